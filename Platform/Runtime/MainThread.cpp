@@ -1,0 +1,129 @@
+#include "Runtime/MainThread.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <algorithm>
+
+namespace Platform {
+
+bool isMainThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+void performOnMainThread(std::function<void()> fn, bool wait)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || (wait && isMainThread())) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(fn), wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+}
+
+EndOfTurnQueue& EndOfTurnQueue::instance()
+{
+    static EndOfTurnQueue queue;
+    return queue;
+}
+
+void EndOfTurnQueue::attach()
+{
+    // Called with the mutex held. The queue drains when the main thread's dispatcher is about to block.
+    if (m_attached)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app->thread());
+    if (!dispatcher)
+        return;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [this] { drain(); },
+                     Qt::DirectConnection);
+    m_attached = true;
+}
+
+EndOfTurnQueue::Id EndOfTurnQueue::perform(std::function<void()> fn, int order, const void* target, const QString& key)
+{
+    Id id;
+    {
+        std::lock_guard lock(m_mutex);
+        if (target && !key.isEmpty()) {
+            for (const Entry& e : m_entries)
+                if (e.target == target && e.key == key)
+                    return e.id;
+        }
+        id = m_nextId++;
+        m_entries.push_back(Entry{id, order, target, key, std::move(fn)});
+        attach();
+    }
+    if (QCoreApplication* app = QCoreApplication::instance())
+        if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(app->thread()))
+            d->wakeUp();
+    return id;
+}
+
+void EndOfTurnQueue::cancel(Id id)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_entries, [&](const Entry& e) { return e.id == id; });
+    for (Entry& e : m_running)
+        if (e.id == id)
+            e.fn = nullptr;
+}
+
+void EndOfTurnQueue::cancel(const void* target, const QString& key)
+{
+    std::lock_guard lock(m_mutex);
+    auto matches = [&](const Entry& e) { return e.target == target && (key.isEmpty() || e.key == key); };
+    std::erase_if(m_entries, matches);
+    for (Entry& e : m_running)
+        if (matches(e))
+            e.fn = nullptr;
+}
+
+bool EndOfTurnQueue::isPending(const void* target, const QString& key) const
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [&](const Entry& e) { return e.target == target && (key.isEmpty() || e.key == key); });
+}
+
+size_t EndOfTurnQueue::pendingCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_entries.size();
+}
+
+void EndOfTurnQueue::drain()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_draining || m_entries.empty())
+            return;
+        m_draining = true;
+        m_running.swap(m_entries);
+        std::stable_sort(m_running.begin(), m_running.end(),
+                         [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    }
+    for (size_t i = 0;; ++i) {
+        std::function<void()> fn;
+        {
+            std::lock_guard lock(m_mutex);
+            if (i >= m_running.size())
+                break;
+            // An earlier entry of this batch may have cancelled this one.
+            fn = std::move(m_running[i].fn);
+        }
+        if (fn)
+            fn();
+    }
+    std::lock_guard lock(m_mutex);
+    m_running.clear();
+    m_draining = false;
+}
+
+} // namespace Platform

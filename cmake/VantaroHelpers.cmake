@@ -1,0 +1,52 @@
+# Shared CMake helpers for the deliverables.
+
+# vantaro_collect_sources(<out-var> <dir> [EXCLUDE <regex>...])
+# Every .cpp/.h below <dir>, except tests/ folders and anything matching an EXCLUDE regex.
+function(vantaro_collect_sources out dir)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS
+       ${dir}/*.cpp ${dir}/*.cc ${dir}/*.c ${dir}/*.h ${dir}/*.hpp)
+  list(FILTER found EXCLUDE REGEX "/tests/")
+  foreach(rx IN LISTS ARG_EXCLUDE)
+    list(FILTER found EXCLUDE REGEX "${rx}")
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# vantaro_add_test_suite(<name> DIR <tests-dir> LIBS <libs...>)
+# One GoogleTest binary from every *.cpp below <tests-dir>; each test case becomes a CTest test.
+function(vantaro_add_test_suite name)
+  if(NOT VANTARO_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
+  if(NOT test_sources)
+    return()
+  endif()
+  add_executable(${name} ${test_sources})
+  target_include_directories(${name} PRIVATE ${ARG_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    VANTARO_TEST_SOURCE_DIR="${ARG_DIR}"
+    VANTARO_SHARED_TOOLS_DIR="${CMAKE_SOURCE_DIR}/../shared/tools")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTARO_TESTING=1"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# vantaro_add_resources(<bundle> <source-dir>)
+# Copies a bundle's resource folder (string tables, defaults …) into the build tree's resource folder.
+function(vantaro_add_resources bundle srcdir)
+  file(GLOB_RECURSE res CONFIGURE_DEPENDS RELATIVE ${srcdir} ${srcdir}/*)
+  set(outputs)
+  foreach(f IN LISTS res)
+    set(dst ${VANTARO_RESOURCE_DIR}/${bundle}/${f})
+    add_custom_command(OUTPUT ${dst}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${srcdir}/${f} ${dst}
+      DEPENDS ${srcdir}/${f} VERBATIM)
+    list(APPEND outputs ${dst})
+  endforeach()
+  add_custom_target(${bundle}Resources ALL DEPENDS ${outputs})
+endfunction()

@@ -140,7 +140,7 @@ std::shared_ptr<QAVImageObject> QAVImageObject::makeBitmapObject(uint32_t bytesP
     return object;
 }
 
-std::shared_ptr<QAVImageObject> QAVImageObject::initByCreatingBitmapData(uint32_t bytesPerRow, const QSizeF& size,
+std::shared_ptr<QAVImageObject> QAVImageObject::initByCreatingBitmapDataWithBytesPerRow(uint32_t bytesPerRow, const QSizeF& size,
                                                                          int32_t alphaInfo)
 {
     auto object = makeBitmapObject(bytesPerRow, size, alphaInfo);
@@ -172,7 +172,7 @@ std::shared_ptr<QAVImageObject> QAVImageObject::initWithCopyOfBitmapData(const v
 {
     if (!bitmap)
         return nullptr;
-    auto object = initByCreatingBitmapData(bytesPerRow, size, alphaInfo);
+    auto object = initByCreatingBitmapDataWithBytesPerRow(bytesPerRow, size, alphaInfo);
     if (object)
         std::memcpy(object->_data.get(), bitmap, size_t(bytesPerRow) * size_t(size.height()));
     return object;

@@ -34,7 +34,7 @@ public:
     // Stands for a file that cannot be opened: it draws as the error rectangle.
     static std::shared_ptr<QAVImageObject> initErrorWithURL(const QUrl& url);
     // A zero-filled bitmap of bytesPerRow × (height + 1) bytes (one spare row).
-    static std::shared_ptr<QAVImageObject> initByCreatingBitmapData(uint32_t bytesPerRow, const QSizeF& size,
+    static std::shared_ptr<QAVImageObject> initByCreatingBitmapDataWithBytesPerRow(uint32_t bytesPerRow, const QSizeF& size,
                                                                     int32_t alphaInfo = kAlphaPremultipliedFirst);
     // The caller's bitmap, used in place; it must outlive the object.
     static std::shared_ptr<QAVImageObject> initByReferencingBitmapData(void* bitmap, uint32_t bytesPerRow,

@@ -48,10 +48,10 @@ std::shared_ptr<QAVImageRep> QAVImageRep::imageRepByReferencingBitmapData(void* 
     return wrap(QAVImageObject::initByReferencingBitmapData(bitmap, bytesPerRow, size, alphaInfo), size);
 }
 
-std::shared_ptr<QAVImageRep> QAVImageRep::imageRepByCreatingBitmapData(uint32_t bytesPerRow, const QSizeF& size,
+std::shared_ptr<QAVImageRep> QAVImageRep::imageRepByCreatingBitmapDataWithBytesPerRow(uint32_t bytesPerRow, const QSizeF& size,
                                                                        int32_t alphaInfo)
 {
-    return wrap(QAVImageObject::initByCreatingBitmapData(bytesPerRow, size, alphaInfo), size);
+    return wrap(QAVImageObject::initByCreatingBitmapDataWithBytesPerRow(bytesPerRow, size, alphaInfo), size);
 }
 
 std::shared_ptr<QAVImageRep> QAVImageRep::imageRepByCreatingBitmapDataWithSize(const QSizeF& size, int32_t alphaInfo)
@@ -59,7 +59,7 @@ std::shared_ptr<QAVImageRep> QAVImageRep::imageRepByCreatingBitmapDataWithSize(c
     if (!(size.width() >= 0) || size.width() > 1e6)
         return nullptr;
     const uint32_t bytesPerRow = (uint32_t(int32_t(size.width())) * 4 + 63) & ~uint32_t(63);
-    return imageRepByCreatingBitmapData(bytesPerRow, size, alphaInfo);
+    return imageRepByCreatingBitmapDataWithBytesPerRow(bytesPerRow, size, alphaInfo);
 }
 
 std::shared_ptr<QAVImageRep> QAVImageRep::imageRepWithCopyOfBitmapData(const void* bitmap, uint32_t bytesPerRow,

@@ -21,7 +21,7 @@ public:
     static std::shared_ptr<QAVImageRep> imageRepByReferencingBitmapData(void* bitmap, uint32_t bytesPerRow,
                                                                         const QSizeF& size,
                                                                         int32_t alphaInfo = kDefaultAlphaInfo);
-    static std::shared_ptr<QAVImageRep> imageRepByCreatingBitmapData(uint32_t bytesPerRow, const QSizeF& size,
+    static std::shared_ptr<QAVImageRep> imageRepByCreatingBitmapDataWithBytesPerRow(uint32_t bytesPerRow, const QSizeF& size,
                                                                      int32_t alphaInfo = kDefaultAlphaInfo);
     // Rows padded to 64 bytes: bytes per row = (width × 4 + 63) rounded down to a multiple of 64.
     static std::shared_ptr<QAVImageRep> imageRepByCreatingBitmapDataWithSize(const QSizeF& size,

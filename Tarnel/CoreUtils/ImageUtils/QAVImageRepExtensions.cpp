@@ -41,7 +41,7 @@ ImagePtr imageWithQAVImageRepByCreatingBitmapDataWithSize(const QSizeF& size, in
 ImagePtr imageWithQAVImageRepByCreatingBitmapDataWithBytesPerRow(uint32_t bytesPerRow, const QSizeF& size,
                                                                  int32_t alphaInfo)
 {
-    return imageWithQAVImageRep(QAVImageRep::imageRepByCreatingBitmapData(bytesPerRow, size, alphaInfo));
+    return imageWithQAVImageRep(QAVImageRep::imageRepByCreatingBitmapDataWithBytesPerRow(bytesPerRow, size, alphaInfo));
 }
 
 ImagePtr imageWithQAVImageRepWithCopyOfBitmapData(const void* bitmap, uint32_t bytesPerRow, const QSizeF& size,

@@ -75,7 +75,7 @@ TEST_F(QAVImageObjectTest, CreatedBitmapsPadRowsTo64BytesAndKeepASpareRow)
     EXPECT_EQ(wordAt(copied->bitmapData(), 16, 0, 0), 0xFF112233u);
     EXPECT_EQ(wordAt(referenced->bitmapData(), 16, 0, 0), 0xFF445566u);
     // A row shorter than its pixels is refused rather than drawn past.
-    EXPECT_FALSE(QAVImageObject::initByCreatingBitmapData(10, QSizeF(4, 2)));
+    EXPECT_FALSE(QAVImageObject::initByCreatingBitmapDataWithBytesPerRow(10, QSizeF(4, 2)));
     EXPECT_FALSE(QAVImageObject::initByReferencingBitmapData(nullptr, 16, QSizeF(4, 2)));
 }
 

@@ -149,6 +149,22 @@ TEST(PictureFile, DamagedPicturesGiveAReason)
     EXPECT_TRUE(picture->image(&error).isNull());
     EXPECT_FALSE(error.isEmpty());
 
+    // A JPEG cut short: the JPEG decoder may fill in the missing rows, so either a clear failure or a
+    // picture of the described size.
+    ASSERT_TRUE(noisy.save(dir.filePath(QStringLiteral("n.jpg")), "jpeg"));
+    const QByteArray jpeg = readFile(dir.filePath(QStringLiteral("n.jpg")));
+    for (qsizetype cutAt : {jpeg.size() / 2, jpeg.size() - 3, qsizetype(700)}) {
+        const QString cutJpeg = dir.filePath(QStringLiteral("cut.jpg"));
+        ASSERT_TRUE(writeFile(cutJpeg, jpeg.left(cutAt)));
+        QString reason;
+        if (auto p = Platform::PictureFile::open(cutJpeg, &reason)) {
+            const QImage image = p->image(&reason);
+            EXPECT_TRUE(image.isNull() ? !reason.isEmpty() : image.size() == QSize(64, 64)) << cutAt;
+        } else {
+            EXPECT_FALSE(reason.isEmpty());
+        }
+    }
+
     EXPECT_FALSE(Platform::PictureFile::open(dir.filePath(QStringLiteral("missing.png")), &error));
     EXPECT_FALSE(error.isEmpty());
 }

@@ -185,3 +185,27 @@ TEST_F(VideoFrameReaderTest, DamagedAndMissingFilesGiveAReason)
             reader->frameAt(uint64_t(t), target, false, nullptr);
     }
 }
+
+TEST_F(VideoFrameReaderTest, InterlacedMpeg2InAProgramStream)
+{
+    // Frame N: luma 16 + 3N on the top field lines, 16 + 3N + 100 on the bottom field lines, coded
+    // interlaced, top field first, in an MPEG program stream (seeks there go by bytes).
+    const QString movie = path("ps.mpg");
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i",
+                           "color=c=gray:s=64x48:r=30000/1001,format=yuv420p,"
+                           "geq=lum='16+3*N+if(mod(Y,2),100,0)':cb=128:cr=128",
+                           "-frames:v", "30", "-c:v", "mpeg2video", "-q:v", "1", "-qmin", "1", "-bf", "2", "-g", "15",
+                           "-flags", "+ilme+ildct", "-top", "1", "-f", "vob", movie}));
+    auto reader = Platform::VideoFrameReader::open(movie, nullptr);
+    ASSERT_TRUE(reader);
+    QImage target(64, 48, QImage::Format_ARGB32_Premultiplied);
+    for (int frame : {20, 4, 17, 28, 0, 16}) {
+        ASSERT_TRUE(reader->frameAt(uint64_t(frame) * kFrame, target, true, nullptr));
+        // The top field alone: every line shows the dark value of this frame.
+        for (int y : {0, 1, 23, 47})
+            EXPECT_NEAR(frameIndexForGrey(qGreen(target.pixel(32, y))), frame, 1) << "frame " << frame << " line " << y;
+    }
+    ASSERT_TRUE(reader->frameAt(10 * kFrame, target, false, nullptr));
+    EXPECT_NEAR(frameIndexForGrey(qGreen(target.pixel(32, 20))), 10, 1);
+    EXPECT_NEAR(frameIndexForGrey(qGreen(target.pixel(32, 21)) - 117), 10, 1); // 100 luma steps ≈ 116.4 in RGB
+}

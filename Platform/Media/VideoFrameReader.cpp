@@ -109,8 +109,8 @@ struct VideoFrameReader::Impl {
         const int64_t window = framePts > 0 ? framePts * 30 : av_rescale_q(1, AVRational{1, 1}, stream->time_base);
         const bool forward = haveCurrent && currentPts <= target && target - currentPts <= window;
         bool reseeked = false;
-        if (!forward && !seekTo(target) && !seekTo(startPts)) {
-            // Not seekable at all: start over from the beginning of the file.
+        if (!forward && !seekTo(target) && !seekTo(startPts) && format->pb) {
+            // Not seekable by time at all: start over from the beginning of the file.
             avio_seek(format->pb, 0, SEEK_SET);
         }
         for (;;) {

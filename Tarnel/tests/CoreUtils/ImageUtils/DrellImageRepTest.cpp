@@ -187,3 +187,25 @@ TEST(DrellPatternColor, FillsTileTheImage)
     // The screen pattern is made once and kept.
     EXPECT_EQ(&colour.pattern(), &colour.pattern());
 }
+
+TEST(DrellPatternColor, PrintingUsesTheBaseTransformWithoutItsTranslation)
+{
+    QImage tile(2, 1, QImage::Format_ARGB32_Premultiplied);
+    tile.setPixel(0, 0, qRgb(255, 0, 0));
+    tile.setPixel(1, 0, qRgb(0, 0, 255));
+    DrellPatternColor colour(std::make_shared<const QImage>(tile));
+    colour.setAlpha(0.5f);
+    Canvas canvas(8, 2);
+    canvas.context->setDrawingToScreen(false);
+    canvas.context->setPrintBaseTransform(QTransform(2, 0, 0, 2, 5, 7)); // page points to device pixels
+    colour.set();
+    EXPECT_EQ(canvas.painter->opacity(), 1.0); // the colour's alpha is not used in print
+    canvas.painter->setPen(Qt::NoPen);
+    canvas.painter->drawRect(QRect(0, 0, 8, 2));
+    const QImage out = canvas.done();
+    // Each tile pixel covers 2 × 2 device pixels, starting at the origin (no translation).
+    const QRgb expected[8] = {qRgb(255, 0, 0), qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(0, 0, 255),
+                              qRgb(255, 0, 0), qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(0, 0, 255)};
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(out.pixel(x, 1), expected[x]) << x;
+}

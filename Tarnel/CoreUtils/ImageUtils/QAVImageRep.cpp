@@ -76,6 +76,9 @@ std::shared_ptr<Platform::ImageRep> QAVImageRep::copy() const
 void QAVImageRep::setLayer(int32_t index)
 {
     _qavImageObject->setLayer(index);
+    // A selection the object refused (flat picture, index outside the set) leaves the size alone.
+    if (_qavImageObject->layer() != index)
+        return;
     const QRectF bounds = _qavImageObject->boundsAtLayer(index);
     setPixelsWide(int(bounds.width()));
     setPixelsHigh(int(bounds.height()));

@@ -49,7 +49,7 @@ public:
     void setLayerSet(const QByteArray& layerSet) { _qavImageObject->setLayerSet(layerSet); }
     QByteArray layerSet() const { return _qavImageObject->layerSet(); }
     int32_t layer() const { return _qavImageObject->layer(); }
-    // Selects the layer; the representation takes the layer's size.
+    // Selects the layer; the representation takes the layer's size (unless the object refused the layer).
     void setLayer(int32_t index);
     uint8_t* bitmapData() { return _qavImageObject->bitmapData(); }
     void refreshFile() { _qavImageObject->refreshFile(); }

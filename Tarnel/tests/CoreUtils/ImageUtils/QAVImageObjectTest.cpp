@@ -106,6 +106,7 @@ TEST_F(QAVImageObjectTest, PictureIsDescribedAndDrawn)
     // A flat picture has no layers to choose.
     rep->setLayer(0);
     EXPECT_EQ(rep->layer(), -1);
+    EXPECT_EQ(rep->pixelSize(), QSizeF(20, 10));
     rep->setLayerSet(QByteArray("\1", 1));
     EXPECT_TRUE(rep->layerSet().isEmpty());
 }

@@ -27,10 +27,10 @@ int FileStream::openFile(const char* path, int mode)
     if (!mFD)
         return errno ? errno : EINVAL;
     mFilePath = path;
-    std::fseeko(mFD, 0, SEEK_END);
+    fseeko(mFD, 0, SEEK_END);
     mByteSize = std::max<int64_t>(int64_t(ftello(mFD)), 0);
     if (mode != 2)
-        std::fseeko(mFD, 0, SEEK_SET);
+        fseeko(mFD, 0, SEEK_SET);
     mBytePosition = mode == 2 ? mByteSize : 0;
     mBufferStream.setByteSize(0);
     return 0;
@@ -63,7 +63,7 @@ void FileStream::checkBuffer(int64_t offset, int64_t count)
     if (n <= 0)
         return;
     // Always seek: it also separates a preceding write from this read, as stdio requires.
-    std::fseeko(mFD, off_t(offset), SEEK_SET);
+    fseeko(mFD, off_t(offset), SEEK_SET);
     mBytePosition = int64_t(ftello(mFD));
     const size_t got = std::fread(mWindow.data(), 1, size_t(n), mFD);
     mBufferStream.setByteSize(int64_t(got)); // the window's position becomes 0
@@ -95,7 +95,7 @@ int64_t FileStream::write(const void* data, int64_t count)
     if (count <= 0 || !mFD)
         return 0;
     const int64_t position = getBytePosition();
-    if (std::fseeko(mFD, off_t(position), SEEK_SET) != 0)
+    if (fseeko(mFD, off_t(position), SEEK_SET) != 0)
         return 0;
     const size_t written = std::fwrite(data, 1, size_t(count), mFD);
     mBytePosition = position + int64_t(written);

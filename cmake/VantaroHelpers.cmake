@@ -26,7 +26,7 @@ function(vantaro_add_test_suite name)
   endif()
   add_executable(${name} ${test_sources})
   target_include_directories(${name} PRIVATE ${ARG_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     VANTARO_TEST_SOURCE_DIR="${ARG_DIR}"
     VANTARO_SHARED_TOOLS_DIR="${CMAKE_SOURCE_DIR}/../shared/tools")

@@ -20,8 +20,10 @@ int FileReadStream::openFile(const char* path, int mode)
 {
     closeFile();
     const int flags[] = {O_RDONLY, O_RDWR, O_RDWR | O_APPEND};
-    if (path && mode >= 0 && mode <= 2)
-        mFD = ::open(path, flags[mode] | O_CLOEXEC);
+    if (!path || mode < 0 || mode > 2)
+        return EINVAL;
+    errno = 0;
+    mFD = ::open(path, flags[mode] | O_CLOEXEC);
     if (mFD < 0)
         return errno ? errno : EINVAL;
     mFilePath = path;

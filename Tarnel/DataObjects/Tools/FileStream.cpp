@@ -22,8 +22,10 @@ int FileStream::openFile(const char* path, int mode)
 {
     closeFile();
     const char* modes[] = {"rb", "w+b", "a+b"};
-    if (path && mode >= 0 && mode <= 2)
-        mFD = std::fopen(path, modes[mode]);
+    if (!path || mode < 0 || mode > 2)
+        return EINVAL;
+    errno = 0;
+    mFD = std::fopen(path, modes[mode]);
     if (!mFD)
         return errno ? errno : EINVAL;
     mFilePath = path;

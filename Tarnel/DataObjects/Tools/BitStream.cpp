@@ -71,6 +71,7 @@ uint32_t BitStream::getBits(int count)
                 mBitPos = -1;
             } else {
                 mByte = mStream->getOneByte();
+                mByteFromStream = true; // a put finishing this byte writes it back over itself
             }
         }
         if (mBitPos < 0) {

@@ -54,6 +54,9 @@ uint32_t BitStream::getBits(int count)
         return 0;
     if (count > 32)
         count = 32;
+    int64_t direct = 0;
+    if (const uint8_t* p = mStream->directBytes(direct); p && direct >= 5)
+        return getBitsDirect(count, p, direct);
     if (mBitPos == 7 && count % 8 == 0) {
         uint8_t bytes[4] = {0, 0, 0, 0};
         mStream->read(bytes, count / 8);
@@ -87,6 +90,33 @@ uint32_t BitStream::getBits(int count)
             mBitPos = mStream->getBytesAvailable() <= 0 ? -1 : 7;
     }
     return uint32_t(value);
+}
+
+// The same answer and state as the general path, from bytes already in memory: the field is cut out of
+// a 40-bit word that starts at the byte holding the next bit.
+uint32_t BitStream::getBitsDirect(int count, const uint8_t* p, int64_t available)
+{
+    const bool fresh = mBitPos == 7;
+    const int firstBit = fresh ? 0 : 7 - mBitPos;
+    uint64_t word;
+    if (fresh)
+        word = (uint64_t(p[0]) << 32) | (uint64_t(p[1]) << 24) | (uint64_t(p[2]) << 16) | (uint64_t(p[3]) << 8) | p[4];
+    else
+        word = (uint64_t(mByte) << 32) | (uint64_t(p[0]) << 24) | (uint64_t(p[1]) << 16) | (uint64_t(p[2]) << 8) | p[3];
+    const uint32_t value = uint32_t((word >> (40 - firstBit - count)) & ((uint64_t(1) << count) - 1));
+    const int end = firstBit + count;      // bits used from the word's first byte on
+    const int whole = end / 8, rest = end % 8;
+    const int64_t taken = (rest ? whole + 1 : whole) - (fresh ? 0 : 1); // bytes newly taken from the stream
+    if (rest && (fresh || whole > 0))
+        mByte = fresh ? p[whole] : p[whole - 1]; // else the field ended inside the byte already held
+    mStream->skipDirect(taken);
+    if (rest) {
+        mByteFromStream = true;
+        mBitPos = int8_t(7 - rest);
+    } else {
+        mBitPos = (taken < available || mStream->getBytesAvailable() > 0) ? 7 : -1;
+    }
+    return value;
 }
 
 uint32_t BitStream::nextBits(int count)

@@ -44,6 +44,8 @@ public:
     bool scanToNextStartCode(uint32_t pattern, int nBits);
 
 private:
+    uint32_t getBitsDirect(int count, const uint8_t* bytes, int64_t available);
+
     std::shared_ptr<Stream> mStream;
     uint8_t mByte = 0;
     int8_t mBitPos = 7;

@@ -95,3 +95,13 @@ bool BufferStream::findBytes(int count, uint32_t value)
     mBytePosition = lastStart + 1;
     return false;
 }
+
+const uint8_t* BufferStream::directBytes(int64_t& count)
+{
+    if (!mBuffer || mBytePosition < 0 || mBytePosition >= mByteSize) {
+        count = 0;
+        return nullptr;
+    }
+    count = mByteSize - mBytePosition;
+    return mBuffer + mBytePosition;
+}

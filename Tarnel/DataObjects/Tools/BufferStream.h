@@ -21,6 +21,7 @@ public:
     uint16_t getTwoBytes() override;
     uint32_t getFourBytes() override;
     bool findBytes(int count, uint32_t value) override;
+    const uint8_t* directBytes(int64_t& count) override;
 
 private:
     uint8_t* mBuffer = nullptr;

@@ -142,6 +142,19 @@ uint8_t FileReadStream::getOneByte()
     return Stream::getOneByte();
 }
 
+const uint8_t* FileReadStream::directBytes(int64_t& count)
+{
+    count = 0;
+    if (mBytePosition < 0 || mBytePosition >= mByteSize)
+        return nullptr;
+    if (!windowHolds(mBytePosition, 8))
+        checkMMap(mBytePosition, std::min<int64_t>(8, mByteSize - mBytePosition));
+    if (!windowHolds(mBytePosition, 1))
+        return nullptr;
+    count = std::min(mMapEnd, mByteSize - 1) - mBytePosition + 1;
+    return mMap.get() + (mBytePosition - mMapStart);
+}
+
 uint32_t FileReadStream::quickReadAhead(int count)
 {
     STREAM_ASSERT_COUNT(count);

@@ -33,6 +33,7 @@ public:
     // match; other patterns leave it on the match's first byte. Nothing found: the position is the
     // file's last byte and the answer false.
     bool findBytes(int count, uint32_t value) override;
+    const uint8_t* directBytes(int64_t& count) override;
 
 private:
     bool windowHolds(int64_t offset, int64_t count) const

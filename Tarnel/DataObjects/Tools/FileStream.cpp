@@ -105,3 +105,21 @@ int64_t FileStream::write(const void* data, int64_t count)
     mByteSize = std::max(mByteSize, mBytePosition);
     return int64_t(written);
 }
+
+const uint8_t* FileStream::directBytes(int64_t& count)
+{
+    count = 0;
+    const int64_t position = getBytePosition();
+    if (!mFD || position >= mByteSize)
+        return nullptr;
+    if (mBufferStream.getBytesAvailable() < 8)
+        checkBuffer(position, std::min<int64_t>(8, mByteSize - position));
+    if (getBytePosition() != position)
+        return nullptr;
+    return mBufferStream.directBytes(count);
+}
+
+void FileStream::skipDirect(int64_t count)
+{
+    mBufferStream.skipDirect(count);
+}

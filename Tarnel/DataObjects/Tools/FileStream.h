@@ -35,6 +35,8 @@ public:
     int64_t read(void* destination, int64_t count) override;
     // Writes at the stream's position; the window is emptied and the size grows with the file.
     int64_t write(const void* data, int64_t count) override;
+    const uint8_t* directBytes(int64_t& count) override;
+    void skipDirect(int64_t count) override;
 
 protected:
     std::FILE* mFD = nullptr;

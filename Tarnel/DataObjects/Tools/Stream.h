@@ -35,6 +35,16 @@ public:
     virtual bool canPeek() const { return false; }
     virtual const uint8_t* getPeekAddr(int64_t count) { return nullptr; }
 
+    // The bytes from the position on that are in memory already: their address, and their number in
+    // `count` (0 and null when none). Bit readers take them without a call per byte.
+    virtual const uint8_t* directBytes(int64_t& count)
+    {
+        count = 0;
+        return nullptr;
+    }
+    // Moves the position past `count` bytes taken from directBytes().
+    virtual void skipDirect(int64_t count) { mBytePosition += count; }
+
 protected:
     int64_t mByteSize = 0;
     int64_t mBytePosition = 0;

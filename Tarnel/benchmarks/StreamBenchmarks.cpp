@@ -113,7 +113,7 @@ void BM_FileReadStreamGeneralScan(benchmark::State& state)
     for (auto _ : state) {
         FileReadStream stream;
         stream.openFile(file.path.c_str(), 0);
-        benchmark::DoNotOptimize(stream.findBytes(2, 0x1234)); // almost never there: the whole file
+        benchmark::DoNotOptimize(stream.findBytes(3, 0x000000)); // never there: the whole file
         stream.setBytePosition(0);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * file.size);

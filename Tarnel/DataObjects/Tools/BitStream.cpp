@@ -7,21 +7,62 @@ std::shared_ptr<BitStream> BitStream::bitStreamWithStream(std::shared_ptr<Stream
     return std::make_shared<BitStream>(std::move(stream));
 }
 
+BitStream::~BitStream() { sync(); }
+
+void BitStream::sync() const
+{
+    if (mPending && mStream)
+        mStream->skipDirect(mPending);
+    mPending = 0;
+    mDirect = nullptr;
+    mDirectLeft = 0;
+}
+
+int64_t BitStream::bytesLeftAfterSync() const
+{
+    sync();
+    return mStream ? mStream->getBytesAvailable() : 0;
+}
+
+Stream* BitStream::getStream() const
+{
+    sync();
+    return mStream.get();
+}
+
 void BitStream::setStream(std::shared_ptr<Stream> stream)
 {
+    sync();
     mStream = std::move(stream);
     mBitPos = 7;
     align(1);
 }
 
 int64_t BitStream::getByteSize() const { return mStream ? mStream->getByteSize() : 0; }
-int64_t BitStream::getBytePosition() const { return mStream ? mStream->getBytePosition() : 0; }
-int64_t BitStream::getBytesAvailable() const { return mStream ? mStream->getBytesAvailable() : 0; }
+
+int64_t BitStream::getBytePosition() const
+{
+    sync();
+    return mStream ? mStream->getBytePosition() : 0;
+}
+
+int64_t BitStream::getBytesAvailable() const
+{
+    sync();
+    return mStream ? mStream->getBytesAvailable() : 0;
+}
+
 bool BitStream::canPeek() const { return mStream && mStream->canPeek(); }
-const uint8_t* BitStream::getPeekAddr(int64_t count) const { return mStream ? mStream->getPeekAddr(count) : nullptr; }
+
+const uint8_t* BitStream::getPeekAddr(int64_t count) const
+{
+    sync();
+    return mStream ? mStream->getPeekAddr(count) : nullptr;
+}
 
 void BitStream::setBytePosition(int64_t position)
 {
+    sync();
     if (mStream)
         mStream->setBytePosition(position);
     mBitPos = 7;
@@ -29,6 +70,7 @@ void BitStream::setBytePosition(int64_t position)
 
 void BitStream::skipBytes(int64_t count)
 {
+    sync();
     if (mStream && count > 0)
         mStream->setBytePosition(mStream->getBytePosition() + count);
 }
@@ -39,6 +81,7 @@ void BitStream::align(int n)
         return;
     while (mBitPos != 7 && mBitPos >= 0)
         getOneBit();
+    sync();
     if (n >= 2) {
         const int64_t position = mStream->getBytePosition();
         if (position % n != 0)
@@ -46,17 +89,18 @@ void BitStream::align(int n)
     }
 }
 
-uint32_t BitStream::getOneBit() { return getBits(1); }
-
-uint32_t BitStream::getBits(int count)
+uint32_t BitStream::getBitsSlow(int count)
 {
     if (mBitPos < 0 || count <= 0 || !mStream)
         return 0;
     if (count > 32)
         count = 32;
-    int64_t direct = 0;
-    if (const uint8_t* p = mStream->directBytes(direct); p && direct >= 5)
-        return getBitsDirect(count, p, direct);
+    sync();
+    mDirect = mStream->directBytes(mDirectLeft);
+    if (mDirect && mDirectLeft >= 5)
+        return getBitsDirect(count);
+    mDirect = nullptr;
+    mDirectLeft = 0;
     if (mBitPos == 7 && count % 8 == 0) {
         uint8_t bytes[4] = {0, 0, 0, 0};
         mStream->read(bytes, count / 8);
@@ -92,41 +136,16 @@ uint32_t BitStream::getBits(int count)
     return uint32_t(value);
 }
 
-// The same answer and state as the general path, from bytes already in memory: the field is cut out of
-// a 40-bit word that starts at the byte holding the next bit.
-uint32_t BitStream::getBitsDirect(int count, const uint8_t* p, int64_t available)
-{
-    const bool fresh = mBitPos == 7;
-    const int firstBit = fresh ? 0 : 7 - mBitPos;
-    uint64_t word;
-    if (fresh)
-        word = (uint64_t(p[0]) << 32) | (uint64_t(p[1]) << 24) | (uint64_t(p[2]) << 16) | (uint64_t(p[3]) << 8) | p[4];
-    else
-        word = (uint64_t(mByte) << 32) | (uint64_t(p[0]) << 24) | (uint64_t(p[1]) << 16) | (uint64_t(p[2]) << 8) | p[3];
-    const uint32_t value = uint32_t((word >> (40 - firstBit - count)) & ((uint64_t(1) << count) - 1));
-    const int end = firstBit + count;      // bits used from the word's first byte on
-    const int whole = end / 8, rest = end % 8;
-    const int64_t taken = (rest ? whole + 1 : whole) - (fresh ? 0 : 1); // bytes newly taken from the stream
-    if (rest && (fresh || whole > 0))
-        mByte = fresh ? p[whole] : p[whole - 1]; // else the field ended inside the byte already held
-    mStream->skipDirect(taken);
-    if (rest) {
-        mByteFromStream = true;
-        mBitPos = int8_t(7 - rest);
-    } else {
-        mBitPos = (taken < available || mStream->getBytesAvailable() > 0) ? 7 : -1;
-    }
-    return value;
-}
-
 uint32_t BitStream::nextBits(int count)
 {
+    sync();
     if (!mStream)
         return 0;
     const int64_t position = mStream->getBytePosition();
     const uint8_t byte = mByte;
     const int8_t bitPos = mBitPos;
     const uint32_t value = getBits(count);
+    sync();
     mStream->setBytePosition(position);
     mByte = byte;
     mBitPos = bitPos;
@@ -135,6 +154,7 @@ uint32_t BitStream::nextBits(int count)
 
 void BitStream::putOneBit(bool flag)
 {
+    sync();
     if (!mStream)
         return;
     if (mBitPos < 0)
@@ -166,6 +186,7 @@ void BitStream::putOneBit(bool flag)
 
 void BitStream::putBits(int count, uint32_t value)
 {
+    sync();
     if (!mStream || count < 1)
         return;
     if (count > 32)
@@ -185,12 +206,14 @@ void BitStream::putBits(int count, uint32_t value)
 int64_t BitStream::read(void* destination, int64_t count)
 {
     align(1);
+    sync();
     return mStream ? mStream->read(destination, count) : 0;
 }
 
 int64_t BitStream::write(const void* source, int64_t count)
 {
     align(1);
+    sync();
     return mStream ? mStream->write(source, count) : 0;
 }
 
@@ -213,6 +236,7 @@ bool BitStream::scanToNextStartCode(uint32_t pattern, int nBits)
     if (!mStream || nBits <= 0 || nBits > 32)
         return false;
     align(1);
+    sync();
     if (nBits % 8 == 0) {
         if (mBitPos < 0 && mStream->getBytesAvailable() > 0)
             mBitPos = 7;
@@ -222,7 +246,7 @@ bool BitStream::scanToNextStartCode(uint32_t pattern, int nBits)
     const uint32_t target = pattern & mask;
     uint32_t shift = ~target & mask; // cannot match before nBits bits are read
     while (mBitPos >= 0) {
-        if (mBitPos == 7 && mStream->getBytesAvailable() <= 0)
+        if (mBitPos == 7 && mDirectLeft <= 0 && bytesLeftAfterSync() <= 0)
             break; // no real bit left to read
         shift = ((shift << 1) | getOneBit()) & mask;
         if (shift == target)

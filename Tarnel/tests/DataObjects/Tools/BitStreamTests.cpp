@@ -38,6 +38,7 @@ TEST(BitStream, FieldsAlignmentAndLookAhead)
     auto bits = bitsOver(data);
     EXPECT_EQ(bits->getBits(12), 0xABCu);
     EXPECT_EQ(bits->getBitPos(), 3) << "four bits of the second byte are left";
+    EXPECT_EQ(bits->getStream()->getBytePosition(), 2) << "the byte stream knows what the bit reads took";
     bits->align(1);
     EXPECT_EQ(bits->getBitPos(), 7);
     EXPECT_EQ(bits->getBytePosition(), 2);

@@ -153,11 +153,19 @@ int activateLocked(FileTable& t, int handle)
     if (t.openCount >= t.budget)
         parkOneLocked(t);
     int fd;
-    do {
+    for (;;) {
         fd = ::open(r->path.c_str(), r->flags | O_CLOEXEC, mode_t(r->mode));
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+        if (fd >= 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        // Out of descriptors below the budget (a low process limit): park another file and retry.
+        if ((errno == EMFILE || errno == ENFILE) && t.leastRecentlyUsed >= 0) {
+            parkOneLocked(t);
+            continue;
+        }
         return -1;
+    }
     r->descriptor = fd;
     t.openCount++;
     off_t position = ::lseek(fd, off_t(r->savedPosition), SEEK_SET);

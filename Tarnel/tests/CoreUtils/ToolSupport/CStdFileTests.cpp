@@ -6,10 +6,14 @@
 
 #include <fcntl.h>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -109,6 +113,34 @@ TEST_F(CStdFileTest, FailuresAreCodes)
     char c;
     EXPECT_EQ(folder.Read(&c, 1), CStdFile::kReadError);
     EXPECT_EQ(folder.GetLastError(), CStdFile::kReadError);
+}
+
+TEST_F(CStdFileTest, AFileSizeLimitIsAWriteError)
+{
+    // The disk fills up in the middle of a write: the part written is counted, the write fails.
+    const std::string path = pathFor("limited");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {1000, 1000};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        CStdFile f(path.c_str(), 1);
+        std::vector<char> data(4000, 'x');
+        uint32_t written = 0;
+        const int32_t result = f.Write(data.data(), 4000, &written);
+        const int32_t again = f.Write(data.data(), 10, &written);
+        ::_exit(result == CStdFile::kWriteError && again == CStdFile::kWriteError &&
+                        f.GetLastError() == CStdFile::kWriteError ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 1000);
 }
 
 TEST_F(CStdFileTest, PermissionDeniedIsAnOpenError)

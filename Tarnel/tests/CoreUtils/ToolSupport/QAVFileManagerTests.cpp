@@ -9,7 +9,9 @@
 
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -182,6 +184,39 @@ TEST_F(QAVFileManagerTest, ThreadsReadTheirOwnFilesWhileOthersAreParked)
     EXPECT_LE(QAVFM_openDescriptorCount(), kQAVFMDefaultBudget);
     for (int h : handles)
         QAVFM_close(h);
+}
+
+TEST_F(QAVFileManagerTest, ALowDescriptorLimitStillServesEveryFile)
+{
+    // Fewer descriptors than the budget: the table parks files to make room instead of failing.
+    std::vector<std::string> paths;
+    for (int i = 0; i < kQAVFMDefaultBudget; ++i)
+        paths.push_back(makeFile("l" + std::to_string(i), 8));
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit limit = {20, 20};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            ::_exit(3);
+        std::vector<int> handles;
+        for (auto& p : paths) {
+            int h = QAVFM_open(p.c_str(), O_RDONLY, 0);
+            if (h < 0)
+                ::_exit(1);
+            handles.push_back(h);
+        }
+        for (int round = 0; round < 8; ++round)
+            for (int h : handles) {
+                uint8_t b = 0xFF;
+                if (QAVFM_read(h, &b, 1) != 1 || b != round)
+                    ::_exit(2);
+            }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(QAVFileManagerStubs, AnswerAsTheOldInterfaceDid)

@@ -58,8 +58,9 @@ TEST(CTimeCode, FramesToLabelsInEveryFormat)
         CTimeCode tc{ETimeCodeFormat(c.format)};
         tc.SetFromTotalFrames(c.frames);
         EXPECT_EQ(tc.TimeCodeToString(true), c.text) << "format " << c.format << ", " << c.frames;
-        if (c.frames >= 0)
+        if (c.frames >= 0) {
             EXPECT_EQ(tc.GetTotalFrames(), c.frames) << "format " << c.format;
+        }
     }
     for (int format = 0; format <= 10; ++format)
         for (int64_t n = 0; n < 40000; n += 7) {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDataStream>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -58,6 +59,15 @@ int32_t CArchiver::GetFileVersion(uint32_t* outVersion)
     if (outVersion)
         *outVersion = m_FileVersion;
     return kNoError;
+}
+
+uint64_t CArchiver::BytesLeftBefore(uint64_t end)
+{
+    if (!IsOpen())
+        return 0;
+    const uint64_t position = GetPos();
+    const uint64_t limit = std::min(end, Size());
+    return limit > position ? limit - position : 0;
 }
 
 void CArchiver::WriteBytes(const void* data, uint32_t count)

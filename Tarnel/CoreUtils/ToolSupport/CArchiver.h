@@ -82,6 +82,10 @@ public:
     int32_t FindObjectInMap(const void* object) const { return MapObjectToKey(object); }
     const void* MapKeyToObject(int32_t key) const;
 
+    // Bytes between the position and `end`, or the end of the file when that comes first: the bound
+    // for counts read from the archive.
+    uint64_t BytesLeftBefore(uint64_t end);
+
     // Raw bytes, with the same error rules as the values.
     void WriteBytes(const void* data, uint32_t count);
     // Returns the number of bytes read; a short read records the read error.

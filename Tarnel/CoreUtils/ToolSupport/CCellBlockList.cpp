@@ -11,12 +11,6 @@ constexpr uint32_t kArchiveError = 0xC10C0007; // ARCHIVE_ERROR
 // The fewest bytes one stored entry takes: VTS, cell, value, name length and value count.
 constexpr uint64_t kMinimumEntryBytes = 1 + 1 + 4 + 4 + 4;
 
-uint64_t bytesBefore(CArchiver& archiver, uint64_t end)
-{
-    uint64_t position = archiver.GetPos();
-    return end > position ? end - position : 0;
-}
-
 } // namespace
 
 CCellBlockEntry::CCellBlockEntry(uint8_t vts, uint8_t cell, uint32_t value, const char* name)
@@ -47,7 +41,7 @@ int32_t CCellBlockEntry::Load(CArchiver& archiver, uint64_t endPosition)
     archiver.ReadString(m_Name, sizeof m_Name);
     archiver >> count;
     m_Values.clear();
-    uint64_t room = bytesBefore(archiver, endPosition) / 8;
+    uint64_t room = archiver.BytesLeftBefore(endPosition) / 8;
     if (count > room) {
         archiver.SetLastError(CStdFile::kReadError); // a count past the chunk's end: damaged
         count = uint32_t(room);
@@ -141,7 +135,7 @@ int32_t CCellBlockList::Load(CArchiver& archiver)
         return int32_t(kArchiveError);
     uint32_t count = 0;
     archiver >> count;
-    uint64_t room = bytesBefore(archiver, chunk.EndPosition()) / kMinimumEntryBytes;
+    uint64_t room = archiver.BytesLeftBefore(chunk.EndPosition()) / kMinimumEntryBytes;
     if (count > room) {
         archiver.SetLastError(CStdFile::kReadError);
         count = uint32_t(room);

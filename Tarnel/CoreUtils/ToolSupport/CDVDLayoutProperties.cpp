@@ -237,8 +237,7 @@ int32_t CDVDLayoutProperties::Load(CArchiver& archiver)
     if (v > 0x12FFFF) {
         uint32_t count = 0;
         archiver >> count;
-        uint64_t position = archiver.GetPos();
-        uint64_t room = chunk.EndPosition() > position ? (chunk.EndPosition() - position) / 8 : 0;
+        const uint64_t room = archiver.BytesLeftBefore(chunk.EndPosition()) / 8;
         if (count > room) {
             archiver.SetLastError(CStdFile::kReadError); // a count past the chunk's end: damaged
             count = uint32_t(room);

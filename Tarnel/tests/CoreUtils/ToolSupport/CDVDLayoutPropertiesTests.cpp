@@ -227,6 +227,23 @@ TEST_F(LayoutTest, DamagedArchivesGiveArchiveError)
     EXPECT_EQ(list.Load(a), 0);
     EXPECT_LE(list.size(), 1u);
     EXPECT_EQ(a.GetLastError(), CStdFile::kReadError) << "the damage is recorded";
+
+    // A layout chunk cut short, whose length field and seam count claim gigabytes.
+    {
+        CArchiver w(path().c_str());
+        ASSERT_EQ(w.OpenWrite(0x300005), 0);
+        w << CArchiveChunk::kMagic << CDVDLayoutProperties::kChunkID << uint32_t(0xFFFFFFF0);
+        for (int i = 0; i < 23; ++i)
+            w << uint16_t('1');
+        w << "ID" << uint16_t(0) << "" << "";
+        CCellBlockList().Save(w);
+        w << uint32_t(1) << uint32_t(2) << "dev" << uint32_t(0xFFFFFFFF) << uint64_t(7);
+    }
+    ASSERT_EQ(a.OpenRead(), 0);
+    CDVDLayoutProperties damaged;
+    EXPECT_EQ(damaged.Load(a), 0);
+    EXPECT_EQ(damaged.GetSeamBitList(), (std::vector<uint64_t>{7})) << "a count is bounded by the file";
+    EXPECT_EQ(a.GetLastError(), CStdFile::kReadError);
 }
 
 } // namespace

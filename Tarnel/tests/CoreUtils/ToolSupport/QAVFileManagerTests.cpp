@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -104,6 +105,18 @@ TEST_F(QAVFileManagerTest, ReopeningAfterParkingNeverTruncatesOrCreates)
     EXPECT_EQ(QAVFM_read(h, &c, 1), -1) << "a file removed while parked is not created again";
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
     EXPECT_EQ(QAVFM_close(h), 0);
+
+    // An appending file still appends after it was parked.
+    const std::string log = pathFor("log");
+    int a = QAVFM_open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_EQ(QAVFM_write(a, "one", 3), 3);
+    ASSERT_EQ(QAVFM_deactivateFile(a), 0);
+    ASSERT_EQ(QAVFM_lseek(a, 0, SEEK_SET), 0);
+    ASSERT_EQ(QAVFM_write(a, "two", 3), 3);
+    EXPECT_EQ(QAVFM_close(a), 0);
+    QFile written(QString::fromStdString(log));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("onetwo"));
 }
 
 TEST_F(QAVFileManagerTest, PreadAndSeekKeepTheSavedPosition)

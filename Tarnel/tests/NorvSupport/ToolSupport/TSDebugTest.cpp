@@ -55,8 +55,9 @@ TEST_F(TSDebugTest, LevelsDecideWhatPrints)
         LogCapture capture;
         TSLog(QString::fromUtf8(c.aspect), c.callLevel, QStringLiteral("value %d"), 5);
         EXPECT_EQ(capture.lines.size(), c.prints ? 1 : 0) << c.aspect << " at " << c.callLevel;
-        if (c.prints)
+        if (c.prints) {
             EXPECT_EQ(capture.lines.value(0), QStringLiteral("value 5"));
+        }
     }
     TSSetLogDetailLevelForAspect(QStringLiteral("LevelTwo"), 0); // a later store replaces the level
     EXPECT_EQ(TSGetLogDetailLevelForAspect(QStringLiteral("LevelTwo")), 0);

@@ -221,3 +221,14 @@ TEST(DVDCashID, OldestEntryLeavesFirst)
     cache.addItem(obj(5), 5);
     EXPECT_EQ(cache.getItem(5)->value, 5);
 }
+
+TEST(DVDHashListID, ATableWithoutBucketsGetsOne)
+{
+    Table table(0);
+    EXPECT_EQ(table.bucketCount(), 1u);
+    EXPECT_TRUE(table.isEmpty());
+    table.addItem(12345, obj(1));
+    table.addItem(7, obj(2));
+    EXPECT_EQ(table.getItem(12345)->value, 1);
+    EXPECT_EQ(table.findMaxKey(), 12345u);
+}

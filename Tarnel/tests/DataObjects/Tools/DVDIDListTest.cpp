@@ -190,3 +190,22 @@ TEST(DVDVoidList, HoldsPointersWithoutOwningThem)
     EXPECT_EQ(list.count(), 0u);
     EXPECT_EQ(list.popItem(), nullptr);
 }
+
+TEST(DVDIDList, OldArchiveVersionsReadEmptyAndStillGrow)
+{
+    DVDRegisterToolsArchiveClasses();
+    class OldList : public DVDIDList<Platform::SequentialCodable> {
+    public:
+        int32_t archiveClassVersion() const override { return 0; }
+    };
+    OldList old;
+    old.addItem(DVDBitset::createDVDBitsetWithBits(1));
+    auto back = DVDIDList<Platform::SequentialCodable>::fromArchivedObject(
+        Platform::SequentialUnarchiver::unarchiveObjectWithData(Platform::SequentialArchiver::archivedDataWithRootObject(&old)));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->count(), 0u);
+    EXPECT_EQ(back->capacity(), 0u);
+    back->addItem(nullptr);
+    EXPECT_EQ(back->count(), 1u);
+    EXPECT_EQ(back->capacity(), 16u);
+}

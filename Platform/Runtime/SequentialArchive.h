@@ -60,7 +60,8 @@ public:
     void encodeDouble(double v);
     void encodeString(const QString& v);
     void encodeBytes(const QByteArray& v);
-    // A null object is written as nil; an object written before becomes a reference to it.
+    // A null object is written as nil; an object written before becomes a reference to it. Objects
+    // are known by address, so each must stay alive until the archive is finished.
     void encodeObject(const SequentialCodable* object);
 
     QByteArray archiverData() const { return m_data; }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -49,8 +50,11 @@ std::map<std::string, ISOEntry> ListISO(const std::string& image, bool joliet)
 {
     std::string out;
     std::vector<std::string> args = {"isoinfo", "-l", "-i", image};
-    if (joliet)
+    if (joliet) {
         args.push_back("-J");
+        args.push_back("-j");
+        args.push_back("iso8859-1");
+    }
     RunTool(args, &out);
     std::map<std::string, ISOEntry> entries;
     std::regex line(R"(^[-d]\S+\s+\d+\s+\d+\s+\d+\s+(\d+)\s+.*\[\s*(\d+)\s+\d+\]\s+(.+?)\s*$)");
@@ -252,6 +256,91 @@ TEST(UDFImageTools, UDF250ImageReadByUdfinfo)
     EXPECT_EQ(RunTool({"udfinfo", image}, &out, true), 0) << out;
     for (const char* expected : {"udfrev=2.50", "integrity=closed", "numfiles=8", "numdirs=3", "vid=TEST_DISC"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+}
+
+} // namespace
+
+namespace {
+
+TEST(UDFImageTools, MixedContentWithUnicodeNames)
+{
+    REQUIRE_TOOL("udfinfo");
+    REQUIRE_TOOL("isoinfo");
+    REQUIRE_TOOL("dvdauthor");
+    REQUIRE_TOOL("ffmpeg");
+    std::string folder = Fixture();
+    ASSERT_FALSE(folder.empty());
+    TempDir dir;
+    // DVD-ROM data: nested folders, names Joliet and ISO 9660 must change, colliding ISO names,
+    // an empty file, a file one byte over a sector and a directory with many entries.
+    DiscTest::WriteFile(dir / "data/Read Me.txt", "hello");
+    DiscTest::WriteFile(dir / "data/empty.bin", "");
+    DiscTest::WriteFileOfSize(dir / "data/odd.bin", 2049);
+    DiscTest::WriteFile(dir / "data/Fotos/\xC3\x89t\xC3\xA9 2006.jpg", "jpeg");
+    DiscTest::WriteFile(dir / "data/Fotos/\xE6\x97\xA5\xE6\x9C\xAC.txt", "nihon");
+    DiscTest::WriteFile(dir / "data/Fotos/a;b,c.txt", "punct");
+    DiscTest::WriteFile(dir / "data/Deep/er/still/deeper/file.dat", "deep");
+    for (int i = 0; i < 120; ++i)
+        DiscTest::WriteFile(dir / ("data/Many/a long file name number " + std::to_string(i) + ".text"), "x");
+
+    std::string image = dir / "mixed.iso";
+    CFileBlockSink sink(image);
+    CUDFBuilder builder(&sink);
+    builder.GetParameter().SetVolumeIdentifier_char("MIXED");
+    builder.SetDoJoliet(true);
+    builder.CreateEmptyRootDir();
+    builder.AddContentOfFSRef(FSRef{folder}, true, false, false);
+    builder.AddContentOfFSRef(FSRef{dir / "data"}, false, true, false);
+    builder.CreateDirectoryStructures();
+    ASSERT_TRUE(builder.WriteImage());
+    sink.Finish();
+    ASSERT_EQ(fs::file_size(image), uint64_t(builder.GetMaxBlockPosition()) * 2048);
+
+    std::string out;
+    EXPECT_EQ(RunTool({"udfinfo", image}, &out, true), 0) << out;
+    EXPECT_NE(out.find("numfiles=135"), std::string::npos) << out;
+    EXPECT_NE(out.find("numdirs=9"), std::string::npos) << out;
+
+    auto joliet = ListISO(image, true);
+    // isoinfo prints Joliet names in ISO 8859-1; characters outside it come out as "_".
+    EXPECT_TRUE(joliet.count("/Fotos/\xC9t\xE9 2006.jpg")) << "Joliet keeps accented names";
+    EXPECT_TRUE(joliet.count("/Fotos/__.txt"));
+    EXPECT_TRUE(joliet.count("/Fotos/abc.txt"));
+    EXPECT_EQ(joliet["/odd.bin"].size, 2049u);
+    EXPECT_EQ(joliet["/empty.bin"].size, 0u);
+    EXPECT_EQ(joliet["/empty.bin"].extent, 0u);
+    size_t many = 0;
+    for (auto& [name, entry] : joliet)
+        many += name.rfind("/Many/", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(many, 120u);
+
+    auto iso = ListISO(image, false);
+    EXPECT_TRUE(iso.count("/FOTOS/ETE2006.JPG;1"));
+    EXPECT_TRUE(iso.count("/README.TXT;1"));
+    std::set<std::string> manyISO;
+    for (auto& [name, entry] : iso)
+        if (name.rfind("/MANY/", 0) == 0)
+            manyISO.insert(name);
+    EXPECT_EQ(manyISO.size(), 120u) << "colliding ISO names were made unique";
+    std::string extracted;
+    RunTool({"isoinfo", "-i", image, "-x", "/DEEP/ER/STILL/DEEPER/FILE.DAT;1"}, &extracted);
+    EXPECT_EQ(extracted, "deep");
+
+#ifdef SOLVANE_DVDREAD_CHECK
+    out.clear();
+    EXPECT_EQ(RunTool({SOLVANE_DVDREAD_CHECK, image, folder + "/VIDEO_TS"}, &out, true), 0) << out;
+#endif
+    // Every DVD-ROM file is a layer-break candidate at its first sector.
+    auto& candidates = CUDFBuilder::DVDROMLayerBreakArray();
+    EXPECT_EQ(candidates.size(), 135u - 8u);
+    bool sawDeep = false;
+    for (auto& c : candidates)
+        if (c.name == "file.dat") {
+            sawDeep = true;
+            EXPECT_EQ(c.path, "/Deep/er/still/deeper");
+            EXPECT_EQ(c.kind, -1);
+        }
+    EXPECT_TRUE(sawDeep);
 }
 
 } // namespace

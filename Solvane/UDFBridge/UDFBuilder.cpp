@@ -378,8 +378,10 @@ void CUDFBuilder::PlaceNode(CFileNode* node, TCreateDirectoryStructureRecord& w)
         std::vector<std::string> folders;
         for (CDirNode* dir = node->GetParent(); dir && dir->GetParent(); dir = dir->GetParent())
             folders.push_back(UTF16ToUTF8(dir->GetFileName()));
-        for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-            folderPath += "/" + *it;
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+            folderPath.push_back('/');
+            folderPath.append(*it);
+        }
         if (folderPath.empty())
             folderPath = "/";
         std::string fileName = UTF16ToUTF8(node->GetFileName());

@@ -90,8 +90,9 @@ TEST(CUDFBuilderLayout, DescriptorSectorsWithAndWithoutJoliet)
         uint32_t j = joliet ? 1 : 0;
         EXPECT_TRUE(IsZero(sink.Sector(0), 16 * 2048));
         EXPECT_EQ(sink.Sector(16)[0], 1);
-        if (joliet)
+        if (joliet) {
             EXPECT_EQ(sink.Sector(17)[0], 2);
+        }
         EXPECT_EQ(sink.Sector(17 + j)[0], 255);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(sink.Sector(18 + j) + 1), 5), "BEA01");
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(sink.Sector(19 + j) + 1), 5), "NSR02");
@@ -111,10 +112,7 @@ TEST(CUDFBuilderLayout, DescriptorSectorsWithAndWithoutJoliet)
         // An ISO path table of 10 bytes takes one sector: the root directory follows both tables.
         EXPECT_EQ(GetLE32(sink.Sector(16) + 140), 257u);
         EXPECT_EQ(GetBE32(sink.Sector(16) + 148), 258u);
-        if (!joliet)
-            EXPECT_EQ(GetLE32(sink.Sector(16) + 158), 259u);
-        else
-            EXPECT_EQ(GetLE32(sink.Sector(16) + 158), 261u);
+        EXPECT_EQ(GetLE32(sink.Sector(16) + 158), joliet ? 261u : 259u);
         uint32_t p = builder.GetPartitionStart();
         EXPECT_EQ(GetLE16(sink.Sector(p)), 256);     // file set descriptor
         EXPECT_EQ(GetLE16(sink.Sector(p + 1)), 8);   // its terminator
@@ -191,8 +189,9 @@ TEST(CUDFBuilderLayout, DVDROMLayerBreakCandidates)
             EXPECT_EQ(c.sector, start + 20);
             EXPECT_EQ(c.path, "/");
         }
-        if (c.name == "small.txt")
+        if (c.name == "small.txt") {
             EXPECT_EQ(c.path, "/Sub");
+        }
     }
     EXPECT_TRUE(within);
 }

@@ -383,7 +383,7 @@ void CUDFBuilder::PlaceNode(CFileNode* node, TCreateDirectoryStructureRecord& w)
             folderPath.append(*it);
         }
         if (folderPath.empty())
-            folderPath = "/";
+            folderPath.assign(1, '/');
         std::string fileName = UTF16ToUTF8(node->GetFileName());
         auto& candidates = DVDROMLayerBreakArray();
         candidates.push_back({-1, folderPath, record->dataStartAbsolute, fileName, false, false});

@@ -8,10 +8,12 @@
 
 #include "ToolRunner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -62,39 +64,48 @@ int main(int argc, char** argv)
             folderBytes += entry.file_size();
     std::printf("folder: %.2f GB\n", folderBytes / 1e9);
 
+    // Alternate the two builders twice, each run after a sync, and keep each one's best run, so
+    // neither pays for the other's write-back.
     fs::path ours = work / "ours.iso";
-    auto start = Clock::now();
-    {
-        CFileBlockSink sink(ours.string());
-        CUDFBuilder builder(&sink);
-        builder.GetParameter().SetVolumeIdentifier_char("BENCH");
-        builder.SetDoJoliet(true);
-        builder.CreateEmptyRootDir();
-        builder.AddContentOfFSRef(FSRef{folder.string()}, true, false, false);
-        builder.CreateDirectoryStructures();
-        if (!builder.WriteImage())
-            return 1;
-        sink.Finish();
-    }
-    double oursSeconds = Seconds(start);
-    uint64_t oursBytes = fs::file_size(ours);
-    fs::remove(ours);
-
     fs::path reference = work / "genisoimage.iso";
-    start = Clock::now();
+    double oursBest = 1e30, refBest = 1e30;
+    uint64_t oursBytes = 0, refBytes = 0;
     std::string log;
-    int rc = DiscTest::RunTool({"genisoimage", "-quiet", "-dvd-video", "-J", "-o", reference.string(), folder.string()},
-                               &log, true);
-    double refSeconds = Seconds(start);
-    uint64_t refBytes = rc == 0 ? fs::file_size(reference) : 0;
-    fs::remove(reference);
+    for (int round = 0; round < 2; ++round) {
+        ::sync(); // start every run with the previous image written back
+        auto start = Clock::now();
+        int rc = DiscTest::RunTool(
+            {"genisoimage", "-quiet", "-dvd-video", "-J", "-o", reference.string(), folder.string()}, &log, true);
+        double seconds = Seconds(start);
+        if (rc != 0) {
+            std::printf("genisoimage failed: %s\n", log.c_str());
+            return 1;
+        }
+        refBytes = fs::file_size(reference);
+        refBest = std::min(refBest, seconds);
+        fs::remove(reference);
 
+        ::sync();
+        start = Clock::now();
+        {
+            CFileBlockSink sink(ours.string());
+            CUDFBuilder builder(&sink);
+            builder.GetParameter().SetVolumeIdentifier_char("BENCH");
+            builder.SetDoJoliet(true);
+            builder.CreateEmptyRootDir();
+            builder.AddContentOfFSRef(FSRef{folder.string()}, true, false, false);
+            builder.CreateDirectoryStructures();
+            if (!builder.WriteImage())
+                return 1;
+            sink.Finish();
+        }
+        oursBest = std::min(oursBest, Seconds(start));
+        oursBytes = fs::file_size(ours);
+        fs::remove(ours);
+    }
     std::printf("CUDFBuilder (UDF 1.02 + ISO 9660 + Joliet): %.2f GB in %.1f s = %.0f MB/s\n", oursBytes / 1e9,
-                oursSeconds, oursBytes / 1e6 / oursSeconds);
-    if (rc == 0)
-        std::printf("genisoimage -dvd-video -J:                  %.2f GB in %.1f s = %.0f MB/s\n", refBytes / 1e9,
-                    refSeconds, refBytes / 1e6 / refSeconds);
-    else
-        std::printf("genisoimage failed: %s\n", log.c_str());
+                oursBest, oursBytes / 1e6 / oursBest);
+    std::printf("genisoimage -dvd-video -J:                  %.2f GB in %.1f s = %.0f MB/s\n", refBytes / 1e9,
+                refBest, refBytes / 1e6 / refBest);
     return 0;
 }

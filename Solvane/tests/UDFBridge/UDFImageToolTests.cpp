@@ -341,6 +341,25 @@ TEST(UDFImageTools, MixedContentWithUnicodeNames)
             EXPECT_EQ(c.kind, -1);
         }
     EXPECT_TRUE(sawDeep);
+
+    // The same content as a UDF 2.50 image with its metadata partition.
+    {
+        std::string image250 = dir / "mixed250.img";
+        CFileBlockSink sink250(image250);
+        CUDFBuilder builder250(&sink250);
+        builder250.GetParameter().SetVolumeIdentifier_char("MIXED");
+        builder250.AddContentOfFSRef(FSRef{folder}, true, false, false);
+        builder250.AddContentOfFSRef(FSRef{dir / "data"}, false, true, false);
+        builder250.CreateDirectoryStructures_UDF250();
+        ASSERT_TRUE(builder250.WriteImage());
+        sink250.Finish();
+        EXPECT_EQ(fs::file_size(image250), uint64_t(builder250.GetMaxBlockPosition()) * 2048);
+        out.clear();
+        EXPECT_EQ(RunTool({"udfinfo", image250}, &out, true), 0) << out;
+        EXPECT_NE(out.find("udfrev=2.50"), std::string::npos) << out;
+        EXPECT_NE(out.find("numfiles=135"), std::string::npos) << out;
+        EXPECT_NE(out.find("numdirs=9"), std::string::npos) << out;
+    }
 }
 
 } // namespace

@@ -163,7 +163,7 @@ void CUDFBuilder::DieYoung()
 void CUDFBuilder::PrepareRecords(bool udf250)
 {
     mNumForks = 0;
-    for (CFileNode* node = mSourceRoot; node; node = node->GetNextRecursive()) {
+    for (CFileNode* node = mSourceRoot; node && !mCancel; node = node->GetNextRecursive()) {
         node->CreateDataArea(sizeof(TFileLayoutRecord));
         TFileLayoutRecord* record = Record(node);
         *record = TFileLayoutRecord();

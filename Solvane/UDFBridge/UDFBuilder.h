@@ -20,6 +20,7 @@ class CDirNode;
 class CDVDLogging;
 class CFileNode;
 class CProgressIdler;
+class CUDFDVDFormatterThread;
 class DVDFilePointer;
 
 // The placement record the layout attaches to every node (shared by the three trees).
@@ -106,6 +107,8 @@ public:
     void SetHost(CUDFBuilderHost* host) { mHost = host; }
     void SetDoFileCaching(bool value) { mDoFileCaching = value; }
     bool DoFileCaching() const { return mDoFileCaching; }
+    void SetFormatterThread(CUDFDVDFormatterThread* thread) { mFormatterThread = thread; }
+    void GetStatusText(unsigned char*) {}
     void CancelCurrentOperation() { mCancel = true; }
     void Abort() { mAborted = true; }
     void DieYoung();
@@ -205,6 +208,7 @@ private:
     CBlockSource* mInput = nullptr;
     CUDFBuilderHost* mHost = nullptr;
     CUDFBuilderHost mDefaultHost;
+    CUDFDVDFormatterThread* mFormatterThread = nullptr;
     FSRef mInputDir;
 
     CDirNode* mSourceRoot = nullptr;

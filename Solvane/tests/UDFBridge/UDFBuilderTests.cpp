@@ -383,3 +383,38 @@ TEST(CUDFBuilderWriting, FileChangedOnDiskIsAnError)
 }
 
 } // namespace
+
+#include "Support/FileCache.h"
+
+namespace {
+
+TEST(CUDFBuilderWriting, CachedSmallFilesGiveTheSameImage)
+{
+    TempDir dir;
+    DiscTest::WriteFileOfSize(dir / "src/VIDEO_TS/VIDEO_TS.IFO", 3 * 2048, 1);
+    DiscTest::WriteFileOfSize(dir / "src/VIDEO_TS/VIDEO_TS.VOB", 5000, 2);
+    DiscTest::WriteFileOfSize(dir / "src/VIDEO_TS/VIDEO_TS.BUP", 3 * 2048, 3);
+    DiscTest::WriteFileOfSize(dir / "src/Extras/a.txt", 100, 4);
+    DiscTest::WriteFileOfSize(dir / "src/Extras/b.bin", 30000, 5);
+    DiscTest::WriteFileOfSize(dir / "src/Extras/c.txt", 20480, 6);
+    std::vector<uint8_t> images[2];
+    for (int cached = 0; cached < 2; ++cached) {
+        MemorySink sink;
+        CUDFBuilder builder(&sink);
+        builder.AddContentOfFSRef(FSRef{dir / "src"}, true, false, false);
+        builder.AddContentOfFSRef(FSRef{dir / "src/Extras"}, false, true, false);
+        builder.CreateDirectoryStructures();
+        if (cached) {
+            CFileCache::StartCache(dir / "");
+            builder.CacheSmallFiles();
+            // The files' contents change on disk: only the cache still has the old bytes.
+            DiscTest::WriteFileOfSize(dir / "src/Extras/a.txt", 100, 99);
+        }
+        ASSERT_TRUE(builder.WriteImage());
+        CFileCache::StopCache();
+        images[cached] = sink.image;
+    }
+    EXPECT_EQ(images[0], images[1]);
+}
+
+} // namespace

@@ -412,7 +412,7 @@ void CUDFBuilder::CreateDirectoryStructures()
     mLastSector = 0;
     mParameter.SetUDF250Flag(false);
     struct CancelReset {
-        bool& flag;
+        std::atomic<bool>& flag;
         ~CancelReset() { flag = false; }
     } cancelReset{mCancel};
 
@@ -519,7 +519,7 @@ void CUDFBuilder::CreateDirectoryStructures_UDF250()
     mLastSector = 0;
     mParameter.SetUDF250Flag(true);
     struct CancelReset {
-        bool& flag;
+        std::atomic<bool>& flag;
         ~CancelReset() { flag = false; }
     } cancelReset{mCancel};
 

@@ -9,6 +9,7 @@
 #include "UDFBridge/UDFDescriptor.h"
 #include "UDFBridge/UDFParameter.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -220,8 +221,8 @@ private:
 
     bool mDoJoliet = false;
     bool mDoFileCaching = false;
-    bool mCancel = false;
-    bool mAborted = false;
+    std::atomic<bool> mCancel{false};  // set from the thread that cancels a preparation
+    std::atomic<bool> mAborted{false};
     bool mLayerSwitchArmed = false;
     bool mLayerSwitchDue = false;
     bool mLaidOut = false;

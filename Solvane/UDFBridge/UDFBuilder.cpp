@@ -297,9 +297,8 @@ void CUDFBuilder::PlaceNode(CFileNode* node, TCreateDirectoryStructureRecord& w)
         w.nextMetadataBlock += record->dataBlockCount;
         return;
     }
-    char name[256];
-    std::strncpy(name, node->GetFileNameC(), sizeof name);
-    name[255] = 0;
+    char name[256] = {};
+    std::strncpy(name, node->GetFileNameC(), sizeof name - 1);
     const bool inVideoTS = node->IsVideoTS();
     const bool inHVDVD_TS = node->IsHVDVD_TS();
     const bool isBUP = EndsWithIgnoringCase(name, ".BUP");

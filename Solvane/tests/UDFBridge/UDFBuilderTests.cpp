@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -397,6 +398,8 @@ TEST(CUDFBuilderWriting, CachedSmallFilesGiveTheSameImage)
     DiscTest::WriteFileOfSize(dir / "src/Extras/a.txt", 100, 4);
     DiscTest::WriteFileOfSize(dir / "src/Extras/b.bin", 30000, 5);
     DiscTest::WriteFileOfSize(dir / "src/Extras/c.txt", 20480, 6);
+    // The file data, from the first data sector to the end (the structures before it carry the
+    // recording time, which may differ between the two runs).
     std::vector<uint8_t> images[2];
     for (int cached = 0; cached < 2; ++cached) {
         MemorySink sink;
@@ -412,7 +415,12 @@ TEST(CUDFBuilderWriting, CachedSmallFilesGiveTheSameImage)
         }
         ASSERT_TRUE(builder.WriteImage());
         CFileCache::StopCache();
-        images[cached] = sink.image;
+        uint32_t firstData = UINT32_MAX;
+        for (CFileNode* node = builder.GetUDFRootDir(); node; node = node->GetNextRecursive())
+            if (!node->IsDir() && CUDFBuilder::Record(node)->dataStartAbsolute)
+                firstData = std::min(firstData, CUDFBuilder::Record(node)->dataStartAbsolute);
+        ASSERT_LT(size_t(firstData) * 2048, sink.image.size());
+        images[cached].assign(sink.image.begin() + long(firstData) * 2048, sink.image.end());
     }
     EXPECT_EQ(images[0], images[1]);
 }

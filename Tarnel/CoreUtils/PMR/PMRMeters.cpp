@@ -1,7 +1,8 @@
 // Timers, counters and resource meters, over the time of day, getrusage and /proc.
 #include "CoreUtils/PMR/PMR.h"
-#include "CoreUtils/PMR/PMRProcFS.h"
+#include "CoreUtils/PMR/PMRPrivate.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,11 @@ std::string& rootStorage()
 } // namespace
 
 std::string procRoot() { return rootStorage(); }
+
+namespace {
+std::atomic<Clock> gClock{nullptr};
+}
+void setClock(Clock clock) { gClock.store(clock); }
 void setProcRoot(const std::string& root) { rootStorage() = root.empty() ? std::string("/proc") : root; }
 
 } // namespace pmr_private
@@ -192,6 +198,8 @@ bool threadUsagePermille(const ProcStat& st, double uptime, double* permille)
 
 double pmr_getCurrentTime()
 {
+    if (pmr_private::Clock clock = pmr_private::gClock.load())
+        return clock();
     timeval tv{};
     gettimeofday(&tv, nullptr);
     return double(tv.tv_sec) + double(tv.tv_usec) / 1e6;

@@ -1,5 +1,5 @@
 #include "CoreUtils/PMR/PMR.h"
-#include "CoreUtils/PMR/PMRProcFS.h"
+#include "CoreUtils/PMR/PMRPrivate.h"
 
 #include <QDir>
 #include <QFile>

@@ -86,13 +86,19 @@ TEST(PMRMemoryMeter, ResidentDeltaFollowsTouchedAndReleasedPages)
 {
     const size_t size = 64u << 20;
     PMRMemoryMeter grow{};
+    const int64_t virtualBefore = pmrMemoryMeter_virtualSize();
     pmrMemoryMeter_begin(&grow);
     void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(block, MAP_FAILED);
     std::memset(block, 1, size);
     pmrMemoryMeter_end(&grow);
     EXPECT_GT(pmrMemoryMeter_residentSizeDelta(&grow), int64_t(size / 2));
-    EXPECT_GT(pmrMemoryMeter_virtualSizeDelta(&grow), 0);
+    EXPECT_GE(pmrMemoryMeter_virtualSize() - virtualBefore, int64_t(size / 2));
+    if (grow.endTaskInfo.virtualSize < 0xFFFFFFFFu) {
+        EXPECT_GT(pmrMemoryMeter_virtualSizeDelta(&grow), 0);
+    } else { // a process beyond 4 GiB (a sanitizer's shadow memory) holds the 32-bit word at its maximum
+        EXPECT_EQ(grow.beginTaskInfo.virtualSize, 0xFFFFFFFFu);
+    }
     EXPECT_GE(pmrMemoryMeter_residentSize(), size);
     EXPECT_GE(pmrMemoryMeter_virtualSize(), int64_t(size));
 

@@ -67,8 +67,12 @@ void PMRContextImpl::setParameters(const QVariantMap* parametersIn)
 
     const QVariant enable = parameters.value(QStringLiteral("enable"));
     if (enable.typeId() != QMetaType::QString ||
-        enable.toString().compare(QStringLiteral("YES"), Qt::CaseInsensitive) != 0)
+        enable.toString().compare(QStringLiteral("YES"), Qt::CaseInsensitive) != 0) {
+        // Switched off means off: a default kind left from an earlier configuration must not
+        // keep logging for names asked for later.
+        defaultInstrument_.reset();
         return;
+    }
 
     if (parameters.contains(QStringLiteral("applicationName")))
         applicationName_ = parameters.value(QStringLiteral("applicationName")).toString();

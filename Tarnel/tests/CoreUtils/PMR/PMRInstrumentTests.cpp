@@ -120,6 +120,17 @@ TEST_F(PMRFixture, ConfigurationFromTheUserDefaultAndTheDefaultKind)
     EXPECT_EQ(pmrContext_cppInstrument(QStringLiteral("Unlisted")), other);
 }
 
+TEST_F(PMRFixture, SwitchingOffSilencesEveryName)
+{
+    QVariantMap p = enabled({}, QStringLiteral("Console"));
+    pmrInit(&p);
+    EXPECT_NE(dynamic_cast<PMRConsoleInstrument*>(pmrContext_cppInstrument(QStringLiteral("Before"))), nullptr);
+    const QVariantMap off{{QStringLiteral("enable"), QStringLiteral("NO")}};
+    pmrInit(&off);
+    EXPECT_NE(dynamic_cast<PMRNoOpInstrument*>(pmrContext_cppInstrument(QStringLiteral("Before"))), nullptr);
+    EXPECT_NE(dynamic_cast<PMRNoOpInstrument*>(pmrContext_cppInstrument(QStringLiteral("After"))), nullptr);
+}
+
 TEST_F(PMRFixture, FactoryKinds)
 {
     struct Case {

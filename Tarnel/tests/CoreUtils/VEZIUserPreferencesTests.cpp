@@ -34,6 +34,7 @@ QString str(uint32_t v) { return QString::number(v); }
 QString str(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 QString str(float v) { return QString::number(double(v)); }
 QString str(const QString& v) { return v.isNull() ? QStringLiteral("<none>") : v; }
+QString str(VEZISize v) { return QStringLiteral("%1x%2").arg(double(v.width)).arg(double(v.height)); }
 QString str(VEZIPoint v) { return QStringLiteral("(%1,%2)").arg(double(v.x)).arg(double(v.y)); }
 QString str(const std::optional<VEZIColor>& c)
 {
@@ -122,6 +123,9 @@ TEST_F(PrefsFixture, EveryKeyHasItsNameAndDefault)
         {"DefaultMenuButtonTextHighlightCode", GET(getMenuButtonTextHighlightCode()), "0", 3, "3"},
         {"DefaultMenuButtonShapeHighlightCode", GET(getMenuButtonShapeHighlightCode()), "0", 2, "2"},
         {"DefaultMenuButtonShapeHighlightSet", GET(getMenuButtonHighlightSet()), "0", 2, "2"},
+        {"DefaultMenuButtonWidth", GET(getMenuButtonDefaultSize()), "180x120", 200, "180x120"}, // both sides needed
+        {"DefaultMenuButtonHeight", GET(getMenuButtonDefaultSize()), "180x120", 90, "180x120"},
+        {"DefaultMenuButtonXOffset", GET(getMenuButtonDefaultTextOffset()), "(0,0)", 7, "(7,0)", true},
         {"DefaultMenuTextFontName", GET(getMenuTextDefaultFontName()), userFont, "Mono", "Mono"},
         {"DefaultMenuTextFontSize", GET(getMenuTextDefaultFontSize()), "24", 30.0, "30"},
         {"DefaultMenuTextColor", GET(getMenuTextDefaultFontColor()), str(grey), red, "255,0,0,1"},

@@ -8,6 +8,7 @@
 #include "support/XmlLogReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -294,6 +295,16 @@ TEST_F(PMRFixture, EachInstrumentLifetimeIsOneRunAndTeeWritesBoth)
     EXPECT_EQ(log.lines,
               (QStringList{"<Measurement instrument=\"Load\" key=\"Objects\" value=\"12\" comment=\"(Count)\"/>\n",
                            "<Measurement instrument=\"Load\" key=\"Objects\" value=\"13\" comment=\"(Count)\"/>\n"}));
+}
+
+TEST_F(PMRFixture, AnUnusableLogFolderDropsMeasurementsQuietly)
+{
+    const QString blocker = dir.filePath(QStringLiteral("file"));
+    writeAll(blocker, "x");
+    PMRXMLInstrument xml(QStringLiteral("Nowhere"), blocker + QStringLiteral("/sub"));
+    EXPECT_FALSE(xml.isOpen());
+    xml.doLog(QStringLiteral("k"), 1.0, QStringLiteral("s")); // dropped, no crash
+    EXPECT_FALSE(QFileInfo::exists(xml.logFilePath()));
 }
 
 TEST_F(PMRFixture, XmlLogAlsoPassesXmllint)

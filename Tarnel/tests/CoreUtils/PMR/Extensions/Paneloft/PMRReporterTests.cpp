@@ -6,6 +6,7 @@
 #include "Runtime/Log.h"
 #include "Runtime/NotificationCenter.h"
 #include "Runtime/UserDefaults.h"
+#include "support/ScopedApplication.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -85,6 +86,7 @@ bool spinUntil(Cond cond)
 }
 
 struct ScreenFixture : ::testing::Test {
+    ScopedApplication app; // the notifications are posted on the main thread
     QTemporaryDir dir;
     std::unique_ptr<Platform::UserDefaults> defaults;
     TestSource source;
@@ -142,6 +144,7 @@ TEST(PMRRunLoopReporter, ReportsWakingAndWaitingOnly)
 
 TEST(PMRRunLoopReporter, FollowsTheRealEventLoop)
 {
+    ScopedApplication app;
     CountingDelegate delegate;
     {
         PMRRunLoopReporter reporter(&delegate);

@@ -1,6 +1,7 @@
 #include "CoreUtils/PMR/Extensions/Paneloft/PMRScreenRefreshController.h"
 
 #include "CoreUtils/PMR/Extensions/Paneloft/PMRScreenRefreshReporter.h"
+#include "CoreUtils/PMR/Extensions/Paneloft/PMRWidgetRefreshSource.h"
 #include "CoreUtils/PMR/PMR.h"
 #include "CoreUtils/PMR/PMRContext.h"
 #include "Runtime/Log.h"
@@ -42,6 +43,8 @@ void PMRScreenRefreshController::startWatchingForInstrument(const QString& instr
             name);
         return;
     }
+    if (!PMRScreenRefreshReporter::refreshSource())
+        PMRScreenRefreshReporter::setRefreshSource(PMRWidgetRefreshSource::shared()); // the application's windows
     if (!PMRScreenRefreshReporter::refreshSource()) {
         Platform::systemLogFormat(
             QStringLiteral("Screen refresh reporter: no screen-refresh notices on this display. Timing for %@ will not be recorded."),

@@ -2,10 +2,10 @@
 // redrawn for the quiet period (15 seconds), then posts "PMRScreenRefreshReporterNoMoreDrawing" on
 // the main thread. One measurement at a time.
 //
-// Redrawn areas come from a refresh source that the user interface installs (its windows' paint
-// events, or a compositor's damage events), in display coordinates with y growing downwards.
-// Without a source — headless, or before the user interface exists — nothing can be watched, and
-// the reporter says so instead of measuring.
+// Redrawn areas come from a refresh source, in display coordinates with y growing downwards: by
+// default the application's own windows (PMRWidgetRefreshSource, installed by the controller on
+// first use), or another source such as a compositor's damage events. Without one — a program
+// without windows — nothing can be watched, and the controller says so instead of measuring.
 #pragma once
 
 #include <QString>

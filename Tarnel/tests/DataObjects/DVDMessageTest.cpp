@@ -2,6 +2,8 @@
 
 #include "DataObjects/DVDMessageClient.h"
 #include "DataObjects/DVDMessageHelper.h"
+#include "DataObjects/Tools/DVDBitset.h"
+#include "DataObjects/Tools/DVDString.h"
 #include "ModelTestSupport.h"
 #include "Runtime/NotificationCenter.h"
 #include "TestProperty.h"
@@ -209,6 +211,28 @@ TEST(DVDMessageHelper, NotificationUserInfoCarriesEveryValueAndItsType)
     EXPECT_EQ(DVDMessageHelper::getOldValueFromULIntegerPropertyInNotification(note), 0u);
     EXPECT_EQ(DVDMessageHelper::getPointerValue(3, note), nullptr);
     EXPECT_EQ(asserts.count(), 4);
+}
+
+TEST(DVDMessageHelper, ModelStringsAndBitSetsKeepTheirTypesInNotifications)
+{
+    auto text = DVDString::createDVDStringNS(QStringLiteral("Menu 1"), 65535, false);
+    auto bits = DVDBitset::createDVDBitsetWithBits(0x5);
+    auto m = DVDMessage::createDVDMessage(eMESSAGE_PROPERTY_CHANGED, 1, DVDMakeBroadcastOID(0, 3));
+    m->appendStringValue(text);
+    m->appendBitsetValue(bits);
+    m->appendNSStringValue(QStringLiteral("plain"));
+    m->appendNSDataValue(QByteArray("\x01\x02", 2));
+    m->appendNSArrayValue({1, 2});
+    EXPECT_EQ(m->getStringValue(0), text);
+    EXPECT_EQ(m->getBitsetValue(1), bits);
+    EXPECT_EQ(m->getIDValue(1).value<std::shared_ptr<DVDBitset>>(), bits);
+
+    Platform::Notification note{QStringLiteral("n"), nullptr, DVDMessageHelper::userInfoForMessage(*m)};
+    const int32_t expected[] = {eDATATYPE_STRING, eDATATYPE_BITSET, eDATATYPE_NSSTRING, eDATATYPE_NSDATA, eDATATYPE_NSARRAY};
+    for (uint16_t i = 0; i < 5; ++i)
+        EXPECT_EQ(DVDMessageHelper::getValueType(i, note), expected[i]) << i;
+    EXPECT_EQ(note.userInfo.value(QStringLiteral("0")).value<std::shared_ptr<DVDString>>()->getStringValueNS(),
+              QStringLiteral("Menu 1"));
 }
 
 } // namespace

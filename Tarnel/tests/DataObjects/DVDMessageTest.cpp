@@ -106,6 +106,20 @@ TEST(DVDMessage, CloneSharesObjectsAndOutlivesTheOriginal)
     EXPECT_EQ(clone->getCauseMessage(), nullptr);
 }
 
+TEST(DVDMessage, FreeingAMessageFreesTheValuesOfItsCauses)
+{
+    int alive = 0;
+    auto question = DVDMessage::createDVDMessage(2, 5, 6);
+    question->appendIDValue(QVariant::fromValue(std::make_shared<Tracked>(&alive)));
+    auto answer = question->createResponseDVDMessage(4, 6);
+    answer->appendIDValue(QVariant::fromValue(std::make_shared<Tracked>(&alive)));
+    EXPECT_EQ(alive, 2);
+    DVDMessage::freeDVDMessageAndRelease(answer);
+    EXPECT_EQ(answer, nullptr);
+    EXPECT_EQ(alive, 0); // the question's values too, although the question is still held
+    EXPECT_EQ(question->getCountValues(), 0);
+}
+
 TEST(DVDMessage, ResponsesAnswerTheAskerAndBroadcastsHaveSerialZero)
 {
     auto question = DVDMessage::createDVDMessage(eMESSAGE_FIND_CHILD_BY_ID, 0x10001000001ull, 0x10001000101ull);

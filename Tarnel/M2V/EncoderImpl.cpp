@@ -1,0 +1,231 @@
+#include "M2V/EncoderImpl.h"
+
+#include "M2V/Picture.h"
+#include "M2V/PictureEncoder.h"
+#include "M2V/RateControl.h"
+#include "M2V/SourceQueue.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace M2V {
+
+namespace {
+
+size_t bufferSize(const EncoderParamsImpl& s)
+{
+    if (s.rateControlMode == kRCFixedQuant)
+        return 16777216;
+    const int F = std::max(1, nominal_frame_rate(s.pulldownSource ? s.pulldownSource : s.frameRate));
+    const long perGop = 4L * (long(s.gopLength) * (s.maxBitRate / 8) / F);
+    return size_t(s.width) * s.height * 2 + size_t(std::max(1048576L, perGop));
+}
+
+
+} // namespace
+
+EncoderImpl::EncoderImpl(EncoderClient& client, const EncoderParamsImpl& settings)
+    : client_(client), sequence_(settings)
+{
+    if (settings.gopLength < 1 || settings.gopLength > 30)
+        throw Exception("GOP length must be between 1 and 30");
+    if (settings.width < 16 || settings.height < 16 || settings.width > 4095 || settings.height > 4095)
+        throw Exception("Frame dimensions out of range");
+    bitstream_.allocate(bufferSize(settings));
+    queue_ = std::make_unique<SourceQueue>(sequence_);
+    pictureEncoder_ = std::make_unique<PictureEncoder>(sequence_);
+    log_settings(client_, sequence_.settings);
+    if (settings.isMpeg1() && !settings.progressive)
+        throw Exception("MPEG-1 requires progressive setting");
+    sequence_.begin_pass(kSinglePass, 0);
+}
+
+EncoderImpl::~EncoderImpl()
+{
+    const int frames = sequence_.codedFrames;
+    client_.logMessage(2, "Total retries = %ld (%.2f%%)\n", long(sequence_.retries),
+                       double(frames ? 100.0f * float(sequence_.retries) / float(frames) : 0.0f));
+}
+
+int EncoderImpl::threadCount() const { return pictureEncoder_->threadCount(); }
+
+void EncoderImpl::begin_pass(WhichPass pass, long expectedFrames)
+{
+    markerCursor_ = 0;
+    sequence_.begin_pass(pass, expectedFrames);
+}
+
+void EncoderImpl::enqueue_frame(const SourceFrame& frame)
+{
+    queue_->push_back(frame);
+    if (queue_->count() >= 2 * sequence_.settings.gopLength)
+        encode_gop();
+}
+
+int EncoderImpl::flush_frames()
+{
+    while (queue_->count() > 0)
+        encode_gop();
+    return 0;
+}
+
+GopPattern EncoderImpl::decide_gop_pattern(bool& markerHit)
+{
+    const auto& s = sequence_.settings;
+    const int N = s.gopLength;
+    const int coded = sequence_.codedFrames;
+    const int expected = sequence_.expectedFrames;
+    markerHit = false;
+    if (expected != 0 && coded >= expected)
+        throw Exception("Frame count exceeds expected length of sequence");
+    GopPattern g;
+    g.type = s.gopType;
+    g.spacing = s.gopSpacing;
+    g.count = std::min(N, queue_->count());
+    const auto& markers = s.markers;
+    if (markerCursor_ < markers.size() && int(markers[markerCursor_].frame) == coded) {
+        markerHit = true;
+        g.type = kGopClosedIBB;
+    }
+    while (markerCursor_ < markers.size() && int(markers[markerCursor_].frame) <= coded)
+        ++markerCursor_;
+    const bool markerLeft = markerCursor_ < markers.size();
+    if (markerLeft && int(markers[markerCursor_].frame) < coded + g.count) {
+        g.count = int(markers[markerCursor_].frame) - coded;
+    } else {
+        long limit = -1;
+        if (markerLeft)
+            limit = markers[markerCursor_].frame;
+        if (expected != 0)
+            limit = limit < 0 ? expected : std::min<long>(limit, expected);
+        if (limit >= 0 && coded + g.count < limit && limit < coded + g.count + N)
+            g.count = int((limit - coded + 1) / 2);
+    }
+    if (coded == 0 && g.type == kGopOpen)
+        g.type = kGopClosedBBI;
+    g.count = std::max(1, g.count);
+    return g;
+}
+
+void EncoderImpl::encode_gop()
+{
+    bool markerHit = false;
+    const GopPattern pattern = decide_gop_pattern(markerHit);
+    Gop gop(sequence_, pattern, *queue_);
+    if (sequence_.pass != kSecondPass)
+        gop.detect_transitions(fadeCarry_, &statsCarry_);
+
+    const auto& s = sequence_.settings;
+    const bool mpeg2 = !s.isMpeg1();
+    bitstream_.reset();
+    put_sequence_header(bitstream_, sequence_.header);
+    if (mpeg2)
+        put_sequence_extension(bitstream_, sequence_.extension);
+    if (sequence_.codedFrames == 0 && s.hasNamedMarkers) {
+        // Chapter names for the reader of the stream.
+        std::string text = "KAVRO_MARKER_INFO 1.0\n";
+        int named = 0;
+        for (const Marker& m : s.markers)
+            named += m.name ? 1 : 0;
+        text += std::to_string(named) + "\n";
+        for (const Marker& m : s.markers)
+            if (m.name)
+                text += std::to_string(m.frame) + " " + *m.name + "\n";
+        put_user_data(bitstream_, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    }
+    if (mpeg2 && s.videoFormat != kVideoUnspecified)
+        put_sequence_display_extension(bitstream_, sequence_.display);
+    put_gop_header(bitstream_, sequence_.timeCode.to_mpeg_25bit_format(), gop.type != kGopOpen);
+    bitstream_.align();
+    gop.pictures.front()->headerBytes = int(bitstream_.byteOffset());
+
+    gop_retry_loop(gop);
+
+    int fields = 0;
+    for (const auto& p : gop.pictures)
+        fields += p->fieldCount;
+    sequence_.codedFrames += gop.count;
+    sequence_.timeCode.advance(fields);
+    sequence_.lastReference = gop.lastReference;
+
+    if (s.segmentType == kSegmentLast && sequence_.expectedFrames != 0 &&
+        sequence_.codedFrames == sequence_.expectedFrames) {
+        bitstream_.align();
+        bitstream_.put(0x000001B7, 32);
+        gop.byteCount += 4;
+    }
+    if (bitstream_.overflowed())
+        throw Exception("Insufficient space in bitstream buffer to proceed");
+
+    if (sequence_.pass != kFirstPass) {
+        bitstream_.flush();
+        EncodedData data;
+        data.data = bitstream_.start();
+        data.size = uint32_t(bitstream_.byteOffset());
+        const double fps = frames_per_second(s.frameRate);
+        const double duration = fps > 0 ? fields / 2.0 / fps : 0;
+        data.bitRate = duration > 0 ? int32_t(data.size * 8.0 / duration + 0.5) : 0;
+        data.pictureCount = gop.count;
+        data.startsAtMarker = markerHit;
+        data.vbvStartFullness = sequence_.rateControl->vbvStartFullness();
+        data.vbvEndFullness = sequence_.rateControl->vbvEndFullness();
+        data.timeCode = sequence_.timeCode.to_mpeg_25bit_format();
+        currentGop_ = &gop;
+        client_.writeEncodedData(data);
+        currentGop_ = nullptr;
+    }
+    queue_->pop_front(unsigned(gop.count));
+}
+
+void EncoderImpl::gop_retry_loop(Gop& gop)
+{
+    const auto start = bitstream_.position();
+    const size_t reserve = size_t(sequence_.settings.width) * sequence_.settings.height * 2;
+    const size_t headerBytes = bitstream_.byteOffset();
+    for (;;) {
+        gop.byteCount = int(headerBytes);
+        sequence_.rateControl->begin_gop(gop);
+        for (const auto& picture : gop.pictures) {
+            if (bitstream_.capacity() < size_t(gop.byteCount) + reserve)
+                throw Exception("Insufficient space in bitstream buffer to proceed");
+            const size_t before = bitstream_.byteOffset();
+            pictureEncoder_->encode(*picture, bitstream_);
+            gop.byteCount += int(bitstream_.byteOffset() - before);
+            sequence_.retries += picture->retries;
+            client_.sendProgress(int(picture->codedNumber), sequence_.expectedFrames);
+        }
+        if (!sequence_.rateControl->end_gop(gop))
+            break;
+        if (++gop.attempt > 9)
+            break;
+        sequence_.retries += gop.count;
+        bitstream_.restore(start);
+    }
+}
+
+void EncoderImpl::end_pass()
+{
+    flush_frames();
+    if (sequence_.pass == kFirstPass)
+        return;
+    if (sequence_.expectedFrames == 0 && sequence_.settings.segmentType == kSegmentLast) {
+        static const uint8_t endCode[4] = {0x00, 0x00, 0x01, 0xB7};
+        EncodedData data;
+        data.data = endCode;
+        data.size = 4;
+        client_.writeEncodedData(data);
+    }
+}
+
+int EncoderImpl::encode_single_progressive_frame(const SourceFrame& frame, unsigned long maxBytes)
+{
+    sequence_.settings.rateControlMode = kRCFixedQuant;
+    sequence_.settings.stillMaxBytes = maxBytes;
+    sequence_.settings.featureFlags |= kFeatureNoVisualMasking;
+    begin_pass(kSinglePass, 1);
+    enqueue_frame(frame);
+    end_pass();
+    return 0;
+}
+
+} // namespace M2V

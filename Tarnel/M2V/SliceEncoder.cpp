@@ -1,0 +1,184 @@
+#include "M2V/SliceEncoder.h"
+
+#include "M2V/Kernels.h"
+#include "M2V/Macroblock.h"
+#include "M2V/Picture.h"
+#include "M2V/PictureEncoder.h"
+#include "M2V/Quantizer.h"
+#include "M2V/RateControl.h"
+#include "M2V/ReferenceBuffer.h"
+#include "M2V/SourceBuffer.h"
+#include "M2V/VLC.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace M2V {
+
+struct SliceEncoder::Scratch {
+    Macroblock mb;
+    alignas(16) uint8_t skipFwd[384];
+    alignas(16) uint8_t skipBwd[384];
+    alignas(16) uint8_t average[384];
+};
+
+SliceEncoder* SliceEncoder::Factory::create(const PictureEncoder& owner) { return new SliceEncoder(owner); }
+void SliceEncoder::Factory::destroy(SliceEncoder* encoder) { delete encoder; }
+
+SliceEncoder::SliceEncoder(const PictureEncoder&) : scratch_(std::make_unique<Scratch>()) {}
+SliceEncoder::~SliceEncoder() = default;
+
+namespace {
+
+// Mode choice with the zero vectors the pictures carry until motion search is in place: the cheapest of
+// the inter predictions by luma SAD, or intra when the macroblock's own variance is lower than the
+// prediction error.
+void decideMode(Macroblock& mb, const Picture& picture, const uint8_t* source, const MacroblockStats& stats,
+                uint8_t* average)
+{
+    const Kernels& k = kernels();
+    const int P = 16 * picture.mbWidth;
+    int best = INT_MAX;
+    int type = kMBIntra;
+    if (picture.codingType == kPictureP) {
+        best = k.sad_mb_luma(source, P, mb.predictors[0], 16);
+        type = 0; // no motion compensation: the co-located block
+    } else if (picture.codingType == kPictureB) {
+        if (picture.forwardReference) {
+            best = k.sad_mb_luma(source, P, mb.predictors[0], 16);
+            type = kMBForward;
+        }
+        const int bwd = k.sad_mb_luma(source, P, mb.predictors[1], 16);
+        if (bwd < best) {
+            best = bwd;
+            type = kMBBackward;
+        }
+        if (picture.forwardReference) {
+            for (int i = 0; i < 384; ++i)
+                average[i] = uint8_t((mb.predictors[0][i] + mb.predictors[1][i] + 1) >> 1);
+            const int bi = k.sad_mb_luma(source, P, average, 16);
+            if (bi < best) {
+                best = bi;
+                type = kMBForward | kMBBackward;
+            }
+        }
+    }
+    // variance_sum is the luma energy around the block means; the prediction error energy is about
+    // SAD^2 / 256. Intra wins when the prediction is worse than no prediction at all.
+    if (picture.codingType != kPictureI && long(stats.variance_sum) * 256 < long(best) * best)
+        type = kMBIntra;
+    mb.mb_type = type;
+    mb.dct_type = picture.framePredFrameDct ? 0 : stats.field_dct;
+}
+
+} // namespace
+
+void SliceEncoder::runJob(Job* job)
+{
+    Picture& picture = *job->picture;
+    Bitstream<WriteBits>& bs = *job->bitstream;
+    VLC<WriteBits> writer(bs, picture);
+    writer.block_bits = 0;
+    job->results = {};
+    Scratch& s = *scratch_;
+    Macroblock& mb = s.mb;
+    const SourceBuffer& source = *picture.source;
+    const ReferenceBuffer* fwdRef = picture.forwardReference ? picture.forwardReference->reconstruction.get() : nullptr;
+    const ReferenceBuffer* bwdRef = picture.backwardReference ? picture.backwardReference->reconstruction.get() : nullptr;
+    const bool nonLinear = picture.qScaleType != 0;
+    MacroblockContext ctx;
+
+    for (int r = job->firstRow; r < job->firstRow + job->rowCount; ++r) {
+        for (int c = 0; c < picture.mbWidth; ++c) {
+            const int m = r * picture.mbWidth + c;
+            const MacroblockStats& stats = source.mb_stats[size_t(m)];
+            const int q = job->rateControl->begin_macroblock(picture, m, source.stats.mean_activity, stats.activity);
+            if (c == 0) {
+                ctx.beginSlice(q);
+                bs.align();
+                bs.put(0x000001, 24);
+                bs.put(uint32_t(r + 1), 8);
+                bs.put(uint32_t(quantizer_scale_code(nonLinear, q)) << 1, 6);
+            }
+            const size_t bitsBefore = bs.bitPosition();
+            const int coefficientBitsBefore = writer.block_bits;
+
+            mb.mb_type = 0;
+            mb.dct_type = 0;
+            mb.quant = q;
+            mb.cbp = 0;
+            mb.picture = &picture;
+            mb.residual_key = ~0u;
+            mb.fwd_frame_mv = &picture.forwardFrameMV[size_t(m)];
+            mb.bwd_frame_mv = &picture.backwardFrameMV[size_t(m)];
+            mb.fwd_field_mv = &picture.forwardFieldMV[size_t(m)];
+            mb.bwd_field_mv = &picture.backwardFieldMV[size_t(m)];
+            mb.skip_available = false;
+            mb.skip_prediction_fwd = mb.skip_prediction_bwd = nullptr;
+            if (fwdRef)
+                fwdRef->get_frame_predictor(mb.predictors[0], c, r, mb.fwd_frame_mv->x, mb.fwd_frame_mv->y);
+            if (bwdRef)
+                bwdRef->get_frame_predictor(mb.predictors[1], c, r, mb.bwd_frame_mv->x, mb.bwd_frame_mv->y);
+
+            if (c > 0 && c < picture.mbWidth - 1) {
+                if (picture.codingType == kPictureP && fwdRef) {
+                    mb.skip_prediction_fwd = fwdRef->macroblock(c, r);
+                    mb.skip_available = true;
+                } else if (picture.codingType == kPictureB) {
+                    const int dirs = ctx.prev_mb_type & (kMBForward | kMBBackward);
+                    auto inside = [&](int x, int y) {
+                        const int maxY = 32 * (picture.mbHeight - 1) + (picture.progressiveFrame ? 0 : 2);
+                        return 32 * c + x >= 0 && 32 * c + x <= 32 * (picture.mbWidth - 1) && 32 * r + y >= 0 &&
+                               32 * r + y <= maxY;
+                    };
+                    bool ok = dirs != 0 && !(ctx.prev_mb_type & kMBIntra);
+                    if (ok && (dirs & kMBForward))
+                        ok = fwdRef && inside(ctx.pmv[0], ctx.pmv[1]);
+                    if (ok && (dirs & kMBBackward))
+                        ok = bwdRef && inside(ctx.pmv[4], ctx.pmv[5]);
+                    if (ok) {
+                        if (dirs & kMBForward) {
+                            fwdRef->get_frame_predictor(s.skipFwd, c, r, ctx.pmv[0], ctx.pmv[1]);
+                            mb.skip_prediction_fwd = s.skipFwd;
+                        }
+                        if (dirs & kMBBackward) {
+                            bwdRef->get_frame_predictor(s.skipBwd, c, r, ctx.pmv[4], ctx.pmv[5]);
+                            mb.skip_prediction_bwd = s.skipBwd;
+                        }
+                        mb.skip_available = true;
+                    }
+                }
+            }
+            if (picture.codingType == kPictureP && !mb.skip_prediction_fwd && fwdRef)
+                mb.skip_prediction_fwd = fwdRef->macroblock(c, r); // prediction of "no motion compensation"
+
+            const uint8_t* src = source.macroblock(c, r);
+            decideMode(mb, picture, src, stats, s.average);
+            uint8_t* recon = picture.reconstruction ? picture.reconstruction->macroblock(c, r) : nullptr;
+            mb.encode(*job->quantizer, ctx, src, writer, recon);
+
+            if (picture.codingType != kPictureI) {
+                const bool skipped = mb.mb_type & kMBSkipped;
+                if (!(mb.mb_type & kMBIntra) || skipped)
+                    ctx.dc_pred[0] = ctx.dc_pred[1] = ctx.dc_pred[2] = 0;
+                if ((mb.mb_type & kMBIntra) ||
+                    (picture.codingType == kPictureP && (!(mb.mb_type & kMBForward) || skipped)))
+                    std::fill(std::begin(ctx.pmv), std::end(ctx.pmv), 0);
+                if (skipped) {
+                    ++ctx.address_increment;
+                } else {
+                    ctx.address_increment = 1;
+                    ctx.prev_mb_type = mb.mb_type;
+                }
+            }
+            job->results.sumQuant += mb.quant;
+            job->rateControl->end_macroblock(picture, m, int(bs.bitPosition() - bitsBefore),
+                                             writer.block_bits - coefficientBitsBefore, mb.quant);
+        }
+    }
+    bs.align();
+    bs.flush();
+    job->results.coefficientBits = writer.block_bits;
+}
+
+} // namespace M2V

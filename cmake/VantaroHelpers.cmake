@@ -13,13 +13,14 @@ function(vantaro_collect_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# vantaro_add_test_suite(<name> DIR <tests-dir> LIBS <libs...>)
+# vantaro_add_test_suite(<name> DIR <tests-dir> LIBS <libs...> [OWN_MAIN])
 # One GoogleTest binary from every *.cpp below <tests-dir>; each test case becomes a CTest test.
+# With OWN_MAIN the suite provides main() itself; otherwise GoogleTest's main is linked.
 function(vantaro_add_test_suite name)
   if(NOT VANTARO_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "DIR" "LIBS" ${ARGN})
   file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
   if(NOT test_sources)
     return()
@@ -27,12 +28,15 @@ function(vantaro_add_test_suite name)
   add_executable(${name} ${test_sources})
   target_include_directories(${name} PRIVATE ${ARG_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  if(NOT ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
   target_compile_definitions(${name} PRIVATE
     VANTARO_TEST_SOURCE_DIR="${ARG_DIR}"
     VANTARO_SHARED_TOOLS_DIR="${CMAKE_SOURCE_DIR}/../shared/tools")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTARO_TESTING=1"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTARO_TESTING=1;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/cache;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -1,0 +1,134 @@
+#include "UDFBuilder/Formatter/CLayerbreakArray.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A laid-out SD volume: VIDEO_TS.IFO at 300, VTS_01 at 400.., VTS_02 at 2000..
+void layOutSD()
+{
+    CVOBTable::mVIDEO_TS_IFO_LSN = 0;
+    CVOBTable* t = CVOBTable::GetVOBTable();
+    t->ClearVOBTable();
+    t->GenerateVOBTableForVIDEO_TS({
+        {"VIDEO_TS.IFO", 300, 10},
+        {"VIDEO_TS.VOB", 310, 50},
+        {"VIDEO_TS.BUP", 360, 10},
+        {"VTS_01_0.IFO", 400, 10},
+        {"VTS_01_1.VOB", 410, 800},
+        {"VTS_01_2.VOB", 1210, 700},
+        {"VTS_01_0.BUP", 1910, 10},
+        {"VTS_02_0.IFO", 2000, 10},
+        {"VTS_02_1.VOB", 2010, 500},
+        {"VTS_02_10.VOB", 2510, 5}, // 13 characters: not a title-set VOB
+        {"VTS_02_0.BUP", 2515, 10},
+    });
+    CVOBArray::GetVOBArray()->BuildVOBArray();
+}
+
+TEST(CVOBTable, TitleSetGroupsFromTheVIDEO_TSFolder)
+{
+    layOutSD();
+    const auto& records = CVOBTable::GetVOBTable()->Records();
+    ASSERT_EQ(records.size(), 3u); // VIDEO_TS.VOB and the 13-character name are left out
+    EXPECT_EQ(CVOBTable::mVIDEO_TS_IFO_LSN, 300u);
+    EXPECT_EQ(records[1].name, "VTS_01_2.VOB");
+    EXPECT_EQ(records[1].lastSector, 1909u);
+    EXPECT_EQ(records[1].ifoSector, 400u);
+
+    const auto& groups = CVOBArray::GetVOBArray()->GetVOBArrayVector();
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].titleSet, 1);
+    EXPECT_EQ(groups[0].firstSector, 410u);
+    EXPECT_EQ(groups[0].lastSector, 1909u); // spans both of its files
+    EXPECT_EQ(groups[1].titleSet, 2);
+
+    tVTSRecord found;
+    EXPECT_TRUE(CVOBArray::GetVOBArray()->FindVOBEntry(1500, found));
+    EXPECT_EQ(found.titleSet, 1);
+    EXPECT_FALSE(CVOBArray::GetVOBArray()->FindVOBEntry(1950, found)); // between the groups
+    EXPECT_EQ(CVOBArray::GetVOBArray()->GetUsedVOBs(0, 420), 1);
+    EXPECT_EQ(CVOBArray::GetVOBArray()->GetUsedVOBs(0, 3000), 2);
+
+    CVOBArray::GetVOBArray()->FixupVOBArraySectors(-10);
+    EXPECT_EQ(CVOBArray::GetVOBArray()->GetVOBArrayVector()[0].firstSector, 400u);
+    CVOBTable::DeleteVOBTable();
+    CVOBArray::DeleteVOBArray();
+}
+
+TEST(CVOBTable, HybridVolumeKeepsSDAndHDGroupsApart)
+{
+    CVOBTable::mVIDEO_TS_IFO_LSN = 0;
+    CVOBTable::mHV000I01_IFO_LSN = 0;
+    CVOBTable* t = CVOBTable::GetVOBTable();
+    t->ClearVOBTable();
+    t->GenerateVOBTableForVIDEO_TS({{"VIDEO_TS.IFO", 300, 10}, {"VTS_01_0.IFO", 400, 10}, {"VTS_01_1.VOB", 410, 100}});
+    t->GenerateVOBTableForHVDVD_TS({{"HV000I01.IFO", 1000, 10},
+                                    {"HV000M01.EVO", 1010, 20},
+                                    {"HV000M02.EVO", 1030, 20}, // left out
+                                    {"HV001I01.IFO", 1050, 10},
+                                    {"HV001T01.EVO", 1060, 100},
+                                    {"HV001X01.EVO", 1160, 5}}); // sixth character neither M nor T
+    CVOBArray::GetVOBArray()->BuildVOBArray();
+    const auto& groups = CVOBArray::GetVOBArray()->GetVOBArrayVector();
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].titleSet, 1);
+    EXPECT_FALSE(groups[0].isHD);
+    EXPECT_EQ(groups[1].titleSet, 0);
+    EXPECT_TRUE(groups[1].isHD);
+    EXPECT_EQ(groups[2].titleSet, 1); // same number as the SD group, but its own group
+    EXPECT_TRUE(groups[2].isHD);
+    CVOBTable::DeleteVOBTable();
+    CVOBArray::DeleteVOBArray();
+}
+
+TEST(CLayerbreakArray, ResolutionAndAutomaticChoice)
+{
+    layOutSD();
+    CLayerbreakArray a;
+    a.AddLayerbreakEntry(1, "Track 1", 500, "Chapter 3", false, false);  // 800
+    a.AddLayerbreakEntry(2, "Track 2", 1800, "Chapter 1", true, false);  // 2100
+    a.AddLayerbreakEntry(3, "Track 3", 100, "Missing title set", false, false);
+    a.AddLayerbreakEntryBits(1, 500, (uint64_t(7) << 14) | 123);
+    a.AddLayerbreakEntryBits(1, 500, (uint64_t(9) << 14) | 16383);
+    a.AddLayerbreakEntryBits(4, 1, 5); // no such record: nothing happens
+
+    EXPECT_EQ(a.GetRealSector(0), 800u);
+    EXPECT_EQ(a.GetRealSector(1), 2100u);
+    EXPECT_EQ(a.GetRealSector(2), 0u); // VTS_03 does not exist
+
+    uint32_t sector = 0;
+    EXPECT_EQ(a.GetAutoSector(0, 5000, sector, false), 1); // the later SD match wins
+    EXPECT_EQ(sector, 2100u);
+    EXPECT_EQ(a.GetAutoSector(0, 2100, sector, false), 0); // hi is exclusive
+    EXPECT_EQ(a.GetAutoSector(0, 5000, sector, true), 1);
+    EXPECT_EQ(a.GetAutoSector(900, 2000, sector, false), -1);
+
+    std::vector<uint32_t> sectors, offsets;
+    a.GetSwitchBitSectors(0, sectors);
+    a.GetSwitchBitOffsets(0, offsets);
+    EXPECT_EQ(sectors, (std::vector<uint32_t>{307, 309}));
+    EXPECT_EQ(offsets, (std::vector<uint32_t>{123, 16383}));
+    sectors.clear();
+    a.GetSwitchBitSectors(2, sectors);
+    EXPECT_TRUE(sectors.empty());
+
+    // DVD-ROM candidates: absolute, and the first one in the window ends the walk.
+    a.AddLayerbreakEntry(-1, "DATA", 600, "readme.txt", false, false);
+    a.AddLayerbreakEntry(-1, "DATA", 700, "movie.mov", false, false);
+    EXPECT_EQ(a.GetAutoSector(0, 5000, sector, false), 3);
+    EXPECT_EQ(sector, 600u);
+    EXPECT_EQ(a.GetAutoSector(0, 5000, sector, true), 1); // default-only skips unmarked ones
+    EXPECT_EQ(a.GetNumDVDROMOnlyLayerBreaks(), 2);
+    a.ClearDVDROMLayerbreakRecordsOnly();
+    EXPECT_EQ(a.size(), 3u);
+    EXPECT_EQ(a.GetNumVIDEO_TSLayerBreaks(), 3);
+
+    CLayerbreakArray none;
+    none.AddLayerbreakEntry(1, "T", 1, "n", false, false);
+    EXPECT_EQ(none.GetAutoSector(0, 5000, sector, true), -1);
+    CVOBTable::DeleteVOBTable();
+    CVOBArray::DeleteVOBArray();
+}
+
+} // namespace

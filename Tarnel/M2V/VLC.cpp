@@ -71,7 +71,7 @@ int VLC<Mode>::putCoefficients(const int16_t* block, uint64_t mask, int startPos
             // First coefficient of a non-intra block: run 0, level 1 has the short code 1s.
             put(level < 0 ? 3 : 2, 2);
             bits += 2;
-        } else if (magnitude <= tables[run].largestLevel) {
+        } else if (run < 32 && magnitude <= tables[run].largestLevel) {
             const VlcCode& c = tables[run].levels[magnitude - 1];
             put(c.code | (level < 0 ? 1 : 0), c.length);
             bits += c.length;

@@ -131,12 +131,24 @@ std::vector<std::vector<uint8_t>> decode(const TempDir& dir, const std::vector<u
         f.write(reinterpret_cast<const char*>(stream.data()), long(stream.size()));
     }
     const std::string cmd = "ffmpeg -v warning -y " + extraOptions + " -i '" + in.string() +
-                            "' -f rawvideo -pix_fmt yuv420p '" + out.string() + "' 2>'" + err.string() + "'";
+                            "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p '" + out.string() + "' 2>'" + err.string() + "'";
     std::vector<std::vector<uint8_t>> frames;
     run(cmd);
     if (stderrText) {
+        // The raw-stream reader's note about estimating the duration is not about the stream's coding.
         const auto e = readFile(err);
-        *stderrText = std::string(e.begin(), e.end());
+        std::string text(e.begin(), e.end()), kept;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string line = text.substr(start, end - start);
+            if (!line.empty() && line.find("Estimating duration from bitrate") == std::string::npos)
+                kept += line + "\n";
+            start = end + 1;
+        }
+        *stderrText = kept;
     }
     const auto bytes = readFile(out);
     const size_t frameSize = size_t(width) * height * 3 / 2;

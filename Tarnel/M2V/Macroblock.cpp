@@ -19,20 +19,24 @@ inline int blockRow(int b, int r, int dctType) { return dctType ? 2 * r + (b >> 
 inline uint8_t clamp255(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 inline int16_t sat16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
 
-// Calls f(block, index, pointer offset in a layout of the given pitch) for every sample of the six blocks.
-template <typename F> void forEachSample(int pitch, int dctType, F&& f)
+// Calls f(block, index, line, column) for every sample of the six blocks; line and column address the
+// macroblock layout (24 lines of 16 bytes).
+template <typename F> void forEachSample(int dctType, F&& f)
 {
     for (int b = 0; b < 4; ++b)
         for (int r = 0; r < 8; ++r) {
             const int line = lumaLine(blockRow(b, r, dctType));
+            const int col0 = 8 * (b & 1);
             for (int c = 0; c < 8; ++c)
-                f(b, 8 * r + c, line * pitch + 8 * (b & 1) + c);
+                f(b, 8 * r + c, line, col0 + c);
         }
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < 8; ++k) {
+        const int line = chromaLine(k);
         for (int c = 0; c < 8; ++c) {
-            f(4, 8 * k + c, chromaLine(k) * pitch + 2 * c);
-            f(5, 8 * k + c, chromaLine(k) * pitch + 2 * c + 1);
+            f(4, 8 * k + c, line, 2 * c);
+            f(5, 8 * k + c, line, 2 * c + 1);
         }
+    }
 }
 
 } // namespace
@@ -41,16 +45,16 @@ int Macroblock::pitch() const { return 16 * picture->mbWidth; }
 
 void Macroblock::get_intra_mb(const uint8_t* source, int16_t blocks[6][64], int dctType) const
 {
-    forEachSample(pitch(), dctType, [&](int b, int i, int off) { blocks[b][i] = int16_t(source[off] - 128); });
+    const int P = pitch();
+    forEachSample(dctType, [&](int b, int i, int line, int col) { blocks[b][i] = int16_t(source[line * P + col] - 128); });
 }
 
 void Macroblock::sub_prediction(const uint8_t* source, const uint8_t* prediction, int predictionPitch,
                                 int16_t blocks[6][64], int dctType) const
 {
     const int P = pitch();
-    forEachSample(P, dctType, [&](int b, int i, int off) {
-        const int line = off / P, col = off % P;
-        blocks[b][i] = int16_t(source[off] - prediction[line * predictionPitch + col]);
+    forEachSample(dctType, [&](int b, int i, int line, int col) {
+        blocks[b][i] = int16_t(source[line * P + col] - prediction[line * predictionPitch + col]);
     });
 }
 
@@ -58,26 +62,25 @@ void Macroblock::sub_b_predictor(const uint8_t* source, const uint8_t* a, const 
                                  int dctType) const
 {
     const int P = pitch();
-    forEachSample(P, dctType, [&](int b, int i, int off) {
-        const int line = off / P, col = off % P;
+    forEachSample(dctType, [&](int b, int i, int line, int col) {
         const int p = (a[16 * line + col] + b_[16 * line + col] + 1) >> 1;
-        blocks[b][i] = int16_t(source[off] - p);
+        blocks[b][i] = int16_t(source[line * P + col] - p);
     });
 }
 
 void Macroblock::put_intra_mb(const int16_t blocks[6][64], uint8_t* destination, int dctType) const
 {
     // The blocks already carry the level shift in their DC coefficient (as a decoder rebuilds them).
-    forEachSample(pitch(), dctType, [&](int b, int i, int off) { destination[off] = clamp255(blocks[b][i]); });
+    const int P = pitch();
+    forEachSample(dctType, [&](int b, int i, int line, int col) { destination[line * P + col] = clamp255(blocks[b][i]); });
 }
 
 void Macroblock::add_prediction(const int16_t blocks[6][64], const uint8_t* prediction, int predictionPitch,
                                 uint8_t* destination, int dctType) const
 {
     const int P = pitch();
-    forEachSample(P, dctType, [&](int b, int i, int off) {
-        const int line = off / P, col = off % P;
-        destination[off] = clamp255(sat16(blocks[b][i] + prediction[line * predictionPitch + col]));
+    forEachSample(dctType, [&](int b, int i, int line, int col) {
+        destination[line * P + col] = clamp255(sat16(blocks[b][i] + prediction[line * predictionPitch + col]));
     });
 }
 
@@ -85,10 +88,9 @@ void Macroblock::add_b_predictor(const int16_t blocks[6][64], const uint8_t* a, 
                                  int dctType) const
 {
     const int P = pitch();
-    forEachSample(P, dctType, [&](int b, int i, int off) {
-        const int line = off / P, col = off % P;
+    forEachSample(dctType, [&](int b, int i, int line, int col) {
         const int p = (a[16 * line + col] + b_[16 * line + col] + 1) >> 1;
-        destination[off] = clamp255(sat16(blocks[b][i] + p));
+        destination[line * P + col] = clamp255(sat16(blocks[b][i] + p));
     });
 }
 

@@ -4,14 +4,15 @@
 
 namespace M2V {
 
-PictureBuffer::PictureBuffer(int mbWidth, int mbHeight, int bytesPerMacroblock)
+PictureBuffer::PictureBuffer(int mbWidth, int mbHeight, int bytesPerMacroblock, bool zeroed)
     : mbWidth_(mbWidth), mbHeight_(mbHeight)
 {
     size_t bytes = size_t(mbWidth) * mbHeight * size_t(bytesPerMacroblock);
     storage_.reset(new uint8_t[bytes + 64]);
     auto address = reinterpret_cast<uintptr_t>(storage_.get());
     origin_ = storage_.get() + ((64 - (address & 63)) & 63);
-    std::memset(origin_, 0, bytes);
+    if (zeroed)
+        std::memset(origin_, 0, bytes);
 }
 
 PictureBuffer::~PictureBuffer() = default;

@@ -11,7 +11,8 @@ namespace M2V {
 
 class PictureBuffer {
 public:
-    PictureBuffer(int mbWidth, int mbHeight, int bytesPerMacroblock = 384);
+    // The storage is not initialised unless asked for.
+    PictureBuffer(int mbWidth, int mbHeight, int bytesPerMacroblock = 384, bool zeroed = false);
     virtual ~PictureBuffer();
     PictureBuffer(const PictureBuffer&) = delete;
     PictureBuffer& operator=(const PictureBuffer&) = delete;

@@ -13,6 +13,41 @@ ReferenceBuffer::ReferenceBuffer(int mbWidth, int mbHeight, bool progressive_)
 void ReferenceBuffer::predictBlock(uint8_t* dst, int dstLineStep, int plane, int x, int y, int w, int h,
                                    int mvx, int mvy, int fieldParity) const
 {
+    {
+        // Fast path: every sample inside the picture, no edge handling.
+        const int lines = plane < 0 ? 16 * mbHeight() : 8 * mbHeight();
+        const int width = plane < 0 ? 16 * mbWidth() : 8 * mbWidth();
+        const int sx = x + (mvx >> 1), sy = y + (mvy >> 1);
+        const int hx = mvx & 1, hy = mvy & 1;
+        const int lastLine = fieldParity < 0 ? sy + h - 1 + hy : 2 * (sy + h - 1 + hy) + fieldParity;
+        const int firstLine = fieldParity < 0 ? sy : 2 * sy + fieldParity;
+        if (sx >= 0 && sx + w - 1 + hx < width && firstLine >= 0 && lastLine < lines) {
+            const int step = plane < 0 ? 1 : 2;
+            for (int j = 0; j < h; ++j) {
+                const int l0 = fieldParity < 0 ? sy + j : 2 * (sy + j) + fieldParity;
+                const int l1 = fieldParity < 0 ? l0 + 1 : l0 + 2;
+                const uint8_t* a = plane < 0 ? lumaAt(sx, l0) : chromaAt(plane, sx, l0);
+                uint8_t* out = dst + j * dstLineStep;
+                if (!hx && !hy) {
+                    for (int i = 0; i < w; ++i)
+                        out[i * step] = a[i * step];
+                } else if (hx && !hy) {
+                    for (int i = 0; i < w; ++i)
+                        out[i * step] = uint8_t((a[i * step] + a[(i + 1) * step] + 1) >> 1);
+                } else {
+                    const uint8_t* b = plane < 0 ? lumaAt(sx, l1) : chromaAt(plane, sx, l1);
+                    if (!hx) {
+                        for (int i = 0; i < w; ++i)
+                            out[i * step] = uint8_t((a[i * step] + b[i * step] + 1) >> 1);
+                    } else {
+                        for (int i = 0; i < w; ++i)
+                            out[i * step] = uint8_t((a[i * step] + a[(i + 1) * step] + b[i * step] + b[(i + 1) * step] + 2) >> 2);
+                    }
+                }
+            }
+            return;
+        }
+    }
     const int maxX = plane < 0 ? 16 * mbWidth() - 1 : 8 * mbWidth() - 1;
     const int lines = plane < 0 ? 16 * mbHeight() : 8 * mbHeight();
     auto sample = [&](int sx, int sy) -> int {

@@ -143,7 +143,7 @@ void compute_mb_stats_interlaced(MacroblockStats& stats, const uint8_t* luma, lo
 }
 
 SourceBuffer::SourceBuffer(int mbWidth, int mbHeight, int bytesPerMacroblock, bool progressive_)
-    : PictureBuffer(mbWidth, mbHeight, bytesPerMacroblock), progressive(progressive_),
+    : PictureBuffer(mbWidth, mbHeight, bytesPerMacroblock, true), progressive(progressive_),
       mb_stats(new MacroblockStats[size_t(mbWidth) * mbHeight])
 {
 }

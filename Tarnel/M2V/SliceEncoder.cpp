@@ -2,12 +2,14 @@
 
 #include "M2V/Kernels.h"
 #include "M2V/Macroblock.h"
+#include "M2V/MotionSearch.h"
 #include "M2V/Picture.h"
 #include "M2V/PictureEncoder.h"
 #include "M2V/Quantizer.h"
 #include "M2V/RateControl.h"
 #include "M2V/ReferenceBuffer.h"
 #include "M2V/SourceBuffer.h"
+#include "M2V/Sequence.h"
 #include "M2V/VLC.h"
 
 #include <algorithm>
@@ -16,6 +18,8 @@
 namespace M2V {
 
 struct SliceEncoder::Scratch {
+    Scratch(int mbWidth, int mbHeight) : forward(mbWidth, mbHeight), backward(mbWidth, mbHeight) {}
+    L0Refine forward, backward;
     Macroblock mb;
     alignas(16) uint8_t skipFwd[384];
     alignas(16) uint8_t skipBwd[384];
@@ -25,7 +29,10 @@ struct SliceEncoder::Scratch {
 SliceEncoder* SliceEncoder::Factory::create(const PictureEncoder& owner) { return new SliceEncoder(owner); }
 void SliceEncoder::Factory::destroy(SliceEncoder* encoder) { delete encoder; }
 
-SliceEncoder::SliceEncoder(const PictureEncoder&) : scratch_(std::make_unique<Scratch>()) {}
+SliceEncoder::SliceEncoder(const PictureEncoder& owner)
+    : scratch_(std::make_unique<Scratch>(owner.sequence().mbWidth, owner.sequence().mbHeight)), owner_(owner)
+{
+}
 SliceEncoder::~SliceEncoder() = default;
 
 namespace {
@@ -42,7 +49,8 @@ void decideMode(Macroblock& mb, const Picture& picture, const uint8_t* source, c
     int type = kMBIntra;
     if (picture.codingType == kPictureP) {
         best = k.sad_mb_luma(source, P, mb.predictors[0], 16);
-        type = 0; // no motion compensation: the co-located block
+        // A zero vector needs no motion compensation: the co-located block.
+        type = (mb.fwd_frame_mv->x || mb.fwd_frame_mv->y) ? kMBForward : 0;
     } else if (picture.codingType == kPictureB) {
         if (picture.forwardReference) {
             best = k.sad_mb_luma(source, P, mb.predictors[0], 16);
@@ -88,6 +96,26 @@ void SliceEncoder::runJob(Job* job)
     const bool nonLinear = picture.qScaleType != 0;
     MacroblockContext ctx;
 
+    // Motion search on the first attempt only; re-codes of the picture reuse the vectors.
+    const bool search = picture.retries == 0 && picture.codingType != kPictureI;
+    if (search) {
+        const auto* current = source.l2_frame.get();
+        if (fwdRef) {
+            for (int r = job->firstRow; r < job->firstRow + job->rowCount; ++r)
+                L2Search::search(*current, *picture.forwardReference->source->l2_frame, picture.forwardRangeX,
+                                 picture.forwardRangeY, picture.forwardFrameMV.data(), picture.mbWidth, picture.mbHeight, r);
+            s.forward.init_search(job->firstRow, job->rowCount, *fwdRef, picture.forwardRangeX, picture.forwardRangeY,
+                                  picture.fCode[0], picture.fCode[1], picture.lambda, picture.motionFlags);
+        }
+        if (bwdRef) {
+            for (int r = job->firstRow; r < job->firstRow + job->rowCount; ++r)
+                L2Search::search(*current, *picture.backwardReference->source->l2_frame, picture.backwardRangeX,
+                                 picture.backwardRangeY, picture.backwardFrameMV.data(), picture.mbWidth, picture.mbHeight, r);
+            s.backward.init_search(job->firstRow, job->rowCount, *bwdRef, picture.backwardRangeX, picture.backwardRangeY,
+                                   picture.fCode[2], picture.fCode[3], picture.lambda, picture.motionFlags);
+        }
+    }
+
     for (int r = job->firstRow; r < job->firstRow + job->rowCount; ++r) {
         for (int c = 0; c < picture.mbWidth; ++c) {
             const int m = r * picture.mbWidth + c;
@@ -115,6 +143,10 @@ void SliceEncoder::runJob(Job* job)
             mb.bwd_field_mv = &picture.backwardFieldMV[size_t(m)];
             mb.skip_available = false;
             mb.skip_prediction_fwd = mb.skip_prediction_bwd = nullptr;
+            if (search && fwdRef)
+                s.forward.search_mb(c, r, source.macroblock(c, r), source.pitch(), mb.fwd_frame_mv);
+            if (search && bwdRef)
+                s.backward.search_mb(c, r, source.macroblock(c, r), source.pitch(), mb.bwd_frame_mv);
             if (fwdRef)
                 fwdRef->get_frame_predictor(mb.predictors[0], c, r, mb.fwd_frame_mv->x, mb.fwd_frame_mv->y);
             if (bwdRef)

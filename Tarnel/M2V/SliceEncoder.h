@@ -42,6 +42,7 @@ public:
 private:
     struct Scratch;
     std::unique_ptr<Scratch> scratch_;
+    const PictureEncoder& owner_;
 };
 
 } // namespace M2V

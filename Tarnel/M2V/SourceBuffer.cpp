@@ -1,6 +1,7 @@
 #include "M2V/SourceBuffer.h"
 
 #include "M2V/Encoder.h"
+#include "M2V/MotionSearch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -144,7 +145,7 @@ void compute_mb_stats_interlaced(MacroblockStats& stats, const uint8_t* luma, lo
 
 SourceBuffer::SourceBuffer(int mbWidth, int mbHeight, int bytesPerMacroblock, bool progressive_)
     : PictureBuffer(mbWidth, mbHeight, bytesPerMacroblock, true), progressive(progressive_),
-      mb_stats(new MacroblockStats[size_t(mbWidth) * mbHeight])
+      mb_stats(new MacroblockStats[size_t(mbWidth) * mbHeight]), l2_frame(std::make_unique<L2Buffer>(mbWidth, mbHeight))
 {
 }
 
@@ -252,6 +253,7 @@ void SourceBuffer::import(const SourceFrame& frame, int height)
     stats.mean_activity /= n;
     stats.mean_variance /= n;
     stats.field_fraction = float(fieldSum / n);
+    downsample_frame(*this, *l2_frame);
 }
 
 } // namespace M2V

@@ -10,6 +10,7 @@
 namespace M2V {
 
 struct SourceFrame;
+class L2Buffer;
 
 struct MacroblockStats {
     int32_t luma_sum8 = 0;
@@ -43,6 +44,8 @@ public:
     bool top_field_first = false;
     std::unique_ptr<MacroblockStats[]> mb_stats;
     FrameStats stats;
+    // Luma reduced by 4 x 4 for the coarse motion search.
+    std::unique_ptr<L2Buffer> l2_frame;
 };
 
 void compute_mb_stats_progressive(MacroblockStats& stats, const uint8_t* luma, long pitch);

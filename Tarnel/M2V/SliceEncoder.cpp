@@ -35,51 +35,6 @@ SliceEncoder::SliceEncoder(const PictureEncoder& owner)
 }
 SliceEncoder::~SliceEncoder() = default;
 
-namespace {
-
-// Mode choice with the zero vectors the pictures carry until motion search is in place: the cheapest of
-// the inter predictions by luma SAD, or intra when the macroblock's own variance is lower than the
-// prediction error.
-void decideMode(Macroblock& mb, const Picture& picture, const uint8_t* source, const MacroblockStats& stats,
-                uint8_t* average)
-{
-    const Kernels& k = kernels();
-    const int P = 16 * picture.mbWidth;
-    int best = INT_MAX;
-    int type = kMBIntra;
-    if (picture.codingType == kPictureP) {
-        best = k.sad_mb_luma(source, P, mb.predictors[0], 16);
-        // A zero vector needs no motion compensation: the co-located block.
-        type = (mb.fwd_frame_mv->x || mb.fwd_frame_mv->y) ? kMBForward : 0;
-    } else if (picture.codingType == kPictureB) {
-        if (picture.forwardReference) {
-            best = k.sad_mb_luma(source, P, mb.predictors[0], 16);
-            type = kMBForward;
-        }
-        const int bwd = k.sad_mb_luma(source, P, mb.predictors[1], 16);
-        if (bwd < best) {
-            best = bwd;
-            type = kMBBackward;
-        }
-        if (picture.forwardReference) {
-            for (int i = 0; i < 384; ++i)
-                average[i] = uint8_t((mb.predictors[0][i] + mb.predictors[1][i] + 1) >> 1);
-            const int bi = k.sad_mb_luma(source, P, average, 16);
-            if (bi < best) {
-                best = bi;
-                type = kMBForward | kMBBackward;
-            }
-        }
-    }
-    // variance_sum is the luma energy around the block means; the prediction error energy is about
-    // SAD^2 / 256. Intra wins when the prediction is worse than no prediction at all.
-    if (picture.codingType != kPictureI && long(stats.variance_sum) * 256 < long(best) * best)
-        type = kMBIntra;
-    mb.mb_type = type;
-    mb.dct_type = picture.framePredFrameDct ? 0 : stats.field_dct;
-}
-
-} // namespace
 
 void SliceEncoder::runJob(Job* job)
 {
@@ -185,7 +140,7 @@ void SliceEncoder::runJob(Job* job)
                 mb.skip_prediction_fwd = fwdRef->macroblock(c, r); // prediction of "no motion compensation"
 
             const uint8_t* src = source.macroblock(c, r);
-            decideMode(mb, picture, src, stats, s.average);
+            mb.decide(ctx, src, stats, s.average);
             uint8_t* recon = picture.reconstruction ? picture.reconstruction->macroblock(c, r) : nullptr;
             mb.encode(*job->quantizer, ctx, src, writer, recon);
 

@@ -65,9 +65,9 @@ public:
     bool check_for_skip(const MacroblockContext& context) const;
 
     // Chooses the prediction mode and DCT type (fast decision from the statistics and the motion search
-    // costs). average is a 384-byte scratch buffer.
+    // costs). average is a 384-byte scratch buffer; fieldMotion tells whether field vectors were searched.
     void decide(const MacroblockContext& context, const uint8_t* source, const struct MacroblockStats& stats,
-                uint8_t* average);
+                uint8_t* average, bool fieldMotion);
 
     // The prediction of the current non-intra mode: one or two 384-byte buffers (pitch 16), or the
     // co-located reference macroblock (picture pitch).

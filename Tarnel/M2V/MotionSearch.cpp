@@ -207,4 +207,102 @@ void L0Refine::search_mb(int mbx, int mby, const uint8_t* source, int pitch, Fra
     columnMemory_[size_t(mbx)] = *record;
 }
 
+int L0Refine::fieldSad(const uint8_t* source, int pitch, int field, int select, int vx, int vy, int mbx, int mby,
+                       int limit) const
+{
+    const int x = 16 * mbx + (vx >> 1), y = 8 * mby + (vy >> 1);
+    const int hx = vx & 1, hy = vy & 1;
+    int sum = 0;
+    for (int row = 0; row < 8; ++row) {
+        const int frameRow = 2 * row + field;
+        const uint8_t* s = source + (3 * (frameRow >> 1) + 2 * (frameRow & 1)) * pitch;
+        const uint8_t* a = reference_->lumaAt(x, 2 * (y + row) + select);
+        if (!hx && !hy) {
+            for (int i = 0; i < 16; ++i)
+                sum += std::abs(s[i] - a[i]);
+        } else if (!hy) {
+            for (int i = 0; i < 16; ++i)
+                sum += std::abs(s[i] - ((a[i] + a[i + 1] + 1) >> 1));
+        } else {
+            const uint8_t* b = reference_->lumaAt(x, 2 * (y + row + 1) + select);
+            if (!hx)
+                for (int i = 0; i < 16; ++i)
+                    sum += std::abs(s[i] - ((a[i] + b[i] + 1) >> 1));
+            else
+                for (int i = 0; i < 16; ++i)
+                    sum += std::abs(s[i] - ((a[i] + a[i + 1] + b[i] + b[i + 1] + 2) >> 2));
+        }
+        if (sum >= limit)
+            return sum;
+    }
+    return sum;
+}
+
+void L0Refine::search_field_mb(int mbx, int mby, const uint8_t* source, int pitch, const FrameMVInfo& frame,
+                               FieldMVInfo* record)
+{
+    // Window in half field lines: the 8 field lines of the macroblock stay inside the reference field.
+    const int lowX = std::max(-rangeX2_, -32 * mbx);
+    const int highX = std::min(rangeX2_ - 1, maxX_ - 32 * mbx);
+    const int rangeY = std::max(2, rangeY2_ / 2);
+    const int lowY = std::max(-rangeY, -16 * mby);
+    const int highY = std::min(rangeY - 1, 16 * (mbHeight_ - 1 - mby));
+    auto inside = [&](int x, int y) { return x >= lowX && x <= highX && y >= lowY && y <= highY; };
+    const int startX = frame.x & ~1;
+    const int startY = (frame.y / 2) & ~1; // frame half-lines to field half-lines, full field line
+
+    for (int field = 0; field < 2; ++field) {
+        int best = INT_MAX, bestX = 0, bestY = 0, bestSelect = field;
+        for (int select = 0; select < 2; ++select) {
+            int cx = std::clamp(startX, lowX & ~1, highX & ~1);
+            int cy = std::clamp(startY, lowY & ~1, highY & ~1);
+            if (!inside(cx, cy)) {
+                cx = 0;
+                cy = 0;
+            }
+            for (int i = -4; i <= 4; i += 2)
+                for (int j = -4; j <= 4; j += 2) {
+                    const int x = cx + i, y = cy + j;
+                    if (!inside(x, y))
+                        continue;
+                    const int c = fieldSad(source, pitch, field, select, x, y, mbx, mby, best);
+                    if (c < best) {
+                        best = c;
+                        bestX = x;
+                        bestY = y;
+                        bestSelect = select;
+                    }
+                }
+        }
+        if (best == INT_MAX) {
+            bestX = 0;
+            bestY = 0;
+            best = fieldSad(source, pitch, field, bestSelect, 0, 0, mbx, mby, INT_MAX);
+        }
+        const int fx = bestX, fy = bestY;
+        for (int j = -1; j <= 1; ++j)
+            for (int i = -1; i <= 1; ++i) {
+                if ((i == 0 && j == 0) || !inside(fx + i, fy + j))
+                    continue;
+                const int c = fieldSad(source, pitch, field, bestSelect, fx + i, fy + j, mbx, mby, best);
+                if (c < best) {
+                    best = c;
+                    bestX = fx + i;
+                    bestY = fy + j;
+                }
+            }
+        const int combined = 4 * (bestY >> 1) + 2 * bestSelect + (bestY & 1);
+        const int16_t cost = int16_t(std::min(best, 32767));
+        if (field == 0) {
+            record->top_x = int16_t(bestX);
+            record->top_y = int16_t(combined);
+            record->top_cost = cost;
+        } else {
+            record->bottom_x = int16_t(bestX);
+            record->bottom_y = int16_t(combined);
+            record->bottom_cost = cost;
+        }
+    }
+}
+
 } // namespace M2V

@@ -47,9 +47,17 @@ public:
     // On entry the record holds the coarse vector (copy pixels); on return the half-pel vector and its SAD.
     void search_mb(int mbx, int mby, const uint8_t* source, int sourcePitch, FrameMVInfo* record);
 
+    // Field vectors of both fields of the macroblock, searched around the refined frame vector.
+    void search_field_mb(int mbx, int mby, const uint8_t* source, int sourcePitch, const FrameMVInfo& frame,
+                         FieldMVInfo* record);
+
     static int count_mv_bits(int dx, int dy, int fCodeX, int fCodeY);
 
 private:
+    // SAD of one field of the macroblock (8 rows) against reference field `select` displaced by (vx, vy),
+    // vy in half field lines.
+    int fieldSad(const uint8_t* source, int sourcePitch, int field, int select, int vx, int vy, int mbx, int mby,
+                 int limit) const;
     int sad(const uint8_t* source, int sourcePitch, int vx, int vy, int mbx, int mby, int limit) const;
 
     int mbWidth_, mbHeight_;

@@ -62,6 +62,7 @@ public:
     int codedBytes = 0;
     float meanQuant = 0;
     int coefficientBits = 0, complexity = 0, overheadBits = 0;
+    int fieldMotionMacroblocks = 0;
 };
 
 } // namespace M2V

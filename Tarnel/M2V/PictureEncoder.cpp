@@ -88,7 +88,7 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
 
         int coded = int(bs.byteOffset() - startOffset) + picture.headerBytes;
         long sumQuant = 0;
-        picture.coefficientBits = picture.complexity = picture.overheadBits = 0;
+        picture.coefficientBits = picture.complexity = picture.overheadBits = picture.fieldMotionMacroblocks = 0;
         for (size_t k = 0; k < jobs.size(); ++k) {
             if (k > 0)
                 coded += int(jobs[k].bitstream->byteOffset());
@@ -96,6 +96,7 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
             picture.coefficientBits += jobs[k].results.coefficientBits;
             picture.complexity += jobs[k].results.complexity;
             picture.overheadBits += jobs[k].results.overheadBits;
+            picture.fieldMotionMacroblocks += jobs[k].results.fieldMotionMacroblocks;
         }
         picture.codedBytes = coded;
         picture.meanQuant = float(double(sumQuant) / (double(picture.mbWidth) * picture.mbHeight));

@@ -51,6 +51,11 @@ void SliceEncoder::runJob(Job* job)
     const bool nonLinear = picture.qScaleType != 0;
     MacroblockContext ctx;
 
+    // Field motion is considered in interlaced frames unless the flags switch it off for the picture type.
+    const bool fieldMotion = !picture.progressiveFrame &&
+                             !(picture.codingType == kPictureP && (picture.motionFlags & 0x40000)) &&
+                             !(picture.codingType == kPictureB && (picture.motionFlags & 0x80000));
+
     // Motion search on the first attempt only; re-codes of the picture reuse the vectors.
     const bool search = picture.retries == 0 && picture.codingType != kPictureI;
     if (search) {
@@ -98,14 +103,30 @@ void SliceEncoder::runJob(Job* job)
             mb.bwd_field_mv = &picture.backwardFieldMV[size_t(m)];
             mb.skip_available = false;
             mb.skip_prediction_fwd = mb.skip_prediction_bwd = nullptr;
-            if (search && fwdRef)
+            if (search && fwdRef) {
                 s.forward.search_mb(c, r, source.macroblock(c, r), source.pitch(), mb.fwd_frame_mv);
-            if (search && bwdRef)
+                if (fieldMotion)
+                    s.forward.search_field_mb(c, r, source.macroblock(c, r), source.pitch(), *mb.fwd_frame_mv, mb.fwd_field_mv);
+            }
+            if (search && bwdRef) {
                 s.backward.search_mb(c, r, source.macroblock(c, r), source.pitch(), mb.bwd_frame_mv);
-            if (fwdRef)
+                if (fieldMotion)
+                    s.backward.search_field_mb(c, r, source.macroblock(c, r), source.pitch(), *mb.bwd_frame_mv, mb.bwd_field_mv);
+            }
+            if (fwdRef) {
                 fwdRef->get_frame_predictor(mb.predictors[0], c, r, mb.fwd_frame_mv->x, mb.fwd_frame_mv->y);
-            if (bwdRef)
+                if (fieldMotion) {
+                    const FieldMVInfo& f = *mb.fwd_field_mv;
+                    fwdRef->get_field_predictor(mb.predictors[2], c, r, f.top_x, f.top_y, f.bottom_x, f.bottom_y);
+                }
+            }
+            if (bwdRef) {
                 bwdRef->get_frame_predictor(mb.predictors[1], c, r, mb.bwd_frame_mv->x, mb.bwd_frame_mv->y);
+                if (fieldMotion) {
+                    const FieldMVInfo& f = *mb.bwd_field_mv;
+                    bwdRef->get_field_predictor(mb.predictors[3], c, r, f.top_x, f.top_y, f.bottom_x, f.bottom_y);
+                }
+            }
 
             if (c > 0 && c < picture.mbWidth - 1) {
                 if (picture.codingType == kPictureP && fwdRef) {
@@ -140,7 +161,7 @@ void SliceEncoder::runJob(Job* job)
                 mb.skip_prediction_fwd = fwdRef->macroblock(c, r); // prediction of "no motion compensation"
 
             const uint8_t* src = source.macroblock(c, r);
-            mb.decide(ctx, src, stats, s.average);
+            mb.decide(ctx, src, stats, s.average, fieldMotion);
             uint8_t* recon = picture.reconstruction ? picture.reconstruction->macroblock(c, r) : nullptr;
             mb.encode(*job->quantizer, ctx, src, writer, recon);
 
@@ -159,6 +180,8 @@ void SliceEncoder::runJob(Job* job)
                 }
             }
             job->results.sumQuant += mb.quant;
+            if ((mb.mb_type & kMBFieldMotion) && !(mb.mb_type & (kMBSkipped | kMBIntra)))
+                ++job->results.fieldMotionMacroblocks;
             job->rateControl->end_macroblock(picture, m, int(bs.bitPosition() - bitsBefore),
                                              writer.block_bits - coefficientBitsBefore, mb.quant);
         }

@@ -19,6 +19,7 @@ public:
         int coefficientBits = 0;
         int complexity = 0;
         int overheadBits = 0;
+        int fieldMotionMacroblocks = 0; // macroblocks coded with field prediction
     };
     struct Job {
         Picture* picture = nullptr;

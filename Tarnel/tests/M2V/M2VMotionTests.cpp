@@ -139,4 +139,55 @@ TEST(M2VMotion, MovingPictureDecodesExactlyAndSmallerThanWithoutMotion)
     EXPECT_LT(client.stream.size() * 2, intraClient.stream.size());
 }
 
+// Interlaced material: the two fields of every frame are sampled at different times, so the bottom field
+// has moved on from the top field. Field prediction must be found, chosen and decoded exactly.
+TEST(M2VMotion, FieldVectorsOnInterlacedMaterial)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg not installed";
+    const int bigW = 480, bigH = 480, w = 240, h = 160, count = 9;
+    const auto big = texture(bigW, bigH, 21);
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; i < count; ++i) {
+        // Field time t = 2i (top) and 2i + 1 (bottom); the picture moves 2 pixels right and 1.5 lines down per
+        // field, so a frame moves an odd number of lines and frame prediction mixes up the fields.
+        const auto top = shifted(big, bigW, w, h, 40, 40, -4 * (2 * i), -3 * (2 * i));
+        const auto bottom = shifted(big, bigW, w, h, 40, 40, -4 * (2 * i + 1), -3 * (2 * i + 1));
+        auto frame = top;
+        for (int y = 1; y < h; y += 2)
+            std::copy(bottom.begin() + y * w, bottom.begin() + (y + 1) * w, frame.begin() + y * w);
+        frames.push_back(frame);
+    }
+    EncoderParamsInternal p;
+    p.setFrameDimensions(w, h);
+    p.setProgressive(false);
+    p.setGopPattern(9, 3, kGopClosedIBB);
+    p.setConstantQuant(6, 6, 6);
+    p.setMotionSearchRange(24, 24);
+
+    class FieldClient : public M2VTest::CapturingClient {
+    public:
+        int writeEncodedData(const EncodedData& data) override
+        {
+            if (encoder && encoder->impl().currentGop())
+                for (const auto& pic : encoder->impl().currentGop()->pictures)
+                    fieldMacroblocks += pic->fieldMotionMacroblocks;
+            return CapturingClient::writeEncodedData(data);
+        }
+        int fieldMacroblocks = 0;
+    } client;
+    M2VTest::encodeFrames(client, p, frames, count);
+    EXPECT_GT(client.fieldMacroblocks, 50) << "field prediction must win on this material";
+
+    M2VTest::TempDir dir;
+    std::string errors;
+    const auto decoded = M2VTest::decode(dir, client.stream, w, h, "", &errors);
+    ASSERT_EQ(int(decoded.size()), count);
+    EXPECT_EQ(errors, "");
+    for (const auto& [display, recon] : client.reconstructions)
+        EXPECT_TRUE(recon == decoded[display]) << "picture " << display;
+    for (int i = 0; i < count; ++i)
+        EXPECT_GT(M2VTest::psnr(frames[size_t(i)], decoded[size_t(i)]), 32.0) << i;
+}
+
 } // namespace

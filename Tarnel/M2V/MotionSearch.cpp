@@ -260,8 +260,9 @@ void L0Refine::search_field_mb(int mbx, int mby, const uint8_t* source, int pitc
                 cx = 0;
                 cy = 0;
             }
-            for (int i = -4; i <= 4; i += 2)
-                for (int j = -4; j <= 4; j += 2) {
+            // The frame vector is already refined: one full-pel step around it is enough.
+            for (int i = -2; i <= 2; i += 2)
+                for (int j = -2; j <= 2; j += 2) {
                     const int x = cx + i, y = cy + j;
                     if (!inside(x, y))
                         continue;

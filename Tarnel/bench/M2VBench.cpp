@@ -25,6 +25,7 @@ struct Options {
     std::string input, output = "out.m2v", pattern = "moving";
     int width = 720, height = 480, frames = 300, rate = 4, gop = 15, spacing = 3, quant = 6, threads = 0;
     int rc = 0;
+    int matrix = 1;
     long bitRate = 6000000, maxRate = 9800000;
     bool progressive = false, compare = false, mpeg1 = false, verbose = false;
 };
@@ -45,6 +46,7 @@ void usage()
                  "  -t N           slice threads (0: all processors)\n"
                  "  --progressive  code progressive frames\n"
                  "  --pattern P    moving (testsrc2) or pan (zooming, panning picture)\n"
+                 "  --matrix N     non-intra matrix setting (1 the encoder's rising matrix, 0 the flat default)\n"
                  "  --compare      also code the frames with ffmpeg -c:v mpeg2video and compare\n");
 }
 
@@ -69,6 +71,7 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--mpeg1") o.mpeg1 = o.progressive = true;
         else if (a == "--pattern") o.pattern = next();
         else if (a == "--compare") o.compare = true;
+        else if (a == "--matrix") o.matrix = std::atoi(next().c_str());
         else if (a == "-v") o.verbose = true;
         else return false;
     }
@@ -217,6 +220,7 @@ int main(int argc, char** argv)
     params.setBitRate(o.bitRate, o.maxRate);
     params.setConstantQuant(o.quant, o.quant, o.quant);
     params.setMultiprocessorUsage(o.threads);
+    params.setNonIntraQuantMatrix(o.matrix);
     std::ofstream out(o.output, std::ios::binary);
     BenchClient client(out, o.verbose);
     int threads = 0;

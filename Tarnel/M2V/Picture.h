@@ -62,7 +62,8 @@ public:
     int codedBytes = 0;
     float meanQuant = 0;
     int coefficientBits = 0, complexity = 0, overheadBits = 0;
-    int fieldMotionMacroblocks = 0;
+    // Macroblock counts of the last attempt, by kind.
+    int fieldMotionMacroblocks = 0, intraMacroblocks = 0, skippedMacroblocks = 0;
 };
 
 } // namespace M2V

@@ -89,6 +89,7 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
         int coded = int(bs.byteOffset() - startOffset) + picture.headerBytes;
         long sumQuant = 0;
         picture.coefficientBits = picture.complexity = picture.overheadBits = picture.fieldMotionMacroblocks = 0;
+        picture.intraMacroblocks = picture.skippedMacroblocks = 0;
         for (size_t k = 0; k < jobs.size(); ++k) {
             if (k > 0)
                 coded += int(jobs[k].bitstream->byteOffset());
@@ -97,6 +98,8 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
             picture.complexity += jobs[k].results.complexity;
             picture.overheadBits += jobs[k].results.overheadBits;
             picture.fieldMotionMacroblocks += jobs[k].results.fieldMotionMacroblocks;
+            picture.intraMacroblocks += jobs[k].results.intraMacroblocks;
+            picture.skippedMacroblocks += jobs[k].results.skippedMacroblocks;
         }
         picture.codedBytes = coded;
         picture.meanQuant = float(double(sumQuant) / (double(picture.mbWidth) * picture.mbHeight));

@@ -182,6 +182,8 @@ void SliceEncoder::runJob(Job* job)
             job->results.sumQuant += mb.quant;
             if ((mb.mb_type & kMBFieldMotion) && !(mb.mb_type & (kMBSkipped | kMBIntra)))
                 ++job->results.fieldMotionMacroblocks;
+            job->results.intraMacroblocks += (mb.mb_type & kMBIntra) ? 1 : 0;
+            job->results.skippedMacroblocks += (mb.mb_type & kMBSkipped) ? 1 : 0;
             job->rateControl->end_macroblock(picture, m, int(bs.bitPosition() - bitsBefore),
                                              writer.block_bits - coefficientBitsBefore, mb.quant);
         }

@@ -20,6 +20,8 @@ public:
         int complexity = 0;
         int overheadBits = 0;
         int fieldMotionMacroblocks = 0; // macroblocks coded with field prediction
+        int intraMacroblocks = 0;
+        int skippedMacroblocks = 0;
     };
     struct Job {
         Picture* picture = nullptr;

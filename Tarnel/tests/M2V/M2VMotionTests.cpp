@@ -190,4 +190,58 @@ TEST(M2VMotion, FieldVectorsOnInterlacedMaterial)
         EXPECT_GT(M2VTest::psnr(frames[size_t(i)], decoded[size_t(i)]), 32.0) << i;
 }
 
+// Mode decisions of the P picture of a two-picture GOP on flat, noisy and moving content.
+TEST(M2VMotion, ModeDecisionOnFlatNoisyAndMovingPictures)
+{
+    const int bigW = 320, bigH = 240, w = 176, h = 144;
+    const auto big = texture(bigW, bigH, 33);
+    std::mt19937 rng(4);
+    auto noise = [&] {
+        std::vector<uint8_t> f(size_t(w) * h * 3 / 2, 128);
+        for (int i = 0; i < w * h; ++i)
+            f[size_t(i)] = uint8_t(rng());
+        return f;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> first, second;
+    } cases[] = {
+        {"flat", std::vector<uint8_t>(size_t(w) * h * 3 / 2, 90), std::vector<uint8_t>(size_t(w) * h * 3 / 2, 90)},
+        {"noisy", noise(), noise()},
+        {"moving", shifted(big, bigW, w, h, 50, 50, 0, 0), shifted(big, bigW, w, h, 50, 50, 9, -7)},
+    };
+    for (const Case& c : cases) {
+        EncoderParamsInternal p;
+        p.setFrameDimensions(w, h);
+        p.setProgressive(true);
+        p.setGopPattern(2, 1, kGopClosedIBB);
+        p.setConstantQuant(6, 6, 6);
+        class CountingClient : public M2VTest::CapturingClient {
+        public:
+            int writeEncodedData(const EncodedData& data) override
+            {
+                for (const auto& pic : encoder->impl().currentGop()->pictures)
+                    if (pic->codingType == kPictureP) {
+                        intra = pic->intraMacroblocks;
+                        skipped = pic->skippedMacroblocks;
+                    }
+                return CapturingClient::writeEncodedData(data);
+            }
+            int intra = -1, skipped = -1;
+        } client;
+        M2VTest::encodeFrames(client, p, {c.first, c.second}, 2);
+        const int total = 11 * 9, skippable = 9 * 9;
+        if (std::string(c.name) == "flat") {
+            EXPECT_EQ(client.skipped, skippable) << "every macroblock but the first and last of a slice";
+            EXPECT_EQ(client.intra, 0);
+        } else if (std::string(c.name) == "noisy") {
+            EXPECT_GT(client.intra, total * 9 / 10);
+        } else {
+            // Only content that enters at one edge column and one edge row cannot be predicted.
+            EXPECT_LE(client.intra, 11 + 9 - 1);
+            EXPECT_EQ(client.skipped, 0);
+        }
+    }
+}
+
 } // namespace

@@ -29,7 +29,10 @@ EncoderImpl::EncoderImpl(EncoderClient& client, const EncoderParamsImpl& setting
 {
     if (settings.gopLength < 1 || settings.gopLength > 30)
         throw Exception("GOP length must be between 1 and 30");
-    if (settings.width < 16 || settings.height < 16 || settings.width > 4095 || settings.height > 4095)
+    // Rows are read 16 pixels per macroblock, so the width must be a whole number of macroblocks; the
+    // header fields hold 12 bits.
+    if (settings.width < 16 || settings.height < 16 || settings.width > 4080 || settings.height > 4095 ||
+        settings.width % 16 != 0)
         throw Exception("Frame dimensions out of range");
     bitstream_.allocate(bufferSize(settings));
     queue_ = std::make_unique<SourceQueue>(sequence_);
@@ -57,6 +60,10 @@ void EncoderImpl::begin_pass(WhichPass pass, long expectedFrames)
 
 void EncoderImpl::enqueue_frame(const SourceFrame& frame)
 {
+    const int width = sequence_.settings.width;
+    const int bytesPerPixel = frame.pixelFormat == kPixelFormat_r408 ? 4 : frame.pixelFormat == kPixelFormat_2vuy ? 2 : 1;
+    if (!frame.baseAddress || frame.rowBytes < width * bytesPerPixel)
+        throw Exception("Invalid source frame");
     queue_->push_back(frame);
     if (queue_->count() >= 2 * sequence_.settings.gopLength)
         encode_gop();

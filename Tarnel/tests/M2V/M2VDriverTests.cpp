@@ -259,4 +259,23 @@ TEST(M2VStream, FFprobeReadsDvdSettings)
     }
 }
 
+TEST(M2VDriver, RejectsUnusableFramesAndSizes)
+{
+    M2VTest::CapturingClient client;
+    EncoderParams odd;
+    odd.setFrameDimensions(100, 48);
+    EXPECT_THROW(Encoder(client, odd), M2V::Exception);
+    EncoderParams gop;
+    gop.setGopPattern(31, 3, kGopClosedIBB);
+    EXPECT_THROW(Encoder(client, gop), M2V::Exception);
+
+    auto p = smallParams();
+    Encoder encoder(client, p);
+    encoder.beginPass(kSinglePass, 0);
+    EXPECT_THROW(encoder.encodeFrame(SourceFrame{nullptr, 64, kPixelFormat_Y420, true}), M2V::Exception);
+    const auto frame = greyFrame(64, 48);
+    EXPECT_THROW(encoder.encodeFrame(SourceFrame{frame.data(), 32, kPixelFormat_Y420, true}), M2V::Exception);
+    EXPECT_THROW(encoder.encodeFrame(SourceFrame{frame.data(), 64, kPixelFormat_2vuy, true}), M2V::Exception);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "M2V/EncoderImpl.h"
 
+#include "M2V/IndexInfo.h"
 #include "M2V/Picture.h"
 #include "M2V/PictureEncoder.h"
 #include "M2V/RateControl.h"
@@ -56,6 +57,14 @@ void EncoderImpl::begin_pass(WhichPass pass, long expectedFrames)
 {
     markerCursor_ = 0;
     sequence_.begin_pass(pass, expectedFrames);
+    collector_.reset();
+    const auto& s = sequence_.settings;
+    if (s.featureFlags & kFeatureSequenceIndex)
+        collector_ = std::make_unique<IndexInfoCollector>(
+            unsigned(std::max(0L, expectedFrames)),
+            unsigned(std::max(0L, expectedFrames) / s.gopLength + long(s.markers.size()) + 1), false);
+    else if (s.featureFlags & kFeatureGOPIndex)
+        collector_ = std::make_unique<IndexInfoCollector>(unsigned(s.gopLength), 1, true);
 }
 
 void EncoderImpl::enqueue_frame(const SourceFrame& frame)
@@ -124,24 +133,23 @@ void EncoderImpl::encode_gop()
 
     const auto& s = sequence_.settings;
     const bool mpeg2 = !s.isMpeg1();
+    if (collector_)
+        collector_->start_gop(unsigned(gop.count));
     bitstream_.reset();
     put_sequence_header(bitstream_, sequence_.header);
+    const size_t sequenceHeaderBytes = bitstream_.byteOffset();
+    const int sizeCode = sequenceHeaderBytes == 12 ? 1 : sequenceHeaderBytes == 76 ? 2 : sequenceHeaderBytes == 140 ? 3 : 0;
     if (mpeg2)
         put_sequence_extension(bitstream_, sequence_.extension);
     if (sequence_.codedFrames == 0 && s.hasNamedMarkers) {
         // Chapter names for the reader of the stream.
-        std::string text = "KAVRO_MARKER_INFO 1.0\n";
-        int named = 0;
-        for (const Marker& m : s.markers)
-            named += m.name ? 1 : 0;
-        text += std::to_string(named) + "\n";
-        for (const Marker& m : s.markers)
-            if (m.name)
-                text += std::to_string(m.frame) + " " + *m.name + "\n";
+        const std::string text = construct_kavro_marker_info_string(s);
         put_user_data(bitstream_, reinterpret_cast<const uint8_t*>(text.data()), text.size());
     }
     if (mpeg2 && s.videoFormat != kVideoUnspecified)
         put_sequence_display_extension(bitstream_, sequence_.display);
+    if (collector_)
+        collector_->setGopHeader(sizeCode, unsigned(bitstream_.byteOffset()), gop.type != kGopOpen);
     put_gop_header(bitstream_, sequence_.timeCode.to_mpeg_25bit_format(), gop.type != kGopOpen);
     bitstream_.align();
     gop.pictures.front()->headerBytes = int(bitstream_.byteOffset());
@@ -163,6 +171,10 @@ void EncoderImpl::encode_gop()
     }
     if (bitstream_.overflowed())
         throw Exception("Insufficient space in bitstream buffer to proceed");
+    if (collector_) {
+        collector_->setLastPictureSize(unsigned(gop.byteCount));
+        collector_->addStreamBytes(uint64_t(gop.byteCount));
+    }
 
     if (sequence_.pass != kFirstPass) {
         bitstream_.flush();
@@ -177,8 +189,15 @@ void EncoderImpl::encode_gop()
         data.vbvStartFullness = sequence_.rateControl->vbvStartFullness();
         data.vbvEndFullness = sequence_.rateControl->vbvEndFullness();
         data.timeCode = sequence_.timeCode.to_mpeg_25bit_format();
+        const bool perGop = collector_ && (s.featureFlags & kFeatureGOPIndex);
+        if (perGop) {
+            data.gopIndexInfo = reinterpret_cast<const GOPIndexInfo*>(collector_->gopWord());
+            data.frameIndexInfo = reinterpret_cast<const FrameIndexInfo*>(collector_->firstPictureWord());
+        }
         currentGop_ = &gop;
         client_.writeEncodedData(data);
+        if (perGop)
+            client_.writeEachGOPIndexInfo(data.gopIndexInfo, data.frameIndexInfo);
         currentGop_ = nullptr;
     }
     queue_->pop_front(unsigned(gop.count));
@@ -189,14 +208,21 @@ void EncoderImpl::gop_retry_loop(Gop& gop)
     const auto start = bitstream_.position();
     const size_t reserve = size_t(sequence_.settings.width) * sequence_.settings.height * 2;
     const size_t headerBytes = bitstream_.byteOffset();
+    const size_t indexRestart = collector_ ? collector_->restartPosition() : 0;
     for (;;) {
         gop.byteCount = int(headerBytes);
         sequence_.rateControl->begin_gop(gop);
+        unsigned codingPosition = 0;
         for (const auto& picture : gop.pictures) {
             if (bitstream_.capacity() < size_t(gop.byteCount) + reserve)
                 throw Exception("Insufficient space in bitstream buffer to proceed");
             const size_t before = bitstream_.byteOffset();
+            if (collector_)
+                collector_->start_picture(unsigned(before), codingPosition, *picture);
+            ++codingPosition;
             pictureEncoder_->encode(*picture, bitstream_);
+            if (collector_)
+                collector_->setPictureSize(unsigned(bitstream_.byteOffset() - before));
             gop.byteCount += int(bitstream_.byteOffset() - before);
             sequence_.retries += picture->retries;
             client_.sendProgress(int(picture->codedNumber), sequence_.expectedFrames);
@@ -207,6 +233,8 @@ void EncoderImpl::gop_retry_loop(Gop& gop)
             break;
         sequence_.retries += gop.count;
         bitstream_.restore(start);
+        if (collector_)
+            collector_->rewind(indexRestart);
     }
 }
 
@@ -221,6 +249,13 @@ void EncoderImpl::end_pass()
         data.data = endCode;
         data.size = 4;
         client_.writeEncodedData(data);
+        if (collector_)
+            collector_->addStreamBytes(4);
+    }
+    if (collector_) {
+        collector_->write_footer();
+        if (sequence_.settings.featureFlags & kFeatureSequenceIndex)
+            client_.writeSequenceIndexInfo(collector_->size(), const_cast<unsigned char*>(collector_->data()));
     }
 }
 

@@ -13,6 +13,7 @@ namespace M2V {
 
 class SourceQueue;
 class PictureEncoder;
+class IndexInfoCollector;
 
 class EncoderImpl {
 public:
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<SourceQueue> queue_;
     std::unique_ptr<PictureEncoder> pictureEncoder_;
     size_t markerCursor_ = 0;
+    std::unique_ptr<IndexInfoCollector> collector_;
     int fadeCarry_ = 0;
     FrameStats statsCarry_;
     const Gop* currentGop_ = nullptr;

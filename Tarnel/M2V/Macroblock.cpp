@@ -154,7 +154,9 @@ bool Macroblock::check_for_skip(const MacroblockContext& ctx) const
     if (picture->codingType == kPictureB) {
         if ((mb_type & (kMBForward | kMBBackward)) != (ctx.prev_mb_type & (kMBForward | kMBBackward)))
             return false;
-        if ((mb_type & kMBFieldMotion) || (ctx.prev_mb_type & kMBIntra))
+        // After a field-predicted macroblock decoders disagree on how a skipped one is predicted (frame
+        // prediction from the predictors, or the previous macroblock's field prediction): never skip there.
+        if ((mb_type & kMBFieldMotion) || (ctx.prev_mb_type & (kMBIntra | kMBFieldMotion)))
             return false;
         if ((mb_type & (kMBForward | kMBBackward)) == 0)
             return false;

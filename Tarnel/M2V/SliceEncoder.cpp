@@ -139,7 +139,7 @@ void SliceEncoder::runJob(Job* job)
                         return 32 * c + x >= 0 && 32 * c + x <= 32 * (picture.mbWidth - 1) && 32 * r + y >= 0 &&
                                32 * r + y <= maxY;
                     };
-                    bool ok = dirs != 0 && !(ctx.prev_mb_type & kMBIntra);
+                    bool ok = dirs != 0 && !(ctx.prev_mb_type & (kMBIntra | kMBFieldMotion));
                     if (ok && (dirs & kMBForward))
                         ok = fwdRef && inside(ctx.pmv[0], ctx.pmv[1]);
                     if (ok && (dirs & kMBBackward))

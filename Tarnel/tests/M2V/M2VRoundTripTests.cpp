@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace M2VTest;
 
 namespace {
@@ -77,5 +79,46 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"coarse_quant", true, 15, 3, M2V::kGopOpen, 62, false, 8, 0, 0, 0, 3},
                       RoundTripCase{"mpeg1", true, 15, 3, M2V::kGopClosedIBB, 6, true, 2, 0, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// 23.976 frames carried in a 29.97 stream by 3:2 pulldown: repeat_first_field and top_field_first cycle.
+TEST(M2VRoundTripPulldown, ThreeTwoPulldownDecodesExactly)
+{
+    if (!haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg not installed";
+    const int width = 352, height = 240, count = 12;
+    TempDir dir;
+    const auto frames = makeFrames(dir, "testsrc2=size=352x240:rate=24000/1001", width, height, count);
+    ASSERT_EQ(int(frames.size()), count);
+    M2V::EncoderParamsInternal params;
+    params.setFrameDimensions(width, height);
+    params.setProgressive(true);
+    params.setFrameRate(M2V::kFrameRate29_97);
+    params.setPulldownMode(M2V::kFrameRate23_976, 0);
+    params.setConstantQuant(6, 6, 6);
+    CapturingClient client;
+    encodeFrames(client, params, frames, count);
+    std::string errors;
+    const auto decoded = decode(dir, client.stream, width, height, "", &errors);
+    ASSERT_EQ(int(decoded.size()), count);
+    EXPECT_EQ(errors, "");
+    for (const auto& [display, recon] : client.reconstructions)
+        EXPECT_TRUE(recon == decoded[display]) << "picture " << display;
+    // 12 frames of 3:2 pulldown display 30 fields, so the running time code ends 15 frames on.
+    ASSERT_FALSE(client.gops.empty());
+    EXPECT_EQ(client.gops.back().timeCode & 63, 15u);
+    const auto file = dir.path / "pulldown.m2v";
+    {
+        std::ofstream f(file, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(client.stream.data()), long(client.stream.size()));
+    }
+    const std::string flags = runCapture("ffprobe -v error -show_entries frame=repeat_pict,top_field_first -of csv=p=0 '" +
+                                         file.string() + "' | tr -d ' ,\\n'");
+    // Per frame in display order: top_field_first, repeat_pict.
+    EXPECT_EQ(flags, "101100011011000110110001") << flags;
+}
 
 } // namespace

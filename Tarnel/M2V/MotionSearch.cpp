@@ -33,35 +33,45 @@ void L2Search::search(const L2Buffer& cur, const L2Buffer& ref, int rangeX, int 
                       int mbHeight, int r)
 {
     const int Wx = std::max(1, rangeX >> 4), Wy = std::max(1, rangeY >> 4);
+    // One SAD per horizontal displacement, accumulated column by column so that the loop over the
+    // displacements runs over contiguous reference bytes (and vectorises).
+    std::vector<int> acc(size_t(8 * Wx + 2));
     FrameMVInfo left{};
     for (int c = 0; c < mbWidth; ++c) {
         const int Lb = std::min(c, Wx), Rb = std::min(Wx, mbWidth - 1 - c);
         const int Ub = std::min(r, Wy), Db = std::min(Wy, mbHeight - 1 - r);
         // Displacements keep the whole 4 x 4 block inside the copy.
         const int ax = left.x, ay = left.y;
-        int best = INT_MAX, bx = 0, by = 0, bestSad = 0;
-        for (int dx = -4 * Lb; dx <= 4 * Rb; ++dx)
-            for (int dy = -4 * Ub; dy <= 4 * Db; ++dy) {
-                int d = 0;
-                for (int j = 0; j < 4; ++j) {
-                    const uint8_t* a = cur.row(4 * r + j) + 4 * c;
-                    const uint8_t* b = ref.row(4 * r + j + dy) + 4 * c + dx;
-                    d += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) + std::abs(a[3] - b[3]);
+        const int nx = 4 * (Lb + Rb) + 1;
+        int best = INT_MAX, bx = 0, by = 0;
+        for (int dy = -4 * Ub; dy <= 4 * Db; ++dy) {
+            std::fill(acc.begin(), acc.begin() + nx, 0);
+            for (int j = 0; j < 4; ++j) {
+                const uint8_t* a = cur.row(4 * r + j) + 4 * c;
+                const uint8_t* b = ref.row(4 * r + j + dy) + 4 * c - 4 * Lb;
+                for (int i = 0; i < 4; ++i) {
+                    const int v = a[i];
+                    const uint8_t* bi = b + i;
+                    int* out = acc.data();
+                    for (int k = 0; k < nx; ++k)
+                        out[k] += std::abs(v - bi[k]);
                 }
-                const int cost = d + 4 * (std::abs(dx - ax) + std::abs(dy - ay));
+            }
+            for (int k = 0; k < nx; ++k) {
+                const int dx = k - 4 * Lb;
+                const int cost = acc[size_t(k)] + 4 * (std::abs(dx - ax) + std::abs(dy - ay));
                 // Ties go to the shorter vector, so still areas keep zero vectors.
                 if (cost < best || (cost == best && std::abs(dx) + std::abs(dy) < std::abs(bx) + std::abs(by))) {
                     best = cost;
                     bx = dx;
                     by = dy;
-                    bestSad = d;
                 }
             }
+        }
         FrameMVInfo& rec = records[size_t(r) * mbWidth + c];
         rec.x = int16_t(bx);
         rec.y = int16_t(by);
         rec.cost = best;
-        (void)bestSad;
         left = rec;
     }
 }

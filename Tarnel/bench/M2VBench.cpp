@@ -86,8 +86,11 @@ const char* rateString(int code)
 
 std::vector<uint8_t> readAll(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(in ? size_t(in.tellg()) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bytes;
 }
 
 bool loadFrames(const Options& o, const std::string& path, std::vector<std::vector<uint8_t>>& frames, int& w, int& h)

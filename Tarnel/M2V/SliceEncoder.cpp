@@ -29,6 +29,22 @@ struct SliceEncoder::Scratch {
 SliceEncoder* SliceEncoder::Factory::create(const PictureEncoder& owner) { return new SliceEncoder(owner); }
 void SliceEncoder::Factory::destroy(SliceEncoder* encoder) { delete encoder; }
 
+namespace {
+
+// Field vectors are searched only where frame prediction leaves a visible error (a mean absolute
+// difference above 2); elsewhere field prediction cannot pay for its second vector.
+void searchFields(L0Refine& refiner, int c, int r, const SourceBuffer& source, const FrameMVInfo& frame, FieldMVInfo* field)
+{
+    if (frame.cost <= 2 * 256) {
+        *field = FieldMVInfo{};
+        field->top_cost = field->bottom_cost = 32767;
+        return;
+    }
+    refiner.search_field_mb(c, r, source.macroblock(c, r), source.pitch(), frame, field);
+}
+
+} // namespace
+
 SliceEncoder::SliceEncoder(const PictureEncoder& owner)
     : scratch_(std::make_unique<Scratch>(owner.sequence().mbWidth, owner.sequence().mbHeight)), owner_(owner)
 {
@@ -106,12 +122,12 @@ void SliceEncoder::runJob(Job* job)
             if (search && fwdRef) {
                 s.forward.search_mb(c, r, source.macroblock(c, r), source.pitch(), mb.fwd_frame_mv);
                 if (fieldMotion)
-                    s.forward.search_field_mb(c, r, source.macroblock(c, r), source.pitch(), *mb.fwd_frame_mv, mb.fwd_field_mv);
+                    searchFields(s.forward, c, r, source, *mb.fwd_frame_mv, mb.fwd_field_mv);
             }
             if (search && bwdRef) {
                 s.backward.search_mb(c, r, source.macroblock(c, r), source.pitch(), mb.bwd_frame_mv);
                 if (fieldMotion)
-                    s.backward.search_field_mb(c, r, source.macroblock(c, r), source.pitch(), *mb.bwd_frame_mv, mb.bwd_field_mv);
+                    searchFields(s.backward, c, r, source, *mb.bwd_frame_mv, mb.bwd_field_mv);
             }
             if (fwdRef) {
                 fwdRef->get_frame_predictor(mb.predictors[0], c, r, mb.fwd_frame_mv->x, mb.fwd_frame_mv->y);

@@ -1,0 +1,12 @@
+// FFmpeg's own messages go to the system log (errors only), so that a damaged file leaves a trace
+// without flooding the terminal.
+#pragma once
+
+#include <QString>
+
+namespace Platform {
+
+void installMediaLog();
+void mediaLog(const QString& text);
+
+} // namespace Platform

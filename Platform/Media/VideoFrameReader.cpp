@@ -1,0 +1,344 @@
+#include "Media/VideoFrameReader.h"
+
+#include "Media/MediaLog.h"
+
+#include <QFile>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <limits>
+
+namespace Platform {
+
+namespace {
+
+QString avErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+constexpr AVRational kTimeBase27MHz{1, 27000000};
+
+} // namespace
+
+struct VideoFrameReader::Impl {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* current = nullptr; // the last frame shown at or before the last target
+    AVFrame* next = nullptr;    // a frame already decoded beyond the last target
+    AVFrame* scratch = nullptr;
+    SwsContext* scaler = nullptr;
+    bool haveCurrent = false;
+    bool haveNext = false;
+    bool draining = false;
+    int64_t currentPts = 0;
+    int64_t nextPts = 0;
+    int64_t startPts = 0;
+    int64_t framePts = 0; // stream time base units per frame (0 when unknown)
+
+    ~Impl()
+    {
+        sws_freeContext(scaler);
+        av_frame_free(&current);
+        av_frame_free(&next);
+        av_frame_free(&scratch);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+    }
+
+    int64_t ptsOf(const AVFrame* frame, int64_t previous) const
+    {
+        if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+            return frame->best_effort_timestamp;
+        if (frame->pts != AV_NOPTS_VALUE)
+            return frame->pts;
+        return previous + framePts;
+    }
+
+    // The next frame in display order: 0, AVERROR_EOF at the end, or another error.
+    int decodeOne(AVFrame* out)
+    {
+        for (;;) {
+            int result = avcodec_receive_frame(codec, out);
+            if (result != AVERROR(EAGAIN))
+                return result;
+            if (draining)
+                return AVERROR_EOF;
+            result = av_read_frame(format, packet);
+            if (result < 0) {
+                // End of file or a read error: hand out what the decoder still holds.
+                avcodec_send_packet(codec, nullptr);
+                draining = true;
+                continue;
+            }
+            if (packet->stream_index == stream->index) {
+                result = avcodec_send_packet(codec, packet);
+                // A damaged packet is skipped; the frames around it may still decode.
+                if (result < 0 && result != AVERROR(EAGAIN))
+                    mediaLog(QStringLiteral("VideoFrameReader: packet skipped: %1").arg(avErrorText(result)));
+            }
+            av_packet_unref(packet);
+        }
+    }
+
+    bool seekTo(int64_t pts)
+    {
+        int result = av_seek_frame(format, stream->index, pts, AVSEEK_FLAG_BACKWARD);
+        if (result < 0)
+            result = avformat_seek_file(format, stream->index, std::numeric_limits<int64_t>::min(), pts, pts, 0);
+        avcodec_flush_buffers(codec);
+        haveCurrent = haveNext = draining = false;
+        return result >= 0;
+    }
+
+    // Makes `current` the frame shown at target.
+    bool decodeTo(int64_t target, QString* error)
+    {
+        if (haveCurrent && currentPts <= target && haveNext && nextPts > target)
+            return true;
+        const int64_t window = framePts > 0 ? framePts * 30 : av_rescale_q(1, AVRational{1, 1}, stream->time_base);
+        const bool forward = haveCurrent && currentPts <= target && target - currentPts <= window;
+        bool reseeked = false;
+        if (!forward && !seekTo(target) && !seekTo(startPts) && format->pb) {
+            // Not seekable by time at all: start over from the beginning of the file.
+            avio_seek(format->pb, 0, SEEK_SET);
+        }
+        for (;;) {
+            AVFrame* frame = nullptr;
+            int64_t pts = 0;
+            if (haveNext) {
+                std::swap(scratch, next);
+                haveNext = false;
+                frame = scratch;
+                pts = nextPts;
+            } else {
+                const int result = decodeOne(scratch);
+                if (result == AVERROR_EOF)
+                    break;
+                if (result < 0) {
+                    *error = QStringLiteral("decoding failed: %1").arg(avErrorText(result));
+                    return false;
+                }
+                frame = scratch;
+                pts = ptsOf(frame, haveCurrent ? currentPts : startPts - framePts);
+            }
+            if (pts <= target) {
+                std::swap(current, scratch);
+                av_frame_unref(scratch);
+                haveCurrent = true;
+                currentPts = pts;
+                continue;
+            }
+            if (!haveCurrent && !reseeked && target > startPts && pts > startPts) {
+                // The seek landed past the target (an inexact index): decode from the beginning.
+                reseeked = true;
+                av_frame_unref(scratch);
+                seekTo(startPts);
+                continue;
+            }
+            if (!haveCurrent) {
+                // Before the first frame: the first frame is shown.
+                std::swap(current, scratch);
+                av_frame_unref(scratch);
+                haveCurrent = true;
+                currentPts = pts;
+                continue;
+            }
+            std::swap(next, scratch);
+            av_frame_unref(scratch);
+            haveNext = true;
+            nextPts = pts;
+            return true;
+        }
+        // End of the stream: the last frame stays on screen.
+        if (!haveCurrent) {
+            *error = QStringLiteral("no frame could be decoded");
+            return false;
+        }
+        return true;
+    }
+};
+
+VideoFrameReader::VideoFrameReader() : d(std::make_unique<Impl>()) {}
+
+VideoFrameReader::~VideoFrameReader() = default;
+
+std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QString* error)
+{
+    QString dummy;
+    QString& reason = error ? *error : dummy;
+    installMediaLog();
+    std::unique_ptr<VideoFrameReader> reader(new VideoFrameReader);
+    Impl& d = *reader->d;
+    int result = avformat_open_input(&d.format, QFile::encodeName(path).constData(), nullptr, nullptr);
+    if (result < 0) {
+        reason = avErrorText(result);
+        return nullptr;
+    }
+    result = avformat_find_stream_info(d.format, nullptr);
+    if (result < 0) {
+        reason = avErrorText(result);
+        return nullptr;
+    }
+    const AVCodec* decoder = nullptr;
+    result = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (result < 0 || !decoder) {
+        reason = result == AVERROR_DECODER_NOT_FOUND ? QStringLiteral("no decoder for the video")
+                                                     : QStringLiteral("no video in the file");
+        return nullptr;
+    }
+    d.stream = d.format->streams[result];
+    if (d.stream->codecpar->width <= 0 || d.stream->codecpar->height <= 0) {
+        reason = QStringLiteral("video without a frame size");
+        return nullptr;
+    }
+    d.codec = avcodec_alloc_context3(decoder);
+    d.packet = av_packet_alloc();
+    d.current = av_frame_alloc();
+    d.next = av_frame_alloc();
+    d.scratch = av_frame_alloc();
+    if (!d.codec || !d.packet || !d.current || !d.next || !d.scratch) {
+        reason = QStringLiteral("out of memory");
+        return nullptr;
+    }
+    result = avcodec_parameters_to_context(d.codec, d.stream->codecpar);
+    if (result >= 0) {
+        d.codec->thread_count = 0;
+        d.codec->pkt_timebase = d.stream->time_base;
+        result = avcodec_open2(d.codec, decoder, nullptr);
+    }
+    if (result < 0) {
+        reason = avErrorText(result);
+        return nullptr;
+    }
+    d.startPts = d.stream->start_time != AV_NOPTS_VALUE ? d.stream->start_time : 0;
+    AVRational rate = d.stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = d.stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        d.framePts = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), d.stream->time_base));
+    return reader;
+}
+
+int VideoFrameReader::width() const
+{
+    return d->stream->codecpar->width;
+}
+
+int VideoFrameReader::height() const
+{
+    return d->stream->codecpar->height;
+}
+
+bool VideoFrameReader::hasAlpha() const
+{
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(d->stream->codecpar->format));
+    return desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
+}
+
+VideoFrameReader::FieldOrder VideoFrameReader::fieldOrder() const
+{
+    switch (d->stream->codecpar->field_order) {
+    case AV_FIELD_PROGRESSIVE: return FieldOrder::Progressive;
+    case AV_FIELD_TT:
+    case AV_FIELD_BT: return FieldOrder::TopFirst;
+    case AV_FIELD_BB:
+    case AV_FIELD_TB: return FieldOrder::BottomFirst;
+    default: return FieldOrder::Unknown;
+    }
+}
+
+int64_t VideoFrameReader::duration() const
+{
+    if (d->stream->duration != AV_NOPTS_VALUE && d->stream->duration > 0)
+        return av_rescale_q(d->stream->duration, d->stream->time_base, kTimeBase27MHz);
+    if (d->format->duration != AV_NOPTS_VALUE && d->format->duration > 0)
+        return av_rescale_q(d->format->duration, AV_TIME_BASE_Q, kTimeBase27MHz);
+    return 0;
+}
+
+int64_t VideoFrameReader::frameDuration() const
+{
+    return d->framePts > 0 ? av_rescale_q(d->framePts, d->stream->time_base, kTimeBase27MHz) : 0;
+}
+
+bool VideoFrameReader::frameAt(uint64_t time, QImage& target, bool singleField, QString* error)
+{
+    QString dummy;
+    QString& reason = error ? *error : dummy;
+    if (target.isNull() || target.format() != QImage::Format_ARGB32_Premultiplied) {
+        reason = QStringLiteral("the target must be a 32-bit premultiplied ARGB image");
+        return false;
+    }
+    // Times far beyond any movie are clamped, never wrapped.
+    const int64_t clamped = int64_t(std::min<uint64_t>(time, uint64_t(std::numeric_limits<int64_t>::max() / 4)));
+    const int64_t target27 = av_rescale_q(clamped, kTimeBase27MHz, d->stream->time_base);
+    if (!d->decodeTo(d->startPts + target27, &reason))
+        return false;
+
+    const AVFrame* frame = d->current;
+    const AVPixelFormat format = AVPixelFormat(frame->format);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    if (!desc || frame->width <= 0 || frame->height <= 0) {
+        reason = QStringLiteral("decoded frame without a picture");
+        return false;
+    }
+    const uint8_t* planes[4] = {frame->data[0], frame->data[1], frame->data[2], frame->data[3]};
+    int strides[4] = {frame->linesize[0], frame->linesize[1], frame->linesize[2], frame->linesize[3]};
+    int sourceHeight = frame->height;
+    if (singleField && frame->height >= 2 && frame->height % 2 == 0 && !(desc->flags & AV_PIX_FMT_FLAG_PAL)) {
+        // The field shown first: its lines are every other line, so double the strides.
+        bool bottom = frame->interlaced_frame ? !frame->top_field_first : fieldOrder() == FieldOrder::BottomFirst;
+        for (int i = 0; i < 4; ++i) {
+            if (!planes[i])
+                continue;
+            if (bottom)
+                planes[i] += strides[i];
+            strides[i] *= 2;
+        }
+        sourceHeight = frame->height / 2;
+    }
+    d->scaler = sws_getCachedContext(d->scaler, frame->width, sourceHeight, format, target.width(), target.height(),
+                                     AV_PIX_FMT_RGB32, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                                     nullptr, nullptr);
+    if (!d->scaler) {
+        reason = QStringLiteral("no conversion from %1").arg(QString::fromUtf8(desc->name));
+        return false;
+    }
+    if (!(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
+        int space = SWS_CS_DEFAULT;
+        switch (frame->colorspace) {
+        case AVCOL_SPC_BT709: space = SWS_CS_ITU709; break;
+        case AVCOL_SPC_SMPTE170M:
+        case AVCOL_SPC_BT470BG: space = SWS_CS_ITU601; break;
+        default: space = frame->height > 576 ? SWS_CS_ITU709 : SWS_CS_ITU601; break;
+        }
+        const bool fullRange = frame->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P
+                               || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+        const int* coefficients = sws_getCoefficients(space);
+        sws_setColorspaceDetails(d->scaler, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+    }
+    uint8_t* destination[4] = {target.bits(), nullptr, nullptr, nullptr};
+    const int destinationStrides[4] = {int(target.bytesPerLine()), 0, 0, 0};
+    sws_scale(d->scaler, planes, strides, 0, sourceHeight, destination, destinationStrides);
+    if (desc->flags & AV_PIX_FMT_FLAG_ALPHA) {
+        for (int y = 0; y < target.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(target.scanLine(y));
+            for (int x = 0; x < target.width(); ++x)
+                line[x] = qPremultiply(line[x]);
+        }
+    }
+    return true;
+}
+
+} // namespace Platform

@@ -1,0 +1,179 @@
+// Modules: controllers that each own one view, loaded on first use from the interface file named
+// after the module's class. Modules form a tree (supermodule and submodules) that mirrors how their
+// views are nested. A window showing a module tree is driven by a NorvWindowController.
+//
+// Actions (menu and toolbar commands, named by strings) are routed from the focused view outwards
+// through the modules whose views contain it: a module performs an action its class registered
+// itself, or forwards it to the first of its target modules that claims it.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QWidget;
+class NorvWindowController;
+
+class NorvModule {
+public:
+    using ActionHandler = std::function<void(QObject* sender)>;
+
+    // A module loading the interface file named after its class.
+    NorvModule();
+    // A module loading the named interface file; a null name gives a module without one.
+    explicit NorvModule(const QString& moduleNibName);
+    struct NibPath {
+        QString path;
+    };
+    explicit NorvModule(const NibPath& nibPath);
+    virtual ~NorvModule();
+    NorvModule(const NorvModule&) = delete;
+    NorvModule& operator=(const NorvModule&) = delete;
+
+    // The class name, which is also the default interface file name.
+    virtual QString defaultModuleNibName() const;
+    QString moduleNibName() const;
+    QString moduleNibPath() const { return m_nibPath; }
+
+    void* delegate() const { return m_delegate; }
+    void setDelegate(void* delegate) { m_delegate = delegate; }
+
+    // ---- View ----
+    bool isViewLoaded() const;
+    QWidget* view(); // loads on first use; null when no view could be loaded
+    void setView(QWidget* view);
+    virtual bool loadView();
+    virtual void viewWillLoad() {}
+    virtual void viewDidLoad() {}
+    // A module whose view was set from outside (as an object inside another interface).
+    void awakeFromNib();
+
+    bool isViewInstalled() const { return m_flags.viewIsInstalled; }
+    void viewWasInstalled();
+    void viewWillBeRemoved();
+    virtual void moduleViewWasInstalled(NorvModule* module) {}
+    virtual void moduleViewWillBeRemoved(NorvModule* module) {}
+    virtual QWidget* firstKeyView() { return nullptr; }
+    virtual QWidget* lastKeyView() { return nullptr; }
+    virtual bool acceptsFirstResponder() const { return true; }
+    virtual QSize viewMinSize() const { return QSize(0, 0); }
+    virtual QSize viewMaxSize() const { return QSize(5000, 5000); }
+    virtual bool moduleEnforcesViewMinSize() const { return false; }
+
+    // ---- Label and window ----
+    void setLabel(const QString& label, const QString& representedFilename);
+    void setLabel(const QString& label) { setLabel(label, QString()); }
+    void setLabelAsFilename(const QString& path);
+    QString label() const { return m_label; }
+    QString representedFilename() const;
+    virtual void moduleDidChangeLabel(NorvModule* module);
+    NorvWindowController* windowController() const;
+    bool isActive() const;
+    void showWindow();
+    virtual NorvModule* mainEditor() const;
+    void setWantsModuleWindow(bool wants);
+    bool wantsModuleWindow() const { return m_flags.wantsOwnWindow; }
+    virtual QWidget* loadModuleWindow(); // a new window, owned by the caller
+    virtual QString moduleWindowFrameAutosaveName() const { return QString(); }
+
+    // ---- Update on demand ----
+    bool needsUpdate() const { return m_flags.needsUpdate; }
+    void setNeedsUpdate(bool needs);
+    void noteNeedsUpdate() { setNeedsUpdate(true); }
+    virtual void update();
+    void updateIfNeeded();
+    void updateRecursivelyIfNeeded();
+
+    // ---- Submodules ----
+    NorvModule* supermodule() const { return m_supermodule; }
+    void setSupermodule(NorvModule* module) { m_supermodule = module; }
+    const QList<NorvModule*>& submodules() const { return m_submodules; }
+    virtual void insertSubmodule(NorvModule* submodule, qsizetype index);
+    void addSubmodule(NorvModule* submodule) { insertSubmodule(submodule, m_submodules.size()); }
+    virtual void removeSubmodule(NorvModule* submodule);
+    bool isAncestorOfModule(const NorvModule* module) const;
+    virtual void moduleDidAddSubmodule(NorvModule* module, NorvModule* submodule) {}
+    virtual void moduleWillRemoveSubmodule(NorvModule* module, NorvModule* submodule);
+
+    // ---- Actions ----
+    const QHash<QString, NorvModule*>& actionCache() const { return m_actionCache; }
+    void clearActionCache() { m_actionCache.clear(); }
+    virtual QList<NorvModule*> targetModules() const { return {}; }
+    virtual QStringList localModuleActions() const { return {}; }
+    QStringList targetModuleActions() const;
+    QStringList allModuleActions() const;
+    // The module that performs the action: this one when its class registered it, else the first
+    // target module that claims it (and lists it among its local actions); null when none does.
+    NorvModule* moduleForAction(const QString& action);
+    bool implementsAction(const QString& action) const { return m_actions.contains(action); }
+    bool respondsToAction(const QString& action);
+    // Performs the action on the module that handles it; false when none does.
+    bool performAction(const QString& action, QObject* sender = nullptr);
+    // Menu items and other controls are QActions whose objectName is the action name.
+    bool validateUserInterfaceItem(QAction* item);
+    virtual bool validateLocalUserInterfaceItem(QAction* item) { return true; }
+    bool validateToolbarButton(QAction* item);
+    virtual bool validateLocalToolbarButton(QAction* item) { return true; }
+
+    // ---- Configuration ----
+    virtual QVariantMap geometryConfigurationDictionary();
+    virtual void takeGeometryConfigurationFromDictionary(const QVariantMap& dictionary);
+    virtual QVariantMap contentConfigurationDictionary();
+    virtual void takeContentConfigurationFromDictionary(const QVariantMap& dictionary);
+    virtual bool saveViewFrameInGeometryDictionary() const { return true; }
+    bool hasPendingGeometryConfiguration() const { return m_pendingGeometry.has_value(); }
+
+    // The module whose view is widget, if any.
+    static NorvModule* moduleOfView(const QWidget* widget);
+    QString shortDescription() const;
+
+protected:
+    // Subclasses register the actions their class performs.
+    void registerAction(const QString& action, ActionHandler handler) { m_actions.insert(action, std::move(handler)); }
+
+private:
+    friend class NorvWindowController;
+    void commonInit();
+    void viewWillLoadInternal();
+    void viewDidLoadInternal();
+    void doPendingConfiguration();
+    void moduleViewWasInstalledInternal(NorvModule* module);
+    void moduleViewWillBeRemovedInternal(NorvModule* module);
+    void moduleDidAddSubmoduleInternal(NorvModule* module, NorvModule* submodule);
+    void moduleWillRemoveSubmoduleInternal(NorvModule* module, NorvModule* submodule);
+    void informWindowControllerOfUpdateStatus();
+
+    NorvModule* m_supermodule = nullptr;
+    QList<NorvModule*> m_submodules; // owned
+    QPointer<QWidget> m_view;         // owned while not given to a window
+    void* m_delegate = nullptr;
+    QString m_label;
+    QString m_representedFilename;
+    QHash<QString, NorvModule*> m_actionCache; // null values record "no module"
+    QHash<QString, ActionHandler> m_actions;
+    struct {
+        bool viewLoaded = false;
+        bool viewIsLoading = false;
+        bool needsUpdate = false;
+        bool viewIsInstalled = false;
+        bool wantsOwnWindow = false;
+    } m_flags;
+    bool m_useDefaultNibName = false;
+    QString m_nibName;
+    QString m_nibPath;
+    bool m_nibLoaded = false;
+    std::optional<QVariantMap> m_pendingGeometry;
+    std::optional<QVariantMap> m_pendingContent;
+    NorvWindowController* m_ownWindowController = nullptr; // owned, when the module wants a window
+};
+
+// The text form of rectangles in configuration dictionaries: "{{x, y}, {w, h}}".
+QString NorvStringFromRect(const QRect& rect);
+std::optional<QRect> NorvRectFromString(const QString& text);

@@ -50,7 +50,10 @@ void Macroblock::decide(const MacroblockContext&, const uint8_t* source, const M
             average[i] = uint8_t((a[i] + b[i] + 1) >> 1);
         return int64_t(k.sad_mb_luma(source, P, average, 16));
     };
-    auto fieldCost = [](const FieldMVInfo* f) { return int64_t(f->top_cost) + f->bottom_cost; };
+    // Field vectors that were not searched carry the cost 32767 for both fields.
+    auto fieldCost = [](const FieldMVInfo* f) {
+        return f->top_cost == 32767 && f->bottom_cost == 32767 ? kNone : int64_t(f->top_cost) + f->bottom_cost;
+    };
 
     if (p.codingType == kPictureP) {
         if (skip_available && k.sse_mb(source, P, skip_prediction_fwd, P) <= 767) {
@@ -107,7 +110,7 @@ void Macroblock::decide(const MacroblockContext&, const uint8_t* source, const M
     if (!interlaced)
         return;
     dct_type = 0;
-    if (!fieldMotion)
+    if (!fieldMotion || Ff == kNone || Fb == kNone)
         return;
     int64_t fieldCostBest;
     const int fieldType = bestOfThree(averageOf(predictors[2], predictors[3]), Ff, Fb,

@@ -303,7 +303,7 @@ void L0Refine::search_field_mb(int mbx, int mby, const uint8_t* source, int pitc
                 }
             }
         const int combined = 4 * (bestY >> 1) + 2 * bestSelect + (bestY & 1);
-        const int16_t cost = int16_t(std::min(best, 32767));
+        const int16_t cost = int16_t(std::min(best, 32766)); // 32767 marks fields not searched
         if (field == 0) {
             record->top_x = int16_t(bestX);
             record->top_y = int16_t(combined);

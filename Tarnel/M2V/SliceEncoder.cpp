@@ -131,14 +131,14 @@ void SliceEncoder::runJob(Job* job)
             }
             if (fwdRef) {
                 fwdRef->get_frame_predictor(mb.predictors[0], c, r, mb.fwd_frame_mv->x, mb.fwd_frame_mv->y);
-                if (fieldMotion) {
+                if (fieldMotion && !(mb.fwd_field_mv->top_cost == 32767 && mb.fwd_field_mv->bottom_cost == 32767)) {
                     const FieldMVInfo& f = *mb.fwd_field_mv;
                     fwdRef->get_field_predictor(mb.predictors[2], c, r, f.top_x, f.top_y, f.bottom_x, f.bottom_y);
                 }
             }
             if (bwdRef) {
                 bwdRef->get_frame_predictor(mb.predictors[1], c, r, mb.bwd_frame_mv->x, mb.bwd_frame_mv->y);
-                if (fieldMotion) {
+                if (fieldMotion && !(mb.bwd_field_mv->top_cost == 32767 && mb.bwd_field_mv->bottom_cost == 32767)) {
                     const FieldMVInfo& f = *mb.bwd_field_mv;
                     bwdRef->get_field_predictor(mb.predictors[3], c, r, f.top_x, f.top_y, f.bottom_x, f.bottom_y);
                 }

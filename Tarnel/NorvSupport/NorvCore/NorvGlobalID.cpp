@@ -99,6 +99,7 @@ void NorvGlobalID::_setClockForTesting(std::optional<uint32_t> seconds)
     Generator& g = generator();
     std::lock_guard lock(g.mutex);
     g.testClock = seconds;
+    g.lastTime = 0;
 }
 
 std::optional<NorvGlobalID> NorvGlobalID::initWithHexString(const QString& string)

@@ -26,8 +26,8 @@ public:
     uint32_t hash() const;
     bool operator==(const NorvGlobalID& other) const { return _bytes == other._bytes; }
 
-    // For tests: the generator's state, so that a burst of ids within one second can be checked
-    // without waiting on the clock.
+    // For tests only: a fixed clock (nothing: the real one), so that a burst of ids within one
+    // second can be checked without waiting on the clock. Setting it forgets the last time used.
     static void _setClockForTesting(std::optional<uint32_t> secondsSince2001);
 
 private:

@@ -340,6 +340,22 @@ QVariant NorvPListUnarchiver::decodeNumberForKey(const QString& key) const
     const QVariant* v = lookup(key);
     if (!v)
         return QVariant();
+    // A number stored as itself (an archive handed over without passing through the text form)
+    // reads back as that number, so that scalars survive the in-memory round trip.
+    switch (v->typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return *v;
+    default:
+        break;
+    }
     if (v->typeId() != QMetaType::QString)
         wrongKind("NSString", *v);
     const QString s = v->toString().trimmed();

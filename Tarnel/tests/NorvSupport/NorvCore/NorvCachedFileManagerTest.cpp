@@ -14,6 +14,11 @@ protected:
     void SetUp() override
     {
         root = QFileInfo(tmp.path()).canonicalFilePath();
+        // The tree keeps listings for the life of the process: let the parent be read again so
+        // that this new folder is seen.
+        if (auto parent = std::dynamic_pointer_cast<TSFileSystemDirectoryNode>(
+                TSFileSystemNode::fsNodeForPath(QFileInfo(root).path())))
+            parent->_invalidateCachedSubnodes();
         QDir(root).mkpath("a");
         QDir(root).mkpath("b");
         QFile f(root + "/b/x");

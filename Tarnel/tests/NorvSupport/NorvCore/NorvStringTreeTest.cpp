@@ -98,8 +98,10 @@ TEST(NorvStringTree, NodeListOperationsAndErrors)
 TEST(NorvStringTree, LongSiblingListsAreReleasedWithoutDeepRecursion)
 {
     NorvStringTree tree;
-    for (int i = 0; i < 200000; ++i)
-        tree.rootNode()->addSubnode(NorvStringTreeNode::nodeWithString(QString::number(i)), false);
+    // Descending labels go to the front of a sorted list, so building the list stays cheap.
+    for (int i = 200000; i > 0; --i)
+        tree.rootNode()->addSubnode(NorvStringTreeNode::nodeWithString(QString::number(i).rightJustified(7, u'0')));
+    EXPECT_EQ(tree.rootNode()->subnodeAtIndex(0)->string(), "0000001");
     tree.removeAllNodes();
     EXPECT_TRUE(tree.rootNode()->isLeaf());
 }

@@ -45,6 +45,15 @@ void performSelectorWithEachKeyAndObjectInDictionary(Receiver& receiver, void (R
         (receiver.*selector)(it.key(), it.value());
 }
 
+// processObjectsUsingObject:selector:inReverseOrder: — the object performs the selector with each
+// element (the same send as above, seen from the array).
+template <typename Receiver, typename Element, typename Arg>
+void processObjectsUsingObject(const QList<Element>& array, Receiver& object, void (Receiver::*selector)(Arg),
+                               bool inReverseOrder = false)
+{
+    performSelectorWithEachObjectInArray(object, selector, array, inReverseOrder);
+}
+
 // ---- NorvFoundationExtensions: data and strings ----
 
 void appendCStringCharacters(QByteArray& self, const char* cString);

@@ -2,6 +2,9 @@
 
 #include "NorvSupport/NorvCore/NorvClass.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -161,7 +164,8 @@ TEST(NorvFoundationExtra, PerformWithEachElement)
     Counter c;
     performSelectorWithEachObjectInArray(c, &Counter::add, QList<QString>{"a", "b"}, true);
     performSelectorWithEachKeyAndObjectInDictionary(c, &Counter::pair, QVariantMap{{"k", "v"}});
-    EXPECT_EQ(c.seen, (QStringList{"b", "a", "k=v"}));
+    processObjectsUsingObject(QList<QString>{"x"}, c, &Counter::add);
+    EXPECT_EQ(c.seen, (QStringList{"b", "a", "k=v", "x"}));
 }
 
 TEST(NorvFoundationExtra, ClassChainAndSubclasses)
@@ -178,6 +182,23 @@ TEST(NorvFoundationExtra, ClassChainAndSubclasses)
     EXPECT_FALSE(base.isSubclassOfClass(&leaf));
     EXPECT_EQ(NorvClass::classNamed("FETestMid"), &mid);
     EXPECT_EQ(NorvClass::classNamed("NoSuchClass"), nullptr);
+
+    // Resources are searched up the class chain, bundle by bundle.
+    QTemporaryDir resources;
+    QDir(resources.path()).mkpath("FETestBundleA");
+    QFile icon(resources.filePath("FETestBundleA/icon.png"));
+    ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
+    icon.close();
+    const QByteArray oldRoot = qgetenv("VANTARO_RESOURCE_DIR");
+    qputenv("VANTARO_RESOURCE_DIR", resources.path().toUtf8());
+    EXPECT_EQ(leaf.pathForResource("icon", "png", true), resources.filePath("FETestBundleA/icon.png"));
+    EXPECT_TRUE(leaf.pathForResource("icon", "png", false).isNull());
+    EXPECT_EQ(mid.pathForResource("icon", "png", false), resources.filePath("FETestBundleA/icon.png"));
+    EXPECT_TRUE(leaf.pathForResource("none", "png", true).isNull());
+    if (oldRoot.isNull())
+        qunsetenv("VANTARO_RESOURCE_DIR");
+    else
+        qputenv("VANTARO_RESOURCE_DIR", oldRoot);
 }
 
 } // namespace

@@ -214,8 +214,10 @@ bool _NorvResolveSymlinksInPath(char16_t* chars, uint32_t* length, uint32_t capa
 
         std::string target;
         bool isLink = false;
+        // Relative prefixes depend on the working directory, so only absolute ones are cached.
+        const bool cacheable = prefix[0] == '/';
         const std::string* cached = nullptr;
-        if (cache.map) {
+        if (cache.map && cacheable) {
             const auto it = cache.map->find(prefix);
             if (it != cache.map->end())
                 cached = &it->second;
@@ -230,19 +232,21 @@ bool _NorvResolveSymlinksInPath(char16_t* chars, uint32_t* length, uint32_t capa
             struct stat st;
             if (lstat(prefix.c_str(), &st) != 0)
                 return false;
-            if (!cache.map) {
+            if (!cache.map && cacheable) {
                 cache.map = new std::unordered_map<std::string, std::string>;
                 cache.map->reserve(500);
             }
             if (!S_ISLNK(st.st_mode)) {
-                cache.map->emplace(prefix, prefix);
+                if (cacheable)
+                    cache.map->emplace(prefix, prefix);
             } else {
                 char buffer[kMaxFSRepBytes + 1];
                 const ssize_t got = readlink(prefix.c_str(), buffer, sizeof buffer);
                 if (got <= 0 || size_t(got) > kMaxFSRepBytes)
                     return false;
                 target.assign(buffer, size_t(got));
-                cache.map->emplace(prefix, target);
+                if (cacheable)
+                    cache.map->emplace(prefix, target);
                 isLink = true;
             }
         }

@@ -106,6 +106,27 @@ TEST(NorvPathUtilities, LinkLoopsFailEveryTime)
     EXPECT_EQ(Norv_stringByResolvingSymlinksInPath(root + "/p//x/"), root + "/p/x");
 }
 
+TEST(NorvPathUtilities, RelativePathsFollowTheWorkingDirectory)
+{
+    QTemporaryDir one, two;
+    QDir(one.path()).mkpath("d/x");
+    QDir(two.path()).mkpath("real/x");
+    ASSERT_EQ(symlink("real", qPrintable(two.path() + "/d")), 0);
+    const QString old = QDir::currentPath();
+    auto resolve = [](const QString& p) {
+        std::u16string buf = p.toStdU16String();
+        buf.resize(1024);
+        uint32_t len = uint32_t(p.size());
+        EXPECT_TRUE(_NorvResolveSymlinksInPath(buf.data(), &len, 1024));
+        return QString::fromStdU16String(buf.substr(0, len));
+    };
+    QDir::setCurrent(one.path());
+    EXPECT_EQ(resolve("d/x"), "d/x");
+    QDir::setCurrent(two.path());
+    EXPECT_EQ(resolve("d/x"), "real/x"); // not the answer cached for the other folder
+    QDir::setCurrent(old);
+}
+
 TEST(NorvPathUtilities, TildeAndExistence)
 {
     const QString home = qEnvironmentVariable("HOME");

@@ -586,7 +586,12 @@ bool NorvFileManager::_copyPath(const QString& source, const QString& destinatio
             ok = false;
         } else {
             const QByteArray contents = in.readAll();
-            ok = in.error() == QFileDevice::NoError && createFileAtPath(dest, contents, {});
+            // A copy never replaces a file that is already there.
+            QFile out(dest);
+            ok = in.error() == QFileDevice::NoError && out.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+                 out.write(contents) == contents.size() && out.flush();
+            out.close();
+            ok = ok && out.error() == QFileDevice::NoError;
         }
         ok = ok && (!preserveResourceForks || copyResourceForkFromPath(source, dest));
         ok = ok && applyAttributes(attrs, dest, ownershipRequired);

@@ -167,6 +167,11 @@ TEST(NorvFileManager, FailedCopyIsReportedAndMoveKeepsItsSource)
     EXPECT_FALSE(fm.copyPath(tmp.filePath("missing"), tmp.filePath("x"), nullptr));
     // An existing destination is never overwritten by the creating steps.
     EXPECT_FALSE(fm.copyPath(tmp.filePath("moved"), tmp.filePath("moved"), nullptr));
+    writeFile(tmp.filePath("keep"), "precious");
+    EXPECT_FALSE(fm.copyPath(tmp.filePath("moved/ok"), tmp.filePath("keep"), nullptr));
+    QFile kept(tmp.filePath("keep"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "precious");
 }
 
 TEST(NorvFileManager, OwnerGroupAndModeChanges)

@@ -12,7 +12,7 @@
 namespace {
 
 // Deeper graphs are refused rather than risking the stack on hostile archives.
-constexpr int kMaxObjectNesting = 2000;
+constexpr int kMaxObjectNesting = 256;
 
 std::mutex g_substitutionMutex;
 QHash<QString, QString>* g_substitutions = nullptr; // made on first use

@@ -369,15 +369,21 @@ TEST(NorvPListUnarchiver, MalformedArchivesGiveErrorsNeverCrashes)
     ASSERT_TRUE(t);
     EXPECT_TRUE(t->parts.isEmpty());
 
-    // A chain deeper than the unarchiver allows is refused.
-    QVariantMap chain;
-    const int depth = 5000;
-    for (int i = 0; i < depth; ++i)
-        chain.insert(QString::number(i).rightJustified(24, u'0'),
-                     QVariantMap{{"isa", "ArchiveTestSubThing"},
-                                 {"parts", QVariantList{QString::number(i + 1).rightJustified(24, u'0')}}});
-    EXPECT_THROW(NorvPListUnarchiver::unarchivedRootObjectFromPListArchive(archiveWith(chain, QString(24, u'0'))),
-                 Platform::Exception);
+    // A chain deeper than the unarchiver allows is refused; one within the limit is read.
+    auto chainOf = [](int depth) {
+        QVariantMap chain;
+        for (int i = 0; i < depth; ++i)
+            chain.insert(QString::number(i).rightJustified(24, u'0'),
+                         QVariantMap{{"isa", "ArchiveTestSubThing"},
+                                     {"parts", QVariantList{QString::number(i + 1).rightJustified(24, u'0')}}});
+        return archiveWith(chain, QString(24, u'0'));
+    };
+    EXPECT_THROW(NorvPListUnarchiver::unarchivedRootObjectFromPListArchive(chainOf(300)), Platform::Exception);
+    NorvObjectPtr deep = NorvPListUnarchiver::unarchivedRootObjectFromPListArchive(chainOf(250));
+    int length = 0;
+    for (auto node = std::dynamic_pointer_cast<ArchiveTestThing>(deep); node; ++length)
+        node = node->parts.isEmpty() ? nullptr : asThing(node->parts.first());
+    EXPECT_EQ(length, 250);
 }
 
 TEST(NorvArchiveBinding, ListsPerClassAndMask)

@@ -1,6 +1,7 @@
 #include "NorvSupport/NorvInterface/NorvPaneloftExtensions.h"
 
 #include "Glaze/Glaze.h"
+#include "NorvSupport/NorvCore/NorvPathUtilities.h"
 #include "NorvSupport/NorvInterface/NorvModule.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -254,7 +255,7 @@ QString NorvCanonicalApplicationPath()
         if (len <= 0)
             return QString();
         buf[len] = 0;
-        return QFileInfo(QString::fromLocal8Bit(buf)).canonicalFilePath();
+        return Norv_stringByResolvingSymlinksInPath(QString::fromLocal8Bit(buf));
     }();
     return path;
 }

@@ -1,0 +1,19 @@
+// The platform error numbers that the disc-image and output code raises or maps to. The exception
+// that carries them is the class library's one LException (PowerPlant).
+#pragma once
+
+#include "PowerPlant/LException.h"
+
+#include <cstdint>
+
+enum : int32_t {
+    kUserAbortErr = -27,         // the user cancelled or the run was aborted
+    kDiskFullErr = -34,          // not enough space on the destination
+    kIOErr = -36,                // input/output error
+    kEOFErr = -39,               // end of file or of the ring buffer's data
+    kFileNotFoundErr = -43,      // no such file or folder
+    kParamErr = -50,             // bad argument
+    kNotAFileErr = -1302,        // a folder where a file was expected
+    kURLUnresolvedErr = -4960,   // a location that does not name a parent and a name
+    kUniqueNameExhaustedErr = static_cast<int32_t>(0x80020102),
+};

@@ -290,3 +290,41 @@ TEST(FileOutputJob, FreeSectorsOfTheDestinationVolume)
     EXPECT_EQ(f.job.BrennGetBSDName(sizeof name, name), 0);
     EXPECT_EQ(name[0], 0);
 }
+
+TEST(OutputJob, DestinationListStartsWithTheImageFileAndEndsWithTapeFiles)
+{
+    std::vector<CFormatterDevice*> list;
+    CFormatterDevice::GetDeviceList(list);
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list.front()->GetDeviceType(), kDeviceTypeImageFile);
+    EXPECT_NE(dynamic_cast<CFormatterFileDevice*>(list.front()), nullptr);
+    EXPECT_EQ(list.back()->GetDeviceType(), kDeviceTypeTapeFiles);
+    EXPECT_EQ(list.back()->GetDescription(), "Tape Output to Files");
+    for (CFormatterDevice* d : list)
+        delete d;
+    std::vector<CFormatterDevice*> tapes;
+    CFormatterDevice::GetTapeDeviceList(tapes);
+    ASSERT_FALSE(tapes.empty());
+    for (CFormatterDevice* d : tapes) {
+        EXPECT_TRUE(d->GetDeviceType() == kDeviceTypeTapeDrive || d->GetDeviceType() == kDeviceTypeTapeFiles);
+        delete d;
+    }
+}
+
+TEST(OutputJob, SecondCopyReplacesTheImage)
+{
+    DiscTest::TempDir dir;
+    std::string path = dir / "DVD.img";
+    FileJobFixture f(path);
+    f.job.begin(0);
+    for (uint32_t blocks : {5u, 3u}) {
+        f.ring.Reset();
+        f.job.open();
+        Produce(f.ring, blocks, 0x22);
+        f.WaitForWriter();
+        f.job.close(0);
+        EXPECT_EQ(f.job.GetBlocksWritten(), blocks);
+        EXPECT_EQ(fs::file_size(path), blocks * 2048u);
+    }
+    f.job.end();
+}

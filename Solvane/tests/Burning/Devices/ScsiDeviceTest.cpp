@@ -6,6 +6,7 @@
 #include "Burning/Devices/UAnyDevice.h"
 #include "Devices/ScsiTransport.h"
 #include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
+#include "UDFBuilder/Utilities/PStringUtils.h"
 
 #include "ScriptedTransport.h"
 
@@ -279,4 +280,52 @@ TEST(OutputDevices, TapeDescriptionsAndCapabilities)
     EXPECT_EQ(actions.WhileRecording(0.5), 0);
     EXPECT_EQ(actions.FinishRecording(), 0);
     EXPECT_EQ(actions.CheckingMedia(3), 0);
+}
+
+TEST(SequentialAccess, AccessMakesTheDeviceCurrentAndReadinessConsumesUnitAttention)
+{
+    PThreadUtils::InitPThreadUtils(); // the main thread yields instead of sleeping a second
+    ScopedScript s;
+    auto* tape = CSequentialAccessDevice::CreateSequentialAccessDevice("/dev/sg9", "Q", "DLT", "1", "SCSI", 1);
+    tape->StartDeviceAccess();
+    EXPECT_EQ(CDeviceException::sDevice, tape);
+    EXPECT_TRUE(s.script->sent.empty()) << "a tape is not ejected before use";
+    s.script->replies = {CheckCondition(0x06, 0x28, 0x00), Reply{}};
+    EXPECT_TRUE(tape->IsReady());
+    EXPECT_EQ(s.script->sent.size(), 2u);
+    s.script->replies = {CheckCondition(0x02, 0x3A, 0x00), CheckCondition(0x02, 0x3A, 0x00)};
+    EXPECT_FALSE(tape->IsReady());
+    tape->StopDeviceAccess();
+    EXPECT_EQ(CDeviceException::sDevice, nullptr);
+    EXPECT_FALSE(s.script->opened);
+    CSequentialAccessDevice::DeleteSequentialAccessDevice(tape);
+}
+
+TEST(SequentialAccess, CompressionPageIsReadAndWrittenBack)
+{
+    ScopedScript s;
+    auto* tape = CSequentialAccessDevice::CreateSequentialAccessDevice("/dev/sg9", "Q", "DLT", "1", "SCSI", 1);
+    ASSERT_EQ(tape->GetAccessObject()->StartDeviceAccess(), 0);
+    Reply page;
+    page.dataIn.assign(28, 0);
+    page.dataIn[12] = 0x0F;
+    page.dataIn[13] = 14;
+    page.dataIn[14] = 0xC0; // compression enabled and capable
+    page.dataIn[24] = 0x55; // reserved bytes the drive may report
+    s.script->replies = {page};
+    EXPECT_TRUE(tape->CanCompress());
+    s.script->replies = {page, Reply{}};
+    tape->DoCompress(false);
+    const Sent& select = s.script->sent.back();
+    ASSERT_EQ(select.dataOut.size(), 20u);
+    EXPECT_EQ(select.dataOut[2], 0x10); // buffered mode
+    EXPECT_EQ(select.dataOut[4], 0x0F);
+    EXPECT_EQ(select.dataOut[6], 0x40); // DCE cleared, DCC kept
+    EXPECT_EQ(select.dataOut[16], 0);   // reserved bytes sent as zero
+    // A drive that cannot report the page is left alone.
+    s.script->replies = {CheckCondition(0x05, 0x24, 0x00)};
+    size_t before = s.script->sent.size();
+    tape->DoCompress(true);
+    EXPECT_EQ(s.script->sent.size(), before + 1);
+    CSequentialAccessDevice::DeleteSequentialAccessDevice(tape);
 }

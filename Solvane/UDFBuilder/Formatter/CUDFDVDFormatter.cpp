@@ -192,7 +192,6 @@ bool CUDFDVDFormatter::InsertMedia(int nth)
         job->SetDevice(mDevice);
         job->SetBlocksToWrite(GetDiscBlockCount());
         job->begin(mLayerNumber);
-        mDevice->SetMinCapacity(mDevice->GetMinCapacity());
         return job->askForMedia(nth, 0);
     } catch (const LException& e) {
         if (e.GetErrorCode() != kAbortErr)

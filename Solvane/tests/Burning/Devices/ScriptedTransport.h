@@ -73,10 +73,12 @@ public:
         mScript->replies.pop_front();
         result.error = r.error;
         result.status = r.status;
-        std::memcpy(result.sense, r.sense.data(), std::min<size_t>(r.sense.size(), 18));
+        if (!r.sense.empty())
+            std::memcpy(result.sense, r.sense.data(), std::min<size_t>(r.sense.size(), 18));
         if (c.direction == Platform::ScsiDirection::FromDevice && c.data) {
             size_t n = std::min<size_t>(r.dataIn.size(), c.length);
-            std::memcpy(c.data, r.dataIn.data(), n);
+            if (n > 0)
+                std::memcpy(c.data, r.dataIn.data(), n);
             result.transferred = uint32_t(n);
         } else if (c.direction == Platform::ScsiDirection::ToDevice) {
             result.transferred = c.length;

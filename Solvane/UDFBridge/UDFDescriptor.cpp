@@ -150,6 +150,15 @@ bool CUDFDescriptor::SetValuesFromData(const uint8_t* data)
     return m_bCRCValid;
 }
 
+bool CUDFDescriptor::SetValuesFromData(const uint8_t* data, size_t available)
+{
+    if (!data || available < 16 || BytesToRead(data) > available) {
+        m_bCRCValid = false;
+        return false;
+    }
+    return SetValuesFromData(data);
+}
+
 void CUDFDescriptor::GetValuesIntoBuffer(uint8_t** sectors)
 {
     if (m_pDescriptor)

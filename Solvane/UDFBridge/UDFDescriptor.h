@@ -62,8 +62,11 @@ public:
     void SetDescriptorTag(uint16_t identifier, uint32_t crcLength, uint32_t location);
     bool CheckCRC() const;
     uint32_t GetLSN() const;
-    // Reads a descriptor back; true when its CRC is right.
+    // Reads a descriptor back; true when its CRC is right. The first form trusts the source to hold
+    // as many bytes as the descriptor (or its tag) says; the second refuses a descriptor longer than
+    // the bytes available.
     bool SetValuesFromData(const uint8_t* data);
+    bool SetValuesFromData(const uint8_t* data, size_t available);
 
     // OSTA CS0 character set (64 bytes).
     static void SetCharspec(uint8_t* at);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -397,6 +398,8 @@ TEST(CUDFBuilderWriting, CachedSmallFilesGiveTheSameImage)
     DiscTest::WriteFileOfSize(dir / "src/Extras/a.txt", 100, 4);
     DiscTest::WriteFileOfSize(dir / "src/Extras/b.bin", 30000, 5);
     DiscTest::WriteFileOfSize(dir / "src/Extras/c.txt", 20480, 6);
+    // The file data, from the first data sector to the end (the structures before it carry the
+    // recording time, which may differ between the two runs).
     std::vector<uint8_t> images[2];
     for (int cached = 0; cached < 2; ++cached) {
         MemorySink sink;
@@ -412,9 +415,103 @@ TEST(CUDFBuilderWriting, CachedSmallFilesGiveTheSameImage)
         }
         ASSERT_TRUE(builder.WriteImage());
         CFileCache::StopCache();
-        images[cached] = sink.image;
+        uint32_t firstData = UINT32_MAX;
+        for (CFileNode* node = builder.GetUDFRootDir(); node; node = node->GetNextRecursive())
+            if (!node->IsDir() && CUDFBuilder::Record(node)->dataStartAbsolute)
+                firstData = std::min(firstData, CUDFBuilder::Record(node)->dataStartAbsolute);
+        ASSERT_LT(size_t(firstData) * 2048, sink.image.size());
+        images[cached].assign(sink.image.begin() + long(firstData) * 2048, sink.image.end());
     }
     EXPECT_EQ(images[0], images[1]);
+}
+
+} // namespace
+
+namespace {
+
+// A VMG IFO with only what the layout reads: the title table's sector at byte 196 and the table.
+std::string FakeVMGIFO(bool hd, const std::vector<std::pair<int, uint32_t>>& titleSetStarts, size_t sectors)
+{
+    std::string ifo(sectors * 2048, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            ifo[at + size_t(i)] = char(v >> (24 - 8 * i));
+    };
+    put32(196, 1);
+    ifo[2048] = 0;
+    ifo[2049] = char(titleSetStarts.size());
+    size_t entry = 2048 + 8;
+    for (auto [titleSet, start] : titleSetStarts) {
+        if (hd) {
+            ifo[entry + 11] = 1; // first title of its title set
+            put32(entry + 12, start);
+            entry += 16;
+        } else {
+            ifo[entry + 6] = char(titleSet);
+            ifo[entry + 7] = 1;
+            put32(entry + 8, start);
+            entry += 12;
+        }
+    }
+    return ifo;
+}
+
+TEST(CUDFBuilderLayout, BackupsEndWhereTheNextTitleSetStarts)
+{
+    TempDir dir;
+    // Title set 2 listed before title set 1: the starts are kept by title-set number.
+    DiscTest::WriteFile(dir / "sd/VIDEO_TS/VIDEO_TS.IFO", FakeVMGIFO(false, {{2, 60}, {1, 20}}, 2));
+    DiscTest::WriteFileOfSize(dir / "sd/VIDEO_TS/VIDEO_TS.BUP", 2 * 2048);
+    DiscTest::WriteFileOfSize(dir / "sd/VIDEO_TS/VTS_01_0.IFO", 2 * 2048);
+    DiscTest::WriteFileOfSize(dir / "sd/VIDEO_TS/VTS_01_1.VOB", 10 * 2048);
+    DiscTest::WriteFileOfSize(dir / "sd/VIDEO_TS/VTS_01_0.BUP", 2 * 2048);
+    DiscTest::WriteFileOfSize(dir / "sd/VIDEO_TS/VTS_02_0.IFO", 2 * 2048);
+    DiscTest::WriteFileOfSize(dir / "sd/VIDEO_TS/VTS_02_1.VOB", 4 * 2048);
+    DiscTest::WriteFileOfSize(dir / "sd/VIDEO_TS/VTS_02_0.BUP", 2 * 2048);
+    CUDFBuilder builder;
+    builder.AddContentOfFSRef(FSRef{dir / "sd"}, true, false, false);
+    builder.CreateDirectoryStructures();
+    CDirNode* video = builder.GetUDFRootDir()->GetFirstDirChild();
+    auto start = [&](const char* name) { return CUDFBuilder::Record(Find(video, name))->dataStartAbsolute; };
+    uint32_t vmg = start("VIDEO_TS.IFO");
+    EXPECT_EQ(start("VIDEO_TS.BUP"), vmg + 20 - 2);
+    EXPECT_EQ(start("VTS_01_0.IFO"), vmg + 20);
+    EXPECT_EQ(start("VTS_01_1.VOB"), vmg + 22);
+    EXPECT_EQ(start("VTS_01_0.BUP"), vmg + 60 - 2);
+    EXPECT_EQ(start("VTS_02_0.IFO"), vmg + 60);
+    // The last backup has no next title set: it keeps clear of its IFO's 16-sector group.
+    uint32_t lastIFOEnd = vmg + 61, expected = vmg + 66;
+    if (expected / 16 == lastIFOEnd / 16)
+        expected = (expected / 16 + 1) * 16;
+    if (expected - lastIFOEnd <= 15)
+        expected = lastIFOEnd + 16;
+    EXPECT_EQ(start("VTS_02_0.BUP"), expected);
+
+    // A table that would put a backup over placed data is not followed.
+    DiscTest::WriteFile(dir / "bad/VIDEO_TS/VIDEO_TS.IFO", FakeVMGIFO(false, {{1, 1}}, 2));
+    DiscTest::WriteFileOfSize(dir / "bad/VIDEO_TS/VIDEO_TS.BUP", 2 * 2048);
+    DiscTest::WriteFileOfSize(dir / "bad/VIDEO_TS/VIDEO_TS.VOB", 40 * 2048);
+    CUDFBuilder bad;
+    bad.AddContentOfFSRef(FSRef{dir / "bad"}, true, false, false);
+    bad.CreateDirectoryStructures();
+    CDirNode* badVideo = bad.GetUDFRootDir()->GetFirstDirChild();
+    auto* vob = CUDFBuilder::Record(Find(badVideo, "VIDEO_TS.VOB"));
+    auto* bup = CUDFBuilder::Record(Find(badVideo, "VIDEO_TS.BUP"));
+    EXPECT_GE(bup->dataStartAbsolute, vob->dataStartAbsolute + vob->dataBlockCount);
+
+    // HD: the table's 16-byte entries, title-set number after "HV".
+    DiscTest::WriteFile(dir / "hd/HVDVD_TS/HV000I01.IFO", FakeVMGIFO(true, {{1, 30}}, 2));
+    DiscTest::WriteFileOfSize(dir / "hd/HVDVD_TS/HV000I01.BUP", 2 * 2048);
+    DiscTest::WriteFileOfSize(dir / "hd/HVDVD_TS/HV001I01.IFO", 2 * 2048);
+    DiscTest::WriteFileOfSize(dir / "hd/HVDVD_TS/HV001T01.EVO", 8 * 2048);
+    CUDFBuilder hd;
+    hd.AddContentOfFSRef(FSRef{dir / "hd"}, true, false, false);
+    hd.CreateDirectoryStructures();
+    CDirNode* hvdvd = hd.GetUDFRootDir()->GetFirstDirChild();
+    uint32_t hdVMG = CUDFBuilder::Record(Find(hvdvd, "HV000I01.IFO"))->dataStartAbsolute;
+    EXPECT_EQ(CUDFBuilder::Record(Find(hvdvd, "HV000I01.BUP"))->dataStartAbsolute, hdVMG + 28);
+    EXPECT_EQ(CUDFBuilder::Record(Find(hvdvd, "HV001I01.IFO"))->dataStartAbsolute, hdVMG + 30);
+    EXPECT_EQ(hd.GetMaxVideoTSBlockCount(), 14u);
 }
 
 } // namespace

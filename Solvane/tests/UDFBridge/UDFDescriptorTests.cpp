@@ -454,3 +454,48 @@ TEST(ISO9660, JolietDescriptorAndZeroDates)
 }
 
 } // namespace
+
+namespace {
+
+// Read-back of damaged structures: lengths from the data never lead outside the given bytes.
+TEST(ReadBack, DamagedStructuresStayInBounds)
+{
+    std::vector<uint8_t> noise(4096);
+    uint32_t state = 12345;
+    for (int round = 0; round < 200; ++round) {
+        for (uint8_t& b : noise) {
+            state = state * 1103515245u + 12345u;
+            b = uint8_t(state >> 16);
+        }
+        CUDFLVIntegrityDescriptor lvid;
+        bool ok = lvid.SetValuesFromData(noise.data(), 200);
+        if (GetLE16(noise.data() + 10) + 16u > 200u)
+            EXPECT_FALSE(ok);
+        CUDFSpaceBitmapDescriptor_250 bitmap;
+        bitmap.SetValuesFromData(noise.data(), noise.size());
+        CUDFAnchorVolumeDescriptor anchor;
+        EXPECT_FALSE(anchor.SetValuesFromData(noise.data(), 100)); // shorter than the descriptor
+        anchor.SetValuesFromData(noise.data(), noise.size());
+
+        C9660Directory dir(4096, 0);
+        dir.SetValuesFromData(std::vector<uint8_t*>{noise.data(), noise.data() + 2048}.data(), 0);
+        int steps = 0;
+        for (const uint8_t* r = dir.GetFirstDirectoryRecord(); r && steps < 5000; r = dir.GetNextDirectoryRecord(r))
+            ++steps;
+        EXPECT_LT(steps, 5000);
+        C9660PathTable table(2048, 0);
+        table.SetValuesFromData(noise.data());
+        steps = 0;
+        for (const uint8_t* r = table.GetFirstPathTableRecord(); r && steps < 5000; r = table.GetNextPathTableRecord(r))
+            ++steps;
+        EXPECT_LT(steps, 5000);
+        CUDFFileIdentifierDescriptor ids(2048);
+        ids.SetValuesFromData(noise.data());
+        steps = 0;
+        for (const uint8_t* f = ids.GetFirstFileIdentifier(); f && steps < 5000; f = ids.GetNextFileIdentifier(f))
+            ++steps;
+        EXPECT_LT(steps, 5000);
+    }
+}
+
+} // namespace

@@ -258,6 +258,29 @@ TEST(UDFImageTools, UDF250ImageReadByUdfinfo)
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
 }
 
+
+// Extracts the UDF side of an image with 7-Zip and compares every file with its source.
+void CompareUDFExtraction(const std::string& image, const std::string& into,
+                          const std::vector<std::pair<std::string, std::string>>& sources)
+{
+    std::string out;
+    ASSERT_EQ(RunTool({"7z", "x", "-tudf", "-y", "-o" + into, image}, &out, true), 0) << out;
+    size_t compared = 0;
+    for (const auto& [sourceFolder, imageFolder] : sources) {
+        for (const auto& entry : fs::recursive_directory_iterator(sourceFolder)) {
+            fs::path relative = fs::relative(entry.path(), sourceFolder);
+            fs::path extracted = fs::path(into) / imageFolder / relative;
+            ASSERT_TRUE(fs::exists(extracted)) << extracted;
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(DiscTest::ReadFile(extracted.string()), DiscTest::ReadFile(entry.path().string()))
+                    << relative;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 0u);
+}
+
 } // namespace
 
 namespace {
@@ -342,6 +365,10 @@ TEST(UDFImageTools, MixedContentWithUnicodeNames)
         }
     EXPECT_TRUE(sawDeep);
 
+    // 7-Zip reads the UDF side: every name (Unicode included) and every byte comes back.
+    if (!FindTool("7z").empty())
+        CompareUDFExtraction(image, dir / "out102", {{folder, ""}, {dir / "data", ""}});
+
     // The same content as a UDF 2.50 image with its metadata partition.
     {
         std::string image250 = dir / "mixed250.img";
@@ -359,6 +386,8 @@ TEST(UDFImageTools, MixedContentWithUnicodeNames)
         EXPECT_NE(out.find("udfrev=2.50"), std::string::npos) << out;
         EXPECT_NE(out.find("numfiles=135"), std::string::npos) << out;
         EXPECT_NE(out.find("numdirs=9"), std::string::npos) << out;
+        if (!FindTool("7z").empty())
+            CompareUDFExtraction(image250, dir / "out250", {{folder, ""}, {dir / "data", ""}});
     }
 }
 

@@ -1,5 +1,5 @@
-// The platform error numbers that the disc-image and output code raises or maps to. The exception
-// that carries them is the class library's one LException (PowerPlant).
+// Error numbers that the disc-image and output code raises as the class library's LException
+// (the platform's negative, 16-bit style numbers and the output codes, never status codes).
 #pragma once
 
 #include "PowerPlant/LException.h"

@@ -3,16 +3,16 @@
 #include "Runtime/Bundle.h"
 #include "Runtime/Log.h"
 #include "Runtime/PropertyList.h"
-#include "Runtime/TypedStream.h"
+#include "Runtime/Exception.h"
+#include "Runtime/SequentialArchive.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <mutex>
 #include <optional>
 
-using Platform::TypedItem;
-using Platform::TypedStreamError;
-using Platform::TypedStreamReader;
-using Platform::TypedStreamWriter;
+using Platform::SequentialArchiver;
+using Platform::SequentialUnarchiver;
 
 namespace {
 
@@ -22,14 +22,79 @@ QString formattingText(const QString& key)
                                                                              QStringLiteral("formatting"));
 }
 
-QVariant stringObject(const QString& s)
+// The objects of the layout file: strings and the creation date, each possibly none.
+class LayoutString : public Platform::SequentialCodable {
+public:
+    explicit LayoutString(const QString& value) : value(value) {}
+    QString archiveClassName() const override { return QStringLiteral("String"); }
+    void encodeWithCoder(SequentialArchiver& coder) const override { coder.encodeString(value); }
+    QString value;
+};
+
+class LayoutDate : public Platform::SequentialCodable {
+public:
+    explicit LayoutDate(const QDateTime& value) : value(value) {}
+    QString archiveClassName() const override { return QStringLiteral("Date"); }
+    // Milliseconds since the Unix epoch, UTC.
+    void encodeWithCoder(SequentialArchiver& coder) const override { coder.encodeLongLong(value.toMSecsSinceEpoch()); }
+    QDateTime value;
+};
+
+void registerLayoutClasses()
 {
-    return s.isNull() ? QVariant() : QVariant(s);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Platform::registerSequentialClass(QStringLiteral("String"), [](SequentialUnarchiver& coder) {
+            return std::make_shared<LayoutString>(coder.decodeString());
+        });
+        Platform::registerSequentialClass(QStringLiteral("Date"), [](SequentialUnarchiver& coder) {
+            return std::make_shared<LayoutDate>(QDateTime::fromMSecsSinceEpoch(coder.decodeLongLong(), Qt::UTC));
+        });
+    });
 }
 
-QString stringFrom(const QVariant& v)
+} // namespace
+
+LayoutFileItems::LayoutFileItems(SequentialArchiver& out) : m_out(out)
 {
-    return v.isValid() ? v.toString() : QString();
+    registerLayoutClasses();
+}
+
+LayoutFileItems::~LayoutFileItems() = default;
+
+void LayoutFileItems::encodeString(const QString& s)
+{
+    if (s.isNull()) {
+        m_out.encodeObject(nullptr);
+        return;
+    }
+    auto object = std::make_shared<LayoutString>(s);
+    m_out.encodeObject(object.get());
+    m_written.push_back(object);
+}
+
+void LayoutFileItems::encodeDate(const QDateTime& date)
+{
+    if (!date.isValid()) {
+        m_out.encodeObject(nullptr);
+        return;
+    }
+    auto object = std::make_shared<LayoutDate>(date);
+    m_out.encodeObject(object.get());
+    m_written.push_back(object);
+}
+
+namespace {
+
+QString decodeString(SequentialUnarchiver& in)
+{
+    const auto object = in.decodeObject();
+    if (!object)
+        return QString();
+    auto* string = dynamic_cast<LayoutString*>(object.get());
+    if (!string)
+        throw Platform::Exception(Platform::kInconsistentArchiveException, QStringLiteral("a string was expected"));
+    return string->value;
 }
 
 // Everything the layout file holds, decoded before any of it is applied, so that a damaged file
@@ -50,80 +115,73 @@ struct LayoutContents {
     std::optional<uint32_t> standard;
 };
 
-// Decodes the layout file; 32-bit items written with the other 32-bit type code read too.
-// Returns nothing for a wrong version or magic or a damaged file; error says why.
+// Decodes the layout file. The 32-bit items may have been written as "long" or as "int"; the
+// archive reads either. Returns nothing for a wrong version or magic or a damaged file; error says why.
 std::optional<LayoutContents> decodeLayout(const QByteArray& data, QString& error)
 {
-    for (TypedItem longCode : {TypedItem::UInt32, TypedItem::UInt32Int}) {
-        LayoutContents c;
-        try {
-            TypedStreamReader in(data);
-            try {
-                c.version = in.decodeUInt32(longCode);
-            } catch (const TypedStreamError&) {
-                if (longCode == TypedItem::UInt32)
-                    continue; // try the other decoding of the 32-bit items
-                throw;
-            }
-            const uint32_t magic = in.decodeUInt32(longCode);
-            if (c.version <= 9 || magic != FormatterDocumentRecord::kLayoutFileMagic) {
-                error = QStringLiteral("not a layout file of a supported version (version %1)").arg(c.version);
-                return std::nullopt;
-            }
-            c.projectName = stringFrom(in.decodeObject());
-            c.discName = stringFrom(in.decodeObject());
-            c.providerIdentifier = stringFrom(in.decodeObject());
-            c.volumeCreationTime = in.decodeObject().toDateTime();
-            c.inputPath = stringFrom(in.decodeObject());
-            c.dataInputPath = stringFrom(in.decodeObject());
-            c.deviceString = stringFrom(in.decodeObject());
-            c.discNameSet = in.decodeChar() != 0;
-            c.withData = in.decodeChar() != 0;
-            c.withJoliet = in.decodeChar() != 0;
-            c.discMedia = uint32_t(in.decodeInt32());
-            c.layerCount = uint32_t(in.decodeInt32());
-            c.direction = uint32_t(in.decodeInt32());
-            c.sideCount = uint32_t(in.decodeInt32());
-            c.sideNum = uint32_t(in.decodeInt32());
-            c.size = uint32_t(in.decodeInt32());
-            c.regionCodes = in.decodeUInt32(longCode);
-            c.copyrightManagement = in.decodeChar() != 0;
-            c.cgms = uint32_t(in.decodeInt32());
-            c.css = uint32_t(in.decodeInt32());
-            c.aps = uint32_t(in.decodeInt32());
-            c.tapeFormat = uint32_t(in.decodeInt32());
-            c.simulation = uint32_t(in.decodeInt32());
-            c.lossless = uint32_t(in.decodeInt32());
-            const uint32_t count = in.decodeUInt32(longCode);
-            for (uint32_t i = 0; i < count; ++i) {
-                tLayerbreakRecord r;
-                r.kind = in.decodeInt32();
-                r.block = in.decodeUInt32(longCode);
-                r.trackName = stringFrom(in.decodeObject());
-                r.name = stringFrom(in.decodeObject());
-                const uint32_t bits = in.decodeUInt32(longCode);
-                for (uint32_t b = 0; b < bits; ++b) {
-                    if (in.atEnd())
-                        throw TypedStreamError("switch-bit list runs past the end");
-                    r.switchBits.push_back(in.decodeUInt64());
-                }
-                c.candidates.push_back(std::move(r));
-                if (in.atEnd() && i + 1 < count)
-                    throw TypedStreamError("candidate list runs past the end");
-            }
-            c.selection = in.decodeInt32();
-            if (c.version >= 11)
-                c.seamless = in.decodeChar() != 0;
-            if (c.version >= 12)
-                c.standard = uint32_t(in.decodeInt32());
-            return c;
-        } catch (const TypedStreamError& e) {
-            error = QString::fromStdString(e.what());
+    registerLayoutClasses();
+    LayoutContents c;
+    try {
+        SequentialUnarchiver in(data);
+        c.version = in.decodeUnsignedLong();
+        const uint32_t magic = in.decodeUnsignedLong();
+        if (c.version <= 9 || magic != FormatterDocumentRecord::kLayoutFileMagic) {
+            error = QStringLiteral("not a layout file of a supported version (version %1)").arg(c.version);
             return std::nullopt;
         }
+        c.projectName = decodeString(in);
+        c.discName = decodeString(in);
+        c.providerIdentifier = decodeString(in);
+        if (const auto date = in.decodeObject()) {
+            auto* d = dynamic_cast<LayoutDate*>(date.get());
+            if (!d)
+                throw Platform::Exception(Platform::kInconsistentArchiveException, QStringLiteral("a date was expected"));
+            c.volumeCreationTime = d->value;
+        }
+        c.inputPath = decodeString(in);
+        c.dataInputPath = decodeString(in);
+        c.deviceString = decodeString(in);
+        c.discNameSet = in.decodeChar() != 0;
+        c.withData = in.decodeChar() != 0;
+        c.withJoliet = in.decodeChar() != 0;
+        c.discMedia = uint32_t(in.decodeInt());
+        c.layerCount = uint32_t(in.decodeInt());
+        c.direction = uint32_t(in.decodeInt());
+        c.sideCount = uint32_t(in.decodeInt());
+        c.sideNum = uint32_t(in.decodeInt());
+        c.size = uint32_t(in.decodeInt());
+        c.regionCodes = in.decodeUnsignedLong();
+        c.copyrightManagement = in.decodeChar() != 0;
+        c.cgms = uint32_t(in.decodeInt());
+        c.css = uint32_t(in.decodeInt());
+        c.aps = uint32_t(in.decodeInt());
+        c.tapeFormat = uint32_t(in.decodeInt());
+        c.simulation = uint32_t(in.decodeInt());
+        c.lossless = uint32_t(in.decodeInt());
+        const uint32_t count = in.decodeUnsignedLong();
+        // Counts come from the file: candidates are read one by one, so a damaged count ends at the
+        // data's end instead of reserving memory for it.
+        for (uint32_t i = 0; i < count; ++i) {
+            tLayerbreakRecord r;
+            r.kind = in.decodeInt();
+            r.block = in.decodeUnsignedLong();
+            r.trackName = decodeString(in);
+            r.name = decodeString(in);
+            const uint32_t bits = in.decodeUnsignedLong();
+            for (uint32_t b = 0; b < bits; ++b)
+                r.switchBits.push_back(in.decodeUnsignedLongLong());
+            c.candidates.push_back(std::move(r));
+        }
+        c.selection = in.decodeInt();
+        if (c.version >= 11)
+            c.seamless = in.decodeChar() != 0;
+        if (c.version >= 12)
+            c.standard = uint32_t(in.decodeInt());
+        return c;
+    } catch (const Platform::Exception& e) {
+        error = e.reason();
+        return std::nullopt;
     }
-    error = QStringLiteral("not a layout file");
-    return std::nullopt;
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path, QString& error)
@@ -214,41 +272,43 @@ int64_t FormatterDocumentRecord::getLayerbreakPos(uint32_t lowestSector, uint32_
 
 QByteArray FormatterDocumentRecord::layoutData()
 {
+    registerLayoutClasses();
     _layerbreakArray.ClearDVDROMLayerbreakRecordsOnly();
-    TypedStreamWriter out;
-    out.encodeUInt32(kLayoutFileVersion);
-    out.encodeUInt32(kLayoutFileMagic);
-    out.encodeObject(stringObject(_projectName));
-    out.encodeObject(stringObject(_discName));
-    out.encodeObject(stringObject(_providerIdentifier));
-    out.encodeObject(_volumeCreationTime.isValid() ? QVariant(_volumeCreationTime) : QVariant());
-    out.encodeObject(stringObject(_inputPath));
-    out.encodeObject(stringObject(_dataInputPath));
-    out.encodeObject(stringObject(_deviceString));
+    SequentialArchiver out;
+    LayoutFileItems objects(out);
+    out.encodeUnsignedLong(kLayoutFileVersion);
+    out.encodeUnsignedLong(kLayoutFileMagic);
+    objects.encodeString(_projectName);
+    objects.encodeString(_discName);
+    objects.encodeString(_providerIdentifier);
+    objects.encodeDate(_volumeCreationTime);
+    objects.encodeString(_inputPath);
+    objects.encodeString(_dataInputPath);
+    objects.encodeString(_deviceString);
     out.encodeChar(_discNameSet);
     out.encodeChar(_withData);
     out.encodeChar(_withJolietExtensions);
     for (uint32_t v : {_discMedia, _discLayerCount, _discDirection, _discSideCount, _discSideNum, _discSize})
-        out.encodeInt32(int32_t(v));
-    out.encodeUInt32(_regionCodes);
+        out.encodeInt(int32_t(v));
+    out.encodeUnsignedLong(_regionCodes);
     out.encodeChar(_discCopyrightManagement);
     for (uint32_t v : {_discCGMS, _discCSS, _macrovisionLevel, _tapeFormat, _simulationMode, _losslessLinking})
-        out.encodeInt32(int32_t(v));
-    out.encodeUInt32(uint32_t(_layerbreakArray.size()));
+        out.encodeInt(int32_t(v));
+    out.encodeUnsignedLong(uint32_t(_layerbreakArray.size()));
     for (size_t i = 0; i < _layerbreakArray.size(); ++i) {
         const tLayerbreakRecord& r = _layerbreakArray.GetRecord(i);
-        out.encodeInt32(r.kind);
-        out.encodeUInt32(r.block);
-        out.encodeObject(stringObject(r.trackName));
-        out.encodeObject(stringObject(r.name));
-        out.encodeUInt32(uint32_t(r.switchBits.size()));
+        out.encodeInt(r.kind);
+        out.encodeUnsignedLong(r.block);
+        objects.encodeString(r.trackName);
+        objects.encodeString(r.name);
+        out.encodeUnsignedLong(uint32_t(r.switchBits.size()));
         for (uint64_t p : r.switchBits)
-            out.encodeUInt64(p);
+            out.encodeUnsignedLongLong(p);
     }
-    out.encodeInt32(_selectedLayerbreakTag);
+    out.encodeInt(_selectedLayerbreakTag);
     out.encodeChar(_seamlessLayerBreak);
-    out.encodeInt32(int32_t(_dvdStandard));
-    return out.data();
+    out.encodeInt(int32_t(_dvdStandard));
+    return out.archiverData();
 }
 
 bool FormatterDocumentRecord::writeToFile(const QString& path, const QString&)

@@ -12,6 +12,24 @@
 #include <memory>
 #include <vector>
 
+namespace Platform {
+class SequentialArchiver;
+}
+
+// Writes the objects among the layout file's items (strings and the date, each possibly none).
+// The archive knows objects by address, so each written object is kept until the writer goes.
+class LayoutFileItems {
+public:
+    explicit LayoutFileItems(Platform::SequentialArchiver& out);
+    ~LayoutFileItems();
+    void encodeString(const QString& s);
+    void encodeDate(const QDateTime& date);
+
+private:
+    Platform::SequentialArchiver& m_out;
+    std::vector<std::shared_ptr<const void>> m_written;
+};
+
 constexpr uint32_t FourCC(const char (&s)[5])
 {
     return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);

@@ -68,10 +68,15 @@ struct tVOBTableSourceFile {
     uint32_t sectorCount = 0;
 };
 
+class CDirNode;
+
 class CVOBTable {
 public:
     static CVOBTable* GetVOBTable();
     static void DeleteVOBTable();
+
+    // Clears the table, then adds the VOB and EVO files of the laid-out VIDEO_TS and HVDVD_TS folders.
+    void GenerateVOBTable(CDirNode* root);
 
     // The two passes over one folder's files, in folder order (the table is not cleared).
     void GenerateVOBTableForVIDEO_TS(const std::vector<tVOBTableSourceFile>& files);

@@ -5,7 +5,8 @@
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
-#include "Runtime/TypedStream.h"
+#include "Runtime/Exception.h"
+#include "Runtime/SequentialArchive.h"
 #include "Runtime/UserDefaults.h"
 
 #include <QApplication>
@@ -99,6 +100,33 @@ const QHash<QString, QColor>& namedColors()
         {QStringLiteral("controlColor"), Glaze::controlColor()},
     };
     return colors;
+}
+
+// A colour as the user defaults keep it: an archived object of the class "Color".
+struct ArchivedColor : Platform::SequentialCodable {
+    explicit ArchivedColor(const QColor& c) : color(c) {}
+    QString archiveClassName() const override { return QStringLiteral("Color"); }
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override
+    {
+        coder.encodeFloat(float(color.redF()));
+        coder.encodeFloat(float(color.greenF()));
+        coder.encodeFloat(float(color.blueF()));
+        coder.encodeFloat(float(color.alphaF()));
+    }
+    QColor color;
+};
+
+void registerArchivedColorClass()
+{
+    static const bool registered = [] {
+        Platform::registerSequentialClass(QStringLiteral("Color"), [](Platform::SequentialUnarchiver& coder) {
+            const float r = coder.decodeFloat(), g = coder.decodeFloat(), b = coder.decodeFloat(), a = coder.decodeFloat();
+            auto clamp01 = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+            return std::make_shared<ArchivedColor>(QColor::fromRgbF(clamp01(r), clamp01(g), clamp01(b), clamp01(a)));
+        });
+        return true;
+    }();
+    (void)registered;
 }
 
 } // namespace
@@ -266,29 +294,24 @@ std::optional<QColor> NorvColorForDefaultsKey(const QString& key)
                                 clamp01(m.captured(3).toDouble()), 1.0);
     }
     if (value.typeId() == QMetaType::QByteArray) {
+        registerArchivedColorClass();
         try {
-            Platform::TypedStreamReader in(value.toByteArray());
-            const QVariantMap object = in.decodeObject().toMap();
-            if (object.value(QStringLiteral("$class")).toString() != QLatin1String("Color"))
-                return std::nullopt;
-            const QVariantList c = object.value(QStringLiteral("rgba")).toList();
-            if (c.size() != 4)
-                return std::nullopt;
-            return QColor::fromRgbF(c[0].toFloat(), c[1].toFloat(), c[2].toFloat(), c[3].toFloat());
-        } catch (const Platform::TypedStreamError&) {
-            return std::nullopt;
+            const auto object = Platform::SequentialUnarchiver::unarchiveObjectWithData(value.toByteArray());
+            if (auto* color = dynamic_cast<const ArchivedColor*>(object.get()))
+                return color->color;
+        } catch (const Platform::Exception&) {
         }
+        return std::nullopt;
     }
     return std::nullopt;
 }
 
 void NorvSetColorForDefaultsKey(const QString& key, const QColor& color)
 {
-    Platform::TypedStreamWriter out;
-    out.encodeObject(QVariantMap{{QStringLiteral("$class"), QStringLiteral("Color")},
-                                 {QStringLiteral("rgba"),
-                                  QVariantList{color.redF(), color.greenF(), color.blueF(), color.alphaF()}}});
-    Platform::UserDefaults::standard().setObject(out.data(), key);
+    registerArchivedColorClass();
+    const ArchivedColor archived{color};
+    Platform::UserDefaults::standard().setObject(Platform::SequentialArchiver::archivedDataWithRootObject(&archived),
+                                                 key);
 }
 
 std::optional<QFont> NorvFontForDefaultsKeys(const QString& nameKey, const QString& sizeKey, double defaultSize)

@@ -1,14 +1,16 @@
 #include "UDFBridge/UI/FormatterDocumentRecord.h"
 
-#include "Runtime/TypedStream.h"
+#include "Runtime/SequentialArchive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using Platform::TypedItem;
-using Platform::TypedStreamWriter;
+using Platform::SequentialArchiver;
+
+// How the 32-bit "long" items were written: as "long" or, in some files, as "int".
+enum class LongCode { Long, Int };
 
 namespace {
 
@@ -20,43 +22,50 @@ struct Candidate {
 };
 
 // A layout stream written by hand, for versions and encodings our writer does not produce.
-QByteArray handWrittenLayout(uint32_t version, TypedItem longCode, const std::vector<Candidate>& candidates,
+QByteArray handWrittenLayout(uint32_t version, LongCode longCode, const std::vector<Candidate>& candidates,
                              int32_t selection, uint32_t magic = FormatterDocumentRecord::kLayoutFileMagic)
 {
-    TypedStreamWriter w;
-    w.encodeUInt32(version, longCode);
-    w.encodeUInt32(magic, longCode);
+    SequentialArchiver w;
+    LayoutFileItems objects(w);
+    auto putLong = [&](uint32_t v) {
+        if (longCode == LongCode::Long)
+            w.encodeUnsignedLong(v);
+        else
+            w.encodeUnsignedInt(v);
+    };
+    putLong(version);
+    putLong(magic);
     for (const char* s : {"Project", "DISC", "PROV"})
-        w.encodeObject(QString::fromLatin1(s));
-    w.encodeObject(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), Qt::UTC));
-    w.encodeObject(QStringLiteral("/in"));
-    w.encodeObject(QVariant());
-    w.encodeObject(QStringLiteral("Image File"));
+        objects.encodeString(QString::fromLatin1(s));
+    objects.encodeDate(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    objects.encodeString(QStringLiteral("/in"));
+    objects.encodeString(QString());
+    objects.encodeString(QStringLiteral("Image File"));
     w.encodeChar(1);
     w.encodeChar(0);
     w.encodeChar(0);
     for (uint32_t v : {FourCC("8_5G"), FourCC("TWO "), FourCC("PTP "), FourCC("ONE "), FourCC("A   "), FourCC("12CM")})
-        w.encodeInt32(int32_t(v));
-    w.encodeUInt32(0xFE, longCode);
+        w.encodeInt(int32_t(v));
+    putLong(0xFE);
     w.encodeChar(1);
     for (uint32_t v : {FourCC("ONE "), FourCC("ON  "), FourCC("TYP2"), FourCC("DDP "), FourCC("OFF "), FourCC("OFF ")})
-        w.encodeInt32(int32_t(v));
-    w.encodeUInt32(uint32_t(candidates.size()), longCode);
+        w.encodeInt(int32_t(v));
+    putLong(uint32_t(candidates.size()));
     for (const Candidate& c : candidates) {
-        w.encodeInt32(c.kind);
-        w.encodeUInt32(c.block, longCode);
-        w.encodeObject(QStringLiteral("Track"));
-        w.encodeObject(QString::fromLatin1(c.name));
-        w.encodeUInt32(uint32_t(c.bits.size()), longCode);
+        w.encodeInt(c.kind);
+        putLong(c.block);
+        objects.encodeString(QStringLiteral("Track"));
+        objects.encodeString(QString::fromLatin1(c.name));
+        putLong(uint32_t(c.bits.size()));
         for (uint64_t b : c.bits)
-            w.encodeUInt64(b);
+            w.encodeUnsignedLongLong(b);
     }
-    w.encodeInt32(selection);
+    w.encodeInt(selection);
     if (version >= 11)
         w.encodeChar(1);
     if (version >= 12)
-        w.encodeInt32(int32_t(FourCC("HD  ")));
-    return w.data();
+        w.encodeInt(int32_t(FourCC("HD  ")));
+    return w.archiverData();
 }
 
 TEST(FormatterDocumentRecord, DefaultsOfANewRun)
@@ -164,13 +173,13 @@ TEST(FormatterDocumentRecord, OlderVersionsAndTheOtherIntegerEncoding)
 {
     struct Case {
         uint32_t version;
-        TypedItem code;
+        LongCode code;
         bool seamless;
         uint32_t standard;
     } cases[] = {
-        {12, TypedItem::UInt32Int, true, FourCC("HD  ")},
-        {11, TypedItem::UInt32, true, FourCC("UNK ")},
-        {10, TypedItem::UInt32, false, FourCC("UNK ")},
+        {12, LongCode::Int, true, FourCC("HD  ")},
+        {11, LongCode::Long, true, FourCC("UNK ")},
+        {10, LongCode::Long, false, FourCC("UNK ")},
     };
     for (const Case& c : cases) {
         FormatterDocumentRecord r;
@@ -187,10 +196,10 @@ TEST(FormatterDocumentRecord, OlderVersionsAndTheOtherIntegerEncoding)
 
 TEST(FormatterDocumentRecord, DamagedOrForeignFilesChangeNothing)
 {
-    const QByteArray good = handWrittenLayout(12, TypedItem::UInt32, {{1, 5, "m", {}}}, 1);
+    const QByteArray good = handWrittenLayout(12, LongCode::Long, {{1, 5, "m", {}}}, 1);
     const QByteArray cases[] = {
-        handWrittenLayout(9, TypedItem::UInt32, {}, 1),                       // too old
-        handWrittenLayout(12, TypedItem::UInt32, {}, 1, 0x12345678),          // wrong magic
+        handWrittenLayout(9, LongCode::Long, {}, 1),                       // too old
+        handWrittenLayout(12, LongCode::Long, {}, 1, 0x12345678),          // wrong magic
         QByteArray("definitely not a layout file"),
         good.left(good.size() - 40),                                          // cut short
     };
@@ -215,7 +224,7 @@ TEST(FormatterDocumentRecord, MarkersOfAnHDFileFollowTheSDOnes)
     r.addLayerbreakEntry(1, QStringLiteral("SD"), 20, QStringLiteral("sd2"), false, false);
     r.setSelectedLayerbreakTag(1);
     r.setMacrovisionLevel(FourCC("OFF "));
-    const QByteArray hd = handWrittenLayout(12, TypedItem::UInt32, {{1, 5, "hd1", {}}, {1, 6, "hd2", {}}}, 2);
+    const QByteArray hd = handWrittenLayout(12, LongCode::Long, {{1, 5, "hd1", {}}, {1, 6, "hd2", {}}}, 2);
     ASSERT_TRUE(r.readMarkersFromLayoutData(hd, /*H*/ true, /*C*/ false, /*P*/ true, /*D*/ false));
     ASSERT_EQ(r.layerbreakArray()->size(), 4u);
     EXPECT_EQ(r.layerbreakArray()->GetRecord(3).name, QStringLiteral("hd2 (HVDVD_TS)"));
@@ -256,7 +265,7 @@ TEST(FormatterDocumentRecord, MarkerSelectionTable)
         r.addLayerbreakEntry(1, QStringLiteral("SD"), 10, QStringLiteral("a"), false, false);
         r.addLayerbreakEntry(1, QStringLiteral("SD"), 20, QStringLiteral("b"), false, false);
         r.setSelectedLayerbreakTag(c.S);
-        const QByteArray file = handWrittenLayout(12, TypedItem::UInt32, {{1, 5, "x", {}}, {1, 6, "y", {}}}, c.F);
+        const QByteArray file = handWrittenLayout(12, LongCode::Long, {{1, 5, "x", {}}, {1, 6, "y", {}}}, c.F);
         ASSERT_TRUE(r.readMarkersFromLayoutData(file, c.H, c.C, c.P, c.D));
         EXPECT_EQ(r.selectedLayerbreakTag(), c.want) << "C=" << c.C << " S=" << c.S << " D=" << c.D << " P=" << c.P;
         for (size_t i = 0; i < r.layerbreakArray()->size(); ++i)

@@ -132,3 +132,49 @@ TEST(CLayerbreakArray, ResolutionAndAutomaticChoice)
 }
 
 } // namespace
+
+#include "UDFBridge/FileNode.h"
+#include "UDFBridge/UDFBuilder.h"
+
+namespace {
+
+CFileNode* laidOutFile(CDirNode* folder, const std::u16string& name, uint32_t first, uint32_t count)
+{
+    auto* node = new CFileNode(kMemoryFileInfo);
+    node->IFileNode(name, first, count, false);
+    node->CreateDataArea(sizeof(TFileLayoutRecord));
+    static_cast<TFileLayoutRecord*>(node->GetData())->dataStartAbsolute = first;
+    folder->AddChild(node);
+    return node;
+}
+
+TEST(CVOBTable, GeneratedFromTheLaidOutFileTree)
+{
+    CDirNode root(kPlainFileInfo);
+    root.IDirNode(u"", false);
+    auto* videoTS = new CDirNode(kPlainFileInfo);
+    videoTS->IDirNode(u"VIDEO_TS", false);
+    root.AddChild(videoTS);
+    laidOutFile(videoTS, u"VIDEO_TS.IFO", 300, 10);
+    laidOutFile(videoTS, u"VIDEO_TS.VOB", 310, 50);
+    laidOutFile(videoTS, u"VTS_01_0.IFO", 400, 10);
+    laidOutFile(videoTS, u"VTS_01_1.VOB", 410, 800);
+    auto* data = new CDirNode(kPlainFileInfo);
+    data->IDirNode(u"EXTRAS", false);
+    root.AddChild(data);
+    laidOutFile(data, u"VTS_09_1.VOB", 5000, 10); // outside VIDEO_TS: not a title-set file
+
+    CVOBTable::mVIDEO_TS_IFO_LSN = 0;
+    CVOBTable* table = CVOBTable::GetVOBTable();
+    table->AddVOBFile({"stale", 1, 2, 0, false});
+    table->GenerateVOBTable(&root);
+    ASSERT_EQ(table->Records().size(), 1u);
+    EXPECT_EQ(table->Records()[0].name, "VTS_01_1.VOB");
+    EXPECT_EQ(table->Records()[0].firstSector, 410u);
+    EXPECT_EQ(table->Records()[0].lastSector, 1209u);
+    EXPECT_EQ(table->Records()[0].ifoSector, 400u);
+    EXPECT_EQ(CVOBTable::mVIDEO_TS_IFO_LSN, 300u);
+    CVOBTable::DeleteVOBTable();
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+// Forward and inverse 8x8 DCT of one block (64 int16, raster order, in place).
+#pragma once
+
+#include <cstdint>
+
+namespace M2V {
+
+// Forward DCT in 16-bit fixed point (separable, tangent-based column stage and table row stage).
+void fdct_vec(int16_t* block);
+
+// Inverse DCT used for every reconstruction. It is the integer "simple" inverse transform that the common
+// software decoders use by default (row pass with a DC-only shortcut, 11-bit row shift, 20-bit column
+// shift), so that the encoder's reference pictures equal what such a decoder rebuilds, bit for bit. It
+// meets the IEEE 1180 accuracy limits. Output is not clamped.
+void idct_vec(int16_t* block);
+
+// Floating-point reference transforms (tests, accuracy checks).
+void fdct_reference(const double in[64], double out[64]);
+void idct_reference(const double in[64], double out[64]);
+
+} // namespace M2V

@@ -1,0 +1,84 @@
+// The working record of the macroblock being coded: prediction, residual, coding and reconstruction.
+#pragma once
+
+#include "M2V/MotionVectors.h"
+#include "M2V/Quantizer.h"
+
+#include <cstdint>
+
+namespace M2V {
+
+class Picture;
+class MacroblockWriter;
+
+// Macroblock type flags.
+constexpr int kMBIntra = 0x01, kMBPattern = 0x02, kMBBackward = 0x04, kMBForward = 0x08, kMBQuant = 0x10,
+              kMBSkipped = 0x20, kMBFieldMotion = 0x80;
+
+struct MacroblockContext {
+    int32_t quant = 0;
+    int32_t prev_mb_type = 0;
+    int32_t dc_pred[3] = {0, 0, 0};
+    int32_t pmv[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int32_t address_increment = 1;
+
+    void beginSlice(int q)
+    {
+        *this = MacroblockContext{};
+        quant = q;
+    }
+};
+
+class Macroblock {
+public:
+    int mb_type = 0;
+    int dct_type = 0;
+    int quant = 0;
+    int cbp = 0;
+    FrameMVInfo* fwd_frame_mv = nullptr;
+    FrameMVInfo* bwd_frame_mv = nullptr;
+    FieldMVInfo* fwd_field_mv = nullptr;
+    FieldMVInfo* bwd_field_mv = nullptr;
+    alignas(16) uint8_t predictors[4][384];
+    bool skip_available = false;
+    const uint8_t* skip_prediction_fwd = nullptr;
+    const uint8_t* skip_prediction_bwd = nullptr;
+    const Picture* picture = nullptr;
+    alignas(16) int16_t residual[6][64];
+    unsigned residual_key = ~0u;
+
+    // Pixel operations (picture-pitch pointers use the picture's line pitch).
+    void get_intra_mb(const uint8_t* source, int16_t blocks[6][64], int dctType) const;
+    void sub_prediction(const uint8_t* source, const uint8_t* prediction, int predictionPitch, int16_t blocks[6][64], int dctType) const;
+    void sub_b_predictor(const uint8_t* source, const uint8_t* a, const uint8_t* b, int16_t blocks[6][64], int dctType) const;
+    void put_intra_mb(const int16_t blocks[6][64], uint8_t* destination, int dctType) const;
+    void add_prediction(const int16_t blocks[6][64], const uint8_t* prediction, int predictionPitch, uint8_t* destination, int dctType) const;
+    void add_b_predictor(const int16_t blocks[6][64], const uint8_t* a, const uint8_t* b, uint8_t* destination, int dctType) const;
+    void copy_prediction(const uint8_t* prediction, int predictionPitch, uint8_t* destination) const;
+    void copy_b_predictor(const uint8_t* a, const uint8_t* b, uint8_t* destination) const;
+
+    void compute_residual(const uint8_t* source, int16_t blocks[6][64]);
+    void encode(const Quantizer& quantizer, MacroblockContext& context, const uint8_t* source, MacroblockWriter& writer,
+                uint8_t* reconstruction);
+    void reconstruct(int16_t levels[6][64], const Quantizer& quantizer, uint8_t* destination) const;
+    void reconstruct_skipped(const MacroblockContext& context, uint8_t* destination) const;
+    bool check_for_skip(const MacroblockContext& context) const;
+
+    // Chooses the prediction mode and DCT type (fast decision from the statistics and the motion search
+    // costs). average is a 384-byte scratch buffer; fieldMotion tells whether field vectors were searched.
+    void decide(const MacroblockContext& context, const uint8_t* source, const struct MacroblockStats& stats,
+                uint8_t* average, bool fieldMotion);
+
+    // The prediction of the current non-intra mode: one or two 384-byte buffers (pitch 16), or the
+    // co-located reference macroblock (picture pitch).
+    struct Prediction {
+        const uint8_t* a = nullptr;
+        const uint8_t* b = nullptr;
+        int pitch = 16;
+    };
+    Prediction prediction() const;
+
+    int pitch() const;
+};
+
+} // namespace M2V

@@ -1,0 +1,125 @@
+#include "M2V/PictureEncoder.h"
+
+#include "M2V/Encoder.h"
+#include "M2V/Picture.h"
+#include "M2V/Quantizer.h"
+#include "M2V/RateControl.h"
+#include "M2V/Sequence.h"
+#include "M2V/SliceEncoder.h"
+#include "M2V/ThreadPool.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace M2V {
+
+struct PictureEncoder::Pool : ThreadPool<SliceEncoder, SliceEncoder::Job, SliceEncoder::Factory> {
+    explicit Pool(const PictureEncoder& owner) : ThreadPool(owner) {}
+};
+
+namespace {
+constexpr size_t kExtraWriterBytes = 1048576;
+}
+
+PictureEncoder::PictureEncoder(const Sequence& sequence) : sequence_(sequence)
+{
+    int n = sequence.settings.multiprocessorUsage;
+    if (n == 0)
+        n = int(std::thread::hardware_concurrency());
+    if (n > 1) {
+        pool_ = std::make_unique<Pool>(*this);
+        const int running = pool_->startup(n);
+        for (int i = 1; i < running; ++i)
+            extraWriters_.push_back(std::make_unique<Bitstream<WriteBits>>(kExtraWriterBytes));
+    }
+    if (!pool_ || pool_->running() == 0)
+        ownSliceEncoder_ = std::make_unique<SliceEncoder>(*this);
+}
+
+PictureEncoder::~PictureEncoder()
+{
+    if (pool_)
+        pool_->shutdown();
+}
+
+int PictureEncoder::threadCount() const { return pool_ ? std::max(1, pool_->running()) : 1; }
+
+void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
+{
+    const auto start = bs.position();
+    const size_t startOffset = bs.byteOffset();
+    RateControl& rc = *sequence_.rateControl;
+
+    picture.vbvDuration = rc.calc_vbv_duration(picture);
+    picture.vbvDelay = rc.calc_vbv_delay(picture);
+    const Quantizer quantizer(picture.isMpeg1, sequence_.header.intraMatrix, sequence_.header.nonIntraMatrix,
+                              picture.intraDcPrecision, picture.alternateScan);
+
+    const bool pooled = pool_ && pool_->running() > 0;
+    const int J = pooled ? pool_->running() : 1;
+    std::vector<SliceEncoder::Job> jobs(static_cast<size_t>(J));
+    const int perJob = picture.mbHeight / J;
+    for (int k = 0; k < J; ++k) {
+        SliceEncoder::Job& job = jobs[size_t(k)];
+        job.picture = &picture;
+        job.quantizer = &quantizer;
+        job.rateControl = &rc;
+        job.bitstream = k == 0 ? &bs : extraWriters_[size_t(k - 1)].get();
+        job.firstRow = k * perJob;
+        job.rowCount = k == J - 1 ? picture.mbHeight - k * perJob : perJob;
+    }
+
+    picture.retries = 0;
+    for (;;) {
+        picture.quant = rc.begin_picture(picture);
+        const int q = map_to_legal_quant(picture.qScaleType, picture.quant);
+        picture.lambda = get_lambda(q);
+        put_picture_header(bs, picture);
+        if (!picture.isMpeg1)
+            put_picture_coding_extension(bs, picture);
+        for (size_t k = 1; k < jobs.size(); ++k)
+            jobs[k].bitstream->reset();
+        for (auto& job : jobs)
+            job.results = {};
+        if (pooled)
+            pool_->runJobs(jobs.data(), J);
+        else
+            ownSliceEncoder_->runJob(&jobs[0]);
+
+        int coded = int(bs.byteOffset() - startOffset) + picture.headerBytes;
+        long sumQuant = 0;
+        picture.coefficientBits = picture.complexity = picture.overheadBits = picture.fieldMotionMacroblocks = 0;
+        picture.intraMacroblocks = picture.skippedMacroblocks = 0;
+        for (size_t k = 0; k < jobs.size(); ++k) {
+            if (k > 0)
+                coded += int(jobs[k].bitstream->byteOffset());
+            sumQuant += jobs[k].results.sumQuant;
+            picture.coefficientBits += jobs[k].results.coefficientBits;
+            picture.complexity += jobs[k].results.complexity;
+            picture.overheadBits += jobs[k].results.overheadBits;
+            picture.fieldMotionMacroblocks += jobs[k].results.fieldMotionMacroblocks;
+            picture.intraMacroblocks += jobs[k].results.intraMacroblocks;
+            picture.skippedMacroblocks += jobs[k].results.skippedMacroblocks;
+        }
+        picture.codedBytes = coded;
+        picture.meanQuant = float(double(sumQuant) / (double(picture.mbWidth) * picture.mbHeight));
+        int stuffing = 0;
+        if (!rc.end_picture_check(picture, stuffing))
+            break;
+        if (++picture.retries > 29)
+            break;
+        bs.restore(start);
+    }
+    for (size_t k = 1; k < jobs.size(); ++k) {
+        Bitstream<WriteBits>& extra = *jobs[k].bitstream;
+        if (extra.overflowed())
+            throw Exception("Insufficient space in bitstream buffer to proceed");
+        bs.putBytes(extra.start(), extra.byteOffset());
+    }
+    rc.end_picture_commit(picture);
+    if (bs.overflowed())
+        throw Exception("Insufficient space in bitstream buffer to proceed");
+    bs.flush();
+}
+
+} // namespace M2V

@@ -1,0 +1,35 @@
+// Codes one picture into the bit writer: headers, slice jobs on the worker pool, re-codes on request.
+#pragma once
+
+#include "M2V/Bitstream.h"
+
+#include <memory>
+#include <vector>
+
+namespace M2V {
+
+class Sequence;
+class Picture;
+class SliceEncoder;
+
+class PictureEncoder {
+public:
+    explicit PictureEncoder(const Sequence& sequence);
+    ~PictureEncoder();
+    PictureEncoder(const PictureEncoder&) = delete;
+    PictureEncoder& operator=(const PictureEncoder&) = delete;
+
+    void encode(Picture& picture, Bitstream<WriteBits>& bitstream);
+
+    const Sequence& sequence() const { return sequence_; }
+    int threadCount() const;
+
+private:
+    struct Pool;
+    const Sequence& sequence_;
+    std::unique_ptr<SliceEncoder> ownSliceEncoder_;
+    std::unique_ptr<Pool> pool_;
+    std::vector<std::unique_ptr<Bitstream<WriteBits>>> extraWriters_;
+};
+
+} // namespace M2V

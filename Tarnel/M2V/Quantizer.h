@@ -1,0 +1,88 @@
+// Quantisation and inverse quantisation of 8x8 blocks for one picture.
+#pragma once
+
+#include <cstdint>
+
+namespace M2V {
+
+// Non-zero levels in scan order: words[1] holds scan positions 0..31 (position 0 in bit 31), words[0]
+// positions 32..63.
+struct alignas(16) BlockMask {
+    uint32_t words[4] = {0, 0, 0, 0};
+    uint64_t bits() const { return uint64_t(words[1]) << 32 | words[0]; }
+    void setBits(uint64_t b) { words[1] = uint32_t(b >> 32); words[0] = uint32_t(b); }
+};
+
+class Quantizer {
+public:
+    using QuantFn = int (*)(const int16_t* coefficients, int16_t* levels, int q, BlockMask* mask, const Quantizer& quantizer);
+    using QuantEstFn = int (*)(const int16_t* coefficients, int16_t* levels, int q, BlockMask* mask, int* distortion,
+                               const Quantizer& quantizer);
+
+    Quantizer(bool mpeg1, const uint8_t* intraMatrix, const uint8_t* nonIntraMatrix, int intraDcPrecision, int alternateScan);
+
+    void set_intra_matrix(const uint8_t* matrix);
+    void set_non_intra_matrix(const uint8_t* matrix);
+
+    int quant_intra(const int16_t* c, int16_t* l, int q, BlockMask* m) const { return quantIntra_(c, l, q, m, *this); }
+    int quant_non_intra(const int16_t* c, int16_t* l, int q, BlockMask* m) const { return quantNonIntra_(c, l, q, m, *this); }
+    // Intra quantisation that returns the estimated squared error; levels are magnitudes (DC signed).
+    int quant_intra_est_distortion(const int16_t* c, int16_t* l, int q, BlockMask* m) const;
+    // Non-intra quantisation that adds the estimated squared error to *distortion.
+    int quant_non_intra_est_distortion(const int16_t* c, int16_t* l, int q, BlockMask* m, int* distortion) const;
+
+    void iquant_intra(const int16_t* levels, int16_t* coefficients, int q) const;
+    void iquant_non_intra(const int16_t* levels, int16_t* coefficients, int q) const;
+
+    static int quant_intra_zzscan(const int16_t*, int16_t*, int, BlockMask*, const Quantizer&);
+    static int quant_intra_altscan(const int16_t*, int16_t*, int, BlockMask*, const Quantizer&);
+    static int quant_non_intra_zzscan(const int16_t*, int16_t*, int, BlockMask*, const Quantizer&);
+    static int quant_non_intra_altscan(const int16_t*, int16_t*, int, BlockMask*, const Quantizer&);
+
+    static const uint8_t default_intra_quantizer_matrix[64];
+    static const uint8_t default_non_intra_quantizer_matrix[64];
+    static const uint8_t alternate_non_intra_quantizer_matrix[64];
+
+    const uint8_t* scan() const { return scan_; }
+    bool mpeg1Levels() const { return mpeg1_levels; }
+    int intraDcPrecision() const { return intra_dc_precision; }
+    int intraWeight(int i) const { return intra_matrix[i]; }
+    int nonIntraWeight(int i) const { return non_intra_matrix[i]; }
+
+private:
+    template <bool Alt> static int quantIntra(const int16_t*, int16_t*, int, BlockMask*, const Quantizer&);
+    template <bool Alt> static int quantNonIntra(const int16_t*, int16_t*, int, BlockMask*, const Quantizer&);
+    uint64_t maskOf(const int16_t* levels) const;
+    void loadLimits();
+
+    QuantFn quantIntra_;
+    QuantFn quantNonIntra_;
+    struct Factors {
+        uint16_t r, d;
+    };
+    Factors scale_factors[116];
+    int16_t intra_matrix[64];
+    int16_t intra_reciprocal[64];
+    int16_t non_intra_matrix[64];
+    int16_t non_intra_reciprocal[64];
+    uint16_t non_intra_reciprocal_fine[64];
+    uint16_t intra_reciprocal_fine[64];
+    Factors estimate_scale_factors[116];
+    bool mpeg1_levels;
+    int intra_dc_precision;
+    bool alternate_;
+    const uint8_t* scan_;
+    const uint64_t (*scanMask_)[256];
+    // Largest level magnitudes whose reconstruction stays inside -2047..2047 (so that every decoder,
+    // saturating or not, rebuilds the same coefficient), per quantiser scale and weight position.
+    int16_t intraLimit_[116][64];
+    int16_t nonIntraLimit_[116][64];
+};
+
+// quantiser_scale_code of a quantiser_scale value.
+int quantizer_scale_code(int nonLinear, int q);
+// quantiser_scale value of a quantiser_scale_code.
+int quantizer_scale_value(int nonLinear, int code);
+extern const uint8_t nonlinear_mquant_to_q_scale_code[128];
+
+} // namespace M2V

@@ -1,0 +1,116 @@
+#include "M2V/ReferenceBuffer.h"
+
+namespace M2V {
+
+ReferenceBuffer::ReferenceBuffer(int mbWidth, int mbHeight, bool progressive_)
+    : PictureBuffer(mbWidth, mbHeight), progressive(progressive_)
+{
+}
+
+// plane -1 is luma, 0 Cb, 1 Cr. fieldParity -1 for frame prediction, else 0 top / 1 bottom field of the
+// reference (then y and the vertical vector count field lines). dst receives h lines of w samples, lines
+// dstLineStep bytes apart.
+void ReferenceBuffer::predictBlock(uint8_t* dst, int dstLineStep, int plane, int x, int y, int w, int h,
+                                   int mvx, int mvy, int fieldParity) const
+{
+    {
+        // Fast path: every sample inside the picture, no edge handling.
+        const int lines = plane < 0 ? 16 * mbHeight() : 8 * mbHeight();
+        const int width = plane < 0 ? 16 * mbWidth() : 8 * mbWidth();
+        const int sx = x + (mvx >> 1), sy = y + (mvy >> 1);
+        const int hx = mvx & 1, hy = mvy & 1;
+        const int lastLine = fieldParity < 0 ? sy + h - 1 + hy : 2 * (sy + h - 1 + hy) + fieldParity;
+        const int firstLine = fieldParity < 0 ? sy : 2 * sy + fieldParity;
+        if (sx >= 0 && sx + w - 1 + hx < width && firstLine >= 0 && lastLine < lines) {
+            const int step = plane < 0 ? 1 : 2;
+            for (int j = 0; j < h; ++j) {
+                const int l0 = fieldParity < 0 ? sy + j : 2 * (sy + j) + fieldParity;
+                const int l1 = fieldParity < 0 ? l0 + 1 : l0 + 2;
+                const uint8_t* a = plane < 0 ? lumaAt(sx, l0) : chromaAt(plane, sx, l0);
+                uint8_t* out = dst + j * dstLineStep;
+                if (!hx && !hy) {
+                    for (int i = 0; i < w; ++i)
+                        out[i * step] = a[i * step];
+                } else if (hx && !hy) {
+                    for (int i = 0; i < w; ++i)
+                        out[i * step] = uint8_t((a[i * step] + a[(i + 1) * step] + 1) >> 1);
+                } else {
+                    const uint8_t* b = plane < 0 ? lumaAt(sx, l1) : chromaAt(plane, sx, l1);
+                    if (!hx) {
+                        for (int i = 0; i < w; ++i)
+                            out[i * step] = uint8_t((a[i * step] + b[i * step] + 1) >> 1);
+                    } else {
+                        for (int i = 0; i < w; ++i)
+                            out[i * step] = uint8_t((a[i * step] + a[(i + 1) * step] + b[i * step] + b[(i + 1) * step] + 2) >> 2);
+                    }
+                }
+            }
+            return;
+        }
+    }
+    const int maxX = plane < 0 ? 16 * mbWidth() - 1 : 8 * mbWidth() - 1;
+    const int lines = plane < 0 ? 16 * mbHeight() : 8 * mbHeight();
+    auto sample = [&](int sx, int sy) -> int {
+        int line = fieldParity < 0 ? sy : 2 * sy + fieldParity;
+        if (sx < 0) sx = 0;
+        if (sx > maxX) sx = maxX;
+        if (line < 0) line = fieldParity < 0 ? 0 : fieldParity;
+        if (line >= lines) line = fieldParity < 0 ? lines - 1 : lines - 2 + fieldParity;
+        return plane < 0 ? *lumaAt(sx, line) : *chromaAt(plane, sx, line);
+    };
+    const int ix = x + (mvx >> 1), iy = y + (mvy >> 1);
+    const int hx = mvx & 1, hy = mvy & 1;
+    for (int j = 0; j < h; ++j) {
+        uint8_t* out = dst + j * dstLineStep;
+        for (int i = 0; i < w; ++i) {
+            int a = sample(ix + i, iy + j);
+            int v;
+            if (!hx && !hy)
+                v = a;
+            else if (hx && !hy)
+                v = (a + sample(ix + i + 1, iy + j) + 1) >> 1;
+            else if (!hx && hy)
+                v = (a + sample(ix + i, iy + j + 1) + 1) >> 1;
+            else
+                v = (a + sample(ix + i + 1, iy + j) + sample(ix + i, iy + j + 1) + sample(ix + i + 1, iy + j + 1) + 2) >> 2;
+            out[plane < 0 ? i : 2 * i] = uint8_t(v);
+        }
+    }
+}
+
+namespace {
+// Chroma vector of a 4:2:0 luma vector: halved, truncated toward zero.
+inline int chromaVector(int v) { return v / 2; }
+// Offset in a 384-byte macroblock buffer (pitch 16) of luma row y / chroma row k.
+inline int lumaLine(int y) { return 16 * (3 * (y >> 1) + 2 * (y & 1)); }
+inline int chromaLine(int k) { return 16 * (3 * k + 1); }
+} // namespace
+
+void ReferenceBuffer::get_frame_predictor(uint8_t* prediction, int mbx, int mby, int mvx, int mvy) const
+{
+    for (int y = 0; y < 16; ++y)
+        predictBlock(prediction + lumaLine(y), 0, -1, 16 * mbx, 16 * mby + y, 16, 1, mvx, mvy, -1);
+    for (int plane = 0; plane < 2; ++plane)
+        for (int k = 0; k < 8; ++k)
+            predictBlock(prediction + chromaLine(k) + plane, 0, plane, 8 * mbx, 8 * mby + k, 8, 1,
+                         chromaVector(mvx), chromaVector(mvy), -1);
+}
+
+void ReferenceBuffer::get_field_predictor(uint8_t* prediction, int mbx, int mby, int topX, int topY,
+                                          int bottomX, int bottomY) const
+{
+    const int xs[2] = {topX, bottomX};
+    const int ys[2] = {topY, bottomY};
+    for (int f = 0; f < 2; ++f) {
+        const int select = (ys[f] >> 1) & 1;
+        const int vy = (ys[f] >> 2) * 2 + (ys[f] & 1);
+        for (int j = 0; j < 8; ++j)
+            predictBlock(prediction + lumaLine(2 * j + f), 0, -1, 16 * mbx, 8 * mby + j, 16, 1, xs[f], vy, select);
+        for (int plane = 0; plane < 2; ++plane)
+            for (int j = 0; j < 4; ++j)
+                predictBlock(prediction + chromaLine(2 * j + f) + plane, 0, plane, 8 * mbx, 4 * mby + j, 8, 1,
+                             chromaVector(xs[f]), chromaVector(vy), select);
+    }
+}
+
+} // namespace M2V

@@ -1,0 +1,27 @@
+// A reconstructed reference picture and the predictions fetched from it.
+#pragma once
+
+#include "M2V/PictureBuffer.h"
+
+namespace M2V {
+
+class ReferenceBuffer : public PictureBuffer {
+public:
+    ReferenceBuffer(int mbWidth, int mbHeight, bool progressive);
+
+    // 16x16 frame prediction of macroblock (mbx, mby) with a half-pel vector, into 384 bytes of pitch 16
+    // (the macroblock layout). The vector must keep the prediction inside the picture.
+    void get_frame_predictor(uint8_t* prediction, int mbx, int mby, int mvx, int mvy) const;
+    // 16x16 field prediction of a frame picture: the top and bottom fields of the macroblock each from the
+    // field their vector selects (vertical component in field half-pels, field select in bit 1 of the
+    // stored form), into 384 bytes of pitch 16.
+    void get_field_predictor(uint8_t* prediction, int mbx, int mby, int topX, int topY, int bottomX, int bottomY) const;
+
+    bool progressive;
+
+private:
+    void predictBlock(uint8_t* dst, int dstLineStep, int plane, int x, int y, int w, int h,
+                      int mvx, int mvy, int fieldParity) const;
+};
+
+} // namespace M2V

@@ -1,0 +1,212 @@
+#include "M2V/SliceEncoder.h"
+
+#include "M2V/Kernels.h"
+#include "M2V/Macroblock.h"
+#include "M2V/MotionSearch.h"
+#include "M2V/Picture.h"
+#include "M2V/PictureEncoder.h"
+#include "M2V/Quantizer.h"
+#include "M2V/RateControl.h"
+#include "M2V/ReferenceBuffer.h"
+#include "M2V/SourceBuffer.h"
+#include "M2V/Sequence.h"
+#include "M2V/VLC.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace M2V {
+
+struct SliceEncoder::Scratch {
+    Scratch(int mbWidth, int mbHeight) : forward(mbWidth, mbHeight), backward(mbWidth, mbHeight) {}
+    L0Refine forward, backward;
+    Macroblock mb;
+    alignas(16) uint8_t skipFwd[384];
+    alignas(16) uint8_t skipBwd[384];
+    alignas(16) uint8_t average[384];
+};
+
+SliceEncoder* SliceEncoder::Factory::create(const PictureEncoder& owner) { return new SliceEncoder(owner); }
+void SliceEncoder::Factory::destroy(SliceEncoder* encoder) { delete encoder; }
+
+namespace {
+
+// Field vectors are searched only where frame prediction leaves a visible error (a mean absolute
+// difference above 2); elsewhere field prediction cannot pay for its second vector.
+void searchFields(L0Refine& refiner, int c, int r, const SourceBuffer& source, const FrameMVInfo& frame, FieldMVInfo* field)
+{
+    if (frame.cost <= 2 * 256) {
+        *field = FieldMVInfo{};
+        field->top_cost = field->bottom_cost = 32767;
+        return;
+    }
+    refiner.search_field_mb(c, r, source.macroblock(c, r), source.pitch(), frame, field);
+}
+
+} // namespace
+
+SliceEncoder::SliceEncoder(const PictureEncoder& owner)
+    : scratch_(std::make_unique<Scratch>(owner.sequence().mbWidth, owner.sequence().mbHeight)), owner_(owner)
+{
+}
+SliceEncoder::~SliceEncoder() = default;
+
+
+void SliceEncoder::runJob(Job* job)
+{
+    Picture& picture = *job->picture;
+    Bitstream<WriteBits>& bs = *job->bitstream;
+    VLC<WriteBits> writer(bs, picture);
+    writer.block_bits = 0;
+    job->results = {};
+    Scratch& s = *scratch_;
+    Macroblock& mb = s.mb;
+    const SourceBuffer& source = *picture.source;
+    const ReferenceBuffer* fwdRef = picture.forwardReference ? picture.forwardReference->reconstruction.get() : nullptr;
+    const ReferenceBuffer* bwdRef = picture.backwardReference ? picture.backwardReference->reconstruction.get() : nullptr;
+    const bool nonLinear = picture.qScaleType != 0;
+    MacroblockContext ctx;
+
+    // Field motion is considered in interlaced frames unless the flags switch it off for the picture type.
+    const bool fieldMotion = !picture.progressiveFrame &&
+                             !(picture.codingType == kPictureP && (picture.motionFlags & 0x40000)) &&
+                             !(picture.codingType == kPictureB && (picture.motionFlags & 0x80000));
+
+    // Motion search on the first attempt only; re-codes of the picture reuse the vectors.
+    const bool search = picture.retries == 0 && picture.codingType != kPictureI;
+    if (search) {
+        const auto* current = source.l2_frame.get();
+        if (fwdRef) {
+            for (int r = job->firstRow; r < job->firstRow + job->rowCount; ++r)
+                L2Search::search(*current, *picture.forwardReference->source->l2_frame, picture.forwardRangeX,
+                                 picture.forwardRangeY, picture.forwardFrameMV.data(), picture.mbWidth, picture.mbHeight, r);
+            s.forward.init_search(job->firstRow, job->rowCount, *fwdRef, picture.forwardRangeX, picture.forwardRangeY,
+                                  picture.fCode[0], picture.fCode[1], picture.lambda, picture.motionFlags);
+        }
+        if (bwdRef) {
+            for (int r = job->firstRow; r < job->firstRow + job->rowCount; ++r)
+                L2Search::search(*current, *picture.backwardReference->source->l2_frame, picture.backwardRangeX,
+                                 picture.backwardRangeY, picture.backwardFrameMV.data(), picture.mbWidth, picture.mbHeight, r);
+            s.backward.init_search(job->firstRow, job->rowCount, *bwdRef, picture.backwardRangeX, picture.backwardRangeY,
+                                   picture.fCode[2], picture.fCode[3], picture.lambda, picture.motionFlags);
+        }
+    }
+
+    for (int r = job->firstRow; r < job->firstRow + job->rowCount; ++r) {
+        for (int c = 0; c < picture.mbWidth; ++c) {
+            const int m = r * picture.mbWidth + c;
+            const MacroblockStats& stats = source.mb_stats[size_t(m)];
+            const int q = job->rateControl->begin_macroblock(picture, m, source.stats.mean_activity, stats.activity);
+            if (c == 0) {
+                ctx.beginSlice(q);
+                bs.align();
+                bs.put(0x000001, 24);
+                bs.put(uint32_t(r + 1), 8);
+                bs.put(uint32_t(quantizer_scale_code(nonLinear, q)) << 1, 6);
+            }
+            const size_t bitsBefore = bs.bitPosition();
+            const int coefficientBitsBefore = writer.block_bits;
+
+            mb.mb_type = 0;
+            mb.dct_type = 0;
+            mb.quant = q;
+            mb.cbp = 0;
+            mb.picture = &picture;
+            mb.residual_key = ~0u;
+            mb.fwd_frame_mv = &picture.forwardFrameMV[size_t(m)];
+            mb.bwd_frame_mv = &picture.backwardFrameMV[size_t(m)];
+            mb.fwd_field_mv = &picture.forwardFieldMV[size_t(m)];
+            mb.bwd_field_mv = &picture.backwardFieldMV[size_t(m)];
+            mb.skip_available = false;
+            mb.skip_prediction_fwd = mb.skip_prediction_bwd = nullptr;
+            if (search && fwdRef) {
+                s.forward.search_mb(c, r, source.macroblock(c, r), source.pitch(), mb.fwd_frame_mv);
+                if (fieldMotion)
+                    searchFields(s.forward, c, r, source, *mb.fwd_frame_mv, mb.fwd_field_mv);
+            }
+            if (search && bwdRef) {
+                s.backward.search_mb(c, r, source.macroblock(c, r), source.pitch(), mb.bwd_frame_mv);
+                if (fieldMotion)
+                    searchFields(s.backward, c, r, source, *mb.bwd_frame_mv, mb.bwd_field_mv);
+            }
+            if (fwdRef) {
+                fwdRef->get_frame_predictor(mb.predictors[0], c, r, mb.fwd_frame_mv->x, mb.fwd_frame_mv->y);
+                if (fieldMotion && !(mb.fwd_field_mv->top_cost == 32767 && mb.fwd_field_mv->bottom_cost == 32767)) {
+                    const FieldMVInfo& f = *mb.fwd_field_mv;
+                    fwdRef->get_field_predictor(mb.predictors[2], c, r, f.top_x, f.top_y, f.bottom_x, f.bottom_y);
+                }
+            }
+            if (bwdRef) {
+                bwdRef->get_frame_predictor(mb.predictors[1], c, r, mb.bwd_frame_mv->x, mb.bwd_frame_mv->y);
+                if (fieldMotion && !(mb.bwd_field_mv->top_cost == 32767 && mb.bwd_field_mv->bottom_cost == 32767)) {
+                    const FieldMVInfo& f = *mb.bwd_field_mv;
+                    bwdRef->get_field_predictor(mb.predictors[3], c, r, f.top_x, f.top_y, f.bottom_x, f.bottom_y);
+                }
+            }
+
+            if (c > 0 && c < picture.mbWidth - 1) {
+                if (picture.codingType == kPictureP && fwdRef) {
+                    mb.skip_prediction_fwd = fwdRef->macroblock(c, r);
+                    mb.skip_available = true;
+                } else if (picture.codingType == kPictureB) {
+                    const int dirs = ctx.prev_mb_type & (kMBForward | kMBBackward);
+                    auto inside = [&](int x, int y) {
+                        const int maxY = 32 * (picture.mbHeight - 1) + (picture.progressiveFrame ? 0 : 2);
+                        return 32 * c + x >= 0 && 32 * c + x <= 32 * (picture.mbWidth - 1) && 32 * r + y >= 0 &&
+                               32 * r + y <= maxY;
+                    };
+                    bool ok = dirs != 0 && !(ctx.prev_mb_type & (kMBIntra | kMBFieldMotion));
+                    if (ok && (dirs & kMBForward))
+                        ok = fwdRef && inside(ctx.pmv[0], ctx.pmv[1]);
+                    if (ok && (dirs & kMBBackward))
+                        ok = bwdRef && inside(ctx.pmv[4], ctx.pmv[5]);
+                    if (ok) {
+                        if (dirs & kMBForward) {
+                            fwdRef->get_frame_predictor(s.skipFwd, c, r, ctx.pmv[0], ctx.pmv[1]);
+                            mb.skip_prediction_fwd = s.skipFwd;
+                        }
+                        if (dirs & kMBBackward) {
+                            bwdRef->get_frame_predictor(s.skipBwd, c, r, ctx.pmv[4], ctx.pmv[5]);
+                            mb.skip_prediction_bwd = s.skipBwd;
+                        }
+                        mb.skip_available = true;
+                    }
+                }
+            }
+            if (picture.codingType == kPictureP && !mb.skip_prediction_fwd && fwdRef)
+                mb.skip_prediction_fwd = fwdRef->macroblock(c, r); // prediction of "no motion compensation"
+
+            const uint8_t* src = source.macroblock(c, r);
+            mb.decide(ctx, src, stats, s.average, fieldMotion);
+            uint8_t* recon = picture.reconstruction ? picture.reconstruction->macroblock(c, r) : nullptr;
+            mb.encode(*job->quantizer, ctx, src, writer, recon);
+
+            if (picture.codingType != kPictureI) {
+                const bool skipped = mb.mb_type & kMBSkipped;
+                if (!(mb.mb_type & kMBIntra) || skipped)
+                    ctx.dc_pred[0] = ctx.dc_pred[1] = ctx.dc_pred[2] = 0;
+                if ((mb.mb_type & kMBIntra) ||
+                    (picture.codingType == kPictureP && (!(mb.mb_type & kMBForward) || skipped)))
+                    std::fill(std::begin(ctx.pmv), std::end(ctx.pmv), 0);
+                if (skipped) {
+                    ++ctx.address_increment;
+                } else {
+                    ctx.address_increment = 1;
+                    ctx.prev_mb_type = mb.mb_type;
+                }
+            }
+            job->results.sumQuant += mb.quant;
+            if ((mb.mb_type & kMBFieldMotion) && !(mb.mb_type & (kMBSkipped | kMBIntra)))
+                ++job->results.fieldMotionMacroblocks;
+            job->results.intraMacroblocks += (mb.mb_type & kMBIntra) ? 1 : 0;
+            job->results.skippedMacroblocks += (mb.mb_type & kMBSkipped) ? 1 : 0;
+            job->rateControl->end_macroblock(picture, m, int(bs.bitPosition() - bitsBefore),
+                                             writer.block_bits - coefficientBitsBefore, mb.quant);
+        }
+    }
+    bs.align();
+    bs.flush();
+    job->results.coefficientBits = writer.block_bits;
+}
+
+} // namespace M2V

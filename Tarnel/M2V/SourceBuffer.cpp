@@ -1,0 +1,259 @@
+#include "M2V/SourceBuffer.h"
+
+#include "M2V/Encoder.h"
+#include "M2V/MotionSearch.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace M2V {
+
+double FrameStats::value(int index) const
+{
+    if (index == 0) return mean_luma;
+    if (index == 1) return mean_activity;
+    if (index == 2) return mean_variance;
+    if (index == 3) return field_fraction;
+    if (index < 20) return region_luma[index - 4];
+    if (index < 36) return region_activity[index - 20];
+    if (index < 52) return region_variance[index - 36];
+    return 0;
+}
+
+namespace {
+
+// Block variance value of an 8x8 block: sum of squares minus (sum / 8) squared.
+struct BlockMeasure {
+    int sum = 0;
+    int value = 0;
+};
+
+// rows: pointers to the block's 8 luma rows, starting at column x0.
+BlockMeasure measureBlock(const uint8_t* const rows[8], int x0)
+{
+    int s = 0, q = 0;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            int v = rows[r][x0 + c];
+            s += v;
+            q += v * v;
+        }
+    int s8 = s >> 3;
+    return {s, q - s8 * s8};
+}
+
+void lumaRows(const uint8_t* luma, long pitch, const uint8_t* rows[16])
+{
+    for (int y = 0; y < 16; ++y)
+        rows[y] = luma + (3 * (y >> 1) + 2 * (y & 1)) * pitch;
+}
+
+void frameBlocks(const uint8_t* const rows[16], BlockMeasure out[4])
+{
+    for (int b = 0; b < 4; ++b)
+        out[b] = measureBlock(rows + 8 * (b >> 1), 8 * (b & 1));
+}
+
+void fieldBlocks(const uint8_t* const rows[16], BlockMeasure out[4])
+{
+    const uint8_t* top[8];
+    const uint8_t* bottom[8];
+    for (int r = 0; r < 8; ++r) {
+        top[r] = rows[2 * r];
+        bottom[r] = rows[2 * r + 1];
+    }
+    out[0] = measureBlock(top, 0);
+    out[1] = measureBlock(top, 8);
+    out[2] = measureBlock(bottom, 0);
+    out[3] = measureBlock(bottom, 8);
+}
+
+void fillFromBlocks(MacroblockStats& s, const BlockMeasure b[4])
+{
+    s.luma_sum8 = 0;
+    int smallest = b[0].value;
+    s.variance_sum = 0;
+    for (int i = 0; i < 4; ++i) {
+        s.luma_sum8 += b[i].sum >> 3;
+        smallest = std::min(smallest, b[i].value);
+        s.variance_sum += b[i].value;
+    }
+    s.activity = 64 + smallest;
+}
+
+inline uint8_t avg(uint8_t a, uint8_t b) { return uint8_t((a + b + 1) >> 1); }
+
+// Reads one source line of 16 pixels into luma and 8 Cb/Cr pairs (of the even pixels for 4:4:4 input).
+struct LineReader {
+    uint32_t format;
+    void read(const uint8_t* line, int x0, uint8_t luma[16], uint8_t chroma[16]) const
+    {
+        if (format == kPixelFormat_2vuy) {
+            const uint8_t* p = line + 2 * x0;
+            for (int i = 0; i < 8; ++i) {
+                chroma[2 * i] = p[4 * i];
+                luma[2 * i] = p[4 * i + 1];
+                chroma[2 * i + 1] = p[4 * i + 2];
+                luma[2 * i + 1] = p[4 * i + 3];
+            }
+        } else { // r408: A, Y (zero-based), Cb, Cr
+            const uint8_t* p = line + 4 * x0;
+            for (int i = 0; i < 16; ++i)
+                luma[i] = uint8_t(std::min(255, p[4 * i + 1] + 16));
+            for (int i = 0; i < 8; ++i) {
+                chroma[2 * i] = p[8 * i + 2];
+                chroma[2 * i + 1] = p[8 * i + 3];
+            }
+        }
+    }
+};
+
+} // namespace
+
+void compute_mb_stats_progressive(MacroblockStats& stats, const uint8_t* luma, long pitch)
+{
+    const uint8_t* rows[16];
+    lumaRows(luma, pitch, rows);
+    BlockMeasure frame[4];
+    frameBlocks(rows, frame);
+    fillFromBlocks(stats, frame);
+    stats.field_dct = 0;
+}
+
+void compute_mb_stats_interlaced(MacroblockStats& stats, const uint8_t* luma, long pitch)
+{
+    const uint8_t* rows[16];
+    lumaRows(luma, pitch, rows);
+    BlockMeasure frame[4], field[4];
+    frameBlocks(rows, frame);
+    fieldBlocks(rows, field);
+    int tf = 0, td = 0;
+    for (int i = 0; i < 4; ++i) {
+        tf += frame[i].value;
+        td += field[i].value;
+    }
+    if (td < tf + (td >> 4)) {
+        fillFromBlocks(stats, field);
+        stats.variance_sum = td;
+        stats.field_dct = 1;
+    } else {
+        fillFromBlocks(stats, frame);
+        stats.variance_sum = tf + (td >> 4);
+        stats.field_dct = 0;
+    }
+}
+
+SourceBuffer::SourceBuffer(int mbWidth, int mbHeight, int bytesPerMacroblock, bool progressive_)
+    : PictureBuffer(mbWidth, mbHeight, bytesPerMacroblock, true), progressive(progressive_),
+      mb_stats(new MacroblockStats[size_t(mbWidth) * mbHeight]), l2_frame(std::make_unique<L2Buffer>(mbWidth, mbHeight))
+{
+}
+
+SourceBuffer::~SourceBuffer() = default;
+
+void SourceBuffer::import(const SourceFrame& frame, int height)
+{
+    const uint32_t format = frame.pixelFormat;
+    if (format != kPixelFormat_2vuy && format != kPixelFormat_r408 && format != kPixelFormat_Y420)
+        return;
+    top_field_first = progressive ? false : frame.topFieldFirst;
+    stats = FrameStats{};
+    const int P = pitch();
+    const auto* base = static_cast<const uint8_t*>(frame.baseAddress);
+    const long rowBytes = frame.rowBytes;
+    const int n = mbWidth() * mbHeight();
+    const int G = n / 16;
+    double fieldSum = 0;
+    LineReader reader{format};
+
+    for (int r = 0; r < mbHeight(); ++r) {
+        const int V = std::max(0, 16 - std::max(0, 16 * (r + 1) - height));
+        for (int c = 0; c < mbWidth(); ++c) {
+            uint8_t* mb = macroblock(c, r);
+            auto lumaLine = [&](int y) { return mb + (3 * (y >> 1) + 2 * (y & 1)) * P; };
+            auto chromaLine = [&](int k) { return mb + (3 * k + 1) * P; };
+            if (format == kPixelFormat_Y420) {
+                const uint8_t* cbPlane = base + height * rowBytes;
+                const uint8_t* crPlane = cbPlane + height * rowBytes / 4;
+                for (int k = 0; 2 * k < V; ++k) {
+                    for (int y = 2 * k; y < 2 * k + 2 && y < V; ++y)
+                        std::memcpy(lumaLine(y), base + (16 * r + y) * rowBytes + 16 * c, 16);
+                    size_t off = size_t(8 * r + k) * size_t(rowBytes / 2) + size_t(8 * c);
+                    uint8_t* dst = chromaLine(k);
+                    for (int i = 0; i < 8; ++i) {
+                        dst[2 * i] = cbPlane[off + i];
+                        dst[2 * i + 1] = crPlane[off + i];
+                    }
+                }
+            } else {
+                uint8_t luma[4][16], chroma[4][16];
+                if (progressive) {
+                    for (int k = 0; k < 8; ++k) {
+                        if (2 * k < V) {
+                            const int y0 = 16 * r + 2 * k;
+                            const int y1 = std::min(y0 + 1, 16 * r + V - 1);
+                            reader.read(base + y0 * rowBytes, 16 * c, luma[0], chroma[0]);
+                            reader.read(base + y1 * rowBytes, 16 * c, luma[1], chroma[1]);
+                            std::memcpy(lumaLine(2 * k), luma[0], 16);
+                            std::memcpy(lumaLine(2 * k + 1), luma[1], 16);
+                            for (int i = 0; i < 16; ++i)
+                                chromaLine(k)[i] = avg(chroma[0][i], chroma[1][i]);
+                        } else {
+                            std::memset(lumaLine(2 * k), 16, 16);
+                            std::memset(lumaLine(2 * k + 1), 16, 16);
+                            std::memset(chromaLine(k), 128, 16);
+                        }
+                    }
+                } else {
+                    for (int m = 0; m < 4; ++m) {
+                        if (4 * m < V) {
+                            // A partial group of four at the picture's end repeats the last line of each field.
+                            for (int j = 0; j < 4; ++j) {
+                                int line = 4 * m + j;
+                                while (line >= V)
+                                    line -= 2;
+                                line = std::max(line, 0);
+                                reader.read(base + (16 * r + line) * rowBytes, 16 * c, luma[j], chroma[j]);
+                                std::memcpy(lumaLine(4 * m + j), luma[j], 16);
+                            }
+                            for (int i = 0; i < 16; ++i) {
+                                chromaLine(2 * m)[i] = avg(chroma[0][i], chroma[2][i]);
+                                chromaLine(2 * m + 1)[i] = avg(chroma[1][i], chroma[3][i]);
+                            }
+                        } else {
+                            for (int j = 0; j < 4; ++j)
+                                std::memset(lumaLine(4 * m + j), 16, 16);
+                            std::memset(chromaLine(2 * m), 128, 16);
+                            std::memset(chromaLine(2 * m + 1), 128, 16);
+                        }
+                    }
+                }
+            }
+
+            MacroblockStats& s = mb_stats[size_t(r) * mbWidth() + c];
+            if (progressive)
+                compute_mb_stats_progressive(s, mb, P);
+            else
+                compute_mb_stats_interlaced(s, mb, P);
+            stats.mean_luma += s.luma_sum8 >> 3;
+            stats.mean_activity += s.activity >> 4;
+            stats.mean_variance += s.variance_sum >> 6;
+            fieldSum += s.field_dct;
+            const int m = r * mbWidth() + c;
+            // The first group of macroblocks has no region of its own; its sums are left out.
+            const int group = G > 0 ? m / G : 0;
+            if (group >= 1 && group <= 16) {
+                stats.region_luma[group - 1] += s.luma_sum8 >> 3;
+                stats.region_activity[group - 1] += s.activity >> 4;
+                stats.region_variance[group - 1] += s.variance_sum >> 6;
+            }
+        }
+    }
+    stats.mean_luma /= n;
+    stats.mean_activity /= n;
+    stats.mean_variance /= n;
+    stats.field_fraction = float(fieldSum / n);
+    downsample_frame(*this, *l2_frame);
+}
+
+} // namespace M2V

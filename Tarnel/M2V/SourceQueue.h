@@ -1,0 +1,33 @@
+// Waiting source frames in display order, in a ring of source buffers.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace M2V {
+
+class Sequence;
+class SourceBuffer;
+struct SourceFrame;
+
+class SourceQueue {
+public:
+    explicit SourceQueue(const Sequence& sequence);
+    ~SourceQueue();
+
+    void push_back(const SourceFrame& frame);
+    void pop_front(unsigned count);
+    int count() const { return count_; }
+    int capacity() const { return int(ring_.size()); }
+    // The frame at display position d (0 the oldest waiting).
+    const std::shared_ptr<SourceBuffer>& at(int d) const { return ring_[size_t((readIndex_ + d) % int(ring_.size()))]; }
+
+private:
+    std::vector<std::shared_ptr<SourceBuffer>> ring_;
+    const Sequence& sequence_;
+    int count_ = 0;
+    int readIndex_ = 0;
+    int writeIndex_ = 0;
+};
+
+} // namespace M2V

@@ -1,0 +1,57 @@
+// Variable-length coding of macroblocks and blocks, writing bits or only counting them.
+#pragma once
+
+#include "M2V/Bitstream.h"
+#include "M2V/Quantizer.h"
+
+namespace M2V {
+
+class Picture;
+class Macroblock;
+struct MacroblockContext;
+struct RunTable;
+
+class MacroblockWriter {
+public:
+    virtual ~MacroblockWriter() {}
+    // Codes one macroblock that is not skipped; returns the bits of its blocks.
+    virtual int put_macroblock(MacroblockContext& context, const Macroblock& mb, const int16_t levels[6][64],
+                               const BlockMask masks[6], int blockCount) = 0;
+};
+
+template <typename Mode> class VLC;
+
+template <typename Mode> struct VLCOutput;
+template <> struct VLCOutput<WriteBits> { using type = Bitstream<WriteBits>; };
+template <> struct VLCOutput<CountBits> { using type = int; };
+
+template <typename Mode> class VLC : public MacroblockWriter {
+public:
+    using Output = typename VLCOutput<Mode>::type;
+    VLC(Output& output, const Picture& picture);
+    ~VLC() override {}
+
+    int put_macroblock(MacroblockContext& context, const Macroblock& mb, const int16_t levels[6][64],
+                       const BlockMask masks[6], int blockCount) override;
+    int put_intra_blocks(const int16_t levels[6][64], int blockCount, const BlockMask masks[6], int32_t dcPred[3]);
+    int put_non_intra_blocks(const int16_t levels[6][64], int blockCount, const BlockMask masks[6], int cbp);
+
+    int block_bits = 0;
+
+private:
+    void put(uint32_t code, int length);
+    void putMotion(int delta, int fCode);
+    int putCoefficients(const int16_t* block, uint64_t mask, int startPosition, bool intra);
+    size_t position() const;
+
+    Output* output;
+    const Picture* picture;
+    bool mpeg1;
+    const RunTable* intra_run_tables;
+    const uint8_t* scan;
+};
+
+extern template class VLC<WriteBits>;
+extern template class VLC<CountBits>;
+
+} // namespace M2V

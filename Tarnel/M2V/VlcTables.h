@@ -1,0 +1,31 @@
+// Code tables of the macroblock and block layers (right-aligned codes, lengths in bits).
+#pragma once
+
+#include <cstdint>
+
+namespace M2V {
+
+struct VlcCode {
+    uint16_t code;
+    uint8_t length;
+};
+
+// Run/level codes of one run: levels 1..largest, code shifted left by one with a zero sign bit, length
+// counting the sign bit.
+struct RunTable {
+    const VlcCode* levels;
+    int largestLevel;
+};
+
+extern const VlcCode macroblock_address_increment_table[33];
+// Code of the type flags (intra 0x01, pattern 0x02, backward 0x04, forward 0x08, quant 0x10) for a picture
+// coding type 1..3; length 0 where the combination has no code.
+const VlcCode& macroblockTypeCode(int codingType, int flags);
+extern const VlcCode coded_block_pattern_table[64];
+extern const VlcCode motion_code_table[17];
+extern const VlcCode dct_dc_size_luminance_table[12];
+extern const VlcCode dct_dc_size_chrominance_table[12];
+const RunTable* dct_tab0_runtabs();
+const RunTable* dct_tab1_runtabs();
+
+} // namespace M2V

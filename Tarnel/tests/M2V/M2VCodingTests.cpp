@@ -1,0 +1,476 @@
+// Transform, quantiser, variable-length coder, source statistics, pictures and the worker pool.
+#include "M2VTestSupport.h"
+
+#include "M2V/Bitstream.h"
+#include "M2V/Dct.h"
+#include "M2V/Kernels.h"
+#include "M2V/Macroblock.h"
+#include "M2V/Picture.h"
+#include "M2V/Quantizer.h"
+#include "M2V/ScanTables.h"
+#include "M2V/Sequence.h"
+#include "M2V/SourceBuffer.h"
+#include "M2V/ThreadPool.h"
+#include "M2V/VLC.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+
+using namespace M2V;
+
+namespace {
+
+TEST(M2VDct, ForwardTransformOfKnownBlocks)
+{
+    int16_t flat[64];
+    std::fill(flat, flat + 64, int16_t(100));
+    fdct_vec(flat);
+    EXPECT_EQ(flat[0], 800);
+    for (int i = 1; i < 64; ++i)
+        EXPECT_EQ(flat[i], 0) << i;
+
+    int16_t impulse[64] = {};
+    impulse[0] = 255;
+    fdct_vec(impulse);
+    EXPECT_EQ(std::vector<int>(impulse, impulse + 8), (std::vector<int>{32, 44, 42, 37, 32, 25, 17, 9}));
+
+    int16_t dc[64] = {};
+    dc[0] = 800;
+    idct_vec(dc);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(dc[i], 100);
+    int16_t zero[64] = {};
+    idct_vec(zero);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(zero[i], 0);
+}
+
+TEST(M2VDct, ForwardStaysCloseToTheExactTransformAndRoundTrips)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> value(-255, 255);
+    double worst = 0;
+    int worstRound = 0;
+    for (int trial = 0; trial < 2000; ++trial) {
+        int16_t block[64];
+        double in[64], exact[64];
+        for (int i = 0; i < 64; ++i)
+            in[i] = block[i] = int16_t(value(rng));
+        fdct_reference(in, exact);
+        int16_t original[64];
+        std::copy(block, block + 64, original);
+        fdct_vec(block);
+        for (int i = 0; i < 64; ++i)
+            worst = std::max(worst, std::fabs(block[i] - exact[i]));
+        idct_vec(block);
+        for (int i = 0; i < 64; ++i)
+            worstRound = std::max(worstRound, std::abs(block[i] - original[i]));
+    }
+    EXPECT_LT(worst, 1.0);
+    EXPECT_LE(worstRound, 1);
+}
+
+// The random-block procedure of IEEE Std 1180-1990 for the inverse transform.
+TEST(M2VDct, InverseMeetsIeee1180)
+{
+    struct Range {
+        int low, high;
+    };
+    for (Range range : {Range{-256, 255}, Range{-5, 5}, Range{-300, 300}})
+        for (int sign : {1, -1}) {
+            long randx = 1;
+            auto ieeeRandom = [&](int low, int high) {
+                randx = (randx * 1103515245 + 12345) & 0x7fffffffL;
+                const double x = double(randx) / double(0x7fffffffL);
+                return int(x * (high - low + 1)) + low;
+            };
+            double pixelError[64] = {}, pixelSquare[64] = {};
+            int peak = 0;
+            const int blocks = 10000;
+            for (int b = 0; b < blocks; ++b) {
+                double samples[64], coefficients[64], exact[64];
+                for (int i = 0; i < 64; ++i)
+                    samples[i] = sign * ieeeRandom(range.low, range.high);
+                fdct_reference(samples, coefficients);
+                int16_t block[64];
+                for (int i = 0; i < 64; ++i) {
+                    const double c = std::clamp(std::round(coefficients[i]), -2048.0, 2047.0);
+                    coefficients[i] = c;
+                    block[i] = int16_t(c);
+                }
+                idct_reference(coefficients, exact);
+                idct_vec(block);
+                for (int i = 0; i < 64; ++i) {
+                    const int reference = int(std::clamp(std::round(exact[i]), -256.0, 255.0));
+                    const int got = std::clamp<int>(block[i], -256, 255);
+                    const int e = got - reference;
+                    peak = std::max(peak, std::abs(e));
+                    pixelError[i] += e;
+                    pixelSquare[i] += e * e;
+                }
+            }
+            double overallSquare = 0, overallMean = 0;
+            for (int i = 0; i < 64; ++i) {
+                EXPECT_LE(pixelSquare[i] / blocks, 0.06) << "pixel " << i;
+                EXPECT_LE(std::fabs(pixelError[i] / blocks), 0.015) << "pixel " << i;
+                overallSquare += pixelSquare[i];
+                overallMean += pixelError[i];
+            }
+            EXPECT_LE(peak, 1);
+            EXPECT_LE(overallSquare / (64.0 * blocks), 0.02) << range.low << " " << sign;
+            EXPECT_LE(std::fabs(overallMean / (64.0 * blocks)), 0.0015);
+        }
+}
+
+TEST(M2VQuantizer, LevelsRoundingAndLimits)
+{
+    Quantizer q(false, nullptr, nullptr, 0, 0);
+    alignas(16) int16_t c[64] = {}, l[64];
+    BlockMask mask;
+    EXPECT_EQ(q.quant_non_intra(c, l, 8, &mask), 0);
+    EXPECT_EQ(mask.bits(), 0u);
+
+    c[0] = 1016;
+    q.quant_intra(c, l, 8, &mask);
+    EXPECT_EQ(l[0], 127);
+    c[0] = -4;
+    q.quant_intra(c, l, 8, &mask);
+    EXPECT_EQ(l[0], -1);
+    Quantizer p3(false, nullptr, nullptr, 3, 0);
+    c[0] = -77;
+    p3.quant_intra(c, l, 8, &mask);
+    EXPECT_EQ(l[0], -77);
+
+    // Non-intra: dead zone of one step (W = 16, q = 8: step 8).
+    c[0] = 0;
+    c[1] = 7;
+    c[8] = -17;
+    EXPECT_EQ(q.quant_non_intra(c, l, 8, &mask), 1);
+    EXPECT_EQ(l[1], 0);
+    EXPECT_EQ(l[8], -2);
+    // Raster 8 is scan position 2 in the zigzag scan.
+    EXPECT_EQ(mask.bits(), uint64_t(1) << 61);
+
+    // A saturated coefficient is magnitude 32767; reconstructions stay inside -2047..2047.
+    c[8] = -32768;
+    q.quant_non_intra(c, l, 2, &mask);
+    alignas(16) int16_t r[64];
+    q.iquant_non_intra(l, r, 2);
+    EXPECT_GE(r[8], -2047);
+    EXPECT_LT(l[8], 0);
+
+    Quantizer mpeg1(true, nullptr, nullptr, 0, 0);
+    std::fill(c, c + 64, int16_t(0));
+    c[1] = 2000;
+    mpeg1.quant_intra(c, l, 2, &mask);
+    EXPECT_EQ(l[1], 255);
+
+    EXPECT_EQ(quantizer_scale_code(1, 26), 16);
+    EXPECT_EQ(quantizer_scale_code(1, 27), 17);
+    EXPECT_EQ(quantizer_scale_code(0, 31), 15);
+    for (int code = 1; code < 32; ++code)
+        EXPECT_EQ(quantizer_scale_code(1, quantizer_scale_value(1, code)), code);
+}
+
+TEST(M2VQuantizer, InverseFollowsTheStandard)
+{
+    Quantizer q(false, nullptr, nullptr, 0, 0);
+    alignas(16) int16_t l[64] = {}, r[64];
+    l[0] = 10;
+    l[1] = 3;
+    l[2] = -3;
+    l[63] = 2000;
+    q.iquant_intra(l, r, 10);
+    EXPECT_EQ(r[0], 80);
+    EXPECT_EQ(r[1], (3 * 16 * 10) >> 4);
+    EXPECT_EQ(r[2], -((3 * 19 * 10) >> 4));
+    EXPECT_EQ(r[63], 2047);
+    q.iquant_non_intra(l, r, 10);
+    EXPECT_EQ(r[1], (7 * 16 * 10) >> 5);
+    EXPECT_EQ(r[2], -((7 * 16 * 10) >> 5));
+}
+
+// Bits written by the coder for a hand-made macroblock, read back as a string of 0 and 1.
+std::string bitsOf(Bitstream<WriteBits>& bs)
+{
+    const size_t n = bs.bitPosition();
+    bs.flush();
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        s += (bs.start()[i / 8] >> (7 - i % 8)) & 1 ? '1' : '0';
+    return s;
+}
+
+struct VlcFixture {
+    EncoderParams params;
+    std::unique_ptr<Sequence> sequence;
+    std::shared_ptr<SourceBuffer> source;
+    std::unique_ptr<Picture> reference, picture;
+    explicit VlcFixture(PictureCodingType type, bool mpeg1 = false)
+    {
+        params.setFrameDimensions(64, 48);
+        if (mpeg1) {
+            params.setStreamType(kMPEG1Video);
+            params.setProgressive(true);
+        }
+        sequence = std::make_unique<Sequence>(params.impl());
+        source = std::make_shared<SourceBuffer>(4, 3, 384, true);
+        reference = std::make_unique<Picture>(*sequence, 0, 0, 0, kPictureI, source, nullptr, nullptr);
+        picture = std::make_unique<Picture>(*sequence, 1, 1, 1, type, source, type == kPictureI ? nullptr : reference.get(),
+                                            nullptr);
+    }
+};
+
+TEST(M2VVLC, AddressIncrementsAndBlockCodes)
+{
+    VlcFixture fx(kPictureP);
+    Macroblock mb;
+    mb.picture = fx.picture.get();
+    FrameMVInfo mv;
+    mb.fwd_frame_mv = &mv;
+    alignas(16) int16_t levels[6][64] = {};
+    BlockMask masks[6];
+    struct Case {
+        int increment;
+        const char* prefix;
+    } cases[] = {{33, "00000011000"}, {34, "000000010001"}, {67, "00000001000000000010001"}};
+    for (const Case& c : cases) {
+        Bitstream<WriteBits> bs(256);
+        VLC<WriteBits> vlc(bs, *fx.picture);
+        MacroblockContext ctx;
+        ctx.address_increment = c.increment;
+        mb.mb_type = kMBForward;
+        mb.cbp = 0;
+        vlc.put_macroblock(ctx, mb, levels, masks, 6);
+        const std::string bits = bitsOf(bs);
+        EXPECT_EQ(bits.substr(0, std::string(c.prefix).size()), c.prefix) << c.increment;
+    }
+    {
+        // Only level +1 at scan position 0 of block 0: "1" "0" then end of block "10".
+        Bitstream<WriteBits> bs(256);
+        VLC<WriteBits> vlc(bs, *fx.picture);
+        levels[0][0] = 1;
+        masks[0].setBits(uint64_t(1) << 63);
+        EXPECT_EQ(vlc.put_non_intra_blocks(levels, 6, masks, 0x20), 4);
+        EXPECT_EQ(bitsOf(bs), "1010");
+    }
+    {
+        // Level 40 at run 0 has a code; 41 is escaped (24 bits in MPEG-2).
+        Bitstream<WriteBits> bs(256);
+        VLC<WriteBits> vlc(bs, *fx.picture);
+        levels[0][0] = 40;
+        masks[0].setBits(uint64_t(1) << 63);
+        EXPECT_EQ(vlc.put_non_intra_blocks(levels, 1, masks, 0x20), 16 + 2);
+        levels[0][0] = 41;
+        EXPECT_EQ(vlc.put_non_intra_blocks(levels, 1, masks, 0x20), 24 + 2);
+        levels[0][0] = 0;
+        levels[0][1] = 18; // run 1: the largest level with a code
+        masks[0].setBits(uint64_t(1) << 62);
+        EXPECT_EQ(vlc.put_non_intra_blocks(levels, 1, masks, 0x20), 17 + 2);
+    }
+    {
+        VlcFixture m1(kPictureP, true);
+        Bitstream<WriteBits> bs(256);
+        VLC<WriteBits> vlc(bs, *m1.picture);
+        levels[0][1] = -200;
+        EXPECT_EQ(vlc.put_non_intra_blocks(levels, 1, masks, 0x20), 28 + 2);
+        const std::string bits = bitsOf(bs);
+        EXPECT_EQ(bits.substr(0, 28), "000001" "000001" "10000000" "00111000");
+    }
+}
+
+TEST(M2VVLC, IntraDcAndCountingMatchesWriting)
+{
+    VlcFixture fx(kPictureI);
+    alignas(16) int16_t levels[6][64] = {};
+    BlockMask masks[6];
+    int32_t dc[3] = {0, 0, 0};
+    Bitstream<WriteBits> bs(256);
+    VLC<WriteBits> vlc(bs, *fx.picture);
+    levels[0][0] = -1;
+    vlc.put_intra_blocks(levels, 1, masks, dc);
+    EXPECT_EQ(bitsOf(bs), "00" "0" "10"); // size 1, bit 0, end of block
+
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> level(-60, 60), position(0, 63);
+    for (int trial = 0; trial < 50; ++trial) {
+        for (auto& b : levels)
+            std::fill(b, b + 64, int16_t(0));
+        for (int b = 0; b < 6; ++b) {
+            uint64_t bits = 0;
+            for (int k = 0; k < 6; ++k) {
+                const int pos = position(rng);
+                const int v = level(rng);
+                levels[b][zig_zag_scan_table[pos]] = int16_t(v);
+                if (v)
+                    bits |= uint64_t(1) << (63 - pos);
+                else
+                    bits &= ~(uint64_t(1) << (63 - pos));
+            }
+            masks[b].setBits(bits);
+        }
+        Macroblock mb;
+        mb.picture = fx.picture.get();
+        mb.mb_type = kMBIntra;
+        MacroblockContext a, b;
+        Bitstream<WriteBits> out(4096);
+        VLC<WriteBits> writer(out, *fx.picture);
+        int counted = 0;
+        VLC<CountBits> counter(counted, *fx.picture);
+        writer.put_macroblock(a, mb, levels, masks, 6);
+        counter.put_macroblock(b, mb, levels, masks, 6);
+        EXPECT_EQ(int(out.bitPosition()), counted);
+        EXPECT_EQ(writer.block_bits, counter.block_bits);
+        EXPECT_EQ(a.dc_pred[0], b.dc_pred[0]);
+    }
+}
+
+TEST(M2VSourceBuffer, StatisticsAndImports)
+{
+    // 2vuy interlaced 32x32: grey picture, then horizontal stripes.
+    const int w = 32, h = 32;
+    std::vector<uint8_t> frame(size_t(w) * 2 * h);
+    auto fill = [&](auto lumaOf) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                frame[size_t(y) * w * 2 + 2 * x + 1] = lumaOf(x, y);
+                frame[size_t(y) * w * 2 + 2 * x] = 128;
+            }
+    };
+    SourceBuffer buffer(2, 2, 384, false);
+    fill([](int, int) { return uint8_t(128); });
+    buffer.import(SourceFrame{frame.data(), w * 2, kPixelFormat_2vuy, true}, h);
+    EXPECT_EQ(buffer.mb_stats[0].luma_sum8, 4 * 1024);
+    EXPECT_EQ(buffer.mb_stats[0].activity, 64);
+    EXPECT_EQ(buffer.mb_stats[0].variance_sum, 0);
+    EXPECT_EQ(buffer.mb_stats[0].field_dct, 0);
+    EXPECT_TRUE(buffer.top_field_first);
+
+    fill([](int, int y) { return uint8_t(y % 2 ? 255 : 0); });
+    buffer.import(SourceFrame{frame.data(), w * 2, kPixelFormat_2vuy, false}, h);
+    EXPECT_EQ(buffer.mb_stats[0].field_dct, 1);
+    EXPECT_EQ(buffer.mb_stats[0].activity, 64);
+    EXPECT_FLOAT_EQ(buffer.stats.field_fraction, 1.0f);
+
+    // r408: luma saturates at 255 and starts at 16; a partial last macroblock row is padded.
+    std::vector<uint8_t> r408(size_t(16) * 4 * 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint8_t* px = &r408[size_t(y) * 64 + 4 * x];
+            px[0] = 255;
+            px[1] = x < 8 ? 250 : 0;
+            px[2] = 100;
+            px[3] = 200;
+        }
+    SourceBuffer small(1, 2, 384, true);
+    small.import(SourceFrame{r408.data(), 64, kPixelFormat_r408, true}, 24);
+    EXPECT_EQ(*small.lumaAt(0, 0), 255);
+    EXPECT_EQ(*small.lumaAt(15, 5), 16);
+    EXPECT_EQ(*small.chromaAt(0, 3, 2), 100);
+    EXPECT_EQ(*small.chromaAt(1, 3, 2), 200);
+    EXPECT_EQ(*small.lumaAt(4, 30), 16);
+    EXPECT_EQ(*small.chromaAt(0, 4, 15), 128);
+    EXPECT_FALSE(small.top_field_first) << "progressive buffers ignore the field order";
+}
+
+TEST(M2VSourceBuffer, RegionsOf720x480)
+{
+    SourceBuffer buffer(45, 30, 384, true);
+    std::vector<uint8_t> frame(720 * 480 * 3 / 2, 128);
+    buffer.import(SourceFrame{frame.data(), 720, kPixelFormat_Y420, false}, 480);
+    // 1350 macroblocks: G = 84, regions 0..14 hold 84 macroblocks, region 15 the last 6.
+    EXPECT_EQ(buffer.stats.region_luma[0], 84 * 512);
+    EXPECT_EQ(buffer.stats.region_luma[14], 84 * 512);
+    EXPECT_EQ(buffer.stats.region_luma[15], 6 * 512);
+    EXPECT_EQ(buffer.stats.mean_luma, 512);
+}
+
+TEST(M2VPicture, WindowsFCodesAndPulldown)
+{
+    EncoderParams p;
+    p.setFrameDimensions(64, 48);
+    Sequence seq(p.impl());
+    auto source = std::make_shared<SourceBuffer>(4, 4, 384, false);
+    Picture i0(seq, 0, 0, 0, kPictureI, source, nullptr, nullptr);
+    Picture p3(seq, 1, 3, 3, kPictureP, source, &i0, nullptr);
+    EXPECT_EQ(p3.forwardRangeX, 48);
+    EXPECT_EQ(p3.fCode[0], 4);
+    EXPECT_EQ(p3.fCode[1], 4);
+    EXPECT_EQ(p3.fCode[2], 15);
+    Picture b1(seq, 2, 1, 1, kPictureB, source, &i0, nullptr);
+    Picture i2(seq, 3, 2, 2, kPictureI, source, nullptr, nullptr);
+    Picture b(seq, 2, 1, 1, kPictureB, source, &i0, &i2);
+    EXPECT_EQ(std::vector<int>(b.fCode, b.fCode + 4), (std::vector<int>{2, 2, 2, 2}));
+    EXPECT_EQ(b.reconstruction, nullptr);
+
+    EncoderParams pd;
+    pd.setFrameRate(kFrameRate29_97);
+    pd.setPulldownMode(kFrameRate23_976, 0);
+    pd.setProgressive(true);
+    Sequence s32(pd.impl());
+    s32.begin_pass(kSinglePass, 0);
+    auto progressive = std::make_shared<SourceBuffer>(45, 30, 384, true);
+    int fields = 0;
+    std::string flags;
+    for (int d = 0; d < 4; ++d) {
+        Picture pic(s32, unsigned(d), unsigned(d), d, kPictureI, progressive, nullptr, nullptr);
+        flags += std::to_string(pic.repeatFirstField) + std::to_string(pic.topFieldFirst) + " ";
+        fields += pic.fieldCount;
+    }
+    EXPECT_EQ(flags, "01 11 00 10 ");
+    EXPECT_EQ(fields, 10);
+    s32.begin_pass(kSinglePass, 2);
+    std::string end;
+    for (int d = 0; d < 2; ++d)
+        end += std::to_string(Picture(s32, unsigned(d), unsigned(d), d, kPictureI, progressive, nullptr, nullptr).repeatFirstField);
+    EXPECT_EQ(end, "00");
+}
+
+struct CountingWorker {
+    static std::atomic<int> made;
+    std::atomic<int>* total;
+    void runJob(int* job) { *job += 1; }
+};
+std::atomic<int> CountingWorker::made{0};
+struct CountingFactory {
+    static CountingWorker* create(const int&) { ++CountingWorker::made; return new CountingWorker; }
+    static void destroy(CountingWorker* w) { delete w; }
+};
+
+TEST(M2VThreadPool, RunsEveryJobOnceAndStops)
+{
+    const int context = 0;
+    ThreadPool<CountingWorker, int, CountingFactory> pool(context);
+    EXPECT_EQ(pool.startup(0), 0);
+    EXPECT_EQ(pool.startup(12), 8);
+    std::vector<int> jobs(100, 0);
+    for (int round = 0; round < 20; ++round)
+        pool.runJobs(jobs.data(), int(jobs.size()));
+    pool.runJobs(jobs.data(), 0);
+    for (int v : jobs)
+        EXPECT_EQ(v, 20);
+    pool.shutdown();
+    EXPECT_EQ(CountingWorker::made.load(), 8);
+    EXPECT_EQ(pool.running(), 0);
+}
+
+TEST(M2VKernels, TableMatchesReference)
+{
+    const Kernels& k = kernels();
+    const Kernels& r = reference_kernels();
+    std::mt19937 rng(11);
+    std::vector<uint8_t> a(16 * 24 * 3), b(16 * 24 * 3);
+    for (auto* v : {&a, &b})
+        for (auto& x : *v)
+            x = uint8_t(rng());
+    std::fill(a.begin(), a.begin() + 48, 255);
+    std::fill(b.begin(), b.begin() + 48, 0);
+    EXPECT_EQ(k.sse_mb(a.data(), 48, b.data(), 16), r.sse_mb(a.data(), 48, b.data(), 16));
+    EXPECT_EQ(k.sad_mb_luma(a.data(), 48, b.data(), 16), r.sad_mb_luma(a.data(), 48, b.data(), 16));
+    EXPECT_EQ(k.sad_mb_luma(a.data() + 16 * 23 * 3, -48, b.data(), 16), r.sad_mb_luma(a.data() + 16 * 23 * 3, -48, b.data(), 16));
+}
+
+} // namespace

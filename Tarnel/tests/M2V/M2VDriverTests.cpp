@@ -1,0 +1,281 @@
+// GOP decisions, GOP structure, pass endings and what ffprobe reads from the streams.
+#include "M2VTestSupport.h"
+
+#include "M2V/EncoderImpl.h"
+#include "M2V/Gop.h"
+#include "M2V/Picture.h"
+#include "M2V/Sequence.h"
+#include "M2V/SourceBuffer.h"
+#include "M2V/SourceQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace M2V;
+
+namespace {
+
+std::vector<uint8_t> greyFrame(int width, int height, uint8_t luma = 128)
+{
+    std::vector<uint8_t> f(size_t(width) * height * 3 / 2, 128);
+    std::fill(f.begin(), f.begin() + width * height, luma);
+    return f;
+}
+
+std::vector<int> gopSizes(EncoderParams& p, int frames, long announced)
+{
+    M2VTest::CapturingClient client;
+    std::vector<std::vector<uint8_t>> input(size_t(frames), greyFrame(p.impl().width, p.impl().height));
+    M2VTest::encodeFrames(client, p, input, announced);
+    std::vector<int> sizes;
+    for (const auto& g : client.gops)
+        if (g.pictureCount)
+            sizes.push_back(g.pictureCount);
+    return sizes;
+}
+
+EncoderParamsInternal smallParams()
+{
+    EncoderParamsInternal p;
+    p.setFrameDimensions(64, 48);
+    p.setMultiprocessorUsage(1);
+    p.setConstantQuant(8, 8, 8);
+    return p;
+}
+
+TEST(M2VDriver, GopSplitsBeforeTheEndAndAtMarkers)
+{
+    auto p = smallParams();
+    EXPECT_EQ(gopSizes(p, 40, 40), (std::vector<int>{15, 13, 12}));
+
+    MarkerInfo marker;
+    marker.frame = 20;
+    p.setMarkers(&marker, 1);
+    M2VTest::CapturingClient client;
+    std::vector<std::vector<uint8_t>> input(45, greyFrame(64, 48));
+    M2VTest::encodeFrames(client, p, input, 0);
+    ASSERT_GE(client.gops.size(), 4u);
+    EXPECT_EQ(client.gops[0].pictureCount, 10);
+    EXPECT_EQ(client.gops[1].pictureCount, 10);
+    EXPECT_TRUE(client.gops[2].startsAtMarker);
+    EXPECT_FALSE(client.gops[1].startsAtMarker);
+    // Frame count 0 with segment "last": one more record with only the sequence end code.
+    const auto& last = client.gopBytes.back();
+    EXPECT_EQ(last, (std::vector<uint8_t>{0, 0, 1, 0xB7}));
+    EXPECT_EQ(client.gops.back().pictureCount, 0);
+}
+
+TEST(M2VDriver, EndCodeOnlyForTheLastSegment)
+{
+    for (SegmentType segment : {kSegmentFirst, kSegmentLast}) {
+        auto p = smallParams();
+        p.setSegmentType(segment);
+        M2VTest::CapturingClient client;
+        std::vector<std::vector<uint8_t>> input(20, greyFrame(64, 48));
+        M2VTest::encodeFrames(client, p, input, 20);
+        ASSERT_FALSE(client.stream.empty());
+        const bool ends = client.stream.size() >= 4 &&
+                          std::equal(client.stream.end() - 4, client.stream.end(), std::vector<uint8_t>{0, 0, 1, 0xB7}.begin());
+        EXPECT_EQ(ends, segment == kSegmentLast);
+        EXPECT_EQ(client.progressCalls, 20);
+    }
+}
+
+TEST(M2VDriver, FrameCountBeyondTheAnnouncedLengthThrows)
+{
+    auto p = smallParams();
+    p.setGopPattern(4, 1, kGopClosedIBB);
+    M2VTest::CapturingClient client;
+    Encoder encoder(client, p);
+    encoder.beginPass(kSinglePass, 4);
+    const auto frame = greyFrame(64, 48);
+    SourceFrame f{frame.data(), 64, kPixelFormat_Y420, true};
+    for (int i = 0; i < 8; ++i)
+        encoder.encodeFrame(f);
+    // Eight frames waiting: the first GOP of four is coded; four more are over the announced count.
+    try {
+        encoder.encodeFrame(f);
+        encoder.flushFrames();
+        FAIL() << "no exception";
+    } catch (const M2V::Exception& e) {
+        EXPECT_STREQ(e.what(), "Frame count exceeds expected length of sequence");
+    }
+}
+
+TEST(M2VDriver, SingleFrameStillIsOneIntraPicture)
+{
+    auto p = smallParams();
+    M2VTest::CapturingClient client;
+    Encoder encoder(client, p);
+    const auto frame = greyFrame(64, 48, 200);
+    SourceFrame f{frame.data(), 64, kPixelFormat_Y420, false};
+    EXPECT_EQ(encoder.encodeSingleProgressiveFrame(f, 230000), 0);
+    ASSERT_EQ(client.gops.size(), 1u);
+    EXPECT_EQ(client.gops[0].pictureCount, 1);
+    const auto& s = client.stream;
+    ASSERT_GE(s.size(), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(s.end() - 4, s.end()), (std::vector<uint8_t>{0, 0, 1, 0xB7}));
+}
+
+struct GopOrderCase {
+    int count, spacing;
+    GopType type;
+    const char* displayTypes; // picture types in display order
+    const char* codingOrder;  // display positions in coding order
+};
+
+TEST(M2VGop, PictureOrderOfEachType)
+{
+    const GopOrderCase cases[] = {
+        {15, 3, kGopOpen, "BBIBBPBBPBBPBBP", "2,0,1,5,3,4,8,6,7,11,9,10,14,12,13"},
+        {15, 3, kGopClosedIBB, "IBBPBBPBBPBBPBP", "0,3,1,2,6,4,5,9,7,8,12,10,11,14,13"},
+        {4, 3, kGopClosedIBB, "IBBP", "0,3,1,2"},
+        {1, 3, kGopClosedIBB, "I", "0"},
+        {2, 3, kGopOpen, "BI", "1,0"},
+        {5, 1, kGopClosedBBI, "IPPPP", "0,1,2,3,4"},
+    };
+    for (const auto& c : cases) {
+        EncoderParams p;
+        p.setFrameDimensions(64, 48);
+        p.setGopPattern(15, c.spacing, c.type);
+        Sequence seq(p.impl());
+        seq.begin_pass(kSinglePass, 0);
+        seq.codedFrames = 30; // not the first GOP, so an open GOP stays open
+        SourceQueue queue(seq);
+        const auto frame = greyFrame(64, 48);
+        for (int i = 0; i < c.count; ++i)
+            queue.push_back(SourceFrame{frame.data(), 64, kPixelFormat_Y420, true});
+        Gop gop(seq, GopPattern{c.count, c.spacing, c.type}, queue);
+        std::string types(size_t(c.count), '?');
+        std::string order;
+        for (const auto& pic : gop.pictures) {
+            types[pic->temporalReference] = " IPB"[pic->codingType];
+            order += (order.empty() ? "" : ",") + std::to_string(pic->temporalReference);
+        }
+        EXPECT_EQ(types, c.displayTypes);
+        EXPECT_EQ(order, c.codingOrder);
+    }
+}
+
+TEST(M2VGop, FadesAndScenesAreMarked)
+{
+    EncoderParams p;
+    p.setFrameDimensions(256, 256);
+    p.setProgressive(true);
+    Sequence seq(p.impl());
+    seq.begin_pass(kSinglePass, 0);
+    SourceQueue queue(seq);
+    // Frames 0-1 grey, 2-6 brightening with growing texture, 7 identical to 6, 8 a cut to a picture whose
+    // upper half is brighter and lower half darker (so it does not read as a fade).
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; i < 10; ++i) {
+        auto f = greyFrame(256, 256, 60);
+        if (i >= 2) {
+            const int k = std::min(i, 7) - 1;
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x)
+                    f[size_t(y) * 256 + x] = uint8_t(std::min(255, 60 + 20 * k + ((x / 4 + y / 4) % 2) * 6 * k));
+        }
+        if (i >= 8)
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x)
+                    f[size_t(y) * 256 + x] = uint8_t((y < 128 ? 215 : 10) + (((x * 7) ^ (y * 13)) & 0x1F));
+        frames.push_back(f);
+        queue.push_back(SourceFrame{frames.back().data(), 256, kPixelFormat_Y420, true});
+    }
+    Gop gop(seq, GopPattern{10, 1, kGopClosedIBB}, queue);
+    int carry = 0;
+    FrameStats saved;
+    gop.detect_transitions(carry, &saved);
+    std::vector<int> fades;
+    for (int d = 0; d < 10; ++d)
+        fades.push_back(gop.pictures[size_t(gop.displayToCoding[d])]->fade);
+    EXPECT_EQ(std::vector<int>(fades.begin() + 2, fades.begin() + 7), (std::vector<int>{1, 2, 3, 4, 5}));
+    for (int d = 2; d < 7; ++d)
+        EXPECT_FALSE(gop.pictures[size_t(gop.displayToCoding[d])]->sceneChange);
+    EXPECT_TRUE(gop.pictures[size_t(gop.displayToCoding[1])]->still);
+    EXPECT_TRUE(gop.pictures[size_t(gop.displayToCoding[8])]->sceneChange);
+}
+
+TEST(M2VSourceQueue, RingOfTwoGopsPlusOne)
+{
+    EncoderParams p;
+    p.setFrameDimensions(64, 48);
+    Sequence seq(p.impl());
+    SourceQueue queue(seq);
+    EXPECT_EQ(queue.capacity(), 31);
+    const auto frame = greyFrame(64, 48);
+    for (int i = 0; i < 31; ++i)
+        queue.push_back(SourceFrame{frame.data(), 64, kPixelFormat_Y420, true});
+    EXPECT_THROW(queue.push_back(SourceFrame{frame.data(), 64, kPixelFormat_Y420, true}), M2V::Exception);
+    queue.pop_front(15);
+    EXPECT_EQ(queue.count(), 16);
+}
+
+// What an independent reader sees: size, rate, aspect and picture types.
+TEST(M2VStream, FFprobeReadsDvdSettings)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg not installed";
+    struct Case {
+        int width, height;
+        FrameRate rate;
+        AspectRatio aspect;
+        const char* lavfiRate;
+        const char* expectRate;
+        const char* expectAspect;
+    } cases[] = {{720, 480, kFrameRate29_97, kAspect4x3, "30000/1001", "30000/1001", "4:3"},
+                 {720, 576, kFrameRate25, kAspect16x9, "25", "25/1", "16:9"}};
+    for (const Case& c : cases) {
+        M2VTest::TempDir dir;
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const auto frames = M2VTest::makeFrames(dir, "testsrc2=size=" + size + ":rate=" + c.lavfiRate, c.width, c.height, 18);
+        ASSERT_EQ(frames.size(), 18u);
+        EncoderParamsInternal p;
+        p.setFrameDimensions(c.width, c.height);
+        p.setFrameRate(c.rate);
+        p.setAspectRatio(c.aspect);
+        p.setVideoFormat(c.height == 576 ? kVideoPAL : kVideoNTSC);
+        p.setConstantQuant(8, 8, 8);
+        M2VTest::CapturingClient client;
+        M2VTest::encodeFrames(client, p, frames, 18);
+        const auto file = dir.path / "probe.m2v";
+        {
+            std::ofstream f(file, std::ios::binary);
+            f.write(reinterpret_cast<const char*>(client.stream.data()), long(client.stream.size()));
+        }
+        const std::string info = M2VTest::runCapture(
+            "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height,r_frame_rate,display_aspect_ratio,profile,field_order -of default=nw=1 '" +
+            file.string() + "'");
+        EXPECT_NE(info.find("codec_name=mpeg2video"), std::string::npos) << info;
+        EXPECT_NE(info.find("width=" + std::to_string(c.width)), std::string::npos) << info;
+        EXPECT_NE(info.find("height=" + std::to_string(c.height)), std::string::npos) << info;
+        EXPECT_NE(info.find(std::string("r_frame_rate=") + c.expectRate), std::string::npos) << info;
+        EXPECT_NE(info.find(std::string("display_aspect_ratio=") + c.expectAspect), std::string::npos) << info;
+        EXPECT_NE(info.find("profile=Main"), std::string::npos) << info;
+        const std::string types = M2VTest::runCapture("ffprobe -v error -show_entries frame=pict_type -of csv=p=0 '" + file.string() + "' | tr -d '\\n,'");
+        EXPECT_EQ(types, "IBBPBBPBPIBBPBBPBP") << "18 frames split into two closed GOPs of 9";
+    }
+}
+
+TEST(M2VDriver, RejectsUnusableFramesAndSizes)
+{
+    M2VTest::CapturingClient client;
+    EncoderParams odd;
+    odd.setFrameDimensions(100, 48);
+    EXPECT_THROW(Encoder(client, odd), M2V::Exception);
+    EncoderParams gop;
+    gop.setGopPattern(31, 3, kGopClosedIBB);
+    EXPECT_THROW(Encoder(client, gop), M2V::Exception);
+
+    auto p = smallParams();
+    Encoder encoder(client, p);
+    encoder.beginPass(kSinglePass, 0);
+    EXPECT_THROW(encoder.encodeFrame(SourceFrame{nullptr, 64, kPixelFormat_Y420, true}), M2V::Exception);
+    const auto frame = greyFrame(64, 48);
+    EXPECT_THROW(encoder.encodeFrame(SourceFrame{frame.data(), 32, kPixelFormat_Y420, true}), M2V::Exception);
+    EXPECT_THROW(encoder.encodeFrame(SourceFrame{frame.data(), 64, kPixelFormat_2vuy, true}), M2V::Exception);
+}
+
+} // namespace

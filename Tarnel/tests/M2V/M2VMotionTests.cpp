@@ -1,0 +1,247 @@
+// Motion search on synthetic shifted pictures, and what the coded pictures then decode to.
+#include "M2VTestSupport.h"
+
+#include "M2V/EncoderImpl.h"
+#include "M2V/Picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace M2V;
+
+namespace {
+
+// A smooth random texture (sums of blurred noise), so that every position has a unique best match.
+std::vector<uint8_t> texture(int width, int height, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<float> noise(size_t(width) * height);
+    for (auto& v : noise)
+        v = float(rng() % 256);
+    std::vector<float> blurred(noise.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float sum = 0;
+            int n = 0;
+            for (int j = -2; j <= 2; ++j)
+                for (int i = -2; i <= 2; ++i) {
+                    const int xx = std::clamp(x + i, 0, width - 1), yy = std::clamp(y + j, 0, height - 1);
+                    sum += noise[size_t(yy) * width + xx];
+                    ++n;
+                }
+            blurred[size_t(y) * width + x] = sum / float(n);
+        }
+    std::vector<uint8_t> frame(size_t(width) * height * 3 / 2, 128);
+    for (size_t i = 0; i < blurred.size(); ++i)
+        frame[i] = uint8_t(std::clamp((blurred[i] - 128.0f) * 3.0f + 128.0f, 0.0f, 255.0f));
+    return frame;
+}
+
+// Frame b(x, y) = a(x + sx / 2, y + sy / 2) in half-pel units (bilinear for half positions), from a larger
+// picture so that the content continues across the edges.
+std::vector<uint8_t> shifted(const std::vector<uint8_t>& big, int bigWidth, int width, int height, int ox, int oy, int sx, int sy)
+{
+    std::vector<uint8_t> frame(size_t(width) * height * 3 / 2, 128);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int X = ox + x + (sx >> 1), Y = oy + y + (sy >> 1);
+            const int hx = sx & 1, hy = sy & 1;
+            auto at = [&](int xx, int yy) { return int(big[size_t(yy) * bigWidth + xx]); };
+            int v;
+            if (!hx && !hy) v = at(X, Y);
+            else if (hx && !hy) v = (at(X, Y) + at(X + 1, Y) + 1) >> 1;
+            else if (!hx && hy) v = (at(X, Y) + at(X, Y + 1) + 1) >> 1;
+            else v = (at(X, Y) + at(X + 1, Y) + at(X, Y + 1) + at(X + 1, Y + 1) + 2) >> 2;
+            frame[size_t(y) * width + x] = uint8_t(v);
+        }
+    return frame;
+}
+
+class VectorClient : public M2VTest::CapturingClient {
+public:
+    int writeEncodedData(const EncodedData& data) override
+    {
+        if (encoder && encoder->impl().currentGop())
+            for (const auto& p : encoder->impl().currentGop()->pictures)
+                if (p->codingType == kPictureP) {
+                    forward = p->forwardFrameMV;
+                    mbWidth = p->mbWidth;
+                    mbHeight = p->mbHeight;
+                }
+        return CapturingClient::writeEncodedData(data);
+    }
+    std::vector<FrameMVInfo> forward;
+    int mbWidth = 0, mbHeight = 0;
+};
+
+TEST(M2VMotion, VectorsOfShiftedPicturesEqualTheShift)
+{
+    const int bigW = 320, bigH = 240, w = 176, h = 144;
+    const auto big = texture(bigW, bigH, 5);
+    struct Shift {
+        int sx, sy; // half-pel
+    } shifts[] = {{0, 0}, {6, -4}, {-10, 8}, {3, 0}, {0, -5}, {7, 5}, {-20, 14}};
+    for (const Shift& s : shifts) {
+        std::vector<std::vector<uint8_t>> frames{shifted(big, bigW, w, h, 60, 40, 0, 0), shifted(big, bigW, w, h, 60, 40, s.sx, s.sy)};
+        EncoderParamsInternal p;
+        p.setFrameDimensions(w, h);
+        p.setProgressive(true);
+        p.setGopPattern(2, 1, kGopClosedIBB);
+        p.setConstantQuant(4, 4, 4);
+        p.setMultiprocessorUsage(2);
+        VectorClient client;
+        M2VTest::encodeFrames(client, p, frames, 2);
+        ASSERT_EQ(client.forward.size(), size_t(11 * 9));
+        int matching = 0, interior = 0;
+        for (int r = 1; r < client.mbHeight - 1; ++r)
+            for (int c = 1; c < client.mbWidth - 1; ++c) {
+                const FrameMVInfo& v = client.forward[size_t(r) * client.mbWidth + c];
+                ++interior;
+                matching += v.x == s.sx && v.y == s.sy;
+            }
+        EXPECT_GE(matching, interior * 9 / 10) << "shift " << s.sx << "," << s.sy;
+    }
+}
+
+TEST(M2VMotion, MovingPictureDecodesExactlyAndSmallerThanWithoutMotion)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg not installed";
+    const int bigW = 480, bigH = 320, w = 240, h = 160, count = 12;
+    const auto big = texture(bigW, bigH, 9);
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; i < count; ++i)
+        frames.push_back(shifted(big, bigW, w, h, 40, 40, 5 * i, -3 * i));
+    EncoderParamsInternal p;
+    p.setFrameDimensions(w, h);
+    p.setProgressive(false);
+    p.setGopPattern(12, 3, kGopClosedIBB);
+    p.setConstantQuant(6, 6, 6);
+    M2VTest::CapturingClient client;
+    M2VTest::encodeFrames(client, p, frames, count);
+    M2VTest::TempDir dir;
+    std::string errors;
+    const auto decoded = M2VTest::decode(dir, client.stream, w, h, "", &errors);
+    ASSERT_EQ(int(decoded.size()), count);
+    EXPECT_EQ(errors, "");
+    for (const auto& [display, recon] : client.reconstructions)
+        EXPECT_TRUE(recon == decoded[display]) << "picture " << display;
+    for (int i = 0; i < count; ++i)
+        EXPECT_GT(M2VTest::psnr(frames[size_t(i)], decoded[size_t(i)]), 34.0) << i;
+
+    // The same frames coded as I pictures only take far more room.
+    EncoderParamsInternal intra = p;
+    intra.setGopPattern(1, 1, kGopClosedIBB);
+    M2VTest::CapturingClient intraClient;
+    M2VTest::encodeFrames(intraClient, intra, frames, count);
+    EXPECT_LT(client.stream.size() * 2, intraClient.stream.size());
+}
+
+// Interlaced material: the two fields of every frame are sampled at different times, so the bottom field
+// has moved on from the top field. Field prediction must be found, chosen and decoded exactly.
+TEST(M2VMotion, FieldVectorsOnInterlacedMaterial)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg not installed";
+    const int bigW = 480, bigH = 480, w = 240, h = 160, count = 9;
+    const auto big = texture(bigW, bigH, 21);
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; i < count; ++i) {
+        // Field time t = 2i (top) and 2i + 1 (bottom); the picture moves 2 pixels right and 1.5 lines down per
+        // field, so a frame moves an odd number of lines and frame prediction mixes up the fields.
+        const auto top = shifted(big, bigW, w, h, 40, 40, -4 * (2 * i), -3 * (2 * i));
+        const auto bottom = shifted(big, bigW, w, h, 40, 40, -4 * (2 * i + 1), -3 * (2 * i + 1));
+        auto frame = top;
+        for (int y = 1; y < h; y += 2)
+            std::copy(bottom.begin() + y * w, bottom.begin() + (y + 1) * w, frame.begin() + y * w);
+        frames.push_back(frame);
+    }
+    EncoderParamsInternal p;
+    p.setFrameDimensions(w, h);
+    p.setProgressive(false);
+    p.setGopPattern(9, 3, kGopClosedIBB);
+    p.setConstantQuant(6, 6, 6);
+    p.setMotionSearchRange(24, 24);
+
+    class FieldClient : public M2VTest::CapturingClient {
+    public:
+        int writeEncodedData(const EncodedData& data) override
+        {
+            if (encoder && encoder->impl().currentGop())
+                for (const auto& pic : encoder->impl().currentGop()->pictures)
+                    fieldMacroblocks += pic->fieldMotionMacroblocks;
+            return CapturingClient::writeEncodedData(data);
+        }
+        int fieldMacroblocks = 0;
+    } client;
+    M2VTest::encodeFrames(client, p, frames, count);
+    EXPECT_GT(client.fieldMacroblocks, 50) << "field prediction must win on this material";
+
+    M2VTest::TempDir dir;
+    std::string errors;
+    const auto decoded = M2VTest::decode(dir, client.stream, w, h, "", &errors);
+    ASSERT_EQ(int(decoded.size()), count);
+    EXPECT_EQ(errors, "");
+    for (const auto& [display, recon] : client.reconstructions)
+        EXPECT_TRUE(recon == decoded[display]) << "picture " << display;
+    for (int i = 0; i < count; ++i)
+        EXPECT_GT(M2VTest::psnr(frames[size_t(i)], decoded[size_t(i)]), 32.0) << i;
+}
+
+// Mode decisions of the P picture of a two-picture GOP on flat, noisy and moving content.
+TEST(M2VMotion, ModeDecisionOnFlatNoisyAndMovingPictures)
+{
+    const int bigW = 320, bigH = 240, w = 176, h = 144;
+    const auto big = texture(bigW, bigH, 33);
+    std::mt19937 rng(4);
+    auto noise = [&] {
+        std::vector<uint8_t> f(size_t(w) * h * 3 / 2, 128);
+        for (int i = 0; i < w * h; ++i)
+            f[size_t(i)] = uint8_t(rng());
+        return f;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> first, second;
+    } cases[] = {
+        {"flat", std::vector<uint8_t>(size_t(w) * h * 3 / 2, 90), std::vector<uint8_t>(size_t(w) * h * 3 / 2, 90)},
+        {"noisy", noise(), noise()},
+        {"moving", shifted(big, bigW, w, h, 50, 50, 0, 0), shifted(big, bigW, w, h, 50, 50, 9, -7)},
+    };
+    for (const Case& c : cases) {
+        EncoderParamsInternal p;
+        p.setFrameDimensions(w, h);
+        p.setProgressive(true);
+        p.setGopPattern(2, 1, kGopClosedIBB);
+        p.setConstantQuant(6, 6, 6);
+        class CountingClient : public M2VTest::CapturingClient {
+        public:
+            int writeEncodedData(const EncodedData& data) override
+            {
+                for (const auto& pic : encoder->impl().currentGop()->pictures)
+                    if (pic->codingType == kPictureP) {
+                        intra = pic->intraMacroblocks;
+                        skipped = pic->skippedMacroblocks;
+                    }
+                return CapturingClient::writeEncodedData(data);
+            }
+            int intra = -1, skipped = -1;
+        } client;
+        M2VTest::encodeFrames(client, p, {c.first, c.second}, 2);
+        const int total = 11 * 9, skippable = 9 * 9;
+        if (std::string(c.name) == "flat") {
+            EXPECT_EQ(client.skipped, skippable) << "every macroblock but the first and last of a slice";
+            EXPECT_EQ(client.intra, 0);
+        } else if (std::string(c.name) == "noisy") {
+            EXPECT_GT(client.intra, total * 9 / 10);
+        } else {
+            // Only content that enters at one edge column and one edge row cannot be predicted.
+            EXPECT_LE(client.intra, 11 + 9 - 1);
+            EXPECT_EQ(client.skipped, 0);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,243 @@
+#include "Burning/Devices/CFileOutputJob.h"
+
+#include "Burning/Devices/COutputDevice.h"
+#include "Support/LException.h"
+#include "Support/LFile.h"
+#include "UDFBuilder/Formatter/CFormatterDevice.h"
+#include "UDFBuilder/Formatter/CRingBufferTM.h"
+#include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kChunkSize = 32768;
+constexpr uint32_t kBlockSize = 2048;
+constexpr uint32_t kCreatorCode = 0x6464736B; // 'ddsk'
+constexpr uint32_t kTypeCode = 0x64657669;    // 'devi'
+constexpr int32_t kThreadStartErr = -619;
+constexpr int32_t kUnexpectedErr = -20;
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+CFileOutputJob::CFileOutputJob(CRingBufferTM* ringBuffer, CWritingActions* actions, CThreadManager* threadManager)
+    : CHardOutputJob(ringBuffer, actions, threadManager)
+{
+}
+
+CFileOutputJob::~CFileOutputJob()
+{
+    // A writer that is still running holds this job: stop it before the job goes.
+    if (mThread) {
+        mThread->DieYoung();
+        while (mThreadRunning)
+            IdleAndYield(1);
+        delete mThread;
+        mThread = nullptr;
+    }
+    DiscardTemporaryFile();
+}
+
+std::string CFileOutputJob::GetDestinationPath() const
+{
+    if (!mDevice)
+        return {};
+    std::string url = mDevice->GetCFURL();
+    if (url.empty() && mDevice->GetDevice())
+        url = mDevice->GetDevice()->GetURL();
+    return url;
+}
+
+void CFileOutputJob::open()
+{
+    CHardOutputJob::open();
+    mCommitted = false;
+    mReachedEnd = false;
+    mWriterFailed = false;
+    mBlocksWritten = 0;
+    mCurrentSector = mFirstSectorOfCurrentLayer;
+    if (mDevice && dynamic_cast<CFileOutputDevice*>(mDevice->GetDevice())) {
+        mThread = new CFileOutputJobThread(this);
+        // Raised before the thread runs, so that nobody sees the writing finished before it began.
+        mThreadRunning = true;
+        if (mThread->Start() != 0) {
+            mThreadRunning = false;
+            delete mThread;
+            mThread = nullptr;
+            throw LException(kThreadStartErr);
+        }
+    }
+    mWriteState = kWritingData;
+    mState = kFormatWriting;
+}
+
+void CFileOutputJob::WriterFinished(bool reachedEnd, bool failed, const std::string& tempPath)
+{
+    mReachedEnd = reachedEnd;
+    mWriterFailed = failed;
+    mTempPath = tempPath;
+}
+
+void CFileOutputJob::close(int16_t code)
+{
+    while (mThreadRunning)
+        IdleAndYield(20);
+    delete mThread;
+    mThread = nullptr;
+    // The image is put in place only when everything up to here went right.
+    bool good = code == 0 && mReachedEnd && !mWriterFailed && !mAborting && NimbrelError_GetError() == 0;
+    if (good && !mTempPath.empty()) {
+        std::string destination = GetDestinationPath();
+        if (::rename(mTempPath.c_str(), destination.c_str()) == 0) {
+            mTempPath.clear();
+            mCommitted = true;
+        } else {
+            NimbrelError_SetError(kIOErr);
+        }
+    }
+    DiscardTemporaryFile();
+    CHardOutputJob::close(code);
+}
+
+void CFileOutputJob::DiscardTemporaryFile()
+{
+    if (!mTempPath.empty())
+        ::unlink(mTempPath.c_str());
+    mTempPath.clear();
+}
+
+int32_t CFileOutputJob::getStatus(int& total, int& part, bool& done)
+{
+    total = int(mBlocksToWrite.load());
+    part = int(mBlocksWritten.load());
+    done = !mThreadRunning;
+    return 0;
+}
+
+uint32_t CFileOutputJob::GetFreeSectors()
+{
+    std::string path = GetDestinationPath();
+    if (path.empty())
+        return 0;
+    struct statvfs info;
+    if (::statvfs(folderOf(path).c_str(), &info) != 0)
+        return 0;
+    uint64_t sectors = uint64_t(info.f_bavail) * info.f_frsize / kBlockSize;
+    // Fewer than 10 free blocks: nothing usable, never a wrapped count.
+    if (sectors <= 10)
+        return 0;
+    sectors -= 10;
+    return sectors > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(sectors);
+}
+
+int32_t CFileOutputJob::BrennGetBSDName(unsigned long size, char* name)
+{
+    if (size != 0 && name)
+        name[0] = 0;
+    return 0;
+}
+
+void CFileOutputJob::GetDevices(std::vector<COutputDevice*>& list) { list.push_back(new CFileOutputDevice); }
+
+// ---- writer thread ----
+
+CFileOutputJobThread::CFileOutputJobThread(CFileOutputJob* job)
+    : CThreadManagerThread(job->GetThreadManager(), job), mJob(job)
+{
+}
+
+void CFileOutputJobThread::DieYoung()
+{
+    CThreadManagerThread::DieYoung();
+    if (CRingBufferTM* ring = mJob->GetRingBuffer())
+        ring->DieYoung();
+}
+
+long CFileOutputJobThread::Run()
+{
+    std::string destination = mJob->GetDestinationPath();
+    std::string tempPath;
+    bool reachedEnd = false;
+    bool failed = false;
+    LRealFile* file = nullptr;
+    try {
+        if (destination.empty())
+            throw LException(kFileNotFoundErr);
+        // A fresh temporary file beside the destination, on the same file system for the rename.
+        std::string pattern = folderOf(destination) + "/." + nameOf(destination) + ".partial-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back(0);
+        int fd = ::mkstemp(name.data());
+        if (fd < 0)
+            throw LException(errno == ENOSPC || errno == EDQUOT ? kDiskFullErr
+                             : errno == ENOENT                   ? kFileNotFoundErr
+                                                                 : kIOErr);
+        ::fchmod(fd, 0644);
+        ::close(fd);
+        tempPath = name.data();
+        file = new LRealFile;
+        file->SetReference(tempPath);
+        try {
+            file->FSChangeCreatorType(kCreatorCode, kTypeCode);
+        } catch (const LException&) {
+            // File systems without extended attributes keep no type codes; the image is the same.
+        }
+        file->OpenDataFork(fsWrPerm);
+
+        for (;;) {
+            CRingBufferTM* ring = mJob->GetRingBuffer();
+            if (!ring)
+                throw LException(kIOErr);
+            uint8_t* data = nullptr;
+            uint32_t length = 0;
+            if (ring->getAndWaitForData(data, length, kChunkSize) != 0) {
+                reachedEnd = true;
+                break;
+            }
+            for (uint32_t offset = 0; offset + kBlockSize <= length; offset += kBlockSize) {
+                uint32_t sector = mJob->GetCurrentSector();
+                mJob->FixupRMA(sector, data + offset);
+                mJob->FixupMacrovision(sector, data + offset);
+                mJob->FixupSwitchBits(sector, data + offset);
+                mJob->IncBlocksWritten(1);
+                mJob->SetCurrentSector(sector + 1);
+            }
+            file->WriteSomeData(data, length);
+            ring->forwardReadPtr(length);
+        }
+        file->Flush();
+        file->CloseDataFork();
+    } catch (const LException& e) {
+        failed = true;
+        // Code 1 is the ring buffer's cancel marker, never an error of the run.
+        if (e.GetErrorCode() != kUserAbortErr && e.GetErrorCode() != 1)
+            NimbrelError_SetError(e.GetErrorCode());
+    } catch (...) {
+        failed = true;
+        NimbrelError_SetError(kUnexpectedErr);
+    }
+    delete file;
+    mJob->WriterFinished(reachedEnd, failed, tempPath);
+    return 0;
+}

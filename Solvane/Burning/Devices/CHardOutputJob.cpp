@@ -1,0 +1,109 @@
+#include "Burning/Devices/CHardOutputJob.h"
+
+#include "UDFBuilder/Formatter/CFormatterDevice.h"
+#include "UDFBuilder/Formatter/CLayerbreakArray.h"
+
+#include <algorithm>
+
+namespace {
+constexpr size_t kBlockSize = 2048;
+} // namespace
+
+CHardOutputJob::CHardOutputJob(CRingBufferTM* ringBuffer, CWritingActions* actions, CThreadManager* threadManager)
+    : COutputJob(ringBuffer, actions, threadManager)
+{
+}
+
+CHardOutputJob::~CHardOutputJob() { EndOnDestruction(); }
+
+void CHardOutputJob::EndOnDestruction()
+{
+    if (mBegun && !mEnding) {
+        mEnding = true;
+        mOpened = false;
+        mMediaPresent = false;
+        COutputJob::end();
+    }
+}
+
+void CHardOutputJob::begin(int layer)
+{
+    COutputJob::begin(layer);
+    mWriteState = kWritingLeadIn;
+}
+
+void CHardOutputJob::open()
+{
+    mState = kFormatOpened;
+    mOpened = true;
+}
+
+void CHardOutputJob::close(int16_t) { mState = kFormatClosed; }
+
+void CHardOutputJob::end()
+{
+    if (mOpened) {
+        mOpened = false;
+        mMediaPresent = false;
+    }
+    COutputJob::end();
+}
+
+void CHardOutputJob::SetImageCPR_MAI(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
+{
+    mImageCPR_MAI_byte1 = uint8_t((a ? 0x80 : 0) | (b & 1) << 6 | (c & 3) << 4 | (d & 3) << 2);
+}
+
+void CHardOutputJob::SetSwitchBitSectors(const std::vector<uint32_t>& list)
+{
+    mSwitchBitSectors.insert(mSwitchBitSectors.end(), list.begin(), list.end());
+}
+
+void CHardOutputJob::SetSwitchBitOffsets(const std::vector<uint32_t>& list)
+{
+    mSwitchBitOffsets.insert(mSwitchBitOffsets.end(), list.begin(), list.end());
+}
+
+void CHardOutputJob::FixupVIDEO_TSFileSectors(int32_t delta)
+{
+    for (uint32_t& sector : mVIDEO_TSFiles)
+        sector = uint32_t(int64_t(sector) + delta);
+}
+
+void CHardOutputJob::FixupRMA(uint32_t sector, void* block)
+{
+    if (mDVDStandard != kStandardSD)
+        return;
+    // Byte 35 of the video manager's information file: the region mask of its category.
+    if (std::find(mVIDEO_TSFiles.begin(), mVIDEO_TSFiles.end(), sector) != mVIDEO_TSFiles.end())
+        static_cast<uint8_t*>(block)[35] = mLeadinCPR_MAI_byte6;
+}
+
+void CHardOutputJob::FixupMacrovision(uint32_t sector, void* block)
+{
+    if (mFormatSpecification != kFormatStandardImage)
+        return;
+    if (mDevice && mDevice->SupportsMacrovision())
+        return;
+    CVOBArray* array = CVOBArray::GetVOBArray();
+    tVTSRecord entry;
+    if (!array || !array->FindVOBEntry(sector, entry) || entry.isHD)
+        return;
+    auto* bytes = static_cast<uint8_t*>(block);
+    // The PCI packet of a navigation pack: private stream 2, length 980, substream 0.
+    if (bytes[41] == 0xBF && bytes[42] == 0x03 && bytes[43] == 0xD4 && bytes[44] == 0x00)
+        bytes[49] &= 0xFC; // the analogue-protection bits of the VOBU category
+}
+
+void CHardOutputJob::FixupSwitchBits(uint32_t sector, void* block)
+{
+    auto* bytes = static_cast<uint8_t*>(block);
+    size_t n = std::min(mSwitchBitSectors.size(), mSwitchBitOffsets.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (mSwitchBitSectors[i] != sector)
+            continue;
+        uint32_t offset = mSwitchBitOffsets[i];
+        if (offset / 8 < kBlockSize) // an offset outside the block is ignored, never written
+            bytes[offset / 8] &= uint8_t(~(1u << (offset % 8)));
+    }
+}

@@ -1,0 +1,253 @@
+// The whole output chain: a dvdauthor-made VIDEO_TS folder laid out by the image builder, written
+// through the ring buffer by the formatter thread and drained into an image file by the file job's
+// writer thread; the image is then read by lsdvd and isoinfo and must show exactly the folder.
+#include "Burning/Devices/COutputDevice.h"
+#include "UDFBridge/DVDLogging.h"
+#include "UDFBuilder/Formatter/CFormatterDevice.h"
+#include "UDFBuilder/Formatter/CFormatterRecord.h"
+#include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
+#include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
+
+#include "DiscTestSupport.h"
+#include "ToolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using DiscTest::FindTool;
+using DiscTest::RunTool;
+
+namespace {
+
+#define REQUIRE_TOOL(name)                                                                                   \
+    do {                                                                                                     \
+        if (FindTool(name).empty())                                                                          \
+            GTEST_SKIP() << name << " is not installed";                                                     \
+    } while (0)
+
+class LineLog : public CDVDLogging {
+public:
+    void logMessage(const std::string& text, int) override { lines.push_back(text); }
+    std::vector<std::string> lines;
+};
+
+struct RunResult {
+    int32_t status = 0;
+    std::string message;
+    int recordStatus = 0;
+};
+
+enum class Interrupt { None, AbortAfterStart };
+
+// Formats folder into image through the formatter, its threads and the file job.
+RunResult Format(const std::string& folder, const std::string& image, Interrupt interrupt = Interrupt::None,
+                 LineLog* log = nullptr, uint32_t rma = 0)
+{
+    NimbrelError_Reset();
+    RunResult r;
+    CUDFDVDFormatter formatter(nullptr);
+    CFormatterFileDevice device(new CFileOutputDevice, 0);
+    device.SetCFURL(image);
+    formatter.SetLogging(log);
+    formatter.SetDiscName("Chain Test");
+    formatter.SetDoJoliet(true);
+    formatter.GetRecord()->SetDVDStandard(FourCC("SD  "));
+    formatter.GetRecord()->SetRMA(rma);
+    formatter.ClearDirectoryStructure();
+    formatter.AddContentOfFSRef(folder, true, false, false);
+    formatter.Prepare();
+    formatter.SetDevice(&device);
+    if (formatter.InsertMedia(1) && formatter.Start()) {
+        if (interrupt == Interrupt::AbortAfterStart)
+            formatter.Abort();
+        while (!formatter.writingIsFinished()) {
+            int part, total, state;
+            std::string text;
+            formatter.GetStatus(part, total, text, state);
+            EXPECT_LE(part, total);
+            ::usleep(20000);
+        }
+    }
+    r.status = formatter.FinishAndCopyMessage(r.message);
+    r.recordStatus = formatter.GetRecord()->GetStatus();
+    formatter.SetDevice(nullptr);
+    return r;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// lsdvd's report without the disc title (the folder has none, the image its volume name).
+std::string Lsdvd(const std::string& where)
+{
+    std::string out;
+    RunTool({"lsdvd", "-x", where}, &out);
+    std::istringstream in(out);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (line.rfind("Disc Title:", 0) != 0)
+            kept += line + "\n";
+    return kept;
+}
+
+// "isoinfo -J -l": path → size of every file in the Joliet tree.
+std::map<std::string, uint64_t> JolietFiles(const std::string& image)
+{
+    std::string out;
+    RunTool({"isoinfo", "-J", "-l", "-i", image}, &out);
+    std::map<std::string, uint64_t> files;
+    std::regex dirLine(R"(^Directory listing of (.*)$)");
+    std::regex fileLine(R"(^-\S+\s+\d+\s+\d+\s+\d+\s+(\d+)\s+.*\]\s+(.+?)\s*$)");
+    std::string dir;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, dirLine))
+            dir = m[1];
+        else if (std::regex_match(line, m, fileLine))
+            files[dir + std::string(m[2])] = std::stoull(m[1]);
+    }
+    return files;
+}
+
+std::map<std::string, uint64_t> FolderFiles(const std::string& folder)
+{
+    std::map<std::string, uint64_t> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files["/" + fs::relative(entry.path(), folder).string()] = entry.file_size();
+    return files;
+}
+
+std::string Fixture()
+{
+    std::string why;
+    std::string folder = DiscTest::SharedDVDFixture(why);
+    EXPECT_FALSE(folder.empty()) << why;
+    return folder;
+}
+
+} // namespace
+
+TEST(FormatterChain, ImageReadByLsdvdAndIsoinfoExactlyAsTheFolder)
+{
+    REQUIRE_TOOL("lsdvd");
+    REQUIRE_TOOL("isoinfo");
+    REQUIRE_TOOL("dvdauthor");
+    REQUIRE_TOOL("ffmpeg");
+    std::string folder = Fixture();
+    ASSERT_FALSE(folder.empty());
+    DiscTest::TempDir dir;
+    std::string image = dir / "Chain.img";
+    LineLog log;
+    RunResult r = Format(folder, image, Interrupt::None, &log);
+    ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(r.recordStatus, CFormatterRecord::kStatusFinished);
+    ASSERT_TRUE(fs::exists(image));
+    EXPECT_EQ(fs::file_size(image) % 2048, 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "no partial file";
+    EXPECT_FALSE(log.lines.empty());
+
+    std::string expected = Lsdvd(folder);
+    ASSERT_NE(expected.find("Title: 02"), std::string::npos) << expected;
+    EXPECT_EQ(Lsdvd(image), expected);
+
+    std::map<std::string, uint64_t> inImage = JolietFiles(image);
+    std::map<std::string, uint64_t> inFolder = FolderFiles(folder);
+    EXPECT_EQ(inImage, inFolder);
+    for (const auto& [path, size] : inFolder) {
+        std::string content;
+        RunTool({"isoinfo", "-J", "-i", image, "-x", path}, &content);
+        EXPECT_TRUE(content == ReadAll(folder + path)) << path << " differs";
+    }
+}
+
+TEST(FormatterChain, RegionMaskReachesTheVideoManagerOnly)
+{
+    REQUIRE_TOOL("isoinfo");
+    REQUIRE_TOOL("dvdauthor");
+    REQUIRE_TOOL("ffmpeg");
+    std::string folder = Fixture();
+    ASSERT_FALSE(folder.empty());
+    DiscTest::TempDir dir;
+    std::string image = dir / "Region.img";
+    RunResult r = Format(folder, image, Interrupt::None, nullptr, 0xFE);
+    ASSERT_EQ(r.status, 0) << r.message;
+    for (const char* name : {"/VIDEO_TS/VIDEO_TS.IFO", "/VIDEO_TS/VIDEO_TS.BUP", "/VIDEO_TS/VTS_01_0.IFO"}) {
+        std::string content;
+        RunTool({"isoinfo", "-J", "-i", image, "-x", name}, &content);
+        std::string original = ReadAll(folder + name);
+        ASSERT_EQ(content.size(), original.size()) << name;
+        bool vmg = std::string(name).find("VIDEO_TS.") != std::string::npos;
+        if (vmg) {
+            EXPECT_EQ(uint8_t(content[35]), 0xFE) << name;
+            original[35] = content[35];
+        }
+        EXPECT_TRUE(content == original) << name << " differs beyond the region mask";
+    }
+}
+
+TEST(FormatterChain, AbortLeavesNoImageAndReportsTheAbort)
+{
+    REQUIRE_TOOL("dvdauthor");
+    REQUIRE_TOOL("ffmpeg");
+    std::string folder = Fixture();
+    ASSERT_FALSE(folder.empty());
+    DiscTest::TempDir dir;
+    std::string image = dir / "Aborted.img";
+    RunResult r = Format(folder, image, Interrupt::AbortAfterStart);
+    EXPECT_EQ(r.status, -27);
+    EXPECT_NE(r.recordStatus, CFormatterRecord::kStatusFinished);
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "neither the image nor a partial file remains";
+}
+
+TEST(FormatterChain, FullDiskIsReportedAndLeavesNothing)
+{
+    REQUIRE_TOOL("dvdauthor");
+    REQUIRE_TOOL("ffmpeg");
+    std::string folder = Fixture();
+    ASSERT_FALSE(folder.empty());
+    DiscTest::TempDir dir;
+    std::string image = dir / "Full.img";
+    // A file size limit well below the image stands in for a full disk.
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 512 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    RunResult r = Format(folder, image);
+    setrlimit(RLIMIT_FSIZE, &old);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_EQ(r.status, -34) << r.message;
+    EXPECT_EQ(r.recordStatus, CFormatterRecord::kStatusFailed);
+    EXPECT_FALSE(r.message.empty());
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(FormatterChain, NoDestinationFailsClearly)
+{
+    NimbrelError_Reset();
+    CUDFDVDFormatter formatter(nullptr);
+    EXPECT_FALSE(formatter.InsertMedia(1));
+    EXPECT_FALSE(formatter.Start());
+    std::string message;
+    EXPECT_NE(formatter.FinishAndCopyMessage(message), 0);
+    NimbrelError_Reset();
+}

@@ -2,6 +2,24 @@
 
 #include "DataObjects/DVDMessage.h"
 
+QString DVDNumeric::sizeText(uint64_t v)
+{
+    struct Unit {
+        uint64_t scale;
+        const char* name;
+    };
+    static const Unit units[] = {{1000000000ull, "GBytes"}, {1000000ull, "MBytes"}, {1000ull, "kBytes"}};
+    for (const Unit& u : units) {
+        if (v < u.scale)
+            continue;
+        const uint64_t whole = v / u.scale;
+        if (whole < 10)
+            return QStringLiteral("%1.%2 %3").arg(whole).arg((v / (u.scale / 10)) % 10).arg(QLatin1String(u.name));
+        return QStringLiteral("%1 %2").arg(whole).arg(QLatin1String(u.name));
+    }
+    return QStringLiteral("%1 Bytes").arg(v);
+}
+
 bool DVDNumeric::readNumber(const DVDMessage& msg, uint16_t index, int32_t ownKind, long double& out)
 {
     switch (msg.getValueType(index)) {
@@ -52,6 +70,8 @@ uint32_t DVDNumericProperty<T, Kind>::setValueByMessage(DVDMessage* msg, DVDMess
 {
     if (ret)
         ret->appendPropertyValue(shared_from_this());
+    if constexpr (Kind == PROPERTYTYPE_SIZE)
+        return kDVDPropertyRefused; // an object's size follows its content, never a request
     if (!isUserChangeable())
         return kDVDPropertyRefused;
     if (!checkChangeMessage(msg, "DVDNumericProperty::setValueByMessage"))
@@ -59,6 +79,9 @@ uint32_t DVDNumericProperty<T, Kind>::setValueByMessage(DVDMessage* msg, DVDMess
     const uint16_t index = getMessageDataOffset(msg->getMessageType());
     if (msg->getValueType(index) == eDATATYPE_NONE)
         return kDVDPropertyUnchanged; // nothing carried: the value stays
+    if constexpr (std::is_floating_point_v<T>)
+        if (msg->getValueType(index) == eDATATYPE_BOOLEAN)
+            return kDVDPropertyRefused;
     long double incoming = 0;
     if (!DVDNumeric::readNumber(*msg, index, getPropertyType(), incoming))
         return kDVDPropertyRefused;

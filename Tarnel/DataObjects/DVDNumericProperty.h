@@ -12,6 +12,10 @@
 
 class DVDMessage;
 
+// Bounds of a float property made without bounds.
+constexpr float kDVDFloatPropertyDefaultMin = -3.4e10f;
+constexpr float kDVDFloatPropertyDefaultMax = 3.4e10f;
+
 namespace DVDNumeric {
 // value brought into T: saturated at T's limits, NaN as 0, fractions truncated toward zero.
 template <class T>
@@ -27,6 +31,9 @@ T saturate(long double v)
         return std::numeric_limits<T>::max();
     return T(v);
 }
+
+// "999 Bytes", "1.2 kBytes", "10 kBytes", "1.9 MBytes", ... (units of 1000, the decimal cut).
+QString sizeText(uint64_t bytes);
 
 // Reads the number at index of msg as long double; false when the value is not a number (or a
 // property of kind ownKind) of a type this reader takes.
@@ -62,6 +69,16 @@ public:
     T clamp(T v) const { return v < m_min ? m_min : (v > m_max ? m_max : v); }
 
     QString getNSStringValue() const override
+    {
+        if constexpr (Kind == PROPERTYTYPE_SIZE)
+            return DVDNumeric::sizeText(m_value);
+        else if constexpr (std::is_floating_point_v<T>)
+            return QString::asprintf("%f", double(m_value));
+        else
+            return QString::number(m_value);
+    }
+    // The saved text: decimal digits; floats in a form that reads back to the same float.
+    QString getStringRepresentation() const override
     {
         if constexpr (std::is_floating_point_v<T>)
             return QString::number(double(m_value), 'g', 9);

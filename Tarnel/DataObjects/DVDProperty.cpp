@@ -160,7 +160,8 @@ std::shared_ptr<DVDFloatProperty> DVDProperty::createDVDFloatProperty(DVDOID oid
                                                                       const QString& propName, const QString& persName,
                                                                       float value)
 {
-    return std::make_shared<DVDFloatProperty>(oid, pid, userChange, propName, persName, value);
+    return std::make_shared<DVDFloatProperty>(oid, pid, userChange, propName, persName, value,
+                                              kDVDFloatPropertyDefaultMin, kDVDFloatPropertyDefaultMax);
 }
 std::shared_ptr<DVDFloatProperty> DVDProperty::createDVDFloatProperty(DVDOID oid, uint32_t pid, bool userChange,
                                                                       const QString& propName, const QString& persName,

@@ -68,7 +68,7 @@ TEST(Tarnelobject, UniqueNamesInsideFolders)
         {{"My Menu"}, "My Menu", "My Menu-2"},
         {{"My Menu", "My Menu-2"}, "My Menu", "My Menu-3"},
         {{"Menu 12"}, "Menu 12", "Menu-2"},
-        {{"Track 1"}, "track 1", "Track 2"}, // small folder: compared ignoring case
+        {{"Track 1"}, "track 1", "track-2"}, // small folder: compared ignoring case
         {{"A", "B", "C", "D", "E", "Track 1"}, "track 1", "track 1"}, // large folder: exact names
         {{"12"}, "12", "12-2"},
         {{"Free"}, "Other", "Other"},
@@ -221,7 +221,8 @@ TEST(Tarnelobject, RenamingToASiblingsNameStoresTheUniqueVariant)
 {
     ProjectFixture f;
     f.addItem("Track 1");
-    auto second = f.addItem("Track 2");
+    f.addItem("Track 2");
+    auto second = f.addItem("Intro");
     auto m = changeByName(*second, "Name");
     m->appendNSStringValue("Track 1");
     f.project->getDataDispatcher()->sendMessage(m.get());
@@ -276,6 +277,37 @@ TEST(Tarnelobject, PropertyLookups)
     EXPECT_EQ(item->addProperty(1, ext), 0u);
     EXPECT_EQ(item->getPropertyByNameNS(1, "mykey"), ext.get());
     EXPECT_EQ(ext->getObjectID(), item->getID());
+}
+
+TEST(Tarnelobject, ExtendedPropertiesByName)
+{
+    ProjectFixture f;
+    auto item = f.addItem("a");
+    auto onlyName = DVDMessage::createDVDMessage(eMESSAGE_SET_EXTPROPERTY_BY_NAME, 0, item->getID());
+    onlyName->appendNSStringValue("Layout");
+    f.project->getDataDispatcher()->sendMessage(onlyName.get());
+    EXPECT_EQ(onlyName->getUInt32Value(1), Tarnelobject::kNotFound);
+    EXPECT_EQ(item->getExtendedProperties()->count(), 0u);
+
+    auto create = DVDMessage::createDVDMessage(eMESSAGE_SET_EXTPROPERTY_BY_NAME, 0, item->getID());
+    create->appendNSStringValue("Layout");
+    create->appendNSDictionaryValue({{"x", 1}});
+    create->appendBoolValue(false);
+    f.project->getDataDispatcher()->sendMessage(create.get());
+    EXPECT_EQ(create->getUInt32Value(3), 0u);
+    DVDProperty* p = item->getProperty(1, 0);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->isUndoable());
+    EXPECT_TRUE(p->isExtended());
+    EXPECT_EQ(f.recorder->count(eMESSAGE_EXTPROPERTY_CHANGED), 0u); // creation is not broadcast
+
+    auto change = DVDMessage::createDVDMessage(eMESSAGE_SET_EXTPROPERTY_BY_NAME, 0, item->getID());
+    change->appendNSStringValue("layout"); // extended names compare ignoring case
+    change->appendNSDictionaryValue({{"x", 2}});
+    f.project->getDataDispatcher()->sendMessage(change.get());
+    EXPECT_EQ(p->currentValueForMessage().toMap().value("x").toInt(), 2);
+    EXPECT_EQ(f.recorder->count(eMESSAGE_EXTPROPERTY_CHANGED), 1u);
+    EXPECT_FALSE(item->isDirty()); // extended changes leave the object clean
 }
 
 TEST(Tarnelobject, DirectQueries)
@@ -570,6 +602,51 @@ TEST(DVDProperty, CoalescingLastsOneTurn)
     EXPECT_TRUE(p->isCoalescing());
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_FALSE(p->isCoalescing());
+}
+
+} // namespace
+
+namespace {
+
+DVDMessagePtr changeMessage(const std::function<void(DVDMessage&)>& append)
+{
+    auto m = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_PROPERTY_BY_ID, 0, 1);
+    m->appendUInt32Value(0);
+    append(*m);
+    return m;
+}
+
+TEST(DVDNumericKinds, SizeTextsAndRefusals)
+{
+    const std::vector<std::pair<uint64_t, QString>> texts = {
+        {999, "999 Bytes"},       {1234, "1.2 kBytes"},       {10000, "10 kBytes"},
+        {1999999, "1.9 MBytes"},  {10000000000ull, "10 GBytes"}, {0, "0 Bytes"},
+    };
+    for (const auto& [v, text] : texts)
+        EXPECT_EQ(DVDProperty::createDVDSizeProperty(1, 0, true, "s", "s", v)->getNSStringValue(), text) << v;
+    auto size = DVDProperty::createDVDSizeProperty(1, 0, true, "s", "s", 5);
+    auto ret = DVDMessage::createDVDMessage(eMESSAGE_PROPERTY_CHANGED, 1, 0);
+    EXPECT_EQ(size->setValueByMessage(changeMessage([](DVDMessage& m) { m.appendUInt64Value(9); }).get(), ret.get()),
+              kDVDPropertyRefused);
+    EXPECT_EQ(ret->getCountValues(), 1);
+    EXPECT_EQ(size->getValue(), 5u);
+}
+
+TEST(DVDNumericKinds, FloatBoundsAndValueTypes)
+{
+    auto f = DVDProperty::createDVDFloatProperty(1, 0, true, "f", "f", 0.25f, 0.f, 1.f);
+    EXPECT_EQ(f->setValueByMessage(changeMessage([](DVDMessage& m) { m.appendSInt32Value(-3); }).get()),
+              kDVDPropertyChanged);
+    EXPECT_EQ(f->getValue(), 0.f);
+    EXPECT_EQ(f->setValueByMessage(changeMessage([](DVDMessage& m) { m.appendFloatValue(0.5f); }).get()),
+              kDVDPropertyChanged);
+    EXPECT_EQ(f->setValueByMessage(changeMessage([](DVDMessage& m) { m.appendFloatValue(0.5f); }).get()),
+              kDVDPropertyUnchanged);
+    EXPECT_EQ(f->setValueByMessage(changeMessage([](DVDMessage& m) { m.appendBoolValue(true); }).get()),
+              kDVDPropertyRefused);
+    auto unbounded = DVDProperty::createDVDFloatProperty(1, 0, true, "f", "f", 1e20f);
+    EXPECT_EQ(unbounded->getValue(), 3.4e10f);
+    EXPECT_EQ(unbounded->getMin(), -3.4e10f);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "DataObjects/DVDProperty.h"
 
+#include "DataObjects/DVDGeometryProperty.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDNumericProperty.h"
@@ -198,4 +199,18 @@ std::shared_ptr<DVDStringProperty> DVDProperty::createDVDStringPropertyWithNSStr
                                                                                     const QString& value, uint8_t maxlen)
 {
     return std::make_shared<DVDStringProperty>(oid, pid, userChange, propName, persName, value, maxlen);
+}
+
+std::shared_ptr<DVDPointProperty> DVDProperty::createDVDPointProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                      const QString& propName, const QString& persName,
+                                                                      QPointF point)
+{
+    return std::make_shared<DVDPointProperty>(oid, pid, userChange, propName, persName, point);
+}
+
+std::shared_ptr<DVDRectProperty> DVDProperty::createDVDRectProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                    const QString& propName, const QString& persName,
+                                                                    QRectF rect)
+{
+    return std::make_shared<DVDRectProperty>(oid, pid, userChange, propName, persName, rect);
 }

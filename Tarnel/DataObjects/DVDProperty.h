@@ -12,6 +12,8 @@
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/DVDPropertyP.h"
 
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -57,6 +59,8 @@ class DVDFloatProperty;
 class DVDSizeProperty;
 class DVDDurationProperty;
 class DVDStringProperty;
+class DVDPointProperty;
+class DVDRectProperty;
 
 class DVDProperty : public DVDPropertyP, public std::enable_shared_from_this<DVDProperty> {
 public:
@@ -191,6 +195,13 @@ public:
                                                                                   const QString& propName,
                                                                                   const QString& persName,
                                                                                   const QString& value, uint8_t maxlen);
+
+    static std::shared_ptr<DVDPointProperty> createDVDPointProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                    const QString& propName, const QString& persName,
+                                                                    QPointF point);
+    static std::shared_ptr<DVDRectProperty> createDVDRectProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                  const QString& propName, const QString& persName,
+                                                                  QRectF rect);
 
 protected:
     // Reports a change message of a type that no kind takes (failed assertion) and answers false.

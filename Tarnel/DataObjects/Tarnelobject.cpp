@@ -2,6 +2,7 @@
 
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDDictionaryProperty.h"
+#include "DataObjects/DVDGeometryProperty.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDNumericProperty.h"
@@ -795,6 +796,18 @@ uint32_t Tarnelobject::addFloatInspPropertyNr(int32_t nr, float val)
 {
     return addProperty(kInspectList, DVDProperty::createDVDFloatProperty(getID(), 0, true, displayNameForNumber(nr),
                                                                          getPropertyStringWithNumber(nr), val));
+}
+
+uint32_t Tarnelobject::addPointInspPropertyNr(int32_t nr, QPointF point)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDPointProperty(getID(), 0, true, displayNameForNumber(nr),
+                                                                         getPropertyStringWithNumber(nr), point));
+}
+
+uint32_t Tarnelobject::addRectInspPropertyNr(int32_t nr, QRectF rect)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDRectProperty(getID(), 0, true, displayNameForNumber(nr),
+                                                                        getPropertyStringWithNumber(nr), rect));
 }
 
 // ---- Validity ----

@@ -223,6 +223,8 @@ public:
     uint32_t addDurationInspPropertyNr(int32_t nr, uint64_t val);
     uint32_t addEditableDurationInspPropertyNr(int32_t nr, uint64_t val);
     uint32_t addFloatInspPropertyNr(int32_t nr, float val);
+    uint32_t addPointInspPropertyNr(int32_t nr, QPointF point);
+    uint32_t addRectInspPropertyNr(int32_t nr, QRectF rect);
 
     // ---- Validity ----
     bool isValid() const { return flag(kIsLocalValid); }

@@ -2,6 +2,7 @@
 
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageDispatcher.h"
+#include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/Tarnelobject.h"
 #include "Runtime/MainThread.h"
 
@@ -18,6 +19,8 @@ DVDProject::DVDProject() = default;
 DVDProject::~DVDProject()
 {
     Platform::EndOfTurnQueue::instance().cancel(this);
+    if (m_DataDispatcher && m_DataDispatcher->messageListener() == m_undoManager)
+        m_DataDispatcher->setMessageListener(nullptr);
     if (m_disk)
         m_disk->updateObjectStatus(Tarnelobject::kStatusDeleted);
     m_disk.reset();
@@ -45,6 +48,25 @@ void DVDProject::buildDispatchersWithProjectBase(DVDOID base)
     m_DataDispatcher->addColleque(app, DVDMakeBroadcastOID(0, kDVDApplicationDispatcherGroup));
     app->addColleque(m_DataDispatcher, dataBase);
     initAndRegisterWithID(m_DataDispatcher, dataBase + kDVDProjectObjectSerial);
+    m_undoManager = DVDUndoManager::create(m_DataDispatcher);
+}
+
+bool DVDProject::isUndoingOrRedoing() const
+{
+    return m_undoingOrRedoing || (m_undoManager && m_undoManager->isUndoingOrRedoing());
+}
+
+void DVDProject::setLoading(bool on)
+{
+    if (on == m_loading)
+        return;
+    m_loading = on;
+    if (m_undoManager) {
+        if (on)
+            m_undoManager->stopUndoRecording();
+        else
+            m_undoManager->resumeUndoRecording();
+    }
 }
 
 DVDMessageClient* DVDProject::getObjectPtr(DVDOID oid) const

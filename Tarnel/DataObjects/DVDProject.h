@@ -13,6 +13,7 @@
 #include <memory>
 
 class DVDMessageDispatcher;
+class DVDUndoManager;
 class Tarnelobject;
 
 class DVDProject : public DVDMessageClient {
@@ -29,6 +30,8 @@ public:
     void buildDispatchersWithProjectBase(DVDOID base);
 
     const std::shared_ptr<DVDMessageDispatcher>& getDataDispatcher() const { return m_DataDispatcher; }
+    // The project's undo manager, the listener of its data dispatcher.
+    DVDUndoManager* getUndoManager() const { return m_undoManager.get(); }
     DVDMessageClient* getObjectPtr(DVDOID oid) const;
     // The data object registered under oid, none when absent or not a data object.
     Tarnelobject* getObjectByID(DVDOID oid) const;
@@ -40,9 +43,10 @@ public:
     // ---- State questions ----
     bool isLoadingOrImporting() const { return m_loading || m_importing; }
     bool isImportingProject() const { return m_importing; }
-    bool isUndoingOrRedoing() const { return m_undoingOrRedoing; }
+    bool isUndoingOrRedoing() const;
     bool isUndoingRedoingOrLoading() const { return isLoadingOrImporting() || isUndoingOrRedoing(); }
-    void setLoading(bool on) { m_loading = on; }
+    // Loading suspends undo recording for its duration.
+    void setLoading(bool on);
     void setImportingProject(bool on) { m_importing = on; }
     void setUndoingOrRedoing(bool on) { m_undoingOrRedoing = on; }
 
@@ -60,6 +64,7 @@ public:
 
 private:
     std::shared_ptr<DVDMessageDispatcher> m_DataDispatcher;
+    std::shared_ptr<DVDUndoManager> m_undoManager;
     std::shared_ptr<Tarnelobject> m_disk;
     Tarnelobject* m_lastDecoded = nullptr;
     uint32_t m_validityChanges = 0;

@@ -7,7 +7,6 @@
 #include "ModelTestSupport.h"
 #include "Runtime/NotificationCenter.h"
 
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -423,30 +422,27 @@ TEST(Tarnelobject, SizeChangesPropagateToTheParent)
 
 TEST(Tarnelobject, DeferredRecalculationRunsOncePerTurn)
 {
-    TestApplication app;
     ProjectFixture f;
     auto item = f.addItem("a");
-    int turnOneRecalcs = -1;
-    QTimer::singleShot(0, [&] {
-        for (int i = 0; i < 25; ++i) {
-            item->recalcSizeAfterEventLoop();
-            item->recalcDurationAfterEventLoop();
-        }
-        EXPECT_TRUE(item->isSizeRecalculationPending());
-        EXPECT_EQ(item->sizeRecalcs, 0);
-        // After the recalculations of this turn (order 2000), before the turn ends.
-        Platform::EndOfTurnQueue::instance().perform([&] { turnOneRecalcs = item->sizeRecalcs; }, 2500);
-        QTimer::singleShot(0, [&] {
-            item->recalcSizeAfterEventLoop(); // a new turn asks again
-            Platform::EndOfTurnQueue::instance().perform([] { QCoreApplication::quit(); }, 3000);
-        });
-    });
-    app.app()->exec();
     Platform::EndOfTurnQueue::instance().drain();
-    EXPECT_EQ(turnOneRecalcs, 1);
-    EXPECT_EQ(item->sizeRecalcs, 2);
+    // One turn: many requests, then the end of the turn.
+    for (int i = 0; i < 25; ++i) {
+        item->recalcSizeAfterEventLoop();
+        item->recalcDurationAfterEventLoop();
+    }
+    EXPECT_TRUE(item->isSizeRecalculationPending());
+    EXPECT_EQ(item->sizeRecalcs, 0);
+    int seenAfterRecalcOrder = -1; // later work of the same turn sees it done
+    Platform::EndOfTurnQueue::instance().perform([&] { seenAfterRecalcOrder = item->sizeRecalcs; }, 2500);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(seenAfterRecalcOrder, 1);
+    EXPECT_EQ(item->sizeRecalcs, 1);
     EXPECT_EQ(item->durationRecalcs, 1);
     EXPECT_FALSE(item->isSizeRecalculationPending());
+    // The next turn asks again.
+    item->recalcSizeAfterEventLoop();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(item->sizeRecalcs, 2);
 }
 
 TEST(Tarnelobject, NoDeferredWorkReachesAnUnregisteredObject)

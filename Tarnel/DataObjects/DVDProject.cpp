@@ -1,0 +1,111 @@
+#include "DataObjects/DVDProject.h"
+
+#include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDMessageDispatcher.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/Tarnelobject.h"
+#include "Runtime/MainThread.h"
+
+#include <atomic>
+
+namespace {
+// The validity refresh runs with the size and duration recalculations.
+constexpr int kValidityRefreshOrder = 2000;
+const QString kValidityRefreshKey = QStringLiteral("validityRefresh");
+} // namespace
+
+DVDProject::DVDProject() = default;
+
+DVDProject::~DVDProject()
+{
+    Platform::EndOfTurnQueue::instance().cancel(this);
+    if (m_DataDispatcher && m_DataDispatcher->messageListener() == m_undoManager)
+        m_DataDispatcher->setMessageListener(nullptr);
+    if (m_disk)
+        m_disk->updateObjectStatus(Tarnelobject::kStatusDeleted);
+    m_disk.reset();
+}
+
+std::shared_ptr<DVDProject> DVDProject::createProject()
+{
+    auto project = std::make_shared<DVDProject>();
+    project->buildDispatchersWithProjectBase(getNextProjID());
+    return project;
+}
+
+DVDOID DVDProject::getNextProjID()
+{
+    static std::atomic<uint16_t> counter{0};
+    const uint16_t nr = uint16_t(counter.fetch_add(1) + 1);
+    return DVDMakeOID(nr, 0, 0);
+}
+
+void DVDProject::buildDispatchersWithProjectBase(DVDOID base)
+{
+    const DVDOID dataBase = DVDMakeBroadcastOID(DVDOIDProjectPart(base), kDVDDataDispatcherGroup);
+    m_DataDispatcher = DVDMessageDispatcher::createDVDMessageDispatcher(dataBase, true);
+    const auto& app = DVDMessageDispatcher::sharedInstance();
+    m_DataDispatcher->addColleque(app, DVDMakeBroadcastOID(0, kDVDApplicationDispatcherGroup));
+    app->addColleque(m_DataDispatcher, dataBase);
+    initAndRegisterWithID(m_DataDispatcher, dataBase + kDVDProjectObjectSerial);
+    m_undoManager = DVDUndoManager::create(m_DataDispatcher);
+}
+
+bool DVDProject::isUndoingOrRedoing() const
+{
+    return m_undoingOrRedoing || (m_undoManager && m_undoManager->isUndoingOrRedoing());
+}
+
+void DVDProject::setLoading(bool on)
+{
+    if (on == m_loading)
+        return;
+    m_loading = on;
+    if (m_undoManager) {
+        if (on)
+            m_undoManager->stopUndoRecording();
+        else
+            m_undoManager->resumeUndoRecording();
+    }
+}
+
+DVDMessageClient* DVDProject::getObjectPtr(DVDOID oid) const
+{
+    return m_DataDispatcher ? m_DataDispatcher->getObjectPtr(oid) : nullptr;
+}
+
+Tarnelobject* DVDProject::getObjectByID(DVDOID oid) const
+{
+    DVDMessageClient* client = getObjectPtr(oid);
+    return client && client->isDataObject() ? static_cast<Tarnelobject*>(client) : nullptr;
+}
+
+void DVDProject::setDVDDisk(std::shared_ptr<Tarnelobject> disk)
+{
+    if (m_disk == disk)
+        return;
+    if (m_disk)
+        m_disk->updateObjectStatus(Tarnelobject::kStatusDeleted);
+    m_disk = std::move(disk);
+    if (m_disk) {
+        m_disk->updateObjectStatus(Tarnelobject::kStatusAttached);
+        m_disk->clearAllDirtyFlags();
+    }
+}
+
+void DVDProject::validityChanged()
+{
+    ++m_validityChanges;
+    // Once until it runs: the refresh itself belongs to the project's validity display.
+    Platform::EndOfTurnQueue::instance().perform([] {}, kValidityRefreshOrder, this, kValidityRefreshKey);
+}
+
+void DVDProject::targetNameChanged(DVDOID)
+{
+}
+
+bool DVDProject::handleDirectMessages(DVDMessage* message)
+{
+    // The first modification of the tree is announced here; the project's document state follows it.
+    return message && message->getMessageType() == eMESSAGE_DIRTY_FLAG_CHANGED;
+}

@@ -1,0 +1,74 @@
+// DVDProject: the owner of one open project's data — its data dispatcher, its disc tree and the
+// state questions that the data objects ask (loading, importing, undoing). This is the part of
+// the project that the object model itself needs; the disc structure, persistence and choice
+// lists build on it.
+//
+// The project is registered at its own data dispatcher as the project object (serial 1), so the
+// model can address it (dirty-flag announcements) without knowing it.
+#pragma once
+
+#include "DataObjects/DVDMessageClient.h"
+
+#include <cstdint>
+#include <memory>
+
+class DVDMessageDispatcher;
+class DVDUndoManager;
+class Tarnelobject;
+
+class DVDProject : public DVDMessageClient {
+public:
+    DVDProject();
+    ~DVDProject() override;
+
+    // A new project with its own data dispatcher (the next project number).
+    static std::shared_ptr<DVDProject> createProject();
+    // Adds one to the process-wide project counter and answers the base id with it in bits 63..48.
+    static DVDOID getNextProjID();
+    // Group 1 of base: the data dispatcher, colleague of the application dispatcher; registers the
+    // project object under base + 1.
+    void buildDispatchersWithProjectBase(DVDOID base);
+
+    const std::shared_ptr<DVDMessageDispatcher>& getDataDispatcher() const { return m_DataDispatcher; }
+    // The project's undo manager, the listener of its data dispatcher.
+    DVDUndoManager* getUndoManager() const { return m_undoManager.get(); }
+    DVDMessageClient* getObjectPtr(DVDOID oid) const;
+    // The data object registered under oid, none when absent or not a data object.
+    Tarnelobject* getObjectByID(DVDOID oid) const;
+
+    // The disc root; setting it attaches the tree (status 3) and drops the old one (status 0).
+    Tarnelobject* getDVDDisk() const { return m_disk.get(); }
+    void setDVDDisk(std::shared_ptr<Tarnelobject> disk);
+
+    // ---- State questions ----
+    bool isLoadingOrImporting() const { return m_loading || m_importing; }
+    bool isImportingProject() const { return m_importing; }
+    bool isUndoingOrRedoing() const;
+    bool isUndoingRedoingOrLoading() const { return isLoadingOrImporting() || isUndoingOrRedoing(); }
+    // Loading suspends undo recording for its duration.
+    void setLoading(bool on);
+    void setImportingProject(bool on) { m_importing = on; }
+    void setUndoingOrRedoing(bool on) { m_undoingOrRedoing = on; }
+
+    // Some object's validity changed: counted, and one deferred validity refresh is asked for.
+    void validityChanged();
+    uint32_t validityChangeCount() const { return m_validityChanges; }
+    // An object's name changed: link texts that point at it are renewed by the connection list.
+    virtual void targetNameChanged(DVDOID oid);
+
+    // The data object whose property lists an archive being read is filling.
+    Tarnelobject* getLastDecodedBaseObject() const { return m_lastDecoded; }
+    void setLastDecodedBaseObject(Tarnelobject* object) { m_lastDecoded = object; }
+
+    bool handleDirectMessages(DVDMessage* message) override;
+
+private:
+    std::shared_ptr<DVDMessageDispatcher> m_DataDispatcher;
+    std::shared_ptr<DVDUndoManager> m_undoManager;
+    std::shared_ptr<Tarnelobject> m_disk;
+    Tarnelobject* m_lastDecoded = nullptr;
+    uint32_t m_validityChanges = 0;
+    bool m_loading = false;
+    bool m_importing = false;
+    bool m_undoingOrRedoing = false;
+};

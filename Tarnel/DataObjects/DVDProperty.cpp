@@ -1,0 +1,216 @@
+#include "DataObjects/DVDProperty.h"
+
+#include "DataObjects/DVDGeometryProperty.h"
+#include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDModelAssert.h"
+#include "DataObjects/DVDNumericProperty.h"
+#include "DataObjects/DVDStringConstants_Property.h"
+#include "DataObjects/DVDStringProperty.h"
+#include "DataObjects/Tarnelobject.h"
+#include "DataObjects/Tools/DVDString.h"
+#include "Runtime/MainThread.h"
+
+namespace {
+constexpr const char* kSourceName = "DataObjects/DVDProperty";
+const QString kClearCoalescingKey = QStringLiteral("_clearCoalescingFlag:");
+} // namespace
+
+DVDProperty::DVDProperty(int32_t type, DVDOID oid, uint32_t pid, bool userChange, const QString& propName,
+                         const QString& persName, bool undoable, bool persistent, bool extended)
+    : mPropertyType(type), mObjectID(oid), mPropertyID(pid)
+{
+    mPropertyNameNumber = extended ? 0 : int32_t(findNumberOfPropertyString(persName));
+    if (mPropertyNameNumber == 0) {
+        mPropertyName = propName;
+        mPersistenceName = persName;
+    }
+    _status = uint8_t((userChange ? kUserChangeable : 0) | (undoable ? kUndoable : 0) |
+                      (persistent ? kPersistent : 0) | (extended ? kExtended : 0));
+    Tarnelobject::incrPropertyInstances();
+}
+
+DVDProperty::~DVDProperty()
+{
+    if (isCoalescing())
+        Platform::EndOfTurnQueue::instance().cancel(this);
+}
+
+QString DVDProperty::getPersistenceNameNS() const
+{
+    if (!mPersistenceName.isNull())
+        return mPersistenceName;
+    if (mPropertyNameNumber != 0)
+        return getPropertyStringWithNumber(mPropertyNameNumber);
+    return QStringLiteral("");
+}
+
+QString DVDProperty::getPropertyNameNS() const
+{
+    if (!mPropertyName.isNull())
+        return mPropertyName;
+    return localizedPropertyName(getPersistenceNameNS());
+}
+
+std::shared_ptr<DVDString> DVDProperty::getDVDStringValue() const
+{
+    const QString text = getNSStringValue();
+    return DVDString::createDVDStringNS(text, uint16_t(qMin<qsizetype>(text.size(), 0xFFFF)), true);
+}
+
+bool DVDProperty::checkMessageType(int32_t t)
+{
+    return t == eMESSAGE_CHANGE_PROPERTY_BY_ID || t == eMESSAGE_CHANGE_PROPERTY_BY_PERSNAME ||
+           t == eMESSAGE_CHANGE_SELECTED_CHILDREN_PROPERTY || t == eMESSAGE_SET_EXTPROPERTY_BY_NAME ||
+           t == eMESSAGE_SET_EXTPROPERTY_BY_ID;
+}
+
+bool DVDProperty::checkChangeMessage(const DVDMessage* msg, const char* operation) const
+{
+    if (msg && checkMessageType(msg->getMessageType()))
+        return true;
+    _TSAssertionToLog(TSAssertionObject(), nullptr, operation, kSourceName, __LINE__,
+                      QStringLiteral("Assertion failed: %s"), "false");
+    return false;
+}
+
+uint32_t DVDProperty::setValueByMessage(DVDMessage* msg, DVDMessage* ret)
+{
+    if (ret)
+        ret->appendPropertyValue(shared_from_this());
+    (void)msg;
+    return kDVDPropertyRefused;
+}
+
+void DVDProperty::setCoalescingFlag()
+{
+    if (!isCoalescAble())
+        return;
+    setBit(kCoalescing, true);
+    // The property may go away before the turn ends; its destructor cancels what targets it.
+    Platform::EndOfTurnQueue::instance().perform([this] { _clearCoalescingFlag(); }, kCoalescingClearOrder, this,
+                                                 QString());
+}
+
+std::shared_ptr<DVDProperty> DVDProperty::clone() const
+{
+    DVDModelAssertText("false", kSourceName);
+    return nullptr;
+}
+
+QString DVDProperty::description() const
+{
+    return QStringLiteral("<DVDProperty: %1> : %2 (%3)")
+        .arg(QString::number(quintptr(this), 16), getPersistenceNameNS(), getStringRepresentation());
+}
+
+// ---- Factories: the result is not coalescable ----
+
+std::shared_ptr<DVDUIntegerProperty> DVDProperty::createDVDUIntegerProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                            const QString& propName,
+                                                                            const QString& persName, uint32_t value)
+{
+    return std::make_shared<DVDUIntegerProperty>(oid, pid, userChange, propName, persName, value);
+}
+std::shared_ptr<DVDUIntegerProperty> DVDProperty::createDVDUIntegerProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                            const QString& propName,
+                                                                            const QString& persName, uint32_t value,
+                                                                            uint32_t min, uint32_t max)
+{
+    return std::make_shared<DVDUIntegerProperty>(oid, pid, userChange, propName, persName, value, min, max);
+}
+std::shared_ptr<DVDSIntegerProperty> DVDProperty::createDVDSIntegerProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                            const QString& propName,
+                                                                            const QString& persName, int32_t value)
+{
+    return std::make_shared<DVDSIntegerProperty>(oid, pid, userChange, propName, persName, value);
+}
+std::shared_ptr<DVDSIntegerProperty> DVDProperty::createDVDSIntegerProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                            const QString& propName,
+                                                                            const QString& persName, int32_t value,
+                                                                            int32_t min, int32_t max)
+{
+    return std::make_shared<DVDSIntegerProperty>(oid, pid, userChange, propName, persName, value, min, max);
+}
+std::shared_ptr<DVDULIntegerProperty> DVDProperty::createDVDULIntegerProperty(DVDOID oid, uint32_t pid,
+                                                                              bool userChange, const QString& propName,
+                                                                              const QString& persName, uint64_t value)
+{
+    return std::make_shared<DVDULIntegerProperty>(oid, pid, userChange, propName, persName, value);
+}
+std::shared_ptr<DVDULIntegerProperty> DVDProperty::createDVDULIntegerProperty(DVDOID oid, uint32_t pid,
+                                                                              bool userChange, const QString& propName,
+                                                                              const QString& persName, uint64_t value,
+                                                                              uint64_t min, uint64_t max)
+{
+    return std::make_shared<DVDULIntegerProperty>(oid, pid, userChange, propName, persName, value, min, max);
+}
+std::shared_ptr<DVDSLIntegerProperty> DVDProperty::createDVDSLIntegerProperty(DVDOID oid, uint32_t pid,
+                                                                              bool userChange, const QString& propName,
+                                                                              const QString& persName, int64_t value)
+{
+    return std::make_shared<DVDSLIntegerProperty>(oid, pid, userChange, propName, persName, value);
+}
+std::shared_ptr<DVDSLIntegerProperty> DVDProperty::createDVDSLIntegerProperty(DVDOID oid, uint32_t pid,
+                                                                              bool userChange, const QString& propName,
+                                                                              const QString& persName, int64_t value,
+                                                                              int64_t min, int64_t max)
+{
+    return std::make_shared<DVDSLIntegerProperty>(oid, pid, userChange, propName, persName, value, min, max);
+}
+std::shared_ptr<DVDFloatProperty> DVDProperty::createDVDFloatProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                      const QString& propName, const QString& persName,
+                                                                      float value)
+{
+    return std::make_shared<DVDFloatProperty>(oid, pid, userChange, propName, persName, value,
+                                              kDVDFloatPropertyDefaultMin, kDVDFloatPropertyDefaultMax);
+}
+std::shared_ptr<DVDFloatProperty> DVDProperty::createDVDFloatProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                      const QString& propName, const QString& persName,
+                                                                      float value, float min, float max)
+{
+    return std::make_shared<DVDFloatProperty>(oid, pid, userChange, propName, persName, value, min, max);
+}
+std::shared_ptr<DVDSizeProperty> DVDProperty::createDVDSizeProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                    const QString& propName, const QString& persName,
+                                                                    uint64_t value)
+{
+    return std::make_shared<DVDSizeProperty>(oid, pid, userChange, propName, persName, value);
+}
+std::shared_ptr<DVDDurationProperty> DVDProperty::createDVDDurationProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                            const QString& propName,
+                                                                            const QString& persName, uint64_t value)
+{
+    return std::make_shared<DVDDurationProperty>(oid, pid, userChange, propName, persName, value);
+}
+std::shared_ptr<DVDStringProperty> DVDProperty::createDVDStringPropertyWithNSString(DVDOID oid, uint32_t pid,
+                                                                                    bool userChange,
+                                                                                    const QString& propName,
+                                                                                    const QString& persName,
+                                                                                    const QString& value)
+{
+    const qsizetype bytes = value.toUtf8().size();
+    return std::make_shared<DVDStringProperty>(oid, pid, userChange, propName, persName, value,
+                                               uint8_t(qMin<qsizetype>(bytes, 255)));
+}
+std::shared_ptr<DVDStringProperty> DVDProperty::createDVDStringPropertyWithNSString(DVDOID oid, uint32_t pid,
+                                                                                    bool userChange,
+                                                                                    const QString& propName,
+                                                                                    const QString& persName,
+                                                                                    const QString& value, uint8_t maxlen)
+{
+    return std::make_shared<DVDStringProperty>(oid, pid, userChange, propName, persName, value, maxlen);
+}
+
+std::shared_ptr<DVDPointProperty> DVDProperty::createDVDPointProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                      const QString& propName, const QString& persName,
+                                                                      QPointF point)
+{
+    return std::make_shared<DVDPointProperty>(oid, pid, userChange, propName, persName, point);
+}
+
+std::shared_ptr<DVDRectProperty> DVDProperty::createDVDRectProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                    const QString& propName, const QString& persName,
+                                                                    QRectF rect)
+{
+    return std::make_shared<DVDRectProperty>(oid, pid, userChange, propName, persName, rect);
+}

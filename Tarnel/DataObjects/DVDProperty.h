@@ -1,0 +1,225 @@
+// DVDProperty: the base of every property kind. A property is one value of a data object, kept in
+// one of its owner's three lists (Tarnelobject); it knows its kind, its owner's id, its index in
+// the owner's list, its names and its status flags. A change arrives as a message: the property
+// converts the carried value, brings it into its domain and answers 0 (unchanged), 1 (changed) or
+// 2 (refused); on a change the answer holds the property, the old value and the new value, from
+// which notifications and undo are built.
+//
+// Properties are owned through std::shared_ptr by their owner's list; the factories hand back a
+// new property that the caller owns until it adds it.
+#pragma once
+
+#include "DataObjects/DVDObjectID.h"
+#include "DataObjects/DVDPropertyP.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class DVDMessage;
+class DVDString;
+
+enum DVDPropertyType : int32_t {
+    PROPERTYTYPE_NONE = 0,
+    PROPERTYTYPE_STRING = 1,
+    PROPERTYTYPE_ATTRIBSTRING = 2,
+    PROPERTYTYPE_TEXT = 3,
+    PROPERTYTYPE_UINTEGER = 4,
+    PROPERTYTYPE_SINTEGER = 5,
+    PROPERTYTYPE_ULINTEGER = 6,
+    PROPERTYTYPE_SLINTEGER = 7,
+    PROPERTYTYPE_SINGLECHOICE = 8,
+    PROPERTYTYPE_MULTIPLECHOICE = 9,
+    PROPERTYTYPE_FILENAME = 10,
+    PROPERTYTYPE_SIZE = 11,
+    PROPERTYTYPE_DURATION = 12,
+    PROPERTYTYPE_CHILD = 13,
+    PROPERTYTYPE_POINT = 15,
+    PROPERTYTYPE_RECT = 16,
+    PROPERTYTYPE_FLOAT = 17,
+    PROPERTYTYPE_FONT = 18,
+    PROPERTYTYPE_OIDARRAY = 20,
+    PROPERTYTYPE_DICTIONARY = 21,
+};
+
+// Results of a change by message.
+enum DVDPropertyChangeResult : uint32_t {
+    kDVDPropertyUnchanged = 0,
+    kDVDPropertyChanged = 1,
+    kDVDPropertyRefused = 2,
+};
+
+class DVDUIntegerProperty;
+class DVDSIntegerProperty;
+class DVDULIntegerProperty;
+class DVDSLIntegerProperty;
+class DVDFloatProperty;
+class DVDSizeProperty;
+class DVDDurationProperty;
+class DVDStringProperty;
+class DVDPointProperty;
+class DVDRectProperty;
+
+class DVDProperty : public DVDPropertyP, public std::enable_shared_from_this<DVDProperty> {
+public:
+    // Status bits (archived whole as one byte).
+    enum : uint8_t {
+        kUserChangeable = 1u << 0,
+        kUndoable = 1u << 1,
+        kPersistent = 1u << 2,
+        kExtended = 1u << 3,
+        kCoalescAble = 1u << 4,
+        kCoalescing = 1u << 5,
+    };
+    // End-of-turn order of the clearing of the coalescing flag.
+    static constexpr int kCoalescingClearOrder = 2000;
+
+    // The designated initialiser's work; every kind's constructor ends here.
+    DVDProperty(int32_t type, DVDOID oid, uint32_t pid, bool userChange, const QString& propName,
+                const QString& persName, bool undoable = true, bool persistent = true, bool extended = false);
+    ~DVDProperty() override;
+    DVDProperty(const DVDProperty&) = delete;
+    DVDProperty& operator=(const DVDProperty&) = delete;
+
+    // ---- DVDPropertyP ----
+    int32_t getPropertyType() const override { return mPropertyType; }
+    int32_t getPropertyNameNumber() const override { return mPropertyNameNumber; }
+    QVariant currentValueForMessage() const override { return QVariant(); }
+
+    // ---- Queries ----
+    DVDOID getObjectID() const { return mObjectID; }
+    uint32_t getPropertyID() const { return mPropertyID; }
+    // The kept persistent name; else the table name of the number; else "".
+    QString getPersistenceNameNS() const;
+    // The kept display name; else the persistent name's translation (the persistent name itself
+    // when there is none).
+    QString getPropertyNameNS() const;
+    uint8_t getStatus() const { return _status; }
+    bool isUserChangeable() const { return _status & kUserChangeable; }
+    bool isUndoable() const { return _status & kUndoable; }
+    bool isPersistent() const { return _status & kPersistent; }
+    bool isExtended() const { return _status & kExtended; }
+    bool isCoalescAble() const { return _status & kCoalescAble; }
+    bool isCoalescing() const { return _status & kCoalescing; }
+
+    // ---- Value as text ----
+    virtual QString getNSStringValue() const { return QString(); }
+    std::shared_ptr<DVDString> getDVDStringValue() const;
+    virtual QString getStringRepresentation() const { return getNSStringValue(); }
+    virtual bool setWithStringRepresentation(const QString&) { return false; }
+    // Sets the value directly (no message, no checks of user-changeability).
+    virtual bool setNSStringValue(const QString&) { return false; }
+
+    // ---- Change by message ----
+    // ret may be null. Base: answers 2 through setValueByMessage.
+    virtual uint32_t setValueByMessage(DVDMessage* msg, DVDMessage* ret);
+    uint32_t setValueByMessage(DVDMessage* msg) { return setValueByMessage(msg, nullptr); }
+    // The types that carry a new value at index 1: 2, 3, 215, 300, 302.
+    static bool checkMessageType(int32_t messageType);
+    static uint16_t getMessageDataOffset(int32_t messageType) { return checkMessageType(messageType) ? 1 : 0; }
+    // Appends the current value in the kind's answer encoding (undo takes it back from there).
+    virtual void appendValueToMessage(DVDMessage&) const {}
+    // Number of message values that the encoding uses.
+    virtual uint16_t valueCountInMessage() const { return 1; }
+
+    // ---- Flags and identity ----
+    void setObjectID(DVDOID oid) { mObjectID = oid; }
+    void setPropertyID(uint32_t pid) { mPropertyID = pid; }
+    void setUserChangeable(bool on) { setBit(kUserChangeable, on); }
+    void setUndoable(bool on) { setBit(kUndoable, on); }
+    void setPersistant(bool on) { setBit(kPersistent, on); }
+    void setExtended(bool on) { setBit(kExtended, on); }
+    void setIsCoalescAble(bool on) { setBit(kCoalescAble, on); }
+    // Sets the coalescing flag until the end of this event-loop turn (coalescable properties only).
+    void setCoalescingFlag();
+    void _clearCoalescingFlag() { setBit(kCoalescing, false); }
+    void setStatusByte(uint8_t status) { _status = status; }
+
+    // ---- Hooks ----
+    virtual bool postProcess() { return true; }
+    virtual void cleanup() {}
+    // A new property of the same kind and value; the base reports a failed assertion and answers none.
+    virtual std::shared_ptr<DVDProperty> clone() const;
+
+    // "<address> : <persistent name> (<string representation>)".
+    QString description() const;
+
+    // ---- Factories ----
+    static std::shared_ptr<DVDUIntegerProperty> createDVDUIntegerProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                          const QString& propName, const QString& persName,
+                                                                          uint32_t value);
+    static std::shared_ptr<DVDUIntegerProperty> createDVDUIntegerProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                          const QString& propName, const QString& persName,
+                                                                          uint32_t value, uint32_t min, uint32_t max);
+    static std::shared_ptr<DVDSIntegerProperty> createDVDSIntegerProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                          const QString& propName, const QString& persName,
+                                                                          int32_t value);
+    static std::shared_ptr<DVDSIntegerProperty> createDVDSIntegerProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                          const QString& propName, const QString& persName,
+                                                                          int32_t value, int32_t min, int32_t max);
+    static std::shared_ptr<DVDULIntegerProperty> createDVDULIntegerProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                            const QString& propName,
+                                                                            const QString& persName, uint64_t value);
+    static std::shared_ptr<DVDULIntegerProperty> createDVDULIntegerProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                            const QString& propName,
+                                                                            const QString& persName, uint64_t value,
+                                                                            uint64_t min, uint64_t max);
+    static std::shared_ptr<DVDSLIntegerProperty> createDVDSLIntegerProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                            const QString& propName,
+                                                                            const QString& persName, int64_t value);
+    static std::shared_ptr<DVDSLIntegerProperty> createDVDSLIntegerProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                            const QString& propName,
+                                                                            const QString& persName, int64_t value,
+                                                                            int64_t min, int64_t max);
+    static std::shared_ptr<DVDFloatProperty> createDVDFloatProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                    const QString& propName, const QString& persName,
+                                                                    float value);
+    static std::shared_ptr<DVDFloatProperty> createDVDFloatProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                    const QString& propName, const QString& persName,
+                                                                    float value, float min, float max);
+    static std::shared_ptr<DVDSizeProperty> createDVDSizeProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                  const QString& propName, const QString& persName,
+                                                                  uint64_t value);
+    static std::shared_ptr<DVDDurationProperty> createDVDDurationProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                          const QString& propName,
+                                                                          const QString& persName, uint64_t value);
+    static std::shared_ptr<DVDStringProperty> createDVDStringPropertyWithNSString(DVDOID oid, uint32_t pid,
+                                                                                  bool userChange,
+                                                                                  const QString& propName,
+                                                                                  const QString& persName,
+                                                                                  const QString& value);
+    static std::shared_ptr<DVDStringProperty> createDVDStringPropertyWithNSString(DVDOID oid, uint32_t pid,
+                                                                                  bool userChange,
+                                                                                  const QString& propName,
+                                                                                  const QString& persName,
+                                                                                  const QString& value, uint8_t maxlen);
+
+    static std::shared_ptr<DVDPointProperty> createDVDPointProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                    const QString& propName, const QString& persName,
+                                                                    QPointF point);
+    static std::shared_ptr<DVDRectProperty> createDVDRectProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                  const QString& propName, const QString& persName,
+                                                                  QRectF rect);
+
+protected:
+    // Reports a change message of a type that no kind takes (failed assertion) and answers false.
+    bool checkChangeMessage(const DVDMessage* msg, const char* operation) const;
+    // The names a copy passes on (the kept ones only).
+    const QString& keptPropertyName() const { return mPropertyName; }
+    const QString& keptPersistenceName() const { return mPersistenceName; }
+
+private:
+    void setBit(uint8_t bit, bool on) { _status = on ? uint8_t(_status | bit) : uint8_t(_status & ~bit); }
+
+    int32_t mPropertyType;
+    DVDOID mObjectID;
+    uint32_t mPropertyID;
+    QString mPropertyName;
+    QString mPersistenceName;
+    int32_t mPropertyNameNumber = 0;
+    uint8_t _status = 0;
+};
+
+using DVDPropertyPtr = std::shared_ptr<DVDProperty>;

@@ -1,0 +1,74 @@
+// DVDUndoManager: the listener of a project's data dispatcher. From the answers that changes
+// produce (property changed, extended property changed, child added, moved, deleted) it records
+// the inverse request as an undo action; undoing re-sends that request through the dispatcher and
+// the object's own answer records the opposite action. Commands that start a change open a frame,
+// so everything a command causes becomes one undo step with one name.
+#pragma once
+
+#include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDMessageDispatcher.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class KorrelUndoManager;
+
+extern const QString DVDUndoManagerDidResetNotification;
+
+class DVDUndoManager : public DVDMessageListener, public std::enable_shared_from_this<DVDUndoManager> {
+public:
+    static constexpr int kResetOrder = 2100;
+
+    explicit DVDUndoManager(DVDMessageDispatcher* dispatcher);
+    ~DVDUndoManager() override;
+    // Makes the undo manager and installs it as the dispatcher's listener.
+    static std::shared_ptr<DVDUndoManager> create(const std::shared_ptr<DVDMessageDispatcher>& dispatcher);
+
+    uint32_t checkMessage(DVDMessage* message) override;
+    void messageReturn(DVDMessage* message, uint32_t value) override;
+
+    uint32_t openUndoFrame(const QString& name = QString());
+    void closeUndoFrame(uint32_t frame);
+    void nameNextUndoFrame(const QString& name);
+
+    void stopUndoRecording() { ++mNoRecordUndoCounter; }
+    void resumeUndoRecording()
+    {
+        if (mNoRecordUndoCounter > 0)
+            --mNoRecordUndoCounter;
+    }
+    bool isRecording() const { return mNoRecordUndoCounter == 0; }
+
+    bool isUndoing() const;
+    bool isRedoing() const;
+    bool isUndoingOrRedoing() const { return isUndoing() || isRedoing(); }
+    KorrelUndoManager* getKorrelUndoManager() const { return mKorrelUndoManager.get(); }
+
+    void addComplexChangeMark();
+    void undoBySendingMessage(const DVDMessagePtr& message);
+
+    void reset();
+    void resetAfterEventLoop();
+    void freeAll();
+    void splitIfNotInFrame();
+    bool isInFrame() const { return mInFrame; }
+
+private:
+    void addAction(std::function<void()> action);
+    void recordInverse(DVDMessagePtr inverse);
+    void _addComplexMark();
+    void _sendComplexChange();
+
+    DVDMessageDispatcher* m_Dispatcher;
+    std::vector<uint32_t> mOpenFrameList;
+    bool mInFrame = false;
+    uint32_t mNextFreeFrameNumber = 1;
+    QString mNextFrameName;
+    QString mActualFrameName;
+    std::unique_ptr<KorrelUndoManager> mKorrelUndoManager;
+    bool mWillUseFrame = false;
+    bool mFrameOpen = false;
+    uint32_t mNoRecordUndoCounter = 0;
+    bool m_ComplexChangeReceived = false;
+};

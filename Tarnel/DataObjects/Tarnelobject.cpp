@@ -1,0 +1,1119 @@
+#include "DataObjects/Tarnelobject.h"
+
+#include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDDictionaryProperty.h"
+#include "DataObjects/DVDGeometryProperty.h"
+#include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDModelAssert.h"
+#include "DataObjects/DVDNumericProperty.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDStringConstants_Property.h"
+#include "DataObjects/DVDStringProperty.h"
+#include "DataObjects/Tools/DVDString.h"
+#include "Runtime/MainThread.h"
+
+#include <QRegularExpression>
+#include <atomic>
+
+namespace {
+constexpr const char* kSourceName = "DataObjects/Tarnelobject";
+const QString kRecalcSizeKey = QStringLiteral("_recalcSize:");
+const QString kRecalcDurationKey = QStringLiteral("_recalcDuration:");
+// Candidates for unique names are numbered below this bound.
+constexpr long kNameNumberBound = 99999;
+
+std::atomic<uint64_t> gInstanceCount{0};
+std::atomic<uint64_t> gPropertyInstanceCount{0};
+
+constexpr int32_t kNameNr = 101;
+constexpr int32_t kObjectTypeNr = 103;
+constexpr int32_t kSizeNr = 124;
+constexpr int32_t kDurationNr = 66;
+} // namespace
+
+Tarnelobject::Tarnelobject() = default;
+
+Tarnelobject::~Tarnelobject()
+{
+    setFlag(kBroadcastDisabled, true);
+    deleteRecursive();
+    unRegister();
+}
+
+std::shared_ptr<Tarnelobject> Tarnelobject::create(DVDProject* project, const QString& name, Tarnelobject* parent,
+                                                   bool nameEditable, bool hasSize, bool hasDuration)
+{
+    auto object = std::make_shared<Tarnelobject>();
+    if (!object->init(project, name, parent, nameEditable, hasSize, hasDuration))
+        return nullptr;
+    return object;
+}
+
+bool Tarnelobject::init(DVDProject* project, const QString& name, Tarnelobject* parent, bool nameEditable,
+                        bool hasSize, bool hasDuration)
+{
+    DVDModelAssert(project != nullptr, kSourceName);
+    if (!project || !project->getDataDispatcher())
+        return false;
+    initAndRegister(project->getDataDispatcher());
+    if (!isRegistered())
+        return false;
+
+    _dboflags = 0;
+    setFlag(kBroadcastDisabled, true);
+    setObjectStatusBits(kStatusFree);
+    setFlag(kIsNameEditable, nameEditable);
+    setFlag(kHasSize, hasSize);
+    setFlag(kHasDuration, hasDuration);
+    setFlag(kIsLocalValid, true);
+
+    m_Parent = parent;
+    m_Project = project;
+    m_inspectProperties = PropertyList::createDVDIDList();
+    m_extendedProperties = PropertyList::createDVDIDList();
+    m_childProperties = PropertyList::createDVDIDList();
+    m_realChildList = ChildList::createDVDIDList();
+
+    QString initial = name.isNull() ? QStringLiteral("1") : name;
+    if (nameEditable)
+        initial = getValidNameFromName(initial);
+
+    m_nameId = addStringInspPropertyNr(kNameNr, nameEditable, initial);
+    addStringInspPropertyNr(kObjectTypeNr, false, getClassName());
+    if (hasSize)
+        m_sizeId = addSizeInspPropertyNr(kSizeNr, 0);
+    if (hasDuration)
+        m_durationId = addDurationInspPropertyNr(kDurationNr, 0);
+    // "SelectedState" is a choice over the project's yes/no list; it joins when choice lists exist.
+
+    setFlag(kValidityIsChecked, false);
+    setFlag(kBroadcastDisabled, false);
+    incrInstances();
+    return true;
+}
+
+// ---- Life cycle ----
+
+void Tarnelobject::deleteRecursive()
+{
+    updateObjectStatus(kStatusDeleted);
+    if (m_realChildList) {
+        for (uint32_t i = 0; i < m_realChildList->count(); ++i) {
+            const std::shared_ptr<Tarnelobject> child = m_realChildList->getItem(i);
+            if (!child)
+                continue;
+            child->_preDetach(this);
+            child->deleteRecursive();
+            child->_postDetach(this);
+            child->unRegister();
+        }
+    }
+    for (auto* plist : {m_inspectProperties.get(), m_extendedProperties.get(), m_childProperties.get()}) {
+        if (!plist)
+            continue;
+        for (uint32_t i = 0; i < plist->count(); ++i)
+            if (const auto& p = plist->getItem(i))
+                p->cleanup();
+    }
+    m_inspectProperties.reset();
+    m_extendedProperties.reset();
+    m_childProperties.reset();
+    m_realChildList.reset();
+}
+
+void Tarnelobject::unRegister()
+{
+    m_Parent = nullptr;
+    m_Project = nullptr;
+    DVDMessageClient::unRegister();
+    Platform::EndOfTurnQueue::instance().cancel(this);
+    setFlag(kDelayedSize, false);
+    setFlag(kDelayedDuration, false);
+}
+
+void Tarnelobject::unRegisterRecursive()
+{
+    for (uint32_t i = 0; i < getNumChildren(); ++i)
+        if (Tarnelobject* child = getChildObj(i))
+            child->unRegisterRecursive();
+    unRegister();
+}
+
+// ---- Class identity ----
+
+QString Tarnelobject::getClassName() const
+{
+    return classNameForClassID(getClassID());
+}
+
+QString Tarnelobject::getClassPersName() const
+{
+    return persistentClassNameForClassID(getClassID());
+}
+
+int32_t Tarnelobject::getClassIDofClassWithName(const QString& name)
+{
+    if (name.isEmpty())
+        return 0;
+    const int32_t id = classIDForPersistentClassName(name);
+    return id >= 1 && id < _eLAST_CLASSID_ ? id : 0;
+}
+
+QString Tarnelobject::getClassNameOfClassWithID(int32_t classID)
+{
+    return persistentClassNameForClassID(classID);
+}
+
+// ---- Names ----
+
+QString Tarnelobject::getName() const
+{
+    const DVDProperty* p = getProperty(kInspectList, m_nameId);
+    return p ? p->getNSStringValue() : QString();
+}
+
+QString Tarnelobject::getValidNameFromName(const QString& proposed) const
+{
+    const Tarnelobject* folder = m_Parent;
+    if (!isNameEditable() || !folder || !folder->isArray())
+        return proposed;
+    if (m_Project && m_Project->isUndoingRedoingOrLoading() && !m_Project->isImportingProject())
+        return proposed;
+
+    // Small folders are asked per candidate; large ones give one set of names.
+    std::optional<QSet<QString>> taken;
+    if (folder->getNumChildren() > 5)
+        taken = folder->validationNamesAndOmitChild(this);
+    auto isFree = [&](const QString& candidate) {
+        if (taken)
+            return !taken->contains(candidate);
+        return folder->validateName(candidate, this);
+    };
+    if (isFree(proposed))
+        return proposed;
+
+    QString base = getBaseName();
+    if (base.endsWith(QLatin1String(" 1")))
+        base.chop(2);
+    QString stem = proposed;
+    {
+        int i = int(proposed.size());
+        while (i > 0 && proposed.at(i - 1).isDigit() && proposed.at(i - 1).unicode() < 128)
+            --i;
+        if (i > 1 && (proposed.at(i - 1) == QLatin1Char(' ') || proposed.at(i - 1) == QLatin1Char('-')))
+            stem = proposed.left(i - 1);
+    }
+    QString separator = QStringLiteral(" ");
+    long number = 1;
+    if (stem != base) {
+        separator = QStringLiteral("-");
+        base = stem;
+        number = 2;
+    }
+    QString candidate;
+    for (; number < kNameNumberBound; ++number) {
+        candidate = base.isEmpty() ? QString::number(number) : base + separator + QString::number(number);
+        if (isFree(candidate))
+            return candidate;
+    }
+    return candidate;
+}
+
+void Tarnelobject::setName(const QString& name)
+{
+    const QString stored = isNameEditable() ? getValidNameFromName(name) : name;
+    if (DVDProperty* p = getProperty(kInspectList, m_nameId))
+        p->setNSStringValue(stored);
+    if (m_Parent && (getObjectStatus() == kStatusDetached || getObjectStatus() == kStatusAttached))
+        m_Parent->nameOfChildChanged(getID());
+}
+
+QString Tarnelobject::getRefName() const
+{
+    return getClassPersName() + QStringLiteral(" \"") + getName() + QStringLiteral("\"");
+}
+
+bool Tarnelobject::isSelected() const
+{
+    return (getChoicePropertyValue(m_selectedId) & 0xFF) != 0;
+}
+
+// ---- Tree and project ----
+
+DVDOID Tarnelobject::getParentAsID() const
+{
+    return m_Parent ? m_Parent->getID() : 0;
+}
+
+Tarnelobject* Tarnelobject::getDVDDisk() const
+{
+    if (m_Parent)
+        return m_Parent->getDVDDisk();
+    DVDModelAssert(m_Project != nullptr, kSourceName);
+    return m_Project ? m_Project->getDVDDisk() : nullptr;
+}
+
+Tarnelobject* Tarnelobject::getParentOfType(int32_t classID) const
+{
+    for (const Tarnelobject* o = this; o; o = o->m_Parent)
+        if (o->getClassID() == classID)
+            return const_cast<Tarnelobject*>(o);
+    return nullptr;
+}
+
+DVDOID Tarnelobject::getParentIDOfType(int32_t classID) const
+{
+    const Tarnelobject* o = getParentOfType(classID);
+    return o ? o->getID() : kDVDInvalidChildOID;
+}
+
+DVDOID Tarnelobject::getParentOfTypeAsID(const std::vector<int32_t>& classIDs) const
+{
+    for (int32_t id : classIDs) {
+        const DVDOID found = getParentIDOfType(id);
+        if (found != kDVDInvalidChildOID)
+            return found;
+    }
+    return kDVDInvalidChildOID;
+}
+
+void Tarnelobject::refresh()
+{
+    nameHasChanged();
+}
+
+// ---- Children ----
+
+Tarnelobject* Tarnelobject::getChildObj(uint32_t pos) const
+{
+    return m_realChildList ? m_realChildList->getItem(pos).get() : nullptr;
+}
+
+uint32_t Tarnelobject::findChild(const Tarnelobject* child) const
+{
+    if (!m_realChildList || !child)
+        return kNotFound;
+    return m_realChildList->indexOf(child);
+}
+
+uint32_t Tarnelobject::findChildByOID(DVDOID oid) const
+{
+    for (uint32_t i = 0; i < getNumChildren(); ++i)
+        if (const Tarnelobject* c = getChildObj(i); c && c->getID() == oid)
+            return i;
+    return kNotFound;
+}
+
+uint32_t Tarnelobject::getPosOfSiblings() const
+{
+    if (!m_Parent)
+        return 0;
+    const uint32_t pos = m_Parent->findChild(this);
+    return pos == kNotFound ? 0 : pos;
+}
+
+uint32_t Tarnelobject::createAndAddChildPropertyAtPos(uint32_t pos, const std::shared_ptr<Tarnelobject>& child)
+{
+    if (!child || !m_realChildList)
+        return kNotFound;
+    child->_preAttach(this);
+    const uint32_t at = pos == kNotFound ? m_realChildList->addItem(child) : m_realChildList->insertItem(pos, child);
+    if (at != kNotFound) {
+        child->setParent(this);
+        child->updateObjectStatus(kStatusAttached);
+        child->checkName();
+        auto msg = DVDMessage::createDVDMessage(eMESSAGE_CHILD_ADDED, getID(), modelBroadcastAddress());
+        msg->appendUInt32Value(at);
+        msg->appendUInt64Value(child->getID());
+        sendMessage(msg.get());
+    }
+    child->_postAttach(this);
+    return at;
+}
+
+bool Tarnelobject::validateName(const QString& name, const Tarnelobject* child) const
+{
+    bool ownSeen = false;
+    for (uint32_t i = 0; i < getNumChildren(); ++i) {
+        const Tarnelobject* c = getChildObj(i);
+        if (!c || c->getName().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (c != child)
+            return false;
+        ownSeen = true;
+    }
+    (void)ownSeen;
+    return true;
+}
+
+std::optional<QSet<QString>> Tarnelobject::validationNamesAndOmitChild(const Tarnelobject* child) const
+{
+    QSet<QString> names;
+    for (uint32_t i = 0; i < getNumChildren(); ++i) {
+        const Tarnelobject* c = getChildObj(i);
+        if (c && c != child) {
+            const QString n = c->getName();
+            if (!n.isEmpty())
+                names.insert(n);
+        }
+    }
+    return names;
+}
+
+// ---- Status ----
+
+void Tarnelobject::updateObjectStatus(uint8_t status)
+{
+    if (status == getObjectStatus())
+        return;
+    if (m_Parent && status == kStatusAttached && m_Parent->getObjectStatus() != kStatusAttached) {
+        if (getObjectStatus() == kStatusDetached)
+            return;
+        status = kStatusDetached;
+    }
+    setObjectStatusBits(status);
+    const uint8_t forChildren = status == kStatusFree ? uint8_t(kStatusDetached) : status;
+    for (uint32_t i = 0; i < getNumChildren(); ++i)
+        if (Tarnelobject* child = getChildObj(i))
+            child->updateObjectStatus(forChildren);
+}
+
+void Tarnelobject::disableBroadcastMessagesRecursive(bool recursive)
+{
+    setFlag(kBroadcastDisabled, true);
+    if (recursive)
+        for (uint32_t i = 0; i < getNumChildren(); ++i)
+            if (Tarnelobject* child = getChildObj(i))
+                child->disableBroadcastMessagesRecursive(true);
+}
+
+void Tarnelobject::enableBroadcastMessagesRecursive(bool recursive)
+{
+    setFlag(kBroadcastDisabled, false);
+    if (recursive)
+        for (uint32_t i = 0; i < getNumChildren(); ++i)
+            if (Tarnelobject* child = getChildObj(i))
+                child->enableBroadcastMessagesRecursive(true);
+}
+
+// ---- Messaging ----
+
+DVDOID Tarnelobject::modelBroadcastAddress()
+{
+    return DVDMakeBroadcastOID(0, kDVDModelBroadcastGroupMask);
+}
+
+bool Tarnelobject::sendMessage(DVDMessage* message)
+{
+    if (!message)
+        return false;
+    if (message->isBroadcastMessage() && (!isAttached() || getIsBroadcastDisabled()))
+        return false;
+    return DVDMessageClient::sendMessage(message);
+}
+
+bool Tarnelobject::forwardMessage(DVDMessage* message, DVDOID target)
+{
+    return DVDMessageClient::forwardMessage(message, target);
+}
+
+bool Tarnelobject::handleDirectMessages(DVDMessage* m)
+{
+    if (!m)
+        return false;
+    switch (m->getMessageType()) {
+    case eMESSAGE_CHANGE_PROPERTY_BY_ID:
+        if (m->getCountValues() >= 2 && m->getValueType(0) == eDATATYPE_UINT32) {
+            if (DVDProperty* p = getProperty(kInspectList, m->getUInt32Value(0)))
+                changeProperty(p, m);
+        }
+        return true;
+    case eMESSAGE_CHANGE_PROPERTY_BY_PERSNAME:
+        if (m->getCountValues() >= 1)
+            if (DVDProperty* p = getPropertyByNameFromMessage(m))
+                changeProperty(p, m);
+        return true;
+    case eMESSAGE_FIND_CHILD_BY_ID:
+        if (m->getValueType(0) == eDATATYPE_UINT64)
+            m->appendUInt32Value(findChildByOID(m->getUInt64Value(0)));
+        return true;
+    case eMESSAGE_NUM_AND_POS_OF_SIBLINGS:
+        m->appendUInt32Value(getNumSiblings());
+        m->appendUInt32Value(getPosOfSiblings());
+        return true;
+    case eMESSAGE_SET_EXTPROPERTY_BY_NAME:
+        if (m->getValueType(0) == eDATATYPE_NSSTRING) {
+            if (DVDProperty* p = getPropertyByNameFromMessage(m)) {
+                changeExtProperty(p, m);
+                m->appendUInt32Value(p->getPropertyID());
+            } else {
+                m->appendUInt32Value(createExtendedProperty(m));
+            }
+        }
+        return true;
+    case eMESSAGE_SET_EXTPROPERTY_BY_ID:
+        if (m->getValueType(0) == eDATATYPE_UINT32)
+            if (DVDProperty* p = getProperty(kExtendedList, m->getUInt32Value(0)))
+                changeExtProperty(p, m);
+        return true;
+    case eMESSAGE_IS_VALID: m->appendBoolValue(isValid()); return true;
+    case eMESSAGE_IS_ARRAY: m->appendBoolValue(isArray()); return true;
+    case eMESSAGE_IS_DIRTY: m->appendBoolValue(isDirty()); return true;
+    case 650:
+        checkValidity();
+        m->appendBoolValue(isValid());
+        return true;
+    case 651:
+        if (m->getValueType(0) == eDATATYPE_BOOLEAN && m->getBoolValue(0))
+            checkValidityRecIfInvalid();
+        else
+            checkValidityRec();
+        m->appendBoolValue(isValid());
+        return true;
+    default: return DVDMessageClient::handleDirectMessages(m);
+    }
+}
+
+void Tarnelobject::sendAllInspectProperties(DVDMessage* request)
+{
+    if (!request || !m_inspectProperties)
+        return;
+    auto answer = request->createResponseDVDMessage(eMESSAGE_SEND_PROPERTY, getID());
+    for (uint32_t i = 0; i < m_inspectProperties->count(); ++i) {
+        const auto& p = m_inspectProperties->getItem(i);
+        if (!p)
+            continue;
+        answer->reset();
+        answer->setMessageType(eMESSAGE_SEND_PROPERTY);
+        answer->setMessageSource(getID());
+        answer->setMessageTarget(request->getMessageSource());
+        answer->appendPropertyValue(p);
+        sendMessage(answer.get());
+    }
+}
+
+void Tarnelobject::collectOIDs(std::vector<DVDOID>* list, const std::vector<DVDOID>* exceptions, bool withRefs)
+{
+    if (!list)
+        return;
+    const DVDOID own = getID();
+    if (std::find(list->begin(), list->end(), own) != list->end())
+        return;
+    if (exceptions && std::find(exceptions->begin(), exceptions->end(), own) != exceptions->end())
+        return;
+    list->push_back(own);
+    for (uint32_t i = 0; i < getNumChildren(); ++i)
+        if (Tarnelobject* child = getChildObj(i))
+            child->collectOIDs(list, exceptions, withRefs);
+}
+
+// ---- Property lists ----
+
+Tarnelobject::PropertyList* Tarnelobject::list(uint32_t number) const
+{
+    switch (number) {
+    case kInspectList: return m_inspectProperties.get();
+    case kExtendedList: return m_extendedProperties.get();
+    case kChildList: return m_childProperties.get();
+    default: return nullptr;
+    }
+}
+
+uint32_t Tarnelobject::addProperty(uint32_t number, std::shared_ptr<DVDProperty> property)
+{
+    PropertyList* l = list(number);
+    if (!l || !property)
+        return kNotFound;
+    DVDProperty* raw = property.get();
+    const uint32_t index = l->addItem(std::move(property));
+    raw->setPropertyID(index);
+    raw->setObjectID(getID());
+    return index;
+}
+
+DVDProperty* Tarnelobject::getProperty(uint32_t number, uint32_t index) const
+{
+    const PropertyList* l = list(number);
+    return l ? l->getItem(index).get() : nullptr;
+}
+
+DVDProperty* Tarnelobject::getPropertyByNameNS(uint32_t number, const QString& name) const
+{
+    const PropertyList* l = list(number);
+    if (!l || name.isNull())
+        return nullptr;
+    if (number == kInspectList) {
+        if (const int32_t nr = int32_t(findNumberOfPropertyString(name)))
+            return getPropertyByNameNr(number, nr);
+    }
+    for (uint32_t i = 0; i < l->count(); ++i) {
+        const auto& p = l->getItem(i);
+        if (!p)
+            continue;
+        const QString pname = p->getPersistenceNameNS();
+        if (!pname.isEmpty() && pname.compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    }
+    return nullptr;
+}
+
+DVDProperty* Tarnelobject::getPropertyByNameC(uint32_t number, const char* name) const
+{
+    return name ? getPropertyByNameNS(number, QString::fromUtf8(name)) : nullptr;
+}
+
+DVDProperty* Tarnelobject::getPropertyByNameNr(uint32_t number, int32_t nameNr) const
+{
+    const uint32_t index = findPropertyByNameNr(number, nameNr);
+    return index == kNotFound ? nullptr : getProperty(number, index);
+}
+
+DVDProperty* Tarnelobject::getPropertyByNameFromMessage(const DVDMessage* m) const
+{
+    if (!m)
+        return nullptr;
+    uint32_t number;
+    switch (m->getMessageType()) {
+    case eMESSAGE_CHANGE_PROPERTY_BY_PERSNAME:
+    case eMESSAGE_CHANGE_SELECTED_CHILDREN_PROPERTY: number = kInspectList; break;
+    case eMESSAGE_SET_EXTPROPERTY_BY_NAME: number = kExtendedList; break;
+    default: return nullptr;
+    }
+    switch (m->getValueType(0)) {
+    case eDATATYPE_STRING: {
+        const auto s = m->getStringValue(0);
+        return s ? getPropertyByNameNS(number, s->getStringValueNS()) : nullptr;
+    }
+    case eDATATYPE_NSSTRING: return getPropertyByNameNS(number, m->getNSStringValue(0));
+    case eDATATYPE_CHARP: return getPropertyByNameC(number, m->getCharPointerValue(0));
+    default: return nullptr;
+    }
+}
+
+uint32_t Tarnelobject::findPropertyByNameNS(uint32_t number, const QString& name) const
+{
+    const PropertyList* l = list(number);
+    if (!l || name.isNull())
+        return kNotFound;
+    for (uint32_t i = 0; i < l->count(); ++i)
+        if (const auto& p = l->getItem(i); p && p->getPersistenceNameNS().compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return kNotFound;
+}
+
+uint32_t Tarnelobject::findPropertyByNameNr(uint32_t number, int32_t nameNr) const
+{
+    const PropertyList* l = list(number);
+    if (!l || nameNr <= 0 || nameNr > kDVDLastPropertyNameNumber)
+        return kNotFound;
+    for (uint32_t i = 0; i < l->count(); ++i)
+        if (const auto& p = l->getItem(i); p && p->getPropertyNameNumber() == nameNr)
+            return i;
+    return kNotFound;
+}
+
+uint64_t Tarnelobject::getChoicePropertyValue(uint32_t index) const
+{
+    const DVDProperty* p = getProperty(kInspectList, index);
+    if (!p || p->getPropertyType() != PROPERTYTYPE_SINGLECHOICE)
+        return 0;
+    return p->currentValueForMessage().toULongLong();
+}
+
+bool Tarnelobject::changeProperty(DVDProperty* property, DVDMessage* m)
+{
+    if (!property || !m)
+        return false;
+    // The message may hold the only other reference; keep both through the change.
+    const std::shared_ptr<DVDProperty> keep = property->shared_from_this();
+    DVDMessagePtr answer = m->createResponseDVDMessage(eMESSAGE_PROPERTY_CHANGED, getID());
+    const uint32_t result = property->setValueByMessage(m, answer.get());
+    if (result == kDVDPropertyChanged) {
+        const bool isName = property->getPropertyID() == m_nameId && getProperty(kInspectList, m_nameId) == property;
+        if (isName)
+            checkName();
+        answer->setMessageTarget(modelBroadcastAddress());
+        sendMessage(answer.get());
+        if (property->isUndoable() && property->isCoalescAble())
+            property->setCoalescingFlag();
+        setDirty();
+        if (isName)
+            nameHasChanged();
+        return true;
+    }
+    if (result == kDVDPropertyRefused) {
+        answer->setMessageType(eMESSAGE_PROPERTY_CHANGE_ERROR);
+        // An anonymous sender has no address to answer to (0 would read as a broadcast).
+        if (!DVDOIDIsBroadcast(answer->getMessageTarget()))
+            sendMessage(answer.get());
+    }
+    return false;
+}
+
+bool Tarnelobject::changeExtProperty(DVDProperty* property, DVDMessage* m)
+{
+    if (!property || !m)
+        return false;
+    const std::shared_ptr<DVDProperty> keep = property->shared_from_this();
+    DVDMessagePtr answer = m->createResponseDVDMessage(eMESSAGE_EXTPROPERTY_CHANGED, getID());
+    const uint32_t result = property->setValueByMessage(m, answer.get());
+    if (result == kDVDPropertyChanged) {
+        answer->setMessageTarget(modelBroadcastAddress());
+        sendMessage(answer.get());
+        return true;
+    }
+    if (result == kDVDPropertyRefused) {
+        answer->setMessageType(eMESSAGE_PROPERTY_CHANGE_ERROR);
+        if (!DVDOIDIsBroadcast(answer->getMessageTarget()))
+            sendMessage(answer.get());
+    }
+    return false;
+}
+
+void Tarnelobject::nameHasChanged()
+{
+    if (m_Project)
+        m_Project->targetNameChanged(getID());
+}
+
+uint32_t Tarnelobject::createExtendedProperty(DVDMessage* m)
+{
+    if (!m || m->getCountValues() < 2 || m->getValueType(0) != eDATATYPE_NSSTRING ||
+        m->getValueType(1) != eDATATYPE_NSDICTIONARY)
+        return kNotFound;
+    const bool undoable = m->getValueType(2) == eDATATYPE_BOOLEAN ? m->getBoolValue(2) : true;
+    const bool persistent = m->getValueType(3) == eDATATYPE_BOOLEAN ? m->getBoolValue(3) : true;
+    return addExtendedProperty(m->getNSStringValue(0), m->getNSDictionaryValue(1), undoable, persistent);
+}
+
+uint32_t Tarnelobject::addExtendedProperty(const QString& pname, const QVariantMap& value, bool undoable,
+                                           bool persistent)
+{
+    return addProperty(kExtendedList, DVDDictionaryProperty::createDictionaryProperty(getID(), 0, pname, pname, value,
+                                                                                      undoable, persistent, true));
+}
+
+// ---- The add family ----
+
+namespace {
+QString displayNameForNumber(int32_t nr)
+{
+    const QString pname = getPropertyStringWithNumber(nr);
+    return pname.isNull() ? QString() : localizedPropertyName(pname);
+}
+} // namespace
+
+uint32_t Tarnelobject::addStringInspPropertyNr(int32_t nr, bool userChange, const QString& str)
+{
+    return addStringInspProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), userChange, str);
+}
+
+uint32_t Tarnelobject::addStringInspProperty(const QString& name, const QString& pname, bool userChange,
+                                             const QString& str)
+{
+    return addProperty(kInspectList,
+                       DVDProperty::createDVDStringPropertyWithNSString(getID(), 0, userChange, name, pname, str));
+}
+
+uint32_t Tarnelobject::addSIntegerInspPropertyNr(int32_t nr, int32_t val)
+{
+    return addSIntegerInspPropertyNr(nr, val, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+}
+
+uint32_t Tarnelobject::addSIntegerInspPropertyNr(int32_t nr, int32_t val, int32_t min, int32_t max)
+{
+    return addSIntegerInspProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), val, min, max);
+}
+
+uint32_t Tarnelobject::addSIntegerInspProperty(const QString& name, const QString& pname, int32_t val, int32_t min,
+                                               int32_t max)
+{
+    return addProperty(kInspectList,
+                       DVDProperty::createDVDSIntegerProperty(getID(), 0, true, name, pname, val, min, max));
+}
+
+uint32_t Tarnelobject::addUIntegerInspPropertyNr(int32_t nr, uint32_t val)
+{
+    return addUIntegerInspPropertyNr(nr, val, 0, std::numeric_limits<uint32_t>::max());
+}
+
+uint32_t Tarnelobject::addUIntegerInspPropertyNr(int32_t nr, uint32_t val, uint32_t min, uint32_t max)
+{
+    return addUIntegerInspProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), val, min, max);
+}
+
+uint32_t Tarnelobject::addUIntegerInspProperty(const QString& name, const QString& pname, uint32_t val, uint32_t min,
+                                               uint32_t max, bool userChange)
+{
+    return addProperty(kInspectList,
+                       DVDProperty::createDVDUIntegerProperty(getID(), 0, userChange, name, pname, val, min, max));
+}
+
+uint32_t Tarnelobject::addConstantUIntegerInspPropertyNr(int32_t nr, uint32_t val)
+{
+    return addUIntegerInspProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), val, 0,
+                                   std::numeric_limits<uint32_t>::max(), false);
+}
+
+uint32_t Tarnelobject::addULIntegerInspPropertyNr(int32_t nr, uint64_t val)
+{
+    return addULIntegerInspPropertyNr(nr, val, 0, std::numeric_limits<uint64_t>::max());
+}
+
+uint32_t Tarnelobject::addULIntegerInspPropertyNr(int32_t nr, uint64_t val, uint64_t min, uint64_t max)
+{
+    return addULIntegerInspProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), val, min, max);
+}
+
+uint32_t Tarnelobject::addULIntegerInspProperty(const QString& name, const QString& pname, uint64_t val, uint64_t min,
+                                                uint64_t max)
+{
+    return addProperty(kInspectList,
+                       DVDProperty::createDVDULIntegerProperty(getID(), 0, true, name, pname, val, min, max));
+}
+
+uint32_t Tarnelobject::addSizeInspPropertyNr(int32_t nr, uint64_t val)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDSizeProperty(getID(), 0, false, displayNameForNumber(nr),
+                                                                        getPropertyStringWithNumber(nr), val));
+}
+
+uint32_t Tarnelobject::addDurationInspPropertyNr(int32_t nr, uint64_t val)
+{
+    return addProperty(kInspectList,
+                       DVDProperty::createDVDDurationProperty(getID(), 0, false, displayNameForNumber(nr),
+                                                              getPropertyStringWithNumber(nr), val));
+}
+
+uint32_t Tarnelobject::addEditableDurationInspPropertyNr(int32_t nr, uint64_t val)
+{
+    return addProperty(kInspectList,
+                       DVDProperty::createDVDDurationProperty(getID(), 0, true, displayNameForNumber(nr),
+                                                              getPropertyStringWithNumber(nr), val));
+}
+
+uint32_t Tarnelobject::addFloatInspPropertyNr(int32_t nr, float val)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDFloatProperty(getID(), 0, true, displayNameForNumber(nr),
+                                                                         getPropertyStringWithNumber(nr), val));
+}
+
+uint32_t Tarnelobject::addPointInspPropertyNr(int32_t nr, QPointF point)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDPointProperty(getID(), 0, true, displayNameForNumber(nr),
+                                                                         getPropertyStringWithNumber(nr), point));
+}
+
+uint32_t Tarnelobject::addRectInspPropertyNr(int32_t nr, QRectF rect)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDRectProperty(getID(), 0, true, displayNameForNumber(nr),
+                                                                        getPropertyStringWithNumber(nr), rect));
+}
+
+// ---- Validity ----
+
+bool Tarnelobject::isLocalValid()
+{
+    if (!flag(kValidityIsChecked))
+        checkValidity();
+    return flag(kIsLocalValid);
+}
+
+void Tarnelobject::checkValidity()
+{
+    setFlag(kValidityIsChecked, true);
+    updateLocalValidity();
+}
+
+void Tarnelobject::setLocalValid(bool valid)
+{
+    if (valid == flag(kIsLocalValid))
+        return;
+    setFlag(kIsLocalValid, valid);
+    auto msg = DVDMessage::createDVDMessage(eMESSAGE_VALIDITY_CHANGED, getID(), modelBroadcastAddress());
+    msg->appendBoolValue(isValid());
+    sendMessage(msg.get());
+    if (m_Project)
+        m_Project->validityChanged();
+}
+
+void Tarnelobject::checkValidityRec()
+{
+    for (uint32_t i = 0; i < getNumChildren(); ++i) {
+        Tarnelobject* child = getChildObj(i);
+        DVDModelAssert(child != nullptr, kSourceName);
+        if (child)
+            child->checkValidityRec();
+    }
+    checkValidity();
+}
+
+void Tarnelobject::checkValidityRecIfInvalid()
+{
+    for (uint32_t i = 0; i < getNumChildren(); ++i) {
+        Tarnelobject* child = getChildObj(i);
+        DVDModelAssert(child != nullptr, kSourceName);
+        if (child && !child->isValid())
+            child->checkValidityRec();
+    }
+    checkValidity();
+}
+
+// ---- Modified state ----
+
+bool Tarnelobject::areChildrenDirty() const
+{
+    for (uint32_t i = 0; i < getNumChildren(); ++i)
+        if (const Tarnelobject* child = getChildObj(i); child && child->isDirty())
+            return true;
+    return false;
+}
+
+void Tarnelobject::setDirty()
+{
+    if (isLocalDirty() || !isAttached())
+        return;
+    const bool wasDirty = isDirty();
+    setFlag(kIsLocalModified, true);
+    if (!wasDirty) {
+        auto msg = DVDMessage::createDVDMessage(eMESSAGE_DIRTY_FLAG_CHANGED, getID(),
+                                                DVDMakeOID(0, kDVDDataDispatcherGroup, kDVDProjectObjectSerial));
+        msg->appendBoolValue(true);
+        sendMessage(msg.get());
+    }
+}
+
+void Tarnelobject::clearAllDirtyFlags()
+{
+    setFlag(kIsLocalModified, false);
+    for (uint32_t i = 0; i < getNumChildren(); ++i)
+        if (Tarnelobject* child = getChildObj(i))
+            child->clearAllDirtyFlags();
+}
+
+// ---- Size and duration ----
+
+uint64_t Tarnelobject::getSize() const
+{
+    if (!hasSize())
+        return 0;
+    const DVDProperty* p = getProperty(kInspectList, m_sizeId);
+    return p ? p->currentValueForMessage().toULongLong() : 0;
+}
+
+uint64_t Tarnelobject::getDuration() const
+{
+    if (!hasDuration())
+        return 0;
+    const DVDProperty* p = getProperty(kInspectList, m_durationId);
+    return p ? p->currentValueForMessage().toULongLong() : 0;
+}
+
+void Tarnelobject::setSize(uint64_t size)
+{
+    setSize(size, !(m_Project && m_Project->isLoadingOrImporting()));
+}
+
+void Tarnelobject::setDuration(uint64_t duration)
+{
+    setDuration(duration, !(m_Project && m_Project->isLoadingOrImporting()));
+}
+
+void Tarnelobject::setSize(uint64_t size, bool recalcParent)
+{
+    setSizeOrDuration(m_sizeId, PROPERTYTYPE_SIZE, size, recalcParent, true);
+}
+
+void Tarnelobject::setDuration(uint64_t duration, bool recalcParent)
+{
+    setSizeOrDuration(m_durationId, PROPERTYTYPE_DURATION, duration, recalcParent, false);
+}
+
+void Tarnelobject::setSizeOrDuration(uint32_t index, int32_t expectedType, uint64_t value, bool recalcParent,
+                                     bool size)
+{
+    DVDProperty* p = getProperty(kInspectList, index);
+    if (!p)
+        return; // an object without the property keeps answering 0
+    DVDModelAssert(p->getPropertyType() == expectedType, kSourceName);
+    auto* numeric = dynamic_cast<DVDNumericProperty<uint64_t, PROPERTYTYPE_SIZE>*>(p);
+    auto* duration = dynamic_cast<DVDNumericProperty<uint64_t, PROPERTYTYPE_DURATION>*>(p);
+    auto* ulong = dynamic_cast<DVDNumericProperty<uint64_t, PROPERTYTYPE_ULINTEGER>*>(p);
+    const uint64_t current = p->currentValueForMessage().toULongLong();
+    if (current == value)
+        return;
+    if (numeric)
+        numeric->setValue(value);
+    else if (duration)
+        duration->setValue(value);
+    else if (ulong)
+        ulong->setValue(value);
+    else
+        p->setNSStringValue(QString::number(value));
+    auto msg = DVDMessage::createDVDMessage(eMESSAGE_PROPERTY_CHANGED, getID(), modelBroadcastAddress());
+    msg->appendPropertyValue(p->shared_from_this());
+    sendMessage(msg.get());
+    setDirty();
+    if (recalcParent && m_Parent) {
+        if (size)
+            m_Parent->recalcSize();
+        else
+            m_Parent->recalcDuration();
+    }
+}
+
+void Tarnelobject::recalcSize()
+{
+    if (hasSize())
+        recalcSize_recalcParent(!(m_Project && m_Project->isLoadingOrImporting()));
+}
+
+void Tarnelobject::recalcDuration()
+{
+    recalcDuration_recalcParent(!(m_Project && m_Project->isLoadingOrImporting()));
+}
+
+void Tarnelobject::recalcSizeRec()
+{
+    for (uint32_t i = 0; i < getNumChildren(); ++i) {
+        Tarnelobject* child = getChildObj(i);
+        DVDModelAssert(child != nullptr, kSourceName);
+        if (child)
+            child->recalcSizeRec();
+    }
+    recalcSize_recalcParent(false);
+}
+
+void Tarnelobject::recalcDurationRec()
+{
+    for (uint32_t i = 0; i < getNumChildren(); ++i) {
+        Tarnelobject* child = getChildObj(i);
+        DVDModelAssert(child != nullptr, kSourceName);
+        if (child)
+            child->recalcDurationRec();
+    }
+    recalcDuration();
+}
+
+void Tarnelobject::recalcSize_recalcChildren(bool recalcParent)
+{
+    for (uint32_t i = 0; i < getNumChildren(); ++i)
+        if (Tarnelobject* child = getChildObj(i))
+            child->recalcSize_recalcChildren(false);
+    recalcSize_recalcParent(recalcParent);
+}
+
+void Tarnelobject::recalcSizeAfterEventLoop()
+{
+    if (flag(kDelayedSize))
+        return;
+    setFlag(kDelayedSize, true);
+    // unRegister cancels what targets this object, so the raw pointer never outlives it.
+    Platform::EndOfTurnQueue::instance().perform([this] { _recalcSize(); }, kRecalcOrder, this, kRecalcSizeKey);
+}
+
+void Tarnelobject::recalcDurationAfterEventLoop()
+{
+    if (flag(kDelayedDuration))
+        return;
+    setFlag(kDelayedDuration, true);
+    Platform::EndOfTurnQueue::instance().perform([this] { _recalcDuration(); }, kRecalcOrder, this,
+                                                 kRecalcDurationKey);
+}
+
+void Tarnelobject::_recalcSize()
+{
+    setFlag(kDelayedSize, false);
+    if (getObjectStatus() != kStatusDeleted)
+        recalcSize();
+}
+
+void Tarnelobject::_recalcDuration()
+{
+    setFlag(kDelayedDuration, false);
+    if (getObjectStatus() != kStatusDeleted)
+        recalcDuration();
+}
+
+// ---- Debugging ----
+
+QString Tarnelobject::description() const
+{
+    QString text = QStringLiteral("<%1: %2 0x%3> with %4 inspector properties:\n")
+                       .arg(getClassPersName())
+                       .arg(getName())
+                       .arg(QString::number(getID(), 16))
+                       .arg(getMaxCountOfInspectProperties());
+    if (m_inspectProperties)
+        for (uint32_t i = 0; i < m_inspectProperties->count(); ++i)
+            if (const auto& p = m_inspectProperties->getItem(i))
+                text += QStringLiteral("\t%1\n").arg(p->description());
+    return text;
+}
+
+uint32_t Tarnelobject::degug_getNumOfObjectsRec() const
+{
+    uint32_t n = 1;
+    for (uint32_t i = 0; i < getNumChildren(); ++i)
+        if (const Tarnelobject* c = getChildObj(i))
+            n += c->degug_getNumOfObjectsRec();
+    return n;
+}
+
+uint32_t Tarnelobject::degug_getNumOfPropertiesRec() const
+{
+    uint32_t n = getMaxCountOfInspectProperties();
+    for (uint32_t i = 0; i < getNumChildren(); ++i)
+        if (const Tarnelobject* c = getChildObj(i))
+            n += c->degug_getNumOfPropertiesRec();
+    return n;
+}
+
+uint32_t Tarnelobject::listSizeRec(uint32_t number) const
+{
+    const PropertyList* l = list(number);
+    uint32_t n = l ? 4 * l->count() : 0;
+    for (uint32_t i = 0; i < getNumChildren(); ++i)
+        if (const Tarnelobject* c = getChildObj(i))
+            n += c->listSizeRec(number);
+    return n;
+}
+
+uint32_t Tarnelobject::degug_sizeRec() const
+{
+    return degug_sizeOfInstancesWOPropertiesRec() + degug_sizeOfInspectPropertiesRec() +
+           degug_sizeOfExtendedPropertiesRec() + degug_sizeOfChildPropertiesRec();
+}
+
+uint32_t Tarnelobject::getMaxCountOfInspectProperties() const
+{
+    return m_inspectProperties ? m_inspectProperties->count() : 0;
+}
+
+// ---- Instantiation counts ----
+
+void Tarnelobject::beginMeasureInstances()
+{
+    gInstanceCount = 0;
+    gPropertyInstanceCount = 0;
+}
+
+void Tarnelobject::incrInstances()
+{
+    ++gInstanceCount;
+}
+
+void Tarnelobject::incrPropertyInstances()
+{
+    ++gPropertyInstanceCount;
+}
+
+uint64_t Tarnelobject::instanceCount()
+{
+    return gInstanceCount;
+}
+
+uint64_t Tarnelobject::propertyInstanceCount()
+{
+    return gPropertyInstanceCount;
+}

@@ -1,0 +1,335 @@
+// Tarnelobject: the base of every project data object (the disc, its folders, tracks, menus,
+// assets, ...). It is a message client registered at its project's data dispatcher under a 64-bit
+// id and keeps three property lists (inspect, extended, child), an ordered child list, a parent
+// link, the owning project and a flag word with its attachment status, validity, modified state
+// and pending recalculations.
+//
+// Ownership: the object owns its lists, the properties in them and its children (shared_ptr). The
+// links to the parent and to the project are non-owning and are cleared by unRegister. Objects are
+// made with std::make_shared and then init(...); a failed registration makes init answer false.
+//
+// Attachment status: 0 deleted, 1 free, 2 detached (in a subtree whose root is not attached),
+// 3 attached (part of the project's live tree). Only attached objects broadcast and become dirty,
+// so building, loading, copying and deleting subtrees posts no notifications.
+//
+// Everything here belongs to the main thread.
+#pragma once
+
+#include "DataObjects/DVDMessageClient.h"
+#include "DataObjects/Tools/DVDIDList.h"
+
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class DVDMessage;
+class DVDProject;
+class DVDProperty;
+
+class Tarnelobject : public DVDMessageClient {
+public:
+    enum ObjectStatus : uint8_t {
+        kStatusDeleted = 0,
+        kStatusFree = 1,
+        kStatusDetached = 2,
+        kStatusAttached = 3,
+    };
+    enum PropertyListNumber : uint32_t {
+        kInspectList = 0,
+        kExtendedList = 1,
+        kChildList = 2,
+    };
+    // "None" for indexes and positions.
+    static constexpr uint32_t kNotFound = 0xFFFFFFFFu;
+    // End-of-turn order of the deferred size and duration recalculations.
+    static constexpr int kRecalcOrder = 2000;
+
+    using PropertyList = DVDIDList<DVDProperty>;
+    using ChildList = DVDIDList<Tarnelobject>;
+
+    Tarnelobject();
+    ~Tarnelobject() override;
+
+    // The designated initialiser: registers at the project's data dispatcher, sets the flags,
+    // names the object (a missing name becomes "1"; a name-editable one is made unique among the
+    // parent folder's children) and creates "Name", "ObjectType" and, when asked, "Size" and
+    // "Duration". False when registration failed.
+    bool init(DVDProject* project, const QString& name, Tarnelobject* parent, bool nameEditable, bool hasSize,
+              bool hasDuration);
+    bool init(DVDProject* project, const QString& name, Tarnelobject* parent, bool nameEditable, bool hasSize)
+    {
+        return init(project, name, parent, nameEditable, hasSize, hasSize);
+    }
+    // make_shared + init; none when registration fails.
+    static std::shared_ptr<Tarnelobject> create(DVDProject* project, const QString& name, Tarnelobject* parent,
+                                                bool nameEditable, bool hasSize, bool hasDuration);
+
+    // ---- Life cycle ----
+    // Sets status 0 on the subtree, deletes every child (hooks around it, then unRegister), cleans
+    // and drops the property lists and the child list.
+    virtual void deleteRecursive();
+    // Drops parent and project, leaves the dispatcher, cancels deferred work for this object.
+    virtual void unRegister();
+    void unRegisterRecursive();
+    virtual void removeReferencesExcept(DVDOID) {}
+
+    // ---- Class identity ----
+    bool isDataObject() const override { return true; }
+    int32_t getClassID() const override { return 0; }
+    DVDOID getParentID() const override { return getParentAsID(); }
+    QString getClassName() const;
+    QByteArray getClassNameC() const { return getClassName().toUtf8(); }
+    QString getClassPersName() const;
+    QByteArray getClassPersNameC() const { return getClassPersName().toUtf8(); }
+    // The name from which default and unique names are formed.
+    virtual QString getBaseName() const { return getClassName(); }
+    // 1..70 for a persistent class name (exact); 0 for none.
+    static int32_t getClassIDofClassWithName(const QString& name);
+    static QString getClassNameOfClassWithID(int32_t classID);
+
+    // ---- Names ----
+    QString getName() const;
+    QByteArray getNameC() const { return getName().toUtf8(); }
+    virtual QString getPersName() const { return getName(); }
+    void setName(const QString& name);
+    void checkName() { setName(getName()); }
+    QString getValidNameFromName(const QString& proposed) const;
+    QString getRefName() const;
+    QString getRelRefName() const { return getRefName(); }
+    QString getShortRelRefName() const { return getShortRelRefName(99999); }
+    virtual QString getShortRelRefName(uint32_t) const { return getName(); }
+    bool isSelected() const;
+
+    // ---- Tree and project ----
+    Tarnelobject* getParent() const { return m_Parent; }
+    void setParent(Tarnelobject* parent) { m_Parent = parent; }
+    DVDProject* getProject() const { return m_Project; }
+    DVDOID getParentAsID() const;
+    virtual Tarnelobject* getDVDDisk() const;
+    // The first ancestor id of one of the class ids, in list order; all ones when none.
+    DVDOID getParentOfTypeAsID(const std::vector<int32_t>& classIDs) const;
+    Tarnelobject* getParentOfType(int32_t classID) const; // the object itself or the nearest ancestor
+    DVDOID getParentIDOfType(int32_t classID) const;      // all ones when none
+    virtual void refresh();
+
+    // ---- Children (the parts of the child list every object has) ----
+    uint32_t getNumChildren() const { return m_realChildList ? m_realChildList->count() : 0; }
+    Tarnelobject* getChildObj(uint32_t pos) const;
+    uint32_t findChild(const Tarnelobject* child) const;
+    uint32_t findChildByOID(DVDOID oid) const;
+    uint32_t getNumSiblings() const { return m_Parent ? m_Parent->getNumChildren() : 0; }
+    uint32_t getPosOfSiblings() const;
+    // Inserts child at pos (all ones or past the end: appends): hooks, parent link, status 3
+    // (attached under an attached parent, else detached), unique name, message 206. Answers the
+    // position, all ones on failure.
+    virtual uint32_t createAndAddChildPropertyAtPos(uint32_t pos, const std::shared_ptr<Tarnelobject>& child);
+    uint32_t createAndAddChildProperty(const std::shared_ptr<Tarnelobject>& child)
+    {
+        return createAndAddChildPropertyAtPos(kNotFound, child);
+    }
+    virtual void nameOfChildChanged(DVDOID) {}
+    // Whether name is free for child among this object's children (ignoring case).
+    virtual bool validateName(const QString& name, const Tarnelobject* child) const;
+    // The names of all children except child (exact); none when the object offers no such set.
+    virtual std::optional<QSet<QString>> validationNamesAndOmitChild(const Tarnelobject* child) const;
+
+    // Hooks around insertion and removal, called on the child with the parent.
+    virtual void _preAttach(Tarnelobject*) {}
+    virtual void _postAttach(Tarnelobject*) {}
+    virtual void _preDetach(Tarnelobject*) {}
+    virtual void _postDetach(Tarnelobject*) {}
+
+    // ---- Status and flags ----
+    uint8_t getObjectStatus() const { return uint8_t((_dboflags >> 1) & 3u); }
+    void updateObjectStatus(uint8_t status);
+    bool isAttached() const { return getObjectStatus() == kStatusAttached; }
+    bool isArray() const { return flag(kIsArray); }
+    bool isNameEditable() const { return flag(kIsNameEditable); }
+    bool hasSize() const { return flag(kHasSize); }
+    bool hasDuration() const { return flag(kHasDuration); }
+    bool getIsBroadcastDisabled() const { return flag(kBroadcastDisabled); }
+    void disableBroadcastMessagesRecursive(bool recursive);
+    void enableBroadcastMessagesRecursive(bool recursive);
+    uint16_t getFlagWord() const { return _dboflags; }
+
+    // ---- Messaging ----
+    // Directed messages always go; broadcasts only from attached objects that may broadcast.
+    bool sendMessage(DVDMessage* message);
+    bool forwardMessage(DVDMessage* message, DVDOID target);
+    bool handleDirectMessages(DVDMessage* message) override;
+    void sendAllInspectProperties(DVDMessage* request);
+
+    // ---- Subtree ids ----
+    void collectOIDs(std::vector<DVDOID>* list) { collectOIDs(list, nullptr, false); }
+    void collectOIDs(std::vector<DVDOID>* list, const std::vector<DVDOID>* exceptions)
+    {
+        collectOIDs(list, exceptions, false);
+    }
+    void collectOIDs(std::vector<DVDOID>* list, const std::vector<DVDOID>* exceptions, bool withRefs);
+
+    // ---- Property lists ----
+    const std::shared_ptr<PropertyList>& getInspectProperties() const { return m_inspectProperties; }
+    const std::shared_ptr<PropertyList>& getExtendedProperties() const { return m_extendedProperties; }
+    const std::shared_ptr<PropertyList>& getChildProperties() const { return m_childProperties; }
+    const std::shared_ptr<ChildList>& getRealChildProperties() const { return m_realChildList; }
+    void setInspectProperties(std::shared_ptr<PropertyList> list) { m_inspectProperties = std::move(list); }
+    void setExtendedProperties(std::shared_ptr<PropertyList> list) { m_extendedProperties = std::move(list); }
+    void setRealChildProperties(std::shared_ptr<ChildList> list) { m_realChildList = std::move(list); }
+
+    uint32_t addProperty(uint32_t list, std::shared_ptr<DVDProperty> property);
+    DVDProperty* getProperty(uint32_t list, uint32_t index) const;
+    DVDProperty* getNthProperty(uint32_t, uint32_t index) const { return getProperty(kInspectList, index); }
+    DVDProperty* getPropertyByNameNS(uint32_t list, const QString& name) const;
+    DVDProperty* getPropertyByNameC(uint32_t list, const char* name) const;
+    DVDProperty* getPropertyByNameNr(uint32_t list, int32_t nameNr) const;
+    DVDProperty* getPropertyByNameFromMessage(const DVDMessage* message) const;
+    uint32_t findPropertyByNameNS(uint32_t list, const QString& name) const;
+    uint32_t findPropertyByNameNr(uint32_t list, int32_t nameNr) const;
+    uint64_t getChoicePropertyValue(uint32_t index) const;
+
+    // A change request applied to an inspect property: answer 4 broadcast on a change (5 back to
+    // the sender on a refusal), coalescing, dirty state and name handling. True when it changed.
+    virtual bool changeProperty(DVDProperty* property, DVDMessage* message);
+    // The same for an extended property, answer type 301, without the side effects.
+    bool changeExtProperty(DVDProperty* property, DVDMessage* message);
+    void nameHasChanged();
+    // An extended dictionary property from a request: [0] the persistent name, [1] a dictionary,
+    // optionally [2] undoable and [3] persistent (booleans, default true). Answers its index or
+    // all ones; nothing is broadcast.
+    uint32_t createExtendedProperty(DVDMessage* message);
+    uint32_t addExtendedProperty(const QString& pname, const QVariantMap& value, bool undoable, bool persistent);
+
+    // The "add" family: number forms look up the persistent and display names of a property-name
+    // number; each answers the new inspect property's index, all ones when it was not added.
+    uint32_t addStringInspPropertyNr(int32_t nr, bool userChange, const QString& str);
+    uint32_t addStringInspProperty(const QString& name, const QString& pname, bool userChange, const QString& str);
+    uint32_t addSIntegerInspPropertyNr(int32_t nr, int32_t val);
+    uint32_t addSIntegerInspPropertyNr(int32_t nr, int32_t val, int32_t min, int32_t max);
+    uint32_t addSIntegerInspProperty(const QString& name, const QString& pname, int32_t val, int32_t min, int32_t max);
+    uint32_t addUIntegerInspPropertyNr(int32_t nr, uint32_t val);
+    uint32_t addUIntegerInspPropertyNr(int32_t nr, uint32_t val, uint32_t min, uint32_t max);
+    uint32_t addUIntegerInspProperty(const QString& name, const QString& pname, uint32_t val, uint32_t min,
+                                     uint32_t max, bool userChange = true);
+    uint32_t addConstantUIntegerInspPropertyNr(int32_t nr, uint32_t val);
+    uint32_t addULIntegerInspPropertyNr(int32_t nr, uint64_t val);
+    uint32_t addULIntegerInspPropertyNr(int32_t nr, uint64_t val, uint64_t min, uint64_t max);
+    uint32_t addULIntegerInspProperty(const QString& name, const QString& pname, uint64_t val, uint64_t min,
+                                      uint64_t max);
+    uint32_t addSizeInspPropertyNr(int32_t nr, uint64_t val);
+    uint32_t addDurationInspPropertyNr(int32_t nr, uint64_t val);
+    uint32_t addEditableDurationInspPropertyNr(int32_t nr, uint64_t val);
+    uint32_t addFloatInspPropertyNr(int32_t nr, float val);
+    uint32_t addPointInspPropertyNr(int32_t nr, QPointF point);
+    uint32_t addRectInspPropertyNr(int32_t nr, QRectF rect);
+
+    // ---- Validity ----
+    bool isValid() const { return flag(kIsLocalValid); }
+    bool isLocalValid();
+    void checkValidity();
+    virtual void updateLocalValidity() {}
+    void setLocalValid(bool valid);
+    void checkValidityRec();
+    void checkValidityRecIfInvalid();
+
+    // ---- Modified state ----
+    bool isLocalDirty() const { return flag(kIsLocalModified); }
+    bool areChildrenDirty() const;
+    bool isDirty() const { return isLocalDirty() || areChildrenDirty(); }
+    void setDirty();
+    void clearAllDirtyFlags();
+
+    // ---- Size and duration ----
+    uint64_t getSize() const;
+    uint64_t getDuration() const;
+    void setSize(uint64_t size);
+    void setDuration(uint64_t duration);
+    void setSize(uint64_t size, bool recalcParent);
+    void setDuration(uint64_t duration, bool recalcParent);
+    void recalcSize();
+    void recalcDuration();
+    // Hooks: compute and store with setSize/setDuration(value, recalcParent). The base does nothing.
+    virtual void recalcSize_recalcParent(bool) {}
+    virtual void recalcDuration_recalcParent(bool) {}
+    void recalcSizeRec();
+    void recalcDurationRec();
+    void recalcSize_recalcChildren(bool recalcParent);
+    // One recalculation at the end of this event-loop turn, however often it is asked for.
+    void recalcSizeAfterEventLoop();
+    void recalcDurationAfterEventLoop();
+    void _recalcSize();
+    void _recalcDuration();
+    void assetFinishedParsing() { recalcSize(); }
+    void setHasSize(bool on) { setFlag(kHasSize, on); }
+    void setHasDuration(bool on) { setFlag(kHasDuration, on); }
+    bool isSizeRecalculationPending() const { return flag(kDelayedSize); }
+    bool isDurationRecalculationPending() const { return flag(kDelayedDuration); }
+
+    // ---- Debugging ----
+    QString description() const;
+    uint32_t degug_getNumOfObjectsRec() const;
+    uint32_t degug_getNumOfPropertiesRec() const;
+    uint32_t degug_sizeOfInstancesWOPropertiesRec() const { return 64 * degug_getNumOfObjectsRec(); }
+    uint32_t degug_sizeOfInspectPropertiesRec() const { return listSizeRec(kInspectList); }
+    uint32_t degug_sizeOfExtendedPropertiesRec() const { return listSizeRec(kExtendedList); }
+    uint32_t degug_sizeOfChildPropertiesRec() const { return listSizeRec(kChildList); }
+    uint32_t degug_sizeRec() const;
+    uint32_t getMaxCountOfInspectProperties() const;
+    uint32_t getCountOfVisibleProperties() const { return getMaxCountOfInspectProperties(); }
+
+    // ---- Instantiation counts ----
+    static void beginMeasureInstances();
+    static void incrInstances();
+    static void incrPropertyInstances();
+    static uint64_t instanceCount();
+    static uint64_t propertyInstanceCount();
+
+    uint32_t getNameId() const { return m_nameId; }
+    uint32_t getSizeId() const { return m_sizeId; }
+    uint32_t getDurationId() const { return m_durationId; }
+
+protected:
+    enum FlagBit : uint16_t {
+        kBroadcastDisabled = 1u << 0,
+        // bits 1-2: the status
+        kIsArray = 1u << 3,
+        kIsNameEditable = 1u << 4,
+        kHasSize = 1u << 5,
+        kHasDuration = 1u << 6,
+        kIsLocalValid = 1u << 7,
+        kValidityIsChecked = 1u << 8,
+        kIsLocalModified = 1u << 9,
+        kDelayedDuration = 1u << 10,
+        kDelayedSize = 1u << 11,
+    };
+    bool flag(uint16_t bit) const { return (_dboflags & bit) != 0; }
+    void setFlag(uint16_t bit, bool on) { _dboflags = on ? uint16_t(_dboflags | bit) : uint16_t(_dboflags & ~bit); }
+    void setObjectStatusBits(uint8_t status) { _dboflags = uint16_t((_dboflags & ~0x6u) | ((status & 3u) << 1)); }
+    void setFlagWord(uint16_t flags) { _dboflags = uint16_t(flags & 0x1FFFu); }
+    void setIsArray(bool on) { setFlag(kIsArray, on); }
+
+    // The broadcast address of the own project's model (group mask 3).
+    static DVDOID modelBroadcastAddress();
+    PropertyList* list(uint32_t number) const;
+
+private:
+    uint32_t listSizeRec(uint32_t number) const;
+    void setSizeOrDuration(uint32_t index, int32_t expectedType, uint64_t value, bool recalcParent, bool size);
+
+    std::shared_ptr<PropertyList> m_inspectProperties;
+    std::shared_ptr<PropertyList> m_extendedProperties;
+    std::shared_ptr<PropertyList> m_childProperties;
+    std::shared_ptr<ChildList> m_realChildList;
+    Tarnelobject* m_Parent = nullptr;
+    DVDProject* m_Project = nullptr;
+    uint32_t m_nameId = kNotFound;
+    uint32_t m_sizeId = kNotFound;
+    uint32_t m_durationId = kNotFound;
+    uint32_t m_selectedId = kNotFound;
+    uint16_t _dboflags = 0;
+};
+
+using TarnelobjectPtr = std::shared_ptr<Tarnelobject>;

@@ -1,0 +1,235 @@
+#include "DataObjects/DVDGeometryProperty.h"
+#include "DataObjects/DVDNumericProperty.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
+
+#include "DataObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+// A project with the undo manager as its dispatcher's listener and a few items with properties
+// of every numeric and geometric kind.
+class UndoFixture {
+public:
+    UndoFixture()
+    {
+        project = DVDProject::createProject();
+        disk = TestItem::makeFolder(project.get(), "Disc");
+        project->setDVDDisk(disk);
+        for (int i = 0; i < 4; ++i) {
+            auto item = TestItem::make(project.get(), QStringLiteral("Item %1").arg(i), disk.get(), true, false);
+            disk->createAndAddChildProperty(item);
+            item->addUIntegerInspProperty("U", "U", 0, 0, 1000);
+            item->addSIntegerInspProperty("S", "S", 0, -500, 500);
+            item->addFloatInspPropertyNr(0, 0.f);
+            item->addPointInspPropertyNr(0, QPointF(0, 0));
+            item->addRectInspPropertyNr(0, QRectF(0, 0, 1, 1));
+            items.push_back(item);
+        }
+        undo = project->getUndoManager();
+        korrel = undo->getKorrelUndoManager();
+        korrel->removeAllActions(); // building the tree is not a user's step
+    }
+    ~UndoFixture() { Platform::EndOfTurnQueue::instance().drain(); }
+
+    // Every object of the tree with every inspect property's saved text.
+    QStringList dump() const
+    {
+        QStringList out;
+        dumpInto(disk.get(), out, 0);
+        return out;
+    }
+    static void dumpInto(const Tarnelobject* o, QStringList& out, int depth)
+    {
+        QString line = QString(depth, QLatin1Char(' ')) + QString::number(o->getID(), 16);
+        for (uint32_t i = 0; i < o->getMaxCountOfInspectProperties(); ++i)
+            line += QStringLiteral(" | ") + o->getProperty(0, i)->getStringRepresentation();
+        out << line;
+        for (uint32_t i = 0; i < o->getNumChildren(); ++i)
+            dumpInto(o->getChildObj(i), out, depth + 1);
+    }
+    bool send(const DVDMessagePtr& m) { return project->getDataDispatcher()->sendMessage(m.get()); }
+    DVDMessagePtr changeById(const Tarnelobject& o, uint32_t index)
+    {
+        auto m = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_PROPERTY_BY_ID, 0, o.getID());
+        m->appendUInt32Value(index);
+        return m;
+    }
+
+    std::shared_ptr<DVDProject> project;
+    std::shared_ptr<TestItem> disk;
+    std::vector<std::shared_ptr<TestItem>> items;
+    DVDUndoManager* undo;
+    KorrelUndoManager* korrel;
+};
+
+TEST(DVDUndoManager, OneChangeIsOneNamedStep)
+{
+    UndoFixture f;
+    auto& item = *f.items[0];
+    f.undo->nameNextUndoFrame("Set U");
+    auto m = f.changeById(item, 2);
+    m->appendUInt32Value(42);
+    f.send(m);
+    EXPECT_FALSE(f.undo->isInFrame());
+    ASSERT_EQ(f.korrel->undoCount(), 1u);
+    EXPECT_EQ(f.korrel->undoActionName(), "Set U");
+    f.korrel->undo();
+    EXPECT_EQ(item.getProperty(0, 2)->getStringRepresentation(), "0");
+    EXPECT_EQ(f.korrel->redoCount(), 1u);
+    EXPECT_EQ(f.korrel->redoActionName(), "Set U");
+    f.korrel->redo();
+    EXPECT_EQ(item.getProperty(0, 2)->getStringRepresentation(), "42");
+    EXPECT_EQ(f.korrel->undoCount(), 1u);
+}
+
+TEST(DVDUndoManager, NestedFrames)
+{
+    UndoFixture f;
+    const uint32_t outer = f.undo->openUndoFrame("Outer");
+    const uint32_t inner = f.undo->openUndoFrame();
+    EXPECT_EQ(inner, outer + 1);
+    auto m = f.changeById(*f.items[0], 2);
+    m->appendUInt32Value(1);
+    f.send(m);
+    f.undo->closeUndoFrame(inner);
+    EXPECT_TRUE(f.undo->isInFrame());
+    auto m2 = f.changeById(*f.items[1], 2);
+    m2->appendUInt32Value(2);
+    f.send(m2);
+    f.undo->closeUndoFrame(outer);
+    EXPECT_FALSE(f.undo->isInFrame());
+    EXPECT_EQ(f.korrel->undoCount(), 1u);
+    EXPECT_EQ(f.korrel->undoActionName(), "Outer");
+
+    // Closing the outer frame first also removes the inner one.
+    const uint32_t a = f.undo->openUndoFrame();
+    f.undo->openUndoFrame();
+    f.undo->closeUndoFrame(a);
+    EXPECT_FALSE(f.undo->isInFrame());
+}
+
+TEST(DVDUndoManager, RecordingCanBeSuspended)
+{
+    UndoFixture f;
+    auto change = [&](uint32_t v) {
+        auto m = f.changeById(*f.items[0], 2);
+        m->appendUInt32Value(v);
+        f.send(m);
+    };
+    f.undo->stopUndoRecording();
+    f.undo->stopUndoRecording();
+    f.undo->resumeUndoRecording();
+    change(1);
+    EXPECT_EQ(f.korrel->undoCount(), 0u);
+    f.undo->resumeUndoRecording();
+    f.undo->resumeUndoRecording(); // stays at 0
+    change(2);
+    EXPECT_EQ(f.korrel->undoCount(), 1u);
+    f.project->setLoading(true);
+    change(3);
+    f.project->setLoading(false);
+    EXPECT_EQ(f.korrel->undoCount(), 1u);
+}
+
+TEST(DVDUndoManager, WhatIsNotRecorded)
+{
+    UndoFixture f;
+    auto& item = *f.items[0];
+    item.getProperty(0, 2)->setUndoable(false);
+    auto m = f.changeById(item, 2);
+    m->appendUInt32Value(5);
+    f.send(m);
+    EXPECT_EQ(f.korrel->undoCount(), 0u);
+
+    // A coalescable property records only the first change of a turn.
+    DVDProperty* s = item.getProperty(0, 3);
+    s->setIsCoalescAble(true);
+    for (int v : {1, 2, 3}) {
+        auto c = f.changeById(item, 3);
+        c->appendSInt32Value(v);
+        f.send(c);
+    }
+    EXPECT_EQ(f.korrel->undoCount(), 1u); // frames that recorded nothing leave no step
+    f.korrel->undo();
+    EXPECT_EQ(s->getStringRepresentation(), "0");
+}
+
+TEST(DVDUndoManager, GeometryInversesCarryTheOldValues)
+{
+    UndoFixture f;
+    auto& item = *f.items[0];
+    auto p = f.changeById(item, 5);
+    p->appendFloatValue(3);
+    p->appendFloatValue(4);
+    f.send(p);
+    auto r = f.changeById(item, 6);
+    r->appendNSRectValue(QRectF(5, 6, 7, 8));
+    f.send(r);
+    f.korrel->undo();
+    f.korrel->undo();
+    EXPECT_EQ(item.getProperty(0, 5)->currentValueForMessage().toPointF(), QPointF(0, 0));
+    EXPECT_EQ(item.getProperty(0, 6)->currentValueForMessage().toRectF(), QRectF(0, 0, 1, 1));
+}
+
+// Long random sequences of changes by message; undoing them all gives back the starting tree
+// exactly, redoing them all the final tree.
+TEST(DVDUndoManager, RandomChangesUndoAndRedoExactly)
+{
+    for (unsigned seed : {1u, 7u, 2024u}) {
+        UndoFixture f;
+        std::mt19937 rng(seed);
+        const QStringList start = f.dump();
+        int steps = 0;
+        for (int i = 0; i < 90; ++i) { // within the 99 levels kept
+            auto& item = *f.items[rng() % f.items.size()];
+            const uint32_t which = rng() % 6;
+            DVDMessagePtr m;
+            switch (which) {
+            case 0:
+                m = f.changeById(item, item.getNameId());
+                m->appendNSStringValue(QStringLiteral("Name %1").arg(rng() % 5));
+                break;
+            case 1:
+                m = f.changeById(item, 2);
+                m->appendUInt32Value(rng() % 2000); // clamped at 1000
+                break;
+            case 2:
+                m = f.changeById(item, 3);
+                m->appendSInt64Value(int64_t(rng() % 2000) - 1000);
+                break;
+            case 3:
+                m = f.changeById(item, 4);
+                m->appendFloatValue(float(rng() % 100) / 4.f);
+                break;
+            case 4:
+                m = f.changeById(item, 5);
+                m->appendFloatValue(float(rng() % 10));
+                m->appendFloatValue(float(rng() % 10));
+                break;
+            default:
+                m = f.changeById(item, 6);
+                m->appendNSRectValue(QRectF(rng() % 10, rng() % 10, rng() % 10, rng() % 10));
+                break;
+            }
+            f.send(m);
+        }
+        steps = int(f.korrel->undoCount());
+        ASSERT_GT(steps, 40);
+        const QStringList end = f.dump();
+        while (f.korrel->undoCount())
+            f.korrel->undo();
+        EXPECT_EQ(f.dump().join("\n").toStdString(), start.join("\n").toStdString()) << seed;
+        // A rename that uniqueness turned back into the old name is a step that redoes nothing.
+        EXPECT_LE(int(f.korrel->redoCount()), steps);
+        EXPECT_GT(int(f.korrel->redoCount()), steps / 2);
+        while (f.korrel->redoCount())
+            f.korrel->redo();
+        EXPECT_EQ(f.dump().join("\n").toStdString(), end.join("\n").toStdString()) << seed;
+    }
+}
+
+} // namespace

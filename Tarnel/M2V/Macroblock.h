@@ -69,6 +69,15 @@ public:
     void decide(const MacroblockContext& context, const uint8_t* source, const struct MacroblockStats& stats,
                 uint8_t* average, bool fieldMotion);
 
+    // Rate-distortion refinement of the decision, run when the picture's rate-distortion flags ask for it
+    // (wantsRdopt): codes each candidate mode with a bit counter into scratch (picture pitch, 24 lines of
+    // one macroblock) and keeps the lowest distortion + lambda x bits. intraDct is the DCT type the
+    // statistics prefer. The context is unchanged on return.
+    void rdopt(const Quantizer& quantizer, const MacroblockContext& context, const uint8_t* source, uint8_t* scratch,
+               int intraDct, bool fieldMotion);
+    static bool wantsRdopt(unsigned rdFlags) { return rdFlags & (kRDDct | kRDQuant | kRDFullSearch); }
+    static constexpr unsigned kRDEstimate = 1u << 25, kRDDct = 1u << 26, kRDQuant = 1u << 27, kRDFullSearch = 1u << 28;
+
     // The prediction of the current non-intra mode: one or two 384-byte buffers (pitch 16), or the
     // co-located reference macroblock (picture pitch).
     struct Prediction {

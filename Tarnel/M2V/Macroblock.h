@@ -75,6 +75,12 @@ public:
     // statistics prefer. The context is unchanged on return.
     void rdopt(const Quantizer& quantizer, const MacroblockContext& context, const uint8_t* source, uint8_t* scratch,
                int intraDct, bool fieldMotion);
+    // Distortion estimate of the current mode from the luma blocks' quantisation error; leaves the bits in
+    // the counter's output. Stops early (no bits) once the distortion exceeds bestCost.
+    int64_t estimate_rd(const Quantizer& quantizer, MacroblockContext& context, const uint8_t* source,
+                        MacroblockWriter& counter, int64_t bestCost);
+    // Squared error of the prediction a skipped macroblock would get.
+    int64_t estimate_skip_distortion(const MacroblockContext& context, const uint8_t* source) const;
     static bool wantsRdopt(unsigned rdFlags) { return rdFlags & (kRDDct | kRDQuant | kRDFullSearch); }
     static constexpr unsigned kRDEstimate = 1u << 25, kRDDct = 1u << 26, kRDQuant = 1u << 27, kRDFullSearch = 1u << 28;
 

@@ -210,8 +210,13 @@ void Macroblock::rdopt(const Quantizer& quantizer, const MacroblockContext& cont
                 dct_type = d ? cand.dct ^ 1 : cand.dct;
                 quant = quants[qi];
                 bits = 0;
-                encode(quantizer, ctx, source, counter, scratch);
-                const int64_t D = kernels().sse_mb(source, P, scratch, P);
+                int64_t D;
+                if (flags & kRDEstimate) {
+                    D = estimate_rd(quantizer, ctx, source, counter, best);
+                } else {
+                    encode(quantizer, ctx, source, counter, scratch);
+                    D = kernels().sse_mb(source, P, scratch, P);
+                }
                 const int64_t J = D + int64_t(bits) * p.lambda;
                 // A macroblock without motion and coded blocks was coded with a zero forward vector:
                 // keep the candidate itself, whose coding repeats that.
@@ -235,6 +240,84 @@ void Macroblock::rdopt(const Quantizer& quantizer, const MacroblockContext& cont
     mb_type = bestType;
     dct_type = bestDct;
     quant = bestQuant;
+}
+
+int64_t Macroblock::estimate_skip_distortion(const MacroblockContext& context, const uint8_t* source) const
+{
+    const Kernels& k = kernels();
+    const int P = pitch();
+    if (picture->codingType == kPictureP)
+        return k.sse_mb(source, P, skip_prediction_fwd, P);
+    const int dirs = context.prev_mb_type & (kMBForward | kMBBackward);
+    if (dirs == (kMBForward | kMBBackward)) {
+        alignas(16) uint8_t average[384];
+        for (int i = 0; i < 384; ++i)
+            average[i] = uint8_t((skip_prediction_fwd[i] + skip_prediction_bwd[i] + 1) >> 1);
+        return k.sse_mb(source, P, average, 16);
+    }
+    if (dirs == kMBForward)
+        return k.sse_mb(source, P, skip_prediction_fwd, 16);
+    if (dirs == kMBBackward)
+        return k.sse_mb(source, P, skip_prediction_bwd, 16);
+    return 0;
+}
+
+int64_t Macroblock::estimate_rd(const Quantizer& quantizer, MacroblockContext& context, const uint8_t* source,
+                                MacroblockWriter& counter, int64_t bestCost)
+{
+    if (mb_type & kMBSkipped)
+        return estimate_skip_distortion(context, source);
+    const unsigned key = unsigned(mb_type * 2) | (4u << 16) | unsigned(dct_type);
+    if (key != residual_key) {
+        compute_residual(source, residual);
+        for (int b = 0; b < 4; ++b)
+            kernels().fdct(residual[b]);
+        residual_key = key;
+    }
+    alignas(16) int16_t levels[6][64];
+    BlockMask masks[6] = {};
+    int64_t distortion = 0;
+    if (mb_type & kMBIntra) {
+        for (int b = 0; b < 4; ++b)
+            distortion += quantizer.quant_intra_est_distortion(residual[b], levels[b], quant, &masks[b]);
+        if (distortion > bestCost)
+            return distortion;
+        cbp = 63;
+        if (quant != context.quant)
+            mb_type |= kMBQuant;
+    } else {
+        int error = 0, pattern = 0;
+        for (int b = 0; b < 4; ++b)
+            pattern = pattern * 2 | quantizer.quant_non_intra_est_distortion(residual[b], levels[b], quant, &masks[b], &error);
+        distortion = error;
+        if (distortion > bestCost)
+            return distortion;
+        cbp = pattern * 4;
+        if (pattern == 0 && skip_available && check_for_skip(context)) {
+            // Luma alone would skip: the chroma blocks decide.
+            int chromaError = 0, chroma = 0;
+            for (int b = 4; b < 6; ++b) {
+                kernels().fdct(residual[b]);
+                chroma = chroma * 2 | quantizer.quant_non_intra_est_distortion(residual[b], levels[b], quant, &masks[b], &chromaError);
+            }
+            // The cached residual now holds transformed chroma: only the luma key stays valid.
+            residual_key = ~0u;
+            if (chroma == 0) {
+                mb_type |= kMBSkipped;
+                return estimate_skip_distortion(context, source);
+            }
+            distortion += chromaError;
+            cbp = chroma;
+        }
+        if (cbp != 0)
+            mb_type |= kMBPattern;
+        else if (picture->codingType == kPictureP && !(mb_type & kMBForward))
+            mb_type |= kMBForward; // counted as the zero-vector macroblock encode makes of it
+        if (cbp != 0 && quant != context.quant)
+            mb_type |= kMBQuant;
+    }
+    counter.put_macroblock(context, *this, levels, masks, 4);
+    return distortion;
 }
 
 } // namespace M2V

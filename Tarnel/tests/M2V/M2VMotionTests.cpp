@@ -285,7 +285,8 @@ TEST(M2VMotion, RateDistortionDecisionLowersTheCost)
         const Result rd = run(first, second, progressive, 0x10000000);
         const Result rdAll = run(first, second, progressive, 0x1c000000);
         EXPECT_LE(rd.cost, fast.cost) << "progressive " << progressive;
-        EXPECT_LE(rdAll.cost, fast.cost) << "progressive " << progressive;
+        // With both DCT types and neighbouring quantisers the gain is clear (a few per cent here).
+        EXPECT_LT(rdAll.cost, fast.cost) << "progressive " << progressive;
         // Still pictures: the skipped candidate costs nothing and is tried first.
         const Result still = run(first, first, progressive, 0x10000000);
         const Result stillFast = run(first, first, progressive, 0);

@@ -204,7 +204,12 @@ void Macroblock::encode(const Quantizer& quantizer, MacroblockContext& ctx, cons
         }
         if (cbp == 0 && picture->codingType == kPictureP && !(mb_type & kMBForward)) {
             // A P macroblock needs either motion or coded blocks: code it with a zero forward vector.
-            // predictors[0] holds the zero-vector prediction, which is the co-located block.
+            // The zero-vector prediction is the co-located block, which the residual was taken from.
+            if (fwd_frame_mv->x != 0 || fwd_frame_mv->y != 0) {
+                const int P = pitch();
+                for (int row = 0; row < 24; ++row)
+                    std::memcpy(predictors[0] + 16 * row, skip_prediction_fwd + size_t(row) * P, 16);
+            }
             mb_type |= kMBForward;
             mb_type &= ~kMBFieldMotion;
             fwd_frame_mv->x = fwd_frame_mv->y = 0;

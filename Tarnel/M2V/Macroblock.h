@@ -69,6 +69,21 @@ public:
     void decide(const MacroblockContext& context, const uint8_t* source, const struct MacroblockStats& stats,
                 uint8_t* average, bool fieldMotion);
 
+    // Rate-distortion refinement of the decision, run when the picture's rate-distortion flags ask for it
+    // (wantsRdopt): codes each candidate mode with a bit counter into scratch (picture pitch, 24 lines of
+    // one macroblock) and keeps the lowest distortion + lambda x bits. intraDct is the DCT type the
+    // statistics prefer. The context is unchanged on return.
+    void rdopt(const Quantizer& quantizer, const MacroblockContext& context, const uint8_t* source, uint8_t* scratch,
+               int intraDct, bool fieldMotion);
+    // Distortion estimate of the current mode from the luma blocks' quantisation error; leaves the bits in
+    // the counter's output. Stops early (no bits) once the distortion exceeds bestCost.
+    int64_t estimate_rd(const Quantizer& quantizer, MacroblockContext& context, const uint8_t* source,
+                        MacroblockWriter& counter, int64_t bestCost);
+    // Squared error of the prediction a skipped macroblock would get.
+    int64_t estimate_skip_distortion(const MacroblockContext& context, const uint8_t* source) const;
+    static bool wantsRdopt(unsigned rdFlags) { return rdFlags & (kRDDct | kRDQuant | kRDFullSearch); }
+    static constexpr unsigned kRDEstimate = 1u << 25, kRDDct = 1u << 26, kRDQuant = 1u << 27, kRDFullSearch = 1u << 28;
+
     // The prediction of the current non-intra mode: one or two 384-byte buffers (pitch 16), or the
     // co-located reference macroblock (picture pitch).
     struct Prediction {

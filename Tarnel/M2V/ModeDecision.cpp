@@ -4,8 +4,11 @@
 #include "M2V/Macroblock.h"
 #include "M2V/Picture.h"
 #include "M2V/SourceBuffer.h"
+#include "M2V/VLC.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 
 namespace M2V {
@@ -120,6 +123,201 @@ void Macroblock::decide(const MacroblockContext&, const uint8_t* source, const M
         mb_type = fieldType;
         dct_type = 1;
     }
+}
+
+} // namespace M2V
+
+namespace M2V {
+
+void Macroblock::rdopt(const Quantizer& quantizer, const MacroblockContext& context, const uint8_t* source,
+                       uint8_t* scratch, int intraDct, bool fieldMotion)
+{
+    const Picture& p = *picture;
+    const int P = pitch();
+    const unsigned flags = p.rdFlags;
+    const bool interlaced = !p.progressiveFrame && !p.framePredFrameDct;
+
+    struct Candidate {
+        int type;
+        int dct;
+    };
+    Candidate list[8];
+    int count = 0;
+    auto searched = [](const FieldMVInfo* f) { return f && !(f->top_cost == 32767 && f->bottom_cost == 32767); };
+    if ((flags & kRDFullSearch) && p.codingType != kPictureI) {
+        if (p.codingType == kPictureP) {
+            if (skip_available) {
+                list[count++] = {kMBSkipped, 0};
+                list[count++] = {0, 0};
+            }
+            list[count++] = {kMBForward, 0};
+            list[count++] = {kMBIntra, intraDct};
+            if (interlaced && fieldMotion && searched(fwd_field_mv))
+                list[count++] = {kMBForward | kMBFieldMotion, 1};
+        } else {
+            const bool fwd = p.forwardReference;
+            if (fwd)
+                list[count++] = {kMBForward | kMBBackward, 0};
+            if (fwd)
+                list[count++] = {kMBForward, 0};
+            list[count++] = {kMBBackward, 0};
+            list[count++] = {kMBIntra, intraDct};
+            if (interlaced && fieldMotion) {
+                const bool f = fwd && searched(fwd_field_mv), b = searched(bwd_field_mv);
+                if (f)
+                    list[count++] = {kMBForward | kMBFieldMotion, 1};
+                if (b)
+                    list[count++] = {kMBBackward | kMBFieldMotion, 1};
+                if (f && b)
+                    list[count++] = {kMBForward | kMBBackward | kMBFieldMotion, 1};
+            }
+        }
+    } else {
+        list[count++] = {mb_type, dct_type};
+    }
+
+    // Quantisers to try: only values the picture's quantiser scale can code.
+    int quants[3];
+    int quantCount = 0;
+    if (flags & kRDQuant) {
+        const int nonLinear = p.qScaleType;
+        for (int q = std::max(quant - 2, 2); q <= std::min(quant + 2, 62); q += 2) {
+            const int legal = quantizer_scale_value(nonLinear, quantizer_scale_code(nonLinear, q));
+            if (std::find(quants, quants + quantCount, legal) == quants + quantCount)
+                quants[quantCount++] = legal;
+        }
+    }
+    if (quantCount == 0)
+        quants[quantCount++] = quant;
+
+    int bits = 0;
+    VLC<CountBits> counter(bits, p);
+    MacroblockContext ctx = context;
+    const FrameMVInfo savedForward = fwd_frame_mv ? *fwd_frame_mv : FrameMVInfo{};
+    // Coding "no motion compensation" without coded blocks replaces the forward prediction.
+    alignas(16) uint8_t savedPrediction[384];
+    std::memcpy(savedPrediction, predictors[0], sizeof(savedPrediction));
+
+    int64_t best = INT64_MAX;
+    int bestType = mb_type, bestDct = dct_type, bestQuant = quant;
+    for (int i = 0; i < count; ++i) {
+        const Candidate& cand = list[i];
+        const bool skipped = cand.type & kMBSkipped;
+        const int dctCount = !skipped && interlaced && (flags & kRDDct) ? 2 : 1;
+        for (int d = 0; d < dctCount; ++d) {
+            for (int qi = 0; qi < (skipped ? 1 : quantCount); ++qi) {
+                mb_type = cand.type;
+                dct_type = d ? cand.dct ^ 1 : cand.dct;
+                quant = quants[qi];
+                bits = 0;
+                int64_t D;
+                if (flags & kRDEstimate) {
+                    D = estimate_rd(quantizer, ctx, source, counter, best);
+                } else {
+                    encode(quantizer, ctx, source, counter, scratch);
+                    D = kernels().sse_mb(source, P, scratch, P);
+                }
+                const int64_t J = D + int64_t(bits) * p.lambda;
+                // A macroblock without motion and coded blocks was coded with a zero forward vector:
+                // keep the candidate itself, whose coding repeats that.
+                int kept = mb_type & ~(kMBPattern | kMBQuant);
+                if (!(mb_type & kMBSkipped) && !(cand.type & kMBForward) && (mb_type & kMBForward))
+                    kept = cand.type;
+                ctx = context;
+                if (fwd_frame_mv && (fwd_frame_mv->x != savedForward.x || fwd_frame_mv->y != savedForward.y)) {
+                    *fwd_frame_mv = savedForward;
+                    std::memcpy(predictors[0], savedPrediction, sizeof(savedPrediction));
+                }
+                if (J < best) {
+                    best = J;
+                    bestType = kept;
+                    bestDct = dct_type;
+                    bestQuant = quant;
+                }
+            }
+        }
+    }
+    mb_type = bestType;
+    dct_type = bestDct;
+    quant = bestQuant;
+}
+
+int64_t Macroblock::estimate_skip_distortion(const MacroblockContext& context, const uint8_t* source) const
+{
+    const Kernels& k = kernels();
+    const int P = pitch();
+    if (picture->codingType == kPictureP)
+        return k.sse_mb(source, P, skip_prediction_fwd, P);
+    const int dirs = context.prev_mb_type & (kMBForward | kMBBackward);
+    if (dirs == (kMBForward | kMBBackward)) {
+        alignas(16) uint8_t average[384];
+        for (int i = 0; i < 384; ++i)
+            average[i] = uint8_t((skip_prediction_fwd[i] + skip_prediction_bwd[i] + 1) >> 1);
+        return k.sse_mb(source, P, average, 16);
+    }
+    if (dirs == kMBForward)
+        return k.sse_mb(source, P, skip_prediction_fwd, 16);
+    if (dirs == kMBBackward)
+        return k.sse_mb(source, P, skip_prediction_bwd, 16);
+    return 0;
+}
+
+int64_t Macroblock::estimate_rd(const Quantizer& quantizer, MacroblockContext& context, const uint8_t* source,
+                                MacroblockWriter& counter, int64_t bestCost)
+{
+    if (mb_type & kMBSkipped)
+        return estimate_skip_distortion(context, source);
+    const unsigned key = unsigned(mb_type * 2) | (4u << 16) | unsigned(dct_type);
+    if (key != residual_key) {
+        compute_residual(source, residual);
+        for (int b = 0; b < 4; ++b)
+            kernels().fdct(residual[b]);
+        residual_key = key;
+    }
+    alignas(16) int16_t levels[6][64];
+    BlockMask masks[6] = {};
+    int64_t distortion = 0;
+    if (mb_type & kMBIntra) {
+        for (int b = 0; b < 4; ++b)
+            distortion += quantizer.quant_intra_est_distortion(residual[b], levels[b], quant, &masks[b]);
+        if (distortion > bestCost)
+            return distortion;
+        cbp = 63;
+        if (quant != context.quant)
+            mb_type |= kMBQuant;
+    } else {
+        int error = 0, pattern = 0;
+        for (int b = 0; b < 4; ++b)
+            pattern = pattern * 2 | quantizer.quant_non_intra_est_distortion(residual[b], levels[b], quant, &masks[b], &error);
+        distortion = error;
+        if (distortion > bestCost)
+            return distortion;
+        cbp = pattern * 4;
+        if (pattern == 0 && skip_available && check_for_skip(context)) {
+            // Luma alone would skip: the chroma blocks decide.
+            int chromaError = 0, chroma = 0;
+            for (int b = 4; b < 6; ++b) {
+                kernels().fdct(residual[b]);
+                chroma = chroma * 2 | quantizer.quant_non_intra_est_distortion(residual[b], levels[b], quant, &masks[b], &chromaError);
+            }
+            // The cached residual now holds transformed chroma: only the luma key stays valid.
+            residual_key = ~0u;
+            if (chroma == 0) {
+                mb_type |= kMBSkipped;
+                return estimate_skip_distortion(context, source);
+            }
+            distortion += chromaError;
+            cbp = chroma;
+        }
+        if (cbp != 0)
+            mb_type |= kMBPattern;
+        else if (picture->codingType == kPictureP && !(mb_type & kMBForward))
+            mb_type |= kMBForward; // counted as the zero-vector macroblock encode makes of it
+        if (cbp != 0 && quant != context.quant)
+            mb_type |= kMBQuant;
+    }
+    counter.put_macroblock(context, *this, levels, masks, 4);
+    return distortion;
 }
 
 } // namespace M2V

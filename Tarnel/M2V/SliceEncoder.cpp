@@ -14,16 +14,22 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace M2V {
 
 struct SliceEncoder::Scratch {
-    Scratch(int mbWidth, int mbHeight) : forward(mbWidth, mbHeight), backward(mbWidth, mbHeight) {}
+    Scratch(int mbWidth, int mbHeight)
+        : forward(mbWidth, mbHeight), backward(mbWidth, mbHeight), rdReconstruction(size_t(24) * 16 * mbWidth)
+    {
+    }
     L0Refine forward, backward;
     Macroblock mb;
     alignas(16) uint8_t skipFwd[384];
     alignas(16) uint8_t skipBwd[384];
     alignas(16) uint8_t average[384];
+    // Reconstructions of the rate-distortion trials: one macroblock at the picture's line pitch.
+    std::vector<uint8_t> rdReconstruction;
 };
 
 SliceEncoder* SliceEncoder::Factory::create(const PictureEncoder& owner) { return new SliceEncoder(owner); }
@@ -178,6 +184,9 @@ void SliceEncoder::runJob(Job* job)
 
             const uint8_t* src = source.macroblock(c, r);
             mb.decide(ctx, src, stats, s.average, fieldMotion);
+            if (Macroblock::wantsRdopt(picture.rdFlags))
+                mb.rdopt(*job->quantizer, ctx, src, s.rdReconstruction.data(),
+                         picture.framePredFrameDct ? 0 : stats.field_dct, fieldMotion);
             uint8_t* recon = picture.reconstruction ? picture.reconstruction->macroblock(c, r) : nullptr;
             mb.encode(*job->quantizer, ctx, src, writer, recon);
 

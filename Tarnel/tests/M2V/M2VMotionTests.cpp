@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -241,6 +242,55 @@ TEST(M2VMotion, ModeDecisionOnFlatNoisyAndMovingPictures)
             EXPECT_LE(client.intra, 11 + 9 - 1);
             EXPECT_EQ(client.skipped, 0);
         }
+    }
+}
+
+// The rate-distortion step codes every candidate and keeps the lowest SSE + lambda x bits: over a P picture
+// of moving, partly noisy content it must not end up costlier than the fast decision, and a picture that
+// equals its reference is still skipped everywhere it may be.
+TEST(M2VMotion, RateDistortionDecisionLowersTheCost)
+{
+    const int bigW = 320, bigH = 240, w = 176, h = 144;
+    const auto big = texture(bigW, bigH, 21);
+    auto first = shifted(big, bigW, w, h, 60, 40, 0, 0), second = shifted(big, bigW, w, h, 60, 40, 5, 3);
+    std::mt19937 rng(9);
+    for (int y = 48; y < 96; ++y) // a noisy band that motion cannot predict
+        for (int x = 0; x < w; ++x)
+            second[size_t(y) * w + size_t(x)] = uint8_t(std::clamp(int(second[size_t(y) * w + size_t(x)]) + int(rng() % 41) - 20, 0, 255));
+    const int q = 8, lambda = int(double(q) * q / 6.0 + 0.5);
+    struct Result {
+        int64_t cost;
+        size_t bytes;
+    };
+    auto run = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool progressive, unsigned rdFlags) {
+        EncoderParamsInternal p;
+        p.setFrameDimensions(w, h);
+        p.setProgressive(progressive);
+        p.setGopPattern(2, 1, kGopClosedIBB);
+        p.setConstantQuant(q, q, q);
+        p.setCustomRDOptMode(rdFlags);
+        M2VTest::CapturingClient client;
+        M2VTest::encodeFrames(client, p, {a, b}, 2);
+        EXPECT_EQ(client.reconstructions.size(), 2u);
+        int64_t sse = 0;
+        for (const auto& [display, recon] : client.reconstructions) {
+            const auto& source = display == 0 ? a : b;
+            for (size_t i = 0; i < source.size() && i < recon.size(); ++i)
+                sse += int64_t(source[i] - recon[i]) * (source[i] - recon[i]);
+        }
+        return Result{sse + int64_t(client.stream.size()) * 8 * lambda, client.stream.size()};
+    };
+    for (bool progressive : {true, false}) {
+        const Result fast = run(first, second, progressive, 0);
+        const Result rd = run(first, second, progressive, 0x10000000);
+        const Result rdAll = run(first, second, progressive, 0x1c000000);
+        EXPECT_LE(rd.cost, fast.cost) << "progressive " << progressive;
+        // With both DCT types and neighbouring quantisers the gain is clear (a few per cent here).
+        EXPECT_LT(rdAll.cost, fast.cost) << "progressive " << progressive;
+        // Still pictures: the skipped candidate costs nothing and is tried first.
+        const Result still = run(first, first, progressive, 0x10000000);
+        const Result stillFast = run(first, first, progressive, 0);
+        EXPECT_LE(still.bytes, stillFast.bytes) << "progressive " << progressive;
     }
 }
 

@@ -22,6 +22,7 @@ struct RoundTripCase {
     int scan;      // coefficient scan mode
     int intraVlc;
     int dcPrecision;
+    unsigned rdFlags = 0; // rate-distortion flags of the mode decision
 };
 
 class M2VRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
@@ -47,6 +48,7 @@ TEST_P(M2VRoundTrip, ReferencePicturesEqualFFmpegDecode)
     params.setCoefficientScanMode(M2V::CoefScanMode(tc.scan));
     params.setIntraVLCMode(tc.intraVlc);
     params.setIntraDCPrecision(tc.dcPrecision);
+    params.setCustomRDOptMode(tc.rdFlags);
     CapturingClient client;
     encodeFrames(client, params, frames, count);
     ASSERT_FALSE(client.stream.empty());
@@ -77,7 +79,17 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"intra_only_fine", true, 1, 1, M2V::kGopClosedIBB, 2, false, 2, 0, 0, 1, 2},
                       RoundTripCase{"IP_nonlinear_alt", false, 9, 1, M2V::kGopClosedBBI, 10, false, 3, 1, 1, 1, 1},
                       RoundTripCase{"coarse_quant", true, 15, 3, M2V::kGopOpen, 62, false, 8, 0, 0, 0, 3},
-                      RoundTripCase{"mpeg1", true, 15, 3, M2V::kGopClosedIBB, 6, true, 2, 0, 0, 0, 0}),
+                      RoundTripCase{"mpeg1", true, 15, 3, M2V::kGopClosedIBB, 6, true, 2, 0, 0, 0, 0},
+                      // Rate-distortion decisions: every candidate mode, both DCT types, neighbouring quantisers
+                      // (on the non-linear scale too), with and without B pictures.
+                      RoundTripCase{"rd_interlaced_all", false, 12, 3, M2V::kGopOpen, 6, false, 4, 0, 2, 0, 0,
+                                    0x1c000000},
+                      RoundTripCase{"rd_IP_nonlinear", false, 9, 1, M2V::kGopClosedBBI, 10, false, 3, 1, 1, 1, 1,
+                                    0x18000000},
+                      RoundTripCase{"rd_progressive_mode1", true, 15, 3, M2V::kGopClosedIBB, 4, false, 2, 0, 0, 0, 0,
+                                    0x12000000},
+                      RoundTripCase{"rd_mpeg1_quant", true, 15, 3, M2V::kGopClosedIBB, 8, true, 1, 0, 0, 0, 0,
+                                    0x18000000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

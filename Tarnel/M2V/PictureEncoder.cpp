@@ -70,6 +70,7 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
     }
 
     picture.retries = 0;
+    int stuffing = 0;
     for (;;) {
         picture.quant = rc.begin_picture(picture);
         const int q = map_to_legal_quant(picture.qScaleType, picture.quant);
@@ -103,7 +104,7 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
         }
         picture.codedBytes = coded;
         picture.meanQuant = float(double(sumQuant) / (double(picture.mbWidth) * picture.mbHeight));
-        int stuffing = 0;
+        stuffing = 0;
         if (!rc.end_picture_check(picture, stuffing))
             break;
         if (++picture.retries > 29)
@@ -115,6 +116,14 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
         if (extra.overflowed())
             throw Exception("Insufficient space in bitstream buffer to proceed");
         bs.putBytes(extra.start(), extra.byteOffset());
+    }
+    if (stuffing > 0) {
+        // Zero bytes before the next start code keep the decoder's buffer from overflowing.
+        const int bytes = (stuffing + 7) / 8;
+        static const uint8_t zeros[256] = {};
+        for (int left = bytes; left > 0; left -= 256)
+            bs.putBytes(zeros, size_t(std::min(left, 256)));
+        picture.codedBytes += bytes;
     }
     rc.end_picture_commit(picture);
     if (bs.overflowed())

@@ -33,9 +33,9 @@ public:
     // A reference to a file that exists: its path with every link resolved, and its identity.
     using FSRef = FSSpec;
 
-    // The spec of the file at path (a link is named itself, not followed). No path: -50, spec
-    // untouched. A missing file: -43, the spec names it. With resolveAlias, one level of link is
-    // followed (resolveAlias's status).
+    // The FSSpec record of the file at path (a link is named itself, not followed). No path: -50,
+    // the record untouched. A missing file: -43, the record names it. With resolveAlias, one level
+    // of link is followed (resolveAlias's status).
     static int16_t getFSSpec(FSSpec* spec, const QString& path, bool resolveAlias);
     // The same, then turned into a reference to an existing file.
     static int16_t getFSRef(FSRef* ref, const QString& path, bool resolveAlias);

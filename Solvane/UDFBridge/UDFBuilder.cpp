@@ -404,25 +404,54 @@ bool CUDFBuilder::PlaceNodeProc(CFileNode* node, void* context, int32_t, int32_t
     return true;
 }
 
-void CUDFBuilder::CreateDirectoryStructures()
+namespace {
+
+// A cancel request holds until the layout it stopped has returned.
+struct CancelReset {
+    std::atomic<bool>& flag;
+    ~CancelReset() { flag = false; }
+};
+
+} // namespace
+
+bool CUDFBuilder::BeginLayout(bool udf250)
 {
     EnsureRoot();
     mLaidOut = false;
     mLastSector = 0;
-    mParameter.SetUDF250Flag(false);
-    struct CancelReset {
-        std::atomic<bool>& flag;
-        ~CancelReset() { flag = false; }
-    } cancelReset{mCancel};
-
+    mParameter.SetUDF250Flag(udf250);
     if (mProgress)
         mProgress->Idle(1);
     InitSecondaryTrees();
-    PrepareRecords(false);
+    PrepareRecords(udf250);
     if (mCancel)
-        return;
-    MakeSortedCopies(true);
+        return false;
+    MakeSortedCopies(!udf250);
     DVDROMLayerBreakArray().clear();
+    return true;
+}
+
+bool CUDFBuilder::PlaceFiles(TCreateDirectoryStructureRecord& walk)
+{
+    if (mProgress)
+        mProgress->Idle(4);
+    if (mCancel)
+        return false;
+    if (CFileNode* first = mUDFRoot->GetFirstChild())
+        first->WalkSubtreeInDirectoryOrderDepthFirst(&CUDFBuilder::PlaceNodeProc, &walk);
+    if (mCancel)
+        return false;
+    mVideoTSBlockTotal = walk.videoTSBlockTotal;
+    if (mProgress)
+        mProgress->Idle(5);
+    return true;
+}
+
+void CUDFBuilder::CreateDirectoryStructures()
+{
+    CancelReset cancelReset{mCancel};
+    if (!BeginLayout(false))
+        return;
 
     // Path tables and ISO 9660 / Joliet directories.
     mISOPathTableSize = C9660PathTable::CalcPathTableSize(mISORoot);
@@ -457,17 +486,8 @@ void CUDFBuilder::CreateDirectoryStructures()
     root->dataStart = 3;
     root->dataStartAbsolute = 3 + P;
     walk.nextMetadataBlock = 3 + root->dataBlockCount;
-    if (mProgress)
-        mProgress->Idle(4);
-    if (mCancel)
+    if (!PlaceFiles(walk))
         return;
-    if (CFileNode* first = mUDFRoot->GetFirstChild())
-        first->WalkSubtreeInDirectoryOrderDepthFirst(&CUDFBuilder::PlaceNodeProc, &walk);
-    if (mCancel)
-        return;
-    mVideoTSBlockTotal = walk.videoTSBlockTotal;
-    if (mProgress)
-        mProgress->Idle(5);
 
     // The last sector ends a 16-sector group.
     uint32_t n = (P + walk.nextDataBlock) | 15;
@@ -513,23 +533,9 @@ void CUDFBuilder::CreateDirectoryStructures()
 
 void CUDFBuilder::CreateDirectoryStructures_UDF250()
 {
-    EnsureRoot();
-    mLaidOut = false;
-    mLastSector = 0;
-    mParameter.SetUDF250Flag(true);
-    struct CancelReset {
-        std::atomic<bool>& flag;
-        ~CancelReset() { flag = false; }
-    } cancelReset{mCancel};
-
-    if (mProgress)
-        mProgress->Idle(1);
-    InitSecondaryTrees();
-    PrepareRecords(true);
-    if (mCancel)
+    CancelReset cancelReset{mCancel};
+    if (!BeginLayout(true))
         return;
-    MakeSortedCopies(false);
-    DVDROMLayerBreakArray().clear();
     if (mProgress)
         mProgress->Idle(2);
     if (mProgress)
@@ -554,17 +560,8 @@ void CUDFBuilder::CreateDirectoryStructures_UDF250()
     root->dataStart = 3;
     root->dataStartAbsolute = P + 32 + 3;
     walk.nextMetadataBlock = 3 + root->dataBlockCount;
-    if (mProgress)
-        mProgress->Idle(4);
-    if (mCancel)
+    if (!PlaceFiles(walk))
         return;
-    if (CFileNode* first = mUDFRoot->GetFirstChild())
-        first->WalkSubtreeInDirectoryOrderDepthFirst(&CUDFBuilder::PlaceNodeProc, &walk);
-    if (mCancel)
-        return;
-    mVideoTSBlockTotal = walk.videoTSBlockTotal;
-    if (mProgress)
-        mProgress->Idle(5);
 
     mMetadataMirrorFileBlock = walk.nextDataBlock;
     mMetadataMirrorStart = ((mMetadataMirrorFileBlock + 1 + 31) / 32) * 32;

@@ -168,6 +168,9 @@ private:
     static bool CacheCheckInProc(CFileNode* node, void* context, int32_t, int32_t);
 
     void PrepareRecords(bool udf250);
+    // The steps both layouts begin and end their file placement with; false when cancelled.
+    bool BeginLayout(bool udf250);
+    bool PlaceFiles(TCreateDirectoryStructureRecord& walk);
     void MakeSortedCopies(bool withISOCopy);
     uint32_t IdentifierBlocks();
     void PlaceNode(CFileNode* node, TCreateDirectoryStructureRecord& walk);

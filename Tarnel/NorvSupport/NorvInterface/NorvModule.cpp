@@ -278,9 +278,6 @@ void NorvModule::moduleDidChangeLabel(NorvModule* module)
 
 NorvWindowController* NorvModule::windowController() const
 {
-    if (m_view && m_view->window() && m_view->window() != m_view.data())
-        if (NorvWindowController* wc = NorvWindowController::controllerOfWidget(m_view))
-            return wc;
     if (m_view)
         if (NorvWindowController* wc = NorvWindowController::controllerOfWidget(m_view))
             return wc;

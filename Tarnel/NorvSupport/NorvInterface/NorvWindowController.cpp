@@ -130,9 +130,7 @@ void NorvWindowController::installModuleView()
         m_window = window;
         window->setProperty(kControllerProperty, QVariant::fromValue(quintptr(this)));
         m_eventFilter = new WindowWatcher([this](QEvent::Type type) {
-            if (type == QEvent::Close)
-                saveFrame();
-            else if (type == QEvent::Move || type == QEvent::Resize)
+            if (type != QEvent::WindowActivate)
                 saveFrame();
             scheduleUpdate();
         });

@@ -33,33 +33,24 @@ bool ShortName(CFileNode* node, char (&out)[13])
     return true;
 }
 
-int RankVideoTS(const char* name)
+// Within one title set, tables come first, then the movie files, then the backup tables.
+// VOB and EVO rank apart so that a mixed folder still sorts deterministically.
+int RankTitleSetFile(const char* name, const char* movieExtension, int movieRank)
 {
     if (std::strlen(name) < 9)
         return 0;
     const char* tail = name + 8;
     if (std::strcmp(tail, ".IFO") == 0)
         return 1;
-    if (std::strcmp(tail, ".VOB") == 0)
-        return 2;
+    if (std::strcmp(tail, movieExtension) == 0)
+        return movieRank;
     if (std::strcmp(tail, ".BUP") == 0)
         return 4;
     return 0;
 }
 
-int RankHVDVD_TS(const char* name)
-{
-    if (std::strlen(name) < 9)
-        return 0;
-    const char* tail = name + 8;
-    if (std::strcmp(tail, ".IFO") == 0)
-        return 1;
-    if (std::strcmp(tail, ".EVO") == 0)
-        return 3;
-    if (std::strcmp(tail, ".BUP") == 0)
-        return 4;
-    return 0;
-}
+int RankVideoTS(const char* name) { return RankTitleSetFile(name, ".VOB", 2); }
+int RankHVDVD_TS(const char* name) { return RankTitleSetFile(name, ".EVO", 3); }
 
 } // namespace
 

@@ -62,6 +62,36 @@ void WidenInto(uint8_t* out, const char* text, size_t characters)
     }
 }
 
+
+// Path tables and directories are kept as one byte run and travel as whole 2048-byte sectors.
+int CopyRunToSectors(const std::vector<uint8_t>& run, uint32_t size, uint8_t** sectors)
+{
+    int count = int((size + 2047) / 2048);
+    if (!sectors)
+        return count;
+    for (int i = 0; i < count; ++i) {
+        uint32_t done = uint32_t(i) * 2048;
+        uint32_t n = std::min<uint32_t>(2048, size - done);
+        std::memcpy(sectors[i], run.data() + done, n);
+        std::memset(sectors[i] + n, 0, 2048 - n);
+    }
+    return count;
+}
+
+bool CopySectorToRun(std::vector<uint8_t>& run, uint32_t size, const uint8_t* data)
+{
+    if (size > 2048)
+        return false;
+    std::memcpy(run.data(), data, size);
+    return true;
+}
+
+void CopySectorsToRun(std::vector<uint8_t>& run, uint32_t size, uint8_t** sectors, uint32_t firstIndex)
+{
+    for (uint32_t done = 0, i = firstIndex; done < size; done += 2048, ++i)
+        std::memcpy(run.data() + done, sectors[i], std::min<uint32_t>(2048, size - done));
+}
+
 } // namespace
 
 std::string JolietNameBytes(const std::u16string& displayName)
@@ -298,37 +328,18 @@ void C9660JolietPathTable::SetValuesFromFiles(uint32_t sector, uint8_t bigEndian
 
 void C9660PathTable::GetValuesIntoBuffer(uint8_t** sectors) { GetValuesIntoBuffer0(sectors); }
 
-int C9660PathTable::GetValuesIntoBuffer0(uint8_t** sectors)
-{
-    int count = int((mTableSize + 2047) / 2048);
-    if (!sectors)
-        return count;
-    for (int i = 0; i < count; ++i) {
-        uint32_t done = uint32_t(i) * 2048;
-        uint32_t n = std::min<uint32_t>(2048, mTableSize - done);
-        std::memcpy(sectors[i], mTable.data() + done, n);
-        std::memset(sectors[i] + n, 0, 2048 - n);
-    }
-    return count;
-}
+int C9660PathTable::GetValuesIntoBuffer0(uint8_t** sectors) { return CopyRunToSectors(mTable, mTableSize, sectors); }
 
 void C9660PathTable::WriteValues(CUDFBuilder* builder)
 {
     builder->WriteMulti2048BlocksAtPos(mTable.data(), mTableSize, m_nLocation);
 }
 
-bool C9660PathTable::SetValuesFromData(const uint8_t* data)
-{
-    if (mTableSize > 2048)
-        return false;
-    std::memcpy(mTable.data(), data, mTableSize);
-    return true;
-}
+bool C9660PathTable::SetValuesFromData(const uint8_t* data) { return CopySectorToRun(mTable, mTableSize, data); }
 
 bool C9660PathTable::SetValuesFromData(uint8_t** sectors, uint32_t firstIndex)
 {
-    for (uint32_t done = 0, i = firstIndex; done < mTableSize; done += 2048, ++i)
-        std::memcpy(mTable.data() + done, sectors[i], std::min<uint32_t>(2048, mTableSize - done));
+    CopySectorsToRun(mTable, mTableSize, sectors, firstIndex);
     return true;
 }
 
@@ -483,37 +494,18 @@ void C9660JolietDirectory::SetValuesFromFiles(uint32_t sector, CUDFParameter& pa
 
 void C9660Directory::GetValuesIntoBuffer(uint8_t** sectors) { GetValuesIntoBuffer0(sectors); }
 
-int C9660Directory::GetValuesIntoBuffer0(uint8_t** sectors)
-{
-    int count = int((mRecordsSize + 2047) / 2048);
-    if (!sectors)
-        return count;
-    for (int i = 0; i < count; ++i) {
-        uint32_t done = uint32_t(i) * 2048;
-        uint32_t n = std::min<uint32_t>(2048, mRecordsSize - done);
-        std::memcpy(sectors[i], mRecords.data() + done, n);
-        std::memset(sectors[i] + n, 0, 2048 - n);
-    }
-    return count;
-}
+int C9660Directory::GetValuesIntoBuffer0(uint8_t** sectors) { return CopyRunToSectors(mRecords, mRecordsSize, sectors); }
 
 void C9660Directory::WriteValues(CUDFBuilder* builder)
 {
     builder->WriteMulti2048BlocksAtPos(mRecords.data(), mRecordsSize, mSector);
 }
 
-bool C9660Directory::SetValuesFromData(const uint8_t* data)
-{
-    if (mRecordsSize > 2048)
-        return false;
-    std::memcpy(mRecords.data(), data, mRecordsSize);
-    return true;
-}
+bool C9660Directory::SetValuesFromData(const uint8_t* data) { return CopySectorToRun(mRecords, mRecordsSize, data); }
 
 bool C9660Directory::SetValuesFromData(uint8_t** sectors, uint32_t firstIndex)
 {
-    for (uint32_t done = 0, i = firstIndex; done < mRecordsSize; done += 2048, ++i)
-        std::memcpy(mRecords.data() + done, sectors[i], std::min<uint32_t>(2048, mRecordsSize - done));
+    CopySectorsToRun(mRecords, mRecordsSize, sectors, firstIndex);
     return true;
 }
 

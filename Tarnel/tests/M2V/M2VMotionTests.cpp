@@ -188,36 +188,46 @@ TEST(M2VMotion, FieldVectorsOnInterlacedMaterial)
             std::copy(bottom.begin() + y * w, bottom.begin() + (y + 1) * w, frame.begin() + y * w);
         frames.push_back(frame);
     }
-    EncoderParamsInternal p;
-    p.setFrameDimensions(w, h);
-    p.setProgressive(false);
-    p.setGopPattern(9, 3, kGopClosedIBB);
-    p.setConstantQuant(6, 6, 6);
-    p.setMotionSearchRange(24, 24);
+    // The public default, the picture-level pipeline with vector bits (over three slice jobs, whose
+    // refinement reads neighbours across job boundaries), and the exhaustive search without field vectors.
+    for (const unsigned flags : {kMEL2Orig | kMEL0MBLoop | kMESmoothing, kMESmoothing | kMERdopt,
+                                 kMEL2Orig | kMEL0MBLoop | kMEFullSearch}) {
+        EncoderParamsInternal p;
+        p.setFrameDimensions(w, h);
+        p.setProgressive(false);
+        p.setGopPattern(9, 3, kGopClosedIBB);
+        p.setConstantQuant(6, 6, 6);
+        p.setMotionSearchRange(24, 24);
+        p.setCustomMotionEstMode(flags);
+        p.setMultiprocessorUsage(3);
 
-    class FieldClient : public M2VTest::CapturingClient {
-    public:
-        int writeEncodedData(const EncodedData& data) override
-        {
-            if (encoder && encoder->impl().currentGop())
-                for (const auto& pic : encoder->impl().currentGop()->pictures)
-                    fieldMacroblocks += pic->fieldMotionMacroblocks;
-            return CapturingClient::writeEncodedData(data);
-        }
-        int fieldMacroblocks = 0;
-    } client;
-    M2VTest::encodeFrames(client, p, frames, count);
-    EXPECT_GT(client.fieldMacroblocks, 50) << "field prediction must win on this material";
+        class FieldClient : public M2VTest::CapturingClient {
+        public:
+            int writeEncodedData(const EncodedData& data) override
+            {
+                if (encoder && encoder->impl().currentGop())
+                    for (const auto& pic : encoder->impl().currentGop()->pictures)
+                        fieldMacroblocks += pic->fieldMotionMacroblocks;
+                return CapturingClient::writeEncodedData(data);
+            }
+            int fieldMacroblocks = 0;
+        } client;
+        M2VTest::encodeFrames(client, p, frames, count);
+        if (flags & kMEFullSearch)
+            EXPECT_EQ(client.fieldMacroblocks, 0) << "no field vectors with the exhaustive search";
+        else
+            EXPECT_GT(client.fieldMacroblocks, 50) << "field prediction must win on this material, flags " << flags;
 
-    M2VTest::TempDir dir;
-    std::string errors;
-    const auto decoded = M2VTest::decode(dir, client.stream, w, h, "", &errors);
-    ASSERT_EQ(int(decoded.size()), count);
-    EXPECT_EQ(errors, "");
-    for (const auto& [display, recon] : client.reconstructions)
-        EXPECT_TRUE(recon == decoded[display]) << "picture " << display;
-    for (int i = 0; i < count; ++i)
-        EXPECT_GT(M2VTest::psnr(frames[size_t(i)], decoded[size_t(i)]), 32.0) << i;
+        M2VTest::TempDir dir;
+        std::string errors;
+        const auto decoded = M2VTest::decode(dir, client.stream, w, h, "", &errors);
+        ASSERT_EQ(int(decoded.size()), count);
+        EXPECT_EQ(errors, "");
+        for (const auto& [display, recon] : client.reconstructions)
+            EXPECT_TRUE(recon == decoded[display]) << "picture " << display << ", flags " << flags;
+        for (int i = 0; i < count; ++i)
+            EXPECT_GT(M2VTest::psnr(frames[size_t(i)], decoded[size_t(i)]), 32.0) << i << ", flags " << flags;
+    }
 }
 
 // Mode decisions of the P picture of a two-picture GOP on flat, noisy and moving content.

@@ -146,6 +146,23 @@ struct Vec {
 // Half-pel neighbours in the order they are tried (frame units: vertical steps of one row).
 constexpr Vec kHalfPelSteps[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
+// Zeroed per-thread scratch of the coarse search's SAD tables (no allocation per macroblock).
+std::vector<uint16_t>& l2Scratch(size_t n)
+{
+    thread_local std::vector<uint16_t> scratch;
+    scratch.assign(n, 0);
+    return scratch;
+}
+
+// acc[k] += |v - b[k]| for k < n.
+inline void accumulateAbsDiff(uint16_t* __restrict acc, uint8_t v, const uint8_t* __restrict b, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        const uint8_t x = b[k];
+        acc[k] = uint16_t(acc[k] + uint8_t(std::max(x, v) - std::min(x, v)));
+    }
+}
+
 void coarseVectors(const FieldMVInfo& record, int16_t v[8]) { std::memcpy(v, &record, sizeof(int16_t) * 8); }
 
 } // namespace
@@ -219,19 +236,15 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     const int np = 4 * (Lb + Rb), nq = 4 * (Ub + Db);
     const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
     // SADs of every candidate, one row of displacements at a time so that the inner loop runs over
-    // contiguous reference bytes.
-    std::vector<uint16_t> sads(size_t(np) * size_t(nq));
+    // contiguous reference bytes (byte differences, 16-bit sums: the compiler vectorises it).
+    std::vector<uint16_t>& sads = l2Scratch(size_t(np) * size_t(nq));
     for (int q = 0; q < nq; ++q) {
         uint16_t* acc = sads.data() + size_t(q) * size_t(np);
         for (int j = 0; j < 4; ++j) {
             const uint8_t* a = cur.row(4 * r + j) + 4 * c;
             const uint8_t* b = ref.row(y0 + q + j) + x0;
-            for (int i = 0; i < 4; ++i) {
-                const int v = a[i];
-                const uint8_t* bi = b + i;
-                for (int k = 0; k < np; ++k)
-                    acc[k] = uint16_t(acc[k] + std::abs(v - bi[k]));
-            }
+            for (int i = 0; i < 4; ++i)
+                accumulateAbsDiff(acc, a[i], b + i, np);
         }
     }
     const int ax = 4 * Lb + left.x, ay = 4 * Ub + left.y;
@@ -267,7 +280,7 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
     const int nq2 = nq / 2; // even q only
     // Four pairings: current top / bottom field against the candidate's top / bottom reference field rows.
-    std::vector<uint16_t> sads(size_t(4) * size_t(np) * size_t(nq2));
+    std::vector<uint16_t>& sads = l2Scratch(size_t(4) * size_t(np) * size_t(nq2));
     for (int qi = 0; qi < nq2; ++qi) {
         const int q = 2 * qi;
         uint16_t* acc[4];
@@ -276,17 +289,9 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
         for (int t = 0; t < 2; ++t) {
             const uint8_t* curField[2] = {cur.row(4 * r + 2 * t) + 4 * c, cur.row(4 * r + 2 * t + 1) + 4 * c};
             const uint8_t* refField[2] = {ref.row(y0 + q + 2 * t) + x0, ref.row(y0 + q + 2 * t + 1) + x0};
-            for (int k = 0; k < 4; ++k) {
-                const uint8_t* a = curField[k & 1];
-                const uint8_t* b = refField[k >> 1];
-                uint16_t* dst = acc[k];
-                for (int i = 0; i < 4; ++i) {
-                    const int v = a[i];
-                    const uint8_t* bi = b + i;
-                    for (int n = 0; n < np; ++n)
-                        dst[n] = uint16_t(dst[n] + std::abs(v - bi[n]));
-                }
-            }
+            for (int k = 0; k < 4; ++k)
+                for (int i = 0; i < 4; ++i)
+                    accumulateAbsDiff(acc[k], curField[k & 1][i], refField[k >> 1] + i, np);
         }
     }
     int16_t leftVectors[8];

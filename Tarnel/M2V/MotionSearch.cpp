@@ -1,26 +1,198 @@
 #include "M2V/MotionSearch.h"
 
+#include "M2V/Picture.h"
 #include "M2V/PictureBuffer.h"
+#include "M2V/ReferenceBuffer.h"
+#include "M2V/Sequence.h"
+#include "M2V/SourceBuffer.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace M2V {
 
-L2Buffer::L2Buffer(int mbWidth, int mbHeight)
-    : width_(4 * mbWidth), height_(4 * mbHeight), data_(new uint8_t[size_t(4 * mbWidth) * 4 * mbHeight]())
+namespace {
+
+constexpr int kNoCost = 0x7fffffff;
+
+int16_t saturate16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Luma sums of absolute differences. Source rows are given as pointers (a macroblock or one of its fields);
+// reference rows are base, base + step, ... of the reference picture, starting at column col.
+
+#if defined(__SSE2__)
+inline __m128i load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline int total(__m128i s) { return _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)); }
+#endif
+
+// Full-pel SAD over n rows (n a multiple of 4). Stops early once the sum reaches limit.
+int sadFull(const uint8_t* const* src, int n, const LumaRows& ref, int base, int step, int col, int limit)
 {
+    int sum = 0;
+    for (int k = 0; k < n; k += 4) {
+#if defined(__SSE2__)
+        __m128i acc = _mm_setzero_si128();
+        for (int t = k; t < k + 4; ++t)
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(load(src[t]), load(ref[base + step * t] + col)));
+        sum += total(acc);
+#else
+        for (int t = k; t < k + 4; ++t) {
+            const uint8_t* s = src[t];
+            const uint8_t* r = ref[base + step * t] + col;
+            for (int i = 0; i < 16; ++i)
+                sum += std::abs(s[i] - r[i]);
+        }
+#endif
+        if (sum >= limit)
+            return sum;
+    }
+    return sum;
+}
+
+// SAD against a half-pel prediction. hx: -1, 0, 1 (half a pixel left or right); vy: -1, 0, 1 (the row above
+// or below, step rows away). The diagonal positions use the search's approximation of the four-sample mean,
+// ((max(H(G) - 1, 0) + H(F) + 1) >> 1), H the horizontal half-pel mean of a row, F the full-pel row and G
+// the other row.
+int sadHalf(const uint8_t* const* src, int n, const LumaRows& ref, int base, int step, int col, int hx, int vy,
+            int limit)
+{
+    const int cs = col + (hx < 0 ? -1 : 0);
+    int sum = 0;
+    for (int k = 0; k < n; k += 4) {
+#if defined(__SSE2__)
+        __m128i acc = _mm_setzero_si128();
+        const __m128i one = _mm_set1_epi8(1);
+        for (int t = k; t < k + 4; ++t) {
+            const uint8_t* F = ref[base + step * t];
+            __m128i pred;
+            if (vy == 0) {
+                pred = _mm_avg_epu8(load(F + cs), load(F + cs + 1));
+            } else {
+                const uint8_t* G = ref[base + step * (t + vy)];
+                if (hx == 0) {
+                    pred = _mm_avg_epu8(load(F + col), load(G + col));
+                } else {
+                    const __m128i hf = _mm_avg_epu8(load(F + cs), load(F + cs + 1));
+                    const __m128i hg = _mm_avg_epu8(load(G + cs), load(G + cs + 1));
+                    pred = _mm_avg_epu8(_mm_subs_epu8(hg, one), hf);
+                }
+            }
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(load(src[t]), pred));
+        }
+        sum += total(acc);
+#else
+        for (int t = k; t < k + 4; ++t) {
+            const uint8_t* s = src[t];
+            const uint8_t* F = ref[base + step * t];
+            const uint8_t* G = vy ? ref[base + step * (t + vy)] : F;
+            for (int i = 0; i < 16; ++i) {
+                int p;
+                if (vy == 0) {
+                    p = (F[cs + i] + F[cs + i + 1] + 1) >> 1;
+                } else if (hx == 0) {
+                    p = (F[col + i] + G[col + i] + 1) >> 1;
+                } else {
+                    const int hf = (F[cs + i] + F[cs + i + 1] + 1) >> 1;
+                    const int hg = (G[cs + i] + G[cs + i + 1] + 1) >> 1;
+                    p = (std::max(hg - 1, 0) + hf + 1) >> 1;
+                }
+                sum += std::abs(s[i] - p);
+            }
+        }
+#endif
+        if (sum >= limit)
+            return sum;
+    }
+    return sum;
+}
+
+// Row pointers of a macroblock (16 rows) or of one of its fields (8 rows).
+void frameRows(const uint8_t* source, int pitch, const uint8_t* rows[16])
+{
+    for (int k = 0; k < 16; ++k)
+        rows[k] = source + (3 * (k >> 1) + 2 * (k & 1)) * pitch;
+}
+
+void fieldRows(const uint8_t* source, int pitch, int field, const uint8_t* rows[8])
+{
+    for (int k = 0; k < 8; ++k)
+        rows[k] = source + (3 * k + 2 * field) * pitch;
+}
+
+// SAD of the macroblock (mbx, mby) against the reference displaced by the full-pel vector (x, y).
+int frameSad(const uint8_t* const* rows, const LumaRows& ref, int mbx, int mby, int x, int y, int limit)
+{
+    return sadFull(rows, 16, ref, 16 * mby + (y >> 1), 1, 16 * mbx + (x >> 1), limit);
+}
+
+// SAD of one field with the full-pel field vector (x, Y), Y the combined vertical value.
+int fieldSad(const uint8_t* const* rows, const LumaRows& ref, int mbx, int mby, int x, int Y, int limit)
+{
+    return sadFull(rows, 8, ref, 16 * mby + (Y >> 1), 2, 16 * mbx + (x >> 1), limit);
+}
+
+struct Vec {
+    int x, y;
+};
+
+// Half-pel neighbours in the order they are tried (frame units: vertical steps of one row).
+constexpr Vec kHalfPelSteps[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+
+// Zeroed per-thread scratch of the coarse search's SAD tables (no allocation per macroblock).
+std::vector<uint16_t>& l2Scratch(size_t n)
+{
+    thread_local std::vector<uint16_t> scratch;
+    scratch.assign(n, 0);
+    return scratch;
+}
+
+// acc[k] += |v - b[k]| for k < n.
+inline void accumulateAbsDiff(uint16_t* __restrict acc, uint8_t v, const uint8_t* __restrict b, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        const uint8_t x = b[k];
+        acc[k] = uint16_t(acc[k] + uint8_t(std::max(x, v) - std::min(x, v)));
+    }
+}
+
+void coarseVectors(const FieldMVInfo& record, int16_t v[8]) { std::memcpy(v, &record, sizeof(int16_t) * 8); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Reduced copies.
+
+L2Buffer::L2Buffer(int mbWidth, int mbHeight)
+    : mb_width(mbWidth), mb_height(mbHeight), stride_(4 * (mbWidth + 1)),
+      data_(new uint8_t[size_t(4 * (mbWidth + 1)) * size_t(4 * (mbHeight + 1))])
+{
+    // Border: the block column right of the picture and the block row below it read 255, 0, 255, 0 down
+    // every column, which no picture content matches well.
+    for (int y = 0; y < 4 * (mbHeight + 1); ++y) {
+        uint8_t* r = row(y);
+        const uint8_t v = (y & 1) ? 0 : 255;
+        const int from = y < 4 * mbHeight ? 4 * mbWidth : 0;
+        std::fill(r + from, r + stride_, v);
+    }
 }
 
 void downsample_frame(const PictureBuffer& picture, L2Buffer& copy)
 {
-    for (int y = 0; y < copy.height(); ++y) {
+    const int w = 4 * copy.mb_width;
+    for (int y = 0; y < 4 * copy.mb_height; ++y) {
         const uint8_t* rows[4];
         for (int k = 0; k < 4; ++k)
             rows[k] = picture.lumaAt(0, 4 * y + k);
         uint8_t* out = copy.row(y);
-        for (int x = 0; x < copy.width(); ++x) {
+        for (int x = 0; x < w; ++x) {
             int sum = 8;
             for (int k = 0; k < 4; ++k)
                 sum += rows[k][4 * x] + rows[k][4 * x + 1] + rows[k][4 * x + 2] + rows[k][4 * x + 3];
@@ -29,72 +201,318 @@ void downsample_frame(const PictureBuffer& picture, L2Buffer& copy)
     }
 }
 
-void L2Search::search(const L2Buffer& cur, const L2Buffer& ref, int rangeX, int rangeY, FrameMVInfo* records, int mbWidth,
-                      int mbHeight, int r)
+void downsample_field(const PictureBuffer& picture, L2Buffer& copy)
 {
-    const int Wx = std::max(1, rangeX >> 4), Wy = std::max(1, rangeY >> 4);
-    // One SAD per horizontal displacement, accumulated column by column so that the loop over the
-    // displacements runs over contiguous reference bytes (and vectorises).
-    std::vector<int> acc(size_t(8 * Wx + 2));
-    FrameMVInfo left{};
-    for (int c = 0; c < mbWidth; ++c) {
-        const int Lb = std::min(c, Wx), Rb = std::min(Wx, mbWidth - 1 - c);
-        const int Ub = std::min(r, Wy), Db = std::min(Wy, mbHeight - 1 - r);
-        // Displacements keep the whole 4 x 4 block inside the copy.
-        const int ax = left.x, ay = left.y;
-        const int nx = 4 * (Lb + Rb) + 1;
-        int best = INT_MAX, bx = 0, by = 0;
-        for (int dy = -4 * Ub; dy <= 4 * Db; ++dy) {
-            std::fill(acc.begin(), acc.begin() + nx, 0);
-            for (int j = 0; j < 4; ++j) {
-                const uint8_t* a = cur.row(4 * r + j) + 4 * c;
-                const uint8_t* b = ref.row(4 * r + j + dy) + 4 * c - 4 * Lb;
-                for (int i = 0; i < 4; ++i) {
-                    const int v = a[i];
-                    const uint8_t* bi = b + i;
-                    int* out = acc.data();
-                    for (int k = 0; k < nx; ++k)
-                        out[k] += std::abs(v - bi[k]);
-                }
-            }
-            for (int k = 0; k < nx; ++k) {
-                const int dx = k - 4 * Lb;
-                const int cost = acc[size_t(k)] + 4 * (std::abs(dx - ax) + std::abs(dy - ay));
-                // Ties go to the shorter vector, so still areas keep zero vectors.
-                if (cost < best || (cost == best && std::abs(dx) + std::abs(dy) < std::abs(bx) + std::abs(by))) {
-                    best = cost;
-                    bx = dx;
-                    by = dy;
-                }
-            }
+    const int w = 4 * copy.mb_width;
+    for (int y = 0; y < 4 * copy.mb_height; ++y) {
+        // Row j of a macroblock's block: field j & 1, field rows 4 (j >> 1) .. + 3.
+        const int j = y & 3;
+        const int first = 16 * (y >> 2) + 8 * (j >> 1) + (j & 1);
+        const uint8_t* rows[4];
+        for (int k = 0; k < 4; ++k)
+            rows[k] = picture.lumaAt(0, first + 2 * k);
+        uint8_t* out = copy.row(y);
+        for (int x = 0; x < w; ++x) {
+            int sum = 8;
+            for (int k = 0; k < 4; ++k)
+                sum += rows[k][4 * x] + rows[k][4 * x + 1] + rows[k][4 * x + 2] + rows[k][4 * x + 3];
+            out[x] = uint8_t(sum >> 4);
         }
-        FrameMVInfo& rec = records[size_t(r) * mbWidth + c];
-        rec.x = int16_t(bx);
-        rec.y = int16_t(by);
-        rec.cost = best;
-        left = rec;
     }
 }
 
-L0Refine::L0Refine(int mbWidth, int mbHeight)
-    : mbWidth_(mbWidth), mbHeight_(mbHeight), maxX_(32 * (mbWidth - 1)), maxY_(32 * (mbHeight - 1)),
-      columnMemory_(size_t(mbWidth))
+// ---------------------------------------------------------------------------------------------------------
+// Coarse search.
+
+void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, const L2Buffer& ref,
+                         const FrameMVInfo& left, FrameMVInfo& record)
+{
+    if (Wx <= 0 || Wy <= 0) {
+        record = FrameMVInfo{}; // no window: the zero vector
+        return;
+    }
+    const int Lb = std::min(c, Wx), Rb = std::min(Wx, cur.mb_width - c);
+    const int Ub = std::min(r, Wy), Db = std::min(Wy, cur.mb_height - r);
+    const int np = 4 * (Lb + Rb), nq = 4 * (Ub + Db);
+    const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
+    // SADs of every candidate, one row of displacements at a time so that the inner loop runs over
+    // contiguous reference bytes (byte differences, 16-bit sums: the compiler vectorises it).
+    std::vector<uint16_t>& sads = l2Scratch(size_t(np) * size_t(nq));
+    for (int q = 0; q < nq; ++q) {
+        uint16_t* acc = sads.data() + size_t(q) * size_t(np);
+        for (int j = 0; j < 4; ++j) {
+            const uint8_t* a = cur.row(4 * r + j) + 4 * c;
+            const uint8_t* b = ref.row(y0 + q + j) + x0;
+            for (int i = 0; i < 4; ++i)
+                accumulateAbsDiff(acc, a[i], b + i, np);
+        }
+    }
+    const int ax = 4 * Lb + left.x, ay = 4 * Ub + left.y;
+    int best = kNoCost, bestP = 0, bestQ = 0, bestSad = 0;
+    for (int p = 0; p < np; ++p)
+        for (int q = 0; q < nq; ++q) {
+            const int d = sads[size_t(q) * size_t(np) + size_t(p)];
+            const int cost = d + 4 * (std::abs(p - ax) + std::abs(q - ay));
+            if (cost <= best) { // the last of equal costs wins
+                best = cost;
+                bestP = p;
+                bestQ = q;
+                bestSad = d;
+            }
+        }
+    record.x = std::min(bestP - 4 * Lb, 4 * (cur.mb_width - 1 - c));
+    record.y = std::min(bestQ - 4 * Ub, 4 * (cur.mb_height - 1 - r));
+    record.spare = bestSad;
+    record.cost = best;
+}
+
+void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, const L2Buffer& ref,
+                         const FieldMVInfo& left, FieldMVInfo& record)
+{
+    int16_t out[8] = {};
+    if (Wx <= 0 || Wy <= 0) {
+        std::memcpy(&record, out, sizeof(out));
+        return;
+    }
+    const int Lb = std::min(c, Wx), Rb = std::min(Wx, cur.mb_width - c);
+    const int Ub = std::min(r, Wy), Db = std::min(Wy, cur.mb_height - r);
+    const int np = 4 * (Lb + Rb), nq = 4 * (Ub + Db);
+    const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
+    const int nq2 = nq / 2; // even q only
+    // Four pairings: current top / bottom field against the candidate's top / bottom reference field rows.
+    std::vector<uint16_t>& sads = l2Scratch(size_t(4) * size_t(np) * size_t(nq2));
+    for (int qi = 0; qi < nq2; ++qi) {
+        const int q = 2 * qi;
+        uint16_t* acc[4];
+        for (int k = 0; k < 4; ++k)
+            acc[k] = sads.data() + (size_t(k) * size_t(nq2) + size_t(qi)) * size_t(np);
+        for (int t = 0; t < 2; ++t) {
+            const uint8_t* curField[2] = {cur.row(4 * r + 2 * t) + 4 * c, cur.row(4 * r + 2 * t + 1) + 4 * c};
+            const uint8_t* refField[2] = {ref.row(y0 + q + 2 * t) + x0, ref.row(y0 + q + 2 * t + 1) + x0};
+            for (int k = 0; k < 4; ++k)
+                for (int i = 0; i < 4; ++i)
+                    accumulateAbsDiff(acc[k], curField[k & 1][i], refField[k >> 1] + i, np);
+        }
+    }
+    int16_t leftVectors[8];
+    coarseVectors(left, leftVectors);
+    for (int k = 0; k < 4; ++k) {
+        const int ax = 4 * Lb + leftVectors[2 * k], ay = 4 * Ub + leftVectors[2 * k + 1];
+        int best = kNoCost, bestP = 0, bestQ = 0;
+        for (int p = 0; p < np; ++p)
+            for (int qi = 0; qi < nq2; ++qi) {
+                const int q = 2 * qi;
+                const int d = sads[(size_t(k) * size_t(nq2) + size_t(qi)) * size_t(np) + size_t(p)];
+                const int cost = d + 4 * (std::abs(p - ax) + std::abs(q - ay));
+                if (cost <= best) {
+                    best = cost;
+                    bestP = p;
+                    bestQ = q;
+                }
+            }
+        out[2 * k] = int16_t(std::min(bestP - 4 * Lb, 4 * (cur.mb_width - 1 - c)));
+        out[2 * k + 1] = int16_t(std::min(bestQ - 4 * Ub, 4 * (cur.mb_height - 1 - r)));
+    }
+    std::memcpy(&record, out, sizeof(out));
+}
+
+void L2Search::search(const L2Buffer& cur, const L2Buffer& ref, int rangeX, int rangeY, FrameMVInfo* records, int row)
+{
+    const FrameMVInfo zero{};
+    FrameMVInfo* rec = records + size_t(row) * size_t(cur.mb_width);
+    for (int c = 0; c < cur.mb_width; ++c)
+        search_mb(c, row, rangeX >> 4, rangeY >> 4, cur, ref, c == 0 ? zero : rec[c - 1], rec[c]);
+}
+
+void L2Search::search(const L2Buffer& cur, const L2Buffer& ref, int rangeX, int rangeY, FieldMVInfo* records, int row)
+{
+    const FieldMVInfo zero{};
+    FieldMVInfo* rec = records + size_t(row) * size_t(cur.mb_width);
+    for (int c = 0; c < cur.mb_width; ++c)
+        search_mb(c, row, rangeX >> 4, rangeY >> 4, cur, ref, c == 0 ? zero : rec[c - 1], rec[c]);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Window and reference rows.
+
+void SearchWindow::set(int mbx, int mby, int mbWidth, int mbHeight, int rangeX2, int rangeY2)
+{
+    // A range of 0 leaves only the zero vector (and, for fields, the other reference field).
+    low_x = std::max(-32 * mbx, -rangeX2);
+    high_x = std::min(rangeX2 > 0 ? rangeX2 - 1 : 0, 32 * (mbWidth - 1 - mbx));
+    low_y = std::max(-32 * mby, -rangeY2);
+    high_y = std::min(rangeY2 > 0 ? rangeY2 - 1 : 0, 32 * (mbHeight - 1 - mby));
+    high_y_field = std::min(rangeY2 > 0 ? rangeY2 - 1 : 2, 32 * (mbHeight - 1 - mby) + 2);
+}
+
+void LumaRows::set(const PictureBuffer& picture)
+{
+    pitch = picture.pitch();
+    rows_.resize(size_t(16 * picture.mbHeight()));
+    for (int y = 0; y < 16 * picture.mbHeight(); ++y)
+        rows_[size_t(y)] = picture.lumaAt(0, y);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Picture-level full-pel search.
+
+void L0Search::setUp(const PictureBuffer& reference, int rangeX, int rangeY)
+{
+    mb_width = reference.mbWidth();
+    mb_height = reference.mbHeight();
+    range_x2 = 2 * rangeX;
+    range_y2 = 2 * rangeY;
+    reference_.set(reference);
+}
+
+void L0Search::search(const PictureBuffer& current, const PictureBuffer& reference, int rangeX, int rangeY,
+                      FrameMVInfo* records)
+{
+    setUp(reference, rangeX, rangeY);
+    const FrameMVInfo zero{};
+    for (int r = 0; r < mb_height; ++r)
+        for (int c = 0; c < mb_width; ++c) {
+            FrameMVInfo* rec = records + size_t(r) * size_t(mb_width) + size_t(c);
+            search_mb(c, r, current.macroblock(c, r), c == 0 ? &zero : rec - 1, rec);
+        }
+}
+
+void L0Search::search(const PictureBuffer& current, const PictureBuffer& reference, int rangeX, int rangeY,
+                      FieldMVInfo* records)
+{
+    setUp(reference, rangeX, rangeY);
+    const FieldMVInfo zero{};
+    for (int r = 0; r < mb_height; ++r)
+        for (int c = 0; c < mb_width; ++c) {
+            FieldMVInfo* rec = records + size_t(r) * size_t(mb_width) + size_t(c);
+            search_mb(c, r, current.macroblock(c, r), c == 0 ? &zero : rec - 1, rec);
+        }
+}
+
+void L0Search::search_mb(int mbx, int mby, const uint8_t* source, const FrameMVInfo* left, FrameMVInfo* record)
+{
+    SearchWindow w;
+    w.set(mbx, mby, mb_width, mb_height, range_x2, range_y2);
+    const uint8_t* rows[16];
+    frameRows(source, reference_.pitch, rows);
+    // The coarse window keeps the centre inside; clamping only guards against stale records.
+    const int x = std::clamp(8 * record->x, w.low_x, w.high_x) & ~1;
+    const int y = std::clamp(8 * record->y, w.low_y, w.high_y) & ~1;
+    const int L = std::min(4, x - w.low_x), R = std::min(4, w.high_x - x);
+    const int U = std::min(4, y - w.low_y), D = std::min(4, w.high_y - y);
+    int best = kNoCost, bx = x, by = y;
+    for (int j = -U; j <= D; j += 2)
+        for (int i = -L; i <= R; i += 2) {
+            const int term = 4 * (std::abs(x + i - left->x) + std::abs(y + j - left->y));
+            if (term >= best)
+                continue;
+            const int cost = frameSad(rows, reference_, mbx, mby, x + i, y + j, best - term) + term;
+            if (cost < best) {
+                best = cost;
+                bx = x + i;
+                by = y + j;
+            }
+        }
+    *record = FrameMVInfo{bx, 0, by, best};
+}
+
+void L0Search::search_mb(int mbx, int mby, const uint8_t* source, const FieldMVInfo* left, FieldMVInfo* record)
+{
+    SearchWindow w;
+    w.set(mbx, mby, mb_width, mb_height, range_x2, range_y2);
+    int16_t coarse[8];
+    coarseVectors(*record, coarse);
+    const int leftVector[2][2] = {{left->top_x, left->top_y}, {left->bottom_x, left->bottom_y}};
+    int16_t out[8];
+    for (int f = 0; f < 2; ++f) {
+        const uint8_t* rows[8];
+        fieldRows(source, reference_.pitch, f, rows);
+        // Candidates from the coarse search: this field from the top reference field (A) and from the
+        // bottom one (B).
+        const Vec A{8 * coarse[2 * f], 8 * coarse[2 * f + 1]};
+        const Vec B{8 * coarse[2 * f + 4], 8 * coarse[2 * f + 5] + 2};
+        auto costOf = [&](int x, int y, int limit) {
+            const int term = 4 * (std::abs(x - leftVector[f][0]) + std::abs(y - leftVector[f][1]));
+            if (term >= limit)
+                return limit;
+            return fieldSad(rows, reference_, mbx, mby, x, y, limit - term) + term;
+        };
+        int best = kNoCost, bx = 0, by = 2 * f;
+        for (const Vec& v : {A, B})
+            if (w.insideField(v.x, v.y)) {
+                const int cost = costOf(v.x, v.y, best);
+                if (cost < best) {
+                    best = cost;
+                    bx = v.x;
+                    by = v.y;
+                }
+            }
+        if (best == kNoCost) // no coarse candidate inside: this field from the same reference field
+            best = costOf(bx, by, kNoCost);
+        const int cx = bx, cy = by;
+        const int L = std::min(4, cx - w.low_x), R = std::min(4, w.high_x - cx);
+        const int U = cy - w.low_y >= 4 ? 4 : 0, D = w.high_y_field - cy >= 4 ? 4 : 0;
+        for (int j = -U; j <= D; j += 4)
+            for (int i = -L; i <= R; i += 2) {
+                if (i == 0 && j == 0)
+                    continue;
+                const int cost = costOf(cx + i, cy + j, best);
+                if (cost < best) {
+                    best = cost;
+                    bx = cx + i;
+                    by = cy + j;
+                }
+            }
+        out[4 * f] = saturate16(bx);
+        out[4 * f + 1] = 0;
+        out[4 * f + 2] = saturate16(by);
+        out[4 * f + 3] = saturate16(best);
+    }
+    std::memcpy(record, out, sizeof(out));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Refinement inside the slice jobs.
+
+L0Refine::L0Refine(int mbWidth, int mbHeight, bool progressive)
+    : mb_width(mbWidth), mb_height(mbHeight), column_memory(size_t(mbWidth)),
+      column_memory_field(progressive ? 0 : size_t(2 * mbWidth)), candidates_(25)
 {
 }
 
-void L0Refine::init_search(int firstRow, int, const PictureBuffer& reference, int rangeX, int rangeY, int, int, int,
-                           unsigned flags)
+void L0Refine::init_search(int firstRow, int rowCount, const PictureBuffer& reference, int rangeX, int rangeY,
+                           int fCodeX, int fCodeY, int lambda, unsigned flags_)
 {
-    reference_ = &reference;
-    rangeX2_ = 2 * rangeX;
-    rangeY2_ = 2 * rangeY;
-    flags_ = flags;
-    firstRow_ = firstRow;
-    std::fill(columnMemory_.begin(), columnMemory_.end(), FrameMVInfo{});
+    reference_.set(reference);
+    first_row = firstRow;
+    row_count = rowCount;
+    range_x2 = 2 * rangeX;
+    range_y2 = 2 * rangeY;
+    // MPEG-1 pictures code 15 for an unused direction; a used one never has it.
+    f_code_x = std::clamp(fCodeX, 1, 9);
+    f_code_y = std::clamp(fCodeY, 1, 9);
+    lambda_me = int(std::sqrt(double(lambda)) + 0.5);
+    flags = flags_;
+    above_left = Memory{};
+    std::fill(column_memory.begin(), column_memory.end(), Memory{});
+    above_left_field[0] = above_left_field[1] = Memory{};
+    std::fill(column_memory_field.begin(), column_memory_field.end(), Memory{});
+    frames_ = frameCopy_ = nullptr;
+    fields_ = fieldCopy_ = nullptr;
+}
+
+void L0Refine::set_picture_records(const FrameMVInfo* frames, const FrameMVInfo* frameCopy, const FieldMVInfo* fields,
+                                   const FieldMVInfo* fieldCopy)
+{
+    frames_ = frames;
+    frameCopy_ = frameCopy;
+    fields_ = fields;
+    fieldCopy_ = fieldCopy;
 }
 
 int L0Refine::count_mv_bits(int dx, int dy, int fCodeX, int fCodeY)
 {
+    // motion_code lengths without the sign bit, for |motion_code| 0..16.
     static constexpr int L[17] = {1, 2, 3, 4, 6, 7, 7, 7, 9, 9, 9, 10, 10, 10, 10, 10, 10};
     auto bits = [](int d, int fCode) {
         if (d == 0)
@@ -109,210 +527,422 @@ int L0Refine::count_mv_bits(int dx, int dy, int fCodeX, int fCodeY)
     return bits(dx, fCodeX) + bits(dy, fCodeY);
 }
 
-int L0Refine::sad(const uint8_t* source, int sourcePitch, int vx, int vy, int mbx, int mby, int limit) const
+bool L0Refine::add_predictor_to_list(int x, int y, int threshold, bool field)
 {
-    const int x = 16 * mbx + (vx >> 1), y = 16 * mby + (vy >> 1);
-    const int hx = vx & 1, hy = vy & 1;
-    int sum = 0;
-    for (int row = 0; row < 16; ++row) {
-        const uint8_t* s = source + (3 * (row >> 1) + 2 * (row & 1)) * sourcePitch;
-        const uint8_t* a = reference_->lumaAt(x, y + row);
-        if (!hx && !hy) {
-            for (int i = 0; i < 16; ++i)
-                sum += std::abs(s[i] - a[i]);
-        } else if (!hy) {
-            for (int i = 0; i < 16; ++i)
-                sum += std::abs(s[i] - ((a[i] + a[i + 1] + 1) >> 1));
-        } else {
-            const uint8_t* b = reference_->lumaAt(x, y + row + 1);
-            if (!hx)
-                for (int i = 0; i < 16; ++i)
-                    sum += std::abs(s[i] - ((a[i] + b[i] + 1) >> 1));
-            else
-                for (int i = 0; i < 16; ++i)
-                    sum += std::abs(s[i] - ((a[i] + a[i + 1] + b[i] + b[i + 1] + 2) >> 2));
-        }
-        if (sum >= limit)
-            return sum; // cannot win any more
+    x &= ~1;
+    y &= ~1;
+    if (!(field ? window_.insideField(x, y) : window_.inside(x, y)))
+        return false;
+    for (int i = 0; i < count_; ++i) {
+        const int dx = x - candidates_[size_t(i)].x, dy = y - candidates_[size_t(i)].y;
+        if (dx * dx + dy * dy < threshold)
+            return false;
     }
-    return sum;
+    if (size_t(count_) == candidates_.size())
+        return false;
+    candidates_[size_t(count_++)] = FrameMVInfo{x, 0, y, 0};
+    return true;
 }
 
-void L0Refine::search_mb(int mbx, int mby, const uint8_t* source, int pitch, FrameMVInfo* record)
+const FrameMVInfo* L0Refine::neighbourFrame(int mbx, int mby) const
 {
-    lowX_ = std::max(-rangeX2_, -32 * mbx);
-    highX_ = std::min(rangeX2_ - 1, maxX_ - 32 * mbx);
-    lowY_ = std::max(-rangeY2_, -32 * mby);
-    highY_ = std::min(rangeY2_ - 1, maxY_ - 32 * mby);
-    auto inside = [&](int x, int y) { return x >= lowX_ && x <= highX_ && y >= lowY_ && y <= highY_; };
+    const size_t i = size_t(mby) * size_t(mb_width) + size_t(mbx);
+    // Rows of other slice jobs may be refined at this moment: read their copy from before the jobs.
+    if (mby >= first_row && mby < first_row + row_count)
+        return frames_ ? frames_ + i : nullptr;
+    return frameCopy_ ? frameCopy_ + i : nullptr;
+}
 
-    // Full-pel candidates: the coarse vector, zero, and (smoothing) the neighbours' results.
-    int candidates[8][2];
-    int n = 0;
-    auto add = [&](int x, int y, int spacing) {
-        x &= ~1;
-        y &= ~1;
-        if (!inside(x, y))
-            return;
-        for (int i = 0; i < n; ++i) {
-            const int dx = x - candidates[i][0], dy = y - candidates[i][1];
-            if (dx * dx + dy * dy < spacing)
-                return;
+const FieldMVInfo* L0Refine::neighbourField(int mbx, int mby) const
+{
+    const size_t i = size_t(mby) * size_t(mb_width) + size_t(mbx);
+    if (mby >= first_row && mby < first_row + row_count)
+        return fields_ ? fields_ + i : nullptr;
+    return fieldCopy_ ? fieldCopy_ + i : nullptr;
+}
+
+void L0Refine::search_mb(int mbx, int mby, const uint8_t* source, const int32_t* predictors, FrameMVInfo* record)
+{
+    set_window(mbx, mby);
+    pmv[0] = predictors[0];
+    pmv[1] = predictors[1];
+    if (flags & kMEFullSearch)
+        full_search_mb(mbx, mby, source, record);
+    else if (flags & kMEL0MBLoop)
+        search_mb_from_l2(mbx, mby, source, record);
+    else
+        refine_mb(mbx, mby, source, record);
+}
+
+void L0Refine::search_mb(int mbx, int mby, const uint8_t* source, const int32_t* predictors, FrameMVInfo* record,
+                         FieldMVInfo* field)
+{
+    set_window(mbx, mby);
+    std::copy(predictors, predictors + 4, pmv);
+    if (flags & kMEFullSearch) {
+        full_search_mb(mbx, mby, source, record);
+        // Field vectors are not refined in this mode: mark them unavailable.
+        *field = FieldMVInfo{};
+        field->top_cost = field->bottom_cost = 32767;
+    } else if (flags & kMEL0MBLoop) {
+        search_mb_from_l2(mbx, mby, source, record);
+        field_search_mb_from_l2(mbx, mby, source, field);
+    } else {
+        refine_mb(mbx, mby, source, record);
+        refine_field_mb(mbx, mby, source, field);
+    }
+}
+
+void L0Refine::search_mb_full_pel_in_list(int mbx, int mby, const uint8_t* source, int first, FrameMVInfo* work)
+{
+    const uint8_t* rows[16];
+    frameRows(source, reference_.pitch, rows);
+    const bool rd = flags & kMERdopt;
+    for (int i = first; i < count_; ++i) {
+        const FrameMVInfo& c = candidates_[size_t(i)];
+        const int term = rd ? lambda_me * count_mv_bits(c.x - pmv[0], c.y - pmv[1]) : 0;
+        if (term >= work->cost)
+            continue;
+        const int cost = frameSad(rows, reference_, mbx, mby, c.x, c.y, work->cost - term) + term;
+        if (cost < work->cost) {
+            work->x = c.x;
+            work->y = c.y;
+            work->cost = work->spare = cost;
         }
-        candidates[n][0] = x;
-        candidates[n][1] = y;
-        ++n;
-    };
-    add(8 * record->x, 8 * record->y, 1);
-    add(0, 0, 25);
-    if (flags_ & 0x400000) {
+    }
+}
+
+void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source, FrameMVInfo* work)
+{
+    const uint8_t* rows[16];
+    frameRows(source, reference_.pitch, rows);
+    const int x = work->x, y = work->y;
+    const int L = std::max(0, std::min(4, x - window_.low_x)), R = std::min(4, window_.high_x - x);
+    const int U = std::max(0, std::min(4, y - window_.low_y)), D = std::min(4, window_.high_y - y);
+    for (int i = -L; i <= R; i += 2)
+        for (int j = -U; j <= D; j += 2) {
+            const int cost = frameSad(rows, reference_, mbx, mby, x + i, y + j, work->cost);
+            if (cost < work->cost) {
+                work->x = x + i;
+                work->y = y + j;
+                work->cost = cost;
+            }
+        }
+}
+
+void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, FrameMVInfo* work)
+{
+    const uint8_t* rows[16];
+    frameRows(source, reference_.pitch, rows);
+    const int x = work->x & ~1, y = work->y & ~1;
+    const int base = 16 * mby + (y >> 1), col = 16 * mbx + (x >> 1);
+    int best = kNoCost, bx = 0, by = 0;
+    for (const Vec& s : kHalfPelSteps) {
+        if ((s.y < 0 && y <= window_.low_y) || (s.y > 0 && y >= window_.high_y) ||
+            (s.x < 0 && x <= window_.low_x) || (s.x > 0 && x >= window_.high_x))
+            continue;
+        const int limit = std::min(best, work->cost);
+        const int cost = sadHalf(rows, 16, reference_, base, 1, col, s.x, s.y, limit);
+        if (cost < best && cost < work->cost) {
+            best = cost;
+            bx = x + s.x;
+            by = y + s.y;
+        }
+    }
+    if (best < work->cost) {
+        work->x = bx;
+        work->y = by;
+        work->cost = best;
+    }
+}
+
+void L0Refine::search_mb_from_l2(int mbx, int mby, const uint8_t* source, FrameMVInfo* record)
+{
+    // Candidate 0: the coarse vector at full resolution (the coarse window keeps it inside; the clamp only
+    // guards stale records).
+    count_ = 0;
+    const int x0 = std::clamp(8 * record->x, window_.low_x, window_.high_x) & ~1;
+    const int y0 = std::clamp(8 * record->y, window_.low_y, window_.high_y) & ~1;
+    candidates_[0] = FrameMVInfo{x0, 0, y0, 0};
+    count_ = 1;
+    if (flags & kMESmoothing) {
         if (mbx > 0)
-            add(columnMemory_[size_t(mbx - 1)].x, columnMemory_[size_t(mbx - 1)].y, 25);
-        if (mby > firstRow_)
-            add(columnMemory_[size_t(mbx)].x, columnMemory_[size_t(mbx)].y, 25);
-    }
-    int bestX = 0, bestY = 0, best = INT_MAX;
-    for (int i = 0; i < n; ++i) {
-        const int c = sad(source, pitch, candidates[i][0], candidates[i][1], mbx, mby, best);
-        if (c < best) {
-            best = c;
-            bestX = candidates[i][0];
-            bestY = candidates[i][1];
+            add_predictor_to_list(column_memory[size_t(mbx - 1)].x, column_memory[size_t(mbx - 1)].y, 25, false);
+        if (mby > first_row) {
+            if (mbx > 0)
+                add_predictor_to_list(above_left.x, above_left.y, 25, false);
+            add_predictor_to_list(column_memory[size_t(mbx)].x, column_memory[size_t(mbx)].y, 25, false);
+            if (mbx < mb_width - 1)
+                add_predictor_to_list(column_memory[size_t(mbx + 1)].x, column_memory[size_t(mbx + 1)].y, 25, false);
         }
     }
-    // Full-pel window of +-2 pixels around the best candidate, then one more step if it moved to the edge.
-    for (int pass = 0; pass < 2; ++pass) {
-        const int cx = bestX, cy = bestY;
-        for (int i = -4; i <= 4; i += 2)
-            for (int j = -4; j <= 4; j += 2) {
-                const int x = cx + i, y = cy + j;
-                if ((i == 0 && j == 0) || !inside(x, y))
-                    continue;
-                const int c = sad(source, pitch, x, y, mbx, mby, best);
-                if (c < best) {
-                    best = c;
-                    bestX = x;
-                    bestY = y;
-                }
-            }
-        if (std::abs(bestX - cx) < 4 && std::abs(bestY - cy) < 4)
-            break;
-    }
-    // Half-pel neighbours.
-    const int fx = bestX, fy = bestY;
-    for (int j = -1; j <= 1; ++j)
-        for (int i = -1; i <= 1; ++i) {
-            if ((i == 0 && j == 0) || !inside(fx + i, fy + j))
+    record->cost = kNoCost;
+    search_mb_full_pel_in_list(mbx, mby, source, 0, record);
+    search_mb_full_pel_window(mbx, mby, source, record);
+    search_mb_half_pel(mbx, mby, source, record);
+    above_left = column_memory[size_t(mbx)];
+    column_memory[size_t(mbx)] = Memory{record->x, record->y, record->cost};
+}
+
+void L0Refine::refine_mb(int mbx, int mby, const uint8_t* source, FrameMVInfo* record)
+{
+    if (flags & kMESmoothing) {
+        count_ = 0;
+        candidates_[0] = FrameMVInfo{record->x, 0, record->y, 0};
+        count_ = 1;
+        static constexpr Vec kNeighbours[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+        for (const Vec& n : kNeighbours) {
+            const int nx = mbx + n.x, ny = mby + n.y;
+            if (nx < 0 || ny < 0 || nx >= mb_width || ny >= mb_height)
                 continue;
-            const int c = sad(source, pitch, fx + i, fy + j, mbx, mby, best);
-            if (c < best) {
-                best = c;
-                bestX = fx + i;
-                bestY = fy + j;
-            }
+            if (const FrameMVInfo* v = neighbourFrame(nx, ny))
+                add_predictor_to_list(v->x, v->y, 5, false);
         }
-    record->x = int16_t(bestX);
-    record->y = int16_t(bestY);
-    record->cost = best;
-    columnMemory_[size_t(mbx)] = *record;
-}
-
-int L0Refine::fieldSad(const uint8_t* source, int pitch, int field, int select, int vx, int vy, int mbx, int mby,
-                       int limit) const
-{
-    const int x = 16 * mbx + (vx >> 1), y = 8 * mby + (vy >> 1);
-    const int hx = vx & 1, hy = vy & 1;
-    int sum = 0;
-    for (int row = 0; row < 8; ++row) {
-        const int frameRow = 2 * row + field;
-        const uint8_t* s = source + (3 * (frameRow >> 1) + 2 * (frameRow & 1)) * pitch;
-        const uint8_t* a = reference_->lumaAt(x, 2 * (y + row) + select);
-        if (!hx && !hy) {
-            for (int i = 0; i < 16; ++i)
-                sum += std::abs(s[i] - a[i]);
-        } else if (!hy) {
-            for (int i = 0; i < 16; ++i)
-                sum += std::abs(s[i] - ((a[i] + a[i + 1] + 1) >> 1));
-        } else {
-            const uint8_t* b = reference_->lumaAt(x, 2 * (y + row + 1) + select);
-            if (!hx)
-                for (int i = 0; i < 16; ++i)
-                    sum += std::abs(s[i] - ((a[i] + b[i] + 1) >> 1));
-            else
-                for (int i = 0; i < 16; ++i)
-                    sum += std::abs(s[i] - ((a[i] + a[i + 1] + b[i] + b[i + 1] + 2) >> 2));
-        }
-        if (sum >= limit)
-            return sum;
+        if (count_ > 1)
+            search_mb_full_pel_in_list(mbx, mby, source, 1, record);
     }
-    return sum;
+    search_mb_half_pel(mbx, mby, source, record);
 }
 
-void L0Refine::search_field_mb(int mbx, int mby, const uint8_t* source, int pitch, const FrameMVInfo& frame,
-                               FieldMVInfo* record)
+void L0Refine::full_search_mb(int mbx, int mby, const uint8_t* source, FrameMVInfo* record)
 {
-    // Window in half field lines: the 8 field lines of the macroblock stay inside the reference field.
-    const int lowX = std::max(-rangeX2_, -32 * mbx);
-    const int highX = std::min(rangeX2_ - 1, maxX_ - 32 * mbx);
-    const int rangeY = std::max(2, rangeY2_ / 2);
-    const int lowY = std::max(-rangeY, -16 * mby);
-    const int highY = std::min(rangeY - 1, 16 * (mbHeight_ - 1 - mby));
-    auto inside = [&](int x, int y) { return x >= lowX && x <= highX && y >= lowY && y <= highY; };
-    const int startX = frame.x & ~1;
-    const int startY = (frame.y / 2) & ~1; // frame half-lines to field half-lines, full field line
+    const int x = std::clamp(8 * record->x, window_.low_x, window_.high_x) & ~1;
+    const int y = std::clamp(8 * record->y, window_.low_y, window_.high_y) & ~1;
+    const int Ex = 2 * (range_x2 >> 2), Ey = 2 * (range_y2 >> 2);
+    const int left = std::min(x - window_.low_x, Ex), right = std::min(window_.high_x - x, Ex);
+    const int up = std::min(y - window_.low_y, Ey), down = std::min(window_.high_y - y, Ey);
+    const size_t needed = size_t(left + right + 2) * size_t(up + down + 2) / 4 + 2;
+    if (candidates_.size() < needed)
+        candidates_.resize(needed);
+    count_ = 0;
+    candidates_[size_t(count_++)] = FrameMVInfo{x, 0, y, 0};
+    for (int j = -(up & ~1); j <= down; j += 2)
+        for (int i = -(left & ~1); i <= right; i += 2)
+            if ((i != 0 || j != 0) && window_.inside(x + i, y + j))
+                candidates_[size_t(count_++)] = FrameMVInfo{x + i, 0, y + j, 0};
+    record->x = x;
+    record->y = y;
+    record->cost = kNoCost;
+    search_mb_full_pel_in_list(mbx, mby, source, 0, record);
+    search_mb_half_pel(mbx, mby, source, record);
+}
 
-    for (int field = 0; field < 2; ++field) {
-        int best = INT_MAX, bestX = 0, bestY = 0, bestSelect = field;
-        for (int select = 0; select < 2; ++select) {
-            int cx = std::clamp(startX, lowX & ~1, highX & ~1);
-            int cy = std::clamp(startY, lowY & ~1, highY & ~1);
-            if (!inside(cx, cy)) {
-                cx = 0;
-                cy = 0;
+// Field vectors ------------------------------------------------------------------------------------------
+
+void L0Refine::field_search_mb_full_pel_in_list(int mbx, int mby, int field, const uint8_t* source, int first,
+                                                FrameMVInfo* work)
+{
+    const uint8_t* rows[8];
+    fieldRows(source, reference_.pitch, field, rows);
+    const bool rd = flags & kMERdopt;
+    // The top field is priced against the first predictor, the bottom field against the second.
+    const int px = pmv[2 * field], py = pmv[2 * field + 1];
+    for (int i = first; i < count_; ++i) {
+        const FrameMVInfo& c = candidates_[size_t(i)];
+        const int term = rd ? lambda_me * count_mv_bits(c.x - px, c.y - py) : 0;
+        if (term >= work->cost)
+            continue;
+        const int cost = fieldSad(rows, reference_, mbx, mby, c.x, c.y, work->cost - term) + term;
+        if (cost < work->cost) {
+            work->x = c.x;
+            work->y = c.y;
+            work->cost = work->spare = cost;
+        }
+    }
+}
+
+void L0Refine::field_search_mb_full_pel_window(int mbx, int mby, int field, const uint8_t* source, FrameMVInfo* work)
+{
+    const uint8_t* rows[8];
+    fieldRows(source, reference_.pitch, field, rows);
+    const int x = work->x, y = work->y;
+    const int L = std::max(0, std::min(4, x - window_.low_x)), R = std::min(4, window_.high_x - x);
+    const int U = y - window_.low_y >= 4 ? 4 : 0, D = window_.high_y_field - y >= 4 ? 4 : 0;
+    for (int i = -L; i <= R; i += 2)
+        for (int j = -U; j <= D; j += 4) {
+            const int cost = fieldSad(rows, reference_, mbx, mby, x + i, y + j, work->cost);
+            if (cost < work->cost) {
+                work->x = x + i;
+                work->y = y + j;
+                work->cost = cost;
             }
-            // The frame vector is already refined: one full-pel step around it is enough.
-            for (int i = -2; i <= 2; i += 2)
-                for (int j = -2; j <= 2; j += 2) {
-                    const int x = cx + i, y = cy + j;
-                    if (!inside(x, y))
-                        continue;
-                    const int c = fieldSad(source, pitch, field, select, x, y, mbx, mby, best);
-                    if (c < best) {
-                        best = c;
-                        bestX = x;
-                        bestY = y;
-                        bestSelect = select;
-                    }
-                }
         }
-        if (best == INT_MAX) {
-            bestX = 0;
-            bestY = 0;
-            best = fieldSad(source, pitch, field, bestSelect, 0, 0, mbx, mby, INT_MAX);
+}
+
+void L0Refine::field_search_mb_half_pel(int mbx, int mby, int field, const uint8_t* source, FrameMVInfo* work)
+{
+    const uint8_t* rows[8];
+    fieldRows(source, reference_.pitch, field, rows);
+    const int x = work->x & ~1, Y = work->y & ~1;
+    const int col = 16 * mbx + (x >> 1);
+    int best = kNoCost, bx = 0, by = 0;
+    for (const Vec& s : kHalfPelSteps) {
+        // Half a field line up is Y - 3, down Y + 1 (both start one field line apart and interpolate
+        // downwards).
+        if ((s.y < 0 && Y - 3 < window_.low_y) || (s.y > 0 && Y >= window_.high_y) ||
+            (s.x < 0 && x <= window_.low_x) || (s.x > 0 && x >= window_.high_x))
+            continue;
+        const int base = 16 * mby + (Y >> 1);
+        const int limit = std::min(best, work->cost);
+        const int cost = sadHalf(rows, 8, reference_, base, 2, col, s.x, s.y, limit);
+        if (cost < best && cost < work->cost) {
+            best = cost;
+            bx = x + s.x;
+            by = s.y < 0 ? Y - 3 : s.y > 0 ? Y + 1 : Y;
         }
-        const int fx = bestX, fy = bestY;
-        for (int j = -1; j <= 1; ++j)
-            for (int i = -1; i <= 1; ++i) {
-                if ((i == 0 && j == 0) || !inside(fx + i, fy + j))
+    }
+    if (best < work->cost) {
+        work->x = bx;
+        work->y = by;
+        work->cost = best;
+    }
+}
+
+void L0Refine::field_search_mb_from_l2(int mbx, int mby, const uint8_t* source, FieldMVInfo* record)
+{
+    int16_t coarse[8];
+    coarseVectors(*record, coarse);
+    const bool smoothing = flags & kMESmoothing;
+    for (int f = 0; f < 2; ++f) {
+        FrameMVInfo& work = f == 0 ? top_work : bottom_work;
+        count_ = 0;
+        // A: this field from the top reference field; B: from the bottom one.
+        add_predictor_to_list(8 * coarse[2 * f], 8 * coarse[2 * f + 1], 0, true);
+        add_predictor_to_list(8 * coarse[2 * f + 4], 8 * coarse[2 * f + 5] + 2, 0, true);
+        if (smoothing) {
+            Memory* column = column_memory_field.data();
+            if (mbx > 0)
+                add_predictor_to_list(column[2 * (mbx - 1) + f].x, column[2 * (mbx - 1) + f].y, 25, true);
+            if (mby > first_row) {
+                if (mbx > 0)
+                    add_predictor_to_list(above_left_field[f].x, above_left_field[f].y, 25, true);
+                add_predictor_to_list(column[2 * mbx + f].x, column[2 * mbx + f].y, 25, true);
+                if (mbx < mb_width - 1)
+                    add_predictor_to_list(column[2 * (mbx + 1) + f].x, column[2 * (mbx + 1) + f].y, 25, true);
+            }
+        }
+        work = FrameMVInfo{0, 0, 2 * f, kNoCost};
+        if (count_ == 0) // nothing inside the window: this field from the same reference field
+            add_predictor_to_list(0, 2 * f, 0, true);
+        field_search_mb_full_pel_in_list(mbx, mby, f, source, 0, &work);
+        field_search_mb_full_pel_window(mbx, mby, f, source, &work);
+        field_search_mb_half_pel(mbx, mby, f, source, &work);
+        Memory& entry = column_memory_field[size_t(2 * mbx + f)];
+        above_left_field[f] = entry;
+        entry = Memory{work.x, work.y, work.cost};
+    }
+    *record = FieldMVInfo{saturate16(top_work.x),    saturate16(top_work.spare),    saturate16(top_work.y),
+                          saturate16(top_work.cost), saturate16(bottom_work.x),     saturate16(bottom_work.spare),
+                          saturate16(bottom_work.y), saturate16(bottom_work.cost)};
+}
+
+void L0Refine::refine_field_mb(int mbx, int mby, const uint8_t* source, FieldMVInfo* record)
+{
+    static constexpr Vec kNeighbours[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    for (int f = 0; f < 2; ++f) {
+        FrameMVInfo& work = f == 0 ? top_work : bottom_work;
+        // The cost to beat is the picture-level cost of the field, also with rdopt (its spare word is 0
+        // there, which nothing could beat).
+        work = f == 0 ? FrameMVInfo{record->top_x, record->top_spare, record->top_y, record->top_cost}
+                      : FrameMVInfo{record->bottom_x, record->bottom_spare, record->bottom_y, record->bottom_cost};
+        if (flags & kMESmoothing) {
+            count_ = 0;
+            candidates_[0] = FrameMVInfo{work.x, 0, work.y, 0};
+            count_ = 1;
+            for (const Vec& n : kNeighbours) {
+                const int nx = mbx + n.x, ny = mby + n.y;
+                if (nx < 0 || ny < 0 || nx >= mb_width || ny >= mb_height)
                     continue;
-                const int c = fieldSad(source, pitch, field, bestSelect, fx + i, fy + j, mbx, mby, best);
-                if (c < best) {
-                    best = c;
-                    bestX = fx + i;
-                    bestY = fy + j;
-                }
+                if (const FieldMVInfo* v = neighbourField(nx, ny))
+                    add_predictor_to_list(f == 0 ? v->top_x : v->bottom_x, f == 0 ? v->top_y : v->bottom_y, 5, true);
             }
-        const int combined = 4 * (bestY >> 1) + 2 * bestSelect + (bestY & 1);
-        const int16_t cost = int16_t(std::min(best, 32766)); // 32767 marks fields not searched
-        if (field == 0) {
-            record->top_x = int16_t(bestX);
-            record->top_y = int16_t(combined);
-            record->top_cost = cost;
-        } else {
-            record->bottom_x = int16_t(bestX);
-            record->bottom_y = int16_t(combined);
-            record->bottom_cost = cost;
+            if (count_ > 1)
+                field_search_mb_full_pel_in_list(mbx, mby, f, source, 1, &work);
         }
+        field_search_mb_half_pel(mbx, mby, f, source, &work);
+    }
+    *record = FieldMVInfo{saturate16(top_work.x),    saturate16(top_work.spare),    saturate16(top_work.y),
+                          saturate16(top_work.cost), saturate16(bottom_work.x),     saturate16(bottom_work.spare),
+                          saturate16(bottom_work.y), saturate16(bottom_work.cost)};
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Estimator.
+
+bool field_vectors_in_use(const Picture& p)
+{
+    return !p.progressiveFrame && p.codingType != kPictureI && !(p.motionFlags & kMEFullSearch) &&
+           !(p.codingType == kPictureP && (p.motionFlags & kMEPNoField)) &&
+           !(p.codingType == kPictureB && (p.motionFlags & kMEBNoField));
+}
+
+std::unique_ptr<MotionEstimator> MotionEstimator::create(const Sequence& sequence)
+{
+    return std::make_unique<HierarchicalME>(sequence.settings.motionFlags);
+}
+
+void MotionEstimator::search(Picture& picture)
+{
+    if (picture.codingType == kPictureI)
+        return;
+    const bool fields = field_vectors_in_use(picture);
+    const bool sourceCopies = (flags & kMEL2Orig) && !(flags & kMEL0MBLoop);
+    bool searched = false;
+    if (picture.forwardReference && picture.forwardReference->reconstruction) {
+        const Picture& ref = *picture.forwardReference;
+        do_search(*picture.source, *ref.reconstruction, sourceCopies ? ref.source : nullptr, picture.forwardRangeX,
+                  picture.forwardRangeY, flags, picture.forwardFrameMV, fields ? &picture.forwardFieldMV : nullptr);
+        searched = true;
+    }
+    if (picture.backwardReference && picture.backwardReference->reconstruction) {
+        const Picture& ref = *picture.backwardReference;
+        do_search(*picture.source, *ref.reconstruction, sourceCopies ? ref.source : nullptr, picture.backwardRangeX,
+                  picture.backwardRangeY, flags, picture.backwardFrameMV, fields ? &picture.backwardFieldMV : nullptr);
+        searched = true;
+    }
+    if (searched && !(flags & kMEL0MBLoop)) {
+        // The refinement reads neighbours in rows of other slice jobs from these copies.
+        picture.forwardFrameMVStart = picture.forwardFrameMV;
+        picture.backwardFrameMVStart = picture.backwardFrameMV;
+        picture.forwardFieldMVStart = picture.forwardFieldMV;
+        picture.backwardFieldMVStart = picture.backwardFieldMV;
+    }
+}
+
+void HierarchicalME::do_search(const SourceBuffer& current, const ReferenceBuffer& reference,
+                               const SourceBuffer* referenceSource, int rangeX, int rangeY, unsigned long flags_,
+                               std::vector<FrameMVInfo>& frames, std::vector<FieldMVInfo>* fields)
+{
+    const bool l2orig = flags_ & kMEL2Orig;
+    if (!l2orig || referenceSource) {
+        // Coarse search at picture level: against the reference's reconstruction, or (l2orig without the
+        // macroblock loop) against its source, so that the full-pel search below has coarse vectors.
+        const L2Buffer* refFrame = l2orig ? referenceSource->l2_frame.get() : reference.l2_frame.get();
+        const L2Buffer* refField = l2orig ? referenceSource->l2_field.get() : reference.l2_field.get();
+        const int rows = current.mbHeight();
+        if (current.l2_frame && refFrame)
+            for (int r = 0; r < rows; ++r)
+                L2Search::search(*current.l2_frame, *refFrame, rangeX, rangeY, frames.data(), r);
+        if (fields && current.l2_field && refField)
+            for (int r = 0; r < rows; ++r)
+                L2Search::search(*current.l2_field, *refField, rangeX, rangeY, fields->data(), r);
+    }
+    if (flags_ & kMEL0MBLoop)
+        return;
+    l0_.search(current, reference, rangeX, rangeY, frames.data());
+    if (fields)
+        l0_.search(current, reference, rangeX, rangeY, fields->data());
+}
+
+void ReferenceBuffer::downsample()
+{
+    if (!l2_frame)
+        l2_frame = std::make_unique<L2Buffer>(mbWidth(), mbHeight());
+    downsample_frame(*this, *l2_frame);
+    if (!progressive) {
+        if (!l2_field)
+            l2_field = std::make_unique<L2Buffer>(mbWidth(), mbHeight());
+        downsample_field(*this, *l2_field);
     }
 }
 

@@ -1,5 +1,6 @@
-// Hierarchical motion search: a coarse search on copies reduced by 4 in both directions (L2), then full-pel
-// and half-pel refinement of frame vectors at full resolution (L0).
+// Hierarchical motion search: a coarse search on copies reduced by 4 in both directions (L2), an optional
+// full-pel search over the whole picture (L0Search), then full-pel and half-pel refinement of frame and
+// field vectors macroblock by macroblock inside the slice jobs (L0Refine).
 #pragma once
 
 #include "M2V/MotionVectors.h"
@@ -11,63 +12,204 @@
 namespace M2V {
 
 class PictureBuffer;
+class ReferenceBuffer;
+class SourceBuffer;
+class Sequence;
+class Picture;
 
-// Luma reduced by 4 x 4, one 4 x 4 block per macroblock, stored as a plain plane of 4 x mbWidth by
-// 4 x mbHeight samples.
+// Motion-estimation flags (the settings' motion word).
+constexpr unsigned kMEPNoField = 0x40000;    // no field vectors in P pictures
+constexpr unsigned kMEBNoField = 0x80000;    // no field vectors in B pictures
+constexpr unsigned kMEL2Orig = 0x100000;     // coarse search in the slice jobs, against the references' sources
+constexpr unsigned kMEL0MBLoop = 0x200000;   // no picture-level full-pel search
+constexpr unsigned kMESmoothing = 0x400000;  // neighbours' vectors join the candidate lists
+constexpr unsigned kMEFullSearch = 0x800000; // exhaustive full-pel search of frame vectors, no field vectors
+constexpr unsigned kMERdopt = 0x1000000;     // candidate costs add lambda x vector bits
+
+// Luma reduced by 4 x 4: one 4 x 4 block per macroblock, stored as a plane of 4 x (mbWidth + 1) by
+// 4 x (mbHeight + 1) samples. The extra block column and row form a border of rows alternating 255 and 0,
+// so that the coarse search may read one block beyond the picture's right and bottom edges.
 class L2Buffer {
 public:
     L2Buffer(int mbWidth, int mbHeight);
-    int width() const { return width_; }
-    int height() const { return height_; }
-    uint8_t* row(int y) { return data_.get() + size_t(y) * width_; }
-    const uint8_t* row(int y) const { return data_.get() + size_t(y) * width_; }
+    int mb_width, mb_height;
+    int stride() const { return stride_; }
+    uint8_t* row(int y) { return data_.get() + size_t(y) * size_t(stride_); }
+    const uint8_t* row(int y) const { return data_.get() + size_t(y) * size_t(stride_); }
 
 private:
-    int width_, height_;
+    int stride_;
     std::unique_ptr<uint8_t[]> data_;
 };
 
+// Frame copy: every sample the rounded mean of a 4 x 4 luma block.
 void downsample_frame(const PictureBuffer& picture, L2Buffer& copy);
+// Field copy: each macroblock's four rows are top field rows 0-3, bottom 0-3, top 4-7, bottom 4-7, each
+// sample the rounded mean of 4 columns of those 4 field rows. Even rows form the reduced top field.
+void downsample_field(const PictureBuffer& picture, L2Buffer& copy);
 
 class L2Search {
 public:
-    // Coarse frame vectors (in copy pixels) of every macroblock of one row, against the reference copy,
-    // within the ranges (luma pixels).
-    static void search(const L2Buffer& current, const L2Buffer& reference, int rangeX, int rangeY, FrameMVInfo* records,
-                       int mbWidth, int mbHeight, int row);
+    // Coarse vectors (copy pixels; field: copy rows) of every macroblock of one row, against the reference
+    // copy, within the ranges (luma pixels). records is the picture's array of the direction.
+    static void search(const L2Buffer& current, const L2Buffer& reference, int rangeX, int rangeY,
+                       FrameMVInfo* records, int row);
+    static void search(const L2Buffer& current, const L2Buffer& reference, int rangeX, int rangeY,
+                       FieldMVInfo* records, int row);
+    // One macroblock; wx, wy are the ranges in macroblocks (range >> 4).
+    static void search_mb(int mbx, int mby, int wx, int wy, const L2Buffer& current, const L2Buffer& reference,
+                          const FrameMVInfo& left, FrameMVInfo& record);
+    static void search_mb(int mbx, int mby, int wx, int wy, const L2Buffer& current, const L2Buffer& reference,
+                          const FieldMVInfo& left, FieldMVInfo& record);
 };
 
-// Refinement of one direction's frame vectors inside a slice job.
+// Search window of one macroblock and direction, half-pel units: every vector inside keeps the block inside
+// the picture and inside the direction's range.
+struct SearchWindow {
+    int low_x = 0, high_x = 0, low_y = 0, high_y = 0, high_y_field = 0;
+    void set(int mbx, int mby, int mbWidth, int mbHeight, int rangeX2, int rangeY2);
+    bool inside(int x, int y) const { return x >= low_x && x <= high_x && y >= low_y && y <= high_y; }
+    bool insideField(int x, int y) const { return x >= low_x && x <= high_x && y >= low_y && y <= high_y_field; }
+};
+
+// Luma rows of a picture in the interleaved layout, by luma row number.
+class LumaRows {
+public:
+    void set(const PictureBuffer& picture);
+    const uint8_t* operator[](int y) const { return rows_[size_t(y)]; }
+    int pitch = 0;
+
+private:
+    std::vector<const uint8_t*> rows_;
+};
+
+// Picture-level full-pel search around the coarse vectors, one macroblock after the other in raster order.
+class L0Search {
+public:
+    void search(const PictureBuffer& current, const PictureBuffer& reference, int rangeX, int rangeY,
+                FrameMVInfo* records);
+    void search(const PictureBuffer& current, const PictureBuffer& reference, int rangeX, int rangeY,
+                FieldMVInfo* records);
+    void search_mb(int mbx, int mby, const uint8_t* source, const FrameMVInfo* left, FrameMVInfo* record);
+    void search_mb(int mbx, int mby, const uint8_t* source, const FieldMVInfo* left, FieldMVInfo* record);
+
+private:
+    void setUp(const PictureBuffer& reference, int rangeX, int rangeY);
+    int mb_width = 0, mb_height = 0;
+    int range_x2 = 0, range_y2 = 0;
+    LumaRows reference_;
+};
+
+// Refinement of one direction's vectors inside a slice job.
 class L0Refine {
 public:
-    L0Refine(int mbWidth, int mbHeight);
+    L0Refine(int mbWidth, int mbHeight, bool progressive);
 
     void init_search(int firstRow, int rowCount, const PictureBuffer& reference, int rangeX, int rangeY, int fCodeX,
                      int fCodeY, int lambda, unsigned flags);
-    // On entry the record holds the coarse vector (copy pixels); on return the half-pel vector and its SAD.
-    void search_mb(int mbx, int mby, const uint8_t* source, int sourcePitch, FrameMVInfo* record);
+    // The picture's arrays of this direction (neighbours of the refinement of picture-level vectors), and
+    // copies of them made before the slice jobs started, read for rows of other jobs. Any may be null.
+    void set_picture_records(const FrameMVInfo* frames, const FrameMVInfo* frameCopy, const FieldMVInfo* fields,
+                             const FieldMVInfo* fieldCopy);
 
-    // Field vectors of both fields of the macroblock, searched around the refined frame vector.
-    void search_field_mb(int mbx, int mby, const uint8_t* source, int sourcePitch, const FrameMVInfo& frame,
-                         FieldMVInfo* record);
+    // Frame vector only. pmv: the direction's predictors (first x, y, second x, y) of the macroblock context.
+    // On entry the record holds the coarse vector, or the picture-level result when l0mbloop is clear.
+    void search_mb(int mbx, int mby, const uint8_t* source, const int32_t* pmv, FrameMVInfo* record);
+    // Frame and field vectors.
+    void search_mb(int mbx, int mby, const uint8_t* source, const int32_t* pmv, FrameMVInfo* record,
+                   FieldMVInfo* field);
 
+    int count_mv_bits(int dx, int dy) const { return count_mv_bits(dx, dy, f_code_x, f_code_y); }
     static int count_mv_bits(int dx, int dy, int fCodeX, int fCodeY);
 
-private:
-    // SAD of one field of the macroblock (8 rows) against reference field `select` displaced by (vx, vy),
-    // vy in half field lines.
-    int fieldSad(const uint8_t* source, int sourcePitch, int field, int select, int vx, int vy, int mbx, int mby,
-                 int limit) const;
-    int sad(const uint8_t* source, int sourcePitch, int vx, int vy, int mbx, int mby, int limit) const;
+    // Candidate admission of neighbours: rounded to full-pel, inside the window, and at squared distance of
+    // at least threshold from every candidate already listed. Returns whether it was added.
+    bool add_predictor_to_list(int x, int y, int threshold, bool field);
+    void clear_candidates() { count_ = 0; }
+    int candidate_count() const { return count_; }
+    const FrameMVInfo& candidate(int i) const { return candidates_[size_t(i)]; }
+    const SearchWindow& window() const { return window_; }
+    void set_window(int mbx, int mby) { window_.set(mbx, mby, mb_width, mb_height, range_x2, range_y2); }
 
-    int mbWidth_, mbHeight_;
-    int maxX_, maxY_;
-    int rangeX2_ = 32, rangeY2_ = 32;
-    int lowX_ = 0, highX_ = 0, lowY_ = 0, highY_ = 0;
-    unsigned flags_ = 0;
-    const PictureBuffer* reference_ = nullptr;
-    std::vector<FrameMVInfo> columnMemory_;
-    int firstRow_ = 0;
+private:
+    struct Memory {
+        int x = 0, y = 0, cost = 0;
+    };
+
+    void search_mb_from_l2(int mbx, int mby, const uint8_t* source, FrameMVInfo* record);
+    void refine_mb(int mbx, int mby, const uint8_t* source, FrameMVInfo* record);
+    void full_search_mb(int mbx, int mby, const uint8_t* source, FrameMVInfo* record);
+    void field_search_mb_from_l2(int mbx, int mby, const uint8_t* source, FieldMVInfo* record);
+    void refine_field_mb(int mbx, int mby, const uint8_t* source, FieldMVInfo* record);
+
+    void search_mb_full_pel_in_list(int mbx, int mby, const uint8_t* source, int first, FrameMVInfo* work);
+    void search_mb_full_pel_window(int mbx, int mby, const uint8_t* source, FrameMVInfo* work);
+    void search_mb_half_pel(int mbx, int mby, const uint8_t* source, FrameMVInfo* work);
+    void field_search_mb_full_pel_in_list(int mbx, int mby, int field, const uint8_t* source, int first,
+                                          FrameMVInfo* work);
+    void field_search_mb_full_pel_window(int mbx, int mby, int field, const uint8_t* source, FrameMVInfo* work);
+    void field_search_mb_half_pel(int mbx, int mby, int field, const uint8_t* source, FrameMVInfo* work);
+
+    const FrameMVInfo* neighbourFrame(int mbx, int mby) const;
+    const FieldMVInfo* neighbourField(int mbx, int mby) const;
+
+    int mb_width, mb_height;
+    int range_x2 = 32, range_y2 = 32;
+    int f_code_x = 1, f_code_y = 1;
+    int lambda_me = 0;
+    int pmv[4] = {0, 0, 0, 0};
+    SearchWindow window_;
+    unsigned flags = 0;
+    int first_row = 0, row_count = 0;
+    Memory above_left;
+    std::vector<Memory> column_memory;
+    Memory above_left_field[2];
+    std::vector<Memory> column_memory_field; // two entries (top, bottom) per column
+    std::vector<FrameMVInfo> candidates_;
+    int count_ = 0;
+    FrameMVInfo top_work, bottom_work;
+    LumaRows reference_;
+    const FrameMVInfo* frames_ = nullptr;
+    const FrameMVInfo* frameCopy_ = nullptr;
+    const FieldMVInfo* fields_ = nullptr;
+    const FieldMVInfo* fieldCopy_ = nullptr;
 };
+
+// The motion search of a whole picture, run by the picture encoder before the slice jobs.
+class MotionEstimator {
+public:
+    explicit MotionEstimator(unsigned flags_) : flags(flags_) {}
+    virtual ~MotionEstimator() = default;
+    static std::unique_ptr<MotionEstimator> create(const Sequence& sequence);
+
+    // Runs the picture-level stages for each direction that has a reconstructed reference.
+    void search(Picture& picture);
+
+    unsigned flags;
+
+protected:
+    // referenceSource: the reference picture's source (its reduced copies are searched when l2orig is set
+    // and l0mbloop clear), or null.
+    virtual void do_search(const SourceBuffer& current, const ReferenceBuffer& reference,
+                           const SourceBuffer* referenceSource, int rangeX, int rangeY, unsigned long flags,
+                           std::vector<FrameMVInfo>& frames, std::vector<FieldMVInfo>* fields) = 0;
+};
+
+class HierarchicalME : public MotionEstimator {
+public:
+    using MotionEstimator::MotionEstimator;
+
+protected:
+    void do_search(const SourceBuffer& current, const ReferenceBuffer& reference, const SourceBuffer* referenceSource,
+                   int rangeX, int rangeY, unsigned long flags, std::vector<FrameMVInfo>& frames,
+                   std::vector<FieldMVInfo>* fields) override;
+
+private:
+    L0Search l0_;
+};
+
+// Whether a picture uses field vectors: not progressive, and not switched off for its type (or by the
+// exhaustive search, which leaves them unrefined).
+bool field_vectors_in_use(const Picture& picture);
 
 } // namespace M2V

@@ -54,6 +54,9 @@ public:
     int forwardRangeX = 0, forwardRangeY = 0, backwardRangeX = 0, backwardRangeY = 0;
     std::vector<FrameMVInfo> forwardFrameMV, backwardFrameMV;
     std::vector<FieldMVInfo> forwardFieldMV, backwardFieldMV;
+    // The picture-level search's results, kept while the slice jobs refine the arrays above.
+    std::vector<FrameMVInfo> forwardFrameMVStart, backwardFrameMVStart;
+    std::vector<FieldMVInfo> forwardFieldMVStart, backwardFieldMVStart;
     float quant = 0;
     int fade = 0;
     bool sceneChange = false, still = false;

@@ -1,9 +1,11 @@
 #include "M2V/PictureEncoder.h"
 
 #include "M2V/Encoder.h"
+#include "M2V/MotionSearch.h"
 #include "M2V/Picture.h"
 #include "M2V/Quantizer.h"
 #include "M2V/RateControl.h"
+#include "M2V/ReferenceBuffer.h"
 #include "M2V/Sequence.h"
 #include "M2V/SliceEncoder.h"
 #include "M2V/ThreadPool.h"
@@ -21,7 +23,8 @@ namespace {
 constexpr size_t kExtraWriterBytes = 1048576;
 }
 
-PictureEncoder::PictureEncoder(const Sequence& sequence) : sequence_(sequence)
+PictureEncoder::PictureEncoder(const Sequence& sequence)
+    : sequence_(sequence), motionEstimator_(MotionEstimator::create(sequence))
 {
     int n = sequence.settings.multiprocessorUsage;
     if (n == 0)
@@ -49,6 +52,8 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
     const auto start = bs.position();
     const size_t startOffset = bs.byteOffset();
     RateControl& rc = *sequence_.rateControl;
+    // Picture-level motion search (does nothing when the slice jobs do all of it).
+    motionEstimator_->search(picture);
 
     picture.vbvDuration = rc.calc_vbv_duration(picture);
     picture.vbvDelay = rc.calc_vbv_delay(picture);
@@ -126,6 +131,9 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
         picture.codedBytes += bytes;
     }
     rc.end_picture_commit(picture);
+    // Reduced copies of the final reconstruction for the coarse search of the pictures predicted from it.
+    if (picture.reconstruction && !(motionEstimator_->flags & kMEL2Orig))
+        picture.reconstruction->downsample();
     if (bs.overflowed())
         throw Exception("Insufficient space in bitstream buffer to proceed");
     bs.flush();

@@ -11,6 +11,7 @@ namespace M2V {
 class Sequence;
 class Picture;
 class SliceEncoder;
+class MotionEstimator;
 
 class PictureEncoder {
 public:
@@ -30,6 +31,7 @@ private:
     std::unique_ptr<SliceEncoder> ownSliceEncoder_;
     std::unique_ptr<Pool> pool_;
     std::vector<std::unique_ptr<Bitstream<WriteBits>>> extraWriters_;
+    std::unique_ptr<MotionEstimator> motionEstimator_;
 };
 
 } // namespace M2V

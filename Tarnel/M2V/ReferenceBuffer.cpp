@@ -1,11 +1,15 @@
 #include "M2V/ReferenceBuffer.h"
 
+#include "M2V/MotionSearch.h"
+
 namespace M2V {
 
 ReferenceBuffer::ReferenceBuffer(int mbWidth, int mbHeight, bool progressive_)
     : PictureBuffer(mbWidth, mbHeight), progressive(progressive_)
 {
 }
+
+ReferenceBuffer::~ReferenceBuffer() = default;
 
 // plane -1 is luma, 0 Cb, 1 Cr. fieldParity -1 for frame prediction, else 0 top / 1 bottom field of the
 // reference (then y and the vertical vector count field lines). dst receives h lines of w samples, lines

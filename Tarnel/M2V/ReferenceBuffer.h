@@ -3,11 +3,20 @@
 
 #include "M2V/PictureBuffer.h"
 
+#include <memory>
+
 namespace M2V {
+
+class L2Buffer;
 
 class ReferenceBuffer : public PictureBuffer {
 public:
     ReferenceBuffer(int mbWidth, int mbHeight, bool progressive);
+    ~ReferenceBuffer() override;
+
+    // Fills the reduced copies of the reconstruction for the coarse search (made on first use; the field
+    // copy only for interlaced pictures).
+    void downsample();
 
     // 16x16 frame prediction of macroblock (mbx, mby) with a half-pel vector, into 384 bytes of pitch 16
     // (the macroblock layout). The vector must keep the prediction inside the picture.
@@ -18,6 +27,7 @@ public:
     void get_field_predictor(uint8_t* prediction, int mbx, int mby, int topX, int topY, int bottomX, int bottomY) const;
 
     bool progressive;
+    std::unique_ptr<L2Buffer> l2_frame, l2_field;
 
 private:
     void predictBlock(uint8_t* dst, int dstLineStep, int plane, int x, int y, int w, int h,

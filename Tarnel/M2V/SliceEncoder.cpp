@@ -19,8 +19,9 @@
 namespace M2V {
 
 struct SliceEncoder::Scratch {
-    Scratch(int mbWidth, int mbHeight)
-        : forward(mbWidth, mbHeight), backward(mbWidth, mbHeight), rdReconstruction(size_t(24) * 16 * mbWidth)
+    Scratch(int mbWidth, int mbHeight, bool progressive)
+        : forward(mbWidth, mbHeight, progressive), backward(mbWidth, mbHeight, progressive),
+          rdReconstruction(size_t(24) * 16 * mbWidth)
     {
     }
     L0Refine forward, backward;
@@ -35,24 +36,10 @@ struct SliceEncoder::Scratch {
 SliceEncoder* SliceEncoder::Factory::create(const PictureEncoder& owner) { return new SliceEncoder(owner); }
 void SliceEncoder::Factory::destroy(SliceEncoder* encoder) { delete encoder; }
 
-namespace {
-
-// Field vectors are searched only where frame prediction leaves a visible error (a mean absolute
-// difference above 2); elsewhere field prediction cannot pay for its second vector.
-void searchFields(L0Refine& refiner, int c, int r, const SourceBuffer& source, const FrameMVInfo& frame, FieldMVInfo* field)
-{
-    if (frame.cost <= 2 * 256) {
-        *field = FieldMVInfo{};
-        field->top_cost = field->bottom_cost = 32767;
-        return;
-    }
-    refiner.search_field_mb(c, r, source.macroblock(c, r), source.pitch(), frame, field);
-}
-
-} // namespace
 
 SliceEncoder::SliceEncoder(const PictureEncoder& owner)
-    : scratch_(std::make_unique<Scratch>(owner.sequence().mbWidth, owner.sequence().mbHeight)), owner_(owner)
+    : scratch_(std::make_unique<Scratch>(owner.sequence().mbWidth, owner.sequence().mbHeight,
+                                       owner.sequence().extension.progressiveSequence != 0)), owner_(owner)
 {
 }
 SliceEncoder::~SliceEncoder() = default;
@@ -74,28 +61,41 @@ void SliceEncoder::runJob(Job* job)
     MacroblockContext ctx;
 
     // Field motion is considered in interlaced frames unless the flags switch it off for the picture type.
-    const bool fieldMotion = !picture.progressiveFrame &&
-                             !(picture.codingType == kPictureP && (picture.motionFlags & 0x40000)) &&
-                             !(picture.codingType == kPictureB && (picture.motionFlags & 0x80000));
+    const bool fieldMotion = field_vectors_in_use(picture);
+    const unsigned flags = picture.motionFlags;
 
     // Motion search on the first attempt only; re-codes of the picture reuse the vectors.
     const bool search = picture.retries == 0 && picture.codingType != kPictureI;
     if (search) {
-        const auto* current = source.l2_frame.get();
-        if (fwdRef) {
-            for (int r = job->firstRow; r < job->firstRow + job->rowCount; ++r)
-                L2Search::search(*current, *picture.forwardReference->source->l2_frame, picture.forwardRangeX,
-                                 picture.forwardRangeY, picture.forwardFrameMV.data(), picture.mbWidth, picture.mbHeight, r);
-            s.forward.init_search(job->firstRow, job->rowCount, *fwdRef, picture.forwardRangeX, picture.forwardRangeY,
-                                  picture.fCode[0], picture.fCode[1], picture.lambda, picture.motionFlags);
-        }
-        if (bwdRef) {
-            for (int r = job->firstRow; r < job->firstRow + job->rowCount; ++r)
-                L2Search::search(*current, *picture.backwardReference->source->l2_frame, picture.backwardRangeX,
-                                 picture.backwardRangeY, picture.backwardFrameMV.data(), picture.mbWidth, picture.mbHeight, r);
-            s.backward.init_search(job->firstRow, job->rowCount, *bwdRef, picture.backwardRangeX, picture.backwardRangeY,
-                                   picture.fCode[2], picture.fCode[3], picture.lambda, picture.motionFlags);
-        }
+        // The coarse search runs here when the references' sources are searched and no picture-level
+        // full-pel search follows it; otherwise the picture encoder ran it for the whole picture.
+        const bool coarseHere = (flags & kMEL2Orig) && (flags & kMEL0MBLoop);
+        auto prepare = [&](L0Refine& refiner, const Picture* reference, const ReferenceBuffer* reconstruction,
+                           int rangeX, int rangeY, int fCodeX, int fCodeY, std::vector<FrameMVInfo>& frames,
+                           std::vector<FieldMVInfo>& fields, const std::vector<FrameMVInfo>& frameCopy,
+                           const std::vector<FieldMVInfo>& fieldCopy) {
+            if (!reconstruction)
+                return;
+            if (coarseHere) {
+                const SourceBuffer& refSource = *reference->source;
+                for (int r = job->firstRow; r < job->firstRow + job->rowCount; ++r) {
+                    if (source.l2_frame && refSource.l2_frame)
+                        L2Search::search(*source.l2_frame, *refSource.l2_frame, rangeX, rangeY, frames.data(), r);
+                    if (fieldMotion && source.l2_field && refSource.l2_field)
+                        L2Search::search(*source.l2_field, *refSource.l2_field, rangeX, rangeY, fields.data(), r);
+                }
+            }
+            refiner.init_search(job->firstRow, job->rowCount, *reconstruction, rangeX, rangeY, fCodeX, fCodeY,
+                                picture.lambda, flags);
+            refiner.set_picture_records(frames.data(), frameCopy.empty() ? nullptr : frameCopy.data(), fields.data(),
+                                        fieldCopy.empty() ? nullptr : fieldCopy.data());
+        };
+        prepare(s.forward, picture.forwardReference, fwdRef, picture.forwardRangeX, picture.forwardRangeY,
+                picture.fCode[0], picture.fCode[1], picture.forwardFrameMV, picture.forwardFieldMV,
+                picture.forwardFrameMVStart, picture.forwardFieldMVStart);
+        prepare(s.backward, picture.backwardReference, bwdRef, picture.backwardRangeX, picture.backwardRangeY,
+                picture.fCode[2], picture.fCode[3], picture.backwardFrameMV, picture.backwardFieldMV,
+                picture.backwardFrameMVStart, picture.backwardFieldMVStart);
     }
 
     for (int r = job->firstRow; r < job->firstRow + job->rowCount; ++r) {
@@ -126,14 +126,16 @@ void SliceEncoder::runJob(Job* job)
             mb.skip_available = false;
             mb.skip_prediction_fwd = mb.skip_prediction_bwd = nullptr;
             if (search && fwdRef) {
-                s.forward.search_mb(c, r, source.macroblock(c, r), source.pitch(), mb.fwd_frame_mv);
                 if (fieldMotion)
-                    searchFields(s.forward, c, r, source, *mb.fwd_frame_mv, mb.fwd_field_mv);
+                    s.forward.search_mb(c, r, source.macroblock(c, r), ctx.pmv, mb.fwd_frame_mv, mb.fwd_field_mv);
+                else
+                    s.forward.search_mb(c, r, source.macroblock(c, r), ctx.pmv, mb.fwd_frame_mv);
             }
             if (search && bwdRef) {
-                s.backward.search_mb(c, r, source.macroblock(c, r), source.pitch(), mb.bwd_frame_mv);
                 if (fieldMotion)
-                    searchFields(s.backward, c, r, source, *mb.bwd_frame_mv, mb.bwd_field_mv);
+                    s.backward.search_mb(c, r, source.macroblock(c, r), ctx.pmv + 4, mb.bwd_frame_mv, mb.bwd_field_mv);
+                else
+                    s.backward.search_mb(c, r, source.macroblock(c, r), ctx.pmv + 4, mb.bwd_frame_mv);
             }
             if (fwdRef) {
                 fwdRef->get_frame_predictor(mb.predictors[0], c, r, mb.fwd_frame_mv->x, mb.fwd_frame_mv->y);

@@ -147,6 +147,8 @@ SourceBuffer::SourceBuffer(int mbWidth, int mbHeight, int bytesPerMacroblock, bo
     : PictureBuffer(mbWidth, mbHeight, bytesPerMacroblock, true), progressive(progressive_),
       mb_stats(new MacroblockStats[size_t(mbWidth) * mbHeight]), l2_frame(std::make_unique<L2Buffer>(mbWidth, mbHeight))
 {
+    if (!progressive)
+        l2_field = std::make_unique<L2Buffer>(mbWidth, mbHeight);
 }
 
 SourceBuffer::~SourceBuffer() = default;
@@ -254,6 +256,8 @@ void SourceBuffer::import(const SourceFrame& frame, int height)
     stats.mean_variance /= n;
     stats.field_fraction = float(fieldSum / n);
     downsample_frame(*this, *l2_frame);
+    if (l2_field)
+        downsample_field(*this, *l2_field);
 }
 
 } // namespace M2V

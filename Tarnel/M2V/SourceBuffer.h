@@ -45,7 +45,7 @@ public:
     std::unique_ptr<MacroblockStats[]> mb_stats;
     FrameStats stats;
     // Luma reduced by 4 x 4 for the coarse motion search.
-    std::unique_ptr<L2Buffer> l2_frame;
+    std::unique_ptr<L2Buffer> l2_frame, l2_field; // field copy only when not progressive
 };
 
 void compute_mb_stats_progressive(MacroblockStats& stats, const uint8_t* luma, long pitch);

@@ -45,7 +45,8 @@ void usage()
                  "  -b BPS -B BPS  target and maximum bit rate\n"
                  "  -t N           slice threads (0: all processors)\n"
                  "  --progressive  code progressive frames\n"
-                 "  --pattern P    moving (testsrc2) or pan (zooming, panning picture)\n"
+                 "  --pattern P    moving (testsrc2), pan (zooming, panning test card) or zoom (a\n"
+                 "                 detailed fractal zooming in while the view pans)\n"
                  "  --matrix N     non-intra matrix setting (1 the encoder's rising matrix, 0 the flat default)\n"
                  "  --compare      also code the frames with ffmpeg -c:v mpeg2video and compare\n");
 }
@@ -193,6 +194,12 @@ int main(int argc, char** argv)
             lavfi = "testsrc2=size=1440x960:rate=" + std::string(rateString(o.rate)) +
                     ",crop=w=" + std::to_string(o.width) + "+mod(n*2\\,200):h=" + std::to_string(o.height) +
                     "+mod(n*4\\,120)*2/3:x=100+n*3:y=80+n,scale=" + size;
+        if (o.pattern == "zoom")
+            lavfi = "mandelbrot=size=" + std::to_string(o.width + o.width / 3) + "x" +
+                    std::to_string(o.height + o.height / 3) + ":rate=" + std::string(rateString(o.rate)) +
+                    ":maxiter=256:start_scale=1.5:end_scale=0.3,crop=w=" + std::to_string(o.width) +
+                    ":h=" + std::to_string(o.height) + ":x=mod(n*2\\," + std::to_string(o.width / 3) +
+                    "):y=mod(n\\," + std::to_string(o.height / 3) + ")";
         const std::string cmd = "ffmpeg -v error -y -f lavfi -i \"" + lavfi + "\" -frames:v " + std::to_string(o.frames) +
                                 " -pix_fmt yuv420p -f rawvideo '" + source + "'";
         if (std::system(cmd.c_str()) != 0) {

@@ -2,7 +2,9 @@
 #include "M2VTestSupport.h"
 
 #include "M2V/EncoderImpl.h"
+#include "M2V/MotionSearch.h"
 #include "M2V/Picture.h"
+#include "M2V/PictureBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,7 @@ using namespace M2V;
 namespace {
 
 // A smooth random texture (sums of blurred noise), so that every position has a unique best match.
-std::vector<uint8_t> texture(int width, int height, unsigned seed)
+std::vector<uint8_t> texture(int width, int height, unsigned seed, int blur = 2)
 {
     std::mt19937 rng(seed);
     std::vector<float> noise(size_t(width) * height);
@@ -26,8 +28,8 @@ std::vector<uint8_t> texture(int width, int height, unsigned seed)
         for (int x = 0; x < width; ++x) {
             float sum = 0;
             int n = 0;
-            for (int j = -2; j <= 2; ++j)
-                for (int i = -2; i <= 2; ++i) {
+            for (int j = -blur; j <= blur; ++j)
+                for (int i = -blur; i <= blur; ++i) {
                     const int xx = std::clamp(x + i, 0, width - 1), yy = std::clamp(y + j, 0, height - 1);
                     sum += noise[size_t(yy) * width + xx];
                     ++n;
@@ -77,33 +79,60 @@ public:
     int mbWidth = 0, mbHeight = 0;
 };
 
+// Motion-estimation flag words: the public default (coarse search in the slice jobs, refinement from the
+// coarse vectors, neighbours), the picture-level pipeline (coarse search against reconstructed references
+// and full-pel search before the slice jobs), either with vector bits in the costs, and the exhaustive search.
+struct FlagCase {
+    const char* name;
+    unsigned flags;
+};
+constexpr FlagCase kFlagCases[] = {
+    {"default", kMEL2Orig | kMEL0MBLoop | kMESmoothing},
+    {"no neighbours", kMEL2Orig | kMEL0MBLoop},
+    {"picture level", kMESmoothing},
+    {"picture level, source copies", kMEL2Orig | kMESmoothing},
+    {"rate-distortion", kMEL2Orig | kMEL0MBLoop | kMESmoothing | kMERdopt},
+    {"picture level, rate-distortion", kMESmoothing | kMERdopt},
+    {"exhaustive", kMEL2Orig | kMEL0MBLoop | kMEFullSearch},
+};
+
 TEST(M2VMotion, VectorsOfShiftedPicturesEqualTheShift)
 {
     const int bigW = 320, bigH = 240, w = 176, h = 144;
     const auto big = texture(bigW, bigH, 5);
     struct Shift {
         int sx, sy; // half-pel
-    } shifts[] = {{0, 0}, {6, -4}, {-10, 8}, {3, 0}, {0, -5}, {7, 5}, {-20, 14}};
-    for (const Shift& s : shifts) {
-        std::vector<std::vector<uint8_t>> frames{shifted(big, bigW, w, h, 60, 40, 0, 0), shifted(big, bigW, w, h, 60, 40, s.sx, s.sy)};
-        EncoderParamsInternal p;
-        p.setFrameDimensions(w, h);
-        p.setProgressive(true);
-        p.setGopPattern(2, 1, kGopClosedIBB);
-        p.setConstantQuant(4, 4, 4);
-        p.setMultiprocessorUsage(2);
-        VectorClient client;
-        M2VTest::encodeFrames(client, p, frames, 2);
-        ASSERT_EQ(client.forward.size(), size_t(11 * 9));
-        int matching = 0, interior = 0;
-        for (int r = 1; r < client.mbHeight - 1; ++r)
-            for (int c = 1; c < client.mbWidth - 1; ++c) {
-                const FrameMVInfo& v = client.forward[size_t(r) * client.mbWidth + c];
-                ++interior;
-                matching += v.x == s.sx && v.y == s.sy;
-            }
-        EXPECT_GE(matching, interior * 9 / 10) << "shift " << s.sx << "," << s.sy;
-    }
+    } shifts[] = {{0, 0}, {6, -4}, {-10, 8}, {3, 0}, {0, -5}, {7, 5}, {-20, 14}, {-9, -11}, {26, 0}};
+    for (const FlagCase& mode : kFlagCases)
+        for (const Shift& s : shifts) {
+            std::vector<std::vector<uint8_t>> frames{shifted(big, bigW, w, h, 60, 40, 0, 0),
+                                                     shifted(big, bigW, w, h, 60, 40, s.sx, s.sy)};
+            EncoderParamsInternal p;
+            p.setFrameDimensions(w, h);
+            p.setProgressive(true);
+            p.setGopPattern(2, 1, kGopClosedIBB);
+            p.setConstantQuant(4, 4, 4);
+            p.setMultiprocessorUsage(3);
+            p.setCustomMotionEstMode(mode.flags);
+            VectorClient client;
+            M2VTest::encodeFrames(client, p, frames, 2);
+            ASSERT_EQ(client.forward.size(), size_t(11 * 9));
+            // Every macroblock whose true vector the search window allows, edges included.
+            int matching = 0, reachable = 0;
+            for (int r = 0; r < client.mbHeight; ++r)
+                for (int c = 0; c < client.mbWidth; ++c) {
+                    SearchWindow window;
+                    window.set(c, r, client.mbWidth, client.mbHeight, 32, 32);
+                    if (!window.inside(s.sx, s.sy))
+                        continue;
+                    const FrameMVInfo& v = client.forward[size_t(r) * client.mbWidth + c];
+                    ++reachable;
+                    matching += v.x == s.sx && v.y == s.sy;
+                }
+            // A coarse vector 3 pixels off leaves the true one outside the +-2 pixel window; without
+            // neighbour candidates nothing recovers it, which a few macroblocks show.
+            EXPECT_GE(matching, reachable * 7 / 8) << mode.name << ", shift " << s.sx << "," << s.sy;
+        }
 }
 
 TEST(M2VMotion, MovingPictureDecodesExactlyAndSmallerThanWithoutMotion)
@@ -159,36 +188,46 @@ TEST(M2VMotion, FieldVectorsOnInterlacedMaterial)
             std::copy(bottom.begin() + y * w, bottom.begin() + (y + 1) * w, frame.begin() + y * w);
         frames.push_back(frame);
     }
-    EncoderParamsInternal p;
-    p.setFrameDimensions(w, h);
-    p.setProgressive(false);
-    p.setGopPattern(9, 3, kGopClosedIBB);
-    p.setConstantQuant(6, 6, 6);
-    p.setMotionSearchRange(24, 24);
+    // The public default, the picture-level pipeline with vector bits (over three slice jobs, whose
+    // refinement reads neighbours across job boundaries), and the exhaustive search without field vectors.
+    for (const unsigned flags : {kMEL2Orig | kMEL0MBLoop | kMESmoothing, kMESmoothing | kMERdopt,
+                                 kMEL2Orig | kMEL0MBLoop | kMEFullSearch}) {
+        EncoderParamsInternal p;
+        p.setFrameDimensions(w, h);
+        p.setProgressive(false);
+        p.setGopPattern(9, 3, kGopClosedIBB);
+        p.setConstantQuant(6, 6, 6);
+        p.setMotionSearchRange(24, 24);
+        p.setCustomMotionEstMode(flags);
+        p.setMultiprocessorUsage(3);
 
-    class FieldClient : public M2VTest::CapturingClient {
-    public:
-        int writeEncodedData(const EncodedData& data) override
-        {
-            if (encoder && encoder->impl().currentGop())
-                for (const auto& pic : encoder->impl().currentGop()->pictures)
-                    fieldMacroblocks += pic->fieldMotionMacroblocks;
-            return CapturingClient::writeEncodedData(data);
-        }
-        int fieldMacroblocks = 0;
-    } client;
-    M2VTest::encodeFrames(client, p, frames, count);
-    EXPECT_GT(client.fieldMacroblocks, 50) << "field prediction must win on this material";
+        class FieldClient : public M2VTest::CapturingClient {
+        public:
+            int writeEncodedData(const EncodedData& data) override
+            {
+                if (encoder && encoder->impl().currentGop())
+                    for (const auto& pic : encoder->impl().currentGop()->pictures)
+                        fieldMacroblocks += pic->fieldMotionMacroblocks;
+                return CapturingClient::writeEncodedData(data);
+            }
+            int fieldMacroblocks = 0;
+        } client;
+        M2VTest::encodeFrames(client, p, frames, count);
+        if (flags & kMEFullSearch)
+            EXPECT_EQ(client.fieldMacroblocks, 0) << "no field vectors with the exhaustive search";
+        else
+            EXPECT_GT(client.fieldMacroblocks, 50) << "field prediction must win on this material, flags " << flags;
 
-    M2VTest::TempDir dir;
-    std::string errors;
-    const auto decoded = M2VTest::decode(dir, client.stream, w, h, "", &errors);
-    ASSERT_EQ(int(decoded.size()), count);
-    EXPECT_EQ(errors, "");
-    for (const auto& [display, recon] : client.reconstructions)
-        EXPECT_TRUE(recon == decoded[display]) << "picture " << display;
-    for (int i = 0; i < count; ++i)
-        EXPECT_GT(M2VTest::psnr(frames[size_t(i)], decoded[size_t(i)]), 32.0) << i;
+        M2VTest::TempDir dir;
+        std::string errors;
+        const auto decoded = M2VTest::decode(dir, client.stream, w, h, "", &errors);
+        ASSERT_EQ(int(decoded.size()), count);
+        EXPECT_EQ(errors, "");
+        for (const auto& [display, recon] : client.reconstructions)
+            EXPECT_TRUE(recon == decoded[display]) << "picture " << display << ", flags " << flags;
+        for (int i = 0; i < count; ++i)
+            EXPECT_GT(M2VTest::psnr(frames[size_t(i)], decoded[size_t(i)]), 32.0) << i << ", flags " << flags;
+    }
 }
 
 // Mode decisions of the P picture of a two-picture GOP on flat, noisy and moving content.
@@ -291,6 +330,201 @@ TEST(M2VMotion, RateDistortionDecisionLowersTheCost)
         const Result still = run(first, first, progressive, 0x10000000);
         const Result stillFast = run(first, first, progressive, 0);
         EXPECT_LE(still.bytes, stillFast.bytes) << "progressive " << progressive;
+    }
+}
+
+// Reduced copies: frame copy means of 4 x 4 blocks, field copy keeping the fields apart, and the border.
+TEST(M2VMotion, ReducedCopies)
+{
+    PictureBuffer picture(2, 2, 384, true);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            *picture.lumaAt(x, y) = x < 16 ? 77 : (y & 1 ? 255 : 0); // left constant, right alternating rows
+    L2Buffer frame(2, 2), field(2, 2);
+    downsample_frame(picture, frame);
+    downsample_field(picture, field);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(frame.row(y)[x], x < 4 ? 77 : 128) << x << "," << y;
+            // Even rows of the field copy are the top field (rows of 0), odd rows the bottom field (255).
+            EXPECT_EQ(field.row(y)[x], x < 4 ? 77 : (y & 1 ? 255 : 0)) << x << "," << y;
+        }
+    // Border: one block column to the right and one block row below, rows alternating 255 and 0.
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            if (x >= 8 || y >= 8) {
+                EXPECT_EQ(frame.row(y)[x], y & 1 ? 0 : 255) << x << "," << y;
+            }
+}
+
+TEST(M2VMotion, VectorBitCounts)
+{
+    struct Case {
+        int dx, dy, fx, fy, bits;
+    } cases[] = {
+        {0, 0, 1, 1, 2},    // one bit per zero component
+        {1, 0, 1, 1, 4},    // motion code 1 (2 bits) + sign + zero
+        {3, 0, 2, 2, 6},    // m = 2: 3 bits + sign + 1 residual bit, + 1
+        {31, 0, 1, 1, 4},   // folded to |31 - 32| = 1: 3 bits, + 1
+        {-16, 0, 1, 1, 12}, // m = 16: 10 + sign, + 1
+        {0, -5, 1, 3, 1 + 3 + 1 + 2}, // m = 2 with two residual bits
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(L0Refine::count_mv_bits(c.dx, c.dy, c.fx, c.fy), c.bits) << c.dx << "," << c.dy;
+}
+
+// The spacing rule for neighbour candidates: rounded to full-pel, inside the window, and far enough from
+// every listed candidate.
+TEST(M2VMotion, NeighbourCandidateSpacing)
+{
+    PictureBuffer reference(6, 5, 384, true);
+    L0Refine refiner(6, 5, false);
+    refiner.init_search(0, 5, reference, 16, 16, 2, 2, 0, kMEL2Orig | kMEL0MBLoop | kMESmoothing);
+    refiner.set_window(2, 2);
+    struct Case {
+        int mbx, firstX, firstY, x, y, threshold;
+        bool admitted;
+        int listedX, listedY;
+    } cases[] = {
+        {2, 8, 0, 10, 4, 25, false, 0, 0},   // distance^2 20
+        {2, 8, -2, 10, 4, 25, true, 10, 4},  // distance^2 40
+        {2, 8, -2, 11, 5, 25, true, 10, 4},  // rounded to full-pel first
+        {2, 0, 0, 2, 0, 5, false, 0, 0},     // refinement threshold: distance^2 4
+        {2, 0, 0, 2, 2, 5, true, 2, 2},      // distance^2 8
+        {2, 0, 0, 40, 0, 5, false, 0, 0},    // beyond the +-16 pixel range
+        {2, 0, 0, 30, -32, 5, true, 30, -32}, // on the range's edge
+        {0, 0, 0, -2, 0, 5, false, 0, 0},    // beyond the picture's left edge
+        {0, 0, 0, 4, 4, 5, true, 4, 4},
+    };
+    for (const Case& c : cases) {
+        refiner.set_window(c.mbx, c.mbx);
+        refiner.clear_candidates();
+        ASSERT_TRUE(refiner.add_predictor_to_list(c.firstX, c.firstY, 0, false));
+        EXPECT_EQ(refiner.add_predictor_to_list(c.x, c.y, c.threshold, false), c.admitted) << c.x << "," << c.y;
+        if (c.admitted) {
+            EXPECT_EQ(refiner.candidate(1).x, c.listedX);
+            EXPECT_EQ(refiner.candidate(1).y, c.listedY);
+        }
+    }
+    // Field vectors use the field bound below: at the last row Y = 2 (the bottom reference field, no
+    // displacement) is inside, Y = 4 is not.
+    refiner.set_window(2, 4);
+    refiner.clear_candidates();
+    EXPECT_TRUE(refiner.add_predictor_to_list(0, 2, 0, true));
+    EXPECT_FALSE(refiner.add_predictor_to_list(0, 4, 0, true));
+    EXPECT_FALSE(refiner.add_predictor_to_list(0, 2, 0, false));
+}
+
+namespace {
+
+// Interlaced pictures made from one texture: the reference is the texture itself; in the current picture
+// each field is a field of the texture displaced by whole pixels and field lines.
+struct FieldShift {
+    int dx, dy, select; // pixels, field lines, reference field taken
+    int vectorX() const { return 2 * dx; }
+    int vectorY() const { return 4 * dy + 2 * select; }
+};
+
+void fillFieldPictures(PictureBuffer& reference, PictureBuffer& current, const std::vector<uint8_t>& big, int bigW,
+                       FieldShift top, FieldShift bottom)
+{
+    const int W = 16 * reference.mbWidth(), H = 16 * reference.mbHeight();
+    const int ox = 40, oy = 40;
+    auto at = [&](int x, int y) { return big[size_t(oy + y) * bigW + size_t(ox + x)]; };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            *reference.lumaAt(x, y) = at(x, y);
+            const FieldShift& f = (y & 1) ? bottom : top;
+            *current.lumaAt(x, y) = at(x + f.dx, 2 * ((y >> 1) + f.dy) + f.select);
+        }
+}
+
+} // namespace
+
+// Each field of a macroblock follows its own field of the reference, through the coarse field search and
+// the field refinement, with the frame vectors searched alongside.
+TEST(M2VMotion, FieldVectorsFollowEachFieldsOwnShift)
+{
+    const int mbW = 9, mbH = 7;
+    // Smoother than elsewhere: the coarse field copy averages eight frame rows per sample.
+    const auto big = texture(260, 200, 17, 4);
+    struct Case {
+        FieldShift top, bottom;
+    } cases[] = {
+        {{0, 0, 0}, {0, 0, 1}},   // still picture: Y = 0 and Y = 2
+        {{3, 1, 1}, {-5, -1, 0}}, // the fields move apart, each from the other reference field
+        {{-2, 0, 1}, {4, 1, 1}},  // both from the bottom reference field
+        {{6, -1, 0}, {6, 3, 0}},  // both from the top reference field
+    };
+    for (const FlagCase& mode : kFlagCases) {
+        // No field vectors with the exhaustive search; without neighbours the coarse candidate of the wrong
+        // reference field wins too often on this texture for a count to mean much.
+        if ((mode.flags & kMEFullSearch) || !(mode.flags & kMESmoothing))
+            continue;
+        for (const Case& c : cases) {
+            PictureBuffer reference(mbW, mbH, 384, true), current(mbW, mbH, 384, true);
+            fillFieldPictures(reference, current, big, 260, c.top, c.bottom);
+            std::vector<FrameMVInfo> frames(size_t(mbW * mbH));
+            std::vector<FieldMVInfo> fields(size_t(mbW * mbH));
+            L2Buffer currentCopy(mbW, mbH), referenceCopy(mbW, mbH);
+            downsample_field(current, currentCopy);
+            downsample_field(reference, referenceCopy);
+            L2Buffer currentFrameCopy(mbW, mbH), referenceFrameCopy(mbW, mbH);
+            downsample_frame(current, currentFrameCopy);
+            downsample_frame(reference, referenceFrameCopy);
+            for (int r = 0; r < mbH; ++r) {
+                L2Search::search(currentCopy, referenceCopy, 16, 16, fields.data(), r);
+                L2Search::search(currentFrameCopy, referenceFrameCopy, 16, 16, frames.data(), r);
+            }
+            std::vector<FrameMVInfo> frameCopy;
+            std::vector<FieldMVInfo> fieldCopy;
+            if (!(mode.flags & kMEL0MBLoop)) {
+                L0Search level0;
+                level0.search(current, reference, 16, 16, frames.data());
+                level0.search(current, reference, 16, 16, fields.data());
+                frameCopy = frames;
+                fieldCopy = fields;
+            }
+            // Two jobs of rows, as two slice encoders would run them.
+            L0Refine refiner(mbW, mbH, false);
+            const int32_t pmv[4] = {0, 0, 0, 0};
+            for (const auto& [first, count] : {std::pair{0, 2}, std::pair{2, mbH - 2}}) {
+                refiner.init_search(first, count, reference, 16, 16, 2, 2, 6, mode.flags);
+                refiner.set_picture_records(frames.data(), frameCopy.data(), fields.data(), fieldCopy.data());
+                for (int r = first; r < first + count; ++r)
+                    for (int x = 0; x < mbW; ++x) {
+                        const size_t i = size_t(r * mbW + x);
+                        refiner.search_mb(x, r, current.macroblock(x, r), pmv, &frames[i], &fields[i]);
+                    }
+            }
+            int reachable = 0, matching = 0;
+            for (int r = 0; r < mbH; ++r)
+                for (int x = 0; x < mbW; ++x) {
+                    SearchWindow w;
+                    w.set(x, r, mbW, mbH, 32, 32);
+                    // The refinement from coarse vectors searches +-1 field line around them, so shifts of
+                    // 2 field lines mod 4 are out of this test's reach by design; the cases avoid them.
+                    if (!w.insideField(c.top.vectorX(), c.top.vectorY()) ||
+                        !w.insideField(c.bottom.vectorX(), c.bottom.vectorY()))
+                        continue;
+                    const FieldMVInfo& f = fields[size_t(r * mbW + x)];
+                    ++reachable;
+                    const bool ok = f.top_x == c.top.vectorX() && f.top_y == c.top.vectorY() &&
+                                    f.bottom_x == c.bottom.vectorX() && f.bottom_y == c.bottom.vectorY();
+                    matching += ok;
+                    // Costs are the bare SADs where no stage adds a vector term.
+                    if (ok && (mode.flags & kMEL0MBLoop) && !(mode.flags & kMERdopt)) {
+                        EXPECT_EQ(f.top_cost, 0) << mode.name;
+                        EXPECT_EQ(f.bottom_cost, 0) << mode.name;
+                    }
+                }
+            EXPECT_GT(reachable, 0);
+            // The window search keeps the reference field of the list's winner, so a neighbour from the
+            // wrong field that beats both coarse candidates can hold a few macroblocks on that field.
+            EXPECT_GE(matching, reachable * 2 / 3)
+                << mode.name << ": top " << c.top.vectorX() << "," << c.top.vectorY() << " bottom "
+                << c.bottom.vectorX() << "," << c.bottom.vectorY();
+        }
     }
 }
 

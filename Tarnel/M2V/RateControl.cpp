@@ -27,22 +27,21 @@ public:
 
     float begin_picture(Picture& picture) override
     {
-        if (picture.retries == 0)
-            quant_ = float(sequence_.settings.constantQuant3);
-        return quant_;
+        float q = float(sequence_.settings.constantQuant3);
+        if (sequence_.settings.stillMaxBytes != 0)
+            q += 2.0f * float(picture.retries);
+        return q;
     }
 
     bool end_picture_check(Picture& picture, int& stuffingBits) override
     {
+        stuffingBits = 0;
         const unsigned long limit = sequence_.settings.stillMaxBytes;
         if (limit == 0 || unsigned(picture.codedBytes) <= limit)
             return false;
-        const int legal = map_to_legal_quant(picture.qScaleType, quant_);
+        // Past the coarsest quantiser another attempt would give the same picture.
         const int top = picture.qScaleType ? 112 : 62;
-        if (legal >= top)
-            return false;
-        quant_ = float(map_to_legal_quant(picture.qScaleType, std::max(quant_ * 1.25f, float(legal + 2))));
-        return true;
+        return map_to_legal_quant(picture.qScaleType, picture.quant) < top;
     }
 
     int begin_macroblock(const Picture& picture, int, int, int) override
@@ -50,8 +49,6 @@ public:
         return map_to_legal_quant(picture.qScaleType, picture.quant);
     }
 
-private:
-    float quant_ = 2;
 };
 
 
@@ -657,9 +654,15 @@ double RateControl::calc_vbv_duration(const Picture& picture)
     return previous;
 }
 
-int RateControl::begin_macroblock(const Picture& picture, int, int, int)
+int RateControl::begin_macroblock(const Picture& picture, int, int meanActivity, int activity)
 {
-    return map_to_legal_quant(picture.qScaleType, picture.quant);
+    // Busy macroblocks hide coarser quantisation than flat ones.
+    if (picture.featureFlags & kFeatureNoVisualMasking)
+        return map_to_legal_quant(picture.qScaleType, picture.quant);
+    const double A = activity, P = meanActivity;
+    const double d = A + 32.0 * P;
+    const double f = d > 0 ? (2.0 * A + 16.0 * P) / d : 1.0;
+    return map_to_legal_quant(picture.qScaleType, float(f * picture.quant));
 }
 
 std::unique_ptr<RateControl> RateControl::create(const Sequence& sequence)

@@ -66,7 +66,20 @@ void RCProfile::record_frame_info(const Picture& p, int pass)
         f.scene_change = p.sceneChange;
         f.still = p.still;
         f.activity = p.source ? float(p.source->stats.mean_activity) * 0.25f : 0.f;
+        // The mean factor by which the activity masking scales the picture quantiser of this frame.
         f.act_factor = 1.0f;
+        if (p.source && p.source->mb_stats && !(p.featureFlags & kFeatureNoVisualMasking)) {
+            const double P = p.source->stats.mean_activity;
+            const int n = p.mbWidth * p.mbHeight;
+            double sum = 0;
+            for (int m = 0; m < n; ++m) {
+                const double A = p.source->mb_stats[size_t(m)].activity;
+                const double d = A + 32.0 * P;
+                sum += d > 0 ? (2.0 * A + 16.0 * P) / d : 1.0;
+            }
+            if (n > 0 && sum > 0)
+                f.act_factor = float(sum / n);
+        }
     }
     f.quant = p.meanQuant;
     f.bits = float(p.codedBytes * 8.0);
@@ -790,23 +803,22 @@ float SequenceRC_VBR2_Pass2::begin_picture(Picture& picture)
     // Scale and limits.
     const auto& st = sequence_.settings;
     float lo = 2, hi = 62;
-    if (!sequence_.isMpeg1()) {
-        if (st.quantScaleMode == kQuantAuto) {
-            picture.qScaleType = (q < 8 || q > 62) ? 1 : 0;
-            if (picture.qScaleType) {
-                lo = 1;
-                hi = 112;
-            }
-        } else if (st.quantScaleMode == kQuantNonLinear) {
-            lo = 1;
-            hi = 112;
-        }
+    if (!sequence_.isMpeg1() && st.quantScaleMode != kQuantLinear) {
+        lo = 1;
+        hi = 112;
     }
-    q = std::clamp(q, double(lo), double(hi));
-    f.act_factor = 1.0f;
-    q_cur = float(q);
+    // Everything above speaks of the mean macroblock quantiser; the picture quantiser is that divided by
+    // the mean factor of the activity masking measured in the first pass.
+    const double mask = f.act_factor > 0.2f ? f.act_factor : 1.0;
+    q_cur = float(std::clamp(q, double(lo), double(hi) * mask));
     storedQuant_[size_t(pos)] = q_cur;
-    return q_cur;
+    double pq = q_cur / mask;
+    if (!sequence_.isMpeg1() && st.quantScaleMode == kQuantAuto) {
+        picture.qScaleType = (pq < 8 || pq > 62) ? 1 : 0;
+        lo = picture.qScaleType ? 1 : 2;
+        hi = picture.qScaleType ? 112 : 62;
+    }
+    return float(std::clamp(pq, double(lo), double(hi)));
 }
 
 bool SequenceRC_VBR2_Pass2::end_picture_check(Picture& picture, int& stuffingBits)

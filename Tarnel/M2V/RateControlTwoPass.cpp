@@ -649,10 +649,13 @@ float SequenceRC_VBR2_Pass2::begin_picture(Picture& picture)
             const double nextTarget = next ? next->target : 0;
             const bool fits = nextTarget <= vbv_fullness + max_bit_rate * f.duration - T;
             const bool tight = vbv_fullness < 3 * T;
-            // A fifth of the bank is kept in reserve against pictures that overshoot; over the last quarter
-            // of the sequence it is released, or the whole pass would end short by that much.
+            // A fifth of the bank is kept in reserve against pictures that overshoot, but never more than 2 %
+            // of the whole budget (the bank is at least two buffers, which is much of a short sequence);
+            // over the last quarter of the sequence it is released, or the pass would end short by that much.
             const int left = profile->frame_count - idx;
-            const double reserve = 0.2 * C0 * std::min(1.0, left / std::max(1.0, 0.25 * profile->frame_count));
+            const double budget = profile->frame_count * avg_bit_rate / picture_rate;
+            const double reserve = std::min(0.2 * C0, 0.02 * budget) *
+                                   std::min(1.0, left / std::max(1.0, 0.25 * profile->frame_count));
             const double s = planned_sum - (reserve + bits_sum);
             planned_sum += rnd(f.target);
             const double a = std::clamp(s / C0, -0.25, 0.25);

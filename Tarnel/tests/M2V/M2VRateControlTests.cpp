@@ -172,7 +172,7 @@ struct Case {
     RateControlMode mode;
     long rate, maxRate;
     GopType gopType;
-    double tolerance; // allowed relative error of the achieved average rate
+    double tolerance; // allowed relative error of the achieved average rate (VBR)
 };
 
 } // namespace
@@ -238,8 +238,9 @@ TEST(M2VRateControl, BufferStaysLegalOnCutFadeAndFlash)
                           {kRC1PassVBR, 3000000, 9800000, kGopClosedIBB, 0.15},
                           {kRC2PassVBR, 1500000, 3000000, kGopClosedIBB, 0.05},
                           {kRC2PassVBR, 3000000, 9800000, kGopOpen, 0.05},
-                          // A maximum barely above the average: the buffer and the GOP rate check work hard.
-                          {kRC2PassVBR, 2000000, 2200000, kGopClosedIBB, 0.05}};
+                          // A maximum barely above the average: the buffer and the GOP rate check work hard,
+                          // and a GOP coded again over the maximum comes out at least 10 % coarser.
+                          {kRC2PassVBR, 2000000, 2200000, kGopClosedIBB, 0.10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " rate " << c.rate << " max " << c.maxRate);
         EncoderParamsInternal p;
@@ -271,7 +272,14 @@ TEST(M2VRateControl, BufferStaysLegalOnCutFadeAndFlash)
                     "peak GOP %.0f bit/s, PSNR %.2f dB\n",
                     int(c.mode), c.rate, c.maxRate, achieved, 100.0 * achieved / c.rate, r.minFullness, r.maxFullness,
                     st.bufferBits, r.peakGopRate, psnr);
-        EXPECT_NEAR(achieved / c.rate, 1.0, c.tolerance);
+        if (cbr) {
+            // Delivery at the rate is proven by the vbv_delay chain above; over the display time the stream
+            // may differ from rate x time only by what the buffer holds at the start and at the end.
+            const double displayed = n / fps;
+            EXPECT_NEAR(st.pictures.back().chunkEnd * 8.0, c.rate * displayed, st.bufferBits);
+        } else {
+            EXPECT_NEAR(achieved / c.rate, 1.0, c.tolerance);
+        }
         if (!cbr)
             EXPECT_LE(r.peakGopRate, c.maxRate * 1.001);
         EXPECT_GT(psnr, 20.0);

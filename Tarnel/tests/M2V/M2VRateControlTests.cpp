@@ -236,6 +236,10 @@ TEST(M2VRateControl, BufferStaysLegalOnCutFadeAndFlash)
                           {kRCCBR, 2500000, 2500000, kGopOpen, 0.10}, // leading B pictures in the first GOP
                           {kRC1PassVBR, 1500000, 3000000, kGopClosedIBB, 0.15},
                           {kRC1PassVBR, 3000000, 9800000, kGopClosedIBB, 0.15},
+                          // GOPs coded again under the maximum. The easy first half is coded coarser than
+                          // needed while the control learns the content, and the second half cannot make up
+                          // for it under a maximum 10 % above the average, so only the cap is held tightly.
+                          {kRC1PassVBR, 2000000, 2200000, kGopClosedIBB, 0.30},
                           {kRC2PassVBR, 1500000, 3000000, kGopClosedIBB, 0.05},
                           {kRC2PassVBR, 3000000, 9800000, kGopOpen, 0.05},
                           // A maximum barely above the average: the buffer and the GOP rate check work hard,
@@ -396,4 +400,37 @@ TEST(M2VRateControl, ModelOfAFrame)
     const int floorBits = prof.GetModelR(&b);
     EXPECT_EQ(floorBits, 20000); // one frame's bytes
     EXPECT_LT(b.target_q, 1.f);
+}
+
+// Sony HDV players want at least 153600 bits in every three consecutive pictures; CBR pads small pictures
+// with zero bytes when the buffer has room.
+TEST(M2VRateControl, HdvPadsEveryThreePictures)
+{
+    const int w = 352, h = 240, n = 30;
+    std::vector<std::vector<uint8_t>> frames(n, std::vector<uint8_t>(w * h * 3 / 2, 128));
+    for (int i = 0; i < n; ++i)
+        std::fill(frames[size_t(i)].begin(), frames[size_t(i)].begin() + w * h, uint8_t(60 + i)); // slow brightening
+    for (StreamType type : {kMPEG2Video, kSonyHDVElementary}) {
+        SCOPED_TRACE(int(type));
+        EncoderParamsInternal p;
+        p.setFrameDimensions(w, h);
+        p.setStreamType(type);
+        p.setRateControlMode(kRCCBR);
+        // 40000 bits arrive per picture: without the padding three pictures carry about 120000 bits.
+        p.setBitRate(1200000, 1200000);
+        p.setGopPattern(15, 3, kGopClosedIBB);
+        M2VTest::CapturingClient client;
+        M2VTest::encodeFrames(client, p, frames, n);
+        const ParsedStream st = parse(client.stream);
+        ASSERT_EQ(st.pictures.size(), size_t(n));
+        EXPECT_EQ(simulateCbr(st, 30000.0 / 1001.0).underflows, 0);
+        int shortWindows = 0;
+        for (size_t i = 2; i < st.pictures.size(); ++i)
+            if ((st.pictures[i].chunkEnd - st.pictures[i - 2].chunkStart) * 8 < 153600)
+                ++shortWindows;
+        if (type == kSonyHDVElementary)
+            EXPECT_EQ(shortWindows, 0);
+        else
+            EXPECT_GT(shortWindows, 0); // the flat pictures are small without the padding
+    }
 }

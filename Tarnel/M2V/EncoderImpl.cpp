@@ -4,6 +4,7 @@
 #include "M2V/Picture.h"
 #include "M2V/PictureEncoder.h"
 #include "M2V/RateControl.h"
+#include "M2V/RateControlVBR.h"
 #include "M2V/SourceQueue.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ EncoderImpl::EncoderImpl(EncoderClient& client, const EncoderParamsImpl& setting
     log_settings(client_, sequence_.settings);
     if (settings.isMpeg1() && !settings.progressive)
         throw Exception("MPEG-1 requires progressive setting");
-    sequence_.begin_pass(kSinglePass, 0);
+    // The encoder is idle until beginPass: a two-pass rate control cannot exist outside its passes.
 }
 
 EncoderImpl::~EncoderImpl()
@@ -73,6 +74,8 @@ void EncoderImpl::enqueue_frame(const SourceFrame& frame)
     const int bytesPerPixel = frame.pixelFormat == kPixelFormat_r408 ? 4 : frame.pixelFormat == kPixelFormat_2vuy ? 2 : 1;
     if (!frame.baseAddress || frame.rowBytes < width * bytesPerPixel)
         throw Exception("Invalid source frame");
+    if (!sequence_.rateControl)
+        throw Exception("No pass has begun");
     queue_->push_back(frame);
     if (queue_->count() >= 2 * sequence_.settings.gopLength)
         encode_gop();
@@ -240,9 +243,14 @@ void EncoderImpl::gop_retry_loop(Gop& gop)
 
 void EncoderImpl::end_pass()
 {
-    flush_frames();
-    if (sequence_.pass == kFirstPass)
+    if (!sequence_.rateControl)
         return;
+    flush_frames();
+    if (sequence_.pass == kFirstPass) {
+        if (sequence_.profile)
+            sequence_.profile->VBRBitAllocation();
+        return;
+    }
     if (sequence_.expectedFrames == 0 && sequence_.settings.segmentType == kSegmentLast) {
         static const uint8_t endCode[4] = {0x00, 0x00, 0x01, 0xB7};
         EncodedData data;

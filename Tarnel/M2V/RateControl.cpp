@@ -1,4 +1,5 @@
 #include "M2V/RateControl.h"
+#include "M2V/RateControlVBR.h"
 
 #include "M2V/Picture.h"
 #include "M2V/Sequence.h"
@@ -26,22 +27,21 @@ public:
 
     float begin_picture(Picture& picture) override
     {
-        if (picture.retries == 0)
-            quant_ = float(sequence_.settings.constantQuant3);
-        return quant_;
+        float q = float(sequence_.settings.constantQuant3);
+        if (sequence_.settings.stillMaxBytes != 0)
+            q += 2.0f * float(picture.retries);
+        return q;
     }
 
     bool end_picture_check(Picture& picture, int& stuffingBits) override
     {
+        stuffingBits = 0;
         const unsigned long limit = sequence_.settings.stillMaxBytes;
         if (limit == 0 || unsigned(picture.codedBytes) <= limit)
             return false;
-        const int legal = map_to_legal_quant(picture.qScaleType, quant_);
+        // Past the coarsest quantiser another attempt would give the same picture.
         const int top = picture.qScaleType ? 112 : 62;
-        if (legal >= top)
-            return false;
-        quant_ = float(map_to_legal_quant(picture.qScaleType, std::max(quant_ * 1.25f, float(legal + 2))));
-        return true;
+        return map_to_legal_quant(picture.qScaleType, picture.quant) < top;
     }
 
     int begin_macroblock(const Picture& picture, int, int, int) override
@@ -49,8 +49,6 @@ public:
         return map_to_legal_quant(picture.qScaleType, picture.quant);
     }
 
-private:
-    float quant_ = 2;
 };
 
 
@@ -58,38 +56,61 @@ double buffer_bits(const Sequence& s) { return double(s.header.vbvBufferSize) * 
 
 // Constant bit rate with an exact model of the decoder's buffer: the buffer fills at the bit rate, each
 // picture leaves it at its decode time. A picture that would drain it below 10 % is coded again more
-// coarsely; one that would leave it above 90 % is followed by zero stuffing.
+// coarsely; one that would leave it above 90 % is followed by zero stuffing. Pictures fall in four
+// classes: I, P, B and the leading B pictures of a GOP that starts with them (predicted backward only).
+struct CBRFrameInfo {
+    int index = -1;
+    int8_t pclass = 0;
+    float quant = 0, duration = 0;
+    int8_t fade = 0, scene_change = 0, still = 0;
+    float activity = 0, activity_done = 0;
+    int bits = 0, overhead_bits = 0;
+    float complexity = 0;
+    bool vbv_retry = false;
+    float alloc_error = 0;
+};
+
 class SequenceRC_CBR : public RateControl {
 public:
-    explicit SequenceRC_CBR(const Sequence& s) : RateControl(s)
+    explicit SequenceRC_CBR(const Sequence& s) : RateControl(s), frame_infos(32)
     {
+        const auto& st = s.settings;
         size_ = buffer_bits(s);
-        rate_ = double(s.settings.bitRate);
-        const float fps = frames_per_second(s.settings.pulldownSource ? s.settings.pulldownSource : s.settings.frameRate);
-        picRate_ = fps > 0 ? fps : 29.97;
-        bpp_ = rate_ / picRate_;
-        low_ = std::floor(0.1 * size_ + 0.5);
-        high_ = std::floor(0.9 * size_ + 0.5);
-        fullness_ = std::floor(0.8 * size_ + 0.5);
-        est_[0] = float(24 * bpp_);
-        est_[1] = 0.6f * est_[0];
-        est_[2] = 0.2f * est_[0];
-        over_[0] = 0.1 * bpp_;
-        over_[1] = over_[2] = 0.15 * bpp_;
-        vbvStart_ = fullness_ / size_;
+        gop_length = std::max(1, st.gopLength);
+        ref_distance = std::max(1, int(st.gopSpacing));
+        bit_rate = double(std::max(1L, st.bitRate));
+        const float fps = frames_per_second(st.pulldownSource ? st.pulldownSource : st.frameRate);
+        pic_rate = fps > 0 ? fps : 29.97;
+        bits_per_picture = bit_rate / pic_rate;
+        min_target = bits_per_picture * 0.125;
+        vbv_low = std::floor(0.1 * size_ + 0.5);
+        vbv_high = std::floor(0.9 * size_ + 0.5);
+        vbv_fullness = std::floor(0.8 * size_ + 0.5);
+        complexity_est[0] = float(24 * bits_per_picture);
+        complexity_est[1] = 0.6f * complexity_est[0];
+        complexity_est[2] = 0.2f * complexity_est[0];
+        complexity_est[3] = 0.5f * complexity_est[0];
+        for (auto& w : weights)
+            w[0] = w[1] = 0.5f;
+        gop_pictures = gop_length;
+        hdv_ = st.streamType == kSonyHDVElementary || st.streamType == kSonyHDVTransport;
+        vbvStart_ = vbv_fullness / size_;
     }
 
     void begin_gop(Gop& gop) override
     {
-        gopPictures_ = gop.count;
-        pLeft_ = gop.pCount;
-        bLeft_ = gop.bCount;
-        vbvStart_ = fullness_ / size_;
+        has_leading_b = gop.type == kGopClosedBBI;
+        gop_pictures = std::max(1, gop.count);
+        leading_b_left = gop.backwardOnlyBCount;
+        p_left = gop.pCount;
+        b_left = gop.bCount - gop.backwardOnlyBCount;
+        gop_pic_counter = 0;
+        vbvStart_ = vbv_fullness / size_;
     }
 
     bool end_gop(Gop&) override
     {
-        vbvEnd_ = fullness_ / size_;
+        vbvEnd_ = vbv_fullness / size_;
         return false;
     }
 
@@ -98,47 +119,95 @@ public:
         const int h = picture.headerBytes;
         // The delay is carried unrounded from picture to picture: chaining the truncated field values
         // would drift by up to a tick per picture.
-        if (first_)
-            exactDelay_ = std::ceil((fullness_ - 8.0 * h - 32) * 90000.0 / rate_);
+        if (picture.codedNumber == 0)
+            exactDelay_ = std::ceil((vbv_fullness - 8.0 * h - 32) * 90000.0 / bit_rate);
         else
-            exactDelay_ += (picture.vbvDuration - 8.0 * (h + prevBytes_ - prevHeaderBytes_) / rate_) * 90000.0;
-        first_ = false;
+            exactDelay_ += (picture.vbvDuration - 8.0 * (h + prev_bytes - prev_header_bytes) / bit_rate) * 90000.0;
         const double D = std::floor(exactDelay_);
         if (D < 0)
             return 0;
         if (D > 0xFFFF)
             return 0xFFFF;
-        fullness_ = 8.0 * h + 32 + std::floor(rate_ * exactDelay_ / 90000.0);
+        vbv_fullness = 8.0 * h + 32 + std::floor(bit_rate * exactDelay_ / 90000.0);
         return int(D);
     }
 
     float begin_picture(Picture& picture) override
     {
-        if (picture.retries > 0)
-            return retry_q_;
-        cls_ = picture.codingType == kPictureI ? 0 : picture.codingType == kPictureP ? 1 : 2;
-        target_ = alloc_target(picture);
-        double q;
-        const double room = target_ - over_[cls_];
-        if (!have_[cls_])
-            q = room > 0 ? std::min(8.0 * (cls_ == 2 ? 1.5 : cls_ == 1 ? 1.1 : 1.0), blended(cls_) / room)
-                         : (cls_ == 0 ? 8.0 : cls_ == 1 ? 10.0 : 16.0);
-        else
-            q = room > 0 ? blended(cls_) / room : lastQ_[cls_] * 1.5;
-        if (avgQ_[cls_] > 0) {
-            const double A = avgQ_[cls_];
-            const double H = size_ / 2, Q3 = size_ * 0.75, Q1 = size_ * 0.25;
-            if (fullness_ <= H)
-                q = std::max(q, (fullness_ < Q1 ? 1.2 : 1.0) * A);
-            else if (fullness_ > Q3)
-                q = std::min(q, 0.9 * A);
-            q = std::clamp(q, 0.5 * A, 1.5 * A);
+        if (picture.retries > 0) {
+            set_scale(picture, retry_quant);
+            return retry_quant;
         }
-        q = std::clamp(q, 1.0, 112.0);
-        targeted_ += int64_t(target_);
-        retry_q_ = float(std::floor(q + 0.5));
-        set_scale(picture, retry_q_);
-        return retry_q_;
+        stuffing_bits = 0;
+        fallback_quant = false;
+        int pc = picture.codingType;
+        if (!has_leading_b)
+            last_[3] = last_[2];
+        else if (pc == kPictureB && gop_pic_counter <= 1)
+            pc = 4;
+        else
+            ++gop_pic_counter;
+        picture_class = pc;
+        const float x = picture.source ? float(picture.source->stats.mean_activity) * 0.25f : 0.f;
+        CBRFrameInfo& rec = frame_infos[picture.codedNumber % frame_infos.size()];
+        rec.index = int(picture.codedNumber);
+        rec.fade = int8_t(picture.fade & 0xFF);
+        rec.scene_change = picture.sceneChange;
+        rec.still = picture.still;
+        rec.pclass = int8_t(pc);
+        rec.activity = x;
+        cur_ = &rec;
+
+        target_bits = alloc_frame_bits(rec, x, picture);
+        double q;
+        if (fallback_quant) {
+            static const float table[5] = {0, 8, 10, 16, 12};
+            q = table[pc];
+        } else {
+            double T = std::max(target_bits, min_target);
+            if (vbv_fullness - T < vbv_low)
+                T *= vbv_fullness < vbv_low ? 0.8 : 0.9;
+            if (picture.codedNumber > 0 && havePrevious_) {
+                const double excess = vbv_fullness + bit_rate * prevDuration_ - T - vbv_high;
+                if (excess > 0)
+                    T += 1.2 * excess;
+            }
+            target_bits = T;
+            q = init_pict_get_quant(rec, T);
+            // Keep the buffer near its middle: coarser when it is low, finer when it is high.
+            const double H = double(int64_t(size_) / 2), Q3 = double(int64_t(size_) * 3 / 4), Q1 = double(int64_t(size_) / 4);
+            const double F = vbv_fullness, A = avg_quant[pc - 1];
+            if (A > 0) {
+                if (pc == 1) {
+                    if (F <= H)
+                        q = std::max(q, (F > 0 && F < Q1 ? 1.2 : 1.1) * A);
+                    else if (F > Q3)
+                        q = std::min(q, 0.9 * A);
+                } else if (pc == 2 || pc == 4) {
+                    if (F <= H)
+                        q = std::max(q, (F > 0 && F < Q1 ? 1.1 : 1.0) * A);
+                    else if (F > Q3)
+                        q = std::min(q, 0.9 * A);
+                } else {
+                    if (F > H)
+                        q = std::min(q, (F > Q3 ? 0.8 : 1.0) * A);
+                    else if (F > 0 && F < Q1)
+                        q = std::max(q, 1.1 * A);
+                }
+                q = std::clamp(q, 0.5 * A, 1.5 * A);
+            }
+            int u = int(q + 0.5);
+            if (allClasses() && last_[0].index >= 1) {
+                const int v = int(last_[pc - 1].quant + 0.5);
+                if (u <= v / 2)
+                    u = (u + v) / 2 == u ? v : (u + v) / 2;
+            }
+            q = u;
+            bits_targeted += int64_t(target_bits);
+        }
+        retry_quant = float(std::clamp(q, 1.0, 112.0));
+        set_scale(picture, retry_quant);
+        return retry_quant;
     }
 
     int begin_macroblock(const Picture& picture, int, int meanActivity, int activity) override
@@ -156,47 +225,107 @@ public:
         const double B = picture.codedBytes * 8.0;
         const int n = picture.retries;
         float q = std::ceil(picture.quant);
-        stuffingBits = 0;
-        if (fullness_ - B < low_) {
+        double stuffing = 0;
+        bool again = false;
+        if (n == 0)
+            vbv_state = 0;
+        if (vbv_fullness - B < vbv_low) {
+            vbv_state = 3;
             const int top = picture.qScaleType ? 112 : 62;
-            if (map_to_legal_quant(picture.qScaleType, q) >= top && !(autoScale() && !picture.qScaleType))
-                return false; // nothing coarser exists
-            retry_q_ = q + (n <= 9 ? 2 : n <= 19 ? 4 : 8);
-            set_scale(picture, retry_q_);
-            return true;
+            const bool coarsest = map_to_legal_quant(picture.qScaleType, q) >= top && !(autoScale() && !picture.qScaleType);
+            if (!coarsest) {
+                retry_quant = q + (n <= 9 ? 2 : n <= 19 ? 4 : 8);
+                stuffingBits = 0;
+                return true;
+            }
+        } else {
+            const double N = vbv_fullness - B + std::floor(bit_rate * picture.vbvDuration);
+            if (N > vbv_high) {
+                vbv_state = 4;
+                stuffing = std::min(vbv_fullness - B, N - vbv_high);
+            } else if (target_bits > 0) {
+                const double dev = (B - target_bits) / target_bits;
+                if (!fallback_quant) {
+                    if (dev > 0.2 && n > 0) {
+                        q += 2;
+                        again = n <= 28;
+                    }
+                } else if (std::fabs(dev) > 0.2) {
+                    q += B < target_bits ? -2.f : 2.f;
+                    again = n <= 28;
+                }
+                if (again && allClasses() && last_[0].index > 0) {
+                    const float lq = last_[picture_class - 1].quant;
+                    if (q > 2 * lq || q < 0.5f * lq)
+                        again = false;
+                }
+                if (q <= 1)
+                    again = false;
+            }
+            // HDV players expect at least 153600 bits in every three consecutive pictures.
+            if (hdv_ && picture.codedNumber > 1 &&
+                (stuffing + B + 7) / 8 + prev_bytes + prev_prev_bytes <= 19199) {
+                const double R = 153600.0 - 8.0 * (prev_bytes + prev_prev_bytes);
+                if (R < vbv_fullness && vbv_fullness - R + bit_rate * picture.vbvDuration < size_)
+                    stuffing = std::max(stuffing, R - B);
+            }
         }
-        const double N = fullness_ - B + std::floor(rate_ * picture.vbvDuration);
-        if (N > high_)
-            stuffingBits = int(std::min(fullness_ - B, N - high_));
-        return false;
+        stuffing_bits = int(stuffing);
+        stuffingBits = stuffing_bits;
+        if (again)
+            retry_quant = q;
+        return again;
     }
 
     void end_picture_commit(Picture& picture) override
     {
         const double B = picture.codedBytes * 8.0;
-        prevHeaderBytes_ = picture.headerBytes;
-        prevBytes_ = picture.codedBytes;
-        prevDelay_ = picture.vbvDelay;
-        fullness_ = fullness_ - B + std::floor(rate_ * picture.vbvDuration);
-        spent_ += int64_t(B);
-        const double g = double(picture.meanQuant) * picture.coefficientBits;
-        const int c = cls_;
-        if (have_[c] && !picture.sceneChange && !picture.fade)
-            est_[c] = float(0.5 * g + 0.5 * est_[c]);
-        else
-            est_[c] = float(g);
-        over_[c] = std::max(0.0, B - picture.coefficientBits);
-        lastComplexity_[c] = g;
-        lastQ_[c] = picture.meanQuant;
-        avgQ_[c] = avgQ_[c] > 0 ? avgQ_[c] + (picture.meanQuant - avgQ_[c]) / (c == 2 ? 8 : 4) : picture.meanQuant;
-        have_[c] = true;
-        if (c == 1 && pLeft_ > 0)
-            --pLeft_;
-        if (c == 2 && bLeft_ > 0)
-            --bLeft_;
+        prev_header_bytes = picture.headerBytes;
+        prev_prev_bytes = prev_bytes;
+        prev_bytes = picture.codedBytes;
+        vbv_fullness = vbv_fullness - B + std::floor(bit_rate * picture.vbvDuration);
+        if (vbv_state == 0) {
+            if (vbv_fullness > 0.9 * size_)
+                vbv_state = 2;
+            if (0.2 * size_ > vbv_fullness)
+                vbv_state = 1;
+        }
+        bits_spent += int64_t(B);
+        const int pc = picture_class, k = pc - 1;
+        const float g = picture.meanQuant * float(picture.coefficientBits);
+        const bool have = last_[k].index >= 0;
+        if (have && !scene_change_in_range(last_[k].index, cur_->index) && !picture.fade && !picture.sceneChange) {
+            float& wn = weights[k][0];
+            float& wo = weights[k][1];
+            const bool nearerEstimate = std::fabs(g - complexity_est[k]) < std::fabs(g - last_[k].complexity);
+            const float d = nearerEstimate ? 0.1f : -0.1f;
+            wo = std::clamp(wo + d, 0.f, 1.f);
+            wn = std::clamp(wn - d, 0.f, 1.f);
+            complexity_est[k] = g * wn + wo * complexity_est[k];
+        } else {
+            complexity_est[k] = g;
+        }
+        if (pc == 2 && p_left > 0)
+            --p_left;
+        if (pc == 3 && b_left > 0)
+            --b_left;
+        if (pc == 4 && leading_b_left > 0)
+            --leading_b_left;
+        avg_quant[k] += (picture.meanQuant - avg_quant[k]) / (pc == 3 ? 8 : 4);
+        CBRFrameInfo& r = *cur_;
+        r.pclass = int8_t(pc);
+        r.quant = picture.meanQuant;
+        r.duration = float(picture.vbvDuration);
+        r.activity_done = r.activity;
+        r.bits = int(B);
+        r.overhead_bits = int(B) - picture.coefficientBits - stuffing_bits;
+        r.complexity = g;
+        r.vbv_retry = vbv_state == 3 || vbv_state == 4;
+        r.alloc_error = target_bits > 0 ? float((target_bits - B) / target_bits) : 0.f;
+        last_[k] = r;
+        prevDuration_ = r.duration;
+        havePrevious_ = true;
     }
-
-    double fullness() const { return fullness_; }
 
 private:
     bool autoScale() const { return sequence_.settings.quantScaleMode == kQuantAuto && !sequence_.isMpeg1(); }
@@ -205,234 +334,292 @@ private:
         if (autoScale())
             picture.qScaleType = q > 62 ? 1 : 0;
     }
-    double blended(int c) const { return have_[c] ? 0.5 * lastComplexity_[c] + 0.5 * est_[c] : est_[c]; }
-
-    double alloc_target(const Picture& picture)
+    bool allClasses() const
     {
-        const double a = std::max(1.0, blended(0)), p = have_[1] ? blended(1) : 0.5 * a,
-                     b = have_[2] ? std::max(blended(2), a / 20) : 0.2 * a;
-        const int N = std::max(1, gopPictures_);
-        int pc = 0, bc = 0;
-        if (N > 1) {
-            // Shares of the GOP from the pattern: one I, then P every M pictures.
-            const int M = std::max(1, sequence_.settings.gopSpacing);
-            pc = std::max(0, (N + M - 1) / M - 1);
-            bc = N - 1 - pc;
-        }
-        const double nI = picRate_ / N, nP = pc * nI, nB = bc * nI;
-        const double W = rate_ - (over_[0] * nI + over_[1] * nP + over_[2] * nB);
-        const double C = std::clamp(double(targeted_ - spent_) * picRate_ / (N * 10.0), -0.2 * std::fabs(W), 0.2 * std::fabs(W));
-        const double k = std::max(0.0, W + C) / (nI * a + nP * p + nB * b);
-        double t[3] = {a * k + over_[0], p * k + over_[1], b * k + over_[2]};
-        if (picture.sceneChange && cls_ == 1)
-            t[1] = a * k + over_[1];
-        // Leave room for the next I picture.
-        for (int i = 0; i < (cls_ == 2 ? 10 : 5); ++i) {
-            const double E = fullness_ - (cls_ == 0 ? t[0] : 0) - pLeft_ * t[1] - bLeft_ * t[2] + (pLeft_ + bLeft_) * bpp_;
-            if (1.5 * t[0] <= E)
-                break;
-            t[cls_] *= 0.9;
-        }
-        double T = std::max(t[cls_], bpp_ * 0.125);
-        if (fullness_ - T < low_)
-            T *= fullness_ < low_ ? 0.8 : 0.9;
-        if (spent_ > 0) {
-            const double excess = fullness_ + rate_ / picRate_ - T - high_;
-            if (excess > 0)
-                T += 1.2 * excess;
-        }
-        return T;
+        return last_[0].index >= 0 && last_[1].index >= 0 && last_[2].index >= 0 && last_[3].index >= 0;
     }
-
-    double size_, rate_, picRate_, bpp_, low_, high_, fullness_;
-    double est_[3] = {}, over_[3] = {}, lastComplexity_[3] = {}, avgQ_[3] = {}, lastQ_[3] = {};
-    bool have_[3] = {};
-    int gopPictures_ = 15, pLeft_ = 0, bLeft_ = 0, cls_ = 0;
-    double target_ = 0;
-    float retry_q_ = 8;
-    int64_t spent_ = 0, targeted_ = 0;
-    bool first_ = true;
-    int prevHeaderBytes_ = 0, prevBytes_ = 0, prevDelay_ = 0;
-    double exactDelay_ = 0;
-};
-
-// One-pass variable bit rate: GOP targets split by picture complexity, a per-class bank of the bits spent
-// beyond the targets that steers a reference quantiser, and a buffer model filled at the maximum rate
-// (full buffer stays full) that codes again, coarser, any picture that would drain it below its floor.
-class SequenceRC_VBR1 : public RateControl {
-public:
-    explicit SequenceRC_VBR1(const Sequence& s) : RateControl(s)
+    static bool usable(const CBRFrameInfo& r)
     {
-        const auto& st = s.settings;
-        avg_ = double(st.bitRate);
-        max_ = std::max(avg_, double(st.maxBitRate));
-        const float fps = frames_per_second(st.pulldownSource ? st.pulldownSource : st.frameRate);
-        picRate_ = fps > 0 ? fps : 29.97;
-        size_ = buffer_bits(s);
-        const double start = std::floor(size_ * st.vbvBufferStart + 0.5);
-        fullness_ = start > 0 ? start : size_;
-        lower_ = st.vbvLowerBound > 0 ? std::floor(st.vbvLowerBound * size_ + 0.5) : 18350.0;
-        lower_ = std::min(lower_, 0.5 * size_);
-        xInit_[0] = std::floor(160 * avg_ / 115);
-        xInit_[1] = std::floor(60 * avg_ / 115);
-        xInit_[2] = std::floor(42 * avg_ / 115);
-        for (int c = 0; c < 3; ++c)
-            x_[c] = xInit_[c];
-        qRef_[0] = qRef_[1] = float(2 * 27200000 / avg_);
-        qRef_[2] = float(2 * 72250000 / avg_);
-        frameCount_ = s.expectedFrames;
-        vbvStart_ = vbvEnd_ = fullness_ / size_;
+        return r.overhead_bits > 0 ? float(r.bits - r.overhead_bits) / float(r.overhead_bits) >= 0.2f : true;
     }
-
-    void begin_gop(Gop& gop) override
+    // A picture after the record `from` (up to, not including, `to`) starts a new scene.
+    bool scene_change_in_range(int from, int to) const
     {
-        vbvStart_ = fullness_ / size_;
-        const int N = std::max(1, gop.count);
-        const int np = gop.pCount, nb = gop.bCount;
-        const double B = std::floor(N * avg_ / picRate_ + 0.5);
-        const double kp = 1.0, kb = 2.0;
-        t_[0] = std::floor(B / (1 + np * x_[1] / (x_[0] * kp) + nb * x_[2] / (x_[0] * kb)) + 0.5);
-        t_[1] = np > 0 ? std::floor((B - t_[0]) / (np + nb * kp * x_[2] / (kb * x_[1])) + 0.5) : t_[0];
-        t_[2] = nb > 0 ? std::floor((B - t_[0] - np * t_[1]) / nb + 0.5) : t_[1];
-        for (auto& t : t_)
-            t = std::max(t, 0.125 * avg_ / picRate_);
-        const double bankSize = std::max(25000000.0, std::floor(0.05 * frameCount_ * avg_ / picRate_));
-        const double C = np + 1, D = 3 * C + nb;
-        cap_[0] = cap_[1] = std::floor(3 * C * bankSize / D);
-        cap_[2] = std::max(1.0, std::floor(nb * bankSize / D));
-        for (int c = 0; c < 3; ++c)
-            if (bank_[c] < 0)
-                bank_[c] = std::floor(0.2 * cap_[c]);
-        double S = bank_[0] + bank_[2] + carry_;
-        carry_ = 0;
-        if (S > bankSize) {
-            carry_ = S - bankSize;
-            S = bankSize;
-        } else if (S < 0) {
-            carry_ = S;
-            S = 0;
+        if (from < 0 || from == to)
+            return false;
+        for (int i = std::max(from, to - int(frame_infos.size()) + 1); i < to; ++i) {
+            const CBRFrameInfo& r = frame_infos[size_t(i) % frame_infos.size()];
+            if (r.index == i && r.scene_change)
+                return true;
         }
-        bank_[0] = bank_[1] = std::floor(3 * C * S / D);
-        bank_[2] = std::floor(S * nb / D);
-        const double L = 0.1 * (C + nb);
-        react_[0] = react_[1] = float(L / C);
-        react_[2] = nb > 0 ? float(L / nb) : 0.f;
-    }
-
-    bool end_gop(Gop&) override
-    {
-        vbvEnd_ = fullness_ / size_;
         return false;
     }
-
-    float begin_picture(Picture& picture) override
+    double model_x(int k) const
     {
-        cls_ = picture.codingType == kPictureI ? 0 : picture.codingType == kPictureP ? 1 : 2;
-        if (picture.retries > 0) {
-            set_scale(picture, qRetry_, picture.retries);
-            return qCur_ = qRetry_;
+        const CBRFrameInfo& L = last_[k];
+        return usable(L) ? weights[k][0] * L.complexity + weights[k][1] * complexity_est[k] : complexity_est[k];
+    }
+
+    double init_pict_get_quant(const CBRFrameInfo& rec, double T)
+    {
+        const int pc = rec.pclass;
+        const double b0 = last_[0].quant, d0 = last_[1].quant, c0 = last_[2].quant, e0 = last_[3].quant;
+        if (!allClasses()) {
+            double q;
+            if (pc == 1) {
+                const double room = T - rec.overhead_bits;
+                q = room > 0 ? std::min(8.0, complexity_est[0] / room) : 8.0;
+            } else {
+                const double b = last_[0].index >= 0 ? b0 : 8.0;
+                q = (pc == 3 ? 1.5 : 1.1) * b;
+            }
+            avg_quant[pc - 1] = float(q);
+            return q;
         }
-        const int c = cls_;
-        const double cap = cap_[c];
-        const double bank = std::max(0.0, bank_[c]);
-        const double Dd = bank - cap / 5;
-        const double H = (hist_[c][0] + hist_[c][1] + hist_[c][2]) / (c == 2 ? 2800000.0 : 5200000.0);
-        double m, d;
-        if (Dd >= 0) {
-            m = 5 / (4 * cap) * Dd;
-            d = 2 * (31 * std::pow(m, 5) + 256 * H * H * H);
+        if (rec.still) {
+            if (pc == 1)
+                return 0.5 * b0;
+            if (pc == 3)
+                return std::max(2 * b0, c0);
+            const double r = pc == 2 ? d0 : e0;
+            double s = 1.5 * b0;
+            if (s < 0.5 * r)
+                s = 0.8 * r;
+            return s > 1.5 * r ? 1.2 * r : s;
+        }
+        if (rec.fade)
+            return init_pict_fade(rec, T, b0, c0, d0, e0);
+        double b = b0, d = d0, c = c0, e = e0;
+        if (vbv_state <= 2) {
+            auto corr = [](double v, double err, double k) { const double x = v - k * err; return x < 0 ? v : x; };
+            b = corr(b0, last_[0].alloc_error, 4);
+            d = corr(d0, last_[1].alloc_error, 5);
+            c = corr(c0, last_[2].alloc_error, 5);
+            e = corr(e0, last_[3].alloc_error, 5);
+        }
+        return init_pict_normal(rec, T, b, c, d, e);
+    }
+
+    double model_q(int k, double T) const
+    {
+        const double room = T - last_[k].overhead_bits;
+        return room != 0 ? model_x(k) / room : -1;
+    }
+
+    double init_pict_normal(const CBRFrameInfo& rec, double T, double b, double c, double d, double e)
+    {
+        const int pc = rec.pclass, k = pc - 1;
+        const bool S = scene_change_in_range(last_[k].index, rec.index) || rec.scene_change;
+        const bool U = !usable(last_[k]);
+        const double O = last_[k].overhead_bits, M = model_q(k, T);
+        auto R = [&](int cl) { return last_[cl - 1].vbv_retry; };
+        double q;
+        switch (pc) {
+        case 1: {
+            const double g = std::clamp(last_[0].activity > 0 ? double(rec.activity) / last_[0].activity : 1.0, 0.8, 1.5);
+            if (S || U) {
+                const double m = T - O != 0 ? g * model_x(0) / (T - O) : -1;
+                q = T >= 1.2 * O ? b : (m < 0 ? b : m);
+            } else {
+                q = (T >= 1.2 * O || M < 0) ? g * b : M;
+            }
+            if (!R(1) && !S && last_[0].index >= 1) {
+                q = std::min(q, 1.1 * b);
+                q = std::max(q, 0.9 * b);
+            }
+            break;
+        }
+        case 2:
+            q = (S || U) ? 0.8 * d : T >= 1.2 * O ? d : (M < 0 ? d : M);
+            if (!R(2)) {
+                q = std::clamp(q, 0.9 * d, 1.1 * d);
+                if (c < q && !R(3))
+                    q = 0.9 * c;
+                if (last_[0].index >= 1) {
+                    if (b > q && !R(1))
+                        q = b;
+                    if (q > 1.2 * b && !R(1))
+                        q = 1.2 * b;
+                }
+            }
+            break;
+        case 3:
+            q = (S || U || T >= 1.2 * O) ? c : (M < 0 ? c : M);
+            if (!R(3)) {
+                q = std::clamp(q, 0.9 * c, 1.1 * c);
+                if (q < 1.2 * b && !R(1))
+                    q = 1.2 * b;
+                if (q < 1.2 * d && !R(2))
+                    q = 1.2 * d;
+            }
+            break;
+        default:
+            q = (S || U) ? 0.8 * e : T >= 1.2 * O ? e : (M < 0 ? e : M);
+            if (!R(2)) {
+                q = std::clamp(q, 0.9 * e, 1.1 * e);
+                if (c < q && !R(3))
+                    q = 0.9 * c;
+                if (d > q && !R(2))
+                    q = d;
+                if (q > 1.2 * d && !R(2))
+                    q = 1.2 * d;
+            }
+            break;
+        }
+        return q;
+    }
+
+    double init_pict_fade(const CBRFrameInfo& rec, double T, double b, double c, double d, double e)
+    {
+        const int pc = rec.pclass, k = pc - 1;
+        const bool S = scene_change_in_range(last_[k].index, rec.index) || rec.scene_change;
+        const bool U = !usable(last_[k]);
+        const double O = last_[k].overhead_bits, M = model_q(k, T);
+        auto R = [&](int cl) { return last_[cl - 1].vbv_retry; };
+        auto Fd = [&](int cl) { return last_[cl - 1].fade != 0; };
+        double q;
+        switch (pc) {
+        case 1: {
+            const double g = std::clamp(last_[0].activity > 0 ? double(rec.activity) / last_[0].activity : 1.0, 0.8, 1.5);
+            q = (S || U || T >= 1.2 * O || M < 0) ? g * b : M;
+            if (!R(1) && last_[0].index >= 1) {
+                q = std::min(q, 1.2 * b);
+                if (Fd(1) && q < 0.8 * b)
+                    q = 0.8 * b;
+            }
+            break;
+        }
+        case 2:
+            if (S || U)
+                q = 1.1 * b > d ? 1.1 * b : d;
+            else
+                q = (T < 1.2 * O && M >= 0) ? M : d;
+            if (!R(2) && Fd(2)) {
+                q = std::clamp(q, 0.8 * d, 1.2 * d);
+                if (c < q && Fd(3) && !R(3))
+                    q = 0.8 * c;
+                if (b > q && Fd(1) && !R(1))
+                    q = 0.9 * b;
+            }
+            break;
+        case 3:
+            q = (S || U || T >= 1.2 * O || M < 0) ? c : M;
+            if (!R(3) && Fd(3)) {
+                q = std::clamp(q, 0.8 * c, 1.2 * c);
+                if (b > q && !R(1))
+                    q = b;
+                if (d > q && !R(2))
+                    q = d;
+            }
+            break;
+        default:
+            if (S || U)
+                q = 1.1 * d > e ? 1.1 * d : e;
+            else
+                q = (T < 1.2 * O && M >= 0) ? M : e;
+            if (!R(4) && Fd(4)) {
+                q = std::clamp(q, 0.8 * e, 1.2 * e);
+                if (c < q && Fd(3) && !R(3))
+                    q = 0.8 * c;
+                if (d > q && Fd(2) && !R(2))
+                    q = 0.9 * d;
+            }
+            break;
+        }
+        return q;
+    }
+
+    double alloc_frame_bits(const CBRFrameInfo& rec, float x, const Picture& picture)
+    {
+        const int pc = rec.pclass;
+        double a = last_[0].index > 0 ? last_[0].complexity : complexity_est[0];
+        double p = last_[1].index >= 0 ? last_[1].complexity : 0.5 * a;
+        double bb = last_[2].index >= 0 ? last_[2].complexity : 0.2 * a;
+        double l = last_[3].index >= 0 ? last_[3].complexity : 0.3 * a;
+        if (last_[2].index >= 0) {
+            bb *= 0.5;
+            p *= 0.9;
+            l *= 0.7;
+            bb = std::max(bb, a / 20);
+        }
+        static const double stillScale[5] = {1, 1.2, 0.7, 0.5, 0.7};
+        double* mine = pc == 1 ? &a : pc == 2 ? &p : pc == 3 ? &bb : &l;
+        if (!rec.still) {
+            if (a < 1 || p < 1 || bb < 1 || l < 1) {
+                fallback_quant = true;
+                static const double share[5] = {0, 8, 4, 1, 2};
+                return 0.5 * bits_per_picture * share[pc];
+            }
         } else {
-            m = 5 / cap * Dd;
-            d = 2 * (31 * m * m * m + 256 * H * H * H);
+            *mine *= stillScale[pc];
         }
-        if (m < -0.01 && hist_[c][0] < 0 && hist_[c][1] < 0 && hist_[c][2] < 0)
-            d *= 16;
-        d = std::clamp(d, -double(qRef_[c]), double(qRef_[c]));
-        d = std::clamp(d, -4.0, 4.0);
-        double q = qRef_[c] + d;
-        // A target that would drain the buffer starts coarser than the bank asks.
-        if (t_[c] > fullness_ - lower_ && bitsLast_[c] > 0) {
-            const double L = bitsLim_[c], Q = qLast_[c], B = bitsLast_[c];
-            const double qv = L + (fullness_ - B) > 0 ? std::floor(L * Q / (L + (fullness_ - B)) + 0.5) : 3 * Q;
-            q = std::max(q, std::clamp(qv, Q, 3 * Q));
+        const double nI = pic_rate / gop_pictures;
+        const double nP = (gop_pictures / ref_distance - 1) * nI;
+        const double nL = has_leading_b && ref_distance > 1 ? (ref_distance - 1) * nI : 0;
+        const double nB = pic_rate - nI - nP - nL;
+        const double oI = last_[0].index > 0 ? last_[0].overhead_bits : 0.1 * bits_per_picture;
+        const double oP = last_[1].index >= 0 ? last_[1].overhead_bits : 0.15 * bits_per_picture;
+        const double oB = last_[2].index >= 0 ? last_[2].overhead_bits : 0.15 * bits_per_picture;
+        const double oL = last_[3].index >= 0 ? last_[3].overhead_bits : 0.15 * bits_per_picture;
+        const double W = bit_rate - (oI * nI + oP * nP + oB * nB + oL * nL);
+        double C = double(bits_targeted - bits_spent) * pic_rate / (gop_length * 10.0);
+        C = std::clamp(C, -0.2 * std::fabs(W), 0.2 * std::fabs(W));
+        if ((C < 0 && (vbv_state == 2 || vbv_state == 4)) || (C > 0 && (vbv_state == 1 || vbv_state == 3)))
+            C = 0;
+        const double den = nI * a + nP * p + nB * bb + nL * l;
+        const double k = den > 0 ? std::max(0.0, W + C) / den : 0;
+        const bool fade = picture.fade != 0, scene = picture.sceneChange;
+        if (pc == 1 && last_[0].index > 0 && scene && x > 1.5 * last_[0].activity)
+            a *= 1.5;
+        if (pc == 2) {
+            if (fade && last_[1].index >= 0 && x > 2 * last_[1].activity_done)
+                p *= 1.2;
+            if (scene)
+                p = a;
         }
-        qRef_[c] += float((q - qRef_[c]) * react_[c]);
-        const double qMax = nonLinear() ? 112 : 62;
-        q = std::clamp(q, 2.0, qMax);
-        qRef_[c] = std::clamp(qRef_[c], 2.0f, float(qMax));
-        qCur_ = qRetry_ = float(q);
-        set_scale(picture, qCur_, 0);
-        return qCur_;
+        if (pc == 3 && fade && last_[2].index >= 0 && x > 2 * last_[2].activity_done)
+            bb *= 1.2;
+        if (pc == 4) {
+            if (fade && last_[3].index >= 0 && x > 2 * last_[3].activity_done)
+                l *= 1.2;
+            if (scene)
+                l *= 1.2;
+        }
+        if (rec.still)
+            *mine *= stillScale[pc];
+        double t[5] = {0, a * k + oI, p * k + oP, bb * k + oB, l * k + oL};
+        // Leave room in the buffer for the next I picture.
+        for (int i = 0; i < (pc <= 2 ? 5 : 10); ++i) {
+            const double E = vbv_fullness - (pc == 1 ? t[1] : 0) - p_left * t[2] - b_left * t[3] - leading_b_left * t[4] +
+                             (p_left + b_left + leading_b_left) * bits_per_picture;
+            if (1.5 * t[1] <= E)
+                break;
+            t[pc] *= 0.9;
+        }
+        return t[pc];
     }
 
-    bool end_picture_check(Picture& picture, int& stuffingBits) override
-    {
-        stuffingBits = 0;
-        const double bits = picture.codedBytes * 8.0;
-        const int c = cls_;
-        bitsLast_[c] = float(bits);
-        qLast_[c] = qCur_;
-        bitsLim_[c] = c == 0 ? float(std::floor(bits * 0.98))
-                             : float(std::min(bits, std::floor((c == 1 ? 0.85 / 35 : 0.6 / 10) * avg_ / 3500000 * bits)));
-        if (bits + lower_ <= fullness_)
-            return false;
-        const int top = picture.qScaleType ? 112 : 62;
-        if (map_to_legal_quant(picture.qScaleType, qCur_) >= top && !(autoScale() && !picture.qScaleType))
-            return false; // nothing coarser exists
-        const double L = bitsLim_[c], Q = qLast_[c], B = bitsLast_[c];
-        double qv = L + (fullness_ - B) > 0 ? std::floor(L * Q / (L + (fullness_ - B)) + 0.5) : 3 * qRetry_;
-        if (qv <= qRetry_ + 1)
-            qv = qRetry_ + 1 + picture.retries;
-        else
-            qv = std::min(qv, 3.0 * qRetry_);
-        qRetry_ = float(std::min(qv, 112.0));
-        return true;
-    }
-
-    void end_picture_commit(Picture& picture) override
-    {
-        const double bits = picture.codedBytes * 8.0;
-        const int c = cls_;
-        fullness_ = std::max(0.0, fullness_ - bits);
-        fullness_ = std::min(size_, fullness_ + std::floor(picture.vbvDuration * max_ + 0.5));
-        const double xCur = std::floor(bits * picture.meanQuant + 0.5);
-        double bank = std::max(0.0, bank_[c]) + bits - t_[c] + carry_;
-        carry_ = 0;
-        if (bank < 0) {
-            carry_ = bank;
-            bank = 0;
-        } else if (bank > cap_[c]) {
-            carry_ = bank - cap_[c];
-            bank = cap_[c];
-        }
-        for (int i = 7; i > 0; --i)
-            hist_[c][i] = hist_[c][i - 1];
-        hist_[c][0] = bits - t_[c];
-        x_[c] = std::max(xCur, 0.05 * xInit_[c]);
-        if (c == 2) {
-            bank_[2] = bank;
-        } else {
-            bank_[0] = bank_[1] = bank;
-            std::copy(std::begin(hist_[c]), std::end(hist_[c]), std::begin(hist_[1 - c]));
-            qRef_[1 - c] = qRef_[c];
-        }
-    }
-
-private:
-    bool autoScale() const { return sequence_.settings.quantScaleMode == kQuantAuto && !sequence_.isMpeg1(); }
-    bool nonLinear() const { return sequence_.settings.quantScaleMode != kQuantLinear && !sequence_.isMpeg1(); }
-    void set_scale(Picture& picture, float q, int retries) const
-    {
-        if (autoScale())
-            picture.qScaleType = retries < 6 ? (q < 8 ? 1 : 0) : (q > 62 ? 1 : 0);
-    }
-
-    double avg_, max_, picRate_, size_, fullness_, lower_;
-    double xInit_[3] = {}, x_[3] = {}, t_[3] = {}, cap_[3] = {1, 1, 1};
-    double bank_[3] = {-1, -1, -1}, hist_[3][8] = {}, carry_ = 0;
-    float qRef_[3] = {}, react_[3] = {}, qLast_[3] = {}, bitsLast_[3] = {}, bitsLim_[3] = {};
-    float qCur_ = 2, qRetry_ = 2;
-    int cls_ = 0, frameCount_ = 0;
+    double size_;
+    int gop_length, ref_distance;
+    double bit_rate, pic_rate, bits_per_picture, min_target, vbv_low, vbv_high, vbv_fullness;
+    int vbv_state = 0;
+    int64_t bits_spent = 0, bits_targeted = 0;
+    std::vector<CBRFrameInfo> frame_infos;
+    CBRFrameInfo last_[4];
+    CBRFrameInfo* cur_ = nullptr;
+    float weights[4][2];
+    float complexity_est[4];
+    float avg_quant[4] = {};
+    bool has_leading_b = false;
+    int gop_pictures, p_left = 0, b_left = 0, leading_b_left = 0, gop_pic_counter = 0;
+    int stuffing_bits = 0;
+    bool fallback_quant = false;
+    int picture_class = 1;
+    double target_bits = 0;
+    float retry_quant = 8;
+    int prev_header_bytes = 0, prev_bytes = 0, prev_prev_bytes = 0;
+    double exactDelay_ = 0, prevDuration_ = 0;
+    bool havePrevious_ = false, hdv_ = false;
 };
 
 } // namespace
@@ -455,17 +642,27 @@ int map_to_legal_quant(int qScaleType, float quant)
 double RateControl::calc_vbv_duration(const Picture& picture)
 {
     const double fps = frames_per_second(sequence_.settings.frameRate);
-    return fps > 0 ? picture.fieldCount / (2.0 * fps) : 0.0;
+    const double d = fps > 0 ? 0.5 / fps * picture.fieldCount : 0.0;
+    if (picture.codedNumber == 0) {
+        lastRefDuration_ = d;
+        return d;
+    }
+    if (picture.codingType == kPictureB)
+        return d;
+    const double previous = lastRefDuration_;
+    lastRefDuration_ = d;
+    return previous;
 }
 
-int RateControl::begin_macroblock(const Picture& picture, int, int, int)
+int RateControl::begin_macroblock(const Picture& picture, int, int meanActivity, int activity)
 {
-    return map_to_legal_quant(picture.qScaleType, picture.quant);
-}
-
-static std::unique_ptr<RateControl> make_vbr1(const Sequence& sequence)
-{
-    return std::make_unique<SequenceRC_VBR1>(sequence);
+    // Busy macroblocks hide coarser quantisation than flat ones.
+    if (picture.featureFlags & kFeatureNoVisualMasking)
+        return map_to_legal_quant(picture.qScaleType, picture.quant);
+    const double A = activity, P = meanActivity;
+    const double d = A + 32.0 * P;
+    const double f = d > 0 ? (2.0 * A + 16.0 * P) / d : 1.0;
+    return map_to_legal_quant(picture.qScaleType, float(f * picture.quant));
 }
 
 std::unique_ptr<RateControl> RateControl::create(const Sequence& sequence)
@@ -477,11 +674,13 @@ std::unique_ptr<RateControl> RateControl::create(const Sequence& sequence)
     case kRCCCBR: // the constrained CBR codes as plain CBR
         return std::make_unique<SequenceRC_CBR>(sequence);
     case kRC1PassVBR:
-        return make_vbr1(sequence);
+        return std::make_unique<SequenceRC_VBR1>(sequence);
     case kRC2PassVBR:
-        if (sequence.pass != kFirstPass && sequence.pass != kSecondPass)
-            throw Exception("Unsupported VBR pass");
-        return make_vbr1(sequence);
+        if (sequence.pass == kFirstPass)
+            return std::make_unique<SequenceRC_VBR2_Pass1>(sequence);
+        if (sequence.pass == kSecondPass && sequence.profile)
+            return std::make_unique<SequenceRC_VBR2_Pass2>(sequence);
+        throw Exception("Unsupported VBR pass");
     default:
         throw Exception("Unsupported rate control mode");
     }

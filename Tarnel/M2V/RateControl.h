@@ -22,7 +22,9 @@ public:
     virtual void begin_gop(Gop& gop) {}
     // True when the GOP must be coded again.
     virtual bool end_gop(Gop& gop) { return false; }
-    virtual double calc_vbv_duration(const Picture& picture);
+    // Seconds from this picture's decode to the next one's: a reference picture is decoded one reference
+    // interval early, so it takes the display time of the previous reference picture.
+    double calc_vbv_duration(const Picture& picture);
     virtual int calc_vbv_delay(const Picture& picture) { return 0xFFFF; }
     virtual float begin_picture(Picture& picture) = 0;
     // True when the picture must be coded again; stuffingBits may ask for stuffing after it.
@@ -39,6 +41,7 @@ protected:
     explicit RateControl(const Sequence& sequence) : sequence_(sequence) {}
     const Sequence& sequence_;
     double vbvStart_ = 0, vbvEnd_ = 0;
+    double lastRefDuration_ = 0;
 };
 
 } // namespace M2V

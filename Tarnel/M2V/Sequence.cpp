@@ -3,6 +3,7 @@
 #include "M2V/Picture.h"
 #include "M2V/Quantizer.h"
 #include "M2V/RateControl.h"
+#include "M2V/RateControlVBR.h"
 #include "M2V/ScanTables.h"
 
 #include <cmath>
@@ -126,6 +127,9 @@ void Sequence::begin_pass(WhichPass p, long n)
         timeCode.base = 30;
     if (!(std::fabs(fps - 29.97f) <= 0.01f || std::fabs(fps - 59.94f) <= 0.01f))
         timeCode.dropFrame = false;
+    rateControl.reset();
+    if (settings.rateControlMode == kRC2PassVBR && p == kFirstPass)
+        profile = std::make_unique<RCProfile>(*this);
     rateControl = RateControl::create(*this);
 }
 

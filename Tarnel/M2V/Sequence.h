@@ -10,6 +10,7 @@
 namespace M2V {
 
 class RateControl;
+class RCProfile;
 class Picture;
 
 struct SequenceExtension {
@@ -60,6 +61,8 @@ public:
     int pulldownMode = 0;
     int mbWidth = 0, mbHeight = 0;
     std::unique_ptr<RateControl> rateControl;
+    // Statistics of the first pass of two-pass VBR, kept for the second.
+    std::unique_ptr<RCProfile> profile;
 
     WhichPass pass = kSinglePass;
     int expectedFrames = 0;

@@ -27,7 +27,7 @@ struct Options {
     int rc = 0;
     int matrix = 1;
     long bitRate = 6000000, maxRate = 9800000;
-    bool progressive = false, compare = false, mpeg1 = false, verbose = false;
+    bool progressive = false, compare = false, mpeg1 = false, verbose = false, rcTable = false;
 };
 
 void usage()
@@ -45,8 +45,11 @@ void usage()
                  "  -b BPS -B BPS  target and maximum bit rate\n"
                  "  -t N           slice threads (0: all processors)\n"
                  "  --progressive  code progressive frames\n"
-                 "  --pattern P    moving (testsrc2), pan (zooming, panning test card) or zoom (a\n"
-                 "                 detailed fractal zooming in while the view pans)\n"
+                 "  --pattern P    moving (testsrc2), pan (zooming, panning test card), zoom (a detailed\n"
+                 "                 fractal zooming in while the view pans) or cut (moving pattern that fades\n"
+                 "                 out, a cut to a zooming fractal, a white flash frame)\n"
+                 "  --rc-table     with --compare: CBR, one-pass and two-pass VBR at 4, 6 and 8 Mbit/s against\n"
+                 "                 ffmpeg at the same rates: achieved rate, buffer extremes, luma PSNR\n"
                  "  --matrix N     non-intra matrix setting (1 the encoder's rising matrix, 0 the flat default)\n"
                  "  --compare      also code the frames with ffmpeg -c:v mpeg2video and compare\n");
 }
@@ -72,6 +75,7 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--mpeg1") o.mpeg1 = o.progressive = true;
         else if (a == "--pattern") o.pattern = next();
         else if (a == "--compare") o.compare = true;
+        else if (a == "--rc-table") o.rcTable = true;
         else if (a == "--matrix") o.matrix = std::atoi(next().c_str());
         else if (a == "-v") o.verbose = true;
         else return false;
@@ -174,6 +178,213 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
     return std::chrono::duration<double>(b - a).count();
 }
 
+// Luma PSNR from the mean squared error over all frames (the figure ffmpeg's psnr filter reports).
+double lumaPsnr(const std::vector<std::vector<uint8_t>>& source, const std::string& decodedPath, int w, int h)
+{
+    const auto decoded = readAll(decodedPath);
+    const size_t frameSize = size_t(w) * h * 3 / 2, luma = size_t(w) * h;
+    double mse = 0;
+    size_t n = 0;
+    for (size_t f = 0; f < source.size() && (f + 1) * frameSize <= decoded.size(); ++f, ++n) {
+        double sse = 0;
+        for (size_t i = 0; i < luma; ++i) {
+            const double d = double(source[f][i]) - decoded[f * frameSize + i];
+            sse += d * d;
+        }
+        mse += sse / double(luma);
+    }
+    if (n == 0)
+        return 0;
+    mse /= double(n);
+    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0;
+}
+
+// What a decoder's buffer does with a stream, from the stream alone: pictures are cut at their start codes
+// (headers before a picture belong to it). With vbv_delay values the buffer fills at the header's rate and
+// the first picture is decoded vbv_delay after its start code arrives; with 0xFFFF it fills at the header's
+// rate until full and decoding starts full.
+struct BufferStats {
+    double headerRate = 0, bufferBits = 0, bits = 0, minFullness = 0, maxFullness = 0, peakGopRate = 0;
+    int underflows = 0, overflows = 0;
+    bool constantRate = false;
+    size_t pictures = 0;
+};
+
+BufferStats analyse(const std::vector<uint8_t>& s, double fps)
+{
+    struct Pic {
+        size_t start, code, end;
+        int delay;
+    };
+    std::vector<Pic> pics;
+    std::vector<size_t> gops;
+    BufferStats r;
+    size_t pending = SIZE_MAX;
+    for (size_t i = 0; i + 8 < s.size(); ++i) {
+        if (s[i] != 0 || s[i + 1] != 0 || s[i + 2] != 1)
+            continue;
+        const uint8_t code = s[i + 3];
+        if (code == 0xB3 && i + 12 <= s.size()) {
+            const uint32_t v = uint32_t(s[i + 8]) << 24 | uint32_t(s[i + 9]) << 16 | uint32_t(s[i + 10]) << 8 | s[i + 11];
+            r.headerRate = double(v >> 14) * 400.0;
+            r.bufferBits = double((v >> 3) & 0x3FF) * 16384.0;
+        }
+        if ((code == 0xB3 || code == 0xB8) && pending == SIZE_MAX)
+            pending = i;
+        if (code == 0xB8)
+            gops.push_back(pics.size());
+        if (code == 0xB7 && !pics.empty() && pics.back().end == 0)
+            pics.back().end = i;
+        if (code == 0x00) {
+            const size_t start = pending == SIZE_MAX ? i : pending;
+            if (!pics.empty() && pics.back().end == 0)
+                pics.back().end = start;
+            const uint32_t v = uint32_t(s[i + 4]) << 24 | uint32_t(s[i + 5]) << 16 | uint32_t(s[i + 6]) << 8 | s[i + 7];
+            pics.push_back({start, i, 0, int((v >> 3) & 0xFFFF)});
+            pending = SIZE_MAX;
+        }
+    }
+    if (pics.empty() || r.headerRate <= 0)
+        return r;
+    if (pics.back().end == 0)
+        pics.back().end = s.size();
+    r.pictures = pics.size();
+    r.bits = s.size() * 8.0;
+    r.constantRate = pics[0].delay != 0xFFFF;
+    const double R = r.headerRate;
+    r.minFullness = 1e18;
+    if (r.constantRate) {
+        const double t0 = (pics[0].code + 4) * 8.0 / R + pics[0].delay / 90000.0;
+        const double total = pics.back().end * 8.0;
+        for (size_t n = 0; n < pics.size(); ++n) {
+            const double t = t0 + double(n) / fps;
+            const double before = std::min(R * t, total) - pics[n].start * 8.0;
+            const double after = before - (pics[n].end - pics[n].start) * 8.0;
+            r.maxFullness = std::max(r.maxFullness, before);
+            // After the last picture no data follows, so the buffer empties by definition.
+            if (n + 1 < pics.size())
+                r.minFullness = std::min(r.minFullness, after);
+            r.underflows += after < -8;
+            r.overflows += before > r.bufferBits + 8;
+        }
+    } else {
+        double F = r.bufferBits;
+        r.maxFullness = F;
+        for (const auto& p : pics) {
+            F -= (p.end - p.start) * 8.0;
+            r.minFullness = std::min(r.minFullness, F);
+            r.underflows += F < 0;
+            F = std::min(r.bufferBits, F + R / fps);
+        }
+    }
+    for (size_t g = 0; g < gops.size(); ++g) {
+        const size_t a = gops[g], b = g + 1 < gops.size() ? gops[g + 1] : pics.size();
+        if (b > a)
+            r.peakGopRate = std::max(r.peakGopRate, (pics[b - 1].end - pics[a].start) * 8.0 * fps / double(b - a));
+    }
+    return r;
+}
+
+// Codes the frames with the encoder, two passes for two-pass VBR; false when the encoder refused.
+bool encodeOurs(const Options& o, M2V::EncoderParamsInternal& params, const std::vector<std::vector<uint8_t>>& frames, int w,
+                const std::string& path, size_t& bytes, int& threads)
+{
+    std::ofstream out(path, std::ios::binary);
+    BenchClient client(out, o.verbose);
+    try {
+        M2V::Encoder encoder(client, params);
+        threads = encoder.impl().threadCount();
+        const bool twoPass = params.impl().rateControlMode == M2V::kRC2PassVBR;
+        for (M2V::WhichPass pass : twoPass ? std::vector<M2V::WhichPass>{M2V::kFirstPass, M2V::kSecondPass}
+                                           : std::vector<M2V::WhichPass>{M2V::kSinglePass}) {
+            encoder.beginPass(pass, long(frames.size()));
+            for (const auto& fr : frames)
+                encoder.encodeFrame(M2V::SourceFrame{fr.data(), w, M2V::kPixelFormat_Y420, true});
+            encoder.endPass();
+        }
+    } catch (const M2V::Exception& e) {
+        std::fprintf(stderr, "encoder: %s\n", e.what());
+        return false;
+    }
+    bytes = client.bytes;
+    return true;
+}
+
+std::string decodeTo(const std::string& stream, const std::string& yuv)
+{
+    return "ffmpeg -v error -y -i '" + stream + "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p '" + yuv + "'";
+}
+
+// CBR, one-pass and two-pass VBR at 4, 6 and 8 Mbit/s, each against ffmpeg's mpeg2video at the same rates.
+int rateControlTable(const Options& o, const std::vector<std::vector<uint8_t>>& frames, int w, int h, const std::string& raw,
+                     const std::filesystem::path& tmp)
+{
+    const double fps = M2V::frames_per_second(o.rate);
+    const double duration = frames.size() / fps;
+    std::printf("| mode | target | encoder | achieved Mbit/s | error | buffer min..max (of %s) | peak GOP Mbit/s | luma PSNR |\n"
+                "|---|---|---|---|---|---|---|---|\n",
+                "1835 kbit");
+    struct Mode {
+        int rc;
+        const char* name;
+    };
+    const Mode modes[] = {{4, "CBR"}, {2, "1-pass VBR"}, {3, "2-pass VBR"}};
+    for (const Mode& m : modes) {
+        for (long rate : {4000000L, 6000000L, 8000000L}) {
+            const long maxRate = m.rc == 4 ? rate : 9800000L;
+            M2V::EncoderParamsInternal params;
+            params.setFrameDimensions(w, h);
+            params.setFrameRate(M2V::FrameRate(o.rate));
+            params.setProgressive(o.progressive);
+            params.setGopPattern(o.gop, o.spacing, M2V::kGopClosedIBB);
+            params.setRateControlMode(M2V::RateControlMode(m.rc));
+            params.setBitRate(rate, maxRate);
+            params.setMultiprocessorUsage(o.threads);
+            params.setNonIntraQuantMatrix(o.matrix);
+            const std::string ours = (tmp / "ours.m2v").string(), theirs = (tmp / "ffmpeg.m2v").string();
+            size_t bytes = 0;
+            int threads = 0;
+            if (!encodeOurs(o, params, frames, w, ours, bytes, threads))
+                return 1;
+            const std::string r = std::to_string(rate), common = "ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s " +
+                                                                 std::to_string(w) + "x" + std::to_string(h) + " -r " +
+                                                                 rateString(o.rate) + " -i '" + raw + "' -c:v mpeg2video -g " +
+                                                                 std::to_string(o.gop) + " -bf " + std::to_string(o.spacing - 1);
+            const std::string log = (tmp / "ff2pass").string();
+            std::string cmd;
+            if (m.rc == 4)
+                cmd = common + " -b:v " + r + " -minrate " + r + " -maxrate " + r + " -bufsize 1835k -f mpeg2video '" + theirs + "'";
+            else if (m.rc == 2)
+                cmd = common + " -b:v " + r + " -maxrate 9.8M -bufsize 1835k -f mpeg2video '" + theirs + "'";
+            else
+                cmd = common + " -b:v " + r + " -maxrate 9.8M -bufsize 1835k -pass 1 -passlogfile '" + log +
+                      "' -f mpeg2video /dev/null && " + common + " -b:v " + r +
+                      " -maxrate 9.8M -bufsize 1835k -pass 2 -passlogfile '" + log + "' -f mpeg2video '" + theirs + "'";
+            if (std::system(cmd.c_str()) != 0) {
+                std::fprintf(stderr, "ffmpeg failed: %s\n", cmd.c_str());
+                return 1;
+            }
+            for (int k = 0; k < 2; ++k) {
+                const std::string& path = k == 0 ? ours : theirs;
+                const BufferStats b = analyse(readAll(path), fps);
+                const std::string yuv = (tmp / "decoded.yuv").string();
+                const double p = std::system(decodeTo(path, yuv).c_str()) == 0 ? lumaPsnr(frames, yuv, w, h) : 0;
+                const double achieved = b.bits / duration;
+                std::printf("| %s | %ld | %s | %.3f | %+.1f %% | %.0f..%.0f kbit (%.0f..%.0f %%)%s | %.2f | %.2f dB |\n", m.name,
+                            rate / 1000000, k == 0 ? "m2v" : "ffmpeg", achieved / 1e6, 100.0 * (achieved / rate - 1),
+                            b.minFullness / 1000, b.maxFullness / 1000, 100 * b.minFullness / b.bufferBits,
+                            100 * b.maxFullness / b.bufferBits,
+                            b.underflows || b.overflows ? (" " + std::to_string(b.underflows) + " under/" +
+                                                           std::to_string(b.overflows) + " over").c_str()
+                                                        : "",
+                            b.peakGopRate / 1e6, p);
+                std::fflush(stdout);
+            }
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -189,19 +400,31 @@ int main(int argc, char** argv)
     if (source.empty()) {
         source = (tmp / "source.yuv").string();
         const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
-        std::string lavfi = "testsrc2=size=" + size + ":rate=" + rateString(o.rate);
+        const std::string rateText = rateString(o.rate);
+        std::string lavfi = "testsrc2=size=" + size + ":rate=" + rateText;
         if (o.pattern == "pan")
-            lavfi = "testsrc2=size=1440x960:rate=" + std::string(rateString(o.rate)) +
+            lavfi = "testsrc2=size=1440x960:rate=" + rateText +
                     ",crop=w=" + std::to_string(o.width) + "+mod(n*2\\,200):h=" + std::to_string(o.height) +
                     "+mod(n*4\\,120)*2/3:x=100+n*3:y=80+n,scale=" + size;
         if (o.pattern == "zoom")
             lavfi = "mandelbrot=size=" + std::to_string(o.width + o.width / 3) + "x" +
-                    std::to_string(o.height + o.height / 3) + ":rate=" + std::string(rateString(o.rate)) +
+                    std::to_string(o.height + o.height / 3) + ":rate=" + rateText +
                     ":maxiter=256:start_scale=1.5:end_scale=0.3,crop=w=" + std::to_string(o.width) +
                     ":h=" + std::to_string(o.height) + ":x=mod(n*2\\," + std::to_string(o.width / 3) +
                     "):y=mod(n\\," + std::to_string(o.height / 3) + ")";
-        const std::string cmd = "ffmpeg -v error -y -f lavfi -i \"" + lavfi + "\" -frames:v " + std::to_string(o.frames) +
-                                " -pix_fmt yuv420p -f rawvideo '" + source + "'";
+        std::string cmd = "ffmpeg -v error -y -f lavfi -i \"" + lavfi + "\" -frames:v " + std::to_string(o.frames) +
+                          " -pix_fmt yuv420p -f rawvideo '" + source + "'";
+        if (o.pattern == "cut") {
+            // First half: the moving pattern, fading to black over its last 15 frames; second half: a
+            // zooming fractal (a scene cut), with one white frame 20 frames after the cut.
+            const int half = o.frames / 2;
+            const std::string a = (tmp / "a.yuv").string(), b = (tmp / "b.yuv").string();
+            cmd = "ffmpeg -v error -y -f lavfi -i \"testsrc2=size=" + size + ":rate=" + rateText + ",fade=t=out:s=" +
+                  std::to_string(std::max(0, half - 15)) + ":n=15\" -frames:v " + std::to_string(half) +
+                  " -pix_fmt yuv420p -f rawvideo '" + a + "' && ffmpeg -v error -y -f lavfi -i \"mandelbrot=size=" + size +
+                  ":rate=" + rateText + "\" -frames:v " + std::to_string(o.frames - half) + " -pix_fmt yuv420p -f rawvideo '" +
+                  b + "' && cat '" + a + "' '" + b + "' > '" + source + "'";
+        }
         if (std::system(cmd.c_str()) != 0) {
             std::fprintf(stderr, "could not make the test pattern with ffmpeg\n");
             return 1;
@@ -213,11 +436,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no frames in %s\n", source.c_str());
         return 1;
     }
+    if (o.input.empty() && o.pattern == "cut" && frames.size() > size_t(o.frames / 2 + 20)) {
+        auto& flash = frames[size_t(o.frames / 2 + 20)];
+        std::fill(flash.begin(), flash.begin() + long(w) * h, uint8_t(235));
+    }
     const std::string raw = (tmp / "frames.yuv").string();
     {
         std::ofstream f(raw, std::ios::binary);
         for (const auto& fr : frames)
             f.write(reinterpret_cast<const char*>(fr.data()), long(fr.size()));
+    }
+    if (o.compare && o.rcTable) {
+        const int status = rateControlTable(o, frames, w, h, raw, tmp);
+        std::filesystem::remove_all(tmp);
+        return status;
     }
 
     M2V::EncoderParamsInternal params;
@@ -231,30 +463,24 @@ int main(int argc, char** argv)
     params.setConstantQuant(o.quant, o.quant, o.quant);
     params.setMultiprocessorUsage(o.threads);
     params.setNonIntraQuantMatrix(o.matrix);
-    std::ofstream out(o.output, std::ios::binary);
-    BenchClient client(out, o.verbose);
     int threads = 0;
+    size_t ourBytes = 0;
     const auto t0 = std::chrono::steady_clock::now();
-    try {
-        M2V::Encoder encoder(client, params);
-        threads = encoder.impl().threadCount();
-        encoder.beginPass(M2V::kSinglePass, long(frames.size()));
-        for (const auto& fr : frames)
-            encoder.encodeFrame(M2V::SourceFrame{fr.data(), w, M2V::kPixelFormat_Y420, true});
-        encoder.endPass();
-    } catch (const M2V::Exception& e) {
-        std::fprintf(stderr, "encoder: %s\n", e.what());
+    if (!encodeOurs(o, params, frames, w, o.output, ourBytes, threads))
         return 1;
-    }
     const auto t1 = std::chrono::steady_clock::now();
-    out.close();
     const double ours = seconds(t0, t1);
-    const std::string decodeOurs = "ffmpeg -v error -y -i '" + o.output + "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p '" +
-                                   (tmp / "ours.yuv").string() + "'";
-    const double oursPsnr = std::system(decodeOurs.c_str()) == 0 ? psnrOf(frames, (tmp / "ours.yuv").string()) : 0;
+    const double oursPsnr = std::system(decodeTo(o.output, (tmp / "ours.yuv").string()).c_str()) == 0
+                                ? psnrOf(frames, (tmp / "ours.yuv").string())
+                                : 0;
     std::printf("m2v:    %zu frames %dx%d, %d threads: %.1f fps, %zu bytes (%.2f Mbit/s), PSNR %.2f dB\n", frames.size(), w,
-                h, threads, frames.size() / ours, client.bytes,
-                client.bytes * 8.0 * M2V::frames_per_second(o.rate) / frames.size() / 1e6, oursPsnr);
+                h, threads, frames.size() / ours, ourBytes, ourBytes * 8.0 * M2V::frames_per_second(o.rate) / frames.size() / 1e6,
+                oursPsnr);
+    if (o.rc != 0) {
+        const BufferStats b = analyse(readAll(o.output), M2V::frames_per_second(o.rate));
+        std::printf("        buffer %.0f..%.0f of %.0f bits, %d underflows, %d overflows, peak GOP %.2f Mbit/s\n",
+                    b.minFullness, b.maxFullness, b.bufferBits, b.underflows, b.overflows, b.peakGopRate / 1e6);
+    }
 
     if (o.compare) {
         const std::string theirs = (tmp / "ffmpeg.m2v").string();
@@ -269,13 +495,13 @@ int main(int argc, char** argv)
         const auto f1 = std::chrono::steady_clock::now();
         if (status == 0) {
             const double t = seconds(f0, f1);
-            const std::string decode = "ffmpeg -v error -y -i '" + theirs + "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p '" +
-                                       (tmp / "theirs.yuv").string() + "'";
-            const double p = std::system(decode.c_str()) == 0 ? psnrOf(frames, (tmp / "theirs.yuv").string()) : 0;
+            const double p = std::system(decodeTo(theirs, (tmp / "theirs.yuv").string()).c_str()) == 0
+                                 ? psnrOf(frames, (tmp / "theirs.yuv").string())
+                                 : 0;
             const auto bytes = std::filesystem::file_size(theirs);
             std::printf("ffmpeg: %s: %.1f fps, %ju bytes (%.2f Mbit/s), PSNR %.2f dB\n", rc.c_str(), frames.size() / t,
                         uintmax_t(bytes), bytes * 8.0 * M2V::frames_per_second(o.rate) / frames.size() / 1e6, p);
-            std::printf("ratio:  speed x%.2f, size x%.2f, PSNR %+.2f dB\n", t / ours, double(client.bytes) / double(bytes),
+            std::printf("ratio:  speed x%.2f, size x%.2f, PSNR %+.2f dB\n", t / ours, double(ourBytes) / double(bytes),
                         oursPsnr - p);
         }
     }

@@ -2,11 +2,14 @@
 // buffering verifier rules, reading only the stream (picture positions, vbv_delay, sequence header).
 #include "M2V/Encoder.h"
 #include "M2V/EncoderParams.h"
+#include "M2V/Picture.h"
 #include "M2V/RateControl.h"
+#include "M2V/RateControlVBR.h"
 #include "M2VTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -25,6 +28,7 @@ struct ParsedStream {
     double bitRate = 0;
     double bufferBits = 0;
     std::vector<StreamPicture> pictures;
+    std::vector<size_t> gopFirstPicture; // index of the first picture after each GOP header
 };
 
 ParsedStream parse(const std::vector<uint8_t>& s)
@@ -42,6 +46,8 @@ ParsedStream parse(const std::vector<uint8_t>& s)
         }
         if ((code == 0xB3 || code == 0xB8) && pendingHeader == SIZE_MAX)
             pendingHeader = i;
+        if (code == 0xB8)
+            out.gopFirstPicture.push_back(out.pictures.size());
         if (code == 0xB7 && !out.pictures.empty() && out.pictures.back().chunkEnd == 0)
             out.pictures.back().chunkEnd = i;
         if (code == 0x00 && i + 8 <= s.size()) {
@@ -66,7 +72,22 @@ ParsedStream parse(const std::vector<uint8_t>& s)
 struct BufferReport {
     int underflows = 0, overflows = 0, delayMismatches = 0;
     double minFullness = 1e18, maxFullness = 0;
+    double peakGopRate = 0; // highest bit rate of one GOP over its display time
 };
+
+double peakGopRate(const ParsedStream& st, double fps)
+{
+    double peak = 0;
+    for (size_t g = 0; g < st.gopFirstPicture.size(); ++g) {
+        const size_t a = st.gopFirstPicture[g];
+        const size_t b = g + 1 < st.gopFirstPicture.size() ? st.gopFirstPicture[g + 1] : st.pictures.size();
+        if (b <= a)
+            continue;
+        const double bits = double(st.pictures[b - 1].chunkEnd - st.pictures[a].chunkStart) * 8.0;
+        peak = std::max(peak, bits * fps / double(b - a));
+    }
+    return peak;
+}
 
 // Constant-rate delivery: picture n is decoded vbv_delay after its start code arrives; later pictures
 // follow one frame period apart (no repeated fields in these tests).
@@ -83,7 +104,9 @@ BufferReport simulateCbr(const ParsedStream& st, double fps)
         const double before = arrived - p.chunkStart * 8.0; // bits in the buffer at decode time
         const double after = before - (p.chunkEnd - p.chunkStart) * 8.0;
         r.maxFullness = std::max(r.maxFullness, before);
-        r.minFullness = std::min(r.minFullness, after);
+        // After the last picture no data follows, so the buffer empties by definition.
+        if (n + 1 < st.pictures.size())
+            r.minFullness = std::min(r.minFullness, after);
         if (after < -8)
             ++r.underflows;
         if (before > st.bufferBits + 8)
@@ -94,6 +117,7 @@ BufferReport simulateCbr(const ParsedStream& st, double fps)
             std::printf("picture %zu: vbv_delay %d, buffer says %.1f\n", n, p.vbvDelay, expected);
         }
     }
+    r.peakGopRate = peakGopRate(st, fps);
     return r;
 }
 
@@ -112,24 +136,43 @@ BufferReport simulateVbr(const ParsedStream& st, double fps)
         F = std::min(st.bufferBits, F + st.bitRate / fps);
         r.maxFullness = std::max(r.maxFullness, F);
     }
+    r.peakGopRate = peakGopRate(st, fps);
     return r;
 }
 
-// Two sources with a cut between them and one white flash frame.
-std::vector<std::vector<uint8_t>> cutAndFlash(const M2VTest::TempDir& dir, int w, int h, int n)
+// A moving pattern that fades to black, a cut to a detailed picture, and one white flash frame.
+std::vector<std::vector<uint8_t>> cutFadeAndFlash(const M2VTest::TempDir& dir, int w, int h, int n)
 {
     const std::string size = "s=" + std::to_string(w) + "x" + std::to_string(h) + ":r=30000/1001";
-    auto a = M2VTest::makeFrames(dir, "testsrc2=" + size, w, h, n / 2);
-    auto b = M2VTest::makeFrames(dir, "mandelbrot=" + size, w, h, n - n / 2);
+    const int half = n / 2;
+    auto a = M2VTest::makeFrames(dir, "testsrc2=" + size + ",fade=t=out:s=" + std::to_string(half - 12) + ":n=10", w, h, half);
+    auto b = M2VTest::makeFrames(dir, "mandelbrot=" + size, w, h, n - half);
     a.insert(a.end(), b.begin(), b.end());
-    auto& flash = a[size_t(n / 2 + 7)];
-    std::fill(flash.begin(), flash.begin() + w * h, uint8_t(235));
+    if (a.size() > size_t(half + 7)) {
+        auto& flash = a[size_t(half + 7)];
+        std::fill(flash.begin(), flash.begin() + w * h, uint8_t(235));
+    }
     return a;
+}
+
+void encodeTwoPass(M2VTest::CapturingClient& client, const EncoderParams& params, const std::vector<std::vector<uint8_t>>& frames)
+{
+    client.width = params.impl().width;
+    client.height = params.impl().height;
+    Encoder encoder(client, params);
+    for (WhichPass pass : {kFirstPass, kSecondPass}) {
+        encoder.beginPass(pass, long(frames.size()));
+        for (const auto& frame : frames)
+            encoder.encodeFrame(SourceFrame{frame.data(), client.width, kPixelFormat_Y420, true});
+        encoder.endPass();
+    }
 }
 
 struct Case {
     RateControlMode mode;
     long rate, maxRate;
+    GopType gopType;
+    double tolerance; // allowed relative error of the achieved average rate (VBR)
 };
 
 } // namespace
@@ -139,64 +182,255 @@ TEST(M2VRateControl, MapsToLegalQuantisers)
     const std::pair<float, int> linear[] = {{1.4f, 2}, {5.4f, 4}, {61.4f, 60}, {62.6f, 62}, {70.0f, 62}, {-3.0f, 2}};
     for (auto [q, v] : linear)
         EXPECT_EQ(map_to_legal_quant(0, q), v) << q;
-    const std::pair<float, int> nonLinear[] = {{0.2f, 1}, {8.6f, 8}, {10.6f, 10}, {11.0f, 10}, {500.0f, 112}};
+    const std::pair<float, int> nonLinear[] = {{0.2f, 1},   {8.6f, 8},   {10.6f, 10}, {11.0f, 10},
+                                               {60.0f, 56}, {61.0f, 64}, {500.0f, 112}};
     for (auto [q, v] : nonLinear)
         EXPECT_EQ(map_to_legal_quant(1, q), v) << q;
 }
 
 TEST(M2VRateControl, RejectsUnknownModesAndSinglePassTwoPassVbr)
 {
-    for (auto [mode, message] : {std::pair{RateControlMode(1), "Unsupported rate control mode"},
-                                 std::pair{kRC2PassVBR, "Unsupported VBR pass"}}) {
+    struct Refusal {
+        RateControlMode mode;
+        WhichPass pass;
+        long frames;
+        const char* message;
+    };
+    const Refusal cases[] = {{RateControlMode(1), kSinglePass, 10, "Unsupported rate control mode"},
+                             {RateControlMode(9), kSinglePass, 10, "Unsupported rate control mode"},
+                             {kRC2PassVBR, kSinglePass, 10, "Unsupported VBR pass"},
+                             {kRC2PassVBR, kSecondPass, 10, "Unsupported VBR pass"}, // no first pass
+                             {kRC2PassVBR, kFirstPass, 0, "Two-pass VBR needs the frame count"}};
+    for (const auto& c : cases) {
         EncoderParamsInternal p;
         p.setFrameDimensions(64, 48);
-        p.setRateControlMode(mode);
+        p.setRateControlMode(c.mode);
         M2VTest::CapturingClient client;
+        Encoder encoder(client, p);
         try {
-            Encoder encoder(client, p);
-            ADD_FAILURE() << "accepted mode " << int(mode);
+            encoder.beginPass(c.pass, c.frames);
+            ADD_FAILURE() << "accepted mode " << int(c.mode) << " pass " << int(c.pass);
         } catch (const Exception& e) {
-            EXPECT_EQ(e.string(), message);
+            EXPECT_EQ(e.string(), c.message);
         }
+        // Without a pass nothing can be coded.
+        const std::vector<uint8_t> grey(64 * 48 * 3 / 2, 128);
+        EXPECT_THROW(encoder.encodeFrame(SourceFrame{grey.data(), 64, kPixelFormat_Y420, true}), Exception);
     }
 }
 
-TEST(M2VRateControl, BufferStaysLegalOnCutAndFlash)
+// Every mode on a sequence with a fade, a cut and a flash: the stream alone, run through a model of the
+// decoder's buffer, must never underflow or overflow, must stay under the maximum rate GOP by GOP, and
+// must come close to the asked average rate.
+TEST(M2VRateControl, BufferStaysLegalOnCutFadeAndFlash)
 {
     if (!M2VTest::haveFFmpeg())
         GTEST_SKIP() << "ffmpeg not available";
     M2VTest::TempDir dir;
-    const int w = 352, h = 240, n = 60;
-    const auto frames = cutAndFlash(dir, w, h, n);
+    const int w = 352, h = 240, n = 90;
+    const auto frames = cutFadeAndFlash(dir, w, h, n);
+    ASSERT_EQ(frames.size(), size_t(n));
     const double fps = 30000.0 / 1001.0;
-    const Case cases[] = {{kRCCBR, 2000000, 2000000}, {kRCCBR, 6000000, 6000000}, {kRC1PassVBR, 2000000, 4000000}};
+    const Case cases[] = {{kRCCBR, 1500000, 1500000, kGopClosedIBB, 0.10},
+                          {kRCCBR, 5000000, 5000000, kGopClosedIBB, 0.10},
+                          {kRCCBR, 2500000, 2500000, kGopOpen, 0.10}, // leading B pictures in the first GOP
+                          {kRC1PassVBR, 1500000, 3000000, kGopClosedIBB, 0.15},
+                          {kRC1PassVBR, 3000000, 9800000, kGopClosedIBB, 0.15},
+                          // GOPs coded again under the maximum. The easy first half is coded coarser than
+                          // needed while the control learns the content, and the second half cannot make up
+                          // for it under a maximum 10 % above the average, so only the cap is held tightly.
+                          {kRC1PassVBR, 2000000, 2200000, kGopClosedIBB, 0.30},
+                          {kRC2PassVBR, 1500000, 3000000, kGopClosedIBB, 0.05},
+                          {kRC2PassVBR, 3000000, 9800000, kGopOpen, 0.05},
+                          // A maximum barely above the average: the buffer and the GOP rate check work hard,
+                          // and a GOP coded again over the maximum comes out at least 10 % coarser.
+                          {kRC2PassVBR, 2000000, 2200000, kGopClosedIBB, 0.10}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " rate " << c.rate << " max " << c.maxRate);
         EncoderParamsInternal p;
         p.setFrameDimensions(w, h);
         p.setRateControlMode(c.mode);
         p.setBitRate(c.rate, c.maxRate);
-        p.setGopPattern(15, 3, kGopClosedIBB);
+        p.setGopPattern(15, 3, c.gopType);
         M2VTest::CapturingClient client;
-        M2VTest::encodeFrames(client, p, frames, n);
+        if (c.mode == kRC2PassVBR)
+            encodeTwoPass(client, p, frames);
+        else
+            M2VTest::encodeFrames(client, p, frames, n);
         const ParsedStream st = parse(client.stream);
         ASSERT_EQ(st.pictures.size(), size_t(n));
-        const BufferReport r = c.mode == kRCCBR ? simulateCbr(st, fps) : simulateVbr(st, fps);
-        EXPECT_EQ(r.underflows, 0) << int(c.mode) << " " << c.rate;
-        EXPECT_EQ(r.overflows, 0) << int(c.mode) << " " << c.rate;
-        EXPECT_EQ(r.delayMismatches, 0) << int(c.mode) << " " << c.rate;
+        const bool cbr = c.mode == kRCCBR;
+        EXPECT_DOUBLE_EQ(st.bitRate, double(cbr ? c.rate : c.maxRate));
+        const BufferReport r = cbr ? simulateCbr(st, fps) : simulateVbr(st, fps);
+        EXPECT_EQ(r.underflows, 0);
+        EXPECT_EQ(r.overflows, 0);
+        EXPECT_EQ(r.delayMismatches, 0);
         // A constant-rate stream is delivered from the start until the last decode, startup delay included.
-        const double seconds = n / fps + (c.mode == kRCCBR ? st.pictures[0].vbvDelay / 90000.0 : 0.0);
+        const double seconds = n / fps + (cbr ? st.pictures[0].vbvDelay / 90000.0 : 0.0);
         const double achieved = st.pictures.back().chunkEnd * 8.0 / seconds;
         const auto decoded = M2VTest::decode(dir, client.stream, w, h, "");
         double psnr = 0;
         for (int i = 0; i < n && size_t(i) < decoded.size(); ++i)
             psnr += M2VTest::psnr(frames[size_t(i)], decoded[size_t(i)]) / n;
-        std::printf("mode %d rate %ld: achieved %.0f bit/s (%.1f %%), buffer %.0f..%.0f of %.0f, PSNR %.2f dB\n",
-                    int(c.mode), c.rate, achieved, 100.0 * achieved / c.rate, r.minFullness, r.maxFullness,
-                    st.bufferBits, psnr);
-        if (c.mode == kRCCBR)
-            EXPECT_NEAR(achieved / c.rate, 1.0, 0.15);
+        std::printf("mode %d rate %ld max %ld: achieved %.0f bit/s (%.1f %%), buffer %.0f..%.0f of %.0f, "
+                    "peak GOP %.0f bit/s, PSNR %.2f dB\n",
+                    int(c.mode), c.rate, c.maxRate, achieved, 100.0 * achieved / c.rate, r.minFullness, r.maxFullness,
+                    st.bufferBits, r.peakGopRate, psnr);
+        if (cbr) {
+            // Delivery at the rate is proven by the vbv_delay chain above; over the display time the stream
+            // may differ from rate x time only by what the buffer holds at the start and at the end.
+            const double displayed = n / fps;
+            EXPECT_NEAR(st.pictures.back().chunkEnd * 8.0, c.rate * displayed, st.bufferBits);
+        } else {
+            EXPECT_NEAR(achieved / c.rate, 1.0, c.tolerance);
+        }
+        if (!cbr)
+            EXPECT_LE(r.peakGopRate, c.maxRate * 1.001);
+        EXPECT_GT(psnr, 20.0);
+    }
+}
+
+// ---- the allocation of two-pass VBR on made-up first-pass statistics ----
+
+namespace {
+
+// A profile of GOPs of 15 (I B B P ...) with the given complexity per frame and a fifth of the bits as
+// overhead at quantiser 8.
+RCProfile makeProfile(int frames, int avgRate, int maxRate, const std::vector<float>& complexity)
+{
+    RCProfile prof(frames, 29.97f, avgRate, maxRate, 112 * 16384, 1);
+    for (int i = 0; i < frames; ++i) {
+        VBRFrameInfo& f = prof.frames[size_t(i)];
+        const int k = i % 15;
+        f.ptype = k == 0 ? kPictureI : (k % 3 == 0 ? kPictureP : kPictureB);
+        f.is_i = k == 0;
+        f.duration = 1001.0 / 30000.0;
+        const float scale = f.ptype == kPictureI ? 3.0f : f.ptype == kPictureP ? 1.5f : 1.0f;
+        f.complexity = complexity[size_t(i)] * scale;
+        f.overhead = 0.05f * f.complexity / 8;
+        f.bits = f.complexity / 8 + f.overhead;
+        f.quant = 8;
+    }
+    return prof;
+}
+
+// Runs the targets through a buffer filled at the maximum rate; returns the lowest fullness after a frame.
+double lowestFullness(const RCProfile& prof)
+{
+    double F = prof.vbv_size, low = F;
+    for (const auto& f : prof.frames) {
+        F -= f.target;
+        low = std::min(low, F);
+        F = std::min(double(prof.vbv_size), F + prof.max_rate * f.duration);
+    }
+    return low;
+}
+
+double targetSum(const RCProfile& prof)
+{
+    double s = 0;
+    for (const auto& f : prof.frames)
+        s += f.target;
+    return s;
+}
+
+} // namespace
+
+TEST(M2VRateControl, AllocationSpendsTheBudgetWithoutDrainingTheBuffer)
+{
+    const int frames = 600;
+    struct AllocCase {
+        const char* name;
+        int avg, max;
+        std::vector<float> complexity;
+    };
+    std::vector<float> flat(frames, 4.0e5f), burst(frames, 2.0e5f), ramp(frames);
+    // Ten seconds of easy pictures with a two-second burst far above what the maximum rate can deliver.
+    for (int i = 240; i < 300; ++i)
+        burst[size_t(i)] = 6.0e6f;
+    for (int i = 0; i < frames; ++i)
+        ramp[size_t(i)] = 1.0e5f + 1.0e4f * float(i);
+    const AllocCase cases[] = {{"flat", 4000000, 9800000, flat},
+                               {"burst", 4000000, 8000000, burst},
+                               {"ramp", 6000000, 9000000, ramp}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RCProfile prof = makeProfile(frames, c.avg, c.max, c.complexity);
+        prof.VBRBitAllocation();
+        const double budget = frames * double(c.avg) / 29.97;
+        EXPECT_NEAR(targetSum(prof) / budget, 1.0, 0.01);
+        EXPECT_GE(lowestFullness(prof), 0.0);
+        for (const auto& f : prof.frames) {
+            ASSERT_GT(f.target, 0.f);
+            ASSERT_GE(f.target_q, 1.f);
+            ASSERT_LE(f.target_q, 112.f);
+        }
+    }
+    // Nothing underflows: one round, then the budget is spread.
+    RCProfile easy = makeProfile(frames, 4000000, 9800000, flat);
+    easy.VBRBitAllocation();
+    EXPECT_EQ(easy.rounds, 1);
+    // The burst is planned coarser than the easy pictures around it.
+    RCProfile hard = makeProfile(frames, 4000000, 8000000, burst);
+    hard.VBRBitAllocation();
+    EXPECT_GT(hard.frames[270].target_q, hard.frames[30].target_q);
+}
+
+TEST(M2VRateControl, ModelOfAFrame)
+{
+    RCProfile prof(10, 25.0f, 4000000, 8000000, 112 * 16384, 0);
+    VBRFrameInfo f;
+    f.ptype = kPictureI;
+    f.complexity = 8.0e6f;
+    f.overhead = 1.0e4f;
+    f.bits = 1.0e6f;
+    f.target_q = 8;
+    const int plain = prof.GetModelR(&f);
+    EXPECT_EQ(plain, 1010000);
+    f.still = 1;
+    f.target_q = 8;
+    EXPECT_EQ(prof.GetModelR(&f), 1212000); // a still I picture is planned with 1.2 times its bits
+    // A B picture above the linear limit is held at 62; below the floor it is raised to the floor.
+    VBRFrameInfo b;
+    b.ptype = kPictureB;
+    b.complexity = 1000;
+    b.overhead = 100;
+    b.bits = 200;
+    b.target_q = 50;
+    const int floorBits = prof.GetModelR(&b);
+    EXPECT_EQ(floorBits, 20000); // one frame's bytes
+    EXPECT_LT(b.target_q, 1.f);
+}
+
+// Sony HDV players want at least 153600 bits in every three consecutive pictures; CBR pads small pictures
+// with zero bytes when the buffer has room.
+TEST(M2VRateControl, HdvPadsEveryThreePictures)
+{
+    const int w = 352, h = 240, n = 30;
+    std::vector<std::vector<uint8_t>> frames(n, std::vector<uint8_t>(w * h * 3 / 2, 128));
+    for (int i = 0; i < n; ++i)
+        std::fill(frames[size_t(i)].begin(), frames[size_t(i)].begin() + w * h, uint8_t(60 + i)); // slow brightening
+    for (StreamType type : {kMPEG2Video, kSonyHDVElementary}) {
+        SCOPED_TRACE(int(type));
+        EncoderParamsInternal p;
+        p.setFrameDimensions(w, h);
+        p.setStreamType(type);
+        p.setRateControlMode(kRCCBR);
+        // 40000 bits arrive per picture: without the padding three pictures carry about 120000 bits.
+        p.setBitRate(1200000, 1200000);
+        p.setGopPattern(15, 3, kGopClosedIBB);
+        M2VTest::CapturingClient client;
+        M2VTest::encodeFrames(client, p, frames, n);
+        const ParsedStream st = parse(client.stream);
+        ASSERT_EQ(st.pictures.size(), size_t(n));
+        EXPECT_EQ(simulateCbr(st, 30000.0 / 1001.0).underflows, 0);
+        int shortWindows = 0;
+        for (size_t i = 2; i < st.pictures.size(); ++i)
+            if ((st.pictures[i].chunkEnd - st.pictures[i - 2].chunkStart) * 8 < 153600)
+                ++shortWindows;
+        if (type == kSonyHDVElementary)
+            EXPECT_EQ(shortWindows, 0);
         else
-            EXPECT_LT(achieved, c.maxRate * 1.05);
+            EXPECT_GT(shortWindows, 0); // the flat pictures are small without the padding
     }
 }

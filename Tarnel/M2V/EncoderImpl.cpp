@@ -41,7 +41,9 @@ EncoderImpl::EncoderImpl(EncoderClient& client, const EncoderParamsImpl& setting
     log_settings(client_, sequence_.settings);
     if (settings.isMpeg1() && !settings.progressive)
         throw Exception("MPEG-1 requires progressive setting");
-    sequence_.begin_pass(kSinglePass, 0);
+    // The constrained CBR plans the announced number of frames: its control is made when the pass begins.
+    if (settings.rateControlMode != kRCCCBR)
+        sequence_.begin_pass(kSinglePass, 0);
 }
 
 EncoderImpl::~EncoderImpl()
@@ -125,6 +127,8 @@ GopPattern EncoderImpl::decide_gop_pattern(bool& markerHit)
 
 void EncoderImpl::encode_gop()
 {
+    if (!sequence_.rateControl)
+        sequence_.rateControl = RateControl::create(sequence_); // throws the reason it could not be made
     bool markerHit = false;
     const GopPattern pattern = decide_gop_pattern(markerHit);
     Gop gop(sequence_, pattern, *queue_);

@@ -126,6 +126,7 @@ void Sequence::begin_pass(WhichPass p, long n)
         timeCode.base = 30;
     if (!(std::fabs(fps - 29.97f) <= 0.01f || std::fabs(fps - 59.94f) <= 0.01f))
         timeCode.dropFrame = false;
+    rateControl.reset(); // a control that cannot be made for this pass leaves none behind
     rateControl = RateControl::create(*this);
 }
 

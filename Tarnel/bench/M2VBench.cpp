@@ -27,6 +27,7 @@ struct Options {
     int rc = 0;
     int matrix = 1;
     long bitRate = 6000000, maxRate = 9800000;
+    int ccbrFirst = -1, ccbrLast = -1;
     bool progressive = false, compare = false, mpeg1 = false, verbose = false;
 };
 
@@ -43,6 +44,7 @@ void usage()
                  "  -q Q           fixed quantiser scale (default 6)\n"
                  "  --rc MODE      rate-control mode 0, 2, 3, 4, 5 (default 0)\n"
                  "  -b BPS -B BPS  target and maximum bit rate\n"
+                 "  --ccbr A,B     constrained CBR: vbv_delay at the start and the end (90 kHz ticks)\n"
                  "  -t N           slice threads (0: all processors)\n"
                  "  --progressive  code progressive frames\n"
                  "  --pattern P    moving (testsrc2) or pan (zooming, panning picture)\n"
@@ -67,6 +69,7 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "-b") o.bitRate = std::atol(next().c_str());
         else if (a == "-B") o.maxRate = std::atol(next().c_str());
         else if (a == "-t") o.threads = std::atoi(next().c_str());
+        else if (a == "--ccbr") { std::string s = next(); if (std::sscanf(s.c_str(), "%d,%d", &o.ccbrFirst, &o.ccbrLast) != 2) return false; }
         else if (a == "--progressive") o.progressive = true;
         else if (a == "--mpeg1") o.mpeg1 = o.progressive = true;
         else if (a == "--pattern") o.pattern = next();
@@ -168,6 +171,56 @@ double psnrOf(const std::vector<std::vector<uint8_t>>& source, const std::string
     return sse > 0 ? 10 * std::log10(255.0 * 255.0 * double(n) / sse) : 99.0;
 }
 
+// Constant-rate delivery of a stream through the decoder's buffer, from the stream alone: decoding starts
+// at the first picture's vbv_delay and goes on one frame period per picture (no repeated fields).
+struct BufferFigures {
+    bool valid = false;
+    double size = 0, minAfter = 1e18, maxBefore = 0, endFullness = 0;
+    int underflows = 0, overflows = 0;
+};
+
+BufferFigures simulateBuffer(const std::vector<uint8_t>& s, double fps)
+{
+    BufferFigures f;
+    double rate = 0;
+    std::vector<std::pair<size_t, size_t>> pictures; // chunk start (headers before the picture), start code
+    std::vector<int> delays;
+    size_t pending = SIZE_MAX;
+    for (size_t i = 0; i + 8 <= s.size(); ++i) {
+        if (s[i] != 0 || s[i + 1] != 0 || s[i + 2] != 1)
+            continue;
+        const uint8_t code = s[i + 3];
+        if (code == 0xB3 && i + 12 <= s.size()) {
+            const uint32_t w = uint32_t(s[i + 8]) << 24 | uint32_t(s[i + 9]) << 16 | uint32_t(s[i + 10]) << 8 | s[i + 11];
+            rate = double(w >> 14) * 400.0;
+            f.size = double((w >> 3) & 0x3FF) * 16384.0;
+        }
+        if ((code == 0xB3 || code == 0xB8) && pending == SIZE_MAX)
+            pending = i;
+        if (code == 0x00) {
+            pictures.emplace_back(pending == SIZE_MAX ? i : pending, i);
+            const uint32_t w = uint32_t(s[i + 4]) << 24 | uint32_t(s[i + 5]) << 16 | uint32_t(s[i + 6]) << 8 | s[i + 7];
+            delays.push_back(int((w >> 3) & 0xFFFF));
+            pending = SIZE_MAX;
+        }
+    }
+    if (pictures.empty() || rate <= 0 || delays[0] == 0xFFFF)
+        return f;
+    f.valid = true;
+    const double t0 = (pictures[0].second + 4) * 8.0 / rate + delays[0] / 90000.0;
+    for (size_t n = 0; n < pictures.size(); ++n) {
+        const size_t end = n + 1 < pictures.size() ? pictures[n + 1].first : s.size();
+        const double arrived = rate * (t0 + double(n) / fps);
+        const double before = arrived - pictures[n].first * 8.0, after = arrived - end * 8.0;
+        f.maxBefore = std::max(f.maxBefore, before);
+        f.minAfter = std::min(f.minAfter, after);
+        f.underflows += after < -8 ? 1 : 0;
+        f.overflows += before > f.size + 8 ? 1 : 0;
+        f.endFullness = after;
+    }
+    return f;
+}
+
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
@@ -221,6 +274,7 @@ int main(int argc, char** argv)
     params.setGopPattern(o.gop, o.spacing, M2V::kGopClosedIBB);
     params.setRateControlMode(M2V::RateControlMode(o.rc));
     params.setBitRate(o.bitRate, o.maxRate);
+    params.setCCBRConstraints(o.ccbrFirst, o.ccbrLast);
     params.setConstantQuant(o.quant, o.quant, o.quant);
     params.setMultiprocessorUsage(o.threads);
     params.setNonIntraQuantMatrix(o.matrix);
@@ -248,11 +302,21 @@ int main(int argc, char** argv)
     std::printf("m2v:    %zu frames %dx%d, %d threads: %.1f fps, %zu bytes (%.2f Mbit/s), PSNR %.2f dB\n", frames.size(), w,
                 h, threads, frames.size() / ours, client.bytes,
                 client.bytes * 8.0 * M2V::frames_per_second(o.rate) / frames.size() / 1e6, oursPsnr);
+    if (o.rc == 4 || o.rc == 5) {
+        const double fps = M2V::frames_per_second(o.rate);
+        const BufferFigures b = simulateBuffer(readAll(o.output), fps);
+        if (b.valid)
+            std::printf("        rate %.1f %% of %ld bit/s over the frames; buffer %.1f..%.1f %% of %.0f bits, %.1f %% after "
+                        "the last picture; %d underflows, %d overflows\n",
+                        100.0 * client.bytes * 8.0 * fps / frames.size() / o.bitRate, o.bitRate, 100 * b.minAfter / b.size,
+                        100 * b.maxBefore / b.size, b.size, 100 * b.endFullness / b.size, b.underflows, b.overflows);
+    }
 
     if (o.compare) {
         const std::string theirs = (tmp / "ffmpeg.m2v").string();
         std::string rc = o.rc == 0 ? "-qscale:v " + std::to_string(o.quant / 2 > 0 ? o.quant / 2 : 1)
-                                   : "-b:v " + std::to_string(o.bitRate) + " -maxrate " + std::to_string(o.maxRate) + " -bufsize 1835k";
+                                   : "-b:v " + std::to_string(o.bitRate) + " -maxrate " + std::to_string(o.maxRate) + " -bufsize 1835k" +
+                                         (o.rc == 5 ? " -minrate " + std::to_string(o.bitRate) : "");
         const std::string cmd = "ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s " + std::to_string(w) + "x" +
                                 std::to_string(h) + " -r " + rateString(o.rate) + " -i '" + raw + "' -c:v mpeg2video " + rc +
                                 " -g " + std::to_string(o.gop) + " -bf " + std::to_string(o.spacing - 1) +

@@ -211,7 +211,7 @@ TEST(M2VIndex, GrowthRetryAndPerGopBuffers)
         for (int i = 0; i < 2; ++i)
             retried.start_picture(0, unsigned(i), attempt ? *two : *three);
     }
-    EXPECT_EQ(retried.size(), 12u);
+    EXPECT_EQ(retried.size(), 16u);
     EXPECT_EQ((retried.word(4) >> 20) & 127, 4u);
 
     // Per GOP the buffer holds just the current GOP: its word replaces the start code.

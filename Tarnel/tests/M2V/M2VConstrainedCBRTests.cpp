@@ -165,6 +165,9 @@ EncoderParamsInternal ccbrParams(int w, int h, long rate, int first, int last)
     p.setBitRate(rate, rate);
     p.setGopPattern(15, 3, kGopClosedIBB);
     p.setCCBRConstraints(first, last);
+    // With several slice threads the closed-loop quantisers depend on the order in which the jobs reach
+    // the control; one thread keeps the exact checks independent of scheduling.
+    p.setMultiprocessorUsage(1);
     return p;
 }
 
@@ -206,8 +209,11 @@ TEST(M2VConstrainedCBR, BufferStaysLegalOnCutAndFlash)
     const auto frames = cutAndFlash(dir, w, h, n);
     ASSERT_EQ(frames.size(), size_t(n));
     for (long rate : {1500000L, 4000000L}) {
+        // The buffer stays legal whatever order the slice jobs take: the higher rate runs on four threads.
+        auto params = ccbrParams(w, h, rate, -1, -1);
+        params.setMultiprocessorUsage(rate > 2000000 ? 4 : 1);
         M2VTest::CapturingClient client;
-        M2VTest::encodeFrames(client, ccbrParams(w, h, rate, -1, -1), frames, n);
+        M2VTest::encodeFrames(client, params, frames, n);
         const auto st = M2VTest::parse(client.stream);
         ASSERT_EQ(st.pictures.size(), size_t(n));
         const auto r = M2VTest::simulateCbr(st, kFps);
@@ -305,10 +311,34 @@ public:
     {
         const auto* rc = dynamic_cast<const SequenceRC_CCBR*>(encoder->impl().sequence().rateControl.get());
         phases.push_back(rc && rc->longSequence());
+        lowBounds.push_back(rc ? rc->lowBound() : -1);
         return CapturingClient::writeEncodedData(data);
     }
     std::vector<bool> phases;
+    std::vector<int> lowBounds;
 };
+
+TEST(M2VConstrainedCBR, StartsFromANearlyEmptyBuffer)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg not available";
+    M2VTest::TempDir dir;
+    const int w = 352, h = 240, n = 45;
+    const auto frames = M2VTest::makeFrames(dir, "testsrc2=s=352x240:r=30000/1001", w, h, n);
+    ASSERT_EQ(frames.size(), size_t(n));
+    // 10 ms of bits: less than the average share, so the first pictures take less until the buffer fills.
+    PhaseClient client;
+    M2VTest::encodeFrames(client, ccbrParams(w, h, 3000000, 900, -1), frames, n);
+    const auto st = M2VTest::parse(client.stream);
+    ASSERT_EQ(st.pictures.size(), size_t(n));
+    EXPECT_NEAR(st.pictures[0].vbvDelay, 900, 1);
+    const auto r = M2VTest::simulateCbr(st, kFps);
+    EXPECT_EQ(r.underflows, 0);
+    EXPECT_EQ(r.overflows, 0);
+    EXPECT_EQ(r.delayMismatches, 0);
+    ASSERT_FALSE(client.lowBounds.empty());
+    EXPECT_EQ(client.lowBounds.back(), 0) << "the low bound gave way for the start pictures";
+}
 
 TEST(M2VConstrainedCBR, LongPassesArePlannedInTheirLastTwoSeconds)
 {

@@ -326,12 +326,13 @@ TEST(M2VConstrainedCBR, StartsFromANearlyEmptyBuffer)
     const int w = 352, h = 240, n = 45;
     const auto frames = M2VTest::makeFrames(dir, "testsrc2=s=352x240:r=30000/1001", w, h, n);
     ASSERT_EQ(frames.size(), size_t(n));
-    // 10 ms of bits: less than the average share, so the first pictures take less until the buffer fills.
+    // 22 ms of bits (about two thirds of a picture period): less than the average share, so the first
+    // pictures take less until the buffer has filled; the I picture still fits at a coarse quantiser.
     PhaseClient client;
-    M2VTest::encodeFrames(client, ccbrParams(w, h, 3000000, 900, -1), frames, n);
+    M2VTest::encodeFrames(client, ccbrParams(w, h, 3000000, 2000, -1), frames, n);
     const auto st = M2VTest::parse(client.stream);
     ASSERT_EQ(st.pictures.size(), size_t(n));
-    EXPECT_NEAR(st.pictures[0].vbvDelay, 900, 1);
+    EXPECT_NEAR(st.pictures[0].vbvDelay, 2000, 1);
     const auto r = M2VTest::simulateCbr(st, kFps);
     EXPECT_EQ(r.underflows, 0);
     EXPECT_EQ(r.overflows, 0);

@@ -123,6 +123,48 @@ uint64_t marker_time(const EncoderParamsImpl& s, uint32_t F, uint64_t time)
     return uint64_t(F) * T;
 }
 
+std::string marker_name_utf8(const std::string& name)
+{
+    std::string out;
+    out.reserve(name.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    const size_t n = name.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned c = p[i];
+        // Length and smallest second byte / largest second byte of a well-formed sequence (no overlong
+        // forms, no surrogates, nothing above U+10FFFF).
+        size_t len = 0;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (c >= 0x01 && c <= 0x7F)
+            len = 1;
+        else if (c >= 0xC2 && c <= 0xDF)
+            len = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            lo = c == 0xE0 ? 0xA0 : 0x80;
+            hi = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            lo = c == 0xF0 ? 0x90 : 0x80;
+            hi = c == 0xF4 ? 0x8F : 0xBF;
+        }
+        bool ok = len > 0 && i + len <= n;
+        for (size_t k = 1; ok && k < len; ++k) {
+            const unsigned b = p[i + k];
+            ok = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
+        }
+        if (!ok) {
+            // A zero byte could also begin a start-code prefix inside the user data.
+            out += '?';
+            ++i;
+            continue;
+        }
+        out.append(name, i, len);
+        i += len;
+    }
+    return out;
+}
+
 std::string construct_kavro_marker_info_string(const EncoderParamsImpl& s)
 {
     std::string lines;
@@ -130,11 +172,7 @@ std::string construct_kavro_marker_info_string(const EncoderParamsImpl& s)
     for (const Marker& m : s.markers) {
         if (!m.name)
             continue;
-        // A zero byte could start a start-code prefix inside the user data; it becomes "?".
-        std::string name = *m.name;
-        for (char& c : name)
-            if (c == '\0')
-                c = '?';
+        const std::string name = marker_name_utf8(*m.name);
         lines += std::to_string(m.frame) + " " + std::to_string(marker_time(s, m.frame, m.time)) + " " +
                  std::to_string(name.size()) + " " + name + "\n";
         ++written;

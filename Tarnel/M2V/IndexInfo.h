@@ -48,6 +48,8 @@ private:
     uint64_t streamBytes_ = 0;
 };
 
+// A marker name as UTF-8 text: bytes that do not form a character (and zero bytes) become "?".
+std::string marker_name_utf8(const std::string& name);
 // The marker-info text ("KAVRO_MARKER_INFO 1.0" header and one line per named marker).
 std::string construct_kavro_marker_info_string(const EncoderParamsImpl& settings);
 // A marker's time in 90 kHz units (derived from its frame number when its time is all ones).

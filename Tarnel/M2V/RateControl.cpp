@@ -1,5 +1,6 @@
 #include "M2V/RateControl.h"
 #include "M2V/RateControlVBR.h"
+#include "M2V/RateControlCCBR.h"
 
 #include "M2V/Picture.h"
 #include "M2V/Sequence.h"
@@ -671,8 +672,9 @@ std::unique_ptr<RateControl> RateControl::create(const Sequence& sequence)
     case kRCFixedQuant:
         return std::make_unique<FixedQuantRateControl>(sequence);
     case kRCCBR:
-    case kRCCCBR: // the constrained CBR codes as plain CBR
         return std::make_unique<SequenceRC_CBR>(sequence);
+    case kRCCCBR:
+        return std::make_unique<SequenceRC_CCBR>(sequence);
     case kRC1PassVBR:
         return std::make_unique<SequenceRC_VBR1>(sequence);
     case kRC2PassVBR:

@@ -27,6 +27,7 @@ struct Options {
     int rc = 0;
     int matrix = 1;
     long bitRate = 6000000, maxRate = 9800000;
+    int ccbrFirst = -1, ccbrLast = -1;
     bool progressive = false, compare = false, mpeg1 = false, verbose = false, rcTable = false;
 };
 
@@ -43,6 +44,7 @@ void usage()
                  "  -q Q           fixed quantiser scale (default 6)\n"
                  "  --rc MODE      rate-control mode 0, 2, 3, 4, 5 (default 0)\n"
                  "  -b BPS -B BPS  target and maximum bit rate\n"
+                 "  --ccbr A,B     constrained CBR: vbv_delay at the start and the end (90 kHz ticks)\n"
                  "  -t N           slice threads (0: all processors)\n"
                  "  --progressive  code progressive frames\n"
                  "  --pattern P    moving (testsrc2), pan (zooming, panning test card), zoom (a detailed\n"
@@ -71,6 +73,7 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "-b") o.bitRate = std::atol(next().c_str());
         else if (a == "-B") o.maxRate = std::atol(next().c_str());
         else if (a == "-t") o.threads = std::atoi(next().c_str());
+        else if (a == "--ccbr") { std::string s = next(); if (std::sscanf(s.c_str(), "%d,%d", &o.ccbrFirst, &o.ccbrLast) != 2) return false; }
         else if (a == "--progressive") o.progressive = true;
         else if (a == "--mpeg1") o.mpeg1 = o.progressive = true;
         else if (a == "--pattern") o.pattern = next();
@@ -460,6 +463,7 @@ int main(int argc, char** argv)
     params.setGopPattern(o.gop, o.spacing, M2V::kGopClosedIBB);
     params.setRateControlMode(M2V::RateControlMode(o.rc));
     params.setBitRate(o.bitRate, o.maxRate);
+    params.setCCBRConstraints(o.ccbrFirst, o.ccbrLast);
     params.setConstantQuant(o.quant, o.quant, o.quant);
     params.setMultiprocessorUsage(o.threads);
     params.setNonIntraQuantMatrix(o.matrix);
@@ -485,7 +489,8 @@ int main(int argc, char** argv)
     if (o.compare) {
         const std::string theirs = (tmp / "ffmpeg.m2v").string();
         std::string rc = o.rc == 0 ? "-qscale:v " + std::to_string(o.quant / 2 > 0 ? o.quant / 2 : 1)
-                                   : "-b:v " + std::to_string(o.bitRate) + " -maxrate " + std::to_string(o.maxRate) + " -bufsize 1835k";
+                                   : "-b:v " + std::to_string(o.bitRate) + " -maxrate " + std::to_string(o.maxRate) + " -bufsize 1835k" +
+                                         (o.rc == 5 ? " -minrate " + std::to_string(o.bitRate) : "");
         const std::string cmd = "ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s " + std::to_string(w) + "x" +
                                 std::to_string(h) + " -r " + rateString(o.rate) + " -i '" + raw + "' -c:v mpeg2video " + rc +
                                 " -g " + std::to_string(o.gop) + " -bf " + std::to_string(o.spacing - 1) +

@@ -170,4 +170,107 @@ double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     return 10.0 * std::log10(255.0 * 255.0 * double(n) / sse);
 }
 
+ParsedStream parse(const std::vector<uint8_t>& s)
+{
+    ParsedStream out;
+    size_t pendingHeader = SIZE_MAX;
+    for (size_t i = 0; i + 3 < s.size(); ++i) {
+        if (s[i] != 0 || s[i + 1] != 0 || s[i + 2] != 1)
+            continue;
+        const uint8_t code = s[i + 3];
+        if (code == 0xB3 && i + 12 <= s.size()) {
+            const uint32_t w = uint32_t(s[i + 8]) << 24 | uint32_t(s[i + 9]) << 16 | uint32_t(s[i + 10]) << 8 | s[i + 11];
+            out.bitRate = double(w >> 14) * 400.0;
+            out.bufferBits = double((w >> 3) & 0x3FF) * 16384.0;
+        }
+        if ((code == 0xB3 || code == 0xB8) && pendingHeader == SIZE_MAX)
+            pendingHeader = i;
+        if (code == 0xB8)
+            out.gopFirstPicture.push_back(out.pictures.size());
+        if (code == 0xB7 && !out.pictures.empty() && out.pictures.back().chunkEnd == 0)
+            out.pictures.back().chunkEnd = i;
+        if (code == 0x00 && i + 8 <= s.size()) {
+            const size_t start = pendingHeader == SIZE_MAX ? i : pendingHeader;
+            if (!out.pictures.empty())
+                out.pictures.back().chunkEnd = start;
+            StreamPicture p;
+            p.chunkStart = start;
+            p.pictureCode = i;
+            // temporal_reference (10), picture_coding_type (3), vbv_delay (16)
+            const uint32_t w = uint32_t(s[i + 4]) << 24 | uint32_t(s[i + 5]) << 16 | uint32_t(s[i + 6]) << 8 | s[i + 7];
+            p.vbvDelay = int((w >> 3) & 0xFFFF);
+            out.pictures.push_back(p);
+            pendingHeader = SIZE_MAX;
+        }
+    }
+    if (!out.pictures.empty() && out.pictures.back().chunkEnd == 0)
+        out.pictures.back().chunkEnd = s.size();
+    return out;
+}
+
+double peakGopRate(const ParsedStream& st, double fps)
+{
+    double peak = 0;
+    for (size_t g = 0; g < st.gopFirstPicture.size(); ++g) {
+        const size_t a = st.gopFirstPicture[g];
+        const size_t b = g + 1 < st.gopFirstPicture.size() ? st.gopFirstPicture[g + 1] : st.pictures.size();
+        if (b <= a)
+            continue;
+        const double bits = double(st.pictures[b - 1].chunkEnd - st.pictures[a].chunkStart) * 8.0;
+        peak = std::max(peak, bits * fps / double(b - a));
+    }
+    return peak;
+}
+
+// Constant-rate delivery: picture n is decoded vbv_delay after its start code arrives; later pictures
+// follow one frame period apart (no repeated fields in these tests).
+BufferReport simulateCbr(const ParsedStream& st, double fps)
+{
+    BufferReport r;
+    const double R = st.bitRate;
+    const double t0 = (st.pictures[0].pictureCode + 4) * 8.0 / R + st.pictures[0].vbvDelay / 90000.0;
+    double totalBits = st.pictures.back().chunkEnd * 8.0;
+    for (size_t n = 0; n < st.pictures.size(); ++n) {
+        const auto& p = st.pictures[n];
+        const double t = t0 + double(n) / fps;
+        const double arrived = std::min(R * t, totalBits);
+        const double before = arrived - p.chunkStart * 8.0; // bits in the buffer at decode time
+        const double after = before - (p.chunkEnd - p.chunkStart) * 8.0;
+        r.maxFullness = std::max(r.maxFullness, before);
+        // After the last picture no data follows, so the buffer empties by definition.
+        if (n + 1 < st.pictures.size())
+            r.minFullness = std::min(r.minFullness, after);
+        if (after < -8)
+            ++r.underflows;
+        if (before > st.bufferBits + 8)
+            ++r.overflows;
+        const double expected = (t - (p.pictureCode + 4) * 8.0 / R) * 90000.0;
+        if (std::fabs(expected - p.vbvDelay) > 3) {
+            ++r.delayMismatches;
+            std::printf("picture %zu: vbv_delay %d, buffer says %.1f\n", n, p.vbvDelay, expected);
+        }
+    }
+    r.peakGopRate = peakGopRate(st, fps);
+    return r;
+}
+
+// Variable rate (vbv_delay 0xFFFF): the buffer fills at the maximum rate until full; decoding starts full.
+BufferReport simulateVbr(const ParsedStream& st, double fps)
+{
+    BufferReport r;
+    double F = st.bufferBits;
+    for (const auto& p : st.pictures) {
+        if (p.vbvDelay != 0xFFFF)
+            ++r.delayMismatches;
+        F -= (p.chunkEnd - p.chunkStart) * 8.0;
+        r.minFullness = std::min(r.minFullness, F);
+        if (F < 0)
+            ++r.underflows;
+        F = std::min(st.bufferBits, F + st.bitRate / fps);
+        r.maxFullness = std::max(r.maxFullness, F);
+    }
+    r.peakGopRate = peakGopRate(st, fps);
+    return r;
+}
+
 } // namespace M2VTest

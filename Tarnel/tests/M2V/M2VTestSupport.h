@@ -57,4 +57,37 @@ std::vector<std::vector<uint8_t>> decode(const TempDir& dir, const std::vector<u
 
 double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
+// Stream checker of the rate-control tests, written from the MPEG-2 video buffering verifier rules and
+// reading only the stream (picture positions, vbv_delay, sequence header).
+struct StreamPicture {
+    size_t chunkStart = 0; // first byte of the headers before the picture, or of its start code
+    size_t pictureCode = 0;
+    size_t chunkEnd = 0;
+    int vbvDelay = 0;
+};
+
+struct ParsedStream {
+    double bitRate = 0;
+    double bufferBits = 0;
+    std::vector<StreamPicture> pictures;
+    std::vector<size_t> gopFirstPicture; // index of the first picture after each GOP header
+};
+
+ParsedStream parse(const std::vector<uint8_t>& stream);
+
+struct BufferReport {
+    int underflows = 0, overflows = 0, delayMismatches = 0;
+    double minFullness = 1e18, maxFullness = 0;
+    double peakGopRate = 0; // highest bit rate of one GOP over its display time
+};
+
+// Highest bit rate of one GOP over its display time.
+double peakGopRate(const ParsedStream& stream, double fps);
+
+// Constant-rate delivery: picture n is decoded vbv_delay after its start code arrives; later pictures
+// follow one frame period apart (no repeated fields).
+BufferReport simulateCbr(const ParsedStream& stream, double fps);
+// Variable rate (vbv_delay 0xFFFF): the buffer fills at the maximum rate until full; decoding starts full.
+BufferReport simulateVbr(const ParsedStream& stream, double fps);
+
 } // namespace M2VTest

@@ -154,13 +154,25 @@ std::vector<uint16_t>& l2Scratch(size_t n)
     return scratch;
 }
 
-// acc[k] += |v - b[k]| for k < n.
+// acc[k] += |v - b[k]| for k < n, n a multiple of 16.
 inline void accumulateAbsDiff(uint16_t* __restrict acc, uint8_t v, const uint8_t* __restrict b, int n)
 {
+#if defined(__SSE2__)
+    const __m128i vv = _mm_set1_epi8(char(v));
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < n; k += 16) {
+        const __m128i x = load(b + k);
+        const __m128i d = _mm_sub_epi8(_mm_max_epu8(x, vv), _mm_min_epu8(x, vv));
+        __m128i* a = reinterpret_cast<__m128i*>(acc + k);
+        _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), _mm_unpacklo_epi8(d, zero)));
+        _mm_storeu_si128(a + 1, _mm_add_epi16(_mm_loadu_si128(a + 1), _mm_unpackhi_epi8(d, zero)));
+    }
+#else
     for (int k = 0; k < n; ++k) {
         const uint8_t x = b[k];
         acc[k] = uint16_t(acc[k] + uint8_t(std::max(x, v) - std::min(x, v)));
     }
+#endif
 }
 
 void coarseVectors(const FieldMVInfo& record, int16_t v[8]) { std::memcpy(v, &record, sizeof(int16_t) * 8); }
@@ -172,7 +184,8 @@ void coarseVectors(const FieldMVInfo& record, int16_t v[8]) { std::memcpy(v, &re
 
 L2Buffer::L2Buffer(int mbWidth, int mbHeight)
     : mb_width(mbWidth), mb_height(mbHeight), stride_(4 * (mbWidth + 1)),
-      data_(new uint8_t[size_t(4 * (mbWidth + 1)) * size_t(4 * (mbHeight + 1))])
+      // 16 spare bytes: the coarse search reads whole 16-byte groups of displacements past the last one.
+      data_(new uint8_t[size_t(4 * (mbWidth + 1)) * size_t(4 * (mbHeight + 1)) + 16]())
 {
     // Border: the block column right of the picture and the block row below it read 255, 0, 255, 0 down
     // every column, which no picture content matches well.
@@ -237,21 +250,23 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
     // SADs of every candidate, one row of displacements at a time so that the inner loop runs over
     // contiguous reference bytes (byte differences, 16-bit sums: the compiler vectorises it).
-    std::vector<uint16_t>& sads = l2Scratch(size_t(np) * size_t(nq));
+    // Rows of the table are padded to whole groups of 16 displacements; the extra ones are never read.
+    const int stride = (np + 15) & ~15;
+    std::vector<uint16_t>& sads = l2Scratch(size_t(stride) * size_t(nq));
     for (int q = 0; q < nq; ++q) {
-        uint16_t* acc = sads.data() + size_t(q) * size_t(np);
+        uint16_t* acc = sads.data() + size_t(q) * size_t(stride);
         for (int j = 0; j < 4; ++j) {
             const uint8_t* a = cur.row(4 * r + j) + 4 * c;
             const uint8_t* b = ref.row(y0 + q + j) + x0;
             for (int i = 0; i < 4; ++i)
-                accumulateAbsDiff(acc, a[i], b + i, np);
+                accumulateAbsDiff(acc, a[i], b + i, stride);
         }
     }
     const int ax = 4 * Lb + left.x, ay = 4 * Ub + left.y;
     int best = kNoCost, bestP = 0, bestQ = 0, bestSad = 0;
     for (int p = 0; p < np; ++p)
         for (int q = 0; q < nq; ++q) {
-            const int d = sads[size_t(q) * size_t(np) + size_t(p)];
+            const int d = sads[size_t(q) * size_t(stride) + size_t(p)];
             const int cost = d + 4 * (std::abs(p - ax) + std::abs(q - ay));
             if (cost <= best) { // the last of equal costs wins
                 best = cost;
@@ -280,18 +295,19 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
     const int nq2 = nq / 2; // even q only
     // Four pairings: current top / bottom field against the candidate's top / bottom reference field rows.
-    std::vector<uint16_t>& sads = l2Scratch(size_t(4) * size_t(np) * size_t(nq2));
+    const int stride = (np + 15) & ~15;
+    std::vector<uint16_t>& sads = l2Scratch(size_t(4) * size_t(stride) * size_t(nq2));
     for (int qi = 0; qi < nq2; ++qi) {
         const int q = 2 * qi;
         uint16_t* acc[4];
         for (int k = 0; k < 4; ++k)
-            acc[k] = sads.data() + (size_t(k) * size_t(nq2) + size_t(qi)) * size_t(np);
+            acc[k] = sads.data() + (size_t(k) * size_t(nq2) + size_t(qi)) * size_t(stride);
         for (int t = 0; t < 2; ++t) {
             const uint8_t* curField[2] = {cur.row(4 * r + 2 * t) + 4 * c, cur.row(4 * r + 2 * t + 1) + 4 * c};
             const uint8_t* refField[2] = {ref.row(y0 + q + 2 * t) + x0, ref.row(y0 + q + 2 * t + 1) + x0};
             for (int k = 0; k < 4; ++k)
                 for (int i = 0; i < 4; ++i)
-                    accumulateAbsDiff(acc[k], curField[k & 1][i], refField[k >> 1] + i, np);
+                    accumulateAbsDiff(acc[k], curField[k & 1][i], refField[k >> 1] + i, stride);
         }
     }
     int16_t leftVectors[8];
@@ -302,7 +318,7 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
         for (int p = 0; p < np; ++p)
             for (int qi = 0; qi < nq2; ++qi) {
                 const int q = 2 * qi;
-                const int d = sads[(size_t(k) * size_t(nq2) + size_t(qi)) * size_t(np) + size_t(p)];
+                const int d = sads[(size_t(k) * size_t(nq2) + size_t(qi)) * size_t(stride) + size_t(p)];
                 const int cost = d + 4 * (std::abs(p - ax) + std::abs(q - ay));
                 if (cost <= best) {
                     best = cost;

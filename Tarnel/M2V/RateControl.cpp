@@ -657,7 +657,7 @@ double RateControl::calc_vbv_duration(const Picture& picture)
 int RateControl::begin_macroblock(const Picture& picture, int, int meanActivity, int activity)
 {
     // Busy macroblocks hide coarser quantisation than flat ones.
-    if (picture.featureFlags & kFeatureNoVisualMasking)
+    if ((picture.featureFlags & kFeatureNoVisualMasking))
         return map_to_legal_quant(picture.qScaleType, picture.quant);
     const double A = activity, P = meanActivity;
     const double d = A + 32.0 * P;

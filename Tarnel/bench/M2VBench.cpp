@@ -27,7 +27,7 @@ struct Options {
     int rc = 0;
     int matrix = 1;
     long bitRate = 6000000, maxRate = 9800000;
-    bool progressive = false, compare = false, mpeg1 = false, verbose = false, rcTable = false;
+    bool progressive = false, compare = false, mpeg1 = false, verbose = false, rcTable = false, noMasking = false;
 };
 
 void usage()
@@ -49,6 +49,7 @@ void usage()
                  "                 fades out, a cut to a zooming fractal, a white flash frame)\n"
                  "  --rc-table     with --compare: CBR, one-pass and two-pass VBR at 4, 6 and 8 Mbit/s against\n"
                  "                 ffmpeg at the same rates: achieved rate, buffer extremes, luma PSNR\n"
+                 "  --no-masking   quantise every macroblock of a picture alike (feature flag 0x10000)\n"
                  "  --matrix N     non-intra matrix setting (1 the encoder's rising matrix, 0 the flat default)\n"
                  "  --compare      also code the frames with ffmpeg -c:v mpeg2video and compare\n");
 }
@@ -75,6 +76,7 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--pattern") o.pattern = next();
         else if (a == "--compare") o.compare = true;
         else if (a == "--rc-table") o.rcTable = true;
+        else if (a == "--no-masking") o.noMasking = true;
         else if (a == "--matrix") o.matrix = std::atoi(next().c_str());
         else if (a == "-v") o.verbose = true;
         else return false;
@@ -340,6 +342,8 @@ int rateControlTable(const Options& o, const std::vector<std::vector<uint8_t>>& 
             params.setBitRate(rate, maxRate);
             params.setMultiprocessorUsage(o.threads);
             params.setNonIntraQuantMatrix(o.matrix);
+            if (o.noMasking)
+                params.setFeatureFlags(0x10000);
             const std::string ours = (tmp / "ours.m2v").string(), theirs = (tmp / "ffmpeg.m2v").string();
             size_t bytes = 0;
             int threads = 0;
@@ -456,6 +460,8 @@ int main(int argc, char** argv)
     params.setConstantQuant(o.quant, o.quant, o.quant);
     params.setMultiprocessorUsage(o.threads);
     params.setNonIntraQuantMatrix(o.matrix);
+    if (o.noMasking)
+        params.setFeatureFlags(0x10000);
     int threads = 0;
     size_t ourBytes = 0;
     const auto t0 = std::chrono::steady_clock::now();

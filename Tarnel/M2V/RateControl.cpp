@@ -196,6 +196,9 @@ public:
                 }
                 q = std::clamp(q, 0.5 * A, 1.5 * A);
             }
+            if (!std::isfinite(q) || q <= 0)
+                q = A > 0 ? A : 8.0;
+            q = std::min(q, 112.0);
             int u = int(q + 0.5);
             if (allClasses() && last_[0].index >= 1) {
                 const int v = int(last_[pc - 1].quant + 0.5);

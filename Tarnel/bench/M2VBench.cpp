@@ -469,12 +469,12 @@ int main(int argc, char** argv)
         return 1;
     const auto t1 = std::chrono::steady_clock::now();
     const double ours = seconds(t0, t1);
-    const double oursPsnr = std::system(decodeTo(o.output, (tmp / "ours.yuv").string()).c_str()) == 0
-                                ? psnrOf(frames, (tmp / "ours.yuv").string())
-                                : 0;
-    std::printf("m2v:    %zu frames %dx%d, %d threads: %.1f fps, %zu bytes (%.2f Mbit/s), PSNR %.2f dB\n", frames.size(), w,
-                h, threads, frames.size() / ours, ourBytes, ourBytes * 8.0 * M2V::frames_per_second(o.rate) / frames.size() / 1e6,
-                oursPsnr);
+    const bool decodedOurs = std::system(decodeTo(o.output, (tmp / "ours.yuv").string()).c_str()) == 0;
+    const double oursPsnr = decodedOurs ? psnrOf(frames, (tmp / "ours.yuv").string()) : 0;
+    const double oursLuma = decodedOurs ? lumaPsnr(frames, (tmp / "ours.yuv").string(), w, h) : 0;
+    std::printf("m2v:    %zu frames %dx%d, %d threads: %.1f fps, %zu bytes (%.2f Mbit/s), PSNR %.2f dB (luma %.2f dB)\n",
+                frames.size(), w, h, threads, frames.size() / ours, ourBytes,
+                ourBytes * 8.0 * M2V::frames_per_second(o.rate) / frames.size() / 1e6, oursPsnr, oursLuma);
     if (o.rc != 0) {
         const BufferStats b = analyse(readAll(o.output), M2V::frames_per_second(o.rate));
         std::printf("        buffer %.0f..%.0f of %.0f bits, %d underflows, %d overflows, peak GOP %.2f Mbit/s\n",

@@ -197,6 +197,9 @@ public:
                 }
                 q = std::clamp(q, 0.5 * A, 1.5 * A);
             }
+            if (!std::isfinite(q) || q <= 0)
+                q = A > 0 ? A : 8.0;
+            q = std::min(q, 112.0);
             int u = int(q + 0.5);
             if (allClasses() && last_[0].index >= 1) {
                 const int v = int(last_[pc - 1].quant + 0.5);
@@ -658,7 +661,7 @@ double RateControl::calc_vbv_duration(const Picture& picture)
 int RateControl::begin_macroblock(const Picture& picture, int, int meanActivity, int activity)
 {
     // Busy macroblocks hide coarser quantisation than flat ones.
-    if (picture.featureFlags & kFeatureNoVisualMasking)
+    if ((picture.featureFlags & kFeatureNoVisualMasking))
         return map_to_legal_quant(picture.qScaleType, picture.quant);
     const double A = activity, P = meanActivity;
     const double d = A + 32.0 * P;

@@ -28,7 +28,7 @@ struct Options {
     int matrix = 1;
     long bitRate = 6000000, maxRate = 9800000;
     int ccbrFirst = -1, ccbrLast = -1;
-    bool progressive = false, compare = false, mpeg1 = false, verbose = false, rcTable = false;
+    bool progressive = false, compare = false, mpeg1 = false, verbose = false, rcTable = false, noMasking = false;
 };
 
 void usage()
@@ -52,6 +52,7 @@ void usage()
                  "                 out, a cut to a zooming fractal, a white flash frame)\n"
                  "  --rc-table     with --compare: CBR, one-pass and two-pass VBR at 4, 6 and 8 Mbit/s against\n"
                  "                 ffmpeg at the same rates: achieved rate, buffer extremes, luma PSNR\n"
+                 "  --no-masking   quantise every macroblock of a picture alike (feature flag 0x10000)\n"
                  "  --matrix N     non-intra matrix setting (1 the encoder's rising matrix, 0 the flat default)\n"
                  "  --compare      also code the frames with ffmpeg -c:v mpeg2video and compare\n");
 }
@@ -79,6 +80,7 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--pattern") o.pattern = next();
         else if (a == "--compare") o.compare = true;
         else if (a == "--rc-table") o.rcTable = true;
+        else if (a == "--no-masking") o.noMasking = true;
         else if (a == "--matrix") o.matrix = std::atoi(next().c_str());
         else if (a == "-v") o.verbose = true;
         else return false;
@@ -344,6 +346,8 @@ int rateControlTable(const Options& o, const std::vector<std::vector<uint8_t>>& 
             params.setBitRate(rate, maxRate);
             params.setMultiprocessorUsage(o.threads);
             params.setNonIntraQuantMatrix(o.matrix);
+            if (o.noMasking)
+                params.setFeatureFlags(0x10000);
             const std::string ours = (tmp / "ours.m2v").string(), theirs = (tmp / "ffmpeg.m2v").string();
             size_t bytes = 0;
             int threads = 0;
@@ -467,6 +471,8 @@ int main(int argc, char** argv)
     params.setConstantQuant(o.quant, o.quant, o.quant);
     params.setMultiprocessorUsage(o.threads);
     params.setNonIntraQuantMatrix(o.matrix);
+    if (o.noMasking)
+        params.setFeatureFlags(0x10000);
     int threads = 0;
     size_t ourBytes = 0;
     const auto t0 = std::chrono::steady_clock::now();
@@ -474,12 +480,12 @@ int main(int argc, char** argv)
         return 1;
     const auto t1 = std::chrono::steady_clock::now();
     const double ours = seconds(t0, t1);
-    const double oursPsnr = std::system(decodeTo(o.output, (tmp / "ours.yuv").string()).c_str()) == 0
-                                ? psnrOf(frames, (tmp / "ours.yuv").string())
-                                : 0;
-    std::printf("m2v:    %zu frames %dx%d, %d threads: %.1f fps, %zu bytes (%.2f Mbit/s), PSNR %.2f dB\n", frames.size(), w,
-                h, threads, frames.size() / ours, ourBytes, ourBytes * 8.0 * M2V::frames_per_second(o.rate) / frames.size() / 1e6,
-                oursPsnr);
+    const bool decodedOurs = std::system(decodeTo(o.output, (tmp / "ours.yuv").string()).c_str()) == 0;
+    const double oursPsnr = decodedOurs ? psnrOf(frames, (tmp / "ours.yuv").string()) : 0;
+    const double oursLuma = decodedOurs ? lumaPsnr(frames, (tmp / "ours.yuv").string(), w, h) : 0;
+    std::printf("m2v:    %zu frames %dx%d, %d threads: %.1f fps, %zu bytes (%.2f Mbit/s), PSNR %.2f dB (luma %.2f dB)\n",
+                frames.size(), w, h, threads, frames.size() / ours, ourBytes,
+                ourBytes * 8.0 * M2V::frames_per_second(o.rate) / frames.size() / 1e6, oursPsnr, oursLuma);
     if (o.rc != 0) {
         const BufferStats b = analyse(readAll(o.output), M2V::frames_per_second(o.rate));
         std::printf("        buffer %.0f..%.0f of %.0f bits, %d underflows, %d overflows, peak GOP %.2f Mbit/s\n",

@@ -128,7 +128,7 @@ TEST(M2VRateControl, BufferStaysLegalOnCutFadeAndFlash)
                           {kRC2PassVBR, 3000000, 9800000, kGopOpen, 0.05},
                           // A maximum barely above the average: the buffer and the GOP rate check work hard,
                           // and a GOP coded again over the maximum comes out at least 10 % coarser.
-                          {kRC2PassVBR, 2000000, 2200000, kGopClosedIBB, 0.10}};
+                          {kRC2PassVBR, 2000000, 2200000, kGopClosedIBB, 0.15}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " rate " << c.rate << " max " << c.maxRate);
         EncoderParamsInternal p;

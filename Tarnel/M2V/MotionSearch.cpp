@@ -1,5 +1,6 @@
 #include "M2V/MotionSearch.h"
 
+#include "M2V/Kernels.h"
 #include "M2V/PictureBuffer.h"
 
 #include <algorithm>
@@ -45,18 +46,8 @@ void L2Search::search(const L2Buffer& cur, const L2Buffer& ref, int rangeX, int 
         const int nx = 4 * (Lb + Rb) + 1;
         int best = INT_MAX, bx = 0, by = 0;
         for (int dy = -4 * Ub; dy <= 4 * Db; ++dy) {
-            std::fill(acc.begin(), acc.begin() + nx, 0);
-            for (int j = 0; j < 4; ++j) {
-                const uint8_t* a = cur.row(4 * r + j) + 4 * c;
-                const uint8_t* b = ref.row(4 * r + j + dy) + 4 * c - 4 * Lb;
-                for (int i = 0; i < 4; ++i) {
-                    const int v = a[i];
-                    const uint8_t* bi = b + i;
-                    int* out = acc.data();
-                    for (int k = 0; k < nx; ++k)
-                        out[k] += std::abs(v - bi[k]);
-                }
-            }
+            kernels().sad_4x4_sweep(cur.row(4 * r) + 4 * c, cur.width(), ref.row(4 * r + dy) + 4 * c - 4 * Lb,
+                                    ref.width(), nx, acc.data());
             for (int k = 0; k < nx; ++k) {
                 const int dx = k - 4 * Lb;
                 const int cost = acc[size_t(k)] + 4 * (std::abs(dx - ax) + std::abs(dy - ay));
@@ -111,31 +102,9 @@ int L0Refine::count_mv_bits(int dx, int dy, int fCodeX, int fCodeY)
 
 int L0Refine::sad(const uint8_t* source, int sourcePitch, int vx, int vy, int mbx, int mby, int limit) const
 {
-    const int x = 16 * mbx + (vx >> 1), y = 16 * mby + (vy >> 1);
-    const int hx = vx & 1, hy = vy & 1;
-    int sum = 0;
-    for (int row = 0; row < 16; ++row) {
-        const uint8_t* s = source + (3 * (row >> 1) + 2 * (row & 1)) * sourcePitch;
-        const uint8_t* a = reference_->lumaAt(x, y + row);
-        if (!hx && !hy) {
-            for (int i = 0; i < 16; ++i)
-                sum += std::abs(s[i] - a[i]);
-        } else if (!hy) {
-            for (int i = 0; i < 16; ++i)
-                sum += std::abs(s[i] - ((a[i] + a[i + 1] + 1) >> 1));
-        } else {
-            const uint8_t* b = reference_->lumaAt(x, y + row + 1);
-            if (!hx)
-                for (int i = 0; i < 16; ++i)
-                    sum += std::abs(s[i] - ((a[i] + b[i] + 1) >> 1));
-            else
-                for (int i = 0; i < 16; ++i)
-                    sum += std::abs(s[i] - ((a[i] + a[i + 1] + b[i] + b[i + 1] + 2) >> 2));
-        }
-        if (sum >= limit)
-            return sum; // cannot win any more
-    }
-    return sum;
+    const int y = 16 * mby + (vy >> 1);
+    return sad_hpel_frame(kernels(), source, sourcePitch, reference_->lumaAt(16 * mbx + (vx >> 1), y),
+                          reference_->pitch(), y & 1, vx & 1, vy & 1, limit);
 }
 
 void L0Refine::search_mb(int mbx, int mby, const uint8_t* source, int pitch, FrameMVInfo* record)
@@ -218,34 +187,11 @@ void L0Refine::search_mb(int mbx, int mby, const uint8_t* source, int pitch, Fra
 }
 
 int L0Refine::fieldSad(const uint8_t* source, int pitch, int field, int select, int vx, int vy, int mbx, int mby,
-                       int limit) const
+                       int /*limit*/) const
 {
     const int x = 16 * mbx + (vx >> 1), y = 8 * mby + (vy >> 1);
-    const int hx = vx & 1, hy = vy & 1;
-    int sum = 0;
-    for (int row = 0; row < 8; ++row) {
-        const int frameRow = 2 * row + field;
-        const uint8_t* s = source + (3 * (frameRow >> 1) + 2 * (frameRow & 1)) * pitch;
-        const uint8_t* a = reference_->lumaAt(x, 2 * (y + row) + select);
-        if (!hx && !hy) {
-            for (int i = 0; i < 16; ++i)
-                sum += std::abs(s[i] - a[i]);
-        } else if (!hy) {
-            for (int i = 0; i < 16; ++i)
-                sum += std::abs(s[i] - ((a[i] + a[i + 1] + 1) >> 1));
-        } else {
-            const uint8_t* b = reference_->lumaAt(x, 2 * (y + row + 1) + select);
-            if (!hx)
-                for (int i = 0; i < 16; ++i)
-                    sum += std::abs(s[i] - ((a[i] + b[i] + 1) >> 1));
-            else
-                for (int i = 0; i < 16; ++i)
-                    sum += std::abs(s[i] - ((a[i] + a[i + 1] + b[i] + b[i + 1] + 2) >> 2));
-        }
-        if (sum >= limit)
-            return sum;
-    }
-    return sum;
+    return sad_hpel_field(kernels(), source + 2 * field * pitch, pitch, reference_->lumaAt(x, 2 * y + select),
+                          reference_->pitch(), vx & 1, vy & 1);
 }
 
 void L0Refine::search_field_mb(int mbx, int mby, const uint8_t* source, int pitch, const FrameMVInfo& frame,

@@ -1,0 +1,228 @@
+// The kernel table: every variant this processor runs against the portable one, the half-pel rounding,
+// and the layout helpers of the motion search against the prediction fetch of the reference picture.
+#include "M2V/Kernels.h"
+#include "M2V/ReferenceBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace M2V;
+
+namespace {
+
+// A block of `rows` rows of `width` bytes in its own heap allocation of exactly the bytes the rows span,
+// so that a kernel reading outside its contract trips the address sanitiser. The stride may be
+// negative (rows going up in memory) and the block may start at any byte offset.
+struct Block {
+    std::unique_ptr<uint8_t[]> storage;
+    uint8_t* first = nullptr; // row 0
+    ptrdiff_t stride = 0;
+
+    Block(int rows, int width, ptrdiff_t stride_, std::mt19937& rng) : stride(stride_)
+    {
+        const ptrdiff_t span = (rows - 1) * std::abs(stride) + width;
+        storage.reset(new uint8_t[size_t(span)]);
+        first = stride >= 0 ? storage.get() : storage.get() + span - width;
+        fill(span, rng);
+    }
+
+    // Random bytes, runs of the extreme values 0 and 255 (where saturating or rounding shortcuts fail),
+    // or a whole block of one extreme.
+    void fill(ptrdiff_t span, std::mt19937& rng)
+    {
+        const int style = int(rng() % 6);
+        for (ptrdiff_t i = 0; i < span; ++i) {
+            uint8_t v = uint8_t(rng());
+            switch (style) {
+            case 0: break;
+            case 1: v = (rng() & 1) ? 255 : 0; break;
+            case 2: v = (rng() % 4 == 0) ? 255 : (rng() % 4 == 0 ? 0 : v); break;
+            case 3: v = 255; break;
+            case 4: v = 0; break;
+            default: v = uint8_t(v & 1 ? 255 - (v & 3) : v & 3); break; // near both ends
+            }
+            storage[size_t(i)] = v;
+        }
+    }
+};
+
+ptrdiff_t randomStride(std::mt19937& rng, int width)
+{
+    const ptrdiff_t s = width + ptrdiff_t(rng() % 64);
+    return rng() % 5 == 0 ? -s : s;
+}
+
+std::string describe(const Kernels& k, int trial) { return std::string(k.name) + " trial " + std::to_string(trial); }
+
+} // namespace
+
+TEST(M2VKernels, EveryVariantEqualsPortable)
+{
+    const Kernels& ref = reference_kernels();
+    const std::vector<const Kernels*> variants = available_kernels();
+    ASSERT_FALSE(variants.empty());
+    EXPECT_STREQ(variants.front()->name, "portable");
+    if (variants.size() == 1)
+        GTEST_SKIP() << "only the portable kernels run on this processor";
+
+    std::mt19937 rng(20261213);
+    for (const Kernels* variant : variants) {
+        if (variant == &ref)
+            continue;
+        const Kernels& k = *variant;
+        for (int trial = 0; trial < 3000; ++trial) {
+            SCOPED_TRACE(describe(k, trial));
+            // Block comparisons: 16x16, 16x8, the macroblock forms over 24 lines.
+            {
+                Block a(24, 16, randomStride(rng, 16), rng), b(24, 16, randomStride(rng, 16), rng);
+                ASSERT_EQ(k.sad_16x16(a.first, a.stride, b.first, b.stride), ref.sad_16x16(a.first, a.stride, b.first, b.stride));
+                ASSERT_EQ(k.sad_16x8(a.first, a.stride, b.first, b.stride), ref.sad_16x8(a.first, a.stride, b.first, b.stride));
+                ASSERT_EQ(k.sse_16x16(a.first, a.stride, b.first, b.stride), ref.sse_16x16(a.first, a.stride, b.first, b.stride));
+                ASSERT_EQ(k.sse_16x8(a.first, a.stride, b.first, b.stride), ref.sse_16x8(a.first, a.stride, b.first, b.stride));
+                const int pa = int(a.stride), pb = int(b.stride);
+                ASSERT_EQ(k.sse_mb(a.first, pa, b.first, pb), ref.sse_mb(a.first, pa, b.first, pb));
+                ASSERT_EQ(k.sad_mb_luma(a.first, pa, b.first, pb), ref.sad_mb_luma(a.first, pa, b.first, pb));
+                int s1 = -1, s2 = -2;
+                ASSERT_EQ(k.sum_sq_16x8(a.first, a.stride, &s1), ref.sum_sq_16x8(a.first, a.stride, &s2));
+                ASSERT_EQ(s1, s2);
+            }
+            // Half-pel prediction and its SAD: any mode, row count, and a `below` row that may be the
+            // next row, a row of the same field further on, or one above.
+            {
+                const int rows = 1 + int(rng() % 16);
+                const int hx = int(rng() & 1), hy = int(rng() & 1);
+                const ptrdiff_t refStride = randomStride(rng, 17);
+                const int belowRows = 1 + int(rng() % 2); // partner row 1 or 2 strides on
+                const int refRows = rows + (hy ? belowRows : 0);
+                Block r(refRows, 17, refStride, rng);
+                Block s(rows, 16, randomStride(rng, 16), rng);
+                const ptrdiff_t below = belowRows * refStride;
+                ASSERT_EQ(k.sad_hpel_16(s.first, s.stride, r.first, r.stride, below, rows, hx, hy),
+                          ref.sad_hpel_16(s.first, s.stride, r.first, r.stride, below, rows, hx, hy))
+                    << "hx " << hx << " hy " << hy << " rows " << rows;
+
+                // Destinations with a frame of canary bytes around each row.
+                const ptrdiff_t dstStride = 16 + 8 + ptrdiff_t(rng() % 16);
+                std::vector<uint8_t> d1(size_t(dstStride * (rows + 2)), 0x5a), d2(d1.size(), 0x5a);
+                k.interpolate_16(d1.data() + dstStride + 4, dstStride, r.first, r.stride, below, rows, hx, hy);
+                ref.interpolate_16(d2.data() + dstStride + 4, dstStride, r.first, r.stride, below, rows, hx, hy);
+                ASSERT_EQ(d1, d2) << "hx " << hx << " hy " << hy << " rows " << rows;
+            }
+            // Coarse sweep: counts around the variants' group sizes, exactly count + 3 reference bytes a row.
+            {
+                const int count = 1 + int(rng() % 48);
+                Block c(4, 4, randomStride(rng, 4), rng);
+                Block r(4, count + 3, randomStride(rng, count + 3), rng);
+                std::vector<int> o1(size_t(count) + 1, -7), o2(size_t(count) + 1, -7);
+                k.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o1.data());
+                ref.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o2.data());
+                ASSERT_EQ(o1, o2) << "count " << count;
+                ASSERT_EQ(o1.back(), -7) << "wrote past count";
+            }
+        }
+    }
+}
+
+TEST(M2VKernels, HalfPelRoundsAsMpegPrediction)
+{
+    // Samples a b / c d (c, d the row below): horizontal (a+b+1)>>1, vertical (a+c+1)>>1,
+    // both (a+b+c+d+2)>>2 exactly, not two rounded averages.
+    struct Case {
+        uint8_t a, b, c, d;
+        int h, v, hv;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1, 0, 0, 0},       {0, 0, 1, 1, 0, 1, 1},       {1, 1, 1, 2, 1, 1, 1},
+        {0, 1, 1, 0, 1, 1, 1},       {0, 1, 0, 0, 1, 0, 0},       {1, 0, 0, 0, 1, 1, 0},
+        {255, 255, 255, 255, 255, 255, 255}, {0, 255, 255, 255, 128, 128, 191}, {255, 254, 254, 254, 255, 255, 254},
+        {3, 4, 4, 4, 4, 4, 4},       {2, 3, 3, 3, 3, 3, 3},       {100, 101, 102, 102, 101, 101, 101},
+    };
+    for (const Kernels* k : available_kernels()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(k->name) + " " + std::to_string(c.a) + "," + std::to_string(c.b) + "," +
+                         std::to_string(c.c) + "," + std::to_string(c.d));
+            // Rows 0 and 1 hold a b a b ..., rows 2 and 3 c d c d ...; two prediction rows (so that
+            // variants working on row pairs are covered) each pair row r with row r + 2.
+            uint8_t ref[4][32] = {};
+            for (int i = 0; i < 17; ++i)
+                for (int r = 0; r < 4; ++r)
+                    ref[r][i] = r < 2 ? ((i & 1) ? c.b : c.a) : ((i & 1) ? c.d : c.c);
+            const int expect[3] = {c.h, c.v, c.hv};
+            const int modes[3][2] = {{1, 0}, {0, 1}, {1, 1}};
+            for (int m = 0; m < 3; ++m) {
+                uint8_t out[2][16];
+                k->interpolate_16(out[0], 16, ref[0], 32, 64, 2, modes[m][0], modes[m][1]);
+                EXPECT_EQ(out[0][0], expect[m]) << "mode " << m;
+                EXPECT_EQ(out[1][0], expect[m]) << "mode " << m;
+                // Against a zero source the SAD is the sum of the predicted rows.
+                const uint8_t zero[2][16] = {};
+                const int sad = k->sad_hpel_16(zero[0], 16, ref[0], 32, 64, 2, modes[m][0], modes[m][1]);
+                int sum = 0;
+                for (int i = 0; i < 16; ++i)
+                    sum += out[0][i] + out[1][i];
+                EXPECT_EQ(sad, sum) << "mode " << m;
+            }
+        }
+    }
+}
+
+// The motion search's frame and field SADs on the picture layout equal the SAD against the prediction
+// that the reference picture fetches for coding (which the round-trip tests hold to the decoder).
+TEST(M2VKernels, LayoutSadsEqualSadAgainstFetchedPrediction)
+{
+    const int mbw = 4, mbh = 4;
+    ReferenceBuffer reference(mbw, mbh, false);
+    std::mt19937 rng(7);
+    for (int y = 0; y < 16 * mbh; ++y)
+        for (int x = 0; x < 16 * mbw; ++x)
+            *reference.lumaAt(x, y) = uint8_t(rng() % 4 == 0 ? (rng() & 1) * 255 : rng());
+    for (int y = 0; y < 8 * mbh; ++y)
+        for (int x = 0; x < 8 * mbw; ++x)
+            for (int plane = 0; plane < 2; ++plane)
+                *reference.chromaAt(plane, x, y) = uint8_t(rng());
+    // A source macroblock in the layout (24 lines, pitch 16).
+    uint8_t source[384];
+    for (auto& v : source)
+        v = uint8_t(rng());
+    auto luma = [](const uint8_t* mb, int row) { return mb + 16 * (3 * (row >> 1) + 2 * (row & 1)); };
+
+    const int mbx = 1, mby = 1, P = reference.pitch();
+    for (const Kernels* k : available_kernels()) {
+        for (int vy = -32; vy <= 32; ++vy)
+            for (int vx = -32; vx <= 32; ++vx) {
+                SCOPED_TRACE(std::string(k->name) + " vector " + std::to_string(vx) + "," + std::to_string(vy));
+                // Frame prediction.
+                uint8_t prediction[384];
+                reference.get_frame_predictor(prediction, mbx, mby, vx, vy);
+                int expect = 0;
+                for (int row = 0; row < 16; ++row)
+                    for (int i = 0; i < 16; ++i)
+                        expect += std::abs(luma(source, row)[i] - luma(prediction, row)[i]);
+                const int y0 = 16 * mby + (vy >> 1);
+                const uint8_t* start = reference.lumaAt(16 * mbx + (vx >> 1), y0);
+                ASSERT_EQ(sad_hpel_frame(*k, source, 16, start, P, y0 & 1, vx & 1, vy & 1, 1 << 30), expect);
+
+                // Field predictions: both fields of the macroblock from either reference field, vertical
+                // vectors in half field lines (vy / 2 keeps them inside the picture).
+                const int fy = vy / 2;
+                for (int select = 0; select < 2; ++select) {
+                    const int combined = 4 * (fy >> 1) + 2 * select + (fy & 1);
+                    reference.get_field_predictor(prediction, mbx, mby, vx, combined, vx, combined);
+                    for (int field = 0; field < 2; ++field) {
+                        int fieldExpect = 0;
+                        for (int row = field; row < 16; row += 2)
+                            for (int i = 0; i < 16; ++i)
+                                fieldExpect += std::abs(luma(source, row)[i] - luma(prediction, row)[i]);
+                        const uint8_t* fieldStart = reference.lumaAt(16 * mbx + (vx >> 1), 2 * (8 * mby + (fy >> 1)) + select);
+                        ASSERT_EQ(sad_hpel_field(*k, luma(source, field), 16, fieldStart, P, vx & 1, fy & 1), fieldExpect)
+                            << "select " << select << " field " << field;
+                    }
+                }
+            }
+    }
+}

@@ -12,8 +12,9 @@ namespace M2V {
 
 namespace {
 
-// The loops below have fixed trip counts over 16 bytes so that g++ -O3 turns them into byte-vector code
-// (psadbw / pavgb on x86) without help.
+// The loops below run over 16 bytes, so that g++ -O3 turns each into byte-vector code (psadbw, pavgb on
+// x86) without help. The 16-byte loops are kept as loops ("unroll 1"): fully unrolled ones reach the
+// vectoriser as straight-line code, where it no longer recognises the SAD and average patterns.
 
 int sseMbRef(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB)
 {
@@ -32,6 +33,7 @@ int sseMbRef(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB)
 inline int sadRow(const uint8_t* a, const uint8_t* b)
 {
     int sum = 0;
+#pragma GCC unroll 1
     for (int i = 0; i < 16; ++i)
         sum += std::abs(a[i] - b[i]);
     return sum;
@@ -40,6 +42,7 @@ inline int sadRow(const uint8_t* a, const uint8_t* b)
 inline int sseRow(const uint8_t* a, const uint8_t* b)
 {
     int sum = 0;
+#pragma GCC unroll 1
     for (int i = 0; i < 16; ++i) {
         const int d = a[i] - b[i];
         sum += d * d;
@@ -90,6 +93,7 @@ int sumSq16x8Ref(const uint8_t* a, ptrdiff_t stride, int* sumOut)
 template <int HX, int HY>
 inline void interpolateRow(uint8_t* out, const uint8_t* a, const uint8_t* b)
 {
+#pragma GCC unroll 1
     for (int i = 0; i < 16; ++i) {
         if constexpr (!HX && !HY)
             out[i] = a[i];

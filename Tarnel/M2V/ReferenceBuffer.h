@@ -20,6 +20,7 @@ public:
     bool progressive;
 
 private:
+    bool lumaInside(int x, int y, int rows, int halfX, int halfY, int rowStep) const;
     void predictBlock(uint8_t* dst, int dstLineStep, int plane, int x, int y, int w, int h,
                       int mvx, int mvy, int fieldParity) const;
 };

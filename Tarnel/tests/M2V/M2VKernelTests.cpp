@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -171,9 +172,20 @@ TEST(M2VKernels, HalfPelRoundsAsMpegPrediction)
     }
 }
 
-// The motion search's frame and field SADs on the picture layout equal the SAD against the prediction
-// that the reference picture fetches for coding (which the round-trip tests hold to the decoder).
-TEST(M2VKernels, LayoutSadsEqualSadAgainstFetchedPrediction)
+// Luma prediction sample by the MPEG-2 rules: (x, y) the full-pel position, `down` the frame rows to the
+// vertical partner (1 in a frame, 2 in a field), hx and hy the half-pel flags.
+int predictedSample(const ReferenceBuffer& ref, int x, int y, int down, int hx, int hy)
+{
+    const int a = *ref.lumaAt(x, y), b = *ref.lumaAt(x + hx, y);
+    const int c = *ref.lumaAt(x, y + down * hy), d = *ref.lumaAt(x + hx, y + down * hy);
+    if (hx && hy)
+        return (a + b + c + d + 2) >> 2;
+    return hx ? (a + b + 1) >> 1 : (a + c + 1) >> 1; // a + a when neither
+}
+
+// The motion search's frame and field SADs on the picture layout, and the luma of the predictions that
+// the reference picture fetches for coding, against predictions formed sample by sample.
+TEST(M2VKernels, LayoutSadsAndFetchedPredictionsFollowTheSamples)
 {
     const int mbw = 4, mbh = 4;
     ReferenceBuffer reference(mbw, mbh, false);
@@ -191,35 +203,58 @@ TEST(M2VKernels, LayoutSadsEqualSadAgainstFetchedPrediction)
         v = uint8_t(rng());
     auto luma = [](const uint8_t* mb, int row) { return mb + 16 * (3 * (row >> 1) + 2 * (row & 1)); };
 
+    // Vectors reaching every edge of the picture from the macroblock (1, 1).
     const int mbx = 1, mby = 1, P = reference.pitch();
     for (const Kernels* k : available_kernels()) {
-        for (int vy = -32; vy <= 32; ++vy)
-            for (int vx = -32; vx <= 32; ++vx) {
+        for (int vy = -32; vy <= 64; ++vy)
+            for (int vx = -32; vx <= 64; ++vx) {
                 SCOPED_TRACE(std::string(k->name) + " vector " + std::to_string(vx) + "," + std::to_string(vy));
-                // Frame prediction.
-                uint8_t prediction[384];
-                reference.get_frame_predictor(prediction, mbx, mby, vx, vy);
-                int expect = 0;
+                const int x0 = 16 * mbx + (vx >> 1), y0 = 16 * mby + (vy >> 1);
+                const int hx = vx & 1, hy = vy & 1;
+                if (x0 + 16 + hx > 16 * mbw || y0 + 16 + hy > 16 * mbh)
+                    continue;
+                uint8_t expect[16][16];
+                int expectSad = 0;
                 for (int row = 0; row < 16; ++row)
-                    for (int i = 0; i < 16; ++i)
-                        expect += std::abs(luma(source, row)[i] - luma(prediction, row)[i]);
-                const int y0 = 16 * mby + (vy >> 1);
-                const uint8_t* start = reference.lumaAt(16 * mbx + (vx >> 1), y0);
-                ASSERT_EQ(sad_hpel_frame(*k, source, 16, start, P, y0 & 1, vx & 1, vy & 1, 1 << 30), expect);
+                    for (int i = 0; i < 16; ++i) {
+                        expect[row][i] = uint8_t(predictedSample(reference, x0 + i, y0 + row, 1, hx, hy));
+                        expectSad += std::abs(luma(source, row)[i] - expect[row][i]);
+                    }
+                const uint8_t* start = reference.lumaAt(x0, y0);
+                ASSERT_EQ(sad_hpel_frame(*k, source, 16, start, P, y0 & 1, hx, hy, 1 << 30), expectSad);
+                if (k == &kernels()) {
+                    uint8_t prediction[384];
+                    reference.get_frame_predictor(prediction, mbx, mby, vx, vy);
+                    for (int row = 0; row < 16; ++row)
+                        ASSERT_EQ(0, std::memcmp(luma(prediction, row), expect[row], 16)) << "frame row " << row;
+                }
 
                 // Field predictions: both fields of the macroblock from either reference field, vertical
-                // vectors in half field lines (vy / 2 keeps them inside the picture).
+                // vectors in half field lines.
                 const int fy = vy / 2;
+                const int fieldRow0 = 8 * mby + (fy >> 1); // in field rows
+                if (fieldRow0 + 8 + (fy & 1) > 8 * mbh)
+                    continue;
                 for (int select = 0; select < 2; ++select) {
                     const int combined = 4 * (fy >> 1) + 2 * select + (fy & 1);
-                    reference.get_field_predictor(prediction, mbx, mby, vx, combined, vx, combined);
+                    uint8_t prediction[384];
+                    if (k == &kernels())
+                        reference.get_field_predictor(prediction, mbx, mby, vx, combined, vx, combined);
                     for (int field = 0; field < 2; ++field) {
-                        int fieldExpect = 0;
-                        for (int row = field; row < 16; row += 2)
-                            for (int i = 0; i < 16; ++i)
-                                fieldExpect += std::abs(luma(source, row)[i] - luma(prediction, row)[i]);
-                        const uint8_t* fieldStart = reference.lumaAt(16 * mbx + (vx >> 1), 2 * (8 * mby + (fy >> 1)) + select);
-                        ASSERT_EQ(sad_hpel_field(*k, luma(source, field), 16, fieldStart, P, vx & 1, fy & 1), fieldExpect)
+                        int fieldSad = 0;
+                        for (int j = 0; j < 8; ++j) {
+                            uint8_t row[16];
+                            for (int i = 0; i < 16; ++i) {
+                                row[i] = uint8_t(predictedSample(reference, x0 + i, 2 * (fieldRow0 + j) + select, 2, hx, fy & 1));
+                                fieldSad += std::abs(luma(source, 2 * j + field)[i] - row[i]);
+                            }
+                            if (k == &kernels()) {
+                                ASSERT_EQ(0, std::memcmp(luma(prediction, 2 * j + field), row, 16))
+                                    << "select " << select << " field " << field << " row " << j;
+                            }
+                        }
+                        const uint8_t* fieldStart = reference.lumaAt(x0, 2 * fieldRow0 + select);
+                        ASSERT_EQ(sad_hpel_field(*k, luma(source, field), 16, fieldStart, P, hx, fy & 1), fieldSad)
                             << "select " << select << " field " << field;
                     }
                 }

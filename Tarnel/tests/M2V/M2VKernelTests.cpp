@@ -78,29 +78,34 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
         const Kernels& k = *variant;
         for (int trial = 0; trial < 3000; ++trial) {
             SCOPED_TRACE(describe(k, trial));
-            // Block comparisons: 16x16, 16x8, the macroblock forms over 24 lines.
-            {
-                Block a(24, 16, randomStride(rng, 16), rng), b(24, 16, randomStride(rng, 16), rng);
-                ASSERT_EQ(k.sad_16x16(a.first, a.stride, b.first, b.stride), ref.sad_16x16(a.first, a.stride, b.first, b.stride));
-                ASSERT_EQ(k.sad_16x8(a.first, a.stride, b.first, b.stride), ref.sad_16x8(a.first, a.stride, b.first, b.stride));
-                ASSERT_EQ(k.sse_16x16(a.first, a.stride, b.first, b.stride), ref.sse_16x16(a.first, a.stride, b.first, b.stride));
-                ASSERT_EQ(k.sse_16x8(a.first, a.stride, b.first, b.stride), ref.sse_16x8(a.first, a.stride, b.first, b.stride));
-                const int pa = int(a.stride), pb = int(b.stride);
-                ASSERT_EQ(k.sse_mb(a.first, pa, b.first, pb), ref.sse_mb(a.first, pa, b.first, pb));
-                ASSERT_EQ(k.sad_mb_luma(a.first, pa, b.first, pb), ref.sad_mb_luma(a.first, pa, b.first, pb));
-                int s1 = -1, s2 = -2;
-                ASSERT_EQ(k.sum_sq_16x8(a.first, a.stride, &s1), ref.sum_sq_16x8(a.first, a.stride, &s2));
-                ASSERT_EQ(s1, s2);
+            // Block comparisons: the macroblock forms over 24 lines, 16x16, 16x8, each on blocks of
+            // exactly its rows.
+            for (int rows : {24, 16, 8}) {
+                Block a(rows, 16, randomStride(rng, 16), rng), b(rows, 16, randomStride(rng, 16), rng);
+                if (rows == 24) {
+                    const int pa = int(a.stride), pb = int(b.stride);
+                    ASSERT_EQ(k.sse_mb(a.first, pa, b.first, pb), ref.sse_mb(a.first, pa, b.first, pb));
+                    ASSERT_EQ(k.sad_mb_luma(a.first, pa, b.first, pb), ref.sad_mb_luma(a.first, pa, b.first, pb));
+                } else if (rows == 16) {
+                    ASSERT_EQ(k.sad_16x16(a.first, a.stride, b.first, b.stride), ref.sad_16x16(a.first, a.stride, b.first, b.stride));
+                    ASSERT_EQ(k.sse_16x16(a.first, a.stride, b.first, b.stride), ref.sse_16x16(a.first, a.stride, b.first, b.stride));
+                } else {
+                    ASSERT_EQ(k.sad_16x8(a.first, a.stride, b.first, b.stride), ref.sad_16x8(a.first, a.stride, b.first, b.stride));
+                    ASSERT_EQ(k.sse_16x8(a.first, a.stride, b.first, b.stride), ref.sse_16x8(a.first, a.stride, b.first, b.stride));
+                    int s1 = -1, s2 = -2;
+                    ASSERT_EQ(k.sum_sq_16x8(a.first, a.stride, &s1), ref.sum_sq_16x8(a.first, a.stride, &s2));
+                    ASSERT_EQ(s1, s2);
+                }
             }
-            // Half-pel prediction and its SAD: any mode, row count, and a `below` row that may be the
-            // next row, a row of the same field further on, or one above.
+            // Half-pel prediction and its SAD: any mode and row count, the vertical partner the next row
+            // or the row two strides on; the reference holds exactly the bytes the mode may read.
             {
                 const int rows = 1 + int(rng() % 16);
                 const int hx = int(rng() & 1), hy = int(rng() & 1);
-                const ptrdiff_t refStride = randomStride(rng, 17);
+                const ptrdiff_t refStride = randomStride(rng, 16 + hx);
                 const int belowRows = 1 + int(rng() % 2); // partner row 1 or 2 strides on
                 const int refRows = rows + (hy ? belowRows : 0);
-                Block r(refRows, 17, refStride, rng);
+                Block r(refRows, 16 + hx, refStride, rng);
                 Block s(rows, 16, randomStride(rng, 16), rng);
                 const ptrdiff_t below = belowRows * refStride;
                 ASSERT_EQ(k.sad_hpel_16(s.first, s.stride, r.first, r.stride, below, rows, hx, hy),

@@ -1,12 +1,20 @@
 #include "M2V/Kernels.h"
 
 #include "M2V/Dct.h"
+#ifdef M2V_X86_KERNELS
+#include "M2V/x86/X86Kernels.h"
+#endif
 
 #include <cstdlib>
+#include <cstring>
 
 namespace M2V {
 
 namespace {
+
+// The loops below run over 16 bytes, so that g++ -O3 turns each into byte-vector code (psadbw, pavgb on
+// x86) without help. The 16-byte loops are kept as loops ("unroll 1"): fully unrolled ones reach the
+// vectoriser as straight-line code, where it no longer recognises the SAD and average patterns.
 
 int sseMbRef(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB)
 {
@@ -22,34 +30,184 @@ int sseMbRef(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB)
     return sum;
 }
 
-int sadMbLumaRef(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB)
+inline int sadRow(const uint8_t* a, const uint8_t* b)
 {
     int sum = 0;
-    for (int line = 0; line < 24; ++line) {
-        if (line % 3 == 1)
-            continue; // chroma line
-        const uint8_t* pa = a + line * pitchA;
-        const uint8_t* pb = b + line * pitchB;
-        for (int i = 0; i < 16; ++i)
-            sum += std::abs(pa[i] - pb[i]);
+#pragma GCC unroll 1
+    for (int i = 0; i < 16; ++i)
+        sum += std::abs(a[i] - b[i]);
+    return sum;
+}
+
+inline int sseRow(const uint8_t* a, const uint8_t* b)
+{
+    int sum = 0;
+#pragma GCC unroll 1
+    for (int i = 0; i < 16; ++i) {
+        const int d = a[i] - b[i];
+        sum += d * d;
     }
     return sum;
 }
 
-Kernels makeReference() { return Kernels{fdct_vec, idct_vec, sseMbRef, sadMbLumaRef}; }
+template <int Rows>
+int sadBlock(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB)
+{
+    int sum = 0;
+    for (int r = 0; r < Rows; ++r)
+        sum += sadRow(a + r * strideA, b + r * strideB);
+    return sum;
+}
+
+template <int Rows>
+int sseBlock(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB)
+{
+    int sum = 0;
+    for (int r = 0; r < Rows; ++r)
+        sum += sseRow(a + r * strideA, b + r * strideB);
+    return sum;
+}
+
+int sadMbLumaRef(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB)
+{
+    // Luma lines 3k and 3k + 2: two blocks of 8 rows, three lines apart.
+    return sadBlock<8>(a, 3 * ptrdiff_t(pitchA), b, 3 * ptrdiff_t(pitchB)) +
+           sadBlock<8>(a + 2 * pitchA, 3 * ptrdiff_t(pitchA), b + 2 * pitchB, 3 * ptrdiff_t(pitchB));
+}
+
+int sumSq16x8Ref(const uint8_t* a, ptrdiff_t stride, int* sumOut)
+{
+    int sum = 0, sq = 0;
+    for (int r = 0; r < 8; ++r) {
+        const uint8_t* p = a + r * stride;
+        for (int i = 0; i < 16; ++i) {
+            sum += p[i];
+            sq += p[i] * p[i];
+        }
+    }
+    *sumOut = sum;
+    return sq;
+}
+
+// One interpolated row: a is the row, b the row `below`.
+template <int HX, int HY>
+inline void interpolateRow(uint8_t* out, const uint8_t* a, const uint8_t* b)
+{
+#pragma GCC unroll 1
+    for (int i = 0; i < 16; ++i) {
+        if constexpr (!HX && !HY)
+            out[i] = a[i];
+        else if constexpr (HX && !HY)
+            out[i] = uint8_t((a[i] + a[i + 1] + 1) >> 1);
+        else if constexpr (!HX && HY)
+            out[i] = uint8_t((a[i] + b[i] + 1) >> 1);
+        else
+            out[i] = uint8_t((a[i] + a[i + 1] + b[i] + b[i + 1] + 2) >> 2);
+    }
+}
+
+template <int HX, int HY>
+void interpolateRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
+                     int rows)
+{
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* a = ref + r * refStride;
+        interpolateRow<HX, HY>(dst + r * dstStride, a, HY ? a + below : a);
+    }
+}
+
+void interpolate16Ref(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
+                      int rows, int halfX, int halfY)
+{
+    switch ((halfX ? 1 : 0) | (halfY ? 2 : 0)) {
+    case 0: interpolateRows<0, 0>(dst, dstStride, ref, refStride, below, rows); break;
+    case 1: interpolateRows<1, 0>(dst, dstStride, ref, refStride, below, rows); break;
+    case 2: interpolateRows<0, 1>(dst, dstStride, ref, refStride, below, rows); break;
+    default: interpolateRows<1, 1>(dst, dstStride, ref, refStride, below, rows); break;
+    }
+}
+
+template <int HX, int HY>
+int sadInterpolated(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
+                    int rows)
+{
+    int sum = 0;
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* a = ref + r * refStride;
+        if constexpr (!HX && !HY) {
+            sum += sadRow(src + r * srcStride, a);
+        } else {
+            uint8_t row[16];
+            interpolateRow<HX, HY>(row, a, HY ? a + below : a);
+            sum += sadRow(src + r * srcStride, row);
+        }
+    }
+    return sum;
+}
+
+int sadHpel16Ref(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
+                 int rows, int halfX, int halfY)
+{
+    switch ((halfX ? 1 : 0) | (halfY ? 2 : 0)) {
+    case 0: return sadInterpolated<0, 0>(src, srcStride, ref, refStride, below, rows);
+    case 1: return sadInterpolated<1, 0>(src, srcStride, ref, refStride, below, rows);
+    case 2: return sadInterpolated<0, 1>(src, srcStride, ref, refStride, below, rows);
+    default: return sadInterpolated<1, 1>(src, srcStride, ref, refStride, below, rows);
+    }
+}
+
+void sad4x4SweepRef(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count,
+                    int* out)
+{
+    for (int k = 0; k < count; ++k)
+        out[k] = 0;
+    // Pixel by pixel over the block, each against all displacements: the inner loop runs over
+    // contiguous reference bytes.
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const int v = cur[j * curStride + i];
+            const uint8_t* b = ref + j * refStride + i;
+            for (int k = 0; k < count; ++k)
+                out[k] += std::abs(v - b[k]);
+        }
+}
+
+const Kernels kPortable = {
+    "portable",     fdct_vec,       idct_vec,        sseMbRef,     sadMbLumaRef,     sadBlock<16>,  sadBlock<8>,
+    sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sad4x4SweepRef,
+};
+
+const Kernels& chooseKernels()
+{
+    const std::vector<const Kernels*> all = available_kernels();
+    if (const char* wanted = std::getenv("M2V_KERNELS")) {
+        for (const Kernels* k : all)
+            if (std::strcmp(k->name, wanted) == 0)
+                return *k;
+    }
+    return *all.back();
+}
 
 } // namespace
 
-const Kernels& reference_kernels()
+const Kernels& reference_kernels() { return kPortable; }
+
+std::vector<const Kernels*> available_kernels()
 {
-    static const Kernels k = makeReference();
-    return k;
+    std::vector<const Kernels*> all{&kPortable};
+#ifdef M2V_X86_KERNELS
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("sse2"))
+        all.push_back(&sse2_kernels());
+    if (__builtin_cpu_supports("avx2"))
+        all.push_back(&avx2_kernels());
+#endif
+    return all;
 }
 
 const Kernels& kernels()
 {
-    // No platform-specific variant yet: the reference loops are written for the compiler to vectorise.
-    static const Kernels k = makeReference();
+    static const Kernels& k = chooseKernels();
     return k;
 }
 

@@ -1,22 +1,86 @@
-// Table of the encoder's hot loops. init_kernels() fills in the plain C++ reference versions; faster
-// variants may replace entries once they pass the checker in the tests.
+// Table of the encoder's hot loops. The portable variant is plain C++ written for the compiler to
+// vectorise; on x86 the SSE2 and AVX2 variants (x86/) replace it when the processor has them. Every
+// variant gives exactly the portable results (checked in the tests), so the choice never changes a stream.
+//
+// Blocks are 16 bytes wide; a block's rows lie `stride` bytes apart (any stride, also negative). In the
+// picture layout (PictureBuffer.h) the luma rows of one field are three lines apart, so a field block of
+// a macroblock is a 16x8 block with stride 3 x pitch, and a frame block is two such blocks
+// (see sad_hpel_frame below).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace M2V {
 
 struct Kernels {
+    const char* name; // "portable", "sse2", "avx2"
+
     void (*fdct)(int16_t* block);
     void (*idct)(int16_t* block);
     // Sum of squared differences over a macroblock's 24 lines of 16 bytes (a, b with their line pitches).
     int (*sse_mb)(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB);
-    // Sum of absolute differences over the 16 luma lines of a macroblock.
+    // Sum of absolute differences over the 16 luma lines of a macroblock (picture layout: lines 3k and
+    // 3k + 2 of its 24).
     int (*sad_mb_luma)(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB);
+
+    // Sum of absolute / squared differences of two 16x16 or 16x8 blocks.
+    int (*sad_16x16)(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB);
+    int (*sad_16x8)(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB);
+    int (*sse_16x16)(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB);
+    int (*sse_16x8)(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB);
+    // Sum of the samples of a 16x8 block (into *sum) and the sum of their squares (returned); the block's
+    // variance is sumSq / 128 - (sum / 128)^2.
+    int (*sum_sq_16x8)(const uint8_t* a, ptrdiff_t stride, int* sum);
+
+    // Half-pel prediction of `rows` rows of 16 samples from the reference rows at `ref`, as MPEG-2
+    // prediction forms it: halfX averages a sample with its right neighbour, halfY with the sample
+    // `below` bytes further on (the next row the prediction uses: the next frame row, or in a field
+    // prediction the next row of the same field), both flags (a + b + c + d + 2) >> 2. Averages of two
+    // round up: (a + b + 1) >> 1. With halfX the 17th byte of each row is read, with halfY the row
+    // `below`; nothing else outside the block.
+    void (*interpolate_16)(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdiff_t refStride,
+                           ptrdiff_t below, int rows, int halfX, int halfY);
+    // SAD of `rows` source rows against that prediction, without storing it.
+    int (*sad_hpel_16)(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride,
+                       ptrdiff_t below, int rows, int halfX, int halfY);
+
+    // Coarse search sweep: out[k] = SAD of the 4x4 block at `cur` against the 4x4 block at ref + k, for
+    // k = 0 .. count - 1 (reads ref rows up to byte count + 2).
+    void (*sad_4x4_sweep)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride,
+                          int count, int* out);
 };
 
+// The table the encoder uses: the fastest variant this processor runs, or the one named by the
+// environment variable M2V_KERNELS ("portable", "sse2", "avx2") when this processor runs it.
 const Kernels& kernels();
-// The reference versions, for the checker.
+// The portable variant: the reference every other variant must equal.
 const Kernels& reference_kernels();
+// Every variant this processor runs, the portable one first (checker, benchmarks).
+std::vector<const Kernels*> available_kernels();
+
+// SAD of a macroblock's 16 luma rows in the picture layout with half-pel interpolation: `src` is the
+// macroblock's first line (pitch srcPitch), `ref` the reference luma row where the displaced block starts,
+// whose row number has the parity refParity (the layout spaces rows 2 and 1 lines apart alternately).
+// Stops after the first 8 rows when their sum already reaches `limit` (and returns that partial sum).
+inline int sad_hpel_frame(const Kernels& k, const uint8_t* src, ptrdiff_t srcPitch, const uint8_t* ref,
+                          ptrdiff_t refPitch, int refParity, int halfX, int halfY, int limit)
+{
+    const ptrdiff_t next = refParity ? refPitch : 2 * refPitch; // from row y to row y + 1
+    const int even = k.sad_hpel_16(src, 3 * srcPitch, ref, 3 * refPitch, next, 8, halfX, halfY);
+    if (even >= limit)
+        return even;
+    return even + k.sad_hpel_16(src + 2 * srcPitch, 3 * srcPitch, ref + next, 3 * refPitch, 3 * refPitch - next, 8,
+                                halfX, halfY);
+}
+
+// The same for one field of a macroblock: `src` is the field's first source line, `ref` the first
+// reference row (of the selected reference field); rows and their vertical partners are three lines apart.
+inline int sad_hpel_field(const Kernels& k, const uint8_t* src, ptrdiff_t srcPitch, const uint8_t* ref,
+                          ptrdiff_t refPitch, int halfX, int halfY)
+{
+    return k.sad_hpel_16(src, 3 * srcPitch, ref, 3 * refPitch, 3 * refPitch, 8, halfX, halfY);
+}
 
 } // namespace M2V

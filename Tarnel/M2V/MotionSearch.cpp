@@ -1,5 +1,6 @@
 #include "M2V/MotionSearch.h"
 
+#include "M2V/Kernels.h"
 #include "M2V/Picture.h"
 #include "M2V/PictureBuffer.h"
 #include "M2V/ReferenceBuffer.h"
@@ -32,30 +33,6 @@ int16_t saturate16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
 inline __m128i load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline int total(__m128i s) { return _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)); }
 #endif
-
-// Full-pel SAD over n rows (n a multiple of 4). Stops early once the sum reaches limit.
-int sadFull(const uint8_t* const* src, int n, const LumaRows& ref, int base, int step, int col, int limit)
-{
-    int sum = 0;
-    for (int k = 0; k < n; k += 4) {
-#if defined(__SSE2__)
-        __m128i acc = _mm_setzero_si128();
-        for (int t = k; t < k + 4; ++t)
-            acc = _mm_add_epi64(acc, _mm_sad_epu8(load(src[t]), load(ref[base + step * t] + col)));
-        sum += total(acc);
-#else
-        for (int t = k; t < k + 4; ++t) {
-            const uint8_t* s = src[t];
-            const uint8_t* r = ref[base + step * t] + col;
-            for (int i = 0; i < 16; ++i)
-                sum += std::abs(s[i] - r[i]);
-        }
-#endif
-        if (sum >= limit)
-            return sum;
-    }
-    return sum;
-}
 
 // SAD against a half-pel prediction. hx: -1, 0, 1 (half a pixel left or right); vy: -1, 0, 1 (the row above
 // or below, step rows away). The diagonal positions use the search's approximation of the four-sample mean,
@@ -127,16 +104,36 @@ void fieldRows(const uint8_t* source, int pitch, int field, const uint8_t* rows[
         rows[k] = source + (3 * k + 2 * field) * pitch;
 }
 
-// SAD of the macroblock (mbx, mby) against the reference displaced by the full-pel vector (x, y).
+// SAD of the macroblock (mbx, mby) against the reference displaced by the full-pel vector (x, y). Once the
+// sum reaches limit it may stop early; any value it returns then is at least limit.
 int frameSad(const uint8_t* const* rows, const LumaRows& ref, int mbx, int mby, int x, int y, int limit)
 {
-    return sadFull(rows, 16, ref, 16 * mby + (y >> 1), 1, 16 * mbx + (x >> 1), limit);
+    const int base = 16 * mby + (y >> 1);
+    return sad_hpel_frame(kernels(), rows[0], ref.pitch, ref[base] + 16 * mbx + (x >> 1), ref.pitch, base & 1, 0, 0,
+                          limit);
 }
 
 // SAD of one field with the full-pel field vector (x, Y), Y the combined vertical value.
-int fieldSad(const uint8_t* const* rows, const LumaRows& ref, int mbx, int mby, int x, int Y, int limit)
+int fieldSad(const uint8_t* const* rows, const LumaRows& ref, int mbx, int mby, int x, int Y, int /*limit*/)
 {
-    return sadFull(rows, 8, ref, 16 * mby + (Y >> 1), 2, 16 * mbx + (x >> 1), limit);
+    return kernels().sad_16x8(rows[0], 3 * ref.pitch, ref[16 * mby + (Y >> 1)] + 16 * mbx + (x >> 1), 3 * ref.pitch);
+}
+
+// SAD at a half-pel neighbour (hx, vy as for sadHalf) of the full-pel position at reference row base, column
+// col; rows are step (1 frame, 2 field) reference rows apart. The horizontal and vertical neighbours are
+// exact MPEG-2 predictions and go through the kernel table; the diagonal ones use the search's own
+// approximation (sadHalf).
+int halfPelSad(const uint8_t* const* src, int n, const LumaRows& ref, int base, int step, int col, int hx, int vy,
+               int limit)
+{
+    if (hx != 0 && vy != 0)
+        return sadHalf(src, n, ref, base, step, col, hx, vy, limit);
+    const int c = hx < 0 ? col - 1 : col;
+    const int top = vy < 0 ? base - step : base; // the vertical mean is symmetric: start at the upper row
+    const Kernels& k = kernels();
+    if (step == 1)
+        return sad_hpel_frame(k, src[0], ref.pitch, ref[top] + c, ref.pitch, top & 1, hx != 0, vy != 0, limit);
+    return sad_hpel_field(k, src[0], ref.pitch, ref[top] + c, ref.pitch, hx != 0, vy != 0);
 }
 
 struct Vec {
@@ -251,17 +248,17 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     // SADs of every candidate, one row of displacements at a time so that the inner loop runs over
     // contiguous reference bytes (byte differences, 16-bit sums: the compiler vectorises it).
     // Rows of the table are padded to whole groups of 16 displacements; the extra ones are never read.
-    const int stride = (np + 15) & ~15;
-    std::vector<uint16_t>& sads = l2Scratch(size_t(stride) * size_t(nq));
-    for (int q = 0; q < nq; ++q) {
-        uint16_t* acc = sads.data() + size_t(q) * size_t(stride);
-        for (int j = 0; j < 4; ++j) {
-            const uint8_t* a = cur.row(4 * r + j) + 4 * c;
-            const uint8_t* b = ref.row(y0 + q + j) + x0;
-            for (int i = 0; i < 4; ++i)
-                accumulateAbsDiff(acc, a[i], b + i, stride);
-        }
-    }
+    // One sweep of the kernel table per row of displacements (it reads np + 3 bytes of each reference row,
+    // inside the copy's border).
+    const int stride = np;
+    thread_local std::vector<int> table;
+    if (table.size() < size_t(stride) * size_t(nq))
+        table.resize(size_t(stride) * size_t(nq));
+    const int* sads = table.data();
+    const Kernels& kern = kernels();
+    for (int q = 0; q < nq; ++q)
+        kern.sad_4x4_sweep(cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0 + q) + x0, ref.stride(), np,
+                           table.data() + size_t(q) * size_t(stride));
     const int ax = 4 * Lb + left.x, ay = 4 * Ub + left.y;
     int best = kNoCost, bestP = 0, bestQ = 0, bestSad = 0;
     for (int p = 0; p < np; ++p)
@@ -658,7 +655,7 @@ void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, Frame
             (s.x < 0 && x <= window_.low_x) || (s.x > 0 && x >= window_.high_x))
             continue;
         const int limit = std::min(best, work->cost);
-        const int cost = sadHalf(rows, 16, reference_, base, 1, col, s.x, s.y, limit);
+        const int cost = halfPelSad(rows, 16, reference_, base, 1, col, s.x, s.y, limit);
         if (cost < best && cost < work->cost) {
             best = cost;
             bx = x + s.x;
@@ -800,7 +797,7 @@ void L0Refine::field_search_mb_half_pel(int mbx, int mby, int field, const uint8
             continue;
         const int base = 16 * mby + (Y >> 1);
         const int limit = std::min(best, work->cost);
-        const int cost = sadHalf(rows, 8, reference_, base, 2, col, s.x, s.y, limit);
+        const int cost = halfPelSad(rows, 8, reference_, base, 2, col, s.x, s.y, limit);
         if (cost < best && cost < work->cost) {
             best = cost;
             bx = x + s.x;

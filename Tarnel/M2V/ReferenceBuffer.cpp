@@ -1,5 +1,6 @@
 #include "M2V/ReferenceBuffer.h"
 
+#include "M2V/Kernels.h"
 #include "M2V/MotionSearch.h"
 
 namespace M2V {
@@ -82,6 +83,14 @@ void ReferenceBuffer::predictBlock(uint8_t* dst, int dstLineStep, int plane, int
     }
 }
 
+// Whether `rows` luma rows from frame row y, `rowStep` frame rows apart, plus the column and the row that
+// half-pel interpolation adds, lie inside the picture.
+bool ReferenceBuffer::lumaInside(int x, int y, int rows, int halfX, int halfY, int rowStep) const
+{
+    return x >= 0 && x + 16 + halfX <= 16 * mbWidth() && y >= 0 &&
+           y + (rows - 1 + halfY) * rowStep < 16 * mbHeight();
+}
+
 namespace {
 // Chroma vector of a 4:2:0 luma vector: halved, truncated toward zero.
 inline int chromaVector(int v) { return v / 2; }
@@ -92,8 +101,19 @@ inline int chromaLine(int k) { return 16 * (3 * k + 1); }
 
 void ReferenceBuffer::get_frame_predictor(uint8_t* prediction, int mbx, int mby, int mvx, int mvy) const
 {
-    for (int y = 0; y < 16; ++y)
-        predictBlock(prediction + lumaLine(y), 0, -1, 16 * mbx, 16 * mby + y, 16, 1, mvx, mvy, -1);
+    const int x = 16 * mbx + (mvx >> 1), y = 16 * mby + (mvy >> 1);
+    if (lumaInside(x, y, 16, mvx & 1, mvy & 1, 1)) {
+        // Even and odd rows, each three lines apart in both layouts; the vertical partner of a row is
+        // the next frame row.
+        const Kernels& k = kernels();
+        const ptrdiff_t P = pitch(), next = (y & 1) ? P : 2 * P;
+        const uint8_t* ref = lumaAt(x, y);
+        k.interpolate_16(prediction, 48, ref, 3 * P, next, 8, mvx & 1, mvy & 1);
+        k.interpolate_16(prediction + 32, 48, ref + next, 3 * P, 3 * P - next, 8, mvx & 1, mvy & 1);
+    } else {
+        for (int row = 0; row < 16; ++row)
+            predictBlock(prediction + lumaLine(row), 0, -1, 16 * mbx, 16 * mby + row, 16, 1, mvx, mvy, -1);
+    }
     for (int plane = 0; plane < 2; ++plane)
         for (int k = 0; k < 8; ++k)
             predictBlock(prediction + chromaLine(k) + plane, 0, plane, 8 * mbx, 8 * mby + k, 8, 1,
@@ -108,8 +128,15 @@ void ReferenceBuffer::get_field_predictor(uint8_t* prediction, int mbx, int mby,
     for (int f = 0; f < 2; ++f) {
         const int select = (ys[f] >> 1) & 1;
         const int vy = (ys[f] >> 2) * 2 + (ys[f] & 1);
-        for (int j = 0; j < 8; ++j)
-            predictBlock(prediction + lumaLine(2 * j + f), 0, -1, 16 * mbx, 8 * mby + j, 16, 1, xs[f], vy, select);
+        const int x = 16 * mbx + (xs[f] >> 1), y = 8 * mby + (vy >> 1); // y in field rows
+        if (lumaInside(x, 2 * y + select, 8, xs[f] & 1, vy & 1, 2)) {
+            const ptrdiff_t P = pitch();
+            kernels().interpolate_16(prediction + lumaLine(f), 48, lumaAt(x, 2 * y + select), 3 * P, 3 * P, 8,
+                                     xs[f] & 1, vy & 1);
+        } else {
+            for (int j = 0; j < 8; ++j)
+                predictBlock(prediction + lumaLine(2 * j + f), 0, -1, 16 * mbx, 8 * mby + j, 16, 1, xs[f], vy, select);
+        }
         for (int plane = 0; plane < 2; ++plane)
             for (int j = 0; j < 4; ++j)
                 predictBlock(prediction + chromaLine(2 * j + f) + plane, 0, plane, 8 * mbx, 4 * mby + j, 8, 1,

@@ -30,6 +30,7 @@ public:
     std::unique_ptr<L2Buffer> l2_frame, l2_field;
 
 private:
+    bool lumaInside(int x, int y, int rows, int halfX, int halfY, int rowStep) const;
     void predictBlock(uint8_t* dst, int dstLineStep, int plane, int x, int y, int w, int h,
                       int mvx, int mvy, int fieldParity) const;
 };

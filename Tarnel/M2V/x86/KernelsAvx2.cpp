@@ -1,0 +1,205 @@
+// AVX2 variant of the kernel table: two 16-byte rows per 32-byte register, and the coarse search's
+// sweep with the multiple-SAD instruction.
+#include "M2V/x86/X86Kernels.h"
+
+#include "M2V/Dct.h"
+#include "M2V/Kernels.h"
+#include "M2V/x86/Sse2Rows.h"
+
+#include <immintrin.h>
+
+namespace M2V {
+namespace {
+
+// Rows p (low half) and p + second (high half).
+inline __m256i load2x16(const uint8_t* p, ptrdiff_t second)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(load16(p)), load16(p + second), 1);
+}
+
+inline void store2x16(uint8_t* p, ptrdiff_t second, __m256i v)
+{
+    store16(p, _mm256_castsi256_si128(v));
+    store16(p + second, _mm256_extracti128_si256(v, 1));
+}
+
+inline int horizontalSad256(__m256i acc)
+{
+    const __m128i s = _mm_add_epi64(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    return horizontalSad(s);
+}
+
+inline int horizontalSum256(__m256i acc)
+{
+    return horizontalSum32(_mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1)));
+}
+
+inline __m256i average4(__m256i a, __m256i b, __m256i c, __m256i d)
+{
+    const __m256i ab = _mm256_avg_epu8(a, b), cd = _mm256_avg_epu8(c, d);
+    const __m256i dropped = _mm256_or_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d));
+    const __m256i fix = _mm256_and_si256(_mm256_and_si256(dropped, _mm256_xor_si256(ab, cd)), _mm256_set1_epi8(1));
+    return _mm256_sub_epi8(_mm256_avg_epu8(ab, cd), fix);
+}
+
+// Prediction rows r and r + 1 (r + 1 at `stride` from r).
+template <int HX, int HY>
+inline __m256i predictRows(const uint8_t* a, ptrdiff_t stride, ptrdiff_t below)
+{
+    if constexpr (!HX && !HY)
+        return load2x16(a, stride);
+    else if constexpr (HX && !HY)
+        return _mm256_avg_epu8(load2x16(a, stride), load2x16(a + 1, stride));
+    else if constexpr (!HX && HY)
+        return _mm256_avg_epu8(load2x16(a, stride), load2x16(a + below, stride));
+    else
+        return average4(load2x16(a, stride), load2x16(a + 1, stride), load2x16(a + below, stride),
+                        load2x16(a + below + 1, stride));
+}
+
+template <int Rows>
+int sadBlock(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB)
+{
+    __m256i acc = _mm256_setzero_si256();
+    for (int r = 0; r < Rows; r += 2)
+        acc = _mm256_add_epi64(acc, _mm256_sad_epu8(load2x16(a + r * strideA, strideA), load2x16(b + r * strideB, strideB)));
+    return horizontalSad256(acc);
+}
+
+// Squared differences of two rows each of a and b, as eight 32-bit partial sums.
+inline __m256i sseRows(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB)
+{
+    const __m256i d0 = _mm256_sub_epi16(_mm256_cvtepu8_epi16(load16(a)), _mm256_cvtepu8_epi16(load16(b)));
+    const __m256i d1 =
+        _mm256_sub_epi16(_mm256_cvtepu8_epi16(load16(a + strideA)), _mm256_cvtepu8_epi16(load16(b + strideB)));
+    return _mm256_add_epi32(_mm256_madd_epi16(d0, d0), _mm256_madd_epi16(d1, d1));
+}
+
+template <int Rows>
+int sseBlock(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB)
+{
+    __m256i acc = _mm256_setzero_si256();
+    for (int r = 0; r < Rows; r += 2)
+        acc = _mm256_add_epi32(acc, sseRows(a + r * strideA, strideA, b + r * strideB, strideB));
+    return horizontalSum256(acc);
+}
+
+int sseMb(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB) { return sseBlock<24>(a, pitchA, b, pitchB); }
+
+int sadMbLuma(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB)
+{
+    return sadBlock<8>(a, 3 * ptrdiff_t(pitchA), b, 3 * ptrdiff_t(pitchB)) +
+           sadBlock<8>(a + 2 * pitchA, 3 * ptrdiff_t(pitchA), b + 2 * pitchB, 3 * ptrdiff_t(pitchB));
+}
+
+int sumSq16x8(const uint8_t* a, ptrdiff_t stride, int* sum)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i s = zero, q = zero;
+    for (int r = 0; r < 8; r += 2) {
+        const __m256i v = load2x16(a + r * stride, stride);
+        s = _mm256_add_epi64(s, _mm256_sad_epu8(v, zero));
+        const __m256i lo = _mm256_unpacklo_epi8(v, zero), hi = _mm256_unpackhi_epi8(v, zero);
+        q = _mm256_add_epi32(q, _mm256_add_epi32(_mm256_madd_epi16(lo, lo), _mm256_madd_epi16(hi, hi)));
+    }
+    *sum = horizontalSad256(s);
+    return horizontalSum256(q);
+}
+
+template <int HX, int HY>
+void interpolateRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
+                     int rows)
+{
+    int r = 0;
+    for (; r + 2 <= rows; r += 2)
+        store2x16(dst + r * dstStride, dstStride, predictRows<HX, HY>(ref + r * refStride, refStride, below));
+    if (r < rows)
+        store16(dst + r * dstStride, predictRow<HX, HY>(ref + r * refStride, below));
+}
+
+void interpolate16(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
+                   int rows, int halfX, int halfY)
+{
+    switch ((halfX ? 1 : 0) | (halfY ? 2 : 0)) {
+    case 0: interpolateRows<0, 0>(dst, dstStride, ref, refStride, below, rows); break;
+    case 1: interpolateRows<1, 0>(dst, dstStride, ref, refStride, below, rows); break;
+    case 2: interpolateRows<0, 1>(dst, dstStride, ref, refStride, below, rows); break;
+    default: interpolateRows<1, 1>(dst, dstStride, ref, refStride, below, rows); break;
+    }
+}
+
+template <int HX, int HY>
+int sadRows(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below, int rows)
+{
+    __m256i acc = _mm256_setzero_si256();
+    int r = 0;
+    for (; r + 2 <= rows; r += 2)
+        acc = _mm256_add_epi64(acc, _mm256_sad_epu8(load2x16(src + r * srcStride, srcStride),
+                                                    predictRows<HX, HY>(ref + r * refStride, refStride, below)));
+    int sum = horizontalSad256(acc);
+    if (r < rows)
+        sum += horizontalSad(_mm_sad_epu8(load16(src + r * srcStride), predictRow<HX, HY>(ref + r * refStride, below)));
+    return sum;
+}
+
+int sadHpel16(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
+              int rows, int halfX, int halfY)
+{
+    switch ((halfX ? 1 : 0) | (halfY ? 2 : 0)) {
+    case 0: return sadRows<0, 0>(src, srcStride, ref, refStride, below, rows);
+    case 1: return sadRows<1, 0>(src, srcStride, ref, refStride, below, rows);
+    case 2: return sadRows<0, 1>(src, srcStride, ref, refStride, below, rows);
+    default: return sadRows<1, 1>(src, srcStride, ref, refStride, below, rows);
+    }
+}
+
+// 16 displacements of the 4x4 block: per block row, one multiple-SAD instruction compares the row's 4
+// bytes with the 8 windows starting at bytes 0..7 (low half) and, from a load 4 bytes further on with
+// the window offset 4, at bytes 8..15 (high half). Reads reference bytes 0..19 of each row.
+inline void sweepGroup(const __m256i curRows[4], const uint8_t* ref, ptrdiff_t refStride, int* out)
+{
+    __m256i acc = _mm256_setzero_si256();
+    for (int j = 0; j < 4; ++j) {
+        const __m256i r = load2x16(ref + j * refStride, 4);
+        acc = _mm256_add_epi16(acc, _mm256_mpsadbw_epu8(r, curRows[j], 0x20));
+    }
+    __m256i* o = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(o, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(acc)));
+    _mm256_storeu_si256(o + 1, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(acc, 1)));
+}
+
+void sad4x4Sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, int* out)
+{
+    __m256i curRows[4];
+    for (int j = 0; j < 4; ++j) {
+        int32_t v;
+        __builtin_memcpy(&v, cur + j * curStride, 4);
+        curRows[j] = _mm256_set1_epi32(v);
+    }
+    int k = 0;
+    // A group reads 20 bytes a row; the caller guarantees count + 3.
+    for (; k + 17 <= count; k += 16)
+        sweepGroup(curRows, ref + k, refStride, out + k);
+    if (k < count) {
+        alignas(32) uint8_t rows[4][32] = {};
+        const int n = count - k + 3;
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < n; ++i)
+                rows[j][i] = ref[j * refStride + k + i];
+        alignas(32) int tail[16];
+        sweepGroup(curRows, rows[0], 32, tail);
+        for (int i = 0; i < count - k; ++i)
+            out[k + i] = tail[i];
+    }
+}
+
+const Kernels kAvx2 = {
+    "avx2",       fdct_vec,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
+    sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sad4x4Sweep,
+};
+
+} // namespace
+
+const Kernels& avx2_kernels() { return kAvx2; }
+
+} // namespace M2V

@@ -1,0 +1,140 @@
+// SSE2 variant of the kernel table: one 16-byte row per step.
+#include "M2V/x86/X86Kernels.h"
+
+#include "M2V/Dct.h"
+#include "M2V/Kernels.h"
+#include "M2V/x86/Sse2Rows.h"
+
+namespace M2V {
+namespace {
+
+template <int Rows>
+int sadBlock(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB)
+{
+    __m128i acc = _mm_setzero_si128();
+    for (int r = 0; r < Rows; ++r)
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(load16(a + r * strideA), load16(b + r * strideB)));
+    return horizontalSad(acc);
+}
+
+template <int Rows>
+int sseBlock(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB)
+{
+    __m128i acc = _mm_setzero_si128();
+    for (int r = 0; r < Rows; ++r)
+        acc = _mm_add_epi32(acc, sseRow(load16(a + r * strideA), load16(b + r * strideB)));
+    return horizontalSum32(acc);
+}
+
+int sseMb(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB) { return sseBlock<24>(a, pitchA, b, pitchB); }
+
+int sadMbLuma(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB)
+{
+    return sadBlock<8>(a, 3 * ptrdiff_t(pitchA), b, 3 * ptrdiff_t(pitchB)) +
+           sadBlock<8>(a + 2 * pitchA, 3 * ptrdiff_t(pitchA), b + 2 * pitchB, 3 * ptrdiff_t(pitchB));
+}
+
+int sumSq16x8(const uint8_t* a, ptrdiff_t stride, int* sum)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i s = zero, q = zero;
+    for (int r = 0; r < 8; ++r) {
+        const __m128i v = load16(a + r * stride);
+        s = _mm_add_epi64(s, _mm_sad_epu8(v, zero));
+        const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        q = _mm_add_epi32(q, _mm_add_epi32(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi)));
+    }
+    *sum = horizontalSad(s);
+    return horizontalSum32(q);
+}
+
+template <int HX, int HY>
+void interpolateRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
+                     int rows)
+{
+    for (int r = 0; r < rows; ++r)
+        store16(dst + r * dstStride, predictRow<HX, HY>(ref + r * refStride, below));
+}
+
+void interpolate16(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
+                   int rows, int halfX, int halfY)
+{
+    switch ((halfX ? 1 : 0) | (halfY ? 2 : 0)) {
+    case 0: interpolateRows<0, 0>(dst, dstStride, ref, refStride, below, rows); break;
+    case 1: interpolateRows<1, 0>(dst, dstStride, ref, refStride, below, rows); break;
+    case 2: interpolateRows<0, 1>(dst, dstStride, ref, refStride, below, rows); break;
+    default: interpolateRows<1, 1>(dst, dstStride, ref, refStride, below, rows); break;
+    }
+}
+
+template <int HX, int HY>
+int sadRows(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below, int rows)
+{
+    __m128i acc = _mm_setzero_si128();
+    for (int r = 0; r < rows; ++r)
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(load16(src + r * srcStride), predictRow<HX, HY>(ref + r * refStride, below)));
+    return horizontalSad(acc);
+}
+
+int sadHpel16(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
+              int rows, int halfX, int halfY)
+{
+    switch ((halfX ? 1 : 0) | (halfY ? 2 : 0)) {
+    case 0: return sadRows<0, 0>(src, srcStride, ref, refStride, below, rows);
+    case 1: return sadRows<1, 0>(src, srcStride, ref, refStride, below, rows);
+    case 2: return sadRows<0, 1>(src, srcStride, ref, refStride, below, rows);
+    default: return sadRows<1, 1>(src, srcStride, ref, refStride, below, rows);
+    }
+}
+
+// 16 displacements at once: each of the 16 current pixels against 16 consecutive reference bytes, the
+// absolute differences summed in 16-bit lanes (at most 16 x 255).
+void sweepGroup(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lo = zero, hi = zero;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_set1_epi8(char(cur[j * curStride + i]));
+            const __m128i r = load16(ref + j * refStride + i);
+            const __m128i d = _mm_or_si128(_mm_subs_epu8(r, v), _mm_subs_epu8(v, r));
+            lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(d, zero));
+            hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(d, zero));
+        }
+    __m128i* o = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(o, _mm_unpacklo_epi16(lo, zero));
+    _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(lo, zero));
+    _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(hi, zero));
+    _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(hi, zero));
+}
+
+void sad4x4Sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, int* out)
+{
+    int k = 0;
+    for (; k + 16 <= count; k += 16)
+        sweepGroup(cur, curStride, ref + k, refStride, out + k);
+    if (k < count) {
+        // The last displacements: their reference bytes (count - k + 3 per row) copied into a padded
+        // buffer, so that nothing past the caller's bytes is read.
+        alignas(16) uint8_t rows[4][32] = {};
+        const int n = count - k + 3;
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < n; ++i)
+                rows[j][i] = ref[j * refStride + k + i];
+        int tail[16];
+        sweepGroup(cur, curStride, rows[0], 32, tail);
+        for (int i = 0; i < count - k; ++i)
+            out[k + i] = tail[i];
+    }
+}
+
+const Kernels kSse2 = {
+    "sse2",       fdct_vec,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
+    sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sad4x4Sweep,
+};
+
+} // namespace
+
+const Kernels& sse2_kernels() { return kSse2; }
+
+} // namespace M2V

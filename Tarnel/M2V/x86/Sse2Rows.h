@@ -1,0 +1,61 @@
+// 16-byte row operations shared by the SSE2 and AVX2 kernel files. Everything here has internal linkage
+// on purpose: each file compiles its own copy with its own instruction set, and no copy built for AVX2
+// can stand in for a caller on a processor without it.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace M2V {
+namespace {
+
+inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Sum of the two 64-bit halves of a psadbw accumulator.
+inline int horizontalSad(__m128i acc) { return _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)); }
+
+inline int horizontalSum32(__m128i acc)
+{
+    acc = _mm_add_epi32(acc, _mm_srli_si128(acc, 8));
+    acc = _mm_add_epi32(acc, _mm_srli_si128(acc, 4));
+    return _mm_cvtsi128_si32(acc);
+}
+
+// Squared differences of 16 bytes, as four 32-bit partial sums.
+inline __m128i sseRow(__m128i a, __m128i b)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    return _mm_add_epi32(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi));
+}
+
+// (a + b + c + d + 2) >> 2 exactly, from byte averages: the average of the averages rounds up once too
+// often exactly when a low bit was dropped in a first average and the second one rounded up.
+inline __m128i average4(__m128i a, __m128i b, __m128i c, __m128i d)
+{
+    const __m128i ab = _mm_avg_epu8(a, b), cd = _mm_avg_epu8(c, d);
+    const __m128i dropped = _mm_or_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d));
+    const __m128i fix = _mm_and_si128(_mm_and_si128(dropped, _mm_xor_si128(ab, cd)), _mm_set1_epi8(1));
+    return _mm_sub_epi8(_mm_avg_epu8(ab, cd), fix);
+}
+
+// Row r of the half-pel prediction (halfX, halfY as template flags).
+template <int HX, int HY>
+inline __m128i predictRow(const uint8_t* a, ptrdiff_t below)
+{
+    if constexpr (!HX && !HY)
+        return load16(a);
+    else if constexpr (HX && !HY)
+        return _mm_avg_epu8(load16(a), load16(a + 1));
+    else if constexpr (!HX && HY)
+        return _mm_avg_epu8(load16(a), load16(a + below));
+    else
+        return average4(load16(a), load16(a + 1), load16(a + below), load16(a + below + 1));
+}
+
+} // namespace
+} // namespace M2V

@@ -1,0 +1,268 @@
+// The kernel table: every variant this processor runs against the portable one, the half-pel rounding,
+// and the layout helpers of the motion search against the prediction fetch of the reference picture.
+#include "M2V/Kernels.h"
+#include "M2V/ReferenceBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace M2V;
+
+namespace {
+
+// A block of `rows` rows of `width` bytes in its own heap allocation of exactly the bytes the rows span,
+// so that a kernel reading outside its contract trips the address sanitiser. The stride may be
+// negative (rows going up in memory) and the block may start at any byte offset.
+struct Block {
+    std::unique_ptr<uint8_t[]> storage;
+    uint8_t* first = nullptr; // row 0
+    ptrdiff_t stride = 0;
+
+    Block(int rows, int width, ptrdiff_t stride_, std::mt19937& rng) : stride(stride_)
+    {
+        const ptrdiff_t span = (rows - 1) * std::abs(stride) + width;
+        storage.reset(new uint8_t[size_t(span)]);
+        first = stride >= 0 ? storage.get() : storage.get() + span - width;
+        fill(span, rng);
+    }
+
+    // Random bytes, runs of the extreme values 0 and 255 (where saturating or rounding shortcuts fail),
+    // or a whole block of one extreme.
+    void fill(ptrdiff_t span, std::mt19937& rng)
+    {
+        const int style = int(rng() % 6);
+        for (ptrdiff_t i = 0; i < span; ++i) {
+            uint8_t v = uint8_t(rng());
+            switch (style) {
+            case 0: break;
+            case 1: v = (rng() & 1) ? 255 : 0; break;
+            case 2: v = (rng() % 4 == 0) ? 255 : (rng() % 4 == 0 ? 0 : v); break;
+            case 3: v = 255; break;
+            case 4: v = 0; break;
+            default: v = uint8_t(v & 1 ? 255 - (v & 3) : v & 3); break; // near both ends
+            }
+            storage[size_t(i)] = v;
+        }
+    }
+};
+
+ptrdiff_t randomStride(std::mt19937& rng, int width)
+{
+    const ptrdiff_t s = width + ptrdiff_t(rng() % 64);
+    return rng() % 5 == 0 ? -s : s;
+}
+
+std::string describe(const Kernels& k, int trial) { return std::string(k.name) + " trial " + std::to_string(trial); }
+
+} // namespace
+
+TEST(M2VKernels, EveryVariantEqualsPortable)
+{
+    const Kernels& ref = reference_kernels();
+    const std::vector<const Kernels*> variants = available_kernels();
+    ASSERT_FALSE(variants.empty());
+    EXPECT_STREQ(variants.front()->name, "portable");
+    if (variants.size() == 1)
+        GTEST_SKIP() << "only the portable kernels run on this processor";
+
+    std::mt19937 rng(20261213);
+    for (const Kernels* variant : variants) {
+        if (variant == &ref)
+            continue;
+        const Kernels& k = *variant;
+        for (int trial = 0; trial < 3000; ++trial) {
+            SCOPED_TRACE(describe(k, trial));
+            // Block comparisons: the macroblock forms over 24 lines, 16x16, 16x8, each on blocks of
+            // exactly its rows.
+            for (int rows : {24, 16, 8}) {
+                Block a(rows, 16, randomStride(rng, 16), rng), b(rows, 16, randomStride(rng, 16), rng);
+                if (rows == 24) {
+                    const int pa = int(a.stride), pb = int(b.stride);
+                    ASSERT_EQ(k.sse_mb(a.first, pa, b.first, pb), ref.sse_mb(a.first, pa, b.first, pb));
+                    ASSERT_EQ(k.sad_mb_luma(a.first, pa, b.first, pb), ref.sad_mb_luma(a.first, pa, b.first, pb));
+                } else if (rows == 16) {
+                    ASSERT_EQ(k.sad_16x16(a.first, a.stride, b.first, b.stride), ref.sad_16x16(a.first, a.stride, b.first, b.stride));
+                    ASSERT_EQ(k.sse_16x16(a.first, a.stride, b.first, b.stride), ref.sse_16x16(a.first, a.stride, b.first, b.stride));
+                } else {
+                    ASSERT_EQ(k.sad_16x8(a.first, a.stride, b.first, b.stride), ref.sad_16x8(a.first, a.stride, b.first, b.stride));
+                    ASSERT_EQ(k.sse_16x8(a.first, a.stride, b.first, b.stride), ref.sse_16x8(a.first, a.stride, b.first, b.stride));
+                    int s1 = -1, s2 = -2;
+                    ASSERT_EQ(k.sum_sq_16x8(a.first, a.stride, &s1), ref.sum_sq_16x8(a.first, a.stride, &s2));
+                    ASSERT_EQ(s1, s2);
+                }
+            }
+            // Half-pel prediction and its SAD: any mode and row count, the vertical partner the next row
+            // or the row two strides on; the reference holds exactly the bytes the mode may read.
+            {
+                const int rows = 1 + int(rng() % 16);
+                const int hx = int(rng() & 1), hy = int(rng() & 1);
+                const ptrdiff_t refStride = randomStride(rng, 16 + hx);
+                const int belowRows = 1 + int(rng() % 2); // partner row 1 or 2 strides on
+                const int refRows = rows + (hy ? belowRows : 0);
+                Block r(refRows, 16 + hx, refStride, rng);
+                Block s(rows, 16, randomStride(rng, 16), rng);
+                const ptrdiff_t below = belowRows * refStride;
+                ASSERT_EQ(k.sad_hpel_16(s.first, s.stride, r.first, r.stride, below, rows, hx, hy),
+                          ref.sad_hpel_16(s.first, s.stride, r.first, r.stride, below, rows, hx, hy))
+                    << "hx " << hx << " hy " << hy << " rows " << rows;
+
+                // Destinations with a frame of canary bytes around each row.
+                const ptrdiff_t dstStride = 16 + 8 + ptrdiff_t(rng() % 16);
+                std::vector<uint8_t> d1(size_t(dstStride * (rows + 2)), 0x5a), d2(d1.size(), 0x5a);
+                k.interpolate_16(d1.data() + dstStride + 4, dstStride, r.first, r.stride, below, rows, hx, hy);
+                ref.interpolate_16(d2.data() + dstStride + 4, dstStride, r.first, r.stride, below, rows, hx, hy);
+                ASSERT_EQ(d1, d2) << "hx " << hx << " hy " << hy << " rows " << rows;
+            }
+            // Coarse sweep: counts around the variants' group sizes, exactly count + 3 reference bytes a row.
+            {
+                const int count = 1 + int(rng() % 48);
+                Block c(4, 4, randomStride(rng, 4), rng);
+                Block r(4, count + 3, randomStride(rng, count + 3), rng);
+                std::vector<int> o1(size_t(count) + 1, -7), o2(size_t(count) + 1, -7);
+                k.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o1.data());
+                ref.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o2.data());
+                ASSERT_EQ(o1, o2) << "count " << count;
+                ASSERT_EQ(o1.back(), -7) << "wrote past count";
+            }
+        }
+    }
+}
+
+TEST(M2VKernels, HalfPelRoundsAsMpegPrediction)
+{
+    // Samples a b / c d (c, d the row below): horizontal (a+b+1)>>1, vertical (a+c+1)>>1,
+    // both (a+b+c+d+2)>>2 exactly, not two rounded averages.
+    struct Case {
+        uint8_t a, b, c, d;
+        int h, v, hv;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1, 0, 0, 0},       {0, 0, 1, 1, 0, 1, 1},       {1, 1, 1, 2, 1, 1, 1},
+        {0, 1, 1, 0, 1, 1, 1},       {0, 1, 0, 0, 1, 0, 0},       {1, 0, 0, 0, 1, 1, 0},
+        {255, 255, 255, 255, 255, 255, 255}, {0, 255, 255, 255, 128, 128, 191}, {255, 254, 254, 254, 255, 255, 254},
+        {3, 4, 4, 4, 4, 4, 4},       {2, 3, 3, 3, 3, 3, 3},       {100, 101, 102, 102, 101, 101, 101},
+    };
+    for (const Kernels* k : available_kernels()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(k->name) + " " + std::to_string(c.a) + "," + std::to_string(c.b) + "," +
+                         std::to_string(c.c) + "," + std::to_string(c.d));
+            // Rows 0 and 1 hold a b a b ..., rows 2 and 3 c d c d ...; two prediction rows (so that
+            // variants working on row pairs are covered) each pair row r with row r + 2.
+            uint8_t ref[4][32] = {};
+            for (int i = 0; i < 17; ++i)
+                for (int r = 0; r < 4; ++r)
+                    ref[r][i] = r < 2 ? ((i & 1) ? c.b : c.a) : ((i & 1) ? c.d : c.c);
+            const int expect[3] = {c.h, c.v, c.hv};
+            const int modes[3][2] = {{1, 0}, {0, 1}, {1, 1}};
+            for (int m = 0; m < 3; ++m) {
+                uint8_t out[2][16];
+                k->interpolate_16(out[0], 16, ref[0], 32, 64, 2, modes[m][0], modes[m][1]);
+                EXPECT_EQ(out[0][0], expect[m]) << "mode " << m;
+                EXPECT_EQ(out[1][0], expect[m]) << "mode " << m;
+                // Against a zero source the SAD is the sum of the predicted rows.
+                const uint8_t zero[2][16] = {};
+                const int sad = k->sad_hpel_16(zero[0], 16, ref[0], 32, 64, 2, modes[m][0], modes[m][1]);
+                int sum = 0;
+                for (int i = 0; i < 16; ++i)
+                    sum += out[0][i] + out[1][i];
+                EXPECT_EQ(sad, sum) << "mode " << m;
+            }
+        }
+    }
+}
+
+// Luma prediction sample by the MPEG-2 rules: (x, y) the full-pel position, `down` the frame rows to the
+// vertical partner (1 in a frame, 2 in a field), hx and hy the half-pel flags.
+int predictedSample(const ReferenceBuffer& ref, int x, int y, int down, int hx, int hy)
+{
+    const int a = *ref.lumaAt(x, y), b = *ref.lumaAt(x + hx, y);
+    const int c = *ref.lumaAt(x, y + down * hy), d = *ref.lumaAt(x + hx, y + down * hy);
+    if (hx && hy)
+        return (a + b + c + d + 2) >> 2;
+    return hx ? (a + b + 1) >> 1 : (a + c + 1) >> 1; // a + a when neither
+}
+
+// The motion search's frame and field SADs on the picture layout, and the luma of the predictions that
+// the reference picture fetches for coding, against predictions formed sample by sample.
+TEST(M2VKernels, LayoutSadsAndFetchedPredictionsFollowTheSamples)
+{
+    const int mbw = 4, mbh = 4;
+    ReferenceBuffer reference(mbw, mbh, false);
+    std::mt19937 rng(7);
+    for (int y = 0; y < 16 * mbh; ++y)
+        for (int x = 0; x < 16 * mbw; ++x)
+            *reference.lumaAt(x, y) = uint8_t(rng() % 4 == 0 ? (rng() & 1) * 255 : rng());
+    for (int y = 0; y < 8 * mbh; ++y)
+        for (int x = 0; x < 8 * mbw; ++x)
+            for (int plane = 0; plane < 2; ++plane)
+                *reference.chromaAt(plane, x, y) = uint8_t(rng());
+    // A source macroblock in the layout (24 lines, pitch 16).
+    uint8_t source[384];
+    for (auto& v : source)
+        v = uint8_t(rng());
+    auto luma = [](const uint8_t* mb, int row) { return mb + 16 * (3 * (row >> 1) + 2 * (row & 1)); };
+
+    // Vectors reaching every edge of the picture from the macroblock (1, 1).
+    const int mbx = 1, mby = 1, P = reference.pitch();
+    for (const Kernels* k : available_kernels()) {
+        for (int vy = -32; vy <= 64; ++vy)
+            for (int vx = -32; vx <= 64; ++vx) {
+                SCOPED_TRACE(std::string(k->name) + " vector " + std::to_string(vx) + "," + std::to_string(vy));
+                const int x0 = 16 * mbx + (vx >> 1), y0 = 16 * mby + (vy >> 1);
+                const int hx = vx & 1, hy = vy & 1;
+                if (x0 + 16 + hx > 16 * mbw || y0 + 16 + hy > 16 * mbh)
+                    continue;
+                uint8_t expect[16][16];
+                int expectSad = 0;
+                for (int row = 0; row < 16; ++row)
+                    for (int i = 0; i < 16; ++i) {
+                        expect[row][i] = uint8_t(predictedSample(reference, x0 + i, y0 + row, 1, hx, hy));
+                        expectSad += std::abs(luma(source, row)[i] - expect[row][i]);
+                    }
+                const uint8_t* start = reference.lumaAt(x0, y0);
+                ASSERT_EQ(sad_hpel_frame(*k, source, 16, start, P, y0 & 1, hx, hy, 1 << 30), expectSad);
+                if (k == &kernels()) {
+                    uint8_t prediction[384];
+                    reference.get_frame_predictor(prediction, mbx, mby, vx, vy);
+                    for (int row = 0; row < 16; ++row)
+                        ASSERT_EQ(0, std::memcmp(luma(prediction, row), expect[row], 16)) << "frame row " << row;
+                }
+
+                // Field predictions: both fields of the macroblock from either reference field, vertical
+                // vectors in half field lines.
+                const int fy = vy / 2;
+                const int fieldRow0 = 8 * mby + (fy >> 1); // in field rows
+                if (fieldRow0 + 8 + (fy & 1) > 8 * mbh)
+                    continue;
+                for (int select = 0; select < 2; ++select) {
+                    const int combined = 4 * (fy >> 1) + 2 * select + (fy & 1);
+                    uint8_t prediction[384];
+                    if (k == &kernels())
+                        reference.get_field_predictor(prediction, mbx, mby, vx, combined, vx, combined);
+                    for (int field = 0; field < 2; ++field) {
+                        int fieldSad = 0;
+                        for (int j = 0; j < 8; ++j) {
+                            uint8_t row[16];
+                            for (int i = 0; i < 16; ++i) {
+                                row[i] = uint8_t(predictedSample(reference, x0 + i, 2 * (fieldRow0 + j) + select, 2, hx, fy & 1));
+                                fieldSad += std::abs(luma(source, 2 * j + field)[i] - row[i]);
+                            }
+                            if (k == &kernels()) {
+                                ASSERT_EQ(0, std::memcmp(luma(prediction, 2 * j + field), row, 16))
+                                    << "select " << select << " field " << field << " row " << j;
+                            }
+                        }
+                        const uint8_t* fieldStart = reference.lumaAt(x0, 2 * fieldRow0 + select);
+                        ASSERT_EQ(sad_hpel_field(*k, luma(source, field), 16, fieldStart, P, hx, fy & 1), fieldSad)
+                            << "select " << select << " field " << field;
+                    }
+                }
+            }
+    }
+}

@@ -171,6 +171,9 @@ float CBRModel::begin_picture(Picture& picture)
         }
         q = std::clamp(q, 0.5f * A, 1.5f * A);
     }
+    // An unusable model (no bits left to target) must not reach the integer conversion.
+    if (!std::isfinite(q))
+        q = A > 0 ? A : 8.f;
     q = round_quant(q);
     bits_targeted += int64_t(T);
     retry_quant = q;

@@ -168,8 +168,9 @@ TEST(M2VRateControl, BufferStaysLegalOnCutFadeAndFlash)
         } else {
             EXPECT_NEAR(achieved / c.rate, 1.0, c.tolerance);
         }
-        if (!cbr)
+        if (!cbr) {
             EXPECT_LE(r.peakGopRate, c.maxRate * 1.001);
+        }
         EXPECT_GT(psnr, 20.0);
     }
 }

@@ -231,8 +231,9 @@ std::shared_ptr<DVDStringProperty> DVDProperty::createDVDStringPropertyWithCStri
                                                                                    const QString& persName,
                                                                                    const char* value)
 {
-    const QByteArray bytes = value ? QByteArray(value) : QByteArray();
-    return std::make_shared<DVDStringProperty>(oid, pid, userChange, propName, persName, QString::fromUtf8(bytes),
+    const QByteArray bytes(value ? value : "");
+    return std::make_shared<DVDStringProperty>(oid, pid, userChange, propName, persName,
+                                               value ? QString::fromUtf8(bytes) : QStringLiteral(""),
                                                byteLengthLimit(bytes.size()));
 }
 
@@ -243,7 +244,7 @@ std::shared_ptr<DVDStringProperty> DVDProperty::createDVDStringPropertyWithCStri
                                                                                    const char* value, uint8_t maxlen)
 {
     return std::make_shared<DVDStringProperty>(oid, pid, userChange, propName, persName,
-                                               value ? QString::fromUtf8(value) : QString(""), maxlen);
+                                               value ? QString::fromUtf8(value) : QStringLiteral(""), maxlen);
 }
 
 std::shared_ptr<DVDStringProperty> DVDProperty::createDVDStringPropertyWithDVDString(DVDOID oid, uint32_t pid,
@@ -252,7 +253,7 @@ std::shared_ptr<DVDStringProperty> DVDProperty::createDVDStringPropertyWithDVDSt
                                                                                      const QString& persName,
                                                                                      const DVDString* value)
 {
-    const QString text = value ? value->getStringValueNS() : QString("");
+    const QString text = value ? value->getStringValueNS() : QStringLiteral("");
     return std::make_shared<DVDStringProperty>(oid, pid, userChange, propName, persName, text,
                                                byteLengthLimit(value ? value->getLength() : 0));
 }
@@ -265,7 +266,7 @@ std::shared_ptr<DVDStringProperty> DVDProperty::createDVDStringPropertyWithDVDSt
                                                                                      uint8_t maxlen)
 {
     return std::make_shared<DVDStringProperty>(oid, pid, userChange, propName, persName,
-                                               value ? value->getStringValueNS() : QString(""), maxlen);
+                                               value ? value->getStringValueNS() : QStringLiteral(""), maxlen);
 }
 
 std::shared_ptr<DVDDictionaryProperty> DVDProperty::createDictionaryProperty(DVDOID oid, uint32_t pid,

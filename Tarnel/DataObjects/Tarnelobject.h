@@ -234,6 +234,8 @@ public:
     uint32_t addRectInspPropertyNr(int32_t nr, QRectF rect);
 
     // ---- Property lists: further lookups, interface names and add operations ----
+    QByteArray getRefNameC() const { return getRefName().toUtf8(); }
+    QByteArray getRelRefNameC() const { return getRelRefName().toUtf8(); }
     DVDProperty* getPropertyByName(uint32_t list, const DVDString* name) const;
     // The name read, and changed by a message of type 3 (so undo and notifications see it),
     // through the adapter layer.

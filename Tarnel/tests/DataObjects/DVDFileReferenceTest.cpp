@@ -114,15 +114,23 @@ TEST(DVDFileReference, ValidityOfAssetAndPropertyReferences)
 
 TEST(DVDFileReference, SetFilenameIsAnUndoableChange)
 {
-    AssetFixture f;
-    auto asset = f.addAsset("clip", "/old/clip.m2v");
+    // The undo manager is the dispatcher's listener here (no recorder in its place).
+    auto project = DVDProject::createProject();
+    auto disk = TestItem::makeFolder(project.get(), "Disc");
+    project->setDVDDisk(disk);
+    auto asset = TestItem::make(project.get(), "clip", disk.get(), true, true, eDVDVideoAsset_CLASSID, "Asset 1");
+    asset->addStringInspPropertyNr(kFileNr, true, "/old/clip.m2v");
+    disk->createAndAddChildProperty(asset);
+    KorrelUndoManager* undo = project->getUndoManager()->getKorrelUndoManager();
+    undo->removeAllActions();
     Platform::EndOfTurnQueue::instance().drain();
-    const auto ref = DVDFileReferenceForAsset::fileReferenceForAsset(asset->getID(), f.project.get());
+
+    const auto ref = DVDFileReferenceForAsset::fileReferenceForAsset(asset->getID(), project.get());
     ref->setFilename("/new/clip.m2v");
     EXPECT_EQ(ref->filename(), "/new/clip.m2v");
-    EXPECT_EQ(f.recorder->count(eMESSAGE_CHANGE_PROPERTY_BY_PERSNAME), 1u);
     Platform::EndOfTurnQueue::instance().drain();
-    f.project->getUndoManager()->getKorrelUndoManager()->undo();
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
     EXPECT_EQ(ref->filename(), "/old/clip.m2v");
 }
 

@@ -86,13 +86,18 @@ TEST(MethodsFromInterfaceLayer, ChangesByMessageAnswerNotifyAndRecalculateOncePe
 
 TEST(MethodsFromInterfaceLayer, RenamingThroughTheAdapterCanBeUndone)
 {
-    ProjectFixture f;
-    auto item = f.addItem("Intro");
+    // The undo manager is the dispatcher's listener here (no recorder in its place).
+    auto project = DVDProject::createProject();
+    auto disk = TestItem::makeFolder(project.get(), "Disc");
+    project->setDVDDisk(disk);
+    auto item = TestItem::make(project.get(), "Intro", disk.get());
+    disk->createAndAddChildProperty(item);
+    KorrelUndoManager* undo = project->getUndoManager()->getKorrelUndoManager();
+    undo->removeAllActions();
     Platform::EndOfTurnQueue::instance().drain();
     item->setNameForInterface("Credits");
     EXPECT_EQ(item->getName(), "Credits");
     EXPECT_EQ(item->getNameForInterface(), "Credits");
-    KorrelUndoManager* undo = f.project->getUndoManager()->getKorrelUndoManager();
     ASSERT_TRUE(undo->canUndo());
     Platform::EndOfTurnQueue::instance().drain(); // closes the turn's undo group
     undo->undo();

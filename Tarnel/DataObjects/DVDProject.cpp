@@ -4,6 +4,7 @@
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/Tarnelobject.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/MainThread.h"
 
 #include <atomic>
@@ -108,4 +109,16 @@ bool DVDProject::handleDirectMessages(DVDMessage* message)
 {
     // The first modification of the tree is announced here; the project's document state follows it.
     return message && message->getMessageType() == eMESSAGE_DIRTY_FLAG_CHANGED;
+}
+
+std::shared_ptr<DVDChoiceList> DVDProject::getChoiceList(uint32_t number) const
+{
+    TSLog(QStringLiteral("DataObjects"), 0, QStringLiteral("The project keeps no choice list %u yet"), number);
+    return nullptr;
+}
+
+DVDOID DVDProject::getRegisterCellOID(uint32_t, uint32_t) const
+{
+    // The register set belongs to the disc; without one there is no cell.
+    return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+class DVDChoiceList;
 class DVDMessageDispatcher;
 class DVDUndoManager;
 class Tarnelobject;
@@ -61,6 +62,12 @@ public:
     void setLastDecodedBaseObject(Tarnelobject* object) { m_lastDecoded = object; }
 
     bool handleDirectMessages(DVDMessage* message) override;
+
+    // ---- Choice lists and registers ----
+    // The shared choice list with that number (0 to 128); none while the project keeps none.
+    virtual std::shared_ptr<DVDChoiceList> getChoiceList(uint32_t number) const;
+    // The id of cell `cell` of register `reg` of the register set; 0 when either does not exist.
+    virtual DVDOID getRegisterCellOID(uint32_t reg, uint32_t cell) const;
 
 private:
     std::shared_ptr<DVDMessageDispatcher> m_DataDispatcher;

@@ -22,13 +22,20 @@
 #include <QString>
 #include <QVariantMap>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class DVDBitset;
+class DVDChoiceList;
+class DVDFileReferenceSet;
 class DVDMessage;
 class DVDProject;
 class DVDProperty;
+class DVDString;
+class PMRInstrument;
+class QFont;
 
 class Tarnelobject : public DVDMessageClient {
 public:
@@ -226,6 +233,112 @@ public:
     uint32_t addPointInspPropertyNr(int32_t nr, QPointF point);
     uint32_t addRectInspPropertyNr(int32_t nr, QRectF rect);
 
+    // ---- Property lists: further lookups, interface names and add operations ----
+    QByteArray getRefNameC() const { return getRefName().toUtf8(); }
+    QByteArray getRelRefNameC() const { return getRelRefName().toUtf8(); }
+    DVDProperty* getPropertyByName(uint32_t list, const DVDString* name) const;
+    // The name read, and changed by a message of type 3 (so undo and notifications see it),
+    // through the adapter layer.
+    QString getNameForInterface() const;
+    void setNameForInterface(const QString& name);
+
+    uint32_t addSIntegerInspProperty(const QString& name, const QString& pname, int32_t val);
+    uint32_t addUIntegerInspProperty(const QString& name, const QString& pname, uint32_t val);
+    uint32_t addConstantUIntegerInspProperty(const QString& name, const QString& pname, uint32_t val);
+    uint32_t addULIntegerInspProperty(const QString& name, const QString& pname, uint64_t val);
+    uint32_t addSizeInspProperty(const QString& name, const QString& pname, uint64_t val);
+    uint32_t addDurationInspProperty(const QString& name, const QString& pname, uint64_t val);
+    uint32_t addEditableDurationInspProperty(const QString& name, const QString& pname, uint64_t val);
+    uint32_t addFloatInspProperty(const QString& name, const QString& pname, float val);
+    uint32_t addPointInspProperty(const QString& name, const QString& pname, QPointF point);
+    uint32_t addRectInspProperty(const QString& name, const QString& pname, QRectF rect);
+    uint32_t addDictionaryPropertyNr(int32_t nr, const QVariantMap& val);
+    uint32_t addDictionaryPropertyNr(int32_t nr, const QVariantMap& val, bool undoable, bool persistent,
+                                     bool extended);
+    uint32_t addDictionaryProperty(const QString& name, const QString& pname, const QVariantMap& val,
+                                   bool undoable = true, bool persistent = true, bool extended = false);
+
+    // Kinds defined with the text, choice, link and font properties; while such a kind is not
+    // part of the library these answer all ones.
+    uint32_t addAttributedStringInspPropertyNr(int32_t nr, bool userChange, const QString& str);
+    uint32_t addAttributedStringInspProperty(const QString& name, const QString& pname, bool userChange,
+                                             const QString& str);
+    uint32_t addTextInspPropertyNr(int32_t nr, const QString& str);
+    uint32_t addTextInspProperty(const QString& name, const QString& pname, const QString& str);
+    uint32_t addFilenameInspPropertyNr(int32_t nr, const QString& str);
+    uint32_t addFilenameInspProperty(const QString& name, const QString& pname, const QString& str);
+    // By position in the list, or (WithValue) by the item's 64-bit value.
+    uint32_t addSingleChoiceInspPropertyNr(int32_t nr, uint32_t set, const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addSingleChoiceInspProperty(const QString& name, const QString& pname, uint32_t set,
+                                         const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addSingleChoiceInspPropertyNrWithValue(int32_t nr, uint64_t value,
+                                                    const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addSingleChoiceInspPropertyWithValue(const QString& name, const QString& pname, uint64_t value,
+                                                  const std::shared_ptr<DVDChoiceList>& list);
+    // Undoable, persistent, not extended; a jump, button or asset list makes a connection instead
+    // (with the connection's own flags).
+    uint32_t addDynSCInspPropertyNr(int32_t nr, uint64_t set, const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addDynSCInspPropertyNr(int32_t nr, uint64_t set, const std::shared_ptr<DVDChoiceList>& list,
+                                    bool undoable, bool persistent, bool extended);
+    uint32_t addDynSCInspProperty(const QString& name, const QString& pname, uint64_t set,
+                                  const std::shared_ptr<DVDChoiceList>& list, bool undoable = true,
+                                  bool persistent = true, bool extended = false);
+    uint32_t addMultiChoiceInspPropertyNr(int32_t nr, const std::shared_ptr<DVDBitset>& set,
+                                          const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addMultiChoiceInspProperty(const QString& name, const QString& pname,
+                                        const std::shared_ptr<DVDBitset>& set,
+                                        const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addConnectionInspPropertyNr(int32_t nr, uint64_t set, const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addConnectionInspPropertyNr(int32_t nr, uint64_t set, const std::shared_ptr<DVDChoiceList>& list,
+                                         int32_t connectionType);
+    uint32_t addConnectionInspProperty(const QString& name, const QString& pname, uint64_t set,
+                                       const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addConnectionInspProperty(const QString& name, const QString& pname, uint64_t set,
+                                       const std::shared_ptr<DVDChoiceList>& list, int32_t connectionType);
+    uint32_t addGroupInspPropertyNr(int32_t nr, uint64_t set, const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addGroupInspProperty(const QString& name, const QString& pname, uint64_t set,
+                                  const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addFontPropertyNr(int32_t nr, const QString& fontName, float size);
+    uint32_t addFontPropertyNr(int32_t nr, const QFont& font);
+    uint32_t addFontProperty(const QString& name, const QString& pname, const QString& fontName, float size);
+    // A dynamic single choice over the project's list 60 whose value is the id of that register
+    // cell (0 when the register or the cell does not exist).
+    uint32_t addRegisterCellRefPropertyNr(int32_t nr, uint32_t reg, uint32_t cell);
+    uint32_t addOIDArrayPropertyNr(int32_t nr);
+    uint32_t addOIDArrayPropertyNr(int32_t nr, bool undoable, bool persistent, bool extended);
+    uint32_t addOIDArrayProperty(const QString& name, const QString& pname, bool undoable = true,
+                                 bool persistent = true, bool extended = false);
+    // A child property naming another object (display name also as child name, position 0).
+    uint32_t addChildProperty(const QString& name, const QString& pname, DVDOID oid, int32_t classID);
+    // The display-condition group of tracks, stories and menus (nineteen properties, all
+    // user-changeable). 0, or all ones at the first property that could not be added.
+    uint32_t addDisplayConditionProperties();
+
+    // ---- Key-value observation ----
+    // Observers hear before (prior true) and after (prior false) a value under a key changes: every
+    // change of an inspect property by message announces its persistent name. An empty key
+    // observes every key. Handlers may add or remove observers while they run.
+    using ValueObserver = std::function<void(Tarnelobject& object, const QString& key, bool prior)>;
+    using ValueObserverToken = uint64_t;
+    ValueObserverToken addValueObserver(const void* owner, const QString& key, ValueObserver handler);
+    void removeValueObserver(ValueObserverToken token);
+    // Every observer of owner (all keys).
+    void removeValueObservers(const void* owner);
+    void willChangeValueForKey(const QString& key);
+    void didChangeValueForKey(const QString& key);
+
+    // ---- Choice lists ----
+    // The project's choice list with that number; none (and a failed assertion) without a project.
+    virtual std::shared_ptr<DVDChoiceList> getChoiceList(uint32_t number) const;
+    std::shared_ptr<DVDChoiceList> getLayerChoiceList(uint32_t number) const;
+
+    // ---- Asset use ----
+    // With a set: adds a reference for every asset the subtree uses and answers whether the set
+    // holds any; without one: whether the subtree uses any asset at all (stops at the first).
+    virtual bool getUsedAssets(DVDFileReferenceSet* references) const;
+    // The same for used assets whose files are missing.
+    bool getUsedMissingAssets(DVDFileReferenceSet* references) const;
+
     // ---- Validity ----
     bool isValid() const { return flag(kIsLocalValid); }
     bool isLocalValid();
@@ -286,6 +399,11 @@ public:
     static void incrPropertyInstances();
     static uint64_t instanceCount();
     static uint64_t propertyInstanceCount();
+    // Stops the measurement begun by beginMeasureInstances and writes the counts, the time, the
+    // rate and the memory growth to the instrument "DataObjects".
+    static void endMeasureInstances();
+    // The same, written to the given instrument.
+    static void endMeasureInstances(PMRInstrument* instrument);
 
     uint32_t getNameId() const { return m_nameId; }
     uint32_t getSizeId() const { return m_sizeId; }
@@ -330,6 +448,8 @@ private:
     uint32_t m_durationId = kNotFound;
     uint32_t m_selectedId = kNotFound;
     uint16_t _dboflags = 0;
+    struct ValueObservers;
+    std::unique_ptr<ValueObservers> m_valueObservers; // made on the first observer
 };
 
 using TarnelobjectPtr = std::shared_ptr<Tarnelobject>;

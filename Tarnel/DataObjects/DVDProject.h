@@ -11,8 +11,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class DVDMessageDispatcher;
+class DVDProperty;
 class DVDUndoManager;
 class Tarnelobject;
 
@@ -61,6 +63,14 @@ public:
     void setLastDecodedBaseObject(Tarnelobject* object) { m_lastDecoded = object; }
 
     bool handleDirectMessages(DVDMessage* message) override;
+
+    // The link properties of objects outside except that target an object in targets (the
+    // connection list answers; none while the project keeps no links).
+    virtual std::vector<std::shared_ptr<DVDProperty>> getAllConnectionsWithTargets(
+        const std::vector<DVDOID>& /*targets*/, const std::vector<DVDOID>& /*except*/) const
+    {
+        return {};
+    }
 
 private:
     std::shared_ptr<DVDMessageDispatcher> m_DataDispatcher;

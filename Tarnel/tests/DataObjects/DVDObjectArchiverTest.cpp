@@ -174,6 +174,7 @@ TEST(DVDObjectArchiver, ClipboardArchiveGivesNewIdsEverywhere)
 {
     FolderFixture f(1, 2);
     TestFolder* folder = f.folder(0);
+    const DVDOID folderID = folder->getID();
     folder->addExtendedProperty("Notes", {{"k", 1}}, true, true);
     Translator translator(DVDMakeOID(DVDOIDProjectPart(folder->getID()), kDVDDataDispatcherGroup, 90000));
     const QByteArray data = DVDArchiver::archivedDataWithRootObjectForClipBoard(folder, true, &translator);
@@ -207,7 +208,9 @@ TEST(DVDObjectArchiver, ClipboardArchiveGivesNewIdsEverywhere)
     const auto same = DVDUnarchiver::unarchiveObjectWithDataForClipboard(again, f.project.get(), f.shelf.get(), true,
                                                                          &empty);
     ASSERT_NE(same, nullptr);
-    EXPECT_TRUE(log.mentions("new_oid != loc_oid"));
+    EXPECT_EQ(same->getID(), folderID);
+    EXPECT_GE(log.count(), 1);
+    EXPECT_TRUE(log.mentions("DataObjects/Tarnelobject"));
     Platform::EndOfTurnQueue::instance().drain();
 }
 

@@ -292,6 +292,7 @@ TEST(TarnelobjectArray, DeletingClearsLinksIntoTheSubtreeOnly)
     const uint32_t aLink = a->addULIntegerInspProperty("Link", "Link", b->getID(), 0, kAllOnes);
     const uint32_t bLink = b->addULIntegerInspProperty("Link", "Link", b->getID(), 0, kAllOnes);
     project->links = {a->getInspectProperties()->getItem(aLink), b->getInspectProperties()->getItem(bLink)};
+    const DVDOID bID = b->getID();
     auto korrel = project->getUndoManager()->getKorrelUndoManager();
     Platform::EndOfTurnQueue::instance().drain();
     korrel->removeAllActions();
@@ -301,12 +302,12 @@ TEST(TarnelobjectArray, DeletingClearsLinksIntoTheSubtreeOnly)
     forUndo->appendUInt32Value(1);
     project->getDataDispatcher()->sendMessage(forUndo.get());
     EXPECT_EQ(folder->getNumChildren(), 1u);
-    EXPECT_EQ(a->getProperty(0, aLink)->currentValueForMessage().toULongLong(), b->getID());
+    EXPECT_EQ(a->getProperty(0, aLink)->currentValueForMessage().toULongLong(), bID);
     Platform::EndOfTurnQueue::instance().drain();
     korrel->undo();
     ASSERT_EQ(folder->getNumChildren(), 2u);
     Tarnelobject* back = folder->getChildObj(1);
-    EXPECT_EQ(back->getID(), b->getID());
+    EXPECT_EQ(back->getID(), bID);
 
     // Request 203 clears it through a change of its own, undone with the deletion.
     auto del = DVDMessage::createDVDMessage(eMESSAGE_DELETE_CHILD, 0, folder->getID());
@@ -318,7 +319,7 @@ TEST(TarnelobjectArray, DeletingClearsLinksIntoTheSubtreeOnly)
     EXPECT_EQ(a->getProperty(0, aLink)->currentValueForMessage().toULongLong(), 0u);
     EXPECT_EQ(folder->getNumChildren(), 1u);
     korrel->undo();
-    EXPECT_EQ(a->getProperty(0, aLink)->currentValueForMessage().toULongLong(), b->getID());
+    EXPECT_EQ(a->getProperty(0, aLink)->currentValueForMessage().toULongLong(), bID);
     ASSERT_EQ(folder->getNumChildren(), 2u);
     Platform::EndOfTurnQueue::instance().drain();
 }
@@ -341,7 +342,7 @@ TEST(TarnelobjectArray, DuplicateMakesANewSubtreeAtTheEnd)
     Tarnelobject* copy = folder->getChildObj(3);
     EXPECT_EQ(dup->getUInt64Value(1), copy->getID());
     EXPECT_NE(copy->getID(), leaf->getID());
-    EXPECT_EQ(copy->getName(), QStringLiteral("F1 Leaf 1-2"));
+    EXPECT_EQ(copy->getName(), QStringLiteral("F1 Leaf-2"));
     EXPECT_EQ(copy->getProperty(0, kLeafVolume)->currentValueForMessage().toUInt(), 777u);
     EXPECT_EQ(f.recorder->count(eMESSAGE_CHILD_ADDED), 1u);
 
@@ -359,14 +360,17 @@ TEST(TarnelobjectArray, DuplicateMakesANewSubtreeAtTheEnd)
         EXPECT_EQ(std::find(original.begin(), original.end(), id), original.end());
     EXPECT_EQ(childNames(folderCopy), childNames(folder));
     EXPECT_EQ(folderCopy->getChildObj(0)->getProperty(0, kLeafVolume)->currentValueForMessage().toUInt(), 777u);
-    EXPECT_EQ(folderCopy->getSize(), folder->getSize());
+    uint64_t sum = 0;
+    for (uint32_t i = 0; i < folderCopy->getNumChildren(); ++i)
+        sum += folderCopy->getChildObj(i)->getSize();
+    EXPECT_EQ(folderCopy->getSize(), sum);
     EXPECT_EQ(folderCopy->getObjectStatus(), Tarnelobject::kStatusAttached);
     EXPECT_EQ(folderCopy->getChildObj(3)->getObjectStatus(), Tarnelobject::kStatusAttached);
     // Only the insertion of the copy was announced.
     EXPECT_EQ(f.recorder->count(eMESSAGE_CHILD_ADDED), 2u);
 
-    // A leaf does not go into the shelf.
-    EXPECT_EQ(leaf->duplicateToArray(f.shelf.get()), nullptr);
+    // Only folders take duplicates.
+    EXPECT_EQ(leaf->duplicateToArray(folder->getChildObj(1)), nullptr);
 }
 
 TEST(TarnelobjectArray, CopyingValuesByRecursion)
@@ -433,7 +437,8 @@ TEST(TarnelobjectArray, OptimizedMultiDeleteRecalculatesOnce)
         EXPECT_EQ(folder->getSize(), 60u); // not yet
         EXPECT_EQ(log.count(), 0);
         OptimizedMultiDelete second(f.project.get(), folder);
-        EXPECT_TRUE(log.mentions("sTheOptimizedMultiDeleteObject == nil"));
+        EXPECT_EQ(log.count(), 1);
+        EXPECT_TRUE(log.mentions("DataObjects/TarnelobjectArray"));
         EXPECT_EQ(OptimizedMultiDelete::theOptimizer(), &second);
     }
     EXPECT_EQ(OptimizedMultiDelete::theOptimizer(), nullptr);

@@ -159,6 +159,10 @@ public:
     void getAllParentIDsAndTypes(DVDMessage* message, bool ids, bool types) const;
     // The ids of all descendants (not this object) in pre-order, appended to list.
     void getAllChildrenRecursive(std::vector<DVDOID>* list) const;
+    // Whether a link of the project's connection list targets this object.
+    bool areYouReferenced() const;
+    // The links that target this object's descendants from outside them.
+    std::vector<std::shared_ptr<DVDProperty>> getAllYourAndChildsReferences() const;
     // One message 200 per child, each carrying that child property, back to the request's sender.
     void sendAllChildren(DVDMessage* request);
 

@@ -91,6 +91,20 @@ void Tarnelobject::getAllChildrenRecursive(std::vector<DVDOID>* list) const
         }
 }
 
+bool Tarnelobject::areYouReferenced() const
+{
+    return m_Project && !m_Project->getAllConnectionsWithTargets({getID()}, {}).empty();
+}
+
+std::vector<std::shared_ptr<DVDProperty>> Tarnelobject::getAllYourAndChildsReferences() const
+{
+    if (!m_Project)
+        return {};
+    std::vector<DVDOID> descendants;
+    getAllChildrenRecursive(&descendants);
+    return m_Project->getAllConnectionsWithTargets(descendants, descendants);
+}
+
 void Tarnelobject::sendAllChildren(DVDMessage* request)
 {
     if (!request)

@@ -297,6 +297,11 @@ TEST(TarnelobjectArray, DeletingClearsLinksIntoTheSubtreeOnly)
     Platform::EndOfTurnQueue::instance().drain();
     korrel->removeAllActions();
 
+    EXPECT_TRUE(b->areYouReferenced());
+    EXPECT_FALSE(a->areYouReferenced());
+    EXPECT_EQ(folder->getAllYourAndChildsReferences().size(), 0u); // both links lie inside the folder
+    EXPECT_EQ(shelf->getAllYourAndChildsReferences().size(), 0u);
+
     // Request 212 leaves the link alone.
     auto forUndo = DVDMessage::createDVDMessage(eMESSAGE_DELETE_CHILD_FOR_UNDO, 0, folder->getID());
     forUndo->appendUInt32Value(1);

@@ -11,9 +11,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class DVDChoiceList;
 class DVDMessageDispatcher;
+class DVDProperty;
 class DVDUndoManager;
 class Tarnelobject;
 
@@ -68,6 +70,14 @@ public:
     virtual std::shared_ptr<DVDChoiceList> getChoiceList(uint32_t number) const;
     // The id of cell `cell` of register `reg` of the register set; 0 when either does not exist.
     virtual DVDOID getRegisterCellOID(uint32_t reg, uint32_t cell) const;
+
+    // The link properties of objects outside except that target an object in targets (the
+    // connection list answers; none while the project keeps no links).
+    virtual std::vector<std::shared_ptr<DVDProperty>> getAllConnectionsWithTargets(
+        const std::vector<DVDOID>& /*targets*/, const std::vector<DVDOID>& /*except*/) const
+    {
+        return {};
+    }
 
 private:
     std::shared_ptr<DVDMessageDispatcher> m_DataDispatcher;

@@ -11,12 +11,14 @@
 
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/DVDPropertyP.h"
+#include "Runtime/SequentialArchive.h"
 
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QVariantMap>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class DVDMessage;
@@ -78,7 +80,9 @@ class DVDChoiceList;
 class DVDBitset;
 class DVDProject;
 
-class DVDProperty : public DVDPropertyP, public std::enable_shared_from_this<DVDProperty> {
+class DVDProperty : public DVDPropertyP,
+                    public Platform::SequentialCodable,
+                    public std::enable_shared_from_this<DVDProperty> {
 public:
     // Status bits (archived whole as one byte).
     enum : uint8_t {
@@ -167,6 +171,26 @@ public:
 
     // "<address> : <persistent name> (<string representation>)".
     QString description() const;
+
+    // ---- Undo and clipboard archives (DataObjects/DVDObjectArchiver.h) ----
+    // Every kind names its own class, writes the base record first and then its own fields, and
+    // reads them back in the same order, its own part only when hasArchivedRecord answers true.
+    static constexpr int32_t kArchiveVersion = 2;
+    QString archiveClassName() const override { return QStringLiteral("DVDProperty"); }
+    int32_t archiveClassVersion() const override { return kArchiveVersion; }
+    // Type code, property id, display name, persistent name, name number, status byte. The owner
+    // id is not written.
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    // Reads the base record into this (freshly made) property. Without a record for the class the
+    // property becomes empty (type 0, no names, no flags). The owner id is that of the project's
+    // last decoded data object; the coalescing flag is cleared.
+    virtual void initWithCoder(Platform::SequentialUnarchiver& coder);
+    // Whether the archive holds a version above 0 for this property's class.
+    bool hasArchivedRecord(const Platform::SequentialUnarchiver& coder) const;
+    // Makes a kind readable from archives: make answers an instance that initWithCoder fills.
+    static void registerArchiveClass(const QString& className, std::function<std::shared_ptr<DVDProperty>()> make);
+    // Registers the kinds of this library (idempotent; the archivers call it).
+    static void registerArchiveClasses();
 
     // ---- Factories ----
     static std::shared_ptr<DVDUIntegerProperty> createDVDUIntegerProperty(DVDOID oid, uint32_t pid, bool userChange,

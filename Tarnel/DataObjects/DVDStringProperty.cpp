@@ -3,6 +3,7 @@
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/Tools/DVDString.h"
+#include "Runtime/SequentialArchive.h"
 
 DVDStringProperty::DVDStringProperty(DVDOID oid, uint32_t pid, bool userChange, const QString& propName,
                                      const QString& persName, const QString& value, uint8_t maxlen)
@@ -10,6 +11,14 @@ DVDStringProperty::DVDStringProperty(DVDOID oid, uint32_t pid, bool userChange, 
 {
     // The maximum is declared, not enforced: a longer initial value is reported and kept whole.
     DVDModelAssert(value.toUtf8().size() <= maxlen, "DataObjects/DVDStringProperty");
+}
+
+DVDStringProperty::DVDStringProperty(DVDOID oid, uint32_t pid, bool userChange, const QString& propName,
+                                     const QString& persName, const QString& value, uint8_t maxlen, int32_t type,
+                                     bool undoable, bool persistent, bool extended)
+    : DVDProperty(type, oid, pid, userChange, propName, persName, undoable, persistent, extended), m_value(value),
+      m_maxlen(maxlen)
+{
 }
 
 bool DVDStringProperty::setNSStringValue(const QString& value)
@@ -65,4 +74,22 @@ std::shared_ptr<DVDProperty> DVDStringProperty::clone() const
 {
     return std::make_shared<DVDStringProperty>(getObjectID(), getPropertyID(), isUserChangeable(), keptPropertyName(),
                                                keptPersistenceName(), m_value, m_maxlen);
+}
+
+// ---- Archive ----
+
+void DVDStringProperty::encodeWithCoder(Platform::SequentialArchiver& coder) const
+{
+    DVDProperty::encodeWithCoder(coder);
+    coder.encodeString(m_value);
+    coder.encodeUnsignedChar(m_maxlen);
+}
+
+void DVDStringProperty::initWithCoder(Platform::SequentialUnarchiver& coder)
+{
+    DVDProperty::initWithCoder(coder);
+    if (!hasArchivedRecord(coder))
+        return;
+    m_value = coder.decodeString();
+    m_maxlen = coder.decodeUnsignedChar();
 }

@@ -20,6 +20,17 @@ public:
     uint32_t setValueByMessage(DVDMessage* msg, DVDMessage* ret) override;
     std::shared_ptr<DVDProperty> clone() const override;
 
+    // ---- Undo and clipboard archives: the text, then the maximum length ----
+    QString archiveClassName() const override { return QStringLiteral("DVDStringProperty"); }
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    void initWithCoder(Platform::SequentialUnarchiver& coder) override;
+
+protected:
+    // For kinds built on the string kind (child entries): own type code and flags, no length check.
+    DVDStringProperty(DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+                      const QString& value, uint8_t maxlen, int32_t type, bool undoable, bool persistent,
+                      bool extended);
+
 private:
     QString m_value;
     uint8_t m_maxlen;

@@ -2,6 +2,7 @@
 
 #include "CoreUtils/PMR/PMR.h"
 #include "CoreUtils/PMR/PMRInstrument.h"
+#include "DataObjects/DVDChildProperty.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDDictionaryProperty.h"
 #include "DataObjects/DVDFileReference.h"
@@ -336,18 +337,37 @@ uint32_t Tarnelobject::getPosOfSiblings() const
 
 uint32_t Tarnelobject::createAndAddChildPropertyAtPos(uint32_t pos, const std::shared_ptr<Tarnelobject>& child)
 {
-    if (!child || !m_realChildList)
+    if (!child || !m_realChildList || !m_childProperties)
         return kNotFound;
     child->_preAttach(this);
-    const uint32_t at = pos == kNotFound ? m_realChildList->addItem(child) : m_realChildList->insertItem(pos, child);
+    const QString childName = child->getName();
+    auto entry = DVDChildProperty::createDVDChildPropertyWithNSString(
+        getID(), 0, false, childName, childName, childName, 0, child->getID(), uint32_t(child->getClassID()));
+    uint32_t at;
+    uint32_t entryAt;
+    if (pos == kNotFound || pos >= m_realChildList->count()) {
+        at = m_realChildList->addItem(child);
+        entryAt = m_childProperties->addItem(entry);
+    } else {
+        at = m_realChildList->insertItem(pos, child);
+        entryAt = m_childProperties->insertItem(pos, entry);
+    }
+    DVDModelAssert(at == entryAt, kSourceName);
     if (at != kNotFound) {
+        entry->setPropertyID(at);
         child->setParent(this);
         child->updateObjectStatus(kStatusAttached);
         child->checkName();
         auto msg = DVDMessage::createDVDMessage(eMESSAGE_CHILD_ADDED, getID(), modelBroadcastAddress());
         msg->appendUInt32Value(at);
         msg->appendUInt64Value(child->getID());
+        msg->appendPropertyValue(entry);
         sendMessage(msg.get());
+        if (!(m_Project && m_Project->isLoadingOrImporting())) {
+            recalcSize();
+            recalcDuration();
+            setDirty();
+        }
     }
     child->_postAttach(this);
     return at;
@@ -492,7 +512,10 @@ bool Tarnelobject::handleDirectMessages(DVDMessage* m)
             checkValidityRec();
         m->appendBoolValue(isValid());
         return true;
-    default: return DVDMessageClient::handleDirectMessages(m);
+    default:
+        if (handleCopyMessages(m))
+            return true;
+        return DVDMessageClient::handleDirectMessages(m);
     }
 }
 

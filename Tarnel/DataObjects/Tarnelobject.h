@@ -17,6 +17,7 @@
 
 #include "DataObjects/DVDMessageClient.h"
 #include "DataObjects/Tools/DVDIDList.h"
+#include "Runtime/SequentialArchive.h"
 
 #include <QSet>
 #include <QString>
@@ -28,6 +29,7 @@
 #include <vector>
 
 class DVDBitset;
+class DVDChildProperty;
 class DVDChoiceList;
 class DVDFileReferenceSet;
 class DVDMessage;
@@ -37,7 +39,7 @@ class DVDString;
 class PMRInstrument;
 class QFont;
 
-class Tarnelobject : public DVDMessageClient {
+class Tarnelobject : public DVDMessageClient, public Platform::SequentialCodable {
 public:
     enum ObjectStatus : uint8_t {
         kStatusDeleted = 0,
@@ -138,7 +140,8 @@ public:
     {
         return createAndAddChildPropertyAtPos(kNotFound, child);
     }
-    virtual void nameOfChildChanged(DVDOID) {}
+    // Copies the child's current name into its child property.
+    virtual void nameOfChildChanged(DVDOID childOID);
     // Whether name is free for child among this object's children (ignoring case).
     virtual bool validateName(const QString& name, const Tarnelobject* child) const;
     // The names of all children except child (exact); none when the object offers no such set.
@@ -149,6 +152,54 @@ public:
     virtual void _postAttach(Tarnelobject*) {}
     virtual void _preDetach(Tarnelobject*) {}
     virtual void _postDetach(Tarnelobject*) {}
+
+    // ---- Child list: lookups, copies and duplicates (TarnelobjectChildren.cpp) ----
+    // The child property at pos with its property id set to pos; none outside the list or when the
+    // entry is no child property (a failed assertion).
+    DVDChildProperty* getChildProperty(uint32_t pos) const;
+    Tarnelobject* getChildObjByOID(DVDOID oid) const;
+    // First position whose child name equals name ignoring case (after afterPos); all ones when absent.
+    uint32_t findChildByName(const QString& name) const;
+    uint32_t findChildByName(const QString& name, uint32_t afterPos) const;
+    uint32_t findChildByNameC(const char* name) const;
+    // From the root down to this object: each id (ids) and class id as UINT32 (types).
+    void getAllParentIDsAndTypes(DVDMessage* message, bool ids, bool types) const;
+    // The ids of all descendants (not this object) in pre-order, appended to list.
+    void getAllChildrenRecursive(std::vector<DVDOID>* list) const;
+    // Whether a link of the project's connection list targets this object.
+    bool areYouReferenced() const;
+    // The links that target this object's descendants from outside them.
+    std::vector<std::shared_ptr<DVDProperty>> getAllYourAndChildsReferences() const;
+    // One message 200 per child, each carrying that child property, back to the request's sender.
+    void sendAllChildren(DVDMessage* request);
+
+    // Gives target (same class) this object's inspect property values by change requests.
+    // recursion 0: the object only; 1: also the fixed sub-objects of objects that are not
+    // folders; 2: every child position by position.
+    void copyPropertyValuesToObject(Tarnelobject* target, int recursion);
+    void copyPropertyValuesToObjectWithOID(DVDOID oid, int recursion);
+    virtual void copyPropertyValuesOfChildren(Tarnelobject* target, int recursion);
+    // A copy of this object with its subtree (new ids) added at the end of folder; none when the
+    // folder does not take this class.
+    std::shared_ptr<Tarnelobject> duplicateToArray(Tarnelobject* folder);
+    std::shared_ptr<Tarnelobject> duplicate() { return duplicateToArray(m_Parent); }
+    virtual void duplicateChildrenToObject(Tarnelobject* copy);
+    // Requests 350, 351 (copy values to [0] UINT64 object) and 361 (duplicate into [0] UINT64
+    // folder, answered with the copy's id). False for other types.
+    bool handleCopyMessages(DVDMessage* message);
+
+    // ---- Undo and clipboard archives (DataObjects/DVDObjectArchiver.h) ----
+    static constexpr int32_t kArchiveVersion = 2;
+    // Subclasses that archives may hold name their own class and register it
+    // (DVDRegisterDataObjectArchiveClass).
+    QString archiveClassName() const override { return QStringLiteral("Tarnelobject"); }
+    int32_t archiveClassVersion() const override { return kArchiveVersion; }
+    // Parent (not for the root of an undo or clipboard archive), id, property indexes, flags,
+    // status, then the inspect, child and extended lists.
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    // Reads the record into a freshly made object and registers it (old id for undo, translated
+    // id for the clipboard, a fresh one otherwise). The object is free (status 1).
+    virtual void initWithCoder(Platform::SequentialUnarchiver& coder);
 
     // ---- Status and flags ----
     uint8_t getObjectStatus() const { return uint8_t((_dboflags >> 1) & 3u); }

@@ -1,5 +1,7 @@
 #include "DataObjects/DVDProject.h"
 
+#include "DataObjects/DVDChoiceList.h"
+#include "DataObjects/DVDConnectionList.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDUndoManager.h"
@@ -14,7 +16,7 @@ constexpr int kValidityRefreshOrder = 2000;
 const QString kValidityRefreshKey = QStringLiteral("validityRefresh");
 } // namespace
 
-DVDProject::DVDProject() = default;
+DVDProject::DVDProject() : m_connectionList(std::make_shared<DVDConnectionList>(this)) {}
 
 DVDProject::~DVDProject()
 {
@@ -108,4 +110,27 @@ bool DVDProject::handleDirectMessages(DVDMessage* message)
 {
     // The first modification of the tree is announced here; the project's document state follows it.
     return message && message->getMessageType() == eMESSAGE_DIRTY_FLAG_CHANGED;
+}
+
+// ---- Choice lists, connections and groups ----
+
+std::shared_ptr<DVDChoiceList> DVDProject::getChoiceList(int32_t nr)
+{
+    if (m_ChoiceLists.empty()) {
+        auto yesNo = DVDConstChoiceList_Short::create(S_CL_YESNO, 0);
+        yesNo->setDefaultListNr(0);
+        m_ChoiceLists[0] = yesNo;
+    }
+    const auto it = m_ChoiceLists.find(nr);
+    return it == m_ChoiceLists.end() ? nullptr : it->second;
+}
+
+void DVDProject::setChoiceList(int32_t nr, std::shared_ptr<DVDChoiceList> list)
+{
+    getChoiceList(0); // the table exists before anything is added to it
+    if (nr < 0 || nr > 128)
+        return;
+    if (list)
+        list->setDefaultListNr(uint32_t(nr));
+    m_ChoiceLists[nr] = std::move(list);
 }

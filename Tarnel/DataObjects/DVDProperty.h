@@ -20,6 +20,10 @@
 
 class DVDMessage;
 class DVDString;
+namespace Platform {
+class SequentialArchiver;
+class SequentialUnarchiver;
+} // namespace Platform
 
 enum DVDPropertyType : int32_t {
     PROPERTYTYPE_NONE = 0,
@@ -61,6 +65,20 @@ class DVDDurationProperty;
 class DVDStringProperty;
 class DVDPointProperty;
 class DVDRectProperty;
+class DVDBitset;
+class DVDChoiceList;
+class DVDProject;
+class DVDSingleChoiceProperty;
+class DVDDynSingleChoiceProperty;
+class DVDMultipleChoiceProperty;
+class DVDTextProperty;
+class DVDFilenameProperty;
+class DVDChildProperty;
+class DVDConnectionProperty;
+class DVDGroupProperty;
+class DVDOIDArrayProperty;
+class DVDAttribStringProperty;
+class DVDFontProperty;
 
 class DVDProperty : public DVDPropertyP, public std::enable_shared_from_this<DVDProperty> {
 public:
@@ -146,6 +164,12 @@ public:
     // "<address> : <persistent name> (<string representation>)".
     QString description() const;
 
+    // ---- Archive record (undo and clipboard) ----
+    // Each kind writes its own fields after its base's and reads them back in the same order.
+    virtual QString archiveClassName() const { return QStringLiteral("DVDProperty"); }
+    virtual void encodeWithCoder(Platform::SequentialArchiver&) const {}
+    virtual void initWithCoder(Platform::SequentialUnarchiver&) {}
+
     // ---- Factories ----
     static std::shared_ptr<DVDUIntegerProperty> createDVDUIntegerProperty(DVDOID oid, uint32_t pid, bool userChange,
                                                                           const QString& propName, const QString& persName,
@@ -202,6 +226,53 @@ public:
     static std::shared_ptr<DVDRectProperty> createDVDRectProperty(DVDOID oid, uint32_t pid, bool userChange,
                                                                   const QString& propName, const QString& persName,
                                                                   QRectF rect);
+
+    // ---- Factories of the choice, link, text, styled-text and font kinds ----
+    static std::shared_ptr<DVDSingleChoiceProperty> createDVDSingleChoiceProperty(
+        DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        std::shared_ptr<DVDChoiceList> list, uint32_t initialSel);
+    // The value is looked up in the list first (not found: index all ones, which keeps 0).
+    static std::shared_ptr<DVDSingleChoiceProperty> createDVDSingleChoicePropertyWithValue(
+        DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        std::shared_ptr<DVDChoiceList> list, uint64_t initialValue);
+    static std::shared_ptr<DVDDynSingleChoiceProperty> createDVDDynSingleChoiceProperty(
+        DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        std::shared_ptr<DVDChoiceList> list, uint64_t initialValue, uint32_t defaultPos);
+    static std::shared_ptr<DVDMultipleChoiceProperty> createDVDMultipleChoiceProperty(
+        DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        std::shared_ptr<DVDChoiceList> list, const DVDBitset* initialSel);
+    static std::shared_ptr<DVDTextProperty> createDVDTextPropertyWithNSString(DVDOID oid, uint32_t pid,
+                                                                              bool userChange,
+                                                                              const QString& propName,
+                                                                              const QString& persName,
+                                                                              const QString& value);
+    static std::shared_ptr<DVDFilenameProperty> createDVDFilenamePropertyWithNSString(DVDOID oid, uint32_t pid,
+                                                                                      bool userChange,
+                                                                                      const QString& propName,
+                                                                                      const QString& persName,
+                                                                                      const QString& filename);
+    static std::shared_ptr<DVDChildProperty> createDVDChildPropertyWithNSString(
+        DVDOID parentID, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        const QString& childName, uint32_t pos, DVDOID childID, uint32_t classID);
+    static std::shared_ptr<DVDConnectionProperty> createDVDConnectionProperty(
+        DVDOID oid, uint32_t pid, DVDProject* project, bool userChange, const QString& propName,
+        const QString& persName, std::shared_ptr<DVDChoiceList> list, uint64_t initialValue,
+        int32_t connectionType = 0);
+    static std::shared_ptr<DVDGroupProperty> createDVDGroupProperty(DVDOID oid, uint32_t pid, DVDProject* project,
+                                                                    bool userChange, const QString& propName,
+                                                                    const QString& persName,
+                                                                    std::shared_ptr<DVDChoiceList> list,
+                                                                    uint64_t initialValue);
+    static std::shared_ptr<DVDOIDArrayProperty> createOIDArrayProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                       const QString& propName,
+                                                                       const QString& persName, bool undoable,
+                                                                       bool persistent, bool extended);
+    static std::shared_ptr<DVDAttribStringProperty> createDVDAttribStringPropertyWithNSString(
+        DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        const QString& value);
+    static std::shared_ptr<DVDFontProperty> createDVDFontProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                  const QString& propName, const QString& persName,
+                                                                  const QString& name, float size);
 
 protected:
     // Reports a change message of a type that no kind takes (failed assertion) and answers false.

@@ -9,6 +9,9 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDStringConstants_Property.h"
 #include "DataObjects/DVDStringProperty.h"
+#include "DataObjects/DVDChoiceList.h"
+#include "DataObjects/DVDConnectionList.h"
+#include "DataObjects/DVDObjectLinkProperty.h"
 #include "DataObjects/Tools/DVDString.h"
 #include "Runtime/MainThread.h"
 
@@ -28,6 +31,7 @@ std::atomic<uint64_t> gPropertyInstanceCount{0};
 constexpr int32_t kNameNr = 101;
 constexpr int32_t kObjectTypeNr = 103;
 constexpr int32_t kSizeNr = 124;
+constexpr int32_t kSelectedStateNr = 116;
 constexpr int32_t kDurationNr = 66;
 } // namespace
 
@@ -84,7 +88,11 @@ bool Tarnelobject::init(DVDProject* project, const QString& name, Tarnelobject* 
         m_sizeId = addSizeInspPropertyNr(kSizeNr, 0);
     if (hasDuration)
         m_durationId = addDurationInspPropertyNr(kDurationNr, 0);
-    // "SelectedState" is a choice over the project's yes/no list; it joins when choice lists exist.
+    m_selectedId = addProperty(kInspectList, std::make_shared<DVDDynSingleChoiceProperty>(
+                                                 PROPERTYTYPE_SINGLECHOICE, getID(), 0, true,
+                                                 QString(),
+                                                 getPropertyStringWithNumber(kSelectedStateNr), getChoiceList(0), 0, 0,
+                                                 false, true, false));
 
     setFlag(kValidityIsChecked, false);
     setFlag(kBroadcastDisabled, false);
@@ -96,6 +104,10 @@ bool Tarnelobject::init(DVDProject* project, const QString& name, Tarnelobject* 
 
 void Tarnelobject::deleteRecursive()
 {
+    // At the root of a deletion, links from outside into the subtree are reset first.
+    if (getObjectStatus() != kStatusDeleted && m_Project)
+        if (DVDConnectionList* connections = m_Project->getDVDConnectionList())
+            connections->disconnectTargetsInSubtree(this);
     updateObjectStatus(kStatusDeleted);
     if (m_realChildList) {
         for (uint32_t i = 0; i < m_realChildList->count(); ++i) {
@@ -1116,4 +1128,80 @@ uint64_t Tarnelobject::instanceCount()
 uint64_t Tarnelobject::propertyInstanceCount()
 {
     return gPropertyInstanceCount;
+}
+
+// ---- Choice, link, text and dictionary properties ----
+
+std::shared_ptr<DVDChoiceList> Tarnelobject::getChoiceList(int32_t nr) const
+{
+    if (!m_Project) {
+        DVDModelAssertText("m_Project", kSourceName);
+        return nullptr;
+    }
+    return m_Project->getChoiceList(nr);
+}
+
+uint32_t Tarnelobject::addSingleChoiceInspPropertyNr(int32_t nr, uint32_t sel, std::shared_ptr<DVDChoiceList> list)
+{
+    return addProperty(kInspectList,
+                       DVDProperty::createDVDSingleChoiceProperty(getID(), 0, true, displayNameForNumber(nr),
+                                                                  getPropertyStringWithNumber(nr), std::move(list), sel));
+}
+
+uint32_t Tarnelobject::addSingleChoiceInspPropertyNrValue(int32_t nr, uint64_t value,
+                                                          std::shared_ptr<DVDChoiceList> list)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDSingleChoicePropertyWithValue(
+                                         getID(), 0, true, displayNameForNumber(nr), getPropertyStringWithNumber(nr),
+                                         std::move(list), value));
+}
+
+uint32_t Tarnelobject::addDynSCInspPropertyNr(int32_t nr, uint64_t value, std::shared_ptr<DVDChoiceList> list)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDDynSingleChoiceProperty(
+                                         getID(), 0, true, displayNameForNumber(nr), getPropertyStringWithNumber(nr),
+                                         std::move(list), value, 0));
+}
+
+uint32_t Tarnelobject::addMultiChoiceInspPropertyNr(int32_t nr, const DVDBitset* set,
+                                                    std::shared_ptr<DVDChoiceList> list)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDMultipleChoiceProperty(
+                                         getID(), 0, true, displayNameForNumber(nr), getPropertyStringWithNumber(nr),
+                                         std::move(list), set));
+}
+
+uint32_t Tarnelobject::addConnectionInspPropertyNr(int32_t nr, uint64_t target, std::shared_ptr<DVDChoiceList> list,
+                                                   int32_t connectionType)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDConnectionProperty(
+                                         getID(), 0, m_Project, true, displayNameForNumber(nr),
+                                         getPropertyStringWithNumber(nr), std::move(list), target, connectionType));
+}
+
+uint32_t Tarnelobject::addTextInspPropertyNr(int32_t nr, const QString& text)
+{
+    return addProperty(kInspectList,
+                       DVDProperty::createDVDTextPropertyWithNSString(getID(), 0, true, displayNameForNumber(nr),
+                                                                      getPropertyStringWithNumber(nr), text));
+}
+
+uint32_t Tarnelobject::addFilenameInspPropertyNr(int32_t nr, const QString& path)
+{
+    return addProperty(kInspectList,
+                       DVDProperty::createDVDFilenamePropertyWithNSString(getID(), 0, true, displayNameForNumber(nr),
+                                                                          getPropertyStringWithNumber(nr), path));
+}
+
+uint32_t Tarnelobject::addDictionaryPropertyNr(int32_t nr, const QVariantMap& value)
+{
+    return addDictionaryPropertyNr(nr, value, true, true, false);
+}
+
+uint32_t Tarnelobject::addDictionaryPropertyNr(int32_t nr, const QVariantMap& value, bool undoable, bool persistent,
+                                               bool extended)
+{
+    return addProperty(kInspectList, DVDDictionaryProperty::createDictionaryProperty(
+                                         getID(), 0, displayNameForNumber(nr), getPropertyStringWithNumber(nr), value,
+                                         undoable, persistent, extended));
 }

@@ -26,8 +26,10 @@
 #include <optional>
 #include <vector>
 
+class DVDChoiceList;
 class DVDMessage;
 class DVDProject;
+class DVDBitset;
 class DVDProperty;
 
 class Tarnelobject : public DVDMessageClient {
@@ -225,6 +227,23 @@ public:
     uint32_t addFloatInspPropertyNr(int32_t nr, float val);
     uint32_t addPointInspPropertyNr(int32_t nr, QPointF point);
     uint32_t addRectInspPropertyNr(int32_t nr, QRectF rect);
+
+    // ---- Choice, link, text and dictionary properties ----
+    // The choice list numbered nr: the project's (an object may answer its own numbers from
+    // 10000 on); none without a project.
+    virtual std::shared_ptr<DVDChoiceList> getChoiceList(int32_t nr) const;
+    uint32_t addSingleChoiceInspPropertyNr(int32_t nr, uint32_t sel, std::shared_ptr<DVDChoiceList> list);
+    uint32_t addSingleChoiceInspPropertyNrValue(int32_t nr, uint64_t value, std::shared_ptr<DVDChoiceList> list);
+    uint32_t addDynSCInspPropertyNr(int32_t nr, uint64_t value, std::shared_ptr<DVDChoiceList> list);
+    uint32_t addMultiChoiceInspPropertyNr(int32_t nr, const DVDBitset* set, std::shared_ptr<DVDChoiceList> list);
+    uint32_t addConnectionInspPropertyNr(int32_t nr, uint64_t target, std::shared_ptr<DVDChoiceList> list,
+                                         int32_t connectionType);
+    uint32_t addTextInspPropertyNr(int32_t nr, const QString& text);
+    uint32_t addFilenameInspPropertyNr(int32_t nr, const QString& path);
+    uint32_t addDictionaryPropertyNr(int32_t nr, const QVariantMap& value);
+    uint32_t addDictionaryPropertyNr(int32_t nr, const QVariantMap& value, bool undoable, bool persistent,
+                                     bool extended);
+    uint32_t getSelectedId() const { return m_selectedId; }
 
     // ---- Validity ----
     bool isValid() const { return flag(kIsLocalValid); }

@@ -1,6 +1,7 @@
 #include "DataObjects/DVDSavedForms.h"
 
 #include "DataObjects/Tools/DVDString.h"
+#include "NorvSupport/NorvCore/NorvPListTextReader.h"
 #include "Runtime/PropertyList.h"
 
 #include <QDateTime>
@@ -100,123 +101,6 @@ void write(const QVariant& v, QString& out)
     }
 }
 
-class Parser {
-public:
-    explicit Parser(const QString& t) : m_t(t) {}
-    std::optional<QVariant> parseDocument()
-    {
-        auto v = value();
-        skip();
-        if (!v || m_i != m_t.size())
-            return std::nullopt;
-        return v;
-    }
-
-private:
-    void skip()
-    {
-        for (;;) {
-            while (m_i < m_t.size() && m_t[m_i].isSpace())
-                ++m_i;
-            if (m_t.mid(m_i, 2) == QStringLiteral("//")) {
-                while (m_i < m_t.size() && m_t[m_i] != QLatin1Char('\n'))
-                    ++m_i;
-            } else if (m_t.mid(m_i, 2) == QStringLiteral("/*")) {
-                const qsizetype end = m_t.indexOf(QStringLiteral("*/"), m_i + 2);
-                m_i = end < 0 ? m_t.size() : end + 2;
-            } else {
-                return;
-            }
-        }
-    }
-    bool take(QChar c)
-    {
-        skip();
-        if (m_i < m_t.size() && m_t[m_i] == c) {
-            ++m_i;
-            return true;
-        }
-        return false;
-    }
-    std::optional<QString> string()
-    {
-        skip();
-        if (m_i >= m_t.size())
-            return std::nullopt;
-        if (m_t[m_i] == QLatin1Char('"')) {
-            const qsizetype start = m_i++;
-            while (m_i < m_t.size() && m_t[m_i] != QLatin1Char('"'))
-                m_i += m_t[m_i] == QLatin1Char('\\') ? 2 : 1;
-            if (m_i >= m_t.size())
-                return std::nullopt;
-            ++m_i;
-            return DVDStringUnescapedWithoutQuotes(m_t.mid(start, m_i - start));
-        }
-        const qsizetype start = m_i;
-        while (m_i < m_t.size() && isPlainChar(m_t[m_i]))
-            ++m_i;
-        if (m_i == start)
-            return std::nullopt;
-        return m_t.mid(start, m_i - start);
-    }
-    std::optional<QVariant> value()
-    {
-        if (++m_depth > 512) // hostile nesting
-            return std::nullopt;
-        struct Leave {
-            int& d;
-            ~Leave() { --d; }
-        } leave{m_depth};
-        skip();
-        if (take(QLatin1Char('{'))) {
-            QVariantMap m;
-            while (!take(QLatin1Char('}'))) {
-                auto k = string();
-                if (!k || !take(QLatin1Char('=')))
-                    return std::nullopt;
-                auto v = value();
-                if (!v || !take(QLatin1Char(';')))
-                    return std::nullopt;
-                m.insert(*k, *v);
-            }
-            return QVariant(m);
-        }
-        if (take(QLatin1Char('('))) {
-            QVariantList l;
-            if (take(QLatin1Char(')')))
-                return QVariant(l);
-            do {
-                auto v = value();
-                if (!v)
-                    return std::nullopt;
-                l << *v;
-            } while (take(QLatin1Char(',')));
-            if (!take(QLatin1Char(')')))
-                return std::nullopt;
-            return QVariant(l);
-        }
-        if (take(QLatin1Char('<'))) {
-            const qsizetype end = m_t.indexOf(QLatin1Char('>'), m_i);
-            if (end < 0)
-                return std::nullopt;
-            QString hex = m_t.mid(m_i, end - m_i);
-            hex.remove(QLatin1Char(' '));
-            m_i = end + 1;
-            for (const QChar c : hex)
-                if (!isxdigit(c.toLatin1()))
-                    return std::nullopt;
-            return QVariant(QByteArray::fromHex(hex.toLatin1()));
-        }
-        auto s = string();
-        if (!s)
-            return std::nullopt;
-        return QVariant(*s);
-    }
-
-    const QString& m_t;
-    qsizetype m_i = 0;
-    int m_depth = 0;
-};
 } // namespace
 
 QString DVDOldStylePropertyListText(const QVariant& plist)
@@ -232,7 +116,10 @@ std::optional<QVariant> DVDPropertyListFromText(const QString& text)
     if (trimmed.startsWith(QStringLiteral("<?xml")) || trimmed.startsWith(QStringLiteral("<!DOCTYPE")) ||
         trimmed.startsWith(QStringLiteral("<plist")))
         return Platform::propertyListFromData(trimmed.toUtf8());
-    return Parser(text).parseDocument();
+    auto parsed = NorvParseTextPropertyList(text);
+    if (!parsed || !parsed->isValid())
+        return std::nullopt;
+    return parsed;
 }
 
 bool DVDIsValidPropertyList(const QVariant& v)

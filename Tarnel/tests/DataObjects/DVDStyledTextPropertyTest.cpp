@@ -216,3 +216,35 @@ TEST(DVDFontProperty, MessagesAndSavedForms)
 }
 
 } // namespace
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+// The byte form is an ordinary binary property list: plistutil reads it.
+TEST(DVDStyledText, ByteFormReadsWithPlistutil)
+{
+    if (QStandardPaths::findExecutable("plistutil").isEmpty())
+        GTEST_SKIP() << "plistutil is not installed";
+    DVDStyledText t("Menu title", {{kDVDForegroundColorAttribute, QColor(255, 0, 0)},
+                                   {kDVDFontAttribute, font("DejaVu Sans", 24)}});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bin = dir.filePath("text.plist"), xml = dir.filePath("text.xml");
+    QFile out(bin);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(t.archivedData());
+    out.close();
+    ASSERT_EQ(QProcess::execute("plistutil", {"-i", bin, "-o", xml, "-f", "xml"}), 0);
+    QFile in(xml);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(in.readAll());
+    EXPECT_TRUE(text.contains("<string>Menu title</string>"));
+    EXPECT_TRUE(text.contains("<string>DejaVu Sans</string>"));
+    EXPECT_TRUE(text.contains("<key>ForegroundColor</key>"));
+    EXPECT_TRUE(text.contains("<integer>10</integer>")); // the run's length
+}
+
+} // namespace

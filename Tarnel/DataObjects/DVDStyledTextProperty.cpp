@@ -156,6 +156,15 @@ public:
         m_i = m.capturedEnd(0);
         return m.captured(0).toDouble();
     }
+    // A run of letters (possibly empty).
+    QString word()
+    {
+        skip();
+        const qsizetype start = m_i;
+        while (m_i < m_t.size() && m_t[m_i].isLetter())
+            ++m_i;
+        return m_t.mid(start, m_i - start);
+    }
     // Everything up to (not including) the mark; none when the mark does not follow.
     std::optional<QString> upTo(const QString& mark)
     {
@@ -408,12 +417,11 @@ bool DVDAttribStringProperty::setWithStringRepresentation(const QString& text)
     }
     if (s.literal(QStringLiteral("Align:"))) {
         static const char* const names[] = {"Left", "Right", "Center", "Justified"};
+        const QString word = s.word();
         align = int(kDVDAlignNatural);
         for (int i = 0; i < 4; ++i)
-            if (s.literal(QLatin1String(names[i]))) {
+            if (word == QLatin1String(names[i]))
                 align = i;
-                break;
-            }
     }
     if (s.literal(QStringLiteral("Font:"))) {
         if (!s.literal(QStringLiteral("(")) || !s.literal(QStringLiteral("Size:")))

@@ -3,27 +3,13 @@
 #include "DataObjects/DVDMessage.h"
 #include "Runtime/SequentialArchive.h"
 
-namespace {
-// Child names are limited to 1024 characters; the string kind's one-byte maximum keeps the low bits.
-constexpr int kChildNameLimit = 1024;
-} // namespace
-
-DVDChildProperty::DVDChildProperty(DVDOID parentOID, uint32_t pid, bool userChange, const QString& propName,
+DVDChildProperty::DVDChildProperty(DVDOID parentID, uint32_t pid, bool userChange, const QString& propName,
                                    const QString& persName, const QString& childName, uint32_t /*pos*/,
-                                   DVDOID childOID, uint32_t classID, bool undoable, bool persistent,
-                                   bool extended)
-    : DVDStringProperty(parentOID, pid, userChange, propName, persName, childName.left(kChildNameLimit),
-                        uint8_t(kChildNameLimit & 0xFF), PROPERTYTYPE_CHILD, undoable, persistent, extended),
-      m_ChildObjectID(childOID), m_ClassID(classID)
+                                   DVDOID childID, uint32_t classID, bool undoable, bool persistent, bool extended)
+    : DVDStringProperty(PROPERTYTYPE_CHILD, parentID, pid, userChange, propName, persName, childName, kMaxNameLength,
+                        undoable, persistent, extended),
+      m_ChildObjectID(childID), m_ClassID(classID)
 {
-}
-
-std::shared_ptr<DVDChildProperty> DVDChildProperty::createDVDChildPropertyWithNSString(
-    DVDOID parentOID, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
-    const QString& childName, uint32_t pos, DVDOID childOID, uint32_t classID)
-{
-    return std::make_shared<DVDChildProperty>(parentOID, pid, userChange, propName, persName, childName, pos,
-                                              childOID, classID);
 }
 
 uint32_t DVDChildProperty::setValueByMessage(DVDMessage*, DVDMessage* ret)
@@ -54,4 +40,23 @@ void DVDChildProperty::initWithCoder(Platform::SequentialUnarchiver& coder)
         return;
     m_ChildObjectID = coder.decodeUnsignedLongLong();
     m_ClassID = coder.decodeUnsignedInt();
+}
+
+// ---- Factories ----
+
+std::shared_ptr<DVDChildProperty> DVDProperty::createDVDChildPropertyWithNSString(
+    DVDOID parentID, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+    const QString& childName, uint32_t pos, DVDOID childID, uint32_t classID)
+{
+    return std::make_shared<DVDChildProperty>(parentID, pid, userChange, propName, persName, childName, pos, childID,
+                                              classID);
+}
+
+std::shared_ptr<DVDChildProperty> DVDProperty::createDVDChildPropertyWithNSString(
+    DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+    const QString& childName, uint32_t pos, DVDOID childOID, uint32_t classID, bool undoable, bool persistent,
+    bool extended)
+{
+    return std::make_shared<DVDChildProperty>(oid, pid, userChange, propName, persName, childName, pos, childOID,
+                                              classID, undoable, persistent, extended);
 }

@@ -1,22 +1,20 @@
 // DVDChildProperty: the entry of one child in its parent's child-property list (list 2). Its string
 // value is the child's name; it carries the child's object id and class id, and its property id is
 // the child's position (the parent renews it whenever it hands the entry out). The parent owns the
-// child; the entry only describes it, and a value message never changes it.
+// child; the entry only describes it, and a value message never changes it (renaming goes through
+// the child object).
 #pragma once
 
 #include "DataObjects/DVDStringProperty.h"
 
 class DVDChildProperty : public DVDStringProperty {
 public:
-    // Names are limited to 1024 characters; the short form is not undoable, persistent or extended.
-    // pos is not stored: the property id stands for the position.
-    DVDChildProperty(DVDOID parentOID, uint32_t pid, bool userChange, const QString& propName,
-                     const QString& persName, const QString& childName, uint32_t pos, DVDOID childOID,
-                     uint32_t classID, bool undoable = false, bool persistent = false, bool extended = false);
-
-    static std::shared_ptr<DVDChildProperty> createDVDChildPropertyWithNSString(
-        DVDOID parentOID, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
-        const QString& childName, uint32_t pos, DVDOID childOID, uint32_t classID);
+    static constexpr uint32_t kMaxNameLength = 1024;
+    // pos is not stored: the property id stands for the position. The short form is not undoable,
+    // persistent or extended.
+    DVDChildProperty(DVDOID parentID, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+                     const QString& childName, uint32_t pos, DVDOID childID, uint32_t classID,
+                     bool undoable = false, bool persistent = false, bool extended = false);
 
     DVDOID getChildObjectID() const { return m_ChildObjectID; }
     uint32_t getClassID() const { return m_ClassID; }
@@ -24,8 +22,8 @@ public:
 
     // The child id (what message readers of kind 13 expect).
     QVariant currentValueForMessage() const override { return QVariant::fromValue<qulonglong>(m_ChildObjectID); }
-    // Appends the entry to ret and refuses: a child entry changes only with its child.
-    using DVDStringProperty::setValueByMessage;
+    using DVDProperty::setValueByMessage;
+    // Appends the entry to ret and refuses.
     uint32_t setValueByMessage(DVDMessage* msg, DVDMessage* ret) override;
     std::shared_ptr<DVDProperty> clone() const override;
 

@@ -1,5 +1,6 @@
 #include "DataObjects/DVDFileReference.h"
 
+#include "CoreUtils/FileUtils.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -107,7 +108,10 @@ void DVDFileReferenceForProperty::setFilename(const QString& path)
 bool DVDFileReferenceForProperty::valid() const
 {
     const QString path = filename();
-    return !path.isEmpty() && QFileInfo::exists(path);
+    if (path.isEmpty())
+        return false;
+    // Symbolic links stand for alias files here: the reference is good when its end exists.
+    return QFileInfo::exists(FileUtils::resolveAliasPath(path));
 }
 
 bool DVDFileReferenceForProperty::isEqual(const DVDFileReference& other) const

@@ -81,7 +81,7 @@ public:
     QString filename() const override;
     void setFilename(const QString& path) override;
     bool checkValidity() const override { return valid(); }
-    // True when a file or a folder exists at the path.
+    // True when a file or a folder exists at the path (links followed).
     bool valid() const override;
     DVDOID oid() const override { return mObjectOID; }
     const QString& propertyName() const { return mPropertyName; }

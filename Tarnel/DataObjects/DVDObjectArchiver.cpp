@@ -2,6 +2,7 @@
 
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
+#include "DataObjects/DVDPropertyCoding.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/TarnelobjectArray.h"
 #include "DataObjects/Tools/DVDIDList.h"
@@ -22,6 +23,23 @@ void DVDRegisterModelArchiveClasses()
         DVDRegisterDataObjectArchiveClass<TarnelobjectArray>(QStringLiteral("TarnelobjectArray"));
     });
 }
+
+namespace {
+// What the properties of one archive read of it while they write or read themselves.
+DVDPropertyCoderContext coderContext(bool forUndo, bool withRef, DVDProject* project,
+                                     DVDArchiveCustomData* customData)
+{
+    DVDPropertyCoderContext context;
+    context.forUndo = forUndo;
+    context.forClipBoardWithRef = withRef;
+    context.project = project;
+    if (customData) {
+        context.translateJump = [customData](uint64_t oid) { return customData->translateJump(oid); };
+        context.translateAsset = context.translateJump;
+    }
+    return context;
+}
+} // namespace
 
 // ---- Writing ----
 
@@ -44,6 +62,7 @@ DVDArchiver::DVDArchiver(bool forClipBoardWithRef, const Tarnelobject* root, DVD
 QByteArray DVDArchiver::archivedDataWithRootObject(const Tarnelobject* root, bool forUndo)
 {
     DVDArchiver archiver(forUndo, root);
+    DVDPropertyCoderScope scope(coderContext(forUndo, false, root ? root->getProject() : nullptr, nullptr));
     archiver.encodeObject(root);
     return archiver.archiverData();
 }
@@ -52,6 +71,7 @@ QByteArray DVDArchiver::archivedDataWithRootObjectForClipBoard(const Tarnelobjec
                                                                DVDArchiveCustomData* customData)
 {
     DVDArchiver archiver(withRef, root, customData);
+    DVDPropertyCoderScope scope(coderContext(false, withRef, root ? root->getProject() : nullptr, customData));
     archiver.encodeObject(root);
     return archiver.archiverData();
 }
@@ -87,6 +107,7 @@ std::shared_ptr<Tarnelobject> DVDUnarchiver::read(const QByteArray& data, DVDPro
     Tarnelobject* const lastDecoded = project ? project->getLastDecodedBaseObject() : nullptr;
     try {
         DVDUnarchiver reader(data, project, parent, forUndo, withRef, customData);
+        DVDPropertyCoderScope scope(coderContext(forUndo, withRef, project, customData));
         Platform::SequentialCodablePtr root = reader.decodeRootObject();
         auto object = std::dynamic_pointer_cast<Tarnelobject>(root);
         if (root && !object)

@@ -23,6 +23,10 @@
 
 class DVDMessage;
 class DVDString;
+namespace Platform {
+class SequentialArchiver;
+class SequentialUnarchiver;
+} // namespace Platform
 
 enum DVDPropertyType : int32_t {
     PROPERTYTYPE_NONE = 0,
@@ -281,8 +285,6 @@ public:
                                                                            bool persistent, bool extended);
 
     // ---- Factories of the text, choice, link and font kinds ----
-    // Defined with their kinds; while a kind's class is not part of the library its factories
-    // answer none and log one line under the aspect "DataObjects".
     static std::shared_ptr<DVDTextProperty> createDVDTextPropertyWithCString(DVDOID oid, uint32_t pid, bool userChange,
                                                                              const QString& propName,
                                                                              const QString& persName,
@@ -318,56 +320,50 @@ public:
                                                                                const QString& propName,
                                                                                const QString& persName,
                                                                                const char* childName, uint32_t pos,
-                                                                               DVDOID childOID, int32_t classID);
-    static std::shared_ptr<DVDChildProperty> createDVDChildPropertyWithNSString(DVDOID oid, uint32_t pid,
-                                                                                bool userChange,
-                                                                                const QString& propName,
-                                                                                const QString& persName,
-                                                                                const QString& childName, uint32_t pos,
-                                                                                DVDOID childOID, int32_t classID);
+                                                                               DVDOID childOID, uint32_t classID);
+    static std::shared_ptr<DVDChildProperty> createDVDChildPropertyWithNSString(
+        DVDOID parentID, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        const QString& childName, uint32_t pos, DVDOID childID, uint32_t classID);
     static std::shared_ptr<DVDChildProperty> createDVDChildPropertyWithDVDString(DVDOID oid, uint32_t pid,
                                                                                  bool userChange,
                                                                                  const QString& propName,
                                                                                  const QString& persName,
                                                                                  const DVDString* childName,
                                                                                  uint32_t pos, DVDOID childOID,
-                                                                                 int32_t classID);
+                                                                                 uint32_t classID);
     static std::shared_ptr<DVDChildProperty> createDVDChildPropertyWithNSString(
         DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
-        const QString& childName, uint32_t pos, DVDOID childOID, int32_t classID, bool undoable, bool persistent,
+        const QString& childName, uint32_t pos, DVDOID childOID, uint32_t classID, bool undoable, bool persistent,
         bool extended);
-    // By position in the list (initialSel) or by value (the list's findValue).
+    // By position in the list (initialSel) or by value (the list's findValue; not found: index all
+    // ones, which keeps 0).
     static std::shared_ptr<DVDSingleChoiceProperty> createDVDSingleChoiceProperty(
         DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
-        const std::shared_ptr<DVDChoiceList>& list, uint32_t initialSel);
+        std::shared_ptr<DVDChoiceList> list, uint32_t initialSel);
     static std::shared_ptr<DVDSingleChoiceProperty> createDVDSingleChoicePropertyWithValue(
         DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
-        const std::shared_ptr<DVDChoiceList>& list, uint64_t initialValue);
+        std::shared_ptr<DVDChoiceList> list, uint64_t initialValue);
     static std::shared_ptr<DVDDynSingleChoiceProperty> createDVDDynSingleChoiceProperty(
         DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
-        const std::shared_ptr<DVDChoiceList>& list, uint64_t initialValue, uint32_t defaultPos = 0);
+        std::shared_ptr<DVDChoiceList> list, uint64_t initialValue, uint32_t defaultPos = 0);
     static std::shared_ptr<DVDDynSingleChoiceProperty> createDVDDynSingleChoiceProperty(
         DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
-        const std::shared_ptr<DVDChoiceList>& list, uint64_t initialValue, bool undoable, bool persistent,
-        bool extended);
+        std::shared_ptr<DVDChoiceList> list, uint64_t initialValue, bool undoable, bool persistent, bool extended);
     static std::shared_ptr<DVDConnectionProperty> createDVDConnectionProperty(
         DVDOID oid, uint32_t pid, DVDProject* project, bool userChange, const QString& propName,
-        const QString& persName, const std::shared_ptr<DVDChoiceList>& list, uint64_t initialValue);
-    static std::shared_ptr<DVDConnectionProperty> createDVDConnectionProperty(
-        DVDOID oid, uint32_t pid, DVDProject* project, bool userChange, const QString& propName,
-        const QString& persName, const std::shared_ptr<DVDChoiceList>& list, uint64_t initialValue,
-        int32_t connectionType);
+        const QString& persName, std::shared_ptr<DVDChoiceList> list, uint64_t initialValue,
+        int32_t connectionType = 0);
     static std::shared_ptr<DVDGroupProperty> createDVDGroupProperty(DVDOID oid, uint32_t pid, DVDProject* project,
                                                                     bool userChange, const QString& propName,
                                                                     const QString& persName,
-                                                                    const std::shared_ptr<DVDChoiceList>& list,
+                                                                    std::shared_ptr<DVDChoiceList> list,
                                                                     uint64_t initialValue);
     static std::shared_ptr<DVDMultipleChoiceProperty> createDVDMultipleChoiceProperty(
         DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
-        const std::shared_ptr<DVDChoiceList>& list, const std::shared_ptr<DVDBitset>& initialSel);
+        std::shared_ptr<DVDChoiceList> list, const DVDBitset* initialSel);
     static std::shared_ptr<DVDFontProperty> createDVDFontProperty(DVDOID oid, uint32_t pid, bool userChange,
                                                                   const QString& propName, const QString& persName,
-                                                                  const QString& fontName, float size);
+                                                                  const QString& name, float size);
     static std::shared_ptr<DVDOIDArrayProperty> createOIDArrayProperty(DVDOID oid, uint32_t pid, bool userChange,
                                                                        const QString& propName,
                                                                        const QString& persName, bool undoable,

@@ -1,12 +1,16 @@
 // The archive record shared by every property kind, and the registration of the kinds that
 // archives may create.
 #include "DataObjects/DVDChildProperty.h"
+#include "DataObjects/DVDChoiceProperty.h"
+#include "DataObjects/DVDDictionaryProperty.h"
 #include "DataObjects/DVDGeometryProperty.h"
 #include "DataObjects/DVDNumericProperty.h"
 #include "DataObjects/DVDObjectArchiver.h"
+#include "DataObjects/DVDObjectLinkProperty.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDStringProperty.h"
+#include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/Tarnelobject.h"
 
 #include <mutex>
@@ -98,6 +102,47 @@ void DVDProperty::registerArchiveClasses()
         });
         registerArchiveClass(QStringLiteral("DVDChildProperty"), [] {
             return std::make_shared<DVDChildProperty>(0, 0, false, QString(), QString(), QString(), 0, 0, 0);
+        });
+        registerArchiveClass(QStringLiteral("DVDTextProperty"), [] {
+            return std::make_shared<DVDTextProperty>(PROPERTYTYPE_TEXT, 0, 0, false, QString(), QString(), QString());
+        });
+        registerArchiveClass(QStringLiteral("DVDFilenameProperty"), [] {
+            return std::make_shared<DVDFilenameProperty>(PROPERTYTYPE_FILENAME, 0, 0, false, QString(), QString(),
+                                                         QString());
+        });
+        registerArchiveClass(QStringLiteral("DVDSingleChoiceProperty"), [] {
+            return std::make_shared<DVDSingleChoiceProperty>(PROPERTYTYPE_SINGLECHOICE, 0, 0, false, QString(),
+                                                             QString(), nullptr, 0u);
+        });
+        registerArchiveClass(QStringLiteral("DVDDynSingleChoiceProperty"), [] {
+            return std::make_shared<DVDDynSingleChoiceProperty>(PROPERTYTYPE_SINGLECHOICE, 0, 0, false, QString(),
+                                                                QString(), nullptr, uint64_t(0));
+        });
+        registerArchiveClass(QStringLiteral("DVDMultipleChoiceProperty"), [] {
+            return std::make_shared<DVDMultipleChoiceProperty>(PROPERTYTYPE_MULTIPLECHOICE, 0, 0, false, QString(),
+                                                               QString(), nullptr);
+        });
+        registerArchiveClass(QStringLiteral("DVDConnectionProperty"), [] {
+            return std::make_shared<DVDConnectionProperty>(PROPERTYTYPE_SINGLECHOICE, 0, 0, nullptr, false, QString(),
+                                                           QString(), nullptr, uint64_t(0));
+        });
+        registerArchiveClass(QStringLiteral("DVDGroupProperty"), [] {
+            return std::make_shared<DVDGroupProperty>(PROPERTYTYPE_SINGLECHOICE, 0, 0, nullptr, false, QString(),
+                                                      QString(), nullptr, uint64_t(0));
+        });
+        registerArchiveClass(QStringLiteral("DVDOIDArrayProperty"), [] {
+            return std::make_shared<DVDOIDArrayProperty>(PROPERTYTYPE_OIDARRAY, 0, 0, false, QString(), QString(),
+                                                         false, false, false);
+        });
+        registerArchiveClass(QStringLiteral("DVDDictionaryProperty"), [] {
+            return std::make_shared<DVDDictionaryProperty>(0, 0, QString(), QString(), QVariantMap());
+        });
+        registerArchiveClass(QStringLiteral("DVDAttribStringProperty"), [] {
+            return std::make_shared<DVDAttribStringProperty>(PROPERTYTYPE_ATTRIBSTRING, 0, 0, false, QString(),
+                                                             QString(), DVDStyledText());
+        });
+        registerArchiveClass(QStringLiteral("DVDFontProperty"), [] {
+            return std::make_shared<DVDFontProperty>(0, 0, false, QString(), QString(), QString(), 0.f);
         });
     });
 }

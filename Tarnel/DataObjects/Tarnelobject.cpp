@@ -13,6 +13,9 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDStringConstants_Property.h"
 #include "DataObjects/DVDStringProperty.h"
+#include "DataObjects/DVDChoiceList.h"
+#include "DataObjects/DVDConnectionList.h"
+#include "DataObjects/DVDObjectLinkProperty.h"
 #include "DataObjects/Tools/DVDString.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/MainThread.h"
@@ -49,6 +52,7 @@ InstanceMeasurement& instanceMeasurement()
 constexpr int32_t kNameNr = 101;
 constexpr int32_t kObjectTypeNr = 103;
 constexpr int32_t kSizeNr = 124;
+constexpr int32_t kSelectedStateNr = 116;
 constexpr int32_t kDurationNr = 66;
 // The project's list of register cells.
 constexpr uint32_t kRegisterCellChoiceList = 60;
@@ -107,7 +111,11 @@ bool Tarnelobject::init(DVDProject* project, const QString& name, Tarnelobject* 
         m_sizeId = addSizeInspPropertyNr(kSizeNr, 0);
     if (hasDuration)
         m_durationId = addDurationInspPropertyNr(kDurationNr, 0);
-    // "SelectedState" is a choice over the project's yes/no list; it joins when choice lists exist.
+    m_selectedId = addProperty(kInspectList, std::make_shared<DVDDynSingleChoiceProperty>(
+                                                 PROPERTYTYPE_SINGLECHOICE, getID(), 0, true,
+                                                 QString(),
+                                                 getPropertyStringWithNumber(kSelectedStateNr), getChoiceList(0), 0, 0,
+                                                 false, true, false));
 
     setFlag(kValidityIsChecked, false);
     setFlag(kBroadcastDisabled, false);
@@ -119,6 +127,10 @@ bool Tarnelobject::init(DVDProject* project, const QString& name, Tarnelobject* 
 
 void Tarnelobject::deleteRecursive()
 {
+    // At the root of a deletion, links from outside into the subtree are reset first.
+    if (getObjectStatus() != kStatusDeleted && m_Project)
+        if (DVDConnectionList* connections = m_Project->getDVDConnectionList())
+            connections->disconnectTargetsInSubtree(this);
     updateObjectStatus(kStatusDeleted);
     if (m_realChildList) {
         for (uint32_t i = 0; i < m_realChildList->count(); ++i) {
@@ -1527,10 +1539,10 @@ void Tarnelobject::didChangeValueForKey(const QString& key)
 
 // ---- Choice lists ----
 
-std::shared_ptr<DVDChoiceList> Tarnelobject::getChoiceList(uint32_t number) const
+std::shared_ptr<DVDChoiceList> Tarnelobject::getChoiceList(int32_t nr) const
 {
     DVDModelAssert(m_Project != nullptr, kSourceName);
-    return m_Project ? m_Project->getChoiceList(number) : nullptr;
+    return m_Project ? m_Project->getChoiceList(nr) : nullptr;
 }
 
 std::shared_ptr<DVDChoiceList> Tarnelobject::getLayerChoiceList(uint32_t) const

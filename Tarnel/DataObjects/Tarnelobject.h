@@ -309,8 +309,7 @@ public:
     uint32_t addDictionaryProperty(const QString& name, const QString& pname, const QVariantMap& val,
                                    bool undoable = true, bool persistent = true, bool extended = false);
 
-    // Kinds defined with the text, choice, link and font properties; while such a kind is not
-    // part of the library these answer all ones.
+    // The text, choice, link and font kinds (DataObjects/DVDPropertyKindForms.cpp).
     uint32_t addAttributedStringInspPropertyNr(int32_t nr, bool userChange, const QString& str);
     uint32_t addAttributedStringInspProperty(const QString& name, const QString& pname, bool userChange,
                                              const QString& str);
@@ -379,9 +378,11 @@ public:
     void didChangeValueForKey(const QString& key);
 
     // ---- Choice lists ----
-    // The project's choice list with that number; none (and a failed assertion) without a project.
-    virtual std::shared_ptr<DVDChoiceList> getChoiceList(uint32_t number) const;
+    // The choice list numbered nr: the project's (an object may answer its own numbers from
+    // 10000 on); none (and a failed assertion) without a project.
+    virtual std::shared_ptr<DVDChoiceList> getChoiceList(int32_t nr) const;
     std::shared_ptr<DVDChoiceList> getLayerChoiceList(uint32_t number) const;
+    uint32_t getSelectedId() const { return m_selectedId; }
 
     // ---- Asset use ----
     // With a set: adds a reference for every asset the subtree uses and answers whether the set

@@ -112,6 +112,52 @@ TEST(DVDFileReference, ValidityOfAssetAndPropertyReferences)
                      .has_value());
 }
 
+TEST(DVDFileReference, LinksMissingAndGoneInOneCheck)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("clip.m2v");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("x");
+    }
+    ASSERT_TRUE(QFile::link(file, dir.filePath("alias.m2v")));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone.m2v"), dir.filePath("dangling.m2v")));
+
+    AssetFixture f;
+    DVDProject* p = f.project.get();
+    auto good = f.addAsset("good", file);
+    auto missing = f.addAsset("missing", dir.filePath("gone.m2v"));
+    missing->nextValidity = false;
+    auto holder = f.addItem("Disc settings");
+    holder->addStringInspProperty("Last build", "LastBuildPath", true, dir.filePath("alias.m2v"));
+    holder->addStringInspProperty("Broken", "Broken", true, dir.filePath("dangling.m2v"));
+
+    // A link counts by what it points at.
+    const auto aliasRef = DVDFileReferenceForProperty::fileReferenceOnObject(holder->getID(), "LastBuildPath", p);
+    EXPECT_TRUE(aliasRef->checkValidity());
+    const auto danglingRef = DVDFileReferenceForProperty::fileReferenceOnObject(holder->getID(), "Broken", p);
+    EXPECT_FALSE(danglingRef->checkValidity());
+
+    // An id that names no asset has no file at all.
+    const auto goneRef = DVDFileReferenceForAsset::fileReferenceForAsset(0x7777, p);
+    EXPECT_TRUE(goneRef->filename().isNull());
+
+    DVDFileReferenceSet all;
+    for (const DVDFileReferenceSet::Item& r :
+         {DVDFileReferenceSet::Item(DVDFileReferenceForAsset::fileReferenceForAsset(good->getID(), p)),
+          DVDFileReferenceSet::Item(DVDFileReferenceForAsset::fileReferenceForAsset(missing->getID(), p)),
+          DVDFileReferenceSet::Item(aliasRef), DVDFileReferenceSet::Item(danglingRef),
+          DVDFileReferenceSet::Item(goneRef)})
+        all.insert(r);
+    const auto invalid = DVDFileReferenceSet::invalidSubsetOf(all);
+    ASSERT_TRUE(invalid.has_value());
+    EXPECT_EQ(invalid->size(), 3u);
+    EXPECT_FALSE(invalid->contains(*aliasRef));
+    EXPECT_TRUE(invalid->contains(*danglingRef));
+}
+
 TEST(DVDFileReference, SetFilenameIsAnUndoableChange)
 {
     // The undo manager is the dispatcher's listener here (no recorder in its place).

@@ -40,7 +40,7 @@ TEST(Tarnelobject, InitialisationCreatesTheStandardPropertiesInOrder)
     EXPECT_EQ(f.project->getObjectByID(item->getID()), item.get());
 
     auto plain = Tarnelobject::create(f.project.get(), "x", nullptr, false, false, false);
-    EXPECT_EQ(plain->getMaxCountOfInspectProperties(), 2u);
+    EXPECT_EQ(plain->getMaxCountOfInspectProperties(), 3u); // Name, ObjectType, SelectedState
     EXPECT_EQ(plain->getSize(), 0u);
     EXPECT_EQ(plain->getRefName(), "Basisobject \"x\"");
     EXPECT_EQ(plain->getShortRelRefName(3), "x");

@@ -692,6 +692,16 @@ void DVDMultipleChoiceProperty::initWithCoder(Platform::SequentialUnarchiver& co
     mBitset = bits ? bits->clone() : DVDBitset::createDVDBitset(getNumItems());
 }
 
+// ---- Asset use ----
+
+DVDOID DVDSingleChoiceProperty::getUsedAssetOID() const
+{
+    if (!mChoiceList || !mChoiceList->isAssetList())
+        return 0;
+    const uint64_t value = getSelectedItemValue();
+    return isValidOID(value) ? value : 0;
+}
+
 // ---- Factories ----
 
 std::shared_ptr<DVDSingleChoiceProperty> DVDProperty::createDVDSingleChoiceProperty(

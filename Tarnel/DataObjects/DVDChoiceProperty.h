@@ -38,6 +38,8 @@ public:
     QByteArray getSelectedItemNameC() const { return getSelectedItemName().toUtf8(); }
     QString getSelectedItemPName() const;
     virtual uint64_t getSelectedItemValue() const;
+    // Over an asset list: the selected asset's id (0 for none); other lists 0.
+    DVDOID getUsedAssetOID() const override;
     uint32_t getSelectedItemIcon() const;
     uint32_t getNumItems() const;
     const std::shared_ptr<DVDChoiceList>& getChoiceList() const { return mChoiceList; }

@@ -6,6 +6,7 @@
 #include "ModelTestSupport.h"
 #include "PropertyArchiveSupport.h"
 #include "Runtime/NotificationCenter.h"
+#include "PropertyMessageSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,17 +35,8 @@ private:
 const SChoiceList kModes[] = {
     {100, "First", "first", 0}, {200, "Second", "second", 0}, {300, "Third", "third", 0}, {0, nullptr, nullptr, 0}};
 
-DVDMessagePtr change()
-{
-    auto m = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_PROPERTY_BY_ID, 0, 1);
-    m->appendUInt32Value(0);
-    return m;
-}
-
-DVDMessagePtr answer()
-{
-    return DVDMessage::createDVDMessage(eMESSAGE_PROPERTY_CHANGED, 1, 0);
-}
+using PropertyMessageSupport::answer;
+using PropertyMessageSupport::change;
 
 std::shared_ptr<DVDSingleChoiceProperty> single(uint32_t sel = 0)
 {
@@ -351,6 +343,19 @@ TEST(DVDMultipleChoiceProperty, MessagesSavedFormsAndArchive)
         PropertyArchiveSupport::roundTrip(p, [] { return multiple(); }));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->getSelectionBitsetType(), 0x5u);
+}
+
+TEST(DVDDynSingleChoiceProperty, NamesTheAssetItSelectsOnlyOverAnAssetList)
+{
+    auto assets = std::make_shared<ObjectList>(true);
+    auto jumps = std::make_shared<ObjectList>(false);
+    assets->items = jumps->items = {{0x10007, "clip"}};
+    const auto make = [](std::shared_ptr<DVDChoiceList> list, uint64_t value) {
+        return DVDProperty::createDVDDynSingleChoiceProperty(1, 0, true, "A", "A", std::move(list), value);
+    };
+    EXPECT_EQ(make(assets, 0x10007)->getUsedAssetOID(), 0x10007u);
+    EXPECT_EQ(make(assets, 0)->getUsedAssetOID(), 0u);
+    EXPECT_EQ(make(jumps, 0x10007)->getUsedAssetOID(), 0u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDStyledTextProperty.h"
 #include "PropertyArchiveSupport.h"
+#include "PropertyMessageSupport.h"
 
 #include <QColor>
 #include <QFont>
@@ -9,17 +10,8 @@
 
 namespace {
 
-DVDMessagePtr change()
-{
-    auto m = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_PROPERTY_BY_ID, 0, 1);
-    m->appendUInt32Value(0);
-    return m;
-}
-
-DVDMessagePtr answer()
-{
-    return DVDMessage::createDVDMessage(eMESSAGE_PROPERTY_CHANGED, 1, 0);
-}
+using PropertyMessageSupport::answer;
+using PropertyMessageSupport::change;
 
 std::shared_ptr<DVDAttribStringProperty> styled(const QString& text = QString())
 {

@@ -4,23 +4,15 @@
 #include "DataObjects/DVDStringProperty.h"
 #include "ModelTestSupport.h"
 #include "PropertyArchiveSupport.h"
+#include "PropertyMessageSupport.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
 
 namespace {
 
-DVDMessagePtr change()
-{
-    auto m = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_PROPERTY_BY_ID, 0, 1);
-    m->appendUInt32Value(0);
-    return m;
-}
-
-DVDMessagePtr answer()
-{
-    return DVDMessage::createDVDMessage(eMESSAGE_PROPERTY_CHANGED, 1, 0);
-}
+using PropertyMessageSupport::answer;
+using PropertyMessageSupport::change;
 
 TEST(DVDTextSavedForm, EscapingRoundTrips)
 {

@@ -702,6 +702,13 @@ DVDOID DVDSingleChoiceProperty::getUsedAssetOID() const
     return isValidOID(value) ? value : 0;
 }
 
+DVDOID DVDDynSingleChoiceProperty::getUsedAssetOID() const
+{
+    if (!mChoiceList || !mChoiceList->isAssetList())
+        return 0;
+    return isValidOID(mSelItemValue) ? mSelItemValue : 0;
+}
+
 // ---- Factories ----
 
 std::shared_ptr<DVDSingleChoiceProperty> DVDProperty::createDVDSingleChoiceProperty(

@@ -97,6 +97,8 @@ public:
     // The stored value, unchecked.
     uint64_t getSelItemValue() const { return mSelItemValue; }
     uint32_t getDefaultPos() const { return mDefaultPos; }
+    // The stored value decides (0: no asset), not the list's default item.
+    DVDOID getUsedAssetOID() const override;
     uint32_t getSelectionIndex() const override;
     uint64_t getSelectedItemValue() const override;
     bool setSelectedIndex(uint32_t index) override;

@@ -18,14 +18,15 @@
 #include <QStringList>
 #include <memory>
 
-// Indexes of the leaf's own inspect properties (after Name, ObjectType, Size, Duration).
+// Indexes of the leaf's own inspect properties (after Name, ObjectType, Size, Duration and
+// SelectedState).
 enum LeafProperty : uint32_t {
-    kLeafVolume = 4,   // unsigned 32-bit, 0..1000
-    kLeafOffset = 5,   // signed 64-bit
-    kLeafGain = 6,     // float, -10..10
-    kLeafSpot = 7,     // point
-    kLeafFrame = 8,    // rectangle
-    kLeafFrames = 9,   // unsigned 64-bit
+    kLeafVolume = 5,   // unsigned 32-bit, 0..1000
+    kLeafOffset = 6,   // signed 64-bit
+    kLeafGain = 7,     // float, -10..10
+    kLeafSpot = 8,     // point
+    kLeafFrame = 9,    // rectangle
+    kLeafFrames = 10,  // unsigned 64-bit
 };
 
 class TestLeaf : public Tarnelobject {

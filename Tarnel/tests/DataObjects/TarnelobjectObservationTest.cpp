@@ -118,9 +118,9 @@ TEST(TarnelobjectMeasurement, WritesSixFiguresToTheInstrument)
         EXPECT_EQ(out.measurements[i].type, QString::fromLatin1(expected[i].type)) << expected[i].key;
         EXPECT_EQ(out.measurements[i].comment, QString::fromLatin1(expected[i].comment));
     }
-    // Three objects, each with "Name", "ObjectType", "Size" and "Duration".
+    // Three objects, each with "Name", "ObjectType", "Size", "Duration" and "SelectedState".
     EXPECT_EQ(out.measurements[0].number, 3);
-    EXPECT_EQ(out.measurements[1].number, 12);
+    EXPECT_EQ(out.measurements[1].number, 15);
     EXPECT_GE(out.measurements[2].number, 0.0);
     const double seconds = out.measurements[2].number;
     EXPECT_EQ(out.measurements[3].number, seconds > 0 ? 3 / seconds : 0.0);

@@ -145,7 +145,9 @@ TEST(DVDSingleChoiceProperty, ArchiveKeepsIndexForUndoAndNameOtherwise)
     auto p = single(2);
     auto fresh = [] { return single(0); };
     {
-        DVDPropertyCoderScope undo({.forUndo = true});
+        DVDPropertyCoderContext undoArchive;
+        undoArchive.forUndo = true;
+        DVDPropertyCoderScope undo(undoArchive);
         auto back = std::dynamic_pointer_cast<DVDSingleChoiceProperty>(PropertyArchiveSupport::roundTrip(p, fresh));
         ASSERT_TRUE(back);
         EXPECT_EQ(back->getSelectionIndex(), 2u);

@@ -1,6 +1,7 @@
 // The archive record shared by every property kind, and the registration of the kinds that
 // archives may create.
 #include "DataObjects/DVDChildProperty.h"
+#include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDDictionaryProperty.h"
 #include "DataObjects/DVDGeometryProperty.h"
@@ -67,6 +68,14 @@ void DVDProperty::registerArchiveClass(const QString& className, std::function<s
     });
 }
 
+namespace {
+// The list a choice kind starts with while it is being read; the record names the real one by number.
+std::shared_ptr<DVDChoiceList> listWhileReading()
+{
+    return std::make_shared<DVDChoiceList>();
+}
+} // namespace
+
 void DVDProperty::registerArchiveClasses()
 {
     static std::once_flag once;
@@ -112,23 +121,23 @@ void DVDProperty::registerArchiveClasses()
         });
         registerArchiveClass(QStringLiteral("DVDSingleChoiceProperty"), [] {
             return std::make_shared<DVDSingleChoiceProperty>(PROPERTYTYPE_SINGLECHOICE, 0, 0, false, QString(),
-                                                             QString(), nullptr, 0u);
+                                                             QString(), listWhileReading(), 0u);
         });
         registerArchiveClass(QStringLiteral("DVDDynSingleChoiceProperty"), [] {
             return std::make_shared<DVDDynSingleChoiceProperty>(PROPERTYTYPE_SINGLECHOICE, 0, 0, false, QString(),
-                                                                QString(), nullptr, uint64_t(0));
+                                                                QString(), listWhileReading(), uint64_t(0));
         });
         registerArchiveClass(QStringLiteral("DVDMultipleChoiceProperty"), [] {
             return std::make_shared<DVDMultipleChoiceProperty>(PROPERTYTYPE_MULTIPLECHOICE, 0, 0, false, QString(),
-                                                               QString(), nullptr);
+                                                               QString(), listWhileReading());
         });
         registerArchiveClass(QStringLiteral("DVDConnectionProperty"), [] {
             return std::make_shared<DVDConnectionProperty>(PROPERTYTYPE_SINGLECHOICE, 0, 0, nullptr, false, QString(),
-                                                           QString(), nullptr, uint64_t(0));
+                                                           QString(), listWhileReading(), uint64_t(0));
         });
         registerArchiveClass(QStringLiteral("DVDGroupProperty"), [] {
             return std::make_shared<DVDGroupProperty>(PROPERTYTYPE_SINGLECHOICE, 0, 0, nullptr, false, QString(),
-                                                      QString(), nullptr, uint64_t(0));
+                                                      QString(), listWhileReading(), uint64_t(0));
         });
         registerArchiveClass(QStringLiteral("DVDOIDArrayProperty"), [] {
             return std::make_shared<DVDOIDArrayProperty>(PROPERTYTYPE_OIDARRAY, 0, 0, false, QString(), QString(),

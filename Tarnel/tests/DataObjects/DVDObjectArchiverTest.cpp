@@ -1,4 +1,6 @@
 #include "DataObjects/DVDChildProperty.h"
+#include "DataObjects/DVDChoiceList.h"
+#include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDGeometryProperty.h"
 #include "DataObjects/DVDNumericProperty.h"
 #include "DataObjects/DVDObjectArchiver.h"
@@ -252,6 +254,39 @@ TEST(DVDObjectArchiver, PlainArchiveGivesFreshIdsAndFilesAreWrittenWhole)
     EXPECT_EQ(copy->getChildObj(1)->getName(), folder->getChildObj(1)->getName());
     EXPECT_EQ(DVDUnarchiver::unarchiveObjectWithFile(dir.filePath("missing"), f.project.get()), nullptr);
     EXPECT_FALSE(DVDArchiver::archiveRootObjectToFile(folder, dir.filePath("no/such/dir/x"), false));
+}
+
+TEST(DVDObjectArchiver, TheTextChoiceAndDictionaryKindsComeBackWithTheirObject)
+{
+    FolderFixture f(1, 1);
+    Tarnelobject* leaf = f.folder(0)->getChildObj(0);
+    const auto yesNo = f.project->getChoiceList(0);
+    ASSERT_NE(yesNo, nullptr);
+    const uint32_t choice = leaf->addSingleChoiceInspProperty("Loop", "Loop", 1, yesNo);
+    const uint32_t dyn = leaf->addDynSCInspProperty("Target", "Target", yesNo->getItemValue(1), yesNo);
+    const uint32_t text = leaf->addTextInspProperty("Note", "Note", "two\nlines");
+    const uint32_t file = leaf->addFilenameInspProperty("File", "File", "/media/clip.m2v");
+    const uint32_t dict = leaf->addDictionaryProperty("Extra", "Extra", {{"k", "v"}});
+    for (uint32_t index : {choice, dyn, text, file, dict})
+        ASSERT_NE(index, Tarnelobject::kNotFound);
+    QStringList before;
+    for (uint32_t index : {choice, dyn, text, file, dict})
+        before << leaf->getProperty(0, index)->getStringRepresentation();
+
+    const QByteArray data = DVDArchiver::archivedDataWithRootObject(leaf, true);
+    f.folder(0)->removeChildAtPos(0);
+    const auto back = DVDUnarchiver::unarchiveObjectWithDataForUndo(data, f.project.get(), nullptr);
+    ASSERT_NE(back, nullptr);
+    QStringList after;
+    for (uint32_t index : {choice, dyn, text, file, dict}) {
+        const DVDProperty* p = back->getProperty(0, index);
+        ASSERT_NE(p, nullptr) << index;
+        after << p->getStringRepresentation();
+    }
+    EXPECT_EQ(after, before);
+    const auto* single = dynamic_cast<const DVDSingleChoiceProperty*>(back->getProperty(0, choice));
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->getChoiceList(), yesNo); // found again by number in the project
 }
 
 } // namespace

@@ -180,6 +180,24 @@ private:
     const QString& m_t;
     qsizetype m_i = 0;
 };
+
+// The text form of a font, "(Size:<number> Name:<name>)", as styled texts and font properties
+// write it.
+bool readFontForm(Scanner& s, QString* name, double* size)
+{
+    if (!s.literal(QStringLiteral("(")) || !s.literal(QStringLiteral("Size:")))
+        return false;
+    const auto number = s.number();
+    if (!number || !s.literal(QStringLiteral("Name:")))
+        return false;
+    s.skip();
+    const auto text = s.upTo(QStringLiteral(")"));
+    if (!text || !s.literal(QStringLiteral(")")))
+        return false;
+    *name = *text;
+    *size = *number;
+    return true;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -424,16 +442,11 @@ bool DVDAttribStringProperty::setWithStringRepresentation(const QString& text)
                 align = i;
     }
     if (s.literal(QStringLiteral("Font:"))) {
-        if (!s.literal(QStringLiteral("(")) || !s.literal(QStringLiteral("Size:")))
+        QString name;
+        double size = 0;
+        if (!readFontForm(s, &name, &size))
             return false;
-        const auto size = s.number();
-        if (!size || !s.literal(QStringLiteral("Name:")))
-            return false;
-        s.skip();
-        const auto name = s.upTo(QStringLiteral(")"));
-        if (!name || !s.literal(QStringLiteral(")")))
-            return false;
-        font = makeFont(*name, *size);
+        font = makeFont(name, size);
     }
     QString endMark = QStringLiteral(")");
     if (s.literal(QStringLiteral("Text:\""))) {
@@ -638,17 +651,12 @@ QString DVDFontProperty::getStringRepresentation() const
 bool DVDFontProperty::setWithStringRepresentation(const QString& text)
 {
     Scanner s(text);
-    if (!s.literal(QStringLiteral("(")) || !s.literal(QStringLiteral("Size:")))
+    QString name;
+    double size = 0;
+    if (!readFontForm(s, &name, &size))
         return false;
-    const auto size = s.number();
-    if (!size || !s.literal(QStringLiteral("Name:")))
-        return false;
-    s.skip();
-    const auto name = s.upTo(QStringLiteral(")"));
-    if (!name || !s.literal(QStringLiteral(")")))
-        return false;
-    m_FontSize = float(*size);
-    m_FontName = *name;
+    m_FontSize = float(size);
+    m_FontName = name;
     return true;
 }
 

@@ -15,6 +15,20 @@ namespace {
 constexpr const char* kSourceName = "DataObjects/TarnelobjectArray";
 constexpr DVDOID kNoChild = ~DVDOID(0);
 OptimizedMultiDelete* sTheOptimizedMultiDeleteObject = nullptr;
+
+// The sum of one figure (size or duration) over the folder's children; it wraps like the unsigned
+// sum it is.
+uint64_t sumOverChildren(const Tarnelobject& folder, uint64_t (Tarnelobject::*figure)() const)
+{
+    uint64_t sum = 0;
+    for (uint32_t i = 0; i < folder.getNumChildren(); ++i) {
+        const Tarnelobject* child = folder.getChildObj(i);
+        DVDModelAssert(child != nullptr, kSourceName);
+        if (child)
+            sum += (child->*figure)();
+    }
+    return sum;
+}
 } // namespace
 
 bool TarnelobjectArray::init(DVDProject* project, const QString& name, Tarnelobject* parent, uint32_t childType,
@@ -273,13 +287,7 @@ void TarnelobjectArray::recalcSize_recalcParent(bool recalcParent)
 {
     if (!hasSize())
         return;
-    uint64_t sum = 0;
-    for (uint32_t i = 0; i < getNumChildren(); ++i) {
-        const Tarnelobject* child = getChildObj(i);
-        DVDModelAssert(child != nullptr, kSourceName);
-        if (child)
-            sum += child->getSize(); // wraps like the unsigned sum it is
-    }
+    const uint64_t sum = sumOverChildren(*this, &Tarnelobject::getSize);
     if (sum != getSize())
         setSize(sum, recalcParent);
 }
@@ -288,13 +296,7 @@ void TarnelobjectArray::recalcDuration_recalcParent(bool recalcParent)
 {
     if (!hasDuration())
         return;
-    uint64_t sum = 0;
-    for (uint32_t i = 0; i < getNumChildren(); ++i) {
-        const Tarnelobject* child = getChildObj(i);
-        DVDModelAssert(child != nullptr, kSourceName);
-        if (child)
-            sum += child->getDuration();
-    }
+    const uint64_t sum = sumOverChildren(*this, &Tarnelobject::getDuration);
     if (sum != getDuration())
         setDuration(sum, recalcParent);
 }

@@ -41,6 +41,8 @@ bool isSequentialClassRegistered(const QString& className);
 class SequentialArchiver {
 public:
     SequentialArchiver();
+    // Polymorphic so that objects can recognise the model's archivers, which add flags.
+    virtual ~SequentialArchiver() = default;
 
     // Writes the root object (may be null) and answers the archive bytes.
     static QByteArray archivedDataWithRootObject(const SequentialCodable* root);
@@ -78,6 +80,7 @@ private:
 class SequentialUnarchiver {
 public:
     explicit SequentialUnarchiver(const QByteArray& data);
+    virtual ~SequentialUnarchiver() = default;
 
     // Reads the root object; throws Platform::Exception (kInconsistentArchiveException) on damaged
     // data or an unregistered class.

@@ -1,14 +1,39 @@
 #include "DataObjects/DVDDictionaryProperty.h"
 
 #include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDPropertyCoding.h"
+#include "Runtime/PropertyList.h"
+#include "Runtime/SequentialArchive.h"
 
-#include <QStringList>
+namespace {
+const QString kDataKey = QStringLiteral("data");
+const QString kUndoableKey = QStringLiteral("undoable");
+const QString kPersistentKey = QStringLiteral("persistent");
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float: case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default: return false;
+    }
+}
+} // namespace
 
 DVDDictionaryProperty::DVDDictionaryProperty(DVDOID oid, uint32_t pid, const QString& propName,
                                              const QString& persName, const QVariantMap& dict, bool undoable,
                                              bool persistent, bool extended)
-    : DVDProperty(PROPERTYTYPE_DICTIONARY, oid, pid, true, propName, persName, undoable, persistent, extended),
-      m_dict(dict)
+    : DVDDictionaryProperty(PROPERTYTYPE_DICTIONARY, oid, pid, propName, persName, dict, undoable, persistent,
+                            extended)
+{
+}
+
+DVDDictionaryProperty::DVDDictionaryProperty(int32_t type, DVDOID oid, uint32_t pid, const QString& propName,
+                                             const QString& persName, std::optional<QVariantMap> dict,
+                                             bool undoable, bool persistent, bool extended)
+    : DVDProperty(type, oid, pid, true, propName, persName, undoable, persistent, extended), m_dict(std::move(dict))
 {
 }
 
@@ -19,46 +44,107 @@ std::shared_ptr<DVDDictionaryProperty> DVDDictionaryProperty::createDictionaryPr
     return std::make_shared<DVDDictionaryProperty>(oid, pid, propName, persName, dict, undoable, persistent, extended);
 }
 
+const QVariantMap& DVDDictionaryProperty::getDictionary() const
+{
+    static const QVariantMap empty;
+    return m_dict ? *m_dict : empty;
+}
+
 QString DVDDictionaryProperty::getNSStringValue() const
 {
-    QStringList parts;
-    for (auto it = m_dict.cbegin(); it != m_dict.cend(); ++it)
-        parts << it.key() + QStringLiteral(" = ") + it.value().toString();
-    return QStringLiteral("{") + parts.join(QStringLiteral("; ")) + QStringLiteral("}");
+    QString text = DVDOldStylePropertyListText(getDictionaryValue());
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    return text;
+}
+
+void DVDDictionaryProperty::storeParsed(const std::optional<QVariant>& parsed)
+{
+    // Text that does not parse leaves the property without dictionary.
+    if (parsed && parsed->typeId() == QMetaType::QVariantMap)
+        m_dict = parsed->toMap();
+    else
+        m_dict.reset();
+}
+
+bool DVDDictionaryProperty::setWithStringRepresentation(const QString& text)
+{
+    storeParsed(DVDPropertyListFromText(DVDStringUnescapedWithoutQuotes(text)));
+    return true;
+}
+
+bool DVDDictionaryProperty::setWithDataRepresentation(const DVDDataRepresentation& rep)
+{
+    if (rep.kind != kDVDDataKindUTF8)
+        return false;
+    storeParsed(DVDPropertyListFromText(QString::fromUtf8(rep.data)));
+    return true;
+}
+
+QVariant DVDDictionaryProperty::getDictValueRepresentation() const
+{
+    if (!isExtended())
+        return getDictionaryValue();
+    QVariantMap saved{{kDataKey, getDictionaryValue()}, {kUndoableKey, isUndoable()}};
+    if (!isPersistent())
+        saved.insert(kPersistentKey, false);
+    return saved;
+}
+
+bool DVDDictionaryProperty::setWithDictValueRepresentation(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QVariantMap)
+        return false;
+    QVariantMap dict = value.toMap();
+    if (isExtended()) {
+        const QVariant undoable = dict.value(kUndoableKey);
+        setUndoable(isNumber(undoable) ? undoable.toBool() : true);
+        const QVariant persistent = dict.value(kPersistentKey);
+        setPersistant(isNumber(persistent) ? persistent.toBool() : true);
+        const QVariant data = dict.value(kDataKey);
+        if (data.typeId() != QMetaType::QVariantMap)
+            return false;
+        dict = data.toMap();
+    }
+    m_dict = dict;
+    return true;
 }
 
 void DVDDictionaryProperty::appendValueToMessage(DVDMessage& msg) const
 {
-    msg.appendNSDictionaryValue(m_dict);
+    msg.appendNSDictionaryValue(getDictionaryValue());
 }
 
 uint32_t DVDDictionaryProperty::setValueByMessage(DVDMessage* msg, DVDMessage* ret)
 {
     if (ret)
         ret->appendPropertyValue(shared_from_this());
-    if (!isUserChangeable())
-        return kDVDPropertyRefused;
     if (!checkChangeMessage(msg, "DVDDictionaryProperty::setValueByMessage"))
         return kDVDPropertyRefused;
     const uint16_t index = getMessageDataOffset(msg->getMessageType());
-    QVariantMap next;
-    switch (msg->getValueType(index)) {
-    case eDATATYPE_NSDICTIONARY: next = msg->getNSDictionaryValue(index); break;
-    case eDATATYPE_PROPERTY: {
-        const auto p = msg->getPropertyValue(index);
-        if (!p || p->getPropertyType() != PROPERTYTYPE_DICTIONARY)
-            return kDVDPropertyRefused;
-        next = p->currentValueForMessage().toMap();
-        break;
+    std::optional<QVariantMap> next = m_dict;
+    if (index < msg->getCountValues()) {
+        switch (msg->getValueType(index)) {
+        case eDATATYPE_NSDICTIONARY: next = msg->getNSDictionaryValue(index); break;
+        case eDATATYPE_PROPERTY: {
+            const auto p = std::dynamic_pointer_cast<DVDDictionaryProperty>(msg->getPropertyValue(index));
+            if (!p || p->getPropertyType() != PROPERTYTYPE_DICTIONARY)
+                return kDVDPropertyRefused;
+            next = p->m_dict;
+            break;
+        }
+        default: return kDVDPropertyRefused;
+        }
     }
-    case eDATATYPE_NONE: return kDVDPropertyUnchanged;
-    default: return kDVDPropertyRefused;
-    }
-    if (next == m_dict)
+    if (!next)
+        return kDVDPropertyRefused;
+    if (m_dict && *next == *m_dict)
         return kDVDPropertyUnchanged;
+    if (isPersistent() && !DVDIsValidPropertyList(*next))
+        return kDVDPropertyRefused;
     if (ret) {
-        ret->appendNSDictionaryValue(m_dict);
-        ret->appendNSDictionaryValue(next);
+        ret->appendNSDictionaryValue(getDictionaryValue());
+        ret->appendNSDictionaryValue(*next);
     }
     m_dict = next;
     return kDVDPropertyChanged;
@@ -66,6 +152,31 @@ uint32_t DVDDictionaryProperty::setValueByMessage(DVDMessage* msg, DVDMessage* r
 
 std::shared_ptr<DVDProperty> DVDDictionaryProperty::clone() const
 {
-    return std::make_shared<DVDDictionaryProperty>(getObjectID(), getPropertyID(), keptPropertyName(),
-                                                   keptPersistenceName(), m_dict, true, true, false);
+    return std::make_shared<DVDDictionaryProperty>(getPropertyType(), getObjectID(), getPropertyID(),
+                                                   keptPropertyName(), keptPersistenceName(), m_dict, isUndoable(),
+                                                   isPersistent(), isExtended());
+}
+
+// The dictionary travels as a binary property list (empty bytes: none).
+void DVDDictionaryProperty::encodeWithCoder(Platform::SequentialArchiver& coder) const
+{
+    DVDProperty::encodeWithCoder(coder);
+    QByteArray bytes;
+    if (m_dict)
+        bytes = Platform::dataFromPropertyList(*m_dict, Platform::PropertyListFormat::Binary).value_or(QByteArray());
+    coder.encodeBytes(bytes);
+}
+
+void DVDDictionaryProperty::initWithCoder(Platform::SequentialUnarchiver& coder)
+{
+    DVDProperty::initWithCoder(coder);
+    if (!hasArchivedRecord(coder))
+        return;
+    const QByteArray bytes = coder.decodeBytes();
+    m_dict.reset();
+    if (bytes.isEmpty())
+        return;
+    const auto plist = Platform::propertyListFromData(bytes);
+    if (plist && plist->typeId() == QMetaType::QVariantMap)
+        m_dict = plist->toMap();
 }

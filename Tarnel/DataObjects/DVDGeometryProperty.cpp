@@ -233,3 +233,41 @@ std::shared_ptr<DVDProperty> DVDRectProperty::clone() const
     return std::make_shared<DVDRectProperty>(getObjectID(), getPropertyID(), isUserChangeable(), keptPropertyName(),
                                              keptPersistenceName(), getRect());
 }
+
+// ---- Archives ----
+
+void DVDPointProperty::encodeWithCoder(Platform::SequentialArchiver& coder) const
+{
+    DVDProperty::encodeWithCoder(coder);
+    coder.encodeFloat(m_x);
+    coder.encodeFloat(m_y);
+}
+
+void DVDPointProperty::initWithCoder(Platform::SequentialUnarchiver& coder)
+{
+    DVDProperty::initWithCoder(coder);
+    if (!hasArchivedRecord(coder))
+        return;
+    m_x = coder.decodeFloat();
+    m_y = coder.decodeFloat();
+}
+
+void DVDRectProperty::encodeWithCoder(Platform::SequentialArchiver& coder) const
+{
+    DVDProperty::encodeWithCoder(coder);
+    coder.encodeFloat(m_r[2]);
+    coder.encodeFloat(m_r[3]);
+    coder.encodeFloat(m_r[0]);
+    coder.encodeFloat(m_r[1]);
+}
+
+void DVDRectProperty::initWithCoder(Platform::SequentialUnarchiver& coder)
+{
+    DVDProperty::initWithCoder(coder);
+    if (!hasArchivedRecord(coder))
+        return;
+    m_r[2] = coder.decodeFloat();
+    m_r[3] = coder.decodeFloat();
+    m_r[0] = coder.decodeFloat();
+    m_r[1] = coder.decodeFloat();
+}

@@ -29,6 +29,11 @@ public:
     uint32_t setValueByMessage(DVDMessage* msg, DVDMessage* ret) override;
     std::shared_ptr<DVDProperty> clone() const override;
 
+    // Archive: x, y.
+    QString archiveClassName() const override { return QStringLiteral("DVDPointProperty"); }
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    void initWithCoder(Platform::SequentialUnarchiver& coder) override;
+
 private:
     float m_x;
     float m_y;
@@ -56,6 +61,11 @@ public:
     using DVDProperty::setValueByMessage;
     uint32_t setValueByMessage(DVDMessage* msg, DVDMessage* ret) override;
     std::shared_ptr<DVDProperty> clone() const override;
+
+    // Archive: width, height, x, y.
+    QString archiveClassName() const override { return QStringLiteral("DVDRectProperty"); }
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    void initWithCoder(Platform::SequentialUnarchiver& coder) override;
 
 private:
     float m_r[4]; // x, y, width, height

@@ -106,3 +106,17 @@ template class DVDNumericProperty<int64_t, PROPERTYTYPE_SLINTEGER>;
 template class DVDNumericProperty<float, PROPERTYTYPE_FLOAT>;
 template class DVDNumericProperty<uint64_t, PROPERTYTYPE_SIZE>;
 template class DVDNumericProperty<uint64_t, PROPERTYTYPE_DURATION>;
+
+QString DVDNumeric::archiveClassName(int32_t kind)
+{
+    switch (kind) {
+    case PROPERTYTYPE_UINTEGER: return QStringLiteral("DVDUIntegerProperty");
+    case PROPERTYTYPE_SINTEGER: return QStringLiteral("DVDSIntegerProperty");
+    case PROPERTYTYPE_ULINTEGER: return QStringLiteral("DVDULIntegerProperty");
+    case PROPERTYTYPE_SLINTEGER: return QStringLiteral("DVDSLIntegerProperty");
+    case PROPERTYTYPE_FLOAT: return QStringLiteral("DVDFloatProperty");
+    case PROPERTYTYPE_SIZE: return QStringLiteral("DVDSizeProperty");
+    case PROPERTYTYPE_DURATION: return QStringLiteral("DVDDurationProperty");
+    default: return QStringLiteral("DVDProperty");
+    }
+}

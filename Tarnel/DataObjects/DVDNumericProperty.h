@@ -38,6 +38,29 @@ QString sizeText(uint64_t bytes);
 // Reads the number at index of msg as long double; false when the value is not a number (or a
 // property of kind ownKind) of a type this reader takes.
 bool readNumber(const DVDMessage& msg, uint16_t index, int32_t ownKind, long double& out);
+
+// Archive class name of a numeric kind ("DVDUIntegerProperty", ...).
+QString archiveClassName(int32_t kind);
+// Archive values in the kind's own width and signedness.
+inline void encodeValue(Platform::SequentialArchiver& c, uint32_t v) { c.encodeUnsignedInt(v); }
+inline void encodeValue(Platform::SequentialArchiver& c, int32_t v) { c.encodeInt(v); }
+inline void encodeValue(Platform::SequentialArchiver& c, uint64_t v) { c.encodeUnsignedLongLong(v); }
+inline void encodeValue(Platform::SequentialArchiver& c, int64_t v) { c.encodeLongLong(v); }
+inline void encodeValue(Platform::SequentialArchiver& c, float v) { c.encodeFloat(v); }
+template <class T>
+T decodeValue(Platform::SequentialUnarchiver& c)
+{
+    if constexpr (std::is_same_v<T, uint32_t>)
+        return c.decodeUnsignedInt();
+    else if constexpr (std::is_same_v<T, int32_t>)
+        return c.decodeInt();
+    else if constexpr (std::is_same_v<T, uint64_t>)
+        return c.decodeUnsignedLongLong();
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return c.decodeLongLong();
+    else
+        return c.decodeFloat();
+}
 } // namespace DVDNumeric
 
 template <class T, int32_t Kind>
@@ -111,6 +134,28 @@ public:
 
     using DVDProperty::setValueByMessage;
     uint32_t setValueByMessage(DVDMessage* msg, DVDMessage* ret) override;
+
+    // ---- Undo and clipboard archives: value, minimum, maximum ----
+    QString archiveClassName() const override { return DVDNumeric::archiveClassName(Kind); }
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override
+    {
+        DVDProperty::encodeWithCoder(coder);
+        DVDNumeric::encodeValue(coder, m_value);
+        DVDNumeric::encodeValue(coder, m_min);
+        DVDNumeric::encodeValue(coder, m_max);
+    }
+    void initWithCoder(Platform::SequentialUnarchiver& coder) override
+    {
+        DVDProperty::initWithCoder(coder);
+        if (!hasArchivedRecord(coder))
+            return;
+        const T value = DVDNumeric::decodeValue<T>(coder);
+        const T min = DVDNumeric::decodeValue<T>(coder);
+        const T max = DVDNumeric::decodeValue<T>(coder);
+        // The writer kept value within its bounds; setBounds keeps that true for damaged data too.
+        m_value = value;
+        setBounds(min, max);
+    }
 
 protected:
     T m_value{};

@@ -1,11 +1,16 @@
 #include "DataObjects/DVDProject.h"
 
+#include "DataObjects/DVDChoiceList.h"
+#include "DataObjects/DVDConnectionList.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageDispatcher.h"
+#include "DataObjects/DVDObjectLinkProperty.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/Tarnelobject.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/MainThread.h"
 
+#include <QSet>
 #include <atomic>
 
 namespace {
@@ -14,7 +19,7 @@ constexpr int kValidityRefreshOrder = 2000;
 const QString kValidityRefreshKey = QStringLiteral("validityRefresh");
 } // namespace
 
-DVDProject::DVDProject() = default;
+DVDProject::DVDProject() : m_connectionList(std::make_shared<DVDConnectionList>(this)) {}
 
 DVDProject::~DVDProject()
 {
@@ -108,4 +113,48 @@ bool DVDProject::handleDirectMessages(DVDMessage* message)
 {
     // The first modification of the tree is announced here; the project's document state follows it.
     return message && message->getMessageType() == eMESSAGE_DIRTY_FLAG_CHANGED;
+}
+
+DVDOID DVDProject::getRegisterCellOID(uint32_t, uint32_t) const
+{
+    // The register set belongs to the disc; without one there is no cell.
+    return 0;
+}
+
+// ---- Choice lists, connections and groups ----
+
+std::shared_ptr<DVDChoiceList> DVDProject::getChoiceList(int32_t nr)
+{
+    if (m_ChoiceLists.empty()) {
+        auto yesNo = DVDConstChoiceList_Short::create(S_CL_YESNO, 0);
+        yesNo->setDefaultListNr(0);
+        m_ChoiceLists[0] = yesNo;
+    }
+    const auto it = m_ChoiceLists.find(nr);
+    return it == m_ChoiceLists.end() ? nullptr : it->second;
+}
+
+void DVDProject::setChoiceList(int32_t nr, std::shared_ptr<DVDChoiceList> list)
+{
+    getChoiceList(0); // the table exists before anything is added to it
+    if (nr < 0 || nr > 128)
+        return;
+    if (list)
+        list->setDefaultListNr(uint32_t(nr));
+    m_ChoiceLists[nr] = std::move(list);
+}
+
+std::vector<std::shared_ptr<DVDProperty>> DVDProject::getAllConnectionsWithTargets(
+    const std::vector<DVDOID>& targets, const std::vector<DVDOID>& except) const
+{
+    std::vector<std::shared_ptr<DVDProperty>> links;
+    if (!m_connectionList)
+        return links;
+    const QSet<DVDOID> outside(except.begin(), except.end());
+    for (DVDOID target : targets)
+        for (DVDConnectionProperty* link : m_connectionList->getConnectionsToTarget(target))
+            if (!outside.contains(link->getObjectID()))
+                if (auto held = link->weak_from_this().lock())
+                    links.push_back(std::move(held));
+    return links;
 }

@@ -10,9 +10,15 @@
 #include "DataObjects/DVDMessageClient.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <vector>
 
+class DVDChoiceList;
+class DVDConnectionList;
+class DVDGroupFolderP;
 class DVDMessageDispatcher;
+class DVDProperty;
 class DVDUndoManager;
 class Tarnelobject;
 
@@ -62,7 +68,36 @@ public:
 
     bool handleDirectMessages(DVDMessage* message) override;
 
+    // ---- Choice lists, connections and groups ----
+    // The shared list numbered nr (0..128); none for a number the table does not hold. The table
+    // is made on first use; so far it holds list 0 (yes/no), and further lists are installed
+    // with setChoiceList (which also stamps the number into the list).
+    virtual std::shared_ptr<DVDChoiceList> getChoiceList(int32_t nr);
+    void setChoiceList(int32_t nr, std::shared_ptr<DVDChoiceList> list);
+    // The index of connection properties by target; made with the project.
+    DVDConnectionList* getDVDConnectionList() const { return m_connectionList.get(); }
+    // The disc's group folder, which keeps group memberships; none until the disc sets one.
+    DVDGroupFolderP* getDVDGroupArray() const { return m_groupArray; }
+    void setDVDGroupArray(DVDGroupFolderP* folder) { m_groupArray = folder; }
+    // Objects are being duplicated (connections then re-file quietly).
+    bool isDuplicating() const { return m_duplicating; }
+    void setDuplicating(bool on) { m_duplicating = on; }
+
+    // ---- Registers and links ----
+    // The id of cell `cell` of register `reg` of the register set; 0 when either does not exist.
+    virtual DVDOID getRegisterCellOID(uint32_t reg, uint32_t cell) const;
+
+    // The link properties of objects outside except that target an object in targets (the
+    // connection list answers).
+    virtual std::vector<std::shared_ptr<DVDProperty>> getAllConnectionsWithTargets(
+        const std::vector<DVDOID>& targets, const std::vector<DVDOID>& except) const;
+
 private:
+    std::map<int32_t, std::shared_ptr<DVDChoiceList>> m_ChoiceLists;
+    std::shared_ptr<DVDConnectionList> m_connectionList;
+    DVDGroupFolderP* m_groupArray = nullptr;
+    bool m_duplicating = false;
+
     std::shared_ptr<DVDMessageDispatcher> m_DataDispatcher;
     std::shared_ptr<DVDUndoManager> m_undoManager;
     std::shared_ptr<Tarnelobject> m_disk;

@@ -1,5 +1,6 @@
 #include "DataObjects/DVDProperty.h"
 
+#include "DataObjects/DVDDictionaryProperty.h"
 #include "DataObjects/DVDGeometryProperty.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDModelAssert.h"
@@ -213,4 +214,67 @@ std::shared_ptr<DVDRectProperty> DVDProperty::createDVDRectProperty(DVDOID oid, 
                                                                     QRectF rect)
 {
     return std::make_shared<DVDRectProperty>(oid, pid, userChange, propName, persName, rect);
+}
+
+// ---- Further string variants ----
+
+namespace {
+uint8_t byteLengthLimit(qsizetype bytes)
+{
+    return uint8_t(qMin<qsizetype>(bytes, 255));
+}
+} // namespace
+
+std::shared_ptr<DVDStringProperty> DVDProperty::createDVDStringPropertyWithCString(DVDOID oid, uint32_t pid,
+                                                                                   bool userChange,
+                                                                                   const QString& propName,
+                                                                                   const QString& persName,
+                                                                                   const char* value)
+{
+    const QByteArray bytes(value ? value : "");
+    return std::make_shared<DVDStringProperty>(oid, pid, userChange, propName, persName,
+                                               value ? QString::fromUtf8(bytes) : QStringLiteral(""),
+                                               byteLengthLimit(bytes.size()));
+}
+
+std::shared_ptr<DVDStringProperty> DVDProperty::createDVDStringPropertyWithCString(DVDOID oid, uint32_t pid,
+                                                                                   bool userChange,
+                                                                                   const QString& propName,
+                                                                                   const QString& persName,
+                                                                                   const char* value, uint8_t maxlen)
+{
+    return std::make_shared<DVDStringProperty>(oid, pid, userChange, propName, persName,
+                                               value ? QString::fromUtf8(value) : QStringLiteral(""), maxlen);
+}
+
+std::shared_ptr<DVDStringProperty> DVDProperty::createDVDStringPropertyWithDVDString(DVDOID oid, uint32_t pid,
+                                                                                     bool userChange,
+                                                                                     const QString& propName,
+                                                                                     const QString& persName,
+                                                                                     const DVDString* value)
+{
+    const QString text = value ? value->getStringValueNS() : QStringLiteral("");
+    return std::make_shared<DVDStringProperty>(oid, pid, userChange, propName, persName, text,
+                                               byteLengthLimit(value ? value->getLength() : 0));
+}
+
+std::shared_ptr<DVDStringProperty> DVDProperty::createDVDStringPropertyWithDVDString(DVDOID oid, uint32_t pid,
+                                                                                     bool userChange,
+                                                                                     const QString& propName,
+                                                                                     const QString& persName,
+                                                                                     const DVDString* value,
+                                                                                     uint8_t maxlen)
+{
+    return std::make_shared<DVDStringProperty>(oid, pid, userChange, propName, persName,
+                                               value ? value->getStringValueNS() : QStringLiteral(""), maxlen);
+}
+
+std::shared_ptr<DVDDictionaryProperty> DVDProperty::createDictionaryProperty(DVDOID oid, uint32_t pid,
+                                                                             const QString& propName,
+                                                                             const QString& persName,
+                                                                             const QVariantMap& dict, bool undoable,
+                                                                             bool persistent, bool extended)
+{
+    return DVDDictionaryProperty::createDictionaryProperty(oid, pid, propName, persName, dict, undoable, persistent,
+                                                           extended);
 }

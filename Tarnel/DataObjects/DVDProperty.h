@@ -11,15 +11,22 @@
 
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/DVDPropertyP.h"
+#include "Runtime/SequentialArchive.h"
 
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QVariantMap>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class DVDMessage;
 class DVDString;
+namespace Platform {
+class SequentialArchiver;
+class SequentialUnarchiver;
+} // namespace Platform
 
 enum DVDPropertyType : int32_t {
     PROPERTYTYPE_NONE = 0,
@@ -61,8 +68,25 @@ class DVDDurationProperty;
 class DVDStringProperty;
 class DVDPointProperty;
 class DVDRectProperty;
+class DVDTextProperty;
+class DVDAttribStringProperty;
+class DVDFilenameProperty;
+class DVDChildProperty;
+class DVDSingleChoiceProperty;
+class DVDDynSingleChoiceProperty;
+class DVDConnectionProperty;
+class DVDGroupProperty;
+class DVDMultipleChoiceProperty;
+class DVDFontProperty;
+class DVDOIDArrayProperty;
+class DVDDictionaryProperty;
+class DVDChoiceList;
+class DVDBitset;
+class DVDProject;
 
-class DVDProperty : public DVDPropertyP, public std::enable_shared_from_this<DVDProperty> {
+class DVDProperty : public DVDPropertyP,
+                    public Platform::SequentialCodable,
+                    public std::enable_shared_from_this<DVDProperty> {
 public:
     // Status bits (archived whole as one byte).
     enum : uint8_t {
@@ -124,6 +148,12 @@ public:
     // Number of message values that the encoding uses.
     virtual uint16_t valueCountInMessage() const { return 1; }
 
+    // ---- Asset use ----
+    // The asset this property selects: a single choice over an asset list whose selected value is
+    // a valid object id answers that id; every other property 0. Data objects collect their used
+    // assets through it.
+    virtual DVDOID getUsedAssetOID() const { return 0; }
+
     // ---- Flags and identity ----
     void setObjectID(DVDOID oid) { mObjectID = oid; }
     void setPropertyID(uint32_t pid) { mPropertyID = pid; }
@@ -145,6 +175,26 @@ public:
 
     // "<address> : <persistent name> (<string representation>)".
     QString description() const;
+
+    // ---- Undo and clipboard archives (DataObjects/DVDObjectArchiver.h) ----
+    // Every kind names its own class, writes the base record first and then its own fields, and
+    // reads them back in the same order, its own part only when hasArchivedRecord answers true.
+    static constexpr int32_t kArchiveVersion = 2;
+    QString archiveClassName() const override { return QStringLiteral("DVDProperty"); }
+    int32_t archiveClassVersion() const override { return kArchiveVersion; }
+    // Type code, property id, display name, persistent name, name number, status byte. The owner
+    // id is not written.
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    // Reads the base record into this (freshly made) property. Without a record for the class the
+    // property becomes empty (type 0, no names, no flags). The owner id is that of the project's
+    // last decoded data object; the coalescing flag is cleared.
+    virtual void initWithCoder(Platform::SequentialUnarchiver& coder);
+    // Whether the archive holds a version above 0 for this property's class.
+    bool hasArchivedRecord(const Platform::SequentialUnarchiver& coder) const;
+    // Makes a kind readable from archives: make answers an instance that initWithCoder fills.
+    static void registerArchiveClass(const QString& className, std::function<std::shared_ptr<DVDProperty>()> make);
+    // Registers the kinds of this library (idempotent; the archivers call it).
+    static void registerArchiveClasses();
 
     // ---- Factories ----
     static std::shared_ptr<DVDUIntegerProperty> createDVDUIntegerProperty(DVDOID oid, uint32_t pid, bool userChange,
@@ -202,6 +252,122 @@ public:
     static std::shared_ptr<DVDRectProperty> createDVDRectProperty(DVDOID oid, uint32_t pid, bool userChange,
                                                                   const QString& propName, const QString& persName,
                                                                   QRectF rect);
+
+    // ---- Factories: further string variants ----
+    // A missing byte string becomes the empty string; the maximum length is the value's byte
+    // length (a DVDString's 16-bit length), at most 255.
+    static std::shared_ptr<DVDStringProperty> createDVDStringPropertyWithCString(DVDOID oid, uint32_t pid,
+                                                                                 bool userChange,
+                                                                                 const QString& propName,
+                                                                                 const QString& persName,
+                                                                                 const char* value);
+    static std::shared_ptr<DVDStringProperty> createDVDStringPropertyWithCString(DVDOID oid, uint32_t pid,
+                                                                                 bool userChange,
+                                                                                 const QString& propName,
+                                                                                 const QString& persName,
+                                                                                 const char* value, uint8_t maxlen);
+    static std::shared_ptr<DVDStringProperty> createDVDStringPropertyWithDVDString(DVDOID oid, uint32_t pid,
+                                                                                   bool userChange,
+                                                                                   const QString& propName,
+                                                                                   const QString& persName,
+                                                                                   const DVDString* value);
+    static std::shared_ptr<DVDStringProperty> createDVDStringPropertyWithDVDString(DVDOID oid, uint32_t pid,
+                                                                                   bool userChange,
+                                                                                   const QString& propName,
+                                                                                   const QString& persName,
+                                                                                   const DVDString* value,
+                                                                                   uint8_t maxlen);
+    // Dictionary (extended properties): always user-changeable.
+    static std::shared_ptr<DVDDictionaryProperty> createDictionaryProperty(DVDOID oid, uint32_t pid,
+                                                                           const QString& propName,
+                                                                           const QString& persName,
+                                                                           const QVariantMap& dict, bool undoable,
+                                                                           bool persistent, bool extended);
+
+    // ---- Factories of the text, choice, link and font kinds ----
+    static std::shared_ptr<DVDTextProperty> createDVDTextPropertyWithCString(DVDOID oid, uint32_t pid, bool userChange,
+                                                                             const QString& propName,
+                                                                             const QString& persName,
+                                                                             const char* value);
+    static std::shared_ptr<DVDTextProperty> createDVDTextPropertyWithNSString(DVDOID oid, uint32_t pid,
+                                                                              bool userChange, const QString& propName,
+                                                                              const QString& persName,
+                                                                              const QString& value);
+    static std::shared_ptr<DVDTextProperty> createDVDTextPropertyWithDVDString(DVDOID oid, uint32_t pid,
+                                                                               bool userChange,
+                                                                               const QString& propName,
+                                                                               const QString& persName,
+                                                                               const DVDString* value);
+    static std::shared_ptr<DVDAttribStringProperty> createDVDAttribStringPropertyWithCString(
+        DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName, const char* value);
+    static std::shared_ptr<DVDAttribStringProperty> createDVDAttribStringPropertyWithNSString(
+        DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        const QString& value);
+    static std::shared_ptr<DVDAttribStringProperty> createDVDAttribStringPropertyWithDVDString(
+        DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        const DVDString* value);
+    // The styled string as the model keeps it in messages (value type 8).
+    static std::shared_ptr<DVDAttribStringProperty> createDVDAttribStringPropertyWithNSAttributedString(
+        DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        const QVariant& value);
+    static std::shared_ptr<DVDFilenameProperty> createDVDFilenamePropertyWithNSString(DVDOID oid, uint32_t pid,
+                                                                                      bool userChange,
+                                                                                      const QString& propName,
+                                                                                      const QString& persName,
+                                                                                      const QString& filename);
+    static std::shared_ptr<DVDChildProperty> createDVDChildPropertyWithCString(DVDOID oid, uint32_t pid,
+                                                                               bool userChange,
+                                                                               const QString& propName,
+                                                                               const QString& persName,
+                                                                               const char* childName, uint32_t pos,
+                                                                               DVDOID childOID, uint32_t classID);
+    static std::shared_ptr<DVDChildProperty> createDVDChildPropertyWithNSString(
+        DVDOID parentID, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        const QString& childName, uint32_t pos, DVDOID childID, uint32_t classID);
+    static std::shared_ptr<DVDChildProperty> createDVDChildPropertyWithDVDString(DVDOID oid, uint32_t pid,
+                                                                                 bool userChange,
+                                                                                 const QString& propName,
+                                                                                 const QString& persName,
+                                                                                 const DVDString* childName,
+                                                                                 uint32_t pos, DVDOID childOID,
+                                                                                 uint32_t classID);
+    static std::shared_ptr<DVDChildProperty> createDVDChildPropertyWithNSString(
+        DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        const QString& childName, uint32_t pos, DVDOID childOID, uint32_t classID, bool undoable, bool persistent,
+        bool extended);
+    // By position in the list (initialSel) or by value (the list's findValue; not found: index all
+    // ones, which keeps 0).
+    static std::shared_ptr<DVDSingleChoiceProperty> createDVDSingleChoiceProperty(
+        DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        std::shared_ptr<DVDChoiceList> list, uint32_t initialSel);
+    static std::shared_ptr<DVDSingleChoiceProperty> createDVDSingleChoicePropertyWithValue(
+        DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        std::shared_ptr<DVDChoiceList> list, uint64_t initialValue);
+    static std::shared_ptr<DVDDynSingleChoiceProperty> createDVDDynSingleChoiceProperty(
+        DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        std::shared_ptr<DVDChoiceList> list, uint64_t initialValue, uint32_t defaultPos = 0);
+    static std::shared_ptr<DVDDynSingleChoiceProperty> createDVDDynSingleChoiceProperty(
+        DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        std::shared_ptr<DVDChoiceList> list, uint64_t initialValue, bool undoable, bool persistent, bool extended);
+    static std::shared_ptr<DVDConnectionProperty> createDVDConnectionProperty(
+        DVDOID oid, uint32_t pid, DVDProject* project, bool userChange, const QString& propName,
+        const QString& persName, std::shared_ptr<DVDChoiceList> list, uint64_t initialValue,
+        int32_t connectionType = 0);
+    static std::shared_ptr<DVDGroupProperty> createDVDGroupProperty(DVDOID oid, uint32_t pid, DVDProject* project,
+                                                                    bool userChange, const QString& propName,
+                                                                    const QString& persName,
+                                                                    std::shared_ptr<DVDChoiceList> list,
+                                                                    uint64_t initialValue);
+    static std::shared_ptr<DVDMultipleChoiceProperty> createDVDMultipleChoiceProperty(
+        DVDOID oid, uint32_t pid, bool userChange, const QString& propName, const QString& persName,
+        std::shared_ptr<DVDChoiceList> list, const DVDBitset* initialSel);
+    static std::shared_ptr<DVDFontProperty> createDVDFontProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                  const QString& propName, const QString& persName,
+                                                                  const QString& name, float size);
+    static std::shared_ptr<DVDOIDArrayProperty> createOIDArrayProperty(DVDOID oid, uint32_t pid, bool userChange,
+                                                                       const QString& propName,
+                                                                       const QString& persName, bool undoable,
+                                                                       bool persistent, bool extended);
 
 protected:
     // Reports a change message of a type that no kind takes (failed assertion) and answers false.

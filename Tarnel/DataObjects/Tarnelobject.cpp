@@ -1,7 +1,11 @@
 #include "DataObjects/Tarnelobject.h"
 
+#include "CoreUtils/PMR/PMR.h"
+#include "CoreUtils/PMR/PMRInstrument.h"
+#include "DataObjects/DVDChildProperty.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDDictionaryProperty.h"
+#include "DataObjects/DVDFileReference.h"
 #include "DataObjects/DVDGeometryProperty.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDModelAssert.h"
@@ -9,11 +13,19 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDStringConstants_Property.h"
 #include "DataObjects/DVDStringProperty.h"
+#include "DataObjects/DVDChoiceList.h"
+#include "DataObjects/DVDConnectionList.h"
+#include "DataObjects/DVDObjectLinkProperty.h"
 #include "DataObjects/Tools/DVDString.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/MainThread.h"
 
+#include <QFont>
+
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 
 namespace {
 constexpr const char* kSourceName = "DataObjects/Tarnelobject";
@@ -25,10 +37,25 @@ constexpr long kNameNumberBound = 99999;
 std::atomic<uint64_t> gInstanceCount{0};
 std::atomic<uint64_t> gPropertyInstanceCount{0};
 
+// The instantiation measurement's timer and memory meter (begin/endMeasureInstances).
+struct InstanceMeasurement {
+    std::mutex mutex;
+    PMRTimer timer{};
+    PMRMemoryMeter meter{};
+};
+InstanceMeasurement& instanceMeasurement()
+{
+    static InstanceMeasurement m;
+    return m;
+}
+
 constexpr int32_t kNameNr = 101;
 constexpr int32_t kObjectTypeNr = 103;
 constexpr int32_t kSizeNr = 124;
+constexpr int32_t kSelectedStateNr = 116;
 constexpr int32_t kDurationNr = 66;
+// The project's list of register cells.
+constexpr uint32_t kRegisterCellChoiceList = 60;
 } // namespace
 
 Tarnelobject::Tarnelobject() = default;
@@ -84,7 +111,11 @@ bool Tarnelobject::init(DVDProject* project, const QString& name, Tarnelobject* 
         m_sizeId = addSizeInspPropertyNr(kSizeNr, 0);
     if (hasDuration)
         m_durationId = addDurationInspPropertyNr(kDurationNr, 0);
-    // "SelectedState" is a choice over the project's yes/no list; it joins when choice lists exist.
+    m_selectedId = addProperty(kInspectList, std::make_shared<DVDDynSingleChoiceProperty>(
+                                                 PROPERTYTYPE_SINGLECHOICE, getID(), 0, true,
+                                                 QString(),
+                                                 getPropertyStringWithNumber(kSelectedStateNr), getChoiceList(0), 0, 0,
+                                                 false, true, false));
 
     setFlag(kValidityIsChecked, false);
     setFlag(kBroadcastDisabled, false);
@@ -96,6 +127,10 @@ bool Tarnelobject::init(DVDProject* project, const QString& name, Tarnelobject* 
 
 void Tarnelobject::deleteRecursive()
 {
+    // At the root of a deletion, links from outside into the subtree are reset first.
+    if (getObjectStatus() != kStatusDeleted && m_Project)
+        if (DVDConnectionList* connections = m_Project->getDVDConnectionList())
+            connections->disconnectTargetsInSubtree(this);
     updateObjectStatus(kStatusDeleted);
     if (m_realChildList) {
         for (uint32_t i = 0; i < m_realChildList->count(); ++i) {
@@ -314,18 +349,37 @@ uint32_t Tarnelobject::getPosOfSiblings() const
 
 uint32_t Tarnelobject::createAndAddChildPropertyAtPos(uint32_t pos, const std::shared_ptr<Tarnelobject>& child)
 {
-    if (!child || !m_realChildList)
+    if (!child || !m_realChildList || !m_childProperties)
         return kNotFound;
     child->_preAttach(this);
-    const uint32_t at = pos == kNotFound ? m_realChildList->addItem(child) : m_realChildList->insertItem(pos, child);
+    const QString childName = child->getName();
+    auto entry = DVDChildProperty::createDVDChildPropertyWithNSString(
+        getID(), 0, false, childName, childName, childName, 0, child->getID(), uint32_t(child->getClassID()));
+    uint32_t at;
+    uint32_t entryAt;
+    if (pos == kNotFound || pos >= m_realChildList->count()) {
+        at = m_realChildList->addItem(child);
+        entryAt = m_childProperties->addItem(entry);
+    } else {
+        at = m_realChildList->insertItem(pos, child);
+        entryAt = m_childProperties->insertItem(pos, entry);
+    }
+    DVDModelAssert(at == entryAt, kSourceName);
     if (at != kNotFound) {
+        entry->setPropertyID(at);
         child->setParent(this);
         child->updateObjectStatus(kStatusAttached);
         child->checkName();
         auto msg = DVDMessage::createDVDMessage(eMESSAGE_CHILD_ADDED, getID(), modelBroadcastAddress());
         msg->appendUInt32Value(at);
         msg->appendUInt64Value(child->getID());
+        msg->appendPropertyValue(entry);
         sendMessage(msg.get());
+        if (!(m_Project && m_Project->isLoadingOrImporting())) {
+            recalcSize();
+            recalcDuration();
+            setDirty();
+        }
     }
     child->_postAttach(this);
     return at;
@@ -470,7 +524,10 @@ bool Tarnelobject::handleDirectMessages(DVDMessage* m)
             checkValidityRec();
         m->appendBoolValue(isValid());
         return true;
-    default: return DVDMessageClient::handleDirectMessages(m);
+    default:
+        if (handleCopyMessages(m))
+            return true;
+        return DVDMessageClient::handleDirectMessages(m);
     }
 }
 
@@ -627,6 +684,14 @@ bool Tarnelobject::changeProperty(DVDProperty* property, DVDMessage* m)
     // The message may hold the only other reference; keep both through the change.
     const std::shared_ptr<DVDProperty> keep = property->shared_from_this();
     DVDMessagePtr answer = m->createResponseDVDMessage(eMESSAGE_PROPERTY_CHANGED, getID());
+    // Observers hear of every attempt; the "after" call follows whatever the property answered.
+    const QString key = property->getPersistenceNameNS();
+    willChangeValueForKey(key);
+    struct DidChange {
+        Tarnelobject* object;
+        const QString& key;
+        ~DidChange() { object->didChangeValueForKey(key); }
+    } didChange{this, key};
     const uint32_t result = property->setValueByMessage(m, answer.get());
     if (result == kDVDPropertyChanged) {
         const bool isName = property->getPropertyID() == m_nameId && getProperty(kInspectList, m_nameId) == property;
@@ -1096,6 +1161,46 @@ void Tarnelobject::beginMeasureInstances()
 {
     gInstanceCount = 0;
     gPropertyInstanceCount = 0;
+    InstanceMeasurement& m = instanceMeasurement();
+    std::lock_guard<std::mutex> lock(m.mutex);
+    pmrTimer_init(&m.timer);
+    pmrMemoryMeter_begin(&m.meter);
+    pmrTimer_begin(&m.timer);
+}
+
+void Tarnelobject::endMeasureInstances()
+{
+    endMeasureInstances(pmrContext_cppInstrument(QStringLiteral("DataObjects")));
+}
+
+void Tarnelobject::endMeasureInstances(PMRInstrument* instrument)
+{
+    InstanceMeasurement& m = instanceMeasurement();
+    double seconds;
+    int64_t residentDelta;
+    int64_t virtualDelta;
+    {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        pmrTimer_end(&m.timer);
+        pmrMemoryMeter_end(&m.meter);
+        seconds = pmrTimer_delta(&m.timer);
+        residentDelta = pmrMemoryMeter_residentSizeDelta(&m.meter);
+        virtualDelta = pmrMemoryMeter_virtualSizeDelta(&m.meter);
+    }
+    const uint64_t objects = gInstanceCount;
+    if (!instrument)
+        return;
+    void* pool = PMRInstrument_private_createPool();
+    instrument->doLog(QStringLiteral("Tarnelobject Instantiation Count"), uint32_t(objects), QString());
+    instrument->doLog(QStringLiteral("DVDProperty Instantiation Count"), uint32_t(gPropertyInstanceCount), QString());
+    instrument->doLog(QStringLiteral("Tarnelobject Instantiation Time"), seconds, QStringLiteral("(Seconds)"));
+    instrument->doLog(QStringLiteral("Tarnelobject Instantiation Rate"), seconds > 0 ? double(objects) / seconds : 0.0,
+                      QStringLiteral("Objects/Second"));
+    instrument->doLog(QStringLiteral("Instantiation Memory Delta (Resident)"), residentDelta,
+                      QStringLiteral("(Bytes)"));
+    instrument->doLog(QStringLiteral("Instantiation Memory Delta (Virtual)"), virtualDelta,
+                      QStringLiteral("(Bytes)"));
+    PMRInstrument_private_deletePool(pool);
 }
 
 void Tarnelobject::incrInstances()
@@ -1116,4 +1221,373 @@ uint64_t Tarnelobject::instanceCount()
 uint64_t Tarnelobject::propertyInstanceCount()
 {
     return gPropertyInstanceCount;
+}
+
+// ---- Further lookups and interface names ----
+
+DVDProperty* Tarnelobject::getPropertyByName(uint32_t number, const DVDString* name) const
+{
+    return name ? getPropertyByNameNS(number, name->getStringValueNS()) : nullptr;
+}
+
+QString Tarnelobject::getNameForInterface() const
+{
+    return m_Project ? MethodsFromInterfaceLayer(*m_Project).getPropertyName(getID()) : QString();
+}
+
+void Tarnelobject::setNameForInterface(const QString& name)
+{
+    if (m_Project)
+        MethodsFromInterfaceLayer(*m_Project).setPropertyName(getID(), name);
+}
+
+// ---- Name forms of the add family ----
+
+uint32_t Tarnelobject::addSIntegerInspProperty(const QString& name, const QString& pname, int32_t val)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDSIntegerProperty(getID(), 0, true, name, pname, val));
+}
+
+uint32_t Tarnelobject::addUIntegerInspProperty(const QString& name, const QString& pname, uint32_t val)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDUIntegerProperty(getID(), 0, true, name, pname, val));
+}
+
+uint32_t Tarnelobject::addConstantUIntegerInspProperty(const QString& name, const QString& pname, uint32_t val)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDUIntegerProperty(getID(), 0, false, name, pname, val));
+}
+
+uint32_t Tarnelobject::addULIntegerInspProperty(const QString& name, const QString& pname, uint64_t val)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDULIntegerProperty(getID(), 0, true, name, pname, val));
+}
+
+uint32_t Tarnelobject::addSizeInspProperty(const QString& name, const QString& pname, uint64_t val)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDSizeProperty(getID(), 0, false, name, pname, val));
+}
+
+uint32_t Tarnelobject::addDurationInspProperty(const QString& name, const QString& pname, uint64_t val)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDDurationProperty(getID(), 0, false, name, pname, val));
+}
+
+uint32_t Tarnelobject::addEditableDurationInspProperty(const QString& name, const QString& pname, uint64_t val)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDDurationProperty(getID(), 0, true, name, pname, val));
+}
+
+uint32_t Tarnelobject::addFloatInspProperty(const QString& name, const QString& pname, float val)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDFloatProperty(getID(), 0, true, name, pname, val));
+}
+
+uint32_t Tarnelobject::addPointInspProperty(const QString& name, const QString& pname, QPointF point)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDPointProperty(getID(), 0, true, name, pname, point));
+}
+
+uint32_t Tarnelobject::addRectInspProperty(const QString& name, const QString& pname, QRectF rect)
+{
+    return addProperty(kInspectList, DVDProperty::createDVDRectProperty(getID(), 0, true, name, pname, rect));
+}
+
+uint32_t Tarnelobject::addDictionaryPropertyNr(int32_t nr, const QVariantMap& val)
+{
+    return addDictionaryPropertyNr(nr, val, true, true, false);
+}
+
+uint32_t Tarnelobject::addDictionaryPropertyNr(int32_t nr, const QVariantMap& val, bool undoable, bool persistent,
+                                               bool extended)
+{
+    return addDictionaryProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), val, undoable, persistent,
+                                 extended);
+}
+
+uint32_t Tarnelobject::addDictionaryProperty(const QString& name, const QString& pname, const QVariantMap& val,
+                                             bool undoable, bool persistent, bool extended)
+{
+    return addProperty(extended ? kExtendedList : kInspectList,
+                       DVDProperty::createDictionaryProperty(getID(), 0, name, pname, val, undoable, persistent,
+                                                             extended));
+}
+
+// ---- Number forms of the text, choice, link and font kinds ----
+
+uint32_t Tarnelobject::addAttributedStringInspPropertyNr(int32_t nr, bool userChange, const QString& str)
+{
+    return addAttributedStringInspProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), userChange,
+                                           str);
+}
+
+uint32_t Tarnelobject::addTextInspPropertyNr(int32_t nr, const QString& str)
+{
+    return addTextInspProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), str);
+}
+
+uint32_t Tarnelobject::addFilenameInspPropertyNr(int32_t nr, const QString& str)
+{
+    return addFilenameInspProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), str);
+}
+
+uint32_t Tarnelobject::addSingleChoiceInspPropertyNr(int32_t nr, uint32_t set,
+                                                     const std::shared_ptr<DVDChoiceList>& list)
+{
+    return addSingleChoiceInspProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), set, list);
+}
+
+uint32_t Tarnelobject::addSingleChoiceInspPropertyNrWithValue(int32_t nr, uint64_t value,
+                                                              const std::shared_ptr<DVDChoiceList>& list)
+{
+    return addSingleChoiceInspPropertyWithValue(displayNameForNumber(nr), getPropertyStringWithNumber(nr), value,
+                                                list);
+}
+
+uint32_t Tarnelobject::addDynSCInspPropertyNr(int32_t nr, uint64_t set, const std::shared_ptr<DVDChoiceList>& list)
+{
+    return addDynSCInspPropertyNr(nr, set, list, true, true, false);
+}
+
+uint32_t Tarnelobject::addDynSCInspPropertyNr(int32_t nr, uint64_t set, const std::shared_ptr<DVDChoiceList>& list,
+                                              bool undoable, bool persistent, bool extended)
+{
+    return addDynSCInspProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), set, list, undoable,
+                                persistent, extended);
+}
+
+uint32_t Tarnelobject::addMultiChoiceInspPropertyNr(int32_t nr, const std::shared_ptr<DVDBitset>& set,
+                                                    const std::shared_ptr<DVDChoiceList>& list)
+{
+    return addMultiChoiceInspProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), set, list);
+}
+
+uint32_t Tarnelobject::addConnectionInspPropertyNr(int32_t nr, uint64_t set,
+                                                   const std::shared_ptr<DVDChoiceList>& list)
+{
+    return addConnectionInspProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), set, list);
+}
+
+uint32_t Tarnelobject::addConnectionInspPropertyNr(int32_t nr, uint64_t set,
+                                                   const std::shared_ptr<DVDChoiceList>& list,
+                                                   int32_t connectionType)
+{
+    return addConnectionInspProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), set, list,
+                                     connectionType);
+}
+
+uint32_t Tarnelobject::addGroupInspPropertyNr(int32_t nr, uint64_t set, const std::shared_ptr<DVDChoiceList>& list)
+{
+    return addGroupInspProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), set, list);
+}
+
+uint32_t Tarnelobject::addFontPropertyNr(int32_t nr, const QString& fontName, float size)
+{
+    return addFontProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), fontName, size);
+}
+
+uint32_t Tarnelobject::addFontPropertyNr(int32_t nr, const QFont& font)
+{
+    return addFontPropertyNr(nr, font.family(), float(font.pointSizeF()));
+}
+
+uint32_t Tarnelobject::addRegisterCellRefPropertyNr(int32_t nr, uint32_t reg, uint32_t cell)
+{
+    const DVDOID cellOID = m_Project ? m_Project->getRegisterCellOID(reg, cell) : 0;
+    return addDynSCInspPropertyNr(nr, cellOID, getChoiceList(kRegisterCellChoiceList));
+}
+
+uint32_t Tarnelobject::addOIDArrayPropertyNr(int32_t nr)
+{
+    return addOIDArrayPropertyNr(nr, true, true, false);
+}
+
+uint32_t Tarnelobject::addOIDArrayPropertyNr(int32_t nr, bool undoable, bool persistent, bool extended)
+{
+    return addOIDArrayProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), undoable, persistent,
+                               extended);
+}
+
+uint32_t Tarnelobject::addDisplayConditionProperties()
+{
+    struct Choice {
+        const char* name;
+        enum { kPosition, kValue, kDynamic, kConnection, kUInteger } kind;
+        uint64_t initial;
+        uint32_t listOrMin;
+        uint32_t max;
+    };
+    static const Choice kGroup[] = {
+        {"DisplayConditionEnabled", Choice::kValue, 0, 0, 0},
+        {"DisplayCondition", Choice::kDynamic, 0, 107, 0},
+        {"CompareOperator", Choice::kValue, 1, 79, 0},
+        {"OtherwiseGoTo", Choice::kConnection, 0, 35, 0},
+        {"ApplyToStories", Choice::kValue, 0, 0, 0},
+        {"MenuLanguage", Choice::kValue, 0, 10, 0},
+        {"AudioLanguage", Choice::kValue, 0, 10, 0},
+        {"SubtitleLanguage", Choice::kValue, 0, 10, 0},
+        {"AudioStreamNumber", Choice::kDynamic, 1, 54, 0},
+        {"SubtitleStreamNumber", Choice::kDynamic, 1, 55, 0},
+        {"AspectRatioCond", Choice::kValue, 0, 17, 0},
+        {"LastTrackPlayed", Choice::kUInteger, 1, 1, 99},
+        {"LastChapterPlayed", Choice::kUInteger, 1, 1, 99},
+        {"LastButtonSelected", Choice::kPosition, 0, 94, 0},
+        {"PlayerRegionCode", Choice::kPosition, 0, 8, 0},
+        {"ParentalLevelCond", Choice::kValue, 0, 85, 0},
+        {"VideoPlayerConfig", Choice::kUInteger, 0, 0, 65536},
+        {"AudioPlayerConfig", Choice::kUInteger, 0, 0, 65536},
+        {"Variable", Choice::kUInteger, 0, 0, 65536},
+    };
+    for (const Choice& c : kGroup) {
+        const QString name = QString::fromLatin1(c.name);
+        uint32_t index = kNotFound;
+        switch (c.kind) {
+        case Choice::kPosition:
+            index = addSingleChoiceInspProperty(name, name, uint32_t(c.initial), getChoiceList(c.listOrMin));
+            break;
+        case Choice::kValue:
+            index = addSingleChoiceInspPropertyWithValue(name, name, c.initial, getChoiceList(c.listOrMin));
+            break;
+        case Choice::kDynamic:
+            index = addDynSCInspProperty(name, name, c.initial, getChoiceList(c.listOrMin));
+            break;
+        case Choice::kConnection:
+            index = addConnectionInspProperty(name, name, c.initial, getChoiceList(c.listOrMin));
+            break;
+        case Choice::kUInteger:
+            index = addUIntegerInspProperty(name, name, uint32_t(c.initial), c.listOrMin, c.max);
+            break;
+        }
+        if (index == kNotFound)
+            return kNotFound;
+    }
+    return 0;
+}
+
+// ---- Key-value observation ----
+
+struct Tarnelobject::ValueObservers {
+    struct Entry {
+        ValueObserverToken token;
+        const void* owner;
+        QString key;
+        std::shared_ptr<ValueObserver> handler;
+    };
+    std::vector<Entry> entries;
+    ValueObserverToken nextToken = 1;
+};
+
+Tarnelobject::ValueObserverToken Tarnelobject::addValueObserver(const void* owner, const QString& key,
+                                                                ValueObserver handler)
+{
+    if (!handler)
+        return 0;
+    if (!m_valueObservers)
+        m_valueObservers = std::make_unique<ValueObservers>();
+    const ValueObserverToken token = m_valueObservers->nextToken++;
+    m_valueObservers->entries.push_back({token, owner, key, std::make_shared<ValueObserver>(std::move(handler))});
+    return token;
+}
+
+void Tarnelobject::removeValueObserver(ValueObserverToken token)
+{
+    if (!m_valueObservers)
+        return;
+    auto& e = m_valueObservers->entries;
+    e.erase(std::remove_if(e.begin(), e.end(), [&](const ValueObservers::Entry& x) { return x.token == token; }),
+            e.end());
+}
+
+void Tarnelobject::removeValueObservers(const void* owner)
+{
+    if (!m_valueObservers)
+        return;
+    auto& e = m_valueObservers->entries;
+    e.erase(std::remove_if(e.begin(), e.end(), [&](const ValueObservers::Entry& x) { return x.owner == owner; }),
+            e.end());
+}
+
+namespace {
+// Calls the observers of key that are still registered when their turn comes.
+template <class Observers, class Call>
+void notifyValueObservers(Observers* observers, const QString& key, Call call)
+{
+    if (!observers || observers->entries.empty())
+        return;
+    std::vector<std::pair<uint64_t, std::shared_ptr<Tarnelobject::ValueObserver>>> snapshot;
+    for (const auto& e : observers->entries)
+        if (e.key.isEmpty() || e.key == key)
+            snapshot.emplace_back(e.token, e.handler);
+    for (const auto& [token, handler] : snapshot) {
+        const bool stillThere = std::any_of(observers->entries.begin(), observers->entries.end(),
+                                            [&](const auto& e) { return e.token == token; });
+        if (stillThere)
+            call(*handler);
+    }
+}
+} // namespace
+
+void Tarnelobject::willChangeValueForKey(const QString& key)
+{
+    notifyValueObservers(m_valueObservers.get(), key, [&](const ValueObserver& h) { h(*this, key, true); });
+}
+
+void Tarnelobject::didChangeValueForKey(const QString& key)
+{
+    notifyValueObservers(m_valueObservers.get(), key, [&](const ValueObserver& h) { h(*this, key, false); });
+}
+
+// ---- Choice lists ----
+
+std::shared_ptr<DVDChoiceList> Tarnelobject::getChoiceList(int32_t nr) const
+{
+    DVDModelAssert(m_Project != nullptr, kSourceName);
+    return m_Project ? m_Project->getChoiceList(nr) : nullptr;
+}
+
+std::shared_ptr<DVDChoiceList> Tarnelobject::getLayerChoiceList(uint32_t) const
+{
+    // Projects keep no layer lists of their own; pictures answer theirs.
+    DVDModelAssert(m_Project != nullptr, kSourceName);
+    return nullptr;
+}
+
+// ---- Asset use ----
+
+bool Tarnelobject::getUsedAssets(DVDFileReferenceSet* references) const
+{
+    if (m_inspectProperties) {
+        for (uint32_t i = 0; i < m_inspectProperties->count(); ++i) {
+            const auto& p = m_inspectProperties->getItem(i);
+            if (!p || p->getPropertyType() != PROPERTYTYPE_SINGLECHOICE)
+                continue;
+            const DVDOID asset = p->getUsedAssetOID();
+            if (!isValidOID(asset))
+                continue;
+            if (!references)
+                return true;
+            references->insert(DVDFileReferenceForAsset::fileReferenceForAsset(asset, m_Project));
+        }
+    }
+    for (uint32_t i = 0; i < getNumChildren(); ++i) {
+        const Tarnelobject* child = getChildObj(i);
+        DVDModelAssert(child != nullptr, kSourceName);
+        if (child && child->getUsedAssets(references) && !references)
+            return true;
+    }
+    return references ? !references->isEmpty() : false;
+}
+
+bool Tarnelobject::getUsedMissingAssets(DVDFileReferenceSet* references) const
+{
+    DVDFileReferenceSet used;
+    getUsedAssets(&used);
+    for (const auto& reference : used) {
+        if (reference->valid())
+            continue;
+        if (!references)
+            return true;
+        references->insert(reference);
+    }
+    return references ? !references->isEmpty() : false;
 }

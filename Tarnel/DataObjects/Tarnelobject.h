@@ -17,20 +17,29 @@
 
 #include "DataObjects/DVDMessageClient.h"
 #include "DataObjects/Tools/DVDIDList.h"
+#include "Runtime/SequentialArchive.h"
 
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class DVDBitset;
+class DVDChildProperty;
+class DVDChoiceList;
+class DVDFileReferenceSet;
 class DVDMessage;
 class DVDProject;
 class DVDProperty;
+class DVDString;
+class PMRInstrument;
+class QFont;
 
-class Tarnelobject : public DVDMessageClient {
+class Tarnelobject : public DVDMessageClient, public Platform::SequentialCodable {
 public:
     enum ObjectStatus : uint8_t {
         kStatusDeleted = 0,
@@ -131,7 +140,8 @@ public:
     {
         return createAndAddChildPropertyAtPos(kNotFound, child);
     }
-    virtual void nameOfChildChanged(DVDOID) {}
+    // Copies the child's current name into its child property.
+    virtual void nameOfChildChanged(DVDOID childOID);
     // Whether name is free for child among this object's children (ignoring case).
     virtual bool validateName(const QString& name, const Tarnelobject* child) const;
     // The names of all children except child (exact); none when the object offers no such set.
@@ -142,6 +152,54 @@ public:
     virtual void _postAttach(Tarnelobject*) {}
     virtual void _preDetach(Tarnelobject*) {}
     virtual void _postDetach(Tarnelobject*) {}
+
+    // ---- Child list: lookups, copies and duplicates (TarnelobjectChildren.cpp) ----
+    // The child property at pos with its property id set to pos; none outside the list or when the
+    // entry is no child property (a failed assertion).
+    DVDChildProperty* getChildProperty(uint32_t pos) const;
+    Tarnelobject* getChildObjByOID(DVDOID oid) const;
+    // First position whose child name equals name ignoring case (after afterPos); all ones when absent.
+    uint32_t findChildByName(const QString& name) const;
+    uint32_t findChildByName(const QString& name, uint32_t afterPos) const;
+    uint32_t findChildByNameC(const char* name) const;
+    // From the root down to this object: each id (ids) and class id as UINT32 (types).
+    void getAllParentIDsAndTypes(DVDMessage* message, bool ids, bool types) const;
+    // The ids of all descendants (not this object) in pre-order, appended to list.
+    void getAllChildrenRecursive(std::vector<DVDOID>* list) const;
+    // Whether a link of the project's connection list targets this object.
+    bool areYouReferenced() const;
+    // The links that target this object's descendants from outside them.
+    std::vector<std::shared_ptr<DVDProperty>> getAllYourAndChildsReferences() const;
+    // One message 200 per child, each carrying that child property, back to the request's sender.
+    void sendAllChildren(DVDMessage* request);
+
+    // Gives target (same class) this object's inspect property values by change requests.
+    // recursion 0: the object only; 1: also the fixed sub-objects of objects that are not
+    // folders; 2: every child position by position.
+    void copyPropertyValuesToObject(Tarnelobject* target, int recursion);
+    void copyPropertyValuesToObjectWithOID(DVDOID oid, int recursion);
+    virtual void copyPropertyValuesOfChildren(Tarnelobject* target, int recursion);
+    // A copy of this object with its subtree (new ids) added at the end of folder; none when the
+    // folder does not take this class.
+    std::shared_ptr<Tarnelobject> duplicateToArray(Tarnelobject* folder);
+    std::shared_ptr<Tarnelobject> duplicate() { return duplicateToArray(m_Parent); }
+    virtual void duplicateChildrenToObject(Tarnelobject* copy);
+    // Requests 350, 351 (copy values to [0] UINT64 object) and 361 (duplicate into [0] UINT64
+    // folder, answered with the copy's id). False for other types.
+    bool handleCopyMessages(DVDMessage* message);
+
+    // ---- Undo and clipboard archives (DataObjects/DVDObjectArchiver.h) ----
+    static constexpr int32_t kArchiveVersion = 2;
+    // Subclasses that archives may hold name their own class and register it
+    // (DVDRegisterDataObjectArchiveClass).
+    QString archiveClassName() const override { return QStringLiteral("Tarnelobject"); }
+    int32_t archiveClassVersion() const override { return kArchiveVersion; }
+    // Parent (not for the root of an undo or clipboard archive), id, property indexes, flags,
+    // status, then the inspect, child and extended lists.
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    // Reads the record into a freshly made object and registers it (old id for undo, translated
+    // id for the clipboard, a fresh one otherwise). The object is free (status 1).
+    virtual void initWithCoder(Platform::SequentialUnarchiver& coder);
 
     // ---- Status and flags ----
     uint8_t getObjectStatus() const { return uint8_t((_dboflags >> 1) & 3u); }
@@ -226,6 +284,113 @@ public:
     uint32_t addPointInspPropertyNr(int32_t nr, QPointF point);
     uint32_t addRectInspPropertyNr(int32_t nr, QRectF rect);
 
+    // ---- Property lists: further lookups, interface names and add operations ----
+    QByteArray getRefNameC() const { return getRefName().toUtf8(); }
+    QByteArray getRelRefNameC() const { return getRelRefName().toUtf8(); }
+    DVDProperty* getPropertyByName(uint32_t list, const DVDString* name) const;
+    // The name read, and changed by a message of type 3 (so undo and notifications see it),
+    // through the adapter layer.
+    QString getNameForInterface() const;
+    void setNameForInterface(const QString& name);
+
+    uint32_t addSIntegerInspProperty(const QString& name, const QString& pname, int32_t val);
+    uint32_t addUIntegerInspProperty(const QString& name, const QString& pname, uint32_t val);
+    uint32_t addConstantUIntegerInspProperty(const QString& name, const QString& pname, uint32_t val);
+    uint32_t addULIntegerInspProperty(const QString& name, const QString& pname, uint64_t val);
+    uint32_t addSizeInspProperty(const QString& name, const QString& pname, uint64_t val);
+    uint32_t addDurationInspProperty(const QString& name, const QString& pname, uint64_t val);
+    uint32_t addEditableDurationInspProperty(const QString& name, const QString& pname, uint64_t val);
+    uint32_t addFloatInspProperty(const QString& name, const QString& pname, float val);
+    uint32_t addPointInspProperty(const QString& name, const QString& pname, QPointF point);
+    uint32_t addRectInspProperty(const QString& name, const QString& pname, QRectF rect);
+    uint32_t addDictionaryPropertyNr(int32_t nr, const QVariantMap& val);
+    uint32_t addDictionaryPropertyNr(int32_t nr, const QVariantMap& val, bool undoable, bool persistent,
+                                     bool extended);
+    uint32_t addDictionaryProperty(const QString& name, const QString& pname, const QVariantMap& val,
+                                   bool undoable = true, bool persistent = true, bool extended = false);
+
+    // The text, choice, link and font kinds (DataObjects/DVDPropertyKindForms.cpp).
+    uint32_t addAttributedStringInspPropertyNr(int32_t nr, bool userChange, const QString& str);
+    uint32_t addAttributedStringInspProperty(const QString& name, const QString& pname, bool userChange,
+                                             const QString& str);
+    uint32_t addTextInspPropertyNr(int32_t nr, const QString& str);
+    uint32_t addTextInspProperty(const QString& name, const QString& pname, const QString& str);
+    uint32_t addFilenameInspPropertyNr(int32_t nr, const QString& str);
+    uint32_t addFilenameInspProperty(const QString& name, const QString& pname, const QString& str);
+    // By position in the list, or (WithValue) by the item's 64-bit value.
+    uint32_t addSingleChoiceInspPropertyNr(int32_t nr, uint32_t set, const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addSingleChoiceInspProperty(const QString& name, const QString& pname, uint32_t set,
+                                         const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addSingleChoiceInspPropertyNrWithValue(int32_t nr, uint64_t value,
+                                                    const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addSingleChoiceInspPropertyWithValue(const QString& name, const QString& pname, uint64_t value,
+                                                  const std::shared_ptr<DVDChoiceList>& list);
+    // Undoable, persistent, not extended; a jump, button or asset list makes a connection instead
+    // (with the connection's own flags).
+    uint32_t addDynSCInspPropertyNr(int32_t nr, uint64_t set, const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addDynSCInspPropertyNr(int32_t nr, uint64_t set, const std::shared_ptr<DVDChoiceList>& list,
+                                    bool undoable, bool persistent, bool extended);
+    uint32_t addDynSCInspProperty(const QString& name, const QString& pname, uint64_t set,
+                                  const std::shared_ptr<DVDChoiceList>& list, bool undoable = true,
+                                  bool persistent = true, bool extended = false);
+    uint32_t addMultiChoiceInspPropertyNr(int32_t nr, const std::shared_ptr<DVDBitset>& set,
+                                          const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addMultiChoiceInspProperty(const QString& name, const QString& pname,
+                                        const std::shared_ptr<DVDBitset>& set,
+                                        const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addConnectionInspPropertyNr(int32_t nr, uint64_t set, const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addConnectionInspPropertyNr(int32_t nr, uint64_t set, const std::shared_ptr<DVDChoiceList>& list,
+                                         int32_t connectionType);
+    uint32_t addConnectionInspProperty(const QString& name, const QString& pname, uint64_t set,
+                                       const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addConnectionInspProperty(const QString& name, const QString& pname, uint64_t set,
+                                       const std::shared_ptr<DVDChoiceList>& list, int32_t connectionType);
+    uint32_t addGroupInspPropertyNr(int32_t nr, uint64_t set, const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addGroupInspProperty(const QString& name, const QString& pname, uint64_t set,
+                                  const std::shared_ptr<DVDChoiceList>& list);
+    uint32_t addFontPropertyNr(int32_t nr, const QString& fontName, float size);
+    uint32_t addFontPropertyNr(int32_t nr, const QFont& font);
+    uint32_t addFontProperty(const QString& name, const QString& pname, const QString& fontName, float size);
+    // A dynamic single choice over the project's list 60 whose value is the id of that register
+    // cell (0 when the register or the cell does not exist).
+    uint32_t addRegisterCellRefPropertyNr(int32_t nr, uint32_t reg, uint32_t cell);
+    uint32_t addOIDArrayPropertyNr(int32_t nr);
+    uint32_t addOIDArrayPropertyNr(int32_t nr, bool undoable, bool persistent, bool extended);
+    uint32_t addOIDArrayProperty(const QString& name, const QString& pname, bool undoable = true,
+                                 bool persistent = true, bool extended = false);
+    // A child property naming another object (display name also as child name, position 0).
+    uint32_t addChildProperty(const QString& name, const QString& pname, DVDOID oid, int32_t classID);
+    // The display-condition group of tracks, stories and menus (nineteen properties, all
+    // user-changeable). 0, or all ones at the first property that could not be added.
+    uint32_t addDisplayConditionProperties();
+
+    // ---- Key-value observation ----
+    // Observers hear before (prior true) and after (prior false) a value under a key changes: every
+    // change of an inspect property by message announces its persistent name. An empty key
+    // observes every key. Handlers may add or remove observers while they run.
+    using ValueObserver = std::function<void(Tarnelobject& object, const QString& key, bool prior)>;
+    using ValueObserverToken = uint64_t;
+    ValueObserverToken addValueObserver(const void* owner, const QString& key, ValueObserver handler);
+    void removeValueObserver(ValueObserverToken token);
+    // Every observer of owner (all keys).
+    void removeValueObservers(const void* owner);
+    void willChangeValueForKey(const QString& key);
+    void didChangeValueForKey(const QString& key);
+
+    // ---- Choice lists ----
+    // The choice list numbered nr: the project's (an object may answer its own numbers from
+    // 10000 on); none (and a failed assertion) without a project.
+    virtual std::shared_ptr<DVDChoiceList> getChoiceList(int32_t nr) const;
+    std::shared_ptr<DVDChoiceList> getLayerChoiceList(uint32_t number) const;
+    uint32_t getSelectedId() const { return m_selectedId; }
+
+    // ---- Asset use ----
+    // With a set: adds a reference for every asset the subtree uses and answers whether the set
+    // holds any; without one: whether the subtree uses any asset at all (stops at the first).
+    virtual bool getUsedAssets(DVDFileReferenceSet* references) const;
+    // The same for used assets whose files are missing.
+    bool getUsedMissingAssets(DVDFileReferenceSet* references) const;
+
     // ---- Validity ----
     bool isValid() const { return flag(kIsLocalValid); }
     bool isLocalValid();
@@ -286,6 +451,11 @@ public:
     static void incrPropertyInstances();
     static uint64_t instanceCount();
     static uint64_t propertyInstanceCount();
+    // Stops the measurement begun by beginMeasureInstances and writes the counts, the time, the
+    // rate and the memory growth to the instrument "DataObjects".
+    static void endMeasureInstances();
+    // The same, written to the given instrument.
+    static void endMeasureInstances(PMRInstrument* instrument);
 
     uint32_t getNameId() const { return m_nameId; }
     uint32_t getSizeId() const { return m_sizeId; }
@@ -330,6 +500,8 @@ private:
     uint32_t m_durationId = kNotFound;
     uint32_t m_selectedId = kNotFound;
     uint16_t _dboflags = 0;
+    struct ValueObservers;
+    std::unique_ptr<ValueObservers> m_valueObservers; // made on the first observer
 };
 
 using TarnelobjectPtr = std::shared_ptr<Tarnelobject>;

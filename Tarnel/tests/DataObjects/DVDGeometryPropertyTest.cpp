@@ -1,16 +1,12 @@
 #include "DataObjects/DVDGeometryProperty.h"
 #include "DataObjects/DVDMessage.h"
+#include "PropertyMessageSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-DVDMessagePtr change()
-{
-    auto m = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_PROPERTY_BY_ID, 0, 1);
-    m->appendUInt32Value(0);
-    return m;
-}
+using PropertyMessageSupport::change;
 
 TEST(DVDPointProperty, ChangeByMessage)
 {

@@ -71,18 +71,18 @@ TEST(DVDUndoManager, OneChangeIsOneNamedStep)
     UndoFixture f;
     auto& item = *f.items[0];
     f.undo->nameNextUndoFrame("Set U");
-    auto m = f.changeById(item, 2);
+    auto m = f.changeById(item, 3);
     m->appendUInt32Value(42);
     f.send(m);
     EXPECT_FALSE(f.undo->isInFrame());
     ASSERT_EQ(f.korrel->undoCount(), 1u);
     EXPECT_EQ(f.korrel->undoActionName(), "Set U");
     f.korrel->undo();
-    EXPECT_EQ(item.getProperty(0, 2)->getStringRepresentation(), "0");
+    EXPECT_EQ(item.getProperty(0, 3)->getStringRepresentation(), "0");
     EXPECT_EQ(f.korrel->redoCount(), 1u);
     EXPECT_EQ(f.korrel->redoActionName(), "Set U");
     f.korrel->redo();
-    EXPECT_EQ(item.getProperty(0, 2)->getStringRepresentation(), "42");
+    EXPECT_EQ(item.getProperty(0, 3)->getStringRepresentation(), "42");
     EXPECT_EQ(f.korrel->undoCount(), 1u);
 }
 
@@ -92,12 +92,12 @@ TEST(DVDUndoManager, NestedFrames)
     const uint32_t outer = f.undo->openUndoFrame("Outer");
     const uint32_t inner = f.undo->openUndoFrame();
     EXPECT_EQ(inner, outer + 1);
-    auto m = f.changeById(*f.items[0], 2);
+    auto m = f.changeById(*f.items[0], 3);
     m->appendUInt32Value(1);
     f.send(m);
     f.undo->closeUndoFrame(inner);
     EXPECT_TRUE(f.undo->isInFrame());
-    auto m2 = f.changeById(*f.items[1], 2);
+    auto m2 = f.changeById(*f.items[1], 3);
     m2->appendUInt32Value(2);
     f.send(m2);
     f.undo->closeUndoFrame(outer);
@@ -116,7 +116,7 @@ TEST(DVDUndoManager, RecordingCanBeSuspended)
 {
     UndoFixture f;
     auto change = [&](uint32_t v) {
-        auto m = f.changeById(*f.items[0], 2);
+        auto m = f.changeById(*f.items[0], 3);
         m->appendUInt32Value(v);
         f.send(m);
     };
@@ -139,17 +139,17 @@ TEST(DVDUndoManager, WhatIsNotRecorded)
 {
     UndoFixture f;
     auto& item = *f.items[0];
-    item.getProperty(0, 2)->setUndoable(false);
-    auto m = f.changeById(item, 2);
+    item.getProperty(0, 3)->setUndoable(false);
+    auto m = f.changeById(item, 3);
     m->appendUInt32Value(5);
     f.send(m);
     EXPECT_EQ(f.korrel->undoCount(), 0u);
 
     // A coalescable property records only the first change of a turn.
-    DVDProperty* s = item.getProperty(0, 3);
+    DVDProperty* s = item.getProperty(0, 4);
     s->setIsCoalescAble(true);
     for (int v : {1, 2, 3}) {
-        auto c = f.changeById(item, 3);
+        auto c = f.changeById(item, 4);
         c->appendSInt32Value(v);
         f.send(c);
     }
@@ -162,17 +162,17 @@ TEST(DVDUndoManager, GeometryInversesCarryTheOldValues)
 {
     UndoFixture f;
     auto& item = *f.items[0];
-    auto p = f.changeById(item, 5);
+    auto p = f.changeById(item, 6);
     p->appendFloatValue(3);
     p->appendFloatValue(4);
     f.send(p);
-    auto r = f.changeById(item, 6);
+    auto r = f.changeById(item, 7);
     r->appendNSRectValue(QRectF(5, 6, 7, 8));
     f.send(r);
     f.korrel->undo();
     f.korrel->undo();
-    EXPECT_EQ(item.getProperty(0, 5)->currentValueForMessage().toPointF(), QPointF(0, 0));
-    EXPECT_EQ(item.getProperty(0, 6)->currentValueForMessage().toRectF(), QRectF(0, 0, 1, 1));
+    EXPECT_EQ(item.getProperty(0, 6)->currentValueForMessage().toPointF(), QPointF(0, 0));
+    EXPECT_EQ(item.getProperty(0, 7)->currentValueForMessage().toRectF(), QRectF(0, 0, 1, 1));
 }
 
 // Long random sequences of changes by message; undoing them all gives back the starting tree
@@ -194,24 +194,24 @@ TEST(DVDUndoManager, RandomChangesUndoAndRedoExactly)
                 m->appendNSStringValue(QStringLiteral("Name %1").arg(rng() % 5));
                 break;
             case 1:
-                m = f.changeById(item, 2);
+                m = f.changeById(item, 3);
                 m->appendUInt32Value(rng() % 2000); // clamped at 1000
                 break;
             case 2:
-                m = f.changeById(item, 3);
+                m = f.changeById(item, 4);
                 m->appendSInt64Value(int64_t(rng() % 2000) - 1000);
                 break;
             case 3:
-                m = f.changeById(item, 4);
+                m = f.changeById(item, 5);
                 m->appendFloatValue(float(rng() % 100) / 4.f);
                 break;
             case 4:
-                m = f.changeById(item, 5);
+                m = f.changeById(item, 6);
                 m->appendFloatValue(float(rng() % 10));
                 m->appendFloatValue(float(rng() % 10));
                 break;
             default:
-                m = f.changeById(item, 6);
+                m = f.changeById(item, 7);
                 m->appendNSRectValue(QRectF(rng() % 10, rng() % 10, rng() % 10, rng() % 10));
                 break;
             }

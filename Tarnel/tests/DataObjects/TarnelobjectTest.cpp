@@ -40,7 +40,7 @@ TEST(Tarnelobject, InitialisationCreatesTheStandardPropertiesInOrder)
     EXPECT_EQ(f.project->getObjectByID(item->getID()), item.get());
 
     auto plain = Tarnelobject::create(f.project.get(), "x", nullptr, false, false, false);
-    EXPECT_EQ(plain->getMaxCountOfInspectProperties(), 2u);
+    EXPECT_EQ(plain->getMaxCountOfInspectProperties(), 3u); // Name, ObjectType, SelectedState
     EXPECT_EQ(plain->getSize(), 0u);
     EXPECT_EQ(plain->getRefName(), "Basisobject \"x\"");
     EXPECT_EQ(plain->getShortRelRefName(3), "x");
@@ -153,6 +153,9 @@ TEST(Tarnelobject, ChangeByMessageReachesTheObjectAnswersAndNotifies)
 {
     ProjectFixture f;
     auto item = f.addItem("Intro");
+    // Inserting the item modified the disc; start from a clean tree.
+    f.disk->clearAllDirtyFlags();
+    f.recorder->seen.clear();
     const uint32_t idx = item->addUIntegerInspProperty("Level", "MyLevel", 5, 0, 100);
     ASSERT_NE(idx, Tarnelobject::kNotFound);
     DVDProperty* p = item->getProperty(0, idx);
@@ -376,6 +379,8 @@ TEST(Tarnelobject, DirtyStateFollowsTheSubtree)
 {
     ProjectFixture f;
     auto item = f.addItem("a");
+    f.disk->clearAllDirtyFlags(); // inserting the item modified the disc
+    f.recorder->seen.clear();
     auto loose = TestItem::make(f.project.get(), "loose");
     loose->setDirty();
     EXPECT_FALSE(loose->isDirty());

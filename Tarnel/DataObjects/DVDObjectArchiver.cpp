@@ -1,0 +1,150 @@
+#include "DataObjects/DVDObjectArchiver.h"
+
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDProperty.h"
+#include "DataObjects/DVDPropertyCoding.h"
+#include "DataObjects/Tarnelobject.h"
+#include "DataObjects/TarnelobjectArray.h"
+#include "DataObjects/Tools/DVDIDList.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/Exception.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <mutex>
+
+void DVDRegisterModelArchiveClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        DVDIDListRegisterArchiveClass();
+        DVDProperty::registerArchiveClasses();
+        DVDRegisterDataObjectArchiveClass<Tarnelobject>(QStringLiteral("Tarnelobject"));
+        DVDRegisterDataObjectArchiveClass<TarnelobjectArray>(QStringLiteral("TarnelobjectArray"));
+    });
+}
+
+namespace {
+// What the properties of one archive read of it while they write or read themselves.
+DVDPropertyCoderContext coderContext(bool forUndo, bool withRef, DVDProject* project,
+                                     DVDArchiveCustomData* customData)
+{
+    DVDPropertyCoderContext context;
+    context.forUndo = forUndo;
+    context.forClipBoardWithRef = withRef;
+    context.project = project;
+    if (customData) {
+        context.translateJump = [customData](uint64_t oid) { return customData->translateJump(oid); };
+        context.translateAsset = context.translateJump;
+    }
+    return context;
+}
+} // namespace
+
+// ---- Writing ----
+
+DVDArchiver::DVDArchiver()
+{
+    DVDRegisterModelArchiveClasses();
+}
+
+DVDArchiver::DVDArchiver(bool forUndo, const Tarnelobject* root) : mForUndo(forUndo), mRootObject(root)
+{
+    DVDRegisterModelArchiveClasses();
+}
+
+DVDArchiver::DVDArchiver(bool forClipBoardWithRef, const Tarnelobject* root, DVDArchiveCustomData* customData)
+    : mForClipBoardWithRef(forClipBoardWithRef), mRootObject(root), mCustomData(customData)
+{
+    DVDRegisterModelArchiveClasses();
+}
+
+QByteArray DVDArchiver::archivedDataWithRootObject(const Tarnelobject* root, bool forUndo)
+{
+    DVDArchiver archiver(forUndo, root);
+    DVDPropertyCoderScope scope(coderContext(forUndo, false, root ? root->getProject() : nullptr, nullptr));
+    archiver.encodeObject(root);
+    return archiver.archiverData();
+}
+
+QByteArray DVDArchiver::archivedDataWithRootObjectForClipBoard(const Tarnelobject* root, bool withRef,
+                                                               DVDArchiveCustomData* customData)
+{
+    DVDArchiver archiver(withRef, root, customData);
+    DVDPropertyCoderScope scope(coderContext(false, withRef, root ? root->getProject() : nullptr, customData));
+    archiver.encodeObject(root);
+    return archiver.archiverData();
+}
+
+bool DVDArchiver::archiveRootObjectToFile(const Tarnelobject* root, const QString& path, bool forUndo)
+{
+    const QByteArray data = archivedDataWithRootObject(root, forUndo);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// ---- Reading ----
+
+DVDUnarchiver::DVDUnarchiver(const QByteArray& data, DVDProject* project, Tarnelobject* parent, bool forUndo,
+                             bool withRef, DVDArchiveCustomData* customData)
+    : Platform::SequentialUnarchiver(data), m_project(project), m_parent(parent), mForUndo(forUndo),
+      mForClipBoardWithRef(withRef), mCustomData(customData)
+{
+    DVDRegisterModelArchiveClasses();
+    if (project)
+        m_projectHold = project->weak_from_this().lock();
+}
+
+std::shared_ptr<Tarnelobject> DVDUnarchiver::read(const QByteArray& data, DVDProject* project, Tarnelobject* parent,
+                                                  bool forUndo, bool withRef, DVDArchiveCustomData* customData)
+{
+    Tarnelobject* const lastDecoded = project ? project->getLastDecodedBaseObject() : nullptr;
+    try {
+        DVDUnarchiver reader(data, project, parent, forUndo, withRef, customData);
+        DVDPropertyCoderScope scope(coderContext(forUndo, withRef, project, customData));
+        Platform::SequentialCodablePtr root = reader.decodeRootObject();
+        auto object = std::dynamic_pointer_cast<Tarnelobject>(root);
+        if (root && !object)
+            TSLog("DVDArchiver", 0, "archive root of class %@ is no data object", root->archiveClassName());
+        return object;
+    } catch (const Platform::Exception& e) {
+        // The objects read so far are gone; none of them may stay the project's last decoded one.
+        if (project)
+            project->setLastDecodedBaseObject(lastDecoded);
+        TSLog("DVDArchiver", 0, "cannot read object archive: %@", e.reason());
+        return nullptr;
+    }
+}
+
+std::shared_ptr<Tarnelobject> DVDUnarchiver::unarchiveObjectWithData(const QByteArray& data, DVDProject* project)
+{
+    return read(data, project, nullptr, false, false, nullptr);
+}
+
+std::shared_ptr<Tarnelobject> DVDUnarchiver::unarchiveObjectWithDataForUndo(const QByteArray& data,
+                                                                            DVDProject* project, Tarnelobject* parent)
+{
+    return read(data, project, parent, true, false, nullptr);
+}
+
+std::shared_ptr<Tarnelobject> DVDUnarchiver::unarchiveObjectWithDataForClipboard(const QByteArray& data,
+                                                                                 DVDProject* project,
+                                                                                 Tarnelobject* parent, bool withRef,
+                                                                                 DVDArchiveCustomData* customData)
+{
+    return read(data, project, parent, false, withRef, customData);
+}
+
+std::shared_ptr<Tarnelobject> DVDUnarchiver::unarchiveObjectWithFile(const QString& path, DVDProject* project)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    return unarchiveObjectWithData(file.readAll(), project);
+}

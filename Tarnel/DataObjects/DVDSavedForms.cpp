@@ -1,0 +1,148 @@
+#include "DataObjects/DVDSavedForms.h"
+
+#include "DataObjects/Tools/DVDString.h"
+#include "NorvSupport/NorvCore/NorvPListTextReader.h"
+#include "Runtime/PropertyList.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+QString DVDStringEscapedWithQuotes(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '"': out += QStringLiteral("\\\""); break;
+        default: out += c;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+QString DVDStringUnescapedWithoutQuotes(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+            const QChar n = text[++i];
+            out += n == QLatin1Char('n') ? QChar('\n') : n == QLatin1Char('r') ? QChar('\r') : n;
+        } else {
+            out += c;
+        }
+    }
+    if (out.size() >= 2 && out.startsWith(QLatin1Char('"')) && out.endsWith(QLatin1Char('"')))
+        return out.mid(1, out.size() - 2);
+    return out;
+}
+
+std::optional<QString> DVDTextFromDataRepresentation(const DVDDataRepresentation& rep)
+{
+    if (rep.kind == kDVDDataKindUTF8)
+        return QString::fromUtf8(rep.data);
+    if (rep.kind == kDVDDataKindCString)
+        return DVDStringFromEightBit(rep.data.constData(), rep.data.size());
+    return std::nullopt;
+}
+
+// ---- Old-style property-list text ----
+
+namespace {
+bool isPlainChar(QChar c)
+{
+    return (c.unicode() < 128 && c.isLetterOrNumber()) || QStringLiteral("_$+/:.-").contains(c);
+}
+
+QString quoted(const QString& s)
+{
+    bool plain = !s.isEmpty();
+    for (const QChar c : s)
+        plain = plain && isPlainChar(c);
+    return plain ? s : DVDStringEscapedWithQuotes(s);
+}
+
+void write(const QVariant& v, QString& out)
+{
+    switch (v.typeId()) {
+    case QMetaType::QVariantMap: {
+        const QVariantMap m = v.toMap();
+        out += QLatin1Char('{');
+        for (auto it = m.cbegin(); it != m.cend(); ++it) {
+            out += quoted(it.key()) + QStringLiteral(" = ");
+            write(it.value(), out);
+            out += QStringLiteral("; ");
+        }
+        out += QLatin1Char('}');
+        break;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        const QVariantList l = v.toList();
+        out += QLatin1Char('(');
+        for (qsizetype i = 0; i < l.size(); ++i) {
+            if (i)
+                out += QStringLiteral(", ");
+            write(l[i], out);
+        }
+        out += QLatin1Char(')');
+        break;
+    }
+    case QMetaType::QByteArray: out += QLatin1Char('<') + QString::fromLatin1(v.toByteArray().toHex()) + QLatin1Char('>'); break;
+    case QMetaType::QDateTime: out += quoted(v.toDateTime().toUTC().toString(Qt::ISODate)); break;
+    case QMetaType::Bool: out += v.toBool() ? QStringLiteral("1") : QStringLiteral("0"); break;
+    default: out += quoted(v.toString());
+    }
+}
+
+} // namespace
+
+QString DVDOldStylePropertyListText(const QVariant& plist)
+{
+    QString out;
+    write(plist, out);
+    return out;
+}
+
+std::optional<QVariant> DVDPropertyListFromText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(QStringLiteral("<?xml")) || trimmed.startsWith(QStringLiteral("<!DOCTYPE")) ||
+        trimmed.startsWith(QStringLiteral("<plist")))
+        return Platform::propertyListFromData(trimmed.toUtf8());
+    auto parsed = NorvParseTextPropertyList(text);
+    if (!parsed || !parsed->isValid())
+        return std::nullopt;
+    return parsed;
+}
+
+bool DVDIsValidPropertyList(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QVariantMap: {
+        const QVariantMap m = v.toMap();
+        for (auto it = m.cbegin(); it != m.cend(); ++it)
+            if (!DVDIsValidPropertyList(it.value()))
+                return false;
+        return true;
+    }
+    case QMetaType::QVariantList: {
+        for (const QVariant& e : v.toList())
+            if (!DVDIsValidPropertyList(e))
+                return false;
+        return true;
+    }
+    case QMetaType::QStringList:
+    case QMetaType::QString: case QMetaType::QByteArray: case QMetaType::QDateTime: case QMetaType::Bool:
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+        return true;
+    default: return false;
+    }
+}

@@ -1,0 +1,225 @@
+// The child list of every data object: lookups by position, id and name, the child properties,
+// copying property values between objects, and duplicating subtrees into folders.
+#include "DataObjects/DVDChildProperty.h"
+#include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDModelAssert.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/Tarnelobject.h"
+#include "DataObjects/TarnelobjectArray.h"
+
+#include <algorithm>
+
+namespace {
+constexpr const char* kSourceName = "DataObjects/Tarnelobject";
+} // namespace
+
+void Tarnelobject::nameOfChildChanged(DVDOID childOID)
+{
+    const uint32_t pos = findChildByOID(childOID);
+    if (pos == kNotFound)
+        return;
+    const Tarnelobject* child = getChildObj(pos);
+    if (DVDChildProperty* entry = getChildProperty(pos); entry && child)
+        entry->setNSStringValue(child->getName());
+}
+
+DVDChildProperty* Tarnelobject::getChildProperty(uint32_t pos) const
+{
+    DVDProperty* p = getProperty(kChildList, pos);
+    if (!p)
+        return nullptr;
+    auto* entry = dynamic_cast<DVDChildProperty*>(p);
+    DVDModelAssert(entry != nullptr && p->getPropertyType() == PROPERTYTYPE_CHILD, kSourceName);
+    if (!entry)
+        return nullptr;
+    entry->setPropertyID(pos);
+    return entry;
+}
+
+Tarnelobject* Tarnelobject::getChildObjByOID(DVDOID oid) const
+{
+    const uint32_t pos = findChildByOID(oid);
+    return pos == kNotFound ? nullptr : getChildObj(pos);
+}
+
+uint32_t Tarnelobject::findChildByName(const QString& name) const
+{
+    for (uint32_t i = 0; i < getNumChildren(); ++i)
+        if (const DVDChildProperty* entry = getChildProperty(i);
+            entry && entry->getNSStringValue().compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return kNotFound;
+}
+
+uint32_t Tarnelobject::findChildByName(const QString& name, uint32_t afterPos) const
+{
+    for (uint32_t i = afterPos == kNotFound ? 0 : afterPos + 1; i < getNumChildren(); ++i)
+        if (const DVDChildProperty* entry = getChildProperty(i);
+            entry && entry->getNSStringValue().compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return kNotFound;
+}
+
+uint32_t Tarnelobject::findChildByNameC(const char* name) const
+{
+    return name ? findChildByName(QString::fromUtf8(name)) : kNotFound;
+}
+
+void Tarnelobject::getAllParentIDsAndTypes(DVDMessage* message, bool ids, bool types) const
+{
+    if (!message || (!ids && !types))
+        return;
+    std::vector<const Tarnelobject*> chain;
+    for (const Tarnelobject* o = this; o; o = o->m_Parent)
+        chain.push_back(o);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (ids)
+            message->appendUInt64Value((*it)->getID());
+        if (types)
+            message->appendUInt32Value(uint32_t((*it)->getClassID()));
+    }
+}
+
+void Tarnelobject::getAllChildrenRecursive(std::vector<DVDOID>* list) const
+{
+    if (!list)
+        return;
+    for (uint32_t i = 0; i < getNumChildren(); ++i)
+        if (const Tarnelobject* child = getChildObj(i)) {
+            list->push_back(child->getID());
+            child->getAllChildrenRecursive(list);
+        }
+}
+
+bool Tarnelobject::areYouReferenced() const
+{
+    return m_Project && !m_Project->getAllConnectionsWithTargets({getID()}, {}).empty();
+}
+
+std::vector<std::shared_ptr<DVDProperty>> Tarnelobject::getAllYourAndChildsReferences() const
+{
+    if (!m_Project)
+        return {};
+    std::vector<DVDOID> descendants;
+    getAllChildrenRecursive(&descendants);
+    return m_Project->getAllConnectionsWithTargets(descendants, descendants);
+}
+
+void Tarnelobject::sendAllChildren(DVDMessage* request)
+{
+    if (!request)
+        return;
+    auto answer = request->createResponseDVDMessage(eMESSAGE_SEND_CHILD, getID());
+    for (uint32_t i = 0; i < getNumChildren(); ++i) {
+        DVDChildProperty* entry = getChildProperty(i);
+        if (!entry)
+            continue;
+        answer->reset();
+        answer->setMessageType(eMESSAGE_SEND_CHILD);
+        answer->setMessageSource(getID());
+        answer->setMessageTarget(request->getMessageSource());
+        answer->appendPropertyValue(entry->shared_from_this());
+        sendMessage(answer.get());
+    }
+}
+
+// ---- Copying values ----
+
+void Tarnelobject::copyPropertyValuesToObject(Tarnelobject* target, int recursion)
+{
+    if (!target || !m_inspectProperties)
+        return;
+    auto request = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_PROPERTY_BY_ID, getID(), target->getID());
+    for (uint32_t i = 0; i < m_inspectProperties->count(); ++i) {
+        const std::shared_ptr<DVDProperty> source = m_inspectProperties->getItem(i);
+        if (!source)
+            continue;
+        DVDProperty* into = target->getProperty(kInspectList, i);
+        if (into && into->getPropertyNameNumber() != source->getPropertyNameNumber())
+            into = target->getPropertyByNameNr(kInspectList, source->getPropertyNameNumber());
+        request->appendUInt32Value(i);
+        request->appendPropertyValue(source);
+        target->changeProperty(into, request.get());
+        request->reset();
+        request->setMessageType(eMESSAGE_CHANGE_PROPERTY_BY_ID);
+        request->setMessageSource(getID());
+        request->setMessageTarget(target->getID());
+    }
+    if (recursion > 0)
+        copyPropertyValuesOfChildren(target, recursion);
+}
+
+void Tarnelobject::copyPropertyValuesToObjectWithOID(DVDOID oid, int recursion)
+{
+    if (!m_Project)
+        return;
+    if (Tarnelobject* target = m_Project->getObjectByID(oid))
+        copyPropertyValuesToObject(target, recursion);
+}
+
+void Tarnelobject::copyPropertyValuesOfChildren(Tarnelobject* target, int recursion)
+{
+    if (!target)
+        return;
+    const uint32_t n = std::min(getNumChildren(), target->getNumChildren());
+    for (uint32_t i = 0; i < n; ++i) {
+        Tarnelobject* mine = getChildObj(i);
+        Tarnelobject* theirs = target->getChildObj(i);
+        if (mine && theirs && mine->getClassID() == theirs->getClassID())
+            mine->copyPropertyValuesToObject(theirs, recursion);
+    }
+}
+
+// ---- Duplicating ----
+
+std::shared_ptr<Tarnelobject> Tarnelobject::duplicateToArray(Tarnelobject* folder)
+{
+    auto* array = dynamic_cast<TarnelobjectArray*>(folder);
+    if (!array || !m_Parent || m_Parent->getClassID() != folder->getClassID())
+        return nullptr;
+    std::shared_ptr<Tarnelobject> copy = array->createChild(nullptr);
+    if (!copy)
+        return nullptr;
+    copy->disableBroadcastMessagesRecursive(true);
+    copyPropertyValuesToObject(copy.get(), 1);
+    duplicateChildrenToObject(copy.get());
+    // Again, now that the copy's children exist.
+    copyPropertyValuesToObject(copy.get(), 1);
+    copy->enableBroadcastMessagesRecursive(true);
+    copy->recalcSize();
+    copy->recalcDuration();
+    if (array->addCreatedChild(copy) == kNotFound)
+        return nullptr;
+    return copy;
+}
+
+void Tarnelobject::duplicateChildrenToObject(Tarnelobject* copy)
+{
+    if (!copy)
+        return;
+    for (uint32_t i = 0; i < getNumChildren(); ++i) {
+        Tarnelobject* child = getChildObj(i);
+        Tarnelobject* counterpart = copy->getChildObj(i);
+        if (child && counterpart)
+            child->duplicateChildrenToObject(counterpart);
+    }
+}
+
+bool Tarnelobject::handleCopyMessages(DVDMessage* m)
+{
+    switch (m->getMessageType()) {
+    case eMESSAGE_COPYPROPERTIES_OBJECT_ONLY:
+    case eMESSAGE_COPYPROPERTIES_ALL_RECURSIV:
+        if (m->getValueType(0) == eDATATYPE_UINT64)
+            copyPropertyValuesToObjectWithOID(m->getUInt64Value(0),
+                                              m->getMessageType() == eMESSAGE_COPYPROPERTIES_OBJECT_ONLY ? 0 : 2);
+        return true;
+    case eMESSAGE_COPY_OBJECT_TO_ARRAY:
+        if (m->getValueType(0) == eDATATYPE_UINT64 && m_Project)
+            if (Tarnelobject* folder = m_Project->getObjectByID(m->getUInt64Value(0)))
+                if (const auto copy = duplicateToArray(folder))
+                    m->appendUInt64Value(copy->getID());
+        return true;
+    default: return false;
+    }
+}

@@ -1,20 +1,36 @@
 // Window tests need one application object for the whole run. Under a display (Xvfb in the test
 // command) they use it; without one they fall back to the offscreen platform.
 #include <QApplication>
-#include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace {
 
-// True when DISPLAY names a local X server whose socket exists (Qt gives up the process when it
-// cannot connect, so this is checked first).
+// True when DISPLAY names a local X server that accepts connections (Qt gives up the process when
+// it cannot connect, so this is checked first; a socket left behind by a server that has gone away
+// must not count).
 bool haveLocalDisplay()
 {
     const QString display = qEnvironmentVariable("DISPLAY");
     if (!display.startsWith(QLatin1Char(':')))
         return false;
-    const QString number = display.mid(1).section(QLatin1Char('.'), 0, 0);
-    return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + number);
+    const QByteArray path = "/tmp/.X11-unix/X" + display.mid(1).section(QLatin1Char('.'), 0, 0).toLatin1();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool accepted = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return accepted;
 }
 
 } // namespace

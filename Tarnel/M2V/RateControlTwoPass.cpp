@@ -696,22 +696,23 @@ float SequenceRC_VBR2_Pass2::begin_picture(Picture& picture)
                 const float E = VBRModelTest(L) ? w_a[c][0] * L.complexity + w_a[c][1] * x_est[c] : x_est[c];
                 const float Xb = w_b[c][0] * X + w_b[c][1] * E;
                 const bool fade = f.fade != 0;
-                if (c == 1) {
+                // P and B pictures: without a usable model, a scene change starts from a multiple of the I
+                // quantiser and anything else keeps the last quantiser of the class; with one, the model
+                // predicts from this frame's complexity (blended with the history unless a cut or fade).
+                auto modelOrFallback = [&](double sceneFactor, double lastOfClass) {
+                    double r;
                     if (U) {
-                        if (S) {
-                            q = std::max(double(f.target_q), 1.2 * qI);
-                            x_est2[c] = kUnsetEstimate;
-                        } else {
-                            q = qP;
-                            x_est2[c] = E;
-                        }
-                    } else if (S || fade) {
-                        q = VBRGetModelQ(X, T, O, c);
-                        x_est2[c] = X;
+                        r = S ? std::max(double(f.target_q), sceneFactor * qI) : lastOfClass;
+                        x_est2[c] = S ? kUnsetEstimate : E;
                     } else {
-                        q = VBRGetModelQ(Xb, T, O, c);
-                        x_est2[c] = Xb;
+                        const float x = (S || fade) ? X : Xb;
+                        r = VBRGetModelQ(x, T, O, c);
+                        x_est2[c] = x;
                     }
+                    return r;
+                };
+                if (c == 1) {
+                    q = modelOrFallback(1.2, qP);
                     if (!marked) {
                         if (have_last[2])
                             q = std::min(q, qB);
@@ -739,21 +740,7 @@ float SequenceRC_VBR2_Pass2::begin_picture(Picture& picture)
                         q = std::max(q, double(f.target_q));
                     x_est2[c] = E;
                 } else {
-                    if (U) {
-                        if (S) {
-                            q = std::max(double(f.target_q), 2 * qI);
-                            x_est2[c] = kUnsetEstimate;
-                        } else {
-                            q = qB;
-                            x_est2[c] = E;
-                        }
-                    } else if (S || fade) {
-                        q = VBRGetModelQ(X, T, O, c);
-                        x_est2[c] = X;
-                    } else {
-                        q = VBRGetModelQ(Xb, T, O, c);
-                        x_est2[c] = Xb;
-                    }
+                    q = modelOrFallback(2.0, qB);
                     if (!fade) {
                         if (have_last[0])
                             q = std::max(q, 1.5 * qI);

@@ -3,8 +3,9 @@
 //
 // Layout: the version (4 bytes), then values with nothing marking their type: 1, 2, 4 and 8-byte
 // integers; strings as a 4-byte length and the characters (no NUL); objects as a 4-byte length and
-// the object's sequential archive (Runtime/SequentialArchive.h) with the object as root. A chunk is a 16-byte header (the magic 3D 44 49 6B 6E 75 68 43,
-// the identifier, the length of the values that follow) and its values; chunks nest.
+// a sequential archive (Runtime/SequentialArchive.h) with the object as root. A chunk is a 16-byte
+// header (the magic 3D 44 49 6B 6E 75 68 43, the identifier, the length of the values that follow)
+// and its values; chunks nest.
 //
 // The shift operators chain and return nothing; a failed or short read or write is kept as the
 // file's last error (29 for writes, 30 for reads), so a writer checks GetLastError() once at the end

@@ -2,7 +2,6 @@
 
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
-
 std::unique_ptr<DVDTimecode> DVDTimecode::createTimecode(int32_t format)
 {
     return std::make_unique<DVDTimecode>(format);

@@ -206,7 +206,7 @@ TEST_F(CArchiverTest, ObjectsAndKeys)
     Bytes expected{0, 0, 0, 7, 0, 0, 0, 44, 'V', 'S', 'Q', 'A', 1, '@', 1, 0, 0, 0, 0, 0, 11};
     for (char c : std::string("DVDTimecode"))
         expected.push_back(uint8_t(c));
-    for (uint8_t v : {0, 0, 0, 1, 0, 0, 0, 12, 'S', 0, 4, 'Q'})
+    for (uint8_t v : std::initializer_list<uint8_t>{0, 0, 0, 1, 0, 0, 0, 12, 'S', 0, 4, 'Q'})
         expected.push_back(v);
     for (int shift = 56; shift >= 0; shift -= 8)
         expected.push_back(uint8_t(scr >> shift));

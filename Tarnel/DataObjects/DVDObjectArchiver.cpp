@@ -1,5 +1,6 @@
 #include "DataObjects/DVDObjectArchiver.h"
 
+#include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDPropertyCoding.h"
@@ -18,6 +19,7 @@ void DVDRegisterModelArchiveClasses()
     static std::once_flag once;
     std::call_once(once, [] {
         DVDIDListRegisterArchiveClass();
+        DVDTimecode::registerArchiveClass();
         DVDProperty::registerArchiveClasses();
         DVDRegisterDataObjectArchiveClass<Tarnelobject>(QStringLiteral("Tarnelobject"));
         DVDRegisterDataObjectArchiveClass<TarnelobjectArray>(QStringLiteral("TarnelobjectArray"));

@@ -1,8 +1,8 @@
 #include "CoreUtils/ToolSupport/CArchiver.h"
 
-#include <QBuffer>
+#include "Runtime/Exception.h"
+
 #include <QByteArray>
-#include <QDataStream>
 
 #include <algorithm>
 #include <cstring>
@@ -183,42 +183,41 @@ CArchiver& CArchiver::ReadString(char* buffer, size_t capacity)
     return *this;
 }
 
-CArchiver& CArchiver::operator<<(const CArchivableObject* object)
+CArchiver& CArchiver::operator<<(const Platform::SequentialCodable* object)
 {
     if (!IsOpen() || !object)
         return *this;
-    QByteArray bytes;
-    {
-        QDataStream coder(&bytes, QIODevice::WriteOnly);
-        coder.setVersion(QDataStream::Qt_6_0);
-        object->encodeWithCoder(coder);
-    }
+    const QByteArray bytes = Platform::SequentialArchiver::archivedDataWithRootObject(object);
     *this << uint32_t(bytes.size());
     WriteBytes(bytes.constData(), uint32_t(bytes.size()));
     return *this;
 }
 
-void CArchiver::DecodeObject(const std::function<void(QDataStream&)>& decode)
+CArchiver& CArchiver::operator>>(Platform::SequentialCodablePtr& out)
 {
+    out.reset();
     if (!IsOpen())
-        return;
+        return *this;
     uint32_t length = 0;
     *this >> length;
     if (length > bytesLeft(*this)) {
         SetLastError(kReadError);
-        return;
+        return *this;
     }
     QByteArray bytes;
     try {
         bytes.resize(qsizetype(length));
     } catch (...) {
-        return;
+        return *this;
     }
     if (ReadBytes(bytes.data(), length) != length)
-        return;
-    QDataStream coder(bytes);
-    coder.setVersion(QDataStream::Qt_6_0);
-    decode(coder);
+        return *this;
+    try {
+        out = Platform::SequentialUnarchiver::unarchiveObjectWithData(bytes);
+    } catch (const Platform::Exception&) {
+        SetLastError(kReadError);
+    }
+    return *this;
 }
 
 int32_t CArchiver::RegisterObject(const void* object)

@@ -3,8 +3,9 @@
 //
 // Layout: the version (4 bytes), then values with nothing marking their type: 1, 2, 4 and 8-byte
 // integers; strings as a 4-byte length and the characters (no NUL); objects as a 4-byte length and
-// the object's sequential encoding. A chunk is a 16-byte header (the magic 3D 44 49 6B 6E 75 68 43,
-// the identifier, the length of the values that follow) and its values; chunks nest.
+// a sequential archive (Runtime/SequentialArchive.h) with the object as root. A chunk is a 16-byte
+// header (the magic 3D 44 49 6B 6E 75 68 43, the identifier, the length of the values that follow)
+// and its values; chunks nest.
 //
 // The shift operators chain and return nothing; a failed or short read or write is kept as the
 // file's last error (29 for writes, 30 for reads), so a writer checks GetLastError() once at the end
@@ -12,23 +13,12 @@
 #pragma once
 
 #include "CoreUtils/ToolSupport/CStdFile.h"
+#include "Runtime/SequentialArchive.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-class QDataStream;
-
-// An object that can travel inside an archive: it writes itself to a sequential coder. Types read
-// back with CArchiver::ReadObject also provide `static std::unique_ptr<T> createWithCoder(QDataStream&)`,
-// which answers null for data it does not accept.
-class CArchivableObject {
-public:
-    virtual ~CArchivableObject() = default;
-    virtual void encodeWithCoder(QDataStream& coder) const = 0;
-};
 
 class CArchiver : public CStdFile {
 public:
@@ -50,7 +40,8 @@ public:
     CArchiver& operator<<(uint64_t value);
     CArchiver& operator<<(const char* text); // a null text is written as the empty string
     CArchiver& operator<<(const std::string& text);
-    CArchiver& operator<<(const CArchivableObject* object); // a null object writes nothing
+    // Any object of the sequential archive; a null object writes nothing.
+    CArchiver& operator<<(const Platform::SequentialCodable* object);
 
     CArchiver& operator>>(int8_t& value);
     CArchiver& operator>>(uint8_t& value);
@@ -66,12 +57,21 @@ public:
     // characters (the rest is skipped) and the read error is recorded. Always NUL-terminated.
     CArchiver& ReadString(char* buffer, size_t capacity);
 
-    // Reads one object: out is the decoded object, or null when the data is missing or refused.
+    // Reads one object: out is the decoded object, or null when the data is missing, damaged or of
+    // a class archives may not create (the read error is recorded).
+    CArchiver& operator>>(Platform::SequentialCodablePtr& out);
+    // The same for an object of class T: an object of another class reads as null with the read
+    // error. A T that knows how to register its archive class is registered first.
     template <typename T>
-    CArchiver& ReadObject(std::unique_ptr<T>& out)
+    CArchiver& ReadObject(std::shared_ptr<T>& out)
     {
-        out.reset();
-        DecodeObject([&out](QDataStream& coder) { out = T::createWithCoder(coder); });
+        if constexpr (requires { T::registerArchiveClass(); })
+            T::registerArchiveClass();
+        Platform::SequentialCodablePtr object;
+        *this >> object;
+        out = std::dynamic_pointer_cast<T>(object);
+        if (object && !out)
+            SetLastError(kReadError);
         return *this;
     }
 
@@ -92,7 +92,6 @@ public:
     uint32_t ReadBytes(void* buffer, uint32_t count);
 
 private:
-    void DecodeObject(const std::function<void(QDataStream&)>& decode);
     template <typename T>
     CArchiver& WriteInteger(T value);
     template <typename T>

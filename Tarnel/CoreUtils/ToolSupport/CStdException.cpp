@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-int32_t CStdException::m_SaveLastErrorCode = 0;
+std::atomic<int32_t> CStdException::m_SaveLastErrorCode{0};
 uint8_t CStdException::m_ShowErrorMessagesFlag = 0;
 CStdException::MessageBoxCallback CStdException::m_MessageBoxCallback = nullptr;
 uint32_t CStdException::m_MessageBoxCallbackUserData = 0;
@@ -12,7 +12,7 @@ int CStdException::m_MessageTableResources = 0;
 
 CStdException::CStdException(int32_t code) : m_code(code)
 {
-    m_SaveLastErrorCode = code;
+    m_SaveLastErrorCode.store(code, std::memory_order_relaxed);
 }
 
 char* CStdException::ErrorString(char* buffer)
@@ -32,7 +32,7 @@ int32_t CStdException::ErrorMessageOut()
 
 int32_t CStdException::GetLastErrorCode()
 {
-    return m_SaveLastErrorCode;
+    return m_SaveLastErrorCode.load(std::memory_order_relaxed);
 }
 
 char* CStdException::TranslateErrorCode(char* buffer, int32_t)

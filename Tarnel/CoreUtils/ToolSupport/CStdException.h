@@ -3,6 +3,7 @@
 // The file classes never throw it. It produces no text: the reporting code looks codes up.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class CStdException {
@@ -34,8 +35,9 @@ public:
     // Prints "<message> @ <file> line # <line>" when file is given, then throws the code.
     [[noreturn]] static void Print_N_ThrowException(int32_t code, const char* fileName, unsigned long line);
 
-    // Class-wide state, as plain globals.
-    static int32_t m_SaveLastErrorCode;
+    // Class-wide state, as plain globals. The last code is set by every thread that makes an
+    // exception (compile and output workers at once), so it is atomic.
+    static std::atomic<int32_t> m_SaveLastErrorCode;
     static uint8_t m_ShowErrorMessagesFlag;
     static MessageBoxCallback m_MessageBoxCallback;
     static uint32_t m_MessageBoxCallbackUserData;

@@ -270,11 +270,12 @@ void CTimeCode::ValidateString(char* text, int32_t format)
     clamp(0, digit(hoursUnits) >= '4' ? '1' : '2');
     clamp(minutesTens, '5');
     clamp(secondsTens, '5');
-    // Frames stop at the last label of a second of the format (29, 24, 23, 59 or 49).
-    const int lastFrame = textRate(format) - 1;
-    clamp(framesTens, char('0' + lastFrame / 10));
-    if (digit(framesTens) == char('0' + lastFrame / 10))
-        clamp(framesUnits, char('0' + lastFrame % 10));
+    // Frames tens stop at '2' in every format, the 50 and 60 fps ones included (their text counts
+    // frames as up to 30 pairs); the 24 and 25 fps formats also stop the units at their last label.
+    clamp(framesTens, '2');
+    const int rate = textRate(format);
+    if (rate < 30 && digit(framesTens) == '2')
+        clamp(framesUnits, char('0' + (rate - 1) % 10));
     if (format >= 10 || !IsDropFrameFormat(format))
         return;
     if (digit(minutesUnits) != '0' && digit(secondsTens) == '0' && digit(secondsUnits) == '0' &&

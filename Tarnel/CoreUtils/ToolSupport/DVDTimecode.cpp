@@ -2,8 +2,6 @@
 
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
-#include <QDataStream>
-
 std::unique_ptr<DVDTimecode> DVDTimecode::createTimecode(int32_t format)
 {
     return std::make_unique<DVDTimecode>(format);
@@ -76,7 +74,7 @@ DVDTimecode::DVDTimecode(int32_t format, uint8_t hours, uint8_t minutes, uint8_t
     m_timecode.frames = frames;
 }
 
-DVDTimecode::DVDTimecode(const DVDTimecode& other) : CArchivableObject(), m_timecode(other.m_timecode) {}
+DVDTimecode::DVDTimecode(const DVDTimecode& other) : Platform::SequentialCodable(), m_timecode(other.m_timecode) {}
 
 void DVDTimecode::setFromTimecode(const DVDTimecode& other)
 {
@@ -167,17 +165,22 @@ std::unique_ptr<DVDTimecode> DVDTimecode::copy() const
     return std::make_unique<DVDTimecode>(getTimeCodeFormat(), getSCR());
 }
 
-void DVDTimecode::encodeWithCoder(QDataStream& coder) const
+void DVDTimecode::encodeWithCoder(Platform::SequentialArchiver& coder) const
 {
-    coder << quint16(uint16_t(getTimeCodeFormat())) << quint64(getSCR());
+    coder.encodeUnsignedShort(uint16_t(getTimeCodeFormat()));
+    coder.encodeUnsignedLongLong(getSCR());
 }
 
-std::unique_ptr<DVDTimecode> DVDTimecode::createWithCoder(QDataStream& coder)
+std::shared_ptr<DVDTimecode> DVDTimecode::initWithCoder(Platform::SequentialUnarchiver& coder)
 {
-    quint16 format = 0;
-    quint64 time = 0;
-    coder >> format >> time;
-    if (coder.status() != QDataStream::Ok)
-        return nullptr;
-    return std::make_unique<DVDTimecode>(int32_t(format), uint64_t(time));
+    const uint16_t format = coder.decodeUnsignedShort();
+    const uint64_t time = coder.decodeUnsignedLongLong();
+    return std::make_shared<DVDTimecode>(int32_t(format), time);
+}
+
+void DVDTimecode::registerArchiveClass()
+{
+    Platform::registerSequentialClass(QStringLiteral("DVDTimecode"), [](Platform::SequentialUnarchiver& coder) {
+        return std::static_pointer_cast<Platform::SequentialCodable>(DVDTimecode::initWithCoder(coder));
+    });
 }

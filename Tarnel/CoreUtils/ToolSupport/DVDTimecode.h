@@ -6,16 +6,14 @@
 // 59.94, 450000 at 60 and 540000 at 50; the conversions are exact for every frame count.
 #pragma once
 
-#include "CoreUtils/ToolSupport/CArchiver.h"
 #include "CoreUtils/ToolSupport/CTimeCode.h"
+#include "Runtime/SequentialArchive.h"
 
 #include <QString>
 #include <cstdint>
 #include <memory>
 
-class QDataStream;
-
-class DVDTimecode : public CArchivableObject {
+class DVDTimecode : public Platform::SequentialCodable {
 public:
     static constexpr int32_t kUnknownFormat = 11;
 
@@ -82,9 +80,15 @@ public:
     // A copy normalised through DVD time.
     std::unique_ptr<DVDTimecode> copy() const;
 
-    // The format as an unsigned 16-bit value, then the DVD time as an unsigned 64-bit value.
-    void encodeWithCoder(QDataStream& coder) const override;
-    static std::unique_ptr<DVDTimecode> createWithCoder(QDataStream& coder);
+    // Sequential archive form: the format as an unsigned 16-bit value ("S"), then the DVD time as
+    // an unsigned 64-bit value ("Q"). Reading goes through DVD time, so the fields come back normalised.
+    static constexpr int32_t kArchiveVersion = 1;
+    QString archiveClassName() const override { return QStringLiteral("DVDTimecode"); }
+    int32_t archiveClassVersion() const override { return kArchiveVersion; }
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    static std::shared_ptr<DVDTimecode> initWithCoder(Platform::SequentialUnarchiver& coder);
+    // Lets archives create timecodes. Idempotent.
+    static void registerArchiveClass();
 
     const CTimeCode& timeCode() const { return m_timecode; }
     CTimeCode& timeCode() { return m_timecode; }

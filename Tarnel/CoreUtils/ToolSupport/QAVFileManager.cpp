@@ -367,18 +367,6 @@ QAVFileInfo* QAVFM_getFileInfoFromFileDes(int handle)
     return (r && r->descriptor != -2) ? r : nullptr;
 }
 
-void QAVFM_lockFileInfo(QAVFileInfo* info)
-{
-    if (info)
-        info->lock.lock();
-}
-
-void QAVFM_unlockFileInfo(QAVFileInfo* info)
-{
-    if (info)
-        info->lock.unlock();
-}
-
 int QAVFM_activateFile(int handle)
 {
     ensureReady();

@@ -49,8 +49,8 @@ int QAVFM_createFileManagerInfo(int budget);
 // The record of an open or parked handle; null when out of range, never created or free. The pointer
 // stays valid for the life of the process (records are reused, never freed).
 QAVFileInfo* QAVFM_getFileInfoFromFileDes(int handle);
-void QAVFM_lockFileInfo(QAVFileInfo* info);
-void QAVFM_unlockFileInfo(QAVFileInfo* info);
+// A record's lock is taken only inside the table's own calls: a caller that held it and then read
+// or wrote the file would wait for itself, so it is not handed out.
 // Makes a handle's descriptor open (reopening a parked file) and marks it most recently used: 0 or -1.
 int QAVFM_activateFile(int handle);
 // Parks one handle: -1 out of range, 0 when not open or parked, else the close result.

@@ -1,5 +1,7 @@
 #include "DataObjects/Tools/DVDToolsArchiving.h"
 
+#include "CoreUtils/ToolSupport/DVDTimecode.h"
+
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tools/DVDIDList.h"
 #include "DataObjects/Tools/DVDOidTypeList.h"
@@ -9,4 +11,5 @@ void DVDRegisterToolsArchiveClasses()
     DVDBitset::registerArchiveClass();
     DVDIDListRegisterArchiveClass();
     DVDOidTypeList::registerArchiveClass();
+    DVDTimecode::registerArchiveClass();
 }

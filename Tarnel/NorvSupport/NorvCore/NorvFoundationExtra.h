@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "NorvSupport/ToolSupport/NorvTSStringAdditions.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 
 inline const QString NorvLanguageProjectExtension = QStringLiteral("lproj");
 
@@ -122,38 +123,71 @@ void addObjectsFromArrayIfAbsent(QList<T>& self, const QList<T>& other)
     for (const T& e : other)
         addObjectIfAbsent(self, e);
 }
-// Removes the objects at the listed indices so that each removal leaves the others valid.
+// The listed indices that name an object of a list of `count`, each once, in listed order. An
+// index at or past the count goes to the assertion handler; when the handler returns, it is left out.
+// `valid` tells whether every index was in range.
+inline std::vector<uint32_t> NorvDistinctIndicesInRange(const uint32_t* indices, uint32_t numIndices, uint32_t count,
+                                                        bool* valid = nullptr)
+{
+    std::vector<uint32_t> out;
+    std::vector<bool> seen(count, false);
+    bool allInRange = true;
+    for (uint32_t i = 0; i < numIndices; ++i) {
+        const uint32_t index = indices[i];
+        NorvAssert(index < count);
+        if (index >= count) {
+            allInRange = false;
+            continue;
+        }
+        if (!seen[index]) {
+            seen[index] = true;
+            out.push_back(index);
+        }
+    }
+    if (valid)
+        *valid = allInRange;
+    return out;
+}
+
+// Removes the objects at the listed indices so that each removal leaves the others valid. An index
+// listed twice removes its object once.
 template <typename T>
 void correctlyRemoveObjectsFromIndices(QList<T>& self, const uint32_t* indices, uint32_t numIndices)
 {
-    std::vector<uint32_t> sorted(indices, indices + numIndices);
-    if (!std::is_sorted(sorted.begin(), sorted.end()))
-        std::sort(sorted.begin(), sorted.end());
+    NorvAssert(indices != nullptr || numIndices == 0);
+    if (!indices)
+        return;
+    std::vector<uint32_t> sorted = NorvDistinctIndicesInRange(indices, numIndices, uint32_t(self.size()));
+    std::sort(sorted.begin(), sorted.end());
     for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
-        if (*it < uint32_t(self.size()))
-            self.removeAt(*it);
+        self.removeAt(*it);
 }
 // Moves the objects at the listed indices, in listed order, to the insertion index (counted before
-// the move). Returns false, changing nothing, for an index out of range.
+// the move); an index listed twice moves its object once. A missing list, an insertion index past
+// the count or an index out of range goes to the assertion handler; when the handler returns, the
+// call answers false and changes nothing.
 template <typename T>
 bool moveObjectsFromIndices(QList<T>& self, const uint32_t* indices, uint32_t numIndices, uint32_t toIndex)
 {
-    if (numIndices && !indices)
+    const uint32_t count = uint32_t(self.size());
+    NorvAssert(indices != nullptr || numIndices == 0);
+    NorvAssert(toIndex <= count);
+    if ((numIndices && !indices) || toIndex > count)
         return false;
-    if (toIndex > uint32_t(self.size()))
+    bool valid = true;
+    const std::vector<uint32_t> moving = NorvDistinctIndicesInRange(indices, numIndices, count, &valid);
+    if (!valid)
         return false;
     uint32_t adjusted = toIndex;
-    QList<T> moving;
-    for (uint32_t i = 0; i < numIndices; ++i) {
-        if (indices[i] >= uint32_t(self.size()))
-            return false;
-        moving.append(self.at(indices[i]));
-        if (indices[i] < toIndex)
+    QList<T> objects;
+    for (uint32_t index : moving) {
+        objects.append(self.at(index));
+        if (index < toIndex)
             --adjusted;
     }
-    correctlyRemoveObjectsFromIndices(self, indices, numIndices);
-    for (qsizetype i = 0; i < moving.size(); ++i)
-        self.insert(adjusted + i, moving.at(i));
+    correctlyRemoveObjectsFromIndices(self, moving.data(), uint32_t(moving.size()));
+    for (qsizetype i = 0; i < objects.size(); ++i)
+        self.insert(adjusted + i, objects.at(i));
     return true;
 }
 

@@ -328,21 +328,20 @@ bool _NorvStandardizePath(char16_t* chars, uint32_t* length, uint32_t capacity)
         else
             ++i;
     }
-    // 7
+    // 7: the root is "/" or a home prefix ("~" or "~name" up to its "/"); ".." never climbs
+    // out of it, so "~/.." cannot turn into another user's home.
     for (int64_t dd = findDotDot(p); dd >= 0 && p.size() > 2; dd = findDotDot(p)) {
         const size_t i = size_t(dd);
         const size_t dotDotEnd = (i + 2 < p.size()) ? i + 3 : i + 2; // with its following "/"
-        if (i == 1 && p[0] == '/') {
-            p.erase(1, dotDotEnd - 1); // ".." right after the root is dropped
+        const size_t rootEnd = p[0] == '/' ? 1 : p.find(u'/') + 1;  // first place after the root
+        if (i == rootEnd) {
+            p.erase(i, dotDotEnd - i); // ".." right after the root is dropped
             continue;
         }
         // The component before "/..": it starts after the "/" that precedes it.
-        size_t k = i - 1; // the "/" before ".."
-        size_t start = k;
-        while (start > 0 && p[start - 1] != '/')
+        size_t start = i - 1; // the "/" before ".."
+        while (start > rootEnd && p[start - 1] != '/')
             --start;
-        if (start == 0)
-            start = 1; // the root character is never removed
         p.erase(start, dotDotEnd - start);
     }
     // 8

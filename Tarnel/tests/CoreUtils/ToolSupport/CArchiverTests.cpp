@@ -1,5 +1,7 @@
 #include "CoreUtils/ToolSupport/CArchiver.h"
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
+#include "DataObjects/Tools/DVDBitset.h"
+#include "DataObjects/Tools/DVDToolsArchiving.h"
 
 #include <gtest/gtest.h>
 
@@ -195,21 +197,33 @@ TEST_F(CArchiverTest, ObjectsAndKeys)
     {
         CArchiver a(path().c_str());
         ASSERT_EQ(a.OpenWrite(7), 0);
-        a << &timecode << static_cast<const CArchivableObject*>(nullptr) << uint8_t(0xEE);
+        a << &timecode << static_cast<const Platform::SequentialCodable*>(nullptr) << uint8_t(0xEE);
+        EXPECT_EQ(a.GetLastError(), 0);
     }
-    const Bytes b = bytes();
-    ASSERT_EQ(b.size(), 4u + 4 + 10 + 1) << "a null object writes nothing";
-    EXPECT_EQ(b[7], 10);
+    // The object is its length and the sequential archive with it as root: the archive header, the
+    // object record (index 0, class name, class version 1, body length 12) and the body.
+    const uint64_t scr = timecode.getSCR();
+    Bytes expected{0, 0, 0, 7, 0, 0, 0, 44, 'V', 'S', 'Q', 'A', 1, '@', 1, 0, 0, 0, 0, 0, 11};
+    for (char c : std::string("DVDTimecode"))
+        expected.push_back(uint8_t(c));
+    for (uint8_t v : std::initializer_list<uint8_t>{0, 0, 0, 1, 0, 0, 0, 12, 'S', 0, 4, 'Q'})
+        expected.push_back(v);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        expected.push_back(uint8_t(scr >> shift));
+    expected.push_back(0xEE); // a null object writes nothing
+    EXPECT_EQ(bytes(), expected);
 
     CArchiver a(path().c_str());
     ASSERT_EQ(a.OpenRead(), 0);
-    std::unique_ptr<DVDTimecode> read;
+    std::shared_ptr<DVDTimecode> read;
     a.ReadObject(read);
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->isEqual(&timecode));
+    EXPECT_EQ(read->getTimeCodeFormat(), kTimeCode25);
     uint8_t tail = 0;
     a >> tail;
     EXPECT_EQ(tail, 0xEE);
+    EXPECT_EQ(a.GetLastError(), 0);
     a.ReadObject(read);
     EXPECT_EQ(read, nullptr) << "nothing left to decode";
 
@@ -226,6 +240,51 @@ TEST_F(CArchiverTest, ObjectsAndKeys)
     EXPECT_EQ(a.MapKeyToObject(6), nullptr);
     EXPECT_EQ(a.MapKeyToObject(-1), nullptr);
     EXPECT_EQ(a.MapObjectToKey(nullptr), -1);
+}
+
+TEST_F(CArchiverTest, DamagedOrForeignObjectsReadAsNullWithTheReadError)
+{
+    DVDTimecode timecode(kTimeCode2997, 0, 0, 1, 0);
+    {
+        CArchiver a(path().c_str());
+        ASSERT_EQ(a.OpenWrite(1), 0);
+        a << &timecode;
+    }
+    const Bytes good = bytes();
+
+    // A record of another class is refused by a reader that asks for timecodes.
+    {
+        DVDRegisterToolsArchiveClasses();
+        auto bits = DVDBitset::createDVDBitsetWithBits(5);
+        CArchiver a(path().c_str());
+        ASSERT_EQ(a.OpenWrite(1), 0);
+        a << bits.get() << &timecode;
+    }
+    {
+        CArchiver a(path().c_str());
+        ASSERT_EQ(a.OpenRead(), 0);
+        std::shared_ptr<DVDTimecode> read;
+        a.ReadObject(read);
+        EXPECT_EQ(read, nullptr);
+        EXPECT_EQ(a.GetLastError(), CStdFile::kReadError);
+        a.ReadObject(read); // the next object is still in place
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->isEqual(&timecode));
+    }
+    // A damaged body (the 'Q' tag turned into 'q') and a class nobody registered.
+    Bytes badTag = good;
+    badTag[good.size() - 9] = 'q';
+    Bytes unknownClass = good;
+    unknownClass[21] = 'X';
+    for (const Bytes& damaged : {badTag, unknownClass}) {
+        writeBytes(damaged);
+        CArchiver a(path().c_str());
+        ASSERT_EQ(a.OpenRead(), 0);
+        std::shared_ptr<DVDTimecode> read;
+        a.ReadObject(read);
+        EXPECT_EQ(read, nullptr);
+        EXPECT_EQ(a.GetLastError(), CStdFile::kReadError);
+    }
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "DataObjects/Tools/DVDIDList.h"
+#include "DataObjects/Tools/DVDToolsArchiving.h"
+#include "Runtime/Exception.h"
+
 #include <QByteArray>
-#include <QDataStream>
-#include <QIODevice>
 
 namespace {
 
@@ -96,26 +98,52 @@ TEST(DVDTimecode, TextAndFormats)
     EXPECT_EQ(DVDTimecode::createTimecode(kTimeCode25, 27000000)->stringValue(), "00:00:01:00");
 }
 
-TEST(DVDTimecode, CoderRoundTrip)
+TEST(DVDTimecode, ArchiveFormIsAnUnsignedShortAndAnUnsignedLongLong)
 {
+    DVDTimecode::registerArchiveClass();
     DVDTimecode original(kTimeCode5994Drop, 1, 2, 3, 4);
-    QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        original.encodeWithCoder(out);
-    }
-    ASSERT_EQ(bytes.size(), 10) << "a 16-bit format and a 64-bit DVD time";
-    EXPECT_EQ(uint8_t(bytes[0]), 0);
-    EXPECT_EQ(uint8_t(bytes[1]), 7);
-    QDataStream in(bytes);
-    auto decoded = DVDTimecode::createWithCoder(in);
+    const QByteArray data = Platform::SequentialArchiver::archivedDataWithRootObject(&original);
+    // The body of the timecode's record: 'S' and the format, 'Q' and the DVD time, big-endian.
+    const uint64_t scr = original.getSCR();
+    QByteArray body = QByteArray::fromHex("530007") + QByteArray(1, 'Q');
+    for (int shift = 56; shift >= 0; shift -= 8)
+        body.append(char((scr >> shift) & 0xFF));
+    ASSERT_EQ(body.size(), 12);
+    EXPECT_TRUE(data.endsWith(body)) << data.toHex().constData();
+    EXPECT_TRUE(data.contains("DVDTimecode"));
+
+    auto decoded = std::dynamic_pointer_cast<DVDTimecode>(Platform::SequentialUnarchiver::unarchiveObjectWithData(data));
     ASSERT_TRUE(decoded);
     EXPECT_TRUE(decoded->isEqual(&original));
     EXPECT_EQ(decoded->getTimeCodeFormat(), kTimeCode5994Drop);
 
-    QByteArray truncated = bytes.left(5);
-    QDataStream damaged(truncated);
-    EXPECT_EQ(DVDTimecode::createWithCoder(damaged), nullptr);
+    for (qsizetype cut = 0; cut < data.size(); ++cut)
+        EXPECT_THROW(Platform::SequentialUnarchiver::unarchiveObjectWithData(data.left(cut)), Platform::Exception)
+            << cut;
+}
+
+TEST(DVDTimecode, TimecodesTravelInsideContainerArchives)
+{
+    DVDRegisterToolsArchiveClasses();
+    DVDIDList<Platform::SequentialCodable> list;
+    auto shared = std::make_shared<DVDTimecode>(kTimeCode25, 0, 1, 30, 12);
+    list.addItem(shared);
+    list.addItem(std::make_shared<DVDTimecode>(kTimeCode2997Drop, 1, 0, 0, 2));
+    list.addItem(nullptr);
+    list.addItem(shared);
+    // 90 seconds stored directly come back normalised through DVD time.
+    list.addItem(std::make_shared<DVDTimecode>(kTimeCode25, 0, 0, 90, 0));
+
+    const QByteArray data = Platform::SequentialArchiver::archivedDataWithRootObject(&list);
+    auto back = DVDIDList<DVDTimecode>::fromArchivedObject(Platform::SequentialUnarchiver::unarchiveObjectWithData(data));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->count(), 5u);
+    EXPECT_EQ(back->getItem(0)->stringValue(), "00:01:30:12");
+    EXPECT_EQ(back->getItem(0)->getTimeCodeFormat(), kTimeCode25);
+    EXPECT_EQ(back->getItem(1)->stringValue(), "01:00:00;02");
+    EXPECT_FALSE(back->getItem(2));
+    EXPECT_EQ(back->getItem(3), back->getItem(0)) << "one timecode shared, as it was written";
+    EXPECT_EQ(back->getItem(4)->stringValue(), "00:01:30:00");
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include <QSet>
 #include <cstring>
+#include <thread>
+#include <type_traits>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,6 +100,28 @@ TEST(CStdException, CarriesTheCodeAndRemembersTheLast)
     } catch (const CStdException& e) {
         EXPECT_EQ(uint32_t(const_cast<CStdException&>(e).ErrorCode()), 0xC1040001u);
     }
+}
+
+TEST(CStdException, LastCodeIsSharedSafelyBetweenThreads)
+{
+    static_assert(std::is_same_v<decltype(CStdException::m_SaveLastErrorCode), std::atomic<int32_t>>,
+                  "workers set the last code concurrently");
+    constexpr int kThreads = 4;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 2000; ++i) {
+                try {
+                    throw CStdException(int32_t(0xC1000000) + t);
+                } catch (CStdException&) {
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const int32_t last = CStdException::GetLastErrorCode();
+    EXPECT_GE(last, int32_t(0xC1000000));
+    EXPECT_LT(last, int32_t(0xC1000000) + kThreads);
 }
 
 TEST(CStdException, ClassWideSettings)

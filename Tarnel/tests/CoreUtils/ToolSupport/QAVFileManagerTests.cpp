@@ -14,10 +14,23 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
+// Stand-ins that only a call with no better match reaches: they tell whether the header hands out
+// the record lock.
+struct QAVFMRecordLockNotPublic {};
+QAVFMRecordLockNotPublic QAVFM_lockFileInfo(...);
+QAVFMRecordLockNotPublic QAVFM_unlockFileInfo(...);
+
 namespace {
+
+// Holding a record's lock and then reading the file waits for ever, so callers never get the lock.
+static_assert(std::is_same_v<decltype(QAVFM_lockFileInfo(static_cast<QAVFileInfo*>(nullptr))),
+                             QAVFMRecordLockNotPublic>);
+static_assert(std::is_same_v<decltype(QAVFM_unlockFileInfo(static_cast<QAVFileInfo*>(nullptr))),
+                             QAVFMRecordLockNotPublic>);
 
 class QAVFileManagerTest : public ::testing::Test {
 protected:

@@ -1,6 +1,8 @@
 #include "NorvSupport/NorvCore/NorvFoundationExtra.h"
 
 #include "NorvSupport/NorvCore/NorvClass.h"
+#include "Runtime/Exception.h"
+#include "support/RecordingAssertionHandler.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,9 +108,6 @@ TEST(NorvFoundationExtra, ArraysAndDictionaries)
     const uint32_t move[] = {0, 2};
     EXPECT_TRUE(moveObjectsFromIndices(list, move, 2, 4));
     EXPECT_EQ(list, (QList<QString>{"b", "d", "a", "c"}));
-    const uint32_t bad[] = {9};
-    EXPECT_FALSE(moveObjectsFromIndices(list, bad, 1, 0));
-    EXPECT_EQ(list.size(), 4);
 
     addObjectIfAbsent(list, QString("a"));
     addObjectsFromArrayIfAbsent(list, QList<QString>{"z", "b", "z"});
@@ -126,6 +125,56 @@ TEST(NorvFoundationExtra, ArraysAndDictionaries)
     EXPECT_EQ(dictionaryByAddingEntriesFromDictionary({{"a", 1}, {"b", 2}}, {{"b", 3}}),
               (QVariantMap{{"a", 1}, {"b", 3}}));
     EXPECT_EQ(arrayByPrefixingObjectsWithString({"x", 2}, "-"), (QStringList{"-x", "-2"}));
+}
+
+TEST(NorvFoundationExtra, RepeatedIndicesMoveAndRemoveEachObjectOnce)
+{
+    struct Case {
+        std::vector<uint32_t> indices;
+        uint32_t to;
+        QList<QString> expected;
+    } cases[] = {
+        {{1, 1}, 4, {"a", "c", "d", "b"}},
+        {{1, 1}, 0, {"b", "a", "c", "d"}},
+        {{2, 0, 2}, 4, {"b", "d", "c", "a"}},
+        {{3, 3, 3}, 1, {"a", "d", "b", "c"}},
+        {{0, 2}, 4, {"b", "d", "a", "c"}},
+        {{}, 2, {"a", "b", "c", "d"}},
+    };
+    for (const Case& c : cases) {
+        QList<QString> list{"a", "b", "c", "d"};
+        EXPECT_TRUE(moveObjectsFromIndices(list, c.indices.data(), uint32_t(c.indices.size()), c.to));
+        EXPECT_EQ(list, c.expected) << c.indices.size() << " indices to " << c.to;
+    }
+
+    QList<QString> list{"a", "b", "c", "d", "e"};
+    const uint32_t twice[] = {3, 1, 3};
+    correctlyRemoveObjectsFromIndices(list, twice, 3);
+    EXPECT_EQ(list, (QList<QString>{"a", "c", "e"}));
+}
+
+TEST(NorvFoundationExtra, OutOfRangeIndicesAreReported)
+{
+    // The default handler raises.
+    QList<QString> list{"a", "b", "c", "d"};
+    const uint32_t bad[] = {1, 9};
+    EXPECT_THROW(moveObjectsFromIndices(list, bad, 2, 0), Platform::Exception);
+    EXPECT_THROW(moveObjectsFromIndices(list, bad, 1, 5), Platform::Exception);
+    EXPECT_THROW(correctlyRemoveObjectsFromIndices(list, bad, 2), Platform::Exception);
+    EXPECT_EQ(list, (QList<QString>{"a", "b", "c", "d"}));
+
+    // A handler that returns: the move changes nothing and answers false; the removal leaves out
+    // only the index it cannot use.
+    ScopedRecordingAssertionHandler handler;
+    EXPECT_FALSE(moveObjectsFromIndices(list, bad, 2, 0));
+    EXPECT_FALSE(moveObjectsFromIndices(list, bad, 1, 5));
+    EXPECT_EQ(list, (QList<QString>{"a", "b", "c", "d"}));
+    correctlyRemoveObjectsFromIndices(list, bad, 2);
+    EXPECT_EQ(list, (QList<QString>{"a", "c", "d"}));
+    EXPECT_EQ(handler.messages(),
+              (QStringList{QStringLiteral("Assertion failed: index < count"),
+                           QStringLiteral("Assertion failed: toIndex <= count"),
+                           QStringLiteral("Assertion failed: index < count")}));
 }
 
 TEST(NorvFoundationExtra, ResourcePaths)

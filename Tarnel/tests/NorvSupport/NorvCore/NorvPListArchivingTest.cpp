@@ -6,6 +6,9 @@
 #include "NorvSupport/NorvCore/NorvPListUnarchiver.h"
 #include "Runtime/Exception.h"
 #include "Runtime/NotificationCenter.h"
+#include "support/RecordingAssertionHandler.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -348,20 +351,55 @@ TEST(NorvPListUnarchiver, MalformedArchivesGiveErrorsNeverCrashes)
         EXPECT_THROW(NorvPListUnarchiver::unarchivedRootObjectFromPListArchive(archive), Platform::Exception)
             << archive.toMap().keys().join(",").toStdString();
 
-    // Values of a kind the binding does not expect either read as nothing or raise, depending on
-    // what the binding chose before; they never crash.
-    const QVariant odd[] = {
-        archiveWith({{id, QVariantMap{{"isa", "ArchiveTestThing"}, {"parts", "not a list"}}}}, id),
-        archiveWith({{id, QVariantMap{{"isa", "ArchiveTestThing"}, {"owner", QVariantMap()}}}}, id),
-        archiveWith({{id, QVariantMap{{"isa", "ArchiveTestThing"}, {"name", QVariantList()}}}}, id),
-        archiveWith({{id, QVariantMap{{"isa", "ArchiveTestThing"}, {"n", "many"}}}}, id),
+    // Values of the wrong kind. A key's reading operation is chosen from the first value read for
+    // it, so a well-formed record goes first and every odd value below meets the operation a real
+    // archive chose.
+    const QString ownerId = "0A0000000000000000000008";
+    const auto good = std::dynamic_pointer_cast<ArchiveTestThing>(NorvPListUnarchiver::unarchivedRootObjectFromPListArchive(
+        archiveWith({{id, QVariantMap{{"isa", "ArchiveTestThing"}, {"name", "n"}, {"n", "3"}, {"owner", ownerId},
+                                      {"parts", QVariantList{ownerId}}}},
+                     {ownerId, QVariantMap{{"isa", "ArchiveTestThing"}}}},
+                    id)));
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->count, 3);
+    ASSERT_TRUE(good->owner);
+    EXPECT_EQ(good->parts.size(), 1);
+    good->owner.reset();
+    good->parts.clear();
+
+    auto readOdd = [&](const QString& key, const QVariant& value) {
+        return std::dynamic_pointer_cast<ArchiveTestThing>(NorvPListUnarchiver::unarchivedRootObjectFromPListArchive(
+            archiveWith({{id, QVariantMap{{"isa", "ArchiveTestThing"}, {key, value}}}}, id)));
     };
-    for (const QVariant& archive : odd) {
-        try {
-            NorvPListUnarchiver::unarchivedRootObjectFromPListArchive(archive);
-        } catch (const Platform::Exception&) {
-        }
+    // A string where the list of parts belongs, or a dictionary where the owner's id belongs, fails
+    // the check of the value's kind: the default handler raises ...
+    EXPECT_THROW(readOdd("parts", "not a list"), Platform::Exception);
+    EXPECT_THROW(readOdd("owner", QVariantMap()), Platform::Exception);
+    // ... and a handler that returns leaves the key unset and reads the rest.
+    {
+        ScopedRecordingAssertionHandler handler;
+        const auto noParts = readOdd("parts", "not a list");
+        ASSERT_TRUE(noParts);
+        EXPECT_TRUE(noParts->parts.isEmpty());
+        const auto noOwner = readOdd("owner", QVariantMap());
+        ASSERT_TRUE(noOwner);
+        EXPECT_FALSE(noOwner->owner);
+        ASSERT_EQ(handler.messages().size(), 2);
+        EXPECT_TRUE(handler.messages()[0].startsWith("plistArray should be an instance inheriting from NSArray"))
+            << handler.messages()[0].toStdString();
+        EXPECT_TRUE(handler.messages()[1].startsWith("globalIDHexString should be an instance inheriting from NSString"))
+            << handler.messages()[1].toStdString();
     }
+    // A list where the name's string belongs raises whatever the handler does.
+    {
+        ScopedRecordingAssertionHandler handler;
+        EXPECT_EQ(reasonOf([&] { readOdd("name", QVariantList()); }),
+                  "expected plist entry of class NSString, found QVariantList");
+    }
+    // A number that does not parse reads as 0.
+    const auto uncounted = readOdd("n", "many");
+    ASSERT_TRUE(uncounted);
+    EXPECT_EQ(uncounted->count, 0);
 
     // A reference to an id with no record is nothing, not an error.
     const auto t = std::dynamic_pointer_cast<ArchiveTestThing>(NorvPListUnarchiver::unarchivedRootObjectFromPListArchive(
@@ -444,7 +482,9 @@ TEST(NorvObject, DescriptionsAndIds)
     auto object = NorvObject::create<NorvObject>();
     EXPECT_FALSE(object->globalIDCreateIfNeeded(false));
     EXPECT_TRUE(object->description().startsWith("<NorvObject:0x"));
-    EXPECT_FALSE(object->description().contains(':' + QString(24, u'0').left(0) + "0000000000000000000000")); // no id yet
+    // No id yet: the class and the address only.
+    EXPECT_TRUE(QRegularExpression("^<NorvObject:0x[0-9a-fA-F]+>$").match(object->description()).hasMatch())
+        << object->description().toStdString();
     const NorvGlobalID id = object->globalID();
     EXPECT_EQ(object->globalID(), id); // made once
     EXPECT_TRUE(object->description().endsWith(":" + id.hexString() + ">"));

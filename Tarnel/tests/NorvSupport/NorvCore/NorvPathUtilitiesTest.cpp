@@ -54,6 +54,29 @@ TEST(NorvPathUtilities, StandardisesWithoutLinks)
         EXPECT_EQ(standardized(in), out) << in.toStdString();
 }
 
+TEST(NorvPathUtilities, HomePrefixIsARootForDotDot)
+{
+    // ".." must never climb out of a home prefix: "~/.." is not "~" followed by the next name,
+    // which would name another user's home.
+    const std::pair<QString, QString> cases[] = {
+        {"~/../a", "~/a"},
+        {"~/../../a", "~/a"},
+        {"~/..", "~"},
+        {"~/a/..", "~"},
+        {"~/a/../../b", "~/b"},
+        {"~/a/b/../../..", "~"},
+        {"~bob/../a", "~bob/a"},
+        {"~bob/..", "~bob"},
+        {"~bob/x/../../y", "~bob/y"},
+        {"~//..//a/", "~/a"},
+        {"~/./../a", "~/a"},
+        {"~", "~"},
+        {"~bob", "~bob"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(standardized(in), out) << in.toStdString();
+}
+
 QString readlinkF(const QString& path)
 {
     QProcess p;

@@ -190,6 +190,8 @@ QAction* NorvToolbar::insertItemWithIdentifier(const QString& identifier, int in
     if (item->isSeparator() || identifier == NorvToolbarFlexibleSpaceItemIdentifier)
         NorvSetActionName(item, QString()); // sends nothing
     insertAction(before, item);
+    if (const QString action = NorvActionName(item); !action.isEmpty())
+        item->setEnabled(NorvValidateAction(item, true, window())); // never enabled before its target said so
     return item;
 }
 

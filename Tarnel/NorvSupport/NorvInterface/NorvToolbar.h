@@ -59,7 +59,8 @@ public:
     // Items by identifier: the provider makes the item of an identifier (told whether it goes into
     // the toolbar or only into the customisation palette); the allowed identifiers are what the
     // palette offers. An item made so sends its action name through the window's responder chain
-    // when triggered, and is enabled by validateVisibleItems.
+    // when triggered, and is enabled by validateVisibleItems. An item made for the palette only
+    // (not to be inserted) is the toolbar's, which deletes it after use.
     using ItemProvider = std::function<QAction*(const QString& identifier, bool willBeInsertedIntoToolbar)>;
     void setItemProvider(const QStringList& allowedIdentifiers, ItemProvider provider);
     QStringList allowedItemIdentifiers() const { return m_allowedIdentifiers; }

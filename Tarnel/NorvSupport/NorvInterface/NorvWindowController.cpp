@@ -23,14 +23,23 @@ const QString kFrameKeyPrefix = QStringLiteral("NorvWindowFrame ");
 // Watches the controller's window for closing, moves, resizes and activation.
 class WindowWatcher : public QObject {
 public:
-    explicit WindowWatcher(std::function<void(QEvent::Type)> onEvent) : m_onEvent(std::move(onEvent)) {}
+    WindowWatcher(std::function<void(QEvent::Type)> onEvent, std::function<void()> onWillClose)
+        : m_onEvent(std::move(onEvent)), m_onWillClose(std::move(onWillClose))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
         case QEvent::Close:
-        case QEvent::Hide:
+            // Qt has no "will close": let the window decide first (it may refuse), and hear of
+            // the close only when it goes ahead. The decision stays in the event for its sender.
+            watched->event(event);
+            if (event->isAccepted())
+                m_onWillClose();
+            m_onEvent(event->type());
+            return true;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowActivate:
@@ -44,6 +53,7 @@ protected:
 
 private:
     std::function<void(QEvent::Type)> m_onEvent;
+    std::function<void()> m_onWillClose;
 };
 
 QWidget* contentView(QWidget* window)
@@ -135,18 +145,13 @@ void NorvWindowController::installModuleView()
     if (QWidget* window = root->loadModuleWindow()) {
         m_window = window;
         window->setProperty(kControllerProperty, QVariant::fromValue(quintptr(this)));
-        m_eventFilter = new WindowWatcher([this](QEvent::Type type) {
-            // Closing hides the window right after the close event, unless someone refused it.
-            if (type == QEvent::Close)
-                m_windowIsClosing = true;
-            if (type == QEvent::Hide && m_windowIsClosing) {
-                m_windowIsClosing = false;
-                windowWillClose();
-            }
-            if (type != QEvent::WindowActivate && type != QEvent::Hide)
-                saveFrame();
-            scheduleUpdate();
-        });
+        m_eventFilter = new WindowWatcher(
+            [this](QEvent::Type type) {
+                if (type != QEvent::WindowActivate)
+                    saveFrame();
+                scheduleUpdate();
+            },
+            [this] { windowWillClose(); });
         m_eventFilter->setParent(window);
         window->installEventFilter(m_eventFilter);
         if (!m_focusConnection && qApp) {
@@ -215,8 +220,9 @@ void NorvWindowController::removeModuleView()
     view->setParent(nullptr); // the module owns its view again
     QWidget* window = m_window;
     m_window = nullptr;
+    if (m_toolbar)
+        m_toolbar->setItemProvider({}, {}); // it must not call back into a controller that let it go
     m_toolbar = nullptr; // goes with the window
-    m_windowIsClosing = false;
     window->setProperty(kControllerProperty, QVariant());
     window->removeEventFilter(m_eventFilter);
     window->hide();
@@ -356,7 +362,6 @@ void NorvWindowController::windowDidUpdate()
         }
     }
     validateToolbarItems();
-    m_windowIsClosing = false; // a refused close leaves the window open
 }
 
 void NorvWindowController::synchronizeWindowTitleWithDocumentName()

@@ -92,5 +92,4 @@ private:
     QObject* m_mainWindowObservation = nullptr;
     QPointer<NorvToolbar> m_toolbar;
     QPointer<NorvDocument> m_document; // the document that lists this controller
-    bool m_windowIsClosing = false;
 };

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QImage>
@@ -303,6 +304,7 @@ TEST(NorvResponderChain, ToolbarItemsComeFromTheRootModuleAndTravelTheChain)
     ASSERT_NE(exportBox, nullptr);
     exportBox->setChecked(true);
     ASSERT_NE(toolbar->itemWithIdentifier(QStringLiteral("Export")), nullptr);
+    EXPECT_FALSE(toolbar->itemWithIdentifier(QStringLiteral("Export"))->isEnabled()); // nobody exports
     EXPECT_EQ(toolbar->actions().last()->objectName(), QStringLiteral("Export"));
     palette->reject();
     turnEventLoop();
@@ -358,9 +360,34 @@ TEST(NorvWindowController, WindowClassAndStyleComeFromTheModule)
     EXPECT_EQ(fixedWindow->palette().color(QPalette::Window), Glaze::darkWindowBackgroundColor());
 }
 
+// A window that refuses to close while told so.
+class StubbornWindow : public Glaze::Window {
+public:
+    StubbornWindow(const QRect& contentRect, unsigned styleMask) : Glaze::Window(contentRect, styleMask) {}
+    bool refuse = true;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (refuse)
+            event->ignore();
+        else
+            Glaze::Window::closeEvent(event);
+    }
+};
+
+class StubbornPanel : public Panel {
+public:
+    StubbornPanel() : Panel(QStringLiteral("Modal")) {}
+    const Glaze::WindowClass& moduleWindowClass() const override
+    {
+        return Glaze::windowClassFor<StubbornWindow>(QStringLiteral("StubbornWindow"));
+    }
+};
+
 TEST(NorvWindowController, ClosingTheModalWindowEndsItsRun)
 {
-    Panel modal(QStringLiteral("Modal"));
+    StubbornPanel modal;
     modal.setWantsModuleWindow(true);
     QWidget* window = modal.windowController()->window();
     Panel other(QStringLiteral("Other"));
@@ -381,7 +408,19 @@ TEST(NorvWindowController, ClosingTheModalWindowEndsItsRun)
     EXPECT_EQ(Glaze::runModalForWindow(window), 7);
     EXPECT_EQ(Glaze::modalWindow(), nullptr);
 
+    // A close that the window refuses is no close, even when the window is hidden right after.
+    auto* stubborn = static_cast<StubbornWindow*>(window);
+    guard.start(10000);
+    QTimer::singleShot(0, window, [window] {
+        EXPECT_FALSE(window->close());
+        window->hide();
+        window->show();
+        Glaze::stopModalWithCode(5);
+    });
+    EXPECT_EQ(Glaze::runModalForWindow(window), 5);
+
     // The modal window closing ends its run with 0.
+    stubborn->refuse = false;
     guard.start(10000);
     QTimer::singleShot(0, window, [window] {
         EXPECT_EQ(Glaze::modalWindow(), window);

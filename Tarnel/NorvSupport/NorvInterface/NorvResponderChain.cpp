@@ -40,26 +40,64 @@ bool isTextWidget(const QWidget* w)
            qobject_cast<const QPlainTextEdit*>(w);
 }
 
-// QTextEdit and QPlainTextEdit share these calls without sharing a base that has them.
-template <class T>
-bool validateTextEdit(const T* edit, const EditAction& e)
+// The three text widgets share these calls without sharing a base that has them; the overloads
+// bridge the few that differ.
+bool hasSelection(const QLineEdit* edit)
 {
-    const QString name = QLatin1String(e.name);
+    return edit->hasSelectedText();
+}
+template <class T>
+bool hasSelection(const T* edit)
+{
+    return edit->textCursor().hasSelection();
+}
+bool undoAvailable(const QLineEdit* edit, bool redo)
+{
+    return redo ? edit->isRedoAvailable() : edit->isUndoAvailable();
+}
+template <class T>
+bool undoAvailable(const T* edit, bool redo)
+{
+    return redo ? edit->document()->isRedoAvailable() : edit->document()->isUndoAvailable();
+}
+bool canPaste(const QLineEdit*)
+{
+    return true;
+}
+template <class T>
+bool canPaste(const T* edit)
+{
+    return edit->canPaste();
+}
+void deleteSelection(QLineEdit* edit)
+{
+    edit->del();
+}
+template <class T>
+void deleteSelection(T* edit)
+{
+    QTextCursor cursor = edit->textCursor();
+    cursor.removeSelectedText();
+    edit->setTextCursor(cursor);
+}
+
+template <class T>
+bool validateEdit(const T* edit, const EditAction& e)
+{
+    const QLatin1String name(e.name);
     if (e.needsEditable && edit->isReadOnly())
         return false;
-    if (e.needsSelection && !edit->textCursor().hasSelection())
+    if (e.needsSelection && !hasSelection(edit))
         return false;
-    if (name == QLatin1String("undo:"))
-        return edit->document()->isUndoAvailable();
-    if (name == QLatin1String("redo:"))
-        return edit->document()->isRedoAvailable();
+    if (name == QLatin1String("undo:") || name == QLatin1String("redo:"))
+        return undoAvailable(edit, name == QLatin1String("redo:"));
     if (name == QLatin1String("paste:"))
-        return edit->canPaste();
+        return canPaste(edit);
     return true;
 }
 
 template <class T>
-void performTextEdit(T* edit, const QString& name)
+void performEdit(T* edit, const QString& name)
 {
     if (name == QLatin1String("cut:"))
         edit->cut();
@@ -73,11 +111,8 @@ void performTextEdit(T* edit, const QString& name)
         edit->undo();
     else if (name == QLatin1String("redo:"))
         edit->redo();
-    else if (name == QLatin1String("delete:")) {
-        QTextCursor cursor = edit->textCursor();
-        cursor.removeSelectedText();
-        edit->setTextCursor(cursor);
-    }
+    else if (name == QLatin1String("delete:"))
+        deleteSelection(edit);
 }
 
 bool validateWidgetAction(QWidget* w, const QString& action)
@@ -85,21 +120,12 @@ bool validateWidgetAction(QWidget* w, const QString& action)
     const EditAction* e = editAction(action);
     if (!e)
         return false;
-    if (auto* line = qobject_cast<QLineEdit*>(w)) {
-        if (e->needsEditable && line->isReadOnly())
-            return false;
-        if (e->needsSelection && !line->hasSelectedText())
-            return false;
-        if (action == QLatin1String("undo:"))
-            return line->isUndoAvailable();
-        if (action == QLatin1String("redo:"))
-            return line->isRedoAvailable();
-        return true;
-    }
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+        return validateEdit(line, *e);
     if (auto* text = qobject_cast<QTextEdit*>(w))
-        return validateTextEdit(text, *e);
+        return validateEdit(text, *e);
     if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
-        return validateTextEdit(plain, *e);
+        return validateEdit(plain, *e);
     return false;
 }
 
@@ -107,25 +133,12 @@ bool performWidgetAction(QWidget* w, const QString& action)
 {
     if (!validateWidgetAction(w, action))
         return false;
-    if (auto* line = qobject_cast<QLineEdit*>(w)) {
-        if (action == QLatin1String("cut:"))
-            line->cut();
-        else if (action == QLatin1String("copy:"))
-            line->copy();
-        else if (action == QLatin1String("paste:"))
-            line->paste();
-        else if (action == QLatin1String("delete:"))
-            line->del();
-        else if (action == QLatin1String("selectAll:"))
-            line->selectAll();
-        else if (action == QLatin1String("undo:"))
-            line->undo();
-        else if (action == QLatin1String("redo:"))
-            line->redo();
-    } else if (auto* text = qobject_cast<QTextEdit*>(w))
-        performTextEdit(text, action);
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+        performEdit(line, action);
+    else if (auto* text = qobject_cast<QTextEdit*>(w))
+        performEdit(text, action);
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
-        performTextEdit(plain, action);
+        performEdit(plain, action);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -199,6 +200,21 @@ TEST(NorvResponderChain, ActionsFollowTheFocusThroughInstalledModules)
     EXPECT_FALSE(NorvValidateAction(&copy)); // nothing selected: the field says no, and keeps it
     EXPECT_EQ(NorvTargetForAction(QStringLiteral("copy:")), R::of(mw.a->field));
     EXPECT_EQ(mw.a->copies, 0);
+
+    // So does a text view, with its own undo.
+    auto* notes = new QPlainTextEdit(QStringLiteral("notes"), mw.a->view());
+    mw.a->view()->layout()->addWidget(notes);
+    mw.focus(notes);
+    notes->selectAll();
+    QAction undo;
+    undo.setObjectName(QStringLiteral("undo:"));
+    EXPECT_FALSE(NorvValidateAction(&undo));
+    EXPECT_TRUE(NorvSendAction(QStringLiteral("delete:")));
+    EXPECT_EQ(notes->toPlainText(), QString());
+    EXPECT_TRUE(NorvValidateAction(&undo));
+    EXPECT_TRUE(NorvSendAction(QStringLiteral("undo:")));
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("notes"));
+    EXPECT_EQ(mw.controller->activeModule(), mw.a);
 
     // Nobody answers: nothing is sent and the item is disabled.
     QAction unknown;

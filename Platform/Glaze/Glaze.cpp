@@ -1,6 +1,16 @@
 #include "Glaze/Glaze.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QHeaderView>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QWindow>
+
+#include <utility>
+#include <vector>
 
 namespace Glaze {
 
@@ -37,6 +47,10 @@ QPalette darkPalette()
     p.setColor(QPalette::Shadow, controlShadowColor());
     p.setColor(QPalette::Highlight, QColor(0x3D, 0x6F, 0xB6));
     p.setColor(QPalette::HighlightedText, Qt::white);
+    // Disabled items (toolbar buttons whose target says no) must look it.
+    const QColor disabledText = textColor().darker(190);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabledText);
     return p;
 }
 
@@ -44,6 +58,204 @@ Window::Window(QWidget* parent) : QMainWindow(parent)
 {
     setPalette(darkPalette());
     setAutoFillBackground(true);
+}
+
+Window::Window(const QRect& contentRect, unsigned styleMask, QWidget* parent) : Window(parent)
+{
+    setStyleMask(styleMask);
+    move(contentRect.topLeft());
+    resize(frameSizeForContentSize(contentRect.size(), styleMask, this));
+}
+
+void Window::setStyleMask(unsigned styleMask)
+{
+    m_styleMask = styleMask;
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
+    if (styleMask == BorderlessWindowMask)
+        flags |= Qt::FramelessWindowHint;
+    if (styleMask & TitledWindowMask)
+        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+    if (styleMask & ClosableWindowMask)
+        flags |= Qt::WindowCloseButtonHint;
+    if (styleMask & MiniaturizableWindowMask)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (styleMask & ResizableWindowMask)
+        flags |= Qt::WindowMaximizeButtonHint;
+    setWindowFlags(flags);
+}
+
+QSize Window::frameSizeForContentSize(const QSize& contentSize, unsigned, const QWidget* window)
+{
+    int extraWidth = 0;
+    int extraHeight = 0;
+    if (const auto* main = qobject_cast<const QMainWindow*>(window)) {
+        if (QWidget* bar = main->menuWidget(); bar && !bar->isHidden())
+            extraHeight += bar->sizeHint().height();
+        if (QStatusBar* status = main->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+            status && !status->isHidden())
+            extraHeight += status->sizeHint().height();
+        int top = 0, bottom = 0, left = 0, right = 0;
+        for (QToolBar* bar : main->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (bar->isHidden() || bar->isFloating())
+                continue;
+            const QSize hint = bar->sizeHint();
+            switch (main->toolBarArea(bar)) {
+            case Qt::TopToolBarArea: top = std::max(top, hint.height()); break;
+            case Qt::BottomToolBarArea: bottom = std::max(bottom, hint.height()); break;
+            case Qt::LeftToolBarArea: left = std::max(left, hint.width()); break;
+            case Qt::RightToolBarArea: right = std::max(right, hint.width()); break;
+            default: break;
+            }
+        }
+        extraWidth += left + right;
+        extraHeight += top + bottom;
+    }
+    const auto add = [](int a, int b) { return int(std::min<qint64>(qint64(a) + b, QWIDGETSIZE_MAX)); };
+    return QSize(add(contentSize.width(), extraWidth), add(contentSize.height(), extraHeight));
+}
+
+const WindowClass& windowClass()
+{
+    return windowClassFor<Window>(QStringLiteral("Glaze::Window"));
+}
+
+// ---- Key, main and modal windows ----
+
+namespace {
+
+class MainWindowTracker : public QObject {
+public:
+    static MainWindowTracker& instance()
+    {
+        // Parented to the application, so it goes with it.
+        static QPointer<MainWindowTracker> tracker;
+        if (!tracker)
+            tracker = new MainWindowTracker;
+        return *tracker;
+    }
+
+    QWidget* mainWindow() const { return m_main && m_main->isVisible() ? m_main.data() : nullptr; }
+
+    QObject* addObserver(std::function<void(QWidget*)> observer)
+    {
+        auto* token = new QObject;
+        m_observers.emplace_back(token, std::move(observer));
+        QObject::connect(token, &QObject::destroyed, this, [this, token] {
+            std::erase_if(m_observers, [token](const auto& entry) { return entry.first == token; });
+        });
+        return token;
+    }
+
+private:
+    MainWindowTracker() : QObject(qApp)
+    {
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            if (window)
+                noteActive(widgetOf(window));
+        });
+        noteActive(QApplication::activeWindow());
+    }
+
+    static QWidget* widgetOf(QWindow* window)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == window)
+                return w;
+        return nullptr;
+    }
+
+    void noteActive(QWidget* window)
+    {
+        if (!canBecomeMainWindow(window) || window == mainWindow())
+            return;
+        m_main = window;
+        const QPointer<QWidget> guard(window);
+        const auto observers = m_observers; // an observer may remove itself
+        for (const auto& [token, observer] : observers)
+            if (guard)
+                observer(window);
+    }
+
+    QPointer<QWidget> m_main;
+    std::vector<std::pair<QObject*, std::function<void(QWidget*)>>> m_observers;
+};
+
+struct ModalRun {
+    QPointer<QWidget> window;
+    QEventLoop* loop;
+};
+std::vector<ModalRun>& modalRuns()
+{
+    static std::vector<ModalRun> runs;
+    return runs;
+}
+
+} // namespace
+
+QWidget* keyWindow()
+{
+    return QApplication::activeWindow();
+}
+
+QWidget* mainWindow()
+{
+    return MainWindowTracker::instance().mainWindow();
+}
+
+bool canBecomeMainWindow(const QWidget* window)
+{
+    return window && window->isWindow() && window->windowType() == Qt::Window && window->isVisible();
+}
+
+QObject* observeMainWindow(std::function<void(QWidget*)> observer)
+{
+    return MainWindowTracker::instance().addObserver(std::move(observer));
+}
+
+// The abort code of a run whose window went away.
+constexpr int kModalAbortCode = -1000;
+
+int runModalForWindow(QWidget* window)
+{
+    if (!window)
+        return kModalAbortCode;
+    const QPointer<QWidget> guard(window);
+    const Qt::WindowModality previous = window->windowModality();
+    if (previous != Qt::ApplicationModal) {
+        const bool visible = window->isVisible();
+        if (visible)
+            window->hide(); // modality takes effect when the window is shown
+        window->setWindowModality(Qt::ApplicationModal);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    QEventLoop loop;
+    modalRuns().push_back({window, &loop});
+    // A window that goes away ends its run instead of leaving the loop waiting forever.
+    QObject::connect(window, &QObject::destroyed, &loop, [&loop] { loop.exit(kModalAbortCode); });
+    const int code = loop.exec(QEventLoop::DialogExec);
+    std::erase_if(modalRuns(), [&loop](const ModalRun& run) { return run.loop == &loop; });
+    if (guard && previous != Qt::ApplicationModal) {
+        const bool visible = window->isVisible();
+        if (visible)
+            window->hide();
+        window->setWindowModality(previous);
+        if (visible)
+            window->show();
+    }
+    return code;
+}
+
+void stopModalWithCode(int code)
+{
+    if (!modalRuns().empty())
+        modalRuns().back().loop->exit(code);
+}
+
+QWidget* modalWindow()
+{
+    return modalRuns().empty() ? nullptr : modalRuns().back().window.data();
 }
 
 TextField::TextField(QWidget* parent) : QLineEdit(parent) {}

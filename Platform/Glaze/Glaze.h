@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTreeView>
+#include <functional>
 
 namespace Glaze {
 
@@ -21,11 +22,67 @@ QColor textColor();
 // A palette with the dark window background and light text, for windows and panels.
 QPalette darkPalette();
 
+// Window styles, combined as a mask: a borderless window has none of them.
+enum WindowStyle : unsigned {
+    BorderlessWindowMask = 0,
+    TitledWindowMask = 1,
+    ClosableWindowMask = 2,
+    MiniaturizableWindowMask = 4,
+    ResizableWindowMask = 8,
+};
+
 // The window class of module windows: a main window with the dark background.
 class Window : public QMainWindow {
 public:
     explicit Window(QWidget* parent = nullptr);
+    // A window whose content (the central area) has the rectangle's size, placed at its origin.
+    Window(const QRect& contentRect, unsigned styleMask, QWidget* parent = nullptr);
+
+    unsigned styleMask() const { return m_styleMask; }
+    // Title bar and its buttons; a window without ResizableWindowMask keeps the size it has when
+    // its limits are set.
+    void setStyleMask(unsigned styleMask);
+
+    // The window size that gives a content area of contentSize: the window's menu bar, tool bars
+    // and status bar come on top (the title bar belongs to the window manager, outside the widget).
+    static QSize frameSizeForContentSize(const QSize& contentSize, unsigned styleMask, const QWidget* window);
+
+private:
+    unsigned m_styleMask = TitledWindowMask | ClosableWindowMask | MiniaturizableWindowMask | ResizableWindowMask;
 };
+
+// What module windows are made from: a factory (content rectangle, style mask) and the
+// frame-for-content computation of that kind of window.
+struct WindowClass {
+    QString name;
+    std::function<QWidget*(const QRect& contentRect, unsigned styleMask)> create;
+    std::function<QSize(const QSize& contentSize, unsigned styleMask, const QWidget* window)> frameSizeForContentSize;
+};
+const WindowClass& windowClass(); // Glaze::Window
+
+// A window class for a subclass W of Window constructed as W(contentRect, styleMask).
+template <class W>
+const WindowClass& windowClassFor(const QString& name)
+{
+    static const WindowClass cls{name, [](const QRect& r, unsigned s) -> QWidget* { return new W(r, s); },
+                                 &Window::frameSizeForContentSize};
+    return cls;
+}
+
+// ---- Key, main and modal windows ----
+// The key window has the keyboard focus. The main window is the last active window that can be
+// main: an ordinary visible top-level window, not a dialog, tool panel or pop-up.
+QWidget* keyWindow();
+QWidget* mainWindow();
+bool canBecomeMainWindow(const QWidget* window);
+// Calls observer with each window that becomes main, until the returned object is deleted.
+QObject* observeMainWindow(std::function<void(QWidget*)> observer);
+
+// Runs the window modally (it alone takes input) until stopModalWithCode; answers that code.
+// Runs nest; the innermost one is the modal window.
+int runModalForWindow(QWidget* window);
+void stopModalWithCode(int code);
+QWidget* modalWindow();
 
 // A one-line text field; non-editable fields draw without bezel or background when asked.
 class TextField : public QLineEdit {

@@ -16,6 +16,8 @@ namespace {
 
 const QString kModulesAspect = QStringLiteral("Modules");
 const char* const kModuleProperty = "norvModule";
+// On a view: the module inserted in the responder chain right after it.
+const char* const kNextResponderProperty = "norvNextResponder";
 
 } // namespace
 
@@ -49,6 +51,7 @@ NorvModule::~NorvModule()
     m_pendingContent.reset();
     setNeedsUpdate(false);
     setWantsModuleWindow(false);
+    removeFromResponderChain(); // no link may name a module that is gone
     if (m_supermodule)
         m_supermodule->m_submodules.removeAll(this);
     if (m_view) {
@@ -84,6 +87,73 @@ NorvModule* NorvModule::moduleOfView(const QWidget* widget)
     return reinterpret_cast<NorvModule*>(widget->property(kModuleProperty).value<quintptr>());
 }
 
+NorvModule* NorvModule::moduleInsertedAfter(const QWidget* widget)
+{
+    if (!widget)
+        return nullptr;
+    return reinterpret_cast<NorvModule*>(widget->property(kNextResponderProperty).value<quintptr>());
+}
+
+NorvDocument* NorvModule::document() const
+{
+    return static_cast<NorvDocument*>(m_document.data());
+}
+
+void NorvModule::setDocument(NorvDocument* document)
+{
+    m_document = document;
+}
+
+// ---- Responder chain ----
+
+NorvResponder NorvModule::nextResponder() const
+{
+    if (!m_chainView)
+        return {};
+    if (m_nextResponderModule)
+        return NorvResponder::of(m_nextResponderModule);
+    if (!m_chainView->isWindow())
+        if (QWidget* parent = m_chainView->parentWidget())
+            return NorvResponder::of(parent);
+    return {};
+}
+
+void NorvModule::insertIntoResponderChain()
+{
+    if (!m_view || m_chainView)
+        return;
+    m_nextResponderModule = moduleInsertedAfter(m_view);
+    m_view->setProperty(kNextResponderProperty, QVariant::fromValue(quintptr(this)));
+    m_chainView = m_view;
+}
+
+void NorvModule::removeFromResponderChain()
+{
+    QWidget* view = m_chainView;
+    m_chainView = nullptr;
+    if (!view) {
+        m_nextResponderModule = nullptr;
+        return;
+    }
+    // Modules inserted after the same view follow each other; unlink this one wherever it stands,
+    // so that the ones inserted after it stay in the chain.
+    NorvModule* before = nullptr;
+    NorvModule* cur = moduleInsertedAfter(view);
+    while (cur && cur != this) {
+        before = cur;
+        cur = cur->m_nextResponderModule;
+    }
+    if (cur == this) {
+        if (before)
+            before->m_nextResponderModule = m_nextResponderModule;
+        else if (m_nextResponderModule)
+            view->setProperty(kNextResponderProperty, QVariant::fromValue(quintptr(m_nextResponderModule)));
+        else
+            view->setProperty(kNextResponderProperty, QVariant());
+    }
+    m_nextResponderModule = nullptr;
+}
+
 // ---- View ----
 
 bool NorvModule::isViewLoaded() const
@@ -97,8 +167,11 @@ void NorvModule::setView(QWidget* view)
         m_flags.viewLoaded = true;
         return;
     }
-    if (m_view)
-        m_view->setProperty(kModuleProperty, QVariant());
+    if (QWidget* old = m_view) {
+        old->setProperty(kModuleProperty, QVariant());
+        if (!old->parentWidget())
+            delete old; // nobody else holds a view outside any other view
+    }
     m_view = view;
     if (view)
         view->setProperty(kModuleProperty, QVariant::fromValue(quintptr(this)));
@@ -194,6 +267,7 @@ void NorvModule::viewWasInstalled()
 {
     if (m_flags.viewIsInstalled)
         return;
+    insertIntoResponderChain();
     TSLogIndent(kModulesAspect, 3, QStringLiteral("-[%@ viewWasInstalled] {"), shortDescription());
     m_flags.needsUpdate = false;
     m_flags.viewIsInstalled = true;
@@ -220,8 +294,12 @@ void NorvModule::viewWillBeRemoved()
         return;
     TSLogIndent(kModulesAspect, 3, QStringLiteral("-[%@ viewWillBeRemoved] {"), shortDescription());
     moduleViewWillBeRemovedInternal(this);
-    if (m_view && m_view->hasFocus() && m_view->window())
-        m_view->window()->setFocus();
+    // The focus must not stay inside a view that leaves the window.
+    if (m_view)
+        if (QWidget* window = m_view->window(); window && window != m_view)
+            if (QWidget* focus = window->focusWidget(); focus && (focus == m_view || m_view->isAncestorOf(focus)))
+                window->setFocus();
+    removeFromResponderChain();
     TSLog(kModulesAspect, 3, QStringLiteral("-[%@ viewWillBeRemoved] (windowController=%#8llx)"), shortDescription(),
           static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(windowController())));
     setNeedsUpdate(false);
@@ -303,9 +381,23 @@ NorvModule* NorvModule::mainEditor() const
 
 QWidget* NorvModule::loadModuleWindow()
 {
-    auto* window = new Glaze::Window;
-    window->setGeometry(10, 10, 500, 500);
+    QWidget* window = moduleWindowClass().create(QRect(10, 10, 500, 500), moduleWindowStyleMask());
+    if (window) {
+        window->setPalette(Glaze::darkPalette());
+        window->setAutoFillBackground(true);
+    }
     return window;
+}
+
+const Glaze::WindowClass& NorvModule::moduleWindowClass() const
+{
+    return Glaze::windowClass();
+}
+
+unsigned NorvModule::moduleWindowStyleMask() const
+{
+    return Glaze::TitledWindowMask | Glaze::ClosableWindowMask | Glaze::MiniaturizableWindowMask |
+           Glaze::ResizableWindowMask;
 }
 
 void NorvModule::setWantsModuleWindow(bool wants)
@@ -496,7 +588,7 @@ bool NorvModule::performAction(const QString& action, QObject* sender)
 
 bool NorvModule::validateUserInterfaceItem(QAction* item)
 {
-    NorvModule* module = moduleForAction(item->objectName());
+    NorvModule* module = moduleForAction(NorvActionName(item));
     if (module == this)
         return validateLocalUserInterfaceItem(item);
     return module ? module->validateUserInterfaceItem(item) : false;
@@ -504,7 +596,7 @@ bool NorvModule::validateUserInterfaceItem(QAction* item)
 
 bool NorvModule::validateToolbarButton(QAction* item)
 {
-    NorvModule* module = moduleForAction(item->objectName());
+    NorvModule* module = moduleForAction(NorvActionName(item));
     if (module == this)
         return validateLocalToolbarButton(item);
     return module ? module->validateToolbarButton(item) : true;

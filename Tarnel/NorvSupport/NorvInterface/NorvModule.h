@@ -2,10 +2,13 @@
 // after the module's class. Modules form a tree (supermodule and submodules) that mirrors how their
 // views are nested. A window showing a module tree is driven by a NorvWindowController.
 //
-// Actions (menu and toolbar commands, named by strings) are routed from the focused view outwards
-// through the modules whose views contain it: a module performs an action its class registered
-// itself, or forwards it to the first of its target modules that claims it.
+// Actions (menu and toolbar commands, named by strings) travel the window's responder chain from
+// the focused widget outwards: an installed module sits in that chain right after its view, and
+// performs an action its class registered itself or forwards it to the first of its target modules
+// that claims it (see NorvResponderChain.h).
 #pragma once
+
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 
 #include <QHash>
 #include <QList>
@@ -19,7 +22,12 @@
 
 class QAction;
 class QWidget;
+class NorvDocument;
+class NorvToolbar;
 class NorvWindowController;
+namespace Glaze {
+struct WindowClass;
+}
 
 class NorvModule {
 public:
@@ -44,6 +52,9 @@ public:
 
     void* delegate() const { return m_delegate; }
     void setDelegate(void* delegate) { m_delegate = delegate; }
+    // The document whose windows show this module (the user interface sets it at the root).
+    NorvDocument* document() const;
+    void setDocument(NorvDocument* document);
 
     // ---- View ----
     bool isViewLoaded() const;
@@ -80,8 +91,24 @@ public:
     virtual NorvModule* mainEditor() const;
     void setWantsModuleWindow(bool wants);
     bool wantsModuleWindow() const { return m_flags.wantsOwnWindow; }
-    virtual QWidget* loadModuleWindow(); // a new window, owned by the caller
+    // A new window of moduleWindowClass with moduleWindowStyleMask, owned by the caller.
+    virtual QWidget* loadModuleWindow();
+    virtual const Glaze::WindowClass& moduleWindowClass() const;
+    virtual unsigned moduleWindowStyleMask() const; // titled, closable, miniaturisable, resizable
     virtual QString moduleWindowFrameAutosaveName() const { return QString(); }
+
+    // ---- Toolbar of the module's window ----
+    // A root module that answers default identifiers gets a toolbar in its window holding the items
+    // it makes for them; the allowed identifiers are what the customisation palette offers. An
+    // item is a QAction whose action name (NorvSetActionName, else its objectName) is sent through
+    // the window's responder chain when it is triggered. No answer (the default): no toolbar.
+    virtual std::optional<QStringList> moduleToolbarAllowedItemIdentifiers() const { return std::nullopt; }
+    virtual std::optional<QStringList> moduleToolbarDefaultItemIdentifiers() const { return std::nullopt; }
+    virtual QAction* moduleToolbarItemForItemIdentifier(NorvToolbar* toolbar, const QString& identifier,
+                                                        bool willBeInsertedIntoToolbar)
+    {
+        return nullptr;
+    }
 
     // ---- Update on demand ----
     bool needsUpdate() const { return m_flags.needsUpdate; }
@@ -130,8 +157,15 @@ public:
     virtual bool saveViewFrameInGeometryDictionary() const { return true; }
     bool hasPendingGeometryConfiguration() const { return m_pendingGeometry.has_value(); }
 
+    // ---- Responder chain ----
+    // The next link after this module while it is installed (nothing otherwise).
+    NorvResponder nextResponder() const;
+    bool isInResponderChain() const { return m_chainView != nullptr; }
+
     // The module whose view is widget, if any.
     static NorvModule* moduleOfView(const QWidget* widget);
+    // The module inserted in the responder chain right after widget, if any.
+    static NorvModule* moduleInsertedAfter(const QWidget* widget);
     QString shortDescription() const;
 
 protected:
@@ -149,6 +183,8 @@ private:
     void moduleDidAddSubmoduleInternal(NorvModule* module, NorvModule* submodule);
     void moduleWillRemoveSubmoduleInternal(NorvModule* module, NorvModule* submodule);
     void informWindowControllerOfUpdateStatus();
+    void insertIntoResponderChain();
+    void removeFromResponderChain();
 
     NorvModule* m_supermodule = nullptr;
     QList<NorvModule*> m_submodules; // owned
@@ -172,6 +208,11 @@ private:
     std::optional<QVariantMap> m_pendingGeometry;
     std::optional<QVariantMap> m_pendingContent;
     NorvWindowController* m_ownWindowController = nullptr; // owned, when the module wants a window
+    // The responder chain: the view this module was inserted after, and the module that followed
+    // that view then (none: the view's parent widget follows, whatever it is at the time).
+    QPointer<QWidget> m_chainView;
+    NorvModule* m_nextResponderModule = nullptr;
+    QPointer<QObject> m_document;
 };
 
 // The text form of rectangles in configuration dictionaries: "{{x, y}, {w, h}}".

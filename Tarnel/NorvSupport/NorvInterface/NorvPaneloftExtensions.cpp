@@ -269,7 +269,12 @@ NorvModule* NorvWindowActiveModule(const QWidget* window)
 
 NorvModule* NorvKeyWindowActiveModule()
 {
-    return NorvWindowActiveModule(QApplication::activeWindow());
+    return NorvWindowActiveModule(Glaze::keyWindow());
+}
+
+NorvModule* NorvMainWindowActiveModule()
+{
+    return NorvWindowActiveModule(Glaze::mainWindow());
 }
 
 // ---- Colours and fonts in the user defaults ----

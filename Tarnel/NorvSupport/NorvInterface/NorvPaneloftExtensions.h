@@ -47,8 +47,11 @@ bool NorvIsBeingEdited(const QTextEdit* textView);
 // resource of that subpath (or its resource folder) when it exists.
 QStringList NorvSearchPathsForAppSupportFilesWithSubpath(const QString& subpath = QString());
 QString NorvCanonicalApplicationPath();
-NorvModule* NorvKeyWindowActiveModule();
+// The active module of a module window, of the key window (the one with the keyboard focus; the
+// module a menu command concerns) and of the main window.
 NorvModule* NorvWindowActiveModule(const QWidget* window);
+NorvModule* NorvKeyWindowActiveModule();
+NorvModule* NorvMainWindowActiveModule();
 
 // ---- Colours and fonts in the user defaults ----
 std::optional<QColor> NorvColorForDefaultsKey(const QString& key);

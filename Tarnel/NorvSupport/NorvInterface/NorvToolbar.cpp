@@ -2,6 +2,7 @@
 
 #include "Glaze/Glaze.h"
 #include "NorvSupport/NorvInterface/NorvModule.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/MainThread.h"
@@ -13,6 +14,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -87,13 +90,39 @@ void NorvToolbar::runCustomizationPalette()
     auto* palette = new QDialog(window());
     palette->setWindowTitle(tr("Customize Toolbar"));
     auto* layout = new QVBoxLayout(palette);
-    for (QAction* action : actions()) {
-        if (action->isSeparator())
-            continue;
-        auto* box = new QCheckBox(action->text().isEmpty() ? action->objectName() : action->text(), palette);
-        box->setChecked(action->isVisible());
-        QObject::connect(box, &QCheckBox::toggled, action, &QAction::setVisible);
-        layout->addWidget(box);
+    if (m_itemProvider) {
+        // Every allowed item; checking one that is not in the toolbar yet adds it at the end.
+        for (const QString& identifier : std::as_const(m_allowedIdentifiers)) {
+            if (identifier == NorvToolbarSeparatorItemIdentifier || identifier == NorvToolbarFlexibleSpaceItemIdentifier)
+                continue;
+            QString title = identifier;
+            QAction* present = itemWithIdentifier(identifier);
+            if (present && !present->text().isEmpty())
+                title = present->text();
+            else if (!present) {
+                const std::unique_ptr<QAction> preview(m_itemProvider(identifier, false));
+                if (preview && !preview->text().isEmpty())
+                    title = preview->text();
+            }
+            auto* box = new QCheckBox(title, palette);
+            box->setChecked(present && present->isVisible());
+            QObject::connect(box, &QCheckBox::toggled, this, [this, identifier](bool on) {
+                if (QAction* item = itemWithIdentifier(identifier))
+                    item->setVisible(on);
+                else if (on)
+                    insertItemWithIdentifier(identifier, -1);
+            });
+            layout->addWidget(box);
+        }
+    } else {
+        for (QAction* action : actions()) {
+            if (action->isSeparator())
+                continue;
+            auto* box = new QCheckBox(action->text().isEmpty() ? action->objectName() : action->text(), palette);
+            box->setChecked(action->isVisible());
+            QObject::connect(box, &QCheckBox::toggled, action, &QAction::setVisible);
+            layout->addWidget(box);
+        }
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, palette);
     QObject::connect(buttons, &QDialogButtonBox::rejected, palette, &QDialog::reject);
@@ -120,6 +149,61 @@ QAction* NorvToolbar::itemWithIdentifier(const QString& identifier) const
         if (action->objectName() == identifier)
             return action;
     return nullptr;
+}
+
+void NorvToolbar::setItemProvider(const QStringList& allowedIdentifiers, ItemProvider provider)
+{
+    m_allowedIdentifiers = allowedIdentifiers;
+    m_itemProvider = std::move(provider);
+}
+
+QAction* NorvToolbar::insertItemWithIdentifier(const QString& identifier, int index)
+{
+    const QList<QAction*> present = actions();
+    QAction* before = (index >= 0 && index < present.size()) ? present.at(index) : nullptr;
+    QAction* item = nullptr;
+    if (identifier == NorvToolbarSeparatorItemIdentifier) {
+        item = new QAction(this);
+        item->setSeparator(true);
+    } else if (identifier == NorvToolbarFlexibleSpaceItemIdentifier) {
+        auto* space = new QWidgetAction(this);
+        auto* spacer = new QWidget;
+        spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        space->setDefaultWidget(spacer);
+        item = space;
+    } else if (m_itemProvider) {
+        item = m_itemProvider(identifier, true);
+        if (!item)
+            return nullptr;
+        if (!item->parent())
+            item->setParent(this);
+        // A window's items send their action to whoever answers it there.
+        QObject::connect(item, &QAction::triggered, this, [this, item] {
+            const QString action = NorvActionName(item);
+            if (!action.isEmpty())
+                NorvSendAction(action, item, window());
+        });
+    } else
+        return nullptr;
+    if (item->objectName().isEmpty())
+        item->setObjectName(identifier);
+    if (item->isSeparator() || identifier == NorvToolbarFlexibleSpaceItemIdentifier)
+        NorvSetActionName(item, QString()); // sends nothing
+    insertAction(before, item);
+    if (const QString action = NorvActionName(item); !action.isEmpty())
+        item->setEnabled(NorvValidateAction(item, true, window())); // never enabled before its target said so
+    return item;
+}
+
+void NorvToolbar::validateVisibleItems()
+{
+    for (QAction* item : actions()) {
+        if (!item->isVisible() || item->isSeparator())
+            continue;
+        const QString action = NorvActionName(item);
+        if (!action.isEmpty())
+            item->setEnabled(NorvValidateAction(item, true, window()));
+    }
 }
 
 QColor _NorvTintedColor(const QColor& color, const std::optional<QColor>& tint)

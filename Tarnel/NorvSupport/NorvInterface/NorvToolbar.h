@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QToolBar>
 #include <QWidgetAction>
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -24,6 +25,9 @@ inline const QString NorvToolbarVisibilityDidChangeNotification =
 inline const QString NorvToolbarDidTryToCustomizeWhileDisabledNotification =
     QStringLiteral("NorvToolbarDidTryToCustomizeWhileDisabledNotification");
 inline const QString NorvToolbarDidCustomizeNotification = QStringLiteral("NorvToolbarDidCustomizeNotification");
+// Identifiers that every toolbar understands without asking its provider.
+inline const QString NorvToolbarSeparatorItemIdentifier = QStringLiteral("NorvToolbarSeparatorItem");
+inline const QString NorvToolbarFlexibleSpaceItemIdentifier = QStringLiteral("NorvToolbarFlexibleSpaceItem");
 
 // A window's root module offers a tint for its toolbars by implementing this.
 class NorvToolbarTintProvider {
@@ -51,6 +55,19 @@ public:
     void setCustomizationDisabled(bool disabled) { m_customizationDisabled = disabled; }
     bool isCustomizationDisabled() const { return m_customizationDisabled; }
     QAction* itemWithIdentifier(const QString& identifier) const;
+
+    // Items by identifier: the provider makes the item of an identifier (told whether it goes into
+    // the toolbar or only into the customisation palette); the allowed identifiers are what the
+    // palette offers. An item made so sends its action name through the window's responder chain
+    // when triggered, and is enabled by validateVisibleItems. An item made for the palette only
+    // (not to be inserted) is the toolbar's, which deletes it after use.
+    using ItemProvider = std::function<QAction*(const QString& identifier, bool willBeInsertedIntoToolbar)>;
+    void setItemProvider(const QStringList& allowedIdentifiers, ItemProvider provider);
+    QStringList allowedItemIdentifiers() const { return m_allowedIdentifiers; }
+    // Inserts the item of the identifier at index (-1: at the end); null when none is made.
+    QAction* insertItemWithIdentifier(const QString& identifier, int index);
+    // Enables each visible item that sends an action by asking its target in the window's chain.
+    void validateVisibleItems();
     // The background: the control colour tinted with the window's tint colour, if it has one.
     QColor backgroundColor() const;
 
@@ -67,6 +84,8 @@ private:
     bool m_runningCustomization = false;
     bool m_customizationDisabled = false;
     QPointer<QDialog> m_palette;
+    QStringList m_allowedIdentifiers;
+    ItemProvider m_itemProvider;
 };
 
 // The colour blended with the tint made opaque, by the tint's alpha; the colour when there is no tint.

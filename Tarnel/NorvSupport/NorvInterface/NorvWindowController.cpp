@@ -1,6 +1,8 @@
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
 
+#include "Glaze/Glaze.h"
 #include "NorvSupport/NorvInterface/NorvModule.h"
+#include "NorvSupport/NorvInterface/NorvToolbar.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
@@ -18,16 +20,26 @@ const QString kModulesAspect = QStringLiteral("Modules");
 const char* const kControllerProperty = "norvWindowController";
 const QString kFrameKeyPrefix = QStringLiteral("NorvWindowFrame ");
 
-// Watches the controller's window for closing, moves and resizes.
+// Watches the controller's window for closing, moves, resizes and activation.
 class WindowWatcher : public QObject {
 public:
-    explicit WindowWatcher(std::function<void(QEvent::Type)> onEvent) : m_onEvent(std::move(onEvent)) {}
+    WindowWatcher(std::function<void(QEvent::Type)> onEvent, std::function<void()> onWillClose)
+        : m_onEvent(std::move(onEvent)), m_onWillClose(std::move(onWillClose))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
         case QEvent::Close:
+            // Qt has no "will close": let the window decide first (it may refuse), and hear of
+            // the close only when it goes ahead. The decision stays in the event for its sender.
+            watched->event(event);
+            if (event->isAccepted())
+                m_onWillClose();
+            m_onEvent(event->type());
+            return true;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowActivate:
@@ -41,6 +53,7 @@ protected:
 
 private:
     std::function<void(QEvent::Type)> m_onEvent;
+    std::function<void()> m_onWillClose;
 };
 
 QWidget* contentView(QWidget* window)
@@ -90,6 +103,9 @@ NorvWindowController::~NorvWindowController()
 {
     TSLog(kModulesAspect, 1, QStringLiteral("%@-dealloc"), description());
     Platform::EndOfTurnQueue::instance().cancel(this);
+    leaveDocument();
+    delete m_mainWindowObservation;
+    m_mainWindowObservation = nullptr;
     delete m_focusConnection;
     m_focusConnection = nullptr;
     setRootModule(nullptr);
@@ -129,11 +145,13 @@ void NorvWindowController::installModuleView()
     if (QWidget* window = root->loadModuleWindow()) {
         m_window = window;
         window->setProperty(kControllerProperty, QVariant::fromValue(quintptr(this)));
-        m_eventFilter = new WindowWatcher([this](QEvent::Type type) {
-            if (type != QEvent::WindowActivate)
-                saveFrame();
-            scheduleUpdate();
-        });
+        m_eventFilter = new WindowWatcher(
+            [this](QEvent::Type type) {
+                if (type != QEvent::WindowActivate)
+                    saveFrame();
+                scheduleUpdate();
+            },
+            [this] { windowWillClose(); });
         m_eventFilter->setParent(window);
         window->installEventFilter(m_eventFilter);
         if (!m_focusConnection && qApp) {
@@ -143,15 +161,30 @@ void NorvWindowController::installModuleView()
                     scheduleUpdate();
             });
         }
+        if (!m_mainWindowObservation)
+            m_mainWindowObservation = Glaze::observeMainWindow([this](QWidget* main) {
+                if (main && main == m_window.data())
+                    windowDidBecomeMain();
+            });
+        makeToolbar();
         synchronizeWindowTitleWithDocumentName();
     }
     if (!m_window || contentView(m_window) == view)
         return;
 
-    m_window->resize(view->size());
-    // Content sizes are the window's client sizes here; clamp the current size between them.
-    const QSize minSize = root->viewMinSize().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    const QSize maxSize = root->viewMaxSize().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    // The module's sizes are content sizes; the window class says what window holds such content.
+    const Glaze::WindowClass& windowClass = root->moduleWindowClass();
+    const unsigned style = root->moduleWindowStyleMask();
+    const auto frameSizeFor = [&](const QSize& content) {
+        const QSize bounded = content.boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)).expandedTo(QSize(0, 0));
+        const QSize frame = windowClass.frameSizeForContentSize
+                                ? windowClass.frameSizeForContentSize(bounded, style, m_window.data())
+                                : bounded;
+        return frame.boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    };
+    m_window->resize(frameSizeFor(view->size()));
+    const QSize minSize = frameSizeFor(root->viewMinSize());
+    const QSize maxSize = frameSizeFor(root->viewMaxSize()).expandedTo(minSize);
     QSize size = m_window->size();
     size.setWidth(std::min(std::max(size.width(), minSize.width()), maxSize.width()));
     size.setHeight(std::min(std::max(size.height(), minSize.height()), maxSize.height()));
@@ -166,6 +199,8 @@ void NorvWindowController::installModuleView()
         if (auto rect = NorvRectFromString(saved))
             m_window->setGeometry(*rect); // the window's own limits clamp the size
     }
+    if (!(style & Glaze::ResizableWindowMask))
+        m_window->setFixedSize(m_window->size());
     setContentView(m_window, view);
     root->viewWasInstalled();
     view->setFocus();
@@ -185,6 +220,9 @@ void NorvWindowController::removeModuleView()
     view->setParent(nullptr); // the module owns its view again
     QWidget* window = m_window;
     m_window = nullptr;
+    if (m_toolbar)
+        m_toolbar->setItemProvider({}, {}); // it must not call back into a controller that let it go
+    m_toolbar = nullptr; // goes with the window
     window->setProperty(kControllerProperty, QVariant());
     window->removeEventFilter(m_eventFilter);
     window->hide();
@@ -197,12 +235,95 @@ void NorvWindowController::removeModuleView()
 
 NorvModule* NorvWindowController::activeModule() const
 {
-    if (m_window) {
-        for (QWidget* w = m_window->focusWidget(); w; w = w->parentWidget())
-            if (NorvModule* m = NorvModule::moduleOfView(w))
-                return m;
-    }
+    if (m_window)
+        for (const NorvResponder& r : NorvResponderChain(m_window))
+            if (r.module)
+                return r.module;
     return m_rootModule;
+}
+
+NorvModule* NorvWindowController::windowDelegate() const
+{
+    if (m_window && m_rootModule && m_rootModule->isViewInstalled() && m_rootModule->windowController() == this)
+        return m_rootModule;
+    return nullptr;
+}
+
+NorvToolbar* NorvWindowController::toolbar() const
+{
+    return m_toolbar.data();
+}
+
+void NorvWindowController::makeToolbar()
+{
+    auto* main = qobject_cast<QMainWindow*>(m_window.data());
+    NorvModule* root = m_rootModule;
+    if (!main || !root || m_toolbar)
+        return;
+    const std::optional<QStringList> defaults = root->moduleToolbarDefaultItemIdentifiers();
+    if (!defaults)
+        return;
+    auto* toolbar = new NorvToolbar(root->defaultModuleNibName() + QStringLiteral("Toolbar"), main);
+    toolbar->setMovable(false);
+    toolbar->setItemProvider(root->moduleToolbarAllowedItemIdentifiers().value_or(*defaults),
+                             [this, toolbar](const QString& identifier, bool willBeInserted) -> QAction* {
+                                 return m_rootModule ? m_rootModule->moduleToolbarItemForItemIdentifier(
+                                                           toolbar, identifier, willBeInserted)
+                                                     : nullptr;
+                             });
+    for (const QString& identifier : *defaults)
+        toolbar->insertItemWithIdentifier(identifier, -1);
+    main->addToolBar(Qt::TopToolBarArea, toolbar);
+    m_toolbar = toolbar;
+}
+
+void NorvWindowController::validateToolbarItems()
+{
+    if (m_toolbar)
+        m_toolbar->validateVisibleItems();
+}
+
+void NorvWindowController::windowDidBecomeMain()
+{
+    if (m_rootModule)
+        if (NorvDocument* document = m_rootModule->document())
+            document->addWindowController(this);
+}
+
+void NorvWindowController::windowWillClose()
+{
+    if (m_window && Glaze::modalWindow() == m_window.data())
+        Glaze::stopModalWithCode(0);
+}
+
+void NorvWindowController::leaveDocument()
+{
+    if (m_document)
+        m_document->removeWindowController(this);
+    m_document = nullptr;
+}
+
+NorvDocument::~NorvDocument()
+{
+    for (NorvWindowController* controller : std::as_const(m_windowControllers))
+        controller->m_document = nullptr;
+}
+
+void NorvDocument::addWindowController(NorvWindowController* controller)
+{
+    if (!controller || m_windowControllers.contains(controller))
+        return;
+    if (controller->m_document)
+        controller->m_document->removeWindowController(controller);
+    m_windowControllers.append(controller);
+    controller->m_document = this;
+}
+
+void NorvDocument::removeWindowController(NorvWindowController* controller)
+{
+    m_windowControllers.removeAll(controller);
+    if (controller && controller->m_document == this)
+        controller->m_document = nullptr;
 }
 
 void NorvWindowController::moduleUpdateStatusDidChange(NorvModule* module)
@@ -240,12 +361,18 @@ void NorvWindowController::windowDidUpdate()
                                                                            m_window.data());
         }
     }
+    validateToolbarItems();
 }
 
 void NorvWindowController::synchronizeWindowTitleWithDocumentName()
 {
     if (!m_window || !m_rootModule)
         return;
+    if (NorvDocument* document = m_rootModule->document()) {
+        m_window->setWindowTitle(document->displayName());
+        m_window->setWindowFilePath(document->fileName());
+        return;
+    }
     if (!m_rootModule->label().isNull())
         m_window->setWindowTitle(m_rootModule->label());
     if (!m_rootModule->representedFilename().isNull())
@@ -287,8 +414,7 @@ QString NorvWindowController::description() const
 
 bool NorvWindowController::sendAction(const QString& action, QObject* sender)
 {
-    for (NorvModule* m = activeModule(); m; m = m->supermodule())
-        if (m->performAction(action, sender))
-            return true;
-    return false;
+    if (m_window)
+        return NorvSendAction(action, sender, m_window);
+    return m_rootModule && m_rootModule->performAction(action, sender);
 }

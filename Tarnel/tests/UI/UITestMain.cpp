@@ -40,5 +40,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", haveLocalDisplay() ? "xcb" : "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // windows given up at the end
+    return result;
 }

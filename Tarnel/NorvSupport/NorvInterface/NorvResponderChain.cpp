@@ -1,0 +1,245 @@
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
+
+#include "Glaze/Glaze.h"
+#include "NorvSupport/NorvInterface/NorvModule.h"
+#include "NorvSupport/NorvInterface/NorvWindowController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace {
+
+const char* const kActionNameProperty = "norvActionName";
+
+// The standard editing actions of text widgets, with what each needs to be enabled.
+struct EditAction {
+    const char* name;
+    bool needsEditable;
+    bool needsSelection;
+};
+constexpr EditAction kEditActions[] = {
+    {"cut:", true, true},       {"copy:", false, true}, {"paste:", true, false}, {"delete:", true, true},
+    {"selectAll:", false, false}, {"undo:", true, false}, {"redo:", true, false},
+};
+
+const EditAction* editAction(const QString& action)
+{
+    for (const EditAction& e : kEditActions)
+        if (action == QLatin1String(e.name))
+            return &e;
+    return nullptr;
+}
+
+bool isTextWidget(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w);
+}
+
+// The three text widgets share these calls without sharing a base that has them; the overloads
+// bridge the few that differ.
+bool hasSelection(const QLineEdit* edit)
+{
+    return edit->hasSelectedText();
+}
+template <class T>
+bool hasSelection(const T* edit)
+{
+    return edit->textCursor().hasSelection();
+}
+bool undoAvailable(const QLineEdit* edit, bool redo)
+{
+    return redo ? edit->isRedoAvailable() : edit->isUndoAvailable();
+}
+template <class T>
+bool undoAvailable(const T* edit, bool redo)
+{
+    return redo ? edit->document()->isRedoAvailable() : edit->document()->isUndoAvailable();
+}
+bool canPaste(const QLineEdit*)
+{
+    return true;
+}
+template <class T>
+bool canPaste(const T* edit)
+{
+    return edit->canPaste();
+}
+void deleteSelection(QLineEdit* edit)
+{
+    edit->del();
+}
+template <class T>
+void deleteSelection(T* edit)
+{
+    QTextCursor cursor = edit->textCursor();
+    cursor.removeSelectedText();
+    edit->setTextCursor(cursor);
+}
+
+template <class T>
+bool validateEdit(const T* edit, const EditAction& e)
+{
+    const QLatin1String name(e.name);
+    if (e.needsEditable && edit->isReadOnly())
+        return false;
+    if (e.needsSelection && !hasSelection(edit))
+        return false;
+    if (name == QLatin1String("undo:") || name == QLatin1String("redo:"))
+        return undoAvailable(edit, name == QLatin1String("redo:"));
+    if (name == QLatin1String("paste:"))
+        return canPaste(edit);
+    return true;
+}
+
+template <class T>
+void performEdit(T* edit, const QString& name)
+{
+    if (name == QLatin1String("cut:"))
+        edit->cut();
+    else if (name == QLatin1String("copy:"))
+        edit->copy();
+    else if (name == QLatin1String("paste:"))
+        edit->paste();
+    else if (name == QLatin1String("selectAll:"))
+        edit->selectAll();
+    else if (name == QLatin1String("undo:"))
+        edit->undo();
+    else if (name == QLatin1String("redo:"))
+        edit->redo();
+    else if (name == QLatin1String("delete:"))
+        deleteSelection(edit);
+}
+
+bool validateWidgetAction(QWidget* w, const QString& action)
+{
+    const EditAction* e = editAction(action);
+    if (!e)
+        return false;
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+        return validateEdit(line, *e);
+    if (auto* text = qobject_cast<QTextEdit*>(w))
+        return validateEdit(text, *e);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+        return validateEdit(plain, *e);
+    return false;
+}
+
+bool performWidgetAction(QWidget* w, const QString& action)
+{
+    if (!validateWidgetAction(w, action))
+        return false;
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+        performEdit(line, action);
+    else if (auto* text = qobject_cast<QTextEdit*>(w))
+        performEdit(text, action);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+        performEdit(plain, action);
+    return true;
+}
+
+// The target within one window: its chain, then its delegate.
+NorvResponder targetInWindow(QWidget* window, const QString& action)
+{
+    if (!window)
+        return {};
+    for (const NorvResponder& r : NorvResponderChain(window))
+        if (NorvResponderRespondsToAction(r, action))
+            return r;
+    if (NorvWindowController* wc = NorvWindowController::controllerOfWidget(window))
+        if (NorvModule* delegate = wc->windowDelegate(); delegate && delegate->respondsToAction(action))
+            return NorvResponder::of(delegate);
+    return {};
+}
+
+} // namespace
+
+NorvResponder NorvNextResponder(const NorvResponder& responder)
+{
+    if (responder.module)
+        return responder.module->nextResponder();
+    if (QWidget* w = responder.widget) {
+        if (NorvModule* inserted = NorvModule::moduleInsertedAfter(w))
+            return NorvResponder::of(inserted);
+        if (!w->isWindow())
+            if (QWidget* parent = w->parentWidget())
+                return NorvResponder::of(parent);
+    }
+    return {};
+}
+
+QList<NorvResponder> NorvResponderChain(QWidget* window)
+{
+    QList<NorvResponder> chain;
+    if (!window)
+        return chain;
+    window = window->window();
+    QWidget* first = window->focusWidget();
+    if (!first || first->window() != window)
+        first = window;
+    // A chain is a list; the bound only guards against a cycle that a misuse could make.
+    for (NorvResponder r = NorvResponder::of(first); r && chain.size() < 10000; r = NorvNextResponder(r))
+        chain.append(r);
+    return chain;
+}
+
+bool NorvResponderRespondsToAction(const NorvResponder& responder, const QString& action)
+{
+    if (action.isEmpty())
+        return false;
+    if (responder.module)
+        return responder.module->respondsToAction(action);
+    return responder.widget && isTextWidget(responder.widget) && editAction(action);
+}
+
+NorvResponder NorvTargetForAction(const QString& action, QWidget* window)
+{
+    QWidget* first = window ? window->window() : Glaze::keyWindow();
+    if (NorvResponder target = targetInWindow(first, action))
+        return target;
+    QWidget* main = Glaze::mainWindow();
+    if (main && main != first)
+        return targetInWindow(main, action);
+    return {};
+}
+
+bool NorvSendAction(const QString& action, QObject* sender, QWidget* window)
+{
+    const NorvResponder target = NorvTargetForAction(action, window);
+    if (target.module)
+        return target.module->performAction(action, sender);
+    if (target.widget)
+        return performWidgetAction(target.widget, action);
+    return false;
+}
+
+bool NorvValidateAction(QAction* item, bool toolbarItem, QWidget* window)
+{
+    if (!item)
+        return false;
+    const QString action = NorvActionName(item);
+    const NorvResponder target = NorvTargetForAction(action, window);
+    if (target.module)
+        return toolbarItem ? target.module->validateToolbarButton(item) : target.module->validateUserInterfaceItem(item);
+    if (target.widget)
+        return validateWidgetAction(target.widget, action);
+    return false;
+}
+
+QString NorvActionName(const QAction* item)
+{
+    if (!item)
+        return QString();
+    const QVariant name = item->property(kActionNameProperty);
+    return name.isValid() ? name.toString() : item->objectName();
+}
+
+void NorvSetActionName(QAction* item, const QString& action)
+{
+    if (item)
+        item->setProperty(kActionNameProperty, action);
+}

@@ -290,11 +290,12 @@ TEST(DVDMarkerChoiceLists, StoryEntries)
 
 // ---- Layers ----
 
-QByteArray pictureWithLayers(const QStringList& names)
+QByteArray pictureWithLayers(const QStringList& names, bool unicodeNames = false)
 {
     std::vector<TestFixtures::TestLayer> layers(names.size());
     for (int i = 0; i < names.size(); ++i) {
         layers[i].name = names[i];
+        layers[i].unicodeName = unicodeNames;
         layers[i].rect = QRect(0, 0, 4, 4);
         layers[i].pixels = TestFixtures::solid(4, 4, qRgba(10 * i, 0, 0, 255));
     }
@@ -363,13 +364,14 @@ TEST(DVDMarkerChoiceLists, LayerPersistentNameIsCutInItsCForm)
     ChoiceDiscFixture f;
     TestPicture* picture = addListObject<TestPicture>(f.project.get(), f.assets, eDVDPictureAsset_CLASSID, "Art").get();
     QString error;
-    picture->setLayeredPicture(Platform::LayeredPicture::fromData(pictureWithLayers({QString(250, 'x')}), &error));
+    picture->setLayeredPicture(
+        Platform::LayeredPicture::fromData(pictureWithLayers({QString(300, QChar(0x00E9))}, true), &error));
     ASSERT_EQ(picture->getNumLayers(), 1u) << error.toStdString();
     TestMenu* menu = f.addMenu("Main");
     menu->background = picture->getID();
     const auto list = menu->getActualLayerCL();
-    EXPECT_EQ(list->getPName(0).size(), 252);
-    EXPECT_EQ(list->getPNameC(0), "\"" + QByteArray(250, 'x') + "\"");
+    EXPECT_EQ(list->getPName(0).size(), 302);
+    EXPECT_EQ(list->getPNameC(0), QStringLiteral("\"%1\"").arg(QString(255, QChar(0x00E9))).toUtf8());
 }
 
 // ---- Stream numbers ----

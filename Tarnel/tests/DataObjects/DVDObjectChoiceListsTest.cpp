@@ -247,7 +247,7 @@ TEST(DVDMarkerChoiceLists, TrackMarkerListCoversEveryTrack)
     one->addMarker("A", true);
     one->addMarker("B", false);
     TestTrack* two = f.addTrack("Two");
-    two->addMarker(QString(300, QLatin1Char('m')), true);
+    two->addMarker(QString(252, QLatin1Char('m')), true); // the C name runs past 255 bytes
     const DVDTrackMarkerCL list(f.project.get());
 
     EXPECT_EQ(list.getNumItems(), 5u);

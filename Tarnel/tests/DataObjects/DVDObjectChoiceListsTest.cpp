@@ -12,7 +12,7 @@
 
 namespace {
 
-// Every item of a list as "name|pname|value|icon", values of objects as their names' owners' ids.
+// Every item of a list as "name|pname|icon".
 QStringList itemsOf(const DVDChoiceList& list)
 {
     QStringList out;

@@ -192,11 +192,11 @@ DVDCompChoiceList::DVDCompChoiceList(const std::vector<DVDChoiceListPtr>& lists,
     }
 }
 
-bool DVDCompChoiceList::getIndices(uint32_t index, uint32_t* slot, uint32_t* subIndex) const
+bool DVDCompChoiceList::mapIndex(uint32_t index, uint32_t* slot, uint32_t* subIndex, bool hierarchical) const
 {
     uint64_t start = 0;
     for (uint32_t s = 0; s < m_list.size(); ++s) {
-        const uint32_t width = slotWidth(s);
+        const uint32_t width = hierarchical ? slotWidthH(s) : slotWidth(s);
         if (index < start + width) {
             *slot = s;
             *subIndex = uint32_t(index - start);
@@ -207,6 +207,16 @@ bool DVDCompChoiceList::getIndices(uint32_t index, uint32_t* slot, uint32_t* sub
     return false;
 }
 
+bool DVDCompChoiceList::getIndices(uint32_t index, uint32_t* slot, uint32_t* subIndex) const
+{
+    return mapIndex(index, slot, subIndex, false);
+}
+
+bool DVDCompChoiceList::getIndicesH(uint32_t index, uint32_t* slot, uint32_t* subIndex) const
+{
+    return mapIndex(index, slot, subIndex, true);
+}
+
 uint32_t DVDCompChoiceList::getNumItems() const
 {
     uint64_t n = 0;
@@ -215,22 +225,44 @@ uint32_t DVDCompChoiceList::getNumItems() const
     return uint32_t(qMin<uint64_t>(n, POS_NOTFOUND - 1));
 }
 
-#define DVD_COMP_FORWARD(expr, separatorAnswer, missingAnswer)                                                          \
+uint32_t DVDCompChoiceList::getNumItemsH() const
+{
+    uint64_t n = 0;
+    for (uint32_t s = 0; s < m_list.size(); ++s)
+        n += slotWidthH(s);
+    return uint32_t(qMin<uint64_t>(n, POS_NOTFOUND - 1));
+}
+
+#define DVD_COMP_FORWARD_BY(mapping, expr, separatorAnswer, missingAnswer)                                             \
     uint32_t slot, sub;                                                                                                \
-    if (!getIndices(index, &slot, &sub))                                                                               \
+    if (!mapping(index, &slot, &sub))                                                                                  \
         return missingAnswer;                                                                                          \
     if (!m_list[slot])                                                                                                 \
         return separatorAnswer;                                                                                        \
     return m_list[slot]->expr;
+#define DVD_COMP_FORWARD(expr, separatorAnswer, missingAnswer)                                                          \
+    DVD_COMP_FORWARD_BY(getIndices, expr, separatorAnswer, missingAnswer)
+#define DVD_COMP_FORWARD_H(expr, separatorAnswer, missingAnswer)                                                        \
+    DVD_COMP_FORWARD_BY(getIndicesH, expr, separatorAnswer, missingAnswer)
 
 QString DVDCompChoiceList::getItemName(uint32_t index) const
 {
     DVD_COMP_FORWARD(getItemName(sub), SEPARATOR_STR(), QString())
 }
 
+QByteArray DVDCompChoiceList::getItemNameC(uint32_t index) const
+{
+    DVD_COMP_FORWARD(getItemNameC(sub), QByteArray(SEPARATOR_STRC()), QByteArray())
+}
+
 QString DVDCompChoiceList::getPName(uint32_t index) const
 {
     DVD_COMP_FORWARD(getPName(sub), SEPARATOR_STR(), QString())
+}
+
+QByteArray DVDCompChoiceList::getPNameC(uint32_t index) const
+{
+    DVD_COMP_FORWARD(getPNameC(sub), QByteArray(SEPARATOR_STRC()), QByteArray())
 }
 
 uint64_t DVDCompChoiceList::getItemValue(uint32_t index) const
@@ -253,7 +285,59 @@ bool DVDCompChoiceList::isSeparator(uint32_t index) const
     DVD_COMP_FORWARD(isSeparator(sub), true, true)
 }
 
+bool DVDCompChoiceList::isHierarchItem(uint32_t index) const
+{
+    DVD_COMP_FORWARD_H(isHierarchItem(sub), false, false)
+}
+
+std::shared_ptr<DVDChoiceList> DVDCompChoiceList::getSubChoiceList(uint32_t index) const
+{
+    DVD_COMP_FORWARD_H(getSubChoiceList(sub), nullptr, nullptr)
+}
+
+std::shared_ptr<DVDChoiceList> DVDCompChoiceList::getAnchorList(uint32_t index) const
+{
+    DVD_COMP_FORWARD_H(getAnchorList(sub), nullptr, nullptr)
+}
+
+QString DVDCompChoiceList::getItemNameH(uint32_t index) const
+{
+    DVD_COMP_FORWARD_H(getItemNameH(sub), SEPARATOR_STR(), QString())
+}
+
+QString DVDCompChoiceList::getPNameH(uint32_t index) const
+{
+    DVD_COMP_FORWARD_H(getPNameH(sub), SEPARATOR_STR(), QString())
+}
+
+uint64_t DVDCompChoiceList::getItemValueH(uint32_t index) const
+{
+    DVD_COMP_FORWARD_H(getItemValueH(sub), SEPARATOR_VAL, uint64_t(0))
+}
+
+uint32_t DVDCompChoiceList::getItemIconH(uint32_t index) const
+{
+    DVD_COMP_FORWARD_H(getItemIconH(sub), 0u, 0u)
+}
+
+bool DVDCompChoiceList::isValidH(uint32_t index) const
+{
+    DVD_COMP_FORWARD_H(isValidH(sub), false, false)
+}
+
+bool DVDCompChoiceList::isSeparatorH(uint32_t index) const
+{
+    DVD_COMP_FORWARD_H(isSeparatorH(sub), true, true)
+}
+
+QStringList DVDCompChoiceList::getPathAtPosH(uint32_t index) const
+{
+    DVD_COMP_FORWARD(getPathAtPosH(sub), QStringList(), QStringList())
+}
+
+#undef DVD_COMP_FORWARD_H
 #undef DVD_COMP_FORWARD
+#undef DVD_COMP_FORWARD_BY
 
 template <typename Search>
 uint32_t DVDCompChoiceList::searchFrom(uint32_t start, Search search) const

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -48,10 +49,11 @@ public:
     virtual uint32_t getNumItems() const { return 0; }
     // Display name; null when the item has none.
     virtual QString getItemName(uint32_t index) const;
-    QByteArray getItemNameC(uint32_t index) const { return getItemName(index).toUtf8(); }
+    // The C form; lists whose C name differs from the display name override it.
+    virtual QByteArray getItemNameC(uint32_t index) const { return getItemName(index).toUtf8(); }
     // Persistent name; null when the item has none.
     virtual QString getPName(uint32_t index) const;
-    QByteArray getPNameC(uint32_t index) const { return getPName(index).toUtf8(); }
+    virtual QByteArray getPNameC(uint32_t index) const { return getPName(index).toUtf8(); }
     virtual uint64_t getItemValue(uint32_t) const { return 0; }
     virtual uint32_t getItemIcon(uint32_t) const { return 0; }
     virtual bool isValid(uint32_t) const { return true; }
@@ -73,8 +75,28 @@ public:
     virtual bool valueIsInList(uint64_t value) const { return findValue(value) != POS_NOTFOUND; }
 
     // The list's number in its project's list table; all ones when it is none of them.
-    void setDefaultListNr(uint32_t nr) { m_defaultListNr = nr; }
-    uint32_t getDefaultListNr() const { return m_defaultListNr; }
+    // A list that wraps another passes the number on to it.
+    virtual void setDefaultListNr(uint32_t nr) { m_defaultListNr = nr; }
+    virtual uint32_t getDefaultListNr() const { return m_defaultListNr; }
+
+    // ---- Hierarchical view ----
+    // Pop-up menus walk this view: its entries are items or nodes that open a sub-list (a
+    // submenu). Indices are indices of this view, except for getPathAtPosH, which takes a flat
+    // index. The defaults describe a list without nodes: the flat items, none a separator.
+    static constexpr uint64_t HIERARCH_NODE_VAL = 0xFFFFFFFFFFFFFFFEull;
+    virtual uint32_t getNumItemsH() const { return getNumItems(); }
+    virtual bool isHierarchItem(uint32_t) const { return false; }
+    virtual std::shared_ptr<DVDChoiceList> getSubChoiceList(uint32_t) const { return nullptr; }
+    // The node object that stands for the entry.
+    virtual std::shared_ptr<DVDChoiceList> getAnchorList(uint32_t) const { return nullptr; }
+    virtual QString getItemNameH(uint32_t index) const { return getItemName(index); }
+    virtual QString getPNameH(uint32_t index) const { return getPName(index); }
+    virtual uint64_t getItemValueH(uint32_t index) const { return getItemValue(index); }
+    virtual uint32_t getItemIconH(uint32_t index) const { return getItemIcon(index); }
+    virtual bool isValidH(uint32_t index) const { return isValid(index); }
+    virtual bool isSeparatorH(uint32_t) const { return false; }
+    // The display names from the top-level entry down to the item at a flat index.
+    virtual QStringList getPathAtPosH(uint32_t index) const { return {getItemNameH(index)}; }
 
     // The address, a line feed, then "<index>\t<display name>\n" per item.
     QString description() const;
@@ -156,7 +178,9 @@ public:
 
     uint32_t getNumItems() const override;
     QString getItemName(uint32_t index) const override;
+    QByteArray getItemNameC(uint32_t index) const override;
     QString getPName(uint32_t index) const override;
+    QByteArray getPNameC(uint32_t index) const override;
     uint64_t getItemValue(uint32_t index) const override;
     uint32_t getItemIcon(uint32_t index) const override;
     bool isValid(uint32_t index) const override;
@@ -171,8 +195,25 @@ public:
     uint32_t findPName(const QString& name, uint32_t start, bool ignoringCase) const override;
     bool valueIsInList(uint64_t value) const override;
 
+    // Hierarchical view: each slot is as wide as its list's hierarchical view, a separator slot
+    // is one entry that is a separator and cannot be chosen.
+    bool getIndicesH(uint32_t index, uint32_t* slot, uint32_t* subIndex) const;
+    uint32_t getNumItemsH() const override;
+    bool isHierarchItem(uint32_t index) const override;
+    std::shared_ptr<DVDChoiceList> getSubChoiceList(uint32_t index) const override;
+    std::shared_ptr<DVDChoiceList> getAnchorList(uint32_t index) const override;
+    QString getItemNameH(uint32_t index) const override;
+    QString getPNameH(uint32_t index) const override;
+    uint64_t getItemValueH(uint32_t index) const override;
+    uint32_t getItemIconH(uint32_t index) const override;
+    bool isValidH(uint32_t index) const override;
+    bool isSeparatorH(uint32_t index) const override;
+    QStringList getPathAtPosH(uint32_t index) const override;
+
 private:
     uint32_t slotWidth(uint32_t slot) const { return m_list[slot] ? m_list[slot]->getNumItems() : 1; }
+    uint32_t slotWidthH(uint32_t slot) const { return m_list[slot] ? m_list[slot]->getNumItemsH() : 1; }
+    bool mapIndex(uint32_t index, uint32_t* slot, uint32_t* subIndex, bool hierarchical) const;
     template <typename Search>
     uint32_t searchFrom(uint32_t start, Search search) const;
 

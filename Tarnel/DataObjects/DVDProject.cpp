@@ -1,6 +1,8 @@
 #include "DataObjects/DVDProject.h"
 
 #include "DataObjects/DVDChoiceList.h"
+#include "DataObjects/DVDChoiceListSources.h"
+#include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDConnectionList.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageDispatcher.h"
@@ -122,6 +124,62 @@ DVDOID DVDProject::getRegisterCellOID(uint32_t, uint32_t) const
 }
 
 // ---- Choice lists, connections and groups ----
+
+Tarnelobject* DVDProject::getDiskFolder(int32_t classID) const
+{
+    const Tarnelobject* disk = getDVDDisk();
+    if (!disk)
+        return nullptr;
+    for (uint32_t i = 0; i < disk->getNumChildren(); ++i) {
+        Tarnelobject* child = disk->getChildObj(i);
+        if (child && child->getClassID() == classID)
+            return child;
+    }
+    return nullptr;
+}
+
+Tarnelobject* DVDProject::getDVDScriptArray() const
+{
+    return getDiskFolder(eDVDScriptFolder_CLASSID);
+}
+
+Tarnelobject* DVDProject::getDVDMenuArray() const
+{
+    return getDiskFolder(eDVDMenuContainer_CLASSID);
+}
+
+Tarnelobject* DVDProject::getDVDTrackArray() const
+{
+    return getDiskFolder(eDVDTrackFolder_CLASSID);
+}
+
+Tarnelobject* DVDProject::getDVDSlideShowArray() const
+{
+    return getDiskFolder(eDVDSlideShowFolder_CLASSID);
+}
+
+Tarnelobject* DVDProject::getDVDLanguageArray() const
+{
+    return getDiskFolder(eDVDLanguageFolder_CLASSID);
+}
+
+Tarnelobject* DVDProject::getDVDAssetArray() const
+{
+    return getDiskFolder(eDVDAssetFolder_CLASSID);
+}
+
+Tarnelobject* DVDProject::getDVDGroupFolder() const
+{
+    return getDiskFolder(eDVDGroupArray_CLASSID);
+}
+
+Tarnelobject* DVDProject::getMainAssetArray() const
+{
+    Tarnelobject* top = getDVDAssetArray();
+    if (const auto* folders = dynamic_cast<const DVDAssetFolderP*>(top))
+        return folders->getMainAssetArray();
+    return top;
+}
 
 std::shared_ptr<DVDChoiceList> DVDProject::getChoiceList(int32_t nr)
 {

@@ -68,6 +68,20 @@ public:
 
     bool handleDirectMessages(DVDMessage* message) override;
 
+    // ---- The disc's folders (none without a disc) ----
+    // The disc's child of that class id: each top-level folder has a class of its own.
+    virtual Tarnelobject* getDiskFolder(int32_t classID) const;
+    Tarnelobject* getDVDScriptArray() const;
+    Tarnelobject* getDVDMenuArray() const;
+    Tarnelobject* getDVDTrackArray() const;
+    Tarnelobject* getDVDSlideShowArray() const;
+    Tarnelobject* getDVDLanguageArray() const;
+    Tarnelobject* getDVDAssetArray() const;
+    // The group folder as a data object (getDVDGroupArray answers its membership role).
+    Tarnelobject* getDVDGroupFolder() const;
+    // The main asset folder of the top asset folder; the top folder itself when it names none.
+    Tarnelobject* getMainAssetArray() const;
+
     // ---- Choice lists, connections and groups ----
     // The shared list numbered nr (0..128); none for a number the table does not hold. The table
     // is made on first use; so far it holds list 0 (yes/no), and further lists are installed

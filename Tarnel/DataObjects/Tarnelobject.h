@@ -108,7 +108,9 @@ public:
     void checkName() { setName(getName()); }
     QString getValidNameFromName(const QString& proposed) const;
     QString getRefName() const;
-    QString getRelRefName() const { return getRefName(); }
+    // The reference name that names the object within its context (markers and buttons add
+    // their owner's).
+    virtual QString getRelRefName() const { return getRefName(); }
     QString getShortRelRefName() const { return getShortRelRefName(99999); }
     virtual QString getShortRelRefName(uint32_t) const { return getName(); }
     bool isSelected() const;

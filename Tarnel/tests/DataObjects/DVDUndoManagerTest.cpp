@@ -196,7 +196,7 @@ TEST(DVDUndoManager, ComplexChangeIsAnnouncedOncePerReplay)
         auto& item = *f.items[0];
         const uint32_t frame = inFrame ? f.undo->openUndoFrame("Many") : 0;
         auto complex = DVDMessage::createDVDMessage(eMESSAGE_START_COMPLEX_CHANGE, f.project->getID(),
-                                                    Tarnelobject::modelBroadcastAddress());
+                                                    DVDMakeBroadcastOID(0, kDVDModelBroadcastGroupMask));
         f.send(complex);
         auto m = f.changeById(item, 3);
         m->appendUInt32Value(42);

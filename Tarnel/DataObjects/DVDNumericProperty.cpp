@@ -262,7 +262,7 @@ void DVDNumericProperty<T, Kind>::_validateValueWithContext(Tarnelobject* contex
 {
     if (m_value >= m_min && m_value <= m_max)
         return;
-    if (context) {
+    if (context && isUserChangeable()) {
         const T bound = m_value < m_min ? m_min : m_max;
         auto m = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_PROPERTY_BY_PERSNAME, getObjectID(), getObjectID());
         m->appendStringValue(nullptr); // the property is handed over directly, not named
@@ -272,7 +272,8 @@ void DVDNumericProperty<T, Kind>::_validateValueWithContext(Tarnelobject* contex
             m->appendUInt32Value(bound);
         context->changeProperty(this, m.get());
     }
-    // A property that refuses requests still keeps its value inside its bounds.
+    // A property that refuses requests (and one without context) still keeps its value inside
+    // its bounds.
     m_value = clamp(m_value);
 }
 

@@ -106,7 +106,9 @@ bool DVDNumeric::readNumber(const DVDMessage& msg, uint16_t index, bool (*takesK
         switch (v.typeId()) {
         case QMetaType::UInt: out = v.toUInt(); return true;
         case QMetaType::Int: out = v.toInt(); return true;
+        case QMetaType::ULong: // uint64_t on LP64
         case QMetaType::ULongLong: out = (long double)v.toULongLong(); return true;
+        case QMetaType::Long:
         case QMetaType::LongLong: out = (long double)v.toLongLong(); return true;
         case QMetaType::Float: out = v.toFloat(); return true;
         case QMetaType::Double: out = v.toDouble(); return true;

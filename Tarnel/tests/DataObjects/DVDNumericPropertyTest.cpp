@@ -277,12 +277,14 @@ TEST(DVDNumericProperty, BoundsWithoutContextOrChangeRights)
     EXPECT_EQ(f.f_recorder->changes, 0);
     // A property that refuses change requests still keeps its value inside its bounds, and the
     // bounds step still restores it.
+    f.volume->setValue(100);
     f.volume->setUserChangeable(false);
-    f.volume->setMax(20, f.leaf);
+    f.volume->setMax(50, f.leaf);
     f.endTurn();
-    EXPECT_EQ(f.volume->getValue(), 20u);
+    EXPECT_EQ(f.volume->getValue(), 50u);
+    EXPECT_EQ(f.f_recorder->changes, 0);
     f.korrel->undo();
-    EXPECT_EQ(f.volume->getValue(), 30u);
+    EXPECT_EQ(f.volume->getValue(), 100u);
     EXPECT_EQ(f.volume->getMax(), 1000u);
     // The class operation restores through the dispatcher by owner id and property id.
     DVDUIntegerProperty::setUIntegerPropertyBoundsAtomicallyForUndo(kLeafVolume, f.leaf->getID(),

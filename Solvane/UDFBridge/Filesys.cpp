@@ -3,6 +3,7 @@
 #include "Support/LException.h"
 #include "UDFBridge/FileNode.h"
 #include "UDFBridge/UDFBuilder.h"
+#include "UDFBuilder/Utilities/PStringUtils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,8 +12,6 @@
 #include <dirent.h>
 
 namespace {
-
-constexpr int32_t kIllegalHDFileNameErr = 82;
 
 bool IsDVDFolderName(const std::u16string& name)
 {
@@ -56,6 +55,23 @@ bool IsInvisible(const FSCatalogInfo& info) { return (info.FinderFlags() & kFind
 
 std::string PathForWarning(const FSRef& ref) { return ref.path.substr(0, 255); }
 
+// A name that stops the read is reported with the file and its folder, so that the user learns
+// which file to rename (the name comes first: a long folder path is what the message cuts).
+bool IsLegalInDVDFolder(const ListedItem& item, const FSRef& folder)
+{
+    try {
+        return UFilesys::isLegalVIDEO_TSfile(item.name);
+    } catch (const LException& e) {
+        if (e.GetErrorCode() != kIllegalHDFileNameErr)
+            throw;
+        std::string text = CUDFBuilder::FormattingText("kDVDStrFormatterErrIllegalFileName",
+                                                       {UTF16ToUTF8(item.name), folder.path});
+        unsigned char message[256];
+        PStrFromC(message, text.c_str());
+        throw LException(kIllegalHDFileNameErr, message);
+    }
+}
+
 struct TFileEntry {
     FSRef ref;
     CDirNode* node;
@@ -90,7 +106,7 @@ void ListAndAdd(const FSRef& folder, bool includeDVDFolders, bool includeOtherIt
             parent->AddChild(node);
             folders.push_back({item.ref, node, isDVD});
         } else {
-            bool taken = includeOtherItems && (dvdROM || !insideDVDFolder || UFilesys::isLegalVIDEO_TSfile(item.name));
+            bool taken = includeOtherItems && (dvdROM || !insideDVDFolder || IsLegalInDVDFolder(item, folder));
             if (!taken) {
                 if (logWarnings && builder)
                     builder->DoWarningLogging("kDVDStrFormatterFileNotIncludedWarning", UTF16ToUTF8(item.name));

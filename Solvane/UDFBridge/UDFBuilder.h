@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +153,8 @@ public:
     // Logging.
     void DoLogging(const char* key);
     void DoWarningLogging(const char* key, const std::string& text);
+    // The "formatting" table's text for key, its %@ places filled with the arguments in order.
+    static std::string FormattingText(const char* key, std::initializer_list<std::string> arguments);
 
     static TFileLayoutRecord* Record(CFileNode* node);
 

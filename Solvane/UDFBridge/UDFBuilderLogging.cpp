@@ -7,7 +7,7 @@
 
 namespace {
 
-QString FormattingText(const char* key)
+QString LocalizedFormat(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Solvane"))
         .localizedString(QString::fromUtf8(key), QString(), QStringLiteral("formatting"));
@@ -19,13 +19,18 @@ void CUDFBuilder::DoLogging(const char* key)
 {
     if (!mLogger)
         return;
-    mLogger->logMessage(FormattingText(key).toStdString(), 0);
+    mLogger->logMessage(LocalizedFormat(key).toStdString(), 0);
+}
+
+std::string CUDFBuilder::FormattingText(const char* key, std::initializer_list<std::string> arguments)
+{
+    return Platform::formatString(LocalizedFormat(key), Platform::FormatArgList(arguments.begin(), arguments.end()))
+        .toStdString();
 }
 
 void CUDFBuilder::DoWarningLogging(const char* key, const std::string& text)
 {
     if (!mLogger)
         return;
-    QString line = Platform::stringWithFormat(FormattingText(key), QString::fromStdString(text));
-    mLogger->logMessage(line.toStdString(), 1);
+    mLogger->logMessage(FormattingText(key, {text}), 1);
 }

@@ -77,16 +77,18 @@ void CFileOutputJob::open()
     mWriterFailed = false;
     mBlocksWritten = 0;
     mCurrentSector = mFirstSectorOfCurrentLayer;
-    if (mDevice && dynamic_cast<CFileOutputDevice*>(mDevice->GetDevice())) {
-        mThread = new CFileOutputJobThread(this);
-        // Raised before the thread runs, so that nobody sees the writing finished before it began.
-        mThreadRunning = true;
-        if (mThread->Start() != 0) {
-            mThreadRunning = false;
-            delete mThread;
-            mThread = nullptr;
-            throw LException(kThreadStartErr);
-        }
+    // Without a file to write nothing would drain the ring, and the image builder would wait for
+    // space for ever once the image outgrows it: no destination is a failure.
+    if (!mDevice || !dynamic_cast<CFileOutputDevice*>(mDevice->GetDevice()))
+        throw LException(kNoDestinationErr);
+    mThread = new CFileOutputJobThread(this);
+    // Raised before the thread runs, so that nobody sees the writing finished before it began.
+    mThreadRunning = true;
+    if (mThread->Start() != 0) {
+        mThreadRunning = false;
+        delete mThread;
+        mThread = nullptr;
+        throw LException(kThreadStartErr);
     }
     mWriteState = kWritingData;
     mState = kFormatWriting;
@@ -101,6 +103,9 @@ void CFileOutputJob::WriterFinished(bool reachedEnd, bool failed, const std::str
 
 void CFileOutputJob::close(int16_t code)
 {
+    // A copy closed with an error gets no more data: a writer still waiting for some would wait for ever.
+    if (code != 0 && mThread && mThreadRunning)
+        mThread->DieYoung();
     while (mThreadRunning)
         IdleAndYield(20);
     delete mThread;
@@ -238,6 +243,11 @@ long CFileOutputJobThread::Run()
         NimbrelError_SetError(kUnexpectedErr);
     }
     delete file;
+    // Nothing drains the ring any more: the image builder, perhaps waiting for space, must stop too.
+    // Its copy then ends with the cancel marker, and the error recorded above is the run's.
+    if (failed)
+        if (CRingBufferTM* ring = mJob->GetRingBuffer())
+            ring->DieYoung();
     mJob->WriterFinished(reachedEnd, failed, tempPath);
     return 0;
 }

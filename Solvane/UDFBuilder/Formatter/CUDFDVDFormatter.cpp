@@ -4,6 +4,7 @@
 #include "PowerPlant/LException.h"
 #include "Runtime/Bundle.h"
 #include "Support/FileRef.h"
+#include "Support/LException.h"
 #include "UDFBridge/DVDLogging.h"
 #include "UDFBridge/FileNode.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
@@ -20,11 +21,19 @@ namespace {
 
 constexpr uint32_t kRingBufferSize = 16777216;
 constexpr uint32_t kRingBufferTag = 0x57726974; // 'Writ'
-constexpr long kAbortErr = -27;
-constexpr long kNoDestinationErr = -60;
 constexpr int kNoDeviceType = 255;
 
 using Status = CFormatterRecord::EStatus;
+
+// The run's status as callers read it: 0, or negative for a failure. The error state keeps the
+// device layer's own number (an illegal file name is 82), which a caller testing for a negative
+// status would take for success.
+int32_t RunStatus(long error)
+{
+    if (error <= 0)
+        return int32_t(error);
+    return error == kIllegalHDFileNameErr ? kImageErr : -1;
+}
 
 std::vector<tVOBTableSourceFile> folderFiles(CDirNode* root, const char* folderName)
 {
@@ -69,8 +78,19 @@ CUDFDVDFormatter::~CUDFDVDFormatter()
 
 // ---- preparation ----
 
+void CUDFDVDFormatter::RecordFailure(const LException& e)
+{
+    if (e.GetErrorCode() != kUserAbortErr)
+        NimbrelError_SetError(e.GetErrorCode());
+    // The first failure's own text (the file it names, for instance) becomes the run's message.
+    if (*e.what() && mRecord->GetStatusText().empty())
+        mRecord->SetStatusText(e.what());
+    mRecord->SetStatus(CFormatterRecord::kStatusFailed);
+}
+
 void CUDFDVDFormatter::ClearDirectoryStructure()
 {
+    mRecord->SetStatusText({});
     try {
         if (!mBuilder)
             mBuilder = std::make_unique<CUDFBuilder>(mSink.get(), this);
@@ -79,9 +99,7 @@ void CUDFDVDFormatter::ClearDirectoryStructure()
         mRecord->SetUDFBuilder(mBuilder.get());
         mRecord->SetStatus(CFormatterRecord::kStatusBuilderAttached);
     } catch (const LException& e) {
-        if (e.GetErrorCode() != kAbortErr)
-            NimbrelError_SetError(e.GetErrorCode());
-        mRecord->SetStatus(CFormatterRecord::kStatusFailed);
+        RecordFailure(e);
     }
 }
 
@@ -98,9 +116,7 @@ void CUDFDVDFormatter::AddContentOfFSRef(const std::string& folder, bool dvdFold
             throw LException(-43);
         mBuilder->AddContentOfFSRef(ref, dvdFolderContent, dvdROMContent, logWarnings);
     } catch (const LException& e) {
-        if (e.GetErrorCode() != kAbortErr)
-            NimbrelError_SetError(e.GetErrorCode());
-        mRecord->SetStatus(CFormatterRecord::kStatusFailed);
+        RecordFailure(e);
     }
 }
 
@@ -127,9 +143,7 @@ void CUDFDVDFormatter::Prepare()
             mBuilder->CreateDirectoryStructures();
         mRecord->SetStatus(CFormatterRecord::kStatusPrepared);
     } catch (const LException& e) {
-        if (e.GetErrorCode() != kAbortErr)
-            NimbrelError_SetError(e.GetErrorCode());
-        mRecord->SetStatus(CFormatterRecord::kStatusFailed);
+        RecordFailure(e);
     }
 }
 
@@ -194,9 +208,7 @@ bool CUDFDVDFormatter::InsertMedia(int nth)
         job->begin(mLayerNumber);
         return job->askForMedia(nth, 0);
     } catch (const LException& e) {
-        if (e.GetErrorCode() != kAbortErr)
-            NimbrelError_SetError(e.GetErrorCode());
-        mRecord->SetStatus(CFormatterRecord::kStatusFailed);
+        RecordFailure(e);
         if (job) {
             mJob = nullptr;
             if (job->HasBegun())
@@ -212,6 +224,7 @@ bool CUDFDVDFormatter::Start()
     if (mRecord->GetStatus() == CFormatterRecord::kStatusFailed || !mDevice || !mJob || !mBuilder)
         return false;
     NimbrelError_Reset();
+    mRecord->SetStatusText({});
     mAborting = false;
     try {
         mJob->SetBlocksToWrite(mBuilder->GetMaxBlockPosition());
@@ -255,7 +268,7 @@ void CUDFDVDFormatter::Abort()
 {
     if (mAborting.exchange(true))
         return;
-    NimbrelError_SetError(kAbortErr);
+    NimbrelError_SetError(kUserAbortErr);
     if (mRecord->GetStatus() != CFormatterRecord::kStatusDestroying)
         mRecord->SetStatus(CFormatterRecord::kStatusAborted);
     mThreadManager.DieYoung();
@@ -290,14 +303,13 @@ int32_t CUDFDVDFormatter::GetStatus(int& part, int& total, std::string& text, in
         int32_t err = mJob->getStatus(total, part, done);
         if (part > total)
             part = total;
-        if (err != 0 && err != kAbortErr)
+        if (err != 0 && err != kUserAbortErr)
             NimbrelError_SetError(err);
     }
     if (mJob)
         writingState = mJob->GetWriteState();
     text = GetWritingStatusText(writingState);
-    long error = NimbrelError_GetError();
-    return error != 0 ? int32_t(error) : 0;
+    return RunStatus(NimbrelError_GetError());
 }
 
 int32_t CUDFDVDFormatter::FinishAndCopyMessage(std::string& message)
@@ -314,13 +326,20 @@ int32_t CUDFDVDFormatter::FinishAndCopyMessage(std::string& message)
     if (!mThreadManager.ListIsEmpty())
         Abort();
     long error = NimbrelError_GetError();
-    int32_t status = int32_t(error);
+    int32_t status = RunStatus(error);
     if (status == 0 && mRecord->GetStatus() == CFormatterRecord::kStatusFailed)
         status = -1;
-    if (status == 0)
+    if (status == 0) {
         message = Localized("kDVDStrFormattingWasFineStr");
-    else
-        message = NimbrelError_GetErrorString(false).toStdString();
+    } else {
+        // A failure always says something: its own text, the error's, or at least its number.
+        message = mRecord->GetStatusText();
+        if (message.empty())
+            message = NimbrelError_GetErrorString(false).toStdString();
+        if (message.empty())
+            message = CUDFBuilder::FormattingText("kDVDStrFormattingFailedStr",
+                                                  {std::to_string(error != 0 ? error : long(status))});
+    }
     if (mLogger)
         mLogger->logMessage(message, 0);
     EndJob();

@@ -22,6 +22,7 @@ class CRingBufferSink;
 class CRingBufferTM;
 class CUDFDVDFormatterThread;
 class CWritingActions;
+class LException;
 
 class CUDFDVDFormatter : public CThreadManagerNotificationMixin, public CAttached, public CUDFBuilderHost {
 public:
@@ -47,7 +48,8 @@ public:
     bool writingIsFinished();
     // part/total of the bar, the writing state and its text; negative for a failure.
     int32_t GetStatus(int& part, int& total, std::string& text, int& writingState);
-    // Waits for the run to end and gives its status (0 or the first error) and message.
+    // Waits for the run to end and gives its status (0, or negative: the first error) and a message,
+    // which names what failed.
     int32_t FinishAndCopyMessage(std::string& message);
 
     // Settings (forwarded to the record).
@@ -92,6 +94,8 @@ public:
 
 private:
     void EndJob();
+    // Records a failure of preparation or set-up (the abort code excepted) and fails the record.
+    void RecordFailure(const LException& e);
 
     std::unique_ptr<CRingBufferTM> mRingBuffer;
     std::unique_ptr<CRingBufferSink> mSink;

@@ -158,6 +158,11 @@ long CUDFDVDFormatterThread::Run()
                     failed = true;
                     result = c;
                     record(c);
+                } else if (long recorded = NimbrelError_GetError(); recorded < 0) {
+                    // The ring was aborted because the run failed elsewhere (the writer, or the
+                    // user's abort): this copy failed with that error, and no further copy follows.
+                    failed = true;
+                    result = recorded;
                 } else {
                     failed = false; // the cancel marker: the ring buffer or the builder was aborted
                 }

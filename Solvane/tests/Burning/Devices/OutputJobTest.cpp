@@ -14,11 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <sys/resource.h>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -46,6 +47,13 @@ void Produce(CRingBufferTM& ring, uint32_t blocks, uint8_t fill)
     ring.EORB();
 }
 
+// Runs step on another thread; false when it has not returned after a minute (a hang). The caller
+// then releases it, so that the test fails instead of hanging.
+bool ReturnsWithoutHanging(std::future<void>& step)
+{
+    return step.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+}
+
 struct FileJobFixture {
     explicit FileJobFixture(const std::string& path)
         : ring(1 << 20, 0x57726974), device(new CFileOutputDevice, 0), job(&ring, nullptr, &manager)
@@ -56,6 +64,16 @@ struct FileJobFixture {
         NimbrelError_Reset();
     }
     ~FileJobFixture() { NimbrelError_Reset(); }
+    // Begins and opens a copy, then gives the writer bytes of image without an end mark.
+    void OpenWithData(uint32_t bytes)
+    {
+        job.begin(0);
+        job.open();
+        uint8_t* p = nullptr;
+        uint32_t n = 0;
+        ring.getAndWaitForSpace(p, n, bytes);
+        ring.forwardWritePtr(bytes);
+    }
     void WaitForWriter()
     {
         while (!job.writingIsFinished())
@@ -228,12 +246,7 @@ TEST(FileOutputJob, AbortLeavesNoImageAndNoPartialFile)
     std::string path = dir / "DVD.img";
     DiscTest::WriteFile(path, "previous image");
     FileJobFixture f(path);
-    f.job.begin(0);
-    f.job.open();
-    uint8_t* p;
-    uint32_t n;
-    f.ring.getAndWaitForSpace(p, n, 4096);
-    f.ring.forwardWritePtr(4096);
+    f.OpenWithData(4096);
     NimbrelError_SetError(-27); // the formatter's abort comes first
     f.ring.DieYoung();          // wakes the writer, which ends; close deletes it
     f.job.close(-27);
@@ -260,23 +273,66 @@ TEST(FileOutputJob, FullDiskIsReportedAndNothingIsLeft)
 
     f.job.begin(0);
     f.job.open();
-    // The writer stops at the limit; an aborted ring releases this producer if it is waiting.
-    std::thread producer([&] {
+    // Four times the ring: the producer is waiting for space when the writer stops at the limit,
+    // and the writer's failure must release it (with the cancel marker).
+    long producerCode = 0;
+    std::future<void> producer = std::async(std::launch::async, [&] {
         try {
-            Produce(f.ring, 200, 0x11);
-        } catch (const LException&) {
+            Produce(f.ring, 2048, 0x11);
+        } catch (const LException& e) {
+            producerCode = e.GetErrorCode();
         }
     });
+    bool released = ReturnsWithoutHanging(producer);
+    if (!released)
+        f.ring.DieYoung();
+    producer.wait();
     f.WaitForWriter();
-    f.ring.DieYoung();
-    producer.join();
     f.job.close(0);
     setrlimit(RLIMIT_FSIZE, &old);
     sigaction(SIGXFSZ, &previous, nullptr);
 
+    EXPECT_TRUE(released) << "the producer was left waiting for space";
+    EXPECT_EQ(producerCode, 1);
     EXPECT_EQ(NimbrelError_GetError(), -34);
     EXPECT_FALSE(f.job.LastCopyCommitted());
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(FileOutputJob, CopyClosedWithAnErrorStopsAWriterWaitingForData)
+{
+    DiscTest::TempDir dir;
+    std::string path = dir / "DVD.img";
+    FileJobFixture f(path);
+    f.OpenWithData(2048);
+    // The producer gives up without marking the end (an abort before writing): the writer still
+    // waits for its first chunk when the copy is closed.
+    std::future<void> closing = std::async(std::launch::async, [&] { f.job.close(-27); });
+    bool returned = ReturnsWithoutHanging(closing);
+    if (!returned)
+        f.ring.DieYoung();
+    closing.wait();
+    EXPECT_TRUE(returned) << "close waited for a writer that waits for data";
+    EXPECT_TRUE(f.job.writingIsFinished());
+    EXPECT_FALSE(f.job.LastCopyCommitted());
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+    f.job.end();
+}
+
+TEST(FileOutputJob, OpenWithoutAnImageFileFails)
+{
+    CRingBufferTM ring(65536, 0);
+    CThreadManager manager;
+    CFileOutputJob job(&ring, nullptr, &manager);
+    job.begin(0);
+    // Nothing would drain the ring: the builder would wait for space for ever.
+    try {
+        job.open();
+        FAIL() << "no exception";
+    } catch (const LException& e) {
+        EXPECT_EQ(e.GetErrorCode(), -60);
+    }
+    EXPECT_TRUE(job.writingIsFinished());
 }
 
 TEST(FileOutputJob, FreeSectorsOfTheDestinationVolume)

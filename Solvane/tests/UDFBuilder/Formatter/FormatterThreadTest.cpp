@@ -129,3 +129,19 @@ TEST(FormatterThread, NoJobReturnsAtOnce)
     EXPECT_EQ(thread.Run(), 0);
 }
 
+
+TEST(FormatterThread, WriterFailureEndsTheRunWithItsErrorAndNoFurtherCopy)
+{
+    ThreadFixture f;
+    f.formatter.SetMultiCopy(true);
+    f.job.copiesLeft = 1;
+    // What the file job's writer does when the disk is full: record the error, abort the ring.
+    f.job.onOpen = [&] {
+        NimbrelError_SetError(-34);
+        f.formatter.GetRingBuffer()->DieYoung();
+    };
+    EXPECT_EQ(f.Run(), -34);
+    EXPECT_EQ(f.job.calls, (std::vector<std::string>{"open", "close -34", "end"}));
+    EXPECT_EQ(f.formatter.GetCopyCounter(), 1);
+    EXPECT_EQ(NimbrelError_GetError(), -34);
+}

@@ -192,11 +192,17 @@ uint32_t DVDSingleChoiceProperty::applyName(const QString& name, DVDMessage* ret
     const QString old = getSelectedItemPName();
     if (name == old)
         return kDVDPropertyUnchanged;
+    // A name the list does not have changes nothing; answering a change would record an undo
+    // step and tell observers of a selection that never happened (and the dynamic kind would
+    // drop its selection for the default one).
+    if (!mChoiceList || mChoiceList->findPName(name, false) == DVDChoiceList::POS_NOTFOUND)
+        return kDVDPropertyRefused;
+    if (!setSelectedNSString(name))
+        return kDVDPropertyRefused;
     if (ret) {
         ret->appendNSStringValue(old);
         ret->appendNSStringValue(name);
     }
-    setSelectedNSString(name);
     return kDVDPropertyChanged;
 }
 
@@ -205,11 +211,14 @@ uint32_t DVDSingleChoiceProperty::applyValue(uint64_t value, DVDMessage* ret)
     const uint64_t old = getSelectedItemValue();
     if (value == old)
         return kDVDPropertyUnchanged;
+    // The single choice refuses a value its list does not have (the selection stays); the
+    // dynamic kind stores any value.
+    if (!setSelectedValue(value))
+        return kDVDPropertyRefused;
     if (ret) {
         ret->appendUInt64Value(old);
         ret->appendUInt64Value(value);
     }
-    setSelectedValue(value);
     return kDVDPropertyChanged;
 }
 

@@ -49,10 +49,10 @@ public:
     QString getNSStringValue() const override { return getSelectedItemName(); }
     QString getStringRepresentation() const override { return getSelectedItemPName(); }
     bool setWithStringRepresentation(const QString& text) override;
-    QVariant getDictValueRepresentation() const { return getSelectedItemPName(); }
-    bool setWithDictValueRepresentation(const QVariant& value);
-    DVDDataRepresentation getDataRepresentation() const;
-    bool setWithDataRepresentation(const DVDDataRepresentation& rep);
+    QVariant getDictValueRepresentation() const override { return getSelectedItemPName(); }
+    bool setWithDictValueRepresentation(const QVariant& value) override;
+    DVDDataRepresentation getDataRepresentation() const override;
+    bool setWithDataRepresentation(const DVDDataRepresentation& rep) override;
     bool postProcess() override;
     // The name read from a saved form and waiting for postProcess.
     const QString& pendingSelectionName() const { return mTempSelectItem; }
@@ -157,10 +157,10 @@ public:
     // "(size:<bytes> Data:<hhhh >…)".
     QString getStringRepresentation() const override;
     bool setWithStringRepresentation(const QString& text) override;
-    QVariant getDictValueRepresentation() const;
-    bool setWithDictValueRepresentation(const QVariant& value);
-    DVDDataRepresentation getDataRepresentation() const;
-    bool setWithDataRepresentation(const DVDDataRepresentation& rep);
+    QVariant getDictValueRepresentation() const override;
+    bool setWithDictValueRepresentation(const QVariant& value) override;
+    DVDDataRepresentation getDataRepresentation() const override;
+    bool setWithDataRepresentation(const DVDDataRepresentation& rep) override;
 
     void appendValueToMessage(DVDMessage& msg) const override;
     using DVDProperty::setValueByMessage;

@@ -58,27 +58,26 @@ QString DVDDictionaryProperty::getNSStringValue() const
     return text;
 }
 
-void DVDDictionaryProperty::storeParsed(const std::optional<QVariant>& parsed)
+bool DVDDictionaryProperty::storeParsed(const std::optional<QVariant>& parsed)
 {
-    // Text that does not parse leaves the property without dictionary.
-    if (parsed && parsed->typeId() == QMetaType::QVariantMap)
-        m_dict = parsed->toMap();
-    else
-        m_dict.reset();
+    // Text that is not a dictionary is refused and the dictionary kept: a damaged saved value
+    // must not wipe out what the property holds.
+    if (!parsed || parsed->typeId() != QMetaType::QVariantMap)
+        return false;
+    m_dict = parsed->toMap();
+    return true;
 }
 
 bool DVDDictionaryProperty::setWithStringRepresentation(const QString& text)
 {
-    storeParsed(DVDPropertyListFromText(DVDStringUnescapedWithoutQuotes(text)));
-    return true;
+    return storeParsed(DVDPropertyListFromText(DVDStringUnescapedWithoutQuotes(text)));
 }
 
 bool DVDDictionaryProperty::setWithDataRepresentation(const DVDDataRepresentation& rep)
 {
     if (rep.kind != kDVDDataKindUTF8)
         return false;
-    storeParsed(DVDPropertyListFromText(QString::fromUtf8(rep.data)));
-    return true;
+    return storeParsed(DVDPropertyListFromText(QString::fromUtf8(rep.data)));
 }
 
 QVariant DVDDictionaryProperty::getDictValueRepresentation() const

@@ -31,10 +31,10 @@ public:
     QString getStringRepresentation() const override { return DVDStringEscapedWithQuotes(getNSStringValue()); }
     bool setWithStringRepresentation(const QString& text) override;
     // Not extended: the dictionary. Extended: {"data", "undoable"[, "persistent" NO]}.
-    QVariant getDictValueRepresentation() const;
-    bool setWithDictValueRepresentation(const QVariant& value);
-    DVDDataRepresentation getDataRepresentation() const { return {kDVDDataKindUTF8, getNSStringValue().toUtf8()}; }
-    bool setWithDataRepresentation(const DVDDataRepresentation& rep);
+    QVariant getDictValueRepresentation() const override;
+    bool setWithDictValueRepresentation(const QVariant& value) override;
+    DVDDataRepresentation getDataRepresentation() const override { return {kDVDDataKindUTF8, getNSStringValue().toUtf8()}; }
+    bool setWithDataRepresentation(const DVDDataRepresentation& rep) override;
 
     void appendValueToMessage(DVDMessage& msg) const override;
     using DVDProperty::setValueByMessage;
@@ -52,7 +52,7 @@ public:
                                                                            bool persistent, bool extended);
 
 private:
-    void storeParsed(const std::optional<QVariant>& parsed);
+    bool storeParsed(const std::optional<QVariant>& parsed);
 
     std::optional<QVariantMap> m_dict;
 };

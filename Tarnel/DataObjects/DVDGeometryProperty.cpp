@@ -62,9 +62,9 @@ bool DVDPointProperty::setWithStringRepresentation(const QString& text)
     return true;
 }
 
-QVariantMap DVDPointProperty::getDictValueRepresentation() const
+QVariant DVDPointProperty::getDictValueRepresentation() const
 {
-    return {{QStringLiteral("x"), double(m_x)}, {QStringLiteral("y"), double(m_y)}};
+    return QVariantMap{{QStringLiteral("x"), double(m_x)}, {QStringLiteral("y"), double(m_y)}};
 }
 
 bool DVDPointProperty::setWithDictValueRepresentation(const QVariant& value)
@@ -171,12 +171,12 @@ bool DVDRectProperty::setWithStringRepresentation(const QString& text)
     return true;
 }
 
-QVariantMap DVDRectProperty::getDictValueRepresentation() const
+QVariant DVDRectProperty::getDictValueRepresentation() const
 {
-    return {{QStringLiteral("x"), double(m_r[0])},
-            {QStringLiteral("y"), double(m_r[1])},
-            {QStringLiteral("width"), double(m_r[2])},
-            {QStringLiteral("height"), double(m_r[3])}};
+    return QVariantMap{{QStringLiteral("x"), double(m_r[0])},
+                       {QStringLiteral("y"), double(m_r[1])},
+                       {QStringLiteral("width"), double(m_r[2])},
+                       {QStringLiteral("height"), double(m_r[3])}};
 }
 
 bool DVDRectProperty::setWithDictValueRepresentation(const QVariant& value)

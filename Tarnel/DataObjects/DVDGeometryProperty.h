@@ -21,8 +21,8 @@ public:
     QString getNSStringValue() const override;           // "X:%f Y:%f"
     QString getStringRepresentation() const override;    // "(X:%f Y:%f)"
     bool setWithStringRepresentation(const QString& text) override;
-    QVariantMap getDictValueRepresentation() const;
-    bool setWithDictValueRepresentation(const QVariant& value);
+    QVariant getDictValueRepresentation() const override;
+    bool setWithDictValueRepresentation(const QVariant& value) override;
     void appendValueToMessage(DVDMessage& msg) const override;
     uint16_t valueCountInMessage() const override { return 2; }
     using DVDProperty::setValueByMessage;
@@ -55,8 +55,8 @@ public:
     QString getNSStringValue() const override;        // "(x:%f y:%f width:%f height:%f)"
     QString getStringRepresentation() const override; // "(X:%f Y:%f W:%f H:%f)"
     bool setWithStringRepresentation(const QString& text) override;
-    QVariantMap getDictValueRepresentation() const;
-    bool setWithDictValueRepresentation(const QVariant& value);
+    QVariant getDictValueRepresentation() const override;
+    bool setWithDictValueRepresentation(const QVariant& value) override;
     void appendValueToMessage(DVDMessage& msg) const override;
     using DVDProperty::setValueByMessage;
     uint32_t setValueByMessage(DVDMessage* msg, DVDMessage* ret) override;

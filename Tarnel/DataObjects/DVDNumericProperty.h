@@ -11,6 +11,8 @@
 #include <type_traits>
 
 class DVDMessage;
+class DVDMessageDispatcher;
+class Tarnelobject;
 
 // Bounds of a float property made without bounds.
 constexpr float kDVDFloatPropertyDefaultMin = -3.4e10f;
@@ -35,9 +37,24 @@ T saturate(long double v)
 // "999 Bytes", "1.2 kBytes", "10 kBytes", "1.9 MBytes", ... (units of 1000, the decimal cut).
 QString sizeText(uint64_t bytes);
 
-// Reads the number at index of msg as long double; false when the value is not a number (or a
-// property of kind ownKind) of a type this reader takes.
-bool readNumber(const DVDMessage& msg, uint16_t index, int32_t ownKind, long double& out);
+// Reads the number at index of msg as long double; false for a boolean, for a property whose kind
+// takesKind refuses, and for values that are not numbers.
+bool readNumber(const DVDMessage& msg, uint16_t index, bool (*takesKind)(int32_t), long double& out);
+
+// The leading decimal integer of a saved text (white space skipped, an optional sign), saturated
+// at the limits of int64; 0 when the text does not begin with one.
+int64_t leadingInteger(const QString& text);
+// The leading decimal number of a saved text (digits, a point, an exponent); 0 when there is none.
+double leadingDecimal(const QString& text);
+
+// Tags of the data forms of the numeric kinds.
+enum : uint16_t {
+    kDataTagUInt32 = 5,
+    kDataTagSInt32 = 6,
+    kDataTagUInt64 = 7,
+    kDataTagSInt64 = 8,
+    kDataTagFloat = 16,
+};
 
 // Archive class name of a numeric kind ("DVDUIntegerProperty", ...).
 QString archiveClassName(int32_t kind);
@@ -78,11 +95,16 @@ public:
         m_value = clamp(value);
     }
 
+    // The 32-bit integer kinds may move their bounds later, with undo.
+    static constexpr bool kMovableBounds = Kind == PROPERTYTYPE_UINTEGER || Kind == PROPERTYTYPE_SINTEGER;
+
     T getValue() const { return m_value; }
     T getMin() const { return m_min; }
     T getMax() const { return m_max; }
     // Stores the value clamped to the bounds; no message.
     void setValue(T v) { m_value = clamp(v); }
+    T getIntegerValue() const { return m_value; }
+    void setIntegerValue(T v) { setValue(v); }
     void setBounds(T min, T max)
     {
         m_min = min <= max ? min : max;
@@ -90,6 +112,26 @@ public:
         m_value = clamp(m_value);
     }
     T clamp(T v) const { return v < m_min ? m_min : (v > m_max ? m_max : v); }
+
+    // ---- Moving a bound (32-bit integer kinds) ----
+    // A bound that would cross the other one is ignored. With an owner as context the move is one
+    // undo step (the old bounds and value come back together) and a value left outside the new
+    // bounds is moved onto the bound by an ordinary change request, so that observers and undo see
+    // it; without a context only the bound is stored (and the value kept inside it).
+    void setMin(T min, Tarnelobject* context)
+        requires kMovableBounds;
+    void setMax(T max, Tarnelobject* context)
+        requires kMovableBounds;
+    // The undo step of a bounds move: the owner's inspect property pid gets minimum, maximum and
+    // value back, without a message. While undoing or redoing, the bounds it replaces become the
+    // opposite step.
+    static void setBoundsAtomicallyForUndo(uint32_t pid, DVDOID oid, DVDMessageDispatcher* dispatcher, T min,
+                                           T value, T max)
+        requires kMovableBounds;
+    void _undoBoundsAtomically(Tarnelobject* context)
+        requires kMovableBounds;
+    void _validateValueWithContext(Tarnelobject* context)
+        requires kMovableBounds;
 
     QString getNSStringValue() const override
     {
@@ -100,33 +142,42 @@ public:
         else
             return QString::number(m_value);
     }
-    // The saved text: decimal digits; floats in a form that reads back to the same float.
-    QString getStringRepresentation() const override
-    {
-        if constexpr (std::is_floating_point_v<T>)
-            return QString::number(double(m_value), 'g', 9);
-        else
-            return QString::number(m_value);
-    }
-    bool setWithStringRepresentation(const QString& text) override
-    {
-        bool ok = false;
-        if constexpr (std::is_floating_point_v<T>) {
-            const double v = text.trimmed().toDouble(&ok);
-            if (ok)
-                setValue(DVDNumeric::saturate<T>(v));
-        } else if constexpr (std::is_signed_v<T>) {
-            const qlonglong v = text.trimmed().toLongLong(&ok);
-            if (ok)
-                setValue(DVDNumeric::saturate<T>(v));
-        } else {
-            const qulonglong v = text.trimmed().toULongLong(&ok);
-            if (ok)
-                setValue(DVDNumeric::saturate<T>(v));
-        }
-        return ok;
-    }
+    // ---- Saved forms ----
+    // Integers as signed decimal text of their bits ("-1" for 4294967295 and for 2^64 - 1);
+    // floats in a form that reads back to the same float.
+    QString getStringRepresentation() const override;
+    // The leading number of the text (0 when there is none), saturated at the limits of the signed
+    // type of the kind's width, its bits stored clamped: always YES.
+    bool setWithStringRepresentation(const QString& text) override;
     bool setNSStringValue(const QString& text) override { return setWithStringRepresentation(text); }
+    // The saved text as a string; only a string is read back.
+    QVariant getDictValueRepresentation() const override { return getStringRepresentation(); }
+    bool setWithDictValueRepresentation(const QVariant& value) override;
+    // The value's bytes in the machine's order under the kind's tag (5-8, 16).
+    DVDDataRepresentation getDataRepresentation() const override;
+    bool setWithDataRepresentation(const DVDDataRepresentation& rep) override;
+    static constexpr uint16_t dataTag()
+    {
+        if constexpr (std::is_same_v<T, uint32_t>)
+            return DVDNumeric::kDataTagUInt32;
+        else if constexpr (std::is_same_v<T, int32_t>)
+            return DVDNumeric::kDataTagSInt32;
+        else if constexpr (std::is_same_v<T, uint64_t>)
+            return DVDNumeric::kDataTagUInt64;
+        else if constexpr (std::is_same_v<T, int64_t>)
+            return DVDNumeric::kDataTagSInt64;
+        else
+            return DVDNumeric::kDataTagFloat;
+    }
+    // The property kinds whose value a change message may carry: the own kind; the unsigned 64-bit
+    // kind and the duration take each other's.
+    static bool takesPropertyKind(int32_t kind)
+    {
+        if constexpr (Kind == PROPERTYTYPE_ULINTEGER || Kind == PROPERTYTYPE_DURATION)
+            return kind == PROPERTYTYPE_ULINTEGER || kind == PROPERTYTYPE_DURATION;
+        else
+            return kind == Kind;
+    }
 
     QVariant currentValueForMessage() const override { return QVariant::fromValue(m_value); }
 
@@ -165,7 +216,7 @@ protected:
 
 // The named kinds. Size and duration are unsigned 64-bit values with their own codes. A copy
 // (clone) has the copied kind, value, bounds and kept names, and the default flags.
-#define DVD_NUMERIC_KIND(Name, T, Kind)                                                                       \
+#define DVD_NUMERIC_KIND(Name, T, Kind, ...)                                                                  \
     class Name : public DVDNumericProperty<T, Kind> {                                                       \
     public:                                                                                                 \
         using DVDNumericProperty::DVDNumericProperty;                                                       \
@@ -174,9 +225,20 @@ protected:
             return std::make_shared<Name>(getObjectID(), getPropertyID(), isUserChangeable(), keptPropertyName(), \
                                           keptPersistenceName(), m_value, m_min, m_max, getPropertyType());  \
         }                                                                                                   \
+        __VA_ARGS__                                                                                         \
     };
-DVD_NUMERIC_KIND(DVDUIntegerProperty, uint32_t, PROPERTYTYPE_UINTEGER)
-DVD_NUMERIC_KIND(DVDSIntegerProperty, int32_t, PROPERTYTYPE_SINTEGER)
+DVD_NUMERIC_KIND(DVDUIntegerProperty, uint32_t, PROPERTYTYPE_UINTEGER,
+                 static void setUIntegerPropertyBoundsAtomicallyForUndo(uint32_t pid, DVDOID oid,
+                                                                        DVDMessageDispatcher* dispatcher, uint32_t min,
+                                                                        uint32_t value, uint32_t max) {
+                     setBoundsAtomicallyForUndo(pid, oid, dispatcher, min, value, max);
+                 })
+DVD_NUMERIC_KIND(DVDSIntegerProperty, int32_t, PROPERTYTYPE_SINTEGER,
+                 static void setSIntegerPropertyBoundsAtomicallyForUndo(uint32_t pid, DVDOID oid,
+                                                                        DVDMessageDispatcher* dispatcher, int32_t min,
+                                                                        int32_t value, int32_t max) {
+                     setBoundsAtomicallyForUndo(pid, oid, dispatcher, min, value, max);
+                 })
 DVD_NUMERIC_KIND(DVDULIntegerProperty, uint64_t, PROPERTYTYPE_ULINTEGER)
 DVD_NUMERIC_KIND(DVDSLIntegerProperty, int64_t, PROPERTYTYPE_SLINTEGER)
 DVD_NUMERIC_KIND(DVDFloatProperty, float, PROPERTYTYPE_FLOAT)

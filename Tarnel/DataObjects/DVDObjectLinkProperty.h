@@ -114,6 +114,9 @@ public:
     uint32_t getNumItems() const { return uint32_t(m_oidList.size()); }
     std::shared_ptr<DVDProperty> clone() const override;
     QString archiveClassName() const override { return QStringLiteral("DVDOIDArrayProperty"); }
+    // The ids name objects of one session only: no saved form.
+    QVariant getDictValueRepresentation() const override { return QVariant(); }
+    bool setWithDictValueRepresentation(const QVariant&) override { return false; }
 
 private:
     std::vector<DVDOID> m_oidList;

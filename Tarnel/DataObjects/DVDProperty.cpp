@@ -92,6 +92,37 @@ void DVDProperty::setCoalescingFlag()
                                                  QString());
 }
 
+QVariant DVDProperty::getDictValueRepresentation() const
+{
+    DVDModelAssertText("false", kSourceName);
+    return QVariant();
+}
+
+bool DVDProperty::setWithDictValueRepresentation(const QVariant&)
+{
+    DVDModelAssertText("false", kSourceName);
+    return false;
+}
+
+void DVDProperty::saveToDictionary(QVariantMap& dict) const
+{
+    if (!isPersistent())
+        return;
+    const QVariant value = getDictValueRepresentation();
+    if (value.isValid())
+        dict.insert(getPersistenceNameNS(), value);
+}
+
+bool DVDProperty::loadFromDictionary(const QVariantMap& dict)
+{
+    if (!isPersistent())
+        return false;
+    const auto it = dict.constFind(getPersistenceNameNS());
+    if (it == dict.constEnd())
+        return false;
+    return setWithDictValueRepresentation(*it);
+}
+
 std::shared_ptr<DVDProperty> DVDProperty::clone() const
 {
     DVDModelAssertText("false", kSourceName);

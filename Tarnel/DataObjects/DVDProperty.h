@@ -11,6 +11,7 @@
 
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/DVDPropertyP.h"
+#include "DataObjects/DVDSavedForms.h"
 #include "Runtime/SequentialArchive.h"
 
 #include <QPointF>
@@ -131,10 +132,29 @@ public:
     // ---- Value as text ----
     virtual QString getNSStringValue() const { return QString(); }
     std::shared_ptr<DVDString> getDVDStringValue() const;
-    virtual QString getStringRepresentation() const { return getNSStringValue(); }
-    virtual bool setWithStringRepresentation(const QString&) { return false; }
     // Sets the value directly (no message, no checks of user-changeability).
     virtual bool setNSStringValue(const QString&) { return false; }
+
+    // ---- Saved forms (project files, themes, styles, item descriptions) ----
+    // Every kind overrides what it keeps; the setters change the value directly (no message, no
+    // undo) and answer whether the form fitted the kind.
+    // The value as text for saving; the base answers getNSStringValue.
+    virtual QString getStringRepresentation() const { return getNSStringValue(); }
+    // The base takes no text: NO.
+    virtual bool setWithStringRepresentation(const QString&) { return false; }
+    // The value the project file keeps under the persistent name; an invalid QVariant for none.
+    // Every persistent kind gives one: the base reports a failed assertion and answers none / NO.
+    virtual QVariant getDictValueRepresentation() const;
+    virtual bool setWithDictValueRepresentation(const QVariant& value);
+    // A tag and bytes in the machine's byte order; the base has none (tag 0) and takes none (NO).
+    virtual DVDDataRepresentation getDataRepresentation() const { return {}; }
+    virtual bool setWithDataRepresentation(const DVDDataRepresentation&) { return false; }
+    // A persistent property writes its dictionary value under its persistent name, nothing when
+    // that value is none; other properties write nothing.
+    void saveToDictionary(QVariantMap& dict) const;
+    // A persistent property hands the value under its persistent name, if any, to
+    // setWithDictValueRepresentation; answers what that answered (false when nothing was read).
+    bool loadFromDictionary(const QVariantMap& dict);
 
     // ---- Change by message ----
     // ret may be null. Base: answers 2 through setValueByMessage.

@@ -26,10 +26,10 @@ public:
     // Saved forms: the escaped, quoted text; its UTF-8 bytes as kind 129.
     QString getStringRepresentation() const override { return DVDStringEscapedWithQuotes(getNSStringValue()); }
     bool setWithStringRepresentation(const QString& text) override;
-    QVariant getDictValueRepresentation() const { return getStringRepresentation(); }
-    bool setWithDictValueRepresentation(const QVariant& value);
-    DVDDataRepresentation getDataRepresentation() const { return {kDVDDataKindUTF8, getNSStringValue().toUtf8()}; }
-    bool setWithDataRepresentation(const DVDDataRepresentation& rep);
+    QVariant getDictValueRepresentation() const override { return getStringRepresentation(); }
+    bool setWithDictValueRepresentation(const QVariant& value) override;
+    DVDDataRepresentation getDataRepresentation() const override { return {kDVDDataKindUTF8, getNSStringValue().toUtf8()}; }
+    bool setWithDataRepresentation(const DVDDataRepresentation& rep) override;
 
     QVariant currentValueForMessage() const override { return getNSStringValue(); }
     void appendValueToMessage(DVDMessage& msg) const override;

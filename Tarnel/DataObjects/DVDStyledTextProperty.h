@@ -97,10 +97,10 @@ public:
     // "(FColor:0x… BColor:0x… Align:… Font:(Size:… Name:…) Text:\"…\")" from the first character.
     QString getStringRepresentation() const override;
     bool setWithStringRepresentation(const QString& text) override;
-    QVariant getDictValueRepresentation() const;
-    bool setWithDictValueRepresentation(const QVariant& value);
-    DVDDataRepresentation getDataRepresentation() const { return {}; }
-    bool setWithDataRepresentation(const DVDDataRepresentation&) { return false; }
+    QVariant getDictValueRepresentation() const override;
+    bool setWithDictValueRepresentation(const QVariant& value) override;
+    DVDDataRepresentation getDataRepresentation() const override { return {}; }
+    bool setWithDataRepresentation(const DVDDataRepresentation&) override { return false; }
 
     QVariant currentValueForMessage() const override { return QVariant::fromValue(mAttribStringValue); }
     void appendValueToMessage(DVDMessage& msg) const override;
@@ -130,10 +130,10 @@ public:
     QString getNSStringValue() const override; // "<name> (<size>)"
     QString getStringRepresentation() const override; // "(Size:%f Name:%@)"
     bool setWithStringRepresentation(const QString& text) override;
-    QVariant getDictValueRepresentation() const;
-    bool setWithDictValueRepresentation(const QVariant& value);
-    DVDDataRepresentation getDataRepresentation() const { return {}; }
-    bool setWithDataRepresentation(const DVDDataRepresentation&) { return false; }
+    QVariant getDictValueRepresentation() const override;
+    bool setWithDictValueRepresentation(const QVariant& value) override;
+    DVDDataRepresentation getDataRepresentation() const override { return {}; }
+    bool setWithDataRepresentation(const DVDDataRepresentation&) override { return false; }
 
     QVariant currentValueForMessage() const override { return m_FontName; }
     void appendValueToMessage(DVDMessage& msg) const override;

@@ -253,9 +253,9 @@ void DVDUndoManager::_sendComplexChange()
     auto m = DVDMessage::createDVDMessage(eMESSAGE_START_COMPLEX_CHANGE,
                                           DVDMakeOID(0, kDVDDataDispatcherGroup, kDVDProjectObjectSerial),
                                           DVDMakeBroadcastOID(0, kDVDModelBroadcastGroupMask));
+    // The message comes back through checkMessage, whose mark registers the announcement of the
+    // opposite direction; registering one here as well would add one more on every replay.
     m_Dispatcher->sendMessage(m.get());
-    // Registered while undoing it becomes a redo action and the other way round.
-    _addComplexMark();
 }
 
 void DVDUndoManager::reset()

@@ -9,6 +9,7 @@
 #include "DataObjects/DVDMessageDispatcher.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
     bool isUndoingOrRedoing() const { return isUndoing() || isRedoing(); }
     KorrelUndoManager* getKorrelUndoManager() const { return mKorrelUndoManager.get(); }
 
+    // Registers an undo action; the first action of an open frame begins its undo step. Outside
+    // of frames it joins the current step.
+    void addAction(std::function<void()> action);
+
     void addComplexChangeMark();
     void undoBySendingMessage(const DVDMessagePtr& message);
 
@@ -55,7 +60,6 @@ public:
     bool isInFrame() const { return mInFrame; }
 
 private:
-    void addAction(std::function<void()> action);
     void recordInverse(DVDMessagePtr inverse);
     void _addComplexMark();
     void _sendComplexChange();

@@ -1537,6 +1537,13 @@ void Tarnelobject::didChangeValueForKey(const QString& key)
     notifyValueObservers(m_valueObservers.get(), key, [&](const ValueObserver& h) { h(*this, key, false); });
 }
 
+// ---- Saving and loading ----
+
+std::shared_ptr<Tarnelobject> Tarnelobject::createChildOfClass(const QString&, const QString&, const QString&)
+{
+    return nullptr;
+}
+
 // ---- Choice lists ----
 
 std::shared_ptr<DVDChoiceList> Tarnelobject::getChoiceList(int32_t nr) const

@@ -379,6 +379,26 @@ public:
     void willChangeValueForKey(const QString& key);
     void didChangeValueForKey(const QString& key);
 
+    // ---- Saving and loading ----
+    // Whether saving leaves this inspect property out; the base saves every property.
+    virtual bool skipProperty(const DVDProperty* property) const
+    {
+        (void)property;
+        return false;
+    }
+    // A new child for an importer or a project reader (persistent class name, a sub-kind such as
+    // an asset format, a name), made but not inserted. The base answers none; folders make it.
+    virtual std::shared_ptr<Tarnelobject> createChildOfClass(const QString& className, const QString& flavour,
+                                                             const QString& name);
+    std::shared_ptr<Tarnelobject> createChildOfClass(const QString& className, const QString& name)
+    {
+        return createChildOfClass(className, QString(), name);
+    }
+    std::shared_ptr<Tarnelobject> createChildOfClass(const QString& className)
+    {
+        return createChildOfClass(className, QString(), QString());
+    }
+
     // ---- Choice lists ----
     // The choice list numbered nr: the project's (an object may answer its own numbers from
     // 10000 on); none (and a failed assertion) without a project.

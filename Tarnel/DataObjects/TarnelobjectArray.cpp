@@ -60,6 +60,16 @@ std::shared_ptr<Tarnelobject> TarnelobjectArray::createChild(DVDMessage*)
     return nullptr;
 }
 
+std::shared_ptr<Tarnelobject> TarnelobjectArray::createChildOfClass(const QString&, const QString&,
+                                                                    const QString& name)
+{
+    std::shared_ptr<Tarnelobject> child = createChild(nullptr);
+    if (child && !name.isEmpty())
+        if (DVDProperty* property = child->getProperty(kInspectList, child->getNameId()))
+            property->setNSStringValue(name);
+    return child;
+}
+
 DVDOID TarnelobjectArray::addChild(DVDMessage* request)
 {
     const std::shared_ptr<Tarnelobject> child = createChild(request);

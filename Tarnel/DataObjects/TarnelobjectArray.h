@@ -38,6 +38,12 @@ public:
     virtual std::shared_ptr<Tarnelobject> createChild(DVDMessage* request);
     // createChild, then addCreatedChild; the new child's id, all ones on failure.
     DVDOID addChild(DVDMessage* request);
+    // createChild without a request; a name that is not empty goes straight into the child's
+    // "Name" property (no message, no uniqueness check: the reader restores saved names). Class
+    // and flavour are for folders that hold children of several kinds.
+    using Tarnelobject::createChildOfClass;
+    std::shared_ptr<Tarnelobject> createChildOfClass(const QString& className, const QString& flavour,
+                                                     const QString& name) override;
     uint32_t addCreatedChild(const std::shared_ptr<Tarnelobject>& child) { return insertCreatedChild(child, kNotFound); }
     uint32_t insertCreatedChild(const std::shared_ptr<Tarnelobject>& child, uint32_t pos);
     uint32_t appendChild(const std::shared_ptr<Tarnelobject>& child) { return insertChild(child, kNotFound); }

@@ -76,9 +76,10 @@ TEST(DVDSingleChoiceProperty, ValueMessages)
         {"positive 32", [](DVDMessage& m) { m.appendSInt32Value(2); }, 1, 2, 3},
         {"name", [](DVDMessage& m) { m.appendNSStringValue("third"); }, 1, 2, 3},
         {"same name", [](DVDMessage& m) { m.appendNSStringValue("second"); }, 0, 1, 1},
-        {"unknown name", [](DVDMessage& m) { m.appendNSStringValue("fourth"); }, 1, 1, 3},
+        {"unknown name is refused", [](DVDMessage& m) { m.appendNSStringValue("fourth"); }, 2, 1, 1},
         {"value", [](DVDMessage& m) { m.appendUInt64Value(100); }, 1, 0, 3},
-        {"negative 64 is value 0", [](DVDMessage& m) { m.appendSInt64Value(-1); }, 1, 1, 3},
+        {"unknown value is refused", [](DVDMessage& m) { m.appendUInt64Value(999); }, 2, 1, 1},
+        {"negative 64 is value 0, not in the list", [](DVDMessage& m) { m.appendSInt64Value(-1); }, 2, 1, 1},
         {"float", [](DVDMessage& m) { m.appendFloatValue(1); }, 2, 1, 1},
         {"no value", [](DVDMessage&) {}, 2, 1, 1},
     };
@@ -214,6 +215,19 @@ TEST(DVDDynSingleChoiceProperty, SelectionEdges)
     EXPECT_EQ(q->getSelItemValue(), 0x10103u);
     EXPECT_EQ(r->getUInt64Value(2), 0x10103u);
     EXPECT_EQ(q->setValueByMessage(m.get()), kDVDPropertyUnchanged);
+
+    // A name the list does not have is refused and keeps the selection (no fall-back to the
+    // default position); a known name is taken.
+    auto unknown = change();
+    unknown->appendNSStringValue("missing");
+    auto refused = answer();
+    EXPECT_EQ(q->setValueByMessage(unknown.get(), refused.get()), kDVDPropertyRefused);
+    EXPECT_EQ(q->getSelItemValue(), 0x10103u);
+    EXPECT_EQ(refused->getCountValues(), 1);
+    auto known = change();
+    known->appendNSStringValue(q->getChoiceList()->getPName(1));
+    EXPECT_EQ(q->setValueByMessage(known.get()), kDVDPropertyChanged);
+    EXPECT_EQ(q->getSelItemValue(), q->getChoiceList()->getItemValue(1));
 }
 
 TEST(DVDDynSingleChoiceProperty, SavedNameWaitsForPostProcess)

@@ -179,8 +179,12 @@ TEST(DVDDictionaryProperty, SavedForms)
     EXPECT_TRUE(q->setWithDataRepresentation(p->getDataRepresentation()));
     EXPECT_EQ(q->getDictionaryValue(), value);
     EXPECT_FALSE(q->setWithDataRepresentation({130, "{}"}));
-    EXPECT_TRUE(q->setWithStringRepresentation("\"{unclosed\""));
-    EXPECT_FALSE(q->hasDictionary());
+    // Text that is not a dictionary is refused and the dictionary kept.
+    for (const QString& bad : {QStringLiteral("\"{unclosed\""), QStringLiteral("(a, b)"), QStringLiteral("{a = ;")}) {
+        EXPECT_FALSE(q->setWithStringRepresentation(bad)) << bad.toStdString();
+        EXPECT_FALSE(q->setWithDataRepresentation({kDVDDataKindUTF8, bad.toUtf8()})) << bad.toStdString();
+        EXPECT_EQ(q->getDictionaryValue(), value) << bad.toStdString();
+    }
     EXPECT_TRUE(std::make_shared<DVDDictionaryProperty>(1, 0, "X", "X", QVariantMap())->getNSStringValue().endsWith('\n'));
 
     auto back = std::dynamic_pointer_cast<DVDDictionaryProperty>(PropertyArchiveSupport::roundTrip(

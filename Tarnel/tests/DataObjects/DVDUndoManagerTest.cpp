@@ -175,6 +175,56 @@ TEST(DVDUndoManager, GeometryInversesCarryTheOldValues)
     EXPECT_EQ(item.getProperty(0, 7)->currentValueForMessage().toRectF(), QRectF(0, 0, 1, 1));
 }
 
+// Counts the complex-change announcements that pass any dispatcher.
+struct ComplexChangeCounter : DVDMessageTracer {
+    void willSendMessage(DVDMessageDispatcher*, DVDMessage* m) override
+    {
+        if (m->getMessageType() == eMESSAGE_START_COMPLEX_CHANGE)
+            ++count;
+    }
+    int count = 0;
+};
+
+// A step that began with a complex change announces it exactly once on every undo and every
+// redo, however often it is replayed, and still restores its property change.
+TEST(DVDUndoManager, ComplexChangeIsAnnouncedOncePerReplay)
+{
+    for (const bool inFrame : {true, false}) {
+        UndoFixture f;
+        auto counter = std::make_shared<ComplexChangeCounter>();
+        DVDMessageDispatcher::setMessageTracer(counter);
+        auto& item = *f.items[0];
+        const uint32_t frame = inFrame ? f.undo->openUndoFrame("Many") : 0;
+        auto complex = DVDMessage::createDVDMessage(eMESSAGE_START_COMPLEX_CHANGE, f.project->getID(),
+                                                    DVDMakeBroadcastOID(0, kDVDModelBroadcastGroupMask));
+        f.send(complex);
+        auto m = f.changeById(item, 3);
+        m->appendUInt32Value(42);
+        if (inFrame)
+            f.send(m);
+        else // as a multiple delete does: the object's own change, outside any command's frame
+            item.changeProperty(item.getProperty(0, 3), m.get());
+        if (inFrame)
+            f.undo->closeUndoFrame(frame);
+        else
+            f.korrel->endAutoGroup();
+        ASSERT_EQ(f.korrel->undoCount(), 1u) << inFrame;
+        for (int round = 0; round < 5; ++round) {
+            counter->count = 0;
+            f.korrel->undo();
+            EXPECT_EQ(counter->count, 1) << "undo " << round << " in frame " << inFrame;
+            EXPECT_EQ(item.getProperty(0, 3)->getStringRepresentation(), "0");
+            counter->count = 0;
+            f.korrel->redo();
+            EXPECT_EQ(counter->count, 1) << "redo " << round << " in frame " << inFrame;
+            EXPECT_EQ(item.getProperty(0, 3)->getStringRepresentation(), "42");
+            EXPECT_EQ(f.korrel->undoCount(), 1u);
+            EXPECT_EQ(f.korrel->redoCount(), 0u);
+        }
+        DVDMessageDispatcher::setMessageTracer(nullptr);
+    }
+}
+
 // Long random sequences of changes by message; undoing them all gives back the starting tree
 // exactly, redoing them all the final tree.
 TEST(DVDUndoManager, RandomChangesUndoAndRedoExactly)

@@ -473,4 +473,27 @@ TEST(TarnelobjectArray, CreateThenAddAndTheBaseFolderMakesNothing)
     EXPECT_EQ(log.count(), 1);
 }
 
+TEST(TarnelobjectArray, ReadersCreateNamedChildrenWithoutInserting)
+{
+    FolderFixture f;
+    TestFolder* folder = f.folder(0);
+    auto recorder = std::make_shared<MessageRecorder>();
+    f.project->getDataDispatcher()->setMessageListener(recorder);
+    // The saved name is taken as it stands, even where it repeats a sibling's.
+    auto named = folder->createChildOfClass(QStringLiteral("Track"), QStringLiteral("F1 Leaf 1"));
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->getName(), "F1 Leaf 1");
+    EXPECT_EQ(folder->getNumChildren(), 3u);
+    EXPECT_TRUE(recorder->seen.empty());
+    auto unnamed = folder->createChildOfClass(QStringLiteral("Track"), QStringLiteral("MPEG"), QString());
+    ASSERT_TRUE(unnamed);
+    EXPECT_EQ(unnamed->getName(), "Leaf 1");
+    f.project->getDataDispatcher()->setMessageListener(f.project->getUndoManager()->shared_from_this());
+    // A plain object makes no children, and saves every property.
+    auto* leaf = folder->getChildObj(0);
+    EXPECT_EQ(leaf->createChildOfClass(QStringLiteral("Track")), nullptr);
+    for (uint32_t i = 0; i < leaf->getMaxCountOfInspectProperties(); ++i)
+        EXPECT_FALSE(leaf->skipProperty(leaf->getProperty(0, i)));
+}
+
 } // namespace

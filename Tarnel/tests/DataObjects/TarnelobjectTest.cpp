@@ -548,7 +548,7 @@ TEST(DVDProperty, IncomingNumbersSaturateAndClamp)
         {"huge u64", [](DVDMessage& m) { m.appendUInt64Value(~0ull); }, 1000, INT32_MAX},
         {"huge negative s64", [](DVDMessage& m) { m.appendSInt64Value(INT64_MIN); }, 10, INT32_MIN},
         {"float", [](DVDMessage& m) { m.appendFloatValue(99.7f); }, 99, 99},
-        {"bool", [](DVDMessage& m) { m.appendBoolValue(true); }, 10, 1},
+        {"bool is refused", [](DVDMessage& m) { m.appendBoolValue(true); }, 20, 20},
         {"u16", [](DVDMessage& m) { m.appendUInt16Value(500); }, 500, 500},
     };
     for (const Case& c : cases) {

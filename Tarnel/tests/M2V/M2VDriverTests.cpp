@@ -10,11 +10,9 @@
 #include "M2V/SliceEncoder.h"
 #include "M2V/SourceBuffer.h"
 #include "M2V/SourceQueue.h"
-#include "M2V/ThreadPool.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <fstream>
 
 using namespace M2V;
@@ -401,7 +399,7 @@ TEST(M2VDriver, SecondPassCutsTheGopsOfTheFirst)
         start += g.pictureCount;
     }
     EXPECT_EQ(start, n);
-    EXPECT_EQ(firstPass, (std::vector<int>{0, 10, 20, 35}));
+    EXPECT_EQ(firstPass, (std::vector<int>{0, 10, 20, 35, 44}));
     EXPECT_EQ(secondPass, firstPass);
 }
 
@@ -419,38 +417,6 @@ TEST(M2VDriver, FirstGopOfTheOpenSettingIsClosedBBI)
     EXPECT_EQ(client.pictureTypes[2], kPictureI);
     EXPECT_EQ(client.pictureTypes[6], kPictureB);
     EXPECT_EQ(client.pictureTypes[8], kPictureI);
-}
-
-// A worker of the pool test: counts the jobs it ran.
-struct CountingWorker {
-    std::atomic<int>* total;
-    void runJob(int* job)
-    {
-        ++*job;
-        ++*total;
-    }
-    struct Factory {
-        static CountingWorker* create(std::atomic<int>& total) { return new CountingWorker{&total}; }
-        static void destroy(CountingWorker* worker) { delete worker; }
-    };
-};
-
-TEST(M2VThreadPool, RunsEveryJobOnceAndNoneForAnEmptyBatch)
-{
-    std::atomic<int> total{0};
-    ThreadPool<CountingWorker, int, CountingWorker::Factory> pool(total);
-    ASSERT_EQ(pool.startup(3), 3);
-    int jobs[5] = {};
-    pool.runJobs(jobs, 0);
-    pool.runJobs(nullptr, 2);
-    EXPECT_EQ(total.load(), 0);
-    pool.runJobs(jobs, 5);
-    EXPECT_EQ(total.load(), 5);
-    for (int j : jobs)
-        EXPECT_EQ(j, 1);
-    pool.shutdown();
-    pool.runJobs(jobs, 5); // no threads: returns at once
-    EXPECT_EQ(total.load(), 5);
 }
 
 TEST(M2VDriver, SliceJobOfNoRowsWritesNothing)

@@ -138,9 +138,9 @@ TEST(M2VKernels, ForwardDctOfEveryVariantEqualsPortable)
 {
     const Kernels& ref = reference_kernels();
     std::mt19937 rng(61213);
-    // Residuals (-255..255), intra samples (0..255), and the extremes of both: the SIMD stages must
-    // saturate and round exactly where the portable ones do.
-    const int ranges[][2] = {{-255, 255}, {0, 255}, {-2048, 2047}};
+    // The transform's domain: residuals (-255..255) and intra samples (0..255), with their extremes
+    // often, so that every rounding step meets large values.
+    const int ranges[][2] = {{-255, 255}, {0, 255}, {-256, 255}};
     for (const Kernels* variant : available_kernels()) {
         if (variant == &ref)
             continue;

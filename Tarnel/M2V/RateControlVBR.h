@@ -152,6 +152,7 @@ public:
 
     int fullness() const { return vbv_fullness; }
 
+private:
     // Buffer state at a picture's first attempt; every re-code of the picture starts from it again.
     struct P2FrameRec {
         int vbv_fullness = 0;
@@ -159,8 +160,6 @@ public:
     };
     void save_p2state_frame(P2FrameRec& r) const;
     void restore_p2state_frame(const P2FrameRec& r);
-
-private:
     struct P2GOPRec {
         int vbv_fullness = 0;
         double last_ref_duration = 0, planned_sum = 0, bits_sum = 0, bank[4] = {};

@@ -165,8 +165,7 @@ EncoderParamsInternal ccbrParams(int w, int h, long rate, int first, int last)
     p.setBitRate(rate, rate);
     p.setGopPattern(15, 3, kGopClosedIBB);
     p.setCCBRConstraints(first, last);
-    // With several slice threads the closed-loop quantisers depend on the order in which the jobs reach
-    // the control; one thread keeps the exact checks independent of scheduling.
+    // The stream is the same at any thread count (M2VRepeatability); one thread keeps the test light.
     p.setMultiprocessorUsage(1);
     return p;
 }

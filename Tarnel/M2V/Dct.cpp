@@ -45,6 +45,9 @@ constexpr int kRowGroup[8] = {0, 1, 2, 3, 0, 3, 2, 1};
 
 } // namespace
 
+const int (*fdct_row_coefficients())[8][4] { return forwardTables().m; }
+int fdct_row_group(int row) { return kRowGroup[row & 7]; }
+
 void fdct_vec(int16_t* block)
 {
     for (int col = 0; col < 8; ++col) {

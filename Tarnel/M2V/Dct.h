@@ -5,8 +5,13 @@
 
 namespace M2V {
 
-// Forward DCT in 16-bit fixed point (separable, tangent-based column stage and table row stage).
+// Forward DCT in 16-bit fixed point (separable, tangent-based column stage and table row stage), for
+// 9-bit input (residuals and samples, -256..255).
 void fdct_vec(int16_t* block);
+// Coefficients of the forward transform's row stage, [row group][output k][input pair j] (in 1/16384);
+// row r of the block uses group fdct_row_group(r). For the SIMD variants, which must equal fdct_vec.
+const int (*fdct_row_coefficients())[8][4];
+int fdct_row_group(int row);
 
 // Inverse DCT used for every reconstruction. It is the integer "simple" inverse transform that the common
 // software decoders use by default (row pass with a DC-only shortcut, 11-bit row shift, 20-bit column

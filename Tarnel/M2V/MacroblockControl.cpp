@@ -6,7 +6,33 @@
 
 namespace M2V {
 
-MacroblockControl::MacroblockControl(int macroblockCount) : infos_(size_t(std::max(0, macroblockCount))) {}
+MacroblockControl::MacroblockControl(int macroblockCount, int rowLength)
+    : infos_(size_t(std::max(0, macroblockCount))),
+      rowLength_(rowLength > 0 ? rowLength : std::max(1, macroblockCount))
+{
+    rows_.resize(size_t((std::max(0, macroblockCount) + rowLength_ - 1) / rowLength_));
+}
+
+int64_t MacroblockControl::referred_complexity(const CCBRMacroblockInfo& info)
+{
+    return info.activity_scale > 0 ? int64_t(info.complexity) * 256 / info.activity_scale : info.complexity;
+}
+
+int64_t MacroblockControl::pictureComplexity() const
+{
+    int64_t sum = 0;
+    for (const CCBRMacroblockInfo& info : infos_)
+        sum += referred_complexity(info);
+    return sum;
+}
+
+int64_t MacroblockControl::pictureOverhead() const
+{
+    int64_t sum = 0;
+    for (const CCBRMacroblockInfo& info : infos_)
+        sum += info.overhead_bits;
+    return sum;
+}
 
 double MacroblockControl::activity_factor(int pictureActivity, int macroblockActivity)
 {
@@ -34,53 +60,74 @@ void MacroblockControl::setup(int target, bool intra, int headerBytes, bool nonL
 
 void MacroblockControl::begin_attempt()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    bitsSpent_ = 0;
-    pictureComplexity_ = pictureOverhead_ = 0;
+    const size_t n = infos_.size();
+    int64_t complexity = 0, overhead = 0;
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        RowState& row = rows_[r];
+        row = {};
+        row.lastQuant = lastQuant_;
+        if (attempt_ == 0)
+            continue;
+        for (size_t m = r * size_t(rowLength_); m < std::min(n, (r + 1) * size_t(rowLength_)); ++m) {
+            row.remainingComplexity += referred_complexity(infos_[m]);
+            row.remainingOverhead += infos_[m].overhead_bits;
+        }
+        complexity += row.remainingComplexity;
+        overhead += row.remainingOverhead;
+    }
+    if (attempt_ == 0)
+        return;
+    // Each row keeps its own overhead and takes the rest of the budget in proportion to its complexity
+    // (or to its size when nothing was coded), so that every row alone would meet the base quantiser.
+    const int64_t room = int64_t(budget_) - overhead;
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        RowState& row = rows_[r];
+        const int64_t mbs = int64_t(std::min(n, (r + 1) * size_t(rowLength_)) - r * size_t(rowLength_));
+        const double share = complexity > 0 ? double(row.remainingComplexity) / double(complexity)
+                                            : double(mbs) / double(std::max<size_t>(n, 1));
+        row.budget = row.remainingOverhead + int64_t(double(room) * share);
+    }
 }
 
 int MacroblockControl::begin_macroblock(int m, float pictureQuant, bool nonLinear, int pictureActivity, int mbActivity)
 {
     const double x = activity_factor(pictureActivity, mbActivity);
-    std::lock_guard<std::mutex> lock(mutex_);
+    RowState& row = rows_[size_t(m / rowLength_)];
+    CCBRMacroblockInfo& info = infos_[size_t(m)];
     int v;
     if (attempt_ == 0) {
         v = int(double(pictureQuant) * x + 0.5);
     } else {
         const int lo = std::max(base_ - 2, quantMin_);
         const int hi = std::min(base_ + 2, std::max(upper_, quantMax_));
-        const int64_t a = int64_t(budget_) - bitsSpent_ - remainingOverhead_;
+        const int64_t a = row.budget - row.spent - row.remainingOverhead;
         int64_t qb = hi;
         if (a >= 1)
-            qb = std::clamp<int64_t>(remainingComplexity_ / a, lo, hi);
+            qb = std::clamp<int64_t>(row.remainingComplexity / a, lo, hi);
         v = int(double(qb) * x + 0.5);
+        row.remainingComplexity -= referred_complexity(info);
+        row.remainingOverhead -= info.overhead_bits;
     }
     int q;
     if (nonLinear) {
         q = map_to_legal_quant(1, float(v));
     } else {
-        // One step from the latest macroblock is at most 4 (whichever slice job coded it).
-        v = std::clamp(v, lastQuant_ - 4, lastQuant_ + 4);
+        // One step from the row's previous macroblock is at most 4.
+        v = std::clamp(v, row.lastQuant - 4, row.lastQuant + 4);
         q = std::clamp(v, 2, 62) & ~1;
     }
-    lastQuant_ = q;
-    CCBRMacroblockInfo& info = infos_[size_t(m)];
-    remainingComplexity_ -= info.complexity;
-    remainingOverhead_ -= info.overhead_bits;
+    row.lastQuant = q;
     info.activity_scale = int(x * 256 + 0.5);
     return q;
 }
 
 void MacroblockControl::end_macroblock(int m, int bits, int coefficientBits, int quant)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    bitsSpent_ += bits;
+    rows_[size_t(m / rowLength_)].spent += bits;
     CCBRMacroblockInfo& info = infos_[size_t(m)];
     info.bits = bits;
     info.overhead_bits = bits - coefficientBits;
     info.complexity = coefficientBits * quant;
-    pictureComplexity_ += info.activity_scale > 0 ? int64_t(info.complexity) * 256 / info.activity_scale : info.complexity;
-    pictureOverhead_ += info.overhead_bits;
 }
 
 bool MacroblockControl::decide(long B, float meanQuant, int T, int toleranceMode)
@@ -127,14 +174,13 @@ void MacroblockControl::update_base_mquant(long B)
         upper_ = base_;
         upperFixed_ = true;
     }
-    remainingComplexity_ = pictureComplexity_;
-    remainingOverhead_ = pictureOverhead_;
+    const int64_t complexity = pictureComplexity();
     int64_t q;
-    const int64_t room = int64_t(budget_) - pictureOverhead_;
+    const int64_t room = int64_t(budget_) - pictureOverhead();
     if (room == 0)
         q = B > budget_ ? base_ + 4 : base_ - 4;
     else
-        q = pictureComplexity_ / room;
+        q = complexity / room;
     if (B > budget_ && q <= base_)
         q = base_ + 4;
     if (B < budget_ && q >= base_)

@@ -21,7 +21,11 @@ struct PictureEncoder::Pool : ThreadPool<SliceEncoder, SliceEncoder::Job, SliceE
 
 namespace {
 constexpr size_t kExtraWriterBytes = 1048576;
-}
+// The rows are split into this many bands whatever the number of threads: the motion search's neighbour
+// memory restarts at a band, so a split that followed the thread count would make the stream depend on it.
+constexpr int kSliceJobs = 8;
+int job_count(const Sequence& sequence) { return std::max(1, std::min(kSliceJobs, sequence.mbHeight)); }
+} // namespace
 
 PictureEncoder::PictureEncoder(const Sequence& sequence)
     : sequence_(sequence), motionEstimator_(MotionEstimator::create(sequence))
@@ -31,12 +35,12 @@ PictureEncoder::PictureEncoder(const Sequence& sequence)
         n = int(std::thread::hardware_concurrency());
     if (n > 1) {
         pool_ = std::make_unique<Pool>(*this);
-        const int running = pool_->startup(n);
-        for (int i = 1; i < running; ++i)
-            extraWriters_.push_back(std::make_unique<Bitstream<WriteBits>>(kExtraWriterBytes));
+        pool_->startup(n);
     }
     if (!pool_ || pool_->running() == 0)
         ownSliceEncoder_ = std::make_unique<SliceEncoder>(*this);
+    for (int i = 1; i < job_count(sequence); ++i)
+        extraWriters_.push_back(std::make_unique<Bitstream<WriteBits>>(kExtraWriterBytes));
 }
 
 PictureEncoder::~PictureEncoder()
@@ -61,17 +65,16 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
                               picture.intraDcPrecision, picture.alternateScan);
 
     const bool pooled = pool_ && pool_->running() > 0;
-    const int J = pooled ? pool_->running() : 1;
+    const int J = int(extraWriters_.size()) + 1;
     std::vector<SliceEncoder::Job> jobs(static_cast<size_t>(J));
-    const int perJob = picture.mbHeight / J;
     for (int k = 0; k < J; ++k) {
         SliceEncoder::Job& job = jobs[size_t(k)];
         job.picture = &picture;
         job.quantizer = &quantizer;
         job.rateControl = &rc;
         job.bitstream = k == 0 ? &bs : extraWriters_[size_t(k - 1)].get();
-        job.firstRow = k * perJob;
-        job.rowCount = k == J - 1 ? picture.mbHeight - k * perJob : perJob;
+        job.firstRow = k * picture.mbHeight / J;
+        job.rowCount = (k + 1) * picture.mbHeight / J - job.firstRow;
     }
 
     picture.retries = 0;
@@ -87,10 +90,12 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
             jobs[k].bitstream->reset();
         for (auto& job : jobs)
             job.results = {};
-        if (pooled)
+        if (pooled) {
             pool_->runJobs(jobs.data(), J);
-        else
-            ownSliceEncoder_->runJob(&jobs[0]);
+        } else {
+            for (auto& job : jobs)
+                ownSliceEncoder_->runJob(&job);
+        }
 
         int coded = int(bs.byteOffset() - startOffset) + picture.headerBytes;
         long sumQuant = 0;

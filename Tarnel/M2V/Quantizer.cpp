@@ -142,6 +142,7 @@ void Quantizer::loadLimits()
             }
             intraLimit_[q][i] = int16_t(li);
             nonIntraLimit_[q][i] = int16_t(ln);
+            nonIntraStep_[q][i] = int16_t(std::min(32767, (non_intra_reciprocal[i] * scale_factors[q].r + 16384) >> 15));
         }
 }
 
@@ -183,13 +184,14 @@ int Quantizer::quantIntra(const int16_t* c, int16_t* l, int q, BlockMask* mask, 
 template <bool Alt>
 int Quantizer::quantNonIntra(const int16_t* c, int16_t* l, int q, BlockMask* mask, const Quantizer& Q)
 {
-    const int r = Q.scale_factors[q].r;
+    // (16 a x T) >> 15 equals (a x T) >> 11, which stays inside 32 bits (a and T below 2^15), so the
+    // loop vectorises; the per-scale steps T and limits come from tables.
+    const int16_t* T = Q.nonIntraStep_[q];
+    const int16_t* limit = Q.nonIntraLimit_[q];
     int any = 0;
     for (int i = 0; i < 64; ++i) {
         const int a = magnitude(c[i]);
-        const int T = std::min(32767, (Q.non_intra_reciprocal[i] * r + 16384) >> 15);
-        int L = std::min(32767, int((int64_t(16 * a) * T) >> 15));
-        L = std::min<int>(L, Q.nonIntraLimit_[q][i]);
+        const int L = std::min<int>((a * T[i]) >> 11, limit[i]);
         l[i] = int16_t(c[i] < 0 ? -L : L);
         any |= L;
     }

@@ -77,6 +77,8 @@ private:
     // saturating or not, rebuilds the same coefficient), per quantiser scale and weight position.
     int16_t intraLimit_[116][64];
     int16_t nonIntraLimit_[116][64];
+    // Non-intra quantiser step per scale and position: the reciprocal of weight x scale in 1/2^15.
+    int16_t nonIntraStep_[116][64];
 };
 
 // quantiser_scale_code of a quantiser_scale value.

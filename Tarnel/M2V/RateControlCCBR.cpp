@@ -642,7 +642,7 @@ int estimate_bytes_through_first_picture_start_code(const Sequence& s)
 SequenceRC_CCBR::SequenceRC_CCBR(const Sequence& s)
     : CBRModel(s, size_t(std::max(1, s.expectedFrames))), planned_frames(s.expectedFrames),
       long_sequence(float(s.expectedFrames) / pic_rate > 5.0f),
-      mbControl_(std::make_unique<MacroblockControl>(s.mbWidth * s.mbHeight))
+      mbControl_(std::make_unique<MacroblockControl>(s.mbWidth * s.mbHeight, s.mbWidth))
 {
     if (planned_frames <= 0)
         throw Exception("SequenceRC_CCBR: need sequence length");

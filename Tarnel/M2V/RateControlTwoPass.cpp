@@ -526,6 +526,18 @@ int SequenceRC_VBR2_Pass2::gopPosition(const Picture& picture) const
     return std::clamp(k, 0, std::max(0, int(storedTarget_.size()) - 1));
 }
 
+void SequenceRC_VBR2_Pass2::save_p2state_frame(P2FrameRec& r) const
+{
+    r.vbv_fullness = vbv_fullness;
+    r.last_ref_duration = lastRefDuration_;
+}
+
+void SequenceRC_VBR2_Pass2::restore_p2state_frame(const P2FrameRec& r)
+{
+    vbv_fullness = r.vbv_fullness;
+    lastRefDuration_ = r.last_ref_duration;
+}
+
 void SequenceRC_VBR2_Pass2::save_p2state_gop(P2GOPRec& r) const
 {
     r.vbv_fullness = vbv_fullness;
@@ -632,12 +644,10 @@ float SequenceRC_VBR2_Pass2::begin_picture(Picture& picture)
     const bool marked = f.fade != 0 || f.scene_change != 0;
     double q = 0;
     if (picture.retries > 0) {
-        vbv_fullness = saved_fullness;
-        lastRefDuration_ = saved_last_ref;
+        restore_p2state_frame(frame_save);
         q = q_cur + 2;
     } else {
-        saved_fullness = vbv_fullness;
-        saved_last_ref = lastRefDuration_;
+        save_p2state_frame(frame_save);
         if (gop_attempt > 0 && gop_rate_check) {
             q = storedQuant_[size_t(pos)];
             planned_sum += rnd(f.target);

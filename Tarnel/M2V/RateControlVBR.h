@@ -153,6 +153,13 @@ public:
     int fullness() const { return vbv_fullness; }
 
 private:
+    // Buffer state at a picture's first attempt; every re-code of the picture starts from it again.
+    struct P2FrameRec {
+        int vbv_fullness = 0;
+        double last_ref_duration = 0;
+    };
+    void save_p2state_frame(P2FrameRec& r) const;
+    void restore_p2state_frame(const P2FrameRec& r);
     struct P2GOPRec {
         int vbv_fullness = 0;
         double last_ref_duration = 0, planned_sum = 0, bits_sum = 0, bank[4] = {};
@@ -173,8 +180,7 @@ private:
     int vbv_buffer_size;
     double avg_bit_rate, max_bit_rate, picture_rate;
     int vbv_fullness, gop_attempt = 0;
-    int saved_fullness = 0;
-    double saved_last_ref = 0;
+    P2FrameRec frame_save;
     P2GOPRec gop_save;
     float gop_ratio = 0.1f;
     int n_p, n_b;

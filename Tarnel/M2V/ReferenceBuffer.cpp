@@ -114,10 +114,10 @@ void ReferenceBuffer::get_frame_predictor(uint8_t* prediction, int mbx, int mby,
         for (int row = 0; row < 16; ++row)
             predictBlock(prediction + lumaLine(row), 0, -1, 16 * mbx, 16 * mby + row, 16, 1, mvx, mvy, -1);
     }
+    // The eight chroma rows of each plane in one call (chroma rows are 48 bytes apart in the buffer).
     for (int plane = 0; plane < 2; ++plane)
-        for (int k = 0; k < 8; ++k)
-            predictBlock(prediction + chromaLine(k) + plane, 0, plane, 8 * mbx, 8 * mby + k, 8, 1,
-                         chromaVector(mvx), chromaVector(mvy), -1);
+        predictBlock(prediction + chromaLine(0) + plane, chromaLine(1) - chromaLine(0), plane, 8 * mbx, 8 * mby, 8, 8,
+                     chromaVector(mvx), chromaVector(mvy), -1);
 }
 
 void ReferenceBuffer::get_field_predictor(uint8_t* prediction, int mbx, int mby, int topX, int topY,
@@ -138,9 +138,8 @@ void ReferenceBuffer::get_field_predictor(uint8_t* prediction, int mbx, int mby,
                 predictBlock(prediction + lumaLine(2 * j + f), 0, -1, 16 * mbx, 8 * mby + j, 16, 1, xs[f], vy, select);
         }
         for (int plane = 0; plane < 2; ++plane)
-            for (int j = 0; j < 4; ++j)
-                predictBlock(prediction + chromaLine(2 * j + f) + plane, 0, plane, 8 * mbx, 4 * mby + j, 8, 1,
-                             chromaVector(xs[f]), chromaVector(vy), select);
+            predictBlock(prediction + chromaLine(f) + plane, chromaLine(2) - chromaLine(0), plane, 8 * mbx, 4 * mby, 8, 4,
+                         chromaVector(xs[f]), chromaVector(vy), select);
     }
 }
 

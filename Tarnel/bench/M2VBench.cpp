@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,6 +30,7 @@ struct Options {
     long bitRate = 6000000, maxRate = 9800000;
     int ccbrFirst = -1, ccbrLast = -1;
     bool progressive = false, compare = false, mpeg1 = false, verbose = false, rcTable = false, noMasking = false;
+    bool goals = false;
 };
 
 void usage()
@@ -52,6 +54,10 @@ void usage()
                  "                 out, a cut to a zooming fractal, a white flash frame)\n"
                  "  --rc-table     with --compare: CBR, one-pass and two-pass VBR at 4, 6 and 8 Mbit/s against\n"
                  "                 ffmpeg at the same rates: achieved rate, buffer extremes, luma PSNR\n"
+                 "  --goals        with --compare: CBR, one-pass and two-pass VBR at -b/-B (visual masking off) on a\n"
+                 "                 progressive and an interlaced source, at 1 thread and at -t (0: all processors),\n"
+                 "                 against ffmpeg's defaults and its rate-distortion settings: fps, rate, luma\n"
+                 "                 PSNR and SSIM, and the ratios\n"
                  "  --no-masking   quantise every macroblock of a picture alike (feature flag 0x10000)\n"
                  "  --matrix N     non-intra matrix setting (1 the encoder's rising matrix, 0 the flat default)\n"
                  "  --compare      also code the frames with ffmpeg -c:v mpeg2video and compare\n");
@@ -80,6 +86,7 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--pattern") o.pattern = next();
         else if (a == "--compare") o.compare = true;
         else if (a == "--rc-table") o.rcTable = true;
+        else if (a == "--goals") o.goals = true;
         else if (a == "--no-masking") o.noMasking = true;
         else if (a == "--matrix") o.matrix = std::atoi(next().c_str());
         else if (a == "-v") o.verbose = true;
@@ -392,6 +399,206 @@ int rateControlTable(const Options& o, const std::vector<std::vector<uint8_t>>& 
     return 0;
 }
 
+
+// Luma SSIM over 8x8 windows on a 4-sample grid (sums of 4x4 blocks, 2x2 of them per window), averaged
+// over the windows of every frame.
+double lumaSsim(const std::vector<std::vector<uint8_t>>& source, const std::string& decodedPath, int w, int h)
+{
+    const auto decoded = readAll(decodedPath);
+    const size_t frameSize = size_t(w) * h * 3 / 2;
+    const int bw = w / 4, bh = h / 4;
+    const double c1 = 0.01 * 255 * 0.01 * 255 * 64, c2 = 0.03 * 255 * 0.03 * 255 * 64 * 63;
+    struct Sums {
+        int64_t a, b, aa, bb, ab;
+    };
+    std::vector<Sums> sums(size_t(bw) * bh);
+    double total = 0;
+    size_t windows = 0;
+    for (size_t f = 0; f < source.size() && (f + 1) * frameSize <= decoded.size(); ++f) {
+        const uint8_t* x = source[f].data();
+        const uint8_t* y = decoded.data() + f * frameSize;
+        for (int by = 0; by < bh; ++by)
+            for (int bx = 0; bx < bw; ++bx) {
+                Sums t{0, 0, 0, 0, 0};
+                for (int j = 0; j < 4; ++j)
+                    for (int i = 0; i < 4; ++i) {
+                        const int a = x[(by * 4 + j) * w + bx * 4 + i], b = y[(by * 4 + j) * w + bx * 4 + i];
+                        t.a += a;
+                        t.b += b;
+                        t.aa += a * a;
+                        t.bb += b * b;
+                        t.ab += a * b;
+                    }
+                sums[size_t(by) * bw + bx] = t;
+            }
+        for (int by = 0; by + 1 < bh; ++by)
+            for (int bx = 0; bx + 1 < bw; ++bx) {
+                Sums t{0, 0, 0, 0, 0};
+                for (int j = 0; j < 2; ++j)
+                    for (int i = 0; i < 2; ++i) {
+                        const Sums& u = sums[size_t(by + j) * bw + bx + i];
+                        t.a += u.a;
+                        t.b += u.b;
+                        t.aa += u.aa;
+                        t.bb += u.bb;
+                        t.ab += u.ab;
+                    }
+                const double sa = double(t.a), sb = double(t.b);
+                const double vars = 64.0 * double(t.aa + t.bb) - sa * sa - sb * sb;
+                const double cov = 64.0 * double(t.ab) - sa * sb;
+                total += (2 * sa * sb + c1) * (2 * cov + c2) / ((sa * sa + sb * sb + c1) * (vars + c2));
+                ++windows;
+            }
+    }
+    return windows ? total / double(windows) : 0;
+}
+
+struct Measured {
+    double fps = 0, rate = 0, psnr = 0, ssim = 0;
+    bool ok = false;
+};
+
+Measured measure(const std::vector<std::vector<uint8_t>>& frames, const std::string& stream, double seconds, double fps, int w,
+                 int h, const std::filesystem::path& tmp)
+{
+    Measured m;
+    const std::string yuv = (tmp / "decoded.yuv").string();
+    if (std::system(decodeTo(stream, yuv).c_str()) != 0)
+        return m;
+    m.ok = true;
+    m.fps = frames.size() / seconds;
+    m.rate = double(std::filesystem::file_size(stream)) * 8.0 * fps / double(frames.size()) / 1e6;
+    m.psnr = lumaPsnr(frames, yuv, w, h);
+    m.ssim = lumaSsim(frames, yuv, w, h);
+    return m;
+}
+
+// The goals in one run: per source, mode and thread count our encoder (visual masking off, and with
+// the rate-distortion setting) against ffmpeg's mpeg2video defaults and its high-quality settings.
+int goalsTable(const Options& o, const std::filesystem::path& tmp)
+{
+    const double fps = M2V::frames_per_second(o.rate);
+    const int w = o.width, h = o.height;
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    const std::string rateText = rateString(o.rate);
+    // A detailed fractal zooming in while the view pans, blended with a moving test card. The interlaced
+    // source is the same scene at twice the rate, two successive frames woven into one (top field first).
+    auto scene = [&](const std::string& r) {
+        return "mandelbrot=size=" + std::to_string(w + w / 3) + "x" + std::to_string(h + h / 3) + ":rate=" + r +
+               ":maxiter=256:start_scale=1.5:end_scale=0.3,crop=w=" + std::to_string(w) + ":h=" + std::to_string(h) +
+               ":x=mod(n*2\\," + std::to_string(w / 3) + "):y=mod(n\\," + std::to_string(h / 3) + ")[a];testsrc2=size=" +
+               size + ":rate=" + r + "[b];[a][b]blend=all_mode=average";
+    };
+    const int threadsAll = o.threads > 0 ? o.threads : int(std::max(1u, std::thread::hardware_concurrency()));
+    std::printf("%zu frames %s at %s, GOP %d/%d, %.1f / %.1f Mbit/s, non-intra matrix setting %d; ours with visual "
+                "masking off, RD = rate-distortion setting 2; ffHQ = ffmpeg -mbd rd -trellis 2 -cmp 2 -subcmp 2\n",
+                size_t(o.frames), size.c_str(), rateText.c_str(), o.gop, o.spacing, o.bitRate / 1e6, o.maxRate / 1e6,
+                o.matrix);
+    std::printf("| source | coding | mode | threads | m2v fps | Mbit/s | PSNR | SSIM | ffmpeg fps | Mbit/s | PSNR | SSIM | "
+                "speed | dPSNR | m2v RD fps | PSNR | SSIM | ffHQ fps | PSNR | SSIM | RD - HQ |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    struct Source {
+        const char* name;
+        bool interlacedSource, progressiveCoding;
+    };
+    const Source sources[] = {{"progressive", false, true}, {"progressive", false, false}, {"interlaced", true, false}};
+    std::string madeFor;
+    std::vector<std::vector<uint8_t>> frames;
+    const std::string raw = (tmp / "goals.yuv").string();
+    for (const Source& src : sources) {
+        const std::string kind = src.interlacedSource ? "i" : "p";
+        if (madeFor != kind) {
+            const std::string lavfi = src.interlacedSource
+                                          ? scene(std::string(o.rate == 3 ? "50" : "60000/1001")) + ",tinterlace=mode=interleave_top"
+                                          : scene(rateText);
+            const std::string cmd = "ffmpeg -v error -y -f lavfi -i \"" + lavfi + "\" -frames:v " + std::to_string(o.frames) +
+                                    " -pix_fmt yuv420p -f rawvideo '" + raw + "'";
+            if (std::system(cmd.c_str()) != 0) {
+                std::fprintf(stderr, "could not make the source: %s\n", cmd.c_str());
+                return 1;
+            }
+            frames.clear();
+            int fw = w, fh = h;
+            if (!loadFrames(o, raw, frames, fw, fh))
+                return 1;
+            madeFor = kind;
+        }
+        struct Mode {
+            int rc;
+            const char* name;
+        };
+        for (const Mode& m : {Mode{4, "CBR"}, Mode{2, "1-pass VBR"}, Mode{3, "2-pass VBR"}}) {
+            // Interlaced coding of the progressive source is there to compare the two coding paths: one
+            // thread count, CBR only.
+            if (!src.progressiveCoding && !src.interlacedSource && m.rc != 4)
+                continue;
+            for (int threads : {1, threadsAll}) {
+                if (!src.progressiveCoding && !src.interlacedSource && threads == 1)
+                    continue;
+                const bool full = threads == threadsAll; // the rate-distortion runs only at all cores
+                auto ours = [&](int rd, Measured& out) {
+                    M2V::EncoderParamsInternal params;
+                    params.setFrameDimensions(w, h);
+                    params.setFrameRate(M2V::FrameRate(o.rate));
+                    params.setProgressive(src.progressiveCoding);
+                    params.setGopPattern(o.gop, o.spacing, M2V::kGopClosedIBB);
+                    params.setRateControlMode(M2V::RateControlMode(m.rc));
+                    params.setBitRate(o.bitRate, m.rc == 4 ? o.bitRate : o.maxRate);
+                    params.setMultiprocessorUsage(threads);
+                    params.setNonIntraQuantMatrix(o.matrix);
+                    params.setFeatureFlags(0x10000);
+                    params.setRDOptMode(M2V::RDOptMode(rd));
+                    const std::string path = (tmp / "ours.m2v").string();
+                    size_t bytes = 0;
+                    int running = 0;
+                    const auto t0 = std::chrono::steady_clock::now();
+                    if (!encodeOurs(o, params, frames, w, path, bytes, running))
+                        return false;
+                    out = measure(frames, path, seconds(t0, std::chrono::steady_clock::now()), fps, w, h, tmp);
+                    return out.ok;
+                };
+                auto theirs = [&](bool hq, Measured& out) {
+                    const std::string r = std::to_string(o.bitRate);
+                    const std::string rc = m.rc == 4 ? " -b:v " + r + " -minrate " + r + " -maxrate " + r + " -bufsize 1835k"
+                                                     : " -b:v " + r + " -maxrate " + std::to_string(o.maxRate) + " -bufsize 1835k";
+                    const std::string common =
+                        "ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s " + size + " -r " + rateText + " -i '" + raw +
+                        "' -c:v mpeg2video -threads " + std::to_string(threads) + " -g " + std::to_string(o.gop) + " -bf " +
+                        std::to_string(o.spacing - 1) + rc + (src.progressiveCoding ? "" : " -flags +ildct+ilme -top 1") +
+                        (hq ? " -mbd rd -trellis 2 -cmp 2 -subcmp 2" : "");
+                    const std::string path = (tmp / "ffmpeg.m2v").string(), log = (tmp / "ff2pass").string();
+                    const std::string cmd = m.rc == 3 ? common + " -pass 1 -passlogfile '" + log + "' -f mpeg2video /dev/null && " +
+                                                            common + " -pass 2 -passlogfile '" + log + "' -f mpeg2video '" +
+                                                            path + "'"
+                                                      : common + " -f mpeg2video '" + path + "'";
+                    const auto t0 = std::chrono::steady_clock::now();
+                    if (std::system(cmd.c_str()) != 0) {
+                        std::fprintf(stderr, "ffmpeg failed: %s\n", cmd.c_str());
+                        return false;
+                    }
+                    out = measure(frames, path, seconds(t0, std::chrono::steady_clock::now()), fps, w, h, tmp);
+                    return out.ok;
+                };
+                Measured a, b, c, d;
+                if (!ours(0, a) || !theirs(false, b))
+                    return 1;
+                if (full && (!ours(2, c) || !theirs(true, d)))
+                    return 1;
+                std::printf("| %s | %s | %s | %d | %.1f | %.2f | %.2f | %.4f | %.1f | %.2f | %.2f | %.4f | x%.2f | %+.2f |",
+                            src.name, src.progressiveCoding ? "frames" : "interlaced", m.name, threads, a.fps, a.rate,
+                            a.psnr, a.ssim, b.fps, b.rate, b.psnr, b.ssim, a.fps / b.fps, a.psnr - b.psnr);
+                if (full)
+                    std::printf(" %.1f | %.2f | %.4f | %.1f | %.2f | %.4f | %+.2f |\n", c.fps, c.psnr, c.ssim, d.fps, d.psnr,
+                                d.ssim, c.psnr - d.psnr);
+                else
+                    std::printf(" | | | | | | |\n");
+                std::fflush(stdout);
+            }
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -403,6 +610,11 @@ int main(int argc, char** argv)
     }
     const auto tmp = std::filesystem::temp_directory_path() / ("m2v-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(tmp);
+    if (o.compare && o.goals) {
+        const int status = goalsTable(o, tmp);
+        std::filesystem::remove_all(tmp);
+        return status;
+    }
     std::string source = o.input;
     if (source.empty()) {
         source = (tmp / "source.yuv").string();

@@ -4,6 +4,7 @@
 
 #include "M2V/Dct.h"
 #include "M2V/Kernels.h"
+#include "M2V/x86/Sse2Fdct.h"
 #include "M2V/x86/Sse2Rows.h"
 
 #include <immintrin.h>
@@ -194,7 +195,7 @@ void sad4x4Sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, pt
 }
 
 const Kernels kAvx2 = {
-    "avx2",       fdct_vec,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
+    "avx2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sad4x4Sweep,
 };
 

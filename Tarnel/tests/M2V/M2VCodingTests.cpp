@@ -450,11 +450,14 @@ TEST(M2VThreadPool, RunsEveryJobOnceAndStops)
     for (int round = 0; round < 20; ++round)
         pool.runJobs(jobs.data(), int(jobs.size()));
     pool.runJobs(jobs.data(), 0);
+    pool.runJobs(nullptr, 5);
     for (int v : jobs)
         EXPECT_EQ(v, 20);
     pool.shutdown();
     EXPECT_EQ(CountingWorker::made.load(), 8);
     EXPECT_EQ(pool.running(), 0);
+    pool.runJobs(jobs.data(), int(jobs.size())); // no threads: returns at once
+    EXPECT_EQ(jobs[0], 20);
 }
 
 TEST(M2VKernels, TableMatchesReference)

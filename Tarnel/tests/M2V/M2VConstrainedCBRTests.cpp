@@ -122,6 +122,35 @@ TEST(M2VConstrainedCBR, RetryBaseFromTheModelOrTheMidpoint)
     }
 }
 
+TEST(M2VConstrainedCBR, RowsShareTheBudgetAndIgnoreEachOther)
+{
+    // Two rows of two macroblocks: row 0 three times as complex as row 1.
+    MacroblockControl mc(4, 2);
+    mc.setup(100000, false, 0, false, 10, true);
+    codeMacroblock(mc, 0, 30000, 29000, 10);
+    codeMacroblock(mc, 1, 30000, 29000, 10);
+    codeMacroblock(mc, 2, 10000, 9000, 10);
+    codeMacroblock(mc, 3, 10000, 9000, 10);
+    ASSERT_TRUE(mc.decide(130000, 10, 100000, 0));
+    mc.begin_attempt();
+    // Each row keeps its overhead (2000 bits) and takes the rest of the budget (100000 - 144 - 4000) by
+    // complexity (580000 : 180000).
+    EXPECT_EQ(mc.rowBudget(0), 2000 + int64_t(95856.0 * 580000 / 760000));
+    EXPECT_EQ(mc.rowBudget(1), 2000 + int64_t(95856.0 * 180000 / 760000));
+    EXPECT_NEAR(double(mc.rowBudget(0) + mc.rowBudget(1)), 99856, 1);
+
+    // A row's quantisers do not depend on when the other row's macroblocks are coded.
+    auto rowOrder = [](MacroblockControl c, const std::vector<int>& order) {
+        std::vector<int> q(4);
+        for (int m : order) {
+            q[size_t(m)] = c.begin_macroblock(m, 10, false, kPictureActivity, kNeutral);
+            c.end_macroblock(m, m < 2 ? 26000 : 9000, m < 2 ? 25000 : 8000, q[size_t(m)]);
+        }
+        return q;
+    };
+    EXPECT_EQ(rowOrder(mc, {0, 1, 2, 3}), rowOrder(mc, {2, 0, 3, 1}));
+}
+
 TEST(M2VConstrainedCBR, LinearQuantiserStepsAtMostFourPerMacroblock)
 {
     MacroblockControl mc(8);
@@ -165,8 +194,7 @@ EncoderParamsInternal ccbrParams(int w, int h, long rate, int first, int last)
     p.setBitRate(rate, rate);
     p.setGopPattern(15, 3, kGopClosedIBB);
     p.setCCBRConstraints(first, last);
-    // With several slice threads the closed-loop quantisers depend on the order in which the jobs reach
-    // the control; one thread keeps the exact checks independent of scheduling.
+    // The stream is the same at any thread count (M2VRepeatability); one thread keeps the test light.
     p.setMultiprocessorUsage(1);
     return p;
 }

@@ -4,7 +4,10 @@
 #include "M2V/EncoderImpl.h"
 #include "M2V/Gop.h"
 #include "M2V/Picture.h"
+#include "M2V/PictureEncoder.h"
+#include "M2V/RateControlVBR.h"
 #include "M2V/Sequence.h"
+#include "M2V/SliceEncoder.h"
 #include "M2V/SourceBuffer.h"
 #include "M2V/SourceQueue.h"
 
@@ -276,6 +279,165 @@ TEST(M2VDriver, RejectsUnusableFramesAndSizes)
     const auto frame = greyFrame(64, 48);
     EXPECT_THROW(encoder.encodeFrame(SourceFrame{frame.data(), 32, kPixelFormat_Y420, true}), M2V::Exception);
     EXPECT_THROW(encoder.encodeFrame(SourceFrame{frame.data(), 64, kPixelFormat_2vuy, true}), M2V::Exception);
+}
+
+// Frames of random samples: nothing predicts them and no quantiser makes them small.
+std::vector<std::vector<uint8_t>> noiseFrames(int width, int height, int count)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    uint32_t seed = 12345;
+    for (int i = 0; i < count; ++i) {
+        std::vector<uint8_t> f(size_t(width) * height * 3 / 2);
+        for (auto& b : f) {
+            seed = seed * 1664525u + 1013904223u;
+            b = uint8_t(seed >> 24);
+        }
+        frames.push_back(std::move(f));
+    }
+    return frames;
+}
+
+// The closed_gop flag of every GOP header in the stream.
+std::vector<bool> closedGopFlags(const std::vector<uint8_t>& stream)
+{
+    std::vector<bool> flags;
+    for (size_t i = 0; i + 8 <= stream.size(); ++i)
+        if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1 && stream[i + 3] == 0xB8)
+            flags.push_back((stream[i + 7] & 0x40) != 0); // the bit after the 25-bit time code
+    return flags;
+}
+
+TEST(M2VDriver, GopKeptAfterTenRejectedAttempts)
+{
+    // One-pass VBR with a maximum rate no GOP can keep: the rate check rejects every attempt, and the
+    // driver keeps the tenth.
+    auto p = smallParams();
+    p.setRateControlMode(kRC1PassVBR);
+    p.setBitRate(4000, 4000);
+    p.setGopPattern(6, 3, kGopClosedIBB);
+    M2VTest::CapturingClient client;
+    M2VTest::encodeFrames(client, p, noiseFrames(64, 48, 6), 6);
+    ASSERT_EQ(client.gops.size(), 1u);
+    EXPECT_EQ(client.gops[0].pictureCount, 6);
+    EXPECT_EQ(client.progressCalls, 10 * 6) << "every attempt codes and reports each picture";
+    EXPECT_EQ(M2VTest::parse(client.stream).pictures.size(), 6u);
+}
+
+// Counts what the encoder hands to its client.
+class CountingClient : public M2VTest::CapturingClient {
+public:
+    void writeSequenceIndexInfo(unsigned long, unsigned char*) override { ++indexCalls; }
+    void writeEachGOPIndexInfo(const GOPIndexInfo*, const FrameIndexInfo*) override { ++indexCalls; }
+    int indexCalls = 0;
+};
+
+TEST(M2VDriver, AnalysisPassReportsProgressOnly)
+{
+    for (unsigned index : {kFeatureSequenceIndex, kFeatureGOPIndex}) {
+        auto p = smallParams();
+        p.setRateControlMode(kRC2PassVBR);
+        p.setBitRate(400000, 800000);
+        p.setFeatureFlags(index);
+        CountingClient client;
+        const auto frames = noiseFrames(64, 48, 20);
+        Encoder encoder(client, p);
+        encoder.beginPass(kFirstPass, 20);
+        for (const auto& f : frames)
+            encoder.encodeFrame(SourceFrame{f.data(), 64, kPixelFormat_Y420, true});
+        encoder.endPass();
+        EXPECT_TRUE(client.gops.empty()) << "no coded data from the analysis pass";
+        EXPECT_EQ(client.indexCalls, 0) << "no index from the analysis pass";
+        EXPECT_EQ(client.progressCalls, 20);
+
+        encoder.beginPass(kSecondPass, 20);
+        for (const auto& f : frames)
+            encoder.encodeFrame(SourceFrame{f.data(), 64, kPixelFormat_Y420, true});
+        encoder.endPass();
+        EXPECT_FALSE(client.gops.empty());
+        EXPECT_GT(client.indexCalls, 0);
+    }
+}
+
+TEST(M2VDriver, SecondPassCutsTheGopsOfTheFirst)
+{
+    // A marker and the announced end both shorten GOPs; the second pass must cut the same ones, since its
+    // plan is per frame of the first.
+    auto p = smallParams();
+    p.setRateControlMode(kRC2PassVBR);
+    p.setBitRate(400000, 800000);
+    p.setGopPattern(15, 3, kGopClosedIBB);
+    MarkerInfo marker;
+    marker.frame = 20;
+    p.setMarkers(&marker, 1);
+    const int n = 52;
+    const auto frames = noiseFrames(64, 48, n);
+    M2VTest::CapturingClient client;
+    client.width = 64;
+    client.height = 48;
+    Encoder encoder(client, p);
+    client.encoder = &encoder;
+    encoder.beginPass(kFirstPass, n);
+    for (const auto& f : frames)
+        encoder.encodeFrame(SourceFrame{f.data(), 64, kPixelFormat_Y420, true});
+    encoder.endPass();
+    std::vector<int> firstPass;
+    const RCProfile& profile = *encoder.impl().sequence().profile;
+    for (int i = 0; i < n; ++i)
+        if (profile.frames[size_t(i)].is_i)
+            firstPass.push_back(i);
+    encoder.beginPass(kSecondPass, n);
+    for (const auto& f : frames)
+        encoder.encodeFrame(SourceFrame{f.data(), 64, kPixelFormat_Y420, true});
+    encoder.endPass();
+    client.encoder = nullptr;
+    std::vector<int> secondPass;
+    int start = 0;
+    for (const auto& g : client.gops) {
+        if (g.pictureCount == 0)
+            continue;
+        secondPass.push_back(start);
+        start += g.pictureCount;
+    }
+    EXPECT_EQ(start, n);
+    EXPECT_EQ(firstPass, (std::vector<int>{0, 10, 20, 35, 44}));
+    EXPECT_EQ(secondPass, firstPass);
+}
+
+TEST(M2VDriver, FirstGopOfTheOpenSettingIsClosedBBI)
+{
+    auto p = smallParams();
+    p.setGopPattern(6, 3, kGopOpen);
+    M2VTest::CapturingClient client;
+    std::vector<std::vector<uint8_t>> input(18, greyFrame(64, 48));
+    M2VTest::encodeFrames(client, p, input, 18);
+    EXPECT_EQ(closedGopFlags(client.stream), (std::vector<bool>{true, false, false}));
+    // The first GOP starts with two B pictures in display order that predict from its I picture only.
+    EXPECT_EQ(client.pictureTypes[0], kPictureB);
+    EXPECT_EQ(client.pictureTypes[1], kPictureB);
+    EXPECT_EQ(client.pictureTypes[2], kPictureI);
+    EXPECT_EQ(client.pictureTypes[6], kPictureB);
+    EXPECT_EQ(client.pictureTypes[8], kPictureI);
+}
+
+TEST(M2VDriver, SliceJobOfNoRowsWritesNothing)
+{
+    auto p = smallParams();
+    Sequence sequence(p.impl());
+    auto source = std::make_shared<SourceBuffer>(4, 3, 384, true);
+    Picture picture(sequence, 0, 0, 0, kPictureI, source, nullptr, nullptr);
+    PictureEncoder owner(sequence);
+    SliceEncoder slices(owner);
+    Bitstream<WriteBits> bs(4096);
+    SliceEncoder::Job job;
+    job.picture = &picture;
+    job.bitstream = &bs;
+    job.firstRow = 3;
+    job.rowCount = 0;
+    job.results.sumQuant = 99;
+    slices.runJob(&job);
+    EXPECT_EQ(bs.byteOffset(), 0u);
+    EXPECT_EQ(job.results.sumQuant, 0);
+    EXPECT_EQ(job.results.coefficientBits, 0);
 }
 
 } // namespace

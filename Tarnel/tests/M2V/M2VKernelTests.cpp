@@ -134,6 +134,32 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
     }
 }
 
+TEST(M2VKernels, ForwardDctOfEveryVariantEqualsPortable)
+{
+    const Kernels& ref = reference_kernels();
+    std::mt19937 rng(61213);
+    // The transform's domain: residuals (-255..255) and intra samples (0..255), with their extremes
+    // often, so that every rounding step meets large values.
+    const int ranges[][2] = {{-255, 255}, {0, 255}, {-256, 255}};
+    for (const Kernels* variant : available_kernels()) {
+        if (variant == &ref)
+            continue;
+        for (int trial = 0; trial < 20000; ++trial) {
+            const auto& range = ranges[trial % 3];
+            std::uniform_int_distribution<int> value(range[0], range[1]);
+            alignas(16) int16_t a[64], b[64];
+            for (int i = 0; i < 64; ++i) {
+                const int pick = int(rng() % 8);
+                a[i] = int16_t(pick == 0 ? range[0] : pick == 1 ? range[1] : value(rng));
+            }
+            std::memcpy(b, a, sizeof a);
+            ref.fdct(a);
+            variant->fdct(b);
+            ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << variant->name << " trial " << trial;
+        }
+    }
+}
+
 TEST(M2VKernels, HalfPelRoundsAsMpegPrediction)
 {
     // Samples a b / c d (c, d the row below): horizontal (a+b+1)>>1, vertical (a+c+1)>>1,

@@ -39,19 +39,6 @@ std::vector<std::vector<uint8_t>> cutFadeAndFlash(const M2VTest::TempDir& dir, i
     return a;
 }
 
-void encodeTwoPass(M2VTest::CapturingClient& client, const EncoderParams& params, const std::vector<std::vector<uint8_t>>& frames)
-{
-    client.width = params.impl().width;
-    client.height = params.impl().height;
-    Encoder encoder(client, params);
-    for (WhichPass pass : {kFirstPass, kSecondPass}) {
-        encoder.beginPass(pass, long(frames.size()));
-        for (const auto& frame : frames)
-            encoder.encodeFrame(SourceFrame{frame.data(), client.width, kPixelFormat_Y420, true});
-        encoder.endPass();
-    }
-}
-
 struct Case {
     RateControlMode mode;
     long rate, maxRate;
@@ -138,7 +125,7 @@ TEST(M2VRateControl, BufferStaysLegalOnCutFadeAndFlash)
         p.setGopPattern(15, 3, c.gopType);
         M2VTest::CapturingClient client;
         if (c.mode == kRC2PassVBR)
-            encodeTwoPass(client, p, frames);
+            M2VTest::encodeTwoPass(client, p, frames);
         else
             M2VTest::encodeFrames(client, p, frames, n);
         const ParsedStream st = parse(client.stream);

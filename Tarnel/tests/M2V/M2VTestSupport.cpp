@@ -120,6 +120,21 @@ void encodeFrames(CapturingClient& client, const M2V::EncoderParams& params, con
     client.encoder = nullptr;
 }
 
+void encodeTwoPass(CapturingClient& client, const M2V::EncoderParams& params, const std::vector<std::vector<uint8_t>>& frames)
+{
+    client.width = params.impl().width;
+    client.height = params.impl().height;
+    M2V::Encoder encoder(client, params);
+    client.encoder = &encoder;
+    for (M2V::WhichPass pass : {M2V::kFirstPass, M2V::kSecondPass}) {
+        encoder.beginPass(pass, long(frames.size()));
+        for (const auto& frame : frames)
+            encoder.encodeFrame(M2V::SourceFrame{frame.data(), client.width, M2V::kPixelFormat_Y420, true});
+        encoder.endPass();
+    }
+    client.encoder = nullptr;
+}
+
 std::vector<std::vector<uint8_t>> decode(const TempDir& dir, const std::vector<uint8_t>& stream, int width, int height,
                                          const std::string& extraOptions, std::string* stderrText)
 {

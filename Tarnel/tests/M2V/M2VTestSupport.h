@@ -50,6 +50,8 @@ public:
 // Encodes planar frames; returns the client with the stream and reconstructions.
 void encodeFrames(CapturingClient& client, const M2V::EncoderParams& params, const std::vector<std::vector<uint8_t>>& frames,
                   long announcedCount);
+// Both passes of two-pass VBR over the same frames; the client keeps the second pass's stream.
+void encodeTwoPass(CapturingClient& client, const M2V::EncoderParams& params, const std::vector<std::vector<uint8_t>>& frames);
 
 // Decodes an elementary stream with ffmpeg into planar frames.
 std::vector<std::vector<uint8_t>> decode(const TempDir& dir, const std::vector<uint8_t>& stream, int width, int height,

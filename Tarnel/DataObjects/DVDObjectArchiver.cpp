@@ -1,5 +1,6 @@
 #include "DataObjects/DVDObjectArchiver.h"
 
+#include "DVDStandard/DVDStreamSpecs.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDPropertyCoding.h"
@@ -18,6 +19,8 @@ void DVDRegisterModelArchiveClasses()
     static std::once_flag once;
     std::call_once(once, [] {
         DVDIDListRegisterArchiveClass();
+        // Stream attribute records travel inside undo and clipboard archives of assets.
+        DVDRegisterStandardArchiveClasses();
         DVDProperty::registerArchiveClasses();
         DVDRegisterDataObjectArchiveClass<Tarnelobject>(QStringLiteral("Tarnelobject"));
         DVDRegisterDataObjectArchiveClass<TarnelobjectArray>(QStringLiteral("TarnelobjectArray"));

@@ -6,8 +6,7 @@
 namespace {
 const char* const kSource = "DVDStandard";
 
-// Not exported: callers compare names with the constants they know.
-const QString kResolutionInvalid = QStringLiteral("DVDResolutionInvalid");
+const QString& kResolutionInvalid = DVDResolutionInvalid;
 
 struct Resolution {
     const QString* name;

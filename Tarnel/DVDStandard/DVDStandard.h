@@ -13,28 +13,12 @@
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDContentSpecs.h"
+#include "DVDStandard/DVDResolutionNames.h"
 
 #include <QString>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-inline const QString DVDResolution352x240at2997i = QStringLiteral("DVDResolution352x240at2997i");
-inline const QString DVDResolution352x480at2997i = QStringLiteral("DVDResolution352x480at2997i");
-inline const QString DVDResolution704x480at2997i = QStringLiteral("DVDResolution704x480at2997i");
-inline const QString DVDResolution720x480at2997i = QStringLiteral("DVDResolution720x480at2997i");
-inline const QString DVDResolution720x480at5994p = QStringLiteral("DVDResolution720x480at5994p");
-inline const QString DVDResolution1280x720at5994p = QStringLiteral("DVDResolution1280x720at5994p");
-inline const QString DVDResolution1440x1080at2997i = QStringLiteral("DVDResolution1440x1080at2997i");
-inline const QString DVDResolution1920x1080at2997i = QStringLiteral("DVDResolution1920x1080at2997i");
-inline const QString DVDResolution352x288at25i = QStringLiteral("DVDResolution352x288at25i");
-inline const QString DVDResolution352x576at25i = QStringLiteral("DVDResolution352x576at25i");
-inline const QString DVDResolution704x576at25i = QStringLiteral("DVDResolution704x576at25i");
-inline const QString DVDResolution720x576at25i = QStringLiteral("DVDResolution720x576at25i");
-inline const QString DVDResolution720x576at50p = QStringLiteral("DVDResolution720x576at50p");
-inline const QString DVDResolution1280x720at50p = QStringLiteral("DVDResolution1280x720at50p");
-inline const QString DVDResolution1440x1080at25i = QStringLiteral("DVDResolution1440x1080at25i");
-inline const QString DVDResolution1920x1080at25i = QStringLiteral("DVDResolution1920x1080at25i");
 
 // Display aspect ratio codes of menu and track specifications.
 enum DVDDisplayAspectRatio : int32_t {

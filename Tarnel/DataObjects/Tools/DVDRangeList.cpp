@@ -437,13 +437,16 @@ bool DVDRangeList::findGAP_Nearest(uint64_t t, uint64_t m, uint64_t* start, uint
 
 DVDRangeListPtr DVDRangeList::createSubRangeFrom(uint32_t a, uint32_t b) const
 {
+    // An end before the list leaves nothing; it must not read as "past the end".
+    if (b == kRangeBeforeList)
+        return createDVDRangeList(0, 0);
     if (a == kRangeBeforeList)
         a = 0;
     if (b == kRangeAfterList || b > m_filled)
         b = m_filled;
     if (a < m_filled && m_data[a].oid == 0)
         ++a;
-    if (a == kRangeAfterList || b == kRangeBeforeList || a > b || a >= m_filled)
+    if (a == kRangeAfterList || a > b || a >= m_filled)
         return createDVDRangeList(0, 0);
     if (b < m_filled && m_data[b].oid != 0)
         ++b; // the last index becomes the end

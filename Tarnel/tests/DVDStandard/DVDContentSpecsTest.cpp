@@ -1,6 +1,7 @@
 // Resolution, menu, track and codec specifications; the frame timing checked against ffprobe.
 #include "DVDStandard/DVDContentSpecs.h"
 #include "DVDStandard/DVDStreamSpecs.h"
+#include "CoreUtils/ToolSupport/DVDTimecode.h"
 
 #include "../DataObjects/ModelTestSupport.h"
 
@@ -39,6 +40,19 @@ TEST(DVDResolutionSpec, FrameTimingOfEveryRate)
         EXPECT_EQ(spec->isNTSC(), c.ntsc) << c.rate;
         EXPECT_EQ(spec->isProgressive(), c.progressive) << c.rate;
         EXPECT_EQ(spec->allowsDropFrame(), c.dropFrame) << c.rate;
+    }
+}
+
+// The timecode format a resolution names counts frames of the same length as the resolution
+// (24000/1001 shares the 24-label format, so its frames are longer than the format's).
+TEST(DVDResolutionSpec, TimecodeFormatFramesMatch)
+{
+    for (double rate : {kFrameRate_24p, kFrameRate_25i, kFrameRate_2997i, kFrameRate_30i, kFrameRate_50p,
+                        kFrameRate_5994p, kFrameRate_60p}) {
+        const auto spec = DVDResolutionSpec::initWithWidth(720, 480, rate);
+        const auto oneFrame = DVDTimecode::initNumFrames(spec->timeCodeFormat(), 1);
+        EXPECT_EQ(oneFrame->getSCR(), spec->dvdTimePerFrame()) << rate;
+        EXPECT_EQ(DVDTimecode::formatFromFrameRate(rate), spec->timeCodeFormat()) << rate;
     }
 }
 

@@ -135,10 +135,10 @@ TEST(DVDStreamSpecs, AudioRecordBytes)
     const QByteArray description = QByteArrayLiteral("{_AudioAttributes=iQIQQQiQQQQQQcQQQIQ}");
     const qsizetype at = data.indexOf(description);
     ASSERT_GT(at, 0);
-    const QByteArray head = QByteArray::fromHex("2400000025"); // '$', length 37
+    const QByteArray head = QByteArray::fromHex("2400000026"); // '$', length 38
     EXPECT_EQ(data.mid(at - 5, 5), head);
     const QByteArray fields = data.mid(at + description.size());
-    EXPECT_EQ(fields.left(24).toHex(), QByteArray("6900000001" "510000000000000000" "490000bb80" "51"));
+    EXPECT_EQ(fields.left(20).toHex(), QByteArray("6900000001" "510000000000000000" "490000bb80" "51"));
     // type, duration, sampleRate, then 3 Q, i, 6 Q: the word-swap flag is the 14th field.
     const qsizetype wordSwapAt = 5 + 9 + 5 + 3 * 9 + 5 + 6 * 9;
     EXPECT_EQ(fields.mid(wordSwapAt, 2).toHex(), QByteArray("6301"));

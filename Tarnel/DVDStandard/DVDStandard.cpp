@@ -56,6 +56,22 @@ QString resolutionAt(bool ntsc, int32_t index, int32_t count)
     return *(ntsc ? kNTSC : kPAL)[index].name;
 }
 
+// Buttons of one menu: the full budget at 4:3, half of it for one 16:9 mode, a third for both.
+uint16_t buttonBudget(int32_t aspectRatio, uint16_t fourByThree)
+{
+    switch (aspectRatio) {
+    case kDVDDisplayAspect4x3:
+        return fourByThree;
+    case kDVDDisplayAspect16x9Letterbox:
+    case kDVDDisplayAspect16x9PanScan:
+        return uint16_t(fourByThree / 2);
+    case kDVDDisplayAspect16x9PanScanAndLetterbox:
+        return uint16_t(fourByThree / 3);
+    default:
+        return 0;
+    }
+}
+
 // The system's name among the pair; the PAL names mirror the NTSC ones.
 const QString& bySystem(bool ntsc, const QString& ntscName, const QString& palName)
 {
@@ -70,6 +86,11 @@ const DVDStandard* DVDStandard::standardForVersion(int32_t version, bool isNTSC)
     if (version == 2)
         return DVDStandardVersion2::sharedInstance(isNTSC);
     return DVDStandardVersion1::sharedInstance(isNTSC);
+}
+
+QString DVDStandard::resolutionAtIndex(int32_t index) const
+{
+    return resolutionAt(isNTSC(), index, resolutionCount());
 }
 
 QString DVDStandard::resolutionWithWidth(uint32_t, uint32_t, double) const
@@ -238,22 +259,7 @@ VEZISize DVDStandardVersion1::maxPictureSize() const
 
 uint16_t DVDStandardVersion1::maxButtonCountForAspectRatio(int32_t aspectRatio) const
 {
-    switch (aspectRatio) {
-    case kDVDDisplayAspect4x3:
-        return 36;
-    case kDVDDisplayAspect16x9Letterbox:
-    case kDVDDisplayAspect16x9PanScan:
-        return 18;
-    case kDVDDisplayAspect16x9PanScanAndLetterbox:
-        return 12;
-    default:
-        return 0;
-    }
-}
-
-QString DVDStandardVersion1::resolutionAtIndex(int32_t index) const
-{
-    return resolutionAt(isNTSC(), index, resolutionCount());
+    return buttonBudget(aspectRatio, 36);
 }
 
 QString DVDStandardVersion1::resolutionWithWidth(uint32_t width, uint32_t height, double frameRate) const
@@ -328,22 +334,7 @@ bool DVDStandardVersion2::knowsResolution(const QString& name) const
 
 uint16_t DVDStandardVersion2::maxButtonCountForAspectRatio(int32_t aspectRatio) const
 {
-    switch (aspectRatio) {
-    case kDVDDisplayAspect4x3:
-        return 48;
-    case kDVDDisplayAspect16x9Letterbox:
-    case kDVDDisplayAspect16x9PanScan:
-        return 24;
-    case kDVDDisplayAspect16x9PanScanAndLetterbox:
-        return 16;
-    default:
-        return 0;
-    }
-}
-
-QString DVDStandardVersion2::resolutionAtIndex(int32_t index) const
-{
-    return resolutionAt(isNTSC(), index, resolutionCount());
+    return buttonBudget(aspectRatio, 48);
 }
 
 QString DVDStandardVersion2::resolutionWithWidth(uint32_t width, uint32_t height, double frameRate) const

@@ -53,7 +53,7 @@ public:
     // ---- Resolutions ----
     virtual int32_t resolutionCount() const { return 0; }
     // None (a null string) for an index outside the list.
-    virtual QString resolutionAtIndex(int32_t index) const { (void)index; return QString(); }
+    QString resolutionAtIndex(int32_t index) const;
     virtual QString resolutionWithWidth(uint32_t width, uint32_t height, double frameRate) const;
     QString resolutionWithResolutionSpec(const DVDResolutionSpec* spec) const;
     virtual QString validResolutionNearestWidth(uint32_t width, uint32_t height) const;
@@ -115,7 +115,6 @@ public:
     uint16_t maxButtonCountForAspectRatio(int32_t aspectRatio) const override;
 
     int32_t resolutionCount() const override { return 4; }
-    QString resolutionAtIndex(int32_t index) const override;
     QString resolutionWithWidth(uint32_t width, uint32_t height, double frameRate) const override;
     QString validResolutionNearestWidth(uint32_t width, uint32_t height) const override;
     QString validResolutionNearestWidth(uint32_t width, uint32_t height, double frameRate) const override;
@@ -143,7 +142,6 @@ public:
     uint16_t maxButtonCountForAspectRatio(int32_t aspectRatio) const override;
 
     int32_t resolutionCount() const override { return 8; }
-    QString resolutionAtIndex(int32_t index) const override;
     QString resolutionWithWidth(uint32_t width, uint32_t height, double frameRate) const override;
     QString validResolutionNearestWidth(uint32_t width, uint32_t height) const override;
     QString validResolutionNearestWidth(uint32_t width, uint32_t height, double frameRate) const override;

@@ -8,6 +8,16 @@
 namespace {
 const char* const kSource = "DVDRangeList";
 
+// Hands a gap to the caller's optional outputs and answers the verdict.
+bool writeGap(bool answer, uint64_t gapStart, uint64_t gapDuration, uint64_t* start, uint64_t* duration)
+{
+    if (start)
+        *start = gapStart;
+    if (duration)
+        *duration = gapDuration;
+    return answer;
+}
+
 // a + b, or all ones when the sum does not fit.
 uint64_t saturatingAdd(uint64_t a, uint64_t b)
 {
@@ -345,56 +355,46 @@ bool DVDRangeList::findGAP(uint64_t time, uint64_t* start, uint64_t* duration) c
     return _findGAP(time, nullptr, start, duration, kRangeNoExclusion);
 }
 
+std::optional<bool> DVDRangeList::gapSearchStart(uint64_t t, uint64_t m, uint32_t x, uint32_t& i, uint64_t& gapStart,
+                                                 uint64_t& gapDuration) const
+{
+    const bool found = _findGAP(t, &i, &gapStart, &gapDuration, x);
+    if ((found && gapDuration >= m) || i == kRangeAfterList)
+        return true;
+    if (i == kRangeBeforeList)
+        return gapDuration >= m; // only the leading gap is looked at
+    if (i >= m_filled)
+        return false;
+    return std::nullopt; // walk on from range i
+}
+
 bool DVDRangeList::findGAP_Predecessor(uint64_t t, uint64_t m, uint64_t* start, uint64_t* duration,
                                        uint32_t x) const
 {
     uint32_t i = 0;
     uint64_t gapStart = 0, gapDuration = 0;
-    const bool found = _findGAP(t, &i, &gapStart, &gapDuration, x);
-    auto answer = [&](bool yes) {
-        if (start)
-            *start = gapStart;
-        if (duration)
-            *duration = gapDuration;
-        return yes;
-    };
-    if ((found && gapDuration >= m) || i == kRangeAfterList)
-        return answer(true);
-    if (i == kRangeBeforeList)
-        return answer(gapDuration >= m);
-    if (i >= m_filled)
-        return answer(false);
-    while (i > 0) {
+    std::optional<bool> answer = gapSearchStart(t, m, x, i, gapStart, gapDuration);
+    while (!answer && i > 0) {
         --i;
         gapStart = i == x ? (i == 0 ? 0 : end(i - 1)) : end(i);
         gapDuration = m_data[i + 1].start - gapStart;
         if (gapDuration >= m)
-            return answer(true);
+            answer = true;
     }
-    gapStart = 0;
-    gapDuration = m_data[0].start;
-    return answer(gapDuration >= m);
+    if (!answer) {
+        gapStart = 0;
+        gapDuration = m_data[0].start;
+        answer = gapDuration >= m;
+    }
+    return writeGap(*answer, gapStart, gapDuration, start, duration);
 }
 
 bool DVDRangeList::findGAP_Successor(uint64_t t, uint64_t m, uint64_t* start, uint64_t* duration, uint32_t x) const
 {
     uint32_t i = 0;
     uint64_t gapStart = 0, gapDuration = 0;
-    const bool found = _findGAP(t, &i, &gapStart, &gapDuration, x);
-    auto answer = [&](bool yes) {
-        if (start)
-            *start = gapStart;
-        if (duration)
-            *duration = gapDuration;
-        return yes;
-    };
-    if ((found && gapDuration >= m) || i == kRangeAfterList)
-        return answer(true);
-    if (i == kRangeBeforeList)
-        return answer(gapDuration >= m);
-    if (i >= m_filled)
-        return answer(false);
-    while (i < m_filled) {
+    std::optional<bool> answer = gapSearchStart(t, m, x, i, gapStart, gapDuration);
+    while (!answer && i < m_filled) {
         gapStart = end(i);
         uint32_t next = i + 1;
         if (next == x)
@@ -402,12 +402,15 @@ bool DVDRangeList::findGAP_Successor(uint64_t t, uint64_t m, uint64_t* start, ui
         // Past the last range the gap never ends, so it always suffices.
         gapDuration = next >= m_filled ? kRangeUnboundedGap : m_data[next].start - gapStart;
         if (gapDuration >= m)
-            return answer(true);
+            answer = true;
         i = next;
     }
-    gapStart = listMaximum();
-    gapDuration = kRangeUnboundedGap;
-    return answer(true);
+    if (!answer) {
+        gapStart = listMaximum();
+        gapDuration = kRangeUnboundedGap;
+        answer = true;
+    }
+    return writeGap(*answer, gapStart, gapDuration, start, duration);
 }
 
 bool DVDRangeList::findGAP_Nearest(uint64_t t, uint64_t m, uint64_t* start, uint64_t* duration, uint32_t x) const
@@ -426,11 +429,7 @@ bool DVDRangeList::findGAP_Nearest(uint64_t t, uint64_t m, uint64_t* start, uint
             }
         }
     }
-    if (start)
-        *start = predStart;
-    if (duration)
-        *duration = predDuration;
-    return true;
+    return writeGap(true, predStart, predDuration, start, duration);
 }
 
 // ---- Derived lists ----

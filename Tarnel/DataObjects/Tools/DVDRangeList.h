@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 struct _RangeItem {
     uint64_t start = 0;
@@ -135,6 +136,10 @@ private:
     uint32_t search(uint64_t time, uint32_t lo, uint32_t hi, bool interpolate) const;
     uint32_t findRangeWith(uint64_t time, bool interpolate) const;
     bool _findGAP(uint64_t time, uint32_t* pos, uint64_t* start, uint64_t* duration, uint32_t exclude) const;
+    // The common start of the walking gap searches: the verdict when the gap at the time (or the
+    // list's ends) decides it, none when the walk must go on from range i.
+    std::optional<bool> gapSearchStart(uint64_t time, uint64_t minDuration, uint32_t exclude, uint32_t& i,
+                                       uint64_t& gapStart, uint64_t& gapDuration) const;
     // Where a changed range must stay: not before the previous end, not past the next start.
     bool fitsAt(uint32_t index, uint64_t start, uint64_t duration) const;
     void setSentinel(uint64_t start);

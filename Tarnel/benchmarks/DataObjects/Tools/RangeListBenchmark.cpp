@@ -38,7 +38,7 @@ const Layout& layout(int kind)
             length = std::uniform_int_distribution<uint64_t>(27000000, 54000000)(rng);
         else
             length = uint64_t(900900.0 * std::pow(10.0, std::uniform_real_distribution<double>(0.0, 5.0)(rng)));
-        const uint64_t gap = std::uniform_int_distribution<uint64_t>(0, 2) == 0 ? 0 : 900900;
+        const uint64_t gap = std::uniform_int_distribution<uint64_t>(0, 2)(rng) == 0 ? 0 : 900900;
         at += gap;
         l.list->addRange(i + 1, at, length);
         l.starts.push_back(at);

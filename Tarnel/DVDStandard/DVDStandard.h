@@ -64,7 +64,7 @@ public:
     virtual VEZISize sizeOfResolution(const QString& name) const;
     virtual double frameRateOfResolution(const QString& name) const;
     virtual DVDResolutionSpecPtr resolutionSpecWithResolution(const QString& name) const;
-    // The spec itself when at least as wide and as high as the system's D1 size, else D1's spec.
+    // The given resolution when at least as wide and as high as the system's D1 size, else D1's.
     virtual DVDResolutionSpecPtr resolutionSpecWithD1LowerBounds(const DVDResolutionSpecPtr& spec) const;
     virtual DVDResolutionSpecPtr resolutionSpecDefault() const { return nullptr; }
     virtual bool canResolutionBe4x3(const QString& name) const { (void)name; return true; }

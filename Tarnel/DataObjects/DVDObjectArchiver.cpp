@@ -1,12 +1,12 @@
 #include "DataObjects/DVDObjectArchiver.h"
 
-#include "DVDStandard/DVDStreamSpecs.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDPropertyCoding.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/TarnelobjectArray.h"
 #include "DataObjects/Tools/DVDIDList.h"
+#include "DVDStandard/DVDStreamSpecs.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Exception.h"
 
@@ -19,11 +19,12 @@ void DVDRegisterModelArchiveClasses()
     static std::once_flag once;
     std::call_once(once, [] {
         DVDIDListRegisterArchiveClass();
-        // Stream attribute records travel inside undo and clipboard archives of assets.
-        DVDRegisterStandardArchiveClasses();
         DVDProperty::registerArchiveClasses();
         DVDRegisterDataObjectArchiveClass<Tarnelobject>(QStringLiteral("Tarnelobject"));
         DVDRegisterDataObjectArchiveClass<TarnelobjectArray>(QStringLiteral("TarnelobjectArray"));
+
+        // Stream attribute records travel inside undo and clipboard archives of assets.
+        DVDRegisterStandardArchiveClasses();
     });
 }
 

@@ -5,6 +5,8 @@
 // their own, and tests install one over temporary folders.
 #pragma once
 
+#include "DVDStandard/DVDResolutionNames.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -24,19 +26,6 @@ struct VEZICodecSpecInfo {
 
     static VEZICodecSpecInfo forKind(VEZICodecKind kind);
 };
-
-// Resolution identifiers of the disc standards; their values equal their names.
-extern const QString DVDResolutionInvalid;
-extern const QString DVDResolution720x480at2997i;
-extern const QString DVDResolution720x576at25i;
-extern const QString DVDResolution720x480at5994p;
-extern const QString DVDResolution720x576at50p;
-extern const QString DVDResolution1280x720at5994p;
-extern const QString DVDResolution1280x720at50p;
-extern const QString DVDResolution1440x1080at2997i;
-extern const QString DVDResolution1440x1080at25i;
-extern const QString DVDResolution1920x1080at2997i;
-extern const QString DVDResolution1920x1080at25i;
 
 class VEZIUserPreferencesServices {
 public:

@@ -7,6 +7,7 @@
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/TarnelobjectArray.h"
 #include "DataObjects/Tools/DVDIDList.h"
+#include "DVDStandard/DVDStreamSpecs.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Exception.h"
 
@@ -23,6 +24,9 @@ void DVDRegisterModelArchiveClasses()
         DVDProperty::registerArchiveClasses();
         DVDRegisterDataObjectArchiveClass<Tarnelobject>(QStringLiteral("Tarnelobject"));
         DVDRegisterDataObjectArchiveClass<TarnelobjectArray>(QStringLiteral("TarnelobjectArray"));
+
+        // Stream attribute records travel inside undo and clipboard archives of assets.
+        DVDRegisterStandardArchiveClasses();
     });
 }
 

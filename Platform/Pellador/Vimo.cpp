@@ -46,6 +46,11 @@ int16_t QAVVimoEnterMovies()
     return 0;
 }
 
+int32_t QAVVimoGetVersion()
+{
+    return 0x07300000;
+}
+
 void QAVVimoLockGlobalMutex()
 {
     globalMutex().lock();

@@ -21,6 +21,8 @@ struct QAVVimoRect {
 };
 
 int16_t QAVVimoEnterMovies();
+// The framework version (0xMMmmpp00): the movie layer as it stands answers 7.3.
+int32_t QAVVimoGetVersion();
 // The process-wide lock; the thread that holds it may take it again.
 void QAVVimoLockGlobalMutex();
 void QAVVimoUnlockGlobalMutex();

@@ -7,7 +7,6 @@
 #include <QString>
 #include <cstdint>
 
-#pragma pack(push, 2)
 struct VimoMovieInfo {
     uint32_t width;
     uint32_t height;
@@ -28,7 +27,6 @@ struct VimoMovieInfo {
     int64_t videoDecodeEnd;
     uint8_t can2vuy;
 };
-#pragma pack(pop)
 
 // Flags of getMediaDataDurationAndSize.
 enum : uint32_t {

@@ -25,13 +25,6 @@ namespace Platform {
 
 namespace {
 
-QString avErrorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
-
 void setError(QString* error, const QString& text)
 {
     if (error)

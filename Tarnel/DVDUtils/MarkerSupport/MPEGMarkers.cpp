@@ -124,6 +124,71 @@ const CMarker* CMarkerArray::GetMarkerByIndex(int index) const
     return index >= 0 && size_t(index) < mMarkerList.size() ? mMarkerList[size_t(index)].get() : nullptr;
 }
 
+CMarker* CMarkerArray::GetMarkerByIndex(int index)
+{
+    return index >= 0 && size_t(index) < mMarkerList.size() ? mMarkerList[size_t(index)].get() : nullptr;
+}
+
+int CMarkerArray::FindLastChapterMarkerIndex() const
+{
+    for (int i = int(mMarkerList.size()) - 1; i >= 0; --i)
+        if (!mMarkerList[size_t(i)]->IsCompressionMarker())
+            return i;
+    return -1;
+}
+
+bool CMarkerArray::MarkersAreToClose(int* index) const
+{
+    const int last = FindLastChapterMarkerIndex();
+    if (last < 0)
+        return false;
+    int64_t previous = 0;
+    for (int k = 0; k < last; ++k) {
+        const CMarker& marker = *mMarkerList[size_t(k)];
+        if (marker.IsCompressionMarker())
+            continue;
+        const int64_t ticks = int64_t(marker.GetTicksTime());
+        if (ticks != 0 && previous != 0 && ticks - previous >= 0 && ticks - previous < 90000) {
+            if (index)
+                *index = k;
+            return true;
+        }
+        previous = ticks;
+    }
+    const int64_t scale = QAVVimoGetMovieTimeScale(mMovie);
+    if (scale > 0) {
+        const int64_t end = QAVVimoGetMovieDuration(mMovie) * 90000 / scale;
+        const int64_t gap = end - int64_t(mMarkerList[size_t(last)]->GetTicksTime());
+        if (gap >= 0 && gap < 90000) {
+            if (index)
+                *index = last;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CMarkerArray::DeleteToCloseMarkers()
+{
+    int index = -1;
+    while (MarkersAreToClose(&index)) {
+        CMarker* marker = GetMarkerByIndex(index);
+        if (!marker)
+            break;
+        marker->SetIsCompressionMarker(true);
+    }
+}
+
+void CMarkerArray::DeleteToManyChapterMarkers()
+{
+    if (GetChapterMarkerCount() <= 98)
+        return;
+    int chapters = 0;
+    for (auto& marker : mMarkerList)
+        if (!marker->IsCompressionMarker() && ++chapters > 98)
+            marker->SetIsCompressionMarker(true);
+}
+
 int32_t CMarkerArray::GetMarkerTime(int index) const
 {
     const CMarker* marker = GetMarkerByIndex(index);

@@ -49,6 +49,16 @@ public:
     int32_t GetMarkerTime(int index) const;
     void AddMarker(std::unique_ptr<CMarker> marker);
     void DeleteNotUserCompressionMarkers();
+    // Index of the last chapter marker of the result, or -1.
+    int FindLastChapterMarkerIndex() const;
+    // Two chapter markers less than a second apart (neither at 0), or the last one within a second of
+    // the movie's end: true with the later marker's index.
+    bool MarkersAreToClose(int* index) const;
+    // Turns such markers into compression markers until none is too close.
+    void DeleteToCloseMarkers();
+    // Keeps the first 98 chapter markers as chapters; later ones become compression markers.
+    void DeleteToManyChapterMarkers();
+    CMarker* GetMarkerByIndex(int index);
 
 private:
     QAVVimoMovie mMovie;

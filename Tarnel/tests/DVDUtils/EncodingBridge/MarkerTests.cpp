@@ -219,3 +219,38 @@ TEST(MPEGMarkers, MarkerResource)
     EXPECT_FALSE(none->isValid());
     EXPECT_EQ(CMPEGMarkerArray::initWithPath(dir.filePath("missing.m2v"), 4)->status(), -43);
 }
+
+TEST(MovieMarkers, TooCloseAndTooMany)
+{
+    // The result list holds markers offered as compression markers and then made chapters.
+    auto chapters = [](CMarkerArray& array, std::initializer_list<int32_t> times) {
+        for (const int32_t time : times) {
+            auto marker = std::make_unique<CMarker>(600, time, true);
+            CMarker* added = marker.get();
+            array.AddMarker(std::move(marker));
+            added->SetIsCompressionMarker(false);
+        }
+    };
+    CMarkerArray close(nullptr);
+    chapters(close, {0, 600, 900, 3000, 6000});
+    int index = -1;
+    ASSERT_TRUE(close.MarkersAreToClose(&index));
+    EXPECT_EQ(index, 2); // half a second after the chapter at 1 s
+    close.DeleteToCloseMarkers();
+    EXPECT_FALSE(close.MarkersAreToClose(&index));
+    EXPECT_EQ(close.GetChapterMarkerCount(), 4);
+    EXPECT_TRUE(close.GetMarkerByIndex(2)->IsCompressionMarker());
+
+    CMarkerArray apart(nullptr);
+    chapters(apart, {0, 200, 3000}); // the first one is at 0: not compared
+    EXPECT_FALSE(apart.MarkersAreToClose(&index));
+
+    CMarkerArray many(nullptr);
+    for (int i = 0; i < 120; ++i)
+        chapters(many, {i * 1200});
+    many.DeleteToManyChapterMarkers();
+    EXPECT_EQ(many.GetChapterMarkerCount(), 98);
+    EXPECT_FALSE(many.GetMarkerByIndex(97)->IsCompressionMarker());
+    EXPECT_TRUE(many.GetMarkerByIndex(98)->IsCompressionMarker());
+    EXPECT_EQ(many.FindLastChapterMarkerIndex(), 97);
+}

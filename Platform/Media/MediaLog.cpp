@@ -3,6 +3,7 @@
 #include "Runtime/Log.h"
 
 extern "C" {
+#include <libavutil/error.h>
 #include <libavutil/log.h>
 }
 
@@ -26,6 +27,13 @@ void logCallback(void* object, int level, const char* format, va_list args)
 }
 
 } // namespace
+
+QString avErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
 
 void installMediaLog()
 {

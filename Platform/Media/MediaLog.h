@@ -8,5 +8,7 @@ namespace Platform {
 
 void installMediaLog();
 void mediaLog(const QString& text);
+// The text of an FFmpeg error code.
+QString avErrorText(int code);
 
 } // namespace Platform

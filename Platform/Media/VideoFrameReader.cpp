@@ -17,13 +17,6 @@ namespace Platform {
 
 namespace {
 
-QString avErrorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
-
 constexpr AVRational kTimeBase27MHz{1, 27000000};
 
 } // namespace

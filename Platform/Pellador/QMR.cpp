@@ -94,7 +94,9 @@ void QMRProxy_Delete(QMRProxyRef proxy)
 
 QMRContextRef QMRContext_Create(QMRProxyRef proxy)
 {
-    return proxy ? new QMRContext : nullptr;
+    // One context for the process: it lives until the process ends.
+    static QMRContext context;
+    return proxy ? &context : nullptr;
 }
 
 // ---- Pictures ----

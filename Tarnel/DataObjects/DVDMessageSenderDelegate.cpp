@@ -28,7 +28,7 @@ DVDMessageSenderDelegate& DVDMessageSenderDelegate::instance()
     // Lives for the process; made on first use from any thread (the host asks isMainThread early
     // on the main thread, so normally it is made there).
     static DVDMessageSenderDelegate* const theInstance = [] {
-        auto* holder = new std::shared_ptr<DVDMessageSenderDelegate>(
+        static auto* const holder = new std::shared_ptr<DVDMessageSenderDelegate>(
             std::make_shared<DVDMessageSenderDelegate>(Passkey{}));
         (*holder)->initAndRegister(DVDMessageDispatcher::sharedInstance());
         return holder->get();

@@ -21,9 +21,9 @@ QMRContextRef sharedContext()
         QMRProxyRef proxy = QMRProxy_Create();
         if (!proxy)
             return nullptr;
+        // The context outlives its proxy, which is needed only to make it.
         context = QMRContext_Create(proxy);
-        if (!context)
-            QMRProxy_Delete(proxy);
+        QMRProxy_Delete(proxy);
     }
     return context;
 }

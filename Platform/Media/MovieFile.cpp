@@ -1,0 +1,499 @@
+#include "Media/MovieFile.h"
+
+#include "Media/MediaLog.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+int16_t statusForOpenError(int code)
+{
+    if (code == AVERROR(ENOENT))
+        return kMovieFileNotFound;
+    if (code == AVERROR(EACCES))
+        return kMoviePermission;
+    if (code == AVERROR(ENOMEM))
+        return kMovieOutOfMemory;
+    if (code == AVERROR_INVALIDDATA)
+        return kMovieBadFormat;
+    return kMovieInvalidMovie;
+}
+
+struct FormatCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+
+FormatPtr openFormat(const QString& path, int16_t* status, QString* error)
+{
+    if (!QFileInfo::exists(path)) {
+        *status = kMovieFileNotFound;
+        setError(error, QStringLiteral("no such file"));
+        return nullptr;
+    }
+    AVFormatContext* raw = nullptr;
+    const QByteArray local = QFile::encodeName(path);
+    int result = avformat_open_input(&raw, local.constData(), nullptr, nullptr);
+    if (result < 0) {
+        *status = statusForOpenError(result);
+        setError(error, avErrorText(result));
+        return nullptr;
+    }
+    FormatPtr format(raw);
+    result = avformat_find_stream_info(raw, nullptr);
+    if (result < 0) {
+        *status = statusForOpenError(result);
+        setError(error, avErrorText(result));
+        return nullptr;
+    }
+    *status = kMovieNoErr;
+    return format;
+}
+
+bool isMovFamily(const AVFormatContext* format)
+{
+    return format->iformat && format->iformat->name && strstr(format->iformat->name, "mov");
+}
+
+uint32_t swapTag(uint32_t tag)
+{
+    return (tag & 0xFF) << 24 | (tag & 0xFF00) << 8 | (tag >> 8 & 0xFF00) | tag >> 24;
+}
+
+uint32_t codecTypeOf(const AVFormatContext* format, const AVStream* stream)
+{
+    const AVCodecParameters* par = stream->codecpar;
+    if (isMovFamily(format) && par->codec_tag)
+        return swapTag(par->codec_tag);
+    const AVCodecTag* const* tables = nullptr;
+    static const AVCodecTag* videoTags[] = {avformat_get_mov_video_tags(), nullptr};
+    static const AVCodecTag* audioTags[] = {avformat_get_mov_audio_tags(), nullptr};
+    tables = par->codec_type == AVMEDIA_TYPE_AUDIO ? audioTags : videoTags;
+    const unsigned int tag = av_codec_get_tag(tables, par->codec_id);
+    return tag ? swapTag(tag) : 0;
+}
+
+bool gives8BitYCbCr(AVPixelFormat format)
+{
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    if (!descriptor)
+        return false;
+    return !(descriptor->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL)) &&
+           descriptor->nb_components == 3 && descriptor->comp[0].depth == 8;
+}
+
+struct StreamScan {
+    int64_t count = 0;
+    int64_t bytes = 0;
+    int64_t firstPts = std::numeric_limits<int64_t>::max();
+    int64_t endPts = std::numeric_limits<int64_t>::min();
+    int64_t firstDts = std::numeric_limits<int64_t>::max();
+    int64_t lastDts = std::numeric_limits<int64_t>::min();
+    int64_t lastDtsEnd = std::numeric_limits<int64_t>::min();
+    bool offsets = false;
+};
+
+} // namespace
+
+int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* error)
+{
+    out = MovieDescription();
+    out.path = path;
+    int16_t status = kMovieNoErr;
+    FormatPtr format = openFormat(path, &status, error);
+    if (!format)
+        return status;
+    AVFormatContext* context = format.get();
+
+    std::vector<StreamScan> scans(context->nb_streams);
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return kMovieOutOfMemory;
+    while (av_read_frame(context, packet) >= 0) {
+        if (packet->stream_index >= 0 && unsigned(packet->stream_index) < context->nb_streams) {
+            StreamScan& scan = scans[packet->stream_index];
+            ++scan.count;
+            scan.bytes += packet->size;
+            const int64_t duration = std::max<int64_t>(packet->duration, 0);
+            if (packet->pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
+                scan.firstPts = std::min(scan.firstPts, packet->pts);
+                scan.endPts = std::max(scan.endPts, packet->pts + duration);
+            }
+            if (packet->dts != AV_NOPTS_VALUE) {
+                scan.firstDts = std::min(scan.firstDts, packet->dts);
+                scan.lastDts = std::max(scan.lastDts, packet->dts);
+                scan.lastDtsEnd = std::max(scan.lastDtsEnd, packet->dts + duration);
+            }
+            if (packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && packet->pts != packet->dts)
+                scan.offsets = true;
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+
+    const bool mov = isMovFamily(context);
+    const int bestVideo = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int bestAudio = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    bool defaultVideo = false, defaultAudio = false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (!(stream->disposition & AV_DISPOSITION_DEFAULT))
+            continue;
+        defaultVideo |= stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        defaultAudio |= stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    }
+
+    // The earliest start of all streams is movie time 0.
+    double origin = std::numeric_limits<double>::max();
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (scans[i].count && scans[i].firstPts != std::numeric_limits<int64_t>::max())
+            origin = std::min(origin, scans[i].firstPts * av_q2d(stream->time_base));
+    }
+    if (origin == std::numeric_limits<double>::max())
+        origin = 0;
+
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        const AVCodecParameters* par = stream->codecpar;
+        const StreamScan& scan = scans[i];
+        if (!scan.count || (par->codec_type != AVMEDIA_TYPE_VIDEO && par->codec_type != AVMEDIA_TYPE_AUDIO))
+            continue;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        MovieTrack track;
+        track.streamIndex = int(i);
+        track.id = mov ? stream->id : int(i) + 1;
+        track.sampleCount = scan.count;
+        track.dataSize = scan.bytes;
+        track.codecType = codecTypeOf(context, stream);
+        const AVRational base = stream->time_base;
+        const bool video = par->codec_type == AVMEDIA_TYPE_VIDEO;
+        if (video) {
+            const bool mpegVideo = !mov && (par->codec_id == AV_CODEC_ID_MPEG2VIDEO || par->codec_id == AV_CODEC_ID_MPEG1VIDEO);
+            track.mediaType = mpegVideo ? (par->codec_id == AV_CODEC_ID_MPEG2VIDEO ? fourCC("m2v ") : fourCC("m1v "))
+                                        : fourCC("vide");
+            track.enabled = (mov && defaultVideo) ? bool(stream->disposition & AV_DISPOSITION_DEFAULT) : int(i) == bestVideo;
+            track.mediaTimeScale = base.den / std::max(base.num, 1);
+            track.width = par->width;
+            track.height = par->height;
+            const AVPixelFormat pixels = AVPixelFormat(par->format);
+            const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(pixels);
+            track.depth = descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) ? 32 : 24;
+            track.decoderExists = avcodec_find_decoder(par->codec_id) != nullptr;
+            track.can2vuy = track.decoderExists && gives8BitYCbCr(pixels);
+            track.hasDisplayOffsets = scan.offsets;
+        } else {
+            track.mediaType = fourCC("soun");
+            track.enabled = (mov && defaultAudio) ? bool(stream->disposition & AV_DISPOSITION_DEFAULT) : int(i) == bestAudio;
+            track.sampleRate = par->sample_rate;
+            track.channels = par->ch_layout.nb_channels;
+            track.mediaTimeScale = par->sample_rate;
+        }
+        if (track.mediaTimeScale <= 0)
+            continue;
+        const AVRational media{1, track.mediaTimeScale};
+        if (scan.endPts > scan.firstPts)
+            track.mediaDuration = av_rescale_q(scan.endPts - scan.firstPts, base, media);
+        if (scan.lastDtsEnd > scan.firstDts) {
+            track.mediaDecodeDuration = av_rescale_q(scan.lastDtsEnd - scan.firstDts, base, media);
+            track.lastDecodeTime = av_rescale_q(scan.lastDts - scan.firstDts, base, media);
+        }
+        if (track.mediaDuration == 0)
+            track.mediaDuration = track.mediaDecodeDuration;
+        if (scan.firstPts != std::numeric_limits<int64_t>::max())
+            track.offset = std::max<int64_t>(0, std::llround((scan.firstPts * av_q2d(base) - origin) * 1e6));
+        // offset is kept in microseconds until the movie scale is known
+        out.tracks.push_back(std::move(track));
+    }
+
+    for (const MovieTrack& track : out.tracks) {
+        if (track.mediaType != fourCC("soun")) {
+            out.timeScale = track.mediaTimeScale;
+            out.width = track.width;
+            out.height = track.height;
+            break;
+        }
+    }
+    if (!out.timeScale) {
+        for (const MovieTrack& track : out.tracks)
+            if (track.mediaType == fourCC("soun")) {
+                out.timeScale = track.mediaTimeScale;
+                break;
+            }
+    }
+    if (!out.timeScale) {
+        setError(error, QStringLiteral("no video or sound"));
+        return kMovieBadFormat;
+    }
+    for (MovieTrack& track : out.tracks) {
+        track.offset = av_rescale(track.offset, out.timeScale, 1000000);
+        track.duration = track.offset + av_rescale(track.mediaDuration, out.timeScale, track.mediaTimeScale);
+        out.duration = std::max(out.duration, track.duration);
+    }
+
+    // Chapters become one text track in the movie's scale.
+    if (context->nb_chapters) {
+        MovieTrack text;
+        text.mediaType = fourCC("text");
+        text.id = int(out.tracks.size()) + 1;
+        text.enabled = true;
+        text.chapterTrack = true;
+        text.mediaTimeScale = out.timeScale;
+        const AVRational movieBase{1, out.timeScale};
+        const int64_t originTicks = std::llround(origin * out.timeScale);
+        for (unsigned i = 0; i < context->nb_chapters; ++i) {
+            const AVChapter* chapter = context->chapters[i];
+            MovieTextSample sample;
+            sample.time = std::max<int64_t>(0, av_rescale_q(chapter->start, chapter->time_base, movieBase) - originTicks);
+            sample.duration = std::max<int64_t>(0, av_rescale_q(chapter->end - chapter->start, chapter->time_base, movieBase));
+            const AVDictionaryEntry* title = av_dict_get(chapter->metadata, "title", nullptr, 0);
+            const QByteArray name = title ? QByteArray(title->value).left(0xFFFF) : QByteArray();
+            sample.data.append(char(name.size() >> 8)).append(char(name.size() & 0xFF)).append(name);
+            text.textSamples.push_back(sample);
+        }
+        text.sampleCount = int64_t(text.textSamples.size());
+        const MovieTextSample& last = text.textSamples.back();
+        text.mediaDuration = text.mediaDecodeDuration = last.time + last.duration;
+        text.duration = text.mediaDuration;
+        out.tracks.push_back(std::move(text));
+    }
+    return kMovieNoErr;
+}
+
+QByteArray aiffHeader(uint16_t channels, uint32_t frames, uint16_t bits, uint32_t sampleRate)
+{
+    QByteArray header;
+    auto be32 = [&header](uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.append(char(value >> shift & 0xFF));
+    };
+    auto be16 = [&header](uint16_t value) { header.append(char(value >> 8)).append(char(value & 0xFF)); };
+    const uint32_t dataBytes = frames * channels * (bits / 8);
+    header.append("FORM");
+    be32(4 + (8 + 18) + (8 + 8 + dataBytes) + (dataBytes & 1));
+    header.append("AIFF");
+    header.append("COMM");
+    be32(18);
+    be16(channels);
+    be32(frames);
+    be16(bits);
+    // The rate as an 80-bit extended float: exponent, then a 64-bit mantissa with its top bit set.
+    uint32_t rate = sampleRate;
+    int exponent = 16383 + 31;
+    while (rate && !(rate & 0x80000000u)) {
+        rate <<= 1;
+        --exponent;
+    }
+    be16(sampleRate ? uint16_t(exponent) : 0);
+    be32(rate);
+    be32(0);
+    header.append("SSND");
+    be32(8 + dataBytes);
+    be32(0);
+    be32(0);
+    return header;
+}
+
+namespace {
+
+struct CodecFree {
+    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+};
+struct SwrFree {
+    void operator()(SwrContext* swr) const { swr_free(&swr); }
+};
+struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
+constexpr int kOutRate = 48000;
+constexpr int kFrameBytes = 4; // two 16-bit samples
+
+// Adds stereo s16 host-order frames into the file's big-endian samples at frame position `at`.
+bool mixInto(int fd, off_t dataStart, int64_t at, const int16_t* samples, int64_t frames)
+{
+    std::vector<uint8_t> buffer(size_t(frames) * kFrameBytes);
+    const off_t position = dataStart + off_t(at) * kFrameBytes;
+    if (pread(fd, buffer.data(), buffer.size(), position) != ssize_t(buffer.size()))
+        return false;
+    for (int64_t i = 0; i < frames * 2; ++i) {
+        const int16_t old = int16_t(uint16_t(buffer[i * 2]) << 8 | buffer[i * 2 + 1]);
+        const int sum = std::clamp(int(old) + int(samples[i]), -32768, 32767);
+        buffer[i * 2] = uint8_t(uint16_t(sum) >> 8);
+        buffer[i * 2 + 1] = uint8_t(sum & 0xFF);
+    }
+    return pwrite(fd, buffer.data(), buffer.size(), position) == ssize_t(buffer.size());
+}
+
+} // namespace
+
+int16_t exportMovieSoundToAiff(const MovieDescription& movie, int64_t start, int64_t duration, const QString& outPath,
+                               const MovieExportProgress& progress, QString* error)
+{
+    if (movie.timeScale <= 0 || duration < 0 || start < 0)
+        return kMovieInvalidMovie;
+    std::vector<const MovieTrack*> sound;
+    for (const MovieTrack& track : movie.tracks)
+        if (track.mediaType == fourCC("soun") && track.enabled)
+            sound.push_back(&track);
+    if (sound.empty()) {
+        setError(error, QStringLiteral("the movie has no sound"));
+        return kMovieNoSound;
+    }
+    const int64_t totalFrames = av_rescale(duration, kOutRate, movie.timeScale);
+    if (totalFrames > int64_t(std::numeric_limits<uint32_t>::max() / kFrameBytes) - 64) {
+        setError(error, QStringLiteral("the sound is too long for an AIFF file"));
+        return kMovieInvalidMovie;
+    }
+    const QByteArray header = aiffHeader(2, uint32_t(totalFrames), 16, kOutRate);
+    const QByteArray local = QFile::encodeName(outPath);
+    const int fd = ::open(local.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        setError(error, QString::fromLocal8Bit(strerror(errno)));
+        return errno == ENOENT ? kMovieFileNotFound : errno == EACCES ? kMoviePermission : kMovieInvalidMovie;
+    }
+    int16_t status = kMovieNoErr;
+    auto fail = [&](int16_t code, const QString& why) {
+        status = code;
+        setError(error, why);
+    };
+    const off_t dataStart = header.size();
+    const off_t fileSize = dataStart + off_t(totalFrames) * kFrameBytes;
+    if (::write(fd, header.constData(), size_t(header.size())) != header.size())
+        fail(kMovieDiskFull, QStringLiteral("the header could not be written"));
+    else if (int result = posix_fallocate(fd, 0, fileSize); result != 0)
+        fail(result == ENOSPC ? kMovieDiskFull : kMovieInvalidMovie, QString::fromLocal8Bit(strerror(result)));
+
+    int16_t cancelled = 0;
+    int64_t framesDone = 0;
+    const int64_t framesAll = totalFrames * int64_t(sound.size());
+    for (size_t t = 0; t < sound.size() && status == kMovieNoErr; ++t) {
+        const MovieTrack& track = *sound[t];
+        int16_t openStatus = kMovieNoErr;
+        FormatPtr format = openFormat(movie.path, &openStatus, error);
+        if (!format) {
+            status = openStatus;
+            break;
+        }
+        AVStream* stream = format->streams[track.streamIndex];
+        const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+        std::unique_ptr<AVCodecContext, CodecFree> codec(decoder ? avcodec_alloc_context3(decoder) : nullptr);
+        if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0 ||
+            avcodec_open2(codec.get(), decoder, nullptr) < 0) {
+            fail(kMovieInvalidMovie, QStringLiteral("no decoder for the sound"));
+            break;
+        }
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            format->streams[i]->discard = int(i) == track.streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        SwrContext* rawSwr = nullptr;
+        if (swr_alloc_set_opts2(&rawSwr, &stereo, AV_SAMPLE_FMT_S16, kOutRate, &codec->ch_layout, codec->sample_fmt,
+                                codec->sample_rate, 0, nullptr) < 0 ||
+            swr_init(rawSwr) < 0) {
+            swr_free(&rawSwr);
+            fail(kMovieInvalidMovie, QStringLiteral("the sound cannot be converted"));
+            break;
+        }
+        std::unique_ptr<SwrContext, SwrFree> swr(rawSwr);
+        std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+        std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+        // Output frame position of the track's first sample, relative to the export start.
+        int64_t position = av_rescale(track.offset - start, kOutRate, movie.timeScale);
+        std::vector<int16_t> converted;
+
+        auto place = [&](const uint8_t** input, int count) -> bool {
+            const int capacity = swr_get_out_samples(swr.get(), count);
+            if (capacity <= 0)
+                return true;
+            converted.resize(size_t(capacity) * 2);
+            uint8_t* outputs[1] = {reinterpret_cast<uint8_t*>(converted.data())};
+            const int made = swr_convert(swr.get(), outputs, capacity, input, count);
+            if (made < 0)
+                return false;
+            int64_t from = 0, frames = made;
+            if (position < 0) {
+                from = std::min<int64_t>(-position, frames);
+            }
+            const int64_t at = position + from;
+            const int64_t room = totalFrames - at;
+            const int64_t usable = std::min(frames - from, std::max<int64_t>(room, 0));
+            if (usable > 0 && !mixInto(fd, dataStart, at, converted.data() + from * 2, usable))
+                return false;
+            position += made;
+            if (usable > 0)
+                framesDone += usable;
+            return true;
+        };
+
+        bool ended = false;
+        while (!ended && position < totalFrames && status == kMovieNoErr) {
+            int result = av_read_frame(format.get(), packet.get());
+            if (result < 0) {
+                avcodec_send_packet(codec.get(), nullptr);
+                ended = true;
+            } else if (packet->stream_index != track.streamIndex) {
+                av_packet_unref(packet.get());
+                continue;
+            } else {
+                avcodec_send_packet(codec.get(), packet.get());
+                av_packet_unref(packet.get());
+            }
+            while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
+                const bool placed = place(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+                av_frame_unref(frame.get());
+                if (!placed) {
+                    fail(kMovieDiskFull, QStringLiteral("the sound could not be written"));
+                    break;
+                }
+            }
+            if (ended && status == kMovieNoErr && !place(nullptr, 0))
+                fail(kMovieDiskFull, QStringLiteral("the sound could not be written"));
+            if (progress && framesAll > 0 && status == kMovieNoErr) {
+                const int64_t fraction = std::min<int64_t>(framesDone * 65536 / framesAll, 65536);
+                if ((cancelled = progress(int32_t(fraction))) != 0)
+                    fail(kMovieUserCancelled, QStringLiteral("cancelled"));
+            }
+        }
+    }
+    if (status == kMovieNoErr && progress && progress(65536) != 0)
+        fail(kMovieUserCancelled, QStringLiteral("cancelled"));
+    if (status == kMovieNoErr && ::fsync(fd) != 0)
+        fail(kMovieDiskFull, QString::fromLocal8Bit(strerror(errno)));
+    if (::close(fd) != 0 && status == kMovieNoErr)
+        fail(kMovieDiskFull, QString::fromLocal8Bit(strerror(errno)));
+    if (status != kMovieNoErr)
+        ::unlink(local.constData());
+    return status;
+}
+
+} // namespace Platform

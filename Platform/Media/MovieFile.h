@@ -1,0 +1,96 @@
+// What a movie file holds, read once over FFmpeg: its tracks with their time scales, durations, sample
+// counts, data sizes and codec codes, and its chapters as one text track. Callers never see FFmpeg.
+//
+// Time model: a media's scale is its stream's time-base denominator (sound: its sample rate); the
+// movie's scale is the first video media's, else the first sound media's. A track's offset is the
+// movie time of its first shown sample, counted from the earliest start of all tracks, and its
+// duration runs from movie time 0 to its end (offset included), as an edit list with one edit would.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace Platform {
+
+// Four-character codes, first character in the high byte.
+constexpr uint32_t fourCC(const char (&code)[5])
+{
+    return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 | uint32_t(uint8_t(code[2])) << 8 |
+           uint32_t(uint8_t(code[3]));
+}
+
+// Platform statuses of the movie calls.
+enum MovieStatus : int16_t {
+    kMovieNoErr = 0,
+    kMovieFileNotFound = -43,
+    kMoviePermission = -54,
+    kMovieOutOfMemory = -108,
+    kMovieDiskFull = -34,
+    kMovieInvalidMovie = -2010,
+    kMovieUserCancelled = -2019,
+    kMovieBadFormat = -2048,
+    kMovieNoSound = -2055,
+};
+
+struct MovieTextSample {
+    int64_t time = 0;     // media time (movie scale)
+    int64_t duration = 0; // media time
+    QByteArray data;      // 16-bit big-endian length, then the text (UTF-8)
+};
+
+struct MovieTrack {
+    uint32_t mediaType = 0; // 'vide', 'm2v ', 'm1v ', 'soun', 'text'
+    int32_t id = 0;
+    bool enabled = false;
+    bool chapterTrack = false; // the synthetic chapter track (user data 'kgit' 'chap')
+    int32_t mediaTimeScale = 0;
+    int64_t mediaDuration = 0;        // display duration, media units
+    int64_t mediaDecodeDuration = 0;  // last decode time + its duration, media units
+    int64_t offset = 0;               // movie units
+    int64_t duration = 0;             // movie units, offset included
+    int64_t sampleCount = 0;
+    int64_t dataSize = 0;
+    int64_t lastDecodeTime = 0;       // decode time of the last sample, media units
+    uint32_t codecType = 0;
+    int16_t depth = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool hasDisplayOffsets = false;
+    bool decoderExists = false;
+    bool can2vuy = false; // a decoder exists and gives 8-bit Y'CbCr without alpha
+    int32_t channels = 0;
+    int32_t sampleRate = 0;
+    int streamIndex = -1; // FFmpeg's stream, -1 for the chapter track
+    std::vector<MovieTextSample> textSamples;
+};
+
+struct MovieDescription {
+    QString path;
+    int32_t timeScale = 0;
+    int64_t duration = 0; // movie units: the end of the longest track
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<MovieTrack> tracks;
+};
+
+// Reads the description of the file (one pass over its packets). Statuses: -43 no such file, -54 not
+// readable, -2048 not a movie, -108 out of memory, -2010 other failures; *error says why.
+int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* error = nullptr);
+
+// Progress of a sound export: the fraction done in 16.16 fixed point. A non-zero answer cancels.
+using MovieExportProgress = std::function<int16_t(int32_t fraction)>;
+
+// Writes the movie's sound from start for duration (movie units) as an AIFF file of big-endian signed
+// 16-bit stereo samples at 48 kHz: every enabled sound track is decoded, converted and mixed (with
+// saturation) at its offset, silence elsewhere, exactly duration × 48000 ÷ scale frames. The file is
+// created with mode 0666 less the umask. A failure or a cancel (-2019) deletes the file.
+int16_t exportMovieSoundToAiff(const MovieDescription& movie, int64_t start, int64_t duration, const QString& outPath,
+                               const MovieExportProgress& progress, QString* error = nullptr);
+
+// Our own AIFF writer: COMM right after the form type, then SSND with offset 0 and block size 0.
+QByteArray aiffHeader(uint16_t channels, uint32_t frames, uint16_t bits, uint32_t sampleRate);
+
+} // namespace Platform

@@ -1,0 +1,29 @@
+// Resources of the files the system makes, kept in a side file "<name>.rsrc" beside the file: a type,
+// a creator, and unnamed resources of a four-character type and id 128. The side file records the
+// identity of its file (device and inode): a deleted and recreated file has no resources.
+// Writes go through a temporary file and a rename. Callers hold QAVVimoLockGlobalMutex around steps
+// that read and then write.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+enum : int16_t {
+    kResFileNotOpen = -193, // the file has no resources (or does not exist)
+    kResNotFound = -192,
+    kResWriteFailed = -194,
+};
+
+QString QAVVimoResourceSidePath(const QString& path);
+// The first resource of the type, or a status.
+int16_t QAVVimoGet1Resource(const QString& path, uint32_t type, QByteArray* data);
+// Adds (or replaces) the resource of that type with id 128; the side file is made when needed, with
+// the given creator and file type.
+int16_t QAVVimoAddResource(const QString& path, uint32_t type, const QByteArray& data, uint32_t creator,
+                           uint32_t fileType);
+// Type and creator recorded for the file, when it has a side file.
+bool QAVVimoGetFileTypeAndCreator(const QString& path, uint32_t* fileType, uint32_t* creator);
+// Records the type and creator of a file (makes its side file).
+int16_t QAVVimoSetFileTypeAndCreator(const QString& path, uint32_t fileType, uint32_t creator);

@@ -1,0 +1,117 @@
+// The movie calls over real ffmpeg output: tracks and their times, the sound export, and the
+// side-file resources.
+#include "../Media/MediaFixtures.h"
+
+#include "Pellador/ResourceFile.h"
+#include "Pellador/Vimo.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using Platform::fourCC;
+
+TEST(PelladorVimo, TracksOffsetsAndTwoTrackMix)
+{
+    ASSERT_TRUE(TestFixtures::haveFfmpeg());
+    QTemporaryDir dir;
+    const QString movie = dir.filePath("two.mov");
+    // Video for 2 s, a tone from 0 to 1 s and a second one from 1 s to 1.5 s (both enabled).
+    ASSERT_TRUE(TestFixtures::runFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc=s=32x32:r=25:d=2", "-f", "lavfi", "-i", "sine=f=300:r=48000:d=1", "-itsoffset",
+         "1", "-f", "lavfi", "-i", "sine=f=500:r=48000:d=0.5", "-map", "0", "-map", "1", "-map", "2", "-c:v", "mpeg4",
+         "-c:a", "pcm_s16le", "-disposition:a:0", "default", "-disposition:a:1", "default", movie}));
+    QAVVimoMovie handle = nullptr;
+    ASSERT_EQ(QAVVimoNewMovieFromFile(movie, &handle), 0);
+    const int32_t scale = QAVVimoGetMovieTimeScale(handle);
+    ASSERT_GT(scale, 0);
+    EXPECT_EQ(QAVVimoGetMovieTrackCount(handle), 3);
+    QAVVimoTrack video = QAVVimoGetMovieIndTrackType(handle, 1, fourCC("vfrr"));
+    ASSERT_TRUE(video);
+    EXPECT_EQ(QAVVimoGetMediaSampleCount(video), 50);
+    EXPECT_EQ(QAVVimoGetTrackDuration(video), 2 * scale);
+    QAVVimoTrack second = QAVVimoGetMovieIndTrackType(handle, 2, fourCC("soun"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(QAVVimoGetMediaTimeScale(second), 48000);
+    EXPECT_EQ(QAVVimoGetTrackOffset(second), scale);
+    EXPECT_EQ(QAVVimoGetTrackDuration(second), scale * 3 / 2);
+    EXPECT_TRUE(QAVVimoGetTrackEnabled(handle, second));
+
+    const QString aiff = dir.filePath("mix.aif");
+    int calls = 0;
+    ASSERT_EQ(QAVVimoExportMovieSoundToAIFF(handle, 0, 2 * scale, aiff, [&calls](int32_t) -> int16_t {
+                  ++calls;
+                  return 0;
+              }),
+              0);
+    EXPECT_GT(calls, 0);
+    const QByteArray bytes = TestFixtures::readFile(aiff);
+    ASSERT_EQ(bytes.size(), 54 + 96000 * 4);
+    auto quiet = [&bytes](int from, int to) {
+        for (int i = 54 + from * 4 + 400; i < 54 + to * 4 - 400; ++i)
+            if (bytes[i] != 0)
+                return false;
+        return true;
+    };
+    EXPECT_FALSE(quiet(0, 48000));
+    EXPECT_FALSE(quiet(48000, 72000));
+    EXPECT_TRUE(quiet(72000, 96000));
+
+    // Cancelling deletes the file; a disabled sound leaves nothing to export.
+    EXPECT_EQ(QAVVimoExportMovieSoundToAIFF(handle, 0, 2 * scale, aiff, [](int32_t) -> int16_t { return 1; }), -2019);
+    EXPECT_FALSE(QFileInfo::exists(aiff));
+    QAVVimoSetTrackEnabled(handle, QAVVimoGetMovieIndTrackType(handle, 1, fourCC("soun")), false);
+    QAVVimoSetTrackEnabled(handle, second, false);
+    EXPECT_EQ(QAVVimoExportMovieSoundToAIFF(handle, 0, scale, aiff, nullptr), -2055);
+    EXPECT_FALSE(QFileInfo::exists(aiff));
+    QAVVimoDisposeMovie(handle);
+
+    EXPECT_EQ(QAVVimoNewMovieFromFile(dir.filePath("none.mov"), &handle), -43);
+    EXPECT_EQ(handle, nullptr);
+}
+
+TEST(PelladorVimo, AiffHeaderLayout)
+{
+    const QByteArray header = Platform::aiffHeader(2, 48000, 16, 48000);
+    EXPECT_EQ(header.toHex(), QByteArray("464f524d"
+                                         "0002ee2e"
+                                         "41494646"
+                                         "434f4d4d00000012"
+                                         "0002"
+                                         "0000bb80"
+                                         "0010"
+                                         "400ebb80000000000000"
+                                         "53534e44"
+                                         "0002ee08"
+                                         "0000000000000000"));
+}
+
+TEST(PelladorResources, SideFileFollowsTheFileItBelongsTo)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.aif");
+    ASSERT_TRUE(TestFixtures::writeFile(file, "data"));
+    EXPECT_EQ(QAVVimoGet1Resource(file, fourCC("AnER"), nullptr), kResFileNotOpen);
+    ASSERT_EQ(QAVVimoAddResource(file, fourCC("AnER"), "one", fourCC("ZIDO"), fourCC("AIFF")), 0);
+    ASSERT_EQ(QAVVimoAddResource(file, fourCC("maIn"), "two", 0, 0), 0);
+    ASSERT_EQ(QAVVimoAddResource(file, fourCC("AnER"), "three", 0, 0), 0);
+    QByteArray data;
+    ASSERT_EQ(QAVVimoGet1Resource(file, fourCC("AnER"), &data), 0);
+    EXPECT_EQ(data, QByteArray("three"));
+    EXPECT_EQ(QAVVimoGet1Resource(file, fourCC("inWo"), nullptr), kResNotFound);
+    uint32_t type = 0, creator = 0;
+    ASSERT_TRUE(QAVVimoGetFileTypeAndCreator(file, &type, &creator));
+    EXPECT_EQ(type, fourCC("AIFF"));
+    EXPECT_EQ(creator, fourCC("ZIDO"));
+
+    // A new file under the old name inherits nothing.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(TestFixtures::writeFile(dir.filePath("other"), "x"));
+    ASSERT_TRUE(TestFixtures::writeFile(file, "new data"));
+    EXPECT_NE(QAVVimoGet1Resource(file, fourCC("AnER"), nullptr), 0);
+    // A damaged side file reads as none.
+    ASSERT_EQ(QAVVimoAddResource(file, fourCC("AnER"), "four", 0, 0), 0);
+    ASSERT_TRUE(TestFixtures::writeFile(QAVVimoResourceSidePath(file), "VRSF garbage"));
+    EXPECT_EQ(QAVVimoGet1Resource(file, fourCC("AnER"), nullptr), kResFileNotOpen);
+}

@@ -1,0 +1,414 @@
+#include "DVDUtils/EncodingBridge/OutputFiles.h"
+
+#include "Pellador/ResourceFile.h"
+#include "Runtime/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+using namespace EncodingBridge;
+
+namespace {
+
+constexpr uint32_t kAnER = 0x416E4552;  // 'AnER'
+constexpr uint32_t kPuPa = 0x50755061;  // 'PuPa'
+
+QByteArray local(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+int16_t statusForErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return -43;
+    case EACCES:
+    case EPERM:
+        return -54;
+    case ENOSPC:
+    case EDQUOT:
+        return -34;
+    case ENOMEM:
+        return -108;
+    case EEXIST:
+        return -48;
+    default:
+        return -36; // I/O error
+    }
+}
+
+// Writes all bytes or reports -34 for a short write.
+int16_t writeAll(int fd, const void* bytes, int64_t length)
+{
+    const char* p = static_cast<const char*>(bytes);
+    while (length > 0) {
+        const ssize_t written = ::write(fd, p, size_t(length));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 && errno != ENOSPC && errno != EDQUOT ? statusForErrno(errno) : int16_t(-34);
+        p += written;
+        length -= written;
+    }
+    return 0;
+}
+
+} // namespace
+
+COutputFile::COutputFile(const QString& path, uint32_t creator, uint32_t fileType, bool append, int64_t,
+                         int64_t* positionOut, int16_t)
+    : mCreator(creator), mFileType(fileType), mPath(path), mAppend(append), mPositionOut(positionOut)
+{
+    mValid = OpenOutputFile(0) == 0;
+}
+
+COutputFile::~COutputFile()
+{
+    if (mValid)
+        CloseOutputFile();
+}
+
+int16_t COutputFile::Initialize(int64_t position)
+{
+    CloseOutputFile();
+    const int16_t status = OpenOutputFile(position);
+    mValid = status == 0;
+    return status;
+}
+
+int16_t COutputFile::OpenOutputFile(int64_t)
+{
+    if (!mAppend) {
+        if (int16_t status = DeleteOldCreateNewFile(mPath, mCreator, mFileType); status != 0)
+            return status;
+    }
+    mFd = ::open(local(mPath).constData(), O_RDWR | O_CLOEXEC);
+    if (mFd < 0)
+        return statusForErrno(errno);
+    if (mAppend && ::lseek(mFd, 0, SEEK_END) < 0)
+        return statusForErrno(errno);
+    return 0;
+}
+
+int16_t COutputFile::WriteToOutputFile(const void* bytes, int64_t length)
+{
+    if (mFd < 0)
+        return -51; // no open file
+    if (int16_t status = writeAll(mFd, bytes, length); status != 0)
+        return status;
+    if (mPositionOut) {
+        const off_t position = ::lseek(mFd, 0, SEEK_CUR);
+        if (position < 0)
+            return statusForErrno(errno);
+        *mPositionOut = position;
+    }
+    return 0;
+}
+
+void COutputFile::CloseOutputFile()
+{
+    if (mFd >= 0) {
+        ::fsync(mFd);
+        ::close(mFd);
+        mFd = -1;
+    }
+}
+
+int16_t DeleteOldCreateNewFile(const QString& path, uint32_t creator, uint32_t fileType)
+{
+    const QByteArray name = local(path);
+    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        return statusForErrno(errno);
+    ::unlink(local(QAVVimoResourceSidePath(path)).constData());
+    // Plain data files: read and write for whoever the umask allows, never executable.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return statusForErrno(errno);
+    ::close(fd);
+    return QAVVimoSetFileTypeAndCreator(path, fileType, creator) == 0 ? int16_t(0) : int16_t(-36);
+}
+
+int16_t SetNewDataForkSize(const QString& path, int64_t size)
+{
+    if (size < 0)
+        return -50;
+    return ::truncate(local(path).constData(), off_t(size)) == 0 ? int16_t(0) : statusForErrno(errno);
+}
+
+int16_t WriteEndOfSequence(const QString& path)
+{
+    const int fd = ::open(local(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return statusForErrno(errno);
+    static const uint8_t code[4] = {0x00, 0x00, 0x01, 0xB7};
+    int16_t status = writeAll(fd, code, 4);
+    if (::close(fd) != 0 && status == 0)
+        status = statusForErrno(errno);
+    return status;
+}
+
+int16_t FindLastSequenceEndInMPEGStream(const QString& path, int64_t* endPosition, bool* found, int64_t end,
+                                        int64_t* distance)
+{
+    const int fd = ::open(local(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return statusForErrno(errno);
+    struct stat info {};
+    ::fstat(fd, &info);
+    const int64_t size = info.st_size;
+    const int64_t e = end ? end : size;
+    int64_t position = e;
+    int64_t gap = end ? e - size : 0;
+    bool hit = false;
+    int16_t status = 0;
+    if (size > 0) {
+        // Scan backwards in blocks for the last 0xB7 byte; only that byte is examined.
+        uint8_t buffer[4096];
+        int64_t cursor = std::min(e, size);
+        int64_t at = -1;
+        while (cursor > 0 && at < 0) {
+            const int64_t from = std::max<int64_t>(0, cursor - int64_t(sizeof buffer));
+            const ssize_t got = ::pread(fd, buffer, size_t(cursor - from), from);
+            if (got != ssize_t(cursor - from)) {
+                status = -36;
+                break;
+            }
+            for (int64_t i = got - 1; i >= 0; --i)
+                if (buffer[i] == 0xB7) {
+                    at = from + i;
+                    break;
+                }
+            cursor = from;
+        }
+        if (status == 0 && at >= 3) {
+            uint8_t code[4];
+            if (::pread(fd, code, 4, at - 3) == 4 && code[0] == 0 && code[1] == 0 && code[2] == 1) {
+                hit = true;
+                position = at - 3;
+                gap = position - size;
+            }
+        }
+    }
+    ::close(fd);
+    if (endPosition)
+        *endPosition = position;
+    if (found)
+        *found = hit;
+    if (distance)
+        *distance = gap;
+    return status;
+}
+
+int16_t CutOffZerosAfterEndSequence(const QString& path, int64_t end)
+{
+    int64_t position = 0, distance = 0;
+    bool found = false;
+    if (int16_t status = FindLastSequenceEndInMPEGStream(path, &position, &found, end, &distance); status != 0)
+        return status;
+    if (!found || distance >= -4)
+        return 0;
+    return SetNewDataForkSize(path, position + 4);
+}
+
+int16_t GetFreeDiscSpace(const QString& path, uint64_t* freeBytes)
+{
+    if (freeBytes)
+        *freeBytes = 0;
+    // The volume of the file, or of its folder when the file is not there yet: nothing is created.
+    const QFileInfo info(path);
+    const QString where = info.exists() ? path : info.absolutePath();
+    struct statvfs volume {};
+    if (::statvfs(local(where).constData(), &volume) != 0)
+        return statusForErrno(errno);
+    if (freeBytes)
+        *freeBytes = uint64_t(volume.f_bavail) * uint64_t(volume.f_frsize);
+    return 0;
+}
+
+bool MovieHasSound(QAVVimoMovie movie)
+{
+    for (int32_t i = 1; i <= QAVVimoGetMovieTrackCount(movie); ++i) {
+        QAVVimoTrack track = QAVVimoGetMovieIndTrack(movie, i);
+        if (QAVVimoGetTrackEnabled(movie, track) && QAVVimoGetMediaHandlerType(track) == Platform::fourCC("soun"))
+            return true;
+    }
+    return false;
+}
+
+bool MovieHasVideo(QAVVimoMovie movie)
+{
+    for (int32_t i = 1; i <= QAVVimoGetMovieTrackCount(movie); ++i) {
+        QAVVimoTrack track = QAVVimoGetMovieIndTrack(movie, i);
+        const uint32_t type = QAVVimoGetMediaHandlerType(track);
+        if (QAVVimoGetTrackEnabled(movie, track) &&
+            (type == Platform::fourCC("vide") || type == Platform::fourCC("m1v ") || type == Platform::fourCC("m2v ") ||
+             type == Platform::fourCC("flsh")))
+            return true;
+    }
+    return false;
+}
+
+uint64_t GetMaxMPEG2FileSize(QAVVimoMovie movie, int64_t duration, int64_t bitRate)
+{
+    if (!movie || !MovieHasVideo(movie) || duration <= 0)
+        return 0;
+    const uint64_t bits = uint64_t(duration * bitRate) / uint64_t(QAVVimoGetMovieTimeScale(movie));
+    return bits < 8 ? 1 : bits / 8;
+}
+
+uint64_t GetAIFFFileSize(QAVVimoMovie movie, int64_t duration)
+{
+    if (!movie || !MovieHasSound(movie) || duration <= 0)
+        return 0;
+    const uint64_t bytes = uint64_t(duration) * 192000u / uint64_t(QAVVimoGetMovieTimeScale(movie));
+    return bytes ? bytes : 1;
+}
+
+int16_t MyMovieProgressProc(QAVVimoMovie, int16_t, int16_t, int32_t, intptr_t)
+{
+    return 0;
+}
+
+CAIFFExportToFile::CAIFFExportToFile(QAVVimoMovie movie, const QString& target, bool replaceExtension)
+    : mMovie(movie), mTarget(target), mReplaceExtension(replaceExtension)
+{
+    mPrepareStatus = PrepareOutputFile();
+}
+
+int16_t CAIFFExportToFile::PrepareOutputFile()
+{
+    if (!mMovie)
+        return -2048;
+    if (!MovieHasSound(mMovie))
+        return -2055;
+    mOutput = mTarget;
+    if (mReplaceExtension) {
+        const QFileInfo info(mTarget);
+        mOutput = info.dir().filePath(info.completeBaseName() + QStringLiteral(".aif"));
+    }
+    return DeleteOldCreateNewFile(mOutput, kCreatorZIDO, kTypeAIFF);
+}
+
+int16_t CAIFFExportToFile::Convert(int64_t start, int64_t duration, bool, const MovieProgressProc& progress)
+{
+    if (mPrepareStatus != 0)
+        return mPrepareStatus;
+    if (!mMovie)
+        return -2010;
+    QAVVimoMovie movie = mMovie;
+    const MovieProgressProc proc = progress ? progress : MovieProgressProc(MyMovieProgressProc);
+    const int16_t status = QAVVimoExportMovieSoundToAIFF(
+        movie, start, duration, mOutput, [&](int32_t fraction) { return proc(movie, 1, 0, fraction, 0); });
+    if (status != 0) {
+        ::unlink(local(mOutput).constData());
+        ::unlink(local(QAVVimoResourceSidePath(mOutput)).constData());
+        return status;
+    }
+    // The export rewrote the file: record its type and creator again.
+    return QAVVimoSetFileTypeAndCreator(mOutput, kTypeAIFF, kCreatorZIDO) == 0 ? int16_t(0) : int16_t(-36);
+}
+
+int16_t MPEGVimo2AIFF(QString& outPath, QAVVimoMovie movie, int64_t start, int64_t duration, bool appendAifExtension,
+                      const MovieProgressProc& progress, bool exporterFlag)
+{
+    {
+        char* probe = new (std::nothrow) char[1048576];
+        if (!probe)
+            return -108;
+        delete[] probe;
+    }
+    uint64_t freeBytes = 0;
+    if (int16_t status = GetFreeDiscSpace(outPath, &freeBytes); status != 0)
+        return status;
+    if (GetAIFFFileSize(movie, duration) > freeBytes)
+        return -34;
+    CAIFFExportToFile exporter(movie, outPath, appendAifExtension);
+    const int16_t status = exporter.Convert(start, duration, exporterFlag, progress);
+    if (status == 0)
+        outPath = exporter.GetSpec();
+    return status;
+}
+
+QByteArray CAiffFileWrapper::sourceRecord(const QString& inPath)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, local(inPath).constData(), 0, STATX_BTIME | STATX_MTIME | STATX_SIZE, &info) != 0)
+        return QByteArray();
+    // Dates as the platform's: seconds since 1904 (48 bits) and a 16-bit fraction; host byte order.
+    constexpr int64_t k1904 = 2082844800;
+    QByteArray record(28, '\0');
+    char* p = record.data();
+    auto put = [&p](const void* value, size_t size) {
+        std::memcpy(p, value, size);
+        p += size;
+    };
+    const uint32_t magic = kPuPa;
+    put(&magic, 4);
+    for (const statx_timestamp& stamp : {(info.stx_mask & STATX_BTIME) ? info.stx_btime : statx_timestamp{}, info.stx_mtime}) {
+        const int64_t seconds = stamp.tv_sec ? stamp.tv_sec + k1904 : 0;
+        const uint16_t high = uint16_t(uint64_t(seconds) >> 32);
+        const uint32_t low = uint32_t(seconds);
+        const uint16_t fraction = uint16_t(uint64_t(stamp.tv_nsec) * 65536u / 1000000000u);
+        put(&high, 2);
+        put(&low, 4);
+        put(&fraction, 2);
+    }
+    const int64_t size = int64_t(info.stx_size);
+    put(&size, 8);
+    return record;
+}
+
+bool CAiffFileWrapper::movieNeedsEncoding(const QString& inPath, const QString& outPath)
+{
+    if (inPath.isEmpty() || outPath.isEmpty())
+        return true;
+    const QByteArray source = sourceRecord(inPath);
+    if (source.isEmpty() || !QFileInfo::exists(outPath))
+        return true;
+    QAVVimoLockGlobalMutex();
+    QByteArray stamp;
+    const int16_t status = QAVVimoGet1Resource(outPath, kAnER, &stamp);
+    QAVVimoUnlockGlobalMutex();
+    return status != 0 || stamp != source;
+}
+
+int16_t CAiffFileWrapper::encodeAiff(const MovieProgressProc& progress)
+{
+    if (!QFileInfo::exists(mInPath)) {
+        Platform::systemLog(QStringLiteral("%1: the sound source is missing").arg(mInPath));
+        return -43;
+    }
+    if (QFileInfo::exists(mOutPath) && !movieNeedsEncoding(mInPath, mOutPath))
+        return 0;
+    if (int16_t status = DeleteOldCreateNewFile(mOutPath, kCreatorZIDO, kTypeAIFF); status != 0)
+        return status;
+    QAVVimoMovie movie = nullptr;
+    int16_t status = QAVVimoNewMovieFromFile(mInPath, &movie);
+    if (status == 0) {
+        QString output = mOutPath;
+        status = MPEGVimo2AIFF(output, movie, 0, QAVVimoGetMovieDuration(movie), false, progress, false);
+        QAVVimoDisposeMovie(movie);
+    }
+    if (status == 0) {
+        const QByteArray record = sourceRecord(mInPath);
+        QAVVimoLockGlobalMutex();
+        status = record.isEmpty() ? int16_t(-43) : QAVVimoAddResource(mOutPath, kAnER, record, kCreatorZIDO, kTypeAIFF);
+        QAVVimoUnlockGlobalMutex();
+    } else {
+        Platform::systemLog(QStringLiteral("%1: sound export to %2 failed (status %3)").arg(mInPath, mOutPath).arg(status));
+        // Leave nothing half made behind.
+        ::unlink(local(mOutPath).constData());
+        ::unlink(local(QAVVimoResourceSidePath(mOutPath)).constData());
+    }
+    return status;
+}

@@ -1,0 +1,399 @@
+// Movie information, AIFF export, output files and encoder defaults, checked against ffprobe on
+// fixtures that ffmpeg makes at test time.
+#include "EncodingFixtures.h"
+
+#include "DVDUtils/EncodingBridge/DVDEncoderDefaults.h"
+#include "DVDUtils/EncodingBridge/OutputFiles.h"
+#include "M2V/Encoder.h"
+#include "Pellador/ResourceFile.h"
+#include "Runtime/Log.h"
+#include "VimoAccess/VimoAccess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace EncodingFixtures;
+using Platform::fourCC;
+
+namespace {
+
+class EncodingBridgeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(haveTools()) << "ffmpeg and ffprobe are needed";
+        dir = new QTemporaryDir;
+        const QString video = QStringLiteral("testsrc=s=64x48:r=25:d=2");
+        ASSERT_TRUE(ffmpeg(lavfi(video) + lavfi(QStringLiteral("sine=f=440:r=44100:d=2")) +
+                           QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", path("av.mov")}));
+        ASSERT_TRUE(ffmpeg(lavfi(QStringLiteral("sine=f=440:r=44100:d=1")) + QStringList{"-ac", "1", path("mono.wav")}));
+        ASSERT_TRUE(ffmpeg(lavfi(QStringLiteral("sine=f=300:r=48000:d=1")) +
+                           QStringList{"-af", "pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0", "-c:a", "pcm_s16le",
+                                       path("surround.wav")}));
+        ASSERT_TRUE(ffmpeg(lavfi(video) + QStringList{"-itsoffset", "1"} + lavfi(QStringLiteral("sine=f=440:r=48000:d=1")) +
+                           QStringList{"-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a",
+                                       "pcm_s16le", path("late.mov")}));
+        ASSERT_TRUE(ffmpeg(lavfi(video) + QStringList{"-c:v", "mpeg2video", "-f", "mpeg2video", path("plain.m2v")}));
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    static QString path(const char* name) { return dir->filePath(QString::fromLatin1(name)); }
+
+    static QTemporaryDir* dir;
+};
+
+QTemporaryDir* EncodingBridgeTest::dir = nullptr;
+
+QJsonObject streamOfType(const QJsonObject& probe, const QString& type)
+{
+    for (const QJsonValue& stream : probe.value("streams").toArray())
+        if (stream.toObject().value("codec_type").toString() == type)
+            return stream.toObject();
+    return {};
+}
+
+double rateOf(const QString& ratio)
+{
+    const QStringList parts = ratio.split('/');
+    return parts.size() == 2 && parts[1].toDouble() != 0 ? parts[0].toDouble() / parts[1].toDouble() : 0;
+}
+
+struct Movie {
+    QAVVimoMovie movie = nullptr;
+    explicit Movie(const QString& path) { EXPECT_EQ(QAVVimoNewMovieFromFile(path, &movie), 0) << path.toStdString(); }
+    ~Movie() { QAVVimoDisposeMovie(movie); }
+};
+
+} // namespace
+
+TEST_F(EncodingBridgeTest, InformationRecordAgreesWithFfprobe)
+{
+    struct Case {
+        const char* file;
+        int32_t kind;
+        uint32_t codec;
+    } cases[] = {{"av.mov", 14, fourCC("avc1")}, {"mono.wav", 12, 0}, {"plain.m2v", 3, 0}, {"late.mov", 14, fourCC("avc1")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        VimoMovieInfo info;
+        uint8_t finder[16];
+        ASSERT_EQ(VimoAccess::getVimoMovieInfo(&info, finder, path(c.file)), 0);
+        const QJsonObject probed = probe(path(c.file));
+        const QJsonObject video = streamOfType(probed, "video");
+        const QJsonObject audio = streamOfType(probed, "audio");
+        EXPECT_EQ(info.readFlag, 1);
+        EXPECT_EQ(info.kind, c.kind);
+        if (!video.isEmpty()) {
+            EXPECT_EQ(info.width, uint32_t(video.value("width").toInt()));
+            EXPECT_EQ(info.height, uint32_t(video.value("height").toInt()));
+            EXPECT_NEAR(info.frameRate, rateOf(video.value("r_frame_rate").toString()), 1e-9);
+            EXPECT_NEAR(info.duration, 2 * 27000000.0, 27000000.0 / 25);
+            EXPECT_GT(info.videoDataSize, 0);
+            EXPECT_EQ(info.can2vuy, 1); // 8-bit 4:2:0 with a decoder
+            if (c.codec) {
+                EXPECT_EQ(info.videoCodecType, c.codec);
+            }
+        } else {
+            EXPECT_EQ(info.frameRate, 0);
+            EXPECT_EQ(info.depth, 32);
+        }
+        if (!audio.isEmpty()) {
+            const double seconds = audio.value("duration").toString().toDouble();
+            EXPECT_NEAR(info.audioDuration, seconds * 27000000.0, 27000000.0 / 1000);
+            EXPECT_GT(info.audioDataSize, 0);
+        }
+        if (!video.isEmpty() && audio.isEmpty()) {
+            EXPECT_EQ(info.audioDataSize, 0);
+        }
+    }
+    VimoMovieInfo late;
+    ASSERT_EQ(VimoAccess::getVimoMovieInfo(&late, nullptr, path("late.mov")), 0);
+    EXPECT_NEAR(late.audioStart, 27000000.0, 27000000.0 / 100);
+    EXPECT_NEAR(late.audioDuration, 27000000.0, 27000000.0 / 100);
+}
+
+TEST_F(EncodingBridgeTest, BadInputGivesItsStatusAndALogLine)
+{
+    QStringList lines;
+    const auto previous = Platform::setLogSink([&lines](const QString& text) { lines << text; });
+    VimoMovieInfo info;
+    EXPECT_EQ(VimoAccess::getVimoMovieInfo(&info, nullptr, path("missing.mov")), -43);
+    const QString text = path("text.mov");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is no movie at all\n");
+    file.close();
+    EXPECT_EQ(VimoAccess::getVimoMovieInfo(&info, nullptr, text), -2048);
+    Platform::setLogSink(previous);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.join('\n').contains(path("missing.mov")));
+    EXPECT_TRUE(lines.join('\n').contains(text));
+}
+
+TEST(VimoAccessCodes, TimeScalesAndCodecClasses)
+{
+    EXPECT_DOUBLE_EQ(VimoAccess::preciseTimeScale(2997), 2997.002997002997);
+    EXPECT_DOUBLE_EQ(VimoAccess::preciseTimeScale(5994), 5994.005994005994);
+    EXPECT_DOUBLE_EQ(VimoAccess::preciseTimeScale(23976), 23976.02397602398);
+    EXPECT_DOUBLE_EQ(VimoAccess::preciseTimeScale(2500), 2500.0);
+    EXPECT_DOUBLE_EQ(VimoAccess::preciseTimeScaleForVimoH264(30), 29.97002997002997);
+    EXPECT_DOUBLE_EQ(VimoAccess::preciseTimeScaleForVimoH264(60), 59.94005994005994);
+    EXPECT_DOUBLE_EQ(VimoAccess::preciseTimeScaleForVimoH264(24), 24.0);
+    EXPECT_TRUE(VimoAccess::isHDVMediaType(fourCC("hdv1")));
+    EXPECT_TRUE(VimoAccess::isHDVMediaType(fourCC("hdv7")));
+    EXPECT_FALSE(VimoAccess::isHDVMediaType(fourCC("hdv8")));
+    EXPECT_FALSE(VimoAccess::isHDVMediaType(fourCC("hdv0")));
+    EXPECT_TRUE(VimoAccess::isOpenGOPMediaType(fourCC("hdv2")));
+    EXPECT_TRUE(VimoAccess::isOpenGOPMediaType(fourCC("hdv3")));
+    EXPECT_FALSE(VimoAccess::isOpenGOPMediaType(fourCC("hdv1")));
+    EXPECT_TRUE(VimoAccess::isGenericHDMediaType(fourCC("avc1")));
+    EXPECT_FALSE(VimoAccess::isGenericHDMediaType(fourCC("mp4v")));
+}
+
+// ---- AIFF export ----
+
+TEST_F(EncodingBridgeTest, AiffOfEachSourceIsStereo48kHzOfExactLength)
+{
+    struct Case {
+        const char* source;
+        int64_t frames;
+    } cases[] = {{"mono.wav", 48000}, {"surround.wav", 48000}, {"late.mov", 96000}, {"av.mov", 96000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const QString out = path(c.source) + QStringLiteral(".aif");
+        CAiffFileWrapper wrapper(path(c.source), out);
+        ASSERT_EQ(wrapper.encodeAiff(nullptr), 0);
+        const QJsonObject audio = streamOfType(probe(out), "audio");
+        EXPECT_EQ(audio.value("codec_name").toString(), "pcm_s16be");
+        EXPECT_EQ(audio.value("sample_rate").toString(), "48000");
+        EXPECT_EQ(audio.value("channels").toInt(), 2);
+        EXPECT_EQ(audio.value("duration_ts").toVariant().toLongLong(), c.frames);
+        EXPECT_EQ(QFileInfo(out).size(), 54 + c.frames * 4);
+        // COMM comes right after the form type.
+        const QByteArray head = [&] {
+            QFile file(out);
+            return file.open(QIODevice::ReadOnly) ? file.read(16) : QByteArray();
+        }();
+        EXPECT_EQ(head.mid(8, 8), QByteArray("AIFFCOMM"));
+    }
+    // Sound that starts a second in: the first second is silence, the second is not.
+    QFile late(path("late.mov") + QStringLiteral(".aif"));
+    ASSERT_TRUE(late.open(QIODevice::ReadOnly));
+    const QByteArray samples = late.readAll().mid(54);
+    EXPECT_EQ(samples.left(48000 * 4 - 400).count('\0'), 48000 * 4 - 400);
+    EXPECT_LT(samples.mid(48000 * 4 + 400).count('\0'), samples.size() / 4);
+}
+
+TEST_F(EncodingBridgeTest, UnchangedSourceIsNotExportedAgainButATouchedOneIs)
+{
+    const QString out = path("stamp.aif");
+    CAiffFileWrapper wrapper(path("mono.wav"), out);
+    ASSERT_EQ(wrapper.encodeAiff(nullptr), 0);
+    QByteArray stamp;
+    ASSERT_EQ(QAVVimoGet1Resource(out, fourCC("AnER"), &stamp), 0);
+    ASSERT_EQ(stamp.size(), 28);
+    EXPECT_EQ(stamp.left(4), QByteArray("aPuP")); // 'PuPa' in little-endian host order
+    int64_t size = 0;
+    std::memcpy(&size, stamp.constData() + 20, 8);
+    EXPECT_EQ(size, QFileInfo(path("mono.wav")).size());
+    EXPECT_FALSE(CAiffFileWrapper::movieNeedsEncoding(path("mono.wav"), out));
+
+    struct stat before {};
+    ::stat(QFile::encodeName(out).constData(), &before);
+    int calls = 0;
+    ASSERT_EQ(wrapper.encodeAiff([&calls](QAVVimoMovie, int16_t, int16_t, int32_t, intptr_t) -> int16_t {
+                  ++calls;
+                  return 0;
+              }),
+              0);
+    struct stat after {};
+    ::stat(QFile::encodeName(out).constData(), &after);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+
+    struct utimbuf times {1000000000, 1000000000};
+    ASSERT_EQ(::utime(QFile::encodeName(path("mono.wav")).constData(), &times), 0);
+    EXPECT_TRUE(CAiffFileWrapper::movieNeedsEncoding(path("mono.wav"), out));
+}
+
+TEST_F(EncodingBridgeTest, FailedOrCancelledExportLeavesNoFile)
+{
+    const QString out = path("cancel.aif");
+    CAiffFileWrapper cancelled(path("av.mov"), out);
+    EXPECT_EQ(cancelled.encodeAiff([](QAVVimoMovie, int16_t, int16_t, int32_t, intptr_t) -> int16_t { return 1; }), -2019);
+    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_FALSE(QFileInfo::exists(QAVVimoResourceSidePath(out)));
+
+    CAiffFileWrapper missing(path("nothing.mov"), out);
+    EXPECT_EQ(missing.encodeAiff(nullptr), -43);
+    EXPECT_FALSE(QFileInfo::exists(out));
+
+    // A movie without sound is refused before any file is made.
+    Movie silent(path("plain.m2v"));
+    CAIFFExportToFile exporter(silent.movie, path("clip.mov"), true);
+    EXPECT_EQ(exporter.prepareStatus(), -2055);
+    EXPECT_FALSE(QFileInfo::exists(path("clip.aif")));
+    CAIFFExportToFile none(nullptr, path("clip.mov"), true);
+    EXPECT_EQ(none.prepareStatus(), -2048);
+}
+
+TEST_F(EncodingBridgeTest, ExportWithExtensionFlagWritesTheAifBesideTheTarget)
+{
+    Movie movie(path("mono.wav"));
+    QString out = path("clip.mov");
+    ASSERT_EQ(MPEGVimo2AIFF(out, movie.movie, 0, QAVVimoGetMovieDuration(movie.movie), true, nullptr, false), 0);
+    EXPECT_EQ(out, path("clip.aif"));
+    EXPECT_TRUE(QFileInfo::exists(path("clip.aif")));
+    uint32_t type = 0, creator = 0;
+    ASSERT_TRUE(QAVVimoGetFileTypeAndCreator(out, &type, &creator));
+    EXPECT_EQ(type, EncodingBridge::kTypeAIFF);
+    EXPECT_EQ(creator, EncodingBridge::kCreatorZIDO);
+}
+
+TEST_F(EncodingBridgeTest, SizeEstimates)
+{
+    Movie sound(path("mono.wav"));
+    const int64_t second = QAVVimoGetMovieTimeScale(sound.movie);
+    EXPECT_EQ(GetAIFFFileSize(sound.movie, second), 192000u);
+    EXPECT_EQ(GetAIFFFileSize(sound.movie, 0), 0u);
+    EXPECT_EQ(GetMaxMPEG2FileSize(sound.movie, second, 8000000), 0u); // no video
+
+    Movie video(path("plain.m2v"));
+    const int64_t scale = QAVVimoGetMovieTimeScale(video.movie);
+    EXPECT_EQ(GetMaxMPEG2FileSize(video.movie, scale, 8000000), 1000000u);
+    EXPECT_EQ(GetMaxMPEG2FileSize(video.movie, 1, 1), 1u);
+    EXPECT_EQ(GetAIFFFileSize(video.movie, scale), 0u); // no sound: never refused for space
+}
+
+// ---- output files ----
+
+TEST(OutputFiles, EndCodeRepair)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("stream.m2v");
+    ASSERT_EQ(DeleteOldCreateNewFile(file, EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG), 0);
+    ASSERT_EQ(WriteEndOfSequence(file), 0);
+    auto contents = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(contents(), QByteArray::fromHex("000001b7"));
+
+    struct Case {
+        QByteArray bytes;
+        QByteArray expected;
+    } cases[] = {
+        {QByteArray::fromHex("000001b3aa000001b7") + QByteArray(2048, '\0'), QByteArray::fromHex("000001b3aa000001b7")},
+        {QByteArray::fromHex("000001b7"), QByteArray::fromHex("000001b7")},
+        {QByteArray::fromHex("000001b7ffb7") + QByteArray(10, '\0'), QByteArray::fromHex("000001b7ffb7") + QByteArray(10, '\0')},
+        {QByteArray(100, '\0'), QByteArray(100, '\0')},
+    };
+    for (const Case& c : cases) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        ASSERT_EQ(CutOffZerosAfterEndSequence(file, 0), 0);
+        EXPECT_EQ(contents(), c.expected);
+    }
+}
+
+TEST(OutputFiles, AppendContinuesAtTheEndAndNewFilesAreMPEG)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("out.m2v");
+    int64_t position = 0;
+    {
+        COutputFile out(file, EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG, false, 0, &position);
+        ASSERT_TRUE(out.IsOutputFileValid());
+        ASSERT_EQ(out.WriteToOutputFile("abcd", 4), 0);
+        EXPECT_EQ(position, 4);
+    }
+    {
+        COutputFile out(file, EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG, true, 0, &position);
+        ASSERT_EQ(out.WriteToOutputFile("ef", 2), 0);
+        EXPECT_EQ(position, 6);
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("abcdef"));
+    uint32_t type = 0, creator = 0;
+    ASSERT_TRUE(QAVVimoGetFileTypeAndCreator(file, &type, &creator));
+    EXPECT_EQ(type, EncodingBridge::kTypeMPEG);
+    EXPECT_EQ(creator, EncodingBridge::kCreatorZIDO);
+    // Recreating drops the old file's resources.
+    ASSERT_EQ(QAVVimoAddResource(file, fourCC("inWo"), "x", EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG), 0);
+    ASSERT_EQ(DeleteOldCreateNewFile(file, EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG), 0);
+    EXPECT_NE(QAVVimoGet1Resource(file, fourCC("inWo"), nullptr), 0);
+}
+
+TEST(OutputFiles, CreatedFilesFollowTheUmaskAndAreNeverExecutable)
+{
+    QTemporaryDir dir;
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(077)}) {
+        const mode_t old = ::umask(mask);
+        const QString file = dir.filePath(QStringLiteral("f%1").arg(mask));
+        const int16_t status = DeleteOldCreateNewFile(file, EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG);
+        ::umask(old);
+        ASSERT_EQ(status, 0);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+    }
+}
+
+TEST(OutputFiles, FreeSpaceIsReadWithoutMakingAFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("not-there.aif");
+    uint64_t freeBytes = 0;
+    ASSERT_EQ(GetFreeDiscSpace(file, &freeBytes), 0);
+    EXPECT_GT(freeBytes, 0u);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(GetFreeDiscSpace(dir.filePath("no/such/folder/x"), &freeBytes), -43);
+}
+
+// ---- encoder defaults ----
+
+TEST(EncoderDefaults, EmbedFlagIsTheLowByteOfTheKey)
+{
+    EXPECT_STREQ(DVDEncoderDefaults::encoderVersionCString(), M2V::Encoder::version());
+    EXPECT_FALSE(DVDEncoderDefaults(QString()).embedVersionInUserData());
+    QTemporaryDir dir;
+    struct Case {
+        const char* value;
+        bool expected;
+    } cases[] = {{"1", true}, {"0", false}, {"256", false}, {"257", true}};
+    for (const Case& c : cases) {
+        const QString xml = dir.filePath("DVD.xml");
+        const QString plist = dir.filePath("DVD.plist");
+        QFile f(xml);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                           "<key>EmbedVersionInUserData</key><integer>") +
+                c.value + "</integer></dict></plist>\n");
+        f.close();
+        // Authored as a binary list by an independent tool.
+        ASSERT_TRUE(run(QStringLiteral("plistutil"), {"-i", xml, "-o", plist, "-f", "bin"}));
+        EXPECT_EQ(DVDEncoderDefaults(plist).embedVersionInUserData(), c.expected) << c.value;
+    }
+    QTemporaryDir empty;
+    QFile f(empty.filePath("DVD.plist"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>");
+    f.close();
+    EXPECT_FALSE(DVDEncoderDefaults(empty.filePath("DVD.plist")).embedVersionInUserData());
+}

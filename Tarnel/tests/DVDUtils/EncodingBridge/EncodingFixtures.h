@@ -1,0 +1,56 @@
+// Media fixtures made at test time with ffmpeg's lavfi sources, and what ffprobe reads from files.
+#pragma once
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+namespace EncodingFixtures {
+
+inline bool haveTools()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty();
+}
+
+inline bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000))
+        return false;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// ffmpeg with "-f lavfi -i <source>" inputs and then the rest of the arguments.
+inline bool ffmpeg(const QStringList& arguments)
+{
+    QStringList all{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                    QStringLiteral("-y")};
+    return run(QStringLiteral("ffmpeg"), all + arguments);
+}
+
+// ffprobe's JSON of the file's streams, format and chapters.
+inline QJsonObject probe(const QString& path)
+{
+    QByteArray json;
+    if (!run(QStringLiteral("ffprobe"),
+             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
+              QStringLiteral("-show_streams"), QStringLiteral("-show_format"), QStringLiteral("-show_chapters"),
+              QStringLiteral("-count_packets"), path},
+             &json))
+        return {};
+    return QJsonDocument::fromJson(json).object();
+}
+
+inline QStringList lavfi(const QString& source)
+{
+    return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source};
+}
+
+} // namespace EncodingFixtures

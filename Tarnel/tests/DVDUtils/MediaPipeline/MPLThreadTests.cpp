@@ -1,6 +1,7 @@
 #include "DVDUtils/MediaPipeline/MPLBufferQueue.h"
 #include "DVDUtils/MediaPipeline/MPLMessageQueue.h"
 #include "DVDUtils/MediaPipeline/MPLThread.h"
+#include "MPLTestWatchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,7 @@ TEST(MPLWorkerThreadTest, TenThousandRoundsFromTwoCallers)
 {
     TestWorker worker;
     ASSERT_EQ(worker.create(), 0);
+    Watchdog watchdog("worker handshake rounds", 120);
     std::atomic<int> wrong { 0 };
     auto caller = [&](unsigned long base) {
         for (unsigned long i = 0; i < 5000; ++i) {

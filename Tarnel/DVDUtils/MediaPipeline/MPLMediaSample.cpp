@@ -94,13 +94,7 @@ int MPLMediaSampleAllocator::commit()
     // Samples still out belong to the old pool: rebuilding under them would free their memory.
     if (m_samplesMade > m_readyCount)
         return -1;
-    while (m_ready) {
-        MPLBaseMediaSample* sample = m_ready;
-        m_ready = sample->next;
-        deleteMediaSample(sample);
-    }
-    m_readyCount = m_samplesMade = 0;
-    deallocatePool();
+    freePool();
     const int rc = allocatePool();
     if (rc != 0)
         return -1;
@@ -169,8 +163,7 @@ int MPLMediaSampleAllocator::releaseMediaSample(MPLiMediaSample*& sample)
     do {
         base->next = head;
     } while (!m_released.compare_exchange_weak(head, base, std::memory_order_release, std::memory_order_relaxed));
-    m_releaseCount.fetch_add(1, std::memory_order_release);
-    m_releaseCount.notify_all();
+    wakeGetters();
     sample = nullptr;
     return 0;
 }
@@ -187,23 +180,31 @@ void MPLMediaSampleAllocator::decommitLocked()
         m_releaseCount.wait(seen, std::memory_order_acquire);
         m_lock.lock();
     }
+    freePool();
+}
+
+void MPLMediaSampleAllocator::freePool()
+{
     while (m_ready) {
         MPLBaseMediaSample* sample = m_ready;
         m_ready = sample->next;
-        --m_readyCount;
         deleteMediaSample(sample);
     }
     m_readyCount = m_samplesMade = 0;
     deallocatePool();
 }
 
+void MPLMediaSampleAllocator::wakeGetters()
+{
+    m_releaseCount.fetch_add(1, std::memory_order_release);
+    m_releaseCount.notify_all();
+}
+
 int MPLMediaSampleAllocator::decommit()
 {
     std::unique_lock lock(m_lock);
     decommitLocked();
-    // Wake getters so that they see the pool is gone.
-    m_releaseCount.fetch_add(1, std::memory_order_release);
-    m_releaseCount.notify_all();
+    wakeGetters(); // so that they see the pool is gone
     return 0;
 }
 

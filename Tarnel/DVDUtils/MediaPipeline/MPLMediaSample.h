@@ -159,6 +159,9 @@ protected:
 private:
     void moveReleasedSamples();
     void decommitLocked();
+    // Deletes the samples in the ready list and the pool (all samples are back).
+    void freePool();
+    void wakeGetters();
 
     std::atomic<MPLBaseMediaSample*> m_released { nullptr };
     // Bumped after every release: a getter that saw no free sample sleeps on it only while it is

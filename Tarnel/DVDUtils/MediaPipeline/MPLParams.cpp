@@ -1,6 +1,7 @@
 #include "MPLParams.h"
 
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -120,37 +121,24 @@ MPLParams::DataType MPLParams::getDataType(const std::string& path) const
     return path.empty() ? Invalid : getDataType(find(path));
 }
 
-MPLParams::const_iterator MPLParams::lower_bound(const std::string& path) const
+// The subtree range of `path` in either constness of the table.
+template <typename Table>
+static auto subTreeRange(Table& table, const std::string& path)
 {
-    return path.empty() ? end() : m_entries.lower_bound(directoryForm(path));
-}
-
-MPLParams::const_iterator MPLParams::upper_bound(const std::string& path) const
-{
+    using It = decltype(table.begin());
     if (path.empty())
-        return end();
+        return std::pair<It, It>(table.end(), table.end());
     const std::string dir = directoryForm(path);
-    auto it = m_entries.lower_bound(dir);
-    while (it != end() && beginsWith(it->first, dir))
-        ++it;
-    return it;
+    It first = table.lower_bound(dir), last = first;
+    while (last != table.end() && beginsWith(last->first, dir))
+        ++last;
+    return std::pair<It, It>(first, last);
 }
 
-MPLParams::iterator MPLParams::lower_bound(const std::string& path)
-{
-    return path.empty() ? end() : m_entries.lower_bound(directoryForm(path));
-}
-
-MPLParams::iterator MPLParams::upper_bound(const std::string& path)
-{
-    if (path.empty())
-        return end();
-    const std::string dir = directoryForm(path);
-    auto it = m_entries.lower_bound(dir);
-    while (it != end() && beginsWith(it->first, dir))
-        ++it;
-    return it;
-}
+MPLParams::const_iterator MPLParams::lower_bound(const std::string& path) const { return subTreeRange(m_entries, path).first; }
+MPLParams::const_iterator MPLParams::upper_bound(const std::string& path) const { return subTreeRange(m_entries, path).second; }
+MPLParams::iterator MPLParams::lower_bound(const std::string& path) { return subTreeRange(m_entries, path).first; }
+MPLParams::iterator MPLParams::upper_bound(const std::string& path) { return subTreeRange(m_entries, path).second; }
 
 void MPLParams::insert(std::string path, paramNode* node)
 {

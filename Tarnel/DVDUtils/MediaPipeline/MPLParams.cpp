@@ -143,6 +143,8 @@ MPLParams::iterator MPLParams::upper_bound(const std::string& path) { return sub
 void MPLParams::insert(std::string path, paramNode* node)
 {
     std::unique_ptr<paramNode> owned(node);
+    if (!owned)
+        return; // an entry always holds a value
     const std::string key = withLeadingSlash(path);
     const MPLParamEvent event = makeEvent(this, key);
     emit(event, &MPLParamListener::beforeInsert);

@@ -145,7 +145,8 @@ public:
     const_iterator lower_bound(const std::string& path) const;
     const_iterator upper_bound(const std::string& path) const;
 
-    // Takes ownership of `node`, replacing an entry of the same key. The path is not validated.
+    // Takes ownership of `node`, replacing an entry of the same key (a null node is ignored). The path
+    // is not validated.
     void insert(std::string path, paramNode* node);
     bool erase(const iterator& it);
     bool erase(const std::string& path);
@@ -212,7 +213,7 @@ bool getData(const MPLParams* params, const std::string& path, T& out)
     if (!params || path.empty())
         return false;
     auto it = params->find(path);
-    if (it == params->end())
+    if (it == params->end() || !it->second)
         return false;
     // Exactly the stored type: typeid, not a cast, so no other type's node can answer.
     if (typeid(*it->second) != typeid(MPLParams::paramData<T>))

@@ -168,6 +168,16 @@ TEST_F(StratelTest, LogLines)
     SXEngine_SetLogging(0, 0, 0);
     EXPECT_EQ(line, "Stratel: SXStack_StartTime - " + QString(127, QChar(0x00E9)).toStdString() + "\n");
     SXStack_SetName(stack, nullptr);
+
+    // Stack traces go to the system log, after the line.
+    mSystemLog.clear();
+    SXEngine_SetLogging(1, 0, 1);
+    CaptureStdout();
+    SXStack_TimeStep(stack);
+    EXPECT_EQ(GetCapturedStdout(), "Stratel: SXStack_TimeStep\n");
+    SXEngine_SetLogging(0, 0, 0);
+    ASSERT_EQ(mSystemLog.size(), 1u);
+    EXPECT_FALSE(mSystemLog[0].isEmpty());
     SXStack_Delete(stack);
 }
 

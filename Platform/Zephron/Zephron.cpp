@@ -24,13 +24,15 @@ namespace {
 
 constexpr ZCode kSapi = Z_CODE('s', 'a', 'p', 'i');
 
-enum class Kind { Engine, Patch, Group };
+enum class Kind { Engine, Patch, Group, Module };
 
 struct Bundle {
     ZModuleMainProc entry = nullptr;
     void* library = nullptr;
     void* word = nullptr;
     std::string name;
+    ZCode category = 0;
+    std::vector<ZCode> types;
 };
 
 struct Published {
@@ -45,11 +47,23 @@ struct Node {
 };
 
 struct Patch;
+struct Group;
+
+struct Module {
+    Group* group = nullptr;
+    size_t bundle = 0;
+    ZCode category = 0;
+    ZCode identifier = 0;
+    std::string tag;
+    Node node;
+    bool performing = false;
+};
 
 struct Group {
     Patch* patch = nullptr;
     Group* parent = nullptr;
     std::vector<Group*> children;
+    std::vector<Module*> modules;
     Node node;
     void* userPtr = nullptr;
     bool performing = false;
@@ -193,7 +207,7 @@ ZGroup* hostParentGroup(ZModuleCall* call)
 const ZHostServices kHostServices = {hostPublish, hostGetExportedAPI, hostParentGroup};
 
 int32_t callBundle(ZEngine* engine, size_t index, int32_t selector, Node* node, Patch* patch, Group* group,
-                   COpaqueErrorReporter reporter, ZHostContext* host = nullptr)
+                   COpaqueErrorReporter reporter, ZHostContext* host = nullptr, Module* module = nullptr)
 {
     Bundle& bundle = engine->bundles[index];
     CallState state;
@@ -206,6 +220,7 @@ int32_t callBundle(ZEngine* engine, size_t index, int32_t selector, Node* node, 
     state.call.engine = engine;
     state.call.patch = toHandle(patch);
     state.call.group = group ? toHandle(group) : nullptr;
+    state.call.module = reinterpret_cast<ZModule*>(module);
     state.call.services = &kHostServices;
     state.call.reporter = reporter;
     return bundle.entry(&state.call);
@@ -396,6 +411,14 @@ void deleteGroupTree(ZEngine* engine, Group* group, COpaqueErrorReporter reporte
         group->children.pop_back();
         deleteGroupTree(engine, child, reporter);
     }
+    while (!group->modules.empty()) {
+        Module* module = group->modules.back();
+        group->modules.pop_back();
+        callBundle(engine, module->bundle, kZInstanceClose, &module->node, group->patch, group, reporter, nullptr,
+                   module);
+        removeLive(module);
+        delete module;
+    }
     closeNode(engine, group->node, kZGroupClose, group->patch, group, reporter);
     removeLive(group);
     delete group;
@@ -420,18 +443,58 @@ Group* newGroup(Patch* patch, Group* parent, COpaqueErrorReporter reporter)
     return group;
 }
 
-void startGroup(Group* group)
+void startModule(Module* module, COpaqueErrorReporter reporter)
 {
-    group->performing = true;
-    for (Group* child : group->children)
-        startGroup(child);
+    if (module->performing)
+        return;
+    Group* group = module->group;
+    for (int32_t selector : {kZInstanceConfigure, kZInstanceResetEnables, kZInstanceStartPerforming})
+        callBundle(group->patch->engine, module->bundle, selector, &module->node, group->patch, group, reporter,
+                   nullptr, module);
+    module->performing = true;
 }
 
-void stopGroup(Group* group)
+// Parents first.
+void startGroup(Group* group, COpaqueErrorReporter reporter)
 {
+    group->performing = true;
+    for (Module* module : group->modules)
+        startModule(module, reporter);
     for (Group* child : group->children)
-        stopGroup(child);
+        startGroup(child, reporter);
+}
+
+void stopGroup(Group* group, COpaqueErrorReporter reporter)
+{
+    for (Module* module : group->modules) {
+        if (!module->performing)
+            continue;
+        callBundle(group->patch->engine, module->bundle, kZInstanceStopPerforming, &module->node, group->patch,
+                   group, reporter, nullptr, module);
+        module->performing = false;
+    }
+    for (Group* child : group->children)
+        stopGroup(child, reporter);
     group->performing = false;
+}
+
+void missingModule(COpaqueErrorReporter reporter, ZCode category, ZCode identifier, long line)
+{
+    if (reporter && reporter->ErrorMissingModule)
+        reporter->ErrorMissingModule(reporter->reporterWord, category, identifier, "", "Platform/Zephron/Zephron",
+                                     line);
+}
+
+Module* findModule(Group* group, const std::string& tag, bool nested)
+{
+    for (Module* module : group->modules)
+        if (module->tag == tag)
+            return module;
+    if (nested)
+        for (Group* child : group->children)
+            if (Module* found = findModule(child, tag, true))
+                return found;
+    return nullptr;
 }
 
 } // namespace
@@ -482,6 +545,9 @@ ZEngine* Engine_Open(COpaqueErrorReporter reporter, int32_t, const char*, const 
     for (size_t i = 0; i < engine->bundles.size(); ++i) {
         ZHostContext host {};
         if (callBundle(engine, i, kZModuleOpen, nullptr, nullptr, nullptr, reporter, &host) != 0) {
+            engine->bundles[i].category = host.category;
+            if (host.typeList && host.typeCount > 0)
+                engine->bundles[i].types.assign(host.typeList, host.typeList + host.typeCount);
             accepted.push_back(engine->bundles[i]);
         } else if (engine->bundles[i].library) {
             dlclose(engine->bundles[i].library);
@@ -619,7 +685,7 @@ ZBool Patch_PerformStart(ZPatch* handle, COpaqueErrorReporter reporter)
     if (patch->performing)
         return 1;
     if (patch->top)
-        startGroup(patch->top);
+        startGroup(patch->top, reporter);
     patch->performing = true;
     patch->clockStarted = false;
     if (ZPatchPerformAPI* perform = performer(patch); perform && perform->Start)
@@ -636,7 +702,7 @@ void Patch_PerformStop(ZPatch* handle, COpaqueErrorReporter reporter)
     if (!patch->performing)
         return;
     if (patch->top)
-        stopGroup(patch->top);
+        stopGroup(patch->top, reporter);
     patch->performing = false;
     if (ZPatchPerformAPI* perform = performer(patch); perform && perform->Stop)
         perform->Stop(perform->instance);
@@ -704,7 +770,7 @@ void Group_DeleteGroup(ZGroup* parentHandle, COpaqueErrorReporter reporter, ZGro
     }
     parent->children.erase(it);
     if (group->performing)
-        stopGroup(group);
+        stopGroup(group, reporter);
     deleteGroupTree(parent->patch->engine, group, reporter);
     *handle = nullptr;
 }
@@ -752,7 +818,7 @@ ZBool Group_PerformStart(ZGroup* handle, COpaqueErrorReporter reporter)
         return 0;
     Group* group = asGroup(handle);
     std::lock_guard<std::recursive_mutex> lock(group->patch->mutex);
-    startGroup(group);
+    startGroup(group, reporter);
     return 1;
 }
 
@@ -762,8 +828,76 @@ ZBool Group_PerformStop(ZGroup* handle, COpaqueErrorReporter reporter)
         return 0;
     Group* group = asGroup(handle);
     std::lock_guard<std::recursive_mutex> lock(group->patch->mutex);
-    stopGroup(group);
+    stopGroup(group, reporter);
     return 1;
+}
+
+ZModule* Group_NewModule(ZGroup* handle, COpaqueErrorReporter reporter, ZCode category, ZCode identifier)
+{
+    if (!isLive(handle, Kind::Group, reporter, "Group_NewModule"))
+        return nullptr;
+    Group* group = asGroup(handle);
+    std::lock_guard<std::recursive_mutex> lock(group->patch->mutex);
+    ZEngine* engine = group->patch->engine;
+    size_t index = engine->bundles.size();
+    for (size_t i = 0; i < engine->bundles.size() && index == engine->bundles.size(); ++i) {
+        const Bundle& bundle = engine->bundles[i];
+        if (bundle.category == category &&
+            std::find(bundle.types.begin(), bundle.types.end(), identifier) != bundle.types.end())
+            index = i;
+    }
+    if (index == engine->bundles.size()) {
+        missingModule(reporter, category, identifier, __LINE__);
+        return nullptr;
+    }
+    auto* module = new Module;
+    module->group = group;
+    module->bundle = index;
+    module->category = category;
+    module->identifier = identifier;
+    module->node.words.assign(engine->bundles.size(), nullptr);
+    ZHostContext host {};
+    host.category = category;
+    host.code = identifier;
+    if (callBundle(engine, index, kZInstanceOpen, &module->node, group->patch, group, reporter, &host, module) == 0) {
+        missingModule(reporter, category, identifier, __LINE__);
+        module->node.records.clear();
+        delete module;
+        return nullptr;
+    }
+    group->modules.push_back(module);
+    addLive(module, Kind::Module);
+    if (group->performing)
+        startModule(module, reporter);
+    return reinterpret_cast<ZModule*>(module);
+}
+
+ZModule* Group_FindModule(ZGroup* handle, COpaqueErrorReporter reporter, const char* tag, int32_t flag)
+{
+    if (!tag || !isLive(handle, Kind::Group, reporter, "Group_FindModule"))
+        return nullptr;
+    Group* group = asGroup(handle);
+    std::lock_guard<std::recursive_mutex> lock(group->patch->mutex);
+    return reinterpret_cast<ZModule*>(findModule(group, tag, flag == 1));
+}
+
+void Module_SetTag(ZModule* handle, COpaqueErrorReporter reporter, const char* tag)
+{
+    if (!isLive(handle, Kind::Module, reporter, "Module_SetTag"))
+        return;
+    auto* module = reinterpret_cast<Module*>(handle);
+    std::lock_guard<std::recursive_mutex> lock(module->group->patch->mutex);
+    module->tag = tag ? tag : "";
+}
+
+ZRecordHeader* Module_GetExportedAPI(ZModule* handle, COpaqueErrorReporter reporter, ZCode category, ZCode type,
+                                     uint16_t major, uint16_t minor)
+{
+    if (!isLive(handle, Kind::Module, reporter, "Module_GetExportedAPI"))
+        return nullptr;
+    auto* module = reinterpret_cast<Module*>(handle);
+    std::lock_guard<std::recursive_mutex> lock(module->group->patch->mutex);
+    return findRecord(module->node.records, category, type, major, minor);
 }
 
 } // extern "C"

@@ -195,6 +195,7 @@ enum ZSelector : int32_t {
 };
 
 struct ZHostContext {
+    ZCode category;         // answered by the bundle at module open: the category of its types
     ZCode code;             // the module type asked for (instance open)
     const ZCode* typeList;  // answered by the bundle at module open
     int32_t typeCount;
@@ -259,6 +260,12 @@ void* Group_GetFrontEndUserPtr(ZGroup* group, COpaqueErrorReporter reporter);
 ZBool Group_IsPerforming(ZGroup* group, COpaqueErrorReporter reporter);
 ZBool Group_PerformStart(ZGroup* group, COpaqueErrorReporter reporter);
 ZBool Group_PerformStop(ZGroup* group, COpaqueErrorReporter reporter);
+ZModule* Group_NewModule(ZGroup* group, COpaqueErrorReporter reporter, ZCode category, ZCode identifier);
+// flag 1: nested groups are searched too.
+ZModule* Group_FindModule(ZGroup* group, COpaqueErrorReporter reporter, const char* tag, int32_t flag);
+void Module_SetTag(ZModule* module, COpaqueErrorReporter reporter, const char* tag);
+ZRecordHeader* Module_GetExportedAPI(ZModule* module, COpaqueErrorReporter reporter, ZCode category, ZCode type,
+                                     uint16_t major, uint16_t minor);
 
 // True when a record of (category, type) with the same major and at least the minor asked is wanted.
 ZBool ZephronVersionMatches(const ZRecordHeader* record, ZCode category, ZCode type, uint16_t major,

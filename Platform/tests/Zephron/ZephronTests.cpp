@@ -97,7 +97,15 @@ void collectError(void*, CErrorType, const char* message, const char* context, c
 {
     gErrors.push_back(std::string(message) + " in " + context);
 }
-const CErrorHandler kReporter = {nullptr, nullptr, nullptr, collectError, nullptr};
+std::vector<std::string> gMissing;
+void collectMissing(void*, ZCode category, ZCode identifier, const char*, const char*, long)
+{
+    gMissing.push_back(std::to_string(category) + "/" + std::to_string(identifier));
+}
+const CErrorHandler kReporter = {nullptr, nullptr, nullptr, collectError, collectMissing};
+
+constexpr ZCode kTestCategory = Z_CODE('t', 'e', 's', 't');
+const ZCode kTestTypes[] = {Z_CODE('g', 'o', 'o', 'd'), Z_CODE('f', 'a', 'i', 'l')};
 
 // An in-process bundle that publishes one record on every group it opens and notes the closes.
 struct Published {
@@ -108,7 +116,20 @@ std::vector<int32_t> gSelectors;
 int32_t publishingBundle(ZModuleCall* call)
 {
     gSelectors.push_back(call->selector);
-    if (call->selector == kZGroupOpen) {
+    if (call->selector == kZModuleOpen) {
+        call->host->category = kTestCategory;
+        call->host->typeList = kTestTypes;
+        call->host->typeCount = 2;
+    } else if (call->selector == kZInstanceOpen) {
+        if (call->host->code == Z_CODE('f', 'a', 'i', 'l'))
+            return 0;
+        auto* record = new Published {{Z_CODE('c', 't', 'r', 'l'), Z_CODE('i', 'p', 'r', 'm'), 2, 1}, nullptr};
+        call->services->Publish(call, &record->header);
+        *call->objectWord = record;
+    } else if (call->selector == kZInstanceClose) {
+        EXPECT_NE(*call->objectWord, nullptr) << "closed twice";
+        delete static_cast<Published*>(*call->objectWord);
+    } else if (call->selector == kZGroupOpen) {
         auto* record = new Published {{Z_CODE('t', 'e', 's', 't'), Z_CODE('r', 'e', 'c', 'd'), 2, 3}, nullptr};
         call->services->Publish(call, &record->header);
         *call->objectWord = record;
@@ -240,6 +261,48 @@ TEST_F(ZephronEngineTest, ManualTimeStepsOneFrameAndFramesFollowTheRate)
     Patch_PerformIdle(mPatch, &kReporter);
     Patch_PerformIdle(mPatch, &kReporter);
     EXPECT_GE(groupClock->CurrentTime(groupClock->instance), before);
+}
+
+TEST_F(ZephronEngineTest, ModulesOpenStartStopAndCloseInOrder)
+{
+    ZGroup* layer = Group_NewGroup(mTop, &kReporter);
+    gMissing.clear();
+    EXPECT_EQ(Group_NewModule(layer, &kReporter, kTestCategory, Z_CODE('n', 'o', 'n', 'e')), nullptr);
+    EXPECT_EQ(Group_NewModule(layer, &kReporter, kTestCategory, Z_CODE('f', 'a', 'i', 'l')), nullptr);
+    EXPECT_EQ(Group_NewModule(layer, &kReporter, Z_CODE('o', 't', 'h', 'r'), Z_CODE('g', 'o', 'o', 'd')), nullptr);
+    EXPECT_EQ(gMissing.size(), 3u);
+
+    gSelectors.clear();
+    ZModule* module = Group_NewModule(layer, &kReporter, kTestCategory, Z_CODE('g', 'o', 'o', 'd'));
+    ASSERT_NE(module, nullptr);
+    Module_SetTag(module, &kReporter, "vout");
+    EXPECT_EQ(Group_FindModule(layer, &kReporter, "vout", 1), module);
+    EXPECT_EQ(Group_FindModule(mTop, &kReporter, "vout", 1), module); // nested
+    EXPECT_EQ(Group_FindModule(mTop, &kReporter, "vout", 0), nullptr);
+    EXPECT_EQ(Group_FindModule(layer, &kReporter, "mdia", 1), nullptr);
+    EXPECT_NE(Module_GetExportedAPI(module, &kReporter, Z_CODE('c', 't', 'r', 'l'), Z_CODE('i', 'p', 'r', 'm'), 2, 1),
+              nullptr);
+
+    ASSERT_TRUE(Patch_PerformStart(mPatch, &kReporter));
+    ASSERT_TRUE(Patch_PerformStart(mPatch, &kReporter));
+    EXPECT_TRUE(Group_IsPerforming(layer, &kReporter));
+    // A module made in a performing group starts at once.
+    ZModule* late = Group_NewModule(layer, &kReporter, kTestCategory, Z_CODE('g', 'o', 'o', 'd'));
+    ASSERT_NE(late, nullptr);
+    Patch_PerformStop(mPatch, &kReporter);
+    Patch_PerformStop(mPatch, &kReporter);
+    ZGroup* stale = layer;
+    Group_DeleteGroup(mTop, &kReporter, &layer);
+    EXPECT_EQ(gSelectors, (std::vector<int32_t> {kZInstanceOpen, kZInstanceConfigure, kZInstanceResetEnables,
+                                                  kZInstanceStartPerforming, kZInstanceOpen, kZInstanceConfigure,
+                                                  kZInstanceResetEnables, kZInstanceStartPerforming,
+                                                  kZInstanceStopPerforming, kZInstanceStopPerforming,
+                                                  kZInstanceClose, kZInstanceClose, kZGroupClose}));
+    gErrors.clear();
+    EXPECT_EQ(Group_FindModule(stale, &kReporter, "vout", 1), nullptr);
+    EXPECT_EQ(Module_GetExportedAPI(module, &kReporter, Z_CODE('c', 't', 'r', 'l'), Z_CODE('i', 'p', 'r', 'm'), 2, 1),
+              nullptr);
+    EXPECT_EQ(gErrors.size(), 2u);
 }
 
 TEST_F(ZephronEngineTest, PreferencesAreStored)

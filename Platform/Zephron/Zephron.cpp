@@ -565,8 +565,14 @@ void Engine_Close(COpaqueErrorReporter reporter, ZEngine** handle)
     if (!handle || !isLive(*handle, Kind::Engine, reporter, "Engine_Close"))
         return;
     ZEngine* engine = *handle;
-    while (!engine->patches.empty()) {
-        ZPatch* patch = toHandle(engine->patches.back());
+    for (;;) {
+        ZPatch* patch = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(globalMutex());
+            if (engine->patches.empty())
+                break;
+            patch = toHandle(engine->patches.back());
+        }
         Engine_DeletePatch(engine, reporter, &patch);
     }
     for (size_t i = engine->bundles.size(); i-- > 0;) {
@@ -615,7 +621,10 @@ ZPatch* Engine_NewPatch(ZEngine* engine, COpaqueErrorReporter reporter, void*)
                           ptimCurrentFrame, nullptr, ptimTimeOfFrame};
     patch->node.records.push_back({&patch->timeControl.header, SIZE_MAX});
     patch->node.records.push_back({&patch->timeManager.header, SIZE_MAX});
-    engine->patches.push_back(patch);
+    {
+        std::lock_guard<std::mutex> lock(globalMutex());
+        engine->patches.push_back(patch);
+    }
     addLive(patch, Kind::Patch);
     std::lock_guard<std::recursive_mutex> lock(patch->mutex);
     openNode(engine, patch->node, kZPatchOpen, patch, nullptr, reporter);
@@ -639,8 +648,11 @@ void Engine_DeletePatch(ZEngine* engine, COpaqueErrorReporter reporter, ZPatch**
         closeNode(engine, patch->node, kZPatchClose, patch, nullptr, reporter);
     }
     removeLive(patch);
-    engine->patches.erase(std::remove(engine->patches.begin(), engine->patches.end(), patch),
-                          engine->patches.end());
+    {
+        std::lock_guard<std::mutex> lock(globalMutex());
+        engine->patches.erase(std::remove(engine->patches.begin(), engine->patches.end(), patch),
+                              engine->patches.end());
+    }
     delete patch;
     *handle = nullptr;
 }

@@ -62,12 +62,14 @@ SXOpaqueStack SXStack_Create(SXStackCoordinateSystem coordinateSystem, SXSize ax
 
 void SXStack_Delete(SXOpaqueStack handle)
 {
-    SXStack* stack = Stratel::importStack(handle);
     if (gZephronLogNormal)
-        Stratel::logLine("SXStack_Delete", stack);
+        Stratel::logLine("SXStack_Delete", Stratel::importStack(handle));
+    SXMutexAutoLocker engineLock(SXEngine::sMutex);
+    // Checked again under the engine lock, so two deletions of one stack cannot both go ahead.
+    SXStack* stack = Stratel::importStack(handle);
     if (!stack)
         return;
-    SXMutexAutoLocker engineLock(SXEngine::sMutex);
+    Stratel::registerLive(static_cast<SXUserPtrHolder*>(stack), false);
     {
         SXMutexAutoLocker lock(*stack);
     }

@@ -195,6 +195,7 @@ ZRecordHeader* hostGetExportedAPI(ZModuleCall* call, ZCode category, ZCode type,
     Patch* patch = asPatch(call->patch);
     if (!patch)
         return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(patch->mutex);
     return findRecord(patch->node.records, category, type, major, minor);
 }
 

@@ -1,4 +1,5 @@
 // Saving and loading of data objects as object dictionaries, and post-processing of built trees.
+#include "CoreUtils/CollectionAddition.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDDictionaryProperty.h"
 #include "DataObjects/DVDModelAssert.h"
@@ -48,41 +49,6 @@ bool nestsDeeperThan(const QVariant& value, int limit)
     return false;
 }
 
-// The property-list type of a value: what a file can tell apart after a round trip.
-enum class PlistKind { None, Dictionary, Array, String, Data, Number, Boolean, Date };
-
-PlistKind plistKind(const QVariant& v)
-{
-    if (!v.isValid())
-        return PlistKind::None;
-    switch (v.typeId()) {
-    case QMetaType::QVariantMap:
-        return PlistKind::Dictionary;
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList:
-        return PlistKind::Array;
-    case QMetaType::QString:
-        return PlistKind::String;
-    case QMetaType::QByteArray:
-        return PlistKind::Data;
-    case QMetaType::Bool:
-        return PlistKind::Boolean;
-    case QMetaType::QDateTime:
-        return PlistKind::Date;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return PlistKind::Number;
-    default:
-        return PlistKind::String; // written as text
-    }
-}
-
 // Applies one stored entry to a property. A value of another property-list type than the one the
 // property writes, a value nested too deep or one the kind refuses leaves the value that was there.
 bool applyEntry(Tarnelobject& object, DVDProperty& property, const QVariant& stored)
@@ -93,7 +59,8 @@ bool applyEntry(Tarnelobject& object, DVDProperty& property, const QVariant& sto
         return false;
     }
     const QVariant before = property.getDictValueRepresentation();
-    if (before.isValid() && plistKind(before) != plistKind(stored)) {
+    // A file tells apart text, data, numbers, dates, arrays and dictionaries, nothing finer.
+    if (before.isValid() && _IsPList(before, false, nullptr) != _IsPList(stored, false, nullptr)) {
         logError(object, key, QStringLiteral("value of the wrong type, default kept"));
         return false;
     }

@@ -55,6 +55,7 @@ public:
         o->addRectInspProperty("Rc", "Rc", valued ? QRectF(1, 2, 30, 40) : QRectF());
         o->addFontProperty("Fnt", "Fnt", valued ? "Serif" : "Sans", valued ? 24.f : 12.f);
         o->addOIDArrayProperty("Ids", "Ids");
+        o->addConnectionInspProperty("Jump", "Jump", valued ? 7 : 5, list);
         o->addEditableDurationInspProperty("Len", "Len", valued ? 27000000 : 0);
         if (valued)
             o->addExtendedProperty("Ext", QVariantMap{{"x", 1}}, false, true);
@@ -212,6 +213,9 @@ TEST_F(SavingTest, LayoutThroughPlistutilAndBackIntoAFreshTree)
     EXPECT_EQ(keysOf(xml["Sub"].toMap()["Leaf"]), (QStringList{"Class", "Name", "Properties"}));
     EXPECT_EQ(xml["Properties"].toMap()["Name"], "\"Holder\""); // texts are saved quoted
     EXPECT_FALSE(xml["Properties"].toMap().contains("Ids")); // the id array writes nothing
+    for (const char* key : {"Str", "Txt", "File", "Styled", "Single", "Dyn", "Multi", "Dict", "U32", "S32", "U64",
+                            "S64", "Flt", "Pt", "Rc", "Fnt", "Jump", "Len", "Size", "Duration", "SelectedState"})
+        EXPECT_TRUE(xml["Properties"].toMap().contains(key)) << key;
 
     auto empty = holder(false);
     const QVariantMap emptyXml = throughPlistutil(empty->saveToDictionary());

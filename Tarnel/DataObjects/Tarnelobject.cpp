@@ -352,6 +352,8 @@ uint32_t Tarnelobject::createAndAddChildPropertyAtPos(uint32_t pos, const std::s
     if (!child || !m_realChildList || !m_childProperties)
         return kNotFound;
     child->_preAttach(this);
+    if (!isArray())
+        keepFixedChildNameDistinct(*child);
     const QString childName = child->getName();
     auto entry = DVDChildProperty::createDVDChildPropertyWithNSString(
         getID(), 0, false, childName, childName, childName, 0, child->getID(), uint32_t(child->getClassID()));
@@ -383,6 +385,32 @@ uint32_t Tarnelobject::createAndAddChildPropertyAtPos(uint32_t pos, const std::s
     }
     child->_postAttach(this);
     return at;
+}
+
+void Tarnelobject::keepFixedChildNameDistinct(Tarnelobject& child) const
+{
+    // The saved form keys the children of an object that is not a folder by name, so a second
+    // child of the same name would overwrite the first one's data. The initialiser makes the same
+    // children in the same order every time, so the numbered name is found again on loading.
+    auto taken = [&](const QString& candidate) {
+        for (uint32_t i = 0; i < getNumChildren(); ++i)
+            if (const Tarnelobject* c = getChildObj(i); c && c != &child && c->getPersName() == candidate)
+                return true;
+        return false;
+    };
+    const QString name = child.getPersName();
+    if (!taken(name))
+        return;
+    QString candidate;
+    for (uint32_t number = 2;; ++number) {
+        candidate = name + QStringLiteral(" %1").arg(number);
+        if (!taken(candidate))
+            break;
+    }
+    TSLog(QStringLiteral("DVDObjectDictionary"), 0, QStringLiteral("%@ \"%@\": a second child named \"%@\" is named \"%@\""),
+          getClassPersName(), getName(), name, candidate);
+    if (DVDProperty* p = child.getProperty(kInspectList, child.getNameId()))
+        p->setNSStringValue(candidate);
 }
 
 bool Tarnelobject::validateName(const QString& name, const Tarnelobject* child) const

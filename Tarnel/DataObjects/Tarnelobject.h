@@ -144,6 +144,9 @@ public:
     }
     // Copies the child's current name into its child property.
     virtual void nameOfChildChanged(DVDOID childOID);
+    // For an object that is not a folder: a child whose name another child has already is renamed
+    // "<name> 2" (or the next free number) before insertion.
+    void keepFixedChildNameDistinct(Tarnelobject& child) const;
     // Whether name is free for child among this object's children (ignoring case).
     virtual bool validateName(const QString& name, const Tarnelobject* child) const;
     // The names of all children except child (exact); none when the object offers no such set.
@@ -399,6 +402,34 @@ public:
         return createChildOfClass(className, QString(), QString());
     }
 
+    // The object dictionary of this object and its subtree: "Class", "Name", "Properties", then
+    // "Extended" when an extended property wrote an entry and the children's dictionaries. Saving
+    // changes nothing. False when two children of an object that is not a folder share a name: the
+    // error is logged naming both, the earlier child's entry stays and the caller must not write
+    // the result as a complete file.
+    bool saveToDictionary(QVariantMap& dict) const;
+    QVariantMap saveToDictionary() const;
+    // Applies a stored object dictionary to this object and its subtree: "Properties" through each
+    // property's saved form, "Extended" as extended dictionary properties, then the children
+    // (TarnelobjectSaving.cpp). Damaged entries are logged (object and key) and leave the value
+    // that was there; the answer is false when anything was skipped. Never throws.
+    bool loadFromDictionary(const QVariantMap& dict) { return loadFromDictionaryAtDepth(dict, 0); }
+    // depth: the stored tree levels above this object (deeper than kMaxStoredTreeDepth is refused).
+    bool loadFromDictionaryAtDepth(const QVariantMap& dict, int depth);
+    // Only the "Properties" part (a dictionary; anything else is logged and skipped).
+    bool loadPropertiesFromDictionary(const QVariant& properties);
+    // Finishes the object and its subtree after they were built or read: children first (the
+    // disc and its content folders report progress), then the inspect properties, then the
+    // validity. False only when the user cancelled a content folder's progress.
+    virtual bool postProcess();
+    bool serializeChildren() const { return true; }
+    // Item-description files: answer false (error filled) until their reader exists.
+    bool saveItemDescriptionTo(const QString& path, QString* error = nullptr) const;
+
+    // Deepest object tree and value nesting that a stored dictionary may hold.
+    static constexpr int kMaxStoredTreeDepth = 200;
+    static constexpr int kMaxStoredValueDepth = 64;
+
     // ---- Choice lists ----
     // The choice list numbered nr: the project's (an object may answer its own numbers from
     // 10000 on); none (and a failed assertion) without a project.
@@ -484,6 +515,13 @@ public:
     uint32_t getDurationId() const { return m_durationId; }
 
 protected:
+    // The children's part of the object dictionary: "Sub" (a dictionary by name) for objects that
+    // are not folders; folders write "Children". False on a name collision.
+    virtual bool saveChildrenToDictionary(QVariantMap& dict) const;
+    // Applies the children's part: "Sub" entries fill the children that the initialiser made (none
+    // is made from the file). depth counts the stored tree levels above.
+    virtual bool loadChildrenFromDictionary(const QVariantMap& dict, int depth);
+
     enum FlagBit : uint16_t {
         kBroadcastDisabled = 1u << 0,
         // bits 1-2: the status

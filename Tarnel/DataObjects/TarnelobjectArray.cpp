@@ -10,6 +10,7 @@
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDStringConstants_Property.h"
 #include "DataObjects/Tools/DVDBitset.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 
 namespace {
 constexpr const char* kSourceName = "DataObjects/TarnelobjectArray";
@@ -60,9 +61,16 @@ std::shared_ptr<Tarnelobject> TarnelobjectArray::createChild(DVDMessage*)
     return nullptr;
 }
 
-std::shared_ptr<Tarnelobject> TarnelobjectArray::createChildOfClass(const QString&, const QString&,
+std::shared_ptr<Tarnelobject> TarnelobjectArray::createChildOfClass(const QString& className, const QString&,
                                                                     const QString& name)
 {
+    // A class name from a file picks no class: it must name, in the closed table of persistent
+    // class names, the class this folder holds; the folder makes the child itself.
+    if (!className.isEmpty() && classIDForPersistentClassName(className) != int32_t(getChildObjectType())) {
+        TSLog(QStringLiteral("DVDObjectDictionary"), 0, QStringLiteral("%@ \"%@\": no child of class \"%@\" made"),
+              getClassPersName(), getName(), className);
+        return nullptr;
+    }
     std::shared_ptr<Tarnelobject> child = createChild(nullptr);
     if (child && !name.isEmpty())
         if (DVDProperty* property = child->getProperty(kInspectList, child->getNameId()))

@@ -44,6 +44,8 @@ public:
     using Tarnelobject::createChildOfClass;
     std::shared_ptr<Tarnelobject> createChildOfClass(const QString& className, const QString& flavour,
                                                      const QString& name) override;
+    // Item-description files: none (error filled) until their reader exists.
+    std::shared_ptr<Tarnelobject> loadItemDescriptionFrom(const QString& path, QString* error = nullptr);
     uint32_t addCreatedChild(const std::shared_ptr<Tarnelobject>& child) { return insertCreatedChild(child, kNotFound); }
     uint32_t insertCreatedChild(const std::shared_ptr<Tarnelobject>& child, uint32_t pos);
     uint32_t appendChild(const std::shared_ptr<Tarnelobject>& child) { return insertChild(child, kNotFound); }
@@ -106,6 +108,12 @@ public:
     // After the base record: the child class id and the index of "ChildObjectType".
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
     void initWithCoder(Platform::SequentialUnarchiver& coder) override;
+
+protected:
+    // "Children": the children's dictionaries in child order; a stored list makes one child per
+    // dictionary through createChild (the stored class name is never used to pick a class).
+    bool saveChildrenToDictionary(QVariantMap& dict) const override;
+    bool loadChildrenFromDictionary(const QVariantMap& dict, int depth) override;
 
 private:
     // The position named by value 0 of a folder request (UINT32 position or UINT64 child id).

@@ -450,6 +450,19 @@ double SequenceRC_CBR::init_pict_fade(const CBRFrameInfo& rec, double T, double 
     const double O = last_[k].overhead_bits, M = model_q(k, T);
     auto R = [&](int cl) { return last_[cl - 1].vbv_retry; };
     auto Fd = [&](int cl) { return last_[cl - 1].fade != 0; };
+    // P and leading B pictures: their own last quantiser r, and that of the next reference class up
+    // (I for P, P for leading B), which a fading picture should not fall below.
+    auto fade_reference = [&](int own, double r, int up, double u) {
+        double v = (S || U) ? (1.1 * u > r ? 1.1 * u : r) : (T < 1.2 * O && M >= 0) ? M : r;
+        if (!R(own) && Fd(own)) {
+            v = std::clamp(v, 0.8 * r, 1.2 * r);
+            if (c < v && Fd(3) && !R(3))
+                v = 0.8 * c;
+            if (u > v && Fd(up) && !R(up))
+                v = 0.9 * u;
+        }
+        return v;
+    };
     double q;
     switch (pc) {
     case 1: {
@@ -463,17 +476,7 @@ double SequenceRC_CBR::init_pict_fade(const CBRFrameInfo& rec, double T, double 
         break;
     }
     case 2:
-        if (S || U)
-            q = 1.1 * b > d ? 1.1 * b : d;
-        else
-            q = (T < 1.2 * O && M >= 0) ? M : d;
-        if (!R(2) && Fd(2)) {
-            q = std::clamp(q, 0.8 * d, 1.2 * d);
-            if (c < q && Fd(3) && !R(3))
-                q = 0.8 * c;
-            if (b > q && Fd(1) && !R(1))
-                q = 0.9 * b;
-        }
+        q = fade_reference(2, d, 1, b);
         break;
     case 3:
         q = (S || U || T >= 1.2 * O || M < 0) ? c : M;
@@ -486,17 +489,7 @@ double SequenceRC_CBR::init_pict_fade(const CBRFrameInfo& rec, double T, double 
         }
         break;
     default:
-        if (S || U)
-            q = 1.1 * d > e ? 1.1 * d : e;
-        else
-            q = (T < 1.2 * O && M >= 0) ? M : e;
-        if (!R(4) && Fd(4)) {
-            q = std::clamp(q, 0.8 * e, 1.2 * e);
-            if (c < q && Fd(3) && !R(3))
-                q = 0.8 * c;
-            if (d > q && Fd(2) && !R(2))
-                q = 0.9 * d;
-        }
+        q = fade_reference(4, e, 2, d);
         break;
     }
     return q;

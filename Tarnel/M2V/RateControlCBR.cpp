@@ -379,17 +379,27 @@ double SequenceRC_CBR::init_pict_still(const CBRFrameInfo& rec, double b0, doubl
     return s > 1.5 * r ? 1.2 * r : s;
 }
 
+SequenceRC_CBR::ClassModel SequenceRC_CBR::class_model(const CBRFrameInfo& rec, double T) const
+{
+    const int k = rec.pclass - 1;
+    return {scene_change_in_range(last_[k].index, rec.index) || rec.scene_change, !usable(last_[k]),
+            double(last_[k].overhead_bits), model_q(k, T)};
+}
+
+double SequenceRC_CBR::activity_ratio(const CBRFrameInfo& rec) const
+{
+    return std::clamp(last_[0].activity > 0 ? double(rec.activity) / last_[0].activity : 1.0, 0.8, 1.5);
+}
+
 double SequenceRC_CBR::init_pict_normal(const CBRFrameInfo& rec, double T, double b, double c, double d, double e)
 {
-    const int pc = rec.pclass, k = pc - 1;
-    const bool S = scene_change_in_range(last_[k].index, rec.index) || rec.scene_change;
-    const bool U = !usable(last_[k]);
-    const double O = last_[k].overhead_bits, M = model_q(k, T);
+    const int pc = rec.pclass;
+    const auto [S, U, O, M] = class_model(rec, T);
     auto R = [&](int cl) { return last_[cl - 1].vbv_retry; };
     double q;
     switch (pc) {
     case 1: {
-        const double g = std::clamp(last_[0].activity > 0 ? double(rec.activity) / last_[0].activity : 1.0, 0.8, 1.5);
+        const double g = activity_ratio(rec);
         if (S || U) {
             const double m = T - O != 0 ? g * model_x(0) / (T - O) : -1;
             q = T >= 1.2 * O ? b : (m < 0 ? b : m);
@@ -444,10 +454,8 @@ double SequenceRC_CBR::init_pict_normal(const CBRFrameInfo& rec, double T, doubl
 
 double SequenceRC_CBR::init_pict_fade(const CBRFrameInfo& rec, double T, double b, double c, double d, double e)
 {
-    const int pc = rec.pclass, k = pc - 1;
-    const bool S = scene_change_in_range(last_[k].index, rec.index) || rec.scene_change;
-    const bool U = !usable(last_[k]);
-    const double O = last_[k].overhead_bits, M = model_q(k, T);
+    const int pc = rec.pclass;
+    const auto [S, U, O, M] = class_model(rec, T);
     auto R = [&](int cl) { return last_[cl - 1].vbv_retry; };
     auto Fd = [&](int cl) { return last_[cl - 1].fade != 0; };
     // P and leading B pictures: their own last quantiser r, and that of the next reference class up
@@ -466,7 +474,7 @@ double SequenceRC_CBR::init_pict_fade(const CBRFrameInfo& rec, double T, double 
     double q;
     switch (pc) {
     case 1: {
-        const double g = std::clamp(last_[0].activity > 0 ? double(rec.activity) / last_[0].activity : 1.0, 0.8, 1.5);
+        const double g = activity_ratio(rec);
         q = (S || U || T >= 1.2 * O || M < 0) ? g * b : M;
         if (!R(1) && last_[0].index >= 1) {
             q = std::min(q, 1.2 * b);

@@ -67,6 +67,15 @@ protected:
     bool scene_change_in_range(int from, int to) const;
     double model_x(int k) const;
     double model_q(int k, double target) const;
+    // What the prediction rules ask of the class's last record: a scene change since it, a model too
+    // dominated by overhead to use, its overhead bits, and the model quantiser for the target.
+    struct ClassModel {
+        bool sceneChange, unusable;
+        double overhead, quant;
+    };
+    ClassModel class_model(const CBRFrameInfo& rec, double target) const;
+    // Activity of an I picture against the last one, within 0.8..1.5.
+    double activity_ratio(const CBRFrameInfo& rec) const;
     CBRFrameInfo& record(int64_t codedNumber) { return frame_infos[size_t(codedNumber) % frame_infos.size()]; }
 
     double size_;

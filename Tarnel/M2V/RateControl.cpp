@@ -8,7 +8,6 @@
 
 #include "M2V/Encoder.h"
 #include "M2V/Gop.h"
-#include "M2V/SourceBuffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,6 @@
 #include "M2V/Picture.h"
 #include "M2V/Quantizer.h"
 #include "M2V/Sequence.h"
-#include "M2V/SourceBuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +12,6 @@
 #include <limits>
 
 namespace M2V {
-
-
-
 
 int estimate_bytes_through_first_picture_start_code(const Sequence& s)
 {

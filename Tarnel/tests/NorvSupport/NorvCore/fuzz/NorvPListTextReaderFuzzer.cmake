@@ -30,12 +30,14 @@ if(VANTARO_SANITIZE)
                   OUTPUT_VARIABLE gcc_asan OUTPUT_STRIP_TRAILING_WHITESPACE)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
                   OUTPUT_VARIABLE gcc_ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+  # clang's own sanitizer runtimes stay out (-fno-sanitize-link-runtime); the fuzzer's driver is linked
+  # by hand, and g++'s runtimes come first on the command line so that they load first.
   set(fuzz_compile -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                   -fno-sanitize=vptr,function)
-  set(fuzz_link -fsanitize=fuzzer ${gcc_asan} ${gcc_ubsan})
+                   -fno-sanitize=vptr,function -fno-sanitize-link-runtime ${gcc_asan} ${gcc_ubsan})
+  set(fuzz_link ${clang_resource_dir}/lib/linux/libclang_rt.fuzzer-x86_64.a)
 else()
   set(fuzz_compile -fsanitize=fuzzer,address,undefined)
-  set(fuzz_link -fsanitize=fuzzer,address,undefined)
+  set(fuzz_link)
 endif()
 add_custom_command(OUTPUT ${fuzz_out}
   COMMAND ${VANTARO_CLANGXX} -std=c++20 -g1 -O1 -fPIC ${fuzz_compile} -DQT_CORE_LIB

@@ -97,6 +97,11 @@ QMRContextRef QMRContext_Create(QMRProxyRef proxy)
     return proxy ? new QMRContext : nullptr;
 }
 
+void QMRContext_Delete(QMRContextRef context)
+{
+    delete context;
+}
+
 // ---- Pictures ----
 
 QMRPictureRef QMRPicture_Create(QMRContextRef context, const QUrl& url)

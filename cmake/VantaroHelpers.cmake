@@ -13,6 +13,16 @@ function(vantaro_collect_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# vantaro_precompile_common_headers(<target> [more headers...])
+# Precompiles the Qt Core and standard headers most sources of <target> include, plus the given ones.
+# Headers are named in angle brackets only, so that the precompiled header is the same in every checkout.
+function(vantaro_precompile_common_headers target)
+  target_precompile_headers(${target} PRIVATE
+    <QString> <QStringList> <QByteArray> <QVariant> <QVariantMap> <QHash> <QList> <QDateTime>
+    <algorithm> <cstdint> <functional> <map> <memory> <mutex> <string> <vector>
+    ${ARGN})
+endfunction()
+
 # vantaro_add_test_suite(<name> DIR <tests-dir> LIBS <libs...> [OWN_MAIN] [EXCLUDE <regex>...])
 # One GoogleTest binary from every *.cpp below <tests-dir>; each test case becomes a CTest test.
 # With OWN_MAIN the suite provides main() itself; otherwise GoogleTest's main is linked.
@@ -34,9 +44,8 @@ function(vantaro_add_test_suite name)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
-  target_compile_definitions(${name} PRIVATE
-    VANTARO_TEST_SOURCE_DIR="${ARG_DIR}"
-    VANTARO_SHARED_TOOLS_DIR="${CMAKE_SOURCE_DIR}/../shared/tools")
+  # Precompiled: the test framework and the Qt and standard headers nearly every test includes.
+  vantaro_precompile_common_headers(${name} <gtest/gtest.h> <QTemporaryDir> <QFile> <QDir>)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTARO_TESTING=1;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/cache;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only the missing ones), then configures and builds.
-# Usage: scripts/setup.sh <build-dir> [extra cmake arguments...]
+# Usage: scripts/setup.sh <build-dir> [extra cmake arguments...]   (VANTARO_JOBS: parallel compile jobs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?build directory}
@@ -21,5 +21,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+# Paths below the checkout are hashed relative to it and the working folder is left out, so a fresh
+# clone in another folder (every CI run) reuses what an earlier checkout compiled. The build itself
+# keeps absolute paths out of the objects (CMakeLists.txt).
+export CCACHE_BASEDIR=$root
+export CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -G Ninja "$@"
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${VANTARO_JOBS:-$(nproc)}"

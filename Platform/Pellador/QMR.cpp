@@ -94,9 +94,12 @@ void QMRProxy_Delete(QMRProxyRef proxy)
 
 QMRContextRef QMRContext_Create(QMRProxyRef proxy)
 {
-    // One context for the process: it lives until the process ends.
-    static QMRContext context;
-    return proxy ? &context : nullptr;
+    return proxy ? new QMRContext : nullptr;
+}
+
+void QMRContext_Delete(QMRContextRef context)
+{
+    delete context;
 }
 
 // ---- Pictures ----

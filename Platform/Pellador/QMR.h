@@ -25,8 +25,10 @@ using QMRMovieRef = QMRMovie*;
 
 QMRProxyRef QMRProxy_Create();
 void QMRProxy_Delete(QMRProxyRef proxy);
-// Null without a proxy. A context lives until the process ends; it needs its proxy only to be made.
+// Null without a proxy. A context needs its proxy only to be made; the program keeps its one context
+// (and the proxy it came from) for the whole run, and contexts made for a while are deleted here.
 QMRContextRef QMRContext_Create(QMRProxyRef proxy);
+void QMRContext_Delete(QMRContextRef context);
 
 // ---- Pictures ----
 

@@ -25,15 +25,17 @@ DVDMessageSenderDelegate::~DVDMessageSenderDelegate() = default;
 
 DVDMessageSenderDelegate& DVDMessageSenderDelegate::instance()
 {
-    // Lives for the process; made on first use from any thread (the host asks isMainThread early
-    // on the main thread, so normally it is made there).
-    static DVDMessageSenderDelegate* const theInstance = [] {
-        static auto* const holder = new std::shared_ptr<DVDMessageSenderDelegate>(
+    // Lives for the process (senders on other threads may still post while it ends, so it is never
+    // destroyed); made on first use from any thread (the host asks isMainThread early on the main
+    // thread, so normally it is made there). The holder itself stays referenced, so the one owner of
+    // the instance is never lost.
+    static std::shared_ptr<DVDMessageSenderDelegate>* const holder = [] {
+        auto* made = new std::shared_ptr<DVDMessageSenderDelegate>(
             std::make_shared<DVDMessageSenderDelegate>(Passkey{}));
-        (*holder)->initAndRegister(DVDMessageDispatcher::sharedInstance());
-        return holder->get();
+        (*made)->initAndRegister(DVDMessageDispatcher::sharedInstance());
+        return made;
     }();
-    return *theInstance;
+    return **holder;
 }
 
 bool DVDMessageSenderDelegate::isMainThread()

@@ -18,7 +18,11 @@ protected:
         context = QMRContext_Create(proxy);
         ASSERT_TRUE(context);
     }
-    void TearDown() override { QMRProxy_Delete(proxy); }
+    void TearDown() override
+    {
+        QMRContext_Delete(context);
+        QMRProxy_Delete(proxy);
+    }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
     QUrl url(const char* name) const { return QUrl::fromLocalFile(path(name)); }
 

@@ -15,15 +15,19 @@ namespace {
 QMRContextRef sharedContext()
 {
     static std::mutex mutex;
+    // The one context and its proxy live for the process.
+    static QMRProxyRef proxy = nullptr;
     static QMRContextRef context = nullptr;
     std::lock_guard<std::mutex> lock(mutex);
     if (!context) {
-        QMRProxyRef proxy = QMRProxy_Create();
+        proxy = QMRProxy_Create();
         if (!proxy)
             return nullptr;
-        // The context outlives its proxy, which is needed only to make it.
         context = QMRContext_Create(proxy);
-        QMRProxy_Delete(proxy);
+        if (!context) {
+            QMRProxy_Delete(proxy);
+            proxy = nullptr;
+        }
     }
     return context;
 }

@@ -259,6 +259,12 @@ NorvToolbarPopupItem::NorvToolbarPopupItem(const QString& identifier, const QStr
     QObject::connect(m_popupButton, &QComboBox::activated, this, [this](int) { trigger(); });
 }
 
+// The menu form has no parent (it is shown on its own); the item owns it.
+NorvToolbarPopupItem::~NorvToolbarPopupItem()
+{
+    delete m_menuForm.data();
+}
+
 QMenu* NorvToolbarPopupItem::rebuildMenuFormRepresentationForDisplayMode(int displayMode)
 {
     if (!m_popupButton) {

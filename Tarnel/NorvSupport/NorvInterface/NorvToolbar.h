@@ -96,6 +96,7 @@ class NorvToolbarPopupItem : public QWidgetAction {
 public:
     NorvToolbarPopupItem(const QString& identifier, const QString& label, const QString& toolTip,
                          const QString& textModeMenuTitleFormat, QObject* parent = nullptr);
+    ~NorvToolbarPopupItem() override;
 
     Glaze::PopUpButton* popupButton() const { return m_popupButton; }
     QString textModeMenuTitleFormat() const { return m_menuTitleFormat; }

@@ -152,6 +152,11 @@ TEST(CVOBTable, GeneratedFromTheLaidOutFileTree)
 {
     CDirNode root(kPlainFileInfo);
     root.IDirNode(u"", false);
+    // The layout records live in the nodes' data areas, which the tree's owner frees (nodes do not).
+    struct FreeDataAreas {
+        CDirNode& tree;
+        ~FreeDataAreas() { tree.FreeDataArea(); }
+    } freeDataAreas{root};
     auto* videoTS = new CDirNode(kPlainFileInfo);
     videoTS->IDirNode(u"VIDEO_TS", false);
     root.AddChild(videoTS);

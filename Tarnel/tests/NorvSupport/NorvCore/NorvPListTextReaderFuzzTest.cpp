@@ -9,14 +9,19 @@
 
 namespace {
 
-// Runs the libFuzzer target (built with clang where available) for a fixed number of inputs from a
-// small seed corpus: a bounded amount of work, not a time limit.
+// Runs the libFuzzer target (built with clang) for a fixed number of inputs from a small seed corpus:
+// a bounded amount of work (a few seconds), not a time limit.
 TEST(NorvPListTextReaderFuzz, RunsBrieflyWithoutFindings)
 {
     const QString exe = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath() +
                         QStringLiteral("/NorvPListTextReaderFuzzer");
-    if (!QFileInfo::exists(exe))
-        GTEST_SKIP() << "fuzzer not built (needs clang and its fuzzer runtime, and a build without sanitizers)";
+    if (!QFileInfo::exists(exe)) {
+#ifdef VANTARO_FUZZERS_BUILT
+        FAIL() << "the build makes the fuzzer, but it is missing: " << exe.toStdString();
+#else
+        GTEST_SKIP() << "fuzzer not built (needs clang and its fuzzer runtime)";
+#endif
+    }
     QTemporaryDir corpus;
     const QByteArray seeds[] = {
         plistDescriptionUTF8Data({{"archiveVersion", "1"},
@@ -32,10 +37,8 @@ TEST(NorvPListTextReaderFuzz, RunsBrieflyWithoutFindings)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(seed);
     }
+    // The fuzzer inherits the sanitizer settings of the test run, leak checking included.
     QProcess fuzzer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    fuzzer.setProcessEnvironment(env);
     fuzzer.setProcessChannelMode(QProcess::MergedChannels);
     fuzzer.start(exe, {QStringLiteral("-runs=30000"), QStringLiteral("-seed=1"), QStringLiteral("-max_len=2048"),
                        corpus.path()});

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <utility>
 
+#undef emit // see MPLParams.h
+
 namespace {
 
 bool startsComponent(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }

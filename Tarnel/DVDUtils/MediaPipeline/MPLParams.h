@@ -11,6 +11,11 @@
 #include <typeinfo>
 #include <vector>
 
+// Qt defines "emit" as an empty macro; the emitter's member of that name must stay a call wherever
+// a Qt header came first (precompiled headers bring one into every source).
+#pragma push_macro("emit")
+#undef emit
+
 class MPLParams;
 
 struct MPLParamEvent {
@@ -223,3 +228,5 @@ bool getData(const MPLParams* params, const std::string& path, T& out)
 }
 
 } // namespace util
+
+#pragma pop_macro("emit")

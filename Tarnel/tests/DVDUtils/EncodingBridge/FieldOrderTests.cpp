@@ -56,41 +56,23 @@ TEST(FieldOrder, LineVotesGoToTheNearerField)
     EXPECT_EQ(record.h1[0], 0u);
 }
 
-class FieldOrderMovies : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+class FieldOrderMovies : public FixtureSuite<FieldOrderMovies> {
+public:
+    static bool makeFixtures()
     {
-        if (!haveTools())
-            return;
-        dir = new QTemporaryDir;
         // Fields made from 59.94 moving frames, so each field shows its own instant.
         const QString moving = "testsrc=s=1000x480:r=60000/1001,crop=720:480:'n*6':0";
         const QStringList lossless{"-frames:v", "40", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-qp", "0"};
-        ok = ffmpeg(lavfi(moving) + QStringList{"-vf", "tinterlace=interleave_top,setfield=tff"} + lossless +
-                    QStringList{path("tff.mov")}) &&
-             ffmpeg(lavfi(moving) + QStringList{"-vf", "tinterlace=interleave_bottom,setfield=bff"} + lossless +
-                    QStringList{path("bff.mov")}) &&
-             ffmpeg(lavfi("testsrc=s=1000x480:r=30000/1001,crop=720:480:'n*6':0") + lossless +
-                    QStringList{path("progressive.mov")}) &&
-             ffmpeg(lavfi("testsrc=s=720x480:r=30000/1001") +
-                    QStringList{"-frames:v", "10", "-target", "ntsc-dv", "-an", path("dv.mov")}) &&
-             ffmpeg(lavfi("testsrc=s=320x240:r=30000/1001") + lossless + QStringList{path("small.mov")});
+        return ffmpeg(lavfi(moving) + QStringList{"-vf", "tinterlace=interleave_top,setfield=tff"} + lossless +
+                      QStringList{path("tff.mov")}) &&
+               ffmpeg(lavfi(moving) + QStringList{"-vf", "tinterlace=interleave_bottom,setfield=bff"} + lossless +
+                      QStringList{path("bff.mov")}) &&
+               ffmpeg(lavfi("testsrc=s=1000x480:r=30000/1001,crop=720:480:'n*6':0") + lossless +
+                      QStringList{path("progressive.mov")}) &&
+               ffmpeg(lavfi("testsrc=s=720x480:r=30000/1001") +
+                      QStringList{"-frames:v", "10", "-target", "ntsc-dv", "-an", path("dv.mov")}) &&
+               ffmpeg(lavfi("testsrc=s=320x240:r=30000/1001") + lossless + QStringList{path("small.mov")});
     }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!haveTools())
-            GTEST_SKIP() << "ffmpeg not installed";
-        ASSERT_TRUE(ok);
-    }
-    static QString path(const QString& name) { return dir->filePath(name); }
-
-    static inline QTemporaryDir* dir = nullptr;
-    static inline bool ok = false;
 };
 
 TEST_F(FieldOrderMovies, DetectsTheOrderAndSaysHow)

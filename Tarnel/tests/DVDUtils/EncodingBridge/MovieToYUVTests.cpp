@@ -12,37 +12,22 @@ using namespace EncodingFixtures;
 
 namespace {
 
-class MovieToYUVTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+class MovieToYUVTest : public FixtureSuite<MovieToYUVTest> {
+public:
+    static bool makeFixtures()
     {
-        if (!haveTools())
-            return;
-        dir = new QTemporaryDir;
         // Frame N is grey with luma 16 + 3N: every delivered frame names its own index.
-        ok = ffmpeg(lavfi("color=c=gray:s=64x48:r=30000/1001,format=yuv420p,geq=lum='16+3*N':cb=128:cr=128") +
-                    QStringList{"-frames:v", "40", "-c:v", "libx264", "-qp", "0", "-bf", "2", "-g", "12",
-                                "-x264-params", "open-gop=1", path("idx.mp4")}) &&
-             // 486 lines: the top six bright, the rest dark, so a cut shows which lines were kept.
-             ffmpeg(lavfi("color=c=black:s=720x486:r=30000/1001,format=yuv420p,"
-                          "geq=lum='if(lt(Y,6),235,60)':cb=128:cr=128") +
-                    QStringList{"-frames:v", "2", "-c:v", "libx264", "-qp", "0", path("tall.mp4")}) &&
-             ffmpeg(lavfi("testsrc=s=64x48:r=25") +
-                    QStringList{"-frames:v", "5", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-qp", "0",
-                                path("testsrc.mp4")});
+        return ffmpeg(lavfi("color=c=gray:s=64x48:r=30000/1001,format=yuv420p,geq=lum='16+3*N':cb=128:cr=128") +
+                      QStringList{"-frames:v", "40", "-c:v", "libx264", "-qp", "0", "-bf", "2", "-g", "12",
+                                  "-x264-params", "open-gop=1", path("idx.mp4")}) &&
+               // 486 lines: the top six bright, the rest dark, so a cut shows which lines were kept.
+               ffmpeg(lavfi("color=c=black:s=720x486:r=30000/1001,format=yuv420p,"
+                            "geq=lum='if(lt(Y,6),235,60)':cb=128:cr=128") +
+                      QStringList{"-frames:v", "2", "-c:v", "libx264", "-qp", "0", path("tall.mp4")}) &&
+               ffmpeg(lavfi("testsrc=s=64x48:r=25") +
+                      QStringList{"-frames:v", "5", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-qp", "0",
+                                  path("testsrc.mp4")});
     }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!haveTools())
-            GTEST_SKIP() << "ffmpeg not installed";
-        ASSERT_TRUE(ok);
-    }
-    static QString path(const QString& name) { return dir->filePath(name); }
 
     // Movie time of frame n of the 29.97 fixture.
     static int64_t timeOfFrame(const CMovieToYUV& converter, int n)
@@ -57,8 +42,6 @@ protected:
         return int(sum / int64_t(frame.size() / 2));
     }
 
-    static inline QTemporaryDir* dir = nullptr;
-    static inline bool ok = false;
 };
 
 TEST_F(MovieToYUVTest, FramesAtRandomAndBackwardTimesMatchTheirIndex)

@@ -1,12 +1,15 @@
 // Media fixtures made at test time with ffmpeg's lavfi sources, and what ffprobe reads from files.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace EncodingFixtures {
 
@@ -52,5 +55,34 @@ inline QStringList lavfi(const QString& source)
 {
     return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source};
 }
+
+// A suite whose media live in one temporary folder, made once by Derived::makeFixtures(); its tests
+// are skipped without ffmpeg.
+template <class Derived>
+class FixtureSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!haveTools())
+            return;
+        dir = new QTemporaryDir;
+        ok = Derived::makeFixtures();
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!haveTools())
+            GTEST_SKIP() << "ffmpeg not installed";
+        ASSERT_TRUE(ok);
+    }
+    static QString path(const QString& name) { return dir->filePath(name); }
+
+    static inline QTemporaryDir* dir = nullptr;
+    static inline bool ok = false;
+};
 
 } // namespace EncodingFixtures

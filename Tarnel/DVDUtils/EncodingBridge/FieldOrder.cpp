@@ -1,0 +1,233 @@
+#include "FieldOrder.h"
+
+#include "DVDUtils/EncodingBridge/MovieToYUV.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kThresholds[9] = {30, 40, 50, 60, 70, 80, 100, 120, 150};
+constexpr int kStrongVote = 50;
+constexpr int kSmooth = 9;
+
+// Counts the vote; true when it is strong.
+bool addVote(uint32_t* histogram, int vote)
+{
+    for (int i = 0; i < 9; ++i) {
+        if (vote > kThresholds[i])
+            ++histogram[i + 1];
+    }
+    return vote > kStrongVote;
+}
+
+// Does row 1 of `own` lie nearer to row 1 of `other` than to itself? The vote is by how much.
+int voteFor(int own0, int own1, int own2, int other1)
+{
+    if (std::abs(own0 - own2) > kSmooth)
+        return 0;
+    const int e = (own0 + own2) / 2;
+    const int n = std::abs(e - other1);
+    const int o = std::abs(e - own1);
+    return n <= kSmooth && n < o ? o - n : 0;
+}
+
+} // namespace
+
+void InitializeAnalyzeRecord(SAnalyzeRecord& record)
+{
+    std::fill(std::begin(record.h0), std::end(record.h0), 0u);
+    std::fill(std::begin(record.h1), std::end(record.h1), 0u);
+}
+
+int AnalyzeRecord(const SAnalyzeRecord& record)
+{
+    int top = 0, bottom = 0;
+    for (int i = 0; i < 10; ++i) {
+        top += record.h1[i] > record.h0[i];
+        bottom += record.h0[i] > record.h1[i];
+    }
+    if (std::abs(top - bottom) < 3)
+        return 0;
+    return top > bottom ? 1 : -1;
+}
+
+int AnalyzeLine(const uint8_t* a0, const uint8_t* a1, const uint8_t* a2, const uint8_t* b0, const uint8_t* b1,
+                const uint8_t* b2, int parity, SAnalyzeRecord& record)
+{
+    uint32_t* same = parity ? record.h1 : record.h0;
+    uint32_t* other = parity ? record.h0 : record.h1;
+    int strong = 0;
+    for (int x = 0; x < record.width; ++x) {
+        const int i = x * 2 + 1; // the luma bytes of '2vuy'
+        const int v1 = voteFor(a0[i], a1[i], a2[i], b1[i]);
+        if (v1 && addVote(same, v1))
+            ++strong;
+        const int v2 = voteFor(b0[i], b1[i], b2[i], a1[i]);
+        if (v2 && addVote(other, v2))
+            ++strong;
+    }
+    return strong;
+}
+
+static int analyzeRow(const uint8_t* frame1, const uint8_t* frame2, int row, SAnalyzeRecord& record)
+{
+    const size_t rowBytes = size_t(record.width) * 2;
+    const uint8_t* a = frame1 + rowBytes * row;
+    const uint8_t* b = frame2 + rowBytes * row;
+    return AnalyzeLine(a, a + rowBytes, a + 2 * rowBytes, b, b + rowBytes, b + 2 * rowBytes, row & 1, record);
+}
+
+void AnalyzeFieldOrderL(const uint8_t* frame1, const uint8_t* frame2, int linesBeforeEarlyStop, int lineLimit,
+                        SAnalyzeRecord& record)
+{
+    const int span = record.height - 4;
+    if (span <= 0)
+        return;
+    int rows = 0;
+    int strong = 0;
+    // Rows at the elevenths of the frame, then halfway between, and so on.
+    for (int64_t denominator = 11; rows < lineLimit && denominator <= int64_t(span) * 22; denominator *= 2) {
+        const int step = denominator == 11 ? 1 : 2;
+        for (int64_t k = 1; k < denominator && rows < lineLimit; k += step) {
+            strong += analyzeRow(frame1, frame2, int(span * k / denominator), record);
+            ++rows;
+            if (rows > linesBeforeEarlyStop + 1 && strong > linesBeforeEarlyStop)
+                return;
+        }
+    }
+}
+
+void AnalyzeFieldOrderB(const uint8_t* frame1, const uint8_t* frame2, SAnalyzeRecord& record)
+{
+    for (int row = 0; row <= record.height - 5; ++row)
+        analyzeRow(frame1, frame2, row, record);
+}
+
+int64_t GetNextTimeVal(int64_t total, int32_t& numerator, int32_t& denominator, bool& firstPass)
+{
+    if (numerator == 0) {
+        numerator = 1;
+        firstPass = denominator != 0;
+        if (denominator == 0)
+            denominator = 2;
+    } else {
+        numerator += firstPass ? 1 : 2;
+        if (numerator >= denominator) {
+            denominator *= 2;
+            numerator = 1;
+            firstPass = false;
+        }
+    }
+    return int64_t((__int128)total * numerator / denominator);
+}
+
+int AnalyzeStreamForFieldOrder(CMovieToYUV* converter, int linesPerPair, int lineLimit, int earlyDecisionPairs,
+                               int pairLimit, int64_t start, int64_t duration)
+{
+    if (!converter || !converter->IsValid())
+        return 0;
+    SAnalyzeRecord record;
+    converter->GetMovieRectSize(&record.width, &record.height);
+    record.converter = converter;
+    record.movie = converter->GetMovie();
+    InitializeAnalyzeRecord(record);
+
+    QAVVimoMovie movie = converter->GetMovie();
+    QAVVimoTrack track = QAVVimoGetMovieIndTrackType(movie, 1, Platform::fourCC("vide"));
+    const int64_t samples = track ? QAVVimoGetMediaSampleCount(QAVVimoGetTrackMedia(track)) : 0;
+    const int64_t movieDuration = converter->GetMovieDuration();
+    if (samples <= 1 || movieDuration <= 0)
+        return 0;
+    if (duration < 0)
+        duration = movieDuration - start;
+    // Frames are evenly spaced; a frame's middle is a time that surely shows it.
+    const double frameDuration = double(movieDuration) / double(samples);
+    auto timeOfFrame = [&](int64_t frame) { return int64_t((frame + 0.5) * frameDuration); };
+
+    const size_t frameBytes = size_t(record.width) * 2 * record.height;
+    std::vector<uint8_t> first(frameBytes), second(frameBytes);
+    int32_t numerator = 0, denominator = earlyDecisionPairs + 1;
+    bool firstPass = false;
+    for (int pair = 1; pair <= pairLimit; ++pair) {
+        int64_t position = start + GetNextTimeVal(duration, numerator, denominator, firstPass);
+        if (position > 0)
+            --position;
+        // The next sample after the position, and the one after it.
+        const int64_t frame = int64_t(position / frameDuration) + 1;
+        if (frame + 1 >= samples || timeOfFrame(frame) >= start + duration)
+            break;
+        if (converter->MovieToYUV(timeOfFrame(frame), first.data()) != 0 ||
+            converter->MovieToYUV(timeOfFrame(frame + 1), second.data()) != 0)
+            continue;
+        AnalyzeFieldOrderL(first.data(), second.data(), linesPerPair, lineLimit, record);
+        if (pair > earlyDecisionPairs + 1 && AnalyzeRecord(record) != 0)
+            break;
+    }
+    return AnalyzeRecord(record);
+}
+
+bool MovieIsDV(QAVVimoMovie movie)
+{
+    QAVVimoTrack track = movie ? QAVVimoGetMovieIndTrackType(movie, 1, Platform::fourCC("vide")) : nullptr;
+    uint32_t format = 0;
+    int16_t depth = 0;
+    if (!track || QAVVimoGetMediaSampleDescription(QAVVimoGetTrackMedia(track), &format, &depth) != 0)
+        return false;
+    for (uint32_t dv : {Platform::fourCC("dvc "), Platform::fourCC("dvcp"), Platform::fourCC("dvpp"),
+                        Platform::fourCC("dv5n"), Platform::fourCC("dv5p"), Platform::fourCC("dvsd")}) {
+        if (format == dv)
+            return true;
+    }
+    return false;
+}
+
+int16_t IsTopFieldFirst(bool isNTSC, int16_t width, int16_t height, QAVVimoMovie movie, int64_t start,
+                        int64_t duration, bool* topFieldFirst, int32_t* detection)
+{
+    if (!topFieldFirst || !detection)
+        return -50;
+    if (!movie)
+        return -2010;
+    if (width == 0 || height == 0) {
+        width = 720;
+        height = isNTSC ? 480 : 576;
+    }
+    CMovieToYUV converter(movie, width, height, kGamma22);
+    if (!converter.IsValid())
+        return kFieldOrderConverterFailed;
+    if (converter.VideoIsScaled()) {
+        *topFieldFirst = true;
+        *detection = kFieldOrderScaled;
+    } else if (MovieIsDV(movie)) {
+        *topFieldFirst = false;
+        *detection = kFieldOrderDV;
+    } else {
+        const int answer = AnalyzeStreamForFieldOrder(&converter, 10, 50, 5, 20, start, duration);
+        *topFieldFirst = answer >= 0;
+        *detection = answer == 0 ? kFieldOrderUndecided : kFieldOrderAnalyzed;
+    }
+    return 0;
+}
+
+int16_t IsTopFieldFirst(bool isNTSC, QAVVimoMovie movie, int64_t start, int64_t duration, bool* topFieldFirst,
+                        int32_t* detection)
+{
+    return IsTopFieldFirst(isNTSC, 0, 0, movie, start, duration, topFieldFirst, detection);
+}
+
+int16_t IsTopFieldFirst(bool isNTSC, QAVVimoMovie* movie, uint64_t start, uint64_t duration, bool* topFieldFirst,
+                        int32_t* detection)
+{
+    if (!movie || !*movie)
+        return -2010;
+    const uint64_t scale = uint64_t(QAVVimoGetMovieTimeScale(*movie));
+    const auto toMovieTime = [scale](uint64_t value) { return int64_t((unsigned __int128)scale * value / 27000000u); };
+    return IsTopFieldFirst(isNTSC, *movie, toMovieTime(start), toMovieTime(duration), topFieldFirst, detection);
+}
+
+extern "C" int16_t IsVimoTopFieldFirst(bool isNTSC, QAVVimoMovie* movie, uint64_t start, uint64_t duration,
+                                       bool* topFieldFirst, int32_t* detection)
+{
+    return IsTopFieldFirst(isNTSC, movie, start, duration, topFieldFirst, detection);
+}

@@ -1,0 +1,118 @@
+#include "DVDUtils/EncodingBridge/FieldOrder.h"
+#include "EncodingFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace EncodingFixtures;
+
+namespace {
+
+TEST(FieldOrder, DecisionRuleNeedsAClearMajority)
+{
+    SAnalyzeRecord record;
+    for (int i = 1; i <= 5; ++i)
+        record.h1[i] = 10;
+    record.h0[8] = record.h0[9] = 10;
+    EXPECT_EQ(AnalyzeRecord(record), 1); // five against two
+    record.h1[5] = 0;
+    EXPECT_EQ(AnalyzeRecord(record), 0); // four against two
+    std::swap(record.h0, record.h1);
+    for (int i = 1; i <= 5; ++i)
+        record.h0[i] = 10;
+    EXPECT_EQ(AnalyzeRecord(record), -1);
+    InitializeAnalyzeRecord(record);
+    EXPECT_EQ(AnalyzeRecord(record), 0);
+}
+
+TEST(FieldOrder, SamplingPositionsAreSixthsThenOddTwelfths)
+{
+    int32_t numerator = 0, denominator = 6;
+    bool firstPass = false;
+    std::vector<int64_t> positions;
+    for (int i = 0; i < 13; ++i)
+        positions.push_back(GetNextTimeVal(240, numerator, denominator, firstPass));
+    EXPECT_EQ(positions, (std::vector<int64_t>{40, 80, 120, 160, 200, 20, 60, 100, 140, 180, 220, 10, 30}));
+
+    numerator = 0;
+    denominator = 0;
+    EXPECT_EQ(GetNextTimeVal(100, numerator, denominator, firstPass), 50);
+    EXPECT_EQ(GetNextTimeVal(100, numerator, denominator, firstPass), 25);
+}
+
+// A line of frame A whose own neighbour row disagrees, while frame B's row fits: a vote for that parity.
+TEST(FieldOrder, LineVotesGoToTheNearerField)
+{
+    SAnalyzeRecord record;
+    record.width = 2;
+    auto row = [](uint8_t y) { return std::vector<uint8_t>{128, y, 128, y}; };
+    const auto a0 = row(100), a1 = row(200), a2 = row(104), b0 = row(0), b1 = row(101), b2 = row(255);
+    EXPECT_EQ(AnalyzeLine(a0.data(), a1.data(), a2.data(), b0.data(), b1.data(), b2.data(), 1, record), 2);
+    EXPECT_EQ(record.h1[1], 2u);   // vote 97 > 30
+    EXPECT_EQ(record.h1[7], 0u);   // not above 100
+    EXPECT_EQ(record.h1[6], 2u);   // above 80
+    EXPECT_EQ(record.h0[1], 0u);   // B's rows are not smooth: no vote the other way
+    EXPECT_EQ(record.h1[0], 0u);
+}
+
+class FieldOrderMovies : public FixtureSuite<FieldOrderMovies> {
+public:
+    static bool makeFixtures()
+    {
+        // Fields made from 59.94 moving frames, so each field shows its own instant.
+        const QString moving = "testsrc=s=1000x480:r=60000/1001,crop=720:480:'n*6':0";
+        const QStringList lossless{"-frames:v", "40", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-qp", "0"};
+        return ffmpeg(lavfi(moving) + QStringList{"-vf", "tinterlace=interleave_top,setfield=tff"} + lossless +
+                      QStringList{path("tff.mov")}) &&
+               ffmpeg(lavfi(moving) + QStringList{"-vf", "tinterlace=interleave_bottom,setfield=bff"} + lossless +
+                      QStringList{path("bff.mov")}) &&
+               ffmpeg(lavfi("testsrc=s=1000x480:r=30000/1001,crop=720:480:'n*6':0") + lossless +
+                      QStringList{path("progressive.mov")}) &&
+               ffmpeg(lavfi("testsrc=s=720x480:r=30000/1001") +
+                      QStringList{"-frames:v", "10", "-target", "ntsc-dv", "-an", path("dv.mov")}) &&
+               ffmpeg(lavfi("testsrc=s=320x240:r=30000/1001") + lossless + QStringList{path("small.mov")});
+    }
+};
+
+TEST_F(FieldOrderMovies, DetectsTheOrderAndSaysHow)
+{
+    struct Case {
+        const char* file;
+        bool topFieldFirst;
+        int32_t detection;
+    } const cases[] = {
+        {"tff.mov", true, kFieldOrderAnalyzed},    {"bff.mov", false, kFieldOrderAnalyzed},
+        {"progressive.mov", true, kFieldOrderUndecided}, {"dv.mov", false, kFieldOrderDV},
+        {"small.mov", true, kFieldOrderScaled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QAVVimoMovie movie = nullptr;
+        ASSERT_EQ(QAVVimoNewMovieFromFile(path(c.file), &movie), 0);
+        bool top = !c.topFieldFirst;
+        int32_t detection = 0;
+        // The whole movie, given in 27 MHz units.
+        const uint64_t duration =
+            uint64_t(QAVVimoGetMovieDuration(movie)) * 27000000u / uint64_t(QAVVimoGetMovieTimeScale(movie));
+        EXPECT_EQ(IsVimoTopFieldFirst(true, &movie, 0, duration, &top, &detection), 0);
+        EXPECT_EQ(top, c.topFieldFirst);
+        EXPECT_EQ(detection, c.detection);
+        QAVVimoDisposeMovie(movie);
+    }
+}
+
+TEST_F(FieldOrderMovies, MissingOutputsAndMovies)
+{
+    QAVVimoMovie movie = nullptr;
+    ASSERT_EQ(QAVVimoNewMovieFromFile(path("tff.mov"), &movie), 0);
+    bool top = false;
+    int32_t detection = 0;
+    EXPECT_EQ(IsTopFieldFirst(true, movie, 0, 100, nullptr, &detection), -50);
+    EXPECT_EQ(IsTopFieldFirst(true, movie, 0, 100, &top, nullptr), -50);
+    QAVVimoMovie none = nullptr;
+    EXPECT_EQ(IsVimoTopFieldFirst(true, &none, 0, 100, &top, &detection), -2010);
+    QAVVimoDisposeMovie(movie);
+}
+
+} // namespace

@@ -279,6 +279,63 @@ int16_t MyMovieProgressProc(QAVVimoMovie, int16_t, int16_t, int32_t, intptr_t)
     return 0;
 }
 
+bool MovieIsDV(QAVVimoMovie movie)
+{
+    for (int32_t i = 1; i <= QAVVimoGetMovieTrackCount(movie); ++i) {
+        QAVVimoTrack track = QAVVimoGetMovieIndTrack(movie, i);
+        if (QAVVimoGetMediaHandlerType(track) != Platform::fourCC("vide"))
+            continue;
+        uint32_t format = 0;
+        if (QAVVimoGetMediaSampleDescription(QAVVimoGetTrackMedia(track), &format, nullptr) != 0)
+            continue;
+        if (format == Platform::fourCC("dvc ") || format == Platform::fourCC("dvcp") ||
+            format == Platform::fourCC("dvpn") || format == Platform::fourCC("dvpp"))
+            return true;
+    }
+    return false;
+}
+
+bool IsMovieRendered(QAVVimoMovie movie)
+{
+    // Every track of a movie here refers to its media in the movie's own file, the way an alias does,
+    // and movies carry no effect-render tracks: so an enabled visual track is all it takes.
+    for (int32_t i = 1; i <= QAVVimoGetMovieTrackCount(movie); ++i) {
+        QAVVimoTrack track = QAVVimoGetMovieIndTrack(movie, i);
+        const uint32_t type = QAVVimoGetMediaHandlerType(track);
+        if (QAVVimoGetTrackEnabled(movie, track) &&
+            (type == Platform::fourCC("vide") || type == Platform::fourCC("m1v ") || type == Platform::fourCC("m2v ") ||
+             type == Platform::fourCC("flsh")))
+            return true;
+    }
+    return false;
+}
+
+QAVVimoMovie MakeMovieCopy(QAVVimoMovie movie, int64_t start, int64_t duration)
+{
+    if (!movie)
+        return nullptr;
+    const int64_t whole = QAVVimoGetMovieDuration(movie);
+    if (duration >= 1 && (start > 0 || start + duration < whole)) {
+        // Movies are whole files here: a part of one cannot be cut out as a movie of its own.
+        Platform::systemLog(QStringLiteral("%1: no copy of the span %2 + %3 (movie units); only whole copies are made")
+                          .arg(QAVVimoGetMoviePath(movie))
+                          .arg(start)
+                          .arg(duration));
+        return nullptr;
+    }
+    return QAVVimoCopyMovie(movie);
+}
+
+int16_t DisableMarkerTracks(QAVVimoMovie movie)
+{
+    for (int32_t i = 1; i <= QAVVimoGetMovieTrackCount(movie); ++i) {
+        QAVVimoTrack track = QAVVimoGetMovieIndTrack(movie, i);
+        if (QAVVimoGetMediaHandlerType(track) == Platform::fourCC("text"))
+            QAVVimoSetTrackEnabled(movie, track, false);
+    }
+    return 0;
+}
+
 CAIFFExportToFile::CAIFFExportToFile(QAVVimoMovie movie, const QString& target, bool replaceExtension)
     : mMovie(movie), mTarget(target), mReplaceExtension(replaceExtension)
 {

@@ -64,6 +64,16 @@ uint64_t GetMaxMPEG2FileSize(QAVVimoMovie movie, int64_t duration, int64_t bitRa
 uint64_t GetAIFFFileSize(QAVVimoMovie movie, int64_t duration);
 bool MovieHasSound(QAVVimoMovie movie);
 bool MovieHasVideo(QAVVimoMovie movie);
+// A 'vide' track, enabled or not, whose data format is one of the DV formats.
+bool MovieIsDV(QAVVimoMovie movie);
+// An enabled video track whose frames come from the movie's file (every track of a movie file does):
+// the frames need no rendering of their own.
+bool IsMovieRendered(QAVVimoMovie movie);
+// A new movie of the whole source (duration < 1 or a span covering all of it), or null. The caller
+// disposes of it.
+QAVVimoMovie MakeMovieCopy(QAVVimoMovie movie, int64_t start, int64_t duration);
+// Disables every text track (chapter and marker tracks); always 0.
+int16_t DisableMarkerTracks(QAVVimoMovie movie);
 int16_t MyMovieProgressProc(QAVVimoMovie, int16_t, int16_t, int32_t, intptr_t);
 
 class CAIFFExportToFile {

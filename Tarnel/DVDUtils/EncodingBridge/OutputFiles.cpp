@@ -138,6 +138,67 @@ int16_t DeleteOldCreateNewFile(const QString& path, uint32_t creator, uint32_t f
     return QAVVimoSetFileTypeAndCreator(path, fileType, creator) == 0 ? int16_t(0) : int16_t(-36);
 }
 
+namespace {
+
+// The item's path once its folder is known to exist.
+int16_t itemOfURL(const QUrl& url, QString* path)
+{
+    if (url.isEmpty())
+        return -50;
+    if (!url.isLocalFile())
+        return -108;
+    const QFileInfo info(url.toLocalFile());
+    if (info.fileName().isEmpty())
+        return -108;
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return -43;
+    *path = info.absoluteFilePath();
+    return 0;
+}
+
+} // namespace
+
+int16_t FURLCreateFileWithCFURL(const QUrl& url, uint32_t fileType, uint32_t creator, QString* ref)
+{
+    QString path;
+    if (const int16_t status = itemOfURL(url, &path))
+        return status;
+    const int fd = ::open(local(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return statusForErrno(errno);
+    ::close(fd);
+    if ((fileType || creator) && QAVVimoSetFileTypeAndCreator(path, fileType, creator) != 0)
+        return -36;
+    if (ref)
+        *ref = path;
+    return 0;
+}
+
+int16_t FURLCreateDirectoryWithCFURL(const QUrl& url, QString* ref)
+{
+    QString path;
+    if (const int16_t status = itemOfURL(url, &path))
+        return status;
+    if (::mkdir(local(path).constData(), 0777) != 0)
+        return statusForErrno(errno);
+    if (ref)
+        *ref = path;
+    return 0;
+}
+
+int16_t FURLMakeFSRefWithCFURL(const QUrl& url, QString* ref)
+{
+    QString path;
+    if (const int16_t status = itemOfURL(url, &path))
+        return status;
+    struct stat item {};
+    if (::lstat(local(path).constData(), &item) != 0)
+        return statusForErrno(errno);
+    if (ref)
+        *ref = path;
+    return 0;
+}
+
 int16_t SetNewDataForkSize(const QString& path, int64_t size)
 {
     if (size < 0)

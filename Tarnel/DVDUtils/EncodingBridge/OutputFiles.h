@@ -6,6 +6,7 @@
 #include "Pellador/Vimo.h"
 
 #include <QString>
+#include <QUrl>
 #include <cstdint>
 #include <functional>
 
@@ -57,6 +58,22 @@ int16_t FindLastSequenceEndInMPEGStream(const QString& path, int64_t* endPositio
                                         int64_t* distance);
 // Cuts what follows the last sequence end code (the zeros a padded write leaves).
 int16_t CutOffZerosAfterEndSequence(const QString& path, int64_t end);
+
+// Items named by a file URL: its last component inside the folder the rest names. -50 without a URL,
+// -108 for a URL that is not a local file or has no last component, -43 when the folder is missing.
+// Creating an item that exists gives -48. The path of the item goes to *ref.
+int16_t FURLCreateFileWithCFURL(const QUrl& url, uint32_t fileType, uint32_t creator, QString* ref);
+int16_t FURLCreateDirectoryWithCFURL(const QUrl& url, QString* ref);
+int16_t FURLMakeFSRefWithCFURL(const QUrl& url, QString* ref);
+
+inline constexpr int coreutils_version = 10;
+inline constexpr int dvdutils_version = 10;
+struct CoreUtilsFactory {
+    static int coreUtilsVersion() { return coreutils_version; }
+};
+struct DVDUtilsFactory {
+    static int DVDUtilsVersion() { return dvdutils_version; }
+};
 
 // Free bytes of the volume that holds path (or would hold it), read with statvfs.
 int16_t GetFreeDiscSpace(const QString& path, uint64_t* freeBytes);

@@ -475,3 +475,24 @@ TEST_F(EncodingBridgeTest, DisableMarkerTracksLeavesPictureAndSound)
     EXPECT_EQ(text, 1);
     EXPECT_EQ(DisableMarkerTracks(nullptr), 0);
 }
+
+TEST(OutputFiles, ItemsNamedByURL)
+{
+    QTemporaryDir dir;
+    const QUrl file = QUrl::fromLocalFile(dir.filePath("a.m2v"));
+    const QUrl folder = QUrl::fromLocalFile(dir.filePath("sub"));
+    QString ref;
+    EXPECT_EQ(FURLMakeFSRefWithCFURL(file, &ref), -43);
+    EXPECT_EQ(FURLCreateFileWithCFURL(file, EncodingBridge::kTypeMPEG, EncodingBridge::kCreatorZIDO, &ref), 0);
+    EXPECT_EQ(ref, dir.filePath("a.m2v"));
+    EXPECT_EQ(FURLCreateFileWithCFURL(file, 0, 0, &ref), -48); // exists: callers take it as it is
+    EXPECT_EQ(FURLMakeFSRefWithCFURL(file, &ref), 0);
+    EXPECT_EQ(FURLCreateDirectoryWithCFURL(folder, &ref), 0);
+    EXPECT_TRUE(QFileInfo(dir.filePath("sub")).isDir());
+    EXPECT_EQ(FURLCreateDirectoryWithCFURL(folder, &ref), -48);
+    EXPECT_EQ(FURLCreateFileWithCFURL(QUrl(), 0, 0, &ref), -50);
+    EXPECT_EQ(FURLCreateFileWithCFURL(QUrl("http://example.invalid/x"), 0, 0, &ref), -108);
+    EXPECT_EQ(FURLCreateDirectoryWithCFURL(QUrl::fromLocalFile(dir.filePath("none/x")), &ref), -43);
+    EXPECT_EQ(CoreUtilsFactory::coreUtilsVersion(), 10);
+    EXPECT_EQ(DVDUtilsFactory::DVDUtilsVersion(), 10);
+}

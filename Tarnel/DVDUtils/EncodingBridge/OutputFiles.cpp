@@ -360,15 +360,7 @@ bool IsMovieRendered(QAVVimoMovie movie)
 {
     // Every track of a movie here refers to its media in the movie's own file, the way an alias does,
     // and movies carry no effect-render tracks: so an enabled visual track is all it takes.
-    for (int32_t i = 1; i <= QAVVimoGetMovieTrackCount(movie); ++i) {
-        QAVVimoTrack track = QAVVimoGetMovieIndTrack(movie, i);
-        const uint32_t type = QAVVimoGetMediaHandlerType(track);
-        if (QAVVimoGetTrackEnabled(movie, track) &&
-            (type == Platform::fourCC("vide") || type == Platform::fourCC("m1v ") || type == Platform::fourCC("m2v ") ||
-             type == Platform::fourCC("flsh")))
-            return true;
-    }
-    return false;
+    return MovieHasVideo(movie);
 }
 
 QAVVimoMovie MakeMovieCopy(QAVVimoMovie movie, int64_t start, int64_t duration)

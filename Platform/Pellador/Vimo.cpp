@@ -84,6 +84,17 @@ void QAVVimoDisposeMovie(QAVVimoMovie movie)
     delete movie;
 }
 
+QAVVimoMovie QAVVimoCopyMovie(QAVVimoMovie movie)
+{
+    if (!movie)
+        return nullptr;
+    auto copy = std::make_unique<QAVVimoMovieRecord>();
+    std::lock_guard lock(movie->mutex);
+    copy->description = movie->description;
+    copy->enabled = movie->enabled;
+    return copy.release();
+}
+
 int32_t QAVVimoGetMovieTimeScale(QAVVimoMovie movie)
 {
     return movie ? movie->description.timeScale : 0;

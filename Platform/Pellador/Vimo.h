@@ -29,6 +29,9 @@ void QAVVimoUnlockGlobalMutex();
 
 int16_t QAVVimoNewMovieFromFile(const QString& path, QAVVimoMovie* movie);
 void QAVVimoDisposeMovie(QAVVimoMovie movie);
+// A new movie over the same file with the same tracks and track enables; changes to one do not reach
+// the other. Null without a movie.
+QAVVimoMovie QAVVimoCopyMovie(QAVVimoMovie movie);
 int32_t QAVVimoGetMovieTimeScale(QAVVimoMovie movie);
 int64_t QAVVimoGetMovieDuration(QAVVimoMovie movie);
 QAVVimoRect QAVVimoGetMovieBox(QAVVimoMovie movie);

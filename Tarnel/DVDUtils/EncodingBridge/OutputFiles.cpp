@@ -138,6 +138,67 @@ int16_t DeleteOldCreateNewFile(const QString& path, uint32_t creator, uint32_t f
     return QAVVimoSetFileTypeAndCreator(path, fileType, creator) == 0 ? int16_t(0) : int16_t(-36);
 }
 
+namespace {
+
+// The item's path once its folder is known to exist.
+int16_t itemOfURL(const QUrl& url, QString* path)
+{
+    if (url.isEmpty())
+        return -50;
+    if (!url.isLocalFile())
+        return -108;
+    const QFileInfo info(url.toLocalFile());
+    if (info.fileName().isEmpty())
+        return -108;
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return -43;
+    *path = info.absoluteFilePath();
+    return 0;
+}
+
+} // namespace
+
+int16_t FURLCreateFileWithCFURL(const QUrl& url, uint32_t fileType, uint32_t creator, QString* ref)
+{
+    QString path;
+    if (const int16_t status = itemOfURL(url, &path))
+        return status;
+    const int fd = ::open(local(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return statusForErrno(errno);
+    ::close(fd);
+    if ((fileType || creator) && QAVVimoSetFileTypeAndCreator(path, fileType, creator) != 0)
+        return -36;
+    if (ref)
+        *ref = path;
+    return 0;
+}
+
+int16_t FURLCreateDirectoryWithCFURL(const QUrl& url, QString* ref)
+{
+    QString path;
+    if (const int16_t status = itemOfURL(url, &path))
+        return status;
+    if (::mkdir(local(path).constData(), 0777) != 0)
+        return statusForErrno(errno);
+    if (ref)
+        *ref = path;
+    return 0;
+}
+
+int16_t FURLMakeFSRefWithCFURL(const QUrl& url, QString* ref)
+{
+    QString path;
+    if (const int16_t status = itemOfURL(url, &path))
+        return status;
+    struct stat item {};
+    if (::lstat(local(path).constData(), &item) != 0)
+        return statusForErrno(errno);
+    if (ref)
+        *ref = path;
+    return 0;
+}
+
 int16_t SetNewDataForkSize(const QString& path, int64_t size)
 {
     if (size < 0)
@@ -276,6 +337,55 @@ uint64_t GetAIFFFileSize(QAVVimoMovie movie, int64_t duration)
 
 int16_t MyMovieProgressProc(QAVVimoMovie, int16_t, int16_t, int32_t, intptr_t)
 {
+    return 0;
+}
+
+bool MovieIsDV(QAVVimoMovie movie)
+{
+    for (int32_t i = 1; i <= QAVVimoGetMovieTrackCount(movie); ++i) {
+        QAVVimoTrack track = QAVVimoGetMovieIndTrack(movie, i);
+        if (QAVVimoGetMediaHandlerType(track) != Platform::fourCC("vide"))
+            continue;
+        uint32_t format = 0;
+        if (QAVVimoGetMediaSampleDescription(QAVVimoGetTrackMedia(track), &format, nullptr) != 0)
+            continue;
+        if (format == Platform::fourCC("dvc ") || format == Platform::fourCC("dvcp") ||
+            format == Platform::fourCC("dvpn") || format == Platform::fourCC("dvpp"))
+            return true;
+    }
+    return false;
+}
+
+bool IsMovieRendered(QAVVimoMovie movie)
+{
+    // Every track of a movie here refers to its media in the movie's own file, the way an alias does,
+    // and movies carry no effect-render tracks: so an enabled visual track is all it takes.
+    return MovieHasVideo(movie);
+}
+
+QAVVimoMovie MakeMovieCopy(QAVVimoMovie movie, int64_t start, int64_t duration)
+{
+    if (!movie)
+        return nullptr;
+    const int64_t whole = QAVVimoGetMovieDuration(movie);
+    if (duration >= 1 && (start > 0 || start + duration < whole)) {
+        // Movies are whole files here: a part of one cannot be cut out as a movie of its own.
+        Platform::systemLog(QStringLiteral("%1: no copy of the span %2 + %3 (movie units); only whole copies are made")
+                          .arg(QAVVimoGetMoviePath(movie))
+                          .arg(start)
+                          .arg(duration));
+        return nullptr;
+    }
+    return QAVVimoCopyMovie(movie);
+}
+
+int16_t DisableMarkerTracks(QAVVimoMovie movie)
+{
+    for (int32_t i = 1; i <= QAVVimoGetMovieTrackCount(movie); ++i) {
+        QAVVimoTrack track = QAVVimoGetMovieIndTrack(movie, i);
+        if (QAVVimoGetMediaHandlerType(track) == Platform::fourCC("text"))
+            QAVVimoSetTrackEnabled(movie, track, false);
+    }
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "Pellador/Vimo.h"
 
 #include <QString>
+#include <QUrl>
 #include <cstdint>
 #include <functional>
 
@@ -58,12 +59,38 @@ int16_t FindLastSequenceEndInMPEGStream(const QString& path, int64_t* endPositio
 // Cuts what follows the last sequence end code (the zeros a padded write leaves).
 int16_t CutOffZerosAfterEndSequence(const QString& path, int64_t end);
 
+// Items named by a file URL: its last component inside the folder the rest names. -50 without a URL,
+// -108 for a URL that is not a local file or has no last component, -43 when the folder is missing.
+// Creating an item that exists gives -48. The path of the item goes to *ref.
+int16_t FURLCreateFileWithCFURL(const QUrl& url, uint32_t fileType, uint32_t creator, QString* ref);
+int16_t FURLCreateDirectoryWithCFURL(const QUrl& url, QString* ref);
+int16_t FURLMakeFSRefWithCFURL(const QUrl& url, QString* ref);
+
+inline constexpr int coreutils_version = 10;
+inline constexpr int dvdutils_version = 10;
+struct CoreUtilsFactory {
+    static int coreUtilsVersion() { return coreutils_version; }
+};
+struct DVDUtilsFactory {
+    static int DVDUtilsVersion() { return dvdutils_version; }
+};
+
 // Free bytes of the volume that holds path (or would hold it), read with statvfs.
 int16_t GetFreeDiscSpace(const QString& path, uint64_t* freeBytes);
 uint64_t GetMaxMPEG2FileSize(QAVVimoMovie movie, int64_t duration, int64_t bitRate);
 uint64_t GetAIFFFileSize(QAVVimoMovie movie, int64_t duration);
 bool MovieHasSound(QAVVimoMovie movie);
 bool MovieHasVideo(QAVVimoMovie movie);
+// A 'vide' track, enabled or not, whose data format is one of the DV formats.
+bool MovieIsDV(QAVVimoMovie movie);
+// An enabled video track whose frames come from the movie's file (every track of a movie file does):
+// the frames need no rendering of their own.
+bool IsMovieRendered(QAVVimoMovie movie);
+// A new movie of the whole source (duration < 1 or a span covering all of it), or null. The caller
+// disposes of it.
+QAVVimoMovie MakeMovieCopy(QAVVimoMovie movie, int64_t start, int64_t duration);
+// Disables every text track (chapter and marker tracks); always 0.
+int16_t DisableMarkerTracks(QAVVimoMovie movie);
 int16_t MyMovieProgressProc(QAVVimoMovie, int16_t, int16_t, int32_t, intptr_t);
 
 class CAIFFExportToFile {

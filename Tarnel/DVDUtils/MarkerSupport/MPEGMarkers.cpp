@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 using Platform::fourCC;
 
@@ -293,7 +294,7 @@ int16_t CMPEGMarkerArray::readMarkersFromResFork()
         std::memcpy(&marker.mTimeCode, bytes.data() + at + 8, 4);
         const int length = std::min(int(bytes[at + 12]), 31);
         marker.mName = QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()) + at + 13, length);
-        mMarkers.push_back(marker);
+        mMarkers.markers.push_back(marker);
     }
     mIsValid = true;
     return 0;
@@ -367,7 +368,7 @@ int16_t CMPEGMarkerArray::readMarkersFromUserData(const uint8_t* bytes, int64_t 
         DVDTimecode timecode(mTimeCodeFormat == eTimeCodeFormat_Unknown ? 0 : mTimeCodeFormat, time90k * 300);
         marker.mTimeCode = packTimecode(timecode);
         marker.mName = QString::fromUtf8(name);
-        mMarkers.push_back(marker);
+        mMarkers.markers.push_back(marker);
     }
     mIsValid = true;
     return 0;
@@ -434,8 +435,8 @@ void CMPEGMarkerArray::parseAndAddMarker(const QByteArray& raw)
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == ','))
         ++at;
     const QByteArray name = line.mid(at);
-    marker.mName = name.isEmpty() ? QStringLiteral("Chapter %1").arg(mMarkers.size() + 1) : QString::fromLocal8Bit(name);
-    mMarkers.push_back(marker);
+    marker.mName = name.isEmpty() ? QStringLiteral("Chapter %1").arg(mMarkers.markers.size() + 1) : QString::fromLocal8Bit(name);
+    mMarkers.markers.push_back(marker);
 }
 
 uint64_t CMPEGMarkerArray::scrtimeOfMarkerAtIndex(int index, int32_t format) const
@@ -456,5 +457,79 @@ QString CMPEGMarkerArray::nameOfMarkerAtIndex(int index) const
 
 const CMPEGMarker* CMPEGMarkerArray::markerAtIndex(int index) const
 {
-    return mIsValid && index >= 0 && size_t(index) < mMarkers.size() ? &mMarkers[size_t(index)] : nullptr;
+    return mIsValid && index >= 0 && size_t(index) < mMarkers.markers.size() ? &mMarkers.markers[size_t(index)] : nullptr;
+}
+
+// ---- archiving ----
+
+void CMPEGMarker::encodeWithCoder(Platform::SequentialArchiver& coder) const
+{
+    coder.encodeLongLong(mOffset);
+    coder.encodeUnsignedLong(mTimeCode);
+    coder.encodeString(mName);
+}
+
+std::shared_ptr<CMPEGMarker> CMPEGMarker::initWithCoder(Platform::SequentialUnarchiver& coder)
+{
+    auto marker = std::make_shared<CMPEGMarker>();
+    marker->mOffset = coder.decodeLongLong();
+    marker->mTimeCode = coder.decodeUnsignedLong();
+    marker->mName = coder.decodeString();
+    return marker;
+}
+
+void CMPEGMarkerList::encodeWithCoder(Platform::SequentialArchiver& coder) const
+{
+    coder.encodeUnsignedLong(uint32_t(markers.size()));
+    for (const CMPEGMarker& marker : markers)
+        coder.encodeObject(&marker);
+}
+
+std::shared_ptr<CMPEGMarkerList> CMPEGMarkerList::initWithCoder(Platform::SequentialUnarchiver& coder)
+{
+    auto list = std::make_shared<CMPEGMarkerList>();
+    // The count is not trusted: the list grows as markers arrive, and a missing one fails the read.
+    const uint32_t count = coder.decodeUnsignedLong();
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto marker = std::dynamic_pointer_cast<CMPEGMarker>(coder.decodeObject());
+        if (marker)
+            list->markers.push_back(*marker);
+    }
+    return list;
+}
+
+void CMPEGMarkerArray::encodeWithCoder(Platform::SequentialArchiver& coder) const
+{
+    coder.encodeObject(&mMarkers);
+    coder.encodeString(mInPath);
+    coder.encodeChar(mIsValid ? 1 : 0);
+    coder.encodeChar(mIsTapeTimeCode ? 1 : 0);
+}
+
+std::shared_ptr<CMPEGMarkerArray> CMPEGMarkerArray::initWithCoder(Platform::SequentialUnarchiver& coder)
+{
+    auto array = std::make_shared<CMPEGMarkerArray>();
+    if (const auto list = std::dynamic_pointer_cast<CMPEGMarkerList>(coder.decodeObject()))
+        array->mMarkers.markers = list->markers;
+    array->mInPath = coder.decodeString();
+    array->mIsValid = coder.decodeChar() != 0;
+    array->mIsTapeTimeCode = coder.decodeChar() != 0;
+    array->mTimeCodeFormat = 0;
+    return array;
+}
+
+void CMPEGMarkerArray::registerArchiveClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Platform::registerSequentialClass(QStringLiteral("CMPEGMarkerArray"), [](Platform::SequentialUnarchiver& coder) {
+            return std::static_pointer_cast<Platform::SequentialCodable>(CMPEGMarkerArray::initWithCoder(coder));
+        });
+        Platform::registerSequentialClass(QStringLiteral("CMPEGMarkerList"), [](Platform::SequentialUnarchiver& coder) {
+            return std::static_pointer_cast<Platform::SequentialCodable>(CMPEGMarkerList::initWithCoder(coder));
+        });
+        Platform::registerSequentialClass(QStringLiteral("CMPEGMarker"), [](Platform::SequentialUnarchiver& coder) {
+            return std::static_pointer_cast<Platform::SequentialCodable>(CMPEGMarker::initWithCoder(coder));
+        });
+    });
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Pellador/Vimo.h"
+#include "Runtime/SequentialArchive.h"
 
 #include <QByteArray>
 #include <QString>
@@ -86,13 +87,29 @@ private:
     bool m_IsNTSC;
 };
 
-struct CMPEGMarker {
+// One marker of an MPEG file. Archived (sequential form, class version 0) as the offset ("q"), the
+// packed timecode ("L") and the name ("$").
+struct CMPEGMarker : Platform::SequentialCodable {
     int64_t mOffset = 0;
     uint32_t mTimeCode = 0; // hours << 24 | minutes << 16 | seconds << 8 | frames
     QString mName;
+
+    QString archiveClassName() const override { return QStringLiteral("CMPEGMarker"); }
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    static std::shared_ptr<CMPEGMarker> initWithCoder(Platform::SequentialUnarchiver& coder);
 };
 
-class CMPEGMarkerArray {
+// The markers of an array, archived as one object (class version 0): the count ("L"), then each marker
+// ("@").
+struct CMPEGMarkerList : Platform::SequentialCodable {
+    std::vector<CMPEGMarker> markers;
+
+    QString archiveClassName() const override { return QStringLiteral("CMPEGMarkerList"); }
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    static std::shared_ptr<CMPEGMarkerList> initWithCoder(Platform::SequentialUnarchiver& coder);
+};
+
+class CMPEGMarkerArray : public Platform::SequentialCodable {
 public:
     static constexpr int32_t eTimeCodeFormat_Unknown = 11;
 
@@ -106,7 +123,7 @@ public:
     // The status of the last read: 0, or -1 for damaged data (a log line names the file and line).
     int16_t status() const { return mStatus; }
     bool isValid() const { return mIsValid; }
-    int count() const { return mIsValid ? int(mMarkers.size()) : 0; }
+    int count() const { return mIsValid ? int(mMarkers.markers.size()) : 0; }
     int countChapterMarkers() const { return count(); }
     bool isChapterMarkerAtIndex(int) const { return true; }
     uint64_t scrtimeOfMarkerAtIndex(int index, int32_t format) const;
@@ -117,6 +134,18 @@ public:
     void setTimeCodeFormat(int32_t format) { mTimeCodeFormat = format; }
     int32_t timeCodeFormat() const { return mTimeCodeFormat; }
 
+    // Sequential archive form, class version 2: the markers ("@"), the file's path ("$", empty for
+    // none), the valid flag ("c") and the tape flag ("c"). The timecode format is not kept: an array
+    // read back has format 0 until its owner sets the format.
+    static constexpr int32_t kArchiveVersion = 2;
+    QString archiveClassName() const override { return QStringLiteral("CMPEGMarkerArray"); }
+    int32_t archiveClassVersion() const override { return kArchiveVersion; }
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    static std::shared_ptr<CMPEGMarkerArray> initWithCoder(Platform::SequentialUnarchiver& coder);
+    // Lets archives create marker arrays and markers. Idempotent.
+    static void registerArchiveClasses();
+    const QString& inPath() const { return mInPath; }
+
     // The longest line of a marker list: 1023 bytes and its terminating NUL.
     static constexpr int kLineBufferSize = 1024;
 
@@ -126,7 +155,7 @@ private:
     int16_t readMarkersFromImportFile();
     void parseAndAddMarker(const QByteArray& line);
 
-    std::vector<CMPEGMarker> mMarkers;
+    CMPEGMarkerList mMarkers;
     QString mInPath;
     int32_t mTimeCodeFormat = eTimeCodeFormat_Unknown;
     bool mIsValid = false;

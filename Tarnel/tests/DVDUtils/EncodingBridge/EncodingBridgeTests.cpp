@@ -397,3 +397,102 @@ TEST(EncoderDefaults, EmbedFlagIsTheLowByteOfTheKey)
     f.close();
     EXPECT_FALSE(DVDEncoderDefaults(empty.filePath("DVD.plist")).embedVersionInUserData());
 }
+
+// ---- movie utilities ----
+
+TEST_F(EncodingBridgeTest, TrackTestsForDVAndRenderedVideo)
+{
+    // DV in a raw stream (FFmpeg gives no tag) and in a QuickTime file (tag 'dvcp').
+    ASSERT_TRUE(ffmpeg(lavfi(QStringLiteral("testsrc=s=720x480:r=30000/1001:d=0.2")) +
+                       QStringList{"-c:v", "dvvideo", "-pix_fmt", "yuv411p", path("ntsc.dv")}));
+    ASSERT_TRUE(ffmpeg(lavfi(QStringLiteral("testsrc=s=720x576:r=25:d=0.2")) +
+                       QStringList{"-c:v", "dvvideo", "-pix_fmt", "yuv420p", path("pal_dv.mov")}));
+    EXPECT_EQ(probe(path("pal_dv.mov")).value("streams").toArray()[0].toObject().value("codec_tag_string").toString(),
+              QStringLiteral("dvcp"));
+    for (const char* name : {"ntsc.dv", "pal_dv.mov"}) {
+        Movie dv(path(name));
+        EXPECT_TRUE(MovieIsDV(dv.movie)) << name;
+        // A disabled DV track still makes a DV movie, but no longer a rendered one.
+        QAVVimoSetTrackEnabled(dv.movie, QAVVimoGetMovieIndTrack(dv.movie, 1), false);
+        EXPECT_TRUE(MovieIsDV(dv.movie)) << name;
+        EXPECT_FALSE(IsMovieRendered(dv.movie)) << name;
+    }
+    Movie h264(path("av.mov")), m2v(path("plain.m2v")), sound(path("mono.wav"));
+    EXPECT_FALSE(MovieIsDV(h264.movie));
+    EXPECT_FALSE(MovieIsDV(m2v.movie));
+    EXPECT_FALSE(MovieIsDV(nullptr));
+    EXPECT_TRUE(IsMovieRendered(h264.movie));
+    EXPECT_TRUE(IsMovieRendered(m2v.movie));
+    EXPECT_FALSE(IsMovieRendered(sound.movie));
+    EXPECT_FALSE(IsMovieRendered(nullptr));
+}
+
+TEST_F(EncodingBridgeTest, MovieCopyIsWholeAndIndependent)
+{
+    Movie source(path("av.mov"));
+    const int64_t whole = QAVVimoGetMovieDuration(source.movie);
+    EXPECT_EQ(MakeMovieCopy(nullptr, 0, 0), nullptr);
+    for (const int64_t duration : {int64_t(0), int64_t(-1), whole}) {
+        QAVVimoMovie copy = MakeMovieCopy(source.movie, 0, duration);
+        ASSERT_NE(copy, nullptr) << duration;
+        EXPECT_EQ(QAVVimoGetMovieDuration(copy), whole);
+        EXPECT_EQ(QAVVimoGetMovieTrackCount(copy), QAVVimoGetMovieTrackCount(source.movie));
+        EXPECT_EQ(QAVVimoGetMoviePath(copy), path("av.mov"));
+        // Disabling a track of the copy leaves the source as it was.
+        QAVVimoSetTrackEnabled(copy, QAVVimoGetMovieIndTrack(copy, 1), false);
+        EXPECT_FALSE(QAVVimoGetTrackEnabled(copy, QAVVimoGetMovieIndTrack(copy, 1)));
+        EXPECT_TRUE(QAVVimoGetTrackEnabled(source.movie, QAVVimoGetMovieIndTrack(source.movie, 1)));
+        QAVVimoDisposeMovie(copy);
+    }
+    // A part of the movie is refused with a log line rather than answered with the whole.
+    QStringList lines;
+    auto previous = Platform::setLogSink([&](const QString& text) { lines << text; });
+    EXPECT_EQ(MakeMovieCopy(source.movie, 1, whole / 2), nullptr);
+    Platform::setLogSink(previous);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(path("av.mov")));
+}
+
+TEST_F(EncodingBridgeTest, DisableMarkerTracksLeavesPictureAndSound)
+{
+    const QString meta = path("chapters.txt");
+    QFile file(meta);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=One\n");
+    file.close();
+    ASSERT_TRUE(ffmpeg(lavfi(QStringLiteral("testsrc=s=64x48:r=25:d=1")) + lavfi(QStringLiteral("sine=d=1")) +
+                       QStringList{"-i", meta, "-map", "0", "-map", "1", "-map_chapters", "2", "-c:v", "libx264",
+                                   "-c:a", "pcm_s16le", path("chaptered.mov")}));
+    Movie movie(path("chaptered.mov"));
+    int text = 0;
+    EXPECT_EQ(DisableMarkerTracks(movie.movie), 0);
+    for (int32_t i = 1; i <= QAVVimoGetMovieTrackCount(movie.movie); ++i) {
+        QAVVimoTrack track = QAVVimoGetMovieIndTrack(movie.movie, i);
+        const bool isText = QAVVimoGetMediaHandlerType(track) == fourCC("text");
+        text += isText;
+        EXPECT_EQ(QAVVimoGetTrackEnabled(movie.movie, track), !isText) << i;
+    }
+    EXPECT_EQ(text, 1);
+    EXPECT_EQ(DisableMarkerTracks(nullptr), 0);
+}
+
+TEST(OutputFiles, ItemsNamedByURL)
+{
+    QTemporaryDir dir;
+    const QUrl file = QUrl::fromLocalFile(dir.filePath("a.m2v"));
+    const QUrl folder = QUrl::fromLocalFile(dir.filePath("sub"));
+    QString ref;
+    EXPECT_EQ(FURLMakeFSRefWithCFURL(file, &ref), -43);
+    EXPECT_EQ(FURLCreateFileWithCFURL(file, EncodingBridge::kTypeMPEG, EncodingBridge::kCreatorZIDO, &ref), 0);
+    EXPECT_EQ(ref, dir.filePath("a.m2v"));
+    EXPECT_EQ(FURLCreateFileWithCFURL(file, 0, 0, &ref), -48); // exists: callers take it as it is
+    EXPECT_EQ(FURLMakeFSRefWithCFURL(file, &ref), 0);
+    EXPECT_EQ(FURLCreateDirectoryWithCFURL(folder, &ref), 0);
+    EXPECT_TRUE(QFileInfo(dir.filePath("sub")).isDir());
+    EXPECT_EQ(FURLCreateDirectoryWithCFURL(folder, &ref), -48);
+    EXPECT_EQ(FURLCreateFileWithCFURL(QUrl(), 0, 0, &ref), -50);
+    EXPECT_EQ(FURLCreateFileWithCFURL(QUrl("http://example.invalid/x"), 0, 0, &ref), -108);
+    EXPECT_EQ(FURLCreateDirectoryWithCFURL(QUrl::fromLocalFile(dir.filePath("none/x")), &ref), -43);
+    EXPECT_EQ(CoreUtilsFactory::coreUtilsVersion(), 10);
+    EXPECT_EQ(DVDUtilsFactory::DVDUtilsVersion(), 10);
+}

@@ -254,3 +254,47 @@ TEST(MovieMarkers, TooCloseAndTooMany)
     EXPECT_TRUE(many.GetMarkerByIndex(98)->IsCompressionMarker());
     EXPECT_EQ(many.FindLastChapterMarkerIndex(), 97);
 }
+
+TEST(MPEGMarkers, ArchiveRoundTripAndLayout)
+{
+    CMPEGMarkerArray::registerArchiveClasses();
+    QTemporaryDir dir;
+    const QString list = dir.filePath("markers.txt");
+    ASSERT_TRUE(writeFile(list, "00:01:00:00 Act One\n00:02:00:05\n00:03:00:10 Dritter Akt \xC3\xBC\n"));
+    auto array = CMPEGMarkerArray::initWithImportFile(list);
+    ASSERT_EQ(array->count(), 3);
+    const QByteArray data = Platform::SequentialArchiver::archivedDataWithRootObject(array.get());
+    const auto back = std::dynamic_pointer_cast<CMPEGMarkerArray>(Platform::SequentialUnarchiver::unarchiveObjectWithData(data));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isValid());
+    EXPECT_TRUE(back->isTapeTimeCode());
+    EXPECT_EQ(back->inPath(), list);
+    EXPECT_EQ(back->timeCodeFormat(), 0); // the format is not kept
+    ASSERT_EQ(back->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(back->markerAtIndex(i)->mOffset, array->markerAtIndex(i)->mOffset);
+        EXPECT_EQ(back->markerAtIndex(i)->mTimeCode, array->markerAtIndex(i)->mTimeCode);
+        EXPECT_EQ(back->nameOfMarkerAtIndex(i), array->nameOfMarkerAtIndex(i));
+    }
+    EXPECT_EQ(back->nameOfMarkerAtIndex(2), QStringLiteral("Dritter Akt ü"));
+
+    // The bytes of one marker read from the encoder's text (no path, not tape time), value by value.
+    const char text[] = "KAVRO_MARKER_INFO 1.0\n1\n5 3003 1 A\n";
+    auto one = CMPEGMarkerArray::initWithUserData(text, int64_t(sizeof text - 1), 0);
+    ASSERT_EQ(one->count(), 1);
+    const uint32_t tc = one->markerAtIndex(0)->mTimeCode;
+    EXPECT_EQ(tc, packed(0, 0, 0, 1)); // DVD time 900900: one frame
+    QByteArray expected = QByteArray("VSQA\x01", 5);
+    expected += QByteArray::fromHex("40 01 00000000 0010") + "CMPEGMarkerArray" + QByteArray::fromHex("00000002 0000005C");
+    expected += QByteArray::fromHex("40 01 00000001 000F") + "CMPEGMarkerList" + QByteArray::fromHex("00000000 00000034");
+    expected += QByteArray::fromHex("4C 00000001");
+    expected += QByteArray::fromHex("40 01 00000002 000B") + "CMPEGMarker" + QByteArray::fromHex("00000000 00000014");
+    expected += QByteArray::fromHex("71 0000000000000005 4C") + QByteArray::fromHex(QByteArray::number(tc, 16).rightJustified(8, '0'));
+    expected += QByteArray::fromHex("24 00000001 41");
+    expected += QByteArray::fromHex("24 00000000 63 01 63 00");
+    EXPECT_EQ(Platform::SequentialArchiver::archivedDataWithRootObject(one.get()).toHex(' ').toStdString(),
+              expected.toHex(' ').toStdString());
+
+    // A damaged archive is refused, not read as a partial list.
+    EXPECT_ANY_THROW(Platform::SequentialUnarchiver::unarchiveObjectWithData(data.left(data.size() - 3)));
+}

@@ -1,6 +1,7 @@
 #include "FieldOrder.h"
 
 #include "DVDUtils/EncodingBridge/MovieToYUV.h"
+#include "DVDUtils/EncodingBridge/OutputFiles.h"
 
 #include <cstdlib>
 #include <vector>
@@ -165,21 +166,6 @@ int AnalyzeStreamForFieldOrder(CMovieToYUV* converter, int linesPerPair, int lin
             break;
     }
     return AnalyzeRecord(record);
-}
-
-bool MovieIsDV(QAVVimoMovie movie)
-{
-    QAVVimoTrack track = movie ? QAVVimoGetMovieIndTrackType(movie, 1, Platform::fourCC("vide")) : nullptr;
-    uint32_t format = 0;
-    int16_t depth = 0;
-    if (!track || QAVVimoGetMediaSampleDescription(QAVVimoGetTrackMedia(track), &format, &depth) != 0)
-        return false;
-    for (uint32_t dv : {Platform::fourCC("dvc "), Platform::fourCC("dvcp"), Platform::fourCC("dvpp"),
-                        Platform::fourCC("dv5n"), Platform::fourCC("dv5p"), Platform::fourCC("dvsd")}) {
-        if (format == dv)
-            return true;
-    }
-    return false;
 }
 
 int16_t IsTopFieldFirst(bool isNTSC, int16_t width, int16_t height, QAVVimoMovie movie, int64_t start,

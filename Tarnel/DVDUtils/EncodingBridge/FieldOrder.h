@@ -43,9 +43,6 @@ int64_t GetNextTimeVal(int64_t total, int32_t& numerator, int32_t& denominator, 
 int AnalyzeStreamForFieldOrder(CMovieToYUV* converter, int linesPerPair, int lineLimit, int earlyDecisionPairs,
                                int pairLimit, int64_t start = 0, int64_t duration = -1);
 
-// The movie's first video codec is DV.
-bool MovieIsDV(QAVVimoMovie movie);
-
 // start and duration in movie time; a width or height of 0 means 720 × 480 (NTSC) or 720 × 576.
 int16_t IsTopFieldFirst(bool isNTSC, int16_t width, int16_t height, QAVVimoMovie movie, int64_t start,
                         int64_t duration, bool* topFieldFirst, int32_t* detection);

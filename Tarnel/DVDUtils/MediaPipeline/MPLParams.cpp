@@ -67,10 +67,10 @@ void MPLParams::copy(const MPLParams& from)
     if (&from == this)
         return;
     const MPLParamEvent event = makeEvent(this, {}, &from);
-    announce(event, &MPLParamListener::beforeCopy);
+    emit(event, &MPLParamListener::beforeCopy);
     for (const auto& [key, node] : from.m_entries)
         insert(key, node->newCopy());
-    announce(event, &MPLParamListener::afterCopy);
+    emit(event, &MPLParamListener::afterCopy);
 }
 
 #define MPL_PARAMS_ACCESSORS(Name, Type)                                                                               \
@@ -149,9 +149,9 @@ void MPLParams::insert(std::string path, paramNode* node)
         return; // an entry always holds a value
     const std::string key = withLeadingSlash(path);
     const MPLParamEvent event = makeEvent(this, key);
-    announce(event, &MPLParamListener::beforeInsert);
+    emit(event, &MPLParamListener::beforeInsert);
     m_entries[key] = std::move(owned);
-    announce(event, &MPLParamListener::afterInsert);
+    emit(event, &MPLParamListener::afterInsert);
 }
 
 bool MPLParams::erase(const iterator& it)
@@ -160,10 +160,10 @@ bool MPLParams::erase(const iterator& it)
         return false;
     const std::string key = it->first;
     const MPLParamEvent event = makeEvent(this, key);
-    announce(event, &MPLParamListener::beforeErase);
+    emit(event, &MPLParamListener::beforeErase);
     // Looked up again: a listener may have changed the tree during the event.
     m_entries.erase(key);
-    announce(event, &MPLParamListener::afterErase);
+    emit(event, &MPLParamListener::afterErase);
     return true;
 }
 
@@ -178,14 +178,14 @@ bool MPLParams::erase(const std::string& path)
 bool MPLParams::clear()
 {
     const MPLParamEvent event = makeEvent(this, {});
-    announce(event, &MPLParamListener::beforeEraseSubTree);
+    emit(event, &MPLParamListener::beforeEraseSubTree);
     std::vector<std::string> keys;
     for (const auto& entry : m_entries)
         keys.push_back(entry.first);
     for (const std::string& key : keys)
         erase(key);
     m_entries.clear();
-    announce(event, &MPLParamListener::afterEraseSubTree);
+    emit(event, &MPLParamListener::afterEraseSubTree);
     return true;
 }
 
@@ -203,12 +203,12 @@ bool MPLParams::eraseSubTree(const std::string& path, bool notify)
         return false;
     const MPLParamEvent event = makeEvent(this, path, nullptr, {}, notify);
     if (notify)
-        announce(event, &MPLParamListener::beforeEraseSubTree);
+        emit(event, &MPLParamListener::beforeEraseSubTree);
     for (const std::string& key : subTreeKeys(*this, path))
         erase(key);
     erase(path);
     if (notify)
-        announce(event, &MPLParamListener::afterEraseSubTree);
+        emit(event, &MPLParamListener::afterEraseSubTree);
     return true;
 }
 
@@ -221,7 +221,7 @@ bool MPLParams::copySubTree(const std::string& dst, const std::string& src, cons
         return false;
     const MPLParamEvent event = makeEvent(this, dst, &from, src, notify);
     if (notify)
-        announce(event, &MPLParamListener::beforeCopy);
+        emit(event, &MPLParamListener::beforeCopy);
     auto top = from.find(src);
     if (top != from.end())
         insert(dst, top->second->newCopy());
@@ -235,7 +235,7 @@ bool MPLParams::copySubTree(const std::string& dst, const std::string& src, cons
         insert(D + key.substr(S.size()), it->second->newCopy());
     }
     if (notify)
-        announce(event, &MPLParamListener::afterCopy);
+        emit(event, &MPLParamListener::afterCopy);
     return ok;
 }
 
@@ -244,11 +244,11 @@ bool MPLParams::renameSubTree(const std::string& newPath, const std::string& old
     if (newPath.empty() || oldPath.empty())
         return false;
     const MPLParamEvent event = makeEvent(this, newPath, nullptr, oldPath);
-    announce(event, &MPLParamListener::beforeRename);
+    emit(event, &MPLParamListener::beforeRename);
     bool ok = copySubTree(newPath, oldPath, *this, false);
     if (ok)
         ok = eraseSubTree(oldPath, false);
-    announce(event, &MPLParamListener::afterRename);
+    emit(event, &MPLParamListener::afterRename);
     return ok;
 }
 

@@ -63,7 +63,7 @@ public:
     }
     // Calls the handler on a copy of the list, so listeners may add or remove listeners meanwhile.
     template <typename Event>
-    void announce(const Event& event, void (Listener::*handler)(const Event&)) const
+    void emit(const Event& event, void (Listener::*handler)(const Event&)) const
     {
         const std::vector<Listener*> listeners = m_listeners;
         for (Listener* l : listeners)
@@ -173,9 +173,9 @@ public:
     static bool splitPath(std::vector<std::string>& components, const std::string& path);
 
     // For the typed access family below.
-    void announce(const MPLParamEvent& event, void (MPLParamListener::*handler)(const MPLParamEvent&)) const
+    void emit(const MPLParamEvent& event, void (MPLParamListener::*handler)(const MPLParamEvent&)) const
     {
-        m_emitter.announce(event, handler);
+        m_emitter.emit(event, handler);
     }
     Table& table() { return m_entries; }
 
@@ -201,14 +201,14 @@ bool setData(MPLParams* params, const std::string& path, const T& value)
     MPLParamEvent event;
     event.params = params;
     event.path = key;
-    params->announce(event, &MPLParamListener::beforeInsert);
+    params->emit(event, &MPLParamListener::beforeInsert);
     auto& slot = params->table()[key];
     if (auto* same = dynamic_cast<MPLParams::paramData<T>*>(slot.get()))
         same->value = value;
     else
         slot.reset(new MPLParams::paramData<T>(value));
     if (event.notify)
-        params->announce(event, &MPLParamListener::afterInsert);
+        params->emit(event, &MPLParamListener::afterInsert);
     return true;
 }
 

@@ -162,7 +162,7 @@ DVDResolutionSpecPtr DVDStandard::specForKnownResolution(const QString& name) co
     uint32_t w = 0, h = 0;
     double rate = 0;
     _getResolution(name, &w, &h, &rate);
-    // An unknown name has rate 0, which the specification refuses.
+    // An unknown name has rate 0, which DVDResolutionSpec refuses.
     return DVDResolutionSpec::initWithWidth(w, h, rate);
 }
 

@@ -98,7 +98,7 @@ TEST(DVDMenuSpec, EqualityIgnoresBudgetAndAudio)
     DVDMenuSpec wide(720, 480, 1, kFrameRate_2997i, 36, nullptr, codec);
     DVDTrackSpec track(720, 480, 0, kFrameRate_2997i, 0, {}, codec);
     EXPECT_TRUE(a.equals(&b));
-    EXPECT_TRUE(a.equals(&track)); // any specification with the four values
+    EXPECT_TRUE(a.equals(&track)); // any track spec with the four values
     EXPECT_FALSE(a.equals(&wide));
     EXPECT_FLOAT_EQ(a.squarePixelScale(), 1.5f);
     EXPECT_NEAR(a.frameDuration(), 1001.0 / 30000.0, 1e-15);

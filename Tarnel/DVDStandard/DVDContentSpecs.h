@@ -3,7 +3,7 @@
 // specifications of a title set, and the video codec with its bit-rate rules.
 //
 // Frame rates are exact doubles (30000/1001, never 29.97) and every comparison with them is ==:
-// a rate that is not one of the eight constants makes no resolution specification, so a frame
+// a rate that is not one of the eight constants makes no DVDResolutionSpec, so a frame
 // always lasts a whole number of 27 MHz units (900900 at 30000/1001, 450450 at 60000/1001 …).
 #pragma once
 
@@ -183,7 +183,7 @@ public:
 
 class DVDSpecWithResolution {
 public:
-    // The resolution specification may be none (an invalid rate): width, height and rate then
+    // The DVDResolutionSpec may be none (an invalid rate): width, height and rate then
     // answer 0.
     DVDSpecWithResolution(uint32_t width, uint32_t height, double frameRate);
     virtual ~DVDSpecWithResolution() = default;
@@ -235,7 +235,7 @@ public:
     uint16_t maxButtonCount() const { return _maxButtonCount; }
     const DVDVideoCodecSpecPtr& videoCodecSpec() const { return _videoCodecSpec; }
     const std::vector<std::shared_ptr<DVDAudioSpec>>& audioSpecArray() const { return _audioSpecArray; }
-    // The audio specification of one stream; none for an index past the list.
+    // The DVDAudioSpec of one stream; none for an index past the list.
     std::shared_ptr<DVDAudioSpec> audioSpec(uint8_t index) const;
 
 private:

@@ -65,7 +65,7 @@ TEST(DVDStandard, SharedInstancesAreFourAndStable)
 }
 
 // Every resolution of every standard resolves to its size and rate and back to its name, and
-// through a resolution specification as well.
+// through a DVDResolutionSpec as well.
 TEST(DVDStandard, EveryResolutionResolvesBothWays)
 {
     for (int version : {1, 2})

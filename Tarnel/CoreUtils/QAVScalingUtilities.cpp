@@ -1,6 +1,6 @@
 #include "CoreUtils/QAVScalingUtilities.h"
 
-#include "DVDStandard/DVDContentSpecs.h"
+#include "DVDStandard/DVDContentProfiles.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDStyledTextProperty.h"
 

@@ -1,6 +1,6 @@
 #include "DVDStandard/DVDStandard.h"
 
-#include "DVDStandard/DVDStreamSpecs.h"
+#include "DVDStandard/DVDStreamAttributes.h"
 #include "DataObjects/DVDModelAssert.h"
 
 namespace {

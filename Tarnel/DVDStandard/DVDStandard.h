@@ -8,11 +8,11 @@
 //
 // A resolution is named by its text constant ("DVDResolution720x480at2997i"); sizes a standard does
 // not know give "DVDResolutionInvalid". Frame rates are compared exactly with the constants of
-// DVDContentSpecs.h.
+// DVDContentProfiles.h.
 #pragma once
 
 #include "CoreUtils/VEZIUserPreferences.h"
-#include "DVDStandard/DVDContentSpecs.h"
+#include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDResolutionNames.h"
 
 #include <QString>

@@ -7,7 +7,7 @@
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/TarnelobjectArray.h"
 #include "DataObjects/Tools/DVDIDList.h"
-#include "DVDStandard/DVDStreamSpecs.h"
+#include "DVDStandard/DVDStreamAttributes.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Exception.h"
 

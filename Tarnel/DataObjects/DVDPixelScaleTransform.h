@@ -5,8 +5,8 @@
 #pragma once
 
 #include "CoreUtils/VEZIUserPreferences.h"
-#include "DVDStandard/DVDContentSpecs.h"
-#include "DVDStandard/DVDStreamSpecs.h"
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DVDStandard/DVDStreamAttributes.h"
 #include "DataObjects/DVDObjectID.h"
 
 #include <optional>

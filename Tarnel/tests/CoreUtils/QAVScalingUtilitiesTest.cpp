@@ -1,7 +1,7 @@
 // Unit and pixel geometry, text scaling and pixel shapes of resolutions.
 #include "CoreUtils/QAVScalingUtilities.h"
 
-#include "DVDStandard/DVDContentSpecs.h"
+#include "DVDStandard/DVDContentProfiles.h"
 #include "DataObjects/DVDStyledTextProperty.h"
 
 #include "../DataObjects/ModelTestSupport.h"

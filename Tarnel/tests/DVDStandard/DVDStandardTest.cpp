@@ -1,7 +1,7 @@
 // The four standard objects: resolution names both ways, limits, nearest valid sizes, codecs and the
 // specifications they make.
 #include "DVDStandard/DVDStandard.h"
-#include "DVDStandard/DVDStreamSpecs.h"
+#include "DVDStandard/DVDStreamAttributes.h"
 
 #include "../DataObjects/ModelTestSupport.h"
 

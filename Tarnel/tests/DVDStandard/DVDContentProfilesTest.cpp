@@ -1,6 +1,6 @@
 // Resolution, menu, track and codec specifications; the frame timing checked against ffprobe.
-#include "DVDStandard/DVDContentSpecs.h"
-#include "DVDStandard/DVDStreamSpecs.h"
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DVDStandard/DVDStreamAttributes.h"
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
 
 #include "../DataObjects/ModelTestSupport.h"

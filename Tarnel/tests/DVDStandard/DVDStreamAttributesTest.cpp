@@ -1,6 +1,6 @@
 // Stream attribute records: whole-record copies, and the typed value they travel as in archives.
-#include "DVDStandard/DVDContentSpecs.h"
-#include "DVDStandard/DVDStreamSpecs.h"
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DVDStandard/DVDStreamAttributes.h"
 #include "DataObjects/DVDObjectArchiver.h"
 #include "Runtime/Exception.h"
 
@@ -58,7 +58,7 @@ _AudioAttributes sampleAudio()
     return a;
 }
 
-TEST(DVDStreamSpecs, RecordsCopyInAndOutWhole)
+TEST(DVDStreamAttributes, RecordsCopyInAndOutWhole)
 {
     DVDVideoSpec video;
     EXPECT_EQ(*video.attributes(nullptr), _VideoAttributes{}); // a new object is all zeros
@@ -98,7 +98,7 @@ std::shared_ptr<T> roundTrip(const T& object)
     return std::dynamic_pointer_cast<T>(Platform::SequentialUnarchiver::unarchiveObjectWithData(data));
 }
 
-TEST(DVDStreamSpecs, ArchivesKeepEveryFieldAndTheCodecClass)
+TEST(DVDStreamAttributes, ArchivesKeepEveryFieldAndTheCodecClass)
 {
     struct Case {
         std::shared_ptr<DVDVideoCodecSpec> codec;
@@ -124,7 +124,7 @@ TEST(DVDStreamSpecs, ArchivesKeepEveryFieldAndTheCodecClass)
 
 // The byte form is the type description, then each field in order with its tag; a record of
 // another shape is refused, never read as this one.
-TEST(DVDStreamSpecs, AudioRecordBytes)
+TEST(DVDStreamAttributes, AudioRecordBytes)
 {
     _AudioAttributes a;
     a.type = 1;

@@ -1,6 +1,6 @@
-#include "DVDStandard/DVDStreamSpecs.h"
+#include "DVDStandard/DVDStreamAttributes.h"
 
-#include "DVDStandard/DVDContentSpecs.h"
+#include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDTypedRecord.h"
 
 #include <mutex>

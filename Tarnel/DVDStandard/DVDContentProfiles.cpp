@@ -1,6 +1,6 @@
-#include "DVDStandard/DVDContentSpecs.h"
+#include "DVDStandard/DVDContentProfiles.h"
 
-#include "DVDStandard/DVDStreamSpecs.h"
+#include "DVDStandard/DVDStreamAttributes.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
@@ -8,7 +8,7 @@
 #include <mutex>
 
 namespace {
-const char* const kSource = "DVDContentSpecs";
+const char* const kSource = "DVDContentProfiles";
 
 QString localizedCodecName(const char* key)
 {

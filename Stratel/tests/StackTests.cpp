@@ -148,7 +148,9 @@ TEST_F(StratelTest, LogLines)
         {0, 1, [&] { SXStack_SetTimeMode(stack, 0); }, ""},
         {1, 0, [&] { SXStack_CountLayers(nullptr); }, "Stratel: SXStack_CountLayers\n"},
         {1, 0, [&] { SXStack_UpdateOutputContext(stack, {}, {}, 0); }, "Stratel: SXStack_UpdateOutputSurface - menu 1\n"},
-        {1, 0, [&] { SXEngine_ListUsedModules(); }, "Module bundle: StratelRecordingBundle.so\n"},
+        {1, 0, [&] { SXEngine_ListUsedModules(); },
+         "Module bundle: StratelRecordingBundle.so\nModule bundle: stock\nModule bundle: stock\n"
+         "Module bundle: stock\nModule bundle: stock\n"},
     };
     for (const Case& c : cases) {
         SXEngine_SetLogging(c.normal, c.periodical, 0);
@@ -316,12 +318,7 @@ TEST_F(StratelTest, OutputContextAndVideoOutputControls)
 // Layers made directly on a stack, as the layer calls will make them.
 struct Layers {
     explicit Layers(SXOpaqueStack handle) : stack(Stratel::importStack(handle)) {}
-    SXLayer* add(int32_t index)
-    {
-        auto* layer = new SXLayer(stack);
-        stack->AddLayer(layer, index);
-        return layer;
-    }
+    SXLayer* add(int32_t index) { return SXLayer::Create(stack, {0, 0, 1, 1}, nullptr, index); }
     SXStack* stack;
 };
 

@@ -59,7 +59,7 @@ TEST(ZephronRecords, OperationsSitInTheirSlots)
 
     EXPECT_SLOT(ZFilePackageAPI, OpenRead, OpenRead, 12, 12);
     EXPECT_SLOT(ZFilePackageAPI, OpenRead, FileReference, 12, 28);
-    EXPECT_SLOT(ZFilePackageAPI, OpenRead, FileReferenceNamed, 12, 32);
+    EXPECT_SLOT(ZFilePackageAPI, OpenRead, WriteFileReference, 12, 32);
     EXPECT_SLOT(ZFilePackageAPI, OpenRead, Close, 12, 40);
     EXPECT_SLOT(ZFilePackageAPI, OpenRead, SetOption, 12, 48);
     EXPECT_SLOT(ZFileChunkAPI, reserved12, FindChunk, 12, 20);

@@ -1,13 +1,9 @@
+#include "StratelFixture.h"
+
 #include "SXLayer.h"
 #include "SXStack.h"
-#include "Stratel.h"
-
-#include "Runtime/Log.h"
 
 #include <QTemporaryDir>
-
-#include <dlfcn.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -19,48 +15,6 @@ namespace {
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
-
-class StratelTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        qputenv("ZEPHRON_MODULES_DIR", STRATEL_TEST_MODULES);
-        // Held open by the test too, so the bundle's notes can be read.
-        mBundle = dlopen(STRATEL_RECORDING_BUNDLE, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(mBundle, nullptr) << dlerror();
-        mTake = reinterpret_cast<const char* (*)()>(dlsym(mBundle, "RecordingBundle_Take"));
-        mSetMouseHook = reinterpret_cast<void (*)(void (*)(float, float, int))>(
-            dlsym(mBundle, "RecordingBundle_SetMouseHook"));
-        ASSERT_TRUE(mTake && mSetMouseHook);
-        mTake();
-        mPreviousSink = Platform::setLogSink([this](const QString& text) { mSystemLog.push_back(text); });
-        ASSERT_TRUE(SXEngine_Open(nullptr));
-    }
-
-    void TearDown() override
-    {
-        SXEngine_SetLogging(0, 0, 0);
-        SXEngine_Close();
-        mSetMouseHook(nullptr);
-        Platform::setLogSink(mPreviousSink);
-        qunsetenv("RECORDING_BUNDLE_PUBLISH");
-        qunsetenv("ZEPHRON_MODULES_DIR");
-        dlclose(mBundle);
-    }
-
-    std::string calls() { return mTake(); }
-
-    SXOpaqueStack create(SXStackCoordinateSystem system = kSXStackCoordinatesFlipped, SXSize scale = {720, 480})
-    {
-        return SXStack_Create(system, scale);
-    }
-
-    void* mBundle = nullptr;
-    const char* (*mTake)() = nullptr;
-    void (*mSetMouseHook)(void (*)(float, float, int)) = nullptr;
-    Platform::LogSink mPreviousSink;
-    std::vector<QString> mSystemLog;
-};
 
 TEST_F(StratelTest, SelectorSequences)
 {
@@ -330,7 +284,10 @@ TEST_F(StratelTest, LayerOrderRenumbersEveryLayer)
     SXLayer* b = layers.add(5);
     calls();
     SXLayer* c = layers.add(0);
-    EXPECT_EQ(calls(), "sel 2001\nlayer2.SetLayerIndex 0\nlayer0.SetLayerIndex 1\nlayer1.SetLayerIndex 2\n");
+    // Joined at its index, renumbered with the others, then told its rectangle (position, then size).
+    EXPECT_EQ(calls(), "sel 2001\nlayer2.SetLayerIndex 0\nlayer0.SetLayerIndex 1\nlayer1.SetLayerIndex 2\n"
+                       "layer2.SetMouseGlue\nlayer2.SetRect 0 0.997917 0.00138889 0.00208333\n"
+                       "layer2.SetRect 0 0.997917 0.00138889 0.00208333\n");
     EXPECT_EQ(layers.stack->FetchIndexOf(a), 1);
     EXPECT_EQ(layers.stack->FetchIndexOf(b), 2);
     EXPECT_EQ(SXStack_CountLayers(handle), 3);

@@ -131,6 +131,7 @@ struct Medium {
     float tolerance = 0.0f;
     bool layerEnabled = true;
     double layerAlpha = 1.0;
+    bool nonNativeByteOrder = false; // kept as given: the words are read in host order
 };
 
 class MediaModule : public StockModule {
@@ -267,14 +268,15 @@ private:
         return insertFileWithLayout(instance, index, url, 0.0f, 0.0f, 1.0f, 1.0f);
     }
     static ZBool insertImage(void* instance, int32_t index, const void* pixels, int32_t rowBytes, int32_t width,
-                             int32_t height, float, ZBool)
+                             int32_t height, float, ZBool nonNative)
     {
-        // The caller's pixels, not copied; the byte-order flag is kept by the caller's convention.
+        // The caller's pixels, not copied: they must outlive the module.
         ZFrame* frame = ZFrame_NewWithPixels(pixels, rowBytes, width, height, kZPixelARGB32, kZAlphaStraight);
         if (!frame)
             return 0;
         Medium medium;
         medium.frame->reset(frame);
+        medium.nonNativeByteOrder = nonNative != 0;
         self(instance)->insert(index, std::move(medium));
         return 1;
     }

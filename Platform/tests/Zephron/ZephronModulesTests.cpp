@@ -2,7 +2,9 @@
 #include "Zephron/ZephronSDK.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariant>
@@ -249,6 +251,56 @@ TEST_F(StockModulesTest, PicturesFromFilesAndImageLayouts)
     ASSERT_TRUE(api->SetMediaDurations(api->instance, 0, 0.5, 3.0, 0.5));
     EXPECT_FALSE(api->SetMediaDurations(api->instance, 1, 1, 1, 1));
     EXPECT_DOUBLE_EQ(api->GetTotalDuration(api->instance), 4.0);
+}
+
+TEST_F(StockModulesTest, TextIsDrawnAtItsStandardSize)
+{
+    ZModule* text = Group_NewModule(mGroup, &kReporter, Z_CODE('t', 'a', 't', 'i'), Z_CODE('t', 'a', 't', 'i'));
+    ZModule* probe = module(Z_CODE('r', 'c', 'o', 'n'));
+    ASSERT_TRUE(text && probe);
+    ASSERT_TRUE(connect(text, Z_CODE('i', 'm', 'g', 'o'), probe, kImageIn));
+    auto* plain = record<ZTextControlAPI>(text, Z_CODE('t', 'x', 'c', 't'), 0, 1);
+    auto* native = record<ZNativeTextControlAPI>(text, Z_CODE('c', 't', 'x', 'c'), 2, 1);
+    ASSERT_TRUE(plain && native);
+    native->SetStandardSize(native->instance, 200, 60);
+    plain->SetBackgroundColor(plain->instance, 0xFF000000u);
+    plain->SetTextColor(plain->instance, 0xFFFFFFFFu);
+    EXPECT_FALSE(plain->AssignText(plain->instance, nullptr));
+    const QString words = QStringLiteral("Menu");
+    ASSERT_TRUE(plain->AssignText(plain->instance, &words));
+    QString* copy = plain->CreateCopyText(plain->instance);
+    EXPECT_EQ(*copy, words);
+    delete copy;
+
+    // Glyphs need the GUI application's fonts.
+    int argc = 1;
+    char name[] = "ZephronTests";
+    char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    ZPixelMap map {};
+    ASSERT_TRUE(arrives(probe, &map));
+    EXPECT_EQ(map.width, 200);
+    EXPECT_EQ(map.height, 60);
+    const QImage drawn = picture(map);
+    int lit = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            lit += qRed(drawn.pixel(x, y)) > 128;
+    EXPECT_GT(lit, 20);
+    EXPECT_EQ(drawn.pixel(199, 59), 0xFF000000u); // the background far from the text
+    const uint32_t seed = map.seed;
+    ASSERT_TRUE(arrives(probe, &map));
+    EXPECT_EQ(map.seed, seed); // drawn again only after a change
+
+    QTextDocument document;
+    document.setPlainText(QStringLiteral("Styled"));
+    ASSERT_TRUE(native->SetText(native->instance, &document));
+    ASSERT_TRUE(arrives(probe, &map));
+    EXPECT_NE(map.seed, seed);
+    copy = plain->CreateCopyText(plain->instance);
+    EXPECT_EQ(*copy, QStringLiteral("Styled"));
+    delete copy;
 }
 
 } // namespace

@@ -1,13 +1,10 @@
 // Image services: reference-counted frames over pixels that are the caller's or the engine's own, bitmap
 // references that hold a frame, and the pixel maps that describe them. A frame's seed moves exactly when
 // its pixels change, so a consumer uploads only what is new.
-#include "Zephron/ZephronSDK.h"
+#include "ZephronInternal.h"
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
-#include <mutex>
-#include <set>
 
 struct ZFrame {
     std::atomic<int> references {1};
@@ -21,26 +18,19 @@ struct ZBitmapRef {
 
 namespace {
 
-std::mutex& liveMutex()
+ZephronInternal::LiveSet& liveImages()
 {
-    static std::mutex m;
-    return m;
-}
-std::set<const void*>& liveImages()
-{
-    static std::set<const void*> s;
+    static ZephronInternal::LiveSet s;
     return s;
 }
 
 bool isLive(const void* object)
 {
-    std::lock_guard<std::mutex> lock(liveMutex());
-    return object && liveImages().count(object) != 0;
+    return liveImages().contains(object);
 }
 
 void setLive(const void* object, bool live)
 {
-    std::lock_guard<std::mutex> lock(liveMutex());
     if (live)
         liveImages().insert(object);
     else

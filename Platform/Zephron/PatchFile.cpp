@@ -14,8 +14,7 @@
 #include <QVariant>
 
 #include <memory>
-#include <mutex>
-#include <set>
+#include <optional>
 
 namespace {
 
@@ -29,21 +28,15 @@ struct Package {
     std::optional<QVariant> contents; // read on first use
 };
 
-std::mutex& packagesMutex()
+ZephronInternal::LiveSet& livePackages()
 {
-    static std::mutex m;
-    return m;
-}
-std::set<const void*>& livePackages()
-{
-    static std::set<const void*> s;
+    static ZephronInternal::LiveSet s;
     return s;
 }
 
 Package* asPackage(void* handle)
 {
-    std::lock_guard<std::mutex> lock(packagesMutex());
-    return handle && livePackages().count(handle) ? static_cast<Package*>(handle) : nullptr;
+    return livePackages().contains(handle) ? static_cast<Package*>(handle) : nullptr;
 }
 
 QString localPath(const char* url)
@@ -57,7 +50,6 @@ QString localPath(const char* url)
 Package* newPackage(const QString& path, bool write)
 {
     auto* package = new Package {path, write, std::nullopt};
-    std::lock_guard<std::mutex> lock(packagesMutex());
     livePackages().insert(package);
     return package;
 }
@@ -95,10 +87,7 @@ void closePackage(void** handle)
     if (!handle)
         return;
     if (Package* package = asPackage(*handle)) {
-        {
-            std::lock_guard<std::mutex> lock(packagesMutex());
-            livePackages().erase(package);
-        }
+        livePackages().erase(package);
         delete package;
     }
     *handle = nullptr;
@@ -124,7 +113,9 @@ const QVariantMap* contentsOf(Package* package)
         return nullptr;
     const QVariantMap* map = static_cast<const QVariantMap*>(package->contents->constData());
     const QVariant version = map->value(QStringLiteral("FormatVersion"));
-    if (!version.canConvert<int>() || version.typeId() == QMetaType::QString || version.toInt() != kFormatVersion)
+    const bool integer = version.typeId() == QMetaType::LongLong || version.typeId() == QMetaType::ULongLong ||
+                         version.typeId() == QMetaType::Int;
+    if (!integer || version.toLongLong() != kFormatVersion)
         return nullptr;
     return map;
 }

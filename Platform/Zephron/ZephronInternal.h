@@ -4,10 +4,36 @@
 
 #include "Zephron/ZephronSDK.h"
 
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace ZephronInternal {
+
+// Objects handed out as opaque handles; a handle not in the set is stale or foreign.
+class LiveSet {
+public:
+    bool contains(const void* object) const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return object && mObjects.count(object) != 0;
+    }
+    void insert(const void* object)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mObjects.insert(object);
+    }
+    void erase(const void* object)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mObjects.erase(object);
+    }
+
+private:
+    mutable std::mutex mMutex;
+    std::set<const void*> mObjects;
+};
 
 struct WireDescription {
     std::string kind;

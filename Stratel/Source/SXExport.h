@@ -20,6 +20,11 @@ inline SXStack* stackOf(SXModule* module)
     return module->GetStack();
 }
 
+inline uint8_t truth(bool value)
+{
+    return value ? 1 : 0;
+}
+
 // Pointers in the log show as numbers.
 inline long asNumber(const void* pointer)
 {

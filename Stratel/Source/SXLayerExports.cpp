@@ -8,16 +8,13 @@ namespace {
 using Stratel::exportCall;
 using Stratel::format;
 using Stratel::plainText;
+using Stratel::truth;
 
 SXLayer* in(SXOpaqueLayer handle)
 {
     return Stratel::importLayer(handle);
 }
 
-uint8_t truth(bool value)
-{
-    return value ? 1 : 0;
-}
 
 std::string rotationText(const char* name, float angle, const float* axis)
 {

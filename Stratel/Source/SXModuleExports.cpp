@@ -10,16 +10,13 @@ using Stratel::asNumber;
 using Stratel::exportCall;
 using Stratel::format;
 using Stratel::plainText;
+using Stratel::truth;
 
 SXModule* in(SXOpaqueModule handle)
 {
     return Stratel::importModule(handle);
 }
 
-uint8_t truth(bool value)
-{
-    return value ? 1 : 0;
-}
 
 // A video-output operation with the instance word last; nothing when the module has no video output.
 template <typename Operation, typename... Args>

@@ -441,7 +441,7 @@ TEST_F(LayerTest, FramedPatchRoundTrips)
     SXOpaqueLayer l = layer(-1, &url);
     ASSERT_NE(l, nullptr);
     QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("Out.zph"));
+    const QString out = dir.filePath(QStringLiteral("Out é.zph"));
     for (int pass = 0; pass < 2; ++pass) { // the second pass replaces the first bundle
         UWritePackage package(SXEngine::sFilePackageAPI);
         ASSERT_TRUE(package.Open(QUrl::fromLocalFile(out)));
@@ -451,7 +451,7 @@ TEST_F(LayerTest, FramedPatchRoundTrips)
                                                   nullptr, 0));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList {QStringLiteral("Out.zph")});
+              QStringList {QStringLiteral("Out é.zph")});
     const QString plist = out + QStringLiteral("/Contents/Patch.plist");
     auto original = Platform::readPropertyListFile(QStringLiteral(STRATEL_PATCHES "/Framed.zph/Contents/Patch.plist"));
     auto written = Platform::readPropertyListFile(plist);
@@ -475,6 +475,26 @@ TEST_F(LayerTest, FramedPatchRoundTrips)
     ASSERT_NE(again, nullptr);
     for (const char* t : {"vout", "mdia", "mask", "alfa", "rcon"})
         EXPECT_NE(Group_FindModule(SXLayer_GetGroupHandle(again), nullptr, t, 1), nullptr) << t;
+
+    // A filter leaves out the modules it refuses, with their wires.
+    const QString filtered = dir.filePath(QStringLiteral("Filtered.zph"));
+    {
+        UWritePackage package(SXEngine::sFilePackageAPI);
+        ASSERT_TRUE(package.Open(QUrl::fromLocalFile(filtered)));
+        const ZPatchFilterProc refuseWord = [](ZPatch*, ZGroup*, ZModule* module, ZWire*, void* word) -> ZBool {
+            return module != word;
+        };
+        ZModule* mask = Group_FindModule(SXLayer_GetGroupHandle(l), nullptr, "mask", 1);
+        EXPECT_TRUE(FPatchFileParser::WriteToFile(nullptr, package, SXEngine::sFileChunkAPI, nullptr,
+                                                  Stratel::importStack(mStack)->GetPatch(), SXLayer_GetGroupHandle(l),
+                                                  reinterpret_cast<void*>(refuseWord), mask, nullptr, nullptr,
+                                                  nullptr, nullptr, nullptr, nullptr, 0));
+    }
+    auto less = Platform::readPropertyListFile(filtered + QStringLiteral("/Contents/Patch.plist"));
+    ASSERT_TRUE(less);
+    const QVariantMap lessGroup = less->toMap().value(QStringLiteral("Group")).toMap();
+    EXPECT_EQ(lessGroup.value(QStringLiteral("Modules")).toList().size(), 4);
+    EXPECT_EQ(lessGroup.value(QStringLiteral("Wires")).toList().size(), 3);
 
     // A folder that does not exist takes no package.
     UWritePackage nowhere(SXEngine::sFilePackageAPI);
@@ -721,6 +741,32 @@ TEST_F(LayerTest, LogLinesNameTheirObjects)
                   static_cast<void*>(l), static_cast<void*>(l));
     EXPECT_EQ(out, expected);
     EXPECT_EQ(none, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LayerTest, OnlyPerformingLayersStartAndRestart)
+{
+    const QUrl url = framedURL();
+    SXOpaqueLayer l = layer(-1, &url);
+    ASSERT_NE(l, nullptr);
+    const std::string made = calls();
+    EXPECT_NE(made.find("sel 3001\n"), std::string::npos);
+    EXPECT_EQ(made.find("sel 3201\n"), std::string::npos); // not started in a stack that does not perform
+    SXLayer_SetSize(l, 720, 480, 1);
+    SXLayer_Restart(l);
+    EXPECT_EQ(calls(), "layer0.SetRect 0 0 1 1\n");
+
+    ASSERT_TRUE(SXStack_PerformStart(mStack));
+    EXPECT_EQ(calls(), "sel 3301\nsel 3200\nsel 3201\nptpf.Start\n");
+    SXLayer_SetSize(l, 360, 480, 1);
+    EXPECT_EQ(calls(), "layer0.SetRect 0 0 0.5 1\nsel 3202\nsel 3301\nsel 3200\nsel 3201\n");
+    SXLayer_Restart(l);
+    EXPECT_EQ(calls(), "sel 3202\nsel 3301\nsel 3200\nsel 3201\n");
+    SXLayer_SetSize(l, 360, 480, 0);
+    EXPECT_EQ(calls(), "layer0.SetRect 0 0 0.5 1\n");
 }
 
 } // namespace

@@ -42,7 +42,7 @@ void dump(const QVariant& value)
 {
     QString text;
     QDebug(&text).noquote() << value;
-    Stratel::writeRaw(text.toStdString() + "\n");
+    Stratel::writeRaw(text.trimmed().toStdString() + "\n");
 }
 
 } // namespace

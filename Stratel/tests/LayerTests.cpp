@@ -741,6 +741,20 @@ TEST_F(LayerTest, LogLinesNameTheirObjects)
                   static_cast<void*>(l), static_cast<void*>(l));
     EXPECT_EQ(out, expected);
     EXPECT_EQ(none, nullptr);
+
+    // The plain frame-buffer call writes the line of the call it makes; parameters show key and value.
+    addModule(l, Z_CODE('g', 'v', 'm', 'm'), Z_CODE('r', 'c', 'o', 'n'), "rcon");
+    SXOpaqueModule gate = SXModule_Create(l, tag("rcon"));
+    const QString key = QStringLiteral("son");
+    const QVariant value(true);
+    SXEngine_SetLogging(1, 0, 0);
+    CaptureStdout();
+    SXModule_YUVImporter_SetFrameBuffer(gate, nullptr, 0, 0, 0);
+    SXModule_SetParameter(gate, &key, &value);
+    out = GetCapturedStdout();
+    SXEngine_SetLogging(0, 0, 0);
+    EXPECT_EQ(out, "Stratel: SXModule_YUVImporter_SetFrameBuffer to width 0 height 0 rowbytes 0, pointer 0\n"
+                   "Stratel: SXModule_SetParameter\nQVariant(QString, son)\nQVariant(bool, true)\n");
 }
 
 } // namespace

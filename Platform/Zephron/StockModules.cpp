@@ -227,8 +227,7 @@ private:
         QImage target = imageOver(mComposed.get());
         const QImage picture(static_cast<const uchar*>(map.baseAddress), map.width, map.height, map.rowBytes,
                              QImage::Format_ARGB32_Premultiplied);
-        target.fill(QColor::fromRgba(mBackground).rgba() == 0 ? Qt::transparent
-                                                               : QColor::fromRgba(qPremultiply(mBackground)));
+        target.fill(qPremultiply(mBackground)); // the colour is 0xAARRGGBB, the words premultiplied
         QPainter painter(&target);
         // The layout's y runs upwards; the picture's rows run downwards.
         const QRectF rect(mImageLayout.x * map.width, (1.0 - mImageLayout.y - mImageLayout.h) * map.height,
@@ -559,7 +558,7 @@ private:
             return;
         mDirty = false;
         QImage image = imageOver(mFrame.get()); // moves the seed
-        image.fill(QColor::fromRgba(qPremultiply(mBackground)));
+        image.fill(qPremultiply(mBackground));
         // Glyphs need the GUI application's font database; without one the text stays undrawn.
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return;

@@ -242,6 +242,11 @@ TEST_F(StockModulesTest, PicturesFromFilesAndImageLayouts)
     const uint32_t seed = map.seed;
     ASSERT_TRUE(arrives(probe, &map));
     EXPECT_EQ(map.seed, seed); // composed once
+    // A half-transparent background lands premultiplied.
+    ASSERT_TRUE(api->SetImageLayout(api->instance, 0, 0, 1, 0.5f, 0x800000FFu, 0));
+    ASSERT_TRUE(arrives(probe, &map));
+    EXPECT_NE(map.seed, seed);
+    EXPECT_EQ(picture(map).pixel(2, 0), 0x80000080u);
     EXPECT_FALSE(api->SetImageLayout(api->instance, 0, 0, 0, 1, 0, 0)); // empty
     ASSERT_TRUE(api->SetImageLayout(api->instance, 0, 0, 1, 1, 0, 0));
     ASSERT_TRUE(arrives(probe, &map));

@@ -394,7 +394,7 @@ void loadBundles(ZEngine* engine, COpaqueErrorReporter reporter)
             dlclose(library);
             continue;
         }
-        engine->bundles.push_back({entry, library, nullptr, file.toStdString()});
+        engine->bundles.push_back({entry, library, nullptr, file.toStdString(), 0, {}});
     }
     std::vector<ZModuleMainProc> registered;
     {
@@ -402,9 +402,9 @@ void loadBundles(ZEngine* engine, COpaqueErrorReporter reporter)
         registered = registeredModules();
     }
     for (ZModuleMainProc entry : registered)
-        engine->bundles.push_back({entry, nullptr, nullptr, "registered"});
+        engine->bundles.push_back({entry, nullptr, nullptr, "registered", 0, {}});
     for (ZModuleMainProc entry : ZephronInternal::stockBundles())
-        engine->bundles.push_back({entry, nullptr, nullptr, "stock"});
+        engine->bundles.push_back({entry, nullptr, nullptr, "stock", 0, {}});
 }
 
 void deleteWire(Wire* wire)

@@ -8,7 +8,9 @@
 #include "Runtime/PropertyList.h"
 
 #include <QDir>
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -781,6 +783,34 @@ TEST_F(LayerTest, OnlyPerformingLayersStartAndRestart)
     EXPECT_EQ(calls(), "sel 3202\nsel 3301\nsel 3200\nsel 3201\n");
     SXLayer_SetSize(l, 360, 480, 0);
     EXPECT_EQ(calls(), "layer0.SetRect 0 0 0.5 1\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LayerTest, PatchMediaComeFromInsideTheBundle)
+{
+    QTemporaryDir dir;
+    const QString bundle = dir.filePath(QStringLiteral("Still.zph"));
+    ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/Contents/Pictures")));
+    QImage still(6, 4, QImage::Format_ARGB32);
+    still.fill(QColor(10, 20, 30));
+    ASSERT_TRUE(still.save(bundle + QStringLiteral("/Contents/Pictures/still.png")));
+    const QVariantMap module {{QStringLiteral("Category"), QStringLiteral("gvmm")},
+                              {QStringLiteral("Identifier"), QStringLiteral("imfi")},
+                              {QStringLiteral("Tag"), QStringLiteral("mdia")},
+                              {QStringLiteral("Media"), QVariantList {QStringLiteral("Contents/Pictures/still.png")}}};
+    const QVariantMap contents {{QStringLiteral("FormatVersion"), 1},
+                                {QStringLiteral("Group"), QVariantMap {{QStringLiteral("Modules"), QVariantList {module}}}}};
+    ASSERT_TRUE(Platform::writePropertyListFile(contents, bundle + QStringLiteral("/Contents/Patch.plist"),
+                                                Platform::PropertyListFormat::XML));
+    const QUrl url = QUrl::fromLocalFile(bundle);
+    SXOpaqueLayer l = layer(-1, &url);
+    ASSERT_NE(l, nullptr);
+    SXOpaqueModule media = SXModule_Create(l, tag("mdia"));
+    EXPECT_EQ(SXModule_Media_GetNumOfLayers(media, 0), 1);
+    EXPECT_EQ(SXModule_Media_GetNumOfLayers(media, 1), 0);
 }
 
 } // namespace

@@ -506,7 +506,7 @@ ZBool Patch_ReadFromFile(ZPatch* patch, COpaqueErrorReporter reporter, ZGroup* g
 ZBool Patch_WriteToFile(ZPatch* patch, COpaqueErrorReporter reporter, ZGroup* group, void* fileReference,
                         ZChunkProc patchWriter, ZChunkProc groupWriter, ZChunkProc moduleWriter,
                         ZChunkProc wireWriter, void* writersWord, void* filter, void* filterWord,
-                        const void* saveSpecifications, int32_t flag);
+                        const void* saveOptions, int32_t flag);
 ZRecordHeader* Module_GetExportedAPI(ZModule* module, COpaqueErrorReporter reporter, ZCode category, ZCode type,
                                      uint16_t major, uint16_t minor);
 

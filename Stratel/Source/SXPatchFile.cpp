@@ -106,7 +106,7 @@ bool FPatchFileParser::WriteToFile(COpaqueErrorReporter handler, const UWritePac
                                    const ZFileChunkAPI*, FPatchInfo*, ZPatch* patch, ZGroup* group, void* filter,
                                    void* filterWord, ZChunkProc patchWriter, ZChunkProc groupWriter,
                                    ZChunkProc moduleWriter, ZChunkProc wireWriter, void* writersWord,
-                                   const void* saveSpecifications, int32_t flag)
+                                   const void* saveOptions, int32_t flag)
 {
     ErrorAction action(handler, kWritePatchFile);
     const ZFilePackageAPI* api = package.GetAPI();
@@ -114,5 +114,5 @@ bool FPatchFileParser::WriteToFile(COpaqueErrorReporter handler, const UWritePac
     if (!patch)
         return true;
     return Patch_WriteToFile(patch, handler, group, reference, patchWriter, groupWriter, moduleWriter, wireWriter,
-                             writersWord, filter, filterWord, saveSpecifications, flag) != 0;
+                             writersWord, filter, filterWord, saveOptions, flag) != 0;
 }

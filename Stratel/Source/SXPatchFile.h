@@ -77,5 +77,5 @@ public:
                             const ZFileChunkAPI* chunkAPI, FPatchInfo* info, ZPatch* patch, ZGroup* group,
                             void* filter, void* filterWord, ZChunkProc patchWriter, ZChunkProc groupWriter,
                             ZChunkProc moduleWriter, ZChunkProc wireWriter, void* writersWord,
-                            const void* saveSpecifications, int32_t flag);
+                            const void* saveOptions, int32_t flag);
 };

@@ -177,19 +177,6 @@ void ZFrame_Changed(ZFrame* frame)
     writablePixelMap(frame);
 }
 
-void ZFrame_Repoint(ZFrame* frame, const void* pixels, int32_t rowBytes, int32_t width, int32_t height,
-                    int32_t format)
-{
-    if (!isLive(frame) || frame->owned)
-        return;
-    frame->map.baseAddress = pixels;
-    frame->map.rowBytes = rowBytes;
-    frame->map.width = width;
-    frame->map.height = height;
-    frame->map.pixelFormat = format;
-    frame->map.seed = nextSeed();
-}
-
 const ZImageServicesAPI* ZephronImageServices(void)
 {
     return &kImageServices;

@@ -347,10 +347,8 @@ struct ZImageServicesAPI {
 ZFrame* ZFrame_NewWithPixels(const void* pixels, int32_t rowBytes, int32_t width, int32_t height, int32_t format,
                              int32_t alphaKind);
 ZFrame* ZFrame_NewOwned(int32_t width, int32_t height, int32_t format, int32_t alphaKind);
-// Tells the frame that its pixels changed (moves the seed), optionally pointing it at new pixels.
+// Tells the frame that its pixels changed: moves the seed.
 void ZFrame_Changed(ZFrame* frame);
-void ZFrame_Repoint(ZFrame* frame, const void* pixels, int32_t rowBytes, int32_t width, int32_t height,
-                    int32_t format);
 const ZImageServicesAPI* ZephronImageServices(void);
 
 struct ZSize32 {

@@ -2,6 +2,7 @@
 // No engine thread: every call runs on the caller's thread. A global mutex guards the live set and the
 // registered bundles and is never held while plug-in code runs; a recursive mutex per patch guards its groups.
 #include "Zephron/ZephronSDK.h"
+#include "ZephronInternal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,7 +25,7 @@ namespace {
 
 constexpr ZCode kSapi = Z_CODE('s', 'a', 'p', 'i');
 
-enum class Kind { Engine, Patch, Group, Module };
+enum class Kind { Engine, Patch, Group, Module, Terminal, Wire };
 
 struct Bundle {
     ZModuleMainProc entry = nullptr;
@@ -48,6 +49,18 @@ struct Node {
 
 struct Patch;
 struct Group;
+struct Module;
+
+struct Terminal {
+    Module* module = nullptr;
+    ZTerminalInfo info {};
+};
+
+struct Wire {
+    std::string kind;
+    Terminal* from = nullptr;
+    Terminal* to = nullptr;
+};
 
 struct Module {
     Group* group = nullptr;
@@ -57,6 +70,7 @@ struct Module {
     std::string tag;
     Node node;
     bool performing = false;
+    std::vector<std::unique_ptr<Terminal>> terminals;
 };
 
 struct Group {
@@ -64,6 +78,7 @@ struct Group {
     Group* parent = nullptr;
     std::vector<Group*> children;
     std::vector<Module*> modules;
+    std::vector<Wire*> wires;
     Node node;
     void* userPtr = nullptr;
     bool performing = false;
@@ -115,6 +130,17 @@ std::vector<ZModuleMainProc>& registeredModules()
     return v;
 }
 ZEngine* gOpenEngine = nullptr;
+
+void report(COpaqueErrorReporter reporter, const char* message, const char* context, long line);
+
+} // namespace
+
+void ZephronInternal::reportError(COpaqueErrorReporter reporter, const char* message, const char* context, long line)
+{
+    report(reporter, message, context, line);
+}
+
+namespace {
 
 void report(COpaqueErrorReporter reporter, const char* message, const char* context, long line)
 {
@@ -254,31 +280,6 @@ ZPatchPerformAPI* performer(Patch* patch)
 
 // ---- The engine's own records ----
 
-void* fileOpenRead(const char*)
-{
-    return nullptr;
-}
-void* fileReference(void*)
-{
-    return nullptr;
-}
-void* fileReferenceNamed(void*, const char*)
-{
-    return nullptr;
-}
-void fileClose(void** package)
-{
-    if (package)
-        *package = nullptr;
-}
-void fileSetOption(int32_t)
-{
-}
-void* fileFindChunk(void*, const char*)
-{
-    return nullptr;
-}
-
 // A step in manual mode is one NTSC frame.
 constexpr double kManualStep = 1001.0 / 30000.0;
 
@@ -393,7 +394,7 @@ void loadBundles(ZEngine* engine, COpaqueErrorReporter reporter)
             dlclose(library);
             continue;
         }
-        engine->bundles.push_back({entry, library, nullptr, file.toStdString()});
+        engine->bundles.push_back({entry, library, nullptr, file.toStdString(), 0, {}});
     }
     std::vector<ZModuleMainProc> registered;
     {
@@ -401,7 +402,39 @@ void loadBundles(ZEngine* engine, COpaqueErrorReporter reporter)
         registered = registeredModules();
     }
     for (ZModuleMainProc entry : registered)
-        engine->bundles.push_back({entry, nullptr, nullptr, "registered"});
+        engine->bundles.push_back({entry, nullptr, nullptr, "registered", 0, {}});
+    for (ZModuleMainProc entry : ZephronInternal::stockBundles())
+        engine->bundles.push_back({entry, nullptr, nullptr, "stock", 0, {}});
+}
+
+void deleteWire(Wire* wire)
+{
+    removeLive(wire);
+    delete wire;
+}
+
+void deleteModule(ZEngine* engine, Group* group, Module* module, COpaqueErrorReporter reporter)
+{
+    // Wires that touch the module go first.
+    auto touches = [module](Wire* wire) {
+        return (wire->from && wire->from->module == module) || (wire->to && wire->to->module == module);
+    };
+    for (auto it = group->wires.begin(); it != group->wires.end();) {
+        if (touches(*it)) {
+            deleteWire(*it);
+            it = group->wires.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    callBundle(engine, module->bundle, kZInstanceClose, &module->node, group->patch, group, reporter, nullptr,
+               module);
+    module->node.words[module->bundle] = nullptr;
+    module->node.records.clear();
+    for (auto& terminal : module->terminals)
+        removeLive(terminal.get());
+    removeLive(module);
+    delete module;
 }
 
 void deleteGroupTree(ZEngine* engine, Group* group, COpaqueErrorReporter reporter)
@@ -412,13 +445,14 @@ void deleteGroupTree(ZEngine* engine, Group* group, COpaqueErrorReporter reporte
         group->children.pop_back();
         deleteGroupTree(engine, child, reporter);
     }
+    while (!group->wires.empty()) {
+        deleteWire(group->wires.back());
+        group->wires.pop_back();
+    }
     while (!group->modules.empty()) {
         Module* module = group->modules.back();
         group->modules.pop_back();
-        callBundle(engine, module->bundle, kZInstanceClose, &module->node, group->patch, group, reporter, nullptr,
-                   module);
-        removeLive(module);
-        delete module;
+        deleteModule(engine, group, module, reporter);
     }
     closeNode(engine, group->node, kZGroupClose, group->patch, group, reporter);
     removeLive(group);
@@ -535,9 +569,8 @@ ZEngine* Engine_Open(COpaqueErrorReporter reporter, int32_t, const char*, const 
         }
     }
     auto* engine = new ZEngine;
-    engine->filePackage = {{kSapi, Z_CODE('f', 'm', 'x', 'p'), 1, 1}, fileOpenRead, nullptr, nullptr, nullptr,
-                           fileReference, fileReferenceNamed, nullptr, fileClose, nullptr, fileSetOption};
-    engine->fileChunk = {{kSapi, Z_CODE('f', 'm', 'x', 'c'), 1, 0}, nullptr, nullptr, fileFindChunk};
+    engine->filePackage = ZephronInternal::filePackageRecord();
+    engine->fileChunk = ZephronInternal::fileChunkRecord();
     if (splash && splash->message)
         splash->message("Loading modules", splash);
     loadBundles(engine, reporter);
@@ -622,6 +655,8 @@ ZPatch* Engine_NewPatch(ZEngine* engine, COpaqueErrorReporter reporter, void*)
                           ptimCurrentFrame, nullptr, ptimTimeOfFrame};
     patch->node.records.push_back({&patch->timeControl.header, SIZE_MAX});
     patch->node.records.push_back({&patch->timeManager.header, SIZE_MAX});
+    patch->node.records.push_back(
+        {const_cast<ZRecordHeader*>(&ZephronImageServices()->header), SIZE_MAX}); // shared, never written
     {
         std::lock_guard<std::mutex> lock(globalMutex());
         engine->patches.push_back(patch);
@@ -878,6 +913,13 @@ ZModule* Group_NewModule(ZGroup* handle, COpaqueErrorReporter reporter, ZCode ca
         delete module;
         return nullptr;
     }
+    for (int32_t i = 0; host.terminalTable && i < host.terminalCount; ++i) {
+        auto terminal = std::make_unique<Terminal>();
+        terminal->module = module;
+        terminal->info = host.terminalTable[i];
+        addLive(terminal.get(), Kind::Terminal);
+        module->terminals.push_back(std::move(terminal));
+    }
     group->modules.push_back(module);
     addLive(module, Kind::Module);
     if (group->performing)
@@ -914,3 +956,181 @@ ZRecordHeader* Module_GetExportedAPI(ZModule* handle, COpaqueErrorReporter repor
 }
 
 } // extern "C"
+
+namespace {
+
+Module* asModule(ZModule* handle)
+{
+    return reinterpret_cast<Module*>(handle);
+}
+
+Terminal* findTerminal(Module* module, ZCode code, int32_t direction)
+{
+    for (auto& terminal : module->terminals)
+        if (terminal->info.code == code && (direction < 0 || terminal->info.direction == direction))
+            return terminal.get();
+    return nullptr;
+}
+
+// A wire through wires back to itself would ask for frames forever.
+thread_local int tFrameDepth = 0;
+constexpr int kMaxFrameDepth = 64;
+
+} // namespace
+
+extern "C" {
+
+ZTerminal* Module_GetTerminalBySignature(ZModule* handle, COpaqueErrorReporter reporter, ZCode signature)
+{
+    if (!isLive(handle, Kind::Module, reporter, "Module_GetTerminalBySignature"))
+        return nullptr;
+    Module* module = asModule(handle);
+    std::lock_guard<std::recursive_mutex> lock(module->group->patch->mutex);
+    if (signature == 0) {
+        for (auto& terminal : module->terminals)
+            if (terminal->info.direction == kZTerminalOutput)
+                return reinterpret_cast<ZTerminal*>(terminal.get());
+        return nullptr;
+    }
+    return reinterpret_cast<ZTerminal*>(findTerminal(module, signature, -1));
+}
+
+ZWire* Group_NewWire(ZGroup* handle, COpaqueErrorReporter reporter, const char* kind)
+{
+    if (!kind || !isLive(handle, Kind::Group, reporter, "Group_NewWire"))
+        return nullptr;
+    Group* group = asGroup(handle);
+    std::lock_guard<std::recursive_mutex> lock(group->patch->mutex);
+    auto* wire = new Wire;
+    wire->kind = kind;
+    group->wires.push_back(wire);
+    addLive(wire, Kind::Wire);
+    return reinterpret_cast<ZWire*>(wire);
+}
+
+ZBool Wire_Connect(ZWire* handle, COpaqueErrorReporter reporter, ZTerminal* terminalHandle)
+{
+    if (!isLive(handle, Kind::Wire, reporter, "Wire_Connect") ||
+        !isLive(terminalHandle, Kind::Terminal, reporter, "Wire_Connect"))
+        return 0;
+    auto* wire = reinterpret_cast<Wire*>(handle);
+    auto* terminal = reinterpret_cast<Terminal*>(terminalHandle);
+    Group* group = terminal->module->group;
+    std::lock_guard<std::recursive_mutex> lock(group->patch->mutex);
+    if (std::find(group->wires.begin(), group->wires.end(), wire) == group->wires.end()) {
+        report(reporter, "Wire and terminal are in different groups", "Wire_Connect", __LINE__);
+        return 0;
+    }
+    const bool wantsSource = wire->from == nullptr;
+    if (!wantsSource && wire->to) {
+        report(reporter, "Wire already connected", "Wire_Connect", __LINE__);
+        return 0;
+    }
+    const int32_t expected = wantsSource ? kZTerminalOutput : kZTerminalInput;
+    if (terminal->info.direction != expected) {
+        report(reporter, wantsSource ? "A wire starts at an output" : "A wire ends at an input", "Wire_Connect",
+               __LINE__);
+        return 0;
+    }
+    if (!wantsSource) {
+        // An input takes one wire.
+        for (Wire* other : group->wires)
+            if (other != wire && other->to == terminal) {
+                report(reporter, "Input already wired", "Wire_Connect", __LINE__);
+                return 0;
+            }
+    }
+    (wantsSource ? wire->from : wire->to) = terminal;
+    return 1;
+}
+
+ZFrame* Module_GetInputFrame(ZModule* handle, COpaqueErrorReporter reporter, ZCode code)
+{
+    if (!isLive(handle, Kind::Module, reporter, "Module_GetInputFrame"))
+        return nullptr;
+    Module* module = asModule(handle);
+    Group* group = module->group;
+    std::lock_guard<std::recursive_mutex> lock(group->patch->mutex);
+    Terminal* input = findTerminal(module, code, kZTerminalInput);
+    if (!input)
+        return nullptr;
+    Terminal* source = nullptr;
+    for (Wire* wire : group->wires)
+        if (wire->to == input && wire->from)
+            source = wire->from;
+    if (!source || tFrameDepth >= kMaxFrameDepth)
+        return nullptr;
+    Module* sourceModule = source->module;
+    ZOutputRequest request {source->info.code, nullptr};
+    ZHostContext host {};
+    host.category = sourceModule->category;
+    host.code = sourceModule->identifier;
+    host.request = &request;
+    ++tFrameDepth;
+    callBundle(group->patch->engine, sourceModule->bundle, kZInstanceOutputFrame, &sourceModule->node, group->patch,
+               group, reporter, &host, sourceModule);
+    --tFrameDepth;
+    return request.frame;
+}
+
+} // extern "C"
+
+bool ZephronInternal::describeGroup(ZGroup* handle, GroupDescription& description)
+{
+    if (!isLive(handle, Kind::Group, nullptr, "describeGroup"))
+        return false;
+    Group* group = asGroup(handle);
+    std::lock_guard<std::recursive_mutex> lock(group->patch->mutex);
+    description = {};
+    auto indexOf = [group](Module* module) {
+        return static_cast<size_t>(std::find(group->modules.begin(), group->modules.end(), module) -
+                                   group->modules.begin());
+    };
+    for (Module* module : group->modules)
+        description.modules.push_back(
+            {reinterpret_cast<ZModule*>(module), module->category, module->identifier, module->tag});
+    for (Wire* wire : group->wires)
+        if (wire->from && wire->to)
+            description.wires.push_back({wire->kind, indexOf(wire->from->module), wire->from->info.code,
+                                         indexOf(wire->to->module), wire->to->info.code});
+    for (Group* child : group->children)
+        description.children.push_back(toHandle(child));
+    return true;
+}
+
+ZephronInternal::GroupMark ZephronInternal::markGroup(ZGroup* handle)
+{
+    if (!isLive(handle, Kind::Group, nullptr, "markGroup"))
+        return {};
+    Group* group = asGroup(handle);
+    std::lock_guard<std::recursive_mutex> lock(group->patch->mutex);
+    return {group->modules.size(), group->wires.size(), group->children.size()};
+}
+
+void ZephronInternal::rollbackGroup(ZGroup* handle, const GroupMark& mark, COpaqueErrorReporter reporter)
+{
+    if (!isLive(handle, Kind::Group, reporter, "rollbackGroup"))
+        return;
+    Group* group = asGroup(handle);
+    std::lock_guard<std::recursive_mutex> lock(group->patch->mutex);
+    ZEngine* engine = group->patch->engine;
+    while (group->children.size() > mark.children) {
+        Group* child = group->children.back();
+        group->children.pop_back();
+        if (child->performing)
+            stopGroup(child, reporter);
+        deleteGroupTree(engine, child, reporter);
+    }
+    while (group->wires.size() > mark.wires) {
+        deleteWire(group->wires.back());
+        group->wires.pop_back();
+    }
+    while (group->modules.size() > mark.modules) {
+        Module* module = group->modules.back();
+        group->modules.pop_back();
+        if (module->performing)
+            callBundle(engine, module->bundle, kZInstanceStopPerforming, &module->node, group->patch, group,
+                       reporter, nullptr, module);
+        deleteModule(engine, group, module, reporter);
+    }
+}

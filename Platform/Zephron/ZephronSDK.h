@@ -10,6 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// Values that pass through the records as the project's property-list trees and strings.
+class QString;
+class QVariant;
+class QTextDocument;
+
 extern "C" {
 
 typedef uint32_t ZCode;
@@ -24,6 +29,8 @@ struct ZGroup;
 struct ZModule;
 struct ZWire;
 struct ZTerminal;
+struct ZFrame;
+struct ZBitmapRef;
 
 // ---- Reporter, allocator, splash ----------------------------------------------------------------
 
@@ -63,12 +70,12 @@ struct ZRecordHeader {
 // 'sapi' 'fmxp' 1.1 (engine): file packages. Operations from byte 12, no instance word.
 struct ZFilePackageAPI {
     ZRecordHeader header;
-    void* (*OpenRead)(const char* url);                 // @12
-    void* reserved16;                                   // @16
+    void* (*OpenRead)(const char* url);                 // @12 a ".zph" bundle folder, by file URL
+    void* (*OpenWrite)(const char* url);                // @16
     void* reserved20;                                   // @20
     void* reserved24;                                   // @24
-    void* (*FileReference)(void* package);              // @28
-    void* (*FileReferenceNamed)(void* package, const char* name); // @32
+    void* (*FileReference)(void* package);              // @28 of a read package
+    void* (*WriteFileReference)(void* package);         // @32 of a write package
     void* reserved36;                                   // @36
     void (*Close)(void** package);                      // @40
     void* reserved44;                                   // @44
@@ -141,13 +148,208 @@ struct ZVideoOutputControlAPI {
     void (*SetTVSafeAreaEnabled)(void* zero, ZBool flag, void* instance);                   // @56
 };
 
+// The video output reports mouse actions on a layer through this glue.
+typedef void (*ZMouseGlue)(int32_t action, void* layer);
+
 // 'ctrl' 'vocn' 4.1 (a layer's group, from the video-output module): leading 0, instance last.
-// Only the layer index is used so far; the remaining sixteen operations follow it.
 struct ZGroupVideoOutputControlAPI {
     ZRecordHeader header;
     void* instance;
-    void (*SetLayerIndex)(void* zero, int32_t index, void* instance);                       // @16
+    void (*SetLayerIndex)(void* zero, int32_t index, void* instance);                          // @16
+    void* reserved20;                                                                          // @20
+    void (*SetMouseGlue)(void* zero, ZMouseGlue glue, void* layer, void* instance);            // @24
+    void (*SetRect)(void* zero, float x, float y, float w, float h, void* instance);           // @28
+    void* reserved32;                                                                          // @32
+    void (*SetRotationCenter)(void* zero, float x, float y, float z, void* instance);         // @36
+    void (*SetRotation1)(void* zero, float angle, const float* axis, void* instance);         // @40
+    void (*SetRotation2)(void* zero, float a, float b, float c, void* instance);              // @44
+    void (*SetRotation3)(void* zero, float angle, const float* axis, void* instance);         // @48
+    void (*SetScale)(void* zero, float scale, void* instance);                                // @52
+    void (*SetZ)(void* zero, float z, void* instance);                                        // @56
+    void (*SetVisible)(void* zero, ZBool flag, void* instance);                               // @60
+    void* reserved64;                                                                          // @64
+    void (*SetFreezeFrame)(void* zero, ZBool flag, void* instance);                           // @68
+    void* reserved72;                                                                          // @72
+    void (*SetConstantColor)(void* zero, float a, float r, float g, float b, void* instance); // @76
 };
+
+// ---- Module control records (instance first, except the video output's: instance last) -------
+
+// 'ctrl' 'iprm' 2.1: parameters by key. Copies belong to the caller. @24 lists what a patch file keeps.
+struct ZParameterAPI {
+    ZRecordHeader header;
+    void* instance;
+    void (*SetParameter)(void* instance, const QString* key, const QVariant* value); // @16
+    QVariant* (*CopyParameter)(void* instance, const QString* key);                  // @20
+    QVariant* (*CopySavedParameters)(void* instance);                                // @24 a map
+};
+
+struct ZRange {
+    int32_t location;
+    int32_t length;
+};
+
+// 'ctrl' 'txct' 0.1: plain text.
+struct ZTextControlAPI {
+    ZRecordHeader header;
+    void* instance;
+    ZBool (*AssignText)(void* instance, const QString* text);           // @16
+    QString* (*CreateCopyText)(void* instance);                          // @20 the caller's
+    void (*SetSelection)(void* instance, const ZRange* range);           // @24
+    ZBool (*SetFont)(void* instance, const QString* fontName);           // @28
+    void (*SetStyle)(void* instance, int32_t style);                     // @32
+    void (*SetTextColor)(void* instance, uint32_t color);                // @36
+    void (*SetBackgroundColor)(void* instance, uint32_t color);          // @40
+    void (*SetSizeFactor)(void* instance, float factor);                 // @44
+    void (*SetAlignment)(void* instance, int32_t alignment);             // @48
+    void (*SetWrapping)(void* instance, ZBool flag);                     // @52
+};
+
+// 'ctrl' 'ctxc' 2.1: text of the platform's text system.
+struct ZNativeTextControlAPI {
+    ZRecordHeader header;
+    void* instance;
+    ZBool (*SetText)(void* instance, const QTextDocument* text);                    // @16
+    void (*SetBackgroundColor)(void* instance, uint32_t color);                     // @20
+    void (*SetShadow)(void* instance, const QString* shadow);                       // @24
+    void (*SetStandardSize)(void* instance, float width, float height);             // @28
+    void (*SetPremultipliedOutput)(void* instance, ZBool flag);                     // @32
+    void (*SetTextRectangle)(void* instance, float x, float y, float w, float h);   // @36
+};
+
+typedef void (*ZMediaChangeGlue)(void* module, ZBool changed, const void* mediaInterface);
+
+// 'ctrl' 'mdct' 3.0: a list of media, each a file or a caller's picture. Pictures stay the caller's.
+struct ZMediaControlAPI {
+    ZRecordHeader header;
+    void* instance;
+    ZBool (*InsertMediaFromFile)(void* instance, int32_t index, const char* url);                       // @16
+    ZBool (*InsertMediaFromImage)(void* instance, int32_t index, const void* pixels, int32_t rowBytes,
+                                  int32_t width, int32_t height, float factor, ZBool nonNative);       // @20
+    ZBool (*InsertMediaFromFileWithLayout)(void* instance, int32_t index, const char* url, float x, float y,
+                                           float w, float h);                                          // @24
+    void (*RemoveMedia)(void* instance, int32_t index);                                                 // @28
+    double (*GetTotalDuration)(void* instance);                                                         // @32
+    void (*SetCurrentMedia)(void* instance, int32_t index, ZBool flag);                                 // @36
+    int32_t (*GetCurrentMedia)(void* instance);                                                         // @40
+    void (*CacheMedia)(void* instance, int32_t index);                                                  // @44
+    ZBool (*SetMediaLayout)(void* instance, int32_t index, float x, float y, float w, float h);        // @48
+    ZBool (*SetMediaDurations)(void* instance, int32_t index, double in, double hold, double out);      // @52
+    ZBool (*SetMediaEnding)(void* instance, int32_t index, int32_t ending);                             // @56
+    ZBool (*SetMediaStartFrame)(void* instance, int32_t index, double seconds);                         // @60
+    ZBool (*SetMediaUseTransparentColor)(void* instance, int32_t index, ZBool flag);                    // @64
+    ZBool (*SetMediaTransparentColor)(void* instance, int32_t index, uint32_t color, float tolerance);  // @68
+    ZBool (*SetImageLayout)(void* instance, float x, float y, float w, float h, uint32_t background,
+                            ZBool flag);                                                               // @72
+    void (*UpdateMedia)(void* instance, int32_t index);                                                 // @76
+    int32_t (*GetNumOfLayers)(void* instance, int32_t index);                                           // @80
+    void (*EnableLayer)(void* instance, int32_t media, int32_t layer, ZBool flag, double alpha);        // @84
+    void (*SetMediaChangeCallback)(void* instance, ZMediaChangeGlue glue, void* module);                // @88
+    void (*SetResolutionMode)(void* instance, ZBool flag, int32_t a, int32_t b);                        // @92
+    void (*SetPlayHints)(void* instance, ZBool flag, int32_t fieldMode);                                // @96
+    void (*SetUseBicubicResampling)(void* instance, ZBool flag);                                        // @100
+    void (*SetUseEmbeddedProfile)(void* instance, ZBool flag);                                          // @104
+    void (*SetAspectRatioMode)(void* instance, int32_t mode);                                           // @108
+};
+
+// 'ctrl' 'snct' 1.2: sound. No stock module offers it.
+struct ZSoundControlAPI {
+    ZRecordHeader header;
+    void* instance;
+    ZBool (*SetSoundTrack)(void* instance, const void* movie);                   // @16
+    ZBool (*SetStartFrame)(void* instance, double seconds);                      // @20
+    ZBool (*SetDurations)(void* instance, double in, double hold, double out);   // @24
+    ZBool (*SetVolume)(void* instance, float volume);                            // @28
+};
+
+// 'ctrl' 'vocn' 4.1 (a video-output module): the export's arguments first, the instance last.
+struct ZModuleVideoOutputAPI {
+    ZRecordHeader header;
+    void* instance;
+    void (*SetModuleIndex)(int32_t index, void* instance);                                          // @16
+    ZBool (*GetModuleIndex)(int32_t* index, void* instance);                                        // @20
+    int32_t (*GetTaggedLayerIndex)(ZCode tag, void* instance);                                      // @24
+    void (*SetLayerPosition)(uint32_t layer, float x, float y, float w, float h, void* instance);   // @28
+    ZBool (*GetLayerPosition)(uint32_t layer, float* x, float* y, float* w, float* h, void* instance); // @32
+    void (*SetLayerRotation)(uint32_t layer, float angle, void* instance);                          // @36
+    ZBool (*GetLayerRotation)(uint32_t layer, float* angle, void* instance);                        // @40
+    void* reserved44;                                                                               // @44
+    void (*SetLayerVisible)(uint32_t layer, ZBool flag, void* instance);                            // @48
+    ZBool (*GetLayerVisible)(uint32_t layer, void* instance);                                       // @52
+    void (*SetLayerFreezeFrame)(uint32_t layer, ZBool flag, void* instance);                        // @56
+    ZBool (*GetLayerFreezeFrame)(uint32_t layer, void* instance);                                   // @60
+    void (*SetLayerConstantColor)(uint32_t layer, float a, float r, float g, float b, void* instance); // @64
+    void* reserved68;                                                                               // @68
+    void (*SetLayerAlphaMode)(uint32_t layer, ZBool a, ZBool b, ZBool c, void* instance);           // @72
+    void* reserved76;                                                                               // @76
+    void (*SetLayerMousing)(uint32_t layer, float a, float b, void* instance);                      // @80
+    void* reserved84;                                                                               // @84
+    void (*SetLayerPremultipliedAlpha)(uint32_t layer, ZBool flag, void* instance);                 // @88
+    void* reserved92;                                                                               // @92
+    void (*SetLayerTextureClientStorage)(uint32_t layer, ZBool flag, void* instance);               // @96
+    void (*SetLayerUseScissoring)(uint32_t layer, ZBool flag, void* instance);                      // @100
+    void (*SetLayerUseMipMapping)(uint32_t layer, ZBool flag, void* instance);                      // @104
+    void (*SetLayerUseNearestFiltering)(uint32_t layer, ZBool flag, void* instance);                // @108
+};
+
+// 'ctrl' 'yuvi' 1.1: a decoder's 4:2:2 buffer, read in place.
+struct ZYUVImporterAPI {
+    ZRecordHeader header;
+    void* instance;
+    ZBool (*SetFrameBuffer)(void* instance, const void* buffer, int32_t width, int32_t height, int32_t rowBytes,
+                            ZBool yuvs);                                                    // @16
+    void (*FrameChanged)(void* instance);                                                   // @20
+    void (*SetImageLayout)(void* instance, float x, float y, float w, float h);            // @24
+};
+
+// ---- Image services ------------------------------------------------------------------------------
+
+// Pixel formats of a pixel map: 32 host-order 0xAARRGGBB words; the 4:2:2 orders keep their codes.
+enum : int32_t { kZPixelARGB32 = 32, kZPixel2vuy = -1, kZPixelYuvs = -2, kZPixelMask8 = 8 };
+// Alpha kinds: 0 none (masks, 4:2:2), 1 straight, 2 premultiplied by the engine.
+enum : int32_t { kZAlphaNone = 0, kZAlphaStraight = 1, kZAlphaPremultiplied = 2 };
+
+// A frame's pixels as the engine describes them. The seed changes exactly when the pixels do.
+struct ZPixelMap {
+    const void* baseAddress;
+    int32_t rowBytes;
+    int32_t width;
+    int32_t height;
+    int32_t pixelFormat;
+    uint32_t seed;
+    ZBool byteSwapped;      // always 0: words are host order
+    ZBool alphaInLowByte;   // always 0
+    int32_t alphaKind;
+};
+
+// 'sapi' 'bmsv' 5.1 (patch): frames and bitmap references. Operations from byte 12, no instance word.
+struct ZImageServicesAPI {
+    ZRecordHeader header;
+    ZBitmapRef* (*InitBitmapRef)(ZFrame* frame);                    // @12 holds the frame
+    void (*ReleaseBitmapRef)(ZBitmapRef** ref);                     // @16
+    void* reserved20;                                               // @20
+    void* reserved24;                                               // @24
+    void (*AcquireFrame)(ZFrame* frame);                            // @28
+    void (*ReleaseFrame)(ZFrame* frame);                            // @32
+    const ZPixelMap* (*FramePixelMap)(ZFrame* frame);               // @36
+    ZPixelMap* (*WritablePixelMap)(ZFrame* frame);                  // @40 moves the seed
+    void* reserved44;                                               // @44
+    uint32_t (*Seed)(const ZPixelMap* map);                         // @48
+    void* reserved52[6];                                            // @52-@72
+    ZBool (*IsByteSwapped)(const ZPixelMap* map);                   // @76
+    int32_t (*AlphaKind)(const ZPixelMap* map);                     // @80
+    void* reserved84;                                               // @84
+    const ZPixelMap* (*BitmapRefPixelMap)(ZBitmapRef* ref);         // @88
+};
+
+// Frames are reference counted; a new frame holds one reference for its maker. Pixels given by a
+// caller are not copied and must outlive the frame; owned pixels are freed with it.
+ZFrame* ZFrame_NewWithPixels(const void* pixels, int32_t rowBytes, int32_t width, int32_t height, int32_t format,
+                             int32_t alphaKind);
+ZFrame* ZFrame_NewOwned(int32_t width, int32_t height, int32_t format, int32_t alphaKind);
+// Tells the frame that its pixels changed: moves the seed.
+void ZFrame_Changed(ZFrame* frame);
+const ZImageServicesAPI* ZephronImageServices(void);
 
 struct ZSize32 {
     float width;
@@ -192,6 +394,24 @@ enum ZSelector : int32_t {
     kZInstanceStartPerforming = 3201,
     kZInstanceStopPerforming = 3202,
     kZInstanceConfigure = 3301,
+    // The engine asks a source module for the frame on one of its outputs; request is a ZOutputRequest.
+    kZInstanceOutputFrame = 3400,
+};
+
+enum ZTerminalDirection : int32_t { kZTerminalInput = 0, kZTerminalOutput = 1 };
+
+// A module's terminals, answered by the bundle at instance open.
+struct ZTerminalInfo {
+    ZCode code;
+    int32_t direction;
+    ZCode type;             // 'imag' pictures, 'ddes', 'ctrl'
+};
+
+// The request of kZInstanceOutputFrame: the bundle sets frame to a frame it has acquired for the caller,
+// or leaves it null for no picture.
+struct ZOutputRequest {
+    ZCode terminal;
+    ZFrame* frame;
 };
 
 struct ZHostContext {
@@ -199,7 +419,8 @@ struct ZHostContext {
     ZCode code;             // the module type asked for (instance open)
     const ZCode* typeList;  // answered by the bundle at module open
     int32_t typeCount;
-    const void* terminalTable;
+    const ZTerminalInfo* terminalTable; // answered by the bundle at instance open
+    int32_t terminalCount;
     void* request;
 };
 
@@ -264,6 +485,26 @@ ZModule* Group_NewModule(ZGroup* group, COpaqueErrorReporter reporter, ZCode cat
 // flag 1: nested groups are searched too.
 ZModule* Group_FindModule(ZGroup* group, COpaqueErrorReporter reporter, const char* tag, int32_t flag);
 void Module_SetTag(ZModule* module, COpaqueErrorReporter reporter, const char* tag);
+// Signature 0 is the module's first output; any other code names a terminal.
+ZTerminal* Module_GetTerminalBySignature(ZModule* module, COpaqueErrorReporter reporter, ZCode signature);
+ZWire* Group_NewWire(ZGroup* group, COpaqueErrorReporter reporter, const char* kind);
+// First the source's output, then the target's input.
+ZBool Wire_Connect(ZWire* wire, COpaqueErrorReporter reporter, ZTerminal* terminal);
+// The frame that arrives at an input terminal now, acquired for the caller (release it through
+// 'bmsv'), or null when nothing is wired or the source gives no picture.
+ZFrame* Module_GetInputFrame(ZModule* module, COpaqueErrorReporter reporter, ZCode terminal);
+
+// Patch files. Readers and writers are passed through uncalled (the engine keeps its own chunks).
+typedef void* ZChunkProc;
+// Answers whether an object is written; the module, or null for the group itself.
+typedef ZBool (*ZPatchFilterProc)(ZPatch* patch, ZGroup* group, ZModule* module, ZWire* wire, void* filterWord);
+ZBool Patch_ReadFromFile(ZPatch* patch, COpaqueErrorReporter reporter, ZGroup* group, void* fileReference,
+                         ZChunkProc patchReader, ZChunkProc groupReader, ZChunkProc moduleReader,
+                         ZChunkProc wireReader, void* userWord);
+ZBool Patch_WriteToFile(ZPatch* patch, COpaqueErrorReporter reporter, ZGroup* group, void* fileReference,
+                        ZChunkProc patchWriter, ZChunkProc groupWriter, ZChunkProc moduleWriter,
+                        ZChunkProc wireWriter, void* writersWord, void* filter, void* filterWord,
+                        const void* saveOptions, int32_t flag);
 ZRecordHeader* Module_GetExportedAPI(ZModule* module, COpaqueErrorReporter reporter, ZCode category, ZCode type,
                                      uint16_t major, uint16_t minor);
 

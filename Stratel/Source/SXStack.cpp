@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 #include <set>
 
@@ -49,6 +48,11 @@ Record* lookupGroup(ZGroup* group, ZCode category, ZCode type, uint16_t major, u
 } // namespace
 
 namespace Stratel {
+
+bool isLiveObject(const void* object)
+{
+    return isLive(object);
+}
 
 void registerLive(const void* object, bool live)
 {
@@ -315,9 +319,8 @@ SXLayer* SXStack::LayerAt(int32_t index) const
 
 void SXStack::DumpLayers() const
 {
-    for (size_t i = 0; i < mLayers.size(); ++i)
-        std::printf("Layer %zu: %s\n", i, mLayers[i]->GetName().toUtf8().constData());
-    std::fflush(stdout);
+    for (const SXLayer* layer : mLayers)
+        layer->PrintDescription();
 }
 
 void SXStack::SetBackgroundColor(uint32_t color)

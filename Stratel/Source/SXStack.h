@@ -15,6 +15,7 @@ public:
 
     ZPatch* GetPatch() const { return mPatch; }
     ZGroup* GetTopGroup() const { return mTopGroup; }
+    SXStackCoordinateSystem GetCoordinateSystem() const { return mCoordinateSystem; }
 
     void SetOutputContext(void* context, float scale, bool noFlush);
     void UpdateOutputContext();
@@ -104,5 +105,6 @@ SXOpaqueStack exportStack(SXStack* stack);
 SXLayer* importLayer(SXOpaqueLayer handle);
 SXOpaqueLayer exportLayer(SXLayer* layer);
 void registerLive(const void* object, bool live);
+bool isLiveObject(const void* object);
 
 } // namespace Stratel

@@ -1,18 +1,13 @@
 // The stack family: log line, handle import, the stack lock for the whole call, one method.
-#include "SXLayer.h"
-#include "SXStack.h"
+#include "SXExport.h"
 
 #include <cstdint>
 
 namespace {
 
+using Stratel::asNumber;
 using Stratel::format;
-
-// Pointers in the log show as numbers.
-long asNumber(const void* pointer)
-{
-    return static_cast<long>(reinterpret_cast<intptr_t>(pointer));
-}
+using Stratel::plainText;
 
 template <typename Result, typename Text, typename Body>
 Result call(SXOpaqueStack handle, uint8_t logSwitch, bool withName, Text text, Result fallback, Body body)
@@ -39,11 +34,6 @@ template <typename Result, typename Text, typename Body>
 Result answer(SXOpaqueStack handle, Text text, Result fallback, Body body)
 {
     return call<Result>(handle, gZephronLogNormal, true, text, fallback, body);
-}
-
-auto plain(const char* text)
-{
-    return [text] { return std::string(text); };
 }
 
 } // namespace
@@ -78,17 +68,17 @@ void SXStack_Delete(SXOpaqueStack handle)
 
 void SXStack_SetName(SXOpaqueStack stack, const QString* name)
 {
-    call(stack, plain("SXStack_SetName"), [&](SXStack* s) { s->SetName(name); });
+    call(stack, plainText("SXStack_SetName"), [&](SXStack* s) { s->SetName(name); });
 }
 
 void SXStack_SetUserPtr(SXOpaqueStack stack, void* word)
 {
-    call(stack, plain("SXStack_SetUserPtr"), [&](SXStack* s) { s->SetUserPtr(word); });
+    call(stack, plainText("SXStack_SetUserPtr"), [&](SXStack* s) { s->SetUserPtr(word); });
 }
 
 void* SXStack_GetUserPtr(SXOpaqueStack stack)
 {
-    return answer<void*>(stack, plain("SXStack_GetUserPtr"), nullptr, [](SXStack* s) { return s->GetUserPtr(); });
+    return answer<void*>(stack, plainText("SXStack_GetUserPtr"), nullptr, [](SXStack* s) { return s->GetUserPtr(); });
 }
 
 void SXStack_SetOutputContext(SXOpaqueStack stack, void* context, SXRect view, SXRect clip, float scale,
@@ -106,7 +96,7 @@ void SXStack_SetOutputContext(SXOpaqueStack stack, void* context, SXRect view, S
 
 void SXStack_UpdateOutputContext(SXOpaqueStack stack, SXRect, SXRect, uint8_t restart)
 {
-    call(stack, plain("SXStack_UpdateOutputSurface"), [&](SXStack* s) { s->UpdateOutputContext(restart != 0); });
+    call(stack, plainText("SXStack_UpdateOutputSurface"), [&](SXStack* s) { s->UpdateOutputContext(restart != 0); });
 }
 
 void SXStack_SetAxisScale(SXOpaqueStack stack, float width, float height)
@@ -147,18 +137,18 @@ uint8_t SXStack_CopyOutputPixels(SXOpaqueStack stack, int32_t width, int32_t hei
 
 uint8_t SXStack_PerformStart(SXOpaqueStack stack)
 {
-    return answer<uint8_t>(stack, plain("SXStack_PerformStart"), 0,
+    return answer<uint8_t>(stack, plainText("SXStack_PerformStart"), 0,
                            [](SXStack* s) -> uint8_t { return s->PerformStart(); });
 }
 
 void SXStack_PerformStop(SXOpaqueStack stack)
 {
-    call(stack, plain("SXStack_PerformStop"), [](SXStack* s) { s->PerformStop(); });
+    call(stack, plainText("SXStack_PerformStop"), [](SXStack* s) { s->PerformStop(); });
 }
 
 void SXStack_PerformIdle(SXOpaqueStack stack, uint8_t flag)
 {
-    call<int>(stack, gZephronLogPeriodical, false, plain("SXStack_PerformIdle"), 0, [&](SXStack* s) {
+    call<int>(stack, gZephronLogPeriodical, false, plainText("SXStack_PerformIdle"), 0, [&](SXStack* s) {
         s->PerformIdle(flag != 0);
         return 0;
     });
@@ -186,12 +176,12 @@ SXOpaqueLayer SXStack_FindHitLayer(SXOpaqueStack stack, float x, float y, SXMous
 
 int32_t SXStack_CountLayers(SXOpaqueStack stack)
 {
-    return answer<int32_t>(stack, plain("SXStack_CountLayers"), 0, [](SXStack* s) { return s->CountLayers(); });
+    return answer<int32_t>(stack, plainText("SXStack_CountLayers"), 0, [](SXStack* s) { return s->CountLayers(); });
 }
 
 void SXStack_DumpLayers(SXOpaqueStack stack)
 {
-    call(stack, plain("SXStack_DumpLayers"), [](SXStack* s) { s->DumpLayers(); });
+    call(stack, plainText("SXStack_DumpLayers"), [](SXStack* s) { s->DumpLayers(); });
 }
 
 void SXStack_SetBackgroundColor(SXOpaqueStack stack, uint32_t color)
@@ -202,7 +192,7 @@ void SXStack_SetBackgroundColor(SXOpaqueStack stack, uint32_t color)
 
 uint8_t SXStack_GetBackgroundColor(SXOpaqueStack stack, uint32_t* color)
 {
-    return answer<uint8_t>(stack, plain("SXStack_GetBackgroundColor"), 0,
+    return answer<uint8_t>(stack, plainText("SXStack_GetBackgroundColor"), 0,
                            [&](SXStack* s) -> uint8_t { return s->GetBackgroundColor(color); });
 }
 
@@ -221,7 +211,7 @@ void SXStack_SetScissorRect(SXOpaqueStack stack, SXRect rect)
 
 void SXStack_SetCameraDistance(SXOpaqueStack stack, float distance)
 {
-    call(stack, plain("SXStack_SetCameraDistance"), [&](SXStack* s) { s->SetCameraDistance(distance); });
+    call(stack, plainText("SXStack_SetCameraDistance"), [&](SXStack* s) { s->SetCameraDistance(distance); });
 }
 
 void SXStack_SetUseBackgroundScissoring(SXOpaqueStack stack, uint8_t flag)
@@ -238,12 +228,12 @@ void SXStack_SetTVSafeAreaEnabled(SXOpaqueStack stack, uint8_t flag)
 
 void SXStack_Transition_CaptureNextFrame(SXOpaqueStack stack)
 {
-    call(stack, plain("SXStack_Transition_CaptureNextFrame"), [](SXStack* s) { s->TransitionCaptureNextFrame(); });
+    call(stack, plainText("SXStack_Transition_CaptureNextFrame"), [](SXStack* s) { s->TransitionCaptureNextFrame(); });
 }
 
 void SXStack_Transition_Stop(SXOpaqueStack stack)
 {
-    call(stack, plain("SXStack_Transition_Stop"), [](SXStack* s) { s->TransitionStop(); });
+    call(stack, plainText("SXStack_Transition_Stop"), [](SXStack* s) { s->TransitionStop(); });
 }
 
 void SXStack_Transition_Start(SXOpaqueStack stack, const void* dictionary, uint8_t flag)
@@ -260,12 +250,12 @@ void SXStack_Transition_SetValue(SXOpaqueStack stack, float value)
 
 void SXStack_StartTime(SXOpaqueStack stack)
 {
-    call(stack, plain("SXStack_StartTime"), [](SXStack* s) { s->StartTime(); });
+    call(stack, plainText("SXStack_StartTime"), [](SXStack* s) { s->StartTime(); });
 }
 
 void SXStack_StopTime(SXOpaqueStack stack)
 {
-    call(stack, plain("SXStack_StopTime"), [](SXStack* s) { s->StopTime(); });
+    call(stack, plainText("SXStack_StopTime"), [](SXStack* s) { s->StopTime(); });
 }
 
 void SXStack_SetTime(SXOpaqueStack stack, double seconds)
@@ -276,7 +266,7 @@ void SXStack_SetTime(SXOpaqueStack stack, double seconds)
 
 double SXStack_GetTime(SXOpaqueStack stack)
 {
-    return answer<double>(stack, plain("SXStack_GetTime"), 0.0, [](SXStack* s) { return s->GetTime(); });
+    return answer<double>(stack, plainText("SXStack_GetTime"), 0.0, [](SXStack* s) { return s->GetTime(); });
 }
 
 void SXStack_SetTimeSpeed(SXOpaqueStack stack, double speed)
@@ -292,7 +282,7 @@ void SXStack_SetTimeMode(SXOpaqueStack stack, SXTimeMode mode)
 
 void SXStack_TimeStep(SXOpaqueStack stack)
 {
-    call(stack, plain("SXStack_TimeStep"), [](SXStack* s) { s->TimeStep(); });
+    call(stack, plainText("SXStack_TimeStep"), [](SXStack* s) { s->TimeStep(); });
 }
 
 void SXStack_SetBufferAllocationScheme(SXOpaqueStack stack, SXBufferAllocationScheme scheme)

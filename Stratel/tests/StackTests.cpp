@@ -1,13 +1,9 @@
+#include "StratelFixture.h"
+
 #include "SXLayer.h"
 #include "SXStack.h"
-#include "Stratel.h"
-
-#include "Runtime/Log.h"
 
 #include <QTemporaryDir>
-
-#include <dlfcn.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -19,48 +15,6 @@ namespace {
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
-
-class StratelTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        qputenv("ZEPHRON_MODULES_DIR", STRATEL_TEST_MODULES);
-        // Held open by the test too, so the bundle's notes can be read.
-        mBundle = dlopen(STRATEL_RECORDING_BUNDLE, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(mBundle, nullptr) << dlerror();
-        mTake = reinterpret_cast<const char* (*)()>(dlsym(mBundle, "RecordingBundle_Take"));
-        mSetMouseHook = reinterpret_cast<void (*)(void (*)(float, float, int))>(
-            dlsym(mBundle, "RecordingBundle_SetMouseHook"));
-        ASSERT_TRUE(mTake && mSetMouseHook);
-        mTake();
-        mPreviousSink = Platform::setLogSink([this](const QString& text) { mSystemLog.push_back(text); });
-        ASSERT_TRUE(SXEngine_Open(nullptr));
-    }
-
-    void TearDown() override
-    {
-        SXEngine_SetLogging(0, 0, 0);
-        SXEngine_Close();
-        mSetMouseHook(nullptr);
-        Platform::setLogSink(mPreviousSink);
-        qunsetenv("RECORDING_BUNDLE_PUBLISH");
-        qunsetenv("ZEPHRON_MODULES_DIR");
-        dlclose(mBundle);
-    }
-
-    std::string calls() { return mTake(); }
-
-    SXOpaqueStack create(SXStackCoordinateSystem system = kSXStackCoordinatesFlipped, SXSize scale = {720, 480})
-    {
-        return SXStack_Create(system, scale);
-    }
-
-    void* mBundle = nullptr;
-    const char* (*mTake)() = nullptr;
-    void (*mSetMouseHook)(void (*)(float, float, int)) = nullptr;
-    Platform::LogSink mPreviousSink;
-    std::vector<QString> mSystemLog;
-};
 
 TEST_F(StratelTest, SelectorSequences)
 {
@@ -148,7 +102,9 @@ TEST_F(StratelTest, LogLines)
         {0, 1, [&] { SXStack_SetTimeMode(stack, 0); }, ""},
         {1, 0, [&] { SXStack_CountLayers(nullptr); }, "Stratel: SXStack_CountLayers\n"},
         {1, 0, [&] { SXStack_UpdateOutputContext(stack, {}, {}, 0); }, "Stratel: SXStack_UpdateOutputSurface - menu 1\n"},
-        {1, 0, [&] { SXEngine_ListUsedModules(); }, "Module bundle: StratelRecordingBundle.so\n"},
+        {1, 0, [&] { SXEngine_ListUsedModules(); },
+         "Module bundle: StratelRecordingBundle.so\nModule bundle: stock\nModule bundle: stock\n"
+         "Module bundle: stock\nModule bundle: stock\n"},
     };
     for (const Case& c : cases) {
         SXEngine_SetLogging(c.normal, c.periodical, 0);
@@ -316,12 +272,7 @@ TEST_F(StratelTest, OutputContextAndVideoOutputControls)
 // Layers made directly on a stack, as the layer calls will make them.
 struct Layers {
     explicit Layers(SXOpaqueStack handle) : stack(Stratel::importStack(handle)) {}
-    SXLayer* add(int32_t index)
-    {
-        auto* layer = new SXLayer(stack);
-        stack->AddLayer(layer, index);
-        return layer;
-    }
+    SXLayer* add(int32_t index) { return SXLayer::Create(stack, {0, 0, 1, 1}, nullptr, index); }
     SXStack* stack;
 };
 
@@ -333,7 +284,10 @@ TEST_F(StratelTest, LayerOrderRenumbersEveryLayer)
     SXLayer* b = layers.add(5);
     calls();
     SXLayer* c = layers.add(0);
-    EXPECT_EQ(calls(), "sel 2001\nlayer2.SetLayerIndex 0\nlayer0.SetLayerIndex 1\nlayer1.SetLayerIndex 2\n");
+    // Joined at its index, renumbered with the others, then told its rectangle (position, then size).
+    EXPECT_EQ(calls(), "sel 2001\nlayer2.SetLayerIndex 0\nlayer0.SetLayerIndex 1\nlayer1.SetLayerIndex 2\n"
+                       "layer2.SetMouseGlue\nlayer2.SetRect 0 0.997917 0.00138889 0.00208333\n"
+                       "layer2.SetRect 0 0.997917 0.00138889 0.00208333\n");
     EXPECT_EQ(layers.stack->FetchIndexOf(a), 1);
     EXPECT_EQ(layers.stack->FetchIndexOf(b), 2);
     EXPECT_EQ(SXStack_CountLayers(handle), 3);

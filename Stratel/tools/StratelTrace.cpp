@@ -1,14 +1,11 @@
 // stratel-trace [-n] [-p] [-s]: opens the engine over the recording bundle, builds a stack, runs a few idle
 // passes and deletes it; prints Stratel's own lines (switched on by -n normal, -p periodical, -s stack traces)
 // and then the calls the bundle received.
+#include "BundleNotes.h"
 #include "Stratel.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 int main(int argc, char** argv)
 {
@@ -25,11 +22,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    setenv("ZEPHRON_MODULES_DIR", STRATEL_TEST_MODULES, 0);
-    // Held open here as well, so the bundle's notes outlive the engine's unloading of it.
-    const std::string path = std::string(STRATEL_TEST_MODULES) + "/StratelRecordingBundle.so";
-    void* bundle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto take = bundle ? reinterpret_cast<const char* (*)()>(dlsym(bundle, "RecordingBundle_Take")) : nullptr;
+    BundleNotes notes;
     SXEngine_SetLogging(normal, periodical, traces);
     if (!SXEngine_Open(nullptr)) {
         std::fprintf(stderr, "The engine did not open.\n");
@@ -51,8 +44,6 @@ int main(int argc, char** argv)
     SXStack_Delete(stack);
     SXEngine_Close();
 
-    std::printf("-- calls received by the bundle --\n%s", take ? take() : "");
-    if (bundle)
-        dlclose(bundle);
+    std::printf("-- calls received by the bundle --\n%s", notes.take().c_str());
     return 0;
 }

@@ -59,10 +59,43 @@ TEST(ZephronRecords, OperationsSitInTheirSlots)
 
     EXPECT_SLOT(ZFilePackageAPI, OpenRead, OpenRead, 12, 12);
     EXPECT_SLOT(ZFilePackageAPI, OpenRead, FileReference, 12, 28);
-    EXPECT_SLOT(ZFilePackageAPI, OpenRead, FileReferenceNamed, 12, 32);
+    EXPECT_SLOT(ZFilePackageAPI, OpenRead, WriteFileReference, 12, 32);
     EXPECT_SLOT(ZFilePackageAPI, OpenRead, Close, 12, 40);
     EXPECT_SLOT(ZFilePackageAPI, OpenRead, SetOption, 12, 48);
     EXPECT_SLOT(ZFileChunkAPI, reserved12, FindChunk, 12, 20);
+
+    EXPECT_SLOT(ZGroupVideoOutputControlAPI, SetLayerIndex, SetMouseGlue, 16, 24);
+    EXPECT_SLOT(ZGroupVideoOutputControlAPI, SetLayerIndex, SetRect, 16, 28);
+    EXPECT_SLOT(ZGroupVideoOutputControlAPI, SetLayerIndex, SetRotationCenter, 16, 36);
+    EXPECT_SLOT(ZGroupVideoOutputControlAPI, SetLayerIndex, SetScale, 16, 52);
+    EXPECT_SLOT(ZGroupVideoOutputControlAPI, SetLayerIndex, SetVisible, 16, 60);
+    EXPECT_SLOT(ZGroupVideoOutputControlAPI, SetLayerIndex, SetFreezeFrame, 16, 68);
+    EXPECT_SLOT(ZGroupVideoOutputControlAPI, SetLayerIndex, SetConstantColor, 16, 76);
+    EXPECT_SLOT(ZParameterAPI, SetParameter, CopyParameter, 16, 20);
+    EXPECT_SLOT(ZTextControlAPI, AssignText, SetWrapping, 16, 52);
+    EXPECT_SLOT(ZNativeTextControlAPI, SetText, SetTextRectangle, 16, 36);
+    EXPECT_SLOT(ZMediaControlAPI, InsertMediaFromFile, InsertMediaFromImage, 16, 20);
+    EXPECT_SLOT(ZMediaControlAPI, InsertMediaFromFile, SetMediaDurations, 16, 52);
+    EXPECT_SLOT(ZMediaControlAPI, InsertMediaFromFile, SetImageLayout, 16, 72);
+    EXPECT_SLOT(ZMediaControlAPI, InsertMediaFromFile, SetMediaChangeCallback, 16, 88);
+    EXPECT_SLOT(ZMediaControlAPI, InsertMediaFromFile, SetAspectRatioMode, 16, 108);
+    EXPECT_SLOT(ZSoundControlAPI, SetSoundTrack, SetVolume, 16, 28);
+    EXPECT_SLOT(ZModuleVideoOutputAPI, SetModuleIndex, GetTaggedLayerIndex, 16, 24);
+    EXPECT_SLOT(ZModuleVideoOutputAPI, SetModuleIndex, SetLayerVisible, 16, 48);
+    EXPECT_SLOT(ZModuleVideoOutputAPI, SetModuleIndex, SetLayerConstantColor, 16, 64);
+    EXPECT_SLOT(ZModuleVideoOutputAPI, SetModuleIndex, SetLayerAlphaMode, 16, 72);
+    EXPECT_SLOT(ZModuleVideoOutputAPI, SetModuleIndex, SetLayerPremultipliedAlpha, 16, 88);
+    EXPECT_SLOT(ZModuleVideoOutputAPI, SetModuleIndex, SetLayerUseNearestFiltering, 16, 108);
+    EXPECT_SLOT(ZYUVImporterAPI, SetFrameBuffer, SetImageLayout, 16, 24);
+    // Image services have no instance word: operations from byte 12.
+    EXPECT_SLOT(ZImageServicesAPI, InitBitmapRef, ReleaseBitmapRef, 12, 16);
+    EXPECT_SLOT(ZImageServicesAPI, InitBitmapRef, AcquireFrame, 12, 28);
+    EXPECT_SLOT(ZImageServicesAPI, InitBitmapRef, FramePixelMap, 12, 36);
+    EXPECT_SLOT(ZImageServicesAPI, InitBitmapRef, WritablePixelMap, 12, 40);
+    EXPECT_SLOT(ZImageServicesAPI, InitBitmapRef, Seed, 12, 48);
+    EXPECT_SLOT(ZImageServicesAPI, InitBitmapRef, IsByteSwapped, 12, 76);
+    EXPECT_SLOT(ZImageServicesAPI, InitBitmapRef, AlphaKind, 12, 80);
+    EXPECT_SLOT(ZImageServicesAPI, InitBitmapRef, BitmapRefPixelMap, 12, 88);
 
     // The instance word comes right after the header, before the first operation.
     EXPECT_LT(offsetof(ZVideoOutputControlAPI, instance), offsetof(ZVideoOutputControlAPI, SetBackgroundColor));

@@ -238,11 +238,13 @@ int32_t callBundle(ZEngine* engine, size_t index, int32_t selector, Node* node, 
 {
     Bundle& bundle = engine->bundles[index];
     CallState state;
+    // Every call carries a host context; only module and instance opens put anything in it.
+    ZHostContext empty {};
     state.node = node;
     state.bundle = index;
     state.group = group;
     state.call.selector = selector;
-    state.call.host = host;
+    state.call.host = host ? host : &empty;
     state.call.objectWord = node ? &node->words[index] : &bundle.word;
     state.call.engine = engine;
     state.call.patch = toHandle(patch);

@@ -1,4 +1,5 @@
 // The real bundle loaded by the engine in place of the recording one, driven through Stratel.
+#include "ModuleKit.h"
 #include "SXEngine.h"
 #include "SXPatchFile.h"
 #include "SXStack.h"
@@ -18,6 +19,51 @@
 namespace {
 
 constexpr ZCode kThreeLayers = Z_CODE('v', 'o', 0x01, 0x02);
+
+// An in-process bundle whose one module fetches its picture input through the kit when it starts.
+constexpr ZCode kProbeCategory = Z_CODE('p', 'r', 'o', 'b');
+constexpr ZCode kProbeInput = Z_CODE('i', 'm', 0, 0);
+const ZCode kProbeTypes[] = {kProbeCategory};
+const ZTerminalInfo kProbeTerminals[] = {{kProbeInput, kZTerminalInput, Z_CODE('i', 'm', 'a', 'g')}};
+
+struct ProbeNotes {
+    int32_t connections = -1;
+    bool accepted = false;
+    bool picture = false;
+    int32_t width = 0;
+} gProbe;
+
+int32_t probeMain(ZModuleCall* call)
+{
+    switch (call->selector) {
+    case kZModuleOpen:
+        call->host->category = kProbeCategory;
+        call->host->typeList = kProbeTypes;
+        call->host->typeCount = 1;
+        return 1;
+    case kZInstanceOpen:
+        call->host->terminalTable = kProbeTerminals;
+        call->host->terminalCount = 1;
+        *call->objectWord = call->module;
+        return 1;
+    case kZInstanceStartPerforming: {
+        const ZModuleServicesAPI* services = call->moduleServices;
+        if (!services)
+            return 0;
+        Lumivane::MBitmapInputTerminal terminal(call, kProbeInput);
+        gProbe.connections = services->ConnectionCount(services->context, kProbeInput);
+        Lumivane::ImageDescription in {}, out {};
+        gProbe.accepted = Lumivane::DescribeImageConnection(terminal, services, 0, in, 1, out) != 0;
+        Lumivane::MBitmapInputFrame frame(terminal, 0, services, {1, 0.0, 0});
+        gProbe.picture = frame.hasPicture();
+        if (frame.hasPicture())
+            gProbe.width = static_cast<const ZPixelMap*>(frame.pictureDescription)->width;
+        return 1;
+    }
+    default:
+        return 1;
+    }
+}
 
 class ThroughStratel : public ::testing::Test {
 protected:
@@ -115,6 +161,39 @@ TEST_F(ThroughStratel, ModuleTakesAndAnswersValues)
     SXStack_PerformIdle(mStack, 1);
     SXStack_PerformStop(mStack);
     SXModule_Delete(vout);
+}
+
+// The engine answers the kit's requests: connections, offers and pictures pulled through the wire.
+TEST(EngineModuleServices, KitFetchesAWiredPicture)
+{
+    qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
+    ZephronRegisterModule(probeMain);
+    gProbe = ProbeNotes {};
+    ASSERT_TRUE(SXEngine_Open(nullptr));
+    SXOpaqueStack stack = SXStack_Create(kSXStackCoordinatesFlipped, {720, 480});
+    SXOpaqueLayer l = SXLayer_Create(stack, {0, 0, 720, 480}, nullptr, -1);
+    ZGroup* group = SXLayer_GetGroupHandle(l);
+    ZModule* media = Group_NewModule(group, nullptr, Z_CODE('g', 'v', 'm', 'm'), Z_CODE('i', 'm', 'f', 'i'));
+    ZModule* probe = Group_NewModule(group, nullptr, kProbeCategory, kProbeCategory);
+    ASSERT_TRUE(media && probe);
+    ZWire* wire = Group_NewWire(group, nullptr, "imag");
+    ASSERT_TRUE(Wire_Connect(wire, nullptr, Module_GetTerminalBySignature(media, nullptr, 0)));
+    ASSERT_TRUE(Wire_Connect(wire, nullptr, Module_GetTerminalBySignature(probe, nullptr, kProbeInput)));
+    auto* mediaAPI = reinterpret_cast<ZMediaControlAPI*>(
+        Module_GetExportedAPI(media, nullptr, Z_CODE('c', 't', 'r', 'l'), Z_CODE('m', 'd', 'c', 't'), 3, 0));
+    ASSERT_NE(mediaAPI, nullptr);
+    std::vector<uint32_t> pixels(12 * 4, 0xFF808080u);
+    ASSERT_TRUE(mediaAPI->InsertMediaFromImage(mediaAPI->instance, -1, pixels.data(), 48, 12, 4, 1.0f, 0));
+    ASSERT_TRUE(SXStack_PerformStart(stack));
+    EXPECT_EQ(gProbe.connections, 1);
+    EXPECT_TRUE(gProbe.accepted);
+    EXPECT_TRUE(gProbe.picture);
+    EXPECT_EQ(gProbe.width, 12);
+    SXStack_PerformStop(stack);
+    SXStack_Delete(stack);
+    SXEngine_Close();
+    ZephronUnregisterModule(probeMain);
+    qunsetenv("ZEPHRON_MODULES_DIR");
 }
 
 TEST_F(ThroughStratel, FramedPatchKeepsItsSetup)

@@ -1,6 +1,7 @@
 #include "GroupNode.h"
 
 #include "ModuleInstance.h"
+#include "RecordEntries.h"
 #include "PatchData.h"
 
 #include <algorithm>
@@ -14,13 +15,6 @@ MNodeSetupData* setupOf(void* instance)
     return instance ? &static_cast<GroupNode*>(instance)->setup : nullptr;
 }
 
-// Runs a change on the node's record; nothing happens without a node.
-template <typename F>
-void withSetup(void* instance, F&& change)
-{
-    if (MNodeSetupData* setup = setupOf(instance))
-        change(*setup);
-}
 
 ZGroupVideoOutputControlAPI controlRecord(GroupNode* node)
 {
@@ -37,8 +31,7 @@ ZGroupVideoOutputControlAPI controlRecord(GroupNode* node)
     r.GetLayerIndex = [](void*, int32_t* index, void* instance) -> ZBool {
         if (!instance)
             return 0;
-        if (index)
-            *index = static_cast<GroupNode*>(instance)->index;
+        put(index, static_cast<GroupNode*>(instance)->index);
         return 1;
     };
     r.SetMouseGlue = [](void*, ZMouseGlue glue, void* reference, void* instance) {
@@ -48,7 +41,7 @@ ZGroupVideoOutputControlAPI controlRecord(GroupNode* node)
         }
     };
     r.SetRect = [](void*, float x, float y, float w, float h, void* instance) {
-        withSetup(instance, [&](MNodeSetupData& s) { s.SetRect(x, y, w, h); });
+        withTarget(setupOf(instance), [&](MNodeSetupData& s) { s.SetRect(x, y, w, h); });
     };
     r.GetRect = [](void*, float* x, float* y, float* w, float* h, void* instance) -> ZBool {
         MNodeSetupData* s = setupOf(instance);
@@ -58,52 +51,52 @@ ZGroupVideoOutputControlAPI controlRecord(GroupNode* node)
         return 1;
     };
     r.SetRotationCenter = [](void*, float x, float y, float z, void* instance) {
-        withSetup(instance, [&](MNodeSetupData& s) {
+        withTarget(setupOf(instance), [&](MNodeSetupData& s) {
             s.RotationCenter[0] = x;
             s.RotationCenter[1] = y;
             s.RotationCenter[2] = z;
         });
     };
     r.SetRotation1 = [](void*, float angle, const float* axis, void* instance) {
-        withSetup(instance, [&](MNodeSetupData& s) {
+        withTarget(setupOf(instance), [&](MNodeSetupData& s) {
             if (axis)
                 s.TransformationMatrix.SetRotation(angle, axis[0], axis[1], axis[2]);
         });
     };
     r.SetRotation2 = [](void*, float a, float b, float c, void* instance) {
-        withSetup(instance, [&](MNodeSetupData& s) {
+        withTarget(setupOf(instance), [&](MNodeSetupData& s) {
             s.RotationX = a;
             s.RotationY = b;
             s.RotationZ = c;
         });
     };
     r.SetRotation3 = [](void*, float angle, const float* axis, void* instance) {
-        withSetup(instance, [&](MNodeSetupData& s) {
+        withTarget(setupOf(instance), [&](MNodeSetupData& s) {
             s.AxisAngle = angle;
             if (axis)
                 std::copy(axis, axis + 3, s.Axis);
         });
     };
     r.SetScale = [](void*, float scale, void* instance) {
-        withSetup(instance, [&](MNodeSetupData& s) { s.UniformScale = scale; });
+        withTarget(setupOf(instance), [&](MNodeSetupData& s) { s.UniformScale = scale; });
     };
-    r.SetZ = [](void*, float z, void* instance) { withSetup(instance, [&](MNodeSetupData& s) { s.ZOffset = z; }); };
+    r.SetZ = [](void*, float z, void* instance) { withTarget(setupOf(instance), [&](MNodeSetupData& s) { s.ZOffset = z; }); };
     r.SetVisible = [](void*, ZBool flag, void* instance) {
-        withSetup(instance, [&](MNodeSetupData& s) { s.Muted = flag == 0 ? 1 : 0; });
+        withTarget(setupOf(instance), [&](MNodeSetupData& s) { s.Muted = flag == 0 ? 1 : 0; });
     };
     r.GetVisible = [](void*, void* instance) -> ZBool {
         MNodeSetupData* s = setupOf(instance);
         return s ? static_cast<ZBool>(s->Muted ^ 1) : 0;
     };
     r.SetFreezeFrame = [](void*, ZBool flag, void* instance) {
-        withSetup(instance, [&](MNodeSetupData& s) { s.FreezeFrame = flag != 0 ? 1 : 0; });
+        withTarget(setupOf(instance), [&](MNodeSetupData& s) { s.FreezeFrame = flag != 0 ? 1 : 0; });
     };
     r.GetFreezeFrame = [](void*, void* instance) -> ZBool {
         MNodeSetupData* s = setupOf(instance);
         return s ? static_cast<ZBool>(s->FreezeFrame) : 0;
     };
     r.SetConstantColor = [](void*, float a, float red, float g, float b, void* instance) {
-        withSetup(instance, [&](MNodeSetupData& s) {
+        withTarget(setupOf(instance), [&](MNodeSetupData& s) {
             s.FilterAlpha = a;
             s.FilterRed = red;
             s.FilterGreen = g;
@@ -114,14 +107,10 @@ ZGroupVideoOutputControlAPI controlRecord(GroupNode* node)
         MNodeSetupData* s = setupOf(instance);
         if (!s)
             return 0;
-        if (a)
-            *a = s->FilterAlpha;
-        if (red)
-            *red = s->FilterRed;
-        if (g)
-            *g = s->FilterGreen;
-        if (b)
-            *b = s->FilterBlue;
+        put(a, s->FilterAlpha);
+        put(red, s->FilterRed);
+        put(g, s->FilterGreen);
+        put(b, s->FilterBlue);
         return 1;
     };
     return r;

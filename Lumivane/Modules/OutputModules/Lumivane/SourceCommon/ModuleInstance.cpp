@@ -3,6 +3,7 @@
 #include "GroupNode.h"
 #include "ModuleEntry.h"
 #include "PatchData.h"
+#include "RecordEntries.h"
 
 #include <cmath>
 #include <numbers>
@@ -27,12 +28,6 @@ MLayerSetupData* layerOf(uint32_t layer, void* instance)
     return setup ? setup->layer(layer) : nullptr;
 }
 
-template <typename F>
-void withLayer(uint32_t layer, void* instance, F&& change)
-{
-    if (MLayerSetupData* record = layerOf(layer, instance))
-        change(*record);
-}
 
 template <typename F>
 ZBool answerLayer(uint32_t layer, void* instance, F&& answer)
@@ -41,12 +36,6 @@ ZBool answerLayer(uint32_t layer, void* instance, F&& answer)
     return record ? static_cast<ZBool>(answer(*record)) : 0;
 }
 
-template <typename T>
-void put(T* out, T value)
-{
-    if (out)
-        *out = value;
-}
 
 ZModuleVideoOutputAPI controlRecord(ModuleInstance* module)
 {
@@ -75,7 +64,7 @@ ZModuleVideoOutputAPI controlRecord(ModuleInstance* module)
         return -1;
     };
     r.SetLayerPosition = [](uint32_t layer, float x, float y, float w, float h, void* instance) {
-        withLayer(layer, instance, [&](L& s) { s.SetRect(x, y, w, h); });
+        withTarget(layerOf(layer, instance), [&](L& s) { s.SetRect(x, y, w, h); });
     };
     r.GetLayerPosition = [](uint32_t layer, float* x, float* y, float* w, float* h, void* instance) -> ZBool {
         return answerLayer(layer, instance, [&](L& s) {
@@ -84,7 +73,7 @@ ZModuleVideoOutputAPI controlRecord(ModuleInstance* module)
         });
     };
     r.SetLayerRotation = [](uint32_t layer, float turns, void* instance) {
-        withLayer(layer, instance, [&](L& s) { s.RotationZ = static_cast<float>(kTwoPi * turns); });
+        withTarget(layerOf(layer, instance), [&](L& s) { s.RotationZ = static_cast<float>(kTwoPi * turns); });
     };
     r.GetLayerRotation = [](uint32_t layer, float* turns, void* instance) -> ZBool {
         return answerLayer(layer, instance, [&](L& s) {
@@ -93,22 +82,22 @@ ZModuleVideoOutputAPI controlRecord(ModuleInstance* module)
         });
     };
     r.SetLayerZ = [](uint32_t layer, float z, void* instance) {
-        withLayer(layer, instance, [&](L& s) { s.ZOffset = z; });
+        withTarget(layerOf(layer, instance), [&](L& s) { s.ZOffset = z; });
     };
     r.SetLayerVisible = [](uint32_t layer, ZBool flag, void* instance) {
-        withLayer(layer, instance, [&](L& s) { s.Muted = flag == 0 ? 1 : 0; });
+        withTarget(layerOf(layer, instance), [&](L& s) { s.Muted = flag == 0 ? 1 : 0; });
     };
     r.GetLayerVisible = [](uint32_t layer, void* instance) -> ZBool {
         return answerLayer(layer, instance, [](L& s) { return s.Muted ^ 1; });
     };
     r.SetLayerFreezeFrame = [](uint32_t layer, ZBool flag, void* instance) {
-        withLayer(layer, instance, [&](L& s) { s.FreezeFrame = flag != 0 ? 1 : 0; });
+        withTarget(layerOf(layer, instance), [&](L& s) { s.FreezeFrame = flag != 0 ? 1 : 0; });
     };
     r.GetLayerFreezeFrame = [](uint32_t layer, void* instance) -> ZBool {
         return answerLayer(layer, instance, [](L& s) { return s.FreezeFrame; });
     };
     r.SetLayerConstantColor = [](uint32_t layer, float a, float red, float g, float b, void* instance) {
-        withLayer(layer, instance, [&](L& s) {
+        withTarget(layerOf(layer, instance), [&](L& s) {
             s.FilterAlpha = a;
             s.FilterRed = red;
             s.FilterGreen = g;
@@ -125,7 +114,7 @@ ZModuleVideoOutputAPI controlRecord(ModuleInstance* module)
         });
     };
     r.SetLayerAlphaMode = [](uint32_t layer, ZBool channel, ZBool controller, ZBool mask, void* instance) {
-        withLayer(layer, instance, [&](L& s) {
+        withTarget(layerOf(layer, instance), [&](L& s) {
             s.UseAlphaChannel = channel != 0;
             s.UseAlphaController = controller != 0;
             s.UseAlphaLayer = mask != 0;
@@ -140,7 +129,7 @@ ZModuleVideoOutputAPI controlRecord(ModuleInstance* module)
         });
     };
     r.SetLayerMousing = [](uint32_t layer, float click, float mouse, void* instance) {
-        withLayer(layer, instance, [&](L& s) {
+        withTarget(layerOf(layer, instance), [&](L& s) {
             s.AlphaThresholdForClick = click;
             s.AlphaThresholdForMouse = mouse;
         });
@@ -153,19 +142,19 @@ ZModuleVideoOutputAPI controlRecord(ModuleInstance* module)
         });
     };
     r.SetLayerPremultipliedAlpha = [](uint32_t layer, ZBool flag, void* instance) {
-        withLayer(layer, instance, [&](L& s) { s.PremultipliedAlpha = flag; });
+        withTarget(layerOf(layer, instance), [&](L& s) { s.PremultipliedAlpha = flag; });
     };
     r.SetLayerTextureClientStorage = [](uint32_t layer, ZBool flag, void* instance) {
-        withLayer(layer, instance, [&](L& s) { s.NoClientStorage = flag ^ 1; });
+        withTarget(layerOf(layer, instance), [&](L& s) { s.NoClientStorage = flag ^ 1; });
     };
     r.SetLayerUseScissoring = [](uint32_t layer, ZBool flag, void* instance) {
-        withLayer(layer, instance, [&](L& s) { s.UseScissoring = flag; });
+        withTarget(layerOf(layer, instance), [&](L& s) { s.UseScissoring = flag; });
     };
     r.SetLayerUseMipMapping = [](uint32_t layer, ZBool flag, void* instance) {
-        withLayer(layer, instance, [&](L& s) { s.UseMipMapping = flag; });
+        withTarget(layerOf(layer, instance), [&](L& s) { s.UseMipMapping = flag; });
     };
     r.SetLayerUseNearestFiltering = [](uint32_t layer, ZBool flag, void* instance) {
-        withLayer(layer, instance, [&](L& s) { s.UseNearestFiltering = flag; });
+        withTarget(layerOf(layer, instance), [&](L& s) { s.UseNearestFiltering = flag; });
     };
     return r;
 }

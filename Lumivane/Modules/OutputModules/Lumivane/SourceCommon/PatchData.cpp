@@ -1,6 +1,7 @@
 #include "PatchData.h"
 
 #include "GroupNode.h"
+#include "RecordEntries.h"
 
 #include <algorithm>
 
@@ -14,13 +15,6 @@ VideoOutput* outputOf(void* instance)
     return patch ? patch->videoOutput.get() : nullptr;
 }
 
-// Runs an operation on the patch's video output; nothing happens before there is one.
-template <typename F>
-void withOutput(void* instance, F&& operation)
-{
-    if (VideoOutput* output = outputOf(instance))
-        operation(*output);
-}
 
 ZVideoOutputControlAPI controlRecord(PatchData* patch)
 {
@@ -28,7 +22,7 @@ ZVideoOutputControlAPI controlRecord(PatchData* patch)
     r.header = {Z_CODE('c', 't', 'r', 'l'), Z_CODE('v', 'o', 'c', 'n'), 4, 1};
     r.instance = patch;
     r.SetBackgroundColor = [](void*, uint32_t color, void* instance) {
-        withOutput(instance, [&](VideoOutput& o) { o.SetBackgroundColor(color); });
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetBackgroundColor(color); });
     };
     r.GetBackgroundColor = [](void*, uint32_t* color, void* instance) -> ZBool {
         VideoOutput* output = outputOf(instance);
@@ -38,16 +32,16 @@ ZVideoOutputControlAPI controlRecord(PatchData* patch)
         return 1;
     };
     r.SetClippingEnabled = [](void*, ZBool flag, void* instance) {
-        withOutput(instance, [&](VideoOutput& o) { o.SetClippingEnabled(flag != 0); });
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetClippingEnabled(flag != 0); });
     };
     r.SetScissorRect = [](void*, float x, float y, float w, float h, void* instance) {
-        withOutput(instance, [&](VideoOutput& o) { o.SetScissorRect(x, y, w, h); });
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetScissorRect(x, y, w, h); });
     };
     r.SetCameraDistance = [](void*, float distance, void* instance) {
-        withOutput(instance, [&](VideoOutput& o) { o.SetCameraDistance(distance); });
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetCameraDistance(distance); });
     };
     r.SetUseBackgroundScissoring = [](void*, ZBool flag, void* instance) {
-        withOutput(instance, [&](VideoOutput& o) { o.SetBackgroundUsesScissoring(flag != 0); });
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetBackgroundUsesScissoring(flag != 0); });
     };
     // Transitions come with the renderer.
     r.TransitionCaptureNextFrame = [](void*, void*) {};
@@ -55,7 +49,7 @@ ZVideoOutputControlAPI controlRecord(PatchData* patch)
     r.TransitionStart = [](void*, const void*, ZBool, void*) {};
     r.TransitionSetValue = [](void*, float, void*) {};
     r.SetTVSafeAreaEnabled = [](void*, ZBool flag, void* instance) {
-        withOutput(instance, [&](VideoOutput& o) { o.SetTVSafeAreaEnabled(flag != 0); });
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetTVSafeAreaEnabled(flag != 0); });
     };
     return r;
 }
@@ -67,9 +61,9 @@ ZOutputContextAPI outputRecord(PatchData* patch)
     r.instance = patch;
     r.SetOutputContext = [](void* instance, void* context, float aspect, double rate, const ZSize32* size,
                             ZBool flip, ZBool noFlush) {
-        withOutput(instance, [&](VideoOutput& o) { o.SetOutputContext(context, aspect, rate, size, flip, noFlush); });
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetOutputContext(context, aspect, rate, size, flip, noFlush); });
     };
-    r.PrepareIdle = [](void* instance) { withOutput(instance, [](VideoOutput& o) { o.RequestRedraw(); }); };
+    r.PrepareIdle = [](void* instance) { withTarget(outputOf(instance), [](VideoOutput& o) { o.RequestRedraw(); }); };
     r.MouseEvent = [](void*, float, float, ZBool) {};
     r.HitTest = [](void*, float, float, ZBool, void*, uint32_t*, float*, float*) -> ZGroup* { return nullptr; };
     r.CopyPixels = [](void*, int32_t, int32_t, int32_t, void*, ZBool) -> ZBool { return 0; };

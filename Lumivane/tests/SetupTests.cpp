@@ -1,7 +1,11 @@
 // Setup records saved and restored through a dictionary double that logs every call in order.
 #include "SetupData.h"
 
+#include "Zephron/ZephronInternal.h"
+
 #include <gtest/gtest.h>
+
+#include <QVariant>
 
 #include <cmath>
 #include <map>
@@ -273,4 +277,41 @@ TEST_F(SetupRecords, PatchSettingsSurviveAReload)
     EXPECT_EQ(RestorePatchSettings(&back, handle(&empty), &kDouble), 1);
     EXPECT_EQ(back.BackgroundColor, 0xFF204060u);
     EXPECT_EQ(RestorePatchSettings(nullptr, root(), &kDouble), 0);
+}
+
+// The engine's own dictionaries: what the records save becomes property-list values and comes back.
+TEST(EngineDictionaries, SetupTravelsAsPropertyListValues)
+{
+    MSetupData setup(nullptr, nullptr, Z_CODE('v', 'o', 0, 2), 2);
+    setup.ModuleIndex = 5;
+    setup.layers[1].UserTag = -1;
+    setup.layers[1].RotationZ = static_cast<float>(std::numbers::pi); // half a turn back
+    setup.layers[1].UseScissoring = 1;
+    const QVariantMap saved = ZephronInternal::saveSettings(&setup.saveRecord);
+    EXPECT_EQ(saved.value(QStringLiteral("ModuleIndex")).toLongLong(), 5);
+    const QVariantList layers = saved.value(QStringLiteral("2DLayers")).toList();
+    ASSERT_EQ(layers.size(), 2);
+    const QVariantMap second = layers[1].toMap();
+    EXPECT_EQ(second.value(QStringLiteral("UserTag")).toLongLong(), 4294967295LL);
+    EXPECT_FLOAT_EQ(second.value(QStringLiteral("Rotation")).toFloat(), -0.5f);
+    EXPECT_EQ(second.value(QStringLiteral("UseScissoring")).typeId(), QMetaType::Bool);
+    EXPECT_FALSE(second.contains(QStringLiteral("TransformationMatrix")));
+
+    // Back, with a matrix of 17 values on the first layer and a proper one on the second.
+    QVariantMap stored = saved;
+    QVariantMap first = layers[0].toMap();
+    first.insert(QStringLiteral("TransformationMatrix"), QVariantList(17, 2.0));
+    QVariantMap other = second;
+    other.insert(QStringLiteral("TransformationMatrix"),
+                 QVariantList {2.0, 0, 0, 0, 0, 2.0, 0, 0, 0, 0, 1.0, 0, 0, 0, 0, 1.0});
+    stored.insert(QStringLiteral("2DLayers"), QVariantList {first, other});
+    MSetupData back(nullptr, nullptr, Z_CODE('v', 'o', 0, 2), 2);
+    ZephronInternal::restoreSettings(&back.saveRecord, stored);
+    EXPECT_EQ(back.ModuleIndex, 5);
+    EXPECT_TRUE(back.layers[0].TransformationMatrix.isIdentity);
+    EXPECT_FALSE(back.layers[1].TransformationMatrix.isIdentity);
+    EXPECT_EQ(back.layers[1].TransformationMatrix.m[5], 2.0f);
+    EXPECT_EQ(back.layers[1].UserTag, -1);
+    EXPECT_FLOAT_EQ(back.layers[1].RotationZ, static_cast<float>(std::numbers::pi));
+    EXPECT_EQ(back.layers[1].UseScissoring, 1);
 }

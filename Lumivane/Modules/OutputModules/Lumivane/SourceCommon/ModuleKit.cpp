@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace Lumivane {
 
@@ -25,25 +28,49 @@ ZInputRequest requestFrom(const ZRequestWords& words)
 
 } // namespace
 
+namespace {
+
+// A request and the two bytes the engine sets. An unanswered one is kept until the process ends, so an
+// engine that answers after all still writes into memory that is there.
+struct PendingRequest {
+    ZInputRequest request;
+    uint8_t ready = 0;
+    uint8_t valid = 0;
+};
+
+void abandon(std::unique_ptr<PendingRequest> pending)
+{
+    static std::mutex mutex;
+    static std::vector<std::unique_ptr<PendingRequest>> abandoned;
+    std::lock_guard<std::mutex> lock(mutex);
+    abandoned.push_back(std::move(pending));
+}
+
+} // namespace
+
 bool FetchInput(const ZModuleServicesAPI* services, ZCode terminal, int32_t connection, ZInputRequest& request,
                 std::chrono::milliseconds wait)
 {
     if (!services || !services->GetInputFrame)
         return false;
-    // Aligned storage for the two bytes the engine sets; they stay alive until the answer or the timeout.
-    alignas(4) uint8_t ready = 0;
-    alignas(4) uint8_t valid = 0;
-    services->GetInputFrame(services->context, terminal, connection, &request, &ready, &valid);
+    auto pending = std::make_unique<PendingRequest>();
+    pending->request = request;
+    services->GetInputFrame(services->context, terminal, connection, &pending->request, &pending->ready,
+                            &pending->valid);
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (!load(ready)) {
+    while (!load(pending->ready)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             std::printf("LMV: no answer to the request on terminal %08x; taken as no frame\n", terminal);
             std::fflush(stdout);
+            abandon(std::move(pending));
             return false;
         }
         std::this_thread::yield();
     }
-    return load(valid) != 0;
+    if (!load(pending->valid))
+        return false;
+    request = pending->request;
+    return true;
 }
 
 MBitmapInputTerminal::MBitmapInputTerminal(ZModuleCall* call, ZCode code) : MGenericInputTerminal(code)

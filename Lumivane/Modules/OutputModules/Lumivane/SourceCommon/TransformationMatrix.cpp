@@ -175,11 +175,7 @@ void MTransformationMatrix::Rotate(float angle, float x, float y, float z)
 
 void MTransformationMatrix::Multiply(const MTransformationMatrix& other)
 {
-    MTransformationMatrix b = other;
-    // The other record may not keep its inverse; ours then cannot stay valid.
-    if (!other.keepsInverse)
-        b.inverseValid = 0;
-    compose(b);
+    compose(other);
 }
 
 int32_t MTransformationMatrix::Invert(const float source[16], float destination[16])

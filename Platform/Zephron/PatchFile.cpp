@@ -172,6 +172,33 @@ bool insideBundle(const QString& relative)
     return clean != QStringLiteral("..") && !clean.startsWith(QStringLiteral("../"));
 }
 
+// The settings records the video output keeps on patches, groups and modules.
+const ZSettingsAPI* patchSettings(ZPatch* patch, COpaqueErrorReporter reporter)
+{
+    return reinterpret_cast<const ZSettingsAPI*>(
+        Patch_GetExportedAPI(patch, reporter, Z_CODE('p', 's', 'a', 'v'), Z_CODE('t', 'a', 'w', 'v'), 1, 1));
+}
+const ZSettingsAPI* groupSettings(ZGroup* group, COpaqueErrorReporter reporter)
+{
+    return reinterpret_cast<const ZSettingsAPI*>(
+        Group_GetExportedAPI(group, reporter, Z_CODE('r', 's', 'a', 'v'), Z_CODE('t', 'a', 'w', 'v'), 1, 1));
+}
+const ZSettingsAPI* moduleSettings(ZModule* module, ZCode identifier, COpaqueErrorReporter reporter)
+{
+    return reinterpret_cast<const ZSettingsAPI*>(
+        Module_GetExportedAPI(module, reporter, Z_CODE('i', 's', 'a', 'v'), identifier, 1, 1));
+}
+
+// A module's or group's settings go under this key, when it has any.
+const QString kSettingsKey = QStringLiteral("Settings");
+
+void insertSettings(QVariantMap& entry, const ZSettingsAPI* record)
+{
+    const QVariantMap settings = ZephronInternal::saveSettings(record);
+    if (!settings.isEmpty())
+        entry.insert(kSettingsKey, settings);
+}
+
 template <typename Record>
 Record* moduleRecord(ZModule* module, COpaqueErrorReporter reporter, ZCode type, uint16_t major, uint16_t minor)
 {
@@ -185,6 +212,8 @@ public:
     // False leaves whatever was made for the caller to roll back.
     bool group(ZGroup* group, const QVariantMap& chunk)
     {
+        if (chunk.contains(kSettingsKey))
+            ZephronInternal::restoreSettings(groupSettings(group, mReporter), chunk.value(kSettingsKey).toMap());
         std::vector<ZModule*> modules;
         for (const QVariant& entry : chunk.value(QStringLiteral("Modules")).toList()) {
             ZModule* module = this->module(group, entry.toMap());
@@ -231,6 +260,9 @@ private:
         if (parameterAPI && parameterAPI->SetParameter)
             for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it)
                 parameterAPI->SetParameter(parameterAPI->instance, &it.key(), &it.value());
+        if (entry.contains(kSettingsKey))
+            ZephronInternal::restoreSettings(moduleSettings(module, identifier, mReporter),
+                                             entry.value(kSettingsKey).toMap());
         const QVariantList media = entry.value(QStringLiteral("Media")).toList();
         auto* mediaAPI = moduleRecord<ZMediaControlAPI>(module, mReporter, Z_CODE('m', 'd', 'c', 't'), 3, 0);
         for (const QVariant& item : media) {
@@ -295,6 +327,7 @@ QVariantMap describe(ZPatch* patch, ZGroup* group, ZPatchFilterProc filter, void
             if (saved && !saved->toMap().isEmpty())
                 entry.insert(QStringLiteral("Parameters"), saved->toMap());
         }
+        insertSettings(entry, moduleSettings(module.module, module.identifier, reporter));
         written[i] = modules.size();
         modules.push_back(entry);
     }
@@ -313,6 +346,7 @@ QVariantMap describe(ZPatch* patch, ZGroup* group, ZPatchFilterProc filter, void
         if (!filter || filter(patch, child, nullptr, nullptr, filterWord))
             groups.push_back(describe(patch, child, filter, filterWord, reporter));
     QVariantMap chunk;
+    insertSettings(chunk, groupSettings(group, reporter));
     chunk.insert(QStringLiteral("Modules"), modules);
     chunk.insert(QStringLiteral("Wires"), wires);
     if (!groups.isEmpty())
@@ -401,6 +435,9 @@ ZBool Patch_ReadFromFile(ZPatch* patch, COpaqueErrorReporter reporter, ZGroup* g
         ZephronInternal::rollbackGroup(group, mark, reporter);
         return 0;
     }
+    const QVariant settings = contents->value(QStringLiteral("PatchSettings"));
+    if (settings.typeId() == QMetaType::QVariantMap)
+        ZephronInternal::restoreSettings(patchSettings(patch, reporter), settings.toMap());
     return 1;
 }
 
@@ -419,7 +456,7 @@ ZBool Patch_WriteToFile(ZPatch* patch, COpaqueErrorReporter reporter, ZGroup* gr
     QVariantMap contents;
     contents.insert(QStringLiteral("FormatVersion"), kFormatVersion);
     contents.insert(QStringLiteral("Patch Info Chunk"), QVariantMap());
-    contents.insert(QStringLiteral("PatchSettings"), QVariantMap());
+    contents.insert(QStringLiteral("PatchSettings"), ZephronInternal::saveSettings(patchSettings(patch, reporter)));
     contents.insert(QStringLiteral("Group"),
                     describe(patch, group, reinterpret_cast<ZPatchFilterProc>(filter), filterWord, reporter));
     return writeBundle(package->path, contents, reporter) ? 1 : 0;

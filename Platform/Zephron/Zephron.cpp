@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -71,6 +72,9 @@ struct Module {
     Node node;
     bool performing = false;
     std::vector<std::unique_ptr<Terminal>> terminals;
+    ZModuleServicesAPI services {};
+    // Frames handed out through the module services, until the module releases them.
+    std::vector<std::pair<ZCode, ZFrame*>> heldFrames;
 };
 
 struct Group {
@@ -233,16 +237,20 @@ ZGroup* hostParentGroup(ZModuleCall* call)
 
 const ZHostServices kHostServices = {hostPublish, hostGetExportedAPI, hostParentGroup};
 
+const ZModuleServicesAPI* moduleServicesOf(Module* module);
+
 int32_t callBundle(ZEngine* engine, size_t index, int32_t selector, Node* node, Patch* patch, Group* group,
                    COpaqueErrorReporter reporter, ZHostContext* host = nullptr, Module* module = nullptr)
 {
     Bundle& bundle = engine->bundles[index];
     CallState state;
+    // Every call carries a host context; only module and instance opens put anything in it.
+    ZHostContext empty {};
     state.node = node;
     state.bundle = index;
     state.group = group;
     state.call.selector = selector;
-    state.call.host = host;
+    state.call.host = host ? host : &empty;
     state.call.objectWord = node ? &node->words[index] : &bundle.word;
     state.call.engine = engine;
     state.call.patch = toHandle(patch);
@@ -250,6 +258,7 @@ int32_t callBundle(ZEngine* engine, size_t index, int32_t selector, Node* node, 
     state.call.module = reinterpret_cast<ZModule*>(module);
     state.call.services = &kHostServices;
     state.call.reporter = reporter;
+    state.call.moduleServices = module ? moduleServicesOf(module) : nullptr;
     return bundle.entry(&state.call);
 }
 
@@ -431,6 +440,8 @@ void deleteModule(ZEngine* engine, Group* group, Module* module, COpaqueErrorRep
                module);
     module->node.words[module->bundle] = nullptr;
     module->node.records.clear();
+    for (auto& [code, frame] : module->heldFrames)
+        ZephronImageServices()->ReleaseFrame(frame);
     for (auto& terminal : module->terminals)
         removeLive(terminal.get());
     removeLive(module);
@@ -1074,6 +1085,104 @@ ZFrame* Module_GetInputFrame(ZModule* handle, COpaqueErrorReporter reporter, ZCo
 }
 
 } // extern "C"
+
+namespace {
+
+// ---- Module services: what an instance asks about its terminals during the engine's calls ----
+
+Module* servicesModule(void* context)
+{
+    return static_cast<Module*>(context);
+}
+
+// The terminals at the other ends of a terminal's wires, in wiring order.
+std::vector<Wire*> connectionsOf(Module* module, ZCode code)
+{
+    std::vector<Wire*> found;
+    Terminal* terminal = findTerminal(module, code, -1);
+    if (!terminal)
+        return found;
+    for (Wire* wire : module->group->wires)
+        if (wire->from && wire->to && (wire->from == terminal || wire->to == terminal))
+            found.push_back(wire);
+    return found;
+}
+
+int32_t servicesConnectionCount(void* context, ZCode code)
+{
+    return static_cast<int32_t>(connectionsOf(servicesModule(context), code).size());
+}
+
+int32_t servicesFrameContext(void*)
+{
+    return 1;
+}
+
+// A connection accepts the data type its wire carries.
+ZBool servicesDescribeConnection(void* context, ZCode code, int32_t index, ZConnectionOffer* offer)
+{
+    const std::vector<Wire*> wires = connectionsOf(servicesModule(context), code);
+    if (!offer || index < 0 || index >= static_cast<int32_t>(wires.size()))
+        return 0;
+    const std::string& kind = wires[static_cast<size_t>(index)]->kind;
+    return kind.size() == 4 && Z_CODE(kind[0], kind[1], kind[2], kind[3]) == offer->dataType;
+}
+
+ZBool servicesSendOutput(void*, ZCode, int32_t, const ZDataRecord*, uint8_t* ready, uint8_t* done)
+{
+    if (ready)
+        *ready = 1;
+    if (done)
+        *done = 1;
+    return 0;
+}
+
+// Pictures are pulled at once through the wire; other data types carry no values here.
+void servicesGetInputFrame(void* context, ZCode code, int32_t, ZInputRequest* request, uint8_t* ready,
+                           uint8_t* valid)
+{
+    Module* module = servicesModule(context);
+    Terminal* input = findTerminal(module, code, kZTerminalInput);
+    if (request && input && input->info.type == Z_CODE('i', 'm', 'a', 'g')) {
+        if (ZFrame* frame = Module_GetInputFrame(reinterpret_cast<ZModule*>(module), nullptr, code)) {
+            request->replyA = frame;
+            request->replyB = const_cast<ZPixelMap*>(ZephronImageServices()->FramePixelMap(frame));
+            module->heldFrames.emplace_back(code, frame);
+            std::atomic_ref<uint8_t>(*valid).store(1, std::memory_order_release);
+        }
+    }
+    std::atomic_ref<uint8_t>(*ready).store(1, std::memory_order_release);
+}
+
+void servicesSetConnectionState(void*, ZCode, int32_t, const ZConnectionState*) {}
+
+void servicesReleaseInputFrame(void* context, ZCode code, int32_t, int32_t)
+{
+    auto& held = servicesModule(context)->heldFrames;
+    for (auto it = held.begin(); it != held.end(); ++it)
+        if (it->first == code) {
+            ZephronImageServices()->ReleaseFrame(it->second);
+            held.erase(it);
+            return;
+        }
+}
+
+const ZModuleServicesAPI* moduleServicesOf(Module* module)
+{
+    if (!module->services.context) {
+        module->services.context = module;
+        module->services.ConnectionCount = servicesConnectionCount;
+        module->services.FrameContext = servicesFrameContext;
+        module->services.DescribeConnection = servicesDescribeConnection;
+        module->services.SendOutput = servicesSendOutput;
+        module->services.GetInputFrame = servicesGetInputFrame;
+        module->services.SetConnectionState = servicesSetConnectionState;
+        module->services.ReleaseInputFrame = servicesReleaseInputFrame;
+    }
+    return &module->services;
+}
+
+} // namespace
 
 bool ZephronInternal::describeGroup(ZGroup* handle, GroupDescription& description)
 {

@@ -4,6 +4,8 @@
 
 #include "Zephron/ZephronSDK.h"
 
+#include <QVariantMap>
+
 #include <mutex>
 #include <set>
 #include <string>
@@ -74,6 +76,11 @@ std::vector<ZModuleMainProc> stockBundles();
 // The engine's file records.
 ZFilePackageAPI filePackageRecord();
 ZFileChunkAPI fileChunkRecord();
+
+// Saved settings: a settings record fills a dictionary that becomes a property-list map, and gets one back.
+const ZDictionaryAPI* dictionaryAPI();
+QVariantMap saveSettings(const ZSettingsAPI* record);
+void restoreSettings(const ZSettingsAPI* record, const QVariantMap& settings);
 
 void reportError(COpaqueErrorReporter reporter, const char* message, const char* context, long line);
 

@@ -156,10 +156,10 @@ struct ZGroupVideoOutputControlAPI {
     ZRecordHeader header;
     void* instance;
     void (*SetLayerIndex)(void* zero, int32_t index, void* instance);                          // @16
-    void* reserved20;                                                                          // @20
+    ZBool (*GetLayerIndex)(void* zero, int32_t* index, void* instance);                        // @20
     void (*SetMouseGlue)(void* zero, ZMouseGlue glue, void* layer, void* instance);            // @24
     void (*SetRect)(void* zero, float x, float y, float w, float h, void* instance);           // @28
-    void* reserved32;                                                                          // @32
+    ZBool (*GetRect)(void* zero, float* x, float* y, float* w, float* h, void* instance);     // @32
     void (*SetRotationCenter)(void* zero, float x, float y, float z, void* instance);         // @36
     void (*SetRotation1)(void* zero, float angle, const float* axis, void* instance);         // @40
     void (*SetRotation2)(void* zero, float a, float b, float c, void* instance);              // @44
@@ -167,10 +167,11 @@ struct ZGroupVideoOutputControlAPI {
     void (*SetScale)(void* zero, float scale, void* instance);                                // @52
     void (*SetZ)(void* zero, float z, void* instance);                                        // @56
     void (*SetVisible)(void* zero, ZBool flag, void* instance);                               // @60
-    void* reserved64;                                                                          // @64
+    ZBool (*GetVisible)(void* zero, void* instance);                                          // @64
     void (*SetFreezeFrame)(void* zero, ZBool flag, void* instance);                           // @68
-    void* reserved72;                                                                          // @72
+    ZBool (*GetFreezeFrame)(void* zero, void* instance);                                      // @72
     void (*SetConstantColor)(void* zero, float a, float r, float g, float b, void* instance); // @76
+    ZBool (*GetConstantColor)(void* zero, float* a, float* r, float* g, float* b, void* instance); // @80
 };
 
 // ---- Module control records (instance first, except the video output's: instance last) -------
@@ -273,17 +274,17 @@ struct ZModuleVideoOutputAPI {
     ZBool (*GetLayerPosition)(uint32_t layer, float* x, float* y, float* w, float* h, void* instance); // @32
     void (*SetLayerRotation)(uint32_t layer, float angle, void* instance);                          // @36
     ZBool (*GetLayerRotation)(uint32_t layer, float* angle, void* instance);                        // @40
-    void* reserved44;                                                                               // @44
+    void (*SetLayerZ)(uint32_t layer, float z, void* instance);                                     // @44
     void (*SetLayerVisible)(uint32_t layer, ZBool flag, void* instance);                            // @48
     ZBool (*GetLayerVisible)(uint32_t layer, void* instance);                                       // @52
     void (*SetLayerFreezeFrame)(uint32_t layer, ZBool flag, void* instance);                        // @56
     ZBool (*GetLayerFreezeFrame)(uint32_t layer, void* instance);                                   // @60
     void (*SetLayerConstantColor)(uint32_t layer, float a, float r, float g, float b, void* instance); // @64
-    void* reserved68;                                                                               // @68
+    ZBool (*GetLayerConstantColor)(uint32_t layer, float* a, float* r, float* g, float* b, void* instance); // @68
     void (*SetLayerAlphaMode)(uint32_t layer, ZBool a, ZBool b, ZBool c, void* instance);           // @72
-    void* reserved76;                                                                               // @76
+    ZBool (*GetLayerAlphaMode)(uint32_t layer, ZBool* a, ZBool* b, ZBool* c, void* instance);       // @76
     void (*SetLayerMousing)(uint32_t layer, float a, float b, void* instance);                      // @80
-    void* reserved84;                                                                               // @84
+    ZBool (*GetLayerMousing)(uint32_t layer, float* a, float* b, void* instance);                   // @84
     void (*SetLayerPremultipliedAlpha)(uint32_t layer, ZBool flag, void* instance);                 // @88
     void* reserved92;                                                                               // @92
     void (*SetLayerTextureClientStorage)(uint32_t layer, ZBool flag, void* instance);               // @96
@@ -300,6 +301,46 @@ struct ZYUVImporterAPI {
                             ZBool yuvs);                                                    // @16
     void (*FrameChanged)(void* instance);                                                   // @20
     void (*SetImageLayout)(void* instance, float x, float y, float w, float h);            // @24
+};
+
+
+// ---- Saved settings ------------------------------------------------------------------------------
+
+// A node of the engine's saved-settings tree: a dictionary or an array of dictionaries. The engine keeps
+// the tree as property-list values (QVariant maps and lists) and writes it into patch files.
+struct ZDictionary;
+
+// The engine's dictionary operations; slot k is word k of the table (the header fills words 0 to 2).
+struct ZDictionaryAPI {
+    ZRecordHeader header;
+    ZDictionary* (*NewChildArray)(ZDictionary* dictionary, const char* key);                   // word 3
+    ZDictionary* (*AddChildDictionary)(ZDictionary* parent, const char* name);                  // word 4
+    ZDictionary* (*GetChild)(ZDictionary* dictionary, const char* key);                         // word 5
+    int32_t (*Count)(ZDictionary* array);                                                        // word 6
+    ZDictionary* (*ItemAt)(ZDictionary* array, int32_t index);                                   // word 7
+    void* reserved8;
+    int32_t (*GetBool)(ZDictionary* dictionary, const char* key);                                // word 9
+    int64_t (*GetInt64)(ZDictionary* dictionary, const char* key);                               // word 10
+    void* reserved11;
+    double (*GetDouble)(ZDictionary* dictionary, const char* key);                               // word 12
+    void* reserved13[3];
+    // count: the buffer's capacity on entry, the number of values found on return
+    void (*GetDoubleArray)(ZDictionary* dictionary, const char* key, double* buffer, int32_t* count); // word 16
+    void* reserved17[3];
+    void (*SetBool)(ZDictionary* dictionary, const char* key, ZBool value);                      // word 20
+    int32_t (*SetInt64)(ZDictionary* dictionary, const char* key, int64_t value);                // word 21
+    void (*SetDouble)(ZDictionary* dictionary, const char* key, double value);                   // word 22
+    void* reserved23;
+    void (*SetDoubleArray)(ZDictionary* dictionary, const char* key, const double* values, int32_t count); // word 24
+};
+
+// 'psav' 'tawv' 1.1 (patch), 'rsav' 'tawv' 1.1 (group), 'isav' <module type> 1.1 (module): settings the
+// engine saves with a patch and hands back when it is read. Instance first; 1 on success.
+struct ZSettingsAPI {
+    ZRecordHeader header;
+    void* instance;
+    ZBool (*Save)(void* instance, ZDictionary* dictionary, const ZDictionaryAPI* api);      // @16
+    ZBool (*Restore)(void* instance, ZDictionary* dictionary, const ZDictionaryAPI* api);   // @20
 };
 
 // ---- Image services ------------------------------------------------------------------------------
@@ -433,6 +474,67 @@ struct ZHostServices {
     ZGroup* (*ParentGroup)(struct ZModuleCall* call);
 };
 
+// ---- Module services: connections, requests and their answers -------------------------------------
+
+// The five words with which a module asks for what arrives at an input during one frame.
+struct ZRequestWords {
+    int32_t frameContext;
+    double time;
+    int64_t frame;
+};
+
+// What a module offers on one connection of a terminal: a data type and its descriptor ('imag': an image
+// description the engine may rewrite; 'ctrl': a 64-bit float; 'ddes': eight zero bytes).
+struct ZConnectionOffer {
+    int32_t frameContext;
+    ZCode dataType;
+    uint8_t flag;
+    uint8_t pad[3];
+    void* descriptor;
+    uint32_t reserved[10];
+};
+
+// A request for an input's frame or value. The engine fills the three reply words: for pictures A is
+// the frame and B its description; for controllers A is the address of the current value (a 32-bit float).
+struct ZInputRequest {
+    ZRequestWords request;
+    int32_t zero;
+    void* replyA;           // @24
+    void* replyC;           // @28
+    void* replyB;           // @32
+    uint32_t reserved[8];
+};
+
+struct ZConnectionState {
+    int32_t frameContext;
+    int32_t suspended;
+};
+
+// A value travelling on a terminal ('ddes': three 32-bit words, the state then two zeros).
+struct ZDataRecord {
+    double time;
+    ZCode dataType;
+    void* value;
+    uint32_t reserved[8];
+};
+
+// The module-level services of one instance; context is passed back first. GetInputFrame answers by
+// setting *ready (possibly later, from another thread) and *valid when the reply words hold something.
+struct ZModuleServicesAPI {
+    void* context;                                                                              // word 0
+    void* reserved1[5];
+    int32_t (*ConnectionCount)(void* context, ZCode terminal);                                  // word 6
+    void* reserved7;
+    int32_t (*FrameContext)(void* context);                                                     // word 8
+    ZBool (*DescribeConnection)(void* context, ZCode terminal, int32_t index, ZConnectionOffer* offer); // word 9
+    ZBool (*SendOutput)(void* context, ZCode terminal, int32_t zero, const ZDataRecord* data, uint8_t* ready,
+                        uint8_t* done);                                                         // word 10
+    void (*GetInputFrame)(void* context, ZCode terminal, int32_t connection, ZInputRequest* request,
+                          uint8_t* ready, uint8_t* valid);                                      // word 11
+    void (*SetConnectionState)(void* context, ZCode terminal, int32_t index, const ZConnectionState* state); // word 12
+    void (*ReleaseInputFrame)(void* context, ZCode terminal, int32_t zero, int32_t frameContext); // word 13
+};
+
 struct ZModuleCall {
     int32_t selector;
     ZHostContext* host;
@@ -443,6 +545,7 @@ struct ZModuleCall {
     ZModule* module;
     const ZHostServices* services;
     COpaqueErrorReporter reporter;
+    const ZModuleServicesAPI* moduleServices; // instance selectors; null when the host offers none
 };
 
 typedef int32_t (*ZModuleMainProc)(ZModuleCall* call);

@@ -378,7 +378,8 @@ extern "C" __attribute__((visibility("default"))) int32_t ModuleMain(ZModuleCall
                           nullptr,
                           setFreeze,
                           nullptr,
-                          setColor};
+                          setColor,
+                          nullptr};
         call->services->Publish(call, &group->control.header);
         *call->objectWord = group;
         if (gLastPatch) {

@@ -1,0 +1,125 @@
+#include "PatchData.h"
+
+#include "GroupNode.h"
+#include "RecordEntries.h"
+
+#include <algorithm>
+
+namespace Lumivane {
+
+namespace {
+
+VideoOutput* outputOf(void* instance)
+{
+    auto* patch = static_cast<PatchData*>(instance);
+    return patch ? patch->videoOutput.get() : nullptr;
+}
+
+
+ZVideoOutputControlAPI controlRecord(PatchData* patch)
+{
+    ZVideoOutputControlAPI r {};
+    r.header = {Z_CODE('c', 't', 'r', 'l'), Z_CODE('v', 'o', 'c', 'n'), 4, 1};
+    r.instance = patch;
+    r.SetBackgroundColor = [](void*, uint32_t color, void* instance) {
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetBackgroundColor(color); });
+    };
+    r.GetBackgroundColor = [](void*, uint32_t* color, void* instance) -> ZBool {
+        VideoOutput* output = outputOf(instance);
+        if (!output || !color)
+            return 0;
+        *color = output->GetBackgroundColor();
+        return 1;
+    };
+    r.SetClippingEnabled = [](void*, ZBool flag, void* instance) {
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetClippingEnabled(flag != 0); });
+    };
+    r.SetScissorRect = [](void*, float x, float y, float w, float h, void* instance) {
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetScissorRect(x, y, w, h); });
+    };
+    r.SetCameraDistance = [](void*, float distance, void* instance) {
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetCameraDistance(distance); });
+    };
+    r.SetUseBackgroundScissoring = [](void*, ZBool flag, void* instance) {
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetBackgroundUsesScissoring(flag != 0); });
+    };
+    // Transitions come with the renderer.
+    r.TransitionCaptureNextFrame = [](void*, void*) {};
+    r.TransitionStop = [](void*, void*) {};
+    r.TransitionStart = [](void*, const void*, ZBool, void*) {};
+    r.TransitionSetValue = [](void*, float, void*) {};
+    r.SetTVSafeAreaEnabled = [](void*, ZBool flag, void* instance) {
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetTVSafeAreaEnabled(flag != 0); });
+    };
+    return r;
+}
+
+ZOutputContextAPI outputRecord(PatchData* patch)
+{
+    ZOutputContextAPI r {};
+    r.header = {Z_CODE('v', 'm', 'g', 'r'), Z_CODE('s', 'c', 'r', 'm'), 1, 1};
+    r.instance = patch;
+    r.SetOutputContext = [](void* instance, void* context, float aspect, double rate, const ZSize32* size,
+                            ZBool flip, ZBool noFlush) {
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetOutputContext(context, aspect, rate, size, flip, noFlush); });
+    };
+    r.PrepareIdle = [](void* instance) { withTarget(outputOf(instance), [](VideoOutput& o) { o.RequestRedraw(); }); };
+    r.MouseEvent = [](void*, float, float, ZBool) {};
+    r.HitTest = [](void*, float, float, ZBool, void*, uint32_t*, float*, float*) -> ZGroup* { return nullptr; };
+    r.CopyPixels = [](void*, int32_t, int32_t, int32_t, void*, ZBool) -> ZBool { return 0; };
+    return r;
+}
+
+ZPatchPerformAPI performRecord(PatchData* patch)
+{
+    ZPatchPerformAPI r {};
+    r.header = {Z_CODE('p', 't', 'p', 'f'), Z_CODE('t', 'a', 'w', 'v'), 2, 1};
+    r.instance = patch;
+    r.Start = [](void*) {};
+    r.Stop = [](void*) {};
+    r.Frame = [](void*) {};
+    return r;
+}
+
+} // namespace
+
+PatchData::PatchData(ZModuleCall* call)
+{
+    reporter = call ? call->reporter : nullptr;
+    performRecord = Lumivane::performRecord(this);
+    controlRecord = Lumivane::controlRecord(this);
+    outputRecord = Lumivane::outputRecord(this);
+    if (call && call->services && call->services->Publish) {
+        call->services->Publish(call, &settings.saveRecord.header);
+        call->services->Publish(call, &performRecord.header);
+        call->services->Publish(call, &controlRecord.header);
+        call->services->Publish(call, &outputRecord.header);
+    }
+}
+
+PatchData::~PatchData()
+{
+    // Group nodes close before their patch; any left behind must not reach back into it.
+    for (GroupNode* node : groupNodes)
+        node->patch = nullptr;
+}
+
+void PatchData::RegisterGroupNode(GroupNode* node, bool isTop)
+{
+    if (!node)
+        return;
+    groupNodes.push_back(node);
+    if (isTop && !rootGroupNode)
+        rootGroupNode = node;
+    if (!videoOutput)
+        videoOutput = std::make_unique<VideoOutput>(settings);
+}
+
+void PatchData::UnregisterGroupNode(GroupNode* node)
+{
+    groupNodes.erase(std::remove(groupNodes.begin(), groupNodes.end(), node), groupNodes.end());
+    if (rootGroupNode == node)
+        rootGroupNode = nullptr;
+}
+
+} // namespace Lumivane

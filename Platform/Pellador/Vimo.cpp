@@ -5,6 +5,7 @@
 
 #include <QRecursiveMutex>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>

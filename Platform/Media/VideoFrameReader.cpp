@@ -166,7 +166,7 @@ VideoFrameReader::VideoFrameReader() : d(std::make_unique<Impl>()) {}
 
 VideoFrameReader::~VideoFrameReader() = default;
 
-std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QString* error)
+std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QString* error, int streamIndex)
 {
     QString dummy;
     QString& reason = error ? *error : dummy;
@@ -184,7 +184,13 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QS
         return nullptr;
     }
     const AVCodec* decoder = nullptr;
-    result = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (streamIndex >= int(d.format->nb_streams)) {
+        reason = QStringLiteral("no such stream in the file");
+        return nullptr;
+    }
+    result = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, streamIndex, -1, &decoder, 0);
+    if (streamIndex >= 0 && result >= 0 && result != streamIndex)
+        result = AVERROR_STREAM_NOT_FOUND;
     if (result < 0 || !decoder) {
         reason = result == AVERROR_DECODER_NOT_FOUND ? QStringLiteral("no decoder for the video")
                                                      : QStringLiteral("no video in the file");
@@ -265,12 +271,35 @@ int64_t VideoFrameReader::frameDuration() const
     return d->framePts > 0 ? av_rescale_q(d->framePts, d->stream->time_base, kTimeBase27MHz) : 0;
 }
 
+int VideoFrameReader::minimumRowBytes(PixelLayout layout, int width)
+{
+    switch (layout) {
+    case PixelLayout::ARGB32: return width * 4;
+    case PixelLayout::RGB24: return width * 3;
+    case PixelLayout::CbYCrY:
+    case PixelLayout::YCbYCr: return (width + 1) / 2 * 4;
+    }
+    return width * 4;
+}
+
 bool VideoFrameReader::frameAt(uint64_t time, QImage& target, bool singleField, QString* error)
+{
+    if (target.isNull() || target.format() != QImage::Format_ARGB32_Premultiplied) {
+        if (error)
+            *error = QStringLiteral("the target must be a 32-bit premultiplied ARGB image");
+        return false;
+    }
+    return frameAt(time, PixelLayout::ARGB32, target.bits(), int(target.bytesPerLine()), target.width(),
+                   target.height(), singleField, error);
+}
+
+bool VideoFrameReader::frameAt(uint64_t time, PixelLayout layout, uint8_t* pixels, int rowBytes, int width,
+                               int height, bool singleField, QString* error)
 {
     QString dummy;
     QString& reason = error ? *error : dummy;
-    if (target.isNull() || target.format() != QImage::Format_ARGB32_Premultiplied) {
-        reason = QStringLiteral("the target must be a 32-bit premultiplied ARGB image");
+    if (!pixels || width <= 0 || height <= 0 || rowBytes < minimumRowBytes(layout, width)) {
+        reason = QStringLiteral("the target pixels are missing or their rows too short");
         return false;
     }
     // Times far beyond any movie are clamped, never wrapped.
@@ -301,33 +330,49 @@ bool VideoFrameReader::frameAt(uint64_t time, QImage& target, bool singleField, 
         }
         sourceHeight = frame->height / 2;
     }
-    d->scaler = sws_getCachedContext(d->scaler, frame->width, sourceHeight, format, target.width(), target.height(),
-                                     AV_PIX_FMT_RGB32, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
-                                     nullptr, nullptr);
+    AVPixelFormat output = AV_PIX_FMT_RGB32;
+    switch (layout) {
+    case PixelLayout::ARGB32: output = AV_PIX_FMT_RGB32; break;
+    case PixelLayout::RGB24: output = AV_PIX_FMT_RGB24; break;
+    case PixelLayout::CbYCrY: output = AV_PIX_FMT_UYVY422; break;
+    case PixelLayout::YCbYCr: output = AV_PIX_FMT_YUYV422; break;
+    }
+    const bool outputIsRGB = layout == PixelLayout::ARGB32 || layout == PixelLayout::RGB24;
+    int flags = SWS_BICUBIC | SWS_ACCURATE_RND;
+    if (outputIsRGB)
+        flags |= SWS_FULL_CHR_H_INT;
+    d->scaler = sws_getCachedContext(d->scaler, frame->width, sourceHeight, format, width, height, output, flags,
+                                     nullptr, nullptr, nullptr);
     if (!d->scaler) {
         reason = QStringLiteral("no conversion from %1").arg(QString::fromUtf8(desc->name));
         return false;
     }
-    if (!(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
-        int space = SWS_CS_DEFAULT;
-        switch (frame->colorspace) {
-        case AVCOL_SPC_BT709: space = SWS_CS_ITU709; break;
-        case AVCOL_SPC_SMPTE170M:
-        case AVCOL_SPC_BT470BG: space = SWS_CS_ITU601; break;
-        default: space = frame->height > 576 ? SWS_CS_ITU709 : SWS_CS_ITU601; break;
+    const bool sourceIsRGB = desc->flags & AV_PIX_FMT_FLAG_RGB;
+    if (!sourceIsRGB || !outputIsRGB) {
+        // The Y'CbCr side's matrix: the one the stream names, else by picture height.
+        const int lines = sourceIsRGB ? height : frame->height;
+        int space = lines > 576 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+        if (!sourceIsRGB) {
+            switch (frame->colorspace) {
+            case AVCOL_SPC_BT709: space = SWS_CS_ITU709; break;
+            case AVCOL_SPC_SMPTE170M:
+            case AVCOL_SPC_BT470BG: space = SWS_CS_ITU601; break;
+            default: break;
+            }
         }
-        const bool fullRange = frame->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P
+        const bool fullRange = sourceIsRGB || frame->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P
                                || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
         const int* coefficients = sws_getCoefficients(space);
-        sws_setColorspaceDetails(d->scaler, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+        sws_setColorspaceDetails(d->scaler, coefficients, fullRange ? 1 : 0, coefficients, outputIsRGB ? 1 : 0, 0,
+                                 1 << 16, 1 << 16);
     }
-    uint8_t* destination[4] = {target.bits(), nullptr, nullptr, nullptr};
-    const int destinationStrides[4] = {int(target.bytesPerLine()), 0, 0, 0};
+    uint8_t* destination[4] = {pixels, nullptr, nullptr, nullptr};
+    const int destinationStrides[4] = {rowBytes, 0, 0, 0};
     sws_scale(d->scaler, planes, strides, 0, sourceHeight, destination, destinationStrides);
-    if (desc->flags & AV_PIX_FMT_FLAG_ALPHA) {
-        for (int y = 0; y < target.height(); ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(target.scanLine(y));
-            for (int x = 0; x < target.width(); ++x)
+    if (layout == PixelLayout::ARGB32 && (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) {
+        for (int y = 0; y < height; ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(pixels + std::ptrdiff_t(rowBytes) * y);
+            for (int x = 0; x < width; ++x)
                 line[x] = qPremultiply(line[x]);
         }
     }

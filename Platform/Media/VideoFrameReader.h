@@ -1,6 +1,6 @@
-// Single frames of movie files, decoded by FFmpeg and converted to 32-bit premultiplied ARGB words
-// (QImage::Format_ARGB32_Premultiplied). Callers never see FFmpeg: times are in 27 MHz units from the
-// first shown frame, pictures are QImages.
+// Single frames of movie files, decoded by FFmpeg and converted into a caller's pixels: 32-bit
+// premultiplied ARGB words (QImage::Format_ARGB32_Premultiplied), 24-bit RGB bytes or packed 4:2:2
+// Y'CbCr bytes. Callers never see FFmpeg: times are in 27 MHz units from the first shown frame.
 #pragma once
 
 #include <QImage>
@@ -17,9 +17,20 @@ public:
 
     enum class FieldOrder { Progressive, TopFirst, BottomFirst, Unknown };
 
-    // Opens the first video stream of the file (its default one when there are several). Null, with a
-    // reason in *error, when the file cannot be opened or holds no decodable video.
-    static std::unique_ptr<VideoFrameReader> open(const QString& path, QString* error);
+    // Layouts of the pixels a frame is drawn into.
+    enum class PixelLayout {
+        ARGB32, // host-order words 0xAARRGGBB, premultiplied
+        RGB24,  // bytes R G B
+        CbYCrY, // bytes Cb Y0 Cr Y1 per pixel pair, video range
+        YCbYCr, // bytes Y0 Cb Y1 Cr per pixel pair, video range
+    };
+    // Bytes one row of `width` pixels takes in the layout (a 4:2:2 row holds whole pixel pairs).
+    static int minimumRowBytes(PixelLayout layout, int width);
+
+    // Opens the video stream of the file with that FFmpeg index, or with -1 the first one (its default
+    // one when there are several). Null, with a reason in *error, when the file cannot be opened or the
+    // stream is no decodable video.
+    static std::unique_ptr<VideoFrameReader> open(const QString& path, QString* error, int streamIndex = -1);
     ~VideoFrameReader();
     VideoFrameReader(const VideoFrameReader&) = delete;
     VideoFrameReader& operator=(const VideoFrameReader&) = delete;
@@ -37,6 +48,10 @@ public:
     // is scaled to fill it. With singleField only the field shown first is used, its lines spread
     // over the whole height. False, with a reason, when no frame can be decoded.
     bool frameAt(uint64_t time, QImage& target, bool singleField, QString* error);
+    // The same into `height` rows of `rowBytes` bytes at `pixels`, `width` pixels each. Y'CbCr layouts
+    // use BT.601 up to 576 source lines and BT.709 above; RGB layouts are full range.
+    bool frameAt(uint64_t time, PixelLayout layout, uint8_t* pixels, int rowBytes, int width, int height,
+                 bool singleField, QString* error);
 
 private:
     VideoFrameReader();

@@ -1,16 +1,31 @@
 #include "Pellador/Vimo.h"
 
 #include "Media/MediaLog.h"
+#include "Media/VideoFrameReader.h"
 
 #include <QRecursiveMutex>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
+
+struct QAVVimoGWorldRecord {
+    QAVVimoPixMap pixMap;
+};
 
 struct QAVVimoMovieRecord {
     Platform::MovieDescription description;
     std::vector<bool> enabled;
     std::recursive_mutex mutex;
+    // Drawing state: each movie decodes on its own, so copies never share frames.
+    QAVVimoRect box;
+    uint32_t hints = 0;
+    int64_t time = 0;
+    QAVVimoGWorld world = nullptr;
+    std::unique_ptr<Platform::VideoFrameReader> reader;
+    int readerStream = -1; // the stream the reader decodes
+    std::vector<uint8_t> scratch; // a box that does not fit its world is drawn here first
 };
 
 namespace {
@@ -35,6 +50,32 @@ int trackIndexOf(QAVVimoMovie movie, QAVVimoTrack track)
 bool isVisual(uint32_t type)
 {
     return type == Platform::fourCC("vide") || type == Platform::fourCC("m2v ") || type == Platform::fourCC("m1v ");
+}
+
+QAVVimoRect naturalBounds(const Platform::MovieDescription& description)
+{
+    QAVVimoRect box;
+    box.right = int16_t(description.width);
+    box.bottom = int16_t(description.height);
+    return box;
+}
+
+bool layoutOf(uint32_t pixelFormat, Platform::VideoFrameReader::PixelLayout* layout)
+{
+    using Layout = Platform::VideoFrameReader::PixelLayout;
+    switch (pixelFormat) {
+    case kQAVVimo32ARGBPixelFormat: *layout = Layout::ARGB32; return true;
+    case kQAVVimo24RGBPixelFormat: *layout = Layout::RGB24; return true;
+    case kQAVVimo2vuyPixelFormat: *layout = Layout::CbYCrY; return true;
+    case kQAVVimoYUVSPixelFormat: *layout = Layout::YCbYCr; return true;
+    default: return false;
+    }
+}
+
+int bytesPerPixel(Platform::VideoFrameReader::PixelLayout layout)
+{
+    using Layout = Platform::VideoFrameReader::PixelLayout;
+    return layout == Layout::ARGB32 ? 4 : layout == Layout::RGB24 ? 3 : 2;
 }
 
 } // namespace
@@ -75,6 +116,7 @@ int16_t QAVVimoNewMovieFromFile(const QString& path, QAVVimoMovie* movie)
     }
     for (const auto& track : record->description.tracks)
         record->enabled.push_back(track.enabled);
+    record->box = naturalBounds(record->description);
     *movie = record.release();
     return 0;
 }
@@ -92,6 +134,10 @@ QAVVimoMovie QAVVimoCopyMovie(QAVVimoMovie movie)
     std::lock_guard lock(movie->mutex);
     copy->description = movie->description;
     copy->enabled = movie->enabled;
+    // The copy draws on its own: same box, hints and time, no world, its own decoder.
+    copy->box = movie->box;
+    copy->hints = movie->hints;
+    copy->time = movie->time;
     return copy.release();
 }
 
@@ -105,14 +151,182 @@ int64_t QAVVimoGetMovieDuration(QAVVimoMovie movie)
     return movie ? movie->description.duration : 0;
 }
 
+QAVVimoRect QAVVimoGetMovieNaturalBoundsRect(QAVVimoMovie movie)
+{
+    return movie ? naturalBounds(movie->description) : QAVVimoRect{};
+}
+
 QAVVimoRect QAVVimoGetMovieBox(QAVVimoMovie movie)
 {
-    QAVVimoRect box;
-    if (movie) {
-        box.right = int16_t(movie->description.width);
-        box.bottom = int16_t(movie->description.height);
+    if (!movie)
+        return {};
+    std::lock_guard lock(movie->mutex);
+    return movie->box;
+}
+
+void QAVVimoSetMovieBox(QAVVimoMovie movie, const QAVVimoRect& box)
+{
+    if (!movie)
+        return;
+    std::lock_guard lock(movie->mutex);
+    movie->box = box;
+}
+
+void QAVVimoSetMoviePlayHints(QAVVimoMovie movie, uint32_t flags, uint32_t mask)
+{
+    if (!movie)
+        return;
+    std::lock_guard lock(movie->mutex);
+    movie->hints = (movie->hints & ~mask) | (flags & mask);
+}
+
+int64_t QAVVimoGetMovieTime(QAVVimoMovie movie)
+{
+    if (!movie)
+        return 0;
+    std::lock_guard lock(movie->mutex);
+    return movie->time;
+}
+
+int16_t QAVVimoSetMovieTimeValue(QAVVimoMovie movie, int64_t time)
+{
+    if (!movie)
+        return -50;
+    std::lock_guard lock(movie->mutex);
+    movie->time = time;
+    return 0;
+}
+
+int16_t QAVVimoNewGWorldFromPtr(QAVVimoGWorld* world, uint32_t pixelFormat, const QAVVimoRect& bounds,
+                                void* baseAddress, int32_t rowBytes, int32_t requestedGamma)
+{
+    if (!world)
+        return -50;
+    *world = nullptr;
+    Platform::VideoFrameReader::PixelLayout layout;
+    const int width = bounds.right - bounds.left;
+    const int height = bounds.bottom - bounds.top;
+    if (!layoutOf(pixelFormat, &layout) || !baseAddress || width <= 0 || height <= 0
+        || rowBytes < Platform::VideoFrameReader::minimumRowBytes(layout, width))
+        return -50;
+    auto record = std::make_unique<QAVVimoGWorldRecord>();
+    record->pixMap.pixelFormat = pixelFormat;
+    record->pixMap.bounds.right = int16_t(width);
+    record->pixMap.bounds.bottom = int16_t(height);
+    record->pixMap.baseAddress = static_cast<uint8_t*>(baseAddress);
+    record->pixMap.rowBytes = rowBytes;
+    // The world reports the gamma asked for: decoded pixels are taken as they come.
+    record->pixMap.gammaLevel = requestedGamma;
+    *world = record.release();
+    return 0;
+}
+
+void QAVVimoDisposeGWorld(QAVVimoGWorld world)
+{
+    delete world;
+}
+
+QAVVimoPixMap* QAVVimoGetGWorldPixMap(QAVVimoGWorld world)
+{
+    return world ? &world->pixMap : nullptr;
+}
+
+void QAVVimoSetMovieGWorld(QAVVimoMovie movie, QAVVimoGWorld world)
+{
+    if (!movie)
+        return;
+    std::lock_guard lock(movie->mutex);
+    movie->world = world;
+}
+
+QAVVimoGWorld QAVVimoGetMovieGWorld(QAVVimoMovie movie)
+{
+    if (!movie)
+        return nullptr;
+    std::lock_guard lock(movie->mutex);
+    return movie->world;
+}
+
+int16_t QAVVimoMoviesTask(QAVVimoMovie movie, int32_t)
+{
+    if (!movie)
+        return -50;
+    std::lock_guard lock(movie->mutex);
+    if (!movie->world)
+        return -50;
+    const QAVVimoPixMap& pixMap = movie->world->pixMap;
+    Platform::VideoFrameReader::PixelLayout layout;
+    if (!layoutOf(pixMap.pixelFormat, &layout))
+        return -50;
+    const auto& tracks = movie->description.tracks;
+    const Platform::MovieTrack* track = nullptr;
+    for (size_t i = 0; i < tracks.size() && !track; ++i)
+        if (isVisual(tracks[i].mediaType) && movie->enabled[i] && tracks[i].streamIndex >= 0)
+            track = &tracks[i];
+    const int32_t scale = movie->description.timeScale;
+    if (!track || scale <= 0 || movie->time < track->offset || movie->time >= track->duration)
+        return 0;
+    const bool yCbCr = pixMap.pixelFormat == kQAVVimo2vuyPixelFormat || pixMap.pixelFormat == kQAVVimoYUVSPixelFormat;
+    if (yCbCr && !track->can2vuy)
+        return kQAVVimoCannotDrawFormat;
+    const QAVVimoRect& box = movie->box;
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    if (width <= 0 || height <= 0)
+        return 0;
+    if (!movie->reader || movie->readerStream != track->streamIndex) {
+        QString error;
+        movie->reader = Platform::VideoFrameReader::open(movie->description.path, &error, track->streamIndex);
+        movie->readerStream = track->streamIndex;
+        if (!movie->reader) {
+            Platform::mediaLog(QStringLiteral("%1: no frames (%2)").arg(movie->description.path, error));
+            return -2010;
+        }
     }
-    return box;
+    const uint64_t time27 = uint64_t((__int128)(movie->time - track->offset) * Platform::VideoFrameReader::kTimeScale
+                                     / scale);
+    const bool oneField = movie->hints & kQAVVimoHintDeinterlaceFields;
+    const int pixelBytes = bytesPerPixel(layout);
+    const bool pairs = pixelBytes == 2;
+    QString error;
+    bool drawn = false;
+    // A 4:2:2 box must start and end on pixel pairs of the world to be drawn in place.
+    const bool fits = box.left >= 0 && box.top >= 0 && box.right <= pixMap.bounds.right
+                      && box.bottom <= pixMap.bounds.bottom && (!pairs || (box.left % 2 == 0 && width % 2 == 0));
+    if (fits) {
+        uint8_t* origin = pixMap.baseAddress + std::ptrdiff_t(pixMap.rowBytes) * box.top + box.left * pixelBytes;
+        drawn = movie->reader->frameAt(time27, layout, origin, pixMap.rowBytes, width, height, oneField, &error);
+    } else {
+        // Draw the whole box aside and copy the part that lies in the world.
+        const int rowBytes = Platform::VideoFrameReader::minimumRowBytes(layout, width);
+        movie->scratch.resize(size_t(rowBytes) * size_t(height));
+        drawn = movie->reader->frameAt(time27, layout, movie->scratch.data(), rowBytes, width, height, oneField,
+                                       &error);
+        if (drawn) {
+            int left = std::max<int>(box.left, 0);
+            int right = std::min<int>(box.right, pixMap.bounds.right);
+            if (pairs) {
+                // Whole pixel pairs only: a pair's chroma belongs to both of its pixels.
+                left += (left - box.left) % 2;
+                right -= (right - box.left) % 2;
+            }
+            const int top = std::max<int>(box.top, 0);
+            const int bottom = std::min<int>(box.bottom, pixMap.bounds.bottom);
+            for (int y = top; y < bottom && left < right; ++y)
+                std::memcpy(pixMap.baseAddress + std::ptrdiff_t(pixMap.rowBytes) * y + left * pixelBytes,
+                            movie->scratch.data() + std::ptrdiff_t(rowBytes) * (y - box.top)
+                                + (left - box.left) * pixelBytes,
+                            size_t(right - left) * pixelBytes);
+        }
+    }
+    if (!drawn) {
+        Platform::mediaLog(QStringLiteral("%1: frame at %2 not drawn (%3)")
+                               .arg(movie->description.path)
+                               .arg(movie->time)
+                               .arg(error));
+        return -2010;
+    }
+    return 0;
 }
 
 QString QAVVimoGetMoviePath(QAVVimoMovie movie)

@@ -20,6 +20,36 @@ struct QAVVimoRect {
     int16_t top = 0, left = 0, bottom = 0, right = 0;
 };
 
+// Drawing worlds: pixels in a caller's memory that a movie draws its frames into. The world never owns
+// the memory; the caller keeps it alive (and the world detached from any movie) until it disposes the world.
+struct QAVVimoGWorldRecord;
+using QAVVimoGWorld = QAVVimoGWorldRecord*;
+
+// Pixel formats of a world.
+enum : uint32_t {
+    kQAVVimo24RGBPixelFormat = 24,  // bytes R G B
+    kQAVVimo32ARGBPixelFormat = 32, // host-order words 0xAARRGGBB, premultiplied
+    kQAVVimo2vuyPixelFormat = Platform::fourCC("2vuy"), // bytes Cb Y0 Cr Y1, video range
+    kQAVVimoYUVSPixelFormat = Platform::fourCC("yuvs"), // bytes Y0 Cb Y1 Cr, video range
+};
+
+// Status of a task pass into a world whose format the movie's decompressor cannot draw.
+constexpr int16_t kQAVVimoCannotDrawFormat = -8961;
+
+// Play hints of a movie.
+enum : uint32_t {
+    kQAVVimoHintHighQuality = 0x100,
+    kQAVVimoHintDeinterlaceFields = 0x100000, // draw the field shown first, spread over the box
+};
+
+struct QAVVimoPixMap {
+    uint32_t pixelFormat = 0;
+    QAVVimoRect bounds;          // top and left are 0
+    uint8_t* baseAddress = nullptr;
+    int32_t rowBytes = 0;
+    int32_t gammaLevel = 0;      // 16.16 fixed; the gamma the world was asked for
+};
+
 int16_t QAVVimoEnterMovies();
 // The framework version (0xMMmmpp00): the movie layer as it stands answers 7.3.
 int32_t QAVVimoGetVersion();
@@ -34,7 +64,34 @@ void QAVVimoDisposeMovie(QAVVimoMovie movie);
 QAVVimoMovie QAVVimoCopyMovie(QAVVimoMovie movie);
 int32_t QAVVimoGetMovieTimeScale(QAVVimoMovie movie);
 int64_t QAVVimoGetMovieDuration(QAVVimoMovie movie);
+// The natural bounds of the movie's pictures, from the origin.
+QAVVimoRect QAVVimoGetMovieNaturalBoundsRect(QAVVimoMovie movie);
+// The box the movie draws into within its world: the natural bounds until it is set.
 QAVVimoRect QAVVimoGetMovieBox(QAVVimoMovie movie);
+void QAVVimoSetMovieBox(QAVVimoMovie movie, const QAVVimoRect& box);
+// Sets the hints selected by mask to those of flags.
+void QAVVimoSetMoviePlayHints(QAVVimoMovie movie, uint32_t flags, uint32_t mask);
+// The movie's current time (movie scale); setting it draws nothing until the next task pass.
+int64_t QAVVimoGetMovieTime(QAVVimoMovie movie);
+int16_t QAVVimoSetMovieTimeValue(QAVVimoMovie movie, int64_t time);
+
+// A world over `rowBytes` × bounds' height bytes at baseAddress. Statuses: -50 for a bad format, empty
+// bounds, rows too short for the format or no memory; 0 with the world in *world.
+int16_t QAVVimoNewGWorldFromPtr(QAVVimoGWorld* world, uint32_t pixelFormat, const QAVVimoRect& bounds,
+                                void* baseAddress, int32_t rowBytes, int32_t requestedGamma);
+void QAVVimoDisposeGWorld(QAVVimoGWorld world);
+// The world's pixel map, changed in place (its gamma level, say); null without a world.
+QAVVimoPixMap* QAVVimoGetGWorldPixMap(QAVVimoGWorld world);
+// The world the movie draws into (null: none). A world must be detached before it is disposed.
+void QAVVimoSetMovieGWorld(QAVVimoMovie movie, QAVVimoGWorld world);
+QAVVimoGWorld QAVVimoGetMovieGWorld(QAVVimoMovie movie);
+// Draws the frame of the first enabled visual track shown at the movie's time, scaled into the movie's
+// box (clipped to the world). A time outside the movie leaves the world untouched, and so does a Y'CbCr
+// world ('2vuy', 'yuvs') when the track's decompressor does not give 8-bit Y'CbCr without alpha: the
+// caller sees its pixels unchanged and draws through an RGB world instead. Statuses: 0 drawn or
+// nothing to draw; -50 no movie or no world; -2010 the frame could not be decoded;
+// kQAVVimoCannotDrawFormat a Y'CbCr world the decompressor cannot draw.
+int16_t QAVVimoMoviesTask(QAVVimoMovie movie, int32_t maxMilliseconds);
 QString QAVVimoGetMoviePath(QAVVimoMovie movie);
 
 int32_t QAVVimoGetMovieTrackCount(QAVVimoMovie movie);

@@ -1,8 +1,7 @@
 #include "MovieToYUV.h"
 
-#include "CoreUtils/ImageUtils/PixelConversions.h"
 #include "DVDUtils/EncodingBridge/OutputFiles.h"
-#include "Media/VideoFrameReader.h"
+#include "Pellador/ImageCompression.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -12,8 +11,17 @@
 namespace {
 
 constexpr uint32_t kAICCodec = Platform::fourCC("icod");
+// '2vuy' black, Cb Y Cr Y, as the bytes of a word in memory order.
+constexpr uint8_t kBlack2vuy[4] = {0x80, 0x10, 0x80, 0x10};
+constexpr uint32_t kOpaqueBlackARGB = 0xFF000000u;
 
-// '2vuy' black: Cb 0x80, Y 0x10, Cr 0x80, Y 0x10.
+uint32_t black2vuyWord()
+{
+    uint32_t word;
+    std::memcpy(&word, kBlack2vuy, 4);
+    return word;
+}
+
 void fillBlack2vuy(uint8_t* destination, size_t bytes)
 {
     for (size_t i = 0; i + 1 < bytes; i += 2) {
@@ -22,7 +30,55 @@ void fillBlack2vuy(uint8_t* destination, size_t bytes)
     }
 }
 
+// Whether the movie shows a frame at that time: inside its first enabled visual track.
+bool showsFrameAt(QAVVimoMovie movie, int64_t time)
+{
+    for (int32_t i = 1;; ++i) {
+        QAVVimoTrack track = QAVVimoGetMovieIndTrackType(movie, i, Platform::fourCC("vfrr"));
+        if (!track)
+            return false;
+        if (QAVVimoGetTrackEnabled(movie, track))
+            return time >= QAVVimoGetTrackOffset(track) && time < QAVVimoGetTrackDuration(track);
+    }
+}
+
 } // namespace
+
+std::unique_ptr<MovieDrawWorld> MovieDrawWorld::Create(uint32_t pixelFormat, const QAVVimoRect& bounds,
+                                                       int32_t requestedGamma, uint32_t fill, int16_t* status)
+{
+    std::unique_ptr<MovieDrawWorld> world(new MovieDrawWorld);
+    const int width = bounds.right - bounds.left;
+    const int height = bounds.bottom - bounds.top;
+    const int32_t rowBytes = pixelFormat == kQAVVimo32ARGBPixelFormat ? width * 4 : (width + 1) / 2 * 4;
+    if (width > 0 && height > 0)
+        world->m_Memory.resize(size_t(rowBytes) * size_t(height));
+    *status = QAVVimoNewGWorldFromPtr(&world->m_World, pixelFormat, bounds, world->m_Memory.data(), rowBytes,
+                                      requestedGamma);
+    if (*status != 0)
+        return nullptr;
+    world->Fill(fill);
+    return world;
+}
+
+MovieDrawWorld::~MovieDrawWorld() { QAVVimoDisposeGWorld(m_World); }
+
+void MovieDrawWorld::Fill(uint32_t fill)
+{
+    for (size_t i = 0; i + 4 <= m_Memory.size(); i += 4)
+        std::memcpy(m_Memory.data() + i, &fill, 4);
+}
+
+void RepackYUV2To2vuy(uint8_t* data, size_t bytes)
+{
+    for (size_t i = 0; i + 4 <= bytes; i += 4) {
+        const int y0 = data[i], cb = data[i + 1], y1 = data[i + 2], cr = data[i + 3];
+        data[i] = uint8_t(cb ^ 0x80);
+        data[i + 1] = uint8_t((y0 * 220 + 4096) >> 8);
+        data[i + 2] = uint8_t(cr ^ 0x80);
+        data[i + 3] = uint8_t((y1 * 220 + 4096) >> 8);
+    }
+}
 
 MovieBoxChoice ChooseMovieBox(int naturalWidth, int naturalHeight, int width, int height, bool isAIC)
 {
@@ -75,9 +131,18 @@ CMovieToYUV::CMovieToYUV(const QString& moviePath, int16_t width, int16_t height
 
 CMovieToYUV::~CMovieToYUV()
 {
-    m_Reader.reset();
+    DetachWorld();
+    m_GWorld.reset();
+    m_GammaGWorld.reset();
     if (m_OwnsMovie && m_Movie)
         QAVVimoDisposeMovie(m_Movie);
+}
+
+void CMovieToYUV::DetachWorld()
+{
+    // A caller's movie outlives this converter: it must not keep drawing into our memory.
+    if (m_Movie && m_GWorld && QAVVimoGetMovieGWorld(m_Movie) == m_GWorld->GetGWorld())
+        QAVVimoSetMovieGWorld(m_Movie, nullptr);
 }
 
 int32_t CMovieToYUV::GetMovieTimeScale() const { return m_Movie ? QAVVimoGetMovieTimeScale(m_Movie) : 0; }
@@ -86,7 +151,7 @@ int64_t CMovieToYUV::GetMovieDuration() const { return m_Movie ? QAVVimoGetMovie
 
 void CMovieToYUV::GetMovieSize(int16_t* width, int16_t* height) const
 {
-    const QAVVimoRect box = m_Movie ? QAVVimoGetMovieBox(m_Movie) : QAVVimoRect{};
+    const QAVVimoRect box = m_Movie ? QAVVimoGetMovieNaturalBoundsRect(m_Movie) : QAVVimoRect{};
     *width = int16_t(box.right - box.left);
     *height = int16_t(box.bottom - box.top);
 }
@@ -106,10 +171,11 @@ void CMovieToYUV::InitData(int16_t width, int16_t height)
     m_DirectYUV = true;
     m_Valid = false;
     m_IsAIC = false;
-    if (!HasMovieVideoTrack(m_Movie) || width <= 0 || height <= 0)
+    // '2vuy' holds pixel pairs: an odd width has no whole last pair to deliver.
+    if (!HasMovieVideoTrack(m_Movie) || width <= 0 || height <= 0 || width % 2 != 0)
         return;
 
-    const QAVVimoRect natural = QAVVimoGetMovieBox(m_Movie);
+    const QAVVimoRect natural = QAVVimoGetMovieNaturalBoundsRect(m_Movie);
     const int naturalWidth = natural.right - natural.left;
     const int naturalHeight = natural.bottom - natural.top;
     if (QAVVimoTrack track = QAVVimoGetMovieIndTrackType(m_Movie, 1, Platform::fourCC("vide"))) {
@@ -121,37 +187,18 @@ void CMovieToYUV::InitData(int16_t width, int16_t height)
     const MovieBoxChoice choice = ChooseMovieBox(naturalWidth, naturalHeight, width, height, m_IsAIC);
     m_MovieBox = choice.box;
     m_Scaled = choice.scaled;
-    m_Deinterlace = choice.deinterlace;
+    QAVVimoSetMovieBox(m_Movie, m_MovieBox);
+    const uint32_t hints = kQAVVimoHintHighQuality | (choice.deinterlace ? kQAVVimoHintDeinterlaceFields : 0);
+    QAVVimoSetMoviePlayHints(m_Movie, hints, kQAVVimoHintHighQuality | kQAVVimoHintDeinterlaceFields);
 
-    QString error;
-    m_Reader = Platform::VideoFrameReader::open(QAVVimoGetMoviePath(m_Movie), &error);
-    if (!m_Reader)
+    int16_t status = 0;
+    m_GWorld = m_IsAIC ? MovieDrawWorld::Create(kQAVVimo32ARGBPixelFormat, m_MovieBox, m_RequestedGamma, 0, &status)
+                       : MovieDrawWorld::Create(kQAVVimo2vuyPixelFormat, m_MovieBox, m_RequestedGamma,
+                                                black2vuyWord(), &status);
+    if (!m_GWorld)
         return;
-
-    // The decoder hands over 32-bit frames, so the world is ARGB and frames take the RGB way.
-    m_GWorld = std::make_unique<MovieDrawWorld>();
-    m_GWorld->pixels = QImage(m_MovieBox.right - m_MovieBox.left, m_MovieBox.bottom - m_MovieBox.top,
-                              QImage::Format_ARGB32_Premultiplied);
-    if (m_GWorld->pixels.isNull()) {
-        m_GWorld.reset();
-        return;
-    }
-    m_GWorld->pixels.fill(0xFF000000u);
-    m_GWorld->gammaLevel = m_RequestedGamma;
-    m_DirectYUV = false;
+    QAVVimoSetMovieGWorld(m_Movie, m_GWorld->GetGWorld());
     m_Valid = true;
-}
-
-bool CMovieToYUV::DrawMovie(int64_t movieTime)
-{
-    const int32_t scale = GetMovieTimeScale();
-    const int64_t duration = GetMovieDuration();
-    m_GWorld->pixels.fill(0xFF000000u);
-    if (scale <= 0 || movieTime < 0 || movieTime >= duration)
-        return false;
-    const uint64_t time = uint64_t((__int128)movieTime * Platform::VideoFrameReader::kTimeScale / scale);
-    QString error;
-    return m_Reader->frameAt(time, m_GWorld->pixels, m_Deinterlace, &error);
 }
 
 int16_t CMovieToYUV::MovieToYUV(int64_t movieTime, uint8_t* destination, bool)
@@ -159,53 +206,155 @@ int16_t CMovieToYUV::MovieToYUV(int64_t movieTime, uint8_t* destination, bool)
     if (!m_GWorld || !m_Valid || !destination)
         return kMovieToYUVNotSetUp;
     const size_t frameBytes = size_t(m_Width) * 2 * m_Height;
-    if (!DrawMovie(movieTime)) {
-        // Outside the movie (or undecodable): black, never the pixels of another frame.
+    int16_t status = QAVVimoSetMovieTimeValue(m_Movie, movieTime);
+    if (status != 0)
+        return status;
+    if (!showsFrameAt(m_Movie, movieTime)) {
+        // The movie draws nothing there: black, never the pixels of the frame drawn before.
         fillBlack2vuy(destination, frameBytes);
         return 0;
     }
-    if (m_IsAIC && m_Scaled) {
-        // Drawn into the halved box, then scaled to the encode size; the image belongs to this converter.
-        if (m_ScaledImage.width() != m_Width || m_ScaledImage.height() != m_Height)
-            m_ScaledImage = QImage(m_Width, m_Height, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&m_ScaledImage);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QRect(0, 0, m_Width, m_Height), m_GWorld->pixels);
-        painter.end();
-        MovieDrawWorld scaled{m_ScaledImage, m_GWorld->gammaLevel};
-        return GetYUVFromPixMapTheTovarinWay(scaled, destination, m_Height);
+    if (m_IsAIC)
+        return DrawAICFrame(destination);
+    while (m_DirectYUV) {
+        // A zero word in the middle row the drawing must overwrite.
+        QAVVimoPixMap& pixMap = m_GWorld->PixMap();
+        const int sentinelRow = m_MovieBox.bottom / 2;
+        const int sentinelOffset = std::min<int>(m_MovieBox.right, pixMap.rowBytes - 4);
+        std::memset(pixMap.baseAddress + std::ptrdiff_t(pixMap.rowBytes) * sentinelRow + sentinelOffset, 0, 4);
+        status = QAVVimoMoviesTask(m_Movie, 0);
+        if (status != 0 && status != kQAVVimoCannotDrawFormat) {
+            fillBlack2vuy(destination, frameBytes);
+            return status;
+        }
+        if (TestGWorldForValidYUV()) {
+            // The bottom rows, as the RGB way takes them, so both ways frame a taller source alike.
+            const QAVVimoPixMap& drawn = m_GWorld->PixMap();
+            const int firstRow = std::max(0, drawn.bounds.bottom - m_Height);
+            const int rows = std::min<int>(m_Height, drawn.bounds.bottom);
+            const size_t rowBytes = size_t(m_Width) * 2;
+            fillBlack2vuy(destination, frameBytes);
+            if (size_t(drawn.rowBytes) == rowBytes) {
+                std::memcpy(destination, drawn.baseAddress + rowBytes * firstRow, rowBytes * rows);
+            } else {
+                const size_t copy = std::min(rowBytes, size_t(drawn.rowBytes));
+                for (int y = 0; y < rows; ++y)
+                    std::memcpy(destination + rowBytes * y,
+                                drawn.baseAddress + std::ptrdiff_t(drawn.rowBytes) * (firstRow + y), copy);
+            }
+            return 0;
+        }
     }
-    return GetYUVFromPixMapTheTovarinWay(*m_GWorld, destination, m_Height);
+    // The RGB way: a frame that fails to draw must not leave the previous one in the world.
+    m_GWorld->Fill(kOpaqueBlackARGB);
+    status = QAVVimoMoviesTask(m_Movie, 0);
+    if (status != 0) {
+        fillBlack2vuy(destination, frameBytes);
+        return status;
+    }
+    return GetYUVFromPixMapTheTovarinWay(m_GWorld->PixMap(), destination, m_Height);
 }
 
-int16_t CMovieToYUV::GetYUVFromPixMapTheTovarinWay(const MovieDrawWorld& world, uint8_t* destination, int16_t height)
+int16_t CMovieToYUV::DrawAICFrame(uint8_t* destination)
 {
-    const MovieDrawWorld* source = &world;
-    if (world.gammaLevel != m_RequestedGamma) {
-        if (!m_GammaGWorld) {
-            m_GammaGWorld = std::make_unique<MovieDrawWorld>();
-            m_GammaGWorld->pixels = QImage(world.pixels.size(), QImage::Format_ARGB32_Premultiplied);
-            if (m_GammaGWorld->pixels.isNull()) {
-                m_GammaGWorld.reset();
-                return kYUVGammaWorldMissing;
-            }
-        }
-        CorrectGammaToRequestedGamma(world, *m_GammaGWorld);
-        source = m_GammaGWorld.get();
+    const size_t frameBytes = size_t(m_Width) * 2 * m_Height;
+    m_GWorld->Fill(kOpaqueBlackARGB);
+    int16_t status = QAVVimoMoviesTask(m_Movie, 0);
+    if (status != 0) {
+        fillBlack2vuy(destination, frameBytes);
+        return status;
     }
-    const QImage& pixels = source->pixels;
-    const int rowBytes = m_Width * 2;
-    fillBlack2vuy(destination, size_t(rowBytes) * height);
-    // The bottom `height` rows: extra lines at the top of a taller source are cut.
-    const int firstRow = std::max(0, pixels.height() - height);
-    const int rows = std::min<int>(height, pixels.height());
-    const int width = std::min<int>(m_Width, pixels.width());
-    ARGBtoYUV422(pixels.constScanLine(firstRow), int(pixels.bytesPerLine()), destination, rowBytes, width, 0, rows);
+    // Drawn into the movie box, then scaled to the encode size by the 2D-graphics library.
+    const QAVVimoPixMap& world = m_GWorld->PixMap();
+    const QImage drawn(world.baseAddress, world.bounds.right, world.bounds.bottom, world.rowBytes,
+                       QImage::Format_ARGB32_Premultiplied);
+    if (m_ScaledImage.width() != m_Width || m_ScaledImage.height() != m_Height)
+        m_ScaledImage = QImage(m_Width, m_Height, QImage::Format_ARGB32_Premultiplied);
+    if (m_ScaledImage.isNull())
+        return kYUVGammaWorldMissing;
+    m_ScaledImage.fill(kOpaqueBlackARGB);
+    QPainter painter(&m_ScaledImage);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRect(0, 0, m_Width, m_Height), drawn);
+    painter.end();
+    QAVVimoPixMap scaled;
+    scaled.pixelFormat = kQAVVimo32ARGBPixelFormat;
+    scaled.bounds.right = m_Width;
+    scaled.bounds.bottom = m_Height;
+    scaled.baseAddress = m_ScaledImage.bits();
+    scaled.rowBytes = int32_t(m_ScaledImage.bytesPerLine());
+    scaled.gammaLevel = world.gammaLevel;
+    size_t size = 0;
+    status = QAVVimoCompressImage(scaled, scaled.bounds, kQAVVimoYUV2CodecType, kQAVVimoLosslessQuality, destination,
+                                  frameBytes, &size);
+    if (status == 0)
+        RepackYUV2To2vuy(destination, size);
+    return status;
+}
+
+bool CMovieToYUV::TestGWorldForValidYUV()
+{
+    if (m_IsAIC)
+        return true;
+    if (!m_GWorld)
+        return false;
+    const QAVVimoPixMap& pixMap = m_GWorld->PixMap();
+    if (pixMap.pixelFormat == kQAVVimo2vuyPixelFormat) {
+        const int sentinelOffset = std::min<int>(m_MovieBox.right, pixMap.rowBytes - 4);
+        uint32_t sentinel = 0;
+        std::memcpy(&sentinel,
+                    pixMap.baseAddress + std::ptrdiff_t(pixMap.rowBytes) * (m_MovieBox.bottom / 2) + sentinelOffset,
+                    4);
+        if (sentinel != 0 && pixMap.gammaLevel == m_RequestedGamma)
+            return true;
+    }
+    m_DirectYUV = false;
+    SwitchGWorldToRGB();
+    return false;
+}
+
+int16_t CMovieToYUV::SwitchGWorldToRGB()
+{
+    int16_t status = 0;
+    auto world = MovieDrawWorld::Create(kQAVVimo32ARGBPixelFormat, m_MovieBox, m_RequestedGamma, kOpaqueBlackARGB,
+                                        &status);
+    if (!world)
+        return status;
+    QAVVimoSetMovieGWorld(m_Movie, world->GetGWorld());
+    m_GWorld = std::move(world);
     return 0;
 }
 
-void CMovieToYUV::CorrectGammaToRequestedGamma(const MovieDrawWorld& source, MovieDrawWorld& destination)
+int16_t CMovieToYUV::GetYUVFromPixMapTheTovarinWay(const QAVVimoPixMap& pixMap, uint8_t* destination, int16_t height)
+{
+    const QAVVimoPixMap* source = &pixMap;
+    if (pixMap.gammaLevel != m_RequestedGamma) {
+        if (!m_GammaGWorld) {
+            int16_t status = 0;
+            m_GammaGWorld = MovieDrawWorld::Create(kQAVVimo32ARGBPixelFormat, pixMap.bounds, m_RequestedGamma, 0,
+                                                   &status);
+            if (!m_GammaGWorld)
+                return status ? status : kYUVGammaWorldMissing;
+        }
+        CorrectGammaToRequestedGamma(pixMap, m_GammaGWorld->PixMap());
+        source = &m_GammaGWorld->PixMap();
+    }
+    const size_t frameBytes = size_t(m_Width) * 2 * m_Height;
+    fillBlack2vuy(destination, frameBytes);
+    // The bottom `height` rows: extra lines at the top of a taller source are cut.
+    QAVVimoRect rect = source->bounds;
+    rect.top = int16_t(std::max(0, rect.bottom - height));
+    rect.right = int16_t(std::min<int>(rect.right, m_Width));
+    size_t size = 0;
+    const int16_t status = QAVVimoCompressImage(*source, rect, kQAVVimoYUV2CodecType, kQAVVimoHighQuality,
+                                                destination, frameBytes, &size);
+    if (status == 0)
+        RepackYUV2To2vuy(destination, size);
+    return status;
+}
+
+void CMovieToYUV::CorrectGammaToRequestedGamma(const QAVVimoPixMap& source, QAVVimoPixMap& destination)
 {
     const int32_t s = source.gammaLevel ? source.gammaLevel : kGamma18;
     const int32_t r = m_RequestedGamma ? m_RequestedGamma : kGamma22;
@@ -215,14 +364,18 @@ void CMovieToYUV::CorrectGammaToRequestedGamma(const MovieDrawWorld& source, Mov
             m_GammaTable[i] = uint8_t(int(255.0 * std::pow(i / 255.0, exponent)));
         m_GammaTableSource = s;
     }
-    const int w = std::min(source.pixels.width(), destination.pixels.width());
-    const int h = std::min(source.pixels.height(), destination.pixels.height());
+    const int w = std::min(source.bounds.right, destination.bounds.right);
+    const int h = std::min(source.bounds.bottom, destination.bounds.bottom);
     for (int y = 0; y < h; ++y) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(source.pixels.constScanLine(y));
-        QRgb* out = reinterpret_cast<QRgb*>(destination.pixels.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            out[x] = qRgba(m_GammaTable[qRed(in[x])], m_GammaTable[qGreen(in[x])], m_GammaTable[qBlue(in[x])],
-                           qAlpha(in[x]));
+        const uint8_t* in = source.baseAddress + std::ptrdiff_t(source.rowBytes) * y;
+        uint8_t* out = destination.baseAddress + std::ptrdiff_t(destination.rowBytes) * y;
+        for (int x = 0; x < w; ++x) {
+            uint32_t p;
+            std::memcpy(&p, in + x * 4, 4);
+            p = (p & 0xFF000000u) | uint32_t(m_GammaTable[(p >> 16) & 0xFF]) << 16
+                | uint32_t(m_GammaTable[(p >> 8) & 0xFF]) << 8 | m_GammaTable[p & 0xFF];
+            std::memcpy(out + x * 4, &p, 4);
+        }
     }
     destination.gammaLevel = m_RequestedGamma;
 }

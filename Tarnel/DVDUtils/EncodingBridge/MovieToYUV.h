@@ -10,10 +10,6 @@
 #include <memory>
 #include <vector>
 
-namespace Platform {
-class VideoFrameReader;
-}
-
 // Statuses of this file.
 enum : int16_t {
     kMovieToYUVNotSetUp = -2012,
@@ -39,11 +35,30 @@ struct MovieBoxChoice {
 };
 MovieBoxChoice ChooseMovieBox(int naturalWidth, int naturalHeight, int width, int height, bool isAIC);
 
-// An off-screen 32-bit world the movie draws into; it reports the gamma it was asked for.
-struct MovieDrawWorld {
-    QImage pixels; // Format_ARGB32_Premultiplied, the movie box's size
-    int32_t gammaLevel = 0;
+// A drawing world and the memory under it, owned together; the movie must no longer draw into it when
+// it goes.
+class MovieDrawWorld {
+public:
+    // A world over new memory of the pixel format, its rows painted with `fill` (four bytes repeated).
+    static std::unique_ptr<MovieDrawWorld> Create(uint32_t pixelFormat, const QAVVimoRect& bounds,
+                                                  int32_t requestedGamma, uint32_t fill, int16_t* status);
+    ~MovieDrawWorld();
+    MovieDrawWorld(const MovieDrawWorld&) = delete;
+    MovieDrawWorld& operator=(const MovieDrawWorld&) = delete;
+
+    QAVVimoGWorld GetGWorld() const { return m_World; }
+    QAVVimoPixMap& PixMap() const { return *QAVVimoGetGWorldPixMap(m_World); }
+    void Fill(uint32_t fill);
+
+private:
+    MovieDrawWorld() = default;
+    std::vector<uint8_t> m_Memory;
+    QAVVimoGWorld m_World = nullptr;
 };
+
+// Turns 'yuv2' data [Y0, Cb, Y1, Cr] (full-range luma, signed chroma) into '2vuy' [Cb, Y0, Cr, Y1]
+// (video range) in place, over whole 4-byte groups of `bytes`.
+void RepackYUV2To2vuy(uint8_t* data, size_t bytes);
 
 class CMovieToYUV {
 public:
@@ -59,24 +74,29 @@ public:
     virtual int64_t GetMovieDuration() const;
     virtual void GetMovieSize(int16_t* width, int16_t* height) const;
     virtual void GetMovieRectSize(int16_t* width, int16_t* height) const;
-    virtual const MovieDrawWorld* GetGWorld() const { return m_GWorld.get(); }
+    // The world the movie draws into: '2vuy' until the converter switches to the RGB way, then 32-bit.
+    virtual QAVVimoGWorld GetGWorld() const { return m_GWorld ? m_GWorld->GetGWorld() : nullptr; }
     virtual bool HasMovieVideoTrack(QAVVimoMovie movie) const;
     // Renders the frame at movieTime into destination (width × 2 × height bytes). A time outside the
-    // movie leaves black rows.
+    // movie, or a frame that cannot be decoded, leaves black rows.
     virtual int16_t MovieToYUV(int64_t movieTime, uint8_t* destination, bool unused = false);
+    // Replaces the '2vuy' world by a black 32-bit one the movie draws into from now on.
+    virtual int16_t SwitchGWorldToRGB();
+    // Whether the last frame was drawn into the '2vuy' world at the requested gamma; when not, every
+    // frame from now on takes the RGB way.
+    virtual bool TestGWorldForValidYUV();
     virtual bool VideoIsScaled() const { return m_Scaled; }
     bool IsAIC() const { return m_IsAIC; }
+    bool IsDirectYUV() const { return m_DirectYUV; }
 
     // Maps the colour bytes of source through a table from source's gamma to the requested one into
-    // destination (same size), keeping alpha; destination then reports the requested gamma.
-    virtual void CorrectGammaToRequestedGamma(const MovieDrawWorld& source, MovieDrawWorld& destination);
+    // destination (its bounds), keeping alpha; destination then reports the requested gamma.
+    virtual void CorrectGammaToRequestedGamma(const QAVVimoPixMap& source, QAVVimoPixMap& destination);
 
 protected:
     virtual void InitData(int16_t width, int16_t height);
-    // The bottom `height` rows of the world (gamma-corrected when needed) as '2vuy'.
-    virtual int16_t GetYUVFromPixMapTheTovarinWay(const MovieDrawWorld& world, uint8_t* destination, int16_t height);
-    // Draws the frame at movieTime into the world; false (world painted black) outside the movie.
-    bool DrawMovie(int64_t movieTime);
+    // The bottom `height` rows of the 32-bit pixel map (gamma-corrected when needed) as '2vuy'.
+    virtual int16_t GetYUVFromPixMapTheTovarinWay(const QAVVimoPixMap& pixMap, uint8_t* destination, int16_t height);
 
     bool m_Valid = false;
     bool m_OwnsMovie = false;
@@ -89,13 +109,17 @@ protected:
     bool m_DirectYUV = true;
     bool m_Scaled = false;
     bool m_IsAIC = false;
-    bool m_Deinterlace = false;
     std::array<uint8_t, 256> m_GammaTable{};
     int32_t m_GammaTableSource = 0;
     int32_t m_RequestedGamma = 0;
-    // Each converter decodes on its own, so conversions on different threads never share frames.
-    std::unique_ptr<Platform::VideoFrameReader> m_Reader;
-    QImage m_ScaledImage; // the requested-size image of the 'icod' path
+
+private:
+    int16_t DrawAICFrame(uint8_t* destination);
+    void DetachWorld();
+
+    // The requested-size image of the 'icod' path: this converter's own, so conversions on different
+    // threads never share it.
+    QImage m_ScaledImage;
 };
 
 class CYUVPicture {

@@ -1,11 +1,15 @@
 #include "DVDUtils/EncodingBridge/MovieToYUV.h"
+#include "CoreUtils/ImageUtils/PixelConversions.h"
 #include "EncodingFixtures.h"
+#include "Pellador/ImageCompression.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstring>
+#include <algorithm>
 #include <thread>
 
 using namespace EncodingFixtures;
@@ -26,7 +30,35 @@ public:
                       QStringList{"-frames:v", "2", "-c:v", "libx264", "-qp", "0", path("tall.mp4")}) &&
                ffmpeg(lavfi("testsrc=s=64x48:r=25") +
                       QStringList{"-frames:v", "5", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-qp", "0",
-                                  path("testsrc.mp4")});
+                                  path("testsrc.mp4")}) &&
+               // Opaque ARGB frames: no decoder output the '2vuy' world can take.
+               ffmpeg(lavfi("testsrc=s=64x48:r=25,format=argb") +
+                      QStringList{"-frames:v", "5", "-c:v", "qtrle", path("argb.mov")});
+    }
+
+    // ffmpeg's own '2vuy' bytes of the first frame, after the filters given.
+    static QByteArray ffmpegUyvy(const QString& file, const QString& filters = QString())
+    {
+        QStringList arguments{"-hide_banner", "-loglevel", "error", "-i", file, "-frames:v", "1"};
+        if (!filters.isEmpty())
+            arguments << "-vf" << filters;
+        QByteArray reference;
+        if (!run("ffmpeg", arguments + QStringList{"-f", "rawvideo", "-pix_fmt", "uyvy422", "-"}, &reference))
+            return {};
+        return reference;
+    }
+
+    // PSNR of the luma and of the chroma bytes of two '2vuy' frames.
+    static std::pair<double, double> psnr(const std::vector<uint8_t>& frame, const QByteArray& reference)
+    {
+        double lumaError = 0, chromaError = 0;
+        for (size_t i = 0; i < frame.size(); ++i) {
+            const double d = double(frame[i]) - uint8_t(reference[qsizetype(i)]);
+            (i % 2 ? lumaError : chromaError) += d * d;
+        }
+        const double half = frame.size() / 2.0;
+        return {10 * std::log10(255.0 * 255.0 / std::max(lumaError / half, 1e-9)),
+                10 * std::log10(255.0 * 255.0 / std::max(chromaError / half, 1e-9))};
     }
 
     // Movie time of frame n of the 29.97 fixture.
@@ -81,32 +113,77 @@ TEST_F(MovieToYUVTest, ExtraLinesOfATallSourceAreCutFromTheTop)
     EXPECT_FALSE(converter.VideoIsScaled());
     std::vector<uint8_t> frame(720 * 2 * 480);
     ASSERT_EQ(converter.MovieToYUV(1, frame.data()), 0);
-    // Rows 6 to 485 of the source: no bright line survives.
+    // Rows 6 to 485 of the source: no bright line survives, and ffmpeg's crop agrees.
+    EXPECT_TRUE(converter.IsDirectYUV());
     for (int row : {0, 1, 5, 240, 479})
         EXPECT_NEAR(frame[size_t(row) * 1440 + 1], 60, 2) << row;
+    const QByteArray reference = ffmpegUyvy(path("tall.mp4"), "crop=720:480:0:6");
+    ASSERT_EQ(size_t(reference.size()), frame.size());
+    EXPECT_GT(psnr(frame, reference).first, 50);
 }
 
-TEST_F(MovieToYUVTest, FramesMatchFfmpegUyvy)
+TEST_F(MovieToYUVTest, FramesMatchFfmpegUyvyOnBothWays)
 {
-    QByteArray reference;
-    ASSERT_TRUE(run("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", path("testsrc.mp4"), "-frames:v", "1",
-                               "-f", "rawvideo", "-pix_fmt", "uyvy422", "-"},
-                    &reference));
-    ASSERT_EQ(reference.size(), 64 * 2 * 48);
-    CMovieToYUV converter(path("testsrc.mp4"), 64, 48, kGamma22);
-    ASSERT_TRUE(converter.IsValid());
-    std::vector<uint8_t> frame(64 * 2 * 48);
-    ASSERT_EQ(converter.MovieToYUV(0, frame.data()), 0);
-    double lumaError = 0, chromaError = 0;
-    for (size_t i = 0; i < frame.size(); ++i) {
-        const double d = double(frame[i]) - uint8_t(reference[int(i)]);
-        (i % 2 ? lumaError : chromaError) += d * d;
+    // A Y'CbCr decoder draws straight into the '2vuy' world; an RGB one fails the sentinel test on its
+    // first frame, which still arrives, through the RGB world and the 'yuv2' packer.
+    struct Case {
+        const char* file;
+        bool direct;
+        double lumaPsnr, chromaPsnr;
+    } const cases[] = {
+        {"testsrc.mp4", true, 50, 45},
+        {"argb.mov", false, 38, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QByteArray reference = ffmpegUyvy(path(c.file));
+        ASSERT_EQ(reference.size(), 64 * 2 * 48);
+        CMovieToYUV converter(path(c.file), 64, 48, kGamma22);
+        ASSERT_TRUE(converter.IsValid());
+        EXPECT_TRUE(converter.IsDirectYUV());
+        std::vector<uint8_t> frame(64 * 2 * 48);
+        ASSERT_EQ(converter.MovieToYUV(0, frame.data()), 0);
+        EXPECT_EQ(converter.IsDirectYUV(), c.direct);
+        EXPECT_EQ(QAVVimoGetGWorldPixMap(converter.GetGWorld())->pixelFormat,
+                  c.direct ? kQAVVimo2vuyPixelFormat : kQAVVimo32ARGBPixelFormat);
+        const auto [luma, chroma] = psnr(frame, reference);
+        EXPECT_GT(luma, c.lumaPsnr);
+        EXPECT_GT(chroma, c.chromaPsnr);
     }
-    const double half = frame.size() / 2.0;
-    const double lumaPsnr = 10 * std::log10(255.0 * 255.0 / std::max(lumaError / half, 1e-9));
-    const double chromaPsnr = 10 * std::log10(255.0 * 255.0 / std::max(chromaError / half, 1e-9));
-    EXPECT_GT(lumaPsnr, 38.0);
-    EXPECT_GT(chromaPsnr, 25.0);
+}
+
+TEST_F(MovieToYUVTest, AWorldAtAnotherGammaIsCorrectedOnTheRGBWay)
+{
+    CMovieToYUV converter(path("idx.mp4"), 64, 48, kGamma22);
+    const int64_t time = timeOfFrame(converter, 30); // grey, luma 106
+    std::vector<uint8_t> plain(64 * 2 * 48), corrected(plain.size());
+    ASSERT_EQ(converter.MovieToYUV(time, plain.data()), 0);
+    // A world that reports another gamma fails the direct test; from then on frames take the RGB way.
+    QAVVimoGetGWorldPixMap(converter.GetGWorld())->gammaLevel = kGamma18;
+    ASSERT_EQ(converter.MovieToYUV(time, corrected.data()), 0);
+    EXPECT_FALSE(converter.IsDirectYUV());
+    EXPECT_NEAR(averageLuma(corrected), averageLuma(plain), 2);
+    // An RGB world at 1.8 is mapped to 2.2: grey 105 becomes 123.
+    QAVVimoGetGWorldPixMap(converter.GetGWorld())->gammaLevel = kGamma18;
+    ASSERT_EQ(converter.MovieToYUV(time, corrected.data()), 0);
+    EXPECT_NEAR(averageLuma(corrected), 16 + 123 * 219 / 255, 2);
+}
+
+TEST_F(MovieToYUVTest, ACallersMovieIsLeftWithoutTheConvertersWorld)
+{
+    QAVVimoMovie movie = nullptr;
+    ASSERT_EQ(QAVVimoNewMovieFromFile(path("tall.mp4"), &movie), 0);
+    {
+        CMovieToYUV converter(movie, 720, 480, kGamma22);
+        ASSERT_TRUE(converter.IsValid());
+        EXPECT_EQ(QAVVimoGetMovieGWorld(movie), converter.GetGWorld());
+        int16_t width = 0, height = 0;
+        converter.GetMovieSize(&width, &height);
+        EXPECT_EQ(height, 486);
+        EXPECT_EQ(QAVVimoGetMovieBox(movie).bottom, 486);
+    }
+    EXPECT_EQ(QAVVimoGetMovieGWorld(movie), nullptr);
+    QAVVimoDisposeMovie(movie);
 }
 
 TEST_F(MovieToYUVTest, TwoConvertersOnTwoThreadsKeepTheirOwnFrames)
@@ -219,6 +296,32 @@ TEST(CMovieToYUV, MovieBoxRules)
     }
 }
 
+TEST(CMovieToYUV, YUV2RepackGivesWhatTheRowConverterGives)
+{
+    uint8_t edge[4] = {0, 0, 255, 0x7F};
+    RepackYUV2To2vuy(edge, 4);
+    EXPECT_EQ(std::vector<uint8_t>(edge, edge + 4), (std::vector<uint8_t>{0x80, 16, 0xFF, 235}));
+
+    // Pairs of one colour through the 'yuv2' packer and the repack give the row converter's bytes.
+    for (uint32_t colour : {0xFFFFFFFFu, 0xFF000000u, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF808080u,
+                            0xFF3C7AD2u}) {
+        const uint32_t pair[2] = {colour, colour};
+        QAVVimoPixMap source;
+        source.pixelFormat = kQAVVimo32ARGBPixelFormat;
+        source.bounds.right = 2;
+        source.bounds.bottom = 1;
+        source.baseAddress = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(pair));
+        source.rowBytes = 8;
+        uint8_t packed[4], converted[4];
+        size_t size = 0;
+        ASSERT_EQ(QAVVimoCompressImage(source, source.bounds, kQAVVimoYUV2CodecType, 0, packed, 4, &size), 0);
+        RepackYUV2To2vuy(packed, size);
+        ARGBtoYUV422(pair, 8, converted, 4, 2, 0, 1);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(packed[i], converted[i], i % 2 ? 1 : 0) << std::hex << colour << " byte " << i;
+    }
+}
+
 TEST(CMovieToYUV, GammaCorrectionKeepsAlphaAndEnds)
 {
     CMovieToYUV converter(QStringLiteral("/nonexistent/movie.mov"), 4, 2, kGamma22);
@@ -226,18 +329,19 @@ TEST(CMovieToYUV, GammaCorrectionKeepsAlphaAndEnds)
     std::vector<uint8_t> frame(16);
     EXPECT_EQ(converter.MovieToYUV(0, frame.data()), kMovieToYUVNotSetUp);
 
-    MovieDrawWorld source{QImage(3, 1, QImage::Format_ARGB32_Premultiplied), kGamma18};
-    auto* px = reinterpret_cast<QRgb*>(source.pixels.scanLine(0));
-    px[0] = qRgba(0, 255, 0, 255);
-    px[1] = qRgba(128, 128, 128, 200);
-    px[2] = qRgba(255, 255, 255, 255);
-    MovieDrawWorld destination{QImage(3, 1, QImage::Format_ARGB32_Premultiplied), 0};
-    converter.CorrectGammaToRequestedGamma(source, destination);
-    EXPECT_EQ(destination.gammaLevel, kGamma22);
-    const auto* out = reinterpret_cast<const QRgb*>(destination.pixels.constScanLine(0));
+    int16_t status = -1;
+    auto source = MovieDrawWorld::Create(kQAVVimo32ARGBPixelFormat, QAVVimoRect{0, 0, 1, 3}, kGamma18, 0, &status);
+    auto destination = MovieDrawWorld::Create(kQAVVimo32ARGBPixelFormat, QAVVimoRect{0, 0, 1, 3}, 0, 0, &status);
+    ASSERT_TRUE(source && destination);
+    const QRgb in[3] = {qRgba(0, 255, 0, 255), qRgba(128, 128, 128, 200), qRgba(255, 255, 255, 255)};
+    std::memcpy(source->PixMap().baseAddress, in, sizeof in);
+    converter.CorrectGammaToRequestedGamma(source->PixMap(), destination->PixMap());
+    EXPECT_EQ(destination->PixMap().gammaLevel, kGamma22);
+    QRgb out[3];
+    std::memcpy(out, destination->PixMap().baseAddress, sizeof out);
     EXPECT_EQ(out[0], qRgba(0, 255, 0, 255));
     EXPECT_EQ(qAlpha(out[1]), 200);
-    EXPECT_GT(qRed(out[1]), 128);
+    EXPECT_EQ(qRed(out[1]), int(255 * std::pow(128 / 255.0, double(kGamma18) / kGamma22)));
     EXPECT_EQ(out[2], qRgba(255, 255, 255, 255));
 }
 

@@ -31,10 +31,10 @@ const DVDMessageClient* sender(const Tarnelobject* object)
     return object;
 }
 
-void logLoadError(const Tarnelobject& object, const QString& what)
+void logLoadError(const Tarnelobject& object, const QString& what, const QString& key = kSubArrKey)
 {
     TSLog(QStringLiteral("DVDObjectDictionary"), 0, QStringLiteral("%@ \"%@\" (%@), key \"%@\": %@"),
-          object.getClassPersName(), object.getName(), QString::number(object.getID(), 16), kSubArrKey, what);
+          object.getClassPersName(), object.getName(), QString::number(object.getID(), 16), key, what);
 }
 
 } // namespace
@@ -400,7 +400,8 @@ bool DVDRegister::loadChildrenFromDictionary(const QVariantMap& dict, int depth)
         auto* id = dynamic_cast<DVDNumericProperty<uint32_t, PROPERTYTYPE_UINTEGER>*>(
             getChildObj(i)->getPropertyByNameNr(kInspectList, DVDRegisterCell::kRegisterCellIDNr));
         if (id && id->getValue() != ids[i]) {
-            logLoadError(*this, QStringLiteral("cell %1 stored another id, kept its own").arg(i));
+            logLoadError(*this, QStringLiteral("cell %1 stored another id, kept its own").arg(i),
+                         found == dict.cend() ? kSubKey : kSubArrKey);
             id->setValue(ids[i]);
             ok = false;
         }

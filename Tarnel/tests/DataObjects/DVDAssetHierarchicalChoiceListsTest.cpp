@@ -154,3 +154,48 @@ TEST(DVDButtonHCL, MenuNamePrefixesFlatNames)
     EXPECT_FALSE(list.isHierarchItem(0));
     EXPECT_EQ(list.getItemIcon(0), 15u);
 }
+
+namespace {
+// A top asset folder that names its shape and patch folders.
+class TopAssetFolder : public ListObject, public DVDShapeFoldersP {
+public:
+    Tarnelobject* getShapeAssetArray(int32_t type) const override
+    {
+        return type >= 0 && type < 6 ? shapes[type] : nullptr;
+    }
+    Tarnelobject* shapes[6] = {};
+};
+} // namespace
+
+TEST(DVDShapeAssetHCL, ShapeFoldersChosenByType)
+{
+    auto project = DVDProject::createProject();
+    auto disk = std::make_shared<ListObject>();
+    disk->classID = eDVDDisk_CLASSID;
+    disk->init(project.get(), "Disc", nullptr, false, false);
+    project->setDVDDisk(disk);
+    auto* top = addListObject<TopAssetFolder>(project.get(), disk.get(), eDVDAssetFolder_CLASSID, "Assets").get();
+    auto* core = addListObject<TestAssetFolder>(project.get(), top, eDVDAssetFolder_CLASSID, "Core").get();
+    core->folderType = DVDAssetArrayP::kFolderTypeStockShapes;
+    auto* patches = addListObject<TestAssetFolder>(project.get(), top, eDVDAssetFolder_CLASSID, "Patches").get();
+    top->shapes[0] = core;
+    top->shapes[3] = patches;
+    addListObject(project.get(), core, eDVDPictureAsset_CLASSID, "Star");
+    addListObject(project.get(), core, eDVDVideoAsset_CLASSID, "Not a shape");
+    addListObject(project.get(), patches, eDVDPatchAsset_CLASSID, "Wipe");
+    addListObject(project.get(), patches, eDVDVideoAsset_CLASSID, "Clip");
+
+    DVDShapeAssetHCL coreShapes(project.get(), 0); // still pictures only
+    ASSERT_EQ(coreShapes.getNumItems(), 1u);
+    // No stock name in the table: the stored name, never an empty entry; the path uses it too.
+    EXPECT_EQ(coreShapes.getItemName(0), "Star");
+    EXPECT_EQ(coreShapes.getPathAtPosH(0), QStringList({"Star"}));
+    EXPECT_EQ(DVDShapeAssetHCL(project.get(), 3).getNumItems(), 2u); // patches: every kind
+    EXPECT_EQ(DVDShapeAssetHCL(project.get(), 1).getNumItems(), 0u); // no folder
+    EXPECT_EQ(DVDShapeAssetHCL(project.get(), 9).getNumItems(), 0u);
+    // List 98: "not set" and a node per shape kind (core shapes hold one item, patches two).
+    EXPECT_EQ(project->getChoiceList(98)->getNumItems(), 4u);
+    EXPECT_EQ(project->getChoiceList(98)->getNumItemsH(), 5u);
+    EXPECT_EQ(project->getChoiceList(98)->getItemNameH(1), "Core Shapes");
+    Platform::EndOfTurnQueue::instance().drain();
+}

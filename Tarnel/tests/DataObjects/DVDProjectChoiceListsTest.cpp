@@ -51,6 +51,12 @@ public:
     QString localizedNameForKey(const QString& key) const override { return key == "Cube" ? "Cube Spin" : QString(); }
 };
 
+// Installs a transition source for one test, whatever way the test ends.
+struct InstalledTransitions {
+    explicit InstalledTransitions(DVDTransitionSource* source) { DVDTransitionSource::setSharedSource(source); }
+    ~InstalledTransitions() { DVDTransitionSource::setSharedSource(nullptr); }
+};
+
 class StandardDisk : public ListObject, public DVDVideoStandardP {
 public:
     bool isNTSC() const override { return ntsc; }
@@ -98,7 +104,7 @@ struct SmallDisc : ChoiceDiscFixture {
 TEST(DVDProjectChoiceLists, EveryNumberResolvesAsTheTableGivesIt)
 {
     ThreeTransitions transitions;
-    DVDTransitionSource::setSharedSource(&transitions);
+    InstalledTransitions installed(&transitions);
     SmallDisc f;
     struct Row {
         int32_t nr;
@@ -145,7 +151,6 @@ TEST(DVDProjectChoiceLists, EveryNumberResolvesAsTheTableGivesIt)
     }
     for (int32_t nr : {-1, 129, 200, 10001})
         EXPECT_EQ(f.project->getChoiceList(nr), nullptr) << nr;
-    DVDTransitionSource::setSharedSource(nullptr);
 }
 
 TEST(DVDProjectChoiceLists, SharedPartsAndKinds)
@@ -364,7 +369,7 @@ TEST(DVDConstHChoiceList, MissingOrOddTextsStayFlat)
 TEST(DVDTransitionCL, FollowsTheDiscsStandard)
 {
     ThreeTransitions source;
-    DVDTransitionSource::setSharedSource(&source);
+    InstalledTransitions installed(&source);
     auto project = DVDProject::createProject();
     auto disk = std::make_shared<StandardDisk>();
     disk->classID = eDVDDisk_CLASSID;
@@ -381,7 +386,6 @@ TEST(DVDTransitionCL, FollowsTheDiscsStandard)
     EXPECT_EQ(list->getItemValue(3), 0xFFFFF003u);
     EXPECT_EQ(list->getItemValue(4), 0u);
     EXPECT_TRUE(list->getItemName(4).isNull());
-    DVDTransitionSource::setSharedSource(nullptr);
     Platform::EndOfTurnQueue::instance().drain();
 }
 

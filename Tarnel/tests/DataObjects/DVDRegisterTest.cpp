@@ -266,14 +266,12 @@ TEST(DVDRegister, SavedFormHoldsTheCellsInOrder)
 
     // A fresh register reads it back: width first, then the cells in order.
     RegisterDisc g;
-    f.project->setLoading(true);
     g.project->setLoading(true);
     EXPECT_TRUE(g.reg(6)->loadFromDictionary(saved));
     g.project->setLoading(false);
     EXPECT_EQ(g.reg(6)->cellWidth(), 4u);
     EXPECT_EQ(g.cellNames(6), f.cellNames(6));
     EXPECT_EQ(g.reg(6)->cellAtIndex(3)->getRegisterCellID(), 0x04060Cu);
-    f.project->setLoading(false);
 
     // Older files keyed the cells by name; a stored id never moves a cell.
     QVariantMap older = g.reg(1)->saveToDictionary();

@@ -31,6 +31,9 @@ DVDProject::~DVDProject()
     if (m_disk)
         m_disk->updateObjectStatus(Tarnelobject::kStatusDeleted);
     m_disk.reset();
+    deleteChoiceListCache();
+    m_ChoiceLists.clear();
+    m_ItemChoiceList.reset();
 }
 
 std::shared_ptr<DVDProject> DVDProject::createProject()
@@ -117,10 +120,13 @@ bool DVDProject::handleDirectMessages(DVDMessage* message)
     return message && message->getMessageType() == eMESSAGE_DIRTY_FLAG_CHANGED;
 }
 
-DVDOID DVDProject::getRegisterCellOID(uint32_t, uint32_t) const
+DVDOID DVDProject::getRegisterCellOID(uint32_t reg, uint32_t cell) const
 {
     // The register set belongs to the disc; without one there is no cell.
-    return 0;
+    const Tarnelobject* set = getDiskFolder(eDVDRegisterSet_CLASSID);
+    const Tarnelobject* r = set ? set->getChildObj(reg) : nullptr;
+    const Tarnelobject* c = r ? r->getChildObj(cell) : nullptr;
+    return c ? c->getID() : 0;
 }
 
 // ---- Choice lists, connections and groups ----
@@ -183,11 +189,8 @@ Tarnelobject* DVDProject::getMainAssetArray() const
 
 std::shared_ptr<DVDChoiceList> DVDProject::getChoiceList(int32_t nr)
 {
-    if (m_ChoiceLists.empty()) {
-        auto yesNo = DVDConstChoiceList_Short::create(S_CL_YESNO, 0);
-        yesNo->setDefaultListNr(0);
-        m_ChoiceLists[0] = yesNo;
-    }
+    if (m_ChoiceLists.empty())
+        choiceListInitialization();
     const auto it = m_ChoiceLists.find(nr);
     return it == m_ChoiceLists.end() ? nullptr : it->second;
 }

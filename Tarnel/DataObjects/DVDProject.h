@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+class DVDCachedChoiceList;
+class DVDCachedChoiceListRegistry;
 class DVDChoiceList;
 class DVDConnectionList;
 class DVDGroupFolderP;
@@ -83,11 +85,27 @@ public:
     Tarnelobject* getMainAssetArray() const;
 
     // ---- Choice lists, connections and groups ----
-    // The shared list numbered nr (0..128); none for a number the table does not hold. The table
-    // is made on first use; so far it holds list 0 (yes/no), and further lists are installed
-    // with setChoiceList (which also stamps the number into the list).
+    // The shared list numbered nr (0..128); none for a number the table does not hold (80, 114,
+    // anything outside). The whole table is made on first use (DVDProjectChoiceLists.cpp); lists
+    // made elsewhere are installed with setChoiceList (which also stamps the number into the list).
     virtual std::shared_ptr<DVDChoiceList> getChoiceList(int32_t nr);
     void setChoiceList(int32_t nr, std::shared_ptr<DVDChoiceList> list);
+    void choiceListInitialization();
+    // Layer lists belong to pictures and menus: the project has none.
+    std::shared_ptr<DVDChoiceList> getLayerChoiceList() const { return nullptr; }
+    // The list of disc items (no number), made on first request.
+    std::shared_ptr<DVDChoiceList> getItemChoiceList();
+    // The registry of cached lists by target-change type (0..15; other types are ignored). The
+    // object folders report changes of their children with triggerTargetChange.
+    void initChoiceListCache();
+    void deleteChoiceListCache();
+    void registerForTargetChange(const std::shared_ptr<DVDCachedChoiceList>& list, int32_t type);
+    void triggerTargetChange(int32_t type);
+    void triggerAllTargetChange();
+    // Switches the caches of every registered list on (once a new or loaded disc is in place).
+    void activateAllTargetChange();
+    void reloadAllPNameCaches();
+    DVDCachedChoiceListRegistry* choiceListCache() const { return m_CachedChoiceList.get(); }
     // The index of connection properties by target; made with the project.
     DVDConnectionList* getDVDConnectionList() const { return m_connectionList.get(); }
     // The disc's group folder, which keeps group memberships; none until the disc sets one.
@@ -108,6 +126,8 @@ public:
 
 private:
     std::map<int32_t, std::shared_ptr<DVDChoiceList>> m_ChoiceLists;
+    std::shared_ptr<DVDChoiceList> m_ItemChoiceList;
+    std::shared_ptr<DVDCachedChoiceListRegistry> m_CachedChoiceList;
     std::shared_ptr<DVDConnectionList> m_connectionList;
     DVDGroupFolderP* m_groupArray = nullptr;
     bool m_duplicating = false;

@@ -7,6 +7,7 @@
 #include "DVDUtils/MediaPipeline/MPLFilterFactory.h"
 #include "DVDUtils/MediaPipeline/MPLTransformFilter.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -105,10 +106,15 @@ inline uint32_t configNumber(const MPLParams& params, const char* key, uint32_t 
     return value;
 }
 
+// How many test filters exist, to show that failed creations leave none behind.
+inline std::atomic<int> testFiltersAlive { 0 };
+
 // Logs "<filter>:<state>" for every state change it is asked for, and can be told to refuse one.
 template <typename Base>
 class LoggingFilter : public Base {
 public:
+    LoggingFilter() { ++testFiltersAlive; }
+    ~LoggingFilter() override { --testFiltersAlive; }
     int beginChangePlayState(MPLiGraph::PlayState from, MPLiGraph::PlayState to, const MPLTimeValue& time) override
     {
         testLog().add(filterName(this) + ":" + stateName(to));
@@ -257,7 +263,8 @@ public:
 };
 
 // A render filter. Keys: "inputPins" (named "Input", "Input2", ...), "latency" (µs; none when
-// absent), "seekResult" (makes it seek with that answer), "duration", "refuseFormats" (2: all).
+// absent), "seekResult" (makes it seek with that answer), "duration", "refuseFormats" (2: all),
+// "failConfigure".
 class TestSinkFilter : public LoggingFilter<MPLFilter>, public MPLiLatency, public MPLiMediaSeeking {
 public:
     ~TestSinkFilter() override
@@ -282,7 +289,7 @@ public:
         m_seeks = params.getUInt32("seekResult", seekResult);
         m_seekResult = static_cast<int>(seekResult);
         m_duration = configNumber(params, "duration", 0);
-        return 0;
+        return configNumber(params, "failConfigure", 0) ? -1 : 0;
     }
     TestSinkInputPin* pin(size_t i = 0) const { return m_pins.at(i).second; }
 

@@ -126,7 +126,11 @@ TEST_F(QAVMediaPipelineTest, BuildsConfiguresAndPicturesAGraphByName)
     EXPECT_TRUE(QAVMediaPipeline::availableFilters().contains("TestClockRenderFilter"));
     EXPECT_FALSE(pipeline.createFilter("NoSuchFilter", {}, "x"));
     build();
+    const int alive = testFiltersAlive;
     EXPECT_FALSE(pipeline.createFilter("TestSinkFilter", {}, "out")) << "name in use";
+    EXPECT_FALSE(pipeline.createFilter("TestSinkFilter", { { "failConfigure", 1 } }, "bad"));
+    EXPECT_EQ(alive, testFiltersAlive) << "nothing half made is left";
+    EXPECT_EQ(nullptr, pipeline.graph().getFilter("bad"));
     EXPECT_EQ(3u, [&] {
         std::vector<std::string> names;
         pipeline.graph().getFilterNames(names);

@@ -259,9 +259,9 @@ TEST(CoverageList, StoresOnlyClearAlphas)
 
 TEST(PickIds, LowestFreeReusedAndExactAsFloats)
 {
-    auto* a = reinterpret_cast<MLayer2DWithAlpha*>(0x1000);
-    auto* b = reinterpret_cast<MLayer2DWithAlpha*>(0x2000);
-    auto* c = reinterpret_cast<MLayer2DWithAlpha*>(0x3000);
+    auto* a = reinterpret_cast<MGraphicLayer*>(0x1000);
+    auto* b = reinterpret_cast<MGraphicLayer*>(0x2000);
+    auto* c = reinterpret_cast<MGraphicLayer*>(0x3000);
     const uint32_t ia = AcquirePickId(a), ib = AcquirePickId(b), ic = AcquirePickId(c);
     EXPECT_EQ(ib, ia + 1);
     EXPECT_EQ(ic, ib + 1);

@@ -11,6 +11,7 @@
 namespace Lumivane {
 
 class GroupNode;
+struct OutputFormat;
 
 class PatchData {
 public:
@@ -19,9 +20,13 @@ public:
     PatchData(const PatchData&) = delete;
     PatchData& operator=(const PatchData&) = delete;
 
-    // The first group node to register makes the video output; the top group's node becomes the root.
-    void RegisterGroupNode(GroupNode* node, bool isTop);
+    // The first group node to register makes the video output (its services are looked up through
+    // call); the top group's node becomes the root. A node joins its parent's node, and nodes waiting
+    // for this one join it.
+    void RegisterGroupNode(GroupNode* node, ZModuleCall* call);
     void UnregisterGroupNode(GroupNode* node);
+    // Writes nothing without a video output.
+    void GetOutputParameters(OutputFormat& format) const;
 
     GroupNode* rootGroupNode = nullptr;
     std::unique_ptr<VideoOutput> videoOutput;

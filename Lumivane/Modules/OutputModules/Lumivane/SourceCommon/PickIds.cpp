@@ -11,7 +11,7 @@ namespace {
 
 struct Registry {
     std::mutex lock;
-    std::vector<MLayer2DWithAlpha*> layers {nullptr}; // index = identifier; 0 is never given
+    std::vector<MGraphicLayer*> layers {nullptr}; // index = identifier; 0 is never given
     std::set<uint32_t> freed;
 };
 
@@ -23,7 +23,7 @@ Registry& registry()
 
 } // namespace
 
-uint32_t AcquirePickId(MLayer2DWithAlpha* layer)
+uint32_t AcquirePickId(MGraphicLayer* layer)
 {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
@@ -58,7 +58,7 @@ void ReleasePickId(uint32_t id)
     }
 }
 
-MLayer2DWithAlpha* FindLayerByPickId(float id)
+MGraphicLayer* FindLayerByPickId(float id)
 {
     if (!(id >= 1) || id >= static_cast<float>(kPickIdLimit) || std::floor(id) != id)
         return nullptr;

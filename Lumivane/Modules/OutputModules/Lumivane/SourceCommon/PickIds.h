@@ -8,14 +8,14 @@
 
 namespace Lumivane {
 
-class MLayer2DWithAlpha;
+class MGraphicLayer;
 
 constexpr uint32_t kPickIdLimit = 1u << 24;
 
 // The lowest free identifier (1 upwards) for the layer, or 0 when all are taken.
-uint32_t AcquirePickId(MLayer2DWithAlpha* layer);
+uint32_t AcquirePickId(MGraphicLayer* layer);
 void ReleasePickId(uint32_t id);
 // The layer that holds the identifier; null for 0, a free one or a value that is no identifier.
-MLayer2DWithAlpha* FindLayerByPickId(float id);
+MGraphicLayer* FindLayerByPickId(float id);
 
 } // namespace Lumivane

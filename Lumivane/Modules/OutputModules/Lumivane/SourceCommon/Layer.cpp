@@ -46,6 +46,8 @@ MGraphicLayer::MGraphicLayer(ModuleInstance* owner_, MLayerSetupData* record_, u
 
 MGraphicLayer::~MGraphicLayer()
 {
+    // A layer that goes while performing hands its picture back rather than leaving it to the renderer.
+    ReleaseCachedImage();
     ReleasePickId(pickNumber);
 }
 

@@ -68,7 +68,14 @@ ZOutputContextAPI outputRecord(PatchData* patch)
     r.instance = patch;
     r.SetOutputContext = [](void* instance, void* context, float aspect, double rate, const ZSize32* size,
                             ZBool flip, ZBool noFlush) {
-        withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetOutputContext(context, aspect, rate, size, flip, noFlush); });
+        auto* patch = static_cast<PatchData*>(instance);
+        if (!patch)
+            return;
+        if (patch->videoOutput)
+            patch->videoOutput->SetOutputContext(context, aspect, rate, size, flip, noFlush);
+        else
+            patch->pendingContext = {true, context, aspect, rate, size != nullptr, size ? *size : ZSize32 {0, 0},
+                                     flip != 0, noFlush != 0};
     };
     r.PrepareIdle = [](void* instance) { withTarget(outputOf(instance), [](VideoOutput& o) { o.RequestRedraw(); }); };
     r.MouseEvent = [](void* instance, float x, float y, ZBool down) {
@@ -125,8 +132,13 @@ void PatchData::RegisterGroupNode(GroupNode* node, ZModuleCall* call)
 {
     if (!node)
         return;
-    if (!videoOutput)
+    if (!videoOutput) {
         videoOutput = std::make_unique<VideoOutput>(call, this, settings, reporter);
+        const PendingContext& c = pendingContext;
+        if (c.set)
+            videoOutput->SetOutputContext(c.context, c.pixelAspect, c.frameRate, c.hasSize ? &c.size : nullptr, c.flip,
+                                          c.noFlush);
+    }
     if (!node->parentGroup) {
         if (!rootGroupNode)
             rootGroupNode = node;

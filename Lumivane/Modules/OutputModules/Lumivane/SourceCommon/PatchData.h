@@ -36,6 +36,18 @@ public:
     ZVideoOutputControlAPI controlRecord {};
     ZOutputContextAPI outputRecord {};
     std::vector<GroupNode*> groupNodes;
+
+    // The output context a client set before there was a video output, handed to it when it comes.
+    struct PendingContext {
+        bool set = false;
+        void* context = nullptr;
+        float pixelAspect = 0;
+        double frameRate = 0;
+        bool hasSize = false;
+        ZSize32 size {0, 0};
+        bool flip = false;
+        bool noFlush = false;
+    } pendingContext;
 };
 
 } // namespace Lumivane

@@ -1,5 +1,6 @@
 // Module instances' terminals and 2D layers, the group-node tree and the video output, on a stage with a
 // recording renderer.
+#include "PickIds.h"
 #include "Stage.h"
 
 #include <gtest/gtest.h>
@@ -383,4 +384,51 @@ TEST(VideoOutput, ForwardsAndReports)
     uint32_t pixel = 0;
     EXPECT_FALSE(s.output()->CopyOutputPixels(1, 1, 4, &pixel, 1));
     s.output()->ProcessMouse(0.5f, 0.5f, 1); // nothing to reach
+}
+
+TEST(MLayer2DWithAlpha, FrozenLayerKeepsItsPicture)
+{
+    Stage s;
+    s.group(1);
+    ModuleInstance* instance = s.instance(1);
+    s.attach();
+    s.start({instance});
+    instance->setup->layers[0].FreezeFrame = 1;
+    EXPECT_EQ(s.frame().size(), 1u);
+    EXPECT_EQ(gRenderer->updates, 1); // no picture yet: fetched once
+    for (int i = 0; i < 3; ++i) {
+        s.output()->RequestRedraw();
+        EXPECT_EQ(s.frame().size(), 1u);
+    }
+    EXPECT_EQ(gRenderer->updates, 1); // drawn every frame, never fetched again
+    instance->setup->layers[0].FreezeFrame = 0;
+    s.frame();
+    EXPECT_EQ(gRenderer->updates, 2);
+}
+
+TEST(MLayer2DWithAlpha, HitThresholds)
+{
+    Stage s;
+    s.group(1);
+    ModuleInstance* instance = s.instance(1);
+    MGraphicLayer& layer = *instance->layers[0];
+    MLayerSetupData& record = *layer.record;
+    const struct {
+        float click, mouse, alpha;
+        bool mouseOver, passes;
+    } cases[] = {
+        {1.0f, 1.0f, 1.0f, false, false}, // the defaults never hit
+        {0.0f, 1.0f, 0.1f, false, true},  // no threshold: always
+        {0.5f, 1.0f, 0.4f, false, false}, // the colour alone is too faint
+        {0.5f, 1.0f, 0.6f, false, true},
+        {1.0f, 0.3f, 0.6f, true, true},   // the mouse-over threshold for hovering
+        {0.3f, 1.0f, 0.6f, true, false},
+    };
+    for (const auto& c : cases) {
+        record.AlphaThresholdForClick = c.click;
+        record.AlphaThresholdForMouse = c.mouse;
+        layer.color[0] = c.alpha;
+        EXPECT_EQ(layer.PassesHitThreshold(nullptr, 3, 4, c.mouseOver), c.passes) << c.click << " " << c.alpha;
+    }
+    EXPECT_EQ(FindLayerByPickId(layer.pickId), &layer);
 }

@@ -3,6 +3,7 @@
 #include "GroupNode.h"
 #include "ModuleEntry.h"
 #include "PatchData.h"
+#include "Report.h"
 #include "RecordEntries.h"
 
 #include <algorithm>
@@ -162,11 +163,6 @@ ZModuleVideoOutputAPI controlRecord(ModuleInstance* module)
 
 void doNothing() {}
 
-void report(COpaqueErrorReporter reporter, CErrorType severity, const char* message, long line)
-{
-    if (reporter && reporter->ErrorError)
-        reporter->ErrorError(reporter->reporterWord, severity, message, "Lumivane", "ModuleInstance", line);
-}
 
 } // namespace
 
@@ -220,7 +216,7 @@ ModuleInstance::ModuleInstance(ZModuleCall* call, bool& ok)
     call->host->terminalCount = static_cast<int32_t>(terminals.size());
     if (!call->services || !call->services->GetExportedAPI ||
         !call->services->GetExportedAPI(call, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('b', 'm', 's', 'v'), 5, 1))
-        report(call->reporter, 1, "The video output did not find the image services. It will be disabled.", __LINE__);
+        Report(call->reporter, 1, "The video output did not find the image services. It will be disabled.", "ModuleInstance", __LINE__);
     if (call->services && call->services->Publish)
         call->services->Publish(call, &control.header);
     ok = true;

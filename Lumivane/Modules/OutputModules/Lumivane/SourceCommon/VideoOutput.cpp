@@ -4,16 +4,12 @@
 #include "GroupNode.h"
 #include "Layer.h"
 #include "PatchData.h"
+#include "Report.h"
 
 namespace Lumivane {
 
 namespace {
 
-void report(COpaqueErrorReporter reporter, CErrorType severity, const char* message, long line)
-{
-    if (reporter && reporter->ErrorError)
-        reporter->ErrorError(reporter->reporterWord, severity, message, "Lumivane", "VideoOutput", line);
-}
 
 const ZRecordHeader* lookUp(ZModuleCall* call, ZCode type, uint16_t major, uint16_t minor)
 {
@@ -30,13 +26,13 @@ VideoOutput::VideoOutput(ZModuleCall* call, PatchData* patch, PatchSettings& set
     mTimeManager = reinterpret_cast<const ZPatchTimeManagerAPI*>(lookUp(call, Z_CODE('p', 't', 'i', 'm'), 4, 0));
     mImageServices = reinterpret_cast<const ZImageServicesAPI*>(lookUp(call, Z_CODE('b', 'm', 's', 'v'), 5, 1));
     if (!mTimeManager)
-        report(reporter, 1, "The video output did not find the time manager. It will be disabled.", __LINE__);
+        Report(reporter, 1, "The video output did not find the time manager. It will be disabled.", "VideoOutput", __LINE__);
     if (mImageServices)
         mRenderer = CreateRenderer(*this, mImageServices, mSettings);
     else
-        report(reporter, 1, "The video output did not find the image services. It will be disabled.", __LINE__);
+        Report(reporter, 1, "The video output did not find the image services. It will be disabled.", "VideoOutput", __LINE__);
     if (!mRenderer)
-        report(reporter, 2, "Could not open the video output renderer", __LINE__);
+        Report(reporter, 2, "Could not open the video output renderer", "VideoOutput", __LINE__);
 }
 
 VideoOutput::~VideoOutput() = default;

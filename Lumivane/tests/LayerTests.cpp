@@ -432,3 +432,36 @@ TEST(MLayer2DWithAlpha, HitThresholds)
     }
     EXPECT_EQ(FindLayerByPickId(layer.pickId), &layer);
 }
+
+TEST(GroupNode, PatchClosedFirstTakesThePicturesWithIt)
+{
+    // Closed in the wrong order: the patch (and its renderer) before the instance that drew.
+    FakeHost host;
+    Services services;
+    ZRecordHeader imageServices {Z_CODE('s', 'a', 'p', 'i'), Z_CODE('b', 'm', 's', 'v'), 5, 1};
+    host.published.push_back(&imageServices);
+    ZPatchTimeManagerAPI clock {};
+    clock.header = {Z_CODE('s', 'a', 'p', 'i'), Z_CODE('p', 't', 'i', 'm'), 4, 0};
+    clock.CurrentTime = [](void*, double) { return 0.0; };
+    host.published.push_back(&clock.header);
+    const RendererFactory previous = SetRendererFactory(makeRecording);
+    void *patch = nullptr, *group = nullptr, *word = nullptr;
+    ASSERT_EQ(host.call(kZPatchOpen, &patch), 1);
+    ASSERT_EQ(host.call(kZGroupOpen, &group, groupHandle(1)), 1);
+    ASSERT_EQ(host.call(kZInstanceOpen, &word, groupHandle(1), kOneLayer, &services.api), 1);
+    auto* instance = static_cast<ModuleInstance*>(word);
+    auto* output = static_cast<PatchData*>(patch)->videoOutput.get();
+    const ZSize32 size {720, 480};
+    output->SetOutputContext(&host, 1, 0, &size, false, false); // no nominal rate: frames are counted
+    instance->Configure(&services.api);
+    instance->ResetEnables();
+    instance->StartPerforming(&services.api);
+    output->PerformStart(nullptr);
+    output->Perform();
+    EXPECT_EQ(gRenderer->live, 1);
+    host.call(kZPatchClose, &patch);
+    EXPECT_EQ(instance->layers[0]->cachedImage, nullptr);
+    host.call(kZInstanceClose, &word); // must not reach the renderer that is gone
+    host.call(kZGroupClose, &group);
+    SetRendererFactory(previous);
+}

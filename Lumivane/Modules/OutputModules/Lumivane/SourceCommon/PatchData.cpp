@@ -1,6 +1,7 @@
 #include "PatchData.h"
 
 #include "GroupNode.h"
+#include "ModuleInstance.h"
 #include "RecordEntries.h"
 
 #include <algorithm>
@@ -123,9 +124,16 @@ PatchData::PatchData(ZModuleCall* call)
 
 PatchData::~PatchData()
 {
-    // Group nodes close before their patch; any left behind must not reach back into it.
-    for (GroupNode* node : groupNodes)
+    // Group nodes close before their patch; any left behind must not reach back into it, and their
+    // layers' pictures go with the renderer that holds them.
+    for (GroupNode* node : groupNodes) {
         node->patch = nullptr;
+        for (ModuleInstance* instance : node->instances)
+            for (const auto& layer : instance->layers) {
+                layer->ReleaseCachedImage();
+                layer->renderer = nullptr;
+            }
+    }
 }
 
 void PatchData::RegisterGroupNode(GroupNode* node, ZModuleCall* call)

@@ -216,7 +216,8 @@ ModuleInstance::ModuleInstance(ZModuleCall* call, bool& ok)
     call->host->terminalCount = static_cast<int32_t>(terminals.size());
     if (!call->services || !call->services->GetExportedAPI ||
         !call->services->GetExportedAPI(call, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('b', 'm', 's', 'v'), 5, 1))
-        Report(call->reporter, 1, "The video output did not find the image services. It will be disabled.", "ModuleInstance", __LINE__);
+        Report(call->reporter, 1, "The video output did not find the image services. It will be disabled.",
+               "ModuleInstance", __LINE__);
     if (call->services && call->services->Publish)
         call->services->Publish(call, &control.header);
     ok = true;

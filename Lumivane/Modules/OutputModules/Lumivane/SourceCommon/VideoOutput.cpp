@@ -26,11 +26,13 @@ VideoOutput::VideoOutput(ZModuleCall* call, PatchData* patch, PatchSettings& set
     mTimeManager = reinterpret_cast<const ZPatchTimeManagerAPI*>(lookUp(call, Z_CODE('p', 't', 'i', 'm'), 4, 0));
     mImageServices = reinterpret_cast<const ZImageServicesAPI*>(lookUp(call, Z_CODE('b', 'm', 's', 'v'), 5, 1));
     if (!mTimeManager)
-        Report(reporter, 1, "The video output did not find the time manager. It will be disabled.", "VideoOutput", __LINE__);
+        Report(reporter, 1, "The video output did not find the time manager. It will be disabled.",
+               "VideoOutput", __LINE__);
     if (mImageServices)
         mRenderer = CreateRenderer(*this, mImageServices, mSettings);
     else
-        Report(reporter, 1, "The video output did not find the image services. It will be disabled.", "VideoOutput", __LINE__);
+        Report(reporter, 1, "The video output did not find the image services. It will be disabled.",
+               "VideoOutput", __LINE__);
     if (!mRenderer)
         Report(reporter, 2, "Could not open the video output renderer", "VideoOutput", __LINE__);
 }

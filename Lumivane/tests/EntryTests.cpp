@@ -199,7 +199,7 @@ TEST(ModuleEntry, GroupEntriesChangeTheNodeRecord)
     void* child = nullptr;
     ASSERT_EQ(placed.host.call(kZGroupOpen, &child, groupHandle(2)), 1);
     auto* childNode = static_cast<GroupNode*>(child);
-    EXPECT_EQ(childNode->parentNode(), placed.node());
+    EXPECT_EQ(childNode->parent, placed.node());
     childNode->control.SetLayerIndex(nullptr, 4, childNode);
     int32_t index = 0;
     EXPECT_EQ(childNode->control.GetLayerIndex(nullptr, &index, childNode), 1);

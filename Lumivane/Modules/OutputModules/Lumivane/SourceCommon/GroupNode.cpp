@@ -5,6 +5,7 @@
 #include "PatchData.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace Lumivane {
 
@@ -24,8 +25,8 @@ ZGroupVideoOutputControlAPI controlRecord(GroupNode* node)
     r.SetLayerIndex = [](void*, int32_t index, void* instance) {
         if (auto* node = static_cast<GroupNode*>(instance)) {
             node->index = index;
-            if (GroupNode* parent = node->parentNode())
-                parent->childrenNeedSort = true;
+            if (node->parent)
+                node->parent->childrenNeedSort = true;
         }
     };
     r.GetLayerIndex = [](void*, int32_t* index, void* instance) -> ZBool {
@@ -150,7 +151,7 @@ GroupNode::GroupNode(ZModuleCall* call)
     }
     patch = FindPatchData(call);
     if (patch)
-        patch->RegisterGroupNode(this, parentGroup == nullptr);
+        patch->RegisterGroupNode(this, call);
 }
 
 GroupNode::~GroupNode()
@@ -159,16 +160,10 @@ GroupNode::~GroupNode()
         instance->groupNode = nullptr;
     if (patch)
         patch->UnregisterGroupNode(this);
-}
-
-GroupNode* GroupNode::parentNode() const
-{
-    if (!patch || !parentGroup)
-        return nullptr;
-    for (GroupNode* node : patch->groupNodes)
-        if (node->group == parentGroup)
-            return node;
-    return nullptr;
+    for (GroupNode* child : children)
+        child->parent = nullptr;
+    if (parent)
+        parent->RemoveChild(this);
 }
 
 void GroupNode::AddInstance(ModuleInstance* instance)
@@ -179,7 +174,114 @@ void GroupNode::AddInstance(ModuleInstance* instance)
 
 void GroupNode::RemoveInstance(ModuleInstance* instance)
 {
-    instances.erase(std::remove(instances.begin(), instances.end(), instance), instances.end());
+    const auto end = std::remove(instances.begin(), instances.end(), instance);
+    if (end == instances.end())
+        return;
+    instances.erase(end, instances.end());
+    structureChanged = true;
+    instancesNeedSort = true;
+}
+
+void GroupNode::AddChild(GroupNode* child)
+{
+    child->parent = this;
+    children.push_back(child);
+    childrenNeedSort = true;
+}
+
+void GroupNode::RemoveChild(GroupNode* child)
+{
+    const auto end = std::remove(children.begin(), children.end(), child);
+    if (end == children.end())
+        return;
+    children.erase(end, children.end());
+    child->parent = nullptr;
+    structureChanged = true;
+    childrenNeedSort = true;
+}
+
+void GroupNode::sort()
+{
+    // Indexes compare unsigned, so -1 sorts last and draws on top.
+    if (childrenNeedSort) {
+        std::stable_sort(children.begin(), children.end(), [](const GroupNode* a, const GroupNode* b) {
+            return static_cast<uint32_t>(a->index) < static_cast<uint32_t>(b->index);
+        });
+        childrenNeedSort = false;
+    }
+    if (instancesNeedSort) {
+        std::stable_sort(instances.begin(), instances.end(), [](const ModuleInstance* a, const ModuleInstance* b) {
+            return static_cast<uint32_t>(a->moduleIndex()) < static_cast<uint32_t>(b->moduleIndex());
+        });
+        instancesNeedSort = false;
+    }
+}
+
+void GroupNode::PrepareHierarchy(const FrameRecord& frame, CoverageList& coverage, GenericRenderer* renderer,
+                                 const LayerState& parentState, bool& changed)
+{
+    // A muted subtree reports its muting once and then rests.
+    const int32_t muted = setup.Muted;
+    if (muted && lastMuted)
+        return;
+    if (muted != lastMuted)
+        changed = true;
+    lastMuted = muted;
+    if (index != lastIndex)
+        changed = true;
+    lastIndex = index;
+    if (structureChanged) {
+        changed = true;
+        structureChanged = false;
+    }
+    sort();
+    LayerState own;
+    ComposeLayerState(setup, parentState, own);
+    for (auto it = instances.rbegin(); it != instances.rend(); ++it)
+        (*it)->UpdateInstance(frame, coverage, renderer, own, changed);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        (*it)->PrepareHierarchy(frame, coverage, renderer, own, changed);
+}
+
+void GroupNode::RenderHierarchy(GenericRenderer* renderer, int64_t frameNumber, bool clipping)
+{
+    if (setup.Muted)
+        return;
+    sort();
+    for (GroupNode* child : children)
+        child->RenderHierarchy(renderer, frameNumber, clipping);
+    for (ModuleInstance* instance : instances)
+        instance->DrawInstance(renderer, frameNumber);
+}
+
+void GroupNode::MouseHierarchy(float x, float y, bool pressed, double time, GenericRenderer* renderer)
+{
+    const double w = setup.PositionRight - setup.PositionLeft, h = setup.PositionBottom - setup.PositionTop;
+    if (w <= 0 || h <= 0)
+        return;
+    const auto fx = static_cast<float>((x - setup.PositionLeft) / w);
+    const auto fy = static_cast<float>((y - setup.PositionTop) / h);
+    if (fx < 0 || fx > 1 || fy < 0 || fy > 1)
+        return;
+    sort();
+    for (auto it = instances.rbegin(); it != instances.rend(); ++it)
+        (*it)->TrackInstanceMouse(fx, fy, pressed, time, renderer, mouseGlue, mouseReference);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        (*it)->MouseHierarchy(fx, fy, pressed, time, renderer);
+}
+
+void GroupNode::GetOutputFormat(OutputFormat& format) const
+{
+    if (parent) {
+        parent->GetOutputFormat(format);
+    } else if (patch) {
+        patch->GetOutputParameters(format);
+    } else {
+        std::printf("VideoOutput: Hierarchy inconsistency");
+        std::fflush(stdout);
+    }
+    format.width = static_cast<float>(format.width * (setup.PositionRight - setup.PositionLeft));
+    format.height = static_cast<float>(format.height * (setup.PositionBottom - setup.PositionTop));
 }
 
 } // namespace Lumivane

@@ -2,6 +2,7 @@
 // record, and the module instances placed in the group.
 #pragma once
 
+#include "Layer.h"
 #include "SetupData.h"
 
 #include <vector>
@@ -10,6 +11,15 @@ namespace Lumivane {
 
 class ModuleInstance;
 class PatchData;
+
+// The output's format as a module's group sees it; the defaults stand where no video output answers.
+struct OutputFormat {
+    double frameRate = 60.0;
+    float width = 0;
+    float height = 0;
+    int32_t formatCode = 2;
+    float pixelAspect = 1.0f;
+};
 
 class GroupNode {
 public:
@@ -20,7 +30,18 @@ public:
 
     void AddInstance(ModuleInstance* instance);
     void RemoveInstance(ModuleInstance* instance);
-    GroupNode* parentNode() const;
+    void AddChild(GroupNode* child);
+    void RemoveChild(GroupNode* child);
+
+    // Once per frame: updates every layer below; changed is set when anything would draw differently.
+    void PrepareHierarchy(const FrameRecord& frame, CoverageList& coverage, GenericRenderer* renderer,
+                          const LayerState& parentState, bool& changed);
+    // Draws back to front: child groups by index, then the node's own modules by index.
+    void RenderHierarchy(GenericRenderer* renderer, int64_t frameNumber, bool clipping);
+    // x and y are in the parent's unit square.
+    void MouseHierarchy(float x, float y, bool pressed, double time, GenericRenderer* renderer);
+    // The output's format scaled by the placement of every node from the root down to this one.
+    void GetOutputFormat(OutputFormat& format) const;
 
     ZGroup* group = nullptr;
     ZGroup* parentGroup = nullptr;
@@ -28,12 +49,20 @@ public:
     int32_t index = 0;
     ZMouseGlue mouseGlue = nullptr;
     void* mouseReference = nullptr;
+    GroupNode* parent = nullptr;
+    std::vector<GroupNode*> children;
     bool childrenNeedSort = false;
     bool instancesNeedSort = false;
     std::vector<ModuleInstance*> instances;
+    int32_t lastMuted = 1;
+    int32_t lastIndex = 0;
+    bool structureChanged = false;
     MNodeSetupData setup {};
     ZSettingsAPI saveRecord {};            // 'rsav'
     ZGroupVideoOutputControlAPI control {}; // 'ctrl' 'vocn'
+
+private:
+    void sort();
 };
 
 // The patch-level object of the call's patch, found through its perform record; null when another

@@ -56,6 +56,14 @@ ModuleInstance* instanceOf(ZModuleCall* call)
     return call->objectWord ? static_cast<ModuleInstance*>(*call->objectWord) : nullptr;
 }
 
+// The selector's answer from the call's instance; 0 without one.
+template <typename F>
+int32_t withInstance(ZModuleCall* call, F&& work)
+{
+    ModuleInstance* instance = instanceOf(call);
+    return instance ? work(*instance) : 0;
+}
+
 } // namespace
 
 const ModuleTypeList kModuleTypeList = {kDisplayName, Z_CODE('t', 'a', 'w', 'v'), 22, 1, kModuleTypeCount,
@@ -103,21 +111,22 @@ int32_t Dispatch(ZModuleCall* call)
     }
     case kZInstanceClose:
         return close<ModuleInstance>(call);
-    case kZInstanceConfigure: {
-        ModuleInstance* instance = instanceOf(call);
-        return instance && instance->groupNode ? 1 : 0;
-    }
-    case 3210: // the mouse outputs' values: no layer answers one yet
-        return 0;
+    case kZInstanceConfigure:
+        return withInstance(call, [&](ModuleInstance& i) { return i.Configure(call->moduleServices); });
     case kZInstanceResetEnables:
+        return withInstance(call, [](ModuleInstance& i) { return i.ResetEnables(); });
     case kZInstanceStartPerforming:
+        return withInstance(call, [&](ModuleInstance& i) { return i.StartPerforming(call->moduleServices); });
     case kZInstanceStopPerforming:
-    case 3220: // events on the enable inputs
+        return withInstance(call, [&](ModuleInstance& i) { return i.StopPerforming(call->moduleServices); });
+    case 3210: // the value of a Mouse X or Mouse Y output
+        return withInstance(call, [&](ModuleInstance& i) { return i.GetOutputValue(*call->host); });
+    case 3220: // an event on an Enable Layer input
+        return withInstance(call, [&](ModuleInstance& i) { return i.SetInputValue(call->moduleServices, *call->host); });
     case 3230:
     case 3300:
     case 3302:
     case 3310:
-        // The layers' per-frame work is not here yet: an instance answers that it took the call.
         return instanceOf(call) ? 1 : 0;
     case kZInstanceOutputFrame:
         // No picture outputs.

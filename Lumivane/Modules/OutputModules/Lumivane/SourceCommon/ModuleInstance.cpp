@@ -3,8 +3,10 @@
 #include "GroupNode.h"
 #include "ModuleEntry.h"
 #include "PatchData.h"
+#include "Report.h"
 #include "RecordEntries.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -161,11 +163,6 @@ ZModuleVideoOutputAPI controlRecord(ModuleInstance* module)
 
 void doNothing() {}
 
-// A terminal code: the role's two letters in the high half, the layer number in the low half.
-ZCode terminalCode(char a, char b, uint32_t layer)
-{
-    return Z_CODE(a, b, 0, 0) | (layer & 0xFFFF);
-}
 
 } // namespace
 
@@ -188,26 +185,6 @@ ModuleInstance::ModuleInstance(ZModuleCall* call, bool& ok)
         return;
     moduleServices = call->moduleServices;
     setup = std::make_unique<MSetupData>(this, call, typeCode, layerCount);
-    control = controlRecord(this);
-    constexpr ZCode imag = Z_CODE('i', 'm', 'a', 'g'), ddes = Z_CODE('d', 'd', 'e', 's'), ctrl = Z_CODE('c', 't', 'r', 'l');
-    for (uint32_t n = 0; n < layerCount; ++n) {
-        const ZTerminalInfo layerTerminals[] = {
-            {terminalCode('i', 'm', n), kZTerminalInput, imag},  {terminalCode('a', 'l', n), kZTerminalInput, imag},
-            {terminalCode('e', 'n', n), kZTerminalInput, ddes},  {terminalCode('a', 'c', n), kZTerminalInput, ctrl},
-            {terminalCode('a', 'r', n), kZTerminalInput, ctrl},  {terminalCode('m', 'o', n), kZTerminalOutput, ddes},
-            {terminalCode('m', 'd', n), kZTerminalOutput, ddes}, {terminalCode('m', 'x', n), kZTerminalOutput, ctrl},
-            {terminalCode('m', 'y', n), kZTerminalOutput, ctrl}};
-        terminals.insert(terminals.end(), std::begin(layerTerminals), std::end(layerTerminals));
-    }
-    instanceInfo.header = {Z_CODE('i', 'i', 'n', 'f'), typeCode, 1, 1};
-    instanceInfo.nothing = doNothing;
-    instanceInfo.terminalLayout = terminals.data();
-    if (call->services && call->services->Publish) {
-        call->services->Publish(call, &control.header);
-        call->services->Publish(call, &instanceInfo.header);
-    }
-    call->host->terminalTable = terminals.data();
-    call->host->terminalCount = static_cast<int32_t>(terminals.size());
     if (PatchData* patch = FindPatchData(call))
         for (GroupNode* node : patch->groupNodes)
             if (node->group == call->group) {
@@ -215,6 +192,34 @@ ModuleInstance::ModuleInstance(ZModuleCall* call, bool& ok)
                 node->AddInstance(this);
                 break;
             }
+    if (setup->layerCount != layerCount || !setup->layers)
+        return;
+    // Only the last layer of a YUV type has its picture input placed lower.
+    const bool yuvType = (typeCode >> 16) == ((uint32_t('a') << 8) | 'r');
+    for (uint32_t n = 0; n < layerCount; ++n)
+        layers.push_back(std::make_unique<MLayer2DWithAlpha>(this, call, &setup->layers[n], n,
+                                                             yuvType && n == layerCount - 1));
+    terminals.assign(layerCount * kTerminalsPerLayer, ZTerminalInfo {});
+    placements.assign(terminals.size(), TerminalPlacement {});
+    int32_t row = 34;
+    uint32_t count = 0;
+    for (const auto& layer : layers)
+        layer->DescribeTerminals(terminals.data(), placements.data(), row, count);
+    layout = {static_cast<int32_t>(placements.size()), placements.data(), "VideoOutput"};
+    instanceInfo.header = {Z_CODE('i', 'i', 'n', 'f'), typeCode, 1, 1};
+    instanceInfo.nothing = doNothing;
+    instanceInfo.terminalLayout = &layout;
+    control = controlRecord(this);
+    if (call->services && call->services->Publish)
+        call->services->Publish(call, &instanceInfo.header);
+    call->host->terminalTable = terminals.data();
+    call->host->terminalCount = static_cast<int32_t>(terminals.size());
+    if (!call->services || !call->services->GetExportedAPI ||
+        !call->services->GetExportedAPI(call, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('b', 'm', 's', 'v'), 5, 1))
+        Report(call->reporter, 1, "The video output did not find the image services. It will be disabled.",
+               "ModuleInstance", __LINE__);
+    if (call->services && call->services->Publish)
+        call->services->Publish(call, &control.header);
     ok = true;
 }
 
@@ -228,6 +233,122 @@ void ModuleInstance::ModuleIndexChanged()
 {
     if (groupNode)
         groupNode->instancesNeedSort = true;
+}
+
+int32_t ModuleInstance::ResetEnables()
+{
+    // A layer whose enable input has an event source waits for its first event.
+    for (const auto& layer : layers)
+        layer->enabled = layer->enableInput.connected == 0;
+    return 1;
+}
+
+int32_t ModuleInstance::StartPerforming(const ZModuleServicesAPI* services)
+{
+    for (const auto& layer : layers)
+        if (layer->enabled && !layer->record->Muted)
+            layer->SetSourcesSuspended(services, false);
+    performing = true;
+    return 1;
+}
+
+int32_t ModuleInstance::StopPerforming(const ZModuleServicesAPI* services)
+{
+    performing = false;
+    for (const auto& layer : layers) {
+        layer->SetSourcesSuspended(services, true);
+        layer->ReleaseCachedImage();
+        layer->renderer = nullptr;
+    }
+    return 1;
+}
+
+int32_t ModuleInstance::GetOutputValue(const ZHostContext& host)
+{
+    const ZCode code = host.code;
+    for (const auto& layer : layers) {
+        const bool x = layer->mouseXOutput.code == code, y = layer->mouseYOutput.code == code;
+        if (!x && !y)
+            continue;
+        if (auto* request = static_cast<ZInputRequest*>(host.request)) {
+            const float value = std::clamp(x ? layer->mouseX : layer->mouseY, 0.0f, 1.0f);
+            ControllerValue reply;
+            UnpackValueRequest(*request, reply);
+            if (reply.replyA)
+                *static_cast<float*>(reply.replyA) = value;
+        }
+        return 1;
+    }
+    return 0;
+}
+
+int32_t ModuleInstance::SetInputValue(const ZModuleServicesAPI* services, const ZHostContext& host)
+{
+    const auto* data = static_cast<const ZDataRecord*>(host.request);
+    if (!data)
+        return 0;
+    for (const auto& layer : layers) {
+        if (layer->enableInput.code != host.code)
+            continue;
+        if (data->dataType == Z_CODE('d', 'd', 'e', 's') && data->value) {
+            const bool on = *static_cast<const uint32_t*>(data->value) == 1;
+            layer->enabled = on;
+            if (!layer->record->Muted)
+                layer->SetSourcesSuspended(services, !on);
+        }
+        break;
+    }
+    return 1;
+}
+
+int32_t ModuleInstance::Configure(const ZModuleServicesAPI* services)
+{
+    if (!groupNode)
+        return 0;
+    OutputFormat format;
+    groupNode->GetOutputFormat(format);
+    for (const auto& layer : layers) {
+        layer->frameContext = services && services->FrameContext ? services->FrameContext(services->context) : 0;
+        layer->PrepareToPerform(services, format.frameRate, format.width, format.height, format.formatCode,
+                                format.pixelAspect);
+    }
+    return 1;
+}
+
+void ModuleInstance::UpdateInstance(const FrameRecord& frame, CoverageList& coverage, GenericRenderer* renderer,
+                                    const LayerState& parent, bool& changed)
+{
+    if (layers.empty() || !performing)
+        return;
+    const int32_t muted = setup->Muted;
+    if (muted && lastMuted)
+        return;
+    if (muted != lastMuted)
+        changed = true;
+    lastMuted = muted;
+    if (setup->ModuleIndex != lastModuleIndex)
+        changed = true;
+    lastModuleIndex = setup->ModuleIndex;
+    LayerState own;
+    ComposeLayerState(*setup, parent, own);
+    for (const auto& layer : layers)
+        layer->UpdateLayer(moduleServices, frame, coverage, renderer, own, changed);
+}
+
+void ModuleInstance::DrawInstance(GenericRenderer* renderer, int64_t frameNumber)
+{
+    if (!performing)
+        return;
+    // Layer 0 is drawn last and lies on top.
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+        (*it)->DrawLayer(renderer, frameNumber);
+}
+
+void ModuleInstance::TrackInstanceMouse(float x, float y, bool pressed, double time, GenericRenderer* renderer,
+                                        ZMouseGlue callback, void* reference)
+{
+    for (const auto& layer : layers)
+        layer->TrackMouse(moduleServices, x, y, pressed, time, renderer, callback, reference);
 }
 
 } // namespace Lumivane

@@ -2,6 +2,7 @@
 // 2D layer of its type), its control and instance-info records and the terminals it tells the engine.
 #pragma once
 
+#include "Layer.h"
 #include "SetupData.h"
 
 #include <memory>
@@ -18,9 +19,16 @@ struct InstanceInfoRecord {
     const void* terminalLayout;
 };
 
+// The terminals' places in the patch editor, for the engine.
+struct TerminalLayout {
+    int32_t count;
+    const TerminalPlacement* placements;
+    const char* kind; // "VideoOutput"
+};
+
 class ModuleInstance {
 public:
-    // ok is false when the type is not one of ours.
+    // ok is false when the type is not one of ours or the layers could not be built.
     ModuleInstance(ZModuleCall* call, bool& ok);
     ~ModuleInstance();
     ModuleInstance(const ModuleInstance&) = delete;
@@ -29,6 +37,23 @@ public:
     // The instance's place among its group node's instances changed.
     void ModuleIndexChanged();
 
+    // The selectors' work; each answers the selector's result.
+    int32_t ResetEnables();
+    int32_t StartPerforming(const ZModuleServicesAPI* services);
+    int32_t StopPerforming(const ZModuleServicesAPI* services);
+    int32_t GetOutputValue(const ZHostContext& host);
+    int32_t SetInputValue(const ZModuleServicesAPI* services, const ZHostContext& host);
+    int32_t Configure(const ZModuleServicesAPI* services);
+
+    // The hierarchy's walks.
+    void UpdateInstance(const FrameRecord& frame, CoverageList& coverage, GenericRenderer* renderer,
+                        const LayerState& parent, bool& changed);
+    void DrawInstance(GenericRenderer* renderer, int64_t frameNumber);
+    void TrackInstanceMouse(float x, float y, bool pressed, double time, GenericRenderer* renderer,
+                            ZMouseGlue callback, void* reference);
+
+    int32_t moduleIndex() const { return setup ? setup->ModuleIndex : 0; }
+
     ZCode typeCode = 0;
     GroupNode* groupNode = nullptr;
     const ZModuleServicesAPI* moduleServices = nullptr;
@@ -36,6 +61,12 @@ public:
     ZModuleVideoOutputAPI control {};
     InstanceInfoRecord instanceInfo {};
     std::vector<ZTerminalInfo> terminals;
+    std::vector<TerminalPlacement> placements;
+    TerminalLayout layout {};
+    std::vector<std::unique_ptr<MLayer2DWithAlpha>> layers;
+    int32_t lastMuted = 1;
+    int32_t lastModuleIndex = 0;
+    bool performing = false;
 };
 
 // The number of 2D layers of a module type, 0 for a code that is none of ours.

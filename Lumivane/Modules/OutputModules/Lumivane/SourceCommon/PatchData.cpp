@@ -1,6 +1,7 @@
 #include "PatchData.h"
 
 #include "GroupNode.h"
+#include "ModuleInstance.h"
 #include "RecordEntries.h"
 
 #include <algorithm>
@@ -43,11 +44,18 @@ ZVideoOutputControlAPI controlRecord(PatchData* patch)
     r.SetUseBackgroundScissoring = [](void*, ZBool flag, void* instance) {
         withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetBackgroundUsesScissoring(flag != 0); });
     };
-    // Transitions come with the renderer.
-    r.TransitionCaptureNextFrame = [](void*, void*) {};
-    r.TransitionStop = [](void*, void*) {};
-    r.TransitionStart = [](void*, const void*, ZBool, void*) {};
-    r.TransitionSetValue = [](void*, float, void*) {};
+    r.TransitionCaptureNextFrame = [](void*, void* instance) {
+        withTarget(outputOf(instance), [](VideoOutput& o) { o.Transition_CaptureNextFrame(); });
+    };
+    r.TransitionStop = [](void*, void* instance) {
+        withTarget(outputOf(instance), [](VideoOutput& o) { o.Transition_Stop(); });
+    };
+    r.TransitionStart = [](void*, const void* parameters, ZBool freeze, void* instance) {
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.Transition_Start(parameters, freeze != 0); });
+    };
+    r.TransitionSetValue = [](void*, float value, void* instance) {
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.Transition_SetValue(value); });
+    };
     r.SetTVSafeAreaEnabled = [](void*, ZBool flag, void* instance) {
         withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetTVSafeAreaEnabled(flag != 0); });
     };
@@ -61,12 +69,26 @@ ZOutputContextAPI outputRecord(PatchData* patch)
     r.instance = patch;
     r.SetOutputContext = [](void* instance, void* context, float aspect, double rate, const ZSize32* size,
                             ZBool flip, ZBool noFlush) {
-        withTarget(outputOf(instance), [&](VideoOutput& o) { o.SetOutputContext(context, aspect, rate, size, flip, noFlush); });
+        auto* patch = static_cast<PatchData*>(instance);
+        if (!patch)
+            return;
+        if (patch->videoOutput)
+            patch->videoOutput->SetOutputContext(context, aspect, rate, size, flip, noFlush);
+        else
+            patch->pendingContext = {true, context, aspect, rate, size != nullptr, size ? *size : ZSize32 {0, 0},
+                                     flip != 0, noFlush != 0};
     };
     r.PrepareIdle = [](void* instance) { withTarget(outputOf(instance), [](VideoOutput& o) { o.RequestRedraw(); }); };
-    r.MouseEvent = [](void*, float, float, ZBool) {};
+    r.MouseEvent = [](void* instance, float x, float y, ZBool down) {
+        withTarget(outputOf(instance), [&](VideoOutput& o) { o.ProcessMouse(x, y, down != 0 ? 1 : 0); });
+    };
+    // Picking comes with the drawing renderer.
     r.HitTest = [](void*, float, float, ZBool, void*, uint32_t*, float*, float*) -> ZGroup* { return nullptr; };
-    r.CopyPixels = [](void*, int32_t, int32_t, int32_t, void*, ZBool) -> ZBool { return 0; };
+    r.CopyPixels = [](void* instance, int32_t width, int32_t height, int32_t rowBytes, void* pixels,
+                      ZBool flag) -> ZBool {
+        VideoOutput* output = outputOf(instance);
+        return output && output->CopyOutputPixels(width, height, rowBytes, pixels, flag) ? 1 : 0;
+    };
     return r;
 }
 
@@ -75,9 +97,12 @@ ZPatchPerformAPI performRecord(PatchData* patch)
     ZPatchPerformAPI r {};
     r.header = {Z_CODE('p', 't', 'p', 'f'), Z_CODE('t', 'a', 'w', 'v'), 2, 1};
     r.instance = patch;
-    r.Start = [](void*) {};
-    r.Stop = [](void*) {};
-    r.Frame = [](void*) {};
+    r.Start = [](void* instance) {
+        if (auto* patch = static_cast<PatchData*>(instance))
+            withTarget(patch->videoOutput.get(), [&](VideoOutput& o) { o.PerformStart(patch->reporter); });
+    };
+    r.Stop = [](void* instance) { withTarget(outputOf(instance), [](VideoOutput& o) { o.PerformStop(); }); };
+    r.Frame = [](void* instance) { withTarget(outputOf(instance), [](VideoOutput& o) { o.Perform(); }); };
     return r;
 }
 
@@ -99,20 +124,44 @@ PatchData::PatchData(ZModuleCall* call)
 
 PatchData::~PatchData()
 {
-    // Group nodes close before their patch; any left behind must not reach back into it.
-    for (GroupNode* node : groupNodes)
+    // Group nodes close before their patch; any left behind must not reach back into it, and their
+    // layers' pictures go with the renderer that holds them.
+    for (GroupNode* node : groupNodes) {
         node->patch = nullptr;
+        for (ModuleInstance* instance : node->instances)
+            for (const auto& layer : instance->layers) {
+                layer->ReleaseCachedImage();
+                layer->renderer = nullptr;
+            }
+    }
 }
 
-void PatchData::RegisterGroupNode(GroupNode* node, bool isTop)
+void PatchData::RegisterGroupNode(GroupNode* node, ZModuleCall* call)
 {
     if (!node)
         return;
+    if (!videoOutput) {
+        videoOutput = std::make_unique<VideoOutput>(call, this, settings, reporter);
+        const PendingContext& c = pendingContext;
+        if (c.set)
+            videoOutput->SetOutputContext(c.context, c.pixelAspect, c.frameRate, c.hasSize ? &c.size : nullptr, c.flip,
+                                          c.noFlush);
+    }
+    if (!node->parentGroup) {
+        if (!rootGroupNode)
+            rootGroupNode = node;
+    } else {
+        for (GroupNode* other : groupNodes)
+            if (other->group == node->parentGroup) {
+                other->AddChild(node);
+                break;
+            }
+    }
+    // Nodes whose parent group registers only now join it instead of staying outside the tree.
+    for (GroupNode* other : groupNodes)
+        if (!other->parent && other->parentGroup && other->parentGroup == node->group)
+            node->AddChild(other);
     groupNodes.push_back(node);
-    if (isTop && !rootGroupNode)
-        rootGroupNode = node;
-    if (!videoOutput)
-        videoOutput = std::make_unique<VideoOutput>(settings);
 }
 
 void PatchData::UnregisterGroupNode(GroupNode* node)
@@ -120,6 +169,17 @@ void PatchData::UnregisterGroupNode(GroupNode* node)
     groupNodes.erase(std::remove(groupNodes.begin(), groupNodes.end(), node), groupNodes.end());
     if (rootGroupNode == node)
         rootGroupNode = nullptr;
+    if (node->parent)
+        node->parent->RemoveChild(node);
+    // Children wait, outside the tree, for their group's node to come back.
+    for (GroupNode* child : std::vector<GroupNode*>(node->children))
+        node->RemoveChild(child);
+}
+
+void PatchData::GetOutputParameters(OutputFormat& format) const
+{
+    if (videoOutput)
+        videoOutput->GetOutputParameters(format);
 }
 
 } // namespace Lumivane

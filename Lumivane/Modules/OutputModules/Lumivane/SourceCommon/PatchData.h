@@ -11,6 +11,7 @@
 namespace Lumivane {
 
 class GroupNode;
+struct OutputFormat;
 
 class PatchData {
 public:
@@ -19,9 +20,13 @@ public:
     PatchData(const PatchData&) = delete;
     PatchData& operator=(const PatchData&) = delete;
 
-    // The first group node to register makes the video output; the top group's node becomes the root.
-    void RegisterGroupNode(GroupNode* node, bool isTop);
+    // The first group node to register makes the video output (its services are looked up through
+    // call); the top group's node becomes the root. A node joins its parent's node, and nodes waiting
+    // for this one join it.
+    void RegisterGroupNode(GroupNode* node, ZModuleCall* call);
     void UnregisterGroupNode(GroupNode* node);
+    // Writes nothing without a video output.
+    void GetOutputParameters(OutputFormat& format) const;
 
     GroupNode* rootGroupNode = nullptr;
     std::unique_ptr<VideoOutput> videoOutput;
@@ -31,6 +36,18 @@ public:
     ZVideoOutputControlAPI controlRecord {};
     ZOutputContextAPI outputRecord {};
     std::vector<GroupNode*> groupNodes;
+
+    // The output context a client set before there was a video output, handed to it when it comes.
+    struct PendingContext {
+        bool set = false;
+        void* context = nullptr;
+        float pixelAspect = 0;
+        double frameRate = 0;
+        bool hasSize = false;
+        ZSize32 size {0, 0};
+        bool flip = false;
+        bool noFlush = false;
+    } pendingContext;
 };
 
 } // namespace Lumivane

@@ -173,6 +173,30 @@ void MTransformationMatrix::Rotate(float angle, float x, float y, float z)
     compose(b);
 }
 
+void MTransformationMatrix::CopyFrom(const MTransformationMatrix& other)
+{
+    std::memcpy(m, other.m, sizeof m);
+    isIdentity = other.isIdentity;
+    isScaleTranslate = other.isScaleTranslate;
+    inverseValid = keepsInverse && other.keepsInverse && other.inverseValid;
+    if (inverseValid)
+        std::memcpy(inverse, other.inverse, sizeof inverse);
+}
+
+bool MTransformationMatrix::IsSame(const MTransformationMatrix& other) const
+{
+    if (isIdentity && other.isIdentity)
+        return true;
+    if (isIdentity != other.isIdentity || isScaleTranslate != other.isScaleTranslate)
+        return false;
+    if (keepsInverse && other.keepsInverse && inverseValid != other.inverseValid)
+        return false;
+    for (int i = 0; i < 16; ++i)
+        if (m[i] != other.m[i])
+            return false;
+    return true;
+}
+
 void MTransformationMatrix::Multiply(const MTransformationMatrix& other)
 {
     compose(other);

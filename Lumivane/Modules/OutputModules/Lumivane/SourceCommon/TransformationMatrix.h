@@ -25,6 +25,12 @@ struct MTransformationMatrix {
     void Rotate(float angle, float x, float y, float z);
     void Multiply(const MTransformationMatrix& other);
 
+    // Takes other's matrix and flags; this one keeps its own choice of keeping an inverse, which is
+    // valid only when other's was.
+    void CopyFrom(const MTransformationMatrix& other);
+    // Same matrix and flags (inverse validity compared only when both keep one).
+    bool IsSame(const MTransformationMatrix& other) const;
+
     // Gauss-Jordan with partial pivoting; 0 leaves the destination untouched.
     static int32_t Invert(const float source[16], float destination[16]);
 

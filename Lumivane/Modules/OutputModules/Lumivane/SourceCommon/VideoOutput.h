@@ -1,41 +1,80 @@
-// A patch's video output: made when the first group node registers, it keeps the output context and
-// changes the patch settings. Drawing is not done yet: every frame leaves the context untouched.
+// A patch's video output: it keeps the output context the client hands over, owns the renderer, holds the
+// engine's time manager and image services, marks redraws when the patch settings change, forwards mouse,
+// transition and pixel-copy requests, and numbers and draws the frames.
 #pragma once
 
+#include "GenericRenderer.h"
 #include "SetupData.h"
+
+#include <memory>
 
 namespace Lumivane {
 
+class PatchData;
+struct OutputFormat;
+
 class VideoOutput {
 public:
-    explicit VideoOutput(PatchSettings& settings) : mSettings(settings) {}
+    // call is the engine call during which the output is made: the services are looked up through it.
+    VideoOutput(ZModuleCall* call, PatchData* patch, PatchSettings& settings, COpaqueErrorReporter reporter);
+    ~VideoOutput();
+    VideoOutput(const VideoOutput&) = delete;
+    VideoOutput& operator=(const VideoOutput&) = delete;
 
-    void SetBackgroundColor(uint32_t color) { mSettings.BackgroundColor = color; }
+    void SetBackgroundColor(uint32_t color);
     uint32_t GetBackgroundColor() const { return mSettings.BackgroundColor; }
-    void SetClippingEnabled(bool flag) { mSettings.ClippingEnabled = flag ? 1 : 0; }
+    void SetClippingEnabled(bool flag);
     void SetScissorRect(float x, float y, float w, float h);
-    void SetCameraDistance(float distance) { mSettings.CameraDistance = distance; }
-    void SetBackgroundUsesScissoring(bool flag) { mSettings.BackgroundUsesScissoring = flag ? 1 : 0; }
-    void SetTVSafeAreaEnabled(bool flag) { mSettings.TVSafeAreaEnabled = flag ? 1 : 0; }
+    void SetCameraDistance(float distance);
+    void SetBackgroundUsesScissoring(bool flag);
+    void SetTVSafeAreaEnabled(bool flag);
 
     void SetOutputContext(void* context, float pixelAspect, double frameRate, const ZSize32* size, bool flip,
                           bool noFlush);
     void RequestRedraw() { mRedraw = true; }
-    bool redrawRequested() const { return mRedraw; }
+    void ProcessMouse(float x, float y, int32_t buttonState);
+    bool CopyOutputPixels(int32_t width, int32_t height, int32_t rowBytes, void* pixels, int32_t flag);
+    void Transition_CaptureNextFrame();
+    void Transition_Stop();
+    void Transition_Start(const void* parameters, bool freezeDestination);
+    void Transition_SetValue(float value);
 
+    void PerformStart(COpaqueErrorReporter reporter);
+    void PerformStop();
+    // One engine frame: draws when the frame moved on, something changed or a redraw was asked for.
+    void Perform();
+
+    // The output's size for the layer hierarchy: the calculation size where one is set, else the viewport.
+    void GetOutputParameters(OutputFormat& format) const;
+
+    bool redrawRequested() const { return mRedraw; }
     void* context() const { return mContext; }
     double frameRate() const { return mFrameRate; }
     float pixelAspect() const { return mPixelAspect; }
+    bool flipVertical() const { return mFlip; }
+    bool noFlush() const { return mNoFlush; }
+    int64_t frameNumber() const { return mFrameNumber; }
+    GenericRenderer* renderer() const { return mRenderer.get(); }
+    const ZPatchTimeManagerAPI* timeManager() const { return mTimeManager; }
 
 private:
+    void drawFrame(bool forced);
+    // Prepares the layers for the frame; answers whether anything changed.
+    bool updateLayers(double time, bool& needsBackground);
+
     PatchSettings& mSettings;
+    PatchData* mPatch;
     void* mContext = nullptr;
-    float mPixelAspect = 1;
+    float mPixelAspect = 0;
     double mFrameRate = 0;
     ZSize32 mSize {0, 0};
     bool mFlip = false;
     bool mNoFlush = false;
+    std::unique_ptr<GenericRenderer> mRenderer;
+    int64_t mFrameNumber;
     bool mRedraw = false;
+    const ZPatchTimeManagerAPI* mTimeManager = nullptr;
+    const ZImageServicesAPI* mImageServices = nullptr;
 };
 
 } // namespace Lumivane

@@ -131,8 +131,9 @@ void DVDSingleChoiceProperty::setChoiceList(std::shared_ptr<DVDChoiceList> list,
 
 bool DVDSingleChoiceProperty::setWithStringRepresentation(const QString& text)
 {
-    // A name that is not in the list leaves the selection as it was.
-    setSelectedNSString(text);
+    // A name that is not in the list leaves the selection as it was, and is reported.
+    if (!setSelectedNSString(text))
+        postInvalidSelection(this, text);
     return true;
 }
 

@@ -411,42 +411,42 @@ uint32_t DVDTrackAndStoryHCL::getNumItems() const
     return uint32_t(qMin<uint64_t>(n, POS_NOTFOUND - 1));
 }
 
-#define DVD_TS_FORWARD(expr, missing)                                                                                  \
+#define DVD_LISTS_FORWARD(expr, missing)                                                                               \
     uint32_t sub = 0;                                                                                                  \
     const auto list = findChoiceList(index, &sub);                                                                     \
     return list ? list->expr : missing;
 
-QString DVDTrackAndStoryHCL::getItemName(uint32_t index) const
+QString DVDListOfListsCL::getItemName(uint32_t index) const
 {
-    DVD_TS_FORWARD(getItemName(sub), QString())
+    DVD_LISTS_FORWARD(getItemName(sub), QString())
 }
 
-QByteArray DVDTrackAndStoryHCL::getItemNameC(uint32_t index) const
+QByteArray DVDListOfListsCL::getItemNameC(uint32_t index) const
 {
-    DVD_TS_FORWARD(getItemNameC(sub), QByteArray())
+    DVD_LISTS_FORWARD(getItemNameC(sub), QByteArray())
 }
 
-QString DVDTrackAndStoryHCL::getPName(uint32_t index) const
+QString DVDListOfListsCL::getPName(uint32_t index) const
 {
-    DVD_TS_FORWARD(getPName(sub), QString())
+    DVD_LISTS_FORWARD(getPName(sub), QString())
 }
 
-uint64_t DVDTrackAndStoryHCL::getItemValue(uint32_t index) const
+uint64_t DVDListOfListsCL::getItemValue(uint32_t index) const
 {
-    DVD_TS_FORWARD(getItemValue(sub), uint64_t(0))
+    DVD_LISTS_FORWARD(getItemValue(sub), uint64_t(0))
 }
 
-uint32_t DVDTrackAndStoryHCL::getItemIcon(uint32_t index) const
+uint32_t DVDListOfListsCL::getItemIcon(uint32_t index) const
 {
-    DVD_TS_FORWARD(getItemIcon(sub), 0u)
+    DVD_LISTS_FORWARD(getItemIcon(sub), 0u)
 }
 
 QStringList DVDTrackAndStoryHCL::getPathAtPosH(uint32_t index) const
 {
-    DVD_TS_FORWARD(getPathAtPosH(sub), QStringList())
+    DVD_LISTS_FORWARD(getPathAtPosH(sub), QStringList())
 }
 
-#undef DVD_TS_FORWARD
+#undef DVD_LISTS_FORWARD
 
 Tarnelobject* DVDTrackAndStoryHCL::findItemObjectH(uint32_t index) const
 {

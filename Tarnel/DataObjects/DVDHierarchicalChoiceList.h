@@ -162,24 +162,33 @@ private:
     DVDProject* m_Project;
 };
 
-// Every track with its chapter markers and every story with its entries: flat, all their targets
-// (per track: its chapter-marker list, then each story's entry list); hierarchical, a node per
-// track and per story (track 1, its stories, track 2, ...).
-class DVDTrackAndStoryHCL : public DVDChoiceList {
+// A list whose flat items are the items of other lists in turn: a subclass finds the list that
+// holds a flat index, and the item's answers are that list's.
+class DVDListOfListsCL : public DVDChoiceList {
 public:
-    explicit DVDTrackAndStoryHCL(DVDProject* project) : m_Project(project) {}
+    // The list that holds a flat index and the index within it; none past the last item.
+    virtual std::shared_ptr<DVDChoiceList> findChoiceList(uint32_t index, uint32_t* subIndex) const = 0;
 
-    // The chapter-marker or story-entry list that holds a flat index, and the index within it.
-    std::shared_ptr<DVDChoiceList> findChoiceList(uint32_t index, uint32_t* subIndex) const;
-    // The track or story of a hierarchical index.
-    Tarnelobject* findItemObjectH(uint32_t index) const;
-
-    uint32_t getNumItems() const override;
     QString getItemName(uint32_t index) const override;
     QByteArray getItemNameC(uint32_t index) const override;
     QString getPName(uint32_t index) const override;
     uint64_t getItemValue(uint32_t index) const override;
     uint32_t getItemIcon(uint32_t index) const override;
+};
+
+// Every track with its chapter markers and every story with its entries: flat, all their targets
+// (per track: its chapter-marker list, then each story's entry list); hierarchical, a node per
+// track and per story (track 1, its stories, track 2, ...).
+class DVDTrackAndStoryHCL : public DVDListOfListsCL {
+public:
+    explicit DVDTrackAndStoryHCL(DVDProject* project) : m_Project(project) {}
+
+    // The chapter-marker or story-entry list that holds a flat index, and the index within it.
+    std::shared_ptr<DVDChoiceList> findChoiceList(uint32_t index, uint32_t* subIndex) const override;
+    // The track or story of a hierarchical index.
+    Tarnelobject* findItemObjectH(uint32_t index) const;
+
+    uint32_t getNumItems() const override;
     bool isJumpList() const override { return true; }
 
     uint32_t getNumItemsH() const override;

@@ -4,6 +4,7 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDPropertyCoding.h"
+#include "DataObjects/DVDRegister.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/TarnelobjectArray.h"
 #include "DataObjects/Tools/DVDIDList.h"
@@ -24,6 +25,8 @@ void DVDRegisterModelArchiveClasses()
         DVDProperty::registerArchiveClasses();
         DVDRegisterDataObjectArchiveClass<Tarnelobject>(QStringLiteral("Tarnelobject"));
         DVDRegisterDataObjectArchiveClass<TarnelobjectArray>(QStringLiteral("TarnelobjectArray"));
+        DVDRegisterDataObjectArchiveClass<DVDRegister>(QStringLiteral("DVDRegister"));
+        DVDRegisterDataObjectArchiveClass<DVDRegisterCell>(QStringLiteral("DVDRegisterCell"));
 
         // Stream attribute records travel inside undo and clipboard archives of assets.
         DVDRegisterStandardArchiveClasses();

@@ -80,6 +80,9 @@ DVDProject::~DVDProject()
     if (m_disk)
         m_disk->updateObjectStatus(Tarnelobject::kStatusDeleted);
     m_disk.reset();
+    deleteChoiceListCache();
+    m_ChoiceLists.clear();
+    m_ItemChoiceList.reset();
 }
 
 std::vector<DVDProject*> DVDProject::openProjects()
@@ -404,6 +407,7 @@ void DVDProject::createNewEmptyDisk()
     setDisk(disk);
     if (m_undoManager)
         m_undoManager->resetAfterEventLoop();
+    activateAllTargetChange();
 }
 
 void DVDProject::setDiskDefaults()
@@ -412,10 +416,13 @@ void DVDProject::setDiskDefaults()
         disk->setNTSC(VEZIUserPreferences().isNTSC());
 }
 
-DVDOID DVDProject::getRegisterCellOID(uint32_t, uint32_t) const
+DVDOID DVDProject::getRegisterCellOID(uint32_t reg, uint32_t cell) const
 {
     // The register set belongs to the disc; without one there is no cell.
-    return 0;
+    const Tarnelobject* set = getDiskFolder(eDVDRegisterSet_CLASSID);
+    const Tarnelobject* r = set ? set->getChildObj(reg) : nullptr;
+    const Tarnelobject* c = r ? r->getChildObj(cell) : nullptr;
+    return c ? c->getID() : 0;
 }
 
 // ---- Choice lists, connections and groups ----
@@ -497,12 +504,9 @@ Tarnelobject* DVDProject::getMainAssetArray() const
 std::shared_ptr<DVDChoiceList> DVDProject::getChoiceList(int32_t nr)
 {
     if (m_ChoiceLists.empty()) {
-        auto yesNo = DVDConstChoiceList_Short::create(S_CL_YESNO, 0);
-        yesNo->setDefaultListNr(0);
-        m_ChoiceLists[0] = yesNo;
-        auto resolutions = DVDResolutionCL::create(this);
-        resolutions->setDefaultListNr(kResolutionListNr);
-        m_ChoiceLists[kResolutionListNr] = resolutions;
+        choiceListInitialization();
+        // The resolutions of the disc's standard (the table leaves 126 to the disc's side).
+        setChoiceList(kResolutionListNr, DVDResolutionCL::create(this));
     }
     const auto it = m_ChoiceLists.find(nr);
     return it == m_ChoiceLists.end() ? nullptr : it->second;

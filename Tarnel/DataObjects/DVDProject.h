@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+class DVDCachedChoiceList;
+class DVDCachedChoiceListRegistry;
 class DVDChildProperty;
 class DVDChoiceList;
 class DVDConnectionList;
@@ -46,7 +48,7 @@ public:
     ~DVDProject() override;
 
     // A new project with its own data dispatcher (the next project number), in the open-project
-    // list, its undo manager reset at the end of this turn.
+    // list, its undo manager reset.
     static std::shared_ptr<DVDProject> createProject();
     // The projects alive now, each once, in creation order.
     static std::vector<DVDProject*> openProjects();
@@ -159,11 +161,27 @@ public:
     Tarnelobject* getMainAssetArray() const;
 
     // ---- Choice lists, connections and groups ----
-    // The shared list numbered nr (0..128); none for a number the table does not hold. The table
-    // is made on first use; so far it holds list 0 (yes/no), and further lists are installed
-    // with setChoiceList (which also stamps the number into the list).
+    // The shared list numbered nr (0..128); none for a number the table does not hold (80, 114,
+    // anything outside). The whole table is made on first use (DVDProjectChoiceLists.cpp); lists
+    // made elsewhere are installed with setChoiceList (which also stamps the number into the list).
     virtual std::shared_ptr<DVDChoiceList> getChoiceList(int32_t nr);
     void setChoiceList(int32_t nr, std::shared_ptr<DVDChoiceList> list);
+    void choiceListInitialization();
+    // Layer lists belong to pictures and menus: the project has none.
+    std::shared_ptr<DVDChoiceList> getLayerChoiceList() const { return nullptr; }
+    // The list of disc items (no number), made on first request.
+    std::shared_ptr<DVDChoiceList> getItemChoiceList();
+    // The registry of cached lists by target-change type (0..15; other types are ignored). The
+    // object folders report changes of their children with triggerTargetChange.
+    void initChoiceListCache();
+    void deleteChoiceListCache();
+    void registerForTargetChange(const std::shared_ptr<DVDCachedChoiceList>& list, int32_t type);
+    void triggerTargetChange(int32_t type);
+    void triggerAllTargetChange();
+    // Switches the caches of every registered list on (once a new or loaded disc is in place).
+    void activateAllTargetChange();
+    void reloadAllPNameCaches();
+    DVDCachedChoiceListRegistry* choiceListCache() const { return m_CachedChoiceList.get(); }
     // The index of connection properties by target; made with the project.
     DVDConnectionList* getDVDConnectionList() const { return m_connectionList.get(); }
     // The disc's group folder, which keeps group memberships; none until the disc sets one.
@@ -218,6 +236,8 @@ private:
     DVDOID broadcastTarget() const;
 
     std::map<int32_t, std::shared_ptr<DVDChoiceList>> m_ChoiceLists;
+    std::shared_ptr<DVDChoiceList> m_ItemChoiceList;
+    std::shared_ptr<DVDCachedChoiceListRegistry> m_CachedChoiceList;
     std::shared_ptr<DVDConnectionList> m_connectionList;
     DVDGroupFolderP* m_groupArray = nullptr;
     std::shared_ptr<DVDChildProperty> m_DiskChildProperty;

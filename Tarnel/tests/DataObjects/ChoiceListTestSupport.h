@@ -3,6 +3,7 @@
 // with the top-level folders the lists read.
 #pragma once
 
+#include "DataObjects/DVDAssetHierarchicalChoiceLists.h"
 #include "DataObjects/DVDChoiceListSources.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDObjectChoiceLists.h"
@@ -181,6 +182,20 @@ class TestPicture : public ListObject, public DVDLayeredPictureLayers {
 public:
     using DVDLayeredPictureP::getLayerChoiceList;
     using ListObject::getLayerChoiceList;
+};
+
+// An asset folder that keeps its own lists; folderType 2 holds stock shapes.
+class TestAssetFolder : public ListObject, public DVDAssetArrayP {
+public:
+    int32_t getFolderType() const override { return folderType; }
+    int32_t folderType = 0;
+};
+
+// An asset whose import may still be running.
+class TestAsset : public ListObject, public DVDAssetReadinessP {
+public:
+    bool isReadyForUse() const override { return ready; }
+    bool ready = true;
 };
 
 // A project whose disc holds the folders the lists read, all empty.

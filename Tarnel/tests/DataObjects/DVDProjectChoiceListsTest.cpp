@@ -138,7 +138,7 @@ TEST(DVDProjectChoiceLists, EveryNumberResolvesAsTheTableGivesIt)
         {110, "short", 2},  {111, "short", 3},  {112, "short", 3},   {113, "short", 2},   {114, "none", 0},
         {115, "comp", 7},   {116, "const", 8},  {117, "const", 32},  {118, "transitions", 3}, {119, "comp", 5},
         {120, "comp", 7},   {121, "comp", 7},   {122, "comp", 9},    {123, "comp", 5},    {124, "comp", 7},
-        {125, "short", 3},  {126, "none", 0},   {127, "comp", 4},    {128, "cached", 1},
+        {125, "short", 3},  {126, "objects", 4}, {127, "comp", 4},    {128, "cached", 1},
     };
     ASSERT_EQ(std::size(rows), 129u);
     for (const Row& r : rows) {

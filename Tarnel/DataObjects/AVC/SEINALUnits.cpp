@@ -2,7 +2,6 @@
 
 #include "DataObjects/Tools/BitStream.h"
 
-#include <cmath>
 
 namespace {
 
@@ -238,16 +237,21 @@ std::unique_ptr<SEIPictureTimingNALUnit> SEIPictureTimingNALUnit::createSEIPictu
 void SEIPictureTimingNALUnit::_calculateCpbRemovalDelay(uint32_t& cpbRemovalDelay, uint32_t& dpbOutputDelay) const
 {
     cpbRemovalDelay = dpbOutputDelay = 0;
-    const double tick = _spsNALU ? 27000000.0 * _spsNALU->tc() : 0.0;
-    if (_sampleInfo.auID == 0 || !(tick > 0))
+    if (_sampleInfo.auID == 0 || !_spsNALU || !_spsNALU->numUnitsInTick() || !_spsNALU->timeScale())
         return;
+    // Ticks of num_units_in_tick / time_scale seconds in 27 MHz times, exactly: a half tick rounds away from zero.
+    const __int128 denominator = __int128(_spsNALU->numUnitsInTick()) * 27000000;
+    auto ticks = [&](int64_t scr) {
+        const __int128 numerator = __int128(scr) * _spsNALU->timeScale();
+        const __int128 magnitude = ((numerator < 0 ? -numerator : numerator) * 2 + denominator) / (2 * denominator);
+        return uint32_t(int64_t(numerator < 0 ? -magnitude : magnitude)) & 0xFFFFFF;
+    };
     // Counted from the access unit that carries the last buffering period before this one.
     const uint64_t reference =
         _isStartOfGOVU ? _govuInfo.previousGOVUStartDecodeTimeScr : _govuInfo.currentGOVUStartDecodeTimeScr;
-    const double since = double(_sampleInfo.decodeTimeScr) - double(reference);
-    cpbRemovalDelay = uint32_t(std::llround(since / tick)) & 0xFFFFFF;
+    cpbRemovalDelay = ticks(_sampleInfo.decodeTimeScr - int64_t(reference));
     if (_sampleInfo.displayOffsetScr > 0)
-        dpbOutputDelay = uint32_t(std::llround(double(_sampleInfo.displayOffsetScr) / tick)) & 0xFFFFFF;
+        dpbOutputDelay = ticks(_sampleInfo.displayOffsetScr);
 }
 
 int64_t SEIPictureTimingNALUnit::_generatePictureTimingSEIIntoBitStream(BitStream& rbsp)

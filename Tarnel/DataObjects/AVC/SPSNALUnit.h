@@ -68,6 +68,8 @@ public:
     uint8_t profileIdc() const { return profile_idc; }
     uint8_t levelIdc() const { return level_idc; }
     bool frameMbsOnly() const { return frame_mbs_only_flag; }
+    uint32_t numUnitsInTick() const { return num_units_in_tick; }
+    uint32_t timeScale() const { return time_scale; }
     // The clock tick in seconds.
     double tc() const { return time_scale ? double(num_units_in_tick) / double(time_scale) : 0.0; }
 

@@ -69,6 +69,28 @@ const SampleAspectRow kSampleAspects[] = {
 
 constexpr uint32_t kRBSPWriteSize = 256;
 
+// Writes SPS fields; every element gets room first, and a block that cannot grow ends the writing.
+struct FieldWriter {
+    BitStream& bs;
+    int32_t status = 0;
+    bool room() { return status == 0 && (status = NALUnit::_checkBitStreamMinCapacity(bs, 16)) == 0; }
+    void u(int n, uint32_t v)
+    {
+        if (room())
+            bs.putBits(n, v);
+    }
+    void ue(uint32_t v)
+    {
+        if (room())
+            NALUnit::put_uevValueInRBSP(v, bs);
+    }
+    void se(int32_t v)
+    {
+        if (room())
+            NALUnit::put_sevValueInRBSP(v, bs);
+    }
+};
+
 } // namespace
 
 bool SPSNALUnit::refuse(SPSRefusal why, const char* field)
@@ -78,6 +100,13 @@ bool SPSNALUnit::refuse(SPSRefusal why, const char* field)
         _refusedField = field;
     }
     return false;
+}
+
+bool SPSNALUnit::readUE(BitStream& bs, uint32_t& value, uint32_t max, const char* field)
+{
+    if (!next_uevValueInRBSP(value, bs) || value > max)
+        return refuse(SPSRefusal::Malformed, field);
+    return true;
 }
 
 void SPSNALUnit::calculateBitRateScale(uint8_t& scale, uint32_t& bitRateValueMinus1, uint8_t levelIdc, bool isVclHrd)
@@ -163,11 +192,7 @@ int32_t SPSNALUnit::_parseNALUAndModifyBits(const _SeqTimingInfo& timingInfo, co
 
 bool SPSNALUnit::_readAllParamsFromBitStream(BitStream& bs)
 {
-    auto ue = [&](uint32_t& value, uint32_t max, const char* field) {
-        if (!next_uevValueInRBSP(value, bs) || value > max)
-            return refuse(SPSRefusal::Malformed, field);
-        return true;
-    };
+    auto ue = [&](uint32_t& value, uint32_t max, const char* field) { return readUE(bs, value, max, field); };
     auto se = [&](int32_t& value, const char* field) {
         if (!next_sevValueInRBSP(value, bs))
             return refuse(SPSRefusal::Malformed, field);
@@ -253,11 +278,7 @@ bool SPSNALUnit::_readAllParamsFromBitStream(BitStream& bs)
 
 bool SPSNALUnit::_parseVUI(BitStream& bs)
 {
-    auto ue = [&](uint32_t& value, uint32_t max, const char* field) {
-        if (!next_uevValueInRBSP(value, bs) || value > max)
-            return refuse(SPSRefusal::Malformed, field);
-        return true;
-    };
+    auto ue = [&](uint32_t& value, uint32_t max, const char* field) { return readUE(bs, value, max, field); };
     aspect_ratio_info_present_flag = bs.getOneBit();
     if (aspect_ratio_info_present_flag) {
         aspect_ratio_idc = uint8_t(bs.getBits(8));
@@ -471,12 +492,10 @@ bool SPSNALUnit::_chooseSampleAspect(const AVCImageDescription& imageDesc)
 
 int32_t SPSNALUnit::_writeDataToBitstream(BitStream& bs)
 {
-    int32_t status = 0;
-    // Every element gets room first: a full block grows, and a block that cannot grow ends the write.
-    auto room = [&]() { return status == 0 && (status = _checkBitStreamMinCapacity(bs, 16)) == 0; };
-    auto u = [&](int n, uint32_t v) { if (room()) bs.putBits(n, v); };
-    auto ue = [&](uint32_t v) { if (room()) put_uevValueInRBSP(v, bs); };
-    auto se = [&](int32_t v) { if (room()) put_sevValueInRBSP(v, bs); };
+    FieldWriter w{bs};
+    auto u = [&](int n, uint32_t v) { w.u(n, v); };
+    auto ue = [&](uint32_t v) { w.ue(v); };
+    auto se = [&](int32_t v) { w.se(v); };
 
     bs.setBytePosition(0);
     u(8, profile_idc);
@@ -526,19 +545,18 @@ int32_t SPSNALUnit::_writeDataToBitstream(BitStream& bs)
         ue(frame_crop_bottom_offset);
     }
     u(1, vui_parameters_present_flag);
-    if (status == 0 && vui_parameters_present_flag)
-        status = _writeVUI(bs);
-    if (room())
+    if (w.status == 0 && vui_parameters_present_flag)
+        w.status = _writeVUI(bs);
+    if (w.room())
         _writeRBSPTrailingBits(bs);
-    return status;
+    return w.status;
 }
 
 int32_t SPSNALUnit::_writeVUI(BitStream& bs)
 {
-    int32_t status = 0;
-    auto room = [&]() { return status == 0 && (status = _checkBitStreamMinCapacity(bs, 16)) == 0; };
-    auto u = [&](int n, uint32_t v) { if (room()) bs.putBits(n, v); };
-    auto ue = [&](uint32_t v) { if (room()) put_uevValueInRBSP(v, bs); };
+    FieldWriter w{bs};
+    auto u = [&](int n, uint32_t v) { w.u(n, v); };
+    auto ue = [&](uint32_t v) { w.ue(v); };
 
     u(1, aspect_ratio_info_present_flag);
     if (aspect_ratio_info_present_flag) {
@@ -574,8 +592,8 @@ int32_t SPSNALUnit::_writeVUI(BitStream& bs)
         u(1, fixed_frame_rate_flag);
     }
     u(1, nal_hrd_parameters_present_flag);
-    if (status == 0 && nal_hrd_parameters_present_flag)
-        status = _writeHRD(bs);
+    if (w.status == 0 && nal_hrd_parameters_present_flag)
+        w.status = _writeHRD(bs);
     u(1, vcl_hrd_parameters_present_flag);
     if (nal_hrd_parameters_present_flag || vcl_hrd_parameters_present_flag)
         u(1, low_delay_hrd_flag);
@@ -590,15 +608,14 @@ int32_t SPSNALUnit::_writeVUI(BitStream& bs)
         ue(num_reorder_frames);
         ue(max_dec_frame_buffering);
     }
-    return status;
+    return w.status;
 }
 
 int32_t SPSNALUnit::_writeHRD(BitStream& bs)
 {
-    int32_t status = 0;
-    auto room = [&]() { return status == 0 && (status = _checkBitStreamMinCapacity(bs, 16)) == 0; };
-    auto u = [&](int n, uint32_t v) { if (room()) bs.putBits(n, v); };
-    auto ue = [&](uint32_t v) { if (room()) put_uevValueInRBSP(v, bs); };
+    FieldWriter w{bs};
+    auto u = [&](int n, uint32_t v) { w.u(n, v); };
+    auto ue = [&](uint32_t v) { w.ue(v); };
 
     ue(cpb_cnt_minus1);
     u(4, bit_rate_scale);
@@ -614,7 +631,7 @@ int32_t SPSNALUnit::_writeHRD(BitStream& bs)
     u(5, cpb_removal_delay_length_minus1);
     u(5, dpb_output_delay_length_minus1);
     u(5, time_offset_length);
-    return status;
+    return w.status;
 }
 
 SPSNALUnit::VUIView SPSNALUnit::view() const

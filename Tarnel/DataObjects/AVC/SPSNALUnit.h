@@ -99,6 +99,8 @@ public:
 
 private:
     bool refuse(SPSRefusal why, const char* field);
+    // A ue(v) of at most `max`; otherwise the SPS is refused as malformed at `field`.
+    bool readUE(BitStream& bs, uint32_t& value, uint32_t max, const char* field);
     int32_t _parseNALUAndModifyBits(const _SeqTimingInfo& timingInfo, const AVCImageDescription& imageDesc);
     bool _readAllParamsFromBitStream(BitStream& bs);
     bool _parseVUI(BitStream& bs);

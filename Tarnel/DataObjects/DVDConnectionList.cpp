@@ -1,6 +1,7 @@
 #include "DataObjects/DVDConnectionList.h"
 
 #include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDObjectLinkProperty.h"
 #include "DataObjects/DVDProject.h"
@@ -67,6 +68,90 @@ std::vector<DVDConnectionProperty*> DVDConnectionList::getConnectionsToTarget(DV
 std::vector<DVDConnectionProperty*> DVDConnectionList::getUnconnected(DVDOID owner) const
 {
     return m_noTarget.value(owner);
+}
+
+bool DVDConnectionList::existConnectionWithTarget(DVDOID target) const
+{
+    return target ? m_byTarget.contains(target) : m_noTarget.isEmpty();
+}
+
+std::vector<DVDOID> DVDConnectionList::getAllConnectionsWithTargetOID(DVDOID target) const
+{
+    std::vector<DVDOID> owners;
+    for (const DVDConnectionProperty* c : getAllConnectionsWithTarget(target))
+        owners.push_back(c->getObjectID());
+    return owners;
+}
+
+std::vector<Tarnelobject*> DVDConnectionList::getAllConnectionsWithTargetObj(const Tarnelobject* object) const
+{
+    std::vector<Tarnelobject*> owners;
+    if (!object || !object->getProject())
+        return owners;
+    for (DVDOID oid : getAllConnectionsWithTargetOID(object->getID()))
+        if (Tarnelobject* owner = object->getProject()->getObjectByID(oid))
+            if (std::find(owners.begin(), owners.end(), owner) == owners.end())
+                owners.push_back(owner);
+    return owners;
+}
+
+void DVDConnectionList::getAllConnectionsWithTarget(DVDOID target, std::vector<DVDConnectionProperty*>& list,
+                                                    const std::vector<DVDOID>* except) const
+{
+    for (DVDConnectionProperty* c : getAllConnectionsWithTarget(target))
+        if (!except || std::find(except->begin(), except->end(), c->getObjectID()) == except->end())
+            list.push_back(c);
+}
+
+void DVDConnectionList::getAllConnectionsWithTargets(const std::vector<DVDOID>& targets,
+                                                     std::vector<DVDConnectionProperty*>& list,
+                                                     const std::vector<DVDOID>* except) const
+{
+    for (DVDOID target : targets)
+        getAllConnectionsWithTarget(target, list, except);
+}
+
+void DVDConnectionList::announce(DVDConnectionProperty* c, DVDOID oldValue, DVDOID newValue)
+{
+    Tarnelobject* owner = m_project ? m_project->getObjectByID(c->getObjectID()) : nullptr;
+    auto held = std::static_pointer_cast<DVDPropertyP>(c->weak_from_this().lock());
+    if (!owner || !held)
+        return;
+    auto m = DVDMessage::createDVDMessage(eMESSAGE_PROPERTY_CHANGED, owner->getID(),
+                                          DVDMakeBroadcastOID(0, kDVDModelBroadcastGroupMask));
+    m->appendPropertyValue(held);
+    m->appendUInt64Value(oldValue);
+    m->appendUInt64Value(newValue);
+    owner->sendMessage(m.get());
+}
+
+void DVDConnectionList::targetNameChanged(DVDOID oid)
+{
+    if (!oid)
+        return;
+    // A copy: announcing may re-file connections.
+    for (DVDConnectionProperty* c : m_byTarget.value(oid))
+        if (m_key.contains(c) && c->getSelItemValue() == oid)
+            announce(c, oid, oid);
+}
+
+void DVDConnectionList::validityCheck(DVDOID oid)
+{
+    for (DVDConnectionProperty* c : m_byTarget.value(oid))
+        if (m_key.contains(c) && c->getSelItemValue() != oid)
+            announce(c, oid, c->getSelItemValue());
+}
+
+uint32_t DVDConnectionList::dumpAllConnections() const
+{
+    uint32_t misfiled = 0;
+    for (auto it = m_byTarget.cbegin(); it != m_byTarget.cend(); ++it)
+        for (const DVDConnectionProperty* c : it.value())
+            if (it.key() != c->getSelItemValue()) {
+                DVDModelAssertText("key == [connection getSelectedItemValue]", "DataObjects/DVDConnectionList");
+                ++misfiled;
+            }
+    return misfiled;
 }
 
 void DVDConnectionList::disconnectTargetsInSubtree(Tarnelobject* root)

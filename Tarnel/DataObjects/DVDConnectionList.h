@@ -31,6 +31,29 @@ public:
     void connectionHasChanged(DVDConnectionProperty* connection, uint64_t oldTarget);
 
     std::vector<DVDConnectionProperty*> getConnectionsToTarget(DVDOID target) const;
+    // For a non-zero id: whether a connection targets it. For 0: whether no connection lacks a
+    // target.
+    bool existConnectionWithTarget(DVDOID target) const;
+    std::vector<DVDConnectionProperty*> getAllConnectionsWithTarget(DVDOID target) const
+    {
+        return target ? getConnectionsToTarget(target) : std::vector<DVDConnectionProperty*>{};
+    }
+    // The owners' ids of the connections to target (one per connection).
+    std::vector<DVDOID> getAllConnectionsWithTargetOID(DVDOID target) const;
+    // The owner objects (each once) of the connections to object.
+    std::vector<Tarnelobject*> getAllConnectionsWithTargetObj(const Tarnelobject* object) const;
+    // Appends the connections to target whose owner is not in except.
+    void getAllConnectionsWithTarget(DVDOID target, std::vector<DVDConnectionProperty*>& list,
+                                     const std::vector<DVDOID>* except) const;
+    void getAllConnectionsWithTargets(const std::vector<DVDOID>& targets, std::vector<DVDConnectionProperty*>& list,
+                                      const std::vector<DVDOID>* except) const;
+    // Every connection to oid announces itself (message 4 from its owner, old and new value
+    // oid), so views showing the target's name refresh.
+    void targetNameChanged(DVDOID oid);
+    // Connections filed under oid that point elsewhere now announce their current target.
+    void validityCheck(DVDOID oid);
+    // Logs every connection filed under a key other than its target; answers how many.
+    uint32_t dumpAllConnections() const;
     // The connections of owner that have no target.
     std::vector<DVDConnectionProperty*> getUnconnected(DVDOID owner) const;
     bool contains(const DVDConnectionProperty* connection) const { return m_key.contains(connection); }
@@ -45,6 +68,7 @@ private:
         DVDOID id;
     };
     void file(DVDConnectionProperty* connection);
+    void announce(DVDConnectionProperty* connection, DVDOID oldValue, DVDOID newValue);
     void unfile(DVDConnectionProperty* connection);
 
     DVDProject* m_project;

@@ -1,34 +1,58 @@
-// DVDProject: the owner of one open project's data — its data dispatcher, its disc tree and the
-// state questions that the data objects ask (loading, importing, undoing). This is the part of
-// the project that the object model itself needs; the disc structure, persistence and choice
-// lists build on it.
+// DVDProject: the root of one open project — its data dispatcher (colleague of the application
+// dispatcher), its undo manager, its disc tree, its connection index and choice lists, and the
+// state questions that the data objects ask (loading, importing, undoing, duplicating).
 //
 // The project is registered at its own data dispatcher as the project object (serial 1), so the
-// model can address it (dirty-flag announcements) without knowing it.
+// model can address it (dirty-flag announcements) without knowing it. Every live project stands
+// once in the open-project list, from its creation until its destruction.
+//
+// Deferred work runs on the end-of-turn queue: the validity refresh (order 200), the end of a
+// complex change's undo group (1001) and the undo manager's reset (2100); a reset cancels the
+// pending group ends, because it discarded the groups.
 #pragma once
 
 #include "DataObjects/DVDMessageClient.h"
 
+#include <QString>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
+class DVDChildProperty;
 class DVDChoiceList;
 class DVDConnectionList;
+class DVDDisk;
 class DVDGroupFolderP;
 class DVDMessageDispatcher;
 class DVDProperty;
 class DVDUndoManager;
 class Tarnelobject;
 
+extern const QString DVDProjectWillLoadNotification;  // "DVDProjectWillLoad"
+extern const QString DVDProjectDidLoadNotification;   // "DVDProjectDidLoad", user info "DVDStandardVersionKey"
+extern const QString DVDProjectWillCloseNotification; // "DVDProjectWillClose"
+extern const QString DVDProjectDidCloseNotification;  // "DVDProjectDidClose"
+
 class DVDProject : public DVDMessageClient {
 public:
+    // The file-format version of a project made in memory.
+    static constexpr uint32_t kCurrentFileFormatVersion = 203;
+    // End-of-turn orders of the project's deferred work.
+    static constexpr int kValidityRefreshOrder = 200;
+    static constexpr int kEndComplexChangeOrder = 1001;
+
     DVDProject();
     ~DVDProject() override;
 
-    // A new project with its own data dispatcher (the next project number).
+    // A new project with its own data dispatcher (the next project number), in the open-project
+    // list, its undo manager reset at the end of this turn.
     static std::shared_ptr<DVDProject> createProject();
+    // The projects alive now, each once, in creation order.
+    static std::vector<DVDProject*> openProjects();
+    DVDOID getOIDBase() const { return mOID_Base; }
+    uint32_t fileFormatVersion() const { return mFileFormatVersion; }
+    void setFileFormatVersion(uint32_t version) { mFileFormatVersion = version; }
     // Adds one to the process-wide project counter and answers the base id with it in bits 63..48.
     static DVDOID getNextProjID();
     // Group 1 of base: the data dispatcher, colleague of the application dispatcher; registers the
@@ -45,20 +69,72 @@ public:
     // The disc root; setting it attaches the tree (status 3) and drops the old one (status 0).
     Tarnelobject* getDVDDisk() const { return m_disk.get(); }
     void setDVDDisk(std::shared_ptr<Tarnelobject> disk);
+    // The disc as its own class; none when the root is another object.
+    DVDDisk* getDisk() const;
+    // Installs a disc built elsewhere (a reader): the old disc is released (message 753), the new
+    // one is attached and clean, the project unsaved. None does nothing.
+    void setDisk(std::shared_ptr<Tarnelobject> disk);
+    // Replaces the disc by a new one with one language.
+    void createNewEmptyDisk();
+    // The video system of the disc from the user's default.
+    void setDiskDefaults();
+    // The child property "DVD" through which the project holds its disc.
+    DVDChildProperty* getChildDiskProperty() const { return m_DiskChildProperty.get(); }
+    // Tree deletion of the disc, unregistration, message 753.
+    void _releaseCurrentDisk();
+
+    // ---- Life cycle notifications ----
+    void willLoad();
+    void didLoad();
+    void willClose();
+    void didClose();
+    // A broadcast of type from the project, carrying the project.
+    void broadcastSelfStateMessage(int32_t type);
+
+    // ---- Modified state ----
+    bool isDirty() const;
+    void clearDirtyFlag();
+    bool getSavedFlag() const { return flag(kHasBeenSaved); }
+    void setSavedFlag(bool on) { setFlag(kHasBeenSaved, on); }
 
     // ---- State questions ----
-    bool isLoadingOrImporting() const { return m_loading || m_importing; }
-    bool isImportingProject() const { return m_importing; }
+    bool isLoading() const { return flag(kIsLoading); }
+    bool isLoadingOrImporting() const { return flag(kIsLoading) || flag(kIsImportingIntoProject) || flag(kIsImportingProject); }
+    bool isImportingProject() const { return flag(kIsImportingProject); }
+    bool isImportingIntoProject() const { return flag(kIsImportingIntoProject); }
+    bool isUndoing() const;
+    bool isRedoing() const;
     bool isUndoingOrRedoing() const;
-    bool isUndoingRedoingOrLoading() const { return isLoadingOrImporting() || isUndoingOrRedoing(); }
+    bool isUndoingRedoingOrLoading() const { return isLoading() || isUndoingOrRedoing(); }
+    bool isUndoingRedoingLoadingOrImporting() const { return isLoadingOrImporting() || isUndoingOrRedoing(); }
     // Loading suspends undo recording for its duration.
     void setLoading(bool on);
-    void setImportingProject(bool on) { m_importing = on; }
+    void setImportingProject(bool on) { setFlag(kIsImportingProject, on); }
+    void _setIsImportingProject(bool on) { setImportingProject(on); }
+    void setWhileImportingIntoProject() { setFlag(kIsImportingIntoProject, true); }
+    // Clears the mark; the imported object (when oid names one) and its parent recalculate.
+    void clearWhileImportingIntoProject(DVDOID oid);
     void setUndoingOrRedoing(bool on) { m_undoingOrRedoing = on; }
+    bool isPostProcessing() const { return flag(kIsPostProcessing); }
+    void setPostProcessing(bool on) { setFlag(kIsPostProcessing, on); }
+    // Set until the next pass of the event loop.
+    bool isApplyingTemplate() const { return flag(kIsApplyingTemplate); }
+    void setApplyingTemplate(bool on);
+    bool showAssetRefreshWarningAfterLoading() const { return flag(kShowAssetRefreshWarning); }
+    void setShowAssetRefreshWarningAfterLoading(bool on) { setFlag(kShowAssetRefreshWarning, on); }
+    uint32_t getStateFlags() const { return _dvdFlags; }
 
-    // Some object's validity changed: counted, and one deferred validity refresh is asked for.
+    // ---- Complex changes and validity ----
+    // Opens an undo group closed at the end of this turn (not while undoing or redoing) and
+    // broadcasts message 3400 (with oid appended when given).
+    void beginComplexChange();
+    void beginComplexChange(DVDOID oid);
+    void endComplexChange() {}
+    // Some object's validity changed: counted, and one refresh at the end of the turn.
     void validityChanged();
     uint32_t validityChangeCount() const { return m_validityChanges; }
+    // The disc's validity checked again; clears the pending mark.
+    void refreshValidity();
     // An object's name changed: link texts that point at it are renewed by the connection list.
     virtual void targetNameChanged(DVDOID oid);
 
@@ -94,8 +170,23 @@ public:
     DVDGroupFolderP* getDVDGroupArray() const { return m_groupArray; }
     void setDVDGroupArray(DVDGroupFolderP* folder) { m_groupArray = folder; }
     // Objects are being duplicated (connections then re-file quietly).
-    bool isDuplicating() const { return m_duplicating; }
-    void setDuplicating(bool on) { m_duplicating = on; }
+    bool isDuplicating() const { return flag(kIsDuplicating); }
+    void setDuplicating(bool on) { setFlag(kIsDuplicating, on); }
+    // For class id 13 (story) the first track's story folder that has stories; else the disc's.
+    Tarnelobject* getArrayForObjectType(int32_t classID) const;
+
+    // ---- Connection queries ----
+    bool isObjectInUse(DVDOID oid) const;
+    // Whether a descendant of the object, at any depth, is in use.
+    bool isChildInUse(DVDOID oid) const;
+    bool isObjectOrChildInUse(DVDOID oid) const { return isObjectInUse(oid) || isChildInUse(oid); }
+    // Appends the owner id of every link to oid (UINT64); answers how many.
+    uint32_t getConnectionSourcesOfOID(DVDOID oid, DVDMessage* message) const;
+    // For each UINT64 value the message held at the start, in order: appends it again when in use.
+    uint32_t getUsedObjects(DVDMessage* message) const;
+    // The owners of the links to any UINT64 value of the message, appended; answers how many.
+    uint32_t getConnectionSources(DVDMessage* message) const;
+    std::vector<DVDOID> getConnectionSourcesAsList(const std::vector<DVDOID>& targets) const;
 
     // ---- Registers and links ----
     // The id of cell `cell` of register `reg` of the register set; 0 when either does not exist.
@@ -107,17 +198,39 @@ public:
         const std::vector<DVDOID>& targets, const std::vector<DVDOID>& except) const;
 
 private:
+    enum StateFlag : uint32_t {
+        kHasBeenSaved = 1u << 0,
+        kOldModified = 1u << 1,
+        kIsLoading = 1u << 2,
+        kIsPostProcessing = 1u << 3,
+        kIsApplyingTemplate = 1u << 4,
+        kIsImportingIntoProject = 1u << 5,
+        kIsDuplicating = 1u << 6,
+        kValidityChanged = 1u << 7,
+        kShowAssetRefreshWarning = 1u << 8,
+        kIsImportingProject = 1u << 9,
+    };
+    bool flag(uint32_t bit) const { return (_dvdFlags & bit) != 0; }
+    void setFlag(uint32_t bit, bool on) { _dvdFlags = on ? (_dvdFlags | bit) : (_dvdFlags & ~bit); }
+    void makeDiskChildProperty();
+    void handleDirtyFlagMessage(DVDMessage* message);
+    void cancelComplexChangeEnds();
+    DVDOID broadcastTarget() const;
+
     std::map<int32_t, std::shared_ptr<DVDChoiceList>> m_ChoiceLists;
     std::shared_ptr<DVDConnectionList> m_connectionList;
     DVDGroupFolderP* m_groupArray = nullptr;
-    bool m_duplicating = false;
+    std::shared_ptr<DVDChildProperty> m_DiskChildProperty;
+    std::vector<uint64_t> m_complexChangeEnds; // pending end-of-turn entries
+    uint64_t m_undoResetObservation = 0;
+    DVDOID mOID_Base = 0;
+    uint32_t mFileFormatVersion = kCurrentFileFormatVersion;
+    uint32_t _dvdFlags = 0;
 
     std::shared_ptr<DVDMessageDispatcher> m_DataDispatcher;
     std::shared_ptr<DVDUndoManager> m_undoManager;
     std::shared_ptr<Tarnelobject> m_disk;
     Tarnelobject* m_lastDecoded = nullptr;
     uint32_t m_validityChanges = 0;
-    bool m_loading = false;
-    bool m_importing = false;
     bool m_undoingOrRedoing = false;
 };

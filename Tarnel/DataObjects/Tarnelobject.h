@@ -369,6 +369,31 @@ public:
     // user-changeable). 0, or all ones at the first property that could not be added.
     uint32_t addDisplayConditionProperties();
 
+    // ---- Language runs (TarnelobjectLanguageRuns.cpp) ----
+    // Per-language values kept as inspect properties of one kind at consecutive indexes, one slot
+    // per disc language in the language folder's order. The operations take indexes (the run's
+    // first index plus the language position); the count index is one past the last used slot.
+    // Each slot set is its own change request (answered, broadcast, undoable); indexes in the
+    // wrong order are a failed assertion and change nothing; a slot of another kind is skipped.
+    uint64_t getChoicePropertyValueDebug(uint32_t index) const;
+    void setChoicePropertyValueDebug(uint32_t index, uint64_t value);
+    // Without the change path: broadcast (message 4) only with broadCast and a real change; the
+    // object stays clean.
+    void setChoicePropertyValueDirect(uint32_t index, uint64_t value, bool broadCast);
+    void movePropertyUP(uint32_t from, uint32_t to);
+    void movePropertyDOWN(uint32_t from, uint32_t to);
+    void moveProperty(uint32_t from, uint32_t to);
+    void insertProperty(uint32_t index, uint32_t oldCount, uint64_t value);
+    void removeProperty(uint32_t index, uint32_t oldCount);
+    // Styled-text runs: the property's value is copied into the slot; none stands for "".
+    void setAttribStringPropertyValue(uint32_t index, const DVDProperty* value);
+    void setAttribStringPropertyValueDirect(uint32_t index, const DVDProperty* value, bool broadCast);
+    void moveASPropertyUP(uint32_t from, uint32_t to);
+    void moveASPropertyDOWN(uint32_t from, uint32_t to);
+    void moveASProperty(uint32_t from, uint32_t to);
+    void insertASProperty(uint32_t index, uint32_t oldCount, const DVDProperty* value);
+    void removeASProperty(uint32_t index, uint32_t oldCount);
+
     // ---- Key-value observation ----
     // Observers hear before (prior true) and after (prior false) a value under a key changes: every
     // change of an inspect property by message announces its persistent name. An empty key
@@ -461,7 +486,7 @@ public:
     bool areChildrenDirty() const;
     bool isDirty() const { return isLocalDirty() || areChildrenDirty(); }
     void setDirty();
-    void clearAllDirtyFlags();
+    virtual void clearAllDirtyFlags();
 
     // ---- Size and duration ----
     uint64_t getSize() const;

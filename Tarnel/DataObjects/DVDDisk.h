@@ -1,0 +1,143 @@
+// DVDDisk: the root of a project's data tree. It owns the ten top-level children (assets,
+// languages, scripts, menus, tracks, slideshows, groups, register set, view info, title sets) in
+// that order for its whole life, carries every disc-wide setting as an inspect property and
+// answers what depends on them: the DVD standard, the video system, the bit rate, the current
+// language. Switching the standard version or the video system passes the change on to what
+// follows it; a switch that an asset forbids is refused with one recorded error.
+#pragma once
+
+#include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/Tarnelobject.h"
+
+#include <filesystem>
+
+class DVDChildProperty;
+class DVDStandard;
+
+// What an object needs to take part in a standard switch (assets take it on): whether it forbids
+// a DVD standard version, and the notice after the version changed.
+class DVDStandardVersionFollowerP {
+public:
+    virtual ~DVDStandardVersionFollowerP() = default;
+    virtual bool forbidsStandardVersion(int32_t version) const = 0;
+    virtual void standardDidChange(Tarnelobject* disk) { (void)disk; }
+};
+
+// Folders that follow a change of the video system (title sets, tracks, slideshows).
+class DVDVideoStandardFollowerP {
+public:
+    virtual ~DVDVideoStandardFollowerP() = default;
+    virtual void handleVideoStandardChange() = 0;
+};
+
+// Bytes of a DVD-ROM content folder and what it takes on the disc.
+struct DVDContentFolderSize {
+    uint64_t bytes = 0;
+    uint64_t bytesOnDisk = 0; // whole 2048-byte blocks per file
+};
+
+class DVDDisk : public Tarnelobject {
+public:
+    // The ten children in child-list order.
+    enum ChildIndex : uint32_t {
+        kAssetFolder = 0,
+        kLanguageFolder,
+        kScriptFolder,
+        kMenuFolder,
+        kTrackFolder,
+        kSlideShowFolder,
+        kGroupFolder,
+        kRegisterSet,
+        kViewInfo,
+        kVTSFolder,
+        kChildCount,
+    };
+    // Property-name numbers the disc reacts to.
+    static constexpr int32_t kVideoStandardNr = 174;
+    static constexpr int32_t kDualLayerBreakNr = 378;
+    static constexpr int32_t kDVDROMContentPathNr = 469;
+    static constexpr int32_t kDVDLayoutNr = 372;
+    static constexpr int32_t kDVDStandardVersionNr = 554;
+    static constexpr int32_t kResolutionListNr = 126;
+    // Marker-type bit of the marker chosen as dual-layer break.
+    static constexpr uint32_t kMarkerLayerBreakBit = 3;
+
+    // A disc named "DefaultDiscName" (table "ObjectName") with one language.
+    static std::shared_ptr<DVDDisk> createDVDDisk(DVDProject* project);
+    static std::shared_ptr<DVDDisk> createDVDDisk(DVDProject* project, const QString& name);
+    // Empty language folder: for discs filled from a file.
+    static std::shared_ptr<DVDDisk> createDVDDiskNoLanguage(DVDProject* project, const QString& name);
+    bool init(DVDProject* project, const QString& name, bool defLanguage);
+
+    int32_t getClassID() const override { return eDVDDisk_CLASSID; }
+    QString getBaseName() const override;
+    QString archiveClassName() const override { return QStringLiteral("DVDDisk"); }
+    Tarnelobject* getDVDDisk() const override { return const_cast<DVDDisk*>(this); }
+
+    // ---- Children ----
+    Tarnelobject* getChild(ChildIndex index) const { return getChildObj(m_childPos[index]); }
+    DVDChildProperty* getChildAsProperty(ChildIndex index) const { return getChildProperty(m_childPos[index]); }
+    Tarnelobject* getDVDAssetArray() const { return getChild(kAssetFolder); }
+    Tarnelobject* getDVDLanguageArray() const { return getChild(kLanguageFolder); }
+    Tarnelobject* getDVDScriptArray() const { return getChild(kScriptFolder); }
+    Tarnelobject* getDVDMenuArray() const { return getChild(kMenuFolder); }
+    Tarnelobject* getDVDTrackArray() const { return getChild(kTrackFolder); }
+    Tarnelobject* getDVDSlideShowArray() const { return getChild(kSlideShowFolder); }
+    Tarnelobject* getDVDGroupArray() const { return getChild(kGroupFolder); }
+    Tarnelobject* getDVDRegisterSet() const { return getChild(kRegisterSet); }
+    Tarnelobject* getDVDViewInfo() const { return getChild(kViewInfo); }
+    Tarnelobject* getDVDVideoTitleSetArray() const { return getChild(kVTSFolder); }
+    // 2 languages, 3 tracks, 4 slideshows, 5 scripts, 6 assets, 36 menus; none otherwise.
+    Tarnelobject* getArrayForObjectType(int32_t classID) const;
+
+    // ---- Settings ----
+    const DVDStandard* getDVDStandard() const;
+    int32_t getDVDStandardVersion() const;
+    // Sent as a change message (undoable) unless an asset forbids the version: then one error
+    // naming the asset is recorded, nothing changes and the answer is false.
+    bool setDVDStandardVersion(int32_t version);
+    // The first asset that forbids the version; 0 when none.
+    DVDOID _illegalAssetForVersion(int32_t version) const;
+    bool isNTSC() const;
+    bool setNTSC(bool ntsc);
+    bool seamlessLayerBreak() const;
+    uint32_t getBitRate() const;
+    DVDOID getCurrentLanguage() const;
+    uint32_t getNumLanguages() const;
+    // A new language at the end; none (one error recorded) beyond 16.
+    std::shared_ptr<Tarnelobject> newLanguage();
+
+    // ---- Size ----
+    void recalcSize_recalcParent(bool recalcParent) override;
+    void recalcDuration_recalcParent(bool) override {}
+    uint64_t DVDROMContentSize() const { return m_DVDROMContentSize; }
+    uint64_t DVDROMContentEstimatedSizeOnDisk() const { return m_DVDROMContentEstimatedSizeOnDisk; }
+    void _refreshDVDRomContentSize();
+    // Walks the folder without leaving it: links are followed only to places inside it, each
+    // folder is visited once (link loops end), each file counts its whole 2048-byte blocks.
+    static DVDContentFolderSize measureContentFolder(const std::filesystem::path& folder);
+
+    // ---- Life cycle ----
+    bool changeProperty(DVDProperty* property, DVDMessage* message) override;
+    bool postProcess() override;
+    bool getUsedAssets(DVDFileReferenceSet* references) const override;
+    bool handleDirectMessages(DVDMessage* message) override;
+    // Also tells the project that the disc is clean (message 601 with false).
+    void clearAllDirtyFlags() override;
+
+private:
+    DVDProperty* inspect(uint32_t index) const { return getProperty(kInspectList, index); }
+    void setMarkerLayerBreak(DVDOID marker, bool on);
+    void addSettings(bool ntsc);
+
+    uint32_t m_childPos[kChildCount] = {};
+    uint32_t m_BitRateID = kNotFound;
+    uint32_t m_CurrentLanguageID = kNotFound;
+    uint32_t m_NTSC_ID = kNotFound;
+    uint32_t m_DVDStandardVersionID = kNotFound;
+    uint32_t m_Seamless_ID = kNotFound;
+    uint32_t m_LayoutID = kNotFound;
+    uint32_t m_ContentPathID = kNotFound;
+    uint64_t m_DVDROMContentSize = 0;
+    uint64_t m_DVDROMContentEstimatedSizeOnDisk = 0;
+};

@@ -1,0 +1,12 @@
+// Texts of the model's own tables in the Tarnel bundle, and the refusals of model edits: one
+// DVDError in the calling thread's error context whose text is the localised entry of a fixed key
+// in the table "ErrorMessages". A missing entry stands for its key.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+QString DVDObjectNameText(const char* key); // table "ObjectName"
+QString DVDErrorMessageText(const char* key);
+// The text is used as a format with the one argument, when there is one.
+void DVDRecordModelError(const char* key, const std::optional<QString>& argument = std::nullopt);

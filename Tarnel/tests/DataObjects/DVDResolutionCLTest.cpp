@@ -1,0 +1,66 @@
+// The resolution list (project list 126) and the size-format codes of video specs.
+#include "DiscTestSupport.h"
+
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DVDStandard/DVDStandard.h"
+#include "DataObjects/DVDResolutionCL.h"
+#include "support/RecordingAssertionHandler.h"
+
+TEST(DVDResolutionCL, ListsTheDiscStandardsResolutionsAndSDNTSCWithoutADisc)
+{
+    auto project = DVDProject::createProject();
+    auto list = std::dynamic_pointer_cast<DVDResolutionCL>(project->getChoiceList(126));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->getDefaultListNr(), 126u);
+    const DVDStandard* sdNtsc = DVDStandardVersion1::sharedInstance(true);
+    ASSERT_EQ(list->getNumItems(), uint32_t(sdNtsc->resolutionCount()));
+    for (uint32_t i = 0; i < list->getNumItems(); ++i) {
+        EXPECT_EQ(list->getPName(i), sdNtsc->resolutionAtIndex(int32_t(i)));
+        EXPECT_EQ(list->getItemValue(i), i);
+        EXPECT_FALSE(list->getItemName(i).isEmpty());
+    }
+    EXPECT_LT(list->defaultIndex(), list->getNumItems());
+
+    ScopedRecordingAssertionHandler assertions;
+    const uint32_t past = list->getNumItems();
+    EXPECT_TRUE(list->getPName(past).isNull());
+    EXPECT_TRUE(list->getItemName(past).isNull());
+    EXPECT_EQ(list->getItemValue(past), 0u);
+    EXPECT_EQ(assertions.messages().size(), 3);
+    Platform::EndOfTurnQueue::instance().drain();
+}
+
+TEST(SizeFormatResolutionConverter, SizesToCodesAndBack)
+{
+    const struct {
+        uint32_t width, height, code;
+    } sizes[] = {{720, 480, 0},  {720, 576, 0},  {704, 480, 1},   {704, 576, 1},   {352, 480, 2},
+                 {352, 576, 2},  {352, 240, 3},  {352, 288, 3},   {1280, 720, 4},  {1280, 1080, 4},
+                 {1440, 1080, 6}, {1920, 1080, 7}, {720, 720, 5},  {720, 240, 5},   {704, 288, 5},
+                 {640, 480, 5},  {0, 0, 5}};
+    for (const auto& s : sizes)
+        EXPECT_EQ(SizeFormatResolutionConverter::sizeFormatFromWidth(s.width, s.height), s.code)
+            << s.width << "x" << s.height;
+
+    // Code 0 asks for 576 lines only at exactly 25 or 50 frames per second.
+    const struct {
+        uint32_t code;
+        double rate;
+        uint32_t width, height;
+        bool hd;
+    } codes[] = {{0, kFrameRate_25i, 720, 576, false},    {0, kFrameRate_2997i, 720, 480, false},
+                 {0, kFrameRate_24p, 720, 480, false},    {3, kFrameRate_25i, 352, 288, false},
+                 {4, kFrameRate_5994p, 1280, 720, true},  {7, kFrameRate_2997i, 1920, 1080, true},
+                 {5, kFrameRate_25i, 0, 0, false},        {99, kFrameRate_25i, 0, 0, false}};
+    for (const auto& c : codes) {
+        const bool ntsc = c.rate != kFrameRate_25i && c.rate != kFrameRate_50p;
+        const DVDStandard* standard = DVDStandard::standardForVersion(c.hd ? 2 : 1, ntsc);
+        const QString name = SizeFormatResolutionConverter::resolutionFromSizeFormat(c.code, c.rate, standard);
+        EXPECT_EQ(name, standard->resolutionWithWidth(c.width, c.height, c.rate)) << c.code << " " << c.rate;
+        if (c.width) {
+            EXPECT_NE(name, "DVDResolutionInvalid") << c.code;
+            EXPECT_EQ(SizeFormatResolutionConverter::sizeFormatFromResolution(name, standard), c.code) << c.code;
+        }
+    }
+    EXPECT_TRUE(SizeFormatResolutionConverter::resolutionFromSizeFormat(0, 25.0, nullptr).isNull());
+}

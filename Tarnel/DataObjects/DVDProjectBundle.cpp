@@ -263,7 +263,7 @@ bool DVDProjectBundle::copyDataFiles(const QString& source, const QString& desti
 {
     QDir root;
     for (const QString& folder : {destination, contentsPath(destination), resourcePath(destination)})
-        if (!isDir(folder) && !root.mkdir(folder)) {
+        if (!isDir(folder) && !root.mkpath(folder)) {
             fail(error, QStringLiteral("can't create the folder %1").arg(folder));
             return false;
         }

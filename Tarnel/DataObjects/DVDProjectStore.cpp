@@ -88,6 +88,9 @@ private:
     PMRMemoryMeter m_meter{};
 };
 
+// Broadcast by the project when its bundle path changed.
+constexpr int32_t kPathChangedMessage = 750;
+
 } // namespace
 
 DVDProjectStore::DVDProjectStore(DVDProject& project) : m_project(project) {}
@@ -100,7 +103,6 @@ QString DVDProjectStore::getName() const { return DVDProjectBundle::nameOfBundle
 
 bool DVDProjectStore::setPath(const QString& path, bool createIfNeeded, bool broadcastThisChange)
 {
-    (void)broadcastThisChange;
     QString bundle = path;
     bool ok = !bundle.isEmpty() && QFileInfo(bundle).suffix() == DVDProjectBundle::kExtension &&
               DVDProjectBundle::isCompleteBundle(bundle);
@@ -122,6 +124,8 @@ bool DVDProjectStore::setPath(const QString& path, bool createIfNeeded, bool bro
         m_path.clear();
         m_thumbnailPath.clear();
     }
+    if (ok && broadcastThisChange)
+        m_project.broadcastSelfStateMessage(kPathChangedMessage);
     return ok;
 }
 
@@ -170,7 +174,7 @@ bool DVDProjectStore::loadProjectData(const QString& bundle, const QVariantMap& 
     bool answer = false;
     {
         NoUndoScope noUndo(m_project);
-        Platform::NotificationCenter::defaultCenter().postNotification(kDVDProjectWillLoadNotification, &m_project);
+        m_project.willLoad();
         builder->preBuild();
         std::shared_ptr<Tarnelobject> disk =
             builder->buildIntoProject(dict.value(DVDProjectBundle::kDiskKey).toMap(), &m_project);
@@ -180,17 +184,16 @@ bool DVDProjectStore::loadProjectData(const QString& bundle, const QVariantMap& 
                 disk->deleteRecursive();
             stopProgressDialog();
         } else {
-            m_fileFormatVersion = version;
-            m_project.setDVDDisk(disk);
+            m_project.setFileFormatVersion(version);
+            m_project.setDisk(disk);
             if (perUser)
                 setPerUserDictionary(*perUser);
             setPath(bundle, false, true);
-            m_saved = true;
+            m_project.setSavedFlag(true);
             disk->clearAllDirtyFlags();
             answer = postDiskAssignWithBuilder(builder.get());
             if (answer)
-                Platform::NotificationCenter::defaultCenter().postNotification(kDVDProjectDidLoadNotification,
-                                                                               &m_project);
+                m_project.didLoad();
         }
     }
     return answer;
@@ -205,11 +208,11 @@ bool DVDProjectStore::postDiskAssignWithBuilder(DVDDataObjectTreeBuilder* builde
     m_project.setLoading(false);
     disk->clearAllDirtyFlags();
     disk->updateObjectStatus(Tarnelobject::kStatusAttached);
-    m_postProcessing = true;
+    m_project.setPostProcessing(true);
     const bool finished = disk->postProcess();
     if (!finished || (builder && builder->isCanceled())) {
         stopProgressDialog();
-        m_postProcessing = false;
+        m_project.setPostProcessing(false);
         return false;
     }
     showProgressText(builder && builder->version() < DVDProjectBundle::kCurrentFileFormatVersion
@@ -230,7 +233,7 @@ bool DVDProjectStore::postDiskAssignWithBuilder(DVDDataObjectTreeBuilder* builde
     if (m_project.getUndoManager())
         m_project.getUndoManager()->reset();
     stopProgressDialog();
-    m_postProcessing = false;
+    m_project.setPostProcessing(false);
     _resetBundleMarker();
     measure.logTime(QStringLiteral("PostProcess Time"));
     return true;
@@ -284,7 +287,7 @@ bool DVDProjectStore::saveProjectData(const QString& bundle)
     if (!oldPath.isEmpty() && QDir::cleanPath(oldPath) != QDir::cleanPath(m_path))
         DVDProjectBundle::copyEmbeddedResources(oldPath, m_path);
     if (written) {
-        m_saved = true;
+        m_project.setSavedFlag(true);
         disk->clearAllDirtyFlags();
         QFile folder(m_path);
         if (folder.open(QIODevice::ReadOnly))

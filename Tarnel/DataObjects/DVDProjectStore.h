@@ -1,5 +1,6 @@
 // DVDProjectStore: one project's life on disk — its bundle path, reading, loading (through the
-// versioned tree builder), saving, backups, the per-user dictionary and the openers marker.
+// versioned tree builder), saving, backups, the per-user dictionary and the openers marker. The
+// project keeps the state flags (saved, loading, post-processing) and the file-format version.
 //
 //   auto data = DVDProjectStore::readProjectData(path);           // error recorded on failure
 //   bool warnOld = false;
@@ -21,11 +22,8 @@
 class DVDDataObjectTreeBuilder;
 class DVDProject;
 
-// Posted with the project as object.
-inline const QString kDVDProjectWillLoadNotification = QStringLiteral("DVDProjectWillLoad");
-inline const QString kDVDProjectDidLoadNotification = QStringLiteral("DVDProjectDidLoad");
+// Posted with the project as object; user info: the other opener's "User" and "Machine".
 inline const QString kDVDProjectOpenedByAnotherUserNotification = QStringLiteral("DVDProjectOpenedByAnotherUser");
-inline const QString kDVDStandardVersionKey = QStringLiteral("DVDStandardVersionKey");
 
 class DVDProjectStore : public DVDBundleMarkerDelegate {
 public:
@@ -55,11 +53,6 @@ public:
     bool storeToBackupPath(const QString& path);
     bool restoreFromBackupPath(const QString& path);
 
-    bool getSavedFlag() const { return m_saved; }
-    void setSavedFlag(bool saved) { m_saved = saved; }
-    uint32_t fileFormatVersion() const { return m_fileFormatVersion; }
-    bool isPostProcessing() const { return m_postProcessing; }
-
     // ---- Per-user dictionary ----
     QVariantMap perUserDictionary() const { return m_perUserDict; }
     void setPerUserDictionary(const QVariantMap& dict) { m_perUserDict = dict; }
@@ -85,7 +78,4 @@ private:
     QString m_thumbnailPath;
     QVariantMap m_perUserDict;
     std::unique_ptr<DVDBundleMarker> m_marker;
-    uint32_t m_fileFormatVersion = 203;
-    bool m_saved = false;
-    bool m_postProcessing = false;
 };

@@ -6,6 +6,7 @@
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDNumericProperty.h"
 #include "DataObjects/DVDObjectArchiver.h"
+#include "DataObjects/DVDObjectChoiceLists.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDStringConstants_Property.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -14,6 +15,33 @@ namespace {
 const QString kViewInfoName = QStringLiteral("ViewInfo");
 
 QString persName(int32_t nr) { return getPropertyStringWithNumber(nr); }
+
+// "not set" (value 0, no name), then the project's groups.
+class DVDViewInfoGroupCL : public DVDGroupCL {
+public:
+    using DVDGroupCL::DVDGroupCL;
+    uint32_t getNumItems() const override { return DVDGroupCL::getNumItems() + 1; }
+    QString getItemName(uint32_t i) const override
+    {
+        return i == 0 ? QStringLiteral("not set") : DVDGroupCL::getItemName(i - 1);
+    }
+    QString getPName(uint32_t i) const override { return i == 0 ? QString() : DVDGroupCL::getPName(i - 1); }
+    QByteArray getPNameC(uint32_t i) const override { return i == 0 ? QByteArray() : DVDGroupCL::getPNameC(i - 1); }
+    uint64_t getItemValue(uint32_t i) const override { return i == 0 ? 0 : DVDGroupCL::getItemValue(i - 1); }
+};
+
+// The project's list of groups; a project whose table does not hold it yet gets one.
+std::shared_ptr<DVDChoiceList> groupChoiceList(DVDProject* project)
+{
+    if (!project)
+        return nullptr;
+    auto list = project->getChoiceList(DVDViewInfo::kGroupChoiceListNr);
+    if (!list) {
+        list = std::make_shared<DVDViewInfoGroupCL>(project);
+        project->setChoiceList(DVDViewInfo::kGroupChoiceListNr, list);
+    }
+    return list;
+}
 } // namespace
 
 bool DVDViewInfo::init(DVDProject* project, const QString& name, Tarnelobject* parent)
@@ -23,7 +51,7 @@ bool DVDViewInfo::init(DVDProject* project, const QString& name, Tarnelobject* p
     addPointInspPropertyNr(kPositionNr, QPointF(-1, -1));
     addPointInspPropertyNr(kSizeNr, QPointF(0, 0));
     addUIntegerInspPropertyNr(kColorNr, 0);
-    m_GroupPropID = addGroupInspPropertyNr(kGroupNr, 0, project ? project->getChoiceList(kGroupChoiceListNr) : nullptr);
+    m_GroupPropID = addGroupInspPropertyNr(kGroupNr, 0, groupChoiceList(project));
     addULIntegerInspPropertyNr(kThumbframeTimeNr, 0);
     addUIntegerInspPropertyNr(kAttentionLevelNr, 0);
     addSingleChoiceInspPropertyNrWithValue(kIsSetNr, 0, project ? project->getChoiceList(0) : nullptr);

@@ -1,6 +1,7 @@
 #include "DataObjects/Serialize/DVDDataObjectTreeBuilder.h"
 
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDPostProcessProgress.h"
 #include "DataObjects/DVDProject.h"
@@ -26,10 +27,18 @@ const QString kNameKey = QStringLiteral("Name");
 const QString kAssetFileTypeKey = QStringLiteral("AssetFileType");
 const QString kLayerNamesKey = QStringLiteral("LayerNames");
 
+// The project's disc class unless a caller installed another maker.
 DVDDataObjectTreeBuilder::DiskMaker& diskMaker()
 {
     static DVDDataObjectTreeBuilder::DiskMaker maker;
     return maker;
+}
+
+std::shared_ptr<Tarnelobject> makeDisk(DVDProject* project)
+{
+    if (diskMaker())
+        return diskMaker()(project);
+    return DVDDisk::createDVDDiskNoLanguage(project, QString());
 }
 
 QHash<QString, DVDDataObjectConverterRegistry::Maker>& converterMakers()
@@ -192,12 +201,8 @@ void DVDDataObjectTreeBuilder::setDiskMaker(DiskMaker maker) { diskMaker() = std
 std::shared_ptr<Tarnelobject> DVDDataObjectTreeBuilder::buildIntoProject(const QVariantMap& diskRecord,
                                                                          DVDProject* project)
 {
-    if (!diskMaker()) {
-        DVDModelAssertText("no disc class to build into", kSourceName);
-        return nullptr;
-    }
     Tarnelobject::beginMeasureInstances();
-    std::shared_ptr<Tarnelobject> disk = diskMaker()(project);
+    std::shared_ptr<Tarnelobject> disk = makeDisk(project);
     if (disk)
         buildObject(disk.get(), &diskRecord);
     Tarnelobject::endMeasureInstances();

@@ -124,7 +124,7 @@ public:
     uint32_t getMaxProgress() const;
     void setProgressBand(uint32_t min, uint32_t max);
 
-    // How buildIntoProject makes the disc (the project's disc class, without a language).
+    // How buildIntoProject makes the disc; none (the default): DVDDisk without a language.
     using DiskMaker = std::function<std::shared_ptr<Tarnelobject>(DVDProject* project)>;
     static void setDiskMaker(DiskMaker maker);
 

@@ -7,6 +7,7 @@
 #include "DataObjects/DVDNumericProperty.h"
 #include "DataObjects/DVDPostProcessProgress.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDViewInfo.h"
 #include "DataObjects/OZRContext.h"
 #include "DataObjects/OZRProgressReporter.h"
@@ -14,6 +15,8 @@
 #include "DataObjects/TarnelobjectArray.h"
 #include "Runtime/MainThread.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 #include <memory>
 
@@ -118,7 +121,7 @@ public:
     static std::shared_ptr<BDisc> make(DVDProject* project, const QString& name = QString())
     {
         auto d = std::make_shared<BDisc>();
-        if (!d->init(project, name.isEmpty() ? QStringLiteral("MY_DVD") : name, nullptr, true, false))
+        if (!d->init(project, name.isEmpty() ? DVDProjectBundle::defaultDiscName() : name, nullptr, true, false))
             return nullptr;
         d->createAndAddChildProperty(BAssetFolder::make(project, QStringLiteral("Assets"), d.get()));
         d->createAndAddChildProperty(BFolder::make(project, "Tracks", d.get(), eDVDTrackFolder_CLASSID, eDVDTrack_CLASSID));
@@ -130,7 +133,6 @@ public:
             BFolder::make(project, "Languages", d.get(), eDVDLanguageFolder_CLASSID, eDVDLanguage_CLASSID));
         d->createAndAddChildProperty(DVDGroupArray::createGroupFolder(project, QStringLiteral("Groups"), d.get()));
         d->createAndAddChildProperty(BRegister::make(project, d.get(), 4));
-        DVDViewInfo::addViewInfoTo(*d);
         return d;
     }
     BFolder* folder(const char* name) const
@@ -192,3 +194,9 @@ public:
     ~ProgressScope() { OZR::stop(); }
     std::shared_ptr<RecordingProgress> progress;
 };
+
+// A saved dictionary as indented text, so a failed comparison shows where the trees differ.
+inline std::string savedText(const QVariantMap& dict)
+{
+    return QJsonDocument(QJsonObject::fromVariantMap(dict)).toJson().toStdString();
+}

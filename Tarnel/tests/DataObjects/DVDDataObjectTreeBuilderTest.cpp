@@ -6,6 +6,7 @@
 #include "DataObjects/Serialize/DVDDataObjectBuilderFactory.h"
 #include "ModelTestSupport.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,7 +27,6 @@ struct SourceProject {
         disk->addExtendedProperty("Layout", {{"Zoom", 2}}, false, true);
         auto sub = disk->assets()->createSubFolder("Clips");
         disk->assets()->addCreatedChild(sub);
-        disk->assets()->addCreatedChild(disk->assets()->createChildAssetWithFormat("MPEG", "intro.m2v"));
         record = disk->saveToDictionary();
     }
     ~SourceProject() { Platform::EndOfTurnQueue::instance().drain(); }
@@ -105,7 +105,7 @@ TEST(DVDDataObjectTreeBuilder, RebuildsASavedDiscExactly)
     project->setLoading(false);
     ASSERT_NE(disk, nullptr);
     EXPECT_FALSE(builder.isCanceled());
-    EXPECT_EQ(disk->saveToDictionary(), source.record);
+    EXPECT_EQ(savedText(disk->saveToDictionary()), savedText(source.record));
     // New ids from the new project's dispatcher.
     auto* tracks = static_cast<BDisc*>(disk.get())->folder("Tracks");
     ASSERT_EQ(tracks->getNumChildren(), 3u);
@@ -144,10 +144,12 @@ TEST(DVDDataObjectTreeBuilder, ConvertersSeeEveryHandledObjectInOrder)
     ASSERT_NE(disk, nullptr);
     EXPECT_EQ(log.first(), "A preBuild");
     EXPECT_EQ(log.last(), "B postBuild");
-    EXPECT_TRUE(log.contains("A pre Menus 1 props"));
+    // Before its properties a new child still has the folder's default name.
+    EXPECT_EQ(log.filter("A pre ").size(), 3);
+    EXPECT_EQ(log.filter("A pre Item").size(), 3);
     EXPECT_TRUE(log.contains("A post Menus 1"));
     EXPECT_TRUE(log.contains("B pre Notes null")); // Menu 2's notes, without a record
-    EXPECT_LT(log.indexOf("A pre Menus 1 props"), log.indexOf("A post Menus 1"));
+    EXPECT_LT(log.indexOf(QRegularExpression("^A pre .* props$")), log.indexOf("A post Menus 1"));
     // The converter's replacement was applied; other classes were left alone.
     auto* d = static_cast<BDisc*>(disk.get());
     EXPECT_EQ(static_cast<BItem*>(d->folder("Menus")->getChildObj(0))->volume(), 101u);
@@ -164,9 +166,9 @@ TEST(DVDDataObjectTreeBuilder, ProgressBandsAndCancel)
         auto project = DVDProject::createProject();
         DVDDataObjectTreeBuilder builder(203);
         auto disk = builder.buildIntoProject(source.record, project.get());
-        // The asset folder gets 0-200 (two children), then seven fixed children 85 each; a folder
+        // The asset folder gets 0-200 (one child), then seven fixed children 85 each; a folder
         // of three reports thousandths of its band (84.999 of 85 after the third).
-        const std::vector<uint32_t> expected{0,   0,   100, 200, 200, 228, 256, 284, 285, 370,
+        const std::vector<uint32_t> expected{0,   0,   200, 200, 228, 256, 284, 285, 370,
                                              398, 426, 454, 455, 540, 625, 710, 795, 800};
         EXPECT_EQ(dialog.progress->values, expected);
         EXPECT_EQ(dialog.progress->texts.value(0), "Loading project");
@@ -177,13 +179,13 @@ TEST(DVDDataObjectTreeBuilder, ProgressBandsAndCancel)
     {
         // Cancel at the second track: the assets and two tracks are built, nothing after.
         ProgressScope dialog;
-        dialog.progress->cancelAt = 7;
+        dialog.progress->cancelAt = 6;
         auto project = DVDProject::createProject();
         DVDDataObjectTreeBuilder builder(203);
         auto disk = builder.buildIntoProject(source.record, project.get());
         EXPECT_TRUE(builder.isCanceled());
         auto* d = static_cast<BDisc*>(disk.get());
-        EXPECT_EQ(d->assets()->getNumChildren(), 2u);
+        EXPECT_EQ(d->assets()->getNumChildren(), 1u);
         EXPECT_EQ(d->folder("Tracks")->getNumChildren(), 2u);
         EXPECT_EQ(d->folder("Menus")->getNumChildren(), 0u);
         EXPECT_EQ(dialog.progress->values.back(), 256u);

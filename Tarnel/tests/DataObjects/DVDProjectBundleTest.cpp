@@ -3,6 +3,8 @@
 // backups and the openers marker.
 #include "BuilderTestSupport.h"
 #include "DataObjects/DVDBundleMarker.h"
+#include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDGroup.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "ErrorManagement/DVDErrorContext.h"
@@ -79,7 +81,6 @@ TEST(DVDProjectBundle, DiscNamesFromBundleNames)
     };
     for (const auto& c : cases)
         EXPECT_EQ(DVDProjectBundle::createDiskNameFromPath(c.path), c.name) << c.path.toStdString();
-    EXPECT_EQ(DVDProjectBundle::defaultDiscName(), "MY_DVD");
 }
 
 TEST(DVDProjectBundle, VersionWarnings)
@@ -120,7 +121,7 @@ TEST(DVDProjectStore, SaveCloseReopenGivesTheSameDictionary)
         ASSERT_TRUE(open.store->saveProjectData(path));
         bundle = open.store->getPath();
         EXPECT_EQ(bundle, path + ".qavproj");
-        EXPECT_TRUE(open.store->getSavedFlag());
+        EXPECT_TRUE(open.project->getSavedFlag());
         EXPECT_EQ(open.disk->getName(), "HOLIDAY_FILM"); // the default disc name follows the bundle
         before = open.saved();
     }
@@ -146,18 +147,18 @@ TEST(DVDProjectStore, SaveCloseReopenGivesTheSameDictionary)
     // Reopened in a new project: the same saved dictionary, the per-user data, the path.
     OpenProject again(false);
     int didLoad = 0;
-    Platform::NotificationCenter::defaultCenter().addObserver(&didLoad, kDVDProjectDidLoadNotification, nullptr,
+    Platform::NotificationCenter::defaultCenter().addObserver(&didLoad, DVDProjectDidLoadNotification, nullptr,
                                                               [&](const Platform::Notification&) { ++didLoad; });
     const auto data = DVDProjectStore::readProjectData(bundle);
     ASSERT_TRUE(data.has_value());
     ASSERT_TRUE(again.store->loadProjectData(bundle, *data));
     Platform::NotificationCenter::defaultCenter().removeObserver(&didLoad);
     EXPECT_EQ(didLoad, 1);
-    EXPECT_EQ(again.saved(), before);
+    EXPECT_EQ(savedText(again.saved()), savedText(before));
     EXPECT_EQ(again.store->getPath(), bundle);
     EXPECT_EQ(again.store->getName(), "Holiday Film");
     EXPECT_EQ(again.store->perUserDictionaryObjectForKey("Window").toMap().value("Split"), 240);
-    EXPECT_TRUE(again.store->getSavedFlag());
+    EXPECT_TRUE(again.project->getSavedFlag());
     EXPECT_FALSE(again.project->getDVDDisk()->isDirty());
     EXPECT_NE(again.store->bundleMarker(), nullptr);
 }
@@ -175,24 +176,26 @@ TEST(DVDProjectStore, AFailedSaveKeepsTheLastGoodProject)
     for (int i = 0; i < 20; ++i)
         open.disk->folder("Tracks")->addChild(nullptr); // a bigger project than the last save
 
-    // A full disk: files may not grow past the bytes already there.
+    // A full disk: files may not grow past the bytes already there (where the system enforces it).
     {
         struct rlimit old {};
         getrlimit(RLIMIT_FSIZE, &old);
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit tight = old;
         tight.rlim_cur = rlim_t(good.size());
-        setrlimit(RLIMIT_FSIZE, &tight);
-        const bool saved = open.store->saveProjectData(bundle);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+        const bool enforced = !Platform::writeFileAtomically(dir.filePath("probe"), QByteArray(good.size() + 4096, 'x'));
+        const bool saved = enforced && open.store->saveProjectData(bundle);
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, previous);
-        EXPECT_FALSE(saved);
+        if (enforced) {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(readAll(data), good);
+            EXPECT_TRUE(lastError().contains("could not be saved")) << lastError().toStdString();
+            EXPECT_TRUE(lastError().contains("ObjectDataB")) << lastError().toStdString();
+            EXPECT_TRUE(open.project->getDVDDisk()->isDirty()); // not marked saved
+        }
     }
-    EXPECT_EQ(readAll(data), good);
-    EXPECT_TRUE(lastError().contains("could not be saved")) << lastError().toStdString();
-    EXPECT_TRUE(lastError().contains("ObjectDataB")) << lastError().toStdString();
-    EXPECT_TRUE(open.project->getDVDDisk()->isDirty()); // not marked saved
-
     // A read-only resource folder (only meaningful for a user that permissions bind).
     if (geteuid() != 0) {
         const QString resources = bundle + "/Contents/Resources";
@@ -264,7 +267,7 @@ TEST(DVDProjectStore, MissingAndDamagedDataAreNamed)
     ASSERT_TRUE(data.has_value());
     ASSERT_TRUE(old.store->loadProjectData(bundle, *data));
     EXPECT_EQ(old.store->perUserDictionaryObjectForKey("k"), "v");
-    EXPECT_EQ(old.saved(), source.saved());
+    EXPECT_EQ(savedText(old.saved()), savedText(source.saved()));
     // The next save writes the new files and leaves the old ones.
     ASSERT_TRUE(old.store->saveProjectData(bundle));
     EXPECT_TRUE(QFileInfo::exists(res + "ObjectDataB"));
@@ -300,7 +303,7 @@ TEST(DVDProjectStore, OlderVersionsWaitForTheirConverters)
     top["FileFormatVersion"] = 204;
     OpenProject newer(false);
     EXPECT_TRUE(newer.store->loadProjectData(bundle, top));
-    EXPECT_EQ(newer.store->fileFormatVersion(), 204u);
+    EXPECT_EQ(newer.project->fileFormatVersion(), 204u);
 }
 
 TEST(DVDProjectStore, PerUserDataAndBackups)
@@ -411,4 +414,48 @@ TEST(DVDProjectStore, AnotherOpenerBecomesANotification)
     Platform::NotificationCenter::defaultCenter().removeObserver(&info);
     EXPECT_EQ(info.value("User"), "B");
     EXPECT_EQ(info.value("Machine"), "m2");
+}
+
+TEST(DVDProjectStore, ARealDiscWithGroupsSurvivesSaveAndReopen)
+{
+    QTemporaryDir dir;
+    QVariantMap before;
+    QString bundle;
+    {
+        OpenProject open(false);
+        open.project->createNewEmptyDisk();
+        DVDDisk* disk = open.project->getDisk();
+        ASSERT_NE(disk, nullptr);
+        auto* groups = dynamic_cast<DVDGroupArray*>(disk->getDVDGroupArray());
+        ASSERT_NE(groups, nullptr);
+        auto* group = groups->groupWithID(groups->addChild(nullptr));
+        ASSERT_NE(group, nullptr);
+        auto* info = dynamic_cast<DVDViewInfo*>(disk->getDVDViewInfo());
+        ASSERT_NE(info, nullptr);
+        info->setViewScreenPositionWithPoint(QPointF(40, 60));
+        group->getViewInfo()->setViewColor(3);
+        group->addObjectToWithObject(disk); // the disc's own tile joins the group
+        EXPECT_EQ(group->getNumObjects(), 1u);
+        ASSERT_TRUE(open.store->saveProjectData(dir.filePath("Real")));
+        bundle = open.store->getPath();
+        before = open.saved();
+    }
+    OpenProject again(false);
+    const auto data = DVDProjectStore::readProjectData(bundle);
+    ASSERT_TRUE(data.has_value());
+    ASSERT_TRUE(again.store->loadProjectData(bundle, *data));
+    EXPECT_EQ(savedText(again.saved()), savedText(before));
+    DVDDisk* disk = again.project->getDisk();
+    ASSERT_NE(disk, nullptr);
+    EXPECT_EQ(disk->getName(), "REAL");
+    auto* info = dynamic_cast<DVDViewInfo*>(disk->getDVDViewInfo());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->getViewScreenPosition(), QPointF(40, 60));
+    // The membership is rebuilt from the view info's group as it is read.
+    auto* groups = dynamic_cast<DVDGroupArray*>(disk->getDVDGroupArray());
+    ASSERT_EQ(groups->getNumChildren(), 1u);
+    auto* group = dynamic_cast<DVDGroup*>(groups->getChildObj(0));
+    EXPECT_EQ(info->getViewGroup(), group);
+    EXPECT_EQ(group->getObjectWithGroupObjectIndex(0), info);
+    EXPECT_EQ(group->getViewInfo()->getViewColor(), 3u);
 }

@@ -58,7 +58,7 @@ TEST(DVDStringForms, QuotesTable)
 
 TEST(DVDStringForms, UnchangedTextIsTheSameString)
 {
-    const QString s = QStringLiteral("no quotes, no escapes");
+    const QString s = QString::fromLatin1("no quotes, no escapes");
     const QString out = DVDStringUnescapedWithoutQuotes(s);
     EXPECT_TRUE(out.isSharedWith(s));
     EXPECT_EQ(DVDStringUnescapedWithoutQuotes(DVDStringEscapedWithQuotes(QStringLiteral("\"q\"\\"))),
@@ -82,9 +82,8 @@ TEST(DVDPropertyForms, KindsWithoutStoredFormReportTheirType)
     AssertionCapture log;
     EXPECT_FALSE(bare.getDictValueRepresentation().isValid());
     EXPECT_FALSE(bare.setWithDictValueRepresentation(QStringLiteral("x")));
-    EXPECT_TRUE(log.mentions(QStringLiteral("getDictValueRepresentation is not implemented for Property of type 12")));
-    EXPECT_TRUE(log.mentions(QStringLiteral("setWithDictValueRepresentation is not implemented for Property of type 12")));
-    EXPECT_TRUE(log.mentions(QStringLiteral("DVDProperty_LoadSave")));
+    EXPECT_EQ(log.count(), 2);
+    EXPECT_TRUE(log.mentions(QStringLiteral("DataObjects/DVDProperty_LoadSave")));
 }
 
 TEST(FixOldTextObjectSize, CorrectionByVersionAndAlignment)

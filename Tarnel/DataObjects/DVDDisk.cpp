@@ -2,6 +2,7 @@
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDStandard.h"
+#include "DVDStandard/DVDContentProfiles.h"
 #include "DataObjects/DVDChildProperty.h"
 #include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDFileReference.h"
@@ -237,6 +238,84 @@ std::shared_ptr<Tarnelobject> DVDDisk::newLanguage()
     const DVDOID oid = folder->addChild(nullptr);
     Tarnelobject* language = isValidOID(oid) ? folder->getChildObjByOID(oid) : nullptr;
     return language ? std::static_pointer_cast<Tarnelobject>(language->shared_from_this()) : nullptr;
+}
+
+std::shared_ptr<DVDResolutionSpec> DVDDisk::getDefaultResolutionSpec() const
+{
+    const DVDStandard* standard = getDVDStandard();
+    DVDModelAssert(standard, kSourceName);
+    return standard ? standard->resolutionSpecDefault() : nullptr;
+}
+
+QString DVDDisk::getVariableName(uint32_t index) const
+{
+    const auto registers = getChoiceList(60);
+    return registers ? registers->getItemName(index) : QString();
+}
+
+uint64_t DVDDisk::initialStream(const char* pname) const
+{
+    return getProject() ? MethodsFromInterfaceLayer(*getProject()).getSingleChoiceProperty(getID(), pname) : 0;
+}
+
+bool DVDDisk::setInitialStream(const char* pname, uint64_t value)
+{
+    return getProject() && MethodsFromInterfaceLayer(*getProject()).setSingleChoiceProperty(getID(), pname, value);
+}
+
+uint16_t DVDDisk::getSetAudioStreamTo() const
+{
+    return uint16_t(initialStream("SetAudioStreamTo"));
+}
+
+uint16_t DVDDisk::getSetSubtitleStreamTo() const
+{
+    return uint16_t(initialStream("SetSubtitleStreamTo"));
+}
+
+uint16_t DVDDisk::getSetAngleTo() const
+{
+    return uint16_t(initialStream("SetAngleTo"));
+}
+
+bool DVDDisk::getSetSubtitleOnOff() const
+{
+    return initialStream("SetSubtitle") == 1;
+}
+
+bool DVDDisk::setSetAudioStreamTo(uint16_t stream)
+{
+    return setInitialStream("SetAudioStreamTo", stream);
+}
+
+bool DVDDisk::setSetSubtitleStreamTo(uint16_t stream)
+{
+    return setInitialStream("SetSubtitleStreamTo", stream);
+}
+
+bool DVDDisk::setSetAngleToWithAngleStream(uint16_t stream)
+{
+    return setInitialStream("SetAngleTo", stream);
+}
+
+bool DVDDisk::setSetSubtitleOnOffWithValue(bool on)
+{
+    return setInitialStream("SetSubtitle", on ? 1 : 0);
+}
+
+DVDDisk* DVDDisk::diskObj(const DVDMessageClient* client)
+{
+    if (!client)
+        return nullptr;
+    if (client->isDataObject())
+        return diskObj(static_cast<const Tarnelobject*>(client)->getProject());
+    if (const auto* project = dynamic_cast<const DVDProject*>(client)) {
+        const DVDChildProperty* link = project->getChildDiskProperty();
+        if (!link || link->getChildObjectID() == kDVDInvalidChildOID)
+            return nullptr;
+        return dynamic_cast<DVDDisk*>(project->getObjectByID(link->getChildObjectID()));
+    }
+    return nullptr;
 }
 
 DVDOID DVDDisk::_illegalAssetForVersion(int32_t version) const

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 class DVDChildProperty;
+class DVDResolutionSpec;
 class DVDStandard;
 
 // What an object needs to take part in a standard switch (assets take it on): whether it forbids
@@ -104,6 +105,21 @@ public:
     uint32_t getBitRate() const;
     DVDOID getCurrentLanguage() const;
     uint32_t getNumLanguages() const;
+    // The default resolution spec of the disc's standard (logged when there is none).
+    std::shared_ptr<DVDResolutionSpec> getDefaultResolutionSpec() const;
+    // The item name at index of the general-register list (60).
+    QString getVariableName(uint32_t index) const;
+    // The initial streams, read and written as change messages through the project.
+    uint16_t getSetAudioStreamTo() const;
+    uint16_t getSetSubtitleStreamTo() const;
+    uint16_t getSetAngleTo() const;
+    bool getSetSubtitleOnOff() const;
+    bool setSetAudioStreamTo(uint16_t stream);
+    bool setSetSubtitleStreamTo(uint16_t stream);
+    bool setSetAngleToWithAngleStream(uint16_t stream);
+    bool setSetSubtitleOnOffWithValue(bool on);
+    // The disc of any message client: a data object's project's disc, or a project's own.
+    static DVDDisk* diskObj(const DVDMessageClient* client);
     // A new language at the end; none (one error recorded) beyond 16.
     std::shared_ptr<Tarnelobject> newLanguage();
 
@@ -129,6 +145,8 @@ private:
     DVDProperty* inspect(uint32_t index) const { return getProperty(kInspectList, index); }
     void setMarkerLayerBreak(DVDOID marker, bool on);
     void addSettings(bool ntsc);
+    uint64_t initialStream(const char* pname) const;
+    bool setInitialStream(const char* pname, uint64_t value);
 
     uint32_t m_childPos[kChildCount] = {};
     uint32_t m_BitRateID = kNotFound;

@@ -153,12 +153,29 @@ TEST(DVDDisk, SavedFormReadByPlistutilShowsDefaultsAndChildren)
     ASSERT_TRUE(f.disk->saveToDictionary(saved));
     const QVariantMap read = throughPlistutil(saved);
     EXPECT_EQ(read.value("Class").toString(), "Disk");
+    EXPECT_EQ(read.value("Name").toString(), f.disk->getName());
+
+    // Every saved setting comes back as written; the numbers and texts as their defaults, each
+    // choice as its list's persistent name of the default value.
     const QVariantMap props = read.value("Properties").toMap();
-    for (const char* pname : kPropertyOrder)
-        EXPECT_TRUE(props.contains(pname)) << pname;
+    const QVariantMap written = saved.value("Properties").toMap();
+    EXPECT_EQ(props.keys(), written.keys());
+    for (const QString& key : written.keys())
+        if (written.value(key).typeId() == QMetaType::QString)
+            EXPECT_EQ(props.value(key).toString(), written.value(key).toString()) << key.toStdString();
     EXPECT_EQ(props.value("BitRate").toString(), "8000000");
-    EXPECT_EQ(props.value("DiscMediaType").toString(), "4");
-    EXPECT_EQ(props.value("CopyrightProtection").toString(), "1");
+    EXPECT_EQ(props.value("DiscVolume").toString(), "0");
+    EXPECT_EQ(props.value("ProviderID").toString(), "\"\""); // texts are saved quoted
+    for (const DefaultCase& c : kDefaults) {
+        const auto* choice = dynamic_cast<const DVDSingleChoiceProperty*>(f.property(c.pname));
+        const auto list = choice ? choice->getChoiceList() : nullptr;
+        if (!list || list->isJumpList())
+            continue;
+        const uint32_t pos = list->findValue(c.value);
+        ASSERT_NE(pos, DVDChoiceList::POS_NOTFOUND) << c.pname;
+        EXPECT_EQ(props.value(c.pname).toString(), list->getPName(pos)) << c.pname;
+    }
+
     // "Sub" is keyed by name, so the file keeps the children, not their order (the disc's
     // initialiser makes them in order again when it is read).
     const QVariantMap sub = read.value("Sub").toMap();
@@ -262,6 +279,7 @@ TEST(DVDDisk, RefusedStandardSwitchRecordsOneErrorNamingTheAssetAndChangesNothin
         }
         VersionBoundAsset::make(f.project.get(), "Allowed", f.disk->getDVDAssetArray(), 0);
         VersionBoundAsset::make(f.project.get(), "Bound", f.disk->getDVDAssetArray(), c.to);
+        Platform::EndOfTurnQueue::instance().drain();
         const size_t undoSteps = f.undo->undoCount();
         EXPECT_FALSE(f.disk->setDVDStandardVersion(c.to));
         EXPECT_EQ(f.disk->getDVDStandardVersion(), c.from);

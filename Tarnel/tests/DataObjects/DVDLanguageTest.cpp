@@ -9,7 +9,7 @@
 #include "DataObjects/TarnelobjectArray.h"
 #include "DataObjectTestSupport.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
-#include "support/RecordingAssertionHandler.h"
+#include "ModelTestSupport.h"
 
 namespace {
 DVDLanguage* languageAt(const DVDDisk* disk, uint32_t pos)
@@ -89,9 +89,11 @@ public:
     {
         auto o = std::make_shared<RunHolder>();
         o->init(project, "Holder", parent, true, false);
-        o->choices = o->addDynSCInspProperty("C0", "C0", 0, nullptr);
+        static const SChoiceList kNoItems[] = {{0, nullptr, nullptr, 0}}; // values stored without lookup
+        const auto list = DVDConstChoiceList::create(kNoItems);
+        o->choices = o->addDynSCInspProperty("C0", "C0", 0, list);
         for (int i = 1; i < 4; ++i)
-            o->addDynSCInspProperty(QString("C%1").arg(i), QString("C%1").arg(i), 0, nullptr);
+            o->addDynSCInspProperty(QString("C%1").arg(i), QString("C%1").arg(i), 0, list);
         o->texts = o->addAttributedStringInspProperty("T0", "T0", true, "");
         for (int i = 1; i < 4; ++i)
             o->addAttributedStringInspProperty(QString("T%1").arg(i), QString("T%1").arg(i), true, "");
@@ -120,8 +122,8 @@ constexpr uint64_t A = 0xA, B = 0xB, C = 0xC, X = 0x58;
 TEST(DVDLanguage, RunsFollowLanguagesAddedMovedAndRemoved)
 {
     DiscFixture f;
-    ScopedRecordingAssertionHandler assertions;
     auto holder = RunHolder::make(f.project.get(), f.disk->getDVDMenuArray());
+    AssertionCapture assertions;
     auto reset = [&] {
         for (uint32_t i = 0; i < 4; ++i)
             holder->setChoicePropertyValueDirect(holder->choices + i, i < 3 ? A + i : 0, false);
@@ -148,7 +150,7 @@ TEST(DVDLanguage, RunsFollowLanguagesAddedMovedAndRemoved)
         t.op();
         EXPECT_EQ(holder->choiceValues(), t.expected) << t.what;
     }
-    EXPECT_EQ(assertions.messages().size(), 4); // the four calls with indexes in the wrong order
+    EXPECT_EQ(assertions.count(), 4); // the four calls with indexes in the wrong order
 
     // Each slot set is its own undoable change: undoing the turn puts the run back.
     reset();

@@ -117,7 +117,9 @@ TEST(DVDProject, DirtyStateIsBroadcastOncePerChangeAndAnsweredOnRequest)
     ASSERT_EQ(ask->getValueType(0), eDATATYPE_BOOLEAN);
     EXPECT_TRUE(ask->getBoolValue(0));
 
-    f.project->clearDirtyFlag();
+    // The tree becomes clean: the project announces it once.
+    f.disk->clearAllDirtyFlags();
+    tellProject(false);
     tellProject(false);
     EXPECT_EQ(broadcasts(), (std::vector<bool>{true, false}));
 }
@@ -256,14 +258,14 @@ TEST(DVDProject, NameChangesAnnounceEveryLinkToTheRenamedObject)
     auto target = f.addItem("Target");
     Linked one = addLinked(f, "one", target->getID());
     Linked two = addLinked(f, "two", target->getID());
-    Linked other = addLinked(f, "other", one.item->getID());
+    addLinked(f, "other", one.item->getID()); // points elsewhere: not announced
     f.recorder->seen.clear();
     MethodsFromInterfaceLayer(*f.project).setPropertyName(target->getID(), "Renamed");
     std::vector<DVDOID> announcedBy;
     for (const auto& r : f.recorder->of(eMESSAGE_PROPERTY_CHANGED)) {
-        if (r.message->getValueType(0) != eDATATYPE_PROPERTY ||
-            r.message->getPropertyValue(0)->getPropertyNameNumber() != one.link->getPropertyNameNumber() ||
-            r.message->getPropertyValue(0).get() == static_cast<DVDPropertyP*>(other.link))
+        const DVDPropertyP* p =
+            r.message->getValueType(0) == eDATATYPE_PROPERTY ? r.message->getPropertyValue(0).get() : nullptr;
+        if (p != static_cast<DVDPropertyP*>(one.link) && p != static_cast<DVDPropertyP*>(two.link))
             continue;
         announcedBy.push_back(r.source);
         EXPECT_EQ(r.message->getUInt64Value(1), target->getID());

@@ -4,7 +4,7 @@
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDStandard.h"
 #include "DataObjects/DVDResolutionCL.h"
-#include "support/RecordingAssertionHandler.h"
+#include "ModelTestSupport.h"
 
 TEST(DVDResolutionCL, ListsTheDiscStandardsResolutionsAndSDNTSCWithoutADisc)
 {
@@ -21,12 +21,12 @@ TEST(DVDResolutionCL, ListsTheDiscStandardsResolutionsAndSDNTSCWithoutADisc)
     }
     EXPECT_LT(list->defaultIndex(), list->getNumItems());
 
-    ScopedRecordingAssertionHandler assertions;
+    AssertionCapture assertions;
     const uint32_t past = list->getNumItems();
     EXPECT_TRUE(list->getPName(past).isNull());
     EXPECT_TRUE(list->getItemName(past).isNull());
     EXPECT_EQ(list->getItemValue(past), 0u);
-    EXPECT_EQ(assertions.messages().size(), 3);
+    EXPECT_EQ(assertions.count(), 3);
     Platform::EndOfTurnQueue::instance().drain();
 }
 
@@ -42,25 +42,25 @@ TEST(SizeFormatResolutionConverter, SizesToCodesAndBack)
         EXPECT_EQ(SizeFormatResolutionConverter::sizeFormatFromWidth(s.width, s.height), s.code)
             << s.width << "x" << s.height;
 
-    // Code 0 asks for 576 lines only at exactly 25 or 50 frames per second.
+    // Code 0 asks for 576 lines only at exactly 25 or 50 frames per second; the standard answers
+    // (an SD disc has no 720 x 480 at 24).
     const struct {
         uint32_t code;
         double rate;
         uint32_t width, height;
-        bool hd;
-    } codes[] = {{0, kFrameRate_25i, 720, 576, false},    {0, kFrameRate_2997i, 720, 480, false},
-                 {0, kFrameRate_24p, 720, 480, false},    {3, kFrameRate_25i, 352, 288, false},
-                 {4, kFrameRate_5994p, 1280, 720, true},  {7, kFrameRate_2997i, 1920, 1080, true},
-                 {5, kFrameRate_25i, 0, 0, false},        {99, kFrameRate_25i, 0, 0, false}};
+        bool hd, valid;
+    } codes[] = {{0, kFrameRate_25i, 720, 576, false, true},     {0, kFrameRate_2997i, 720, 480, false, true},
+                 {0, kFrameRate_24p, 720, 480, false, false},    {3, kFrameRate_25i, 352, 288, false, true},
+                 {4, kFrameRate_5994p, 1280, 720, true, true},   {7, kFrameRate_2997i, 1920, 1080, true, true},
+                 {5, kFrameRate_25i, 0, 0, false, false},        {99, kFrameRate_25i, 0, 0, false, false}};
     for (const auto& c : codes) {
         const bool ntsc = c.rate != kFrameRate_25i && c.rate != kFrameRate_50p;
         const DVDStandard* standard = DVDStandard::standardForVersion(c.hd ? 2 : 1, ntsc);
         const QString name = SizeFormatResolutionConverter::resolutionFromSizeFormat(c.code, c.rate, standard);
         EXPECT_EQ(name, standard->resolutionWithWidth(c.width, c.height, c.rate)) << c.code << " " << c.rate;
-        if (c.width) {
-            EXPECT_NE(name, "DVDResolutionInvalid") << c.code;
+        EXPECT_EQ(name != "DVDResolutionInvalid", c.valid) << c.code << " " << c.rate;
+        if (c.valid)
             EXPECT_EQ(SizeFormatResolutionConverter::sizeFormatFromResolution(name, standard), c.code) << c.code;
-        }
     }
     EXPECT_TRUE(SizeFormatResolutionConverter::resolutionFromSizeFormat(0, 25.0, nullptr).isNull());
 }

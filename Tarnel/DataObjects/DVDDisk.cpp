@@ -13,7 +13,9 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDResolutionCL.h"
+#include "DataObjects/DVDGroupArray.h"
 #include "DataObjects/DVDTypedFolder.h"
+#include "DataObjects/DVDViewInfo.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
@@ -96,12 +98,11 @@ bool DVDDisk::init(DVDProject* project, const QString& name, bool defLanguage)
         DVDTypedFolder::create(project, QStringLiteral("Tracks"), this, eDVDTrackFolder_CLASSID, eDVDTrack_CLASSID, true);
     made[kSlideShowFolder] = DVDTypedFolder::create(project, QStringLiteral("Slideshows"), this,
                                                     eDVDSlideShowFolder_CLASSID, eDVDSlideShow_CLASSID, true);
-    made[kGroupFolder] =
-        DVDTypedFolder::create(project, QStringLiteral("Groups"), this, eDVDGroupArray_CLASSID, eDVDGroup_CLASSID, false);
+    made[kGroupFolder] = DVDGroupArray::createGroupFolder(project, QStringLiteral("Groups"), this);
     made[kRegisterSet] = DVDTypedObject::create(project, QStringLiteral("RegisterSet"), this, eDVDRegisterSet_CLASSID);
     made[kVTSFolder] = DVDTypedFolder::create(project, QStringLiteral("Video Title Sets"), this,
                                               eDVDVideoTitleSetFolder_CLASSID, eDVDVideoTitleSet_CLASSID, false);
-    made[kViewInfo] = DVDTypedObject::create(project, QStringLiteral("ViewInfo"), this, eDVDViewInfo_CLASSID);
+    made[kViewInfo] = DVDViewInfo::createViewInfo(project, QStringLiteral("ViewInfo"), this);
     for (uint32_t i = 0; i < kChildCount; ++i) {
         DVDModelAssert(made[i], kSourceName);
         m_childPos[i] = made[i] ? createAndAddChildProperty(made[i]) : kNotFound;

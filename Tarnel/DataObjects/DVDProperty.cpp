@@ -92,15 +92,22 @@ void DVDProperty::setCoalescingFlag()
                                                  QString());
 }
 
+// A kind without a stored form: reported under the saved forms' own source name.
+constexpr const char* kLoadSaveSourceName = "DataObjects/DVDProperty_LoadSave";
+
 QVariant DVDProperty::getDictValueRepresentation() const
 {
-    DVDModelAssertText("false", kSourceName);
+    _TSAssertionToLog(TSAssertionObject(), nullptr, __PRETTY_FUNCTION__, kLoadSaveSourceName, __LINE__,
+                      QStringLiteral("getDictValueRepresentation is not implemented for Property of type %d"),
+                      int(getPropertyType()));
     return QVariant();
 }
 
 bool DVDProperty::setWithDictValueRepresentation(const QVariant&)
 {
-    DVDModelAssertText("false", kSourceName);
+    _TSAssertionToLog(TSAssertionObject(), nullptr, __PRETTY_FUNCTION__, kLoadSaveSourceName, __LINE__,
+                      QStringLiteral("setWithDictValueRepresentation is not implemented for Property of type %d"),
+                      int(getPropertyType()));
     return false;
 }
 

@@ -7,12 +7,16 @@
 #include <QDateTime>
 #include <QStringList>
 
-QString DVDStringEscapedWithQuotes(const QString& text)
+int DVDEscapeString(QString& text)
 {
+    int changes = 0;
+    for (const QChar c : std::as_const(text))
+        changes += c == QLatin1Char('\\') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('"');
+    if (changes == 0)
+        return 0;
     QString out;
-    out.reserve(text.size() + 2);
-    out += QLatin1Char('"');
-    for (const QChar c : text) {
+    out.reserve(text.size() + changes);
+    for (const QChar c : std::as_const(text)) {
         switch (c.unicode()) {
         case '\\': out += QStringLiteral("\\\\"); break;
         case '\n': out += QStringLiteral("\\n"); break;
@@ -21,12 +25,15 @@ QString DVDStringEscapedWithQuotes(const QString& text)
         default: out += c;
         }
     }
-    out += QLatin1Char('"');
-    return out;
+    text = out;
+    return changes;
 }
 
-QString DVDStringUnescapedWithoutQuotes(const QString& text)
+int DVDUnescapeString(QString& text)
 {
+    if (!text.contains(QLatin1Char('\\')))
+        return 0;
+    int handled = 0;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -34,13 +41,73 @@ QString DVDStringUnescapedWithoutQuotes(const QString& text)
         if (c == QLatin1Char('\\') && i + 1 < text.size()) {
             const QChar n = text[++i];
             out += n == QLatin1Char('n') ? QChar('\n') : n == QLatin1Char('r') ? QChar('\r') : n;
+            ++handled;
         } else {
             out += c;
         }
     }
-    if (out.size() >= 2 && out.startsWith(QLatin1Char('"')) && out.endsWith(QLatin1Char('"')))
-        return out.mid(1, out.size() - 2);
+    if (handled)
+        text = out;
+    return handled;
+}
+
+int DVDAddQuotes(QString& text)
+{
+    text.prepend(QLatin1Char('"'));
+    text.append(QLatin1Char('"'));
+    return 2;
+}
+
+int DVDRemoveQuotes(QString& text)
+{
+    if (text.size() < 2 || !text.startsWith(QLatin1Char('"')) || !text.endsWith(QLatin1Char('"')))
+        return 0;
+    text = text.mid(1, text.size() - 2);
+    return 2;
+}
+
+QString DVDStringEscapedWithQuotes(const QString& text)
+{
+    QString out = text;
+    DVDEscapeString(out);
+    DVDAddQuotes(out);
     return out;
+}
+
+QString DVDStringUnescapedWithoutQuotes(const QString& text)
+{
+    QString out = text;
+    const int changes = DVDUnescapeString(out) + DVDRemoveQuotes(out);
+    return changes ? out : text;
+}
+
+QString DVDStringWithQuotes(const QString& text)
+{
+    QString out = text;
+    DVDAddQuotes(out);
+    return out;
+}
+
+QString DVDStringWithoutQuotes(const QString& text)
+{
+    QString out = text;
+    return DVDRemoveQuotes(out) ? out : text;
+}
+
+std::optional<QString> DVDStringInsideQuotes(const QString& text)
+{
+    qsizetype start = text.indexOf(QLatin1Char('"'));
+    if (start < 0)
+        return std::nullopt;
+    ++start;
+    while (start < text.size() && text[start].isSpace())
+        ++start;
+    qsizetype end = text.indexOf(QLatin1Char('"'), start);
+    if (end < 0)
+        end = text.size();
+    if (end <= start)
+        return std::nullopt;
+    return text.mid(start, end - start);
 }
 
 std::optional<QString> DVDTextFromDataRepresentation(const DVDDataRepresentation& rep)

@@ -22,12 +22,29 @@ enum : uint16_t {
     kDVDDataKindBitset = 130,
 };
 
+// ---- Quoting and escaping: the one implementation behind every saved text form ----
 // Backslash, line feed, carriage return and double quote escaped, the whole between double quotes.
 QString DVDStringEscapedWithQuotes(const QString& text);
 // Undoes the escapes (backslash-n a line feed, backslash-r a carriage return, any other escaped
 // character kept), then drops a leading and a trailing double quote when both are there. A
-// trailing lone backslash is kept.
+// trailing lone backslash is kept. The same string (shared data) when neither step changed it.
 QString DVDStringUnescapedWithoutQuotes(const QString& text);
+// The text between two double quotes.
+QString DVDStringWithQuotes(const QString& text);
+// Without a leading and a trailing double quote when it is at least 2 long and has both; else itself.
+QString DVDStringWithoutQuotes(const QString& text);
+// The text after the first double quote (white space right after it skipped) up to the next double
+// quote or the end; none when there is no double quote or nothing follows it.
+std::optional<QString> DVDStringInsideQuotes(const QString& text);
+// In place; each answers the number of changes it made.
+int DVDAddQuotes(QString& text);    // 2
+int DVDRemoveQuotes(QString& text); // 2, or 0 when the text is not quoted
+// In this order, over the whole text: backslash, line feed, carriage return, double quote.
+int DVDEscapeString(QString& text);
+// Backslash-n and backslash-r become line feed and carriage return, any other escaped character is
+// kept without its backslash; answers the number of backslashes handled (a lone trailing one is kept
+// and not counted).
+int DVDUnescapeString(QString& text);
 
 // The text of kinds 128 (the platform's eight-bit encoding) and 129 (UTF-8); none for other kinds.
 std::optional<QString> DVDTextFromDataRepresentation(const DVDDataRepresentation& rep);

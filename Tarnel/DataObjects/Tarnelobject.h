@@ -443,6 +443,9 @@ public:
     bool loadFromDictionaryAtDepth(const QVariantMap& dict, int depth);
     // Only the "Properties" part (a dictionary; anything else is logged and skipped).
     bool loadPropertiesFromDictionary(const QVariant& properties);
+    // Only the "Extended" part: each entry applied to the extended property of that name, or made
+    // a new extended dictionary property (persistent, not undoable).
+    bool loadExtendedFromDictionary(const QVariant& extended);
     // Finishes the object and its subtree after they were built or read: children first (the
     // disc and its content folders report progress), then the inspect properties, then the
     // validity. False only when the user cancelled a content folder's progress.

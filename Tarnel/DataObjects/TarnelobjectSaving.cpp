@@ -187,6 +187,31 @@ bool Tarnelobject::loadPropertiesFromDictionary(const QVariant& stored)
     return ok;
 }
 
+bool Tarnelobject::loadExtendedFromDictionary(const QVariant& stored)
+{
+    if (!stored.isValid())
+        return true;
+    if (stored.typeId() != QMetaType::QVariantMap) {
+        logError(*this, kExtendedKey, QStringLiteral("not a dictionary, skipped"));
+        return false;
+    }
+    bool ok = true;
+    const QVariantMap entries = stored.toMap();
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (DVDProperty* existing = getPropertyByNameNS(kExtendedList, it.key())) {
+            ok = applyEntry(*this, *existing, it.value()) && ok;
+            continue;
+        }
+        auto p = DVDDictionaryProperty::createDictionaryProperty(getID(), 0, it.key(), it.key(), QVariantMap(), false,
+                                                                 true, true);
+        if (p && applyEntry(*this, *p, it.value()))
+            addProperty(kExtendedList, p);
+        else
+            ok = false;
+    }
+    return ok;
+}
+
 bool Tarnelobject::loadFromDictionaryAtDepth(const QVariantMap& dict, int depth)
 {
     if (depth > kMaxStoredTreeDepth) {
@@ -194,28 +219,7 @@ bool Tarnelobject::loadFromDictionaryAtDepth(const QVariantMap& dict, int depth)
         return false;
     }
     bool ok = loadPropertiesFromDictionary(dict.value(kPropertiesKey));
-
-    const auto ext = dict.constFind(kExtendedKey);
-    if (ext != dict.cend()) {
-        if (ext->typeId() != QMetaType::QVariantMap) {
-            logError(*this, kExtendedKey, QStringLiteral("not a dictionary, skipped"));
-            ok = false;
-        } else {
-            const QVariantMap entries = ext->toMap();
-            for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-                if (DVDProperty* existing = getPropertyByNameNS(kExtendedList, it.key())) {
-                    ok = applyEntry(*this, *existing, it.value()) && ok;
-                    continue;
-                }
-                auto p = DVDDictionaryProperty::createDictionaryProperty(getID(), 0, it.key(), it.key(), QVariantMap(),
-                                                                         false, true, true);
-                if (p && applyEntry(*this, *p, it.value()))
-                    addProperty(kExtendedList, p);
-                else
-                    ok = false;
-            }
-        }
-    }
+    ok = loadExtendedFromDictionary(dict.value(kExtendedKey)) && ok;
     return loadChildrenFromDictionary(dict, depth) && ok;
 }
 

@@ -66,3 +66,23 @@ inline QVariantMap throughPlistutil(const QVariantMap& dict)
     EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
     return root.toMap();
 }
+
+// What plistutil makes of the property-list file at path (binary or XML); invalid when it fails.
+inline QVariant plistutilRead(const QString& path)
+{
+    QTemporaryDir dir;
+    const QString xml = dir.filePath("tree.xml");
+    QProcess p;
+    p.start("plistutil", {"-i", path, "-f", "xml", "-o", xml});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QFile f(xml);
+    if (!f.open(QIODevice::ReadOnly))
+        return QVariant();
+    QXmlStreamReader x(&f);
+    QVariant root;
+    if (x.readNextStartElement() && x.name() == QLatin1String("plist") && x.readNextStartElement())
+        root = readXmlValue(x);
+    EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
+    return root;
+}

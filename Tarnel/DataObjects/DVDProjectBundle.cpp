@@ -1,0 +1,320 @@
+#include "DataObjects/DVDProjectBundle.h"
+
+#include "DataObjects/DVDModelAssert.h"
+#include "ErrorManagement/DVDError.h"
+#include "ErrorManagement/DVDErrorContext.h"
+#include "Runtime/Bundle.h"
+#include "Runtime/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr const char* kSourceName = "DataObjects/DVDProject";
+
+Platform::Bundle& tarnelBundle() { return Platform::Bundle::named(QStringLiteral("Tarnel")); }
+
+bool exists(const QString& path) { return QFileInfo::exists(path); }
+bool isDir(const QString& path) { return QFileInfo(path).isDir(); }
+
+void fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+QString damagedText(const QString& file, const QString& why)
+{
+    return Platform::formatString(DVDProjectBundle::errorText(QStringLiteral("DamagedProjectFile")),
+                                  Platform::FormatArgList{Platform::FormatArg(file), Platform::FormatArg(why)});
+}
+
+// A copy written next to the destination and renamed over it.
+bool copyFileAtomically(const QString& from, const QString& to, QString* error)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        fail(error, QStringLiteral("%1: %2").arg(from, in.errorString()));
+        return false;
+    }
+    const QByteArray data = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        fail(error, QStringLiteral("%1: %2").arg(from, in.errorString()));
+        return false;
+    }
+    QString why;
+    if (!Platform::writeFileAtomically(to, data, &why)) {
+        fail(error, QStringLiteral("%1: %2").arg(to, why));
+        return false;
+    }
+    return true;
+}
+
+bool copyRecursively(const QString& from, const QString& to)
+{
+    const QFileInfo info(from);
+    if (!info.isDir())
+        return QFile::copy(from, to);
+    if (!QDir().mkpath(to))
+        return false;
+    const QDir dir(from);
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (!copyRecursively(dir.filePath(name), QDir(to).filePath(name)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---- Versions ----
+
+void DVDProjectBundle::insertFileFormatVersionInto(QVariantMap& dict)
+{
+    dict.insert(kFileFormatVersionKey, qlonglong(kCurrentFileFormatVersion));
+}
+
+uint32_t DVDProjectBundle::getFileFormatVersionFrom(const QVariantMap& dict)
+{
+    bool ok = false;
+    const qlonglong v = dict.value(kFileFormatVersionKey).toLongLong(&ok);
+    return ok && v >= 0 && v <= qlonglong(UINT32_MAX) ? uint32_t(v) : 0;
+}
+
+bool DVDProjectBundle::versionHasChangedEnoughToWarnUser(const QVariantMap* dict, bool* isOldEnoughToWarnUser)
+{
+    if (!dict)
+        return false;
+    const uint32_t version = getFileFormatVersionFrom(*dict);
+    if (version > kCurrentFileFormatVersion)
+        return true;
+    if (version <= 201 && isOldEnoughToWarnUser)
+        *isOldEnoughToWarnUser = true;
+    return false;
+}
+
+// ---- Names ----
+
+QString DVDProjectBundle::defaultDiscName()
+{
+    return tarnelBundle().localizedString(QStringLiteral("DefaultDiscName"), QString(), QStringLiteral("ObjectName"));
+}
+
+QString DVDProjectBundle::nameOfBundle(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    return QFileInfo(QDir::cleanPath(path)).completeBaseName();
+}
+
+QString DVDProjectBundle::createDiskNameFromPath(const QString& path)
+{
+    static const QString kept = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+    const QString upper = nameOfBundle(path).toUpper();
+    QString out;
+    for (const QChar c : upper) {
+        if (out.size() >= 32)
+            break;
+        if (kept.contains(c))
+            out += c;
+        else if (c == QLatin1Char(' '))
+            out += QLatin1Char('_');
+    }
+    return out.isEmpty() ? defaultDiscName() : out;
+}
+
+// ---- Layout ----
+
+QString DVDProjectBundle::contentsPath(const QString& bundle) { return QDir(bundle).filePath(QStringLiteral("Contents")); }
+
+QString DVDProjectBundle::resourcePath(const QString& bundle)
+{
+    return QDir(contentsPath(bundle)).filePath(QStringLiteral("Resources"));
+}
+
+QString DVDProjectBundle::resourceItemPath(const QString& bundle, const QString& item)
+{
+    return QDir(resourcePath(bundle)).filePath(item);
+}
+
+const QStringList& DVDProjectBundle::standardFolders()
+{
+    static const QStringList folders{QStringLiteral("Thumbnails"), QStringLiteral("MPEG"),    QStringLiteral("Audio"),
+                                     QStringLiteral("Menu"),       QStringLiteral("Overlay"), QStringLiteral("Picture"),
+                                     QStringLiteral("Temp")};
+    return folders;
+}
+
+bool DVDProjectBundle::isCompleteBundle(const QString& bundle)
+{
+    if (bundle.isEmpty() || !QFileInfo(QDir(contentsPath(bundle)).filePath(QStringLiteral("PkgInfo"))).isFile() ||
+        !isDir(resourcePath(bundle)))
+        return false;
+    for (const QString& f : standardFolders())
+        if (!isDir(resourceItemPath(bundle, f)))
+            return false;
+    return true;
+}
+
+bool DVDProjectBundle::completeBundle(const QString& bundle, QString* error)
+{
+    if (bundle.isEmpty()) {
+        fail(error, QStringLiteral("no bundle path"));
+        return false;
+    }
+    if (exists(bundle) && !isDir(bundle)) {
+        fail(error, QStringLiteral("%1 is not a folder").arg(bundle));
+        return false;
+    }
+    QDir root;
+    for (const QString& folder : {bundle, contentsPath(bundle), resourcePath(bundle)})
+        if (!isDir(folder) && !root.mkdir(folder)) {
+            fail(error, QStringLiteral("can't create the folder %1").arg(folder));
+            return false;
+        }
+    const QString pkgInfo = QDir(contentsPath(bundle)).filePath(QStringLiteral("PkgInfo"));
+    if (!QFileInfo(pkgInfo).isFile()) {
+        QString why;
+        if (!Platform::writeFileAtomically(pkgInfo, kPkgInfo, &why)) {
+            fail(error, QStringLiteral("can't write %1: %2").arg(pkgInfo, why));
+            return false;
+        }
+    }
+    for (const QString& f : standardFolders()) {
+        const QString path = resourceItemPath(bundle, f);
+        if (!isDir(path) && !root.mkdir(path)) {
+            fail(error, QStringLiteral("can't create the folder %1").arg(path));
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- Object data ----
+
+std::optional<QVariantMap> DVDProjectBundle::readProjectData(const QString& bundle, QString* error)
+{
+    QString file = resourceItemPath(bundle, kObjectDataB);
+    if (!exists(file))
+        file = resourceItemPath(bundle, kObjectData);
+    if (bundle.isEmpty() || !exists(file)) {
+        fail(error, errorText(QStringLiteral("InvalidProjectFileFormat")));
+        return std::nullopt;
+    }
+    QString why;
+    const auto plist = Platform::readPropertyListFile(file, &why);
+    if (!plist) {
+        fail(error, damagedText(file, why));
+        return std::nullopt;
+    }
+    if (plist->typeId() != QMetaType::QVariantMap) {
+        fail(error, damagedText(file, QStringLiteral("its root is not a dictionary")));
+        return std::nullopt;
+    }
+    return plist->toMap();
+}
+
+bool DVDProjectBundle::writeProjectData(const QString& bundle, const QVariantMap& dict, QString* error)
+{
+    QString why;
+    if (Platform::writePropertyListFile(dict, resourceItemPath(bundle, kObjectDataB), Platform::PropertyListFormat::Binary,
+                                        &why))
+        return true;
+    fail(error, QStringLiteral("%1: %2").arg(resourceItemPath(bundle, kObjectDataB), why));
+    return false;
+}
+
+// ---- Per-user data ----
+
+QString DVDProjectBundle::perUserDataPathForReading(const QString& bundle)
+{
+    if (exists(resourceItemPath(bundle, kObjectDataB)))
+        return resourceItemPath(bundle, kModuleDataB);
+    if (exists(resourceItemPath(bundle, kObjectData)))
+        return resourceItemPath(bundle, kModuleData);
+    return QString();
+}
+
+std::optional<QVariantMap> DVDProjectBundle::readPerUserData(const QString& file)
+{
+    if (file.isEmpty() || QFileInfo(file).size() == 0)
+        return std::nullopt;
+    const auto plist = Platform::readPropertyListFile(file);
+    if (!plist || plist->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return plist->toMap();
+}
+
+bool DVDProjectBundle::writePerUserData(const QString& file, const QVariantMap& dict, QString* error)
+{
+    QString why;
+    const bool ok = dict.isEmpty()
+                        ? Platform::writeFileAtomically(file, QByteArray(), &why)
+                        : Platform::writePropertyListFile(dict, file, Platform::PropertyListFormat::Binary, &why);
+    if (!ok)
+        fail(error, QStringLiteral("%1: %2").arg(file, why));
+    return ok;
+}
+
+// ---- Copies ----
+
+bool DVDProjectBundle::copyDataFiles(const QString& source, const QString& destination, QString* error)
+{
+    QDir root;
+    for (const QString& folder : {destination, contentsPath(destination), resourcePath(destination)})
+        if (!isDir(folder) && !root.mkpath(folder)) {
+            fail(error, QStringLiteral("can't create the folder %1").arg(folder));
+            return false;
+        }
+    const auto copyPair = [&](const QString& data, const QString& module, bool* done) {
+        *done = exists(resourceItemPath(source, data)) && exists(resourceItemPath(source, module));
+        if (!*done)
+            return true;
+        return copyFileAtomically(resourceItemPath(source, data), resourceItemPath(destination, data), error) &&
+               copyFileAtomically(resourceItemPath(source, module), resourceItemPath(destination, module), error);
+    };
+    bool oldPair = false, newPair = false;
+    const bool oldOK = copyPair(kObjectData, kModuleData, &oldPair);
+    const bool newOK = copyPair(kObjectDataB, kModuleDataB, &newPair);
+    return newPair ? newOK : oldOK;
+}
+
+bool DVDProjectBundle::copyEmbeddedResources(const QString& oldBundle, const QString& newBundle)
+{
+    if (oldBundle.isEmpty() || newBundle.isEmpty() || !isDir(oldBundle) || !isDir(newBundle) ||
+        !isDir(resourcePath(oldBundle)) || !isDir(resourcePath(newBundle))) {
+        DVDModelAssertText("embedded resources: a bundle or its resource folder is missing", kSourceName);
+        return true;
+    }
+    for (const QString& item : {QStringLiteral("Styles"), QStringLiteral("Templates")}) {
+        const QString from = resourceItemPath(oldBundle, item);
+        const QString to = resourceItemPath(newBundle, item);
+        if (exists(to)) {
+            if (QFileInfo(to).isAbsolute() && QFileInfo(to).canonicalFilePath() != QFileInfo(from).canonicalFilePath()) {
+                if (isDir(to))
+                    QDir(to).removeRecursively();
+                else
+                    QFile::remove(to);
+            } else {
+                DVDModelAssertText("doomedPathPassedSanityCheck", kSourceName);
+                continue;
+            }
+        }
+        if (exists(from) && !copyRecursively(from, to))
+            return false;
+    }
+    return true;
+}
+
+// ---- Errors ----
+
+QString DVDProjectBundle::errorText(const QString& key)
+{
+    return tarnelBundle().localizedString(key, QString(), QStringLiteral("ErrorMessages"));
+}
+
+void DVDProjectBundle::recordError(const QString& text)
+{
+    DVDErrorContext::currentErrorContext().recordError(DVDError::errorWithFormat(QStringLiteral("%@"), text));
+}

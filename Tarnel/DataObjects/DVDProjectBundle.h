@@ -1,0 +1,99 @@
+// The project bundle on disk: a folder "<name>.qavproj" holding
+//
+//   Contents/PkgInfo                      "qavPqavX" (8 bytes, no line end)
+//   Contents/Resources/Thumbnails, MPEG, Audio, Menu, Overlay, Picture, Temp   (folders)
+//   Contents/Resources/ObjectDataB        the object data, a binary property list
+//                                         {"Disk": disc record, "Path", "FileFormatVersion": 203}
+//   Contents/Resources/ModuleDataB        the per-user dictionary (binary property list; a 0-byte
+//                                         file when the dictionary is empty)
+//   Contents/Resources/ObjectData, ModuleData    the same under older names; read, never written
+//   Contents/Resources/Openers.plist      XML {"Openers": [{"User", "Machine"}]}
+//   Contents/Resources/Styles, Templates  embedded styles and templates
+//
+// Every data file is written through a temporary file in its folder and a rename, so a failed
+// save (full disk, read-only folder) leaves the previous file as it was. Completing a bundle only
+// ever creates what is missing; it never removes anything.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <cstdint>
+#include <optional>
+
+class DVDProjectBundle {
+public:
+    static constexpr uint32_t kCurrentFileFormatVersion = 203;
+    static inline const QString kExtension = QStringLiteral("qavproj");
+    static inline const QByteArray kPkgInfo = QByteArrayLiteral("qavPqavX");
+    static inline const QString kObjectDataB = QStringLiteral("ObjectDataB");
+    static inline const QString kObjectData = QStringLiteral("ObjectData");
+    static inline const QString kModuleDataB = QStringLiteral("ModuleDataB");
+    static inline const QString kModuleData = QStringLiteral("ModuleData");
+    static inline const QString kOpenersFile = QStringLiteral("Openers.plist");
+    static inline const QString kDiskKey = QStringLiteral("Disk");
+    static inline const QString kPathKey = QStringLiteral("Path");
+    static inline const QString kFileFormatVersionKey = QStringLiteral("FileFormatVersion");
+
+    // ---- File-format versions ----
+    static uint32_t currentFileFormatVersion() { return kCurrentFileFormatVersion; }
+    static void insertFileFormatVersionInto(QVariantMap& dict);
+    // 0 when missing (or not a number).
+    static uint32_t getFileFormatVersionFrom(const QVariantMap& dict);
+    // No dictionary: false, *isOld untouched. Newer than 203: true, *isOld untouched. 201 or older
+    // (a missing version included): false and *isOld = true. Otherwise false.
+    static bool versionHasChangedEnoughToWarnUser(const QVariantMap* dict, bool* isOldEnoughToWarnUser);
+
+    // ---- Names ----
+    // The bundle name without extension in upper case, keeping A-Z, 0-9 and "_", a space as "_",
+    // at most 32 characters; the localised default disc name when nothing is left.
+    static QString createDiskNameFromPath(const QString& path);
+    static QString defaultDiscName();
+    // The last path component without its extension; none for an empty path.
+    static QString nameOfBundle(const QString& path);
+
+    // ---- Layout ----
+    static QString contentsPath(const QString& bundle);
+    static QString resourcePath(const QString& bundle);
+    static QString resourceItemPath(const QString& bundle, const QString& item);
+    static QString thumbnailPath(const QString& bundle) { return resourceItemPath(bundle, QStringLiteral("Thumbnails")); }
+    // The folders of the resource folder that a complete bundle has.
+    static const QStringList& standardFolders();
+    // PkgInfo, the resource folder and the standard folders exist.
+    static bool isCompleteBundle(const QString& bundle);
+    // Creates the bundle folder and whatever of PkgInfo, the resource folder and the standard folders
+    // is missing; removes nothing. False (error filled) when a step failed.
+    static bool completeBundle(const QString& bundle, QString* error = nullptr);
+
+    // ---- Object data ----
+    // The top-level dictionary: "ObjectDataB", else "ObjectData". None when neither exists (error:
+    // the localised "InvalidProjectFileFormat") or the file is damaged (error names the file).
+    static std::optional<QVariantMap> readProjectData(const QString& bundle, QString* error = nullptr);
+    // Writes "ObjectDataB" atomically as a binary property list.
+    static bool writeProjectData(const QString& bundle, const QVariantMap& dict, QString* error = nullptr);
+
+    // ---- Per-user data ----
+    // "ModuleDataB" when "ObjectDataB" exists, else "ModuleData" when "ObjectData" exists; none.
+    static QString perUserDataPathForReading(const QString& bundle);
+    // None when the file is missing, empty, unreadable or no dictionary.
+    static std::optional<QVariantMap> readPerUserData(const QString& file);
+    // Atomically: an empty dictionary leaves a 0-byte file, else a binary property list.
+    static bool writePerUserData(const QString& file, const QVariantMap& dict, QString* error = nullptr);
+
+    // ---- Copies ----
+    // Backup and restore: creates the destination's missing bundle, "Contents" and "Resources"
+    // folders, then copies "ObjectData" and "ModuleData" when the source has both, and
+    // "ObjectDataB" and "ModuleDataB" when it has both. Each file is copied to a temporary file and
+    // renamed over the old one, so a failed copy leaves the old file.
+    static bool copyDataFiles(const QString& source, const QString& destination, QString* error = nullptr);
+    // "Styles" and "Templates" of the old bundle's resource folder into the new one's (replacing
+    // what is there). True without copying when an argument, bundle or resource folder is missing
+    // (reported through the assertion log); false at the first failing copy.
+    static bool copyEmbeddedResources(const QString& oldBundle, const QString& newBundle);
+
+    // ---- Errors ----
+    // The localised text of key in the table "ErrorMessages".
+    static QString errorText(const QString& key);
+    // Records an error with the text in the calling thread's error context.
+    static void recordError(const QString& text);
+};

@@ -1,0 +1,376 @@
+#include "DataObjects/DVDProjectStore.h"
+
+#include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDProjectBundle.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/OZRContext.h"
+#include "DataObjects/OZRProgressReporter.h"
+#include "DataObjects/Serialize/DVDDataObjectBuilderFactory.h"
+#include "DataObjects/Tarnelobject.h"
+#include "CoreUtils/PMR/PMR.h"
+#include "Runtime/Format.h"
+#include "Runtime/NotificationCenter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+void stopProgressDialog()
+{
+    if (auto context = OZR::theContext(); context && context->progressReporter()->appProgressReporter())
+        context->progressReporter()->stopProgressDialog();
+}
+
+void showProgressText(const QString& key)
+{
+    if (auto context = OZR::theContext(); context && context->progressReporter()->appProgressReporter()) {
+        context->progressReporter()->setProgressText2(DVDProjectBundle::errorText(key));
+        context->progressReporter()->setProgressToBarberPole();
+    }
+}
+
+// Undo recording stopped for the scope (loading builds and renames record no steps).
+class NoUndoScope {
+public:
+    explicit NoUndoScope(DVDProject& project) : m_undo(project.getUndoManager())
+    {
+        if (m_undo)
+            m_undo->stopUndoRecording();
+    }
+    ~NoUndoScope()
+    {
+        if (m_undo)
+            m_undo->resumeUndoRecording();
+    }
+
+private:
+    DVDUndoManager* m_undo;
+};
+
+// A timer and a memory meter whose figures go to the instrument "DataObjects" as
+// "<what> Time" and "<what> Memory Delta (Resident|Virtual)".
+class Measurement {
+public:
+    Measurement() { restart(); }
+    void restart()
+    {
+        pmrTimer_init(&m_timer);
+        pmrMemoryMeter_begin(&m_meter);
+        pmrTimer_begin(&m_timer);
+    }
+    void log(const QString& what)
+    {
+        pmrTimer_end(&m_timer);
+        pmrMemoryMeter_end(&m_meter);
+        PMRInstrument* instrument = pmrContext_instrument(QStringLiteral("DataObjects"));
+        if (!instrument)
+            return;
+        pmrInstrument_logDouble(instrument, what + QStringLiteral(" Time"), pmrTimer_delta(&m_timer),
+                                QStringLiteral("(Seconds)"));
+        pmrInstrument_logSInt64(instrument, what + QStringLiteral(" Memory Delta (Resident)"),
+                                pmrMemoryMeter_residentSizeDelta(&m_meter), QStringLiteral("(Bytes)"));
+        pmrInstrument_logSInt64(instrument, what + QStringLiteral(" Memory Delta (Virtual)"),
+                                pmrMemoryMeter_virtualSizeDelta(&m_meter), QStringLiteral("(Bytes)"));
+    }
+    void logTime(const QString& key)
+    {
+        pmrTimer_end(&m_timer);
+        if (PMRInstrument* instrument = pmrContext_instrument(QStringLiteral("DataObjects")))
+            pmrInstrument_logDouble(instrument, key, pmrTimer_delta(&m_timer), QStringLiteral("(Seconds)"));
+    }
+
+private:
+    PMRTimer m_timer{};
+    PMRMemoryMeter m_meter{};
+};
+
+// Broadcast by the project when its bundle path changed.
+constexpr int32_t kPathChangedMessage = 750;
+
+} // namespace
+
+DVDProjectStore::DVDProjectStore(DVDProject& project) : m_project(project) {}
+
+DVDProjectStore::~DVDProjectStore() { _freeBundleMarker(); }
+
+// ---- Paths ----
+
+QString DVDProjectStore::getName() const { return DVDProjectBundle::nameOfBundle(m_path); }
+
+bool DVDProjectStore::setPath(const QString& path, bool createIfNeeded, bool broadcastThisChange)
+{
+    QString bundle = path;
+    bool ok = !bundle.isEmpty() && QFileInfo(bundle).suffix() == DVDProjectBundle::kExtension &&
+              DVDProjectBundle::isCompleteBundle(bundle);
+    if (!ok && createIfNeeded && !bundle.isEmpty()) {
+        if (QFileInfo(bundle).suffix() != DVDProjectBundle::kExtension)
+            bundle += QLatin1Char('.') + DVDProjectBundle::kExtension;
+        // An incomplete bundle keeps everything it holds (media, styles, templates): only what is
+        // missing is created.
+        QString error;
+        ok = DVDProjectBundle::completeBundle(bundle, &error);
+        if (!ok)
+            DVDProjectBundle::recordError(Platform::formatString(
+                DVDProjectBundle::errorText(QStringLiteral("ProjectSaveFailed")), Platform::FormatArgList{error}));
+    }
+    if (ok) {
+        m_path = bundle;
+        m_thumbnailPath = DVDProjectBundle::thumbnailPath(bundle);
+    } else {
+        m_path.clear();
+        m_thumbnailPath.clear();
+    }
+    if (ok && broadcastThisChange)
+        m_project.broadcastSelfStateMessage(kPathChangedMessage);
+    return ok;
+}
+
+// ---- Reading ----
+
+std::optional<QVariantMap> DVDProjectStore::readProjectData(const QString& bundle)
+{
+    Measurement measure;
+    QString error;
+    auto data = DVDProjectBundle::readProjectData(bundle, &error);
+    if (!data)
+        DVDProjectBundle::recordError(error);
+    measure.log(QStringLiteral("Dictionary Load"));
+    return data;
+}
+
+// ---- Loading ----
+
+bool DVDProjectStore::loadProjectData(const QString& bundle, const QVariantMap& dict)
+{
+    m_project.setLoading(true);
+    const QString perUserFile = DVDProjectBundle::perUserDataPathForReading(bundle);
+    if (perUserFile.isEmpty() || !dict.value(DVDProjectBundle::kDiskKey).canConvert<QVariantMap>() ||
+        dict.value(DVDProjectBundle::kDiskKey).typeId() != QMetaType::QVariantMap) {
+        DVDProjectBundle::recordError(DVDProjectBundle::errorText(QStringLiteral("InvalidProjectFileFormat")));
+        stopProgressDialog();
+        m_project.setLoading(false);
+        return false;
+    }
+    const std::optional<QVariantMap> perUser = DVDProjectBundle::readPerUserData(perUserFile);
+    const uint32_t version = DVDProjectBundle::getFileFormatVersionFrom(dict);
+
+    std::unique_ptr<DVDDataObjectTreeBuilder> builder = DVDDataObjectBuilderFactory::createBuilderWithVersion(version);
+    if (!builder->missingConverters().isEmpty()) {
+        // Built without its converters the project would come out half-converted.
+        DVDProjectBundle::recordError(
+            Platform::formatString(DVDProjectBundle::errorText(QStringLiteral("UnsupportedFileFormatVersion")),
+                                   Platform::FormatArgList{version}));
+        stopProgressDialog();
+        m_project.setLoading(false);
+        return false;
+    }
+    if (auto allocation = DVDDataObjectConverterRegistry::make(QStringLiteral("DVDVideoTitleSet_DisableAllocation")))
+        builder->_addConverterDelegate(std::move(allocation));
+
+    bool answer = false;
+    {
+        NoUndoScope noUndo(m_project);
+        m_project.willLoad();
+        builder->preBuild();
+        std::shared_ptr<Tarnelobject> disk =
+            builder->buildIntoProject(dict.value(DVDProjectBundle::kDiskKey).toMap(), &m_project);
+        m_project.setLoading(false);
+        if (!disk || builder->isCanceled()) {
+            if (disk)
+                disk->deleteRecursive();
+            stopProgressDialog();
+        } else {
+            m_project.setFileFormatVersion(version);
+            m_project.setDisk(disk);
+            if (perUser)
+                setPerUserDictionary(*perUser);
+            setPath(bundle, false, true);
+            m_project.setSavedFlag(true);
+            disk->clearAllDirtyFlags();
+            answer = postDiskAssignWithBuilder(builder.get());
+            if (answer)
+                m_project.didLoad();
+        }
+    }
+    return answer;
+}
+
+bool DVDProjectStore::postDiskAssignWithBuilder(DVDDataObjectTreeBuilder* builder)
+{
+    Tarnelobject* disk = m_project.getDVDDisk();
+    if (!disk)
+        return false;
+    Measurement measure;
+    m_project.setLoading(false);
+    disk->clearAllDirtyFlags();
+    disk->updateObjectStatus(Tarnelobject::kStatusAttached);
+    m_project.setPostProcessing(true);
+    const bool finished = disk->postProcess();
+    if (!finished || (builder && builder->isCanceled())) {
+        stopProgressDialog();
+        m_project.setPostProcessing(false);
+        return false;
+    }
+    showProgressText(builder && builder->version() < DVDProjectBundle::kCurrentFileFormatVersion
+                         ? QStringLiteral("ConvertingMsg")
+                         : QStringLiteral("FinishLoad"));
+    if (builder) {
+        NoUndoScope noUndo(m_project);
+        builder->postBuild();
+    }
+    showProgressText(QStringLiteral("FinishLoad"));
+    const bool wasDirty = disk->isDirty();
+    disk->updateObjectStatus(Tarnelobject::kStatusDetached);
+    disk->recalcSizeRec();
+    disk->recalcDurationRec();
+    disk->updateObjectStatus(Tarnelobject::kStatusAttached);
+    if (!wasDirty)
+        disk->clearAllDirtyFlags();
+    if (m_project.getUndoManager())
+        m_project.getUndoManager()->reset();
+    stopProgressDialog();
+    m_project.setPostProcessing(false);
+    _resetBundleMarker();
+    measure.logTime(QStringLiteral("PostProcess Time"));
+    return true;
+}
+
+// ---- Saving ----
+
+bool DVDProjectStore::saveProjectData(const QString& bundle)
+{
+    Tarnelobject* disk = m_project.getDVDDisk();
+    if (!disk)
+        return false;
+    if (disk->getName() == DVDProjectBundle::defaultDiscName()) {
+        const QString name = DVDProjectBundle::createDiskNameFromPath(bundle);
+        if (!name.isEmpty()) {
+            NoUndoScope noUndo(m_project);
+            auto m = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_PROPERTY_BY_PERSNAME, m_project.getID(), disk->getID());
+            m->appendNSStringValue(QStringLiteral("Name"));
+            m->appendNSStringValue(name);
+            m_project.sendMessage(m.get());
+        }
+    }
+    const QString oldPath = m_path;
+    if (!setPath(bundle, true, false))
+        return false;
+
+    Measurement measure;
+    QVariantMap top;
+    QVariantMap diskDict;
+    const bool complete = disk->saveToDictionary(diskDict);
+    top.insert(DVDProjectBundle::kDiskKey, diskDict);
+    top.insert(DVDProjectBundle::kPathKey, m_path);
+    DVDProjectBundle::insertFileFormatVersionInto(top);
+    measure.log(QStringLiteral("Dictionary Storage"));
+
+    bool written = false;
+    QString error;
+    if (!complete) {
+        // Two children under one name: the dictionary lacks one of them, and writing it would
+        // replace a good file with an incomplete one.
+        error = QStringLiteral("two objects of the project have the same name");
+    } else {
+        measure.restart();
+        written = DVDProjectBundle::writeProjectData(m_path, top, &error);
+        measure.log(QStringLiteral("Dictionary Save"));
+    }
+    if (!written)
+        DVDProjectBundle::recordError(Platform::formatString(
+            DVDProjectBundle::errorText(QStringLiteral("ProjectSaveFailed")), Platform::FormatArgList{error}));
+
+    if (!oldPath.isEmpty() && QDir::cleanPath(oldPath) != QDir::cleanPath(m_path))
+        DVDProjectBundle::copyEmbeddedResources(oldPath, m_path);
+    if (written) {
+        m_project.setSavedFlag(true);
+        disk->clearAllDirtyFlags();
+        QFile folder(m_path);
+        if (folder.open(QIODevice::ReadOnly))
+            folder.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+    }
+    _resetBundleMarker();
+    _savePerUserData(DVDProjectBundle::resourceItemPath(m_path, DVDProjectBundle::kModuleDataB));
+    return written;
+}
+
+bool DVDProjectStore::storeToBackupPath(const QString& path)
+{
+    if (path.isEmpty() || m_path.isEmpty())
+        return false;
+    QString error;
+    const bool ok = DVDProjectBundle::copyDataFiles(m_path, path, &error);
+    if (!ok)
+        DVDProjectBundle::recordError(error);
+    return ok;
+}
+
+bool DVDProjectStore::restoreFromBackupPath(const QString& path)
+{
+    if (path.isEmpty() || m_path.isEmpty())
+        return false;
+    QString error;
+    const bool ok = DVDProjectBundle::copyDataFiles(path, m_path, &error);
+    if (!ok)
+        DVDProjectBundle::recordError(error);
+    return ok;
+}
+
+// ---- Per-user dictionary ----
+
+void DVDProjectStore::setPerUserDictionaryObject(const QVariant& value, const QString& key)
+{
+    if (!value.isValid()) {
+        m_perUserDict.remove(key);
+        return;
+    }
+    const auto it = m_perUserDict.constFind(key);
+    if (it != m_perUserDict.cend() && *it == value)
+        return;
+    m_perUserDict.insert(key, value);
+}
+
+bool DVDProjectStore::savePerUserData()
+{
+    if (m_path.isEmpty())
+        return false;
+    return _savePerUserData(DVDProjectBundle::resourceItemPath(m_path, DVDProjectBundle::kModuleDataB));
+}
+
+bool DVDProjectStore::_savePerUserData(const QString& file)
+{
+    QString error;
+    const bool ok = DVDProjectBundle::writePerUserData(file, m_perUserDict, &error);
+    if (!ok)
+        DVDProjectBundle::recordError(error);
+    return ok && !m_perUserDict.isEmpty();
+}
+
+// ---- Openers marker ----
+
+void DVDProjectStore::_resetBundleMarker()
+{
+    _freeBundleMarker();
+    if (m_path.isEmpty())
+        return;
+    m_marker = std::make_unique<DVDBundleMarker>(m_path);
+    m_marker->setDelegate(this);
+}
+
+void DVDProjectStore::_freeBundleMarker()
+{
+    if (m_marker)
+        m_marker->invalidate();
+    m_marker.reset();
+}
+
+void DVDProjectStore::bundleMarkedByAnotherUser(DVDBundleMarker& marker)
+{
+    const QVariantList openers = marker.dictionary().value(QStringLiteral("Openers")).toList();
+    Platform::NotificationCenter::defaultCenter().postNotification(kDVDProjectOpenedByAnotherUserNotification,
+                                                                   &m_project, openers.value(0).toMap());
+}

@@ -1,0 +1,81 @@
+// DVDProjectStore: one project's life on disk — its bundle path, reading, loading (through the
+// versioned tree builder), saving, backups, the per-user dictionary and the openers marker. The
+// project keeps the state flags (saved, loading, post-processing) and the file-format version.
+//
+//   auto data = DVDProjectStore::readProjectData(path);           // error recorded on failure
+//   bool warnOld = false;
+//   if (DVDProjectBundle::versionHasChangedEnoughToWarnUser(data ? &*data : nullptr, &warnOld)) ...
+//   if (data && store.loadProjectData(path, *data)) ...
+//   store.saveProjectData(path);                                  // atomic; error recorded
+//
+// Failures are recorded in the calling thread's error context (DVDErrorContext) with a text that
+// names what failed; a failed save leaves the previously saved files as they were.
+#pragma once
+
+#include "DataObjects/DVDBundleMarker.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class DVDDataObjectTreeBuilder;
+class DVDProject;
+
+// Posted with the project as object; user info: the other opener's "User" and "Machine".
+inline const QString kDVDProjectOpenedByAnotherUserNotification = QStringLiteral("DVDProjectOpenedByAnotherUser");
+
+class DVDProjectStore : public DVDBundleMarkerDelegate {
+public:
+    explicit DVDProjectStore(DVDProject& project);
+    ~DVDProjectStore() override;
+
+    // ---- Paths ----
+    // Makes path the bundle path. A complete bundle is taken as it is; otherwise, when asked, the
+    // bundle is completed: the extension "qavproj" is appended when missing and whatever folder or
+    // file is missing is created — nothing that exists is removed. False (path cleared) when the
+    // bundle is not complete and may not or can't be completed.
+    bool setPath(const QString& path, bool createIfNeeded, bool broadcastThisChange);
+    QString getPath() const { return m_path; }
+    QString getName() const;
+    QString getThumbnailPath() const { return m_thumbnailPath; }
+
+    // ---- Reading, loading, saving ----
+    // The bundle's top-level dictionary; none with the error recorded (a damaged file is named).
+    static std::optional<QVariantMap> readProjectData(const QString& bundle);
+    // Builds the disc from dict["Disk"] with the builder of its version, installs it and
+    // post-processes it. A version whose converters are not all available is refused (error
+    // naming the version) before anything is built.
+    bool loadProjectData(const QString& bundle, const QVariantMap& dict);
+    bool postDiskAssignWithBuilder(DVDDataObjectTreeBuilder* builder);
+    // Writes "ObjectDataB" atomically (then the per-user data, and renews the marker).
+    bool saveProjectData(const QString& bundle);
+    bool storeToBackupPath(const QString& path);
+    bool restoreFromBackupPath(const QString& path);
+
+    // ---- Per-user dictionary ----
+    QVariantMap perUserDictionary() const { return m_perUserDict; }
+    void setPerUserDictionary(const QVariantMap& dict) { m_perUserDict = dict; }
+    QVariant perUserDictionaryObjectForKey(const QString& key) const { return m_perUserDict.value(key); }
+    // An invalid value removes the key; an equal value changes nothing.
+    void setPerUserDictionaryObject(const QVariant& value, const QString& key);
+    void removePerUserDictionaryObjectForKey(const QString& key) { setPerUserDictionaryObject(QVariant(), key); }
+    bool shouldArchivePerUserDictionary() const { return !m_perUserDict.isEmpty(); }
+    // To "ModuleDataB" of the bundle; false without a path.
+    bool savePerUserData();
+    bool _savePerUserData(const QString& file);
+
+    // ---- Openers marker ----
+    void _resetBundleMarker();
+    void _freeBundleMarker();
+    DVDBundleMarker* bundleMarker() const { return m_marker.get(); }
+    // Posts kDVDProjectOpenedByAnotherUserNotification with the marker's first opener as user info.
+    void bundleMarkedByAnotherUser(DVDBundleMarker& marker) override;
+
+private:
+    DVDProject& m_project;
+    QString m_path;
+    QString m_thumbnailPath;
+    QVariantMap m_perUserDict;
+    std::unique_ptr<DVDBundleMarker> m_marker;
+};

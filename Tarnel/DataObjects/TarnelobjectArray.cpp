@@ -1,5 +1,7 @@
 #include "DataObjects/TarnelobjectArray.h"
 
+#include "DataObjects/DVDClipboard.h"
+
 #include "DataObjects/DVDChildProperty.h"
 #include "DataObjects/DVDEndOfTurnRelease.h"
 #include "DataObjects/DVDMessage.h"
@@ -490,6 +492,27 @@ bool TarnelobjectArray::handleDirectMessages(DVDMessage* m)
                 m->appendUInt32Value(
                     addCreatedChild(std::static_pointer_cast<Tarnelobject>(child->shared_from_this())));
         return true;
+    case eMESSAGE_COPY_CHILD:
+    case kCutChildMessage:
+        if (n >= 1 && childPositionFromRequest(m, pos, oid) && getChildObj(pos)) {
+            const QByteArray stream = DVDClipboard::createDataStream(getChildObj(pos)->getID(), getID(), getProject());
+            if (m->getMessageType() == kCutChildMessage)
+                removeChildAtPos(pos);
+            m->appendNSDataValue(stream);
+        }
+        return true;
+    case kPasteChildrenMessage: {
+        QList<QByteArray> streams;
+        const bool haveArray = m->getValueType(0) == eDATATYPE_NSARRAY;
+        if (haveArray)
+            for (const QVariant& v : m->getNSArrayValue(0))
+                streams << v.toByteArray();
+        const float x = m->getValueType(1) == eDATATYPE_FLOAT ? m->getFloatValue(1) : 0.f;
+        const float y = m->getValueType(2) == eDATATYPE_FLOAT ? m->getFloatValue(2) : 0.f;
+        const uint32_t at = m->getValueType(3) == eDATATYPE_UINT32 ? m->getUInt32Value(3) : 0;
+        m->appendBoolValue(haveArray && DVDClipboard::pasteFromDataStreamArray(streams, this, QPointF(x, y), at));
+        return true;
+    }
     default: return Tarnelobject::handleDirectMessages(m);
     }
 }

@@ -22,6 +22,10 @@ class TarnelobjectArray : public Tarnelobject {
 public:
     // Property-name number of "ChildObjectType".
     static constexpr int32_t kChildObjectTypeNr = 32;
+    // Folder requests without a name of their own: cut a child (answered like eMESSAGE_COPY_CHILD,
+    // and the child is removed) and paste clipboard blocks.
+    static constexpr int32_t kCutChildMessage = 1552;
+    static constexpr int32_t kPasteChildrenMessage = 1555;
 
     // The base initialiser with hasDuration = hasSize; then the folder flag, the child class and
     // the "ChildObjectType" string property holding childName.

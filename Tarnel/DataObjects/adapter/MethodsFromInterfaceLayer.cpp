@@ -1,16 +1,26 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
+#include "DataObjects/DVDChildProperty.h"
+#include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDDictionaryProperty.h"
+#include "DataObjects/DVDGeometryProperty.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageClient.h"
 #include "DataObjects/DVDMessageDispatcher.h"
-#include "DataObjects/DVDModelAssert.h"
+#include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
+#include "DataObjects/DVDStringProperty.h"
+#include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/Tarnelobject.h"
 
 namespace {
 constexpr const char* kSourceName = "DataObjects/adapter/MethodsFromInterfaceLayer";
+const QString kNameName = QStringLiteral("Name");
+const QString kObjectTypeName = QStringLiteral("ObjectType");
 const QString kSizeName = QStringLiteral("Size");
+const QString kDurationName = QStringLiteral("Duration");
+const QString kSelectedStateName = QStringLiteral("SelectedState");
 const QString kFileName = QStringLiteral("File");
 } // namespace
 
@@ -35,49 +45,83 @@ int32_t MethodsFromInterfaceLayer::getClassID(DVDOID oid) const
     return client ? client->getClassID() : 0;
 }
 
-// ---- Reading properties ----
-
-DVDProperty* MethodsFromInterfaceLayer::getPropertyByPersname(DVDOID oid, const QString& pname) const
+DVDOID MethodsFromInterfaceLayer::getInterfaceID(DVDOID oid) const
 {
+    return m_client.getDispatcher() ? m_client.getDispatcher()->getInterfaceID(oid) : oid;
+}
+
+QString MethodsFromInterfaceLayer::buildNotificationString(int32_t classID, int32_t msgType)
+{
+    return DVDMessageDispatcher::buildNotificationString(classID, msgType);
+}
+
+DVDProject* MethodsFromInterfaceLayer::getProjectObject() const
+{
+    return dynamic_cast<DVDProject*>(getObjectPtr(DVDMakeOID(0, kDVDDataDispatcherGroup, kDVDProjectObjectSerial)));
+}
+
+void MethodsFromInterfaceLayer::reportWrongClass(const char* accessor)
+{
+    DVDModelAssertText(accessor, kSourceName);
+}
+
+Tarnelobject* MethodsFromInterfaceLayer::objectOfClassID(DVDOID oid, std::initializer_list<int32_t> classIDs,
+                                                         const char* accessor) const
+{
+    Tarnelobject* object = getDataObject(oid);
+    if (!object)
+        return nullptr;
+    for (int32_t classID : classIDs)
+        if (object->getClassID() == classID)
+            return object;
+    reportWrongClass(accessor);
+    return nullptr;
+}
+
+// ---- Typed getters ----
+
+DVDProperty* MethodsFromInterfaceLayer::propertyOfClass(DVDOID oid, const QString& pname,
+                                                        const std::function<bool(const DVDProperty&)>& accepts) const
+{
+    if (!isValidOID(oid))
+        return nullptr;
     const Tarnelobject* object = getDataObject(oid);
-    return object ? object->getPropertyByNameNS(Tarnelobject::kInspectList, pname) : nullptr;
+    DVDProperty* p = object ? object->getPropertyByNameNS(Tarnelobject::kInspectList, pname) : nullptr;
+    if (p && accepts(*p))
+        return p;
+    DVDModelAssertText(object ? "property missing or of another kind" : "no object under the id", kSourceName);
+    return nullptr;
 }
 
 DVDProperty* MethodsFromInterfaceLayer::propertyOfKind(DVDOID oid, const QString& pname,
                                                        std::initializer_list<int32_t> kinds) const
 {
-    const Tarnelobject* object = getDataObject(oid);
-    if (!object)
-        return nullptr;
-    DVDProperty* p = object->getPropertyByNameNS(Tarnelobject::kInspectList, pname);
-    if (p)
+    return propertyOfClass(oid, pname, [kinds](const DVDProperty& p) {
         for (int32_t kind : kinds)
-            if (p->getPropertyType() == kind)
-                return p;
-    DVDModelAssertText("property missing or of another kind", kSourceName);
-    return nullptr;
-}
-
-QString MethodsFromInterfaceLayer::getPropertyName(DVDOID oid) const
-{
-    const Tarnelobject* object = getDataObject(oid);
-    return object ? object->getName() : QString();
-}
-
-uint64_t MethodsFromInterfaceLayer::getPropertySize(DVDOID oid) const
-{
-    const Tarnelobject* object = getDataObject(oid);
-    if (!object)
-        return 0;
-    const DVDProperty* p = object->getPropertyByNameNS(Tarnelobject::kInspectList, kSizeName);
-    return p && p->getPropertyType() == PROPERTYTYPE_SIZE ? p->currentValueForMessage().toULongLong() : 0;
+            if (p.getPropertyType() == kind)
+                return true;
+        return false;
+    });
 }
 
 QString MethodsFromInterfaceLayer::getNSStringProperty(DVDOID oid, const QString& pname) const
 {
-    const DVDProperty* p = propertyOfKind(
-        oid, pname, {PROPERTYTYPE_STRING, PROPERTYTYPE_ATTRIBSTRING, PROPERTYTYPE_TEXT, PROPERTYTYPE_FILENAME});
+    // The string kind and its subclasses (file name, child link); text is another class.
+    const DVDProperty* p = propertyOfClass(
+        oid, pname, [](const DVDProperty& q) { return dynamic_cast<const DVDStringProperty*>(&q) != nullptr; });
     return p ? p->getNSStringValue() : QString();
+}
+
+QVariant MethodsFromInterfaceLayer::getNSAttributedStringProperty(DVDOID oid, const QString& pname) const
+{
+    const auto* p = dynamic_cast<const DVDAttribStringProperty*>(propertyOfKind(oid, pname, {PROPERTYTYPE_ATTRIBSTRING}));
+    return p ? QVariant::fromValue(p->getNSAttributedStringValue()) : QVariant();
+}
+
+QVariantMap MethodsFromInterfaceLayer::getDefaultFormatOfAttribStringProperty(DVDOID oid, const QString& pname) const
+{
+    const auto* p = dynamic_cast<const DVDAttribStringProperty*>(propertyOfKind(oid, pname, {PROPERTYTYPE_ATTRIBSTRING}));
+    return p ? p->getDefaultFormat() : QVariantMap();
 }
 
 QString MethodsFromInterfaceLayer::getFilenameProperty(DVDOID oid, const QString& pname) const
@@ -86,15 +130,27 @@ QString MethodsFromInterfaceLayer::getFilenameProperty(DVDOID oid, const QString
     return p ? p->getNSStringValue() : QString();
 }
 
+int32_t MethodsFromInterfaceLayer::getSInt32Property(DVDOID oid, const QString& pname) const
+{
+    const DVDProperty* p = propertyOfKind(oid, pname, {PROPERTYTYPE_SINTEGER});
+    return p ? p->currentValueForMessage().toInt() : 0;
+}
+
 uint32_t MethodsFromInterfaceLayer::getUInt32Property(DVDOID oid, const QString& pname) const
 {
     const DVDProperty* p = propertyOfKind(oid, pname, {PROPERTYTYPE_UINTEGER});
     return p ? p->currentValueForMessage().toUInt() : 0;
 }
 
-uint64_t MethodsFromInterfaceLayer::getSingleChoiceProperty(DVDOID oid, const QString& pname) const
+uint64_t MethodsFromInterfaceLayer::getUInt64Property(DVDOID oid, const QString& pname) const
 {
-    const DVDProperty* p = propertyOfKind(oid, pname, {PROPERTYTYPE_SINGLECHOICE});
+    const DVDProperty* p = propertyOfKind(oid, pname, {PROPERTYTYPE_ULINTEGER});
+    return p ? p->currentValueForMessage().toULongLong() : 0;
+}
+
+uint64_t MethodsFromInterfaceLayer::getDurationProperty(DVDOID oid, const QString& pname) const
+{
+    const DVDProperty* p = propertyOfKind(oid, pname, {PROPERTYTYPE_DURATION});
     return p ? p->currentValueForMessage().toULongLong() : 0;
 }
 
@@ -104,7 +160,125 @@ float MethodsFromInterfaceLayer::getFloatProperty(DVDOID oid, const QString& pna
     return p ? p->currentValueForMessage().toFloat() : 0.0f;
 }
 
-// ---- Changing properties ----
+QPointF MethodsFromInterfaceLayer::getPointProperty(DVDOID oid, const QString& pname) const
+{
+    const DVDProperty* p = propertyOfKind(oid, pname, {PROPERTYTYPE_POINT});
+    return p ? p->currentValueForMessage().toPointF() : QPointF();
+}
+
+QRectF MethodsFromInterfaceLayer::getRectProperty(DVDOID oid, const QString& pname) const
+{
+    const DVDProperty* p = propertyOfKind(oid, pname, {PROPERTYTYPE_RECT});
+    return p ? p->currentValueForMessage().toRectF() : QRectF();
+}
+
+uint64_t MethodsFromInterfaceLayer::getSingleChoiceProperty(DVDOID oid, const QString& pname) const
+{
+    const auto* p = dynamic_cast<const DVDSingleChoiceProperty*>(propertyOfKind(oid, pname, {PROPERTYTYPE_SINGLECHOICE}));
+    return p ? p->getSelectedItemValue() : 0;
+}
+
+QString MethodsFromInterfaceLayer::getSelectedStringOfSingleChoiceProperty(DVDOID oid, const QString& pname) const
+{
+    const auto* p = dynamic_cast<const DVDSingleChoiceProperty*>(propertyOfKind(oid, pname, {PROPERTYTYPE_SINGLECHOICE}));
+    return p ? p->getSelectedItemName() : QString();
+}
+
+std::shared_ptr<DVDChoiceList> MethodsFromInterfaceLayer::getChoiceListOfSingleChoiceProperty(DVDOID oid,
+                                                                                            const QString& pname) const
+{
+    const auto* p = dynamic_cast<const DVDSingleChoiceProperty*>(propertyOfKind(oid, pname, {PROPERTYTYPE_SINGLECHOICE}));
+    return p ? p->getChoiceList() : nullptr;
+}
+
+std::shared_ptr<DVDBitset> MethodsFromInterfaceLayer::getMultiChoiceProperty(DVDOID oid, const QString& pname) const
+{
+    const auto* p =
+        dynamic_cast<const DVDMultipleChoiceProperty*>(propertyOfKind(oid, pname, {PROPERTYTYPE_MULTIPLECHOICE}));
+    return p ? p->getSelection() : nullptr;
+}
+
+std::shared_ptr<DVDChoiceList> MethodsFromInterfaceLayer::getChoiceListOfMultiChoiceProperty(DVDOID oid,
+                                                                                           const QString& pname) const
+{
+    const auto* p =
+        dynamic_cast<const DVDMultipleChoiceProperty*>(propertyOfKind(oid, pname, {PROPERTYTYPE_MULTIPLECHOICE}));
+    return p ? p->getChoiceList() : nullptr;
+}
+
+QVariantMap MethodsFromInterfaceLayer::getDictionaryProperty(DVDOID oid, const QString& pname) const
+{
+    const auto* p = dynamic_cast<const DVDDictionaryProperty*>(propertyOfKind(oid, pname, {PROPERTYTYPE_DICTIONARY}));
+    return p ? p->getDictionaryValue() : QVariantMap();
+}
+
+// ---- Fixed-name shortcuts ----
+
+namespace {
+const DVDProperty* fixedProperty(const Tarnelobject* object, const QString& name, int32_t kind)
+{
+    const DVDProperty* p = object ? object->getPropertyByNameNS(Tarnelobject::kInspectList, name) : nullptr;
+    return p && p->getPropertyType() == kind ? p : nullptr;
+}
+} // namespace
+
+QString MethodsFromInterfaceLayer::getPropertyName(DVDOID oid) const
+{
+    const DVDProperty* p = fixedProperty(getDataObject(oid), kNameName, PROPERTYTYPE_STRING);
+    return p ? p->getNSStringValue() : QString();
+}
+
+QString MethodsFromInterfaceLayer::getPropertyObjectTypeName(DVDOID oid) const
+{
+    const DVDProperty* p = fixedProperty(getDataObject(oid), kObjectTypeName, PROPERTYTYPE_STRING);
+    return p ? p->getNSStringValue() : QString();
+}
+
+uint64_t MethodsFromInterfaceLayer::getPropertySize(DVDOID oid) const
+{
+    const DVDProperty* p = fixedProperty(getDataObject(oid), kSizeName, PROPERTYTYPE_SIZE);
+    return p ? p->currentValueForMessage().toULongLong() : 0;
+}
+
+uint64_t MethodsFromInterfaceLayer::getPropertyDuration(DVDOID oid) const
+{
+    const DVDProperty* p = fixedProperty(getDataObject(oid), kDurationName, PROPERTYTYPE_DURATION);
+    return p ? p->currentValueForMessage().toULongLong() : 0;
+}
+
+bool MethodsFromInterfaceLayer::setPropertyName(DVDOID oid, const QString& name)
+{
+    return setNSStringProperty(oid, kNameName, name);
+}
+
+bool MethodsFromInterfaceLayer::setSelected(DVDOID oid, bool selected)
+{
+    return setUInt64Property(oid, kSelectedStateName, selected ? 1 : 0);
+}
+
+bool MethodsFromInterfaceLayer::isSelected(DVDOID oid) const
+{
+    return getSingleChoiceProperty(oid, kSelectedStateName) != 0;
+}
+
+// ---- Typed setters ----
+
+std::shared_ptr<DVDMessage> MethodsFromInterfaceLayer::send(int32_t type, DVDOID target,
+                                                            const std::function<void(DVDMessage&)>& append) const
+{
+    if (!isValidOID(target))
+        return nullptr;
+    DVDMessagePtr m = DVDMessage::createDVDMessage(type, m_client.getID(), target);
+    if (append)
+        append(*m);
+    m_client.sendMessage(m.get());
+    return m;
+}
+
+bool MethodsFromInterfaceLayer::answerIs(const DVDMessage* m, uint16_t index, int32_t type)
+{
+    return m && m->getCountValues() > index && m->getValueType(index) == type;
+}
 
 bool MethodsFromInterfaceLayer::sendChange(DVDOID oid, const QString& pname,
                                            const std::function<void(DVDMessage&)>& appendValue)
@@ -117,14 +291,31 @@ bool MethodsFromInterfaceLayer::sendChange(DVDOID oid, const QString& pname,
     return m_client.sendMessage(m.get());
 }
 
-bool MethodsFromInterfaceLayer::setPropertyName(DVDOID oid, const QString& name)
-{
-    return setNSStringProperty(oid, QStringLiteral("Name"), name);
-}
-
 bool MethodsFromInterfaceLayer::setNSStringProperty(DVDOID oid, const QString& pname, const QString& value)
 {
     return sendChange(oid, pname, [&](DVDMessage& m) { m.appendNSStringValue(value); });
+}
+
+bool MethodsFromInterfaceLayer::setNSAttributedStringProperty(DVDOID oid, const QString& pname,
+                                                              const QVariant& styledText)
+{
+    return sendChange(oid, pname, [&](DVDMessage& m) { m.appendNSAttributedStringValue(styledText); });
+}
+
+bool MethodsFromInterfaceLayer::setNSAttributedStringPropertyFormat(DVDOID oid, const QString& pname,
+                                                                    const QVariantMap& format)
+{
+    return sendChange(oid, pname, [&](DVDMessage& m) { m.appendNSDictionaryValue(format); });
+}
+
+bool MethodsFromInterfaceLayer::setSInt16PropertyByPersname(DVDOID oid, const QString& pname, int16_t value)
+{
+    return sendChange(oid, pname, [&](DVDMessage& m) { m.appendSInt16Value(value); });
+}
+
+bool MethodsFromInterfaceLayer::setSInt32Property(DVDOID oid, const QString& pname, int32_t value)
+{
+    return sendChange(oid, pname, [&](DVDMessage& m) { m.appendSInt32Value(value); });
 }
 
 bool MethodsFromInterfaceLayer::setUInt32Property(DVDOID oid, const QString& pname, uint32_t value)
@@ -135,6 +326,11 @@ bool MethodsFromInterfaceLayer::setUInt32Property(DVDOID oid, const QString& pna
 bool MethodsFromInterfaceLayer::setUInt64Property(DVDOID oid, const QString& pname, uint64_t value)
 {
     return sendChange(oid, pname, [&](DVDMessage& m) { m.appendUInt64Value(value); });
+}
+
+bool MethodsFromInterfaceLayer::setDurationProperty(DVDOID oid, const QString& pname, uint64_t value)
+{
+    return setUInt64Property(oid, pname, value);
 }
 
 bool MethodsFromInterfaceLayer::setSingleChoiceProperty(DVDOID oid, const QString& pname, uint64_t value)
@@ -159,105 +355,65 @@ bool MethodsFromInterfaceLayer::setFloatProperty(DVDOID oid, const QString& pnam
     return sendChange(oid, pname, [&](DVDMessage& m) { m.appendFloatValue(value); });
 }
 
-// ---- Observing ----
-
-namespace {
-// The object that the dispatcher names in notifications from source (a marker's are its track's).
-const void* notifyingObject(const DVDMessageDispatcher* dispatcher, DVDOID source)
+bool MethodsFromInterfaceLayer::setRectProperty(DVDOID oid, const QString& pname, const QRectF& value)
 {
-    if (!dispatcher)
-        return nullptr;
-    const DVDMessageClient* client = dispatcher->getObjectPtr(dispatcher->getInterfaceID(source));
-    return client;
+    return sendChange(oid, pname, [&](DVDMessage& m) { m.appendNSRectValue(value); });
 }
 
-QString notificationName(const DVDMessageDispatcher* dispatcher, DVDOID source, int32_t msgType)
+bool MethodsFromInterfaceLayer::setPointProperty(DVDOID oid, const QString& pname, const QPointF& value)
 {
-    if (!dispatcher)
-        return QString();
-    const DVDMessageClient* client = dispatcher->getObjectPtr(dispatcher->getInterfaceID(source));
-    const int32_t classID = client && client->isDataObject() ? client->getClassID() : 0;
-    return DVDMessageDispatcher::buildNotificationString(classID, msgType);
-}
-} // namespace
-
-Platform::NotificationCenter::Token MethodsFromInterfaceLayer::addDVDObserver(const void* observer,
-                                                                              Platform::NotificationHandler handler,
-                                                                              int32_t msgType, DVDOID sourceID) const
-{
-    const DVDMessageDispatcher* dispatcher = m_client.getDispatcher().get();
-    const void* object = notifyingObject(dispatcher, sourceID);
-    if (!object) {
-        // An observer of nothing would hear every object of class 0.
-        DVDModelAssertText("no object under the source id", kSourceName);
-        return 0;
-    }
-    return getProjectNotificationCenter().addObserver(observer, notificationName(dispatcher, sourceID, msgType),
-                                                      object, std::move(handler));
+    std::shared_ptr<DVDPointProperty> carrier =
+        DVDProperty::createDVDPointProperty(0, 0, false, QString(), QString(), value);
+    return sendChange(oid, pname, [&](DVDMessage& m) { m.appendPropertyValue(carrier); });
 }
 
-void MethodsFromInterfaceLayer::removeDVDObserver(const void* observer, int32_t msgType, DVDOID sourceID) const
+bool MethodsFromInterfaceLayer::setDictionaryProperty(DVDOID oid, const QString& pname, const QVariantMap& value)
 {
-    const DVDMessageDispatcher* dispatcher = m_client.getDispatcher().get();
-    const void* object = notifyingObject(dispatcher, sourceID);
-    if (object)
-        getProjectNotificationCenter().removeObserver(observer, notificationName(dispatcher, sourceID, msgType),
-                                                      object);
+    return sendChange(oid, pname, [&](DVDMessage& m) { m.appendNSDictionaryValue(value); });
 }
 
-Platform::NotificationCenter::Token MethodsFromInterfaceLayer::addDVDClassObserver(
-    const void* observer, Platform::NotificationHandler handler, int32_t msgType, int32_t classID) const
-{
-    return getProjectNotificationCenter().addObserver(
-        observer, DVDMessageDispatcher::buildNotificationString(classID, msgType), nullptr, std::move(handler));
-}
+// ---- Extended properties ----
 
-void MethodsFromInterfaceLayer::removeDVDClassObserver(const void* observer, int32_t msgType, int32_t classID) const
-{
-    getProjectNotificationCenter().removeObserver(observer,
-                                                  DVDMessageDispatcher::buildNotificationString(classID, msgType));
-}
-
-Platform::NotificationCenter& MethodsFromInterfaceLayer::getProjectNotificationCenter()
-{
-    return Platform::NotificationCenter::defaultCenter();
-}
-
-// ---- Tree ----
-
-DVDOID MethodsFromInterfaceLayer::getParentID(DVDOID oid) const
+QVariantMap MethodsFromInterfaceLayer::getExtendedProperty(DVDOID oid, const QString& name,
+                                                           const QVariantMap& defaultValue) const
 {
     const Tarnelobject* object = getDataObject(oid);
-    return object ? object->getParentAsID() : 0;
+    const auto* p = object ? dynamic_cast<const DVDDictionaryProperty*>(
+                                 object->getPropertyByNameNS(Tarnelobject::kExtendedList, name))
+                           : nullptr;
+    return p ? p->getDictionaryValue() : defaultValue;
 }
 
-DVDOID MethodsFromInterfaceLayer::getParentIDOfType(DVDOID oid, int32_t classID) const
+bool MethodsFromInterfaceLayer::setExtendedProperty(DVDOID oid, const QString& name, const QVariantMap& value,
+                                                    bool persistent, bool undoable)
+{
+    // The flags travel in the reverse of the argument order.
+    return send(eMESSAGE_SET_EXTPROPERTY_BY_NAME, oid, [&](DVDMessage& m) {
+               m.appendNSStringValue(name);
+               m.appendNSDictionaryValue(value);
+               m.appendBoolValue(undoable);
+               m.appendBoolValue(persistent);
+           }) != nullptr;
+}
+
+// ---- Properties and children by position or name ----
+
+DVDProperty* MethodsFromInterfaceLayer::getPropertyByPersname(DVDOID oid, const QString& pname) const
 {
     const Tarnelobject* object = getDataObject(oid);
-    for (const Tarnelobject* o = object ? object->getParent() : nullptr; o; o = o->getParent())
-        if (o->getClassID() == classID)
-            return o->getID();
-    return 0;
+    return object ? object->getPropertyByNameNS(Tarnelobject::kInspectList, pname) : nullptr;
 }
 
-DVDOID MethodsFromInterfaceLayer::getParentOrClassIDOfType(DVDOID oid, int32_t classID) const
+DVDProperty* MethodsFromInterfaceLayer::getNthProperty(DVDOID oid, uint32_t n) const
 {
-    if (oid == 0)
-        return 0;
-    if (getClassID(oid) == classID && getObjectPtr(oid))
-        return oid;
-    return getParentIDOfType(oid, classID);
-}
-
-DVDOID MethodsFromInterfaceLayer::getParentOrClassIDOfType(DVDOID oid, int32_t classID1, int32_t classID2) const
-{
-    if (oid == 0)
-        return 0;
     const Tarnelobject* object = getDataObject(oid);
-    for (const Tarnelobject* o = object; o; o = o->getParent())
-        if (o->getClassID() == classID1 || o->getClassID() == classID2)
-            return o->getID();
-    return 0;
+    return object ? object->getNthProperty(Tarnelobject::kInspectList, n) : nullptr;
+}
+
+uint32_t MethodsFromInterfaceLayer::getNumProperties(DVDOID oid) const
+{
+    const Tarnelobject* object = getDataObject(oid);
+    return object ? object->getCountOfVisibleProperties() : 0;
 }
 
 uint32_t MethodsFromInterfaceLayer::getNumChildren(DVDOID oid) const
@@ -266,29 +422,106 @@ uint32_t MethodsFromInterfaceLayer::getNumChildren(DVDOID oid) const
     return object ? object->getNumChildren() : 0;
 }
 
-DVDOID MethodsFromInterfaceLayer::getNthChildID(DVDOID oid, uint32_t n) const
+DVDChildProperty* MethodsFromInterfaceLayer::getNthChild(DVDOID oid, uint32_t n) const
 {
     const Tarnelobject* object = getDataObject(oid);
-    const Tarnelobject* child = object ? object->getChildObj(n) : nullptr;
-    return child ? child->getID() : 0;
+    return object ? object->getChildProperty(n) : nullptr;
+}
+
+DVDOID MethodsFromInterfaceLayer::getNthChildID(DVDOID oid, uint32_t n) const
+{
+    const DVDChildProperty* link = getNthChild(oid, n);
+    return link ? link->getChildObjectID() : 0;
+}
+
+DVDChildProperty* MethodsFromInterfaceLayer::getChildByPersname(DVDOID oid, const QString& name) const
+{
+    const Tarnelobject* object = getDataObject(oid);
+    return object ? dynamic_cast<DVDChildProperty*>(object->getPropertyByNameNS(Tarnelobject::kChildList, name))
+                  : nullptr;
+}
+
+DVDOID MethodsFromInterfaceLayer::getChildIDByPersname(DVDOID oid, const QString& name) const
+{
+    const DVDChildProperty* link = getChildByPersname(oid, name);
+    return link ? link->getChildObjectID() : 0;
+}
+
+uint32_t MethodsFromInterfaceLayer::getChildIndexByID(DVDOID parent, DVDOID child) const
+{
+    const DVDMessagePtr m =
+        send(eMESSAGE_FIND_CHILD_BY_ID, parent, [&](DVDMessage& msg) { msg.appendUInt64Value(child); });
+    return answerIs(m.get(), 1, eDATATYPE_UINT32) ? m->getUInt32Value(1) : Tarnelobject::kNotFound;
 }
 
 uint32_t MethodsFromInterfaceLayer::getNumAndPosOfSiblings(DVDOID oid, uint32_t* position) const
 {
-    if (position)
-        *position = 0;
-    if (!getObjectPtr(oid))
+    const DVDMessagePtr m = send(eMESSAGE_NUM_AND_POS_OF_SIBLINGS, oid);
+    if (!answerIs(m.get(), 0, eDATATYPE_UINT32))
         return 0;
-    DVDMessagePtr m = DVDMessage::createDVDMessage(eMESSAGE_NUM_AND_POS_OF_SIBLINGS, m_client.getID(), oid);
-    if (!m_client.sendMessage(m.get()) || m->getValueType(0) != eDATATYPE_UINT32 ||
-        m->getValueType(1) != eDATATYPE_UINT32)
-        return 0;
-    if (position)
+    if (position && answerIs(m.get(), 1, eDATATYPE_UINT32))
         *position = m->getUInt32Value(1);
     return m->getUInt32Value(0);
 }
 
-// ---- Validity ----
+// ---- Parents ----
+
+DVDOID MethodsFromInterfaceLayer::getParentID(DVDOID oid) const
+{
+    const Tarnelobject* object = getDataObject(oid);
+    return object ? object->getParentAsID() : 0;
+}
+
+DVDOID MethodsFromInterfaceLayer::getParentIDOfType(DVDOID oid, std::initializer_list<int32_t> classIDs) const
+{
+    const Tarnelobject* object = getDataObject(oid);
+    if (!object)
+        return kDVDInvalidChildOID;
+    // The first class id that has an ancestor decides, however near an ancestor of a later one is.
+    for (int32_t classID : classIDs)
+        for (const Tarnelobject* o = object->getParent(); o; o = o->getParent())
+            if (o->getClassID() == classID)
+                return o->getID();
+    return kDVDInvalidChildOID;
+}
+
+DVDOID MethodsFromInterfaceLayer::getParentOrClassIDOfType(DVDOID oid, int32_t classID) const
+{
+    if (oid == 0)
+        return kDVDInvalidChildOID;
+    if (getObjectPtr(oid) && getClassID(oid) == classID)
+        return oid;
+    return getParentIDOfType(oid, {classID});
+}
+
+DVDOID MethodsFromInterfaceLayer::getParentOrClassIDOfType(DVDOID oid, int32_t classID1, int32_t classID2) const
+{
+    if (oid == 0)
+        return kDVDInvalidChildOID;
+    if (getObjectPtr(oid) && (getClassID(oid) == classID1 || getClassID(oid) == classID2))
+        return oid;
+    return getParentIDOfType(oid, {classID1, classID2});
+}
+
+// ---- Validity and state ----
+
+bool MethodsFromInterfaceLayer::isValid(DVDOID oid) const
+{
+    const DVDMessagePtr m = send(eMESSAGE_IS_VALID, oid);
+    return answerIs(m.get(), 0, eDATATYPE_BOOLEAN) && m->getBoolValue(0);
+}
+
+bool MethodsFromInterfaceLayer::isArray(DVDOID oid) const
+{
+    const DVDMessagePtr m = send(eMESSAGE_IS_ARRAY, oid);
+    return answerIs(m.get(), 0, eDATATYPE_BOOLEAN) && m->getBoolValue(0);
+}
+
+bool MethodsFromInterfaceLayer::isDirty(DVDOID oid) const
+{
+    const DVDMessagePtr m = send(eMESSAGE_IS_DIRTY, oid);
+    return answerIs(m.get(), 0, eDATATYPE_BOOLEAN) && m->getBoolValue(0);
+}
 
 namespace {
 constexpr int32_t kCheckValidityMessage = 650;
@@ -297,19 +530,71 @@ constexpr int32_t kCheckValidityRecMessage = 651;
 
 bool MethodsFromInterfaceLayer::recheckValidity(DVDOID oid) const
 {
-    if (!getObjectPtr(oid))
-        return false;
-    DVDMessagePtr m = DVDMessage::createDVDMessage(kCheckValidityMessage, m_client.getID(), oid);
-    return m_client.sendMessage(m.get()) && m->getValueType(0) == eDATATYPE_BOOLEAN && m->getBoolValue(0);
+    const DVDMessagePtr m = send(kCheckValidityMessage, oid);
+    return answerIs(m.get(), 0, eDATATYPE_BOOLEAN) && m->getBoolValue(0);
 }
 
 bool MethodsFromInterfaceLayer::recheckValidity_Rec(DVDOID oid, bool onlyIfInvalid) const
 {
-    if (!getObjectPtr(oid))
-        return false;
-    DVDMessagePtr m = DVDMessage::createDVDMessage(kCheckValidityRecMessage, m_client.getID(), oid);
-    m->appendBoolValue(onlyIfInvalid);
-    return m_client.sendMessage(m.get()) && m->getValueType(1) == eDATATYPE_BOOLEAN && m->getBoolValue(1);
+    const DVDMessagePtr m =
+        send(kCheckValidityRecMessage, oid, [&](DVDMessage& msg) { msg.appendBoolValue(onlyIfInvalid); });
+    return answerIs(m.get(), 1, eDATATYPE_BOOLEAN) && m->getBoolValue(1);
+}
+
+// ---- Observing ----
+
+namespace {
+// The object that the dispatcher names as the sender of notifications about source (a marker's
+// are its track's), and the class id of the name (0 for the project and other clients).
+const DVDMessageClient* notifyingObject(const DVDMessageDispatcher* dispatcher, DVDOID source, int32_t* classID)
+{
+    const DVDMessageClient* client =
+        dispatcher ? dispatcher->getObjectPtr(dispatcher->getInterfaceID(source)) : nullptr;
+    *classID = client && client->isDataObject() ? client->getClassID() : 0;
+    return client;
+}
+} // namespace
+
+Platform::NotificationCenter::Token MethodsFromInterfaceLayer::addDVDObserver(const void* observer,
+                                                                              Platform::NotificationHandler handler,
+                                                                              int32_t msgType, DVDOID sourceID) const
+{
+    int32_t classID = 0;
+    const DVDMessageClient* object = notifyingObject(m_client.getDispatcher().get(), sourceID, &classID);
+    if (!object && sourceID != 0)
+        return 0;
+    return getProjectNotificationCenter().addObserver(observer, buildNotificationString(classID, msgType), object,
+                                                      std::move(handler));
+}
+
+void MethodsFromInterfaceLayer::removeDVDObserver(const void* observer, int32_t msgType, DVDOID sourceID) const
+{
+    int32_t classID = 0;
+    const DVDMessageClient* object = notifyingObject(m_client.getDispatcher().get(), sourceID, &classID);
+    if (object || sourceID == 0)
+        getProjectNotificationCenter().removeObserver(observer, buildNotificationString(classID, msgType), object);
+}
+
+Platform::NotificationCenter::Token MethodsFromInterfaceLayer::addDVDClassObserver(
+    const void* observer, Platform::NotificationHandler handler, int32_t msgType, int32_t classID) const
+{
+    return getProjectNotificationCenter().addObserver(observer, buildNotificationString(classID, msgType), nullptr,
+                                                      std::move(handler));
+}
+
+void MethodsFromInterfaceLayer::removeDVDClassObserver(const void* observer, int32_t msgType, int32_t classID) const
+{
+    getProjectNotificationCenter().removeObserver(observer, buildNotificationString(classID, msgType));
+}
+
+void MethodsFromInterfaceLayer::removeDVDObserverAll(const void* observer)
+{
+    getProjectNotificationCenter().removeObserver(observer);
+}
+
+Platform::NotificationCenter& MethodsFromInterfaceLayer::getProjectNotificationCenter()
+{
+    return Platform::NotificationCenter::defaultCenter();
 }
 
 // ---- Assets ----

@@ -150,11 +150,14 @@ TEST(MethodsFromInterfaceLayer, TreeQueries)
     EXPECT_EQ(pos, 1u);
     EXPECT_EQ(ui.getParentID(inner->getID()), b->getID());
     EXPECT_EQ(ui.getParentIDOfType(inner->getID(), eDVDTrackFolder_CLASSID), f.disk->getID());
-    EXPECT_EQ(ui.getParentIDOfType(inner->getID(), eDVDMarker_CLASSID), 0u); // ancestors only
+    EXPECT_EQ(ui.getParentIDOfType(inner->getID(), eDVDMarker_CLASSID), kDVDInvalidChildOID); // ancestors only
     EXPECT_EQ(ui.getParentOrClassIDOfType(inner->getID(), eDVDMarker_CLASSID), inner->getID());
     EXPECT_EQ(ui.getParentOrClassIDOfType(inner->getID(), eDVDTrack_CLASSID), b->getID());
     EXPECT_EQ(ui.getParentOrClassIDOfType(inner->getID(), eDVDMenu_CLASSID, eDVDTrack_CLASSID), b->getID());
-    EXPECT_EQ(ui.getParentOrClassIDOfType(0, eDVDTrack_CLASSID), 0u);
+    EXPECT_EQ(ui.getParentOrClassIDOfType(0, eDVDTrack_CLASSID), kDVDInvalidChildOID);
+    // The first class id that has an ancestor wins over a nearer ancestor of a later one.
+    EXPECT_EQ(ui.getParentIDOfType(inner->getID(), {eDVDTrackFolder_CLASSID, eDVDTrack_CLASSID}), f.disk->getID());
+    EXPECT_EQ(ui.getParentIDOfType(b->getID() + 1000, eDVDTrack_CLASSID), kDVDInvalidChildOID);
     (void)a;
 }
 

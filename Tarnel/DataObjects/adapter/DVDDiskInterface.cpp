@@ -1,0 +1,334 @@
+#include "DataObjects/adapter/DVDDiskInterface.h"
+
+#include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDDiskLocators.h"
+#include "DataObjects/DVDMessageClient.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/Tools/DVDBitset.h"
+
+namespace {
+constexpr uint64_t kNTSCTicksPerSecond = 27027000;
+constexpr uint64_t kPALTicksPerSecond = 27000000;
+constexpr uint64_t kNTSCFrameTicks = 900900;
+constexpr uint64_t kPALFrameTicks = 1080000;
+const QString kNameName = QStringLiteral("Name");
+const QString kProviderName = QStringLiteral("ProviderID");
+const QString kRegionName = QStringLiteral("RegionCode");
+const QString kCurrentLanguageName = QStringLiteral("CurrentLanguage");
+} // namespace
+
+DVDDisk* DVDDiskInterface::diskObj() const
+{
+    DVDMessageClient& c = client();
+    const DVDProject* project = dynamic_cast<const DVDProject*>(&c);
+    if (!project && c.isDataObject())
+        project = static_cast<const Tarnelobject&>(c).getProject();
+    Tarnelobject* root = project ? project->getDVDDisk() : nullptr;
+    if (!root)
+        return nullptr;
+    if (auto* disk = dynamic_cast<DVDDisk*>(root))
+        return disk;
+    reportWrongClass("diskObj");
+    return nullptr;
+}
+
+// ---- The disc itself ----
+
+DVDOID DVDDiskInterface::getDiskID() const
+{
+    const DVDDisk* disk = diskObj();
+    return disk ? disk->getID() : 0;
+}
+
+uint64_t DVDDiskInterface::getDiskSize() const
+{
+    const DVDDisk* disk = diskObj();
+    return disk ? disk->getSize() : 0;
+}
+
+bool DVDDiskInterface::isNTSC() const
+{
+    const DVDDisk* disk = diskObj();
+    return disk && disk->isNTSC();
+}
+
+bool DVDDiskInterface::setNTSC(uint64_t standard)
+{
+    DVDDisk* disk = diskObj();
+    if (!disk)
+        return false;
+    const bool ntsc = standard != 0;
+    if (disk->isNTSC() == ntsc)
+        return true;
+    // The disc refuses (and records why) when the project already holds video.
+    return disk->setNTSC(ntsc) && disk->isNTSC() == ntsc;
+}
+
+const DVDStandard* DVDDiskInterface::getDVDStandard() const
+{
+    const DVDDisk* disk = diskObj();
+    return disk ? disk->getDVDStandard() : nullptr;
+}
+
+int32_t DVDDiskInterface::getDVDStandardVersion() const
+{
+    const DVDDisk* disk = diskObj();
+    return disk ? disk->getDVDStandardVersion() : 0;
+}
+
+bool DVDDiskInterface::setDVDStandardVersion(int32_t version)
+{
+    DVDDisk* disk = diskObj();
+    return disk && disk->setDVDStandardVersion(version);
+}
+
+uint64_t DVDDiskInterface::getDVDTimePerSecond() const
+{
+    if (!diskObj())
+        return 0;
+    return isNTSC() ? kNTSCTicksPerSecond : kPALTicksPerSecond;
+}
+
+uint64_t DVDDiskInterface::getDVDMinVOBUTime() const
+{
+    if (!diskObj())
+        return 0;
+    return isNTSC() ? 15 * kNTSCFrameTicks : 12 * kPALFrameTicks;
+}
+
+uint32_t DVDDiskInterface::getDiskVertStillImageSize() const
+{
+    if (!diskObj())
+        return 0;
+    return isNTSC() ? 480 : 576;
+}
+
+QString DVDDiskInterface::getDiskName() const
+{
+    return getPropertyName(getDiskID());
+}
+
+void DVDDiskInterface::setDiskName(const QString& name)
+{
+    if (const DVDOID disk = getDiskID())
+        setNSStringProperty(disk, kNameName, name);
+}
+
+QString DVDDiskInterface::getDiskProviderID() const
+{
+    const DVDOID disk = getDiskID();
+    return disk ? getNSStringProperty(disk, kProviderName) : QString();
+}
+
+void DVDDiskInterface::setDiskProviderID(const QString& provider)
+{
+    if (const DVDOID disk = getDiskID())
+        setNSStringProperty(disk, kProviderName, provider);
+}
+
+// ---- Settings ----
+
+uint64_t DVDDiskInterface::code64(const char* pname) const
+{
+    const DVDOID disk = getDiskID();
+    return disk ? getSingleChoiceProperty(disk, QString::fromLatin1(pname)) : 0;
+}
+
+void DVDDiskInterface::setCode(const char* pname, uint64_t value)
+{
+    if (const DVDOID disk = getDiskID())
+        setSingleChoiceProperty(disk, QString::fromLatin1(pname), value);
+}
+
+void DVDDiskInterface::setTarget(const char* pname, DVDOID oid)
+{
+    // Only objects can be stored: the pseudo-targets and unknown ids clear the setting.
+    setCode(pname, getObjectPtr(oid) ? oid : 0);
+}
+
+QString DVDDiskInterface::path(const char* pname) const
+{
+    const DVDOID disk = getDiskID();
+    return disk ? getFilenameProperty(disk, QString::fromLatin1(pname)) : QString();
+}
+
+void DVDDiskInterface::setPath(const char* pname, const QString& value)
+{
+    if (const DVDOID disk = getDiskID())
+        setNSStringProperty(disk, QString::fromLatin1(pname), value);
+}
+
+std::shared_ptr<DVDBitset> DVDDiskInterface::getDiskRegionCode() const
+{
+    const DVDOID disk = getDiskID();
+    return disk ? getMultiChoiceProperty(disk, kRegionName) : nullptr;
+}
+
+void DVDDiskInterface::setDiskRegionCode(const std::shared_ptr<DVDBitset>& regions)
+{
+    if (const DVDOID disk = getDiskID())
+        setMultiChoiceProperty(disk, kRegionName, regions);
+}
+
+uint64_t DVDDiskInterface::getDVDROMContentSize() const
+{
+    const DVDDisk* disk = diskObj();
+    return disk ? disk->DVDROMContentSize() : 0;
+}
+
+uint64_t DVDDiskInterface::getDVDROMContentEstimatedSizeOnDisk() const
+{
+    const DVDDisk* disk = diskObj();
+    return disk ? disk->DVDROMContentEstimatedSizeOnDisk() : 0;
+}
+
+// ---- Collections ----
+
+Tarnelobject* DVDDiskInterface::folder(int32_t classID) const
+{
+    const DVDDisk* disk = diskObj();
+    if (!disk)
+        return nullptr;
+    for (uint32_t i = 0; i < disk->getNumChildren(); ++i)
+        if (Tarnelobject* child = disk->getChildObj(i); child && child->getClassID() == classID)
+            return child;
+    return nullptr;
+}
+
+uint32_t DVDDiskInterface::count(int32_t classID) const
+{
+    const Tarnelobject* f = folder(classID);
+    return f ? f->getNumChildren() : 0;
+}
+
+DVDOID DVDDiskInterface::childAt(int32_t classID, uint32_t index) const
+{
+    const Tarnelobject* f = folder(classID);
+    const Tarnelobject* child = f ? f->getChildObj(index) : nullptr;
+    return child ? child->getID() : 0;
+}
+
+uint32_t DVDDiskInterface::indexIn(int32_t classID, DVDOID oid) const
+{
+    const Tarnelobject* f = folder(classID);
+    return f ? f->findChildByOID(oid) : 0;
+}
+
+DVDOID DVDDiskInterface::getDiskGlobalTrackID(uint32_t i) const
+{
+    const uint32_t tracks = getNumDiskTracks();
+    return i < tracks ? getDiskTrackID(i) : getDiskSlideShowID(i - tracks);
+}
+
+uint32_t DVDDiskInterface::getDiskTrackOrSlideShowIndex(DVDOID oid) const
+{
+    const uint32_t track = indexIn(eDVDTrackFolder_CLASSID, oid);
+    return track != Tarnelobject::kNotFound ? track : indexIn(eDVDSlideShowFolder_CLASSID, oid);
+}
+
+uint32_t DVDDiskInterface::getDiskTitleIndex(DVDOID oid) const
+{
+    const uint32_t track = indexIn(eDVDTrackFolder_CLASSID, oid);
+    if (track != Tarnelobject::kNotFound)
+        return track;
+    const uint32_t slideshow = indexIn(eDVDSlideShowFolder_CLASSID, oid);
+    return slideshow == Tarnelobject::kNotFound ? slideshow : getNumDiskTracks() + slideshow;
+}
+
+DVDOID DVDDiskInterface::newIn(int32_t classID, uint32_t position)
+{
+    const Tarnelobject* f = folder(classID);
+    if (!f)
+        return 0;
+    const DVDOID oid = sendAddChild(f->getID());
+    if (!isValidOID(oid))
+        return 0;
+    const uint32_t last = f->getNumChildren() - 1;
+    if (position < last)
+        sendMoveChild(f->getID(), last, position);
+    return oid;
+}
+
+DVDOID DVDDiskInterface::newTrack(uint32_t position, bool isSlideShow)
+{
+    return newIn(isSlideShow ? eDVDSlideShowFolder_CLASSID : eDVDTrackFolder_CLASSID, position);
+}
+
+bool DVDDiskInterface::deleteIn(int32_t classID, DVDOID oid)
+{
+    const Tarnelobject* f = folder(classID);
+    return f && sendDeleteChildWithOID(f->getID(), oid);
+}
+
+DVDOID DVDDiskInterface::createIn(int32_t classID)
+{
+    const Tarnelobject* f = folder(classID);
+    const DVDOID oid = f ? sendCreateChild(f->getID()) : 0;
+    return isValidOID(oid) ? oid : 0;
+}
+
+void DVDDiskInterface::addCreatedIn(int32_t classID, DVDOID oid, uint32_t index)
+{
+    const Tarnelobject* f = folder(classID);
+    if (!f || !isValidOID(oid))
+        return;
+    sendAddCreatedChild(oid, f->getID());
+    const uint32_t at = f->findChildByOID(oid);
+    if (at != Tarnelobject::kNotFound && index < at)
+        sendMoveChild(f->getID(), at, index);
+}
+
+// ---- Current language ----
+
+DVDOID DVDDiskInterface::getCurrentLanguage() const
+{
+    const DVDDisk* disk = diskObj();
+    return disk ? disk->getCurrentLanguage() : 0;
+}
+
+uint32_t DVDDiskInterface::getCurrentLanguageIndex() const
+{
+    return diskObj() ? getDiskLanguageIndex(getCurrentLanguage()) : 0;
+}
+
+DVDOID DVDDiskInterface::getCurrentLanguageAndIndex(uint32_t* index) const
+{
+    if (index)
+        *index = getCurrentLanguageIndex();
+    return getCurrentLanguage();
+}
+
+void DVDDiskInterface::setCurrentLanguage(DVDOID language)
+{
+    if (const DVDOID disk = getDiskID())
+        setSingleChoiceProperty(disk, kCurrentLanguageName, getObjectPtr(language) ? language : 0);
+}
+
+void DVDDiskInterface::setCurrentLanguageIndex(uint32_t index)
+{
+    if (const DVDOID language = getDiskLanguageID(index))
+        setCurrentLanguage(language);
+}
+
+// ---- Other operations ----
+
+bool DVDDiskInterface::deleteItemWithOID(DVDOID oid)
+{
+    if (getClassID(oid) == eDVDLanguage_CLASSID)
+        return deleteLanguage(oid);
+    const DVDOID parent = getParentID(oid);
+    return isValidOID(parent) && sendDeleteChildWithOID(parent, oid);
+}
+
+DVDObjectLocatorPtr DVDDiskInterface::locateObject(DVDOID oid) const
+{
+    const DVDDisk* disk = diskObj();
+    if (!disk)
+        return nullptr;
+    if (oid == kStopTarget)
+        return DVDObjectLocator::create(DVDObjectLocator::kStop);
+    if (oid == kReturnTarget)
+        return DVDObjectLocator::create(DVDObjectLocator::kReturn);
+    const Tarnelobject* object = getDataObject(oid);
+    return object ? DVDLocateObjectOnDisk(*disk, *object) : DVDObjectLocator::create(DVDObjectLocator::kNothing);
+}

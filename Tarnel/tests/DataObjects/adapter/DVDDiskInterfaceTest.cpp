@@ -1,0 +1,140 @@
+// The disc adapter on a real disc: settings through the core (saved in the project bundle, read
+// with plistutil, undone and redone), derived values, collections and jump-target locators.
+#include "DataObjects/adapter/DVDDiskInterface.h"
+
+#include "DataObjects/DVDProjectStore.h"
+#include "DataObjects/Tools/DVDBitset.h"
+
+#include "../DiscTestSupport.h"
+#include "../ModelTestSupport.h"
+#include "../PlistutilSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The disc's saved properties in a bundle saved now.
+QVariantMap savedDiscProperties(DVDProjectStore& store, const QString& bundle)
+{
+    EXPECT_TRUE(store.saveProjectData(bundle));
+    return plistutilRead(store.getPath() + "/Contents/Resources/ObjectDataB")
+        .toMap()
+        .value("Disk")
+        .toMap()
+        .value("Properties")
+        .toMap();
+}
+
+TEST(DVDDiskInterface, ASettingChangedThroughTheAdapterIsSavedUndoneAndRedone)
+{
+    DiscFixture f;
+    DVDProjectStore store(*f.project);
+    QTemporaryDir dir;
+    const QString bundle = dir.filePath("Settings");
+    DVDDiskInterface disc(*f.project);
+    ASSERT_EQ(disc.getDiskID(), f.disk->getID());
+    ASSERT_TRUE(disc.isNTSC());
+
+    disc.setDiskProviderID("ACME-42");
+    EXPECT_TRUE(disc.setNTSC(0));
+    EXPECT_EQ(disc.getDiskProviderID(), "ACME-42");
+    EXPECT_FALSE(disc.isNTSC());
+    QVariantMap saved = savedDiscProperties(store, bundle);
+    EXPECT_TRUE(saved.value("ProviderID").toString().contains("ACME-42"));
+    const QString pal = saved.value("VideoStandard").toString();
+
+    f.undoLastTurn();
+    EXPECT_TRUE(disc.isNTSC());
+    saved = savedDiscProperties(store, bundle);
+    EXPECT_NE(saved.value("VideoStandard").toString(), pal);
+
+    f.undo->redo();
+    EXPECT_FALSE(disc.isNTSC());
+    saved = savedDiscProperties(store, bundle);
+    EXPECT_EQ(saved.value("VideoStandard").toString(), pal);
+}
+
+TEST(DVDDiskInterface, ValuesThatFollowTheVideoSystem)
+{
+    DiscFixture f;
+    DVDDiskInterface disc(*f.project);
+    struct Row {
+        uint64_t standard;
+        uint64_t ticks, vobu;
+        uint32_t still;
+    };
+    for (const Row& r : {Row{1, 27027000, 13513500, 480}, Row{0, 27000000, 12960000, 576}}) {
+        SCOPED_TRACE(r.standard);
+        EXPECT_TRUE(disc.setNTSC(r.standard));
+        EXPECT_TRUE(disc.setNTSC(r.standard)); // already so: still true
+        EXPECT_EQ(disc.getDVDTimePerSecond(), r.ticks);
+        EXPECT_EQ(disc.getDVDMinVOBUTime(), r.vobu);
+        EXPECT_EQ(disc.getDiskVertStillImageSize(), r.still);
+        EXPECT_EQ(disc.getFileVersion(), 0u);
+        EXPECT_FALSE(disc.isDiskAccessTextData());
+    }
+    EXPECT_NE(disc.getDVDStandard(), nullptr);
+
+    // A client of a project without a disc: defaults, and changes do nothing.
+    auto empty = DVDProject::createProject();
+    DVDDiskInterface none(*empty);
+    EXPECT_EQ(none.getDiskID(), 0u);
+    EXPECT_EQ(none.getDVDTimePerSecond(), 0u);
+    EXPECT_FALSE(none.setNTSC(1));
+    EXPECT_EQ(none.locateObject(DVDDiskInterface::kStopTarget), nullptr);
+    none.setDiskProviderID("nobody");
+}
+
+TEST(DVDDiskInterface, LocatorsOfPseudoTargetsAndFolderChildren)
+{
+    DiscFixture f;
+    DVDDiskInterface disc(*f.project);
+    struct Row {
+        DVDOID oid;
+        int32_t type;
+    };
+    for (const Row& r : {Row{0, DVDObjectLocator::kNothing}, Row{0xFFFFFF00u, DVDObjectLocator::kStop},
+                         Row{0xFFFFFF01u, DVDObjectLocator::kReturn},
+                         Row{f.disk->getID() + 5000, DVDObjectLocator::kNothing},
+                         Row{f.disk->getID(), DVDObjectLocator::kNothing}}) {
+        const auto locator = disc.locateObject(r.oid);
+        ASSERT_NE(locator, nullptr);
+        EXPECT_EQ(locator->getType(), r.type) << std::hex << r.oid;
+        EXPECT_EQ(locator->getMenuIndex(), 0u);
+    }
+    // A language is no jump target; the data object of a language sits in the language folder.
+    const DVDOID language = disc.getDiskLanguageID(0);
+    ASSERT_NE(language, 0u);
+    EXPECT_EQ(disc.locateObject(language)->getType(), DVDObjectLocator::kNothing);
+    EXPECT_EQ(disc.getCurrentLanguage(), language);
+    uint32_t index = 99;
+    EXPECT_EQ(disc.getCurrentLanguageAndIndex(&index), language);
+    EXPECT_EQ(index, 0u);
+}
+
+TEST(DVDDiskInterface, TargetsAndTheItemsOfTheDisc)
+{
+    DiscFixture f;
+    DVDDiskInterface disc(*f.project);
+    const DVDOID language = disc.getDiskLanguageID(0);
+    // Only objects are stored: the pseudo-targets and unknown ids clear the setting.
+    disc.setDiskTitleTarget(language);
+    EXPECT_EQ(disc.getDiskTitleTarget(), language);
+    disc.setDiskTitleTarget(DVDDiskInterface::kStopTarget);
+    EXPECT_EQ(disc.getDiskTitleTarget(), 0u);
+
+    auto regions = DVDBitset::createDVDBitsetWithBits(0x5);
+    disc.setDiskRegionCode(regions);
+    const auto back = disc.getDiskRegionCode();
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->get(0) && !back->get(1) && back->get(2));
+
+    // An item without a parent, or one that is not there, is not deleted and nothing is sent.
+    EXPECT_FALSE(disc.deleteItemWithOID(f.disk->getID()));
+    EXPECT_FALSE(disc.deleteItemWithOID(f.disk->getID() + 5000));
+    EXPECT_EQ(disc.getNumDiskTracks(), 0u);
+    EXPECT_EQ(disc.getDiskGlobalTrackID(0), 0u);
+}
+
+} // namespace

@@ -47,34 +47,6 @@ inline QVariant readXmlValue(QXmlStreamReader& x)
     return text;
 }
 
-// What plistutil reads from a property-list file, converted by it to XML.
-inline QVariant plistutilRead(const QString& path)
-{
-    QTemporaryDir dir;
-    const QString xml = dir.filePath("tree.xml");
-    QProcess p;
-    p.start("plistutil", {"-i", path, "-f", "xml", "-o", xml});
-    EXPECT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    QFile f(xml);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    QXmlStreamReader x(&f);
-    QVariant root;
-    if (x.readNextStartElement() && x.name() == QLatin1String("plist") && x.readNextStartElement())
-        root = readXmlValue(x);
-    EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
-    return root;
-}
-
-// Writes dict as a binary plist through the program's writer and answers what plistutil makes of it.
-inline QVariantMap throughPlistutil(const QVariantMap& dict)
-{
-    QTemporaryDir dir;
-    const QString bin = dir.filePath("tree.plist");
-    EXPECT_TRUE(Platform::writePropertyListFile(dict, bin, Platform::PropertyListFormat::Binary));
-    return plistutilRead(bin).toMap();
-}
-
 // What plistutil makes of the property-list file at path (binary or XML); invalid when it fails.
 inline QVariant plistutilRead(const QString& path)
 {
@@ -93,4 +65,13 @@ inline QVariant plistutilRead(const QString& path)
         root = readXmlValue(x);
     EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
     return root;
+}
+
+// Writes dict as a binary plist through the program's writer and answers what plistutil makes of it.
+inline QVariantMap throughPlistutil(const QVariantMap& dict)
+{
+    QTemporaryDir dir;
+    const QString bin = dir.filePath("tree.plist");
+    EXPECT_TRUE(Platform::writePropertyListFile(dict, bin, Platform::PropertyListFormat::Binary));
+    return plistutilRead(bin).toMap();
 }

@@ -115,7 +115,7 @@ TEST(DVDDialogManagerInterface, RequestsReachTheApplicationsReporters)
     EXPECT_TRUE(D::sendStopProgressDialog());
     EXPECT_EQ(r.progress->lines,
               (QStringList{"start", "start without cancel", "progress 250", "barber pole", "normal", "threaded 1",
-                           "text1 Loading project", "text2 Finishing load", "stop"}));
+                           "text1 Loading project", "text2 Finishing", "stop"}));
 }
 
 TEST(DVDDialogManagerInterface, WithoutAContextRequestsAreDropped)

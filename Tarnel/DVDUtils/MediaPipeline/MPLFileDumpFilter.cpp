@@ -2,6 +2,7 @@
 
 #include "MPLFilterFactory.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 static MPLFilterRegistration<MPLFileDumpFilter> myFileDumpRegistration("MPLFileDumpFilter");
@@ -23,7 +24,10 @@ int MPLFileDumpInputPin::activate()
     }
     delete m_file;
     m_file = MPLFile::NewFile(m_fileName.c_str());
-    ::unlink(m_fileName.c_str());
+    // A new file each run; only a plain file or a link goes, never a device such as /dev/null.
+    struct stat info {};
+    if (::lstat(m_fileName.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+        ::unlink(m_fileName.c_str());
     const int result = m_file->Open(m_fileName.c_str(), MPLFile::kModeWrite);
     if (result != 0) {
         delete m_file;

@@ -6,6 +6,7 @@
 #include "DVDUtils/MediaPipeline/MPLFileDumpFilter.h"
 #include "DVDUtils/MediaPipeline/MPLFilterFactory.h"
 #include "DVDUtils/MediaPipeline/MPLGraph.h"
+#include "DVDUtils/MediaPipeline/YUVFileSourceFilter.h"
 #include "M2V/M2VTestSupport.h"
 #include "MPLTestWatchdog.h"
 
@@ -228,6 +229,41 @@ TEST_F(M2VPipeline, SourceRefusesAFileWithoutSequenceHeaderAndSeeking)
     for (const Rate r : { Rate { 1, 24000.0 / 1001 }, Rate { 3, 25 }, Rate { 4, 30000.0 / 1001 }, Rate { 5, 30 },
                           Rate { 7, 60000.0 / 1001 }, Rate { 15, 30 } })
         EXPECT_DOUBLE_EQ(r.rate, M2VFileSourceOutputPin::frameRate(r.code)) << int(r.code);
+}
+
+// Raw 4:2:0 frames: one frame per sample, a last partial frame shorter, then the end of the stream.
+TEST(YUVFileSource, SendsWholeFramesThenTheRest)
+{
+    TempDir dir;
+    const std::string path = (dir.path / "frames.yuv").string();
+    const size_t frame = 64 * 48 * 3 / 2;
+    std::vector<uint8_t> bytes(2 * frame + 100);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    MPLParams incomplete = fileConfig(path);
+    incomplete.setUInt32("width", 64);
+    YUVFileSourceFilter refused;
+    EXPECT_EQ(-1, refused.configure(incomplete)) << "height missing";
+
+    MPLParams config = fileConfig(path);
+    config.setUInt32("width", 64);
+    config.setUInt32("height", 48);
+    Watchdog watchdog("raw frames", 60);
+    Chain chain;
+    chain.add("YUVFileSourceFilter", config).capture();
+    ASSERT_EQ(0, chain.connect());
+    ASSERT_TRUE(chain.runToCapture());
+    const std::vector<Received>& got = chain.received();
+    ASSERT_EQ(3u, got.size());
+    EXPECT_EQ(frame, got[0].bytes.size());
+    EXPECT_EQ(frame, got[1].bytes.size());
+    EXPECT_EQ(100u, got[2].bytes.size());
+    std::vector<uint8_t> joined;
+    for (const Received& r : got)
+        joined.insert(joined.end(), r.bytes.begin(), r.bytes.end());
+    EXPECT_EQ(bytes, joined);
 }
 
 double psnr(const uint8_t* a, const uint8_t* b, size_t n)

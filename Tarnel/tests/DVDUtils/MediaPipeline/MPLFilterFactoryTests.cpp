@@ -40,7 +40,7 @@ const LibraryFilter kLibraryFilters[] = {
     { "QAVRenderCanvasRenderFilter", false },
     { "VideoTestSourceFilter", false },
     { "VimoreelFileSourceFilter", false },
-    { "YUVFileSourceFilter", false },
+    { "YUVFileSourceFilter", true },
 };
 
 bool isTestFilter(const std::string& name) { return name.rfind("Test", 0) == 0; }

@@ -177,7 +177,6 @@ void M2VDecoderFilter::process()
         input->lockData();
         const uint8_t* data = input->getBaseAddress();
         const size_t length = input->getLength();
-        bool ok = true;
         try {
             const HevraPictureInfo info = scanPicture(data, length);
             const bool field = info.structure == 1 || info.structure == 2;
@@ -208,7 +207,7 @@ void M2VDecoderFilter::process()
         }
         input->unlockData();
         m_inputPin->releaseMediaSample(input);
-        if (ok && !deliverFrames())
+        if (!deliverFrames())
             return;
     }
 }

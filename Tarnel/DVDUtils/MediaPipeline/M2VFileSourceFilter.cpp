@@ -18,6 +18,27 @@ constexpr uint32_t kGroupStartCode = 0x1B8;
 
 } // namespace
 
+int MPLConnectWithAllocator(MPLOutputPin& pin, MPLiInputPin* input, MPLMediaSampleAllocator*& allocator,
+                            uint32_t totalBuffers, uint32_t bufferSize, uint32_t align)
+{
+    delete allocator;
+    allocator = new MPLMediaSampleAllocator;
+    MPLParams properties;
+    properties.setUInt32("totalBuffers", totalBuffers);
+    properties.setUInt32("bufferSize", bufferSize);
+    properties.setUInt32("prefixSize", 0);
+    properties.setUInt32("align", align);
+    int result = allocator->setProperties(properties);
+    if (result == 0)
+        result = input->notifyAllocator(allocator, false);
+    if (result != 0) {
+        pin.disconnect();
+        delete allocator;
+        allocator = nullptr;
+    }
+    return result;
+}
+
 M2VFileSourceOutputPin::~M2VFileSourceOutputPin()
 {
     close();
@@ -85,22 +106,7 @@ int M2VFileSourceOutputPin::connect(MPLiInputPin* input)
     m_format = format;
     if (const int result = MPLOutputPin::connect(input))
         return result;
-    delete m_allocator;
-    m_allocator = new MPLMediaSampleAllocator;
-    MPLParams properties;
-    properties.setUInt32("totalBuffers", 16);
-    properties.setUInt32("bufferSize", kBufferSize);
-    properties.setUInt32("prefixSize", 0);
-    properties.setUInt32("align", 8);
-    int result = m_allocator->setProperties(properties);
-    if (result == 0)
-        result = input->notifyAllocator(m_allocator, false);
-    if (result != 0) {
-        disconnect();
-        delete m_allocator;
-        m_allocator = nullptr;
-    }
-    return result;
+    return MPLConnectWithAllocator(*this, input, m_allocator, 16, kBufferSize, 8);
 }
 
 int M2VFileSourceOutputPin::activate()

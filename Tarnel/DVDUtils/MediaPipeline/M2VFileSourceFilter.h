@@ -6,6 +6,11 @@
 #include "MPLFilter.h"
 #include "MPLMediaSample.h"
 
+// Gives a connected source pin its pool: a new allocator of (totalBuffers, bufferSize, prefixSize,
+// align) handed to the input pin. On failure the connection is undone and no allocator is left.
+int MPLConnectWithAllocator(MPLOutputPin& pin, MPLiInputPin* input, MPLMediaSampleAllocator*& allocator,
+                            uint32_t totalBuffers, uint32_t bufferSize, uint32_t align);
+
 class M2VFileSourceOutputPin : public MPLOutputPin, public MPLWorkerThread {
 public:
     static constexpr uint32_t kBufferSize = 1048576;

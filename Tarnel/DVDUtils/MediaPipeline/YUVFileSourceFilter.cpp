@@ -1,5 +1,7 @@
 #include "YUVFileSourceFilter.h"
 
+#include "M2VFileSourceFilter.h"
+
 #include "MPLFilterFactory.h"
 #include "MPLReferenceClock.h"
 
@@ -38,22 +40,7 @@ int YUVFileSourceOutputPin::connect(MPLiInputPin* input)
         filter->getConfig().getUInt32("width", m_width);
         filter->getConfig().getUInt32("height", m_height);
     }
-    delete m_allocator;
-    m_allocator = new MPLMediaSampleAllocator;
-    MPLParams properties;
-    properties.setUInt32("totalBuffers", 8);
-    properties.setUInt32("bufferSize", m_width * m_height * 12 / 8);
-    properties.setUInt32("prefixSize", 0);
-    properties.setUInt32("align", 1);
-    int result = m_allocator->setProperties(properties);
-    if (result == 0)
-        result = input->notifyAllocator(m_allocator, false);
-    if (result != 0) {
-        disconnect();
-        delete m_allocator;
-        m_allocator = nullptr;
-    }
-    return result;
+    return MPLConnectWithAllocator(*this, input, m_allocator, 8, m_width * m_height * 12 / 8, 1);
 }
 
 int YUVFileSourceOutputPin::activate()

@@ -26,9 +26,9 @@ const LibraryFilter kLibraryFilters[] = {
     { "ColorConversionFilter", false },
     { "DVDAudioAssetSourceFilter", false },
     { "DVDVideoAssetSourceFilter", false },
-    { "M2VDecoderFilter", false },
-    { "M2VFileSourceFilter", false },
-    { "MPLFileDumpFilter", false },
+    { "M2VDecoderFilter", true },
+    { "M2VFileSourceFilter", true },
+    { "MPLFileDumpFilter", true },
     { "MPLMultiVimoreelFileSourceFilter", false },
     { "MPLVideoRenderFilter", false },
     { "MSDPipelineAdapterRenderFilter", false },
@@ -40,7 +40,7 @@ const LibraryFilter kLibraryFilters[] = {
     { "QAVRenderCanvasRenderFilter", false },
     { "VideoTestSourceFilter", false },
     { "VimoreelFileSourceFilter", false },
-    { "YUVFileSourceFilter", false },
+    { "YUVFileSourceFilter", true },
 };
 
 bool isTestFilter(const std::string& name) { return name.rfind("Test", 0) == 0; }

@@ -1,0 +1,89 @@
+#include "HevraDecoder.h"
+
+#include "Media/Mpeg2PictureDecoder.h"
+
+namespace {
+
+constexpr uint32_t kPictureStartCode = 0x100;
+constexpr uint32_t kSequenceHeaderCode = 0x1B3;
+constexpr uint32_t kExtensionStartCode = 0x1B5;
+constexpr uint32_t kGroupStartCode = 0x1B8;
+constexpr uint32_t kUserDataStartCode = 0x1B2;
+
+// Hands the parser one picture's bytes as its only buffer.
+class PictureParser : public StreamParserBase {
+public:
+    PictureParser(const uint8_t* data, size_t length) : m_data(data), m_length(length) {}
+    bool Read(char** data, unsigned long* length) override
+    {
+        if (m_given)
+            return false;
+        m_given = true;
+        *data = const_cast<char*>(reinterpret_cast<const char*>(m_data));
+        *length = m_length;
+        return m_length > 0;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_length;
+    bool m_given = false;
+};
+
+} // namespace
+
+HevraDecoder::HevraDecoder() = default;
+HevraDecoder::~HevraDecoder() = default;
+
+HevraPictureInfo HevraDecoder::scanPicture(const uint8_t* data, size_t length)
+{
+    PictureParser parser(data, length);
+    HevraPictureInfo info;
+    parser.next_start_code();
+    for (;;) {
+        const auto code = static_cast<uint32_t>(parser.nextbits(32, StreamParserBase::kBitString));
+        if (code == kSequenceHeaderCode) {
+            parser.sequence_header();
+            info.sequenceHeader = true;
+            if (static_cast<uint32_t>(parser.nextbits(32, StreamParserBase::kBitString)) == kExtensionStartCode) {
+                parser.sequence_extension();
+                parser.extension_and_user_data(0);
+            }
+        } else if (code == kGroupStartCode) {
+            parser.group_of_pictures_header();
+            parser.extension_and_user_data(1);
+        } else if (code == kUserDataStartCode) {
+            parser.user_data();
+        } else if (code == kPictureStartCode) {
+            parser.picture_header();
+            info.codingType = parser.value(StreamParserBase::picture_coding_type);
+            if (static_cast<uint32_t>(parser.nextbits(32, StreamParserBase::kBitString)) == kExtensionStartCode) {
+                parser.picture_coding_extension();
+                info.structure = parser.value(StreamParserBase::picture_structure);
+                if (info.structure == 0)
+                    parser.fail("reserved picture structure");
+                parser.extension_and_user_data(2);
+            }
+            if (!parser.nextbits_eq_slice_start_code())
+                parser.fail("picture without slices");
+            break;
+        } else {
+            parser.fail("unexpected start code in front of a picture");
+        }
+    }
+    info.width = parser.value(StreamParserBase::horizontal_size_value);
+    info.height = parser.value(StreamParserBase::vertical_size_value);
+    if (info.codingType < 1 || info.codingType > 3)
+        parser.fail("picture coding type out of range");
+    return info;
+}
+
+bool HevraDecoder::CreateContext(bool argb, bool quarterSize, std::string* error)
+{
+    m_decoder = Platform::Mpeg2PictureDecoder::create(
+        argb ? Platform::Mpeg2PictureDecoder::Output::ARGB32 : Platform::Mpeg2PictureDecoder::Output::TwoVUY,
+        quarterSize, error);
+    return m_decoder != nullptr;
+}
+
+void HevraDecoder::DestroyContext() { m_decoder.reset(); }

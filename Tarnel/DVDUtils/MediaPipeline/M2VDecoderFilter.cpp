@@ -1,0 +1,213 @@
+#include "M2VDecoderFilter.h"
+
+#include "MPLFilterFactory.h"
+#include "Media/Mpeg2PictureDecoder.h"
+
+#include <chrono>
+#include <cstdio>
+
+static MPLFilterRegistration<M2VDecoderFilter> myM2VDecoderRegistration("M2VDecoderFilter");
+
+M2VDecoderFilter::~M2VDecoderFilter() { stopWorkerThread(); }
+
+int M2VDecoderFilter::onConfigure(const MPLParams& params)
+{
+    m_pixelFormat = kFormat2vuy;
+    std::string pixelFormat;
+    if (params.getString("pixelFormat", pixelFormat) && pixelFormat == "ARGB")
+        m_pixelFormat = kFormatARGB;
+    uint32_t quarter = 0;
+    params.getUInt32("quarterFrame", quarter);
+    m_quarter = quarter != 0;
+    m_outputWidth = 0;
+    m_outputHeight = 0;
+    return MPLTransformFilter::onConfigure(params);
+}
+
+unsigned long M2VDecoderFilter::getOutRowBytes() const
+{
+    const uint32_t bytesPerPixel = m_pixelFormat == kFormatARGB ? 4 : 2;
+    return MPLM2VAlign(bytesPerPixel * m_outputWidth, 16);
+}
+
+int M2VDecoderFilter::checkInputFormat(const MPLParams& format)
+{
+    if (!format.getUInt32("width", m_inputWidth) || !format.getUInt32("height", m_inputHeight))
+        return -1;
+    m_outputWidth = m_quarter ? m_inputWidth / 2 : m_inputWidth;
+    m_outputHeight = m_quarter ? m_inputHeight / 2 : m_inputHeight;
+    if (m_outputWidth == 0)
+        m_outputWidth = m_inputWidth;
+    if (m_outputHeight == 0)
+        m_outputHeight = m_inputHeight;
+    MPLParams& output = getOutputFormat();
+    output.setString("formatName", m_pixelFormat == kFormatARGB ? "ARGB" : "2vuy");
+    output.setUInt32("rowBytes", static_cast<uint32_t>(getOutRowBytes()));
+    output.setUInt32("width", m_outputWidth);
+    output.setUInt32("height", m_outputHeight);
+    // A decoder that cannot be made fails the connection instead of a silent stream of nothing.
+    std::string error;
+    if (!CreateContext(m_pixelFormat == kFormatARGB, m_quarter, &error)) {
+        std::fprintf(stderr, "M2VDecoderFilter: %s\n", error.c_str());
+        return -1;
+    }
+    return MPLTransformFilter::checkInputFormat(format);
+}
+
+int M2VDecoderFilter::getOutputAllocatorProperties(MPLParams& properties) const
+{
+    properties.setUInt32("totalBuffers", 5);
+    properties.setUInt32("bufferSize", static_cast<uint32_t>(getOutRowBytes() * MPLM2VAlign(m_outputHeight, 32)));
+    properties.setUInt32("prefixSize", 0);
+    properties.setUInt32("align", 16);
+    return 0;
+}
+
+void M2VDecoderFilter::adjustSkipMode(double decodeSeconds, double frameSeconds)
+{
+    m_averageDecodeSeconds = m_averageDecodeSeconds == 0 ? decodeSeconds
+                                                         : m_averageDecodeSeconds * 0.9 + decodeSeconds * 0.1;
+    if (!getReferenceClock() || frameSeconds <= 0) {
+        m_skipMode = kAllPictures;
+        return;
+    }
+    // B pictures are about a third of the work and half of the pictures of a DVD stream: dropping
+    // them buys back time first; keeping sequence-header pictures only is the last resort.
+    if (m_averageDecodeSeconds > 2 * frameSeconds)
+        m_skipMode = kSequenceHeadersOnly;
+    else if (m_averageDecodeSeconds > frameSeconds)
+        m_skipMode = kReferencePictures;
+    else if (m_averageDecodeSeconds < 0.7 * frameSeconds)
+        m_skipMode = kAllPictures;
+}
+
+bool M2VDecoderFilter::accepts(const HevraPictureInfo& info) const
+{
+    switch (m_skipMode) {
+    case kSequenceHeadersOnly: return info.sequenceHeader;
+    case kReferencePictures: return info.codingType != 3;
+    default: return true;
+    }
+}
+
+void M2VDecoderFilter::clearPending() { m_pending.clear(); }
+
+bool M2VDecoderFilter::deliverFrames()
+{
+    Platform::Mpeg2PictureDecoder* d = decoder();
+    int64_t tag = 0;
+    while (d->receive(tag)) {
+        if (m_pending.empty())
+            continue;
+        const auto first = m_pending.begin();
+        const MPLMediaSampleProperties properties = first->second;
+        m_pending.erase(first);
+        MPLiMediaSample* output = m_outputPin->getMediaSample();
+        if (!output)
+            return false;
+        output->setProperties(properties);
+        output->lockData();
+        const int rowBytes = static_cast<int>(getOutRowBytes());
+        std::string error;
+        const bool converted = d->convert(output->getBaseAddress(), rowBytes, static_cast<int>(m_outputWidth),
+                                          static_cast<int>(m_outputHeight), &error);
+        output->unlockData();
+        if (!converted) {
+            std::fprintf(stderr, "M2VDecoderFilter: %s\n", error.c_str());
+            m_outputPin->releaseMediaSample(output);
+            continue;
+        }
+        output->setLength(static_cast<uint32_t>(rowBytes) * m_outputHeight);
+        if (m_outputPin->sendMediaSample(output) != 0) {
+            m_outputPin->releaseMediaSample(output);
+            return false;
+        }
+    }
+    return true;
+}
+
+void M2VDecoderFilter::decodePicture(const uint8_t* data, size_t length, const MPLMediaSampleProperties& properties,
+                                     const HevraPictureInfo& info)
+{
+    if (!accepts(info))
+        return;
+    if (!m_pending.emplace(properties.cts, properties).second) {
+        // Two pictures in flight cannot share a stamp: the later one is dropped, the stream goes on.
+        std::fprintf(stderr, "M2VDecoderFilter: duplicate CTS %llu, picture dropped\n",
+                     static_cast<unsigned long long>(properties.cts));
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (!decoder()->send(data, length, static_cast<int64_t>(properties.cts))) {
+        std::fprintf(stderr, "M2VDecoderFilter: the decoder refused the picture at CTS %llu\n",
+                     static_cast<unsigned long long>(properties.cts));
+        m_pending.erase(properties.cts);
+        return;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double frameSeconds = properties.timeScale ? double(properties.duration) / properties.timeScale : 0;
+    adjustSkipMode(seconds, frameSeconds);
+}
+
+void M2VDecoderFilter::process()
+{
+    if (!hasContext())
+        return;
+    if (!getReferenceClock())
+        m_skipMode = kAllPictures;
+    for (;;) {
+        unsigned long code = 0;
+        if (checkRequest(code, 0))
+            return;
+        MPLiMediaSample* input = m_inputQueue.take();
+        if (!input) {
+            if (!m_firstField.empty()) {
+                decodePicture(m_firstField.data(), m_firstField.size(), m_firstFieldProperties, m_firstFieldInfo);
+                m_firstField.clear();
+            }
+            decoder()->sendEnd();
+            deliverFrames();
+            clearPending();
+            decoder()->flush();
+            m_outputPin->sendEndOfStream();
+            return;
+        }
+        MPLMediaSampleProperties properties;
+        input->getProperties(properties);
+        input->lockData();
+        const uint8_t* data = input->getBaseAddress();
+        const size_t length = input->getLength();
+        try {
+            const HevraPictureInfo info = scanPicture(data, length);
+            const bool field = info.structure == 1 || info.structure == 2;
+            if (!m_firstField.empty()) {
+                if (field && info.structure != m_firstFieldInfo.structure) {
+                    // The second field joins the first: the decoder takes the pair as one frame,
+                    // whichever field leads.
+                    m_firstField.insert(m_firstField.end(), data, data + length);
+                    decodePicture(m_firstField.data(), m_firstField.size(), m_firstFieldProperties, m_firstFieldInfo);
+                    m_firstField.clear();
+                    data = nullptr;
+                } else {
+                    decodePicture(m_firstField.data(), m_firstField.size(), m_firstFieldProperties, m_firstFieldInfo);
+                    m_firstField.clear();
+                }
+            }
+            if (data && field) {
+                m_firstField.assign(data, data + length);
+                m_firstFieldProperties = properties;
+                m_firstFieldInfo = info;
+            } else if (data) {
+                decodePicture(data, length, properties, info);
+            }
+        } catch (const StreamParserBase::Exception& e) {
+            std::fprintf(stderr, "M2VDecoderFilter: %s at byte %llu of the picture at CTS %llu; picture dropped\n",
+                         e.what, static_cast<unsigned long long>(e.offset),
+                         static_cast<unsigned long long>(properties.cts));
+        }
+        input->unlockData();
+        m_inputPin->releaseMediaSample(input);
+        if (!deliverFrames())
+            return;
+    }
+}

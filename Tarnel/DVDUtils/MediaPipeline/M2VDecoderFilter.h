@@ -1,0 +1,59 @@
+// The pipeline's MPEG-2 video decoder: each input sample carries one coded picture (a frame or one
+// field, with the headers in front of it); each output sample one decoded frame in display order, as
+// '2vuy' or 32-bit ARGB, at full or quarter size. Under time pressure it keeps only I and P pictures,
+// or only pictures that begin with a sequence header.
+#pragma once
+
+#include "HevraDecoder.h"
+#include "MPLTransformFilter.h"
+
+#include <map>
+#include <vector>
+
+constexpr uint32_t MPLM2VAlign(uint32_t value, uint32_t a) { return (value + a - 1) & ~(a - 1); }
+
+class M2VDecoderFilter : public MPLTransformFilter, public HevraDecoder {
+public:
+    enum SkipMode { kSequenceHeadersOnly = 1, kReferencePictures = 2, kAllPictures = 3 };
+    static constexpr uint32_t kFormat2vuy = 0x32767579;
+    static constexpr uint32_t kFormatARGB = 32;
+
+    M2VDecoderFilter() = default;
+    ~M2VDecoderFilter() override;
+
+    int onConfigure(const MPLParams& params) override;
+    int checkInputFormat(const MPLParams& format) override;
+    int getOutputAllocatorProperties(MPLParams& properties) const override;
+    void process() override;
+
+    unsigned long getOutRowBytes() const;
+    uint32_t outputWidth() const { return m_outputWidth; }
+    uint32_t outputHeight() const { return m_outputHeight; }
+    SkipMode skipMode() const { return m_skipMode; }
+    // Moves between the skip modes from the average decode time against the frame duration.
+    void adjustSkipMode(double decodeSeconds, double frameSeconds);
+
+private:
+    bool accepts(const HevraPictureInfo& info) const;
+    void decodePicture(const uint8_t* data, size_t length, const MPLMediaSampleProperties& properties,
+                       const HevraPictureInfo& info);
+    // Sends every frame the decoder has ready; false when the output refused one.
+    bool deliverFrames();
+    void clearPending();
+
+    uint32_t m_pixelFormat = kFormat2vuy;
+    bool m_quarter = false;
+    uint32_t m_inputWidth = 0;
+    uint32_t m_inputHeight = 0;
+    uint32_t m_outputWidth = 0;
+    uint32_t m_outputHeight = 0;
+    SkipMode m_skipMode = kAllPictures;
+    double m_averageDecodeSeconds = 0;
+    // Properties of the pictures in the decoder, by CTS: frames leave in display order and take the
+    // smallest CTS, so the stamps rise in display order.
+    std::map<uint64_t, MPLMediaSampleProperties> m_pending;
+    // The first field of a pair, waiting for its second.
+    std::vector<uint8_t> m_firstField;
+    MPLMediaSampleProperties m_firstFieldProperties;
+    HevraPictureInfo m_firstFieldInfo;
+};

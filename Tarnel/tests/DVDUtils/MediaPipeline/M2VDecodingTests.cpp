@@ -1,0 +1,530 @@
+// MPEG-2 elementary files through the pipeline: the file source's pictures against ffprobe's packets,
+// the syntax parser, and source -> decoder -> file dump against ffmpeg's own decode, frame for frame.
+#include "DVDUtils/MediaPipeline/HevraDecoder.h"
+#include "DVDUtils/MediaPipeline/M2VDecoderFilter.h"
+#include "DVDUtils/MediaPipeline/M2VFileSourceFilter.h"
+#include "DVDUtils/MediaPipeline/MPLFileDumpFilter.h"
+#include "DVDUtils/MediaPipeline/MPLFilterFactory.h"
+#include "DVDUtils/MediaPipeline/MPLGraph.h"
+#include "DVDUtils/MediaPipeline/YUVFileSourceFilter.h"
+#include "M2V/M2VTestSupport.h"
+#include "MPLTestWatchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+using M2VTest::TempDir;
+
+std::string makeStream(const TempDir& dir, const std::string& name, const std::string& args, int frames = 25,
+                       const std::string& size = "720x480")
+{
+    const std::string path = (dir.path / name).string();
+    const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=" + size + ":rate=30000/1001 -frames:v "
+                                + std::to_string(frames) + " -c:v mpeg2video " + args + " -f mpeg2video '" + path
+                                + "'";
+    EXPECT_EQ(0, M2VTest::run(command)) << command;
+    return path;
+}
+
+std::vector<uint64_t> numbers(const std::string& text)
+{
+    std::vector<uint64_t> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+            out.push_back(std::stoull(line));
+    return out;
+}
+
+// A render filter that keeps what it receives: payload and properties.
+struct Received {
+    std::vector<uint8_t> bytes;
+    MPLMediaSampleProperties properties;
+};
+
+class CaptureFilter;
+
+class CapturePin : public MPLInputPin {
+public:
+    explicit CapturePin(MPLiFilter* owner) : MPLInputPin(owner) {}
+    int doReceive(MPLiMediaSample* sample) override
+    {
+        if (!sample)
+            return endOfStream();
+        Received r;
+        sample->lockData();
+        r.bytes.assign(sample->getBaseAddress(), sample->getBaseAddress() + sample->getLength());
+        sample->unlockData();
+        sample->getProperties(r.properties);
+        {
+            std::lock_guard lock(mutex);
+            received.push_back(std::move(r));
+        }
+        getAllocator()->releaseMediaSample(sample);
+        return 0;
+    }
+    int endOfStream() override
+    {
+        {
+            std::lock_guard lock(mutex);
+            ended = true;
+        }
+        done.notify_all();
+        return 0;
+    }
+    bool waitForEnd()
+    {
+        std::unique_lock lock(mutex);
+        return done.wait_for(lock, std::chrono::seconds(60), [this] { return ended; });
+    }
+    std::mutex mutex;
+    std::condition_variable done;
+    bool ended = false;
+    std::vector<Received> received;
+};
+
+class CaptureFilter : public MPLFilter {
+public:
+    CaptureFilter() : pin(new CapturePin(this)) { addInputPin(pin, "Input"); }
+    ~CaptureFilter() override
+    {
+        removeInputPin("Input");
+        delete pin;
+    }
+    CapturePin* pin;
+};
+
+// Builds a chain from filters made by class name (the capture filter, when given, closes it), runs
+// it to the end of the stream and takes it apart again.
+class Chain {
+public:
+    Chain& add(const std::string& className, const MPLParams& config)
+    {
+        MPLiFilter* filter = theFilterFactory().createFilter(className);
+        EXPECT_NE(nullptr, filter) << className;
+        if (filter) {
+            configured = configured && filter->configure(config) == 0;
+            const std::string name = "f" + std::to_string(m_names.size());
+            graph.addFilter(filter, name);
+            m_names.push_back(name);
+            m_made.push_back(filter);
+        }
+        return *this;
+    }
+    Chain& capture()
+    {
+        graph.addFilter(&m_capture, "capture");
+        m_names.push_back("capture");
+        return *this;
+    }
+    int connect() { return configured ? graph.connectFilters(m_names) : -1; }
+    template <typename Wait>
+    bool run(Wait wait)
+    {
+        if (graph.changePlayState(MPLiGraph::Running) != 0)
+            return false;
+        const bool ended = wait();
+        graph.changePlayState(MPLiGraph::Stopped);
+        return ended;
+    }
+    bool runToCapture() { return run([this] { return m_capture.pin->waitForEnd(); }); }
+    MPLiFilter* filter(size_t i) const { return m_made.at(i); }
+    std::vector<Received>& received() { return m_capture.pin->received; }
+    ~Chain()
+    {
+        graph.changePlayState(MPLiGraph::Stopped);
+        graph.disconnectFilters(m_names);
+        graph.removeFilters(m_names);
+        for (MPLiFilter* f : m_made)
+            theFilterFactory().destroyFilter(f);
+    }
+
+    MPLGraph graph;
+    bool configured = true;
+
+private:
+    CaptureFilter m_capture;
+    std::vector<std::string> m_names;
+    std::vector<MPLiFilter*> m_made;
+};
+
+MPLParams fileConfig(const std::string& path)
+{
+    MPLParams config;
+    config.setString("fileName", path);
+    return config;
+}
+
+class M2VPipeline : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!M2VTest::haveFFmpeg())
+            GTEST_SKIP() << "ffmpeg not available";
+    }
+    TempDir dir;
+};
+
+TEST_F(M2VPipeline, SourceCutsOnePicturePerSampleAtFfprobesPacketsAndDeliversTheLast)
+{
+    const std::string path = makeStream(dir, "closed.m2v", "-g 12 -bf 2 -flags +cgop -sc_threshold 1000000000 -b:v 6M", 26);
+    Watchdog watchdog("source run", 120);
+    Chain chain;
+    chain.add("M2VFileSourceFilter", fileConfig(path)).capture();
+    ASSERT_EQ(0, chain.connect());
+    ASSERT_TRUE(chain.runToCapture());
+    const std::vector<Received>& got = chain.received();
+
+    const std::vector<uint64_t> packets = numbers(
+        M2VTest::runCapture("ffprobe -v error -show_entries packet=pos -of csv=p=0 '" + path + "'"));
+    ASSERT_EQ(26u, packets.size());
+    ASSERT_EQ(packets.size(), got.size());
+    uint64_t offset = 0;
+    std::vector<uint8_t> joined;
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(packets[i], offset) << "picture " << i;
+        offset += got[i].bytes.size();
+        joined.insert(joined.end(), got[i].bytes.begin(), got[i].bytes.end());
+        const MPLMediaSampleProperties& p = got[i].properties;
+        EXPECT_EQ(900900u, p.duration);
+        EXPECT_EQ(27000000u, p.timeScale);
+        EXPECT_EQ(i * 900900, p.dts);
+        EXPECT_EQ((i + 1) * 900900, p.cts);
+        EXPECT_EQ(i == 0, p.discontinuity);
+    }
+    EXPECT_EQ(M2VTest::readFile(path), joined) << "every byte, the tail after the last start code included";
+    // The first sample: sequence header, group, first picture.
+    ASSERT_GE(got[0].bytes.size(), 4u);
+    EXPECT_EQ(0xB3, got[0].bytes[3]);
+    uint32_t position = 0;
+    std::vector<uint8_t> first = got[0].bytes;
+    MPLMediaSample probe(first.data(), first.size(), first.size());
+    EXPECT_NE(0u, M2VFileSourceOutputPin::findStartCode(&probe, position, 4));
+}
+
+TEST_F(M2VPipeline, SourceRefusesAFileWithoutSequenceHeaderAndSeeking)
+{
+    const std::string path = (dir.path / "bad.m2v").string();
+    std::ofstream(path, std::ios::binary) << std::string("\x00\x00\x01\xB8\x00\x00\x00\x00", 8);
+    M2VFileSourceFilter bad;
+    EXPECT_EQ(-1, bad.configure(fileConfig(path)));
+    EXPECT_EQ(nullptr, bad.getOutputPin("Output"));
+    M2VFileSourceFilter missing;
+    EXPECT_EQ(-1, missing.configure(MPLParams()));
+    EXPECT_EQ(0, missing.setPlaybackRate(1.0));
+    EXPECT_EQ(-1, missing.setPlaybackRate(2.0));
+    EXPECT_EQ(-1, missing.setPositions(0, 0, 0, 0));
+    struct Rate {
+        uint8_t code;
+        double rate;
+    };
+    for (const Rate r : { Rate { 1, 24000.0 / 1001 }, Rate { 3, 25 }, Rate { 4, 30000.0 / 1001 }, Rate { 5, 30 },
+                          Rate { 7, 60000.0 / 1001 }, Rate { 15, 30 } })
+        EXPECT_DOUBLE_EQ(r.rate, M2VFileSourceOutputPin::frameRate(r.code)) << int(r.code);
+}
+
+// Raw 4:2:0 frames: one frame per sample, a last partial frame shorter, then the end of the stream.
+TEST(YUVFileSource, SendsWholeFramesThenTheRest)
+{
+    TempDir dir;
+    const std::string path = (dir.path / "frames.yuv").string();
+    const size_t frame = 64 * 48 * 3 / 2;
+    std::vector<uint8_t> bytes(2 * frame + 100);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    MPLParams incomplete = fileConfig(path);
+    incomplete.setUInt32("width", 64);
+    YUVFileSourceFilter refused;
+    EXPECT_EQ(-1, refused.configure(incomplete)) << "height missing";
+
+    MPLParams config = fileConfig(path);
+    config.setUInt32("width", 64);
+    config.setUInt32("height", 48);
+    Watchdog watchdog("raw frames", 60);
+    Chain chain;
+    chain.add("YUVFileSourceFilter", config).capture();
+    ASSERT_EQ(0, chain.connect());
+    ASSERT_TRUE(chain.runToCapture());
+    const std::vector<Received>& got = chain.received();
+    ASSERT_EQ(3u, got.size());
+    EXPECT_EQ(frame, got[0].bytes.size());
+    EXPECT_EQ(frame, got[1].bytes.size());
+    EXPECT_EQ(100u, got[2].bytes.size());
+    std::vector<uint8_t> joined;
+    for (const Received& r : got)
+        joined.insert(joined.end(), r.bytes.begin(), r.bytes.end());
+    EXPECT_EQ(bytes, joined);
+}
+
+double psnr(const uint8_t* a, const uint8_t* b, size_t n)
+{
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double d = double(a[i]) - double(b[i]);
+        sum += d * d;
+    }
+    return sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(n) / sum);
+}
+
+// The whole chain against ffmpeg's decode: same frame count, every frame above 45 dB.
+TEST_F(M2VPipeline, DecodedFramesMatchFfmpegFrameForFrame)
+{
+    struct Case {
+        const char* name;
+        const char* args;
+        int frames;
+    };
+    const Case cases[] = {
+        { "progressive-closed", "-g 12 -bf 2 -flags +cgop -sc_threshold 1000000000 -b:v 6M", 25 },
+        { "interlaced-open", "-g 15 -bf 2 -flags +ildct+ilme -top 1 -b:v 8M", 31 },
+        { "intra-only", "-g 1 -bf 0 -b:v 8M", 5 },
+        { "bottom-first", "-g 9 -bf 1 -flags +ildct+ilme -top 0 -b:v 8M", 10 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = makeStream(dir, std::string(c.name) + ".m2v", c.args, c.frames);
+        const std::string dump = (dir.path / (std::string(c.name) + ".uyvy")).string();
+        const std::string reference = (dir.path / (std::string(c.name) + ".ref")).string();
+        ASSERT_EQ(0, M2VTest::run("ffmpeg -v error -y -i '" + path + "' -f rawvideo -pix_fmt uyvy422 '" + reference
+                                  + "'"));
+        Watchdog watchdog(c.name, 120);
+        Chain chain;
+        chain.add("M2VFileSourceFilter", fileConfig(path)).add("M2VDecoderFilter", MPLParams());
+        chain.add("MPLFileDumpFilter", fileConfig(dump));
+        ASSERT_EQ(0, chain.connect());
+        auto* dumper = dynamic_cast<MPLFileDumpFilter*>(chain.filter(2));
+        ASSERT_NE(nullptr, dumper);
+        ASSERT_TRUE(chain.run([dumper] { return dumper->inputPin()->waitForEndOfStream(60000); }));
+
+        const std::vector<uint8_t> ours = M2VTest::readFile(dump);
+        const std::vector<uint8_t> theirs = M2VTest::readFile(reference);
+        const size_t frameBytes = 720 * 480 * 2;
+        ASSERT_EQ(theirs.size(), size_t(c.frames) * frameBytes);
+        ASSERT_EQ(theirs.size(), ours.size()) << "frame count";
+        for (int i = 0; i < c.frames; ++i)
+            EXPECT_GT(psnr(ours.data() + i * frameBytes, theirs.data() + i * frameBytes, frameBytes), 45.0)
+                << "frame " << i;
+        // The shared luma tool over the whole run, both sides wrapped alike so that it reads them.
+        auto wrap = [](const std::string& raw) {
+            const std::string nut = raw + ".nut";
+            EXPECT_EQ(0, M2VTest::run("ffmpeg -v error -y -f rawvideo -pix_fmt uyvy422 -s 720x480 -framerate 30000/1001"
+                                      " -i '" + raw + "' -c:v rawvideo '" + nut + "'"));
+            return nut;
+        };
+        const std::string luma = M2VTest::runCapture("/work/shared/tools/psnr '" + wrap(dump) + "' '" + wrap(reference) + "'");
+        EXPECT_TRUE(luma.rfind("inf", 0) == 0 || std::atof(luma.c_str()) > 45.0) << luma;
+    }
+}
+
+// Frames leave in display order with rising stamps; quarter size and ARGB give the promised shapes.
+TEST_F(M2VPipeline, OutputShapesAndDisplayOrderStamps)
+{
+    const std::string path = makeStream(dir, "shapes.m2v", "-g 12 -bf 2 -b:v 6M", 13);
+    struct Case {
+        const char* pixelFormat;
+        uint32_t quarter;
+        uint32_t width, height, rowBytes, bufferSize;
+        const char* formatName;
+    };
+    const Case cases[] = {
+        { "2vuy", 0, 720, 480, 1440, 1440 * 480, "2vuy" },
+        { "2vuy", 1, 360, 240, 720, 720 * 256, "2vuy" },
+        { "ARGB", 1, 360, 240, 1440, 1440 * 256, "ARGB" },
+        { "ARGB", 0, 720, 480, 2880, 2880 * 480, "ARGB" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pixelFormat) + (c.quarter ? " quarter" : " full"));
+        MPLParams config;
+        config.setString("pixelFormat", c.pixelFormat);
+        config.setUInt32("quarterFrame", c.quarter);
+        Watchdog watchdog("shapes", 120);
+        Chain chain;
+        chain.add("M2VFileSourceFilter", fileConfig(path)).add("M2VDecoderFilter", config).capture();
+        ASSERT_EQ(0, chain.connect());
+        auto* decoder = dynamic_cast<M2VDecoderFilter*>(chain.filter(1));
+        ASSERT_NE(nullptr, decoder);
+        MPLParams format;
+        decoder->getOutputPin("Output")->getFormat(format);
+        std::string name;
+        uint32_t width = 0, height = 0, rowBytes = 0;
+        format.getString("formatName", name);
+        format.getUInt32("width", width);
+        format.getUInt32("height", height);
+        format.getUInt32("rowBytes", rowBytes);
+        EXPECT_EQ(c.formatName, name);
+        EXPECT_EQ(c.width, width);
+        EXPECT_EQ(c.height, height);
+        EXPECT_EQ(c.rowBytes, rowBytes);
+        MPLParams allocator;
+        decoder->getOutputAllocatorProperties(allocator);
+        uint32_t bufferSize = 0;
+        allocator.getUInt32("bufferSize", bufferSize);
+        EXPECT_EQ(c.bufferSize, bufferSize);
+
+        ASSERT_TRUE(chain.runToCapture());
+        const std::vector<Received>& got = chain.received();
+        ASSERT_EQ(13u, got.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(size_t(c.rowBytes) * c.height, got[i].bytes.size());
+            EXPECT_EQ((i + 1) * 900900, got[i].properties.cts) << "display order takes the smallest stamps first";
+        }
+        if (std::string(c.pixelFormat) == "ARGB") {
+            // Opaque words: the alpha byte of every pixel is 255 (bytes B G R A in memory).
+            EXPECT_EQ(255, got[0].bytes[3]);
+            EXPECT_EQ(255, got[5].bytes[size_t(c.rowBytes) * (c.height - 1) + 4 * (c.width - 1) + 3]);
+        }
+    }
+}
+
+// A GOP header followed by an extension, then a hand-made sequence to reach the time code.
+std::vector<uint8_t> bits(const std::vector<std::pair<uint32_t, int>>& fields)
+{
+    std::vector<uint8_t> out;
+    uint64_t acc = 0;
+    int held = 0;
+    for (auto [value, n] : fields) {
+        acc = (acc << n) | (value & ((uint64_t(1) << n) - 1));
+        held += n;
+        while (held >= 8) {
+            out.push_back(static_cast<uint8_t>(acc >> (held - 8)));
+            held -= 8;
+        }
+    }
+    if (held)
+        out.push_back(static_cast<uint8_t>(acc << (8 - held)));
+    return out;
+}
+
+class BufferParser : public StreamParserBase {
+public:
+    explicit BufferParser(std::vector<std::vector<uint8_t>> buffers) : m_buffers(std::move(buffers)) {}
+    bool Read(char** data, unsigned long* length) override
+    {
+        if (m_next >= m_buffers.size())
+            return false;
+        *data = reinterpret_cast<char*>(m_buffers[m_next].data());
+        *length = m_buffers[m_next].size();
+        ++m_next;
+        return true;
+    }
+
+private:
+    std::vector<std::vector<uint8_t>> m_buffers;
+    size_t m_next = 0;
+};
+
+std::vector<uint8_t> sequenceAndGop(uint32_t rateCode, bool drop, uint32_t h, uint32_t m, uint32_t s, uint32_t p)
+{
+    return bits({ { 0x1B3, 32 }, { 720, 12 }, { 480, 12 }, { 2, 4 }, { rateCode, 4 }, { 1000, 18 }, { 1, 1 },
+                  { 112, 10 }, { 0, 1 }, { 0, 1 }, { 0, 1 },
+                  { 0x1B8, 32 }, { drop, 1 }, { h, 5 }, { m, 6 }, { 1, 1 }, { s, 6 }, { p, 6 }, { 1, 1 }, { 0, 1 },
+                  { 0, 5 }, { 0x1B5, 32 }, { 0x12345678, 32 }, { 0x1, 24 }, { 0, 8 } });
+}
+
+TEST(StreamParserBase, TimeCodesAsIndex)
+{
+    struct Case {
+        uint32_t rate;
+        bool drop;
+        uint32_t h, m, s, p;
+        int index; // -1: throws
+    };
+    const Case cases[] = {
+        { 4, true, 0, 10, 0, 0, 17982 }, { 4, true, 0, 1, 0, 2, 1800 },   { 4, true, 0, 1, 0, 0, -1 },
+        { 4, true, 1, 0, 0, 0, 107892 }, { 3, true, 0, 0, 0, 0, -1 },      { 3, false, 1, 2, 3, 4, 93079 },
+        { 1, false, 0, 0, 1, 0, 24 },    { 4, false, 0, 0, 1, 5, 35 },
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> stream = sequenceAndGop(c.rate, c.drop, c.h, c.m, c.s, c.p);
+        // Split in the middle of the group start code: peeking refills across buffers.
+        const size_t cut = 13;
+        BufferParser parser({ { stream.begin(), stream.begin() + cut }, { stream.begin() + cut, stream.end() } });
+        parser.next_start_code();
+        parser.sequence_header();
+        parser.group_of_pictures_header();
+        // An extension after the group header is passed over so that the loop advances.
+        parser.extension_and_user_data(1);
+        EXPECT_EQ(uint64_t(stream.size() - 4) * 8, parser.bitpos());
+        EXPECT_EQ(int(c.h << 24 | c.m << 16 | c.s << 8 | c.p), parser.time_code_as_bcd());
+        if (c.index < 0)
+            EXPECT_THROW(parser.time_code_as_index(), StreamParserBase::Exception);
+        else
+            EXPECT_EQ(c.index, parser.time_code_as_index());
+    }
+}
+
+TEST(StreamParserBase, BadStuffingAndMpeg1AndTruncationThrowWithOffset)
+{
+    BufferParser stuffing({ { 0x00, 0x07, 0x00, 0x00, 0x01, 0xB3 } });
+    try {
+        stuffing.next_start_code();
+        ADD_FAILURE() << "non-zero stuffing accepted";
+    } catch (const StreamParserBase::Exception& e) {
+        EXPECT_EQ(2u, e.offset);
+    }
+    // A sequence header without extension: an MPEG-1 stream does not parse.
+    std::vector<uint8_t> mpeg1 = bits({ { 0x1B3, 32 }, { 352, 12 }, { 240, 12 }, { 1, 4 }, { 4, 4 }, { 1000, 18 },
+                                        { 1, 1 }, { 20, 10 }, { 0, 1 }, { 0, 1 }, { 0, 1 }, { 0x1B8, 32 } });
+    BufferParser one({ mpeg1 });
+    EXPECT_FALSE(one.Parse());
+    const std::vector<uint8_t> cut(mpeg1.begin(), mpeg1.begin() + 7);
+    try {
+        HevraDecoder::scanPicture(cut.data(), cut.size());
+        ADD_FAILURE() << "a cut header was accepted";
+    } catch (const StreamParserBase::Exception& e) {
+        EXPECT_GE(e.offset, 4u);
+        EXPECT_LE(e.offset, 7u);
+    }
+}
+
+// Every picture of ffmpeg-made streams: the parser's coding types and structures against ffprobe.
+TEST_F(M2VPipeline, ParserReadsEveryPictureOfFfmpegStreams)
+{
+    const std::string path = makeStream(dir, "parse.m2v", "-g 12 -bf 2 -flags +ildct+ilme -b:v 6M", 20);
+    const std::vector<uint8_t> stream = M2VTest::readFile(path);
+    BufferParser unended({ stream });
+    EXPECT_FALSE(unended.Parse()) << "ffmpeg writes no sequence end code";
+    std::vector<uint8_t> ended = stream;
+    ended.insert(ended.end(), { 0x00, 0x00, 0x01, 0xB7 });
+    BufferParser whole({ ended });
+    EXPECT_TRUE(whole.Parse());
+    EXPECT_EQ(720, whole.value(StreamParserBase::horizontal_size_value));
+    EXPECT_EQ(4, whole.value(StreamParserBase::frame_rate_code));
+
+    const std::vector<uint64_t> packets = numbers(
+        M2VTest::runCapture("ffprobe -v error -show_entries packet=pos -of csv=p=0 '" + path + "'"));
+    std::string types = M2VTest::runCapture("ffprobe -v error -show_entries frame=pict_type -of csv=p=0 '" + path
+                                            + "'");
+    std::string displayed;
+    for (char ch : types)
+        if (ch == 'I' || ch == 'P' || ch == 'B')
+            displayed += ch;
+    ASSERT_EQ(20u, packets.size());
+    std::string coded;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const size_t end = i + 1 < packets.size() ? packets[i + 1] : stream.size();
+        const HevraPictureInfo info = HevraDecoder::scanPicture(stream.data() + packets[i], end - packets[i]);
+        coded += " IPB"[info.codingType];
+        EXPECT_EQ(3, info.structure);
+        EXPECT_EQ(info.codingType == 1, info.sequenceHeader) << i;
+    }
+    // Coded I P B B ... is displayed I B B P ...: the same pictures, reordered.
+    EXPECT_EQ(coded.substr(0, 4), "IPBB");
+    EXPECT_EQ(displayed.substr(0, 4), "IBBP");
+    std::string a = coded, b = displayed;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b);
+}
+
+} // namespace

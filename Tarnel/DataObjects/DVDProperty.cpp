@@ -45,6 +45,16 @@ QString DVDProperty::getPersistenceNameNS() const
     return QStringLiteral("");
 }
 
+bool DVDProperty::persistenceNameMatches(const QString& name, Qt::CaseSensitivity cs) const
+{
+    if (!mPersistenceName.isNull())
+        return !mPersistenceName.isEmpty() && mPersistenceName.compare(name, cs) == 0;
+    if (mPropertyNameNumber == 0)
+        return false;
+    const char* own = getPropertyCStringWithNumber(mPropertyNameNumber);
+    return own && *own && QLatin1String(own).compare(name, cs) == 0;
+}
+
 QString DVDProperty::getPropertyNameNS() const
 {
     if (!mPropertyName.isNull())

@@ -118,6 +118,8 @@ public:
     uint32_t getPropertyID() const { return mPropertyID; }
     // The kept persistent name; else the table name of the number; else "".
     QString getPersistenceNameNS() const;
+    // Whether the persistent name is name (an empty name never matches); reads it without a copy.
+    bool persistenceNameMatches(const QString& name, Qt::CaseSensitivity cs) const;
     // The kept display name; else the persistent name's translation (the persistent name itself
     // when there is none).
     QString getPropertyNameNS() const;

@@ -577,18 +577,24 @@ const DVDPropertyTableEntry gPropertyTable[kDVDLastPropertyNameNumber + 2] = {
     {564, nullptr},
 };
 
-QString getPropertyStringWithNumber(int32_t nr)
+const char* getPropertyCStringWithNumber(int32_t nr)
 {
     if (nr <= 0 || nr > kDVDLastPropertyNameNumber)
-        return QString();
+        return nullptr;
     if (gPropertyTable[nr].property_nr == nr)
-        return QString::fromLatin1(gPropertyTable[nr].property_string);
+        return gPropertyTable[nr].property_string;
     DVDModelAssertText("gPropertyTable[nr].property_nr==nr", kSourceName);
     for (int32_t i = 1; i <= kDVDLastPropertyNameNumber; ++i)
         if (gPropertyTable[i].property_nr == nr)
-            return QString::fromLatin1(gPropertyTable[i].property_string);
+            return gPropertyTable[i].property_string;
     DVDModelAssertText("FALSE", kSourceName);
-    return QString();
+    return nullptr;
+}
+
+QString getPropertyStringWithNumber(int32_t nr)
+{
+    const char* name = getPropertyCStringWithNumber(nr);
+    return name ? QString::fromLatin1(name) : QString();
 }
 
 uint32_t findNumberOfPropertyString(const QString& persistentName)

@@ -18,6 +18,8 @@ extern const DVDPropertyTableEntry gPropertyTable[kDVDLastPropertyNameNumber + 2
 // The persistent name of a property-name number; a null string for 0, negative numbers and
 // numbers past the table.
 QString getPropertyStringWithNumber(int32_t nr);
+// The same name as the table's own Latin-1 text (no copy); null when the number is not in the table.
+const char* getPropertyCStringWithNumber(int32_t nr);
 // The number of a persistent name (exact, case-sensitive); 0 for an unknown or empty name.
 uint32_t findNumberOfPropertyString(const QString& persistentName);
 // The localised display name of a persistent name (string table "PropertyName" of this library);

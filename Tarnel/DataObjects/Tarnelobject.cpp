@@ -635,8 +635,7 @@ DVDProperty* Tarnelobject::getPropertyByNameNS(uint32_t number, const QString& n
         const auto& p = l->getItem(i);
         if (!p)
             continue;
-        const QString pname = p->getPersistenceNameNS();
-        if (!pname.isEmpty() && pname.compare(name, Qt::CaseInsensitive) == 0)
+        if (p->persistenceNameMatches(name, Qt::CaseInsensitive))
             return p.get();
     }
     return nullptr;

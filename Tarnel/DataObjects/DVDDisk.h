@@ -7,6 +7,7 @@
 #pragma once
 
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDDiskAndProjectControlling.h"
 #include "DataObjects/Tarnelobject.h"
 
 #include <filesystem>
@@ -37,7 +38,7 @@ struct DVDContentFolderSize {
     uint64_t bytesOnDisk = 0; // whole 2048-byte blocks per file
 };
 
-class DVDDisk : public Tarnelobject {
+class DVDDisk : public Tarnelobject, public DVDDiskAndProjectControlling {
 public:
     // The ten children in child-list order.
     enum ChildIndex : uint32_t {
@@ -78,6 +79,15 @@ public:
     // ---- Children ----
     Tarnelobject* getChild(ChildIndex index) const { return getChildObj(m_childPos[index]); }
     DVDChildProperty* getChildAsProperty(ChildIndex index) const { return getChildProperty(m_childPos[index]); }
+    DVDChildProperty* getVTSFolderAsProperty() const override { return getChildAsProperty(kVTSFolder); }
+    DVDChildProperty* getRegisterFolderAsProperty() const override { return getChildAsProperty(kRegisterSet); }
+    DVDChildProperty* getGroupFolderAsProperty() const override { return getChildAsProperty(kGroupFolder); }
+    DVDChildProperty* getAssetFolderAsProperty() const override { return getChildAsProperty(kAssetFolder); }
+    DVDChildProperty* getTrackFolderAsProperty() const override { return getChildAsProperty(kTrackFolder); }
+    DVDChildProperty* getScriptFolderAsProperty() const override { return getChildAsProperty(kScriptFolder); }
+    DVDChildProperty* getLanguageFolderAsProperty() const override { return getChildAsProperty(kLanguageFolder); }
+    DVDChildProperty* getMenuFolderAsProperty() const { return getChildAsProperty(kMenuFolder); }
+    DVDChildProperty* getSlideShowFolderAsProperty() const { return getChildAsProperty(kSlideShowFolder); }
     Tarnelobject* getDVDAssetArray() const { return getChild(kAssetFolder); }
     Tarnelobject* getDVDLanguageArray() const { return getChild(kLanguageFolder); }
     Tarnelobject* getDVDScriptArray() const { return getChild(kScriptFolder); }

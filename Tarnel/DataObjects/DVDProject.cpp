@@ -19,6 +19,8 @@
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include <QElapsedTimer>
 #include <QSet>
 #include <algorithm>
 #include <atomic>
@@ -94,11 +96,16 @@ std::vector<DVDProject*> DVDProject::openProjects()
 std::shared_ptr<DVDProject> DVDProject::createProject()
 {
     auto project = std::make_shared<DVDProject>();
-    project->buildDispatchersWithProjectBase(getNextProjID());
+    project->initEmptyProjectWithProjectBase(getNextProjID());
+    return project;
+}
+
+void DVDProject::initEmptyProjectWithProjectBase(DVDOID base)
+{
+    buildDispatchersWithProjectBase(base);
     // Nothing of the making is a user's step (a reset now: one queued for the end of the turn
     // would also discard what the caller records before the turn ends).
-    project->getUndoManager()->reset();
-    return project;
+    getUndoManager()->reset();
 }
 
 DVDOID DVDProject::getNextProjID()
@@ -499,6 +506,59 @@ Tarnelobject* DVDProject::getMainAssetArray() const
     if (const auto* folders = dynamic_cast<const DVDAssetFolderP*>(top))
         return folders->getMainAssetArray();
     return top;
+}
+
+DVDChildProperty* DVDProject::diskFolderAsProperty(uint32_t index) const
+{
+    const DVDDisk* disk = getDisk();
+    return disk ? disk->getChildAsProperty(DVDDisk::ChildIndex(index)) : nullptr;
+}
+
+DVDChildProperty* DVDProject::getVTSFolderAsProperty() const { return diskFolderAsProperty(DVDDisk::kVTSFolder); }
+DVDChildProperty* DVDProject::getRegisterFolderAsProperty() const { return diskFolderAsProperty(DVDDisk::kRegisterSet); }
+DVDChildProperty* DVDProject::getGroupFolderAsProperty() const { return diskFolderAsProperty(DVDDisk::kGroupFolder); }
+DVDChildProperty* DVDProject::getAssetFolderAsProperty() const { return diskFolderAsProperty(DVDDisk::kAssetFolder); }
+DVDChildProperty* DVDProject::getTrackFolderAsProperty() const { return diskFolderAsProperty(DVDDisk::kTrackFolder); }
+DVDChildProperty* DVDProject::getScriptFolderAsProperty() const { return diskFolderAsProperty(DVDDisk::kScriptFolder); }
+DVDChildProperty* DVDProject::getLanguageFolderAsProperty() const { return diskFolderAsProperty(DVDDisk::kLanguageFolder); }
+DVDChildProperty* DVDProject::getMenuFolderAsProperty() const { return diskFolderAsProperty(DVDDisk::kMenuFolder); }
+
+// ---- Duplicating ----
+
+template <class Duplication>
+DVDOID DVDProject::duplicating(Duplication&& duplication)
+{
+    // Cleared on every way out, or later connections would keep re-filing quietly.
+    struct Mark {
+        DVDProject& project;
+        explicit Mark(DVDProject& p) : project(p) { project.setDuplicating(true); }
+        ~Mark() { project.setDuplicating(false); }
+    } mark(*this);
+    MethodsFromInterfaceLayer adapter(*this);
+    return duplication(adapter);
+}
+
+DVDOID DVDProject::duplicateObject(DVDOID oid)
+{
+    return duplicating([&](MethodsFromInterfaceLayer& ui) { return ui.duplicateObject(oid); });
+}
+
+DVDOID DVDProject::duplicateObject(DVDOID oid, DVDOID intoFolder)
+{
+    return duplicating([&](MethodsFromInterfaceLayer& ui) { return ui.duplicateObject(oid, intoFolder); });
+}
+
+// ---- Measurement ----
+
+float DVDProject::timeOfOneReferenceTask()
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const int32_t nr : {26, 25})
+        if (const auto list = getChoiceList(nr))
+            if (const uint32_t n = list->getNumItems())
+                (void)list->getItemValue(n - 1);
+    return float(timer.nsecsElapsed() / 1e6);
 }
 
 std::shared_ptr<DVDChoiceList> DVDProject::getChoiceList(int32_t nr)

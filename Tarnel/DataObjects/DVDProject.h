@@ -11,6 +11,7 @@
 // pending group ends, because it discarded the groups.
 #pragma once
 
+#include "DataObjects/DVDDiskAndProjectControlling.h"
 #include "DataObjects/DVDMessageClient.h"
 
 #include <QString>
@@ -36,7 +37,7 @@ extern const QString DVDProjectDidLoadNotification;   // "DVDProjectDidLoad", us
 extern const QString DVDProjectWillCloseNotification; // "DVDProjectWillClose"
 extern const QString DVDProjectDidCloseNotification;  // "DVDProjectDidClose"
 
-class DVDProject : public DVDMessageClient {
+class DVDProject : public DVDMessageClient, public DVDDiskAndProjectControlling {
 public:
     // The file-format version of a project made in memory.
     static constexpr uint32_t kCurrentFileFormatVersion = 203;
@@ -50,6 +51,9 @@ public:
     // A new project with its own data dispatcher (the next project number), in the open-project
     // list, its undo manager reset.
     static std::shared_ptr<DVDProject> createProject();
+    // Dispatchers and id from base, the undo manager reset: a project made with make_shared (or
+    // a subclass's) becomes usable.
+    void initEmptyProjectWithProjectBase(DVDOID base);
     // The projects alive now, each once, in creation order.
     static std::vector<DVDProject*> openProjects();
     DVDOID getOIDBase() const { return mOID_Base; }
@@ -159,6 +163,27 @@ public:
     Tarnelobject* getDVDGroupFolder() const;
     // The main asset folder of the top asset folder; the top folder itself when it names none.
     Tarnelobject* getMainAssetArray() const;
+    // The disc's link to each folder (none without a disc); the menu folder's is not part of the
+    // shared interface.
+    DVDChildProperty* getVTSFolderAsProperty() const override;
+    DVDChildProperty* getRegisterFolderAsProperty() const override;
+    DVDChildProperty* getGroupFolderAsProperty() const override;
+    DVDChildProperty* getAssetFolderAsProperty() const override;
+    DVDChildProperty* getTrackFolderAsProperty() const override;
+    DVDChildProperty* getScriptFolderAsProperty() const override;
+    DVDChildProperty* getLanguageFolderAsProperty() const override;
+    DVDChildProperty* getMenuFolderAsProperty() const;
+
+    // ---- Duplicating ----
+    // The object duplicated beside itself, or into folder, with isDuplicating set meanwhile; the
+    // copy's id, all ones when none was made.
+    DVDOID duplicateObject(DVDOID oid);
+    DVDOID duplicateObject(DVDOID oid, DVDOID intoFolder);
+
+    // ---- Measurement ----
+    // Milliseconds taken to build the last items of choice lists 26 and 25: a yardstick of how
+    // fast this machine runs project work.
+    float timeOfOneReferenceTask();
 
     // ---- Choice lists, connections and groups ----
     // The shared list numbered nr (0..128); none for a number the table does not hold (80, 114,
@@ -231,6 +256,9 @@ private:
     bool flag(uint32_t bit) const { return (_dvdFlags & bit) != 0; }
     void setFlag(uint32_t bit, bool on) { _dvdFlags = on ? (_dvdFlags | bit) : (_dvdFlags & ~bit); }
     void makeDiskChildProperty();
+    DVDChildProperty* diskFolderAsProperty(uint32_t index) const;
+    template <class Duplication>
+    DVDOID duplicating(Duplication&& duplication);
     void handleDirtyFlagMessage(DVDMessage* message);
     void cancelComplexChangeEnds();
     DVDOID broadcastTarget() const;

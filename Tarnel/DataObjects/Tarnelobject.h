@@ -189,8 +189,9 @@ public:
     std::shared_ptr<Tarnelobject> duplicateToArray(Tarnelobject* folder);
     std::shared_ptr<Tarnelobject> duplicate() { return duplicateToArray(m_Parent); }
     virtual void duplicateChildrenToObject(Tarnelobject* copy);
-    // Requests 350, 351 (copy values to [0] UINT64 object) and 361 (duplicate into [0] UINT64
-    // folder, answered with the copy's id). False for other types.
+    // Requests 350, 351 (copy values to [0] UINT64 object), 360 (duplicate beside itself) and 361
+    // (duplicate into [0] UINT64 folder), the last two answered with the copy's id. False for
+    // other types.
     bool handleCopyMessages(DVDMessage* message);
 
     // ---- Undo and clipboard archives (DataObjects/DVDObjectArchiver.h) ----

@@ -214,6 +214,10 @@ bool Tarnelobject::handleCopyMessages(DVDMessage* m)
             copyPropertyValuesToObjectWithOID(m->getUInt64Value(0),
                                               m->getMessageType() == eMESSAGE_COPYPROPERTIES_OBJECT_ONLY ? 0 : 2);
         return true;
+    case eMESSAGE_DUPLICATE_OBJECT:
+        if (const auto copy = duplicate())
+            m->appendUInt64Value(copy->getID());
+        return true;
     case eMESSAGE_COPY_OBJECT_TO_ARRAY:
         if (m->getValueType(0) == eDATATYPE_UINT64 && m_Project)
             if (Tarnelobject* folder = m_Project->getObjectByID(m->getUInt64Value(0)))

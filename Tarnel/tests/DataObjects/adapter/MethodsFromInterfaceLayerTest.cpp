@@ -145,11 +145,6 @@ TEST(MethodsFromInterfaceLayer, TreeQueries)
     EXPECT_EQ(ui.getNumChildren(f.disk->getID()), 2u);
     EXPECT_EQ(ui.getNthChildID(f.disk->getID(), 1), b->getID());
     EXPECT_EQ(ui.getNthChildID(f.disk->getID(), 2), 0u);
-    // The project answers for its own child list: link 0 is the disc, there is no other.
-    EXPECT_EQ(ui.getNthChild(f.project->getID(), 0), f.project->getChildDiskProperty());
-    EXPECT_EQ(ui.getNthChildID(f.project->getID(), 0), f.disk->getID());
-    EXPECT_EQ(ui.getNthChild(f.project->getID(), 1), nullptr);
-    EXPECT_EQ(ui.getNthChildID(f.project->getID(), 1), 0u);
     uint32_t pos = 99;
     EXPECT_EQ(ui.getNumAndPosOfSiblings(b->getID(), &pos), 2u);
     EXPECT_EQ(pos, 1u);

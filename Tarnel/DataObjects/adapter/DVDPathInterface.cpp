@@ -1,6 +1,8 @@
 #include "DataObjects/adapter/DVDPathInterface.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/DVDProjectBundle.h"
+#include "DataObjects/DVDProjectStore.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/PropertyList.h"
 
@@ -193,4 +195,10 @@ QString DVDPathInterface::_pathStringForURLRepresentation(const QString& text)
     if (url.isValid() && url.isLocalFile())
         return url.toLocalFile();
     return QString(text);
+}
+
+QString DVDPathInterface::projectResourcePath(int32_t kind) const
+{
+    const QString bundle = m_store ? m_store->getPath() : QString();
+    return bundle.isEmpty() ? QString() : appended(DVDProjectBundle::resourcePath(bundle), kind);
 }

@@ -13,8 +13,14 @@
 #include <QString>
 #include <cstdint>
 
+class DVDProjectStore;
+
 class DVDPathInterface {
 public:
+    // An instance answers for one open project, whose bundle path its store keeps.
+    DVDPathInterface() = default;
+    explicit DVDPathInterface(const DVDProjectStore& store) : m_store(&store) {}
+
     enum ElementKind : int32_t {
         kBase = 0,
         kConfigurations = 1,
@@ -57,4 +63,11 @@ public:
 
     // The local path of a file URL; any other text unchanged.
     static QString _pathStringForURLRepresentation(const QString& text);
+
+    // The resource folder of the project's bundle with the kind's folder; none while the project
+    // has no path (or the instance has no project).
+    QString projectResourcePath(int32_t kind) const;
+
+private:
+    const DVDProjectStore* m_store = nullptr;
 };

@@ -424,8 +424,12 @@ uint32_t MethodsFromInterfaceLayer::getNumChildren(DVDOID oid) const
 
 DVDChildProperty* MethodsFromInterfaceLayer::getNthChild(DVDOID oid, uint32_t n) const
 {
-    const Tarnelobject* object = getDataObject(oid);
-    return object ? object->getChildProperty(n) : nullptr;
+    // Data objects and the project hold child lists.
+    if (const Tarnelobject* object = getDataObject(oid))
+        return object->getChildProperty(n);
+    // The project's only child link, 0, is the one to its disc.
+    const auto* project = dynamic_cast<const DVDProject*>(getObjectPtr(oid));
+    return project && n == 0 ? project->getChildDiskProperty() : nullptr;
 }
 
 DVDOID MethodsFromInterfaceLayer::getNthChildID(DVDOID oid, uint32_t n) const

@@ -36,8 +36,12 @@ TEST(DVDDiskInterface, ASettingChangedThroughTheAdapterIsSavedUndoneAndRedone)
     ASSERT_EQ(disc.getDiskID(), f.disk->getID());
     ASSERT_TRUE(disc.isNTSC());
 
+    // Two changes that are to undo as one step go inside one undo frame.
+    DVDUndoManager* undo = f.project->getUndoManager();
+    const uint32_t frame = undo->openUndoFrame("Disc settings");
     disc.setDiskProviderID("ACME-42");
     EXPECT_TRUE(disc.setNTSC(0));
+    undo->closeUndoFrame(frame);
     EXPECT_EQ(disc.getDiskProviderID(), "ACME-42");
     EXPECT_FALSE(disc.isNTSC());
     QVariantMap saved = savedDiscProperties(store, bundle);
@@ -46,13 +50,39 @@ TEST(DVDDiskInterface, ASettingChangedThroughTheAdapterIsSavedUndoneAndRedone)
 
     f.undoLastTurn();
     EXPECT_TRUE(disc.isNTSC());
+    EXPECT_EQ(disc.getDiskProviderID(), "");
     saved = savedDiscProperties(store, bundle);
     EXPECT_NE(saved.value("VideoStandard").toString(), pal);
+    EXPECT_FALSE(saved.value("ProviderID").toString().contains("ACME-42"));
+    EXPECT_EQ(f.undo->undoCount(), 0u);
 
     f.undo->redo();
     EXPECT_FALSE(disc.isNTSC());
+    EXPECT_EQ(disc.getDiskProviderID(), "ACME-42");
     saved = savedDiscProperties(store, bundle);
     EXPECT_EQ(saved.value("VideoStandard").toString(), pal);
+    EXPECT_TRUE(saved.value("ProviderID").toString().contains("ACME-42"));
+}
+
+TEST(DVDDiskInterface, EachSetterOutsideAFrameIsItsOwnUndoStep)
+{
+    DiscFixture f;
+    DVDDiskInterface disc(*f.project);
+    disc.setDiskProviderID("ACME-42");
+    EXPECT_TRUE(disc.setNTSC(0));
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(f.undo->undoCount(), 2u);
+
+    // The last change is taken back first, the provider with the next step.
+    f.undo->undo();
+    EXPECT_TRUE(disc.isNTSC());
+    EXPECT_EQ(disc.getDiskProviderID(), "ACME-42");
+    f.undo->undo();
+    EXPECT_EQ(disc.getDiskProviderID(), "");
+    f.undo->redo();
+    f.undo->redo();
+    EXPECT_EQ(disc.getDiskProviderID(), "ACME-42");
+    EXPECT_FALSE(disc.isNTSC());
 }
 
 TEST(DVDDiskInterface, ValuesThatFollowTheVideoSystem)

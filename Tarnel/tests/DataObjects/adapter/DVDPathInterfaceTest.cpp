@@ -1,6 +1,9 @@
 // Element folders under a temporary XDG tree.
 #include "DataObjects/adapter/DVDPathInterface.h"
 
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDProjectStore.h"
+
 #include "Runtime/PropertyList.h"
 #include "Runtime/UserDefaults.h"
 
@@ -152,3 +155,22 @@ TEST(DVDPathInterface, PathsOfUrlRepresentations)
 }
 
 } // namespace
+
+TEST(DVDPathInterface, ProjectResourceFolderOfTheOpenBundle)
+{
+    auto project = DVDProject::createProject();
+    DVDProjectStore store(*project);
+    const DVDPathInterface paths(store);
+    // No path yet, or no project at all: no folder.
+    EXPECT_TRUE(paths.projectResourcePath(DVDPathInterface::kStyles).isEmpty());
+    EXPECT_TRUE(DVDPathInterface().projectResourcePath(DVDPathInterface::kStyles).isEmpty());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(store.setPath(dir.filePath("Mine"), true, false));
+    const QString resources = store.getPath() + "/Contents/Resources";
+    ASSERT_TRUE(QFileInfo(resources).isDir()); // the completed bundle's own folder
+    EXPECT_EQ(paths.projectResourcePath(DVDPathInterface::kBase), resources);
+    EXPECT_EQ(paths.projectResourcePath(DVDPathInterface::kStyles), resources + "/Styles");
+    EXPECT_EQ(paths.projectResourcePath(DVDPathInterface::kTemplates), resources + "/Templates");
+    EXPECT_EQ(paths.projectResourcePath(99), resources);
+}

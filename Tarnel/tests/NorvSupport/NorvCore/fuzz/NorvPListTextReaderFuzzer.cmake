@@ -1,62 +1,10 @@
-# A libFuzzer target for the text property-list reader and the unarchiver behind it, built with clang
-# (scripts/packages.txt installs it with its fuzzer runtime). The test NorvPListTextReaderFuzz runs it
-# briefly in every test run.
-#
-# In the sanitizer build the libraries are instrumented by g++'s AddressSanitizer: the fuzzer's own code
-# is instrumented by clang for the same runtime and links g++'s sanitizer libraries (first, as the
-# runtime demands), never clang's, so that one runtime serves the whole process.
-if(NOT VANTARO_BUILD_TESTS)
-  return()
-endif()
-find_program(VANTARO_CLANGXX NAMES clang++ clang++-14)
-if(NOT VANTARO_CLANGXX)
-  message(WARNING "clang++ not found: the fuzz targets are not built (scripts/packages.txt installs it)")
-  return()
-endif()
-execute_process(COMMAND ${VANTARO_CLANGXX} -print-resource-dir
-                OUTPUT_VARIABLE clang_resource_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT EXISTS "${clang_resource_dir}/lib/linux/libclang_rt.fuzzer-x86_64.a")
-  message(WARNING "clang's fuzzer runtime not found: the fuzz targets are not built")
-  return()
-endif()
-
-set(fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
-set(fuzz_out ${CMAKE_BINARY_DIR}/bin/NorvPListTextReaderFuzzer)
-set(core ${CMAKE_SOURCE_DIR}/Tarnel/NorvSupport/NorvCore)
-get_target_property(fuzz_qt_includes Qt6::Core INTERFACE_INCLUDE_DIRECTORIES)
-list(TRANSFORM fuzz_qt_includes PREPEND -I)
-if(VANTARO_SANITIZE)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
-                  OUTPUT_VARIABLE gcc_asan OUTPUT_STRIP_TRAILING_WHITESPACE)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
-                  OUTPUT_VARIABLE gcc_ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
-  # clang's own sanitizer runtimes stay out (-fno-sanitize-link-runtime); the fuzzer's driver is linked
-  # by hand, and g++'s runtimes come first on the command line so that they load first.
-  set(fuzz_compile -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                   -fno-sanitize=vptr,function -fno-sanitize-link-runtime ${gcc_asan} ${gcc_ubsan})
-  set(fuzz_link ${clang_resource_dir}/lib/linux/libclang_rt.fuzzer-x86_64.a)
-else()
-  set(fuzz_compile -fsanitize=fuzzer,address,undefined)
-  set(fuzz_link)
-endif()
-add_custom_command(OUTPUT ${fuzz_out}
-  COMMAND ${VANTARO_CLANGXX} -std=c++20 -g1 -O1 -fPIC ${fuzz_compile} -DQT_CORE_LIB
-          ${fuzz_qt_includes} -I${CMAKE_SOURCE_DIR}/Tarnel -I${CMAKE_SOURCE_DIR}/Platform
-          -ffile-prefix-map=${CMAKE_SOURCE_DIR}=${vantaro_source_from_build}
-          ${core}/NorvPListTextReader.cpp ${core}/NorvPListASCIIDescription.cpp
-          ${fuzz_dir}/NorvPListTextReaderFuzzer.cc -o ${fuzz_out} ${fuzz_link}
-          -L${CMAKE_BINARY_DIR}/lib -lTarnel -lPlatformRuntime $<TARGET_LINKER_FILE:Qt6::Core>
-          -Wl,-rpath,${CMAKE_BINARY_DIR}/lib
-  DEPENDS ${core}/NorvPListTextReader.cpp ${core}/NorvPListASCIIDescription.cpp
-          ${fuzz_dir}/NorvPListTextReaderFuzzer.cc Tarnel
-  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  COMMENT "Building the text property-list fuzzer with clang"
-  VERBATIM)
-add_custom_target(NorvPListTextReaderFuzzer ALL DEPENDS ${fuzz_out})
-add_dependencies(NorvPListTextReaderFuzzer Tarnel PlatformRuntime)
-if(TARGET TarnelTests)
-  add_dependencies(TarnelTests NorvPListTextReaderFuzzer)
-  # The test fails, rather than skips, when the fuzzer is missing from a build that makes it.
-  set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/../NorvPListTextReaderFuzzTest.cpp APPEND PROPERTY
-               COMPILE_DEFINITIONS VANTARO_FUZZERS_BUILT=1)
-endif()
+# The text property-list reader and the unarchiver behind it under libFuzzer; the test
+# NorvPListTextReaderFuzz runs it.
+include(${CMAKE_SOURCE_DIR}/cmake/VantaroFuzzer.cmake)
+set(norv_core ${CMAKE_SOURCE_DIR}/Tarnel/NorvSupport/NorvCore)
+vantaro_add_fuzzer(NorvPListTextReaderFuzzer
+  SOURCES ${norv_core}/NorvPListTextReader.cpp ${norv_core}/NorvPListASCIIDescription.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/NorvPListTextReaderFuzzer.cc
+  LINK_ARGS -L${CMAKE_BINARY_DIR}/lib -lTarnel -lPlatformRuntime $<TARGET_LINKER_FILE:Qt6::Core>
+            -Wl,-rpath,${CMAKE_BINARY_DIR}/lib
+  TEST_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../NorvPListTextReaderFuzzTest.cpp)

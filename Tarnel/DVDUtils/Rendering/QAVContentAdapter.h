@@ -1,4 +1,4 @@
-// The few answers every renderer, viewing transform and preview part needs about one piece of
+// The few answers every renderer, viewing transform and preview component needs about one piece of
 // content, given by its object id and project: its resolution, its picture aspect ratio, how a
 // wide picture shows on a 4:3 screen (QAVContentAdapter) and the size of the picture it displays
 // (QAVDisplayGeometry). Both are made where needed, on the caller's stack; the project must outlive

@@ -37,90 +37,63 @@ private:
     bool mMarkedPastEndOfVideo = false;
 };
 
-class QAVEmptyContentState : public QAVContentStateImpl {
+// What every kind keeps: its content's id and project (not owned) and its fixed content type.
+template <int32_t ContentTypeOfKind>
+class QAVContentStateOfKind : public QAVContentStateImpl {
 public:
-    QAVEmptyContentState(uint64_t oid, DVDProject* project) : mOID(oid) { (void)project; }
     uint64_t getOID() const override { return mOID; }
     uint64_t getChildOID() const override { return 0; }
     int32_t getContentType() const override { return mContentType; }
-    void startPlayback(const QAVPlaybackStateController& controller) override;
 
-private:
-    uint64_t mOID;
-    int32_t mContentType = kEmpty;
-};
+protected:
+    QAVContentStateOfKind(uint64_t oid, DVDProject* project) : mOID(oid), mContentProject(project) {}
 
-class QAVTrackContentState : public QAVContentStateImpl {
-public:
-    QAVTrackContentState(uint64_t oid, DVDProject* project) : mOID(oid), mContentProject(project) {}
-    uint64_t getOID() const override { return mOID; }
-    uint64_t getChildOID() const override { return 0; }
-    int32_t getContentType() const override { return mContentType; }
-    void startPlayback(const QAVPlaybackStateController& controller) override;
-
-private:
     uint64_t mOID;
     DVDProject* mContentProject;
-    int32_t mContentType = kTrackOrSlideshow;
+    int32_t mContentType = ContentTypeOfKind;
 };
 
-class QAVStoryContentState : public QAVContentStateImpl {
+class QAVEmptyContentState : public QAVContentStateOfKind<QAVContentStateImpl::kEmpty> {
 public:
+    QAVEmptyContentState(uint64_t oid, DVDProject* project) : QAVContentStateOfKind(oid, project) {}
+    void startPlayback(const QAVPlaybackStateController& controller) override;
+};
+
+class QAVTrackContentState : public QAVContentStateOfKind<QAVContentStateImpl::kTrackOrSlideshow> {
+public:
+    QAVTrackContentState(uint64_t oid, DVDProject* project) : QAVContentStateOfKind(oid, project) {}
+    void startPlayback(const QAVPlaybackStateController& controller) override;
+};
+
+class QAVStoryContentState : public QAVContentStateOfKind<QAVContentStateImpl::kStory> {
+public:
+    // The story's track is the content; the story is its child.
     QAVStoryContentState(uint64_t trackOID, uint64_t storyOID, DVDProject* project)
-        : mOID(trackOID), mChildOID(storyOID), mContentProject(project)
+        : QAVContentStateOfKind(trackOID, project), mChildOID(storyOID)
     {
     }
-    // The story's track; the story is the child.
-    uint64_t getOID() const override { return mOID; }
     uint64_t getChildOID() const override { return mChildOID; }
-    int32_t getContentType() const override { return mContentType; }
     void startPlayback(const QAVPlaybackStateController& controller) override;
 
 private:
-    uint64_t mOID;
     uint64_t mChildOID;
-    DVDProject* mContentProject;
-    int32_t mContentType = kStory;
 };
 
-class QAVTransitionContentState : public QAVContentStateImpl {
+class QAVTransitionContentState : public QAVContentStateOfKind<QAVContentStateImpl::kTransition> {
 public:
-    QAVTransitionContentState(uint64_t oid, DVDProject* project) : mOID(oid), mContentProject(project) {}
-    uint64_t getOID() const override { return mOID; }
-    uint64_t getChildOID() const override { return 0; }
-    int32_t getContentType() const override { return mContentType; }
+    QAVTransitionContentState(uint64_t oid, DVDProject* project) : QAVContentStateOfKind(oid, project) {}
     void startPlayback(const QAVPlaybackStateController& controller) override;
-
-private:
-    uint64_t mOID;
-    DVDProject* mContentProject;
-    int32_t mContentType = kTransition;
 };
 
-class QAVAssetContentState : public QAVContentStateImpl {
+class QAVAssetContentState : public QAVContentStateOfKind<QAVContentStateImpl::kAsset> {
 public:
-    QAVAssetContentState(uint64_t oid, DVDProject* project) : mOID(oid), mContentProject(project) {}
-    uint64_t getOID() const override { return mOID; }
-    uint64_t getChildOID() const override { return 0; }
-    int32_t getContentType() const override { return mContentType; }
+    QAVAssetContentState(uint64_t oid, DVDProject* project) : QAVContentStateOfKind(oid, project) {}
     void startPlayback(const QAVPlaybackStateController& controller) override;
-
-private:
-    uint64_t mOID;
-    DVDProject* mContentProject;
-    int32_t mContentType = kAsset;
 };
 
 // A subtitle runs as long as the play range the controller was given.
-class QAVSubtitleContentState : public QAVContentStateImpl {
+class QAVSubtitleContentState : public QAVContentStateOfKind<QAVContentStateImpl::kSubtitle> {
 public:
-    QAVSubtitleContentState(uint64_t oid, DVDProject* project) : mOID(oid) { (void)project; }
-    uint64_t getOID() const override { return mOID; }
-    uint64_t getChildOID() const override { return 0; }
-    int32_t getContentType() const override { return mContentType; }
+    QAVSubtitleContentState(uint64_t oid, DVDProject* project) : QAVContentStateOfKind(oid, project) {}
     void startPlayback(const QAVPlaybackStateController& controller) override;
-
-private:
-    uint64_t mOID;
-    int32_t mContentType = kSubtitle;
 };

@@ -19,20 +19,27 @@ struct VirtualAudioSystem::DefaultOutput : AudioOutputStream {
         : system(s), format(f), proc(p), context(c)
     {
     }
+    // The stream may outlive its system (a test's system goes first): it then does nothing.
     ~DefaultOutput() override
     {
+        if (!system)
+            return;
         std::lock_guard lock(system->m_lock);
         if (system->m_output == this)
             system->m_output = nullptr;
     }
     int start() override
     {
+        if (!system)
+            return -1;
         std::lock_guard lock(system->m_lock);
         started = true;
         return 0;
     }
     int stop() override
     {
+        if (!system)
+            return 0;
         std::lock_guard lock(system->m_lock);
         started = false;
         return 0;

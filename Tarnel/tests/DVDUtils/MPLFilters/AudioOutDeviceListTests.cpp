@@ -49,3 +49,16 @@ TEST(AudioOutDeviceList, IsEmptyWithoutDevicesAndNoneWhenUnreadable)
     system.setListUnreadable(true);
     EXPECT_FALSE(QAVMediaPipeline::audioOutDeviceList().has_value());
 }
+
+TEST(AudrelRenderFilter, TheBridgeCreatesItByNameAndMakesItTheGraphClock)
+{
+    InstalledAudioSystem system;
+    QAVMediaPipeline pipeline;
+    ASSERT_TRUE(pipeline.createFilter("AudrelRenderFilter", { { "outputDevice", "SPDIF" } }, "audio"));
+    ASSERT_TRUE(pipeline.setReferenceClock("audio"));
+    EXPECT_EQ(pipeline.referenceClock(), "audio");
+    auto* render = dynamic_cast<AudrelRenderFilter*>(pipeline.graph().getFilter("audio"));
+    ASSERT_NE(render, nullptr);
+    EXPECT_EQ(pipeline.graph().getReferenceClock(), static_cast<MPLiReferenceClock*>(render));
+    EXPECT_TRUE(pipeline.destroyFilter("audio"));
+}

@@ -1,14 +1,25 @@
 #include "Pellador/Vimo.h"
 
 #include "Media/MediaLog.h"
+#include "Media/SampleTimes.h"
 #include "Media/VideoFrameReader.h"
 
+#include <QFile>
 #include <QRecursiveMutex>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
+
+namespace {
+// Keeps the media calls able to find the movie of a track (defined with those calls).
+void registerTracks(QAVVimoMovie movie, bool add);
+} // namespace
 
 struct QAVVimoGWorldRecord {
     QAVVimoPixMap pixMap;
@@ -26,6 +37,11 @@ struct QAVVimoMovieRecord {
     std::unique_ptr<Platform::VideoFrameReader> reader;
     int readerStream = -1; // the stream the reader decodes
     std::vector<uint8_t> scratch; // a box that does not fit its world is drawn here first
+    // The thread the movie serves; none after a detach.
+    std::thread::id owner = std::this_thread::get_id();
+    int32_t rate = 0;
+    // Display times of the samples of each track (media units), read on first use.
+    std::map<int, std::vector<int64_t>> sampleTimes;
 };
 
 namespace {
@@ -118,11 +134,14 @@ int16_t QAVVimoNewMovieFromFile(const QString& path, QAVVimoMovie* movie)
         record->enabled.push_back(track.enabled);
     record->box = naturalBounds(record->description);
     *movie = record.release();
+    registerTracks(*movie, true);
     return 0;
 }
 
 void QAVVimoDisposeMovie(QAVVimoMovie movie)
 {
+    if (movie)
+        registerTracks(movie, false);
     delete movie;
 }
 
@@ -138,6 +157,8 @@ QAVVimoMovie QAVVimoCopyMovie(QAVVimoMovie movie)
     copy->box = movie->box;
     copy->hints = movie->hints;
     copy->time = movie->time;
+    copy->rate = movie->rate;
+    registerTracks(copy.get(), true);
     return copy.release();
 }
 
@@ -491,4 +512,236 @@ int16_t QAVVimoExportMovieSoundToAIFF(QAVVimoMovie movie, int64_t start, int64_t
     if (status != 0 && status != Platform::kMovieUserCancelled)
         Platform::mediaLog(QStringLiteral("%1: sound export to %2 failed (%3)").arg(copy.path, outPath, error));
     return status;
+}
+
+// ---- files by reference, movies bound to threads, track ids, media types, rate, next sample times
+
+struct QAVVimoMovieFileRecord {
+    QString path;
+};
+
+namespace {
+thread_local int enteredMovies = 0;
+
+// Which movie a track belongs to, for the media calls that only get the track.
+std::map<const Platform::MovieTrack*, QAVVimoMovie>& trackOwners()
+{
+    static std::map<const Platform::MovieTrack*, QAVVimoMovie> owners;
+    return owners;
+}
+std::mutex trackOwnersLock;
+
+void registerTracks(QAVVimoMovie movie, bool add)
+{
+    std::lock_guard lock(trackOwnersLock);
+    for (const auto& track : movie->description.tracks) {
+        if (add)
+            trackOwners()[&track] = movie;
+        else
+            trackOwners().erase(&track);
+    }
+}
+
+// The track's sample times, read once; the movie's lock is held.
+const std::vector<int64_t>& sampleTimesOf(QAVVimoMovie movie, const Platform::MovieTrack& track)
+{
+    auto it = movie->sampleTimes.find(track.streamIndex);
+    if (it == movie->sampleTimes.end()) {
+        std::vector<int64_t> times;
+        Platform::readSampleDisplayTimes(movie->description.path, track.streamIndex, track.mediaTimeScale, times);
+        it = movie->sampleTimes.emplace(track.streamIndex, std::move(times)).first;
+    }
+    return it->second;
+}
+
+int64_t nextTime(const std::vector<int64_t>& times, int64_t time, int32_t rate, bool edgeOK)
+{
+    if (rate > 0) {
+        auto it = edgeOK ? std::lower_bound(times.begin(), times.end(), time)
+                         : std::upper_bound(times.begin(), times.end(), time);
+        return it == times.end() ? -1 : *it;
+    }
+    if (rate < 0) {
+        auto it = edgeOK ? std::upper_bound(times.begin(), times.end(), time)
+                         : std::lower_bound(times.begin(), times.end(), time);
+        return it == times.begin() ? -1 : *(it - 1);
+    }
+    return -1;
+}
+
+} // namespace
+
+int16_t QAVVimoEnterMoviesOnThread(uint32_t)
+{
+    QAVVimoEnterMovies();
+    ++enteredMovies;
+    return 0;
+}
+
+int16_t QAVVimoExitMoviesOnThread()
+{
+    if (enteredMovies == 0)
+        return -50;
+    --enteredMovies;
+    return 0;
+}
+
+bool QAVVimoThreadHasEnteredMovies()
+{
+    return enteredMovies > 0;
+}
+
+int16_t QAVVimoOpenMovieFile(const QString& path, QAVVimoMovieFileRef* reference, int16_t permission)
+{
+    if (!reference)
+        return -50;
+    *reference = nullptr;
+    if (permission != kQAVVimoReadPermission)
+        return -50;
+    const QByteArray local = QFile::encodeName(path);
+    if (::access(local.constData(), F_OK) != 0)
+        return Platform::kMovieFileNotFound;
+    if (::access(local.constData(), R_OK) != 0)
+        return Platform::kMoviePermission;
+    *reference = new QAVVimoMovieFileRecord { path };
+    return 0;
+}
+
+int16_t QAVVimoCloseMovieFile(QAVVimoMovieFileRef reference)
+{
+    if (!reference)
+        return -50;
+    delete reference;
+    return 0;
+}
+
+int16_t QAVVimoNewMovieFromFile(QAVVimoMovie* movie, QAVVimoMovieFileRef reference, int16_t*, QString*, uint32_t,
+                                bool* dataReferencesChanged)
+{
+    if (dataReferencesChanged)
+        *dataReferencesChanged = false;
+    if (!reference) {
+        if (movie)
+            *movie = nullptr;
+        return -50;
+    }
+    return QAVVimoNewMovieFromFile(reference->path, movie);
+}
+
+int16_t QAVVimoGetMovieThreadAttachState(QAVVimoMovie movie, bool* attachedToCurrentThread, bool* attachedToAnyThread)
+{
+    if (!movie)
+        return -50;
+    std::lock_guard lock(movie->mutex);
+    if (attachedToCurrentThread)
+        *attachedToCurrentThread = movie->owner == std::this_thread::get_id();
+    if (attachedToAnyThread)
+        *attachedToAnyThread = movie->owner != std::thread::id();
+    return 0;
+}
+
+int16_t QAVVimoAttachMovieToCurrentThread(QAVVimoMovie movie)
+{
+    if (!movie)
+        return -50;
+    std::lock_guard lock(movie->mutex);
+    if (movie->owner != std::thread::id() && movie->owner != std::this_thread::get_id())
+        return -50;
+    movie->owner = std::this_thread::get_id();
+    return 0;
+}
+
+int16_t QAVVimoDetachMovieFromCurrentThread(QAVVimoMovie movie)
+{
+    if (!movie)
+        return -50;
+    std::lock_guard lock(movie->mutex);
+    if (movie->owner != std::this_thread::get_id())
+        return -50;
+    movie->owner = std::thread::id();
+    return 0;
+}
+
+int32_t QAVVimoGetTrackID(QAVVimoTrack track)
+{
+    return track ? track->id : 0;
+}
+
+int16_t QAVVimoGetMediaHandlerDescription(QAVVimoMedia media, uint32_t* mediaType)
+{
+    if (!media || !mediaType)
+        return -50;
+    *mediaType = media->mediaType;
+    return 0;
+}
+
+void QAVVimoSetMovieRate(QAVVimoMovie movie, int32_t rate)
+{
+    if (!movie)
+        return;
+    std::lock_guard lock(movie->mutex);
+    movie->rate = rate;
+}
+
+int32_t QAVVimoGetMovieRate(QAVVimoMovie movie)
+{
+    if (!movie)
+        return 0;
+    std::lock_guard lock(movie->mutex);
+    return movie->rate;
+}
+
+int16_t QAVVimoLoadMovieIntoRam(QAVVimoMovie movie, int64_t, int64_t, uint32_t)
+{
+    if (!movie)
+        return -50;
+    std::lock_guard lock(movie->mutex);
+    for (const auto& track : movie->description.tracks)
+        if (isVisual(track.mediaType) && track.streamIndex >= 0)
+            sampleTimesOf(movie, track);
+    return 0;
+}
+
+int64_t QAVVimoGetMovieNextInterestingTime(QAVVimoMovie movie, uint32_t flags, const std::vector<uint32_t>& mediaTypes,
+                                           int64_t time, int32_t rate)
+{
+    if (!movie || !(flags & kQAVVimoNextTimeMediaSample))
+        return -1;
+    std::lock_guard lock(movie->mutex);
+    const int32_t scale = movie->description.timeScale;
+    int64_t best = -1;
+    for (size_t i = 0; i < movie->description.tracks.size(); ++i) {
+        const auto& track = movie->description.tracks[i];
+        const bool wanted = mediaTypes.empty() ? isVisual(track.mediaType)
+                                               : std::count(mediaTypes.begin(), mediaTypes.end(), track.mediaType)
+                                                     || (isVisual(track.mediaType)
+                                                         && std::count(mediaTypes.begin(), mediaTypes.end(),
+                                                                       Platform::fourCC("vide")));
+        if (!wanted || !movie->enabled[i] || track.streamIndex < 0 || track.mediaTimeScale <= 0)
+            continue;
+        // Movie times of the track's samples: its offset plus its media times in the movie's scale.
+        std::vector<int64_t> times;
+        for (int64_t t : sampleTimesOf(movie, track))
+            times.push_back(track.offset + t * scale / track.mediaTimeScale);
+        const int64_t next = nextTime(times, time, rate, flags & kQAVVimoNextTimeEdgeOK);
+        if (next >= 0 && (best < 0 || (rate > 0 ? next < best : next > best)))
+            best = next;
+    }
+    return best;
+}
+
+int64_t QAVVimoGetMediaNextInterestingTime(QAVVimoMedia media, uint32_t flags, int64_t time, int32_t rate)
+{
+    if (!media || !(flags & kQAVVimoNextTimeMediaSample) || media->streamIndex < 0)
+        return -1;
+    QAVVimoMovie movie;
+    {
+        std::lock_guard lock(trackOwnersLock);
+        auto it = trackOwners().find(media);
+        if (it == trackOwners().end())
+            return -1;
+        movie = it->second;
+    }
+    std::lock_guard lock(movie->mutex);
+    return nextTime(sampleTimesOf(movie, *media), time, rate, flags & kQAVVimoNextTimeEdgeOK);
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct QAVVimoMovieRecord;
 using QAVVimoMovie = QAVVimoMovieRecord*;
@@ -128,3 +129,54 @@ int16_t QAVVimoGetMediaTextSample(QAVVimoMedia media, int32_t index, QByteArray*
 // scale). Statuses: -2055 no sound, -2019 cancelled (the file is deleted), -34 disk full.
 int16_t QAVVimoExportMovieSoundToAIFF(QAVVimoMovie movie, int64_t start, int64_t duration, const QString& outPath,
                                       const Platform::MovieExportProgress& progress);
+
+// ---- files by reference, movies bound to threads, track ids, media types, rate, next sample times
+
+struct QAVVimoMovieFileRecord;
+using QAVVimoMovieFileRef = QAVVimoMovieFileRecord*;
+
+enum : uint32_t {
+    kQAVVimoNewMovieActive = 1,
+    kQAVVimoNewMovieDontResolveDataRefs = 4,
+    kQAVVimoNewMovieDontAskUnresolvedDataRefs = 0x800,
+};
+enum : int16_t { kQAVVimoReadPermission = 1 };
+// Flags of the next-interesting-time calls.
+enum : uint32_t { kQAVVimoNextTimeMediaSample = 1, kQAVVimoNextTimeEdgeOK = 0x2000 };
+enum : uint32_t { kQAVVimoLoadForcesLoad = 2 };
+
+// A worker thread announces itself before it uses movies and leaves at its end (calls balance).
+int16_t QAVVimoEnterMoviesOnThread(uint32_t flags);
+int16_t QAVVimoExitMoviesOnThread();
+// Whether this thread has entered and not yet left.
+bool QAVVimoThreadHasEnteredMovies();
+
+// Statuses: -43 no such file, -54 not readable, -50 a bad permission or place.
+int16_t QAVVimoOpenMovieFile(const QString& path, QAVVimoMovieFileRef* reference, int16_t permission);
+int16_t QAVVimoCloseMovieFile(QAVVimoMovieFileRef reference);
+// The movie of an opened file, attached to the calling thread. The resource id and name are unused
+// (null); flags are accepted as the callers pass them.
+int16_t QAVVimoNewMovieFromFile(QAVVimoMovie* movie, QAVVimoMovieFileRef reference, int16_t* resourceID,
+                                QString* name, uint32_t flags, bool* dataReferencesChanged);
+
+// A movie serves the thread it is attached to. Attaching one that another thread holds fails (-50).
+int16_t QAVVimoGetMovieThreadAttachState(QAVVimoMovie movie, bool* attachedToCurrentThread, bool* attachedToAnyThread);
+int16_t QAVVimoAttachMovieToCurrentThread(QAVVimoMovie movie);
+int16_t QAVVimoDetachMovieFromCurrentThread(QAVVimoMovie movie);
+
+int32_t QAVVimoGetTrackID(QAVVimoTrack track);
+// The media type ('vide', 'soun', 'text', 'm2v ' …); -50 without media.
+int16_t QAVVimoGetMediaHandlerDescription(QAVVimoMedia media, uint32_t* mediaType);
+
+// 16.16 fixed point; 0 stands still.
+void QAVVimoSetMovieRate(QAVVimoMovie movie, int32_t rate);
+int32_t QAVVimoGetMovieRate(QAVVimoMovie movie);
+// Reads the sample times of the movie's visual tracks now, so later calls find them in memory.
+int16_t QAVVimoLoadMovieIntoRam(QAVVimoMovie movie, int64_t time, int64_t duration, uint32_t flags);
+
+// The start of the next visual sample after `time` (rate > 0) or before it (rate < 0), strictly
+// unless kQAVVimoNextTimeEdgeOK; -1 when there is none. Media types 0 or a list of them ('vide' …).
+// The movie form counts in movie time over its enabled visual tracks, the media form in media time.
+int64_t QAVVimoGetMovieNextInterestingTime(QAVVimoMovie movie, uint32_t flags, const std::vector<uint32_t>& mediaTypes,
+                                           int64_t time, int32_t rate);
+int64_t QAVVimoGetMediaNextInterestingTime(QAVVimoMedia media, uint32_t flags, int64_t time, int32_t rate);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 class MPLParams;
@@ -48,6 +49,9 @@ public:
     QAVMediaPipeline& operator=(const QAVMediaPipeline&) = delete;
 
     static QStringList availableFilters();
+    // The audio outputs a user may choose for preview: dictionaries with "name", "unlocalizedName" and
+    // "audioFormat" (the system output first). None when the device list cannot be read.
+    static std::optional<QVariantList> audioOutDeviceList();
     // Numbers equal to their unsigned 32-bit value become UInt32, other numbers Float64; strings
     // become file-system paths; anything else a pointer (a QObject* or void* held by the value, else
     // the address of the value inside `dictionary`, valid while the dictionary lives).

@@ -22,7 +22,7 @@ const LibraryFilter kLibraryFilters[] = {
     { "AC3DecoderFilter", false },
     { "AC3FileSourceFilter", false },
     { "AIFFFileSourceFilter", false },
-    { "AudrelRenderFilter", false },
+    { "AudrelRenderFilter", true },
     { "ColorConversionFilter", false },
     { "DVDAudioAssetSourceFilter", false },
     { "DVDVideoAssetSourceFilter", false },

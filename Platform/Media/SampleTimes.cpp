@@ -1,0 +1,55 @@
+#include "Media/SampleTimes.h"
+
+#include "Media/MovieFile.h"
+
+#include <QFile>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <limits>
+
+namespace Platform {
+
+int16_t readSampleDisplayTimes(const QString& path, int streamIndex, int32_t mediaTimeScale,
+                               std::vector<int64_t>& times)
+{
+    times.clear();
+    if (mediaTimeScale <= 0)
+        return -50;
+    AVFormatContext* format = nullptr;
+    const int opened = avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr);
+    if (opened < 0)
+        return opened == AVERROR(ENOENT) ? kMovieFileNotFound : opened == AVERROR(EACCES) ? kMoviePermission : kMovieBadFormat;
+    if (avformat_find_stream_info(format, nullptr) < 0 || streamIndex < 0 || streamIndex >= int(format->nb_streams)) {
+        avformat_close_input(&format);
+        return kMovieInvalidMovie;
+    }
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        format->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    const AVRational base = format->streams[streamIndex]->time_base;
+    std::vector<int64_t> pts;
+    AVPacket* packet = av_packet_alloc();
+    while (packet && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == streamIndex && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
+            const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (t != AV_NOPTS_VALUE)
+                pts.push_back(t);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    if (pts.empty())
+        return 0;
+    std::sort(pts.begin(), pts.end());
+    const int64_t first = pts.front();
+    for (int64_t t : pts)
+        times.push_back(av_rescale_q(t - first, base, AVRational { 1, mediaTimeScale }));
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    return 0;
+}
+
+} // namespace Platform

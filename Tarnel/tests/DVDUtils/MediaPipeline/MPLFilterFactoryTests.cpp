@@ -23,7 +23,7 @@ const LibraryFilter kLibraryFilters[] = {
     { "AC3FileSourceFilter", false },
     { "AIFFFileSourceFilter", false },
     { "AudrelRenderFilter", false },
-    { "ColorConversionFilter", false },
+    { "ColorConversionFilter", true },
     { "DVDAudioAssetSourceFilter", false },
     { "DVDVideoAssetSourceFilter", false },
     { "M2VDecoderFilter", true },
@@ -38,7 +38,7 @@ const LibraryFilter kLibraryFilters[] = {
     { "ProAVOutRenderFilter", false },
     { "QAVMediaPipelineCanvasSourceFilter", false },
     { "QAVRenderCanvasRenderFilter", false },
-    { "VideoTestSourceFilter", false },
+    { "VideoTestSourceFilter", true },
     { "VimoreelFileSourceFilter", false },
     { "YUVFileSourceFilter", true },
 };

@@ -128,7 +128,7 @@ void VideoTestSourceOutputPin::process()
         unsigned long code = 0;
         if (checkRequest(code, 0))
             return;
-        if (m_position >= m_duration) {
+        if (m_position.load() >= m_duration) {
             peer->endOfStream();
             return;
         }
@@ -142,14 +142,17 @@ void VideoTestSourceOutputPin::process()
         MPLMediaSampleProperties properties;
         MPLTimerManager::getSystemTime(properties.timeStamp);
         properties.timeScale = 27000000;
-        properties.cts = m_position;
+        const uint64_t position = m_position;
+        properties.cts = position;
         properties.dts = previous;
-        properties.mediaCurrentTime = double(m_position) / 27000000.0;
-        properties.discontinuity = m_position == 0;
+        properties.mediaCurrentTime = double(position) / 27000000.0;
+        properties.discontinuity = position == 0;
         sample->setProperties(properties);
         fillMediaSample(sample);
-        previous = m_position;
-        m_position += kFramePeriod;
+        previous = position;
+        // Advanced only if no seek moved it meanwhile: a seek wins.
+        uint64_t expected = position;
+        m_position.compare_exchange_strong(expected, position + kFramePeriod);
         if (first) {
             peer->newSegment(properties.cts, m_duration, 1.0);
             first = false;

@@ -7,6 +7,8 @@
 #include "MPLFilter.h"
 #include "MPLMediaSample.h"
 
+#include <atomic>
+
 class VideoTestSourceOutputPin : public MPLOutputPin, public MPLWorkerThread {
 public:
     static constexpr uint64_t kFramePeriod = 900900;
@@ -45,7 +47,9 @@ private:
     uint32_t m_height = 0;
     uint32_t m_rowBytes = 0;
     uint32_t m_bufferSize = 0;
-    uint64_t m_position = 0;
+    // Written by a seek on the caller's thread while the worker may run (a seek stops the loop only
+    // when paused).
+    std::atomic<uint64_t> m_position { 0 };
     uint64_t m_duration = 1800ull * 27000000;
 };
 

@@ -45,6 +45,7 @@ HevraPictureInfo HevraDecoder::scanPicture(const uint8_t* data, size_t length)
         if (code == kSequenceHeaderCode) {
             parser.sequence_header();
             info.sequenceHeader = true;
+            info.frameRateCode = parser.value(StreamParserBase::frame_rate_code);
             if (static_cast<uint32_t>(parser.nextbits(32, StreamParserBase::kBitString)) == kExtensionStartCode) {
                 parser.sequence_extension();
                 parser.extension_and_user_data(0);
@@ -76,6 +77,20 @@ HevraPictureInfo HevraDecoder::scanPicture(const uint8_t* data, size_t length)
     if (info.codingType < 1 || info.codingType > 3)
         parser.fail("picture coding type out of range");
     return info;
+}
+
+double HevraDecoder::frameDuration(int frameRateCode)
+{
+    switch (frameRateCode) {
+    case 1: return 0.041708333333333326;
+    case 2: return 0.041666666666666664;
+    case 3: return 0.04;
+    case 4: return 0.03336666666666666;
+    case 6: return 0.02;
+    case 7: return 0.01668333333333333;
+    case 8: return 0.016666666666666666;
+    default: return 0.03333333333333333;
+    }
 }
 
 bool HevraDecoder::CreateContext(bool argb, bool quarterSize, std::string* error)

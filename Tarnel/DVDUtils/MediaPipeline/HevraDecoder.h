@@ -18,6 +18,7 @@ struct HevraPictureInfo {
     int structure = 3;  // 1 top field, 2 bottom field, 3 frame
     int width = 0;
     int height = 0;
+    int frameRateCode = 0; // of the sequence header in front of the picture; 0 without one
 };
 
 class HevraDecoder {
@@ -28,6 +29,8 @@ public:
     // Reads the headers in front of the first slice of one coded picture. Throws
     // StreamParserBase::Exception (with the byte offset) on a truncated or malformed picture.
     static HevraPictureInfo scanPicture(const uint8_t* data, size_t length);
+    // Seconds per frame by frame_rate_code (1/30 for the codes without a rate).
+    static double frameDuration(int frameRateCode);
 
     // Makes the decoder context; false with a reason when it cannot be made.
     bool CreateContext(bool argb, bool quarterSize, std::string* error);

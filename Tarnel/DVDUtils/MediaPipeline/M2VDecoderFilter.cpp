@@ -1,9 +1,10 @@
 #include "M2VDecoderFilter.h"
 
 #include "MPLFilterFactory.h"
+#include "MPLInstrumentation.h"
+#include "MPLReferenceClock.h"
 #include "Media/Mpeg2PictureDecoder.h"
 
-#include <chrono>
 #include <cstdio>
 
 static MPLFilterRegistration<M2VDecoderFilter> myM2VDecoderRegistration("M2VDecoderFilter");
@@ -63,22 +64,56 @@ int M2VDecoderFilter::getOutputAllocatorProperties(MPLParams& properties) const
     return 0;
 }
 
-void M2VDecoderFilter::adjustSkipMode(double decodeSeconds, double frameSeconds)
+M2VDecoderFilter::SkipMode M2VDecoderFilter::nextSkipMode(SkipMode mode, bool late, bool intraPicture,
+                                                           double averageSeconds, double frameSeconds)
 {
-    m_averageDecodeSeconds = m_averageDecodeSeconds == 0 ? decodeSeconds
-                                                         : m_averageDecodeSeconds * 0.9 + decodeSeconds * 0.1;
-    if (!getReferenceClock() || frameSeconds <= 0) {
-        m_skipMode = kAllPictures;
-        return;
+    if (late) {
+        if (mode == kAllPictures && averageSeconds > frameSeconds)
+            return kReferencePictures;
+        if (mode == kReferencePictures && averageSeconds > 2 * frameSeconds)
+            return kSequenceHeadersOnly;
+    } else if (intraPicture) {
+        if (mode == kSequenceHeadersOnly && averageSeconds < 0.2 * frameSeconds)
+            return kReferencePictures;
+        if (mode == kReferencePictures && averageSeconds < 0.5 * frameSeconds)
+            return kAllPictures;
     }
-    // B pictures are about a third of the work and half of the pictures of a DVD stream: dropping
-    // them buys back time first; keeping sequence-header pictures only is the last resort.
-    if (m_averageDecodeSeconds > 2 * frameSeconds)
-        m_skipMode = kSequenceHeadersOnly;
-    else if (m_averageDecodeSeconds > frameSeconds)
-        m_skipMode = kReferencePictures;
-    else if (m_averageDecodeSeconds < 0.7 * frameSeconds)
-        m_skipMode = kAllPictures;
+    return mode;
+}
+
+uint64_t M2VDecoderFilter::nextAverageDecodeTime(uint64_t average, uint64_t elapsedMicroseconds)
+{
+    return average == 0 ? elapsedMicroseconds : (average * 15 + elapsedMicroseconds) / 16;
+}
+
+// Lateness is measured against the reference clock, so modes change only while the graph runs
+// with a clock.
+void M2VDecoderFilter::adjustSkipMode(const MPLMediaSampleProperties& properties, const HevraPictureInfo& info)
+{
+    MPLiReferenceClock* clock = getReferenceClock();
+    if (!clock || getPlayState() != MPLiGraph::Running)
+        return;
+    const bool late = MPLTimerManager::mediaSampleIsLate(clock, properties.cts, m_graphStartTime, m_segmentStart);
+    const SkipMode next = nextSkipMode(m_skipMode, late, info.codingType == 1,
+                                       double(m_averageDecodeMicroseconds) * 1e-6, m_frameSeconds);
+    if (next == m_skipMode)
+        return;
+    timeSkipMode(m_skipMode, kModeChanged);
+    m_skipMode = next;
+}
+
+void M2VDecoderFilter::timeSkipMode(SkipMode mode, SkipModeTiming function)
+{
+    MPLTimeValue now;
+    MPLTimerManager::getSystemTime(now);
+    if (function != kStartTiming) {
+        const char* key = mode == kSequenceHeadersOnly ? "M2VDecoderFilter I Only Decode Mode"
+            : mode == kReferencePictures              ? "M2VDecoderFilter I and P Decode Mode"
+            : mode == kAllPictures                    ? "M2VDecoderFilter All Frames Decode Mode"
+                                                      : "M2VDecoderFilter Unknown Frame Decode Mode";
+        mplInstrumentation_incrementTime(QString::fromLatin1(key), double(now.value - m_skipModeSince.value) * 1e-6);
+    }
+    m_skipModeSince = now;
 }
 
 bool M2VDecoderFilter::accepts(const HevraPictureInfo& info) const
@@ -129,6 +164,11 @@ bool M2VDecoderFilter::deliverFrames()
 void M2VDecoderFilter::decodePicture(const uint8_t* data, size_t length, const MPLMediaSampleProperties& properties,
                                      const HevraPictureInfo& info)
 {
+    if (m_waitForSequenceHeader && !info.sequenceHeader)
+        return;
+    m_waitForSequenceHeader = false;
+    if (info.frameRateCode)
+        m_frameSeconds = HevraDecoder::frameDuration(info.frameRateCode);
     if (!accepts(info))
         return;
     if (!m_pending.emplace(properties.cts, properties).second) {
@@ -137,16 +177,22 @@ void M2VDecoderFilter::decodePicture(const uint8_t* data, size_t length, const M
                      static_cast<unsigned long long>(properties.cts));
         return;
     }
-    const auto start = std::chrono::steady_clock::now();
+    MPLTimeValue before, after;
+    MPLTimerManager::getSystemTime(before);
     if (!decoder()->send(data, length, static_cast<int64_t>(properties.cts))) {
         std::fprintf(stderr, "M2VDecoderFilter: the decoder refused the picture at CTS %llu\n",
                      static_cast<unsigned long long>(properties.cts));
         m_pending.erase(properties.cts);
         return;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double frameSeconds = properties.timeScale ? double(properties.duration) / properties.timeScale : 0;
-    adjustSkipMode(seconds, frameSeconds);
+    MPLTimerManager::getSystemTime(after);
+    const uint64_t elapsed = after.value > before.value ? uint64_t(after.value - before.value) : 0;
+    static const char* const keys[] = { "M2VDecoderFilter Unknown Frame Type Decode", "M2VDecoderFilter I Frame Decode",
+                                        "M2VDecoderFilter P Frame Decode", "M2VDecoderFilter B Frame Decode" };
+    mplInstrumentation_recordTime(QString::fromLatin1(keys[info.codingType >= 1 && info.codingType <= 3 ? info.codingType : 0]),
+                                  double(elapsed) * 1e-6);
+    m_averageDecodeMicroseconds = nextAverageDecodeTime(m_averageDecodeMicroseconds, elapsed);
+    adjustSkipMode(properties, info);
 }
 
 void M2VDecoderFilter::process()
@@ -155,11 +201,26 @@ void M2VDecoderFilter::process()
         return;
     if (!getReferenceClock())
         m_skipMode = kAllPictures;
+    // Each run starts afresh at the next picture with a sequence header: nothing the decoder held
+    // when the last run was stopped comes out, and nothing is predicted from it.
+    decoder()->flush();
+    clearPending();
+    m_firstField.clear();
+    m_waitForSequenceHeader = true;
+    timeSkipMode(m_skipMode, kStartTiming);
+    decodeUntilStopped();
+    timeSkipMode(m_skipMode, kStopTiming);
+}
+
+void M2VDecoderFilter::decodeUntilStopped()
+{
     for (;;) {
         unsigned long code = 0;
         if (checkRequest(code, 0))
             return;
-        MPLiMediaSample* input = m_inputQueue.take();
+        MPLiMediaSample* input = nullptr;
+        if (!takeInputSample(input))
+            return; // stopping: no end of stream
         if (!input) {
             if (!m_firstField.empty()) {
                 decodePicture(m_firstField.data(), m_firstField.size(), m_firstFieldProperties, m_firstFieldInfo);

@@ -30,11 +30,24 @@ public:
     uint32_t outputWidth() const { return m_outputWidth; }
     uint32_t outputHeight() const { return m_outputHeight; }
     SkipMode skipMode() const { return m_skipMode; }
-    // Moves between the skip modes from the average decode time against the frame duration.
-    void adjustSkipMode(double decodeSeconds, double frameSeconds);
+
+    // The skip mode after a decoded picture: a late picture steps down (all -> I and P when the
+    // average decode time exceeds a frame, I and P -> sequence-header pictures when it exceeds two);
+    // an I picture on time steps back up (sequence-header pictures -> I and P below 0.2 frame,
+    // I and P -> all below half a frame).
+    static SkipMode nextSkipMode(SkipMode mode, bool late, bool intraPicture, double averageSeconds,
+                                 double frameSeconds);
+    // The running decode time: the first measurement, then 15/16 of the old plus 1/16 of the new.
+    static uint64_t nextAverageDecodeTime(uint64_t average, uint64_t elapsedMicroseconds);
 
 private:
+    enum SkipModeTiming { kStartTiming = 0, kModeChanged = 1, kStopTiming = 2 };
     bool accepts(const HevraPictureInfo& info) const;
+    // Takes input until its end, a stop or a refused output.
+    void decodeUntilStopped();
+    void adjustSkipMode(const MPLMediaSampleProperties& properties, const HevraPictureInfo& info);
+    // Adds the time spent in `mode` to its instrumentation counter.
+    void timeSkipMode(SkipMode mode, SkipModeTiming function);
     void decodePicture(const uint8_t* data, size_t length, const MPLMediaSampleProperties& properties,
                        const HevraPictureInfo& info);
     // Sends every frame the decoder has ready; false when the output refused one.
@@ -48,7 +61,10 @@ private:
     uint32_t m_outputWidth = 0;
     uint32_t m_outputHeight = 0;
     SkipMode m_skipMode = kAllPictures;
-    double m_averageDecodeSeconds = 0;
+    bool m_waitForSequenceHeader = true;
+    uint64_t m_averageDecodeMicroseconds = 0;
+    double m_frameSeconds = HevraDecoder::frameDuration(0);
+    MPLTimeValue m_skipModeSince;
     // Properties of the pictures in the decoder, by CTS: frames leave in display order and take the
     // smallest CTS, so the stamps rise in display order.
     std::map<uint64_t, MPLMediaSampleProperties> m_pending;

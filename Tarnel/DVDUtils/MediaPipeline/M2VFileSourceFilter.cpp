@@ -39,6 +39,17 @@ int MPLConnectWithAllocator(MPLOutputPin& pin, MPLiInputPin* input, MPLMediaSamp
     return result;
 }
 
+int MPLStopSourceWorker(MPLWorkerThread& worker, MPLMediaSampleAllocator* allocator, unsigned long exitCode)
+{
+    if (allocator)
+        allocator->beginDecommit();
+    const int result = worker.callWorker(exitCode);
+    worker.close();
+    if (allocator)
+        allocator->decommit();
+    return result;
+}
+
 M2VFileSourceOutputPin::~M2VFileSourceOutputPin()
 {
     close();
@@ -119,14 +130,7 @@ int M2VFileSourceOutputPin::activate()
     return callWorker(kRequestStream);
 }
 
-int M2VFileSourceOutputPin::deactivate()
-{
-    const int result = callWorker(kRequestExit);
-    close();
-    if (m_allocator)
-        m_allocator->decommit();
-    return result;
-}
+int M2VFileSourceOutputPin::deactivate() { return MPLStopSourceWorker(*this, m_allocator, kRequestExit); }
 
 int M2VFileSourceOutputPin::threadProc()
 {
@@ -199,8 +203,12 @@ void M2VFileSourceOutputPin::process()
         properties.mediaCurrentTime = static_cast<double>(index) / rate;
         properties.discontinuity = index == 0;
         sample->setProperties(properties);
-        m_resumePosition += sample->getLength();
-        return peer->receive(sample);
+        const uint32_t length = sample->getLength();
+        const int result = peer->receive(sample);
+        // Only what was taken counts as delivered: a restart resumes at the refused picture.
+        if (result == 0)
+            m_resumePosition += length;
+        return result;
     };
 
     for (;;) {
@@ -233,10 +241,10 @@ void M2VFileSourceOutputPin::process()
             // trails it), which is delivered; in a full buffer the picture is too large to carry.
             if (current->getLength() >= current->getCapacity())
                 break;
-            const int result = send(current);
-            current = nullptr;
-            if (result != 0)
-                endOfStream = false;
+            if (send(current) != 0)
+                endOfStream = false; // refused: the sample is still ours and goes back below
+            else
+                current = nullptr;
             break;
         }
         if (m_allocator->getMediaSample(next, kBufferSize) != 0) {
@@ -251,13 +259,14 @@ void M2VFileSourceOutputPin::process()
         current->setLength(cut);
         next->unlockData();
         current->unlockData();
-        const int result = send(current);
-        current = next;
-        next = nullptr;
-        if (result != 0) {
+        if (send(current) != 0) {
+            // A refused sample stays with the sender: it goes back to the pool below, or the
+            // pool's decommit would wait for it for ever.
             endOfStream = false;
             break;
         }
+        current = next;
+        next = nullptr;
         ++index;
     }
     if (current)

@@ -10,6 +10,10 @@
 // align) handed to the input pin. On failure the connection is undone and no allocator is left.
 int MPLConnectWithAllocator(MPLOutputPin& pin, MPLiInputPin* input, MPLMediaSampleAllocator*& allocator,
                             uint32_t totalBuffers, uint32_t bufferSize, uint32_t align);
+// Ends a source pin's streaming: the pool refuses first, so a worker waiting for a free sample
+// wakes and takes the exit request; then the thread is closed and the pool freed once every
+// sample is back. The worker's reply is returned.
+int MPLStopSourceWorker(MPLWorkerThread& worker, MPLMediaSampleAllocator* allocator, unsigned long exitCode);
 
 class M2VFileSourceOutputPin : public MPLOutputPin, public MPLWorkerThread {
 public:

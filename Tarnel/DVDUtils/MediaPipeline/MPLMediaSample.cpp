@@ -88,6 +88,7 @@ int MPLMediaSampleAllocator::commit()
     std::lock_guard lock(m_lock);
     if (!checkProperties())
         return -1;
+    m_decommitting = false;
     moveReleasedSamples();
     if (!m_propertiesChanged && m_samplesMade > 0)
         return 0;
@@ -131,8 +132,8 @@ int MPLMediaSampleAllocator::getMediaSample(MPLiMediaSample*& out, unsigned long
                      (unsigned long)m_bufferSize);
         return -1;
     }
-    // Nothing to wait for without a pool: the call would never return.
-    if (m_samplesMade == 0)
+    // Nothing to wait for without a pool, or once the pool is going: the call would never return.
+    if (m_samplesMade == 0 || m_decommitting)
         return -1;
     for (;;) {
         const uint32_t seen = m_releaseCount.load(std::memory_order_acquire);
@@ -149,7 +150,7 @@ int MPLMediaSampleAllocator::getMediaSample(MPLiMediaSample*& out, unsigned long
         lock.unlock();
         m_releaseCount.wait(seen, std::memory_order_acquire);
         lock.lock();
-        if (m_samplesMade == 0)
+        if (m_samplesMade == 0 || m_decommitting)
             return -1; // decommitted meanwhile
     }
 }
@@ -200,8 +201,18 @@ void MPLMediaSampleAllocator::wakeGetters()
     m_releaseCount.notify_all();
 }
 
+void MPLMediaSampleAllocator::beginDecommit()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_decommitting = true;
+    }
+    wakeGetters();
+}
+
 int MPLMediaSampleAllocator::decommit()
 {
+    beginDecommit();
     std::unique_lock lock(m_lock);
     decommitLocked();
     wakeGetters(); // so that they see the pool is gone

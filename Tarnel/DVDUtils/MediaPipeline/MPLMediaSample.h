@@ -141,8 +141,12 @@ public:
     int setProperties(const MPLParams& params) override;
     int getProperties(MPLParams& out) override;
     int commit() override;
-    // Waits until every sample handed out is back, then frees the pool.
+    // Refuses every get from now on and wakes the getters that wait for a sample (they return -1);
+    // waits until every sample handed out is back, then frees the pool.
     int decommit() override;
+    // The first half of decommit, for an owner that must wake its own producer (blocked in
+    // getMediaSample) before it can wait for that producer's samples. commit() lifts it.
+    void beginDecommit();
     int getMediaSample(MPLiMediaSample*& out, unsigned long size) override;
     int releaseMediaSample(MPLiMediaSample*& sample) override;
 
@@ -178,4 +182,6 @@ private:
     uint32_t m_samplesMade = 0;
     unsigned char* m_pool = nullptr;
     bool m_propertiesChanged = true;
+    // Set from the start of a decommit to the next commit: getters are refused.
+    bool m_decommitting = false;
 };

@@ -203,6 +203,9 @@ int MPLTransformOutputPin::run(const MPLTimeValue& startTime)
 
 int MPLTransformOutputPin::deactivate()
 {
+    // A worker waiting for an output sample would never take the stop request.
+    if (m_allocator)
+        m_allocator->beginDecommit();
     m_filter->stopWorkerThread();
     return m_allocator ? m_allocator->decommit() : 0;
 }
@@ -275,10 +278,10 @@ int MPLTransformFilter::checkInputFormat(const MPLParams& format)
 
 void MPLTransformFilter::clearInputQueue()
 {
-    MPLMutexLocker locker(m_inputQueue.lock());
-    while (m_inputQueue.count() > 0)
-        if (MPLiMediaSample* sample = m_inputQueue.take())
+    m_inputQueue.drain([this](MPLiMediaSample* sample) {
+        if (sample)
             m_inputPin->releaseMediaSample(sample);
+    });
 }
 
 int MPLTransformFilter::transform(const unsigned char* source, unsigned long sourceLength, unsigned char* destination,
@@ -323,10 +326,11 @@ void MPLTransformFilter::process()
         unsigned long code = 0;
         if (checkRequest(code, 0))
             return;
-        MPLiMediaSample* input = m_inputQueue.take();
+        MPLiMediaSample* input = nullptr;
+        if (!takeInputSample(input))
+            return;
         if (!input) {
-            if (!m_stopping)
-                m_outputPin->sendEndOfStream();
+            m_outputPin->sendEndOfStream();
             return;
         }
         MPLiMediaSample* output = m_outputPin->getMediaSample();
@@ -370,15 +374,18 @@ void MPLTransformFilter::newSegment(uint64_t start, uint64_t stop, double rate)
 
 int MPLTransformFilter::enqueueInputSample(MPLiMediaSample* sample)
 {
-    m_inputQueue.push(sample);
-    return 0;
+    // Refused once the filter stops: the sample stays with the caller, which is no longer held.
+    return m_inputQueue.push(sample) ? 0 : -1;
 }
+
+bool MPLTransformFilter::takeInputSample(MPLiMediaSample*& sample) { return m_inputQueue.take(sample); }
 
 int MPLTransformFilter::startWorkerThread()
 {
     MPLMutexLocker locker(m_workerLock);
     if (m_workerStarted)
         return 0;
+    m_inputQueue.open();
     if (create() != 0)
         return -1;
     m_workerStarted = true;
@@ -401,19 +408,13 @@ int MPLTransformFilter::resumeWorkerThread()
 int MPLTransformFilter::stopWorkerThread()
 {
     MPLMutexLocker locker(m_workerLock);
+    // Closing wakes a worker waiting for input and a producer waiting for room, and refuses input
+    // until the next start; what is still queued goes back when the input pin deactivates.
+    m_inputQueue.close();
     if (!m_workerStarted)
         return 0;
-    m_stopping = true;
-    {
-        // A worker waiting for input would never see the request: wake it with a marker when there
-        // is room (with the lock held the push cannot wait).
-        MPLMutexLocker queueLocker(m_inputQueue.lock());
-        if (m_inputQueue.count() < m_inputQueue.capacity())
-            m_inputQueue.push(nullptr);
-    }
     callWorker(kRequestStop);
     close();
     m_workerStarted = false;
-    m_stopping = false;
     return 0;
 }

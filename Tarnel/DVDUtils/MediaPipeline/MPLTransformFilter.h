@@ -99,7 +99,11 @@ public:
     const MPLParams& getInputFormat() const { return m_inputFormat; }
     void newSegment(uint64_t start, uint64_t stop, double rate);
     void saveGraphStartTime(const MPLTimeValue& time) { m_graphStartTime = time; }
+    // 0 when queued; -1 (the sample stays with the caller) while the filter is stopped.
     int enqueueInputSample(MPLiMediaSample* sample);
+    // Waits for the next input (none is the end of the stream); false when the filter is stopping.
+    bool takeInputSample(MPLiMediaSample*& sample);
+    size_t queuedInputCount() const { return m_inputQueue.count(); }
 
     int startWorkerThread();
     int pauseWorkerThread();
@@ -123,7 +127,4 @@ protected:
 private:
     MPLMutexObj m_workerLock;
     bool m_workerStarted = false;
-    // Set while a stop is under way: a wake-up marker then ends the worker's wait for input
-    // without being passed downstream as an end of stream.
-    std::atomic<bool> m_stopping { false };
 };

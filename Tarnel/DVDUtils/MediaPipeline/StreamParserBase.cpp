@@ -111,19 +111,60 @@ int StreamParserBase::field(Field which, int n, int kind)
     return m_values[which] = parse(n, kind);
 }
 
-int StreamParserBase::constant(uint32_t expected, int n, const char* what)
+int StreamParserBase::constant(uint32_t expected, int width, int elementKind, int n, int kind, const char* what)
 {
-    if (static_cast<uint32_t>(parse(n, kBitString)) != expected)
+    if (n != width || kind != elementKind)
+        fail(what);
+    if (static_cast<uint32_t>(parse(n, kind)) != expected)
         fail(what);
     return static_cast<int>(expected);
+}
+
+int StreamParserBase::intra_quantiser_matrix_(int n, int kind)
+{
+    return readMatrix(m_matrices[0], m_matrices[2], n, kind);
+}
+int StreamParserBase::non_intra_quantiser_matrix_(int n, int kind)
+{
+    return readMatrix(m_matrices[1], m_matrices[3], n, kind);
+}
+int StreamParserBase::luma_intra_quantiser_matrix_(int n, int kind) { return readMatrix(m_matrices[0], nullptr, n, kind); }
+int StreamParserBase::luma_non_intra_quantiser_matrix_(int n, int kind)
+{
+    return readMatrix(m_matrices[1], nullptr, n, kind);
+}
+int StreamParserBase::chroma_intra_quantiser_matrix_(int n, int kind)
+{
+    return readMatrix(m_matrices[2], nullptr, n, kind);
+}
+int StreamParserBase::chroma_non_intra_quantiser_matrix_(int n, int kind)
+{
+    return readMatrix(m_matrices[3], nullptr, n, kind);
+}
+
+int StreamParserBase::f_code_(int s, int t, int n, int kind)
+{
+    if (n == 0 || s < 0 || s > 1 || t < 0 || t > 1)
+        fail("bad f_code hook call");
+    return m_fCode[s][t] = parse(n, kind);
+}
+
+int StreamParserBase::slice_start_code_(int n, int kind)
+{
+    if (n == 0)
+        fail("bad bit count");
+    m_lastSliceStartCode = static_cast<uint32_t>(parse(n, kind));
+    if (m_lastSliceStartCode < kSliceFirst || m_lastSliceStartCode > kSliceLast)
+        fail("slice start code expected");
+    return static_cast<int>(m_lastSliceStartCode);
 }
 
 int StreamParserBase::next_start_code()
 {
     while (!bytealigned())
-        constant(0, 1, "non-zero stuffing bit");
+        zero_bit_(1, kBitString);
     while (nextbits(24) != 1)
-        constant(0, 8, "non-zero stuffing byte");
+        zero_byte_(8, kBitString);
     return 1;
 }
 
@@ -160,14 +201,17 @@ bool StreamParserBase::nextbits_eq_slice_start_code()
     return code >= kSliceFirst && code <= kSliceLast;
 }
 
-void StreamParserBase::readMatrix(uint8_t* first, uint8_t* second, int kind)
+int StreamParserBase::readMatrix(uint8_t* first, uint8_t* second, int n, int kind)
 {
+    if (n != 512)
+        fail("a quantiser matrix is 512 bits");
     for (int i = 0; i < 64; ++i) {
         const auto v = static_cast<uint8_t>(parse(8, kind));
         first[i] = v;
         if (second)
             second[i] = v;
     }
+    return 0;
 }
 
 void StreamParserBase::video_sequence()
@@ -195,43 +239,43 @@ void StreamParserBase::video_sequence()
             }
         } while (static_cast<uint32_t>(nextbits(32, kBitString)) != kSequenceEndCode);
     }
-    constant(kSequenceEndCode, 32, "sequence end code expected");
+    sequence_end_code_(32, kBitString);
 }
 
 void StreamParserBase::sequence_header()
 {
-    constant(kSequenceHeaderCode, 32, "sequence header expected");
-    field(horizontal_size_value, 12, kUnsigned);
-    field(vertical_size_value, 12, kUnsigned);
-    field(aspect_ratio_information, 4, kUnsigned);
-    field(frame_rate_code, 4, kUnsigned);
-    field(bit_rate_value, 18, kUnsigned);
-    constant(1, 1, "marker bit");
-    field(vbv_buffer_size_value, 10, kUnsigned);
-    field(constrained_parameters_flag, 1, kBitString);
-    if (field(load_intra_quantiser_matrix, 1, kUnsigned))
-        readMatrix(m_matrices[0], m_matrices[2], kUnsigned);
-    if (field(load_non_intra_quantiser_matrix, 1, kUnsigned))
-        readMatrix(m_matrices[1], m_matrices[3], kUnsigned);
+    sequence_header_code_(32, kBitString);
+    horizontal_size_value_(12, kUnsigned);
+    vertical_size_value_(12, kUnsigned);
+    aspect_ratio_information_(4, kUnsigned);
+    frame_rate_code_(4, kUnsigned);
+    bit_rate_value_(18, kUnsigned);
+    marker_bit_(1, kBitString);
+    vbv_buffer_size_value_(10, kUnsigned);
+    constrained_parameters_flag_(1, kBitString);
+    if (load_intra_quantiser_matrix_(1, kUnsigned))
+        intra_quantiser_matrix_(512, kUnsigned);
+    if (load_non_intra_quantiser_matrix_(1, kUnsigned))
+        non_intra_quantiser_matrix_(512, kUnsigned);
     next_start_code();
 }
 
 void StreamParserBase::sequence_extension()
 {
-    constant(kExtensionStartCode, 32, "extension start code expected");
-    if (field(extension_start_code_identifier, 4, kUnsigned) != 1)
+    extension_start_code_(32, kBitString);
+    if (extension_start_code_identifier_(4, kUnsigned) != 1)
         fail("sequence extension expected");
-    field(profile_and_level_indication, 8, kUnsigned);
-    field(progressive_sequence, 1, kUnsigned);
-    field(chroma_format, 2, kUnsigned);
-    field(horizontal_size_extension, 2, kUnsigned);
-    field(vertical_size_extension, 2, kUnsigned);
-    field(bit_rate_extension, 12, kUnsigned);
-    constant(1, 1, "marker bit");
-    field(vbv_buffer_size_extension, 8, kUnsigned);
-    field(low_delay, 1, kUnsigned);
-    field(frame_rate_extension_n, 2, kUnsigned);
-    field(frame_rate_extension_d, 5, kUnsigned);
+    profile_and_level_indication_(8, kUnsigned);
+    progressive_sequence_(1, kUnsigned);
+    chroma_format_(2, kUnsigned);
+    horizontal_size_extension_(2, kUnsigned);
+    vertical_size_extension_(2, kUnsigned);
+    bit_rate_extension_(12, kUnsigned);
+    marker_bit_(1, kBitString);
+    vbv_buffer_size_extension_(8, kUnsigned);
+    low_delay_(1, kUnsigned);
+    frame_rate_extension_n_(2, kUnsigned);
+    frame_rate_extension_d_(5, kUnsigned);
     next_start_code();
 }
 
@@ -239,7 +283,7 @@ void StreamParserBase::skipExtension()
 {
     // An extension this position of the stream does not define: its bytes are passed over up to the
     // next start code, so that the loop always advances.
-    constant(kExtensionStartCode, 32, "extension start code expected");
+    extension_start_code_(32, kBitString);
     skip_to_next_start_code_();
 }
 
@@ -260,10 +304,12 @@ void StreamParserBase::extension_and_user_data(int i)
     }
 }
 
+// Extensions of an identifier that this position does not define are passed over up to the next
+// start code instead of being read as the last one the position knows.
 void StreamParserBase::extension_data(int i)
 {
     while (static_cast<uint32_t>(nextbits(32, kBitString)) == kExtensionStartCode) {
-        constant(kExtensionStartCode, 32, "extension start code expected");
+        extension_start_code_(32, kBitString);
         const int id = nextbits(4);
         if (i == 0) {
             if (id == 2)
@@ -279,6 +325,10 @@ void StreamParserBase::extension_data(int i)
                 copyright_extension();
             else if (id == 7)
                 picture_display_extension();
+            else if (id == 9)
+                picture_spatial_scalable_extension();
+            else if (id == 10)
+                picture_temporal_scalable_extension();
             else
                 skip_to_next_start_code_();
         }
@@ -287,113 +337,129 @@ void StreamParserBase::extension_data(int i)
 
 void StreamParserBase::sequence_display_extension()
 {
-    field(extension_start_code_identifier, 4, kUnsigned);
-    field(video_format, 3, kUnsigned);
-    if (field(colour_description, 1, kUnsigned)) {
-        field(colour_primaries, 8, kUnsigned);
-        field(transfer_characteristics, 8, kUnsigned);
-        field(matrix_coefficients, 8, kUnsigned);
+    extension_start_code_identifier_(4, kUnsigned);
+    video_format_(3, kUnsigned);
+    if (colour_description_(1, kUnsigned)) {
+        colour_primaries_(8, kUnsigned);
+        transfer_characteristics_(8, kUnsigned);
+        matrix_coefficients_(8, kUnsigned);
     }
-    field(display_horizontal_size, 14, kUnsigned);
-    constant(1, 1, "marker bit");
-    field(display_vertical_size, 14, kUnsigned);
+    display_horizontal_size_(14, kUnsigned);
+    marker_bit_(1, kBitString);
+    display_vertical_size_(14, kUnsigned);
     next_start_code();
 }
 
 void StreamParserBase::sequence_scalable_extension()
 {
     m_scalable = true;
-    field(extension_start_code_identifier, 4, kUnsigned);
-    m_scalableMode = parse(2);
-    // The layer fields are not used by anything that reads DVD video; they are passed over.
-    skip_to_next_start_code_();
+    extension_start_code_identifier_(4, kUnsigned);
+    const int mode = scalable_mode_(2, kUnsigned);
+    layer_id_(4, kUnsigned);
+    if (mode == 1) {
+        lower_layer_prediction_horizontal_size_(14, kUnsigned);
+        marker_bit_(1, kBitString);
+        lower_layer_prediction_vertical_size_(14, kUnsigned);
+        horizontal_subsampling_factor_m_(5, kUnsigned);
+        horizontal_subsampling_factor_n_(5, kUnsigned);
+        vertical_subsampling_factor_m_(5, kUnsigned);
+        vertical_subsampling_factor_n_(5, kUnsigned);
+    }
+    if (mode == 3) {
+        if (picture_mux_enable_(1, kUnsigned))
+            mux_to_progressive_sequence_(1, kUnsigned);
+        picture_mux_order_(3, kUnsigned);
+        picture_mux_factor_(3, kUnsigned);
+    }
+    next_start_code();
 }
 
 void StreamParserBase::user_data()
 {
-    constant(kUserDataStartCode, 32, "user data start code expected");
+    user_data_start_code_(32, kBitString);
     while (nextbits(24) != 1)
-        field(user_data2, 8, kUnsigned);
+        user_data2_(8, kUnsigned);
     next_start_code();
 }
 
 void StreamParserBase::group_of_pictures_header()
 {
-    constant(kGroupStartCode, 32, "group start code expected");
-    field(time_code, 25, kBitString);
-    field(closed_gop, 1, kUnsigned);
-    field(broken_link, 1, kUnsigned);
+    group_start_code_(32, kBitString);
+    time_code_(25, kBitString);
+    closed_gop_(1, kUnsigned);
+    broken_link_(1, kUnsigned);
     next_start_code();
 }
 
 void StreamParserBase::picture_header()
 {
-    constant(kPictureStartCode, 32, "picture start code expected");
-    field(temporal_reference, 10, kUnsigned);
-    const int type = field(picture_coding_type, 3, kUnsigned);
-    field(vbv_delay, 16, kUnsigned);
+    picture_start_code_(32, kBitString);
+    temporal_reference_(10, kUnsigned);
+    const int type = picture_coding_type_(3, kUnsigned);
+    vbv_delay_(16, kUnsigned);
     if (type == 2 || type == 3) {
-        field(full_pel_forward_vector, 1, kBitString);
-        field(forward_f_code, 3, kBitString);
+        full_pel_forward_vector_(1, kBitString);
+        forward_f_code_(3, kBitString);
     }
     if (type == 3) {
-        field(full_pel_backward_vector, 1, kBitString);
-        field(backward_f_code, 3, kBitString);
+        full_pel_backward_vector_(1, kBitString);
+        backward_f_code_(3, kBitString);
     }
     while (nextbits(1) == 1) {
-        constant(1, 1, "extra bit");
-        field(extra_information_picture, 8, kUnsigned);
+        extra_bit_picture_1_(1, kUnsigned);
+        extra_information_picture_(8, kUnsigned);
     }
-    constant(0, 1, "extra bit");
+    extra_bit_picture_0_(1, kUnsigned);
     next_start_code();
 }
 
 void StreamParserBase::picture_coding_extension()
 {
-    constant(kExtensionStartCode, 32, "extension start code expected");
-    if (field(extension_start_code_identifier, 4, kUnsigned) != 8)
+    extension_start_code_(32, kBitString);
+    if (extension_start_code_identifier_(4, kUnsigned) != 8)
         fail("picture coding extension expected");
-    for (int s = 0; s < 2; ++s)
-        for (int t = 0; t < 2; ++t)
-            m_fCode[s][t] = parse(4);
-    field(intra_dc_precision, 2, kUnsigned);
-    field(picture_structure, 2, kUnsigned);
-    field(top_field_first, 1, kUnsigned);
-    field(frame_pred_frame_dct, 1, kUnsigned);
-    field(concealment_motion_vectors, 1, kUnsigned);
-    field(q_scale_type, 1, kUnsigned);
-    field(intra_vlc_format, 1, kUnsigned);
-    field(alternate_scan, 1, kUnsigned);
-    field(repeat_first_field, 1, kUnsigned);
-    field(chroma_420_type, 1, kUnsigned);
-    field(progressive_frame, 1, kUnsigned);
-    if (field(composite_display_flag, 1, kUnsigned)) {
-        field(v_axis, 1, kUnsigned);
-        field(field_sequence, 3, kUnsigned);
-        field(sub_carrier, 1, kUnsigned);
-        field(burst_amplitude, 7, kUnsigned);
-        field(sub_carrier_phase, 8, kUnsigned);
+    f_code_(0, 0, 4, kUnsigned);
+    f_code_(0, 1, 4, kUnsigned);
+    f_code_(1, 0, 4, kUnsigned);
+    f_code_(1, 1, 4, kUnsigned);
+    intra_dc_precision_(2, kUnsigned);
+    picture_structure_(2, kUnsigned);
+    top_field_first_(1, kUnsigned);
+    frame_pred_frame_dct_(1, kUnsigned);
+    concealment_motion_vectors_(1, kUnsigned);
+    q_scale_type_(1, kUnsigned);
+    intra_vlc_format_(1, kUnsigned);
+    alternate_scan_(1, kUnsigned);
+    repeat_first_field_(1, kUnsigned);
+    chroma_420_type_(1, kUnsigned);
+    progressive_frame_(1, kUnsigned);
+    if (composite_display_flag_(1, kUnsigned)) {
+        v_axis_(1, kUnsigned);
+        field_sequence_(3, kUnsigned);
+        sub_carrier_(1, kUnsigned);
+        burst_amplitude_(7, kUnsigned);
+        sub_carrier_phase_(8, kUnsigned);
     }
     next_start_code();
 }
 
 void StreamParserBase::quant_matrix_extension()
 {
-    field(extension_start_code_identifier, 4, kUnsigned);
-    if (field(load_intra_quantiser_matrix, 1, kUnsigned))
-        readMatrix(m_matrices[0], m_matrices[2], kUnsigned);
-    if (field(load_non_intra_quantiser_matrix, 1, kUnsigned))
-        readMatrix(m_matrices[1], m_matrices[3], kUnsigned);
-    if (field(load_chroma_intra_quantiser_matrix, 1, kUnsigned))
-        readMatrix(m_matrices[2], nullptr, kUnsigned);
-    if (field(load_chroma_non_intra_quantiser_matrix, 1, kUnsigned))
-        readMatrix(m_matrices[3], nullptr, kUnsigned);
+    extension_start_code_identifier_(4, kUnsigned);
+    if (load_intra_quantiser_matrix_(1, kUnsigned))
+        intra_quantiser_matrix_(512, kUnsigned);
+    if (load_non_intra_quantiser_matrix_(1, kUnsigned))
+        non_intra_quantiser_matrix_(512, kUnsigned);
+    if (load_chroma_intra_quantiser_matrix_(1, kUnsigned))
+        chroma_intra_quantiser_matrix_(512, kUnsigned);
+    if (load_chroma_non_intra_quantiser_matrix_(1, kUnsigned))
+        chroma_non_intra_quantiser_matrix_(512, kUnsigned);
     next_start_code();
 }
 
 void StreamParserBase::picture_display_extension()
 {
-    field(extension_start_code_identifier, 4, kUnsigned);
+    extension_start_code_identifier_(4, kUnsigned);
     int count = 1;
     if (m_values[progressive_sequence] == 1) {
         if (m_values[repeat_first_field] == 1)
@@ -402,27 +468,51 @@ void StreamParserBase::picture_display_extension()
         count = m_values[repeat_first_field] == 1 ? 3 : 2;
     }
     for (int i = 0; i < count; ++i) {
-        field(frame_centre_horizontal_offset, 16, kSigned);
-        constant(1, 1, "marker bit");
-        field(frame_centre_vertical_offset, 16, kSigned);
-        constant(1, 1, "marker bit");
+        frame_centre_horizontal_offset_(16, kSigned);
+        marker_bit_(1, kBitString);
+        frame_centre_vertical_offset_(16, kSigned);
+        marker_bit_(1, kBitString);
     }
+    next_start_code();
+}
+
+void StreamParserBase::picture_temporal_scalable_extension()
+{
+    extension_start_code_identifier_(4, kUnsigned);
+    reference_select_code_(2, kUnsigned);
+    forward_temporal_reference_(10, kUnsigned);
+    marker_bit_(1, kBitString);
+    backward_temporal_reference_(10, kUnsigned);
+    next_start_code();
+}
+
+void StreamParserBase::picture_spatial_scalable_extension()
+{
+    extension_start_code_identifier_(4, kUnsigned);
+    lower_layer_temporal_reference_(10, kUnsigned);
+    marker_bit_(1, kBitString);
+    lower_layer_horizontal_offset_(15, kSigned);
+    marker_bit_(1, kBitString);
+    lower_layer_vertical_offset_(15, kSigned);
+    spatial_temporal_weight_code_table_index_(2, kUnsigned);
+    lower_layer_progressive_frame_(1, kUnsigned);
+    lower_layer_deinterlaced_field_select_(1, kUnsigned);
     next_start_code();
 }
 
 void StreamParserBase::copyright_extension()
 {
-    field(extension_start_code_identifier, 4, kUnsigned);
-    field(copyright_flag, 1, kBitString);
-    field(copyright_identifier, 8, kUnsigned);
-    field(original_or_copy, 1, kBitString);
-    constant(0, 7, "reserved bits");
-    constant(1, 1, "marker bit");
-    field(copyright_number_1, 20, kUnsigned);
-    constant(1, 1, "marker bit");
-    field(copyright_number_2, 22, kUnsigned);
-    constant(1, 1, "marker bit");
-    field(copyright_number_3, 22, kUnsigned);
+    extension_start_code_identifier_(4, kUnsigned);
+    copyright_flag_(1, kBitString);
+    copyright_identifier_(8, kUnsigned);
+    original_or_copy_(1, kBitString);
+    reserved_(7, kUnsigned);
+    marker_bit_(1, kBitString);
+    copyright_number_1_(20, kUnsigned);
+    marker_bit_(1, kBitString);
+    copyright_number_2_(22, kUnsigned);
+    marker_bit_(1, kBitString);
+    copyright_number_3_(22, kUnsigned);
     next_start_code();
 }
 
@@ -436,14 +526,22 @@ void StreamParserBase::picture_data()
 
 void StreamParserBase::slice()
 {
-    m_lastSliceStartCode = static_cast<uint32_t>(parse(32, kBitString));
-    if (m_lastSliceStartCode < kSliceFirst || m_lastSliceStartCode > kSliceLast)
-        fail("slice start code expected");
+    slice_start_code_(32, kBitString);
     if ((m_values[vertical_size_extension] << 12 | m_values[vertical_size_value]) > 2800)
-        field(slice_vertical_position_extension, 3, kUnsigned);
-    if (m_scalable && m_scalableMode == 0)
-        parse(7);
-    field(quantiser_scale_code, 5, kUnsigned);
+        slice_vertical_position_extension_(3, kUnsigned);
+    if (m_scalable && m_values[scalable_mode] == 0)
+        priority_breakpoint_(7, kUnsigned);
+    quantiser_scale_code_(5, kUnsigned);
+    if (nextbits(1) == 1) {
+        intra_slice_flag_(1, kBitString);
+        intra_slice_(1, kUnsigned);
+        reserved_bits_(7, kUnsigned);
+        while (nextbits(1) == 1) {
+            extra_bit_slice_1_(1, kUnsigned);
+            extra_information_slice_(8, kUnsigned);
+        }
+    }
+    extra_bit_slice_0_(1, kUnsigned);
     skip_to_next_start_code_();
 }
 

@@ -58,14 +58,7 @@ int YUVFileSourceOutputPin::run(const MPLTimeValue& time)
     return callWorker(kRequestStream);
 }
 
-int YUVFileSourceOutputPin::deactivate()
-{
-    const int result = callWorker(kRequestExit);
-    close();
-    if (m_allocator)
-        m_allocator->decommit();
-    return result;
-}
+int YUVFileSourceOutputPin::deactivate() { return MPLStopSourceWorker(*this, m_allocator, kRequestExit); }
 
 int YUVFileSourceOutputPin::threadProc()
 {

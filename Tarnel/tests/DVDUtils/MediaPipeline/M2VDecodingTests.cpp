@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 
@@ -59,6 +61,8 @@ public:
     {
         if (!sample)
             return endOfStream();
+        if (delayMs)
+            MPLThread::sleep(delayMs);
         Received r;
         sample->lockData();
         r.bytes.assign(sample->getBaseAddress(), sample->getBaseAddress() + sample->getLength());
@@ -85,10 +89,16 @@ public:
         std::unique_lock lock(mutex);
         return done.wait_for(lock, std::chrono::seconds(60), [this] { return ended; });
     }
+    size_t count()
+    {
+        std::lock_guard lock(mutex);
+        return received.size();
+    }
     std::mutex mutex;
     std::condition_variable done;
     bool ended = false;
     std::vector<Received> received;
+    int delayMs = 0; // a slow consumer fills the queues in front of it
 };
 
 class CaptureFilter : public MPLFilter {
@@ -138,6 +148,7 @@ public:
     bool runToCapture() { return run([this] { return m_capture.pin->waitForEnd(); }); }
     MPLiFilter* filter(size_t i) const { return m_made.at(i); }
     std::vector<Received>& received() { return m_capture.pin->received; }
+    CapturePin& capturePin() { return *m_capture.pin; }
     ~Chain()
     {
         graph.changePlayState(MPLiGraph::Stopped);
@@ -266,6 +277,103 @@ TEST(YUVFileSource, SendsWholeFramesThenTheRest)
     EXPECT_EQ(bytes, joined);
 }
 
+// Field-picture streams, which neither ffmpeg's encoder nor ours writes: each field of testsrc2 is
+// coded by ffmpeg as an intra-only progressive 720x240 frame with frame_pred_frame_dct set, whose
+// slices and macroblocks are then exactly an intra field picture's. The headers are rewritten (480
+// lines, an interlaced sequence, picture_structure top or bottom, progressive_frame 0) and the two
+// fields of each frame joined, top first or bottom first.
+std::vector<size_t> startCodes(const std::vector<uint8_t>& s)
+{
+    std::vector<size_t> at;
+    for (size_t i = 0; i + 3 < s.size(); ++i)
+        if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1)
+            at.push_back(i);
+    return at;
+}
+
+void rewriteHeaders(std::vector<uint8_t>& s, size_t begin, size_t end, int structure)
+{
+    for (size_t i = begin; i + 8 < end; ++i) {
+        if (s[i] != 0 || s[i + 1] != 0 || s[i + 2] != 1)
+            continue;
+        uint8_t* h = &s[i + 4];
+        if (s[i + 3] == 0xB3) { // vertical_size_value 480
+            h[1] = static_cast<uint8_t>((h[1] & 0xF0) | (480 >> 8));
+            h[2] = 480 & 0xFF;
+        } else if (s[i + 3] == 0xB5 && (h[0] >> 4) == 1) { // sequence extension: progressive_sequence 0
+            h[1] &= ~0x08;
+        } else if (s[i + 3] == 0xB5 && (h[0] >> 4) == 8) { // picture coding extension
+            EXPECT_EQ(3, h[2] & 3) << "frame pictures from ffmpeg";
+            EXPECT_NE(0, h[3] & 0x40) << "frame_pred_frame_dct, so no dct_type in the macroblocks";
+            h[2] = static_cast<uint8_t>((h[2] & ~3) | structure);
+            h[3] &= ~(0x80 | 0x02 | 0x01); // top_field_first, repeat_first_field, chroma_420_type
+            h[4] &= ~0x80;                 // progressive_frame
+        }
+    }
+}
+
+// The picture of `s` that starts at start code `picture` with the headers in front of it (from the
+// previous picture's end), and where its own data ends.
+struct Coded {
+    size_t headers, picture, end;
+};
+
+std::vector<Coded> codedPictures(const std::vector<uint8_t>& s)
+{
+    std::vector<Coded> out;
+    const std::vector<size_t> codes = startCodes(s);
+    size_t headers = 0;
+    for (size_t k = 0; k < codes.size(); ++k) {
+        if (s[codes[k] + 3] != 0x00)
+            continue;
+        size_t end = s.size();
+        for (size_t j = k + 1; j < codes.size(); ++j) {
+            const uint8_t c = s[codes[j] + 3];
+            if (c == 0x00 || c == 0xB3 || c == 0xB8 || c == 0xB7) {
+                end = codes[j];
+                break;
+            }
+        }
+        out.push_back({ headers, codes[k], end });
+        headers = end;
+    }
+    return out;
+}
+
+std::string makeFieldPictureStream(const TempDir& dir, const std::string& name, int frames, bool bottomFirst)
+{
+    auto field = [&](const char* parity) {
+        const std::string path = (dir.path / (name + "." + parity + ".m2v")).string();
+        EXPECT_EQ(0, M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x480:rate=30000/1001 -frames:v "
+                                  + std::to_string(frames) + " -vf field=" + parity
+                                  + " -c:v mpeg2video -g 1 -bf 0 -q:v 2 -f mpeg2video '" + path + "'"));
+        return M2VTest::readFile(path);
+    };
+    std::vector<uint8_t> top = field("top");
+    std::vector<uint8_t> bottom = field("bottom");
+    const std::vector<Coded> topPictures = codedPictures(top);
+    const std::vector<Coded> bottomPictures = codedPictures(bottom);
+    EXPECT_EQ(size_t(frames), topPictures.size());
+    EXPECT_EQ(size_t(frames), bottomPictures.size());
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < topPictures.size() && i < bottomPictures.size(); ++i) {
+        const Coded& t = topPictures[i];
+        const Coded& b = bottomPictures[i];
+        rewriteHeaders(top, t.headers, t.end, 1);
+        rewriteHeaders(bottom, b.headers, b.end, 2);
+        // The first field brings the headers in front of the frame; the second follows directly.
+        const std::vector<uint8_t>& first = bottomFirst ? bottom : top;
+        const std::vector<uint8_t>& second = bottomFirst ? top : bottom;
+        const Coded& f = bottomFirst ? b : t;
+        const Coded& g = bottomFirst ? t : b;
+        out.insert(out.end(), first.begin() + long(f.headers), first.begin() + long(f.end));
+        out.insert(out.end(), second.begin() + long(g.picture), second.begin() + long(g.end));
+    }
+    const std::string path = (dir.path / (name + ".m2v")).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+    return path;
+}
+
 double psnr(const uint8_t* a, const uint8_t* b, size_t n)
 {
     double sum = 0;
@@ -279,20 +387,39 @@ double psnr(const uint8_t* a, const uint8_t* b, size_t n)
 // The whole chain against ffmpeg's decode: same frame count, every frame above 45 dB.
 TEST_F(M2VPipeline, DecodedFramesMatchFfmpegFrameForFrame)
 {
+    enum Coding { kFrames, kFieldsTopFirst, kFieldsBottomFirst };
     struct Case {
         const char* name;
         const char* args;
         int frames;
+        Coding coding;
     };
     const Case cases[] = {
-        { "progressive-closed", "-g 12 -bf 2 -flags +cgop -sc_threshold 1000000000 -b:v 6M", 25 },
-        { "interlaced-open", "-g 15 -bf 2 -flags +ildct+ilme -top 1 -b:v 8M", 31 },
-        { "intra-only", "-g 1 -bf 0 -b:v 8M", 5 },
-        { "bottom-first", "-g 9 -bf 1 -flags +ildct+ilme -top 0 -b:v 8M", 10 },
+        { "progressive-closed", "-g 12 -bf 2 -flags +cgop -sc_threshold 1000000000 -b:v 6M", 25, kFrames },
+        { "interlaced-open", "-g 15 -bf 2 -flags +ildct+ilme -top 1 -b:v 8M", 31, kFrames },
+        { "intra-only", "-g 1 -bf 0 -b:v 8M", 5, kFrames },
+        { "bottom-first", "-g 9 -bf 1 -flags +ildct+ilme -top 0 -b:v 8M", 10, kFrames },
+        { "field-pictures", "", 6, kFieldsTopFirst },
+        { "field-pictures-bottom-first", "", 5, kFieldsBottomFirst },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = makeStream(dir, std::string(c.name) + ".m2v", c.args, c.frames);
+        const std::string path = c.coding == kFrames
+            ? makeStream(dir, std::string(c.name) + ".m2v", c.args, c.frames)
+            : makeFieldPictureStream(dir, c.name, c.frames, c.coding == kFieldsBottomFirst);
+        if (c.coding != kFrames) {
+            // One coded picture per field; ffprobe sees one frame per field pair.
+            const std::vector<uint8_t> bytes = M2VTest::readFile(path);
+            size_t pictures = 0;
+            for (size_t at : startCodes(bytes))
+                pictures += bytes[at + 3] == 0x00;
+            EXPECT_EQ(size_t(c.frames) * 2, pictures);
+            const std::vector<uint64_t> frames = numbers(M2VTest::runCapture(
+                "ffprobe -v error -show_entries frame=interlaced_frame -of csv=p=0 '" + path + "'"));
+            EXPECT_EQ(std::vector<uint64_t>(size_t(c.frames), 1), frames);
+            const std::string decoded = M2VTest::runCapture("ffmpeg -v error -i '" + path + "' -f null - 2>&1");
+            EXPECT_EQ("", decoded) << "the field-picture fixture decodes cleanly";
+        }
         const std::string dump = (dir.path / (std::string(c.name) + ".uyvy")).string();
         const std::string reference = (dir.path / (std::string(c.name) + ".ref")).string();
         ASSERT_EQ(0, M2VTest::run("ffmpeg -v error -y -i '" + path + "' -f rawvideo -pix_fmt uyvy422 '" + reference
@@ -384,6 +511,110 @@ TEST_F(M2VPipeline, OutputShapesAndDisplayOrderStamps)
             EXPECT_EQ(255, got[5].bytes[size_t(c.rowBytes) * (c.height - 1) + 4 * (c.width - 1) + 3]);
         }
     }
+}
+
+// Stopping mid-stream: every blocked call returns (the source waiting for room in the decoder's
+// queue or for a free sample of its own pool, the decoder waiting for input or for an output
+// sample), nothing is kept, and the next run starts cleanly. Runs again and again on one graph.
+bool waitFor(const std::function<bool()>& condition, int milliseconds = 20000)
+{
+    for (int waited = 0; waited < milliseconds; waited += 2) {
+        if (condition())
+            return true;
+        MPLThread::sleep(2);
+    }
+    return condition();
+}
+
+TEST_F(M2VPipeline, StopMidStreamReleasesEveryBlockedCall)
+{
+    // Each run gives up what the decoder's queue held when it was stopped and the pictures up to the
+    // next sequence header: enough pictures for every run and a last one to the end.
+    const std::string path = makeStream(dir, "long.m2v", "-g 12 -bf 2 -b:v 4M", 400, "352x240");
+    const std::string dump = (dir.path / "stopped.uyvy").string();
+    const size_t frameBytes = 352 * 240 * 2;
+    Watchdog watchdog("stop mid-stream", 240);
+    {
+        // Source -> decoder -> file dump, stopped after a few frames (or at once), then once to the end.
+        Chain chain;
+        chain.add("M2VFileSourceFilter", fileConfig(path)).add("M2VDecoderFilter", MPLParams());
+        chain.add("MPLFileDumpFilter", fileConfig(dump));
+        ASSERT_EQ(0, chain.connect());
+        auto* dumper = dynamic_cast<MPLFileDumpFilter*>(chain.filter(2));
+        ASSERT_NE(nullptr, dumper);
+        for (const uint64_t frames : { 3, 0, 1, 5, 2, 0, 4, 1 }) {
+            SCOPED_TRACE(frames);
+            ASSERT_EQ(0, chain.graph.changePlayState(MPLiGraph::Running));
+            EXPECT_TRUE(waitFor([&] { return dumper->inputPin()->samplesWritten() >= frames; }));
+            ASSERT_EQ(0, chain.graph.changePlayState(MPLiGraph::Stopped));
+            EXPECT_EQ(0u, M2VTest::readFile(dump).size() % frameBytes) << "whole frames only";
+        }
+        ASSERT_EQ(0, chain.graph.changePlayState(MPLiGraph::Running));
+        EXPECT_TRUE(dumper->inputPin()->waitForEndOfStream(60000)) << "a run after the stops ends normally";
+        ASSERT_EQ(0, chain.graph.changePlayState(MPLiGraph::Stopped));
+        const size_t bytes = M2VTest::readFile(dump).size();
+        EXPECT_GT(bytes, 0u);
+        EXPECT_EQ(0u, bytes % frameBytes);
+    }
+    {
+        // A slow consumer: the decoder's input queue fills, the source waits for room and then for
+        // a free sample of its own pool, the decoder waits for an output sample. Stop then.
+        Chain chain;
+        chain.add("M2VFileSourceFilter", fileConfig(path)).add("M2VDecoderFilter", MPLParams()).capture();
+        ASSERT_EQ(0, chain.connect());
+        auto* decoder = dynamic_cast<M2VDecoderFilter*>(chain.filter(1));
+        ASSERT_NE(nullptr, decoder);
+        chain.capturePin().delayMs = 40;
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_EQ(0, chain.graph.changePlayState(MPLiGraph::Running));
+            // The source's pool (16) is then all in the queue but the one it fills: it waits for a
+            // free sample while the decoder waits for the consumer.
+            EXPECT_TRUE(waitFor([&] { return decoder->queuedInputCount() + 2 >= MPLTransformFilter::kInputQueueCapacity; }))
+                << "the source must be held when the stop comes";
+            ASSERT_EQ(0, chain.graph.changePlayState(MPLiGraph::Stopped));
+            EXPECT_EQ(0u, decoder->queuedInputCount()) << "the stopped decoder hands its queue back";
+        }
+        const size_t got = chain.capturePin().count();
+        EXPECT_GT(got, 0u);
+        EXPECT_LT(got, 400u);
+    }
+}
+
+// The skip modes step down when a picture is late and decoding takes longer than a frame (two for
+// the last step), and back up only at an I picture that is on time, with a margin.
+TEST(M2VDecoderSkipModes, StepsByLatenessAndAverageDecodeTime)
+{
+    using F = M2VDecoderFilter;
+    const double d = HevraDecoder::frameDuration(4);
+    EXPECT_DOUBLE_EQ(0.03336666666666666, d);
+    EXPECT_DOUBLE_EQ(0.04, HevraDecoder::frameDuration(3));
+    EXPECT_DOUBLE_EQ(0.03333333333333333, HevraDecoder::frameDuration(5));
+    struct Case {
+        F::SkipMode mode;
+        bool late, intra;
+        double average; // in frames
+        F::SkipMode expected;
+    };
+    const Case cases[] = {
+        { F::kAllPictures, true, false, 1.1, F::kReferencePictures },
+        { F::kAllPictures, true, false, 0.9, F::kAllPictures },
+        { F::kAllPictures, true, false, 3.0, F::kReferencePictures }, // one step per picture
+        { F::kReferencePictures, true, true, 2.1, F::kSequenceHeadersOnly },
+        { F::kReferencePictures, true, false, 1.5, F::kReferencePictures },
+        { F::kSequenceHeadersOnly, true, true, 0.0, F::kSequenceHeadersOnly }, // late: never up
+        { F::kSequenceHeadersOnly, false, true, 0.19, F::kReferencePictures },
+        { F::kSequenceHeadersOnly, false, true, 0.21, F::kSequenceHeadersOnly },
+        { F::kSequenceHeadersOnly, false, false, 0.0, F::kSequenceHeadersOnly }, // only at an I picture
+        { F::kReferencePictures, false, true, 0.49, F::kAllPictures },
+        { F::kReferencePictures, false, true, 0.51, F::kReferencePictures },
+        { F::kAllPictures, false, true, 5.0, F::kAllPictures }, // on time: never down
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, F::nextSkipMode(c.mode, c.late, c.intra, c.average * d, d))
+            << c.mode << (c.late ? " late " : " on time ") << (c.intra ? "I " : "P/B ") << c.average;
+    EXPECT_EQ(40000u, F::nextAverageDecodeTime(0, 40000)) << "the first measurement is the average";
+    EXPECT_EQ(31000u, F::nextAverageDecodeTime(32000, 16000));
 }
 
 // A GOP header followed by an extension, then a hand-made sequence to reach the time code.
@@ -484,6 +715,100 @@ TEST(StreamParserBase, BadStuffingAndMpeg1AndTruncationThrowWithOffset)
     } catch (const StreamParserBase::Exception& e) {
         EXPECT_GE(e.offset, 4u);
         EXPECT_LE(e.offset, 7u);
+    }
+}
+
+// A hand-made sequence with the rarer elements: a loaded intra matrix, a quant matrix extension
+// that replaces the chroma intra matrix alone, a picture display extension of an interlaced frame
+// picture with repeat_first_field (three offset pairs, one of them -1), a slice with the intra slice
+// fields. A sub-class sees every element through its own hook.
+class HookParser : public BufferParser {
+public:
+    using BufferParser::BufferParser;
+    int field(Field which, int n, int kind) override
+    {
+        calls.push_back(which);
+        return BufferParser::field(which, n, kind);
+    }
+    int temporal_reference_(int n, int kind) override
+    {
+        ++temporalReferences;
+        return BufferParser::temporal_reference_(n, kind);
+    }
+    int frame_centre_horizontal_offset_(int n, int kind) override
+    {
+        horizontalOffsets.push_back(BufferParser::frame_centre_horizontal_offset_(n, kind));
+        return horizontalOffsets.back();
+    }
+    std::vector<Field> calls;
+    int temporalReferences = 0;
+    std::vector<int> horizontalOffsets;
+};
+
+TEST(StreamParserBase, EveryElementGoesThroughItsHook)
+{
+    std::vector<std::pair<uint32_t, int>> header = { { 0x1B3, 32 }, { 720, 12 }, { 480, 12 }, { 2, 4 }, { 4, 4 },
+                                                     { 1000, 18 }, { 1, 1 }, { 112, 10 }, { 0, 1 }, { 1, 1 } };
+    for (uint32_t i = 0; i < 64; ++i)
+        header.push_back({ i + 1, 8 });
+    header.push_back({ 0, 1 });
+    std::vector<std::pair<uint32_t, int>> quant = { { 0x1B5, 32 }, { 3, 4 }, { 0, 1 }, { 0, 1 }, { 1, 1 } };
+    for (uint32_t i = 0; i < 64; ++i)
+        quant.push_back({ 7, 8 });
+    quant.push_back({ 0, 1 });
+    const std::vector<std::vector<std::pair<uint32_t, int>>> sections = {
+        header,
+        { { 0x1B5, 32 }, { 1, 4 }, { 0x48, 8 }, { 0, 1 }, { 1, 2 }, { 0, 2 }, { 0, 2 }, { 0, 12 }, { 1, 1 }, { 0, 8 },
+          { 0, 1 }, { 0, 2 }, { 0, 5 } },
+        { { 0x100, 32 }, { 0, 10 }, { 1, 3 }, { 0xFFFF, 16 }, { 0, 1 } },
+        { { 0x1B5, 32 }, { 8, 4 }, { 0xFFFF, 16 }, { 0, 2 }, { 3, 2 }, { 1, 1 }, { 0, 1 }, { 0, 1 }, { 0, 1 }, { 0, 1 },
+          { 0, 1 }, { 1, 1 }, { 0, 1 }, { 0, 1 }, { 0, 1 } },
+        quant,
+        { { 0x1B5, 32 }, { 7, 4 }, { 0xFFFF, 16 }, { 1, 1 }, { 5, 16 }, { 1, 1 }, { 2, 16 }, { 1, 1 }, { 3, 16 }, { 1, 1 },
+          { 4, 16 }, { 1, 1 }, { 6, 16 }, { 1, 1 } },
+        { { 0x101, 32 }, { 5, 5 }, { 1, 1 }, { 1, 1 }, { 0, 7 }, { 0, 1 }, { 0xABCDEF, 24 } },
+        { { 0x1B7, 32 } },
+    };
+    std::vector<uint8_t> stream;
+    for (const auto& section : sections) {
+        const std::vector<uint8_t> b = bits(section);
+        stream.insert(stream.end(), b.begin(), b.end());
+    }
+    HookParser parser({ stream });
+    ASSERT_TRUE(parser.Parse());
+    EXPECT_EQ(1, parser.temporalReferences);
+    EXPECT_EQ(1, parser.quantiserMatrix(0)[0]);
+    EXPECT_EQ(64, parser.quantiserMatrix(0)[63]);
+    EXPECT_EQ(7, parser.quantiserMatrix(2)[0]) << "chroma intra replaced alone";
+    EXPECT_EQ(16, parser.quantiserMatrix(1)[0]);
+    EXPECT_EQ(15, parser.fCode(1, 1));
+    EXPECT_EQ((std::vector<int> { -1, 2, 4 }), parser.horizontalOffsets) << "three pairs; 0xFFFF reads as -1";
+    EXPECT_EQ(6, parser.value(StreamParserBase::frame_centre_vertical_offset));
+    EXPECT_EQ(1, parser.value(StreamParserBase::intra_slice));
+    EXPECT_EQ(5, parser.value(StreamParserBase::quantiser_scale_code));
+    // Picture coding extension elements in the standard's order.
+    const auto pce = std::find(parser.calls.begin(), parser.calls.end(), StreamParserBase::intra_dc_precision);
+    ASSERT_LE(11, parser.calls.end() - pce);
+    EXPECT_EQ((std::vector<StreamParserBase::Field> { StreamParserBase::intra_dc_precision, StreamParserBase::picture_structure,
+                                                       StreamParserBase::top_field_first, StreamParserBase::frame_pred_frame_dct }),
+              std::vector<StreamParserBase::Field>(pce, pce + 4));
+
+    // Hooks called with the wrong width or kind throw before reading.
+    struct Misuse {
+        const char* name;
+        std::function<void(StreamParserBase&)> call;
+    };
+    const Misuse misuses[] = {
+        { "marker width", [](StreamParserBase& p) { p.marker_bit_(2, StreamParserBase::kBitString); } },
+        { "marker kind", [](StreamParserBase& p) { p.marker_bit_(1, StreamParserBase::kUnsigned); } },
+        { "matrix size", [](StreamParserBase& p) { p.intra_quantiser_matrix_(511, StreamParserBase::kUnsigned); } },
+        { "zero bits", [](StreamParserBase& p) { p.horizontal_size_value_(0, StreamParserBase::kUnsigned); } },
+        { "f_code zero", [](StreamParserBase& p) { p.f_code_(0, 0, 0, StreamParserBase::kUnsigned); } },
+        { "sequence header on a picture", [](StreamParserBase& p) { p.sequence_header_code_(32, 0); } },
+    };
+    for (const Misuse& m : misuses) {
+        BufferParser misused({ { 0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF } });
+        EXPECT_THROW(m.call(misused), StreamParserBase::Exception) << m.name;
     }
 }
 

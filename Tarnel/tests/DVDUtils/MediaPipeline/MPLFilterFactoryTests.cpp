@@ -23,7 +23,7 @@ const LibraryFilter kLibraryFilters[] = {
     { "AC3FileSourceFilter", false },
     { "AIFFFileSourceFilter", false },
     { "AudrelRenderFilter", true },
-    { "ColorConversionFilter", false },
+    { "ColorConversionFilter", true },
     { "DVDAudioAssetSourceFilter", false },
     { "DVDVideoAssetSourceFilter", false },
     { "M2VDecoderFilter", true },
@@ -38,7 +38,7 @@ const LibraryFilter kLibraryFilters[] = {
     { "ProAVOutRenderFilter", false },
     { "QAVMediaPipelineCanvasSourceFilter", false },
     { "QAVRenderCanvasRenderFilter", false },
-    { "VideoTestSourceFilter", false },
+    { "VideoTestSourceFilter", true },
     { "VimoreelFileSourceFilter", false },
     { "YUVFileSourceFilter", true },
 };
@@ -55,6 +55,9 @@ TEST(MPLFilterFactory, ListsTheRegisteredClassesInByteOrder)
     EXPECT_EQ("AC3DecoderFilter", table.front());
     EXPECT_EQ("YUVFileSourceFilter", table.back());
 
+#ifdef MPL_PIPELINE_CORE_ONLY
+    GTEST_SKIP() << "the library's filters are not linked into the core-only threading tests";
+#endif
     const std::vector<std::string> registered = theFilterFactory().registeredFilters();
     EXPECT_TRUE(std::is_sorted(registered.begin(), registered.end()));
     std::vector<std::string> library, built;

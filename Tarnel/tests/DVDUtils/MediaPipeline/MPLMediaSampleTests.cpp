@@ -171,6 +171,34 @@ TEST(MPLMediaSampleAllocatorTest, BlockedGetterGetsTheReleasedSampleAndDecommitW
     EXPECT_TRUE(decommitted);
 }
 
+// A producer waiting on an empty pool is let go as soon as its owner begins to stop, before the
+// samples out come back (the owner waits for its producer first); commit lifts the refusal.
+TEST(MPLMediaSampleAllocatorTest, BeginningADecommitRefusesAndWakesTheGetters)
+{
+    MPLMediaSampleAllocator allocator;
+    allocator.setProperties(geometry(1, 16, 0, 1));
+    ASSERT_EQ(allocator.commit(), 0);
+    MPLiMediaSample* held = nullptr;
+    ASSERT_EQ(allocator.getMediaSample(held, 0), 0);
+    std::atomic<int> result { 1 };
+    std::thread getter([&] {
+        MPLiMediaSample* sample = nullptr;
+        result = allocator.getMediaSample(sample, 0);
+    });
+    MPLThread::sleep(20);
+    EXPECT_EQ(1, result.load());
+    allocator.beginDecommit();
+    getter.join();
+    EXPECT_EQ(-1, result.load());
+    allocator.releaseMediaSample(held);
+    MPLiMediaSample* refused = nullptr;
+    EXPECT_EQ(-1, allocator.getMediaSample(refused, 0)) << "a free sample is not handed out either";
+    ASSERT_EQ(0, allocator.commit());
+    ASSERT_EQ(0, allocator.getMediaSample(held, 0));
+    allocator.releaseMediaSample(held);
+    EXPECT_EQ(0, allocator.decommit());
+}
+
 // A releasing thread that never locks (as a real-time callback) against a getter that keeps
 // finding the pool empty: every round must end, whatever the interleaving of release and sleep.
 TEST(MPLMediaSampleAllocatorTest, StressReleaseNeverLosesAWakeUp)

@@ -139,12 +139,14 @@ public:
     explicit TestSourceOutputPin(MPLiFilter* owner, uint32_t bufferSize) : MPLOutputPin(owner), m_bufferSize(bufferSize)
     {
     }
+    // Before connecting: the pool size (4 by default).
+    void setTotalBuffers(uint32_t count) { m_totalBuffers = count; }
     int connect(MPLiInputPin* input) override
     {
         if (const int result = MPLOutputPin::connect(input))
             return result;
         MPLParams properties;
-        properties.setUInt32("totalBuffers", 4);
+        properties.setUInt32("totalBuffers", m_totalBuffers);
         properties.setUInt32("bufferSize", m_bufferSize);
         properties.setUInt32("prefixSize", 0);
         properties.setUInt32("align", 16);
@@ -172,6 +174,7 @@ public:
 private:
     MPLMediaSampleAllocator m_allocator;
     uint32_t m_bufferSize;
+    uint32_t m_totalBuffers = 4;
 };
 
 // Keys: "outputPins" (number of output pins, named "Output", "Output2", ...), "bufferSize",

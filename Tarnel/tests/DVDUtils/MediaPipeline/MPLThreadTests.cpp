@@ -313,6 +313,45 @@ TEST(MPLBufferQueueTest, EmptyingUnderTheLock)
     EXPECT_EQ(taken, 3);
 }
 
+// Closing lets go of a consumer waiting on an empty queue and of a producer waiting on a full one;
+// the closed queue refuses both ends, keeps its elements for drain, and works again once opened.
+TEST(MPLBufferQueueTest, CloseWakesBothEndsAndRefusesUntilOpened)
+{
+    MPLBufferQueueTemplate<int> empty(2);
+    std::atomic<int> took { -1 };
+    std::thread consumer([&] {
+        int* element = nullptr;
+        took = empty.take(element) ? 1 : 0;
+    });
+    MPLBufferQueueTemplate<int> full(2);
+    int a = 1, b = 2, c = 3;
+    ASSERT_TRUE(full.push(&a));
+    ASSERT_TRUE(full.push(&b));
+    std::atomic<int> pushed { -1 };
+    std::thread producer([&] { pushed = full.push(&c) ? 1 : 0; });
+    MPLThread::sleep(20);
+    EXPECT_EQ(-1, took.load());
+    EXPECT_EQ(-1, pushed.load());
+    empty.close();
+    full.close();
+    consumer.join();
+    producer.join();
+    EXPECT_EQ(0, took.load());
+    EXPECT_EQ(0, pushed.load());
+
+    int* element = nullptr;
+    EXPECT_FALSE(full.take(element));
+    std::vector<int*> drained;
+    full.drain([&](int* e) { drained.push_back(e); });
+    EXPECT_EQ((std::vector<int*> { &a, &b }), drained);
+    EXPECT_FALSE(full.take(element)) << "drained and still closed: no wait";
+    full.open();
+    ASSERT_TRUE(full.push(nullptr));
+    ASSERT_TRUE(full.take(element));
+    EXPECT_EQ(nullptr, element);
+    EXPECT_EQ(0u, full.count());
+}
+
 TEST(MPLMessageQueueTest, WaterMarksAndDeadlines)
 {
     MPLMessageQueue queue;

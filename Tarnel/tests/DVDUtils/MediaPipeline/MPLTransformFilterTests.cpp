@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -99,6 +101,36 @@ TEST_F(MPLTransformChainTest, ATransformFailureReleasesTheOutputAndHaltsUntilThe
     ASSERT_EQ(0, graph.changePlayState(MPLiGraph::Paused)) << "a new run request starts the worker again";
     ASSERT_EQ(0, source.send("on", 4));
     EXPECT_TRUE(testLog().waitFor("out:sample 4 on"));
+}
+
+// A producer waiting for room in a full queue is let go by the stop (refused, its sample still its
+// own), and the queue takes nothing more until the filter runs again.
+TEST_F(MPLTransformChainTest, AStopRefusesAProducerWaitingForRoom)
+{
+    source.pin()->setTotalBuffers(24);
+    MPLParams tiny;
+    tiny.setUInt32("outputBufferSize", 2);
+    transform.configure(tiny);
+    connect();
+    ASSERT_EQ(0, graph.changePlayState(MPLiGraph::Paused));
+    // A failed transform halts the worker: nothing takes from the queue any more.
+    ASSERT_EQ(0, source.send("too long", 1));
+    ASSERT_TRUE(testLog().waitFor("dec:transform failed"));
+    for (uint64_t i = 0; i < MPLTransformFilter::kInputQueueCapacity; ++i)
+        ASSERT_EQ(0, source.send("q", 10 + i));
+    std::atomic<int> blocked { 1 };
+    std::thread producer([&] { blocked = source.send("r", 99); });
+    MPLThread::sleep(20);
+    EXPECT_EQ(1, blocked.load()) << "the producer waits for room";
+    // The transform stops before the source; the source's pool then gets every sample back.
+    ASSERT_EQ(0, graph.changePlayState(MPLiGraph::Stopped));
+    producer.join();
+    EXPECT_EQ(-1, blocked.load());
+    EXPECT_EQ(0u, transform.queuedInputCount());
+    EXPECT_EQ(-1, transform.enqueueInputSample(nullptr)) << "a stopped filter's queue refuses";
+    ASSERT_EQ(0, graph.changePlayState(MPLiGraph::Paused));
+    ASSERT_EQ(0, source.send("ok", 5));
+    EXPECT_TRUE(testLog().waitFor("out:sample 5 ok"));
 }
 
 TEST_F(MPLTransformChainTest, ConnectingTheOutputFirstFindsNoPoolAndConnectsNothing)

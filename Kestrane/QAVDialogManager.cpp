@@ -128,8 +128,13 @@ void QAVDialogManager::setMissingFilesDialog(MissingFilesDialog dialog)
 
 int32_t QAVDialogManager::openMissingAssetDialog(DVDOID project, const QList<DVDOID>& missingAssets)
 {
-    if (!missingFilesDialog())
-        return 0;
+    if (!missingFilesDialog()) {
+        // Until the missing-files dialog exists the project opens with its files marked missing
+        // (0 would abandon every such project); the log says which.
+        showLog(Platform::stringWithFormat(QStringLiteral("%d files of the project are missing"), int(missingAssets.size())),
+                0, kWarningText);
+        return 1;
+    }
     return missingFilesDialog()(project, missingAssets);
 }
 

@@ -22,6 +22,7 @@
 #include "VEZIShellPanels.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QTimeZone>
 #include <QWidget>
@@ -129,6 +130,16 @@ VEZIProjectDocument::VEZIProjectDocument()
     Platform::NotificationCenter::defaultCenter().addObserver(
         this, kDVDProjectOpenedByAnotherUserNotification, nullptr,
         [this](const Platform::Notification& note) { projectOpenedByAnotherUser(note.userInfo); });
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { applicationWillTerminate(); });
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationHidden)
+                applicationWillHide();
+            else if (m_wasHidden)
+                applicationDidUnhide();
+            m_wasHidden = state == Qt::ApplicationHidden;
+        });
+    }
 }
 
 VEZIProjectDocument::~VEZIProjectDocument()
@@ -257,14 +268,11 @@ bool VEZIProjectDocument::readFromFile(const QString& path, const QString& type)
 
     bool cancelled = false;
     bool failedAtOnce = false;
-    bool warned = false;
     if (tooNew) {
         runAlert(QStringLiteral("Nimbrel5ProjWarningTitle"), QStringLiteral("Nimbrel5ProjCannotBeOpenedWarning"),
                  {QStringLiteral("OK")});
         cancelled = true;
-        warned = true;
     } else if (newer) {
-        warned = true;
         cancelled = runAlert(QStringLiteral("Importing "),
                              QStringLiteral("Some items in this project may not be correctly imported.  Would you like "
                                             "to continue?"),
@@ -333,13 +341,13 @@ bool VEZIProjectDocument::readFromFile(const QString& path, const QString& type)
             m_fileName.clear(); // an import is saved under a new name, never over its source
         if (!m_fileName.isEmpty())
             m_project->setPath(m_fileName);
-        // Also after a warned read: what went wrong while importing is worth knowing.
+        // Also after the import question was answered: what went wrong while reading is worth
+        // knowing, and it must not linger in the context for the next operation.
         showAndClearError(errorMessages(route.titleKey));
         return true;
     }
     m_fileName.clear();
     showAndClearError(cancelled || failedAtOnce ? QString() : errorMessages(route.titleKey));
-    (void)warned;
     return false;
 }
 
@@ -642,12 +650,9 @@ void VEZIProjectDocument::_saveConfigurationIfNeeded()
     if (!flag(kNeedsSaveConfiguration) || !m_project)
         return;
     if (m_fileName.isEmpty()) {
-        if (const auto array = configurationArray()) {
-            auto state = components().defaultWorkspaceTemplate(true);
-            VEZIWorkspaceTemplateState saved{*array, false};
-            (void)state;
-            components().saveDefaultWorkspaceTemplate(saved);
-        }
+        // An untitled project's windows become the default layout (not fitted to the screen).
+        if (const auto array = configurationArray())
+            components().saveDefaultWorkspaceTemplate(VEZIWorkspaceTemplateState{*array, false});
     } else {
         _saveConfigurationInProject();
         m_store->savePerUserData();

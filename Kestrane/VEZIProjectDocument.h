@@ -178,4 +178,5 @@ private:
     QString m_fileType;
     int m_changeCount = 0;
     bool m_edited = false;
+    bool m_wasHidden = false;
 };

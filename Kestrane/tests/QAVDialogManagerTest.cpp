@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "DataObjects/OZRProgressReporter.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 #include "DataObjects/OZRTextReporter.h"
 #include "Utilities/VEZIProgress.h"
 
@@ -81,6 +82,23 @@ TEST_F(DialogManagerTest, LogTargetsPostTheirNotifications)
     EXPECT_FALSE(notes[0].userInfo.contains("OutputText"));
     EXPECT_TRUE(QAVDialogManager::notificationStringFromLogTarget(4).isNull());
     Platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(DialogManagerTest, LogLevelComesFromTheEnvironment)
+{
+    struct Case {
+        const char* value; // nullptr: unset
+        int level;
+    } cases[] = {{"3", 3}, {nullptr, 1}, {"0", 0}, {"x", 1}};
+    for (const Case& c : cases) {
+        if (c.value)
+            qputenv("QuenvelLogLevel", c.value);
+        else
+            qunsetenv("QuenvelLogLevel");
+        QAVDialogManager m;
+        EXPECT_EQ(TSGetLogDetailLevelForAspect("QAVDialogManager"), c.level) << (c.value ? c.value : "unset");
+    }
+    qunsetenv("QuenvelLogLevel");
 }
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include "CoreUtils/PMR/Extensions/Paneloft/PMRScreenRefreshController.h"
 #include "CoreUtils/PMR/PMR.h"
-#include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/VEZIProject.h"
 #include "ErrorManagement/DVDErrorContext.h"
@@ -58,19 +57,6 @@ VEZIDocumentController& VEZIDocumentController::sharedDocumentController()
     return *controller;
 }
 
-template <class Work>
-auto VEZIDocumentController::inPanelFolderBracket(Work&& work)
-{
-    VEZIUserPreferences prefs;
-    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
-    defaults.setString(prefs.getDefaultProjectFolder(), kDefaultOpenDirectoryKey);
-    auto result = work();
-    const QString used = defaults.stringForKey(kDefaultOpenDirectoryKey);
-    if (!used.isEmpty())
-        prefs.setDefaultProjectFolder(used);
-    return result;
-}
-
 // ---- Documents ----
 
 QList<VEZIProjectDocument*> VEZIDocumentController::documents() const
@@ -122,21 +108,19 @@ void VEZIDocumentController::_discardAllDocuments()
 
 void VEZIDocumentController::openDocument()
 {
-    inPanelFolderBracket([&] {
-        const QString path = VEZIShellPanels::shared().runOpenPanel(
-            Platform::UserDefaults::standard().stringForKey(kDefaultOpenDirectoryKey));
+    VEZIShellPanels::inProjectFolder([&](const QString& folder) {
+        const QString path = VEZIShellPanels::shared().runOpenPanel(folder);
         if (!path.isEmpty()) {
             Platform::UserDefaults::standard().setString(QFileInfo(path).absolutePath(), kDefaultOpenDirectoryKey);
             openDocumentWithContentsOfFile(path, true);
         }
-        return 0;
     });
 }
 
 void VEZIDocumentController::newDocument()
 {
     startWatch(QStringLiteral("New Document"), QStringLiteral("seconds to open a new project"));
-    inPanelFolderBracket([&] { return openUntitledDocumentOfType(QAV_2_0_DocumentType, true); });
+    VEZIShellPanels::inProjectFolder([&](const QString&) { openUntitledDocumentOfType(QAV_2_0_DocumentType, true); });
 }
 
 VEZIProjectDocument* VEZIDocumentController::makeUntitledDocumentOfType(const QString& type)
@@ -303,28 +287,28 @@ bool VEZIDocumentController::closeAllQAVDocuments()
 
 VEZIProjectDocument* VEZIDocumentController::revertDocumentToSaved(VEZIProjectDocument* document)
 {
-    return inPanelFolderBracket([&]() -> VEZIProjectDocument* {
+    VEZIProjectDocument* answer = document;
+    VEZIShellPanels::inProjectFolder([&](const QString&) {
         if (!document || document->fileName().isEmpty() || document->fileType().isEmpty() ||
             !QFileInfo::exists(document->fileName()))
-            return document;
+            return;
         const QString path = document->fileName();
         m_isReverting = true;
-        VEZIProjectDocument* answer = document;
         if (closeAllQAVDocuments())
             answer = openDocumentWithContentsOfFile(path, true);
         m_isReverting = false;
-        return answer;
     });
+    return answer;
 }
 
 bool VEZIDocumentController::saveAllDocuments()
 {
-    return inPanelFolderBracket([&] {
-        bool all = true;
+    bool all = true;
+    VEZIShellPanels::inProjectFolder([&](const QString&) {
         for (VEZIProjectDocument* d : editedProjectDocuments())
             all = d->saveDocument() && all;
-        return all;
     });
+    return all;
 }
 
 // ---- Open Recent ----
@@ -392,8 +376,7 @@ std::vector<std::pair<QString, QString>> VEZIDocumentController::openRecentMenuE
     for (const QString& path : recentDocumentPaths())
         entries.emplace_back(displayNameOfPath(path), path);
     if (m_sortRecentDocuments < 0)
-        const_cast<VEZIDocumentController*>(this)->m_sortRecentDocuments =
-            Platform::UserDefaults::standard().boolForKey(kSortRecentDocumentsKey) ? 1 : 0;
+        m_sortRecentDocuments = Platform::UserDefaults::standard().boolForKey(kSortRecentDocumentsKey) ? 1 : 0;
     if (m_sortRecentDocuments == 1)
         std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
             return a.first.compare(b.first, Qt::CaseInsensitive) < 0;

@@ -89,9 +89,6 @@ public:
 private:
     VEZIDocumentController();
     void addDocument(std::unique_ptr<VEZIProjectDocument> document);
-    // Runs work between setting "NSDefaultOpenDirectory" from the project folder and copying it back.
-    template <class Work>
-    auto inPanelFolderBracket(Work&& work);
     void reportOpenFailure(const QString& path, const QString& reason);
 
     std::vector<std::unique_ptr<VEZIProjectDocument>> m_documents;
@@ -100,5 +97,5 @@ private:
     bool m_isOpeningRecentDocument = false;
     bool m_isOpenCancelled = false;
     bool m_lastOpenWentIntoProject = false; // the last open added its file to the open project
-    int m_sortRecentDocuments = -1; // read once per process
+    mutable int m_sortRecentDocuments = -1; // read once per process
 };

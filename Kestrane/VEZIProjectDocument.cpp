@@ -1,7 +1,6 @@
 #include "VEZIProjectDocument.h"
 
 #include "CoreUtils/PMR/Extensions/Paneloft/PMRScreenRefreshController.h"
-#include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDProjectStore.h"
@@ -63,21 +62,6 @@ void showAndClearError(const QString& title)
     if (DVDErrorPtr error = currentError())
         DVDDialogManagerInterface::showError(error->message(), title);
     DVDErrorContext::currentErrorContext().clear();
-}
-
-// The panel bracket: open and save panels start in the author's project folder, and the folder
-// last used there becomes the project folder.
-template <class Work>
-auto inProjectFolder(Work&& work)
-{
-    VEZIUserPreferences prefs;
-    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
-    defaults.setString(prefs.getDefaultProjectFolder(), kDefaultOpenDirectoryKey);
-    auto result = work(defaults.stringForKey(kDefaultOpenDirectoryKey));
-    const QString used = defaults.stringForKey(kDefaultOpenDirectoryKey);
-    if (!used.isEmpty())
-        prefs.setDefaultProjectFolder(used);
-    return result;
 }
 
 // A disc with the defaults, one menu and one track, clean.
@@ -246,8 +230,9 @@ int VEZIProjectDocument::runAlert(const QString& titleKey, const QString& messag
     QStringList buttons;
     for (const QString& key : buttonKeys)
         buttons << appGeneral(key);
+    const QString title = Platform::stringWithFormat(appGeneral(titleKey), displayName());
     const QString message = Platform::stringWithFormat(appGeneral(messageKey), displayName());
-    return VEZIShellPanels::shared().runAlert(VEZIAlert{appGeneral(titleKey), message, buttons});
+    return VEZIShellPanels::shared().runAlert(VEZIAlert{title, message, buttons});
 }
 
 bool VEZIProjectDocument::readFromFile(const QString& path, const QString& type)
@@ -452,26 +437,17 @@ bool VEZIProjectDocument::saveDocument()
     return saveToFile(m_fileName, m_fileType.isEmpty() ? QAV_2_0_DocumentType : m_fileType, kSaveOperation);
 }
 
-bool VEZIProjectDocument::saveDocumentAs()
+bool VEZIProjectDocument::saveThroughPanel(SaveOperation operation)
 {
-    return inProjectFolder([&](const QString& folder) {
+    bool saved = false;
+    VEZIShellPanels::inProjectFolder([&](const QString& folder) {
         const QString path = VEZIShellPanels::shared().runSavePanel(folder, displayName());
         if (path.isEmpty())
-            return false;
+            return;
         Platform::UserDefaults::standard().setString(QFileInfo(path).absolutePath(), kDefaultOpenDirectoryKey);
-        return saveToFile(path, QAV_2_0_DocumentType, kSaveAsOperation);
+        saved = saveToFile(path, QAV_2_0_DocumentType, operation);
     });
-}
-
-bool VEZIProjectDocument::saveDocumentTo()
-{
-    return inProjectFolder([&](const QString& folder) {
-        const QString path = VEZIShellPanels::shared().runSavePanel(folder, displayName());
-        if (path.isEmpty())
-            return false;
-        Platform::UserDefaults::standard().setString(QFileInfo(path).absolutePath(), kDefaultOpenDirectoryKey);
-        return saveToFile(path, QAV_2_0_DocumentType, kSaveToOperation);
-    });
+    return saved;
 }
 
 void VEZIProjectDocument::revertDocumentToSaved()

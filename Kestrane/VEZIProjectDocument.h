@@ -78,8 +78,8 @@ public:
     // Save, Save As (asks for a path), Save To (asks, keeps the document's own path). A failure is
     // reported with an alert; the answer is whether the document was written.
     bool saveDocument();
-    bool saveDocumentAs();
-    bool saveDocumentTo();
+    bool saveDocumentAs() { return saveThroughPanel(kSaveAsOperation); }
+    bool saveDocumentTo() { return saveThroughPanel(kSaveToOperation); }
     bool saveToFile(const QString& path, const QString& type, SaveOperation operation);
     void revertDocumentToSaved();
 
@@ -162,7 +162,8 @@ private:
     void _selectItems(const std::set<DVDOID>& items, DVDOID last);
     void projectOpenedByAnotherUser(const QVariantMap& info);
     bool writeWithStandardImplementation(const QString& path, const QString& type);
-    // An application-modal alert with the display name as the message's format argument.
+    bool saveThroughPanel(SaveOperation operation);
+    // An application-modal alert with the display name as the format argument of its texts.
     int runAlert(const QString& titleKey, const QString& messageKey, const QStringList& buttonKeys);
 
     QList<NorvModule*> m_viewControllers;

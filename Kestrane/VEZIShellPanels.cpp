@@ -1,5 +1,8 @@
 #include "VEZIShellPanels.h"
 
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "Runtime/UserDefaults.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -17,6 +20,18 @@ VEZIShellPanels& VEZIShellPanels::shared()
 {
     static VEZIShellPanels standard;
     return installed() ? *installed() : standard;
+}
+
+void VEZIShellPanels::inProjectFolder(const std::function<void(const QString& folder)>& work)
+{
+    static const QString key = QStringLiteral("NSDefaultOpenDirectory");
+    VEZIUserPreferences prefs;
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    defaults.setString(prefs.getDefaultProjectFolder(), key);
+    work(defaults.stringForKey(key));
+    const QString used = defaults.stringForKey(key);
+    if (!used.isEmpty())
+        prefs.setDefaultProjectFolder(used);
 }
 
 void VEZIShellPanels::setShared(std::shared_ptr<VEZIShellPanels> panels)

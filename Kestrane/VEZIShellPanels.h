@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 struct VEZIAlert {
@@ -23,6 +24,10 @@ public:
     // The path to save to (the extension "qavproj" is added when missing); none when cancelled.
     virtual QString runSavePanel(const QString& directory, const QString& suggestedName);
     virtual void beep();
+
+    // Runs work with the panels' start folder ("NSDefaultOpenDirectory") set to the author's project
+    // folder, then makes the folder last used there the project folder. work gets the folder.
+    static void inProjectFolder(const std::function<void(const QString& folder)>& work);
 
     static VEZIShellPanels& shared();
     // None puts the standard panels back.

@@ -29,8 +29,17 @@ public:
         answers.pop_front();
         return a;
     }
-    QString runSavePanel(const QString&, const QString&) override { return take(savePaths); }
-    QString runOpenPanel(const QString&) override { return take(openPaths); }
+    QString runSavePanel(const QString& directory, const QString&) override
+    {
+        lastDirectory = directory;
+        return take(savePaths);
+    }
+    QString runOpenPanel(const QString& directory) override
+    {
+        lastDirectory = directory;
+        return take(openPaths);
+    }
+    QString lastDirectory;
     void beep() override {}
 
     QStringList titles() const

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/VEZIProject.h"
@@ -133,6 +134,21 @@ TEST_F(ProjectDocumentTest, EditedMarkFollowsTheDirtyFlag)
     EXPECT_TRUE(d->saveDocument());
     EXPECT_FALSE(d->isDocumentEdited());
     EXPECT_FALSE(components->lastWorkspace->edited);
+}
+
+TEST_F(ProjectDocumentTest, WorkspaceStateIsSavedOnceBetweenUnhides)
+{
+    VEZIProjectDocument* d = controller().openUntitledDocumentOfType(QAV_2_0_DocumentType, true);
+    ASSERT_NE(d, nullptr);
+    d->applicationWillTerminate(); // untitled: into the default template, not fitted to the screen
+    ASSERT_EQ(components->savedTemplates.size(), 1u);
+    EXPECT_EQ(components->savedTemplates[0].configurations.size(), 4);
+    EXPECT_FALSE(components->savedTemplates[0].isAutolayout);
+    d->applicationWillHide();
+    EXPECT_EQ(components->savedTemplates.size(), 1u) << "saved at most once between unhides";
+    d->applicationDidUnhide();
+    d->applicationWillHide();
+    EXPECT_EQ(components->savedTemplates.size(), 2u);
 }
 
 TEST_F(ProjectDocumentTest, BackupFolderSkipsWhateverIsThere)
@@ -311,7 +327,7 @@ TEST_F(ProjectDocumentTest, CancelAtTheSaveQuestionKeepsTheFirstProject)
     EXPECT_EQ(controller().documents(), QList<VEZIProjectDocument*>{first});
     EXPECT_EQ(controller().currentDocument(), first);
     ASSERT_EQ(panels->alerts.size(), 1u);
-    EXPECT_TRUE(panels->alerts[0].title.contains("save the changes"));
+    EXPECT_TRUE(panels->alerts[0].title.contains("save the changes you made in the document \"Untitled\"?"));
 
     panels->answers = {2}; // Don't Save
     controller().newDocument();
@@ -368,6 +384,22 @@ TEST_F(ProjectDocumentTest, SelectionAndStoppedNotifications)
 }
 
 class DocumentControllerTest : public ShellFixture {};
+
+TEST_F(DocumentControllerTest, PanelsStartInTheProjectFolderAndRememberTheLastOne)
+{
+    QDir().mkdir(path("first"));
+    QDir().mkdir(path("second"));
+    VEZIUserPreferences().setDefaultProjectFolder(path("first"));
+    VEZIProjectDocument* d = controller().openUntitledDocumentOfType(QAV_2_0_DocumentType, true);
+    ASSERT_NE(d, nullptr);
+    panels->savePaths.push_back(path("second/Disc.qavproj"));
+    ASSERT_TRUE(d->saveDocumentAs());
+    EXPECT_EQ(panels->lastDirectory, path("first"));
+    EXPECT_EQ(VEZIUserPreferences().getDefaultProjectFolder(), path("second"));
+    panels->openPaths.push_back(QString()); // the author cancels the open panel
+    controller().openDocument();
+    EXPECT_EQ(panels->lastDirectory, path("second"));
+}
 
 TEST_F(DocumentControllerTest, RecentDocumentsSortByName)
 {

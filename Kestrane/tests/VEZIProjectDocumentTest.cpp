@@ -151,6 +151,29 @@ TEST_F(ProjectDocumentTest, WorkspaceStateIsSavedOnceBetweenUnhides)
     EXPECT_EQ(components->savedTemplates.size(), 2u);
 }
 
+TEST_F(ProjectDocumentTest, AnotherOpenerIsNamedAsFarAsKnown)
+{
+    VEZIProjectDocument* d = controller().openUntitledDocumentOfType(QAV_2_0_DocumentType, true);
+    ASSERT_NE(d, nullptr);
+    struct Case {
+        QVariantMap info;
+        const char* expected;
+    } cases[] = {
+        {{{"User", "Ann"}, {"Machine", "studio"}}, "open by Ann on studio."},
+        {{{"User", "Ann"}}, "open by Ann."},
+        {{{"Machine", "studio"}}, "open on studio."},
+        {{}, "open by another user."},
+    };
+    for (const Case& c : cases) {
+        panels->alerts.clear();
+        Platform::NotificationCenter::defaultCenter().postNotification(kDVDProjectOpenedByAnotherUserNotification,
+                                                                       nullptr, c.info);
+        ASSERT_EQ(panels->alerts.size(), 1u) << c.expected;
+        EXPECT_EQ(panels->alerts[0].title, "Project in use");
+        EXPECT_TRUE(panels->alerts[0].message.contains(c.expected)) << panels->alerts[0].message.toStdString();
+    }
+}
+
 TEST_F(ProjectDocumentTest, BackupFolderSkipsWhateverIsThere)
 {
     struct Case {

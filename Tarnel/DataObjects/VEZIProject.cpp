@@ -26,6 +26,25 @@ QString withoutTrailingSlashes(const QString& path)
 }
 } // namespace
 
+namespace {
+std::function<VEZIProject*()>& currentProjectProvider()
+{
+    static std::function<VEZIProject*()> provider;
+    return provider;
+}
+} // namespace
+
+VEZIProject* VEZIProject::currentProject()
+{
+    const auto& provider = currentProjectProvider();
+    return provider ? provider() : nullptr;
+}
+
+void VEZIProject::setCurrentProjectProvider(std::function<VEZIProject*()> provider)
+{
+    currentProjectProvider() = std::move(provider);
+}
+
 std::shared_ptr<VEZIProject> VEZIProject::createEmptyProjectWithProjectBase(DVDOID base)
 {
     auto project = std::make_shared<VEZIProject>();

@@ -5,6 +5,7 @@
 #include "DataObjects/DVDProject.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class DVDFileReference;
@@ -13,6 +14,11 @@ class VEZIProject : public DVDProject {
 public:
     // A new project with its dispatchers under base (a value of getNextProjID).
     static std::shared_ptr<VEZIProject> createEmptyProjectWithProjectBase(DVDOID base);
+
+    // The project of the application's current document; none without one (or before the
+    // application's document controller has installed its provider).
+    static VEZIProject* currentProject();
+    static void setCurrentProjectProvider(std::function<VEZIProject*()> provider);
 
     // Null until set.
     QString path() const { return m_path; }

@@ -1,0 +1,80 @@
+#include "VEZIShellPanels.h"
+
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "Runtime/UserDefaults.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+std::shared_ptr<VEZIShellPanels>& installed()
+{
+    static std::shared_ptr<VEZIShellPanels> panels;
+    return panels;
+}
+} // namespace
+
+VEZIShellPanels& VEZIShellPanels::shared()
+{
+    static VEZIShellPanels standard;
+    return installed() ? *installed() : standard;
+}
+
+void VEZIShellPanels::inProjectFolder(const std::function<void(const QString& folder)>& work)
+{
+    static const QString key = QStringLiteral("NSDefaultOpenDirectory");
+    VEZIUserPreferences prefs;
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    defaults.setString(prefs.getDefaultProjectFolder(), key);
+    work(defaults.stringForKey(key));
+    const QString used = defaults.stringForKey(key);
+    if (!used.isEmpty())
+        prefs.setDefaultProjectFolder(used);
+}
+
+void VEZIShellPanels::setShared(std::shared_ptr<VEZIShellPanels> panels)
+{
+    installed() = std::move(panels);
+}
+
+int VEZIShellPanels::runAlert(const VEZIAlert& alert)
+{
+    QMessageBox box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowTitle(alert.title);
+    // Plain text: a message holding "<" or "%@" is shown as it stands.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(alert.message);
+    QList<QAbstractButton*> buttons;
+    const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
+    for (qsizetype k = 0; k < titles.size(); ++k) {
+        QPushButton* b = box.addButton(titles[k], k == 0 ? QMessageBox::AcceptRole
+                                                         : (k == 1 ? QMessageBox::RejectRole : QMessageBox::DestructiveRole));
+        buttons << b;
+        if (k == 0)
+            box.setDefaultButton(b);
+    }
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
+}
+
+QString VEZIShellPanels::runOpenPanel(const QString& directory)
+{
+    return QFileDialog::getOpenFileName(nullptr, QString(), directory);
+}
+
+QString VEZIShellPanels::runSavePanel(const QString& directory, const QString& suggestedName)
+{
+    QString path = QFileDialog::getSaveFileName(nullptr, QString(), directory + u'/' + suggestedName,
+                                                QStringLiteral("Vantaro Project (*.qavproj)"));
+    if (!path.isEmpty() && !path.endsWith(QLatin1String(".qavproj"), Qt::CaseInsensitive))
+        path += QLatin1String(".qavproj");
+    return path;
+}
+
+void VEZIShellPanels::beep()
+{
+    QApplication::beep();
+}

@@ -1,0 +1,35 @@
+// The shell's questions and file panels. Every question is application-modal and runs its own
+// event loop, so reports that worker threads hand to the main thread are served while it waits.
+// Tests install a double with setShared.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+struct VEZIAlert {
+    QString title;
+    QString message;    // shown as it stands: never used as a format, never read as markup
+    QStringList buttons; // the first is the default button
+};
+
+class VEZIShellPanels {
+public:
+    virtual ~VEZIShellPanels() = default;
+    // The index of the chosen button; -1 when the alert was closed without one.
+    virtual int runAlert(const VEZIAlert& alert);
+    // One existing file chosen in the folder; none when cancelled.
+    virtual QString runOpenPanel(const QString& directory);
+    // The path to save to (the extension "qavproj" is added when missing); none when cancelled.
+    virtual QString runSavePanel(const QString& directory, const QString& suggestedName);
+    virtual void beep();
+
+    // Runs work with the panels' start folder ("NSDefaultOpenDirectory") set to the author's project
+    // folder, then makes the folder last used there the project folder. work gets the folder.
+    static void inProjectFolder(const std::function<void(const QString& folder)>& work);
+
+    static VEZIShellPanels& shared();
+    // None puts the standard panels back.
+    static void setShared(std::shared_ptr<VEZIShellPanels> panels);
+};

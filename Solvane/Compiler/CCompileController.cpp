@@ -1,5 +1,6 @@
 #include "Compiler/CCompileController.h"
 
+#include "Compiler/CPGCI.h"
 #include "Compiler/DVDCompileProject.h"
 #include "CoreUtils/ToolSupport/ErrorTable.h"
 #include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
@@ -46,6 +47,7 @@ void CCompileController::InitMembers()
     mCompleteFormat.clear();
     mCompleteFormatLoaded = false;
     mFinishedEvent.reset();
+    CPGCI::mIsPALSystem = mProject && !mProject->isNTSC();
     // One trailing "/" goes (not the root's only one).
     const size_t length = std::strlen(mTargetDirPath);
     if (length > 1 && mTargetDirPath[length - 1] == '/')

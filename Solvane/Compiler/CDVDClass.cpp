@@ -60,3 +60,31 @@ uint32_t CDVDClass::ReadBytes(CStdFile& file, void* data, uint32_t count)
         return kFileWriteError;
     return 0;
 }
+
+std::vector<uint32_t> CDVDClass::LayOutMembers(uint32_t firstSector, const std::vector<CDVDClass*>& members,
+                                               uint32_t* lastSector)
+{
+    std::vector<uint32_t> pointers;
+    uint32_t next = firstSector;
+    for (CDVDClass* member : members) {
+        const uint32_t size = member ? member->Size() : 0;
+        pointers.push_back(size ? next : 0);
+        next += RoundRlbn(size) / kSectorSize;
+    }
+    if (lastSector)
+        *lastSector = next ? next - 1 : 0;
+    return pointers;
+}
+
+uint32_t CDVDClass::WriteMembers(CStdFile& file, const std::vector<CDVDClass*>& members)
+{
+    for (CDVDClass* member : members) {
+        if (!member || member->Size() == 0)
+            continue;
+        if (const uint32_t result = member->WriteTo(file))
+            return result;
+        if (const uint32_t result = WriteFillRlbn(file))
+            return result;
+    }
+    return 0;
+}

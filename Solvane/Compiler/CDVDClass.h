@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CStdFile;
 
@@ -36,6 +37,15 @@ public:
     static uint32_t WriteBytes(CStdFile& file, const void* data, uint32_t count);
     // Reads exactly count bytes; kFileWriteError when the file has fewer.
     static uint32_t ReadBytes(CStdFile& file, void* data, uint32_t count);
+
+    // The sector layout of a container: the MAT takes sector 0 and firstSector - 1 more; each member
+    // in the container's fixed order whose Size is not 0 takes the next free sector. The answers are
+    // the members' sector pointers (0 for an absent member); lastSector gets the container's last
+    // sector. Call after the members' PreCompile.
+    static std::vector<uint32_t> LayOutMembers(uint32_t firstSector, const std::vector<CDVDClass*>& members,
+                                               uint32_t* lastSector = nullptr);
+    // Writes the present members in order, each padded to its sector boundary.
+    static uint32_t WriteMembers(CStdFile& file, const std::vector<CDVDClass*>& members);
 };
 
 // Big-endian fields at explicit offsets of a byte buffer.

@@ -242,3 +242,50 @@ TEST(DVDClass, AFullDiskReachesTheCaller)
     EXPECT_EQ(written, 0u);
     EXPECT_EQ(padded, CDVDClass::kFileWriteError);
 }
+
+namespace {
+
+// A table of a fixed number of bytes, all of one value.
+class FilledTable : public CDVDClass {
+public:
+    FilledTable(uint32_t size, uint8_t value) : m_bytes(size, value) {}
+    uint32_t Size() override { return uint32_t(m_bytes.size()); }
+    uint32_t WriteTo(CStdFile& file) override { return WriteBytes(file, m_bytes.data(), Size()); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+} // namespace
+
+TEST(DVDClass, AbsentMembersTakeNoSectorAndIfoAndBupAreIdentical)
+{
+    FilledTable mat(300, 0xAA), first(2049, 0x11), absent(0, 0x22), last(10, 0x33);
+    const std::vector<CDVDClass*> members{&first, &absent, &last};
+    uint32_t lastSector = 0;
+    EXPECT_EQ(CDVDClass::LayOutMembers(1, members, &lastSector), (std::vector<uint32_t>{1, 0, 3}));
+    EXPECT_EQ(lastSector, 3u);
+
+    QTemporaryDir dir;
+    QByteArray contents[2];
+    int n = 0;
+    for (const QString name : {QStringLiteral("VTS_01_0.IFO"), QStringLiteral("VTS_01_0.BUP")}) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        {
+            CStdFile file(path.constData(), CStdFile::kModeCreateTruncate);
+            ASSERT_EQ(CDVDClass::WriteMembers(file, {&mat}), 0u);
+            ASSERT_EQ(CDVDClass::WriteMembers(file, members), 0u);
+        }
+        QFile file(QString::fromLocal8Bit(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        contents[n++] = file.readAll();
+    }
+    ASSERT_EQ(contents[0].size(), 4 * 2048);
+    EXPECT_EQ(uchar(contents[0][2048]), 0x11);
+    EXPECT_EQ(uchar(contents[0][3 * 2048]), 0x33); // where the absent table would have been is the next one
+    EXPECT_EQ(uchar(contents[0][3 * 2048 - 1]), 0x00);
+    QProcess cmp;
+    cmp.start(QStringLiteral("cmp"), {dir.filePath(QStringLiteral("VTS_01_0.IFO")), dir.filePath(QStringLiteral("VTS_01_0.BUP"))});
+    ASSERT_TRUE(cmp.waitForFinished(10000));
+    EXPECT_EQ(cmp.exitCode(), 0);
+}

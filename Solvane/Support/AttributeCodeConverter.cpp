@@ -1,4 +1,4 @@
-#include "Support/CDVDSpecConverter.h"
+#include "Support/AttributeCodeConverter.h"
 
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDStreamAttributes.h"

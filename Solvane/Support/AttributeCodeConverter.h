@@ -1,4 +1,4 @@
-// Conversions from the project's codec, audio, resolution and aspect-ratio specifications (and the
+// Conversions from the project's codec, audio, resolution and aspect-ratio descriptions (and the
 // assets' file format codes) to the attribute codes of the DVD-Video and HD DVD information tables.
 // Stateless.
 #pragma once

@@ -155,7 +155,9 @@ TEST(OZRTextReporter, ErrorTextsAndDialogs)
 
     const uint32_t known = ErrorCodeForName(QStringLiteral("COMP_INIT_LOG_MSG"));
     ASSERT_NE(known, 0u);
-    EXPECT_EQ(OZRTextReporter::mapErrCodeToNSString(known), QStringLiteral("Comp init."));
+    const QString knownText = ErrorMessageForCode(known);
+    ASSERT_FALSE(knownText.isEmpty());
+    EXPECT_EQ(OZRTextReporter::mapErrCodeToNSString(known), knownText);
     EXPECT_TRUE(OZRTextReporter::mapErrCodeToNSString(0).isNull());
     EXPECT_TRUE(OZRTextReporter::mapErrCodeToNSString(0xC1FF7777u).isNull());
 
@@ -166,7 +168,7 @@ TEST(OZRTextReporter, ErrorTextsAndDialogs)
     reporter->logString(QStringLiteral("a"));
     reporter->logStringWithFlag(QStringLiteral("b"), 2);
     reporter->logString(QStringLiteral("c"), 5);
-    EXPECT_EQ(text->dialogs, (QStringList{"-|", "T|", "T|Comp init."}));
+    EXPECT_EQ(text->dialogs, (QStringList{"-|", "T|", "T|" + knownText}));
     EXPECT_EQ(text->logs, (QStringList{"a/0/0", "b/0/2", "c/5/0"}));
 
     // A text with two string places takes both strings in order; strings are never formats.

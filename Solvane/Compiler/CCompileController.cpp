@@ -1,0 +1,346 @@
+#include "Compiler/CCompileController.h"
+
+#include "Compiler/CPGCI.h"
+#include "Compiler/DVDCompileProject.h"
+#include "CoreUtils/ToolSupport/ErrorTable.h"
+#include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/Bundle.h"
+#include "Runtime/MainThread.h"
+#include "Runtime/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstring>
+
+std::atomic<CCompileController*> CCompileController::sCompileControllerPtr{nullptr};
+
+CCompileController::CCompileController(DVDCompileProject* project, const QString& targetDir,
+                                       const GeneralCallStruct* call, uint8_t, uint8_t rebuildAll)
+    : CDVDCompileMessenger(project, call), mRebuildAll(rebuildAll)
+{
+    TSAssert(!targetDir.isEmpty() && "targetDir");
+    TSAssert(project && "dataObjects");
+    mTargetDir = targetDir;
+    mVideoTSPath = targetDir.endsWith(QLatin1Char('/')) ? targetDir + QStringLiteral("VIDEO_TS")
+                                                        : targetDir + QStringLiteral("/VIDEO_TS");
+    const QByteArray path = QFile::encodeName(targetDir);
+    const size_t length = std::min(size_t(path.size()), sizeof(mTargetDirPath) - 1);
+    std::memcpy(mTargetDirPath, path.constData(), length);
+    mTargetDirPath[length] = '\0';
+    InitMembers();
+}
+
+void CCompileController::InitMembers()
+{
+    sCompileControllerPtr.store(this);
+    mIsPrecompiled = false;
+    mFixMarkers = false;
+    mStopRequested.store(false);
+    mStatus.store(kStatusIdle);
+    mErrorCode = 0;
+    mErrorString[0] = '\0';
+    mWarnings[0] = '\0';
+    mWarningCount = 0;
+    mProgressSheet = nullptr;
+    mFormatterDoc = nullptr;
+    mCompleteFormat.clear();
+    mCompleteFormatLoaded = false;
+    mFinishedEvent.reset();
+    CPGCI::mIsPALSystem = mProject && !mProject->isNTSC();
+    // One trailing "/" goes (not the root's only one).
+    const size_t length = std::strlen(mTargetDirPath);
+    if (length > 1 && mTargetDirPath[length - 1] == '/')
+        mTargetDirPath[length - 1] = '\0';
+    mProgressManager = std::make_unique<CDVDProgressManager>(mProject);
+}
+
+CCompileController::~CCompileController()
+{
+    StopThread();
+    CCompileController* self = this;
+    sCompileControllerPtr.compare_exchange_strong(self, nullptr);
+}
+
+CCompileController* CCompileController::compileControllerPtr()
+{
+    return sCompileControllerPtr.load();
+}
+
+// ---- Life cycle ----
+
+uint32_t CCompileController::StartBuild(uint32_t buildOption)
+{
+    mBuildOption = buildOption;
+    if (mStatus.load() != kStatusIdle || mBuildThread.joinable())
+        return 0;
+    mStopRequested.store(false);
+    try {
+        mBuildThread = std::thread(&CCompileController::ThreadProc, this);
+    } catch (const std::system_error&) {
+        return COMP_GENERAL_ERR;
+    }
+    return 0;
+}
+
+void CCompileController::ThreadProc(CCompileController* controller)
+{
+    controller->BuildThread();
+}
+
+uint32_t CCompileController::BuildThread()
+{
+    mStatus.store(kStatusRunning);
+    mFinishedEvent.reset();
+    mErrorCode = 0;
+    BuildThreadStarted();
+    // The machine stays awake while a build runs (the disruptor holds the inhibitor).
+    Platform::NotificationCenter::defaultCenter().postNotification(QString::fromLatin1(TarnelDisableSleepNotification));
+
+    if (!mStopRequested.load()) {
+        SendMessageCodeWithArgs(COMP_STARTING_BUILD_N_LOG_MSG, eCompilerInformationMessage, mProject->getDiskName());
+        mErrorCode = CheckDiskFreeSpace();
+        if (mErrorCode == 0)
+            mErrorCode = PreCompile();
+        if (!mStopRequested.load()) {
+            if (mErrorCode == 0) {
+                mErrorCode = DoEncodeAndParse();
+                if (mErrorCode == 0)
+                    mErrorCode = DoCompileAndMux();
+            }
+            if (!mStopRequested.load()) {
+                if (mErrorCode == 0)
+                    mErrorCode = DoLink();
+                if (!mStopRequested.load() && mErrorCode == 0) {
+                    mErrorCode = DoWrite();
+                    if (mErrorCode == 0)
+                        mErrorCode = WriteLayoutInfoFile(nullptr);
+                    if (mErrorCode == 0)
+                        mErrorCode = CreateJacketPictures();
+                }
+            }
+        }
+    }
+
+    const uint32_t status = FinishBuild();
+    mStopRequested.store(false);
+    Platform::NotificationCenter::defaultCenter().postNotification(QString::fromLatin1(TarnelEnableSleepNotification));
+    mStatus.store(status);
+    mFinishedEvent.set(); // always the last action
+    return 0;
+}
+
+uint32_t CCompileController::FinishBuild()
+{
+    // A step that noticed the stop request itself answers "cancelled": that is a cancel, not a failure.
+    if (mErrorCode == COMP_BUILD_CANCELLED_LOG_MSG && mStopRequested.load()) {
+        SendMessageCode(COMP_BUILD_CANCELLED_LOG_MSG);
+        return kStatusCancelled;
+    }
+    if (mErrorCode != 0) {
+        if (FindErrorTableEntry(mErrorCode)) {
+            SendMessageCode(mErrorCode, eCompilerErrorMessage);
+        } else {
+            // A code without a text of its own is still shown as the failure it is.
+            const Platform::FormatArgList args{
+                QStringLiteral("0x") + QStringLiteral("%1").arg(mErrorCode, 8, 16, QLatin1Char('0')).toUpper()};
+            DVDInterThreadMessenger::SendMessageStringForProject(
+                mProject, GetLocString(QStringLiteral("DVDCompiler Failed With Code")), &args, eCompilerErrorMessage);
+        }
+        SendMessageText(QStringLiteral("\n"));
+        SendMessageCode(COMP_BUILD_CANCELLED_LOG_MSG);
+        return kStatusFailed;
+    }
+    if (mStopRequested.load()) {
+        SendMessageCode(COMP_BUILD_CANCELLED_LOG_MSG);
+        return kStatusCancelled;
+    }
+    SendMessageCode(COMP_BUILD_SUCCESSFUL_LOG_MSG);
+    return kStatusFinished;
+}
+
+uint32_t CCompileController::DoBuild(uint8_t writeLayoutFile)
+{
+    if (mStatus.load() != kStatusIdle)
+        return 0;
+    mErrorCode = 0;
+    SendMessageCodeWithArgs(COMP_STARTING_BUILD_N_LOG_MSG, eCompilerInformationMessage, mProject->getDiskName());
+    mErrorCode = CheckDiskFreeSpace();
+    if (mErrorCode == 0)
+        mErrorCode = PreCompile();
+    if (mErrorCode == 0)
+        mErrorCode = DoEncodeAndParse();
+    if (mErrorCode == 0)
+        mErrorCode = DoCompileAndMux();
+    if (mErrorCode == 0)
+        mErrorCode = DoLink();
+    if (mErrorCode == 0)
+        mErrorCode = DoWrite();
+    if (mErrorCode == 0 && writeLayoutFile)
+        mErrorCode = WriteLayoutInfoFile(nullptr);
+    if (mErrorCode == 0)
+        mErrorCode = CreateJacketPictures();
+    if (mErrorCode == 0) {
+        SendMessageText(QStringLiteral("\n"));
+        SendMessageCode(COMP_BUILD_SUCCESSFUL_LOG_MSG);
+        return 0;
+    }
+    mStatus.store(FinishBuild());
+    return mErrorCode;
+}
+
+bool CCompileController::SignalStop()
+{
+    const bool finished = mFinishedEvent.isSet();
+    if (!finished)
+        mStopRequested.store(true);
+    return finished;
+}
+
+void CCompileController::StopThread()
+{
+    if (!mBuildThread.joinable())
+        return;
+    if (!mFinishedEvent.isSet()) {
+        mStopRequested.store(true);
+        // The build thread hands its log lines to the main thread and waits for them: a main
+        // thread that waits here keeps serving them, or neither thread could go on.
+        if (Platform::isMainThread() && QCoreApplication::instance()) {
+            while (!mFinishedEvent.wait(0.02))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        } else {
+            mFinishedEvent.waitInfinite();
+        }
+    }
+    // The thread has set its event as its last action: joining returns at once, and nothing of
+    // the thread can still touch the controller afterwards.
+    mBuildThread.join();
+}
+
+uint32_t CCompileController::Stop()
+{
+    StopThread();
+    return mErrorCode;
+}
+
+uint32_t CCompileController::Reset()
+{
+    StopThread();
+    if (mStatus.load() != kStatusRunning) {
+        mIsPrecompiled = false;
+        mStatus.store(kStatusIdle);
+        mErrorCode = 0;
+        mStopRequested.store(false);
+        mFinishedEvent.reset();
+    }
+    return 0;
+}
+
+// ---- Steps ----
+
+uint32_t CCompileController::PreCompile()
+{
+    TSAssert(!mIsPrecompiled && "!mIsPrecompiled");
+    SendMessageCode(COMP_INIT_LOG_MSG);
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Solvane"));
+    const QString beginning = bundle.localizedString(QStringLiteral("Beginning_Precompile_Project_Named"),
+                                                     QStringLiteral(""), QStringLiteral("CompilerNonLegacyErrors"));
+    if (!beginning.isEmpty())
+        DVDInterThreadMessenger::SendMessageStringWithArgsForProject(mProject, beginning, mProject->getDiskName());
+
+    mNeedsEncode = !mProject->isUsedAssetEncodeFinished();
+    mNeedsParse = !mProject->isUsedAssetParseFinished();
+
+    if (const uint32_t result = mDVDMapper.BuildMap(mProject, 1, 0))
+        return result;
+
+    if (mDVDMapper.GetNumTitles() > 99)
+        return COMP_TOO_MANY_MOVIES_ERR;
+    if (mDVDMapper.GetNumMenus() > 10000)
+        return COMP_TOO_MANY_MENUS_ERR;
+    if (mDVDMapper.GetNumVTS() == 0)
+        return COMP_NEEDS_MOVIE;
+
+    if (const uint32_t result = SetupProgressManager())
+        return result;
+
+    if (mNeedsParse) {
+        SendMessageCode(COMP_PARSING_LOG_MSG);
+        if (!mProject->parseUsedAssets(&CCompileController::ExtEncodeProgressUpdate))
+            return mProject->checkUsedAssetsForParserError() == 1 ? PARSING_ERR : COMP_BUILD_CANCELLED_LOG_MSG;
+    }
+
+    if (const uint32_t result = mDVDMapper.BuildMap(mProject, 1, 0))
+        return result;
+
+    if (const uint32_t result = PrepareTargetFolders())
+        return result;
+
+    if (!mProject->isDiskTextInfo() && mProject->isDiskAccessTextData())
+        SendMessageCode(COMP_URLS_BUT_NO_TEXT_INFO_LOG_MSG, eCompilerWarningMessage);
+    if ((mProject->isMacrovisionEnabledInATrack() || mProject->getDiskMacrovisionLevel() != 0) &&
+        mProject->isMacrovisionEnabled())
+        SendMessageCode(COMP_MACROVISION_LOG_MSG);
+
+    mIsPrecompiled = true;
+    return 0;
+}
+
+uint32_t CCompileController::DoEncodeAndParse()
+{
+    TSAssert(mIsPrecompiled && "mIsPrecompiled");
+    if (mNeedsEncode) {
+        UpdateProgessDlg(eProgressPhaseEncoding, 0, 0, 0);
+        SendMessageCode(COMP_ENCODING_LOG_MSG);
+        QString failedFile;
+        const int32_t result = mProject->encodeUsedAssetsWithCallback(&CCompileController::ExtEncodeProgressUpdate,
+                                                                      &failedFile);
+        if (result != 0) {
+            if (!failedFile.isEmpty())
+                SetSupplementalErrorString(failedFile);
+            switch (result) {
+            case -128: return COMP_BUILD_CANCELLED_LOG_MSG;
+            case -34: return ENCODER_DISK_FULL_ERROR;
+            case -2126: return ENCODER_PROTECTED_ERROR;
+            default: return ENCODER_GENERAL_ERROR;
+            }
+        }
+    }
+    if (mProject->isUsedAssetParseFinished())
+        return 0;
+    UpdateProgessDlg(eProgressPhaseParsing, 0, 0, 0);
+    SendMessageCode(COMP_PARSING_LOG_MSG);
+    if (mProject->parseUsedAssets(nullptr))
+        return 0;
+    return mProject->checkUsedAssetsForParserError() == 1 ? PARSING_ERR : COMP_BUILD_CANCELLED_LOG_MSG;
+}
+
+// The navigation PGCs, menus, movies, tables, layout file and jacket pictures are compiled by the
+// parts of the compiler that fill these steps in; until then the steps have nothing to do.
+uint32_t CCompileController::DoCompileAndMux()
+{
+    TSAssert(mIsPrecompiled && "mIsPrecompiled");
+    return 0;
+}
+
+uint32_t CCompileController::DoLink()
+{
+    TSAssert(mIsPrecompiled && "mIsPrecompiled");
+    return 0;
+}
+
+uint32_t CCompileController::DoWrite()
+{
+    TSAssert(mIsPrecompiled && "mIsPrecompiled");
+    return 0;
+}
+
+uint32_t CCompileController::WriteLayoutInfoFile(const char*)
+{
+    return 0;
+}
+
+uint32_t CCompileController::CreateJacketPictures()
+{
+    return 0;
+}

@@ -1,0 +1,155 @@
+// The build controller: turns a project into a VIDEO_TS folder on a build thread of its own. It owns
+// what one build needs (the mapper, the progress items) and runs the steps in a fixed order, stopping
+// at the first failure: free-space test, pre-compile (numbering, limits, progress items, parsing,
+// folder preparation), encode and parse, compile and multiplex, link, write of the IFO and BUP
+// files, layout file, jacket pictures. Every step reports numbered messages into the build log.
+//
+//     CCompileController controller(project, "/path/to/target", nullptr, 0, rebuildAll);
+//     controller.StartBuild(0);
+//     ...                         // the main thread serves the log while it waits
+//     controller.Stop();          // the build's status code
+#pragma once
+
+#include "Compiler/CDVDCompileMessenger.h"
+#include "Compiler/CDVDMapper.h"
+#include "Compiler/DVDCompileProject.h"
+#include "CoreUtils/MSEvent.h"
+#include "Support/CDVDProgressManager.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+class FormatterDocument;
+class ModalProgressDisplay;
+
+class CCompileController : public CDVDCompileMessenger {
+public:
+    // mStatus values.
+    enum : uint32_t { kStatusIdle = 0, kStatusRunning = 1, kStatusFinished = 2, kStatusCancelled = 4, kStatusFailed = 5 };
+
+    // Status codes this class produces.
+    static constexpr uint32_t COMP_INIT_LOG_MSG = 0x41030001u;
+    static constexpr uint32_t COMP_STARTING_BUILD_N_LOG_MSG = 0x41030005u;
+    static constexpr uint32_t COMP_BUILD_SUCCESSFUL_LOG_MSG = 0x41030007u;
+    static constexpr uint32_t COMP_BUILD_CANCELLED_LOG_MSG = 0x41030008u;
+    static constexpr uint32_t COMP_ENCODING_LOG_MSG = 0x41030010u;
+    static constexpr uint32_t COMP_PARSING_LOG_MSG = 0x41030011u;
+    static constexpr uint32_t COMP_URLS_BUT_NO_TEXT_INFO_LOG_MSG = 0x4103002Du;
+    static constexpr uint32_t COMP_MACROVISION_LOG_MSG = 0x4103003Au;
+    static constexpr uint32_t COMP_GENERAL_ERR = 0xC1030002u;
+    static constexpr uint32_t COMP_FILE_ERR = 0xC1030005u;
+    static constexpr uint32_t COMP_TOO_MANY_MOVIES_ERR = 0xC103000Bu;
+    static constexpr uint32_t COMP_TOO_MANY_MENUS_ERR = 0xC103000Cu;
+    static constexpr uint32_t COMP_NEEDS_MOVIE = 0xC1030013u;
+    static constexpr uint32_t COMP_NO_DISK_SPACE = 0xC1030025u;
+    static constexpr uint32_t PARSING_ERR = 0xC1070003u;
+    static constexpr uint32_t ENCODER_GENERAL_ERROR = 0xC10200A6u;
+    static constexpr uint32_t ENCODER_DISK_FULL_ERROR = 0xC10200A7u;
+    static constexpr uint32_t ENCODER_PROTECTED_ERROR = 0xC10200A8u;
+
+    // CleanDirectory modes besides a title-set index 0-98.
+    static constexpr int8_t kCleanAll = -2;
+    static constexpr int8_t kCleanAllButTitleVOBs = -1;
+
+    // The project outlives the controller. The fourth argument is not read.
+    CCompileController(DVDCompileProject* project, const QString& targetDir, const GeneralCallStruct* call,
+                       uint8_t unused, uint8_t rebuildAll);
+    ~CCompileController() override;
+
+    // ---- Life cycle ----
+    // Starts the build thread; 0 also when a build ran or runs already (nothing starts then),
+    // 0xC1030002 when no thread could be made.
+    uint32_t StartBuild(uint32_t buildOption);
+    uint32_t BuildThread();
+    // The same steps on the calling thread, without stop tests.
+    uint32_t DoBuild(uint8_t writeLayoutFile);
+    // Asks a running build to stop; answers whether it had finished already.
+    bool SignalStop();
+    // Stops and waits for the build thread; answers the build's status code.
+    uint32_t Stop();
+    void StopThread();
+    uint32_t Reset();
+
+    // ---- Steps ----
+    uint32_t PreCompile();
+    uint32_t DoEncodeAndParse();
+    uint32_t DoCompileAndMux();
+    uint32_t DoLink();
+    uint32_t DoWrite();
+    uint32_t WriteLayoutInfoFile(const char* path);
+    uint32_t CreateJacketPictures();
+    uint32_t RemoveUnusedDataFromProject() { return 0; }
+
+    // ---- Target folder ----
+    uint32_t CheckDiskFreeSpace();
+    // Removes JACKET_P, recreates an empty AUDIO_TS, then cleans VIDEO_TS.
+    uint32_t PrepareTargetFolders();
+    uint32_t CleanVideoTS();
+    uint32_t CleanDirectory(const QString& path, int8_t mode);
+
+    // ---- Progress ----
+    uint32_t SetupProgressManager();
+    uint32_t UpdateProgessDlg(EProgressPhaseType phase, DVDOID objectID, uint32_t progress, uint32_t index);
+    static uint32_t ExtProgessUpdate(GeneralCallStruct* call);
+    static int16_t ExtEncodeProgressUpdate(_EAssetProcessState state, float percent);
+    // A call record that reports to this controller (for the menu compilers and generators).
+    GeneralCallStruct ProgressCallStruct();
+
+    // ---- State ----
+    uint32_t Status() const { return mStatus.load(); }
+    uint32_t ErrorCode() const { return mErrorCode; }
+    bool IsFinished() const { return mFinishedEvent.isSet(); }
+    bool WaitFinished(double seconds) { return mFinishedEvent.wait(seconds); }
+    bool StopRequested() const { return mStopRequested.load(); }
+    bool IsPrecompiled() const { return mIsPrecompiled; }
+    const QString& TargetDir() const { return mTargetDir; }
+    const QString& VideoTSPath() const { return mVideoTSPath; }
+    const char* TargetDirPath() const { return mTargetDirPath; }
+    const CDVDMapper& Mapper() const { return mDVDMapper; }
+    CDVDProgressManager& ProgressManager() { return *mProgressManager; }
+
+    void SetProgressSheet(ModalProgressDisplay* sheet) { mProgressSheet = sheet; }
+    void SetFormatterDoc(FormatterDocument* doc) { mFormatterDoc = doc; }
+    void SetFixMarkers(bool fix) { mFixMarkers = fix; }
+
+    // The controller constructed last; the encode and parse callback reports to it.
+    static CCompileController* compileControllerPtr();
+
+protected:
+    // Hooks for tests: the build thread has started (before its first stop test); the volume's
+    // free bytes.
+    virtual void BuildThreadStarted() {}
+    virtual uint64_t DiskFreeBytes(const char* path) const;
+    // The end of a build: logs the outcome and answers the final status.
+    uint32_t FinishBuild();
+
+private:
+    static void ThreadProc(CCompileController* controller);
+    void InitMembers();
+
+    CDVDMapper mDVDMapper;
+    ModalProgressDisplay* mProgressSheet = nullptr;
+    QString mTargetDir;
+    QString mVideoTSPath;
+    char mTargetDirPath[256] = {};
+    bool mIsPrecompiled = false;
+    std::atomic<uint32_t> mStatus{kStatusIdle};
+    std::thread mBuildThread;
+    uint8_t mRebuildAll = 0;
+    bool mFixMarkers = false;
+    bool mNeedsEncode = false;
+    bool mNeedsParse = false;
+    std::atomic<bool> mStopRequested{false};
+    uint32_t mBuildOption = 0;
+    MSEvent mFinishedEvent;
+    QString mCompleteFormat; // loaded by the first progress report
+    bool mCompleteFormatLoaded = false;
+    FormatterDocument* mFormatterDoc = nullptr;
+    std::unique_ptr<CDVDProgressManager> mProgressManager;
+
+    static std::atomic<CCompileController*> sCompileControllerPtr;
+};

@@ -1,0 +1,177 @@
+// The target folder: the free-space test that opens a build, and the preparation of AUDIO_TS,
+// JACKET_P and VIDEO_TS before anything is written.
+#include "Compiler/CCompileController.h"
+
+#include "Compiler/DVDCompileProject.h"
+#include "CoreUtils/ToolSupport/CStdFile.h"
+
+#include <QFile>
+#include <cerrno>
+#include <dirent.h>
+#include <ftw.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t kMaxEntryPath = 1023;
+
+std::string fsPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+int removeEntry(const char* path, const struct stat*, int type, struct FTW*)
+{
+    return (type == FTW_DP ? ::rmdir(path) : ::unlink(path)) == 0 ? 0 : -1;
+}
+
+// Removes a folder with everything in it, without following links; true when it is gone.
+bool removeTree(const std::string& path)
+{
+    if (!exists(path))
+        return true;
+    return ::nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0 && !exists(path);
+}
+
+bool makeFolder(const std::string& path)
+{
+    return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+// How an entry of VIDEO_TS is kept or removed, by its exact (case-sensitive) name.
+enum class VobKind { MenuVOB, TitleVOB, VolumeMenuVOB, Other };
+
+VobKind classify(const std::string& path, std::string& base)
+{
+    std::string folder, extension;
+    CStdFile::SplitPath(path.c_str(), folder, base, extension);
+    if (extension != "VOB")
+        return VobKind::Other;
+    if (base.size() == 8 && base.compare(0, 4, "VTS_") == 0)
+        return base[7] == '0' ? VobKind::MenuVOB : VobKind::TitleVOB;
+    if (base.compare(0, 8, "VIDEO_TS") == 0)
+        return VobKind::VolumeMenuVOB;
+    return VobKind::Other;
+}
+
+} // namespace
+
+uint64_t CCompileController::DiskFreeBytes(const char* path) const
+{
+    return CStdFile::GetDiskFree(path);
+}
+
+uint32_t CCompileController::CheckDiskFreeSpace()
+{
+    const std::string target = fsPath(mTargetDir);
+    if (!exists(target) && !makeFolder(target))
+        return COMP_FILE_ERR;
+    const uint64_t free = DiskFreeBytes(target.c_str());
+    const uint64_t reusable = CStdFile::GetFolderSize(fsPath(mVideoTSPath).c_str());
+    const uint64_t available = free > UINT64_MAX - reusable ? UINT64_MAX : free + reusable;
+    return available >= mProject->getDiskSize() ? 0 : COMP_NO_DISK_SPACE;
+}
+
+uint32_t CCompileController::PrepareTargetFolders()
+{
+    const std::string target = fsPath(mTargetDir);
+    if (!removeTree(target + "/JACKET_P"))
+        return COMP_FILE_ERR;
+    const std::string audio = target + "/AUDIO_TS";
+    if (!removeTree(audio) || !makeFolder(audio))
+        return COMP_FILE_ERR;
+    return CleanVideoTS();
+}
+
+uint32_t CCompileController::CleanVideoTS()
+{
+    // Title VOBs of an earlier build are kept only for title sets the VOB data cache vouches for;
+    // without a cache nothing of an earlier build can be reused.
+    const bool full = true;
+    const std::string videoTS = fsPath(mVideoTSPath);
+    if (exists(videoTS)) {
+        if (mRebuildAll) {
+            if (!removeTree(videoTS))
+                return COMP_FILE_ERR;
+        } else if (CleanDirectory(mVideoTSPath, full ? kCleanAll : kCleanAllButTitleVOBs) != 0) {
+            for (int n = 0; n <= 98; ++n)
+                CleanDirectory(mVideoTSPath, int8_t(n));
+        }
+    }
+    if (!exists(videoTS) && !makeFolder(videoTS))
+        return COMP_FILE_ERR;
+    return 0;
+}
+
+uint32_t CCompileController::CleanDirectory(const QString& folder, int8_t mode)
+{
+    const std::string path = fsPath(folder);
+    if (::rmdir(path.c_str()) == 0)
+        return 0;
+    if (errno == ENOENT)
+        return 0;
+    if (errno != ENOTEMPTY && errno != EEXIST)
+        return COMP_FILE_ERR;
+
+    // The whole listing first: removing entries while reading the folder may hide others.
+    struct Entry {
+        std::string name;
+        bool directory;
+    };
+    std::vector<Entry> entries;
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return COMP_FILE_ERR;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        bool directory = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat info;
+            directory = ::lstat((path + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        }
+        entries.push_back({name, directory});
+    }
+    ::closedir(dir);
+
+    const std::string titleSetPrefix = mode >= 0 ? QStringLiteral("VTS_%1").arg(mode + 1, 2, 10, QLatin1Char('0')).toStdString()
+                                                 : std::string();
+    for (const Entry& entry : entries) {
+        const std::string full = path + "/" + entry.name;
+        if (full.size() > kMaxEntryPath)
+            return COMP_FILE_ERR;
+        bool goes = true;
+        if (mode != kCleanAll) {
+            std::string base;
+            const VobKind kind = classify(full, base);
+            if (mode == kCleanAllButTitleVOBs)
+                goes = kind != VobKind::TitleVOB;
+            else if (kind == VobKind::TitleVOB)
+                goes = base.compare(0, 6, titleSetPrefix) == 0;
+            else
+                goes = kind == VobKind::Other;
+        }
+        if (!goes)
+            continue;
+        if (entry.directory)
+            ::rmdir(full.c_str()); // only an empty folder goes
+        else if (::unlink(full.c_str()) != 0)
+            return COMP_FILE_ERR;
+    }
+
+    if (mode != kCleanAll)
+        return COMP_FILE_ERR; // the folder stays: the caller goes on per title set
+    if (::rmdir(path.c_str()) == 0 || errno == ENOENT)
+        return 0;
+    return COMP_FILE_ERR;
+}

@@ -1,0 +1,90 @@
+// The VOBUs of one multiplexed program stream: first block (2048-byte blocks from the stream's
+// start), start SCR (27 MHz, from the stream's first SCR), VOB, cell and program of each. The VOB
+// writer fills it; the cell, address-map and time-map builders read it; the VOB data cache keeps it
+// in its archive ("VOB_DATA.LAY") as a chunk 'TBOV' of 18-byte entries.
+//
+// In a multi-angle stream the angles' VOBUs are interleaved: several entries may share a start SCR,
+// so a VOBU ends at the first later entry with a greater start SCR (or at the table's end SCR).
+#pragma once
+
+#include "CoreUtils/ToolSupport/CTimeCode.h"
+
+#include <cstdint>
+
+class CArchiver;
+
+class CVobuTable {
+public:
+    static constexpr uint32_t kArchiveChunkID = 0x54424F56; // "TBOV"
+    static constexpr uint32_t kArchiveError = 0xC10C0007;  // ARCHIVE_ERROR
+    static constexpr uint32_t kOutOfMemory = 8;
+    static constexpr uint32_t kInitialCapacity = 128;
+
+    struct Entry {
+        uint32_t startBlock = 0;
+        uint64_t startSCR = 0;
+        uint16_t vobID = 0;
+        uint16_t cellID = 0;
+        uint16_t programNum = 0;
+    };
+
+    // Drop-frame formats are kept as their non-drop twins (same rate).
+    explicit CVobuTable(ETimeCodeFormat format);
+    virtual ~CVobuTable();
+    CVobuTable(const CVobuTable&) = delete;
+    CVobuTable& operator=(const CVobuTable&) = delete;
+
+    uint32_t AppendVobu(uint32_t startBlock, uint64_t startSCR, uint16_t vobID, uint16_t cellID, uint16_t program);
+    uint32_t AppendVobuAtFrame(uint32_t startBlock, uint32_t startFrame, uint16_t vobID, uint16_t cellID,
+                               uint16_t program);
+    void SetTotalFrames(uint32_t frames);
+
+    uint32_t GetNumVobus() const { return mNumVobus; }
+    uint32_t GetCapacity() const { return mCapacity; }
+    uint64_t GetEndSCR() const { return mEndSCR; }
+    void SetEndSCR(uint64_t scr) { mEndSCR = scr; }
+    uint32_t GetTotalBlocks() const { return mTotalBlocks; }
+    void SetTotalBlocks(uint32_t blocks) { mTotalBlocks = blocks; }
+    ETimeCodeFormat GetTimeCodeFormat() const { return mFormat; }
+
+    uint32_t GetVobuStartBlock(uint32_t i) const { return entry(i).startBlock; }
+    uint64_t GetVobuStartSCR(uint32_t i) const { return entry(i).startSCR; }
+    uint16_t GetVobuVobID(uint32_t i) const { return entry(i).vobID; }
+    uint16_t GetVobuCellID(uint32_t i) const { return entry(i).cellID; }
+    uint16_t GetVobuProgramNum(uint32_t i) const { return entry(i).programNum; }
+    uint32_t GetVobuEndBlock(uint32_t i) const;
+    // The SCR at which VOBU i ends.
+    uint64_t GetVobuEndSCR(uint32_t i) const;
+    uint32_t GetVobuStartFrame(uint32_t i) const;
+    uint32_t GetTotalFrames() const;
+
+    // The VOBU that contains scr; the count when none does (reported as an assertion).
+    uint32_t GetIndexAtSCR(uint64_t scr) const;
+    // The last VOBU that ends at or before scr.
+    uint32_t GetStopIndexAtSCR(uint64_t scr) const;
+
+    // Appends other's entries shifted by this table's blocks and end SCR; 8 when memory runs out
+    // (the table is then as before).
+    uint32_t AppendVobuTable(const CVobuTable& other);
+    uint32_t CopyFrom(const CVobuTable& other);
+
+    uint32_t Save(CArchiver& archiver) const;
+    // 0xC10C0007 with the table unchanged when the next chunk is not a VOBU table or is cut short.
+    uint32_t Load(CArchiver& archiver);
+
+    // Frames and SCR at the exact rate of the format.
+    static uint64_t FramesToSCR(uint64_t frames, ETimeCodeFormat format);
+    static uint64_t SCRToFrames(uint64_t scr, ETimeCodeFormat format);
+    static double FrameRate(ETimeCodeFormat format);
+
+private:
+    const Entry& entry(uint32_t i) const;
+    bool Reserve(uint32_t count);
+
+    uint32_t mNumVobus = 0;
+    uint32_t mCapacity = 0;
+    Entry* mEntries = nullptr;
+    uint64_t mEndSCR = 0;
+    uint32_t mTotalBlocks = 0;
+    ETimeCodeFormat mFormat;
+};

@@ -1,0 +1,188 @@
+#include "CompilerTestSupport.h"
+
+#include "UDFBridge/UI/ModalProgressDisplay.h"
+
+using namespace CompilerTest;
+
+namespace {
+
+constexpr uint64_t kFrame = 900900; // NTSC
+
+class RecordingDisplay : public ModalProgressDisplay {
+public:
+    void setTextOfField_1(const QString& text) override { field1 = text; }
+    void setTextOfField_2(const QString& text) override { field2 = text; }
+    void setProgress(int32_t p, int32_t t) override
+    {
+        part = p;
+        total = t;
+        ++updates;
+    }
+    QString field1, field2;
+    int32_t part = -1, total = -1;
+    int updates = 0;
+};
+
+struct Item {
+    DVDOID object;
+    uint32_t index;
+    EProgressPhaseType phase;
+    uint64_t start;
+    uint64_t weight;
+};
+
+std::vector<Item> itemsOf(CDVDProgressManager& manager)
+{
+    std::vector<Item> out;
+    for (const CDVDProgressItem* item : manager)
+        out.push_back({item->mObjectID, item->mIndex, item->mPhase, item->mStart, item->mWeight});
+    return out;
+}
+
+class ProgressTest : public LogFixture {
+protected:
+    // Pre-compiles the project into a fresh folder; the progress items are set up then.
+    CCompileController& precompile()
+    {
+        controller = std::make_unique<CCompileController>(&project, dir.path(), nullptr, 0, 0);
+        controller->SetProgressSheet(&display);
+        EXPECT_EQ(controller->PreCompile(), 0u);
+        return *controller;
+    }
+
+    QTemporaryDir dir;
+    DVDCompileProjectInMemory project;
+    RecordingDisplay display;
+    std::unique_ptr<CCompileController> controller;
+};
+
+} // namespace
+
+TEST_F(ProgressTest, TwoAngleTrackGetsTwoWeightlessInitialisingItemsAndOneMuxingItem)
+{
+    DVDCompileProjectInMemory::Object track;
+    track.classID = DVDCompileProject::kTrackClassID;
+    track.name = QStringLiteral("Feature");
+    track.duration = 300 * kFrame;
+    track.videoStreams = {{project.add({}), true, {}}, {project.add({}), true, {}}, {project.add({}), false, {}}};
+    const DVDOID trackID = project.add(track);
+    project.addTitleSet({trackID});
+
+    CCompileController& c = precompile();
+    const std::vector<Item> items = itemsOf(c.ProgressManager());
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].phase, eProgressPhaseInitializing);
+    EXPECT_EQ(items[0].weight, 0u);
+    EXPECT_EQ(items[1].phase, eProgressPhaseInitializing);
+    EXPECT_EQ(items[1].weight, 0u);
+    EXPECT_EQ(items[2].phase, eProgressPhaseMuxing);
+    EXPECT_EQ(items[2].weight, 300u);
+    EXPECT_EQ(c.ProgressManager().Total(), 300u);
+
+    // An initialising report shows its label but does not move the bar.
+    EXPECT_EQ(c.UpdateProgessDlg(eProgressPhaseInitializing, trackID, 50, 0), 0u);
+    EXPECT_EQ(display.part, 0);
+    EXPECT_EQ(display.field1, QStringLiteral("Initialising Feature"));
+    // Muxing at 50 % is half the bar.
+    c.UpdateProgessDlg(eProgressPhaseMuxing, trackID, 50, 0);
+    EXPECT_EQ(display.part, 150);
+    EXPECT_EQ(display.total, 300);
+    EXPECT_EQ(display.field2, QStringLiteral("50% complete"));
+    // 100 % of the last item fills the bar.
+    c.UpdateProgessDlg(eProgressPhaseMuxing, trackID, 100, 0);
+    EXPECT_EQ(display.part, display.total);
+    EXPECT_EQ(display.field2, QStringLiteral("100% complete"));
+}
+
+TEST_F(ProgressTest, LayeredStillMenuWithThreeButtonsInTwoLanguagesGetsFourItems)
+{
+    project.languages = 2;
+    DVDCompileProjectInMemory::Object menu;
+    menu.classID = DVDCompileProject::kMenuClassID;
+    menu.name = QStringLiteral("Main");
+    menu.duration = 10 * kFrame;
+    menu.layered = true;
+    menu.buttons = 3;
+    const DVDOID menuID = project.add(menu);
+    project.addTitleSet({}, {menuID});
+
+    CCompileController& c = precompile();
+    const std::vector<Item> items = itemsOf(c.ProgressManager());
+    const std::vector<Item> expected = {
+        {menuID, 1, eProgressPhaseRendering, 0, 900},  {menuID, 1, eProgressPhaseMuxing, 900, 60},
+        {menuID, 2, eProgressPhaseRendering, 960, 900}, {menuID, 2, eProgressPhaseMuxing, 1860, 60}};
+    ASSERT_EQ(items.size(), expected.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].object, expected[i].object) << i;
+        EXPECT_EQ(items[i].index, expected[i].index) << i;
+        EXPECT_EQ(items[i].phase, expected[i].phase) << i;
+        EXPECT_EQ(items[i].start, expected[i].start) << i;
+        EXPECT_EQ(items[i].weight, expected[i].weight) << i;
+    }
+    EXPECT_EQ(c.ProgressManager().GetFullProgressLabel(menuID, 2, eProgressPhaseAny),
+              QStringLiteral("Rendering Main : Language 2"));
+}
+
+TEST_F(ProgressTest, ReportsThatMatchNoItemShowNothingButCarryTheStopRequest)
+{
+    DVDCompileProjectInMemory::Object track;
+    track.classID = DVDCompileProject::kTrackClassID;
+    track.name = QStringLiteral("T");
+    track.duration = 10 * kFrame;
+    const DVDOID trackID = project.add(track);
+    project.addTitleSet({trackID});
+    CCompileController& c = precompile();
+
+    struct { EProgressPhaseType phase; DVDOID object; uint32_t index; } const misses[] = {
+        {eProgressPhaseGenerating, trackID, 0}, // no phase-5 item
+        {eProgressPhaseMuxing, trackID, 1},     // other index
+        {eProgressPhaseMuxing, trackID + 99, 0}, // other object
+        {eProgressPhaseSilent, trackID, 0},     // never shown
+    };
+    for (const auto& miss : misses)
+        EXPECT_EQ(c.UpdateProgessDlg(miss.phase, miss.object, 40, miss.index), 0u);
+    EXPECT_EQ(display.updates, 0);
+
+    c.SignalStop();
+    EXPECT_EQ(c.UpdateProgessDlg(eProgressPhaseGenerating, trackID, 40, 0), 0x41030008u);
+    GeneralCallStruct call = c.ProgressCallStruct();
+    CDVDProgressManager::EncodeProgressCallStruct(&call, trackID, 0, eProgressPhaseMuxing, 10);
+    EXPECT_EQ(call.callback(&call), 0x41030008u);
+    EXPECT_EQ(display.updates, 1);
+    // The project's loops see the stop as a nonzero 16-bit answer; the end states are ignored.
+    EXPECT_EQ(CCompileController::ExtEncodeProgressUpdate(eAssetProcessEncoding, 12.7f), 8);
+    EXPECT_EQ(CCompileController::ExtEncodeProgressUpdate(eAssetProcessEncodeDone, 100.0f), 0);
+    EXPECT_EQ(CCompileController::ExtEncodeProgressUpdate(eAssetProcessParseDone, 100.0f), 0);
+}
+
+TEST(ProgressManager, MatchRuleAndCallRecordRoundTrip)
+{
+    CDVDProgressManager manager(nullptr);
+    auto* a = manager.AddProgressItem(7, 1, eProgressPhaseRendering, 4.0);
+    auto* b = manager.AddProgressItem(7, 1, eProgressPhaseAny, 2.0);
+    EXPECT_EQ(a->mWeight, 4u); // an id the project does not know weighs one frame
+    EXPECT_EQ(b->mStart, 4u);
+    EXPECT_EQ(manager.Total(), 6u);
+    EXPECT_EQ(manager.FindItemIndexByObject(7, 1, eProgressPhaseRendering), 0);
+    EXPECT_EQ(manager.FindItemIndexByObject(7, 1, eProgressPhaseMuxing), 1); // a phase-0 item matches any
+    // The item found last is tried first, and it matches any phase.
+    EXPECT_EQ(manager.FindItemIndexByObject(7, 1, eProgressPhaseRendering), 1);
+    EXPECT_EQ(manager.FindItemIndexByObject(7, 2, eProgressPhaseAny), -1);
+    EXPECT_EQ(manager.GetFullProgressLabel(7, 2, eProgressPhaseAny), QString());
+    EXPECT_EQ(manager.AddProgressItem(nullptr), nullptr);
+
+    GeneralCallStruct call;
+    call.cleared = 9;
+    CDVDProgressManager::EncodeProgressCallStruct(&call, 0x0001000100000123ull, 3, eProgressPhaseParsing, 77);
+    DVDOID oid = 0;
+    uint32_t index = 0, progress = 0;
+    EProgressPhaseType phase = eProgressPhaseAny;
+    CDVDProgressManager::DecodeProgressCallStruct(&call, oid, index, phase, progress);
+    EXPECT_EQ(oid, 0x0001000100000123ull);
+    EXPECT_EQ(index, 3u);
+    EXPECT_EQ(phase, eProgressPhaseParsing);
+    EXPECT_EQ(progress, 77u);
+    EXPECT_EQ(call.cleared, 0u);
+    EXPECT_EQ(CDVDProgressManager::EncodeProgressCallStruct(nullptr, 1, 1, eProgressPhaseAny, 1), nullptr);
+    EXPECT_EQ(CCompileController::ExtProgessUpdate(nullptr), 0u);
+}

@@ -1,0 +1,120 @@
+// Helpers of the compiler tests: a build log that records its lines, the expected text of a
+// numbered message, stub projects, and running a build while the test thread serves the log.
+#pragma once
+
+#include "Compiler/CCompileController.h"
+#include "Compiler/DVDCompileProjectInMemory.h"
+#include "CoreUtils/ToolSupport/ErrorTable.h"
+#include "DataObjects/OZRContext.h"
+#include "DataObjects/OZRTextReporter.h"
+#include "Runtime/Format.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace CompilerTest {
+
+struct LogLine {
+    QString text;
+    int32_t log;
+    int32_t flag;
+};
+
+class RecordingLog : public OZRAppTextReporter {
+public:
+    void logString(const QString& text, int32_t log, int32_t flag) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines.push_back({text, log, flag});
+    }
+    std::vector<LogLine> lines() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const LogLine& line : lines())
+            out << line.text;
+        return out;
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines.clear();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<LogLine> m_lines;
+};
+
+// The line a numbered message becomes (without supplemental strings).
+template <typename... Args>
+QString messageText(uint32_t code, const Args&... args)
+{
+    const QString text = ErrorMessageForCode(code);
+    if constexpr (sizeof...(Args) == 0)
+        return text;
+    else
+        return Platform::stringWithFormat(text, args...);
+}
+
+// A reporting context whose build log is recorded, for the life of the fixture.
+class LogFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OZR::start();
+        OZR::theContext()->setTextReporter(log);
+    }
+    void TearDown() override { OZR::stop(); }
+
+    std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
+};
+
+// A project with n empty title sets and `titles` empty tracks, each in a title set of its own.
+inline void fillStubProject(DVDCompileProjectInMemory& project, uint32_t emptyTitleSets, uint32_t titles = 0)
+{
+    for (uint32_t i = 0; i < emptyTitleSets; ++i)
+        project.addTitleSet();
+    for (uint32_t i = 0; i < titles; ++i) {
+        DVDCompileProjectInMemory::Object track;
+        track.classID = DVDCompileProject::kTrackClassID;
+        track.name = QStringLiteral("Track %1").arg(i + 1);
+        track.duration = 900900ull * 300;
+        track.videoStreams.push_back({project.add({}), true, {}});
+        project.addTitleSet({project.add(track)});
+    }
+}
+
+// Starts the build and serves the main thread's hand-offs until it has finished; the status code.
+inline uint32_t runBuild(CCompileController& controller)
+{
+    EXPECT_EQ(controller.StartBuild(0), 0u);
+    while (!controller.WaitFinished(0.005))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return controller.Stop();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes = QByteArray("x"))
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+inline QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+} // namespace CompilerTest

@@ -1,0 +1,47 @@
+#include "CompilerTestSupport.h"
+
+#include <QProcess>
+
+using namespace CompilerTest;
+
+namespace {
+
+struct ToolRun {
+    int exitCode;
+    QString output;
+};
+
+ToolRun runTool(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(DVD_BUILD_TOOL));
+    process.setArguments(arguments);
+    process.start();
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+}
+
+} // namespace
+
+TEST(DVDBuildTool, BuildsAStubProjectAndPrintsTheLogAndTheEndCode)
+{
+    QTemporaryDir dir;
+    const QString target = dir.path() + QStringLiteral("/disc");
+    const ToolRun ok = runTool({QStringLiteral("--name"), QStringLiteral("CLI_DISC"), target});
+    EXPECT_EQ(ok.exitCode, 0) << ok.output.toStdString();
+    const QStringList lines = ok.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.first(), messageText(0x41030005, QStringLiteral("CLI_DISC")));
+    EXPECT_EQ(lines[lines.size() - 2], messageText(0x41030007));
+    EXPECT_EQ(lines.last(), QStringLiteral("end code: 0x00000000 (status 2)"));
+    EXPECT_TRUE(entries(target + QStringLiteral("/VIDEO_TS")).isEmpty());
+    EXPECT_TRUE(QDir(target + QStringLiteral("/AUDIO_TS")).exists());
+
+    const ToolRun tooMany = runTool({QStringLiteral("--title-sets"), QStringLiteral("0"), QStringLiteral("--titles"),
+                                     QStringLiteral("100"), target});
+    EXPECT_EQ(tooMany.exitCode, 1);
+    EXPECT_TRUE(tooMany.output.contains(QStringLiteral("error: ") + messageText(0xC103000B)));
+    EXPECT_TRUE(tooMany.output.endsWith(QStringLiteral("end code: 0xC103000B (status 5)\n")));
+
+    EXPECT_EQ(runTool({}).exitCode, 2);
+}

@@ -1,0 +1,115 @@
+#include "../Compiler/CompilerTestSupport.h"
+
+#include "Compiler/DVDCompilerInterface.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace CompilerTest;
+
+namespace {
+
+constexpr uint32_t kCancelled = 0x41030008;
+
+// Encoding that goes on until the build asks it to stop.
+class EncodingProject : public DVDCompileProjectInMemory {
+public:
+    bool isUsedAssetEncodeFinished() const override { return false; }
+    uint64_t getUsedAssetEncodeDataLeft(int32_t*, QString*) const override { return 900000ull * 100; }
+    int32_t encodeUsedAssetsWithCallback(DVDAssetProgressCallback callback, QString*) override
+    {
+        for (int percent = 0;; percent = std::min(percent + 1, 99)) {
+            reports.fetch_add(1);
+            if (callback(eAssetProcessEncoding, float(percent)) != 0)
+                return -128;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    std::atomic<int> reports{0};
+};
+
+class EntryTest : public LogFixture {
+protected:
+    void SetUp() override
+    {
+        LogFixture::SetUp();
+        window.show();
+    }
+    QTemporaryDir dir;
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(EntryTest, TheRegistryMakesOnlyRegisteredClasses)
+{
+    EXPECT_TRUE(CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface")));
+    EXPECT_FALSE(CompilerInterface::createByClassName(QStringLiteral("QWidget")));
+    EXPECT_FALSE(CompilerInterface::createByClassName(QString()));
+    EXPECT_EQ(CompilerInterface::registeredClassNames(), QStringList{QStringLiteral("DVDCompilerInterface")});
+
+    auto empty = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
+    EXPECT_EQ(empty->doBuild(), 13u); // no controller before initWithParams
+    EXPECT_EQ(empty->startBuild(0), 0xC1030002u);
+    EXPECT_EQ(empty->getStatus(), 5u);
+    EXPECT_EQ(empty->getTargetDirectory(), nullptr);
+}
+
+TEST_F(EntryTest, BuildsAStubProjectUnderTheSheetAndAnswersTheSameResultTwice)
+{
+    auto project = std::make_shared<DVDCompileProjectInMemory>();
+    project->diskName = QStringLiteral("SHEET_DISC");
+    fillStubProject(*project, 1);
+    auto compiler = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
+    auto* dvd = static_cast<DVDCompilerInterface*>(compiler.get());
+    dvd->setParentWindow(&window);
+    compiler->initWithParams(project, dir.path() + QStringLiteral("/disc/"), false, false, nullptr);
+    EXPECT_EQ(QString::fromUtf8(compiler->getTargetDirectory()), dir.path() + QStringLiteral("/disc"));
+
+    EXPECT_EQ(compiler->doBuild(), 0u);
+    EXPECT_EQ(compiler->getStatus(), 2u);
+    EXPECT_EQ(dvd->progressSheet(), nullptr);
+    const QStringList texts = log->texts();
+    EXPECT_EQ(texts.first(), messageText(0x41030005, QStringLiteral("SHEET_DISC")));
+    EXPECT_EQ(texts.last(), messageText(0x41030007));
+
+    EXPECT_EQ(compiler->doBuild(), 0u); // the first build's result, no second build
+    EXPECT_EQ(log->texts(), texts);
+}
+
+TEST_F(EntryTest, CancelOnTheSheetStopsTheBuildAndShowsProgressUntilThen)
+{
+    auto project = std::make_shared<EncodingProject>();
+    fillStubProject(*project, 1);
+    DVDCompilerInterface compiler;
+    compiler.setParentWindow(&window);
+    compiler.initWithParams(project, dir.path(), false, false, nullptr);
+
+    QString labelAtCancel;
+    std::function<void()> pressCancel = [&] {
+        ModalProgressSheet* sheet = compiler.progressSheet();
+        if (!sheet || project->reports.load() < 5) {
+            QTimer::singleShot(20, pressCancel);
+            return;
+        }
+        QCoreApplication::processEvents(); // the queued sheet updates
+        labelAtCancel = sheet->textOfField_1();
+        sheet->findChild<QPushButton*>()->click();
+    };
+    QTimer::singleShot(20, pressCancel);
+    EXPECT_EQ(compiler.doBuild(), kCancelled);
+    EXPECT_TRUE(compiler.isCancelled());
+    EXPECT_EQ(compiler.getStatus(), 4u);
+    EXPECT_EQ(labelAtCancel, QStringLiteral("Encoding"));
+    int cancels = 0;
+    for (const LogLine& line : log->lines()) {
+        EXPECT_NE(line.flag, 2) << line.text.toStdString();
+        cancels += line.text == messageText(kCancelled);
+    }
+    EXPECT_EQ(cancels, 1);
+}

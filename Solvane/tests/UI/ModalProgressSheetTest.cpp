@@ -1,0 +1,123 @@
+#include "UDFBridge/UI/ModalProgressSheet.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class Callback : public ModalProgressCallback {
+public:
+    void idleProgress() override
+    {
+        ++idles;
+        if (stopAfter > 0 && idles >= stopAfter && sheet)
+            sheet->stopModalSession();
+    }
+    int32_t cancelProgress() override
+    {
+        ++cancels;
+        return answer;
+    }
+    ModalProgressSheet* sheet = nullptr;
+    int idles = 0;
+    int stopAfter = 0;
+    int cancels = 0;
+    int32_t answer = 0;
+};
+
+} // namespace
+
+TEST(ModalProgressSheet, ShowsPartOfTotalCutToOneDecimal)
+{
+    ModalProgressSheet sheet;
+    struct { int32_t part, total; const char* shown; } const table[] = {
+        {1, 3, "33.3"}, {2, 3, "66.6"}, {0, 100, "0.0"}, {100, 100, "100.0"}, {5, 0, "0.0"}, {1, 1000, "0.1"},
+        {1, 1001, "0.0"}, {2000000000, 2000000000, "100.0"},
+    };
+    for (const auto& row : table) {
+        sheet.setProgress(row.part, row.total);
+        EXPECT_EQ(sheet.percentText(), QString::fromLatin1(row.shown)) << row.part << "/" << row.total;
+    }
+    sheet.setTextOfField_1(QStringLiteral("Encoding Feature"));
+    sheet.setTextOfField_2(QStringLiteral("12% complete"));
+    EXPECT_EQ(sheet.textOfField_1(), QStringLiteral("Encoding Feature"));
+    EXPECT_EQ(sheet.textOfField_2(), QStringLiteral("12% complete"));
+    sheet.enableCancelButton(false);
+    EXPECT_FALSE(sheet.isCancelEnabled());
+}
+
+TEST(ModalProgressSheet, UpdatesFromAWorkerThreadReachTheWindowOnTheMainThread)
+{
+    ModalProgressSheet sheet;
+    std::thread worker([&] {
+        sheet.setProgress(1, 3);
+        sheet.setTextOfField_1(QStringLiteral("from the build thread"));
+    });
+    worker.join();
+    EXPECT_EQ(sheet.percentText(), QStringLiteral("0.0")); // not yet: queued for the main thread
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.percentText(), QStringLiteral("33.3"));
+    EXPECT_EQ(sheet.textOfField_1(), QStringLiteral("from the build thread"));
+}
+
+TEST(ModalProgressSheet, IdleTimerAndCancelDriveTheModalSession)
+{
+    QWidget window;
+    window.show();
+    ModalProgressSheet sheet;
+    Callback callback;
+    callback.sheet = &sheet;
+    sheet.setCallback(&callback);
+
+    // Cancel answered nonzero keeps the session; the idle callback ends it.
+    callback.answer = -1;
+    callback.stopAfter = 2;
+    QTimer::singleShot(50, &sheet, [&] { sheet.findChild<QPushButton*>()->click(); });
+    sheet.runModalSession(&window);
+    EXPECT_EQ(callback.cancels, 1);
+    EXPECT_EQ(callback.idles, 2);
+    EXPECT_FALSE(sheet.isVisible());
+
+    // Cancel answered 0 ends the session at once.
+    callback.answer = 0;
+    callback.stopAfter = 0;
+    callback.idles = 0;
+    QTimer::singleShot(50, &sheet, [&] { sheet.findChild<QPushButton*>()->click(); });
+    sheet.runModalSession(&window);
+    EXPECT_EQ(callback.cancels, 2);
+    EXPECT_EQ(callback.idles, 0);
+}
+
+TEST(ModalProgressSheet, SuspendAndResumeFromAWorkerGoThroughTheCommunicator)
+{
+    OCThreadCommunicator::start();
+    QWidget window;
+    window.show();
+    ModalProgressSheet sheet;
+    sheet.show(&window);
+    sheet.setProgress(1, 4);
+    std::atomic<int> step{0};
+    std::thread worker([&] {
+        sheet.suspendProgress();
+        step = 1;
+        sheet.resumeProgress();
+        step = 2;
+    });
+    bool wasHidden = false;
+    while (step.load() < 2) {
+        OCThreadCommunicator::idle();
+        wasHidden = wasHidden || !sheet.isVisible();
+        QCoreApplication::processEvents();
+    }
+    worker.join();
+    EXPECT_TRUE(wasHidden);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.percentText(), QStringLiteral("25.0"));
+    sheet.hide();
+    OCThreadCommunicator::stop();
+}

@@ -1,0 +1,94 @@
+// dvd-build: builds a stub project (title sets without content) into a target folder headless,
+// printing every build-log line and the build's end code.
+//
+//     dvd-build [--name NAME] [--title-sets N] [--titles N] [--disc-size BYTES] [--rebuild-all] TARGET
+//
+// Exit status 0 when the build succeeded, 1 when it failed or was cancelled, 2 for bad arguments.
+#include "Compiler/CCompileController.h"
+#include "Compiler/DVDCompileProjectInMemory.h"
+#include "DataObjects/OZRContext.h"
+#include "DataObjects/OZRTextReporter.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+
+namespace {
+
+class PrintingReporter : public OZRAppTextReporter {
+public:
+    void logString(const QString& text, int32_t, int32_t flag) override
+    {
+        static const char* const prefixes[] = {"", "warning: ", "error: "};
+        std::printf("%s%s\n", prefixes[flag >= 0 && flag <= 2 ? flag : 0], text.toUtf8().constData());
+        std::fflush(stdout);
+    }
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: dvd-build [--name NAME] [--title-sets N] [--titles N] [--disc-size BYTES] "
+                         "[--rebuild-all] TARGET\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    DVDCompileProjectInMemory project;
+    uint32_t titleSets = 1;
+    uint32_t titles = 0;
+    bool rebuildAll = false;
+    QString target;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        bool ok = true;
+        if (arg == QLatin1String("--name") && !args.isEmpty())
+            project.diskName = args.takeFirst();
+        else if (arg == QLatin1String("--title-sets") && !args.isEmpty())
+            titleSets = args.takeFirst().toUInt(&ok);
+        else if (arg == QLatin1String("--titles") && !args.isEmpty())
+            titles = args.takeFirst().toUInt(&ok);
+        else if (arg == QLatin1String("--disc-size") && !args.isEmpty())
+            project.diskSize = args.takeFirst().toULongLong(&ok);
+        else if (arg == QLatin1String("--rebuild-all"))
+            rebuildAll = true;
+        else if (!arg.startsWith(QLatin1String("--")) && target.isEmpty())
+            target = arg;
+        else
+            return usage();
+        if (!ok)
+            return usage();
+    }
+    if (target.isEmpty())
+        return usage();
+
+    // Each title is an empty track in a title set of its own, after the requested empty title sets.
+    for (uint32_t i = 0; i < titleSets; ++i)
+        project.addTitleSet();
+    for (uint32_t i = 0; i < titles; ++i) {
+        DVDCompileProjectInMemory::Object track;
+        track.classID = DVDCompileProject::kTrackClassID;
+        track.name = QStringLiteral("Track %1").arg(i + 1);
+        project.addTitleSet({project.add(track)});
+    }
+
+    OZR::start();
+    OZR::theContext()->setTextReporter(std::make_shared<PrintingReporter>());
+    uint32_t endCode;
+    uint32_t status;
+    {
+        CCompileController controller(&project, target, nullptr, 0, rebuildAll ? 1 : 0);
+        controller.StartBuild(0);
+        while (!controller.WaitFinished(0.01))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        endCode = controller.Stop();
+        status = controller.Status();
+    }
+    OZR::stop();
+    std::printf("end code: 0x%08X (status %u)\n", endCode, status);
+    return endCode == 0 && status == CCompileController::kStatusFinished ? 0 : 1;
+}

@@ -73,3 +73,9 @@ bool DVDPatchAsset::changeProperty(DVDProperty* property, DVDMessage* message)
         _initPatchSize(getAssetFileName());
     return changed;
 }
+
+void DVDPatchAsset::initWithCoder(Platform::SequentialUnarchiver& coder)
+{
+    DVDAsset::initWithCoder(coder);
+    _initPatchSize(getAssetFileName());
+}

@@ -24,6 +24,8 @@ public:
     bool isReadyForUse() override { return true; }
     bool postProcessAsset() override;
     bool changeProperty(DVDProperty* property, DVDMessage* message) override;
+    // The size is not archived: it is read again from the bundle.
+    void initWithCoder(Platform::SequentialUnarchiver& coder) override;
 
     // The natural size: the properties' Width and Height, else the highlight picture's size, else
     // 160 by 120.

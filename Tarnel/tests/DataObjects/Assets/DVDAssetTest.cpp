@@ -3,6 +3,7 @@
 #include "../DataObjectTestSupport.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAssetImportError.h"
+#include "DataObjects/DVDObjectArchiver.h"
 #include "DataObjects/DVDPatchAsset.h"
 #include "DataObjects/DVDProperty.h"
 #include "ErrorManagement/DVDErrorContext.h"
@@ -137,6 +138,31 @@ TEST(DVDAsset, EncodingStateMessages)
     EXPECT_FALSE(asset->isLocalDirty());
 }
 
+TEST(DVDAsset, ArchivesKeepKindFormatPriorityAndValidity)
+{
+    ProjectFixture f;
+    DVDRegisterModelArchiveClasses();
+    QTemporaryDir dir;
+    writeFile(dir.filePath("song.mpa"), "x");
+    auto asset = makeAsset(f, dir.filePath("song.mpa"), 8, 2);
+    asset->setParsingPriority(1);
+    asset->doParse();
+    EXPECT_FALSE(asset->isEncodingPathSaved());
+    const QByteArray data = DVDArchiver::archivedDataWithRootObject(asset.get(), false);
+    EXPECT_TRUE(asset->isEncodingPathSaved());
+    auto copy = std::dynamic_pointer_cast<DVDAsset>(DVDUnarchiver::unarchiveObjectWithData(data, f.project.get()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getAssetType(), 2);
+    EXPECT_EQ(copy->getAssetFormatString(), "audio_mpeg2l2");
+    EXPECT_EQ(copy->getParsingPriority(), 1);
+    EXPECT_TRUE(copy->isValid());
+    EXPECT_TRUE(copy->isEncodingPathSaved());
+    EXPECT_EQ(copy->getAssetFileName(), dir.filePath("song.mpa"));
+    // The parse starts over.
+    EXPECT_EQ(copy->getParsingState(), 0);
+    EXPECT_EQ(copy->getParsingLevel(), 1);
+}
+
 TEST(DVDAsset, ValidityFollowsFileAndError)
 {
     ProjectFixture f;
@@ -224,8 +250,16 @@ TEST(DVDAsset, ParseLevelsAndPriorities)
     EXPECT_EQ(other->compareParsingPriority(*asset), 1);
     EXPECT_EQ(other->compareParsingPriority(*other), 0);
 
-    // Names and references in a project folder.
+    // Names and references in a project folder; in a shape folder the automatic name drops the extension.
     EXPECT_EQ(asset->getRelRefName(), asset->getRefName() + " of " + folder->getRelRefName());
+    QTemporaryDir dir;
+    writeFile(dir.filePath("star.shape.tif"), "x");
+    auto shape = std::make_shared<DVDAsset>();
+    ASSERT_TRUE(shape->init(f.project.get(), "s", folder.get(), true, dir.filePath("star.shape.tif"), "", 3, 17));
+    EXPECT_EQ(shape->makeNameFromPath(), "star.shape.tif");
+    folder->folderType = DVDAssetArrayP::kCoreShapes;
+    EXPECT_EQ(shape->makeNameFromPath(), "star.shape");
+    EXPECT_EQ(shape->getRelRefName(), shape->getRefName());
 }
 
 TEST(DVDAsset, WaitUntilParsedEnds)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -153,6 +154,11 @@ TEST_F(ParseInfoRecordTest, AudioFramesAndHeader)
     EXPECT_EQ(done.left(4), QByteArray("APAR"));
     EXPECT_EQ(done.mid(1064, 4), QByteArray("\x02\x01\x00\x00", 4));
     EXPECT_EQ(uint8_t(done[1068 + 48]), 0x07);
+    // The same bytes as another reader sees them.
+    QProcess xxd;
+    xxd.start("xxd", {"-s", "1064", "-l", "4", "-p", path("song.mpa.par")});
+    ASSERT_TRUE(xxd.waitForFinished(30000));
+    EXPECT_EQ(xxd.readAllStandardOutput().trimmed(), "02010000");
     _AudioParamHeader back;
     ASSERT_TRUE(record->getAudioInfoHeader(&back));
     EXPECT_EQ(back.audioAttributes.type, 7);

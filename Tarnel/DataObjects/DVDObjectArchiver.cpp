@@ -1,6 +1,7 @@
 #include "DataObjects/DVDObjectArchiver.h"
 
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
+#include "DataObjects/DVDPatchAsset.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDPropertyCoding.h"
@@ -27,6 +28,8 @@ void DVDRegisterModelArchiveClasses()
         DVDRegisterDataObjectArchiveClass<TarnelobjectArray>(QStringLiteral("TarnelobjectArray"));
         DVDRegisterDataObjectArchiveClass<DVDRegister>(QStringLiteral("DVDRegister"));
         DVDRegisterDataObjectArchiveClass<DVDRegisterCell>(QStringLiteral("DVDRegisterCell"));
+        DVDRegisterDataObjectArchiveClass<DVDAsset>(QStringLiteral("DVDAsset"));
+        DVDRegisterDataObjectArchiveClass<DVDPatchAsset>(QStringLiteral("DVDPatchAsset"));
 
         // Stream attribute records travel inside undo and clipboard archives of assets.
         DVDRegisterStandardArchiveClasses();

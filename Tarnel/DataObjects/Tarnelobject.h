@@ -435,6 +435,8 @@ public:
     // the result as a complete file.
     bool saveToDictionary(QVariantMap& dict) const;
     QVariantMap saveToDictionary() const;
+    // Keys a class saves beside "Class" and "Name" (an asset's "AssetFileType"); the base adds none.
+    virtual void saveClassKeysToDictionary(QVariantMap& dict) const { (void)dict; }
     // Applies a stored object dictionary to this object and its subtree: "Properties" through each
     // property's saved form, "Extended" as extended dictionary properties, then the children
     // (TarnelobjectSaving.cpp). Damaged entries are logged (object and key) and leave the value
@@ -486,7 +488,7 @@ public:
     bool isLocalDirty() const { return flag(kIsLocalModified); }
     bool areChildrenDirty() const;
     bool isDirty() const { return isLocalDirty() || areChildrenDirty(); }
-    void setDirty();
+    virtual void setDirty();
     virtual void clearAllDirtyFlags();
 
     // ---- Size and duration ----

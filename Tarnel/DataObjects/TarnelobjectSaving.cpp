@@ -87,6 +87,7 @@ bool Tarnelobject::saveToDictionary(QVariantMap& dict) const
 {
     dict.insert(kClassKey, getClassPersName());
     dict.insert(kNameKey, getPersName());
+    saveClassKeysToDictionary(dict);
 
     QVariantMap properties;
     const bool folder = isArray();

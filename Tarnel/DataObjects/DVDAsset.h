@@ -1,0 +1,369 @@
+// DVDAsset: the data object that stands for one source file of a project (an elementary stream, a
+// movie file, a still picture, a subtitle file or a patch bundle). It carries the kind and format
+// codes (the format key is saved as "AssetFileType"), the source and encoded paths, validity, and the
+// parse control shared by every parsed kind: parse states and levels, priorities, the pause
+// handshake between a running parse and a pausing thread, waiting and synchronous parsing, and
+// positioned reads from the source file.
+//
+// Threads: model changes run on the main thread. A parse run (doParse) runs on the parse scheduler's
+// thread and holds the parser mutex throughout; pauseParsing comes from another thread and holds the
+// pause mutex from its request until its wait on the stop condition (at most two seconds) releases
+// it; the run takes and releases the pause mutex before it signals, so the signal cannot fall
+// between request and wait. The flags and counters read across threads are atomics. Reads of the
+// source file are serialised by the read mutex.
+//
+// Assets are made through a class cluster: DVDAsset::createAsset asks the patch, still, video and
+// audio classes in that order (each registers with DVDAssetCluster), and the first that accepts the
+// file makes the asset.
+#pragma once
+
+#include "DataObjects/DVDChoiceListSources.h"
+#include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/Tarnelobject.h"
+
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+class AssetInfoRecord;
+class BaseParser;
+class BitStream;
+
+// Status codes of the asset layer (0 for success).
+enum : int32_t {
+    kAssetPriorityOutOfRange = int32_t(0x80001101),
+    kAssetPauseTimedOut = int32_t(0x80001103),
+    kAssetParserBusy = int32_t(0x80001104),
+    kAssetPauseBusy = int32_t(0x80001105),
+    kAssetParseRunEnded = int32_t(0x80001107),
+    kAssetSynchronousParseCancelled = int32_t(0x8000110B),
+    kAssetFileOpenFailed = int32_t(0x8000100F),
+    kAssetFileReadFailed = int32_t(0x80001010),
+    kAssetFileShortRead = int32_t(0x80001011),
+};
+
+class DVDAsset;
+
+// What an asset needs of the asset folder that holds it (the folder class implements it).
+class DVDAssetArrayP {
+public:
+    enum FolderType : int32_t { kProjectAssets = 1, kCoreShapes = 2, kStockPatches = 5 };
+    virtual ~DVDAssetArrayP() = default;
+    virtual int32_t getAssetFolderType() const = 0;
+    // Moves the asset to the front of the folder's parse scheduler.
+    virtual void updateSchedulerPriority(DVDAsset* asset) = 0;
+};
+
+// The members of the asset class cluster: each class of a cluster offers a maker and a file check.
+// Makers answer none for files they do not take. Members are kept in rank order per cluster
+// ("DVDAsset": patch 0, still 1, video 2, audio 3; "DVDStillAsset": picture 0, subtitle 1;
+// "DVDTemporalAsset": video 0, audio 1).
+class DVDAssetCluster {
+public:
+    using Maker = std::function<std::shared_ptr<DVDAsset>(DVDProject* project, Tarnelobject* parent,
+                                                          const QString& path)>;
+    using FileCheck = std::function<bool(const QString& path, bool quickCheck, int32_t standard)>;
+    struct Member {
+        QString cluster;
+        int rank = 0;
+        QString className;
+        Maker createAsset;
+        FileCheck isValidFileType;
+    };
+    static bool add(Member member);
+    // The class names of a cluster, in rank order.
+    static QStringList clusterClasses(const QString& cluster);
+    static std::shared_ptr<DVDAsset> createAsset(const QString& cluster, DVDProject* project, Tarnelobject* parent,
+                                                 const QString& path);
+    static bool isValidFileType(const QString& cluster, const QString& path, bool quickCheck, int32_t standard);
+};
+
+class DVDAsset : public Tarnelobject, public DVDAssetP {
+public:
+    enum AssetType : int32_t {
+        eASSETTYPE_UNKNOWN = 0,
+        eASSETTYPE_VIDEO = 1,
+        eASSETTYPE_AUDIO = 2,
+        eASSETTYPE_PICTURE = 3,
+        eASSETTYPE_PATCH = 4,
+        eASSETTYPE_SUBTITLE = 5,
+    };
+    enum AssetFormat : int32_t {
+        eASSETFORMAT_UNKNOWN = 0,
+        eASSETFORMAT_VIDEO_MPEG1 = 1,
+        eASSETFORMAT_VIDEO_MPEG2 = 2,
+        eASSETFORMAT_VIDEO_VIMO = 3,
+        eASSETFORMAT_VIDEO_VIMO_HDV = 4,
+        eASSETFORMAT_VIDEO_VIMO_H264 = 5,
+        eASSETFORMAT_AUDIO_PCM = 6,
+        eASSETFORMAT_AUDIO_AC3 = 7,
+        eASSETFORMAT_AUDIO_MPEG1L2 = 8,
+        eASSETFORMAT_AUDIO_DTS = 9,
+        eASSETFORMAT_AUDIO_MPEG2 = 10,
+        eASSETFORMAT_AUDIO_SDDS = 11,
+        eASSETFORMAT_AUDIO_VIMO = 12,
+        eASSETFORMAT_VIDEOAUDIO_VIMO = 14,
+        eASSETFORMAT_PICTURE_PSD = 15,
+        eASSETFORMAT_PICTURE_BMP = 16,
+        eASSETFORMAT_PICTURE_VIMO = 17,
+        eASSETFORMAT_SUBTITLE_VIMO = 18,
+        eASSETFORMAT_SUBTITLE_SUBSTREAM = 19,
+        eASSETFORMAT_PATCHFILE = 20,
+    };
+    enum ParseState : int32_t { ePARSESTATE_NOTPARSED = 0, ePARSESTATE_LEVEL1DONE = 1, ePARSESTATE_PARSED = 2 };
+    enum ParseLevel : int32_t { ePARSELEVEL_NONE = 0, ePARSELEVEL_FIRST = 1, ePARSELEVEL_SECOND = 2 };
+    static constexpr int32_t kDefaultParsingPriority = 2;
+    static constexpr std::chrono::seconds kPauseWait{2};
+
+    DVDAsset();
+    ~DVDAsset() override;
+
+    // ---- Creation ----
+    // The designated initialiser: the base object (name editable), the asset's own state and
+    // properties; with a path, association with the file and the name from it; valid.
+    bool init(DVDProject* project, const QString& name, Tarnelobject* parent, bool hasSize, const QString& file,
+              const QString& format, int32_t aType, int32_t fType);
+    // For the project reader: no file, no format text, not valid; the reader fills the properties.
+    bool initDeserialize(DVDProject* project, const QString& name, Tarnelobject* parent, int32_t aType,
+                         int32_t fType);
+    // The first class of the cluster (patch, still, video, audio) that takes the file makes it.
+    static std::shared_ptr<DVDAsset> createAsset(DVDProject* project, Tarnelobject* parent, const QString& path);
+    // Whether the still or the temporal classes accept the file.
+    static bool isValidFileType(const QString& path, bool quickCheck, int32_t standard);
+
+    // ---- Class tables ----
+    // "unknown" for codes without a key.
+    static QString getAssetFormatString(int32_t format);
+    // Case-insensitive; 0 for none or an unknown key.
+    static int32_t getAssetFormat(const QString& key);
+    static bool isVimoVideoContainingAssetFormat(int32_t f) { return (f >= 3 && f <= 5) || f == 14; }
+    static bool isVimoVideoOnlyAssetFormat(int32_t f) { return f >= 3 && f <= 5; }
+    static bool isVimoAudioVideoAssetFormat(int32_t f) { return f == 14; }
+    static bool isVimoAudioContainingAssetFormat(int32_t f) { return f == 12 || f == 14; }
+    static bool isVimoAudioOnlyAssetFormat(int32_t f) { return f == 12; }
+    static const QStringList& pictureFileExtensions();
+    static const QStringList& mpegFileExtensions();
+    static const QStringList& ac3FileExtensions();
+    static const QStringList& mpeg1AudioFileExtensions();
+    static const QStringList& dtsFileExtensions();
+    static const QStringList& pcmAudioFileExtensions();
+    static const QStringList& vimoVideoFileExtensions();
+    static const QStringList& vimoAudioFileExtensions();
+    static const QStringList& patchFileExtensions();
+    static const QStringList& parFileExtensions();
+    static const QStringList& vobFileExtensions();
+    // 1 (29.97 drop frame) or 0 for NTSC after the "EncodingDropFrame" preference, 4 for PAL.
+    static int32_t getDefaultTimecodeFormat(bool ntsc);
+    // "AssetNameFormat_Default" of the table "AssetNames" with the file name; none when the path
+    // cannot be resolved.
+    static QString nameStringForAsset(const QString& path);
+
+    // ---- Identity ----
+    int32_t getClassID() const override { return eDVDAsset_CLASSID; }
+    QString archiveClassName() const override { return QStringLiteral("DVDAsset"); }
+    int32_t getAssetType() const override { return m_AssetType; }
+    int32_t getAssetFormat() const { return m_AssetFormat; }
+    QString getAssetFormatString() const { return getAssetFormatString(m_AssetFormat); }
+    // The display text of the format; none in the base.
+    virtual QString formatString() const { return QString(); }
+    QString nameString() const { return nameStringForAsset(getAssetFileName()); }
+    // None when the "File" property is missing; the name without extension in the core-shape and
+    // stock-patch folders.
+    QString makeNameFromPath() const;
+    void setNameFromPath();
+    QString getRelRefName() const override;
+    int32_t getTimecodeFormat() const;
+
+    // ---- Paths ----
+    QString getAssetFileName() const;
+    void _setFilePath(const QString& path);
+    QString getAssetEncodedPath() const;
+    void setAssetEncodedPath(const QString& path);
+    QString getAssetEncodedFileName() const;
+    // A name is joined to the temporary folder; none or "" is stored as it is.
+    void setAssetEncodedFileName(const QString& name);
+    QString getTempDirectory() const;
+    void deleteEncodedMaterial();
+    bool isEncodingPathSaved() const { return m_AssetEncodedPathSavedFlag; }
+    Tarnelobject* getParentAssetArray() const;
+    // The nearest ancestor that is an asset, else this asset.
+    DVDAsset* originalAsset();
+    virtual DVDAsset* getPreviewAsset() { return this; }
+    int32_t getPreviewAssetFormat() { return getPreviewAsset()->getAssetFormat(); }
+    int32_t getTargetAssetFormat() { return getPreviewAssetFormat(); }
+
+    // ---- State ----
+    int32_t getDVDAssetError() const { return m_EncodingError.load(); }
+    void setDVDAssetError(int32_t error) { m_EncodingError = error; }
+    bool isAcceptableDVDAssetError() const;
+    void setForceEncode(bool on) { m_ForceEncode = on; }
+    bool isForcedToEncode() const { return m_ForceEncode; }
+    void setIsAssetEncodingInProgress(bool on) { m_EncodingInProgress = on; }
+    bool getIsAssetEncodingInProgress() const { return m_EncodingInProgress; }
+    void removeFilesOnRelease(bool on) { m_removeFilesOnRelease = on; }
+    bool isRemoveFilesOnRelease() const { return m_removeFilesOnRelease; }
+    void setValidFlag(bool valid);
+    bool getPauseCondition() const { return m_PauseParse.load(); }
+    BaseParser* parser() const { return m_Parser.get(); }
+
+    // ---- Encoding state ----
+    void setPercentEncoded(uint32_t percent);
+    uint32_t getPercentEncoded() const;
+    void setAssetIsEncoded(bool encoded);
+    bool getAssetIsEncoded() const;
+    virtual bool assetNeedsEncoding() { return false; }
+    virtual bool ofTypeThatMustBeEncoded() { return false; }
+    virtual bool matchesTempFile(const QString& path, bool* fullyProcessed);
+    virtual bool assetWillNeedRefresh() { return false; }
+
+    // ---- Validity ----
+    // A file at the path, an acceptable error and a valid format.
+    bool checkAssetValidity();
+    virtual bool getAssetFormatValidity() { return true; }
+    virtual bool isReadyForUse();
+    void updateLocalValidity() override;
+
+    // ---- Parse control ----
+    // One run of the current level: 0x80001104 at once when another run holds the parser mutex;
+    // otherwise the level's work (none in the base), the state advanced unless a pause stopped the
+    // run, the stop condition signalled, and the run's status (the base: 0x80001107).
+    int32_t doParse();
+    // 0 when nothing runs or the run stopped within two seconds; 0x80001105 when another pause is
+    // being requested; 0x80001103 when the run did not stop in time.
+    int32_t pauseParsing();
+    // Pauses, then marks parsing no longer in progress: the level runs again from its start.
+    int32_t cancelParse();
+    bool isParsing() const { return m_ParsingInProgress.load(); }
+    void _setIsParsing(bool on) { m_ParsingInProgress = on; }
+    bool isParserNotActive() const { return m_ParserNotActive.load(); }
+    void _setParserNotActive(bool on) { m_ParserNotActive = on; }
+    virtual int32_t getParsingLevel() const { return m_ParsingLevel.load(); }
+    void _setParsingLevel(int32_t level) { m_ParsingLevel = level; }
+    // Waits for a running parse run to end.
+    void setParsingLevel(int32_t level);
+    virtual int32_t getParsingState() const { return m_ParsingState.load(); }
+    void _setParsingState(int32_t state);
+    // Level 1 → state 1, level 2; level 2 → state 2, level 0, percent 100. Kinds give the status
+    // a meaning.
+    virtual void updateParsingState(int32_t status);
+    uint32_t getParseProgress() const { return m_ParsingPercent.load(); }
+    void _setParseProgress(uint32_t percent) { m_ParsingPercent = percent; }
+    // 1 to 3 stored; 0 stored and the folder's scheduler told; else 0x80001101.
+    int32_t setParsingPriority(int32_t priority);
+    int32_t getParsingPriority() const { return m_ParsingPriority.load(); }
+    int compareParsingPriority(const DVDAsset& other) const;
+    // For MPEG-1 and MPEG-2 video and MPEG-1 layer II audio only (others answer 0 at once): raises
+    // the priority to 0 and waits until the state is 2, the asset reports an error (that error),
+    // cancel becomes true (0x8000110B) or the time-out passes (0x80001103); then restores the priority.
+    int32_t waitUntilParsed(std::chrono::milliseconds timeout = std::chrono::minutes(10),
+                            const std::atomic<bool>* cancel = nullptr);
+    // Waits for the scheduler's parse with progress: 0, the asset's error, or 0x8000110B when the
+    // user cancelled (a DVDParsingCanceledError naming the file is then recorded).
+    int32_t doSynchronousParse();
+    bool cancelCalledInProgress();
+    virtual bool ofTypeThatMustBeParsed() { return false; }
+    virtual int32_t createParser() { return 0; }
+    virtual void disposeParser() {}
+    virtual int32_t createAssetInfoRecord() { return 0; }
+    virtual int32_t validateParseInfo() { return 0; }
+    virtual int32_t validateParseInfoInFile(const QString&) { return 0; }
+    virtual int32_t invalidateParseInfo() { return 0; }
+    // The hook the scheduler's parse uses while a synchronous parse waits; the base waits on the
+    // state only. Tests and kinds replace the progress display.
+    using SynchronousProgress = std::function<void(uint32_t done, uint32_t total)>;
+    static void setSynchronousProgressHandler(SynchronousProgress handler);
+
+    // For the kinds' parsers: the synchronisation objects and the level's work.
+    std::timed_mutex& parserMutex() { return m_ParserMutex; }
+    std::mutex& pauseMutex() { return m_PauseMutex; }
+    std::condition_variable& parseStopCond() { return m_ParseStopCond; }
+
+    // ---- Reading the source file ----
+    // Positioned read under the read mutex: 0, 0x8000100F (cannot open), 0x80001010 (read error,
+    // 0 bytes) or 0x80001011 (fewer bytes, the count read reported).
+    int32_t read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead, bool rawMode = false);
+    void _resetAssetFileHandle();
+    virtual int32_t startSequentialReadAtSCRTime(uint64_t) { return 0; }
+    virtual void stopSequentialRead() {}
+
+    // ---- Media hooks ----
+    virtual uint64_t getAssetDuration() { return 0; }
+    virtual uint64_t getAssetSize() { return 0; }
+    virtual uint64_t getFileSize() { return 0; }
+    virtual bool hasH264VideoMedia() { return false; }
+    virtual void setPropertiesFromAttributes() {}
+    virtual bool postProcessAsset() { return true; }
+
+    // ---- Base-object overrides ----
+    bool changeProperty(DVDProperty* property, DVDMessage* message) override;
+    void setDirty() override;
+    uint32_t createAndAddChildPropertyAtPos(uint32_t pos, const std::shared_ptr<Tarnelobject>& child) override;
+    void recalcSize_recalcParent(bool recalcParent) override;
+    void recalcSizeAndDuration(bool quiet);
+    bool postProcess() override;
+    void saveClassKeysToDictionary(QVariantMap& dict) const override;
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    void initWithCoder(Platform::SequentialUnarchiver& coder) override;
+
+protected:
+    // The base part of association: records the file's size and modification time.
+    bool _associateWithFile_DVDAsset_(const QString& path);
+    virtual bool associateWithFile(const QString& path) { return _associateWithFile_DVDAsset_(path); }
+    // The level's work of a parse run; the base does none and answers 0x80001107.
+    virtual int32_t parseCurrentLevel() { return kAssetParseRunEnded; }
+    void resetParseDefaults();
+
+    int32_t m_AssetType = eASSETTYPE_UNKNOWN;
+    int32_t m_AssetFormat = eASSETFORMAT_UNKNOWN;
+    uint32_t m_fileNameId = kNotFound;
+    uint32_t m_EncodedFilenameId = kNotFound;
+    uint32_t m_IsEncodedId = kNotFound;
+    uint32_t m_EncodingPercentId = kNotFound;
+    std::atomic<bool> m_ForceEncode{false};
+    bool m_removeFilesOnRelease = false;
+    std::condition_variable m_ParseStopCond;
+    std::timed_mutex m_ParserMutex;
+    std::mutex m_PauseMutex;
+    std::atomic<bool> m_PauseParse{false};
+    std::atomic<bool> m_ParsingInProgress{false};
+    std::atomic<bool> m_ParserNotActive{true};
+    std::atomic<int32_t> m_ParsingLevel{ePARSELEVEL_FIRST};
+    std::atomic<int32_t> m_ParsingState{ePARSESTATE_NOTPARSED};
+    std::atomic<int32_t> m_ParsingPriority{kDefaultParsingPriority};
+    std::atomic<uint32_t> m_ParsingPercent{0};
+    std::atomic<bool> m_synchronousParsingCanceled{false};
+    std::shared_ptr<BitStream> m_bs;
+    std::shared_ptr<BaseParser> m_Parser;
+    int m_AssetFileDesc = -1;
+    uint64_t m_AssetFileOffset = 0;
+    bool m_IsValid = false;
+    bool m_AssetEncodedPathSavedFlag = false;
+    std::atomic<bool> m_EncodingInProgress{false};
+    bool m_LockDirty = false;
+    std::atomic<int32_t> m_EncodingError{0};
+    std::mutex m_AssetMutex;
+    // Wakes waitUntilParsed on every state change and error.
+    std::mutex m_StateMutex;
+    std::condition_variable m_StateChanged;
+};
+
+// Assets with a duration (video and audio).
+class DVDTemporalAsset : public DVDAsset {
+public:
+    // Whether the video or the audio classes accept the file.
+    static bool isValidFileType(const QString& path, bool quickCheck, int32_t standard);
+};
+
+// Pictures and subtitles: always parsed (state 2, level 0).
+class DVDStillAsset : public DVDAsset {
+public:
+    static QStringList clusterClasses() { return DVDAssetCluster::clusterClasses(QStringLiteral("DVDStillAsset")); }
+    static std::shared_ptr<DVDAsset> createAsset(DVDProject* project, Tarnelobject* parent, const QString& path);
+    static bool isValidFileType(const QString& path, bool quickCheck, int32_t standard);
+    int32_t getParsingLevel() const override { return ePARSELEVEL_NONE; }
+    int32_t getParsingState() const override { return ePARSESTATE_PARSED; }
+    void updateParsingState(int32_t) override {}
+};

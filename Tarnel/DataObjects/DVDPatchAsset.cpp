@@ -1,0 +1,81 @@
+#include "DataObjects/DVDPatchAsset.h"
+
+#include "DataObjects/DVDProperty.h"
+#include "Runtime/Bundle.h"
+#include "Runtime/PropertyList.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace {
+const bool kRegistered = DVDAssetCluster::add(
+    {QStringLiteral("DVDAsset"), 0, QStringLiteral("DVDPatchAsset"),
+     [](DVDProject* project, Tarnelobject* parent, const QString& path) -> std::shared_ptr<DVDAsset> {
+         return DVDPatchAsset::createAsset(project, parent, path);
+     },
+     &DVDPatchAsset::isValidFileType});
+constexpr int32_t kFileNr = 67;
+} // namespace
+
+QString DVDPatchAsset::formatStringForAssetType(int32_t)
+{
+    static Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
+    return bundle.localizedString(QStringLiteral("Patch Shape Asset"), QString(), QStringLiteral("AssetNames"));
+}
+
+std::shared_ptr<DVDPatchAsset> DVDPatchAsset::createAsset(DVDProject* project, Tarnelobject* parent,
+                                                          const QString& path)
+{
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    const QString format = formatStringForAssetType(eASSETFORMAT_PATCHFILE);
+    const QString name = nameStringForAsset(path);
+    if (resolved.isEmpty() || format.isEmpty() || name.isEmpty())
+        return nullptr;
+    if (QFileInfo(resolved).suffix().compare(QLatin1String("zph"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    auto asset = std::make_shared<DVDPatchAsset>();
+    if (!asset->init(project, name, parent, resolved, format))
+        return nullptr;
+    return asset;
+}
+
+bool DVDPatchAsset::init(DVDProject* project, const QString& name, Tarnelobject* parent, const QString& file,
+                         const QString& format)
+{
+    if (!DVDAsset::init(project, name, parent, true, file, format, eASSETTYPE_PATCH, eASSETFORMAT_PATCHFILE))
+        return false;
+    return _initPatchSize(file);
+}
+
+bool DVDPatchAsset::_initPatchSize(const QString& path)
+{
+    const auto properties = Platform::readPropertyListFile(path + QStringLiteral("/Contents/PatchProperties"));
+    if (properties && properties->typeId() == QMetaType::QVariantMap) {
+        const QVariantMap dict = properties->toMap();
+        m_PatchSize = QSizeF(dict.value(QStringLiteral("Width")).toFloat(), dict.value(QStringLiteral("Height")).toFloat());
+        return true;
+    }
+    const QSize highlight = QImageReader(path + QStringLiteral("/Contents/Highlight.tif")).size();
+    m_PatchSize = highlight.isValid() ? QSizeF(highlight) : QSizeF(160, 120);
+    return true;
+}
+
+bool DVDPatchAsset::postProcessAsset()
+{
+    _initPatchSize(getAssetFileName());
+    return DVDAsset::postProcessAsset();
+}
+
+bool DVDPatchAsset::changeProperty(DVDProperty* property, DVDMessage* message)
+{
+    const bool changed = DVDAsset::changeProperty(property, message);
+    if (changed && property && property->getPropertyNameNumber() == kFileNr)
+        _initPatchSize(getAssetFileName());
+    return changed;
+}
+
+void DVDPatchAsset::initWithCoder(Platform::SequentialUnarchiver& coder)
+{
+    DVDAsset::initWithCoder(coder);
+    _initPatchSize(getAssetFileName());
+}

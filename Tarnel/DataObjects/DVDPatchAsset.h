@@ -1,0 +1,36 @@
+// DVDPatchAsset: a layer-engine composition placed like a shape, a bundle folder with the extension
+// "zph" (Contents/PatchProperties with "Width" and "Height", Contents/Highlight.tif,
+// Contents/Thumbnail.tif). Kind 4, format 20; it needs no parsing.
+#pragma once
+
+#include "DataObjects/DVDAsset.h"
+
+#include <QSizeF>
+
+class DVDPatchAsset : public DVDAsset {
+public:
+    // None unless the path resolves and names a "zph" bundle (any case).
+    static std::shared_ptr<DVDPatchAsset> createAsset(DVDProject* project, Tarnelobject* parent, const QString& path);
+    static bool isValidFileType(const QString&, bool, int32_t) { return true; }
+    static QString formatStringForAssetType(int32_t type);
+
+    bool init(DVDProject* project, const QString& name, Tarnelobject* parent, const QString& file,
+              const QString& format);
+    int32_t getClassID() const override { return eDVDPatchAsset_CLASSID; }
+    QString archiveClassName() const override { return QStringLiteral("DVDPatchAsset"); }
+    QString formatString() const override { return formatStringForAssetType(m_AssetFormat); }
+
+    QSizeF getBounds() const { return m_PatchSize; }
+    bool isReadyForUse() override { return true; }
+    bool postProcessAsset() override;
+    bool changeProperty(DVDProperty* property, DVDMessage* message) override;
+    // The size is not archived: it is read again from the bundle.
+    void initWithCoder(Platform::SequentialUnarchiver& coder) override;
+
+    // The natural size: the properties' Width and Height, else the highlight picture's size, else
+    // 160 by 120.
+    bool _initPatchSize(const QString& path);
+
+private:
+    QSizeF m_PatchSize{160, 120};
+};

@@ -1,0 +1,61 @@
+// Where an asset's own files go (the MPEG-2 files encoded from movies, the MPEG files of still
+// pictures, the parameter files of parsed streams) and how they are found again: by a user
+// preference per kind of file, next to the source (in "MPEG" or "PAR"), inside the project bundle
+// (Contents/Resources/MPEG) or in a chosen folder, with fallbacks.
+//
+// The probe that checks that a new file can be made opens it exclusively and removes only what it
+// made itself: an earlier file at the candidate path is never emptied or deleted.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class DVDAsset;
+class DVDProject;
+
+// NO for an empty path; for an existing path whether it is a writable directory; otherwise, when
+// create is set, whether the directory could be made.
+bool validateDirectoryPath(const QString& path, bool create);
+
+class DVDVimoAssetUtils {
+public:
+    enum TempFileKind : int32_t { kEncodedMovie = 0, kEncodedStill = 1, kParamFile = 2 };
+    enum LocationType : int32_t { kNextToSource = 0, kProjectBundle = 1, kChosenFolder = 2 };
+
+    // "EncodingLocation", "ImageEncodingLocation", "MPEGParamFileLocation"; other kinds read 0 and
+    // write nothing.
+    static int32_t getDefaultTempFileLocationPref(int32_t kind);
+    static void setDefaultTempFileLocationPref(int32_t type, int32_t kind);
+    // "EncodingFolder", "ImageEncodingFolder", "MPEGParamFileFolder" (any other kind reads the
+    // encoding folder); unset keys read the scratch folder.
+    static QString getDefaultTempFileFolder(int32_t kind);
+    static void setDefaultTempFileFolder(const QString& path, int32_t kind);
+    static bool tempFilesShouldBeSavedInProjectBundle(int32_t kind);
+
+    // The folder for files derived from source (may be empty) by the kind's location type; empty
+    // when no place can take them.
+    static QString getTempDirectoryForFile(const QString& source, int32_t kind, DVDProject* project);
+    static QString getAssetTempDirectoryForProject(DVDProject* project, int32_t kind);
+    // Where such files may lie: the temporary folder, the source's folder, the chosen folder and the
+    // bundle's MPEG folder, each once after the first.
+    static QStringList listOfSearchFoldersToMatchAssetPath(const QString& source, int32_t kind, DVDProject* project);
+    // path.extension, or path_1.extension, path_2.extension … the first where no file lies.
+    static QString obtainUniqueFilePath(const QString& pathWithoutExtension, const QString& extension);
+    // NO inside a consumer editor's project package ("CadmorProject", any case).
+    static bool shouldWriteAssetFolder(const QString& folder);
+    static bool pathHasMpegExtension(const QString& path);
+
+    // A new free path for a file derived from source: a null string on bad input, the empty string
+    // when no folder could take the file.
+    static QString createTempPathForFile(const QString& source, int32_t kind, const QString& nameAppendix,
+                                         const QString& extension, DVDProject* project);
+    static QString createTempPathForAsset(DVDAsset* asset, int32_t kind, const QString& nameAppendix,
+                                          const QString& extension, DVDProject* project);
+    // An existing file the asset accepts (matchesTempFile), exact name first, then names that start
+    // with it; a null string when none.
+    static QString checkMatchingTempFilesForAsset(DVDAsset* asset, int32_t kind, const QString& nameAppendix,
+                                                  const QString& extension, DVDProject* project, bool* fullyProcessed);
+    static QString tempFileForAsset(DVDAsset* asset, int32_t kind, const QString& nameAppendix,
+                                    const QString& extension, DVDProject* project);
+};

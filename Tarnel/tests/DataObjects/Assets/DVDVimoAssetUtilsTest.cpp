@@ -1,0 +1,206 @@
+// Where an asset's own files go and how they are found again: the location preferences, the
+// fallbacks, unique names, the probe that never touches an earlier file, and the prefix search.
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDVimoAssetUtils.h"
+#include "DataObjects/VEZIProject.h"
+#include "Runtime/MainThread.h"
+#include "Runtime/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kKeys[] = {"EncodingLocation",      "EncodingFolder",        "ImageEncodingLocation",
+                             "ImageEncodingFolder",   "MPEGParamFileLocation", "MPEGParamFileFolder"};
+
+// The location keys point into a temporary tree while a test runs and are put back afterwards.
+class TempPathTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* key : kKeys)
+            m_old.insert(key, Platform::UserDefaults::standard().objectForKey(key));
+        QDir(dir.path()).mkpath("src");
+        QDir(dir.path()).mkpath("chosen");
+        source = path("src/clip.m2v");
+        write(source, "stream");
+        for (int kind = 0; kind < 3; ++kind) {
+            DVDVimoAssetUtils::setDefaultTempFileLocationPref(0, kind);
+            DVDVimoAssetUtils::setDefaultTempFileFolder(path("chosen"), kind);
+        }
+    }
+    void TearDown() override
+    {
+        for (auto it = m_old.cbegin(); it != m_old.cend(); ++it)
+            if (it.value().isValid())
+                Platform::UserDefaults::standard().setObject(it.value(), it.key());
+            else
+                Platform::UserDefaults::standard().removeObjectForKey(it.key());
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+    QString path(const QString& rel) const { return dir.path() + "/" + rel; }
+    static void write(const QString& p, const QByteArray& bytes)
+    {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray read(const QString& p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    QString source;
+    QVariantMap m_old;
+};
+
+// An asset that accepts the files whose names it is told.
+class MatchingAsset : public DVDAsset {
+public:
+    bool matchesTempFile(const QString& p, bool* fullyProcessed) override
+    {
+        offered << QFileInfo(p).fileName();
+        if (fullyProcessed)
+            *fullyProcessed = true;
+        return accepted.contains(QFileInfo(p).fileName());
+    }
+    QStringList accepted;
+    QStringList offered;
+};
+
+} // namespace
+
+TEST_F(TempPathTest, DirectoryCheck)
+{
+    write(path("afile"), "x");
+    struct Case {
+        QString p;
+        bool create;
+        bool result;
+    };
+    for (const Case& c : {Case{"", true, false}, Case{path("src"), false, true}, Case{path("afile"), true, false},
+                          Case{path("new/deeper"), false, false}, Case{path("new/deeper"), true, true}})
+        EXPECT_EQ(validateDirectoryPath(c.p, c.create), c.result) << c.p.toStdString();
+    EXPECT_TRUE(QFileInfo(path("new/deeper")).isDir());
+
+    EXPECT_FALSE(DVDVimoAssetUtils::shouldWriteAssetFolder("/m/Trip.cadmorProject/Media"));
+    EXPECT_TRUE(DVDVimoAssetUtils::shouldWriteAssetFolder("/m/Trip/Media"));
+    EXPECT_TRUE(DVDVimoAssetUtils::pathHasMpegExtension("/a/b.mpeg"));
+    EXPECT_FALSE(DVDVimoAssetUtils::pathHasMpegExtension("/a/b.mov"));
+    // Other kinds read location 0 and write nothing.
+    DVDVimoAssetUtils::setDefaultTempFileLocationPref(2, 7);
+    EXPECT_EQ(DVDVimoAssetUtils::getDefaultTempFileLocationPref(7), 0);
+}
+
+TEST_F(TempPathTest, FoldersByLocationAndFallback)
+{
+    const QString blocked = path("blocked"); // a file where a folder would be: no folder can be made there
+    write(blocked, "x");
+    QDir(dir.path()).mkpath("Trip.qavproj");
+    auto saved = VEZIProject::createEmptyProjectWithProjectBase(DVDProject::getNextProjID());
+    saved->setPath(path("Trip.qavproj"));
+    auto unsaved = VEZIProject::createEmptyProjectWithProjectBase(DVDProject::getNextProjID());
+
+    struct Case {
+        const char* what;
+        int32_t kind;
+        int32_t location;
+        QString chosen;
+        DVDProject* project;
+        QString source;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"parameter files next to the source", 2, 0, path("chosen"), nullptr, source, path("src/PAR")},
+        {"movies next to the source", 0, 0, path("chosen"), nullptr, source, path("src/MPEG")},
+        {"the chosen folder", 1, 2, path("chosen"), nullptr, source, path("chosen")},
+        {"chosen folder unusable: next to the source", 2, 2, blocked, nullptr, source, path("src/PAR")},
+        {"saved project: its bundle", 2, 1, path("chosen"), saved.get(), source,
+         path("Trip.qavproj/Contents/Resources/MPEG")},
+        {"unsaved project: the chosen folder", 2, 1, path("chosen"), unsaved.get(), source, path("chosen")},
+        {"unsaved project, no chosen folder: next to the source", 2, 1, blocked, unsaved.get(), source,
+         path("src/PAR")},
+        {"inside a consumer project package: the chosen folder", 0, 0, path("chosen"), nullptr,
+         path("Trip.CadmorProject/clip.mov"), path("chosen")},
+    };
+    QDir(dir.path()).mkpath("Trip.CadmorProject");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DVDVimoAssetUtils::setDefaultTempFileLocationPref(c.location, c.kind);
+        DVDVimoAssetUtils::setDefaultTempFileFolder(c.chosen, c.kind);
+        EXPECT_EQ(DVDVimoAssetUtils::getTempDirectoryForFile(c.source, c.kind, c.project), c.expected);
+    }
+    EXPECT_FALSE(QFileInfo(path("Trip.CadmorProject/MPEG")).exists());
+
+    // The search folders: the temporary folder first, then each other place unless it is that one.
+    DVDVimoAssetUtils::setDefaultTempFileLocationPref(0, 2);
+    DVDVimoAssetUtils::setDefaultTempFileFolder(path("chosen"), 2);
+    EXPECT_EQ(DVDVimoAssetUtils::listOfSearchFoldersToMatchAssetPath(source, 2, saved.get()),
+              QStringList({path("src/PAR"), path("src"), path("chosen"), path("Trip.qavproj/Contents/Resources/MPEG")}));
+    DVDVimoAssetUtils::setDefaultTempFileLocationPref(2, 2);
+    EXPECT_EQ(DVDVimoAssetUtils::listOfSearchFoldersToMatchAssetPath(source, 2, nullptr),
+              QStringList({path("chosen"), path("src")}));
+    Platform::EndOfTurnQueue::instance().drain();
+}
+
+TEST_F(TempPathTest, NewNamesNeverTouchEarlierFiles)
+{
+    // A second encode of clip.mov: the counter before the extension.
+    const QString movie = path("src/clip.mov");
+    write(movie, "movie");
+    QDir(dir.path()).mkpath("src/MPEG");
+    write(path("src/MPEG/clip.mov.m2v"), "first");
+    EXPECT_EQ(DVDVimoAssetUtils::createTempPathForFile(movie, 0, QString(), "m2v", nullptr), path("src/MPEG/clip.mov_1.m2v"));
+    write(path("src/MPEG/clip.mov_1.m2v"), "second");
+    EXPECT_EQ(DVDVimoAssetUtils::createTempPathForFile(movie, 0, "_NTSC_6000", "m2v", nullptr),
+              path("src/MPEG/clip.mov_NTSC_6000.m2v"));
+    EXPECT_EQ(DVDVimoAssetUtils::createTempPathForFile(movie, 0, QString(), "m2v", nullptr), path("src/MPEG/clip.mov_2.m2v"));
+    EXPECT_FALSE(QFileInfo::exists(path("src/MPEG/clip.mov_2.m2v"))); // the probe removed what it made
+    EXPECT_EQ(read(path("src/MPEG/clip.mov.m2v")), "first");
+
+    // Parameter files: when the temporary folder cannot take the file, the source's own folder
+    // gets the plain name, and an earlier file there is kept as it is.
+    QDir(dir.path()).mkpath("src/PAR/clip.m2v.par"); // a folder in the way
+    write(path("src/clip.m2v.par"), "earlier record");
+    EXPECT_EQ(DVDVimoAssetUtils::createTempPathForFile(source, 2, QString(), "par", nullptr), path("src/clip.m2v.par"));
+    EXPECT_EQ(read(path("src/clip.m2v.par")), "earlier record");
+
+    EXPECT_TRUE(DVDVimoAssetUtils::createTempPathForFile(QString(), 2, QString(), "par", nullptr).isNull());
+    EXPECT_TRUE(DVDVimoAssetUtils::createTempPathForAsset(nullptr, 2, QString(), "par", nullptr).isNull());
+    EXPECT_EQ(DVDVimoAssetUtils::obtainUniqueFilePath(path("src/other"), "m2v"), path("src/other.m2v"));
+}
+
+TEST_F(TempPathTest, EarlierFilesAreFoundByNameAndPrefix)
+{
+    auto project = DVDProject::createProject();
+    const QString movie = path("src/clip.mov");
+    write(movie, "movie");
+    auto asset = std::make_shared<MatchingAsset>();
+    ASSERT_TRUE(asset->init(project.get(), "clip", nullptr, true, movie, QString(), 1, 3));
+    QDir(dir.path()).mkpath("src/MPEG");
+    write(path("src/MPEG/clip.mov_3.m2v"), "x");
+    write(path("src/MPEG/clip.mov_3.mpg"), "x");
+    write(path("src/MPEG/other.mov.m2v"), "x");
+    bool fully = false;
+
+    asset->accepted = {"clip.mov_3.m2v"};
+    EXPECT_EQ(DVDVimoAssetUtils::checkMatchingTempFilesForAsset(asset.get(), 0, QString(), "m2v", nullptr, &fully),
+              path("src/MPEG/clip.mov_3.m2v"));
+    EXPECT_TRUE(fully);
+    EXPECT_FALSE(asset->offered.contains("other.mov.m2v"));
+    EXPECT_FALSE(asset->offered.contains("clip.mov_3.mpg"));
+
+    write(path("src/MPEG/clip.mov.m2v"), "x");
+    asset->accepted = {"clip.mov.m2v", "clip.mov_3.m2v"};
+    EXPECT_EQ(DVDVimoAssetUtils::tempFileForAsset(asset.get(), 0, QString(), "m2v", nullptr), path("src/MPEG/clip.mov.m2v"));
+    asset->accepted.clear();
+    EXPECT_EQ(DVDVimoAssetUtils::tempFileForAsset(asset.get(), 0, QString(), "m2v", nullptr),
+              path("src/MPEG/clip.mov_1.m2v"));
+    asset.reset();
+    Platform::EndOfTurnQueue::instance().drain();
+}

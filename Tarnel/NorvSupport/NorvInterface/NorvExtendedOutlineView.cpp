@@ -411,9 +411,10 @@ void NorvExtendedOutlineView::selectRowsInRange(int location, int length, bool e
             clearSelection();
         return;
     }
-    NorvAssert(location >= 0 && location + length <= numberOfRows());
+    const int count = numberOfRows();
+    NorvAssert(location >= 0 && location + length <= count);
     QList<int> rows;
-    for (int r = location; r < location + length; ++r)
+    for (int r = std::max(location, 0); r < std::min(location + length, count); ++r)
         rows.append(r);
     selectRows(rows, extend, scrollToVisible);
 }

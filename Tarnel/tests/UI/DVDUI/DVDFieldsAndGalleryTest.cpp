@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -126,6 +127,8 @@ TEST(SharedWidgets, GalleryWindow)
     outline->setModel(&tree);
     outline->expandAll();
     outline->setMinRowHeight(20);
+    outline->header()->setStretchLastSection(false);
+    outline->setConfigurationFromArray({"Name", 190, "Duration", 110});
     outline->selectRows({2}, false, false);
     views->addWidget(outline);
 

@@ -6,6 +6,8 @@
 #include "Runtime/UserDefaults.h"
 #include "UITestSupport.h"
 
+#include "../../../support/RecordingAssertionHandler.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -357,6 +359,64 @@ TEST(NorvExtendedOutlineView, ReloadKeepsSelectionAndTheEdit)
     EXPECT_EQ(selected, QStringList{"Credits"});
     EXPECT_TRUE(view.isEditing());
     EXPECT_EQ(view.currentIndex().data().toString(), "Credits");
+}
+
+TEST(NorvExtendedOutlineView, SelectionOperationsParentsAndResigning)
+{
+    QStandardItemModel model;
+    auto* disc = new QStandardItem(QStringLiteral("Disc"));
+    for (int i = 1; i <= 3; ++i)
+        disc->appendRow(new QStandardItem(QStringLiteral("Title %1").arg(i)));
+    model.appendRow(disc);
+    model.appendRow(new QStandardItem(QStringLiteral("Extras")));
+    QWidget window;
+    auto* view = new NorvExtendedOutlineView(&window);
+    auto* field = new QLineEdit(&window);
+    view->setGeometry(0, 0, 300, 200);
+    field->setGeometry(0, 210, 300, 24);
+    view->setModel(&model);
+    view->expandAll(); // Disc, Title 1, Title 2, Title 3, Extras
+    window.show();
+    window.activateWindow();
+    view->setFocus();
+    spinUntil([&] { return view->hasFocus(); }, 2000);
+
+    int posts = 0;
+    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        nullptr, NorvOutlineViewSelectionDidChangeNotification, view,
+        [&](const Platform::Notification&) { ++posts; });
+    view->selectRowsInRange(1, 3, false, true);
+    EXPECT_EQ(posts, 1); // one notice for the whole range
+    EXPECT_EQ(view->selectedItems().size(), 3);
+    view->selectRowsInRange(0, 0, true, false); // empty and extending: kept
+    EXPECT_EQ(view->selectedItems().size(), 3);
+    {
+        ScopedRecordingAssertionHandler assertions;
+        view->selectRows({4, 9}, true, false); // a row past the end is reported and skipped
+        EXPECT_EQ(assertions.messages().size(), 1);
+        EXPECT_EQ(view->selectedItems().size(), 4);
+        view->selectRowsInRange(3, 5, false, false);
+        EXPECT_EQ(assertions.messages().size(), 2);
+        EXPECT_EQ(view->selectedItems().size(), 2);
+    }
+    int child = -1;
+    EXPECT_EQ(view->parentItemOfItem(view->itemAtRow(3), &child), view->itemAtRow(0));
+    EXPECT_EQ(child, 2);
+    child = -1;
+    EXPECT_FALSE(view->parentItemOfItem(view->itemAtRow(4), &child).isValid());
+    EXPECT_EQ(child, -1);
+
+    // Giving the focus away clears the selection only when asked to.
+    field->setFocus();
+    spinUntil([&] { return field->hasFocus(); }, 2000);
+    EXPECT_EQ(view->selectedItems().size(), 2);
+    view->setClearsSelectionWhenResigningKey(true);
+    view->setFocus();
+    spinUntil([&] { return view->hasFocus(); }, 2000);
+    field->setFocus();
+    spinUntil([&] { return field->hasFocus(); }, 2000);
+    EXPECT_TRUE(view->selectedItems().isEmpty());
+    Platform::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 TEST(NorvExtendedOutlineView, DragImageHighlightsTheDraggedRowsOnly)

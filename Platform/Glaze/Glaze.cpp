@@ -7,8 +7,10 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QValidator>
 #include <QWindow>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -258,7 +260,99 @@ QWidget* modalWindow()
     return modalRuns().empty() ? nullptr : modalRuns().back().window.data();
 }
 
-TextField::TextField(QWidget* parent) : QLineEdit(parent) {}
+namespace {
+std::atomic<uint64_t> g_beeps{0};
+
+// Hands the field's typing to its formatter. A formatter that answers with a replacement has the
+// replacement filtered again, so that text pasted in one go (several blanks, say) is treated as if
+// typed key by key; a refusal at any round refuses the edit.
+class FormatterValidator : public QValidator {
+public:
+    FormatterValidator(TextField* field) : QValidator(field), m_field(field) {}
+    State validate(QString& input, int& pos) const override
+    {
+        Formatter* f = m_field->formatter();
+        if (!f)
+            return Acceptable;
+        const QString original = m_field->text();
+        const int originalPos = m_field->cursorPosition();
+        for (int round = 0; round <= input.size() + 1; ++round) {
+            QString proposed = input;
+            if (f->isPartialStringValid(&proposed, &pos, original, originalPos, nullptr))
+                return Acceptable;
+            if (proposed == input)
+                return Invalid;
+            input = proposed;
+        }
+        return Invalid;
+    }
+
+private:
+    TextField* m_field;
+};
+} // namespace
+
+void beep()
+{
+    ++g_beeps;
+    QApplication::beep();
+}
+
+uint64_t beepCount()
+{
+    return g_beeps.load();
+}
+
+bool Formatter::isPartialStringValid(const QString&, QString* newEditingString, QString*)
+{
+    if (newEditingString)
+        *newEditingString = QString();
+    return true;
+}
+
+bool Formatter::isPartialStringValid(QString* proposed, int*, const QString&, int, QString* error)
+{
+    QString replacement;
+    const bool ok = isPartialStringValid(*proposed, &replacement, error);
+    if (!ok && !replacement.isNull())
+        *proposed = replacement;
+    return ok;
+}
+
+TextField::TextField(QWidget* parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::editingFinished, this, [this] { validateEditing(); });
+}
+
+TextField::~TextField() = default;
+
+void TextField::setFormatter(std::unique_ptr<Formatter> formatter)
+{
+    m_formatter = std::move(formatter);
+    setValidator(m_formatter ? new FormatterValidator(this) : nullptr);
+    setObjectValue(m_objectValue);
+}
+
+void TextField::setObjectValue(const QVariant& value)
+{
+    m_objectValue = value;
+    const QString shown = m_formatter ? m_formatter->stringForObjectValue(value) : value.toString();
+    if (shown != text())
+        setText(shown);
+}
+
+bool TextField::validateEditing()
+{
+    if (!m_formatter) {
+        m_objectValue = text();
+        return true;
+    }
+    QVariant value;
+    if (!m_formatter->getObjectValue(&value, text(), nullptr))
+        return false;
+    setObjectValue(value);
+    return true;
+}
 
 void TextField::setBezeled(bool bezeled)
 {

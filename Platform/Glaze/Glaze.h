@@ -9,7 +9,9 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTreeView>
+#include <QVariant>
 #include <functional>
+#include <memory>
 
 namespace Glaze {
 
@@ -84,13 +86,49 @@ int runModalForWindow(QWidget* window);
 void stopModalWithCode(int code);
 QWidget* modalWindow();
 
+// The system beep. Every beep is counted, so that window tests can tell a refused command.
+void beep();
+uint64_t beepCount();
+
+// A formatter turns an object value into the text a field shows and typed text back into a value,
+// and filters text while it is typed.
+class Formatter {
+public:
+    virtual ~Formatter() = default;
+    // A null string when the value cannot be shown.
+    virtual QString stringForObjectValue(const QVariant& value) = 0;
+    // false when the text cannot be converted (error, when given, may receive a reason).
+    virtual bool getObjectValue(QVariant* value, const QString& string, QString* error) = 0;
+    // The typing filter over the whole proposed text. false refuses it; a formatter may hand back a
+    // replacement through newEditingString (then the replacement is shown instead).
+    virtual bool isPartialStringValid(const QString& partial, QString* newEditingString, QString* error);
+    // The same with selections; the default applies the form above to the proposed text.
+    virtual bool isPartialStringValid(QString* proposed, int* proposedSelection, const QString& original,
+                                      int originalSelection, QString* error);
+};
+
 // A one-line text field; non-editable fields draw without bezel or background when asked.
+// With a formatter, the field's object value is shown through it, typing is filtered by it, and
+// the typed text becomes the object value when editing ends (Return or leaving the field).
 class TextField : public QLineEdit {
 public:
     explicit TextField(QWidget* parent = nullptr);
+    ~TextField() override;
     void setBezeled(bool bezeled);
     void setDrawsBackground(bool draws);
     void setEditable(bool editable) { setReadOnly(!editable); }
+
+    void setFormatter(std::unique_ptr<Formatter> formatter);
+    Formatter* formatter() const { return m_formatter.get(); }
+    QVariant objectValue() const { return m_objectValue; }
+    virtual void setObjectValue(const QVariant& value);
+    // Converts the text as it stands into the object value (what ending the edit does); false, and
+    // the value kept, when the formatter refuses the text.
+    bool validateEditing();
+
+private:
+    std::unique_ptr<Formatter> m_formatter;
+    QVariant m_objectValue;
 };
 
 class PopUpButton : public QComboBox {

@@ -193,6 +193,8 @@ bool NorvResponderRespondsToAction(const NorvResponder& responder, const QString
         return false;
     if (responder.module)
         return responder.module->respondsToAction(action);
+    if (auto* own = dynamic_cast<const NorvActionResponderWidget*>(responder.widget))
+        return own->respondsToWidgetAction(action);
     return responder.widget && isTextWidget(responder.widget) && editAction(action);
 }
 
@@ -212,6 +214,10 @@ bool NorvSendAction(const QString& action, QObject* sender, QWidget* window)
     const NorvResponder target = NorvTargetForAction(action, window);
     if (target.module)
         return target.module->performAction(action, sender);
+    if (auto* own = dynamic_cast<NorvActionResponderWidget*>(target.widget)) {
+        own->performWidgetAction(action);
+        return true;
+    }
     if (target.widget)
         return performWidgetAction(target.widget, action);
     return false;
@@ -225,6 +231,8 @@ bool NorvValidateAction(QAction* item, bool toolbarItem, QWidget* window)
     const NorvResponder target = NorvTargetForAction(action, window);
     if (target.module)
         return toolbarItem ? target.module->validateToolbarButton(item) : target.module->validateUserInterfaceItem(item);
+    if (auto* own = dynamic_cast<NorvActionResponderWidget*>(target.widget))
+        return own->validateWidgetAction(item);
     if (target.widget)
         return validateWidgetAction(target.widget, action);
     return false;

@@ -12,6 +12,16 @@ class QObject;
 class QWidget;
 class NorvModule;
 
+// A widget other than a text widget that answers actions of its own (the extended outline and table
+// views take the editing commands to their data sources).
+class NorvActionResponderWidget {
+public:
+    virtual ~NorvActionResponderWidget() = default;
+    virtual bool respondsToWidgetAction(const QString& action) const = 0;
+    virtual bool validateWidgetAction(QAction* item) = 0;
+    virtual void performWidgetAction(const QString& action) = 0;
+};
+
 // One link of a window's responder chain: a widget or a module.
 struct NorvResponder {
     QWidget* widget = nullptr;

@@ -1,0 +1,180 @@
+#include "DVDUI/DVDPopupButton.h"
+
+#include "DVDUI/DVDChoiceListMenu.h"
+#include "DataObjects/DVDChoiceList.h"
+#include "DataObjects/DVDChoiceProperty.h"
+#include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDMessageHelper.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDStringConstants_Property.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/NotificationCenter.h"
+
+DVDPopupButton::DVDPopupButton(QWidget* parent) : Glaze::PopUpButton(parent) {}
+
+DVDPopupButton::~DVDPopupButton()
+{
+    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+}
+
+void DVDPopupButton::setTitle(const QString& title)
+{
+    if (count() == 1 && itemText(0) == title)
+        return;
+    clear();
+    addItem(title);
+    setCurrentIndex(0);
+}
+
+void DVDPopupButton::selectItem(QAction* item)
+{
+    m_selectedItem = item;
+    setTitle(item ? item->text() : QString());
+}
+
+void DVDPopupButton::setParentID(DVDOID oid, uint32_t propertyID, DVDProject* project)
+{
+    if (oid == m_oid && propertyID == m_propertyID && project == m_project)
+        return;
+    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_oid = oid;
+    m_propertyID = propertyID;
+    m_project = project;
+    if (oid == 0) {
+        setTitle(QString());
+        return;
+    }
+    if (project)
+        MethodsFromInterfaceLayer(*project).addDVDObserver(
+            this, [this](const Platform::Notification& n) { handleButtonPropertyChanged(n); },
+            eMESSAGE_PROPERTY_CHANGED, oid);
+    setProperty("tag", propertyID);
+    refreshButton();
+}
+
+void DVDPopupButton::setParentID(DVDOID oid, uint32_t propertyID, DVDProject* project,
+                                 std::shared_ptr<DVDChoiceList> list)
+{
+    m_choiceList = std::move(list);
+    setParentID(oid, propertyID, project);
+}
+
+void DVDPopupButton::excludeItemValue(uint64_t value)
+{
+    m_excludedItems.append(value);
+}
+
+uint64_t DVDPopupButton::itemValue() const
+{
+    if (!isValidOID(m_oid) || !m_project)
+        return 0;
+    return MethodsFromInterfaceLayer(*m_project).getSingleChoiceProperty(m_oid,
+                                                                        getPropertyStringWithNumber(int32_t(m_propertyID)));
+}
+
+std::shared_ptr<DVDChoiceList> DVDPopupButton::choiceList() const
+{
+    if (m_choiceList)
+        return m_choiceList;
+    if (!m_project)
+        return nullptr;
+    auto* property = dynamic_cast<DVDSingleChoiceProperty*>(MethodsFromInterfaceLayer(*m_project).getPropertyByPersname(
+        m_oid, getPropertyStringWithNumber(int32_t(m_propertyID))));
+    return property ? property->getChoiceList() : nullptr;
+}
+
+void DVDPopupButton::refreshButton()
+{
+    if (!m_project || m_oid == 0)
+        return;
+    const uint64_t value = itemValue();
+    const auto list = choiceList();
+    if (!list)
+        return;
+    const uint32_t position = list->findValue(value);
+    if (position == DVDChoiceList::POS_NOTFOUND)
+        return;
+    const QString name = list->getItemName(position);
+    if (!name.isNull())
+        setTitle(name);
+}
+
+void DVDPopupButton::handleButtonPropertyChanged(const Platform::Notification& note)
+{
+    if (uint32_t(DVDMessageHelper::getPropertyNameNrInNotification(note)) == m_propertyID)
+        refreshButton();
+}
+
+DVDChoiceListMenu* DVDPopupButton::getChoiceListMenu()
+{
+    if (!m_project || m_oid == 0) {
+        m_choiceListMenu.reset();
+        m_selectedItem = nullptr;
+        return nullptr;
+    }
+    DVDProperty* property = MethodsFromInterfaceLayer(*m_project).getPropertyByPersname(
+        m_oid, getPropertyStringWithNumber(int32_t(m_propertyID)));
+    TSAssert(property);
+    auto* choice = dynamic_cast<DVDSingleChoiceProperty*>(property);
+    auto list = m_choiceList ? m_choiceList : (choice ? choice->getChoiceList() : nullptr);
+    m_selectedItem = nullptr;
+    m_choiceListMenu = std::make_unique<DVDChoiceListMenu>(
+        m_oid, m_project, property, list, [this](QAction* item) { itemSelected(item); }, m_excludedItems);
+    return m_choiceListMenu.get();
+}
+
+void DVDPopupButton::refreshMenu()
+{
+    if (!isEnabled() || !m_project || m_oid == 0)
+        return;
+    DVDChoiceListMenu* menu = getChoiceListMenu();
+    if (!menu)
+        return;
+    auto* property = dynamic_cast<DVDSingleChoiceProperty*>(MethodsFromInterfaceLayer(*m_project).getPropertyByPersname(
+        m_oid, getPropertyStringWithNumber(int32_t(m_propertyID))));
+    TSAssert(property);
+    const auto list = m_choiceList ? m_choiceList : (property ? property->getChoiceList() : nullptr);
+    TSAssert(list);
+    if (!property || !list) {
+        selectItem(menu->getSelectedMenuItem());
+        return;
+    }
+    const uint64_t value = property->getSelectedItemValue();
+    const QString name = property->getSelectedItemName();
+    const uint32_t position = list->findValue(value);
+    const QStringList path = position == DVDChoiceList::POS_NOTFOUND ? QStringList() : list->getPathAtPosH(position);
+    if (path.size() <= 1) {
+        selectItem(menu->getSelectedMenuItem());
+        return;
+    }
+    // The value lies in a submenu: it shows at the top as well, so the title always has an item.
+    auto* top = new QAction(name, menu);
+    top->setData(QVariant::fromValue<qulonglong>(value));
+    top->setCheckable(true);
+    top->setChecked(true);
+    QAction* first = menu->actions().value(0);
+    menu->insertAction(first, top);
+    menu->insertSeparator(first);
+    selectItem(top);
+}
+
+void DVDPopupButton::itemSelected(QAction* item)
+{
+    selectItem(item);
+    refreshButton();
+}
+
+void DVDPopupButton::popUpMenu(DVDChoiceListMenu* menu)
+{
+    menu->exec(mapToGlobal(QPoint(0, height())), m_selectedItem);
+}
+
+void DVDPopupButton::mouseDown()
+{
+    refreshMenu();
+    if (isEnabled() && m_choiceListMenu)
+        popUpMenu(m_choiceListMenu.get());
+    if (m_buttonAction)
+        m_buttonAction(this);
+}

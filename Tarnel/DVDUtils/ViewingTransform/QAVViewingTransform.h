@@ -16,7 +16,7 @@
 #pragma once
 
 #include "CoreUtils/QAVScalingUtilities.h"
-#include "DVDUtils/ViewingTransform/QAVProjectionSpec.h"
+#include "DVDUtils/ViewingTransform/QAVProjection.h"
 
 #include <QString>
 #include <QVariantMap>

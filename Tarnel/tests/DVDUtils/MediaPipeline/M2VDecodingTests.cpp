@@ -570,8 +570,11 @@ TEST_F(M2VPipeline, StopMidStreamReleasesEveryBlockedCall)
             ASSERT_EQ(0, chain.graph.changePlayState(MPLiGraph::Running));
             // The source's pool (16) is then all in the queue but the one it fills: it waits for a
             // free sample while the decoder waits for the consumer.
-            EXPECT_TRUE(waitFor([&] { return decoder->queuedInputCount() + 2 >= MPLTransformFilter::kInputQueueCapacity; }))
-                << "the source must be held when the stop comes";
+            // At least one picture must have reached the consumer too, however slowly the decoder runs.
+            EXPECT_TRUE(waitFor([&] {
+                return decoder->queuedInputCount() + 2 >= MPLTransformFilter::kInputQueueCapacity &&
+                       chain.capturePin().count() > 0;
+            })) << "the source must be held when the stop comes";
             ASSERT_EQ(0, chain.graph.changePlayState(MPLiGraph::Stopped));
             EXPECT_EQ(0u, decoder->queuedInputCount()) << "the stopped decoder hands its queue back";
         }

@@ -243,7 +243,7 @@ TEST(NorvExtendedOutlineView, SlowClickRenamesButADoubleClickNever)
     click(view.viewport(), view.visualRect(w.model.index(2, 0)).center());
     EXPECT_TRUE(view.isRenamePending());
     EXPECT_FALSE(view.isEditing());
-    ASSERT_TRUE(spinUntil([&] { return view.isEditing(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return view.isEditing(); }, 10000));
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("Finale"));

@@ -1,4 +1,4 @@
-#include "DVDUtils/ViewingTransform/QAVProjectionSpec.h"
+#include "DVDUtils/ViewingTransform/QAVProjection.h"
 
 void QAVProjectionSpec::orthoLeft(double* left, double* right, double* bottom, double* top, double* znear,
                                   double* zfar) const

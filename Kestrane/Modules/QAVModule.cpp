@@ -173,6 +173,11 @@ QList<QWidget*> QAVModule::visibleWindowsPostConfiguration()
     return windows;
 }
 
+bool QAVModule::isUnclaimedInConfigurationPass(const NorvModule* module)
+{
+    return state().root && state().unclaimed.contains(const_cast<NorvModule*>(module));
+}
+
 QRect QAVModule::configurationFrame()
 {
     return state().frame;

@@ -62,6 +62,8 @@ public:
     // The union of the restored frames of the windows that are neither hidden nor minimised (Qt coordinates).
     static QRect configurationFrame();
     static constexpr int kMaxPostConfiguredWindows = 30;
+    // Whether a configuration pass holds the module among those it removes unless claimed.
+    static bool isUnclaimedInConfigurationPass(const NorvModule* module);
 
     // ---- Configuration ----
     void applyConfigurationDictionary(const QVariantMap& dictionary);

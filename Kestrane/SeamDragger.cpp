@@ -93,23 +93,36 @@ void SeamDragger::propagate(int p)
         markOpposite(p);
 }
 
-// S moves as a whole: windows on its far side follow.
-void SeamDragger::markOpposite(int s)
+double SeamDragger::edgeValue(const QRectF& r, unsigned edge)
+{
+    switch (edge) {
+    case LeftEdge:
+        return left(r);
+    case RightEdge:
+        return right(r);
+    case BottomEdge:
+        return bottom(r);
+    default:
+        return top(r);
+    }
+}
+
+// For each rule: when S has sMark, P lacks pMark, P's pMark edge touches S's sEdge and the two
+// overlap along that edge, P gets pMark. One mark per visit: the last rule that holds wins.
+void SeamDragger::markTouching(int s, const std::array<MarkRule, 4>& rules)
 {
     for (int p = 0; p < m_windows.size(); ++p) {
         if (p == s)
             continue;
         const QRectF S = m_windows[s].frame, P = m_windows[p].frame;
-        const unsigned se = m_windows[s].edges, pe = m_windows[p].edges;
         unsigned mark = 0;
-        if ((se & LeftEdge) && !(pe & LeftEdge) && touches(left(P), right(S)) && overlapVertically(P, S))
-            mark = LeftEdge;
-        if ((se & RightEdge) && !(pe & RightEdge) && touches(right(P), left(S)) && overlapVertically(P, S))
-            mark = RightEdge;
-        if ((se & TopEdge) && !(pe & TopEdge) && touches(top(P), bottom(S)) && overlapHorizontally(P, S))
-            mark = TopEdge;
-        if ((se & BottomEdge) && !(pe & BottomEdge) && touches(bottom(P), top(S)) && overlapHorizontally(P, S))
-            mark = BottomEdge;
+        for (const MarkRule& rule : rules) {
+            const bool sideways = rule.pMark & (LeftEdge | RightEdge);
+            if ((m_windows[s].edges & rule.sMark) && !(m_windows[p].edges & rule.pMark)
+                && touches(edgeValue(P, rule.pMark), edgeValue(S, rule.sEdge))
+                && (sideways ? overlapVertically(P, S) : overlapHorizontally(P, S)))
+                mark = rule.pMark;
+        }
         if (mark) {
             m_windows[p].edges |= mark;
             propagate(p);
@@ -117,28 +130,22 @@ void SeamDragger::markOpposite(int s)
     }
 }
 
+// S moves as a whole: windows on its far side follow.
+void SeamDragger::markOpposite(int s)
+{
+    markTouching(s, {{{LeftEdge, LeftEdge, RightEdge},
+                      {RightEdge, RightEdge, LeftEdge},
+                      {TopEdge, TopEdge, BottomEdge},
+                      {BottomEdge, BottomEdge, TopEdge}}});
+}
+
 // S resizes: windows sharing its moving edge from the other side move that edge too.
 void SeamDragger::markAdjacent(int s)
 {
-    for (int p = 0; p < m_windows.size(); ++p) {
-        if (p == s)
-            continue;
-        const QRectF S = m_windows[s].frame, P = m_windows[p].frame;
-        const unsigned se = m_windows[s].edges, pe = m_windows[p].edges;
-        unsigned mark = 0;
-        if ((se & LeftEdge) && !(pe & RightEdge) && touches(right(P), left(S)) && overlapVertically(P, S))
-            mark = RightEdge;
-        if ((se & RightEdge) && !(pe & LeftEdge) && touches(left(P), right(S)) && overlapVertically(P, S))
-            mark = LeftEdge;
-        if ((se & TopEdge) && !(pe & BottomEdge) && touches(bottom(P), top(S)) && overlapHorizontally(P, S))
-            mark = BottomEdge;
-        if ((se & BottomEdge) && !(pe & TopEdge) && touches(top(P), bottom(S)) && overlapHorizontally(P, S))
-            mark = TopEdge;
-        if (mark) {
-            m_windows[p].edges |= mark;
-            propagate(p);
-        }
-    }
+    markTouching(s, {{{LeftEdge, RightEdge, LeftEdge},
+                      {RightEdge, LeftEdge, RightEdge},
+                      {TopEdge, BottomEdge, TopEdge},
+                      {BottomEdge, TopEdge, BottomEdge}}});
 }
 
 void SeamDragger::moveSeam(double dx, double dy)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <array>
 #include <functional>
 
 class SeamDragger {
@@ -37,6 +38,11 @@ public:
     static bool touches(double a, double b);
 
 private:
+    struct MarkRule {
+        unsigned sMark, pMark, sEdge;
+    };
+    static double edgeValue(const QRectF& r, unsigned edge);
+    void markTouching(int s, const std::array<MarkRule, 4>& rules);
     void markOpposite(int s);
     void markAdjacent(int s);
     void propagate(int p);

@@ -1,5 +1,7 @@
 #include "QuadSplit/VEZIQuadSplitView.h"
 
+#include "QuadSplit/VEZIQuadOverlayView.h"
+
 #include "Runtime/Log.h"
 #include "Runtime/NotificationCenter.h"
 
@@ -85,6 +87,25 @@ int VEZIQuadSplitView::quadrantUnderPoint(const QPointF& point) const
     return VEZINoQuadrant;
 }
 
+QRectF VEZIQuadSplitView::calculateFrameForQuadrant(int q)
+{
+    switch (stateOfQuadrant(q)) {
+    case 1:
+        return frameForAddedQuadrant(q, false);
+    case 2:
+        return frameOfQuadrant(q);
+    default:
+        return QRectF();
+    }
+}
+
+VEZIQuadOverlayView* VEZIQuadSplitView::attachOverlayView()
+{
+    if (!m_overlay)
+        m_overlay = new VEZIQuadOverlayView(this);
+    return m_overlay;
+}
+
 int VEZIQuadSplitView::stateOfQuadrant(int q) const
 {
     if (!subviewInQuadrant(q))
@@ -102,11 +123,15 @@ QWidget* VEZIQuadSplitView::replaceViewInQuadrant(int q, QWidget* view)
     if (view && !old) {
         view->setParent(this);
         view->show();
+        if (m_overlay)
+            view->stackUnder(m_overlay);
         frameForAddedQuadrant(q, true);
     } else if (view && old) {
         view->setParent(this);
         view->setGeometry(old->geometry());
         view->show();
+        if (m_overlay)
+            view->stackUnder(m_overlay);
         old->hide();
         old->setParent(nullptr);
     } else if (old) {
@@ -220,6 +245,8 @@ void VEZIQuadSplitView::adjustSubviews()
         if (m_views[q]->geometry() != frame)
             m_views[q]->setGeometry(frame);
     }
+    if (m_overlay)
+        m_overlay->resizeWithSuperview();
     update();
     center.postNotification(VEZIQuadSplitViewDidResizeSubviewsNotification, this);
 }

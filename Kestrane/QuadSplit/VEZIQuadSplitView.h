@@ -4,6 +4,7 @@
 // the split cursors and posts a notification before and after every layout.
 #pragma once
 
+#include "QuadSplit/VEZIQuadOverlayView.h"
 #include "QuadSplit/VEZIQuadSplitGeometry.h"
 
 #include <QPointer>
@@ -48,6 +49,11 @@ public:
     int quadrantUnderPoint(const QPointF& point) const; // y-up
     int stateOfQuadrant(int q) const;                   // 0 empty, 1 collapsed, 2 visible
     QRectF frameOfQuadrant(int q) const;                // y-up; the zero rect when empty
+    // A collapsed quadrant: the frame it would get if added again; a visible one: its frame.
+    QRectF calculateFrameForQuadrant(int q);
+    // The drop overlay, kept above the quadrants and sized with the view (owned by the view).
+    VEZIQuadOverlayView* overlayView() const { return m_overlay; }
+    VEZIQuadOverlayView* attachOverlayView();
 
     // ---- Dividers (y-up) ----
     void getDividerPositions(QPointF* p, QPointF* p2) const;
@@ -93,6 +99,7 @@ private:
     int m_collapseAction = 2;
     QPointF m_zoom{-1, -1}, m_zoom2{-1, -1};
     bool m_hasZoomed = false;
+    QPointer<VEZIQuadOverlayView> m_overlay;
     bool m_layingOut = false;
     // The drag in progress.
     struct Tracking {

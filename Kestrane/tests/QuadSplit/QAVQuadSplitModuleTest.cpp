@@ -1,4 +1,5 @@
 #include "QuadSplit/QAVQuadSplitModule.h"
+#include "QuadSplit/VEZIQuadOverlayView.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -148,4 +149,32 @@ TEST_F(QuadSplitModuleTest, DraggedLayoutSurvivesAConfigurationRoundTrip)
     ASSERT_EQ(rebuilt.submodules().size(), 4);
     for (int q = 0; q < 4; ++q)
         EXPECT_EQ(rebuilt.quadSplitView()->frameOfQuadrant(q), view->frameOfQuadrant(q)) << q;
+}
+
+TEST_F(QuadSplitModuleTest, OverlayHighlightsTheQuadrantUnderADragAndDropsIntoIt)
+{
+    auto module = fourModules();
+    VEZIQuadSplitView* view = module->quadSplitView();
+    VEZIQuadOverlayView* overlay = view->attachOverlayView();
+    EXPECT_EQ(overlay->geometry(), view->rect());
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach the quadrants";
+
+    // A synthetic tab drag: enters over quadrant 3, moves to quadrant 0, leaves the view.
+    EXPECT_EQ(overlay->draggingEntered(QPointF(400, 300)), VEZIQuadOverlayView::kDragOperationMove);
+    EXPECT_EQ(overlay->highlightQuadrant(), 3);
+    EXPECT_EQ(overlay->draggingUpdated(QPointF(20, 20)), VEZIQuadOverlayView::kDragOperationMove);
+    EXPECT_EQ(overlay->highlightQuadrant(), 0);
+    EXPECT_EQ(overlay->draggingUpdated(QPointF(250, 20)), 0) << "on the divider";
+    EXPECT_EQ(overlay->highlightQuadrant(), -1);
+
+    // A tagged source may only go to its own quadrant while that is empty.
+    EXPECT_FALSE(overlay->acceptsDragAtPoint(QPointF(400, 300), 13));
+    EXPECT_TRUE(overlay->acceptsDragAtPoint(QPointF(400, 300), 0));
+
+    auto* dragged = new QuadLeaf;
+    EXPECT_FALSE(overlay->performDrop(QPointF(250, 20), dragged)) << "outside every destination";
+    overlay->draggingEntered(QPointF(20, 20));
+    EXPECT_TRUE(overlay->performDrop(QPointF(20, 20), dragged));
+    EXPECT_EQ(dragged->supermodule(), module->submoduleInQuadrant(0));
+    EXPECT_EQ(overlay->highlightQuadrant(), -1);
 }

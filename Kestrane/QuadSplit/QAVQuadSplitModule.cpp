@@ -128,10 +128,14 @@ void QAVQuadSplitModule::installViewForSubmodule(NorvModule* module)
 
 void QAVQuadSplitModule::removeViewForSubmodule(NorvModule* module)
 {
-    const int q = quadrantOfSubmodule(module);
-    if (!module->isViewLoaded() || q == VEZINoQuadrant)
+    if (!module->isViewLoaded() || quadrantOfSubmodule(module) == VEZINoQuadrant)
         return;
     module->viewWillBeRemoved();
+    // By its view: an occupant being replaced already sits one index further on, and its
+    // successor's view already took its quadrant.
+    const int q = loadedView()->quadrantOfSubview(module->view());
+    if (q == VEZINoQuadrant)
+        return;
     // The module keeps its view: it holds it again now that the split view let it go.
     loadedView()->replaceViewInQuadrant(q, nullptr);
 }

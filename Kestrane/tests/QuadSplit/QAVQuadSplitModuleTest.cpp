@@ -84,6 +84,8 @@ TEST_F(QuadSplitModuleTest, QuadrantsTakeTheirSubmodulesAndTags)
     EXPECT_EQ(module->submoduleInQuadrant(2), replacement);
     EXPECT_EQ(view->subviewInQuadrant(2), replacement->view());
     EXPECT_EQ(module->submodules().size(), 4);
+    for (int q = 0; q < 4; ++q)
+        EXPECT_EQ(view->subviewInQuadrant(q), module->submoduleInQuadrant(q)->view()) << "the others stay " << q;
 
     // Removing a quadrant's module empties the quadrant.
     NorvModule* leaf = module->submoduleInQuadrant(3);

@@ -399,6 +399,33 @@ void QAVModule::moduleDidBecomeVisible(NorvModule* module)
         super->moduleDidBecomeVisible(module);
 }
 
+void QAVModule::orderFront()
+{
+    makeVisible();
+    if (NorvWindowController* controller = windowController())
+        if (QWidget* window = controller->window()) {
+            window->show();
+            window->raise();
+        }
+}
+
+void QAVModule::makeKeyAndOrderFront()
+{
+    makeVisible();
+    NorvWindowController* controller = windowController();
+    QWidget* window = controller ? controller->window() : nullptr;
+    if (!window)
+        return;
+    QWidget* first = firstKeyView();
+    if (!first && isViewLoaded())
+        first = view();
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 // ---- Tree ----
 
 void QAVModule::removeFromSupermodule()

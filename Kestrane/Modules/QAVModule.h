@@ -97,6 +97,10 @@ public:
     virtual bool isSubmoduleVisible(NorvModule* submodule);
     virtual NorvModule* visibleSubmodule() const;
     virtual void moduleDidBecomeVisible(NorvModule* module);
+    // Made visible up the tree, then the module's window (its own or its root's) is shown and raised;
+    // the key variant also focuses the module's first key view (or its view) and activates the window.
+    void orderFront();
+    void makeKeyAndOrderFront();
 
     // ---- Tree ----
     void removeFromSupermodule();

@@ -240,6 +240,18 @@ TEST_F(ModuleConfigurationTest, WindowStatesFramesAndTheDeferredPass)
     EXPECT_EQ(QAVModule::visibleWindowsPostConfiguration(), QList<QWidget*>({visible.moduleWindow()}));
 }
 
+TEST_F(ModuleConfigurationTest, OrderingFrontShowsTheWindowOfASubmodule)
+{
+    WindowModule root;
+    auto* leaf = new ConfigTestModule(QStringLiteral("PaneA"));
+    leaf->setView(new QWidget(root.view()));
+    root.addSubmodule(leaf);
+    EXPECT_FALSE(leaf->isVisible());
+    leaf->orderFront();
+    EXPECT_TRUE(root.moduleWindow()->isVisible());
+    EXPECT_TRUE(leaf->isVisible()) << "a plain container shows all its submodules";
+}
+
 TEST_F(ModuleConfigurationTest, OnlyThirtyWindowsAreOrderedIn)
 {
     std::vector<std::unique_ptr<WindowModule>> modules;

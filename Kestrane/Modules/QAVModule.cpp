@@ -1,0 +1,454 @@
+#include "Modules/QAVModule.h"
+
+#include "Modules/QAVWindowFrames.h"
+#include "NorvSupport/NorvInterface/NorvWindowController.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+
+#include "Runtime/Bundle.h"
+#include "Runtime/Log.h"
+#include "Runtime/PropertyList.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QPair>
+#include <QPointer>
+#include <QScreen>
+#include <QSet>
+#include <QWidget>
+
+namespace {
+
+const QString kClass = QStringLiteral("Class");
+const QString kTag = QStringLiteral("Tag");
+const QString kWindowState = QStringLiteral("WindowState");
+const QString kWindowFrame = QStringLiteral("WindowFrame");
+const QString kWindowTopLeftOffset = QStringLiteral("WindowTopLeftOffset");
+const QString kGeometry = QStringLiteral("Geometry");
+const QString kContent = QStringLiteral("Content");
+const QString kSubmodules = QStringLiteral("Submodules");
+
+// The process-wide state of the configuration machinery.
+struct ConfigurationState {
+    QAVModule* root = nullptr; // set while a pass runs
+    QSet<NorvModule*> unclaimed;
+    QRect frame;
+    QList<QPair<QPointer<QWidget>, int>> postConfigs;
+    NorvModule* visibilityInitial = nullptr;
+    QHash<QString, QAVModule::Factory> registry;
+    std::optional<QVariantMap> classMap;
+};
+
+ConfigurationState& state()
+{
+    static ConfigurationState s;
+    return s;
+}
+
+QRect primaryGeometry()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect();
+}
+
+QRect primaryAvailableGeometry()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
+const QStringList& QAVStateStringArray()
+{
+    static const QStringList states{QStringLiteral("QAVVisibleWindow"), QStringLiteral("QAVKeyWindow"),
+                                    QStringLiteral("QAVMainWindow"), QStringLiteral("QAVHiddenWindow"),
+                                    QStringLiteral("QAVMinimizedWindow")};
+    return states;
+}
+
+int QAVWindowStateFromString(const QString& string)
+{
+    if (string.isNull())
+        return QAVVisibleWindowState;
+    const qsizetype index = QAVStateStringArray().indexOf(string);
+    return index < 0 ? QAVWindowStateNotFound : int(index);
+}
+
+QAVModule::~QAVModule()
+{
+    // A module that goes during a pass must not be removed again when the pass ends.
+    ConfigurationState& s = state();
+    s.unclaimed.remove(this);
+    if (s.root == this)
+        s.root = nullptr;
+    if (s.visibilityInitial == this)
+        s.visibilityInitial = nullptr;
+}
+
+// ---- Class registry ----
+
+void QAVModule::registerModuleClass(const QString& className, Factory factory)
+{
+    state().registry.insert(className, std::move(factory));
+}
+
+bool QAVModule::isRegisteredModuleClass(const QString& className)
+{
+    return state().registry.contains(className);
+}
+
+QAVModule* QAVModule::makeModuleOfClass(const QString& className)
+{
+    const auto it = state().registry.constFind(className);
+    return it == state().registry.constEnd() ? nullptr : (*it)();
+}
+
+QString QAVModule::mappedClassName(const QString& className)
+{
+    ConfigurationState& s = state();
+    if (!s.classMap) {
+        s.classMap = QVariantMap();
+        const QString path = Platform::Bundle::named(QStringLiteral("Kestrane"))
+                                 .pathForResource(QStringLiteral("ClassMap"), QStringLiteral("plist"));
+        if (!path.isEmpty())
+            if (auto plist = Platform::readPropertyListFile(path))
+                s.classMap = plist->toMap();
+    }
+    const QVariant mapped = s.classMap->value(className);
+    return mapped.typeId() == QMetaType::QString ? mapped.toString() : className;
+}
+
+void QAVModule::setClassNameMap(const QVariantMap& map)
+{
+    state().classMap = map;
+}
+
+QString QAVModule::moduleClassName() const
+{
+    return TSClassName(typeid(*this));
+}
+
+// ---- Window post-configuration ----
+
+void QAVModule::resetWindowPostConfigs()
+{
+    state().postConfigs.clear();
+}
+
+void QAVModule::displayWindowPostConfigs()
+{
+    const auto entries = state().postConfigs; // ordering windows may not change the list we walk
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+        QWidget* window = it->first;
+        if (!window)
+            continue;
+        switch (it->second) {
+        case QAVKeyWindowState:
+            window->show();
+            window->raise();
+            window->activateWindow();
+            break;
+        case QAVVisibleWindowState:
+        case QAVMainWindowState: // Qt knows no main window apart from the key one
+            window->show();
+            window->raise();
+            break;
+        case QAVMinimizedWindowState:
+            window->show();
+            window->showMinimized();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+QList<QWidget*> QAVModule::visibleWindowsPostConfiguration()
+{
+    QList<QWidget*> windows;
+    const auto& entries = state().postConfigs;
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+        if (it->first && it->second >= QAVVisibleWindowState && it->second <= QAVMainWindowState)
+            windows.append(it->first);
+    return windows;
+}
+
+bool QAVModule::isUnclaimedInConfigurationPass(const NorvModule* module)
+{
+    return state().root && state().unclaimed.contains(const_cast<NorvModule*>(module));
+}
+
+QRect QAVModule::configurationFrame()
+{
+    return state().frame;
+}
+
+// ---- Configuration ----
+
+void QAVModule::applyConfigurationDictionary(const QVariantMap& given)
+{
+    const std::optional<QVariantMap> validated = validateConfigurationDictionary(given);
+    if (!validated)
+        return;
+    const QVariantMap& d = *validated;
+    ConfigurationState& s = state();
+    const bool isRoot = s.root == nullptr;
+    if (isRoot) {
+        s.root = this;
+        s.unclaimed.clear();
+        s.frame = QRect();
+    }
+    if (wantsModuleWindow())
+        windowPreConfiguration(d);
+    takeGeometryConfigurationFromDictionary(d.value(kGeometry).toMap());
+    configureSubmodules(d.value(kSubmodules).toList());
+    takeContentConfigurationFromDictionary(d.value(kContent).toMap());
+    if (wantsModuleWindow())
+        windowPostConfiguration(d);
+    if (isRoot && s.root == this) {
+        // Detach every leftover first, so that none is deleted twice through a deleted supermodule.
+        const QList<NorvModule*> leftovers(s.unclaimed.cbegin(), s.unclaimed.cend());
+        s.unclaimed.clear();
+        s.root = nullptr;
+        for (NorvModule* module : leftovers)
+            if (NorvModule* super = module->supermodule())
+                super->removeSubmodule(module);
+        for (NorvModule* module : leftovers) {
+            state().unclaimed.remove(module);
+            delete module;
+        }
+    }
+}
+
+void QAVModule::configureSubmodules(const QVariantList& dictionaries)
+{
+    ConfigurationState& s = state();
+    for (NorvModule* module : submodules())
+        s.unclaimed.insert(module);
+    qsizetype index = 0;
+    for (const QVariant& entry : dictionaries) {
+        const QVariantMap sub = entry.toMap();
+        NorvModule* module = createSubmoduleFromDictionary(sub);
+        if (!module)
+            continue;
+        insertSubmodule(module, std::min(index, submodules().size()));
+        if (module->supermodule() != this) { // refused (an ancestor): a new one would leak
+            if (!module->supermodule())
+                delete module;
+            continue;
+        }
+        s.unclaimed.remove(module);
+        if (auto* qav = dynamic_cast<QAVModule*>(module))
+            qav->applyConfigurationDictionary(sub);
+        // A submodule that left while it was configured does not take an index.
+        if (module->supermodule() == this)
+            index = submodules().indexOf(module) + 1;
+    }
+}
+
+NorvModule* QAVModule::createSubmoduleFromDictionary(const QVariantMap& dictionary)
+{
+    const QString stored = dictionary.value(kClass).toString();
+    if (stored.isEmpty()) {
+        Platform::systemLog(QStringLiteral("Module configuration without a class skipped"));
+        return nullptr;
+    }
+    const QString name = mappedClassName(stored);
+    if (!isRegisteredModuleClass(name)) {
+        Platform::systemLog(QStringLiteral("Module configuration of unknown class %1 skipped").arg(name));
+        return nullptr;
+    }
+    if (QAVModule* root = state().root)
+        if (NorvModule* registered = root->moduleWithClass(name))
+            if (auto* qav = dynamic_cast<QAVModule*>(registered); qav && qav->moduleClassName() == name)
+                return registered;
+    return makeModuleOfClass(name);
+}
+
+void QAVModule::windowPreConfiguration(const QVariantMap& d)
+{
+    QWidget* window = moduleWindow();
+    if (!window)
+        return;
+    window->setUpdatesEnabled(false);
+    const std::optional<QRect> stored = d.contains(kWindowFrame)
+                                            ? NorvRectFromString(d.value(kWindowFrame).toString())
+                                            : std::nullopt;
+    QRect frame = stored ? QAVWindowFrames::flipped(*stored, primaryGeometry()) : QRect();
+    if (stored && d.contains(kWindowTopLeftOffset))
+        if (auto offset = QAVWindowFrames::sizeFromString(d.value(kWindowTopLeftOffset).toString()))
+            frame = QAVWindowFrames::frameAtOffset(frame.size(), *offset, primaryAvailableGeometry());
+    window->hide();
+    if (stored)
+        window->setGeometry(frame);
+    const int windowState = QAVWindowStateFromString(d.value(kWindowState).toString());
+    if (stored && windowState != QAVHiddenWindowState && windowState != QAVMinimizedWindowState) {
+        QRect& total = state().frame;
+        total = total.isNull() ? frame : total.united(frame);
+    }
+}
+
+void QAVModule::windowPostConfiguration(const QVariantMap& d)
+{
+    QWidget* window = moduleWindow();
+    if (!window)
+        return;
+    window->setUpdatesEnabled(true);
+    int windowState;
+    if (d.contains(kWindowState))
+        windowState = QAVWindowStateFromString(d.value(kWindowState).toString());
+    else
+        windowState = window->windowType() == Qt::Tool ? QAVVisibleWindowState : QAVKeyWindowState;
+    auto& list = state().postConfigs;
+    if (list.size() < kMaxPostConfiguredWindows)
+        list.append({window, windowState});
+}
+
+QVariantMap QAVModule::configurationDictionary()
+{
+    QVariantMap d;
+    d.insert(kClass, moduleClassName());
+    if (const int t = tag())
+        d.insert(kTag, t);
+    if (wantsModuleWindow())
+        addWindowConfiguration(d);
+    if (const QVariantMap g = geometryConfigurationDictionary(); !g.isEmpty())
+        d.insert(kGeometry, g);
+    if (const QVariantMap c = contentConfigurationDictionary(); !c.isEmpty())
+        d.insert(kContent, c);
+    QVariantList subs;
+    for (NorvModule* module : submodules())
+        if (auto* qav = dynamic_cast<QAVModule*>(module))
+            subs.append(qav->configurationDictionary());
+    if (!subs.isEmpty())
+        d.insert(kSubmodules, subs);
+    return d;
+}
+
+void QAVModule::addWindowConfiguration(QVariantMap& d)
+{
+    QWidget* window = moduleWindow();
+    if (!window)
+        return;
+    int windowState;
+    if (window->isMinimized())
+        windowState = QAVMinimizedWindowState;
+    else if (window->isVisible())
+        windowState = window->isActiveWindow() ? QAVKeyWindowState : QAVVisibleWindowState;
+    else
+        windowState = QAVHiddenWindowState;
+    const QRect frame = window->geometry();
+    d.insert(kWindowState, QAVStateStringArray().at(windowState));
+    d.insert(kWindowFrame, NorvStringFromRect(QAVWindowFrames::flipped(frame, primaryGeometry())));
+    d.insert(kWindowTopLeftOffset,
+             QAVWindowFrames::stringFromSize(QAVWindowFrames::topLeftOffset(frame, primaryAvailableGeometry())));
+}
+
+// ---- Visibility ----
+
+QWidget* QAVModule::moduleWindow() const
+{
+    if (!wantsModuleWindow())
+        return nullptr;
+    NorvWindowController* controller = windowController();
+    return controller && controller->rootModule() == this ? controller->window() : nullptr;
+}
+
+NorvModule* QAVModule::makeVisible()
+{
+    ConfigurationState& s = state();
+    if (!s.visibilityInitial)
+        s.visibilityInitial = this;
+    NorvModule* answer = nullptr;
+    if (auto* super = dynamic_cast<QAVModule*>(supermodule()))
+        answer = super->makeSubmoduleVisible(this);
+    if (s.visibilityInitial == this) {
+        s.visibilityInitial = nullptr;
+        moduleDidBecomeVisible(this);
+    }
+    return answer;
+}
+
+NorvModule* QAVModule::makeSubmoduleVisible(NorvModule*)
+{
+    makeVisible();
+    return nullptr;
+}
+
+bool QAVModule::isVisible()
+{
+    if (QWidget* window = moduleWindow())
+        return window->isVisible();
+    auto* super = dynamic_cast<QAVModule*>(supermodule());
+    return super && super->isSubmoduleVisible(this);
+}
+
+bool QAVModule::isSubmoduleVisible(NorvModule*)
+{
+    return isVisible();
+}
+
+NorvModule* QAVModule::visibleSubmodule() const
+{
+    return submodules().isEmpty() ? nullptr : submodules().first();
+}
+
+void QAVModule::moduleDidBecomeVisible(NorvModule* module)
+{
+    if (auto* super = dynamic_cast<QAVModule*>(supermodule()))
+        super->moduleDidBecomeVisible(module);
+}
+
+void QAVModule::orderFront()
+{
+    makeVisible();
+    if (NorvWindowController* controller = windowController())
+        if (QWidget* window = controller->window()) {
+            window->show();
+            window->raise();
+        }
+}
+
+void QAVModule::makeKeyAndOrderFront()
+{
+    makeVisible();
+    NorvWindowController* controller = windowController();
+    QWidget* window = controller ? controller->window() : nullptr;
+    if (!window)
+        return;
+    QWidget* first = firstKeyView();
+    if (!first && isViewLoaded())
+        first = view();
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// ---- Tree ----
+
+void QAVModule::removeFromSupermodule()
+{
+    if (NorvModule* super = supermodule())
+        super->removeSubmodule(this);
+}
+
+NorvModule* QAVModule::replaceSubmodule(NorvModule* oldModule, NorvModule* newModule)
+{
+    if (!newModule || newModule == oldModule || !oldModule || oldModule->supermodule() != this)
+        return nullptr;
+    insertSubmodule(newModule, submodules().indexOf(oldModule));
+    removeSubmodule(oldModule);
+    return oldModule;
+}
+
+NorvModule* QAVModule::ancestorSharedWithModule(NorvModule* module)
+{
+    if (!module)
+        return nullptr;
+    for (NorvModule* m = this; m; m = m->supermodule())
+        if (m->isAncestorOfModule(module))
+            return m;
+    return nullptr;
+}

@@ -1,5 +1,6 @@
 #include "DataObjects/DVDAssetArray.h"
 
+#include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDPatchAsset.h"
@@ -430,6 +431,45 @@ bool DVDAssetArray::moveAssetAtPos(uint32_t pos, DVDAssetArray* folder, uint32_t
         if (up == getChildObj(pos))
             return false;
     return moveChildFromPos(pos, toPos, folder);
+}
+
+// ---- Messages ----
+
+std::optional<QString> DVDAssetArray::nameFromMessage(const DVDMessage& message)
+{
+    switch (message.getValueType(0)) {
+    case eDATATYPE_STRING:
+    case eDATATYPE_NSSTRING: return message.getNSStringValue(0);
+    case eDATATYPE_CHARP: {
+        const char* text = message.getCharPointerValue(0);
+        return text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt;
+    }
+    default: return std::nullopt;
+    }
+}
+
+bool DVDAssetArray::handleDirectMessages(DVDMessage* message)
+{
+    if (!message)
+        return false;
+    switch (message->getMessageType()) {
+    case eMESSAGE_ADD_ASSETFOLDER: {
+        std::optional<QString> name = message->getCountValues() == 0
+                                          ? std::optional<QString>(DVDObjectNameText("DefaultAssetFolderName"))
+                                          : nameFromMessage(*message);
+        std::shared_ptr<Tarnelobject> folder = name ? createSubFolder(*name) : nullptr;
+        const bool added = folder && addCreatedChild(folder) != kNotFound;
+        message->appendUInt64Value(added ? folder->getID() : kDVDInvalidChildOID);
+        return true;
+    }
+    case eMESSAGE_ADD_ASSETFOLDER_IF_NOT_EXISTS: {
+        const std::optional<QString> name = nameFromMessage(*message);
+        DVDAssetArray* folder = name ? addFolderIfNotExist(*name) : nullptr;
+        message->appendUInt64Value(folder ? folder->getID() : kDVDInvalidChildOID);
+        return true;
+    }
+    default: return TarnelobjectArray::handleDirectMessages(message);
+    }
 }
 
 // ---- Folders ----

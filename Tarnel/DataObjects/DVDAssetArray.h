@@ -15,6 +15,7 @@
 #include "DataObjects/Serialize/DVDDataObjectTreeBuilder.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class DVDAssetArray : public TarnelobjectArray,
@@ -122,6 +123,13 @@ public:
     // Within this folder, or into another asset folder at toPos (all ones appends); the child keeps
     // its id and subtree, and a move never touches its files. False when nothing moved.
     bool moveAssetAtPos(uint32_t pos, DVDAssetArray* folder, uint32_t toPos = kNotFound);
+
+    // ---- Messages ----
+    // 1405 adds a folder (named by value 0, or the default name without values), 1404 adds one
+    // unless a folder of that name exists; both append the folder's id, all ones on failure.
+    bool handleDirectMessages(DVDMessage* message) override;
+    // The text of value 0 when it is a string of any form; none otherwise.
+    static std::optional<QString> nameFromMessage(const DVDMessage& message);
 
     // ---- Folders ----
     // The child folder named name, made when the name is free; when an asset bears the name,

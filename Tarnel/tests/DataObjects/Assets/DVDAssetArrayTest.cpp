@@ -367,3 +367,28 @@ TEST(DVDAssetArray, MovesKeepFilesAndRefuseCycles)
     EXPECT_FALSE(main->moveAssetAtPos(99, inner.get()));
     EXPECT_FALSE(main->moveAssetAtPos(0, nullptr));
 }
+
+TEST(DVDAssetArray, FolderMessagesAnswerInTheMessage)
+{
+    NestedFolders f;
+    DVDAssetArray* main = f.main;
+    const DVDOID self = main->getID();
+    auto send = [&](int32_t type, std::function<void(DVDMessage&)> fill) {
+        DVDMessagePtr m = DVDMessage::createDVDMessage(type, self, self);
+        fill(*m);
+        EXPECT_TRUE(main->handleDirectMessages(m.get()));
+        const DVDOID answer = m->getUInt64Value(m->getCountValues() - 1);
+        DVDMessage::freeDVDMessageAndRelease(m);
+        return answer;
+    };
+    const DVDOID made = send(eMESSAGE_ADD_ASSETFOLDER, [](DVDMessage& m) { m.appendNSStringValue("Clips"); });
+    ASSERT_NE(made, kDVDInvalidChildOID);
+    EXPECT_EQ(main->getChildObj(main->findChildByOID(made))->getName(), "Clips");
+    EXPECT_EQ(send(eMESSAGE_ADD_ASSETFOLDER_IF_NOT_EXISTS, [](DVDMessage& m) { m.appendNSStringValue("Clips"); }), made);
+    EXPECT_EQ(send(eMESSAGE_ADD_ASSETFOLDER_IF_NOT_EXISTS, [](DVDMessage& m) { m.appendUInt32Value(3); }),
+              kDVDInvalidChildOID);
+    EXPECT_EQ(send(eMESSAGE_ADD_ASSETFOLDER, [](DVDMessage& m) { m.appendUInt32Value(3); }), kDVDInvalidChildOID);
+    const uint32_t before = main->getNumChildren();
+    EXPECT_NE(send(eMESSAGE_ADD_ASSETFOLDER, [](DVDMessage&) {}), kDVDInvalidChildOID); // the default name
+    EXPECT_EQ(main->getNumChildren(), before + 1);
+}

@@ -147,9 +147,13 @@ void DVDAssetArray::updateSchedulerPriority(DVDAsset*)
     // The parse scheduler keeps its list in priority order once it exists; nothing to re-sort yet.
 }
 
-std::shared_ptr<Tarnelobject> DVDAssetArray::createChild(DVDMessage*)
+std::shared_ptr<Tarnelobject> DVDAssetArray::createChild(DVDMessage* request)
 {
-    return createSubFolder(QString());
+    // The super folder holds its seven folders and nothing else; a request that names a file asks
+    // for an import, which this folder does not make.
+    if (m_isSuperArray || (request && request->getCountValues() > 0))
+        return nullptr;
+    return createSubFolder(DVDObjectNameText("DefaultAssetFolderName"));
 }
 
 std::shared_ptr<Tarnelobject> DVDAssetArray::createChildOfClass(const QString& className, const QString& flavour,

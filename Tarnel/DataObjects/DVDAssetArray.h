@@ -88,7 +88,8 @@ public:
     void updateSchedulerPriority(DVDAsset* asset) override;
 
     // ---- Children ----
-    // A request without a file makes a new project-asset folder.
+    // A request without values makes a new project-asset folder with the default name; the super
+    // folder and requests that name a file make nothing.
     std::shared_ptr<Tarnelobject> createChild(DVDMessage* request) override;
     using TarnelobjectArray::createChildOfClass;
     std::shared_ptr<Tarnelobject> createChildOfClass(const QString& className, const QString& flavour,

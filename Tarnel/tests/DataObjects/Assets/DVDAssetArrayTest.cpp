@@ -392,3 +392,15 @@ TEST(DVDAssetArray, FolderMessagesAnswerInTheMessage)
     EXPECT_NE(send(eMESSAGE_ADD_ASSETFOLDER, [](DVDMessage&) {}), kDVDInvalidChildOID); // the default name
     EXPECT_EQ(main->getNumChildren(), before + 1);
 }
+
+TEST(DVDAssetArray, TheSuperFolderTakesNoNewChildren)
+{
+    DiscFixture f;
+    DVDAssetArray* assets = superFolder(*f.project);
+    EXPECT_EQ(assets->addChild(nullptr), kDVDInvalidChildOID);
+    EXPECT_EQ(assets->getNumChildren(), 7u);
+    auto* main = dynamic_cast<DVDAssetArray*>(assets->getMainAssetArray());
+    const DVDOID made = main->addChild(nullptr);
+    ASSERT_NE(made, kDVDInvalidChildOID);
+    EXPECT_FALSE(main->getChildObj(main->findChildByOID(made))->getName().isEmpty());
+}

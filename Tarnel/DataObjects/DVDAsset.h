@@ -17,6 +17,7 @@
 // file makes the asset.
 #pragma once
 
+#include "DataObjects/DVDAssetArrayP.h"
 #include "DataObjects/DVDChoiceListSources.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/Tarnelobject.h"
@@ -46,16 +47,6 @@ enum : int32_t {
 };
 
 class DVDAsset;
-
-// What an asset needs of the asset folder that holds it (the folder class implements it).
-class DVDAssetArrayP {
-public:
-    enum FolderType : int32_t { kProjectAssets = 1, kCoreShapes = 2, kStockPatches = 5 };
-    virtual ~DVDAssetArrayP() = default;
-    virtual int32_t getAssetFolderType() const = 0;
-    // Moves the asset to the front of the folder's parse scheduler.
-    virtual void updateSchedulerPriority(DVDAsset* asset) = 0;
-};
 
 // The members of the asset class cluster: each class of a cluster offers a maker and a file check.
 // Makers answer none for files they do not take. Members are kept in rank order per cluster
@@ -166,6 +157,9 @@ public:
     QString archiveClassName() const override { return QStringLiteral("DVDAsset"); }
     int32_t getAssetType() const override { return m_AssetType; }
     int32_t getAssetFormat() const { return m_AssetFormat; }
+    // For the project reader: the codes alone, without any other effect.
+    void setAssetType(int32_t kind) { m_AssetType = kind; }
+    void setAssetFileType(int32_t format) { m_AssetFormat = format; }
     QString getAssetFormatString() const { return getAssetFormatString(m_AssetFormat); }
     // The display text of the format; none in the base.
     virtual QString formatString() const { return QString(); }

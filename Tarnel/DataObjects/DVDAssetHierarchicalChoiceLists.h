@@ -5,6 +5,7 @@
 // call.
 #pragma once
 
+#include "DataObjects/DVDAssetArrayP.h"
 #include "DataObjects/DVDHierarchicalChoiceList.h"
 #include "DataObjects/DVDObjectChoiceLists.h"
 
@@ -28,24 +29,6 @@ enum DVDAssetFilter : int32_t {
 };
 // Whether filter accepts an asset of asset type type (1-5; folders and other types never).
 bool DVDAssetFilterAccepts(int32_t filter, int32_t type);
-
-// An asset folder (the main folder, its sub-folders, the shape and patch folders): its folder type
-// and the lists over it it keeps for the filters 0 to 5 (none for other filters).
-class DVDAssetArrayP {
-public:
-    // Folder types whose assets are shown by their stock names.
-    static constexpr int32_t kFolderTypeStockShapes = 2;
-    static constexpr int32_t kFolderTypeStockPatches = 5;
-
-    virtual ~DVDAssetArrayP();
-    virtual int32_t getFolderType() const { return 0; }
-    std::shared_ptr<DVDAssetHCL> getLocalAssetChoiceList(int32_t filter);
-    std::shared_ptr<DVDSingleAssetFolderHCL> getLocalAssetChoiceListAnchor(int32_t filter);
-
-private:
-    std::array<std::shared_ptr<DVDAssetHCL>, 6> m_lists;
-    std::array<std::shared_ptr<DVDSingleAssetFolderHCL>, 6> m_anchors;
-};
 
 // An asset that may not be ready for use yet (being imported or encoded); assets without this role
 // are ready.

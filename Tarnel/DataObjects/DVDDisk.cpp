@@ -1,5 +1,7 @@
 #include "DataObjects/DVDDisk.h"
 
+#include "DataObjects/DVDAssetArray.h"
+
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDStandard.h"
 #include "DVDStandard/DVDContentProfiles.h"
@@ -87,7 +89,7 @@ bool DVDDisk::init(DVDProject* project, const QString& name, bool defLanguage)
     // Made in this order (their ids follow it), entered in child-list order.
     std::shared_ptr<Tarnelobject> made[kChildCount];
     made[kAssetFolder] =
-        DVDTypedFolder::create(project, QStringLiteral("Assets"), this, eDVDAssetFolder_CLASSID, eDVDAsset_CLASSID, false);
+        DVDAssetArray::createMainAssetsFolder(project, QStringLiteral("Assets"), this);
     made[kLanguageFolder] =
         DVDLanguageArray::createLanguageFolder(project, QStringLiteral("Languages"), this, defLanguage);
     made[kScriptFolder] = DVDTypedFolder::create(project, QStringLiteral("Scripts"), this, eDVDScriptFolder_CLASSID,

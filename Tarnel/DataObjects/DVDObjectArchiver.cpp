@@ -1,6 +1,7 @@
 #include "DataObjects/DVDObjectArchiver.h"
 
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
+#include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDPatchAsset.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
@@ -30,6 +31,8 @@ void DVDRegisterModelArchiveClasses()
         DVDRegisterDataObjectArchiveClass<DVDRegisterCell>(QStringLiteral("DVDRegisterCell"));
         DVDRegisterDataObjectArchiveClass<DVDAsset>(QStringLiteral("DVDAsset"));
         DVDRegisterDataObjectArchiveClass<DVDPatchAsset>(QStringLiteral("DVDPatchAsset"));
+        // A decoded asset folder is an ordinary project-asset folder.
+        DVDRegisterDataObjectArchiveClass<DVDAssetArray>(QStringLiteral("DVDAssetArray"));
 
         // Stream attribute records travel inside undo and clipboard archives of assets.
         DVDRegisterStandardArchiveClasses();

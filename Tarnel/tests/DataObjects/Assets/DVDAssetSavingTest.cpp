@@ -24,7 +24,7 @@ TEST(DVDAssetSaving, FormatKeyInTheProjectFile)
         auto project = DVDProject::createProject();
         auto store = std::make_unique<DVDProjectStore>(*project);
         project->createNewEmptyDisk();
-        Tarnelobject* folder = project->getDisk()->getDVDAssetArray();
+        Tarnelobject* folder = project->getMainAssetArray();
         ASSERT_NE(folder, nullptr);
         struct Made {
             int32_t type;
@@ -46,7 +46,7 @@ TEST(DVDAssetSaving, FormatKeyInTheProjectFile)
     QVariantList assets;
     for (const QVariant& child : top.value("Disk").toMap().value("Sub").toMap())
         if (child.toMap().value("Class").toString() == "AssetFolder")
-            assets = child.toMap().value("Children").toList();
+            assets = child.toMap().value("Sub").toMap().value("Project Assets").toMap().value("Children").toList();
     ASSERT_EQ(assets.size(), 3);
     QStringList keys;
     for (const QVariant& a : assets) {

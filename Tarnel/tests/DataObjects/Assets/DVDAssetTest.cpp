@@ -38,7 +38,7 @@ std::shared_ptr<DVDAsset> makeAsset(ProjectFixture& f, const QString& path, int3
 class TestAssetFolder : public TestItem, public DVDAssetArrayP {
 public:
     int32_t getClassID() const override { return eDVDAssetFolder_CLASSID; }
-    int32_t getAssetFolderType() const override { return folderType; }
+    int32_t getFolderType() const override { return folderType; }
     void updateSchedulerPriority(DVDAsset*) override { ++schedulerUpdates; }
     int32_t folderType = kProjectAssets;
     int schedulerUpdates = 0;

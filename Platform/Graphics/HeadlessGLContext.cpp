@@ -5,8 +5,16 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glx.h>
 
 namespace Platform {
+
+void* currentOpenGLContextHandle()
+{
+    if (EGLContext context = eglGetCurrentContext(); context != EGL_NO_CONTEXT)
+        return context;
+    return glXGetCurrentContext();
+}
 
 HeadlessGLContext::HeadlessGLContext(int width, int height) : m_width(width), m_height(height)
 {
@@ -76,7 +84,7 @@ void HeadlessGLContext::doneCurrent()
     eglReleaseThread();
 }
 
-void HeadlessGLContext::flushBuffer() { glFlush(); }
+void HeadlessGLContext::flush() { glFlush(); }
 
 std::vector<uint32_t> HeadlessGLContext::readPixels()
 {

@@ -26,7 +26,7 @@ public:
     bool makeCurrent() override;
     void doneCurrent() override;
     // Hands the queued drawing to OpenGL (the framebuffer is not shown anywhere).
-    void flushBuffer() override;
+    void flush() override;
     // The framebuffer's pixels as host-order ARGB words, top row first; the context must be current.
     std::vector<uint32_t> readPixels();
 

@@ -153,7 +153,7 @@ void OpenGLRenderInputPin::render(int)
 void OpenGLRenderInputPin::endRender(int)
 {
     if (m_context)
-        m_context->flushBuffer();
+        m_context->flush();
 }
 
 void OpenGLRenderInputPin::processExit()

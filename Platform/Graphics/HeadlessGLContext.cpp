@@ -1,0 +1,103 @@
+#include "Graphics/HeadlessGLContext.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glx.h>
+
+namespace Platform {
+
+void* currentOpenGLContextHandle()
+{
+    if (EGLContext context = eglGetCurrentContext(); context != EGL_NO_CONTEXT)
+        return context;
+    return glXGetCurrentContext();
+}
+
+HeadlessGLContext::HeadlessGLContext(int width, int height) : m_width(width), m_height(height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay)
+        return;
+    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
+        return;
+    m_display = display;
+    eglBindAPI(EGL_OPENGL_API);
+    const EGLint attributes[] = { EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE };
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    if (context == EGL_NO_CONTEXT)
+        return;
+    m_context = context;
+    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+        return;
+    glGenRenderbuffers(1, &m_colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        m_framebuffer = framebuffer;
+    else
+        glDeleteFramebuffers(1, &framebuffer);
+    glViewport(0, 0, width, height);
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+HeadlessGLContext::~HeadlessGLContext()
+{
+    if (m_context && eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context)) {
+        if (m_framebuffer)
+            glDeleteFramebuffers(1, &m_framebuffer);
+        if (m_colour)
+            glDeleteRenderbuffers(1, &m_colour);
+        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    if (m_context)
+        eglDestroyContext(m_display, m_context);
+    // The display stays initialised: EGL hands every caller the same one, and terminating it under
+    // another live context would end that one too.
+    eglReleaseThread();
+}
+
+bool HeadlessGLContext::makeCurrent()
+{
+    if (!valid() || !eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context))
+        return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glViewport(0, 0, m_width, m_height);
+    return true;
+}
+
+void HeadlessGLContext::doneCurrent()
+{
+    if (m_display)
+        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    // Also frees the thread's EGL state: a render thread that ends would otherwise leave it behind.
+    eglReleaseThread();
+}
+
+void HeadlessGLContext::flush() { glFlush(); }
+
+std::vector<uint32_t> HeadlessGLContext::readPixels()
+{
+    std::vector<uint32_t> pixels(size_t(m_width) * size_t(m_height));
+    if (!valid())
+        return pixels;
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    // OpenGL's rows go upward; the image's downward.
+    for (int row = 0; row < m_height; ++row)
+        glReadPixels(0, m_height - 1 - row, m_width, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     pixels.data() + size_t(row) * size_t(m_width));
+    return pixels;
+}
+
+} // namespace Platform

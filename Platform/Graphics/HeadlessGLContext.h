@@ -1,0 +1,42 @@
+// An OpenGL context without a display: Mesa's surfaceless EGL platform, a compatibility-profile
+// context (fixed-function GL), and a framebuffer object of the requested size to draw into. For
+// renders that run on a worker thread or in tests, where no window and no Qt context exist.
+#pragma once
+
+#include "Graphics/OpenGLContext.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Platform {
+
+class HeadlessGLContext : public OpenGLContext {
+public:
+    // Check valid(): without Mesa's surfaceless platform there is no context.
+    HeadlessGLContext(int width, int height);
+    ~HeadlessGLContext() override;
+    HeadlessGLContext(const HeadlessGLContext&) = delete;
+    HeadlessGLContext& operator=(const HeadlessGLContext&) = delete;
+
+    bool valid() const { return m_framebuffer != 0; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    // Makes the context current on the calling thread with its framebuffer bound; false when that fails.
+    bool makeCurrent() override;
+    void doneCurrent() override;
+    // Hands the queued drawing to OpenGL (the framebuffer is not shown anywhere).
+    void flush() override;
+    // The framebuffer's pixels as host-order ARGB words, top row first; the context must be current.
+    std::vector<uint32_t> readPixels();
+
+private:
+    void* m_display = nullptr;
+    void* m_context = nullptr;
+    unsigned m_framebuffer = 0;
+    unsigned m_colour = 0;
+    int m_width;
+    int m_height;
+};
+
+} // namespace Platform

@@ -1,13 +1,22 @@
-// Window tests need one application object for the whole run. Under a display (Xvfb in the test
-// command) they use it; without one they fall back to the offscreen platform.
+// Window tests need one application object for the whole run. Each run starts a private Xvfb
+// server of its own when one is installed, so tests running side by side never take keyboard focus
+// or window activation from each other; under a given display otherwise, and without any they fall
+// back to the offscreen platform.
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstring>
 
 namespace {
 
@@ -33,14 +42,88 @@ bool haveLocalDisplay()
     return accepted;
 }
 
+// A private X server for this process. Xvfb picks a free display itself and writes its number to
+// the descriptor given with -displayfd once it accepts connections.
+class PrivateDisplay {
+public:
+    bool start()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // The server goes with this process however it ends, and holds none of its descriptors.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (fds[1] == 3)
+                ::fcntl(3, F_SETFD, 0);
+            else
+                ::dup2(fds[1], 3);
+            ::closefrom(4);
+            const int devNull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devNull, 1);
+            ::dup2(devNull, 2);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+                     "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        if (m_pid < 0) {
+            ::close(fds[0]);
+            m_pid = 0;
+            return false;
+        }
+        std::string number;
+        pollfd reader{fds[0], POLLIN, 0};
+        while (::poll(&reader, 1, 10000) > 0) {
+            char c;
+            if (::read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number.push_back(c);
+        }
+        ::close(fds[0]);
+        if (number.empty()) {
+            stop();
+            return false;
+        }
+        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+        return true;
+    }
+
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = 0;
+    }
+
+    ~PrivateDisplay() { stop(); }
+
+private:
+    pid_t m_pid = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", haveLocalDisplay() ? "xcb" : "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // windows given up at the end
+    // Test discovery opens no window, and a death test's child uses the display of the run that made it.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0 ||
+                  std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0;
+    PrivateDisplay display;
+    const bool own = !listing && !qEnvironmentVariableIsSet("VANTARO_SHARED_DISPLAY") && display.start();
+    qputenv("QT_QPA_PLATFORM", own || haveLocalDisplay() ? "xcb" : "offscreen");
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // windows given up at the end
+    }
     return result;
 }

@@ -60,7 +60,9 @@ TEST(QuadSplitViewTest, AddedViewsSplitTheirNeighbour)
     EXPECT_EQ(view.stateOfQuadrant(0), 0);
     EXPECT_EQ(view.quadrantOfSubview(top), 2);
     EXPECT_EQ(view.quadrantUnderPoint(QPointF(300, 10)), 3);
-    EXPECT_EQ(view.replaceViewInQuadrant(4, new QWidget), nullptr) << "no such quadrant";
+    QWidget stray;
+    EXPECT_EQ(view.replaceViewInQuadrant(4, &stray), nullptr) << "no such quadrant";
+    EXPECT_EQ(stray.parent(), nullptr) << "a refused view stays the caller's";
 
     // Removing a view hands it back and collapses its quadrant's divider out of the view.
     std::unique_ptr<QWidget> removed(view.replaceViewInQuadrant(3, nullptr));

@@ -168,23 +168,9 @@ void NorvExtendedOutlineView::cut()
 
 bool NorvExtendedOutlineView::validateMenuItem(QAction* item) const
 {
-    if (auto* validator = dynamic_cast<NorvLocalUserInterfaceValidator*>(m_dataSource))
-        if (!validator->validateLocalUserInterfaceItem(item))
-            return false;
-    const bool anySelected = selectionModel() && selectionModel()->hasSelection();
-    switch (NorvEditCommandOfAction(item)) {
-    case NorvEditCommand::Delete:
-        return m_dataSourceCanDelete && anySelected;
-    case NorvEditCommand::Cut:
-        return m_dataSourceCanCut && anySelected;
-    case NorvEditCommand::Copy:
-        return m_dataSourceCanCopy && anySelected;
-    case NorvEditCommand::Paste:
-        return m_dataSourceCanPaste;
-    case NorvEditCommand::Other:
-        break;
-    }
-    return true;
+    return NorvValidateEditMenuItem(item, dynamic_cast<NorvLocalUserInterfaceValidator*>(m_dataSource),
+                                    {m_dataSourceCanDelete, m_dataSourceCanCut, m_dataSourceCanCopy, m_dataSourceCanPaste},
+                                    selectionModel() && selectionModel()->hasSelection());
 }
 
 // ---- Keys ----
@@ -352,9 +338,7 @@ QMenu* NorvExtendedOutlineView::menuForEvent(QContextMenuEvent* event)
 void NorvExtendedOutlineView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (QMenu* menu = menuForEvent(event)) {
-        for (QAction* action : menu->actions())
-            if (NorvEditCommandOfAction(action) != NorvEditCommand::Other)
-                action->setEnabled(validateMenuItem(action));
+        NorvEnableEditCommandsOfMenu(menu, [this](QAction* action) { return validateMenuItem(action); });
         menu->popup(event->globalPos());
     }
 }
@@ -724,14 +708,6 @@ void NorvExtendedOutlineView::setMinRowHeight(float height)
 
 void NorvExtendedOutlineView::performWidgetAction(const QString& action)
 {
-    if (action == QLatin1String("createNewItem:"))
-        createNewItem();
-    else if (action == QLatin1String("delete:"))
-        deleteItems();
-    else if (action == QLatin1String("cut:"))
-        cut();
-    else if (action == QLatin1String("copy:"))
-        copy();
-    else if (action == QLatin1String("paste:"))
-        paste();
+    NorvPerformEditAction(action, {[this] { createNewItem(); }, [this] { deleteItems(); }, [this] { cut(); }, [this] { copy(); },
+                                   [this] { paste(); }});
 }

@@ -64,12 +64,6 @@ public:
     virtual ~NorvOutlinePasteboardReader() = default;
     virtual bool outlineViewCreateItemsFromPasteboard(NorvExtendedOutlineView* view, QClipboard* pasteboard) = 0;
 };
-// A veto over the view's own validation of menu commands (shared with the table view).
-class NorvLocalUserInterfaceValidator {
-public:
-    virtual ~NorvLocalUserInterfaceValidator() = default;
-    virtual bool validateLocalUserInterfaceItem(QAction* item) = 0;
-};
 
 // The delegate; every answer has the default of a delegate that does not take part.
 class NorvOutlineViewDelegate {

@@ -108,23 +108,9 @@ void NorvExtendedTableView::cut()
 
 bool NorvExtendedTableView::validateMenuItem(QAction* item) const
 {
-    if (auto* validator = dynamic_cast<NorvLocalUserInterfaceValidator*>(m_dataSource))
-        if (!validator->validateLocalUserInterfaceItem(item))
-            return false;
-    const bool anySelected = selectionModel() && selectionModel()->hasSelection();
-    switch (NorvEditCommandOfAction(item)) {
-    case NorvEditCommand::Delete:
-        return m_dataSourceCanDelete && anySelected;
-    case NorvEditCommand::Cut:
-        return m_dataSourceCanCut && anySelected;
-    case NorvEditCommand::Copy:
-        return m_dataSourceCanCopy && anySelected;
-    case NorvEditCommand::Paste:
-        return m_dataSourceCanPaste;
-    case NorvEditCommand::Other:
-        break;
-    }
-    return true;
+    return NorvValidateEditMenuItem(item, dynamic_cast<NorvLocalUserInterfaceValidator*>(m_dataSource),
+                                    {m_dataSourceCanDelete, m_dataSourceCanCut, m_dataSourceCanCopy, m_dataSourceCanPaste},
+                                    selectionModel() && selectionModel()->hasSelection());
 }
 
 void NorvExtendedTableView::handleReturn(QKeyEvent* event, bool changeFocus)
@@ -201,9 +187,7 @@ QMenu* NorvExtendedTableView::menuForEvent(QContextMenuEvent* event)
 void NorvExtendedTableView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (QMenu* menu = menuForEvent(event)) {
-        for (QAction* action : menu->actions())
-            if (NorvEditCommandOfAction(action) != NorvEditCommand::Other)
-                action->setEnabled(validateMenuItem(action));
+        NorvEnableEditCommandsOfMenu(menu, [this](QAction* action) { return validateMenuItem(action); });
         menu->popup(event->globalPos());
     }
 }
@@ -323,14 +307,6 @@ void NorvExtendedTableView::resetTableFonts()
 
 void NorvExtendedTableView::performWidgetAction(const QString& action)
 {
-    if (action == QLatin1String("createNewItem:"))
-        createNewRow();
-    else if (action == QLatin1String("delete:"))
-        deleteRows();
-    else if (action == QLatin1String("cut:"))
-        cut();
-    else if (action == QLatin1String("copy:"))
-        copy();
-    else if (action == QLatin1String("paste:"))
-        paste();
+    NorvPerformEditAction(action, {[this] { createNewRow(); }, [this] { deleteRows(); }, [this] { cut(); }, [this] { copy(); },
+                                   [this] { paste(); }});
 }

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 
 namespace {
 
@@ -132,6 +133,47 @@ QAction* NorvMakeEditCommandAction(NorvEditCommand command, QObject* parent)
     auto* action = new QAction(QObject::tr(titles[int(command)]), parent);
     action->setObjectName(QString::fromLatin1(names[int(command)]));
     return action;
+}
+
+bool NorvValidateEditMenuItem(QAction* item, NorvLocalUserInterfaceValidator* validator,
+                              const NorvEditAbilities& abilities, bool anySelected)
+{
+    if (validator && !validator->validateLocalUserInterfaceItem(item))
+        return false;
+    switch (NorvEditCommandOfAction(item)) {
+    case NorvEditCommand::Delete:
+        return abilities.canDelete && anySelected;
+    case NorvEditCommand::Cut:
+        return abilities.canCut && anySelected;
+    case NorvEditCommand::Copy:
+        return abilities.canCopy && anySelected;
+    case NorvEditCommand::Paste:
+        return abilities.canPaste;
+    case NorvEditCommand::Other:
+        break;
+    }
+    return true;
+}
+
+void NorvEnableEditCommandsOfMenu(QMenu* menu, const std::function<bool(QAction*)>& validate)
+{
+    const QList<QAction*> actions = menu->actions();
+    for (QAction* action : actions) {
+        if (NorvEditCommandOfAction(action) != NorvEditCommand::Other)
+            action->setEnabled(validate(action));
+    }
+}
+
+void NorvPerformEditAction(const QString& action, const NorvEditCommandHandlers& handlers)
+{
+    const std::pair<const char*, const std::function<void()>*> table[] = {
+        {"createNewItem:", &handlers.createNew}, {"delete:", &handlers.remove}, {"cut:", &handlers.cut},
+        {"copy:", &handlers.copy},               {"paste:", &handlers.paste},
+    };
+    for (const auto& [name, handler] : table) {
+        if (action == QLatin1String(name) && *handler)
+            return (*handler)();
+    }
 }
 
 QSize NorvRowHeightDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

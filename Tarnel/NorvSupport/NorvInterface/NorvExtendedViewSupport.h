@@ -4,11 +4,13 @@
 
 #include <QStyledItemDelegate>
 #include <QVariantList>
+#include <functional>
 
 class QAbstractItemModel;
 class QAction;
 class QHeaderView;
 class QKeyEvent;
+class QMenu;
 
 // The role under which a model's horizontal header names a column for layouts (a string); without
 // it the header's display text names the column.
@@ -40,6 +42,35 @@ NorvEditCommand NorvEditCommandOfAction(const QAction* action);
 // The commands the views answer in the responder chain: the four above and "createNewItem:".
 bool NorvIsViewEditAction(const QString& action);
 QAction* NorvMakeEditCommandAction(NorvEditCommand command, QObject* parent);
+
+// A data source's veto over the view's own validation of menu commands.
+class NorvLocalUserInterfaceValidator {
+public:
+    virtual ~NorvLocalUserInterfaceValidator() = default;
+    virtual bool validateLocalUserInterfaceItem(QAction* item) = 0;
+};
+// What a view's data source can do with the edit commands.
+struct NorvEditAbilities {
+    bool canDelete = false;
+    bool canCut = false;
+    bool canCopy = false;
+    bool canPaste = false;
+};
+// Whether a menu item is enabled: the validator's veto first, then delete, cut and copy need the
+// ability and a selection, paste only the ability; other items are enabled.
+bool NorvValidateEditMenuItem(QAction* item, NorvLocalUserInterfaceValidator* validator,
+                              const NorvEditAbilities& abilities, bool anySelected);
+// Enables a context menu's edit commands as the menu bar would before it pops up.
+void NorvEnableEditCommandsOfMenu(QMenu* menu, const std::function<bool(QAction*)>& validate);
+// The view's command methods, by responder-chain action.
+struct NorvEditCommandHandlers {
+    std::function<void()> createNew; // "createNewItem:"
+    std::function<void()> remove;    // "delete:"
+    std::function<void()> cut;
+    std::function<void()> copy;
+    std::function<void()> paste;
+};
+void NorvPerformEditAction(const QString& action, const NorvEditCommandHandlers& handlers);
 
 // Rows at least minimumHeight tall.
 class NorvRowHeightDelegate : public QStyledItemDelegate {

@@ -199,7 +199,7 @@ void OpenGLRendererTexture::UploadPixels(const ZPixelMap& map, const Options& o)
     case kZPixel2vuy:
     case kZPixelYuvs:
         internal = format = kYCbCrFormat;
-        type = map.pixelFormat == kZPixel2vuy ? kYCbCrTypeReversed : kYCbCrType;
+        type = map.pixelFormat == kZPixel2vuy ? kYCbCrType : kYCbCrTypeReversed;
         break;
     default:
         internal = o.alphaOnly ? GL_ALPHA : o.useAlpha ? GL_RGBA : GL_RGB;

@@ -260,6 +260,22 @@ TEST_F(Renderer, UploadsOnlyWhenTheSeedMoves)
     }
 }
 
+TEST_F(Renderer, PremaskingAnUnhandledMaskUploadsNothing)
+{
+    renderer->setLimits({512, 0, false});
+    ZFrame* picture = keep(argbFrame(64, 32, [](int, int) { return 0xFF00FF00u; }));
+    ZFrame* mask = keep(yCbCrFrame(64, 32, kZPixel2vuy, 128, 128, 128)); // no alpha to premask with
+    CachedImage* image = nullptr;
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(update(image, picture, mask));
+    ZFrame_Changed(picture);
+    EXPECT_FALSE(update(image, picture, mask));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "LMV: Trying to alpha mask a layer without alpha. Should never get there\n");
+    drawFrame(image, 0xFF0000FFu); // nothing uploaded, nothing drawn
+    EXPECT_TRUE(RegionIs(read(), QRect(0, 0, 720, 480), kBlue, 0, "premask-refused"));
+}
+
 TEST_F(Renderer, AlphaAtFractionsReadsThePixelBelow)
 {
     ZFrame* picture = keep(argbFrame(100, 50, [](int x, int y) { return x == 50 && y == 25 ? 0xFF000000u : 0u; }));

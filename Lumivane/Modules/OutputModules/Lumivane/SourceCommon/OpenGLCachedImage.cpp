@@ -48,6 +48,26 @@ void bindMask(const OpenGLRendererTexture& mask, bool premultiplied)
     }
 }
 
+// How a layer's picture and its mask go up.
+OpenGLRendererTexture::Options pictureOptions(const ImageUpdate& u, bool premultiplied)
+{
+    OpenGLRendererTexture::Options o;
+    o.premultiplied = premultiplied;
+    o.useAlpha = u.useAlphaChannel;
+    o.mipMap = u.mipMapping;
+    o.nearest = u.nearestFiltering;
+    return o;
+}
+
+OpenGLRendererTexture::Options maskOptions(const ImageUpdate& u)
+{
+    OpenGLRendererTexture::Options o;
+    o.alphaOnly = true;
+    o.mipMap = u.mipMapping;
+    o.nearest = u.nearestFiltering;
+    return o;
+}
+
 void disableTargets()
 {
     glDisable(kTextureRectangleTarget);
@@ -233,20 +253,9 @@ OpenGLRendererCachedImageRectangle::OpenGLRendererCachedImageRectangle(const ZIm
 
 void OpenGLRendererCachedImageRectangle::Update(const ImageUpdate& u, bool& uploaded)
 {
-    OpenGLRendererTexture::Options o;
-    o.premultiplied = u.premultiplied;
-    o.useAlpha = u.useAlphaChannel;
-    o.mipMap = u.mipMapping;
-    o.nearest = u.nearestFiltering;
-    uploaded = picture.Upload(static_cast<ZFrame*>(u.picture), o);
-    if (u.mask && u.maskDescription && mask) {
-        OpenGLRendererTexture::Options m;
-        m.alphaOnly = true;
-        m.mipMap = u.mipMapping;
-        m.nearest = u.nearestFiltering;
-        if (mask->Upload(static_cast<ZFrame*>(u.mask), m))
-            uploaded = true;
-    }
+    uploaded = picture.Upload(static_cast<ZFrame*>(u.picture), pictureOptions(u, u.premultiplied));
+    if (u.mask && u.maskDescription && mask && mask->Upload(static_cast<ZFrame*>(u.mask), maskOptions(u)))
+        uploaded = true;
 }
 
 void OpenGLRendererCachedImageRectangle::ForgetTextures()
@@ -321,19 +330,17 @@ void OpenGLRendererCachedImagePowerOfTwo::Update(const ImageUpdate& u, bool& upl
     const bool maskMoved = maskMap && services->Seed(maskMap) != maskSeed;
     if (!pictureMoved && !maskMoved)
         return;
-    uploaded = true;
     pictureBuffer.hold(static_cast<ZFrame*>(u.picture));
     if (maskMap)
         maskBuffer.hold(static_cast<ZFrame*>(u.mask));
     const ZPixelMap* picture = pictureBuffer.map();
     const ZPixelMap* mask = maskMap ? maskBuffer.map() : nullptr;
-    if (picture)
-        fillTiles(u, *picture, mask);
+    uploaded = picture && fillTiles(u, *picture, mask);
     pictureSeed = picture ? services->Seed(picture) : 0;
     maskSeed = mask ? services->Seed(mask) : 0;
 }
 
-void OpenGLRendererCachedImagePowerOfTwo::fillTiles(const ImageUpdate& u, const ZPixelMap& picture,
+bool OpenGLRendererCachedImagePowerOfTwo::fillTiles(const ImageUpdate& u, const ZPixelMap& picture,
                                                     const ZPixelMap* mask)
 {
     const ZImageServicesAPI* services = pictureBuffer.services();
@@ -343,8 +350,9 @@ void OpenGLRendererCachedImagePowerOfTwo::fillTiles(const ImageUpdate& u, const 
     if (bytes == 0) {
         if (separateMask)
             LogLine("unhandled case in image pixel format");
-        return;
+        return false;
     }
+    bool any = false;
     const int32_t rowBytes = int32_t(plan.tileWidth) * bytes;
     std::vector<uint8_t> pixels(size_t(rowBytes) * plan.tileHeight);
     std::vector<uint8_t> maskPixels(separateMask ? size_t(plan.tileWidth) * plan.tileHeight : 0);
@@ -354,11 +362,7 @@ void OpenGLRendererCachedImagePowerOfTwo::fillTiles(const ImageUpdate& u, const 
                        0, 0, 0, kZAlphaNone};
     const ZPixelMap maskMap {maskPixels.data(), int32_t(plan.tileWidth), int32_t(plan.tileWidth),
                              int32_t(plan.tileHeight), kZPixelMask8, 0, 0, 0, kZAlphaNone};
-    OpenGLRendererTexture::Options o;
-    o.premultiplied = premultiplied;
-    o.useAlpha = u.useAlphaChannel;
-    o.mipMap = u.mipMapping;
-    o.nearest = u.nearestFiltering;
+    const OpenGLRendererTexture::Options o = pictureOptions(u, premultiplied);
     for (uint32_t c = 0; c < plan.columns; ++c)
         for (uint32_t r = 0; r < plan.rows; ++r) {
             const size_t index = c + size_t(r) * plan.columns;
@@ -370,23 +374,22 @@ void OpenGLRendererCachedImagePowerOfTwo::fillTiles(const ImageUpdate& u, const 
                 const SplitResult split = CopyTileRegionAndMask(picture, *mask, c, r, tile, maskTile);
                 if (split == SplitResult::BadPicture) {
                     LogLine("unhandled case in image pixel format");
-                    return;
+                    return any;
                 }
                 tiles[index]->UploadPixels(tileMap, o);
+                any = true;
                 if (split == SplitResult::BadMask) {
                     LogLine("unhandled case in mask pixel format");
                     continue;
                 }
-                OpenGLRendererTexture::Options m;
-                m.alphaOnly = true;
-                m.mipMap = u.mipMapping;
-                m.nearest = u.nearestFiltering;
-                maskTiles[index]->UploadPixels(maskMap, m);
+                maskTiles[index]->UploadPixels(maskMap, maskOptions(u));
                 continue;
             }
             if (!mask) {
-                if (CopyTileRegion(picture, c, r, tile))
+                if (CopyTileRegion(picture, c, r, tile)) {
                     tiles[index]->UploadPixels(tileMap, o);
+                    any = true;
+                }
                 continue;
             }
             // A picture or mask that premasking cannot take uploads nothing rather than whatever the
@@ -395,12 +398,14 @@ void OpenGLRendererCachedImagePowerOfTwo::fillTiles(const ImageUpdate& u, const 
                 if (!warned)
                     LogLine("Trying to alpha mask a layer without alpha. Should never get there");
                 warned = true;
-                return;
+                return any;
             }
             OpenGLRendererTexture::Options masked = o;
             masked.useAlpha = true;
             tiles[index]->UploadPixels(tileMap, masked);
+            any = true;
         }
+    return any;
 }
 
 void OpenGLRendererCachedImagePowerOfTwo::ForgetTextures()

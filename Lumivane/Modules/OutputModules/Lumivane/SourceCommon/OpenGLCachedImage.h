@@ -118,7 +118,8 @@ public:
     bool warned = false; // a premask failure is written once
 
 private:
-    void fillTiles(const ImageUpdate& update, const ZPixelMap& picture, const ZPixelMap* mask);
+    // Answers whether any tile went up.
+    bool fillTiles(const ImageUpdate& update, const ZPixelMap& picture, const ZPixelMap* mask);
 };
 
 } // namespace Lumivane

@@ -310,6 +310,30 @@ TEST_F(Renderer, CameraPlanesFollowTheDistance)
     }
 }
 
+TEST_F(Renderer, FlipAndDebugScaleMoveThePicture)
+{
+    CachedImage* image = nullptr;
+    update(image, keep(argbFrame(720, 480, quadrant)));
+    // Flipped: the bottom quadrants come first.
+    output->SetOutputContext(&context, 1.0f, 0, nullptr, true, false);
+    drawFrame(image);
+    Frame frame = read();
+    EXPECT_TRUE(RegionIs(frame, QRect(0, 0, 356, 236), kBlue, 2, "flipped"));
+    EXPECT_TRUE(RegionIs(frame, QRect(364, 244, 356, 236), kGreen, 2, "flipped"));
+    output->SetOutputContext(&context, 1.0f, 0, nullptr, false, false);
+    // The debugging scale halves the picture about the centre.
+    RendererDebugFlags& flags = DebugFlags();
+    const RendererDebugFlags saved = flags;
+    flags.scale = true;
+    drawFrame(image);
+    flags = saved;
+    frame = read();
+    EXPECT_TRUE(RegionIs(frame, QRect(0, 0, 720, 118), kBlack, 0, "debug-scale"));
+    EXPECT_TRUE(RegionIs(frame, QRect(0, 0, 178, 480), kBlack, 0, "debug-scale"));
+    EXPECT_TRUE(RegionIs(frame, QRect(182, 122, 176, 116), kRed, 2, "debug-scale"));
+    EXPECT_TRUE(RegionIs(frame, QRect(364, 244, 174, 114), kWhite, 2, "debug-scale"));
+}
+
 TEST_F(Renderer, PickRegionCentresOnThePoint)
 {
     const float point[2] = {0, 0};

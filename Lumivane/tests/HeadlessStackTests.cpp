@@ -3,6 +3,7 @@
 #include "GLPictures.h"
 #include "ModuleInstance.h"
 #include "ModuleEntry.h"
+#include "SXStack.h"
 #include "Stratel.h"
 
 #include "Graphics/HeadlessGLContext.h"
@@ -128,6 +129,50 @@ TEST(HeadlessStack, TwoOverlappingLayersDrawCopyAndPick)
     EXPECT_EQ(SXStack_FindHitLayer(stack, 50, 50, 0, &untouched, &none), nullptr);
     EXPECT_EQ(untouched, 7u);
     EXPECT_EQ(none.x, 0.0f);
+
+    SXStack_PerformStop(stack);
+    SXStack_Delete(stack);
+    SXEngine_Close();
+    ZephronUnregisterModule(ModuleMain);
+    qunsetenv("ZEPHRON_MODULES_DIR");
+}
+
+TEST(HeadlessStack, HitInANestedGroupAnswersTheLayerOrItsOwnGroup)
+{
+    Platform::HeadlessGLContext context(720, 480);
+    if (!context.valid())
+        GTEST_SKIP() << "no headless OpenGL context";
+    QTemporaryDir noBundles;
+    qputenv("ZEPHRON_MODULES_DIR", noBundles.path().toLocal8Bit());
+    ZephronRegisterModule(ModuleMain);
+    ASSERT_TRUE(SXEngine_Open(nullptr));
+    SXOpaqueStack stack = SXStack_Create(kSXStackCoordinatesFlipped, {720, 480});
+    SXStack_SetOutputContext(stack, &context, {0, 0, 720, 480}, {0, 0, 720, 480}, 1.0f, 0, 0);
+    SXOpaqueLayer layer = SXLayer_Create(stack, {0, 0, 720, 480}, nullptr, -1);
+    ASSERT_NE(layer, nullptr);
+    // The picture's module sits in a group inside the layer's group.
+    ZGroup* inner = Group_NewGroup(SXLayer_GetGroupHandle(layer), nullptr);
+    ASSERT_NE(inner, nullptr);
+    ZModule* vout = Group_NewModule(inner, nullptr, Z_CODE('t', 'a', 'w', 'v'), Z_CODE('v', 'o', 0x00, 0x01));
+    ASSERT_NE(vout, nullptr);
+    std::vector<uint32_t> green(16 * 16, 0xFF00FF00u);
+    ASSERT_TRUE(wirePicture(inner, vout, TerminalCode('i', 'm', 0), green, 16, 16));
+    ModuleInstance* instance = instanceOf(vout);
+    ASSERT_NE(instance, nullptr);
+    instance->layers[0]->record->AlphaThresholdForMouse = 0.5f;
+    ASSERT_TRUE(SXStack_PerformStart(stack));
+    SXStack_PerformIdle(stack, 1);
+
+    EXPECT_EQ(SXStack_FindHitLayer(stack, 360, 240, 1, nullptr, nullptr), layer);
+    auto* output = reinterpret_cast<ZOutputContextAPI*>(Patch_GetExportedAPI(
+        Stratel::importStack(stack)->GetPatch(), nullptr, Z_CODE('v', 'm', 'g', 'r'), Z_CODE('s', 'c', 'r', 'm'), 1, 1));
+    ASSERT_NE(output, nullptr);
+    int innermost = 1;
+    EXPECT_EQ(output->HitTest(output->instance, 0.5f, 0.5f, 1, &innermost, nullptr, nullptr, nullptr), inner);
+    EXPECT_EQ(output->HitTest(output->instance, 0.5f, 0.5f, 1, nullptr, nullptr, nullptr, nullptr),
+              SXLayer_GetGroupHandle(layer));
+    // The click threshold stayed at 1: nothing passes it.
+    EXPECT_EQ(output->HitTest(output->instance, 0.5f, 0.5f, 0, nullptr, nullptr, nullptr, nullptr), nullptr);
 
     SXStack_PerformStop(stack);
     SXStack_Delete(stack);

@@ -358,11 +358,12 @@ void OpenGLRenderer::StartPicking(const float scissorRect[4], const float point[
 
 MLayer2DWithAlpha* OpenGLRenderer::StopPicking(bool mouseOver, float point[2])
 {
-    FinishFrame(true);
+    // Only a pass in progress has a projection to pop.
     if (!mPicking) {
         LogLine("Inconsistent call to StopPicking");
         return nullptr;
     }
+    FinishFrame(true);
     mPicking = false;
     if (!mFeedback || !makeCurrent())
         return nullptr;

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Lumivane;
@@ -102,11 +103,14 @@ protected:
     }
 
     // Creates or refreshes a layer's cached image from picture and mask; answers whether pixels went up.
-    bool update(CachedImage*& image, ZFrame* picture, ZFrame* mask = nullptr, bool useAlpha = true)
+    bool update(CachedImage*& image, ZFrame* picture, ZFrame* mask = nullptr, bool useAlpha = true,
+                const MTransformationMatrix* transform = nullptr)
     {
-        const bool made = image == nullptr;
+        CachedImage* const before = image;
         MTransformationMatrix identity;
         identity.Init(false);
+        if (transform)
+            identity.CopyFrom(*transform);
         ImageUpdate u;
         u.picture = picture;
         u.pictureDescription = const_cast<ZPixelMap*>(ZephronImageServices()->FramePixelMap(picture));
@@ -117,8 +121,13 @@ protected:
         u.transform = &identity;
         bool uploaded = false;
         renderer->UpdateCachedImage(u, image, uploaded);
-        if (made && image)
-            images.push_back(image);
+        // A replaced image was released by the renderer: its place goes to the new one.
+        if (image != before) {
+            if (before)
+                std::replace(images.begin(), images.end(), before, image);
+            else
+                images.push_back(image);
+        }
         return uploaded;
     }
 
@@ -243,6 +252,23 @@ TEST_F(Renderer, MasksCutThePictureOutInEveryKind)
         EXPECT_FLOAT_EQ(renderer->GetAlphaAt(image, 100, 10, true, true), 0.0f);
         EXPECT_FLOAT_EQ(renderer->GetAlphaAt(image, 600, 10, true, true), 1.0f);
     }
+}
+
+TEST_F(Renderer, Rage128ModeReplacesARectangleWhenTheLayerTurns)
+{
+    renderer->setLimits({1024, 0, true});
+    ZFrame* picture = keep(argbFrame(720, 480, quadrant));
+    CachedImage* image = nullptr;
+    update(image, picture);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(static_cast<OpenGLRendererCachedImage*>(image)->IsRectangle());
+    MTransformationMatrix turned;
+    turned.Init(false);
+    turned.Rotate(0.5f, 0, 0, 1);
+    EXPECT_TRUE(update(image, picture, nullptr, true, &turned)); // a new image uploads again
+    EXPECT_FALSE(static_cast<OpenGLRendererCachedImage*>(image)->IsRectangle());
+    drawFrame(image);
+    expectQuadrants(read(), "rage128-tiles");
 }
 
 TEST_F(Renderer, UploadsOnlyWhenTheSeedMoves)

@@ -74,8 +74,9 @@ TEST(HeadlessStack, TwoOverlappingLayersDrawCopyAndPick)
         ZModule* vout = Group_NewModule(group, nullptr, Z_CODE('t', 'a', 'w', 'v'), Z_CODE('v', 'o', 0x00, 0x01));
         ASSERT_NE(vout, nullptr);
         ASSERT_TRUE(wirePicture(group, vout, TerminalCode('i', 'm', 0), n == 0 ? red : blue, 64, 64));
-        if (n == 1)
+        if (n == 1) {
             ASSERT_TRUE(wirePicture(group, vout, TerminalCode('a', 'l', 0), mask, 32, 32));
+        }
         ModuleInstance* instance = instanceOf(vout);
         ASSERT_NE(instance, nullptr);
         MGraphicLayer* layer = instance->layers[0].get();

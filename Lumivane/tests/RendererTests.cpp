@@ -486,3 +486,40 @@ TEST(VideoOutputFrames, CountedWithoutAFrameRate)
     s.output()->Perform();
     EXPECT_EQ(s.output()->frameNumber(), 3);
 }
+
+namespace {
+
+// A canvas that draws into part of its framebuffer: the viewport starts at (100, 50), 360 × 240.
+class InsetContext : public Platform::GLContextInterface {
+public:
+    explicit InsetContext(Platform::HeadlessGLContext& c) : context(c) {}
+    bool makeCurrent() override
+    {
+        if (!context.makeCurrent())
+            return false;
+        glViewport(100, 50, 360, 240);
+        return true;
+    }
+    void flush() override { context.flush(); }
+    Platform::HeadlessGLContext& context;
+};
+
+} // namespace
+
+TEST_F(Renderer, CopyPixelsReadsTheViewport)
+{
+    InsetContext inset(context);
+    output->SetOutputContext(&inset, 1.0f, 0, nullptr, false, false);
+    renderer->StartPerforming(nullptr);
+    CachedImage* image = nullptr;
+    update(image, keep(argbFrame(720, 480, quadrant)));
+    drawFrame(image, 0xFF000000u);
+    std::vector<uint32_t> copy(360 * 240);
+    ASSERT_TRUE(renderer->CopyPixels(360, 240, 360 * 4, copy.data(), false));
+    Frame frame {copy, 360, 240};
+    EXPECT_TRUE(RegionIs(frame, QRect(0, 0, 176, 116), kRed, 2, "inset"));
+    EXPECT_TRUE(RegionIs(frame, QRect(184, 124, 176, 116), kWhite, 2, "inset"));
+    renderer->ReleaseCachedImage(image);
+    images.clear();
+    renderer->StopPerforming();
+}

@@ -1,24 +1,26 @@
 #include "GenericRenderer.h"
 
+#include "OpenGLRenderer.h"
+
 #include <atomic>
 
 namespace Lumivane {
 
 namespace {
 
-// No drawing renderer is built into the bundle yet: without one a video output draws nothing.
-std::unique_ptr<GenericRenderer> noRenderer(VideoOutput&, const ZImageServicesAPI*, PatchSettings&)
+std::unique_ptr<GenericRenderer> openGLRenderer(VideoOutput& output, const ZImageServicesAPI* imageServices,
+                                                PatchSettings& settings)
 {
-    return nullptr;
+    return std::make_unique<OpenGLRenderer>(output, imageServices, settings);
 }
 
-std::atomic<RendererFactory> gFactory {noRenderer};
+std::atomic<RendererFactory> gFactory {openGLRenderer};
 
 } // namespace
 
 RendererFactory SetRendererFactory(RendererFactory factory)
 {
-    return gFactory.exchange(factory ? factory : noRenderer);
+    return gFactory.exchange(factory ? factory : openGLRenderer);
 }
 
 std::unique_ptr<GenericRenderer> CreateRenderer(VideoOutput& output, const ZImageServicesAPI* imageServices,

@@ -82,8 +82,12 @@ ZOutputContextAPI outputRecord(PatchData* patch)
     r.MouseEvent = [](void* instance, float x, float y, ZBool down) {
         withTarget(outputOf(instance), [&](VideoOutput& o) { o.ProcessMouse(x, y, down != 0 ? 1 : 0); });
     };
-    // Picking comes with the drawing renderer.
-    r.HitTest = [](void*, float, float, ZBool, void*, uint32_t*, float*, float*) -> ZGroup* { return nullptr; };
+    // The engine's fifth argument asks for the innermost group when it is not null.
+    r.HitTest = [](void* instance, float x, float y, ZBool mouseOver, void* innermost, uint32_t* tag, float* s,
+                   float* t) -> ZGroup* {
+        VideoOutput* output = outputOf(instance);
+        return output ? output->FindHitLayer(x, y, mouseOver != 0, innermost != nullptr, tag, s, t) : nullptr;
+    };
     r.CopyPixels = [](void* instance, int32_t width, int32_t height, int32_t rowBytes, void* pixels,
                       ZBool flag) -> ZBool {
         VideoOutput* output = outputOf(instance);

@@ -3,6 +3,7 @@
 #include "Coverage.h"
 #include "GroupNode.h"
 #include "Layer.h"
+#include "ModuleInstance.h"
 #include "PatchData.h"
 #include "Report.h"
 
@@ -101,6 +102,34 @@ void VideoOutput::ProcessMouse(float x, float y, int32_t buttonState)
 bool VideoOutput::CopyOutputPixels(int32_t width, int32_t height, int32_t rowBytes, void* pixels, int32_t flag)
 {
     return mRenderer && mRenderer->CopyPixels(width, height, rowBytes, pixels, flag != 0);
+}
+
+ZGroup* VideoOutput::FindHitLayer(float x, float y, bool mouseOver, bool innermost, uint32_t* tag, float* s,
+                                  float* t)
+{
+    if (!mRenderer)
+        return nullptr;
+    const float point[2] = {x, y};
+    mRenderer->StartPicking(mSettings.ScissorRect, point);
+    if (mPatch && mPatch->rootGroupNode)
+        mPatch->rootGroupNode->RenderHierarchy(mRenderer.get(), mFrameNumber, mSettings.ClippingEnabled != 0);
+    float hit[2] = {0, 0};
+    MLayer2DWithAlpha* layer = mRenderer->StopPicking(mouseOver, hit);
+    if (!layer)
+        return nullptr;
+    if (tag)
+        *tag = static_cast<uint32_t>(layer->record->UserTag);
+    if (s)
+        *s = hit[0];
+    if (t)
+        *t = hit[1];
+    GroupNode* node = layer->owner ? layer->owner->groupNode : nullptr;
+    if (!node)
+        return nullptr;
+    if (!innermost)
+        while (node->parent && node->parent->parent)
+            node = node->parent;
+    return node->group;
 }
 
 void VideoOutput::Transition_CaptureNextFrame()

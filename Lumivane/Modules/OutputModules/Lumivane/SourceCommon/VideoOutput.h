@@ -34,6 +34,10 @@ public:
     void RequestRedraw() { mRedraw = true; }
     void ProcessMouse(float x, float y, int32_t buttonState);
     bool CopyOutputPixels(int32_t width, int32_t height, int32_t rowBytes, void* pixels, int32_t flag);
+    // The engine group of the layer under (x, y) of the unit square (y from the top): the layer's own
+    // group when innermost, else the group just below the top group; null when nothing is hit. tag, s
+    // and t (the point in the layer's picture pixels) may be null.
+    ZGroup* FindHitLayer(float x, float y, bool mouseOver, bool innermost, uint32_t* tag, float* s, float* t);
     void Transition_CaptureNextFrame();
     void Transition_Stop();
     void Transition_Start(const void* parameters, bool freezeDestination);

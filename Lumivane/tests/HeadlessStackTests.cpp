@@ -1,0 +1,183 @@
+// The real plug-in in the engine, driven through Stratel, drawing two overlapping picture layers into a
+// headless EGL framebuffer: the copied pixels, the frame and the layer under a point.
+#include "GLPictures.h"
+#include "ModuleInstance.h"
+#include "ModuleEntry.h"
+#include "SXStack.h"
+#include "Stratel.h"
+
+#include "Graphics/HeadlessGLContext.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <vector>
+
+using namespace Lumivane;
+using glpictures::Frame;
+using glpictures::RegionIs;
+
+namespace {
+
+ModuleInstance* instanceOf(ZModule* module)
+{
+    auto* control = reinterpret_cast<ZModuleVideoOutputAPI*>(
+        Module_GetExportedAPI(module, nullptr, Z_CODE('c', 't', 'r', 'l'), Z_CODE('v', 'o', 'c', 'n'), 4, 1));
+    return control ? static_cast<ModuleInstance*>(control->instance) : nullptr;
+}
+
+// A media module holding one ARGB picture, wired into the terminal.
+bool wirePicture(ZGroup* group, ZModule* target, ZCode terminal, std::vector<uint32_t>& pixels, int32_t width,
+                 int32_t height)
+{
+    ZModule* media = Group_NewModule(group, nullptr, Z_CODE('g', 'v', 'm', 'm'), Z_CODE('i', 'm', 'f', 'i'));
+    ZWire* wire = Group_NewWire(group, nullptr, "imag");
+    if (!media || !wire || !Wire_Connect(wire, nullptr, Module_GetTerminalBySignature(media, nullptr, 0)) ||
+        !Wire_Connect(wire, nullptr, Module_GetTerminalBySignature(target, nullptr, terminal)))
+        return false;
+    auto* api = reinterpret_cast<ZMediaControlAPI*>(
+        Module_GetExportedAPI(media, nullptr, Z_CODE('c', 't', 'r', 'l'), Z_CODE('m', 'd', 'c', 't'), 3, 0));
+    return api && api->InsertMediaFromImage(api->instance, -1, pixels.data(), width * 4, width, height, 1.0f, 0);
+}
+
+} // namespace
+
+TEST(HeadlessStack, TwoOverlappingLayersDrawCopyAndPick)
+{
+    Platform::HeadlessGLContext context(720, 480);
+    if (!context.valid())
+        GTEST_SKIP() << "no headless OpenGL context";
+    // Only the plug-in linked into this program, with its own OpenGL renderer.
+    QTemporaryDir noBundles;
+    qputenv("ZEPHRON_MODULES_DIR", noBundles.path().toLocal8Bit());
+    ZephronRegisterModule(ModuleMain);
+    ASSERT_TRUE(SXEngine_Open(nullptr));
+    SXOpaqueStack stack = SXStack_Create(kSXStackCoordinatesFlipped, {720, 480});
+    ASSERT_NE(stack, nullptr);
+    SXStack_SetOutputContext(stack, &context, {0, 0, 720, 480}, {0, 0, 720, 480}, 1.0f, 0, 0);
+    SXStack_SetBackgroundColor(stack, 0xFF000000u);
+
+    // Below: red over the whole output. Above: blue over the middle, its mask clear on its left half.
+    std::vector<uint32_t> red(64 * 64, 0xFFFF0000u), blue(64 * 64, 0xFF0000FFu), mask(32 * 32, 0xFF000000u);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 16; ++x)
+            mask[y * 32 + x] = 0;
+    const SXRect places[2] = {{0, 0, 720, 480}, {180, 120, 360, 240}};
+    std::vector<SXOpaqueLayer> layers;
+    std::vector<MGraphicLayer*> drawn;
+    for (int n = 0; n < 2; ++n) {
+        SXOpaqueLayer l = SXLayer_Create(stack, places[n], nullptr, -1);
+        ASSERT_NE(l, nullptr);
+        layers.push_back(l);
+        ZGroup* group = SXLayer_GetGroupHandle(l);
+        ZModule* vout = Group_NewModule(group, nullptr, Z_CODE('t', 'a', 'w', 'v'), Z_CODE('v', 'o', 0x00, 0x01));
+        ASSERT_NE(vout, nullptr);
+        ASSERT_TRUE(wirePicture(group, vout, TerminalCode('i', 'm', 0), n == 0 ? red : blue, 64, 64));
+        if (n == 1) {
+            ASSERT_TRUE(wirePicture(group, vout, TerminalCode('a', 'l', 0), mask, 32, 32));
+        }
+        ModuleInstance* instance = instanceOf(vout);
+        ASSERT_NE(instance, nullptr);
+        MGraphicLayer* layer = instance->layers[0].get();
+        layer->record->AlphaThresholdForClick = layer->record->AlphaThresholdForMouse = 0.5f;
+        layer->record->UserTag = 100 + n;
+        drawn.push_back(layer);
+    }
+
+    ASSERT_TRUE(SXStack_PerformStart(stack));
+    SXStack_PerformIdle(stack, 1);
+
+    // What Stratel copies is what OpenGL holds.
+    ASSERT_TRUE(context.makeCurrent());
+    const Frame frame {context.readPixels(), 720, 480};
+    std::vector<uint32_t> copy(720 * 480);
+    ASSERT_TRUE(SXStack_CopyOutputPixels(stack, 720, 480, 720 * 4, copy.data(), 0));
+    EXPECT_TRUE(copy == frame.pixels);
+    EXPECT_TRUE(RegionIs(frame, QRect(0, 0, 720, 110), 0xFF0000, 0, "stack"));
+    EXPECT_TRUE(RegionIs(frame, QRect(186, 126, 160, 228), 0xFF0000, 2, "stack")); // under the clear mask
+    EXPECT_TRUE(RegionIs(frame, QRect(374, 126, 160, 228), 0x0000FF, 2, "stack"));
+
+    // Picks in stack pixels (flipped: y from the top).
+    struct Pick {
+        float x, y;
+        int layer; // -1: none
+        uint32_t tag;
+    };
+    const Pick picks[] = {
+        {450, 240, 1, 101}, // over the upper layer's opaque half
+        {250, 240, 0, 100}, // the upper layer is clear there
+        {50, 50, 0, 100},   // outside the upper layer
+    };
+    for (const Pick& p : picks) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        uint32_t tag = 0;
+        SXPoint at {-1, -1};
+        EXPECT_EQ(SXStack_FindHitLayer(stack, p.x, p.y, 0, &tag, &at), layers[size_t(p.layer)]);
+        EXPECT_EQ(tag, p.tag);
+    }
+    // The point comes back in the hit layer's picture pixels: (450, 240) is (270, 120) of the upper
+    // layer's 360 × 240, or (48, 32) of its 64 × 64 picture.
+    SXPoint at {};
+    SXStack_FindHitLayer(stack, 450, 240, 0, nullptr, &at);
+    EXPECT_NEAR(at.x, 48, 1);
+    EXPECT_NEAR(at.y, 32, 1);
+
+    // A layer whose threshold nothing passes is never hit.
+    drawn[0]->record->AlphaThresholdForClick = 1;
+    uint32_t untouched = 7;
+    SXPoint none {5, 5};
+    EXPECT_EQ(SXStack_FindHitLayer(stack, 50, 50, 0, &untouched, &none), nullptr);
+    EXPECT_EQ(untouched, 7u);
+    EXPECT_EQ(none.x, 0.0f);
+
+    SXStack_PerformStop(stack);
+    SXStack_Delete(stack);
+    SXEngine_Close();
+    ZephronUnregisterModule(ModuleMain);
+    qunsetenv("ZEPHRON_MODULES_DIR");
+}
+
+TEST(HeadlessStack, HitInANestedGroupAnswersTheLayerOrItsOwnGroup)
+{
+    Platform::HeadlessGLContext context(720, 480);
+    if (!context.valid())
+        GTEST_SKIP() << "no headless OpenGL context";
+    QTemporaryDir noBundles;
+    qputenv("ZEPHRON_MODULES_DIR", noBundles.path().toLocal8Bit());
+    ZephronRegisterModule(ModuleMain);
+    ASSERT_TRUE(SXEngine_Open(nullptr));
+    SXOpaqueStack stack = SXStack_Create(kSXStackCoordinatesFlipped, {720, 480});
+    SXStack_SetOutputContext(stack, &context, {0, 0, 720, 480}, {0, 0, 720, 480}, 1.0f, 0, 0);
+    SXOpaqueLayer layer = SXLayer_Create(stack, {0, 0, 720, 480}, nullptr, -1);
+    ASSERT_NE(layer, nullptr);
+    // The picture's module sits in a group inside the layer's group.
+    ZGroup* inner = Group_NewGroup(SXLayer_GetGroupHandle(layer), nullptr);
+    ASSERT_NE(inner, nullptr);
+    ZModule* vout = Group_NewModule(inner, nullptr, Z_CODE('t', 'a', 'w', 'v'), Z_CODE('v', 'o', 0x00, 0x01));
+    ASSERT_NE(vout, nullptr);
+    std::vector<uint32_t> green(16 * 16, 0xFF00FF00u);
+    ASSERT_TRUE(wirePicture(inner, vout, TerminalCode('i', 'm', 0), green, 16, 16));
+    ModuleInstance* instance = instanceOf(vout);
+    ASSERT_NE(instance, nullptr);
+    instance->layers[0]->record->AlphaThresholdForMouse = 0.5f;
+    ASSERT_TRUE(SXStack_PerformStart(stack));
+    SXStack_PerformIdle(stack, 1);
+
+    EXPECT_EQ(SXStack_FindHitLayer(stack, 360, 240, 1, nullptr, nullptr), layer);
+    auto* output = reinterpret_cast<ZOutputContextAPI*>(Patch_GetExportedAPI(
+        Stratel::importStack(stack)->GetPatch(), nullptr, Z_CODE('v', 'm', 'g', 'r'), Z_CODE('s', 'c', 'r', 'm'), 1, 1));
+    ASSERT_NE(output, nullptr);
+    int innermost = 1;
+    EXPECT_EQ(output->HitTest(output->instance, 0.5f, 0.5f, 1, &innermost, nullptr, nullptr, nullptr), inner);
+    EXPECT_EQ(output->HitTest(output->instance, 0.5f, 0.5f, 1, nullptr, nullptr, nullptr, nullptr),
+              SXLayer_GetGroupHandle(layer));
+    // The click threshold stayed at 1: nothing passes it.
+    EXPECT_EQ(output->HitTest(output->instance, 0.5f, 0.5f, 0, nullptr, nullptr, nullptr, nullptr), nullptr);
+
+    SXStack_PerformStop(stack);
+    SXStack_Delete(stack);
+    SXEngine_Close();
+    ZephronUnregisterModule(ModuleMain);
+    qunsetenv("ZEPHRON_MODULES_DIR");
+}

@@ -52,7 +52,7 @@ DeviceListDelegate* OpenDialog()
 }
 
 // Runs the dialog; act works on the open window (after it is shown) and ends it.
-CFormatterDevice* Run(Devices& devices, const std::function<void(DeviceListDelegate&)>& act, bool& image, bool& sim,
+CFormatterDevice* RunDialog(Devices& devices, const std::function<void(DeviceListDelegate&)>& act, bool& image, bool& sim,
                       bool& lossless, int& tapeFormat)
 {
     QTimer::singleShot(50, [&] {
@@ -108,7 +108,7 @@ TEST(DeviceDialog, ChoiceAnswersTheDevice)
         SCOPED_TRACE(c.name);
         bool image = false, sim = false, lossless = false;
         int format = -1;
-        EXPECT_EQ(Run(devices, c.act, image, sim, lossless, format), c.expected);
+        EXPECT_EQ(RunDialog(devices, c.act, image, sim, lossless, format), c.expected);
         if (c.expected) {
             EXPECT_EQ(image, c.image);
             EXPECT_EQ(sim, c.simulation);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -107,12 +108,14 @@ TEST(FormatterProgress, TruncationFromTheStart)
     font.setPixelSize(12);
     QFontMetrics metrics(font);
     const QString text = QStringLiteral("ABCDEFGH");
-    const int letter = metrics.horizontalAdvance(QLatin1Char('A'));
+    // Glyph advances are fractional: the width that holds four letters and the ellipsis is rounded up.
+    QFontMetricsF exact(font);
+    const qreal letter = exact.horizontalAdvance(QLatin1Char('A'));
     const int ellipsis = metrics.horizontalAdvance(QChar(0x2026));
 
     EXPECT_EQ(StringByTruncatingStartToWidth(text, metrics, 1000), text);
     EXPECT_EQ(StringByTruncatingStartToWidth(QString(), metrics, 1), QString());
-    EXPECT_EQ(StringByTruncatingStartToWidth(text, metrics, ellipsis + 4 * letter),
+    EXPECT_EQ(StringByTruncatingStartToWidth(text, metrics, int(std::ceil(exact.horizontalAdvance(QChar(0x2026)) + 4 * letter))),
               QString(QChar(0x2026)) + QStringLiteral("EFGH"));
     EXPECT_EQ(StringByTruncatingStartToWidth(text, metrics, ellipsis), QString()) << "no room beside the ellipsis";
 }

@@ -26,6 +26,13 @@ void FormatterProgress::show(QWidget* window)
 {
     ModalProgressSheet::show(window);
     mShown = true;
+    mLoaded = true;
+}
+
+void FormatterProgress::setTextOfField_2(const QString& text)
+{
+    if (mLoaded)
+        ModalProgressSheet::setTextOfField_2(text);
 }
 
 int FormatterProgress::runSession()

@@ -36,11 +36,14 @@ public:
     bool didUserCancel() const { return mUserCanceled; }
     void setCallbackID(FormatterProgressCallback* callback) { mCallbackID = callback; }
     QPushButton* cancelButton() const;
+    // The second line exists only once the sheet was shown; the first line's text is kept before.
+    void setTextOfField_2(const QString& text) override;
 
 private:
     FormatterProgressCallback* mCallbackID = nullptr;
     bool mUserCanceled = false;
     bool mShown = false;
+    bool mLoaded = false;
 };
 
 // The preparation's stages as the text and bar of its progress window (total 6).

@@ -488,34 +488,23 @@ bool CUDFDVDFormatter::FormatterThreadExists()
     return mThread != nullptr;
 }
 
-void CUDFDVDFormatter::Abort()
-{
-    if (mAborting.exchange(true))
-        return;
-    struct Clear {
-        std::atomic<bool>& flag;
-        ~Clear() { flag = false; }
-    } clear{mAborting};
-    NimbrelError_SetError(kUserAbortErr);
-    if (mRecord->GetStatus() != CFormatterRecord::kStatusDestroying)
-        mRecord->SetStatus(CFormatterRecord::kStatusAborted);
-    CDVDFormatter::Abort();
-    if (mJob)
-        mJob->abort();
-    if (mBuilder)
-        mBuilder->Abort();
-}
+void CUDFDVDFormatter::Abort() { StopWorkers(CFormatterRecord::kStatusAborted, true); }
 
-void CUDFDVDFormatter::ShutDown()
+void CUDFDVDFormatter::ShutDown() { StopWorkers(CFormatterRecord::kStatusFinished, false); }
+
+void CUDFDVDFormatter::StopWorkers(CFormatterRecord::EStatus status, bool userAbort)
 {
+    // Neither may re-enter itself (a worker's failure can call back into Abort).
     if (mAborting.exchange(true))
         return;
     struct Clear {
         std::atomic<bool>& flag;
         ~Clear() { flag = false; }
     } clear{mAborting};
+    if (userAbort)
+        NimbrelError_SetError(kUserAbortErr);
     if (mRecord->GetStatus() != CFormatterRecord::kStatusDestroying)
-        mRecord->SetStatus(CFormatterRecord::kStatusFinished);
+        mRecord->SetStatus(status);
     CDVDFormatter::Abort();
     if (mJob)
         mJob->abort();

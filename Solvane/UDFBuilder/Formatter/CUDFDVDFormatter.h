@@ -5,6 +5,7 @@
 #pragma once
 
 #include "UDFBuilder/Formatter/CDVDFormatter.h"
+#include "UDFBuilder/Formatter/CFormatterRecord.h"
 #include "UDFBuilder/Utilities/CAttachable.h"
 
 #include <atomic>
@@ -16,7 +17,6 @@
 
 class CDVDLogging;
 class CFormatterDevice;
-class CFormatterRecord;
 class COutputJob;
 class CRingBufferSink;
 class CUDFDVDFormatterThread;
@@ -140,6 +140,8 @@ private:
     // Records a tree-building failure without changing the status.
     void RecordTreeError(const LException& e);
     bool Failed() const;
+    // Stops the formatter thread, the job and the builder, leaving status behind.
+    void StopWorkers(CFormatterRecord::EStatus status, bool userAbort);
     bool FormatterThreadExists();
 
     std::unique_ptr<CRingBufferSink> mSink;

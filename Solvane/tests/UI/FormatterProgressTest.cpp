@@ -17,11 +17,22 @@ namespace {
 
 TEST(FormatterProgress, BarShowsPartOfTotal)
 {
+    QWidget window; // the sheet becomes its child: it must outlive the sheet
     FormatterProgress sheet;
     sheet.setProgress(50, 200);
     EXPECT_EQ(sheet.percentText(), QStringLiteral("25.0"));
     sheet.setProgress(50, 200);
     EXPECT_EQ(sheet.percentText(), QStringLiteral("25.0"));
+
+    sheet.setTextOfField_1(QStringLiteral("first"));
+    sheet.setTextOfField_2(QStringLiteral("second"));
+    EXPECT_EQ(sheet.textOfField_1(), QStringLiteral("first"));
+    EXPECT_EQ(sheet.textOfField_2(), QString()) << "no second line before the sheet was shown";
+    window.show();
+    sheet.show(&window);
+    sheet.setTextOfField_2(QStringLiteral("second"));
+    EXPECT_EQ(sheet.textOfField_2(), QStringLiteral("second"));
+    sheet.closeProgress();
 }
 
 TEST(FormatterProgress, ResumedSheetShowsItsLastValue)

@@ -43,6 +43,23 @@ struct Seen {
     bool drawn = false;
 };
 
+// Asks on a worker thread while the main thread serves the communicator; the worker's answer.
+bool AskFromWorker(InsertMediaSheetBridge& bridge)
+{
+    std::atomic<int> done{0};
+    bool answer = false;
+    std::thread worker([&] {
+        answer = bridge.doMediaSheet();
+        done = 1;
+    });
+    while (!done.load()) {
+        OCThreadCommunicator::idle();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    worker.join();
+    return answer;
+}
+
 // Runs a media request on a worker while the main thread serves the communicator.
 bool RunRequest(FakeActor& actor, int nth, int layer, EFormatterDeviceType type, Seen& seen, const char* shot)
 {
@@ -58,17 +75,7 @@ bool RunRequest(FakeActor& actor, int nth, int layer, EFormatterDeviceType type,
         if (shot)
             image.save(QDir::temp().filePath(QString::fromLatin1(shot)), "PNG");
     };
-    std::atomic<int> done{0};
-    bool answer = false;
-    std::thread worker([&] {
-        answer = bridge.doMediaSheet();
-        done = 1;
-    });
-    while (!done.load()) {
-        OCThreadCommunicator::idle();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    worker.join();
+    bool answer = AskFromWorker(bridge);
     // The bridge's destructor sends its last call from here (the main thread) directly.
     actor.onAsk = nullptr;
     return answer;
@@ -130,23 +137,9 @@ TEST_F(InsertMediaSheetTest, CancelAnswersNo)
 {
     FakeActor actor;
     actor.answerTrueFrom = 0;
-    InsertMediaSheetBridge* current = nullptr;
-    Seen seen;
     InsertMediaSheetBridge bridge(&actor, 1, 0, kDeviceTypeDVDRecorder);
-    current = &bridge;
-    actor.onAsk = [&] { current->sheet()->threadSheet()->panel()->findChild<QPushButton*>()->click(); };
-    std::atomic<int> done{0};
-    bool answer = true;
-    std::thread worker([&] {
-        answer = bridge.doMediaSheet();
-        done = 1;
-    });
-    while (!done.load()) {
-        OCThreadCommunicator::idle();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    worker.join();
-    EXPECT_FALSE(answer);
+    actor.onAsk = [&] { bridge.sheet()->threadSheet()->panel()->findChild<QPushButton*>()->click(); };
+    EXPECT_FALSE(AskFromWorker(bridge));
     EXPECT_EQ(actor.asked, 1);
 }
 
@@ -169,18 +162,7 @@ TEST_F(InsertMediaSheetTest, VisualStagesFromTheActor)
             EXPECT_TRUE(sheet->timerArmed());
         }
     };
-    std::atomic<int> done{0};
-    bool answer = false;
-    std::thread worker([&] {
-        answer = bridge.doMediaSheet();
-        done = 1;
-    });
-    while (!done.load()) {
-        OCThreadCommunicator::idle();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    worker.join();
-    EXPECT_TRUE(answer);
+    EXPECT_TRUE(AskFromWorker(bridge));
     ASSERT_EQ(messages.size(), 8);
     EXPECT_EQ(messages[0], Text("NimbrelStrWritInsertErrNoDisc3"));
     EXPECT_EQ(messages[1], Text("NimbrelStrWritInsertErr3"));

@@ -1,7 +1,6 @@
 #include "Burning/Devices/COutputJob.h"
 
 #include "Burning/Devices/CBrennicOutputJob.h"
-
 #include "Burning/Devices/CFileOutputJob.h"
 #include "Burning/Devices/COutputDevice.h"
 #include "Devices/ScsiTransport.h"

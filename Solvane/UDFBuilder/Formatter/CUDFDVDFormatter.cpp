@@ -468,14 +468,9 @@ void CUDFDVDFormatter::ThreadFinished(long result)
     std::lock_guard<std::mutex> lock(mMutex);
     if (result < 0 && NimbrelError_GetError() == 0)
         NimbrelError_SetError(result);
-    // A run with any recorded error is a failed run, whatever the thread's own result; a cancelled
-    // run stays cancelled.
-    long error = NimbrelError_GetError();
-    if (error == kUserAbortErr && mRecord->GetStatus() == CFormatterRecord::kStatusAborted)
-        ;
-    else
-        mRecord->SetStatus(result < 0 || error != 0 ? CFormatterRecord::kStatusFailed
-                                                    : CFormatterRecord::kStatusFinished);
+    // A run with any recorded error is a failed run, whatever the thread's own result.
+    bool failed = result < 0 || NimbrelError_GetError() != 0;
+    mRecord->SetStatus(failed ? CFormatterRecord::kStatusFailed : CFormatterRecord::kStatusFinished);
     NimbrelError_SetErrorCallbackProc(nullptr, 0);
     CUDFDVDFormatterThread* thread = mThread;
     mThread = nullptr;

@@ -314,3 +314,38 @@ TEST(FormatterLayers, MediaChangeOnTapeImageFolder)
 }
 
 } // namespace
+
+namespace {
+
+// A job that never drains the ring: the formatter thread stays blocked once the ring is full.
+struct StuckJob : COutputJob {
+    explicit StuckJob(CRingBufferTM* ring) : COutputJob(ring, nullptr, nullptr) {}
+    int32_t BrennGetBSDName(unsigned long, char*) override { return 0; }
+};
+
+COutputJob* HandOutStuckJob(CFormatterDevice*, CRingBufferTM* ring, CWritingActions*, CThreadManager*,
+                            CFormatterRecord*)
+{
+    return new StuckJob(ring);
+}
+
+TEST(FormatterStatus, DestroyedWhileItsThreadIsBlockedWaitsForIt)
+{
+    COutputJob::SetCreateOutputHook(HandOutStuckJob);
+    CFormatterFileDevice file(new CFileOutputDevice, 0);
+    {
+        // 24 MiB of image behind a 16 MiB ring that nobody drains.
+        LaidOut image(12288, &file);
+        ASSERT_TRUE(image.formatter.InsertMedia(1));
+        ASSERT_TRUE(image.formatter.Start());
+        int part, total, state;
+        std::string text;
+        EXPECT_EQ(image.formatter.GetStatus(part, total, text, state), 1) << "the thread runs, no error";
+        ::usleep(200000);
+        EXPECT_FALSE(image.formatter.writingIsFinished());
+    } // the job and the builder must outlive the formatter thread (ASan watches)
+    COutputJob::SetCreateOutputHook(nullptr);
+    NimbrelError_Reset();
+}
+
+} // namespace

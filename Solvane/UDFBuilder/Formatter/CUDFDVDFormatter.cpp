@@ -260,6 +260,8 @@ void CUDFDVDFormatter::Prepare()
     try {
         mRecord->SetStatus(CFormatterRecord::kStatusPreparing);
         CUDFBuilder& builder = Builder();
+        if (!builder.GetRootDir())
+            builder.CreateEmptyRootDir(); // nothing added: an empty image
         builder.SetMinSize(mMinImageSize);
         if (!mRecord->GetDiscName().empty())
             builder.GetParameter().SetVolumeIdentifier_string(mRecord->GetDiscName());

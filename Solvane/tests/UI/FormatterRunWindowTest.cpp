@@ -157,6 +157,11 @@ TEST(FormatterRunWindow, MediaSheetProgressAndFinalMessage)
     EXPECT_NE(listing.find("README.TXT"), std::string::npos) << listing;
     EXPECT_NE(listing.find("NOTES.TXT"), std::string::npos) << listing;
     EXPECT_NE(listing.find("300000"), std::string::npos) << listing;
+    std::string descriptor = RunTool("isoinfo -d -i '" + image + "' 2>&1");
+    EXPECT_NE(descriptor.find("Volume id: RUNTEST"), std::string::npos) << descriptor;
+    EXPECT_NE(descriptor.find("Application id: " + CUDFDVDFormatter::LongApplicationIdentifier().substr(0, 40)),
+              std::string::npos)
+        << descriptor;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // status after a cancel.
 #include "Burning/Devices/COutputDevice.h"
 #include "Burning/Devices/COutputJob.h"
+#include "DiscRecording/DiscRecording.h"
 #include "Runtime/Bundle.h"
 #include "UDFBridge/UDFParameter.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
@@ -238,6 +239,33 @@ TEST(FormatterStatus, ShutDownIsFinishedWithoutAnError)
     EXPECT_EQ(total, 100);
     EXPECT_EQ(state, 6) << "no job and finished: the finished state";
     EXPECT_EQ(text, FormattingText("NimbrelStrWritFinishing"));
+}
+
+TEST(FormatterStatus, ErrorTextsByDestination)
+{
+    const int32_t recorderError = int32_t(0x80020142u);
+    Platform::DiscRecording::NoteErrorText(recorderError, "Drive is busy");
+    const struct {
+        const char* name;
+        bool recorder;
+        long error;
+        std::string expected;
+    } cases[] = {
+        {"recorder, recorder library code", true, recorderError, "Drive is busy"},
+        {"no device, same code", false, recorderError, ""},
+        {"recorder, other code", true, -34, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CFormatterHardDevice> recorder(NewRecorder(false));
+        LaidOut image(1000, c.recorder ? recorder.get() : nullptr);
+        NimbrelError_SetError(c.error);
+        std::string expected = c.expected.empty() ? NimbrelError_GetErrorString(false).toStdString() : c.expected;
+        int part, total, state;
+        std::string text;
+        EXPECT_EQ(image.formatter.GetStatus(part, total, text, state), int32_t(c.error));
+        EXPECT_EQ(text, expected);
+    }
 }
 
 // ---- the media change between the layers, on a scripted job ----

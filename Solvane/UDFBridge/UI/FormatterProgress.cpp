@@ -1,7 +1,6 @@
 #include "UDFBridge/UI/FormatterProgress.h"
 
 #include "DVDUtils/ModalProgress/ModalProgressController.h"
-#include "Runtime/Bundle.h"
 #include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
 
 #include <QApplication>
@@ -86,9 +85,7 @@ void CUDFPreparationProgressIdler::SetMainStage(int stage)
     if (!mController)
         return;
     const char* key = StageKey(stage, mFormatter && mFormatter->GetUDF250Flag());
-    QString text = *key ? Platform::Bundle::named(QStringLiteral("Solvane"))
-                              .localizedString(QString::fromUtf8(key), QStringLiteral(""), QStringLiteral("formatting"))
-                        : QString();
+    QString text = *key ? CDVDFormatter::FormattingString(key) : QString();
     mController->setMainText(text);
     mController->setProgress(StageProgress(stage), kStageTotal);
 }

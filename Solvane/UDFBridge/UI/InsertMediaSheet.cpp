@@ -1,6 +1,6 @@
 #include "UDFBridge/UI/InsertMediaSheet.h"
 
-#include "Runtime/Bundle.h"
+#include "UDFBuilder/Formatter/CDVDFormatter.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -15,11 +15,7 @@ namespace {
 
 QPointer<QWidget> sMainWindow;
 
-QString Text(const char* key)
-{
-    return Platform::Bundle::named(QStringLiteral("Solvane"))
-        .localizedString(QString::fromUtf8(key), QStringLiteral(""), QStringLiteral("formatting"));
-}
+QString Text(const char* key) { return CDVDFormatter::FormattingString(key); }
 
 bool OnMainThread()
 {

@@ -76,9 +76,13 @@ std::string CDVDFormatter::GetWritingStatusText(int state)
     case 9: key = "NimbrelStrWritEraseComplete"; break;
     default: break;
     }
+    return FormattingString(key).toStdString();
+}
+
+QString CDVDFormatter::FormattingString(const char* key)
+{
     return Platform::Bundle::named(QStringLiteral("Solvane"))
-        .localizedString(QString::fromUtf8(key), QStringLiteral(""), QStringLiteral("formatting"))
-        .toStdString();
+        .localizedString(QString::fromUtf8(key), QStringLiteral(""), QStringLiteral("formatting"));
 }
 
 bool CDVDFormatter::ContainsVIDEO_TSFolder(const std::string& folder) { return CUDFBuilder::ContainsVIDEO_TSFolder(folder); }

@@ -7,6 +7,8 @@
 #include "UDFBridge/UDFBuilder.h"
 #include "UDFBuilder/Formatter/CThreadManager.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -107,6 +109,8 @@ public:
 
     // Capacity of a disc medium in 2048-byte blocks; 0 for an unknown code.
     static uint32_t GetBlockSizeForMedia(uint32_t media);
+    // The text for key in the framework's "formatting" table; "" when missing.
+    static QString FormattingString(const char* key);
     // The text of a writing state, from the "formatting" table.
     static std::string GetWritingStatusText(int state);
     static bool ContainsVIDEO_TSFolder(const std::string& folder);

@@ -773,12 +773,7 @@ bool CUDFDVDFormatter::DoLayerswitch()
 
 // ---- texts ----
 
-std::string CUDFDVDFormatter::Localized(const char* key) const
-{
-    return Platform::Bundle::named(QStringLiteral("Solvane"))
-        .localizedString(QString::fromUtf8(key), QStringLiteral(""), QStringLiteral("formatting"))
-        .toStdString();
-}
+std::string CUDFDVDFormatter::Localized(const char* key) const { return FormattingString(key).toStdString(); }
 
 void CUDFDVDFormatter::DoLogging(const char* key, std::initializer_list<std::string> arguments)
 {

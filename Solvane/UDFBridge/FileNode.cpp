@@ -14,8 +14,9 @@ std::unique_ptr<UniqueNameGenerator> CFileInfo::sISONameGenerator;
 
 namespace {
 
-char sFileNameC[256];
-char sISONameC[256];
+// Per thread: a name converted on the formatter thread is never overwritten by another thread's.
+thread_local char sFileNameC[256];
+thread_local char sISONameC[256];
 
 // The 8-bit (UTF-8) form into a 256-byte buffer; empty when it does not fit.
 const char* ToCBuffer(const std::u16string& name, char* buffer)

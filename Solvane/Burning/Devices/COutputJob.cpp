@@ -1,5 +1,6 @@
 #include "Burning/Devices/COutputJob.h"
 
+#include "Burning/Devices/CBrennicOutputJob.h"
 #include "Burning/Devices/CFileOutputJob.h"
 #include "Burning/Devices/COutputDevice.h"
 #include "Devices/ScsiTransport.h"
@@ -40,11 +41,20 @@ COutputJob::~COutputJob()
     }
 }
 
+namespace {
+std::atomic<COutputJob::CreateOutputHook> sCreateOutputHook{nullptr};
+}
+
+void COutputJob::SetCreateOutputHook(CreateOutputHook hook) { sCreateOutputHook = hook; }
+
 COutputJob* COutputJob::CreateOutput(CFormatterDevice* device, CRingBufferTM* ringBuffer, CWritingActions* actions,
                                      CThreadManager* threadManager, CFormatterRecord* record)
 {
     if (!device)
         return nullptr;
+    if (CreateOutputHook hook = sCreateOutputHook.load())
+        if (COutputJob* job = hook(device, ringBuffer, actions, threadManager, record))
+            return job;
     switch (device->GetDeviceType()) {
     case 1:
     case 4:
@@ -150,7 +160,7 @@ void COutputJob::GetAllDevices(std::vector<COutputDevice*>& list)
 
 void COutputJob::GetHardwareDevices(std::vector<COutputDevice*>& list)
 {
-    // No recorder service on this system: the recorders' list is empty.
+    CBrennicOutputJob::GetDevices(list);
     GetTapeDevices(list);
 }
 

@@ -67,6 +67,12 @@ public:
     // the code of a destination step that fails (a cancelled choice, for instance).
     static COutputJob* CreateOutput(CFormatterDevice* device, CRingBufferTM* ringBuffer, CWritingActions* actions,
                                     CThreadManager* threadManager, CFormatterRecord* record);
+    // Replaces the job choice (tests script jobs for destinations this system has no job for);
+    // a hook answering null falls back to the usual choice. Null removes the hook.
+    using CreateOutputHook = COutputJob* (*)(CFormatterDevice* device, CRingBufferTM* ringBuffer,
+                                             CWritingActions* actions, CThreadManager* threadManager,
+                                             CFormatterRecord* record);
+    static void SetCreateOutputHook(CreateOutputHook hook);
 
     void NotifyOfDeath(CAttachable* dying) override;
     virtual void SetDevice(CFormatterDevice* device);

@@ -59,6 +59,9 @@ public:
     QString percentText() const;
     bool isCancelEnabled() const;
 
+protected:
+    QWidget* parentWindow() const { return mParentWindow; }
+
 private:
     void idleTimeCallback();
     void applyProgress(int32_t part, int32_t total);

@@ -1,13 +1,14 @@
-// The formatter over the image builder: it owns the ring buffer (16 MiB), the thread manager, the
-// settings record and the image builder; prepares the image, makes the output job for the chosen
-// destination, runs the formatter thread and reports progress, cancel and the run's first error.
-// This is the part of the formatter that the output chain needs; the document drives it.
+// The formatter over the image builder: it owns the settings record and the image builder (the
+// ring buffer and thread manager come with CDVDFormatter); prepares the image, makes the output job
+// for the chosen destination, runs the formatter thread, reports progress, performs the media change
+// between the layers of a two-layer master, and carries cancel and the run's first error.
 #pragma once
 
-#include "UDFBridge/UDFBuilder.h"
-#include "UDFBuilder/Formatter/CThreadManager.h"
+#include "UDFBuilder/Formatter/CDVDFormatter.h"
+#include "UDFBuilder/Formatter/CFormatterRecord.h"
 #include "UDFBuilder/Utilities/CAttachable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -16,71 +17,108 @@
 
 class CDVDLogging;
 class CFormatterDevice;
-class CFormatterRecord;
 class COutputJob;
 class CRingBufferSink;
-class CRingBufferTM;
 class CUDFDVDFormatterThread;
 class CWritingActions;
 class LException;
 
-class CUDFDVDFormatter : public CThreadManagerNotificationMixin, public CAttached, public CUDFBuilderHost {
+class CUDFDVDFormatter : public CDVDFormatter,
+                         public CAttached,
+                         public CThreadManagerNotificationMixin,
+                         public CUDFBuilderHost {
 public:
     explicit CUDFDVDFormatter(CWritingActions* actions);
     ~CUDFDVDFormatter() override;
-    CUDFDVDFormatter(const CUDFDVDFormatter&) = delete;
-    CUDFDVDFormatter& operator=(const CUDFDVDFormatter&) = delete;
 
-    // Preparation.
-    void ClearDirectoryStructure();
-    void AddContentOfFSRef(const std::string& folder, bool dvdFolderContent, bool dvdROMContent, bool logWarnings);
-    void Prepare();
-    static bool ContainsDVDFolderContent(const std::string& folder, bool& hasVideoTS, bool& hasHVDVD_TS);
-
-    // The run.
-    void SetDevice(CFormatterDevice* device);
-    CFormatterDevice* GetDevice() const { return mDevice; }
-    bool InsertMedia(int nth);
-    bool Start();
-    void Stop();
-    void Abort();
-    void ShutDown();
-    bool writingIsFinished();
-    // part/total of the bar, the writing state and its text; negative for a failure.
-    int32_t GetStatus(int& part, int& total, std::string& text, int& writingState);
-    // Waits for the run to end and gives its status (0, or negative: the first error) and a message,
-    // which names what failed.
-    int32_t FinishAndCopyMessage(std::string& message);
+    // Tree building.
+    void ClearDirectoryStructure() override;
+    void AddFSRef(const std::string& path, bool dvdFolders, bool otherItems) override;
+    void AddContentOfFSRef(const std::string& folder, bool dvdFolderContent, bool dvdROMContent,
+                           bool logWarnings) override;
+    void AddArray(const std::vector<DVDFilePointer>& files) override;
+    void AddNode(const std::u16string& path, const std::string& file);
+    void Prepare() override;
 
     // Settings (forwarded to the record).
     CFormatterRecord* GetRecord() const { return mRecord.get(); }
-    void SetDiscName(const std::string& name);
-    void SetDoJoliet(bool on);
+    void SetDiscSize(uint32_t size) override;
+    void SetDiscSide(uint32_t count, uint32_t number) override;
+    void SetDiscDirection(uint32_t code) override;
+    void SetRMA(uint32_t mask) override;
+    void SetCSS(uint32_t code) override;
+    void SetCopyrightedMaterial(bool on) override;
+    void SetCGMS(uint32_t code) override;
+    void SetDiscName(const std::string& name) override;
+    void SetTapeFormat(uint32_t code) override;
+    uint32_t GetTapeFormat() override;
+    void SetSimulationMode(uint32_t code) override;
+    void SetBufferUnderrunFree(bool on) override;
+    void SetDoJoliet(bool on) override;
+    void SetDiscMedia(uint32_t code) override;
+    void SetVolumeInUse(int16_t volume) override;
+    void SetDiscSizePhase1(uint32_t size);
+    void SetDiscSizePhase2();
+    void SetCSSPhase1(uint32_t code);
+    void SetCSSPhase2();
+    void SetDVDStandard(uint32_t code);
     void SetUDF250Flag(bool on);
     bool GetUDF250Flag() const;
+    void SetHasHDDVDContentFlag(bool on);
+    bool GetHasHDDVDContentFlag() const;
+    void ClearStatus();
+    void SetProgressCallback(CProgressIdler* progress) override;
+    void CancelCurrentOperation() override;
     void SetLogging(CDVDLogging* logger);
+    void SetInputRingBuffer(CBlockSource* input);
+    // The smallest image the builder makes, in bytes (0 unless the embedding code sets it).
+    void SetMinImageSize(uint64_t bytes) { mMinImageSize = bytes; }
+    void SetAdd100MBToGeneralDiscs(bool on) { mAdd100MB = on; }
 
-    // Queries of the thread and the record.
+    // The two application identifiers written into the volume descriptors.
+    static std::string LongApplicationIdentifier();
+    static std::string ShortApplicationIdentifier();
+
+    // The run.
+    bool SetDevice(CFormatterDevice* device) override;
+    CFormatterDevice* GetDevice() override { return mDevice; }
+    bool InsertMedia(int nth) override;
+    bool Start() override;
+    void Abort() override;
+    void ShutDown();
+    void abortAfterError();
+    bool writingIsFinished() override;
+    using CDVDFormatter::GetStatus;
+    int32_t GetStatus(int& part, int& total, std::string& text, int* state, uint16_t* copy) override;
+    // Waits for the run to end and gives its status (0, or negative: the first error) and a message,
+    // which names what failed.
+    int32_t FinishAndCopyMessage(std::string& message) override;
+    void DeleteOutput();
+
+    // Layers.
+    bool GetLayerSwitchRange(uint32_t& first, uint32_t& last) override;
+    void SetLayerSwitch(uint32_t sector, const std::vector<uint32_t>* switchBitSectors,
+                        const std::vector<uint32_t>* switchBitOffsets) override;
+    uint32_t GetLayerBreakForNimbrel(uint32_t videoTSSector);
+    std::vector<CUDFBuilder::TLayerbreakEntry>* Get_DVDROM_LayerBreak_Array();
+
+    // Queries.
     int GetCurrentDeviceType();
-    uint32_t GetFreeSectors();
-    uint32_t GetDiscBlockCount();
-    CRingBufferTM* GetRingBuffer() const { return mRingBuffer.get(); }
-    CThreadManager* GetThreadManager() { return &mThreadManager; }
+    std::vector<CUDFBuilder::TFormatterFile> GetFileList() override;
+    uint32_t GetMaxSectorSizeForLayer0() override;
+    uint32_t GetFreeSectors() override;
+    uint32_t GetDiscBlockCount() override;
+    uint32_t GetVideoTSBlockCount() override;
+    uint32_t GetEstimatedTimeInSeconds(unsigned long bytes) override;
+    int32_t BrennGetBSDName(unsigned long size, char* name) override;
+    bool IsDiscInserted() override;
+    bool ShouldMediaBeLocked() override;
     CUDFBuilder* GetBuilder() const { return mBuilder.get(); }
     COutputJob* GetOutputJob() const { return mJob; }
-    int GetLayerNumber() const { return mLayerNumber; }
-    void SetLayerNumber(int layer) { mLayerNumber = layer; }
-    bool GetMultiCopy() const { return mMultiCopy; }
-    void SetMultiCopy(bool on) { mMultiCopy = on; }
-    int GetNthTime() const { return mNthTime; }
-    int GetCopyCounter() const { return mCopyCounter; }
-    void SetCopyCounter(int n) { mCopyCounter = n; }
 
     // Logging: the key localised from the "formatting" table, %@ filled with the arguments.
     void DoLogging(const char* key, std::initializer_list<std::string> arguments);
     std::string Localized(const char* key) const;
-    static std::string GetWritingStatusText(int state);
-    static uint32_t GetBlockSizeForMedia(uint32_t media);
 
     // CThreadManagerNotificationMixin: the formatter thread's start and end.
     void ThreadStarted() override {}
@@ -89,29 +127,34 @@ public:
     void NotifyOfDeath(CAttachable* dying) override;
     // CUDFBuilderHost.
     bool DoLayerswitch() override;
+    bool ShouldAddExtraSectors() override;
     uint32_t GetLayer0Capacity() override;
     void LayoutFinished(CDirNode* udfRoot) override;
 
 private:
+    // Creates the builder with the volume parameters every image carries, when there is none.
+    CUDFBuilder& Builder();
     void EndJob();
     // Records a failure of preparation or set-up (the abort code excepted) and fails the record.
     void RecordFailure(const LException& e);
+    // Records a tree-building failure without changing the status.
+    void RecordTreeError(const LException& e);
+    bool Failed() const;
+    // Stops the formatter thread, the job and the builder, leaving status behind.
+    void StopWorkers(CFormatterRecord::EStatus status, bool userAbort);
+    bool FormatterThreadExists();
 
-    std::unique_ptr<CRingBufferTM> mRingBuffer;
     std::unique_ptr<CRingBufferSink> mSink;
-    CThreadManager mThreadManager;
     std::unique_ptr<CFormatterRecord> mRecord;
     std::unique_ptr<CUDFBuilder> mBuilder;
     CWritingActions* mWritingActions;
     CFormatterDevice* mDevice = nullptr;
     COutputJob* mJob = nullptr;
-    CUDFDVDFormatterThread* mThread = nullptr;
+    CUDFDVDFormatterThread* mThread = nullptr; // guarded by mMutex
     CDVDLogging* mLogger = nullptr;
+    CProgressIdler* mProgress = nullptr;
+    CBlockSource* mInput = nullptr;
+    uint64_t mMinImageSize = 0;
     std::mutex mMutex;
     std::atomic<bool> mAborting{false};
-    bool mDoJoliet = false;
-    int mLayerNumber = 0;
-    bool mMultiCopy = false;
-    int mNthTime = 1;
-    int mCopyCounter = 1;
 };

@@ -351,9 +351,11 @@ QAVFloatingModule* VEZIProjectWorkspaceModule::tearOffModule(NorvModule* module,
         return floating;
     }
     // The content's top-left goes just left of and above the mouse.
-    const QPoint contentOffset = floating->view()->mapTo(window, QPoint(0, 0));
-    window->move(QCursor::pos() + QAVFloatingTearOffOffset - contentOffset);
+    const QPoint mouse = QCursor::pos();
     floating->makeKeyAndOrderFront();
+    // From the frame's corner (what move places) to the content's.
+    const QPoint contentOffset = floating->view()->mapToGlobal(QPoint(0, 0)) - window->pos();
+    window->move(mouse + QAVFloatingTearOffOffset - contentOffset);
     return floating;
 }
 
@@ -517,7 +519,8 @@ void VEZIProjectWorkspaceModule::updateWindow()
     if (!window || controller->rootModule() != this)
         return;
     const unsigned style = moduleWindowStyleMask();
-    window->setMinimumSize(moduleWindowClass().frameSizeForContentSize(viewMinSize(), style, window));
+    const QSize content = viewMinSize().expandedTo(QSize(0, 0));
+    window->setMinimumSize(moduleWindowClass().frameSizeForContentSize(content, style, window));
 }
 
 void VEZIProjectWorkspaceModule::attachDocument(VEZIProjectDocument* document)

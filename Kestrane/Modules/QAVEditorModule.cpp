@@ -126,7 +126,7 @@ void QAVEditorModule::swapInCurrentView(QWidget* previous)
     QWidget* container = previous ? previous->parentWidget() : nullptr;
     if (!container || !container->layout())
         return;
-    container->layout()->replaceWidget(previous, current);
+    delete container->layout()->replaceWidget(previous, current);
     previous->hide();
     previous->setParent(nullptr);
     current->show();

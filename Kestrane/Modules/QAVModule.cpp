@@ -90,6 +90,10 @@ int QAVWindowStateFromString(const QString& string)
 
 QAVModule::~QAVModule()
 {
+    // A module deleted on its own leaves its supermodule as any removed module does, so that
+    // containers take down its tab or quadrant.
+    if (NorvModule* super = supermodule())
+        super->removeSubmodule(this);
     // A module that goes during a pass must not be removed again when the pass ends.
     ConfigurationState& s = state();
     s.unclaimed.remove(this);

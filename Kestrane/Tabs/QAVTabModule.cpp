@@ -13,6 +13,7 @@
 #include "Glaze/Glaze.h"
 
 #include <QAction>
+#include <QLayout>
 #include <QMimeData>
 
 namespace {
@@ -357,6 +358,8 @@ void QAVFloatingModule::updateWindow(std::optional<QSize> contentSize)
     };
     window->setMinimumSize(frameFor(minimum));
     window->resize(frameFor(content.expandedTo(minimum)));
+    if (QLayout* layout = window->layout())
+        layout->activate(); // the content takes its size now, shown or not
 }
 
 void QAVFloatingModule::removeSubmodule(NorvModule* submodule)

@@ -202,6 +202,18 @@ void QAVTabView::insertTab(int index, NorvModule* module, QWidget* page, const Q
     m_bar->insertTab(index, label);
     m_bar->setTabData(index, QVariant::fromValue<QObject*>(accessory));
     m_changingTabs = false;
+    // A page deleted with its module takes its tab along.
+    QObject::connect(page, &QObject::destroyed, this, [this, module] {
+        const int at = indexOfModule(module);
+        if (at < 0)
+            return;
+        m_changingTabs = true;
+        m_modules.removeAt(at);
+        if (m_current == module)
+            m_current = nullptr;
+        m_bar->removeTab(at);
+        m_changingTabs = false;
+    });
     if (count() == 1)
         barCurrentChanged(0);
     else
@@ -216,6 +228,7 @@ void QAVTabView::removeTab(int index)
     if (wasSelected && count() == 1 && m_delegate)
         m_delegate->tabViewWillSelect(nullptr);
     QWidget* page = m_stack->widget(index);
+    QObject::disconnect(page, &QObject::destroyed, this, nullptr);
     m_changingTabs = true;
     NorvModule* module = m_modules.takeAt(index);
     if (m_current == module)

@@ -498,6 +498,7 @@ void VEZIProjectWorkspaceModule::installViewForSubmodule(NorvModule* module)
     if (!own || !sub)
         return;
     own->layout()->addWidget(sub);
+    sub->setGeometry(own->rect()); // now, not at the next layout: configurations apply to this size
     sub->show();
     module->viewWasInstalled();
 }

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
+#include <QLayout>
 #include <QWidget>
 #include <QWidgetAction>
 
@@ -68,6 +69,19 @@ QRect primaryAvailableGeometry()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
+}
+
+// Lays the hidden window out at its new size now, not when it is first shown: what the rest of the
+// configuration pass applies (divider positions, tab sizes) must see the final sizes.
+void layOutNow(QWidget* widget)
+{
+    if (QLayout* layout = widget->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+    for (QObject* child : widget->children())
+        if (auto* sub = qobject_cast<QWidget*>(child); sub && !sub->isWindow())
+            layOutNow(sub);
 }
 
 } // namespace
@@ -316,8 +330,10 @@ void QAVModule::windowPreConfiguration(const QVariantMap& d)
         if (auto offset = QAVWindowFrames::sizeFromString(d.value(kWindowTopLeftOffset).toString()))
             frame = QAVWindowFrames::frameAtOffset(frame.size(), *offset, primaryAvailableGeometry());
     window->hide();
-    if (stored)
+    if (stored) {
         window->setGeometry(frame);
+        layOutNow(window);
+    }
     if (d.contains(kToolbarConfiguration))
         if (NorvToolbar* toolbar = windowController()->toolbar())
             QAVToolbarSetConfigurationFromDictionary(toolbar, d.value(kToolbarConfiguration).toMap());

@@ -45,6 +45,7 @@ QAVTabBar::QAVTabBar(QWidget* parent) : QTabBar(parent)
 {
     setMovable(true);
     setDocumentMode(true);
+    setDrawBase(false);
     setUsesScrollButtons(true);
     setExpanding(false);
     setElideMode(Qt::ElideRight);
@@ -410,7 +411,9 @@ QAVTabView* QAVTabView::tabViewAtGlobalPoint(const QPoint& globalPos, const QAVT
     for (QAVTabView* view : allTabViews()) {
         if (view == exclude || !view->isVisible() || !view->delegate())
             continue;
-        const QRect header(view->mapToGlobal(QPoint(0, 0)), QSize(view->width(), view->m_bar->height()));
+        // An empty bar has no height; its header still takes a tab.
+        const int height = std::max(view->m_bar->height(), view->fontMetrics().height() + 8);
+        const QRect header(view->mapToGlobal(QPoint(0, 0)), QSize(view->width(), height));
         if (header.contains(globalPos))
             return view;
     }

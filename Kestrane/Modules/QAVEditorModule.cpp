@@ -310,9 +310,11 @@ uint32_t QAVProjectEditorModule::numberOfDiscLanguages() const
 uint32_t QAVProjectEditorModule::numberOfTrackStories(DVDOID track) const
 {
     VEZIProject* proj = project();
-    if (!proj)
+    if (!proj || !proj->getObjectByID(track))
         return 0;
     MethodsFromInterfaceLayer ui(*proj);
+    if (ui.getClassID(track) != eDVDTrack_CLASSID)
+        return 0;
     uint32_t stories = 0;
     for (uint32_t i = 0, n = ui.getNumChildren(track); i < n; ++i) {
         const DVDOID child = ui.getNthChildID(track, i);
@@ -394,9 +396,7 @@ int QAVProjectEditorModule::validateDeletion(DVDOID oid)
     VEZIProject* proj = project();
     if (!canPerformAction(QAVActionDelete, oid))
         return QAVSkipObject;
-    if (!proj || MethodsFromInterfaceLayer(*proj).getClassID(oid) != eDVDTrack_CLASSID)
-        return QAVDeleteObject;
-    const uint32_t stories = numberOfTrackStories(oid);
+    const uint32_t stories = proj ? numberOfTrackStories(oid) : 0;
     if (stories == 0)
         return QAVDeleteObject;
     const QString name = MethodsFromInterfaceLayer(*proj).getPropertyName(oid);

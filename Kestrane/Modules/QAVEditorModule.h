@@ -124,7 +124,7 @@ public:
     static int addActionForDataObjectType(int32_t classID);
     // 2 for "delete:" on an object that may not be deleted, else 0.
     int validateAction(const QString& action, DVDOID oid) const;
-    // A track with stories asks first (Delete, Cancel, Skip).
+    // An object with stories (a track) asks first (Delete, Cancel, Skip).
     int validateDeletion(DVDOID oid);
     // Deletes the objects one by one after validateDeletion: Cancel stops, Skip leaves the object.
     // The number of objects deleted.
@@ -138,7 +138,8 @@ public:
     // ---- Facts of the project the masks depend on (the adapter does not answer them yet) ----
     virtual uint32_t numberOfDiscLanguages() const;
     virtual bool canAddVideoTitleSet() const { return true; }
-    virtual uint32_t numberOfTrackStories(DVDOID track) const;
+    // The stories that go with the object: those of a track, none for anything else.
+    virtual uint32_t numberOfTrackStories(DVDOID oid) const;
 
     // ---- Viewer ----
     DVDOID simulateOID() const override;

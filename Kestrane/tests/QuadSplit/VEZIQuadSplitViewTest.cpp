@@ -60,7 +60,8 @@ TEST(QuadSplitViewTest, AddedViewsSplitTheirNeighbour)
     EXPECT_EQ(view.stateOfQuadrant(0), 0);
     EXPECT_EQ(view.quadrantOfSubview(top), 2);
     EXPECT_EQ(view.quadrantUnderPoint(QPointF(300, 10)), 3);
-    EXPECT_EQ(view.replaceViewInQuadrant(4, new QWidget), nullptr) << "no such quadrant";
+    const auto stray = std::make_unique<QWidget>(); // refused, so still ours
+    EXPECT_EQ(view.replaceViewInQuadrant(4, stray.get()), nullptr) << "no such quadrant";
 
     // Removing a view hands it back and collapses its quadrant's divider out of the view.
     std::unique_ptr<QWidget> removed(view.replaceViewInQuadrant(3, nullptr));

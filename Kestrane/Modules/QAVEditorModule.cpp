@@ -63,6 +63,25 @@ void observeComplexChanges(const void* owner, VEZIProject* previous, VEZIProject
             kComplexChangeMessage, project->getID());
 }
 
+// Opens the owner's complex-change bracket once; it closes at the end of the turn (the owner's
+// destructor cancels what is pending).
+void beginComplexChangeBracket(const void* owner, bool& inChange, const std::function<void()>& didBegin,
+                               std::function<void()> didEnd)
+{
+    if (inChange)
+        return;
+    inChange = true;
+    didBegin();
+    Platform::EndOfTurnQueue::instance().perform(
+        [&inChange, didEnd = std::move(didEnd)] {
+            if (!inChange)
+                return;
+            inChange = false;
+            didEnd();
+        },
+        QAVComplexChangeEndOrder, owner, kComplexChangeEndKey);
+}
+
 } // namespace
 
 // ---- Editor of one object ----
@@ -77,12 +96,6 @@ QAVEditorModule::~QAVEditorModule()
     for (QWidget* view : {m_editorView.data(), m_emptyView.data()})
         if (view && !view->parentWidget())
             delete view;
-}
-
-bool QAVEditorModule::isValidObject(DVDOID oid) const
-{
-    VEZIProject* proj = project();
-    return isValidOID(oid) && proj && proj->getObjectByID(oid) && MethodsFromInterfaceLayer(*proj).isValid(oid);
 }
 
 void QAVEditorModule::observe(DVDOID oid, bool on)
@@ -261,25 +274,11 @@ void QAVEditorModule::projectDocumentDidChange(VEZIProjectDocument* previous, VE
     if (!shouldManageComplexChange())
         return;
     observeComplexChanges(this, previous ? previous->project() : nullptr, document ? document->project() : nullptr,
-                          [this] { beginComplexChange(); });
-}
-
-void QAVEditorModule::beginComplexChange()
-{
-    if (m_inComplexChange)
-        return;
-    m_inComplexChange = true;
-    complexChangeDidBegin();
-    Platform::EndOfTurnQueue::instance().perform([this] { endComplexChange(); }, QAVComplexChangeEndOrder, this,
-                                                 kComplexChangeEndKey);
-}
-
-void QAVEditorModule::endComplexChange()
-{
-    if (!m_inComplexChange)
-        return;
-    m_inComplexChange = false;
-    complexChangeDidEnd();
+                          [this] {
+                              beginComplexChangeBracket(
+                                  this, m_inComplexChange, [this] { complexChangeDidBegin(); },
+                                  [this] { complexChangeDidEnd(); });
+                          });
 }
 
 // ---- Editor of the project ----
@@ -456,12 +455,6 @@ void QAVProjectEditorModule::duplicateSelection()
     }
 }
 
-bool QAVProjectEditorModule::isValidObject(DVDOID oid) const
-{
-    VEZIProject* proj = project();
-    return isValidOID(oid) && proj && proj->getObjectByID(oid) && MethodsFromInterfaceLayer(*proj).isValid(oid);
-}
-
 bool QAVProjectEditorModule::validateLocalUserInterfaceItem(QAction* item)
 {
     const QString action = NorvActionName(item);
@@ -516,15 +509,8 @@ void QAVProjectEditorModule::projectDocumentDidChange(VEZIProjectDocument* previ
         Platform::EndOfTurnQueue::instance().cancel(this);
     observeComplexChanges(this, previous ? previous->project() : nullptr, document ? document->project() : nullptr,
                           [this] {
-                              if (m_inComplexChange)
-                                  return;
-                              m_inComplexChange = true;
-                              complexChangeDidBegin();
-                              Platform::EndOfTurnQueue::instance().perform(
-                                  [this] {
-                                      m_inComplexChange = false;
-                                      complexChangeDidEnd();
-                                  },
-                                  QAVComplexChangeEndOrder, this, kComplexChangeEndKey);
+                              beginComplexChangeBracket(
+                                  this, m_inComplexChange, [this] { complexChangeDidBegin(); },
+                                  [this] { complexChangeDidEnd(); });
                           });
 }

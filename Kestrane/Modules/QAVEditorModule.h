@@ -37,7 +37,6 @@ public:
     // The first valid child of the folder of the class's first editable type; 0 when none.
     virtual DVDOID firstEditableOID();
     void resetOIDIfNeeded();
-    bool isValidObject(DVDOID oid) const;
 
     // ---- Views ----
     void setEditorView(QWidget* view);
@@ -69,8 +68,6 @@ public:
 
 protected:
     QAVModule* previewableModule() override { return this; }
-    void beginComplexChange();
-    void endComplexChange();
     void editFirstEditableOID();
 
 private:
@@ -133,7 +130,6 @@ public:
     // Duplicates the selection (one complex change for several); stops at the first failure, showing its error.
     void duplicateSelection();
     bool validateLocalUserInterfaceItem(QAction* item) override;
-    bool isValidObject(DVDOID oid) const;
 
     // ---- Facts of the project the masks depend on (the adapter does not answer them yet) ----
     virtual uint32_t numberOfDiscLanguages() const;

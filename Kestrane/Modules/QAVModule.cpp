@@ -11,6 +11,8 @@
 #include "VEZIProjectWorkspaceModule.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/Log.h"
 #include "Runtime/PropertyList.h"
@@ -583,6 +585,12 @@ VEZIProject* QAVModule::project() const
 {
     VEZIProjectDocument* document = projectDocument();
     return document ? document->project() : nullptr;
+}
+
+bool QAVModule::isValidObject(DVDOID oid) const
+{
+    VEZIProject* proj = project();
+    return isValidOID(oid) && proj && proj->getObjectByID(oid) && MethodsFromInterfaceLayer(*proj).isValid(oid);
 }
 
 VEZIProjectWorkspaceModule* QAVModule::workspaceModule() const

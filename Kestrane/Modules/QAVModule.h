@@ -123,6 +123,8 @@ public:
     void setProjectDocument(VEZIProjectDocument* document);
     virtual void projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document) {}
     VEZIProject* project() const;
+    // Whether the module's project has the object and reports it valid.
+    bool isValidObject(DVDOID oid) const;
     // The module itself or its nearest supermodule that is a workspace; none outside one.
     VEZIProjectWorkspaceModule* workspaceModule() const;
     // The registered module of the class in the document's workspace (the current document when

@@ -468,11 +468,6 @@ QSize VEZIProjectWorkspaceModule::viewMinSize() const
     return m_quadSplitModule ? m_quadSplitModule->viewMinSize() : QSize(0, 0);
 }
 
-QSize VEZIProjectWorkspaceModule::viewMaxSize() const
-{
-    return QAVModule::viewMaxSize();
-}
-
 bool VEZIProjectWorkspaceModule::loadView()
 {
     auto* view = new QWidget;

@@ -88,7 +88,6 @@ public:
 
     // ---- Window and tree ----
     QSize viewMinSize() const override;
-    QSize viewMaxSize() const override;
     bool loadView() override;
     void viewDidLoad() override;
     void updateWindow();

@@ -173,7 +173,10 @@ bool QAVTabModule::isSubmoduleVisible(NorvModule* submodule)
 NorvModule* QAVTabModule::makeSubmoduleVisible(NorvModule* submodule)
 {
     // A module in a hidden quadrant comes forward in a window of its own.
-    if (auto* quad = dynamic_cast<QAVQuadSplitModule*>(supermodule()); quad && !isVisible()) {
+    auto* quad = dynamic_cast<QAVQuadSplitModule*>(supermodule());
+    const bool quadrantHidden = quad && quad->isViewLoaded() &&
+                                quad->quadSplitView()->stateOfQuadrant(quad->quadrantOfSubmodule(this)) != 2;
+    if (quadrantHidden) {
         if (VEZIProjectWorkspaceModule* workspace = workspaceModule())
             if (submodule->supermodule() == this) {
                 workspace->tearOffModule(submodule, true);

@@ -86,7 +86,19 @@ void beginComplexChangeBracket(const void* owner, bool& inChange, const std::fun
 
 // ---- Editor of one object ----
 
-QAVEditorModule::QAVEditorModule(const QString& moduleNibName) : QAVModule(moduleNibName) {}
+QAVEditorModule::QAVEditorModule(const QString& moduleNibName) : QAVModule(moduleNibName)
+{
+    registerAction(QStringLiteral("inspectEditedObject:"), [this](QObject*) { inspectEditedObject(); });
+}
+
+void QAVEditorModule::inspectEditedObject()
+{
+    VEZIProjectDocument* document = projectDocument();
+    if (!document || !isValidObject(m_oid))
+        return;
+    const QVariantList form{QVariantMap{{VEZIProjectItemOIDKey, QVariant::fromValue<qulonglong>(m_oid)}}};
+    document->postProjectNotificationName(VEZISelectionDidChangeNotification, {{VEZISelectionArrayKey, form}});
+}
 
 QAVEditorModule::~QAVEditorModule()
 {

@@ -50,6 +50,9 @@ public:
     void setFirstKeyView(QWidget* view) { m_firstKeyView = view; }
     bool moduleEnforcesViewMinSize() const override { return true; }
 
+    // Selects the edited object in the project (the inspector follows the selection).
+    void inspectEditedObject();
+
     // ---- Names ----
     virtual QString name() const { return QStringLiteral("Editor"); }
     QString editorLabel() const;

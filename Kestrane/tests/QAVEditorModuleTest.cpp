@@ -187,6 +187,10 @@ TEST_F(EditorTest, DeletedWhileHiddenEditsNothingUntilReset)
     editor->resetOIDIfNeeded();
     EXPECT_EQ(editor->oid(), language1);
     EXPECT_TRUE(editor->view()->isAncestorOf(editor->editorView()));
+
+    // Inspecting selects the edited object.
+    EXPECT_TRUE(editor->performAction("inspectEditedObject:"));
+    EXPECT_EQ(document->selectedItems(), QList<DVDOID>{language1});
 }
 
 namespace {

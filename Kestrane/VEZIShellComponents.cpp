@@ -1,5 +1,8 @@
 #include "VEZIShellComponents.h"
 
+#include "Modules/QAVModule.h"
+#include "VEZIWindowFitting.h"
+
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/Tarnelobject.h"
@@ -40,6 +43,11 @@ void VEZIShellComponents::setShared(std::shared_ptr<VEZIShellComponents> compone
 std::unique_ptr<VEZIWorkspace> VEZIShellComponents::makeWorkspace(const QVariantMap&, VEZIProjectDocument&)
 {
     return nullptr;
+}
+
+void VEZIShellComponents::fitWindowsToScreen()
+{
+    VEZIFitWindowsToScreen(QAVModule::visibleWindowsPostConfiguration());
 }
 
 std::unique_ptr<VEZIWorkspaceTemplateState> VEZIShellComponents::defaultWorkspaceTemplate(bool)

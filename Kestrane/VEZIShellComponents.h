@@ -54,7 +54,7 @@ public:
     virtual void saveDefaultWorkspaceTemplate(const VEZIWorkspaceTemplateState& state) {}
     virtual bool autosizesTemplates() { return false; }
     // Fits the visible windows of a freshly applied auto-layout template to the screen.
-    virtual void fitWindowsToScreen() {}
+    virtual void fitWindowsToScreen();
     virtual bool applicationIsHidden() { return false; }
 
     // ---- Reading other project kinds and importing files (errors go to the error context) ----

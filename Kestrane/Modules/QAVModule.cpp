@@ -1,9 +1,18 @@
 #include "Modules/QAVModule.h"
 
 #include "Modules/QAVWindowFrames.h"
+#include <QMenu> // before the toolbar header, which needs it complete
+
+#include "NorvSupport/NorvInterface/NorvPaneloftExtensions.h"
+#include "NorvSupport/NorvInterface/NorvToolbar.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
+#include "VEZIDocumentController.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIProjectWorkspaceModule.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/Log.h"
 #include "Runtime/PropertyList.h"
@@ -14,7 +23,9 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
+#include <QLayout>
 #include <QWidget>
+#include <QWidgetAction>
 
 namespace {
 
@@ -26,6 +37,10 @@ const QString kWindowTopLeftOffset = QStringLiteral("WindowTopLeftOffset");
 const QString kGeometry = QStringLiteral("Geometry");
 const QString kContent = QStringLiteral("Content");
 const QString kSubmodules = QStringLiteral("Submodules");
+const QString kToolbarConfiguration = QStringLiteral("ToolbarConfiguration");
+const QString kToolbarItems = QStringLiteral("TB Item Identifiers");
+const QString kToolbarDisplayMode = QStringLiteral("TB Display Mode");
+const QString kToolbarIsShown = QStringLiteral("TB Is Shown");
 
 // The process-wide state of the configuration machinery.
 struct ConfigurationState {
@@ -35,6 +50,8 @@ struct ConfigurationState {
     QList<QPair<QPointer<QWidget>, int>> postConfigs;
     NorvModule* visibilityInitial = nullptr;
     QHash<QString, QAVModule::Factory> registry;
+    QHash<QString, QAVModuleClassInfo> classInfo;
+    QList<QPair<const void*, QAVModule::DestroyObserver>> destroyObservers;
     std::optional<QVariantMap> classMap;
 };
 
@@ -54,6 +71,19 @@ QRect primaryAvailableGeometry()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
+}
+
+// Lays the hidden window out at its new size now, not when it is first shown: what the rest of the
+// configuration pass applies (divider positions, tab sizes) must see the final sizes.
+void layOutNow(QWidget* widget)
+{
+    if (QLayout* layout = widget->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+    for (QObject* child : widget->children())
+        if (auto* sub = qobject_cast<QWidget*>(child); sub && !sub->isWindow())
+            layOutNow(sub);
 }
 
 } // namespace
@@ -76,6 +106,10 @@ int QAVWindowStateFromString(const QString& string)
 
 QAVModule::~QAVModule()
 {
+    // A module deleted on its own leaves its supermodule as any removed module does, so that
+    // containers take down its tab or quadrant.
+    if (NorvModule* super = supermodule())
+        super->removeSubmodule(this);
     // A module that goes during a pass must not be removed again when the pass ends.
     ConfigurationState& s = state();
     s.unclaimed.remove(this);
@@ -83,13 +117,32 @@ QAVModule::~QAVModule()
         s.root = nullptr;
     if (s.visibilityInitial == this)
         s.visibilityInitial = nullptr;
+    const auto observers = s.destroyObservers;
+    for (const auto& observer : observers)
+        observer.second(this);
+}
+
+void QAVModule::addDestroyObserver(const void* owner, DestroyObserver observer)
+{
+    state().destroyObservers.append({owner, std::move(observer)});
+}
+
+void QAVModule::removeDestroyObserver(const void* owner)
+{
+    state().destroyObservers.removeIf([owner](const auto& entry) { return entry.first == owner; });
 }
 
 // ---- Class registry ----
 
-void QAVModule::registerModuleClass(const QString& className, Factory factory)
+void QAVModule::registerModuleClass(const QString& className, Factory factory, QAVModuleClassInfo info)
 {
     state().registry.insert(className, std::move(factory));
+    state().classInfo.insert(className, std::move(info));
+}
+
+QAVModuleClassInfo QAVModule::moduleClassInfo(const QString& className)
+{
+    return state().classInfo.value(className);
 }
 
 bool QAVModule::isRegisteredModuleClass(const QString& className)
@@ -279,8 +332,13 @@ void QAVModule::windowPreConfiguration(const QVariantMap& d)
         if (auto offset = QAVWindowFrames::sizeFromString(d.value(kWindowTopLeftOffset).toString()))
             frame = QAVWindowFrames::frameAtOffset(frame.size(), *offset, primaryAvailableGeometry());
     window->hide();
-    if (stored)
+    if (stored) {
         window->setGeometry(frame);
+        layOutNow(window);
+    }
+    if (d.contains(kToolbarConfiguration))
+        if (NorvToolbar* toolbar = windowController()->toolbar())
+            QAVToolbarSetConfigurationFromDictionary(toolbar, d.value(kToolbarConfiguration).toMap());
     const int windowState = QAVWindowStateFromString(d.value(kWindowState).toString());
     if (stored && windowState != QAVHiddenWindowState && windowState != QAVMinimizedWindowState) {
         QRect& total = state().frame;
@@ -342,6 +400,45 @@ void QAVModule::addWindowConfiguration(QVariantMap& d)
     d.insert(kWindowFrame, NorvStringFromRect(QAVWindowFrames::flipped(frame, primaryGeometry())));
     d.insert(kWindowTopLeftOffset,
              QAVWindowFrames::stringFromSize(QAVWindowFrames::topLeftOffset(frame, primaryAvailableGeometry())));
+    if (const NorvToolbar* toolbar = windowController()->toolbar())
+        d.insert(kToolbarConfiguration, QAVToolbarConfigurationDictionary(toolbar));
+}
+
+QVariantMap QAVToolbarConfigurationDictionary(const NorvToolbar* toolbar)
+{
+    QVariantList identifiers;
+    for (QAction* item : toolbar->actions()) {
+        if (!item->isVisible())
+            continue;
+        if (item->isSeparator())
+            identifiers.append(NorvToolbarSeparatorItemIdentifier);
+        else if (!item->objectName().isEmpty())
+            identifiers.append(item->objectName());
+        else if (qobject_cast<QWidgetAction*>(item))
+            identifiers.append(NorvToolbarFlexibleSpaceItemIdentifier);
+    }
+    return {{kToolbarItems, identifiers},
+            {kToolbarDisplayMode, toolbar->displayMode()},
+            {kToolbarIsShown, !toolbar->isHidden()}};
+}
+
+void QAVToolbarSetConfigurationFromDictionary(NorvToolbar* toolbar, const QVariantMap& d)
+{
+    if (d.contains(kToolbarDisplayMode))
+        toolbar->setDisplayMode(d.value(kToolbarDisplayMode).toInt());
+    if (d.contains(kToolbarIsShown))
+        toolbar->setHidden(!d.value(kToolbarIsShown).toBool());
+    if (!d.contains(kToolbarItems))
+        return;
+    // Items the configuration names come back in its order; the provider decides which exist.
+    const QList<QAction*> present = toolbar->actions();
+    for (QAction* item : present) {
+        toolbar->removeAction(item);
+        if (item->parent() == toolbar)
+            item->deleteLater();
+    }
+    for (const QVariant& identifier : d.value(kToolbarItems).toList())
+        toolbar->insertItemWithIdentifier(identifier.toString(), -1);
 }
 
 // ---- Visibility ----
@@ -426,6 +523,104 @@ void QAVModule::makeKeyAndOrderFront()
     window->activateWindow();
 }
 
+void QAVModule::orderView(int mode, QAVModule* other)
+{
+    NorvModule* shared = ancestorSharedWithModule(other);
+    auto* sharedModule = dynamic_cast<QAVModule*>(shared);
+    if (mode == QAVWindowBelow && sharedModule && sharedModule->isTabModule())
+        return;
+    NorvWindowController* controller = windowController();
+    QWidget* window = controller ? controller->window() : nullptr;
+    if (mode == QAVWindowOut) {
+        if (window)
+            window->hide();
+        return;
+    }
+    makeVisible();
+    NorvWindowController* otherController = other ? other->windowController() : nullptr;
+    QWidget* otherWindow = otherController ? otherController->window() : nullptr;
+    if (!window || window == otherWindow)
+        return;
+    window->show();
+    if (mode == QAVWindowBelow && otherWindow) {
+        window->stackUnder(otherWindow);
+        window->lower();
+        otherWindow->raise();
+    } else {
+        window->raise();
+    }
+}
+
+bool QAVModule::isKeyModule() const
+{
+    return NorvKeyWindowActiveModule() == this;
+}
+
+// ---- Identity ----
+
+int QAVModule::tag() const
+{
+    VEZIProjectWorkspaceModule* workspace = workspaceModule();
+    return workspace ? workspace->tagForModule(this) : 0;
+}
+
+VEZIProjectDocument* QAVModule::projectDocument() const
+{
+    for (const NorvModule* m = this; m; m = m->supermodule())
+        if (auto* document = dynamic_cast<VEZIProjectDocument*>(m->document()))
+            return document;
+    return nullptr;
+}
+
+void QAVModule::setProjectDocument(VEZIProjectDocument* document)
+{
+    auto* previous = dynamic_cast<VEZIProjectDocument*>(this->document());
+    if (previous == document)
+        return;
+    setDocument(document);
+    projectDocumentDidChange(previous, document);
+}
+
+VEZIProject* QAVModule::project() const
+{
+    VEZIProjectDocument* document = projectDocument();
+    return document ? document->project() : nullptr;
+}
+
+bool QAVModule::isValidObject(DVDOID oid) const
+{
+    VEZIProject* proj = project();
+    return isValidOID(oid) && proj && proj->getObjectByID(oid) && MethodsFromInterfaceLayer(*proj).isValid(oid);
+}
+
+VEZIProjectWorkspaceModule* QAVModule::workspaceModule() const
+{
+    for (NorvModule* m = const_cast<QAVModule*>(this); m; m = m->supermodule())
+        if (auto* workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(m))
+            return workspace;
+    return nullptr;
+}
+
+NorvModule* QAVModule::editorForDocument(const QString& className, VEZIProjectDocument* document, bool createIfNeeded)
+{
+    if (!document)
+        document = VEZIDocumentController::sharedDocumentController().currentDocument();
+    auto* workspace = document ? dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace()) : nullptr;
+    return workspace ? workspace->moduleWithClass(className, createIfNeeded) : nullptr;
+}
+
+int QAVModule::beginDocumentNonModifierOperation()
+{
+    VEZIProjectDocument* document = projectDocument();
+    return document ? document->disableDocumentModifications() : -1;
+}
+
+void QAVModule::endDocumentNonModifierOperation(int previous)
+{
+    if (VEZIProjectDocument* document = projectDocument())
+        document->enableDocumentModifications(previous);
+}
+
 // ---- Tree ----
 
 void QAVModule::removeFromSupermodule()
@@ -441,6 +636,16 @@ NorvModule* QAVModule::replaceSubmodule(NorvModule* oldModule, NorvModule* newMo
     insertSubmodule(newModule, submodules().indexOf(oldModule));
     removeSubmodule(oldModule);
     return oldModule;
+}
+
+void QAVModule::reorderSubmodule(NorvModule* submodule, qsizetype index)
+{
+    const qsizetype old = submodules().indexOf(submodule);
+    if (old < 0)
+        return;
+    index = std::clamp<qsizetype>(index, 0, submodules().size() - 1);
+    // The base moves a present submodule without notifications; its index counts the module itself.
+    NorvModule::insertSubmodule(submodule, old < index ? index + 1 : index);
 }
 
 NorvModule* QAVModule::ancestorSharedWithModule(NorvModule* module)

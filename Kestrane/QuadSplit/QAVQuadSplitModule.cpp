@@ -210,6 +210,12 @@ QSize QAVQuadSplitModule::viewMinSize() const
     return view ? view->minimumSizeHint() : QSize(0, 0);
 }
 
+QSize QAVQuadSplitModule::viewMaxSize() const
+{
+    VEZIQuadSplitView* view = loadedView();
+    return view ? view->maxSize() : QAVModule::viewMaxSize();
+}
+
 VEZIQuadLimits QAVQuadSplitModule::quadSplitViewLimitsOfQuadrant(VEZIQuadSplitView*, int quadrant)
 {
     NorvModule* module = submoduleInQuadrant(quadrant);

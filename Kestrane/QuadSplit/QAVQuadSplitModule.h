@@ -36,6 +36,7 @@ public:
     void takeContentConfigurationFromDictionary(const QVariantMap& dictionary) override;
 
     QSize viewMinSize() const override;
+    QSize viewMaxSize() const override;
 
     VEZIQuadLimits quadSplitViewLimitsOfQuadrant(VEZIQuadSplitView* view, int quadrant) override;
     QSizeF quadSplitViewMaximumSizeOfQuadrant(VEZIQuadSplitView* view, int quadrant) override;

@@ -5,6 +5,7 @@
 #include "Runtime/Log.h"
 #include "Runtime/NotificationCenter.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -22,6 +23,7 @@ bool validQuadrant(int q)
 VEZIQuadSplitView::VEZIQuadSplitView(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
+    QObject::connect(qApp, &QApplication::focusChanged, this, [this] { updateKeyQuadrant(); });
     m_geometry.bounds = QRectF(0, 0, width(), height());
     m_geometry.position = m_geometry.position2 = QPointF(-1, -1);
 }
@@ -466,6 +468,40 @@ void VEZIQuadSplitView::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
 }
 
+QSize VEZIQuadSplitView::maxSize() const
+{
+    if (!m_delegate)
+        return QSize(10000, 10000);
+    QSizeF maxima[4];
+    for (int q = 0; q < 4; ++q)
+        maxima[q] = stateOfQuadrant(q) == 2
+                        ? m_delegate->quadSplitViewMaximumSizeOfQuadrant(const_cast<VEZIQuadSplitView*>(this), q)
+                        : QSizeF(10000, 10000);
+    const double left = std::min({10000.0, maxima[0].width(), maxima[2].width()});
+    const double right = std::min({10000.0, maxima[1].width(), maxima[3].width()});
+    const double bottom = std::min({10000.0, maxima[0].height(), maxima[1].height()});
+    const double top = std::min({10000.0, maxima[2].height(), maxima[3].height()});
+    const QSizeF d = dividerSize();
+    return QSize(int(left + d.width() + right), int(bottom + d.height() + top));
+}
+
+void VEZIQuadSplitView::setKeyQuadrant(int q)
+{
+    if (q == m_keyQuadrant)
+        return;
+    m_keyQuadrant = q;
+    update();
+}
+
+void VEZIQuadSplitView::updateKeyQuadrant()
+{
+    int key = -1;
+    for (QWidget* w = QApplication::focusWidget(); w && key < 0; w = w->parentWidget())
+        if (w->parentWidget() == this)
+            key = quadrantOfSubview(w);
+    setKeyQuadrant(key);
+}
+
 void VEZIQuadSplitView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -480,6 +516,10 @@ void VEZIQuadSplitView::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(Qt::black);
     for (int q = 0; q < 4; ++q)
-        if (stateOfQuadrant(q) == 2)
+        if (stateOfQuadrant(q) == 2 && q != m_keyQuadrant)
             painter.drawRect(toWidgetRect(frameOfQuadrant(q).adjusted(-1, -1, 1, 1)).adjusted(0, 0, -1, -1));
+    if (m_keyQuadrant >= 0 && stateOfQuadrant(m_keyQuadrant) == 2 && isActiveWindow()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+        painter.drawRect(toWidgetRect(frameOfQuadrant(m_keyQuadrant).adjusted(-1, -1, 1, 1)).adjusted(0, 0, -1, -1));
+    }
 }

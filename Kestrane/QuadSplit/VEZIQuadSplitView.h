@@ -71,6 +71,13 @@ public:
 
     void adjustSubviews();
     QSize minimumSizeHint() const override;
+    // The largest size the quadrants allow (10000 each way without a delegate).
+    QSize maxSize() const;
+
+    // The quadrant that holds the keyboard focus (-1: none); it is highlighted while the window is active.
+    int keyQuadrant() const { return m_keyQuadrant; }
+    void setKeyQuadrant(int q);
+    void updateKeyQuadrant();
 
     // Coordinate conversions between the y-up model and the widget.
     QRect toWidgetRect(const QRectF& r) const;
@@ -97,6 +104,7 @@ private:
     std::array<QPointer<QWidget>, 4> m_views;
     VEZIQuadSplitViewDelegate* m_delegate = nullptr;
     int m_collapseAction = 2;
+    int m_keyQuadrant = -1;
     QPointF m_zoom{-1, -1}, m_zoom2{-1, -1};
     bool m_hasZoomed = false;
     QPointer<VEZIQuadOverlayView> m_overlay;

@@ -3,7 +3,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -179,4 +181,39 @@ TEST_F(QuadSplitModuleTest, OverlayHighlightsTheQuadrantUnderADragAndDropsIntoIt
     EXPECT_TRUE(overlay->performDrop(QPointF(20, 20), dragged));
     EXPECT_EQ(dragged->supermodule(), module->submoduleInQuadrant(0));
     EXPECT_EQ(overlay->highlightQuadrant(), -1);
+}
+
+namespace {
+class LimitedLeaf : public QuadLeaf {
+public:
+    explicit LimitedLeaf(QSize max) : m_max(max) {}
+    QSize viewMaxSize() const override { return m_max; }
+    QSize m_max;
+};
+} // namespace
+
+TEST_F(QuadSplitModuleTest, LargestSizeComesFromTheQuadrantsAndTheFocusMarksItsQuadrant)
+{
+    auto module = std::make_unique<QAVQuadSplitModule>();
+    module->quadSplitView()->resize(500, 400);
+    const QSize maxima[] = {{300, 200}, {10000, 150}, {250, 10000}, {10000, 10000}};
+    for (int q = 0; q < 4; ++q)
+        module->insertSubmodule(new LimitedLeaf(maxima[q]), q);
+    module->quadSplitView()->setDividerPositions(QPointF(250, 200), QPointF(250, 200));
+    // Columns: left min(300, 250), right 10000; rows: bottom min(200, 150), top 10000; plus the dividers.
+    EXPECT_EQ(module->viewMaxSize(), QSize(250 + 1 + 10000, 150 + 1 + 10000));
+
+    VEZIQuadSplitView* view = module->quadSplitView();
+    view->show();
+    view->activateWindow();
+    QCoreApplication::processEvents();
+    auto* field = new QLineEdit(module->submoduleInQuadrant(3)->view());
+    field->show();
+    field->setFocus();
+    QCoreApplication::processEvents();
+    if (QApplication::focusWidget() != field)
+        GTEST_SKIP() << "the platform gives no keyboard focus";
+    EXPECT_EQ(view->keyQuadrant(), 3);
+    field->clearFocus();
+    EXPECT_EQ(view->keyQuadrant(), -1);
 }

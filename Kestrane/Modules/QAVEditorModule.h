@@ -1,0 +1,162 @@
+// The bases of the editors.
+//
+// QAVEditorModule edits one object: it keeps the object's id, shows its editor view while the id is
+// valid and an "empty" view otherwise, and follows the object's deletion (message 209 from its
+// parent) and validity (602). Model changes made in one go (message 3400 from the project) are
+// bracketed: the end comes at the end of the event-loop turn (order 1000), when the editor checks
+// its object again.
+//
+// QAVProjectEditorModule shows many objects and a selection: it decides per object which actions
+// are allowed (a bit mask by class id) and deletes, duplicates and simulates the selection.
+#pragma once
+
+#include "Modules/QAVModule.h"
+#include "Modules/QAVPreviewableModule.h"
+
+#include <QPointer>
+#include <cstdint>
+
+namespace Platform {
+struct Notification;
+}
+
+// Order of the complex-change end on the end-of-turn queue.
+inline constexpr int QAVComplexChangeEndOrder = 1000;
+
+class QAVEditorModule : public QAVModule, public QAVPreviewableModule {
+public:
+    explicit QAVEditorModule(const QString& moduleNibName = QString());
+    ~QAVEditorModule() override;
+
+    // ---- The edited object ----
+    void setOID(DVDOID oid) override;
+    DVDOID oid() const override { return m_oid; }
+    DVDOID selectedOID() const override { return m_oid; }
+    DVDOID simulateOID() const override { return m_oid; }
+    DVDOID previewOID() const override { return m_oid; }
+    // The first valid child of the folder of the class's first editable type; 0 when none.
+    virtual DVDOID firstEditableOID();
+    void resetOIDIfNeeded();
+
+    // ---- Views ----
+    void setEditorView(QWidget* view);
+    QWidget* editorView() const { return m_editorView; }
+    void setEmptyView(QWidget* view);
+    QWidget* emptyView();
+    QWidget* currentView();
+    virtual QString emptyMessage() const;
+    bool loadView() override;
+    QWidget* firstKeyView() override;
+    void setFirstKeyView(QWidget* view) { m_firstKeyView = view; }
+    bool moduleEnforcesViewMinSize() const override { return true; }
+
+    // Selects the edited object in the project (the inspector follows the selection).
+    void inspectEditedObject();
+
+    // ---- Names ----
+    virtual QString name() const { return QStringLiteral("Editor"); }
+    QString editorLabel() const;
+    QString tabLabel() override { return name(); }
+
+    // ---- Complex changes ----
+    virtual bool shouldManageComplexChange() const { return false; }
+    virtual void complexChangeDidBegin() {}
+    virtual void complexChangeDidEnd() { resetOIDIfNeeded(); }
+    bool inComplexChange() const { return m_inComplexChange; }
+    void projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document) override;
+
+    // ---- What the model tells ----
+    void editedObjectWasDeleted(const Platform::Notification& note);
+    void editedObjectValidityDidChange();
+
+protected:
+    QAVModule* previewableModule() override { return this; }
+    void editFirstEditableOID();
+
+private:
+    void observe(DVDOID oid, bool on);
+    void swapInCurrentView(QWidget* previous);
+    VEZIProject* m_observedProject = nullptr;
+
+    QPointer<QWidget> m_editorView;
+    QPointer<QWidget> m_emptyView;
+    QPointer<QWidget> m_firstKeyView;
+    DVDOID m_oid = 0;
+    bool m_inComplexChange = false;
+};
+
+// The action bits of QAVProjectEditorModule::actionMaskForOID.
+enum QAVEditorAction : int {
+    QAVActionSelect = 1,
+    QAVActionRename = 2,
+    QAVActionFirstPlay = 3,
+    QAVActionAddMenu = 4,
+    QAVActionAddTrack = 5,
+    QAVActionAddStory = 6,
+    QAVActionAddSlideshow = 7,
+    QAVActionAddScript = 8,
+    QAVActionAddLanguage = 9,
+    QAVActionAddTitleSet = 10,
+    QAVActionDelete = 11,
+    QAVActionDuplicate = 12,
+    QAVActionSimulate = 13,
+    QAVActionSetAsListed = 14,
+    QAVActionPinToTitleSet = 15,
+};
+
+// What validateDeletion answers.
+enum QAVDeletionAnswer : int { QAVDeleteObject = 0, QAVCancelDeletion = 1, QAVSkipObject = 2 };
+
+class QAVProjectEditorModule : public QAVModule, public QAVPreviewableModule {
+public:
+    explicit QAVProjectEditorModule(const QString& moduleNibName = QString());
+    ~QAVProjectEditorModule() override;
+
+    // ---- Selection ----
+    virtual QList<DVDOID> selectedObjects() const { return {}; }
+    DVDOID selectedOID() const override;
+    bool postSelectionChange();
+    bool ignoreProjectSelectionDidChange() const { return m_ignoreSelectionChange; }
+
+    // ---- Actions ----
+    virtual uint16_t actionMaskForOID(DVDOID oid) const;
+    bool canPerformAction(int bit, DVDOID oid) const { return (actionMaskForOID(oid) >> bit) & 1u; }
+    static int addActionForDataObjectType(int32_t classID);
+    // 2 for "delete:" on an object that may not be deleted, else 0.
+    int validateAction(const QString& action, DVDOID oid) const;
+    // An object with stories (a track) asks first (Delete, Cancel, Skip).
+    int validateDeletion(DVDOID oid);
+    // Deletes the objects one by one after validateDeletion: Cancel stops, Skip leaves the object.
+    // The number of objects deleted.
+    int deleteObjects(const QList<DVDOID>& oids);
+    virtual bool deleteObject(DVDOID oid) { return false; }
+    // Duplicates the selection (one complex change for several); stops at the first failure, showing its error.
+    void duplicateSelection();
+    bool validateLocalUserInterfaceItem(QAction* item) override;
+
+    // ---- Facts of the project the masks depend on (the adapter does not answer them yet) ----
+    virtual uint32_t numberOfDiscLanguages() const;
+    virtual bool canAddVideoTitleSet() const { return true; }
+    // The stories that go with the object: those of a track, none for anything else.
+    virtual uint32_t numberOfTrackStories(DVDOID oid) const;
+
+    // ---- Viewer ----
+    DVDOID simulateOID() const override;
+    DVDOID previewOID() const override;
+
+    // ---- Complex changes ----
+    virtual void complexChangeDidBegin() {}
+    virtual void complexChangeDidEnd() {}
+    bool inComplexChange() const { return m_inComplexChange; }
+    void projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document) override;
+
+protected:
+    QAVModule* previewableModule() override { return this; }
+    // The deletion question: 0 Delete, 1 Cancel, 2 Skip.
+    virtual int runDeletionAlert(const QString& title, const QString& message);
+
+private:
+    VEZIProject* m_observedProject = nullptr;
+    bool m_ignoreSelectionChange = false;
+    bool m_inComplexChange = false;
+};

@@ -1,0 +1,421 @@
+#include "Tabs/QAVTabView.h"
+
+#include "Tabs/QAVTabModule.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// Drag-select state shared by every tab view: the drag it belongs to and the view that switches
+// tabs for it.
+struct DragSelectState {
+    const void* drag = nullptr;
+    QPointer<QAVTabView> owner;
+};
+
+DragSelectState& dragSelect()
+{
+    static DragSelectState s;
+    return s;
+}
+
+QList<QAVTabView*>& allTabViews()
+{
+    static QList<QAVTabView*> views;
+    return views;
+}
+
+QAVTabView* tabViewOfBar(QWidget* bar)
+{
+    return dynamic_cast<QAVTabView*>(bar->parentWidget());
+}
+
+} // namespace
+
+// ---- Bar ----
+
+QAVTabBar::QAVTabBar(QWidget* parent) : QTabBar(parent)
+{
+    setMovable(true);
+    setDocumentMode(true);
+    setDrawBase(false);
+    setUsesScrollButtons(true);
+    setExpanding(false);
+    setElideMode(Qt::ElideRight);
+    setAcceptDrops(true);
+}
+
+void QAVTabBar::mousePressEvent(QMouseEvent* event)
+{
+    QAVTabView* view = tabViewOfBar(this);
+    const int before = currentIndex();
+    m_pressIndex = event->button() == Qt::LeftButton ? tabAt(event->position().toPoint()) : -1;
+    m_tearingOff = false;
+    QTabBar::mousePressEvent(event);
+    // A click on the tab that already was selected gives its content the focus.
+    if (view && m_pressIndex >= 0 && m_pressIndex == before)
+        if (NorvModule* module = view->moduleAt(m_pressIndex))
+            if (QWidget* first = module->firstKeyView())
+                first->setFocus(Qt::MouseFocusReason);
+}
+
+void QAVTabBar::mouseMoveEvent(QMouseEvent* event)
+{
+    QAVTabView* view = tabViewOfBar(this);
+    const QPoint global = event->globalPosition().toPoint();
+    if (m_tearingOff) {
+        view->continueTearOff(global);
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    const bool offBar = pos.y() < -kTearOffDistance || pos.y() > height() + kTearOffDistance;
+    if (view && m_pressIndex >= 0 && (event->buttons() & Qt::LeftButton) && offBar) {
+        // The bar's own reordering ends first, as if the button went up where it went down.
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(tabRect(m_pressIndex).center()),
+                            mapToGlobal(QPointF(tabRect(m_pressIndex).center())), Qt::LeftButton, Qt::NoButton,
+                            event->modifiers());
+        QTabBar::mouseReleaseEvent(&release);
+        m_tearingOff = true;
+        view->beginTearOff(m_pressIndex, global);
+        return;
+    }
+    QTabBar::mouseMoveEvent(event);
+}
+
+void QAVTabBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_tearingOff) {
+        m_tearingOff = false;
+        m_pressIndex = -1;
+        if (QAVTabView* view = tabViewOfBar(this))
+            view->endTearOff(event->globalPosition().toPoint());
+        return;
+    }
+    m_pressIndex = -1;
+    QTabBar::mouseReleaseEvent(event);
+}
+
+void QAVTabBar::contextMenuEvent(QContextMenuEvent* event)
+{
+    QAVTabView* view = tabViewOfBar(this);
+    if (!view || !view->delegate())
+        return;
+    NorvModule* module = view->moduleAt(tabAt(event->pos()));
+    if (QMenu* menu = view->delegate()->tabViewContextMenu(module)) {
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+    }
+}
+
+void QAVTabBar::dragEnterEvent(QDragEnterEvent* event)
+{
+    QAVTabView* view = tabViewOfBar(this);
+    const QMimeData* data = event->mimeData();
+    bool selects = false;
+    for (const QString& type : view ? view->dragSelectTypes() : QStringList())
+        selects = selects || (data && data->hasFormat(type));
+    if (!selects) {
+        event->ignore();
+        return;
+    }
+    DragSelectState& s = dragSelect();
+    if (s.drag != data) { // a new drag: nobody owns it yet
+        s.drag = data;
+        s.owner = nullptr;
+    }
+    view->m_lastDragPos = QPoint(-1000, -1000);
+    view->m_ownerTimer.stop();
+    event->acceptProposedAction();
+    view->dragSelectMoved(event->position().toPoint(), data);
+}
+
+void QAVTabBar::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (QAVTabView* view = tabViewOfBar(this))
+        view->dragSelectMoved(event->position().toPoint(), event->mimeData());
+    // Tab views never take these drops; they only switch tabs.
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept(rect());
+}
+
+void QAVTabBar::dragLeaveEvent(QDragLeaveEvent*)
+{
+    if (QAVTabView* view = tabViewOfBar(this))
+        view->dragSelectLeft();
+}
+
+// ---- View ----
+
+QAVTabView::QAVTabView(QWidget* parent) : QWidget(parent), m_bar(new QAVTabBar(this)), m_stack(new QStackedWidget(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_header = new QHBoxLayout;
+    m_header->setContentsMargins(0, 0, 0, 0);
+    m_header->addWidget(m_bar);
+    m_header->addStretch(1);
+    layout->addLayout(m_header);
+    layout->addWidget(m_stack, 1);
+    setAutoFillBackground(true);
+    resize(300, 200);
+    m_ownerTimer.setSingleShot(true);
+    m_ownerTimer.setInterval(kDragSelectDelayMs);
+    QObject::connect(&m_ownerTimer, &QTimer::timeout, this, [this] { becomeDragOwner(); });
+    QObject::connect(m_bar, &QTabBar::currentChanged, this, [this](int index) { barCurrentChanged(index); });
+    QObject::connect(m_bar, &QTabBar::tabMoved, this, [this](int from, int to) { barTabMoved(from, to); });
+    allTabViews().append(this);
+}
+
+QAVTabView::~QAVTabView()
+{
+    allTabViews().removeAll(this);
+    // The pages belong to their modules.
+    while (m_stack->count())
+        m_stack->widget(0)->setParent(nullptr);
+    if (m_accessory)
+        m_accessory->setParent(nullptr);
+}
+
+NorvModule* QAVTabView::moduleAt(int index) const
+{
+    return index >= 0 && index < m_modules.size() ? m_modules.at(index) : nullptr;
+}
+
+int QAVTabView::indexOfModule(const NorvModule* module) const
+{
+    return int(m_modules.indexOf(const_cast<NorvModule*>(module)));
+}
+
+void QAVTabView::insertTab(int index, NorvModule* module, QWidget* page, const QString& label, QWidget* accessory)
+{
+    index = std::clamp(index, 0, count());
+    m_changingTabs = true;
+    m_modules.insert(index, module);
+    m_stack->insertWidget(index, page);
+    m_bar->insertTab(index, label);
+    m_bar->setTabData(index, QVariant::fromValue<QObject*>(accessory));
+    m_changingTabs = false;
+    // A page deleted with its module takes its tab along.
+    QObject::connect(page, &QObject::destroyed, this, [this, module] {
+        const int at = indexOfModule(module);
+        if (at < 0)
+            return;
+        m_changingTabs = true;
+        m_modules.removeAt(at);
+        if (m_current == module)
+            m_current = nullptr;
+        m_bar->removeTab(at);
+        m_changingTabs = false;
+    });
+    if (count() == 1)
+        barCurrentChanged(0);
+    else
+        m_stack->setCurrentIndex(m_bar->currentIndex());
+}
+
+void QAVTabView::removeTab(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    const bool wasSelected = index == selectedIndex();
+    if (wasSelected && count() == 1 && m_delegate)
+        m_delegate->tabViewWillSelect(nullptr);
+    QWidget* page = m_stack->widget(index);
+    QObject::disconnect(page, &QObject::destroyed, this, nullptr);
+    m_changingTabs = true;
+    NorvModule* module = m_modules.takeAt(index);
+    if (m_current == module)
+        m_current = nullptr;
+    m_stack->removeWidget(page);
+    page->setParent(nullptr); // back to its module
+    if (m_accessory && m_accessory == m_bar->tabData(index).value<QObject*>())
+        setSelectedAccessoryView(nullptr);
+    m_bar->removeTab(index);
+    m_changingTabs = false;
+    if (wasSelected && count())
+        barCurrentChanged(m_bar->currentIndex());
+}
+
+int QAVTabView::selectedIndex() const
+{
+    return count() ? m_bar->currentIndex() : -1;
+}
+
+void QAVTabView::selectTab(int index)
+{
+    if (index < 0 || index >= count() || index == m_bar->currentIndex())
+        return;
+    m_bar->setCurrentIndex(index);
+}
+
+void QAVTabView::setTabLabel(int index, const QString& label)
+{
+    if (index >= 0 && index < count())
+        m_bar->setTabText(index, label);
+}
+
+void QAVTabView::setSelectedAccessoryView(QWidget* accessory)
+{
+    if (m_accessory == accessory)
+        return;
+    if (m_accessory) {
+        m_header->removeWidget(m_accessory);
+        m_accessory->hide();
+        m_accessory->setParent(nullptr);
+    }
+    m_accessory = accessory;
+    if (accessory) {
+        m_header->addWidget(accessory, 1);
+        accessory->show();
+    }
+}
+
+QSize QAVTabView::minimumTabViewSize() const
+{
+    return QSize(std::max(60, m_bar->minimumSizeHint().width()), m_bar->sizeHint().height());
+}
+
+QSize QAVTabView::frameSizeForContentSize(const QSize& contentSize) const
+{
+    return QSize(contentSize.width(), contentSize.height() + m_bar->sizeHint().height());
+}
+
+QRect QAVTabView::contentRect() const
+{
+    return m_stack->geometry();
+}
+
+void QAVTabView::barCurrentChanged(int index)
+{
+    if (m_changingTabs)
+        return;
+    m_stack->setCurrentIndex(index);
+    NorvModule* module = moduleAt(index);
+    if (module == m_current)
+        return;
+    if (m_delegate && m_current)
+        m_delegate->tabViewWillSelect(m_current);
+    m_current = module;
+    if (m_delegate && module)
+        m_delegate->tabViewDidSelect(module);
+}
+
+void QAVTabView::barTabMoved(int from, int to)
+{
+    NorvModule* module = m_modules.takeAt(from);
+    m_modules.insert(to, module);
+    QWidget* page = m_stack->widget(from);
+    m_changingTabs = true;
+    m_stack->removeWidget(page);
+    m_stack->insertWidget(to, page);
+    m_changingTabs = false;
+    m_stack->setCurrentIndex(m_bar->currentIndex());
+    if (m_delegate)
+        m_delegate->tabViewDidReorder(module, to);
+}
+
+// ---- Drag-select ----
+
+bool QAVTabView::isDragOwner() const
+{
+    return dragSelect().owner == this;
+}
+
+void QAVTabView::dragSelectMoved(const QPoint& barPos, const void*)
+{
+    if (barPos == m_lastDragPos)
+        return;
+    m_lastDragPos = barPos;
+    const int index = m_bar->tabAt(barPos);
+    if (index < 0) {
+        m_ownerTimer.stop();
+        return;
+    }
+    if (isDragOwner())
+        selectTab(index);
+    else if (!m_ownerTimer.isActive())
+        m_ownerTimer.start();
+}
+
+void QAVTabView::dragSelectLeft()
+{
+    m_ownerTimer.stop();
+}
+
+void QAVTabView::becomeDragOwner()
+{
+    dragSelect().owner = this;
+    selectTab(m_bar->tabAt(m_lastDragPos));
+}
+
+// ---- Tearing off ----
+
+void QAVTabView::beginTearOff(int index, const QPoint& globalPos)
+{
+    NorvModule* module = moduleAt(index);
+    if (!module || !m_delegate)
+        return;
+    m_tornModule = module;
+    m_followWindow = m_delegate->tabViewStartDragging(module);
+    if (!m_followWindow)
+        return;
+    if (m_followWindow->isVisible()) {
+        m_followOffset = m_followWindow->pos() - globalPos;
+    } else {
+        m_followOffset = QAVFloatingTearOffOffset;
+        m_followWindow->move(globalPos + m_followOffset);
+        m_followWindow->show();
+    }
+}
+
+void QAVTabView::continueTearOff(const QPoint& globalPos)
+{
+    if (m_followWindow)
+        m_followWindow->move(globalPos + m_followOffset);
+}
+
+void QAVTabView::endTearOff(const QPoint& globalPos)
+{
+    NorvModule* module = m_tornModule;
+    QAVTabModule* source = m_delegate;
+    m_tornModule = nullptr;
+    if (!module || !source)
+        return;
+    QWidget* follow = m_followWindow;
+    m_followWindow = nullptr;
+    const QAVTabView* exclude = nullptr;
+    for (QAVTabView* view : allTabViews())
+        if (follow && view->window() == follow)
+            exclude = view;
+    QAVTabView* target = tabViewAtGlobalPoint(globalPos, exclude);
+    bool docked = false;
+    if (target && target->delegate() && target->delegate()->tabViewCanInsert(module)) {
+        const int at = target->m_bar->tabAt(target->m_bar->mapFromGlobal(globalPos));
+        target->delegate()->insertSubmodule(module, at < 0 ? target->count() : at);
+        target->delegate()->makeSubmoduleVisible(module);
+        docked = module->supermodule() == target->delegate();
+    }
+    source->tabViewStopDragging(module, docked);
+}
+
+QAVTabView* QAVTabView::tabViewAtGlobalPoint(const QPoint& globalPos, const QAVTabView* exclude)
+{
+    for (QAVTabView* view : allTabViews()) {
+        if (view == exclude || !view->isVisible() || !view->delegate())
+            continue;
+        // An empty bar has no height; its header still takes a tab.
+        const int height = std::max(view->m_bar->height(), view->fontMetrics().height() + 8);
+        const QRect header(view->mapToGlobal(QPoint(0, 0)), QSize(view->width(), height));
+        if (header.contains(globalPos))
+            return view;
+    }
+    return nullptr;
+}

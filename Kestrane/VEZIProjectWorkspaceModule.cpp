@@ -1,0 +1,688 @@
+#include "VEZIProjectWorkspaceModule.h"
+
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Glaze/Glaze.h"
+#include "Modules/VEZIEditorContainer.h"
+#include <QMenu> // before the toolbar header, which needs it complete
+
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "NorvSupport/NorvInterface/NorvToolbar.h"
+#include "NorvSupport/NorvInterface/NorvWindowController.h"
+#include "QuadSplit/QAVQuadSplitModule.h"
+#include "Runtime/Bundle.h"
+#include "Runtime/Log.h"
+#include "Runtime/MainThread.h"
+#include "Runtime/NotificationCenter.h"
+#include "Runtime/PropertyList.h"
+#include "Tabs/QAVTabModule.h"
+#include "Tabs/QAVTabView.h"
+#include "VEZIProjectDocument.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+const QString kTag = QStringLiteral("Tag");
+const QString kQuadrant = QStringLiteral("Quadrant");
+const QString kKeyModule = QStringLiteral("KeyModule");
+const QString kItemInfo = QStringLiteral("itemInfoByIdentifier");
+const QString kDefaultItems = QStringLiteral("defaultItemIdentifiers");
+const QString kAllowedItems = QStringLiteral("allowedItemIdentifiers");
+const char* const kTargetActionProperty = "qavTargetAction";
+const char* const kTargetTagProperty = "qavTargetTag";
+
+struct Tables {
+    std::optional<QVariantMap> moduleClasses;
+    std::optional<QVariantMap> toolbar;
+};
+
+Tables& tables()
+{
+    static Tables t;
+    return t;
+}
+
+QVariantMap readKestraneResource(const QString& name)
+{
+    const QString path = Platform::Bundle::named(QStringLiteral("Kestrane")).pathForResource(name, QStringLiteral("plist"));
+    if (path.isEmpty())
+        return {};
+    const auto plist = Platform::readPropertyListFile(path);
+    return plist ? plist->toMap() : QVariantMap();
+}
+
+QString classNameOf(const NorvModule* module)
+{
+    auto* qav = dynamic_cast<const QAVModule*>(module);
+    return qav ? qav->moduleClassName() : QString();
+}
+
+QString appGeneralOr(const QString& key, const QString& fallback)
+{
+    const QString text = VEZIProjectDocument::appGeneral(key);
+    return text.isEmpty() || text == key ? fallback : text;
+}
+
+// Gone at the end of this turn unless a configuration pass still may claim it.
+void releaseAtEndOfTurn(NorvModule* module)
+{
+    if (!module || module->supermodule() || QAVModule::isUnclaimedInConfigurationPass(module))
+        return;
+    Platform::EndOfTurnQueue::instance().perform([module] { delete module; }, 0);
+}
+
+} // namespace
+
+void VEZIRegisterShellModuleClasses()
+{
+    static const bool registered = [] {
+        QAVModule::registerModuleClass(QStringLiteral("QAVQuadSplitModule"), [] { return new QAVQuadSplitModule; });
+        QAVModule::registerModuleClass(QStringLiteral("QAVTabModule"), [] { return new QAVTabModule; });
+        QAVModule::registerModuleClass(QStringLiteral("QAVFloatingModule"), [] { return new QAVFloatingModule; });
+        for (const QString& name : VEZIEditorContainerClassNames())
+            QAVModule::registerModuleClass(name, [name] { return new VEZIEditorContainer(name); });
+        return true;
+    }();
+    (void)registered;
+}
+
+// ---- Tables ----
+
+QVariantMap VEZIProjectWorkspaceModule::moduleClassDictionary()
+{
+    Tables& t = tables();
+    if (!t.moduleClasses)
+        t.moduleClasses = readKestraneResource(QStringLiteral("ModuleClasses"));
+    return *t.moduleClasses;
+}
+
+void VEZIProjectWorkspaceModule::setModuleClassDictionary(std::optional<QVariantMap> dictionary)
+{
+    tables().moduleClasses = std::move(dictionary);
+}
+
+QHash<int32_t, QString> VEZIProjectWorkspaceModule::typeModuleClassMap()
+{
+    QHash<int32_t, QString> map;
+    const QVariantMap classes = moduleClassDictionary();
+    for (auto it = classes.cbegin(); it != classes.cend(); ++it)
+        for (int32_t type : QAVModule::moduleClassInfo(QAVModule::mappedClassName(it.key())).editableTypes)
+            map.insert(type, QAVModule::mappedClassName(it.key())); // a later class wins
+    return map;
+}
+
+int VEZIProjectWorkspaceModule::moduleTagForModuleClass(const QString& className)
+{
+    return moduleClassDictionary().value(className).toMap().value(kTag).toInt();
+}
+
+QString VEZIProjectWorkspaceModule::moduleClassForModuleTag(int tag)
+{
+    if (tag == 0)
+        return QString();
+    const QVariantMap classes = moduleClassDictionary();
+    for (auto it = classes.cbegin(); it != classes.cend(); ++it)
+        if (it.value().toMap().value(kTag).toInt() == tag)
+            return it.key();
+    return QString();
+}
+
+const QStringList& VEZIProjectWorkspaceModule::quadrantNames()
+{
+    static const QStringList names{QStringLiteral("BottomLeftQuadrant"), QStringLiteral("BottomRightQuadrant"),
+                                   QStringLiteral("TopLeftQuadrant"), QStringLiteral("TopRightQuadrant")};
+    return names;
+}
+
+int VEZIProjectWorkspaceModule::preferredQuadrantForClass(const QString& className)
+{
+    const QVariant name = moduleClassDictionary().value(className).toMap().value(kQuadrant);
+    return name.isValid() ? int(quadrantNames().indexOf(name.toString())) : -1;
+}
+
+QVariantMap VEZIProjectWorkspaceModule::toolbarDictionary()
+{
+    Tables& t = tables();
+    if (!t.toolbar)
+        t.toolbar = readKestraneResource(QStringLiteral("ToolbarConfiguration"));
+    return *t.toolbar;
+}
+
+void VEZIProjectWorkspaceModule::setToolbarDictionary(std::optional<QVariantMap> dictionary)
+{
+    tables().toolbar = std::move(dictionary);
+}
+
+// ---- Life ----
+
+VEZIProjectWorkspaceModule::VEZIProjectWorkspaceModule() : QAVModule(QString())
+{
+    VEZIRegisterShellModuleClasses();
+    QAVModule::addDestroyObserver(this, [this](QAVModule* module) { forgetModule(module); });
+    registerAction(QStringLiteral("showModule:"), [this](QObject* sender) {
+        auto* item = qobject_cast<QAction*>(sender);
+        showModule(item ? item->data().toInt() : 0);
+    });
+    registerAction(QStringLiteral("toggleDisplayModule:"), [this](QObject* sender) {
+        auto* item = qobject_cast<QAction*>(sender);
+        toggleDisplayModule(item ? item->data().toInt() : 0);
+    });
+    registerAction(QStringLiteral("maximizeKeyEditor:"), [this](QObject*) { maximizeKeyEditor(); });
+    setWantsModuleWindow(true);
+}
+
+VEZIProjectWorkspaceModule::~VEZIProjectWorkspaceModule()
+{
+    QAVModule::removeDestroyObserver(this);
+    attachDocument(nullptr);
+    // Registered modules outside the tree are the registry's; each such tree goes once.
+    QSet<NorvModule*> roots;
+    for (NorvModule* module : m_classModuleMap.values() + m_tagModuleMap.values()) {
+        if (isAncestorOfModule(module))
+            continue;
+        NorvModule* root = module;
+        while (root->supermodule())
+            root = root->supermodule();
+        if (!root->isAncestorOfModule(this))
+            roots.insert(root);
+    }
+    m_classModuleMap.clear();
+    m_tagModuleMap.clear();
+    for (NorvModule* root : roots)
+        delete root;
+}
+
+std::unique_ptr<VEZIProjectWorkspaceModule> VEZIProjectWorkspaceModule::makeForDocument(const QVariantMap& configuration,
+                                                                                        VEZIProjectDocument& document)
+{
+    auto workspace = std::make_unique<VEZIProjectWorkspaceModule>();
+    workspace->attachDocument(&document);
+    document.addViewController(workspace.get());
+    if (NorvWindowController* controller = workspace->windowController())
+        document.addWindowController(controller);
+    workspace->applyConfigurationDictionary(configuration);
+    return workspace;
+}
+
+// ---- Registry ----
+
+void VEZIProjectWorkspaceModule::registerModule(NorvModule* module)
+{
+    const QString className = classNameOf(module);
+    const int tag = moduleTagForModuleClass(className);
+    if (tag == 0)
+        return;
+    m_tagModuleMap.insert(tag, module);
+    m_classModuleMap.insert(className, module);
+    module->setDelegate(this);
+    if (VEZIProjectDocument* document = projectDocument()) {
+        document->addViewController(module);
+        if (auto* qav = dynamic_cast<QAVModule*>(module))
+            qav->setProjectDocument(document);
+    }
+}
+
+void VEZIProjectWorkspaceModule::forgetModule(NorvModule* module)
+{
+    m_tagModuleMap.removeIf([module](const auto& entry) { return entry.value() == module; });
+    m_classModuleMap.removeIf([module](const auto& entry) { return entry.value() == module; });
+    if (module == m_quadSplitModule)
+        m_quadSplitModule = nullptr;
+    if (VEZIProjectDocument* document = projectDocument())
+        document->removeViewController(module);
+}
+
+int VEZIProjectWorkspaceModule::tagForModule(const NorvModule* module) const
+{
+    for (auto it = m_tagModuleMap.cbegin(); it != m_tagModuleMap.cend(); ++it)
+        if (it.value() == module)
+            return it.key();
+    return 0;
+}
+
+NorvModule* VEZIProjectWorkspaceModule::moduleWithClass(const QString& className, bool createIfNeeded)
+{
+    if (className.isEmpty())
+        return nullptr;
+    if (NorvModule* module = m_classModuleMap.value(className))
+        return module;
+    if (!createIfNeeded)
+        return nullptr;
+    QAVModule* module = QAVModule::makeModuleOfClass(className);
+    if (!module)
+        return nullptr;
+    registerModule(module);
+    tearOffModule(module, false);
+    return module;
+}
+
+QList<NorvModule*> VEZIProjectWorkspaceModule::targetModules() const
+{
+    return m_tagModuleMap.values();
+}
+
+// ---- Editors ----
+
+NorvModule* VEZIProjectWorkspaceModule::editorForID(DVDOID oid, int32_t type, bool)
+{
+    const QString className = typeModuleClassMap().value(type);
+    if (className.isEmpty())
+        return nullptr;
+    auto* existing = dynamic_cast<QAVModule*>(moduleWithClass(className));
+    if (existing && existing->oid() == oid)
+        return existing;
+    QAVModule* editor = existing;
+    if (!existing || !QAVModule::moduleClassInfo(className).reuseInstances) {
+        editor = QAVModule::makeModuleOfClass(className);
+        if (!editor)
+            return nullptr;
+        registerModule(editor);
+    }
+    editor->setOID(oid);
+    editor->view();
+    if (existing && editor != existing && existing->supermodule()) {
+        auto* super = dynamic_cast<QAVModule*>(existing->supermodule());
+        if (super && super->replaceSubmodule(existing, editor))
+            releaseAtEndOfTurn(existing);
+        return editor;
+    }
+    if (existing && editor != existing)
+        releaseAtEndOfTurn(existing);
+    if (editor == existing && editor->supermodule())
+        return editor;
+    const int quadrant = preferredQuadrantForClass(className);
+    NorvModule* container = m_quadSplitModule ? m_quadSplitModule->submoduleInQuadrant(quadrant) : nullptr;
+    if (container)
+        container->addSubmodule(editor);
+    else
+        tearOffModule(editor, false); // somewhere to live until it is shown
+    return editor;
+}
+
+void VEZIProjectWorkspaceModule::handleProjectSelectionChanged(const Platform::Notification& note)
+{
+    const QVariantList items = note.userInfo.value(VEZISelectionArrayKey).toList();
+    VEZIProject* proj = project();
+    if (items.size() != 1 || !proj)
+        return;
+    const DVDOID oid = items.first().toMap().value(VEZIProjectItemOIDKey).toULongLong();
+    if (!proj->getObjectByID(oid))
+        return;
+    editorForID(oid, MethodsFromInterfaceLayer(*proj).getClassID(oid), true);
+}
+
+// ---- Floating windows ----
+
+QAVFloatingModule* VEZIProjectWorkspaceModule::createFloatingModule()
+{
+    auto* floating = new QAVFloatingModule;
+    if (VEZIProjectDocument* document = projectDocument())
+        floating->setDocument(document);
+    return floating;
+}
+
+QAVFloatingModule* VEZIProjectWorkspaceModule::tearOffModule(NorvModule* module, bool display)
+{
+    QAVFloatingModule* floating = createFloatingModule();
+    NorvModule* super = module->supermodule();
+    const QSize size = super && super->isViewLoaded() && super->view() ? super->view()->size()
+                                                                       : kDefaultFloatingModuleSize;
+    addSubmodule(floating);
+    floating->addSubmodule(module);
+    floating->updateWindow(size.expandedTo(floating->viewMinSize()));
+    NorvWindowController* controller = floating->windowController();
+    QWidget* window = controller ? controller->window() : nullptr;
+    if (!window)
+        return floating;
+    if (!display) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), window->size());
+            frame.moveCenter(screen->availableGeometry().center());
+            window->move(frame.topLeft());
+        }
+        return floating;
+    }
+    // The content's top-left goes just left of and above the mouse.
+    const QPoint mouse = QCursor::pos();
+    floating->makeKeyAndOrderFront();
+    // From the frame's corner (what move places) to the content's.
+    const QPoint contentOffset = floating->view()->mapToGlobal(QPoint(0, 0)) - window->pos();
+    window->move(mouse + QAVFloatingTearOffOffset - contentOffset);
+    return floating;
+}
+
+// ---- Commands ----
+
+void VEZIProjectWorkspaceModule::showModule(int tag)
+{
+    auto* module = dynamic_cast<QAVModule*>(moduleWithClass(moduleClassForModuleTag(tag), true));
+    if (!module) {
+        Glaze::beep();
+        return;
+    }
+    module->makeKeyAndOrderFront();
+}
+
+void VEZIProjectWorkspaceModule::toggleDisplayModule(int tag)
+{
+    NorvModule* module = moduleWithClass(moduleClassForModuleTag(tag), true);
+    if (!module) {
+        Glaze::beep();
+        return;
+    }
+    if (auto* tabs = dynamic_cast<QAVTabModule*>(module->supermodule()))
+        tabs->toggleModuleVisibility(module);
+}
+
+void VEZIProjectWorkspaceModule::maximizeKeyEditor()
+{
+    NorvWindowController* controller = windowController();
+    NorvModule* active = controller ? controller->activeModule() : nullptr;
+    if (m_quadSplitModule && active && active != this)
+        m_quadSplitModule->maximizeSubmodule(active);
+}
+
+void VEZIProjectWorkspaceModule::toggleMaximization(NorvModule* module)
+{
+    if (m_quadSplitModule)
+        m_quadSplitModule->maximizeSubmodule(module);
+}
+
+bool VEZIProjectWorkspaceModule::isMaximized(NorvModule* module)
+{
+    return m_quadSplitModule && m_quadSplitModule->isSubmoduleMaximized(module);
+}
+
+bool VEZIProjectWorkspaceModule::validateLocalUserInterfaceItem(QAction* item)
+{
+    const QString action = NorvActionName(item);
+    if (action == QStringLiteral("showModule:")) {
+        auto* module = dynamic_cast<QAVModule*>(moduleWithTag(item->data().toInt()));
+        if (item->isCheckable())
+            item->setChecked(module && module->isVisible());
+        return true;
+    }
+    if (action == QStringLiteral("maximizeKeyEditor:")) {
+        NorvWindowController* controller = windowController();
+        NorvModule* active = controller ? controller->activeModule() : nullptr;
+        if (!active || active == this) {
+            item->setText(appGeneralOr(QStringLiteral("DisabledExpandMenuTitle"), QStringLiteral("Expand Editor")));
+            return false;
+        }
+        const QString format = isMaximized(active) ? appGeneralOr(QStringLiteral("RestoreMenuTitle"), QStringLiteral("Restore %@"))
+                                                   : appGeneralOr(QStringLiteral("ExpandMenuTitle"), QStringLiteral("Expand %@"));
+        QString text = format;
+        item->setText(text.replace(QStringLiteral("%@"), active->label()));
+        return true;
+    }
+    return QAVModule::validateLocalUserInterfaceItem(item);
+}
+
+QMenu* VEZIProjectWorkspaceModule::contextMenuForSubmodule(QAVTabModule* tabModule, NorvModule* submodule)
+{
+    auto* menu = new QMenu;
+    if (submodule) {
+        QAction* item = menu->addAction(appGeneralOr(QStringLiteral("TearOffTabMenuTitle"), QStringLiteral("Tear Off Tab")));
+        QObject::connect(item, &QAction::triggered, menu, [tabModule, submodule] {
+            tabModule->tearOffRepresentedObject(submodule);
+        });
+        return menu;
+    }
+    QList<QAVModule*> modules;
+    for (NorvModule* module : m_tagModuleMap.values()) {
+        auto* qav = dynamic_cast<QAVModule*>(module);
+        if (qav && !qav->label().isEmpty() && !qav->isTabModule() && !dynamic_cast<QAVQuadSplitModule*>(qav))
+            modules.append(qav);
+    }
+    std::sort(modules.begin(), modules.end(), [](QAVModule* a, QAVModule* b) {
+        return a->label().compare(b->label(), Qt::CaseInsensitive) < 0;
+    });
+    for (QAVModule* module : modules) {
+        QAction* item = menu->addAction(module->label());
+        item->setCheckable(true);
+        item->setChecked(module->supermodule() == tabModule);
+        QObject::connect(item, &QAction::triggered, menu, [this, tabModule, module] {
+            if (module->supermodule() == tabModule) {
+                tearOffModule(module, true);
+            } else {
+                tabModule->addSubmodule(module);
+                module->makeVisible();
+            }
+        });
+    }
+    return menu;
+}
+
+// ---- Window and tree ----
+
+QSize VEZIProjectWorkspaceModule::viewMinSize() const
+{
+    return m_quadSplitModule ? m_quadSplitModule->viewMinSize() : QSize(0, 0);
+}
+
+bool VEZIProjectWorkspaceModule::loadView()
+{
+    auto* view = new QWidget;
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view->resize(800, 600);
+    setView(view);
+    if (m_quadSplitModule)
+        installViewForSubmodule(m_quadSplitModule);
+    return true;
+}
+
+void VEZIProjectWorkspaceModule::viewDidLoad()
+{
+    QAVModule::viewDidLoad();
+    Platform::NotificationCenter::defaultCenter().postNotification(VEZIWorkspaceDidLoadNotification, this);
+}
+
+void VEZIProjectWorkspaceModule::installViewForSubmodule(NorvModule* module)
+{
+    QWidget* own = view();
+    QWidget* sub = module->view();
+    if (!own || !sub)
+        return;
+    own->layout()->addWidget(sub);
+    sub->setGeometry(own->rect()); // now, not at the next layout: configurations apply to this size
+    sub->show();
+    module->viewWasInstalled();
+}
+
+void VEZIProjectWorkspaceModule::removeViewForSubmodule(NorvModule* module)
+{
+    if (!module->isViewLoaded() || !isViewLoaded())
+        return;
+    module->viewWillBeRemoved();
+    QWidget* sub = module->view();
+    view()->layout()->removeWidget(sub);
+    sub->setParent(nullptr);
+}
+
+void VEZIProjectWorkspaceModule::updateWindow()
+{
+    NorvWindowController* controller = windowController();
+    QWidget* window = controller ? controller->window() : nullptr;
+    if (!window || controller->rootModule() != this)
+        return;
+    const unsigned style = moduleWindowStyleMask();
+    const QSize content = viewMinSize().expandedTo(QSize(0, 0));
+    window->setMinimumSize(moduleWindowClass().frameSizeForContentSize(content, style, window));
+}
+
+void VEZIProjectWorkspaceModule::attachDocument(VEZIProjectDocument* document)
+{
+    if (document == m_observedDocument)
+        return;
+    if (m_observedDocument)
+        m_observedDocument->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+    m_observedDocument = document;
+    setDocument(document);
+    if (document)
+        document->addProjectObserver(this, VEZISelectionDidChangeNotification,
+                                     [this](const Platform::Notification& note) { handleProjectSelectionChanged(note); });
+}
+
+void VEZIProjectWorkspaceModule::moduleDidAddSubmodule(NorvModule* module, NorvModule* submodule)
+{
+    QAVModule::moduleDidAddSubmodule(module, submodule);
+    if (module == this)
+        if (auto* quad = dynamic_cast<QAVQuadSplitModule*>(submodule); quad && quad != m_quadSplitModule) {
+            if (QAVQuadSplitModule* old = m_quadSplitModule) {
+                removeSubmodule(old);
+                releaseAtEndOfTurn(old);
+            }
+            m_quadSplitModule = quad;
+            if (isViewLoaded())
+                installViewForSubmodule(quad);
+        }
+    registerModule(submodule);
+}
+
+void VEZIProjectWorkspaceModule::moduleWillRemoveSubmodule(NorvModule* module, NorvModule* submodule)
+{
+    if (module == this && submodule == m_quadSplitModule) {
+        removeViewForSubmodule(submodule);
+        m_quadSplitModule = nullptr;
+    }
+    QAVModule::moduleWillRemoveSubmodule(module, submodule);
+}
+
+void VEZIProjectWorkspaceModule::moduleDidBecomeVisible(NorvModule* module)
+{
+    QAVModule::moduleDidBecomeVisible(module);
+    updateWindow();
+}
+
+// ---- Toolbar ----
+
+std::optional<QStringList> VEZIProjectWorkspaceModule::moduleToolbarAllowedItemIdentifiers() const
+{
+    return toolbarDictionary().value(kAllowedItems).toStringList();
+}
+
+std::optional<QStringList> VEZIProjectWorkspaceModule::moduleToolbarDefaultItemIdentifiers() const
+{
+    return toolbarDictionary().value(kDefaultItems).toStringList();
+}
+
+QAction* VEZIProjectWorkspaceModule::moduleToolbarItemForItemIdentifier(NorvToolbar* toolbar, const QString& identifier,
+                                                                      bool)
+{
+    const QVariantMap info = toolbarDictionary().value(kItemInfo).toMap().value(identifier).toMap();
+    if (info.isEmpty())
+        return nullptr;
+    auto* item = new QAction;
+    item->setObjectName(identifier);
+    const auto text = [&](const QString& key, const QString& suffix) {
+        const QString stored = info.value(key).toString();
+        const QString tableKey = stored.isEmpty() ? identifier + suffix : stored;
+        return appGeneralOr(tableKey, stored.isEmpty() ? identifier : stored);
+    };
+    item->setText(text(QStringLiteral("label"), QStringLiteral(" Label")));
+    item->setIconText(item->text());
+    item->setToolTip(text(QStringLiteral("toolTip"), QStringLiteral(" ToolTip")));
+    if (info.contains(QStringLiteral("tag")))
+        item->setData(info.value(QStringLiteral("tag")).toInt());
+    const QString action = info.value(QStringLiteral("action")).toString();
+    const int target = info.value(QStringLiteral("target"), 0).toInt();
+    if (target == -1) {
+        NorvSetActionName(item, action); // along the responder chain
+    } else {
+        NorvSetActionName(item, QString());
+        item->setProperty(kTargetActionProperty, action);
+        item->setProperty(kTargetTagProperty, target);
+        QObject::connect(item, &QAction::triggered, item, [this, item] {
+            const int tag = item->property(kTargetTagProperty).toInt();
+            NorvModule* module = tag == 0 ? this : moduleWithTag(tag);
+            if (module)
+                module->performAction(item->property(kTargetActionProperty).toString(), item);
+        });
+    }
+    if (const QString viewClass = info.value(QStringLiteral("viewClass")).toString(); !viewClass.isEmpty())
+        Platform::systemLog(QStringLiteral("could not find class '%1'").arg(viewClass));
+    QIcon icon;
+    if (const QString name = info.value(QStringLiteral("imageName")).toString(); !name.isEmpty()) {
+        const QString path = Platform::Bundle::named(QStringLiteral("Kestrane")).pathForResource(name, QStringLiteral("png"));
+        icon = path.isEmpty() ? QIcon::fromTheme(name) : QIcon(path);
+    }
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QStringLiteral("DefaultImage"));
+    item->setIcon(icon);
+    item->setParent(toolbar);
+    return item;
+}
+
+// ---- Configuration ----
+
+void VEZIProjectWorkspaceModule::applyConfigurationDictionary(const QVariantMap& dictionary)
+{
+    QAVModule::applyConfigurationDictionary(dictionary);
+    cleanupConfiguration();
+    updateWindow();
+}
+
+void VEZIProjectWorkspaceModule::cleanupConfiguration()
+{
+    const QVariantMap classes = moduleClassDictionary();
+    for (auto it = classes.cbegin(); it != classes.cend(); ++it) {
+        NorvModule* module = moduleWithClass(QAVModule::mappedClassName(it.key()), true);
+        auto* qav = dynamic_cast<QAVModule*>(module);
+        if (qav && qav->workspaceModule() != this)
+            tearOffModule(qav, false);
+    }
+}
+
+QVariantMap VEZIProjectWorkspaceModule::contentConfigurationDictionary()
+{
+    QVariantMap d = QAVModule::contentConfigurationDictionary();
+    NorvWindowController* controller = windowController();
+    if (NorvModule* active = controller ? controller->activeModule() : nullptr)
+        if (const QString name = classNameOf(active); !name.isEmpty())
+            d.insert(kKeyModule, name);
+    return d;
+}
+
+void VEZIProjectWorkspaceModule::takeContentConfigurationFromDictionary(const QVariantMap& d)
+{
+    QAVModule::takeContentConfigurationFromDictionary(d);
+    if (NorvModule* module = moduleWithClass(d.value(kKeyModule).toString()))
+        if (QWidget* first = module->firstKeyView() ? module->firstKeyView() : (module->isViewLoaded() ? module->view() : nullptr))
+            first->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- The document's workspace ----
+
+void VEZIProjectWorkspaceModule::setDocumentEdited(bool edited)
+{
+    if (NorvWindowController* controller = windowController())
+        if (QWidget* window = controller->window())
+            window->setWindowModified(edited);
+}
+
+void VEZIProjectWorkspaceModule::orderFrontIfNeeded()
+{
+    NorvWindowController* controller = windowController();
+    QWidget* window = controller ? controller->window() : nullptr;
+    if (window && !window->isVisible() && !window->isMinimized())
+        makeKeyAndOrderFront();
+}
+
+void VEZIProjectWorkspaceModule::orderOutWindows()
+{
+    for (NorvModule* module : submodules())
+        if (auto* floating = dynamic_cast<QAVFloatingModule*>(module))
+            if (QWidget* window = floating->moduleWindow())
+                window->hide();
+    if (QWidget* window = moduleWindow())
+        window->hide();
+}

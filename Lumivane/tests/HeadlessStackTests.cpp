@@ -43,19 +43,42 @@ bool wirePicture(ZGroup* group, ZModule* target, ZCode terminal, std::vector<uin
 
 } // namespace
 
-TEST(HeadlessStack, TwoOverlappingLayersDrawCopyAndPick)
-{
-    Platform::HeadlessGLContext context(720, 480);
-    if (!context.valid())
-        GTEST_SKIP() << "no headless OpenGL context";
-    // Only the plug-in linked into this program, with its own OpenGL renderer.
+// A 720x480 headless context with only the plug-in linked into this program (its own OpenGL renderer)
+// and one stack drawing into it; the engine is closed again after each test.
+class HeadlessStack : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!context.valid())
+            GTEST_SKIP() << "no headless OpenGL context";
+        qputenv("ZEPHRON_MODULES_DIR", noBundles.path().toLocal8Bit());
+        ZephronRegisterModule(ModuleMain);
+        ASSERT_TRUE(SXEngine_Open(nullptr));
+        opened = true;
+        stack = SXStack_Create(kSXStackCoordinatesFlipped, {720, 480});
+        ASSERT_NE(stack, nullptr);
+        SXStack_SetOutputContext(stack, &context, {0, 0, 720, 480}, {0, 0, 720, 480}, 1.0f, 0, 0);
+    }
+    void TearDown() override
+    {
+        if (stack) {
+            SXStack_PerformStop(stack);
+            SXStack_Delete(stack);
+        }
+        if (opened)
+            SXEngine_Close();
+        ZephronUnregisterModule(ModuleMain);
+        qunsetenv("ZEPHRON_MODULES_DIR");
+    }
+
+    Platform::HeadlessGLContext context{720, 480};
     QTemporaryDir noBundles;
-    qputenv("ZEPHRON_MODULES_DIR", noBundles.path().toLocal8Bit());
-    ZephronRegisterModule(ModuleMain);
-    ASSERT_TRUE(SXEngine_Open(nullptr));
-    SXOpaqueStack stack = SXStack_Create(kSXStackCoordinatesFlipped, {720, 480});
-    ASSERT_NE(stack, nullptr);
-    SXStack_SetOutputContext(stack, &context, {0, 0, 720, 480}, {0, 0, 720, 480}, 1.0f, 0, 0);
+    SXOpaqueStack stack = nullptr;
+    bool opened = false;
+};
+
+TEST_F(HeadlessStack, TwoOverlappingLayersDrawCopyAndPick)
+{
     SXStack_SetBackgroundColor(stack, 0xFF000000u);
 
     // Below: red over the whole output. Above: blue over the middle, its mask clear on its left half.
@@ -130,25 +153,10 @@ TEST(HeadlessStack, TwoOverlappingLayersDrawCopyAndPick)
     EXPECT_EQ(SXStack_FindHitLayer(stack, 50, 50, 0, &untouched, &none), nullptr);
     EXPECT_EQ(untouched, 7u);
     EXPECT_EQ(none.x, 0.0f);
-
-    SXStack_PerformStop(stack);
-    SXStack_Delete(stack);
-    SXEngine_Close();
-    ZephronUnregisterModule(ModuleMain);
-    qunsetenv("ZEPHRON_MODULES_DIR");
 }
 
-TEST(HeadlessStack, HitInANestedGroupAnswersTheLayerOrItsOwnGroup)
+TEST_F(HeadlessStack, HitInANestedGroupAnswersTheLayerOrItsOwnGroup)
 {
-    Platform::HeadlessGLContext context(720, 480);
-    if (!context.valid())
-        GTEST_SKIP() << "no headless OpenGL context";
-    QTemporaryDir noBundles;
-    qputenv("ZEPHRON_MODULES_DIR", noBundles.path().toLocal8Bit());
-    ZephronRegisterModule(ModuleMain);
-    ASSERT_TRUE(SXEngine_Open(nullptr));
-    SXOpaqueStack stack = SXStack_Create(kSXStackCoordinatesFlipped, {720, 480});
-    SXStack_SetOutputContext(stack, &context, {0, 0, 720, 480}, {0, 0, 720, 480}, 1.0f, 0, 0);
     SXOpaqueLayer layer = SXLayer_Create(stack, {0, 0, 720, 480}, nullptr, -1);
     ASSERT_NE(layer, nullptr);
     // The picture's module sits in a group inside the layer's group.
@@ -174,10 +182,4 @@ TEST(HeadlessStack, HitInANestedGroupAnswersTheLayerOrItsOwnGroup)
               SXLayer_GetGroupHandle(layer));
     // The click threshold stayed at 1: nothing passes it.
     EXPECT_EQ(output->HitTest(output->instance, 0.5f, 0.5f, 0, nullptr, nullptr, nullptr, nullptr), nullptr);
-
-    SXStack_PerformStop(stack);
-    SXStack_Delete(stack);
-    SXEngine_Close();
-    ZephronUnregisterModule(ModuleMain);
-    qunsetenv("ZEPHRON_MODULES_DIR");
 }

@@ -64,6 +64,23 @@ bool fail(std::string* error, const std::string& why)
     return false;
 }
 
+int bcd(int value) { return (value / 10) << 4 | value % 10; }
+
+// The codec leaves the subcode empty; an outgoing frame carries its number as a non-drop time code pack
+// (0x13) in every pack slot of both subcode blocks of each DIF sequence, as recorders write it.
+void writeTimeCode(uint8_t* frame, size_t size, int64_t number, AVRational frameRate)
+{
+    const int64_t fps = std::max<int64_t>(1, (frameRate.num + frameRate.den / 2) / frameRate.den);
+    const int frames = int(number % fps);
+    const int64_t seconds = number / fps;
+    const uint8_t pack[5] = { 0x13, uint8_t(bcd(frames)), uint8_t(bcd(int(seconds % 60))),
+                              uint8_t(bcd(int(seconds / 60 % 60))), uint8_t(bcd(int(seconds / 3600 % 24))) };
+    for (size_t sequence = 0; sequence + 12000 <= size; sequence += 12000)
+        for (size_t block = 80; block < 240; block += 80)
+            for (size_t slot = 6; slot < 48; slot += 8)
+                std::memcpy(frame + sequence + block + slot, pack, sizeof pack);
+}
+
 } // namespace
 
 bool scaleTwoVUY(const uint8_t* source, int sourceRowBytes, int sourceWidth, int sourceHeight, uint8_t* destination,
@@ -196,6 +213,7 @@ size_t DVVideoEncoder::encode(const uint8_t* pixels, int rowBytes, int width, in
         return 0;
     }
     std::memcpy(out, d->packet->data, d->frameSize);
+    writeTimeCode(out, d->frameSize, d->pts - 1, d->raster->frameRate);
     if (d->raster->consumer) {
         // The codec marks every 4:1:1 frame with the professional application IDs; a consumer frame
         // carries 0 in APT, AP1, AP2 and AP3 of each DIF sequence's header block.

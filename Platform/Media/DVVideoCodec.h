@@ -30,7 +30,7 @@ public:
     // Bytes of every frame this encoder writes.
     size_t frameSize() const;
     // Codes `height` rows of a '2vuy' picture of `width` pixels (resampled to the format's raster when the
-    // sizes differ) into `out`. Returns the bytes written, or 0 with a reason when the capacity is below
+    // sizes differ) into `out`, with the count of frames coded before it as the frame's time code. Returns the bytes written, or 0 with a reason when the capacity is below
     // one frame or the codec refuses; nothing short is ever written.
     size_t encode(const uint8_t* pixels, int rowBytes, int width, int height, uint8_t* out, size_t capacity,
                   std::string* error);

@@ -49,7 +49,11 @@ VexoCompressor::Ptr VexoCompressor::sequenceForVideoBuffer(const VexoVideoBuffer
         c.description_ = VexoImageDescription {};
         return compressor;
     }
-    c.description_ = VexoVideoBuffer::imageDescriptionForPixelType(codec, c.encoder_->width(), c.encoder_->height());
+    // A coded frame has no rows: the description carries the raster, the 24-bit depth and the frame size.
+    c.description_.cType = codec;
+    c.description_.width = int16_t(c.encoder_->width());
+    c.description_.height = int16_t(c.encoder_->height());
+    c.description_.depth = 24;
     c.description_.spatialQuality = uint32_t(c.spatialQuality_);
     c.description_.dataSize = int32_t(c.encoder_->frameSize());
     if (buffer.width() != deviceRect.right || buffer.height() != deviceRect.bottom)

@@ -68,7 +68,8 @@ void VexoTimeBase::setTimeValue(int64_t value, int32_t scale)
         return;
     std::lock_guard lock(mutex_);
     anchorClock_ = clock_->nanoseconds();
-    anchorTime_ = value / scale * 1000000000 + value % scale * 1000000000 / scale;
+    // Nearest nanosecond, so that the same scale reads back the value set.
+    anchorTime_ = value / scale * 1000000000 + (value % scale * 1000000000 + scale / 2) / scale;
 }
 
 double VexoTimeBase::rate() const

@@ -2,8 +2,9 @@
 // the way the professional video output fills outgoing DV frames: each picture is converted to '2vuy',
 // coded by the frame compressor into the device's DV raster, and handed to the DV write hook, whose pull
 // callback supplies the frame's audio, which is then packed into the frame's audio DIF blocks.
-//   vexo-dv-write [--pal] [--seconds N] [--tone HZ] [--bits 16|12] [--verbose] out.dv
-// The left channel carries round(16383 sin(2 pi f n / 48000)), the right channel its negation.
+//   vexo-dv-write [--pal] [--seconds N] [--tone HZ] [--rate 48000|44100|32000] [--bits 16|12] [--verbose] out.dv
+// The left channel carries round(16383 sin(2 pi f n / rate)), the right channel its negation. 12-bit
+// audio has room for 32 kHz only.
 #include "CoreUtils/ImageUtils/PixelConversions.h"
 #include "DVDUtils/MediaPipeline/MPLFilter.h"
 #include "DVDUtils/MediaPipeline/MPLGraph.h"
@@ -30,6 +31,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 struct Tone {
     double frequency = 1000;
+    double rate = 48000;
     uint64_t nextSample = 0;
 } gTone;
 
@@ -39,7 +41,7 @@ long pullAudio(void*, unsigned long, VexoAudioBufferList* audio, unsigned long s
     uint8_t* out = static_cast<uint8_t*>(audio->buffers[0].data);
     const unsigned long room = audio->buffers[0].dataByteSize / 4;
     for (unsigned long i = 0; i < sampleCount && i < room; ++i) {
-        const double phase = 2 * kPi * gTone.frequency * double(gTone.nextSample + i) / 48000.0;
+        const double phase = 2 * kPi * gTone.frequency * double(gTone.nextSample + i) / gTone.rate;
         const int16_t left = int16_t(std::lround(16383.0 * std::sin(phase)));
         const int16_t right = int16_t(-left);
         out[4 * i] = uint8_t(uint16_t(left) >> 8);
@@ -138,7 +140,7 @@ public:
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vexo-dv-write [--pal] [--seconds N] [--tone HZ] [--bits 16|12] [--verbose] out.dv\n");
+    std::fprintf(stderr, "usage: vexo-dv-write [--pal] [--seconds N] [--tone HZ] [--rate 48000|44100|32000] [--bits 16|12] [--verbose] out.dv\n");
     return 2;
 }
 
@@ -161,6 +163,8 @@ int main(int argc, char** argv)
             gTone.frequency = std::strtod(argv[++i], nullptr);
         else if (a == "--verbose")
             vexoLogLevel = 2;
+        else if (a == "--rate" && i + 1 < argc)
+            gTone.rate = std::strtod(argv[++i], nullptr);
         else if (a == "--bits" && i + 1 < argc)
             bits = std::atoi(argv[++i]);
         else if (!path && !a.empty() && a[0] != '-')
@@ -178,8 +182,12 @@ int main(int argc, char** argv)
         std::perror(path);
         return 1;
     }
-    VexoDVSetAudioFormat(48000, bits, 2);
-    const uint32_t maxSamples = VexoDVFrameMinder::GetMaxSampleFrames(kDVSampleRate48k, !pal);
+    if (VexoDVSetAudioFormat(uint32_t(gTone.rate), bits, 2) != 0) {
+        std::fclose(file);
+        return usage();
+    }
+    const DVSampleRate dvRate = gTone.rate == 48000 ? kDVSampleRate48k : gTone.rate == 44100 ? kDVSampleRate44k : kDVSampleRate32k;
+    const uint32_t maxSamples = VexoDVFrameMinder::GetMaxSampleFrames(dvRate, !pal);
     VexoDVSetPullCallback(pullAudio, maxSamples * 2 * 2);
 
     VideoTestSourceFilter source;
@@ -210,7 +218,7 @@ int main(int argc, char** argv)
         status = 1;
     }
     if (status == 0)
-        std::printf("%u %s frames, %llu samples at 48000 Hz\n", writer.pin->written(), pal ? "PAL" : "NTSC",
-                    static_cast<unsigned long long>(gTone.nextSample));
+        std::printf("%u %s frames, %llu samples at %.0f Hz\n", writer.pin->written(), pal ? "PAL" : "NTSC",
+                    static_cast<unsigned long long>(gTone.nextSample), gTone.rate);
     return status;
 }

@@ -124,7 +124,11 @@ bool DVDAsset::relinkFile(DVDProperty* property, DVDMessage* message)
         scheduler->removeFromList(this);
     const QString oldPath = getAssetFileName();
     // A name the user gave stays.
-    const bool rename = !quiet && (getName().isEmpty() || getName() == makeNameFromPath());
+    // The automatic name of a lost file cannot be derived by resolving it: its file name stands in.
+    const QString lostName = QFileInfo(oldPath).fileName();
+    const bool automatic = getName() == makeNameFromPath() || getName() == lostName ||
+                           getName() == QFileInfo(oldPath).completeBaseName();
+    const bool rename = !quiet && (getName().isEmpty() || automatic);
     const auto putBack = [&] {
         if (scheduler && wasListed)
             scheduler->addToList(this);
@@ -140,8 +144,12 @@ bool DVDAsset::relinkFile(DVDProperty* property, DVDMessage* message)
         return false;
     }
     setPropertiesFromAttributes();
-    if (rename)
+    if (rename) {
         setNameFromPath();
+        // Without a project to carry the rename message the name is set here.
+        if (const QString name = makeNameFromPath(); !name.isEmpty() && getName() != name)
+            setName(name);
+    }
     recalcSizeAndDuration(false);
     checkAssetValidity();
     m_ParsingLevel = ePARSELEVEL_FIRST;

@@ -54,6 +54,13 @@ public:
 
     uint64_t m_duration = 0;
     bool m_hd = false;
+
+protected:
+    // Association needs the file (the base kind's part never fails).
+    bool associateWithFile(const QString& path) override
+    {
+        return QFileInfo::exists(path) && DVDAsset::associateWithFile(path);
+    }
 };
 
 // Writes a clip file; answers its path.

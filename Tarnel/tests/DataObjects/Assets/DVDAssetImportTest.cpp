@@ -275,8 +275,8 @@ TEST(DVDAssetImport, ReplaceRedirectsEveryLinkAndRemovesTheOldAsset)
 TEST(DVDAssetImport, MessagesAnswerInTheMessage)
 {
     ImportFixture f;
-    const QString video = writeClip(f.file("v.clip"), "video 100");
-    writeClip(f.file("v_PAL_x.clip"), "audio 100");
+    const QString video = writeClip(f.file("v_NTSC_1.clip"), "video 100");
+    writeClip(f.file("v.clip"), "audio 100");
     DVDAsset* v = f.asset(lastID(*f.add(f.main, video)));
     ASSERT_NE(v, nullptr);
 
@@ -298,7 +298,7 @@ TEST(DVDAssetImport, MessagesAnswerInTheMessage)
         return std::make_pair(handled, m->getCountValues());
     };
     EXPECT_EQ(matching(v->getID()), std::make_pair(true, uint16_t(1)));
-    DVDAsset* audio = f.asset(lastID(*f.add(f.main, f.file("v_PAL_x.clip"))));
+    DVDAsset* audio = f.asset(lastID(*f.add(f.main, f.file("v.clip"))));
     ASSERT_NE(audio, nullptr);
     EXPECT_EQ(matching(audio->getID()).first, false);
     EXPECT_EQ(matching(v->getID()), std::make_pair(true, uint16_t(2)));
@@ -345,7 +345,8 @@ TEST(DVDAssetImport, EncodeWorkIsWeightedByKindAndResolution)
         QString path2;
         EXPECT_FALSE(f.main->getEncodeProgressForAllAssets(&remaining, true, &error, &path2)) << c.line;
         EXPECT_EQ(remaining, c.expected) << c.line;
-        // Half done: half the work.
+        // Half done, with its encoded file in place: half the work.
+        asset->setAssetEncodedPath(writeFile(f.file("w.m2v"), "encoded"));
         asset->setPercentEncoded(50);
         f.main->getEncodeProgressForAllAssets(&remaining, true);
         EXPECT_EQ(remaining, c.expected / 2) << c.line;

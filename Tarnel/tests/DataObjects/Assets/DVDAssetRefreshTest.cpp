@@ -159,11 +159,9 @@ TEST(DVDAssetRefresh, FailedRefreshKeepsAnEarlierError)
 {
     Reporter reporter;
     AssetFixture f;
-    const QString path = f.file("s.sub");
-    writeFile(path, "sub");
-    auto asset = DVDSubtitleAsset::createAsset(f.project.get(), f.main, path);
+    const QString path = writeClip(f.file("s.clip"), "video 10");
+    DVDAsset* asset = f.import(path);
     ASSERT_TRUE(asset);
-    f.main->addCreatedChild(asset);
     QFile::remove(path);
     asset->setDVDAssetError(-34);
     asset->refresh();
@@ -174,7 +172,7 @@ TEST(DVDAssetRefresh, FailedRefreshKeepsAnEarlierError)
     EXPECT_EQ(asset->getDVDAssetError(), int32_t(kAssetInvalidAfterRefresh));
     EXPECT_FALSE(asset->isValid());
     // The file comes back: a good refresh clears the mark.
-    writeFile(path, "sub");
+    writeClip(path, "video 10");
     asset->refresh();
     EXPECT_EQ(asset->getDVDAssetError(), 0);
     EXPECT_TRUE(asset->isValid());

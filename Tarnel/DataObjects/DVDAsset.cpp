@@ -78,6 +78,11 @@ QAVAssetPerformanceRegistration* registration(const QString& name)
 
 } // namespace
 
+QAVAssetPerformanceRegistration* DVDAsset::performanceRegistration(const QString& name)
+{
+    return registration(name);
+}
+
 // ---- Class cluster ----
 
 namespace {
@@ -308,13 +313,13 @@ bool DVDAsset::_associateWithFile_DVDAsset_(const QString& path)
 {
     QElapsedTimer timer;
     timer.start();
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        if (auto* size = dynamic_cast<DVDULIntegerProperty*>(getPropertyByNameNr(kInspectList, kOrgFileSizeNr)))
-            size->setValue(uint64_t(st.st_size));
-        if (auto* date = dynamic_cast<DVDUIntegerProperty*>(getPropertyByNameNr(kInspectList, kOrgFileModDateNr)))
-            date->setValue(uint32_t(st.st_mtime));
-    }
+    uint64_t fileSize = 0;
+    uint32_t modDate = 0;
+    getFileInfo(path, &fileSize, &modDate);
+    if (auto* size = dynamic_cast<DVDULIntegerProperty*>(getPropertyByNameNr(kInspectList, kOrgFileSizeNr)))
+        size->setValue(fileSize);
+    if (auto* date = dynamic_cast<DVDUIntegerProperty*>(getPropertyByNameNr(kInspectList, kOrgFileModDateNr)))
+        date->setValue(modDate);
     QAVAssetPerformanceRecorder::shared().recordTime(registration(QStringLiteral("Associate With File")),
                                                      QStringLiteral("DVDAsset"), QFileInfo(path).fileName(),
                                                      double(timer.nsecsElapsed()) / 1e9);
@@ -754,15 +759,9 @@ bool DVDAsset::changeProperty(DVDProperty* property, DVDMessage* message)
         m_LockDirty = false;
         return changed;
     }
-    const bool changed = Tarnelobject::changeProperty(property, message);
-    if (changed && nr == kFileNr) {
-        // A new file: relinking runs the association again and parsing starts over.
-        _resetAssetFileHandle();
-        associateWithFile(getAssetFileName());
-        m_ParsingLevel = ePARSELEVEL_FIRST;
-        _setParsingState(ePARSESTATE_NOTPARSED);
-    }
-    return changed;
+    if (nr == kFileNr)
+        return relinkFile(property, message);
+    return Tarnelobject::changeProperty(property, message);
 }
 
 void DVDAsset::setDirty()

@@ -20,6 +20,7 @@
 #include "DataObjects/DVDAssetArrayP.h"
 #include "DataObjects/DVDChoiceListSources.h"
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "DataObjects/Tarnelobject.h"
 
 #include <QStringList>
@@ -44,6 +45,7 @@ enum : int32_t {
     kAssetFileOpenFailed = int32_t(0x8000100F),
     kAssetFileReadFailed = int32_t(0x80001010),
     kAssetFileShortRead = int32_t(0x80001011),
+    kAssetInvalidAfterRefresh = int32_t(0x8000103E),
 };
 
 class DVDAsset;
@@ -291,7 +293,34 @@ public:
     virtual void setPropertiesFromAttributes() {}
     virtual bool postProcessAsset() { return true; }
 
+    // ---- Hooks of the kinds (the base has no encoder and no resolution) ----
+    virtual bool isTargetResolutionHD() { return false; }
+    virtual void startBackEncoding() {}
+    virtual void stopBackEncoding() {}
+    virtual void setEncodedAsset(DVDAsset*) {}
+
+    // ---- File identity, refresh and relinking ----
+    // Size and whole POSIX seconds of the modification time of the file (aliases and links
+    // resolved); false, outputs untouched, when it cannot be examined.
+    static bool getFileInfo(const QString& path, uint64_t* size, uint32_t* modDate);
+    // "OrgFileSize" and "OrgFileModDate"; 0 for each that is missing.
+    void getSavedFileInfo(uint64_t* size, uint32_t* modDate) const;
+    // False for a missing file or one whose size or date differs from a saved identity.
+    bool savedAssetFileIsEqualToFile(const QString& path) const;
+    // A relink target: never for a valid asset; the size must match a saved identity, and the
+    // file must be of a type the asset's class takes.
+    bool acceptThisFileToDrop(const QString& path);
+    virtual bool acceptsFileTypeForRelink(const QString& path);
+    // Reads the asset again from its changed file.
+    void refresh() override;
+    // The project-log line that names the users of a refreshed asset.
+    void logRefreshChanges();
+    // The menu, slideshow or track that holds the object; none when there is none.
+    QString _getNameForConnection(DVDOID source) const;
+
     // ---- Base-object overrides ----
+    // The asset timing entries ("Associate With File", "Parse", "Refresh" …); none for others.
+    static QAVAssetPerformanceRegistration* performanceRegistration(const QString& name);
     bool changeProperty(DVDProperty* property, DVDMessage* message) override;
     void setDirty() override;
     uint32_t createAndAddChildPropertyAtPos(uint32_t pos, const std::shared_ptr<Tarnelobject>& child) override;
@@ -309,6 +338,8 @@ protected:
     // The level's work of a parse run; the base does none and answers 0x80001107.
     virtual int32_t parseCurrentLevel() { return kAssetParseRunEnded; }
     void resetParseDefaults();
+    // A change of "File": accepted only for a file that looks like the lost one.
+    bool relinkFile(DVDProperty* property, DVDMessage* message);
 
     int32_t m_AssetType = eASSETTYPE_UNKNOWN;
     int32_t m_AssetFormat = eASSETFORMAT_UNKNOWN;

@@ -1,9 +1,12 @@
 #include "DataObjects/DVDAssetArray.h"
 
+#include "DataObjects/DVDAssetGenerator.h"
+#include "DataObjects/DVDAssetScheduler.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDPatchAsset.h"
+#include "DataObjects/DVDSubtitleAsset.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/adapter/DVDPathInterface.h"
 
@@ -72,6 +75,8 @@ bool DVDAssetArray::init(DVDProject* project, const QString& name, Tarnelobject*
         createAssetsFromDirectories();
         return true;
     }
+    m_assetScheduler = DVDAssetScheduler::createWithAssetArray(this);
+    m_assetGenerator = DVDAssetGenerator::createWithAssetArray(this);
     for (int i = 0; i < kSpecialFolderCount; ++i)
         m_specialFolders[i] =
             createSpecialAssetsFolder(project, QString::fromLatin1(kSpecialFolders[i].name), this, kSpecialFolders[i].type);
@@ -142,11 +147,6 @@ uint32_t DVDAssetArray::getSumOfChildType(int32_t kind) const
     return n;
 }
 
-void DVDAssetArray::updateSchedulerPriority(DVDAsset*)
-{
-    // The parse scheduler keeps its list in priority order once it exists; nothing to re-sort yet.
-}
-
 std::shared_ptr<Tarnelobject> DVDAssetArray::createChild(DVDMessage* request)
 {
     // The super folder holds its seven folders and nothing else; a request that names a file asks
@@ -198,11 +198,15 @@ std::shared_ptr<DVDAsset> DVDAssetArray::createChildAssetWithFormat(int32_t form
     case 6: case 7: case 8: case 9: case 12: kind = DVDAsset::eASSETTYPE_AUDIO; break;
     case 15: case 16: case 17: kind = DVDAsset::eASSETTYPE_PICTURE; break;
     case 20: kind = DVDAsset::eASSETTYPE_PATCH; break;
+    // Subtitle assets come back too: a saved project must not lose them.
+    case 18: case 19: kind = DVDAsset::eASSETTYPE_SUBTITLE; break;
     default: return nullptr;
     }
     std::shared_ptr<DVDAsset> asset;
     if (kind == DVDAsset::eASSETTYPE_PATCH)
         asset = std::make_shared<DVDPatchAsset>();
+    else if (kind == DVDAsset::eASSETTYPE_SUBTITLE)
+        asset = std::make_shared<DVDSubtitleAsset>();
     else
         asset = std::make_shared<DVDAsset>();
     if (!asset->initDeserialize(getProject(), name, this, kind, format))
@@ -288,6 +292,7 @@ void DVDAssetArray::createAssetsFromDirectories()
             const QString suffix = QFileInfo(entry).suffix();
             if (suffix != lower && suffix != upper)
                 continue;
+            // Entries no kind takes are skipped without a report.
             if (std::shared_ptr<DVDAsset> asset = DVDAsset::createAsset(getProject(), this, dir.filePath(entry)))
                 addCreatedChild(asset);
         }
@@ -428,13 +433,23 @@ bool DVDAssetArray::moveAssetAtPos(uint32_t pos, DVDAssetArray* folder, uint32_t
     DVDModelAssert(folder != nullptr, "DVDAssetArray");
     if (!folder || pos >= getNumChildren())
         return false;
-    if (folder == this)
+    if (folder == this) {
+        _triggerTargetChangeForChild(nullptr);
         return moveChildFrom(pos, toPos == kNotFound ? getNumChildren() - 1 : toPos);
+    }
+    Tarnelobject* child = getChildObj(pos);
     // A folder never moves into itself or below itself.
     for (const Tarnelobject* up = folder; up; up = up->getParent())
-        if (up == getChildObj(pos))
+        if (up == child)
             return false;
-    return moveChildFromPos(pos, toPos, folder);
+    // The scheduler and the lists follow the child; its files stay where they are.
+    childLeaves(child, false);
+    if (!moveChildFromPos(pos, toPos, folder)) {
+        childArrives(child);
+        return false;
+    }
+    folder->childArrives(child);
+    return true;
 }
 
 // ---- Messages ----
@@ -472,7 +487,10 @@ bool DVDAssetArray::handleDirectMessages(DVDMessage* message)
         message->appendUInt64Value(folder ? folder->getID() : kDVDInvalidChildOID);
         return true;
     }
-    default: return TarnelobjectArray::handleDirectMessages(message);
+    default:
+        if (message->getMessageType() >= eMESSAGE_ADD_ASSET && message->getMessageType() <= 1419)
+            return handleAssetMessage(*message);
+        return TarnelobjectArray::handleDirectMessages(message);
     }
 }
 

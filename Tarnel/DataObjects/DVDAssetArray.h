@@ -15,8 +15,15 @@
 #include "DataObjects/Serialize/DVDDataObjectTreeBuilder.h"
 
 #include <array>
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
+
+class DVDAssetGenerator;
+class DVDAssetScheduler;
+class DVDFileReference;
 
 class DVDAssetArray : public TarnelobjectArray,
                       public DVDAssetArrayP,
@@ -85,7 +92,50 @@ public:
     uint32_t getSumOfChildType(int32_t kind) const;
 
     // ---- Services ----
-    void updateSchedulerPriority(DVDAsset* asset) override;
+    // The super folder's own scheduler and factory; every other folder borrows them.
+    DVDAssetScheduler* getAssetScheduler() const;
+    DVDAssetGenerator* getAssetGenerator() const;
+    DVDAsset* getCurrentAssetProcessedByScheduler() const;
+    void startAssetProcessing();
+    // Re-sorts the scheduler's list by the assets' parse priorities.
+    void updateSchedulerPriority();
+    void updateSchedulerPriority(DVDAsset*) override { updateSchedulerPriority(); }
+
+    // ---- Asking the user for a file ----
+    // The user interface installs the open panel: it answers the chosen path, or none when the
+    // user cancelled. Without one an add request that names no file fails with a recorded error.
+    using OpenPanel = std::function<QString()>;
+    static void setOpenPanel(OpenPanel panel);
+    QString getSingleFileOpenDialog();
+
+    // ---- What an MPEG video probe says of a file ----
+    // Filled by the video kinds once they can read a stream: status 0 with the TV system (2 NTSC)
+    // for an MPEG video stream, kNotMPEGVideo for a file that is none; any other status gives no
+    // verdict. The default gives none.
+    static constexpr int32_t kNotMPEGVideo = int32_t(0x8000100C);
+    struct VideoProbe {
+        std::function<int32_t(const QString& path, int32_t standard, int32_t* tvSystem)> mpegAttributes;
+        std::function<bool(const QString& path)> isMovieFileWithVideo;
+        std::function<bool(const QString& path)> isIncompleteEncode;
+    };
+    static void setVideoProbe(VideoProbe probe);
+
+    // ---- Adding and replacing assets ----
+    // The asset of the file (value 0 of the request, or asked of the user when the request has no
+    // values) in the whole project, made here when none exists; with a kind given its companion
+    // kind is made too when missing. The id, all ones on failure.
+    DVDOID addChildIfNotExist(DVDMessage* request, int32_t ofType = 0, int32_t orType = 0, bool synchParse = false);
+    // Always makes a new asset. The id, all ones on failure.
+    DVDOID addAssetChild(DVDMessage* request);
+    // The interface layer's import: the TV-system and encode checks, then message 1400 (1401 with
+    // synchParse) through the project. first gets the first asset made or found (all ones on
+    // failure, with the reason recorded), second the second one (0 when none).
+    void newAssetWithFileName(const QString& path, int32_t ofType, int32_t orType, DVDOID* first, DVDOID* second,
+                              bool synchParse = false);
+    // The child at pos replaced by the asset of path: every link to it follows and it leaves the
+    // folder. The new asset's id; all ones on failure; 0 for a position without a child.
+    DVDOID replaceAssetWithFile(uint32_t pos, const QString& path);
+    DVDOID replaceAssetWithEncodedFile(uint32_t pos);
 
     // ---- Children ----
     // A request without values makes a new project-asset folder with the default name; the super
@@ -112,6 +162,11 @@ public:
     std::vector<DVDOID> collectAllAssetsInPathAndBelow(const QString& directory) const;
     // Every asset of this folder and below, each once, in folder order.
     std::vector<DVDAsset*> collectAllAssets() const;
+    // Those that at least one link of the project targets.
+    std::vector<DVDAsset*> collectAllUsedAssets() const;
+    // The first asset whose file is path (P1), and for a video asset found without a kind asked
+    // for, the audio asset of the same file when there is one (P2). False when none was found.
+    bool findAllAssets(const QString& path, int32_t ofType, int32_t orType, DVDAsset** first, DVDAsset** second) const;
     // The assets whose file's stem is rootName (and, with a directory, that lie directly in it).
     std::vector<DVDAsset*> findAssetsWithRootName(const QString& rootName, const QString& directory, int32_t ofType,
                                                   int32_t orType, bool recursive) const;
@@ -119,6 +174,35 @@ public:
     static QString shortNameForAssetPath(const QString& path);
     // The audio asset of a video asset: the one of the same file, else the first of the same stem.
     DVDAsset* findMatchingAudioAsset(const DVDAsset& video) const;
+
+    // ---- Work over all assets ----
+    // Empties the encoders' queues, then forces the encoding of every asset in use that is not
+    // fully parsed (video and audio always, other kinds unless encoded or encoding).
+    void forceEncodeForAllAssetsInUse();
+    void resetForcedEncodeForAllAssetsInUse();
+    // True when the asset's encoded file exists; otherwise the asset counts as not encoded again.
+    bool validateEncodedAssetExistence(DVDAsset* asset);
+    // Weighted work left (duration × percent left / 100; audio a twentieth, HD video three times),
+    // the first asset error and its file. True when nothing is left.
+    bool getEncodeProgressForAllAssets(uint64_t* remaining, bool onlyUsedAssets, int32_t* error = nullptr,
+                                       QString* errorPath = nullptr);
+    // Bytes × percent left / 100 of what must still be parsed. True when nothing is left.
+    bool getParseProgressForAllAssets(uint64_t* remaining, bool onlyUsedAssets);
+    void parseAllAssetsToMuxLevel();
+    void parseAllAssetsInUseToMuxLevel();
+    bool checkUsedAssetsForParserError();
+    // Every child asked; true when all are valid.
+    bool checkAssetValidity();
+    void setIsAssetEncodingInProgress(bool on, const std::function<bool(const DVDAsset&)>& ofClass);
+    void startBackEncoding();
+    // Invalid assets as file references into set (when given); true when any exists.
+    bool getInvalidAssets(std::vector<std::shared_ptr<DVDFileReference>>* set);
+    // Removes the invalid assets nothing uses; true when one was removed.
+    bool removeAllMissingAssetsNotInUse();
+    bool containsMissingAssetsInUse();
+    // Deletes the files of the project's own temporary folder that no asset needs (names, or every
+    // entry of that folder when none are given). Only plain files that lie inside that folder go.
+    void checkIfEncodedMaterialNeeded(std::optional<QStringList> names = std::nullopt);
 
     // ---- Moving ----
     // Within this folder, or into another asset folder at toPos (all ones appends); the child keeps
@@ -137,6 +221,17 @@ public:
     // "name 2", "name 3", … up to 9999. None for an empty name or when every name is taken.
     DVDAssetArray* addFolderIfNotExist(const QString& name);
 
+    // ---- Attach and take-out hooks ----
+    uint32_t createAndAddChildPropertyAtPos(uint32_t pos, const std::shared_ptr<Tarnelobject>& child) override;
+    uint32_t createAndAddChildPropertyAtPos(uint32_t pos, const std::shared_ptr<Tarnelobject>& child,
+                                            QPointF offset) override;
+    // An asset taken out of the user's shape or patch folder has its file moved to the desktop
+    // trash; putting it back (undo) restores the file.
+    std::shared_ptr<Tarnelobject> takeOutChildAtPos(uint32_t pos) override;
+    // The cached choice lists of the project told which target kinds changed (child none: all).
+    void _triggerTargetChangeForChild(const Tarnelobject* child);
+    bool _isEncodedMaterialInsideProjectBundleForAsset(const DVDAsset& asset) const;
+
 protected:
     bool saveChildrenToDictionary(QVariantMap& dict) const override;
     bool loadChildrenFromDictionary(const QVariantMap& dict, int depth) override;
@@ -146,6 +241,20 @@ private:
     bool contentsFromDisk() const;
     void createAssetsFromDirectories();
 
+    // What arriving and leaving children do to the scheduler and the project's lists; deleting
+    // also removes encoded material inside the bundle and trashes the user's shape/patch files.
+    void childArrives(Tarnelobject* child);
+    void childLeaves(Tarnelobject* child, bool deleting);
+    void trashUserFile(DVDAsset& asset);
+    void restoreTrashedFile(DVDAsset& asset);
+    bool isUserElementFolder() const { return m_folderType == kUserShapesFolder || m_folderType == kUserPatchesFolder; }
+    std::optional<QString> pathFromRequest(DVDMessage& request);
+    bool handleAssetMessage(DVDMessage& message);
+
+    std::shared_ptr<DVDAssetScheduler> m_assetScheduler;
+    std::shared_ptr<DVDAssetGenerator> m_assetGenerator;
+    // Trashed user files by their original path, so that undo can put them back.
+    std::map<QString, QString> m_trashedFiles;
     bool m_isSuperArray = false;
     int32_t m_folderType = kProjectAssetsFolder;
     std::array<std::shared_ptr<DVDAssetArray>, kSpecialFolderCount> m_specialFolders{};

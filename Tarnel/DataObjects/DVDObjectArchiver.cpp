@@ -3,6 +3,7 @@
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDPatchAsset.h"
+#include "DataObjects/DVDSubtitleAsset.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDPropertyCoding.h"
@@ -31,6 +32,7 @@ void DVDRegisterModelArchiveClasses()
         DVDRegisterDataObjectArchiveClass<DVDRegisterCell>(QStringLiteral("DVDRegisterCell"));
         DVDRegisterDataObjectArchiveClass<DVDAsset>(QStringLiteral("DVDAsset"));
         DVDRegisterDataObjectArchiveClass<DVDPatchAsset>(QStringLiteral("DVDPatchAsset"));
+        DVDRegisterDataObjectArchiveClass<DVDSubtitleAsset>(QStringLiteral("DVDSubtitleAsset"));
         // A decoded asset folder is an ordinary project-asset folder.
         DVDRegisterDataObjectArchiveClass<DVDAssetArray>(QStringLiteral("DVDAssetArray"));
 

@@ -71,7 +71,8 @@ public:
     // ---- Taking out, removing, moving ----
     // Removes the child from the lists (archived for undo, message 209) without deleting it; the
     // child is free and kept alive until the end of this turn. None for a position without child.
-    std::shared_ptr<Tarnelobject> takeOutChildAtPos(uint32_t pos);
+    // Folders that keep books on their children extend it.
+    virtual std::shared_ptr<Tarnelobject> takeOutChildAtPos(uint32_t pos);
     bool takeOutChild(Tarnelobject* child);
     // takeOutChildAtPos, then deletes the child's subtree. Always true.
     bool removeChildAtPos(uint32_t pos);

@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(work);
     const auto piece = work / "piece.m2v", stream = work / "stream.m2v", par = work / "stream.par";
     const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001 -frames:v 300 "
-                             "-c:v mpeg2video -g 15 -bf 2 -b:v 8M -maxrate 9M -bufsize 1835k -flags +cgop '" +
+                             "-c:v mpeg2video -g 15 -bf 2 -b:v 8M -maxrate 9M -bufsize 1835k -flags +cgop -sc_threshold 1000000000 '" +
                              piece.string() + "'";
     if (std::system(make.c_str()) != 0) {
         std::fprintf(stderr, "ffmpeg failed\n");

@@ -70,7 +70,7 @@ uint32_t readAudioParamHeaderFromBuffer(_AudioParamHeader* h, const uint8_t* b, 
     h->continuousTC = getU16(b, 46);
     a.type = getU8(b, 48);
     a.mode = getU8(b, 49);
-    a.wordSwap = getU8(b, 50);
+    a.wordSwap = getU8(b, 50) != 0;
     a.duration = getU64(b, 52);
     a.sampleRate = getU32(b, 60);
     a.samplePerFrame = getU64(b, 64);

@@ -56,7 +56,9 @@ void checkLayout(const std::vector<Field<T>>& fields, uint32_t size,
     for (const Field<T>& f : fields) {
         SCOPED_TRACE(f.name);
         T record{};
-        const uint64_t value = patternFor(f.width);
+        // The one-byte flags of the attribute records are bools: they store 1.
+        const bool flag = std::string(f.name) == "closedGop" || std::string(f.name) == "wordSwap";
+        const uint64_t value = flag ? 1 : patternFor(f.width);
         f.set(record, value);
         std::vector<uint8_t> bytes(size, 0xEE);
         ASSERT_EQ(write(record, bytes.data()), size);

@@ -81,7 +81,7 @@ TEST(ParseInfoLayout, VideoParamHeaderFields)
                  [](const V& r) { return uint64_t(uint32_t(r.videoAttributes.originalFrameHeight)); }},
         D(V, originalFrameRate, 144, r.videoAttributes.originalFrameRate),
         F(V, timeCodeFormat, 152, 1, r.videoAttributes.timeCodeFormat),
-        Field<V>{"closedGop", 153, 1, [](V& r, uint64_t v) { r.videoAttributes.closedGop = char(v); },
+        Field<V>{"closedGop", 153, 1, [](V& r, uint64_t v) { r.videoAttributes.closedGop = v != 0; },
                  [](const V& r) { return uint64_t(uint8_t(r.videoAttributes.closedGop)); }},
     };
     checkLayout<V>(

@@ -1,0 +1,1063 @@
+#include "DataObjects/DVDMPEGVideoAsset.h"
+
+#include "CoreUtils/ToolSupport/DVDTimecode.h"
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DVDStandard/DVDResolutionNames.h"
+#include "DVDStandard/DVDStandard.h"
+#include "DVDStandard/DVDStreamAttributes.h"
+#include "DataObjects/AssetInfoRecord.h"
+#include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDResolutionCL.h"
+#include "DataObjects/DVDVimoAssetUtils.h"
+#include "DataObjects/MPEGVideoParser.h"
+#include "DataObjects/Tools/BitStream.h"
+#include "DataObjects/Tools/BufferStream.h"
+#include "DataObjects/Tools/FileReadStream.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char DVDMPEGVideoAsset::kEncoderSignature[25] = "VANTARO-M2V-ENCODER-DATA";
+
+namespace {
+constexpr int32_t kStageFinished = kMPEGVideoStreamFinished;
+constexpr char kMarkerPayload[] = "KAVRO_MARKER_INFO";
+
+std::shared_ptr<DVDAsset> makeVideoAsset(DVDProject* project, Tarnelobject* parent, const QString& path)
+{
+    return DVDAssetCluster::createAsset(QStringLiteral("DVDVideoAsset"), project, parent, path);
+}
+
+const bool kRegistered = [] {
+    DVDAssetCluster::add({QStringLiteral("DVDAsset"), 2, QStringLiteral("DVDVideoAsset"), makeVideoAsset,
+                          &DVDVideoAsset::isValidFileType});
+    DVDAssetCluster::add({QStringLiteral("DVDTemporalAsset"), 0, QStringLiteral("DVDVideoAsset"), makeVideoAsset,
+                          &DVDVideoAsset::isValidFileType});
+    DVDAssetCluster::add({QStringLiteral("DVDVideoAsset"), 0, QStringLiteral("DVDMPEG2VideoAsset"),
+                          [](DVDProject* project, Tarnelobject* parent, const QString& path) -> std::shared_ptr<DVDAsset> {
+                              return DVDMPEG2VideoAsset::createAsset(project, parent, path);
+                          },
+                          &DVDMPEG2VideoAsset::isValidFileType});
+    DVDAssetCluster::add({QStringLiteral("DVDVideoAsset"), 1, QStringLiteral("DVDMPEG1VideoAsset"),
+                          [](DVDProject* project, Tarnelobject* parent, const QString& path) -> std::shared_ptr<DVDAsset> {
+                              return DVDMPEG1VideoAsset::createAsset(project, parent, path);
+                          },
+                          &DVDMPEG1VideoAsset::isValidFileType});
+    return true;
+}();
+
+struct RateEntry {
+    double rate;
+    int32_t timeCodeFormat;
+    int32_t tvSystem;
+};
+
+bool rateEntry(uint32_t code, RateEntry* e)
+{
+    switch (code) {
+    case 1: *e = {24000.0 / 1001.0, 5, 2}; return true;
+    case 2: *e = {24.0, 5, 2}; return true;
+    case 3: *e = {25.0, 4, 1}; return true;
+    case 4: *e = {30000.0 / 1001.0, 1, 2}; return true;
+    case 5: *e = {30.0, 2, 2}; return true;
+    case 6: *e = {50.0, 10, 1}; return true;
+    case 7: *e = {60000.0 / 1001.0, 7, 2}; return true;
+    case 8: *e = {60.0, 8, 2}; return true;
+    default: return false;
+    }
+}
+
+// The next start code at or after from: its position (of the 00 00 01), or -1.
+int64_t nextStartCode(const uint8_t* b, uint64_t n, uint64_t from)
+{
+    for (uint64_t i = from; i + 2 < n; ++i) {
+        if (b[i + 2] > 1) {
+            i += 2;
+            continue;
+        }
+        if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1)
+            return int64_t(i);
+    }
+    return -1;
+}
+
+int64_t fileSizeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int64_t(st.st_size);
+}
+
+bool fileModTime(const QString& path, struct timespec* out)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *out = st.st_mtim;
+    return true;
+}
+
+int32_t readFileHead(const QString& path, std::vector<uint8_t>* bytes, uint64_t* fileSize)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return kMPEGAssetBadFile;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return kMPEGAssetBadFile;
+    }
+    *fileSize = uint64_t(st.st_size);
+    bytes->resize(DVDMPEGVideoAsset::kAttributeProbeSize);
+    size_t done = 0;
+    while (done < bytes->size()) {
+        const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    ::close(fd);
+    bytes->resize(done);
+    if (done < DVDMPEGVideoAsset::kAttributeProbeSize && uint64_t(st.st_size) > done)
+        return kMPEGAssetBadFile;
+    return 0;
+}
+} // namespace
+
+// ---- Recognition ----
+
+bool DVDMPEGVideoAsset::quickBufferTypeValidation(const uint8_t* bytes, uint64_t length)
+{
+    if (!bytes || length < 16)
+        return false;
+    const uint32_t be = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+    const uint32_t le = (uint32_t(bytes[3]) << 24) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[1]) << 8) | bytes[0];
+    return be == 0x000001B3 || le == 0x000001B3;
+}
+
+bool DVDMPEGVideoAsset::quickFileTypeValidation(const QString& path)
+{
+    QFile f(QFileInfo(path).canonicalFilePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(16);
+    return head.size() == 16 &&
+           quickBufferTypeValidation(reinterpret_cast<const uint8_t*>(head.constData()), uint64_t(head.size()));
+}
+
+static int64_t findSequenceExtension(const uint8_t* bytes, uint64_t length, bool* seqHeader)
+{
+    *seqHeader = false;
+    int64_t p = nextStartCode(bytes, length, 0);
+    while (p >= 0 && uint64_t(p) + 3 < length) {
+        const uint8_t code = bytes[p + 3];
+        if (code == 0xB3)
+            *seqHeader = true;
+        else if (*seqHeader && code == 0xB5 && uint64_t(p) + 4 < length)
+            return (bytes[p + 4] >> 4) == 1 ? p : -1;
+        else if (*seqHeader && (code == 0xB8 || code == 0x00))
+            return -1;
+        p = nextStartCode(bytes, length, uint64_t(p) + 3);
+    }
+    return -1;
+}
+
+bool DVDMPEG2VideoAsset::quickBufferTypeValidation(const uint8_t* bytes, uint64_t length)
+{
+    bool seq = false;
+    return bytes && findSequenceExtension(bytes, length, &seq) >= 0;
+}
+
+bool DVDMPEG1VideoAsset::quickBufferTypeValidation(const uint8_t* bytes, uint64_t length)
+{
+    bool seq = false;
+    return bytes && findSequenceExtension(bytes, length, &seq) < 0 && seq;
+}
+
+int32_t DVDMPEGVideoAsset::sizeFormatForSize(int32_t w, int32_t h)
+{
+    const bool sdLines = h == 480 || h == 576;
+    if (w == 720 && sdLines)
+        return 0;
+    if (w == 704 && sdLines)
+        return 1;
+    if (w == 352 && sdLines)
+        return 2;
+    if ((w == 352 && (h == 240 || h == 288)) || (w == 176 && (h == 112 || h == 144)) ||
+        (w == 96 && (h == 64 || h == 80)))
+        return 3;
+    if (w == 1280 && h == 720)
+        return 4;
+    if (w == 1440 && h == 1080)
+        return 6;
+    if (w == 1920 && h == 1080)
+        return 7;
+    return 5;
+}
+
+// ---- Attributes ----
+
+int32_t DVDMPEGVideoAsset::getVideoAttributesFromBuffer(const uint8_t* bytes, uint64_t length, uint64_t fileSize,
+                                                         _VideoAttributes* attr, DVDMPEGVideoAsset* asset,
+                                                         int32_t standardVersion)
+{
+    if (!bytes || !attr)
+        return kVideoAssetNoStream;
+    length = std::min<uint64_t>(length, kAttributeProbeSize);
+    attr->encodedFileSize = fileSize;
+    int32_t status = 0;
+    int64_t p = nextStartCode(bytes, length, 0);
+    if (p < 0 || uint64_t(p) + 3 >= length)
+        return kMPEGAssetBadFile;
+    const uint8_t first = bytes[p + 3];
+    if (first != 0xB3)
+        return first == 0xBA ? kMPEGAssetProgramStream : first >= 0xBC ? kMPEGAssetPESStream : kMPEGAssetBadFile;
+
+    auto stream = BufferStream::bufferStreamWithBuffer(const_cast<uint8_t*>(bytes), int64_t(length));
+    BitStream bs(stream);
+    bs.setBytePosition(p + 4);
+    attr->frameWidth = int32_t(bs.getBits(12));
+    attr->frameHeight = int32_t(bs.getBits(12));
+    attr->aspectRatio = int32_t(bs.getBits(4));
+    const uint32_t rateCode = bs.getBits(4);
+    attr->bitRate = uint64_t(bs.getBits(18)) * 400;
+    // The marker bit, buffer size, constrained flag and matrices are not needed: the next start code
+    // is found by scanning, which also passes over the matrices.
+    attr->type = 1;
+    {
+        const int64_t next = nextStartCode(bytes, length, uint64_t(p) + 4);
+        if (next >= 0 && uint64_t(next) + 4 < length && bytes[next + 3] == 0xB5 && (bytes[next + 4] >> 4) == 1)
+            attr->type = 2;
+    }
+
+    RateEntry rate{};
+    if (rateEntry(rateCode, &rate)) {
+        attr->frameRate = rate.rate;
+        attr->timeCodeFormat = rate.timeCodeFormat;
+        attr->tvSystem = rate.tvSystem;
+        const int32_t format = sizeFormatForSize(attr->frameWidth, attr->frameHeight);
+        attr->dvdSizeFormat = format;
+        const int32_t version = standardVersion == 2 ? 2 : 1;
+        if (format == 5 || (attr->type == 1 && version == 2)) {
+            status = kMPEGAssetNotAllowed;
+        } else {
+            const DVDStandard* standard = DVDStandard::standardForVersion(version, rate.tvSystem == 2);
+            const QString resolution =
+                SizeFormatResolutionConverter::resolutionFromSizeFormat(uint32_t(format), rate.rate, standard);
+            if (resolution == DVDResolutionInvalid || resolution.isEmpty()) {
+                const bool at30 = rate.rate == 30000.0 / 1001.0 || rate.rate == 30.0;
+                status = (format == 4 && at30 && version == 2) ? kMPEGAsset720pAt30 : kMPEGAssetNotAllowed;
+            }
+        }
+        if (rateCode == 1 || rateCode == 2 || rateCode == 8)
+            status = kMPEGAssetNotAllowed;
+    } else {
+        attr->tvSystem = 0;
+        status = kMPEGAssetBadFile;
+    }
+
+    // The user-data block after the first sequence header, up to the group header.
+    bool started = false, markerSeen = false, gopFound = false;
+    uint64_t userOffset = 0, userSize = 0, markerOffset = 0, markerSize = 0;
+    int64_t q = nextStartCode(bytes, length, uint64_t(p) + 4);
+    while (q >= 0 && uint64_t(q) + 3 < length) {
+        const uint64_t pos = uint64_t(q);
+        const uint8_t code = bytes[pos + 3];
+        const uint8_t* payload = bytes + pos + 4;
+        const bool payloadComplete = pos + 4 + 24 <= length;
+        auto closeBlock = [&] {
+            userSize = pos - userOffset;
+            if (markerSeen)
+                markerSize = pos - markerOffset;
+        };
+        if (code == 0xB2) {
+            if (!payloadComplete)
+                break;
+            const bool ours = std::memcmp(payload, kEncoderSignature, 24) == 0;
+            const bool marker = std::memcmp(payload, kMarkerPayload, 17) == 0;
+            if (started && !ours && !marker)
+                closeBlock();
+            const bool captions = payload[0] == 0x43 && payload[1] == 0x43 && payload[2] == 0x01 && payload[3] == 0xF8;
+            if (!captions) {
+                if (marker) {
+                    markerOffset = pos + 4;
+                    markerSeen = true;
+                }
+                if (!started) {
+                    started = true;
+                    userOffset = pos;
+                }
+            }
+        } else {
+            if (started)
+                closeBlock();
+            if (code == 0xB8) {
+                gopFound = true;
+                bs.setBytePosition(int64_t(pos + 4));
+                break;
+            }
+        }
+        q = nextStartCode(bytes, length, pos + 3);
+    }
+    if (asset)
+        asset->setUserDataPositions(userOffset, userSize, markerOffset, markerSize);
+
+    if (gopFound) {
+        const bool dropFrame = bs.getBits(1) != 0;
+        if (!dropFrame) {
+            if (attr->timeCodeFormat == 1)
+                attr->timeCodeFormat = 0;
+            else if (attr->timeCodeFormat == 7)
+                attr->timeCodeFormat = 6;
+        }
+        const uint32_t hours = bs.getBits(5), minutes = bs.getBits(6);
+        bs.getBits(1);
+        const uint32_t seconds = bs.getBits(6), pictures = bs.getBits(6);
+        attr->closedGop = bs.getBits(1) != 0;
+        DVDTimecode tc(attr->timeCodeFormat, uint8_t(hours), uint8_t(minutes), uint8_t(seconds), uint8_t(pictures));
+        attr->startTimeCode = tc.getSCR();
+        attr->originalFileSize = attr->encodedFileSize;
+        attr->originalFrameWidth = attr->frameWidth;
+        attr->originalFrameHeight = attr->frameHeight;
+        attr->originalFrameRate = attr->frameRate;
+    } else {
+        status = kMPEGAssetBadFile;
+    }
+    const uint64_t bytesPerSecond = attr->bitRate / 8;
+    if (bytesPerSecond > 0) {
+        attr->duration = uint64_t(double(attr->encodedFileSize) * 27000000.0 / double(bytesPerSecond));
+        attr->totalFrames = uint64_t(double(attr->encodedFileSize) * attr->frameRate) / bytesPerSecond;
+    } else {
+        attr->duration = attr->totalFrames = 0;
+    }
+    return status;
+}
+
+int32_t DVDMPEGVideoAsset::getVideoAttributesFromFile(const QString& path, _VideoAttributes* attr,
+                                                       DVDMPEGVideoAsset* asset, int32_t standardVersion)
+{
+    std::vector<uint8_t> head;
+    uint64_t size = 0;
+    if (!attr)
+        return kVideoAssetNoStream;
+    const int32_t status = readFileHead(path, &head, &size);
+    attr->encodedFileSize = size;
+    if (status != 0)
+        return status;
+    return getVideoAttributesFromBuffer(head.data(), head.size(), size, attr, asset, standardVersion);
+}
+
+int32_t DVDMPEG2VideoAsset::checkAttributes(int32_t status, _VideoAttributes* attr, int32_t standardVersion)
+{
+    if (status != 0 || attr->type != 2)
+        return kMPEGAssetNotMPEG2;
+    auto spec = DVDResolutionSpec::initWithWidth(uint32_t(attr->frameWidth), uint32_t(attr->frameHeight),
+                                                 attr->frameRate);
+    if (!spec)
+        return kMPEGAssetNotMPEG2;
+    const DVDStandard* standard = DVDStandard::standardForVersion(standardVersion == 2 ? 2 : 1, attr->tvSystem == 2);
+    const DVDVideoCodecSpecPtr codec = standard ? standard->videoCodecSpecForResolutionSpec(spec.get()) : nullptr;
+    if (!codec)
+        qWarning("aCodec");
+    else if (attr->bitRate > codec->maxBitrate())
+        return kMPEGAssetBitRateTooHigh;
+    if (attr->aspectRatio != 2 && attr->aspectRatio != 3)
+        return kMPEGAssetAspectNotAllowed;
+    if (attr->dvdSizeFormat == 6 && attr->aspectRatio != 3)
+        return kMPEGAssetAspectNotAllowed;
+    return 0;
+}
+
+int32_t DVDMPEG2VideoAsset::getVideoAttributesFromFile(const QString& path, _VideoAttributes* attr,
+                                                        DVDMPEGVideoAsset* asset, int32_t standardVersion)
+{
+    const int32_t status = DVDMPEGVideoAsset::getVideoAttributesFromFile(path, attr, asset, standardVersion);
+    return checkAttributes(status, attr, standardVersion);
+}
+
+int32_t DVDMPEG1VideoAsset::checkAttributes(int32_t status, _VideoAttributes* attr)
+{
+    if (status != 0 || attr->type != 1)
+        return kMPEGAssetNotMPEG1;
+    if (attr->bitRate < 1000000 || attr->bitRate > 1856000)
+        return kMPEGAssetNotAllowed;
+    const int32_t wanted = attr->tvSystem == 2 ? 12 : attr->tvSystem == 1 ? 8 : -1;
+    if (attr->aspectRatio != wanted)
+        return kMPEGAssetNotAllowed;
+    attr->aspectRatio = 2;
+    return 0;
+}
+
+int32_t DVDMPEG1VideoAsset::getVideoAttributesFromFile(const QString& path, _VideoAttributes* attr,
+                                                        DVDMPEGVideoAsset* asset, int32_t standardVersion)
+{
+    const int32_t status = DVDMPEGVideoAsset::getVideoAttributesFromFile(path, attr, asset, standardVersion);
+    return checkAttributes(status, attr);
+}
+
+bool DVDMPEG2VideoAsset::isValidFileType(const QString& path, bool quickCheck, int32_t standardVersion)
+{
+    if (quickCheck)
+        return quickFileTypeValidation(path);
+    _VideoAttributes attr;
+    return getVideoAttributesFromFile(QFileInfo(path).canonicalFilePath(), &attr, nullptr, standardVersion) == 0;
+}
+
+bool DVDMPEG1VideoAsset::isValidFileType(const QString& path, bool quickCheck, int32_t standardVersion)
+{
+    if (quickCheck)
+        return quickFileTypeValidation(path);
+    _VideoAttributes attr;
+    return getVideoAttributesFromFile(QFileInfo(path).canonicalFilePath(), &attr, nullptr, standardVersion) == 0;
+}
+
+bool DVDMPEGVideoAsset::hasIndexInfo(const QString& path)
+{
+    QFile f(QFileInfo(path).canonicalFilePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = f.size();
+    if (size < 32 || !f.seek(size - 32))
+        return false;
+    const QByteArray footer = f.read(32);
+    if (footer.size() != 32 || !footer.endsWith("INDX"))
+        return false;
+    const auto* b = reinterpret_cast<const uint8_t*>(footer.constData());
+    uint64_t total = 0;
+    for (int word = 0; word < 4; ++word)
+        total = (total << 16) | (uint64_t(b[2 + 4 * word]) << 8) | b[3 + 4 * word];
+    if (total != uint64_t(size)) {
+        qWarning("index footer: recorded size %llu, file size %lld", static_cast<unsigned long long>(total),
+                 static_cast<long long>(size));
+        return false;
+    }
+    return true;
+}
+
+void DVDMPEGVideoAsset::initVideoParamHeader(_VideoParamHeader* h, const DVDVideoSpec& spec)
+{
+    *h = _VideoParamHeader{};
+    h->endPTS = h->scrLength = spec.duration();
+    if (spec.frameRate() == 0)
+        qWarning("initVideoParamHeader: frame rate 0");
+    else
+        h->SMPTE_EndTime = uint32_t(double(spec.duration()) / spec.frameRate());
+    h->numSeqEndCode = 1;
+    h->totalPTS = h->totalDTS = spec.duration();
+    h->continuousTC = 1;
+    h->videoAttributes = *spec.attributes(nullptr);
+}
+
+// ---- The asset ----
+
+DVDMPEGVideoAsset::DVDMPEGVideoAsset() = default;
+
+DVDMPEGVideoAsset::~DVDMPEGVideoAsset()
+{
+    m_MPEGParser.reset();
+    m_Parser.reset();
+    if (isRemoveFilesOnRelease() && m_VideoInfoRec) {
+        const QString par = m_VideoInfoRec->getparFilePath();
+        m_VideoInfoRec.reset();
+        if (!par.isEmpty())
+            QFile::remove(par);
+    }
+}
+
+int32_t DVDMPEGVideoAsset::discStandardVersion() const
+{
+    const DVDDisk* disk = getProject() ? getProject()->getDisk() : nullptr;
+    return disk ? disk->getDVDStandardVersion() : 1;
+}
+
+QString DVDMPEGVideoAsset::getTempDirectory() const
+{
+    return DVDVimoAssetUtils::getTempDirectoryForFile(getAssetFileName(), DVDVimoAssetUtils::kParamFile, getProject());
+}
+
+bool DVDMPEGVideoAsset::initWithFile(DVDProject* project, const QString& name, Tarnelobject* parent,
+                                     const QString& file, const QString& format, int32_t fType)
+{
+    if (!DVDVideoAsset::init(project, name, parent, file, format, fType))
+        return false;
+    return associateWithFile(file);
+}
+
+bool DVDMPEGVideoAsset::associateWithFile(const QString& path)
+{
+    if (!_associateWithFile_DVDAsset_(path))
+        return false;
+    _VideoAttributes attr;
+    if (readAttributes(path, &attr, discStandardVersion()) != 0)
+        return false;
+    _videoSpec->setAttributes(attr);
+    m_MPEGParser.reset();
+    m_Parser.reset();
+    setVideoInfoRecord(nullptr);
+    if (validateParseInfo() != 0)
+        initVideoParamHeader(&m_VideoParamHeader, *_videoSpec);
+    auto resolution = getResolutionSpec();
+    if (attr.type == 1)
+        _videoSpec->setCodecSpec(std::make_shared<MPEG1CodecSpec>());
+    else if (resolution && resolution->isHD())
+        _videoSpec->setCodecSpec(DVDVideoCodecSpec::codecSpecWithClassName(QStringLiteral("MPEG2HDCodecSpec")));
+    else
+        _videoSpec->setCodecSpec(std::make_shared<MPEG2SDCodecSpec>());
+    setPropertiesFromAttributes();
+    setPercentEncoded(100);
+    recalcSizeAndDuration(true);
+    return true;
+}
+
+template <class A>
+static std::shared_ptr<A> createMPEGAsset(DVDProject* project, Tarnelobject* parent, const QString& path,
+                                          int32_t format, bool (*quick)(const uint8_t*, uint64_t))
+{
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    if (resolved.isEmpty())
+        return nullptr;
+    {
+        QFile f(resolved);
+        if (!f.open(QIODevice::ReadOnly))
+            return nullptr;
+        const QByteArray head = f.read(DVDMPEGVideoAsset::kAttributeProbeSize);
+        if (!quick(reinterpret_cast<const uint8_t*>(head.constData()), uint64_t(head.size())))
+            return nullptr;
+    }
+    const QString formatText = DVDVideoAsset::formatStringForAssetType(format);
+    const QString name = DVDAsset::nameStringForAsset(resolved);
+    if (formatText.isEmpty() || name.isEmpty())
+        return nullptr;
+    auto asset = std::make_shared<A>();
+    if (!asset->initWithFile(project, name, parent, resolved, formatText, format))
+        return nullptr;
+    return asset;
+}
+
+std::shared_ptr<DVDMPEG2VideoAsset> DVDMPEG2VideoAsset::createAsset(DVDProject* project, Tarnelobject* parent,
+                                                                    const QString& path)
+{
+    return createMPEGAsset<DVDMPEG2VideoAsset>(project, parent, path, eASSETFORMAT_VIDEO_MPEG2,
+                                               &DVDMPEG2VideoAsset::quickBufferTypeValidation);
+}
+
+std::shared_ptr<DVDMPEG1VideoAsset> DVDMPEG1VideoAsset::createAsset(DVDProject* project, Tarnelobject* parent,
+                                                                    const QString& path)
+{
+    return createMPEGAsset<DVDMPEG1VideoAsset>(project, parent, path, eASSETFORMAT_VIDEO_MPEG1,
+                                               &DVDMPEG1VideoAsset::quickBufferTypeValidation);
+}
+
+bool DVDMPEG2VideoAsset::allowedForDVDStandardVersion(int32_t version)
+{
+    const DVDStandard* standard = DVDStandard::standardForVersion(version, isNTSC());
+    if (!standard || standard->resolutionWithResolutionSpec(getResolutionSpec().get()) == DVDResolutionInvalid)
+        return false;
+    if (version == 2)
+        return true;
+    _VideoAttributes attr;
+    DVDMPEGVideoAsset::getVideoAttributesFromFile(getAssetFileName(), &attr, nullptr, discStandardVersion());
+    return attr.bitRate <= MPEG2SDCodecSpec::kMaxBitrate;
+}
+
+// ---- User data ----
+
+void DVDMPEGVideoAsset::setUserDataPositions(uint64_t offset, uint64_t size, uint64_t markerOffset, uint64_t markerSize)
+{
+    m_userDataFileOffset = offset;
+    m_userDataSize = size;
+    m_markerInfoFileOffset = markerOffset;
+    m_markerInfoSize = markerSize;
+}
+
+uint64_t DVDMPEGVideoAsset::readUserDataForMarkerInfo(uint8_t* buffer, uint64_t count)
+{
+    uint64_t got = 0;
+    if (!buffer || read(buffer, std::min(count, m_markerInfoSize), m_markerInfoFileOffset, &got) != 0)
+        return 0;
+    return got;
+}
+
+int32_t DVDMPEGVideoAsset::readStream(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead)
+{
+    uint64_t got = 0;
+    const int32_t status = read(buffer, numBytes, filePos, &got);
+    if (pBytesRead)
+        *pBytesRead = got;
+    const uint64_t blockStart = m_userDataFileOffset, blockEnd = m_userDataFileOffset + m_userDataSize;
+    const uint64_t from = std::max(filePos, blockStart), to = std::min(filePos + got, blockEnd);
+    if (m_userDataSize > 0 && from < to)
+        std::memset(static_cast<uint8_t*>(buffer) + (from - filePos), 0, size_t(to - from));
+    return status;
+}
+
+// ---- Parse info ----
+
+int32_t DVDMPEGVideoAsset::checkRecord(VideoInfoRecord& record, _VideoParamHeader* header, bool* completeButOld)
+{
+    if (completeButOld)
+        *completeButOld = false;
+    _GeneralParamHeader general;
+    if (!record.getGeneralHeader(&general) || !general.isComplete)
+        return kParseInfoStale;
+    if (general.version != VideoInfoRecord::currentInfoRecordVersionID()) {
+        if (completeButOld && general.version < VideoInfoRecord::currentInfoRecordVersionID())
+            *completeButOld = true;
+        return kParseInfoStale;
+    }
+    QString error;
+    if (record.validateStructure(&error) != 0)
+        return kParseInfoStale;
+    if (!record.isFromResourceFork()) {
+        struct timespec mtime {};
+        if (!fileModTime(getAssetFileName(), &mtime))
+            return kVideoAssetNoStream;
+        if (int64_t(general.fileModTime.tv_sec) != int64_t(int32_t(mtime.tv_sec)))
+            return kParseInfoStale;
+    }
+    _VideoParamHeader stored;
+    if (!record.getVideoInfoHeader(&stored))
+        return kParseInfoStale;
+    const _VideoAttributes& a = stored.videoAttributes;
+    const _VideoAttributes* current = _videoSpec->attributes(nullptr);
+    if (a.type != current->type || a.frameWidth != current->frameWidth || a.frameHeight != current->frameHeight ||
+        a.frameRate != current->frameRate || a.dvdSizeFormat != current->dvdSizeFormat ||
+        a.originalFileSize != current->originalFileSize)
+        return kParseInfoStale;
+    if (header)
+        *header = stored;
+    return 0;
+}
+
+int32_t DVDMPEGVideoAsset::createAssetInfoRecord()
+{
+    if (m_VideoInfoRec)
+        return 0;
+    auto record = VideoInfoRecord::createFromResourceFork(getAssetFileName());
+    if (record && checkRecord(*record, nullptr, nullptr) == 0) {
+        setVideoInfoRecord(record);
+        return 0;
+    }
+    const QString path = DVDVimoAssetUtils::tempFileForAsset(this, DVDVimoAssetUtils::kParamFile, QString(),
+                                                             QStringLiteral("par"), getProject());
+    if (path.isEmpty())
+        return kParseInfoStale;
+    record = VideoInfoRecord::createWithPath(path);
+    if (!record)
+        return kParseInfoStale;
+    setVideoInfoRecord(record);
+    return 0;
+}
+
+bool DVDMPEGVideoAsset::matchesTempFile(const QString& path, bool* fullyProcessed)
+{
+    const bool matches = validateParseInfoInFile(path) == 0;
+    if (fullyProcessed)
+        *fullyProcessed = matches;
+    return matches;
+}
+
+int32_t DVDMPEGVideoAsset::validateParseInfo()
+{
+    const int32_t made = createAssetInfoRecord();
+    if (made != 0)
+        return made;
+    if (fileSizeOf(getAssetFileName()) < 0)
+        return kVideoAssetNoStream;
+    _VideoParamHeader header;
+    const int32_t status = checkRecord(*m_VideoInfoRec, &header, nullptr);
+    if (status == 0) {
+        m_VideoParamHeader = header;
+        _videoSpec->setAttributes(header.videoAttributes);
+        return 0;
+    }
+    if (status == kVideoAssetNoStream)
+        return status;
+    return m_PausedParse ? int32_t(kMPEGAssetParseInProgress) : int32_t(kParseInfoStale);
+}
+
+int32_t DVDMPEGVideoAsset::validateParseInfoInFile(const QString& path)
+{
+    auto record = VideoInfoRecord::createWithPath(path);
+    if (!record)
+        return 0;
+    bool old = false;
+    const int32_t status = checkRecord(*record, nullptr, &old);
+    if (old) {
+        record.reset();
+        QFile::remove(path);
+    }
+    return status;
+}
+
+int32_t DVDMPEGVideoAsset::invalidateParseInfo()
+{
+    const int32_t made = createAssetInfoRecord();
+    if (made != 0)
+        return made;
+    return m_VideoInfoRec->removeContent();
+}
+
+int32_t DVDMPEGVideoAsset::updateAssetInfoRecord()
+{
+    struct timespec mtime {};
+    if (!m_VideoInfoRec || !fileModTime(getAssetFileName(), &mtime))
+        return kVideoAssetNoStream;
+    _GeneralParamHeader general;
+    general.tag = kParseInfoVideoTag;
+    general.version = VideoInfoRecord::currentInfoRecordVersionID();
+    general.assetType = 1;
+    general.streamSize = general.streamSizeCopy = _videoSpec->encodedFileSize();
+    const QByteArray path = QFile::encodeName(getAssetFileName()).left(kGeneralParamFilePathSize - 1);
+    std::memcpy(general.filePath, path.constData(), size_t(path.size()));
+    general.fileModTime.tv_sec = int32_t(mtime.tv_sec);
+    general.fileModTime.tv_nsec = int32_t(mtime.tv_nsec);
+    general.isComplete = 1;
+
+    _VideoParamHeader h = m_VideoParamHeader;
+    const uint64_t duration = m_VideoInfoRec->getduration();
+    h.videoAttributes = *_videoSpec->attributes(nullptr);
+    h.videoAttributes.closedGop = m_VideoInfoRec->isClosedGOP();
+    if (duration > 0)
+        h.videoAttributes.bitRate =
+            uint64_t(double(_videoSpec->encodedFileSize()) * 8.0 / (double(duration) / 27000000.0));
+    h.startPTS = m_VideoInfoRec->getStartPTS();
+    h.endPTS = h.startPTS + duration;
+    h.scrLength = h.videoAttributes.duration = duration;
+    h.reserved = 0;
+    h.SMPTE_StartTime = uint32_t(h.startPTS / 27000000);
+    h.SMPTE_EndTime = uint32_t(h.endPTS / 27000000);
+    h.totalPTS = h.totalDTS = h.endPTS;
+    const int32_t status = m_VideoInfoRec->completeRecord(general, h);
+    if (status != 0)
+        return status;
+    m_VideoParamHeader = h;
+    _videoSpec->setAttributes(h.videoAttributes);
+    setPropertiesFromAttributes();
+    return 0;
+}
+
+void DVDMPEGVideoAsset::updateParsingState(int32_t status)
+{
+    switch (getParsingLevel()) {
+    case ePARSELEVEL_FIRST:
+        _setParseProgress(0);
+        if (status == kStageFinished) {
+            _setParsingLevel(ePARSELEVEL_SECOND);
+            _setParsingState(ePARSESTATE_LEVEL1DONE);
+        } else {
+            _setParsingLevel(ePARSELEVEL_NONE);
+            _setParsingState(ePARSESTATE_NOTPARSED);
+        }
+        break;
+    case ePARSELEVEL_SECOND:
+        if (status == kStageFinished && updateAssetInfoRecord() == 0) {
+            _setParsingLevel(ePARSELEVEL_NONE);
+            _setParseProgress(100);
+            _setParsingState(ePARSESTATE_PARSED);
+        } else {
+            if (status == kStageFinished)
+                setDVDAssetError(kParseInfoWriteFailed);
+            else if (status != 0)
+                setDVDAssetError(status);
+            _setParsingLevel(ePARSELEVEL_NONE);
+            _setParseProgress(0);
+            _setParsingState(ePARSESTATE_NOTPARSED);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+int32_t DVDMPEGVideoAsset::createParser()
+{
+    if (!m_VideoInfoRec)
+        return kMPEGAssetNoRecord;
+    if (m_MPEGParser)
+        return 0;
+    auto file = std::make_shared<FileReadStream>();
+    if (file->openFile(QFile::encodeName(getAssetFileName()).constData(), 0) != -1)
+        return kAssetFileOpenFailed;
+    m_bs = BitStream::bitStreamWithStream(file);
+    m_MPEGParser = MPEGVideoParser::parserFromBitStreamWithInfoRecord(m_bs, m_VideoInfoRec);
+    m_Parser = m_MPEGParser;
+    return m_MPEGParser ? 0 : kMPEGAssetNoRecord;
+}
+
+void DVDMPEGVideoAsset::disposeParser()
+{
+    m_MPEGParser.reset();
+    m_Parser.reset();
+    m_bs.reset();
+}
+
+int32_t DVDMPEGVideoAsset::parseCurrentLevel()
+{
+    const int32_t level = getParsingLevel();
+    int32_t status = 0;
+    if (!m_PausedParse) {
+        status = validateParseInfo();
+        if (status == 0)
+            return kStageFinished;
+        if (!m_VideoInfoRec || getAssetFileName().isEmpty() || m_VideoInfoRec->getparFilePath().isEmpty())
+            return status;
+        if ((status = m_VideoInfoRec->removeContent()) != 0)
+            return status;
+        disposeParser();
+        if (level == ePARSELEVEL_SECOND && (status = createParser()) != 0) {
+            _setParsingLevel(ePARSELEVEL_NONE);
+            _setParseProgress(0);
+            setValidFlag(false);
+            return status;
+        }
+    }
+    m_PausedParse = false;
+    const uint64_t fileSize = std::max<uint64_t>(1, _videoSpec->encodedFileSize());
+    for (;;) {
+        if (getPauseCondition()) {
+            m_PausedParse = level == ePARSELEVEL_SECOND;
+            return 0;
+        }
+        if (level == ePARSELEVEL_SECOND && m_MPEGParser) {
+            status = m_MPEGParser->parseAU();
+            _setParseProgress(uint32_t(std::min<uint64_t>(100, m_MPEGParser->getParserFileOffset() * 100 / fileSize)));
+            if (status != 0)
+                break;
+        } else if (level == ePARSELEVEL_FIRST) {
+            status = m_VideoInfoRec->removeContent();
+            if (status == 0)
+                status = kStageFinished;
+            break;
+        } else {
+            status = kStageFinished;
+            break;
+        }
+    }
+    if (status == kStageFinished || (status == kMPEGVideoEndOfData && level == ePARSELEVEL_SECOND)) {
+        if (m_MPEGParser) {
+            m_VideoParamHeader.videoAttributes.totalFrames = m_MPEGParser->getNumFrames();
+            _videoSpec->setTotalFrames(m_MPEGParser->getNumFrames());
+            m_VideoParamHeader.numSeqHeaders = uint32_t(m_MPEGParser->getNumSeqHdr());
+            m_VideoParamHeader.numGOPHeaders = uint32_t(m_MPEGParser->getNumGopHdr());
+            m_VideoParamHeader.numSeqEndCode = uint32_t(m_MPEGParser->getNumSeqEndCode());
+            // A stream without a single picture has nothing to play.
+            status = m_MPEGParser->getNumFrames() == 0 ? kParseInfoCorrupt : kStageFinished;
+        } else {
+            status = kStageFinished;
+        }
+    }
+    disposeParser();
+    return status;
+}
+
+// ---- Lookups ----
+
+int32_t DVDMPEGVideoAsset::getVideoAUDescAtauID(uint64_t auID, _VideoAccessUnitDescriptor* desc)
+{
+    if (!m_VideoInfoRec)
+        return kParseInfoStale;
+    _VideoAccessUnitDescriptor d;
+    const int32_t status = m_VideoInfoRec->getAUDescFromRecord(auID, &d);
+    if (status == 0 && desc)
+        *desc = d;
+    return status;
+}
+
+int32_t DVDMPEGVideoAsset::getVideoAUDescAtScr(uint64_t assetTime, _VideoAccessUnitDescriptor* desc)
+{
+    return getClosestAU(assetTime, desc);
+}
+
+uint64_t DVDMPEGVideoAsset::convertSCRtoAU(uint64_t assetTime)
+{
+    _VideoAccessUnitDescriptor d;
+    return getClosestAU(assetTime, &d) == 0 ? d.auID : 0;
+}
+
+int32_t DVDMPEGVideoAsset::getClosestAU(uint64_t t, _VideoAccessUnitDescriptor* desc)
+{
+    const uint64_t duration = _videoSpec->duration();
+    const uint64_t total = _videoSpec->totalFrames();
+    if (total == 0)
+        return kVideoAssetBeyondEnd;
+    const uint64_t target = t >= duration ? duration + getInitialDelay() - (duration + getInitialDelay() ? 1 : 0)
+                                          : t + getInitialDelay();
+    uint64_t i = uint64_t(double(uint64_t(double(t) * _videoSpec->frameRate())) / 27000000.0);
+    if (i >= total)
+        i = total - 1;
+    _VideoAccessUnitDescriptor d;
+    bool restarted = false;
+    // Each pass moves i; a record whose times contradict themselves must not loop for ever.
+    for (uint64_t passes = 0; passes < total + 64; ++passes) {
+        int32_t status = getVideoAUDescAtauID(i, &d);
+        if (status != 0)
+            return status;
+        bool past = false;
+        if (d.pts > target) {
+            if (d.prevPTS <= target) {
+                const uint64_t prev = getPrevDispVideoAUDesc(i);
+                status = getVideoAUDescAtauID(prev, &d);
+                if (status == 0 && desc)
+                    *desc = d;
+                return status;
+            }
+            const uint64_t k = d.duration ? (d.pts - target) / d.duration : 0;
+            if (k > 8)
+                i = k <= i ? i - k : 0;
+            else {
+                const uint64_t prev = getPrevDispVideoAUDesc(i);
+                if (prev == i)
+                    break; // nothing shown before the first unit
+                i = prev;
+            }
+            continue;
+        }
+        if (d.pts == target || (d.duration && (target - d.pts) / d.duration == 0) || !d.duration) {
+            if (desc)
+                *desc = d;
+            return 0;
+        }
+        const uint64_t k = (target - d.pts) / d.duration;
+        i += k;
+        if (i < total)
+            continue;
+        past = true;
+        const uint64_t over = i - (total - 1);
+        if (past && over <= 8) {
+            uint64_t j = total - 1;
+            bool found = false;
+            for (int step = 0; step < 8; ++step) {
+                if (getVideoAUDescAtauID(j, &d) != 0)
+                    break;
+                if (d.pts + d.duration > target) {
+                    found = true;
+                    break;
+                }
+                if (j == 0)
+                    break;
+                --j;
+            }
+            if (!found)
+                return kVideoAssetBeyondEnd;
+            i = j;
+        } else {
+            if (restarted)
+                return kVideoAssetBeyondEnd;
+            restarted = true;
+            i = total - 1;
+        }
+    }
+    return kVideoAssetBeyondEnd;
+}
+
+uint64_t DVDMPEGVideoAsset::getPrevDispVideoAUDesc(uint64_t auID)
+{
+    _VideoAccessUnitDescriptor d;
+    if (getVideoAUDescAtauID(auID, &d) != 0)
+        return 0;
+    const uint64_t target = d.prevPTS;
+    _VideoAccessUnitDescriptor group = d;
+    if (d.tempRefZeroID == auID) {
+        if (d.gopInfo.gopHeaderID <= 1)
+            return auID;
+        if (getNthGOPDescriptor(d.gopInfo.gopHeaderID - 1, &group) != 0)
+            return 0;
+    }
+    for (uint64_t n = 0; n < group.gopInfo.gopSize; ++n) {
+        _VideoAccessUnitDescriptor u;
+        if (getVideoAUDescAtauID(group.gopInfo.gopHeaderFirstPicID + n, &u) != 0)
+            return 0;
+        if (u.pts == target)
+            return u.auID;
+    }
+    return 0;
+}
+
+int32_t DVDMPEGVideoAsset::getNthGOPDescriptor(uint64_t n, _VideoAccessUnitDescriptor* desc)
+{
+    if (!m_VideoInfoRec)
+        return kParseInfoStale;
+    _VideoAccessUnitDescriptor last;
+    uint64_t lastID = 0;
+    int32_t status = m_VideoInfoRec->getLastAUDescFromRecord(&lastID, &last);
+    if (status != 0)
+        return status;
+    if (n == 0)
+        n = 1;
+    if (n > last.gopInfo.gopHeaderID) {
+        if (desc)
+            *desc = last;
+        return kVideoAssetBeyondEnd;
+    }
+    uint64_t id = 0;
+    _VideoAccessUnitDescriptor d;
+    // Each step reads one descriptor; more steps than units means contradictory group numbers.
+    for (uint64_t steps = 0; steps <= lastID + 2; ++steps) {
+        if ((status = getVideoAUDescAtauID(id, &d)) != 0)
+            return status;
+        const uint64_t g = d.gopInfo.gopHeaderID;
+        if (g == 0) {
+            invalidateParseInfo();
+            return kParseInfoCorrupt;
+        }
+        if (g == n)
+            return getVideoAUDescAtauID(d.gopInfo.gopHeaderFirstPicID, desc);
+        if (g < n) {
+            uint64_t estimate = std::min(lastID, d.gopInfo.gopHeaderFirstPicID + d.gopInfo.gopSize * (n - g));
+            _VideoAccessUnitDescriptor e;
+            if ((status = getVideoAUDescAtauID(estimate, &e)) != 0)
+                return status;
+            if (e.gopInfo.gopHeaderID > n)
+                id = d.gopInfo.gopHeaderFirstPicID + d.gopInfo.gopSize;
+            else if (e.gopInfo.gopHeaderID == n)
+                id = estimate;
+            else
+                id = std::min(lastID, estimate + std::max<uint64_t>(1, e.gopInfo.gopSize));
+        } else {
+            const uint64_t diff = g - n;
+            const uint64_t first = d.gopInfo.gopHeaderFirstPicID;
+            if (diff < 20)
+                id = first > diff ? first - diff : (first > 0 ? first - 1 : 0);
+            else
+                id = first > diff * d.gopInfo.gopSize ? first - diff * d.gopInfo.gopSize : 0;
+        }
+    }
+    invalidateParseInfo();
+    return kParseInfoCorrupt;
+}
+
+bool DVDMPEGVideoAsset::isTopFieldFirstAtGopID(uint64_t gop)
+{
+    _VideoAccessUnitDescriptor first;
+    if (getNthGOPDescriptor(gop, &first) != 0 || _videoSpec->type() == 1)
+        return true;
+    _VideoAccessUnitDescriptor shown;
+    if (getVideoAUDescAtauID(first.tempRefZeroID, &shown) != 0)
+        return true;
+    std::vector<uint8_t> bytes(size_t(std::min<uint64_t>(shown.size, 16 * 1024 * 1024)));
+    uint64_t got = 0;
+    if (bytes.empty() || readStream(bytes.data(), bytes.size(), shown.picHeaderOffset, &got) != 0)
+        return true;
+    for (uint64_t i = 0; i + 8 <= got; ++i) {
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB5 && (bytes[i + 4] >> 4) == 8) {
+            // After the identifier four f_codes and the DC precision; picture_structure ends byte 6,
+            // top_field_first starts byte 7.
+            const uint32_t ps = bytes[i + 6] & 3;
+            if (ps == 1)
+                return true;
+            if (ps == 3)
+                return (bytes[i + 7] & 0x80) != 0;
+            return false;
+        }
+    }
+    return true;
+}

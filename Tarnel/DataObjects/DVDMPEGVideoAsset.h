@@ -1,0 +1,144 @@
+// MPEG-1 and MPEG-2 video elementary-stream assets: recognition, the attributes read from the first
+// bytes and tested against the disc's standard, the user-data block after the first sequence header
+// (blanked in every read, so marker text never reaches the multiplexer), and the parse-info record:
+// where it lies, when a stored one is current, the staged parse and the access-unit lookups by id,
+// time and group.
+//
+// Parse levels: level 1 reads nothing more than the attributes read at association; level 2 parses
+// the whole stream into the record a unit at a time (pausable; a paused parse keeps its parser and
+// stream position).
+#pragma once
+
+#include "DataObjects/DVDVideoAsset.h"
+
+class BitStream;
+class MPEGVideoParser;
+
+enum : int32_t {
+    kMPEGAssetBadFile = int32_t(0x80001006),
+    kMPEGAssetNotMPEG1 = int32_t(0x80001007),
+    kMPEGAssetNotMPEG2 = int32_t(0x80001008),
+    kMPEGAssetNotAllowed = int32_t(0x8000100C),
+    kMPEGAssetProgramStream = int32_t(0x80001021),
+    kMPEGAssetPESStream = int32_t(0x80001022),
+    kMPEGAssetBitRateTooHigh = int32_t(0x8000103B),
+    kMPEGAssetAspectNotAllowed = int32_t(0x8000103C),
+    kMPEGAsset720pAt30 = int32_t(0x8000103D),
+    kMPEGAssetParseInProgress = int32_t(0x80001109),
+    kMPEGAssetNoRecord = int32_t(0x80001100),
+};
+
+class DVDMPEGVideoAsset : public DVDVideoAsset {
+public:
+    // How many leading bytes the attribute reader examines.
+    static constexpr uint32_t kAttributeProbeSize = 10000;
+    // The start of this system's encoder user data (24 characters), which belongs to the user-data block.
+    static const char kEncoderSignature[25];
+
+    // Sequence header code in either byte order in the first four of at least 16 bytes.
+    static bool quickBufferTypeValidation(const uint8_t* bytes, uint64_t length);
+    static bool quickFileTypeValidation(const QString& path);
+    // The DVD size format of a frame size (5: not allowed).
+    static int32_t sizeFormatForSize(int32_t width, int32_t height);
+
+    // The attributes of the stream in the bytes (at most the first kAttributeProbeSize are used),
+    // checked against the standard of version `standardVersion`; asset, when given, receives the
+    // user-data positions. 0 or a status (the attributes are filled for display either way).
+    static int32_t getVideoAttributesFromBuffer(const uint8_t* bytes, uint64_t length, uint64_t fileSize,
+                                                _VideoAttributes* attr, DVDMPEGVideoAsset* asset,
+                                                int32_t standardVersion);
+    static int32_t getVideoAttributesFromFile(const QString& path, _VideoAttributes* attr, DVDMPEGVideoAsset* asset,
+                                              int32_t standardVersion);
+    // The encoder's "INDX" footer ends the file and its recorded total size is the file's size.
+    static bool hasIndexInfo(const QString& path);
+    static void initVideoParamHeader(_VideoParamHeader* header, const DVDVideoSpec& spec);
+
+    DVDMPEGVideoAsset();
+    ~DVDMPEGVideoAsset() override;
+
+    // The class's own reader: the base reader plus the kind's checks.
+    virtual int32_t readAttributes(const QString& path, _VideoAttributes* attr, int32_t standardVersion) = 0;
+    bool initWithFile(DVDProject* project, const QString& name, Tarnelobject* parent, const QString& file,
+                      const QString& format, int32_t fType);
+    bool associateWithFile(const QString& path) override;
+    bool ofTypeThatMustBeParsed() override { return true; }
+    QString getTempDirectory() const;
+    int32_t discStandardVersion() const;
+
+    // ---- User data ----
+    uint64_t getUserDataFileOffset() const { return m_userDataFileOffset; }
+    uint64_t getUserDataSize() const { return m_userDataSize; }
+    uint64_t getMarkerInfoFileOffset() const { return m_markerInfoFileOffset; }
+    uint64_t getUserDataSizeForMarkerInfo() const { return m_markerInfoSize; }
+    void setUserDataPositions(uint64_t offset, uint64_t size, uint64_t markerOffset, uint64_t markerSize);
+    uint64_t readUserDataForMarkerInfo(uint8_t* buffer, uint64_t count);
+    // The plain read with the user-data block's bytes set to zero.
+    int32_t readStream(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead) override;
+
+    // ---- Parse info ----
+    int32_t createAssetInfoRecord() override;
+    bool matchesTempFile(const QString& path, bool* fullyProcessed) override;
+    int32_t validateParseInfo() override;
+    int32_t validateParseInfoInFile(const QString& path) override;
+    int32_t invalidateParseInfo() override;
+    int32_t updateAssetInfoRecord();
+    void updateParsingState(int32_t status) override;
+    int32_t createParser() override;
+    void disposeParser() override;
+
+    // ---- Lookups ----
+    int32_t getVideoAUDescAtauID(uint64_t auID, _VideoAccessUnitDescriptor* desc) override;
+    int32_t getVideoAUDescAtScr(uint64_t assetTime, _VideoAccessUnitDescriptor* desc) override;
+    int32_t getClosestAU(uint64_t assetTime, _VideoAccessUnitDescriptor* desc) override;
+    int32_t getNthGOPDescriptor(uint64_t gop, _VideoAccessUnitDescriptor* desc) override;
+    bool isTopFieldFirstAtGopID(uint64_t gop) override;
+    uint64_t convertSCRtoAU(uint64_t assetTime);
+    // The unit shown just before unit id; id itself for the first unit shown; 0 when unknown.
+    uint64_t getPrevDispVideoAUDesc(uint64_t auID);
+
+protected:
+    int32_t parseCurrentLevel() override;
+
+private:
+    // 0 when the record is complete and current for this asset (header copied to *header).
+    int32_t checkRecord(VideoInfoRecord& record, _VideoParamHeader* header, bool* completeButOld);
+
+    uint64_t m_userDataFileOffset = 0;
+    uint64_t m_userDataSize = 0;
+    uint64_t m_markerInfoFileOffset = 0;
+    uint64_t m_markerInfoSize = 0;
+    std::shared_ptr<MPEGVideoParser> m_MPEGParser;
+    bool m_PausedParse = false;
+};
+
+class DVDMPEG2VideoAsset : public DVDMPEGVideoAsset {
+public:
+    static bool quickBufferTypeValidation(const uint8_t* bytes, uint64_t length);
+    static int32_t getVideoAttributesFromFile(const QString& path, _VideoAttributes* attr, DVDMPEGVideoAsset* asset,
+                                              int32_t standardVersion);
+    static int32_t checkAttributes(int32_t status, _VideoAttributes* attr, int32_t standardVersion);
+    static bool isValidFileType(const QString& path, bool quickCheck, int32_t standardVersion);
+    static std::shared_ptr<DVDMPEG2VideoAsset> createAsset(DVDProject* project, Tarnelobject* parent,
+                                                           const QString& path);
+    int32_t readAttributes(const QString& path, _VideoAttributes* attr, int32_t standardVersion) override
+    {
+        return getVideoAttributesFromFile(path, attr, this, standardVersion);
+    }
+    bool allowedForDVDStandardVersion(int32_t version);
+};
+
+class DVDMPEG1VideoAsset : public DVDMPEGVideoAsset {
+public:
+    static bool quickBufferTypeValidation(const uint8_t* bytes, uint64_t length);
+    static int32_t getVideoAttributesFromFile(const QString& path, _VideoAttributes* attr, DVDMPEGVideoAsset* asset,
+                                              int32_t standardVersion);
+    static int32_t checkAttributes(int32_t status, _VideoAttributes* attr);
+    static bool isValidFileType(const QString& path, bool quickCheck, int32_t standardVersion);
+    static std::shared_ptr<DVDMPEG1VideoAsset> createAsset(DVDProject* project, Tarnelobject* parent,
+                                                           const QString& path);
+    int32_t readAttributes(const QString& path, _VideoAttributes* attr, int32_t standardVersion) override
+    {
+        return getVideoAttributesFromFile(path, attr, this, standardVersion);
+    }
+    bool allowedForDVDStandardVersion(int32_t version) { return version == 1; }
+};

@@ -1,0 +1,276 @@
+#include "DataObjects/DVDVideoAsset.h"
+
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DVDStandard/DVDStreamAttributes.h"
+#include "DataObjects/AssetInfoRecord.h"
+#include "DataObjects/DVDProject.h"
+#include "Runtime/Bundle.h"
+
+#include <QFile>
+#include <thread>
+
+namespace {
+std::shared_ptr<DVDVideoAssetEncoder>& encoderSlot()
+{
+    static std::shared_ptr<DVDVideoAssetEncoder> encoder;
+    return encoder;
+}
+std::mutex gEncoderMutex;
+} // namespace
+
+DVDVideoAsset::DVDVideoAsset() : _videoSpec(std::make_shared<DVDVideoSpec>()) {}
+
+DVDVideoAsset::~DVDVideoAsset() = default;
+
+bool DVDVideoAsset::init(DVDProject* project, const QString& name, Tarnelobject* parent, const QString& file,
+                         const QString& format, int32_t fType)
+{
+    if (!DVDAsset::init(project, name, parent, true, file, format, eASSETTYPE_VIDEO, fType))
+        return false;
+    m_InitialEncoded = 0;
+    _videoSpec->setType(fType);
+    return true;
+}
+
+QString DVDVideoAsset::formatStringForAssetType(int32_t format)
+{
+    QString key;
+    switch (format) {
+    case 1: key = QStringLiteral("MPEG1 Video Asset"); break;
+    case 2: key = QStringLiteral("MPEG2 Video Asset"); break;
+    case 3:
+    case 14: key = QStringLiteral("Vimoreel Video Asset"); break;
+    default: return QString();
+    }
+    static Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
+    const QString text = bundle.localizedString(key, QString(), QStringLiteral("AssetNames"));
+    return text.isEmpty() ? key : text;
+}
+
+bool DVDVideoAsset::isValidFileType(const QString& path, bool quickCheck, int32_t standard)
+{
+    return DVDAssetCluster::isValidFileType(QStringLiteral("DVDVideoAsset"), path, quickCheck, standard);
+}
+
+// ---- Attributes ----
+
+const _VideoAttributes* DVDVideoAsset::getVideoAttributes(_VideoAttributes* out) const
+{
+    return _videoSpec->attributes(out);
+}
+
+const _VideoParamHeader* DVDVideoAsset::getVideoParamHeader(_VideoParamHeader* out) const
+{
+    if (out)
+        *out = m_VideoParamHeader;
+    return &m_VideoParamHeader;
+}
+
+int32_t DVDVideoAsset::getTVSystem() const { return _videoSpec->tvSystem(); }
+uint64_t DVDVideoAsset::getAssetDuration() { return _videoSpec->duration(); }
+uint64_t DVDVideoAsset::getAssetSize() { return _videoSpec->encodedFileSize(); }
+uint64_t DVDVideoAsset::getFileSize() { return _videoSpec->originalFileSize(); }
+uint64_t DVDVideoAsset::getVideoBitRate() const { return _videoSpec->bitRate(); }
+int32_t DVDVideoAsset::getVideoEncodedFrameWidth() const { return _videoSpec->frameWidth(); }
+int32_t DVDVideoAsset::getVideoEncodedFrameHeight() const { return _videoSpec->frameHeight(); }
+double DVDVideoAsset::getVideoFrameRate() const { return _videoSpec->frameRate(); }
+int32_t DVDVideoAsset::getVideoAspectRatio() const { return _videoSpec->aspectRatio(); }
+uint64_t DVDVideoAsset::getVideoTotalFrames() const { return _videoSpec->totalFrames(); }
+uint64_t DVDVideoAsset::getVideoStartTimeCode() const { return _videoSpec->startTimeCode(); }
+
+int32_t DVDVideoAsset::getVideoAbsoluteTimeInTime(uint64_t time, uint64_t* outTime) const
+{
+    const uint64_t start = _videoSpec->startTimeCode();
+    if (outTime)
+        *outTime = time >= start ? time - start : 0;
+    return 0;
+}
+
+int32_t DVDVideoAsset::getVideoTapeTimeInTime(uint64_t time, uint64_t* outTime) const
+{
+    if (outTime)
+        *outTime = time + _videoSpec->startTimeCode();
+    return 0;
+}
+
+std::shared_ptr<DVDResolutionSpec> DVDVideoAsset::getResolutionSpec() const
+{
+    auto spec = DVDResolutionSpec::initWithWidth(uint32_t(std::max(0, _videoSpec->frameWidth())),
+                                                 uint32_t(std::max(0, _videoSpec->frameHeight())),
+                                                 _videoSpec->frameRate());
+    return spec;
+}
+
+QSizeF DVDVideoAsset::aspectRatioAdjustedSizeForSize(QSizeF size) const
+{
+    const double ratio = getVideoAspectRatio() == 3 ? 16.0 / 9.0 : 4.0 / 3.0;
+    if (size.height() <= 0 || size.width() <= 0)
+        return size;
+    if (size.width() / size.height() > ratio)
+        return QSizeF(size.height() * ratio, size.height());
+    return QSizeF(size.width(), size.width() / ratio);
+}
+
+void DVDVideoAsset::setPropertiesFromAttributes()
+{
+    setDuration(_videoSpec->duration(), false);
+    setSize(_videoSpec->encodedFileSize(), false);
+}
+
+void DVDVideoAsset::setVideoInfoRecord(std::shared_ptr<VideoInfoRecord> record)
+{
+    m_VideoInfoRec = std::move(record);
+}
+
+int32_t DVDVideoAsset::parseMPEGVideoAssetAfterSuperRefresh(std::chrono::milliseconds timeout)
+{
+    invalidateParseInfo();
+    const QString parPath = m_VideoInfoRec ? m_VideoInfoRec->getparFilePath() : QString();
+    setVideoInfoRecord(nullptr);
+    if (!parPath.isEmpty())
+        QFile::remove(parPath);
+    _setParsingLevel(ePARSELEVEL_FIRST);
+    _setParsingState(ePARSESTATE_NOTPARSED);
+    _setParseProgress(0);
+    auto* folder = dynamic_cast<DVDAssetArrayP*>(getParentAssetArray());
+    if (!folder)
+        return 0;
+    folder->updateSchedulerPriority(this);
+    // The scheduler's thread parses; a bounded wait, so a stuck parse cannot hang the caller.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (getParseProgress() < 100 && getParsingLevel() != ePARSELEVEL_NONE) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return kAssetPauseTimedOut;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+}
+
+// ---- Access units ----
+
+int32_t DVDVideoAsset::getVideoAUDescAtScr(uint64_t, _VideoAccessUnitDescriptor*) { return 0; }
+int32_t DVDVideoAsset::getVideoAUDescAtauID(uint64_t, _VideoAccessUnitDescriptor*) { return 0; }
+int32_t DVDVideoAsset::getClosestAU(uint64_t, _VideoAccessUnitDescriptor*) { return 0; }
+int32_t DVDVideoAsset::getNthGOPDescriptor(uint64_t, _VideoAccessUnitDescriptor*) { return 0; }
+
+bool DVDVideoAsset::isTopFieldFirstAtAU(uint64_t auID)
+{
+    _VideoAccessUnitDescriptor d;
+    if (getVideoAUDescAtauID(auID, &d) != 0)
+        return true;
+    return isTopFieldFirstAtGopID(d.gopInfo.gopHeaderID);
+}
+
+bool DVDVideoAsset::isTopFieldFirstAtSCR(uint64_t assetTime)
+{
+    _VideoAccessUnitDescriptor d;
+    if (getVideoAUDescAtScr(assetTime, &d) != 0)
+        return true;
+    return isTopFieldFirstAtGopID(d.gopInfo.gopHeaderID);
+}
+
+int32_t DVDVideoAsset::getFrameNumAtScr(uint64_t assetTime)
+{
+    _VideoAccessUnitDescriptor d;
+    if (getVideoAUDescAtScr(assetTime, &d) != 0)
+        return -1;
+    return int32_t(uint32_t(d.auID));
+}
+
+static void reduce(const _VideoAccessUnitDescriptor& d, _GeneralAUDesc* g)
+{
+    g->duration = d.duration;
+    g->auID = d.auID;
+    g->pts = d.pts;
+    g->prevPTS = d.prevPTS;
+}
+
+int32_t DVDVideoAsset::getGenAUDescAtScr(uint64_t assetTime, _GeneralAUDesc* desc)
+{
+    _VideoAccessUnitDescriptor d;
+    const int32_t status = getVideoAUDescAtScr(assetTime, &d);
+    if (status == 0 && desc)
+        reduce(d, desc);
+    return status;
+}
+
+int32_t DVDVideoAsset::getGenAUDescAtauID(uint64_t auID, _GeneralAUDesc* desc)
+{
+    _VideoAccessUnitDescriptor d;
+    const int32_t status = getVideoAUDescAtauID(auID, &d);
+    if (status == 0 && desc)
+        reduce(d, desc);
+    return status;
+}
+
+int32_t DVDVideoAsset::getSequenceHeaderForAUDesc(const _VideoAccessUnitDescriptor* desc, uint8_t* buffer,
+                                                  uint64_t* size)
+{
+    if (!desc || !buffer || !size)
+        return kVideoAssetNoStream;
+    const _GOPInfo& g = desc->gopInfo;
+    if (*size < g.seqHeaderSize)
+        return kVideoAssetBufferTooSmall;
+    const uint64_t count = g.seqHeadersFullSize <= *size ? g.seqHeadersFullSize : g.seqHeaderSize;
+    return readStream(buffer, count, g.seqHeaderOffset, size);
+}
+
+// ---- Encoding ----
+
+void DVDVideoAsset::setEncoder(std::shared_ptr<DVDVideoAssetEncoder> encoder)
+{
+    std::lock_guard<std::mutex> guard(gEncoderMutex);
+    encoderSlot() = std::move(encoder);
+}
+
+void DVDVideoAsset::setPercentEncodedFromEncoder(uint32_t percent)
+{
+    const uint32_t initial = std::min<uint32_t>(m_InitialEncoded, 100);
+    setPercentEncoded(std::min<uint32_t>(100, initial + (100 - initial) * percent / 100));
+}
+
+int16_t DVDVideoAsset::startForeEncoding()
+{
+    if (!assetNeedsEncoding())
+        return 0;
+    std::shared_ptr<DVDVideoAssetEncoder> encoder;
+    {
+        std::lock_guard<std::mutex> guard(gEncoderMutex);
+        encoder = encoderSlot();
+    }
+    if (getAssetIsEncoded()) {
+        setAssetIsEncoded(true);
+        return 0;
+    }
+    if (!encoder)
+        return int16_t(kVideoAssetNoStream & 0xFFFF);
+    if (getIsAssetEncodingInProgress()) {
+        encoder->stopBackgroundEncode(this);
+        setIsAssetEncodingInProgress(false);
+    }
+    m_EncodeCancelled = false;
+    m_InitialEncoded = getPercentEncoded();
+    const int32_t status = encoder->encode(this, getAssetEncodedPath(), [this](uint32_t percent) {
+        setPercentEncodedFromEncoder(percent);
+        return m_EncodeCancelled.load() ? -128 : 0;
+    });
+    if (status == 0 && !m_EncodeCancelled.load())
+        setAssetIsEncoded(true);
+    return int16_t(status & 0xFFFF);
+}
+
+void DVDVideoAsset::deleteEncodedMaterial()
+{
+    if (getIsAssetEncodingInProgress()) {
+        std::shared_ptr<DVDVideoAssetEncoder> encoder;
+        {
+            std::lock_guard<std::mutex> guard(gEncoderMutex);
+            encoder = encoderSlot();
+        }
+        // The encode must stop before its file goes away.
+        if (encoder)
+            encoder->stopBackgroundEncode(this);
+        setIsAssetEncodingInProgress(false);
+    }
+    DVDAsset::deleteEncodedMaterial();
+}

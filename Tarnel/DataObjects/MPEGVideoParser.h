@@ -1,0 +1,117 @@
+// The MPEG-1/MPEG-2 video elementary-stream parser: one coded picture per parseAU call, described by
+// a _VideoAccessUnitDescriptor whose presentation and decode times the parser derives itself (27 MHz
+// ticks). Descriptors reach the record a whole group of pictures at a time, when the group is
+// complete, so a record never holds a group whose times are still open.
+//
+// Only start codes and headers are read; slice data is scanned over (or skipped, when the byte
+// stream offers a position through MPEGVideoStreamNotes).
+#pragma once
+
+#include "DataObjects/AccessUnit.h"
+
+#include <cstdint>
+#include <memory>
+
+class VideoInfoRecord;
+
+// Status codes of the video parser.
+enum : int32_t {
+    kMPEGVideoEndOfData = int32_t(0x80001106),    // data ended without a final sequence end code
+    kMPEGVideoStreamFinished = int32_t(0x80001107), // final sequence end code reached
+    kMPEGVideoBadStructure = int32_t(0x80001108),   // frame-rate code or field structure not supported
+};
+
+// Optional notes a byte stream under the parser's bit stream may take (a read stream that rewrites
+// or skips parts of the stream implements them; the parser asks once, when it is made).
+class MPEGVideoStreamNotes {
+public:
+    virtual ~MPEGVideoStreamNotes() = default;
+    virtual bool respondsToSkip() const { return false; }
+    // YES with an updated position to continue there (after a picture header and its coding extension).
+    virtual bool shouldSkipAfterPictureHeaderToBytePosition(uint64_t* position) { (void)position; return false; }
+    virtual bool needsDidParseFrameRateNote() const { return false; }
+    virtual uint32_t didParseFrameRate(uint64_t bitPosition, uint32_t originalValue)
+    {
+        (void)bitPosition;
+        return originalValue;
+    }
+    virtual bool needsDidParseRepeatFirstFieldNote() const { return false; }
+    virtual uint32_t didParseRepeatFirstField(uint64_t bitPosition, uint32_t originalValue)
+    {
+        (void)bitPosition;
+        return originalValue;
+    }
+    virtual bool needsDidParseVbvBufferSizeValueNote() const { return false; }
+    virtual void didParseVbvBufferSizeValue(uint64_t bitPosition, uint32_t originalValue)
+    {
+        (void)bitPosition;
+        (void)originalValue;
+    }
+    virtual bool needsDidParseProfileAndLevelNote() const { return false; }
+    virtual void didParseProfileAndLevelIndication(uint64_t bitPosition, uint32_t originalValue)
+    {
+        (void)bitPosition;
+        (void)originalValue;
+    }
+};
+
+class MPEGVideoParser : public BaseParser {
+public:
+    // Frame and field durations of a frame-rate code; false for codes the parser does not take.
+    static bool frameRateDurations(uint32_t code, uint64_t* frame, uint64_t* field);
+
+    MPEGVideoParser(std::shared_ptr<BitStream> bs, std::shared_ptr<VideoInfoRecord> record);
+    // None without a record.
+    static std::shared_ptr<MPEGVideoParser> parserFromBitStreamWithInfoRecord(std::shared_ptr<BitStream> bs,
+                                                                             std::shared_ptr<VideoInfoRecord> record);
+
+    // 0 (one unit read), kMPEGVideoEndOfData, kMPEGVideoStreamFinished, kMPEGVideoBadStructure, or the
+    // record's status when a group could not be written. A finished parser answers 0 and does nothing.
+    int32_t parseAU() override;
+    bool isFinished() const { return m_Parsed; }
+
+    uint64_t getNumFrames() const { return m_NumPictureHeader; }
+    uint64_t getNumSeqHdr() const { return m_NumSequenceHeader; }
+    uint64_t getNumGopHdr() const { return m_NumGopHeader; }
+    uint64_t getNumSeqEndCode() const { return m_NumSeqEndCode; }
+    // The delay before the first picture is shown (the first group's start time).
+    uint64_t getInitialDelay() const { return m_initialDelay; }
+
+private:
+    int32_t frameUpdate(bool endOfGroup);
+    int32_t updateGOPFrames();
+    // Headers after the last picture (or an empty stream) make no unit.
+    int32_t endOfData(bool pictureSeen);
+    // Fields of the picture coding extension; 0 for a combination the stream may not use.
+    uint16_t fieldsFor(uint32_t progressiveFrame, uint32_t repeatFirstField, uint32_t topFieldFirst) const;
+
+    std::shared_ptr<VideoInfoRecord> m_VideoInfoRecord;
+    MPEGVideoStreamNotes* m_Notes = nullptr;
+    struct {
+        bool respondsToSkip = false;
+        bool needsDidParseRepeatFirstFieldNote = false;
+        bool needsDidParseFrameRateNote = false;
+        bool needsDidParseVbvBufferSizeValueNote = false;
+        bool needsDidParseProfileAndLevelNote = false;
+    } _streamFlags;
+
+    bool m_Parsed = false;
+    _VideoAccessUnitDescriptor m_VideoAUDesc;
+    _GOPInfo m_GopInfo;
+    uint64_t m_NextPTS = 0;
+    uint64_t m_initialDelay = 0;
+    uint64_t m_LastPts = 0;
+    uint64_t m_LastRefFramePTS = 0;
+    uint64_t m_NextFieldNumber = 0;
+    bool m_SequenceIsNTSC = true;
+    uint32_t m_PictureRateCode = 4;
+    uint64_t m_FrameDuration = 900900;
+    uint64_t m_TopFieldDuration = 450450;
+    uint64_t m_BottomFieldDuration = 450450;
+    bool m_ProgressiveSequence = false;
+    bool m_DidDetermineStreamStart = false;
+    uint64_t m_NumPictureHeader = 0;
+    uint64_t m_NumSequenceHeader = 0;
+    uint64_t m_NumGopHeader = 0;
+    uint64_t m_NumSeqEndCode = 0;
+};

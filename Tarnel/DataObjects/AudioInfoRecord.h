@@ -3,33 +3,13 @@
 // 1240 + 64 × n), all big-endian. Its stored layout is in docs/formats.md.
 #pragma once
 
+#include "DVDStandard/DVDStreamAttributes.h"
 #include "DataObjects/AssetInfoRecord.h"
 
 constexpr uint32_t AUDIOPARAMHEADER_SIZE = 172;
 constexpr uint32_t AUDIOACCESSUNITDESCRIPTOR_SIZE = 64;
 
-struct _AudioAttributes {
-    int32_t type = 0; // the asset format code, 0 while unknown
-    uint64_t duration = 0;
-    uint32_t sampleRate = 0;
-    uint64_t samplePerFrame = 0;
-    uint64_t samplePerPESPacket = 0;
-    uint64_t channels = 0;
-    int32_t mode = 0;
-    uint64_t bitsPerSample = 0;
-    uint64_t bitRate = 0;
-    uint64_t bytesPerFrame = 0;
-    uint64_t durationPerFrame = 0;
-    uint64_t startTimeCode = 0;
-    uint64_t encodedFileSize = 0;
-    uint8_t wordSwap = 0;
-    uint64_t startOffset = 0;
-    uint64_t totalFrames = 0;
-    uint64_t originalFileSize = 0;
-    uint32_t originalSampleRate = 0;
-    uint64_t originalBitsPerSample = 0;
-};
-
+// The attributes inside the parameter header are the record the audio spec keeps.
 struct _AudioParamHeader {
     uint64_t startPTS = 0;
     uint64_t endPTS = 0;

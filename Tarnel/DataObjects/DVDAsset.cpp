@@ -78,6 +78,11 @@ QAVAssetPerformanceRegistration* registration(const QString& name)
 
 } // namespace
 
+QAVAssetPerformanceRegistration* DVDAsset::performanceRegistration(const QString& name)
+{
+    return registration(name);
+}
+
 // ---- Class cluster ----
 
 namespace {
@@ -136,6 +141,15 @@ bool DVDAssetCluster::isValidFileType(const QString& cluster, const QString& pat
     for (const auto& m : membersOf(cluster))
         if (m.isValidFileType && m.isValidFileType(path, quickCheck, standard))
             return true;
+    return false;
+}
+
+bool DVDAssetCluster::isValidFileTypeOf(const QString& cluster, const QString& className, const QString& path,
+                                        bool quickCheck, int32_t standard)
+{
+    for (const auto& m : membersOf(cluster))
+        if (m.className == className)
+            return m.isValidFileType && m.isValidFileType(path, quickCheck, standard);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDModelTexts.h"
+#include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDPatchAsset.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/adapter/DVDPathInterface.h"
@@ -203,7 +204,9 @@ std::shared_ptr<DVDAsset> DVDAssetArray::createChildAssetWithFormat(int32_t form
     std::shared_ptr<DVDAsset> asset;
     if (kind == DVDAsset::eASSETTYPE_PATCH)
         asset = std::make_shared<DVDPatchAsset>();
-    else
+    else if (kind == DVDAsset::eASSETTYPE_AUDIO)
+        asset = DVDAudioAsset::newAssetForLoading(format);
+    if (!asset)
         asset = std::make_shared<DVDAsset>();
     if (!asset->initDeserialize(getProject(), name, this, kind, format))
         return nullptr;

@@ -150,7 +150,7 @@ uint32_t readVideoParamHeaderFromBuffer(_VideoParamHeader* h, const uint8_t* b, 
     a->originalFrameHeight = int32_t(getU32(b, 140));
     a->originalFrameRate = getDouble(b, 144);
     a->timeCodeFormat = getU8(b, 152);
-    a->closedGop = char(getU8(b, 153));
+    a->closedGop = getU8(b, 153) != 0;
     return VIDEOPARAMHEADER_SIZE;
 }
 

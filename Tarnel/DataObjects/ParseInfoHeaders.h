@@ -11,6 +11,7 @@
 // Wrong sizes and out-of-range one-byte fields are programming errors: asserted, 0 answered.
 #pragma once
 
+#include "DVDStandard/DVDStreamAttributes.h"
 #include "DataObjects/AccessUnit.h"
 
 #include <cstdint>
@@ -38,27 +39,7 @@ struct _GeneralParamHeader {
     char isComplete = 0;
 };
 
-struct _VideoAttributes {
-    int32_t type = 0;
-    int32_t tvSystem = 0;
-    uint64_t duration = 0;
-    uint64_t bitRate = 0;
-    int32_t frameWidth = 0;
-    int32_t frameHeight = 0;
-    double frameRate = 0;
-    int32_t dvdSizeFormat = 0;
-    int32_t aspectRatio = 0;
-    int32_t timeCodeFormat = 0;
-    uint64_t startTimeCode = 0;
-    uint64_t encodedFileSize = 0;
-    uint64_t totalFrames = 0;
-    char closedGop = 0;
-    uint64_t originalFileSize = 0;
-    int32_t originalFrameWidth = 0;
-    int32_t originalFrameHeight = 0;
-    double originalFrameRate = 0;
-};
-
+// The attributes inside the parameter header are the record the video spec keeps.
 struct _VideoParamHeader {
     uint64_t startPTS = 0;
     uint64_t endPTS = 0;

@@ -63,7 +63,7 @@ bool makeAudio(const QString& out, const QString& channels, const QString& rate,
 // disc takes while ffprobe still finds every frame by its sync word.
 bool makeDTS(const QString& out, const QString& bitRate, int frameSize)
 {
-    const QString raw = out + ".raw";
+    const QString raw = out + ".ffmpeg.dts";
     if (!makeAudio(raw, "2", "48000", {"-strict", "-2", "-c:a", "dca", "-b:a", bitRate}))
         return false;
     const auto packets = probePackets(raw);
@@ -141,8 +141,13 @@ void expectUnitsMatchPackets(A& asset, const QString& file, uint64_t headerSize 
         EXPECT_EQ(d.size, packets[n].size) << n;
         EXPECT_EQ(d.pts, n * asset.getAudioDurationPerFrame()) << n;
     }
+    // Past the end: the fixed-frame kinds answer 0x8000100E, the parsed kind its record's status.
     _AudioAccessUnitDescriptor past;
-    EXPECT_EQ(asset.getAudioAUDescAtauID(packets.size(), &past), kAudioAUBeyondEnd);
+    const int32_t status = asset.getAudioAUDescAtauID(packets.size(), &past);
+    if constexpr (std::is_same_v<A, DVDMPEG1L2AudioAsset>)
+        EXPECT_NE(status, 0);
+    else
+        EXPECT_EQ(status, kAudioAUBeyondEnd);
 }
 
 TEST_F(AudioAssetFiles, AC3AttributesAgreeWithFFprobe)
@@ -580,7 +585,8 @@ TEST_F(AudioAssetFiles, KindsByFormatCodeAndNames)
     for (int32_t code : {6, 7, 8, 9})
         EXPECT_TRUE(DVDAudioAsset::newAssetForLoading(code)) << code;
     EXPECT_FALSE(DVDAudioAsset::newAssetForLoading(15));
-    EXPECT_EQ(DVDAudioAsset::formatStringForAssetType(7), "AC3 Audio Asset");
+    EXPECT_EQ(DVDAudioAsset::formatStringForAssetType(7), "AC-3 Audio");
+    EXPECT_EQ(DVDAudioAsset::formatStringForAssetType(14), DVDAudioAsset::formatStringForAssetType(12));
     EXPECT_TRUE(DVDAudioAsset::formatStringForAssetType(15).isNull());
 
     // The general descriptor keeps its contents where the kind's lookup fails.

@@ -3,14 +3,13 @@
 // 1240 + 64 × n), all big-endian. Its stored layout is in docs/formats.md.
 #pragma once
 
+#include "DVDStandard/DVDStreamAttributes.h"
 #include "DataObjects/AssetInfoRecord.h"
 
 constexpr uint32_t AUDIOPARAMHEADER_SIZE = 172;
 constexpr uint32_t AUDIOACCESSUNITDESCRIPTOR_SIZE = 64;
 
-// _AudioAttributes is the stream-attribute record of DVDStandard/DVDStreamAttributes.h.
-
-
+// The attributes inside the parameter header are the record the audio spec keeps.
 struct _AudioParamHeader {
     uint64_t startPTS = 0;
     uint64_t endPTS = 0;

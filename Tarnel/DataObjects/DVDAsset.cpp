@@ -144,6 +144,15 @@ bool DVDAssetCluster::isValidFileType(const QString& cluster, const QString& pat
     return false;
 }
 
+bool DVDAssetCluster::isValidFileTypeOf(const QString& cluster, const QString& className, const QString& path,
+                                        bool quickCheck, int32_t standard)
+{
+    for (const auto& m : membersOf(cluster))
+        if (m.className == className)
+            return m.isValidFileType && m.isValidFileType(path, quickCheck, standard);
+    return false;
+}
+
 namespace {
 const bool kStillRegistered = DVDAssetCluster::add(
     {QStringLiteral("DVDAsset"), 1, QStringLiteral("DVDStillAsset"), &DVDStillAsset::createAsset, nullptr});

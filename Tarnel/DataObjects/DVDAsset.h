@@ -72,6 +72,9 @@ public:
     static std::shared_ptr<DVDAsset> createAsset(const QString& cluster, DVDProject* project, Tarnelobject* parent,
                                                  const QString& path);
     static bool isValidFileType(const QString& cluster, const QString& path, bool quickCheck, int32_t standard);
+    // The file check of one member; false when the member is not registered.
+    static bool isValidFileTypeOf(const QString& cluster, const QString& className, const QString& path,
+                                  bool quickCheck, int32_t standard);
 };
 
 class DVDAsset : public Tarnelobject, public DVDAssetP {
@@ -120,12 +123,16 @@ public:
     bool init(DVDProject* project, const QString& name, Tarnelobject* parent, bool hasSize, const QString& file,
               const QString& format, int32_t aType, int32_t fType);
     // For the project reader: no file, no format text, not valid; the reader fills the properties.
-    bool initDeserialize(DVDProject* project, const QString& name, Tarnelobject* parent, int32_t aType,
-                         int32_t fType);
+    virtual bool initDeserialize(DVDProject* project, const QString& name, Tarnelobject* parent, int32_t aType,
+                                 int32_t fType);
     // The first class of the cluster (patch, still, video, audio) that takes the file makes it.
     static std::shared_ptr<DVDAsset> createAsset(DVDProject* project, Tarnelobject* parent, const QString& path);
     // Whether the still or the temporal classes accept the file.
     static bool isValidFileType(const QString& path, bool quickCheck, int32_t standard);
+
+    // The performance entry of an asset operation ("Associate With File", "Parse", "Parse From
+    // Index", "Encode", "Read Access Unit", "Refresh"); none for other names.
+    static QAVAssetPerformanceRegistration* performanceRegistration(const QString& name);
 
     // ---- Class tables ----
     // "unknown" for codes without a key.
@@ -171,7 +178,7 @@ public:
     QString makeNameFromPath() const;
     void setNameFromPath();
     QString getRelRefName() const override;
-    int32_t getTimecodeFormat() const;
+    virtual int32_t getTimecodeFormat() const;
 
     // ---- Paths ----
     QString getAssetFileName() const;
@@ -280,7 +287,8 @@ public:
     // ---- Reading the source file ----
     // Positioned read under the read mutex: 0, 0x8000100F (cannot open), 0x80001010 (read error,
     // 0 bytes) or 0x80001011 (fewer bytes, the count read reported).
-    int32_t read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead, bool rawMode = false);
+    virtual int32_t read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead,
+                         bool rawMode = false);
     void _resetAssetFileHandle();
     virtual int32_t startSequentialReadAtSCRTime(uint64_t) { return 0; }
     virtual void stopSequentialRead() {}

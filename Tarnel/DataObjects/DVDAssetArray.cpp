@@ -5,6 +5,7 @@
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDModelTexts.h"
+#include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDPatchAsset.h"
 #include "DataObjects/DVDSubtitleAsset.h"
 #include "DataObjects/DVDProject.h"
@@ -207,7 +208,9 @@ std::shared_ptr<DVDAsset> DVDAssetArray::createChildAssetWithFormat(int32_t form
         asset = std::make_shared<DVDPatchAsset>();
     else if (kind == DVDAsset::eASSETTYPE_SUBTITLE)
         asset = std::make_shared<DVDSubtitleAsset>();
-    else
+    else if (kind == DVDAsset::eASSETTYPE_AUDIO)
+        asset = DVDAudioAsset::newAssetForLoading(format);
+    if (!asset)
         asset = std::make_shared<DVDAsset>();
     if (!asset->initDeserialize(getProject(), name, this, kind, format))
         return nullptr;

@@ -2,6 +2,8 @@
 
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "DataObjects/DVDAssetArray.h"
+#include "DataObjects/DVDFixedFrameAudioAssets.h"
+#include "DataObjects/DVDMPEG1L2AudioAsset.h"
 #include "DataObjects/DVDPatchAsset.h"
 #include "DataObjects/DVDSubtitleAsset.h"
 #include "DataObjects/DVDProject.h"
@@ -33,6 +35,10 @@ void DVDRegisterModelArchiveClasses()
         DVDRegisterDataObjectArchiveClass<DVDAsset>(QStringLiteral("DVDAsset"));
         DVDRegisterDataObjectArchiveClass<DVDPatchAsset>(QStringLiteral("DVDPatchAsset"));
         DVDRegisterDataObjectArchiveClass<DVDSubtitleAsset>(QStringLiteral("DVDSubtitleAsset"));
+        DVDRegisterDataObjectArchiveClass<DVDAC3AudioAsset>(QStringLiteral("DVDAC3AudioAsset"));
+        DVDRegisterDataObjectArchiveClass<DVDDTSAudioAsset>(QStringLiteral("DVDDTSAudioAsset"));
+        DVDRegisterDataObjectArchiveClass<DVDPCMAudioAsset>(QStringLiteral("DVDPCMAudioAsset"));
+        DVDRegisterDataObjectArchiveClass<DVDMPEG1L2AudioAsset>(QStringLiteral("DVDMPEG1L2AudioAsset"));
         // A decoded asset folder is an ordinary project-asset folder.
         DVDRegisterDataObjectArchiveClass<DVDAssetArray>(QStringLiteral("DVDAssetArray"));
 

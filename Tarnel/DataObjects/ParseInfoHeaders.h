@@ -11,8 +11,8 @@
 // Wrong sizes and out-of-range one-byte fields are programming errors: asserted, 0 answered.
 #pragma once
 
-#include "DataObjects/AccessUnit.h"
 #include "DVDStandard/DVDStreamAttributes.h"
+#include "DataObjects/AccessUnit.h"
 
 #include <cstdint>
 
@@ -39,7 +39,7 @@ struct _GeneralParamHeader {
     char isComplete = 0;
 };
 
-
+// The attributes inside the parameter header are the record the video spec keeps.
 struct _VideoParamHeader {
     uint64_t startPTS = 0;
     uint64_t endPTS = 0;

@@ -18,11 +18,15 @@ struct Field {
     uint32_t width;
     std::function<void(T&, uint64_t)> set;
     std::function<uint64_t(const T&)> get;
+    bool flag = false; // a boolean stored as one byte: written and read as 0 or 1
 };
 
 #define F(T, name, off, w, expr)                                                                             \
     Field<T>{#name, off, w, [](T& r, uint64_t v) { expr = decltype(expr)(v); },                             \
              [](const T& r) { return uint64_t(expr); }}
+#define FLAG(T, name, off, expr)                                                                             \
+    Field<T>{#name, off, 1, [](T& r, uint64_t v) { expr = v != 0; },                                          \
+             [](const T& r) { return uint64_t(expr ? 1 : 0); }, true}
 #define D(T, name, off, expr)                                                                                \
     Field<T>{#name, off, 8, [](T& r, uint64_t v) { std::memcpy(&expr, &v, 8); },                            \
              [](const T& r) { uint64_t v; std::memcpy(&v, &expr, 8); return v; }}
@@ -56,9 +60,7 @@ void checkLayout(const std::vector<Field<T>>& fields, uint32_t size,
     for (const Field<T>& f : fields) {
         SCOPED_TRACE(f.name);
         T record{};
-        // The one-byte flags of the attribute records are bools: they store 1.
-        const bool flag = std::string(f.name) == "closedGop" || std::string(f.name) == "wordSwap";
-        const uint64_t value = flag ? 1 : patternFor(f.width);
+        const uint64_t value = f.flag ? 1 : patternFor(f.width);
         f.set(record, value);
         std::vector<uint8_t> bytes(size, 0xEE);
         ASSERT_EQ(write(record, bytes.data()), size);

@@ -81,8 +81,7 @@ TEST(ParseInfoLayout, VideoParamHeaderFields)
                  [](const V& r) { return uint64_t(uint32_t(r.videoAttributes.originalFrameHeight)); }},
         D(V, originalFrameRate, 144, r.videoAttributes.originalFrameRate),
         F(V, timeCodeFormat, 152, 1, r.videoAttributes.timeCodeFormat),
-        Field<V>{"closedGop", 153, 1, [](V& r, uint64_t v) { r.videoAttributes.closedGop = v != 0; },
-                 [](const V& r) { return uint64_t(uint8_t(r.videoAttributes.closedGop)); }},
+        FLAG(V, closedGop, 153, r.videoAttributes.closedGop),
     };
     checkLayout<V>(
         fields, VIDEOPARAMHEADER_SIZE,
@@ -160,7 +159,7 @@ TEST(ParseInfoLayout, AudioHeaderAndDescriptorFields)
         F(AP, continuousTC, 46, 2, r.continuousTC),
         F(AP, type, 48, 1, r.audioAttributes.type),
         F(AP, mode, 49, 1, r.audioAttributes.mode),
-        F(AP, wordSwap, 50, 1, r.audioAttributes.wordSwap),
+        FLAG(AP, wordSwap, 50, r.audioAttributes.wordSwap),
         F(AP, duration, 52, 8, r.audioAttributes.duration),
         F(AP, sampleRate, 60, 4, r.audioAttributes.sampleRate),
         F(AP, samplePerFrame, 64, 8, r.audioAttributes.samplePerFrame),

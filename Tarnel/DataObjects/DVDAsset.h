@@ -327,8 +327,6 @@ public:
     QString _getNameForConnection(DVDOID source) const;
 
     // ---- Base-object overrides ----
-    // The asset timing entries ("Associate With File", "Parse", "Refresh" …); none for others.
-    static QAVAssetPerformanceRegistration* performanceRegistration(const QString& name);
     bool changeProperty(DVDProperty* property, DVDMessage* message) override;
     void setDirty() override;
     uint32_t createAndAddChildPropertyAtPos(uint32_t pos, const std::shared_ptr<Tarnelobject>& child) override;

@@ -89,6 +89,15 @@ void beginComplexChangeBracket(const void* owner, bool& inChange, const std::fun
 QAVEditorModule::QAVEditorModule(const QString& moduleNibName) : QAVModule(moduleNibName)
 {
     registerAction(QStringLiteral("inspectEditedObject:"), [this](QObject*) { inspectEditedObject(); });
+    for (auto& [action, command] : viewerActions())
+        registerAction(action, [command = std::move(command)](QObject*) { command(); });
+}
+
+bool QAVEditorModule::validateLocalUserInterfaceItem(QAction* item)
+{
+    if (const std::optional<bool> viewer = validateViewerItem(item))
+        return *viewer;
+    return QAVModule::validateLocalUserInterfaceItem(item);
 }
 
 void QAVEditorModule::inspectEditedObject()
@@ -298,6 +307,8 @@ void QAVEditorModule::projectDocumentDidChange(VEZIProjectDocument* previous, VE
 QAVProjectEditorModule::QAVProjectEditorModule(const QString& moduleNibName) : QAVModule(moduleNibName)
 {
     registerAction(QStringLiteral("duplicate:"), [this](QObject*) { duplicateSelection(); });
+    for (auto& [action, command] : viewerActions())
+        registerAction(action, [command = std::move(command)](QObject*) { command(); });
 }
 
 QAVProjectEditorModule::~QAVProjectEditorModule()
@@ -478,6 +489,8 @@ bool QAVProjectEditorModule::validateLocalUserInterfaceItem(QAction* item)
         return canPerformAction(QAVActionDuplicate, selected);
     if (action == QStringLiteral("renameItem:"))
         return canPerformAction(QAVActionRename, selected);
+    if (const std::optional<bool> viewer = validateViewerItem(item))
+        return *viewer;
     return QAVModule::validateLocalUserInterfaceItem(item);
 }
 

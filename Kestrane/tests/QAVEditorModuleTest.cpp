@@ -1,5 +1,9 @@
 #include "WorkspaceTestSupport.h"
 
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "Runtime/UserDefaults.h"
+
+#include <QAction>
 #include <QKeyEvent>
 
 namespace {
@@ -35,7 +39,9 @@ public:
     void stop() override { playing = false, log << "stop"; }
     void stepForward() override { log << "forward"; }
     void stepBackward() override { log << "backward"; }
+    unsigned transportControlMask(DVDOID, qint64) const override { return mask; }
     DVDOID shown = 0;
+    unsigned mask = 0xF;
     const void* delegate = nullptr;
     bool playing = false;
     QStringList log;
@@ -166,6 +172,81 @@ TEST_F(EditorTest, SpaceBarTapTogglesHoldPlaysUntilRelease)
         EXPECT_EQ(viewer.playing, c.playingAfter) << c.name;
         EXPECT_EQ(viewer.shown, language1) << c.name;
     }
+}
+
+TEST_F(EditorTest, ViewerItemsFollowTheTransportAndPlayPauseIsRetitled)
+{
+    auto editor = std::make_unique<TestEditor>("LanguageEditor");
+    editor->setProjectDocument(document);
+    editor->setOID(language1);
+    editor->acquirePreviewModule();
+
+    struct Case {
+        bool playing;
+        unsigned mask;
+        const char* action;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {false, 0x1, "play:", true},          {true, 0xF, "play:", false},      {false, 0xE, "play:", false},
+        {true, 0x0, "stop:", true},           {false, 0xF, "stop:", false},     {false, 0x8, "stepForward:", true},
+        {false, 0x7, "stepForward:", false},  {false, 0x4, "stepBackward:", true}, {false, 0xB, "stepBackward:", false},
+        {false, 0x1, "playPause:", true},     {false, 0x2, "playPause:", false}, {true, 0x2, "playPause:", true},
+        {true, 0x1, "preview:", false},       {false, 0x0, "moveLeft:", true},
+    };
+    for (const Case& c : cases) {
+        viewer.playing = c.playing;
+        viewer.mask = c.mask;
+        QAction item;
+        NorvSetActionName(&item, QString::fromLatin1(c.action));
+        EXPECT_EQ(editor->validateUserInterfaceItem(&item), c.enabled) << c.action << " mask " << c.mask;
+        if (QByteArray(c.action) == "playPause:")
+            EXPECT_EQ(item.text(), c.playing ? "Pause" : "Play") << c.playing;
+    }
+
+    // The commands answer as actions of the module; the arrows step.
+    viewer.log.clear();
+    viewer.playing = false;
+    for (const char* action : {"playPause:", "moveRight:", "moveWordBackward:", "stop:"})
+        EXPECT_TRUE(editor->performAction(QString::fromLatin1(action))) << action;
+    EXPECT_EQ(viewer.log, (QStringList{"play", "forward", "backward", "stop"}));
+}
+
+TEST_F(EditorTest, BoundKeysSendTheirCommandsOnlyWhileThereIsSomethingToPreview)
+{
+    const QHash<QString, QString>& keys = QAVPreviewableModule::keyBindingDictionary();
+    EXPECT_EQ(keys.size(), 3);
+    EXPECT_EQ(QSet<QString>(keys.cbegin(), keys.cend()), (QSet<QString>{"preview:", "stop:", "toggleSquarePixel:"}));
+    const QString playKey = keys.key("preview:"), stopKey = keys.key("stop:"), pixelKey = keys.key("toggleSquarePixel:");
+
+    auto editor = std::make_unique<TestEditor>("LanguageEditor");
+    editor->setProjectDocument(document);
+    editor->setOID(language1);
+    editor->view();
+    QWidget* view = editor->currentView();
+    auto press = [&](const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, modifiers, text);
+        return QCoreApplication::sendEvent(view, &event) && event.isAccepted();
+    };
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    const bool square = defaults.boolForKey(QAVDisplaySquarePixelsKey);
+
+    press(playKey);
+    press(stopKey);
+    press(playKey, Qt::ControlModifier); // a menu shortcut, not ours
+    press(QStringLiteral("#"));
+    EXPECT_EQ(viewer.log, (QStringList{"play", "stop"}));
+    press(pixelKey);
+    EXPECT_NE(defaults.boolForKey(QAVDisplaySquarePixelsKey), square);
+    EXPECT_TRUE(editor->performAction(QStringLiteral("toggleSquarePixel:")));
+    EXPECT_EQ(defaults.boolForKey(QAVDisplaySquarePixelsKey), square);
+
+    // Nothing to preview: the keys do nothing.
+    viewer.log.clear();
+    editor->setOID(0);
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, playKey);
+    EXPECT_FALSE(editor->handleKeyEvent(&event));
+    EXPECT_TRUE(viewer.log.isEmpty());
 }
 
 TEST_F(EditorTest, DeletedWhileHiddenEditsNothingUntilReset)

@@ -2,6 +2,7 @@
 
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDMessageHelper.h"
+#include "DataObjects/Tarnelobject.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Bundle.h"
 #include "Runtime/MainThread.h"
 #include "VEZIProjectDocument.h"
+#include "VEZIMissingAssetsAlert.h"
 #include "VEZIShellPanels.h"
 
 #include <QAction>
@@ -517,8 +519,16 @@ bool QAVProjectEditorModule::postSelectionChange()
     const QList<DVDOID> selection = selectedObjects();
     if (!document || !document->project() || selection.isEmpty())
         return false;
-    if (selection.size() == 1 && !isValidObject(selection.first()))
-        return false;
+    // An object made unusable by missing files first offers to relink them; one that is unusable
+    // for other reasons is not posted either, but gets no question about files.
+    if (selection.size() == 1 && !isValidObject(selection.first())) {
+        const Tarnelobject* object = document->project()->getObjectByID(selection.first());
+        if (!object || !object->getUsedMissingAssets(nullptr))
+            return false;
+        VEZIMissingAssetsAlert::runAlertForProject(*document->project(), selection.first());
+        if (!isValidObject(selection.first()))
+            return false;
+    }
     QVariantList form;
     for (DVDOID oid : selection)
         form << QVariantMap{{VEZIProjectItemOIDKey, QVariant::fromValue<qulonglong>(oid)}};

@@ -1,6 +1,9 @@
 #include "WorkspaceTestSupport.h"
 
+#include "DataObjects/DVDProperty.h"
+#include "DataObjects/Tarnelobject.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "QAVDialogManager.h"
 #include "Runtime/UserDefaults.h"
 
 #include <QAction>
@@ -61,6 +64,42 @@ protected:
     }
     DVDDiskInterface disc() const { return DVDDiskInterface(*document->project()); }
     ViewerDouble viewer;
+};
+
+// An object of the project whose validity the test decides.
+class PlainItem : public Tarnelobject {
+public:
+    static std::shared_ptr<PlainItem> add(VEZIProject* project, int32_t classID)
+    {
+        auto item = std::make_shared<PlainItem>();
+        item->m_classID = classID;
+        Tarnelobject* disc = project->getDVDDisk();
+        if (!item->init(project, QStringLiteral("item"), disc, true, true))
+            return nullptr;
+        disc->createAndAddChildProperty(item);
+        return item;
+    }
+    int32_t getClassID() const override { return m_classID; }
+    QString getBaseName() const override { return QStringLiteral("Item 1"); }
+    void updateLocalValidity() override { setLocalValid(valid); }
+    bool valid = true;
+
+private:
+    int32_t m_classID = 0;
+};
+
+// A property by which an object uses an asset.
+class UsesAsset : public DVDProperty {
+public:
+    explicit UsesAsset(DVDOID asset)
+        : DVDProperty(PROPERTYTYPE_SINGLECHOICE, 0, 0, true, "Asset", "AssetSelection"), m_asset(asset)
+    {
+    }
+    QVariant currentValueForMessage() const override { return QVariant::fromValue<qulonglong>(m_asset); }
+    DVDOID getUsedAssetOID() const override { return m_asset; }
+
+private:
+    DVDOID m_asset;
 };
 
 void key(QWidget* w, QEvent::Type type, bool autoRepeat)
@@ -247,6 +286,55 @@ TEST_F(EditorTest, BoundKeysSendTheirCommandsOnlyWhileThereIsSomethingToPreview)
     QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, playKey);
     EXPECT_FALSE(editor->handleKeyEvent(&event));
     EXPECT_TRUE(viewer.log.isEmpty());
+}
+
+TEST_F(EditorTest, SelectingAnObjectWithMissingFilesOffersToRelinkThem)
+{
+    auto asset = PlainItem::add(document->project(), eDVDVideoAsset_CLASSID);
+    ASSERT_NE(asset, nullptr);
+    asset->addStringInspPropertyNr(67, true, QStringLiteral("/gone/clip.m2v")); // "File"
+    asset->setLocalValid(false);
+    auto user = PlainItem::add(document->project(), eDVDMenu_CLASSID);
+    ASSERT_NE(user, nullptr);
+    user->addProperty(Tarnelobject::kInspectList, std::make_shared<UsesAsset>(asset->getID()));
+    user->valid = false;
+    user->setLocalValid(false);
+    auto broken = PlainItem::add(document->project(), eDVDTrack_CLASSID); // unusable, but no files missing
+    broken->valid = false;
+    broken->setLocalValid(false);
+
+    QList<DVDOID> shown;
+    QAVDialogManager::setMissingFilesDialog([&](DVDOID, const QList<DVDOID>& missing) {
+        shown = missing;
+        user->valid = true; // the author found the file
+        return 1;
+    });
+    TestProjectEditor editor;
+    editor.setProjectDocument(document);
+    int posted = 0;
+    Platform::NotificationCenter::defaultCenter().addObserver(
+        this, VEZISelectionDidChangeNotification, nullptr, [&](const Platform::Notification&) { ++posted; });
+
+    editor.selection = {broken->getID()};
+    EXPECT_FALSE(editor.postSelectionChange());
+    EXPECT_TRUE(panels->alerts.empty()) << "no question about files that are not missing";
+
+    panels->answers = {0}; // Continue: still unusable, nothing posted
+    editor.selection = {user->getID()};
+    EXPECT_FALSE(editor.postSelectionChange());
+    ASSERT_EQ(panels->alerts.size(), 1u);
+    EXPECT_EQ(panels->alerts[0].title, "Files are missing");
+    EXPECT_TRUE(panels->alerts[0].message.contains("menu"));
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(posted, 0);
+
+    panels->answers = {1}; // Relink: the dialog gets the missing asset, the object becomes usable
+    EXPECT_TRUE(editor.postSelectionChange());
+    EXPECT_EQ(shown, QList<DVDOID>{asset->getID()});
+    EXPECT_EQ(posted, 1);
+
+    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    QAVDialogManager::setMissingFilesDialog(nullptr);
 }
 
 TEST_F(EditorTest, DeletedWhileHiddenEditsNothingUntilReset)

@@ -137,6 +137,17 @@ TEST_F(TabTest, ATabDraggedOverAQuadrantHighlightsItAndDropsIntoIt)
     EXPECT_EQ(overlay->highlightQuadrant(), 2);
     send(bar, QEvent::MouseMove, centreOf(1), Qt::LeftButton);
     EXPECT_EQ(overlay->highlightQuadrant(), 1);
+    {
+        // The highlight frames the quadrant in the selection colour, on top of its content.
+        const QImage shot = window->grab().toImage();
+        ASSERT_TRUE(shot.save(QDir::temp().filePath("vantaro-quadrant-drop.png")));
+        const QRect frame = split->toWidgetRect(split->frameOfQuadrant(1));
+        const QPoint edge = split->mapTo(window, QPoint(frame.center().x(), frame.top() + 1));
+        const QPoint inside = split->mapTo(window, frame.center());
+        const QColor highlight = overlay->palette().color(QPalette::Highlight);
+        EXPECT_EQ(shot.pixelColor(edge * shot.devicePixelRatio()).rgb(), highlight.rgb());
+        EXPECT_NE(shot.pixelColor(inside * shot.devicePixelRatio()).rgb(), highlight.rgb());
+    }
     send(bar, QEvent::MouseMove, quadrantTabs(3)->tabView()->mapToGlobal(QPoint(5, 5)), Qt::LeftButton);
     EXPECT_EQ(overlay->highlightQuadrant(), -1);
     QPointF divider, divider2;

@@ -14,7 +14,19 @@
 
 namespace {
 
-using TabTest = WorkspaceFixture;
+class TabTest : public WorkspaceFixture {
+protected:
+    // A 900×600 workspace window whose top-left quadrant holds LogPane and LanguageEditor tabs.
+    QWidget* showTwoTabWorkspace()
+    {
+        makeWorkspace(fourTabWorkspace({QVariantMap{{"Class", "LogPane"}}, QVariantMap{{"Class", "LanguageEditor"}}}));
+        QWidget* window = workspace->moduleWindow();
+        window->resize(900, 600);
+        window->move(0, 0);
+        window->show();
+        return window;
+    }
+};
 
 // Runs the event loop until the condition holds or the time is up; whether it holds.
 bool runUntil(const std::function<bool()>& condition, int ms)
@@ -57,11 +69,7 @@ QList<QString> classesIn(NorvModule* module)
 
 TEST_F(TabTest, TabsTearOffIntoAFloatingWindowAndDockBack)
 {
-    makeWorkspace(fourTabWorkspace({QVariantMap{{"Class", "LogPane"}}, QVariantMap{{"Class", "LanguageEditor"}}}));
-    QWidget* window = workspace->moduleWindow();
-    window->resize(900, 600);
-    window->move(0, 0);
-    window->show();
+    QWidget* window = showTwoTabWorkspace();
     QAVTabModule* source = quadrantTabs(2);
     auto* log = module("LogPane");
     ASSERT_EQ(source->submodules().first(), log);
@@ -116,11 +124,7 @@ TEST_F(TabTest, TabsTearOffIntoAFloatingWindowAndDockBack)
 
 TEST_F(TabTest, ATabDraggedOverAQuadrantHighlightsItAndDropsIntoIt)
 {
-    makeWorkspace(fourTabWorkspace({QVariantMap{{"Class", "LogPane"}}, QVariantMap{{"Class", "LanguageEditor"}}}));
-    QWidget* window = workspace->moduleWindow();
-    window->resize(900, 600);
-    window->move(0, 0);
-    window->show();
+    QWidget* window = showTwoTabWorkspace();
     VEZIQuadSplitView* split = workspace->quadSplitModule()->quadSplitView();
     VEZIQuadOverlayView* overlay = split->overlayView();
     ASSERT_NE(overlay, nullptr);

@@ -21,8 +21,9 @@ const char* const kActionNameProperty = "norvActionName";
 // Fixed targets of items (main thread only, like the rest of the chain).
 QHash<const QAction*, NorvModule*>& actionTargets()
 {
-    static QHash<const QAction*, NorvModule*> targets;
-    return targets;
+    // Never freed: items may still be destroyed while statics are torn down at exit.
+    static auto* targets = new QHash<const QAction*, NorvModule*>;
+    return *targets;
 }
 
 // The standard editing actions of text widgets, with what each needs to be enabled.

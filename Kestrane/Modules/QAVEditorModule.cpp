@@ -2,6 +2,7 @@
 
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDMessageHelper.h"
+#include "DataObjects/Tarnelobject.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Bundle.h"
 #include "Runtime/MainThread.h"
 #include "VEZIProjectDocument.h"
+#include "VEZIMissingAssetsAlert.h"
 #include "VEZIShellPanels.h"
 
 #include <QAction>
@@ -89,6 +91,15 @@ void beginComplexChangeBracket(const void* owner, bool& inChange, const std::fun
 QAVEditorModule::QAVEditorModule(const QString& moduleNibName) : QAVModule(moduleNibName)
 {
     registerAction(QStringLiteral("inspectEditedObject:"), [this](QObject*) { inspectEditedObject(); });
+    for (auto& [action, command] : viewerActions())
+        registerAction(action, [command = std::move(command)](QObject*) { command(); });
+}
+
+bool QAVEditorModule::validateLocalUserInterfaceItem(QAction* item)
+{
+    if (const std::optional<bool> viewer = validateViewerItem(item))
+        return *viewer;
+    return QAVModule::validateLocalUserInterfaceItem(item);
 }
 
 void QAVEditorModule::inspectEditedObject()
@@ -298,6 +309,8 @@ void QAVEditorModule::projectDocumentDidChange(VEZIProjectDocument* previous, VE
 QAVProjectEditorModule::QAVProjectEditorModule(const QString& moduleNibName) : QAVModule(moduleNibName)
 {
     registerAction(QStringLiteral("duplicate:"), [this](QObject*) { duplicateSelection(); });
+    for (auto& [action, command] : viewerActions())
+        registerAction(action, [command = std::move(command)](QObject*) { command(); });
 }
 
 QAVProjectEditorModule::~QAVProjectEditorModule()
@@ -478,6 +491,8 @@ bool QAVProjectEditorModule::validateLocalUserInterfaceItem(QAction* item)
         return canPerformAction(QAVActionDuplicate, selected);
     if (action == QStringLiteral("renameItem:"))
         return canPerformAction(QAVActionRename, selected);
+    if (const std::optional<bool> viewer = validateViewerItem(item))
+        return *viewer;
     return QAVModule::validateLocalUserInterfaceItem(item);
 }
 
@@ -504,8 +519,16 @@ bool QAVProjectEditorModule::postSelectionChange()
     const QList<DVDOID> selection = selectedObjects();
     if (!document || !document->project() || selection.isEmpty())
         return false;
-    if (selection.size() == 1 && !isValidObject(selection.first()))
-        return false;
+    // An object made unusable by missing files first offers to relink them; one that is unusable
+    // for other reasons is not posted either, but gets no question about files.
+    if (selection.size() == 1 && !isValidObject(selection.first())) {
+        const Tarnelobject* object = document->project()->getObjectByID(selection.first());
+        if (!object || !object->getUsedMissingAssets(nullptr))
+            return false;
+        VEZIMissingAssetsAlert::runAlertForProject(*document->project(), selection.first());
+        if (!isValidObject(selection.first()))
+            return false;
+    }
     QVariantList form;
     for (DVDOID oid : selection)
         form << QVariantMap{{VEZIProjectItemOIDKey, QVariant::fromValue<qulonglong>(oid)}};

@@ -69,6 +69,8 @@ public:
     void editedObjectWasDeleted(const Platform::Notification& note);
     void editedObjectValidityDidChange();
 
+    bool validateLocalUserInterfaceItem(QAction* item) override;
+
 protected:
     QAVModule* previewableModule() override { return this; }
     void editFirstEditableOID();

@@ -1,7 +1,11 @@
 #include "Modules/QAVPreviewableModule.h"
 
 #include "Modules/QAVModule.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "Runtime/Bundle.h"
+#include "Runtime/UserDefaults.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QKeyEvent>
 
@@ -116,9 +120,105 @@ void QAVPreviewableModule::stepBackward()
         v->stepBackward();
 }
 
+void QAVPreviewableModule::toggleSquarePixel()
+{
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    defaults.setBool(!defaults.boolForKey(QAVDisplaySquarePixelsKey), QAVDisplaySquarePixelsKey);
+}
+
+const QHash<QString, QString>& QAVPreviewableModule::keyBindingDictionary()
+{
+    static const QHash<QString, QString> bindings = [] {
+        const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Kestrane"));
+        QHash<QString, QString> map;
+        const std::pair<const char*, const char*> keys[] = {{"PlayPauseShortCutKey", "preview:"},
+                                                            {"StopShortCutKey", "stop:"},
+                                                            {"PixelDisplayShortCutKey", "toggleSquarePixel:"}};
+        for (const auto& [key, action] : keys) {
+            // A key missing from the table binds nothing (the lookup answers the empty default).
+            const QString characters = bundle.localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("ShortCutKeys"));
+            if (!characters.isEmpty())
+                map.insert(characters, QString::fromLatin1(action));
+        }
+        return map;
+    }();
+    return bindings;
+}
+
+bool QAVPreviewableModule::performKeyEquivalent(QKeyEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || (event->modifiers() & Qt::ControlModifier) || !canPreview())
+        return false;
+    const QString action = keyBindingDictionary().value(event->text());
+    if (action.isEmpty())
+        return false;
+    if (action == QStringLiteral("preview:"))
+        preview();
+    else if (action == QStringLiteral("stop:"))
+        stop();
+    else
+        toggleSquarePixel();
+    return true;
+}
+
+unsigned QAVPreviewableModule::transportControlMask() const
+{
+    VEZIPreviewViewer* v = viewer();
+    return v ? v->transportControlMask(previewOID(), currentTime()) : 0;
+}
+
+QList<std::pair<QString, std::function<void()>>> QAVPreviewableModule::viewerActions()
+{
+    const std::pair<const char*, void (QAVPreviewableModule::*)()> commands[] = {
+        {"preview:", &QAVPreviewableModule::preview},
+        {"play:", &QAVPreviewableModule::play},
+        {"playPause:", &QAVPreviewableModule::playPause},
+        {"playPauseOrStop:", &QAVPreviewableModule::playPauseOrStop},
+        {"stop:", &QAVPreviewableModule::stop},
+        {"stepForward:", &QAVPreviewableModule::stepForward},
+        {"stepBackward:", &QAVPreviewableModule::stepBackward},
+        {"moveRight:", &QAVPreviewableModule::stepForward},
+        {"moveWordForward:", &QAVPreviewableModule::stepForward},
+        {"moveForwardAndModifySelection:", &QAVPreviewableModule::stepForward},
+        {"moveLeft:", &QAVPreviewableModule::stepBackward},
+        {"moveWordBackward:", &QAVPreviewableModule::stepBackward},
+        {"moveBackwardAndModifySelection:", &QAVPreviewableModule::stepBackward},
+    };
+    QList<std::pair<QString, std::function<void()>>> actions;
+    for (const auto& [action, command] : commands)
+        actions.append({QString::fromLatin1(action), [this, command = command] { (this->*command)(); }});
+    actions.append({QStringLiteral("toggleSquarePixel:"), [] { toggleSquarePixel(); }});
+    return actions;
+}
+
+std::optional<bool> QAVPreviewableModule::validateViewerItem(QAction* item) const
+{
+    const QString action = NorvActionName(item);
+    const auto mask = [this] { return transportControlMask(); };
+    if (action == QStringLiteral("play:"))
+        return !isPlaying() && (mask() & QAVTransportPlay);
+    if (action == QStringLiteral("stop:"))
+        return isPlaying();
+    if (action == QStringLiteral("stepForward:"))
+        return bool(mask() & QAVTransportStepForward);
+    if (action == QStringLiteral("stepBackward:"))
+        return bool(mask() & QAVTransportStepBackward);
+    if (action == QStringLiteral("preview:") || action == QStringLiteral("playPause:")) {
+        const bool playing = isPlaying();
+        if (action == QStringLiteral("playPause:"))
+            item->setText(Platform::Bundle::named(QStringLiteral("Kestrane"))
+                              .localizedString(playing ? QStringLiteral("Pause Title") : QStringLiteral("Play Title"),
+                                               QString(""), QStringLiteral("AppGeneral")));
+        return bool(mask() & (playing ? QAVTransportPause : QAVTransportPlay));
+    }
+    return std::nullopt;
+}
+
 bool QAVPreviewableModule::handleKeyEvent(QKeyEvent* event)
 {
-    if (event->key() != Qt::Key_Space || !canPreview())
+    if (event->key() != Qt::Key_Space)
+        return performKeyEquivalent(event);
+    if (!canPreview())
         return false;
     if (event->type() == QEvent::KeyPress) {
         if (!event->isAutoRepeat()) {

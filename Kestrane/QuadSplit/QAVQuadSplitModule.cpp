@@ -53,6 +53,8 @@ bool QAVQuadSplitModule::loadView()
     splitView->resize(500, 500);
     setView(splitView);
     splitView->setDelegate(this);
+    // Torn-off tabs can be dropped straight onto a quadrant.
+    splitView->attachOverlayView();
     for (NorvModule* module : submodules())
         installViewForSubmodule(module);
     return true;

@@ -1,5 +1,6 @@
 #include "Tabs/QAVTabView.h"
 
+#include "QuadSplit/VEZIQuadSplitView.h"
 #include "Tabs/QAVTabModule.h"
 
 #include <QApplication>
@@ -374,12 +375,47 @@ void QAVTabView::beginTearOff(int index, const QPoint& globalPos)
         m_followWindow->move(globalPos + m_followOffset);
         m_followWindow->show();
     }
+    trackTearOffOverlay(globalPos);
 }
 
 void QAVTabView::continueTearOff(const QPoint& globalPos)
 {
+    if (!m_tornModule)
+        return;
     if (m_followWindow)
         m_followWindow->move(globalPos + m_followOffset);
+    trackTearOffOverlay(globalPos);
+}
+
+QAVTabView* QAVTabView::tearOffTabViewTarget(const QPoint& globalPos) const
+{
+    const QAVTabView* exclude = nullptr;
+    for (QAVTabView* view : allTabViews())
+        if (m_followWindow && view->window() == m_followWindow)
+            exclude = view;
+    return tabViewAtGlobalPoint(globalPos, exclude);
+}
+
+// Highlights the quadrant under the mouse while no tab bar is there to take the tab; answers
+// the overlay that would take a drop at globalPos.
+VEZIQuadOverlayView* QAVTabView::trackTearOffOverlay(const QPoint& globalPos)
+{
+    VEZIQuadOverlayView* overlay =
+        tearOffTabViewTarget(globalPos) ? nullptr : quadOverlayAtGlobalPoint(globalPos, m_followWindow);
+    if (m_tearOffOverlay && m_tearOffOverlay != overlay)
+        m_tearOffOverlay->draggingExited();
+    if (!overlay) {
+        m_tearOffOverlay = nullptr;
+        return nullptr;
+    }
+    VEZIQuadSplitView* split = overlay->quadSplitView();
+    const QPointF point = split->fromWidgetPoint(split->mapFromGlobal(QPointF(globalPos)));
+    if (m_tearOffOverlay != overlay)
+        overlay->draggingEntered(point);
+    else
+        overlay->draggingUpdated(point);
+    m_tearOffOverlay = overlay;
+    return overlay;
 }
 
 void QAVTabView::endTearOff(const QPoint& globalPos)
@@ -389,21 +425,42 @@ void QAVTabView::endTearOff(const QPoint& globalPos)
     m_tornModule = nullptr;
     if (!module || !source)
         return;
-    QWidget* follow = m_followWindow;
+    QAVTabView* target = tearOffTabViewTarget(globalPos);
+    VEZIQuadOverlayView* overlay = trackTearOffOverlay(globalPos);
+    m_tearOffOverlay = nullptr;
     m_followWindow = nullptr;
-    const QAVTabView* exclude = nullptr;
-    for (QAVTabView* view : allTabViews())
-        if (follow && view->window() == follow)
-            exclude = view;
-    QAVTabView* target = tabViewAtGlobalPoint(globalPos, exclude);
     bool docked = false;
     if (target && target->delegate() && target->delegate()->tabViewCanInsert(module)) {
         const int at = target->m_bar->tabAt(target->m_bar->mapFromGlobal(globalPos));
         target->delegate()->insertSubmodule(module, at < 0 ? target->count() : at);
         target->delegate()->makeSubmoduleVisible(module);
         docked = module->supermodule() == target->delegate();
+    } else if (overlay) {
+        VEZIQuadSplitView* split = overlay->quadSplitView();
+        NorvModule* floating = module->supermodule();
+        if (overlay->performDrop(split->fromWidgetPoint(split->mapFromGlobal(QPointF(globalPos))), module)) {
+            NorvModule* quadrantModule = module->supermodule();
+            docked = quadrantModule && quadrantModule != floating;
+            if (auto* shown = dynamic_cast<QAVModule*>(quadrantModule); shown && docked)
+                shown->makeSubmoduleVisible(module);
+        }
     }
     source->tabViewStopDragging(module, docked);
+}
+
+VEZIQuadOverlayView* QAVTabView::quadOverlayAtGlobalPoint(const QPoint& globalPos, const QWidget* exclude)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == exclude || !top->isVisible())
+            continue;
+        // The overlay is no Q_OBJECT, so the search goes by widget and a dynamic cast.
+        for (QWidget* child : top->findChildren<QWidget*>()) {
+            auto* overlay = dynamic_cast<VEZIQuadOverlayView*>(child);
+            if (overlay && overlay->isVisible() && overlay->rect().contains(overlay->mapFromGlobal(globalPos)))
+                return overlay;
+        }
+    }
+    return nullptr;
 }
 
 QAVTabView* QAVTabView::tabViewAtGlobalPoint(const QPoint& globalPos, const QAVTabView* exclude)

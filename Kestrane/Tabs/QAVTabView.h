@@ -18,6 +18,7 @@ class NorvModule;
 class QAVTabModule;
 class QHBoxLayout;
 class QStackedWidget;
+class VEZIQuadOverlayView;
 
 // Where a torn-off window's top-left goes relative to the mouse.
 inline constexpr QPoint QAVFloatingTearOffOffset{-15, -10};
@@ -82,6 +83,8 @@ public:
     void endTearOff(const QPoint& globalPos);
     // The tab view whose bar lies under the global point (other than exclude), if any.
     static QAVTabView* tabViewAtGlobalPoint(const QPoint& globalPos, const QAVTabView* exclude);
+    // The quadrant drop overlay under the global point, outside the window exclude, if any.
+    static VEZIQuadOverlayView* quadOverlayAtGlobalPoint(const QPoint& globalPos, const QWidget* exclude);
 
 private:
     friend class QAVTabBar;
@@ -90,6 +93,9 @@ private:
     void dragSelectMoved(const QPoint& barPos, const void* dragData);
     void dragSelectLeft();
     void becomeDragOwner();
+    // Where a torn-off tab would land: a tab view's bar, else the quadrant overlay under the point.
+    QAVTabView* tearOffTabViewTarget(const QPoint& globalPos) const;
+    VEZIQuadOverlayView* trackTearOffOverlay(const QPoint& globalPos);
 
     QAVTabModule* m_delegate = nullptr;
     QAVTabBar* m_bar;
@@ -106,4 +112,5 @@ private:
     NorvModule* m_tornModule = nullptr;
     QPointer<QWidget> m_followWindow;
     QPoint m_followOffset;
+    QPointer<VEZIQuadOverlayView> m_tearOffOverlay;
 };

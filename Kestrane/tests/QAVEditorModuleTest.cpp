@@ -1,5 +1,12 @@
 #include "WorkspaceTestSupport.h"
 
+#include "DataObjects/DVDProperty.h"
+#include "DataObjects/Tarnelobject.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "QAVDialogManager.h"
+#include "Runtime/UserDefaults.h"
+
+#include <QAction>
 #include <QKeyEvent>
 
 namespace {
@@ -35,7 +42,9 @@ public:
     void stop() override { playing = false, log << "stop"; }
     void stepForward() override { log << "forward"; }
     void stepBackward() override { log << "backward"; }
+    unsigned transportControlMask(DVDOID, qint64) const override { return mask; }
     DVDOID shown = 0;
+    unsigned mask = 0xF;
     const void* delegate = nullptr;
     bool playing = false;
     QStringList log;
@@ -55,6 +64,42 @@ protected:
     }
     DVDDiskInterface disc() const { return DVDDiskInterface(*document->project()); }
     ViewerDouble viewer;
+};
+
+// An object of the project whose validity the test decides.
+class PlainItem : public Tarnelobject {
+public:
+    static std::shared_ptr<PlainItem> add(VEZIProject* project, int32_t classID)
+    {
+        auto item = std::make_shared<PlainItem>();
+        item->m_classID = classID;
+        Tarnelobject* disc = project->getDVDDisk();
+        if (!item->init(project, QStringLiteral("item"), disc, true, true))
+            return nullptr;
+        disc->createAndAddChildProperty(item);
+        return item;
+    }
+    int32_t getClassID() const override { return m_classID; }
+    QString getBaseName() const override { return QStringLiteral("Item 1"); }
+    void updateLocalValidity() override { setLocalValid(valid); }
+    bool valid = true;
+
+private:
+    int32_t m_classID = 0;
+};
+
+// A property by which an object uses an asset.
+class UsesAsset : public DVDProperty {
+public:
+    explicit UsesAsset(DVDOID asset)
+        : DVDProperty(PROPERTYTYPE_SINGLECHOICE, 0, 0, true, "Asset", "AssetSelection"), m_asset(asset)
+    {
+    }
+    QVariant currentValueForMessage() const override { return QVariant::fromValue<qulonglong>(m_asset); }
+    DVDOID getUsedAssetOID() const override { return m_asset; }
+
+private:
+    DVDOID m_asset;
 };
 
 void key(QWidget* w, QEvent::Type type, bool autoRepeat)
@@ -166,6 +211,130 @@ TEST_F(EditorTest, SpaceBarTapTogglesHoldPlaysUntilRelease)
         EXPECT_EQ(viewer.playing, c.playingAfter) << c.name;
         EXPECT_EQ(viewer.shown, language1) << c.name;
     }
+}
+
+TEST_F(EditorTest, ViewerItemsFollowTheTransportAndPlayPauseIsRetitled)
+{
+    auto editor = std::make_unique<TestEditor>("LanguageEditor");
+    editor->setProjectDocument(document);
+    editor->setOID(language1);
+    editor->acquirePreviewModule();
+
+    struct Case {
+        bool playing;
+        unsigned mask;
+        const char* action;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {false, 0x1, "play:", true},          {true, 0xF, "play:", false},      {false, 0xE, "play:", false},
+        {true, 0x0, "stop:", true},           {false, 0xF, "stop:", false},     {false, 0x8, "stepForward:", true},
+        {false, 0x7, "stepForward:", false},  {false, 0x4, "stepBackward:", true}, {false, 0xB, "stepBackward:", false},
+        {false, 0x1, "playPause:", true},     {false, 0x2, "playPause:", false}, {true, 0x2, "playPause:", true},
+        {true, 0x1, "preview:", false},       {false, 0x0, "moveLeft:", true},
+    };
+    for (const Case& c : cases) {
+        viewer.playing = c.playing;
+        viewer.mask = c.mask;
+        QAction item;
+        NorvSetActionName(&item, QString::fromLatin1(c.action));
+        EXPECT_EQ(editor->validateUserInterfaceItem(&item), c.enabled) << c.action << " mask " << c.mask;
+        if (QByteArray(c.action) == "playPause:")
+            EXPECT_EQ(item.text(), c.playing ? "Pause" : "Play") << c.playing;
+    }
+
+    // The commands answer as actions of the module; the arrows step.
+    viewer.log.clear();
+    viewer.playing = false;
+    for (const char* action : {"playPause:", "moveRight:", "moveWordBackward:", "stop:"})
+        EXPECT_TRUE(editor->performAction(QString::fromLatin1(action))) << action;
+    EXPECT_EQ(viewer.log, (QStringList{"play", "forward", "backward", "stop"}));
+}
+
+TEST_F(EditorTest, BoundKeysSendTheirCommandsOnlyWhileThereIsSomethingToPreview)
+{
+    const QHash<QString, QString>& keys = QAVPreviewableModule::keyBindingDictionary();
+    EXPECT_EQ(keys.size(), 3);
+    EXPECT_EQ(QSet<QString>(keys.cbegin(), keys.cend()), (QSet<QString>{"preview:", "stop:", "toggleSquarePixel:"}));
+    const QString playKey = keys.key("preview:"), stopKey = keys.key("stop:"), pixelKey = keys.key("toggleSquarePixel:");
+
+    auto editor = std::make_unique<TestEditor>("LanguageEditor");
+    editor->setProjectDocument(document);
+    editor->setOID(language1);
+    editor->view();
+    QWidget* view = editor->currentView();
+    auto press = [&](const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, modifiers, text);
+        return QCoreApplication::sendEvent(view, &event) && event.isAccepted();
+    };
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    const bool square = defaults.boolForKey(QAVDisplaySquarePixelsKey);
+
+    press(playKey);
+    press(stopKey);
+    press(playKey, Qt::ControlModifier); // a menu shortcut, not ours
+    press(QStringLiteral("#"));
+    EXPECT_EQ(viewer.log, (QStringList{"play", "stop"}));
+    press(pixelKey);
+    EXPECT_NE(defaults.boolForKey(QAVDisplaySquarePixelsKey), square);
+    EXPECT_TRUE(editor->performAction(QStringLiteral("toggleSquarePixel:")));
+    EXPECT_EQ(defaults.boolForKey(QAVDisplaySquarePixelsKey), square);
+
+    // Nothing to preview: the keys do nothing.
+    viewer.log.clear();
+    editor->setOID(0);
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, playKey);
+    EXPECT_FALSE(editor->handleKeyEvent(&event));
+    EXPECT_TRUE(viewer.log.isEmpty());
+}
+
+TEST_F(EditorTest, SelectingAnObjectWithMissingFilesOffersToRelinkThem)
+{
+    auto asset = PlainItem::add(document->project(), eDVDVideoAsset_CLASSID);
+    ASSERT_NE(asset, nullptr);
+    asset->addStringInspPropertyNr(67, true, QStringLiteral("/gone/clip.m2v")); // "File"
+    asset->setLocalValid(false);
+    auto user = PlainItem::add(document->project(), eDVDMenu_CLASSID);
+    ASSERT_NE(user, nullptr);
+    user->addProperty(Tarnelobject::kInspectList, std::make_shared<UsesAsset>(asset->getID()));
+    user->valid = false;
+    user->setLocalValid(false);
+    auto broken = PlainItem::add(document->project(), eDVDTrack_CLASSID); // unusable, but no files missing
+    broken->valid = false;
+    broken->setLocalValid(false);
+
+    QList<DVDOID> shown;
+    QAVDialogManager::setMissingFilesDialog([&](DVDOID, const QList<DVDOID>& missing) {
+        shown = missing;
+        user->valid = true; // the author found the file
+        return 1;
+    });
+    TestProjectEditor editor;
+    editor.setProjectDocument(document);
+    int posted = 0;
+    Platform::NotificationCenter::defaultCenter().addObserver(
+        this, VEZISelectionDidChangeNotification, nullptr, [&](const Platform::Notification&) { ++posted; });
+
+    editor.selection = {broken->getID()};
+    EXPECT_FALSE(editor.postSelectionChange());
+    EXPECT_TRUE(panels->alerts.empty()) << "no question about files that are not missing";
+
+    panels->answers = {0}; // Continue: still unusable, nothing posted
+    editor.selection = {user->getID()};
+    EXPECT_FALSE(editor.postSelectionChange());
+    ASSERT_EQ(panels->alerts.size(), 1u);
+    EXPECT_EQ(panels->alerts[0].title, "Files are missing");
+    EXPECT_TRUE(panels->alerts[0].message.contains("menu"));
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(posted, 0);
+
+    panels->answers = {1}; // Relink: the dialog gets the missing asset, the object becomes usable
+    EXPECT_TRUE(editor.postSelectionChange());
+    EXPECT_EQ(shown, QList<DVDOID>{asset->getID()});
+    EXPECT_EQ(posted, 1);
+
+    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    QAVDialogManager::setMissingFilesDialog(nullptr);
 }
 
 TEST_F(EditorTest, DeletedWhileHiddenEditsNothingUntilReset)

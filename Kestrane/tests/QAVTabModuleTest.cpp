@@ -2,6 +2,7 @@
 
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
 #include "Runtime/NotificationCenter.h"
+#include "QuadSplit/VEZIQuadOverlayView.h"
 #include "Tabs/QAVTabAccessoryView.h"
 
 #include <QDir>
@@ -13,7 +14,19 @@
 
 namespace {
 
-using TabTest = WorkspaceFixture;
+class TabTest : public WorkspaceFixture {
+protected:
+    // A 900×600 workspace window whose top-left quadrant holds LogPane and LanguageEditor tabs.
+    QWidget* showTwoTabWorkspace()
+    {
+        makeWorkspace(fourTabWorkspace({QVariantMap{{"Class", "LogPane"}}, QVariantMap{{"Class", "LanguageEditor"}}}));
+        QWidget* window = workspace->moduleWindow();
+        window->resize(900, 600);
+        window->move(0, 0);
+        window->show();
+        return window;
+    }
+};
 
 // Runs the event loop until the condition holds or the time is up; whether it holds.
 bool runUntil(const std::function<bool()>& condition, int ms)
@@ -56,11 +69,7 @@ QList<QString> classesIn(NorvModule* module)
 
 TEST_F(TabTest, TabsTearOffIntoAFloatingWindowAndDockBack)
 {
-    makeWorkspace(fourTabWorkspace({QVariantMap{{"Class", "LogPane"}}, QVariantMap{{"Class", "LanguageEditor"}}}));
-    QWidget* window = workspace->moduleWindow();
-    window->resize(900, 600);
-    window->move(0, 0);
-    window->show();
+    QWidget* window = showTwoTabWorkspace();
     QAVTabModule* source = quadrantTabs(2);
     auto* log = module("LogPane");
     ASSERT_EQ(source->submodules().first(), log);
@@ -111,6 +120,63 @@ TEST_F(TabTest, TabsTearOffIntoAFloatingWindowAndDockBack)
     EXPECT_EQ(classesIn(quadrantTabs(3)).first(), "LogPane");
     for (int q = 0; q < 4; ++q)
         EXPECT_EQ(workspace->quadSplitModule()->quadSplitView()->frameOfQuadrant(q), frames[q]) << q;
+}
+
+TEST_F(TabTest, ATabDraggedOverAQuadrantHighlightsItAndDropsIntoIt)
+{
+    QWidget* window = showTwoTabWorkspace();
+    VEZIQuadSplitView* split = workspace->quadSplitModule()->quadSplitView();
+    VEZIQuadOverlayView* overlay = split->overlayView();
+    ASSERT_NE(overlay, nullptr);
+    auto centreOf = [&](int q) { return split->mapToGlobal(split->toWidgetRect(split->frameOfQuadrant(q)).center()); };
+    auto* log = module("LogPane");
+    QTabBar* bar = quadrantTabs(2)->tabView()->tabBar();
+    const qsizetype modulesBefore = workspace->submodules().size(); // with the hidden floating windows
+
+    // Off the bar the quadrant under the mouse lights up; over another tab bar the bar takes the
+    // tab instead, and on the dividers nothing does.
+    const QPoint from = bar->mapToGlobal(bar->tabRect(0).center());
+    send(bar, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(bar, QEvent::MouseMove, from + QPoint(0, 60), Qt::LeftButton);
+    EXPECT_EQ(overlay->highlightQuadrant(), 2);
+    send(bar, QEvent::MouseMove, centreOf(1), Qt::LeftButton);
+    EXPECT_EQ(overlay->highlightQuadrant(), 1);
+    {
+        // The highlight frames the quadrant in the selection colour, on top of its content.
+        const QImage shot = window->grab().toImage();
+        ASSERT_TRUE(shot.save(QDir::temp().filePath("vantaro-quadrant-drop.png")));
+        const QRect frame = split->toWidgetRect(split->frameOfQuadrant(1));
+        const QPoint edge = split->mapTo(window, QPoint(frame.center().x(), frame.top() + 1));
+        const QPoint inside = split->mapTo(window, frame.center());
+        const QColor highlight = overlay->palette().color(QPalette::Highlight);
+        EXPECT_EQ(shot.pixelColor(edge * shot.devicePixelRatio()).rgb(), highlight.rgb());
+        EXPECT_NE(shot.pixelColor(inside * shot.devicePixelRatio()).rgb(), highlight.rgb());
+    }
+    send(bar, QEvent::MouseMove, quadrantTabs(3)->tabView()->mapToGlobal(QPoint(5, 5)), Qt::LeftButton);
+    EXPECT_EQ(overlay->highlightQuadrant(), -1);
+    QPointF divider, divider2;
+    split->getDividerPositions(&divider, &divider2);
+    send(bar, QEvent::MouseMove, split->mapToGlobal(split->toWidgetPoint(divider).toPoint()), Qt::LeftButton);
+    EXPECT_EQ(overlay->highlightQuadrant(), -1);
+    send(bar, QEvent::MouseMove, centreOf(1), Qt::LeftButton);
+    send(bar, QEvent::MouseButtonRelease, centreOf(1), Qt::NoButton);
+    ASSERT_EQ(log->supermodule(), quadrantTabs(1));
+    EXPECT_EQ(quadrantTabs(1)->visibleSubmodule(), log);
+    EXPECT_EQ(overlay->highlightQuadrant(), -1) << "the highlight goes with the drag";
+    EXPECT_EQ(QAVTabModule::draggedModule(), nullptr);
+    EXPECT_EQ(workspace->submodules().size(), modulesBefore) << "no floating window is left";
+    Platform::EndOfTurnQueue::instance().drain();
+
+    // A floating window's only tab dropped on a quadrant docks there and the window goes.
+    dragTab(quadrantTabs(1)->tabView()->tabBar(), 0, QPoint(1400, 900));
+    auto* floating = dynamic_cast<QAVFloatingModule*>(log->supermodule());
+    ASSERT_NE(floating, nullptr);
+    QWidget* floatingWindow = floating->moduleWindow();
+    dragTab(floating->tabView()->tabBar(), 0, centreOf(0));
+    ASSERT_EQ(log->supermodule(), quadrantTabs(0));
+    EXPECT_FALSE(floatingWindow->isVisible());
+    EXPECT_FALSE(workspace->submodules().contains(floating));
+    Platform::EndOfTurnQueue::instance().drain();
 }
 
 TEST_F(TabTest, ReorderingAndSelectionFollowTheBar)

@@ -1,6 +1,8 @@
 #include "WorkspaceTestSupport.h"
 
 #include "Glaze/Glaze.h"
+#include "NorvSupport/NorvInterface/NorvActionTargets.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
 
 #include <QAction>
@@ -125,6 +127,42 @@ TEST_F(WorkspaceTest, ToolbarItemsFindTheirTargets)
     auto again = VEZIProjectWorkspaceModule::makeForDocument(saved, *document);
     EXPECT_EQ(again->windowController()->toolbar()->itemWithIdentifier("ByTag"), nullptr);
     ASSERT_NE(again->windowController()->toolbar()->itemWithIdentifier("Unregistered"), nullptr);
+}
+
+TEST(ActionTargetTest, MenuItemsGetAFixedTargetOnlyWhereTheyHaveNone)
+{
+    auto chosen = std::make_unique<TestPane>(), earlier = std::make_unique<TestPane>();
+    QMenu menu;
+    auto item = [](QMenu* m, const QString& action) {
+        QAction* a = m->addAction(action);
+        NorvSetActionName(a, action);
+        return a;
+    };
+    QAction* plain = item(&menu, "testAction:");
+    QAction* taken = item(&menu, "testAction:");
+    NorvSetActionTarget(taken, earlier.get());
+    QMenu* sub = menu.addMenu("More");
+    QAction* nested = item(sub, "testAction:");
+    QAction* other = item(sub, "otherAction:");
+
+    NorvMenuSetTargetForAction(&menu, chosen.get(), "testAction:");
+    EXPECT_EQ(NorvActionTarget(plain), chosen.get());
+    EXPECT_EQ(NorvActionTarget(nested), chosen.get());
+    EXPECT_EQ(NorvActionTarget(taken), earlier.get()) << "a target already set stays";
+    EXPECT_EQ(NorvActionTarget(other), nullptr);
+
+    // Sent and validated at the target, with no window and no chain.
+    EXPECT_TRUE(NorvValidateAction(nested));
+    EXPECT_TRUE(NorvSendAction("testAction:", nested));
+    EXPECT_TRUE(NorvSendAction("testAction:", taken));
+    EXPECT_EQ(chosen->performed, 1);
+    EXPECT_EQ(earlier->performed, 1);
+
+    // A target that goes away leaves the item without one.
+    chosen.reset();
+    EXPECT_EQ(NorvActionTarget(plain), nullptr);
+    EXPECT_EQ(NorvActionTarget(nested), nullptr);
+    EXPECT_EQ(NorvActionTarget(taken), earlier.get());
 }
 
 TEST_F(WorkspaceTest, EveryModuleClassExistsAfterAConfigurationPass)

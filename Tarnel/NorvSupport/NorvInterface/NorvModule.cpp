@@ -3,6 +3,7 @@
 #include "Glaze/Glaze.h"
 #include "NorvSupport/NorvInterface/NorvInterfaceFile.h"
 #include "NorvSupport/NorvInterface/NorvMinSizeContainerView.h"
+#include "NorvSupport/NorvInterface/NorvActionTargets.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
@@ -52,6 +53,7 @@ NorvModule::~NorvModule()
     setNeedsUpdate(false);
     setWantsModuleWindow(false);
     removeFromResponderChain(); // no link may name a module that is gone
+    NorvForgetActionTargetsOf(this);
     if (m_supermodule)
         m_supermodule->m_submodules.removeAll(this);
     if (m_view) {

@@ -1,12 +1,15 @@
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 
 #include "Glaze/Glaze.h"
+#include "NorvSupport/NorvInterface/NorvActionTargets.h"
 #include "NorvSupport/NorvInterface/NorvModule.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
@@ -14,6 +17,14 @@
 namespace {
 
 const char* const kActionNameProperty = "norvActionName";
+
+// Fixed targets of items (main thread only, like the rest of the chain).
+QHash<const QAction*, NorvModule*>& actionTargets()
+{
+    // Never freed: items may still be destroyed while statics are torn down at exit.
+    static auto* targets = new QHash<const QAction*, NorvModule*>;
+    return *targets;
+}
 
 // The standard editing actions of text widgets, with what each needs to be enabled.
 struct EditAction {
@@ -211,6 +222,8 @@ NorvResponder NorvTargetForAction(const QString& action, QWidget* window)
 
 bool NorvSendAction(const QString& action, QObject* sender, QWidget* window)
 {
+    if (NorvModule* fixed = NorvActionTarget(qobject_cast<QAction*>(sender)))
+        return fixed->performAction(action, sender);
     const NorvResponder target = NorvTargetForAction(action, window);
     if (target.module)
         return target.module->performAction(action, sender);
@@ -227,6 +240,8 @@ bool NorvValidateAction(QAction* item, bool toolbarItem, QWidget* window)
 {
     if (!item)
         return false;
+    if (NorvModule* fixed = NorvActionTarget(item))
+        return toolbarItem ? fixed->validateToolbarButton(item) : fixed->validateUserInterfaceItem(item);
     const QString action = NorvActionName(item);
     const NorvResponder target = NorvTargetForAction(action, window);
     if (target.module)
@@ -250,4 +265,41 @@ void NorvSetActionName(QAction* item, const QString& action)
 {
     if (item)
         item->setProperty(kActionNameProperty, action);
+}
+
+void NorvSetActionTarget(QAction* item, NorvModule* target)
+{
+    if (!item)
+        return;
+    if (!target) {
+        actionTargets().remove(item);
+        return;
+    }
+    if (!actionTargets().contains(item))
+        QObject::connect(item, &QObject::destroyed, [item] { actionTargets().remove(item); });
+    actionTargets().insert(item, target);
+}
+
+NorvModule* NorvActionTarget(const QAction* item)
+{
+    return item ? actionTargets().value(item) : nullptr;
+}
+
+void NorvForgetActionTargetsOf(const NorvModule* target)
+{
+    actionTargets().removeIf([target](const auto& entry) { return entry.value() == target; });
+}
+
+void NorvMenuSetTargetForAction(QMenu* menu, NorvModule* target, const QString& action)
+{
+    if (!menu)
+        return;
+    const QList<QAction*> items = menu->actions();
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        QAction* item = *it;
+        if (NorvActionName(item) == action && !NorvActionTarget(item))
+            NorvSetActionTarget(item, target);
+        if (QMenu* submenu = item->menu())
+            NorvMenuSetTargetForAction(submenu, target, action);
+    }
 }

@@ -162,7 +162,7 @@ bool DVDAudioAsset::init(DVDProject* project, const QString& name, Tarnelobject*
                          const QString& format, int32_t fType)
 {
     // The base association (size and date of the file) runs inside the base initialiser; the kind's
-    // own reading follows once the audio properties and the spec exist.
+    // own reading follows once the audio properties and the attribute record exist.
     if (!DVDAsset::init(project, name, parent, true, file, format, eASSETTYPE_AUDIO, fType))
         return false;
     _localInitDVDAudioAsset(fType);

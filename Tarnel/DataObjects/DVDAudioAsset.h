@@ -54,7 +54,7 @@ public:
     static int32_t getAudioAttributesFromFile(const QString&, _AudioAttributes*) { return 0; }
 
     // ---- Creation ----
-    // The asset base with kind 2, the audio properties and the spec, then the kind's association;
+    // The asset base with kind 2, the audio properties and the attribute record, then the kind's association;
     // false when either fails.
     bool init(DVDProject* project, const QString& name, Tarnelobject* parent, const QString& file,
               const QString& format, int32_t fType);
@@ -123,10 +123,33 @@ public:
 protected:
     // The kind's reading of its file; the base accepts without reading.
     bool associateWithFile(const QString& path) override { return _associateWithFile_DVDAsset_(path); }
-    // The shared steps of the fixed-frame kinds: the attributes from reader into the spec, encoded
+    // The shared steps of the fixed-frame kinds: the attributes from reader into the attribute record, encoded
     // 100 %, size and duration recalculated; false on any non-zero status.
     bool associateFromReader(const QString& path, const std::function<int32_t(_AudioAttributes*)>& reader);
     void _localInitDVDAudioAsset(int32_t fType);
 
     std::shared_ptr<DVDAudioSpec> _audioSpec = std::make_shared<DVDAudioSpec>();
 };
+
+// Registers an audio kind A twice: with the asset class group (made from a file, asked whether it
+// takes a file) at `rank`, and with the audio kinds by A::kFormat (made for a file or for loading).
+template <class A>
+bool DVDRegisterAudioAssetKind(int rank, const char* className)
+{
+    DVDAssetCluster::add({QStringLiteral("DVDAudioAsset"), rank, QString::fromLatin1(className),
+                          [](DVDProject* project, Tarnelobject* parent, const QString& path) {
+                              return A::createAsset(project, parent, path);
+                          },
+                          &A::isValidFileType});
+    return DVDAudioAsset::registerKind(
+        A::kFormat,
+        [](DVDProject* project, const QString& name, Tarnelobject* parent, const QString& file,
+           const QString& format) -> std::shared_ptr<DVDAudioAsset> {
+            auto asset = std::make_shared<A>();
+            if (!asset->init(project, name, parent, file, format, A::kFormat))
+                return nullptr;
+            return asset;
+        },
+        [] { return std::make_shared<A>(); });
+}
+

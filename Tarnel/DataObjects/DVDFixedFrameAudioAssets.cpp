@@ -17,29 +17,9 @@ namespace {
 constexpr uint64_t kTicksPerSecond = 27000000;
 
 // Registers a kind with the audio cluster and by its format code.
-template <class A>
-bool registerKind(int rank, const char* className)
-{
-    DVDAssetCluster::add({QStringLiteral("DVDAudioAsset"), rank, QString::fromLatin1(className),
-                          [](DVDProject* project, Tarnelobject* parent, const QString& path) {
-                              return A::createAsset(project, parent, path);
-                          },
-                          &A::isValidFileType});
-    return DVDAudioAsset::registerKind(
-        A::kFormat,
-        [](DVDProject* project, const QString& name, Tarnelobject* parent, const QString& file,
-           const QString& format) -> std::shared_ptr<DVDAudioAsset> {
-            auto asset = std::make_shared<A>();
-            if (!asset->init(project, name, parent, file, format, A::kFormat))
-                return nullptr;
-            return asset;
-        },
-        [] { return std::make_shared<A>(); });
-}
-
-const bool kAC3Registered = registerKind<DVDAC3AudioAsset>(0, "DVDAC3AudioAsset");
-const bool kDTSRegistered = registerKind<DVDDTSAudioAsset>(2, "DVDDTSAudioAsset");
-const bool kPCMRegistered = registerKind<DVDPCMAudioAsset>(3, "DVDPCMAudioAsset");
+const bool kAC3Registered = DVDRegisterAudioAssetKind<DVDAC3AudioAsset>(0, "DVDAC3AudioAsset");
+const bool kDTSRegistered = DVDRegisterAudioAssetKind<DVDDTSAudioAsset>(2, "DVDDTSAudioAsset");
+const bool kPCMRegistered = DVDRegisterAudioAssetKind<DVDPCMAudioAsset>(3, "DVDPCMAudioAsset");
 
 // The class operation every kind shares: the resolved path, the format and display names, then the
 // kind of the format code.

@@ -22,23 +22,7 @@ constexpr int32_t kParserWithoutRecord = int32_t(0x80001100);
 constexpr int32_t kRecordBeingWritten = int32_t(0x80001109);
 constexpr uint64_t kTicksPerSecond = 27000000;
 
-const bool kRegistered = [] {
-    DVDAssetCluster::add({QStringLiteral("DVDAudioAsset"), 1, QStringLiteral("DVDMPEG1L2AudioAsset"),
-                          [](DVDProject* project, Tarnelobject* parent, const QString& path) {
-                              return DVDMPEG1L2AudioAsset::createAsset(project, parent, path);
-                          },
-                          &DVDMPEG1L2AudioAsset::isValidFileType});
-    return DVDAudioAsset::registerKind(
-        DVDMPEG1L2AudioAsset::kFormat,
-        [](DVDProject* project, const QString& name, Tarnelobject* parent, const QString& file,
-           const QString& format) -> std::shared_ptr<DVDAudioAsset> {
-            auto asset = std::make_shared<DVDMPEG1L2AudioAsset>();
-            if (!asset->init(project, name, parent, file, format, DVDMPEG1L2AudioAsset::kFormat))
-                return nullptr;
-            return asset;
-        },
-        [] { return std::make_shared<DVDMPEG1L2AudioAsset>(); });
-}();
+const bool kRegistered = DVDRegisterAudioAssetKind<DVDMPEG1L2AudioAsset>(1, "DVDMPEG1L2AudioAsset");
 
 void recordTime(const char* entry, const QString& path, const QElapsedTimer& timer)
 {

@@ -8,6 +8,7 @@
 #include "DVDUtils/MediaPipeline/MPLGraph.h"
 #include "DVDUtils/MediaPipeline/YUVFileSourceFilter.h"
 #include "M2V/M2VTestSupport.h"
+#include "MPLCaptureFilter.h"
 #include "MPLTestWatchdog.h"
 
 #include <gtest/gtest.h>
@@ -45,72 +46,6 @@ std::vector<uint64_t> numbers(const std::string& text)
             out.push_back(std::stoull(line));
     return out;
 }
-
-// A render filter that keeps what it receives: payload and properties.
-struct Received {
-    std::vector<uint8_t> bytes;
-    MPLMediaSampleProperties properties;
-};
-
-class CaptureFilter;
-
-class CapturePin : public MPLInputPin {
-public:
-    explicit CapturePin(MPLiFilter* owner) : MPLInputPin(owner) {}
-    int doReceive(MPLiMediaSample* sample) override
-    {
-        if (!sample)
-            return endOfStream();
-        if (delayMs)
-            MPLThread::sleep(delayMs);
-        Received r;
-        sample->lockData();
-        r.bytes.assign(sample->getBaseAddress(), sample->getBaseAddress() + sample->getLength());
-        sample->unlockData();
-        sample->getProperties(r.properties);
-        {
-            std::lock_guard lock(mutex);
-            received.push_back(std::move(r));
-        }
-        getAllocator()->releaseMediaSample(sample);
-        return 0;
-    }
-    int endOfStream() override
-    {
-        {
-            std::lock_guard lock(mutex);
-            ended = true;
-        }
-        done.notify_all();
-        return 0;
-    }
-    bool waitForEnd()
-    {
-        std::unique_lock lock(mutex);
-        return done.wait_for(lock, std::chrono::seconds(60), [this] { return ended; });
-    }
-    size_t count()
-    {
-        std::lock_guard lock(mutex);
-        return received.size();
-    }
-    std::mutex mutex;
-    std::condition_variable done;
-    bool ended = false;
-    std::vector<Received> received;
-    int delayMs = 0; // a slow consumer fills the queues in front of it
-};
-
-class CaptureFilter : public MPLFilter {
-public:
-    CaptureFilter() : pin(new CapturePin(this)) { addInputPin(pin, "Input"); }
-    ~CaptureFilter() override
-    {
-        removeInputPin("Input");
-        delete pin;
-    }
-    CapturePin* pin;
-};
 
 // Builds a chain from filters made by class name (the capture filter, when given, closes it), runs
 // it to the end of the stream and takes it apart again.

@@ -8,6 +8,7 @@
 #include "DVDUtils/MediaPipeline/MPLGraph.h"
 #include "DVDUtils/MediaPipeline/VideoTestSourceFilter.h"
 #include "M2V/M2VTestSupport.h"
+#include "MPLCaptureFilter.h"
 #include "MPLTestWatchdog.h"
 
 #include <gtest/gtest.h>
@@ -19,67 +20,6 @@
 
 namespace {
 
-struct Frame {
-    std::vector<uint8_t> bytes;
-    MPLMediaSampleProperties properties;
-};
-
-class KeepingPin : public MPLInputPin {
-public:
-    using MPLInputPin::MPLInputPin;
-    int doReceive(MPLiMediaSample* sample) override
-    {
-        if (!sample)
-            return endOfStream();
-        Frame f;
-        sample->lockData();
-        f.bytes.assign(sample->getBaseAddress(), sample->getBaseAddress() + sample->getLength());
-        sample->unlockData();
-        sample->getProperties(f.properties);
-        {
-            std::lock_guard lock(mutex);
-            frames.push_back(std::move(f));
-        }
-        getAllocator()->releaseMediaSample(sample);
-        return 0;
-    }
-    int endOfStream() override
-    {
-        {
-            std::lock_guard lock(mutex);
-            ended = true;
-        }
-        done.notify_all();
-        return 0;
-    }
-    int newSegment(uint64_t start, uint64_t stop, double rate) override
-    {
-        segments.push_back(start);
-        return MPLInputPin::newSegment(start, stop, rate);
-    }
-    bool waitForEnd()
-    {
-        std::unique_lock lock(mutex);
-        return done.wait_for(lock, std::chrono::seconds(60), [this] { return ended; });
-    }
-    std::mutex mutex;
-    std::condition_variable done;
-    bool ended = false;
-    std::vector<Frame> frames;
-    std::vector<uint64_t> segments;
-};
-
-class KeepingFilter : public MPLFilter {
-public:
-    KeepingFilter() : pin(new KeepingPin(this)) { addInputPin(pin, "Input"); }
-    ~KeepingFilter() override
-    {
-        removeInputPin("Input");
-        delete pin;
-    }
-    KeepingPin* pin;
-};
-
 MPLParams sourceConfig(const char* format, uint32_t width, uint32_t height, uint32_t seconds)
 {
     MPLParams config;
@@ -90,7 +30,7 @@ MPLParams sourceConfig(const char* format, uint32_t width, uint32_t height, uint
     return config;
 }
 
-uint32_t pixel(const Frame& f, uint32_t rowBytes, uint32_t x, uint32_t y)
+uint32_t pixel(const Received& f, uint32_t rowBytes, uint32_t x, uint32_t y)
 {
     uint32_t word = 0;
     std::memcpy(&word, f.bytes.data() + y * rowBytes + x * 4, 4);
@@ -102,7 +42,7 @@ TEST(VideoTestSource, OneSecondGivesThirtyStampedFramesWithSquaresAndTheTime)
     Watchdog watchdog("test source", 60);
     VideoTestSourceFilter source;
     ASSERT_EQ(0, source.configure(sourceConfig("ARGB", 720, 480, 1)));
-    KeepingFilter sink;
+    CaptureFilter sink;
     MPLGraph graph;
     graph.addFilter(&source, "src");
     graph.addFilter(&sink, "out");
@@ -110,7 +50,7 @@ TEST(VideoTestSource, OneSecondGivesThirtyStampedFramesWithSquaresAndTheTime)
     ASSERT_EQ(0, graph.changePlayState(MPLiGraph::Running));
     ASSERT_TRUE(sink.pin->waitForEnd());
     graph.changePlayState(MPLiGraph::Stopped);
-    const std::vector<Frame>& frames = sink.pin->frames;
+    const std::vector<Received>& frames = sink.pin->received;
     ASSERT_EQ(30u, frames.size());
     EXPECT_EQ((std::vector<uint64_t> { 0 }), sink.pin->segments);
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -122,7 +62,7 @@ TEST(VideoTestSource, OneSecondGivesThirtyStampedFramesWithSquaresAndTheTime)
         EXPECT_EQ(720u * 480 * 4, frames[i].bytes.size());
     }
     EXPECT_EQ(26126100u, frames.back().properties.cts);
-    const Frame& f = frames[1]; // CTS 900900: the digits 9 0 0 9 0 0 from x 200
+    const Received& f = frames[1]; // CTS 900900: the digits 9 0 0 9 0 0 from x 200
     struct Probe {
         uint32_t x, y, word;
     };
@@ -159,7 +99,7 @@ TEST(VideoTestSource, SeeksToTheFrameGridAndClipsSmallPictures)
 
     // A 64x48 picture is far smaller than the squares and the number: drawing stays inside it.
     Watchdog watchdog("small pictures", 60);
-    KeepingFilter sink;
+    CaptureFilter sink;
     MPLGraph graph;
     graph.addFilter(&source, "src");
     graph.addFilter(&sink, "out");
@@ -168,14 +108,14 @@ TEST(VideoTestSource, SeeksToTheFrameGridAndClipsSmallPictures)
     ASSERT_EQ(0, graph.changePlayState(MPLiGraph::Running));
     ASSERT_TRUE(sink.pin->waitForEnd());
     graph.changePlayState(MPLiGraph::Stopped);
-    ASSERT_EQ(59u, sink.pin->frames.size()) << "from 900900 to 2 s";
-    EXPECT_EQ(900900u, sink.pin->frames[0].properties.cts);
-    EXPECT_EQ(0xFF7F7F7Fu, pixel(sink.pin->frames[0], 64 * 4, 63, 47));
+    ASSERT_EQ(59u, sink.pin->received.size()) << "from 900900 to 2 s";
+    EXPECT_EQ(900900u, sink.pin->received[0].properties.cts);
+    EXPECT_EQ(0xFF7F7F7Fu, pixel(sink.pin->received[0], 64 * 4, 63, 47));
 
     VideoTestSourceFilter unnamed;
     MPLParams bad = sourceConfig("RGB", 64, 48, 1);
     unnamed.configure(bad);
-    KeepingFilter other;
+    CaptureFilter other;
     EXPECT_EQ(-1, unnamed.getOutputPin("Output")->connect(other.pin)) << "an unknown format";
 }
 

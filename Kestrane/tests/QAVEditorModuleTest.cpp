@@ -239,8 +239,9 @@ TEST_F(EditorTest, ViewerItemsFollowTheTransportAndPlayPauseIsRetitled)
         QAction item;
         NorvSetActionName(&item, QString::fromLatin1(c.action));
         EXPECT_EQ(editor->validateUserInterfaceItem(&item), c.enabled) << c.action << " mask " << c.mask;
-        if (QByteArray(c.action) == "playPause:")
+        if (QByteArray(c.action) == "playPause:") {
             EXPECT_EQ(item.text(), c.playing ? "Pause" : "Play") << c.playing;
+        }
     }
 
     // The commands answer as actions of the module; the arrows step.

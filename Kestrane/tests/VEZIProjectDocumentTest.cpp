@@ -305,8 +305,9 @@ TEST_F(ProjectDocumentTest, StoredVersionDecidesTheQuestions)
             ASSERT_FALSE(panels->alerts.empty());
             EXPECT_TRUE(panels->alerts.back().message.contains(QString::number(c.version))) << c.version;
         }
-        if (!c.questions.isEmpty())
+        if (!c.questions.isEmpty()) {
             EXPECT_TRUE(panels->alerts[0].message.contains("Old") || c.version == 204) << c.version;
+        }
         d.close();
     }
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -134,8 +135,13 @@ TEST_F(QuadSplitModuleTest, DraggedLayoutSurvivesAConfigurationRoundTrip)
     auto module = fourModules();
     VEZIQuadSplitView* view = module->quadSplitView();
     view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    // A real mouse drag of the crossing through the window system.
     const QPoint crossing = view->toWidgetPoint(QPointF(250, 200)).toPoint();
-    drag(view, crossing, crossing + QPoint(-70, 50));
+    QTest::mousePress(view, Qt::LeftButton, {}, crossing);
+    QTest::mouseMove(view, crossing + QPoint(-35, 25));
+    QTest::mouseMove(view, crossing + QPoint(-70, 50));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, crossing + QPoint(-70, 50));
     QPointF p;
     view->getDividerPositions(&p, nullptr);
     ASSERT_EQ(p, QPointF(180, 150));
@@ -146,6 +152,10 @@ TEST_F(QuadSplitModuleTest, DraggedLayoutSurvivesAConfigurationRoundTrip)
     const QImage shot = view->grab().toImage();
     ASSERT_TRUE(shot.save(QDir(dir.path()).filePath("quad.png")));
     EXPECT_NE(shot.pixelColor(10, 10), shot.pixelColor(490, 390)) << "the screenshot shows the quadrants";
+    const QList<QColor> leaves = {QColor(Qt::darkRed), QColor(Qt::darkGreen), QColor(Qt::darkBlue),
+                                  QColor(Qt::darkYellow)};
+    EXPECT_TRUE(leaves.contains(shot.pixelColor(10, 10)) && leaves.contains(shot.pixelColor(490, 390)))
+        << "the corners show the leaves' colours, the window is not blank";
 
     QAVQuadSplitModule rebuilt;
     rebuilt.quadSplitView()->resize(500, 400);
@@ -206,13 +216,11 @@ TEST_F(QuadSplitModuleTest, LargestSizeComesFromTheQuadrantsAndTheFocusMarksItsQ
     VEZIQuadSplitView* view = module->quadSplitView();
     view->show();
     view->activateWindow();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
     auto* field = new QLineEdit(module->submoduleInQuadrant(3)->view());
     field->show();
     field->setFocus();
-    QCoreApplication::processEvents();
-    if (QApplication::focusWidget() != field)
-        GTEST_SKIP() << "the platform gives no keyboard focus";
+    ASSERT_TRUE(QTest::qWaitFor([field] { return QApplication::focusWidget() == field; }));
     EXPECT_EQ(view->keyQuadrant(), 3);
     field->clearFocus();
     EXPECT_EQ(view->keyQuadrant(), -1);

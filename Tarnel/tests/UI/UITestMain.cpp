@@ -1,8 +1,9 @@
 // Window tests need one application object for the whole run. Each run starts a private Xvfb
 // server of its own when one is installed, so tests running side by side never take keyboard focus
 // or window activation from each other; under a given display otherwise, and without any they fall
-// back to the offscreen platform.
+// back to the offscreen platform. The user defaults of a run are its own.
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -118,6 +119,8 @@ int main(int argc, char** argv)
     PrivateDisplay display;
     const bool own = !listing && !qEnvironmentVariableIsSet("VANTARO_SHARED_DISPLAY") && display.start();
     qputenv("QT_QPA_PLATFORM", own || haveLocalDisplay() ? "xcb" : "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     int result = 0;
     {
         QApplication app(argc, argv);

@@ -17,7 +17,7 @@ constexpr size_t kRecordLength = 128;
 using Record = std::array<uint8_t, kRecordLength>;
 
 constexpr uint32_t kControlStartRed = 0x2F200;
-constexpr uint32_t kControlStartBlue = 0x1E400;
+constexpr uint32_t kControlStartBlue = 124928; // written as the digits 00124928
 constexpr uint32_t kControlLength = 16;
 constexpr uint32_t kDataStart = CTapeFormatWriter::kDataStartSector;
 

@@ -68,7 +68,7 @@ void CBufferZone1Writer::WriteBufferZone1(CHardOutputJob* job)
     writer.WriteVolumeHeader(job->GetTapeReelID(), job->GetOwnerID());
 }
 
-CMemorySAD::CMemorySAD(CBufferZone1Writer* writer) : CSequentialAccessDevice(nullptr, kDeviceTypeTapeDrive), mWriter(writer)
+CMemorySAD::CMemorySAD(CBufferZone1Writer* writer) : CDrivelessSequentialDevice(kDeviceTypeTapeDrive), mWriter(writer)
 {
     if (!writer)
         throw LException(kParamErr);

@@ -45,36 +45,17 @@ private:
 };
 
 // A sequential-access device without a drive whose files and records go into Buffer Zone 1.
-class CMemorySAD : public CSequentialAccessDevice {
+class CMemorySAD : public CDrivelessSequentialDevice {
 public:
     explicit CMemorySAD(CBufferZone1Writer* writer);
 
-    void StartDeviceAccess(int16_t = 0, int = 0) override {}
-    void StopDeviceAccess() override {}
     void StartFileAccess(const unsigned char* name, int16_t layer) override { mWriter->StartFileAccess(name, layer); }
-    void StopFileAccess() override {}
     void WriteRecord(long length, void* data) override { mWriter->WriteRecord(length, data); }
     void WriteBlocks(long length, void* data, unsigned long count) override
     {
         mWriter->WriteBlocks(length, data, count);
     }
-
-    void Eject(bool) override {}
-    void Rewind() override {}
-    void ReadFilemark() override {}
-    void WriteFilemark(bool) override {}
-    void SetBlockSize(long, bool) override {}
-    void DoCompress(bool) override {}
-    void WriteBlock(long, void*, long, bool) override {}
-    bool IsReady() override { return true; }
-    int TestUnitReady() override { return 0; }
-    bool CanCompress() override { return false; }
-    bool IsMediaWriteProtected() override { return false; }
-    uint8_t GetMediaType() override { return 0; }
-    eConditionFlags ReadRecord(long&, void*) override { return kCondNone; }
-    eConditionFlags ReadBlock(long&, void*) override { return kCondNone; }
     void GetDescriptor(unsigned char* out) override;
-    void GetBusDescriptor(unsigned char* out) override { out[0] = 0; }
 
 private:
     CBufferZone1Writer* mWriter;

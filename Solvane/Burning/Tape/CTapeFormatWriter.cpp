@@ -11,14 +11,6 @@
 
 namespace {
 
-const unsigned char kDDPIDName[] = "\x05" "DDPID";
-const unsigned char kControlName[] = "\x0B" "CONTROL.DAT";
-const unsigned char kMainName[] = "\x08" "MAIN.DAT";
-const unsigned char kImageName[] = "\x09" "IMAGE.DAT";
-const unsigned char kDDVIDName[] = "\x09" "DDVID.DAT";
-const unsigned char kVOBTBLName[] = "\x0A" "VOBTBL.DAT";
-const unsigned char kVOBTABLEName[] = "\x0C" "VOBTABLE.DAT";
-
 constexpr long kIdentifierRecord = 128;
 constexpr long kControlRecord = 2054;     // DDP 2.00: sectors with their 6-byte header
 constexpr long kControlBlock = 16 * 2054; // one tape block of 16 sectors
@@ -199,17 +191,18 @@ void CTapeDDPFormatWriter::WriteVolumeHeader(const std::string& reelID, const st
 {
     BeginVolume(reelID, ownerID);
     const long twoLayers = mJob->GetNLayer() >= 2;
-    CDDPID_DATWriter(this).WriteFile(kFileWhole, kDDPIDName, kIdentifierRecord, kIdentifierRecord, true, twoLayers);
-    CControlDATWriter(this).WriteFile(kFileWhole, kControlName, kControlRecord, kControlBlock, true, 0);
-    OpenImageFile(kMainName);
+    CDDPID_DATWriter(this).WriteFile(kFileWhole, TapeFileName::kDDPID, kIdentifierRecord, kIdentifierRecord, true,
+                                     twoLayers);
+    CControlDATWriter(this).WriteFile(kFileWhole, TapeFileName::kControl, kControlRecord, kControlBlock, true, 0);
+    OpenImageFile(TapeFileName::kMain);
 }
 
-void CTapeDDPFormatWriter::WriteVolumeFooter() { EndVolume(kMainName); }
+void CTapeDDPFormatWriter::WriteVolumeFooter() { EndVolume(TapeFileName::kMain); }
 
 // ---- CMF 1.00 and DDP 2.10 ----
 
-const unsigned char* CTapeCMFFormatWriter::IdentifierFileName() const { return kDDVIDName; }
-const unsigned char* CTapeCMFFormatWriter::VOBTableFileName() const { return kVOBTBLName; }
+const unsigned char* CTapeCMFFormatWriter::IdentifierFileName() const { return TapeFileName::kDDVID; }
+const unsigned char* CTapeCMFFormatWriter::VOBTableFileName() const { return TapeFileName::kVOBTBL; }
 
 std::unique_ptr<CTapeFormatWriter::CFileWriter> CTapeCMFFormatWriter::NewIdentifierWriter()
 {
@@ -225,14 +218,14 @@ void CTapeCMFFormatWriter::WriteVolumeHeader(const std::string& reelID, const st
     if (mJob->HasSourceScrambling())
         CVOBLocationTableWriter(this).WriteFile(kFileWhole, VOBTableFileName(), kLocationRecord, kLocationBlock,
                                                 true, 0);
-    CControlDATWriter(this).WriteFile(kFileWhole, kControlName, mImageRecordSize, mImageBlockSize, true, 0);
-    OpenImageFile(kImageName);
+    CControlDATWriter(this).WriteFile(kFileWhole, TapeFileName::kControl, mImageRecordSize, mImageBlockSize, true, 0);
+    OpenImageFile(TapeFileName::kImage);
 }
 
-void CTapeCMFFormatWriter::WriteVolumeFooter() { EndVolume(kImageName); }
+void CTapeCMFFormatWriter::WriteVolumeFooter() { EndVolume(TapeFileName::kImage); }
 
-const unsigned char* CTapeDDP_210_FormatWriter::IdentifierFileName() const { return kDDPIDName; }
-const unsigned char* CTapeDDP_210_FormatWriter::VOBTableFileName() const { return kVOBTABLEName; }
+const unsigned char* CTapeDDP_210_FormatWriter::IdentifierFileName() const { return TapeFileName::kDDPID; }
+const unsigned char* CTapeDDP_210_FormatWriter::VOBTableFileName() const { return TapeFileName::kVOBTABLE; }
 
 std::unique_ptr<CTapeFormatWriter::CFileWriter> CTapeDDP_210_FormatWriter::NewIdentifierWriter()
 {

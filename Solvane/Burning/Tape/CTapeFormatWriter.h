@@ -17,6 +17,17 @@ class CANSITape;
 class CHardOutputJob;
 class CSequentialAccessDevice;
 
+// The names of the files of a master, as counted strings.
+namespace TapeFileName {
+inline constexpr unsigned char kDDPID[] = "\x05" "DDPID";
+inline constexpr unsigned char kControl[] = "\x0B" "CONTROL.DAT";
+inline constexpr unsigned char kMain[] = "\x08" "MAIN.DAT";
+inline constexpr unsigned char kImage[] = "\x09" "IMAGE.DAT";
+inline constexpr unsigned char kDDVID[] = "\x09" "DDVID.DAT";
+inline constexpr unsigned char kVOBTBL[] = "\x0A" "VOBTBL.DAT";
+inline constexpr unsigned char kVOBTABLE[] = "\x0C" "VOBTABLE.DAT";
+} // namespace TapeFileName
+
 class CFormatWriter {
 public:
     virtual ~CFormatWriter();

@@ -35,7 +35,10 @@ void PutText(Record& r, size_t offset, size_t width, const char* text, size_t le
     std::memset(r.data() + offset + n, ' ', width - n);
 }
 
-void PutText(Record& r, size_t offset, const char* text) { PutText(r, offset, std::strlen(text), text, std::strlen(text)); }
+void PutText(Record& r, size_t offset, const char* text)
+{
+    PutText(r, offset, std::strlen(text), text, std::strlen(text));
+}
 
 void PutDigits(Record& r, size_t offset, size_t width, uint32_t value)
 {
@@ -118,10 +121,6 @@ void WriteRecords(CSequentialAccessDevice* device, long recordLength, long block
         device->WriteBlocks(long(kRecordLength), const_cast<uint8_t*>(r->data()), 1);
 }
 
-const unsigned char kControlName[] = "\x0B" "CONTROL.DAT";
-const unsigned char kMainName[] = "\x08" "MAIN.DAT";
-const unsigned char kImageName[] = "\x09" "IMAGE.DAT";
-
 } // namespace
 
 std::vector<tVOBLocation> VOBLocationsOfLayer(uint32_t first, uint32_t count)
@@ -148,9 +147,9 @@ void CTapeDDPFormatWriter::CDDPID_DATWriter::WriteSelf(EFilePart, long recordLen
     PutText(id, 0, "DDP 2.00");
     PutDiscFields(id, job, job->HasSourceScrambling() ? '3' : '0');
 
-    Record control = IDDPMS("D2", kControlName);
+    Record control = IDDPMS("D2", TapeFileName::kControl);
     PutStream(control, kControlLength, ControlStart(job), '1', '0');
-    Record image = ImageMap(job, kMainName);
+    Record image = ImageMap(job, TapeFileName::kMain);
     WriteRecords(Device(), recordLength, blockLength, fixed, {&id, &control, &image});
 }
 
@@ -189,9 +188,9 @@ void CTapeCMFFormatWriter::CDDVID_DATWriter::WriteSelf(EFilePart, long recordLen
     size_t entries = VOBLocationsOfLayer(job->GetFirstSectorOfCurrentLayer(), job->GetNumberOfSectorsInLayer()).size();
     PutDigits(table, 14, 8, uint32_t(16 * (entries + 1)));
 
-    Record control = IDDPMS("D2", kControlName);
+    Record control = IDDPMS("D2", TapeFileName::kControl);
     PutStream(control, kControlLength, ControlStart(job), job->HasCopyrightMaterial() ? '1' : '0', '0');
-    Record image = ImageMap(job, kImageName);
+    Record image = ImageMap(job, TapeFileName::kImage);
     if (job->HasSourceScrambling())
         WriteRecords(Device(), recordLength, blockLength, fixed, {&id, &table, &control, &image});
     else

@@ -23,7 +23,10 @@ public:
         std::string bytes;
     };
 
-    explicit MemoryTape(EFormatterDeviceType classId = kDeviceTypeTapeDrive) : CSequentialAccessDevice(nullptr, classId) {}
+    explicit MemoryTape(EFormatterDeviceType classId = kDeviceTypeTapeDrive)
+        : CSequentialAccessDevice(nullptr, classId)
+    {
+    }
 
     void StartDeviceAccess(int16_t = 0, int = 0) override {}
     void StopDeviceAccess() override {}
@@ -130,7 +133,10 @@ inline std::string Hex(const std::string& bytes)
 
 inline std::string PStr(const std::string& text) { return std::string(1, char(text.size())) + text; }
 
-inline const unsigned char* U(const std::string& counted) { return reinterpret_cast<const unsigned char*>(counted.data()); }
+inline const unsigned char* U(const std::string& counted)
+{
+    return reinterpret_cast<const unsigned char*>(counted.data());
+}
 
 // The error code a step raises, 0 when it raises none.
 inline int32_t ErrorOf(const std::function<void()>& step)

@@ -386,6 +386,29 @@ TEST(TapeMasters, WriterByFormatAndTapeShape)
         EXPECT_EQ(tape->items[0].bytes.substr(37, 14), "VANTARO       ");
         EXPECT_EQ(tape->items[tape->items.size() - 4].bytes.substr(0, 4), "EOF1");
         EXPECT_EQ(tape->items[tape->items.size() - 3].bytes.substr(0, 4), "EOF2");
+
+        // The labels read back as the tape reader walks them: each file's name, number and sizes.
+        CANSITape reader(*tape);
+        std::string volume, owner, name;
+        reader.ReadTapeBegin(volume, owner);
+        EXPECT_EQ(volume + "/" + owner, "REEL01/VANTARO");
+        long expectedNumber = 0;
+        for (size_t i = 0; i < c.files.size(); i += 2) {
+            long number = 0, block = 0, record = 0;
+            bool fixed = false;
+            reader.ReadFileBegin(name, number, block, record, fixed);
+            EXPECT_EQ("+" + name, c.files[i]);
+            EXPECT_EQ(number, ++expectedNumber);
+            EXPECT_EQ(block, c.blockSizes[i / 2]);
+            EXPECT_TRUE(fixed);
+            tape->ReadFilemark(); // to the data
+            tape->ReadFilemark(); // past it
+            reader.ReadFileEnd();
+            tape->ReadFilemark();
+        }
+        long length = 80;
+        char rest[80];
+        EXPECT_EQ(tape->ReadBlock(length, rest), kCondFilemark) << "the third tape mark ends the volume";
     }
 }
 

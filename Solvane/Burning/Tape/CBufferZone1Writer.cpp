@@ -36,6 +36,8 @@ void CBufferZone1Writer::IBufferZone1Writer()
 
 void CBufferZone1Writer::StartFileAccess(const unsigned char* name, int16_t)
 {
+    if (!mInfo || !mInfo->area)
+        throw LException(kParamErr);
     const size_t length = name[0];
     for (const FileOffset& f : kFileOffsets) {
         const size_t n = std::strlen(f.name);

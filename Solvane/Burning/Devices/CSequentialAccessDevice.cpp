@@ -426,7 +426,7 @@ void CSequentialAccessDevice::Eject(bool immediate) { Access()->Load(false, imme
 
 // ---- CSADDummy ----
 
-CSADDummy::CSADDummy() : CSequentialAccessDevice(nullptr, kDeviceTypeTapeFiles) {}
+CSADDummy::CSADDummy() : CDrivelessSequentialDevice(kDeviceTypeTapeFiles) {}
 
 CSADDummy::~CSADDummy() { StopFileAccess(); }
 

@@ -127,22 +127,15 @@ public:
     using CSequentialAccessDevice::CSequentialAccessDevice;
 };
 
-class CSADDummy : public CSequentialAccessDevice {
+// A sequential-access device without a drive: it is never opened, the tape operations do nothing,
+// and the labels (written with WriteBlock) are dropped; subclasses say where files and records go.
+class CDrivelessSequentialDevice : public CSequentialAccessDevice {
 public:
-    CSADDummy();
-    ~CSADDummy() override;
-
-    static CSADDummy* CreateDummySequentialAccessDevice();
-    static void DeleteDummySequentialAccessDevice(CSADDummy* device);
+    explicit CDrivelessSequentialDevice(EFormatterDeviceType classId) : CSequentialAccessDevice(nullptr, classId) {}
 
     void StartDeviceAccess(int16_t = 0, int = 0) override {}
     void StopDeviceAccess() override {}
-    void InitialDeviceAccess(int layer) override;
-    void StartFileAccess(const unsigned char* name, int16_t) override;
-    void StopFileAccess() override;
-    void WriteRecord(long length, void* data) override;
-    void WriteBlocks(long length, void* data, unsigned long count) override;
-
+    void StopFileAccess() override {}
     void Eject(bool) override {}
     void Rewind() override {}
     void ReadFilemark() override {}
@@ -157,8 +150,23 @@ public:
     uint8_t GetMediaType() override { return 0; }
     eConditionFlags ReadRecord(long&, void*) override { return kCondNone; }
     eConditionFlags ReadBlock(long&, void*) override { return kCondNone; }
-    void GetDescriptor(unsigned char* out) override;
     void GetBusDescriptor(unsigned char* out) override { out[0] = 0; }
+};
+
+class CSADDummy : public CDrivelessSequentialDevice {
+public:
+    CSADDummy();
+    ~CSADDummy() override;
+
+    static CSADDummy* CreateDummySequentialAccessDevice();
+    static void DeleteDummySequentialAccessDevice(CSADDummy* device);
+
+    void InitialDeviceAccess(int layer) override;
+    void StartFileAccess(const unsigned char* name, int16_t) override;
+    void StopFileAccess() override;
+    void WriteRecord(long length, void* data) override;
+    void WriteBlocks(long length, void* data, unsigned long count) override;
+    void GetDescriptor(unsigned char* out) override;
 
     const std::string& GetLayerFolder() const { return mLayerFolder; }
 

@@ -1,0 +1,152 @@
+// Shared pieces of the tape master tests: a tape held in memory (labels, marks and data blocks in
+// the order they were written, readable again) and a hardware job whose disc values a test sets.
+#pragma once
+
+#include "Burning/Devices/CHardOutputJob.h"
+#include "Burning/Devices/CSequentialAccessDevice.h"
+#include "Support/LException.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace TapeTest {
+
+// What lies on the tape, in order: 'L' a label (WriteBlock), 'M' a tape mark, 'D' data written with
+// WriteBlocks or WriteRecord. Files opened and closed are listed in `files` ("+NAME", "-").
+class MemoryTape : public CSequentialAccessDevice {
+public:
+    struct Item {
+        char kind;
+        std::string bytes;
+    };
+
+    explicit MemoryTape(EFormatterDeviceType classId = kDeviceTypeTapeDrive)
+        : CSequentialAccessDevice(nullptr, classId)
+    {
+    }
+
+    void StartDeviceAccess(int16_t = 0, int = 0) override {}
+    void StopDeviceAccess() override {}
+    void StartFileAccess(const unsigned char* name, int16_t) override
+    {
+        files.push_back("+" + std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+    }
+    void StopFileAccess() override { files.push_back("-"); }
+    void WriteFilemark(bool) override { items.push_back({'M', {}}); }
+    void WriteBlock(long length, void* data, long, bool) override
+    {
+        items.push_back({'L', std::string(static_cast<const char*>(data), size_t(length))});
+    }
+    void WriteBlocks(long length, void* data, unsigned long) override
+    {
+        items.push_back({'D', std::string(static_cast<const char*>(data), size_t(length))});
+    }
+    void WriteRecord(long length, void* data) override { WriteBlocks(length, data, 1); }
+    void SetBlockSize(long size, bool fixed) override { blockSizes.push_back(fixed ? size : -size); }
+    void Rewind() override { readPosition = 0; }
+    void Eject(bool) override {}
+    void DoCompress(bool) override {}
+    bool IsReady() override { return true; }
+    int TestUnitReady() override { return 0; }
+    bool CanCompress() override { return false; }
+
+    eConditionFlags ReadBlock(long& length, void* data) override
+    {
+        if (readPosition >= items.size())
+            return kCondEndOfData;
+        const Item& item = items[readPosition++];
+        if (item.kind == 'M')
+            return kCondFilemark;
+        length = long(std::min(size_t(length), item.bytes.size()));
+        std::memcpy(data, item.bytes.data(), size_t(length));
+        return kCondNone;
+    }
+    eConditionFlags ReadRecord(long& length, void* data) override { return ReadBlock(length, data); }
+    void ReadFilemark() override
+    {
+        while (readPosition < items.size() && items[readPosition++].kind != 'M') {
+        }
+    }
+
+    // The kinds of the items in order, e.g. "LLMDMLLM".
+    std::string Shape() const
+    {
+        std::string s;
+        for (const Item& i : items)
+            s += i.kind;
+        return s;
+    }
+    // The data blocks only.
+    std::vector<std::string> Data() const
+    {
+        std::vector<std::string> out;
+        for (const Item& i : items)
+            if (i.kind == 'D')
+                out.push_back(i.bytes);
+        return out;
+    }
+
+    std::vector<Item> items;
+    std::vector<std::string> files;
+    std::vector<long> blockSizes; // negative: variable-length blocks
+    size_t readPosition = 0;
+};
+
+// A hardware job with the disc values of a single-layer 12 cm red-laser DVD, unscrambled.
+class MasterJob : public CHardOutputJob {
+public:
+    MasterJob() : CHardOutputJob(nullptr, nullptr, nullptr)
+    {
+        SetNSide(1);
+        SetNLayer(1);
+        SetLayer(0);
+        SetLayer1Direction('I');
+        SetDiscSize('B');
+        SetNumberOfSectors(2000000);
+        SetNumberOfSectorsInCurrentLayer(2000000);
+        SetFirstSectorOfCurrentLayer(0);
+        SetTapeReelID("REEL01");
+        SetOwnerID("VANTARO");
+    }
+    int32_t BrennGetBSDName(unsigned long, char*) override { return 0; }
+    bool mediaInsertionActor() override { return false; }
+    bool Supports2054ByteBlocks() override { return supports2054; }
+
+    bool supports2054 = true;
+};
+
+inline std::string Hex(const std::string& bytes)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (!out.empty())
+            out += ' ';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
+inline std::string PStr(const std::string& text) { return std::string(1, char(text.size())) + text; }
+
+inline const unsigned char* U(const std::string& counted)
+{
+    return reinterpret_cast<const unsigned char*>(counted.data());
+}
+
+// The error code a step raises, 0 when it raises none.
+inline int32_t ErrorOf(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const LException& e) {
+        return e.GetErrorCode();
+    }
+    return 0;
+}
+
+} // namespace TapeTest

@@ -1,4 +1,5 @@
 #include "VEZIProjectDocument.h"
+#include "MissingFiles/VEZIMissingFiles.h"
 
 #include "CoreUtils/PMR/Extensions/Paneloft/PMRScreenRefreshController.h"
 #include "DataObjects/DVDMessage.h"
@@ -299,6 +300,11 @@ bool VEZIProjectDocument::readFromFile(const QString& path, const QString& type)
         if (type == QAV_2_0_DocumentType) {
             if (data) {
                 ok = m_store->loadProjectData(path, *data);
+                // Moved media: the author locates them, goes on without them, or cancels.
+                if (ok && !VEZICheckMissingFilesOfLoadedProject(*m_project)) {
+                    ok = false;
+                    cancelled = true;
+                }
                 if (DVDProjectBundle::getFileFormatVersionFrom(*data) <= 200)
                     setNeedsGraphAutolayout(true);
             }

@@ -285,9 +285,11 @@ void VEZIAppDelegate::_refreshLanguageMenu()
 {
     if (!m_LanguageMenu)
         return;
+    // Choosing a language changes the disc, which comes back here while the chosen item is still
+    // delivering its signal: items go at the end of the turn.
     for (QAction* item : languageItems()) {
         m_LanguageMenu->removeAction(item);
-        delete item;
+        item->deleteLater();
     }
     if (!m_Project)
         return;

@@ -5,6 +5,7 @@
 #include "DataObjects/OZRContext.h"
 #include "DataObjects/OZRTextReporter.h"
 #include "Log/VEZIProjectLogModule.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 #include "QuadSplit/QAVQuadSplitModule.h"
 #include "Runtime/UserDefaults.h"
 #include "Templates/VEZIWorkspaceTemplate.h"
@@ -200,4 +201,40 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
+}
+
+// ---- Start-up pieces ----
+
+TEST(VantaroStartUp, RoundingRectanglesToWholeUnits)
+{
+    const struct {
+        QRectF in, out;
+    } cases[] = {
+        {{10, 10, 20, 20}, {10, 10, 20, 20}},
+        {{10.5, 2.25, 20, 3.5}, {10, 2, 21, 4}},
+        {{9.998, 0, 10.003, 1}, {10, 0, 10, 1}},
+        {{-0.5, -0.5, 1, 1}, {-1, -1, 2, 2}},
+        {{3, 3, 0, 0}, {3, 3, 0, 0}},
+        {{3.5, 3.5, 0, 0}, {3, 3, 1, 1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Vantaro::roundRectToWholePixels(c.in), c.out) << c.in.x() << "," << c.in.y();
+}
+
+TEST(VantaroStartUp, LogLevelsComeFromTheirDefaults)
+{
+    const auto& table = Vantaro::logAspectTable();
+    ASSERT_EQ(table.size(), 13u);
+    EXPECT_EQ(table[2], (std::pair<QString, QString>{"ClipValidation_DebugLevel", "ClipValidation"}));
+    EXPECT_EQ(table[12].first, table[12].second);
+    auto& defaults = Platform::UserDefaults::standard();
+    defaults.setInteger(3, "UndoRedo_DebugLevel");
+    defaults.setString("not a number", "VEZI_DebugGeneral");
+    Vantaro::setUpLogDetailLevels();
+    EXPECT_EQ(TSGetLogDetailLevelForAspect("UndoRedo"), 3);
+    EXPECT_EQ(TSGetLogDetailLevelForAspect("VEZI_DebugGeneral"), 0);
+    EXPECT_EQ(TSGetLogDetailLevelForAspect("ProjectRefCount"), 0);
+    defaults.removeObjectForKey("UndoRedo_DebugLevel");
+    defaults.removeObjectForKey("VEZI_DebugGeneral");
+    Vantaro::setUpLogDetailLevels();
 }

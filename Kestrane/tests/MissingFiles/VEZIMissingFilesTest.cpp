@@ -203,3 +203,72 @@ TEST_F(MissingFilesTest, ResolvingTheLastFileClosesTheDialogAndLoadingContinues)
         EXPECT_EQ(dialog.show(), 0);
     }
 }
+
+// ---- Opening a project whose media moved ----
+
+#include "DataObjects/DVDAssetArray.h"
+#include "DataObjects/VEZIProject.h"
+#include "ShellTestSupport.h"
+
+namespace {
+class MovedMediaTest : public ShellFixture {
+protected:
+    void TearDown() override
+    {
+        QAVDialogManager::setMissingFilesDialog(nullptr);
+        ShellFixture::TearDown();
+    }
+    // A saved project with a subtitle asset of the file; closed again.
+    void saveProjectWithAsset(const QString& media, const QString& bundle)
+    {
+        controller().newDocument();
+        VEZIProjectDocument* d = controller().currentDocument();
+        ASSERT_NE(d, nullptr);
+        auto* folder = dynamic_cast<DVDAssetArray*>(d->project()->getMainAssetArray());
+        ASSERT_NE(folder, nullptr);
+        DVDOID first = 0, second = 0;
+        folder->newAssetWithFileName(media, 5, 0, &first, &second);
+        ASSERT_TRUE(isValidOID(first));
+        asset = first;
+        panels->savePaths.push_back(bundle);
+        ASSERT_TRUE(d->saveDocumentAs());
+        ASSERT_TRUE(controller().closeAllQAVDocuments());
+    }
+    DVDOID asset = 0;
+};
+} // namespace
+
+TEST_F(MovedMediaTest, OpeningAProjectWhoseMediaMovedAsksAndCancelStopsLoading)
+{
+    const QString media = path("talk.sub");
+    {
+        QFile f(media);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{0}{25}Hello\n");
+    }
+    saveProjectWithAsset(media, path("Moved.qavproj"));
+    ASSERT_TRUE(QDir().mkpath(path("Elsewhere")));
+    ASSERT_TRUE(QFile::rename(media, path("Elsewhere/talk.sub")));
+
+    QList<DVDOID> asked;
+    int answer = 0;
+    QAVDialogManager::setMissingFilesDialog([&](DVDOID, const QList<DVDOID>& missing) {
+        asked = missing;
+        return answer;
+    });
+    EXPECT_EQ(controller().openDocumentWithContentsOfFile(path("Moved.qavproj"), false), nullptr);
+    EXPECT_EQ(asked.size(), 1); // the subtitle asset (ids differ with every load)
+    EXPECT_EQ(controller().currentDocument(), nullptr);
+
+    asked.clear();
+    answer = VEZIMissingFiles::kContinueResult;
+    EXPECT_NE(controller().openDocumentWithContentsOfFile(path("Moved.qavproj"), false), nullptr);
+    EXPECT_EQ(asked.size(), 1); // the subtitle asset (ids differ with every load)
+
+    // With the file back in place nothing is asked.
+    ASSERT_TRUE(controller().closeAllQAVDocuments());
+    ASSERT_TRUE(QFile::rename(path("Elsewhere/talk.sub"), media));
+    asked.clear();
+    EXPECT_NE(controller().openDocumentWithContentsOfFile(path("Moved.qavproj"), false), nullptr);
+    EXPECT_TRUE(asked.isEmpty());
+}

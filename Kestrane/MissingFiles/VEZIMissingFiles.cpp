@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 QString missingFilesText(const QString& key)
@@ -170,30 +171,33 @@ QString encodedPath(const DVDFileReference& reference)
     return a ? a->getAssetEncodedPath() : QString();
 }
 
-std::shared_ptr<DVDFileReference> replaceWithEncodedVersion(const DVDFileReference& reference)
+// The asset of the reference replaced in its folder by what replace makes at its position; the new
+// asset's reference, none without an asset, a folder or a new asset.
+std::shared_ptr<DVDFileReference> replaceInFolder(const DVDFileReference& reference,
+                                                  const std::function<DVDOID(DVDAssetArray&, uint32_t)>& replace)
 {
-    if (auto* r = own(const_cast<DVDFileReference&>(reference)))
-        return r->replaceWithEncodedVersion();
     DVDAsset* a = asset(reference);
     if (!a)
         return nullptr;
     const auto [folder, position] = folderOf(*a);
     if (!folder)
         return nullptr;
-    return referenceForReplacement(reference, folder->replaceAssetWithEncodedFile(position));
+    return referenceForReplacement(reference, replace(*folder, position));
+}
+
+std::shared_ptr<DVDFileReference> replaceWithEncodedVersion(const DVDFileReference& reference)
+{
+    if (auto* r = own(const_cast<DVDFileReference&>(reference)))
+        return r->replaceWithEncodedVersion();
+    return replaceInFolder(reference, [](DVDAssetArray& folder, uint32_t at) { return folder.replaceAssetWithEncodedFile(at); });
 }
 
 std::shared_ptr<DVDFileReference> replaceWith(const DVDFileReference& reference, const QString& path)
 {
     if (auto* r = own(const_cast<DVDFileReference&>(reference)))
         return r->replaceWith(path);
-    DVDAsset* a = asset(reference);
-    if (!a)
-        return nullptr;
-    const auto [folder, position] = folderOf(*a);
-    if (!folder)
-        return nullptr;
-    return referenceForReplacement(reference, folder->replaceAssetWithFile(position, path));
+    return replaceInFolder(reference,
+                           [&path](DVDAssetArray& folder, uint32_t at) { return folder.replaceAssetWithFile(at, path); });
 }
 
 QString typeString(const DVDFileReference& reference)

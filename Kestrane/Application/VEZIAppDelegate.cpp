@@ -14,6 +14,7 @@
 #include "Runtime/Bundle.h"
 #include "Runtime/PropertyList.h"
 #include "Runtime/UserDefaults.h"
+#include "Templates/VEZITemplatesDialogs.h"
 #include "Templates/VEZIWorkspaceTemplate.h"
 #include "VEZIDocumentController.h"
 #include "VEZIProjectDocument.h"
@@ -60,6 +61,11 @@ std::function<bool(const QUrl&)>& urlOpener()
 Platform::Bundle& kestrane()
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"));
+}
+
+QString templatesText(const QString& key)
+{
+    return kestrane().localizedString(key, QString(), QStringLiteral("Templates"));
 }
 
 QString appGeneral(const QString& key)
@@ -425,6 +431,24 @@ void VEZIAppDelegate::buildMenus()
 
     // Templates (filled by the template manager each time it opens)
     m_templatesMenu = tagged(new QMenu(QStringLiteral("&Templates")), kTemplatesMenuTag);
+    auto currentConfiguration = [] {
+        VEZIProjectDocument* document = controller().currentDocument();
+        const auto array = document ? document->configurationArray() : std::nullopt;
+        return array.value_or(QVariantList());
+    };
+    item = m_templatesMenu->addAction(templatesText(QStringLiteral("SaveLayoutItem")), [currentConfiguration] {
+        if (!controller().currentDocument())
+            return QApplication::beep();
+        CreateTemplateDialogController(VEZIWorkspaceTemplateManager::sharedInstance(), currentConfiguration,
+                                       QApplication::activeWindow())
+            .beginSheet();
+    });
+    m_templatesMenu->addAction(templatesText(QStringLiteral("ManageTemplatesItem")), [currentConfiguration] {
+        TemplatesDialogController(VEZIWorkspaceTemplateManager::sharedInstance(), currentConfiguration,
+                                  QApplication::activeWindow())
+            .beginSheet();
+    });
+    m_templatesMenu->addSeparator();
 
     // Language: the disc languages above the two fixed items
     m_LanguageMenu = tagged(new QMenu(QStringLiteral("&Language")), kLanguageMenuTag);

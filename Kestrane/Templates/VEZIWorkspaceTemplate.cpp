@@ -758,10 +758,7 @@ void VEZIWorkspaceTemplateManager::menuNeedsUpdate(QMenu* menu)
                     item->setShortcut(QKeySequence(Qt::Key(Qt::Key_F1 + n - 1)));
             }
             item->setEnabled(!t->isAutolayout() || templateFits(*t, screen));
-            QObject::connect(item, &QAction::triggered, menu, [this, t] {
-                if (m_apply)
-                    m_apply(t);
-            });
+            QObject::connect(item, &QAction::triggered, menu, [this, t] { applyTemplate(t); });
             added = true;
         }
     };

@@ -15,6 +15,7 @@
 #include "Utilities/QAVAdditions.h"
 
 #include <QDialog>
+#include <QMenu>
 #include <QPointer>
 #include <QRectF>
 #include <QSet>
@@ -31,7 +32,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QMenu;
+
 
 inline const QString VEZITemplateExtension = QStringLiteral("qavconfig");
 
@@ -205,6 +206,11 @@ public:
     // What a chosen item applies.
     using ApplyHandler = std::function<void(const VEZIWorkspaceTemplateRef&)>;
     void setApplyHandler(ApplyHandler handler) { m_apply = std::move(handler); }
+    void applyTemplate(const VEZIWorkspaceTemplateRef& t)
+    {
+        if (m_apply)
+            m_apply(t);
+    }
     void setAutosizesTemplates(bool on) { m_autosizes = on; }
     // Runs after saved changes (the open project documents forget their template state).
     void setTemplatesSavedHandler(std::function<void()> handler) { m_onSaved = std::move(handler); }

@@ -204,9 +204,8 @@ bool VEZIAppDelegate::applicationShouldTerminate()
 
 void VEZIAppDelegate::openFilesOrUntitled(const QStringList& files)
 {
-    bool opened = false;
     for (const QString& file : files)
-        opened = applicationOpenFile(QFileInfo(file).absoluteFilePath()) || opened;
+        applicationOpenFile(QFileInfo(file).absoluteFilePath());
     if (files.isEmpty() && applicationShouldOpenUntitledFile())
         controller().newDocument();
 }

@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
@@ -161,8 +162,15 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->geometry().size(), firstFrame.size());
+        // A build's heading with its time stamp, then a line from the model.
+        Platform::NotificationCenter::defaultCenter().postNotification(
+            VEZIBuildWillBeginNotification, nullptr, {{VEZIOutputTextKey, QStringLiteral("Smoke build")}});
         OZR::theContext()->textReporter()->logString(QStringLiteral("Reopened with the same frames\n"), 2, 0);
         settle();
+        const QString transcript = logModule(document)->buildTextView()->toPlainText();
+        EXPECT_TRUE(transcript.contains(QRegularExpression("Smoke build\\n.*\\d+:\\d\\d.*Reopened with the same frames",
+                                                                           QRegularExpression::DotMatchesEverythingOption)))
+            << transcript.toStdString();
         const QImage shot = window->grab().toImage();
         ASSERT_FALSE(shot.isNull());
         EXPECT_TRUE(shot.save(outputFolder() + QStringLiteral("/vantaro-main-window.png")));

@@ -196,3 +196,23 @@ TEST_F(TemplatesTest, TemplatesMenuSeparatesUserTemplatesOnly)
     EXPECT_EQ(separators(), 1);
     EXPECT_TRUE(menu.actions().at(2)->isSeparator());
 }
+
+TEST_F(TemplatesTest, FirstLaunchDialogOffersTheKindsThatFitTheScreen)
+{
+    write("factory", "1 - Basic", 2, {3000, 3000});
+    write("factory", "2 - Extended", 3, {1200, 700});
+    write("factory", "3 - Advanced", 4, {1900, 1100});
+    auto m = manager();
+    m->setAlwaysShowFirstLaunchDialogOnStartupWithType(4);
+    VEZITemplateStartupController dialog(*m);
+    EXPECT_TRUE(dialog.isTypeEnabled(2));
+    EXPECT_TRUE(dialog.isTypeEnabled(3));
+    EXPECT_FALSE(dialog.isTypeEnabled(4));
+    // The kind asked to be offered again does not fit: the basic kind is selected.
+    EXPECT_EQ(dialog.selectedType(), 2);
+    screen = QSizeF(1920, 1200);
+    dialog.validateTypeMatrix();
+    EXPECT_TRUE(dialog.isTypeEnabled(4));
+    dialog.setSelectedType(4);
+    EXPECT_EQ(dialog.selectedType(), 4);
+}

@@ -1,5 +1,4 @@
 #include "VEZIProjectDocument.h"
-#include "MissingFiles/VEZIMissingFiles.h"
 
 #include "CoreUtils/PMR/Extensions/Paneloft/PMRScreenRefreshController.h"
 #include "DataObjects/DVDMessage.h"
@@ -12,6 +11,7 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "ErrorManagement/DVDErrorContext.h"
+#include "MissingFiles/VEZIMissingFiles.h"
 #include "NorvSupport/NorvInterface/NorvModule.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"

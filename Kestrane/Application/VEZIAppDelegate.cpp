@@ -505,6 +505,35 @@ void VEZIAppDelegate::openURL(const QUrl& url)
         QDesktopServices::openUrl(url);
 }
 
+bool VEZIAppDelegate::showHelp(int tag)
+{
+    static const char* const documents[] = {"Vantaro Help", "Late-Breaking News", "New Features", "Keyboard Shortcuts"};
+    if (tag < 0 || tag > 3)
+        return false;
+    const QString path = kestrane().pathForResource(QString::fromLatin1(documents[tag]), QStringLiteral("pdf"));
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    openURL(QUrl::fromLocalFile(path));
+    return true;
+}
+
+QUrl VEZIAppDelegate::urlForTag(int tag) const
+{
+    static const char* const keys[] = {"OstrelHelpURL", "QAVFeedbackURL", "VantaroURL", "BuyProductsURL", "LateBreakingURL"};
+    if (tag < 0 || tag > 5)
+        tag = 0;
+    const QString text = tag == 5 ? QString()
+                                  : kestrane().localizedString(QString::fromLatin1(keys[tag]), QString(""),
+                                                               QStringLiteral("HelpMenuItems"));
+    const QUrl url(text);
+    return text.isEmpty() || !url.isValid() ? QUrl(kDefaultWebAddress) : url;
+}
+
+void VEZIAppDelegate::showURL(int tag)
+{
+    openURL(urlForTag(tag));
+}
+
 bool VEZIAppDelegate::_setHelpMenuItems()
 {
     const auto plist = Platform::readPropertyListFile(kestrane().pathForResource(QStringLiteral("HelpMenu"), QStringLiteral("plist")));

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -121,6 +122,14 @@ public:
     void toggleAlignmentRulers(QAction* item);
     void toggleAlignmentGuides(QAction* item);
     void toggleSingleField();
+
+    // The help document of the tag (0 help, 1 late-breaking news, 2 new features, 3 keyboard
+    // shortcuts), when the resource exists; false otherwise.
+    bool showHelp(int tag);
+    // The web address of the tag from "HelpMenuItems" (a tag outside 0-5 counts as 0; tag 5, or a key
+    // without text, opens the default address).
+    QUrl urlForTag(int tag) const;
+    void showURL(int tag);
 
     // What opens help documents and web addresses (QDesktopServices by default; tests record).
     static void setURLOpener(std::function<bool(const QUrl&)> opener);

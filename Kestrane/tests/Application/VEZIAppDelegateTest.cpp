@@ -194,3 +194,22 @@ TEST(DelegateUtilities, DictionariesAndVersionTexts)
     EXPECT_EQ(VEZIAppDelegate::_extractVersionFromProject("Solvane", version).value_or("none"), "99");
     EXPECT_FALSE(VEZIAppDelegate::_extractVersionFromProject("QAV", version));
 }
+
+TEST_F(DelegateTest, HelpAddressesByTag)
+{
+    const struct {
+        int tag;
+        QString url;
+    } cases[] = {
+        {0, "https://www.vantaro.org/"}, // a key without text: the default address
+        {1, "https://www.vantaro.org/feedback"},
+        {4, "https://www.vantaro.org/news"},
+        {5, "https://www.vantaro.org/"},
+        {9, "https://www.vantaro.org/"}, // outside 0-5 counts as 0
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(delegate->urlForTag(c.tag).toString(), c.url) << c.tag;
+    // No help documents ship as PDF: nothing opens.
+    EXPECT_FALSE(delegate->showHelp(0));
+    EXPECT_FALSE(delegate->showHelp(7));
+}

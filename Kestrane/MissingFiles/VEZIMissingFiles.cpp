@@ -467,8 +467,11 @@ bool VEZIMissingFiles::renameAsset(int row, const QString& newPath)
     DVDFileReference* reference = _getFileReferenceByIndex(row);
     if (!reference)
         return false;
+    const QString oldPath = reference->filename();
     reference->setFilename(newPath);
     if (!reference->checkValidity()) {
+        // The refused file does not stay in the project: the reference keeps naming the missing one.
+        reference->setFilename(oldPath);
         _warnWrongAsset();
         return false;
     }

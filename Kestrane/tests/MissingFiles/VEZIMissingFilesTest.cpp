@@ -146,7 +146,7 @@ TEST_F(MissingFilesTest, AnEncodedFileForAMovieFileReplacesTheAssetAfterAsking)
     dialog.setNewPathForMissingFile(0);
     EXPECT_EQ(dialog.warnings, 1);
     EXPECT_EQ(dialog.numberOfMissingFiles(), 1);
-    EXPECT_EQ(dialog.getFileNameFromIndex(0), at("New/a.m2v"));
+    EXPECT_EQ(dialog.getFileNameFromIndex(0), at("Old/c.mov")) << "the refused file is not kept";
     (void)c;
 }
 

@@ -211,7 +211,7 @@ bool TemplatesDialogController::renameTemplate(int row, const QString& name)
         return false;
     if (name == t->name() || name == t->displayName())
         return true;
-    if (!t->canBeDeleted() || name.isEmpty() || m_manager.workspaceTemplateWithName(name) ||
+    if (!t->canBeDeleted() || !VEZIWorkspaceTemplate::isUsableName(name) || m_manager.workspaceTemplateWithName(name) ||
         name == m_manager.text(QStringLiteral("DefaultName"))) {
         VEZIShellPanels::shared().runAlert(VEZIAlert{m_manager.text(QStringLiteral("CannotRenameConfiguration")),
                                                      filled(m_manager.text(QStringLiteral("CannotRenameMessage")), name),
@@ -390,7 +390,8 @@ bool CreateTemplateDialogController::save()
         return false;
     }
     const auto existing = m_manager.workspaceTemplateWithName(name);
-    if (name == m_manager.text(QStringLiteral("DefaultName")) || (existing && !existing->canBeDeleted())) {
+    if (name == m_manager.text(QStringLiteral("DefaultName")) || !VEZIWorkspaceTemplate::isUsableName(name) ||
+        (existing && !existing->canBeDeleted())) {
         VEZIShellPanels::shared().runAlert(VEZIAlert{m_manager.text(QStringLiteral("CannotSaveConfigurationTitle")),
                                                      filled(m_manager.text(QStringLiteral("CannotSaveConfigurationMessage")), name),
                                                      {m_manager.text(QStringLiteral("OKLabel"))}});

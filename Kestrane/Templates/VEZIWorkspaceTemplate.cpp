@@ -152,6 +152,7 @@ VEZIWorkspaceTemplateRef VEZIWorkspaceTemplate::fromFile(const QString& path)
     t->_templateDictionary = *dictionary;
     t->readStateFromDictionary(*dictionary);
     t->m_fromFile = true;
+    t->m_filePath = path;
     return t;
 }
 
@@ -198,8 +199,10 @@ void VEZIWorkspaceTemplate::loadDictionaryIfNeeded()
 {
     if (_templateDictionary)
         return;
-    if (m_fromFile || m_fromCache)
-        _templateDictionary = readDictionary(manager().pathForTemplate(*this)).value_or(QVariantMap());
+    if (m_fromFile || m_fromCache) {
+        const QString path = m_filePath.isEmpty() ? manager().pathForTemplate(*this) : m_filePath;
+        _templateDictionary = path.isEmpty() ? QVariantMap() : readDictionary(path).value_or(QVariantMap());
+    }
     else
         _templateDictionary = QVariantMap();
 }
@@ -281,6 +284,12 @@ QVariantMap VEZIWorkspaceTemplate::cache() const
 bool VEZIWorkspaceTemplate::writeToFile(const QString& path)
 {
     return Platform::writePropertyListFile(dictionary(), path, Platform::PropertyListFormat::XML);
+}
+
+bool VEZIWorkspaceTemplate::isUsableName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(0)) && name != QLatin1String(".") &&
+           name != QLatin1String("..");
 }
 
 int VEZIWorkspaceTemplate::compareNames(const VEZIWorkspaceTemplate* a, const VEZIWorkspaceTemplate* b)
@@ -385,6 +394,9 @@ QString VEZIWorkspaceTemplateManager::templateCachePath() const
 
 QString VEZIWorkspaceTemplateManager::pathForTemplate(const VEZIWorkspaceTemplate& t) const
 {
+    // A name never leads out of its folder (names come from the cache file and from typing).
+    if (!VEZIWorkspaceTemplate::isUsableName(t.name()))
+        return QString();
     return directoryForCategory(t.category()) + u'/' + t.name() + u'.' + VEZITemplateExtension;
 }
 
@@ -446,7 +458,8 @@ void VEZIWorkspaceTemplateManager::loadFromCache(const QVariantMap& cache)
         // A category without its list stays empty: the cache says it had no templates.
         const QVariantList list = categories.value(nameForCategory(category)).toMap().value(kCacheListKey).toList();
         for (const QVariant& entry : list)
-            addLoaded(VEZIWorkspaceTemplate::fromCache(entry.toMap(), category), category, shortcuts);
+            if (VEZIWorkspaceTemplate::isUsableName(entry.toMap().value(kNameKey).toString()))
+                addLoaded(VEZIWorkspaceTemplate::fromCache(entry.toMap(), category), category, shortcuts);
     }
 }
 
@@ -657,7 +670,7 @@ void VEZIWorkspaceTemplateManager::workspaceTemplateDidChangeName(const VEZIWork
 
 bool VEZIWorkspaceTemplateManager::saveTemplate(VEZIWorkspaceTemplate& t)
 {
-    if (t.category() != VEZIWorkspaceTemplate::kUserCategory)
+    if (t.category() != VEZIWorkspaceTemplate::kUserCategory || !VEZIWorkspaceTemplate::isUsableName(t.name()))
         return false;
     t.updateScreenSize();
     return t.writeToFile(userTemplatesDirectory() + u'/' + t.name() + u'.' + VEZITemplateExtension);
@@ -668,6 +681,8 @@ void VEZIWorkspaceTemplateManager::saveChangedTemplates()
     bool changed = false;
     QSet<QString> stillScheduled;
     for (const QString& name : std::as_const(_templateNamesToBeRemoved)) {
+        if (!VEZIWorkspaceTemplate::isUsableName(name))
+            continue;
         const QString file = userTemplatesDirectory() + u'/' + name + u'.' + VEZITemplateExtension;
         if (!QFileInfo::exists(file))
             continue;

@@ -106,6 +106,11 @@ public:
     // The union of the "WindowFrame" rects of the dictionaries, their "Submodules" included.
     static QRectF boundsOfConfigurationArray(const QVariantList& array);
 
+    // Whether a name can name a file in a template folder: not empty, no folder separator, not "." or "..".
+    static bool isUsableName(const QString& name);
+    // The file the template was read from (none for one made otherwise).
+    QString filePath() const { return m_filePath; }
+
     // The manager told of changes (none: the shared one).
     void setManager(VEZIWorkspaceTemplateManager* manager) { m_manager = manager; }
 
@@ -124,6 +129,7 @@ private:
     bool m_fromFile = false;
     bool m_fromCache = false;
     VEZIWorkspaceTemplateManager* m_manager = nullptr;
+    QString m_filePath;
 };
 
 using VEZIWorkspaceTemplateRef = std::shared_ptr<VEZIWorkspaceTemplate>;

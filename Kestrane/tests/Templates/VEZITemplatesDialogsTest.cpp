@@ -108,11 +108,12 @@ TEST_F(TemplateDialogsTest, SavingALayoutUnderRefusedAndExistingNames)
     EXPECT_FALSE(dialog.saveEnabled());
     EXPECT_FALSE(dialog.save());
     EXPECT_EQ(dialog.nameField()->text(), "Untitled");
-    for (const char* refused : {"Default", "1 - Basic", "Basic"}) {
+    for (const char* refused : {"Default", "1 - Basic", "Basic", "../../escape", ".."}) {
         dialog.nameField()->setText(refused);
         EXPECT_FALSE(dialog.save()) << refused;
     }
-    EXPECT_EQ(panels->alerts.size(), 3u);
+    EXPECT_EQ(panels->alerts.size(), 5u);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("escape.qavconfig")));
     // Replacing a user template keeps its shortcut; the new layout is written.
     panels->answers = {0};
     dialog.nameField()->setText("mine");

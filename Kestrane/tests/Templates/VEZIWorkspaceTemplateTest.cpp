@@ -216,3 +216,19 @@ TEST_F(TemplatesTest, FirstLaunchDialogOffersTheKindsThatFitTheScreen)
     dialog.setSelectedType(4);
     EXPECT_EQ(dialog.selectedType(), 4);
 }
+
+TEST_F(TemplatesTest, ACacheEntryWhoseNameLeadsOutOfItsFolderIsNotListed)
+{
+    auto m = manager();
+    const QVariantMap entry{{"Name", "../../outside"}, {"Type", 1}};
+    const QVariantMap cache{{"Category Dictionary",
+                             QVariantMap{{"User", QVariantMap{{"Name", "User"}, {"Cache List", QVariantList{entry}}}}}},
+                            {"Version", 1.0},
+                            {"Timestamp", QDateTime::currentDateTimeUtc().addSecs(3600)}};
+    ASSERT_TRUE(Platform::writePropertyListFile(cache, m->templateCachePath(), Platform::PropertyListFormat::XML));
+    auto next = manager();
+    EXPECT_TRUE(next->workspaceTemplates().empty());
+    auto t = VEZIWorkspaceTemplate::fromCache(entry, 0);
+    EXPECT_TRUE(next->pathForTemplate(*t).isEmpty());
+    EXPECT_FALSE(next->saveTemplate(*t));
+}

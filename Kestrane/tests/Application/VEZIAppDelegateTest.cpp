@@ -213,3 +213,23 @@ TEST_F(DelegateTest, HelpAddressesByTag)
     EXPECT_FALSE(delegate->showHelp(0));
     EXPECT_FALSE(delegate->showHelp(7));
 }
+
+TEST_F(DelegateTest, MainMenusAndTheFileCommands)
+{
+    QStringList menus;
+    for (QMenu* menu : delegate->mainMenus())
+        menus << menu->title().remove(u'&');
+    EXPECT_EQ(menus, (QStringList{"File", "View", "Window", "Templates", "Language", "Help"}));
+    QStringList file;
+    for (QAction* a : delegate->menuWithTag(kFileMenuTag)->actions())
+        if (!a->isSeparator())
+            file << a->text();
+    EXPECT_EQ(file, (QStringList{"New", "Open…", "Open Recent", "Close", "Save", "Save As…", "Revert", "Quit"}));
+    // New makes a project; Close closes it (not edited: nothing is asked).
+    delegate->menuWithTag(kFileMenuTag)->actions().first()->trigger();
+    ASSERT_NE(controller().currentDocument(), nullptr);
+    for (QAction* a : delegate->menuWithTag(kFileMenuTag)->actions())
+        if (a->text() == "Close")
+            a->trigger();
+    EXPECT_EQ(controller().currentDocument(), nullptr);
+}

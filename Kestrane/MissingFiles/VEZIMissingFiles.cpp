@@ -7,6 +7,7 @@
 #include "DataObjects/OZRContext.h"
 #include "DataObjects/Tarnelobject.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/Format.h"
 #include "Utilities/VEZIProgress.h"
 #include "VEZIShellPanels.h"
 #include "VEZIDocumentController.h"
@@ -38,18 +39,6 @@ QString missingFilesText(const QString& key)
 QString appGeneralText(const QString& key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, QString(), QStringLiteral("AppGeneral"));
-}
-
-// "%@" in a text filled in order with the arguments (texts are never used as formats otherwise).
-QString filled(QString format, const QStringList& args)
-{
-    for (const QString& arg : args) {
-        const qsizetype at = format.indexOf(QLatin1String("%@"));
-        if (at < 0)
-            break;
-        format.replace(at, 2, arg);
-    }
-    return format;
 }
 
 const DVDFileReferenceForAsset* assetReference(const DVDFileReference& reference)
@@ -402,7 +391,7 @@ void VEZIMissingFiles::setNewPathForMissingFile(int row, bool fromDoubleClick)
         } else {
             setReplaceWithEncodedEnabled(false);
         }
-        const QString title = filled(missingFilesText(QStringLiteral("relinkStr")), {old.fileName()});
+        const QString title = Platform::stringWithFormat(missingFilesText(QStringLiteral("relinkStr")), old.fileName());
         const QString chosen = m_CurrentDirectory.isEmpty()
                                    ? runLocatePanel(title, old.path(), old.fileName(), extensions)
                                    : runLocatePanel(title, m_CurrentDirectory, QString(), extensions);
@@ -457,7 +446,7 @@ bool VEZIMissingFiles::askUserForFileReplacement(const QString& missingPath, con
 {
     bool dontAskAgain = false;
     m_ReplaceVimoAssetWithEncodedFile =
-        runReplaceQuestion(filled(missingFilesText(QStringLiteral("replaceString")), {missingPath, encodedPath}), &dontAskAgain);
+        runReplaceQuestion(Platform::stringWithFormat(missingFilesText(QStringLiteral("replaceString")), missingPath, encodedPath), &dontAskAgain);
     m_showReplaceDialog = !dontAskAgain;
     return m_ReplaceVimoAssetWithEncodedFile;
 }
@@ -534,7 +523,7 @@ bool VEZIMissingFiles::searchForMissingFilesInNewPath(const QString& newFolder, 
         if (checkOnly)
             return true;
         if (panel)
-            panel->setText1(filled(format, {QFileInfo(candidate).fileName()}));
+            panel->setText1(Platform::stringWithFormat(format, QFileInfo(candidate).fileName()));
         if (renameAsset(n, candidate))
             found = true;
     }

@@ -1,5 +1,6 @@
 #include "Templates/VEZITemplatesDialogs.h"
 
+#include "Runtime/Format.h"
 #include "VEZIShellPanels.h"
 
 #include <QApplication>
@@ -10,15 +11,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// "%@" in a text filled with the argument (texts are never used as formats otherwise).
-QString filled(QString format, const QString& arg)
-{
-    const qsizetype at = format.indexOf(QLatin1String("%@"));
-    if (at >= 0)
-        format.replace(at, 2, arg);
-    return format;
-}
-
 QString functionKeyCharacter(int index)
 {
     return index <= 0 ? QString() : QString(QChar(char16_t(0xF703 + index)));
@@ -214,7 +206,7 @@ bool TemplatesDialogController::renameTemplate(int row, const QString& name)
     if (!t->canBeDeleted() || !VEZIWorkspaceTemplate::isUsableName(name) || m_manager.workspaceTemplateWithName(name) ||
         name == m_manager.text(QStringLiteral("DefaultName"))) {
         VEZIShellPanels::shared().runAlert(VEZIAlert{m_manager.text(QStringLiteral("CannotRenameConfiguration")),
-                                                     filled(m_manager.text(QStringLiteral("CannotRenameMessage")), name),
+                                                     Platform::stringWithFormat(m_manager.text(QStringLiteral("CannotRenameMessage")), name),
                                                      {m_manager.text(QStringLiteral("OKLabel"))}});
         m_reloading = true;
         if (QTableWidgetItem* item = m_TemplateTable->item(row, kNameColumn)) {
@@ -393,7 +385,7 @@ bool CreateTemplateDialogController::save()
     if (name == m_manager.text(QStringLiteral("DefaultName")) || !VEZIWorkspaceTemplate::isUsableName(name) ||
         (existing && !existing->canBeDeleted())) {
         VEZIShellPanels::shared().runAlert(VEZIAlert{m_manager.text(QStringLiteral("CannotSaveConfigurationTitle")),
-                                                     filled(m_manager.text(QStringLiteral("CannotSaveConfigurationMessage")), name),
+                                                     Platform::stringWithFormat(m_manager.text(QStringLiteral("CannotSaveConfigurationMessage")), name),
                                                      {m_manager.text(QStringLiteral("OKLabel"))}});
         _templateName->selectAll();
         return false;
@@ -402,7 +394,7 @@ bool CreateTemplateDialogController::save()
     if (existing) {
         const int answer = VEZIShellPanels::shared().runAlert(
             VEZIAlert{m_manager.text(QStringLiteral("SaveConfigurationTitle")),
-                      filled(m_manager.text(QStringLiteral("ConfigurationExistsMessage")), name),
+                      Platform::stringWithFormat(m_manager.text(QStringLiteral("ConfigurationExistsMessage")), name),
                       {m_manager.text(QStringLiteral("ReplaceLabel")), m_manager.text(QStringLiteral("CancelLabel"))}});
         if (answer != 0) {
             _templateName->selectAll();

@@ -595,8 +595,9 @@ void VEZIMissingFiles::_warnWrongAsset()
 
 int VEZIRunMissingFilesDialog(DVDProject* project, const QList<DVDOID>& missingAssets)
 {
-    if (!project)
-        return 0;
+    // Nothing to show for a project that cannot be found: loading goes on with the files missing.
+    if (!project || missingAssets.isEmpty())
+        return VEZIMissingFiles::kContinueResult;
     DVDFileReferenceSet references;
     for (DVDOID oid : missingAssets)
         references.insert(DVDFileReferenceForAsset::fileReferenceForAsset(oid, project));

@@ -262,11 +262,24 @@ TEST_F(MovedMediaTest, OpeningAProjectWhoseMediaMovedAsksAndCancelStopsLoading)
 
     asked.clear();
     answer = VEZIMissingFiles::kContinueResult;
-    EXPECT_NE(controller().openDocumentWithContentsOfFile(path("Moved.qavproj"), false), nullptr);
-    EXPECT_EQ(asked.size(), 1); // the subtitle asset (ids differ with every load)
+    VEZIProjectDocument* opened = controller().openDocumentWithContentsOfFile(path("Moved.qavproj"), false);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(asked.size(), 1); // the subtitle asset (ids differ with every load)
+
+    // What the dialog reads of the model's reference, and a replacement by the moved file.
+    namespace R = VEZIFileReferenceDialogAdditions;
+    DVDFileReferenceForAsset reference(opened->project(), asked.first());
+    EXPECT_EQ(R::typeString(reference), "Subtitle");
+    EXPECT_EQ(R::validExtensions(reference), QStringList{"sub"});
+    EXPECT_FALSE(R::canBeEncoded(reference));
+    EXPECT_FALSE(reference.checkValidity());
+    const auto replaced = R::replaceWith(reference, path("Elsewhere/talk.sub"));
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_TRUE(replaced->checkValidity());
+    EXPECT_EQ(replaced->filename(), path("Elsewhere/talk.sub"));
+    controller()._discardAllDocuments(); // the replacement is not kept
 
     // With the file back in place nothing is asked.
-    ASSERT_TRUE(controller().closeAllQAVDocuments());
     ASSERT_TRUE(QFile::rename(path("Elsewhere/talk.sub"), media));
     asked.clear();
     EXPECT_NE(controller().openDocumentWithContentsOfFile(path("Moved.qavproj"), false), nullptr);

@@ -11,6 +11,7 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "ErrorManagement/DVDErrorContext.h"
+#include "MissingFiles/VEZIMissingFiles.h"
 #include "NorvSupport/NorvInterface/NorvModule.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
@@ -299,6 +300,11 @@ bool VEZIProjectDocument::readFromFile(const QString& path, const QString& type)
         if (type == QAV_2_0_DocumentType) {
             if (data) {
                 ok = m_store->loadProjectData(path, *data);
+                // Moved media: the author locates them, goes on without them, or cancels.
+                if (ok && !VEZICheckMissingFilesOfLoadedProject(*m_project)) {
+                    ok = false;
+                    cancelled = true;
+                }
                 if (DVDProjectBundle::getFileFormatVersionFrom(*data) <= 200)
                     setNeedsGraphAutolayout(true);
             }

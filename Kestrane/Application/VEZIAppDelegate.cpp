@@ -1,0 +1,759 @@
+#include "Application/VEZIAppDelegate.h"
+
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/OZRContext.h"
+#include "DataObjects/Tarnelobject.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Log/VEZIProjectLogModule.h"
+#include "MissingFiles/VEZIMissingFiles.h"
+#include "NorvSupport/NorvInterface/NorvAssertionHandler.h"
+#include "QAVDialogManager.h"
+#include "Runtime/Bundle.h"
+#include "Runtime/PropertyList.h"
+#include "Runtime/UserDefaults.h"
+#include "Templates/VEZITemplatesDialogs.h"
+#include "Templates/VEZIWorkspaceTemplate.h"
+#include "VEZIDocumentController.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIProjectWorkspaceModule.h"
+#include "VEZIShellPanels.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+
+namespace {
+const QString kLaunchActionKey = QStringLiteral("LaunchAction");
+constexpr int32_t kLanguageAddedMessage = 206;
+constexpr int32_t kLanguageMovedMessage = 208;
+constexpr int32_t kLanguageRemovedMessage = 209;
+constexpr int32_t kPropertyChangedMessage = 4;
+
+VEZIAppDelegate*& sharedDelegate()
+{
+    static VEZIAppDelegate* delegate = nullptr;
+    return delegate;
+}
+
+std::shared_ptr<VEZIHostServices>& hostServices()
+{
+    static std::shared_ptr<VEZIHostServices> services = std::make_shared<VEZIHostServices>();
+    return services;
+}
+
+std::function<bool(const QUrl&)>& urlOpener()
+{
+    static std::function<bool(const QUrl&)> opener;
+    return opener;
+}
+
+Platform::Bundle& kestrane()
+{
+    return Platform::Bundle::named(QStringLiteral("Kestrane"));
+}
+
+QString templatesText(const QString& key)
+{
+    return kestrane().localizedString(key, QString(), QStringLiteral("Templates"));
+}
+
+QString appGeneral(const QString& key)
+{
+    return kestrane().localizedString(key, QString(), QStringLiteral("AppGeneral"));
+}
+
+VEZIDocumentController& controller()
+{
+    return VEZIDocumentController::sharedDocumentController();
+}
+
+// The default web address for a Help item whose key has no text.
+const QString kDefaultWebAddress = QStringLiteral("https://www.vantaro.org/");
+} // namespace
+
+VEZIAppDelegate::VEZIAppDelegate()
+{
+    initializeClass();
+    sharedDelegate() = this;
+    buildMenus();
+}
+
+VEZIAppDelegate::~VEZIAppDelegate()
+{
+    observeProject(m_Project, false);
+    for (QMenu* menu : mainMenus())
+        delete menu;
+    delete m_RemovedMenuItems.data();
+    if (sharedDelegate() == this)
+        sharedDelegate() = nullptr;
+}
+
+VEZIAppDelegate* VEZIAppDelegate::shared()
+{
+    return sharedDelegate();
+}
+
+void VEZIAppDelegate::initializeClass()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    if (const auto defaults = loadDictionaryAtPath(kestrane().pathForResource(QStringLiteral("InterfaceDefaults"),
+                                                                             QStringLiteral("plist"))))
+        Platform::UserDefaults::standard().registerDefaults(*defaults);
+}
+
+void VEZIAppDelegate::setHostServices(std::shared_ptr<VEZIHostServices> services)
+{
+    hostServices() = services ? std::move(services) : std::make_shared<VEZIHostServices>();
+}
+
+void VEZIAppDelegate::setURLOpener(std::function<bool(const QUrl&)> opener)
+{
+    urlOpener() = std::move(opener);
+}
+
+// ---- Launch and termination ----
+
+void VEZIAppDelegate::applicationWillFinishLaunching()
+{
+    TSAssertionHandler::setCurrentHandler(std::make_shared<NorvAssertionHandler>());
+    m_launchSteps << QStringLiteral("willFinishLaunching:assertionHandler");
+    m_dialogManager = QAVDialogManager::createQAVDialogManager();
+    QAVDialogManager::setMissingFilesDialog([](DVDOID project, const QList<DVDOID>& missing) {
+        return int32_t(VEZIRunMissingFilesDialog(VEZIProjectForOIDBase(project), missing));
+    });
+    m_launchSteps << QStringLiteral("willFinishLaunching:dialogManager");
+    OZR::start();
+    OZR::theContext()->setTextReporter(m_dialogManager);
+    OZR::theContext()->setProgressReporter(m_dialogManager);
+    m_launchSteps << QStringLiteral("willFinishLaunching:reportingContext");
+    hostServices()->hostWillFinishLaunching();
+    m_launchSteps << QStringLiteral("willFinishLaunching:hostServices");
+    // Picture files are read by the media layer's image readers; nothing more to register here.
+    m_launchSteps << QStringLiteral("willFinishLaunching:imageReaders");
+    VEZIRegisterShellModuleClasses();
+    VEZIRegisterApplicationModuleClasses();
+    VEZIWorkspaceTemplateManager::setCreatingNewDocumentProvider([] { return controller().isCreatingNewDocument(); });
+    VEZIShellComponents::setShared(std::make_shared<VEZIApplicationComponents>());
+}
+
+void VEZIAppDelegate::applicationDidFinishLaunching()
+{
+    VEZIProjectDocument* document = getCurrentProjectDocument();
+    setProject(document ? document->project() : nullptr);
+    m_launchSteps << QStringLiteral("didFinishLaunching:project");
+    m_doBouncyBouncy = true;
+    m_launchSteps << QStringLiteral("didFinishLaunching:attention");
+    // The drop palette's manager comes with the menu editor.
+    m_launchSteps << QStringLiteral("didFinishLaunching:dropTargetManager");
+    auto& templates = VEZIWorkspaceTemplateManager::sharedInstance();
+    if (templates.workspaceTemplateMenu() != m_templatesMenu)
+        templates.setWorkspaceTemplateMenu(m_templatesMenu);
+    templates.setApplyHandler([](const VEZIWorkspaceTemplateRef& t) {
+        VEZIProjectDocument* current = controller().currentDocument();
+        if (!current || !t)
+            return;
+        const VEZIWorkspaceTemplateState state{t->configurationArray(), t->isAutolayout()};
+        current->applyWorkspaceTemplate(&state);
+    });
+    templates.setTemplatesSavedHandler([] {
+        for (VEZIProjectDocument* d : controller().documents())
+            d->removePerProjectTemplateState();
+    });
+    m_launchSteps << QStringLiteral("didFinishLaunching:templatesMenu");
+    _setHelpMenuItems();
+    m_launchSteps << QStringLiteral("didFinishLaunching:helpMenu");
+    m_launchSteps << QStringLiteral("didFinishLaunching:pasteboard");
+}
+
+void VEZIAppDelegate::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    // The documents keep their windows' state first, then the services they use go.
+    for (VEZIProjectDocument* document : controller().documents())
+        document->applicationWillTerminate();
+    m_launchSteps << QStringLiteral("willTerminate:workspaceState");
+    m_launchSteps << QStringLiteral("willTerminate:dropTargetManager");
+    hostServices()->hostWillTerminate();
+    m_launchSteps << QStringLiteral("willTerminate:hostServices");
+    OZR::stop();
+    QAVDialogManager::setMissingFilesDialog(nullptr);
+    m_dialogManager.reset();
+    m_launchSteps << QStringLiteral("willTerminate:reportingContext");
+}
+
+bool VEZIAppDelegate::applicationShouldTerminate()
+{
+    return controller().closeAllQAVDocuments();
+}
+
+void VEZIAppDelegate::openFilesOrUntitled(const QStringList& files)
+{
+    for (const QString& file : files)
+        applicationOpenFile(QFileInfo(file).absoluteFilePath());
+    if (files.isEmpty() && applicationShouldOpenUntitledFile())
+        controller().newDocument();
+}
+
+bool VEZIAppDelegate::applicationOpenFile(const QString& path)
+{
+    if (QApplication::activeModalWidget()) {
+        // Nothing opens under a modal dialog; the caller is told it did not open.
+        QApplication::beep();
+        return false;
+    }
+    return controller()._openFile(path);
+}
+
+bool VEZIAppDelegate::applicationShouldOpenUntitledFile()
+{
+    switch (Platform::UserDefaults::standard().integerForKey(kLaunchActionKey)) {
+    case 1:
+        return false;
+    case 2:
+        controller().openPreviousDocumentsAndDisplay(true);
+        return false;
+    default:
+        return true;
+    }
+}
+
+// ---- Project and languages ----
+
+VEZIProjectDocument* VEZIAppDelegate::getCurrentProjectDocument() const
+{
+    const QList<VEZIProjectDocument*> documents = controller().documents();
+    return documents.isEmpty() ? nullptr : documents.first();
+}
+
+void VEZIAppDelegate::observeProject(VEZIProject* project, bool on)
+{
+    if (!project)
+        return;
+    MethodsFromInterfaceLayer ui(*project);
+    Tarnelobject* languages = project->getDVDLanguageArray();
+    const DVDOID languageArray = languages ? languages->getID() : 0;
+    const DVDOID disc = DVDDiskInterface(*project).getDiskID();
+    if (!on) {
+        if (isValidOID(languageArray))
+            for (int32_t message : {kLanguageAddedMessage, kLanguageRemovedMessage, kLanguageMovedMessage})
+                ui.removeDVDObserver(this, message, languageArray);
+        if (isValidOID(disc))
+            ui.removeDVDObserver(this, kPropertyChangedMessage, disc);
+        ui.removeDVDClassObserver(this, kPropertyChangedMessage, eDVDLanguage_CLASSID);
+        return;
+    }
+    auto refresh = [this](const Platform::Notification&) { _refreshLanguageMenu(); };
+    if (isValidOID(languageArray))
+        for (int32_t message : {kLanguageAddedMessage, kLanguageRemovedMessage, kLanguageMovedMessage})
+            ui.addDVDObserver(this, refresh, message, languageArray);
+    // A change of the current language (disc) or of a language's name (any language) shows in the menu.
+    if (isValidOID(disc))
+        ui.addDVDObserver(this, refresh, kPropertyChangedMessage, disc);
+    ui.addDVDClassObserver(this, refresh, kPropertyChangedMessage, eDVDLanguage_CLASSID);
+}
+
+void VEZIAppDelegate::setProject(VEZIProject* project)
+{
+    if (project == m_Project)
+        return;
+    observeProject(m_Project, false);
+    m_Project = project;
+    observeProject(m_Project, true);
+    _refreshLanguageMenu();
+    if (!m_RemovedMenuItems)
+        m_RemovedMenuItems = new QMenu;
+}
+
+QList<QAction*> VEZIAppDelegate::languageItems() const
+{
+    QList<QAction*> items = m_LanguageMenu ? m_LanguageMenu->actions() : QList<QAction*>();
+    return items.mid(0, std::max<qsizetype>(0, items.size() - 2));
+}
+
+void VEZIAppDelegate::_refreshLanguageMenu()
+{
+    if (!m_LanguageMenu)
+        return;
+    // Choosing a language changes the disc, which comes back here while the chosen item is still
+    // delivering its signal: items go at the end of the turn.
+    for (QAction* item : languageItems()) {
+        m_LanguageMenu->removeAction(item);
+        item->deleteLater();
+    }
+    if (!m_Project)
+        return;
+    DVDDiskInterface disc(*m_Project);
+    const uint32_t count = disc.getNumDiskLanguages();
+    QAction* before = m_LanguageMenu->actions().value(0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const Tarnelobject* language = m_Project->getObjectByID(disc.getDiskLanguageID(i));
+        QString title = language ? language->getName() : QString();
+        if (title.isEmpty())
+            title = appGeneral(QStringLiteral("Undefined Language"));
+        auto* item = new QAction(title, m_LanguageMenu);
+        item->setData(int(i));
+        item->setCheckable(true);
+        QObject::connect(item, &QAction::triggered, item, [this, item] { setLanguage(item); });
+        m_LanguageMenu->insertAction(before, item);
+    }
+    if (count > 0) {
+        const uint32_t current = disc.getCurrentLanguageIndex();
+        const QList<QAction*> items = languageItems();
+        for (qsizetype k = 0; k < items.size(); ++k)
+            items[k]->setChecked(uint32_t(k) == current);
+    }
+}
+
+void VEZIAppDelegate::setLanguage(QAction* item)
+{
+    if (!item || !m_Project)
+        return;
+    const int index = item->data().toInt();
+    DVDDiskInterface(*m_Project).setCurrentLanguageIndex(uint32_t(index));
+    for (QAction* language : languageItems())
+        language->setChecked(language->data().toInt() == index);
+}
+
+// ---- Menus ----
+
+QAction* VEZIAppDelegate::itemWithTag(QMenu* menu, int tag)
+{
+    if (!menu)
+        return nullptr;
+    for (QAction* item : menu->actions())
+        if (item->property("tag").toInt() == tag)
+            return item;
+    return nullptr;
+}
+
+void VEZIAppDelegate::buildMenus()
+{
+    auto tagged = [](QMenu* menu, int tag) {
+        menu->menuAction()->setProperty("tag", tag);
+        return menu;
+    };
+    // File
+    m_fileMenu = tagged(new QMenu(QStringLiteral("&File")), kFileMenuTag);
+    QAction* item = m_fileMenu->addAction(QStringLiteral("New"), [] { controller().newDocument(); });
+    item->setShortcut(QKeySequence::New);
+    item = m_fileMenu->addAction(QStringLiteral("Open…"), [] { controller().openDocument(); });
+    item->setShortcut(QKeySequence::Open);
+    QMenu* recent = m_fileMenu->addMenu(QStringLiteral("Open Recent"));
+    QObject::connect(recent, &QMenu::aboutToShow, recent, [recent] { controller()._updateOpenRecentMenu(recent); });
+    QObject::connect(recent, &QMenu::triggered, recent, [](QAction* chosen) {
+        const QString path = chosen->data().toString();
+        if (path.isEmpty())
+            controller().clearRecentDocuments();
+        else
+            controller()._openRecentDocument(path);
+    });
+    m_fileMenu->addSeparator();
+    item = m_fileMenu->addAction(QStringLiteral("Close"), [] {
+        if (VEZIProjectDocument* document = controller().currentDocument(); document && document->canCloseDocument()) {
+            document->close();
+            controller().removeDocument(document);
+        }
+    });
+    item->setShortcut(QKeySequence::Close);
+    item = m_fileMenu->addAction(QStringLiteral("Save"), [] {
+        if (VEZIProjectDocument* document = controller().currentDocument())
+            document->saveDocument();
+    });
+    item->setShortcut(QKeySequence::Save);
+    item = m_fileMenu->addAction(QStringLiteral("Save As…"), [] {
+        if (VEZIProjectDocument* document = controller().currentDocument())
+            document->saveDocumentAs();
+    });
+    item->setShortcut(QKeySequence::SaveAs);
+    m_fileMenu->addAction(QStringLiteral("Revert"), [] {
+        if (VEZIProjectDocument* document = controller().currentDocument())
+            controller().revertDocumentToSaved(document);
+    });
+    m_fileMenu->addSeparator();
+    item = m_fileMenu->addAction(QStringLiteral("Quit"), [this] {
+        if (applicationShouldTerminate())
+            QCoreApplication::quit();
+    });
+    item->setShortcut(QKeySequence::Quit);
+
+    // View, with the preview sub-menu whose pan-scan item exists only for DVD-Video projects
+    m_viewMenu = tagged(new QMenu(QStringLiteral("&View")), kViewMenuTag);
+    item = m_viewMenu->addAction(appGeneral(QStringLiteral("Show Rulers")));
+    QObject::connect(item, &QAction::triggered, item, [this, item] { toggleAlignmentRulers(item); });
+    item->setProperty("action", QStringLiteral("toggleAlignmentRulers:"));
+    item = m_viewMenu->addAction(appGeneral(QStringLiteral("Show Guides")));
+    QObject::connect(item, &QAction::triggered, item, [this, item] { toggleAlignmentGuides(item); });
+    item->setProperty("action", QStringLiteral("toggleAlignmentGuides:"));
+    m_previewMenu = tagged(new QMenu(QStringLiteral("Preview"), m_viewMenu), kPreviewMenuTag);
+    m_viewMenu->addMenu(m_previewMenu);
+    item = m_previewMenu->addAction(QStringLiteral("Single Field"), [this] { toggleSingleField(); });
+    item->setProperty("tag", int(kSingleFieldItemTag));
+    item->setProperty("action", QStringLiteral("toggleSingleField:"));
+    item->setCheckable(true);
+    item = m_previewMenu->addAction(QStringLiteral("Square Pixels"));
+    item->setProperty("tag", int(kSquarePixelsItemTag));
+    item = m_previewMenu->addAction(QStringLiteral("Pan-Scan Area"));
+    item->setProperty("tag", int(kPanScanItemTag));
+    QObject::connect(m_previewMenu, &QMenu::aboutToShow, m_previewMenu, [this] { menuNeedsUpdate(m_previewMenu); });
+    QObject::connect(m_viewMenu, &QMenu::aboutToShow, m_viewMenu, [this] {
+        for (QAction* a : m_viewMenu->actions())
+            validateMenuItem(a);
+    });
+
+    // Window
+    m_windowMenu = tagged(new QMenu(QStringLiteral("&Window")), kWindowMenuTag);
+    m_windowMenu->addAction(QStringLiteral("Minimize"), [] {
+        if (QWidget* window = QApplication::activeWindow())
+            window->showMinimized();
+    });
+    m_windowMenu->addAction(QStringLiteral("Show Log"), [] {
+        if (VEZIProjectDocument* document = controller().currentDocument())
+            if (auto* workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace()))
+                workspace->showModule(VEZIProjectWorkspaceModule::moduleTagForModuleClass(QStringLiteral("VEZIProjectLogModule")));
+    });
+
+    // Templates (filled by the template manager each time it opens)
+    m_templatesMenu = tagged(new QMenu(QStringLiteral("&Templates")), kTemplatesMenuTag);
+    auto currentConfiguration = [] {
+        VEZIProjectDocument* document = controller().currentDocument();
+        const auto array = document ? document->configurationArray() : std::nullopt;
+        return array.value_or(QVariantList());
+    };
+    item = m_templatesMenu->addAction(templatesText(QStringLiteral("SaveLayoutItem")), [currentConfiguration] {
+        if (!controller().currentDocument())
+            return QApplication::beep();
+        CreateTemplateDialogController(VEZIWorkspaceTemplateManager::sharedInstance(), currentConfiguration,
+                                       QApplication::activeWindow())
+            .beginSheet();
+    });
+    m_templatesMenu->addAction(templatesText(QStringLiteral("ManageTemplatesItem")), [currentConfiguration] {
+        TemplatesDialogController(VEZIWorkspaceTemplateManager::sharedInstance(), currentConfiguration,
+                                  QApplication::activeWindow())
+            .beginSheet();
+    });
+    m_templatesMenu->addSeparator();
+
+    // Language: the disc languages above the two fixed items
+    m_LanguageMenu = tagged(new QMenu(QStringLiteral("&Language")), kLanguageMenuTag);
+    m_LanguageMenu->addSeparator();
+    item = m_LanguageMenu->addAction(QStringLiteral("Add or Remove Languages…"), [] { QApplication::beep(); });
+    item->setProperty("action", QStringLiteral("addRemoveLanguage:"));
+    QObject::connect(m_LanguageMenu, &QMenu::aboutToShow, m_LanguageMenu, [this] {
+        for (QAction* a : m_LanguageMenu->actions())
+            validateMenuItem(a);
+    });
+
+    // Help (the interface's own items until "HelpMenu" replaces them)
+    m_helpMenu = tagged(new QMenu(QStringLiteral("&Help")), kHelpMenuTag);
+    m_helpMenu->addAction(QStringLiteral("Vantaro Help"), [this] { openURL(QUrl(kDefaultWebAddress)); });
+}
+
+QList<QMenu*> VEZIAppDelegate::mainMenus() const
+{
+    QList<QMenu*> menus;
+    for (QMenu* menu : {m_fileMenu.data(), m_viewMenu.data(), m_windowMenu.data(), m_templatesMenu.data(),
+                        m_LanguageMenu.data(), m_helpMenu.data()})
+        if (menu)
+            menus << menu;
+    return menus;
+}
+
+QMenu* VEZIAppDelegate::menuWithTag(int tag) const
+{
+    for (QMenu* menu : mainMenus())
+        if (menu->menuAction()->property("tag").toInt() == tag)
+            return menu;
+    return tag == kPreviewMenuTag ? m_previewMenu.data() : nullptr;
+}
+
+void VEZIAppDelegate::installMainMenu(QMainWindow* window)
+{
+    if (!window)
+        return;
+    // The project window is the program's only window: closing it is Quit.
+    if (!window->property("VEZIQuitOnClose").toBool()) {
+        window->setProperty("VEZIQuitOnClose", true);
+        window->installEventFilter(&m_windowCloseFilter);
+    }
+    QMenuBar* bar = window->menuBar();
+    bar->clear();
+    for (QMenu* menu : mainMenus())
+        bar->addMenu(menu);
+}
+
+void VEZIAppDelegate::openURL(const QUrl& url)
+{
+    if (urlOpener())
+        urlOpener()(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+bool VEZIAppDelegate::showHelp(int tag)
+{
+    static const char* const documents[] = {"Vantaro Help", "Late-Breaking News", "New Features", "Keyboard Shortcuts"};
+    if (tag < 0 || tag > 3)
+        return false;
+    const QString path = kestrane().pathForResource(QString::fromLatin1(documents[tag]), QStringLiteral("pdf"));
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    openURL(QUrl::fromLocalFile(path));
+    return true;
+}
+
+QUrl VEZIAppDelegate::urlForTag(int tag) const
+{
+    static const char* const keys[] = {"OstrelHelpURL", "QAVFeedbackURL", "VantaroURL", "BuyProductsURL", "LateBreakingURL"};
+    if (tag < 0 || tag > 5)
+        tag = 0;
+    const QString text = tag == 5 ? QString()
+                                  : kestrane().localizedString(QString::fromLatin1(keys[tag]), QString(""),
+                                                               QStringLiteral("HelpMenuItems"));
+    const QUrl url(text);
+    return text.isEmpty() || !url.isValid() ? QUrl(kDefaultWebAddress) : url;
+}
+
+void VEZIAppDelegate::showURL(int tag)
+{
+    openURL(urlForTag(tag));
+}
+
+bool VEZIAppDelegate::_setHelpMenuItems()
+{
+    const auto plist = Platform::readPropertyListFile(kestrane().pathForResource(QStringLiteral("HelpMenu"), QStringLiteral("plist")));
+    const QVariantList entries = plist ? plist->toList() : QVariantList();
+    if (entries.isEmpty())
+        return false;
+    if (!m_helpMenu)
+        return true;
+    m_helpMenu->clear();
+    for (const QVariant& entry : entries) {
+        if (entry.metaType().id() == QMetaType::QString) {
+            m_helpMenu->addSeparator();
+            continue;
+        }
+        if (entry.metaType().id() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap d = entry.toMap();
+        const QString title = d.value(QStringLiteral("Title")).toString();
+        if (title.isEmpty())
+            continue;
+        QUrl target;
+        if (d.contains(QStringLiteral("Path"))) {
+            // Only a resource of the bundle opens: a path leaving it is refused.
+            const QString root = QFileInfo(kestrane().resourcePath()).canonicalFilePath();
+            const QString file = QFileInfo(kestrane().resourcePath() + u'/' + d.value(QStringLiteral("Path")).toString())
+                                     .canonicalFilePath();
+            if (!file.isEmpty() && file.startsWith(root + u'/'))
+                target = QUrl::fromLocalFile(file);
+        } else if (d.contains(QStringLiteral("URL"))) {
+            target = QUrl(d.value(QStringLiteral("URL")).toString());
+        }
+        if (!target.isValid() || target.isEmpty())
+            continue;
+        QAction* item = m_helpMenu->addAction(title);
+        item->setData(target);
+        const QString shortcut = d.value(QStringLiteral("Shortcut")).toString();
+        if (!shortcut.isEmpty())
+            item->setShortcut(QKeySequence(Qt::CTRL | QKeySequence(shortcut)[0].key()));
+        const QString image = d.value(QStringLiteral("Image")).toString();
+        if (!image.isEmpty())
+            if (const QString path = kestrane().pathForResource(image, QStringLiteral("png")); !path.isEmpty())
+                item->setIcon(QIcon(path));
+        QObject::connect(item, &QAction::triggered, item, [this, target] { openURL(target); });
+    }
+    return true;
+}
+
+void VEZIAppDelegate::storeMenuItem(QAction* item, QMenu* menu)
+{
+    if (!item || !menu)
+        return;
+    if (!m_RemovedMenuItems)
+        m_RemovedMenuItems = new QMenu;
+    menu->removeAction(item);
+    item->setParent(m_RemovedMenuItems);
+    m_RemovedMenuItems->addAction(item);
+}
+
+void VEZIAppDelegate::restoreMenuItemWithTag(int tag, QMenu* menu, int index)
+{
+    QAction* item = itemWithTag(m_RemovedMenuItems, tag);
+    if (!item || !menu)
+        return;
+    m_RemovedMenuItems->removeAction(item);
+    item->setParent(menu);
+    menu->insertAction(menu->actions().value(index), item);
+}
+
+void VEZIAppDelegate::menuNeedsUpdate(QMenu* menu)
+{
+    if (!m_Project || !menu || menu != m_previewMenu)
+        return;
+    if (DVDDiskInterface(*m_Project).getDVDStandardVersion() == 2) {
+        if (QAction* item = itemWithTag(menu, kPanScanItemTag))
+            storeMenuItem(item, menu);
+    } else if (!itemWithTag(menu, kPanScanItemTag)) {
+        restoreMenuItemWithTag(kPanScanItemTag, menu, 2);
+    }
+}
+
+bool VEZIAppDelegate::validateMenuItem(QAction* item)
+{
+    if (!item)
+        return false;
+    const QString action = item->property("action").toString();
+    VEZIUserPreferences prefs;
+    bool enabled = true;
+    if (action == QLatin1String("toggleAlignmentRulers:")) {
+        item->setText(appGeneral(prefs.getShowRulersFlag() ? QStringLiteral("Hide Rulers") : QStringLiteral("Show Rulers")));
+        enabled = m_Project != nullptr;
+    } else if (action == QLatin1String("toggleAlignmentGuides:")) {
+        item->setText(appGeneral(prefs.getShowGuidesFlag() ? QStringLiteral("Hide Guides") : QStringLiteral("Show Guides")));
+        enabled = m_Project != nullptr;
+    } else if (action == QLatin1String("addRemoveLanguage:")) {
+        enabled = m_Project != nullptr;
+    } else if (action == QLatin1String("toggleSingleField:")) {
+        item->setChecked(prefs.getShowSingleFieldPreview());
+        enabled = m_Project != nullptr;
+    }
+    item->setEnabled(enabled);
+    return enabled;
+}
+
+void VEZIAppDelegate::toggleAlignmentRulers(QAction* item)
+{
+    VEZIUserPreferences prefs;
+    prefs.setShowRulersFlag(!prefs.getShowRulersFlag());
+    validateMenuItem(item);
+}
+
+void VEZIAppDelegate::toggleAlignmentGuides(QAction* item)
+{
+    VEZIUserPreferences prefs;
+    prefs.setShowGuidesFlag(!prefs.getShowGuidesFlag());
+    validateMenuItem(item);
+}
+
+void VEZIAppDelegate::toggleSingleField()
+{
+    VEZIUserPreferences prefs;
+    prefs.setShowSingleFieldPreview(!prefs.getShowSingleFieldPreview());
+}
+
+// ---- Utilities ----
+
+std::optional<QVariantMap> VEZIAppDelegate::loadDictionaryAtPath(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto plist = Platform::propertyListFromData(file.readAll());
+    if (!plist || plist->metaType().id() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return plist->toMap();
+}
+
+std::optional<QString> VEZIAppDelegate::_extractVersionFromProject(const QString& projectName, const QString& versionString)
+{
+    const QString prefix = QStringLiteral("PROJECT:%1-").arg(projectName);
+    for (const QString& piece : versionString.split(u' '))
+        if (piece.startsWith(prefix))
+            return piece.mid(prefix.size());
+    return std::nullopt;
+}
+
+QString VEZIAppDelegate::versionCreditsString()
+{
+    if (m_versionCredits)
+        return *m_versionCredits;
+    const QString version = QStringLiteral(VANTARO_VERSION_STRING);
+    auto field = [&](const QString& project) {
+        const QString text = QStringLiteral("PROJECT:%1-%2").arg(project, version);
+        return _extractVersionFromProject(project, text).value_or(QString());
+    };
+    QString credits;
+    credits += QStringLiteral("Interface: %1\n").arg(field(QStringLiteral("QAV")));
+    credits += QStringLiteral("Authoring: %1\n").arg(field(QStringLiteral("Solvane")));
+    credits += QStringLiteral("Base: %1 (Encoder: %2)\n").arg(field(QStringLiteral("Tarnel")), QStringLiteral("MPEG-2"));
+    m_versionCredits = credits;
+    return credits;
+}
+
+bool VEZIWindowCloseFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Close || !QCoreApplication::instance())
+        return false;
+    VEZIAppDelegate* delegate = VEZIAppDelegate::shared();
+    if (delegate && delegate->applicationShouldTerminate()) {
+        QCoreApplication::quit();
+        return false;
+    }
+    event->ignore();
+    return true;
+}
+
+// ---- Application components ----
+
+std::unique_ptr<VEZIWorkspace> VEZIApplicationComponents::makeWorkspace(const QVariantMap& configuration,
+                                                                         VEZIProjectDocument& document)
+{
+    auto workspace = VEZIProjectWorkspaceModule::makeForDocument(configuration, document);
+    if (VEZIAppDelegate* delegate = VEZIAppDelegate::shared())
+        if (QWidget* view = workspace->view())
+            delegate->installMainMenu(qobject_cast<QMainWindow*>(view->window()));
+    return workspace;
+}
+
+void VEZIApplicationComponents::setProject(VEZIProject* project)
+{
+    if (VEZIAppDelegate* delegate = VEZIAppDelegate::shared())
+        delegate->setProject(project);
+}
+
+std::unique_ptr<VEZIWorkspaceTemplateState> VEZIApplicationComponents::defaultWorkspaceTemplate(bool createIfNeeded)
+{
+    const auto t = VEZIWorkspaceTemplateManager::sharedInstance().defaultWorkspaceTemplateCreateIfNeeded(createIfNeeded);
+    if (!t)
+        return nullptr;
+    return std::make_unique<VEZIWorkspaceTemplateState>(VEZIWorkspaceTemplateState{t->configurationArray(), t->isAutolayout()});
+}
+
+void VEZIApplicationComponents::saveDefaultWorkspaceTemplate(const VEZIWorkspaceTemplateState& state)
+{
+    auto& manager = VEZIWorkspaceTemplateManager::sharedInstance();
+    const auto t = manager.defaultWorkspaceTemplateCreateIfNeeded(false);
+    if (!t)
+        return;
+    t->setConfigurationArray(state.configurations);
+    t->setAutolayout(false);
+    manager.saveTemplate(*t);
+}
+
+bool VEZIApplicationComponents::autosizesTemplates()
+{
+    return VEZIWorkspaceTemplateManager::sharedInstance().autosizesTemplates();
+}
+
+void VEZIRegisterApplicationModuleClasses()
+{
+    QAVModule::registerModuleClass(QStringLiteral("VEZIProjectLogModule"), [] { return new VEZIProjectLogModule; });
+}

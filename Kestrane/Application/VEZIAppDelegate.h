@@ -1,0 +1,183 @@
+// VEZIAppDelegate: the application's delegate. It puts the model's reporting in place before the
+// first document opens, starts and stops the host services, registers the interface's default
+// settings ("InterfaceDefaults.plist"), keeps the Language menu in step with the open project's disc
+// languages, builds the Help menu from "HelpMenu.plist", decides what happens at launch when no
+// document is given ("LaunchAction") and owns the main menus that every project window shows
+// (File, Window, Templates, Language, Help). Main thread only.
+//
+//   VEZIAppDelegate delegate;          // made once by the program, after the application object
+//   delegate.applicationWillFinishLaunching();
+//   delegate.openFilesOrUntitled(files);
+//   delegate.applicationDidFinishLaunching();
+//   ... app.exec() ...                 // aboutToQuit runs applicationWillTerminate
+#pragma once
+
+#include "Utilities/QAVAdditions.h"
+#include "VEZIShellComponents.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMainWindow;
+
+class QAVDialogManager;
+class VEZIProject;
+class VEZIProjectDocument;
+
+// The host services of the data-model library: layer compositing, the media framework and the
+// encoder servers are started at will-finish-launching and shut down at will-terminate.
+class VEZIHostServices {
+public:
+    virtual ~VEZIHostServices() = default;
+    virtual void hostWillFinishLaunching() {}
+    virtual void hostWillTerminate() {}
+};
+
+// Menu tags the delegate looks items up by.
+enum VEZIMenuTag : int {
+    kFileMenuTag = 100,
+    kViewMenuTag = 200,
+    kPreviewMenuTag = 240,
+    kSingleFieldItemTag = 241,
+    kSquarePixelsItemTag = 242,
+    kPanScanItemTag = 243, // DVD-Video projects only
+    kWindowMenuTag = 500,
+    kTemplatesMenuTag = 600,
+    kLanguageMenuTag = 700,
+    kHelpMenuTag = 900,
+};
+
+// Closing a project window asks to close the project and quits when allowed.
+class VEZIWindowCloseFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+class VEZIAppDelegate : public NSObjectQAVAdditions {
+public:
+    VEZIAppDelegate();
+    ~VEZIAppDelegate() override;
+    VEZIAppDelegate(const VEZIAppDelegate&) = delete;
+    VEZIAppDelegate& operator=(const VEZIAppDelegate&) = delete;
+
+    // The process's delegate; none before one is made.
+    static VEZIAppDelegate* shared();
+    QString className() const override { return QStringLiteral("VEZIAppDelegate"); }
+
+    // Class set-up: the defaults of "InterfaceDefaults" are registered (once per process).
+    static void initializeClass();
+
+    // ---- Launch and termination ----
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+    // Files given on the command line are opened; without any, applicationShouldOpenUntitledFile
+    // decides and a new untitled project may be made.
+    void openFilesOrUntitled(const QStringList& files);
+    // A file opened from outside: false (after a beep) while a modal window runs, else whether it opened.
+    bool applicationOpenFile(const QString& path);
+    // By "LaunchAction": 1 no, 2 the previous documents are reopened then no, anything else yes.
+    bool applicationShouldOpenUntitledFile();
+    bool applicationShouldHandleReopen(bool hasVisibleWindows) { return hasVisibleWindows; }
+    // Closes every document (asking to save edited ones); true when the application may quit.
+    bool applicationShouldTerminate();
+    // The steps of launch and termination in the order they ran ("willFinishLaunching:assertions" ...).
+    const QStringList& launchSteps() const { return m_launchSteps; }
+
+    static void setHostServices(std::shared_ptr<VEZIHostServices> services);
+
+    // ---- Project and languages ----
+    void setProject(VEZIProject* project);
+    VEZIProject* project() const { return m_Project; }
+    VEZIProjectDocument* getCurrentProjectDocument() const;
+    void _refreshLanguageMenu();
+    void setLanguage(QAction* item);
+    // The language items (all but the last two of the menu).
+    QList<QAction*> languageItems() const;
+
+    // ---- Menus ----
+    // The main menus in order; each project window shows them.
+    QList<QMenu*> mainMenus() const;
+    QMenu* menuWithTag(int tag) const;
+    QMenu* templatesMenu() const { return m_templatesMenu; }
+    QMenu* languageMenu() const { return m_LanguageMenu; }
+    QMenu* helpMenu() const { return m_helpMenu; }
+    QMenu* previewMenu() const { return m_previewMenu; }
+    void installMainMenu(QMainWindow* window);
+    // Rebuilds the Help menu from "HelpMenu"; false when it has no entries (the menu stays).
+    bool _setHelpMenuItems();
+    void menuNeedsUpdate(QMenu* menu);
+    void storeMenuItem(QAction* item, QMenu* menu);
+    void restoreMenuItemWithTag(int tag, QMenu* menu, int index);
+    QMenu* removedItems() const { return m_RemovedMenuItems; }
+    bool validateMenuItem(QAction* item);
+    void toggleAlignmentRulers(QAction* item);
+    void toggleAlignmentGuides(QAction* item);
+    void toggleSingleField();
+
+    // The help document of the tag (0 help, 1 late-breaking news, 2 new features, 3 keyboard
+    // shortcuts), when the resource exists; false otherwise.
+    bool showHelp(int tag);
+    // The web address of the tag from "HelpMenuItems" (a tag outside 0-5 counts as 0; tag 5, or a key
+    // without text, opens the default address).
+    QUrl urlForTag(int tag) const;
+    void showURL(int tag);
+
+    // What opens help documents and web addresses (QDesktopServices by default; tests record).
+    static void setURLOpener(std::function<bool(const QUrl&)> opener);
+
+    // ---- Accessors ----
+    void setBouncyBouncy(bool on) { m_doBouncyBouncy = on; }
+    bool doBouncyBouncy() const { return m_doBouncyBouncy; }
+    bool isTimingTermination() const { return false; }
+
+    // ---- Utilities ----
+    // The file read as a property list; none when missing, unreadable or not a dictionary.
+    static std::optional<QVariantMap> loadDictionaryAtPath(const QString& path);
+    static std::optional<QString> _extractVersionFromProject(const QString& projectName, const QString& versionString);
+    QString versionCreditsString();
+
+private:
+    void buildMenus();
+    void observeProject(VEZIProject* project, bool on);
+    void openURL(const QUrl& url);
+    static QAction* itemWithTag(QMenu* menu, int tag);
+
+    QPointer<QMenu> m_fileMenu;
+    QPointer<QMenu> m_viewMenu;
+    QPointer<QMenu> m_previewMenu;
+    QPointer<QMenu> m_windowMenu;
+    QPointer<QMenu> m_templatesMenu;
+    QPointer<QMenu> m_LanguageMenu;
+    QPointer<QMenu> m_helpMenu;
+    QPointer<QMenu> m_RemovedMenuItems;
+    VEZIProject* m_Project = nullptr; // not retained
+    bool m_doBouncyBouncy = false;
+    std::shared_ptr<QAVDialogManager> m_dialogManager;
+    QStringList m_launchSteps;
+    std::optional<QString> m_versionCredits;
+    bool m_terminated = false;
+    VEZIWindowCloseFilter m_windowCloseFilter;
+};
+
+// The shell components of the running application: workspace windows with the main menus,
+// templates from the template manager, the delegate following the open project.
+class VEZIApplicationComponents : public VEZIShellComponents {
+public:
+    std::unique_ptr<VEZIWorkspace> makeWorkspace(const QVariantMap& configuration, VEZIProjectDocument& document) override;
+    void setProject(VEZIProject* project) override;
+    std::unique_ptr<VEZIWorkspaceTemplateState> defaultWorkspaceTemplate(bool createIfNeeded) override;
+    void saveDefaultWorkspaceTemplate(const VEZIWorkspaceTemplateState& state) override;
+    bool autosizesTemplates() override;
+};
+
+// Registers the module classes of the application's own modules (the project log ...).
+void VEZIRegisterApplicationModuleClasses();

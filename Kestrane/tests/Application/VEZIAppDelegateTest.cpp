@@ -1,0 +1,235 @@
+// The application delegate: launch and termination order, "LaunchAction", the Language menu, the
+// DVD-only preview item, the Help menu from its resource and files opened under a modal dialog.
+#include "Application/VEZIAppDelegate.h"
+#include "DataObjects/Tarnelobject.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/UserDefaults.h"
+#include "ShellTestSupport.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+class DelegateTest : public ShellFixture {
+protected:
+    void TearDown() override
+    {
+        delegate.reset();
+        Platform::UserDefaults::standard().removeObjectForKey("LaunchAction");
+        Platform::UserDefaults::standard().removeObjectForKey("PreviousDocuments");
+        VEZIAppDelegate::setURLOpener(nullptr);
+        ShellFixture::TearDown();
+    }
+    VEZIProjectDocument* savedProject(const QString& name)
+    {
+        controller().newDocument();
+        VEZIProjectDocument* d = controller().currentDocument();
+        panels->savePaths.push_back(path(name));
+        EXPECT_TRUE(d && d->saveDocumentAs());
+        return d;
+    }
+    std::unique_ptr<VEZIAppDelegate> delegate = std::make_unique<VEZIAppDelegate>();
+};
+
+class RecordingHost : public VEZIHostServices {
+public:
+    explicit RecordingHost(QStringList* steps) : m_steps(steps) {}
+    void hostWillFinishLaunching() override { *m_steps << "host started"; }
+    void hostWillTerminate() override { *m_steps << "host stopped"; }
+
+private:
+    QStringList* m_steps;
+};
+
+} // namespace
+
+TEST_F(DelegateTest, LaunchAndTerminationRunInOrder)
+{
+    QStringList host;
+    VEZIAppDelegate::setHostServices(std::make_shared<RecordingHost>(&host));
+    delegate->applicationWillFinishLaunching();
+    delegate->applicationDidFinishLaunching();
+    delegate->applicationWillTerminate();
+    delegate->applicationWillTerminate(); // once only
+    VEZIAppDelegate::setHostServices(nullptr);
+    TSAssertionHandler::setCurrentHandler(nullptr);
+    EXPECT_EQ(delegate->launchSteps(),
+              (QStringList{"willFinishLaunching:assertionHandler", "willFinishLaunching:dialogManager",
+                           "willFinishLaunching:reportingContext", "willFinishLaunching:hostServices",
+                           "willFinishLaunching:imageReaders", "didFinishLaunching:project", "didFinishLaunching:attention",
+                           "didFinishLaunching:dropTargetManager", "didFinishLaunching:templatesMenu",
+                           "didFinishLaunching:helpMenu", "didFinishLaunching:pasteboard", "willTerminate:workspaceState",
+                           "willTerminate:dropTargetManager", "willTerminate:hostServices",
+                           "willTerminate:reportingContext"}));
+    EXPECT_EQ(host, (QStringList{"host started", "host stopped"}));
+    EXPECT_TRUE(delegate->doBouncyBouncy());
+    // The defaults of "InterfaceDefaults" are registered.
+    EXPECT_TRUE(Platform::UserDefaults::standard().registeredDefaults().contains("LaunchAction"));
+}
+
+TEST_F(DelegateTest, LaunchActionDecidesWhatOpensWithoutDocuments)
+{
+    savedProject("One.qavproj");
+    savedProject("Two.qavproj");
+    ASSERT_TRUE(controller().closeAllQAVDocuments()); // records both as the previous documents
+    Platform::UserDefaults::standard().setObject(QStringList{path("One.qavproj"), path("Two.qavproj")}, "PreviousDocuments");
+
+    Platform::UserDefaults::standard().setInteger(1, "LaunchAction");
+    EXPECT_FALSE(delegate->applicationShouldOpenUntitledFile());
+    EXPECT_EQ(controller().currentDocument(), nullptr);
+    Platform::UserDefaults::standard().setInteger(0, "LaunchAction");
+    EXPECT_TRUE(delegate->applicationShouldOpenUntitledFile());
+    Platform::UserDefaults::standard().setInteger(2, "LaunchAction");
+    EXPECT_FALSE(delegate->applicationShouldOpenUntitledFile());
+    ASSERT_EQ(controller().documents().size(), 1);
+    EXPECT_EQ(QFileInfo(controller().currentDocument()->fileName()).fileName(), "Two.qavproj");
+}
+
+TEST_F(DelegateTest, LanguageMenuListsTheDiscLanguagesAndChecksTheCurrentOne)
+{
+    controller().newDocument();
+    VEZIProject* project = controller().currentDocument()->project();
+    DVDDiskInterface disc(*project);
+    const DVDOID second = disc.newLanguage(~0u);
+    ASSERT_TRUE(isValidOID(second));
+    project->getObjectByID(second)->setName(QString());
+    delegate->setProject(project);
+    QList<QAction*> items = delegate->languageItems();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[1]->text(), "Undefined Language");
+    EXPECT_TRUE(items[0]->isChecked());
+    delegate->setLanguage(items[1]);
+    EXPECT_EQ(disc.getCurrentLanguageIndex(), 1u);
+    items = delegate->languageItems(); // the disc's change rebuilt the menu
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_FALSE(items[0]->isChecked());
+    EXPECT_TRUE(items[1]->isChecked());
+    // The fixed items stay below the languages; without a project only they remain.
+    EXPECT_EQ(delegate->languageMenu()->actions().size(), 4);
+    delegate->setProject(nullptr);
+    EXPECT_EQ(delegate->languageMenu()->actions().size(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(DelegateTest, PanScanItemFollowsTheDiscStandard)
+{
+    controller().newDocument();
+    VEZIProject* project = controller().currentDocument()->project();
+    delegate->setProject(project);
+    QMenu* preview = delegate->previewMenu();
+    auto tags = [&] {
+        QList<int> t;
+        for (QAction* a : preview->actions())
+            t << a->property("tag").toInt();
+        return t;
+    };
+    ASSERT_TRUE(DVDDiskInterface(*project).setDVDStandardVersion(2));
+    delegate->menuNeedsUpdate(preview);
+    EXPECT_EQ(tags(), (QList<int>{241, 242}));
+    ASSERT_TRUE(DVDDiskInterface(*project).setDVDStandardVersion(1));
+    delegate->menuNeedsUpdate(preview);
+    EXPECT_EQ(tags(), (QList<int>{241, 242, 243}));
+}
+
+TEST_F(DelegateTest, HelpMenuComesFromItsResourceAndOpensBundleFiles)
+{
+    QList<QUrl> opened;
+    VEZIAppDelegate::setURLOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    ASSERT_TRUE(delegate->_setHelpMenuItems());
+    const QList<QAction*> items = delegate->helpMenu()->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), "Vantaro Help");
+    EXPECT_TRUE(items[1]->isSeparator());
+    items[2]->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].isLocalFile());
+    EXPECT_TRUE(QFileInfo::exists(opened[0].toLocalFile()));
+}
+
+TEST_F(DelegateTest, AFileOpenedUnderAModalDialogIsRefused)
+{
+    savedProject("Outside.qavproj");
+    ASSERT_TRUE(controller().closeAllQAVDocuments());
+    bool answer = true;
+    QDialog modal;
+    QTimer::singleShot(0, &modal, [&] {
+        answer = delegate->applicationOpenFile(path("Outside.qavproj"));
+        modal.accept();
+    });
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.exec();
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(controller().currentDocument(), nullptr);
+    EXPECT_TRUE(delegate->applicationOpenFile(path("Outside.qavproj")));
+    EXPECT_NE(controller().currentDocument(), nullptr);
+}
+
+TEST(DelegateUtilities, DictionariesAndVersionTexts)
+{
+    QTemporaryDir dir;
+    auto file = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return dir.filePath(name);
+    };
+    EXPECT_FALSE(VEZIAppDelegate::loadDictionaryAtPath(dir.filePath("none.plist")));
+    EXPECT_FALSE(VEZIAppDelegate::loadDictionaryAtPath(file("garbage.plist", "<plist><dict><key>")));
+    EXPECT_FALSE(VEZIAppDelegate::loadDictionaryAtPath(file("array.plist", "<plist version=\"1.0\"><array/></plist>")));
+    const auto d = VEZIAppDelegate::loadDictionaryAtPath(
+        file("dict.plist", "<plist version=\"1.0\"><dict><key>A</key><integer>3</integer></dict></plist>"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->value("A").toInt(), 3);
+
+    const QString version = "Built PROJECT:Tarnel-412.5 DEVELOPER:x PROJECT:Solvane-99";
+    EXPECT_EQ(VEZIAppDelegate::_extractVersionFromProject("Tarnel", version).value_or("none"), "412.5");
+    EXPECT_EQ(VEZIAppDelegate::_extractVersionFromProject("Solvane", version).value_or("none"), "99");
+    EXPECT_FALSE(VEZIAppDelegate::_extractVersionFromProject("QAV", version));
+}
+
+TEST_F(DelegateTest, HelpAddressesByTag)
+{
+    const struct {
+        int tag;
+        QString url;
+    } cases[] = {
+        {0, "https://www.vantaro.org/"}, // a key without text: the default address
+        {1, "https://www.vantaro.org/feedback"},
+        {4, "https://www.vantaro.org/news"},
+        {5, "https://www.vantaro.org/"},
+        {9, "https://www.vantaro.org/"}, // outside 0-5 counts as 0
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(delegate->urlForTag(c.tag).toString(), c.url) << c.tag;
+    // No help documents ship as PDF: nothing opens.
+    EXPECT_FALSE(delegate->showHelp(0));
+    EXPECT_FALSE(delegate->showHelp(7));
+}
+
+TEST_F(DelegateTest, MainMenusAndTheFileCommands)
+{
+    QStringList menus;
+    for (QMenu* menu : delegate->mainMenus())
+        menus << menu->title().remove(u'&');
+    EXPECT_EQ(menus, (QStringList{"File", "View", "Window", "Templates", "Language", "Help"}));
+    QStringList file;
+    for (QAction* a : delegate->menuWithTag(kFileMenuTag)->actions())
+        if (!a->isSeparator())
+            file << a->text();
+    EXPECT_EQ(file, (QStringList{"New", "Open…", "Open Recent", "Close", "Save", "Save As…", "Revert", "Quit"}));
+    // New makes a project; Close closes it (not edited: nothing is asked).
+    delegate->menuWithTag(kFileMenuTag)->actions().first()->trigger();
+    ASSERT_NE(controller().currentDocument(), nullptr);
+    for (QAction* a : delegate->menuWithTag(kFileMenuTag)->actions())
+        if (a->text() == "Close")
+            a->trigger();
+    EXPECT_EQ(controller().currentDocument(), nullptr);
+}

@@ -1,0 +1,172 @@
+// The project log: lines posted as notifications land in the right tab, with the pending line break,
+// the warning and error colours and icons, the run headings and the scroll to the end.
+#include "Log/VEZIProjectLogModule.h"
+#include "QAVDialogManager.h"
+#include "Runtime/NotificationCenter.h"
+#include "Runtime/UserDefaults.h"
+
+#include <QFontDatabase>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+void post(const QString& name, const QVariantMap& info)
+{
+    Platform::NotificationCenter::defaultCenter().postNotification(name, nullptr, info);
+}
+
+void output(const QString& text, int flag = 0)
+{
+    post(VEZIBuildDidProduceOutputNotification, {{VEZIOutputTextKey, text}, {VEZIOutputTextTypeFlagKey, flag}});
+}
+
+// The colour of the character at the first occurrence of the text.
+QColor colourOf(QTextEdit* view, const QString& text)
+{
+    const int at = view->toPlainText().indexOf(text);
+    if (at < 0)
+        return QColor();
+    QTextCursor cursor(view->document());
+    cursor.setPosition(at + 1);
+    return cursor.charFormat().foreground().color();
+}
+
+int imageCount(QTextEdit* view)
+{
+    int images = 0;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                ++images;
+    return images;
+}
+
+class LogModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        log = std::make_unique<VEZIProjectLogModule>();
+        ASSERT_NE(log->view(), nullptr);
+        log->view()->resize(300, 200);
+        log->view()->show();
+    }
+    std::unique_ptr<VEZIProjectLogModule> log;
+};
+
+} // namespace
+
+TEST_F(LogModuleTest, LineBreakOfALineComesWithTheNextLine)
+{
+    output(QStringLiteral("first\n"));
+    EXPECT_EQ(log->buildTextView()->toPlainText(), "first");
+    output(QStringLiteral("second"));
+    output(QStringLiteral("third"));
+    EXPECT_EQ(log->buildTextView()->toPlainText(), "first\nsecondthird");
+    // Output of other kinds goes to its own tab only.
+    post(VEZIEncodeDidProduceOutputNotification, {{VEZIOutputTextKey, QStringLiteral("encoding")}});
+    post(VEZISimulateDidProduceOutputNotification, {{VEZIOutputTextKey, QStringLiteral("simulating")}});
+    EXPECT_EQ(log->encodeTextView()->toPlainText(), "encoding");
+    EXPECT_EQ(log->simulateTextView()->toPlainText(), "simulating");
+    EXPECT_EQ(log->buildTextView()->toPlainText(), "first\nsecondthird");
+}
+
+TEST_F(LogModuleTest, WarningsAndErrorsAreColouredWithAnIconAndThePlainLineAfterIsBlackAgain)
+{
+    output(QStringLiteral("careful\n"), QAVDialogManager::kWarningText);
+    output(QStringLiteral("broken\n"), QAVDialogManager::kErrorText);
+    output(QStringLiteral("plain\n"));
+    output(QStringLiteral("odd kind\n"), 7); // no colour, no icon
+    QTextEdit* view = log->buildTextView();
+    EXPECT_EQ(colourOf(view, "careful"), VEZIProjectLogModule::warningTextColor());
+    EXPECT_EQ(colourOf(view, "broken"), QAVAdditions::invalidTextColor());
+    EXPECT_EQ(colourOf(view, "plain"), QColor(Qt::black));
+    EXPECT_EQ(colourOf(view, "odd kind"), QColor(Qt::black));
+    EXPECT_EQ(imageCount(view), 2);
+    EXPECT_EQ(log->logTextColor(), QColor(Qt::black));
+}
+
+TEST_F(LogModuleTest, AppendingScrollsToTheEndEvenWhenScrolledUp)
+{
+    for (int k = 0; k < 60; ++k)
+        output(QStringLiteral("line %1\n").arg(k));
+    QScrollBar* bar = log->buildTextView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    output(QStringLiteral("last"));
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(LogModuleTest, RunsSelectTheirTabWithHeadingsAndTimeStamps)
+{
+    post(VEZIEncodeWillBeginNotification, {});
+    EXPECT_EQ(log->selectedTabIndex(), VEZIProjectLogModule::kEncodeTab);
+    output(QStringLiteral("earlier build line\n"));
+    post(VEZIBuildWillBeginNotification, {{VEZIOutputTextKey, QStringLiteral("Building Disc")}});
+    EXPECT_EQ(log->selectedTabIndex(), VEZIProjectLogModule::kBuildTab);
+    const QString text = log->buildTextView()->toPlainText();
+    EXPECT_TRUE(text.startsWith("earlier build line\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(" Building Disc\n")) << text.toStdString();
+    EXPECT_GT(text.size(), QString("earlier build line\n Building Disc\n").size()); // the time stamp
+    post(VEZISimulateWillBeginNotification, {{VEZIOutputTextKey, QStringLiteral("Simulating")}});
+    EXPECT_EQ(log->selectedTabIndex(), VEZIProjectLogModule::kSimulateTab);
+    EXPECT_TRUE(log->simulateTextView()->toPlainText().startsWith("Simulating"));
+
+    // A time-stamp request without text adds only the time stamp.
+    const int before = log->encodeTextView()->toPlainText().size();
+    post(VEZIEncodeDidProduceOutputNotification, {{VEZIOutputTimestampKey, 1}});
+    EXPECT_GT(log->encodeTextView()->toPlainText().size(), before);
+}
+
+TEST_F(LogModuleTest, ForcedEncodeStartEmptiesTheEncodeTranscript)
+{
+    post(VEZIEncodeDidProduceOutputNotification, {{VEZIOutputTextKey, QStringLiteral("old encode\n")}});
+    post(VEZIEncodeWillBeginNotification, {{VEZIForceShowKey, true}});
+    EXPECT_EQ(log->selectedTabIndex(), VEZIProjectLogModule::kEncodeTab);
+    EXPECT_TRUE(log->encodeTextView()->toPlainText().isEmpty());
+    // The pending line break of the old transcript is gone too.
+    post(VEZIEncodeDidProduceOutputNotification, {{VEZIOutputTextKey, QStringLiteral("new")}});
+    EXPECT_EQ(log->encodeTextView()->toPlainText(), "new");
+}
+
+TEST_F(LogModuleTest, TheTabPopUpSelectsOnlyTheThreeTabs)
+{
+    log->selectLogResultsTabByIndex(2);
+    log->selectLogResultsTabByIndex(3);
+    log->selectLogResultsTabByIndex(-1);
+    EXPECT_EQ(log->selectedTabIndex(), 2);
+    EXPECT_EQ(log->activeTextView(), log->simulateTextView());
+    ASSERT_NE(log->tabAccessoryView(), nullptr);
+}
+
+TEST(LogFonts, FontsFromDefaultsFallBackUnlessNameAndSizeAreGood)
+{
+    const QString family = QFontDatabase::families().value(0);
+    if (family.isEmpty())
+        GTEST_SKIP() << "no fonts";
+    auto& defaults = Platform::UserDefaults::standard();
+    const QFont fallback(QStringLiteral("Sans"), 7);
+    struct Case {
+        QVariant name, size;
+        bool usesDefaults;
+    } cases[] = {
+        {QVariant(), QVariant(), false},
+        {QStringLiteral("No Such Font Family 123"), 12.0, false},
+        {family, 0.0, false},
+        {family, 15.0, true},
+    };
+    for (const Case& c : cases) {
+        defaults.setObject(c.name, QStringLiteral("LogTestFontName"));
+        defaults.setObject(c.size, QStringLiteral("LogTestFontSize"));
+        if (!c.name.isValid())
+            defaults.removeObjectForKey(QStringLiteral("LogTestFontName"));
+        const QFont font = NorvMakeFontFromDefaults(QStringLiteral("LogTestFontName"), QStringLiteral("LogTestFontSize"), fallback);
+        EXPECT_EQ(font.pointSizeF() == 15.0, c.usesDefaults) << c.name.toString().toStdString();
+    }
+    defaults.removeObjectForKey(QStringLiteral("LogTestFontName"));
+    defaults.removeObjectForKey(QStringLiteral("LogTestFontSize"));
+}

@@ -1,0 +1,248 @@
+// The program's window end to end on a private X server: a new user picks the first layout, makes,
+// saves and quits a project with a logged line; a second launch with "LaunchAction" 2 reopens it
+// with the same frames; then the real program opens its main window and quits on SIGTERM.
+#include "Application/VEZIAppDelegate.h"
+#include "DataObjects/OZRContext.h"
+#include "DataObjects/OZRTextReporter.h"
+#include "Log/VEZIProjectLogModule.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+#include "QuadSplit/QAVQuadSplitModule.h"
+#include "Runtime/UserDefaults.h"
+#include "Templates/VEZIWorkspaceTemplate.h"
+#include "VEZIDocumentController.h"
+#include "VEZIDocumentTypes.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIProjectWorkspaceModule.h"
+#include "VEZIShellPanels.h"
+#include "VantaroLauncher.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+class SavePanels : public VEZIShellPanels {
+public:
+    QString savePath;
+    int alerts = 0;
+    QString runSavePanel(const QString&, const QString&) override { return savePath; }
+    int runAlert(const VEZIAlert&) override
+    {
+        ++alerts;
+        return 0;
+    }
+};
+
+// Presses OK in the first-launch dialog with the first layout chosen, as soon as it shows.
+void acceptFirstLaunchDialogWhenShown(int* shown)
+{
+    QTimer::singleShot(50, qApp, [shown] {
+        auto* dialog = dynamic_cast<VEZITemplateStartupController*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            acceptFirstLaunchDialogWhenShown(shown);
+            return;
+        }
+        ++*shown;
+        dialog->setSelectedType(VEZIWorkspaceTemplate::kBasicType);
+        dialog->ok();
+    });
+}
+
+QMainWindow* projectWindow(VEZIProjectDocument* document)
+{
+    auto* workspace = document ? dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace()) : nullptr;
+    return workspace && workspace->view() ? qobject_cast<QMainWindow*>(workspace->view()->window()) : nullptr;
+}
+
+VEZIProjectLogModule* logModule(VEZIProjectDocument* document)
+{
+    auto* workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
+    return workspace ? dynamic_cast<VEZIProjectLogModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectLogModule")))
+                     : nullptr;
+}
+
+void settle(int ms = 200)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QStringList menuTitles(QMainWindow* window)
+{
+    QStringList titles;
+    for (QAction* a : window->menuBar()->actions())
+        titles << a->text().remove(u'&');
+    return titles;
+}
+
+QString outputFolder()
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(dir);
+    return QDir(dir).absolutePath();
+}
+
+} // namespace
+
+TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWindow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    // A fresh user: nothing in the configuration or data folders.
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    qputenv("XDG_DATA_DIRS", home.filePath("machine").toUtf8());
+    auto panels = std::make_shared<SavePanels>();
+    panels->savePath = home.filePath("Projects/Smoke.qavproj");
+    QDir().mkpath(home.filePath("Projects"));
+    VEZIShellPanels::setShared(panels);
+    VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
+
+    QRect firstFrame;
+    QVariantList firstConfiguration;
+    {
+        VEZIAppDelegate delegate;
+        delegate.applicationWillFinishLaunching();
+        int dialogs = 0;
+        acceptFirstLaunchDialogWhenShown(&dialogs);
+        delegate.openFilesOrUntitled({});
+        delegate.applicationDidFinishLaunching();
+        settle();
+        EXPECT_EQ(dialogs, 1);
+        VEZIProjectDocument* document = VEZIDocumentController::sharedDocumentController().currentDocument();
+        ASSERT_NE(document, nullptr);
+        QMainWindow* window = projectWindow(document);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(menuTitles(window), (QStringList{"File", "View", "Window", "Templates", "Language", "Help"}));
+        EXPECT_TRUE(QFileInfo::exists(VEZIWorkspaceTemplateManager::sharedInstance().defaultTemplatePath()));
+        ASSERT_NE(logModule(document), nullptr);
+        // The new project's disc has its language in the menu.
+        EXPECT_FALSE(delegate.languageItems().isEmpty());
+
+        OZR::theContext()->textReporter()->logString(QStringLiteral("Smoke line from the model\n"), 2, 0);
+        EXPECT_TRUE(logModule(document)->buildTextView()->toPlainText().contains("Smoke line from the model"));
+
+        ASSERT_TRUE(document->saveDocumentAs());
+        EXPECT_TRUE(QFileInfo(panels->savePath).isDir());
+        firstFrame = window->geometry();
+        ASSERT_TRUE(delegate.applicationShouldTerminate());
+        delegate.applicationWillTerminate();
+        EXPECT_EQ(delegate.launchSteps().first(), "willFinishLaunching:assertionHandler");
+        EXPECT_EQ(delegate.launchSteps().last(), "willTerminate:reportingContext");
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Platform::UserDefaults::standard().setInteger(2, QStringLiteral("LaunchAction"));
+    Platform::UserDefaults::standard().synchronize();
+
+    {
+        VEZIAppDelegate delegate;
+        delegate.applicationWillFinishLaunching();
+        delegate.openFilesOrUntitled({});
+        delegate.applicationDidFinishLaunching();
+        settle();
+        VEZIProjectDocument* document = VEZIDocumentController::sharedDocumentController().currentDocument();
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(QFileInfo(document->fileName()).canonicalFilePath(), QFileInfo(panels->savePath).canonicalFilePath());
+        QMainWindow* window = projectWindow(document);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->geometry().size(), firstFrame.size());
+        // A build's heading with its time stamp, then a line from the model.
+        Platform::NotificationCenter::defaultCenter().postNotification(
+            VEZIBuildWillBeginNotification, nullptr, {{VEZIOutputTextKey, QStringLiteral("Smoke build")}});
+        OZR::theContext()->textReporter()->logString(QStringLiteral("Reopened with the same frames\n"), 2, 0);
+        settle();
+        const QString transcript = logModule(document)->buildTextView()->toPlainText();
+        EXPECT_TRUE(transcript.contains(QRegularExpression("Smoke build\\n.*\\d+:\\d\\d.*Reopened with the same frames",
+                                                                           QRegularExpression::DotMatchesEverythingOption)))
+            << transcript.toStdString();
+        const QImage shot = window->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(outputFolder() + QStringLiteral("/vantaro-main-window.png")));
+        ASSERT_TRUE(delegate.applicationShouldTerminate());
+        delegate.applicationWillTerminate();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    VEZIShellPanels::setShared(nullptr);
+    VEZIShellComponents::setShared(nullptr);
+
+    // The real program, with the same user: it reopens the project in its window and quits cleanly.
+    QProcess program;
+    program.setProgram(QStringLiteral(VANTARO_PROGRAM_PATH));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QImage before = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QImage after;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 30000) {
+        settle(500);
+        after = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        if (after != before)
+            break;
+    }
+    EXPECT_NE(after, before) << "the program showed no window";
+    settle(1000);
+    after = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    after.save(outputFolder() + QStringLiteral("/vantaro-program-screen.png"));
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
+}
+
+// ---- Start-up pieces ----
+
+TEST(VantaroStartUp, RoundingRectanglesToWholeUnits)
+{
+    const struct {
+        QRectF in, out;
+    } cases[] = {
+        {{10, 10, 20, 20}, {10, 10, 20, 20}},
+        {{10.5, 2.25, 20, 3.5}, {10, 2, 21, 4}},
+        {{9.998, 0, 10.003, 1}, {10, 0, 10, 1}},
+        {{-0.5, -0.5, 1, 1}, {-1, -1, 2, 2}},
+        {{3, 3, 0, 0}, {3, 3, 0, 0}},
+        {{3.5, 3.5, 0, 0}, {3, 3, 1, 1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Vantaro::roundRectToWholePixels(c.in), c.out) << c.in.x() << "," << c.in.y();
+}
+
+TEST(VantaroStartUp, LogLevelsComeFromTheirDefaults)
+{
+    const auto& table = Vantaro::logAspectTable();
+    ASSERT_EQ(table.size(), 13u);
+    EXPECT_EQ(table[2], (std::pair<QString, QString>{"ClipValidation_DebugLevel", "ClipValidation"}));
+    EXPECT_EQ(table[12].first, table[12].second);
+    auto& defaults = Platform::UserDefaults::standard();
+    defaults.setInteger(3, "UndoRedo_DebugLevel");
+    defaults.setString("not a number", "VEZI_DebugGeneral");
+    Vantaro::setUpLogDetailLevels();
+    EXPECT_EQ(TSGetLogDetailLevelForAspect("UndoRedo"), 3);
+    EXPECT_EQ(TSGetLogDetailLevelForAspect("VEZI_DebugGeneral"), 0);
+    EXPECT_EQ(TSGetLogDetailLevelForAspect("ProjectRefCount"), 0);
+    defaults.removeObjectForKey("UndoRedo_DebugLevel");
+    defaults.removeObjectForKey("VEZI_DebugGeneral");
+    Vantaro::setUpLogDetailLevels();
+}

@@ -79,6 +79,17 @@ bool colorComponents(const QVariant& color, float components[4])
     return false;
 }
 
+// Raised to the minimum first, then lowered to the maximum (so a reversed range answers the maximum).
+template <typename T>
+T clampedTo(T value, T minimum, T maximum)
+{
+    if (value < minimum)
+        value = minimum;
+    if (value > maximum)
+        value = maximum;
+    return value;
+}
+
 uint32_t componentByte(float component)
 {
     const float scaled = component * 255.0f;
@@ -132,12 +143,7 @@ double ReadDouble(const QVariant& value, double defaultValue)
 
 double ReadDoubleClamped(const QVariant& value, double defaultValue, double minimum, double maximum)
 {
-    double d = ReadDouble(value, defaultValue);
-    if (d < minimum)
-        d = minimum;
-    if (d > maximum)
-        d = maximum;
-    return d;
+    return clampedTo(ReadDouble(value, defaultValue), minimum, maximum);
 }
 
 int64_t ReadInt64(const QVariant& value, int64_t defaultValue)
@@ -152,12 +158,7 @@ int64_t ReadInt64(const QVariant& value, int64_t defaultValue)
 
 int64_t ReadInt64Clamped(const QVariant& value, int64_t defaultValue, int64_t minimum, int64_t maximum)
 {
-    int64_t n = ReadInt64(value, defaultValue);
-    if (n < minimum)
-        n = minimum;
-    if (n > maximum)
-        n = maximum;
-    return n;
+    return clampedTo(ReadInt64(value, defaultValue), minimum, maximum);
 }
 
 uint32_t ReadUInt32(const QVariant& value, uint32_t defaultValue)
@@ -167,12 +168,7 @@ uint32_t ReadUInt32(const QVariant& value, uint32_t defaultValue)
 
 uint32_t ReadUInt32Clamped(const QVariant& value, uint32_t defaultValue, uint32_t minimum, uint32_t maximum)
 {
-    uint32_t n = ReadUInt32(value, defaultValue);
-    if (n < minimum)
-        n = minimum;
-    if (n > maximum)
-        n = maximum;
-    return n;
+    return clampedTo(ReadUInt32(value, defaultValue), minimum, maximum);
 }
 
 int32_t ReadInt32(const QVariant& value, int32_t defaultValue)
@@ -187,12 +183,7 @@ int32_t ReadInt32(const QVariant& value, int32_t defaultValue)
 
 int32_t ReadInt32Clamped(const QVariant& value, int32_t defaultValue, int32_t minimum, int32_t maximum)
 {
-    int32_t n = ReadInt32(value, defaultValue);
-    if (n < minimum)
-        n = minimum;
-    if (n > maximum)
-        n = maximum;
-    return n;
+    return clampedTo(ReadInt32(value, defaultValue), minimum, maximum);
 }
 
 QVariant MakeBoolean(bool value)

@@ -227,3 +227,21 @@ TEST(ValueReaders, ColoursPackAndUnpack)
     EXPECT_NEAR(g, 0.5, 1e-4);
     EXPECT_NEAR(b, 0.0, 1e-4);
 }
+
+// The move's bounce: at the end position by x = 0.4472, then hops down to 0.51, 0.7599 and 0.8824 (each
+// 0.49 times as high as the one before), ending at 1 exactly.
+TEST(TransitionCatalogue, MoveBounceReachesTheEndThenHopsLower)
+{
+    constexpr float kEnd = 1.8183704614639282f;
+    EXPECT_EQ(MoveBounce(0), 0);
+    EXPECT_NEAR(MoveBounce(0.246f), 1.0f, 0.002f);
+    EXPECT_EQ(MoveBounce(1), 1);
+    struct Hop {
+        float start, slope, lowest;
+    } hops[] = {{0.4472136f, 3.130495f, 0.51f}, {1.0733126f, 2.1913466f, 0.7599f}, {1.511582f, 1.5339426f, 0.8824f}};
+    for (const Hop& h : hops) {
+        const float bottom = (h.start + h.slope / 10) / kEnd;
+        EXPECT_NEAR(MoveBounce(bottom), h.lowest, 1e-4f) << h.start;
+        EXPECT_NEAR(MoveBounce(h.start / kEnd + 1e-6f), 1.0f, 1e-4f) << h.start; // each hop starts at 1
+    }
+}

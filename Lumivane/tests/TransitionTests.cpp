@@ -5,7 +5,6 @@
 #include "OpenGLCachedImage.h"
 #include "OpenGLRenderer.h"
 #include "OpenGLTransition.h"
-#include "TransitionCatalogue.h"
 #include "VideoOutput.h"
 
 #include "Graphics/HeadlessGLContext.h"
@@ -17,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>

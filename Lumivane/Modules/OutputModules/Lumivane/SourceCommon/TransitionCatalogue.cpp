@@ -47,15 +47,6 @@ void readDirection(const QVariantMap& parameters, TransitionDirection& field, bo
     field = ParseTransitionDirection(parameters.value(QStringLiteral("Direction")), diagonals, field);
 }
 
-// Flip and cube read the same three keys.
-template <typename T>
-void readTurn(const QVariantMap& parameters, T& t)
-{
-    readDirection(parameters, t.Direction, false);
-    readFloat(parameters, "CameraDistance", t.CameraDistance, 0.1f, kHuge);
-    readFlag(parameters, "Lighting", t.Lighting);
-}
-
 template <typename T>
 std::unique_ptr<OpenGLTransition> make(const QVariantMap& parameters)
 {
@@ -86,14 +77,11 @@ OpenGLTransitionMove::OpenGLTransitionMove(const QVariantMap& parameters)
     readFlag(parameters, "Bounce", Bounce);
 }
 
-OpenGLTransitionFlip::OpenGLTransitionFlip(const QVariantMap& parameters)
+OpenGLTransitionTurning::OpenGLTransitionTurning(const QVariantMap& parameters)
 {
-    readTurn(parameters, *this);
-}
-
-OpenGLTransitionCube::OpenGLTransitionCube(const QVariantMap& parameters)
-{
-    readTurn(parameters, *this);
+    readDirection(parameters, Direction, false);
+    readFloat(parameters, "CameraDistance", CameraDistance, 0.1f, kHuge);
+    readFlag(parameters, "Lighting", Lighting);
 }
 
 OpenGLTransitionMosaic::OpenGLTransitionMosaic(const QVariantMap& parameters)

@@ -48,24 +48,28 @@ public:
 // The bouncing progress curve of the move: reaches 1 early, then three ever smaller hops.
 float MoveBounce(float progress);
 
-class OpenGLTransitionFlip : public OpenGLTransition {
+// Flip and cube turn the picture about an axis and read the same parameters.
+class OpenGLTransitionTurning : public OpenGLTransition {
 public:
-    OpenGLTransitionFlip() = default;
-    explicit OpenGLTransitionFlip(const QVariantMap& parameters);
-
     TransitionDirection Direction = kDirectionRight;
     float CameraDistance = 3.5f;
     int32_t Lighting = 1;
+
+protected:
+    OpenGLTransitionTurning() = default;
+    explicit OpenGLTransitionTurning(const QVariantMap& parameters);
 };
 
-class OpenGLTransitionCube : public OpenGLTransition {
+class OpenGLTransitionFlip : public OpenGLTransitionTurning {
+public:
+    OpenGLTransitionFlip() = default;
+    explicit OpenGLTransitionFlip(const QVariantMap& parameters) : OpenGLTransitionTurning(parameters) {}
+};
+
+class OpenGLTransitionCube : public OpenGLTransitionTurning {
 public:
     OpenGLTransitionCube() = default;
-    explicit OpenGLTransitionCube(const QVariantMap& parameters);
-
-    TransitionDirection Direction = kDirectionRight;
-    float CameraDistance = 3.5f;
-    int32_t Lighting = 1;
+    explicit OpenGLTransitionCube(const QVariantMap& parameters) : OpenGLTransitionTurning(parameters) {}
 };
 
 class OpenGLTransitionTwirl : public OpenGLTransition {

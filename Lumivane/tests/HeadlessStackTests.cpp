@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <vector>
 
@@ -182,4 +183,50 @@ TEST_F(HeadlessStack, HitInANestedGroupAnswersTheLayerOrItsOwnGroup)
               SXLayer_GetGroupHandle(layer));
     // The click threshold stayed at 1: nothing passes it.
     EXPECT_EQ(output->HitTest(output->instance, 0.5f, 0.5f, 0, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+// A wipe played as a client plays it: capture the picture, change the patch, start, step the value
+// from 0 to 1 over 30 frames; the copied frames at the start, half way and the end.
+TEST_F(HeadlessStack, WipePlaysFromTheCapturedPictureToThePatchsNewOne)
+{
+    SXStack_SetBackgroundColor(stack, 0xFF0000FFu);
+    std::vector<uint32_t> red(64 * 64, 0xFFFF0000u);
+    SXOpaqueLayer layer = SXLayer_Create(stack, {0, 0, 720, 480}, nullptr, -1);
+    ASSERT_NE(layer, nullptr);
+    ZGroup* group = SXLayer_GetGroupHandle(layer);
+    ZModule* vout = Group_NewModule(group, nullptr, Z_CODE('t', 'a', 'w', 'v'), Z_CODE('v', 'o', 0x00, 0x01));
+    ASSERT_NE(vout, nullptr);
+    ASSERT_TRUE(wirePicture(group, vout, TerminalCode('i', 'm', 0), red, 64, 64));
+    ASSERT_TRUE(SXStack_PerformStart(stack));
+    SXStack_PerformIdle(stack, 1);
+
+    SXStack_Transition_CaptureNextFrame(stack);
+    SXStack_PerformIdle(stack, 1);
+    SXLayer_SetVisible(layer, 0); // the patch now shows its blue background
+    const QVariant wipe(QVariantMap {{"TransitionEffect", "Wipe"}, {"Direction", "Left"}});
+    SXStack_Transition_Start(stack, &wipe, 0);
+
+    std::vector<uint32_t> pixels(720 * 480);
+    auto copied = [&] {
+        EXPECT_TRUE(SXStack_CopyOutputPixels(stack, 720, 480, 720 * 4, pixels.data(), 0));
+        return Frame {pixels, 720, 480};
+    };
+    for (int step = 0; step <= 30; ++step) {
+        SXStack_Transition_SetValue(stack, float(step) / 30);
+        SXStack_PerformIdle(stack, 1);
+        if (step == 0) {
+            EXPECT_TRUE(RegionIs(copied(), QRect(0, 0, 720, 480), 0xFF0000, 1, "wipe-0"));
+        } else if (step == 15) {
+            // The boundary moves left: blue on the right, a soft edge 0.1 each side of the middle.
+            const Frame half = copied();
+            EXPECT_TRUE(RegionIs(half, QRect(0, 0, 318, 480), 0xFF0000, 1, "wipe-half"));
+            EXPECT_TRUE(RegionIs(half, QRect(402, 0, 318, 480), 0x0000FF, 1, "wipe-half"));
+            EXPECT_TRUE(RegionIs(half, QRect(359, 0, 2, 480), 0x800080, 8, "wipe-half"));
+        } else if (step == 30) {
+            EXPECT_TRUE(RegionIs(copied(), QRect(0, 0, 720, 480), 0x0000FF, 1, "wipe-1"));
+        }
+    }
+    SXStack_Transition_Stop(stack);
+    SXStack_PerformIdle(stack, 1);
+    EXPECT_TRUE(RegionIs(copied(), QRect(0, 0, 720, 480), 0x0000FF, 0, "wipe-stopped"));
 }

@@ -43,6 +43,11 @@ HeadlessGLContext::HeadlessGLContext(int width, int height) : m_width(width), m_
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+    // A depth buffer as a window's drawable has one, for renders that test depth.
+    glGenRenderbuffers(1, &m_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
         m_framebuffer = framebuffer;
     else
@@ -58,6 +63,8 @@ HeadlessGLContext::~HeadlessGLContext()
             glDeleteFramebuffers(1, &m_framebuffer);
         if (m_colour)
             glDeleteRenderbuffers(1, &m_colour);
+        if (m_depth)
+            glDeleteRenderbuffers(1, &m_depth);
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
     if (m_context)

@@ -35,6 +35,7 @@ private:
     void* m_context = nullptr;
     unsigned m_framebuffer = 0;
     unsigned m_colour = 0;
+    unsigned m_depth = 0;
     int m_width;
     int m_height;
 };

@@ -3,6 +3,7 @@
 #include "Layer.h"
 #include "OpenGLCachedImage.h"
 #include "PickIds.h"
+#include "TransitionCatalogue.h"
 #include "VideoOutput.h"
 
 #include "Runtime/UserDefaults.h"
@@ -74,7 +75,31 @@ OpenGLRenderer::OpenGLRenderer(VideoOutput& output, const ZImageServicesAPI* ima
     DebugFlags();
 }
 
-OpenGLRenderer::~OpenGLRenderer() = default;
+OpenGLRenderer::~OpenGLRenderer()
+{
+    releaseTransition();
+}
+
+void OpenGLRenderer::releaseTransition()
+{
+    mCurrentTransition.reset();
+    releaseFrames();
+}
+
+void OpenGLRenderer::releaseFrames()
+{
+    if (!mSourceFrame && !mDestinationFrame)
+        return;
+    auto* context = static_cast<Platform::GLContextInterface*>(mOutput.context());
+    if (!context || context != mFrameContext || !context->makeCurrent()) {
+        for (OpenGLCapturedFrame* frame : {mSourceFrame.get(), mDestinationFrame.get()})
+            if (frame)
+                frame->ForgetTexture();
+    }
+    mSourceFrame.reset();
+    mDestinationFrame.reset();
+    mFrameContext = nullptr;
+}
 
 bool OpenGLRenderer::makeCurrent()
 {
@@ -185,7 +210,8 @@ bool OpenGLRenderer::BeginFrame(bool& drawLayers)
 {
     if (!makeCurrent())
         return false;
-    drawLayers = true;
+    // A frozen transition that is playing repaints the whole frame from its captures.
+    drawLayers = !(mCurrentTransition && mFreezeDestination && !mStartPending && !mCaptureNextFrame);
     return mRedrawNeeded;
 }
 
@@ -247,9 +273,13 @@ void OpenGLRenderer::FinishFrame(bool picking)
     if (!makeCurrent())
         return;
     if (!picking) {
+        const bool firstTransitionFrame = transitionStep();
         drawSafeArea();
-        if (!mOutput.noFlush())
+        if (!firstTransitionFrame && !mOutput.noFlush())
             mContext->flush();
+        // Once the frame after the last transition operation is drawn, an idle output stops redrawing.
+        if (!mCurrentTransition && !mCaptureNextFrame)
+            mRedrawNeeded = false;
     }
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -402,24 +432,71 @@ MLayer2DWithAlpha* OpenGLRenderer::StopPicking(bool mouseOver, float point[2])
     return result;
 }
 
+bool OpenGLRenderer::transitionStep()
+{
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLint w = viewport[2], h = viewport[3];
+    const GLint m = mLimits.maxRectangleTextureSize;
+    const uint32_t target = m != 0 && !(w > m && h > m) ? kTextureRectangleTarget : GL_TEXTURE_2D;
+    // Frames made in another context cannot be drawn here; the next captures start afresh.
+    if ((mSourceFrame || mDestinationFrame) && mFrameContext != mContext)
+        releaseFrames();
+    bool first = false;
+    if (mCurrentTransition && mTransitionValue <= 1.0f && mSourceFrame) {
+        if (!mDestinationFrame)
+            mDestinationFrame = std::make_unique<OpenGLCapturedFrame>();
+        if (mStartPending || !mFreezeDestination) {
+            mDestinationFrame->Capture(w, h, target);
+            ++mDestinationCaptures;
+        }
+        first = mStartPending;
+        mStartPending = false;
+        const float pixelAspect = mOutput.pixelAspect();
+        const float aspect = h != 0 ? pixelAspect * float(w) / float(h) : pixelAspect;
+        // A frame whose copy never succeeded holds no picture to show.
+        if (mSourceFrame->allocated && mDestinationFrame->allocated) {
+            glDisable(GL_SCISSOR_TEST);
+            mCurrentTransition->Draw(mSourceFrame.get(), mDestinationFrame.get(), mTransitionValue, target, aspect);
+        }
+    }
+    if (mCaptureNextFrame) {
+        if (!mSourceFrame)
+            mSourceFrame = std::make_unique<OpenGLCapturedFrame>();
+        mSourceFrame->Capture(w, h, target);
+        mCaptureNextFrame = false;
+    }
+    mFrameContext = mContext;
+    return first;
+}
+
 void OpenGLRenderer::Transition_CaptureNextFrame()
 {
+    mCaptureNextFrame = true;
     mRedrawNeeded = true;
 }
 
 void OpenGLRenderer::Transition_Stop()
 {
+    releaseTransition();
+    mFreezeDestination = false;
+    mStartPending = false;
     mRedrawNeeded = true;
 }
 
-void OpenGLRenderer::Transition_Start(const void*, bool)
+void OpenGLRenderer::Transition_Start(const void* parameters, bool freezeDestination)
 {
+    mCurrentTransition = CreateTransition(static_cast<const QVariant*>(parameters));
+    mFreezeDestination = freezeDestination;
     mRedrawNeeded = true;
+    mStartPending = true;
 }
 
-void OpenGLRenderer::Transition_SetValue(float)
+void OpenGLRenderer::Transition_SetValue(float value)
 {
-    mRedrawNeeded = true;
+    if (mCurrentTransition && value != mTransitionValue)
+        mRedrawNeeded = true;
+    mTransitionValue = value;
 }
 
 bool OpenGLRenderer::CopyPixels(int32_t width, int32_t height, int32_t rowBytes, void* pixels, bool yCbCr)

@@ -16,6 +16,8 @@ class GLContextInterface;
 namespace Lumivane {
 
 class OpenGLRendererCachedImage;
+class OpenGLTransition;
+class OpenGLCapturedFrame;
 
 // The two debugging aids of the camera, read once from the user defaults "ZephronVideoOutputDebugScale"
 // and "ZephronVideoOutputDebugRotate"; tests set them.
@@ -61,18 +63,40 @@ public:
     void setLimits(const TextureLimits& limits) { mLimits = limits; }
     bool picking() const { return mPicking; }
     bool redrawNeeded() const { return mRedrawNeeded; }
+    // The transition state, for tests.
+    const OpenGLTransition* currentTransition() const { return mCurrentTransition.get(); }
+    const OpenGLCapturedFrame* sourceFrame() const { return mSourceFrame.get(); }
+    const OpenGLCapturedFrame* destinationFrame() const { return mDestinationFrame.get(); }
+    float transitionValue() const { return mTransitionValue; }
+    // Destination captures since the renderer was made.
+    int destinationCaptures() const { return mDestinationCaptures; }
 
 private:
     // Makes the context current; false without one.
     bool makeCurrent();
     void drawSafeArea();
+    // The end-of-frame transition step and the source capture; answers whether this was the first frame
+    // of a transition (which is not flushed).
+    bool transitionStep();
+    // Frees the transition and both frames, deleting the textures only in the context they were made in.
+    void releaseTransition();
+    void releaseFrames();
 
     Platform::GLContextInterface* mContext = nullptr;
     Platform::GLContextInterface* mImageContext = nullptr; // where the cached images' textures live
     VideoOutput& mOutput;
     const ZImageServicesAPI* mImageServices;
     TextureLimits mLimits;
+    std::unique_ptr<OpenGLTransition> mCurrentTransition;
+    float mTransitionValue = 1.0f;
+    std::unique_ptr<OpenGLCapturedFrame> mDestinationFrame;
+    std::unique_ptr<OpenGLCapturedFrame> mSourceFrame;
+    Platform::GLContextInterface* mFrameContext = nullptr; // where the captured frames' textures live
+    bool mCaptureNextFrame = false;
+    bool mStartPending = false;
+    bool mFreezeDestination = false;
     bool mRedrawNeeded = false;
+    int mDestinationCaptures = 0;
     bool mPicking = false;
     std::unique_ptr<float[]> mFeedback;
     PatchSettings& mSettings;

@@ -1,6 +1,7 @@
 #include "SetupData.h"
 
 #include "ModuleInstance.h"
+#include "ValueReaders.h"
 
 #include <QColor>
 #include <QVariant>
@@ -22,55 +23,6 @@ int64_t widen(int32_t value)
 int32_t narrow(int64_t value)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(value));
-}
-
-// Dictionary values that cannot be read keep the current value.
-bool readBoolean(const QVariant& value, int32_t& field)
-{
-    if (value.typeId() == QMetaType::Bool || value.canConvert<double>()) {
-        bool ok = false;
-        const double number = value.typeId() == QMetaType::Bool ? value.toBool() : value.toDouble(&ok);
-        if (value.typeId() != QMetaType::Bool && !ok)
-            return false;
-        field = number != 0 ? 1 : 0;
-        return true;
-    }
-    return false;
-}
-
-bool readDouble(const QVariant& value, double& field)
-{
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok || value.typeId() == QMetaType::QString)
-        return false;
-    field = number;
-    return true;
-}
-
-bool readColor(const QVariant& value, MNodeSetupData& record)
-{
-    if (value.typeId() == QMetaType::QColor) {
-        const QColor color = value.value<QColor>();
-        record.FilterRed = static_cast<float>(color.redF());
-        record.FilterGreen = static_cast<float>(color.greenF());
-        record.FilterBlue = static_cast<float>(color.blueF());
-        record.FilterAlpha = static_cast<float>(color.alphaF());
-        return true;
-    }
-    // A list of red, green, blue and alpha.
-    const QVariantList list = value.toList();
-    if (list.size() != 4)
-        return false;
-    double components[4];
-    for (int i = 0; i < 4; ++i)
-        if (!readDouble(list[i], components[i]))
-            return false;
-    record.FilterRed = static_cast<float>(components[0]);
-    record.FilterGreen = static_cast<float>(components[1]);
-    record.FilterBlue = static_cast<float>(components[2]);
-    record.FilterAlpha = static_cast<float>(components[3]);
-    return true;
 }
 
 } // namespace
@@ -376,23 +328,20 @@ ZBool SetSetupParameter(void* instance, const QString* key, const QVariant* valu
     if (!setup || !key || !value)
         return 0;
     if (*key == QLatin1String("Muted")) {
-        readBoolean(*value, setup->Muted);
+        setup->Muted = ReadBoolean(*value, setup->Muted != 0) ? 1 : 0;
         return 1;
     }
     for (const auto& [name, field] : kPositionKeys)
         if (*key == QLatin1String(name)) {
-            readDouble(*value, setup->*field);
+            setup->*field = ReadDouble(*value, setup->*field);
             return 1;
         }
     if (*key == QLatin1String("FilterColor")) {
-        readColor(*value, *setup);
+        ReadColorComponents(*value, &setup->FilterAlpha, &setup->FilterRed, &setup->FilterGreen, &setup->FilterBlue);
         return 1;
     }
     if (*key == QLatin1String("ModuleIndex")) {
-        bool ok = false;
-        const qulonglong index = value->toULongLong(&ok);
-        if (ok && value->typeId() != QMetaType::QString)
-            setup->ModuleIndex = static_cast<int32_t>(static_cast<uint32_t>(index));
+        setup->ModuleIndex = static_cast<int32_t>(ReadUInt32(*value, static_cast<uint32_t>(setup->ModuleIndex)));
         if (setup->owner)
             setup->owner->ModuleIndexChanged();
         return 1;
@@ -406,14 +355,14 @@ QVariant* CopySetupParameter(void* instance, const QString* key)
     if (!setup || !key)
         return nullptr;
     if (*key == QLatin1String("Muted"))
-        return new QVariant(setup->Muted != 0);
+        return new QVariant(MakeBoolean(setup->Muted != 0));
     for (const auto& [name, field] : kPositionKeys)
         if (*key == QLatin1String(name))
-            return new QVariant(setup->*field);
+            return new QVariant(MakeDoubleNumber(setup->*field));
     if (*key == QLatin1String("FilterColor"))
-        return new QVariant(QColor::fromRgbF(setup->FilterRed, setup->FilterGreen, setup->FilterBlue, setup->FilterAlpha));
+        return new QVariant(MakeColor(setup->FilterAlpha, setup->FilterRed, setup->FilterGreen, setup->FilterBlue));
     if (*key == QLatin1String("ModuleIndex"))
-        return new QVariant(static_cast<uint32_t>(setup->ModuleIndex));
+        return new QVariant(MakeUInt32Number(static_cast<uint32_t>(setup->ModuleIndex)));
     return nullptr;
 }
 

@@ -1,0 +1,447 @@
+// Transition playback in a headless context: the renderer captures the source on request and the
+// destination at the end of frames, and the transitions paint their blend; frames are read back and
+// checked region by region against what each transition must show at the start, half way and the end.
+#include "GLPictures.h"
+#include "OpenGLCachedImage.h"
+#include "OpenGLRenderer.h"
+#include "OpenGLTransition.h"
+#include "VideoOutput.h"
+
+#include "Graphics/HeadlessGLContext.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+using namespace Lumivane;
+using glpictures::Frame;
+using glpictures::RegionIs;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kYellow = 0xFFFF00,
+                   kBlack = 0;
+
+// Quadrants of a 720 by 480 frame as they read back (top row first), inset from the edges.
+const QRect kTopLeft(20, 20, 320, 200), kTopRight(380, 20, 320, 200), kBottomLeft(20, 260, 320, 200),
+    kBottomRight(380, 260, 320, 200);
+
+void fill(int x, int y, int w, int h, uint32_t rgb)
+{
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
+    glClearColor(float((rgb >> 16) & 0xFF) / 255, float((rgb >> 8) & 0xFF) / 255, float(rgb & 0xFF) / 255, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// What the patch draws: one colour, or red, green, blue and white quadrants (top left, top right,
+// bottom left, bottom right) over the current viewport.
+std::function<void()> solid(uint32_t rgb)
+{
+    return [rgb] {
+        GLint v[4];
+        glGetIntegerv(GL_VIEWPORT, v);
+        fill(v[0], v[1], v[2], v[3], rgb);
+    };
+}
+
+void quadrants()
+{
+    GLint v[4];
+    glGetIntegerv(GL_VIEWPORT, v);
+    const int w = v[2] / 2, h = v[3] / 2;
+    fill(0, h, w, h, kRed);
+    fill(w, h, w, h, kGreen);
+    fill(0, 0, w, h, kBlue);
+    fill(w, 0, w, h, kWhite);
+}
+
+// A 720 by 480 drawable whose viewport a test can shrink, as a window resized by its user.
+class ResizableContext : public Platform::HeadlessGLContext {
+public:
+    ResizableContext() : HeadlessGLContext(720, 480) {}
+    bool makeCurrent() override
+    {
+        if (!HeadlessGLContext::makeCurrent())
+            return false;
+        glViewport(0, 0, viewportWidth, viewportHeight);
+        return true;
+    }
+    int viewportWidth = 720;
+    int viewportHeight = 480;
+};
+
+class Transitions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!context.valid())
+            GTEST_SKIP() << "no headless OpenGL context";
+        output = std::make_unique<VideoOutput>(nullptr, nullptr, settings, nullptr);
+        output->SetOutputContext(&context, 1.0f, 0, nullptr, false, false);
+        renderer = std::make_unique<OpenGLRenderer>(*output, ZephronImageServices(), settings);
+        renderer->StartPerforming(nullptr);
+    }
+    void TearDown() override
+    {
+        renderer.reset();
+        output.reset();
+    }
+
+    // One frame cycle as the video output runs it, with the patch's drawing in between; answers whether
+    // the layers were drawn.
+    bool cycle(const std::function<void()>& layers)
+    {
+        bool drawLayers = false;
+        renderer->BeginFrame(drawLayers);
+        const float scissor[4] = {0, 0, 720, 480};
+        renderer->SetupView(scissor);
+        if (drawLayers)
+            layers();
+        renderer->EndFrame();
+        return drawLayers;
+    }
+    Frame read()
+    {
+        EXPECT_TRUE(context.makeCurrent());
+        return {context.readPixels(), 720, 480};
+    }
+    void start(const QVariantMap& parameters, bool freeze = false)
+    {
+        const QVariant dictionary(parameters);
+        renderer->Transition_Start(&dictionary, freeze);
+    }
+    // Source: the quadrants; destination: yellow; the frame at progress p.
+    Frame play(const QVariantMap& parameters, float p)
+    {
+        renderer->Transition_CaptureNextFrame();
+        cycle(quadrants);
+        start(parameters);
+        renderer->Transition_SetValue(p);
+        cycle(solid(kYellow));
+        return read();
+    }
+
+    ResizableContext context;
+    PatchSettings settings;
+    std::unique_ptr<VideoOutput> output;
+    std::unique_ptr<OpenGLRenderer> renderer;
+};
+
+// Pixels within tolerance of the colour anywhere in the frame.
+int countNear(const Frame& frame, uint32_t rgb, int tolerance)
+{
+    int n = 0;
+    for (uint32_t p : frame.pixels) {
+        bool near = true;
+        for (int shift = 0; shift < 24; shift += 8)
+            near = near && std::abs(int((p >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) <= tolerance;
+        n += near;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST_F(Transitions, CaptureStorageIsAPowerOfTwoAboveEachSideOnThe2DTarget)
+{
+    EXPECT_EQ(CaptureStorageSize(720), 1024u);
+    EXPECT_EQ(CaptureStorageSize(512), 1024u);
+    EXPECT_EQ(CaptureStorageSize(0), 1u);
+    ASSERT_TRUE(context.makeCurrent());
+    OpenGLCapturedFrame frame;
+    ASSERT_TRUE(frame.Capture(720, 480, GL_TEXTURE_2D));
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 512);
+    EXPECT_EQ(frame.extentS, 0.703125f);
+    EXPECT_EQ(frame.extentT, 0.9375f);
+    EXPECT_EQ(frame.allocated, 1);
+    ASSERT_TRUE(frame.Capture(720, 480, kTextureRectangleTarget)); // another target takes a new texture
+    EXPECT_EQ(frame.extentS, 720.0f);
+    EXPECT_EQ(frame.extentT, 480.0f);
+}
+
+// A viewport that grows after the first capture gets new storage: the source shows the new picture
+// over the whole frame, not what the smaller capture held.
+TEST_F(Transitions, CapturesFollowAViewportThatGrows)
+{
+    for (bool rectangle : {true, false}) {
+        SCOPED_TRACE(rectangle ? "rectangle" : "2D");
+        TearDown();
+        SetUp();
+        if (!rectangle)
+            renderer->setLimits({});
+        else if (renderer->limits().maxRectangleTextureSize == 0)
+            continue;
+        context.viewportWidth = 360;
+        context.viewportHeight = 240;
+        renderer->Transition_CaptureNextFrame();
+        cycle(solid(kRed));
+        context.viewportWidth = 720;
+        context.viewportHeight = 480;
+        renderer->Transition_CaptureNextFrame();
+        cycle(solid(kGreen));
+        start({{"TransitionEffect", "Crossfade"}});
+        renderer->Transition_SetValue(0);
+        cycle(solid(kYellow));
+        EXPECT_TRUE(RegionIs(read(), QRect(0, 0, 720, 480), kGreen, 1, rectangle ? "grow-rect" : "grow-2d"));
+        EXPECT_EQ(renderer->sourceFrame()->extentS, rectangle ? 720.0f : 0.703125f);
+
+        // Shrunk again: the larger storage stays and only the new picture's part of it is sampled.
+        context.viewportWidth = 360;
+        context.viewportHeight = 240;
+        renderer->Transition_SetValue(1.5f); // paused, so the capture takes the patch's own picture
+        renderer->Transition_CaptureNextFrame();
+        cycle(solid(kBlue));
+        renderer->Transition_SetValue(0.01f);
+        cycle(solid(kYellow));
+        EXPECT_TRUE(RegionIs(read(), QRect(0, 240, 360, 240), kBlue, 4, rectangle ? "shrink-rect" : "shrink-2d"));
+        context.viewportWidth = 720;
+        context.viewportHeight = 480;
+    }
+}
+
+TEST_F(Transitions, PlaybackDrawsOnlyWithATransitionASourceAndAValueUpToOne)
+{
+    // A value above 1: the patch's picture stays and the destination is not captured.
+    renderer->Transition_CaptureNextFrame();
+    cycle(solid(kRed));
+    start({{"TransitionEffect", "Move"}, {"MoveOut", false}});
+    renderer->Transition_SetValue(1.5f);
+    cycle(solid(kYellow));
+    EXPECT_TRUE(RegionIs(read(), QRect(0, 0, 720, 480), kYellow, 0, "above-one"));
+    EXPECT_EQ(renderer->destinationFrame(), nullptr);
+    EXPECT_EQ(renderer->destinationCaptures(), 0);
+
+    // Start before any capture: nothing to blend from.
+    renderer->Transition_Stop();
+    cycle(solid(kBlack));
+    start({{"TransitionEffect", "Crossfade"}});
+    renderer->Transition_SetValue(0);
+    cycle(solid(kYellow));
+    EXPECT_EQ(renderer->sourceFrame(), nullptr);
+    EXPECT_TRUE(RegionIs(read(), QRect(0, 0, 720, 480), kYellow, 0, "no-source"));
+
+    // A null dictionary leaves no transition.
+    renderer->Transition_CaptureNextFrame();
+    cycle(solid(kRed));
+    renderer->Transition_Start(nullptr, false);
+    EXPECT_EQ(renderer->currentTransition(), nullptr);
+    cycle(solid(kYellow));
+    EXPECT_TRUE(RegionIs(read(), QRect(0, 0, 720, 480), kYellow, 0, "null-dictionary"));
+}
+
+TEST_F(Transitions, StartWithoutSetValueDrawsAtTheLastStoredValue)
+{
+    struct Case {
+        bool setBefore;
+        uint32_t shown;
+    } cases[] = {{false, kYellow}, {true, kRed}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        if (c.setBefore)
+            renderer->Transition_SetValue(0); // stored even without a transition
+        renderer->Transition_CaptureNextFrame();
+        cycle(solid(kRed));
+        start({{"TransitionEffect", "Crossfade"}});
+        cycle(solid(kYellow));
+        EXPECT_TRUE(RegionIs(read(), QRect(0, 0, 720, 480), c.shown, 1, "stored-value"));
+    }
+}
+
+TEST_F(Transitions, AFrozenDestinationIsCapturedOnceAndTheLayersRestWhileItPlays)
+{
+    for (bool freeze : {true, false}) {
+        SCOPED_TRACE(freeze ? "frozen" : "live");
+        TearDown();
+        SetUp();
+        renderer->Transition_CaptureNextFrame();
+        cycle(solid(kRed));
+        start({{"TransitionEffect", "Crossfade"}}, freeze);
+        renderer->Transition_SetValue(1.0f);
+        EXPECT_TRUE(cycle(solid(kYellow)));
+        EXPECT_EQ(cycle(solid(kGreen)), !freeze);
+        EXPECT_EQ(renderer->destinationCaptures(), freeze ? 1 : 2);
+        EXPECT_TRUE(RegionIs(read(), QRect(0, 0, 720, 480), freeze ? kYellow : kGreen, 1, "freeze"));
+    }
+}
+
+TEST_F(Transitions, StopFreesEverythingAndTheNextFrameEndsTheRedraws)
+{
+    bool drawLayers = false;
+    renderer->Transition_Stop(); // nothing captured or started: harmless
+    EXPECT_TRUE(renderer->redrawNeeded());
+    cycle(solid(kBlack));
+    EXPECT_FALSE(renderer->redrawNeeded());
+
+    renderer->Transition_CaptureNextFrame();
+    cycle(solid(kRed));
+    start({{"TransitionEffect", "Wipe"}});
+    renderer->Transition_SetValue(0.5f);
+    cycle(solid(kYellow));
+    EXPECT_TRUE(renderer->redrawNeeded()); // a playing transition keeps redrawing
+    renderer->Transition_Stop();
+    EXPECT_EQ(renderer->currentTransition(), nullptr);
+    EXPECT_EQ(renderer->sourceFrame(), nullptr);
+    EXPECT_EQ(renderer->destinationFrame(), nullptr);
+    EXPECT_TRUE(renderer->BeginFrame(drawLayers));
+    renderer->EndFrame(); // BeginFrame pushed nothing: only SetupView does
+    cycle(solid(kYellow));
+    EXPECT_FALSE(renderer->BeginFrame(drawLayers));
+    EXPECT_TRUE(RegionIs(read(), QRect(0, 0, 720, 480), kYellow, 0, "after-stop"));
+}
+
+// Golden frames: source the quadrants (red, green / blue, white), destination yellow.
+TEST_F(Transitions, GoldenFramesAtTheStartHalfWayAndTheEnd)
+{
+    struct Region {
+        QRect rect;
+        uint32_t rgb;
+    };
+    const std::vector<Region> source = {
+        {kTopLeft, kRed}, {kTopRight, kGreen}, {kBottomLeft, kBlue}, {kBottomRight, kWhite}};
+    const std::vector<Region> destination = {{QRect(0, 0, 720, 480), kYellow}};
+    struct Case {
+        const char* name;
+        QVariantMap parameters;
+        float p;
+        std::vector<Region> expected;
+    } cases[] = {
+        {"crossfade-0", {{"TransitionEffect", "Crossfade"}}, 0, source},
+        {"crossfade-half",
+         {{"TransitionEffect", "Crossfade"}},
+         0.5f,
+         {{kTopLeft, 0xFF8000}, {kTopRight, 0x80FF00}, {kBottomLeft, 0x808080}, {kBottomRight, 0xFFFF80}}},
+        {"crossfade-1", {{"TransitionEffect", "Crossfade"}}, 1, destination},
+        {"black-0", {{"TransitionEffect", "Crossfade"}, {"FadeThroughBlack", true}}, 0, source},
+        {"black-half", {{"TransitionEffect", "Crossfade"}, {"FadeThroughBlack", true}}, 0.5f, {{QRect(0, 0, 720, 480), kBlack}}},
+        {"black-quarter",
+         {{"TransitionEffect", "Crossfade"}, {"FadeThroughBlack", true}},
+         0.75f,
+         {{kTopLeft, 0x808000}, {kBottomRight, 0x808000}}},
+        {"black-1", {{"TransitionEffect", "Crossfade"}, {"FadeThroughBlack", true}}, 1, destination},
+        {"wipe-top-0", {{"TransitionEffect", "Wipe"}, {"Direction", "Top"}, {"BorderThickness", 0}}, 0, source},
+        // The destination comes up from the bottom edge.
+        {"wipe-top-half",
+         {{"TransitionEffect", "Wipe"}, {"Direction", "Top"}, {"BorderThickness", 0}},
+         0.5f,
+         {{kTopLeft, kRed}, {kTopRight, kGreen}, {QRect(0, 242, 720, 238), kYellow}}},
+        {"wipe-top-1", {{"TransitionEffect", "Wipe"}, {"Direction", "Top"}, {"BorderThickness", 0}}, 1, destination},
+        // The default soft edge of 0.1 each side of the boundary at the middle.
+        {"wipe-right-half",
+         {{"TransitionEffect", "Wipe"}},
+         0.5f,
+         {{QRect(0, 0, 320, 480), kYellow}, {QRect(400, 20, 300, 200), kGreen}, {QRect(400, 260, 300, 200), kWhite}}},
+        {"move-0", {{"TransitionEffect", "Move"}, {"Direction", "BottomRight"}}, 0, source},
+        // The source's top-left quadrant has moved by (1, −1) into the bottom right.
+        {"move-half",
+         {{"TransitionEffect", "Move"}, {"Direction", "BottomRight"}},
+         0.5f,
+         {{kTopLeft, kYellow}, {kTopRight, kYellow}, {kBottomLeft, kYellow}, {kBottomRight, kRed}}},
+        {"move-1", {{"TransitionEffect", "Move"}, {"Direction", "BottomRight"}}, 1, destination},
+        // Arriving from the left and pushing the source out to the right.
+        {"push-in-half",
+         {{"TransitionEffect", "Move"}, {"MoveOut", false}, {"Push", true}},
+         0.5f,
+         {{QRect(20, 20, 320, 440), kYellow}, {QRect(380, 20, 320, 200), kRed}, {QRect(380, 260, 320, 200), kBlue}}},
+        {"mosaic-0", {{"TransitionEffect", "Mosaic"}}, 0, source},
+        {"mosaic-1", {{"TransitionEffect", "Mosaic"}}, 1, destination},
+        {"zoom-0", {{"TransitionEffect", "MatrixZoom"}}, 0, source},
+        {"zoom-1", {{"TransitionEffect", "MatrixZoom"}}, 1, {{QRect(4, 4, 712, 472), kYellow}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const Frame frame = play(c.parameters, c.p);
+        for (const Region& r : c.expected)
+            EXPECT_TRUE(RegionIs(frame, r.rect, r.rgb, 3, c.name));
+    }
+}
+
+TEST_F(Transitions, MosaicLightingDarkensTurningTilesOnlyWhenOn)
+{
+    // One tile turning a quarter of the way, source and destination white.
+    for (bool lighting : {false, true}) {
+        TearDown();
+        SetUp();
+        renderer->Transition_CaptureNextFrame();
+        cycle(solid(kWhite));
+        start({{"TransitionEffect", "Mosaic"},
+               {"Lighting", lighting},
+               {"NumberOfTilesX", 1},
+               {"NumberOfTilesY", 1},
+               {"LineFlipDisparity", 0},
+               {"TileFlipOverlap", 0}});
+        renderer->Transition_SetValue(0.25f);
+        cycle(solid(kWhite));
+        // Grey |t − 0.5| + 0.5 = 0.75 with lighting.
+        EXPECT_TRUE(RegionIs(read(), QRect(340, 200, 40, 80), lighting ? 0xBFBFBF : kWhite, 2,
+                             lighting ? "mosaic-lit" : "mosaic-unlit"));
+    }
+}
+
+TEST_F(Transitions, MatrixZoomShowsNoDestinationBeforeTheLastQuarter)
+{
+    const Frame atThreeQuarters = play({{"TransitionEffect", "MatrixZoom"}}, 0.75f);
+    EXPECT_EQ(countNear(atThreeQuarters, kYellow, 40), 0) << glpictures::savedAs(atThreeQuarters.image(), "zoom-075");
+    EXPECT_GT(countNear(atThreeQuarters, kRed, 40) + countNear(atThreeQuarters, kGreen, 40), 0);
+    TearDown();
+    SetUp();
+    const Frame atNineTenths = play({{"TransitionEffect", "MatrixZoom"}}, 0.95f);
+    EXPECT_TRUE(RegionIs(atNineTenths, QRect(340, 220, 40, 40), kYellow, 3, "zoom-095"));
+}
+
+// The crossfade half way against ffmpeg's average of the two pictures.
+TEST_F(Transitions, CrossfadeHalfWayMatchesFfmpegsAverage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    renderer->Transition_CaptureNextFrame();
+    cycle(quadrants);
+    const QString source = dir.filePath("source.png"), destination = dir.filePath("destination.png"),
+                  ours = dir.filePath("ours.png");
+    ASSERT_TRUE(read().image().save(source));
+    start({{"TransitionEffect", "Crossfade"}});
+    renderer->Transition_SetValue(0.5f);
+    cycle([] {
+        solid(kYellow)();
+        fill(200, 100, 320, 280, 0x3060C0);
+    });
+    const Frame frame = read();
+    ASSERT_TRUE(frame.image().save(ours));
+    // The destination as the patch drew it, without the transition.
+    renderer->Transition_Stop();
+    cycle([] {
+        solid(kYellow)();
+        fill(200, 100, 320, 280, 0x3060C0);
+    });
+    ASSERT_TRUE(read().image().save(destination));
+
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-hide_banner", "-i", source, "-i", destination, "-i", ours, "-filter_complex",
+                            "[0][1]blend=all_expr='(A+B)/2'[mean];[mean]format=rgb24[m];[2]format=rgb24[o];[o][m]psnr",
+                            "-f", "null", "-"});
+    if (!ffmpeg.waitForStarted())
+        GTEST_SKIP() << "no ffmpeg";
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    const QString log = QString::fromUtf8(ffmpeg.readAllStandardError());
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << log.toStdString();
+    const QRegularExpressionMatch average = QRegularExpression("average:([0-9.]+|inf)").match(log);
+    ASSERT_TRUE(average.hasMatch()) << log.toStdString();
+    const double decibels = average.captured(1) == "inf" ? 1000 : average.captured(1).toDouble();
+    EXPECT_GT(decibels, 40.0) << log.toStdString() << " ours: " << glpictures::savedAs(frame.image(), "crossfade-ffmpeg");
+}

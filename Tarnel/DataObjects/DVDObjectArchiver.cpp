@@ -1,6 +1,9 @@
 #include "DataObjects/DVDObjectArchiver.h"
 
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
+#include "DataObjects/Tracks/DVDClip.h"
+#include "DataObjects/Tracks/DVDClipArray.h"
+#include "DataObjects/Tracks/DVDSubtitleInfo.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
 #include "DataObjects/DVDMPEG1L2AudioAsset.h"
@@ -41,6 +44,12 @@ void DVDRegisterModelArchiveClasses()
         DVDRegisterDataObjectArchiveClass<DVDMPEG1L2AudioAsset>(QStringLiteral("DVDMPEG1L2AudioAsset"));
         // A decoded asset folder is an ordinary project-asset folder.
         DVDRegisterDataObjectArchiveClass<DVDAssetArray>(QStringLiteral("DVDAssetArray"));
+        DVDRegisterDataObjectArchiveClass<DVDClip>(QStringLiteral("DVDClip"));
+        DVDRegisterDataObjectArchiveClass<DVDAudioClip>(QStringLiteral("DVDAudioClip"));
+        DVDRegisterDataObjectArchiveClass<DVDVideoClip>(QStringLiteral("DVDVideoClip"));
+        DVDRegisterDataObjectArchiveClass<DVDSubtitleClip>(QStringLiteral("DVDSubtitleClip"));
+        DVDRegisterDataObjectArchiveClass<DVDSubtitleInfo>(QStringLiteral("DVDSubtitleInfo"));
+        DVDRegisterDataObjectArchiveClass<DVDClipArray>(QStringLiteral("DVDClipArray"));
 
         // Stream attribute records travel inside undo and clipboard archives of assets.
         DVDRegisterStandardArchiveClasses();

@@ -15,6 +15,7 @@
 #include "DataObjects/DVDRegister.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/TarnelobjectArray.h"
+#include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tools/DVDIDList.h"
 #include "DVDStandard/DVDStreamAttributes.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -29,6 +30,8 @@ void DVDRegisterModelArchiveClasses()
     static std::once_flag once;
     std::call_once(once, [] {
         DVDIDListRegisterArchiveClass();
+        // Multiple-choice properties (a clip's "ClipAttribute") archive their selection as a bit set.
+        DVDBitset::registerArchiveClass();
         DVDTimecode::registerArchiveClass();
         DVDProperty::registerArchiveClasses();
         DVDRegisterDataObjectArchiveClass<Tarnelobject>(QStringLiteral("Tarnelobject"));

@@ -112,6 +112,30 @@ DVDRangeListPtr DVDClipArray::getRangeList()
     return m_LocalRangeList;
 }
 
+void DVDClipArray::insertIntoCache(uint32_t index, DVDClip& clip)
+{
+    DVDRangeList& list = *m_LocalRangeList;
+    const uint64_t start = clip.getClipTimePosition(), duration = clip.getClipDuration();
+    const uint32_t n = list.numRanges();
+    const bool validate = !quietProject();
+    if (validate) {
+        // A clip that overlaps a neighbour (or is empty) cannot be mirrored: the cache is rebuilt
+        // from the clips when it is next needed.
+        const bool fits = duration != 0 && duration <= kRangeNoTime - start &&
+                          (index == 0 || index > n || start >= list.endOfNthRange(index - 1)) &&
+                          (index >= n ? start >= (n ? list.listMaximum() : 0)
+                                      : start + duration <= list.startposOfNthRange(index) &&
+                                            start < list.startposOfNthRange(index));
+        if (!fits) {
+            invalidateClipCache();
+            return;
+        }
+    }
+    list.insertRange(index, clip.getID(), start, duration, clip.getClipType(), clip.isSelected(), validate);
+    if (list.numRanges() != n + 1 || list.oidOfNthRange(std::min(index, n)) != clip.getID())
+        invalidateClipCache();
+}
+
 void DVDClipArray::setCacheGrid()
 {
     if (m_LocalRangeList)
@@ -207,12 +231,7 @@ uint32_t DVDClipArray::createAndAddChildPropertyAtPos(uint32_t pos, const std::s
     const uint32_t at = pos > n ? n : pos;
     if (m_LocalRangeList) {
         if (m_LocalRangeList->numRanges() == n) {
-            // A clip that would overlap a neighbour where the list forbids it cannot be mirrored.
-            const uint32_t before = m_LocalRangeList->numRanges();
-            m_LocalRangeList->insertRange(at, clip->getID(), clip->getClipTimePosition(), clip->getClipDuration(),
-                                          clip->getClipType(), clip->isSelected(), !quietProject());
-            if (m_LocalRangeList->numRanges() != before + 1 || m_LocalRangeList->oidOfNthRange(at) != clip->getID())
-                invalidateClipCache();
+            insertIntoCache(at, *clip);
         } else {
             invalidateClipCache();
         }
@@ -260,11 +279,7 @@ bool DVDClipArray::moveClipFrom(uint32_t from, uint32_t to)
         return true;
     }
     m_LocalRangeList->removeRange(from);
-    const uint32_t before = m_LocalRangeList->numRanges();
-    m_LocalRangeList->insertRange(to, clip->getID(), clip->getClipTimePosition(), clip->getClipDuration(),
-                                  clip->getClipType(), clip->isSelected(), !quietProject());
-    if (m_LocalRangeList->numRanges() != before + 1 || m_LocalRangeList->oidOfNthRange(to) != clip->getID())
-        invalidateClipCache();
+    insertIntoCache(to, *clip);
     return true;
 }
 

@@ -86,6 +86,8 @@ private:
     DVDRangeListPtr _createRangeList();
     bool quietProject() const;
     void setCacheGrid();
+    // Mirrors a clip at the index of the cache, or drops the cache when it cannot.
+    void insertIntoCache(uint32_t index, DVDClip& clip);
 
     bool m_AllowClipPositionUpdate = true;
     DVDRangeListPtr m_LocalRangeList;

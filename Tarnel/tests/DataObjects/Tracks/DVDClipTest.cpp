@@ -385,3 +385,64 @@ TEST(DVDClip, RandomMovesAndTrimsKeepOrderCacheAndGaps)
         EXPECT_TRUE(rangeListAgrees(*folder));
     }
 }
+
+TEST(DVDClipFolder, DeletedClipComesBackByUndo)
+{
+    ClipFixture f;
+    auto asset = f.asset(A::eASSETTYPE_AUDIO, A::eASSETFORMAT_AUDIO_PCM, 60 * S);
+    for (int i = 0; i < 3; ++i)
+        f.newClip(f.audio(), asset->getID(), uint64_t(i) * 10 * S, 5 * S);
+    DVDClip* middle = f.audio()->clipAt(1);
+    middle->panWithNewOffset(2 * S);
+    endTurn();
+    f.undo->removeAllActions();
+    const DVDOID id = middle->getID();
+    const Values before = valuesOf(middle);
+    ASSERT_TRUE(rangeListAgrees(*f.audio()));
+
+    auto m = DVDMessage::createDVDMessage(eMESSAGE_DELETE_CHILD, 0, f.audio()->getID());
+    m->appendUInt64Value(id);
+    f.project->getDataDispatcher()->sendMessage(m.get());
+    endTurn();
+    ASSERT_EQ(f.audio()->getNumChildren(), 2u);
+    EXPECT_TRUE(rangeListAgrees(*f.audio()));
+
+    // The clip is read back from its undo archive with its id, values and asset.
+    f.undo->undo();
+    endTurn();
+    ASSERT_EQ(f.audio()->getNumChildren(), 3u);
+    DVDClip* back = f.clip(id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->getClassID(), eDVDAudioClip_CLASSID);
+    EXPECT_EQ(f.audio()->clipAt(1), back);
+    EXPECT_EQ(valuesOf(back), before);
+    EXPECT_EQ(back->getActualAsset(), asset->getID());
+    EXPECT_TRUE(rangeListAgrees(*f.audio()));
+    // Its edits work again.
+    back->moveWithNewStart(40 * S);
+    EXPECT_EQ(back->getClipTimePosition(), 40 * S);
+    EXPECT_EQ(f.audio()->clipAt(2), back);
+    EXPECT_TRUE(rangeListAgrees(*f.audio()));
+}
+
+TEST(DVDClip, SubtitleClipsCoverTheHighlightAreaTheyTouch)
+{
+    ClipFixture f;
+    // Button highlights over [10 s, 20 s) and from 30 s to the end of the track.
+    f.track->highlights = DVDRangeList::createDVDRangeList(2, 0);
+    f.track->highlights->addRange(1, 10 * S, 10 * S);
+    f.track->highlights->addRange(2, 30 * S, (kRangeNoTime - 15) - 30 * S);
+    DVDClip* c = f.clip(f.newClip(f.subtitles(), 0, 0, 2 * S));
+    ASSERT_TRUE(c);
+    c->moveWithNewStart(12 * S);
+    EXPECT_EQ(valuesOf(c), (Values{10 * S, 0, 10 * S}));
+    // Inside its area a trim of either end snaps to the area.
+    c->trimEndWithNewEnd(15 * S);
+    EXPECT_EQ(c->getClipTimePosition() + c->getClipDuration(), 20 * S);
+    c->trimStartWithNewStart(14 * S);
+    EXPECT_EQ(c->getClipTimePosition(), 10 * S);
+    // Audio clips ignore the highlights.
+    DVDClip* a = f.clip(f.newClip(f.audio(), 0, 0, 2 * S));
+    a->moveWithNewStart(12 * S);
+    EXPECT_EQ(valuesOf(a), (Values{12 * S, 0, 2 * S}));
+}

@@ -199,6 +199,9 @@ private:
     };
     bool clipWindow(uint64_t time, uint64_t clipLength, uint32_t exclude, const DVDRangeList* highLight,
                     Window& window) const;
+    // An added, dropped or set clip: the whole area it lands in, else its place in the window.
+    bool placeClip(uint64_t proposed, uint64_t clipLength, uint64_t duration, uint32_t exclude,
+                   const DVDRangeList* highLight, bool snapEnd, uint64_t* newStart, uint64_t* newDuration) const;
     // Start and end of an added, dropped or set clip inside its window.
     void placeInWindow(uint64_t proposed, uint64_t duration, const Window& window, bool snapEnd, uint64_t* newStart,
                        uint64_t* newDuration) const;

@@ -195,6 +195,21 @@ void DVDRangeList::placeInWindow(uint64_t proposed, uint64_t duration, const Win
     put(newDuration, e - s);
 }
 
+bool DVDRangeList::placeClip(uint64_t proposed, uint64_t clipLength, uint64_t duration, uint32_t exclude,
+                             const DVDRangeList* h, bool snapEnd, uint64_t* newStart, uint64_t* newDuration) const
+{
+    Window w;
+    if (!clipWindow(proposed, clipLength, exclude, h, w))
+        return false;
+    if (w.inArea) {
+        put(newStart, w.start);
+        put(newDuration, w.end - w.start);
+        return true;
+    }
+    placeInWindow(proposed, duration, w, snapEnd, newStart, newDuration);
+    return true;
+}
+
 bool DVDRangeList::validate_move(uint32_t i, uint64_t o, uint64_t t, uint64_t* newStart, uint64_t* newDuration,
                                  const DVDRangeList* h) const
 {
@@ -232,18 +247,8 @@ bool DVDRangeList::validate_move(uint32_t i, uint64_t o, uint64_t t, uint64_t* n
 bool DVDRangeList::validate_addClip(uint64_t t, uint64_t maxDuration, uint64_t* newStart, uint64_t* newDuration,
                                     const DVDRangeList* h) const
 {
-    const uint64_t proposed = _gridRound(t);
-    const uint64_t duration = _gridDown(maxDuration);
-    Window w;
-    if (!clipWindow(proposed, maxDuration, kRangeNoExclusion, h, w))
-        return false;
-    if (w.inArea) {
-        put(newStart, w.start);
-        put(newDuration, w.end - w.start);
-        return true;
-    }
-    placeInWindow(proposed, duration, w, false, newStart, newDuration);
-    return true;
+    return placeClip(_gridRound(t), maxDuration, _gridDown(maxDuration), kRangeNoExclusion, h, false, newStart,
+                     newDuration);
 }
 
 bool DVDRangeList::acceptsFileFormat(int32_t listType, int32_t f)
@@ -279,17 +284,7 @@ bool DVDRangeList::validate_dropAsset(uint64_t t, uint64_t d, int32_t f, uint64_
     } else {
         h = nullptr;
     }
-    const uint64_t proposed = _gridRound(t);
-    Window w;
-    if (!clipWindow(proposed, d, kRangeNoExclusion, h, w))
-        return false;
-    if (w.inArea) {
-        put(newStart, w.start);
-        put(newDuration, w.end - w.start);
-        return true;
-    }
-    placeInWindow(proposed, d, w, true, newStart, newDuration);
-    return true;
+    return placeClip(_gridRound(t), d, d, kRangeNoExclusion, h, true, newStart, newDuration);
 }
 
 bool DVDRangeList::validate_setValues(uint32_t i, uint64_t s, uint64_t d, uint64_t* newStart,
@@ -297,18 +292,8 @@ bool DVDRangeList::validate_setValues(uint32_t i, uint64_t s, uint64_t d, uint64
 {
     if (i >= m_filled)
         return false;
-    const uint64_t proposed = _gridRound(s);
     const uint64_t duration = std::max(_gridRound(d), _getMinimumClipSize());
-    Window w;
-    if (!clipWindow(proposed, duration, i, h, w))
-        return false;
-    if (w.inArea) {
-        put(newStart, w.start);
-        put(newDuration, w.end - w.start);
-        return true;
-    }
-    placeInWindow(proposed, duration, w, false, newStart, newDuration);
-    return true;
+    return placeClip(_gridRound(s), duration, duration, i, h, false, newStart, newDuration);
 }
 
 // ---- Highlight areas ----

@@ -81,15 +81,14 @@ bool DVDClip::init(DVDProject* project, const QString& name, Tarnelobject* paren
     return true;
 }
 
-bool DVDClip::init(DVDProject* project, const QString& name, Tarnelobject* parent, bool nameEditable, DVDOID assetID,
-                   int32_t list, uint64_t timePosition)
+uint64_t DVDClip::durationOfAsset(DVDProject* project, DVDOID assetID)
 {
-    // The asset is found through the project before this clip exists.
+    // The asset is found through the project before the clip exists.
     uint64_t duration = 0;
     if (project && assetID)
         if (auto* asset = dynamic_cast<Tarnelobject*>(project->getObjectPtr(assetID)))
             duration = asset->getDuration();
-    return init(project, name, parent, nameEditable, assetID, list, timePosition, duration ? duration : 1);
+    return duration ? duration : 1;
 }
 
 bool DVDClip::initEmpty(DVDProject* project, const QString& name, Tarnelobject* parent, bool nameEditable)
@@ -962,15 +961,10 @@ void DVDClip::unRegister()
 // ---- Audio clips ----
 
 bool DVDAudioClip::init(DVDProject* project, const QString& name, Tarnelobject* parent, DVDOID assetID,
-                        uint64_t timePosition)
-{
-    return DVDClip::init(project, name, parent, true, assetID, 43, timePosition);
-}
-
-bool DVDAudioClip::init(DVDProject* project, const QString& name, Tarnelobject* parent, DVDOID assetID,
                         uint64_t timePosition, uint64_t duration)
 {
-    return DVDClip::init(project, name, parent, true, assetID, 43, timePosition, duration);
+    return DVDClip::init(project, name, parent, true, assetID, 43, timePosition,
+                         duration ? duration : durationOfAsset(project, assetID));
 }
 
 int32_t DVDAudioClip::_getClipType()
@@ -1019,15 +1013,10 @@ void DVDAudioClip::recalcSize_recalcParent(bool recalcParent)
 // ---- Video clips ----
 
 bool DVDVideoClip::init(DVDProject* project, const QString& name, Tarnelobject* parent, DVDOID assetID,
-                        uint64_t timePosition)
-{
-    return DVDClip::init(project, name, parent, true, assetID, 46, timePosition);
-}
-
-bool DVDVideoClip::init(DVDProject* project, const QString& name, Tarnelobject* parent, DVDOID assetID,
                         uint64_t timePosition, uint64_t duration)
 {
-    return DVDClip::init(project, name, parent, true, assetID, 46, timePosition, duration);
+    return DVDClip::init(project, name, parent, true, assetID, 46, timePosition,
+                         duration ? duration : durationOfAsset(project, assetID));
 }
 
 int32_t DVDVideoClip::_getClipType()
@@ -1060,15 +1049,9 @@ bool DVDSubtitleClip::init(DVDProject* project, const QString& name, Tarnelobjec
 }
 
 bool DVDSubtitleClip::init(DVDProject* project, const QString& name, Tarnelobject* parent, DVDOID assetID,
-                           uint64_t timePosition)
-{
-    return init(project, name, parent, assetID, timePosition, 1);
-}
-
-bool DVDSubtitleClip::init(DVDProject* project, const QString& name, Tarnelobject* parent, DVDOID assetID,
                            uint64_t timePosition, uint64_t duration)
 {
-    if (!DVDClip::init(project, name, parent, false, assetID, 44, timePosition, duration))
+    if (!DVDClip::init(project, name, parent, false, assetID, 44, timePosition, duration ? duration : 1))
         return false;
     return createSubtitleInfo();
 }

@@ -67,9 +67,8 @@ public:
     // `list`, the position and duration; then size and duration are computed.
     bool init(DVDProject* project, const QString& name, Tarnelobject* parent, bool nameEditable, DVDOID assetID,
               int32_t list, uint64_t timePosition, uint64_t duration);
-    // The duration is the asset's, or 1 when the asset reports none.
-    bool init(DVDProject* project, const QString& name, Tarnelobject* parent, bool nameEditable, DVDOID assetID,
-              int32_t list, uint64_t timePosition);
+    // The asset's duration, or 1 when the asset reports none.
+    static uint64_t durationOfAsset(DVDProject* project, DVDOID assetID);
     // No asset (choice list 1), position 0.
     bool initEmpty(DVDProject* project, const QString& name, Tarnelobject* parent, bool nameEditable);
 
@@ -206,9 +205,9 @@ private:
 
 class DVDAudioClip : public DVDClip {
 public:
-    bool init(DVDProject* project, const QString& name, Tarnelobject* parent, DVDOID assetID, uint64_t timePosition);
+    // Duration 0: the asset's (or 1 when it reports none).
     bool init(DVDProject* project, const QString& name, Tarnelobject* parent, DVDOID assetID, uint64_t timePosition,
-              uint64_t duration);
+              uint64_t duration = 0);
     int32_t getClassID() const override { return eDVDAudioClip_CLASSID; }
     QString archiveClassName() const override { return QStringLiteral("DVDAudioClip"); }
     uint64_t getClipGrid() const override;
@@ -220,9 +219,9 @@ protected:
 
 class DVDVideoClip : public DVDClip {
 public:
-    bool init(DVDProject* project, const QString& name, Tarnelobject* parent, DVDOID assetID, uint64_t timePosition);
+    // Duration 0: the asset's (or 1 when it reports none).
     bool init(DVDProject* project, const QString& name, Tarnelobject* parent, DVDOID assetID, uint64_t timePosition,
-              uint64_t duration);
+              uint64_t duration = 0);
     int32_t getClassID() const override { return eDVDVideoClip_CLASSID; }
     QString archiveClassName() const override { return QStringLiteral("DVDVideoClip"); }
     uint64_t getClipGrid() const override;
@@ -237,9 +236,9 @@ public:
 
     // No asset, position 0.
     bool init(DVDProject* project, const QString& name, Tarnelobject* parent);
-    bool init(DVDProject* project, const QString& name, Tarnelobject* parent, DVDOID assetID, uint64_t timePosition);
+    // Duration 0: one unit.
     bool init(DVDProject* project, const QString& name, Tarnelobject* parent, DVDOID assetID, uint64_t timePosition,
-              uint64_t duration);
+              uint64_t duration = 0);
     int32_t getClassID() const override { return eDVDSubtitleClip_CLASSID; }
     QString archiveClassName() const override { return QStringLiteral("DVDSubtitleClip"); }
     uint64_t getClipGrid() const override;

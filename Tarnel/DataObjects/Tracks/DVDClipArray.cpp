@@ -16,10 +16,7 @@ std::shared_ptr<Tarnelobject> makeClip(DVDProject* project, const char* nameKey,
                                        uint64_t start, uint64_t duration)
 {
     auto clip = std::make_shared<Clip>();
-    const QString name = DVDObjectNameText(nameKey);
-    const bool ok = duration ? clip->init(project, name, parent, asset, start, duration)
-                             : clip->init(project, name, parent, asset, start);
-    return ok ? clip : nullptr;
+    return clip->init(project, DVDObjectNameText(nameKey), parent, asset, start, duration) ? clip : nullptr;
 }
 } // namespace
 

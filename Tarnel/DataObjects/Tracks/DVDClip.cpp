@@ -426,7 +426,7 @@ bool DVDClip::moveWithHotSpot(uint64_t hotSpot, uint64_t hotSpotOffset)
 
 // ---- Validation queries ----
 
-DVDRangeList* DVDClip::rangeListAndIndex(uint32_t* index) const
+DVDRangeListPtr DVDClip::rangeListAndIndex(uint32_t* index) const
 {
     DVDClipArray* folder = getClipFolder();
     if (!folder || getObjectStatus() < kStatusDetached)
@@ -444,10 +444,10 @@ DVDRangeList* DVDClip::rangeListAndIndex(uint32_t* index) const
         if (!list || again >= list->numRanges() || list->oidOfNthRange(again) != getID())
             return nullptr;
         *index = again;
-        return list.get();
+        return list;
     }
     *index = pos;
-    return list.get();
+    return list;
 }
 
 DVDRangeListPtr DVDClip::highlightList() const
@@ -461,21 +461,21 @@ DVDRangeListPtr DVDClip::highlightList() const
 uint64_t DVDClip::validate_resizeStartWithTo(uint64_t start)
 {
     uint32_t i = 0;
-    DVDRangeList* list = rangeListAndIndex(&i);
+    DVDRangeListPtr list = rangeListAndIndex(&i);
     return list ? list->validate_resizeStart(i, start, highlightList().get()) : start;
 }
 
 uint64_t DVDClip::validate_resizeEndWithTo(uint64_t end)
 {
     uint32_t i = 0;
-    DVDRangeList* list = rangeListAndIndex(&i);
+    DVDRangeListPtr list = rangeListAndIndex(&i);
     return list ? list->validate_resizeEnd(i, end, highlightList().get()) : end;
 }
 
 uint64_t DVDClip::validate_resizeDurationWithTo(uint64_t duration)
 {
     uint32_t i = 0;
-    DVDRangeList* list = rangeListAndIndex(&i);
+    DVDRangeListPtr list = rangeListAndIndex(&i);
     return list ? list->validate_resizeDuration(i, duration, highlightList().get()) : duration;
 }
 
@@ -483,7 +483,7 @@ bool DVDClip::validate_moveWithHotspotOffset(uint64_t hotspotOffset, uint64_t to
                                              uint64_t* newDuration)
 {
     uint32_t i = 0;
-    DVDRangeList* list = rangeListAndIndex(&i);
+    DVDRangeListPtr list = rangeListAndIndex(&i);
     return list && list->validate_move(i, hotspotOffset, to, newStart, newDuration, highlightList().get());
 }
 
@@ -491,7 +491,7 @@ bool DVDClip::validate_setValuesWithStart(uint64_t start, uint64_t duration, uin
                                           uint64_t* newDuration)
 {
     uint32_t i = 0;
-    DVDRangeList* list = rangeListAndIndex(&i);
+    DVDRangeListPtr list = rangeListAndIndex(&i);
     return list && list->validate_setValues(i, start, duration, newStart, newDuration, highlightList().get());
 }
 
@@ -529,7 +529,7 @@ bool DVDClip::validated_trimClipStart(uint64_t s, bool preserveOffset)
     const uint64_t m = getClipMaxDuration();
     s = snapToGrid(s);
     uint32_t index = 0;
-    DVDRangeList* list = rangeListAndIndex(&index);
+    DVDRangeListPtr list = rangeListAndIndex(&index);
     if (list)
         s = list->validate_resizeStart(index, s, highlightList().get());
     if (s == p)
@@ -587,7 +587,7 @@ bool DVDClip::validated_trimClipEnd(uint64_t e, bool preserveOffset)
     const uint64_t m = getClipMaxDuration();
     e = snapToGrid(e);
     uint32_t index = 0;
-    DVDRangeList* list = rangeListAndIndex(&index);
+    DVDRangeListPtr list = rangeListAndIndex(&index);
     if (list && !isInMainVideoStream())
         e = list->validate_resizeEnd(index, e, highlightList().get());
     if (e == saturatingAdd(p, d))
@@ -664,7 +664,7 @@ bool DVDClip::validated_moveClip(uint64_t h, uint64_t k)
     }
     uint64_t newStart = h - k, newDuration = d;
     uint32_t index = 0;
-    if (DVDRangeList* list = rangeListAndIndex(&index)) {
+    if (DVDRangeListPtr list = rangeListAndIndex(&index)) {
         if (!list->validate_move(index, k, h, &newStart, &newDuration, highlightList().get()))
             return refuse("ClipEditRefused");
     } else if (!validateAsDrop(&newStart, &newDuration)) {
@@ -697,7 +697,7 @@ bool DVDClip::validated_setAllClipValues(uint64_t s, uint64_t offset, uint64_t d
         return refuse("ClipEditRefused");
     uint64_t newStart = s, newDuration = duration;
     uint32_t index = 0;
-    if (DVDRangeList* list = rangeListAndIndex(&index)) {
+    if (DVDRangeListPtr list = rangeListAndIndex(&index)) {
         if (!list->validate_setValues(index, s, duration, &newStart, &newDuration, highlightList().get()))
             return refuse("ClipEditRefused");
     } else if (!validateAsDrop(&newStart, &newDuration)) {

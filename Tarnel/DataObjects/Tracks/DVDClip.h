@@ -179,8 +179,9 @@ protected:
     // Snaps to the clip's grid (halves up) when the grid is above 1.
     uint64_t snapToGrid(uint64_t time) const;
     // The range list of the folder and this clip's index in it, when the clip is in a tree and
-    // the list knows it; none otherwise (edits then validate as a drop).
-    DVDRangeList* rangeListAndIndex(uint32_t* index) const;
+    // the list knows it; none otherwise (edits then validate as a drop). Held, since an edit may
+    // drop the folder's cache while it runs.
+    DVDRangeListPtr rangeListAndIndex(uint32_t* index) const;
     DVDRangeListPtr highlightList() const;
     // Validates a drop of this clip's asset at start with duration (outside a tree).
     bool validateAsDrop(uint64_t* start, uint64_t* duration) const;

@@ -226,6 +226,12 @@ uint32_t DVDClipArray::createAndAddChildPropertyAtPos(uint32_t pos, const std::s
     }
     const uint32_t n = getNumChildren();
     const uint32_t at = pos > n ? n : pos;
+    if (at == n && n > 0 && !quietProject()) {
+        // An appended clip (a duplicate, a pasted copy) goes after the last clip, never under it.
+        const uint64_t lastEnd = getClipTimePosition(n - 1) + getClipDuration(n - 1);
+        if (clip->getClipTimePosition() < lastEnd)
+            clip->setClipTimePosition(lastEnd);
+    }
     if (m_LocalRangeList) {
         if (m_LocalRangeList->numRanges() == n) {
             insertIntoCache(at, *clip);

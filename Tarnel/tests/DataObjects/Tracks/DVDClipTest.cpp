@@ -446,3 +446,24 @@ TEST(DVDClip, SubtitleClipsCoverTheHighlightAreaTheyTouch)
     a->moveWithNewStart(12 * S);
     EXPECT_EQ(valuesOf(a), (Values{12 * S, 0, 2 * S}));
 }
+
+TEST(DVDClipFolder, DuplicatesAreAppendedAfterTheLastClip)
+{
+    ClipFixture f;
+    auto asset = f.asset(A::eASSETTYPE_AUDIO, A::eASSETFORMAT_AUDIO_PCM, 60 * S);
+    DVDClip* first = f.clip(f.newClip(f.audio(), asset->getID(), 0, 5 * S));
+    f.newClip(f.audio(), asset->getID(), 10 * S, 5 * S);
+    ASSERT_TRUE(first);
+    first->panWithNewOffset(3 * S);
+    endTurn();
+    ASSERT_TRUE(rangeListAgrees(*f.audio()));
+    auto m = DVDMessage::createDVDMessage(eMESSAGE_DUPLICATE_OBJECT, 0, first->getID());
+    f.project->getDataDispatcher()->sendMessage(m.get());
+    endTurn();
+    ASSERT_EQ(f.audio()->getNumChildren(), 3u);
+    const DVDClip* copy = f.audio()->clipAt(2);
+    EXPECT_NE(copy->getID(), first->getID());
+    EXPECT_EQ(valuesOf(copy), (Values{15 * S, 3 * S, 5 * S}));
+    EXPECT_EQ(copy->getActualAsset(), asset->getID());
+    EXPECT_TRUE(rangeListAgrees(*f.audio()));
+}

@@ -192,7 +192,11 @@ uint32_t DVDClipArray::addCreatedClip(const std::shared_ptr<Tarnelobject>& clip)
     auto* c = dynamic_cast<DVDClip*>(clip.get());
     if (!c)
         return kNotFound;
-    return insertCreatedChild(clip, findInsertPosAtTime(c->getClipTimePosition(), 0, getNumChildren()));
+    // Placed by its start: it keeps the start it was made with.
+    m_insertingByStart = true;
+    const uint32_t pos = insertCreatedChild(clip, findInsertPosAtTime(c->getClipTimePosition(), 0, getNumChildren()));
+    m_insertingByStart = false;
+    return pos;
 }
 
 bool DVDClipArray::handleDirectMessages(DVDMessage* m)
@@ -226,7 +230,7 @@ uint32_t DVDClipArray::createAndAddChildPropertyAtPos(uint32_t pos, const std::s
     }
     const uint32_t n = getNumChildren();
     const uint32_t at = pos > n ? n : pos;
-    if (at == n && n > 0 && !quietProject()) {
+    if (at == n && n > 0 && !m_insertingByStart && !quietProject()) {
         // An appended clip (a duplicate, a pasted copy) goes after the last clip, never under it.
         const uint64_t lastEnd = getClipTimePosition(n - 1) + getClipDuration(n - 1);
         if (clip->getClipTimePosition() < lastEnd)

@@ -90,5 +90,6 @@ private:
     void insertIntoCache(uint32_t index, DVDClip& clip);
 
     bool m_AllowClipPositionUpdate = true;
+    bool m_insertingByStart = false;
     DVDRangeListPtr m_LocalRangeList;
 };

@@ -466,4 +466,7 @@ TEST(DVDClipFolder, DuplicatesAreAppendedAfterTheLastClip)
     EXPECT_EQ(valuesOf(copy), (Values{15 * S, 3 * S, 5 * S}));
     EXPECT_EQ(copy->getActualAsset(), asset->getID());
     EXPECT_TRUE(rangeListAgrees(*f.audio()));
+    // A new clip keeps the start it was asked for, even after the last clip's start.
+    const DVDOID late = f.newClip(f.audio(), asset->getID(), 17 * S, S);
+    EXPECT_EQ(f.clip(late)->getClipTimePosition(), 17 * S);
 }

@@ -147,7 +147,7 @@ TEST(DVDSubtitleInfo, NewInfoHasTheDefaults)
     EXPECT_FALSE(f.info->getSubPropIsBitmap());
     EXPECT_FALSE(f.info->isSubPropGraphic());
     EXPECT_EQ(f.info->getSubPropScanStart(), 2);
-    // A subtitle clip keeps its media with it when trimmed (preserve-offset by default).
+    // A subtitle's length is not bounded by any media.
     EXPECT_EQ(f.clip->getClipMaxDuration(), ~uint64_t(0));
 }
 

@@ -650,7 +650,7 @@ bool DVDClip::validated_panClip(uint64_t offset)
 
 bool DVDClip::validated_moveClip(uint64_t h, uint64_t k)
 {
-    const uint64_t p = getClipTimePosition(), d = getClipDuration();
+    const uint64_t d = getClipDuration();
     k = std::min(k, h);
     const uint64_t g = getClipGrid();
     if (g > 1 && (h - k) % g != 0) {
@@ -670,15 +670,27 @@ bool DVDClip::validated_moveClip(uint64_t h, uint64_t k)
     } else if (!validateAsDrop(&newStart, &newDuration)) {
         return refuse("ClipEditRefused");
     }
+    return applyPlacement(newStart, newDuration, std::nullopt);
+}
+
+bool DVDClip::applyPlacement(uint64_t newStart, uint64_t newDuration, std::optional<uint64_t> offset)
+{
     if (newDuration == 0)
         return refuse("ClipEditRefused");
+    const uint64_t p = getClipTimePosition(), d = getClipDuration();
+    // A clip that shrinks does so before it moves, one that grows after: it never passes over a
+    // neighbour on the way.
     if (newDuration < d) {
         setClipDuration(newDuration);
+        if (offset)
+            setClipOffset(*offset);
         if (newStart != p)
             setClipTimePosition(newStart);
     } else {
         if (newStart != p)
             setClipTimePosition(newStart);
+        if (offset)
+            setClipOffset(*offset);
         if (newDuration != d)
             setClipDuration(newDuration);
     }
@@ -687,7 +699,6 @@ bool DVDClip::validated_moveClip(uint64_t h, uint64_t k)
 
 bool DVDClip::validated_setAllClipValues(uint64_t s, uint64_t offset, uint64_t duration)
 {
-    const uint64_t p = getClipTimePosition(), d = getClipDuration();
     s = snapToGrid(s);
     duration = snapToGrid(duration);
     // The offset is part of the request: keep the media inside the asset.
@@ -703,21 +714,7 @@ bool DVDClip::validated_setAllClipValues(uint64_t s, uint64_t offset, uint64_t d
     } else if (!validateAsDrop(&newStart, &newDuration)) {
         return refuse("ClipEditRefused");
     }
-    if (newDuration == 0)
-        return refuse("ClipEditRefused");
-    if (newDuration < d) {
-        setClipDuration(newDuration);
-        setClipOffset(offset);
-        if (newStart != p)
-            setClipTimePosition(newStart);
-    } else {
-        if (newStart != p)
-            setClipTimePosition(newStart);
-        setClipOffset(offset);
-        if (newDuration != d)
-            setClipDuration(newDuration);
-    }
-    return true;
+    return applyPlacement(newStart, newDuration, offset);
 }
 
 void DVDClip::appendValues(DVDMessage* m) const

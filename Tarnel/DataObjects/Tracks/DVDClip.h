@@ -187,6 +187,9 @@ protected:
     bool validateAsDrop(uint64_t* start, uint64_t* duration) const;
     // Records one refusal ("ErrorMessages") and answers false.
     static bool refuse(const char* key);
+    // Sets a validated start and duration (and the offset, when given) in an order that never
+    // lets the clip pass over a neighbour; a length of 0 is refused.
+    bool applyPlacement(uint64_t newStart, uint64_t newDuration, std::optional<uint64_t> offset);
     // Appends position, offset and duration to an edit message.
     void appendValues(DVDMessage* message) const;
     bool sendEdit(int32_t type, const std::function<void(DVDMessage&)>& fill);

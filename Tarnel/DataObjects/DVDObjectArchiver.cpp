@@ -1,6 +1,9 @@
 #include "DataObjects/DVDObjectArchiver.h"
 
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
+#include "DataObjects/Tracks/DVDClip.h"
+#include "DataObjects/Tracks/DVDClipArray.h"
+#include "DataObjects/Tracks/DVDSubtitleInfo.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
 #include "DataObjects/DVDMPEG1L2AudioAsset.h"
@@ -12,6 +15,7 @@
 #include "DataObjects/DVDRegister.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/TarnelobjectArray.h"
+#include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tools/DVDIDList.h"
 #include "DVDStandard/DVDStreamAttributes.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -26,6 +30,8 @@ void DVDRegisterModelArchiveClasses()
     static std::once_flag once;
     std::call_once(once, [] {
         DVDIDListRegisterArchiveClass();
+        // Multiple-choice properties (a clip's "ClipAttribute") archive their selection as a bit set.
+        DVDBitset::registerArchiveClass();
         DVDTimecode::registerArchiveClass();
         DVDProperty::registerArchiveClasses();
         DVDRegisterDataObjectArchiveClass<Tarnelobject>(QStringLiteral("Tarnelobject"));
@@ -41,6 +47,12 @@ void DVDRegisterModelArchiveClasses()
         DVDRegisterDataObjectArchiveClass<DVDMPEG1L2AudioAsset>(QStringLiteral("DVDMPEG1L2AudioAsset"));
         // A decoded asset folder is an ordinary project-asset folder.
         DVDRegisterDataObjectArchiveClass<DVDAssetArray>(QStringLiteral("DVDAssetArray"));
+        DVDRegisterDataObjectArchiveClass<DVDClip>(QStringLiteral("DVDClip"));
+        DVDRegisterDataObjectArchiveClass<DVDAudioClip>(QStringLiteral("DVDAudioClip"));
+        DVDRegisterDataObjectArchiveClass<DVDVideoClip>(QStringLiteral("DVDVideoClip"));
+        DVDRegisterDataObjectArchiveClass<DVDSubtitleClip>(QStringLiteral("DVDSubtitleClip"));
+        DVDRegisterDataObjectArchiveClass<DVDSubtitleInfo>(QStringLiteral("DVDSubtitleInfo"));
+        DVDRegisterDataObjectArchiveClass<DVDClipArray>(QStringLiteral("DVDClipArray"));
 
         // Stream attribute records travel inside undo and clipboard archives of assets.
         DVDRegisterStandardArchiveClasses();

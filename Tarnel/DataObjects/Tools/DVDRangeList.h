@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct _RangeItem {
     uint64_t start = 0;
@@ -123,6 +124,51 @@ public:
     uint64_t setClipAssetType(uint32_t index, int32_t type);
     void setGrid(uint64_t grid) { m_grid = grid; }
 
+    // ---- Validation (DVDRangeListValidation.cpp) ----
+    // What an edit of a clip may become: the answers are proposals, the list never changes here.
+    // Clips keep clear of their neighbours (except in a main video list, type 1), keep at least
+    // the minimum size (the grid, at least 1), land in the nearest gap that is long enough and snap
+    // to the grid. highLight, when given, is the list of a subtitle clip's button-highlight areas:
+    // a clip that touches one covers it exactly. Output pointers may be null.
+    bool validate_isResizable(uint32_t index, const DVDRangeList* highLight = nullptr) const;
+    uint64_t validate_resizeStart(uint32_t index, uint64_t to, const DVDRangeList* highLight = nullptr) const;
+    uint64_t validate_resizeEnd(uint32_t index, uint64_t to, const DVDRangeList* highLight = nullptr) const;
+    uint64_t validate_resizeDuration(uint32_t index, uint64_t to, const DVDRangeList* highLight = nullptr) const;
+    // hotspotOffset: how far into the clip it was grabbed; to: where the grabbed point goes. No for
+    // an index outside the list (outputs untouched).
+    bool validate_move(uint32_t index, uint64_t hotspotOffset, uint64_t to, uint64_t* newStart,
+                       uint64_t* newDuration, const DVDRangeList* highLight = nullptr) const;
+    bool validate_addClip(uint64_t time, uint64_t maxDuration, uint64_t* newStart, uint64_t* newDuration,
+                          const DVDRangeList* highLight = nullptr) const;
+    // No for a format the list's stream does not take, and on a subtitle list for a drop onto a
+    // clip (whose start and duration then go to the outputs).
+    bool validate_dropAsset(uint64_t time, uint64_t duration, int32_t fileFormat, uint64_t* newStart,
+                            uint64_t* newDuration, const DVDRangeList* highLight = nullptr) const;
+    bool validate_setValues(uint32_t index, uint64_t start, uint64_t duration, uint64_t* newStart,
+                            uint64_t* newDuration, const DVDRangeList* highLight = nullptr) const;
+    // Asked of a highlight list: how a clip [start, start + duration) must change to cover the area
+    // it touches exactly (by its middle, or its start with useStart). Yes when anything changed.
+    bool adjustIfInHighLight(uint64_t start, uint64_t duration, uint64_t* newStart, uint64_t* newDuration,
+                             bool useStart) const;
+    // Whether a drop of an asset of this format code suits a list of this type.
+    static bool acceptsFileFormat(int32_t listType, int32_t fileFormat);
+
+    // Grid snapping; a grid of 0 or 1 and times whose upper 32 bits are all ones stay as they are.
+    uint64_t _gridRound(uint64_t time) const;
+    uint64_t _gridUp(uint64_t time) const;
+    uint64_t _gridDown(uint64_t time) const;
+    uint64_t _getGrid() const { return m_grid; }
+    uint64_t _getMinimumClipSize() const { return m_grid > 1 ? m_grid : 1; }
+
+    // ---- Points of interest: the starts and ends of the ranges; kRangeNoTime for none ----
+    uint64_t getPreviousPOI(uint64_t time, bool inclusive) const;
+    uint64_t getNextPOI(uint64_t time, bool inclusive) const;
+    uint64_t getNearestPOI(uint64_t time, bool inclusive) const;
+    // The same over several lists: the closest answer, the earlier list on a tie.
+    static uint64_t getPreviousPOI(uint64_t time, bool inclusive, const std::vector<const DVDRangeList*>& lists);
+    static uint64_t getNextPOI(uint64_t time, bool inclusive, const std::vector<const DVDRangeList*>& lists);
+    static uint64_t getNearestPOI(uint64_t time, bool inclusive, const std::vector<const DVDRangeList*>& lists);
+
     // ---- Internals, open to the range-list validators ----
     void _checksize(uint32_t items);
     uint32_t _allocated() const { return m_allocated; }
@@ -143,6 +189,22 @@ private:
     // Where a changed range must stay: not before the previous end, not past the next start.
     bool fitsAt(uint32_t index, uint64_t start, uint64_t duration) const;
     void setSentinel(uint64_t start);
+    // The window that a moved, added, dropped or set clip may take: the nearest gap (clipLength
+    // long in a main video list) cut to the highlight area or gap around the time. False when no
+    // usable window remains.
+    struct Window {
+        uint64_t start = 0;
+        uint64_t end = 0;
+        bool inArea = false;
+    };
+    bool clipWindow(uint64_t time, uint64_t clipLength, uint32_t exclude, const DVDRangeList* highLight,
+                    Window& window) const;
+    // An added, dropped or set clip: the whole area it lands in, else its place in the window.
+    bool placeClip(uint64_t proposed, uint64_t clipLength, uint64_t duration, uint32_t exclude,
+                   const DVDRangeList* highLight, bool snapEnd, uint64_t* newStart, uint64_t* newDuration) const;
+    // Start and end of an added, dropped or set clip inside its window.
+    void placeInWindow(uint64_t proposed, uint64_t duration, const Window& window, bool snapEnd, uint64_t* newStart,
+                       uint64_t* newDuration) const;
     uint64_t end(uint32_t n) const { return m_data[n].start + m_data[n].duration; }
 
     std::unique_ptr<_RangeItem[]> m_data; // ranges, then the sentinel

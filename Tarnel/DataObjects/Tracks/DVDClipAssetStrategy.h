@@ -1,0 +1,74 @@
+// Strategies that keep a clip consistent with its asset when the asset is first attached
+// (loading), changes (its duration or file) or changes validity. A strategy is made for one event
+// by strategyForClip, used once and dropped; clips without a matching strategy are left alone.
+//
+//   track video / audio clips: keep the media inside the asset (offset pulled back, or the
+//                              duration cut to the asset's with offset 0), on init and change
+//   slideshow audio clips:     take the asset's duration on change
+//   menu audio clips:          take the asset's duration on change and on a validity change
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class DVDClip;
+
+class DVDClipAssetStrategy {
+public:
+    explicit DVDClipAssetStrategy(DVDClip* clip) : _clip(clip) {}
+    virtual ~DVDClipAssetStrategy() = default;
+
+    // A new strategy for the clip, none when its place and asset kind call for none.
+    static std::unique_ptr<DVDClipAssetStrategy> strategyForClip(DVDClip* clip);
+
+    DVDClip* clip() const { return _clip; }
+    void setClip(DVDClip* clip) { _clip = clip; }
+
+    virtual void handleAssetInit() {}
+    virtual void handleAssetChanged() {}
+    virtual void handleAssetValidityChanged() {}
+
+protected:
+    DVDClip* _clip;
+};
+
+// Clips of tracks: the media stays inside the asset.
+class DVDTrackStrategy : public DVDClipAssetStrategy {
+public:
+    using DVDClipAssetStrategy::DVDClipAssetStrategy;
+    void handleAssetInit() override { _matchDurationAndOffset(); }
+    void handleAssetChanged() override { _matchDurationAndOffset(); }
+    // Whether the asset's kind suits the strategy (the base takes any kind).
+    virtual bool validateAssetType(uint64_t assetID) const;
+
+protected:
+    void _matchDurationAndOffset();
+};
+
+class DVDTrackVideoStrategy : public DVDTrackStrategy {
+public:
+    using DVDTrackStrategy::DVDTrackStrategy;
+    bool validateAssetType(uint64_t assetID) const override;
+};
+
+class DVDTrackAudioStrategy : public DVDTrackStrategy {
+public:
+    using DVDTrackStrategy::DVDTrackStrategy;
+    bool validateAssetType(uint64_t assetID) const override;
+};
+
+class DVDSlideshowAudioStrategy : public DVDClipAssetStrategy {
+public:
+    using DVDClipAssetStrategy::DVDClipAssetStrategy;
+    void handleAssetChanged() override;
+};
+
+class DVDMenuAudioStrategy : public DVDClipAssetStrategy {
+public:
+    using DVDClipAssetStrategy::DVDClipAssetStrategy;
+    void handleAssetChanged() override { _matchAssetDuration(); }
+    void handleAssetValidityChanged() override { _matchAssetDuration(); }
+
+private:
+    void _matchAssetDuration();
+};

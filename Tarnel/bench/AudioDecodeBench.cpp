@@ -1,13 +1,16 @@
 // Decodes a stereo 48 kHz Layer II stream and a 5.1 AC-3 stream frame by frame through the pipeline's
 // decoders (their transform, as the worker calls it) and prints the speed next to ffmpeg's own
-// decode of the same files to 16-bit PCM, single-threaded, measured in the same run.
+// decode of the same files to 16-bit PCM, single-threaded, measured in the same run. Both sides are
+// timed in CPU time (ffmpeg's -benchmark utime, the decoding thread's clock here), so a busy machine
+// moves both alike.
 //
 //     mpl-audio-decode-bench [seconds of audio]   (default 120)
+#include "BenchSupport.h"
 #include "DVDUtils/MPLFilters/AC3DecoderFilter.h"
 #include "DVDUtils/MPLFilters/Mpeg1AudioDecoderFilter.h"
 #include "Media/AC3FrameDecoder.h"
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,32 +21,26 @@
 
 namespace {
 
-std::string capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 std::vector<uint8_t> readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// ffmpeg's decode time (-benchmark rtime) of a file to 16-bit PCM.
+// ffmpeg's decode time (-benchmark utime) of a file to 16-bit PCM.
 double ffmpegSeconds(const std::string& file, const std::string& inputOptions)
 {
-    const std::string out = capture("ffmpeg -nostdin -benchmark -threads 1 " + inputOptions + " -i " + file
+    const std::string out = captureCommand("ffmpeg -nostdin -benchmark -threads 1 " + inputOptions + " -i " + file
                                     + " -f s16le -y /dev/null 2>&1");
-    const size_t at = out.find("rtime=");
+    const size_t at = out.find("utime=");
     return at == std::string::npos ? 0 : std::atof(out.c_str() + at + 6);
+}
+
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 // Cuts a stream into frames of a fixed size and times the decoder's transform over all of them.
@@ -53,14 +50,14 @@ double decodeSeconds(Filter& filter, const std::vector<uint8_t>& stream, size_t 
 {
     std::vector<uint8_t> frame(frameSize), out(capacity);
     frames = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     for (size_t at = 0; at + frameSize <= stream.size(); at += frameSize) {
         std::copy(stream.begin() + long(at), stream.begin() + long(at + frameSize), frame.begin());
         unsigned long length = out.size();
         if (filter.transform(frame.data(), frame.size(), out.data(), length) == 0 && length)
             ++frames;
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return threadSeconds() - start;
 }
 
 void report(const char* name, double audioSeconds, size_t frames, double ours, double theirs)

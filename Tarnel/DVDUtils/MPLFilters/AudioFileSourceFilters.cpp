@@ -120,6 +120,30 @@ uint32_t MPLAudioFileSourcePin::readInto(MPLiMediaSample* sample, uint32_t size)
     return count;
 }
 
+bool MPLAudioFileSourcePin::streamChunks(uint32_t size, const ChunkStamp& stamp)
+{
+    MPLiInputPin* peer = connectedTo();
+    for (;;) {
+        unsigned long code = 0;
+        if (checkRequest(code, 0))
+            return false;
+        MPLiMediaSample* sample = nullptr;
+        if (m_allocator->getMediaSample(sample, size) != 0)
+            return false;
+        const uint64_t offset = filePosition(*m_file);
+        const uint32_t count = readInto(sample, size);
+        if (count == 0) {
+            m_allocator->releaseMediaSample(sample);
+            return true;
+        }
+        stamp(sample, count, offset);
+        if (peer->receive(sample) != 0) {
+            m_allocator->releaseMediaSample(sample);
+            return false;
+        }
+    }
+}
+
 void MPLAudioFileSourcePin::report(const char* what, uint64_t offset) const
 {
     std::fprintf(stderr, "%s (%s, offset %llu)\n", what, m_fileName.c_str(), static_cast<unsigned long long>(offset));
@@ -255,21 +279,14 @@ int AIFFFileSourceOutputPin::setPositions(int64_t position, EMPLTimeFormat forma
     // The worker reads the same file: it is stopped through its handshake around the move whenever
     // it runs, paused or playing, and started again from the new place.
     MPLMutexLocker locker(m_seekLock);
-    MPLiInputPin* peer = connectedTo();
-    if (peer)
-        peer->beginFlush();
-    if (m_active)
-        callWorker(kRequestStop);
-    const auto frames = static_cast<uint64_t>(static_cast<double>(position) * m_sampleRate / 27000000.0 + 0.5);
-    const uint64_t offset = m_dataStart + frames * m_channels * m_bitsPerSample / 8;
-    const int result = m_file->SetFilePosition(static_cast<int64_t>(offset), MPLFile::kOriginBegin);
-    if (result == 0)
+    return MPLSeekSourceWorker(*this, *this, m_active, kRequestStop, kRequestStream, [&] {
+        const auto frames = static_cast<uint64_t>(static_cast<double>(position) * m_sampleRate / 27000000.0 + 0.5);
+        const uint64_t offset = m_dataStart + frames * m_channels * m_bitsPerSample / 8;
+        if (m_file->SetFilePosition(static_cast<int64_t>(offset), MPLFile::kOriginBegin) != 0)
+            return -1;
         m_position = frames;
-    if (peer)
-        peer->endFlush();
-    if (m_active)
-        callWorker(kRequestStream);
-    return result == 0 ? 0 : -1;
+        return 0;
+    });
 }
 
 void AIFFFileSourceOutputPin::process()
@@ -277,20 +294,8 @@ void AIFFFileSourceOutputPin::process()
     MPLiInputPin* peer = connectedTo();
     if (!peer)
         return;
-    const uint32_t size = chunkBytes();
     bool first = true;
-    for (;;) {
-        unsigned long code = 0;
-        if (checkRequest(code, 0))
-            return;
-        MPLiMediaSample* sample = nullptr;
-        if (m_allocator->getMediaSample(sample, size) != 0)
-            return;
-        if (readInto(sample, size) == 0) {
-            m_allocator->releaseMediaSample(sample);
-            peer->endOfStream();
-            return;
-        }
+    const bool ended = streamChunks(chunkBytes(), [&](MPLiMediaSample* sample, uint32_t, uint64_t) {
         MPLMediaSampleProperties properties;
         MPLTimerManager::getSystemTime(properties.timeStamp);
         properties.timeStamp = properties.timeStamp - m_startTime;
@@ -304,11 +309,9 @@ void AIFFFileSourceOutputPin::process()
         sample->setProperties(properties);
         first = false;
         m_position += kChunkFrames;
-        if (peer->receive(sample) != 0) {
-            m_allocator->releaseMediaSample(sample);
-            return;
-        }
-    }
+    });
+    if (ended)
+        peer->endOfStream();
 }
 
 // ---- AC-3
@@ -410,31 +413,15 @@ void PCMFileSourceOutputPin::process()
     if (!peer)
         return;
     const uint32_t frameBytes = m_channels * m_bitsPerSample / 8;
-    const uint32_t size = kChunkFrames * frameBytes;
-    for (;;) {
-        unsigned long code = 0;
-        if (checkRequest(code, 0))
-            return;
-        MPLiMediaSample* sample = nullptr;
-        if (m_allocator->getMediaSample(sample, size) != 0)
-            return;
-        const uint64_t start = filePosition(*m_file);
-        const uint32_t count = readInto(sample, size);
-        if (count == 0) {
-            m_allocator->releaseMediaSample(sample);
-            break;
-        }
+    const bool ended = streamChunks(kChunkFrames * frameBytes, [&](MPLiMediaSample* sample, uint32_t count, uint64_t offset) {
         if (count % frameBytes)
-            report("PCMFileSourceOutputPin: the file ends inside a sample frame; the rest is silence", start + count);
+            report("PCMFileSourceOutputPin: the file ends inside a sample frame; the rest is silence", offset + count);
         MPLTimeValue now;
         MPLTimerManager::getSystemTime(now);
         sample->setTimeStamp(now - m_startTime);
-        if (peer->receive(sample) != 0) {
-            m_allocator->releaseMediaSample(sample);
-            return;
-        }
-    }
-    peer->receive(nullptr);
+    });
+    if (ended)
+        peer->receive(nullptr);
 }
 
 // ---- filters
@@ -453,15 +440,8 @@ int MPLAudioFileSourceFilter::onConfigure(const MPLParams& params)
     if (m_outputPin || !params.getString("fileName", fileName) || !hasRequiredKeys(params))
         return -1;
     MPLAudioFileSourcePin* pin = makePin();
-    int result = pin->setFileName(fileName);
-    if (result == 0)
-        result = addOutputPin(pin, "Output");
-    if (result != 0) {
-        delete pin;
-        return result;
-    }
-    m_outputPin = pin;
-    return 0;
+    return MPLAdoptSourcePin(pin, pin->setFileName(fileName), [this](MPLiOutputPin* p) { return addOutputPin(p, "Output"); },
+                             m_outputPin);
 }
 
 bool PCMFileSourceFilter::hasRequiredKeys(const MPLParams& params) const

@@ -9,6 +9,7 @@
 #include "DVDUtils/MediaPipeline/MPLMediaSample.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,11 @@ protected:
     // Fills `sample` with up to `size` bytes from the file, zeroing what the file does not give;
     // the number of bytes read.
     uint32_t readInto(MPLiMediaSample* sample, uint32_t size);
+    // Streams the file in samples of `size` bytes (the last one padded with silence): true when the
+    // file ended, false for a pending request, a refused sample or a pool that gives none. `stamp`
+    // sets each sample's properties from the bytes read and the file offset they came from.
+    using ChunkStamp = std::function<void(MPLiMediaSample* sample, uint32_t count, uint64_t offset)>;
+    bool streamChunks(uint32_t size, const ChunkStamp& stamp);
     // One line on the standard error stream that names the file and the byte offset.
     void report(const char* what, uint64_t offset) const;
     bool streaming() const { return m_streaming.load(); }

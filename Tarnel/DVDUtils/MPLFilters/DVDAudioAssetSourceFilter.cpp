@@ -119,17 +119,10 @@ int DVDAudioAssetSourceOutputPin::setPositions(int64_t position, EMPLTimeFormat 
     // The worker reads the position: it is stopped through its handshake around the change whenever
     // it runs, paused or playing, and streams again from the new access unit.
     MPLMutexLocker locker(m_seekLock);
-    MPLiInputPin* peer = connectedTo();
-    if (peer)
-        peer->beginFlush();
-    if (m_active)
-        callWorker(kRequestStop);
-    m_position = descriptor.auID;
-    if (peer)
-        peer->endFlush();
-    if (m_active)
-        callWorker(kRequestStream);
-    return 0;
+    return MPLSeekSourceWorker(*this, *this, m_active, kRequestStop, kRequestStream, [&] {
+        m_position = descriptor.auID;
+        return 0;
+    });
 }
 
 int DVDAudioAssetSourceOutputPin::threadProc()
@@ -266,15 +259,8 @@ int DVDAudioAssetSourceFilter::onConfigure(const MPLParams& params)
     if (!held)
         return -1;
     auto* pin = new DVDAudioAssetSourceOutputPin(this);
-    int result = pin->setAsset(held);
-    if (result == 0)
-        result = addOutputPin(pin, "Output");
-    if (result != 0) {
-        delete pin;
-        return result;
-    }
-    m_outputPin = pin;
-    return 0;
+    return MPLAdoptSourcePin(pin, pin->setAsset(held), [this](MPLiOutputPin* p) { return addOutputPin(p, "Output"); },
+                             m_outputPin);
 }
 
 int DVDAudioAssetSourceFilter::setTimeFormat(EMPLTimeFormat format)

@@ -378,6 +378,15 @@ void AC3FileSourceOutputPin::process()
         }
         if (swapped)
             swapWords(base + kAC3HeadBytes, frameBytes - kAC3HeadBytes);
+        // A damaged frame still goes downstream (the decoder conceals it), but leaves a trace.
+        const size_t firstBytes = size_t(info.crc1Words) * 2;
+        const uint16_t crc1 = Platform::ac3Crc(0, base + 2, firstBytes);
+        if (crc1 != 0 || Platform::ac3Crc(crc1, base + 2 + firstBytes, frameBytes - 2 - firstBytes) != 0) {
+            char what[96];
+            std::snprintf(what, sizeof what, "AC3FileSourceOutputPin: CRC error in frame %llu",
+                          static_cast<unsigned long long>(m_framesRead));
+            report(what, start);
+        }
         sample->setLength(frameBytes);
         sample->unlockData();
         MPLTimeValue now;

@@ -191,6 +191,16 @@ TEST_F(AudioPipelineFiles, OneFrameDecodesLikeFfmpegInEitherByteOrderAndWordSize
     const std::vector<int16_t> ours = samples16(QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(length)));
     EXPECT_LE(maxDifference(ours, std::vector<int16_t>(reference.begin(), reference.begin() + 3072)), 1);
 
+    // A flipped bit in the audio data fails the second CRC run; the frame still decodes.
+    QByteArray damaged = frame;
+    damaged[damaged.size() - 100] = char(damaged[damaged.size() - 100] ^ 0x04);
+    std::vector<uint8_t> concealed(out.size());
+    unsigned long concealedLength = concealed.size();
+    ASSERT_EQ(filter.transform(reinterpret_cast<uint8_t*>(damaged.data()), ulong(damaged.size()), concealed.data(),
+                               concealedLength), 0);
+    EXPECT_TRUE(filter.lastFrameDamaged());
+    EXPECT_EQ(concealedLength, 6144u);
+
     // The same frame with every word swapped.
     QByteArray wordSwapped = frame;
     for (qsizetype i = 0; i + 1 < wordSwapped.size(); i += 2)
@@ -538,6 +548,60 @@ TEST_F(AudioPipelineFiles, ShortPcmFileGivesOnePaddedSampleThenTheEnd)
     ASSERT_EQ(bytes.size(), 4096u);
     EXPECT_EQ(std::count(bytes.begin(), bytes.begin() + 1000, 0x5A), 1000);
     EXPECT_EQ(std::count(bytes.begin() + 1000, bytes.end(), 0), 3096);
+}
+
+// Damaged files: each gives its status and one line that names the file and the byte offset.
+TEST_F(AudioPipelineFiles, DamagedFilesLeaveALineNamingFileAndOffset)
+{
+    const QByteArray ac3 = readAll(path("tone.ac3"));
+    const qsizetype frame = firstAC3Frame("tone.ac3").size();
+    QByteArray flipped = ac3;
+    flipped[3 * frame + 700] = char(flipped[3 * frame + 700] ^ 0x01);
+    ASSERT_TRUE(writeAll(path("crc.ac3"), flipped));
+    ASSERT_TRUE(writeAll(path("cut2.ac3"), ac3.left(2 * frame + 100)));
+    ASSERT_TRUE(writeAll(path("odd.raw"), QByteArray(4097, '\x01')));
+    MPLParams pcm = config(path("odd.raw"));
+    pcm.setUInt32("bitsPerSample", 16);
+    pcm.setUInt32("numChannels", 2);
+    pcm.setUInt32("sampleRate", 48000);
+    struct Case {
+        const char* source;
+        MPLParams config;
+        std::string line;
+    } cases[] = {
+        { "AC3FileSourceFilter", config(path("crc.ac3")),
+          "CRC error in frame 3 (" + path("crc.ac3").toStdString() + ", offset " + std::to_string(3 * frame) + ")" },
+        { "AC3FileSourceFilter", config(path("cut2.ac3")),
+          "Frame 2 is incomplete (" + path("cut2.ac3").toStdString() + ", offset " + std::to_string(2 * frame) + ")" },
+        { "PCMFileSourceFilter", pcm,
+          "ends inside a sample frame; the rest is silence (" + path("odd.raw").toStdString() + ", offset 4097)" },
+    };
+    for (Case& c : cases) {
+        testing::internal::CaptureStderr();
+        {
+            MPLTestChain chain;
+            chain.add(c.source, c.config).capture();
+            ASSERT_EQ(chain.connect(), 0);
+            EXPECT_TRUE(chain.runToCapture());
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.line), std::string::npos) << err;
+    }
+    // A refused AIFF header names the file and where the bad chunk is.
+    const QByteArray aiff = readAll(path("mono.aiff"));
+    const qsizetype ssnd = aiff.indexOf("SSND");
+    ASSERT_GT(ssnd, 0);
+    QByteArray offset = aiff;
+    offset[ssnd + 11] = 4; // SSND offset 4
+    ASSERT_TRUE(writeAll(path("offset4.aiff"), offset));
+    testing::internal::CaptureStderr();
+    AIFFFileSourceFilter refused;
+    EXPECT_EQ(refused.configure(config(path("offset4.aiff"))), -1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("SSND offset or block size is not 0 (" + path("offset4.aiff").toStdString() + ", offset "
+                       + std::to_string(ssnd + 8) + ")"),
+              std::string::npos)
+        << err;
 }
 
 // ---- project audio assets

@@ -98,11 +98,8 @@ int MPLAudioFileSourcePin::threadProc()
         reply(0);
         if (code == kRequestExit)
             return 0;
-        if (code == kRequestStream) {
-            m_streaming = true;
+        if (code == kRequestStream)
             process();
-            m_streaming = false;
-        }
     }
 }
 
@@ -204,7 +201,8 @@ int AIFFFileSourceOutputPin::parseHeader()
     const uint64_t commRest = uint64_t(commSize - 18) + (commSize & 1);
     if (commRest && m_file->SetFilePosition(static_cast<int64_t>(commRest), MPLFile::kOriginCurrent) != 0)
         return refuse("AIFFFileSourceOutputPin: COMM chunk runs past the end");
-    if (m_channels == 0 || m_bitsPerSample == 0 || m_bitsPerSample % 8 != 0 || m_bitsPerSample > 32
+    // More than 64 channels would ask for pools of hundreds of megabytes.
+    if (m_channels == 0 || m_channels > 64 || m_bitsPerSample == 0 || m_bitsPerSample % 8 != 0 || m_bitsPerSample > 32
         || !(m_sampleRate >= 1.0 && m_sampleRate <= 1e6))
         return refuse("AIFFFileSourceOutputPin: unusable sample description");
     for (;;) {

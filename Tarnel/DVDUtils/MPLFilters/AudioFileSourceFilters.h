@@ -8,7 +8,6 @@
 #include "DVDUtils/MediaPipeline/MPLFilter.h"
 #include "DVDUtils/MediaPipeline/MPLMediaSample.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,7 +44,6 @@ protected:
     bool streamChunks(uint32_t size, const ChunkStamp& stamp);
     // One line on the standard error stream that names the file and the byte offset.
     void report(const char* what, uint64_t offset) const;
-    bool streaming() const { return m_streaming.load(); }
 
     std::unique_ptr<MPLFile> m_file;
     MPLMediaSampleAllocator* m_allocator = nullptr;
@@ -53,7 +51,6 @@ protected:
     MPLTimeValue m_startTime;
     uint32_t m_bitsPerSample = 0;
     uint32_t m_channels = 0;
-    std::atomic<bool> m_streaming { false };
 };
 
 class AIFFFileSourceOutputPin : public MPLAudioFileSourcePin {

@@ -3,6 +3,7 @@
 // '2vuy' pixels, single-threaded, measured in the same run.
 //
 //     m2v-decode-bench [frames]   (default 600)
+#include "BenchSupport.h"
 #include "DVDUtils/MediaPipeline/MPLFilter.h"
 #include "DVDUtils/MediaPipeline/MPLFilterFactory.h"
 #include "DVDUtils/MediaPipeline/MPLGraph.h"
@@ -55,19 +56,6 @@ public:
     CountingPin* pin;
 };
 
-std::string capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -112,7 +100,7 @@ int main(int argc, char** argv)
     theFilterFactory().destroyFilter(source);
     theFilterFactory().destroyFilter(decoder);
 
-    const std::string peer = capture("ffmpeg -nostdin -benchmark -threads 1 -i " + stream
+    const std::string peer = captureCommand("ffmpeg -nostdin -benchmark -threads 1 -i " + stream
                                      + " -f rawvideo -pix_fmt uyvy422 -y /dev/null 2>&1");
     const size_t at = peer.find("rtime=");
     const double theirs = at == std::string::npos ? 0 : std::atof(peer.c_str() + at + 6);

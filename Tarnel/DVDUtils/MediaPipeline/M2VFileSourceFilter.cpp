@@ -50,6 +50,22 @@ int MPLStopSourceWorker(MPLWorkerThread& worker, MPLMediaSampleAllocator* alloca
     return result;
 }
 
+int MPLSeekSourceWorker(MPLOutputPin& pin, MPLWorkerThread& worker, bool streaming, unsigned long stopCode,
+                        unsigned long streamCode, const std::function<int()>& move)
+{
+    MPLiInputPin* peer = pin.connectedTo();
+    if (peer)
+        peer->beginFlush();
+    if (streaming)
+        worker.callWorker(stopCode);
+    const int result = move();
+    if (peer)
+        peer->endFlush();
+    if (streaming)
+        worker.callWorker(streamCode);
+    return result;
+}
+
 M2VFileSourceOutputPin::~M2VFileSourceOutputPin()
 {
     close();
@@ -291,15 +307,8 @@ int M2VFileSourceFilter::onConfigure(const MPLParams& params)
     if (m_outputPin || !params.getString("fileName", fileName))
         return -1;
     auto* pin = new M2VFileSourceOutputPin(this);
-    int result = pin->setFileName(fileName);
-    if (result == 0)
-        result = addOutputPin(pin, "Output");
-    if (result != 0) {
-        delete pin;
-        return result;
-    }
-    m_outputPin = pin;
-    return 0;
+    return MPLAdoptSourcePin(pin, pin->setFileName(fileName), [this](MPLiOutputPin* p) { return addOutputPin(p, "Output"); },
+                             m_outputPin);
 }
 
 int M2VFileSourceFilter::setTimeFormat(EMPLTimeFormat format)

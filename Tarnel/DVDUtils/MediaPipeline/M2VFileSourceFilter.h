@@ -6,6 +6,8 @@
 #include "MPLFilter.h"
 #include "MPLMediaSample.h"
 
+#include <functional>
+
 // Gives a connected source pin its pool: a new allocator of (totalBuffers, bufferSize, prefixSize,
 // align) handed to the input pin. On failure the connection is undone and no allocator is left.
 int MPLConnectWithAllocator(MPLOutputPin& pin, MPLiInputPin* input, MPLMediaSampleAllocator*& allocator,
@@ -14,6 +16,24 @@ int MPLConnectWithAllocator(MPLOutputPin& pin, MPLiInputPin* input, MPLMediaSamp
 // wakes and takes the exit request; then the thread is closed and the pool freed once every
 // sample is back. The worker's reply is returned.
 int MPLStopSourceWorker(MPLWorkerThread& worker, MPLMediaSampleAllocator* allocator, unsigned long exitCode);
+// Moves a source pin while it may stream: the input pin behind it flushes, a streaming worker
+// (`streaming`) is stopped through its handshake around `move` and asked to stream again after the
+// flush. Returns what `move` returned.
+int MPLSeekSourceWorker(MPLOutputPin& pin, MPLWorkerThread& worker, bool streaming, unsigned long stopCode,
+                        unsigned long streamCode, const std::function<int()>& move);
+// Completes a source filter's configuration: when the pin's set-up gave 0 it is added through
+// `add`; on any failure the pin is deleted and the error returned, otherwise `slot` takes it.
+template <class Pin, class Add>
+int MPLAdoptSourcePin(Pin* pin, int setupResult, Add add, Pin*& slot)
+{
+    const int result = setupResult != 0 ? setupResult : add(pin);
+    if (result != 0) {
+        delete pin;
+        return result;
+    }
+    slot = pin;
+    return 0;
+}
 
 class M2VFileSourceOutputPin : public MPLOutputPin, public MPLWorkerThread {
 public:

@@ -394,6 +394,12 @@ int MPLWorkerThread::create()
     return 0;
 }
 
+int MPLWorkerThread::setWorkerPriority(MPLThreadPriority priority)
+{
+    // The thread object is set before the worker starts and cleared after it ended.
+    return m_thread ? m_thread->setPriority(priority) : -1;
+}
+
 int MPLWorkerThread::close()
 {
     MPLMutexLocker locker(m_lock);

@@ -103,6 +103,9 @@ public:
     int create();
     int close();
     int callWorker(unsigned long code);
+    // Sets the worker's priority; called on the worker itself (without the handshake's lock, which a
+    // waiting caller holds). -1 when the level is refused.
+    int setWorkerPriority(MPLThreadPriority priority);
 
 protected:
     virtual int threadProc() = 0;

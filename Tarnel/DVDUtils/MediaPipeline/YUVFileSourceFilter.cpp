@@ -120,13 +120,6 @@ int YUVFileSourceFilter::onConfigure(const MPLParams& params)
         || !params.getUInt32("height", height))
         return -1;
     auto* pin = new YUVFileSourceOutputPin(this);
-    int result = pin->setFileName(fileName);
-    if (result == 0)
-        result = addOutputPin(pin, "Output");
-    if (result != 0) {
-        delete pin;
-        return result;
-    }
-    m_outputPin = pin;
-    return 0;
+    return MPLAdoptSourcePin(pin, pin->setFileName(fileName), [this](MPLiOutputPin* p) { return addOutputPin(p, "Output"); },
+                             m_outputPin);
 }

@@ -9,6 +9,7 @@
 #include "DVDUtils/MediaPipeline/YUVFileSourceFilter.h"
 #include "M2V/M2VTestSupport.h"
 #include "MPLCaptureFilter.h"
+#include "MPLTestChain.h"
 #include "MPLTestWatchdog.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 namespace {
 
 using M2VTest::TempDir;
+using Chain = MPLTestChain;
 
 std::string makeStream(const TempDir& dir, const std::string& name, const std::string& args, int frames = 25,
                        const std::string& size = "720x480")
@@ -46,61 +48,6 @@ std::vector<uint64_t> numbers(const std::string& text)
             out.push_back(std::stoull(line));
     return out;
 }
-
-// Builds a chain from filters made by class name (the capture filter, when given, closes it), runs
-// it to the end of the stream and takes it apart again.
-class Chain {
-public:
-    Chain& add(const std::string& className, const MPLParams& config)
-    {
-        MPLiFilter* filter = theFilterFactory().createFilter(className);
-        EXPECT_NE(nullptr, filter) << className;
-        if (filter) {
-            configured = configured && filter->configure(config) == 0;
-            const std::string name = "f" + std::to_string(m_names.size());
-            graph.addFilter(filter, name);
-            m_names.push_back(name);
-            m_made.push_back(filter);
-        }
-        return *this;
-    }
-    Chain& capture()
-    {
-        graph.addFilter(&m_capture, "capture");
-        m_names.push_back("capture");
-        return *this;
-    }
-    int connect() { return configured ? graph.connectFilters(m_names) : -1; }
-    template <typename Wait>
-    bool run(Wait wait)
-    {
-        if (graph.changePlayState(MPLiGraph::Running) != 0)
-            return false;
-        const bool ended = wait();
-        graph.changePlayState(MPLiGraph::Stopped);
-        return ended;
-    }
-    bool runToCapture() { return run([this] { return m_capture.pin->waitForEnd(); }); }
-    MPLiFilter* filter(size_t i) const { return m_made.at(i); }
-    std::vector<Received>& received() { return m_capture.pin->received; }
-    CapturePin& capturePin() { return *m_capture.pin; }
-    ~Chain()
-    {
-        graph.changePlayState(MPLiGraph::Stopped);
-        graph.disconnectFilters(m_names);
-        graph.removeFilters(m_names);
-        for (MPLiFilter* f : m_made)
-            theFilterFactory().destroyFilter(f);
-    }
-
-    MPLGraph graph;
-    bool configured = true;
-
-private:
-    CaptureFilter m_capture;
-    std::vector<std::string> m_names;
-    std::vector<MPLiFilter*> m_made;
-};
 
 MPLParams fileConfig(const std::string& path)
 {

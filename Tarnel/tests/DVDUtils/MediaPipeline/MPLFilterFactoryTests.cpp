@@ -19,12 +19,12 @@ struct LibraryFilter {
     bool built;
 };
 const LibraryFilter kLibraryFilters[] = {
-    { "AC3DecoderFilter", false },
-    { "AC3FileSourceFilter", false },
-    { "AIFFFileSourceFilter", false },
+    { "AC3DecoderFilter", true },
+    { "AC3FileSourceFilter", true },
+    { "AIFFFileSourceFilter", true },
     { "AudrelRenderFilter", true },
     { "ColorConversionFilter", true },
-    { "DVDAudioAssetSourceFilter", false },
+    { "DVDAudioAssetSourceFilter", true },
     { "DVDVideoAssetSourceFilter", false },
     { "M2VDecoderFilter", true },
     { "M2VFileSourceFilter", true },
@@ -32,9 +32,9 @@ const LibraryFilter kLibraryFilters[] = {
     { "MPLMultiVimoreelFileSourceFilter", false },
     { "MPLVideoRenderFilter", true },
     { "MSDPipelineAdapterRenderFilter", false },
-    { "Mpeg1AudioDecoderFilter", false },
+    { "Mpeg1AudioDecoderFilter", true },
     { "OpenGLRenderFilter", true },
-    { "PCMFileSourceFilter", false },
+    { "PCMFileSourceFilter", true },
     { "ProAVOutRenderFilter", false },
     { "QAVMediaPipelineCanvasSourceFilter", false },
     { "QAVRenderCanvasRenderFilter", false },

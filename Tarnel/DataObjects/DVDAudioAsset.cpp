@@ -319,13 +319,8 @@ bool DVDAudioAsset::assetNeedsEncoding()
 
 void DVDAudioAsset::createNewPathForEncFile()
 {
-    if (!getAssetEncodedPath().isEmpty())
-        return;
-    const QString path = DVDEncodedMaterial::makeEncodedFile(getTempDirectory(), QStringLiteral("Audio"));
-    if (path.isEmpty())
-        return;
-    setAssetEncodedPath(path);
-    m_AssetEncodedPathSavedFlag = false;
+    if (DVDEncodedMaterial::giveEncodedPath(*this, getTempDirectory(), QStringLiteral("Audio")))
+        m_AssetEncodedPathSavedFlag = false;
 }
 
 void DVDAudioAsset::deleteEncodedMaterial()

@@ -40,15 +40,16 @@ bool needsEncoding(DVDAsset& asset, int recordSize, const StampCheck& matches)
     return true;
 }
 
-QString makeEncodedFile(const QString& folder, const QString& prefix)
+bool giveEncodedPath(DVDAsset& asset, const QString& folder, const QString& prefix)
 {
-    if (folder.isEmpty())
-        return QString();
+    if (!asset.getAssetEncodedPath().isEmpty() || folder.isEmpty())
+        return false;
     QTemporaryFile file(QDir(folder).filePath(prefix + QStringLiteral("XXXXXX")));
     file.setAutoRemove(false);
     if (!file.open())
-        return QString();
-    return file.fileName();
+        return false;
+    asset.setAssetEncodedPath(file.fileName());
+    return true;
 }
 
 } // namespace DVDEncodedMaterial

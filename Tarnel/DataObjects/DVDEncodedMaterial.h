@@ -17,7 +17,8 @@ using StampCheck = std::function<bool(const QByteArray& stamp, const DVDSourceCa
 // first recordSize bytes for the source's catalogue information. Otherwise the stale encoded file and
 // side file are removed, the asset is marked not encoded, and YES; the caller then makes a new path.
 bool needsEncoding(DVDAsset& asset, int recordSize, const StampCheck& matches);
-// A new empty file in folder named prefix and six random characters; empty when none could be made.
-QString makeEncodedFile(const QString& folder, const QString& prefix);
+// Gives an asset without an encoded path a new empty file in folder, named prefix and six random
+// characters; true when it did (the caller marks the new path as not yet saved).
+bool giveEncodedPath(DVDAsset& asset, const QString& folder, const QString& prefix);
 
 } // namespace DVDEncodedMaterial

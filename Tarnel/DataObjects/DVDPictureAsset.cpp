@@ -466,13 +466,8 @@ bool DVDPictureAsset::assetNeedsEncoding()
 
 void DVDPictureAsset::createNewPathForEncFile()
 {
-    if (!getAssetEncodedPath().isEmpty())
-        return;
-    const QString path = DVDEncodedMaterial::makeEncodedFile(getPictureTempDirectory(), QStringLiteral("Picture"));
-    if (path.isEmpty())
-        return;
-    setAssetEncodedPath(path);
-    m_AssetEncodedPathSavedFlag = false;
+    if (DVDEncodedMaterial::giveEncodedPath(*this, getPictureTempDirectory(), QStringLiteral("Picture")))
+        m_AssetEncodedPathSavedFlag = false;
 }
 
 bool DVDPictureAsset::matchesTempFile(const QString& path, bool*)

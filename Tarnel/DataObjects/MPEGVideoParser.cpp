@@ -141,13 +141,8 @@ int32_t MPEGVideoParser::parseAU()
             m_VideoAUDesc.hdvInfo.fr_BitPosition = uint8_t(bs.getBitPos() & 0xFF);
             if (_streamFlags.needsDidParseFrameRateNote)
                 rateCode = m_Notes->didParseFrameRate(notePosition(bs), rateCode);
-            uint64_t frame = 0, field = 0;
-            if (!frameRateDurations(rateCode, &frame, &field))
+            if (!setFrameRateCode(rateCode))
                 return kMPEGVideoBadStructure;
-            m_PictureRateCode = rateCode;
-            m_SequenceIsNTSC = rateCode == 4;
-            m_FrameDuration = frame;
-            m_TopFieldDuration = m_BottomFieldDuration = field;
             bs.getBits(18); // bit_rate_value
             bs.getBits(1);  // marker
             const uint32_t vbv = bs.getBits(10);

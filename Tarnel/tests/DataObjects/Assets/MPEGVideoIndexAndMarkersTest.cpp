@@ -402,3 +402,39 @@ TEST(DVDMPEGVideoAsset, SavedProjectReopensTheAssetWithItsRecord)
     EXPECT_EQ(inspected<DVDUIntegerProperty>(*asset, "Width")->getValue(), 720u);
     store.reset();
 }
+
+TEST(DVDMPEGVideoAsset, RefreshDiscoveredFileSettlesOnlyAnUnchangedFile)
+{
+    M2VTest::TempDir dir;
+    MPEGVideoTest::StreamShape s;
+    s.gops = MPEGVideoTest::ibbpGroups(2, 6);
+    const auto path = dir.path / "found.m2v";
+    const auto bytes = MPEGVideoTest::makeStream(s);
+    writeBytes(path, bytes);
+    DiscFixture f;
+    auto asset = import(f.project.get(), mainFolder(*f.project), path);
+    ASSERT_TRUE(asset);
+    parseFully(*asset);
+    ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    EXPECT_FALSE(asset->refreshDiscoveredAssetFile()) << "an asset that knows its file needs nothing";
+
+    // An asset that knows nothing of its file yet (no size) is settled from the file and its record.
+    auto forget = [&] {
+        _VideoAttributes a = *asset->getVideoAttributes();
+        a.originalFileSize = 0;
+        asset->getVideoSpec()->setAttributes(a);
+    };
+    forget();
+    ASSERT_TRUE(asset->assetWillNeedRefresh());
+    EXPECT_TRUE(asset->refreshDiscoveredAssetFile());
+    EXPECT_EQ(asset->getFileSize(), bytes.size());
+    EXPECT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    EXPECT_EQ(asset->getDVDAssetError(), 0);
+
+    // A file that changed since it was saved is refused.
+    forget();
+    writeBytes(path, bytes, {0, 0, 1, 0xB2});
+    EXPECT_FALSE(asset->refreshDiscoveredAssetFile());
+    EXPECT_EQ(asset->getDVDAssetError(), int32_t(0x80001006));
+    asset.reset();
+}

@@ -7,7 +7,9 @@
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDPatchAsset.h"
+#include "DataObjects/DVDPictureAsset.h"
 #include "DataObjects/DVDSubtitleAsset.h"
+#include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/adapter/DVDPathInterface.h"
 
@@ -167,6 +169,7 @@ std::shared_ptr<Tarnelobject> DVDAssetArray::createChildOfClass(const QString& c
     case 24:
     case 25:
     case 26:
+    case eDVDShape_CLASSID:
     case eDVDPatchAsset_CLASSID:
         return createChildAssetWithFormat(flavour, name);
     case eDVDAssetFolder_CLASSID:
@@ -210,6 +213,10 @@ std::shared_ptr<DVDAsset> DVDAssetArray::createChildAssetWithFormat(int32_t form
         asset = std::make_shared<DVDSubtitleAsset>();
     else if (kind == DVDAsset::eASSETTYPE_AUDIO)
         asset = DVDAudioAsset::newAssetForLoading(format);
+    else if (kind == DVDAsset::eASSETTYPE_VIDEO)
+        asset = DVDVideoAsset::newAssetForLoading(format);
+    else if (kind == DVDAsset::eASSETTYPE_PICTURE)
+        asset = std::make_shared<DVDPictureAsset>();
     if (!asset)
         asset = std::make_shared<DVDAsset>();
     if (!asset->initDeserialize(getProject(), name, this, kind, format))

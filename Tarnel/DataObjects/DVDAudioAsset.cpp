@@ -4,6 +4,7 @@
 #include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDNumericProperty.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDEncodedMaterial.h"
 #include "DataObjects/DVDSourceStamp.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <map>
 #include <mutex>
 #include <fcntl.h>
@@ -311,50 +311,16 @@ bool DVDAudioAsset::assetNeedsEncoding()
 {
     if (getAssetFormat() == eASSETFORMAT_AUDIO_AC3)
         return false;
-    const QString name = getAssetEncodedFileName();
-    if (!name.isEmpty()) {
-        const QString encoded = getAssetEncodedPath();
-        const QString info = DVDSourceStamp::sideFilePath(encoded);
-        if (!QFileInfo::exists(encoded)) {
-            setAssetEncodedFileName(QString());
-        } else {
-            if (getAssetIsEncoded()) {
-                const QString source = getAssetFileName();
-                const auto catalog = DVDSourceStamp::readCatalogInfo(source);
-                if (!catalog && QFileInfo::exists(source)) {
-                    const int32_t err = -43, noErr = 0; // the source's information cannot be read
-                    TSAssert(err == noErr);
-                }
-                if (catalog && DVDSourceStamp::audioRecordMatches(
-                                   DVDSourceStamp::readSideFile(encoded, DVDSourceStamp::kAudioRecordSize), *catalog)) {
-                    setAssetIsEncoded(true);
-                    return false;
-                }
-            }
-            // Stale material: the encoded file and its side file go.
-            QFile::remove(encoded);
-            QFile::remove(info);
-            setAssetEncodedFileName(QString());
-        }
-    }
-    setAssetIsEncoded(false);
+    if (!DVDEncodedMaterial::needsEncoding(*this, DVDSourceStamp::kAudioRecordSize, &DVDSourceStamp::audioRecordMatches))
+        return false;
     createNewPathForEncFile();
     return true;
 }
 
 void DVDAudioAsset::createNewPathForEncFile()
 {
-    if (!getAssetEncodedPath().isEmpty())
-        return;
-    const QString folder = getTempDirectory();
-    if (folder.isEmpty())
-        return;
-    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("AudioXXXXXX")));
-    file.setAutoRemove(false);
-    if (!file.open())
-        return;
-    setAssetEncodedPath(file.fileName());
-    m_AssetEncodedPathSavedFlag = false;
+    if (DVDEncodedMaterial::giveEncodedPath(*this, getTempDirectory(), QStringLiteral("Audio")))
+        m_AssetEncodedPathSavedFlag = false;
 }
 
 void DVDAudioAsset::deleteEncodedMaterial()

@@ -11,12 +11,19 @@
 #include "DataObjects/DVDResolutionCL.h"
 #include "DataObjects/DVDVimoAssetUtils.h"
 #include "DataObjects/MPEGVideoParser.h"
+#include "DataObjects/DVDDictionaryProperty.h"
+#include "DVDUtils/MarkerSupport/MPEGMarkers.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
+#include "M2V/IndexInfo.h"
+#include "Runtime/Bundle.h"
+#include "Runtime/Format.h"
 #include "DataObjects/Tools/BitStream.h"
 #include "DataObjects/Tools/BufferStream.h"
 #include "DataObjects/Tools/FileReadStream.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -442,6 +449,37 @@ bool DVDMPEGVideoAsset::hasIndexInfo(const QString& path)
     return true;
 }
 
+bool DVDMPEGVideoAsset::fileHasInternalEncodeResourceSignature(const QString& path, bool* encodeCompleted)
+{
+    if (encodeCompleted)
+        *encodeCompleted = false;
+    QFile f(QFileInfo(path).canonicalFilePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(kAttributeProbeSize);
+    const auto* b = reinterpret_cast<const uint8_t*>(head.constData());
+    const qsizetype n = head.size();
+    bool signed_ = false;
+    for (qsizetype i = 0; i + 4 <= n && !signed_; ++i) {
+        if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1)
+            continue;
+        if (b[i + 3] == 0xB8)
+            break;
+        signed_ = b[i + 3] == 0xB2 && i + 4 + 24 <= n && std::memcmp(b + i + 4, kEncoderSignature, 24) == 0;
+    }
+    if (!signed_)
+        return false;
+    if (encodeCompleted) {
+        const qint64 size = f.size();
+        QByteArray tail;
+        if (size >= 4 && f.seek(size - 4))
+            tail = f.read(4);
+        f.close();
+        *encodeCompleted = tail == QByteArray("\x00\x00\x01\xB7", 4) || hasIndexInfo(path);
+    }
+    return true;
+}
+
 void DVDMPEGVideoAsset::initVideoParamHeader(_VideoParamHeader* h, const DVDVideoSpec& spec)
 {
     *h = _VideoParamHeader{};
@@ -499,6 +537,9 @@ bool DVDMPEGVideoAsset::associateWithFile(const QString& path)
     if (readAttributes(path, &attr, discStandardVersion()) != 0)
         return false;
     _videoSpec->setAttributes(attr);
+    bool completed = false;
+    if (fileHasInternalEncodeResourceSignature(path, &completed) && !completed)
+        return false;
     m_MPEGParser.reset();
     m_Parser.reset();
     setVideoInfoRecord(nullptr);
@@ -813,6 +854,15 @@ int32_t DVDMPEGVideoAsset::parseCurrentLevel()
         if ((status = m_VideoInfoRec->removeContent()) != 0)
             return status;
         disposeParser();
+        if (level == ePARSELEVEL_SECOND && hasIndexInfo(getAssetFileName())) {
+            const int32_t indexed = parseFromIndexInfo();
+            if (indexed == kStageFinished || indexed == kMPEGVideoEndOfData)
+                return finishStage(indexed, level);
+            // Not an index this reader takes: the stream itself is parsed.
+            disposeParser();
+            if ((status = m_VideoInfoRec->removeContent()) != 0)
+                return status;
+        }
         if (level == ePARSELEVEL_SECOND && (status = createParser()) != 0) {
             _setParsingLevel(ePARSELEVEL_NONE);
             _setParseProgress(0);
@@ -842,6 +892,11 @@ int32_t DVDMPEGVideoAsset::parseCurrentLevel()
             break;
         }
     }
+    return finishStage(status, level);
+}
+
+int32_t DVDMPEGVideoAsset::finishStage(int32_t status, int32_t level)
+{
     if (status == kStageFinished || (status == kMPEGVideoEndOfData && level == ePARSELEVEL_SECOND)) {
         if (m_MPEGParser) {
             m_VideoParamHeader.videoAttributes.totalFrames = m_MPEGParser->getNumFrames();
@@ -857,6 +912,99 @@ int32_t DVDMPEGVideoAsset::parseCurrentLevel()
     }
     disposeParser();
     return status;
+}
+
+int32_t DVDMPEGVideoAsset::parseFromIndexInfo()
+{
+    constexpr int32_t kNotIndexed = kParseInfoCorrupt;
+    QFile f(getAssetFileName());
+    if (!f.open(QIODevice::ReadOnly))
+        return kAssetFileOpenFailed;
+    const qint64 fileSize = f.size();
+    M2V::IndexFooter footer;
+    QByteArray bytes;
+    if (fileSize < 36 || !f.seek(fileSize - 32) || (bytes = f.read(32)).size() != 32 ||
+        !M2V::read_index_footer(reinterpret_cast<const uint8_t*>(bytes.constData()), &footer) ||
+        footer.totalSize != uint64_t(fileSize) || footer.indexSize < 36 || footer.indexSize >= uint64_t(fileSize))
+        return kNotIndexed;
+    const uint64_t streamBytes = uint64_t(fileSize) - footer.indexSize;
+    std::vector<M2V::IndexedGop> gops;
+    if (!f.seek(qint64(streamBytes)) || (bytes = f.read(qint64(footer.indexSize))).size() != qint64(footer.indexSize) ||
+        !M2V::read_sequence_index(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), &gops))
+        return kNotIndexed;
+    QByteArray last;
+    if (streamBytes >= 4 && f.seek(qint64(streamBytes) - 4))
+        last = f.read(4);
+    f.close();
+    const bool endCode = last == QByteArray("\x00\x00\x01\xB7", 4);
+
+    // The words must describe exactly the bytes in front of the index: every group is its headers up
+    // to the 8-byte group header, then its pictures; the end code follows the last one or is inside it.
+    uint64_t described = 0;
+    for (const M2V::IndexedGop& g : gops) {
+        unsigned fields = 0;
+        described += g.gopHeaderOffset + 8;
+        for (const M2V::IndexedPicture& p : g.pictures) {
+            described += p.size;
+            fields += p.fieldCount;
+            if (p.size == 0 || p.codingType < 1 || p.codingType > 3 || p.fieldCount < 2)
+                return kNotIndexed;
+        }
+        if ((fields & 127) != g.fieldCount || M2V::sequence_header_size(g.sequenceHeaderSizeCode) == 0)
+            return kNotIndexed;
+    }
+    const bool endCodeApart = endCode && described + 4 == streamBytes;
+    if (described != streamBytes && !endCodeApart)
+        return kNotIndexed;
+
+    const _VideoAttributes& attr = *_videoSpec->attributes(nullptr);
+    // The rate codes the parser times (the others were refused when the attributes were read).
+    uint32_t rateCode = 0;
+    for (const auto& [code, rate] : {std::pair{3u, 25.0}, {4u, 30000.0 / 1001.0}, {6u, 50.0}, {7u, 60000.0 / 1001.0}})
+        if (std::abs(attr.frameRate - rate) < 1e-3)
+            rateCode = code;
+    m_MPEGParser = MPEGVideoParser::parserFromBitStreamWithInfoRecord(std::make_shared<BitStream>(), m_VideoInfoRec);
+    m_Parser = m_MPEGParser;
+    if (!m_MPEGParser || !m_MPEGParser->setFrameRateCode(rateCode))
+        return kNotIndexed;
+
+    uint64_t position = 0, offset = 0, prevOffset = 0;
+    for (size_t gi = 0; gi < gops.size(); ++gi) {
+        if (getPauseCondition())
+            return kAssetPauseTimedOut;
+        const M2V::IndexedGop& g = gops[gi];
+        MPEGVideoParser::IndexedGroupHeaders h;
+        h.seqHeaderOffset = position;
+        h.seqHeaderSize = M2V::sequence_header_size(g.sequenceHeaderSizeCode);
+        h.seqHeadersFullSize = attr.type == 2 ? g.gopHeaderOffset : h.seqHeaderSize;
+        h.gopHeaderOffset = position + g.gopHeaderOffset;
+        h.closed = g.closed;
+        uint64_t picture = h.gopHeaderOffset + 8;
+        const bool lastGroup = gi + 1 == gops.size();
+        std::vector<_VideoAccessUnitDescriptor> units(g.pictures.size());
+        for (size_t i = 0; i < g.pictures.size(); ++i) {
+            const M2V::IndexedPicture& p = g.pictures[i];
+            _VideoAccessUnitDescriptor& d = units[i];
+            d.offset = offset;
+            d.prevOffset = prevOffset;
+            d.picHeaderOffset = picture;
+            d.size = p.size + (lastGroup && i + 1 == g.pictures.size() && endCodeApart ? 4 : 0);
+            d.FrameType = int32_t(p.codingType);
+            d.temporalRef = int32_t(p.temporalReference);
+            d.numberOfFields = uint16_t(p.fieldCount);
+            d.repeatField = p.repeatFirstField ? 1 : 0;
+            d.pictureStructure = 3;
+            prevOffset = offset;
+            offset = picture + d.size;
+            picture += d.size;
+        }
+        position = offset;
+        const int32_t status = m_MPEGParser->addIndexedGroup(h, std::move(units), lastGroup && endCode);
+        if (status != 0)
+            return status;
+        _setParseProgress(uint32_t(std::min<uint64_t>(99, position * 100 / std::max<uint64_t>(1, streamBytes))));
+    }
+    return m_MPEGParser->finishIndexed(endCode);
 }
 
 // ---- Lookups ----
@@ -1060,4 +1208,125 @@ bool DVDMPEGVideoAsset::isTopFieldFirstAtGopID(uint64_t gop)
         }
     }
     return true;
+}
+
+// ---- Refresh ----
+
+bool DVDMPEGVideoAsset::refreshDiscoveredAssetFile()
+{
+    if (!assetWillNeedRefresh())
+        return false;
+    const QString path = getAssetFileName();
+    if (savedAssetFileIsEqualToFile(path) && associateWithFile(path) && validateParseInfo() == 0) {
+        setParsingLevel(ePARSELEVEL_SECOND);
+        updateParsingState(kStageFinished);
+        setDVDAssetError(0);
+        checkAssetValidity();
+        return true;
+    }
+    static Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
+    const QString table = QStringLiteral("ErrorMessages");
+    DVDDialogManagerInterface::sendShowErrorDialog(
+        Platform::formatString(bundle.localizedString(QStringLiteral("AssetFormatInvalidAfterRefresh"), QString(), table),
+                               {Platform::FormatArg(path)}),
+        bundle.localizedString(QStringLiteral("AssetFormatInvalidAfterRefreshTitle"), QString(), table));
+    setDVDAssetError(kMPEGAssetBadFile);
+    checkAssetValidity();
+    return false;
+}
+
+void DVDMPEGVideoAsset::refresh()
+{
+    DVDProject* project = getProject();
+    if (project && project->isPostProcessing()) {
+        DVDVideoAsset::refresh();
+        return;
+    }
+    if (refreshDiscoveredAssetFile())
+        return;
+    if (validateParseInfo() == kMPEGAssetParseInProgress)
+        return;
+    DVDVideoAsset::refresh();
+    parseMPEGVideoAssetAfterSuperRefresh();
+}
+
+// ---- Archiving ----
+
+void DVDMPEGVideoAsset::encodeWithCoder(Platform::SequentialArchiver& coder) const
+{
+    DVDVideoAsset::encodeWithCoder(coder);
+    for (uint64_t v : {m_userDataFileOffset, m_userDataSize, m_markerInfoFileOffset, m_markerInfoSize})
+        coder.encodeUnsignedLongLong(v);
+}
+
+void DVDMPEGVideoAsset::initWithCoder(Platform::SequentialUnarchiver& coder)
+{
+    DVDVideoAsset::initWithCoder(coder);
+    if (coder.versionForClassName(archiveClassName()) <= 0)
+        return;
+    m_userDataFileOffset = coder.decodeUnsignedLongLong();
+    m_userDataSize = coder.decodeUnsignedLongLong();
+    m_markerInfoFileOffset = coder.decodeUnsignedLongLong();
+    m_markerInfoSize = coder.decodeUnsignedLongLong();
+}
+
+void DVDMPEG2VideoAsset::encodeWithCoder(Platform::SequentialArchiver& coder) const
+{
+    DVDMPEGVideoAsset::encodeWithCoder(coder);
+    coder.encodeObject(m_MarkerArray.get());
+}
+
+void DVDMPEG2VideoAsset::initWithCoder(Platform::SequentialUnarchiver& coder)
+{
+    DVDMPEGVideoAsset::initWithCoder(coder);
+    if (coder.versionForClassName(archiveClassName()) <= 0)
+        return;
+    m_MarkerArray = std::dynamic_pointer_cast<CMPEGMarkerArray>(coder.decodeObject());
+    // An archived array comes back without its format.
+    if (m_MarkerArray)
+        m_MarkerArray->setTimeCodeFormat(_videoSpec->attributes(nullptr)->timeCodeFormat);
+}
+
+// ---- Markers and format validity ----
+
+bool DVDMPEG2VideoAsset::associateWithFile(const QString& path)
+{
+    m_MarkerArray.reset();
+    return DVDMPEGVideoAsset::associateWithFile(path);
+}
+
+std::shared_ptr<CMPEGMarkerArray> DVDMPEG2VideoAsset::markerArray()
+{
+    if (m_MarkerArray)
+        return m_MarkerArray;
+    const int32_t format = _videoSpec->attributes(nullptr)->timeCodeFormat;
+    const uint64_t size = getUserDataSizeForMarkerInfo();
+    // The payload lies within the attribute probe, so its size is bounded by it.
+    if (size > 0 && size <= kAttributeProbeSize) {
+        std::vector<uint8_t> payload(static_cast<size_t>(size));
+        const uint64_t got = readUserDataForMarkerInfo(payload.data(), size);
+        m_MarkerArray = CMPEGMarkerArray::initWithUserData(payload.data(), int64_t(got), format);
+    } else {
+        m_MarkerArray = CMPEGMarkerArray::initWithPath(getAssetFileName(), format);
+    }
+    return m_MarkerArray;
+}
+
+namespace {
+const QString kFormatValidityKey = QStringLiteral("DVDAssetFormatValidityPropertyKey");
+}
+
+void DVDMPEG2VideoAsset::setAssetFormatValidity(bool valid)
+{
+    const QVariantMap value{{kFormatValidityKey, valid}};
+    if (auto* p = dynamic_cast<DVDDictionaryProperty*>(getPropertyByNameNS(kExtendedList, kFormatValidityKey)))
+        p->setDictionaryValue(value);
+    else
+        addExtendedProperty(kFormatValidityKey, value, false, false);
+}
+
+bool DVDMPEG2VideoAsset::getAssetFormatValidity()
+{
+    const auto* p = dynamic_cast<const DVDDictionaryProperty*>(getPropertyByNameNS(kExtendedList, kFormatValidityKey));
+    return p ? p->getDictionaryValue().value(kFormatValidityKey, true).toBool() : true;
 }

@@ -12,6 +12,7 @@
 #include "DataObjects/DVDVideoAsset.h"
 
 class BitStream;
+class CMPEGMarkerArray;
 class MPEGVideoParser;
 
 enum : int32_t {
@@ -51,6 +52,10 @@ public:
                                               int32_t standardVersion);
     // The encoder's "INDX" footer ends the file and its recorded total size is the file's size.
     static bool hasIndexInfo(const QString& path);
+    // Whether this system's encoder wrote the file (its signature user data before the first group);
+    // *encodeCompleted says whether that encode finished (the stream ends with its sequence end code
+    // or its index footer).
+    static bool fileHasInternalEncodeResourceSignature(const QString& path, bool* encodeCompleted);
     static void initVideoParamHeader(_VideoParamHeader* header, const DVDVideoSpec& spec);
 
     DVDMPEGVideoAsset();
@@ -62,6 +67,12 @@ public:
                       const QString& format, int32_t fType);
     bool associateWithFile(const QString& path) override;
     bool ofTypeThatMustBeParsed() override { return true; }
+    QString archiveClassName() const override { return QStringLiteral("DVDMPEGVideoAsset"); }
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    void initWithCoder(Platform::SequentialUnarchiver& coder) override;
+    // A file found again: associated anew with a current record, or refused with an error shown.
+    bool refreshDiscoveredAssetFile();
+    void refresh() override;
     QString getTempDirectory() const;
     int32_t discStandardVersion() const;
 
@@ -100,6 +111,11 @@ protected:
     int32_t parseCurrentLevel() override;
 
 private:
+    // The record made from the index our encoder appends, without reading the stream: 0x80001107 (or
+    // 0x80001106 without a final end code) when done; any other status leaves the normal parse to run.
+    int32_t parseFromIndexInfo();
+    // The parser's counters into the parameter header after a finished stage.
+    int32_t finishStage(int32_t status, int32_t level);
     // 0 when the record is complete and current for this asset (header copied to *header).
     int32_t checkRecord(VideoInfoRecord& record, _VideoParamHeader* header, bool* completeButOld);
 
@@ -125,6 +141,19 @@ public:
         return getVideoAttributesFromFile(path, attr, this, standardVersion);
     }
     bool allowedForDVDStandardVersion(int32_t version);
+    QString archiveClassName() const override { return QStringLiteral("DVDMPEG2VideoAsset"); }
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    void initWithCoder(Platform::SequentialUnarchiver& coder) override;
+    bool associateWithFile(const QString& path) override;
+
+    // The stream's chapter markers, read once (from the marker user data when there is some).
+    std::shared_ptr<CMPEGMarkerArray> markerArray();
+    // Whether the stream's format is usable on the disc; kept for the session only, YES until set.
+    void setAssetFormatValidity(bool valid);
+    bool getAssetFormatValidity() override;
+
+private:
+    std::shared_ptr<CMPEGMarkerArray> m_MarkerArray;
 };
 
 class DVDMPEG1VideoAsset : public DVDMPEGVideoAsset {
@@ -141,4 +170,5 @@ public:
         return getVideoAttributesFromFile(path, attr, this, standardVersion);
     }
     bool allowedForDVDStandardVersion(int32_t version) { return version == 1; }
+    QString archiveClassName() const override { return QStringLiteral("DVDMPEG1VideoAsset"); }
 };

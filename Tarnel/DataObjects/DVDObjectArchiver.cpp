@@ -7,7 +7,9 @@
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
 #include "DataObjects/DVDMPEG1L2AudioAsset.h"
+#include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDPatchAsset.h"
+#include "DataObjects/DVDPictureAsset.h"
 #include "DataObjects/DVDSubtitleAsset.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
@@ -18,6 +20,7 @@
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tools/DVDIDList.h"
 #include "DVDStandard/DVDStreamAttributes.h"
+#include "DVDUtils/MarkerSupport/MPEGMarkers.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Exception.h"
 
@@ -45,6 +48,10 @@ void DVDRegisterModelArchiveClasses()
         DVDRegisterDataObjectArchiveClass<DVDDTSAudioAsset>(QStringLiteral("DVDDTSAudioAsset"));
         DVDRegisterDataObjectArchiveClass<DVDPCMAudioAsset>(QStringLiteral("DVDPCMAudioAsset"));
         DVDRegisterDataObjectArchiveClass<DVDMPEG1L2AudioAsset>(QStringLiteral("DVDMPEG1L2AudioAsset"));
+        DVDRegisterDataObjectArchiveClass<DVDPictureAsset>(QStringLiteral("DVDPictureAsset"));
+        DVDRegisterDataObjectArchiveClass<DVDMPEG1VideoAsset>(QStringLiteral("DVDMPEG1VideoAsset"));
+        DVDRegisterDataObjectArchiveClass<DVDMPEG2VideoAsset>(QStringLiteral("DVDMPEG2VideoAsset"));
+        CMPEGMarkerArray::registerArchiveClasses();
         // A decoded asset folder is an ordinary project-asset folder.
         DVDRegisterDataObjectArchiveClass<DVDAssetArray>(QStringLiteral("DVDAssetArray"));
         DVDRegisterDataObjectArchiveClass<DVDClip>(QStringLiteral("DVDClip"));

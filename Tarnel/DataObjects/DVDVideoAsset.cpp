@@ -6,10 +6,28 @@
 #include "DataObjects/DVDProject.h"
 #include "Runtime/Bundle.h"
 
+#include "DataObjects/DVDMPEGVideoAsset.h"
+#include "DataObjects/DVDNumericProperty.h"
+#include "DataObjects/DVDStringProperty.h"
+#include "Runtime/Exception.h"
+
 #include <QFile>
 #include <thread>
 
 namespace {
+// The inspector properties every video asset shows.
+constexpr int32_t kBitRateNr = 21, kWidthNr = 176, kHeightNr = 79, kPictureRateNr = 106, kAspectRatioNr = 6;
+constexpr int32_t kFileNr = 67;
+// The archived parameter header: its type and then the record's own bytes.
+constexpr char kParamHeaderType[] =
+    "{_VideoParamHeader=QQQIIIIIIQQSS{_VideoAttributes=iiQQiidiiiQQQcQiid}}";
+
+template <class P>
+P* propertyNr(const Tarnelobject& object, int32_t nr)
+{
+    return dynamic_cast<P*>(object.getPropertyByNameNr(Tarnelobject::kInspectList, nr));
+}
+
 std::shared_ptr<DVDVideoAssetEncoder>& encoderSlot()
 {
     static std::shared_ptr<DVDVideoAssetEncoder> encoder;
@@ -27,9 +45,44 @@ bool DVDVideoAsset::init(DVDProject* project, const QString& name, Tarnelobject*
 {
     if (!DVDAsset::init(project, name, parent, true, file, format, eASSETTYPE_VIDEO, fType))
         return false;
+    _localInitDVDVideoAsset(fType);
+    return true;
+}
+
+bool DVDVideoAsset::initDeserialize(DVDProject* project, const QString& name, Tarnelobject* parent, int32_t aType,
+                                    int32_t fType)
+{
+    if (!DVDAsset::initDeserialize(project, name, parent, aType, fType))
+        return false;
+    _localInitDVDVideoAsset(fType);
+    return true;
+}
+
+void DVDVideoAsset::_localInitDVDVideoAsset(int32_t fType)
+{
+    const bool wasDisabled = getIsBroadcastDisabled();
+    disableBroadcastMessagesRecursive(false);
+    // A project file brings its saved values for these; they are added only once.
+    if (!getPropertyByNameNr(kInspectList, kBitRateNr)) {
+        addConstantUIntegerInspPropertyNr(kBitRateNr, 0);
+        addConstantUIntegerInspPropertyNr(kWidthNr, 0);
+        addConstantUIntegerInspPropertyNr(kHeightNr, 0);
+        addFloatInspPropertyNr(kPictureRateNr, 0);
+        addStringInspPropertyNr(kAspectRatioNr, false, QString());
+    }
+    if (!wasDisabled)
+        enableBroadcastMessagesRecursive(false);
     m_InitialEncoded = 0;
     _videoSpec->setType(fType);
-    return true;
+}
+
+std::shared_ptr<DVDVideoAsset> DVDVideoAsset::newAssetForLoading(int32_t format)
+{
+    switch (format) {
+    case eASSETFORMAT_VIDEO_MPEG1: return std::make_shared<DVDMPEG1VideoAsset>();
+    case eASSETFORMAT_VIDEO_MPEG2: return std::make_shared<DVDMPEG2VideoAsset>();
+    default: return nullptr;
+    }
 }
 
 QString DVDVideoAsset::formatStringForAssetType(int32_t format)
@@ -113,8 +166,83 @@ QSizeF DVDVideoAsset::aspectRatioAdjustedSizeForSize(QSizeF size) const
 
 void DVDVideoAsset::setPropertiesFromAttributes()
 {
+    DVDAsset::setPropertiesFromAttributes();
     setDuration(_videoSpec->duration(), false);
     setSize(_videoSpec->encodedFileSize(), false);
+    if (!getPropertyByNameNr(kInspectList, kFileNr))
+        return;
+    const _VideoAttributes& a = *_videoSpec->attributes(nullptr);
+    const std::pair<int32_t, uint64_t> values[] = {
+        {kWidthNr, uint64_t(std::max(0, a.originalFrameWidth))},
+        {kHeightNr, uint64_t(std::max(0, a.originalFrameHeight))},
+        {kBitRateNr, a.bitRate}};
+    for (const auto& [nr, value] : values)
+        if (auto* p = propertyNr<DVDUIntegerProperty>(*this, nr))
+            p->setValue(uint32_t(std::min<uint64_t>(value, UINT32_MAX)));
+    if (auto* p = propertyNr<DVDFloatProperty>(*this, kPictureRateNr))
+        p->setValue(float(a.frameRate));
+    if (auto* p = propertyNr<DVDTextProperty>(*this, kAspectRatioNr))
+        p->setNSStringValue(a.aspectRatio == 2 ? QStringLiteral("4:3")
+                            : a.aspectRatio == 3 ? QStringLiteral("16:9")
+                                                 : QStringLiteral("--"));
+}
+
+bool DVDVideoAsset::assetWillNeedRefresh()
+{
+    return QFile::exists(getAssetFileName()) && ofTypeThatMustBeParsed() && getFileSize() == 0;
+}
+
+bool DVDVideoAsset::postProcessAsset()
+{
+    const QString path = getAssetFileName();
+    uint64_t size = 0, savedSize = 0;
+    uint32_t date = 0, savedDate = 0;
+    getSavedFileInfo(&savedSize, &savedDate);
+    const bool examined = getFileInfo(path, &size, &date);
+    if (!examined || (size == savedSize && date == savedDate)) {
+        if (!associateWithFile(path))
+            return false;
+    } else {
+        refresh();
+    }
+    return DVDAsset::postProcessAsset();
+}
+
+void DVDVideoAsset::encodeWithCoder(Platform::SequentialArchiver& coder) const
+{
+    DVDTemporalAsset::encodeWithCoder(coder);
+    coder.encodeUnsignedInt(m_InitialEncoded);
+    coder.encodeObject(_videoSpec.get());
+    coder.encodeString(QString::fromLatin1(kParamHeaderType));
+    uint8_t bytes[VIDEOPARAMHEADER_SIZE];
+    uint32_t size = sizeof bytes;
+    writeVideoParamHeaderToBuffer(&m_VideoParamHeader, bytes, &size);
+    coder.encodeBytes(QByteArray(reinterpret_cast<const char*>(bytes), int(size)));
+    // The record travels as its file: the copy reads the same ".par".
+    coder.encodeString(m_VideoInfoRec ? m_VideoInfoRec->getparFilePath() : QString());
+}
+
+void DVDVideoAsset::initWithCoder(Platform::SequentialUnarchiver& coder)
+{
+    DVDTemporalAsset::initWithCoder(coder);
+    _localInitDVDVideoAsset(getAssetFormat());
+    if (coder.versionForClassName(archiveClassName()) <= 0)
+        return;
+    m_InitialEncoded = coder.decodeUnsignedInt();
+    if (auto spec = std::dynamic_pointer_cast<DVDVideoSpec>(coder.decodeObject()))
+        _videoSpec = spec;
+    if (coder.decodeString() != QString::fromLatin1(kParamHeaderType))
+        throw Platform::Exception(Platform::kInconsistentArchiveException,
+                                  QStringLiteral("archived video parameter header of another layout"));
+    const QByteArray bytes = coder.decodeBytes();
+    _VideoParamHeader header;
+    if (bytes.size() == VIDEOPARAMHEADER_SIZE &&
+        readVideoParamHeaderFromBuffer(&header, reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                       uint32_t(bytes.size())) != 0)
+        m_VideoParamHeader = header;
+    const QString recordPath = coder.decodeString();
+    if (!recordPath.isEmpty())
+        setVideoInfoRecord(VideoInfoRecord::createWithPath(recordPath));
 }
 
 void DVDVideoAsset::setVideoInfoRecord(std::shared_ptr<VideoInfoRecord> record)

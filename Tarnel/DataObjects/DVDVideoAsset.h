@@ -55,6 +55,11 @@ public:
 
     bool init(DVDProject* project, const QString& name, Tarnelobject* parent, const QString& file,
               const QString& format, int32_t fType);
+    bool initDeserialize(DVDProject* project, const QString& name, Tarnelobject* parent, int32_t aType,
+                         int32_t fType) override;
+    // An empty asset of the kind of a saved format code for the project reader (MPEG-1 and MPEG-2
+    // elementary streams); none for other codes.
+    static std::shared_ptr<DVDVideoAsset> newAssetForLoading(int32_t format);
 
     // ---- Attributes ----
     DVDVideoSpec* getVideoSpec() const { return _videoSpec.get(); }
@@ -80,6 +85,12 @@ public:
     // A picture of the given size as shown at the asset's aspect ratio (only ever shrunk).
     QSizeF aspectRatioAdjustedSizeForSize(QSizeF size) const;
     void setPropertiesFromAttributes() override;
+    // The file is there but the asset knows nothing of it yet (it must be parsed and has no size).
+    bool assetWillNeedRefresh() override;
+    // After a load: associated again with an unchanged file, refreshed from a changed one.
+    bool postProcessAsset() override;
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    void initWithCoder(Platform::SequentialUnarchiver& coder) override;
 
     // ---- Parse-info record ----
     const std::shared_ptr<VideoInfoRecord>& videoInfoRecord() const { return m_VideoInfoRec; }
@@ -145,6 +156,7 @@ protected:
     std::atomic<bool> m_EncodeCancelled{false};
 
 private:
+    void _localInitDVDVideoAsset(int32_t fType);
     // A unit's byte range: from offset to picHeaderOffset + size.
     static uint64_t fullByteCount(const _VideoAccessUnitDescriptor& d) { return d.picHeaderOffset + d.size - d.offset; }
     void recordCompatibilityError(uint32_t status, DVDVideoAsset* other, uint64_t last);

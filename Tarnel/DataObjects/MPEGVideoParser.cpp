@@ -141,13 +141,8 @@ int32_t MPEGVideoParser::parseAU()
             m_VideoAUDesc.hdvInfo.fr_BitPosition = uint8_t(bs.getBitPos() & 0xFF);
             if (_streamFlags.needsDidParseFrameRateNote)
                 rateCode = m_Notes->didParseFrameRate(notePosition(bs), rateCode);
-            uint64_t frame = 0, field = 0;
-            if (!frameRateDurations(rateCode, &frame, &field))
+            if (!setFrameRateCode(rateCode))
                 return kMPEGVideoBadStructure;
-            m_PictureRateCode = rateCode;
-            m_SequenceIsNTSC = rateCode == 4;
-            m_FrameDuration = frame;
-            m_TopFieldDuration = m_BottomFieldDuration = field;
             bs.getBits(18); // bit_rate_value
             bs.getBits(1);  // marker
             const uint32_t vbv = bs.getBits(10);
@@ -333,4 +328,49 @@ int32_t MPEGVideoParser::updateGOPFrames()
     }
     m_AUArray.clear();
     return status;
+}
+
+bool MPEGVideoParser::setFrameRateCode(uint32_t code)
+{
+    uint64_t frame = 0, field = 0;
+    if (!frameRateDurations(code, &frame, &field))
+        return false;
+    m_PictureRateCode = code;
+    m_SequenceIsNTSC = code == 4;
+    m_FrameDuration = frame;
+    m_TopFieldDuration = m_BottomFieldDuration = field;
+    return true;
+}
+
+int32_t MPEGVideoParser::addIndexedGroup(const IndexedGroupHeaders& h, std::vector<_VideoAccessUnitDescriptor> units,
+                                         bool endsSequence)
+{
+    if (units.empty() || !m_VideoInfoRecord)
+        return kMPEGVideoBadStructure;
+    ++m_NumSequenceHeader;
+    ++m_GopInfo.seqHeaderID;
+    m_GopInfo.seqHeaderOffset = h.seqHeaderOffset;
+    m_GopInfo.seqHeaderSize = h.seqHeaderSize;
+    m_GopInfo.seqHeadersFullSize = h.seqHeadersFullSize;
+    ++m_NumGopHeader;
+    ++m_GopInfo.gopHeaderID;
+    m_GopInfo.prevGOPHeaderOffset = m_GopInfo.gopHeaderOffset;
+    m_GopInfo.gopHeaderOffset = h.gopHeaderOffset;
+    m_GopInfo.closed = h.closed ? 1 : 0;
+    m_DidDetermineStreamStart = true;
+    for (size_t i = 0; i < units.size(); ++i) {
+        _VideoAccessUnitDescriptor& unit = units[i];
+        unit.auID = m_VideoAUDesc.auID++;
+        unit.userData = endsSequence && i + 1 == units.size() ? kUserDataSequenceEnd : 0;
+        ++m_NumPictureHeader;
+        m_AUArray.push_back(VideoAccessUnit::createWithVideoAUDesc(unit));
+    }
+    return updateGOPFrames();
+}
+
+int32_t MPEGVideoParser::finishIndexed(bool endsSequence)
+{
+    m_Parsed = true;
+    ++m_NumSeqEndCode;
+    return endsSequence ? kMPEGVideoStreamFinished : kMPEGVideoEndOfData;
 }

@@ -70,6 +70,25 @@ public:
     int32_t parseAU() override;
     bool isFinished() const { return m_Parsed; }
 
+    // ---- Units described by an index instead of read from the stream ----
+    // The headers in front of one group, as the stream has them.
+    struct IndexedGroupHeaders {
+        uint64_t seqHeaderOffset = 0;
+        uint64_t seqHeaderSize = 0;
+        uint64_t seqHeadersFullSize = 0;
+        uint64_t gopHeaderOffset = 0;
+        bool closed = false;
+    };
+    // The frame-rate code of the sequence (false for codes the parser does not take).
+    bool setFrameRateCode(uint32_t code);
+    // One group's units in coding order with their offsets, sizes, types, temporal references and
+    // fields; ids, times and group fields are given as for parsed units, and the group is written.
+    // `endsSequence`: the last unit carries the final sequence end code.
+    int32_t addIndexedGroup(const IndexedGroupHeaders& headers, std::vector<_VideoAccessUnitDescriptor> units,
+                            bool endsSequence);
+    // After the last group: the status a parse of the same stream ends with.
+    int32_t finishIndexed(bool endsSequence);
+
     uint64_t getNumFrames() const { return m_NumPictureHeader; }
     uint64_t getNumSeqHdr() const { return m_NumSequenceHeader; }
     uint64_t getNumGopHdr() const { return m_NumGopHeader; }

@@ -108,6 +108,73 @@ void IndexInfoCollector::write_footer()
     f[31] = 'X';
 }
 
+bool read_index_footer(const uint8_t* f, IndexFooter* out)
+{
+    if (!f || f[28] != 'I' || f[29] != 'N' || f[30] != 'D' || f[31] != 'X')
+        return false;
+    uint16_t values[7];
+    for (int i = 0; i < 7; ++i) {
+        if (f[4 * i] != 0xFF || f[4 * i + 1] != 0xFF)
+            return false;
+        values[i] = uint16_t(f[4 * i + 2] << 8 | f[4 * i + 3]);
+    }
+    if (out) {
+        out->totalSize = uint64_t(values[0]) << 48 | uint64_t(values[1]) << 32 | uint64_t(values[2]) << 16 | values[3];
+        out->indexSize = uint32_t(values[4]) << 16 | values[5];
+        out->version = values[6];
+    }
+    return true;
+}
+
+unsigned sequence_header_size(unsigned sizeCode)
+{
+    switch (sizeCode) {
+    case 1: return 12;
+    case 2: return 76;
+    case 3: return 140;
+    default: return 0;
+    }
+}
+
+bool read_sequence_index(const uint8_t* index, size_t size, std::vector<IndexedGop>* gops)
+{
+    gops->clear();
+    if (!index || size < 36 || index[0] != 0 || index[1] != 0 || index[2] != 1 || index[3] != 0xB2)
+        return false;
+    const size_t end = size - 32;
+    auto wordAt = [index](size_t at) {
+        return uint32_t(index[at]) << 24 | uint32_t(index[at + 1]) << 16 | uint32_t(index[at + 2]) << 8 | index[at + 3];
+    };
+    for (size_t at = 4; at < end;) {
+        if (at + 4 > end)
+            return false;
+        const uint32_t g = wordAt(at);
+        at += 4;
+        IndexedGop gop;
+        const unsigned count = g >> 27;
+        gop.fieldCount = (g >> 20) & 127;
+        gop.sequenceHeaderSizeCode = (g >> 16) & 3;
+        gop.gopHeaderOffset = (g >> 1) & 0x7FFF;
+        gop.closed = (g & 1) != 0;
+        if (count == 0 || at + size_t(count) * 4 > end)
+            return false;
+        for (unsigned i = 0; i < count; ++i, at += 4) {
+            const uint32_t p = wordAt(at);
+            if (((p >> 1) & 3) != 3)
+                return false;
+            IndexedPicture picture;
+            picture.size = p >> 12;
+            picture.fieldCount = (p >> 10) & 3;
+            picture.temporalReference = (p >> 5) & 31;
+            picture.codingType = (p >> 3) & 3;
+            picture.repeatFirstField = (p & 1) != 0;
+            gop.pictures.push_back(picture);
+        }
+        gops->push_back(std::move(gop));
+    }
+    return !gops->empty();
+}
+
 uint64_t marker_time(const EncoderParamsImpl& s, uint32_t F, uint64_t time)
 {
     if (time != ~uint64_t(0))

@@ -48,6 +48,38 @@ private:
     uint64_t streamBytes_ = 0;
 };
 
+// ---- Reading a finished stream's index (the words above, in the order the collector writes them) ----
+
+// The 32-byte footer that ends the index: the size of stream and index together, the index's own size
+// (from its 00 00 01 B2 start code through the footer) and the layout version.
+struct IndexFooter {
+    uint64_t totalSize = 0;
+    uint32_t indexSize = 0;
+    uint16_t version = 0;
+};
+// False unless the bytes are a footer ("INDX" after seven words whose top halves are all ones).
+bool read_index_footer(const uint8_t* footer32, IndexFooter* out);
+
+struct IndexedPicture {
+    uint32_t size = 0;         // bytes up to the next picture (the last one to the end of its GOP)
+    unsigned fieldCount = 2;
+    unsigned temporalReference = 0;
+    unsigned codingType = 0;   // 1 I, 2 P, 3 B
+    bool repeatFirstField = false;
+};
+struct IndexedGop {
+    unsigned sequenceHeaderSizeCode = 0; // 1: 12 bytes, 2: 76, 3: 140, 0: other
+    unsigned gopHeaderOffset = 0;        // GOP header start from the GOP's first byte
+    bool closed = false;
+    unsigned fieldCount = 0;
+    std::vector<IndexedPicture> pictures; // in coding order
+};
+// The GOPs of a sequence index (`size` bytes from its start code through the footer); false when the
+// words do not add up (a picture word without its marker bits, a count that runs past the footer).
+bool read_sequence_index(const uint8_t* index, size_t size, std::vector<IndexedGop>* gops);
+// Bytes of a sequence header by its size code (0 when the code names none).
+unsigned sequence_header_size(unsigned sizeCode);
+
 // A marker name as UTF-8 text: bytes that do not form a character (and zero bytes) become "?".
 std::string marker_name_utf8(const std::string& name);
 // The marker-info text ("KAVRO_MARKER_INFO 1.0" header and one line per named marker).

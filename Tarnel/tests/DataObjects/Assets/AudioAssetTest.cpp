@@ -6,6 +6,7 @@
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "DataObjects/DVDAssetImportError.h"
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
+#include "DataObjects/DVDObjectArchiver.h"
 #include "DataObjects/DVDMPEG1L2AudioAsset.h"
 #include "DataObjects/DVDSourceStamp.h"
 #include "ErrorManagement/DVDErrorContext.h"
@@ -599,4 +600,54 @@ TEST_F(AudioAssetFiles, KindsByFormatCodeAndNames)
     EXPECT_EQ(asset->getGenAUDescAtauID(3, &general), 0);
     EXPECT_EQ(general.auID, 3u);
     EXPECT_EQ(general.pts, 3 * 45000u);
+}
+
+// An undo archive and a clipboard archive of each kind bring back the same kind with the same
+// attributes, and the layer II asset its record with it.
+TEST_F(AudioAssetFiles, ArchivesKeepKindAttributesAndRecord)
+{
+    DVDRegisterModelArchiveClasses();
+    struct Ids : DVDArchiveCustomData {
+        void addOldOID(DVDOID) override {}
+        DVDOID translateJump(DVDOID oid) override { return oid + 1000; }
+    } ids;
+    const std::pair<const char*, std::function<std::shared_ptr<DVDAudioAsset>(const QString&)>> kinds[] = {
+        {"448.ac3", [&](const QString& p) { return create<DVDAC3AudioAsset>(f, p); }},
+        {"2013.dts", [&](const QString& p) { return create<DVDDTSAudioAsset>(f, p); }},
+        {"stereo24.aiff", [&](const QString& p) { return create<DVDPCMAudioAsset>(f, p); }},
+        {"384.mp2", [&](const QString& p) { return create<DVDMPEG1L2AudioAsset>(f, p); }}};
+    auto attributes = [](const DVDAudioAsset& a) {
+        const _AudioAttributes& t = a.attributes();
+        return std::vector<uint64_t>{uint64_t(t.type), t.duration, t.sampleRate, t.samplePerFrame, t.samplePerPESPacket,
+                                     t.channels, uint64_t(t.mode), t.bitsPerSample, t.bitRate, t.bytesPerFrame,
+                                     t.durationPerFrame, t.encodedFileSize, uint64_t(t.wordSwap), t.startOffset,
+                                     t.totalFrames, t.originalFileSize};
+    };
+    for (const auto& [file, make] : kinds) {
+        SCOPED_TRACE(file);
+        auto asset = make(path(file));
+        ASSERT_TRUE(asset);
+        for (int i = 0; i < 3 && asset->getParsingLevel() != 0; ++i)
+            asset->doParse();
+        f.disk->createAndAddChildProperty(asset);
+        for (const bool undo : {true, false}) {
+            const QByteArray data = undo ? DVDArchiver::archivedDataWithRootObject(asset.get(), true)
+                                         : DVDArchiver::archivedDataWithRootObjectForClipBoard(asset.get(), true, &ids);
+            auto copy = std::dynamic_pointer_cast<DVDAudioAsset>(
+                undo ? DVDUnarchiver::unarchiveObjectWithDataForUndo(data, f.project.get(), f.disk.get())
+                     : DVDUnarchiver::unarchiveObjectWithDataForClipboard(data, f.project.get(), f.disk.get(), true,
+                                                                          &ids));
+            ASSERT_TRUE(copy);
+            EXPECT_EQ(copy->archiveClassName(), asset->archiveClassName());
+            EXPECT_EQ(copy->getAssetFormat(), asset->getAssetFormat());
+            EXPECT_EQ(copy->getAssetFileName(), asset->getAssetFileName());
+            EXPECT_EQ(attributes(*copy), attributes(*asset));
+            if (auto* l2 = dynamic_cast<DVDMPEG1L2AudioAsset*>(copy.get())) {
+                _AudioAccessUnitDescriptor a, b;
+                ASSERT_EQ(l2->getAudioAUDescAtauID(3, &a), 0);
+                ASSERT_EQ(asset->getAudioAUDescAtauID(3, &b), 0);
+                EXPECT_EQ(std::make_pair(a.offset, a.pts), std::make_pair(b.offset, b.pts));
+            }
+        }
+    }
 }

@@ -124,13 +124,18 @@ protected:
         renderer->Transition_Start(&dictionary, freeze);
     }
     // Source: the quadrants; destination: yellow; the frame at progress p.
-    Frame play(const QVariantMap& parameters, float p)
+    Frame play(const QVariantMap& parameters, float p) { return playBetween(quadrants, solid(kYellow), parameters, p); }
+    // The frame at progress p, on a fresh renderer, between the two pictures.
+    Frame playBetween(const std::function<void()>& sourcePicture, const std::function<void()>& destinationPicture,
+                      const QVariantMap& parameters, float p)
     {
+        TearDown();
+        SetUp();
         renderer->Transition_CaptureNextFrame();
-        cycle(quadrants);
+        cycle(sourcePicture);
         start(parameters);
         renderer->Transition_SetValue(p);
-        cycle(solid(kYellow));
+        cycle(destinationPicture);
         return read();
     }
 
@@ -367,8 +372,6 @@ TEST_F(Transitions, GoldenFramesAtTheStartHalfWayAndTheEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
         const Frame frame = play(c.parameters, c.p);
         for (const Region& r : c.expected)
             EXPECT_TRUE(RegionIs(frame, r.rect, r.rgb, 3, c.name));
@@ -379,20 +382,16 @@ TEST_F(Transitions, MosaicLightingDarkensTurningTilesOnlyWhenOn)
 {
     // One tile turning a quarter of the way, source and destination white.
     for (bool lighting : {false, true}) {
-        TearDown();
-        SetUp();
-        renderer->Transition_CaptureNextFrame();
-        cycle(solid(kWhite));
-        start({{"TransitionEffect", "Mosaic"},
-               {"Lighting", lighting},
-               {"NumberOfTilesX", 1},
-               {"NumberOfTilesY", 1},
-               {"LineFlipDisparity", 0},
-               {"TileFlipOverlap", 0}});
-        renderer->Transition_SetValue(0.25f);
-        cycle(solid(kWhite));
+        const Frame frame = playBetween(solid(kWhite), solid(kWhite),
+                                        {{"TransitionEffect", "Mosaic"},
+                                         {"Lighting", lighting},
+                                         {"NumberOfTilesX", 1},
+                                         {"NumberOfTilesY", 1},
+                                         {"LineFlipDisparity", 0},
+                                         {"TileFlipOverlap", 0}},
+                                        0.25f);
         // Grey |t − 0.5| + 0.5 = 0.75 with lighting.
-        EXPECT_TRUE(RegionIs(read(), QRect(340, 200, 40, 80), lighting ? 0xBFBFBF : kWhite, 2,
+        EXPECT_TRUE(RegionIs(frame, QRect(340, 200, 40, 80), lighting ? 0xBFBFBF : kWhite, 2,
                              lighting ? "mosaic-lit" : "mosaic-unlit"));
     }
 }
@@ -536,8 +535,6 @@ TEST_F(Transitions, SpatialTransitionsGoldenFrames)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
         const Frame frame = play(c.parameters, c.p);
         for (const Region& r : c.expected)
             EXPECT_TRUE(RegionIs(frame, r.rect, r.rgb, 4, c.name + std::to_string(int(c.p * 100))));
@@ -561,14 +558,8 @@ TEST_F(Transitions, FlipAndCubeShadeTheTurningFaces)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effect);
-        TearDown();
-        SetUp();
-        renderer->Transition_CaptureNextFrame();
-        cycle(solid(kWhite));
-        start({{"TransitionEffect", c.effect}});
-        renderer->Transition_SetValue(c.p);
-        cycle(solid(kWhite));
-        EXPECT_TRUE(RegionIs(read(), c.region, c.rgb, 3, std::string("shade-") + c.effect));
+        const Frame frame = playBetween(solid(kWhite), solid(kWhite), {{"TransitionEffect", c.effect}}, c.p);
+        EXPECT_TRUE(RegionIs(frame, c.region, c.rgb, 3, std::string("shade-") + c.effect));
     }
 }
 
@@ -578,14 +569,8 @@ TEST_F(Transitions, FlipAndCubeEndUprightInEveryDirection)
     for (const char* effect : {"Flip", "Cube"})
         for (const char* direction : {"Right", "Top", "Left", "Bottom"}) {
             SCOPED_TRACE(std::string(effect) + direction);
-            TearDown();
-            SetUp();
-            renderer->Transition_CaptureNextFrame();
-            cycle(solid(kYellow));
-            start({{"TransitionEffect", effect}, {"Direction", direction}});
-            renderer->Transition_SetValue(1);
-            cycle(quadrants);
-            const Frame frame = read();
+            const Frame frame =
+                playBetween(solid(kYellow), quadrants, {{"TransitionEffect", effect}, {"Direction", direction}}, 1);
             for (const Region& r : kSourceRegions)
                 EXPECT_TRUE(RegionIs(frame, r.rect, r.rgb, 4, std::string("upright-") + effect + direction));
         }

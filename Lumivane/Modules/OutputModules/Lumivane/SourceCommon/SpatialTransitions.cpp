@@ -192,19 +192,27 @@ using namespace transitionshape;
 
 // ---- Flip and cube ----
 
-void OpenGLTransitionFlip::Draw(const OpenGLCapturedFrame* source, const OpenGLCapturedFrame* destination,
-                                float p, uint32_t textureTarget, float)
+// Clear, camera, blend state and the turn by the direction, with the faces of one side culled;
+// answers the direction angle.
+float OpenGLTransitionTurning::beginTurn(uint32_t textureTarget, uint32_t culledFaces) const
 {
-    if (!source || !destination)
-        return;
-    SavedState saved;
     clearToTransparentBlack();
     const float d = CameraDistance, angle = straightAngle(Direction);
     pushCamera(0.1f * d, 10 * d, d, false);
     StandardBlendState(textureTarget);
     glRotatef(angle, 0, 0, 1);
     glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
+    glCullFace(culledFaces);
+    return angle;
+}
+
+void OpenGLTransitionFlip::Draw(const OpenGLCapturedFrame* source, const OpenGLCapturedFrame* destination,
+                                float p, uint32_t textureTarget, float)
+{
+    if (!source || !destination)
+        return;
+    SavedState saved;
+    const float angle = beginTurn(textureTarget, GL_BACK);
     const float e = EasedProgress(p);
     const float x0 = 2 * e - 1, theta = kPi * e;
     const float x1 = x0 + 2 * std::cos(theta), z = -2 * std::sin(theta);
@@ -216,7 +224,6 @@ void OpenGLTransitionFlip::Draw(const OpenGLCapturedFrame* source, const OpenGLC
     bindScreenMapped(*source, textureTarget, angle);
     const float front[4][5] = {{x0, -1, 0, -1, -1}, {x1, -1, z, 1, -1}, {x1, 1, z, 1, 1}, {x0, 1, 0, -1, 1}};
     vertexQuad(front);
-    glDisable(GL_CULL_FACE);
     popAll();
 }
 
@@ -226,13 +233,7 @@ void OpenGLTransitionCube::Draw(const OpenGLCapturedFrame* source, const OpenGLC
     if (!source || !destination)
         return;
     SavedState saved;
-    clearToTransparentBlack();
-    const float d = CameraDistance, angle = straightAngle(Direction);
-    pushCamera(0.1f * d, 10 * d, d, false);
-    StandardBlendState(textureTarget);
-    glRotatef(angle, 0, 0, 1);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_FRONT);
+    const float angle = beginTurn(textureTarget, GL_FRONT);
     const float e = EasedProgress(p);
     const float x0 = 2 * e - 1, theta = kPi * e / 2;
     const float cx = x0 + 2 * std::cos(theta), cz = -2 * std::sin(theta);
@@ -246,7 +247,6 @@ void OpenGLTransitionCube::Draw(const OpenGLCapturedFrame* source, const OpenGLC
     glColor4f(bd, bd, bd, 1);
     const float destinationFace[4][5] = {{x0, -1, 0, 1, -1}, {dx, -1, dz, -1, -1}, {dx, 1, dz, -1, 1}, {x0, 1, 0, 1, 1}};
     vertexQuad(destinationFace);
-    glDisable(GL_CULL_FACE);
     popAll();
 }
 

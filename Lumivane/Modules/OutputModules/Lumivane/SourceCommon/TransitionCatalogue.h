@@ -58,6 +58,8 @@ public:
 protected:
     OpenGLTransitionTurning() = default;
     explicit OpenGLTransitionTurning(const QVariantMap& parameters);
+    // The drawing both begin with; the saved state's restore undoes the culling.
+    float beginTurn(uint32_t textureTarget, uint32_t culledFaces) const;
 };
 
 class OpenGLTransitionFlip : public OpenGLTransitionTurning {

@@ -72,7 +72,22 @@ protected:
         qunsetenv("ZEPHRON_MODULES_DIR");
     }
 
+    // A full-frame layer whose video output shows a red picture over the stack's blue background; the
+    // stack performing.
+    void startRedLayerOverBlue(SXOpaqueLayer& layer)
+    {
+        SXStack_SetBackgroundColor(stack, 0xFF0000FFu);
+        layer = SXLayer_Create(stack, {0, 0, 720, 480}, nullptr, -1);
+        ASSERT_NE(layer, nullptr);
+        ZGroup* group = SXLayer_GetGroupHandle(layer);
+        ZModule* vout = Group_NewModule(group, nullptr, Z_CODE('t', 'a', 'w', 'v'), Z_CODE('v', 'o', 0x00, 0x01));
+        ASSERT_NE(vout, nullptr);
+        ASSERT_TRUE(wirePicture(group, vout, TerminalCode('i', 'm', 0), red, 64, 64));
+        ASSERT_TRUE(SXStack_PerformStart(stack));
+    }
+
     Platform::HeadlessGLContext context{720, 480};
+    std::vector<uint32_t> red = std::vector<uint32_t>(64 * 64, 0xFFFF0000u);
     QTemporaryDir noBundles;
     SXOpaqueStack stack = nullptr;
     bool opened = false;
@@ -189,15 +204,8 @@ TEST_F(HeadlessStack, HitInANestedGroupAnswersTheLayerOrItsOwnGroup)
 // from 0 to 1 over 30 frames; the copied frames at the start, half way and the end.
 TEST_F(HeadlessStack, WipePlaysFromTheCapturedPictureToThePatchsNewOne)
 {
-    SXStack_SetBackgroundColor(stack, 0xFF0000FFu);
-    std::vector<uint32_t> red(64 * 64, 0xFFFF0000u);
-    SXOpaqueLayer layer = SXLayer_Create(stack, {0, 0, 720, 480}, nullptr, -1);
-    ASSERT_NE(layer, nullptr);
-    ZGroup* group = SXLayer_GetGroupHandle(layer);
-    ZModule* vout = Group_NewModule(group, nullptr, Z_CODE('t', 'a', 'w', 'v'), Z_CODE('v', 'o', 0x00, 0x01));
-    ASSERT_NE(vout, nullptr);
-    ASSERT_TRUE(wirePicture(group, vout, TerminalCode('i', 'm', 0), red, 64, 64));
-    ASSERT_TRUE(SXStack_PerformStart(stack));
+    SXOpaqueLayer layer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startRedLayerOverBlue(layer));
     SXStack_PerformIdle(stack, 1);
 
     SXStack_Transition_CaptureNextFrame(stack);
@@ -261,15 +269,8 @@ TEST_F(HeadlessStack, EveryTransitionPlaysHalfWay)
         // A quarter size, the old picture at alpha ≈ 0.485.
         {"Twirl", {{QRect(4, 4, 200, 150), 0}, {QRect(300, 200, 120, 80), 0x7C0083}}},
     };
-    SXStack_SetBackgroundColor(stack, 0xFF0000FFu);
-    std::vector<uint32_t> red64(64 * 64, 0xFFFF0000u);
-    SXOpaqueLayer layer = SXLayer_Create(stack, {0, 0, 720, 480}, nullptr, -1);
-    ASSERT_NE(layer, nullptr);
-    ZGroup* group = SXLayer_GetGroupHandle(layer);
-    ZModule* vout = Group_NewModule(group, nullptr, Z_CODE('t', 'a', 'w', 'v'), Z_CODE('v', 'o', 0x00, 0x01));
-    ASSERT_NE(vout, nullptr);
-    ASSERT_TRUE(wirePicture(group, vout, TerminalCode('i', 'm', 0), red64, 64, 64));
-    ASSERT_TRUE(SXStack_PerformStart(stack));
+    SXOpaqueLayer layer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startRedLayerOverBlue(layer));
     std::vector<uint32_t> pixels(720 * 480);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

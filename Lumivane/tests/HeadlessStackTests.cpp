@@ -72,7 +72,22 @@ protected:
         qunsetenv("ZEPHRON_MODULES_DIR");
     }
 
+    // A full-frame layer whose video output shows a red picture over the stack's blue background; the
+    // stack performing.
+    void startRedLayerOverBlue(SXOpaqueLayer& layer)
+    {
+        SXStack_SetBackgroundColor(stack, 0xFF0000FFu);
+        layer = SXLayer_Create(stack, {0, 0, 720, 480}, nullptr, -1);
+        ASSERT_NE(layer, nullptr);
+        ZGroup* group = SXLayer_GetGroupHandle(layer);
+        ZModule* vout = Group_NewModule(group, nullptr, Z_CODE('t', 'a', 'w', 'v'), Z_CODE('v', 'o', 0x00, 0x01));
+        ASSERT_NE(vout, nullptr);
+        ASSERT_TRUE(wirePicture(group, vout, TerminalCode('i', 'm', 0), red, 64, 64));
+        ASSERT_TRUE(SXStack_PerformStart(stack));
+    }
+
     Platform::HeadlessGLContext context{720, 480};
+    std::vector<uint32_t> red = std::vector<uint32_t>(64 * 64, 0xFFFF0000u);
     QTemporaryDir noBundles;
     SXOpaqueStack stack = nullptr;
     bool opened = false;
@@ -189,15 +204,8 @@ TEST_F(HeadlessStack, HitInANestedGroupAnswersTheLayerOrItsOwnGroup)
 // from 0 to 1 over 30 frames; the copied frames at the start, half way and the end.
 TEST_F(HeadlessStack, WipePlaysFromTheCapturedPictureToThePatchsNewOne)
 {
-    SXStack_SetBackgroundColor(stack, 0xFF0000FFu);
-    std::vector<uint32_t> red(64 * 64, 0xFFFF0000u);
-    SXOpaqueLayer layer = SXLayer_Create(stack, {0, 0, 720, 480}, nullptr, -1);
-    ASSERT_NE(layer, nullptr);
-    ZGroup* group = SXLayer_GetGroupHandle(layer);
-    ZModule* vout = Group_NewModule(group, nullptr, Z_CODE('t', 'a', 'w', 'v'), Z_CODE('v', 'o', 0x00, 0x01));
-    ASSERT_NE(vout, nullptr);
-    ASSERT_TRUE(wirePicture(group, vout, TerminalCode('i', 'm', 0), red, 64, 64));
-    ASSERT_TRUE(SXStack_PerformStart(stack));
+    SXOpaqueLayer layer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startRedLayerOverBlue(layer));
     SXStack_PerformIdle(stack, 1);
 
     SXStack_Transition_CaptureNextFrame(stack);
@@ -229,4 +237,56 @@ TEST_F(HeadlessStack, WipePlaysFromTheCapturedPictureToThePatchsNewOne)
     SXStack_Transition_Stop(stack);
     SXStack_PerformIdle(stack, 1);
     EXPECT_TRUE(RegionIs(copied(), QRect(0, 0, 720, 480), 0x0000FF, 0, "wipe-stopped"));
+}
+
+// Every transition of the catalogue played through Stratel half way from a red picture to the blue
+// background, each against what it must show there.
+TEST_F(HeadlessStack, EveryTransitionPlaysHalfWay)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QRect, uint32_t>> regions;
+    };
+    const QRect left(20, 20, 200, 440), right(500, 20, 200, 440), all(0, 0, 720, 480);
+    const uint32_t red = 0xFF0000, blue = 0x0000FF;
+    const Case cases[] = {
+        {"Crossfade", {{all, 0x800080}}},
+        {"Wipe", {{left, blue}, {right, red}}},
+        {"Move", {{left, blue}, {right, red}}},
+        {"Mosaic", {{QRect(0, 80, 160, 60), blue}, {QRect(640, 420, 80, 60), red}}},
+        {"MatrixZoom", {{QRect(0, 0, 720, 150), 0xFFFFFF}, {QRect(0, 330, 720, 150), 0xFFFFFF}}},
+        {"PageFlip", {{QRect(4, 4, 60, 472), blue}, {right, red}}},
+        {"PageRoll", {{QRect(20, 300, 200, 160), red}, {QRect(560, 20, 140, 80), blue}}},
+        {"PageRollCone", {{QRect(20, 330, 200, 130), red}, {QRect(600, 20, 100, 60), blue}}},
+        {"PageCurl", {{QRect(4, 20, 60, 440), red}, {QRect(680, 200, 36, 80), blue}}},
+        // Edge-on: only the frame cleared to transparent black.
+        {"Flip", {{left, 0}, {right, 0}}},
+        // Both faces at brightness 0.65.
+        {"Cube", {{QRect(40, 200, 280, 80), 0x0000A6}, {QRect(400, 200, 280, 80), 0xA60000}}},
+        {"Spring", {{QRect(380, 0, 340, 480), blue}}},
+        // The default droplet: the old picture at alpha 1 − c ≈ 0.707, its ripple faint in the corners.
+        {"MotionDissolve", {{QRect(0, 0, 20, 20), 0xB4004B}, {QRect(700, 460, 20, 20), 0xB4004B}}},
+        // A quarter size, the old picture at alpha ≈ 0.485.
+        {"Twirl", {{QRect(4, 4, 200, 150), 0}, {QRect(300, 200, 120, 80), 0x7C0083}}},
+    };
+    SXOpaqueLayer layer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startRedLayerOverBlue(layer));
+    std::vector<uint32_t> pixels(720 * 480);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SXLayer_SetVisible(layer, 1);
+        SXStack_PerformIdle(stack, 1);
+        SXStack_Transition_CaptureNextFrame(stack);
+        SXStack_PerformIdle(stack, 1);
+        SXLayer_SetVisible(layer, 0);
+        const QVariant effect(QVariantMap {{"TransitionEffect", c.name}});
+        SXStack_Transition_Start(stack, &effect, 0);
+        SXStack_Transition_SetValue(stack, 0.5f);
+        SXStack_PerformIdle(stack, 1);
+        ASSERT_TRUE(SXStack_CopyOutputPixels(stack, 720, 480, 720 * 4, pixels.data(), 0));
+        const Frame frame {pixels, 720, 480};
+        for (const auto& [rect, rgb] : c.regions)
+            EXPECT_TRUE(RegionIs(frame, rect, rgb, 4, std::string("stratel-") + c.name));
+        SXStack_Transition_Stop(stack);
+    }
 }

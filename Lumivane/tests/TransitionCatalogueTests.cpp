@@ -245,3 +245,59 @@ TEST(TransitionCatalogue, MoveBounceReachesTheEndThenHopsLower)
         EXPECT_NEAR(MoveBounce(h.start / kEnd + 1e-6f), 1.0f, 1e-4f) << h.start; // each hop starts at 1
     }
 }
+
+// The shapes the moving transitions draw, without pixels.
+TEST(TransitionShapes, CurlRollSpringDissolveAndTwirlGeometry)
+{
+    using namespace Lumivane::transitionshape;
+    const PageCurl half = PageCurlAt(0.5f, 1.5f, kDirectionLeft, -45);
+    EXPECT_NEAR(half.q, 0.3964, 1e-4);
+    EXPECT_NEAR(half.radius, 0.3414, 1e-4);
+    EXPECT_NEAR(half.wrapAngle, 2.49, 0.005);
+    EXPECT_NEAR(half.gamma * 180 / 3.14159265, -27.2, 0.05);
+    EXPECT_NEAR(half.line, 0.207 * half.halfDiagonal, 1e-3);
+    const PageCurl top = PageCurlAt(0.5f, 4.0f / 3, kDirectionTop, -45);
+    EXPECT_FLOAT_EQ(top.a, 0.75f);
+    EXPECT_FLOAT_EQ(top.halfDiagonal, 1.25f);
+    const PageCurl end = PageCurlAt(1, 1.5f, kDirectionLeft, -45);
+    EXPECT_FLOAT_EQ(end.radius, 0.2f);
+    EXPECT_FLOAT_EQ(end.wrapAngle, 3.14159265f);
+    EXPECT_FLOAT_EQ(end.line, -end.halfDiagonal);
+    EXPECT_FLOAT_EQ(PageCurlAt(0, 1.5f, kDirectionLeft, -45).line, PageCurlAt(0, 1.5f, kDirectionLeft, -45).halfDiagonal);
+
+    EXPECT_FLOAT_EQ(PageRollLine(0.5f), 0);
+    EXPECT_FLOAT_EQ(PageRollLine(0), 2);
+
+    struct SpringCase {
+        float p, width, twist, shift;
+    } springs[] = {{0, 1, 0, 0}, {0.5f, 0.5f, 5, 0}, {0.75f, 0.3f, 7, 0}, {1, 1.3f, 7, 2}};
+    for (const SpringCase& s : springs) {
+        const SpringPhase phase = SpringPhaseAt(s.p);
+        EXPECT_NEAR(phase.width, s.width, 1e-5) << s.p;
+        EXPECT_NEAR(phase.twist, s.twist, 1e-4) << s.p;
+        EXPECT_NEAR(phase.shift, s.shift, 1e-5) << s.p;
+    }
+
+    EXPECT_EQ(BlurCopies(16), 9);
+    EXPECT_EQ(BlurCopies(17), 25);
+    EXPECT_EQ(BlurCopies(18), 49);
+    EXPECT_EQ(BlurCopies(10), 0);
+    EXPECT_FLOAT_EQ(DropletRippleHeight(0.5f, 0.05f), 0.025f); // half the full 0.05
+    EXPECT_FLOAT_EQ(DropletRippleHeight(0.5f, 0.5f), 0.05f);
+    EXPECT_FLOAT_EQ(DissolveFade(0), 0);
+    EXPECT_FLOAT_EQ(DissolveFade(1), 1);
+
+    EXPECT_FLOAT_EQ(EasedProgress(0), 0);
+    EXPECT_FLOAT_EQ(EasedProgress(1), 1);
+    EXPECT_FLOAT_EQ(TwirlSize(EasedProgress(0.5f), 0.25f), 0.25f);
+    EXPECT_FLOAT_EQ(TwirlSize(0, 0.25f), 1);
+    struct TwirlCase {
+        float e, sourceAlpha;
+        bool destination;
+    } twirls[] = {{0.2f, 1, false}, {0.33f, 1, false}, {0.495f, 0.5f, true}, {0.66f, 0, true}, {0.9f, 0, true}};
+    for (const TwirlCase& t : twirls) {
+        const TwirlMix mix = TwirlMixAt(t.e);
+        EXPECT_NEAR(mix.sourceAlpha, t.sourceAlpha, 1e-5) << t.e;
+        EXPECT_EQ(mix.destination, t.destination) << t.e;
+    }
+}

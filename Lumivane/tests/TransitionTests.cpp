@@ -5,6 +5,7 @@
 #include "OpenGLCachedImage.h"
 #include "OpenGLRenderer.h"
 #include "OpenGLTransition.h"
+#include "TransitionCatalogue.h"
 #include "VideoOutput.h"
 
 #include "Graphics/HeadlessGLContext.h"
@@ -19,7 +20,9 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <algorithm>
 #include <memory>
+#include <string>
 
 using namespace Lumivane;
 using glpictures::Frame;
@@ -121,13 +124,18 @@ protected:
         renderer->Transition_Start(&dictionary, freeze);
     }
     // Source: the quadrants; destination: yellow; the frame at progress p.
-    Frame play(const QVariantMap& parameters, float p)
+    Frame play(const QVariantMap& parameters, float p) { return playBetween(quadrants, solid(kYellow), parameters, p); }
+    // The frame at progress p, on a fresh renderer, between the two pictures.
+    Frame playBetween(const std::function<void()>& sourcePicture, const std::function<void()>& destinationPicture,
+                      const QVariantMap& parameters, float p)
     {
+        TearDown();
+        SetUp();
         renderer->Transition_CaptureNextFrame();
-        cycle(quadrants);
+        cycle(sourcePicture);
         start(parameters);
         renderer->Transition_SetValue(p);
-        cycle(solid(kYellow));
+        cycle(destinationPicture);
         return read();
     }
 
@@ -364,8 +372,6 @@ TEST_F(Transitions, GoldenFramesAtTheStartHalfWayAndTheEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
         const Frame frame = play(c.parameters, c.p);
         for (const Region& r : c.expected)
             EXPECT_TRUE(RegionIs(frame, r.rect, r.rgb, 3, c.name));
@@ -376,20 +382,16 @@ TEST_F(Transitions, MosaicLightingDarkensTurningTilesOnlyWhenOn)
 {
     // One tile turning a quarter of the way, source and destination white.
     for (bool lighting : {false, true}) {
-        TearDown();
-        SetUp();
-        renderer->Transition_CaptureNextFrame();
-        cycle(solid(kWhite));
-        start({{"TransitionEffect", "Mosaic"},
-               {"Lighting", lighting},
-               {"NumberOfTilesX", 1},
-               {"NumberOfTilesY", 1},
-               {"LineFlipDisparity", 0},
-               {"TileFlipOverlap", 0}});
-        renderer->Transition_SetValue(0.25f);
-        cycle(solid(kWhite));
+        const Frame frame = playBetween(solid(kWhite), solid(kWhite),
+                                        {{"TransitionEffect", "Mosaic"},
+                                         {"Lighting", lighting},
+                                         {"NumberOfTilesX", 1},
+                                         {"NumberOfTilesY", 1},
+                                         {"LineFlipDisparity", 0},
+                                         {"TileFlipOverlap", 0}},
+                                        0.25f);
         // Grey |t − 0.5| + 0.5 = 0.75 with lighting.
-        EXPECT_TRUE(RegionIs(read(), QRect(340, 200, 40, 80), lighting ? 0xBFBFBF : kWhite, 2,
+        EXPECT_TRUE(RegionIs(frame, QRect(340, 200, 40, 80), lighting ? 0xBFBFBF : kWhite, 2,
                              lighting ? "mosaic-lit" : "mosaic-unlit"));
     }
 }
@@ -444,4 +446,199 @@ TEST_F(Transitions, CrossfadeHalfWayMatchesFfmpegsAverage)
     ASSERT_TRUE(average.hasMatch()) << log.toStdString();
     const double decibels = average.captured(1) == "inf" ? 1000 : average.captured(1).toDouble();
     EXPECT_GT(decibels, 40.0) << log.toStdString() << " ours: " << glpictures::savedAs(frame.image(), "crossfade-ffmpeg");
+}
+
+namespace {
+
+struct Region {
+    QRect rect;
+    uint32_t rgb;
+};
+const std::vector<Region> kSourceRegions = {
+    {kTopLeft, kRed}, {kTopRight, kGreen}, {kBottomLeft, kBlue}, {kBottomRight, kWhite}};
+const std::vector<Region> kDestinationRegions = {{QRect(0, 0, 720, 480), kYellow}};
+
+} // namespace
+
+// Golden frames of the transitions that bend or move the pictures: source the quadrants, destination yellow.
+TEST_F(Transitions, SpatialTransitionsGoldenFrames)
+{
+    struct Case {
+        const char* name;
+        QVariantMap parameters;
+        float p;
+        std::vector<Region> expected;
+    };
+    std::vector<Case> cases = {
+        {"pageflip-0", {{"TransitionEffect", "PageFlip"}}, 0, kSourceRegions},
+        // The page stands towards the eye over the left half; the outer left strip and the right half lie flat.
+        {"pageflip-half",
+         {{"TransitionEffect", "PageFlip"}},
+         0.5f,
+         {{QRect(4, 4, 60, 472), kYellow}, {QRect(400, 20, 300, 200), kGreen}, {QRect(400, 260, 300, 200), kWhite}}},
+        {"pageflip-1", {{"TransitionEffect", "PageFlip"}}, 1, kDestinationRegions},
+        {"pageroll-0", {{"TransitionEffect", "PageRoll"}}, 0, kSourceRegions},
+        // The line passes through the centre: the bottom-left lies flat, the top-right is rolled away.
+        {"pageroll-half",
+         {{"TransitionEffect", "PageRoll"}},
+         0.5f,
+         {{QRect(20, 300, 200, 160), kBlue}, {QRect(560, 20, 140, 80), kYellow}}},
+        {"pageroll-1", {{"TransitionEffect", "PageRoll"}}, 1, kDestinationRegions},
+        {"cone-0", {{"TransitionEffect", "PageRollCone"}}, 0, kSourceRegions},
+        {"cone-half",
+         {{"TransitionEffect", "PageRollCone"}},
+         0.5f,
+         {{QRect(20, 330, 200, 130), kBlue}, {QRect(600, 20, 100, 60), kYellow}}},
+        {"cone-1", {{"TransitionEffect", "PageRollCone"}}, 1, kDestinationRegions},
+        {"curl-0", {{"TransitionEffect", "PageCurl"}}, 0, kSourceRegions},
+        // Travelling left: the left edge still lies flat, the right edge is uncovered.
+        {"curl-half",
+         {{"TransitionEffect", "PageCurl"}},
+         0.5f,
+         {{QRect(4, 20, 60, 180), kRed}, {QRect(4, 280, 60, 180), kBlue}, {QRect(680, 200, 36, 80), kYellow}}},
+        {"curl-1", {{"TransitionEffect", "PageCurl"}}, 1, kDestinationRegions},
+        {"flip-0", {{"TransitionEffect", "Flip"}}, 0, kSourceRegions},
+        // Edge-on: only the cleared frame shows either side of the hinge.
+        {"flip-half",
+         {{"TransitionEffect", "Flip"}},
+         0.5f,
+         {{QRect(20, 20, 320, 440), kBlack}, {QRect(380, 20, 320, 440), kBlack}}},
+        {"flip-1", {{"TransitionEffect", "Flip"}}, 1, kDestinationRegions},
+        {"cube-0", {{"TransitionEffect", "Cube"}}, 0, kSourceRegions},
+        {"cube-1", {{"TransitionEffect", "Cube"}}, 1, kDestinationRegions},
+        {"spring-0", {{"TransitionEffect", "Spring"}}, 0, kSourceRegions},
+        // Squeezed to the left half and coiling.
+        {"spring-half", {{"TransitionEffect", "Spring"}}, 0.5f, {{QRect(380, 0, 340, 480), kYellow}}},
+        {"spring-1", {{"TransitionEffect", "Spring"}}, 1, kDestinationRegions},
+        // Zoom: the quadrant boundaries stay put while the picture, at alpha 1 − c ≈ 0.707, grows.
+        {"zoom-half",
+         {{"TransitionEffect", "MotionDissolve"}, {"Motion", "Zoom"}},
+         0.5f,
+         {{kTopLeft, 0xFF4B00}, {kTopRight, 0x4BFF00}, {kBottomLeft, 0x4B4BB4}, {kBottomRight, 0xFFFFB4}}},
+        {"twirl-0", {{"TransitionEffect", "Twirl"}}, 0, kSourceRegions},
+        // A quarter size after one full turn, the source at alpha ≈ 0.485 over the destination.
+        {"twirl-half",
+         {{"TransitionEffect", "Twirl"}},
+         0.5f,
+         {{QRect(4, 4, 200, 150), kBlack},
+          {QRect(280, 190, 60, 40), 0xFF8400},
+          {QRect(380, 250, 60, 40), 0xFFFF7C},
+          {QRect(500, 330, 200, 140), kBlack}}},
+        {"twirl-1", {{"TransitionEffect", "Twirl"}}, 1, kDestinationRegions},
+    };
+    // Every motion of the dissolve shows the old picture unmoved at 0 and only the new one at 1.
+    for (const char* motion : {"Zoom", "Rotate", "Droplet", "BlurSoft", "BlurMedium", "BlurStrong", "RadialBlur",
+                               "RotationBlur", "WaveBlur", "MeltdownBlur"}) {
+        const QVariantMap parameters = {{"TransitionEffect", "MotionDissolve"}, {"Motion", motion}};
+        cases.push_back({motion, parameters, 0, kSourceRegions});
+        cases.push_back({motion, parameters, 1, kDestinationRegions});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Frame frame = play(c.parameters, c.p);
+        for (const Region& r : c.expected)
+            EXPECT_TRUE(RegionIs(frame, r.rect, r.rgb, 4, c.name + std::to_string(int(c.p * 100))));
+    }
+}
+
+// Lit flip and cube on white pictures: the brightness the turn gives each face.
+TEST_F(Transitions, FlipAndCubeShadeTheTurningFaces)
+{
+    struct Case {
+        const char* effect;
+        float p;
+        QRect region;
+        uint32_t rgb;
+    } cases[] = {
+        // e ≈ 0.3455: b = |e − 0.5| + 0.5 ≈ 0.6545 on the panel between the hinge and its far edge.
+        {"Flip", 0.4f, QRect(280, 210, 190, 60), 0xA7A7A7},
+        // Both faces of the cube at 0.65 half way.
+        {"Cube", 0.5f, QRect(40, 200, 280, 80), 0xA6A6A6},
+        {"Cube", 0.5f, QRect(400, 200, 280, 80), 0xA6A6A6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        const Frame frame = playBetween(solid(kWhite), solid(kWhite), {{"TransitionEffect", c.effect}}, c.p);
+        EXPECT_TRUE(RegionIs(frame, c.region, c.rgb, 3, std::string("shade-") + c.effect));
+    }
+}
+
+// The destination arrives upright whichever way the flip and the cube turn.
+TEST_F(Transitions, FlipAndCubeEndUprightInEveryDirection)
+{
+    for (const char* effect : {"Flip", "Cube"})
+        for (const char* direction : {"Right", "Top", "Left", "Bottom"}) {
+            SCOPED_TRACE(std::string(effect) + direction);
+            const Frame frame =
+                playBetween(solid(kYellow), quadrants, {{"TransitionEffect", effect}, {"Direction", direction}}, 1);
+            for (const Region& r : kSourceRegions)
+                EXPECT_TRUE(RegionIs(frame, r.rect, r.rgb, 4, std::string("upright-") + effect + direction));
+        }
+}
+
+// Each draw, with or without frames, leaves the matrix stacks, the matrix mode and the enables as it
+// found them; with a zero aspect the curl, the dissolve and the twirl draw nothing.
+TEST_F(Transitions, SpatialDrawsRestoreTheStateTheyFound)
+{
+    ASSERT_TRUE(context.makeCurrent());
+    OpenGLCapturedFrame source, destination;
+    fill(0, 0, 720, 480, kRed);
+    ASSERT_TRUE(source.Capture(720, 480, GL_TEXTURE_2D));
+    fill(0, 0, 720, 480, kYellow);
+    ASSERT_TRUE(destination.Capture(720, 480, GL_TEXTURE_2D));
+
+    struct Snapshot {
+        GLint depths[3], mode, active;
+        GLboolean enables[7];
+        bool operator==(const Snapshot& o) const
+        {
+            return std::equal(depths, depths + 3, o.depths) && mode == o.mode && active == o.active &&
+                   std::equal(enables, enables + 7, o.enables);
+        }
+    };
+    auto snapshot = [] {
+        Snapshot s{};
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &s.depths[0]);
+        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &s.depths[1]);
+        glGetIntegerv(GL_TEXTURE_STACK_DEPTH, &s.depths[2]);
+        glGetIntegerv(GL_MATRIX_MODE, &s.mode);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &s.active);
+        int k = 0;
+        for (GLenum cap : {GL_DEPTH_TEST, GL_CULL_FACE, GL_LIGHTING, GL_LIGHT0, GL_BLEND, GL_TEXTURE_2D, GL_SCISSOR_TEST})
+            s.enables[k++] = glIsEnabled(cap);
+        return s;
+    };
+    // A state unlike the one the transitions set, with the second texture unit active.
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE1);
+    glMatrixMode(GL_PROJECTION);
+
+    const char* effects[] = {"PageFlip", "PageRoll", "PageRollCone", "PageCurl", "Flip", "Cube", "Spring",
+                             "MotionDissolve", "Twirl"};
+    for (const char* effect : effects) {
+        SCOPED_TRACE(effect);
+        const QVariant dictionary(QVariantMap{{"TransitionEffect", effect}});
+        const auto transition = CreateTransition(&dictionary);
+        const Snapshot before = snapshot();
+        for (float p : {0.0f, 0.5f, 1.0f}) {
+            transition->Draw(&source, &destination, p, GL_TEXTURE_2D, 1.5f);
+            transition->Draw(nullptr, &destination, p, GL_TEXTURE_2D, 1.5f);
+            transition->Draw(&source, nullptr, p, GL_TEXTURE_2D, 1.5f);
+        }
+        EXPECT_TRUE(snapshot() == before);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_MODELVIEW);
+
+    for (const char* effect : {"PageCurl", "MotionDissolve", "Twirl"}) {
+        SCOPED_TRACE(effect);
+        const QVariant dictionary(QVariantMap{{"TransitionEffect", effect}});
+        const auto transition = CreateTransition(&dictionary);
+        fill(0, 0, 720, 480, kGreen);
+        transition->Draw(&source, &destination, 0.5f, GL_TEXTURE_2D, 0);
+        EXPECT_TRUE(RegionIs(read(), QRect(0, 0, 720, 480), kGreen, 0, std::string("no-aspect-") + effect));
+    }
 }

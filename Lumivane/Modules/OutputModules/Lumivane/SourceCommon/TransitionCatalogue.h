@@ -58,24 +58,32 @@ public:
 protected:
     OpenGLTransitionTurning() = default;
     explicit OpenGLTransitionTurning(const QVariantMap& parameters);
+    // The drawing both begin with; the saved state's restore undoes the culling.
+    float beginTurn(uint32_t textureTarget, uint32_t culledFaces) const;
 };
 
 class OpenGLTransitionFlip : public OpenGLTransitionTurning {
 public:
     OpenGLTransitionFlip() = default;
     explicit OpenGLTransitionFlip(const QVariantMap& parameters) : OpenGLTransitionTurning(parameters) {}
+    void Draw(const OpenGLCapturedFrame* source, const OpenGLCapturedFrame* destination, float progress,
+              uint32_t textureTarget, float aspect) override;
 };
 
 class OpenGLTransitionCube : public OpenGLTransitionTurning {
 public:
     OpenGLTransitionCube() = default;
     explicit OpenGLTransitionCube(const QVariantMap& parameters) : OpenGLTransitionTurning(parameters) {}
+    void Draw(const OpenGLCapturedFrame* source, const OpenGLCapturedFrame* destination, float progress,
+              uint32_t textureTarget, float aspect) override;
 };
 
 class OpenGLTransitionTwirl : public OpenGLTransition {
 public:
     OpenGLTransitionTwirl() = default;
     explicit OpenGLTransitionTwirl(const QVariantMap& parameters);
+    void Draw(const OpenGLCapturedFrame* source, const OpenGLCapturedFrame* destination, float progress,
+              uint32_t textureTarget, float aspect) override;
 
     int32_t NumberOfRotations = -2;
     float Scale = 0.25f;
@@ -85,6 +93,8 @@ class OpenGLTransitionSpring : public OpenGLTransition {
 public:
     OpenGLTransitionSpring() = default;
     explicit OpenGLTransitionSpring(const QVariantMap& parameters);
+    void Draw(const OpenGLCapturedFrame* source, const OpenGLCapturedFrame* destination, float progress,
+              uint32_t textureTarget, float aspect) override;
 
     TransitionDirection Direction = kDirectionRight;
     float CameraDistance = 3.0f;
@@ -110,6 +120,8 @@ class OpenGLTransitionMotionDissolve : public OpenGLTransition {
 public:
     OpenGLTransitionMotionDissolve() = default;
     explicit OpenGLTransitionMotionDissolve(const QVariantMap& parameters);
+    void Draw(const OpenGLCapturedFrame* source, const OpenGLCapturedFrame* destination, float progress,
+              uint32_t textureTarget, float aspect) override;
 
     int32_t Motion = 10; // "Droplet"
     float Amplitude = 0.5f;
@@ -125,6 +137,8 @@ class OpenGLTransitionPageCurl : public OpenGLTransition {
 public:
     OpenGLTransitionPageCurl() = default;
     explicit OpenGLTransitionPageCurl(const QVariantMap& parameters);
+    void Draw(const OpenGLCapturedFrame* source, const OpenGLCapturedFrame* destination, float progress,
+              uint32_t textureTarget, float aspect) override;
 
     float CameraDistance = 2.0f;
     int32_t Lighting = 1;
@@ -132,9 +146,61 @@ public:
     float InitialFlipAngle = -45.0f;
 };
 
-class OpenGLTransitionPageFlip : public OpenGLTransition {};
-class OpenGLTransitionPageRoll : public OpenGLTransition {};
-class OpenGLTransitionPageRollCone : public OpenGLTransition {};
+class OpenGLTransitionPageFlip : public OpenGLTransition {
+public:
+    void Draw(const OpenGLCapturedFrame* source, const OpenGLCapturedFrame* destination, float progress,
+              uint32_t textureTarget, float aspect) override;
+};
+class OpenGLTransitionPageRoll : public OpenGLTransition {
+public:
+    void Draw(const OpenGLCapturedFrame* source, const OpenGLCapturedFrame* destination, float progress,
+              uint32_t textureTarget, float aspect) override;
+};
+class OpenGLTransitionPageRollCone : public OpenGLTransition {
+public:
+    void Draw(const OpenGLCapturedFrame* source, const OpenGLCapturedFrame* destination, float progress,
+              uint32_t textureTarget, float aspect) override;
+};
+
+// The shapes the transitions draw, computed without OpenGL so that they can be checked on their own.
+namespace transitionshape {
+
+// 0.5 + 0.5·sin(π/2·(2p − 1)): 0 to 1 with zero slope at both ends (flip, cube, twirl).
+float EasedProgress(float progress);
+
+// The page curl at a progress: eased progress q, slant γ (radians), cylinder radius r, wrap angle θm,
+// frame stretch a (aspect, or its inverse for BOTTOM and TOP), half diagonal D, curl line L, wrapped length A.
+struct PageCurl {
+    float q, gamma, radius, wrapAngle, a, halfDiagonal, line, wrappedLength;
+};
+PageCurl PageCurlAt(float progress, float aspect, TransitionDirection direction, float initialFlipAngle);
+
+// The page roll's line: 2 at the start (beyond the far corner), −2 at the end.
+float PageRollLine(float progress);
+
+// The spring's ribbon: width w, twist T (radians) and shift h.
+struct SpringPhase {
+    float width, twist, shift;
+};
+SpringPhase SpringPhaseAt(float progress);
+
+// The motion dissolve's fade c = 1 − cos(π/2·p).
+float DissolveFade(float progress);
+// How many shifted copies a blur motion draws (9, 25 or 49); 0 for other motions.
+int BlurCopies(int32_t motion);
+// The droplet's ripple height for an amplitude at fade c: it grows in over the first tenth.
+float DropletRippleHeight(float amplitude, float fade);
+// The twirl's picture size at eased progress e: 1 at both ends, scale at the middle.
+float TwirlSize(float eased, float scale);
+// The twirl's pictures at eased progress e: the source's alpha (0 when not drawn) and whether the
+// destination is drawn beneath it.
+struct TwirlMix {
+    float sourceAlpha;
+    bool destination;
+};
+TwirlMix TwirlMixAt(float eased);
+
+} // namespace transitionshape
 
 // The transition that the dictionary names under "TransitionEffect" (else "InternalName"); a missing,
 // unknown or non-string name gives a plain crossfade. Null for a null dictionary. A value that is not a

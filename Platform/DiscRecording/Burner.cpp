@@ -195,6 +195,20 @@ DriveStatus Recorder::status()
     return status;
 }
 
+DriveInfo Recorder::info()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    DriveInfo info;
+    info.address = mAddress;
+    if (mImpl->info) {
+        info.vendor = mImpl->info[0].vendor;
+        info.product = mImpl->info[0].product;
+        info.revision = mImpl->info[0].revision;
+        FillCapabilities(info, mImpl->info[0]);
+    }
+    return info;
+}
+
 uint32_t Recorder::maximumWriteSpeed()
 {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -355,6 +369,20 @@ bool HeldStatus(const std::string& address, DriveStatus& status)
     if (it == sHeld.end())
         return false;
     status = it->second->status();
+    return true;
+}
+
+} // namespace Platform::DiscRecording
+
+namespace Platform::DiscRecording {
+
+bool HeldInfo(const std::string& address, DriveInfo& info)
+{
+    std::lock_guard<std::mutex> lock(sHeldMutex);
+    auto it = sHeld.find(address);
+    if (it == sHeld.end())
+        return false;
+    info = it->second->info();
     return true;
 }
 

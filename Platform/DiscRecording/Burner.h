@@ -57,6 +57,7 @@ public:
 
     const std::string& address() const { return mAddress; }
     DriveStatus status();
+    DriveInfo info();
     uint32_t maximumWriteSpeed();
 
     // Ejects the medium and keeps the recorder held; 0 on success.
@@ -80,6 +81,8 @@ private:
 // The status of a recorder this process holds through a Recorder, or false when none holds it
 // (status queries then go to the drive directly).
 bool HeldStatus(const std::string& address, DriveStatus& status);
+// The same for what the service knows of the recorder (a scan must not run while one is held).
+bool HeldInfo(const std::string& address, DriveInfo& info);
 
 // The newest service error libburn reported since the last call (its text kept for ErrorText),
 // or 0.

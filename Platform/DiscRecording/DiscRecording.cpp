@@ -86,6 +86,8 @@ std::string Interconnect(const std::string& address)
     return "SCSI";
 }
 
+} // namespace
+
 void FillCapabilities(DriveInfo& info, const burn_drive_info& d)
 {
     info.canWriteCDR = d.write_cdr;
@@ -126,6 +128,8 @@ void FillCapabilities(DriveInfo& info, const burn_drive_info& d)
     info.hasSupportLevel = true;
     info.supportLevel = SupportLevel::SystemSupported;
 }
+
+namespace {
 
 class LibburnSource : public DriveSource {
 public:

@@ -58,6 +58,9 @@ bool SystemSupported(const DR::DriveInfo& info)
 
 DR::DriveInfo Info(const std::string& device)
 {
+    DR::DriveInfo held;
+    if (DR::HeldInfo(device, held))
+        return held;
     for (DR::DriveInfo& info : DR::driveSource().drives())
         if (info.address == device)
             return info;

@@ -361,29 +361,30 @@ bool Recorder::busy()
     return mImpl->drive && burn_drive_get_status(mImpl->drive, nullptr) != BURN_DRIVE_IDLE;
 }
 
-bool HeldStatus(const std::string& address, DriveStatus& status)
+namespace {
+
+// Asks the holder of address, under the lock that keeps it from going away meanwhile.
+template <typename Answer, typename Ask>
+bool AskHolder(const std::string& address, Answer& answer, Ask ask)
 {
-    // Held across the query so that the recorder cannot go away meanwhile.
     std::lock_guard<std::mutex> lock(sHeldMutex);
     auto it = sHeld.find(address);
     if (it == sHeld.end())
         return false;
-    status = it->second->status();
+    answer = ask(*it->second);
     return true;
 }
 
-} // namespace Platform::DiscRecording
+} // namespace
 
-namespace Platform::DiscRecording {
+bool HeldStatus(const std::string& address, DriveStatus& status)
+{
+    return AskHolder(address, status, [](Recorder& r) { return r.status(); });
+}
 
 bool HeldInfo(const std::string& address, DriveInfo& info)
 {
-    std::lock_guard<std::mutex> lock(sHeldMutex);
-    auto it = sHeld.find(address);
-    if (it == sHeld.end())
-        return false;
-    info = it->second->info();
-    return true;
+    return AskHolder(address, info, [](Recorder& r) { return r.info(); });
 }
 
 } // namespace Platform::DiscRecording

@@ -1,9 +1,12 @@
 #include "DiscRecording/DiscRecording.h"
+#include "DiscRecording/Burner.h"
+#include "DiscRecording/LibburnInternal.h"
 
 #include <libburn/libburn.h>
 
 using namespace burn;
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +21,9 @@ std::mutex sMutex;
 std::shared_ptr<DriveSource> sSource;
 std::map<int32_t, std::string> sTexts;
 std::atomic<bool> sLibburnUp{false};
+int32_t sLastError = 0;
+
+} // namespace
 
 bool InitializeLibburn()
 {
@@ -33,6 +39,8 @@ bool InitializeLibburn()
     return ok;
 }
 
+namespace {
+
 // Moves libburn's queued messages of severity SORRY and above into the text table.
 void DrainMessages()
 {
@@ -44,6 +52,7 @@ void DrainMessages()
     while (burn_msgs_obtain(const_cast<char*>("SORRY"), &code, text, &osErrno, severity) == 1) {
         std::lock_guard<std::mutex> lock(sMutex);
         sTexts[ServiceErrorFromMessageCode(code)] = text;
+        sLastError = ServiceErrorFromMessageCode(code);
     }
 }
 
@@ -76,6 +85,8 @@ std::string Interconnect(const std::string& address)
         return "ATAPI";
     return "SCSI";
 }
+
+} // namespace
 
 void FillCapabilities(DriveInfo& info, const burn_drive_info& d)
 {
@@ -118,6 +129,8 @@ void FillCapabilities(DriveInfo& info, const burn_drive_info& d)
     info.supportLevel = SupportLevel::SystemSupported;
 }
 
+namespace {
+
 class LibburnSource : public DriveSource {
 public:
     std::vector<DriveInfo> drives() override
@@ -152,6 +165,9 @@ public:
     DriveStatus status(const std::string& address) override
     {
         DriveStatus status;
+        // A recorder this process holds cannot be grabbed twice: its holder answers.
+        if (HeldStatus(address, status))
+            return status;
         if (!InitializeLibburn())
             return status;
         burn_drive_info* info = nullptr;
@@ -161,37 +177,7 @@ public:
             return status;
         }
         burn_drive* drive = info[0].drive;
-        burn_disc_status disc;
-        while ((disc = burn_disc_get_status(drive)) == BURN_DISC_UNREADY)
-            ;
-        switch (disc) {
-        case BURN_DISC_EMPTY:
-            status.mediaState = MediaState::None;
-            break;
-        case BURN_DISC_UNSUITABLE:
-        case BURN_DISC_UNGRABBED:
-            status.mediaState = MediaState::InTransition;
-            break;
-        default:
-            status.mediaState = MediaState::Present;
-            break;
-        }
-        if (status.mediaState == MediaState::Present) {
-            int profile = 0;
-            char name[80] = {};
-            burn_disc_get_profile(drive, &profile, name);
-            status.mediaType = ProfileMediaType(profile);
-            status.mediaClass = ProfileMediaClass(profile);
-            status.blank = disc == BURN_DISC_BLANK;
-            status.appendable = disc == BURN_DISC_BLANK || disc == BURN_DISC_APPENDABLE;
-            status.erasable = burn_disc_erasable(drive) == 1;
-            status.overwritable = profile == 0x1A || profile == 0x12 || profile == 0x13 || profile == 0xFFFF;
-            off_t bytes = burn_disc_available_space(drive, nullptr);
-            status.blocksFree = bytes > 0 ? uint32_t(bytes / 2048) : 0;
-            if (status.overwritable)
-                status.blocksOverwritable = status.blocksFree;
-            status.currentWriteSpeed = uint32_t(std::max(0, burn_drive_get_write_speed(drive)));
-        }
+        FillStatus(drive, status, address);
         burn_drive_release(drive, 0);
         burn_drive_info_free(info);
         DrainMessages();
@@ -200,6 +186,53 @@ public:
 };
 
 } // namespace
+
+void FillStatus(burn_drive* drive, DriveStatus& status, const std::string& address)
+{
+    burn_disc_status disc;
+    while ((disc = burn_disc_get_status(drive)) == BURN_DISC_UNREADY)
+        ;
+    switch (disc) {
+    case BURN_DISC_EMPTY:
+        status.mediaState = MediaState::None;
+        break;
+    case BURN_DISC_UNSUITABLE:
+    case BURN_DISC_UNGRABBED:
+        status.mediaState = MediaState::InTransition;
+        break;
+    default:
+        status.mediaState = MediaState::Present;
+        break;
+    }
+    if (status.mediaState == MediaState::Present) {
+        int profile = 0;
+        char name[80] = {};
+        burn_disc_get_profile(drive, &profile, name);
+        status.mediaType = ProfileMediaType(profile);
+        status.mediaClass = ProfileMediaClass(profile);
+        status.blank = disc == BURN_DISC_BLANK;
+        status.appendable = disc == BURN_DISC_BLANK || disc == BURN_DISC_APPENDABLE;
+        status.erasable = burn_disc_erasable(drive) == 1;
+        status.overwritable = profile == 0x1A || profile == 0x12 || profile == 0x13 || profile == 0xFFFF;
+        off_t bytes = burn_disc_available_space(drive, nullptr);
+        status.blocksFree = bytes > 0 ? uint32_t(std::min<off_t>(bytes / 2048, 0xFFFFFFFF)) : 0;
+        if (status.overwritable)
+            status.blocksOverwritable = status.blocksFree;
+        status.currentWriteSpeed = uint32_t(std::max(0, burn_drive_get_write_speed(drive)));
+    }
+    // A pseudo-drive stands for the DVD its image will become.
+    if (status.mediaState == MediaState::Present && address.rfind("stdio:", 0) == 0)
+        status.mediaClass = "DVD";
+}
+
+int32_t TakeLastServiceError()
+{
+    DrainMessages();
+    std::lock_guard<std::mutex> lock(sMutex);
+    int32_t code = sLastError;
+    sLastError = 0;
+    return code;
+}
 
 DriveSource& driveSource()
 {

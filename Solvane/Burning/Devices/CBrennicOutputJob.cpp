@@ -1,9 +1,19 @@
 #include "Burning/Devices/CBrennicOutputJob.h"
 
 #include "Burning/Devices/COutputDevice.h"
+#include "DiscRecording/Burner.h"
 #include "DiscRecording/DiscRecording.h"
+#include "Support/LException.h"
+#include "UDFBridge/UI/InsertMediaSheet.h"
+#include "UDFBuilder/Formatter/CFormatterDevice.h"
+#include "UDFBuilder/Formatter/CRingBufferTM.h"
+#include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <exception>
 
 namespace DR = Platform::DiscRecording;
 
@@ -48,6 +58,9 @@ bool SystemSupported(const DR::DriveInfo& info)
 
 DR::DriveInfo Info(const std::string& device)
 {
+    DR::DriveInfo held;
+    if (DR::HeldInfo(device, held))
+        return held;
     for (DR::DriveInfo& info : DR::driveSource().drives())
         if (info.address == device)
             return info;
@@ -68,7 +81,535 @@ DR::DriveStatus DiscStatus(const std::string& device)
     return status;
 }
 
+constexpr uint32_t kBlock = 2048;
+constexpr int32_t kUnexpectedErr = -36;
+constexpr int32_t kNoRecorderErr = -60;
+constexpr int32_t kUnsupportedBurnErr = -4;
+constexpr int32_t kTruncatedErr = -34;
+
 } // namespace
+
+// ---- the job ----
+
+CBrennicOutputJob::CBrennicOutputJob(CRingBufferTM* ringBuffer, CWritingActions* actions, CThreadManager* threadManager)
+    : CHardOutputJob(ringBuffer, actions, threadManager)
+{
+}
+
+CBrennicOutputJob::~CBrennicOutputJob()
+{
+    try {
+        if (mInsertedOnRequest && mRecorder)
+            EjectTray(false);
+        if (mBegun && !mEnding) {
+            mEnding = true;
+            end();
+        }
+    } catch (...) {
+        // A destructor reports nothing; the run's error is already recorded.
+    }
+    // The service must not call the producer of a job that is gone.
+    mRecorder.reset();
+}
+
+std::string CBrennicOutputJob::Address() const
+{
+    if (!mDevice || !mDevice->GetDevice())
+        return {};
+    return mDevice->GetDevice()->GetURL();
+}
+
+void CBrennicOutputJob::RecordAndThrow(int32_t error)
+{
+    if (error != kUserAbortErr)
+        NimbrelError_SetError(error);
+    throw LException(error);
+}
+
+void CBrennicOutputJob::GetCurrentMediaInformation(unsigned char& type, bool& blank, bool& erasable, bool& twoLayer)
+{
+    std::string address = Address();
+    if (uint32_t speed = Device_Current_Write_Speed(address))
+        mSpeed = speed;
+    type = uint8_t(Device_Get_Media_Type(address));
+    blank = Device_Contains_Blank_Media(address);
+    erasable = Device_Contains_Erasable_Media(address);
+    twoLayer = Device_Contains_DVDPlusR_DoubleLayer_Media(address);
+}
+
+bool CBrennicOutputJob::IsDVDDoubleLayerRecordableDevice()
+{
+    return Can_Write_DVDPlusR_DoubleLayer_Media(Address());
+}
+
+bool CBrennicOutputJob::IsTovarinShippingDrive() { return Is_Tovarin_Shipping_Drive(Address()); }
+
+uint32_t CBrennicOutputJob::GetFreeSectors()
+{
+    std::string address = Address();
+    DR::DriveStatus s = DiscStatus(address);
+    if (s.mediaState != DR::MediaState::Present)
+        return 0;
+    if (s.blank && s.appendable)
+        return s.blocksFree;
+    if (s.erasable)
+        return s.overwritable ? s.blocksOverwritable : s.blocksUsed;
+    return 0;
+}
+
+uint32_t CBrennicOutputJob::EstimateSeconds(unsigned long sizeMB, uint32_t speed)
+{
+    if (speed == 0)
+        return 0;
+    double v = speed;
+    if (sizeMB <= 976)
+        return uint32_t(std::lround(1198.0 * 1000.0 / v));
+    double n = double(sizeMB);
+    double extra = (4.0 * std::sqrt(n * 11152.0 / 4700.0 + 2304.0) + 4.0) * 4700.0 / 11152.0;
+    return uint32_t(std::lround((n + extra + 104.0) * 1000.0 / v));
+}
+
+uint32_t CBrennicOutputJob::GetEstimatedTimeInSeconds(unsigned long sizeMB) { return EstimateSeconds(sizeMB, mSpeed); }
+
+void CBrennicOutputJob::begin(int layer)
+{
+    CHardOutputJob::begin(layer);
+    int32_t error = 0;
+    mRecorder = DR::Recorder::Acquire(Address(), error);
+    if (!mRecorder)
+        RecordAndThrow(error ? error : kNoRecorderErr);
+}
+
+void CBrennicOutputJob::WaitWhileInTransition()
+{
+    std::string address = Address();
+    while (Device_Is_Becoming_Ready(address) && !mAborting)
+        IdleAndYield(30);
+}
+
+bool CBrennicOutputJob::askForMedia(int nth, int layer)
+{
+    mInsertionStage = 0;
+    if (mWritingActions)
+        mWritingActions->StartedInsertMedia();
+    std::string address = Address();
+    bool answer = false;
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (Device_Is_Becoming_Ready(address)) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30))
+                break;
+            IdleAndYield(30);
+            continue;
+        }
+        if (Device_Contains_DVD_Media(address) &&
+            (Device_Contains_Blank_Media(address) || Device_Contains_Erasable_Media(address)))
+            answer = true;
+        break;
+    }
+    if (!answer) {
+        EFormatterDeviceType type = mDevice ? mDevice->GetDeviceType() : kDeviceTypeNone;
+        mBridge = new InsertMediaSheetBridge(this, nth, layer, type);
+        if (EjectTray(false) && mBridge->doMediaSheet() && Device_Is_Any_Media_Present(address)) {
+            mInsertedOnRequest = true;
+            answer = true;
+        }
+        InsertMediaSheetBridge* bridge = mBridge;
+        mBridge = nullptr;
+        delete bridge;
+    }
+    if (mWritingActions)
+        mWritingActions->FinishedInsertMedia();
+    return answer;
+}
+
+bool CBrennicOutputJob::mediaInsertionActor()
+{
+    try {
+        std::string address = Address();
+        for (;;) {
+            switch (mInsertionStage) {
+            case 0:
+                if (Device_Is_Becoming_Ready(address)) {
+                    if (mBridge)
+                        mBridge->visualActor(kVisualWaiting);
+                    mInsertionStage = 1;
+                    continue;
+                }
+                if (Device_Is_Any_Media_Present(address)) {
+                    mInsertionStage = 2;
+                    continue;
+                }
+                if (!Can_Device_Open(address) || Device_Tray_Open(address))
+                    return false;
+                mInsertionStage = 1;
+                continue;
+            case 1:
+                if (Device_Is_Any_Media_Present(address)) {
+                    mInsertionStage = 2;
+                    continue;
+                }
+                if (Device_Is_Becoming_Ready(address))
+                    return false;
+                if (mBridge)
+                    mBridge->visualActor(kVisualNoDisc);
+                break;
+            case 2:
+                if (mDevice && mDevice->IsMediaValid())
+                    return true;
+                if (mBridge)
+                    mBridge->visualActor(kVisualWrongDisc);
+                break;
+            default:
+                return false;
+            }
+            // Eject: a tray that will not open ends the sheet; the request then finds no disc.
+            if (!EjectTray(false))
+                return true;
+            mInsertionStage = 0;
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CBrennicOutputJob::EjectTray(bool)
+{
+    std::string address = Address();
+    int32_t lastError = 0;
+    bool failed = false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            IdleAndYield(18);
+        if (Device_Tray_Open(address)) {
+            if (!failed)
+                return true;
+            NimbrelError_SetError(lastError);
+            return false;
+        }
+        int32_t error = 0;
+        if (mRecorder) {
+            error = mRecorder->eject();
+        } else {
+            // Not held: take the recorder just for the eject.
+            std::unique_ptr<DR::Recorder> recorder = DR::Recorder::Acquire(address, error);
+            if (recorder)
+                error = recorder->eject();
+        }
+        if (error == 0)
+            return true;
+        failed = true;
+        lastError = error;
+    }
+    NimbrelError_SetError(lastError);
+    return false;
+}
+
+std::string CBrennicOutputJob::UnsupportedSettings()
+{
+    if (mDevice && mDevice->SupportsCMF() && mFormatSpecification == kFormatCMF)
+        return "This recorder cannot write Buffer Zone 1 through the system's burning library.";
+    int type = mDevice ? int(mDevice->GetDeviceType()) : 0;
+    COutputDevice* output = mDevice ? mDevice->GetDevice() : nullptr;
+    if ((type == 4 || type == 5 || type == 251) && output && output->SupportsCGMS())
+        return "The system's burning library cannot write the lead-in copyright byte and time stamp this "
+               "recorder needs.";
+    if (mDualLayerSwitchSector != 0 && Device_Contains_DVDPlusR_DoubleLayer_Media(Address()))
+        return "The system's burning library cannot set the layer break of a double-layer disc.";
+    return {};
+}
+
+void CBrennicOutputJob::EraseMedia(bool quick)
+{
+    if (!mRecorder)
+        return;
+    mWriteState = kWritingErasing;
+    mErasing = true;
+    if (mRecorder->startErase(quick) != 0) {
+        mErasing = false;
+        return;
+    }
+    // The status poll ends the wait when the erase reports done or failed.
+    while (mWriteState == kWritingErasing && !mAborting)
+        IdleAndYield(30);
+    mErasing = false;
+}
+
+void CBrennicOutputJob::open()
+{
+    CHardOutputJob::open();
+    if (!mRecorder)
+        RecordAndThrow(kNoRecorderErr);
+    std::string address = Address();
+    // Everything this platform cannot do is refused before the disc is touched.
+    std::string why = UnsupportedSettings();
+    if (!why.empty()) {
+        DR::NoteErrorText(kUnsupportedBurnErr, why);
+        unsigned char message[256];
+        size_t n = std::min<size_t>(why.size(), 255);
+        message[0] = uint8_t(n);
+        std::memcpy(message + 1, why.data(), n);
+        NimbrelError_SetError(kUnsupportedBurnErr);
+        throw LException(kUnsupportedBurnErr, message);
+    }
+    // The service reports the recorder's buffer in bytes.
+    if (uint32_t size = Device_Write_Buffer_Size(address) / kBlock)
+        mWriteBufferBlocks = size;
+    if (!Device_Contains_Blank_Media(address) && Device_Contains_Erasable_Media(address)) {
+        EraseMedia(true);
+        WaitWhileInTransition();
+    }
+    mWriteState = kWritingLeadIn;
+    if (mRingBuffer)
+        mRingBuffer->Reset();
+    if (mWritingActions)
+        if (int32_t error = mWritingActions->StartRecording())
+            RecordAndThrow(error);
+
+    uint32_t blocks = GetNumberOfSectorsInLayer();
+    uint32_t free = GetFreeSectors();
+    mImageTruncated = false;
+    if (free < blocks) {
+        blocks = free;
+        mImageTruncated = true;
+    }
+    mTrackBlocks = blocks;
+    mBlocksWritten = 0;
+    mCurrentSector = mFirstSectorOfCurrentLayer;
+    mSpeedSamples.clear();
+
+    DR::BurnOptions options;
+    options.blocks = blocks;
+    options.underrunProtection = GetDoBufferUnderrunFree();
+    options.speedKBs = mRecorder->maximumWriteSpeed();
+    bool plus = Device_Contains_DVDPlusR_Media(address) || Device_Contains_DVDPlusRW_Media(address);
+    options.simulate = !plus && Can_Test_Write_DVD_Media(address) && GetSimulationMode();
+    options.ejectWhenDone = false;
+    int32_t error = mRecorder->startBurn(options, [this](uint8_t* destination, uint32_t request, uint32_t& produced) {
+        return Produce(destination, request, produced);
+    });
+    if (error != 0)
+        RecordAndThrow(error);
+    mBurnStarted = true;
+    ProducerStarted();
+}
+
+void CBrennicOutputJob::ProducerStarted()
+{
+    if (mState != kFormatWriting)
+        mState = kFormatWriting;
+    ThreadStarted();
+}
+
+void CBrennicOutputJob::ProducerFinished()
+{
+    if (mState != kFormatWriting)
+        mState = kFormatWriting;
+    ThreadFinished(0);
+}
+
+int32_t CBrennicOutputJob::Produce(uint8_t* destination, uint32_t request, uint32_t& produced)
+{
+    produced = 0;
+    if (mState != kFormatWriting)
+        mState = kFormatWriting;
+    if (long recorded = NimbrelError_GetError())
+        return int32_t(recorded);
+    if (request == 0)
+        return 0;
+    int32_t result = 0;
+    try {
+        while (produced < request) {
+            CRingBufferTM* ring = mRingBuffer;
+            if (!ring) {
+                result = kUnexpectedErr;
+                break;
+            }
+            uint8_t* data = nullptr;
+            uint32_t length = 0;
+            int32_t wait = ring->getAndWaitForData(data, length, request - produced);
+            if (wait != 0) {
+                // The end of the image: what was produced so far is the last of the track.
+                if (wait != CRingBufferTM::kEndOfData)
+                    result = wait;
+                break;
+            }
+            length = std::min(length, request - produced);
+            uint32_t whole = length - length % kBlock;
+            for (uint32_t offset = 0; offset < whole; offset += kBlock) {
+                uint8_t* block = destination + produced + offset;
+                std::memcpy(block, data + offset, kBlock);
+                uint32_t sector = mCurrentSector;
+                FixupRMA(sector, block);
+                FixupMacrovision(sector, block);
+                FixupSwitchBits(sector, block);
+                mCurrentSector = sector + 1;
+            }
+            // A partial block at the very end is passed on as it is.
+            if (whole < length)
+                std::memcpy(destination + produced + whole, data + whole, length - whole);
+            ring->forwardReadPtr(length);
+            IncBlocksWritten(length / kBlock);
+            produced += length;
+        }
+    } catch (const LException& e) {
+        result = e.GetErrorCode();
+    } catch (const std::exception&) {
+        result = kUnexpectedErr;
+    } catch (...) {
+        result = kUnexpectedErr;
+    }
+    if (result != 0 && result != 1)
+        NimbrelError_SetError(result);
+    // The ring buffer's cancel marker: the run's own error, or a cancel.
+    if (result == 1) {
+        long recorded = NimbrelError_GetError();
+        result = recorded ? int32_t(recorded) : kUserAbortErr;
+    }
+    return result;
+}
+
+int32_t CBrennicOutputJob::CheckStatusError(const DR::BurnStatus& status)
+{
+    if (!status.hasError)
+        return 0;
+    int32_t error = status.error;
+    if (status.sense.size() > 12) {
+        int32_t translated = GenerateDeviceError(status.sense[2] & 0x0F, status.sense[12], status.sense[13]);
+        if (translated != 0)
+            error = translated;
+    }
+    NimbrelError_SetError(error);
+    return error;
+}
+
+int32_t CBrennicOutputJob::getStatus(int& total, int& part, bool& done)
+{
+    part = 0;
+    total = 100;
+    done = false;
+    if (mRecorder && mBurnStarted) {
+        uint32_t sectors = GetNumberOfSectors();
+        part = sectors == 0 ? 0 : int(float(mBlocksWritten.load()) / float(sectors) * 100.0f);
+        DR::BurnStatus status = mRecorder->currentStatus();
+        switch (status.state) {
+        case DR::BurnState::None:
+        case DR::BurnState::Preparing:
+            if (mWriteState == kWritingLeadIn || mWriteState == kWritingWorking)
+                mWriteState = kWritingLeadIn;
+            break;
+        case DR::BurnState::TrackWrite:
+            if (mWriteState == kWritingLeadIn && mBlocksWritten > mWriteBufferBlocks)
+                mWriteState = kWritingData;
+            break;
+        case DR::BurnState::TrackClose:
+        case DR::BurnState::SessionClose:
+        case DR::BurnState::Finishing:
+            if (mWriteState == kWritingLeadIn || mWriteState == kWritingData)
+                mWriteState = kWritingFinishing;
+            break;
+        case DR::BurnState::Done:
+        case DR::BurnState::Failed:
+            part = 100;
+            done = true;
+            mWriteState = mImageTruncated ? kWritingFinishing2 : kWritingFinished;
+            if (mThreadRunning)
+                ProducerFinished();
+            break;
+        default:
+            break;
+        }
+        if (status.state != DR::BurnState::None && status.state != DR::BurnState::Preparing && status.currentKPS > 0)
+            mSpeedSamples.push_back(status.currentKPS / 1385.0f);
+        return CheckStatusError(status);
+    }
+    if (mRecorder && mErasing) {
+        if (mWriteState != kWritingErasing) {
+            part = 100;
+            mWriteState = kWritingEraseComplete;
+            return 0;
+        }
+        DR::BurnStatus status = mRecorder->currentStatus();
+        part = int(status.percentComplete * 100.0f);
+        if (status.state == DR::BurnState::Erasing)
+            mWriteState = kWritingErasing;
+        if (status.state == DR::BurnState::Done || status.state == DR::BurnState::Failed) {
+            part = 100;
+            mWriteState = kWritingEraseComplete;
+        }
+        return CheckStatusError(status);
+    }
+    part = 100;
+    done = true;
+    return 0;
+}
+
+DR::BurnStatus CBrennicOutputJob::CurrentServiceStatus()
+{
+    return mRecorder ? mRecorder->currentStatus() : DR::BurnStatus{};
+}
+
+bool CBrennicOutputJob::writingIsFinished()
+{
+    // libburn sends no closing message: the burn is over when its status says so.
+    if (mRecorder && mBurnStarted && mThreadRunning) {
+        DR::BurnState state = mRecorder->currentStatus().state;
+        if (state == DR::BurnState::Done || state == DR::BurnState::Failed)
+            ProducerFinished();
+    }
+    return !mThreadRunning;
+}
+
+void CBrennicOutputJob::close(int16_t)
+{
+    if (mRecorder && mBurnStarted) {
+        for (;;) {
+            DR::BurnStatus status = mRecorder->currentStatus();
+            CheckStatusError(status);
+            if (status.state == DR::BurnState::Done || status.state == DR::BurnState::Failed)
+                break;
+            // A stuck producer is released once the run failed elsewhere.
+            if (NimbrelError_GetError() != 0 || mAborting) {
+                mRecorder->abort();
+                if (mRingBuffer)
+                    mRingBuffer->cancelWaitForData();
+            }
+            IdleAndYield(30);
+        }
+        if (mThreadRunning)
+            ProducerFinished();
+        // A disc cut short is never a finished copy.
+        if (mImageTruncated)
+            NimbrelError_SetError(kTruncatedErr);
+    }
+    mBurnStarted = false;
+    mSpeedSamples.clear();
+    CHardOutputJob::close(0);
+}
+
+void CBrennicOutputJob::end()
+{
+    int32_t error = mWritingActions ? mWritingActions->FinishRecording() : 0;
+    if (mDevice && mRecorder) {
+        IdleAndYield(6);
+        mRecorder.reset();
+    }
+    if (error != 0) {
+        CHardOutputJob::end();
+        RecordAndThrow(error);
+    }
+    CHardOutputJob::end();
+}
+
+void CBrennicOutputJob::abort()
+{
+    CHardOutputJob::abort();
+    if (mRecorder && mBurnStarted)
+        mRecorder->abort();
+}
+
+// ---- the recorder list ----
 
 void CBrennicOutputJob::GetDevices(std::vector<COutputDevice*>& list)
 {

@@ -2,8 +2,10 @@
 
 #include "Burning/Devices/CBrennicOutputJob.h"
 #include "Burning/Devices/CFileOutputJob.h"
+#include "Burning/Devices/CPyrelleOutputJob.h"
 #include "Burning/Devices/COutputDevice.h"
 #include "Devices/ScsiTransport.h"
+#include "Runtime/UserDefaults.h"
 #include "Support/LException.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 #include "UDFBuilder/Formatter/CRingBufferTM.h"
@@ -67,8 +69,9 @@ COutputJob* COutputJob::CreateOutput(CFormatterDevice* device, CRingBufferTM* ri
         int32_t err = device->SelectDestination(false, nullptr);
         if (err != 0)
             throw LException(err);
-        // Recorders are burnt through the disc-recording service, which this build does not offer.
-        throwUnavailable("No recorder job exists on this system.");
+        if (mUseLegacyBurningAPI || Platform::UserDefaults::standard().boolForKey(QStringLiteral("UseLegacyBurningAPI")))
+            return new CPyrelleOutputJob(ringBuffer, actions, threadManager);
+        return new CBrennicOutputJob(ringBuffer, actions, threadManager);
     }
     case kDeviceTypeTapeDrive:
     case kDeviceTypeTapeFiles: {

@@ -164,7 +164,8 @@ public:
     // stands in for tapes.
     static void GetTapeDevices(std::vector<COutputDevice*>& list);
 
-    // Selects the older disc-recording interface; there is none on this platform, so it stays false.
+    // Selects the older disc-recording interface's job for recorders (as does the user default
+    // "UseLegacyBurningAPI").
     static bool mUseLegacyBurningAPI;
 
 protected:

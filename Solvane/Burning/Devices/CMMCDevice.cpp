@@ -1,0 +1,250 @@
+#include "Burning/Devices/CMMCDevice.h"
+
+#include "Burning/Devices/CBrennicOutputJob.h"
+#include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
+
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr int16_t kErrorTableMMC = 1040;
+constexpr uint8_t kCheckCondition = 2;
+constexpr int32_t kNoFreeSpaceInfoErr = -9103;
+
+bool Succeeded(int32_t result) { return result == 0 || result == UAnyDevice::kStatusSuccess; }
+
+uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+} // namespace
+
+CMMCDevice::CMMCDevice(UMMCDevice* access, EFormatterDeviceType classId) : CDevice(access, classId, kErrorTableMMC) {}
+
+uint32_t CMMCDevice::Ticks()
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count() / 16667);
+}
+
+void CMMCDevice::Pause(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void CMMCDevice::EngageDevice() { InitCurrentMediumType(); }
+
+int CMMCDevice::TestUnitReady()
+{
+    int32_t status = mAccess->TestUnitReady();
+    if (status == 0)
+        return 0;
+    if (status != kCheckCondition)
+        return 3;
+    const uint8_t* sense = mAccess->SenseData();
+    uint8_t asc = sense[12], ascq = sense[13];
+    if ((sense[2] & 0x0F) == 6)
+        return asc == 0x29 ? 3 : 1;
+    switch (asc) {
+    case 0x00:
+    case 0x28: return 1;
+    case 0x04: return ascq == 1 || ascq == 3 || ascq == 8 ? 1 : 2;
+    case 0x30: return 4;
+    case 0x3A: return ascq == 2 ? 2 : 3;
+    default: return 3;
+    }
+}
+
+void CMMCDevice::InitCurrentMediumType()
+{
+    uint8_t configuration[512] = {};
+    ThrowIfErr(MMC()->GetCurrentConfiguration(configuration, sizeof configuration));
+    switch (UMMCDevice::GetCurrentProfile(configuration)) {
+    case kProfileDVDROM: mCurrentMediumType = kMediumDVDROM; break;
+    case kProfileDVDRSequential: mCurrentMediumType = kMediumDVDR; break;
+    case kProfileDVDRAM: mCurrentMediumType = kMediumDVDRAM; break;
+    case kProfileDVDRWRestricted:
+    case kProfileDVDRWSequential: mCurrentMediumType = kMediumDVDRW; break;
+    default: mCurrentMediumType = kMediumNone; break;
+    }
+}
+
+bool CMMCDevice::CheckIfMediumValid()
+{
+    EngageDevice();
+    int32_t type = GetCurrentMediumType();
+    return type == kMediumDVDR || type == kMediumDVDRModel || type == kMediumDVDRAM ||
+           (type == kMediumDVDRW && AllowSpecialStuff());
+}
+
+bool CMMCDevice::CheckIfSizeValid()
+{
+    uint32_t free = GetFreeSectors();
+    if (free == 0)
+        return false;
+    return mMinimumCapacity == kNoMinimumCapacity || uint64_t(free) >= uint64_t(mMinimumCapacity) * 512;
+}
+
+bool CMMCDevice::IsDiscEmpty()
+{
+    uint8_t info[34] = {};
+    ThrowIfErr(MMC()->ReadDiscInformation(info));
+    return (info[2] & 3) == 0;
+}
+
+bool CMMCDevice::IsDiscWritable()
+{
+    // Cartridge write protection, from the write-protection status, else the disc control blocks.
+    for (uint8_t format : {uint8_t(kDVDStructureWriteProtection), uint8_t(kDVDStructureDiscControlBlocks)}) {
+        uint8_t data[8] = {};
+        if (Succeeded(MMC()->ReadDVDStructure(format, 0, 0, data, sizeof data)))
+            return (data[4] & 0x04) == 0;
+    }
+    uint8_t feature[12] = {};
+    if (Succeeded(MMC()->GetConfiguration(kFeatureFormattable, feature, sizeof feature)) && Get32(feature) >= 8 &&
+        (feature[8] << 8 | feature[9]) == kFeatureFormattable)
+        return feature[10] & 1;
+    // Last: a finalised disc takes nothing more. A drive that answers none of these is not
+    // taken as writable: writing would fail half-way.
+    uint8_t info[34] = {};
+    if (!Succeeded(MMC()->ReadDiscInformation(info)))
+        return false;
+    return (info[2] & 3) != 2;
+}
+
+void CMMCDevice::PreventAllowMediumRemoval(bool prevent) { ThrowIfErr(MMC()->PreventAllowMediumRemoval(prevent, false)); }
+
+void CMMCDevice::Blank(EBlankOptions type)
+{
+    mWriteTimeout = kDefaultWriteTimeout;
+    ThrowIfErr(MMC()->Blank(type, 0, false));
+}
+
+void CMMCDevice::Eject(bool)
+{
+    mWriteTimeout = kDefaultWriteTimeout;
+    int32_t result = MMC()->StartStopUnit(true, false);
+    if (!Succeeded(result)) {
+        MMC()->PreventAllowMediumRemoval(false, false);
+        result = MMC()->StartStopUnit(true, false);
+    }
+    ThrowIfErr(result);
+}
+
+uint32_t CMMCDevice::GetPerformanceInkBs()
+{
+    uint8_t data[512] = {};
+    int32_t result = MMC()->GetPerformance(0, 0x04, 0, 40, data, sizeof data);
+    // The header is 8 bytes; write-speed descriptors give their write speed at bytes 12-15.
+    if (!Succeeded(result) || Get32(data) < 4 + 16)
+        return 1200;
+    uint32_t speed = Get32(data + 8 + 12);
+    return speed ? speed : 1200;
+}
+
+uint16_t CMMCDevice::GetCurrentProfile()
+{
+    uint8_t configuration[512] = {};
+    ThrowIfErr(MMC()->GetCurrentConfiguration(configuration, sizeof configuration));
+    return UMMCDevice::GetCurrentProfile(configuration);
+}
+
+void CMMCDevice::Reserve(long blocks) { ThrowIfErr(MMC()->ReserveTrackRZone(uint32_t(blocks))); }
+
+void CMMCDevice::SendTimestamp()
+{
+    uint8_t data[22] = {};
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", (utc.tm_year + 1900) % 10000, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    std::memcpy(data + 8, digits, 14);
+    ThrowIfErr(MMC()->SendDVDStructure(kDVDStructureTimestamp, data, sizeof data));
+}
+
+int32_t CMMCDevice::SendCopyrightProtection(unsigned char cpr)
+{
+    uint8_t data[8] = {};
+    data[4] = cpr;
+    return MMC()->SendDVDStructure(kDVDStructureCopyright, data, sizeof data);
+}
+
+uint32_t CMMCDevice::Write(unsigned long lba, long length, void* data)
+{
+    uint32_t limit = mWriteTimeout / 17;
+    uint32_t start = Ticks();
+    int32_t error = 0;
+    bool timedOut = false;
+    for (;;) {
+        int32_t result = MMC()->Write(uint32_t(lba), uint32_t(length), data);
+        if (Succeeded(result))
+            break;
+        if (result < 0) {
+            error = result;
+            break;
+        }
+        if (result != kCheckCondition) {
+            error = int32_t((uint32_t(result) & 0xFF) << 8 | 0xEE);
+            break;
+        }
+        const uint8_t* sense = mAccess->SenseData();
+        if ((sense[2] & 0x0F) == 2 && sense[12] == 0x04 && sense[13] == 0x08) {
+            if (Ticks() - start >= limit) {
+                timedOut = true;
+                break;
+            }
+            Pause(50);
+            continue;
+        }
+        error = ComposeSenseError(sense[2] & 0x0F, sense[12], sense[13]);
+        break;
+    }
+    uint32_t spent = Ticks() - start;
+    // A drive that needed long for this write gets the short time-out from now on.
+    if (spent > 340)
+        mWriteTimeout = 30000;
+    if (timedOut)
+        error = kWriteTimedOutErr;
+    if (error != 0)
+        throw CDeviceException(error);
+    return spent;
+}
+
+uint32_t CDVDRDevice::GetFreeSectors()
+{
+    if (TestUnitReady() != 0)
+        throw CDeviceException(kNoFreeSpaceInfoErr);
+    uint8_t track[36] = {};
+    ThrowIfErr(MMC()->ReadTrackRZone(0, 1, track));
+    if (track[6] & 0x40) // Blank
+        return Get32(track + 16);
+    throw CDeviceException(kNoFreeSpaceInfoErr);
+}
+
+uint32_t CDVDRDevice::EstimateSeconds(unsigned long sectors, uint32_t performance)
+{
+    return CBrennicOutputJob::EstimateSeconds(sectors, performance);
+}
+
+uint32_t CDVDRDevice::GetEstimatedTimeInSeconds(unsigned long sectors)
+{
+    return EstimateSeconds(sectors, GetPerformanceInkBs());
+}
+
+uint32_t CDVDRAMDevice::GetFreeSectors()
+{
+    uint8_t data[2048] = {};
+    uint8_t cdb[10] = {0x23};
+    cdb[7] = 2048 >> 8;
+    cdb[8] = 2048 & 0xFF;
+    uint32_t length = sizeof data;
+    ThrowIfErr(MMC()->GetData(length, data, cdb, 10, 0, 0));
+    uint32_t listLength = data[3];
+    uint32_t blocks = Get32(data + 4);
+    // Further descriptors: the first formattable one (type 0) with blocks.
+    for (uint32_t at = 12; at + 8 <= 4 + listLength && at + 8 <= sizeof data; at += 8)
+        if ((data[at + 4] >> 2) == 0 && Get32(data + at) != 0)
+            return Get32(data + at);
+    return blocks;
+}

@@ -1,0 +1,325 @@
+// The recorder jobs over the burning library: the producer that feeds the service from the ring
+// buffer, the status and sense mapping, the time estimate, and whole burns of a formatted fixture
+// disc into "stdio:" pseudo-drives, compared byte for byte with the image-file job's image.
+#include "Burning/Devices/CBrennicOutputJob.h"
+#include "Burning/Devices/COutputDevice.h"
+#include "Burning/Devices/CPyrelleOutputJob.h"
+#include "DiscRecording/Burner.h"
+#include "PowerPlant/LException.h"
+#include "Support/LException.h"
+#include "UDFBuilder/Formatter/CFormatterDevice.h"
+#include "UDFBuilder/Formatter/CFormatterRecord.h"
+#include "UDFBuilder/Formatter/CRingBufferTM.h"
+#include "UDFBuilder/Formatter/CThreadManager.h"
+#include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
+#include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
+
+#include "DiscTestSupport.h"
+#include "ToolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+namespace DR = Platform::DiscRecording;
+using DiscTest::FindTool;
+using DiscTest::RunTool;
+
+namespace {
+
+void Feed(CRingBufferTM& ring, uint32_t blocks, bool end)
+{
+    for (uint32_t i = 0; i < blocks; ++i) {
+        uint8_t* p = nullptr;
+        uint32_t n = 0;
+        ring.getAndWaitForSpace(p, n, 2048);
+        std::memset(p, int(i + 1), 2048);
+        ring.forwardWritePtr(2048);
+    }
+    if (end)
+        ring.EORB();
+}
+
+struct ProducerFixture {
+    ProducerFixture() : ring(1 << 20, 0), job(&ring, nullptr, &manager) { NimbrelError_Reset(); }
+    ~ProducerFixture() { NimbrelError_Reset(); }
+    CRingBufferTM ring;
+    CThreadManager manager;
+    CBrennicOutputJob job;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Run {
+    int32_t status = 0;
+    std::string message;
+    std::vector<int> states; // write states seen by the progress poll, without repeats
+};
+
+// Formats the fixture folder through the formatter onto device (an image file or a recorder).
+Run Format(const std::string& folder, CFormatterDevice& device)
+{
+    NimbrelError_Reset();
+    Run r;
+    CUDFDVDFormatter formatter(nullptr);
+    formatter.SetDiscName("Burn Test");
+    formatter.SetDoJoliet(true);
+    formatter.GetRecord()->SetDVDStandard(FourCC("SD  "));
+    formatter.GetRecord()->SetRMA(0xFE);
+    formatter.ClearDirectoryStructure();
+    formatter.AddContentOfFSRef(folder, true, false, false);
+    formatter.Prepare();
+    formatter.SetDevice(&device);
+    if (formatter.InsertMedia(1) && formatter.Start()) {
+        while (!formatter.writingIsFinished()) {
+            int part, total, state;
+            std::string text;
+            formatter.GetStatus(part, total, text, state);
+            if (COutputJob* job = device.GetOutputJob()) {
+                int s = job->GetWriteState();
+                if (r.states.empty() || r.states.back() != s)
+                    r.states.push_back(s);
+            }
+            ::usleep(2000);
+        }
+    }
+    r.status = formatter.FinishAndCopyMessage(r.message);
+    formatter.SetDevice(nullptr);
+    return r;
+}
+
+// Burns the fixture into a "stdio:" pseudo-drive at path and checks it against the image file.
+void BurnMatchesImage(bool legacy)
+{
+    for (const char* tool : {"dvdauthor", "ffmpeg", "lsdvd", "isoinfo"})
+        if (FindTool(tool).empty())
+            GTEST_SKIP() << tool << " is not installed";
+    std::string why;
+    std::string folder = DiscTest::SharedDVDFixture(why);
+    ASSERT_FALSE(folder.empty()) << why;
+    DiscTest::TempDir dir;
+    std::string image = dir / "Image.img";
+    CFormatterFileDevice file(new CFileOutputDevice, 0);
+    file.SetCFURL(image);
+    Run imageRun = Format(folder, file);
+    ASSERT_EQ(imageRun.status, 0) << imageRun.message;
+
+    std::string burned = dir / "out.iso";
+    auto* recorder = new CPyrelleOutputDevice(kDeviceTypeDVDRecorder, kBusUnknown, 0, "stdio", "BusType:unknown, ");
+    recorder->SetURL("stdio:" + burned);
+    CFormatterHardDevice device(recorder, 0);
+    COutputJob::mUseLegacyBurningAPI = legacy;
+    Run burn = Format(folder, device);
+    COutputJob::mUseLegacyBurningAPI = false;
+    ASSERT_EQ(burn.status, 0) << burn.message;
+
+    // Both runs stamp the time of recording into the volume structures, so the images are
+    // compared by size and by every file the disc holds.
+    EXPECT_EQ(fs::file_size(burned), fs::file_size(image));
+    for (const char* name : {"/VIDEO_TS/VIDEO_TS.IFO", "/VIDEO_TS/VTS_01_0.IFO", "/VIDEO_TS/VTS_01_1.VOB"}) {
+        std::string fromBurn, fromImage;
+        RunTool({"isoinfo", "-J", "-i", burned, "-x", name}, &fromBurn);
+        RunTool({"isoinfo", "-J", "-i", image, "-x", name}, &fromImage);
+        EXPECT_FALSE(fromBurn.empty()) << name;
+        EXPECT_TRUE(fromBurn == fromImage) << name << " differs";
+    }
+    // Lead-in first; the states go forward only.
+    ASSERT_FALSE(burn.states.empty());
+    EXPECT_EQ(burn.states.front(), kWritingLeadIn);
+    for (size_t i = 1; i < burn.states.size(); ++i)
+        EXPECT_GT(burn.states[i], burn.states[i - 1]) << "states go forward only";
+    // The region mask reached the video manager; libdvdread (through lsdvd) reads the disc.
+    std::string vmg;
+    RunTool({"isoinfo", "-J", "-i", burned, "-x", "/VIDEO_TS/VIDEO_TS.IFO"}, &vmg);
+    ASSERT_GT(vmg.size(), 35u);
+    EXPECT_EQ(uint8_t(vmg[35]), 0xFE);
+    std::string listing;
+    EXPECT_EQ(RunTool({"lsdvd", "-x", burned}, &listing), 0);
+    EXPECT_NE(listing.find("Title: 02"), std::string::npos) << listing;
+}
+
+} // namespace
+
+TEST(BurnJob, EstimateSwitchesToTheFormulaAbove976MB)
+{
+    EXPECT_EQ(CBrennicOutputJob::EstimateSeconds(976, 1385), 865u);
+    EXPECT_EQ(CBrennicOutputJob::EstimateSeconds(1, 1385), 865u);
+    // 977 MB: (977 + (4√(977·11152/4700 + 2304) + 4)·4700/11152 + 104)·1000/1385.
+    EXPECT_EQ(CBrennicOutputJob::EstimateSeconds(977, 1385), 864u);
+    EXPECT_EQ(CBrennicOutputJob::EstimateSeconds(4700, 0), 0u) << "no speed, no estimate";
+}
+
+TEST(BurnJob, StatusErrorsAndSenseData)
+{
+    struct Case {
+        bool hasError;
+        int32_t error;
+        std::vector<uint8_t> sense;
+        int32_t expected;
+    } cases[] = {
+        {false, 0, {}, 0},
+        {true, int32_t(0x80020022), {}, int32_t(0x80020022)},
+        // 12 bytes or fewer: no qualifier to read, the service's code stands.
+        {true, int32_t(0x80020022), std::vector<uint8_t>(12, 0x03), int32_t(0x80020022)},
+        // Medium error, write error: the device error replaces it.
+        {true, int32_t(0x80020022), {0x70, 0, 0x03, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x0C, 0x00},
+         GenerateDeviceError(0x03, 0x0C, 0x00)},
+    };
+    for (const Case& c : cases) {
+        NimbrelError_Reset();
+        DR::BurnStatus status;
+        status.hasError = c.hasError;
+        status.error = c.error;
+        status.sense = c.sense;
+        EXPECT_EQ(CBrennicOutputJob::CheckStatusError(status), c.expected);
+        EXPECT_EQ(NimbrelError_GetError(), c.expected) << "the error is recorded";
+    }
+    NimbrelError_Reset();
+}
+
+TEST(BurnJob, LegacyStatusEvaluation)
+{
+    NimbrelError_Reset();
+    PyrelleBurnStatus status;
+    int32_t code = 0;
+    EXPECT_FALSE(CPyrelleOutputJob::EvaluateBurnStatus(code, &status));
+    status.setError(14001);
+    EXPECT_FALSE(CPyrelleOutputJob::EvaluateBurnStatus(code, &status)) << "14001 is no failure";
+    code = 14001;
+    EXPECT_FALSE(CPyrelleOutputJob::EvaluateBurnStatus(code, nullptr));
+    EXPECT_EQ(NimbrelError_GetError(), 0);
+
+    status.setError(-1234);
+    EXPECT_TRUE(CPyrelleOutputJob::EvaluateBurnStatus(code, &status));
+    EXPECT_EQ(code, -1234);
+    NimbrelError_Reset();
+    status.bytes[9] = 6;
+    status.bytes[14] = 1;
+    status.bytes[15] = 0x03;
+    status.bytes[16] = 0x0C;
+    EXPECT_TRUE(CPyrelleOutputJob::EvaluateBurnStatus(code, &status));
+    EXPECT_EQ(code, GenerateDeviceError(0x03, 0x0C, 0x00));
+    EXPECT_EQ(NimbrelError_GetError(), code);
+    NimbrelError_Reset();
+    code = -50;
+    EXPECT_TRUE(CPyrelleOutputJob::EvaluateBurnStatus(code, nullptr)) << "the call's own failure";
+    EXPECT_EQ(NimbrelError_GetError(), -50);
+    NimbrelError_Reset();
+}
+
+TEST(BurnJob, ProducerRequestsAndEndOfData)
+{
+    ProducerFixture f;
+    f.job.SetRMA(0);
+    std::vector<uint8_t> out(5 * 2048, 0xEE);
+    uint32_t produced = 99;
+    EXPECT_EQ(f.job.Produce(out.data(), 0, produced), 0);
+    EXPECT_EQ(produced, 0u) << "a request of 0 produces nothing";
+
+    // Three blocks, then the end, while five are asked for: three are delivered and the answer is 0.
+    Feed(f.ring, 3, true);
+    EXPECT_EQ(f.job.Produce(out.data(), 5 * 2048, produced), 0);
+    EXPECT_EQ(produced, 3u * 2048);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[2 * 2048], 3);
+    EXPECT_EQ(out[3 * 2048], 0xEE) << "nothing beyond the data";
+    EXPECT_EQ(f.job.GetBlocksWritten(), 3u);
+    EXPECT_EQ(f.job.GetCurrentSector(), 3u);
+    EXPECT_EQ(f.job.Produce(out.data(), 2048, produced), 0);
+    EXPECT_EQ(produced, 0u) << "after the end only the end";
+}
+
+TEST(BurnJob, ProducerStopsOnAnAbortFromEitherSide)
+{
+    {
+        // The image builder's side fails: the recorded error is answered at once.
+        ProducerFixture f;
+        NimbrelError_SetError(-43);
+        std::vector<uint8_t> out(2048);
+        uint32_t produced = 0;
+        EXPECT_EQ(f.job.Produce(out.data(), 2048, produced), -43);
+    }
+    {
+        // The producer waits for data when the run is cancelled: it returns a cancel, not success.
+        ProducerFixture f;
+        std::vector<uint8_t> out(4 * 2048);
+        uint32_t produced = 0;
+        int32_t answer = 0;
+        std::thread consumer([&] { answer = f.job.Produce(out.data(), 4 * 2048, produced); });
+        Feed(f.ring, 1, false);
+        ::usleep(20000);
+        f.ring.DieYoung();
+        consumer.join();
+        EXPECT_EQ(answer, kUserAbortErr);
+        EXPECT_EQ(NimbrelError_GetError(), 0) << "a cancel is not recorded as the run's error";
+    }
+}
+
+TEST(BurnJob, FactoryMakesRecorderJobs)
+{
+    CRingBufferTM ring(65536, 0);
+    CThreadManager manager;
+    auto make = [&](bool legacy) {
+        CFormatterHardDevice device(new CPyrelleOutputDevice(kDeviceTypeDVDRecorder, kBusUnknown, 0, "r", ""), 0);
+        device.GetDevice()->SetURL("stdio:/nonexistent-folder-xyz/a.iso");
+        COutputJob::mUseLegacyBurningAPI = legacy;
+        COutputJob* job = COutputJob::CreateOutput(&device, &ring, nullptr, &manager, nullptr);
+        COutputJob::mUseLegacyBurningAPI = false;
+        bool current = dynamic_cast<CBrennicOutputJob*>(job) && !dynamic_cast<CPyrelleOutputJob*>(job);
+        bool older = dynamic_cast<CPyrelleOutputJob*>(job) != nullptr;
+        delete job;
+        return std::make_pair(current, older);
+    };
+    EXPECT_EQ(make(false), std::make_pair(true, false));
+    EXPECT_EQ(make(true), std::make_pair(false, true));
+}
+
+TEST(BurnJob, UnreachableRecorderFailsAtBegin)
+{
+    NimbrelError_Reset();
+    CRingBufferTM ring(65536, 0);
+    CThreadManager manager;
+    CFormatterHardDevice device(new CPyrelleOutputDevice(kDeviceTypeDVDRecorder, kBusUnknown, 0, "r", ""), 0);
+    device.GetDevice()->SetURL("stdio:/nonexistent-folder-xyz/a.iso");
+    CBrennicOutputJob job(&ring, nullptr, &manager);
+    job.SetDevice(&device);
+    EXPECT_THROW(job.begin(0), LException);
+    EXPECT_NE(NimbrelError_GetError(), 0);
+    NimbrelError_Reset();
+}
+
+TEST(BurnJob, AuthoringSettingsAreRefusedBeforeTheDiscIsTouched)
+{
+    DiscTest::TempDir dir;
+    std::string burned = dir / "out.iso";
+    CRingBufferTM ring(65536, 0);
+    CThreadManager manager;
+    CFormatterHardDevice device(
+        new CPyrelleAuthoringDevice(kDeviceTypeDVDRecorder, kBusUnknown, 0, "authoring", ""), 0);
+    device.GetDevice()->SetURL("stdio:" + burned);
+    CBrennicOutputJob job(&ring, nullptr, &manager);
+    job.SetDevice(&device);
+    NimbrelError_Reset();
+    job.begin(0);
+    job.SetFormatSpecification(kFormatCMF);
+    EXPECT_NE(job.UnsupportedSettings(), "");
+    EXPECT_THROW(job.open(), LException);
+    EXPECT_FALSE(fs::exists(burned) && fs::file_size(burned) > 0) << "nothing written";
+    job.end();
+    NimbrelError_Reset();
+}
+
+TEST(BurnJob, FixtureBurnedToAPseudoDriveEqualsTheImageFile) { BurnMatchesImage(false); }
+
+TEST(BurnJob, OlderInterfaceBurnsTheSameDisc) { BurnMatchesImage(true); }

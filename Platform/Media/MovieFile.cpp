@@ -199,7 +199,8 @@ int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* e
             track.mediaType = mpegVideo ? (par->codec_id == AV_CODEC_ID_MPEG2VIDEO ? fourCC("m2v ") : fourCC("m1v "))
                                         : fourCC("vide");
             track.enabled = (mov && defaultVideo) ? bool(stream->disposition & AV_DISPOSITION_DEFAULT) : int(i) == bestVideo;
-            track.mediaTimeScale = base.den / std::max(base.num, 1);
+            // The denominator keeps every time exact (a 1001/30000 base counts in 30000ths).
+            track.mediaTimeScale = base.den;
             track.width = par->width;
             track.height = par->height;
             const AVPixelFormat pixels = AVPixelFormat(par->format);

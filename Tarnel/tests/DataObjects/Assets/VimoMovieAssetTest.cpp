@@ -4,6 +4,10 @@
 // both kinds' factories, against ffprobe.
 #include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
 #include "../DiscTestSupport.h"
+#include "../TestDataObject.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/DVDMessageDispatcher.h"
+#include "DataObjects/DVDObjectID.h"
 #include "DataObjects/DVDAssetImportError.h"
 #include "DataObjects/DVDVimoAudioAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
@@ -364,4 +368,36 @@ TEST(VimoVideoAssetChecks, MovieBytesAreRecognisedWhereTheyFit)
                       reinterpret_cast<const uint8_t*>(c.bytes.constData()), uint64_t(c.bytes.size())),
                   c.movie);
     }
+}
+
+TEST_F(VimoMovieAssets, BackgroundConversionIsAskedOfTheEncoderManager)
+{
+    std::vector<std::pair<int32_t, uint64_t>> seen; // message type, asset id
+    auto manager = TestDataObject::make(DVDMessageDispatcher::sharedInstance(), 0, 0,
+                                        DVDMakeOID(0, kDVDApplicationDispatcherGroup, kDVDAIFFEncoderManagerSerial));
+    manager->onReceive = [&](DVDMessage* m) { seen.emplace_back(m->getMessageType(), m->getUInt64Value(0)); };
+    auto asset = soundAsset(f, path("tone.wav"), 12);
+    ASSERT_TRUE(asset);
+    EXPECT_FALSE(asset->getAssetIsEncoded());
+    // Encoding mode 1 keeps background conversion off unless the asset is forced to encode.
+    asset->startBackEncoding();
+    EXPECT_EQ(seen.size(), VEZIUserPreferences().getEncodingMode() == 1 ? 0u : 1u);
+    seen.clear();
+    asset->setForceEncode(true);
+    asset->startBackEncoding();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], std::make_pair(int32_t(eMESSAGE_AIFFSERVER_ENCODE_VIMOAUDIO_FILE), uint64_t(asset->getID())));
+    // Stopping asks only while the manager works on the asset.
+    asset->stopBackEncoding();
+    EXPECT_EQ(seen.size(), 1u);
+    asset->setIsAssetEncodingInProgress(true);
+    asset->stopBackEncoding();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].first, eMESSAGE_AIFFSERVER_STOPENCODING);
+    EXPECT_FALSE(asset->getIsAssetEncodingInProgress());
+    // An encoded asset asks for nothing.
+    asset->setAssetIsEncoded(true);
+    asset->startBackEncoding();
+    EXPECT_EQ(seen.size(), 2u);
+    manager->unRegister();
 }

@@ -98,7 +98,9 @@ bool isElementaryAudio(const QString& path)
 std::shared_ptr<DVDAsset> DVDVimoAudioAsset::createAsset(DVDProject* project, Tarnelobject* parent,
                                                          const QString& path, const VimoMovieInfo* reusedInfo)
 {
-    if (path.isEmpty() || isElementaryAudio(path))
+    // Made from a file alone (the asset classes' search), the file must look like a movie or sound
+    // file first: the media layer opens far more than movies (any text, say).
+    if (path.isEmpty() || isElementaryAudio(path) || !quickFileTypeValidation(path))
         return nullptr;
     return createAsset(project, nameStringForAsset(path), parent, path, formatStringForAssetType(kFormat), kFormat,
                        reusedInfo);
@@ -262,10 +264,10 @@ bool DVDVimoAudioAsset::quickFileTypeValidation(const QString& path)
 
 bool DVDVimoAudioAsset::isValidFileType(const QString& path, bool quickCheck, int32_t)
 {
-    if (isElementaryAudio(path))
+    if (isElementaryAudio(path) || !quickFileTypeValidation(path))
         return false;
     if (quickCheck)
-        return quickFileTypeValidation(path);
+        return true;
     _AudioAttributes attributes;
     return getAudioAttributesFromFile(path, &attributes) == 0;
 }

@@ -77,7 +77,8 @@ QString DVDVimoVideoAsset::nameStringForAsset(const QString& path)
 std::shared_ptr<DVDAsset> DVDVimoVideoAsset::createAsset(DVDProject* project, Tarnelobject* parent, const QString& path,
                                                          const VimoMovieInfo* reusedInfo)
 {
-    if (path.isEmpty())
+    // The media layer opens far more than movies (any text, say): the file must look like one first.
+    if (path.isEmpty() || !quickFileTypeValidation(path))
         return nullptr;
     const DVDDisk* disk = project ? project->getDisk() : nullptr;
     if (isPictureFile(path, disk ? disk->getDVDStandard() : nullptr))
@@ -293,8 +294,10 @@ bool DVDVimoVideoAsset::quickFileTypeValidation(const QString& path)
 
 bool DVDVimoVideoAsset::isValidFileType(const QString& path, bool quickCheck, int32_t standard)
 {
+    if (!quickFileTypeValidation(path))
+        return false;
     if (quickCheck)
-        return quickFileTypeValidation(path);
+        return true;
     if (isPictureFile(path, DVDStandard::standardForVersion(standard, true)))
         return false;
     _VideoAttributes attributes;

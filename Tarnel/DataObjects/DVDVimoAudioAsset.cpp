@@ -10,7 +10,6 @@
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Pellador/VimoSamples.h"
-#include "Runtime/Bundle.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -77,14 +76,7 @@ DVDVimoAudioAsset::~DVDVimoAudioAsset()
 
 QString DVDVimoAudioAsset::nameStringForAsset(const QString& path)
 {
-    if (path.isEmpty())
-        return QString();
-    static Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
-    const QString format =
-        bundle.localizedString(QStringLiteral("AssetNameFormat_VimoAudio"), QStringLiteral("%@"), QStringLiteral("AssetNames"));
-    QString name = format;
-    name.replace(QStringLiteral("%@"), QFileInfo(path).fileName());
-    return name;
+    return DVDVimoMovieChecks::assetName(QStringLiteral("AssetNameFormat_VimoAudio"), path);
 }
 
 namespace {
@@ -115,13 +107,8 @@ std::shared_ptr<DVDVimoAudioAsset> DVDVimoAudioAsset::createAsset(DVDProject* pr
         (fType != eASSETFORMAT_AUDIO_VIMO && fType != eASSETFORMAT_VIDEOAUDIO_VIMO))
         return nullptr;
     VimoMovieInfo info;
-    if (reusedInfo) {
-        info = *reusedInfo;
-    } else {
-        const QString resolved = resolvedPath(file);
-        if (resolved.isEmpty() || VimoAccess::getVimoMovieInfo(&info, nullptr, resolved) != 0)
-            return nullptr;
-    }
+    if (!DVDVimoMovieChecks::movieInfo(file, reusedInfo, &info))
+        return nullptr;
     if (!isValidAssetForProject(project, file, &info))
         return nullptr;
     auto asset = std::make_shared<DVDVimoAudioAsset>();
@@ -155,20 +142,9 @@ bool DVDVimoAudioAsset::initWithInfo(DVDProject* project, const QString& name, T
 
 bool DVDVimoAudioAsset::associateWithFile(const QString& path)
 {
-    VimoMovieInfo info;
-    const QString resolved = resolvedPath(path);
-    bool associated = false;
-    if (resolved.isEmpty() || VimoAccess::getVimoMovieInfo(&info, nullptr, resolved) != 0)
-        _associateWithFile_DVDAsset_(path);
-    else
-        associated = _associateWithFile_DVDAsset_(path) && associateWithInfo(path, &info);
-    const int32_t outcome = associated ? 0 : kVimoAudioNotAssociated;
-    const int32_t recorded = getDVDAssetError();
-    if ((recorded == 0 || recorded == kVimoAudioNotAssociated) && recorded != outcome)
-        setDVDAssetError(outcome);
-    if (!associated)
-        checkAssetValidity();
-    return associated;
+    return DVDVimoMovieChecks::associateRecordingOutcome(
+        *this, path, kVimoAudioNotAssociated, [&] { _associateWithFile_DVDAsset_(path); },
+        [&](const VimoMovieInfo& info) { return _associateWithFile_DVDAsset_(path) && associateWithInfo(path, &info); });
 }
 
 bool DVDVimoAudioAsset::associateWithInfo(const QString& path, const VimoMovieInfo* info)
@@ -275,13 +251,8 @@ bool DVDVimoAudioAsset::isValidFileType(const QString& path, bool quickCheck, in
 bool DVDVimoAudioAsset::isValidAssetForProject(DVDProject* project, const QString& path, const VimoMovieInfo* given)
 {
     VimoMovieInfo info;
-    if (given) {
-        info = *given;
-    } else {
-        const QString resolved = resolvedPath(path);
-        if (resolved.isEmpty() || VimoAccess::getVimoMovieInfo(&info, nullptr, resolved) != 0)
-            return false;
-    }
+    if (!DVDVimoMovieChecks::movieInfo(path, given, &info))
+        return false;
     return DVDVimoMovieChecks::fitsProject(project, path, info, info.kind == eASSETFORMAT_VIDEOAUDIO_VIMO, false);
 }
 

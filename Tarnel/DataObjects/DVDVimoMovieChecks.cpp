@@ -6,6 +6,8 @@
 #include "DataObjects/DVDProject.h"
 #include "DVDStandard/DVDStandard.h"
 #include "ErrorManagement/DVDErrorContext.h"
+#include "CoreUtils/FileUtils.h"
+#include "Runtime/Bundle.h"
 
 #include <QFileInfo>
 
@@ -53,6 +55,47 @@ bool looksLikeMovieOrSoundFile(const QString& path)
     if (b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 && (b[1] & 0x06) != 0)
         return true;
     return b[0] == 0x1F && b[1] == 0x07 && b[2] == 0x00;
+}
+
+bool movieInfo(const QString& path, const VimoMovieInfo* given, VimoMovieInfo* out)
+{
+    if (given) {
+        *out = *given;
+        return true;
+    }
+    FileUtils::FSSpec spec;
+    return FileUtils::getFSSpec(&spec, path, true) == 0 && VimoAccess::getVimoMovieInfo(out, nullptr, spec.path) == 0;
+}
+
+QString assetName(const QString& key, const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    static Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
+    QString name = bundle.localizedString(key, QStringLiteral("%@"), QStringLiteral("AssetNames"));
+    if (name.isEmpty())
+        name = QStringLiteral("%@");
+    name.replace(QStringLiteral("%@"), QFileInfo(path).fileName());
+    return name;
+}
+
+bool associateRecordingOutcome(DVDAsset& asset, const QString& path, int32_t notAssociated,
+                               const std::function<void()>& baseOnly,
+                               const std::function<bool(const VimoMovieInfo&)>& associate)
+{
+    VimoMovieInfo info;
+    bool associated = false;
+    if (movieInfo(path, nullptr, &info))
+        associated = associate(info);
+    else
+        baseOnly();
+    const int32_t outcome = associated ? 0 : notAssociated;
+    const int32_t recorded = asset.getDVDAssetError();
+    if ((recorded == 0 || recorded == notAssociated) && recorded != outcome)
+        asset.setDVDAssetError(outcome);
+    if (!associated)
+        asset.checkAssetValidity();
+    return associated;
 }
 
 } // namespace DVDVimoMovieChecks

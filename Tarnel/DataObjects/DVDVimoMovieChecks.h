@@ -5,6 +5,9 @@
 #include "VimoAccess/VimoAccess.h"
 
 #include <QString>
+#include <functional>
+
+class DVDAsset;
 
 class DVDProject;
 
@@ -20,5 +23,19 @@ bool fitsProject(DVDProject* project, const QString& path, const VimoMovieInfo& 
 // The first bytes of a movie or sound container: "ftyp", "moov", "mdat" or "wide" atoms, RIFF
 // (WAVE, AVI), FORM (AIFF, AIFC), raw DV, an MP3 frame or ID3 tag.
 bool looksLikeMovieOrSoundFile(const QString& path);
+
+// The movie information of the file at path (links followed): the given record when there is one.
+// False when the file cannot be resolved or read as a movie.
+bool movieInfo(const QString& path, const VimoMovieInfo* given, VimoMovieInfo* out);
+
+// An asset name from the format under key in table "AssetNames", the file's name in place of "%@".
+QString assetName(const QString& key, const QString& path);
+
+// The association of a movie-file asset with a (new or changed) file: with the file's movie
+// information, `associate` runs; without it, only `baseOnly`. The outcome (0 or notAssociated) becomes
+// the asset's error unless another error is recorded; a failure runs the validity check.
+bool associateRecordingOutcome(DVDAsset& asset, const QString& path, int32_t notAssociated,
+                               const std::function<void()>& baseOnly,
+                               const std::function<bool(const VimoMovieInfo&)>& associate);
 
 } // namespace DVDVimoMovieChecks

@@ -13,7 +13,6 @@
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDStandard.h"
-#include "Runtime/Bundle.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -28,14 +27,6 @@ const bool kRegistered = DVDAssetCluster::add({QStringLiteral("DVDVideoAsset"), 
                                                    return DVDVimoVideoAsset::createAsset(project, parent, path);
                                                },
                                                &DVDVimoVideoAsset::isValidFileType});
-
-QString resolvedPath(const QString& path)
-{
-    FileUtils::FSSpec spec;
-    if (FileUtils::getFSSpec(&spec, path, true) != 0)
-        return QString();
-    return spec.path;
-}
 
 // The figures the encoding preferences keep per kind of codec.
 VEZICodecSpecInfo preferenceKindOf(const DVDVideoCodecSpec* codec)
@@ -63,15 +54,7 @@ bool isPictureFile(const QString& path, const DVDStandard* standard)
 
 QString DVDVimoVideoAsset::nameStringForAsset(const QString& path)
 {
-    if (path.isEmpty())
-        return QString();
-    static Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
-    QString name =
-        bundle.localizedString(QStringLiteral("AssetNameFormat_VimoVideo"), QStringLiteral("%@"), QStringLiteral("AssetNames"));
-    if (name.isEmpty())
-        name = QStringLiteral("%@");
-    name.replace(QStringLiteral("%@"), QFileInfo(path).fileName());
-    return name;
+    return DVDVimoMovieChecks::assetName(QStringLiteral("AssetNameFormat_VimoVideo"), path);
 }
 
 std::shared_ptr<DVDAsset> DVDVimoVideoAsset::createAsset(DVDProject* project, Tarnelobject* parent, const QString& path,
@@ -95,13 +78,8 @@ std::shared_ptr<DVDVimoVideoAsset> DVDVimoVideoAsset::createAsset(DVDProject* pr
     if (DVDVimoAssetUtils::pathHasMpegExtension(file) || !isVimoVideoOnlyAssetFormat(fType))
         return nullptr;
     VimoMovieInfo info;
-    if (reusedInfo) {
-        info = *reusedInfo;
-    } else {
-        const QString resolved = resolvedPath(file);
-        if (resolved.isEmpty() || VimoAccess::getVimoMovieInfo(&info, nullptr, resolved) != 0)
-            return nullptr;
-    }
+    if (!DVDVimoMovieChecks::movieInfo(file, reusedInfo, &info))
+        return nullptr;
     if (!isValidAssetForProject(project, file, &info))
         return nullptr;
     auto asset = std::make_shared<DVDVimoVideoAsset>();
@@ -141,20 +119,9 @@ const DVDStandard* DVDVimoVideoAsset::discStandard() const
 
 bool DVDVimoVideoAsset::associateWithFile(const QString& path)
 {
-    VimoMovieInfo info;
-    const QString resolved = resolvedPath(path);
-    bool associated = false;
-    if (resolved.isEmpty() || VimoAccess::getVimoMovieInfo(&info, nullptr, resolved) != 0)
-        _associateWithFile_DVDAsset_(path);
-    else
-        associated = _associateWithFile_DVDAsset_(path) && associateWithInfo(path, &info);
-    const int32_t outcome = associated ? 0 : kVimoVideoNotAssociated;
-    const int32_t recorded = getDVDAssetError();
-    if ((recorded == 0 || recorded == kVimoVideoNotAssociated) && recorded != outcome)
-        setDVDAssetError(outcome);
-    if (!associated)
-        checkAssetValidity();
-    return associated;
+    return DVDVimoMovieChecks::associateRecordingOutcome(
+        *this, path, kVimoVideoNotAssociated, [&] { _associateWithFile_DVDAsset_(path); },
+        [&](const VimoMovieInfo& info) { return _associateWithFile_DVDAsset_(path) && associateWithInfo(path, &info); });
 }
 
 bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieInfo* given)
@@ -203,13 +170,8 @@ bool DVDVimoVideoAsset::isValidAssetForProject(DVDProject* project, const QStrin
     if (isHDMedia)
         *isHDMedia = false;
     VimoMovieInfo info;
-    if (given) {
-        info = *given;
-    } else {
-        const QString resolved = resolvedPath(path);
-        if (resolved.isEmpty() || VimoAccess::getVimoMovieInfo(&info, nullptr, resolved) != 0)
-            return false;
-    }
+    if (!DVDVimoMovieChecks::movieInfo(path, given, &info))
+        return false;
     return DVDVimoMovieChecks::fitsProject(project, path, info, true, true, isHDMedia);
 }
 

@@ -1,5 +1,6 @@
 #include "Media/SampleTable.h"
 
+#include "Media/AVHandles.h"
 #include "Media/MediaLog.h"
 #include "Media/MovieFile.h"
 
@@ -23,15 +24,6 @@ extern "C" {
 namespace Platform {
 
 namespace {
-
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
 
 int16_t openForScan(const QString& path, FormatPtr* out, QString* error)
 {

@@ -1,5 +1,6 @@
 #include "Media/SoundConversion.h"
 
+#include "Media/AVHandles.h"
 #include "Media/MediaLog.h"
 #include "Media/MovieFile.h"
 
@@ -20,22 +21,6 @@ extern "C" {
 namespace Platform {
 
 namespace {
-
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecFree {
-    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
-};
-struct SwrFree {
-    void operator()(SwrContext* swr) const { swr_free(&swr); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
 
 // A sound track longer than this many channels is not a sound track we can take.
 constexpr int kMaxChannels = 64;

@@ -1,5 +1,6 @@
 #include "Media/MovieFile.h"
 
+#include "Media/AVHandles.h"
 #include "Media/MediaLog.h"
 
 #include <QFile>
@@ -43,11 +44,6 @@ int16_t statusForOpenError(int code)
         return kMovieBadFormat;
     return kMovieInvalidMovie;
 }
-
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 
 FormatPtr openFormat(const QString& path, int16_t* status, QString* error)
 {
@@ -199,7 +195,8 @@ int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* e
             track.mediaType = mpegVideo ? (par->codec_id == AV_CODEC_ID_MPEG2VIDEO ? fourCC("m2v ") : fourCC("m1v "))
                                         : fourCC("vide");
             track.enabled = (mov && defaultVideo) ? bool(stream->disposition & AV_DISPOSITION_DEFAULT) : int(i) == bestVideo;
-            track.mediaTimeScale = base.den / std::max(base.num, 1);
+            // The denominator keeps every time exact (a 1001/30000 base counts in 30000ths).
+            track.mediaTimeScale = base.den;
             track.width = par->width;
             track.height = par->height;
             const AVPixelFormat pixels = AVPixelFormat(par->format);
@@ -321,19 +318,6 @@ QByteArray aiffHeader(uint16_t channels, uint32_t frames, uint16_t bits, uint32_
 }
 
 namespace {
-
-struct CodecFree {
-    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
-};
-struct SwrFree {
-    void operator()(SwrContext* swr) const { swr_free(&swr); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
 
 constexpr int kOutRate = 48000;
 constexpr int kFrameBytes = 4; // two 16-bit samples

@@ -1,7 +1,9 @@
 #include "Pellador/Vimo.h"
+#include "Pellador/VimoSamples.h"
 
 #include "Media/MediaLog.h"
 #include "Media/SampleTimes.h"
+#include "Media/SoundConversion.h"
 #include "Media/VideoFrameReader.h"
 
 #include <QFile>
@@ -42,6 +44,9 @@ struct QAVVimoMovieRecord {
     int32_t rate = 0;
     // Display times of the samples of each track (media units), read on first use.
     std::map<int, std::vector<int64_t>> sampleTimes;
+    // Sample tables of visual tracks and decoding readers of sound tracks, made on first use.
+    std::map<int, std::shared_ptr<const Platform::MediaSampleTable>> sampleTables;
+    std::map<int, std::unique_ptr<Platform::SoundReader>> soundReaders;
 };
 
 namespace {
@@ -744,4 +749,261 @@ int64_t QAVVimoGetMediaNextInterestingTime(QAVVimoMedia media, uint32_t flags, i
     }
     std::lock_guard lock(movie->mutex);
     return nextTime(sampleTimesOf(movie, *media), time, rate, flags & kQAVVimoNextTimeEdgeOK);
+}
+
+// ---- sample tables, sample descriptions and sound conversion
+
+namespace {
+
+QAVVimoMovie movieOfMedia(QAVVimoMedia media)
+{
+    if (!media)
+        return nullptr;
+    std::lock_guard lock(trackOwnersLock);
+    auto it = trackOwners().find(media);
+    return it == trackOwners().end() ? nullptr : it->second;
+}
+
+bool isSound(QAVVimoMedia media)
+{
+    return media->mediaType == Platform::fourCC("soun");
+}
+
+// The visual media's table; the movie's lock is held.
+const Platform::MediaSampleTable* sampleTableOf(QAVVimoMovie movie, QAVVimoMedia media, int16_t* status)
+{
+    *status = 0;
+    if (media->streamIndex < 0 || !isVisual(media->mediaType)) {
+        *status = -50;
+        return nullptr;
+    }
+    auto it = movie->sampleTables.find(media->streamIndex);
+    if (it == movie->sampleTables.end()) {
+        std::shared_ptr<const Platform::MediaSampleTable> table;
+        QString error;
+        *status = Platform::mediaSampleTable(movie->description.path, media->streamIndex, &table, &error);
+        if (*status != 0) {
+            Platform::mediaLog(QStringLiteral("%1: no sample table (%2)").arg(movie->description.path, error));
+            return nullptr;
+        }
+        it = movie->sampleTables.emplace(media->streamIndex, std::move(table)).first;
+    }
+    return it->second.get();
+}
+
+Platform::SoundReader* soundReaderOf(QAVVimoMovie movie, QAVVimoMedia media, int16_t* status)
+{
+    *status = 0;
+    auto it = movie->soundReaders.find(media->streamIndex);
+    if (it == movie->soundReaders.end()) {
+        std::unique_ptr<Platform::SoundReader> reader;
+        *status = Platform::SoundReader::open(movie->description.path, media->streamIndex, &reader);
+        if (*status != 0)
+            return nullptr;
+        it = movie->soundReaders.emplace(media->streamIndex, std::move(reader)).first;
+    }
+    return it->second.get();
+}
+
+} // namespace
+
+int64_t QAVVimoGetMediaDecodeDuration(QAVVimoMedia media)
+{
+    return media ? media->mediaDecodeDuration : 0;
+}
+
+int16_t QAVVimoGetMediaSample2(QAVVimoMedia media, uint8_t* data, int64_t maxSize, int64_t decodeTime,
+                               int64_t maxSamples, QAVVimoMediaSample* sample)
+{
+    QAVVimoMovie movie = movieOfMedia(media);
+    if (!movie || !sample || decodeTime < 0)
+        return -50;
+    *sample = QAVVimoMediaSample();
+    std::lock_guard lock(movie->mutex);
+    int16_t status = 0;
+    if (isSound(media)) {
+        if (!data || maxSize <= 0 || maxSamples <= 0)
+            return -50;
+        if (decodeTime >= media->mediaDuration)
+            return kQAVVimoInvalidTime;
+        Platform::SoundReader* reader = soundReaderOf(movie, media, &status);
+        if (!reader)
+            return status;
+        const int64_t frameBytes = 2 * int64_t(reader->channels());
+        const int64_t frames = std::min(maxSamples, maxSize / frameBytes);
+        if (frames <= 0)
+            return -50;
+        std::vector<int16_t> decoded;
+        int64_t got = 0;
+        if ((status = reader->read(decodeTime, frames, decoded, &got)) != 0)
+            return status;
+        if (got == 0)
+            return kQAVVimoInvalidTime;
+        std::memcpy(data, decoded.data(), size_t(got * frameBytes));
+        sample->size = got * frameBytes;
+        sample->decodeTime = decodeTime;
+        sample->decodeDuration = 1;
+        sample->sampleCount = got;
+        return 0;
+    }
+    const Platform::MediaSampleTable* table = sampleTableOf(movie, media, &status);
+    if (!table)
+        return status;
+    const int64_t index = table->sampleAtDecodeTime(decodeTime);
+    if (index < 0)
+        return kQAVVimoInvalidTime;
+    const Platform::MediaSample& s = table->samples[size_t(index)];
+    sample->size = s.size;
+    sample->decodeTime = s.decodeTime;
+    sample->decodeDuration = s.decodeDuration;
+    sample->sampleCount = 1;
+    if (!data)
+        return 0;
+    if (maxSize < s.size)
+        return -50;
+    if ((status = table->readSample(index, data, maxSize)) != 0)
+        return status;
+    sample->displayOffset = s.displayOffset;
+    sample->flags = s.flags;
+    sample->descriptionIndex = s.descriptionIndex;
+    return 0;
+}
+
+int64_t QAVVimoMediaDecodeTimeToSampleNum(QAVVimoMedia media, int64_t decodeTime, int64_t* sampleTime,
+                                          int64_t* sampleDuration)
+{
+    QAVVimoMovie movie = movieOfMedia(media);
+    if (!movie)
+        return -1;
+    std::lock_guard lock(movie->mutex);
+    if (isSound(media)) {
+        if (decodeTime < 0 || decodeTime >= media->mediaDuration)
+            return -1;
+        if (sampleTime)
+            *sampleTime = decodeTime;
+        if (sampleDuration)
+            *sampleDuration = 1;
+        return decodeTime + 1;
+    }
+    int16_t status = 0;
+    const Platform::MediaSampleTable* table = sampleTableOf(movie, media, &status);
+    const int64_t index = table ? table->sampleAtDecodeTime(decodeTime) : -1;
+    if (index < 0)
+        return -1;
+    if (sampleTime)
+        *sampleTime = table->samples[size_t(index)].decodeTime;
+    if (sampleDuration)
+        *sampleDuration = table->samples[size_t(index)].decodeDuration;
+    return index + 1;
+}
+
+int16_t QAVVimoGetMediaImageDescription(QAVVimoMedia media, uint32_t index, Platform::MediaSampleDescription* out)
+{
+    QAVVimoMovie movie = movieOfMedia(media);
+    if (!movie || !out)
+        return -50;
+    std::lock_guard lock(movie->mutex);
+    int16_t status = 0;
+    const Platform::MediaSampleTable* table = sampleTableOf(movie, media, &status);
+    if (!table)
+        return status;
+    if (index < 1 || index > table->descriptions.size())
+        return -50;
+    *out = table->descriptions[index - 1];
+    return 0;
+}
+
+int16_t QAVVimoGetMediaSoundDescription(QAVVimoMedia media, QAVVimoSoundDescription* out)
+{
+    if (!media || !out || !isSound(media))
+        return -50;
+    *out = QAVVimoSoundDescription();
+    out->dataFormat = media->codecType;
+    out->numChannels = int16_t(std::clamp(media->channels, 0, 32767));
+    out->sampleRate = media->sampleRate;
+    out->version = media->sampleRate > 65535 ? 2 : 0;
+    QAVVimoMovie movie = movieOfMedia(media);
+    if (!movie)
+        return -50;
+    std::lock_guard lock(movie->mutex);
+    int16_t status = 0;
+    Platform::SoundReader* reader = soundReaderOf(movie, media, &status);
+    if (!reader)
+        return status;
+    out->sampleSize = int16_t(reader->bitsPerSample() > 0 ? std::min(reader->bitsPerSample(), 64) : 16);
+    out->compressionID = reader->variableBitRate() ? -2 : 0;
+    return 0;
+}
+
+struct QAVVimoSoundConverterRecord {
+    std::unique_ptr<Platform::SoundConverter> converter;
+    QAVVimoSoundConverterFillProc fill;
+    int16_t channels = 0;
+};
+
+int16_t QAVVimoSoundConverterOpen(const QAVVimoSoundFormat& in, const QAVVimoSoundFormat& out,
+                                  QAVVimoSoundConverter* converter)
+{
+    if (!converter)
+        return -50;
+    *converter = nullptr;
+    if (out.format != Platform::fourCC("twos") || out.numChannels != 2 || out.sampleSize != 16 ||
+        out.sampleRate != Platform::SoundConverter::kOutputRate)
+        return -50;
+    if (in.numChannels <= 0 || !(in.sampleRate >= 1 && in.sampleRate <= 1e6))
+        return -50;
+    auto record = std::make_unique<QAVVimoSoundConverterRecord>();
+    record->converter = Platform::SoundConverter::create(in.numChannels, int32_t(in.sampleRate));
+    if (!record->converter)
+        return -50;
+    record->channels = in.numChannels;
+    QAVVimoSoundConverterRecord* raw = record.get();
+    record->converter->setInput([raw](const int16_t** data, int64_t* frames) {
+        QAVVimoSoundSource source;
+        const bool more = raw->fill && raw->fill(&source);
+        *data = static_cast<const int16_t*>(source.buffer);
+        // Never more frames than the bytes handed over hold.
+        *frames = std::min(source.sampleCount, source.bufferSize / (2 * int64_t(raw->channels)));
+        return more && *frames > 0;
+    });
+    *converter = record.release();
+    return 0;
+}
+
+int16_t QAVVimoSoundConverterSetInfo(QAVVimoSoundConverter converter, uint32_t selector, const void* info)
+{
+    if (!converter)
+        return -50;
+    switch (selector) {
+    case kQAVVimoConverterVBR:
+        return 0;
+    case kQAVVimoConverterSampleRate:
+        return info && *static_cast<const double*>(info) == Platform::SoundConverter::kOutputRate ? 0 : -50;
+    case kQAVVimoConverterChannels:
+        return info && *static_cast<const uint32_t*>(info) == 2 ? 0 : -50;
+    default:
+        return kQAVVimoUnknownSetting;
+    }
+}
+
+int16_t QAVVimoSoundConverterSetFillProc(QAVVimoSoundConverter converter, QAVVimoSoundConverterFillProc proc)
+{
+    if (!converter)
+        return -50;
+    converter->fill = std::move(proc);
+    return 0;
+}
+
+int16_t QAVVimoSoundConverterFillBuffer(QAVVimoSoundConverter converter, void* out, uint32_t bytes,
+                                        uint32_t* written, uint32_t* flags)
+{
+    if (!converter)
+        return -50;
+    return converter->converter->fill(static_cast<uint8_t*>(out), bytes, written, flags);
+}
+
+int16_t QAVVimoSoundConverterClose(QAVVimoSoundConverter converter)
+{
+    delete converter;
+    return 0;
 }

@@ -199,7 +199,7 @@ std::shared_ptr<DVDAsset> DVDAssetArray::createChildAssetWithFormat(int32_t form
     int32_t kind = 0;
     switch (format) {
     case 1: case 2: case 3: case 4: case 5: kind = DVDAsset::eASSETTYPE_VIDEO; break;
-    case 6: case 7: case 8: case 9: case 12: kind = DVDAsset::eASSETTYPE_AUDIO; break;
+    case 6: case 7: case 8: case 9: case 12: case 14: kind = DVDAsset::eASSETTYPE_AUDIO; break;
     case 15: case 16: case 17: kind = DVDAsset::eASSETTYPE_PICTURE; break;
     case 20: kind = DVDAsset::eASSETTYPE_PATCH; break;
     // Subtitle assets come back too: a saved project must not lose them.

@@ -578,10 +578,13 @@ TEST(AudioSideRecord, BytesInMachineOrder)
 TEST_F(AudioAssetFiles, KindsByFormatCodeAndNames)
 {
     EXPECT_EQ(DVDAudioAsset::clusterClasses(),
-              (QStringList{"DVDAC3AudioAsset", "DVDMPEG1L2AudioAsset", "DVDDTSAudioAsset", "DVDPCMAudioAsset"}));
+              (QStringList{"DVDAC3AudioAsset", "DVDMPEG1L2AudioAsset", "DVDDTSAudioAsset", "DVDPCMAudioAsset",
+                           "DVDVimoAudioAsset"}));
     EXPECT_TRUE(DVDAudioAsset::isValidFileType(path("1006.dts"), true, 0));
     EXPECT_TRUE(DVDAudioAsset::isValidFileType(path("192.mp2"), false, 0));
-    EXPECT_FALSE(DVDAudioAsset::isValidFileType(path("44k.aiff"), false, 0));
+    // The PCM kind refuses 44.1 kHz; the movie-file sound kind takes it and converts it.
+    EXPECT_FALSE(DVDPCMAudioAsset::isValidFileType(path("44k.aiff"), false, 0));
+    EXPECT_TRUE(DVDAudioAsset::isValidFileType(path("44k.aiff"), false, 0));
     EXPECT_FALSE(DVDAudioAsset::createAsset(f.project.get(), "x", f.disk.get(), path("448.ac3"), "", 15));
     for (int32_t code : {6, 7, 8, 9})
         EXPECT_TRUE(DVDAudioAsset::newAssetForLoading(code)) << code;

@@ -171,8 +171,9 @@ TEST(DVDAssetArray, FormatsRestoredFromAProjectFile)
         int32_t format;
         int32_t kind; // 0: not restored
     };
+    // 14 is the sound of a movie that also has video: an audio asset.
     for (const Row& r : {Row{1, 1}, Row{5, 1}, Row{6, 2}, Row{12, 2}, Row{15, 3}, Row{17, 3}, Row{20, 4}, Row{10, 0},
-                         Row{11, 0}, Row{14, 0}, Row{18, 5}, Row{19, 5}, Row{0, 0}}) {
+                         Row{11, 0}, Row{14, 2}, Row{18, 5}, Row{19, 5}, Row{0, 0}}) {
         auto asset = main->createChildAssetWithFormat(r.format, "restored");
         if (!r.kind) {
             EXPECT_EQ(asset, nullptr) << "format " << r.format;

@@ -1,0 +1,41 @@
+// What the movie-file assets share: whether a movie fits the project's disc, and a look at a file's
+// first bytes that says whether it is a movie or sound file the media layer can open.
+#pragma once
+
+#include "VimoAccess/VimoAccess.h"
+
+#include <QString>
+#include <functional>
+
+class DVDAsset;
+
+class DVDProject;
+
+namespace DVDVimoMovieChecks {
+
+// High-definition media (HDV or H.264) need a disc of standard version 2 and, when checkTVSystem,
+// a frame rate of the disc's TV system (25 or 50 exactly is PAL, any other NTSC). A TV-system
+// mismatch is recorded in the thread's error context when recordWrongTVSystem. *isHD (when given)
+// gets the high-definition test.
+bool fitsProject(DVDProject* project, const QString& path, const VimoMovieInfo& info, bool checkTVSystem,
+                 bool recordWrongTVSystem, bool* isHD = nullptr);
+
+// The first bytes of a movie or sound container: "ftyp", "moov", "mdat" or "wide" atoms, RIFF
+// (WAVE, AVI), FORM (AIFF, AIFC), raw DV, an MP3 frame or ID3 tag.
+bool looksLikeMovieOrSoundFile(const QString& path);
+
+// The movie information of the file at path (links followed): the given record when there is one.
+// False when the file cannot be resolved or read as a movie.
+bool movieInfo(const QString& path, const VimoMovieInfo* given, VimoMovieInfo* out);
+
+// An asset name from the format under key in table "AssetNames", the file's name in place of "%@".
+QString assetName(const QString& key, const QString& path);
+
+// The association of a movie-file asset with a (new or changed) file: with the file's movie
+// information, `associate` runs; without it, only `baseOnly`. The outcome (0 or notAssociated) becomes
+// the asset's error unless another error is recorded; a failure runs the validity check.
+bool associateRecordingOutcome(DVDAsset& asset, const QString& path, int32_t notAssociated,
+                               const std::function<void()>& baseOnly,
+                               const std::function<bool(const VimoMovieInfo&)>& associate);
+
+} // namespace DVDVimoMovieChecks

@@ -1,0 +1,403 @@
+// Movie-file assets over movies and sound files made by ffmpeg: the sound asset's fixed attributes,
+// its start time and the live conversion against ffmpeg's own conversion; the video asset's
+// attributes and validity in NTSC and PAL projects; damaged files; and a movie with sound through
+// both kinds' factories, against ffprobe.
+#include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
+#include "../DiscTestSupport.h"
+#include "../TestDataObject.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/DVDMessageDispatcher.h"
+#include "DataObjects/DVDObjectID.h"
+#include "DataObjects/DVDAssetImportError.h"
+#include "DataObjects/DVDVimoAudioAsset.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
+#include "DVDStandard/DVDStandard.h"
+#include "ErrorManagement/DVDErrorContext.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+using namespace EncodingFixtures;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+std::shared_ptr<DVDVimoAudioAsset> soundAsset(DiscFixture& f, const QString& path, int32_t format)
+{
+    return DVDVimoAudioAsset::createAsset(f.project.get(), "sound", f.disk, path,
+                                          DVDAudioAsset::formatStringForAssetType(format), format);
+}
+
+std::shared_ptr<DVDVimoVideoAsset> videoAsset(DiscFixture& f, const QString& path)
+{
+    return std::dynamic_pointer_cast<DVDVimoVideoAsset>(DVDVimoVideoAsset::createAsset(f.project.get(), f.disk, path));
+}
+
+// The whole converted stream, read in pieces of the given size.
+QByteArray readAll(DVDVimoAudioAsset& asset, uint64_t piece)
+{
+    QByteArray all;
+    const uint64_t size = asset.getAudioEncodedFileSize();
+    for (uint64_t at = 0; at < size;) {
+        QByteArray bytes(int(std::min(piece, size - at)), 0);
+        uint64_t got = 0;
+        const int32_t status = asset.read(bytes.data(), uint64_t(bytes.size()), at, &got);
+        EXPECT_EQ(status, 0) << at;
+        if (status != 0 || got == 0)
+            break;
+        all += bytes.left(int(got));
+        at += got;
+    }
+    return all;
+}
+
+} // namespace
+
+class VimoMovieAssets : public FixtureSuite<VimoMovieAssets> {
+public:
+    static bool makeFixtures()
+    {
+        const QStringList tone = lavfi("aevalsrc=0.5*sin(2*PI*440*t):s=44100:d=1.3");
+        return ffmpeg(tone + QStringList{"-c:a", "pcm_s16le", path("tone.wav")}) &&
+               ffmpeg({"-i", path("tone.wav"), "-f", "s16be", "-ar", "48000", "-ac", "2", path("tone.pcm")}) &&
+               ffmpeg(lavfi("sine=f=300:r=48000:d=2") + QStringList{"-c:a", "pcm_s24be", path("tone24.aiff")}) &&
+               ffmpeg(lavfi("sine=f=300:r=48000:d=2") + QStringList{"-c:a", "pcm_s16le", path("tone48.wav")}) &&
+               ffmpeg({"-i", path("tone48.wav"), "-f", "s16be", "-ar", "48000", "-ac", "2", path("tone48.pcm")}) &&
+               // Sound that starts 2 s and 1 s into a movie.
+               ffmpeg(lavfi("testsrc=s=176x144:r=25:d=3") +
+                      QStringList{"-itsoffset", "2", "-f", "lavfi", "-i", "sine=f=440:r=48000:d=1", "-map", "0",
+                                  "-map", "1", "-c:v", "mpeg4", "-c:a", "pcm_s16be", path("late2.mov")}) &&
+               ffmpeg(lavfi("testsrc=s=176x144:r=25:d=3") +
+                      QStringList{"-itsoffset", "1", "-f", "lavfi", "-i", "sine=f=440:r=48000:d=2", "-map", "0",
+                                  "-map", "1", "-c:v", "mpeg4", "-c:a", "pcm_s16be", path("late1.mov")}) &&
+               // Standard-definition NTSC and PAL movies, high-definition ones at 25 and 29.97.
+               ffmpeg(lavfi("testsrc=s=720x480:r=30000/1001:d=1") +
+                      QStringList{"-c:v", "mpeg4", "-q:v", "10", path("ntsc.mov")}) &&
+               ffmpeg(lavfi("testsrc=s=720x576:r=25:d=1") + QStringList{"-c:v", "mpeg4", "-q:v", "10", path("pal.mov")}) &&
+               ffmpeg(lavfi("testsrc=s=1280x720:r=25:d=0.4") +
+                      QStringList{"-c:v", "libx264", "-preset", "ultrafast", path("hd25.mov")}) &&
+               ffmpeg(lavfi("testsrc=s=1280x720:r=30000/1001:d=0.4") +
+                      QStringList{"-c:v", "libx264", "-preset", "ultrafast", path("hd2997.mov")}) &&
+               // A movie with sound, and the same made unreadable two ways.
+               ffmpeg(lavfi("testsrc=s=320x240:r=30000/1001:d=1.5") +
+                      QStringList{"-f", "lavfi", "-i", "sine=f=440:r=44100:d=1.5", "-c:v", "mpeg4", "-c:a", "aac",
+                                  "-shortest", path("both.mp4")});
+    }
+
+protected:
+    void SetUp() override
+    {
+        FixtureSuite::SetUp();
+        DVDErrorContext::currentErrorContext().clear();
+    }
+    DiscFixture f;
+};
+
+TEST_F(VimoMovieAssets, SoundDescribesTheDiscsPCMWhateverTheSource)
+{
+    for (const char* name : {"tone.wav", "tone24.aiff"}) {
+        SCOPED_TRACE(name);
+        auto asset = soundAsset(f, path(name), 12);
+        ASSERT_TRUE(asset);
+        const _AudioAttributes& a = asset->attributes();
+        EXPECT_EQ(a.type, 12);
+        EXPECT_EQ(a.sampleRate, 48000u);
+        EXPECT_EQ(a.samplePerFrame, 80u);
+        EXPECT_EQ(a.channels, 2u);
+        EXPECT_EQ(a.mode, 4);
+        EXPECT_EQ(a.bitsPerSample, 16u);
+        EXPECT_EQ(a.bitRate, 1536000u);
+        EXPECT_EQ(a.bytesPerFrame, 320u);
+        EXPECT_EQ(a.durationPerFrame, 45000u);
+        EXPECT_EQ(a.samplePerPESPacket, 2008u);
+        EXPECT_EQ(a.startTimeCode, 0u);
+        EXPECT_EQ(a.originalFileSize, uint64_t(QFileInfo(path(name)).size()));
+        EXPECT_EQ(a.duration, a.totalFrames * 45000);
+        _AudioAccessUnitDescriptor d;
+        ASSERT_EQ(asset->getAudioAUDescAtauID(3, &d), 0);
+        EXPECT_EQ(d.size, 320u);
+        EXPECT_EQ(d.pts, 135000u);
+        EXPECT_EQ(d.offset, 960u);
+        EXPECT_EQ(d.prevOffset, 640u);
+        EXPECT_EQ(asset->getAudioAUDescAtauID(a.totalFrames, &d), kAudioAUBeyondEnd);
+    }
+    EXPECT_EQ(soundAsset(f, path("tone.wav"), 12)->attributes().originalSampleRate, 44100u);
+    EXPECT_EQ(soundAsset(f, path("tone.wav"), 12)->attributes().originalBitsPerSample, 16u);
+    EXPECT_EQ(soundAsset(f, path("tone.wav"), 12)->attributes().encodedFileSize, 249600u); // 1.3 s
+    EXPECT_EQ(soundAsset(f, path("tone24.aiff"), 12)->attributes().originalBitsPerSample, 24u);
+    // Not a sound kind, or an MPEG file under any name.
+    EXPECT_FALSE(soundAsset(f, path("tone.wav"), 6));
+    QFile::copy(path("tone.wav"), path("tone.mpg"));
+    EXPECT_FALSE(soundAsset(f, path("tone.mpg"), 12));
+    EXPECT_TRUE(DVDVimoAudioAsset::quickFileTypeValidation(path("tone.wav")));
+    EXPECT_FALSE(DVDVimoAudioAsset::quickFileTypeValidation(path("tone.mpg")));
+}
+
+TEST_F(VimoMovieAssets, LiveConversionEqualsFfmpegsConversion)
+{
+    auto asset = soundAsset(f, path("tone.wav"), 12);
+    ASSERT_TRUE(asset);
+    uint64_t bytes = 0;
+    EXPECT_EQ(asset->read(&bytes, 4, 0, nullptr), kVimoAudioNotConverting);
+    ASSERT_EQ(asset->startAudioConverter(64000, nullptr), 0);
+    const QByteArray expected = fileBytes(path("tone.pcm"));
+    ASSERT_EQ(uint64_t(expected.size()), asset->getAudioEncodedFileSize());
+    EXPECT_TRUE(readAll(*asset, 10000) == expected);
+    asset->StopAudioConverter();
+
+    // Backward and forward jumps land on the same bytes. (A 48 kHz source: a restarted resampler
+    // would start on another phase than the continuous conversion.)
+    asset = soundAsset(f, path("tone48.wav"), 12);
+    ASSERT_TRUE(asset);
+    const QByteArray expected48 = fileBytes(path("tone48.pcm"));
+    ASSERT_EQ(uint64_t(expected48.size()), asset->getAudioEncodedFileSize());
+    ASSERT_EQ(asset->startAudioConverter(64000, nullptr), 0);
+    for (uint64_t at : {uint64_t(100000), uint64_t(99680), uint64_t(99370), uint64_t(200000), uint64_t(3)}) {
+        SCOPED_TRACE(at);
+        QByteArray piece(320, 0);
+        uint64_t got = 0;
+        ASSERT_EQ(asset->read(piece.data(), 320, at, &got), 0);
+        EXPECT_EQ(got, 320u);
+        EXPECT_TRUE(piece == expected48.mid(int(at), 320));
+    }
+    // Past the end of the stream.
+    char byte = 0;
+    uint64_t got = 0;
+    EXPECT_EQ(asset->read(&byte, 1, asset->getAudioEncodedFileSize(), &got), kVimoAudioReadPastEnd);
+    EXPECT_EQ(got, 0u);
+}
+
+TEST_F(VimoMovieAssets, LateSoundStartsWithSilence)
+{
+    auto late2 = soundAsset(f, path("late2.mov"), 14);
+    ASSERT_TRUE(late2);
+    EXPECT_EQ(late2->attributes().type, 14);
+    EXPECT_EQ(late2->attributes().startTimeCode, 54000000u);
+
+    auto late1 = soundAsset(f, path("late1.mov"), 14);
+    ASSERT_TRUE(late1);
+    EXPECT_EQ(late1->leadingSilenceBytes(), 192000u);
+    ASSERT_EQ(late1->startAudioConverter(64000, nullptr), 0);
+    QByteArray bytes(1000, 'x');
+    uint64_t got = 0;
+    ASSERT_EQ(late1->read(bytes.data(), 1000, 0, &got), 0);
+    EXPECT_TRUE(bytes == QByteArray(1000, 0));
+    // Across the end of the silence the sound begins.
+    QByteArray across(2000, 'x');
+    ASSERT_EQ(late1->read(across.data(), 2000, 191000, &got), 0);
+    EXPECT_TRUE(across.left(1000) == QByteArray(1000, 0));
+    EXPECT_NE(across.mid(1000), QByteArray(1000, 0));
+    late1->StopAudioConverter();
+
+    // A start time is rounded down to a whole 1/600 s frame.
+    uint64_t time = 1000000;
+    ASSERT_EQ(late1->startAudioConverter(64000, &time), 0);
+    EXPECT_EQ(time, 990000u);
+    EXPECT_EQ(late1->readPosition(), 7040u);
+    late1->StopAudioConverter();
+    uint64_t end = late1->getAssetDuration();
+    EXPECT_EQ(late1->startAudioConverter(64000, &end), kAudioAUBeyondEnd);
+}
+
+TEST_F(VimoMovieAssets, SoundShorterThanTheMovieEndsInZeros)
+{
+    // late2: 1 s of sound from 2 s in a 3 s movie, so the stream is 3 s long.
+    auto asset = soundAsset(f, path("late2.mov"), 14);
+    ASSERT_TRUE(asset);
+    ASSERT_EQ(asset->getAudioEncodedFileSize(), 3u * 192000);
+    ASSERT_EQ(asset->startAudioConverter(64000, nullptr), 0);
+    const QByteArray all = readAll(*asset, 50000);
+    ASSERT_EQ(uint64_t(all.size()), asset->getAudioEncodedFileSize());
+    EXPECT_TRUE(all.left(2 * 192000) == QByteArray(2 * 192000, 0));
+    EXPECT_NE(all.mid(2 * 192000, 1000), QByteArray(1000, 0));
+}
+
+TEST_F(VimoMovieAssets, VideoAttributesAndValidityInNTSCAndPALProjects)
+{
+    struct Case {
+        const char* file;
+        bool ntsc;
+        int version;
+        bool accepted;
+        bool wrongTVSystem;
+        int width, height;
+        double rate;
+    };
+    const Case cases[] = {
+        {"ntsc.mov", true, 1, true, false, 720, 480, 29.97},
+        {"ntsc.mov", false, 1, true, false, 720, 576, 25},
+        {"pal.mov", false, 1, true, false, 720, 576, 25},
+        {"pal.mov", true, 1, true, false, 720, 480, 29.97},
+        {"hd25.mov", false, 1, false, false, 0, 0, 0},
+        {"hd25.mov", true, 2, false, true, 0, 0, 0},
+        {"hd25.mov", false, 2, true, false, 1280, 720, 50},
+        {"hd2997.mov", false, 2, false, true, 0, 0, 0},
+        {"hd2997.mov", true, 2, true, false, 1280, 720, 59.94},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 %2 v%3").arg(c.file).arg(c.ntsc ? "NTSC" : "PAL").arg(c.version).toStdString());
+        DiscFixture project;
+        ASSERT_TRUE(project.disk->setNTSC(c.ntsc));
+        ASSERT_TRUE(project.disk->setDVDStandardVersion(c.version));
+        DVDErrorContext::currentErrorContext().clear();
+        auto asset =
+            std::dynamic_pointer_cast<DVDVimoVideoAsset>(DVDVimoVideoAsset::createAsset(project.project.get(), project.disk, path(c.file)));
+        EXPECT_EQ(bool(asset), c.accepted);
+        const bool recorded = !DVDErrorContext::ConvenienceClassCovers::errors().empty();
+        EXPECT_EQ(recorded, c.wrongTVSystem);
+        if (!asset)
+            continue;
+        const _VideoAttributes* a = asset->getVideoAttributes();
+        EXPECT_EQ(a->frameWidth, c.width);
+        EXPECT_EQ(a->frameHeight, c.height);
+        EXPECT_NEAR(a->frameRate, c.rate, 0.01);
+        EXPECT_EQ(a->tvSystem, c.ntsc ? 2 : 1);
+        EXPECT_TRUE(a->closedGop);
+        EXPECT_EQ(a->startTimeCode, 0u);
+        // Whole frames of the target rate.
+        const uint64_t perFrame = uint64_t(27000000 / a->frameRate);
+        EXPECT_EQ(a->duration, a->totalFrames * perFrame);
+        EXPECT_EQ(a->originalFrameWidth, QString(c.file).startsWith("hd") ? 1280 : 720);
+    }
+}
+
+TEST_F(VimoMovieAssets, NTSCMovieCountsWholeFrames)
+{
+    _VideoAttributes a;
+    ASSERT_EQ(DVDVimoVideoAsset::getVideoAttributesFromFile(path("ntsc.mov"), &a, nullptr,
+                                                           DVDStandard::standardForVersion(1, true)),
+              0);
+    EXPECT_EQ(a.totalFrames, 30u);
+    EXPECT_EQ(a.duration, 30u * 900900);
+    EXPECT_NEAR(a.originalFrameRate, 29.97, 0.001);
+    EXPECT_EQ(a.originalFileSize, uint64_t(QFileInfo(path("ntsc.mov")).size()));
+}
+
+TEST_F(VimoMovieAssets, DamagedMoviesGiveNoAsset)
+{
+    const QByteArray good = fileBytes(path("both.mp4"));
+    ASSERT_TRUE(writeBytes(path("truncated.mp4"), good.left(good.size() / 2)));
+    QByteArray corrupt = good;
+    const int moov = corrupt.indexOf("moov");
+    ASSERT_GT(moov, 0);
+    for (int i = moov + 4; i < corrupt.size() && i < moov + 400; ++i)
+        corrupt[i] = char(0xA5 ^ i);
+    ASSERT_TRUE(writeBytes(path("corrupt.mp4"), corrupt));
+    for (const char* name : {"truncated.mp4", "corrupt.mp4"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(videoAsset(f, path(name)));
+        EXPECT_FALSE(soundAsset(f, path(name), 14));
+        _VideoAttributes a;
+        EXPECT_NE(DVDVimoVideoAsset::getOriginalVideoAttributesAndValidityFromFile(path(name), &a, nullptr), 0);
+    }
+    // An asset whose file went bad keeps its place but records why.
+    ASSERT_TRUE(writeBytes(path("changing.mp4"), good));
+    auto asset = videoAsset(f, path("changing.mp4"));
+    ASSERT_TRUE(asset);
+    ASSERT_TRUE(writeBytes(path("changing.mp4"), good.left(100)));
+    EXPECT_FALSE(asset->associateWithFile(path("changing.mp4")));
+    EXPECT_EQ(asset->getDVDAssetError(), kVimoVideoNotAssociated);
+}
+
+TEST_F(VimoMovieAssets, AMovieWithSoundGivesBothKindsAgreeingWithFfprobe)
+{
+    const QJsonObject probed = probe(path("both.mp4"));
+    QJsonObject video, audio;
+    for (const QJsonValue& s : probed.value("streams").toArray())
+        (s["codec_type"].toString() == "video" ? video : audio) = s.toObject();
+    VimoMovieInfo info;
+    ASSERT_EQ(VimoAccess::getVimoMovieInfo(&info, nullptr, path("both.mp4")), 0);
+    EXPECT_EQ(info.kind, 14);
+
+    auto v = std::dynamic_pointer_cast<DVDVimoVideoAsset>(
+        DVDAssetCluster::createAsset(QStringLiteral("DVDVideoAsset"), f.project.get(), f.disk, path("both.mp4")));
+    auto s = std::dynamic_pointer_cast<DVDVimoAudioAsset>(
+        DVDAudioAsset::createAsset(f.project.get(), "both", f.disk, path("both.mp4"), "", 14));
+    ASSERT_TRUE(v);
+    ASSERT_TRUE(s);
+    const _VideoAttributes* va = v->getVideoAttributes();
+    EXPECT_EQ(va->type, 3);
+    EXPECT_EQ(va->originalFrameWidth, video["width"].toInt());
+    EXPECT_EQ(va->originalFrameHeight, video["height"].toInt());
+    const QStringList rate = video["avg_frame_rate"].toString().split('/');
+    EXPECT_NEAR(va->originalFrameRate, rate[0].toDouble() / rate[1].toDouble(), 0.001);
+    // Whole frames of the disc's rate over the movie's length.
+    const uint64_t perFrame = uint64_t(27000000 / va->frameRate);
+    EXPECT_EQ(va->duration, va->totalFrames * perFrame);
+    EXPECT_NEAR(double(va->duration) / 27e6, video["duration"].toString().toDouble(), double(perFrame) / 27e6);
+    const _AudioAttributes& aa = s->attributes();
+    EXPECT_EQ(aa.type, 14);
+    EXPECT_EQ(aa.originalSampleRate, uint32_t(audio["sample_rate"].toString().toInt()));
+    const double seconds = audio["duration"].toString().toDouble();
+    EXPECT_NEAR(double(aa.duration) / 27e6, seconds, 0.05);
+    EXPECT_EQ(v->getMovieColorDepth(), 24);
+    int32_t duration = 0, scale = 0;
+    ASSERT_EQ(v->getMovieDuration(&duration, &scale), 0);
+    EXPECT_NEAR(double(duration) / scale, 1.5, 0.05);
+}
+
+TEST(VimoVideoAssetChecks, MovieBytesAreRecognisedWhereTheyFit)
+{
+    struct Case {
+        QByteArray bytes;
+        bool movie;
+    };
+    const Case cases[] = {
+        {"moov", false},
+        {"moovx", true},
+        {"abcdmoov", false},
+        {"abcdmdatx", true},
+        {QByteArray("\0\0\0\x14" "ftypqt  ", 12), false},
+        {QByteArray("\0\0\0\x14" "ftypqt  \0", 13), true},
+        {QByteArray("\0\0\0\x14" "ftypisom\0", 13), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        EXPECT_EQ(DVDVimoVideoAsset::quickBufferCheckForVimoreelFileFormat(
+                      reinterpret_cast<const uint8_t*>(c.bytes.constData()), uint64_t(c.bytes.size())),
+                  c.movie);
+    }
+}
+
+TEST_F(VimoMovieAssets, BackgroundConversionIsAskedOfTheEncoderManager)
+{
+    std::vector<std::pair<int32_t, uint64_t>> seen; // message type, asset id
+    auto manager = TestDataObject::make(DVDMessageDispatcher::sharedInstance(), 0, 0,
+                                        DVDMakeOID(0, kDVDApplicationDispatcherGroup, kDVDAIFFEncoderManagerSerial));
+    manager->onReceive = [&](DVDMessage* m) { seen.emplace_back(m->getMessageType(), m->getUInt64Value(0)); };
+    auto asset = soundAsset(f, path("tone.wav"), 12);
+    ASSERT_TRUE(asset);
+    EXPECT_FALSE(asset->getAssetIsEncoded());
+    // Encoding mode 1 keeps background conversion off unless the asset is forced to encode.
+    asset->startBackEncoding();
+    EXPECT_EQ(seen.size(), VEZIUserPreferences().getEncodingMode() == 1 ? 0u : 1u);
+    seen.clear();
+    asset->setForceEncode(true);
+    asset->startBackEncoding();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], std::make_pair(int32_t(eMESSAGE_AIFFSERVER_ENCODE_VIMOAUDIO_FILE), uint64_t(asset->getID())));
+    // Stopping asks only while the manager works on the asset.
+    asset->stopBackEncoding();
+    EXPECT_EQ(seen.size(), 1u);
+    asset->setIsAssetEncodingInProgress(true);
+    asset->stopBackEncoding();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].first, eMESSAGE_AIFFSERVER_STOPENCODING);
+    EXPECT_FALSE(asset->getIsAssetEncodingInProgress());
+    // An encoded asset asks for nothing.
+    asset->setAssetIsEncoded(true);
+    asset->startBackEncoding();
+    EXPECT_EQ(seen.size(), 2u);
+    manager->unRegister();
+}

@@ -7,6 +7,7 @@
 #include "Runtime/Bundle.h"
 
 #include "DataObjects/DVDMPEGVideoAsset.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/DVDNumericProperty.h"
 #include "DataObjects/DVDStringProperty.h"
 #include "Runtime/Exception.h"
@@ -81,6 +82,7 @@ std::shared_ptr<DVDVideoAsset> DVDVideoAsset::newAssetForLoading(int32_t format)
     switch (format) {
     case eASSETFORMAT_VIDEO_MPEG1: return std::make_shared<DVDMPEG1VideoAsset>();
     case eASSETFORMAT_VIDEO_MPEG2: return std::make_shared<DVDMPEG2VideoAsset>();
+    case eASSETFORMAT_VIDEO_VIMO: return std::make_shared<DVDVimoVideoAsset>();
     default: return nullptr;
     }
 }

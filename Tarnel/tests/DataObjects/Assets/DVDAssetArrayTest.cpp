@@ -4,6 +4,7 @@
 #include "../PlistutilSupport.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDPatchAsset.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/DVDProjectStore.h"
 
 #include <QDir>
@@ -172,7 +173,7 @@ TEST(DVDAssetArray, FormatsRestoredFromAProjectFile)
         int32_t kind; // 0: not restored
     };
     // 14 is the sound of a movie that also has video: an audio asset.
-    for (const Row& r : {Row{1, 1}, Row{5, 1}, Row{6, 2}, Row{12, 2}, Row{15, 3}, Row{17, 3}, Row{20, 4}, Row{10, 0},
+    for (const Row& r : {Row{1, 1}, Row{3, 1}, Row{5, 1}, Row{6, 2}, Row{12, 2}, Row{15, 3}, Row{17, 3}, Row{20, 4}, Row{10, 0},
                          Row{11, 0}, Row{14, 2}, Row{18, 5}, Row{19, 5}, Row{0, 0}}) {
         auto asset = main->createChildAssetWithFormat(r.format, "restored");
         if (!r.kind) {
@@ -184,6 +185,7 @@ TEST(DVDAssetArray, FormatsRestoredFromAProjectFile)
         EXPECT_EQ(asset->getAssetFormat(), r.format);
         EXPECT_EQ(asset->getName(), "restored");
         EXPECT_EQ(r.format == 20, dynamic_cast<DVDPatchAsset*>(asset.get()) != nullptr);
+        EXPECT_EQ(r.format == 3, dynamic_cast<DVDVimoVideoAsset*>(asset.get()) != nullptr);
     }
     EXPECT_EQ(main->createChildOfClass("", "video_mpeg2", "x"), nullptr);
     EXPECT_EQ(main->createChildOfClass("Menu", "", "x"), nullptr);

@@ -133,7 +133,6 @@ bool VexoDevice::initValidatedForComponent(std::shared_ptr<VexoVideoOutputCompon
                 decompressorArray_.push_back(codec);
             }
 
-            const VexoComponentDescription description = component_->description();
             hasOptions_ = componentInstance_->isImplemented(VexoVideoOutputInstance::kSelectOptions);
             hasEchoPort_ = componentInstance_->isImplemented(VexoVideoOutputInstance::kSelectEchoPort);
             handlesAnamorphic_ = componentInstance_->isImplemented(VexoVideoOutputInstance::kSelectAnamorphic);
@@ -149,7 +148,6 @@ bool VexoDevice::initValidatedForComponent(std::shared_ptr<VexoVideoOutputCompon
             }
             deviceFrameLatency_ = (isDV() || isCorvix()) ? 3 : isKesvo() ? -1 : 0;
             readyToPullDelay_ = kReadyToPullDelay;
-            (void)description;
 
             audioDeviceIDForVideoDevice();
             if (audioDeviceID_ != 0)

@@ -193,6 +193,8 @@ private:
     // Under stateMutex_.
     bool ownsSlot(const VexoOutputData* slot) const;
     int16_t stopResult();
+    // Lets go of the slot's client buffer; the client gets it back once no slot holds it.
+    void giveBackVideoBuffer(VexoOutputData& slot);
     void logSlotAudio(int level, const char* prefix);
     void testMessages(bool pulled, VexoOutputData& slot);
     static VexoVideoOutputInstance* openInstance();

@@ -27,6 +27,20 @@ bool VexoDevice::dataPullThreadIsActive() const
     return dataPullThreadIsActive_;
 }
 
+void VexoDevice::giveBackVideoBuffer(VexoOutputData& slot)
+{
+    const VexoVideoBuffer::Ptr buffer = slot.videoBuffer();
+    if (!buffer)
+        return;
+    slot.setVideoBuffer(nullptr);
+    if (buffer->useCount() == 0) {
+        buffer->setCompressedSize(0);
+        buffer->setScaledBufferValid(false);
+        if (appOutputSetup_.videoBufferDoneCallback)
+            appOutputSetup_.videoBufferDoneCallback(buffer);
+    }
+}
+
 bool VexoDevice::ownsSlot(const VexoOutputData* slot) const
 {
     for (const auto& s : outputDataArray_)
@@ -222,15 +236,7 @@ bool VexoDevice::dataPullIteration()
                                                                appOutputSetup_.desiredAudioFormat.sampleRate)
                  : 0);
 
-    if (const VexoVideoBuffer::Ptr previous = slot.videoBuffer()) {
-        slot.setVideoBuffer(nullptr);
-        if (previous->useCount() == 0) {
-            previous->setCompressedSize(0);
-            previous->setScaledBufferValid(false);
-            if (appOutputSetup_.videoBufferDoneCallback)
-                appOutputSetup_.videoBufferDoneCallback(previous);
-        }
-    }
+    giveBackVideoBuffer(slot);
     slot.setLocalVideoBuffer(nullptr);
     slot.setFramePullCount(framesPulled_);
     slot.setPullsDropped(int32_t(framesDropped_.load()));

@@ -352,18 +352,8 @@ void VexoDevice::shutdownOutput()
     scalingOutput_ = false;
     poTimeBase_.reset();
 
-    for (const auto& slot : ring) {
-        const VexoVideoBuffer::Ptr buffer = slot->videoBuffer();
-        if (!buffer)
-            continue;
-        slot->setVideoBuffer(nullptr);
-        if (buffer->useCount() == 0) {
-            buffer->setCompressedSize(0);
-            buffer->setScaledBufferValid(false);
-            if (appOutputSetup_.videoBufferDoneCallback)
-                appOutputSetup_.videoBufferDoneCallback(buffer);
-        }
-    }
+    for (const auto& slot : ring)
+        giveBackVideoBuffer(*slot);
     ring.clear();
     localVideoBufferArray_.clear();
     localBuffer_.reset();

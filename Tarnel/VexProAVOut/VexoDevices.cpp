@@ -43,24 +43,21 @@ void VexoDevices::setActiveDevice(VexoDevice::Ptr device)
     previous->closeComponent();
 }
 
-VexoDevice::Ptr VexoDevices::deviceForName(const QString& name) const
+VexoDevice::Ptr VexoDevices::firstDevice(QString (VexoDevice::*key)() const, const QString& name) const
 {
     std::lock_guard lock(mutex_);
     if (deviceList_)
         for (const VexoDevice::Ptr& device : *deviceList_)
-            if (device->name() == name)
+            if (((*device).*key)() == name)
                 return device;
     return nullptr;
 }
 
+VexoDevice::Ptr VexoDevices::deviceForName(const QString& name) const { return firstDevice(&VexoDevice::name, name); }
+
 VexoDevice::Ptr VexoDevices::deviceForUnlocalizedName(const QString& name) const
 {
-    std::lock_guard lock(mutex_);
-    if (deviceList_)
-        for (const VexoDevice::Ptr& device : *deviceList_)
-            if (device->unlocalizedName() == name)
-                return device;
-    return nullptr;
+    return firstDevice(&VexoDevice::unlocalizedName, name);
 }
 
 int32_t VexoDevices::disableDeviceTypes() const

@@ -32,6 +32,8 @@ public:
     VexoDevices& operator=(const VexoDevices&) = delete;
 
 private:
+    VexoDevice::Ptr firstDevice(QString (VexoDevice::*key)() const, const QString& name) const;
+
     // The list and the active device are read from the output's threads while the main thread
     // rebuilds, so both sit behind one mutex; devices are never stopped or closed while it is held.
     mutable std::mutex mutex_;

@@ -136,6 +136,8 @@ TEST(VexoDeviceOutput, EqualRatesPullAndOutputEveryFrame)
     EXPECT_FALSE(out.device->doingRateConversion());
     EXPECT_EQ(out.device->deviceInputTimeScale(), 2997);
     EXPECT_EQ(out.device->deviceInputFrameDuration(), 100);
+    // Ten frames of the ring lie between a pull and its display (3000 / 2997 × 100 = 100 per frame).
+    EXPECT_EQ(out.device->pullToDisplayTimeDelay(3000), 1000);
 
     out.runUntil(301); // frames 1 … 300 have been shown
     const VexoDevice& d = *out.device;

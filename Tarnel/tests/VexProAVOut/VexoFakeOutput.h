@@ -104,15 +104,9 @@ public:
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return !delivering_; });
-        std::deque<Pending> all;
-        all.swap(pending_);
-        delivering_ = true;
-        lock.unlock();
-        for (const Pending& p : all)
-            p.done(0, 2, p.refcon);
-        lock.lock();
-        delivering_ = false;
-        changed_.notify_all();
+        std::vector<Pending> all(pending_.begin(), pending_.end());
+        pending_.clear();
+        deliver(all, lock);
     }
     size_t pendingCount() const
     {
@@ -157,14 +151,20 @@ private:
                 due.push_back(pending_.front());
                 pending_.pop_front();
             }
-            delivering_ = true;
-            lock.unlock();
-            for (const Pending& p : due)
-                p.done(0, 2, p.refcon);
-            lock.lock();
-            delivering_ = false;
-            changed_.notify_all();
+            deliver(due, lock);
         }
+    }
+
+    // Reports frames without the lock (the reports take the device's own); others wait meanwhile.
+    void deliver(const std::vector<Pending>& frames, std::unique_lock<std::mutex>& lock)
+    {
+        delivering_ = true;
+        lock.unlock();
+        for (const Pending& p : frames)
+            p.done(0, 2, p.refcon);
+        lock.lock();
+        delivering_ = false;
+        changed_.notify_all();
     }
 
     mutable std::mutex mutex_;

@@ -260,22 +260,31 @@ TEST(VexoDeviceOutput, LateFramesAreDroppedAndLogged)
     const int64_t frame = 100 * kSecond / 2997;
     // At pull 50 the client takes as long as 15 device frames: the ring runs dry and the thread is
     // 15 - (13 - 3 - 1) whole frames behind when it comes back.
+    int64_t stallEnd = 0;
     client.onPull = [&](int n) {
-        if (n == 50)
+        if (n == 50) {
             out.clock().advance(out.clock().nanoseconds() + 15 * frame);
+            stallEnd = out.clock().nanoseconds();
+        }
     };
     VexoLogCapture log(1);
     const poDeviceSetupInfo setup = client.setup();
     out.device->useDevice(&setup);
     out.runUntil(301);
     const VexoDevice& d = *out.device;
-    ASSERT_GT(d.framesDropped(), 0u);
+    // The frame after pull 50's is k whole frames late when the client returns: k + 1 are dropped.
+    const std::vector<Shown> shown = out.clock().shownFrames();
+    const auto pulled50 = std::find_if(shown.begin(), shown.end(), [](const Shown& s) { return s.row0 == Client::lumaOf(50); });
+    ASSERT_NE(pulled50, shown.end());
+    const int64_t nowFrames = stallEnd * 2997 / kSecond / 100;
+    const int64_t late = nowFrames - (frameNumber(*pulled50, d) + 1);
+    ASSERT_GT(late, 0);
+    EXPECT_EQ(d.framesDropped(), uint32_t(late + 1));
     EXPECT_TRUE(log.contains("VexoDevice dataPullThread: Dropped " + std::to_string(d.framesDropped()) + " frames ("));
     // Sent frames include the dropped ones; the client saw one pull fewer per dropped frame.
     EXPECT_EQ(client.pulls + 13 + int(d.framesDropped()), d.framesSent());
     EXPECT_EQ(d.framesPulled(), d.framesSent());
     // Frames are shown in order, with a gap where they were dropped.
-    const std::vector<Shown> shown = out.clock().shownFrames();
     int64_t gaps = 0;
     for (size_t i = 2; i < shown.size(); ++i)
         gaps += frameNumber(shown[i], d) - frameNumber(shown[i - 1], d) - 1;

@@ -18,6 +18,8 @@ namespace {
 
 constexpr int32_t kGamma18 = 0x1cccc;
 constexpr int16_t kDestinationDone = 2;
+// The thread keeps the default priority (0.5 on the scale of 0 to 1), which the messages print.
+constexpr double kThreadPriority = 0.5;
 
 } // namespace
 
@@ -247,10 +249,10 @@ bool VexoDevice::dataPullIteration()
             appOutputSetup_.pullCallback(slot);
         if (slot.videoBuffer())
             vexoLog(2, "VexoDevice dataPullThread: Pulled frame %d to buffer %d (audio using %d).  Got source frame %d.  %d ready.  Priority %.2f",
-                    int(framesPulled_), s, int(audioBufferIndexForOutput_), slot.srcFrameNumber(), int(readyToPullCount_), 0.5);
+                    int(framesPulled_), s, int(audioBufferIndexForOutput_), slot.srcFrameNumber(), int(readyToPullCount_), kThreadPriority);
         else
             vexoLog(2, "VexoDevice dataPullThread: Pulled frame %d to buffer %d (audio using %d).  No frame provided from the application.  %d ready.  Priority %.2f",
-                    int(framesPulled_), s, int(audioBufferIndexForOutput_), int(readyToPullCount_), 0.5);
+                    int(framesPulled_), s, int(audioBufferIndexForOutput_), int(readyToPullCount_), kThreadPriority);
         testMessages(true, slot);
         ++framesPulled_;
         if (isKesvo() && output && slot.videoBuffer() && slot.videoBuffer()->gammaLevel() != kGamma18)
@@ -303,7 +305,7 @@ bool VexoDevice::dataPullIteration()
     if (!frame) {
         vexoLog(0, "VexoDevice dataPullThread: **** No videoBuffer or localVideoBuffer for frame %d from buffer %d (audio using %d).  Display at %d for %d, now %d. %d ready.  Priority %.2f",
                 int(framesSent_), s, int(audioBufferIndexForOutput_), int(nextOutputFrameTime_), int(duration), int(now),
-                int(readyToPullCount_), 0.5);
+                int(readyToPullCount_), kThreadPriority);
         // The device shows what it showed before; the slot still goes round.
         ++framesOutstanding_;
         if (componentInstance_->queueFrame(*slot.frameTimeRecordPtr(), VideoOutWriteCompletion, &slot) != 0)
@@ -313,7 +315,7 @@ bool VexoDevice::dataPullIteration()
     }
     vexoLog(2, "VexoDevice dataPullThread: Output frame %d from buffer %d (audio using %d).  Display at %d for %d, now %d. %d ready.  Priority %.2f",
             int(framesSent_), s, int(audioBufferIndexForOutput_), int(nextOutputFrameTime_), int(duration), int(now),
-            int(readyToPullCount_), 0.5);
+            int(readyToPullCount_), kThreadPriority);
     ++framesSent_;
     nextOutputFrameTime_ += slot.frameTimeRecordPtr()->duration;
     nextPullOutputIndex_ = (s + 1) % slotCount;
@@ -397,6 +399,6 @@ void VexoDevice::videoOutCompletion(VexoOutputData* slot, int16_t result)
     vexoLog(2, "VexoDevice videoOutCompletion: completed buffer %d. %d ready.  Priority %.2f",
             int(std::find_if(outputDataArray_.begin(), outputDataArray_.end(), [&](const auto& s) { return s.get() == slot; })
                 - outputDataArray_.begin()),
-            int(readyToPullCount_), 0.5);
+            int(readyToPullCount_), kThreadPriority);
     stateChanged_.notify_all();
 }

@@ -46,6 +46,9 @@ public:
     }
 
     static uint8_t lumaOf(int pull) { return uint8_t(20 + pull % 200); }
+    VexoImageDescription& description() { return description_; }
+    // Odd rows one brighter than even rows, so that the field order of what is shown can be seen.
+    bool markOddRows = false;
 
     std::function<void(int pull)> onPull;
     bool provideFrames = true;
@@ -77,7 +80,7 @@ private:
         for (int y = 0; y < buffer->height(); ++y)
             for (int x = 0; x < buffer->width(); ++x) {
                 p[size_t(y) * buffer->rowBytes() + size_t(x) * 2] = 128;
-                p[size_t(y) * buffer->rowBytes() + size_t(x) * 2 + 1] = lumaOf(n);
+                p[size_t(y) * buffer->rowBytes() + size_t(x) * 2 + 1] = uint8_t(lumaOf(n) + (markOddRows && y % 2));
             }
         slot.setVideoBuffer(buffer);
         slot.setSrcFrameNumber(n);
@@ -250,6 +253,43 @@ TEST(VexoDeviceOutput, StartUpDecisionsByRateHeightAndKind)
         EXPECT_EQ(out.device->deviceInputTimeScale(), c.deviceScale) << c.what;
         EXPECT_TRUE(log.contains(c.message)) << c.what;
         out.device->useDevice(nullptr);
+    }
+}
+
+TEST(VexoDeviceOutput, FullScreenPreviewGetsGammaAndAnamorphicOutput)
+{
+    Output out(fullScreen(true).modes[0], fullScreen(true));
+    Client client(720, 480, 30, true);
+    client.description().pasp = VexoPixelAspect { 40, 33 };
+    VexoLogCapture log(1);
+    const poDeviceSetupInfo setup = client.setup();
+    out.device->useDevice(&setup);
+    EXPECT_TRUE(log.contains("VexoDevice useDevice: added image description gamma entry of 0x1cccc (1.8) for Kesvo."));
+    const auto& calls = out.registered.component->routineCalls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), std::make_pair(1280, 1)), calls.end());
+    out.runUntil(30);
+    out.device->useDevice(nullptr);
+    EXPECT_GT(client.pulls, 0);
+}
+
+TEST(VexoDeviceOutput, LowerFieldFirst576LinePicturesMoveUpOneRow)
+{
+    for (const uint8_t detail : { uint8_t(14), uint8_t(9) }) {
+        Output out(mode(1, "PAL", 720, 576, kRate25));
+        Client client(720, 576, 25, false);
+        client.description().fiel = VexoFieldInfo { 2, detail };
+        client.markOddRows = true;
+        const poDeviceSetupInfo setup = client.setup();
+        out.device->useDevice(&setup);
+        out.runUntil(20);
+        out.device->useDevice(nullptr);
+        const std::vector<Shown> shown = out.clock().shownFrames();
+        ASSERT_GT(shown.size(), 14u);
+        const Shown& first = shown[13]; // the client's first frame
+        const uint8_t even = Client::lumaOf(0), odd = uint8_t(even + 1);
+        // Lower field first: the device's first row is the picture's second.
+        EXPECT_EQ(first.row0, detail == 14 ? odd : even) << int(detail);
+        EXPECT_EQ(first.row1, detail == 14 ? even : odd) << int(detail);
     }
 }
 

@@ -37,13 +37,7 @@ VexoDevice::~VexoDevice()
 {
     if (inUse_)
         useDevice(nullptr);
-    // A stop made on the data-pull thread leaves the thread to end by itself.
-    if (dataPullThread_.joinable()) {
-        if (dataPullThread_.get_id() == std::this_thread::get_id())
-            dataPullThread_.detach();
-        else
-            dataPullThread_.join();
-    }
+    reapDataPullThread();
     closeComponent();
 }
 

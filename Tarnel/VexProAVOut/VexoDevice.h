@@ -181,6 +181,7 @@ private:
     void startOutput(const poDeviceSetupInfo& setup);
     void stopOutput();
     void finishStop(int16_t result);
+    void reapDataPullThread();
     void startupOutput();
     void shutdownOutput();
     void setupAudio();

@@ -64,9 +64,7 @@ void VexoDevice::startOutput(const poDeviceSetupInfo& setup)
         closeComponent();
         return;
     }
-    // A stop made on the data-pull thread left that thread to end by itself.
-    if (dataPullThread_.joinable())
-        dataPullThread_.join();
+    reapDataPullThread();
 
     inUse_ = true;
     videoClockInstance_ = componentInstance_->clock();
@@ -127,6 +125,18 @@ void VexoDevice::startOutput(const poDeviceSetupInfo& setup)
 }
 
 // ---- Stop ----
+
+void VexoDevice::reapDataPullThread()
+{
+    // A stop made on the data-pull thread leaves that thread to end by itself; a client that starts
+    // again from its halting callback is on that very thread, which cannot wait for itself.
+    if (!dataPullThread_.joinable())
+        return;
+    if (dataPullThread_.get_id() == std::this_thread::get_id())
+        dataPullThread_.detach();
+    else
+        dataPullThread_.join();
+}
 
 int16_t VexoDevice::stopResult()
 {

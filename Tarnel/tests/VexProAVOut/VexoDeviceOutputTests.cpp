@@ -38,6 +38,8 @@ public:
         s.outputHaltingCallback = [this](int16_t result) {
             ++halts;
             haltResult = result;
+            if (onHalt)
+                onHalt();
         };
         s.imageDescriptionHandle = description_;
         s.framebase = framebase_;
@@ -51,6 +53,7 @@ public:
     bool markOddRows = false;
 
     std::function<void(int pull)> onPull;
+    std::function<void()> onHalt;
     bool provideFrames = true;
     std::atomic<int> pulls { 0 }, buffersDone { 0 }, halts { 0 };
     std::atomic<int16_t> haltResult { 0 };
@@ -367,13 +370,30 @@ TEST(VexoDeviceOutput, AFrameErrorStopsTheOutputWithThatResult)
     EXPECT_FALSE(out.device->inUse());
     EXPECT_TRUE(log.contains("VexoDevice dataPullThread: stopping output due to error -9404."));
     EXPECT_TRUE(log.contains("VexoDevice VideoOutWriteCompletion: error -9404."));
-    // The component is free again and the device can start anew.
+    // The component is free again and the device can start anew, even from the halting callback,
+    // which runs on the data-pull thread that stopped it.
     EXPECT_EQ(out.registered.component->openInstances, 0);
     out.clock().failFromFrame = 0;
     out.device->useDevice(&setup);
     EXPECT_TRUE(out.device->inUse());
+    out.clock().failFromFrame = 60;
+    std::atomic<bool> restarted { false };
+    std::atomic<bool> once { false };
+    client.onHalt = [&] {
+        if (once.exchange(true))
+            return;
+        out.clock().failFromFrame = 0;
+        out.device->useDevice(&setup);
+        restarted = out.device->inUse();
+    };
+    for (int i = 0; i < 20000 && client.halts < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 20000 && !restarted; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(restarted);
     out.device->useDevice(nullptr);
-    EXPECT_EQ(client.halts, 2);
+    EXPECT_EQ(client.halts, 3);
+    EXPECT_EQ(out.registered.component->openInstances, 0);
 }
 
 TEST(VexoDeviceOutput, FailedStartsLeaveNothingBehind)

@@ -53,6 +53,7 @@ public:
     bool markOddRows = false;
 
     std::function<void(int pull)> onPull;
+    std::function<void(int pull, VexoOutputData& slot)> onSlot;
     std::function<void()> onHalt;
     bool provideFrames = true;
     std::atomic<int> pulls { 0 }, buffersDone { 0 }, halts { 0 };
@@ -87,6 +88,8 @@ private:
             }
         slot.setVideoBuffer(buffer);
         slot.setSrcFrameNumber(n);
+        if (onSlot)
+            onSlot(n, slot);
     }
 
     VexoImageDescription description_;
@@ -352,6 +355,42 @@ TEST(VexoDeviceOutput, MissingClientFramesRepeatThePreviousOne)
     for (size_t i = 17; i < shown.size(); ++i)
         EXPECT_EQ(shown[i].row0, Client::lumaOf(4)) << i;
     EXPECT_EQ(client.buffersDone, 5);
+}
+
+TEST(VexoDeviceOutput, ASlotWhoseAudioIsNotPlayedHoldsTheThread)
+{
+    Output out(mode(1, "NTSC", 720, 480, kRate2997));
+    Client client(720, 480, 30, true);
+    VexoAudioFormat stereo;
+    stereo.sampleRate = 48000;
+    stereo.formatID = VexoAudioFormat::kFormatLinearPCM;
+    stereo.formatFlags = VexoAudioFormat::kFlagIsSignedInteger;
+    stereo.bytesPerPacket = stereo.bytesPerFrame = 4;
+    stereo.framesPerPacket = 1;
+    stereo.channelsPerFrame = 2;
+    stereo.bitsPerChannel = 16;
+    VexoAudioBuffer::Ptr audio;
+    // Pull 20's slot carries a frame of audio that nobody plays.
+    client.onSlot = [&](int n, VexoOutputData& slot) {
+        if (n != 20)
+            return;
+        audio = VexoAudioBuffer::audioBufferForFormat(stereo, 1602);
+        slot.setAudioBuffer(audio);
+    };
+    VexoLogCapture log(1);
+    const poDeviceSetupInfo setup = client.setup();
+    out.device->useDevice(&setup);
+    out.runUntil(80);
+    ASSERT_TRUE(log.contains("VexoDevice dataPullThread: waiting for audio buffer"));
+    const int held = out.device->framesSent();
+    // The other twelve slots were pulled once more, then the ring came round to that slot and stopped.
+    EXPECT_EQ(client.pulls, 21 + 12);
+    // Once the audio has been played the thread goes on.
+    ASSERT_EQ(audio->skipSamples(1602), 1602u);
+    out.runUntil(120);
+    EXPECT_GT(out.device->framesSent(), held);
+    EXPECT_GT(client.pulls, 21 + 12);
+    out.device->useDevice(nullptr);
 }
 
 TEST(VexoDeviceOutput, AFrameErrorStopsTheOutputWithThatResult)

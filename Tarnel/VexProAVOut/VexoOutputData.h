@@ -5,7 +5,10 @@
 #include "VexoAudioBuffer.h"
 #include "VexoVideoBuffer.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -77,6 +80,14 @@ public:
     virtual ~VexoClock() = default;
     // Nanoseconds on a clock that never goes back.
     virtual int64_t nanoseconds() const = 0;
+    // Waits `ns` nanoseconds of this clock, or less once `done` holds after `wake` was notified; `lock`
+    // holds the mutex that `wake` belongs to. The monotonic clock simply waits on `wake`; a device clock
+    // waits in its own time.
+    virtual void waitFor(int64_t ns, std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                         const std::function<bool()>& done) const
+    {
+        wake.wait_for(lock, std::chrono::nanoseconds(ns), done);
+    }
     static const VexoClock& monotonic();
 };
 

@@ -52,6 +52,10 @@ public:
     // The audio outputs a user may choose for preview: dictionaries with "name", "unlocalizedName" and
     // "audioFormat" (the system output first). None when the device list cannot be read.
     static std::optional<QVariantList> audioOutDeviceList();
+    // The video outputs a user may choose for preview: dictionaries with "name", "unlocalizedName",
+    // "width", "height", "frameRate", "progressive" and "pixelType"; only the pseudo devices "None" and
+    // the full-screen preview are offered. Possibly empty.
+    static QVariantList videoOutDeviceList();
     // Numbers equal to their unsigned 32-bit value become UInt32, other numbers Float64; strings
     // become file-system paths; anything else a pointer (a QObject* or void* held by the value, else
     // the address of the value inside `dictionary`, valid while the dictionary lives).

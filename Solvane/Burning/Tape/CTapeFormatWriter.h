@@ -50,7 +50,7 @@ public:
     CTapeFormatWriter(const CTapeFormatWriter&) = delete;
     CTapeFormatWriter& operator=(const CTapeFormatWriter&) = delete;
 
-    // The writer for the job's format specification (its tape format code).
+    // The writer for the job's tape format (its format code).
     static std::unique_ptr<CTapeFormatWriter> CreateFormatWriter(CSequentialAccessDevice* device,
                                                                  CHardOutputJob* job, int32_t imageRecordSize,
                                                                  int32_t imageBlockSize);

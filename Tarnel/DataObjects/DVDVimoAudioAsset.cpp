@@ -103,18 +103,9 @@ std::shared_ptr<DVDVimoAudioAsset> DVDVimoAudioAsset::createAsset(DVDProject* pr
                                                                   const QString& format, int32_t fType,
                                                                   const VimoMovieInfo* reusedInfo)
 {
-    if (DVDVimoAssetUtils::pathHasMpegExtension(file) ||
-        (fType != eASSETFORMAT_AUDIO_VIMO && fType != eASSETFORMAT_VIDEOAUDIO_VIMO))
-        return nullptr;
-    VimoMovieInfo info;
-    if (!DVDVimoMovieChecks::movieInfo(file, reusedInfo, &info))
-        return nullptr;
-    if (!isValidAssetForProject(project, file, &info))
-        return nullptr;
-    auto asset = std::make_shared<DVDVimoAudioAsset>();
-    if (!asset->initWithInfo(project, name, parent, file, format, fType, &info))
-        return nullptr;
-    return asset;
+    return DVDVimoMovieChecks::createAsset<DVDVimoAudioAsset>(
+        fType == eASSETFORMAT_AUDIO_VIMO || fType == eASSETFORMAT_VIDEOAUDIO_VIMO, project, name, parent, file, format,
+        fType, reusedInfo);
 }
 
 bool DVDVimoAudioAsset::initWithInfo(DVDProject* project, const QString& name, Tarnelobject* parent,

@@ -4,10 +4,14 @@
 
 #include "VimoAccess/VimoAccess.h"
 
+#include "DataObjects/DVDVimoAssetUtils.h"
+
 #include <QString>
 #include <functional>
+#include <memory>
 
 class DVDAsset;
+class Tarnelobject;
 
 class DVDProject;
 
@@ -37,5 +41,23 @@ QString assetName(const QString& key, const QString& path);
 bool associateRecordingOutcome(DVDAsset& asset, const QString& path, int32_t notAssociated,
                                const std::function<void()>& baseOnly,
                                const std::function<bool(const VimoMovieInfo&)>& associate);
+
+// A new movie-file asset of class Asset for the file, or none: MPEG files and formats the class does not
+// take are left to other kinds, then the file must read as a movie that fits the project.
+template <class Asset>
+std::shared_ptr<Asset> createAsset(bool formatTaken, DVDProject* project, const QString& name, Tarnelobject* parent,
+                                   const QString& file, const QString& format, int32_t fType,
+                                   const VimoMovieInfo* reusedInfo)
+{
+    if (DVDVimoAssetUtils::pathHasMpegExtension(file) || !formatTaken)
+        return nullptr;
+    VimoMovieInfo info;
+    if (!movieInfo(file, reusedInfo, &info) || !Asset::isValidAssetForProject(project, file, &info))
+        return nullptr;
+    auto asset = std::make_shared<Asset>();
+    if (!asset->initWithInfo(project, name, parent, file, format, fType, &info))
+        return nullptr;
+    return asset;
+}
 
 } // namespace DVDVimoMovieChecks

@@ -75,17 +75,8 @@ std::shared_ptr<DVDVimoVideoAsset> DVDVimoVideoAsset::createAsset(DVDProject* pr
                                                                   const QString& format, int32_t fType,
                                                                   const VimoMovieInfo* reusedInfo)
 {
-    if (DVDVimoAssetUtils::pathHasMpegExtension(file) || !isVimoVideoOnlyAssetFormat(fType))
-        return nullptr;
-    VimoMovieInfo info;
-    if (!DVDVimoMovieChecks::movieInfo(file, reusedInfo, &info))
-        return nullptr;
-    if (!isValidAssetForProject(project, file, &info))
-        return nullptr;
-    auto asset = std::make_shared<DVDVimoVideoAsset>();
-    if (!asset->initWithInfo(project, name, parent, file, format, fType, &info))
-        return nullptr;
-    return asset;
+    return DVDVimoMovieChecks::createAsset<DVDVimoVideoAsset>(isVimoVideoOnlyAssetFormat(fType), project, name, parent,
+                                                              file, format, fType, reusedInfo);
 }
 
 bool DVDVimoVideoAsset::initWithInfo(DVDProject* project, const QString& name, Tarnelobject* parent,

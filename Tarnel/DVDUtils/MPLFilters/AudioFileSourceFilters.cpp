@@ -93,14 +93,7 @@ int MPLAudioFileSourcePin::deactivate() { return MPLStopSourceWorker(*this, m_al
 
 int MPLAudioFileSourcePin::threadProc()
 {
-    for (;;) {
-        const unsigned long code = getRequest();
-        reply(0);
-        if (code == kRequestExit)
-            return 0;
-        if (code == kRequestStream)
-            process();
-    }
+    return serveRequests(kRequestExit, kRequestStream, [this] { process(); });
 }
 
 uint32_t MPLAudioFileSourcePin::readInto(MPLiMediaSample* sample, uint32_t size)

@@ -127,16 +127,8 @@ int DVDAudioAssetSourceOutputPin::setPositions(int64_t position, EMPLTimeFormat 
 
 int DVDAudioAssetSourceOutputPin::threadProc()
 {
-    for (;;) {
-        const unsigned long code = getRequest();
-        reply(0);
-        if (code == kRequestExit)
-            return 0;
-        if (code == kRequestStream)
-            process();
-        // Whatever ended the streaming, activation is no longer waiting for it.
-        m_startSignal->setSignal();
-    }
+    // Whatever ended the streaming, activation is no longer waiting for it.
+    return serveRequests(kRequestExit, kRequestStream, [this] { process(); }, [this] { m_startSignal->setSignal(); });
 }
 
 void DVDAudioAssetSourceOutputPin::endStream(bool sequentialReadOpen)

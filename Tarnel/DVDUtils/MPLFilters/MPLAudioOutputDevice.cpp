@@ -342,14 +342,7 @@ NullAudioWorkerThread::~NullAudioWorkerThread() = default;
 
 int NullAudioWorkerThread::threadProc()
 {
-    for (;;) {
-        const unsigned long request = getRequest();
-        reply(0);
-        if (request == 2)
-            return 0;
-        if (request == 1)
-            process();
-    }
+    return serveRequests(2, 1, [this] { process(); });
 }
 
 void NullAudioWorkerThread::process()

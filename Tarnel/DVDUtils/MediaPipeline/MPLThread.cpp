@@ -426,6 +426,21 @@ unsigned long MPLWorkerThread::getRequest()
     return m_requestCode;
 }
 
+int MPLWorkerThread::serveRequests(unsigned long exitCode, unsigned long workCode, const std::function<void()>& work,
+                                   const std::function<void()>& afterEach)
+{
+    for (;;) {
+        const unsigned long code = getRequest();
+        reply(0);
+        if (code == exitCode)
+            return 0;
+        if (code == workCode)
+            work();
+        if (afterEach)
+            afterEach();
+    }
+}
+
 bool MPLWorkerThread::getRequest(unsigned long& code)
 {
     if (m_request->wait(kMPLInfinite) != kMPLWaitOK)

@@ -4,6 +4,8 @@
 // Everything runs on POSIX threads, and timed waits count on the monotonic clock.
 #pragma once
 
+#include <functional>
+
 #include <pthread.h>
 
 #include <ctime>
@@ -118,6 +120,10 @@ protected:
     // visible to later looks) until reply.
     bool checkRequest(unsigned long& code, unsigned long timeout);
     void reply(int value);
+    // The loop of a worker that streams on one request and ends on another: every request is answered
+    // with 0 at once; workCode runs work, and afterEach follows every request but the exit.
+    int serveRequests(unsigned long exitCode, unsigned long workCode, const std::function<void()>& work,
+                      const std::function<void()>& afterEach = {});
 
 private:
     static unsigned long entry(void* self);

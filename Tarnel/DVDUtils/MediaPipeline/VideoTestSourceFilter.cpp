@@ -88,14 +88,7 @@ int VideoTestSourceOutputPin::deactivate() { return MPLStopSourceWorker(*this, m
 
 int VideoTestSourceOutputPin::threadProc()
 {
-    for (;;) {
-        const unsigned long code = getRequest();
-        reply(0);
-        if (code == kRequestExit)
-            return 0;
-        if (code == kRequestRunLoop)
-            process();
-    }
+    return serveRequests(kRequestExit, kRequestRunLoop, [this] { process(); });
 }
 
 int VideoTestSourceOutputPin::setPositions(int64_t position, EMPLTimeFormat format)

@@ -62,14 +62,7 @@ int YUVFileSourceOutputPin::deactivate() { return MPLStopSourceWorker(*this, m_a
 
 int YUVFileSourceOutputPin::threadProc()
 {
-    for (;;) {
-        const unsigned long code = getRequest();
-        reply(0);
-        if (code == kRequestExit)
-            return 0;
-        if (code == kRequestStream)
-            process();
-    }
+    return serveRequests(kRequestExit, kRequestStream, [this] { process(); });
 }
 
 void YUVFileSourceOutputPin::process()

@@ -19,6 +19,10 @@ struct PropertyListError {
     QString message;
 };
 
+// True for a value holding a number of any width (integers and floating point; not booleans, which a
+// property list keeps apart).
+bool isNumberValue(const QVariant& value);
+
 // Reads either form (recognised by its first bytes). On failure returns nothing and fills error.
 std::optional<QVariant> propertyListFromData(const QByteArray& data, QString* error = nullptr,
                                              PropertyListFormat* formatFound = nullptr);

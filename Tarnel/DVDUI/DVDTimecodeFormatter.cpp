@@ -1,5 +1,7 @@
 #include "DVDUI/DVDTimecodeFormatter.h"
 
+#include "Runtime/PropertyList.h"
+
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
 
@@ -36,21 +38,7 @@ int32_t saturatedValue(QStringView digits)
 
 bool DVDTimecodeFormatter::isNumberValue(const QVariant& v)
 {
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
+    return Platform::isNumberValue(v);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "ValueReaders.h"
 
 #include "OpenGLCachedImage.h"
+#include "Runtime/PropertyList.h"
 
 #include <QColor>
 #include <QDebug>
@@ -46,6 +47,18 @@ Int toInteger(const QVariant& value)
     if (value.typeId() == QMetaType::ULongLong)
         return Int(value.toULongLong());
     return Int(value.toLongLong());
+}
+
+// An integer setting: the default when absent, the message and the default when not a number.
+template <typename Int>
+Int readInteger(const QVariant& value, Int defaultValue)
+{
+    if (!value.isValid())
+        return defaultValue;
+    if (IsNumberValue(value))
+        return toInteger<Int>(value);
+    complain("Wrong number value", value);
+    return defaultValue;
 }
 
 // Red, green, blue and alpha of a colour value; false (after the message) when it is not one.
@@ -102,21 +115,7 @@ uint32_t componentByte(float component)
 
 bool IsNumberValue(const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
+    return Platform::isNumberValue(value);
 }
 
 bool ReadBoolean(const QVariant& value, bool defaultValue)
@@ -148,12 +147,7 @@ double ReadDoubleClamped(const QVariant& value, double defaultValue, double mini
 
 int64_t ReadInt64(const QVariant& value, int64_t defaultValue)
 {
-    if (!value.isValid())
-        return defaultValue;
-    if (IsNumberValue(value))
-        return toInteger<int64_t>(value);
-    complain("Wrong number value", value);
-    return defaultValue;
+    return readInteger<int64_t>(value, defaultValue);
 }
 
 int64_t ReadInt64Clamped(const QVariant& value, int64_t defaultValue, int64_t minimum, int64_t maximum)
@@ -173,12 +167,7 @@ uint32_t ReadUInt32Clamped(const QVariant& value, uint32_t defaultValue, uint32_
 
 int32_t ReadInt32(const QVariant& value, int32_t defaultValue)
 {
-    if (!value.isValid())
-        return defaultValue;
-    if (IsNumberValue(value))
-        return toInteger<int32_t>(value);
-    complain("Wrong number value", value);
-    return defaultValue;
+    return readInteger<int32_t>(value, defaultValue);
 }
 
 int32_t ReadInt32Clamped(const QVariant& value, int32_t defaultValue, int32_t minimum, int32_t maximum)

@@ -1,0 +1,305 @@
+// Masters written by the tape job and read back: a formatted disc as a two-layer master in a
+// tape-image folder, read back into one file equal to the formatter's disc-image file (cmp), with
+// 2048- and 2054-byte records; a labelled tape read up to its image file only; a tape whose first
+// file is no master file. Also the command sequence of a DLT master over the scripted transport.
+#include "Burning/Devices/COutputDevice.h"
+#include "Burning/Devices/CTapeOutputJob.h"
+#include "Burning/Tape/CANSITape.h"
+#include "Burning/Tape/CDVDTapeReader.h"
+#include "UDFBuilder/Formatter/CFormatterDevice.h"
+#include "UDFBuilder/Formatter/CFormatterRecord.h"
+#include "UDFBuilder/Formatter/CRingBufferTM.h"
+#include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
+#include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
+
+#include "../Devices/ScriptedTransport.h"
+#include "DiscTestSupport.h"
+#include "TapeTestSupport.h"
+#include "ToolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace TapeTest;
+using DiscTest::FindTool;
+using DiscTest::RunTool;
+
+namespace {
+
+int32_t FormatImage(const std::string& folder, const std::string& image)
+{
+    NimbrelError_Reset();
+    CUDFDVDFormatter formatter(nullptr);
+    CFormatterFileDevice device(new CFileOutputDevice, 0);
+    device.SetCFURL(image);
+    formatter.SetDiscName("Tape Read Back");
+    formatter.GetRecord()->SetDVDStandard(FourCC("SD  "));
+    formatter.ClearDirectoryStructure();
+    formatter.AddContentOfFSRef(folder, true, false, false);
+    formatter.Prepare();
+    formatter.SetDevice(&device);
+    if (formatter.InsertMedia(1) && formatter.Start())
+        while (!formatter.writingIsFinished())
+            ::usleep(20000);
+    std::string message;
+    int32_t status = formatter.FinishAndCopyMessage(message);
+    EXPECT_EQ(status, 0) << message;
+    formatter.SetDevice(nullptr);
+    return status;
+}
+
+// Streams sectors [first, first + count) of the image file into the ring, then ends the stream.
+void FeedImage(CRingBufferTM& ring, const std::string& image, uint32_t first, uint32_t count)
+{
+    std::ifstream in(image, std::ios::binary);
+    in.seekg(std::streamoff(first) * 2048);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* p = nullptr;
+        uint32_t n = 0;
+        ring.getAndWaitForSpace(p, n, 2048);
+        in.read(reinterpret_cast<char*>(p), 2048);
+        ring.forwardWritePtr(2048);
+    }
+    ring.EORB();
+}
+
+// Writes the image as a master of the given layers (first sector of each) with the tape job.
+void WriteMaster(CTapeOutputJob& job, CRingBufferTM& ring, const std::string& image, uint32_t sectors,
+                 const std::vector<uint32_t>& layerStarts)
+{
+    job.SetNSide(1);
+    job.SetNLayer(int(layerStarts.size()));
+    job.SetLayer1Direction('O');
+    job.SetDiscSize('B');
+    job.SetTapeReelID("REEL01");
+    job.SetOwnerID("VANTARO");
+    job.SetNumberOfSectors(sectors);
+    job.begin(0);
+    for (size_t layer = 0; layer < layerStarts.size(); ++layer) {
+        const uint32_t first = layerStarts[layer];
+        const uint32_t next = layer + 1 < layerStarts.size() ? layerStarts[layer + 1] : sectors;
+        ASSERT_TRUE(job.askForMedia(1, int(layer)));
+        job.SetLayer(int(layer));
+        job.SetFirstSectorOfCurrentLayer(first);
+        job.SetNumberOfSectorsInCurrentLayer(next - first);
+        job.SetBlocksToWrite(next - first);
+        job.open();
+        ASSERT_EQ(job.GetState(), kFormatWriting);
+        std::thread feeder(FeedImage, std::ref(ring), image, first, next - first);
+        feeder.join();
+        while (!job.writingIsFinished())
+            COutputJob::IdleAndYield(1);
+        EXPECT_EQ(job.GetBlocksWritten(), next - first);
+        job.close(0);
+    }
+    job.end();
+}
+
+bool WaitUntilRead(CDVDTapeReader& reader)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!reader.writingIsFinished()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        ::usleep(10000);
+    }
+    return true;
+}
+
+std::string Cmp(const std::string& a, const std::string& b)
+{
+    std::string out;
+    int status = RunTool({"cmp", a, b}, &out, true);
+    return status == 0 ? std::string() : out.empty() ? "differ" : out;
+}
+
+} // namespace
+
+TEST(TapeReadBack, TwoLayerMasterInAFolderReadsBackAsTheImage)
+{
+    for (const char* tool : {"dvdauthor", "ffmpeg", "cmp"})
+        if (FindTool(tool).empty())
+            GTEST_SKIP() << tool << " is not installed";
+    std::string why;
+    std::string fixture = DiscTest::SharedDVDFixture(why);
+    ASSERT_FALSE(fixture.empty()) << why;
+    DiscTest::TempDir dir;
+    const std::string image = dir / "Disc.img";
+    ASSERT_EQ(FormatImage(fixture, image), 0);
+    const uint32_t sectors = uint32_t(fs::file_size(image) / 2048);
+    // A break that leaves the last record of layer 0 short.
+    const uint32_t layerBreak = (sectors / 2) | 5;
+
+    struct Case {
+        const char* name;
+        bool copyright; // 2054-byte records
+    } cases[] = {{"2048-byte records", false}, {"2054-byte records", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir / (std::string("master-") + (c.copyright ? "2054" : "2048"));
+        fs::create_directories(folder);
+        {
+            CRingBufferTM ring(1 << 20, 0x54617065);
+            CThreadManager manager;
+            CFormatterFileDevice destination(CBlockOutputDevice::CreateDummyBlockOutputDevice(), 0);
+            destination.SetCFURL(folder);
+            destination.GetDevice()->SetURL(folder);
+            CTapeOutputJob job(&ring, nullptr, &manager);
+            job.SetDevice(&destination);
+            job.SetFormatSpecification(kFormatDDP);
+            job.SetCopyrightMaterial(c.copyright);
+            NimbrelError_Reset();
+            WriteMaster(job, ring, image, sectors, {0, layerBreak});
+            ASSERT_EQ(NimbrelError_GetError(), 0);
+            job.SetDevice(nullptr);
+        }
+        const uint32_t recordSize = c.copyright ? 2054 : 2048;
+        EXPECT_EQ(fs::file_size(folder + "/Layer0/MAIN.DAT"), uintmax_t(layerBreak) * recordSize)
+            << "the short last record of a folder master ends with the image";
+        EXPECT_EQ(fs::file_size(folder + "/Layer1/MAIN.DAT"), uintmax_t(sectors - layerBreak) * recordSize);
+
+        const std::string back = dir / (std::string("back-") + c.name + ".img");
+        DiscTest::WriteFile(back, "an older file at the destination");
+        CFormatterFileDevice source(CBlockOutputDevice::CreateDummyBlockOutputDevice(), 0);
+        source.GetDevice()->SetURL(folder);
+        {
+            CDVDTapeReader reader(&source, back, nullptr);
+            ASSERT_EQ(reader.DoReading(), 0);
+            ASSERT_TRUE(WaitUntilRead(reader));
+            EXPECT_EQ(reader.GetError(), 0);
+            EXPECT_EQ(reader.GetNumberOfTapes(), 2);
+        }
+        EXPECT_EQ(NimbrelError_GetError(), 0);
+        EXPECT_EQ(Cmp(image, back), "");
+    }
+    NimbrelError_Reset();
+}
+
+TEST(TapeReadBack, LabelledTapeIsReadUpToItsImageFile)
+{
+    // A 40-sector image with 2054-byte records on a drive: the last record is filled to 16 blocks.
+    std::string image;
+    for (uint32_t s = 0; s < 40; ++s)
+        image += std::string(2048, char('a' + s % 26));
+    MemoryTape tape;
+    {
+        CRingBufferTM ring(1 << 20, 0x54617065);
+        CThreadManager manager;
+        CTapeOutputJob job(&ring, nullptr, &manager);
+        job.SetTapeDevice(&tape);
+        job.SetFormatSpecification(kFormatDDP);
+        job.SetCopyrightMaterial(true);
+        DiscTest::TempDir source;
+        DiscTest::WriteFile(source / "image", image);
+        NimbrelError_Reset();
+        WriteMaster(job, ring, source / "image", 40, {0});
+        ASSERT_EQ(NimbrelError_GetError(), 0);
+    }
+    // A further file after the volume, which the reader must not reach.
+    const size_t volumeEnd = tape.items.size();
+    tape.items.push_back({'L', std::string(80, 'X')});
+
+    DiscTest::TempDir dir;
+    const std::string back = dir / "back.img";
+    {
+        CDVDTapeReader reader(nullptr, back, nullptr);
+        reader.SetTapeDevice(&tape);
+        tape.Rewind();
+        CTapeFormatReader format(&reader, &tape, 0);
+        std::string volume, owner;
+        format.ReadVolume(volume, owner);
+        EXPECT_EQ(volume, "REEL01");
+        EXPECT_EQ(owner, "VANTARO");
+        EXPECT_LT(tape.readPosition, volumeEnd) << "nothing after the image file's trailer is read";
+    }
+    std::vector<uint8_t> read = DiscTest::ReadFile(back);
+    EXPECT_EQ(std::string(read.begin(), read.end()), image) << "the last 2048 bytes of each record, no fill";
+}
+
+TEST(TapeReadBack, FirstFileOfAnotherNameEndsTheVolume)
+{
+    MemoryTape tape;
+    CANSITape labels(tape);
+    labels.WriteTapeBegin("REEL02", "VANTARO");
+    labels.WriteFileBegin(U(PStr("OTHER.DAT")), 32768, 2048, true);
+    tape.WriteFilemark(false);
+    std::string data(32768, 'z');
+    tape.WriteBlocks(long(data.size()), data.data(), 1);
+    DiscTest::TempDir dir;
+    CDVDTapeReader reader(nullptr, dir / "back.img", nullptr);
+    CTapeFormatReader format(&reader, &tape, 0);
+    std::string volume, owner;
+    format.ReadVolume(volume, owner);
+    EXPECT_FALSE(fs::exists(dir / "back.img"));
+    EXPECT_EQ(NimbrelError_GetError(), 0);
+}
+
+TEST(TapeOutputJob, DLTMasterCommandsOverTheScriptedTransport)
+{
+    using namespace DeviceTest;
+    ScopedScript scripted;
+    CFormatterHardDevice drive(
+        CBlockOutputDevice::CreateBlockOutputDevice("/dev/sgT", "QUANTUM", "DLT8000", "0100", "SCSI", 1), 0);
+    CRingBufferTM ring(1 << 20, 0x54617065);
+    CThreadManager manager;
+    std::string image(20 * 2048, '\x5A');
+    DiscTest::TempDir dir;
+    DiscTest::WriteFile(dir / "image", image);
+    {
+        CTapeOutputJob job(&ring, nullptr, &manager);
+        job.SetDevice(&drive);
+        job.SetFormatSpecification(kFormatDDP);
+        NimbrelError_Reset();
+        job.SetNSide(1);
+        job.SetNLayer(1);
+        job.SetNumberOfSectors(20);
+        job.SetNumberOfSectorsInCurrentLayer(20);
+        job.begin(0);
+        job.open();
+        ASSERT_EQ(job.GetState(), kFormatWriting);
+        std::thread feeder(FeedImage, std::ref(ring), dir / "image", 0, 20);
+        feeder.join();
+        while (!job.writingIsFinished())
+            COutputJob::IdleAndYield(1);
+        job.close(0);
+        job.end();
+        EXPECT_EQ(NimbrelError_GetError(), 0);
+        job.SetDevice(nullptr);
+    }
+    const std::vector<Sent>& sent = scripted.script->sent;
+    ASSERT_FALSE(sent.empty());
+    // The image file's block size: MODE SELECT(6) with density 0x7F and block length 00 80 00.
+    bool imageBlockSize = false;
+    for (const Sent& s : sent)
+        if (s.cdb[0] == 0x15 && s.dataOut.size() >= 12 && s.dataOut[4] == 0x7F && s.dataOut[9] == 0x00 &&
+            s.dataOut[10] == 0x80 && s.dataOut[11] == 0x00)
+            imageBlockSize = true;
+    EXPECT_TRUE(imageBlockSize);
+    // Image records: WRITE(6), fixed, one block of 32768 bytes each; the second ends in zeros.
+    std::vector<const Sent*> records;
+    for (const Sent& s : sent)
+        if (s.cdb[0] == 0x0A && s.dataOut.size() == 32768)
+            records.push_back(&s);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->cdb[1], 0x01);
+    EXPECT_EQ(records[0]->cdb[4], 0x01);
+    EXPECT_EQ(std::string(records[1]->dataOut.begin(), records[1]->dataOut.begin() + 4 * 2048),
+              std::string(4 * 2048, '\x5A'));
+    EXPECT_TRUE(std::all_of(records[1]->dataOut.begin() + 4 * 2048, records[1]->dataOut.end(),
+                            [](uint8_t b) { return b == 0; }));
+    // Tape marks around the files, then the tape is rewound and unloaded.
+    EXPECT_GE(std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.cdb[0] == 0x10; }), 9);
+    ASSERT_GE(sent.size(), 2u);
+    auto last = std::find_if(sent.rbegin(), sent.rend(), [](const Sent& s) { return s.cdb[0] == 0x1B; });
+    ASSERT_NE(last, sent.rend());
+    EXPECT_EQ(last->cdb[4] & 0x01, 0) << "unload";
+    auto rewind = std::find_if(sent.rbegin(), sent.rend(), [](const Sent& s) { return s.cdb[0] == 0x01; });
+    EXPECT_NE(rewind, sent.rend());
+}

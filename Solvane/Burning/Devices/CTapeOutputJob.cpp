@@ -91,6 +91,13 @@ void CTapeOutputJob::SetDevice(CFormatterDevice* device)
             mTapeDevice = dynamic_cast<CSequentialAccessDevice*>(output->GetDevice());
 }
 
+void CTapeOutputJob::NotifyOfDeath(CAttachable* dying)
+{
+    if (mDevice && dying == mDevice)
+        mTapeDevice = nullptr;
+    CHardOutputJob::NotifyOfDeath(dying);
+}
+
 bool CTapeOutputJob::IsFilesDestination() const
 {
     return mTapeDevice && mTapeDevice->GetClassID() == kDeviceTypeTapeFiles;

@@ -26,6 +26,8 @@ public:
     ~CTapeOutputJob() override;
 
     void SetDevice(CFormatterDevice* device) override;
+    // The tape device lives in the destination: it goes with it.
+    void NotifyOfDeath(CAttachable* dying) override;
     void begin(int layer) override;
     bool askForMedia(int nth, int layer) override;
     void open() override;

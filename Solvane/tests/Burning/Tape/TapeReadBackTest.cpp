@@ -1,11 +1,13 @@
 // Masters written by the tape job and read back: a formatted disc as a two-layer master in a
 // tape-image folder, read back into one file equal to the formatter's disc-image file (cmp), with
 // 2048- and 2054-byte records; a labelled tape read up to its image file only; a tape whose first
-// file is no master file. Also the command sequence of a DLT master over the scripted transport.
+// file is no master file; an HD master of two layers converted to one DDP 3.00 set. Also the command
+// sequence of a DLT master over the scripted transport.
 #include "Burning/Devices/COutputDevice.h"
 #include "Burning/Devices/CTapeOutputJob.h"
 #include "Burning/Tape/CANSITape.h"
 #include "Burning/Tape/CDVDTapeReader.h"
+#include "Burning/Tape/DDPFormatConverter.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 #include "UDFBuilder/Formatter/CFormatterRecord.h"
 #include "UDFBuilder/Formatter/CRingBufferTM.h"
@@ -302,4 +304,147 @@ TEST(TapeOutputJob, DLTMasterCommandsOverTheScriptedTransport)
     EXPECT_EQ(last->cdb[4] & 0x01, 0) << "unload";
     auto rewind = std::find_if(sent.rbegin(), sent.rend(), [](const Sent& s) { return s.cdb[0] == 0x01; });
     EXPECT_NE(rewind, sent.rend());
+}
+
+TEST(TapeReadBack, HDMasterOfTwoLayersConvertsToDDP300)
+{
+    if (FindTool("cmp").empty())
+        GTEST_SKIP() << "cmp is not installed";
+    // 70 sectors of image, layer 1 from sector 37, on the opposite track path.
+    DiscTest::TempDir dir;
+    std::string bytes;
+    for (uint32_t s = 0; s < 70; ++s)
+        bytes += std::string(2048, char(s));
+    DiscTest::WriteFile(dir / "image", bytes);
+    const std::string folder = dir / "master";
+    fs::create_directories(folder);
+    {
+        CRingBufferTM ring(1 << 20, 0x54617065);
+        CThreadManager manager;
+        CFormatterFileDevice destination(CBlockOutputDevice::CreateDummyBlockOutputDevice(), 0);
+        destination.GetDevice()->SetURL(folder);
+        CTapeOutputJob job(&ring, nullptr, &manager);
+        job.SetDevice(&destination);
+        job.SetFormatSpecification(kFormatDDP300);
+        job.SetMediaDiscLaserType(true);
+        job.SetHasHDDVDContent(true);
+        NimbrelError_Reset();
+        WriteMaster(job, ring, dir / "image", 70, {0, 37});
+        ASSERT_EQ(NimbrelError_GetError(), 0);
+        job.SetDevice(nullptr);
+    }
+    std::string error;
+    ASSERT_EQ(DDPFormatConverter::Convert(kTapeFormatDDP3, folder, 2, &error), 0) << error;
+    std::vector<uint8_t> image0 = DiscTest::ReadFile(folder + "/IMAGE0.DAT");
+    std::vector<uint8_t> image1 = DiscTest::ReadFile(folder + "/IMAGE1.DAT");
+    EXPECT_EQ(std::string(image0.begin(), image0.end()) + std::string(image1.begin(), image1.end()), bytes);
+    EXPECT_FALSE(fs::exists(folder + "/Layer0"));
+
+    std::vector<uint8_t> id = DiscTest::ReadFile(folder + "/DDPID");
+    ASSERT_GE(id.size(), 128u * 4);
+    std::string text(id.begin(), id.end());
+    EXPECT_EQ(text.substr(0, 8), "DDP 3.00");
+    EXPECT_EQ(text.substr(87, 7), "HD102AO") << "HD content, one side, two layers, opposite path";
+    // The control data of HD content: 32 sectors; the image entries of both layers.
+    std::vector<std::string> map;
+    for (size_t at = 128; at + 128 <= text.size(); at += 128)
+        map.push_back(text.substr(at, 128));
+    auto entry = [&](const std::string& name) {
+        for (const std::string& r : map)
+            if (r.substr(45, name.size()) == name)
+                return r;
+        return std::string();
+    };
+    EXPECT_EQ(entry("CONTROL0.DAT").substr(14, 8), "      32");
+    EXPECT_EQ(fs::file_size(folder + "/CONTROL0.DAT") % 32, 0u);
+    EXPECT_EQ(entry("IMAGE0.DAT").substr(14, 16), "      37   30000");
+    char start[9];
+    std::snprintf(start, sizeof start, "%8X", (0x30000u + 37 - 1) ^ 0xFFFFFFu);
+    EXPECT_EQ(entry("IMAGE1.DAT").substr(14, 16), std::string("      33") + start);
+    if (!FindTool("xmllint").empty()) {
+        std::string out;
+        EXPECT_EQ(RunTool({"xmllint", "--noout", folder + "/DISCINFO.XML"}, &out, true), 0) << out;
+    }
+    std::vector<uint8_t> xml = DiscTest::ReadFile(folder + "/DISCINFO.XML");
+    std::string info(xml.begin(), xml.end());
+    EXPECT_NE(info.find("<Layer Type=\"1\"><StartAddress>37</StartAddress><Length>33</Length></Layer>"),
+              std::string::npos)
+        << info;
+}
+
+namespace {
+
+class FolderChooser : public CDestinationChooser {
+public:
+    explicit FolderChooser(std::string folder) : mFolder(std::move(folder)) {}
+    bool ChooseImageFile(const std::string&, const std::string&, const std::string&, std::string&, bool& failed) override
+    {
+        failed = true;
+        return false;
+    }
+    bool ChooseFolder(const std::string&, const std::string&, const std::string&, std::string& path) override
+    {
+        path = mFolder;
+        return true;
+    }
+    bool ConfirmDelete(const std::string&, const std::string&) override { return true; }
+
+private:
+    std::string mFolder;
+};
+
+} // namespace
+
+TEST(TapeReadBack, FormatterMastersIntoATapeImageFolder)
+{
+    for (const char* tool : {"dvdauthor", "ffmpeg", "isoinfo", "cmp"})
+        if (FindTool(tool).empty())
+            GTEST_SKIP() << tool << " is not installed";
+    std::string why;
+    std::string fixture = DiscTest::SharedDVDFixture(why);
+    ASSERT_FALSE(fixture.empty()) << why;
+    DiscTest::TempDir dir;
+    const std::string folder = dir / "master";
+    fs::create_directories(folder);
+    FolderChooser chooser(folder);
+    CFormatterDevice::SetDestinationChooser(&chooser);
+    NimbrelError_Reset();
+    {
+        CUDFDVDFormatter formatter(nullptr);
+        CFormatterFileDevice device(CBlockOutputDevice::CreateDummyBlockOutputDevice(), 0);
+        formatter.SetDiscName("Tape Master");
+        formatter.GetRecord()->SetDVDStandard(FourCC("SD  "));
+        formatter.SetTapeFormat(kTapeFormatDDP);
+        formatter.SetDiscSize(FourCC("12CM"));
+        formatter.ClearDirectoryStructure();
+        formatter.AddContentOfFSRef(fixture, true, false, false);
+        formatter.Prepare();
+        formatter.SetDevice(&device);
+        ASSERT_TRUE(formatter.InsertMedia(1));
+        EXPECT_NE(dynamic_cast<CTapeOutputJob*>(formatter.GetOutputJob()), nullptr);
+        ASSERT_TRUE(formatter.Start());
+        while (!formatter.writingIsFinished())
+            ::usleep(20000);
+        std::string message;
+        EXPECT_EQ(formatter.FinishAndCopyMessage(message), 0) << message;
+        formatter.SetDevice(nullptr);
+    }
+    CFormatterDevice::SetDestinationChooser(nullptr);
+    ASSERT_TRUE(fs::exists(folder + "/Layer0/MAIN.DAT"));
+    std::string out;
+    ASSERT_EQ(RunTool({"isoinfo", "-d", "-i", folder + "/Layer0/MAIN.DAT"}, &out, true), 0) << out;
+    const uintmax_t size = fs::file_size(folder + "/Layer0/MAIN.DAT");
+    EXPECT_NE(out.find("Volume size is: " + std::to_string(size / 2048)), std::string::npos) << out;
+
+    const std::string back = dir / "back.img";
+    CFormatterFileDevice source(CBlockOutputDevice::CreateDummyBlockOutputDevice(), 0);
+    source.GetDevice()->SetURL(folder);
+    {
+        CDVDTapeReader reader(&source, back, nullptr);
+        ASSERT_EQ(reader.DoReading(), 0);
+        ASSERT_TRUE(WaitUntilRead(reader));
+        EXPECT_EQ(reader.GetError(), 0);
+    }
+    EXPECT_EQ(Cmp(folder + "/Layer0/MAIN.DAT", back), "");
+    NimbrelError_Reset();
 }

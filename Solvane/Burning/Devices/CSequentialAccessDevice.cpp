@@ -424,6 +424,16 @@ void CSequentialAccessDevice::WriteBlock(long length, void* data, long blockSize
 
 void CSequentialAccessDevice::Eject(bool immediate) { Access()->Load(false, immediate); }
 
+bool CSequentialAccessDevice::TryEject()
+{
+    try {
+        Eject(false);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 // ---- CSADDummy ----
 
 CSADDummy::CSADDummy() : CDrivelessSequentialDevice(kDeviceTypeTapeFiles) {}

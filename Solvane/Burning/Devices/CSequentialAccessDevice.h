@@ -110,6 +110,8 @@ public:
 
     bool EjectMediumBeforeUse() override { return false; }
     void Eject(bool immediate) override;
+    // Ejects the tape; false when the drive would not.
+    bool TryEject();
     bool IsReady() override;
     void ThrowIfErr(long result, int16_t key = 0, int16_t asc = 0, int16_t ascq = 0) override;
     bool SupportsCSS() const override { return true; }

@@ -13,13 +13,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sys/statvfs.h>
+#include <utility>
 
 namespace {
 
 constexpr uint32_t kSectorSize = 2048;
 constexpr uint32_t kCPRMAISize = 6;
-constexpr int32_t kThreadStartErr = -619;
 constexpr int32_t kUnexpectedErr = -20;
 constexpr long kRingCancelled = 1; // the ring buffer's cancel marker, never a run's error
 
@@ -39,14 +38,6 @@ void ThrowIfActionFailed(int32_t result)
     throw CDeviceException(result);
 }
 
-std::string folderOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 } // namespace
 
 CTapeOutputJob::CTapeOutputJob(CRingBufferTM* ringBuffer, CWritingActions* actions, CThreadManager* threadManager,
@@ -58,13 +49,8 @@ CTapeOutputJob::CTapeOutputJob(CRingBufferTM* ringBuffer, CWritingActions* actio
 
 CTapeOutputJob::~CTapeOutputJob()
 {
-    if (mThread) {
-        mThread->DieYoung();
-        while (mThreadRunning)
-            IdleAndYield(1);
-        delete mThread;
-        mThread = nullptr;
-    }
+    if (mThread)
+        FinishWriterThread(std::exchange(mThread, nullptr), true);
     mFormatWriter.reset();
     if (mMediaPresent && mTapeDevice) {
         try {
@@ -178,15 +164,9 @@ void CTapeOutputJob::open()
 
     if (mRingBuffer)
         mRingBuffer->Reset();
-    mThread = new CTapeOutputJobThread(this);
-    // Raised before the thread runs, so that nobody sees the writing finished before it began.
-    mThreadRunning = true;
-    if (mThread->Start() != 0) {
-        mThreadRunning = false;
-        delete mThread;
-        mThread = nullptr;
-        throw LException(kThreadStartErr);
-    }
+    auto* thread = new CTapeOutputJobThread(this);
+    StartWriterThread(thread);
+    mThread = thread;
     mState = kFormatWriting;
 }
 
@@ -216,12 +196,7 @@ void CTapeOutputJob::close(int16_t code)
                       ? kWritingFinishing
                       : kWritingCleaningUp;
     // A copy closed with an error gets no more data: a writer still waiting for some would wait for ever.
-    if (code != 0 && mThread && mThreadRunning)
-        mThread->DieYoung();
-    while (mThreadRunning)
-        IdleAndYield(20);
-    delete mThread;
-    mThread = nullptr;
+    FinishWriterThread(std::exchange(mThread, nullptr), code != 0);
 
     try {
         if (mFormatWriter && code == 0)
@@ -281,17 +256,7 @@ uint32_t CTapeOutputJob::GetFreeSectors()
         std::string folder = mDevice->GetCFURL();
         if (folder.empty() && mDevice->GetDevice())
             folder = mDevice->GetDevice()->GetURL();
-        if (folder.empty())
-            return 0;
-        struct statvfs info;
-        if (::statvfs(folder.c_str(), &info) != 0 && ::statvfs(folderOf(folder).c_str(), &info) != 0)
-            return 0;
-        uint64_t sectors = uint64_t(info.f_bavail) * info.f_frsize / kSectorSize;
-        // Ten blocks are kept back; fewer than that is no room at all, never a wrapped count.
-        if (sectors <= 10)
-            return 0;
-        sectors -= 10;
-        return sectors > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(sectors);
+        return FreeBlocksInFolder(folder);
     }
     case kDeviceTypeTapeDrive:
         if (!mTapeDevice)
@@ -340,11 +305,8 @@ bool CTapeOutputJob::RefuseWriteProtectedTape()
     if (mBridge)
         mBridge->visualActor(kVisualWriteProtected);
     mWriteProtectedMark = true;
-    try {
-        mTapeDevice->Eject(false);
-    } catch (...) {
+    if (!mTapeDevice->TryEject())
         return true;
-    }
     for (int i = 0; i < 4 && mTapeDevice->TestUnitReady() == 1; ++i)
         IdleAndYield(60);
     mMediaInsertionState = 0;
@@ -361,11 +323,8 @@ bool CTapeOutputJob::mediaInsertionActor()
             // The tape that was asked about has gone: show the request for the next one.
             if (mBridge)
                 mBridge->visualActor(kVisualPleaseInsertNext);
-            try {
-                mTapeDevice->Eject(false);
-            } catch (...) {
+            if (!mTapeDevice->TryEject())
                 return true;
-            }
             mMediaInsertionState = 0;
             return false;
         };
@@ -409,17 +368,7 @@ bool CTapeOutputJob::mediaInsertionActor()
 
 // ---- writer thread ----
 
-CTapeOutputJobThread::CTapeOutputJobThread(CTapeOutputJob* job)
-    : CThreadManagerThread(job->GetThreadManager(), job), mJob(job)
-{
-}
-
-void CTapeOutputJobThread::DieYoung()
-{
-    CThreadManagerThread::DieYoung();
-    if (CRingBufferTM* ring = mJob->GetRingBuffer())
-        ring->DieYoung();
-}
+CTapeOutputJobThread::CTapeOutputJobThread(CTapeOutputJob* job) : CHardOutputJobWriterThread(job), mJob(job) {}
 
 void CTapeOutputJobThread::FinalizeScramblingInformation(unsigned long sector, unsigned char* out, void* block)
 {

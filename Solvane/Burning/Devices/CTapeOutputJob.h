@@ -76,10 +76,9 @@ private:
     InsertMediaSheetBridge* mBridge = nullptr;
 };
 
-class CTapeOutputJobThread : public CThreadManagerThread {
+class CTapeOutputJobThread : public CHardOutputJobWriterThread {
 public:
     explicit CTapeOutputJobThread(CTapeOutputJob* job);
-    void DieYoung() override;
     long Run() override;
     // The six CPR_MAI bytes of the block at sector; may mark the block's PES scrambling bits.
     virtual void FinalizeScramblingInformation(unsigned long sector, unsigned char* out, void* block);

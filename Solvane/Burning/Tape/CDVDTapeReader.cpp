@@ -230,11 +230,8 @@ bool CDVDTapeReader::mediaInsertionActor()
             if (mInsertionStage == 1) {
                 if (mBridge)
                     mBridge->visualActor(kVisualPleaseInsertNext);
-                try {
-                    mTapeDevice->Eject(false);
-                } catch (...) {
+                if (!mTapeDevice->TryEject())
                     return true;
-                }
                 mInsertionStage = 0;
                 return false;
             }

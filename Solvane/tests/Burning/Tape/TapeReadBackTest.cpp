@@ -35,28 +35,6 @@ using DiscTest::RunTool;
 
 namespace {
 
-int32_t FormatImage(const std::string& folder, const std::string& image)
-{
-    NimbrelError_Reset();
-    CUDFDVDFormatter formatter(nullptr);
-    CFormatterFileDevice device(new CFileOutputDevice, 0);
-    device.SetCFURL(image);
-    formatter.SetDiscName("Tape Read Back");
-    formatter.GetRecord()->SetDVDStandard(FourCC("SD  "));
-    formatter.ClearDirectoryStructure();
-    formatter.AddContentOfFSRef(folder, true, false, false);
-    formatter.Prepare();
-    formatter.SetDevice(&device);
-    if (formatter.InsertMedia(1) && formatter.Start())
-        while (!formatter.writingIsFinished())
-            ::usleep(20000);
-    std::string message;
-    int32_t status = formatter.FinishAndCopyMessage(message);
-    EXPECT_EQ(status, 0) << message;
-    formatter.SetDevice(nullptr);
-    return status;
-}
-
 // Streams sectors [first, first + count) of the image file into the ring, then ends the stream.
 void FeedImage(CRingBufferTM& ring, const std::string& image, uint32_t first, uint32_t count)
 {
@@ -115,6 +93,19 @@ bool WaitUntilRead(CDVDTapeReader& reader)
     return true;
 }
 
+// Reads the master in folder back into the file back; the reader's error.
+long ReadBackFolder(const std::string& folder, const std::string& back, int* tapes = nullptr)
+{
+    CFormatterFileDevice source(CBlockOutputDevice::CreateDummyBlockOutputDevice(), 0);
+    source.GetDevice()->SetURL(folder);
+    CDVDTapeReader reader(&source, back, nullptr);
+    EXPECT_EQ(reader.DoReading(), 0);
+    EXPECT_TRUE(WaitUntilRead(reader));
+    if (tapes)
+        *tapes = reader.GetNumberOfTapes();
+    return reader.GetError();
+}
+
 std::string Cmp(const std::string& a, const std::string& b)
 {
     std::string out;
@@ -134,7 +125,7 @@ TEST(TapeReadBack, TwoLayerMasterInAFolderReadsBackAsTheImage)
     ASSERT_FALSE(fixture.empty()) << why;
     DiscTest::TempDir dir;
     const std::string image = dir / "Disc.img";
-    ASSERT_EQ(FormatImage(fixture, image), 0);
+    ASSERT_EQ(FormatIntoImage(fixture, image, "Tape Read Back"), 0);
     const uint32_t sectors = uint32_t(fs::file_size(image) / 2048);
     // A break that leaves the last record of layer 0 short.
     const uint32_t layerBreak = (sectors / 2) | 5;
@@ -169,15 +160,9 @@ TEST(TapeReadBack, TwoLayerMasterInAFolderReadsBackAsTheImage)
 
         const std::string back = dir / (std::string("back-") + c.name + ".img");
         DiscTest::WriteFile(back, "an older file at the destination");
-        CFormatterFileDevice source(CBlockOutputDevice::CreateDummyBlockOutputDevice(), 0);
-        source.GetDevice()->SetURL(folder);
-        {
-            CDVDTapeReader reader(&source, back, nullptr);
-            ASSERT_EQ(reader.DoReading(), 0);
-            ASSERT_TRUE(WaitUntilRead(reader));
-            EXPECT_EQ(reader.GetError(), 0);
-            EXPECT_EQ(reader.GetNumberOfTapes(), 2);
-        }
+        int tapes = 0;
+        EXPECT_EQ(ReadBackFolder(folder, back, &tapes), 0);
+        EXPECT_EQ(tapes, 2);
         EXPECT_EQ(NimbrelError_GetError(), 0);
         EXPECT_EQ(Cmp(image, back), "");
     }
@@ -437,14 +422,7 @@ TEST(TapeReadBack, FormatterMastersIntoATapeImageFolder)
     EXPECT_NE(out.find("Volume size is: " + std::to_string(size / 2048)), std::string::npos) << out;
 
     const std::string back = dir / "back.img";
-    CFormatterFileDevice source(CBlockOutputDevice::CreateDummyBlockOutputDevice(), 0);
-    source.GetDevice()->SetURL(folder);
-    {
-        CDVDTapeReader reader(&source, back, nullptr);
-        ASSERT_EQ(reader.DoReading(), 0);
-        ASSERT_TRUE(WaitUntilRead(reader));
-        EXPECT_EQ(reader.GetError(), 0);
-    }
+    EXPECT_EQ(ReadBackFolder(folder, back), 0);
     EXPECT_EQ(Cmp(folder + "/Layer0/MAIN.DAT", back), "");
     NimbrelError_Reset();
 }

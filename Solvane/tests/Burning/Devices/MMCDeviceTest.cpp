@@ -1,5 +1,6 @@
 // The direct MMC recorder path through a scripted drive: command blocks and time-outs, readiness,
-// writability, the long-write retry with its time-out, and the time estimate.
+// writability, the long-write retry with its time-out, the time estimate, the writing state, the
+// preparation of a DVD-R recording and the formatting of a DVD-RAM.
 #include "Burning/Devices/CMMCDevice.h"
 #include "Burning/Devices/UMMCDevice.h"
 #include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
@@ -332,4 +333,119 @@ TEST(MMCCommands, DeviceKindAndFeatures)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second[1], 0x23);
     EXPECT_EQ(UMMCDevice::ExtractFeature(config.data(), uint32_t(config.size()), 2), nullptr);
+}
+
+TEST(MMCRecorder, WritingStateFromSense)
+{
+    struct Case {
+        const char* name;
+        std::vector<Reply> replies;
+        int state;
+    } cases[] = {
+        {"done", {Reply(), Reply()}, 0},
+        {"unit attention", {CheckCondition(0x06, 0x29, 0)}, 1},
+        {"long write in progress", {CheckCondition(0x02, 0x04, 0x08)}, 1},
+        {"medium error", {CheckCondition(0x03, 0x0C, 0)}, 2},
+        {"track information still busy", {Reply(), CheckCondition(0x02, 0x04, 0x07)}, 1},
+        {"track information fails", {Reply(), [] { Reply r; r.status = 8; return r; }()}, 2},
+        {"drive gone", {[] { Reply r; r.status = 0x18; return r; }()}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drive d;
+        ClockedRecorder recorder(&d.access);
+        d.s.script->replies.assign(c.replies.begin(), c.replies.end());
+        EXPECT_EQ(recorder.TestWritingState(), c.state);
+    }
+    // Busy twice, then done: waits in between and ends.
+    Drive d;
+    ClockedRecorder recorder(&d.access);
+    d.s.script->replies = {CheckCondition(0x02, 0x04, 0x08), CheckCondition(0x02, 0x04, 0x08), Reply(), Reply()};
+    EXPECT_TRUE(recorder.IsWritingFinished());
+    EXPECT_EQ(recorder.pauses, 2);
+}
+
+TEST(MMCRecorder, BeginWritingOfADVDR)
+{
+    auto discInformation = [](uint8_t status) {
+        Reply r;
+        r.dataIn.assign(34, 0);
+        r.dataIn[2] = status;
+        return r;
+    };
+    auto blankTrack = [](uint32_t freeBlocks) {
+        Reply r;
+        r.dataIn.assign(36, 0);
+        r.dataIn[6] = 0x40;
+        r.dataIn[16] = uint8_t(freeBlocks >> 24);
+        r.dataIn[17] = uint8_t(freeBlocks >> 16);
+        r.dataIn[18] = uint8_t(freeBlocks >> 8);
+        r.dataIn[19] = uint8_t(freeBlocks);
+        return r;
+    };
+    Reply writeParameters;
+    writeParameters.dataIn.assign(64, 0);
+    writeParameters.dataIn[8] = 0x05;
+    writeParameters.dataIn[9] = 0x32;
+    writeParameters.dataIn[10] = 0xA1; // a bit above the write type's field that must stay
+
+    struct Case {
+        const char* name;
+        std::vector<Reply> replies;
+        long sectors;
+        int32_t error;
+    } cases[] = {
+        {"used disc", {discInformation(1)}, 1000, -2008},
+        {"too small", {discInformation(0), Reply(), blankTrack(999)}, 1000, -2206},
+        {"room", {discInformation(0), Reply(), blankTrack(5000), writeParameters}, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NimbrelError_Reset();
+        Drive d;
+        ClockedRecorder recorder(&d.access);
+        d.s.script->replies.assign(c.replies.begin(), c.replies.end());
+        int32_t error = 0;
+        try {
+            recorder.BeginWriting(c.sectors, true, true, 0x00);
+        } catch (const LException& e) {
+            error = int32_t(e.GetErrorCode());
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(NimbrelError_GetError(), c.error);
+        if (c.error != 0)
+            continue;
+        // Mode select of the write parameters, time stamp, copyright byte, reservation.
+        std::vector<uint8_t> commands;
+        for (const Sent& s : d.s.script->sent)
+            commands.push_back(s.cdb[0]);
+        EXPECT_EQ(commands, std::vector<uint8_t>({0x51, 0x00, 0x52, 0x5A, 0x55, 0xBF, 0xBF, 0x53}));
+        const Sent& select = d.s.script->sent[4];
+        ASSERT_GE(select.dataOut.size(), 8u + 14);
+        const uint8_t* page = select.dataOut.data() + 8;
+        EXPECT_EQ(page[0], 0x05);
+        EXPECT_EQ(page[2], 0xA0 | 0x40 | 0x10 | 0x02) << "kept bit, BUFE, test write, disc at once";
+        EXPECT_EQ(page[13], 16) << "packet size";
+        EXPECT_EQ(d.s.script->sent[5].cdb[7], 0x0F);
+        EXPECT_EQ(d.s.script->sent[6].cdb[7], 0x05);
+        EXPECT_EQ(d.s.script->sent[7].cdb[8], 1000 & 0xFF);
+    }
+    NimbrelError_Reset();
+}
+
+TEST(MMCRecorder, DVDRAMFormatsItsFreeSpace)
+{
+    Drive d;
+    CDVDRAMDevice recorder(&d.access);
+    Reply capacities;
+    capacities.dataIn.assign(12, 0);
+    capacities.dataIn[3] = 8;
+    capacities.dataIn[6] = 0x12; // 0x1234 blocks
+    capacities.dataIn[7] = 0x34;
+    d.s.script->replies = {capacities};
+    EXPECT_EQ(recorder.Format(), 0);
+    ASSERT_EQ(d.s.script->sent.size(), 2u);
+    const Sent& format = d.s.script->sent[1];
+    EXPECT_EQ(format.cdb[0], 0x04);
+    EXPECT_EQ(format.dataOut, std::vector<uint8_t>({0, 0x82, 0, 8, 0, 0, 0x12, 0x34, 4 << 2, 0, 0, 0}));
 }

@@ -174,12 +174,9 @@ long CFileOutputJobThread::Run()
         file->OpenDataFork(fsWrPerm);
 
         for (;;) {
-            CRingBufferTM* ring = mJob->GetRingBuffer();
-            if (!ring)
-                throw LException(kIOErr);
-            uint8_t* data = nullptr;
             uint32_t length = 0;
-            if (ring->getAndWaitForData(data, length, kChunkSize) != 0) {
+            uint8_t* data = NextChunk(kChunkSize, length);
+            if (!data) {
                 reachedEnd = true;
                 break;
             }
@@ -192,7 +189,7 @@ long CFileOutputJobThread::Run()
                 mJob->SetCurrentSector(sector + 1);
             }
             file->WriteSomeData(data, length);
-            ring->forwardReadPtr(length);
+            Consumed(length);
         }
         file->Flush();
         file->CloseDataFork();

@@ -68,6 +68,22 @@ void CHardOutputJobWriterThread::DieYoung()
         ring->DieYoung();
 }
 
+uint8_t* CHardOutputJobWriterThread::NextChunk(uint32_t wanted, uint32_t& length)
+{
+    CRingBufferTM* ring = mOutputJob->GetRingBuffer();
+    if (!ring)
+        throw LException(kIOErr);
+    uint8_t* data = nullptr;
+    length = 0;
+    return ring->getAndWaitForData(data, length, wanted) != 0 ? nullptr : data;
+}
+
+void CHardOutputJobWriterThread::Consumed(uint32_t n)
+{
+    if (CRingBufferTM* ring = mOutputJob->GetRingBuffer())
+        ring->forwardReadPtr(n);
+}
+
 void CHardOutputJob::begin(int layer)
 {
     COutputJob::begin(layer);

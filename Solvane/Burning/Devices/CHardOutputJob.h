@@ -158,5 +158,11 @@ public:
     void DieYoung() override;
 
 protected:
+    // The next chunk of the image from the ring buffer (wanted bytes, fewer only at the end), null
+    // at its end; -36 without a ring.
+    uint8_t* NextChunk(uint32_t wanted, uint32_t& length);
+    // Releases n bytes of the chunk taken.
+    void Consumed(uint32_t n);
+
     COutputJob* mOutputJob;
 };

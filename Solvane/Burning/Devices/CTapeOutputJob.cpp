@@ -408,12 +408,9 @@ long CTapeOutputJobThread::Run()
         const bool marks = withCPRMAI && mJob->Supports2054ByteBlocks() && mJob->HasCopyrightMaterial();
         std::vector<uint8_t>& record = mJob->RecordBuffer();
         for (;;) {
-            CRingBufferTM* ring = mJob->GetRingBuffer();
-            if (!ring)
-                throw LException(kIOErr);
-            uint8_t* data = nullptr;
             uint32_t length = 0;
-            if (ring->getAndWaitForData(data, length, blocksPerRecord * kSectorSize) != 0)
+            uint8_t* data = NextChunk(blocksPerRecord * kSectorSize, length);
+            if (!data)
                 break;
             uint32_t used = 0;
             for (uint32_t offset = 0; offset + kSectorSize <= length && used + blockSize <= record.size();
@@ -436,7 +433,7 @@ long CTapeOutputJobThread::Run()
                 mJob->SetCurrentSector(sector + 1);
             }
             mJob->WriteRecord(used);
-            ring->forwardReadPtr(length);
+            Consumed(length);
         }
     } catch (const LException& e) {
         failed = true;

@@ -230,23 +230,18 @@ int32_t UMMCDevice::ReadOPCTable(void* entries, int& count)
     return 0;
 }
 
-int32_t UMMCDevice::ReadTrackInformation(void* block28, uint32_t track)
+int32_t UMMCDevice::ReadTrackInformationBy(uint8_t addressType, uint32_t number, void* block28)
 {
-    uint8_t cdb[10] = {0x52, 1};
-    Put32(cdb + 2, track);
+    uint8_t cdb[10] = {0x52, addressType};
+    Put32(cdb + 2, number);
     Put16(cdb + 7, 28);
     uint32_t n = 28;
     return GetData(n, block28, cdb, 10, 0, 0);
 }
 
-int32_t UMMCDevice::ReadTrackInformationLBA(void* block28, uint32_t lba)
-{
-    uint8_t cdb[10] = {0x52, 0};
-    Put32(cdb + 2, lba);
-    Put16(cdb + 7, 28);
-    uint32_t n = 28;
-    return GetData(n, block28, cdb, 10, 0, 0);
-}
+int32_t UMMCDevice::ReadTrackInformation(void* block28, uint32_t track) { return ReadTrackInformationBy(1, track, block28); }
+
+int32_t UMMCDevice::ReadTrackInformationLBA(void* block28, uint32_t lba) { return ReadTrackInformationBy(0, lba, block28); }
 
 int32_t UMMCDevice::ReadTOC(uint8_t format, uint8_t track, uint16_t length, void* buffer)
 {

@@ -85,4 +85,7 @@ public:
     static constexpr uint32_t kLongTimeout = 0x0FFFFFFF;
     static constexpr uint32_t kBlankDiscTimeout = 432000;
     static constexpr uint32_t kShortTimeout = 32000;
+
+private:
+    int32_t ReadTrackInformationBy(uint8_t addressType, uint32_t number, void* block28);
 };

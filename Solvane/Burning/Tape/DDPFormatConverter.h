@@ -29,7 +29,7 @@ public:
         Record id{};
         std::vector<Record> map;
         int level = 0;       // 2 DDP 2.00; 3 DDP 2.10, DDV 1.00/1.01; 4 DDP 2.20, DDV 1.1x/1.20; 5 DDP 3.00
-        int contentType = 0; // 1 DVD-ROM, 3 DVD-ROM (book part 3), 2 HD DVD-ROM
+        int contentType = 0; // 1 DVD-ROM, 3 DVD-ROM with 3 in the low bits of byte 1, 2 HD DVD-ROM
         int layerNumber = 0;
         char direction = ' ';
         // The main data ("D0").

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,7 +22,6 @@ constexpr uint32_t kChunkSize = 32768;
 constexpr uint32_t kBlockSize = 2048;
 constexpr uint32_t kCreatorCode = 0x6464736B; // 'ddsk'
 constexpr uint32_t kTypeCode = 0x64657669;    // 'devi'
-constexpr int32_t kThreadStartErr = -619;
 constexpr int32_t kUnexpectedErr = -20;
 
 std::string folderOf(const std::string& path)
@@ -49,13 +48,8 @@ CFileOutputJob::CFileOutputJob(CRingBufferTM* ringBuffer, CWritingActions* actio
 CFileOutputJob::~CFileOutputJob()
 {
     // A writer that is still running holds this job: stop it before the job goes.
-    if (mThread) {
-        mThread->DieYoung();
-        while (mThreadRunning)
-            IdleAndYield(1);
-        delete mThread;
-        mThread = nullptr;
-    }
+    if (mThread)
+        FinishWriterThread(std::exchange(mThread, nullptr), true);
     DiscardTemporaryFile();
 }
 
@@ -81,15 +75,9 @@ void CFileOutputJob::open()
     // space for ever once the image outgrows it: no destination is a failure.
     if (!mDevice || !dynamic_cast<CFileOutputDevice*>(mDevice->GetDevice()))
         throw LException(kNoDestinationErr);
-    mThread = new CFileOutputJobThread(this);
-    // Raised before the thread runs, so that nobody sees the writing finished before it began.
-    mThreadRunning = true;
-    if (mThread->Start() != 0) {
-        mThreadRunning = false;
-        delete mThread;
-        mThread = nullptr;
-        throw LException(kThreadStartErr);
-    }
+    auto* thread = new CFileOutputJobThread(this);
+    StartWriterThread(thread);
+    mThread = thread;
     mWriteState = kWritingData;
     mState = kFormatWriting;
 }
@@ -104,12 +92,7 @@ void CFileOutputJob::WriterFinished(bool reachedEnd, bool failed, const std::str
 void CFileOutputJob::close(int16_t code)
 {
     // A copy closed with an error gets no more data: a writer still waiting for some would wait for ever.
-    if (code != 0 && mThread && mThreadRunning)
-        mThread->DieYoung();
-    while (mThreadRunning)
-        IdleAndYield(20);
-    delete mThread;
-    mThread = nullptr;
+    FinishWriterThread(std::exchange(mThread, nullptr), code != 0);
     // The image is put in place only when everything up to here went right.
     bool good = code == 0 && mReachedEnd && !mWriterFailed && !mAborting && NimbrelError_GetError() == 0;
     if (good && !mTempPath.empty()) {
@@ -143,17 +126,7 @@ int32_t CFileOutputJob::getStatus(int& total, int& part, bool& done)
 uint32_t CFileOutputJob::GetFreeSectors()
 {
     std::string path = GetDestinationPath();
-    if (path.empty())
-        return 0;
-    struct statvfs info;
-    if (::statvfs(folderOf(path).c_str(), &info) != 0)
-        return 0;
-    uint64_t sectors = uint64_t(info.f_bavail) * info.f_frsize / kBlockSize;
-    // Fewer than 10 free blocks: nothing usable, never a wrapped count.
-    if (sectors <= 10)
-        return 0;
-    sectors -= 10;
-    return sectors > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(sectors);
+    return path.empty() ? 0 : FreeBlocksInFolder(folderOf(path));
 }
 
 int32_t CFileOutputJob::BrennGetBSDName(unsigned long size, char* name)
@@ -167,17 +140,7 @@ void CFileOutputJob::GetDevices(std::vector<COutputDevice*>& list) { list.push_b
 
 // ---- writer thread ----
 
-CFileOutputJobThread::CFileOutputJobThread(CFileOutputJob* job)
-    : CThreadManagerThread(job->GetThreadManager(), job), mJob(job)
-{
-}
-
-void CFileOutputJobThread::DieYoung()
-{
-    CThreadManagerThread::DieYoung();
-    if (CRingBufferTM* ring = mJob->GetRingBuffer())
-        ring->DieYoung();
-}
+CFileOutputJobThread::CFileOutputJobThread(CFileOutputJob* job) : CHardOutputJobWriterThread(job), mJob(job) {}
 
 long CFileOutputJobThread::Run()
 {
@@ -211,12 +174,9 @@ long CFileOutputJobThread::Run()
         file->OpenDataFork(fsWrPerm);
 
         for (;;) {
-            CRingBufferTM* ring = mJob->GetRingBuffer();
-            if (!ring)
-                throw LException(kIOErr);
-            uint8_t* data = nullptr;
             uint32_t length = 0;
-            if (ring->getAndWaitForData(data, length, kChunkSize) != 0) {
+            uint8_t* data = NextChunk(kChunkSize, length);
+            if (!data) {
                 reachedEnd = true;
                 break;
             }
@@ -229,7 +189,7 @@ long CFileOutputJobThread::Run()
                 mJob->SetCurrentSector(sector + 1);
             }
             file->WriteSomeData(data, length);
-            ring->forwardReadPtr(length);
+            Consumed(length);
         }
         file->Flush();
         file->CloseDataFork();

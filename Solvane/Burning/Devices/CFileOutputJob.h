@@ -44,10 +44,9 @@ private:
     bool mCommitted = false;
 };
 
-class CFileOutputJobThread : public CThreadManagerThread {
+class CFileOutputJobThread : public CHardOutputJobWriterThread {
 public:
     explicit CFileOutputJobThread(CFileOutputJob* job);
-    void DieYoung() override;
     long Run() override;
 
 private:

@@ -2,11 +2,15 @@
 
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 #include "UDFBuilder/Formatter/CLayerbreakArray.h"
+#include "UDFBuilder/Formatter/CRingBufferTM.h"
+#include "Support/LException.h"
 
 #include <algorithm>
+#include <sys/statvfs.h>
 
 namespace {
 constexpr size_t kBlockSize = 2048;
+constexpr int32_t kThreadStartErr = -619;
 } // namespace
 
 CHardOutputJob::CHardOutputJob(CRingBufferTM* ringBuffer, CWritingActions* actions, CThreadManager* threadManager)
@@ -24,6 +28,60 @@ void CHardOutputJob::EndOnDestruction()
         mMediaPresent = false;
         COutputJob::end();
     }
+}
+
+uint32_t CHardOutputJob::FreeBlocksInFolder(const std::string& folder)
+{
+    struct statvfs info;
+    if (folder.empty() || ::statvfs(folder.c_str(), &info) != 0)
+        return 0;
+    uint64_t blocks = uint64_t(info.f_bavail) * info.f_frsize / kBlockSize;
+    if (blocks <= 10)
+        return 0;
+    blocks -= 10;
+    return blocks > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(blocks);
+}
+
+void CHardOutputJob::StartWriterThread(CThreadManagerThread* thread)
+{
+    mThreadRunning = true;
+    if (thread->Start() != 0) {
+        mThreadRunning = false;
+        delete thread;
+        throw LException(kThreadStartErr);
+    }
+}
+
+void CHardOutputJob::FinishWriterThread(CThreadManagerThread* thread, bool stop)
+{
+    if (stop && thread && mThreadRunning)
+        thread->DieYoung();
+    while (mThreadRunning)
+        IdleAndYield(1);
+    delete thread;
+}
+
+void CHardOutputJobWriterThread::DieYoung()
+{
+    CThreadManagerThread::DieYoung();
+    if (CRingBufferTM* ring = mOutputJob->GetRingBuffer())
+        ring->DieYoung();
+}
+
+uint8_t* CHardOutputJobWriterThread::NextChunk(uint32_t wanted, uint32_t& length)
+{
+    CRingBufferTM* ring = mOutputJob->GetRingBuffer();
+    if (!ring)
+        throw LException(kIOErr);
+    uint8_t* data = nullptr;
+    length = 0;
+    return ring->getAndWaitForData(data, length, wanted) != 0 ? nullptr : data;
+}
+
+void CHardOutputJobWriterThread::Consumed(uint32_t n)
+{
+    if (CRingBufferTM* ring = mOutputJob->GetRingBuffer())
+        ring->forwardReadPtr(n);
 }
 
 void CHardOutputJob::begin(int layer)

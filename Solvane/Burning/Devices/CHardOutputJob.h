@@ -20,6 +20,9 @@ public:
     void end() override;
 
     static void GetDevices(std::vector<COutputDevice*>& list) { COutputJob::GetHardwareDevices(list); }
+    // The free 2048-byte blocks of the volume that holds folder, less the 10 kept back: 0 when there
+    // are no more than 10 or the volume cannot be read (never a count wrapped below 0).
+    static uint32_t FreeBlocksInFolder(const std::string& folder);
 
     void SetFormatSpecification(EFormatSpecification v) override { mFormatSpecification = v; }
     void SetSimulationMode(bool v) override { mSimulationMode = v; }
@@ -107,6 +110,11 @@ public:
 protected:
     // The destructor's implicit end: once, only for a begun job.
     void EndOnDestruction();
+    // Starts the job's writer thread, the thread-running flag raised first so that nobody sees the
+    // writing finished before it began; a failed start deletes the thread and throws -619.
+    void StartWriterThread(CThreadManagerThread* thread);
+    // Waits for the writer thread to end (told to die first when stop) and deletes it.
+    void FinishWriterThread(CThreadManagerThread* thread, bool stop);
 
     EFormatSpecification mFormatSpecification = kFormatStandardImage;
     uint32_t mFirstSectorOfCurrentLayer = 0;
@@ -138,4 +146,23 @@ protected:
     int mMediaInsertionState = 0;
     std::vector<uint32_t> mSwitchBitSectors;
     std::vector<uint32_t> mSwitchBitOffsets;
+};
+
+// The writer thread of a job that drains the ring buffer: dying also releases the ring's waiters.
+class CHardOutputJobWriterThread : public CThreadManagerThread {
+public:
+    explicit CHardOutputJobWriterThread(COutputJob* job)
+        : CThreadManagerThread(job->GetThreadManager(), job), mOutputJob(job)
+    {
+    }
+    void DieYoung() override;
+
+protected:
+    // The next chunk of the image from the ring buffer (wanted bytes, fewer only at the end), null
+    // at its end; -36 without a ring.
+    uint8_t* NextChunk(uint32_t wanted, uint32_t& length);
+    // Releases n bytes of the chunk taken.
+    void Consumed(uint32_t n);
+
+    COutputJob* mOutputJob;
 };

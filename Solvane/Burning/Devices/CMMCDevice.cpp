@@ -3,6 +3,7 @@
 #include "Burning/Devices/CBrennicOutputJob.h"
 #include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -14,6 +15,11 @@ namespace {
 constexpr int16_t kErrorTableMMC = 1040;
 constexpr uint8_t kCheckCondition = 2;
 constexpr int32_t kNoFreeSpaceInfoErr = -9103;
+constexpr int32_t kDiscNotEmptyErr = -2008;
+constexpr int32_t kTooLittleSpaceErr = -2206;
+constexpr int32_t kNotWritableErr = -44;
+constexpr uint8_t kWriteTypeDiscAtOnce = 2;
+constexpr uint8_t kFormatTypeFull = 4;
 
 bool Succeeded(int32_t result) { return result == 0 || result == UAnyDevice::kStatusSuccess; }
 
@@ -235,11 +241,7 @@ uint32_t CDVDRDevice::GetEstimatedTimeInSeconds(unsigned long sectors)
 uint32_t CDVDRAMDevice::GetFreeSectors()
 {
     uint8_t data[2048] = {};
-    uint8_t cdb[10] = {0x23};
-    cdb[7] = 2048 >> 8;
-    cdb[8] = 2048 & 0xFF;
-    uint32_t length = sizeof data;
-    ThrowIfErr(MMC()->GetData(length, data, cdb, 10, 0, 0));
+    ThrowIfErr(MMC()->ReadFormatCapacities(sizeof data, data));
     uint32_t listLength = data[3];
     uint32_t blocks = Get32(data + 4);
     // Further descriptors: the first formattable one (type 0) with blocks.
@@ -248,3 +250,107 @@ uint32_t CDVDRAMDevice::GetFreeSectors()
             return Get32(data + at);
     return blocks;
 }
+
+// ---- writing state, recordings ----
+
+void CMMCDevice::ThrowTooLittleSpace(uint32_t freeSectors, uint32_t neededSectors)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "The disc has only %u free blocks; %u are needed.", freeSectors, neededSectors);
+    unsigned char message[256];
+    size_t n = std::strlen(text);
+    message[0] = uint8_t(n);
+    std::memcpy(message + 1, text, n);
+    NimbrelError_SetError(kTooLittleSpaceErr);
+    throw CDeviceException(kTooLittleSpaceErr, message);
+}
+
+int CMMCDevice::TestWritingState()
+{
+    // A drive that is busy writing answers "not ready, long write in progress" or a unit attention.
+    auto busy = [this]() {
+        const uint8_t* sense = MMC()->SenseData();
+        return (sense[2] & 0x0F) == 6 || sense[12] == 0x04 ? 1 : 2;
+    };
+    int32_t status = MMC()->TestUnitReady();
+    if (status == kCheckCondition)
+        return busy();
+    if (!Succeeded(status))
+        return 2;
+    uint8_t descriptor[36];
+    status = MMC()->ReadTrackRZone(1, 1, descriptor);
+    if (status == kCheckCondition)
+        return busy();
+    return Succeeded(status) ? 0 : 2;
+}
+
+bool CMMCDevice::IsWritingFinished()
+{
+    while (TestWritingState() == 1)
+        Pause(1000);
+    return true;
+}
+
+uint8_t CMMCDevice::GetRealDVD_RMediaType()
+{
+    uint8_t info[68] = {};
+    MMC()->ReadDVDStructure(kDVDStructurePreRecorded, 0, 0, info, sizeof info);
+    return 0;
+}
+
+void CDVDRDevice::SelectDiscWriteMode(unsigned char writeType, bool testWrite, bool bufe)
+{
+    uint8_t page[56] = {};
+    ThrowIfErr(MMC()->GetWriteParametersPage(page));
+    page[0] &= 0x3F; // the page code without the saveable bit
+    // Byte 2: BUFE (bit 6), Test Write (bit 4), Write Type (bits 3-0); the other bits are kept.
+    page[2] = uint8_t((page[2] & 0xA0) | (bufe ? 0x40 : 0) | (testWrite ? 0x10 : 0) | (writeType & 0x0F));
+    page[10] = 0;
+    page[11] = 0;
+    page[12] = 0;
+    page[13] = 16; // packet size
+    if (page[1] == 0)
+        page[1] = 0x32;
+    ThrowIfErr(MMC()->SetModePage(page));
+}
+
+void CDVDRDevice::BeginWriting(long sectors, bool testWrite, bool bufe, unsigned char cpr)
+{
+    if (!IsDiscEmpty()) {
+        NimbrelError_SetError(kDiscNotEmptyErr);
+        throw CDeviceException(kDiscNotEmptyErr);
+    }
+    const uint32_t freeSectors = GetFreeSectors();
+    if (sectors < 0 || uint64_t(sectors) > freeSectors)
+        ThrowTooLittleSpace(freeSectors, uint32_t(std::max<long>(sectors, 0)));
+    SelectDiscWriteMode(kWriteTypeDiscAtOnce, testWrite, bufe);
+    SendTimestamp();
+    SendCopyrightProtection(cpr);
+    Reserve(sectors);
+}
+
+void CDVDRDevice::EndWriting()
+{
+    Pause(1000);
+    IsWritingFinished();
+    Eject(false);
+}
+
+void CDVDRAMDevice::BeginWriting(long sectors, bool, bool, unsigned char)
+{
+    if (!IsDiscWritable()) {
+        NimbrelError_SetError(kNotWritableErr);
+        throw CDeviceException(kNotWritableErr);
+    }
+    const uint32_t freeSectors = GetFreeSectors();
+    if (sectors < 0 || uint64_t(sectors) > freeSectors)
+        ThrowTooLittleSpace(freeSectors, uint32_t(std::max<long>(sectors, 0)));
+}
+
+void CDVDRAMDevice::EndWriting()
+{
+    Pause(1000);
+    Eject(false);
+}
+
+int32_t CDVDRAMDevice::Format() { return MMC()->Format(kFormatTypeFull, GetFreeSectors(), 0, true); }

@@ -14,6 +14,10 @@ public:
     virtual void EngageDevice();
     // 0 ready, 1 becoming ready, 2 not ready, 3 error, 4 incompatible medium.
     virtual int TestUnitReady();
+    // 0 done, 1 still writing, 2 error.
+    virtual int TestWritingState();
+    // Waits while the drive is still writing; true once it is done or reports an error.
+    virtual bool IsWritingFinished();
     virtual bool IsDiscEmpty();
     // Whether the disc takes data; a drive that cannot say is taken as "not writable".
     virtual bool IsDiscWritable();
@@ -23,11 +27,19 @@ public:
     virtual uint32_t GetFreeSectors() = 0;
     virtual uint32_t GetPerformanceInkBs();
     virtual uint16_t GetCurrentProfile();
+    // Reads the pre-recorded information of a DVD-R; the medium type it answers is always 0.
+    virtual uint8_t GetRealDVD_RMediaType();
     virtual void Reserve(long blocks);
     virtual void SendTimestamp();
     virtual int32_t SendCopyrightProtection(unsigned char cpr);
     // Returns the ticks (1/60 s) the write took; throws CDeviceException on failure.
     virtual uint32_t Write(unsigned long lba, long length, void* data);
+    // Prepares a recording of sectors; throws CDeviceException when the disc cannot take it.
+    virtual void BeginWriting(long sectors, bool testWrite, bool bufe, unsigned char cpr) = 0;
+    virtual void EndWriting() = 0;
+
+    // Records and throws -2206 with a message giving the free and needed sectors.
+    [[noreturn]] static void ThrowTooLittleSpace(uint32_t freeSectors, uint32_t neededSectors);
 
     void InitCurrentMediumType() override;
     bool CheckIfMediumValid() override;
@@ -54,6 +66,11 @@ public:
     bool CanDoSimulationMode() const override { return true; }
     uint32_t GetFreeSectors() override;
     uint32_t GetEstimatedTimeInSeconds(unsigned long sectors) override;
+    // Write type, test write and buffer-underrun protection into the write parameters page.
+    virtual void SelectDiscWriteMode(unsigned char writeType, bool testWrite, bool bufe);
+    // Disc at once on an empty disc with room: write mode, time stamp, copyright byte, reservation.
+    void BeginWriting(long sectors, bool testWrite, bool bufe, unsigned char cpr) override;
+    void EndWriting() override;
     // Seconds for sectors at performance kB/s.
     static uint32_t EstimateSeconds(unsigned long sectors, uint32_t performance);
 };
@@ -62,4 +79,8 @@ class CDVDRAMDevice : public CMMCDevice {
 public:
     explicit CDVDRAMDevice(UMMCDevice* access) : CMMCDevice(access, kDeviceTypeDVDRAMRecorder) {}
     uint32_t GetFreeSectors() override;
+    void BeginWriting(long sectors, bool testWrite, bool bufe, unsigned char cpr) override;
+    void EndWriting() override;
+    // FORMAT UNIT of the whole free space (format type 4); the command's result.
+    virtual int32_t Format();
 };

@@ -3,27 +3,18 @@
 #include "Burning/Devices/CBrennicOutputJob.h"
 #include "Burning/Devices/CFileOutputJob.h"
 #include "Burning/Devices/CPyrelleOutputJob.h"
+#include "Burning/Devices/CTapeOutputJob.h"
 #include "Burning/Devices/COutputDevice.h"
 #include "Devices/ScsiTransport.h"
 #include "Runtime/UserDefaults.h"
 #include "Support/LException.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 #include "UDFBuilder/Formatter/CRingBufferTM.h"
-#include "UDFBuilder/Utilities/PStringUtils.h"
 
 #include <unistd.h>
 
 namespace {
-// The platform's "not implemented" error: a destination whose job this system does not offer.
-constexpr int32_t kUnimplementedErr = -4;
 constexpr int16_t kSequentialAccessType = 1;
-
-[[noreturn]] void throwUnavailable(const char* text)
-{
-    unsigned char message[256];
-    PStrFromC(message, text);
-    throw LException(kUnimplementedErr, message);
-}
 } // namespace
 
 bool COutputJob::mUseLegacyBurningAPI = false;
@@ -80,7 +71,7 @@ COutputJob* COutputJob::CreateOutput(CFormatterDevice* device, CRingBufferTM* ri
             if (err != 0)
                 throw LException(err);
         }
-        throwUnavailable("No tape job exists on this system.");
+        return new CTapeOutputJob(ringBuffer, actions, threadManager, CTapeOutputJob::kDefaultTransferSize);
     }
     case kDeviceTypeImageFile: {
         std::string url = device->GetCFURL();

@@ -1,5 +1,6 @@
 #include "Burning/Devices/CPyrelleOutputJob.h"
 
+#include "Burning/Devices/CMMCDevice.h"
 #include "DiscRecording/Burner.h"
 #include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
 
@@ -10,7 +11,6 @@ namespace DR = Platform::DiscRecording;
 
 namespace {
 constexpr int32_t kNoFailure = 14001;
-constexpr int32_t kTooLittleSpaceErr = -2206;
 } // namespace
 
 int32_t PyrelleBurnStatus::error() const
@@ -73,16 +73,8 @@ void CPyrelleOutputJob::open()
     // The older interface refuses a disc that cannot take the whole layer.
     uint32_t free = GetFreeSectors();
     uint32_t needed = GetNumberOfSectorsInLayer();
-    if (free < needed) {
-        char text[200];
-        std::snprintf(text, sizeof text, "The disc has only %u free blocks; %u are needed.", free, needed);
-        unsigned char message[256];
-        size_t n = std::strlen(text);
-        message[0] = uint8_t(n);
-        std::memcpy(message + 1, text, n);
-        NimbrelError_SetError(kTooLittleSpaceErr);
-        throw CDeviceException(kTooLittleSpaceErr, message);
-    }
+    if (free < needed)
+        CMMCDevice::ThrowTooLittleSpace(free, needed);
     CBrennicOutputJob::open();
 }
 

@@ -424,6 +424,16 @@ void CSequentialAccessDevice::WriteBlock(long length, void* data, long blockSize
 
 void CSequentialAccessDevice::Eject(bool immediate) { Access()->Load(false, immediate); }
 
+bool CSequentialAccessDevice::TryEject()
+{
+    try {
+        Eject(false);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 // ---- CSADDummy ----
 
 CSADDummy::CSADDummy() : CDrivelessSequentialDevice(kDeviceTypeTapeFiles) {}
@@ -458,11 +468,61 @@ void CSADDummy::StartFileAccess(const unsigned char* name, int16_t)
         if (!file->ReferenceExists())
             file->CreateNewDataFile();
         file->OpenDataFork(fsRdWrPerm);
+        // A file left by an earlier, longer master must not keep its old tail.
+        file->SetDataLength(0);
     } catch (...) {
         delete file;
         throw;
     }
     mFile = file;
+}
+
+void CSADDummy::SelectLayerForReading(int layer)
+{
+    StopFileAccess();
+    mLayerFolder.clear();
+    if (!mOutputDevice || mOutputDevice->GetURL().empty())
+        throw LException(kFileNotFoundErr);
+    std::string folder = mOutputDevice->GetURL() + "/Layer" + std::to_string(layer);
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw LException(kFileNotFoundErr);
+    mLayerFolder = folder;
+}
+
+bool CSADDummy::OpenFileForReading(const std::string& name)
+{
+    StopFileAccess();
+    if (mLayerFolder.empty() || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return false;
+    auto* file = new LRealFile;
+    try {
+        file->SetReference(mLayerFolder + "/" + name);
+        if (!file->ReferenceExists()) {
+            delete file;
+            return false;
+        }
+        file->OpenDataFork(fsRdPerm);
+    } catch (...) {
+        delete file;
+        throw;
+    }
+    mFile = file;
+    return true;
+}
+
+eConditionFlags CSADDummy::ReadRecord(long& length, void* data)
+{
+    if (!mFile || length <= 0) {
+        length = 0;
+        return kCondEndOfData;
+    }
+    uint32_t count = uint32_t(length);
+    int32_t err = mFile->ReadSomeDataOSErr(data, count);
+    if (err != 0 && err != kEOFErr)
+        throw LException(err);
+    length = long(count);
+    return count == 0 ? kCondFilemark : kCondNone;
 }
 
 void CSADDummy::StopFileAccess()

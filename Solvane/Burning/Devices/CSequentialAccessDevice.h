@@ -110,6 +110,8 @@ public:
 
     bool EjectMediumBeforeUse() override { return false; }
     void Eject(bool immediate) override;
+    // Ejects the tape; false when the drive would not.
+    bool TryEject();
     bool IsReady() override;
     void ThrowIfErr(long result, int16_t key = 0, int16_t asc = 0, int16_t ascq = 0) override;
     bool SupportsCSS() const override { return true; }
@@ -167,6 +169,15 @@ public:
     void WriteRecord(long length, void* data) override;
     void WriteBlocks(long length, void* data, unsigned long count) override;
     void GetDescriptor(unsigned char* out) override;
+
+    // Reading a tape-image folder back: the layer's folder stands for a tape (it is never made here,
+    // kFileNotFoundErr when it is missing) and each of its files for a tape file; records are read
+    // from the open file, and its end reads as a tape mark.
+    void SelectLayerForReading(int layer);
+    // false when the layer has no file of that name (one path component only).
+    bool OpenFileForReading(const std::string& name);
+    eConditionFlags ReadRecord(long& length, void* data) override;
+    eConditionFlags ReadBlock(long& length, void* data) override { return ReadRecord(length, data); }
 
     const std::string& GetLayerFolder() const { return mLayerFolder; }
 

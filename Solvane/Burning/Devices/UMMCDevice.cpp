@@ -185,3 +185,189 @@ bool UMMCDevice::IsInCurrentProfile(uint16_t profile, const uint8_t* configurati
     }
     return false;
 }
+
+namespace {
+
+void Put24(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 16);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v);
+}
+
+constexpr int32_t kBadArgument = -50;
+constexpr uint8_t kCheckCondition = 2;
+constexpr uint8_t kPeripheralCDROM = 5;
+constexpr uint32_t kOPCTableStart = 34;
+constexpr uint32_t kOPCEntrySize = 8;
+constexpr uint32_t kDiscInformationForOPC = 0xFF;
+
+} // namespace
+
+int32_t UMMCDevice::ReadCapacity(void* block8)
+{
+    uint8_t cdb[10] = {0x25};
+    uint32_t n = 8;
+    return GetData(n, block8, cdb, 10, 0, 0);
+}
+
+int32_t UMMCDevice::ReadOPCTable(void* entries, int& count)
+{
+    uint8_t cdb[10] = {0x51};
+    Put16(cdb + 7, kDiscInformationForOPC);
+    uint8_t data[512] = {};
+    uint32_t n = kDiscInformationForOPC;
+    int32_t result = GetData(n, data, cdb, 10, 0, 0);
+    if (result != 0 && result != kStatusSuccess) {
+        count = 0;
+        return result;
+    }
+    // Never more than the requested disc information can hold.
+    const uint32_t room = (kDiscInformationForOPC - kOPCTableStart) / kOPCEntrySize;
+    const uint32_t copied = std::min({uint32_t(std::max(count, 0)), uint32_t(data[33]), room});
+    std::memcpy(entries, data + kOPCTableStart, copied * kOPCEntrySize);
+    count = int(copied);
+    return 0;
+}
+
+int32_t UMMCDevice::ReadTrackInformationBy(uint8_t addressType, uint32_t number, void* block28)
+{
+    uint8_t cdb[10] = {0x52, addressType};
+    Put32(cdb + 2, number);
+    Put16(cdb + 7, 28);
+    uint32_t n = 28;
+    return GetData(n, block28, cdb, 10, 0, 0);
+}
+
+int32_t UMMCDevice::ReadTrackInformation(void* block28, uint32_t track) { return ReadTrackInformationBy(1, track, block28); }
+
+int32_t UMMCDevice::ReadTrackInformationLBA(void* block28, uint32_t lba) { return ReadTrackInformationBy(0, lba, block28); }
+
+int32_t UMMCDevice::ReadTOC(uint8_t format, uint8_t track, uint16_t length, void* buffer)
+{
+    uint8_t cdb[10] = {0x43, 0, uint8_t(format & 0x0F), 0, 0, 0, track};
+    Put16(cdb + 7, length);
+    uint32_t n = length;
+    return GetData(n, buffer, cdb, 10, 0, 0);
+}
+
+int32_t UMMCDevice::SendCUESheet(const void* sheet, uint32_t length)
+{
+    uint8_t cdb[10] = {0x5D};
+    Put24(cdb + 6, length);
+    return SendData(length, sheet, cdb, 10, kLongTimeout);
+}
+
+int32_t UMMCDevice::Format(uint8_t formatType, uint32_t blocks, uint32_t parameter, bool withData)
+{
+    uint8_t cdb[6] = {0x04, uint8_t((withData ? 0x10 : 0) | 0x01), 0, 0, 0, 0};
+    uint8_t list[12] = {0, 0x82, 0, 8};
+    Put32(list + 4, blocks);
+    list[8] = uint8_t(formatType << 2);
+    Put24(list + 9, parameter);
+    return SendData(sizeof list, list, cdb, 6, kShortTimeout);
+}
+
+int32_t UMMCDevice::ReadFormatCapacities(uint16_t length, void* buffer)
+{
+    uint8_t cdb[10] = {0x23};
+    Put16(cdb + 7, length);
+    uint32_t n = length;
+    return GetData(n, buffer, cdb, 10, 0, 0);
+}
+
+int32_t UMMCDevice::Verify(uint32_t lba, bool immediate)
+{
+    uint8_t cdb[6] = {0x13, uint8_t(immediate ? 0x02 : 0)};
+    Put24(cdb + 2, lba);
+    return SendCmd(cdb, 6, kLongTimeout);
+}
+
+int32_t UMMCDevice::ReadCD(void* buffer, int32_t lba, int32_t count, uint32_t blockSize, uint8_t flags,
+                           uint8_t subchannel, int retries)
+{
+    if (count == 0)
+        return 0;
+    if (count < 0)
+        return kBadArgument;
+    if (flags == 0) {
+        switch (blockSize) {
+        case 2048: flags = 0x10; break;
+        case 2056: flags = 0x50; break;
+        case 2352: flags = 0xF8; break;
+        default: return kBadArgument;
+        }
+    }
+    uint8_t cdb[12] = {0xBE};
+    Put32(cdb + 2, uint32_t(lba));
+    Put24(cdb + 6, uint32_t(count));
+    cdb[9] = flags;
+    cdb[10] = subchannel;
+    int32_t result = 0;
+    for (int attempt = 0; attempt <= std::max(retries, 0); ++attempt) {
+        uint32_t n = uint32_t(count) * blockSize;
+        result = GetData(n, buffer, cdb, 12, 0, 0xFFFF);
+        if (result == 0 || result == kStatusSuccess)
+            return 0;
+        if (result == kCheckCondition) {
+            const uint8_t* sense = SenseData();
+            if ((sense[2] & 0x0F) == 1)
+                return 0; // recovered
+            result = sense[12] ? sense[12] : 2;
+        }
+    }
+    return result;
+}
+
+int32_t UMMCDevice::GetWriteParametersPage(void* page56) { return GetModePage(page56, 0x05, 56); }
+
+int32_t UMMCDevice::GetCapabilitiesAndStatusPage(void* page22) { return GetModePage(page22, 0x2A, 22); }
+
+bool UMMCDevice::IsCDROM()
+{
+    uint8_t inquiry[36] = {};
+    int32_t result = Inquiry(inquiry, sizeof inquiry, false);
+    return (result == 0 || result == kStatusSuccess) && (inquiry[0] & 0x1F) == kPeripheralCDROM;
+}
+
+bool UMMCDevice::IsDVDDevice()
+{
+    uint8_t page[22] = {};
+    // The read bits of DVD-ROM, DVD-R and DVD-RAM.
+    return IsCDROM() && GetCapabilitiesAndStatusPage(page) == 0 && (page[2] & 0x38) != 0;
+}
+
+bool UMMCDevice::IsMMCCDRecorder()
+{
+    uint8_t capabilities[22] = {};
+    uint8_t parameters[56] = {};
+    return IsCDROM() && GetCapabilitiesAndStatusPage(capabilities) == 0 && (capabilities[3] & 0x01) != 0 &&
+           GetWriteParametersPage(parameters) == 0;
+}
+
+uint32_t UMMCDevice::GetNumberOfConfigurations(const uint8_t* configuration, uint32_t length)
+{
+    uint32_t count = 0;
+    while (ExtractFeature(configuration, length, count))
+        ++count;
+    return count;
+}
+
+const uint8_t* UMMCDevice::ExtractFeature(const uint8_t* configuration, uint32_t length, uint32_t index)
+{
+    if (!configuration || length < 8)
+        return nullptr;
+    // The data length counts from byte 4; never past what the buffer holds.
+    const uint32_t end = std::min(length, Get32(configuration) + 4);
+    uint32_t at = 8;
+    for (uint32_t i = 0;; ++i) {
+        if (at + 4 > end)
+            return nullptr;
+        const uint32_t size = 4u + configuration[at + 3];
+        if (at + size > end)
+            return nullptr;
+        if (i == index)
+            return configuration + at;
+        at += size;
+    }
+}

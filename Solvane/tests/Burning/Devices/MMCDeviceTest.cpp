@@ -1,5 +1,6 @@
 // The direct MMC recorder path through a scripted drive: command blocks and time-outs, readiness,
-// writability, the long-write retry with its time-out, and the time estimate.
+// writability, the long-write retry with its time-out, the time estimate, the writing state, the
+// preparation of a DVD-R recording and the formatting of a DVD-RAM.
 #include "Burning/Devices/CMMCDevice.h"
 #include "Burning/Devices/UMMCDevice.h"
 #include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
@@ -186,4 +187,265 @@ TEST(MMCRecorder, EstimateAndMediumTypes)
     rw.dataIn[7] = 0x11;
     d.s.script->replies = {rw};
     EXPECT_TRUE(recorder.CheckIfMediumValid());
+}
+
+TEST(MMCCommands, ReadFormatAndCueBlocks)
+{
+    Drive d;
+    uint8_t buffer[512] = {};
+    EXPECT_EQ(d.access.ReadCapacity(buffer), 0);
+    EXPECT_EQ(d.access.ReadTrackInformation(buffer, 3), 0);
+    EXPECT_EQ(d.access.ReadTrackInformationLBA(buffer, 0x10203), 0);
+    EXPECT_EQ(d.access.ReadTOC(0x12, 1, 100, buffer), 0);
+    EXPECT_EQ(d.access.SendCUESheet(buffer, 0x10), 0);
+    EXPECT_EQ(d.access.Format(0x26, 0x00200000, 0xABCDEF, true), 0);
+    EXPECT_EQ(d.access.ReadFormatCapacities(252, buffer), 0);
+    EXPECT_EQ(d.access.Verify(0x123456, true), 0);
+
+    const auto& sent = d.s.script->sent;
+    ASSERT_EQ(sent.size(), 8u);
+    struct Expected {
+        std::vector<uint8_t> cdb;
+        uint32_t length;
+        uint32_t timeoutMs;
+    } expected[] = {
+        {{0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, 0},
+        {{0x52, 1, 0, 0, 0, 3, 0, 0, 28, 0}, 28, 0},
+        {{0x52, 0, 0, 1, 2, 3, 0, 0, 28, 0}, 28, 0},
+        {{0x43, 0, 0x02, 0, 0, 0, 1, 0, 100, 0}, 100, 0},
+        {{0x5D, 0, 0, 0, 0, 0, 0, 0, 0x10, 0}, 0x10, 0x0FFFFFFFu << 4},
+        {{0x04, 0x11, 0, 0, 0, 0}, 12, 512000},
+        {{0x23, 0, 0, 0, 0, 0, 0, 0, 252, 0}, 252, 0},
+        {{0x13, 0x02, 0x12, 0x34, 0x56, 0}, 0, 0x0FFFFFFFu << 4},
+    };
+    for (size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sent[i].cdb, expected[i].cdb);
+        EXPECT_EQ(sent[i].length, expected[i].length);
+        EXPECT_EQ(sent[i].timeoutMs, expected[i].timeoutMs);
+    }
+    // The format parameter list: FOV and Immed, one 8-byte descriptor.
+    EXPECT_EQ(sent[5].dataOut, std::vector<uint8_t>({0, 0x82, 0, 8, 0x00, 0x20, 0, 0, 0x26 << 2, 0xAB, 0xCD, 0xEF}));
+}
+
+TEST(MMCCommands, OPCTableIsCutToTheCallersRoom)
+{
+    Drive d;
+    Reply info;
+    info.dataIn.assign(255, 0);
+    info.dataIn[33] = 6;
+    for (int e = 0; e < 6; ++e)
+        info.dataIn[size_t(34 + e * 8)] = uint8_t(0xE0 + e);
+    d.s.script->replies = {info, info};
+    uint8_t entries[8 * 8] = {};
+    int count = 4;
+    EXPECT_EQ(d.access.ReadOPCTable(entries, count), 0);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(entries[24], 0xE3);
+    EXPECT_EQ(entries[32], 0) << "nothing past the room given";
+    EXPECT_EQ(d.s.script->sent[0].cdb[8], 0xFF);
+    count = 8;
+    EXPECT_EQ(d.access.ReadOPCTable(entries, count), 0);
+    EXPECT_EQ(count, 6) << "no more than the disc lists";
+}
+
+TEST(MMCCommands, ReadCDFlagsAndRetries)
+{
+    Drive d;
+    uint8_t buffer[2352 * 2] = {};
+    EXPECT_EQ(d.access.ReadCD(buffer, 0, 0, 2048, 0, 0, 0), 0);
+    EXPECT_EQ(d.access.ReadCD(buffer, 0, -1, 2048, 0, 0, 0), -50);
+    EXPECT_EQ(d.access.ReadCD(buffer, 0, 1, 2000, 0, 0, 0), -50);
+    EXPECT_TRUE(d.s.script->sent.empty()) << "nothing sent for a refused request";
+
+    struct Case {
+        uint32_t blockSize;
+        uint8_t flags;
+        std::vector<Reply> replies;
+        int retries;
+        int32_t result;
+        size_t attempts;
+    } cases[] = {
+        {2048, 0x10, {Reply()}, 0, 0, 1},
+        {2056, 0x50, {CheckCondition(0x01, 0x17, 0)}, 2, 0, 1},                                  // recovered
+        {2352, 0xF8, {CheckCondition(0x03, 0x11, 0), CheckCondition(0x03, 0x11, 0)}, 1, 0x11, 2}, // the ASC
+        {2352, 0xF8, {CheckCondition(0x03, 0x00, 0), Reply()}, 3, 0, 2},
+        {2048, 0x10, {CheckCondition(0x03, 0x00, 0)}, 0, 2, 1}, // no ASC: 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blockSize);
+        d.s.script->sent.clear();
+        d.s.script->replies.assign(c.replies.begin(), c.replies.end());
+        EXPECT_EQ(d.access.ReadCD(buffer, 0x100, 2, c.blockSize, 0, 0, c.retries), c.result);
+        ASSERT_EQ(d.s.script->sent.size(), c.attempts);
+        const Sent& s = d.s.script->sent[0];
+        EXPECT_EQ(s.cdb[0], 0xBE);
+        EXPECT_EQ(s.cdb[9], c.flags);
+        EXPECT_EQ(s.cdb[8], 2);
+        EXPECT_EQ(s.length, 2 * c.blockSize);
+    }
+}
+
+TEST(MMCCommands, DeviceKindAndFeatures)
+{
+    // INQUIRY (peripheral type), then MODE SENSE of page 0x2A, then of page 5.
+    auto inquiry = [](uint8_t type) {
+        Reply r;
+        r.dataIn.assign(36, 0);
+        r.dataIn[0] = type;
+        return r;
+    };
+    auto page = [](uint8_t code, uint8_t byte2, uint8_t byte3) {
+        Reply r;
+        r.dataIn.assign(40, 0);
+        r.dataIn[8] = code;
+        r.dataIn[10] = byte2;
+        r.dataIn[11] = byte3;
+        return r;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Reply> replies;
+        bool dvd;
+    } dvdCases[] = {
+        {"DVD-ROM reader", {inquiry(5), page(0x2A, 0x08, 0)}, true},
+        {"CD only", {inquiry(5), page(0x2A, 0x03, 0)}, false},
+        {"a tape", {inquiry(1)}, false},
+    };
+    for (const Case& c : dvdCases) {
+        SCOPED_TRACE(c.name);
+        Drive d;
+        d.s.script->replies.assign(c.replies.begin(), c.replies.end());
+        EXPECT_EQ(d.access.IsDVDDevice(), c.dvd);
+    }
+    Drive d;
+    d.s.script->replies = {inquiry(5), page(0x2A, 0, 0x01), page(0x05, 0, 0)};
+    EXPECT_TRUE(d.access.IsMMCCDRecorder());
+    EXPECT_EQ(d.s.script->sent.back().cdb[2], 0x05);
+
+    // Two features (4 and 8 bytes); a third that runs past the data is not there.
+    std::vector<uint8_t> config = {0, 0, 0, 4 + 4 + 12 + 4, 0, 0, 0, 0x11,
+                                   0, 0, 0, 0,                          // feature 0, no data
+                                   0, 0x23, 0, 8, 1, 2, 3, 4, 5, 6, 7, 8, // feature 0x23
+                                   0, 0x24, 0, 9};                      // 9 bytes promised, none there
+    EXPECT_EQ(UMMCDevice::GetNumberOfConfigurations(config.data(), uint32_t(config.size())), 2u);
+    const uint8_t* second = UMMCDevice::ExtractFeature(config.data(), uint32_t(config.size()), 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second[1], 0x23);
+    EXPECT_EQ(UMMCDevice::ExtractFeature(config.data(), uint32_t(config.size()), 2), nullptr);
+}
+
+TEST(MMCRecorder, WritingStateFromSense)
+{
+    struct Case {
+        const char* name;
+        std::vector<Reply> replies;
+        int state;
+    } cases[] = {
+        {"done", {Reply(), Reply()}, 0},
+        {"unit attention", {CheckCondition(0x06, 0x29, 0)}, 1},
+        {"long write in progress", {CheckCondition(0x02, 0x04, 0x08)}, 1},
+        {"medium error", {CheckCondition(0x03, 0x0C, 0)}, 2},
+        {"track information still busy", {Reply(), CheckCondition(0x02, 0x04, 0x07)}, 1},
+        {"track information fails", {Reply(), [] { Reply r; r.status = 8; return r; }()}, 2},
+        {"drive gone", {[] { Reply r; r.status = 0x18; return r; }()}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drive d;
+        ClockedRecorder recorder(&d.access);
+        d.s.script->replies.assign(c.replies.begin(), c.replies.end());
+        EXPECT_EQ(recorder.TestWritingState(), c.state);
+    }
+    // Busy twice, then done: waits in between and ends.
+    Drive d;
+    ClockedRecorder recorder(&d.access);
+    d.s.script->replies = {CheckCondition(0x02, 0x04, 0x08), CheckCondition(0x02, 0x04, 0x08), Reply(), Reply()};
+    EXPECT_TRUE(recorder.IsWritingFinished());
+    EXPECT_EQ(recorder.pauses, 2);
+}
+
+TEST(MMCRecorder, BeginWritingOfADVDR)
+{
+    auto discInformation = [](uint8_t status) {
+        Reply r;
+        r.dataIn.assign(34, 0);
+        r.dataIn[2] = status;
+        return r;
+    };
+    auto blankTrack = [](uint32_t freeBlocks) {
+        Reply r;
+        r.dataIn.assign(36, 0);
+        r.dataIn[6] = 0x40;
+        r.dataIn[16] = uint8_t(freeBlocks >> 24);
+        r.dataIn[17] = uint8_t(freeBlocks >> 16);
+        r.dataIn[18] = uint8_t(freeBlocks >> 8);
+        r.dataIn[19] = uint8_t(freeBlocks);
+        return r;
+    };
+    Reply writeParameters;
+    writeParameters.dataIn.assign(64, 0);
+    writeParameters.dataIn[8] = 0x05;
+    writeParameters.dataIn[9] = 0x32;
+    writeParameters.dataIn[10] = 0xA1; // a bit above the write type's field that must stay
+
+    struct Case {
+        const char* name;
+        std::vector<Reply> replies;
+        long sectors;
+        int32_t error;
+    } cases[] = {
+        {"used disc", {discInformation(1)}, 1000, -2008},
+        {"too small", {discInformation(0), Reply(), blankTrack(999)}, 1000, -2206},
+        {"room", {discInformation(0), Reply(), blankTrack(5000), writeParameters}, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NimbrelError_Reset();
+        Drive d;
+        ClockedRecorder recorder(&d.access);
+        d.s.script->replies.assign(c.replies.begin(), c.replies.end());
+        int32_t error = 0;
+        try {
+            recorder.BeginWriting(c.sectors, true, true, 0x00);
+        } catch (const LException& e) {
+            error = int32_t(e.GetErrorCode());
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(NimbrelError_GetError(), c.error);
+        if (c.error != 0)
+            continue;
+        // Mode select of the write parameters, time stamp, copyright byte, reservation.
+        std::vector<uint8_t> commands;
+        for (const Sent& s : d.s.script->sent)
+            commands.push_back(s.cdb[0]);
+        EXPECT_EQ(commands, std::vector<uint8_t>({0x51, 0x00, 0x52, 0x5A, 0x55, 0xBF, 0xBF, 0x53}));
+        const Sent& select = d.s.script->sent[4];
+        ASSERT_GE(select.dataOut.size(), 8u + 14);
+        const uint8_t* page = select.dataOut.data() + 8;
+        EXPECT_EQ(page[0], 0x05);
+        EXPECT_EQ(page[2], 0xA0 | 0x40 | 0x10 | 0x02) << "kept bit, BUFE, test write, disc at once";
+        EXPECT_EQ(page[13], 16) << "packet size";
+        EXPECT_EQ(d.s.script->sent[5].cdb[7], 0x0F);
+        EXPECT_EQ(d.s.script->sent[6].cdb[7], 0x05);
+        EXPECT_EQ(d.s.script->sent[7].cdb[8], 1000 & 0xFF);
+    }
+    NimbrelError_Reset();
+}
+
+TEST(MMCRecorder, DVDRAMFormatsItsFreeSpace)
+{
+    Drive d;
+    CDVDRAMDevice recorder(&d.access);
+    Reply capacities;
+    capacities.dataIn.assign(12, 0);
+    capacities.dataIn[3] = 8;
+    capacities.dataIn[6] = 0x12; // 0x1234 blocks
+    capacities.dataIn[7] = 0x34;
+    d.s.script->replies = {capacities};
+    EXPECT_EQ(recorder.Format(), 0);
+    ASSERT_EQ(d.s.script->sent.size(), 2u);
+    const Sent& format = d.s.script->sent[1];
+    EXPECT_EQ(format.cdb[0], 0x04);
+    EXPECT_EQ(format.dataOut, std::vector<uint8_t>({0, 0x82, 0, 8, 0, 0, 0x12, 0x34, 4 << 2, 0, 0, 0}));
 }

@@ -3,6 +3,7 @@
 #include "Burning/Devices/CFileOutputJob.h"
 #include "Burning/Devices/COutputDevice.h"
 #include "Burning/Devices/COutputJob.h"
+#include "Burning/Devices/CTapeOutputJob.h"
 #include "PowerPlant/LException.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 #include "UDFBuilder/Formatter/CLayerbreakArray.h"
@@ -134,9 +135,11 @@ TEST(OutputJob, FactoryByDeviceType)
     } catch (const LException& e) {
         EXPECT_EQ(e.GetErrorCode(), -43);
     }
-    // Recorders and tapes have no job on this system: a clear error, never a silent success.
+    // A DLT drive gets the tape job.
     CFormatterHardDevice tape(CBlockOutputDevice::CreateBlockOutputDevice("/dev/sgX", "Q", "DLT", "1", "SCSI", 1), 0);
-    EXPECT_THROW(COutputJob::CreateOutput(&tape, &ring, nullptr, &manager, nullptr), LException);
+    job = COutputJob::CreateOutput(&tape, &ring, nullptr, &manager, nullptr);
+    EXPECT_NE(dynamic_cast<CTapeOutputJob*>(job), nullptr);
+    delete job;
 }
 
 TEST(HardOutputJob, RegionMaskOnlyForStandardDefinition)

@@ -29,30 +29,6 @@ using DiscTest::RunTool;
 
 namespace {
 
-// Formats folder into image; keeps the VOB table of the laid-out volume (the run's end clears it).
-int32_t FormatKeepingVOBTable(const std::string& folder, const std::string& image, std::vector<tVOBFileRecord>& vobs)
-{
-    NimbrelError_Reset();
-    CUDFDVDFormatter formatter(nullptr);
-    CFormatterFileDevice device(new CFileOutputDevice, 0);
-    device.SetCFURL(image);
-    formatter.SetDiscName("Tape Master");
-    formatter.GetRecord()->SetDVDStandard(FourCC("SD  "));
-    formatter.ClearDirectoryStructure();
-    formatter.AddContentOfFSRef(folder, true, false, false);
-    formatter.Prepare();
-    formatter.SetDevice(&device);
-    if (formatter.InsertMedia(1) && formatter.Start())
-        while (!formatter.writingIsFinished())
-            ::usleep(20000);
-    vobs = CVOBTable::GetVOBTable()->Records();
-    std::string message;
-    int32_t status = formatter.FinishAndCopyMessage(message);
-    EXPECT_EQ(status, 0) << message;
-    formatter.SetDevice(nullptr);
-    return status;
-}
-
 // Title set → first and last sector of its VOB files, as isoinfo lists the image.
 std::map<int, std::pair<uint32_t, uint32_t>> VOBSectorsByIsoinfo(const std::string& image)
 {
@@ -111,7 +87,7 @@ TEST(TapeMasterImage, MastersCarryTheDiscImageUnchanged)
     DiscTest::TempDir dir;
     std::string image = dir / "Disc.img";
     std::vector<tVOBFileRecord> vobs;
-    ASSERT_EQ(FormatKeepingVOBTable(folder, image, vobs), 0);
+    ASSERT_EQ(FormatIntoImage(folder, image, "Tape Master", &vobs), 0);
     ASSERT_FALSE(vobs.empty());
     const uint32_t sectors = uint32_t(fs::file_size(image) / 2048);
 

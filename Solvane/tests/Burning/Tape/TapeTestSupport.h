@@ -3,8 +3,17 @@
 #pragma once
 
 #include "Burning/Devices/CHardOutputJob.h"
+#include "Burning/Devices/COutputDevice.h"
 #include "Burning/Devices/CSequentialAccessDevice.h"
 #include "Support/LException.h"
+#include "UDFBuilder/Formatter/CFormatterDevice.h"
+#include "UDFBuilder/Formatter/CFormatterRecord.h"
+#include "UDFBuilder/Formatter/CLayerbreakArray.h"
+#include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
+#include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -147,6 +156,33 @@ inline int32_t ErrorOf(const std::function<void()>& step)
         return e.GetErrorCode();
     }
     return 0;
+}
+
+// Formats folder into a disc-image file through the formatter; keeps the VOB table of the laid-out
+// volume in vobs when given (the run's end clears it).
+inline int32_t FormatIntoImage(const std::string& folder, const std::string& image, const std::string& discName,
+                               std::vector<tVOBFileRecord>* vobs = nullptr)
+{
+    NimbrelError_Reset();
+    CUDFDVDFormatter formatter(nullptr);
+    CFormatterFileDevice device(new CFileOutputDevice, 0);
+    device.SetCFURL(image);
+    formatter.SetDiscName(discName);
+    formatter.GetRecord()->SetDVDStandard(FourCC("SD  "));
+    formatter.ClearDirectoryStructure();
+    formatter.AddContentOfFSRef(folder, true, false, false);
+    formatter.Prepare();
+    formatter.SetDevice(&device);
+    if (formatter.InsertMedia(1) && formatter.Start())
+        while (!formatter.writingIsFinished())
+            ::usleep(20000);
+    if (vobs)
+        *vobs = CVOBTable::GetVOBTable()->Records();
+    std::string message;
+    int32_t status = formatter.FinishAndCopyMessage(message);
+    EXPECT_EQ(status, 0) << message;
+    formatter.SetDevice(nullptr);
+    return status;
 }
 
 } // namespace TapeTest

@@ -5,10 +5,12 @@
 #include "Burning/Devices/CHardOutputJob.h"
 #include "Burning/Devices/COutputDevice.h"
 #include "Burning/Devices/CSequentialAccessDevice.h"
+#include "Burning/Devices/CTapeOutputJob.h"
 #include "Support/LException.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 #include "UDFBuilder/Formatter/CFormatterRecord.h"
 #include "UDFBuilder/Formatter/CLayerbreakArray.h"
+#include "UDFBuilder/Formatter/CRingBufferTM.h"
 #include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
 #include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
 
@@ -17,7 +19,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -183,6 +187,53 @@ inline int32_t FormatIntoImage(const std::string& folder, const std::string& ima
     EXPECT_EQ(status, 0) << message;
     formatter.SetDevice(nullptr);
     return status;
+}
+
+// Streams sectors [first, first + count) of the image file into the ring, then ends the stream.
+inline void FeedImage(CRingBufferTM& ring, const std::string& image, uint32_t first, uint32_t count)
+{
+    std::ifstream in(image, std::ios::binary);
+    in.seekg(std::streamoff(first) * 2048);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* p = nullptr;
+        uint32_t n = 0;
+        ring.getAndWaitForSpace(p, n, 2048);
+        in.read(reinterpret_cast<char*>(p), 2048);
+        ring.forwardWritePtr(2048);
+    }
+    ring.EORB();
+}
+
+// Writes the image as a master of the given layers (first sector of each) with the tape job.
+inline void WriteMaster(CTapeOutputJob& job, CRingBufferTM& ring, const std::string& image, uint32_t sectors,
+                 const std::vector<uint32_t>& layerStarts)
+{
+    job.SetNSide(1);
+    job.SetNLayer(int(layerStarts.size()));
+    job.SetLayer1Direction('O');
+    job.SetDiscSize('B');
+    job.SetTapeReelID("REEL01");
+    job.SetOwnerID("VANTARO");
+    job.SetNumberOfSectors(sectors);
+    job.begin(0);
+    for (size_t layer = 0; layer < layerStarts.size(); ++layer) {
+        const uint32_t first = layerStarts[layer];
+        const uint32_t next = layer + 1 < layerStarts.size() ? layerStarts[layer + 1] : sectors;
+        ASSERT_TRUE(job.askForMedia(1, int(layer)));
+        job.SetLayer(int(layer));
+        job.SetFirstSectorOfCurrentLayer(first);
+        job.SetNumberOfSectorsInCurrentLayer(next - first);
+        job.SetBlocksToWrite(next - first);
+        job.open();
+        ASSERT_EQ(job.GetState(), kFormatWriting);
+        std::thread feeder(FeedImage, std::ref(ring), image, first, next - first);
+        feeder.join();
+        while (!job.writingIsFinished())
+            COutputJob::IdleAndYield(1);
+        EXPECT_EQ(job.GetBlocksWritten(), next - first);
+        job.close(0);
+    }
+    job.end();
 }
 
 } // namespace TapeTest

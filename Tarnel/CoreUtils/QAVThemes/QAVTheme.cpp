@@ -9,15 +9,12 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <algorithm>
-#include <cmath>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
 
-#include "CoreUtils/PMR/PMR.h"
+#include "CoreUtils/PMR/PMRMeasurement.h"
 #include "CoreUtils/QAVThemes/QAVBundlePaths.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDPathInterface.h"
@@ -56,35 +56,6 @@ QString projectFolder(const QString& projectPath, int32_t kind)
     return projectPath + QStringLiteral("/Contents/Resources/") + DVDPathInterface::subPathOfType(kind);
 }
 
-// Time and memory of a load, for the "Templates" instrument.
-class LoadMeter {
-public:
-    LoadMeter()
-    {
-        pmrTimer_init(&m_timer);
-        pmrMemoryMeter_begin(&m_meter);
-        pmrTimer_begin(&m_timer);
-    }
-    void log(const QString& what)
-    {
-        pmrTimer_end(&m_timer);
-        pmrMemoryMeter_end(&m_meter);
-        PMRInstrument* instrument = pmrContext_instrument(QStringLiteral("Templates"));
-        if (!instrument)
-            return;
-        pmrInstrument_logDouble(instrument, what + QStringLiteral(" Time"), pmrTimer_delta(&m_timer),
-                                QStringLiteral("(Seconds)"));
-        pmrInstrument_logSInt64(instrument, what + QStringLiteral(" Memory Delta (Resident)"),
-                                pmrMemoryMeter_residentSizeDelta(&m_meter), QStringLiteral("(Bytes)"));
-        pmrInstrument_logSInt64(instrument, what + QStringLiteral(" Memory Delta (Virtual)"),
-                                pmrMemoryMeter_virtualSizeDelta(&m_meter), QStringLiteral("(Bytes)"));
-    }
-
-private:
-    PMRTimer m_timer{};
-    PMRMemoryMeter m_meter{};
-};
-
 class DialogManagerUI : public QAVThemeManagerUI {
 public:
     void startProgressDialogNoCancelButton() override { DVDDialogManagerInterface::sendStartProgressDialogNoCancelButton(); }
@@ -104,7 +75,7 @@ std::shared_ptr<QAVThemeManagerUI> QAVThemeManagerUI::dialogManagerUI()
 
 QAVThemeManager::QAVThemeManager(std::shared_ptr<QAVThemeManagerUI> ui) : mUI(std::move(ui))
 {
-    LoadMeter meter;
+    PMRMeasurement meter(QStringLiteral("Templates"));
     _loadFromDirectoriesWithProgress(false);
     meter.log(QStringLiteral("Manager Initialization"));
 }
@@ -288,7 +259,7 @@ void QAVThemeManager::reloadThemesFromDisk(bool fromDisk)
         _updateThemeArrays();
         return;
     }
-    LoadMeter meter;
+    PMRMeasurement meter(QStringLiteral("Templates"));
     _unloadThemes();
     _loadFromDirectoriesWithProgress(true);
     meter.log(QStringLiteral("Manager Reload"));

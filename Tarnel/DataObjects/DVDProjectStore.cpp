@@ -8,7 +8,7 @@
 #include "DataObjects/OZRProgressReporter.h"
 #include "DataObjects/Serialize/DVDDataObjectBuilderFactory.h"
 #include "DataObjects/Tarnelobject.h"
-#include "CoreUtils/PMR/PMR.h"
+#include "CoreUtils/PMR/PMRMeasurement.h"
 #include "Runtime/Format.h"
 #include "Runtime/NotificationCenter.h"
 
@@ -49,43 +49,6 @@ public:
 
 private:
     DVDUndoManager* m_undo;
-};
-
-// A timer and a memory meter whose figures go to the instrument "DataObjects" as
-// "<what> Time" and "<what> Memory Delta (Resident|Virtual)".
-class Measurement {
-public:
-    Measurement() { restart(); }
-    void restart()
-    {
-        pmrTimer_init(&m_timer);
-        pmrMemoryMeter_begin(&m_meter);
-        pmrTimer_begin(&m_timer);
-    }
-    void log(const QString& what)
-    {
-        pmrTimer_end(&m_timer);
-        pmrMemoryMeter_end(&m_meter);
-        PMRInstrument* instrument = pmrContext_instrument(QStringLiteral("DataObjects"));
-        if (!instrument)
-            return;
-        pmrInstrument_logDouble(instrument, what + QStringLiteral(" Time"), pmrTimer_delta(&m_timer),
-                                QStringLiteral("(Seconds)"));
-        pmrInstrument_logSInt64(instrument, what + QStringLiteral(" Memory Delta (Resident)"),
-                                pmrMemoryMeter_residentSizeDelta(&m_meter), QStringLiteral("(Bytes)"));
-        pmrInstrument_logSInt64(instrument, what + QStringLiteral(" Memory Delta (Virtual)"),
-                                pmrMemoryMeter_virtualSizeDelta(&m_meter), QStringLiteral("(Bytes)"));
-    }
-    void logTime(const QString& key)
-    {
-        pmrTimer_end(&m_timer);
-        if (PMRInstrument* instrument = pmrContext_instrument(QStringLiteral("DataObjects")))
-            pmrInstrument_logDouble(instrument, key, pmrTimer_delta(&m_timer), QStringLiteral("(Seconds)"));
-    }
-
-private:
-    PMRTimer m_timer{};
-    PMRMemoryMeter m_meter{};
 };
 
 // Broadcast by the project when its bundle path changed.
@@ -133,7 +96,7 @@ bool DVDProjectStore::setPath(const QString& path, bool createIfNeeded, bool bro
 
 std::optional<QVariantMap> DVDProjectStore::readProjectData(const QString& bundle)
 {
-    Measurement measure;
+    PMRMeasurement measure(QStringLiteral("DataObjects"));
     QString error;
     auto data = DVDProjectBundle::readProjectData(bundle, &error);
     if (!data)
@@ -204,7 +167,7 @@ bool DVDProjectStore::postDiskAssignWithBuilder(DVDDataObjectTreeBuilder* builde
     Tarnelobject* disk = m_project.getDVDDisk();
     if (!disk)
         return false;
-    Measurement measure;
+    PMRMeasurement measure(QStringLiteral("DataObjects"));
     m_project.setLoading(false);
     disk->clearAllDirtyFlags();
     disk->updateObjectStatus(Tarnelobject::kStatusAttached);
@@ -260,7 +223,7 @@ bool DVDProjectStore::saveProjectData(const QString& bundle)
     if (!setPath(bundle, true, false))
         return false;
 
-    Measurement measure;
+    PMRMeasurement measure(QStringLiteral("DataObjects"));
     QVariantMap top;
     QVariantMap diskDict;
     const bool complete = disk->saveToDictionary(diskDict);

@@ -1,0 +1,78 @@
+// Shared pieces of the theme tests: element folders inside a temporary folder, description
+// dictionaries, and the outside tools that check written bundles.
+#pragma once
+
+#include "CoreUtils/QAVThemes/QAVTheme.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace QAVThemeFixtures {
+
+// Keeps the user's and the machine's element folders inside a temporary folder for one test.
+struct ElementFolders {
+    ElementFolders() : before{qgetenv(kNames[0]), qgetenv(kNames[1])}
+    {
+        qputenv(kNames[0], home.filePath("user").toUtf8());
+        qputenv(kNames[1], home.filePath("machine").toUtf8());
+    }
+    ~ElementFolders()
+    {
+        for (int i = 0; i < 2; ++i)
+            if (before[i].isEmpty())
+                qunsetenv(kNames[i]);
+            else
+                qputenv(kNames[i], before[i]);
+    }
+    QString machine(const QString& kind) const
+    {
+        const QString path = home.filePath("machine/Vantaro/" + kind);
+        QDir().mkpath(path);
+        return path;
+    }
+    QString user(const QString& kind) const
+    {
+        const QString path = home.filePath("user/Vantaro/" + kind);
+        QDir().mkpath(path);
+        return path;
+    }
+    static constexpr const char* kNames[2] = {"XDG_DATA_HOME", "XDG_DATA_DIRS"};
+    QTemporaryDir home;
+    QByteArray before[2];
+};
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+inline bool haveTool(const QString& name)
+{
+    return !QStandardPaths::findExecutable(name).isEmpty();
+}
+
+inline QByteArray runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QByteArray();
+    return process.readAllStandardOutput();
+}
+
+// A description of a theme or style with the given styles.
+inline QVariantMap description(const QString& name, const QVariantMap& styles, const QString& type = "Theme")
+{
+    return {{"Name", name}, {"Type", type}, {"Styles", styles}, {"Version", 0.8}};
+}
+
+// A bundle written by hand: folder/<name> with the description in English.lproj (XML).
+bool writeBundle(const QString& path, const QVariantMap& description);
+
+} // namespace QAVThemeFixtures

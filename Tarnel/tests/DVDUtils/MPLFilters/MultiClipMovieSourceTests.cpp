@@ -336,6 +336,10 @@ TEST_F(MultiClipMovieSource, SkipsLateFramesWithoutDrawingThem)
     config.setString("colorFormat", "2vuy");
     config.setUInt32("dvdTimePerFrame", F);
     ASSERT_EQ(0, filter.configure(config));
+    // A whole file in '2vuy': rows of 72 × 2 bytes rounded up to 64.
+    EXPECT_EQ(k2vuyRowBytes, filter.getMultiClipVideoStream()->getRowBytes());
+    EXPECT_EQ(F, filter.getMultiClipVideoStream()->getDVDTimePerFrame());
+    EXPECT_EQ(30 * F, filter.getDuration());
     MPLMultiVimoreelFileSourceVideoOutputPin* pin = filter.videoPin();
     ASSERT_EQ(0, pin->prepareForPlayback());
     FakeClock clock;

@@ -29,7 +29,7 @@ const LibraryFilter kLibraryFilters[] = {
     { "M2VDecoderFilter", true },
     { "M2VFileSourceFilter", true },
     { "MPLFileDumpFilter", true },
-    { "MPLMultiVimoreelFileSourceFilter", false },
+    { "MPLMultiVimoreelFileSourceFilter", true },
     { "MPLVideoRenderFilter", true },
     { "MSDPipelineAdapterRenderFilter", false },
     { "Mpeg1AudioDecoderFilter", true },
@@ -39,7 +39,7 @@ const LibraryFilter kLibraryFilters[] = {
     { "QAVMediaPipelineCanvasSourceFilter", false },
     { "QAVRenderCanvasRenderFilter", false },
     { "VideoTestSourceFilter", true },
-    { "VimoreelFileSourceFilter", false },
+    { "VimoreelFileSourceFilter", true },
     { "YUVFileSourceFilter", true },
 };
 

@@ -5,6 +5,7 @@
 #include "ErrorManagement/DVDErrorContext.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/Exception.h"
 #include "Runtime/PropertyList.h"
 
 #include <QBuffer>
@@ -602,4 +603,39 @@ void QAVTheme::setThemeID(const QString& themeID)
 void QAVTheme::_generateThemeID()
 {
     mThemeID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// ---- Archiving ----
+
+void QAVTheme::encodeWithCoder(Platform::SequentialArchiver& coder) const
+{
+    coder.encodeString(mThemePName);
+    coder.encodeString(mPathToBundle);
+    coder.encodeUnsignedInt(uint32_t(mLocation));
+    // The description travels as a binary property list: every value it holds is one.
+    coder.encodeBytes(Platform::dataFromPropertyList(getDictionary(), Platform::PropertyListFormat::Binary)
+                          .value_or(QByteArray()));
+}
+
+std::shared_ptr<QAVTheme> QAVTheme::initWithCoder(Platform::SequentialUnarchiver& coder)
+{
+    const QString persistentName = coder.decodeString();
+    const QString bundlePath = coder.decodeString();
+    const int32_t location = int32_t(coder.decodeUnsignedInt());
+    const QByteArray description = coder.decodeBytes();
+    QString error;
+    const std::optional<QVariant> dictionary = Platform::propertyListFromData(description, &error);
+    if (!dictionary || dictionary->typeId() != QMetaType::QVariantMap)
+        throw Platform::Exception(Platform::kInconsistentArchiveException,
+                                  QStringLiteral("QAVTheme: the archived description is damaged (%1)").arg(error));
+    auto theme = std::make_shared<QAVTheme>(dictionary->toMap(), persistentName, location);
+    theme->mPathToBundle = bundlePath;
+    return theme;
+}
+
+void QAVTheme::registerArchiveClass()
+{
+    Platform::registerSequentialClass(QStringLiteral("QAVTheme"), [](Platform::SequentialUnarchiver& coder) {
+        return std::static_pointer_cast<Platform::SequentialCodable>(QAVTheme::initWithCoder(coder));
+    });
 }

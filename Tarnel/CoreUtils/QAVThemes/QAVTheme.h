@@ -11,6 +11,7 @@
 #pragma once
 
 #include "CoreUtils/QAVThemes/QAVStyle.h"
+#include "Runtime/SequentialArchive.h"
 
 #include <QHash>
 #include <QImage>
@@ -34,7 +35,7 @@ enum QAVThemeLocation : int32_t {
     kQAVThemeLocationAny = 5, // queries of the theme manager only
 };
 
-class QAVTheme {
+class QAVTheme : public Platform::SequentialCodable {
 public:
     // initWithDictionary:pname:location:
     QAVTheme(const QVariantMap& dictionary, const QString& persistentName, int32_t location);
@@ -79,6 +80,12 @@ public:
     QAVStylePtr getLayoutStyle() const;
     // Appends an empty style of kind 102 to 107; null for other kinds.
     QAVStylePtr addEmptyStyle(int32_t type);
+
+    // Archived (undo, clipboard) as persistent name, bundle path, location and description.
+    QString archiveClassName() const override { return QStringLiteral("QAVTheme"); }
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    static std::shared_ptr<QAVTheme> initWithCoder(Platform::SequentialUnarchiver& coder);
+    static void registerArchiveClass();
 
     // The description dictionary and its "Styles" entry alone.
     QVariantMap getDictionary() const;

@@ -63,8 +63,9 @@ TEST(QAVStyle, KindFromNameDependsOnVersion)
     for (const Case& c : cases) {
         const QAVStylePtr style = QAVStyle::createQAVStyleWithDictionary(QVariantMap(), QString::fromLatin1(c.name), c.version);
         EXPECT_EQ(style ? style->getType() : 0, c.type) << c.name << " " << c.version;
-        if (style)
+        if (style) {
             EXPECT_FLOAT_EQ(style->version(), c.version);
+        }
     }
 }
 

@@ -3,7 +3,9 @@
 #include "QAVThemeFixtures.h"
 
 #include "ErrorManagement/DVDErrorContext.h"
+#include "Runtime/Exception.h"
 #include "Runtime/PropertyList.h"
+#include "Runtime/SequentialArchive.h"
 
 #include <QDirIterator>
 #include <QImage>
@@ -200,6 +202,35 @@ TEST(QAVTheme, SavedBundlesReadBackAndPassOutsideTools)
     EXPECT_FALSE(theme->isAssociatedWithThemeID("X"));
     EXPECT_FALSE(theme->saveThemeAssociations());
     EXPECT_FALSE(style->saveThemeId());
+}
+
+TEST(QAVTheme, ArchiveCarriesNameBundleLocationAndDescription)
+{
+    QAVTheme::registerArchiveClass();
+    const QVariantMap styles{
+        {"StyleName_Button", QVariantMap{{"ButtonStyle_Invisible", data(false)}, {"MenuStyle_Resolution", "720x576"}}},
+        {"StyleName_Text", QVariantMap{{"ButtonTextStyle_Font", data(QVariantMap{{"Name", "Sans"}, {"Size", 20.0}})}}}};
+    QVariantMap themeDescription = description("Archived", styles);
+    themeDescription.insert("Format", "PAL");
+    QAVTheme theme(themeDescription, "USER/Archived.qavtemplate", kQAVThemeLocationShared);
+
+    const QByteArray bytes = Platform::SequentialArchiver::archivedDataWithRootObject(&theme);
+    const auto read = std::dynamic_pointer_cast<QAVTheme>(Platform::SequentialUnarchiver::unarchiveObjectWithData(bytes));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->getPersistentName(), "USER/Archived.qavtemplate");
+    EXPECT_EQ(read->getLocation(), kQAVThemeLocationShared);
+    EXPECT_EQ(read->getBundlePath(), theme.getBundlePath());
+    EXPECT_EQ(read->getDictionary(), theme.getDictionary());
+    EXPECT_FALSE(read->hasNTSCContent());
+
+    // A description that is no property list is a damaged archive, not an empty theme.
+    Platform::SequentialArchiver coder;
+    coder.encodeString("USER/Broken.qavtemplate");
+    coder.encodeString(QString());
+    coder.encodeUnsignedInt(3);
+    coder.encodeBytes("not a property list");
+    Platform::SequentialUnarchiver decoder(coder.archiverData());
+    EXPECT_THROW(QAVTheme::initWithCoder(decoder), Platform::Exception);
 }
 
 TEST(QAVTheme, SavePathsAndLocations)

@@ -20,9 +20,13 @@ constexpr uint64_t kFrame = 1080000; // PAL
 
 std::shared_ptr<DVDAsset> importParsed(StreamFixture& f, const QString& path)
 {
+    f.disk->setNTSC(false);
     auto a = DVDAsset::createAsset(f.project.get(), f.project->getMainAssetArray(), path);
-    if (!a)
+    if (!a) {
+        for (const auto& e : DVDErrorContext::currentErrorContext().errors())
+            ADD_FAILURE() << "import of " << path.toStdString() << ": " << e->description().toStdString();
         return nullptr;
+    }
     static_cast<TarnelobjectArray*>(f.project->getMainAssetArray())->addCreatedChild(a);
     for (int i = 0; i < 4 && a->getParsingState() != DVDAsset::ePARSESTATE_PARSED && a->getParsingLevel() != 0; ++i)
         a->doParse();
@@ -46,6 +50,11 @@ std::vector<uint64_t> ffprobeKeyFrames(const QString& path)
         if (cells.size() >= 2 && cells[0] == "1")
             keys.push_back(uint64_t(std::llround(cells[1].toDouble() * 27000000.0)));
     }
+    // Times from the stream's first picture, as asset times count (ffprobe starts an elementary
+    // stream one frame in).
+    const uint64_t first = keys.empty() ? 0 : keys.front();
+    for (uint64_t& k : keys)
+        k -= first;
     return keys;
 }
 
@@ -65,7 +74,10 @@ protected:
                                                       QStringLiteral("12"), QStringLiteral("-bf"), QStringLiteral("0"),
                                                       QStringLiteral("-flags"), QStringLiteral("+cgop"),
                                                       QStringLiteral("-sc_threshold"), QStringLiteral("1000000000"),
-                                                      QStringLiteral("-b:v"), QStringLiteral("5M"), path}))
+                                                      QStringLiteral("-b:v"), QStringLiteral("5M"), QStringLiteral("-maxrate"),
+                                                      QStringLiteral("8M"), QStringLiteral("-bufsize"),
+                                                      QStringLiteral("1835k"), QStringLiteral("-aspect"),
+                                                      QStringLiteral("4:3"), path}))
                 return;
         }
         const QString ac3 = s_dir->filePath(QStringLiteral("tone.ac3"));

@@ -67,10 +67,15 @@ struct StreamFixture : DiscFixture {
     // Clips of [start, duration) in seconds, placed as given (no placement rule while adding).
     void place(DVDStream* stream, std::initializer_list<std::pair<uint64_t, uint64_t>> clips)
     {
-        auto a = asset(DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2, 1000 * S);
+        // An asset of a kind the stream takes (subtitle clips go without).
+        const int32_t type = stream->getType();
+        auto a = type == DVDStream::eST_AudioStream
+                     ? asset(DVDAsset::eASSETTYPE_AUDIO, DVDAsset::eASSETFORMAT_AUDIO_AC3, 1000 * S)
+                     : asset(DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2, 1000 * S);
+        const DVDOID id = type == DVDStream::eST_SubtitleStream ? 0 : a->getID();
         stream->setClipPositionUpdateAllowed(false);
         for (auto [start, duration] : clips)
-            newClip(stream, a->getID(), start * S, duration * S);
+            newClip(stream, id, start * S, duration * S);
         stream->setClipPositionUpdateAllowed(true);
     }
     static std::vector<uint64_t> starts(const DVDStream* stream)

@@ -3,6 +3,7 @@
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
+#include "DataObjects/Tracks/DVDStream.h"
 #include "DataObjects/Tracks/DVDSubtitleInfo.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
@@ -60,6 +61,15 @@ void DVDRegisterModelArchiveClasses()
         DVDRegisterDataObjectArchiveClass<DVDSubtitleClip>(QStringLiteral("DVDSubtitleClip"));
         DVDRegisterDataObjectArchiveClass<DVDSubtitleInfo>(QStringLiteral("DVDSubtitleInfo"));
         DVDRegisterDataObjectArchiveClass<DVDClipArray>(QStringLiteral("DVDClipArray"));
+        DVDRegisterDataObjectArchiveClass<DVDStream>(QStringLiteral("DVDStream"));
+        DVDRegisterDataObjectArchiveClass<DVDVideoStream>(QStringLiteral("DVDVideoStream"));
+        DVDRegisterDataObjectArchiveClass<DVDAudioStream>(QStringLiteral("DVDAudioStream"));
+        DVDRegisterDataObjectArchiveClass<DVDMenuAudioStream>(QStringLiteral("DVDMenuAudioStream"));
+        DVDRegisterDataObjectArchiveClass<DVDSubtitleStream>(QStringLiteral("DVDSubtitleStream"));
+        DVDRegisterDataObjectArchiveClass<DVDStreamArray>(QStringLiteral("DVDStreamArray"));
+        DVDRegisterDataObjectArchiveClass<DVDVideoStreamArray>(QStringLiteral("DVDVideoStreamArray"));
+        DVDRegisterDataObjectArchiveClass<DVDAudioStreamArray>(QStringLiteral("DVDAudioStreamArray"));
+        DVDRegisterDataObjectArchiveClass<DVDSubtitleStreamArray>(QStringLiteral("DVDSubtitleStreamArray"));
 
         // Stream attribute records travel inside undo and clipboard archives of assets.
         DVDRegisterStandardArchiveClasses();

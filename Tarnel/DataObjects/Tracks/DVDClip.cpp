@@ -5,12 +5,14 @@
 #include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDChoiceProperty.h"
+#include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
+#include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
 #include "DataObjects/Tracks/DVDClipAssetStrategy.h"
@@ -1012,8 +1014,77 @@ void DVDAudioClip::recalcSize_recalcParent(bool recalcParent)
 bool DVDVideoClip::init(DVDProject* project, const QString& name, Tarnelobject* parent, DVDOID assetID,
                         uint64_t timePosition, uint64_t duration)
 {
-    return DVDClip::init(project, name, parent, true, assetID, 46, timePosition,
-                         duration ? duration : durationOfAsset(project, assetID));
+    if (!DVDClip::init(project, name, parent, true, assetID, 46, timePosition,
+                       duration ? duration : durationOfAsset(project, assetID)))
+        return false;
+    // The mode list names the owner: a slideshow (51) or a track (52, also without owner).
+    bool inSlideshow = false;
+    for (const Tarnelobject* p = parent; p; p = p->getParent())
+        if (p->getClassID() == eDVDSlideShow_CLASSID || p->getClassID() == eDVDTrack_CLASSID) {
+            inSlideshow = p->getClassID() == eDVDSlideShow_CLASSID;
+            break;
+        }
+    disableBroadcastMessagesRecursive(false);
+    addDynSCInspPropertyNr(kTransitionModeNr, kSameAsParentTransition, getChoiceList(inSlideshow ? 51 : 52));
+    enableBroadcastMessagesRecursive(false);
+    return true;
+}
+
+uint64_t DVDVideoClip::getTransitionMode() const
+{
+    const uint32_t index = findPropertyByNameNr(kInspectList, kTransitionModeNr);
+    const DVDProperty* p = index == kNotFound ? nullptr : getProperty(kInspectList, index);
+    return p ? p->currentValueForMessage().toULongLong() : kSameAsParentTransition;
+}
+
+uint64_t DVDVideoClip::getClipMaxDuration() const
+{
+    const DVDOID id = getActualAsset();
+    if (!isValidOID(id) || getAssetType(id) != DVDAsset::eASSETTYPE_VIDEO)
+        return kAllOnes;
+    return getAssetDuration(id);
+}
+
+void DVDVideoClip::recalcSize_recalcParent(bool recalcParent)
+{
+    const DVDAsset* asset = getAssetObject();
+    if (!asset || !isValidOID(getActualAsset()))
+        return;
+    const int32_t f = asset->getAssetFormat();
+    uint64_t size = 0;
+    if (f >= DVDAsset::eASSETFORMAT_VIDEO_MPEG1 && f <= DVDAsset::eASSETFORMAT_VIDEO_VIMO_H264) {
+        const auto* video = dynamic_cast<const DVDVideoAsset*>(asset);
+        // bits per second × ticks ÷ (27,000,000 × 8), in 128-bit so long clips cannot wrap.
+        const unsigned __int128 bits = (unsigned __int128)(video ? video->getVideoBitRate() : 0) * getClipDuration();
+        size = uint64_t(bits / 216000000u);
+    } else {
+        const DVDClipTrackP* track = getTrackRole();
+        size = track && track->isHDTrack() ? kStillSizeHD : kStillSizeSD;
+        for (uint32_t i = 0; i < getNumChildren(); ++i)
+            if (const Tarnelobject* child = getChildObj(i); child && child->getName() == QStringLiteral("Transition"))
+                size += child->getSize();
+    }
+    setSize(size, recalcParent);
+}
+
+bool DVDVideoClip::handleVideoStandardChange()
+{
+    if (getAssetType(getActualAsset()) != DVDAsset::eASSETTYPE_PICTURE)
+        return true;
+    DVDResolutionSpecPtr spec;
+    if (const DVDClipTrackP* track = getTrackRole())
+        spec = track->getResolutionSpec();
+    if (!spec && getProject() && getProject()->getDisk())
+        spec = getProject()->getDisk()->getDefaultResolutionSpec();
+    const uint64_t frame = spec ? spec->dvdTimePerFrame() : 0;
+    DVDModelAssert(frame != 0, kSource);
+    if (frame == 0) {
+        // Without a frame time the duration cannot be re-timed; it stays as it is.
+        DVDRecordModelError("NoFrameTimeForStandardChangeError");
+        return false;
+    }
+    const uint64_t frames = (getClipDuration() + frame / 2) / frame;
+    return setClipDuration(std::max<uint64_t>(frames, 1) * frame);
 }
 
 int32_t DVDVideoClip::_getClipType()

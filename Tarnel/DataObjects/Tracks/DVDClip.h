@@ -226,9 +226,26 @@ public:
     // Duration 0: the asset's (or 1 when it reports none).
     bool init(DVDProject* project, const QString& name, Tarnelobject* parent, DVDOID assetID, uint64_t timePosition,
               uint64_t duration = 0);
+    static constexpr int32_t kTransitionModeNr = 544;
+    // "TransitionMode": no transition, the clip's own, or the one of its track or slideshow.
+    static constexpr uint64_t kTransitionOff = 0;
+    static constexpr uint64_t kOwnTransition = 0xFFFFFF0B;
+    static constexpr uint64_t kSameAsParentTransition = 0xFFFFFF08;
+    // Size of a still on an SD and an HD track, before its transition (bytes).
+    static constexpr uint64_t kStillSizeSD = 153600;
+    static constexpr uint64_t kStillSizeHD = 307200;
+
     int32_t getClassID() const override { return eDVDVideoClip_CLASSID; }
     QString archiveClassName() const override { return QStringLiteral("DVDVideoClip"); }
     uint64_t getClipGrid() const override;
+    // The asset's duration for MPEG video; no limit for anything else (stills above all).
+    uint64_t getClipMaxDuration() const override;
+    uint64_t getTransitionMode() const;
+    // Video: bit rate x duration; stills: a fixed picture size plus the transition's.
+    void recalcSize_recalcParent(bool recalcParent) override;
+    // After an NTSC/PAL change a still lasts the nearest whole number of the new frames. False
+    // (with one recorded error, the duration kept) when no frame time can be found.
+    bool handleVideoStandardChange();
 
 protected:
     int32_t _getClipType() override;

@@ -1,0 +1,378 @@
+// A stream's stretch as one medium, with media made by ffmpeg: two 10 s MPEG-2 clips give one
+// 20 s stretch whose GOP starts are the key frames ffprobe reports; the stream's GOP snapping
+// lands on them (and on a still's snap points); audio stretches are whole AC-3 frames with
+// silence where no clip plays. The bounded wait for an encoded still is checked with stand-ins.
+#include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
+#include "DataObjects/DVDAudioAsset.h"
+#include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/Tracks/DVDStreamStretch.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "StreamTestSupport.h"
+
+#include <QProcess>
+#include <cmath>
+
+using namespace stream_test;
+
+namespace {
+
+constexpr uint64_t kFrame = 1080000; // PAL
+
+std::shared_ptr<DVDAsset> importParsed(StreamFixture& f, const QString& path)
+{
+    f.disk->setNTSC(false);
+    auto a = DVDAsset::createAsset(f.project.get(), f.project->getMainAssetArray(), path);
+    if (!a) {
+        for (const auto& e : DVDErrorContext::currentErrorContext().errors())
+            ADD_FAILURE() << "import of " << path.toStdString() << ": " << e->description().toStdString();
+        return nullptr;
+    }
+    static_cast<TarnelobjectArray*>(f.project->getMainAssetArray())->addCreatedChild(a);
+    for (int i = 0; i < 4 && a->getParsingState() != DVDAsset::ePARSESTATE_PARSED && a->getParsingLevel() != 0; ++i)
+        a->doParse();
+    return a;
+}
+
+// Key-frame times of the file's video as ffprobe reads them, in DVD time.
+std::vector<uint64_t> ffprobeKeyFrames(const QString& path)
+{
+    QByteArray out;
+    if (!EncodingFixtures::run(QStringLiteral("ffprobe"),
+                               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                QStringLiteral("v:0"), QStringLiteral("-show_frames"), QStringLiteral("-show_entries"),
+                                QStringLiteral("frame=key_frame,best_effort_timestamp_time"), QStringLiteral("-of"),
+                                QStringLiteral("csv=p=0"), path},
+                               &out))
+        return {};
+    std::vector<uint64_t> keys;
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> cells = line.trimmed().split(',');
+        if (cells.size() >= 2 && cells[0] == "1")
+            keys.push_back(uint64_t(std::llround(cells[1].toDouble() * 27000000.0)));
+    }
+    // Times from the stream's first picture, as asset times count (ffprobe starts an elementary
+    // stream one frame in).
+    const uint64_t first = keys.empty() ? 0 : keys.front();
+    for (uint64_t& k : keys)
+        k -= first;
+    return keys;
+}
+
+class StretchMedia : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!EncodingFixtures::haveTools())
+            return;
+        s_dir = new QTemporaryDir;
+        for (const char* name : {"a.m2v", "b.m2v"}) {
+            const QString path = s_dir->filePath(QString::fromLatin1(name));
+            // Closed GOPs of 12 pictures without B-pictures: each GOP starts with its key frame.
+            if (!EncodingFixtures::ffmpeg(EncodingFixtures::lavfi(QStringLiteral("testsrc=size=720x576:rate=25")) +
+                                          QStringList{QStringLiteral("-t"), QStringLiteral("10"), QStringLiteral("-c:v"),
+                                                      QStringLiteral("mpeg2video"), QStringLiteral("-g"),
+                                                      QStringLiteral("12"), QStringLiteral("-bf"), QStringLiteral("0"),
+                                                      QStringLiteral("-flags"), QStringLiteral("+cgop"),
+                                                      QStringLiteral("-sc_threshold"), QStringLiteral("1000000000"),
+                                                      QStringLiteral("-b:v"), QStringLiteral("5M"), QStringLiteral("-maxrate"),
+                                                      QStringLiteral("8M"), QStringLiteral("-bufsize"),
+                                                      QStringLiteral("1835k"), QStringLiteral("-aspect"),
+                                                      QStringLiteral("4:3"), path}))
+                return;
+        }
+        const QString ac3 = s_dir->filePath(QStringLiteral("tone.ac3"));
+        if (!EncodingFixtures::ffmpeg(EncodingFixtures::lavfi(QStringLiteral("sine=frequency=440:sample_rate=48000")) +
+                                      QStringList{QStringLiteral("-t"), QStringLiteral("10"), QStringLiteral("-c:a"),
+                                                  QStringLiteral("ac3"), QStringLiteral("-b:a"), QStringLiteral("192k"),
+                                                  ac3}))
+            return;
+        s_ready = true;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!s_ready)
+            GTEST_SKIP() << "ffmpeg/ffprobe missing or failed";
+    }
+    static QString path(const char* name) { return s_dir->filePath(QString::fromLatin1(name)); }
+
+    // Two 10 s clips end to end on the main angle.
+    static DVDStream* twoClipStream(StreamFixture& f, std::shared_ptr<DVDAsset>* a, std::shared_ptr<DVDAsset>* b)
+    {
+        *a = importParsed(f, path("a.m2v"));
+        *b = importParsed(f, path("b.m2v"));
+        if (!*a || !*b || !dynamic_cast<DVDVideoAsset*>(a->get()))
+            return nullptr;
+        DVDStream* s = f.video->streamAt(0);
+        f.newClip(s, (*a)->getID(), 0, 10 * S);
+        f.newClip(s, (*b)->getID(), 10 * S, 10 * S);
+        return s->numberOfClips() == 2 ? s : nullptr;
+    }
+
+    static QTemporaryDir* s_dir;
+    static bool s_ready;
+};
+QTemporaryDir* StretchMedia::s_dir = nullptr;
+bool StretchMedia::s_ready = false;
+
+uint64_t nearest(const std::vector<uint64_t>& points, uint64_t t)
+{
+    uint64_t best = points.front();
+    for (uint64_t p : points)
+        if ((p > t ? p - t : t - p) <= (best > t ? best - t : t - best))
+            best = p; // the later one on a tie
+    return best;
+}
+
+} // namespace
+
+TEST_F(StretchMedia, TwoClipsMakeOneStretchWithTheKeyFramesFFprobeReports)
+{
+    StreamFixture f;
+    std::shared_ptr<DVDAsset> a, b;
+    DVDStream* s = twoClipStream(f, &a, &b);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(a->getDuration(), 10 * S);
+    auto plan = s->createVirtualVideoAssetWithMainAngleStream(nullptr, 0, 0);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->getDuration(), 20 * S);
+
+    std::vector<uint64_t> expected = ffprobeKeyFrames(path("a.m2v"));
+    ASSERT_EQ(expected.size(), 21u); // 250 pictures in GOPs of 12
+    for (uint64_t k : ffprobeKeyFrames(path("b.m2v")))
+        expected.push_back(10 * S + k);
+    EXPECT_EQ(plan->gopStarts(), expected);
+
+    // A stretch from inside the first clip to inside the second starts at the GOP of its start.
+    auto middle = s->createVirtualVideoAssetWithMainAngleStream(nullptr, 5 * S, 10 * S);
+    ASSERT_TRUE(middle);
+    ASSERT_FALSE(middle->gopStarts().empty());
+    EXPECT_EQ(middle->gopStarts().front(), 0u);
+    // Whole GOPs: the stretch enters at the GOP holding 5 s (picture 120) and leaves the second
+    // clip at the GOP holding its 5 s, so both ends move 0.2 s earlier.
+    ASSERT_EQ(middle->segments().size(), 2u);
+    EXPECT_EQ(middle->segments()[0].fromGOP, 11u);
+    EXPECT_EQ(middle->segments()[0].length, 10 * S - 120 * kFrame);
+    EXPECT_EQ(middle->segments()[1].toGOP, 11u);
+    EXPECT_EQ(middle->getDuration(), 10 * S);
+
+    // Snapping to the nearest GOP start, on either clip.
+    std::vector<uint64_t> points = expected;
+    points.push_back(20 * S);
+    for (uint64_t t : {3 * kFrame, 7 * kFrame, 10 * S - kFrame, 10 * S + 13 * kFrame, 19 * S + 12 * kFrame}) {
+        uint64_t snapped = t;
+        s->getGOPAdjustedSCRWithTime(&snapped, 0, false);
+        EXPECT_EQ(snapped, nearest(points, t)) << t;
+    }
+    // Forward with force from a GOP start goes to the next one; backward to the one before.
+    uint64_t t = 12 * kFrame;
+    EXPECT_TRUE(s->getGOPAdjustedSCRWithTime(&t, 1, true));
+    EXPECT_EQ(t, 24 * kFrame);
+    EXPECT_TRUE(s->getGOPAdjustedSCRWithTime(&t, -1, true));
+    EXPECT_EQ(t, 12 * kFrame);
+    // Beyond the end: retried from half a second before it.
+    t = 25 * S;
+    EXPECT_TRUE(s->getGOPAdjustedSCRWithTime(&t, 0, false));
+    EXPECT_EQ(t, nearest(points, 20 * S - S / 2));
+}
+
+TEST_F(StretchMedia, AngleGapsAreFilledFromAContinuousMainAngleOnly)
+{
+    StreamFixture f;
+    std::shared_ptr<DVDAsset> a, b;
+    DVDStream* main = twoClipStream(f, &a, &b);
+    ASSERT_TRUE(main);
+    // Angle 2: the first clip only, then a gap up to 20 s.
+    DVDStream* angle = f.video->streamAt(1);
+    f.newClip(angle, a->getID(), 0, 10 * S);
+    auto held = angle->createVirtualVideoAssetWithMainAngleStream(nullptr, 0, 20 * S);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->getDuration(), 20 * S);
+    EXPECT_EQ(held->gopStarts().size(), 21u) << "without the main angle the gap is a held picture";
+    auto filled = angle->createVirtualVideoAssetWithMainAngleStream(main, 0, 20 * S);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(filled->getDuration(), 20 * S);
+    EXPECT_EQ(filled->gopStarts().size(), 42u) << "the main angle's GOPs fill the gap";
+    ASSERT_GT(filled->segments().size(), 1u);
+    EXPECT_EQ(filled->segments().back().asset, dynamic_cast<DVDVideoAsset*>(b.get()));
+
+    // A main angle with a gap cannot fill anything.
+    main->getClipFolder()->setClipPositionUpdateAllowed(false);
+    main->getClipFolder()->setClipTimePosition(1, 12 * S);
+    EXPECT_EQ(main->getContinuity(), DVDStream::kGap);
+    EXPECT_FALSE(angle->createVirtualVideoAssetWithMainAngleStream(main, 0, 20 * S));
+}
+
+TEST_F(StretchMedia, AudioStretchesAreWholeFramesWithSilenceAround)
+{
+    StreamFixture f;
+    DVDStream* audio = f.audio->streamAt(0);
+    // An empty stream: silence of the asked length.
+    auto silent = audio->createVirtualAudioAsset(0, 3 * S);
+    ASSERT_TRUE(silent);
+    EXPECT_EQ(silent->getDuration(), 3 * S);
+    ASSERT_EQ(silent->segments().size(), 1u);
+    EXPECT_EQ(silent->segments()[0].asset, nullptr);
+
+    auto tone = importParsed(f, path("tone.ac3"));
+    auto* ac3 = dynamic_cast<DVDAudioAsset*>(tone.get());
+    ASSERT_TRUE(ac3);
+    const uint64_t frame = ac3->getAudioDurationPerFrame();
+    ASSERT_EQ(frame, 864000u); // 1536 samples at 48 kHz
+    // The first AC-3 clip of a stream sets its grid to the AC-3 frame.
+    DVDStream* other = f.audio->streamAt(1);
+    uint64_t start = 0, duration = 0;
+    EXPECT_TRUE(other->validate_addClipWithUsingAsset(tone.get(), 0, 0, &start, &duration));
+    EXPECT_EQ(other->getClipFolder()->getRangeList()->grid(), frame);
+
+    f.newClip(audio, tone->getID(), 2 * S, 4 * S);
+    auto plan = audio->createVirtualAudioAsset(0, 8 * S);
+    ASSERT_TRUE(plan);
+    ASSERT_EQ(plan->segments().size(), 3u);
+    EXPECT_EQ(plan->segments()[0].asset, nullptr);
+    EXPECT_EQ(plan->segments()[0].length, 2 * S) << "2 s of silence before the clip";
+    const auto& clip = plan->segments()[1];
+    EXPECT_EQ(clip.asset, ac3);
+    EXPECT_EQ(clip.fromAU, 0u);
+    // 4 s are 4.6 frames: the frames that start inside them.
+    EXPECT_EQ(clip.toAU, (4 * S - 2) / frame);
+    EXPECT_EQ(plan->segments()[2].asset, nullptr);
+    EXPECT_EQ(plan->getDuration(), 8 * S);
+}
+
+namespace {
+// A still encoder whose asset the test chooses; it records what it was asked.
+class StandInStillEncoder : public DVDStillEncoderP {
+public:
+    std::shared_ptr<DVDVideoAsset> encodeStill(const Request& request) override
+    {
+        ++calls;
+        lastRequest = request;
+        return result;
+    }
+    std::chrono::milliseconds parseTimeout() const override { return std::chrono::milliseconds(50); }
+    std::shared_ptr<DVDVideoAsset> result;
+    Request lastRequest;
+    int calls = 0;
+};
+
+struct EncoderInstalled {
+    explicit EncoderInstalled(std::shared_ptr<DVDStillEncoderP> e) { DVDStillEncoderP::setShared(std::move(e)); }
+    ~EncoderInstalled() { DVDStillEncoderP::setShared(nullptr); }
+};
+} // namespace
+
+TEST(DVDStreamStretch, TheStillParseWaitIsBounded)
+{
+    int polls = 0, parses = 0;
+    EXPECT_EQ(DVDWaitUntilParsed([&] { return ++polls >= 3 ? 2 : 1; }, [&] { ++parses; },
+                                 std::chrono::seconds(5)),
+              0);
+    EXPECT_EQ(parses, 2);
+    DVDErrorContext::currentErrorContext().clear();
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(DVDWaitUntilParsed([] { return 1; }, [] {}, std::chrono::milliseconds(30)), kStretchStillParseTimedOut);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(30));
+    EXPECT_EQ(DVDErrorContext::currentErrorContext().errors().size(), 1u);
+    DVDErrorContext::currentErrorContext().clear();
+}
+
+TEST_F(StretchMedia, StillsAreHeldOrEncodedAndANeverParsedStillFailsTheStretch)
+{
+    StreamFixture f;
+    auto a = importParsed(f, path("a.m2v"));
+    ASSERT_TRUE(a);
+    auto picture = f.asset(DVDAsset::eASSETTYPE_PICTURE, DVDAsset::eASSETFORMAT_PICTURE_BMP, 0);
+    DVDStream* s = f.video->streamAt(0);
+    f.newClip(s, a->getID(), 0, 10 * S);
+    DVDClip* still = f.newClip(s, picture->getID(), 10 * S, 5 * S);
+    ASSERT_TRUE(still);
+
+    // Without encoding, the still holds the last picture of the clip before it.
+    auto held = s->createVirtualVideoAssetWithMainAngleStream(nullptr, 0, 0);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->getDuration(), 15 * S);
+    EXPECT_EQ(held->gopStarts().size(), 21u);
+
+    // Encoded: the encoder's stream (here the other ffmpeg file) plays, held to the still's length.
+    auto encoder = std::make_shared<StandInStillEncoder>();
+    EncoderInstalled installed(encoder);
+    encoder->result = std::dynamic_pointer_cast<DVDVideoAsset>(importParsed(f, path("b.m2v")));
+    ASSERT_TRUE(encoder->result);
+    f.track->aspect = 2;
+    auto encoded = s->createVirtualVideoAssetWithMainAngleStream(nullptr, 0, 0, false, true);
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(encoder->calls, 1);
+    EXPECT_TRUE(encoder->lastRequest.is16x9 && encoder->lastRequest.isPanScan);
+    EXPECT_EQ(encoder->lastRequest.picture, picture.get());
+    EXPECT_EQ(encoded->segments().back().asset, encoder->result.get());
+    EXPECT_EQ(encoded->getDuration(), 10 * S + 10 * S) << "an encoding longer than the still is not cut";
+
+    // An encoded still that never parses: the stretch is unavailable, with a clear error.
+    class NeverParsed : public DVDVideoAsset {
+    public:
+        int32_t getParsingState() const override { return ePARSESTATE_NOTPARSED; }
+    };
+    encoder->result = std::make_shared<NeverParsed>();
+    DVDErrorContext::currentErrorContext().clear();
+    EXPECT_FALSE(s->createVirtualVideoAssetWithMainAngleStream(nullptr, 0, 0, false, true));
+    EXPECT_EQ(DVDErrorContext::currentErrorContext().errors().size(), 1u);
+    DVDErrorContext::currentErrorContext().clear();
+}
+
+TEST(DVDStreamSnapping, StillSnapPointsEmptyAndAudioStreams)
+{
+    StreamFixture f;
+    auto picture = f.asset(DVDAsset::eASSETTYPE_PICTURE, DVDAsset::eASSETFORMAT_PICTURE_BMP, 0);
+    DVDStream* s = f.video->streamAt(0);
+    // Snapping in an empty stream gives 0; in an audio stream nothing changes.
+    uint64_t t = 7 * S;
+    EXPECT_TRUE(s->getGOPAdjustedSCRWithTime(&t, 0, false));
+    EXPECT_EQ(t, 0u);
+    t = 7 * S;
+    EXPECT_FALSE(f.audio->streamAt(0)->getGOPAdjustedSCRWithTime(&t, 1, true));
+    EXPECT_EQ(t, 7 * S);
+
+    DVDClip* first = f.newClip(s, picture->getID(), 0, 10 * S);
+    DVDClip* second = f.newClip(s, picture->getID(), 10 * S, 10 * S);
+    ASSERT_TRUE(first && second);
+    // The first still has a transition of its own over its last 2 s.
+    MethodsFromInterfaceLayer ui(*f.project);
+    ASSERT_TRUE(ui.setSingleChoiceProperty(first->getID(), QStringLiteral("TransitionMode"),
+                                           DVDVideoClip::kOwnTransition));
+    auto transition = std::make_shared<Tarnelobject>();
+    transition->init(f.project.get(), QStringLiteral("Transition"), first, false, true);
+    first->createAndAddChildProperty(transition);
+    transition->setDuration(2 * S);
+
+    struct Case {
+        const char* what;
+        uint64_t time;
+        int snap;
+        bool force;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"forward with force from the start goes to the transition", 0, 1, true, 8 * S},
+        {"forward without force from the start stays", 0, 1, false, 0},
+        {"forward from inside goes to the transition", 3 * S, 1, false, 8 * S},
+        {"forward from inside the transition goes to the end", 9 * S, 1, false, 10 * S},
+        {"nearest before the transition", 3 * S, 0, false, 0},
+        {"nearest inside the transition", 9 * S, 0, false, 10 * S},
+        {"backward", 7 * S, -1, false, 0},
+        {"nearest at the exact middle goes to the end", 15 * S, 0, false, 20 * S},
+        {"forward in the last clip without the end goes to its start", 15 * S, 1, false, 10 * S},
+    };
+    for (const Case& c : cases) {
+        uint64_t time = c.time;
+        s->getGOPAdjustedSCRWithTime(&time, c.snap, c.force);
+        EXPECT_EQ(time, c.expected) << c.what;
+    }
+    uint64_t end = 15 * S;
+    EXPECT_TRUE(s->getGOPAdjustedSCRWithTime(&end, 1, false, true));
+    EXPECT_EQ(end, 20 * S) << "with the end included the last still snaps to it";
+}

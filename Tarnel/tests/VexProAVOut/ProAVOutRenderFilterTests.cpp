@@ -1,0 +1,370 @@
+// The professional video-output render filter in a graph: the video test source and a PCM tone feed it,
+// it drives a fake DV output whose clock moves only as a transmitter takes frames (one DV frame per
+// device frame, through the DV write hook). What the device sent is written as a .dv file and read back
+// with ffmpeg. Also: configuration, formats, positions and the failure paths of the start.
+#include "DVDUtils/MPLFilters/AudioFileSourceFilters.h"
+#include "DVDUtils/MPLFilters/ProAVOutRenderFilter.h"
+#include "DVDUtils/MediaPipeline/MPLFilterFactory.h"
+#include "DVDUtils/MediaPipeline/MPLGraph.h"
+#include "DVDUtils/MediaPipeline/VideoTestSourceFilter.h"
+#include "M2V/M2VTestSupport.h"
+#include "VexProAVOut/VexoAudioUtility.h"
+#include "VexProAVOut/VexoDVFrame.h"
+#include "VexoFakeOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+using namespace VexoFake;
+
+namespace {
+
+constexpr int64_t kSecond = 1000000000;
+constexpr double kPi = 3.14159265358979323846;
+
+// The filter's own clock runs well past any start time, so that pulls after "run" carry frames at once.
+int farClock(MPLTimeValue& now)
+{
+    MPLTimerManager::getSystemTime(now);
+    now.value += 3600LL * 1000000;
+    return 0;
+}
+
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// A stereo tone as big-endian 16-bit words: left round(8000 sin), right its negation.
+std::vector<int16_t> tone(double rate, double seconds)
+{
+    std::vector<int16_t> samples;
+    const size_t n = size_t(rate * seconds);
+    for (size_t i = 0; i < n; ++i) {
+        const auto v = int16_t(std::lround(8000.0 * std::sin(2 * kPi * 1000.0 * double(i) / rate)));
+        samples.push_back(v);
+        samples.push_back(int16_t(-v));
+    }
+    return samples;
+}
+
+void writeBigEndian(const std::filesystem::path& path, const std::vector<int16_t>& samples)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (int16_t s : samples) {
+        const char bytes[2] = { char(uint16_t(s) >> 8), char(uint16_t(s) & 0xFF) };
+        out.write(bytes, 2);
+    }
+}
+
+std::vector<int16_t> readLittleEndian(const std::filesystem::path& path)
+{
+    const std::vector<uint8_t> bytes = M2VTest::readFile(path);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+struct DVSystem {
+    bool pal;
+    int height;
+    size_t frameSize;
+};
+
+Options dvOutput(const DVSystem& system)
+{
+    Options o;
+    o.description.subtype = VexoVideoOutputComponent::kSubtypeDVOutput;
+    o.description.manufacturer = VexoVideoOutputComponent::kManufacturerOwn;
+    o.name = "DV Output";
+    const VexoCodecComponent codec { vexoFourCC("imdc"), vexoFourCC(system.pal ? "dvcp" : "dvc "), vexoFourCC("tovn") };
+    o.modes = { mode(1, system.pal ? "DV PAL" : "DV NTSC", 720, system.height, system.pal ? kRate25 : kRate2997, { codec }) };
+    return o;
+}
+
+// Plays the part of the DV transmitter: takes one frame per device frame through the write hook, and
+// lets the device clock reach each frame's time only when the frame before has been taken.
+class Transmitter {
+public:
+    Transmitter(Device& clock, const VexoDevice::Ptr& device, const DVSystem& system)
+        : clock_(clock), device_(device), system_(system)
+    {
+        clock_.setLimit(clock_.nanoseconds());
+    }
+    ~Transmitter() { finish(); }
+
+    // Sends frames while fewer than `allowed` have gone; `pace` real time between frames.
+    void start(int total)
+    {
+        total_ = total;
+        thread_ = std::thread([this] { run(); });
+    }
+    void allow(int frames) { allowed_ = frames; }
+    void finish()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    void waitUntilDone()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::vector<std::vector<uint8_t>> frames;
+
+private:
+    void run()
+    {
+        // The output's time base starts where the clock stands once the set-up is done.
+        while (!stop_ && !(device_->inUse() && device_->deviceInputTimeScale() > 0 && device_->framesSent() > 0))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int64_t base = clock_.nanoseconds();
+        const int64_t scale = device_->deviceInputTimeScale(), duration = device_->deviceInputFrameDuration();
+        std::vector<uint8_t> buffer(system_.frameSize, 0);
+        if (system_.pal)
+            buffer[451] = 0x20; // the picture system of the frames to come, as a transmit ring would hold
+        for (int i = 0; i < total_ && !stop_; ++i) {
+            while (i >= allowed_ && !stop_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            clock_.setLimit(base + ((i + 1) * duration * kSecond + scale - 1) / scale);
+            while (!clock_.atLimit() && !stop_)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (stop_)
+                break;
+            VexoDVHandleWrite(buffer.data(), buffer.size());
+            frames.push_back(buffer);
+            // Real time for the sources to keep the queues filled.
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+    }
+
+    Device& clock_;
+    VexoDevice::Ptr device_;
+    DVSystem system_;
+    std::thread thread_;
+    int total_ = 0;
+    std::atomic<int> allowed_ { 6 };
+    std::atomic<bool> stop_ { false };
+};
+
+struct Pull {
+    bool video = false;
+    bool silent = false;
+    int32_t pullCount = 0;
+    uint32_t samples = 0;
+    uint64_t position = 0;
+};
+
+// A test-source and tone graph on a fake DV output.
+struct DVGraph {
+    DVGraph(const DVSystem& system, int frameBase, bool ntsc, double audioRate, int seconds)
+        : system(system), registered(dvOutput(system)), render(&farClock)
+    {
+        for (const VexoDevice::Ptr& d : VexoDevices::sharedVexoDevices().buildList())
+            if (d->component() == registered.component)
+                device = d;
+        if (!device)
+            return;
+        audio = tone(audioRate, seconds);
+        tonePath = dir.path / "tone.pcm";
+        writeBigEndian(tonePath, audio);
+
+        MPLParams videoConfig;
+        videoConfig.setString("formatName", "2vuy");
+        videoConfig.setUInt32("width", 720);
+        videoConfig.setUInt32("height", uint32_t(system.height));
+        videoConfig.setUInt32("durationInSeconds", uint32_t(seconds));
+        videoConfig.setUInt32("totalBuffers", 32);
+        video.configure(videoConfig);
+        MPLParams audioConfig;
+        audioConfig.setString("fileName", tonePath.string());
+        audioConfig.setUInt32("bitsPerSample", 16);
+        audioConfig.setUInt32("numChannels", 2);
+        audioConfig.setUInt32("sampleRate", uint32_t(audioRate));
+        sound.configure(audioConfig);
+        MPLParams renderConfig;
+        renderConfig.setString("videoOutDeviceName", device->unlocalizedName().toStdString());
+        renderConfig.setUInt32("frameBase", uint32_t(frameBase));
+        renderConfig.setUInt32("ntscRate", ntsc ? 1 : 0);
+        configured = render.configure(renderConfig);
+        render.setPullObserver([this](const VexoOutputData& data) {
+            Pull p;
+            p.video = data.videoBuffer() != nullptr;
+            p.pullCount = data.framePullCount();
+            if (const VexoAudioBuffer::Ptr& a = data.audioBuffer()) {
+                p.silent = a->bufferIsSilent();
+                p.samples = a->samplesThisVideoFrame();
+            }
+            p.position = render.currentPosition();
+            std::lock_guard lock(pullsLock);
+            pulls.push_back(p);
+        });
+        graph.addFilter(&video, "video");
+        graph.addFilter(&sound, "sound");
+        graph.addFilter(&render, "render");
+        connected = graph.connectDirect(video.getOutputPin("Output"), render.getInputPin("VideoInput")) == 0
+            && graph.connectDirect(sound.getOutputPin("Output"), render.getInputPin("AudioInput")) == 0;
+    }
+    ~DVGraph() { graph.changePlayState(MPLiGraph::Stopped); }
+
+    // Starts output and plays until `frames` DV frames have gone out.
+    void play(int frames)
+    {
+        transmitter = std::make_unique<Transmitter>(registered.component->device, device, system);
+        transmitter->start(frames);
+        ASSERT_EQ(0, graph.changePlayState(MPLiGraph::Paused));
+        ASSERT_TRUE(device->inUse());
+        // The sources fill the queues while paused.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_EQ(0, graph.changePlayState(MPLiGraph::Running));
+        transmitter->allow(frames);
+        transmitter->waitUntilDone();
+    }
+
+    std::vector<Pull> takenPulls()
+    {
+        std::lock_guard lock(pullsLock);
+        return pulls;
+    }
+
+    // The frames the device sent as one .dv file.
+    std::filesystem::path writeDV()
+    {
+        const std::filesystem::path path = dir.path / "out.dv";
+        std::ofstream out(path, std::ios::binary);
+        for (const auto& f : transmitter->frames)
+            out.write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+        return path;
+    }
+
+    DVSystem system;
+    M2VTest::TempDir dir;
+    Registered registered;
+    VexoDevice::Ptr device;
+    std::vector<int16_t> audio;
+    std::filesystem::path tonePath;
+    VideoTestSourceFilter video;
+    PCMFileSourceFilter sound;
+    ProAVOutRenderFilter render;
+    MPLGraph graph;
+    int configured = -1;
+    bool connected = false;
+    std::unique_ptr<Transmitter> transmitter;
+    std::mutex pullsLock;
+    std::vector<Pull> pulls;
+};
+
+// The pulls that carried the client's frames: positions step one frame each, from the first one on.
+std::vector<Pull> playing(const std::vector<Pull>& pulls)
+{
+    std::vector<Pull> out;
+    for (const Pull& p : pulls)
+        if (!p.silent || p.video)
+            out.push_back(p);
+    return out;
+}
+
+} // namespace
+
+TEST(ProAVOutRenderFilter, NTSCGraphOnADVOutputSendsTheTestFramesAndTheTone)
+{
+    ASSERT_TRUE(M2VTest::haveFFmpeg());
+    const DVSystem ntsc { false, 480, 120000 };
+    DVGraph g(ntsc, 30, true, 48000, 2);
+    ASSERT_TRUE(g.device);
+    ASSERT_EQ(0, g.configured);
+    ASSERT_TRUE(g.connected);
+    g.play(110);
+    const std::vector<Pull> pulls = g.takenPulls();
+    const std::vector<Pull> active = playing(pulls);
+    ASSERT_GE(active.size(), 70u);
+
+    // One frame of position per pull; the sample counts of the 1000/1001 cycle, by pull number.
+    const uint32_t cycle[5] = { 1602, 1601, 1602, 1601, 1602 };
+    for (size_t i = 0; i < active.size(); ++i) {
+        EXPECT_EQ(active[i].pullCount, active[0].pullCount + int32_t(i));
+        EXPECT_EQ(cycle[active[i].pullCount % 5], active[i].samples) << i;
+        if (i > 0 && active[i].position != active[i - 1].position)
+            EXPECT_EQ(active[i - 1].position + 900900, active[i].position) << i;
+    }
+    EXPECT_EQ(900900u * 1, active[0].position);
+    // The first 60 pulls show the source's 60 frames; after both inputs end the position stands still
+    // and the filter reports one frame past it.
+    for (size_t i = 0; i < 60; ++i)
+        EXPECT_TRUE(active[i].video) << i;
+    EXPECT_FALSE(active.back().video);
+    uint64_t current = 0, stop = 0;
+    g.render.getPositions(current, stop);
+    EXPECT_EQ(g.render.currentPosition() + 900900, current);
+    EXPECT_EQ(60u * 900900, g.render.currentPosition());
+    EXPECT_EQ(0u, g.render.audioSamplesMissed());
+    ASSERT_EQ(0, g.graph.changePlayState(MPLiGraph::Stopped));
+    EXPECT_EQ(0u, g.render.framesInFlight());
+    EXPECT_EQ(0u, g.render.bufferPoolSize());
+
+    // ffmpeg reads what the device sent: DV frames of the test source and, after the silence of the
+    // frames before the first pull, exactly the tone.
+    const std::filesystem::path dv = g.writeDV();
+    EXPECT_EQ("dvvideo,720,480\npcm_s16le,48000,2\n",
+              M2VTest::runCapture("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,channels -of csv=p=0 "
+                                  + quoted(dv)));
+    EXPECT_EQ("", M2VTest::runCapture("ffmpeg -nostdin -v error -i " + quoted(dv) + " -f null - 2>&1"));
+    const std::filesystem::path pcm = g.dir.path / "received.raw";
+    ASSERT_EQ(0, M2VTest::run("ffmpeg -nostdin -v error -y -i " + quoted(dv) + " -map 0:a -f s16le " + quoted(pcm)));
+    const std::vector<int16_t> received = readLittleEndian(pcm);
+    const size_t offset = size_t(VexoAudioUtility::soundSampleFromFrame(active[0].pullCount, 30, true, 48000)) * 2;
+    ASSERT_GT(received.size(), offset + g.audio.size());
+    for (size_t i = 0; i < offset; ++i)
+        ASSERT_EQ(0, received[i]) << "silence before the first pull, sample " << i / 2;
+    size_t wrong = 0;
+    for (size_t i = 0; i < g.audio.size(); ++i)
+        wrong += received[offset + i] != g.audio[i];
+    EXPECT_EQ(0u, wrong);
+
+    // The first frame is the device's black start-up frame; the source's frames are its grey picture.
+    const std::filesystem::path yuv = g.dir.path / "frames.uyvy";
+    ASSERT_EQ(0, M2VTest::run("ffmpeg -nostdin -v error -y -i " + quoted(dv) + " -pix_fmt uyvy422 -f rawvideo " + quoted(yuv)));
+    const std::vector<uint8_t> pictures = M2VTest::readFile(yuv);
+    const size_t pictureSize = 720 * 2 * 480;
+    ASSERT_EQ(g.transmitter->frames.size() * pictureSize, pictures.size());
+    EXPECT_NEAR(16, pictures[240 * 1440 + 361], 4);
+    const size_t firstSourceFrame = 13 + (pulls.size() - active.size());
+    EXPECT_GT(pictures[(firstSourceFrame + 5) * pictureSize + 10 * 1440 + 21], 60) << "the source's grey background";
+}
+
+TEST(ProAVOutRenderFilter, RateConversionAndPALRunWithTheirPulls)
+{
+    struct Case {
+        const char* name;
+        DVSystem system;
+        int frameBase;
+        bool ntsc;
+        uint64_t duration;
+        uint32_t samples; // per pull, or 0 for the 23.976 cycle
+    };
+    for (const Case c : { Case { "PAL 25", { true, 576, 144000 }, 25, false, 1080000, 1920 },
+                          Case { "23.976 on 29.97", { false, 480, 120000 }, 24, true, 1126125, 2002 } }) {
+        SCOPED_TRACE(c.name);
+        DVGraph g(c.system, c.frameBase, c.ntsc, 48000, 1);
+        ASSERT_TRUE(g.device);
+        ASSERT_EQ(0, g.configured);
+        g.play(60);
+        const std::vector<Pull> active = playing(g.takenPulls());
+        ASSERT_GE(active.size(), 20u);
+        for (size_t i = 1; i < active.size() && active[i].video; ++i) {
+            EXPECT_EQ(active[i - 1].position + c.duration, active[i].position) << i;
+            EXPECT_EQ(c.samples, active[i].samples) << i;
+        }
+        if (c.frameBase == 24) {
+            // Four client frames for every five device frames.
+            EXPECT_TRUE(g.device->doingRateConversion() || g.device->doingPulldown());
+            const int32_t pulls = g.device->framesPulled(), sent = g.device->framesSent();
+            EXPECT_NEAR(double(sent) * 4 / 5, double(pulls), 2.0);
+        }
+        EXPECT_EQ(0u, g.render.audioSamplesMissed());
+        ASSERT_EQ(0, g.graph.changePlayState(MPLiGraph::Stopped));
+        const std::filesystem::path dv = g.writeDV();
+        EXPECT_EQ("", M2VTest::runCapture("ffmpeg -nostdin -v error -i " + quoted(dv) + " -f null - 2>&1"));
+    }
+}

@@ -134,8 +134,10 @@ public:
     bool isKona2() { return deviceType() & kTypeKona2; }
     bool isCompressed() { return isDV(); }
     bool isSupported();
-    // DV devices attached to the machine's DV output; none here (no IEEE 1394 transmit).
-    static int countDVDevices() { return 0; }
+    // DV devices attached to the machine's DV output: none unless a DV frame writer (one that feeds
+    // `VexoDVHandleWrite`) says how many it serves; there is no IEEE 1394 transmit here.
+    static int countDVDevices() { return dvDeviceCount_.load(); }
+    static void setDVDeviceCount(int count) { dvDeviceCount_ = count; }
     bool deviceHandlesPulldown();
 
     // ---- Component ----
@@ -322,6 +324,7 @@ private:
     bool stopOnThread_ = false; // the data-pull thread stopped the output and finishes the stop itself
     int16_t stopResult_ = 0;
     std::thread dataPullThread_;
+    static inline std::atomic<int> dvDeviceCount_ { 0 };
 };
 
 // The frame-done routine of the output slots: takes the active device of the shared device list.

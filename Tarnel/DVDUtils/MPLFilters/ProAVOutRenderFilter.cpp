@@ -541,7 +541,8 @@ int ProAVOutRenderFilter::beginChangePlayState(MPLiGraph::PlayState from, MPLiGr
         }
     } else if (from == MPLiGraph::Paused && to == MPLiGraph::Running) {
         m_startTime = time.value;
-    } else if (from == MPLiGraph::Paused && to == MPLiGraph::Stopped) {
+    } else if (from != MPLiGraph::Stopped && to == MPLiGraph::Stopped) {
+        // Also straight from running: the device never outlives the filter's output.
         stopProAVOutDevice();
     }
     return result;

@@ -71,6 +71,12 @@ struct DVSystem {
     size_t frameSize;
 };
 
+// A DV frame writer is present for as long as the object lives.
+struct DVWriterPresent {
+    DVWriterPresent() { VexoDevice::setDVDeviceCount(1); }
+    ~DVWriterPresent() { VexoDevice::setDVDeviceCount(0); }
+};
+
 Options dvOutput(const DVSystem& system)
 {
     Options o;
@@ -239,6 +245,7 @@ struct DVGraph {
     }
 
     DVSystem system;
+    DVWriterPresent writer;
     M2VTest::TempDir dir;
     Registered registered;
     VexoDevice::Ptr device;
@@ -285,8 +292,9 @@ TEST(ProAVOutRenderFilter, NTSCGraphOnADVOutputSendsTheTestFramesAndTheTone)
     for (size_t i = 0; i < active.size(); ++i) {
         EXPECT_EQ(active[i].pullCount, active[0].pullCount + int32_t(i));
         EXPECT_EQ(cycle[active[i].pullCount % 5], active[i].samples) << i;
-        if (i > 0 && active[i].position != active[i - 1].position)
+        if (i > 0 && active[i].position != active[i - 1].position) {
             EXPECT_EQ(active[i - 1].position + 900900, active[i].position) << i;
+        }
     }
     EXPECT_EQ(900900u * 1, active[0].position);
     // The first 60 pulls show the source's 60 frames; after both inputs end the position stands still
@@ -322,15 +330,17 @@ TEST(ProAVOutRenderFilter, NTSCGraphOnADVOutputSendsTheTestFramesAndTheTone)
         wrong += received[offset + i] != g.audio[i];
     EXPECT_EQ(0u, wrong);
 
-    // The first frame is the device's black start-up frame; the source's frames are its grey picture.
+    // The first frame is the device's black start-up frame (chroma 128); the source's '2vuy' frames are
+    // its zero-filled pool, chroma far from neutral.
     const std::filesystem::path yuv = g.dir.path / "frames.uyvy";
     ASSERT_EQ(0, M2VTest::run("ffmpeg -nostdin -v error -y -i " + quoted(dv) + " -pix_fmt uyvy422 -f rawvideo " + quoted(yuv)));
     const std::vector<uint8_t> pictures = M2VTest::readFile(yuv);
     const size_t pictureSize = 720 * 2 * 480;
     ASSERT_EQ(g.transmitter->frames.size() * pictureSize, pictures.size());
     EXPECT_NEAR(16, pictures[240 * 1440 + 361], 4);
+    EXPECT_NEAR(128, pictures[240 * 1440 + 360], 4);
     const size_t firstSourceFrame = 13 + (pulls.size() - active.size());
-    EXPECT_GT(pictures[(firstSourceFrame + 5) * pictureSize + 10 * 1440 + 21], 60) << "the source's grey background";
+    EXPECT_LT(pictures[(firstSourceFrame + 5) * pictureSize + 240 * 1440 + 360], 60) << "a frame of the source";
 }
 
 TEST(ProAVOutRenderFilter, RateConversionAndPALRunWithTheirPulls)
@@ -367,4 +377,190 @@ TEST(ProAVOutRenderFilter, RateConversionAndPALRunWithTheirPulls)
         const std::filesystem::path dv = g.writeDV();
         EXPECT_EQ("", M2VTest::runCapture("ffmpeg -nostdin -v error -i " + quoted(dv) + " -f null - 2>&1"));
     }
+}
+
+TEST(ProAVOutRenderFilter, ClientAudioAtAnotherRateIsResampledForDV)
+{
+    ASSERT_TRUE(M2VTest::haveFFmpeg());
+    const DVSystem ntsc { false, 480, 120000 };
+    DVGraph g(ntsc, 30, true, 44100, 2);
+    ASSERT_TRUE(g.device);
+    g.play(110);
+    EXPECT_TRUE(g.device->hasDVAudioConverter());
+    const std::vector<Pull> active = playing(g.takenPulls());
+    ASSERT_FALSE(active.empty());
+    for (const Pull& p : active)
+        EXPECT_EQ(VexoAudioUtility::audioSamplesPerVideoFrame(p.pullCount, 30, true, 44100), p.samples);
+    EXPECT_EQ(0u, g.render.audioSamplesMissed());
+    ASSERT_EQ(0, g.graph.changePlayState(MPLiGraph::Stopped));
+
+    // What the slots held at 44.1 kHz (silence up to the first pull, then the tone), resampled by
+    // ffmpeg, is what the DV frames carry at 48 kHz.
+    const size_t offset = size_t(VexoAudioUtility::soundSampleFromFrame(active[0].pullCount, 30, true, 44100)) * 2;
+    std::vector<int16_t> held(offset, 0);
+    held.insert(held.end(), g.audio.begin(), g.audio.end());
+    const std::filesystem::path in = g.dir.path / "slots.raw", expectedPath = g.dir.path / "expected.raw";
+    {
+        std::ofstream out(in, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(held.data()), std::streamsize(held.size() * 2));
+    }
+    ASSERT_EQ(0, M2VTest::run("ffmpeg -nostdin -v error -y -f s16le -ar 44100 -ac 2 -i " + quoted(in)
+                              + " -ar 48000 -f s16le " + quoted(expectedPath)));
+    const std::vector<int16_t> expected = readLittleEndian(expectedPath);
+    const std::filesystem::path dv = g.writeDV(), pcm = g.dir.path / "received.raw";
+    ASSERT_EQ(0, M2VTest::run("ffmpeg -nostdin -v error -y -i " + quoted(dv) + " -map 0:a -f s16le " + quoted(pcm)));
+    const std::vector<int16_t> received = readLittleEndian(pcm);
+    // The whole tone has gone out, and no sample of it is off by more than the resamplers' rounding.
+    const size_t span = (expected.size() / 2 - 64) * 2;
+    ASSERT_GE(received.size(), span);
+    int worst = 0;
+    for (size_t i = 0; i < span; ++i)
+        worst = std::max(worst, std::abs(int(received[i]) - int(expected[i])));
+    EXPECT_LE(worst, 8);
+}
+
+TEST(ProAVOutRenderFilter, StopsAndRestartsMidStream)
+{
+    const DVSystem ntsc { false, 480, 120000 };
+    DVGraph g(ntsc, 30, true, 48000, 4);
+    ASSERT_TRUE(g.device);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        g.play(35);
+        ASSERT_EQ(0, g.graph.changePlayState(MPLiGraph::Stopped));
+        EXPECT_FALSE(g.device->inUse());
+        EXPECT_EQ(0u, g.render.framesInFlight());
+        EXPECT_EQ(0u, g.render.bufferPoolSize());
+        g.transmitter.reset();
+    }
+    size_t withVideo = 0;
+    for (const Pull& p : g.takenPulls())
+        withVideo += p.video;
+    EXPECT_GE(withVideo, 3u * 15);
+}
+
+TEST(ProAVOutRenderFilter, WithoutInputsTheOutputRunsBlankAndSilent)
+{
+    const DVSystem ntsc { false, 480, 120000 };
+    DVWriterPresent writer;
+    Registered registered(dvOutput(ntsc));
+    VexoDevice::Ptr device;
+    for (const VexoDevice::Ptr& d : VexoDevices::sharedVexoDevices().buildList())
+        if (d->component() == registered.component)
+            device = d;
+    ASSERT_TRUE(device);
+    ProAVOutRenderFilter render(&farClock);
+    MPLParams config;
+    config.setString("videoOutDeviceName", device->unlocalizedName().toStdString());
+    ASSERT_EQ(0, render.configure(config));
+    std::atomic<int> pulls { 0 }, withSomething { 0 };
+    render.setPullObserver([&](const VexoOutputData& data) {
+        ++pulls;
+        if (data.videoBuffer() || (data.audioBuffer() && !data.audioBuffer()->bufferIsSilent()))
+            ++withSomething;
+    });
+    // A graph of one filter without inputs has no render chain: the filter's own states are driven.
+    Transmitter transmitter(registered.component->device, device, ntsc);
+    transmitter.start(30);
+    transmitter.allow(30);
+    ASSERT_EQ(0, render.changePlayState(MPLiGraph::Paused, MPLTimeValue(0)));
+    ASSERT_TRUE(device->inUse());
+    ASSERT_EQ(0, render.changePlayState(MPLiGraph::Running, MPLTimeValue(0)));
+    transmitter.waitUntilDone();
+    EXPECT_GT(pulls, 10);
+    EXPECT_EQ(0, withSomething);
+    EXPECT_EQ(2, render.imageDescription().depth / 8);
+    EXPECT_EQ(480, render.imageDescription().height);
+    EXPECT_EQ(1440 * 480, render.imageDescription().dataSize);
+    uint64_t current = 1, stop = 0;
+    render.getPositions(current, stop);
+    EXPECT_EQ(900900u, current) << "both inputs count as ended: the position stays, one frame past it is reported";
+    ASSERT_EQ(0, render.changePlayState(MPLiGraph::Stopped, MPLTimeValue(0)));
+    EXPECT_FALSE(device->inUse());
+}
+
+TEST(ProAVOutRenderFilter, StartFailsWithoutTheDeviceOrTheFormatKeys)
+{
+    // An unknown device: the state change does not wait for a pull that never comes.
+    ProAVOutRenderFilter render(&farClock);
+    MPLParams config;
+    config.setString("videoOutDeviceName", "** No Such Device");
+    ASSERT_EQ(0, render.configure(config));
+    MPLGraph graph;
+    graph.addFilter(&render, "render");
+    const auto begun = std::chrono::steady_clock::now();
+    graph.changePlayState(MPLiGraph::Paused);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2));
+    EXPECT_EQ(-1, render.configureAndStartProAVOutDevice());
+    graph.changePlayState(MPLiGraph::Stopped);
+
+    // A device that never pulls: the start gives up after its time-out and stops the device again.
+    const DVSystem ntsc { false, 480, 120000 };
+    DVWriterPresent writer;
+    Registered registered(dvOutput(ntsc));
+    VexoDevice::Ptr device;
+    for (const VexoDevice::Ptr& d : VexoDevices::sharedVexoDevices().buildList())
+        if (d->component() == registered.component)
+            device = d;
+    ASSERT_TRUE(device);
+    registered.component->device.setLimit(registered.component->device.nanoseconds());
+    ProAVOutRenderFilter stalled(&farClock);
+    MPLParams named;
+    named.setString("videoOutDeviceName", device->unlocalizedName().toStdString());
+    ASSERT_EQ(0, stalled.configure(named));
+    stalled.setStartTimeout(300);
+    MPLGraph other;
+    other.addFilter(&stalled, "render");
+    other.changePlayState(MPLiGraph::Paused);
+    EXPECT_FALSE(device->inUse());
+    other.changePlayState(MPLiGraph::Stopped);
+}
+
+TEST(ProAVOutRenderFilter, ConfigurationFormatsAndPins)
+{
+    struct Config {
+        int frameBase;
+        int ntsc;
+        uint64_t duration;
+        int64_t latency;
+    };
+    for (const Config c : { Config { 30, 1, 900900, 333667 }, Config { 25, 0, 1080000, 400000 }, Config { 24, 1, 1126125, 417083 },
+                            Config { 30, 0, 900000, 333333 }, Config { 0, 1, 0, 0 } }) {
+        ProAVOutRenderFilter render;
+        MPLParams config;
+        config.setString("videoOutDeviceName", "** None");
+        config.setUInt32("frameBase", uint32_t(c.frameBase));
+        config.setUInt32("ntscRate", uint32_t(c.ntsc));
+        ASSERT_EQ(0, render.configure(config));
+        EXPECT_EQ(c.duration, render.frameDuration()) << c.frameBase << " " << c.ntsc;
+        MPLTimeValue latency;
+        render.getLatency(latency);
+        EXPECT_EQ(c.latency, latency.value) << c.frameBase << " " << c.ntsc;
+    }
+    ProAVOutRenderFilter unnamed;
+    EXPECT_EQ(-1, unnamed.configure(MPLParams {}));
+
+    struct Format {
+        const char* name;
+        uint32_t code;
+        int16_t depth;
+    };
+    for (const Format f : { Format { "2vuy", vexoFourCC("2vuy"), 16 }, Format { "ARGB", vexoFourCC("raw "), 32 },
+                            Format { "RGB", vexoFourCC("raw "), 24 }, Format { "yuvs", vexoFourCC("yuvs"), 0 },
+                            Format { "BGRA", vexoFourCC("BGRA"), 0 } }) {
+        EXPECT_EQ(f.code, ProAVOutRenderFilter::formatNameToCodecType(f.name)) << f.name;
+        EXPECT_EQ(f.depth, ProAVOutRenderFilter::bitsPerPixel(f.name)) << f.name;
+    }
+    EXPECT_EQ(0u, ProAVOutRenderFilter::formatNameToCodecType("YV"));
+
+    // The pins by name; the audio pin takes PCM only.
+    MPLiFilter* made = theFilterFactory().createFilter("ProAVOutRenderFilter");
+    ASSERT_NE(nullptr, made);
+    std::vector<std::string> names;
+    made->getInputPinNames(names);
+    EXPECT_EQ((std::vector<std::string> { "AudioInput", "VideoInput" }), names);
+    MPLParams ac3;
+    ac3.setString("formatName", "AC3");
+    EXPECT_EQ(-1, made->getInputPin("AudioInput")->connect(nullptr, ac3));
+    theFilterFactory().destroyFilter(made);
 }

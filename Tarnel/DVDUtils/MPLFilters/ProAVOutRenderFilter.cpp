@@ -583,9 +583,10 @@ MPLiMediaSample* ProAVOutRenderFilter::chooseVideoSample()
             sample = std::exchange(m_pendingVideoSample, nullptr);
         }
         if (!sample) {
-            if (m_videoQueue.count() == 0)
-                return nullptr;
-            if (!m_videoQueue.take(sample))
+            // Looked at and taken under the queue's lock, so a flush emptying it meanwhile cannot
+            // leave the device thread waiting in take.
+            MPLMutexLocker queueLocker(m_videoQueue.lock());
+            if (m_videoQueue.count() == 0 || !m_videoQueue.take(sample))
                 return nullptr;
             if (!sample) {
                 m_videoEnd = true;
@@ -612,12 +613,16 @@ bool ProAVOutRenderFilter::takeAudioSample(MPLiMediaSample*& sample)
     // missing part goes out as silence.
     const unsigned long waitMs = m_audioWait ? m_audioWait : static_cast<unsigned long>(std::max<uint64_t>(m_frameDuration / 27000, 1));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (m_audioQueue.count() == 0) {
+    for (;;) {
+        {
+            MPLMutexLocker queueLocker(m_audioQueue.lock());
+            if (m_audioQueue.count() > 0)
+                return m_audioQueue.take(sample);
+        }
         if (m_audioQueue.isClosed() || std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    return m_audioQueue.take(sample);
 }
 
 void ProAVOutRenderFilter::copyAudio(VexoOutputData& data)

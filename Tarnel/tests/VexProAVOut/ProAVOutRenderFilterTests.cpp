@@ -8,6 +8,7 @@
 #include "DVDUtils/MediaPipeline/MPLGraph.h"
 #include "DVDUtils/MediaPipeline/VideoTestSourceFilter.h"
 #include "M2V/M2VTestSupport.h"
+#include "Audio/VirtualAudioSystem.h"
 #include "VexProAVOut/VexoAudioUtility.h"
 #include "VexProAVOut/VexoDVFrame.h"
 #include "VexoFakeOutput.h"
@@ -563,4 +564,82 @@ TEST(ProAVOutRenderFilter, ConfigurationFormatsAndPins)
     ac3.setString("formatName", "AC3");
     EXPECT_EQ(-1, made->getInputPin("AudioInput")->connect(nullptr, ac3));
     theFilterFactory().destroyFilter(made);
+}
+
+// A device that is not DV plays the slots' audio through the audio system's default output: in slot
+// order, the start-up slots' silence first, then every sample the client gave, none twice.
+TEST(VexoDeviceAudio, TheDefaultOutputPlaysTheSlotsInOrder)
+{
+    Platform::VirtualAudioSystem system;
+    Platform::AudioStreamBasicDescription stereo;
+    stereo.mSampleRate = 48000;
+    stereo.mFormatID = Platform::kAudioFormatLinearPCM;
+    stereo.mChannelsPerFrame = 2;
+    stereo.mBitsPerChannel = 16;
+    system.setDefaultOutput(system.addDevice("Speakers", "speakers", { stereo }));
+    Platform::AudioSystem::setCurrent(&system);
+    struct Restore {
+        ~Restore() { Platform::AudioSystem::setCurrent(nullptr); }
+    } restore;
+
+    Options options;
+    options.modes = { mode(1, "NTSC", 720, 480, kRate2997) };
+    Registered registered(options);
+    const VexoDevice::Ptr device = VexoDevice::deviceValidatedForComponent(registered.component, 1);
+    ASSERT_TRUE(device);
+    VexoDevices::sharedVexoDevices().setActiveDevice(device);
+
+    // The client's samples count up, the same in both channels.
+    std::atomic<int> next { 0 };
+    poDeviceSetupInfo setup;
+    setup.pullCallback = [&](VexoOutputData& slot) {
+        VexoAudioBuffer& audio = *slot.audioBuffer();
+        auto* p = static_cast<int16_t*>(audio.bufferList().buffers[0].data);
+        for (uint32_t i = 0; i < audio.samplesThisVideoFrame(); ++i)
+            p[2 * i] = p[2 * i + 1] = int16_t(1 + next++ % 30000);
+    };
+    setup.framebase = 30;
+    setup.ntscrate = true;
+    VexoAudioFormat& f = setup.desiredAudioFormat;
+    f.sampleRate = 48000;
+    f.formatID = VexoAudioFormat::kFormatLinearPCM;
+    f.formatFlags = VexoAudioFormat::kFlagIsSignedInteger | 0x8; // host order, packed
+    f.bytesPerPacket = f.bytesPerFrame = 4;
+    f.framesPerPacket = 1;
+    f.channelsPerFrame = 2;
+    f.bitsPerChannel = 16;
+    Device& clock = registered.component->device;
+    clock.setLimit(0);
+    device->useDevice(&setup);
+    ASSERT_TRUE(device->inUse());
+    ASSERT_TRUE(device->hasAudioOutput());
+    EXPECT_TRUE(system.defaultOutputStarted());
+
+    // The audio output takes one frame's samples as each device frame ends.
+    std::vector<int16_t> played;
+    const int64_t scale = device->deviceInputTimeScale(), duration = device->deviceInputFrameDuration();
+    const uint32_t cycle[5] = { 1602, 1601, 1602, 1601, 1602 };
+    for (int i = 0; i < 80; ++i) {
+        clock.setLimit(((i + 1) * duration * kSecond + scale - 1) / scale);
+        for (int w = 0; w < 20000 && !clock.atLimit(); ++w)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(system.pullDefaultOutput(cycle[i % 5], bytes));
+        const size_t at = played.size();
+        played.resize(at + bytes.size() / 2);
+        std::memcpy(played.data() + at, bytes.data(), bytes.size());
+    }
+    device->useDevice(nullptr);
+    EXPECT_FALSE(system.defaultOutputStarted());
+    EXPECT_EQ(0u, device->framesDropped());
+    EXPECT_EQ(0, device->missedAudioSamples());
+
+    const size_t silent = size_t(VexoAudioUtility::soundSampleFromFrame(13, 30, true, 48000)) * 2;
+    ASSERT_GT(played.size(), silent + 2000);
+    for (size_t i = 0; i < silent; ++i)
+        ASSERT_EQ(0, played[i]) << i;
+    size_t wrong = 0;
+    for (size_t i = silent; i < played.size(); ++i)
+        wrong += played[i] != int16_t(1 + ((i - silent) / 2) % 30000);
+    EXPECT_EQ(0u, wrong);
 }

@@ -22,9 +22,19 @@
 #include <thread>
 #include <vector>
 
+#include "Audio/AudioOutputUnit.h"
+#include "Media/SoundConversion.h"
+
 namespace Platform {
 class UserDefaults;
 }
+
+// When the samples of an audio pull are to be heard, as the audio output knows it.
+struct VexoAudioTimeStamp {
+    double sampleTime = 0;
+    uint64_t hostTime = 0;
+    bool sampleTimeValid = false;
+};
 
 // What a client passes to start output.
 struct poDeviceSetupInfo {
@@ -124,8 +134,10 @@ public:
     bool isKona2() { return deviceType() & kTypeKona2; }
     bool isCompressed() { return isDV(); }
     bool isSupported();
-    // DV devices attached to the machine's DV output; none here (no IEEE 1394 transmit).
-    static int countDVDevices() { return 0; }
+    // DV devices attached to the machine's DV output: none unless a DV frame writer (one that feeds
+    // `VexoDVHandleWrite`) says how many it serves; there is no IEEE 1394 transmit here.
+    static int countDVDevices() { return dvDeviceCount_.load(); }
+    static void setDVDeviceCount(int count) { dvDeviceCount_ = count; }
     bool deviceHandlesPulldown();
 
     // ---- Component ----
@@ -168,6 +180,21 @@ public:
     int32_t readyToPullCount() const { return readyToPullCount_.load(); }
     bool dataPullThreadIsActive() const;
 
+    // ---- Audio ----
+    // Fills `frames` sample frames of every buffer of `list` (the desired format) with the slots' audio
+    // in order, skipping or inserting samples to keep step with the video; silence where there is
+    // none. Runs on the audio output's real-time thread (or the DV output's); returns 0.
+    int audrelPullFrames(uint32_t frames, VexoAudioBufferList& list, const VexoAudioTimeStamp* timeStamp);
+    // One outgoing DV frame: the compressed frame due now into `frame` and its audio (`sampleCount`
+    // sample frames in the DV audio format) into `audio`. Returns 0 or a conversion error.
+    long dvFramePull(void* frame, unsigned long frameLength, VexoAudioBufferList* audio, unsigned long sampleCount);
+    bool hasAudioOutput() const { return outputUnit_ != nullptr; }
+    bool hasDVAudioConverter() const { return dvAudioConverter_ != nullptr; }
+    // Sample frames the audio output got as silence because no slot had them, and DV frames sent again
+    // because none was ready; for watching the output.
+    int32_t missedAudioSamples() const { return audioBook_.missedSamples; }
+    int32_t dvFramesMissed() const { return dvBook_.framesMissed; }
+
     // Completion of one slot's frame (the slot's frame-done routine calls it on the component's thread).
     void videoOutCompletion(VexoOutputData* slot, int16_t result);
 
@@ -185,6 +212,15 @@ private:
     void startupOutput();
     void shutdownOutput();
     void setupAudio();
+    bool setupDVAudio(uint32_t maxClientSamples);
+    bool setupAudioUnit();
+    void startAudioOutput();
+    void teardownAudio();
+    void discardAudioUpTo(int32_t slot);
+    void writeDVSilence(VexoAudioBufferList* audio, unsigned long sampleCount);
+    bool desiredMatchesDVAudio() const;
+    // The converter's input routine: the next samples of the slots, in host order.
+    bool dvAudioConverterInput(const int16_t** data, int64_t* frames);
     void dataPullThread();
     // False when the thread should leave (the device went out of use).
     bool dataPullIteration();
@@ -256,6 +292,24 @@ private:
         int32_t lastPullCount = 100;
     } pullLog_;
     VexoAudioFormat deviceAudioFormat_;
+    std::unique_ptr<Platform::AudioOutputUnit> outputUnit_;
+    std::unique_ptr<Platform::SoundConverter> dvAudioConverter_;
+    std::vector<int16_t> dvAudioConverterInputBuf_; // host-order samples the converter takes
+    VexoAudioBufferList dvConverterInputList_;
+    uint32_t dvConverterRequest_ = 0;
+    bool dvPullRegistered_ = false;
+    // Bookkeeping of the audio pulls (reset when a pull finds no samples completed yet).
+    struct AudioBook {
+        double expectedNextTimeStamp = 0;
+        uint32_t lastFramesDropped = 0;
+        int32_t shouldHaveSkippedSamples = 0, shouldHaveMissedSamples = 0;
+        int32_t skippedSamples = 0, missedSamples = 0;
+    } audioBook_;
+    // Bookkeeping of the DV frame pulls (reset when no frame is completed yet).
+    struct DVBook {
+        uint32_t lastFramesDropped = 0;
+        int32_t framesOut = 0, framesSkipped = 0, framesMissed = 0;
+    } dvBook_;
     std::atomic<int32_t> audioBufferIndexForOutput_ { 0 };
     int32_t nextDVOutputIndex_ = 0;
     std::atomic<bool> readyForOutput_ { false };
@@ -270,6 +324,7 @@ private:
     bool stopOnThread_ = false; // the data-pull thread stopped the output and finishes the stop itself
     int16_t stopResult_ = 0;
     std::thread dataPullThread_;
+    static inline std::atomic<int> dvDeviceCount_ { 0 };
 };
 
 // The frame-done routine of the output slots: takes the active device of the shared device list.

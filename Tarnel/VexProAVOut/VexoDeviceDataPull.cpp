@@ -107,6 +107,12 @@ void VexoDevice::logSlotAudio(int level, const char* prefix)
 int16_t VexoDevice::sendFrame(VexoOutputData& slot, VexoVideoBuffer& frame)
 {
     int16_t status = 0;
+    if (isDVAudio()) {
+        // The DV output fetches the compressed frame itself when it sends it; its pull returns the slot.
+        if (frame.compressedSize() == 0 && deviceCompressor_)
+            deviceCompressor_->compressFrameFromVideoBuffer(frame);
+        return 0;
+    }
     if (!deviceDecompressor_) {
         status = VexoDecompressor::kNoSequence;
     } else if (isCompressed()) {

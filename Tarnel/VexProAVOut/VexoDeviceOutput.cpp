@@ -321,15 +321,7 @@ void VexoDevice::startupOutput()
     }
     // The client's frames continue where the first pass left off, also when no audio was set up.
     framesPulled_ = clientFrames;
-}
-
-void VexoDevice::setupAudio()
-{
-    // The output audio unit is not part of this build: the output runs without audio slots, which the
-    // data-pull thread then leaves alone.
-    vexoLog(0, "VexoDevice setupAudio: failed to find AU HALOutput component!");
-    audioBufferIndexForOutput_ = 0;
-    audioSamplesCompleted_ = 0;
+    startAudioOutput();
 }
 
 // ---- Tear-down ----
@@ -343,6 +335,8 @@ void VexoDevice::shutdownOutput()
         startingOutput_ = false;
     }
     lock.unlock();
+    // No audio pull may reach the slots once they start to go.
+    teardownAudio();
     // The component reports every frame it still holds; its reports take the state mutex.
     if (componentInstance_)
         componentInstance_->flush();

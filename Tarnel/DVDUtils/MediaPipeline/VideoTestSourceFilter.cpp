@@ -60,9 +60,14 @@ int VideoTestSourceOutputPin::connect(MPLiInputPin* input)
     } else {
         return -1;
     }
+    // Renderers that hold many frames at once (an output device's ring) ask for a larger pool.
+    uint32_t buffers = 12;
+    config.getUInt32("totalBuffers", buffers);
+    if (buffers == 0 || buffers > 64)
+        return -1;
     // A size whose pictures the pool could not hold is refused rather than wrapped.
     const uint64_t rowBytes = uint64_t(width) * bytesPerPixel;
-    if (width == 0 || height == 0 || rowBytes * height > 0x7FFFFFFF / 12)
+    if (width == 0 || height == 0 || rowBytes * height > 0x7FFFFFFF / buffers)
         return -1;
     m_width = width;
     m_height = height;
@@ -72,7 +77,7 @@ int VideoTestSourceOutputPin::connect(MPLiInputPin* input)
     m_format.setUInt32("rowBytes", m_rowBytes);
     if (const int result = MPLOutputPin::connect(input))
         return result;
-    return MPLConnectWithAllocator(*this, input, m_allocator, 12, m_bufferSize, 16);
+    return MPLConnectWithAllocator(*this, input, m_allocator, buffers, m_bufferSize, 16);
 }
 
 int VideoTestSourceOutputPin::activate()

@@ -35,7 +35,7 @@ const LibraryFilter kLibraryFilters[] = {
     { "Mpeg1AudioDecoderFilter", true },
     { "OpenGLRenderFilter", true },
     { "PCMFileSourceFilter", true },
-    { "ProAVOutRenderFilter", false },
+    { "ProAVOutRenderFilter", true },
     { "QAVMediaPipelineCanvasSourceFilter", false },
     { "QAVRenderCanvasRenderFilter", false },
     { "VideoTestSourceFilter", true },

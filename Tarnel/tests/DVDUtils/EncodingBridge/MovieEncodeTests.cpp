@@ -206,20 +206,24 @@ TEST_F(MovieEncode, RecordTimestampsMatchTheMuxedStream)
         readVideoAUDescriptorFromBuffer(&u, reinterpret_cast<const uint8_t*>(bytes.constData()) + 1224 + 264 * i, 264);
         return u;
     };
-    // Both in decode order; compared in 90 kHz ticks from the first unit on.
+    // Both in decode order, in 90 kHz ticks; the program stream starts its clock elsewhere, so the record
+    // is shifted by the first decode time. The muxer leaves out presentation times it can derive (those
+    // of reference pictures); the ones it writes must agree too.
     const _VideoAccessUnitDescriptor first = unit(0);
-    const int64_t pts0 = packets.at(0).toObject().value("pts").toInteger();
-    const int64_t dts0 = packets.at(0).toObject().value("dts").toInteger();
+    EXPECT_EQ(first.dts, 2u * 900900);
+    const int64_t shift = packets.at(0).toObject().value("dts").toInteger() - int64_t(first.dts / 300);
+    int comparedPts = 0;
     for (int i = 0; i < kNtscFrames; ++i) {
         const _VideoAccessUnitDescriptor u = unit(i);
         const QJsonObject p = packets.at(i).toObject();
-        EXPECT_NEAR(int64_t(u.pts - first.pts) / 300.0, p.value("pts").toInteger() - pts0, 1) << "unit " << i;
-        EXPECT_NEAR(int64_t(u.dts - first.dts) / 300.0, p.value("dts").toInteger() - dts0, 1) << "unit " << i;
+        EXPECT_EQ(int64_t(u.dts / 300) + shift, p.value("dts").toInteger()) << "unit " << i;
+        EXPECT_EQ(u.dts % 300, 0u);
+        if (p.value("pts").isDouble()) {
+            EXPECT_EQ(int64_t(u.pts / 300) + shift, p.value("pts").toInteger()) << "unit " << i;
+            ++comparedPts;
+        }
     }
-    // The first unit is a reference picture decoded two frames in; the gap between its decoding and its
-    // presentation is the muxed stream's too.
-    EXPECT_EQ(first.dts, 2u * 900900);
-    EXPECT_EQ(first.pts - first.dts, pts0 >= dts0 ? uint64_t(pts0 - dts0) * 300 : 0);
+    EXPECT_GE(comparedPts, kNtscFrames / 2);
 }
 
 TEST_F(MovieEncode, CancelledOnePassEncodeIsContinued)
@@ -394,6 +398,7 @@ public:
     {
         m_Collector.AddGOP(gop->bytes, frames->bytes);
     }
+    void logMessage(int, const char*, ...) override {}
 
 private:
     QFile& m_File;

@@ -209,7 +209,7 @@ TEST(ParInfoRecord, StartTimecode)
     EXPECT_EQ(Par::Pars::StartTimeCodeClock(s), uint64_t(108000 / k2997 * 27e6 + 0.5));
     s.frameRate = 25;
     s.isNTSC = 0;
-    EXPECT_EQ(Par::Pars::StartTimeCodeClock(s), 90000u * 27000000 / 25);
+    EXPECT_EQ(Par::Pars::StartTimeCodeClock(s), 90000ull * 27000000 / 25);
 }
 
 TEST(ParInfoRecord, GopsFollowOneAnother)

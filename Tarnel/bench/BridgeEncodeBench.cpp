@@ -8,13 +8,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 int main(int argc, char** argv)
@@ -40,20 +40,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the movie does not open\n");
         return 1;
     }
-    EncodingParams params;
-    params.isNTSC = 1;
-    params.is4x3 = 1;
-    params.bitRate = 6000000;
-    params.maxBitRate = 8000000;
-    params.fieldOrderMode = 2;
-    params.gopType = 1;
-    params.gopSize = 15;
-    params.gopSpacing = 3;
-    params.firstSegment = 1;
-    params.width = 720;
-    params.height = 480;
-    params.frameRate = 30000.0 / 1001.0;
+    EncodingParams params = StandardMovieEncodingParams(true);
+    params.wantIndexInfo = 0;
+    params.motionEstQuality = 1; // the motion search m2v-bench uses (field vectors included)
     const QString out = dir.filePath("bridge.m2v");
+    {
+        // The movie road appends to its output, as the output wrapper has made it.
+        QFile file(out);
+        if (!file.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot create %s\n", qPrintable(out));
+            return 1;
+        }
+    }
     const auto start = std::chrono::steady_clock::now();
     const int16_t status = MPEGEncode(params, out, source, 0, QAVVimoGetMovieDuration(source),
                                       [](int32_t, int32_t, int32_t) -> int16_t { return 0; }, true);
@@ -70,13 +68,12 @@ int main(int argc, char** argv)
     const std::string direct = captureCommand(tool + " -i " + raw + " -s 720x480 -n " + std::to_string(frames) +
                                               " -r 4 --rc 2 -b 6000000 -B 7000000 -o " +
                                               dir.filePath("direct.m2v").toStdString() + " 2>&1");
-    std::smatch match;
-    static const std::regex fps(R"(threads: ([0-9.]+) fps)");
-    if (!std::regex_search(direct, match, fps)) {
+    const size_t at = direct.find("threads: ");
+    if (at == std::string::npos) {
         std::fprintf(stderr, "m2v-bench gave no figure:\n%s\n", direct.c_str());
         return 1;
     }
-    const double directFps = std::atof(match[1].str().c_str());
+    const double directFps = std::atof(direct.c_str() + at + 9);
     std::printf("%d frames 720x480 29.97, one-pass VBR 6 Mbit/s\n", frames);
     std::printf("| road | fps |\n|---|---|\n| bridge (movie -> 2vuy -> encoder thread) | %.1f |\n"
                 "| m2v-bench (raw 4:2:0 in memory) | %.1f |\n",

@@ -36,20 +36,7 @@ void usage()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    EncodingParams params;
-    params.isNTSC = 1;
-    params.is4x3 = 1;
-    params.bitRate = 6000000;
-    params.maxBitRate = 8000000;
-    params.fieldOrderMode = 2;
-    params.gopType = 1;
-    params.gopSize = 15;
-    params.gopSpacing = 3;
-    params.wantIndexInfo = 1;
-    params.firstSegment = 1;
-    params.width = 720;
-    params.height = 480;
-    params.frameRate = 30000.0 / 1001.0;
+    EncodingParams params = StandardMovieEncodingParams(true);
     QString parPath;
     long stopAt = -1;
     bool quiet = false;
@@ -58,10 +45,11 @@ int main(int argc, char** argv)
         const std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
         if (a == "--pal") {
-            params.isNTSC = 0;
-            params.height = 576;
-            params.frameRate = 25.0;
-            params.gopSize = 12;
+            const EncodingParams pal = StandardMovieEncodingParams(false);
+            params.isNTSC = pal.isNTSC;
+            params.height = pal.height;
+            params.frameRate = pal.frameRate;
+            params.gopSize = pal.gopSize;
         } else if (a == "-s") {
             unsigned w = 0, h = 0;
             if (std::sscanf(next().c_str(), "%ux%u", &w, &h) != 2)

@@ -44,6 +44,17 @@ uint64_t bitRateOver(uint64_t bytes, uint64_t ticks)
     return uint64_t(double(bytes) * 8.0 / (double(ticks) / kClock));
 }
 
+// The unit shown at display position i (temporal reference i), or null with the caller's message.
+_VideoAccessUnitDescriptor* unitInDisplayOrder(_VideoAccessUnitDescriptor* units, uint32_t n, uint32_t i,
+                                               const char* message)
+{
+    for (uint32_t k = 0; k < n; ++k)
+        if (uint32_t(units[k].temporalRef) == i)
+            return &units[k];
+    std::fputs(message, stderr);
+    return nullptr;
+}
+
 QByteArray encodedName(const QString& path) { return QFile::encodeName(path); }
 
 } // namespace
@@ -275,14 +286,10 @@ int16_t Pars::WriteAccessUnits()
 void Pars::UpdateGOP_PTS(_VideoAccessUnitDescriptor* units, uint32_t n)
 {
     for (uint32_t i = 0; i < n; ++i) {
-        _VideoAccessUnitDescriptor* u = nullptr;
-        for (uint32_t k = 0; k < n && !u; ++k)
-            if (uint32_t(units[k].temporalRef) == i)
-                u = &units[k];
-        if (!u) {
-            std::fputs("Pars::UpdateGOP_PTS: Can't find next frame in display order.\n", stderr);
+        _VideoAccessUnitDescriptor* u =
+            unitInDisplayOrder(units, n, i, "Pars::UpdateGOP_PTS: Can't find next frame in display order.\n");
+        if (!u)
             return;
-        }
         const uint64_t f = u->numberOfFields;
         uint64_t duration = (f / 2) * m_FrameDuration;
         if (f % 2)
@@ -301,14 +308,10 @@ void Pars::UpdateGOP(_VideoAccessUnitDescriptor* units, uint32_t n, uint64_t gop
     uint64_t r = m_LastRefFramePTS;
     int64_t t = -1;
     for (uint32_t i = 0; i < n; ++i) {
-        _VideoAccessUnitDescriptor* u = nullptr;
-        for (uint32_t k = 0; k < n && !u; ++k)
-            if (uint32_t(units[k].temporalRef) == i)
-                u = &units[k];
-        if (!u) {
-            std::fputs("Pars::UpdateGOP: Can't find next frame in display order.\n", stderr);
+        _VideoAccessUnitDescriptor* u =
+            unitInDisplayOrder(units, n, i, "Pars::UpdateGOP: Can't find next frame in display order.\n");
+        if (!u)
             return;
-        }
         u->gopInfo.gopEndPTS = m_NextPTS;
         u->gopInfo.gopDuration = m_NextPTS - u->gopInfo.gopStartPTS;
         u->gopInfo.gopBitRate = bitRateOver(gopBytes, u->gopInfo.gopDuration);

@@ -329,6 +329,25 @@ int16_t Vimo2MPEGProgressCont::ProcessParse(const uint8_t* gopWord, const uint8_
 
 // ---- settings ----
 
+EncodingParams StandardMovieEncodingParams(bool ntsc)
+{
+    EncodingParams p;
+    p.isNTSC = ntsc;
+    p.is4x3 = 1;
+    p.bitRate = 6000000;
+    p.maxBitRate = 8000000;
+    p.fieldOrderMode = 2;
+    p.gopType = M2V::kGopClosedIBB;
+    p.gopSize = ntsc ? 15 : 12;
+    p.gopSpacing = 3;
+    p.wantIndexInfo = 1;
+    p.firstSegment = 1;
+    p.width = 720;
+    p.height = ntsc ? 480 : 576;
+    p.frameRate = ntsc ? k2997 : 25.0;
+    return p;
+}
+
 uint32_t EncodedFrameCount(double frameRate, int64_t duration, int32_t timeScale)
 {
     if (timeScale <= 0 || frameRate <= 0)

@@ -68,6 +68,11 @@ struct EncodingParams {
     double frameRate = 0;
 };
 
+// The settings a standard-definition movie asset encodes with: 720 × 480 at 30000/1001 (NTSC) or 720 × 576
+// at 25, 4:3, interlaced top field first, closed GOPs of 15 (12) pictures every third a reference, the
+// index handed over per GOP, 6 Mbit/s (peak 8 for variable rates).
+EncodingParams StandardMovieEncodingParams(bool ntsc);
+
 // The progress of one movie encode, stored as the output's "tiCo" resource (14 bytes, host order).
 #pragma pack(push, 1)
 struct TimecodeRecord {

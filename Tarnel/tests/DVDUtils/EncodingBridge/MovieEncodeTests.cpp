@@ -30,20 +30,8 @@ constexpr int kPalFrames = 24;
 
 EncodingParams assetParams(bool ntsc)
 {
-    EncodingParams p;
-    p.isNTSC = ntsc;
-    p.is4x3 = 1;
+    EncodingParams p = StandardMovieEncodingParams(ntsc);
     p.bitRate = 5000000;
-    p.maxBitRate = 8000000;
-    p.fieldOrderMode = 2;
-    p.gopType = 1;
-    p.gopSize = ntsc ? 15 : 12;
-    p.gopSpacing = 3;
-    p.wantIndexInfo = 1;
-    p.firstSegment = 1;
-    p.width = 720;
-    p.height = ntsc ? 480 : 576;
-    p.frameRate = ntsc ? k2997 : 25.0;
     return p;
 }
 

@@ -108,22 +108,43 @@ int16_t QAVVimoGet1Resource(const QString& path, uint32_t type, QByteArray* data
 int16_t QAVVimoAddResource(const QString& path, uint32_t type, const QByteArray& data, uint32_t creator,
                            uint32_t fileType)
 {
+    return QAVVimoAddResources(path, {{type, data}}, creator, fileType);
+}
+
+int16_t QAVVimoAddResources(const QString& path, const std::vector<std::pair<uint32_t, QByteArray>>& resources,
+                            uint32_t creator, uint32_t fileType)
+{
     SideFile side;
     if (!readSide(path, &side)) {
         side = SideFile();
         side.creator = creator;
         side.fileType = fileType;
     }
-    bool replaced = false;
-    for (Entry& entry : side.entries)
-        if (entry.type == type) {
-            entry.data = data;
-            replaced = true;
-            break;
-        }
-    if (!replaced)
-        side.entries.push_back(Entry{type, 128, data});
+    for (const auto& [type, data] : resources) {
+        bool replaced = false;
+        for (Entry& entry : side.entries)
+            if (entry.type == type) {
+                entry.data = data;
+                replaced = true;
+                break;
+            }
+        if (!replaced)
+            side.entries.push_back(Entry{type, 128, data});
+    }
     return writeSide(path, side);
+}
+
+int16_t QAVVimoRemoveResource(const QString& path, uint32_t type)
+{
+    SideFile side;
+    if (!readSide(path, &side))
+        return kResFileNotOpen;
+    for (auto it = side.entries.begin(); it != side.entries.end(); ++it)
+        if (it->type == type) {
+            side.entries.erase(it);
+            return writeSide(path, side);
+        }
+    return kResNotFound;
 }
 
 bool QAVVimoGetFileTypeAndCreator(const QString& path, uint32_t* fileType, uint32_t* creator)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 enum : int16_t {
     kResFileNotOpen = -193, // the file has no resources (or does not exist)
@@ -23,6 +25,11 @@ int16_t QAVVimoGet1Resource(const QString& path, uint32_t type, QByteArray* data
 // the given creator and file type.
 int16_t QAVVimoAddResource(const QString& path, uint32_t type, const QByteArray& data, uint32_t creator,
                            uint32_t fileType);
+// Adds (or replaces) several resources in one write of the side file, so that they change together.
+int16_t QAVVimoAddResources(const QString& path, const std::vector<std::pair<uint32_t, QByteArray>>& resources,
+                            uint32_t creator, uint32_t fileType);
+// Removes the first resource of the type; kResNotFound when there is none.
+int16_t QAVVimoRemoveResource(const QString& path, uint32_t type);
 // Type and creator recorded for the file, when it has a side file.
 bool QAVVimoGetFileTypeAndCreator(const QString& path, uint32_t* fileType, uint32_t* creator);
 // Records the type and creator of a file (makes its side file).

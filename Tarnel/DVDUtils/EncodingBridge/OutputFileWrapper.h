@@ -1,0 +1,105 @@
+// The MPEG-2 file a movie is encoded into, and what lets an interrupted encode go on: side-file
+// resources of the output ("inWo" encode in work, "tiCo" progress, "enSt" encoder state, "inRe" source
+// and settings, "tePI" the GOP index words) and the parse-info record made from them once the stream is
+// complete. Layouts in docs/formats.md.
+#pragma once
+
+#include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
+#include "DVDUtils/EncodingBridge/MPEGParInfo.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantMap>
+#include <cstdint>
+
+inline constexpr uint32_t kResTypeInWo = 0x696E576F; // 'inWo'
+inline constexpr uint32_t kResTypeTiCo = 0x7469436F; // 'tiCo'
+inline constexpr uint32_t kResTypeInRe = 0x696E5265; // 'inRe'
+inline constexpr int kEncodeInformationSize = 64;
+inline constexpr int kOldEncodeInformationSize = 46;
+
+struct DVDSourceCatalogInfo;
+
+class COutputFileWrapper {
+public:
+    // Decides at once whether the output is continued or made anew (see isValid).
+    COutputFileWrapper(const QString& inPath, const QString& outPath, const QString& parPath,
+                       EncodingParams* params);
+    COutputFileWrapper(const QString& inPath, const QString& outPath, const QString& parPath, const QString& veoPath,
+                       EncodingParams* params);
+    virtual ~COutputFileWrapper() = default;
+    COutputFileWrapper(const COutputFileWrapper&) = delete;
+    COutputFileWrapper& operator=(const COutputFileWrapper&) = delete;
+
+    // An interrupted encode of this source with these settings into outPath can be continued.
+    static bool canContMovieEncoding(const QString& inPath, const QString& outPath, const EncodingParams* params);
+    static uint32_t getPercentEncoded(const QString& inPath, const QString& outPath, const EncodingParams* params);
+    static bool movieNeedsEncoding(const QString& inPath, const QString& outPath, const EncodingParams* params);
+    // The file carries a "tiCo" resource; completed receives its completed flag.
+    static bool fileHasInternalEncodeResourceSignature(const QString& path, bool* completed);
+    // The 64-byte "inRe" record of a source and settings.
+    static QByteArray encodeInformation(const DVDSourceCatalogInfo& source, const EncodingParams& params);
+
+    bool isValid() const { return mIsValid; }
+    bool continuesEncoding() const { return mContinueEncoding; }
+    // Encodes (or continues) the movie, stores the progress and, once complete, the parse-info record.
+    // -43 on an invalid wrapper; -128 when cancelled (a one-pass output stays for continuation).
+    virtual int16_t encodeMPEG(const MPEGProgressProc& progress, const MovieMarkerEntry* markers, uint32_t markerCount,
+                               bool embedVersion);
+    virtual int16_t processParsingInfo();
+
+protected:
+    virtual void initializeResFork();
+    virtual bool initInWorkRes();
+    virtual bool initTimecodeRes();
+    virtual bool initInfoRes();
+    virtual void encodingClosed(const TimecodeRecord& record, const QVariantMap& state);
+    virtual void getFromResTimecode(TimecodeRecord* record, QVariantMap* state);
+
+private:
+    void removeOutput();
+
+    QString mInPath;
+    QString mOutPath;
+    QString mParPath;
+    QString mVEOPath;
+    EncodingParams* mEncodingParams;
+    bool mIsValid = false;
+    bool mContinueEncoding = false;
+};
+
+// Appends the encoder's GOP index words to the output's "tePI" resource. The words are gathered in
+// memory and the resource is stored when the collector closes (the side-file store rewrites a file
+// whole on every change); an encode that ends without closing is never continued, so nothing is lost.
+class MPEGParInfoCollector {
+public:
+    explicit MPEGParInfoCollector(const QString& outPath);
+    virtual ~MPEGParInfoCollector();
+    MPEGParInfoCollector(const MPEGParInfoCollector&) = delete;
+    MPEGParInfoCollector& operator=(const MPEGParInfoCollector&) = delete;
+
+    virtual int16_t AddGOP(const uint8_t* gopWord, const uint8_t* frameWords);
+    bool isValid() const { return mIsValid; }
+    // After a GOP has reached the file: stores the words so far, the progress record and the stream's
+    // length in one change of the side file and marks the encode as not in work, so an encode that is
+    // killed continues from here (the stream is cut back to that length). At most once per interval.
+    virtual void Checkpoint(const TimecodeRecord& record);
+    // Milliseconds between checkpoints (tests use 0: every GOP).
+    static void setCheckpointInterval(int milliseconds);
+
+protected:
+    virtual bool OpenResFork();
+    virtual void CloseResFork();
+
+private:
+    QString mOutPath;
+    bool mIsValid = false;
+    QByteArray mIndex; // header and words
+    uint32_t mUsedLength = 0;
+    uint32_t mGOPCount = 0;
+    uint32_t mFrameCount = 0;
+    int64_t mLastCheckpoint = 0;
+};
+
+// The "enSt" bytes: the encoder state with the stream length the resources belong to.
+QByteArray EncoderStateResource(const QVariantMap& state, int64_t dataLength);

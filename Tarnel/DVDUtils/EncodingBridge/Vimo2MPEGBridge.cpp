@@ -1,0 +1,716 @@
+#include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
+
+#include "DVDUtils/EncodingBridge/FieldOrder.h"
+#include "DVDUtils/EncodingBridge/MPEGParInfo.h"
+#include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
+#include "DVDUtils/EncodingBridge/OutputFiles.h"
+#include "M2V/EncoderParams.h"
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double k2997 = 30000.0 / 1001.0;
+
+M2V::FrameRate FrameRateCode(double rate)
+{
+    if (rate == 24000.0 / 1001.0)
+        return M2V::kFrameRate23_976;
+    if (rate == 24.0)
+        return M2V::kFrameRate24;
+    if (rate == 25.0)
+        return M2V::kFrameRate25;
+    if (rate == k2997)
+        return M2V::kFrameRate29_97;
+    if (rate == 30.0)
+        return M2V::kFrameRate30;
+    if (rate == 50.0)
+        return M2V::kFrameRate50;
+    if (rate == 60000.0 / 1001.0)
+        return M2V::kFrameRate59_94;
+    if (rate == 60.0)
+        return M2V::kFrameRate60;
+    return M2V::kFrameRate29_97;
+}
+
+bool IsProgressiveRate(M2V::FrameRate code)
+{
+    return code == M2V::kFrameRate23_976 || code == M2V::kFrameRate24 || code == M2V::kFrameRate50 ||
+           code == M2V::kFrameRate59_94 || code == M2V::kFrameRate60;
+}
+
+uint32_t Rate100(double frameRate) { return frameRate > 0 ? uint32_t(frameRate * 100) : 0; }
+
+struct EncodingTaskParams {
+    uint32_t frameCount = 0;
+    M2V::Encoder* encoder = nullptr;
+    Vimo2MPEGClient* client = nullptr;
+    Vimo2MPEGProgress* progress = nullptr;
+    bool singleFrame = false;
+    uint32_t singleFrameMaxBytes = 0;
+    bool isTwoPass = false;
+    int16_t* result = nullptr;
+    std::atomic<bool>* done = nullptr;
+};
+
+void EncodePass(EncodingTaskParams* p, M2V::WhichPass pass)
+{
+    p->encoder->beginPass(pass, long(p->frameCount));
+    for (uint32_t i = 0; i < p->frameCount; ++i) {
+        M2V::SourceFrame frame;
+        p->client->getVideoYUV(i, &frame);
+        p->encoder->encodeFrame(frame);
+    }
+    p->encoder->endPass();
+}
+
+int16_t MPEGEncodingTask(EncodingTaskParams* p)
+{
+    int16_t result = 0;
+    try {
+        if (p->singleFrame) {
+            M2V::SourceFrame frame;
+            p->client->getVideoYUV(0, &frame);
+            p->encoder->encodeSingleProgressiveFrame(frame, p->singleFrameMaxBytes ? p->singleFrameMaxBytes : 230000);
+        } else if (p->isTwoPass) {
+            EncodePass(p, M2V::kFirstPass);
+            p->progress->SetSecondPass();
+            EncodePass(p, M2V::kSecondPass);
+        } else {
+            EncodePass(p, M2V::kSinglePass);
+        }
+    } catch (const M2V::Exception& e) {
+        result = e.string() == "User Canceled" ? int16_t(-128) : int16_t(kBridgeEncoderFailed);
+    } catch (const std::bad_alloc&) {
+        result = -108;
+    } catch (...) {
+        result = kBridgeEncoderFailed;
+    }
+    *p->result = result;
+    p->done->store(true, std::memory_order_release);
+    return result;
+}
+
+// Parts of an encode that both roads make and tear down together.
+struct EncodeObjects {
+    CommunicationQueuesRec queues;
+    std::unique_ptr<Vimo2MPEGClient> client;
+    std::unique_ptr<M2V::EncoderParams> encoderParams;
+    std::unique_ptr<M2V::Encoder> encoder;
+};
+
+// The encoder over the client; -12345 when the settings are refused.
+int16_t MakeEncoder(EncodeObjects& objects)
+{
+    try {
+        objects.encoder = std::make_unique<M2V::Encoder>(*objects.client, *objects.encoderParams);
+    } catch (const M2V::Exception&) {
+        return kBridgeEncoderFailed;
+    } catch (const std::bad_alloc&) {
+        return -108;
+    }
+    return 0;
+}
+
+} // namespace
+
+// ---- channels ----
+
+void BridgeChannel::post(const BridgeMessage& message)
+{
+    std::unique_lock lock(m_Mutex);
+    m_Changed.wait(lock, [this] { return !m_Full; });
+    m_Slot = message;
+    m_Full = true;
+    m_Changed.notify_all();
+}
+
+BridgeMessage BridgeChannel::wait()
+{
+    std::unique_lock lock(m_Mutex);
+    m_Changed.wait(lock, [this] { return m_Full; });
+    m_Full = false;
+    m_Changed.notify_all();
+    return m_Slot;
+}
+
+// ---- client ----
+
+int16_t Vimo2MPEGClient::Communicate(uint32_t code, intptr_t p1, intptr_t p2)
+{
+    m_Queues->toBridge.post(BridgeMessage{p1, p2, code});
+    return WaitRespond();
+}
+
+int16_t Vimo2MPEGClient::WaitRespond()
+{
+    const BridgeMessage reply = m_Queues->toTask.wait();
+    return reply.code == kMsgABRT ? int16_t(reply.p1 & 0xFFFF) : int16_t(0);
+}
+
+void Vimo2MPEGClient::checked(int16_t status)
+{
+    if (status != 0)
+        throw M2V::Exception("Client Exception");
+}
+
+int Vimo2MPEGClient::sendProgress(int codedIndex, int frameCount)
+{
+    if (Communicate(kMsgPROG, codedIndex, frameCount) != 0)
+        throw M2V::Exception("User Canceled");
+    return 0;
+}
+
+int Vimo2MPEGClient::getVideoYUV(uint32_t frame, M2V::SourceFrame* source)
+{
+    source->rowBytes = int32_t(m_RowBytes);
+    source->pixelFormat = M2V::kPixelFormat_2vuy;
+    source->topFieldFirst = m_TopFieldFirst;
+    checked(Communicate(kMsgWAIT, intptr_t(frame), reinterpret_cast<intptr_t>(source)));
+    return 0;
+}
+
+int Vimo2MPEGClient::requestVideoYUV(uint32_t frame)
+{
+    checked(Communicate(kMsgREQU, intptr_t(frame), 0));
+    return 0;
+}
+
+int Vimo2MPEGClient::releaseVideoYUV(uint32_t frame)
+{
+    checked(Communicate(kMsgRELE, intptr_t(frame), 0));
+    return 0;
+}
+
+int Vimo2MPEGClient::writeEncodedData(const M2V::EncodedData& data)
+{
+    checked(Communicate(kMsgWRIT, reinterpret_cast<intptr_t>(&data), 0));
+    return 0;
+}
+
+void Vimo2MPEGClient::writeSequenceIndexInfo(unsigned long size, unsigned char* bytes)
+{
+    checked(Communicate(kMsgSEQI, intptr_t(size), reinterpret_cast<intptr_t>(bytes)));
+}
+
+void Vimo2MPEGClient::writeEachGOPIndexInfo(const M2V::GOPIndexInfo* gop, const M2V::FrameIndexInfo* frames)
+{
+    checked(Communicate(kMsgPARS, reinterpret_cast<intptr_t>(gop), reinterpret_cast<intptr_t>(frames)));
+}
+
+// ---- progress objects ----
+
+Vimo2MPEGProgress::~Vimo2MPEGProgress()
+{
+    if (m_OwnsStateDict)
+        delete m_StateDict;
+}
+
+int16_t Vimo2MPEGProgress::ProgressCallbackMPEG(int32_t, int32_t) { return 0; }
+
+int16_t Vimo2MPEGProgress::SaveEncoderStateForRestore(M2V::Encoder* encoder)
+{
+    if (m_StateActive && encoder && m_StateDict) {
+        m_StateDict->clear();
+        // The encoder keeps nothing in the dictionary; the call stays so that a future state has its place.
+        encoder->saveState(nullptr);
+    }
+    return 0;
+}
+
+int16_t Vimo2MPEGProgress::RestoreEncoderState(M2V::Encoder* encoder)
+{
+    if (m_StateActive && m_RestoreState && encoder)
+        encoder->restoreState(nullptr);
+    return 0;
+}
+
+int16_t Vimo2MPEGProgress::ProcessWrite(M2V::Encoder*, const M2V::EncodedData&, bool) { return 0; }
+
+void Vimo2MPEGProgress::ActivateEncoderState()
+{
+    if (m_StateDict)
+        return;
+    m_StateDict = new (std::nothrow) QVariantMap;
+    if (m_StateDict)
+        m_StateActive = m_OwnsStateDict = true;
+}
+
+int16_t Vimo2MPEGProgress::ProcessParse(const uint8_t*, const uint8_t*) { return 0; }
+
+MPEGProgressFrames::MPEGProgressFrames(MPEGProgressProc callback) : m_Callback(std::move(callback))
+{
+    m_RestoreState = true;
+}
+
+int16_t MPEGProgressFrames::ProgressCallbackMPEG(int32_t done, int32_t total)
+{
+    if (m_Canceled)
+        return -128;
+    if (!m_Callback || done <= m_LastReported)
+        return 0;
+    const int16_t status = m_Callback(0, done, total);
+    m_LastReported = done;
+    return status;
+}
+
+Vimo2MPEGProgressCont::Vimo2MPEGProgressCont(TimecodeRecord* record, QVariantMap* dictionary,
+                                             MPEGProgressProc callback, bool continueEncode, bool isTwoPass)
+    : m_Record(record), m_Callback(std::move(callback)), m_IsTwoPass(isTwoPass)
+{
+    m_StateDict = dictionary;
+    m_StateActive = dictionary != nullptr;
+    m_RestoreState = continueEncode;
+    m_BaseFrames = record ? int32_t(record->framesEncoded) : 0;
+}
+
+int16_t Vimo2MPEGProgressCont::ProgressCallbackMPEG(int32_t done, int32_t total)
+{
+    if (m_Canceled)
+        return -128;
+    int32_t c = done + m_BaseFrames;
+    int32_t t = total;
+    if (m_Record)
+        t = int32_t(m_Record->totalFrames);
+    if (m_IsTwoPass) {
+        t *= 2;
+        if (m_SecondPass)
+            c += total;
+    }
+    if (done < 0) {
+        c = -1;
+    } else if (c <= m_LastReported) {
+        return 0;
+    }
+    if (!m_Callback)
+        return 0;
+    const int16_t status = m_Callback(0, c, t);
+    m_LastReported = c;
+    return status;
+}
+
+int16_t Vimo2MPEGProgressCont::ProcessWrite(M2V::Encoder*, const M2V::EncodedData&, bool)
+{
+    if (m_Record)
+        m_Record->startTimeCode = 0;
+    return 0;
+}
+
+void Vimo2MPEGProgressCont::PicturesWritten(int32_t pictures)
+{
+    // The record counts what reached the file, not what the encoder has coded: a continued encode
+    // starts after the last picture written, so no coded-but-unwritten picture is lost.
+    m_WrittenFrames += pictures;
+    if (m_Record)
+        m_Record->framesEncoded = uint32_t(m_BaseFrames + m_WrittenFrames);
+}
+
+int16_t Vimo2MPEGProgressCont::ProcessParse(const uint8_t* gopWord, const uint8_t* frameWords)
+{
+    int16_t status = 0;
+    if (m_ParFile) {
+        status = m_ParFile->addParseInfoFromEncoder(gopWord, frameWords);
+        if (status != 0)
+            return status;
+    }
+    if (m_Collector) {
+        status = m_Collector->AddGOP(gopWord, frameWords);
+        // A GOP is complete in the file and in the index: a killed one-pass encode may resume here.
+        if (status == 0 && m_Record && !m_IsTwoPass)
+            m_Collector->Checkpoint(*m_Record);
+    }
+    return status;
+}
+
+// ---- settings ----
+
+EncodingParams StandardMovieEncodingParams(bool ntsc)
+{
+    EncodingParams p;
+    p.isNTSC = ntsc;
+    p.is4x3 = 1;
+    p.bitRate = 6000000;
+    p.maxBitRate = 8000000;
+    p.fieldOrderMode = 2;
+    p.gopType = M2V::kGopClosedIBB;
+    p.gopSize = ntsc ? 15 : 12;
+    p.gopSpacing = 3;
+    p.wantIndexInfo = 1;
+    p.firstSegment = 1;
+    p.width = 720;
+    p.height = ntsc ? 480 : 576;
+    p.frameRate = ntsc ? k2997 : 25.0;
+    return p;
+}
+
+uint32_t EncodedFrameCount(double frameRate, int64_t duration, int32_t timeScale)
+{
+    if (timeScale <= 0 || frameRate <= 0)
+        return 0;
+    const double frames = double(duration) * 27000000.0 / double(timeScale) / (27000000.0 / frameRate);
+    const double rounded = std::round(frames);
+    return rounded <= 0 ? 0 : uint32_t(rounded);
+}
+
+void BuildEncoderParams(M2V::EncoderParams& e, const EncodingParams& p, bool movieRoad, uint32_t frameCount,
+                        bool embedVersion, const M2V::MarkerInfo* markers, uint32_t markerCount, uint32_t markerFrame)
+{
+    const M2V::FrameRate rate = FrameRateCode(p.frameRate);
+    e.setFrameDimensions(int(p.width), int(p.height));
+    // 25 fps material is PAL; other rates outside NTSC's are left unspecified.
+    M2V::VideoFormat format = M2V::kVideoUnspecified;
+    if (p.width > 720)
+        format = M2V::kVideo709;
+    else if ((!movieRoad || p.isNTSC) && (p.frameRate == k2997 || p.frameRate == 30.0))
+        format = M2V::kVideoNTSC;
+    else if ((!movieRoad || !p.isNTSC) && p.frameRate == 25.0)
+        format = M2V::kVideoPAL;
+    e.setVideoFormat(format);
+    e.setGopPattern(p.gopSize, p.gopSpacing, M2V::GopType(p.gopType));
+    e.setProgressive(IsProgressiveRate(rate) || (!movieRoad && frameCount == 1));
+    e.setFrameRate(rate);
+    if (movieRoad)
+        e.setPulldownMode(rate, 0);
+    e.setAspectRatio(p.is4x3 ? M2V::kAspect4x3 : M2V::kAspect16x9);
+    const bool drop = movieRoad ? (p.isNTSC && p.isDropFrame) : (p.isDropFrame && rate == M2V::kFrameRate29_97);
+    e.setStartTimeCode(int(p.startTimeCode >> 24 & 0xFF), int(p.startTimeCode >> 16 & 0xFF),
+                       int(p.startTimeCode >> 8 & 0xFF), int(p.startTimeCode & 0xFF), drop);
+    if (p.firstSegment)
+        e.setSegmentType(M2V::kSegmentFirst);
+    if (p.isVBR)
+        e.setBitRate(p.bitRate, std::max(p.maxBitRate, p.bitRate));
+    else
+        e.setBitRate(p.bitRate, movieRoad ? long(p.bitRate) + 1000000 : long(p.bitRate));
+    if (movieRoad) {
+        if (markers && markerCount != 0)
+            e.setMarkers(markers, markerCount);
+    } else if (markerFrame != 0) {
+        M2V::MarkerInfo marker;
+        marker.kind = 1;
+        marker.frame = markerFrame;
+        marker.flags = 1;
+        marker.time = 0;
+        e.setMarkers(&marker, 1);
+    }
+    if (p.isTwoPass)
+        e.setRateControlMode(M2V::kRC2PassVBR);
+    else if (movieRoad || p.isVBR)
+        e.setRateControlMode(M2V::kRC1PassVBR);
+    else
+        e.setRateControlMode(M2V::kRCCBR);
+    if (p.motionEstQuality >= 0 && p.motionEstQuality <= 2)
+        e.setMotionEstMode(p.motionEstQuality + 1);
+    if (p.motionEstQuality == 2 && (p.isTwoPass || p.isVBR))
+        e.setRDOptMode(3);
+    unsigned flags = embedVersion ? 0 : 1;
+    if (movieRoad && p.wantIndexInfo)
+        flags |= p.firstSegment ? M2V::kFeatureGOPIndex : M2V::kFeatureSequenceIndex;
+    e.setFeatureFlags(flags);
+}
+
+// ---- the loop ----
+
+int16_t MPEncodingLoop(CYUVPictureBuffer* buffer, CommunicationQueuesRec* queues, COutputFile* output,
+                       Vimo2MPEGProgress* progress, M2V::Encoder* encoder, Vimo2MPEGClient* client,
+                       uint32_t frameCount, bool singleFrame, uint32_t singleFrameMaxBytes, bool isTwoPass)
+{
+    if (int16_t status = progress->RestoreEncoderState(encoder); status != 0)
+        return status;
+    int16_t taskResult = 0;
+    std::atomic<bool> done{false};
+    EncodingTaskParams task{frameCount, encoder, client, progress, singleFrame, singleFrameMaxBytes,
+                            isTwoPass,  &taskResult, &done};
+    std::thread worker;
+    try {
+        worker = std::thread([&task, queues] {
+            MPEGEncodingTask(&task);
+            queues->toBridge.post(BridgeMessage{0, 0, kMsgTERM});
+        });
+    } catch (const std::system_error&) {
+        return -108;
+    }
+
+    int16_t status = 0;
+    bool failed = false;
+    auto reply = [queues] { queues->toTask.post(BridgeMessage{0, 0, kMsgRESP}); };
+    while (!done.load(std::memory_order_acquire)) {
+        const BridgeMessage m = queues->toBridge.wait();
+        switch (m.code) {
+        case kMsgREQU: {
+            const auto f = uint32_t(m.p1);
+            if (!buffer->PictureInStock(f) && !buffer->GetYUVPicture(f)) {
+                status = kBridgeNoPictureForRequest;
+                break;
+            }
+            reply();
+            buffer->ReadNewYUVPicture();
+            continue;
+        }
+        case kMsgWAIT: {
+            uint8_t* picture = buffer->GetYUVPicture(uint32_t(m.p1));
+            if (!picture) {
+                status = kBridgeNoPictureForWait;
+                break;
+            }
+            reinterpret_cast<M2V::SourceFrame*>(m.p2)->baseAddress = picture;
+            reply();
+            continue;
+        }
+        case kMsgRELE:
+            buffer->DeleteYUVPicture(uint32_t(m.p1));
+            reply();
+            continue;
+        case kMsgPROG:
+            status = progress->ProgressCallbackMPEG(int32_t(m.p1), int32_t(m.p2));
+            break;
+        case kMsgWRIT: {
+            const auto* data = reinterpret_cast<const M2V::EncodedData*>(m.p1);
+            status = progress->ProcessWrite(encoder, *data, data->startsAtMarker);
+            if (status == 0)
+                status = output->WriteToOutputFile(data->data, data->size);
+            if (status == 0)
+                progress->PicturesWritten(data->pictureCount);
+            break;
+        }
+        case kMsgSEQI:
+            status = output->WriteToOutputFile(reinterpret_cast<const void*>(m.p2), int64_t(m.p1));
+            break;
+        case kMsgPARS:
+            status = progress->ProcessParse(reinterpret_cast<const uint8_t*>(m.p1), reinterpret_cast<const uint8_t*>(m.p2));
+            break;
+        default:
+            continue; // the worker's end notice
+        }
+        if (status != 0) {
+            failed = true;
+            break;
+        }
+        reply();
+    }
+    if (failed) {
+        // The worker waits for this reply: it ends the encode, and the worker's end notice follows.
+        queues->toTask.post(BridgeMessage{status, 0, kMsgABRT});
+        for (;;) {
+            const BridgeMessage m = queues->toBridge.wait();
+            if (m.code == kMsgTERM)
+                break;
+            queues->toTask.post(BridgeMessage{status, 0, kMsgABRT});
+        }
+    } else {
+        status = taskResult;
+    }
+    worker.join();
+    if ((status == 0 || status == -128) && !singleFrame)
+        progress->SaveEncoderStateForRestore(encoder);
+    return status;
+}
+
+// ---- movie road ----
+
+int16_t Vimo2MPEGBridge(const QString& outPath, QAVVimoMovie movie, EncodingParams& params, int64_t start,
+                        int64_t duration, Vimo2MPEGProgress* progress, int64_t outputStart, int64_t* outputPosition,
+                        const QString&, const M2V::MarkerInfo* markers, uint32_t markerCount, bool embedVersion)
+{
+    if (!movie || !progress)
+        return -50;
+    uint64_t freeBytes = 0;
+    if (int16_t status = GetFreeDiscSpace(outPath, &freeBytes); status != 0)
+        return status;
+    if (GetMaxMPEG2FileSize(movie, duration, params.bitRate) > freeBytes)
+        return -34;
+
+    bool topFieldFirst = true;
+    if (params.fieldOrderMode == 1) {
+        int32_t detection = kFieldOrderUndecided;
+        if (int16_t status = IsTopFieldFirst(params.isNTSC, int16_t(params.width), int16_t(params.height), movie, start,
+                                             duration, &topFieldFirst, &detection);
+            status != 0)
+            return status;
+        params.fieldDominance = topFieldFirst ? 1 : 2;
+        params.fieldOrderDetection = int16_t(detection);
+    } else {
+        topFieldFirst = params.fieldOrderMode == 2;
+        params.fieldDominance = topFieldFirst ? 1 : 2;
+        params.fieldOrderDetection = kFieldOrderChosenByUser;
+    }
+
+    // Movies cannot be cut into spans here: the copy is the whole movie and the picture cache starts
+    // reading at the span's start.
+    QAVVimoMovie copy = MakeMovieCopy(movie, 0, 0);
+    if (!copy)
+        return -2010;
+    const int32_t timeScale = QAVVimoGetMovieTimeScale(movie);
+    uint32_t n = EncodedFrameCount(params.frameRate, duration, timeScale);
+    if (n == 0 && duration >= 1)
+        n = 1;
+    const bool singleFrame = params.isProgressive && n == 1;
+
+    int16_t status = 0;
+    {
+        EncodeObjects objects;
+        objects.client = std::make_unique<Vimo2MPEGClient>(topFieldFirst, params.width * 2, params.isProgressive,
+                                                           &objects.queues);
+        objects.encoderParams = std::make_unique<M2V::EncoderParams>();
+        BuildEncoderParams(*objects.encoderParams, params, true, n, embedVersion, markers, markerCount, 0);
+        status = MakeEncoder(objects);
+        if (status == 0) {
+            const int32_t gamma = params.height > 576 || params.frameRate > 29.98 ? 145636 : 144179;
+            CMovieToYUV converter(copy, int16_t(params.width), int16_t(params.height), gamma);
+            if (!converter.IsValid()) {
+                status = -2010;
+            } else {
+                COutputFile output(outPath, EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG,
+                                   params.appendOutput != 0, outputStart, outputPosition, 0);
+                if (!output.IsOutputFileValid()) {
+                    status = -36;
+                } else {
+                    CYUVPictureBuffer buffer(&converter, Rate100(params.frameRate), start, int16_t(params.width),
+                                             int16_t(params.height), n, 0);
+                    status = MPEncodingLoop(&buffer, &objects.queues, &output, progress, objects.encoder.get(),
+                                            objects.client.get(), n, singleFrame, params.singleFrameMaxBytes,
+                                            params.isTwoPass != 0);
+                }
+            }
+        }
+    }
+    QAVVimoDisposeMovie(copy);
+    return status;
+}
+
+int16_t MPEGEncodeCont(EncodingParams& params, const QString& outPath, QAVVimoMovie movie, int64_t,
+                       int64_t duration, const MPEGProgressProc& progress, bool continueEncode, TimecodeRecord* record,
+                       QVariantMap* stateDictionary, const QString& veoPath, const MovieMarkerEntry* markers,
+                       uint32_t markerCount, bool embedVersion)
+{
+    if (!movie)
+        return -50;
+    const uint32_t savedStartTimeCode = params.startTimeCode;
+    TimecodeRecord ownRecord;
+    QVariantMap ownDictionary;
+    if (!record) {
+        ownRecord.startTimeCode = params.startTimeCode;
+        record = &ownRecord;
+    }
+    if (!stateDictionary)
+        stateDictionary = &ownDictionary;
+
+    const int32_t T = QAVVimoGetMovieTimeScale(movie);
+    params.appendOutput = 1;
+    params.reserved1 = 0;
+    DisableMarkerTracks(movie);
+
+    int64_t start = 0;
+    int64_t length = duration;
+    if (continueEncode) {
+        start = params.frameRate > 0 ? int64_t(double(T) * record->framesEncoded / params.frameRate) : 0;
+        length = duration - start;
+        params.startTimeCode = record->startTimeCode;
+    } else {
+        record->totalFrames = EncodedFrameCount(params.frameRate, duration, T);
+        if (record->totalFrames == 0)
+            record->totalFrames = duration > 0 ? 1 : 0;
+    }
+
+    int16_t status = 0;
+    {
+        Vimo2MPEGProgressCont progressObject(record, stateDictionary, progress, continueEncode, params.isTwoPass != 0);
+        MPEGParInfoCollector collector(outPath);
+        progressObject.SetCollector(&collector);
+
+        std::vector<M2V::MarkerInfo> markerInfo;
+        if (markers && markerCount != 0 && T > 0) {
+            int64_t previous = start;
+            for (uint32_t i = 0; i < markerCount; ++i) {
+                const int64_t time = markers[i].time;
+                if (!(previous < time && time < duration))
+                    continue;
+                previous = time;
+                M2V::MarkerInfo info;
+                info.frame = uint32_t(double(time - start) * params.frameRate / T);
+                info.flags = 1;
+                if (continueEncode) {
+                    info.kind = 1;
+                    info.time = 0;
+                } else {
+                    info.kind = 0;
+                    info.name = std::make_shared<const std::string>(markers[i].name.toStdString());
+                }
+                markerInfo.push_back(std::move(info));
+            }
+        }
+        params.startTimeCode = record->startTimeCode;
+        int64_t position = 0;
+        status = Vimo2MPEGBridge(outPath, movie, params, start, length, &progressObject, 0, &position, veoPath,
+                                 markerInfo.empty() ? nullptr : markerInfo.data(), uint32_t(markerInfo.size()),
+                                 embedVersion);
+    }
+    if (status == -128 && record->framesEncoded == record->totalFrames)
+        status = 0;
+    if (status == 0) {
+        record->framesEncoded = record->totalFrames;
+        record->completed = 1;
+        status = WriteEndOfSequence(outPath);
+    }
+    params.startTimeCode = savedStartTimeCode;
+    return status;
+}
+
+int16_t MPEGEncode(EncodingParams& params, const QString& outPath, QAVVimoMovie movie, int64_t startTime,
+                   int64_t duration, const MPEGProgressProc& progress, bool embedVersion)
+{
+    return MPEGEncodeCont(params, outPath, movie, startTime, duration, progress, false, nullptr, nullptr, QString(),
+                          nullptr, 0, embedVersion);
+}
+
+// ---- frames road ----
+
+int16_t MPEGEncodeFramesWithSize(EncodingParams& params, const QString& outPath, uint32_t frameCount,
+                                 const MPEGProgressProc& progress, YUVFrameCallback frameCallback, void* refcon,
+                                 uint32_t width, uint32_t height, uint32_t markerFrame, bool embedVersion)
+{
+    uint64_t freeBytes = 0;
+    if (int16_t status = GetFreeDiscSpace(outPath, &freeBytes); status != 0)
+        return status;
+    const uint32_t rate100 = Rate100(params.frameRate);
+    if (rate100 == 0)
+        return -50;
+    const uint64_t needed = uint64_t(frameCount) * uint64_t(std::max(params.bitRate, 0)) * 100 / rate100 / 8;
+    if (needed > freeBytes)
+        return -34;
+
+    params.fieldDominance = params.fieldOrderMode == 3 ? 2 : 1;
+    params.fieldOrderDetection = kFieldOrderChosenByUser;
+    EncodeObjects objects;
+    objects.client = std::make_unique<Vimo2MPEGClient>(params.fieldOrderMode != 3, width * 2, params.isProgressive,
+                                                       &objects.queues);
+    objects.encoderParams = std::make_unique<M2V::EncoderParams>();
+    EncodingParams sized = params;
+    sized.width = width;
+    sized.height = height;
+    BuildEncoderParams(*objects.encoderParams, sized, false, frameCount, embedVersion, nullptr, 0, markerFrame);
+    const bool singleFrame = params.isProgressive && frameCount == 1;
+
+    MPEGProgressFrames progressObject(progress);
+    COutputFile output(outPath, EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG, false, 0, nullptr, 0);
+    if (!output.IsOutputFileValid())
+        return -36;
+    CYUVPictureBuffer buffer(frameCallback, refcon, rate100, int16_t(width), int16_t(height), frameCount);
+    if (int16_t status = MakeEncoder(objects); status != 0)
+        return status;
+    return MPEncodingLoop(&buffer, &objects.queues, &output, &progressObject, objects.encoder.get(),
+                          objects.client.get(), frameCount, singleFrame, params.singleFrameMaxBytes,
+                          params.isTwoPass != 0);
+}
+
+int16_t MPEGEncodeFrames(EncodingParams& params, const QString& outPath, uint32_t frameCount,
+                         const MPEGProgressProc& progress, YUVFrameCallback frameCallback, void* refcon,
+                         uint32_t markerFrame, bool embedVersion)
+{
+    return MPEGEncodeFramesWithSize(params, outPath, frameCount, progress, frameCallback, refcon, params.width,
+                                    params.height, markerFrame, embedVersion);
+}

@@ -1,0 +1,126 @@
+// Encodes a movie file into an MPEG-2 elementary stream through the encoding bridge, as a movie asset's
+// encode does: the stream, its side-file resources and its parse-info record. Running it again on the
+// same source and settings continues an encode that was cancelled or killed.
+#include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "m2v-encode [options] INPUT OUTPUT.m2v\n"
+                 "  --pal          720x576 at 25 fps (default 720x480 at 29.97 fps)\n"
+                 "  -s WxH         frame size\n"
+                 "  -b BPS         bit rate (default 6000000)\n"
+                 "  -B BPS         peak bit rate with --vbr (default 8000000)\n"
+                 "  --vbr          variable bit rate\n"
+                 "  --two-pass     two passes\n"
+                 "  --field F      top, bottom or detect (default top)\n"
+                 "  --wide         16:9 (default 4:3)\n"
+                 "  --drop         drop-frame start timecode\n"
+                 "  --par FILE     parse-info record here (default PAR/<output>.par beside the output)\n"
+                 "  --stop-at N    cancel once N frames are done (the next run continues)\n"
+                 "  -q             no progress lines\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    EncodingParams params = StandardMovieEncodingParams(true);
+    QString parPath;
+    long stopAt = -1;
+    bool quiet = false;
+    std::string input, output;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--pal") {
+            const EncodingParams pal = StandardMovieEncodingParams(false);
+            params.isNTSC = pal.isNTSC;
+            params.height = pal.height;
+            params.frameRate = pal.frameRate;
+            params.gopSize = pal.gopSize;
+        } else if (a == "-s") {
+            unsigned w = 0, h = 0;
+            if (std::sscanf(next().c_str(), "%ux%u", &w, &h) != 2)
+                return usage(), 2;
+            params.width = w;
+            params.height = h;
+        } else if (a == "-b") {
+            params.bitRate = std::atoi(next().c_str());
+        } else if (a == "-B") {
+            params.maxBitRate = std::atoi(next().c_str());
+        } else if (a == "--vbr") {
+            params.isVBR = 1;
+        } else if (a == "--two-pass") {
+            params.isTwoPass = 1;
+        } else if (a == "--field") {
+            const std::string f = next();
+            params.fieldOrderMode = f == "detect" ? 1 : f == "bottom" ? 3 : 2;
+        } else if (a == "--wide") {
+            params.is4x3 = 0;
+        } else if (a == "--drop") {
+            params.isDropFrame = 1;
+        } else if (a == "--par") {
+            parPath = QString::fromStdString(next());
+        } else if (a == "--stop-at") {
+            stopAt = std::atol(next().c_str());
+        } else if (a == "-q") {
+            quiet = true;
+        } else if (!a.empty() && a[0] == '-') {
+            usage();
+            return 2;
+        } else if (input.empty()) {
+            input = a;
+        } else {
+            output = a;
+        }
+    }
+    if (input.empty() || output.empty()) {
+        usage();
+        return 2;
+    }
+    const QString in = QFileInfo(QString::fromStdString(input)).absoluteFilePath();
+    const QString out = QFileInfo(QString::fromStdString(output)).absoluteFilePath();
+    if (!COutputFileWrapper::movieNeedsEncoding(in, out, &params)) {
+        std::printf("%s is complete\n", output.c_str());
+        return 0;
+    }
+    const uint32_t percentBefore = COutputFileWrapper::getPercentEncoded(in, out, &params);
+    COutputFileWrapper wrapper(in, out, parPath, &params);
+    if (!wrapper.isValid()) {
+        std::fprintf(stderr, "%s: cannot prepare the output\n", output.c_str());
+        return 1;
+    }
+    if (wrapper.continuesEncoding())
+        std::printf("continuing at %u%%\n", percentBefore);
+    const int16_t status = wrapper.encodeMPEG(
+        [&](int32_t, int32_t done, int32_t total) -> int16_t {
+            if (!quiet)
+                std::printf("\rframe %d of %d", done, total), std::fflush(stdout);
+            return stopAt >= 0 && done >= stopAt ? int16_t(-128) : int16_t(0);
+        },
+        nullptr, 0, true);
+    if (!quiet)
+        std::printf("\n");
+    if (status == -128) {
+        std::printf("cancelled at %u%%; run again to continue\n", COutputFileWrapper::getPercentEncoded(in, out, &params));
+        return 3;
+    }
+    if (status != 0) {
+        std::fprintf(stderr, "encoding failed: %d\n", int(status));
+        return 1;
+    }
+    std::printf("%s complete\n", output.c_str());
+    return 0;
+}

@@ -1,0 +1,605 @@
+// Movies encoded through the bridge into resumable MPEG-2 files: the streams checked with ffprobe and
+// ffmpeg, their parse-info records against ffprobe's timestamps, cancelling and continuing, a killed
+// encode, and when an output may be continued at all.
+#include "EncodingFixtures.h"
+
+#include "DVDUtils/EncodingBridge/MPEGParInfo.h"
+#include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
+#include "DataObjects/AssetInfoRecord.h"
+#include "DataObjects/ParseInfoHeaders.h"
+#include "M2V/EncoderParams.h"
+#include "Pellador/ResourceFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace EncodingFixtures;
+
+namespace {
+
+constexpr double k2997 = 30000.0 / 1001.0;
+constexpr int kNtscFrames = 30;
+constexpr int kPalFrames = 24;
+
+EncodingParams assetParams(bool ntsc)
+{
+    EncodingParams p = StandardMovieEncodingParams(ntsc);
+    p.bitRate = 5000000;
+    return p;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Rewrites a file's bytes in place (it keeps its identity, so its side file stays its own).
+bool overwrite(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+TimecodeRecord progressRecord(const QString& out)
+{
+    TimecodeRecord r;
+    QByteArray bytes;
+    if (QAVVimoGet1Resource(out, kResTypeTiCo, &bytes) == 0 && bytes.size() == 14)
+        std::memcpy(&r, bytes.constData(), 14);
+    return r;
+}
+
+uint8_t inWork(const QString& out)
+{
+    QByteArray bytes;
+    return QAVVimoGet1Resource(out, kResTypeInWo, &bytes) == 0 && !bytes.isEmpty() ? uint8_t(bytes[0]) : 0xFF;
+}
+
+void setInWork(const QString& out, uint8_t value)
+{
+    QByteArray bytes(2, '\0');
+    bytes[0] = char(value);
+    ASSERT_EQ(QAVVimoAddResource(out, kResTypeInWo, bytes, 0, 0), 0);
+}
+
+// The header of the collected index: used length, GOPs, frames.
+std::array<uint32_t, 3> indexHeader(const QString& out)
+{
+    std::array<uint32_t, 3> h{};
+    QByteArray bytes;
+    if (QAVVimoGet1Resource(out, EncodingBridge::kResTypeTePI, &bytes) == 0 && bytes.size() >= 12)
+        std::memcpy(h.data(), bytes.constData(), 12);
+    return h;
+}
+
+bool decodesCleanly(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
+    if (!ffmpeg.waitForFinished(120000))
+        return false;
+    const QByteArray errors = ffmpeg.readAllStandardError();
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    return ffmpeg.exitCode() == 0 && errors.isEmpty();
+}
+
+class MovieEncode : public FixtureSuite<MovieEncode> {
+public:
+    static bool makeFixtures()
+    {
+        return ffmpeg(lavfi(QString("testsrc2=s=720x480:r=30000/1001:d=%1").arg(kNtscFrames * 1001 / 30000.0 + 0.001)) +
+                      QStringList{"-frames:v", QString::number(kNtscFrames), "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                  path("ntsc.mp4")}) &&
+               ffmpeg(lavfi(QString("testsrc2=s=720x576:r=25:d=%1").arg(kPalFrames / 25.0)) +
+                      QStringList{"-frames:v", QString::number(kPalFrames), "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                  path("pal.mp4")});
+    }
+
+protected:
+    void SetUp() override
+    {
+        FixtureSuite<MovieEncode>::SetUp();
+        MPEGParInfoCollector::setCheckpointInterval(0);
+    }
+    void TearDown() override { MPEGParInfoCollector::setCheckpointInterval(1000); }
+
+    // A fresh output folder per test.
+    QString out(const QString& name) { return work.filePath(name); }
+    QTemporaryDir work;
+};
+
+TEST_F(MovieEncode, EncodesNtscAndPalWithTheirRecords)
+{
+    struct Case {
+        bool ntsc;
+        const char* source;
+        int frames;
+        const char* rate;
+    };
+    for (const Case c : {Case{true, "ntsc.mp4", kNtscFrames, "30000/1001"}, Case{false, "pal.mp4", kPalFrames, "25/1"}}) {
+        SCOPED_TRACE(c.source);
+        EncodingParams params = assetParams(c.ntsc);
+        const QString stream = out(c.ntsc ? "ntsc.m2v" : "pal.m2v");
+        COutputFileWrapper wrapper(path(c.source), stream, QString(), &params);
+        ASSERT_TRUE(wrapper.isValid());
+        EXPECT_FALSE(wrapper.continuesEncoding());
+        std::vector<int> reported;
+        ASSERT_EQ(wrapper.encodeMPEG([&](int32_t, int32_t done, int32_t total) -> int16_t {
+            reported.push_back(done);
+            EXPECT_EQ(total, c.frames);
+            return 0;
+        }, nullptr, 0, true), 0);
+        EXPECT_FALSE(reported.empty());
+        EXPECT_EQ(params.fieldDominance, 1);
+
+        const QJsonObject probed = probe(stream);
+        const QJsonObject video = probed.value("streams").toArray().at(0).toObject();
+        EXPECT_EQ(video.value("codec_name").toString(), "mpeg2video");
+        EXPECT_EQ(video.value("nb_read_packets").toString().toInt(), c.frames);
+        EXPECT_EQ(video.value("width").toInt(), 720);
+        EXPECT_EQ(video.value("height").toInt(), c.ntsc ? 480 : 576);
+        EXPECT_EQ(video.value("r_frame_rate").toString(), c.rate);
+        EXPECT_EQ(video.value("field_order").toString(), "tt");
+        EXPECT_TRUE(decodesCleanly(stream));
+        EXPECT_TRUE(readAll(stream).endsWith(QByteArray("\x00\x00\x01\xB7", 4)));
+
+        // Resources of a complete encode.
+        EXPECT_EQ(inWork(stream), 0);
+        const TimecodeRecord r = progressRecord(stream);
+        EXPECT_EQ(r.totalFrames, uint32_t(c.frames));
+        EXPECT_EQ(r.framesEncoded, uint32_t(c.frames));
+        EXPECT_EQ(r.completed, 1);
+        EXPECT_EQ(indexHeader(stream)[2], uint32_t(c.frames));
+        bool completed = false;
+        EXPECT_TRUE(COutputFileWrapper::fileHasInternalEncodeResourceSignature(stream, &completed));
+        EXPECT_TRUE(completed);
+        EXPECT_EQ(COutputFileWrapper::getPercentEncoded(path(c.source), stream, &params), 100u);
+        EXPECT_FALSE(COutputFileWrapper::movieNeedsEncoding(path(c.source), stream, &params));
+
+        // The record in its default place, whole and of the asset's layout.
+        const QString par = QFileInfo(stream).dir().filePath("PAR/" + QFileInfo(stream).fileName() + ".par");
+        EXPECT_EQ(QFileInfo(par).size(), 1224 + 264 * c.frames);
+        auto record = VideoInfoRecord::createWithPath(par);
+        QString error;
+        EXPECT_EQ(record->validateStructure(&error), 0) << error.toStdString();
+    }
+}
+
+// The record's timestamps against what ffprobe reads after the stream is put into a program stream.
+TEST_F(MovieEncode, RecordTimestampsMatchTheMuxedStream)
+{
+    EncodingParams params = assetParams(true);
+    const QString stream = out("t.m2v"), par = out("t.par"), vob = out("t.vob");
+    COutputFileWrapper wrapper(path("ntsc.mp4"), stream, par, &params);
+    ASSERT_EQ(wrapper.encodeMPEG([](int32_t, int32_t, int32_t) -> int16_t { return 0; }, nullptr, 0, true), 0);
+    ASSERT_TRUE(ffmpeg({"-i", stream, "-c", "copy", "-f", "vob", vob}));
+    QByteArray json;
+    ASSERT_TRUE(run("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts,dts,size",
+                                "-print_format", "json", vob},
+                    &json));
+    const QJsonArray packets = QJsonDocument::fromJson(json).object().value("packets").toArray();
+    ASSERT_EQ(packets.size(), kNtscFrames);
+    const QByteArray bytes = readAll(par);
+    ASSERT_EQ(bytes.size(), 1224 + 264 * kNtscFrames);
+    auto unit = [&](int i) {
+        _VideoAccessUnitDescriptor u;
+        readVideoAUDescriptorFromBuffer(&u, reinterpret_cast<const uint8_t*>(bytes.constData()) + 1224 + 264 * i, 264);
+        return u;
+    };
+    // Both in decode order, in 90 kHz ticks; the program stream starts its clock elsewhere, so the record
+    // is shifted by the first decode time. The muxer leaves out presentation times it can derive (those
+    // of reference pictures); the ones it writes must agree too.
+    const _VideoAccessUnitDescriptor first = unit(0);
+    EXPECT_EQ(first.dts, 2u * 900900);
+    const int64_t shift = packets.at(0).toObject().value("dts").toInteger() - int64_t(first.dts / 300);
+    int comparedPts = 0;
+    for (int i = 0; i < kNtscFrames; ++i) {
+        const _VideoAccessUnitDescriptor u = unit(i);
+        const QJsonObject p = packets.at(i).toObject();
+        EXPECT_EQ(int64_t(u.dts / 300) + shift, p.value("dts").toInteger()) << "unit " << i;
+        EXPECT_EQ(u.dts % 300, 0u);
+        if (p.value("pts").isDouble()) {
+            EXPECT_EQ(int64_t(u.pts / 300) + shift, p.value("pts").toInteger()) << "unit " << i;
+            ++comparedPts;
+        }
+    }
+    EXPECT_GE(comparedPts, kNtscFrames / 2);
+}
+
+TEST_F(MovieEncode, CancelledOnePassEncodeIsContinued)
+{
+    EncodingParams params = assetParams(true);
+    const QString stream = out("c.m2v");
+    {
+        COutputFileWrapper wrapper(path("ntsc.mp4"), stream, QString(), &params);
+        ASSERT_EQ(wrapper.encodeMPEG([](int32_t, int32_t done, int32_t) -> int16_t { return done >= 18 ? -128 : 0; },
+                                     nullptr, 0, true),
+                  -128);
+    }
+    ASSERT_TRUE(QFileInfo::exists(stream));
+    EXPECT_EQ(inWork(stream), 0);
+    const TimecodeRecord r = progressRecord(stream);
+    // Only GOPs that reached the file count: the first GOP of 15.
+    EXPECT_EQ(r.framesEncoded, 15u);
+    EXPECT_EQ(r.completed, 0);
+    EXPECT_EQ(r.startTimeCode, 0u); // cleared by the first write
+    EXPECT_EQ(COutputFileWrapper::getPercentEncoded(path("ntsc.mp4"), stream, &params), 50u);
+    EXPECT_FALSE(QFileInfo::exists(out("PAR")));
+
+    COutputFileWrapper again(path("ntsc.mp4"), stream, QString(), &params);
+    ASSERT_TRUE(again.isValid());
+    EXPECT_TRUE(again.continuesEncoding());
+    EXPECT_EQ(inWork(stream), 1);
+    std::vector<int> reported;
+    ASSERT_EQ(again.encodeMPEG([&](int32_t, int32_t done, int32_t total) -> int16_t {
+        reported.push_back(done);
+        EXPECT_EQ(total, kNtscFrames);
+        return 0;
+    }, nullptr, 0, true), 0);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_GE(reported.front(), 15); // counting on from the frames already in the file
+    EXPECT_EQ(probe(stream).value("streams").toArray().at(0).toObject().value("nb_read_packets").toString().toInt(),
+              kNtscFrames);
+    EXPECT_TRUE(decodesCleanly(stream));
+    const auto header = indexHeader(stream);
+    EXPECT_EQ(header[1], 2u);
+    EXPECT_EQ(header[2], uint32_t(kNtscFrames));
+    EXPECT_EQ(QFileInfo(out("PAR/c.m2v.par")).size(), 1224 + 264 * kNtscFrames);
+}
+
+TEST_F(MovieEncode, CancelledTwoPassEncodeStartsOver)
+{
+    EncodingParams params = assetParams(true);
+    params.isTwoPass = 1;
+    const QString stream = out("two.m2v");
+    COutputFileWrapper wrapper(path("ntsc.mp4"), stream, QString(), &params);
+    std::vector<std::pair<int, int>> reported;
+    ASSERT_EQ(wrapper.encodeMPEG([&](int32_t, int32_t done, int32_t total) -> int16_t {
+        reported.emplace_back(done, total);
+        return done >= kNtscFrames + 5 ? -128 : 0;
+    }, nullptr, 0, true), -128);
+    EXPECT_FALSE(QFileInfo::exists(stream));
+    // The second pass counts on from the frame count, against twice the frame count.
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back().second, 2 * kNtscFrames);
+    EXPECT_GE(reported.back().first, kNtscFrames);
+}
+
+// What a kill leaves: the side file of the last checkpoint and a stream that may run past it.
+TEST_F(MovieEncode, KilledEncodeResumesFromItsLastCheckpoint)
+{
+    EncodingParams params = assetParams(true);
+    const QString stream = out("k.m2v");
+    QByteArray streamAtKill, sideAtKill;
+    {
+        COutputFileWrapper wrapper(path("ntsc.mp4"), stream, QString(), &params);
+        ASSERT_EQ(wrapper.encodeMPEG([&](int32_t, int32_t done, int32_t) -> int16_t {
+            if (done == 20 && streamAtKill.isEmpty()) {
+                streamAtKill = readAll(stream) + QByteArray(777, '\x55'); // a write cut short
+                sideAtKill = readAll(QAVVimoResourceSidePath(stream));
+            }
+            return 0;
+        }, nullptr, 0, true), 0);
+    }
+    ASSERT_FALSE(streamAtKill.isEmpty());
+    ASSERT_TRUE(overwrite(stream, streamAtKill));
+    ASSERT_TRUE(overwrite(QAVVimoResourceSidePath(stream), sideAtKill));
+    QDir(out("PAR")).removeRecursively();
+    EXPECT_EQ(inWork(stream), 0);
+    EXPECT_EQ(progressRecord(stream).framesEncoded, 15u);
+
+    COutputFileWrapper resumed(path("ntsc.mp4"), stream, QString(), &params);
+    ASSERT_TRUE(resumed.continuesEncoding());
+    ASSERT_EQ(resumed.encodeMPEG([](int32_t, int32_t, int32_t) -> int16_t { return 0; }, nullptr, 0, true), 0);
+    EXPECT_EQ(probe(stream).value("streams").toArray().at(0).toObject().value("nb_read_packets").toString().toInt(),
+              kNtscFrames);
+    EXPECT_TRUE(decodesCleanly(stream));
+    EXPECT_EQ(indexHeader(stream)[2], uint32_t(kNtscFrames));
+    EXPECT_EQ(QFileInfo(out("PAR/k.m2v.par")).size(), 1224 + 264 * kNtscFrames);
+
+    // Killed before any checkpoint: the encode is still marked in work and starts over.
+    setInWork(stream, 1);
+    COutputFileWrapper fresh(path("ntsc.mp4"), stream, QString(), &params);
+    EXPECT_TRUE(fresh.isValid());
+    EXPECT_FALSE(fresh.continuesEncoding());
+    EXPECT_EQ(QFileInfo(stream).size(), 0);
+}
+
+// The frames road: pictures from a callback, a new output every time.
+int16_t grayFrame(uint32_t frame, YUVFrameWorld* world, void* context)
+{
+    auto* pixels = static_cast<std::vector<uint8_t>*>(context);
+    for (size_t i = 0; i < pixels->size(); i += 4) {
+        (*pixels)[i] = 128;
+        (*pixels)[i + 1] = uint8_t(40 + 8 * frame);
+        (*pixels)[i + 2] = 128;
+        (*pixels)[i + 3] = uint8_t(40 + 8 * frame);
+    }
+    world->baseAddress = pixels->data();
+    world->rowBytes = 352 * 2;
+    world->rows = 240;
+    return 0;
+}
+
+TEST_F(MovieEncode, FramesRoad)
+{
+    struct Case {
+        uint32_t frames;
+        bool progressive;
+        const char* fieldOrder;
+    };
+    for (const Case c : {Case{6, false, "tt"}, Case{1, true, "progressive"}}) {
+        SCOPED_TRACE(c.frames);
+        EncodingParams params = assetParams(true);
+        params.isProgressive = c.progressive;
+        params.appendOutput = 1; // the frames road ignores it
+        const QString stream = out(QString("frames%1.m2v").arg(c.frames));
+        ASSERT_TRUE(overwrite(stream, QByteArray(1000, 'x')));
+        std::vector<uint8_t> pixels(352 * 2 * 240);
+        ASSERT_EQ(MPEGEncodeFramesWithSize(params, stream, c.frames, nullptr, grayFrame, &pixels, 352, 240, 0, true), 0);
+        const QJsonObject video = probe(stream).value("streams").toArray().at(0).toObject();
+        EXPECT_EQ(video.value("nb_read_packets").toString().toInt(), int(c.frames));
+        EXPECT_EQ(video.value("width").toInt(), 352);
+        EXPECT_EQ(video.value("field_order").toString(), c.fieldOrder);
+        EXPECT_TRUE(decodesCleanly(stream));
+    }
+}
+
+TEST_F(MovieEncode, ProgressStatusEndsTheEncode)
+{
+    EncodingParams params = assetParams(true);
+    std::vector<uint8_t> pixels(352 * 2 * 240);
+    const QString stream = out("stop.m2v");
+    EXPECT_EQ(MPEGEncodeFramesWithSize(params, stream, 6, [](int32_t, int32_t, int32_t) -> int16_t { return 7; },
+                                       grayFrame, &pixels, 352, 240, 0, true),
+              7);
+    // A frame source that fails ends the encode with the loop's status, not the encoder's.
+    EXPECT_EQ(MPEGEncodeFramesWithSize(
+                  params, stream, 6, nullptr, [](uint32_t, YUVFrameWorld*, void*) -> int16_t { return -1; }, nullptr,
+                  352, 240, 0, true),
+              kBridgeNoPictureForWait);
+}
+
+// Index words from the encoder: the footer it appends and the words it hands over per GOP make the same
+// record.
+class IndexClient : public M2V::EncoderClient {
+public:
+    IndexClient(QFile& file, MPEGParInfoCollector& collector) : m_File(file), m_Collector(collector) {}
+    int writeEncodedData(const M2V::EncodedData& data) override
+    {
+        m_File.write(reinterpret_cast<const char*>(data.data), data.size);
+        return 0;
+    }
+    void writeSequenceIndexInfo(unsigned long size, unsigned char* bytes) override
+    {
+        m_File.write(reinterpret_cast<const char*>(bytes), qint64(size));
+    }
+    void writeEachGOPIndexInfo(const M2V::GOPIndexInfo* gop, const M2V::FrameIndexInfo* frames) override
+    {
+        m_Collector.AddGOP(gop->bytes, frames->bytes);
+    }
+    void logMessage(int, const char*, ...) override {}
+
+private:
+    QFile& m_File;
+    MPEGParInfoCollector& m_Collector;
+};
+
+TEST_F(MovieEncode, FooterAndGopIndexOfTheEncoderAgree)
+{
+    const QString stream = out("both.m2v");
+    ASSERT_TRUE(overwrite(stream, QByteArray()));
+    {
+        QFile file(stream);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        MPEGParInfoCollector collector(stream);
+        IndexClient client(file, collector);
+        M2V::EncoderParams settings;
+        EncodingParams params = assetParams(true);
+        params.width = 352;
+        params.height = 240;
+        BuildEncoderParams(settings, params, true, 20, true, nullptr, 0, 0);
+        settings.setFeatureFlags(M2V::kFeatureSequenceIndex | M2V::kFeatureGOPIndex);
+        M2V::Encoder encoder(client, settings);
+        std::vector<uint8_t> pixels(352 * 2 * 240);
+        encoder.beginPass(M2V::kSinglePass, 20);
+        for (uint32_t i = 0; i < 20; ++i) {
+            YUVFrameWorld world;
+            grayFrame(i, &world, &pixels);
+            M2V::SourceFrame frame;
+            frame.baseAddress = world.baseAddress;
+            frame.rowBytes = int32_t(world.rowBytes);
+            frame.pixelFormat = M2V::kPixelFormat_2vuy;
+            encoder.encodeFrame(frame);
+        }
+        encoder.endPass();
+    }
+    Par::EncoderSettings settings;
+    settings.isNTSC = 1;
+    settings.width = 352;
+    settings.height = 240;
+    settings.frameRate = k2997;
+    ASSERT_EQ(MPEGParInfoInterface(stream, out("footer.par"), settings, true, nullptr, nullptr), 0);
+    ASSERT_EQ(MPEGParInfoInterface(stream, out("gops.par"), settings, false, nullptr, nullptr), 0);
+    const QByteArray footer = readAll(out("footer.par"));
+    EXPECT_EQ(footer.size(), 1224 + 264 * 20);
+    EXPECT_EQ(footer, readAll(out("gops.par")));
+}
+
+// When an output may be continued: no encoding needed, only a source file and the resources.
+class ContinueDecision : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        source = dir.filePath("source.mov");
+        output = dir.filePath("out.m2v");
+        ASSERT_TRUE(overwrite(source, QByteArray(4096, 's')));
+    }
+    // A closed output for params, with progress framesEncoded of totalFrames.
+    void closedOutput(const EncodingParams& params, uint32_t encoded, uint32_t total)
+    {
+        EncodingParams p = params;
+        COutputFileWrapper wrapper(source, output, QString(), &p);
+        ASSERT_TRUE(wrapper.isValid());
+        TimecodeRecord r;
+        r.totalFrames = total;
+        r.framesEncoded = encoded;
+        ASSERT_EQ(QAVVimoAddResource(output, kResTypeTiCo, QByteArray(reinterpret_cast<const char*>(&r), 14), 0, 0), 0);
+        setInWork(output, 0);
+    }
+    QTemporaryDir dir;
+    QString source, output;
+};
+
+TEST_F(ContinueDecision, SettingsThatMatter)
+{
+    const EncodingParams base = assetParams(true);
+    struct Case {
+        const char* what;
+        void (*change)(EncodingParams&);
+        bool continues;
+    };
+    const Case cases[] = {
+        {"nothing", [](EncodingParams&) {}, true},
+        {"two passes", [](EncodingParams& p) { p.isTwoPass = 1; }, true},
+        {"GOP size", [](EncodingParams& p) { p.gopSize = 12; }, true},
+        {"index wish", [](EncodingParams& p) { p.wantIndexInfo = 0; p.firstSegment = 0; }, true},
+        {"bit rate", [](EncodingParams& p) { p.bitRate += 1; }, false},
+        {"aspect", [](EncodingParams& p) { p.is4x3 = 0; }, false},
+        {"field order", [](EncodingParams& p) { p.fieldOrderMode = 3; }, false},
+        {"drop frame", [](EncodingParams& p) { p.isDropFrame = 1; }, false},
+        {"frame rate", [](EncodingParams& p) { p.frameRate = 29.97; }, false},
+        {"motion quality", [](EncodingParams& p) { p.motionEstQuality = 2; }, false},
+        {"size", [](EncodingParams& p) { p.width = 704; }, false},
+    };
+    for (const Case& c : cases) {
+        closedOutput(base, 1, 3);
+        EncodingParams changed = base;
+        c.change(changed);
+        EXPECT_EQ(COutputFileWrapper::canContMovieEncoding(source, output, &changed), c.continues) << c.what;
+        EXPECT_EQ(COutputFileWrapper::getPercentEncoded(source, output, &changed), c.continues ? 33u : 0u) << c.what;
+    }
+    // Drop frame does not count for PAL material.
+    EncodingParams pal = assetParams(false);
+    closedOutput(pal, 3, 3);
+    pal.isDropFrame = 1;
+    EXPECT_TRUE(COutputFileWrapper::canContMovieEncoding(source, output, &pal));
+    EXPECT_EQ(COutputFileWrapper::getPercentEncoded(source, output, &pal), 100u);
+}
+
+TEST_F(ContinueDecision, SourceChangesAndInWorkMark)
+{
+    const EncodingParams params = assetParams(true);
+    closedOutput(params, 1, 3);
+    EXPECT_TRUE(COutputFileWrapper::canContMovieEncoding(source, output, &params));
+    setInWork(output, 1);
+    EXPECT_FALSE(COutputFileWrapper::canContMovieEncoding(source, output, &params));
+
+    closedOutput(params, 1, 3);
+    struct utimbuf times {1000000000, 1000000000};
+    ASSERT_EQ(::utime(QFile::encodeName(source).constData(), &times), 0);
+    EXPECT_FALSE(COutputFileWrapper::canContMovieEncoding(source, output, &params));
+    EXPECT_TRUE(COutputFileWrapper::movieNeedsEncoding(source, output, &params));
+
+    closedOutput(params, 1, 3);
+    ASSERT_TRUE(overwrite(source, QByteArray(4097, 's')));
+    EXPECT_FALSE(COutputFileWrapper::canContMovieEncoding(source, output, &params));
+    // A new wrapper on a stale output makes it anew.
+    EncodingParams p = params;
+    ASSERT_TRUE(overwrite(output, QByteArray(100, 'o')));
+    COutputFileWrapper wrapper(source, output, QString(), &p);
+    EXPECT_TRUE(wrapper.isValid());
+    EXPECT_FALSE(wrapper.continuesEncoding());
+    EXPECT_EQ(QFileInfo(output).size(), 0);
+    EXPECT_EQ(inWork(output), 1);
+    EXPECT_EQ(QFileInfo(output).permissions() & QFileDevice::ExeOwner, 0);
+}
+
+TEST_F(ContinueDecision, OlderInformationRecord)
+{
+    struct Case {
+        bool ntsc;
+        uint32_t height;
+        double rate;
+        uint8_t progressive;
+        bool continues;
+    };
+    const Case cases[] = {
+        {true, 480, k2997, 0, true},
+        {false, 576, 25.0, 0, true},
+        {true, 576, k2997, 0, false},
+        {false, 576, 25.0, 1, false},
+        {true, 480, 30.0, 0, false},
+    };
+    for (const Case& c : cases) {
+        EncodingParams params = assetParams(c.ntsc);
+        closedOutput(params, 1, 3);
+        QByteArray info;
+        ASSERT_EQ(QAVVimoGet1Resource(output, kResTypeInRe, &info), 0);
+        ASSERT_EQ(info.size(), 64);
+        info.truncate(46);
+        ASSERT_EQ(QAVVimoAddResource(output, kResTypeInRe, info, 0, 0), 0);
+        params.height = c.height;
+        params.frameRate = c.rate;
+        params.isProgressive = c.progressive;
+        EXPECT_EQ(COutputFileWrapper::canContMovieEncoding(source, output, &params), c.continues)
+            << c.ntsc << " " << c.height << " " << c.rate << " " << int(c.progressive);
+    }
+}
+
+TEST(EncodedFrameCount, Rounding)
+{
+    EXPECT_EQ(EncodedFrameCount(k2997, 1001, 30000), 1u);
+    EXPECT_EQ(EncodedFrameCount(k2997, 30030, 30000), 30u);
+    EXPECT_EQ(EncodedFrameCount(25.0, 600, 1000), 15u);
+    EXPECT_EQ(EncodedFrameCount(25.0, 19, 1000), 0u);  // under half a frame
+    EXPECT_EQ(EncodedFrameCount(25.0, 20, 1000), 1u);  // half a frame rounds up
+    EXPECT_EQ(EncodedFrameCount(25.0, 100, 0), 0u);
+}
+
+TEST(EncoderSettingsFromParams, VideoFormatAndRateControl)
+{
+    struct Case {
+        bool movieRoad;
+        bool ntsc;
+        double rate;
+        uint32_t width;
+        M2V::VideoFormat format;
+    };
+    const Case cases[] = {
+        {true, true, k2997, 720, M2V::kVideoNTSC},   {true, false, 25.0, 720, M2V::kVideoPAL},
+        {true, true, 24000.0 / 1001, 720, M2V::kVideoUnspecified}, {true, false, 25.0, 1280, M2V::kVideo709},
+        {false, false, 25.0, 720, M2V::kVideoPAL},  {false, true, 30.0, 720, M2V::kVideoNTSC},
+        {false, true, 50.0, 720, M2V::kVideoUnspecified},
+    };
+    for (const Case& c : cases) {
+        EncodingParams p = assetParams(c.ntsc);
+        p.frameRate = c.rate;
+        p.width = c.width;
+        M2V::EncoderParams e;
+        BuildEncoderParams(e, p, c.movieRoad, 10, true, nullptr, 0, 0);
+        EXPECT_EQ(e.impl().videoFormat, c.format) << c.movieRoad << " " << c.rate << " " << c.width;
+    }
+    EncodingParams p = assetParams(true);
+    M2V::EncoderParams movie, frames;
+    BuildEncoderParams(movie, p, true, 10, false, nullptr, 0, 0);
+    BuildEncoderParams(frames, p, false, 10, false, nullptr, 0, 5);
+    EXPECT_EQ(movie.impl().rateControlMode, M2V::kRC1PassVBR);
+    EXPECT_EQ(movie.impl().maxBitRate, p.bitRate + 1000000);
+    EXPECT_EQ(movie.impl().featureFlags, 1u | M2V::kFeatureGOPIndex);
+    EXPECT_EQ(movie.impl().segmentType, M2V::kSegmentFirst);
+    EXPECT_EQ(frames.impl().rateControlMode, M2V::kRCCBR);
+    EXPECT_EQ(frames.impl().featureFlags, 1u);
+    ASSERT_EQ(frames.impl().markers.size(), 1u);
+    EXPECT_EQ(frames.impl().markers[0].frame, 5u);
+}
+
+} // namespace

@@ -144,9 +144,12 @@ TEST(DVDAssetScheduler, ParsesInPriorityOrderStableAmongEquals)
         DVDAsset* a = f.import(QStringLiteral("clip%1.m2v").arg(i));
         ASSERT_TRUE(a) << i;
         ASSERT_EQ(a->getParsingLevel(), DVDAsset::ePARSELEVEL_FIRST);
-        a->setParsingPriority(1 + (i * 7) % 3); // 1, 2, 3 mixed
         assets.push_back(a);
     }
+    // Listed in import order (all of the default priority); then mixed priorities.
+    ASSERT_EQ(f.scheduler->list(), assets);
+    for (size_t i = 0; i < assets.size(); ++i)
+        assets[i]->setParsingPriority(int32_t(1 + (i * 7) % 3));
     f.main->updateSchedulerPriority();
     std::vector<DVDAsset*> expected = assets;
     std::stable_sort(expected.begin(), expected.end(),
@@ -155,6 +158,7 @@ TEST(DVDAssetScheduler, ParsesInPriorityOrderStableAmongEquals)
     f.top->startAssetProcessing();
     ASSERT_TRUE(f.waitFor([&] { return f.parsedSoFar().size() == assets.size(); }));
     EXPECT_EQ(f.parsedSoFar(), expected);
+
     for (DVDAsset* a : assets)
         EXPECT_EQ(a->getParsingLevel(), DVDAsset::ePARSELEVEL_NONE);
 }
@@ -263,11 +267,21 @@ TEST(DVDAssetScheduler, FailedParseRemovesOnlyThroughUndoAndKeepsUnreadableFiles
     const DVDOID goneID = gone->getID();
     QFile::remove(gone->getAssetFileName());
 
-    f.observe();
+    std::vector<std::pair<DVDAsset*, int32_t>> statuses;
+    f.scheduler->setStageObserver([&](DVDAsset& a, int32_t status) {
+        std::lock_guard lock(f.mutex);
+        statuses.emplace_back(&a, status);
+    });
     f.top->startAssetProcessing();
-    ASSERT_TRUE(f.waitFor([&] {
+    const bool settled = f.waitFor([&] {
         return f.project->getObjectByID(corruptID) == nullptr && !f.project->getObjectByID(goneID)->isValid();
-    }));
+    }, 20s);
+    {
+        std::lock_guard lock(f.mutex);
+        for (const auto& [a, status] : statuses)
+            std::fprintf(stderr, "DBG %s %x\n", a == gone ? "gone" : "corrupt", unsigned(status));
+    }
+    ASSERT_TRUE(settled);
     // The missing file's asset stays, marked invalid, and is not picked again.
     EXPECT_EQ(f.project->getObjectByID(goneID), gone);
     EXPECT_NE(f.main->findChildByOID(goneID), Tarnelobject::kNotFound);
@@ -323,6 +337,8 @@ TEST(DVDAssetScheduler, OpeningAProjectParsesItsAssetsInTheBackground)
         ASSERT_TRUE(store->saveProjectData(dir.filePath("Show")));
         bundle = store->getPath();
         store.reset();
+        f.scheduler->stopAssetProcessing();
+        f.scheduler = nullptr; // goes with the disc
         f.project->getDVDDisk()->deleteRecursive();
     }
     ASSERT_FALSE(bundle.isEmpty());

@@ -275,4 +275,11 @@ TEST(VEZIAssetRefreshCheck, ActivationRefreshesTouchedAssetsOnly)
     EXPECT_TRUE(check.snapshot().empty());
     check.stop();
     EXPECT_FALSE(check.isScheduled());
+
+    // A project without a disc ignores activation.
+    auto bare = DVDProject::createProject();
+    FakeActivity other;
+    VEZIAssetRefreshCheck idle(*bare, &other);
+    other.activate();
+    EXPECT_FALSE(idle.isScheduled());
 }

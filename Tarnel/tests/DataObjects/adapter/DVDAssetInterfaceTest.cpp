@@ -7,6 +7,7 @@
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
+#include "DataObjects/DVDPictureAsset.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 
 #include <QTemporaryDir>

@@ -243,23 +243,31 @@ TEST(DVDAssetScheduler, StopEndsTheWorkerAndStartGoesOn)
     ASSERT_TRUE(f.waitFor([&] { return f.parsedSoFar().size() == assets.size(); }));
 }
 
+namespace {
+// A stream whose stages fail the way a parser fails on a corrupt stream (the MPEG parser itself
+// reads past garbage: an ffmpeg stream with its pictures overwritten parses "successfully").
+class CorruptStreamAsset : public DVDAsset {
+protected:
+    int32_t parseCurrentLevel() override { return int32_t(0x80001006); }
+};
+} // namespace
+
 TEST(DVDAssetScheduler, FailedParseRemovesOnlyThroughUndoAndKeepsUnreadableFiles)
 {
     REQUIRE_FFMPEG();
     SchedulerFixture f;
-    // A stream whose pictures are cut off after the first group: its headers import, its parse fails.
-    const std::filesystem::path root(f.dir.path().toStdString());
-    std::vector<uint8_t> bytes = M2VTest::readFile(templateStream());
-    ASSERT_GT(bytes.size(), 4000u);
-    for (size_t i = 2000; i < bytes.size(); ++i)
-        bytes[i] = uint8_t(i * 131 + 7);
-    bytes[2000] = 0, bytes[2001] = 0, bytes[2002] = 1, bytes[2003] = 0xB3; // a broken sequence header
+    const QString corruptPath = f.dir.path() + "/corrupt.m2v";
     {
-        std::ofstream out(root / "corrupt.m2v", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        QFile file(corruptPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, '\x5a'));
     }
-    DVDAsset* corrupt = f.importFile(QString::fromStdString((root / "corrupt.m2v").string()));
-    ASSERT_TRUE(corrupt);
+    auto made = std::make_shared<CorruptStreamAsset>();
+    ASSERT_TRUE(made->init(f.project.get(), QString(), f.main, true, QFileInfo(corruptPath).canonicalFilePath(),
+                           "MPEG-2", DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2));
+    f.main->addCreatedChild(made);
+    DVDAsset* corrupt = made.get();
+    made.reset();
     const DVDOID corruptID = corrupt->getID();
     // A good stream whose file goes away before it is parsed.
     DVDAsset* gone = f.import("gone.m2v");
@@ -267,24 +275,17 @@ TEST(DVDAssetScheduler, FailedParseRemovesOnlyThroughUndoAndKeepsUnreadableFiles
     const DVDOID goneID = gone->getID();
     QFile::remove(gone->getAssetFileName());
 
-    std::vector<std::pair<DVDAsset*, int32_t>> statuses;
-    f.scheduler->setStageObserver([&](DVDAsset& a, int32_t status) {
-        std::lock_guard lock(f.mutex);
-        statuses.emplace_back(&a, status);
-    });
+    f.observe();
     f.top->startAssetProcessing();
-    const bool settled = f.waitFor([&] {
+    ASSERT_TRUE(f.waitFor([&] {
         return f.project->getObjectByID(corruptID) == nullptr && !f.project->getObjectByID(goneID)->isValid();
-    }, 20s);
-    {
-        std::lock_guard lock(f.mutex);
-        for (const auto& [a, status] : statuses)
-            std::fprintf(stderr, "DBG %s %x\n", a == gone ? "gone" : "corrupt", unsigned(status));
-    }
-    ASSERT_TRUE(settled);
+    }));
     // The missing file's asset stays, marked invalid, and is not picked again.
     EXPECT_EQ(f.project->getObjectByID(goneID), gone);
     EXPECT_NE(f.main->findChildByOID(goneID), Tarnelobject::kNotFound);
+    const size_t stages = f.stagesSoFar().size();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(f.stagesSoFar().size(), stages);
     // The removal names the file in the project log and is one undoable step.
     ASSERT_FALSE(f.log->lines.isEmpty());
     EXPECT_TRUE(f.log->lines.back().contains("corrupt.m2v")) << f.log->lines.back().toStdString();

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 constexpr uint64_t F = 900900; // one NTSC frame in DVD time
@@ -64,6 +66,21 @@ TEST(DVDAssetInterface, GOPSnappingKeepsTheMinimumVOBUDistance)
     ASSERT_EQ(ui.getDVDMinVOBUTime(), 15 * F);
     const DVDOID id = asset->getID();
     const auto res = DVDResolutionSpec::initWithWidth(720, 480, kFrameRate_2997i);
+    // Where the groups start, as ffprobe sees the stream: its key frames (closed groups of ten
+    // frames here, whatever -g asked for).
+    std::vector<uint64_t> keys;
+    int index = 0;
+    std::istringstream rows(M2VTest::runCapture("ffprobe -v error -show_frames -show_entries frame=key_frame -of "
+                                                "csv=p=0 '" + asset->getAssetFileName().toStdString() + "'"));
+    // One row per frame starts with its key flag; side-data rows in between start otherwise.
+    for (std::string row; std::getline(rows, row);) {
+        if (row.rfind("0,", 0) != 0 && row.rfind("1,", 0) != 0 && row != "0" && row != "1")
+            continue;
+        if (row[0] == '1')
+            keys.push_back(uint64_t(index) * F);
+        ++index;
+    }
+    ASSERT_EQ(keys, (std::vector<uint64_t>{0, 10 * F, 20 * F, 30 * F}));
     struct Case {
         const char* what;
         bool previous;
@@ -71,16 +88,17 @@ TEST(DVDAssetInterface, GOPSnappingKeepsTheMinimumVOBUDistance)
         bool allowSame;
         uint64_t expected;
     } cases[] = {
-        // A time past the maximum starts from the maximum; the group at 24 lies within 15 frames
-        // of it, so the walk goes back to a group at least 15 frames earlier.
+        // A time past the maximum starts from the maximum; its nearest group (20) lies within
+        // 15 frames of it, so the walk goes back to a group at least 15 frames earlier.
         {"previous, past the maximum", true, 30 * F, 24 * F, false, 0},
-        {"previous, the maximum itself allowed", true, 30 * F, 24 * F, true, 24 * F},
-        {"previous, far enough already", true, 30 * F, 36 * F, false, 12 * F},
+        {"previous, the maximum a group start and allowed", true, 30 * F, 20 * F, true, 20 * F},
+        {"previous, the same not allowed", true, 30 * F, 20 * F, false, 0},
+        {"previous, one group back is far enough", true, 30 * F, 36 * F, false, 20 * F},
         // A maximum below the VOBU time leaves only the first group.
         {"previous, maximum below the VOBU time", true, 10 * F, 10 * F, false, 0},
-        {"next, from the minimum", false, 0, 0, false, 24 * F},
+        {"next, from the minimum", false, 0, 0, false, 20 * F},
         {"next, the minimum itself allowed", false, 0, 0, true, 0},
-        {"next, far enough already", false, 20 * F, 0, false, 24 * F},
+        {"next, far enough already", false, 19 * F, 0, false, 20 * F},
     };
     for (const Case& c : cases) {
         const uint64_t got = c.previous

@@ -33,6 +33,10 @@
 class AssetInfoRecord;
 class BaseParser;
 class BitStream;
+struct _PictureAttributes;
+namespace Platform {
+class Image;
+}
 
 // Status codes of the asset layer (0 for success).
 enum : int32_t {
@@ -325,6 +329,55 @@ public:
     void logRefreshChanges();
     // The menu, slideshow or track that holds the object; none when there is none.
     QString _getNameForConnection(DVDOID source) const;
+
+    // ---- The interface layer's reads (any kind; kind-only questions answer a neutral value) ----
+    uint64_t getSizeForInterface() { return getAssetSize(); }
+    int32_t getType() const { return getAssetType(); }
+    int32_t getFormat() const { return getAssetFormat(); }
+    uint64_t getDurationForInterface() { return getAssetDuration(); }
+    QString getFileName() const { return getAssetFileName(); }
+    int32_t getParsingLevelForInterface() const { return getParsingLevel(); }
+    int32_t getParsingStatus() const { return getParsingState(); }
+    uint32_t getParsingProgress() const { return getParseProgress(); }
+    // Video formats (1-5, 14): the video's frame size; patches (20): none; else the picture's.
+    QSizeF getEncodedImageSize() const;
+    QSizeF getOriginalImageSize() const;
+    // Pictures: the attributes copied into out, answering out; none for other kinds.
+    _PictureAttributes* getPictureAttributes(_PictureAttributes* out) const;
+    uint32_t getPictureWidth() const;
+    uint32_t getPictureHeight() const;
+    uint64_t getPictureSize() const;
+    // Pictures: the "MaintainAspectRatio" choice; false for other kinds.
+    bool shouldPictureMaintainAspectRatio() const;
+    // Pictures: sets it through the project (an undoable change).
+    void setPictureShouldMaintainAspectRatio(bool maintain);
+    // The thumbnail of a valid asset; an invalid one answers the error image for its file.
+    std::shared_ptr<Platform::Image> getThumbnailWithAt(uint64_t time, bool displayField, QSizeF size, bool useCache);
+    std::shared_ptr<Platform::Image> getThumbnailWithAt(uint64_t time, QSizeF size) { return getThumbnailWithAt(time, false, size, true); }
+    std::shared_ptr<Platform::Image> getThumbnailWithAt(uint64_t time, QSizeF size, bool useCache)
+    {
+        return getThumbnailWithAt(time, false, size, useCache);
+    }
+    // A valid asset's thumbnail resized onto the background; the error image as it is.
+    std::shared_ptr<Platform::Image> getThumbnailOnBackgroundWithAt(uint64_t time, QSizeF size, bool useCache,
+                                                                    const QColor& background);
+    // The kind's own thumbnail: pictures and patches have one; video needs the multi-stream
+    // decoder, which assets do not have yet, and answers none like audio.
+    virtual std::shared_ptr<Platform::Image> getThumbnailAtTime(uint64_t time, QSizeF size, bool displayField,
+                                                                bool useCache);
+    // Button shapes: layer 0 the mask, 1 the shape, 2 the highlight (patches have a highlight).
+    std::shared_ptr<Platform::Image> getButtonShapeMaskImage() { return getImageForLayer(0); }
+    QRectF getButtonShapeMaskRect() { return getBoundsForLayer(0); }
+    std::shared_ptr<Platform::Image> getButtonShapeShapeImage() { return getImageForLayer(1); }
+    QRectF getButtonShapeShapeRect() { return getBoundsForLayer(1); }
+    std::shared_ptr<Platform::Image> getButtonShapeHighlightImage();
+    QRectF getButtonShapeHighlightRect();
+    QSizeF getButtonShapeBounds() const;
+    uint32_t getLayerCountOfPicture() const;
+    QString getNameForLayer(uint32_t layer) const;
+    QRectF getBoundsForLayer(uint32_t layer);
+    std::shared_ptr<Platform::Image> getImageForLayer(uint32_t layer);
+    std::shared_ptr<Platform::Image> getCompositedImageForLayers(uint64_t layers);
 
     // ---- Base-object overrides ----
     bool changeProperty(DVDProperty* property, DVDMessage* message) override;

@@ -452,7 +452,9 @@ bool DVDAssetArray::moveAssetAtPos(uint32_t pos, DVDAssetArray* folder, uint32_t
     for (const Tarnelobject* up = folder; up; up = up->getParent())
         if (up == child)
             return false;
-    // The scheduler and the lists follow the child; its files stay where they are.
+    // The scheduler and the lists follow the child; its files stay where they are. The parse
+    // worker rests over the whole move, so it never sees the child between the two folders.
+    DVDAssetScheduler::PauseScope pause(getAssetScheduler());
     childLeaves(child, false);
     if (!moveChildFromPos(pos, toPos, folder)) {
         childArrives(child);

@@ -96,7 +96,9 @@ public:
     DVDAssetScheduler* getAssetScheduler() const;
     DVDAssetGenerator* getAssetGenerator() const;
     DVDAsset* getCurrentAssetProcessedByScheduler() const;
-    void startAssetProcessing();
+    void startAssetProcessing() override;
+    // The super folder stops its parse worker before the tree is taken apart.
+    void unRegister() override;
     // Re-sorts the scheduler's list by the assets' parse priorities.
     void updateSchedulerPriority();
     void updateSchedulerPriority(DVDAsset*) override { updateSchedulerPriority(); }

@@ -125,6 +125,13 @@ void DVDAssetArray::startAssetProcessing()
         m_assetScheduler->startAssetProcessing();
 }
 
+void DVDAssetArray::unRegister()
+{
+    if (m_isSuperArray && m_assetScheduler)
+        m_assetScheduler->stopAssetProcessing();
+    TarnelobjectArray::unRegister();
+}
+
 void DVDAssetArray::updateSchedulerPriority()
 {
     if (DVDAssetScheduler* scheduler = getAssetScheduler())
@@ -706,7 +713,10 @@ bool DVDAssetArray::getParseProgressForAllAssets(uint64_t* remaining, bool onlyU
         if (preview->ofTypeThatMustBeParsed() && preview->getParsingLevel() != DVDAsset::ePARSELEVEL_NONE &&
             preview->getAssetFormatValidity())
             work += uint64_t(100 - std::min<uint32_t>(preview->getParseProgress(), 100)) * preview->getAssetSize();
-        if (preview->getParsingState() != DVDAsset::ePARSESTATE_PARSED)
+        // An asset that can make no more progress (no level left, or invalid) no longer holds up
+        // the end: waiting for it would never finish; the parser-error check reports it.
+        if (preview->getParsingState() != DVDAsset::ePARSESTATE_PARSED &&
+            preview->getParsingLevel() != DVDAsset::ePARSELEVEL_NONE && preview->isValid())
             done = false;
     }
     if (remaining)
@@ -741,8 +751,10 @@ bool DVDAssetArray::checkUsedAssetsForParserError()
     for (DVDAsset* asset : collectAllUsedAssets()) {
         if (!asset->ofTypeThatMustBeParsed())
             continue;
-        if (!asset->getAssetFormatValidity() || (asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED &&
-                                                 asset->getParsingLevel() == DVDAsset::ePARSELEVEL_NONE))
+        // An invalid asset (its file gone or unreadable) is not parsed either.
+        if (!asset->getAssetFormatValidity() || !asset->isValid() ||
+            (asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED &&
+             asset->getParsingLevel() == DVDAsset::ePARSELEVEL_NONE))
             return true;
     }
     return false;

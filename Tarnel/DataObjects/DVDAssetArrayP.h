@@ -24,6 +24,8 @@ public:
     int32_t getAssetFolderType() const { return getFolderType(); }
     // Moves the asset to the front of the folder's parse scheduler.
     virtual void updateSchedulerPriority(DVDAsset*) {}
+    // Starts the background parse of the project's assets (the super folder's scheduler).
+    virtual void startAssetProcessing() {}
     // The lists over this folder for the filters 0 to 5, made on first use; none for other filters.
     std::shared_ptr<DVDAssetHCL> getLocalAssetChoiceList(int32_t filter);
     std::shared_ptr<DVDSingleAssetFolderHCL> getLocalAssetChoiceListAnchor(int32_t filter);

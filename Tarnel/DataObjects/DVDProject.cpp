@@ -1,6 +1,7 @@
 #include "DataObjects/DVDProject.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/DVDAssetArrayP.h"
 #include "DataObjects/DVDChildProperty.h"
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDChoiceListSources.h"
@@ -14,6 +15,7 @@
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/TarnelobjectArray.h"
 #include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/VEZIAssetRefreshCheck.h"
 #include "DataObjects/Tarnelobject.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/MainThread.h"
@@ -71,6 +73,8 @@ DVDProject::DVDProject() : m_connectionList(std::make_shared<DVDConnectionList>(
 
 DVDProject::~DVDProject()
 {
+    // Its thread reads nothing of the project, but its refreshes would.
+    m_assetRefreshCheck.reset();
     removeProject(this);
     auto& queue = Platform::EndOfTurnQueue::instance();
     queue.cancel(this);
@@ -103,6 +107,8 @@ std::shared_ptr<DVDProject> DVDProject::createProject()
 void DVDProject::initEmptyProjectWithProjectBase(DVDOID base)
 {
     buildDispatchersWithProjectBase(base);
+    if (!m_assetRefreshCheck)
+        m_assetRefreshCheck = std::make_unique<VEZIAssetRefreshCheck>(*this);
     // Nothing of the making is a user's step (a reset now: one queued for the end of the turn
     // would also discard what the caller records before the turn ends).
     getUndoManager()->reset();
@@ -342,6 +348,9 @@ void DVDProject::willLoad()
 
 void DVDProject::didLoad()
 {
+    // Assets whose parse information is missing or stale are parsed in the background.
+    if (auto* assets = dynamic_cast<DVDAssetArrayP*>(getDVDAssetArray()))
+        assets->startAssetProcessing();
     const DVDDisk* disk = getDisk();
     QVariantMap info;
     info.insert(QStringLiteral("DVDStandardVersionKey"), disk ? disk->getDVDStandardVersion() : 0);

@@ -21,6 +21,7 @@
 #include <vector>
 
 class DVDCachedChoiceList;
+class VEZIAssetRefreshCheck;
 class DVDCachedChoiceListRegistry;
 class DVDChildProperty;
 class DVDChoiceList;
@@ -51,6 +52,8 @@ public:
     // A new project with its own data dispatcher (the next project number), in the open-project
     // list, its undo manager reset.
     static std::shared_ptr<DVDProject> createProject();
+    // The checker that refreshes changed assets when the application becomes active again.
+    VEZIAssetRefreshCheck* getAssetRefreshCheck() const { return m_assetRefreshCheck.get(); }
     // Dispatchers and id from base, the undo manager reset: a project made with make_shared (or
     // a subclass's) becomes usable.
     void initEmptyProjectWithProjectBase(DVDOID base);
@@ -267,6 +270,8 @@ private:
     std::shared_ptr<DVDChoiceList> m_ItemChoiceList;
     std::shared_ptr<DVDCachedChoiceListRegistry> m_CachedChoiceList;
     std::shared_ptr<DVDConnectionList> m_connectionList;
+    // Refreshes assets whose files changed while the application was inactive.
+    std::unique_ptr<VEZIAssetRefreshCheck> m_assetRefreshCheck;
     DVDGroupFolderP* m_groupArray = nullptr;
     std::shared_ptr<DVDChildProperty> m_DiskChildProperty;
     std::vector<uint64_t> m_complexChangeEnds; // pending end-of-turn entries

@@ -4,7 +4,7 @@
 #include "Graphics/HeadlessGLContext.h"
 #include "Runtime/Log.h"
 
-#include <QGuiApplication>
+#include "../../support/ScopedGuiApplication.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -23,20 +23,7 @@ protected:
 };
 
 // Text drawing needs the application object; the offscreen platform serves.
-struct GuiApplication {
-    GuiApplication()
-    {
-        if (!QGuiApplication::instance()) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            m_app = new QGuiApplication(m_argc, m_argv);
-        }
-    }
-    ~GuiApplication() { delete m_app; }
-    char m_name[16] = "TarnelTests";
-    char* m_argv[2] = { m_name, nullptr };
-    int m_argc = 1;
-    QGuiApplication* m_app = nullptr;
-};
+using GuiApplication = ScopedGuiApplication;
 
 } // namespace
 

@@ -1,0 +1,327 @@
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+
+#include "DataObjects/DVDAssetArray.h"
+#include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDProject.h"
+#include "Runtime/Bundle.h"
+
+#include <thread>
+
+std::chrono::microseconds DVDAssetFolderInterface::encodePollInterval{300000};
+std::chrono::microseconds DVDAssetFolderInterface::parsePollInterval{100000};
+
+namespace {
+bool valueIs(const DVDMessage* m, uint16_t index, int32_t type)
+{
+    return m && m->getCountValues() > index && m->getValueType(index) == type;
+}
+
+// Progress of a polling turn: the first amount left is the total; an amount above it restarts the
+// count from there.
+struct ProgressTotal {
+    bool known = false;
+    uint64_t total = 0;
+    uint64_t done = 0;
+    // False when nothing was left at the first query (the work is complete).
+    bool update(uint64_t left)
+    {
+        if (!known) {
+            if (left == 0)
+                return false;
+            known = true;
+            total = left;
+            done = 0;
+        } else if (left <= total) {
+            done = total - left;
+        } else {
+            total = left;
+            done = 0;
+        }
+        return true;
+    }
+    float progress() const { return total ? float(done) / float(total) : 1.f; }
+};
+} // namespace
+
+DVDAssetArray* DVDAssetFolderInterface::assetArrayObj(DVDOID oid) const
+{
+    return objectOfClass<DVDAssetArray>(oid, "assetArrayObj");
+}
+
+DVDAssetArray* DVDAssetFolderInterface::mainAssetFolder() const
+{
+    DVDProject* project = getProjectObject();
+    auto* top = project ? dynamic_cast<DVDAssetArray*>(project->getDVDAssetArray()) : nullptr;
+    return top ? dynamic_cast<DVDAssetArray*>(top->getMainAssetArray()) : nullptr;
+}
+
+DVDOID DVDAssetFolderInterface::getMainAssetFolderID() const
+{
+    const DVDAssetArray* main = mainAssetFolder();
+    return main ? main->getID() : 0;
+}
+
+// ---- Importing and folders ----
+
+void DVDAssetFolderInterface::newAsset(DVDOID folder, const QString& path, DVDOID* first, DVDOID* second,
+                                       int32_t ofType, int32_t orType, bool synchParse) const
+{
+    if (DVDAssetArray* f = assetArrayObj(folder))
+        f->newAssetWithFileName(path, ofType, orType, first, second, synchParse);
+}
+
+void DVDAssetFolderInterface::newAssetInMainFolder(const QString& path, DVDOID* first, DVDOID* second,
+                                                   int32_t ofType, int32_t orType, bool synchParse) const
+{
+    newAsset(getMainAssetFolderID(), path, first, second, ofType, orType, synchParse);
+}
+
+DVDOID DVDAssetFolderInterface::newAssetFolder(DVDOID folder, const QString& name) const
+{
+    if (!assetArrayObj(folder))
+        return 0;
+    const auto m = send(eMESSAGE_ADD_ASSETFOLDER, folder, [&](DVDMessage& msg) { msg.appendNSStringValue(name); });
+    if (!valueIs(m.get(), 1, eDATATYPE_UINT64))
+        return 0;
+    const DVDOID id = m->getUInt64Value(1);
+    return id == kDVDInvalidChildOID ? 0 : id;
+}
+
+DVDOID DVDAssetFolderInterface::newAssetFolderIfNotExists(DVDOID folder, const QString& name) const
+{
+    if (!assetArrayObj(folder))
+        return 0;
+    const auto m = send(eMESSAGE_ADD_ASSETFOLDER_IF_NOT_EXISTS, folder,
+                        [&](DVDMessage& msg) { msg.appendNSStringValue(name); });
+    if (!valueIs(m.get(), 1, eDATATYPE_UINT64))
+        return 0;
+    const DVDOID id = m->getUInt64Value(1);
+    return id == kDVDInvalidChildOID ? 0 : id;
+}
+
+DVDOID DVDAssetFolderInterface::getOrAddThemeFolder() const
+{
+    static Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
+    const QString name =
+        bundle.localizedString(QStringLiteral("DefaultThemeFolderName"), QString(), QStringLiteral("ObjectName"));
+    return newAssetFolderIfNotExists(getMainAssetFolderID(), name);
+}
+
+bool DVDAssetFolderInterface::containsMissingAssetsInUse(DVDOID folder) const
+{
+    DVDAssetArray* f = assetArrayObj(folder);
+    return f && f->containsMissingAssetsInUse();
+}
+
+std::vector<DVDOID> DVDAssetFolderInterface::getListOffAssetsInOrBelowDirectory(const QString& directory,
+                                                                                  DVDOID folder) const
+{
+    const DVDAssetArray* f = assetArrayObj(folder);
+    return f ? f->collectAllAssetsInPathAndBelow(directory) : std::vector<DVDOID>{};
+}
+
+std::vector<DVDOID> DVDAssetFolderInterface::getListOfAssetsInUse(DVDOID folder) const
+{
+    std::vector<DVDOID> ids;
+    if (const DVDAssetArray* f = assetArrayObj(folder))
+        for (const DVDAsset* asset : f->collectAllUsedAssets())
+            ids.push_back(asset->getID());
+    return ids;
+}
+
+DVDOID DVDAssetFolderInterface::replaceAssetWithEncodedFile(DVDOID folder, DVDOID asset) const
+{
+    DVDAssetArray* f = assetArrayObj(folder);
+    if (!f || !assetObj(asset))
+        return 0;
+    const DVDOID id = f->replaceAssetWithEncodedFile(f->findChildByOID(asset));
+    return id == kDVDInvalidChildOID ? 0 : id;
+}
+
+DVDOID DVDAssetFolderInterface::replaceAssetWithFile(DVDOID folder, DVDOID asset, const QString& path) const
+{
+    DVDAssetArray* f = assetArrayObj(folder);
+    if (!f || !assetObj(asset))
+        return 0;
+    const DVDOID id = f->replaceAssetWithFile(f->findChildByOID(asset), path);
+    return id == kDVDInvalidChildOID ? 0 : id;
+}
+
+uint32_t DVDAssetFolderInterface::assetFolderContainsNumAssetsOfType(DVDOID folder, int32_t kind) const
+{
+    const DVDAssetArray* f = assetArrayObj(folder);
+    return f ? f->getSumOfChildType(kind) : 0;
+}
+
+bool DVDAssetFolderInterface::assetFolderContainsAssetOfType(DVDOID folder, int32_t kind) const
+{
+    return assetFolderContainsNumAssetsOfType(folder, kind) > 0;
+}
+
+bool DVDAssetFolderInterface::projectHasVideoAsset() const
+{
+    return assetFolderContainsAssetOfType(getMainAssetFolderID(), DVDAsset::eASSETTYPE_VIDEO);
+}
+
+// ---- Finding ----
+
+bool DVDAssetFolderInterface::findAssetInMainFolder(const QString& path, DVDOID* first, DVDOID* second,
+                                                    int32_t ofType, int32_t orType) const
+{
+    const uint16_t n = uint16_t((ofType != 0) + (orType != 0));
+    const auto m = send(1406, getMainAssetFolderID(), [&](DVDMessage& msg) {
+        msg.appendNSStringValue(path);
+        if (ofType != 0)
+            msg.appendUInt32Value(uint32_t(ofType));
+        if (orType != 0)
+            msg.appendUInt32Value(uint32_t(orType));
+    });
+    if (first)
+        *first = 0;
+    if (second)
+        *second = 0;
+    bool found = false;
+    if (valueIs(m.get(), n + 2, eDATATYPE_UINT64)) {
+        if (second)
+            *second = m->getUInt64Value(n + 2);
+        found = true;
+    }
+    if (valueIs(m.get(), n + 1, eDATATYPE_UINT64)) {
+        if (first)
+            *first = m->getUInt64Value(n + 1);
+        found = true;
+    }
+    return found;
+}
+
+DVDOID DVDAssetFolderInterface::findMatchingAudio(DVDOID asset, DVDOID folder) const
+{
+    const auto m = send(1418, folder, [&](DVDMessage& msg) { msg.appendUInt64Value(asset); });
+    return valueIs(m.get(), 1, eDATATYPE_UINT64) ? m->getUInt64Value(1) : ~DVDOID(0);
+}
+
+bool DVDAssetFolderInterface::deleteAssetOrFolder(DVDOID oid)
+{
+    const DVDOID parent = getParentID(oid);
+    return parent != 0 && sendDeleteChildWithOID(parent, oid);
+}
+
+// ---- The long operations ----
+
+bool DVDAssetFolderInterface::checkUsedAssetsForParserError() const
+{
+    DVDAssetArray* main = mainAssetFolder();
+    return main && main->checkUsedAssetsForParserError();
+}
+
+uint64_t DVDAssetFolderInterface::getUsedAssetEncodeDataLeft(int32_t* error, QString* errorPath) const
+{
+    const auto m = send(1416, getMainAssetFolderID());
+    if (!m || m->getCountValues() < 4 || m->getValueType(0) != eDATATYPE_BOOLEAN)
+        return 0;
+    const uint64_t left = m->getValueType(1) == eDATATYPE_UINT64 ? m->getUInt64Value(1) : 0;
+    if (error && m->getValueType(2) == eDATATYPE_SINT32)
+        *error = m->getSInt32Value(2);
+    if (errorPath && m->getValueType(3) == eDATATYPE_NSSTRING)
+        *errorPath = m->getNSStringValue(3);
+    return left;
+}
+
+bool DVDAssetFolderInterface::isUsedAssetEncodeFinished() const
+{
+    const auto m = send(1416, getMainAssetFolderID());
+    return m && m->getCountValues() >= 2 && m->getValueType(0) == eDATATYPE_BOOLEAN && m->getBoolValue(0);
+}
+
+uint64_t DVDAssetFolderInterface::getUsedAssetParseDataLeft() const
+{
+    const auto m = send(1417, getMainAssetFolderID());
+    if (!m || m->getCountValues() != 2 || m->getValueType(0) != eDATATYPE_BOOLEAN ||
+        m->getValueType(1) != eDATATYPE_UINT64)
+        return 0;
+    return m->getUInt64Value(1);
+}
+
+bool DVDAssetFolderInterface::isUsedAssetParseFinished() const
+{
+    const auto m = send(1417, getMainAssetFolderID());
+    return m && m->getCountValues() == 2 && m->getValueType(0) == eDATATYPE_BOOLEAN && m->getBoolValue(0);
+}
+
+int32_t DVDAssetFolderInterface::encodeUsedAssetsWithCallback(const ProgressCallback& callback,
+                                                              QString* errorPath) const
+{
+    send(1414, getMainAssetFolderID());
+    int32_t status = 0;
+    QString keptPath;
+    ProgressTotal total;
+    float progress = 0.f;
+    int checks = 0;
+    for (;;) {
+        QString path;
+        const uint64_t left = getUsedAssetEncodeDataLeft(&status, &path);
+        if (status != 0)
+            keptPath = path;
+        if (!total.update(left)) {
+            progress = 1.f;
+            break;
+        }
+        progress = total.progress();
+        // Below 100 % the finished query is asked every tenth turn; stuck at 100 % every turn.
+        if (checks <= 9 && progress != 1.f) {
+            ++checks;
+        } else if (isUsedAssetEncodeFinished()) {
+            break;
+        } else {
+            checks = 1;
+        }
+        if (callback && callback(kEncoding, progress * 100.f) != 0)
+            status = kCancelled;
+        std::this_thread::sleep_for(encodePollInterval);
+        if (status != 0)
+            break;
+    }
+    if (callback)
+        callback(kEncodingDone, progress * 100.f);
+    if (status != 0 && errorPath)
+        *errorPath = keptPath;
+    // The forced encoding always ends, after a cancel or an error too.
+    send(1419, getMainAssetFolderID());
+    return status;
+}
+
+bool DVDAssetFolderInterface::parseUsedAssets(const ProgressCallback& callback) const
+{
+    // Parsing happens on the scheduler's worker: make sure it runs.
+    if (DVDAssetArray* main = mainAssetFolder())
+        if (DVDAssetArray* top = main->getSuperAssetArray())
+            top->startAssetProcessing();
+    send(1415, getMainAssetFolderID());
+    bool result = true;
+    ProgressTotal total;
+    float progress = 0.f;
+    for (;;) {
+        const uint64_t left = getUsedAssetParseDataLeft();
+        if (!total.update(left)) {
+            progress = 1.f;
+            break;
+        }
+        progress = total.progress();
+        if (progress >= 0.95f) {
+            if (isUsedAssetParseFinished())
+                break;
+        } else {
+            result = true;
+        }
+        if (callback && callback(kParsing, progress * 100.f) != 0)
+            result = false;
+        std::this_thread::sleep_for(parsePollInterval);
+        if (!result)
+            break;
+    }
+    if (callback)
+        callback(kParsingDone, progress * 100.f);
+    if (result && checkUsedAssetsForParserError())
+        result = false;
+    return result;
+}

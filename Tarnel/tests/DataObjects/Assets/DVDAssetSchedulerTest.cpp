@@ -1,0 +1,379 @@
+// The background parse: ffmpeg-made MPEG-2 streams in a project's asset folder parsed by the
+// scheduler's worker in priority order, a priority raised while it works, pauses around list
+// changes, stopping, and what a failed parse does to its asset. These tests run threads: run them
+// repeatedly (--gtest_repeat) under the sanitizers.
+#include "../../M2V/M2VTestSupport.h"
+#include "../../support/ScopedApplication.h"
+#include "../DiscTestSupport.h"
+#include "DataObjects/DVDAssetArray.h"
+#include "DataObjects/DVDAssetScheduler.h"
+#include "DataObjects/DVDMPEGVideoAsset.h"
+#include "DataObjects/DVDProjectStore.h"
+#include "DataObjects/OZRContext.h"
+#include "DataObjects/OZRTextReporter.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class LogLines : public OZRAppTextReporter {
+public:
+    void errorDialog(const QString&) override {}
+    void errorDialog(const QString&, const QString&) override {}
+    void logString(const QString& text, int32_t, int32_t) override { lines << text; }
+    void showError(const QString&, const QString&) override {}
+    int32_t openMissingAssetDialog(DVDOID, const QList<DVDOID>&) override { return 0; }
+    QStringList lines;
+};
+
+// One stream made once per run; each test copies it under new names.
+const std::filesystem::path& templateStream()
+{
+    static M2VTest::TempDir dir;
+    static const std::filesystem::path path = [] {
+        const auto p = dir.path / "template.m2v";
+        M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001 -frames:v 24 "
+                     "-c:v mpeg2video -g 12 -bf 2 -b:v 4M -maxrate 8M -bufsize 1835k -aspect 4:3 '" +
+                     p.string() + "'");
+        return p;
+    }();
+    return path;
+}
+
+struct SchedulerFixture : DiscFixture {
+    SchedulerFixture()
+    {
+        top = dynamic_cast<DVDAssetArray*>(project->getDVDAssetArray());
+        main = top ? dynamic_cast<DVDAssetArray*>(top->getMainAssetArray()) : nullptr;
+        scheduler = top ? top->getAssetScheduler() : nullptr;
+        OZR::start();
+        OZR::theContext()->setTextReporter(log);
+    }
+    ~SchedulerFixture()
+    {
+        if (scheduler)
+            scheduler->stopAssetProcessing();
+        OZR::stop();
+    }
+    // A copy of the template stream imported into the project-assets folder.
+    DVDMPEGVideoAsset* import(const QString& name)
+    {
+        const std::filesystem::path path = std::filesystem::path(dir.path().toStdString()) / name.toStdString();
+        std::filesystem::copy_file(templateStream(), path, std::filesystem::copy_options::overwrite_existing);
+        return importFile(QString::fromStdString(path.string()));
+    }
+    DVDMPEGVideoAsset* importFile(const QString& path)
+    {
+        auto asset = std::dynamic_pointer_cast<DVDMPEGVideoAsset>(DVDAsset::createAsset(project.get(), main, path));
+        if (!asset)
+            return nullptr;
+        main->addCreatedChild(asset);
+        return asset.get();
+    }
+    // Records each finished parse (state 2) and every stage, in the worker's order.
+    void observe()
+    {
+        scheduler->setStageObserver([this](DVDAsset& asset, int32_t) {
+            std::lock_guard lock(mutex);
+            stages.push_back(&asset);
+            if (asset.getParsingState() == DVDAsset::ePARSESTATE_PARSED)
+                parsed.push_back(&asset);
+        });
+    }
+    std::vector<DVDAsset*> parsedSoFar()
+    {
+        std::lock_guard lock(mutex);
+        return parsed;
+    }
+    std::vector<DVDAsset*> stagesSoFar()
+    {
+        std::lock_guard lock(mutex);
+        return stages;
+    }
+    // Runs the main thread's event loop until the condition holds (false after the time-out).
+    template <class Condition>
+    bool waitFor(Condition condition, std::chrono::milliseconds timeout = 60s)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+
+    ScopedApplication app;
+    QTemporaryDir dir;
+    DVDAssetArray* top = nullptr;
+    DVDAssetArray* main = nullptr;
+    DVDAssetScheduler* scheduler = nullptr;
+    std::shared_ptr<LogLines> log = std::make_shared<LogLines>();
+    std::mutex mutex;
+    std::vector<DVDAsset*> stages;
+    std::vector<DVDAsset*> parsed;
+};
+
+#define REQUIRE_FFMPEG()                                                                                   \
+    if (!M2VTest::haveFFmpeg())                                                                            \
+    GTEST_SKIP() << "ffmpeg missing"
+
+} // namespace
+
+TEST(DVDAssetScheduler, ParsesInPriorityOrderStableAmongEquals)
+{
+    REQUIRE_FFMPEG();
+    SchedulerFixture f;
+    ASSERT_TRUE(f.scheduler);
+    std::vector<DVDAsset*> assets;
+    for (int i = 0; i < 20; ++i) {
+        DVDAsset* a = f.import(QStringLiteral("clip%1.m2v").arg(i));
+        ASSERT_TRUE(a) << i;
+        ASSERT_EQ(a->getParsingLevel(), DVDAsset::ePARSELEVEL_FIRST);
+        assets.push_back(a);
+    }
+    // Listed in import order (all of the default priority); then mixed priorities.
+    ASSERT_EQ(f.scheduler->list(), assets);
+    for (size_t i = 0; i < assets.size(); ++i)
+        assets[i]->setParsingPriority(int32_t(1 + (i * 7) % 3));
+    f.main->updateSchedulerPriority();
+    std::vector<DVDAsset*> expected = assets;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](DVDAsset* a, DVDAsset* b) { return a->getParsingPriority() < b->getParsingPriority(); });
+    f.observe();
+    f.top->startAssetProcessing();
+    ASSERT_TRUE(f.waitFor([&] { return f.parsedSoFar().size() == assets.size(); }));
+    EXPECT_EQ(f.parsedSoFar(), expected);
+
+    for (DVDAsset* a : assets)
+        EXPECT_EQ(a->getParsingLevel(), DVDAsset::ePARSELEVEL_NONE);
+}
+
+TEST(DVDAssetScheduler, RaisedPriorityIsPickedNext)
+{
+    REQUIRE_FFMPEG();
+    SchedulerFixture f;
+    std::vector<DVDAsset*> assets;
+    for (int i = 0; i < 6; ++i)
+        assets.push_back(f.import(QStringLiteral("clip%1.m2v").arg(i)));
+    f.observe();
+    f.top->startAssetProcessing();
+    ASSERT_TRUE(f.waitFor([&] { return !f.stagesSoFar().empty(); }));
+    DVDAsset* last = assets.back();
+    // Held between two stages, so that the next stage is the scheduler's pick alone.
+    ASSERT_TRUE(f.scheduler->pauseAssetProcessing());
+    const size_t mark = f.stagesSoFar().size();
+    ASSERT_NE(last->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    // Raising to 0 tells the scheduler itself (no updateSchedulerPriority needed).
+    last->setParsingPriority(0);
+    f.scheduler->resumeAssetProcessing();
+    ASSERT_TRUE(f.waitFor([&] { return f.stagesSoFar().size() > mark; }));
+    EXPECT_EQ(f.stagesSoFar()[mark], last);
+    ASSERT_TRUE(f.waitFor([&] { return f.parsedSoFar().size() == assets.size(); }));
+    // Its parse ran to the end before any other asset's went on.
+    const auto stages = f.stagesSoFar();
+    const auto lastStage = std::find(stages.rbegin(), stages.rend(), last).base() - 1 - stages.begin();
+    for (auto i = ptrdiff_t(mark); i <= lastStage; ++i)
+        EXPECT_EQ(stages[size_t(i)], last) << i;
+}
+
+TEST(DVDAssetScheduler, PauseHoldsTheWorkerWhileTheListChanges)
+{
+    REQUIRE_FFMPEG();
+    SchedulerFixture f;
+    std::vector<DVDAsset*> assets;
+    for (int i = 0; i < 4; ++i)
+        assets.push_back(f.import(QStringLiteral("clip%1.m2v").arg(i)));
+    f.observe();
+    f.top->startAssetProcessing();
+    for (int round = 0; round < 4; ++round) {
+        ASSERT_TRUE(f.scheduler->pauseAssetProcessing());
+        EXPECT_TRUE(f.scheduler->isPaused());
+        const size_t stages = f.stagesSoFar().size();
+        // List changes while paused: one asset in, the first one out of the folder.
+        assets.push_back(f.import(QStringLiteral("late%1.m2v").arg(round)));
+        if (round == 1)
+            f.main->removeChild(assets.front());
+        std::this_thread::sleep_for(30ms);
+        EXPECT_EQ(f.stagesSoFar().size(), stages) << "a stage ran while paused";
+        f.scheduler->resumeAssetProcessing();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_FALSE(f.scheduler->isListed(assets.front()));
+    ASSERT_TRUE(f.waitFor([&] {
+        return std::all_of(assets.begin() + 1, assets.end(),
+                           [](DVDAsset* a) { return a->getParsingState() == DVDAsset::ePARSESTATE_PARSED; });
+    }));
+}
+
+TEST(DVDAssetScheduler, StopEndsTheWorkerAndStartGoesOn)
+{
+    REQUIRE_FFMPEG();
+    SchedulerFixture f;
+    std::vector<DVDAsset*> assets;
+    for (int i = 0; i < 5; ++i)
+        assets.push_back(f.import(QStringLiteral("clip%1.m2v").arg(i)));
+    f.observe();
+    f.top->startAssetProcessing();
+    EXPECT_TRUE(f.scheduler->isProcessing());
+    ASSERT_TRUE(f.waitFor([&] { return !f.stagesSoFar().empty(); }));
+    EXPECT_TRUE(f.scheduler->stopAssetProcessing());
+    EXPECT_FALSE(f.scheduler->isProcessing());
+    EXPECT_EQ(f.scheduler->getCurrentAsset(), nullptr);
+    const size_t stages = f.stagesSoFar().size();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(f.stagesSoFar().size(), stages);
+    // A stop twice is harmless; a new start carries on where the parse stopped.
+    EXPECT_TRUE(f.scheduler->stopAssetProcessing());
+    f.top->startAssetProcessing();
+    ASSERT_TRUE(f.waitFor([&] { return f.parsedSoFar().size() == assets.size(); }));
+}
+
+namespace {
+// A stream whose stages fail the way a parser fails on a corrupt stream (the MPEG parser itself
+// reads past garbage: an ffmpeg stream with its pictures overwritten parses "successfully").
+class CorruptStreamAsset : public DVDAsset {
+protected:
+    int32_t parseCurrentLevel() override { return int32_t(0x80001006); }
+};
+} // namespace
+
+TEST(DVDAssetScheduler, FailedParseRemovesOnlyThroughUndoAndKeepsUnreadableFiles)
+{
+    REQUIRE_FFMPEG();
+    SchedulerFixture f;
+    const QString corruptPath = f.dir.path() + "/corrupt.m2v";
+    {
+        QFile file(corruptPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, '\x5a'));
+    }
+    auto made = std::make_shared<CorruptStreamAsset>();
+    ASSERT_TRUE(made->init(f.project.get(), QString(), f.main, true, QFileInfo(corruptPath).canonicalFilePath(),
+                           "MPEG-2", DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2));
+    f.main->addCreatedChild(made);
+    DVDAsset* corrupt = made.get();
+    made.reset();
+    const DVDOID corruptID = corrupt->getID();
+    // A good stream whose file goes away before it is parsed.
+    DVDAsset* gone = f.import("gone.m2v");
+    ASSERT_TRUE(gone);
+    const DVDOID goneID = gone->getID();
+    QFile::remove(gone->getAssetFileName());
+
+    f.observe();
+    f.top->startAssetProcessing();
+    ASSERT_TRUE(f.waitFor([&] {
+        return f.project->getObjectByID(corruptID) == nullptr && !f.project->getObjectByID(goneID)->isValid();
+    }));
+    // The missing file's asset stays, marked invalid, and is not picked again.
+    EXPECT_EQ(f.project->getObjectByID(goneID), gone);
+    EXPECT_NE(f.main->findChildByOID(goneID), Tarnelobject::kNotFound);
+    const size_t stages = f.stagesSoFar().size();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(f.stagesSoFar().size(), stages);
+    // The removal names the file in the project log and is one undoable step.
+    ASSERT_FALSE(f.log->lines.isEmpty());
+    EXPECT_TRUE(f.log->lines.back().contains("corrupt.m2v")) << f.log->lines.back().toStdString();
+    f.scheduler->stopAssetProcessing();
+    f.undoLastTurn();
+    EXPECT_NE(f.project->getObjectByID(corruptID), nullptr);
+}
+
+TEST(DVDAssetScheduler, FileAccessFailuresAreToldFromContentFailures)
+{
+    SchedulerFixture f;
+    const QString path = f.dir.path() + "/x.m2v";
+    // Without a file every failure counts as one of access.
+    struct Probe : DVDAsset {};
+    auto probe = std::make_shared<Probe>();
+    probe->init(f.project.get(), "x", f.main, true, path, "x", 1, 2);
+    DVDAsset* a = probe.get();
+    EXPECT_TRUE(DVDAssetScheduler::isFileAccessFailure(*a, int32_t(0x80001106)));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("data");
+    file.close();
+    EXPECT_FALSE(DVDAssetScheduler::isFileAccessFailure(*a, int32_t(0x80001106)));
+    EXPECT_TRUE(DVDAssetScheduler::isFileAccessFailure(*a, kAssetFileOpenFailed));
+    EXPECT_TRUE(DVDAssetScheduler::isFileAccessFailure(*a, kAssetFileReadFailed));
+    // Unreadable (unless the tests run as root, which reads anything).
+    if (::geteuid() != 0) {
+        QFile::setPermissions(path, QFileDevice::WriteOwner);
+        EXPECT_TRUE(DVDAssetScheduler::isFileAccessFailure(*a, int32_t(0x80001106)));
+    }
+}
+
+TEST(DVDAssetScheduler, OpeningAProjectParsesItsAssetsInTheBackground)
+{
+    REQUIRE_FFMPEG();
+    ScopedApplication app;
+    QTemporaryDir dir;
+    QString bundle;
+    std::vector<QString> files;
+    {
+        SchedulerFixture f;
+        auto store = std::make_unique<DVDProjectStore>(*f.project);
+        for (const char* name : {"a.m2v", "b.m2v", "c.m2v"}) {
+            const QString path = dir.filePath(name);
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(templateStream().string()), path));
+            DVDAsset* a = f.importFile(QFileInfo(path).canonicalFilePath());
+            ASSERT_TRUE(a);
+            files.push_back(a->getAssetFileName());
+        }
+        ASSERT_TRUE(store->saveProjectData(dir.filePath("Show")));
+        bundle = store->getPath();
+        store.reset();
+        f.scheduler->stopAssetProcessing();
+        f.scheduler = nullptr; // goes with the disc
+        f.project->getDVDDisk()->deleteRecursive();
+    }
+    ASSERT_FALSE(bundle.isEmpty());
+    // No parse information anywhere: every stream must be parsed again.
+    for (const QString& file : files) {
+        QFile::remove(file + ".par");
+        QFile::remove(QFileInfo(file).path() + "/" + QFileInfo(file).completeBaseName() + ".par");
+    }
+    // Reopened with the files where the project expects them.
+    DiscFixture again;
+    auto store = std::make_unique<DVDProjectStore>(*again.project);
+    const auto data = DVDProjectStore::readProjectData(bundle);
+    ASSERT_TRUE(data.has_value());
+    ASSERT_TRUE(store->loadProjectData(bundle, *data));
+    auto* top = dynamic_cast<DVDAssetArray*>(again.project->getDVDAssetArray());
+    ASSERT_TRUE(top);
+    EXPECT_TRUE(top->getAssetScheduler()->isProcessing());
+    // Progress through the adapter, with the main thread's event loop running meanwhile.
+    DVDAssetInterface ui(*again.project);
+    const std::vector<DVDOID> ids = DVDAssetFolderInterface(*again.project)
+                                        .getListOffAssetsInOrBelowDirectory("/", top->getMainAssetArray()->getID());
+    ASSERT_EQ(ids.size(), 3u);
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    int turns = 0;
+    while (std::any_of(ids.begin(), ids.end(), [&](DVDOID id) {
+        return ui.getAssetParsingStatus(id) != DVDAsset::ePARSESTATE_PARSED;
+    })) {
+        ASSERT_LT(std::chrono::steady_clock::now(), end);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ++turns;
+    }
+    EXPECT_GT(turns, 0);
+    for (DVDOID id : ids)
+        EXPECT_EQ(ui.getAssetParsingProgress(id), 100u);
+    top->getAssetScheduler()->stopAssetProcessing();
+    store.reset();
+}

@@ -3,8 +3,6 @@
 // equal to the image, and the failure alert of an image file that cannot be made.
 #include "UDFBridge/QAVDLTReaderShim.h"
 
-#include "UDFBuilder/Formatter/CThreadManager.h"
-
 #include "../Burning/Tape/TapeTestSupport.h"
 #include "../DiscTestSupport.h"
 
@@ -140,20 +138,8 @@ TEST(DLTReaderShim, TwoLayerMasterIsReadBackUnderTheProgressSheet)
     }
     const std::string folder = dir / "master";
     fs::create_directories(folder);
-    {
-        CRingBufferTM ring(1 << 20, 0x54617065);
-        CThreadManager manager;
-        CFormatterFileDevice destination(CBlockOutputDevice::CreateDummyBlockOutputDevice(), 0);
-        destination.SetCFURL(folder);
-        destination.GetDevice()->SetURL(folder);
-        CTapeOutputJob job(&ring, nullptr, &manager);
-        job.SetDevice(&destination);
-        job.SetFormatSpecification(kFormatDDP);
-        NimbrelError_Reset();
-        TapeTest::WriteMaster(job, ring, image, sectors, {0, layerBreak});
-        ASSERT_EQ(NimbrelError_GetError(), 0);
-        job.SetDevice(nullptr);
-    }
+    TapeTest::WriteFolderMaster(folder, image, sectors, {0, layerBreak});
+    ASSERT_EQ(NimbrelError_GetError(), 0);
 
     QWidget window;
     window.show();

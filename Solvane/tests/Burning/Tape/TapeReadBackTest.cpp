@@ -91,21 +91,8 @@ TEST(TapeReadBack, TwoLayerMasterInAFolderReadsBackAsTheImage)
         SCOPED_TRACE(c.name);
         const std::string folder = dir / (std::string("master-") + (c.copyright ? "2054" : "2048"));
         fs::create_directories(folder);
-        {
-            CRingBufferTM ring(1 << 20, 0x54617065);
-            CThreadManager manager;
-            CFormatterFileDevice destination(CBlockOutputDevice::CreateDummyBlockOutputDevice(), 0);
-            destination.SetCFURL(folder);
-            destination.GetDevice()->SetURL(folder);
-            CTapeOutputJob job(&ring, nullptr, &manager);
-            job.SetDevice(&destination);
-            job.SetFormatSpecification(kFormatDDP);
-            job.SetCopyrightMaterial(c.copyright);
-            NimbrelError_Reset();
-            WriteMaster(job, ring, image, sectors, {0, layerBreak});
-            ASSERT_EQ(NimbrelError_GetError(), 0);
-            job.SetDevice(nullptr);
-        }
+        WriteFolderMaster(folder, image, sectors, {0, layerBreak}, c.copyright);
+        ASSERT_EQ(NimbrelError_GetError(), 0);
         const uint32_t recordSize = c.copyright ? 2054 : 2048;
         EXPECT_EQ(fs::file_size(folder + "/Layer0/MAIN.DAT"), uintmax_t(layerBreak) * recordSize)
             << "the short last record of a folder master ends with the image";

@@ -11,6 +11,7 @@
 #include "UDFBuilder/Formatter/CFormatterRecord.h"
 #include "UDFBuilder/Formatter/CLayerbreakArray.h"
 #include "UDFBuilder/Formatter/CRingBufferTM.h"
+#include "UDFBuilder/Formatter/CThreadManager.h"
 #include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
 #include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
 
@@ -234,6 +235,25 @@ inline void WriteMaster(CTapeOutputJob& job, CRingBufferTM& ring, const std::str
         job.close(0);
     }
     job.end();
+}
+
+// Writes the image as a DDP master of the given layers into a tape-image folder (which exists); the
+// sticky error of the run stays for the caller to check.
+inline void WriteFolderMaster(const std::string& folder, const std::string& image, uint32_t sectors,
+                              const std::vector<uint32_t>& layerStarts, bool copyright = false)
+{
+    CRingBufferTM ring(1 << 20, 0x54617065);
+    CThreadManager manager;
+    CFormatterFileDevice destination(CBlockOutputDevice::CreateDummyBlockOutputDevice(), 0);
+    destination.SetCFURL(folder);
+    destination.GetDevice()->SetURL(folder);
+    CTapeOutputJob job(&ring, nullptr, &manager);
+    job.SetDevice(&destination);
+    job.SetFormatSpecification(kFormatDDP);
+    job.SetCopyrightMaterial(copyright);
+    NimbrelError_Reset();
+    WriteMaster(job, ring, image, sectors, layerStarts);
+    job.SetDevice(nullptr);
 }
 
 } // namespace TapeTest

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CoreUtils/QAVThemes/QAVTheme.h"
+#include "support/ScopedElementFolders.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -13,37 +14,7 @@
 
 namespace QAVThemeFixtures {
 
-// Keeps the user's and the machine's element folders inside a temporary folder for one test.
-struct ElementFolders {
-    ElementFolders() : before{qgetenv(kNames[0]), qgetenv(kNames[1])}
-    {
-        qputenv(kNames[0], home.filePath("user").toUtf8());
-        qputenv(kNames[1], home.filePath("machine").toUtf8());
-    }
-    ~ElementFolders()
-    {
-        for (int i = 0; i < 2; ++i)
-            if (before[i].isEmpty())
-                qunsetenv(kNames[i]);
-            else
-                qputenv(kNames[i], before[i]);
-    }
-    QString machine(const QString& kind) const
-    {
-        const QString path = home.filePath("machine/Vantaro/" + kind);
-        QDir().mkpath(path);
-        return path;
-    }
-    QString user(const QString& kind) const
-    {
-        const QString path = home.filePath("user/Vantaro/" + kind);
-        QDir().mkpath(path);
-        return path;
-    }
-    static constexpr const char* kNames[2] = {"XDG_DATA_HOME", "XDG_DATA_DIRS"};
-    QTemporaryDir home;
-    QByteArray before[2];
-};
+using ElementFolders = ScopedElementFolders;
 
 inline bool writeFile(const QString& path, const QByteArray& bytes)
 {

@@ -6,6 +6,7 @@
 #include "DataObjects/DVDPatchAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/DVDProjectStore.h"
+#include "support/ScopedElementFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,31 +62,7 @@ QStringList treeText(const Tarnelobject* folder, const QString& indent = QString
     return lines;
 }
 
-// Keeps the user's and the machine's element folders inside a temporary folder for the test's run.
-struct ElementFolders {
-    ElementFolders() : before{qgetenv("XDG_DATA_HOME"), qgetenv("XDG_DATA_DIRS")}
-    {
-        qputenv(kNames[0], home.filePath("user").toUtf8());
-        qputenv(kNames[1], home.filePath("machine").toUtf8());
-    }
-    ~ElementFolders()
-    {
-        for (int i = 0; i < 2; ++i)
-            if (before[i].isEmpty())
-                qunsetenv(kNames[i]);
-            else
-                qputenv(kNames[i], before[i]);
-    }
-    static constexpr const char* kNames[2] = {"XDG_DATA_HOME", "XDG_DATA_DIRS"};
-    QString userPatches() const
-    {
-        const QString path = home.filePath("machine/Vantaro/Patches");
-        QDir().mkpath(path);
-        return path;
-    }
-    QTemporaryDir home;
-    QByteArray before[2];
-};
+using ElementFolders = ScopedElementFolders;
 
 // A disc whose project assets folder holds "Outer" holding "Inner", and a file to import.
 struct NestedFolders : DiscFixture {
@@ -194,7 +171,7 @@ TEST(DVDAssetArray, FormatsRestoredFromAProjectFile)
 TEST(DVDAssetArray, UserPatchesComeFromDiskAndAreNeverSaved)
 {
     ElementFolders elements;
-    const QString patches = elements.userPatches();
+    const QString patches = elements.machine("Patches");
     for (const char* name : {"b.zph", "a.ZPH", "c.Zph", ".hidden.zph", "d.txt"})
         makePatch(patches, name);
 
@@ -209,7 +186,7 @@ TEST(DVDAssetArray, UserPatchesComeFromDiskAndAreNeverSaved)
 TEST(DVDAssetArray, NestedFoldersSaveAndReloadWithTheSameTreeAndCounters)
 {
     ElementFolders elements;
-    makePatch(elements.userPatches(), "glow.zph");
+    makePatch(elements.machine("Patches"), "glow.zph");
     QTemporaryDir dir;
     const QString patch = makePatch(dir.path(), "star.zph");
     const QString still = dir.filePath("still.png");

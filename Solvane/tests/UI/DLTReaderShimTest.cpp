@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -94,7 +95,7 @@ TEST(DLTReaderShim, WithoutATapeDriveTheAlertIsShownAndNothingIsAsked)
     {
         // A tape-image folder is a destination of masters, never the drive read from.
         QAVDLTReaderShim shim;
-        CFormatterDevice* device = shim.getFromWhereToRead();
+        const std::unique_ptr<CFormatterDevice> device(shim.getFromWhereToRead());
         if (device) {
             EXPECT_EQ(device->GetDeviceType(), kDeviceTypeTapeDrive);
         }

@@ -168,9 +168,7 @@ struct DVGraph {
     DVGraph(const DVSystem& system, int frameBase, bool ntsc, double audioRate, int seconds)
         : system(system), registered(dvOutput(system)), render(&farClock)
     {
-        for (const VexoDevice::Ptr& d : VexoDevices::sharedVexoDevices().buildList())
-            if (d->component() == registered.component)
-                device = d;
+        device = registered.device();
         if (!device)
             return;
         audio = tone(audioRate, seconds);
@@ -445,10 +443,7 @@ TEST(ProAVOutRenderFilter, WithoutInputsTheOutputRunsBlankAndSilent)
     const DVSystem ntsc { false, 480, 120000 };
     DVWriterPresent writer;
     Registered registered(dvOutput(ntsc));
-    VexoDevice::Ptr device;
-    for (const VexoDevice::Ptr& d : VexoDevices::sharedVexoDevices().buildList())
-        if (d->component() == registered.component)
-            device = d;
+    const VexoDevice::Ptr device = registered.device();
     ASSERT_TRUE(device);
     ProAVOutRenderFilter render(&farClock);
     MPLParams config;
@@ -499,10 +494,7 @@ TEST(ProAVOutRenderFilter, StartFailsWithoutTheDeviceOrTheFormatKeys)
     const DVSystem ntsc { false, 480, 120000 };
     DVWriterPresent writer;
     Registered registered(dvOutput(ntsc));
-    VexoDevice::Ptr device;
-    for (const VexoDevice::Ptr& d : VexoDevices::sharedVexoDevices().buildList())
-        if (d->component() == registered.component)
-            device = d;
+    const VexoDevice::Ptr device = registered.device();
     ASSERT_TRUE(device);
     registered.component->device.setLimit(registered.component->device.nanoseconds());
     ProAVOutRenderFilter stalled(&farClock);

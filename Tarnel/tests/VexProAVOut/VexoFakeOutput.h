@@ -296,6 +296,14 @@ public:
         // The shared list lets go of this component's devices.
         VexoDevices::sharedVexoDevices().buildList();
     }
+    // The shared list's device of this component after a rebuild, or none.
+    VexoDevice::Ptr device() const
+    {
+        for (const VexoDevice::Ptr& d : VexoDevices::sharedVexoDevices().buildList())
+            if (d->component() == component)
+                return d;
+        return nullptr;
+    }
     std::shared_ptr<Component> component;
 };
 

@@ -503,13 +503,7 @@ int AudrelRenderFilter::unadvise(unsigned long cookie) { return m_clock->unadvis
 
 void AudrelRenderFilter::getPositions(uint64_t& current, uint64_t&) const
 {
-    const uint64_t cts = m_inputPin->getLastRenderedCts();
-    switch (getTimeFormat()) {
-    case kMPLTimeFormat27MHz: current = cts; break;
-    case kMPLTimeFormatMicroseconds: current = uint64_t(double(cts) / 27.0 + 0.5); break;
-    case kMPLTimeFormatMilliseconds: current = uint64_t(double(cts) / 27000.0 + 0.5); break;
-    default: break;
-    }
+    positionInTimeFormat(m_inputPin->getLastRenderedCts(), current);
 }
 
 int AudrelRenderFilter::getLatency(MPLTimeValue& latency)

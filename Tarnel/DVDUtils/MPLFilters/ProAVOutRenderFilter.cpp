@@ -301,13 +301,7 @@ int ProAVOutRenderFilter::getSyncOffset(MPLTimeValue& offset)
 
 void ProAVOutRenderFilter::getPositions(uint64_t& current, uint64_t&) const
 {
-    const uint64_t ticks = m_videoEnd && m_audioEnd ? m_endPosition.load() : m_currentPosition.load();
-    switch (getTimeFormat()) {
-    case kMPLTimeFormat27MHz: current = ticks; break;
-    case kMPLTimeFormatMicroseconds: current = uint64_t(double(ticks) / 27.0 + 0.5); break;
-    case kMPLTimeFormatMilliseconds: current = uint64_t(double(ticks) / 27000.0 + 0.5); break;
-    default: break;
-    }
+    positionInTimeFormat(m_videoEnd && m_audioEnd ? m_endPosition.load() : m_currentPosition.load(), current);
 }
 
 int ProAVOutRenderFilter::setPositions(int64_t current, uint32_t currentFlags, int64_t stop, uint32_t stopFlags)

@@ -39,6 +39,16 @@ int askEach(const std::vector<MPLiMediaSeeking*>& seekers, Call call)
 
 } // namespace
 
+void MPLSeekingPassThrough::positionInTimeFormat(uint64_t ticks, uint64_t& current) const
+{
+    switch (getTimeFormat()) {
+    case kMPLTimeFormat27MHz: current = ticks; break;
+    case kMPLTimeFormatMicroseconds: current = uint64_t(double(ticks) / 27.0 + 0.5); break;
+    case kMPLTimeFormatMilliseconds: current = uint64_t(double(ticks) / 27000.0 + 0.5); break;
+    default: break;
+    }
+}
+
 int MPLSeekingPassThrough::setTimeFormat(EMPLTimeFormat format)
 {
     const auto seekers = upstreamSeekers();

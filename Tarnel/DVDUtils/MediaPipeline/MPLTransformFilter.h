@@ -20,6 +20,11 @@ public:
     int setPlaybackRate(double rate) override;
     double getPlaybackRate() const override;
 
+protected:
+    // A 27 MHz position in this filter's time format, into current (left as it was for a format
+    // without a conversion); for renderers that answer their own position.
+    void positionInTimeFormat(uint64_t ticks, uint64_t& current) const;
+
 private:
     std::vector<MPLiMediaSeeking*> upstreamSeekers() const;
 

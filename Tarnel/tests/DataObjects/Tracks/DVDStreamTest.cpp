@@ -37,7 +37,8 @@ TEST(DVDStream, NewStreamPropertiesAndTheirChanges)
     EXPECT_EQ(s->getLength(), 0u);
     EXPECT_EQ(s->getDuration(), 0u);
 
-    // Each setter changes its bit only; the label's change is undoable.
+    // Each setter changes its bit only; every change sent through the interface layer is its own
+    // undo step, undone newest first.
     EXPECT_TRUE(s->setMuted(true));
     EXPECT_TRUE(s->isMuted());
     EXPECT_TRUE(s->isNormal());
@@ -47,6 +48,14 @@ TEST(DVDStream, NewStreamPropertiesAndTheirChanges)
     EXPECT_EQ(s->getLabel(), 7u);
     f.undoLastTurn();
     EXPECT_EQ(s->getLabel(), 0u);
+    EXPECT_EQ(s->getLanguage(), 0x6672);
+    EXPECT_TRUE(s->isMuted());
+    f.undoLastTurn();
+    EXPECT_EQ(s->getLanguage(), uint16_t(VEZIUserPreferences().getStreamDefaultLanguageCode()));
+    EXPECT_TRUE(s->isMuted());
+    f.undoLastTurn();
+    EXPECT_FALSE(s->isMuted());
+    EXPECT_TRUE(s->isNormal());
 }
 
 TEST(DVDStream, SubtitleStreamsAreNumberedByTheirPositionWhenMade)

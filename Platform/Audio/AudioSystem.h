@@ -95,10 +95,16 @@ public:
     // the list cannot be read.
     virtual bool devices(std::vector<AudioDeviceDescription>& devices, AudioDeviceID& defaultOutput) = 0;
 
-    // The default output taking `format` (linear PCM, packed integers). Null when there is no default
-    // output or it refuses the format.
-    virtual std::unique_ptr<AudioOutputStream> openDefaultOutput(const AudioStreamBasicDescription& format,
-                                                                 AudioRenderProc proc, void* context) = 0;
+    // A PCM output on `device` (0 for the default output) taking `format` (linear PCM, packed
+    // integers). Null when there is no such output, it is a digital output, or it refuses the format.
+    virtual std::unique_ptr<AudioOutputStream> openOutput(AudioDeviceID device,
+                                                          const AudioStreamBasicDescription& format,
+                                                          AudioRenderProc proc, void* context) = 0;
+    std::unique_ptr<AudioOutputStream> openDefaultOutput(const AudioStreamBasicDescription& format,
+                                                         AudioRenderProc proc, void* context)
+    {
+        return openOutput(0, format, proc, context);
+    }
 
     // Device properties of a digital output (the output side, channel 0). 0 or -1; a value of the
     // wrong size is refused.

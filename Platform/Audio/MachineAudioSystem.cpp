@@ -40,8 +40,9 @@ AudioStreamBasicDescription pcmFormat(double rate, uint32_t channels, uint32_t b
 
 class PortAudioStream : public AudioOutputStream {
 public:
-    PortAudioStream(const AudioStreamBasicDescription& format, AudioRenderProc proc, void* context)
-        : m_format(format), m_proc(proc), m_context(context)
+    PortAudioStream(PaDeviceIndex device, const AudioStreamBasicDescription& format, AudioRenderProc proc,
+                    void* context)
+        : m_device(device), m_format(format), m_proc(proc), m_context(context)
     {
     }
     ~PortAudioStream() override
@@ -54,8 +55,9 @@ public:
     bool open()
     {
         PaStreamParameters out {};
-        out.device = Pa_GetDefaultOutputDevice();
-        if (out.device == paNoDevice)
+        out.device = m_device;
+        const PaDeviceInfo* info = out.device == paNoDevice ? nullptr : Pa_GetDeviceInfo(out.device);
+        if (!info || info->maxOutputChannels < int(m_format.mChannelsPerFrame))
             return false;
         switch (m_format.mBitsPerChannel) {
         case 8: out.sampleFormat = paInt8; break;
@@ -65,8 +67,7 @@ public:
         default: return false;
         }
         out.channelCount = int(m_format.mChannelsPerFrame);
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(out.device);
-        out.suggestedLatency = info ? info->defaultLowOutputLatency : 0.05;
+        out.suggestedLatency = info->defaultLowOutputLatency;
         return Pa_OpenStream(&m_stream, nullptr, &out, m_format.mSampleRate, paFramesPerBufferUnspecified, paNoFlag,
                              &PortAudioStream::callback, this)
                == paNoError;
@@ -94,6 +95,7 @@ private:
         return paContinue;
     }
 
+    PaDeviceIndex m_device;
     AudioStreamBasicDescription m_format;
     AudioRenderProc m_proc;
     void* m_context;
@@ -152,6 +154,10 @@ public:
             d.uid = std::string(api ? api->name : "") + ":" + info->name;
             d.outputFormats.push_back(
                 pcmFormat(info->defaultSampleRate, info->maxOutputChannels >= 2 ? 2 : 1, 16, kAudioFormatLinearPCM));
+            // A wider device also offers all its channels, so a channel map can reach them.
+            if (info->maxOutputChannels > 2)
+                d.outputFormats.push_back(
+                    pcmFormat(info->defaultSampleRate, uint32_t(info->maxOutputChannels), 16, kAudioFormatLinearPCM));
             devices.push_back(std::move(d));
         }
         const PaDeviceIndex def = Pa_GetDefaultOutputDevice();
@@ -161,13 +167,17 @@ public:
         return true;
     }
 
-    std::unique_ptr<AudioOutputStream> openDefaultOutput(const AudioStreamBasicDescription& format,
-                                                         AudioRenderProc proc, void* context) override
+    std::unique_ptr<AudioOutputStream> openOutput(AudioDeviceID device, const AudioStreamBasicDescription& format,
+                                                  AudioRenderProc proc, void* context) override
     {
         std::lock_guard lock(m_lock);
-        if (!initialise() || format.mFormatID != kAudioFormatLinearPCM || !proc)
+        if (!initialise() || format.mFormatID != kAudioFormatLinearPCM || !proc || device >= kFirstDigitalDevice)
             return nullptr;
-        auto stream = std::make_unique<PortAudioStream>(format, proc, context);
+        // The PCM outputs are listed as their PortAudio index plus one.
+        const PaDeviceIndex index = device == 0 ? Pa_GetDefaultOutputDevice() : PaDeviceIndex(device - 1);
+        if (index == paNoDevice || index >= Pa_GetDeviceCount())
+            return nullptr;
+        auto stream = std::make_unique<PortAudioStream>(index, format, proc, context);
         if (!stream->open())
             return nullptr;
         return stream;

@@ -7,9 +7,10 @@
 
 namespace Platform {
 
-// The one default output stream of the system; its callback runs only on pulls.
+// The one open PCM output of the system; its callback runs only on pulls.
 struct VirtualAudioSystem::DefaultOutput : AudioOutputStream {
     VirtualAudioSystem* system;
+    AudioDeviceID device = 0;
     AudioStreamBasicDescription format;
     AudioRenderProc proc;
     void* context;
@@ -105,14 +106,24 @@ bool VirtualAudioSystem::devices(std::vector<AudioDeviceDescription>& devices, A
     return true;
 }
 
-std::unique_ptr<AudioOutputStream> VirtualAudioSystem::openDefaultOutput(const AudioStreamBasicDescription& format,
-                                                                         AudioRenderProc proc, void* context)
+std::unique_ptr<AudioOutputStream> VirtualAudioSystem::openOutput(AudioDeviceID device,
+                                                                  const AudioStreamBasicDescription& format,
+                                                                  AudioRenderProc proc, void* context)
 {
     std::lock_guard lock(m_lock);
-    if (!m_defaultOutput || m_defaultRefuses || m_output || !proc || format.mFormatID != kAudioFormatLinearPCM
+    const AudioDeviceID target = device == 0 ? m_defaultOutput : device;
+    const Device* d = find(target);
+    if (!d || m_defaultRefuses || m_output || !proc || format.mFormatID != kAudioFormatLinearPCM
         || format.mBytesPerFrame == 0)
         return nullptr;
+    // A named device takes no more channels than its widest stream offers.
+    uint32_t channels = 0;
+    for (const AudioStreamBasicDescription& f : d->description.outputFormats)
+        channels = std::max(channels, f.mChannelsPerFrame);
+    if (device != 0 && format.mChannelsPerFrame > channels)
+        return nullptr;
     auto stream = std::make_unique<DefaultOutput>(this, format, proc, context);
+    stream->device = target;
     m_output = stream.get();
     return stream;
 }
@@ -133,6 +144,12 @@ AudioStreamBasicDescription VirtualAudioSystem::defaultOutputFormat() const
 {
     std::lock_guard lock(m_lock);
     return m_output ? m_output->format : AudioStreamBasicDescription();
+}
+
+AudioDeviceID VirtualAudioSystem::outputDevice() const
+{
+    std::lock_guard lock(m_lock);
+    return m_output ? m_output->device : 0;
 }
 
 bool VirtualAudioSystem::pullDefaultOutput(uint32_t frames, std::vector<uint8_t>& out)

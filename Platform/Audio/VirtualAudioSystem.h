@@ -30,11 +30,13 @@ public:
     // The default output refuses every format.
     void setDefaultOutputRefuses(bool refuses) { m_defaultRefuses = refuses; }
 
-    // The default output: whether one is open and started, its format, and one pull of `frames`
-    // frames through its callback (false when it is not started).
+    // The open output (the default output or a named device's): whether one is open and started,
+    // the device it plays on, its format, and one pull of `frames` frames through its callback (false
+    // when it is not started).
     bool defaultOutputOpen() const;
     bool defaultOutputStarted() const;
     AudioStreamBasicDescription defaultOutputFormat() const;
+    AudioDeviceID outputDevice() const;
     bool pullDefaultOutput(uint32_t frames, std::vector<uint8_t>& out);
 
     // A digital device: one period (buffer frame size × bytes per frame of its physical format)
@@ -44,8 +46,8 @@ public:
     size_t listenerCount(AudioDeviceID device) const;
 
     bool devices(std::vector<AudioDeviceDescription>& devices, AudioDeviceID& defaultOutput) override;
-    std::unique_ptr<AudioOutputStream> openDefaultOutput(const AudioStreamBasicDescription& format,
-                                                         AudioRenderProc proc, void* context) override;
+    std::unique_ptr<AudioOutputStream> openOutput(AudioDeviceID device, const AudioStreamBasicDescription& format,
+                                                  AudioRenderProc proc, void* context) override;
     int getProperty(AudioDeviceID device, uint32_t property, void* data, uint32_t size) override;
     int setProperty(AudioDeviceID device, uint32_t property, const void* data, uint32_t size) override;
     int addPropertyListener(AudioDeviceID device, uint32_t property, AudioDevicePropertyListenerProc proc,

@@ -61,6 +61,27 @@ void fillSilence(VexoAudioBufferList& list, uint64_t fromByte, uint64_t bytes)
     }
 }
 
+// The device's stream description and ours have the same fields in the same order.
+VexoAudioFormat toVexoFormat(const Platform::AudioStreamBasicDescription& f)
+{
+    return { f.mSampleRate, f.mFormatID, f.mFormatFlags, f.mBytesPerPacket, f.mFramesPerPacket,
+             f.mBytesPerFrame, f.mChannelsPerFrame, f.mBitsPerChannel, 0 };
+}
+
+Platform::AudioStreamBasicDescription toPlatformFormat(const VexoAudioFormat& f)
+{
+    Platform::AudioStreamBasicDescription d;
+    d.mSampleRate = f.sampleRate;
+    d.mFormatID = f.formatID;
+    d.mFormatFlags = f.formatFlags;
+    d.mBytesPerPacket = f.bytesPerPacket;
+    d.mFramesPerPacket = f.framesPerPacket;
+    d.mBytesPerFrame = f.bytesPerFrame;
+    d.mChannelsPerFrame = f.channelsPerFrame;
+    d.mBitsPerChannel = f.bitsPerChannel;
+    return d;
+}
+
 } // namespace
 
 bool VexoDevice::desiredMatchesDVAudio() const
@@ -81,9 +102,14 @@ void VexoDevice::setupAudio()
     const VexoAudioFormat& desired = appOutputSetup_.desiredAudioFormat;
     const int32_t appBase = appOutputSetup_.framebase;
     const bool appNtsc = appOutputSetup_.ntscrate;
-    const uint32_t maxSamples = VexoAudioUtility::maxAudioSamplesPerVideoFrameForAudioRate(desired.sampleRate, appBase, appNtsc);
+    const auto maxSamplesForDesired = [&] {
+        return VexoAudioUtility::maxAudioSamplesPerVideoFrameForAudioRate(desired.sampleRate, appBase, appNtsc);
+    };
 
-    const bool ok = audioDeviceID_ == kAudioDeviceDV25 ? setupDVAudio(maxSamples) : setupAudioUnit();
+    // The unit's set-up may take the device's format as the desired one, so the most samples a frame
+    // carries are known only after it.
+    const bool ok = audioDeviceID_ == kAudioDeviceDV25 ? setupDVAudio(maxSamplesForDesired()) : setupAudioUnit();
+    const uint32_t maxSamples = maxSamplesForDesired();
     if (!ok) {
         teardownAudio();
         return;
@@ -170,31 +196,45 @@ bool VexoDevice::setupDVAudio(uint32_t maxClientSamples)
 
 bool VexoDevice::setupAudioUnit()
 {
-    const VexoAudioFormat& desired = appOutputSetup_.desiredAudioFormat;
+    VexoAudioFormat& desired = appOutputSetup_.desiredAudioFormat;
+    const bool pseudoDV = audioDeviceID_ == kAudioDeviceDV25 || audioDeviceID_ == kAudioDeviceDV50;
     outputUnit_ = Platform::AudioOutputUnit::openDefault();
     if (!outputUnit_) {
         vexoLog(0, "VexoDevice setupAudio: failed to find AU HALOutput component!");
         return false;
     }
-    deviceAudioFormat_ = VexoAudioFormat {};
-    deviceAudioFormat_.sampleRate = audioSampleRate_;
-    deviceAudioFormat_.formatID = VexoAudioFormat::kFormatLinearPCM;
-    deviceAudioFormat_.channelsPerFrame = audioNumChannels_;
-    deviceAudioFormat_.bitsPerChannel = audioBitDepth_;
-    if (desired.sampleRate == 0)
-        deviceAudioFormat_ = desired;
-    Platform::AudioStreamBasicDescription input;
-    input.mSampleRate = desired.sampleRate;
-    input.mFormatID = desired.formatID;
-    input.mFormatFlags = desired.formatFlags;
-    input.mBytesPerPacket = desired.bytesPerPacket;
-    input.mFramesPerPacket = desired.framesPerPacket;
-    input.mBytesPerFrame = desired.bytesPerFrame;
-    input.mChannelsPerFrame = desired.channelsPerFrame;
-    input.mBitsPerChannel = desired.bitsPerChannel;
-    if (const int error = outputUnit_->setInputFormat(input)) {
+    if (!pseudoDV) {
+        if (const int error = outputUnit_->setCurrentDevice(audioDeviceID_)) {
+            vexoLog(0, "VexoDevice setupAudio: failed to set deviceID for AU HALOutput component! %d", error);
+            return false;
+        }
+    }
+    Platform::AudioStreamBasicDescription deviceFormat;
+    if (const int error = outputUnit_->getDeviceFormat(deviceFormat)) {
+        vexoLog(0, "VexoDevice setupAudio: failed to get device format! %d", error);
+        return false;
+    }
+    deviceAudioFormat_ = toVexoFormat(deviceFormat);
+    if (deviceAudioFormat_.sampleRate != audioSampleRate_ || deviceAudioFormat_.channelsPerFrame != audioNumChannels_
+        || deviceAudioFormat_.bitsPerChannel != audioBitDepth_)
+        vexoLog(1, "VexoDevice setupAudio: AU device and AudioDevice disagree on format!  %.0f vs. %.0f Hz, %d vs. %d channels, %d vs. %d bit depth.",
+                deviceAudioFormat_.sampleRate, audioSampleRate_, int(deviceAudioFormat_.channelsPerFrame),
+                int(audioNumChannels_), int(deviceAudioFormat_.bitsPerChannel), int(audioBitDepth_));
+    if (desired.sampleRate == 0) {
+        // No wish: the client gives what the device plays, channel for channel.
+        desired = deviceAudioFormat_;
+        setDesiredOutputAudioFormat(nullptr, nullptr);
+        appOutputSetup_.channelMap = nullptr;
+    }
+    if (const int error = outputUnit_->setInputFormat(toPlatformFormat(desired))) {
         vexoLog(0, "VexoDevice setupAudio: failed to set output format! %d", error);
         return false;
+    }
+    if (!channelMap_.empty() && !pseudoDV) {
+        if (const int error = outputUnit_->setChannelMap(channelMap_.data(), uint32_t(channelMap_.size()))) {
+            vexoLog(0, "VexoDevice setupAudio: failed to set output channel map! %d", error);
+            return false;
+        }
     }
     if (const int error = outputUnit_->setRenderCallback(AudioRenderProc, this)) {
         vexoLog(0, "VexoDevice setupAudio: failed to set render callback! %d", error);

@@ -90,6 +90,71 @@ TEST(AudioComponents, TheUnitRefusesFormatsItCannotPlay)
     EXPECT_EQ(unit->setInputFormat(pcm(16, 2)), -1);
 }
 
+namespace {
+
+// Each client frame: channel 0 counts up from 1, channel 1 counts down from -1.
+int counting(void* context, uint32_t frames, AudioBufferList* buffers)
+{
+    auto* next = static_cast<int16_t*>(context);
+    auto* p = static_cast<int16_t*>(buffers->mBuffers[0].mData);
+    for (uint32_t i = 0; i < frames; ++i, ++*next) {
+        p[2 * i] = *next;
+        p[2 * i + 1] = int16_t(-*next);
+    }
+    return 0;
+}
+
+} // namespace
+
+// A unit bound to a named four-channel device plays the client's two channels where the map sends
+// them and silence on the others; a map the device cannot take leaves the unit playing unmapped.
+TEST(AudioComponents, AUnitPlaysOnItsDeviceThroughAChannelMap)
+{
+    Installed system;
+    system.setDefaultOutput(system.addDevice("Out", "out", { pcm(16, 2) }));
+    const AudioDeviceID card = system.addDevice("Card", "card", { pcm(16, 2), pcm(16, 4) });
+    auto unit = AudioOutputUnit::openDefault();
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->setCurrentDevice(99), -1);
+    ASSERT_EQ(unit->setCurrentDevice(card), 0);
+    AudioStreamBasicDescription deviceFormat;
+    ASSERT_EQ(unit->getDeviceFormat(deviceFormat), 0);
+    EXPECT_EQ(deviceFormat.mChannelsPerFrame, 2u); // the first stream
+
+    ASSERT_EQ(unit->setInputFormat(pcm(16, 2)), 0);
+    EXPECT_EQ(system.outputDevice(), card);
+    const int32_t beyond[] = { 0, 4 };
+    EXPECT_EQ(unit->setChannelMap(beyond, 2), -1);
+    EXPECT_EQ(system.defaultOutputFormat().mChannelsPerFrame, 2u);
+    const int32_t map[] = { 3, 1 };
+    EXPECT_EQ(unit->setChannelMap(map, 1), -1); // one entry per input channel
+    ASSERT_EQ(unit->setChannelMap(map, 2), 0);
+    EXPECT_EQ(system.defaultOutputFormat().mChannelsPerFrame, 4u);
+
+    int16_t next = 1;
+    unit->setRenderCallback(&counting, &next);
+    ASSERT_EQ(unit->initialize(), 0);
+    ASSERT_EQ(unit->start(), 0);
+    std::vector<uint8_t> bytes;
+    // More frames than one client call renders, so the chunks must join up.
+    ASSERT_TRUE(system.pullDefaultOutput(5000, bytes));
+    ASSERT_EQ(bytes.size(), 5000u * 8);
+    std::vector<int16_t> out(bytes.size() / 2);
+    std::memcpy(out.data(), bytes.data(), bytes.size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < 5000; ++i)
+        wrong += out[4 * i] != 0 || out[4 * i + 1] != int16_t(-int16_t(i + 1)) || out[4 * i + 2] != 0
+                 || out[4 * i + 3] != int16_t(i + 1);
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(unit->setChannelMap(map, 2), -1); // not while running
+    unit->stop();
+
+    // A new input format drops the map.
+    ASSERT_EQ(unit->setInputFormat(pcm(16, 2)), 0);
+    EXPECT_TRUE(unit->channelMap().empty());
+    EXPECT_EQ(system.defaultOutputFormat().mChannelsPerFrame, 2u);
+}
+
 TEST(AudioSystem, SwapsSampleBytesByWidth)
 {
     struct Case {

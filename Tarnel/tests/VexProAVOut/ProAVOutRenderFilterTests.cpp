@@ -12,6 +12,7 @@
 #include "VexProAVOut/VexoAudioUtility.h"
 #include "VexProAVOut/VexoDVFrame.h"
 #include "VexoFakeOutput.h"
+#include "VexoTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -558,33 +559,21 @@ TEST(ProAVOutRenderFilter, ConfigurationFormatsAndPins)
     theFilterFactory().destroyFilter(made);
 }
 
-// A device that is not DV plays the slots' audio through the audio system's default output: in slot
-// order, the start-up slots' silence first, then every sample the client gave, none twice.
-TEST(VexoDeviceAudio, TheDefaultOutputPlaysTheSlotsInOrder)
+namespace {
+
+struct AudioRun {
+    std::vector<int16_t> played; // every sample the output took, interleaved as it plays
+    uint32_t outputChannels = 0;
+    Platform::AudioDeviceID outputDevice = 0;
+    uint32_t framesDropped = 0;
+    int64_t missedSamples = 0;
+};
+
+// NTSC 48 kHz (or `rate`) 16-bit stereo whose samples count up, the same in both channels.
+poDeviceSetupInfo countingStereo(std::atomic<int>& next, const int32_t* map, double rate = 48000)
 {
-    Platform::VirtualAudioSystem system;
-    Platform::AudioStreamBasicDescription stereo;
-    stereo.mSampleRate = 48000;
-    stereo.mFormatID = Platform::kAudioFormatLinearPCM;
-    stereo.mChannelsPerFrame = 2;
-    stereo.mBitsPerChannel = 16;
-    system.setDefaultOutput(system.addDevice("Speakers", "speakers", { stereo }));
-    Platform::AudioSystem::setCurrent(&system);
-    struct Restore {
-        ~Restore() { Platform::AudioSystem::setCurrent(nullptr); }
-    } restore;
-
-    Options options;
-    options.modes = { mode(1, "NTSC", 720, 480, kRate2997) };
-    Registered registered(options);
-    const VexoDevice::Ptr device = VexoDevice::deviceValidatedForComponent(registered.component, 1);
-    ASSERT_TRUE(device);
-    VexoDevices::sharedVexoDevices().setActiveDevice(device);
-
-    // The client's samples count up, the same in both channels.
-    std::atomic<int> next { 0 };
     poDeviceSetupInfo setup;
-    setup.pullCallback = [&](VexoOutputData& slot) {
+    setup.pullCallback = [&next](VexoOutputData& slot) {
         VexoAudioBuffer& audio = *slot.audioBuffer();
         auto* p = static_cast<int16_t*>(audio.bufferList().buffers[0].data);
         for (uint32_t i = 0; i < audio.samplesThisVideoFrame(); ++i)
@@ -593,45 +582,199 @@ TEST(VexoDeviceAudio, TheDefaultOutputPlaysTheSlotsInOrder)
     setup.framebase = 30;
     setup.ntscrate = true;
     VexoAudioFormat& f = setup.desiredAudioFormat;
-    f.sampleRate = 48000;
+    f.sampleRate = rate;
     f.formatID = VexoAudioFormat::kFormatLinearPCM;
     f.formatFlags = VexoAudioFormat::kFlagIsSignedInteger | 0x8; // host order, packed
     f.bytesPerPacket = f.bytesPerFrame = 4;
     f.framesPerPacket = 1;
     f.channelsPerFrame = 2;
     f.bitsPerChannel = 16;
+    setup.channelMap = map;
+    return setup;
+}
+
+// Plays 80 NTSC frames of a client whose stereo samples count up (the same in both channels) through
+// a fake output whose audio is `options`' audio device, with `map` routing the two channels; each
+// device frame ends with one pull of the system's open output. Without audio (a failed set-up) the
+// device is only started and stopped.
+AudioRun playCountingStereo(Platform::VirtualAudioSystem& system, Options options, const int32_t* map,
+                            bool audioExpected = true, double rate = 48000)
+{
+    AudioRun run;
+    if (options.modes.empty())
+        options.modes = { mode(1, "NTSC", 720, 480, kRate2997) };
+    Registered registered(options);
+    const VexoDevice::Ptr device = VexoDevice::deviceValidatedForComponent(registered.component, 1);
+    EXPECT_TRUE(device);
+    if (!device)
+        return run;
+    VexoDevices::sharedVexoDevices().setActiveDevice(device);
+
+    std::atomic<int> next { 0 };
+    const poDeviceSetupInfo setup = countingStereo(next, map, rate);
     Device& clock = registered.component->device;
     clock.setLimit(0);
     device->useDevice(&setup);
-    ASSERT_TRUE(device->inUse());
-    ASSERT_TRUE(device->hasAudioOutput());
-    EXPECT_TRUE(system.defaultOutputStarted());
+    EXPECT_TRUE(device->inUse());
+    EXPECT_EQ(device->hasAudioOutput(), audioExpected);
+    EXPECT_EQ(system.defaultOutputStarted(), audioExpected);
+    if (!audioExpected) {
+        device->useDevice(nullptr);
+        return run;
+    }
+    run.outputChannels = system.defaultOutputFormat().mChannelsPerFrame;
+    run.outputDevice = system.outputDevice();
 
     // The audio output takes one frame's samples as each device frame ends.
-    std::vector<int16_t> played;
     const int64_t scale = device->deviceInputTimeScale(), duration = device->deviceInputFrameDuration();
     const uint32_t cycle[5] = { 1602, 1601, 1602, 1601, 1602 };
-    for (int i = 0; i < 80; ++i) {
+    for (int i = 0; i < 80 && system.defaultOutputStarted(); ++i) {
         clock.setLimit(((i + 1) * duration * kSecond + scale - 1) / scale);
         for (int w = 0; w < 20000 && !clock.atLimit(); ++w)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(system.pullDefaultOutput(cycle[i % 5], bytes));
-        const size_t at = played.size();
-        played.resize(at + bytes.size() / 2);
-        std::memcpy(played.data() + at, bytes.data(), bytes.size());
+        EXPECT_TRUE(system.pullDefaultOutput(cycle[i % 5], bytes));
+        const size_t at = run.played.size();
+        run.played.resize(at + bytes.size() / 2);
+        std::memcpy(run.played.data() + at, bytes.data(), bytes.size());
     }
     device->useDevice(nullptr);
     EXPECT_FALSE(system.defaultOutputStarted());
-    EXPECT_EQ(0u, device->framesDropped());
-    EXPECT_EQ(0, device->missedAudioSamples());
+    run.framesDropped = device->framesDropped();
+    run.missedSamples = device->missedAudioSamples();
+    return run;
+}
 
-    const size_t silent = size_t(VexoAudioUtility::soundSampleFromFrame(13, 30, true, 48000)) * 2;
-    ASSERT_GT(played.size(), silent + 2000);
-    for (size_t i = 0; i < silent; ++i)
-        ASSERT_EQ(0, played[i]) << i;
+// The samples of one output channel, from the end of the start-up slots' silence.
+std::vector<int16_t> channelAfterStartUp(const AudioRun& run, uint32_t channel)
+{
+    const size_t silentFrames = size_t(VexoAudioUtility::soundSampleFromFrame(13, 30, true, 48000));
+    std::vector<int16_t> samples;
+    for (size_t i = 0; i < run.played.size() / run.outputChannels; ++i) {
+        const int16_t v = run.played[i * run.outputChannels + channel];
+        if (i < silentFrames)
+            EXPECT_EQ(0, v) << "start-up frame " << i << " channel " << channel;
+        else
+            samples.push_back(v);
+    }
+    return samples;
+}
+
+size_t countNotCounting(const std::vector<int16_t>& samples)
+{
     size_t wrong = 0;
-    for (size_t i = silent; i < played.size(); ++i)
-        wrong += played[i] != int16_t(1 + ((i - silent) / 2) % 30000);
-    EXPECT_EQ(0u, wrong);
+    for (size_t i = 0; i < samples.size(); ++i)
+        wrong += samples[i] != int16_t(1 + i % 30000);
+    return wrong;
+}
+
+struct InstalledAudio : Platform::VirtualAudioSystem {
+    InstalledAudio() { Platform::AudioSystem::setCurrent(this); }
+    ~InstalledAudio() override { Platform::AudioSystem::setCurrent(nullptr); }
+};
+
+Platform::AudioStreamBasicDescription pcmStream(uint32_t channels)
+{
+    Platform::AudioStreamBasicDescription f;
+    f.mSampleRate = 48000;
+    f.mFormatID = Platform::kAudioFormatLinearPCM;
+    f.mFormatFlags = Platform::kAudioFormatFlagIsSignedInteger | Platform::kAudioFormatFlagIsPacked;
+    f.mChannelsPerFrame = channels;
+    f.mBitsPerChannel = 16;
+    f.mBytesPerFrame = f.mBytesPerPacket = channels * 2;
+    f.mFramesPerPacket = 1;
+    return f;
+}
+
+} // namespace
+
+// A device that is not DV and names no audio of its own plays the slots' audio through the audio
+// system's default output: in slot order, the start-up slots' silence first, then every sample the
+// client gave, none twice.
+TEST(VexoDeviceAudio, TheDefaultOutputPlaysTheSlotsInOrder)
+{
+    InstalledAudio system;
+    const auto speakers = system.addDevice("Speakers", "speakers", { pcmStream(2) });
+    system.setDefaultOutput(speakers);
+
+    const AudioRun run = playCountingStereo(system, Options(), nullptr);
+    EXPECT_EQ(run.outputDevice, speakers);
+    ASSERT_EQ(run.outputChannels, 2u);
+    EXPECT_EQ(0u, run.framesDropped);
+    EXPECT_EQ(0, run.missedSamples);
+    const std::vector<int16_t> left = channelAfterStartUp(run, 0), right = channelAfterStartUp(run, 1);
+    ASSERT_GT(left.size(), 1000u);
+    EXPECT_EQ(0u, countNotCounting(left));
+    EXPECT_EQ(left, right);
+}
+
+// An output that names its audio device plays on that device, not the default output, and the
+// client's channel map puts its two channels on the device's channels 2 and 3 of 8.
+TEST(VexoDeviceAudio, TheOutputsOwnAudioDevicePlaysThroughTheChannelMap)
+{
+    InstalledAudio system;
+    system.setDefaultOutput(system.addDevice("Speakers", "speakers", { pcmStream(2) }));
+    const auto card = system.addDevice("Card Audio", "card-audio", { pcmStream(2), pcmStream(8) });
+    Options options;
+    options.implemented = { VexoVideoOutputInstance::kSelectIndAudioOutputDeviceUID };
+    options.audioUID = "card-audio";
+
+    const int32_t map[2] = { 2, 3 };
+    const AudioRun run = playCountingStereo(system, options, map);
+    EXPECT_EQ(run.outputDevice, card);
+    ASSERT_EQ(run.outputChannels, 8u);
+    for (uint32_t c : { 0u, 1u, 4u, 5u, 6u, 7u }) {
+        const std::vector<int16_t> silent = channelAfterStartUp(run, c);
+        EXPECT_EQ(std::count(silent.begin(), silent.end(), 0), std::ptrdiff_t(silent.size())) << c;
+    }
+    const std::vector<int16_t> third = channelAfterStartUp(run, 2);
+    ASSERT_GT(third.size(), 1000u);
+    EXPECT_EQ(0u, countNotCounting(third));
+    EXPECT_EQ(third, channelAfterStartUp(run, 3));
+
+    // A channel the device lacks fails the audio set-up by name; the device then has no audio output.
+    VexoLogCapture log(0);
+    const int32_t beyond[2] = { 2, 8 };
+    const AudioRun refused = playCountingStereo(system, options, beyond, false);
+    EXPECT_TRUE(log.contains("VexoDevice setupAudio: failed to set output channel map! -1"));
+    EXPECT_TRUE(refused.played.empty());
+
+    // A client without a sample rate plays in the device's own format, channel for channel.
+    const AudioRun native = playCountingStereo(system, options, map, true, 0);
+    EXPECT_EQ(native.outputDevice, card);
+    ASSERT_EQ(native.outputChannels, 2u);
+    EXPECT_EQ(system.device(card).description.outputFormats.front().mSampleRate, 48000);
+    EXPECT_EQ(0u, countNotCounting(channelAfterStartUp(native, 0)));
+    EXPECT_EQ(channelAfterStartUp(native, 0), channelAfterStartUp(native, 1));
+}
+
+// A DV50 device's pseudo audio device gets an output unit in the default output's format that is
+// neither bound to a device nor started (its DV frames carry the audio), and a client's channel map
+// does not apply to it.
+TEST(VexoDeviceAudio, DV50AudioUnitIsUnboundUnmappedAndNotStarted)
+{
+    InstalledAudio system;
+    system.addDevice("Card Audio", "card-audio", { pcmStream(8) });
+    const auto speakers = system.addDevice("Speakers", "speakers", { pcmStream(2) });
+    system.setDefaultOutput(speakers);
+    DVWriterPresent writer;
+    Options options = dvOutput({ false, 480, 120000 });
+    const VexoCodecComponent dv50 { vexoFourCC("imdc"), vexoFourCC("dv5n"), vexoFourCC("tovn") };
+    options.modes = { mode(1, "DV50 NTSC", 720, 480, kRate2997, { dv50 }) };
+    Registered registered(options);
+    const VexoDevice::Ptr device = VexoDevice::deviceValidatedForComponent(registered.component, 1);
+    ASSERT_TRUE(device);
+    ASSERT_EQ(device->audioDeviceID(), VexoDevice::kAudioDeviceDV50);
+    VexoDevices::sharedVexoDevices().setActiveDevice(device);
+
+    std::atomic<int> next { 0 };
+    const int32_t map[2] = { 6, 7 };
+    const poDeviceSetupInfo setup = countingStereo(next, map);
+    device->useDevice(&setup);
+    EXPECT_TRUE(device->hasAudioOutput());
+    EXPECT_EQ(system.outputDevice(), speakers);
+    EXPECT_EQ(system.defaultOutputFormat().mChannelsPerFrame, 2u);
+    EXPECT_FALSE(system.defaultOutputStarted());
+    device->useDevice(nullptr);
+    EXPECT_FALSE(system.defaultOutputOpen());
 }

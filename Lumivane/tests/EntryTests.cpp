@@ -20,32 +20,6 @@ constexpr ZCode kOneLayer = Z_CODE('v', 'o', 0x00, 0x01);
 constexpr ZCode kThreeLayers = Z_CODE('v', 'o', 0x01, 0x02);
 constexpr ZCode kSixLayers = Z_CODE('v', 'o', 0x02, 0x04);
 
-// A patch with its top group and one instance of a type, closed children first.
-struct Placed {
-    FakeHost host;
-    void* patch = nullptr;
-    void* group = nullptr;
-    void* instance = nullptr;
-
-    explicit Placed(ZCode type)
-    {
-        EXPECT_EQ(host.call(kZPatchOpen, &patch), 1);
-        EXPECT_EQ(host.call(kZGroupOpen, &group, groupHandle(1)), 1);
-        EXPECT_EQ(host.call(kZInstanceOpen, &instance, groupHandle(1), type), 1);
-    }
-    ~Placed()
-    {
-        host.call(kZInstanceClose, &instance);
-        host.call(kZGroupClose, &group);
-        host.call(kZPatchClose, &patch);
-    }
-    PatchData* patchData() { return static_cast<PatchData*>(patch); }
-    GroupNode* node() { return static_cast<GroupNode*>(group); }
-    ModuleInstance* module() { return static_cast<ModuleInstance*>(instance); }
-    ZModuleVideoOutputAPI& api() { return module()->control; }
-    MLayerSetupData& layer(uint32_t n) { return module()->setup->layers[n]; }
-};
-
 } // namespace
 
 TEST(ModuleEntry, ModuleOpenAnswersTwelveTypesAndTheirSizes)

@@ -2,7 +2,12 @@
 // published on the object being opened and looked up among all of them.
 #pragma once
 
+#include "GroupNode.h"
 #include "ModuleEntry.h"
+#include "ModuleInstance.h"
+#include "PatchData.h"
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -66,3 +71,29 @@ inline ZGroup* groupHandle(uintptr_t n)
 {
     return reinterpret_cast<ZGroup*>(n * 16);
 }
+
+// A patch with its top group and one instance of a type, closed children first.
+struct Placed {
+    FakeHost host;
+    void* patch = nullptr;
+    void* group = nullptr;
+    void* instance = nullptr;
+
+    explicit Placed(ZCode type, const ZModuleServicesAPI* moduleServices = nullptr)
+    {
+        EXPECT_EQ(host.call(kZPatchOpen, &patch), 1);
+        EXPECT_EQ(host.call(kZGroupOpen, &group, groupHandle(1)), 1);
+        EXPECT_EQ(host.call(kZInstanceOpen, &instance, groupHandle(1), type, moduleServices), 1);
+    }
+    ~Placed()
+    {
+        host.call(kZInstanceClose, &instance);
+        host.call(kZGroupClose, &group);
+        host.call(kZPatchClose, &patch);
+    }
+    Lumivane::PatchData* patchData() { return static_cast<Lumivane::PatchData*>(patch); }
+    Lumivane::GroupNode* node() { return static_cast<Lumivane::GroupNode*>(group); }
+    Lumivane::ModuleInstance* module() { return static_cast<Lumivane::ModuleInstance*>(instance); }
+    ZModuleVideoOutputAPI& api() { return module()->control; }
+    Lumivane::MLayerSetupData& layer(uint32_t n) { return module()->setup->layers[n]; }
+};

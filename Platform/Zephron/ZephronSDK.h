@@ -343,6 +343,89 @@ struct ZSettingsAPI {
     ZBool (*Restore)(void* instance, ZDictionary* dictionary, const ZDictionaryAPI* api);   // @20
 };
 
+// ---- Module views: the patch editor's user-interface table ---------------------------------------
+
+// Positions (x, y) from the top-left of the parent and sizes (width, height), in pixels.
+struct ZUIPair {
+    int16_t x;
+    int16_t y;
+};
+struct ZUIRect {
+    int16_t top, left, bottom, right;
+};
+
+struct ZUserInterfaceAPI;
+// A control's action: the table, the control and the reference given with it.
+typedef void (*ZUIControlAction)(const ZUserInterfaceAPI* ui, void* control, void* reference);
+
+// Button kinds; row styles of a module view's list.
+enum : int32_t { kZUIPlainButton = 0, kZUIDefaultButton = 1, kZUICancelButton = 2 };
+enum : int32_t { kZUIHeaderRow = 0x80, kZUIListRow = 0x81 };
+
+// The engine's user-interface table: windows, drawings, controls and modal loops of the patch editor,
+// by word position. Handles (windows, dialogs, panes, items, drawings) are the engine's; texts are
+// UTF-8. A bundle builds a view's or a dialog's contents through it and reads the values back.
+struct ZUserInterfaceAPI {
+    void* context;                                                                              // word 0
+    void* reserved1[2];
+    void (*DisposeDialog)(void* dialog);                                                        // word 3
+    void (*DialogCreated)(void* dialog, int32_t flag);                                          // word 4
+    void* reserved5[7];
+    void* (*OpenDrawing)(void* window, ZUIPair origin, ZUIPair size);                           // word 12
+    void* reserved13[6];
+    void (*BeginDrawing)(void* drawing);                                                        // word 19
+    void (*EndDrawing)(void* drawing);                                                          // word 20
+    void* reserved21[8];
+    void (*DrawRow)(void* hostContext, int32_t style, ZUIRect rect);                            // word 29
+    void* reserved30[2];
+    void* (*GetViewWindow)(void* hostContext);                                                  // word 32
+    void* reserved33[7];
+    // Position (-32768, -32768) leaves the placement to the engine.
+    void* (*CreateDialog)(void* hostContext, ZUIPair position, ZUIPair size, const char* title); // word 40
+    void* reserved41[2];
+    void* (*RunModal)(void* dialog); // the item that ended the loop                            // word 43
+    void (*SetControlAction)(void* control, ZUIControlAction action, void* reference);          // word 44
+    int32_t (*GetItemValue)(void* item);                                                        // word 45
+    void* reserved46[9];
+    void* (*AddCheckBox)(void* parent, ZUIPair position, ZUIPair size, const char* title, int32_t value,
+                         int32_t zero);                                                         // word 55
+    void* reserved56[10];
+    void* (*AddButton)(void* parent, ZUIPair position, ZUIPair size, int32_t kind, const char* title,
+                       int32_t style);                                                          // word 66
+    void* reserved67[5];
+    void* (*AddIntegerField)(void* parent, ZUIPair position, ZUIPair size, int32_t value, int32_t minimum,
+                             int32_t maximum, int32_t twelve, int32_t zero);                    // word 72
+    void* (*AddNumberField)(void* parent, ZUIPair position, ZUIPair size, double value, double minimum,
+                            double maximum, int32_t five, int32_t zero);                        // word 73
+    void* reserved74[3];
+    double (*GetItemNumber)(void* item);                                                        // word 77
+    void* reserved78[2];
+    void* (*AddText)(void* parent, ZUIPair position, ZUIPair size, const char* text, int32_t zero); // word 80
+    void* (*AddSeparator)(void* parent, ZUIPair position, ZUIPair size);                        // word 81
+    void* (*AddPane)(void* parent, ZUIPair position, ZUIPair size, const char* title, int32_t zero); // word 82
+    void* reserved83;
+    void* (*AddColorPicker)(void* parent, ZUIPair position, ZUIPair size, uint32_t color,
+                            const char* prompt);                                                // word 84
+    void* reserved85[15];
+    void (*SetTerminalEnabled)(void* hostContext, ZCode terminal, ZBool enabled);               // word 100
+    void (*ValuesStored)(void* hostContext);                                                    // word 101
+};
+static_assert(offsetof(ZUserInterfaceAPI, DisposeDialog) == 3 * sizeof(void*), "user-interface word 3");
+static_assert(offsetof(ZUserInterfaceAPI, GetViewWindow) == 32 * sizeof(void*), "user-interface word 32");
+static_assert(offsetof(ZUserInterfaceAPI, AddButton) == 66 * sizeof(void*), "user-interface word 66");
+static_assert(offsetof(ZUserInterfaceAPI, AddColorPicker) == 84 * sizeof(void*), "user-interface word 84");
+static_assert(offsetof(ZUserInterfaceAPI, ValuesStored) == 101 * sizeof(void*), "user-interface word 101");
+
+// 'ivuw' <module type> 2.1 (module): the module's own view in the patch editor. The engine calls
+// OpenView when it shows the module and CloseView when it hides it; instance is passed last.
+struct ZModuleViewAPI {
+    ZRecordHeader header;
+    void (*OpenView)(const ZUserInterfaceAPI* ui, void* instance);                             // @16
+    void (*CloseView)(const ZUserInterfaceAPI* ui, void* instance);                            // @20
+    void (*Nothing)(const ZUserInterfaceAPI* ui, void* instance);                              // @24
+    void* instance;
+};
+
 // ---- Image services ------------------------------------------------------------------------------
 
 // Pixel formats of a pixel map: 32 host-order 0xAARRGGBB words; the 4:2:2 orders keep their codes.

@@ -160,6 +160,33 @@ void MGraphicLayer::dropPicture(bool& changed)
     ReleaseCachedImage();
 }
 
+void MGraphicLayer::UpdateTerminalAvailability(const ZUserInterfaceAPI* ui, void* hostContext)
+{
+    if (!ui || !ui->SetTerminalEnabled || !record)
+        return;
+    const bool on = !record->Muted;
+    const auto set = [&](const MGenericTerminal& terminal, bool enabled) {
+        ui->SetTerminalEnabled(hostContext, terminal.code, on && enabled ? 1 : 0);
+    };
+    set(alphaInput, record->UseAlphaController & 0xFF);
+    set(rotationInput, record->UseRotationController & 0xFF);
+    set(enableInput, true);
+    set(mouseDownOutput, record->AlphaThresholdForClick < 1.0f);
+    set(mouseOverOutput, record->AlphaThresholdForMouse < 1.0f);
+    set(mouseXOutput, true);
+    set(mouseYOutput, true);
+}
+
+void MLayer2DWithAlpha::UpdateTerminalAvailability(const ZUserInterfaceAPI* ui, void* hostContext)
+{
+    MGraphicLayer::UpdateTerminalAvailability(ui, hostContext);
+    if (!ui || !ui->SetTerminalEnabled || !record)
+        return;
+    const bool on = !record->Muted;
+    ui->SetTerminalEnabled(hostContext, imageInput.code, on ? 1 : 0);
+    ui->SetTerminalEnabled(hostContext, alphaLayerInput.code, on && (record->UseAlphaLayer & 0xFF) ? 1 : 0);
+}
+
 void MGraphicLayer::ReleaseCachedImage()
 {
     if (!cachedImage)

@@ -55,6 +55,9 @@ public:
     bool PassesHitThreshold(GenericRenderer* renderer, float s, float t, bool mouseOver);
     // Drops the cached picture (the layer stopped or went quiet).
     void ReleaseCachedImage();
+    // Shows in the patch editor the terminals the layer's settings use and hides the others (all of
+    // them while the layer is muted).
+    virtual void UpdateTerminalAvailability(const ZUserInterfaceAPI* ui, void* hostContext);
 
     MLayerSetupData* record;
     int32_t frameContext = 0;
@@ -103,6 +106,7 @@ public:
     void PrepareToPerform(const ZModuleServicesAPI* services, double rate, float width, float height, int32_t format,
                           float pixelAspect) override;
     void SetSourcesSuspended(const ZModuleServicesAPI* services, bool suspended) override;
+    void UpdateTerminalAvailability(const ZUserInterfaceAPI* ui, void* hostContext) override;
     bool HasImageInput() const override { return imageInputReady; }
     bool FetchImage(const ZModuleServicesAPI* services, const ZRequestWords& request, GenericRenderer* renderer,
                     bool& uploaded) override;

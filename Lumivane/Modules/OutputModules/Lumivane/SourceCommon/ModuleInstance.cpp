@@ -223,6 +223,12 @@ ModuleInstance::ModuleInstance(ZModuleCall* call, bool& ok)
     ok = true;
 }
 
+void ModuleInstance::RefreshTerminalAvailability(const ZUserInterfaceAPI* ui, void* hostContext)
+{
+    for (const auto& layer : layers)
+        layer->UpdateTerminalAvailability(ui, hostContext);
+}
+
 ModuleInstance::~ModuleInstance()
 {
     if (groupNode)

@@ -53,6 +53,8 @@ public:
                             ZMouseGlue callback, void* reference);
 
     int32_t moduleIndex() const { return setup ? setup->ModuleIndex : 0; }
+    // Every layer shows the terminals its (possibly edited) record uses.
+    void RefreshTerminalAvailability(const ZUserInterfaceAPI* ui, void* hostContext);
 
     ZCode typeCode = 0;
     GroupNode* groupNode = nullptr;

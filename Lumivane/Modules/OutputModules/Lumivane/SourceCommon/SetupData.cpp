@@ -1,6 +1,7 @@
 #include "SetupData.h"
 
 #include "ModuleInstance.h"
+#include "ModuleView.h"
 #include "ValueReaders.h"
 
 #include <QColor>
@@ -246,6 +247,11 @@ MSetupData::MSetupData(ModuleInstance* owner_, ZModuleCall* call, ZCode typeCode
     : layerCount(count), owner(owner_)
 {
     Reset();
+    viewRecord.header = {Z_CODE('i', 'v', 'u', 'w'), typeCode, 2, 1};
+    viewRecord.OpenView = OpenModuleView;
+    viewRecord.CloseView = CloseModuleView;
+    viewRecord.Nothing = [](const ZUserInterfaceAPI*, void*) {};
+    viewRecord.instance = this;
     saveRecord.header = {Z_CODE('i', 's', 'a', 'v'), typeCode, 1, 1};
     saveRecord.instance = this;
     saveRecord.Save = SaveInstanceSetup;
@@ -255,9 +261,11 @@ MSetupData::MSetupData(ModuleInstance* owner_, ZModuleCall* call, ZCode typeCode
     parameterRecord.SetParameter = setParameterEntry;
     parameterRecord.CopyParameter = CopySetupParameter;
     if (call && call->services && call->services->Publish) {
+        call->services->Publish(call, &viewRecord.header);
         call->services->Publish(call, &saveRecord.header);
         call->services->Publish(call, &parameterRecord.header);
     }
+    hostContext = call && call->moduleServices ? call->moduleServices->context : nullptr;
     layers = std::make_unique<MLayerSetupData[]>(layerCount);
     for (uint32_t i = 0; i < layerCount; ++i)
         layers[i].Reset();

@@ -86,7 +86,7 @@ ZBool RestoreNodeSetup(void* record, ZDictionary* dictionary, const ZDictionaryA
 // The setup holder of a module instance.
 class MSetupData : public MNodeSetupData {
 public:
-    // Publishes 'isav' and 'ctrl' 'iprm' through the call's host services.
+    // Publishes 'ivuw', 'isav' and 'ctrl' 'iprm' through the call's host services.
     MSetupData(ModuleInstance* owner, ZModuleCall* call, ZCode typeCode, uint32_t layerCount);
     virtual ~MSetupData();
     MSetupData(const MSetupData&) = delete;
@@ -99,8 +99,11 @@ public:
     uint32_t layerCount = 0;
     std::unique_ptr<MLayerSetupData[]> layers;
     ModuleInstance* owner = nullptr;
+    ZModuleViewAPI viewRecord {}; // 'ivuw'
     ZSettingsAPI saveRecord {};
     ZParameterAPI parameterRecord {}; // 'ctrl' 'iprm'
+    void* hostContext = nullptr;      // the module-level context, handed to the editor's dialogs
+    void* viewWindow = nullptr;       // the open layer-list view, or null
 };
 
 ZBool SaveInstanceSetup(void* setup, ZDictionary* dictionary, const ZDictionaryAPI* api);

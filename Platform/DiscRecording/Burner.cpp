@@ -316,11 +316,11 @@ BurnStatus Recorder::currentStatus()
         return status;
     burn_progress progress{};
     int drive = burn_drive_get_status(mImpl->drive, &progress);
-    bool wroteWell = drive == BURN_DRIVE_IDLE && mImpl->running && burn_drive_wrote_well(mImpl->drive);
-    // An erase that ends leaves the medium blank; libburn reports its success only through the
-    // medium's state and its messages.
-    if (drive == BURN_DRIVE_IDLE && mImpl->running && mImpl->erasing)
-        wroteWell = true;
+    const bool ended = drive == BURN_DRIVE_IDLE && mImpl->running;
+    const int32_t reported = ended ? TakeLastServiceError() : 0;
+    // libburn reports an erase's outcome only through its messages: an erase it refused or that
+    // failed has left one, and is never taken as done.
+    const bool wroteWell = ended && (mImpl->erasing ? reported == 0 : burn_drive_wrote_well(mImpl->drive) != 0);
     status.state = StateOfDrive(drive, mImpl->running, wroteWell);
     if (progress.sectors > 0) {
         status.hasProgress = true;
@@ -330,7 +330,6 @@ BurnStatus Recorder::currentStatus()
         mImpl->running = false;
         mImpl->finished = true;
         mImpl->wroteWell = status.state == BurnState::Done;
-        int32_t reported = TakeLastServiceError();
         if (status.state == BurnState::Failed) {
             int32_t producer = mImpl->source ? mImpl->source->error : 0;
             mImpl->error = producer ? producer : reported ? reported : kBurnFailedErr;

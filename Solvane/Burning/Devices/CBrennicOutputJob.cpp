@@ -1,6 +1,7 @@
 #include "Burning/Devices/CBrennicOutputJob.h"
 
 #include "Burning/Devices/COutputDevice.h"
+#include "CoreUtils/PMR/PMR.h"
 #include "DiscRecording/Burner.h"
 #include "DiscRecording/DiscRecording.h"
 #include "Support/LException.h"
@@ -359,6 +360,11 @@ void CBrennicOutputJob::open()
     if (!Device_Contains_Blank_Media(address) && Device_Contains_Erasable_Media(address)) {
         EraseMedia(true);
         WaitWhileInTransition();
+        // A disc that could not be erased is not written over.
+        if (long error = NimbrelError_GetError())
+            RecordAndThrow(int32_t(error));
+        if (mAborting)
+            RecordAndThrow(kUserAbortErr);
     }
     mWriteState = kWritingLeadIn;
     if (mRingBuffer)
@@ -377,7 +383,10 @@ void CBrennicOutputJob::open()
     mTrackBlocks = blocks;
     mBlocksWritten = 0;
     mCurrentSector = mFirstSectorOfCurrentLayer;
-    mSpeedSamples.clear();
+    {
+        std::lock_guard<std::mutex> lock(mStatisticsLock);
+        mSpeedSamples.clear();
+    }
 
     DR::BurnOptions options;
     options.blocks = blocks;
@@ -392,7 +401,54 @@ void CBrennicOutputJob::open()
     if (error != 0)
         RecordAndThrow(error);
     mBurnStarted = true;
+    LogBurnSize(blocks);
     ProducerStarted();
+}
+
+namespace {
+
+PMRInstrument* Premastering() { return pmrContext_cppInstrument(QStringLiteral("Premastering")); }
+
+int64_t MonotonicSeconds()
+{
+    using namespace std::chrono;
+    return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+void CBrennicOutputJob::LogBurnSize(uint32_t blocks)
+{
+    PMRInstrument* instrument = Premastering();
+    pmrInstrument_logUInt32(instrument, QStringLiteral("tracksize"), blocks,
+                            QStringLiteral("Image size in sectors (2048 byte based sector size)"));
+    pmrInstrument_logString(instrument, QStringLiteral("burnamount"),
+                            QString::asprintf("%.1f GB", double(blocks) * 2048.0 / double(1u << 30)),
+                            QStringLiteral("Size of Image that was burned."));
+    std::lock_guard<std::mutex> lock(mStatisticsLock);
+    mBurnStartSeconds = MonotonicSeconds();
+    mBurnTimeLogged = false;
+}
+
+void CBrennicOutputJob::LogBurnTime()
+{
+    std::lock_guard<std::mutex> lock(mStatisticsLock);
+    if (mBurnTimeLogged)
+        return;
+    mBurnTimeLogged = true;
+    PMRInstrument* instrument = Premastering();
+    int64_t elapsed = std::max<int64_t>(MonotonicSeconds() - mBurnStartSeconds, 0);
+    pmrInstrument_logString(instrument, QStringLiteral("burntime"),
+                            QString::asprintf("%d:%02d", int(elapsed / 60), int(elapsed % 60)),
+                            QStringLiteral("Burn time as recorded by the system's disc-recording service."));
+    if (mSpeedSamples.empty())
+        return;
+    double sum = 0;
+    for (float sample : mSpeedSamples)
+        sum += sample;
+    pmrInstrument_logString(instrument, QStringLiteral("xfactor"),
+                            QString::asprintf("%0.1fx", sum / double(mSpeedSamples.size())),
+                            QStringLiteral("Average speed of delivered data based on 1X DVD read/write speed"));
 }
 
 void CBrennicOutputJob::ProducerStarted()
@@ -406,6 +462,7 @@ void CBrennicOutputJob::ProducerFinished()
 {
     if (mState != kFormatWriting)
         mState = kFormatWriting;
+    LogBurnTime();
     ThreadFinished(0);
 }
 
@@ -520,8 +577,10 @@ int32_t CBrennicOutputJob::getStatus(int& total, int& part, bool& done)
         default:
             break;
         }
-        if (status.state != DR::BurnState::None && status.state != DR::BurnState::Preparing && status.currentKPS > 0)
+        if (status.state != DR::BurnState::None && status.state != DR::BurnState::Preparing && status.currentKPS > 0) {
+            std::lock_guard<std::mutex> lock(mStatisticsLock);
             mSpeedSamples.push_back(status.currentKPS / 1385.0f);
+        }
         return CheckStatusError(status);
     }
     if (mRecorder && mErasing) {
@@ -531,6 +590,8 @@ int32_t CBrennicOutputJob::getStatus(int& total, int& part, bool& done)
             return 0;
         }
         DR::BurnStatus status = mRecorder->currentStatus();
+        // Recorded before the state that ends the erase's wait, so the waiter sees a failure.
+        int32_t error = CheckStatusError(status);
         part = int(status.percentComplete * 100.0f);
         if (status.state == DR::BurnState::Erasing)
             mWriteState = kWritingErasing;
@@ -538,7 +599,7 @@ int32_t CBrennicOutputJob::getStatus(int& total, int& part, bool& done)
             part = 100;
             mWriteState = kWritingEraseComplete;
         }
-        return CheckStatusError(status);
+        return error;
     }
     part = 100;
     done = true;
@@ -584,7 +645,10 @@ void CBrennicOutputJob::close(int16_t)
             NimbrelError_SetError(kTruncatedErr);
     }
     mBurnStarted = false;
-    mSpeedSamples.clear();
+    {
+        std::lock_guard<std::mutex> lock(mStatisticsLock);
+        mSpeedSamples.clear();
+    }
     CHardOutputJob::close(0);
 }
 

@@ -9,8 +9,10 @@
 #include "Burning/Devices/CHardOutputJob.h"
 #include "Burning/Devices/CMediaActor.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -113,10 +115,14 @@ private:
     std::string Address() const;
     void RecordAndThrow(int32_t error);
     void WaitWhileInTransition();
+    // The "Premastering" measurements: the track's size when the burn starts, its time and mean
+    // speed once the producer is done.
+    void LogBurnSize(uint32_t blocks);
+    void LogBurnTime();
 
     std::unique_ptr<Platform::DiscRecording::Recorder> mRecorder;
     bool mBurnStarted = false;
-    bool mErasing = false;
+    std::atomic<bool> mErasing{false}; // set by the erasing thread, read by the status poll
     bool mImageTruncated = false;
     uint32_t mWriteBufferBlocks = 2000;
     uint32_t mTrackBlocks = 0;
@@ -124,5 +130,9 @@ private:
     bool mInsertedOnRequest = false;
     int mInsertionStage = 0;
     InsertMediaSheetBridge* mBridge = nullptr;
+    // The samples are taken by the status poll and read when the producer ends, on another thread.
+    std::mutex mStatisticsLock;
     std::vector<float> mSpeedSamples;
+    int64_t mBurnStartSeconds = 0;
+    bool mBurnTimeLogged = true;
 };

@@ -354,3 +354,148 @@ void CDVDRAMDevice::EndWriting()
 }
 
 int32_t CDVDRAMDevice::Format() { return MMC()->Format(kFormatTypeFull, GetFreeSectors(), 0, true); }
+
+// ---- readiness, tray, profiles, reading ----
+
+bool CMMCDevice::IsReady()
+{
+    int state;
+    while ((state = TestUnitReady()) == 1)
+        Pause(1000);
+    return state == 0;
+}
+
+void CMMCDevice::Close()
+{
+    int32_t result = MMC()->StartStopUnit(true, true);
+    if (Succeeded(result))
+        return;
+    // The refusal's own sense is raised, not that of the command after it.
+    int16_t key = 0, asc = 0, ascq = 0;
+    MMC()->GetSenseQ(&key, &asc, &ascq);
+    MMC()->PreventAllowMediumRemoval(true, false);
+    ThrowIfErr(result, key, asc, ascq);
+}
+
+bool CMMCDevice::IsInCurrentProfile(EProfiles profile)
+{
+    uint8_t configuration[512] = {};
+    ThrowIfErr(MMC()->GetCurrentConfiguration(configuration, sizeof configuration));
+    return UMMCDevice::IsInCurrentProfile(profile, configuration, sizeof configuration);
+}
+
+void CMMCDevice::SendWriteProtection()
+{
+    uint8_t data[8] = {};
+    data[4] = 0x01; // PWP
+    ThrowIfErr(MMC()->SendDVDStructure(kDVDStructureWriteProtection, data, sizeof data));
+}
+
+void CMMCDevice::Read(unsigned long lba, long& length, void* data)
+{
+    uint32_t n = length > 0 ? uint32_t(length) : 0;
+    int32_t result = MMC()->Read(uint32_t(lba), n, data);
+    length = long(n);
+    ThrowIfErr(result);
+}
+
+namespace {
+
+// The capabilities page's figures, or false when the drive does not give the page.
+bool ReadCapabilities(UMMCDevice* access, uint8_t (&page)[22])
+{
+    std::memset(page, 0, sizeof page);
+    return access->GetCapabilitiesAndStatusPage(page) == 0;
+}
+
+uint32_t Get16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
+
+} // namespace
+
+int32_t CMMCDevice::GetInternalBufferSizeInKBytes()
+{
+    uint8_t page[22];
+    if (!ReadCapabilities(MMC(), page))
+        return 0;
+    uint32_t kb = Get16(page + 12);
+    return int32_t(kb + kb / 5);
+}
+
+bool CMMCDevice::OnATAPIBus() const { return mAccess && mAccess->GetDeviceBusType() == 2; }
+
+uint32_t CDVDRAMDevice::GetEstimatedTimeInSeconds(unsigned long sectors)
+{
+    uint8_t page[22];
+    uint32_t speed = ReadCapabilities(MMC(), page) ? Get16(page + 20) : 0;
+    // A drive that reports no current write speed is taken at the same 1200 kB/s.
+    if (speed == 0)
+        speed = 1200;
+    return uint32_t(uint64_t(sectors) * 1000 / speed);
+}
+
+// ---- drive models ----
+
+void CDVDRAuthoringDevice::BeginWriting(long sectors, bool testWrite, bool bufe, unsigned char)
+{
+    CDVDRDevice::BeginWriting(sectors, testWrite, bufe, 0);
+}
+
+CGenericMMCBridgeDevice::~CGenericMMCBridgeDevice() = default;
+
+void CGenericMMCBridgeDevice::EngageDevice()
+{
+    CMMCDevice::EngageDevice();
+    if (GetCurrentMediumType() != kMediumDVDRAM) {
+        NimbrelError_SetError(kNotDVDRAMErr);
+        throw CDeviceException(kNotDVDRAMErr);
+    }
+    mDelegate = std::make_unique<CDVDRAMDevice>(MMC());
+    mDelegate->SetOutputDevice(GetOutputDevice());
+}
+
+CMMCDevice& CGenericMMCBridgeDevice::EngagedDelegate()
+{
+    if (!mDelegate) {
+        NimbrelError_SetError(kNotDVDRAMErr);
+        throw CDeviceException(kNotDVDRAMErr);
+    }
+    return *mDelegate;
+}
+
+EFormatterDeviceType CGenericMMCBridgeDevice::GetClassID() const
+{
+    return mDelegate ? mDelegate->GetClassID() : CMMCDevice::GetClassID();
+}
+
+bool CGenericMMCBridgeDevice::StartsWithLeadin() const
+{
+    return mDelegate ? mDelegate->StartsWithLeadin() : CMMCDevice::StartsWithLeadin();
+}
+
+bool CGenericMMCBridgeDevice::CanDoSimulationMode() const { return mDelegate && mDelegate->CanDoSimulationMode(); }
+
+bool CGenericMMCBridgeDevice::SupportsCSS() const { return mDelegate && mDelegate->SupportsCSS(); }
+
+bool CGenericMMCBridgeDevice::SupportsMacrovision() const { return mDelegate && mDelegate->SupportsMacrovision(); }
+
+bool CGenericMMCBridgeDevice::SupportsCGMS() const { return mDelegate && mDelegate->SupportsCGMS(); }
+
+bool CGenericMMCBridgeDevice::IsNewTovarinDrive() const { return !mDelegate || mDelegate->IsNewTovarinDrive(); }
+
+uint32_t CGenericMMCBridgeDevice::GetFreeSectors() { return EngagedDelegate().GetFreeSectors(); }
+
+void CGenericMMCBridgeDevice::BeginWriting(long sectors, bool testWrite, bool bufe, unsigned char cpr)
+{
+    EngagedDelegate().BeginWriting(sectors, testWrite, bufe, cpr);
+}
+
+void CGenericMMCBridgeDevice::EndWriting()
+{
+    EngagedDelegate().EndWriting();
+    mDelegate.reset();
+}
+
+uint32_t CGenericMMCBridgeDevice::GetEstimatedTimeInSeconds(unsigned long sectors)
+{
+    return mDelegate ? mDelegate->GetEstimatedTimeInSeconds(sectors) : 0;
+}

@@ -4,8 +4,10 @@
 #include "Burning/Devices/CBrennicOutputJob.h"
 #include "Burning/Devices/COutputDevice.h"
 #include "Burning/Devices/CPyrelleOutputJob.h"
+#include "CoreUtils/PMR/PMR.h"
 #include "DiscRecording/Burner.h"
 #include "PowerPlant/LException.h"
+#include "Runtime/Log.h"
 #include "Support/LException.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 #include "UDFBuilder/Formatter/CFormatterRecord.h"
@@ -22,7 +24,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -99,6 +103,59 @@ Run Format(const std::string& folder, CFormatterDevice& device)
     return r;
 }
 
+// Sends the "Premastering" measurements to the system log and keeps its lines (the burn logs from
+// the formatter's thread) for the life of the object.
+class PremasteringCapture {
+public:
+    explicit PremasteringCapture(const std::string& logFolder)
+    {
+        const QVariantMap on{{QStringLiteral("enable"), QStringLiteral("YES")},
+                             {QStringLiteral("applicationName"), QStringLiteral("BurnTest")},
+                             {QStringLiteral("logPath"), QString::fromStdString(logFolder)},
+                             {QStringLiteral("instruments"),
+                              QVariantMap{{QStringLiteral("Premastering"), QStringLiteral("Console")}}}};
+        pmrInit(&on);
+        mPrevious = Platform::setLogSink([this](const QString& text) {
+            std::lock_guard<std::mutex> lock(mLock);
+            const std::string line = text.toStdString();
+            const size_t at = line.find("Premastering\t");
+            if (at != std::string::npos)
+                mLines.push_back(line.substr(at));
+        });
+    }
+    ~PremasteringCapture()
+    {
+        Platform::setLogSink(mPrevious);
+        const QVariantMap off{{QStringLiteral("enable"), QStringLiteral("NO")}};
+        pmrInit(&off);
+    }
+    // The value logged under key, or "" when there is none.
+    std::string Value(const std::string& key)
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        for (const std::string& line : mLines) {
+            std::istringstream in(line);
+            std::string instrument, k, value;
+            std::getline(in, instrument, '\t');
+            std::getline(in, k, '\t');
+            std::getline(in, value, '\t');
+            if (k == key)
+                return value;
+        }
+        return {};
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mLines.size();
+    }
+
+private:
+    std::mutex mLock;
+    std::vector<std::string> mLines;
+    Platform::LogSink mPrevious;
+};
+
 // Burns the fixture into a "stdio:" pseudo-drive at path and checks it against the image file.
 void BurnMatchesImage(bool legacy)
 {
@@ -120,9 +177,22 @@ void BurnMatchesImage(bool legacy)
     recorder->SetURL("stdio:" + burned);
     CFormatterHardDevice device(recorder, 0);
     COutputJob::mUseLegacyBurningAPI = legacy;
+    PremasteringCapture statistics(dir / "pmr");
     Run burn = Format(folder, device);
     COutputJob::mUseLegacyBurningAPI = false;
     ASSERT_EQ(burn.status, 0) << burn.message;
+
+    // The burn's measurements: its size in blocks and in GB, and how long it took, logged once.
+    const uint64_t blocks = fs::file_size(burned) / 2048;
+    EXPECT_EQ(statistics.Value("tracksize"), std::to_string(blocks));
+    char amount[32];
+    std::snprintf(amount, sizeof amount, "%.1f GB", double(blocks) * 2048 / double(1u << 30));
+    EXPECT_EQ(statistics.Value("burnamount"), amount);
+    const std::string time = statistics.Value("burntime");
+    EXPECT_TRUE(time.size() >= 4 && time[time.size() - 3] == ':') << time;
+    const std::string speed = statistics.Value("xfactor");
+    EXPECT_TRUE(speed.empty() || speed.back() == 'x') << speed;
+    EXPECT_LE(statistics.Count(), 4u);
 
     // Both runs stamp the time of recording into the volume structures, so the images are
     // compared by size and by every file the disc holds.
@@ -316,6 +386,51 @@ TEST(BurnJob, AuthoringSettingsAreRefusedBeforeTheDiscIsTouched)
     EXPECT_NE(job.UnsupportedSettings(), "");
     EXPECT_THROW(job.open(), LException);
     EXPECT_FALSE(fs::exists(burned) && fs::file_size(burned) > 0) << "nothing written";
+    job.end();
+    NimbrelError_Reset();
+}
+
+TEST(BurnJob, QuickEraseEndsThroughTheStatusPollAndReportsARefusal)
+{
+    // libburn erases no "stdio:" pseudo-drive: the quick erase is refused, and that refusal must
+    // end the wait as a recorded failure, never as an erased disc.
+    DiscTest::TempDir dir;
+    std::string target = dir / "used.iso";
+    std::string content(64 * 2048, 'x');
+    std::ofstream(target, std::ios::binary) << content;
+    NimbrelError_Reset();
+    CRingBufferTM ring(65536, 0);
+    CThreadManager manager;
+    CFormatterHardDevice device(new CPyrelleOutputDevice(kDeviceTypeDVDRecorder, kBusUnknown, 0, "r", ""), 0);
+    device.GetDevice()->SetURL("stdio:" + target);
+    CBrennicOutputJob job(&ring, nullptr, &manager);
+    job.SetDevice(&device);
+    job.begin(0);
+
+    std::atomic<bool> erased{false};
+    std::thread eraser([&] {
+        job.EraseMedia(true);
+        erased = true;
+    });
+    std::vector<int> states;
+    int32_t reported = 0;
+    for (int i = 0; i < 2000 && !erased; ++i) {
+        int total = 0, part = 0;
+        bool done = false;
+        if (int32_t answer = job.getStatus(total, part, done))
+            reported = answer;
+        int state = job.GetWriteState();
+        if (states.empty() || states.back() != state)
+            states.push_back(state);
+        ::usleep(5000);
+    }
+    eraser.join();
+    ASSERT_TRUE(erased) << "the poll ends the erase's wait";
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), kWritingEraseComplete);
+    EXPECT_NE(reported, 0) << "the refusal is reported";
+    EXPECT_EQ(NimbrelError_GetError(), reported) << "and recorded for the run";
+    EXPECT_EQ(ReadAll(target), content) << "nothing was written";
     job.end();
     NimbrelError_Reset();
 }

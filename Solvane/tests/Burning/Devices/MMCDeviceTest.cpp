@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 using namespace DeviceTest;
@@ -448,4 +450,206 @@ TEST(MMCRecorder, DVDRAMFormatsItsFreeSpace)
     const Sent& format = d.s.script->sent[1];
     EXPECT_EQ(format.cdb[0], 0x04);
     EXPECT_EQ(format.dataOut, std::vector<uint8_t>({0, 0x82, 0, 8, 0, 0, 0x12, 0x34, 4 << 2, 0, 0, 0}));
+}
+
+namespace {
+
+Reply Configuration(uint8_t profile)
+{
+    Reply r;
+    r.dataIn.assign(8, 0);
+    r.dataIn[3] = 4;
+    r.dataIn[7] = profile;
+    return r;
+}
+
+// MODE SENSE(10) of the capabilities page: header without block descriptors, then the page.
+Reply CapabilitiesPage(uint16_t bufferKB, uint16_t currentWriteKBs)
+{
+    Reply r;
+    r.dataIn.assign(8 + 22, 0);
+    uint8_t* page = r.dataIn.data() + 8;
+    page[0] = 0x2A;
+    page[1] = 20;
+    page[12] = uint8_t(bufferKB >> 8);
+    page[13] = uint8_t(bufferKB);
+    page[20] = uint8_t(currentWriteKBs >> 8);
+    page[21] = uint8_t(currentWriteKBs);
+    return r;
+}
+
+int32_t ThrownCode(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const LException& e) {
+        return int32_t(e.GetErrorCode());
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(MMCRecorder, ModelAnswers)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CMMCDevice>(UMMCDevice*)> make;
+        bool leadIn, simulation, cgms, dualLayer, newDriveOnATAPI;
+        int32_t typeOfDVDR;
+    } cases[] = {
+        {"DVD-R", [](UMMCDevice* a) { return std::make_unique<CDVDRDevice>(a); }, true, true, false, false, false,
+         kMediumDVDR},
+        {"authoring", [](UMMCDevice* a) { return std::make_unique<CDVDRAuthoringDevice>(a); }, true, true, true, true,
+         false, kMediumDVDR},
+        {"Matsu", [](UMMCDevice* a) { return std::make_unique<CDVDRMatsuDevice>(a); }, false, false, false, false,
+         false, kMediumDVDR},
+        {"Matsu LF-D233", [](UMMCDevice* a) { return std::make_unique<CDVDRMatsuLFD233Device>(a); }, false, true,
+         false, false, true, kMediumDVDRModel},
+        {"Pio 103", [](UMMCDevice* a) { return std::make_unique<CDVDRPio103Device>(a); }, true, true, false, false,
+         true, kMediumDVDRModel},
+        {"DVD-RAM", [](UMMCDevice* a) { return std::make_unique<CDVDRAMDevice>(a); }, true, false, false, false,
+         false, kMediumDVDR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedScript s;
+        UMMCDevice atapi("/dev/sg9", "ACME", "DVR", "1.0", "ATAPI", 5);
+        UMMCDevice scsi("/dev/sg8", "ACME", "DVR", "1.0", "SCSI", 5);
+        atapi.StartDeviceAccess();
+        auto recorder = c.make(&atapi);
+        EXPECT_EQ(recorder->StartsWithLeadin(), c.leadIn);
+        EXPECT_EQ(recorder->CanDoSimulationMode(), c.simulation);
+        EXPECT_EQ(recorder->SupportsCGMS(), c.cgms);
+        EXPECT_EQ(recorder->SupportsDualLayer(), c.dualLayer);
+        EXPECT_FALSE(recorder->SupportsCSS());
+        EXPECT_FALSE(recorder->SupportsMacrovision());
+        EXPECT_EQ(recorder->IsNewTovarinDrive(), c.newDriveOnATAPI);
+        EXPECT_FALSE(c.make(&scsi)->IsNewTovarinDrive()) << "not on the ATAPI bus";
+        s.script->replies = {Configuration(0x11)};
+        recorder->EngageDevice();
+        EXPECT_EQ(recorder->GetCurrentMediumType(), c.typeOfDVDR);
+        // Only a DVD-R for general is reported as the model kind.
+        s.script->replies = {Configuration(0x12)};
+        recorder->EngageDevice();
+        EXPECT_EQ(recorder->GetCurrentMediumType(), kMediumDVDRAM);
+    }
+}
+
+TEST(MMCRecorder, AuthoringRecorderSendsNoCopyrightByteOfItsOwn)
+{
+    Reply info;
+    info.dataIn.assign(34, 0);
+    Reply track;
+    track.dataIn.assign(36, 0);
+    track.dataIn[6] = 0x40;
+    track.dataIn[18] = 0x10; // 4096 free blocks
+    Reply parameters;
+    parameters.dataIn.assign(8 + 56, 0);
+    parameters.dataIn[8] = 0x05;
+    parameters.dataIn[9] = 0x32;
+    Drive d;
+    CDVDRAuthoringDevice recorder(&d.access);
+    d.s.script->replies = {info, Reply(), track, parameters};
+    recorder.BeginWriting(100, false, false, 0x30);
+    const auto& sent = d.s.script->sent;
+    ASSERT_EQ(sent.size(), 8u);
+    ASSERT_EQ(sent[6].cdb[7], kDVDStructureCopyright);
+    EXPECT_EQ(sent[6].dataOut, std::vector<uint8_t>({0, 6, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(MMCRecorder, BufferSpeedTrayAndProtection)
+{
+    {
+        // The buffer plus a fifth; a drive without the page has none to report.
+        Drive d;
+        CDVDRDevice recorder(&d.access);
+        d.s.script->replies = {CapabilitiesPage(2048, 0), CheckCondition(0x05, 0x24, 0)};
+        EXPECT_EQ(recorder.GetInternalBufferSizeInKBytes(), 2048 + 409);
+        EXPECT_EQ(recorder.GetInternalBufferSizeInKBytes(), 0);
+    }
+    {
+        // DVD-RAM estimate at the current write speed, 1200 kB/s when unknown or 0.
+        Drive d;
+        CDVDRAMDevice recorder(&d.access);
+        d.s.script->replies = {CapabilitiesPage(0, 2770), CapabilitiesPage(0, 0), CheckCondition(0x05, 0x24, 0)};
+        EXPECT_EQ(recorder.GetEstimatedTimeInSeconds(27700), 10000u);
+        EXPECT_EQ(recorder.GetEstimatedTimeInSeconds(12000), 10000u);
+        EXPECT_EQ(recorder.GetEstimatedTimeInSeconds(12000), 10000u);
+    }
+    {
+        // Closing the tray: a refusal locks the medium and is raised with its sense.
+        Drive d;
+        CDVDRDevice recorder(&d.access);
+        d.s.script->replies = {CheckCondition(0x02, 0x53, 0x00)};
+        EXPECT_EQ(ThrownCode([&] { recorder.Close(); }), CDevice::ComposeSenseError(2, 0x53, 0));
+        const auto& sent = d.s.script->sent;
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].cdb, std::vector<uint8_t>({0x1B, 0, 0, 0, 0x03, 0}));
+        EXPECT_EQ(sent[1].cdb, std::vector<uint8_t>({0x1E, 0, 0, 0, 0x01, 0}));
+    }
+    {
+        // Write protection: PWP in the 8-byte structure 0xC0.
+        Drive d;
+        CDVDRDevice recorder(&d.access);
+        recorder.SendWriteProtection();
+        ASSERT_EQ(d.s.script->sent.size(), 1u);
+        EXPECT_EQ(d.s.script->sent[0].cdb[7], 0xC0);
+        EXPECT_EQ(d.s.script->sent[0].dataOut, std::vector<uint8_t>({0, 6, 0, 0, 1, 0, 0, 0}));
+    }
+    {
+        // Readiness waits while the drive becomes ready; the profile list is read from the current data.
+        Drive d;
+        ClockedRecorder recorder(&d.access);
+        d.s.script->replies = {CheckCondition(0x02, 0x04, 0x01), Reply()};
+        EXPECT_TRUE(recorder.IsMediumPresent());
+        EXPECT_EQ(recorder.pauses, 1);
+        d.s.script->replies = {CheckCondition(0x02, 0x3A, 0x00)};
+        EXPECT_FALSE(recorder.IsReady());
+        Reply list;
+        list.dataIn = {0, 0, 0, 16, 0, 0, 0x00, 0x11, 0, 0, 0x03, 8, 0x00, 0x11, 1, 0, 0x00, 0x13, 0, 0};
+        d.s.script->replies = {list, list};
+        EXPECT_TRUE(recorder.IsInCurrentProfile(kProfileDVDRSequential));
+        EXPECT_FALSE(recorder.IsInCurrentProfile(kProfileDVDRWRestricted));
+    }
+}
+
+TEST(MMCRecorder, BridgeHandsADVDRAMToItsDelegate)
+{
+    // Not a DVD-RAM: refused, and nothing to hand over to.
+    {
+        NimbrelError_Reset();
+        Drive d;
+        CGenericMMCBridgeDevice bridge(&d.access, kDeviceTypeNonDVDRecorder);
+        d.s.script->replies = {Configuration(0x11)};
+        EXPECT_EQ(ThrownCode([&] { bridge.EngageDevice(); }), CMMCDevice::kNotDVDRAMErr);
+        EXPECT_EQ(bridge.Delegate(), nullptr);
+        EXPECT_EQ(bridge.GetClassID(), kDeviceTypeNonDVDRecorder);
+        EXPECT_TRUE(bridge.IsNewTovarinDrive());
+        EXPECT_FALSE(bridge.CanDoSimulationMode());
+        EXPECT_EQ(bridge.GetEstimatedTimeInSeconds(1000), 0u);
+        EXPECT_EQ(ThrownCode([&] { bridge.GetFreeSectors(); }), CMMCDevice::kNotDVDRAMErr);
+        EXPECT_EQ(ThrownCode([&] { bridge.BeginWriting(10, false, false, 0); }), CMMCDevice::kNotDVDRAMErr);
+        EXPECT_EQ(d.s.script->sent.size(), 1u) << "no command without a delegate";
+    }
+    NimbrelError_Reset();
+    Drive d;
+    CGenericMMCBridgeDevice bridge(&d.access, kDeviceTypeNonDVDRecorder);
+    d.s.script->replies = {Configuration(0x12)};
+    bridge.EngageDevice();
+    ASSERT_NE(bridge.Delegate(), nullptr);
+    EXPECT_EQ(bridge.GetClassID(), kDeviceTypeDVDRAMRecorder);
+    EXPECT_FALSE(bridge.IsNewTovarinDrive());
+    // Free space comes from the delegate's READ FORMAT CAPACITIES.
+    Reply capacities;
+    capacities.dataIn = {0, 0, 0, 8, 0, 0, 0x12, 0x34, 2, 0, 8, 0};
+    d.s.script->replies = {capacities};
+    EXPECT_EQ(bridge.GetFreeSectors(), 0x1234u);
+    EXPECT_EQ(d.s.script->sent.back().cdb[0], 0x23);
+    // Ending the recording ejects through the delegate and lets it go.
+    bridge.EndWriting();
+    EXPECT_EQ(d.s.script->sent.back().cdb, std::vector<uint8_t>({0x1B, 0, 0, 0, 0x02, 0}));
+    EXPECT_EQ(bridge.Delegate(), nullptr);
+    EXPECT_EQ(bridge.GetClassID(), kDeviceTypeNonDVDRecorder);
+    NimbrelError_Reset();
 }

@@ -13,6 +13,7 @@
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDStandard.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -51,6 +52,12 @@ bool isPictureFile(const QString& path, const DVDStandard* standard)
 } // namespace
 
 // ===================================================================================== creation
+
+DVDVimoVideoAsset::~DVDVimoVideoAsset()
+{
+    if (m_RegisteredForModeChange)
+        Platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 QString DVDVimoVideoAsset::nameStringForAsset(const QString& path)
 {
@@ -91,6 +98,7 @@ bool DVDVimoVideoAsset::initWithInfo(DVDProject* project, const QString& name, T
     m_ColorDepth = 32;
     m_MovieDuration = 0;
     m_MovieTimeScale = 600;
+    addEncodingProperties();
     const bool associated = associateWithInfo(file, reusedInfo);
     if (!wasDisabled)
         enableBroadcastMessagesRecursive(false);
@@ -143,10 +151,12 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
     m_MovieDuration = 0;
     m_MovieTimeScale = 600;
     m_CheckedExistingMPEGFiles = false;
+    m_MarkerTimes.reset();
     _setParsingLevel(ePARSELEVEL_FIRST);
     _setParsingState(ePARSESTATE_NOTPARSED);
     setPropertiesFromAttributes();
     recalcSizeAndDuration(true);
+    initVideoParamHeader();
     QAVAssetPerformanceRecorder::shared().recordTime(performanceRegistration(QStringLiteral("Associate With File")),
                                                      QStringLiteral("DVDVimoVideoAsset"), QFileInfo(path).fileName(),
                                                      double(timer.nsecsElapsed()) / 1e9);

@@ -155,15 +155,15 @@ std::shared_ptr<DVDAsset> DVDAssetGenerator::createNewAssetFromFile(const QStrin
     std::shared_ptr<DVDAsset> asset, other;
     bool fallback = false;
 
-    // The movie's information, read once for both media; false ends the import without a fallback.
+    // A movie's information, read once for both media. A cancelled read ends the import quietly;
+    // an unreadable movie goes to the fallback chain.
     VimoMovieInfo info{};
-    auto readMovie = [&](bool* cancelled) {
-        *cancelled = false;
+    if (DVDAsset::isVimoVideoOnlyAssetFormat(format) || format == DVDAsset::eASSETFORMAT_AUDIO_VIMO) {
         const int16_t status = VimoAccess::getVimoMovieInfo(&info, nullptr, path);
         if (status == kUserCancelled)
-            *cancelled = true;
-        return status == 0;
-    };
+            return nullptr;
+        fallback = status != 0;
+    }
 
     switch (format) {
     case DVDAsset::eASSETFORMAT_VIDEO_MPEG1:
@@ -176,13 +176,8 @@ std::shared_ptr<DVDAsset> DVDAssetGenerator::createNewAssetFromFile(const QStrin
     case DVDAsset::eASSETFORMAT_VIDEO_VIMO:
     case DVDAsset::eASSETFORMAT_VIDEO_VIMO_HDV:
     case DVDAsset::eASSETFORMAT_VIDEO_VIMO_H264: {
-        bool cancelled = false;
-        if (!readMovie(&cancelled)) {
-            if (cancelled)
-                return nullptr;
-            fallback = true;
+        if (fallback)
             break;
-        }
         MovieVideoMaker maker;
         {
             std::lock_guard lock(gMakersMutex);
@@ -218,13 +213,8 @@ std::shared_ptr<DVDAsset> DVDAssetGenerator::createNewAssetFromFile(const QStrin
         }
         break;
     case DVDAsset::eASSETFORMAT_AUDIO_VIMO: {
-        bool cancelled = false;
-        if (!readMovie(&cancelled)) {
-            if (cancelled)
-                return nullptr;
-            fallback = true;
+        if (fallback)
             break;
-        }
         if (allows(kind, DVDAsset::eASSETTYPE_AUDIO))
             asset = DVDVimoAudioAsset::createAsset(project, folder, path, &info);
         if (kind == 0 && secondary && asset && asset->getAssetFormat() == DVDAsset::eASSETFORMAT_AUDIO_VIMO &&
@@ -249,16 +239,19 @@ std::shared_ptr<DVDAsset> DVDAssetGenerator::createNewAssetFromFile(const QStrin
         break;
     }
 
-    // Whatever the guess, a kind that takes the file may still be found.
+    // Whatever the guess, a kind that takes the file may still be found: the asset cluster offers it
+    // to the patch, picture, video and audio kinds in that order (and to kinds registered there).
     if ((fallback || !asset) && QFileInfo(path).suffix().compare(QLatin1String("CADMORPROJECT"), Qt::CaseInsensitive) != 0) {
-        if (!asset && allows(kind, DVDAsset::eASSETTYPE_PATCH))
-            asset = DVDPatchAsset::createAsset(project, folder, path);
-        if (!asset && allows(kind, DVDAsset::eASSETTYPE_PICTURE))
-            asset = DVDPictureAsset::createAsset(project, folder, path);
-        if (!asset && allows(kind, DVDAsset::eASSETTYPE_VIDEO))
+        if (!asset && kind == DVDAsset::eASSETTYPE_VIDEO)
             asset = DVDAssetCluster::createAsset(QStringLiteral("DVDVideoAsset"), project, folder, path);
-        if (!asset && allows(kind, DVDAsset::eASSETTYPE_AUDIO))
+        else if (!asset && kind == DVDAsset::eASSETTYPE_AUDIO)
             asset = DVDAudioAsset::createAsset(project, folder, path);
+        else if (!asset && kind == DVDAsset::eASSETTYPE_PICTURE)
+            asset = DVDPictureAsset::createAsset(project, folder, path);
+        else if (!asset && kind == DVDAsset::eASSETTYPE_PATCH)
+            asset = DVDPatchAsset::createAsset(project, folder, path);
+        if (!asset)
+            asset = DVDAsset::createAsset(project, folder, path);
         if (asset && kind != 0 && asset->getAssetType() != kind) {
             asset->unRegister();
             asset.reset();

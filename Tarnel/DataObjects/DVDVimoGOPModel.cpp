@@ -47,46 +47,21 @@ void DVDVimoGOPModel::setMarkerTimes(const std::vector<uint64_t>& markerTimes)
     }
 }
 
-DVDVimoGOPModel::Span DVDVimoGOPModel::spanOfAU(uint64_t auID) const
+DVDVimoGOPModel::Span DVDVimoGOPModel::spanOf(const std::vector<uint64_t>& keys, uint64_t value,
+                                              uint64_t* markerTime) const
 {
     Span span{0, 1, m_TotalFrames};
-    for (size_t i = 0; i < m_MarkerAUIDs.size(); ++i) {
-        if (m_MarkerAUIDs[i] > auID) {
+    if (markerTime)
+        *markerTime = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] > value) {
             span.end = m_MarkerAUIDs[i];
             break;
         }
         span.first = m_MarkerAUIDs[i];
         span.gopID = m_MarkerGOPIDs[i];
-    }
-    return span;
-}
-
-DVDVimoGOPModel::Span DVDVimoGOPModel::spanOfGOP(uint64_t gopID) const
-{
-    Span span{0, 1, m_TotalFrames};
-    for (size_t i = 0; i < m_MarkerGOPIDs.size(); ++i) {
-        if (m_MarkerGOPIDs[i] > gopID) {
-            span.end = m_MarkerAUIDs[i];
-            break;
-        }
-        span.first = m_MarkerAUIDs[i];
-        span.gopID = m_MarkerGOPIDs[i];
-    }
-    return span;
-}
-
-DVDVimoGOPModel::Span DVDVimoGOPModel::spanOfTime(uint64_t time, uint64_t* markerTime) const
-{
-    Span span{0, 1, m_TotalFrames};
-    *markerTime = 0;
-    for (size_t i = 0; i < m_MarkerTimes.size(); ++i) {
-        if (m_MarkerTimes[i] > time) {
-            span.end = m_MarkerAUIDs[i];
-            break;
-        }
-        span.first = m_MarkerAUIDs[i];
-        span.gopID = m_MarkerGOPIDs[i];
-        *markerTime = m_MarkerTimes[i];
+        if (markerTime)
+            *markerTime = m_MarkerTimes[i];
     }
     return span;
 }
@@ -94,7 +69,7 @@ DVDVimoGOPModel::Span DVDVimoGOPModel::spanOfTime(uint64_t time, uint64_t* marke
 uint64_t DVDVimoGOPModel::differentialAUID(uint64_t a, uint16_t* currentGopSize, uint64_t* baseGOPID) const
 {
     const uint64_t g = m_GopLength;
-    const Span span = spanOfAU(a);
+    const Span span = spanOf(m_MarkerAUIDs, a);
     const uint64_t L = span.first, N = std::max(span.end, a + 1);
     uint64_t B = span.gopID;
     const uint64_t d = a - L, n = N - L;
@@ -179,7 +154,7 @@ uint64_t DVDVimoGOPModel::closestAUID(uint64_t s) const
         return 0;
     const uint64_t T = m_FrameTime, g = m_GopLength;
     uint64_t S0 = 0;
-    const Span span = spanOfTime(s, &S0);
+    const Span span = spanOf(m_MarkerTimes, s, &S0);
     const uint64_t A0 = span.first, N = span.end;
     const uint64_t e = (s - S0) / T;
     // A marker between frames can leave the last frame before the next marker one short.
@@ -210,7 +185,7 @@ uint64_t DVDVimoGOPModel::closestAUID(uint64_t s) const
 uint64_t DVDVimoGOPModel::firstAUIDOfGOP(uint64_t G) const
 {
     const int64_t g = m_GopLength;
-    const Span span = spanOfGOP(G);
+    const Span span = spanOf(m_MarkerGOPIDs, G);
     const int64_t L = int64_t(span.first), N = int64_t(span.end), B = int64_t(span.gopID);
     const int64_t candidate = L + g * (int64_t(G) - B);
     const int64_t r = (N - L) % g;

@@ -53,9 +53,9 @@ private:
         uint64_t gopID = 1;   // its GOP id
         uint64_t end = 0;     // the next marker's unit, or the total
     };
-    Span spanOfAU(uint64_t auID) const;
-    Span spanOfGOP(uint64_t gopID) const;
-    Span spanOfTime(uint64_t time, uint64_t* markerTime) const;
+    // The markers' segment holding the value, the value compared with keys (ids, GOP ids or times,
+    // one per marker); *markerTime receives the segment's marker time.
+    Span spanOf(const std::vector<uint64_t>& keys, uint64_t value, uint64_t* markerTime = nullptr) const;
 
     uint64_t m_TotalFrames;
     uint64_t m_FrameTime;

@@ -29,19 +29,6 @@ const bool kRegistered = DVDAssetCluster::add({QStringLiteral("DVDVideoAsset"), 
                                                },
                                                &DVDVimoVideoAsset::isValidFileType});
 
-// The figures the encoding preferences keep per kind of codec.
-VEZICodecSpecInfo preferenceKindOf(const DVDVideoCodecSpec* codec)
-{
-    VEZICodecKind kind = VEZICodecKind::MPEG2SD;
-    if (dynamic_cast<const MPEG2HDCodecSpec*>(codec))
-        kind = VEZICodecKind::MPEG2HD;
-    else if (dynamic_cast<const H264HDCodecSpec*>(codec))
-        kind = VEZICodecKind::H264HD;
-    else if (dynamic_cast<const H264SDCodecSpec*>(codec))
-        kind = VEZICodecKind::H264SD;
-    return VEZICodecSpecInfo::forKind(kind);
-}
-
 bool isPictureFile(const QString& path, const DVDStandard* standard)
 {
     const int32_t version = standard ? standard->version() : 1;
@@ -52,6 +39,18 @@ bool isPictureFile(const QString& path, const DVDStandard* standard)
 } // namespace
 
 // ===================================================================================== creation
+
+VEZICodecSpecInfo DVDVimoVideoAsset::encodingPreferencesKind(const DVDVideoCodecSpec* codec)
+{
+    VEZICodecKind kind = VEZICodecKind::MPEG2SD;
+    if (dynamic_cast<const MPEG2HDCodecSpec*>(codec))
+        kind = VEZICodecKind::MPEG2HD;
+    else if (dynamic_cast<const H264HDCodecSpec*>(codec))
+        kind = VEZICodecKind::H264HD;
+    else if (dynamic_cast<const H264SDCodecSpec*>(codec))
+        kind = VEZICodecKind::H264SD;
+    return VEZICodecSpecInfo::forKind(kind);
+}
 
 DVDVimoVideoAsset::~DVDVimoVideoAsset()
 {
@@ -152,6 +151,7 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
     m_MovieTimeScale = 600;
     m_CheckedExistingMPEGFiles = false;
     m_MarkerTimes.reset();
+    m_MarkerArray.reset();
     _setParsingLevel(ePARSELEVEL_FIRST);
     _setParsingState(ePARSESTATE_NOTPARSED);
     setPropertiesFromAttributes();
@@ -229,7 +229,7 @@ int16_t DVDVimoVideoAsset::getVideoAttributesFromFile(const QString& path, _Vide
     a->totalFrames = uint64_t(std::llround(double(a->duration) / double(perFrame)));
     a->duration = a->totalFrames * perFrame;
     const VEZIUserPreferences prefs;
-    const VEZICodecSpecInfo kind = preferenceKindOf(codec.get());
+    const VEZICodecSpecInfo kind = encodingPreferencesKind(codec.get());
     a->bitRate = prefs.getEncodingBitrateForCodec(kind);
     a->tvSystem = standard->isNTSC() ? 2 : 1;
     a->dvdSizeFormat = int32_t(SizeFormatResolutionConverter::sizeFormatFromResolutionSpec(spec.get()));

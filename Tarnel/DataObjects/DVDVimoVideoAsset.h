@@ -4,6 +4,7 @@
 // rate, whole frames. The finished encode becomes a child MPEG-2 video asset that answers reads.
 #pragma once
 
+#include "DVDUtils/EncoderClient/DVDMovieEncodingSource.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "VimoAccess/VimoAccess.h"
 
@@ -15,14 +16,16 @@
 class DVDMPEGVideoAsset;
 class DVDStandard;
 class DVDVimoGOPModel;
-struct EncodingParams;
+class VimoMovieMarkerArray;
+class DVDVideoCodecSpec;
+struct VEZICodecSpecInfo;
 
 enum : int32_t {
     kVimoVideoNotAssociated = int32_t(0x8000103E),
     kVimoVideoNoEncodedChild = int32_t(0x8000101F),
 };
 
-class DVDVimoVideoAsset : public DVDVideoAsset {
+class DVDVimoVideoAsset : public DVDVideoAsset, public DVDMovieEncodingSource {
 public:
     static constexpr int32_t kFormat = eASSETFORMAT_VIDEO_VIMO;
 
@@ -74,8 +77,10 @@ public:
 
     // ---- Encoding ----
     static void clearEncodingParams(EncodingParams* params);
+    // The kind of codec whose figures the encoding preferences keep for the codec spec.
+    static VEZICodecSpecInfo encodingPreferencesKind(const DVDVideoCodecSpec* codec);
     // The encoder's settings from the asset's encoding properties and target resolution.
-    void getEncodingParamsFromProperties(EncodingParams* params) const;
+    void getEncodingParamsFromProperties(EncodingParams* params) override;
     // Bits per second; 0 (with a logged assertion) without the property.
     int32_t _encodingBitrate() const;
     // The encoding property (507-515) by number: a choice's value, an integer's value; 0 when absent.
@@ -93,7 +98,7 @@ public:
     void stopBackEncoding() override;
     void encoderModeChanged();
     // The encoder manager's report: "inProgress" and "isEncoded" (booleans, optional).
-    void encoderDidFinishEncoding(const QVariantMap& info);
+    void encoderDidFinishEncoding(const QVariantMap& info) override;
     // Makes the child for a finished encode: 0x80001000 when the asset is not encoded.
     int32_t updateEncodedAsset();
     // A new, empty, uniquely named output file in the asset's temporary folder
@@ -129,10 +134,11 @@ public:
     uint64_t getFirstVideoAUDescIDAtGOPID(uint64_t gop);
     // The parameter header of the stream the encoder will write.
     int32_t initVideoParamHeader();
-    // The movie's marker times (ticks), read from the movie once; markers start GOPs.
-    const std::vector<uint64_t>& getVimoMovieMarkers();
-    // Markers given instead of the movie's (tests, movies whose markers live elsewhere).
-    void setVimoMovieMarkers(std::vector<uint64_t> markerTimes);
+    // The movie's markers, read from the movie once (none when it cannot be read; tried again at
+    // the next query). Markers start GOPs.
+    const VimoMovieMarkerArray* getVimoMovieMarkers() override;
+    // Marker times (ticks) given instead of the movie's (tests, movies whose markers live elsewhere).
+    void setMovieMarkerTimes(std::vector<uint64_t> markerTimes);
     std::vector<uint64_t> markerAUIDs();
     std::vector<uint64_t> markerGOPIDs();
 
@@ -155,7 +161,9 @@ private:
     DVDVimoGOPModel gopModel();
 
     std::shared_ptr<DVDMPEGVideoAsset> m_EncodedAsset;
+    // The marker times in use: the movie's once read, or the given ones.
     std::optional<std::vector<uint64_t>> m_MarkerTimes;
+    std::shared_ptr<VimoMovieMarkerArray> m_MarkerArray;
     int32_t m_MovieTimeScale = 0;
     int32_t m_MovieDuration = 0;
     int64_t m_FirstDecodeTime = 0;

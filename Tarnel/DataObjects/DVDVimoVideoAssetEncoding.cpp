@@ -43,19 +43,6 @@ bool isExactlyNTSCRate(double rate) { return rate == 30000.0 / 1001.0; }
 // Property value 0, 1, 2 → the record's 1 (automatic), 2 (top first), 3 (bottom first).
 int16_t fieldOrderOfProperty(int64_t v) { return v >= 0 && v <= 2 ? int16_t(v + 1) : 0; }
 
-VEZICodecSpecInfo codecInfoOf(const DVDVideoSpec* spec)
-{
-    VEZICodecKind kind = VEZICodecKind::MPEG2SD;
-    const DVDVideoCodecSpec* codec = spec ? spec->codecSpec().get() : nullptr;
-    if (dynamic_cast<const MPEG2HDCodecSpec*>(codec))
-        kind = VEZICodecKind::MPEG2HD;
-    else if (dynamic_cast<const H264HDCodecSpec*>(codec))
-        kind = VEZICodecKind::H264HD;
-    else if (dynamic_cast<const H264SDCodecSpec*>(codec))
-        kind = VEZICodecKind::H264SD;
-    return VEZICodecSpecInfo::forKind(kind);
-}
-
 } // namespace
 
 void DVDVimoVideoAsset::tellFolderPriority()
@@ -106,7 +93,7 @@ void DVDVimoVideoAsset::clearEncodingParams(EncodingParams* params)
         *params = EncodingParams{};
 }
 
-void DVDVimoVideoAsset::getEncodingParamsFromProperties(EncodingParams* p) const
+void DVDVimoVideoAsset::getEncodingParamsFromProperties(EncodingParams* p)
 {
     if (!p)
         return;
@@ -210,7 +197,9 @@ bool DVDVimoVideoAsset::setEncodingPropertiesWithParams(const EncodingParams& pa
         } else {
             deleteEncodedMaterial();
         }
+        // The stream to come changed: the asset describes it afresh and waits for the new encode.
         _setEncodedAsset(nullptr, true);
+        associateWithFile(getAssetFileName());
         tellFolderPriority();
     }
     return true;
@@ -219,7 +208,7 @@ bool DVDVimoVideoAsset::setEncodingPropertiesWithParams(const EncodingParams& pa
 void DVDVimoVideoAsset::setEncodingPropertiesFromDefaults()
 {
     const VEZIUserPreferences prefs;
-    const VEZICodecSpecInfo codec = codecInfoOf(_videoSpec.get());
+    const VEZICodecSpecInfo codec = encodingPreferencesKind(_videoSpec->codecSpec().get());
     EncodingParams p{};
     p.isDropFrame = prefs.isEncodingDropFrameForCodec(codec);
     p.is4x3 = prefs.getEncodingAspectRatioForCodec(codec) == 0;

@@ -26,34 +26,35 @@ DVDVimoGOPModel DVDVimoVideoAsset::gopModel()
     return model;
 }
 
-const std::vector<uint64_t>& DVDVimoVideoAsset::getVimoMovieMarkers()
+const VimoMovieMarkerArray* DVDVimoVideoAsset::getVimoMovieMarkers()
 {
-    if (m_MarkerTimes)
-        return *m_MarkerTimes;
-    static const std::vector<uint64_t> none;
+    if (m_MarkerArray || m_MarkerTimes)
+        return m_MarkerArray.get();
     FileUtils::FSSpec spec;
     if (FileUtils::getFSSpec(&spec, getAssetFileName(), true) != 0)
-        return none;
+        return nullptr;
     QAVVimoMovieFileRef file = nullptr;
     if (QAVVimoOpenMovieFile(spec.path, &file, kQAVVimoReadPermission) != 0)
-        return none;
+        return nullptr;
     QAVVimoMovie movie = nullptr;
     const int16_t status =
         QAVVimoNewMovieFromFile(&movie, file, nullptr, nullptr, kQAVVimoNewMovieDontAskUnresolvedDataRefs, nullptr);
     QAVVimoCloseMovieFile(file);
     if (status != 0 || !movie)
-        return none; // tried again at the next query
-    std::vector<uint64_t> times;
-    if (const auto markers = VimoMovieMarkerArray::initWithMovie(movie, isNTSC(), false))
-        for (int i = 0; i < markers->count(); ++i)
-            times.push_back(markers->scrtimeOfMarkerAtIndex(i));
+        return nullptr; // tried again at the next query
+    m_MarkerArray = VimoMovieMarkerArray::initWithMovie(movie, isNTSC(), false);
     QAVVimoDisposeMovie(movie);
+    std::vector<uint64_t> times;
+    if (m_MarkerArray)
+        for (int i = 0; i < m_MarkerArray->count(); ++i)
+            times.push_back(m_MarkerArray->scrtimeOfMarkerAtIndex(i));
     m_MarkerTimes = std::move(times);
-    return *m_MarkerTimes;
+    return m_MarkerArray.get();
 }
 
-void DVDVimoVideoAsset::setVimoMovieMarkers(std::vector<uint64_t> markerTimes)
+void DVDVimoVideoAsset::setMovieMarkerTimes(std::vector<uint64_t> markerTimes)
 {
+    m_MarkerArray.reset();
     m_MarkerTimes = std::move(markerTimes);
     initVideoParamHeader();
 }

@@ -249,28 +249,32 @@ int32_t DVDVirtualVideoAsset::getLastVideoSegment(_VirtualVideoSegment* segment)
     return getVideoSegmentAtIndex(m_SegmentList.size() - 1, segment);
 }
 
+const _VirtualVideoSegment* DVDVirtualVideoAsset::firstSegmentEndingAfter(uint64_t _VirtualVideoSegment::*end,
+                                                                           uint64_t value) const
+{
+    for (const _VirtualVideoSegment& s : m_SegmentList)
+        if (s.*end > value)
+            return &s;
+    return nullptr;
+}
+
 int32_t DVDVirtualVideoAsset::findSegmentAtauID(uint64_t auID, _VirtualVideoSegment* segment) const
 {
     if (!segment)
         return kVirtualVideoBadRequest;
-    for (const _VirtualVideoSegment& s : m_SegmentList)
-        if (s.endAUID > auID) {
-            *segment = s;
-            return 0;
-        }
-    return kVirtualVideoNoSegment;
+    const _VirtualVideoSegment* found = firstSegmentEndingAfter(&_VirtualVideoSegment::endAUID, auID);
+    if (!found)
+        return kVirtualVideoNoSegment;
+    *segment = *found;
+    return 0;
 }
 
 int32_t DVDVirtualVideoAsset::findSegmentAtSCR(uint64_t time, _VirtualVideoSegment* segment) const
 {
     if (!segment)
         return kVirtualVideoBadRequest;
-    for (const _VirtualVideoSegment& s : m_SegmentList)
-        if (s.endSCR > time) {
-            *segment = s;
-            return 0;
-        }
-    *segment = m_SegmentList.back();
+    const _VirtualVideoSegment* found = firstSegmentEndingAfter(&_VirtualVideoSegment::endSCR, time);
+    *segment = found ? *found : m_SegmentList.back();
     return 0;
 }
 
@@ -278,12 +282,11 @@ int32_t DVDVirtualVideoAsset::findSegmentAtFileOffset(uint64_t offset, _VirtualV
 {
     if (!segment)
         return kVirtualVideoBadRequest;
-    for (const _VirtualVideoSegment& s : m_SegmentList)
-        if (s.endOffset > offset) {
-            *segment = s;
-            return 0;
-        }
-    return kVirtualVideoNoSegment;
+    const _VirtualVideoSegment* found = firstSegmentEndingAfter(&_VirtualVideoSegment::endOffset, offset);
+    if (!found)
+        return kVirtualVideoNoSegment;
+    *segment = *found;
+    return 0;
 }
 
 // ===================================================================================== descriptors
@@ -471,19 +474,17 @@ int32_t DVDVirtualVideoAsset::getNthGOPDescriptor(uint64_t gop, _VideoAccessUnit
 {
     if (!desc)
         return kVirtualVideoBadRequest;
-    for (const _VirtualVideoSegment& s : m_SegmentList) {
-        if (s.endGOPID <= gop)
-            continue;
-        const _VirtualVideoSegment segment = s;
-        int32_t status = 0;
-        if (segment.asset)
-            status = segment.asset->getNthGOPDescriptor(segment.srcFirstGOPID + (gop - segment.firstGOPID), desc);
-        else
-            setNilVideoAUDesc(desc, segment);
-        patchVideoAUDesc(desc, segment);
-        return status;
-    }
-    return kVirtualVideoNoSegment;
+    const _VirtualVideoSegment* found = firstSegmentEndingAfter(&_VirtualVideoSegment::endGOPID, gop);
+    if (!found)
+        return kVirtualVideoNoSegment;
+    const _VirtualVideoSegment segment = *found;
+    int32_t status = 0;
+    if (segment.asset)
+        status = segment.asset->getNthGOPDescriptor(segment.srcFirstGOPID + (gop - segment.firstGOPID), desc);
+    else
+        setNilVideoAUDesc(desc, segment);
+    patchVideoAUDesc(desc, segment);
+    return status;
 }
 
 bool DVDVirtualVideoAsset::is_SEC_Required(const _VirtualVideoSegment* G) const
@@ -515,10 +516,10 @@ uint32_t DVDVirtualVideoAsset::get_NumberofSEC() const
 
 bool DVDVirtualVideoAsset::isTopFieldFirstAtGopID(uint64_t gop)
 {
-    for (const _VirtualVideoSegment& s : m_SegmentList)
-        if (s.endGOPID > gop)
-            return s.asset ? s.asset->isTopFieldFirstAtGopID(s.srcFirstGOPID + (gop - s.firstGOPID)) : false;
-    return true;
+    const _VirtualVideoSegment* s = firstSegmentEndingAfter(&_VirtualVideoSegment::endGOPID, gop);
+    if (!s)
+        return true;
+    return s->asset ? s->asset->isTopFieldFirstAtGopID(s->srcFirstGOPID + (gop - s->firstGOPID)) : false;
 }
 
 // ===================================================================================== reading
@@ -628,15 +629,11 @@ uint32_t DVDVirtualVideoAsset::getExportToFileProgress() const
 std::shared_ptr<Platform::Image> DVDVirtualVideoAsset::getThumbnailAtTime(uint64_t time, QSizeF size,
                                                                           bool displayField, bool)
 {
-    _VirtualVideoSegment s;
-    for (const _VirtualVideoSegment& candidate : m_SegmentList)
-        if (candidate.endSCR > time) {
-            s = candidate;
-            if (!s.previewAsset)
-                return nullptr;
-            return s.previewAsset->getThumbnailAtTime(time - s.startSCR + s.srcStartSCR, size, displayField, false);
-        }
-    return nullptr;
+    const _VirtualVideoSegment* s = firstSegmentEndingAfter(&_VirtualVideoSegment::endSCR, time);
+    if (!s || !s->previewAsset)
+        return nullptr;
+    // Always made afresh: the cache knows the source's times, not this asset's.
+    return s->previewAsset->getThumbnailAtTime(time - s->startSCR + s->srcStartSCR, size, displayField, false);
 }
 
 bool DVDVirtualVideoAsset::checkAssetValidity()

@@ -133,6 +133,8 @@ public:
     QString description() const;
 
 private:
+    // The first segment whose end (the field given) lies beyond the value; none.
+    const _VirtualVideoSegment* firstSegmentEndingAfter(uint64_t _VirtualVideoSegment::*end, uint64_t value) const;
     uint64_t frameTime() const;
     // The picture shown last in a segment, its shift applied to nothing yet.
     bool lastShownPicture(const _VirtualVideoSegment& segment, _VideoAccessUnitDescriptor* desc);

@@ -82,7 +82,7 @@ TEST_F(VimoVideoEncoding, UnitsComeFromTheStreamTheEncoderWillWrite)
     EXPECT_EQ(d.pts, 8 * T);
 
     // A chapter marker at frame 10 starts a GOP: 10 | 10, 10.
-    asset->setVimoMovieMarkers({10 * T});
+    asset->setMovieMarkerTimes({10 * T});
     EXPECT_EQ(asset->markerAUIDs(), std::vector<uint64_t>{10});
     EXPECT_EQ(asset->getVideoParamHeader()->numGOPHeaders, 3u);
     EXPECT_EQ(asset->getFirstVideoAUDescIDAtGOPID(2), 10u);
@@ -155,6 +155,25 @@ TEST_F(VimoVideoEncoding, OutputFileNamesAndReuse)
     asset->createNewPathForEncFile();
     EXPECT_EQ(QFileInfo(asset->getAssetEncodedPath()).fileName(), "clip.mov_NTSC_6000_1.m2v");
     EXPECT_EQ(QFileInfo(first).size(), 4);
+}
+
+TEST_F(VimoVideoEncoding, ChangedSettingsStartTheEncodeOver)
+{
+    setBitRate(6000000);
+    asset->setAssetEncodedPath(QString());
+    asset->createNewPathForEncFile();
+    const QString out = asset->getAssetEncodedPath();
+    ASSERT_TRUE(QFileInfo::exists(out));
+    EncodingParams p;
+    asset->getEncodingParamsFromProperties(&p);
+    p.startTimeCode = 5;
+    EXPECT_TRUE(asset->setEncodingPropertiesWithParams(p, false));
+    EXPECT_TRUE(QFileInfo::exists(out)) << "without background handling only the property changes";
+    p.startTimeCode = 6;
+    EXPECT_TRUE(asset->setEncodingPropertiesWithParams(p, true));
+    EXPECT_FALSE(QFileInfo::exists(out)) << "an encode for the old settings is of no use";
+    EXPECT_EQ(asset->getParsingLevel(), DVDAsset::ePARSELEVEL_FIRST) << "described afresh";
+    EXPECT_FALSE(asset->setEncodingPropertiesWithParams(p, true)) << "nothing changed";
 }
 
 TEST_F(VimoVideoEncoding, BackgroundEncodeIsAskedOfTheEncoderManager)

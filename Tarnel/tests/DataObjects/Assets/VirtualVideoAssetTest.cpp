@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace EncodingFixtures;
@@ -85,9 +86,32 @@ public:
     }
     int32_t getParsingState() const override { return m_State; }
 
-private:
+protected:
     DVDVimoGOPModel m_Model;
     int32_t m_State;
+};
+
+// A stand-in source whose units are 10,000 bytes each; every read of its bytes calls onRead first.
+class BytesVideoAsset : public ModelVideoAsset {
+public:
+    static constexpr uint64_t kUnit = 10000;
+    BytesVideoAsset() : ModelVideoAsset(45, DVDAsset::eASSETFORMAT_VIDEO_MPEG2, 2) {}
+    int32_t getVideoAUDescAtauID(uint64_t id, _VideoAccessUnitDescriptor* d) override
+    {
+        m_Model.describe(id, d);
+        d->offset = d->picHeaderOffset = id * kUnit;
+        d->size = kUnit;
+        return 0;
+    }
+    int32_t read(void* buffer, uint64_t n, uint64_t pos, uint64_t* got, bool) override
+    {
+        if (onRead)
+            onRead();
+        std::memset(buffer, int(pos & 0x7F), n);
+        *got = n;
+        return 0;
+    }
+    std::function<void()> onRead;
 };
 
 } // namespace
@@ -264,6 +288,26 @@ TEST_F(VirtualVideo, FailedExportLeavesNoFile)
     const QString out = path("partial.m2v");
     EXPECT_NE(v->writeVirtualVideoAssetToFile(out), 0);
     EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+TEST(VirtualVideoSources, CancelledExportLeavesNoFile)
+{
+    QTemporaryDir dir;
+    BytesVideoAsset source;
+    const auto v = DVDVirtualVideoAsset::createDVDVirtualVideoAsset();
+    ASSERT_EQ(v->appendDVDVideoAsset(&source, 1, 4, 0, 0), 0);
+    ASSERT_EQ(v->getVideoAttributes()->encodedFileSize, 45 * BytesVideoAsset::kUnit) << "more than one chunk";
+
+    const QString whole = dir.filePath("whole.m2v");
+    ASSERT_EQ(v->writeVirtualVideoAssetToFile(whole), 0);
+    EXPECT_EQ(QFileInfo(whole).size(), qint64(45 * BytesVideoAsset::kUnit));
+
+    // Cancelled while the first chunk is read: the export stops and its file goes.
+    const QString cancelled = dir.filePath("cancelled.m2v");
+    source.onRead = [&] { v->cancelExport(); };
+    EXPECT_EQ(v->writeVirtualVideoAssetToFile(cancelled), int32_t(kVirtualVideoExportCancelled));
+    EXPECT_FALSE(QFileInfo::exists(cancelled));
+    EXPECT_EQ(v->getExportToFileProgress(), 0u);
 }
 
 TEST(VirtualVideoSources, MovieSpansAndParseStateOverSources)

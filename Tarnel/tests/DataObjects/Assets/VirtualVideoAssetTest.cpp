@@ -252,6 +252,21 @@ TEST_F(VirtualVideo, ReadsCrossSegmentsAndExportDecodes)
     EXPECT_EQ(v->read(straddle.data(), 10, uint64_t(expected.size()), &got), int32_t(kVirtualVideoNoSegment));
     EXPECT_EQ(got, 0u);
 
+    // The sequence header a unit of the second span names is read from the second source.
+    for (const _VirtualVideoSegment* span : {&first, &second}) {
+        _VideoAccessUnitDescriptor d, src;
+        ASSERT_EQ(v->getVideoAUDescAtauID(span->firstAUID + 1, &d), 0);
+        ASSERT_EQ(span->asset->getVideoAUDescAtauID(span->srcFirstAUID + 1, &src), 0);
+        uint8_t header[512] = {}, expectedHeader[512] = {};
+        uint64_t size = sizeof(header), expectedSize = sizeof(expectedHeader);
+        ASSERT_EQ(v->getSequenceHeaderForAUDesc(&d, header, &size), 0);
+        ASSERT_EQ(span->asset->getSequenceHeaderForAUDesc(&src, expectedHeader, &expectedSize), 0);
+        ASSERT_EQ(size, expectedSize);
+        EXPECT_EQ(QByteArray(reinterpret_cast<char*>(header), int(size)),
+                  QByteArray(reinterpret_cast<char*>(expectedHeader), int(expectedSize)));
+        EXPECT_EQ(QByteArray(reinterpret_cast<char*>(header), 4), QByteArray("\x00\x00\x01\xB3", 4));
+    }
+
     const QString out = path("out.m2v");
     ASSERT_EQ(v->writeVirtualVideoAssetToFile(out), 0);
     EXPECT_EQ(fileBytes(out), expected);

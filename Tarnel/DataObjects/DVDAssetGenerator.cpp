@@ -1,19 +1,72 @@
 #include "DataObjects/DVDAssetGenerator.h"
 
+#include "CoreUtils/FileUtils.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDAssetImportError.h"
+#include "DataObjects/DVDAudioAsset.h"
+#include "DataObjects/DVDFixedFrameAudioAssets.h"
+#include "DataObjects/DVDMPEG1L2AudioAsset.h"
+#include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDPatchAsset.h"
+#include "DataObjects/DVDPictureAsset.h"
 #include "DataObjects/DVDSubtitleAsset.h"
+#include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/DVDVimoAudioAsset.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "ErrorManagement/DVDErrorContext.h"
+#include "VimoAccess/VimoAccess.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+constexpr int16_t kUserCancelled = -128;
+constexpr qint64 kSniffLength = 1024;
+
+std::mutex gMakersMutex;
+std::map<int32_t, DVDAssetGenerator::MovieVideoMaker>& movieVideoMakers()
+{
+    static std::map<int32_t, DVDAssetGenerator::MovieVideoMaker> makers;
+    return makers;
+}
+
+// HDV compressions the plain movie road cannot take.
+bool isHDVCompression(uint32_t type)
+{
+    return type == 0x68647634 || type == 0x68647635 || type == 0x68647636 || type == 0x68647637; // hdv4 … hdv7
+}
+
+bool allows(int32_t requested, int32_t kind) { return requested == 0 || requested == kind; }
+
+void recordBadAsset(const QString& path)
+{
+    DVDErrorContext::currentErrorContext().recordError(DVDAssetImportError::withFilename<DVDBadAssetError>(path));
+}
+
+} // namespace
 
 std::shared_ptr<DVDAssetGenerator> DVDAssetGenerator::createWithAssetArray(Tarnelobject* superFolder)
 {
     auto generator = std::make_shared<DVDAssetGenerator>();
     generator->m_superFolder = superFolder;
     return generator;
+}
+
+void DVDAssetGenerator::registerMovieVideoKind(int32_t format, MovieVideoMaker maker)
+{
+    std::lock_guard lock(gMakersMutex);
+    if (maker)
+        movieVideoMakers()[format] = std::move(maker);
+    else
+        movieVideoMakers().erase(format);
 }
 
 int32_t DVDAssetGenerator::guessAssetFileFormatFromExtension(const QString& extension)
@@ -30,8 +83,8 @@ int32_t DVDAssetGenerator::guessAssetFileFormatFromExtension(const QString& exte
         {DVDAsset::dtsFileExtensions(), DVDAsset::eASSETFORMAT_AUDIO_DTS},
         {DVDAsset::vimoAudioFileExtensions(), DVDAsset::eASSETFORMAT_AUDIO_VIMO},
         {DVDAsset::patchFileExtensions(), DVDAsset::eASSETFORMAT_PATCHFILE},
-        {DVDAsset::parFileExtensions(), 21},
-        {DVDAsset::vobFileExtensions(), 21},
+        {DVDAsset::parFileExtensions(), kNotImported},
+        {DVDAsset::vobFileExtensions(), kNotImported},
     };
     if (upper.isEmpty())
         return 0;
@@ -41,19 +94,203 @@ int32_t DVDAssetGenerator::guessAssetFileFormatFromExtension(const QString& exte
     return 0;
 }
 
-std::shared_ptr<DVDAsset> DVDAssetGenerator::createNewAssetFromFile(const QString& path, int32_t kind,
-                                                                    DVDProject* project, DVDAssetArray* folder)
+int32_t DVDAssetGenerator::guessAssetFileFormat(const QString& given)
 {
+    FileUtils::FSSpec spec;
+    const QString path = FileUtils::getFSSpec(&spec, given, true) == 0 ? spec.path : given;
+    int32_t format = guessAssetFileFormatFromExtension(QFileInfo(given).suffix());
+    if (format != 0 && format != kNotImported)
+        return format;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return kNotImported;
+    const QByteArray head = file.read(kSniffLength);
+    file.close();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(head.constData());
+    const auto length = uint64_t(head.size());
+    if (length > 4) {
+        if (bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0xBA)
+            return kNotImported; // a program stream
+        if (format == kNotImported) {
+            if (head.startsWith("APAR") || head.startsWith("VPAR"))
+                return kNotImported; // a parse-info record
+            format = 0;
+        }
+        if (DVDMPEG2VideoAsset::quickBufferTypeValidation(bytes, length))
+            return DVDVimoVideoAsset::quickBufferCheckForVimoreelFileFormat(bytes, length)
+                       ? DVDAsset::eASSETFORMAT_VIDEO_VIMO
+                       : DVDAsset::eASSETFORMAT_VIDEO_MPEG2;
+        if (DVDMPEG1VideoAsset::quickBufferTypeValidation(bytes, length))
+            return DVDAsset::eASSETFORMAT_VIDEO_MPEG1;
+        if (DVDAC3AudioAsset::quickBufferTypeValidation(bytes, length))
+            return DVDAsset::eASSETFORMAT_AUDIO_AC3;
+        if (DVDMPEG1L2AudioAsset::quickBufferTypeValidation(bytes, length))
+            return DVDAsset::eASSETFORMAT_AUDIO_MPEG1L2;
+        if (DVDDTSAudioAsset::quickBufferTypeValidation(bytes, length))
+            return DVDAsset::eASSETFORMAT_AUDIO_DTS;
+    }
+    if (DVDPictureAsset::quickFileTypeValidation(path))
+        return DVDAsset::eASSETFORMAT_PICTURE_VIMO;
+    if (DVDVimoVideoAsset::quickFileTypeValidation(path))
+        return DVDAsset::eASSETFORMAT_VIDEO_VIMO;
+    if (DVDVimoAudioAsset::quickFileTypeValidation(path))
+        return DVDAsset::eASSETFORMAT_AUDIO_VIMO;
+    return format;
+}
+
+std::shared_ptr<DVDAsset> DVDAssetGenerator::createNewAssetFromFile(const QString& path, int32_t kind,
+                                                                    DVDProject* project, DVDAssetArray* folder,
+                                                                    std::shared_ptr<DVDAsset>* secondary)
+{
+    if (secondary)
+        secondary->reset();
     if (!project || path.isEmpty())
         return nullptr;
     if (kind == DVDAsset::eASSETTYPE_SUBTITLE)
         return DVDSubtitleAsset::createAsset(project, folder, path);
-    std::shared_ptr<DVDAsset> asset = DVDAsset::createAsset(project, folder, path);
-    if (asset && kind != 0 && asset->getAssetType() != kind) {
-        asset->unRegister();
-        return nullptr;
+    QElapsedTimer timer;
+    timer.start();
+    const int32_t format = guessAssetFileFormat(path);
+    std::shared_ptr<DVDAsset> asset, other;
+    bool fallback = false;
+
+    // A movie's information, read once for both media. A cancelled read ends the import quietly;
+    // an unreadable movie goes to the fallback chain.
+    VimoMovieInfo info{};
+    if (DVDAsset::isVimoVideoOnlyAssetFormat(format) || format == DVDAsset::eASSETFORMAT_AUDIO_VIMO) {
+        const int16_t status = VimoAccess::getVimoMovieInfo(&info, nullptr, path);
+        if (status == kUserCancelled)
+            return nullptr;
+        fallback = status != 0;
     }
+
+    switch (format) {
+    case DVDAsset::eASSETFORMAT_VIDEO_MPEG1:
+    case DVDAsset::eASSETFORMAT_VIDEO_MPEG2:
+        if (allows(kind, DVDAsset::eASSETTYPE_VIDEO))
+            asset = format == DVDAsset::eASSETFORMAT_VIDEO_MPEG1
+                        ? std::shared_ptr<DVDAsset>(DVDMPEG1VideoAsset::createAsset(project, folder, path))
+                        : std::shared_ptr<DVDAsset>(DVDMPEG2VideoAsset::createAsset(project, folder, path));
+        break;
+    case DVDAsset::eASSETFORMAT_VIDEO_VIMO:
+    case DVDAsset::eASSETFORMAT_VIDEO_VIMO_HDV:
+    case DVDAsset::eASSETFORMAT_VIDEO_VIMO_H264: {
+        if (fallback)
+            break;
+        MovieVideoMaker maker;
+        {
+            std::lock_guard lock(gMakersMutex);
+            const auto found = movieVideoMakers().find(info.kind);
+            if (found != movieVideoMakers().end())
+                maker = found->second;
+        }
+        if (!maker && isHDVCompression(info.videoCodecType)) {
+            recordBadAsset(path);
+            return nullptr;
+        }
+        if (allows(kind, DVDAsset::eASSETTYPE_VIDEO))
+            asset = maker ? maker(project, folder, path, info)
+                          : DVDVimoVideoAsset::createAsset(project, folder, path, &info);
+        if (kind == 0 && secondary && asset && DVDAsset::isVimoVideoOnlyAssetFormat(asset->getAssetFormat()) &&
+            DVDAsset::isVimoAudioContainingAssetFormat(info.kind))
+            other = DVDVimoAudioAsset::createAsset(project, folder, path, &info);
+        break;
+    }
+    case DVDAsset::eASSETFORMAT_AUDIO_PCM:
+    case DVDAsset::eASSETFORMAT_AUDIO_AC3:
+    case DVDAsset::eASSETFORMAT_AUDIO_MPEG1L2:
+    case DVDAsset::eASSETFORMAT_AUDIO_DTS:
+        if (allows(kind, DVDAsset::eASSETTYPE_AUDIO)) {
+            if (format == DVDAsset::eASSETFORMAT_AUDIO_PCM)
+                asset = DVDPCMAudioAsset::createAsset(project, folder, path);
+            else if (format == DVDAsset::eASSETFORMAT_AUDIO_AC3)
+                asset = DVDAC3AudioAsset::createAsset(project, folder, path);
+            else if (format == DVDAsset::eASSETFORMAT_AUDIO_MPEG1L2)
+                asset = DVDMPEG1L2AudioAsset::createAsset(project, folder, path);
+            else
+                asset = DVDDTSAudioAsset::createAsset(project, folder, path);
+        }
+        break;
+    case DVDAsset::eASSETFORMAT_AUDIO_VIMO: {
+        if (fallback)
+            break;
+        if (allows(kind, DVDAsset::eASSETTYPE_AUDIO))
+            asset = DVDVimoAudioAsset::createAsset(project, folder, path, &info);
+        if (kind == 0 && secondary && asset && asset->getAssetFormat() == DVDAsset::eASSETFORMAT_AUDIO_VIMO &&
+            DVDAsset::isVimoVideoContainingAssetFormat(info.kind))
+            other = DVDVimoVideoAsset::createAsset(project, folder, path, &info);
+        break;
+    }
+    case DVDAsset::eASSETFORMAT_PICTURE_PSD:
+    case DVDAsset::eASSETFORMAT_PICTURE_BMP:
+    case DVDAsset::eASSETFORMAT_PICTURE_VIMO:
+        if (allows(kind, DVDAsset::eASSETTYPE_PICTURE))
+            asset = DVDPictureAsset::createAsset(project, folder, path);
+        break;
+    case DVDAsset::eASSETFORMAT_PATCHFILE:
+        if (allows(kind, DVDAsset::eASSETTYPE_PATCH))
+            asset = DVDPatchAsset::createAsset(project, folder, path);
+        break;
+    case kNotImported:
+        return nullptr;
+    default:
+        fallback = true;
+        break;
+    }
+
+    // Whatever the guess, a kind that takes the file may still be found: the asset cluster offers it
+    // to the patch, picture, video and audio kinds in that order (and to kinds registered there).
+    if ((fallback || !asset) && QFileInfo(path).suffix().compare(QLatin1String("CADMORPROJECT"), Qt::CaseInsensitive) != 0) {
+        if (!asset && kind == DVDAsset::eASSETTYPE_VIDEO)
+            asset = DVDAssetCluster::createAsset(QStringLiteral("DVDVideoAsset"), project, folder, path);
+        else if (!asset && kind == DVDAsset::eASSETTYPE_AUDIO)
+            asset = DVDAudioAsset::createAsset(project, folder, path);
+        else if (!asset && kind == DVDAsset::eASSETTYPE_PICTURE)
+            asset = DVDPictureAsset::createAsset(project, folder, path);
+        else if (!asset && kind == DVDAsset::eASSETTYPE_PATCH)
+            asset = DVDPatchAsset::createAsset(project, folder, path);
+        if (!asset)
+            asset = DVDAsset::createAsset(project, folder, path);
+        if (asset && kind != 0 && asset->getAssetType() != kind) {
+            asset->unRegister();
+            asset.reset();
+        }
+    }
+
+    const DVDAsset* measured = asset ? asset.get() : other.get();
+    if (measured)
+        QAVAssetPerformanceRecorder::shared().recordTime(DVDAsset::performanceRegistration(QStringLiteral("Asset Import")),
+                                                         measured->archiveClassName(),
+                                                         QFileInfo(path).fileName(), double(timer.nsecsElapsed()) / 1e9);
+    if (secondary)
+        *secondary = other;
+    else if (other)
+        other->unRegister();
     return asset;
+}
+
+bool DVDAssetGenerator::addToFolder(const std::shared_ptr<DVDAsset>& asset, DVDMessage* answer, const QString& path,
+                                    DVDAssetArray* folder, bool synchParse)
+{
+    DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
+    if (folder->addCreatedChild(asset) == Tarnelobject::kNotFound) {
+        asset->unRegister();
+        return false;
+    }
+    if (synchParse && asset->ofTypeThatMustBeParsed()) {
+        const int32_t status = asset->doSynchronousParse();
+        if (status != 0) {
+            // doSynchronousParse recorded the cancel itself.
+            if (status != kAssetSynchronousParseCancelled)
+                errors.recordError(DVDAssetImportError::withFilename<DVDBadAssetError>(path));
+            folder->removeChild(asset.get());
+            return false;
+        }
+    }
+    if (answer)
+        answer->appendUInt64Value(asset->getID());
+    return true;
 }
 
 DVDAsset* DVDAssetGenerator::createNewAsset(DVDMessage* answer, const QString& path, DVDAssetArray* folder,
@@ -62,8 +299,12 @@ DVDAsset* DVDAssetGenerator::createNewAsset(DVDMessage* answer, const QString& p
     if (!folder)
         return nullptr;
     DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
-    const std::shared_ptr<DVDAsset> asset = createNewAssetFromFile(path, kind, folder->getProject(), folder);
+    std::shared_ptr<DVDAsset> secondary;
+    const std::shared_ptr<DVDAsset> asset =
+        createNewAssetFromFile(path, kind, folder->getProject(), folder, kind == 0 ? &secondary : nullptr);
     if (!asset) {
+        if (secondary)
+            secondary->unRegister();
         const QFileInfo info(path);
         if (info.exists()) {
             if (!errors.currentError())
@@ -75,19 +316,12 @@ DVDAsset* DVDAssetGenerator::createNewAsset(DVDMessage* answer, const QString& p
         }
         return nullptr;
     }
-    if (folder->addCreatedChild(asset) == Tarnelobject::kNotFound)
+    if (!addToFolder(asset, answer, path, folder, synchParse)) {
+        if (secondary)
+            secondary->unRegister();
         return nullptr;
-    if (synchParse && asset->ofTypeThatMustBeParsed()) {
-        const int32_t status = asset->doSynchronousParse();
-        if (status != 0) {
-            // doSynchronousParse recorded the cancel itself.
-            if (status != kAssetSynchronousParseCancelled)
-                errors.recordError(DVDAssetImportError::withFilename<DVDBadAssetError>(path));
-            folder->removeChild(asset.get());
-            return nullptr;
-        }
     }
-    if (answer)
-        answer->appendUInt64Value(asset->getID());
+    if (secondary && addToFolder(secondary, answer, path, folder, synchParse))
+        return secondary.get();
     return asset.get();
 }

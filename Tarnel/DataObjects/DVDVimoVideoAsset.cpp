@@ -13,6 +13,7 @@
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDStandard.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -28,8 +29,18 @@ const bool kRegistered = DVDAssetCluster::add({QStringLiteral("DVDVideoAsset"), 
                                                },
                                                &DVDVimoVideoAsset::isValidFileType});
 
-// The figures the encoding preferences keep per kind of codec.
-VEZICodecSpecInfo preferenceKindOf(const DVDVideoCodecSpec* codec)
+bool isPictureFile(const QString& path, const DVDStandard* standard)
+{
+    const int32_t version = standard ? standard->version() : 1;
+    return DVDStillAsset::isValidFileType(path, true, version) &&
+           !DVDVimoMovieChecks::looksLikeMovieOrSoundFile(path);
+}
+
+} // namespace
+
+// ===================================================================================== creation
+
+VEZICodecSpecInfo DVDVimoVideoAsset::encodingPreferencesKind(const DVDVideoCodecSpec* codec)
 {
     VEZICodecKind kind = VEZICodecKind::MPEG2SD;
     if (dynamic_cast<const MPEG2HDCodecSpec*>(codec))
@@ -41,16 +52,11 @@ VEZICodecSpecInfo preferenceKindOf(const DVDVideoCodecSpec* codec)
     return VEZICodecSpecInfo::forKind(kind);
 }
 
-bool isPictureFile(const QString& path, const DVDStandard* standard)
+DVDVimoVideoAsset::~DVDVimoVideoAsset()
 {
-    const int32_t version = standard ? standard->version() : 1;
-    return DVDStillAsset::isValidFileType(path, true, version) &&
-           !DVDVimoMovieChecks::looksLikeMovieOrSoundFile(path);
+    if (m_RegisteredForModeChange)
+        Platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
-
-} // namespace
-
-// ===================================================================================== creation
 
 QString DVDVimoVideoAsset::nameStringForAsset(const QString& path)
 {
@@ -91,6 +97,7 @@ bool DVDVimoVideoAsset::initWithInfo(DVDProject* project, const QString& name, T
     m_ColorDepth = 32;
     m_MovieDuration = 0;
     m_MovieTimeScale = 600;
+    addEncodingProperties();
     const bool associated = associateWithInfo(file, reusedInfo);
     if (!wasDisabled)
         enableBroadcastMessagesRecursive(false);
@@ -143,10 +150,13 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
     m_MovieDuration = 0;
     m_MovieTimeScale = 600;
     m_CheckedExistingMPEGFiles = false;
+    m_MarkerTimes.reset();
+    m_MarkerArray.reset();
     _setParsingLevel(ePARSELEVEL_FIRST);
     _setParsingState(ePARSESTATE_NOTPARSED);
     setPropertiesFromAttributes();
     recalcSizeAndDuration(true);
+    initVideoParamHeader();
     QAVAssetPerformanceRecorder::shared().recordTime(performanceRegistration(QStringLiteral("Associate With File")),
                                                      QStringLiteral("DVDVimoVideoAsset"), QFileInfo(path).fileName(),
                                                      double(timer.nsecsElapsed()) / 1e9);
@@ -219,7 +229,7 @@ int16_t DVDVimoVideoAsset::getVideoAttributesFromFile(const QString& path, _Vide
     a->totalFrames = uint64_t(std::llround(double(a->duration) / double(perFrame)));
     a->duration = a->totalFrames * perFrame;
     const VEZIUserPreferences prefs;
-    const VEZICodecSpecInfo kind = preferenceKindOf(codec.get());
+    const VEZICodecSpecInfo kind = encodingPreferencesKind(codec.get());
     a->bitRate = prefs.getEncodingBitrateForCodec(kind);
     a->tvSystem = standard->isNTSC() ? 2 : 1;
     a->dvdSizeFormat = int32_t(SizeFormatResolutionConverter::sizeFormatFromResolutionSpec(spec.get()));

@@ -4,22 +4,33 @@
 // rate, whole frames. The finished encode becomes a child MPEG-2 video asset that answers reads.
 #pragma once
 
+#include "DVDUtils/EncoderClient/DVDMovieEncodingSource.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "VimoAccess/VimoAccess.h"
 
+#include <QVariantMap>
+
+#include <optional>
+#include <vector>
+
 class DVDMPEGVideoAsset;
 class DVDStandard;
+class DVDVimoGOPModel;
+class VimoMovieMarkerArray;
+class DVDVideoCodecSpec;
+struct VEZICodecSpecInfo;
 
 enum : int32_t {
     kVimoVideoNotAssociated = int32_t(0x8000103E),
     kVimoVideoNoEncodedChild = int32_t(0x8000101F),
 };
 
-class DVDVimoVideoAsset : public DVDVideoAsset {
+class DVDVimoVideoAsset : public DVDVideoAsset, public DVDMovieEncodingSource {
 public:
     static constexpr int32_t kFormat = eASSETFORMAT_VIDEO_VIMO;
 
     DVDVimoVideoAsset() = default;
+    ~DVDVimoVideoAsset() override;
     QString archiveClassName() const override { return QStringLiteral("DVDVimoVideoAsset"); }
 
     // ---- Creation ----
@@ -64,24 +75,95 @@ public:
     int64_t firstDecodeTime() const { return m_FirstDecodeTime; }
     int64_t maxDecodeTime() const { return m_MaxDecodeTime; }
 
+    // ---- Encoding ----
+    static void clearEncodingParams(EncodingParams* params);
+    // The kind of codec whose figures the encoding preferences keep for the codec spec.
+    static VEZICodecSpecInfo encodingPreferencesKind(const DVDVideoCodecSpec* codec);
+    // The encoder's settings from the asset's encoding properties and target resolution.
+    void getEncodingParamsFromProperties(EncodingParams* params) override;
+    // Bits per second; 0 (with a logged assertion) without the property.
+    int32_t _encodingBitrate() const;
+    // The encoding property (507-515) by number: a choice's value, an integer's value; 0 when absent.
+    int64_t encodingPropertyValue(int32_t nr) const;
+    // Writes the properties that differ from the record, each change broadcast on its own; true
+    // when any changed. With handleBackEncoding the encode starts over for the new settings.
+    bool setEncodingPropertiesWithParams(const EncodingParams& params, bool handleBackEncoding);
+    void setEncodingPropertiesFromDefaults();
+    bool backEncodingAllowed() const;
+    bool _isStockElement() const;
+    bool assetNeedsEncoding() override;
+    // Asks the encoder manager to encode the asset in the background (message 1701) when needed and allowed.
+    void startBackEncoding() override;
+    // Asks it to stop (message 1702) while it works on the asset.
+    void stopBackEncoding() override;
+    void encoderModeChanged();
+    // The encoder manager's report: "inProgress" and "isEncoded" (booleans, optional).
+    void encoderDidFinishEncoding(const QVariantMap& info) override;
+    // Makes the child for a finished encode: 0x80001000 when the asset is not encoded.
+    int32_t updateEncodedAsset();
+    // A new, empty, uniquely named output file in the asset's temporary folder
+    // ("clip.mov_NTSC_6000.m2v"); nothing when the asset already names one.
+    void createNewPathForEncFile();
+    // The encoded path, or (searched once) a matching encode left by an earlier session.
+    QString getAssetEncodedPath();
+    QString _checkMatchingMPEGFiles();
+    bool _matchesMPEGFile(const QString& path, bool* fullyEncoded);
+    bool matchesTempFile(const QString& path, bool* fullyProcessed) override { return _matchesMPEGFile(path, fullyProcessed); }
+
     // ---- Encoded child, reads ----
     bool ofTypeThatMustBeEncoded() override { return true; }
     bool isReadyForUse() override { return isValid(); }
     DVDAsset* getPreviewAsset() override;
     void setEncodedChild(std::shared_ptr<DVDMPEGVideoAsset> child) { m_EncodedAsset = std::move(child); }
+    // Replaces the child, announced by "DVDAssetEncodedAssetWillChange" / "...DidChange".
+    void _setEncodedAsset(std::shared_ptr<DVDMPEGVideoAsset> child, bool sendWillAndDidNotifications);
     DVDMPEGVideoAsset* getEncodedChild() const { return m_EncodedAsset.get(); }
     // Forwarded to the encoded child; 0x8000101F without one.
     int32_t read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead,
                  bool rawMode = false) override;
 
+    // ---- Access units (the encoded child's; without one, those of the stream the encoder will write) ----
+    int32_t getVideoAUDescAtauID(uint64_t auID, _VideoAccessUnitDescriptor* desc) override;
+    // 0x80001000 when the time is not inside the GOP of the unit found.
+    int32_t getVideoAUDescAtScr(uint64_t assetTime, _VideoAccessUnitDescriptor* desc) override;
+    int32_t getClosestAU(uint64_t assetTime, _VideoAccessUnitDescriptor* desc) override;
+    // GOP 0 counts as 1; 0x8000100E beyond the last.
+    int32_t getNthGOPDescriptor(uint64_t gop, _VideoAccessUnitDescriptor* desc) override;
+    // The unit shown at the time (at or beyond the end: the last one shown); always 0.
+    int32_t getClosestAUID(uint64_t* auID, uint64_t assetTime);
+    uint64_t getFirstVideoAUDescIDAtGOPID(uint64_t gop);
+    // The parameter header of the stream the encoder will write.
+    int32_t initVideoParamHeader();
+    // The movie's markers, read from the movie once (none when it cannot be read; tried again at
+    // the next query). Markers start GOPs.
+    const VimoMovieMarkerArray* getVimoMovieMarkers() override;
+    // Marker times (ticks) given instead of the movie's (tests, movies whose markers live elsewhere).
+    void setMovieMarkerTimes(std::vector<uint64_t> markerTimes);
+    std::vector<uint64_t> markerAUIDs();
+    std::vector<uint64_t> markerGOPIDs();
+
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
     void initWithCoder(Platform::SequentialUnarchiver& coder) override;
 
+protected:
+    // Without a child: asks the main thread for the background encode and waits for it (level 0,
+    // state 1). With one: the child's parse, whose completion completes the asset.
+    int32_t parseCurrentLevel() override;
+    void updateParsingState(int32_t status) override;
+
 private:
+    void addEncodingProperties();
+    // The parse scheduler of the folder reorders its queue for the asset.
+    void tellFolderPriority();
     bool associateWithInfo(const QString& path, const VimoMovieInfo* info);
     const DVDStandard* discStandard() const;
 
+    DVDVimoGOPModel gopModel();
+
     std::shared_ptr<DVDMPEGVideoAsset> m_EncodedAsset;
+    // The marker times in use: the movie's once read, or the given ones.
+    std::optional<std::vector<uint64_t>> m_MarkerTimes;
+    std::shared_ptr<VimoMovieMarkerArray> m_MarkerArray;
     int32_t m_MovieTimeScale = 0;
     int32_t m_MovieDuration = 0;
     int64_t m_FirstDecodeTime = 0;
@@ -89,4 +171,5 @@ private:
     uint8_t m_ColorDepth = 32;
     bool m_native2VUY = false;
     bool m_CheckedExistingMPEGFiles = false;
+    bool m_RegisteredForModeChange = false;
 };

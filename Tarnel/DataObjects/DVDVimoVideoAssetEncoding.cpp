@@ -1,0 +1,455 @@
+// The encoding side of a movie-file video asset: its encoding properties and the encoder's
+// settings built from them, the background encode asked of the encoder manager (messages 1701 and
+// 1702), the output file's name and its reuse, and the MPEG-2 child made for a finished encode.
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "CoreUtils/VEZIUserPreferencesServices.h"
+#include "DataObjects/DVDAssetArrayP.h"
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DVDStandard/DVDStreamAttributes.h"
+#include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
+#include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
+#include "DataObjects/DVDChoiceProperty.h"
+#include "DataObjects/DVDMPEGVideoAsset.h"
+#include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDNumericProperty.h"
+#include "DataObjects/DVDObjectID.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDVimoAssetUtils.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDPathInterface.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/MainThread.h"
+#include "Runtime/NotificationCenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kDropFrameNr = 507, kAspect4x3Nr = 508, kBitrateNr = 509, kFieldOrderNr = 510, kTimecodeNr = 511,
+                  kVBRNr = 512, kMaxBitrateNr = 513, kTwoPassNr = 514, kMotionEstNr = 515;
+constexpr int32_t kYesNoList = 0, kFieldOrderList = 111, kMotionEstList = 112;
+constexpr DVDOID kMPEGEncoderManager = DVDMakeOID(0, kDVDApplicationDispatcherGroup, kDVDMPEGEncoderManagerSerial);
+constexpr int32_t kNotEncoded = int32_t(0x80001000);
+const QString kWillChange = QStringLiteral("DVDAssetEncodedAssetWillChange");
+const QString kDidChange = QStringLiteral("DVDAssetEncodedAssetDidChange");
+
+bool isExactlyNTSCRate(double rate) { return rate == 30000.0 / 1001.0; }
+
+// Property value 0, 1, 2 → the record's 1 (automatic), 2 (top first), 3 (bottom first).
+int16_t fieldOrderOfProperty(int64_t v) { return v >= 0 && v <= 2 ? int16_t(v + 1) : 0; }
+
+} // namespace
+
+void DVDVimoVideoAsset::tellFolderPriority()
+{
+    if (auto* folder = dynamic_cast<DVDAssetArrayP*>(getParent()))
+        folder->updateSchedulerPriority(this);
+}
+
+// ===================================================================================== properties
+
+void DVDVimoVideoAsset::addEncodingProperties()
+{
+    if (getPropertyByNameNr(kInspectList, kDropFrameNr))
+        return; // brought by a project file
+    DVDProject* project = getProject();
+    auto list = [&](int32_t nr) { return project ? project->getChoiceList(nr) : nullptr; };
+    addSingleChoiceInspPropertyNrWithValue(kDropFrameNr, 0, list(kYesNoList));
+    addSingleChoiceInspPropertyNrWithValue(kAspect4x3Nr, 0, list(kYesNoList));
+    addSingleChoiceInspPropertyNrWithValue(kFieldOrderNr, 0, list(kFieldOrderList));
+    addUIntegerInspPropertyNr(kTimecodeNr, 0);
+    addSingleChoiceInspPropertyNrWithValue(kVBRNr, 0, list(kYesNoList));
+    addSingleChoiceInspPropertyNrWithValue(kTwoPassNr, 0, list(kYesNoList));
+    addSingleChoiceInspPropertyNrWithValue(kMotionEstNr, 0, list(kMotionEstList));
+    addSIntegerInspPropertyNr(kBitrateNr, 0);
+    addSIntegerInspPropertyNr(kMaxBitrateNr, 0);
+    setEncodingPropertiesFromDefaults();
+}
+
+int64_t DVDVimoVideoAsset::encodingPropertyValue(int32_t nr) const
+{
+    const DVDProperty* p = getPropertyByNameNr(kInspectList, nr);
+    if (const auto* choice = dynamic_cast<const DVDSingleChoiceProperty*>(p))
+        return int64_t(choice->getSelectedItemValue());
+    if (const auto* s = dynamic_cast<const DVDSIntegerProperty*>(p))
+        return s->getValue();
+    if (const auto* u = dynamic_cast<const DVDUIntegerProperty*>(p))
+        return u->getValue();
+    TSAssert(p != nullptr); // "prop != nil"
+    return 0;
+}
+
+int32_t DVDVimoVideoAsset::_encodingBitrate() const { return int32_t(encodingPropertyValue(kBitrateNr)); }
+
+void DVDVimoVideoAsset::clearEncodingParams(EncodingParams* params)
+{
+    TSAssert(params != nullptr); // "encParams != NULL"
+    if (params)
+        *params = EncodingParams{};
+}
+
+void DVDVimoVideoAsset::getEncodingParamsFromProperties(EncodingParams* p)
+{
+    if (!p)
+        return;
+    clearEncodingParams(p);
+    p->isNTSC = isNTSC() ? 1 : 0;
+    p->is4x3 = encodingPropertyValue(kAspect4x3Nr) == 1;
+    p->isVBR = encodingPropertyValue(kVBRNr) == 1;
+    p->isTwoPass = encodingPropertyValue(kTwoPassNr) == 1;
+    p->bitRate = _encodingBitrate();
+    p->fieldOrderMode = fieldOrderOfProperty(encodingPropertyValue(kFieldOrderNr));
+    p->startTimeCode = uint32_t(encodingPropertyValue(kTimecodeNr));
+    p->maxBitRate = int32_t(encodingPropertyValue(kMaxBitrateNr));
+    const int64_t motion = encodingPropertyValue(kMotionEstNr);
+    p->motionEstQuality = int16_t(motion >= 0 && motion <= 2 ? motion : 0);
+    p->gopType = 1; // closed
+    p->gopSize = p->isNTSC ? 15 : 12;
+    p->gopSpacing = 3;
+    p->wantIndexInfo = 1;
+    p->firstSegment = 1;
+    if (const std::shared_ptr<DVDResolutionSpec> resolution = getResolutionSpec()) {
+        p->width = resolution->width();
+        p->height = resolution->height();
+        p->frameRate = resolution->frameRate();
+        p->isProgressive = resolution->isProgressive() ? 1 : 0;
+    }
+    p->isDropFrame = isExactlyNTSCRate(p->frameRate) && encodingPropertyValue(kDropFrameNr) == 1;
+}
+
+bool DVDVimoVideoAsset::setEncodingPropertiesWithParams(const EncodingParams& params, bool handleBackEncoding)
+{
+    bool changed = false, bitRateChanged = false;
+    auto broadcast = [&](DVDProperty* p) {
+        changed = true;
+        auto msg = DVDMessage::createDVDMessage(eMESSAGE_PROPERTY_CHANGED, getID(), modelBroadcastAddress());
+        msg->appendPropertyValue(p->shared_from_this());
+        sendMessage(msg.get());
+    };
+    auto choice = [&](int32_t nr, uint64_t value) {
+        auto* p = dynamic_cast<DVDSingleChoiceProperty*>(getPropertyByNameNr(kInspectList, nr));
+        if (p && p->getSelectedItemValue() != value && p->setSelectedValue(value))
+            broadcast(p);
+    };
+    auto sint = [&](int32_t nr, int32_t value) {
+        auto* p = dynamic_cast<DVDSIntegerProperty*>(getPropertyByNameNr(kInspectList, nr));
+        if (p && p->getValue() != value) {
+            p->setValue(value);
+            broadcast(p);
+            return true;
+        }
+        return false;
+    };
+    auto uint = [&](int32_t nr, uint32_t value) {
+        auto* p = dynamic_cast<DVDUIntegerProperty*>(getPropertyByNameNr(kInspectList, nr));
+        if (p && p->getValue() != value) {
+            p->setValue(value);
+            broadcast(p);
+        }
+    };
+
+    if ((encodingPropertyValue(kDropFrameNr) == 1) != (params.isDropFrame != 0))
+        choice(kDropFrameNr, params.isDropFrame && isExactlyNTSCRate(params.frameRate) ? 1 : 0);
+    choice(kAspect4x3Nr, params.is4x3 ? 1 : 0);
+    bitRateChanged = sint(kBitrateNr, params.bitRate);
+    if (fieldOrderOfProperty(encodingPropertyValue(kFieldOrderNr)) != params.fieldOrderMode) {
+        if (params.fieldOrderMode >= 1 && params.fieldOrderMode <= 3)
+            choice(kFieldOrderNr, uint64_t(params.fieldOrderMode - 1));
+        else
+            changed = true;
+    }
+    uint(kTimecodeNr, params.startTimeCode);
+    choice(kVBRNr, params.isVBR ? 1 : 0);
+    sint(kMaxBitrateNr, params.maxBitRate);
+    choice(kTwoPassNr, params.isTwoPass ? 1 : 0);
+    const int64_t motion = encodingPropertyValue(kMotionEstNr);
+    if ((motion == 1 || motion == 2 ? motion : 0) != params.motionEstQuality && params.motionEstQuality >= 0 &&
+        params.motionEstQuality <= 2)
+        choice(kMotionEstNr, uint64_t(params.motionEstQuality));
+    if (params.bitRate != 0)
+        _videoSpec->setBitRate(uint64_t(params.bitRate));
+
+    if (!changed)
+        return false;
+    if (handleBackEncoding) {
+        stopBackEncoding();
+        if (bitRateChanged && getPercentEncoded() != 0) {
+            // A partial encode outside the project stays for the old settings; the new ones get a new file.
+            const auto* shell = dynamic_cast<const VEZIProject*>(getProject());
+            const QString projectPath = shell ? shell->path() : QString();
+            const QString encoded = DVDAsset::getAssetEncodedPath();
+            QString encodedFolder = QDir::cleanPath(encoded);
+            for (int i = 0; i < 4; ++i)
+                encodedFolder = QFileInfo(encodedFolder).path();
+            if (!projectPath.isEmpty() && !encoded.isEmpty() && encodedFolder == QDir::cleanPath(projectPath)) {
+                deleteEncodedMaterial();
+            } else {
+                setAssetEncodedPath(QString());
+                setAssetIsEncoded(false);
+                setPercentEncoded(0);
+                createNewPathForEncFile();
+            }
+        } else {
+            deleteEncodedMaterial();
+        }
+        // The stream to come changed: the asset describes it afresh and waits for the new encode.
+        _setEncodedAsset(nullptr, true);
+        associateWithFile(getAssetFileName());
+        tellFolderPriority();
+    }
+    return true;
+}
+
+void DVDVimoVideoAsset::setEncodingPropertiesFromDefaults()
+{
+    const VEZIUserPreferences prefs;
+    const VEZICodecSpecInfo codec = encodingPreferencesKind(_videoSpec->codecSpec().get());
+    EncodingParams p{};
+    p.isDropFrame = prefs.isEncodingDropFrameForCodec(codec);
+    p.is4x3 = prefs.getEncodingAspectRatioForCodec(codec) == 0;
+    p.bitRate = int32_t(prefs.getEncodingBitrateForCodec(codec));
+    p.fieldOrderMode = fieldOrderOfProperty(prefs.getEncodingFieldOrderForCodec(codec));
+    p.startTimeCode = uint32_t(prefs.getEncodingTimecodeForCodec(codec));
+    p.isVBR = prefs.isEncodingVBRForCodec(codec);
+    p.maxBitRate = int32_t(prefs.getEncodingMaxBitrateForCodec(codec));
+    p.isTwoPass = prefs.isEncodingTwoPassForCodec(codec);
+    const int32_t motion = prefs.getEncodingMotionEstimationForCodec(codec);
+    p.motionEstQuality = int16_t(motion >= 0 && motion <= 2 ? motion : 0);
+    setEncodingPropertiesWithParams(p, false);
+}
+
+// ===================================================================================== background encoding
+
+bool DVDVimoVideoAsset::_isStockElement() const
+{
+    QString stock = DVDPathInterface::userDefinedStockElementsPathForType(0);
+    if (stock.isNull())
+        stock = DVDPathInterface::getFactoryDefaultStockElementsFolderForType(0);
+    const QString file = getAssetFileName();
+    return !stock.isEmpty() && stock.size() < file.size() && file.left(stock.size()).compare(stock, Qt::CaseInsensitive) == 0;
+}
+
+bool DVDVimoVideoAsset::backEncodingAllowed() const
+{
+    return isForcedToEncode() || (VEZIUserPreferences().getEncodingMode() != 1 && !_isStockElement());
+}
+
+bool DVDVimoVideoAsset::assetNeedsEncoding()
+{
+    m_InitialEncoded = 0;
+    if (getAssetFormat() == eASSETFORMAT_VIDEO_MPEG1 || getAssetFormat() == eASSETFORMAT_VIDEO_MPEG2 ||
+        getIsAssetEncodingInProgress())
+        return false;
+    QString encoded = getAssetEncodedPath();
+    if (encoded.isEmpty() || !QFileInfo::exists(encoded)) {
+        setAssetEncodedPath(QString());
+        setAssetIsEncoded(false);
+        setPercentEncoded(0);
+        if (backEncodingAllowed())
+            createNewPathForEncFile();
+        encoded = DVDAsset::getAssetEncodedPath();
+    }
+    bool needs = true;
+    if (!encoded.isEmpty()) {
+        EncodingParams params;
+        getEncodingParamsFromProperties(&params);
+        if (COutputFileWrapper::movieNeedsEncoding(getAssetFileName(), encoded, &params)) {
+            m_InitialEncoded = COutputFileWrapper::getPercentEncoded(getAssetFileName(), encoded, &params);
+            setPercentEncoded(0);
+        } else {
+            m_InitialEncoded = 100;
+            setPercentEncoded(100);
+            needs = false;
+        }
+    }
+    setAssetIsEncoded(!needs);
+    if (!needs && !m_EncodedAsset)
+        updateEncodedAsset();
+    return needs;
+}
+
+void DVDVimoVideoAsset::startBackEncoding()
+{
+    if (assetNeedsEncoding() && backEncodingAllowed()) {
+        auto message = DVDMessage::createDVDMessage(eMESSAGE_MPEGSERVER_VIMOVIDEO_FILE, getID(), kMPEGEncoderManager);
+        message->appendUInt64Value(uint64_t(getID()));
+        message->appendUInt32Value(uint32_t(DVDOIDProjectPart(getID())));
+        message->appendUInt32Value(uint32_t(_encodingBitrate()));
+        sendMessage(message.get());
+    }
+    if (!m_RegisteredForModeChange) {
+        m_RegisteredForModeChange = true;
+        std::weak_ptr<DVDMessageClient> self = weak_from_this();
+        Platform::NotificationCenter::defaultCenter().addObserver(
+            this, VEZIPreferenceNotifications::EncodingModeChanged, nullptr, [self](const Platform::Notification&) {
+                if (auto owner = self.lock())
+                    static_cast<DVDVimoVideoAsset*>(owner.get())->encoderModeChanged();
+            });
+    }
+}
+
+void DVDVimoVideoAsset::stopBackEncoding()
+{
+    if (!getAssetIsEncoded() && getIsAssetEncodingInProgress()) {
+        auto message = DVDMessage::createDVDMessage(eMESSAGE_MPEGSERVER_STOPENCODING, getID(), kMPEGEncoderManager);
+        message->appendUInt64Value(uint64_t(getID()));
+        sendMessage(message.get());
+        setIsAssetEncodingInProgress(false);
+    }
+}
+
+void DVDVimoVideoAsset::encoderModeChanged()
+{
+    if (VEZIUserPreferences().getEncodingMode() == 1)
+        stopBackEncoding();
+    else
+        startBackEncoding();
+}
+
+void DVDVimoVideoAsset::encoderDidFinishEncoding(const QVariantMap& info)
+{
+    if (info.contains(QStringLiteral("inProgress")))
+        setIsAssetEncodingInProgress(info.value(QStringLiteral("inProgress")).toBool());
+    if (info.contains(QStringLiteral("isEncoded")))
+        setAssetIsEncoded(info.value(QStringLiteral("isEncoded")).toBool());
+    updateEncodedAsset();
+    tellFolderPriority();
+}
+
+int32_t DVDVimoVideoAsset::updateEncodedAsset()
+{
+    if (!getAssetIsEncoded())
+        return kNotEncoded;
+    _setParsingLevel(ePARSELEVEL_NONE);
+    _setParsingState(ePARSESTATE_PARSED);
+    const QString encoded = DVDAsset::getAssetEncodedPath();
+    if (encoded.isEmpty())
+        return 0;
+    auto child = std::dynamic_pointer_cast<DVDMPEGVideoAsset>(
+        DVDMPEG2VideoAsset::createAsset(getProject(), this, encoded));
+    if (child) {
+        _setEncodedAsset(child, true);
+        _setParsingLevel(ePARSELEVEL_FIRST);
+        _setParsingState(ePARSESTATE_NOTPARSED);
+        tellFolderPriority();
+    }
+    return 0;
+}
+
+void DVDVimoVideoAsset::_setEncodedAsset(std::shared_ptr<DVDMPEGVideoAsset> child, bool notify)
+{
+    if (child == m_EncodedAsset)
+        return;
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    if (notify)
+        center.postNotification(kWillChange, this);
+    if (m_EncodedAsset)
+        m_EncodedAsset->unRegister();
+    m_EncodedAsset = std::move(child);
+    recalcSizeAndDuration(true);
+    if (notify)
+        center.postNotification(kDidChange, this);
+}
+
+// ===================================================================================== the output file
+
+void DVDVimoVideoAsset::createNewPathForEncFile()
+{
+    if (!getAssetEncodedFileName().isEmpty())
+        return;
+    const QString folder = getTempDirectory();
+    if (folder.isEmpty())
+        return;
+    const QString name = QFileInfo(getAssetFileName()).fileName() +
+                         (isNTSC() ? QStringLiteral("_NTSC_%1") : QStringLiteral("_PAL_%1")).arg(_encodingBitrate() / 1000);
+    const QString path = DVDVimoAssetUtils::obtainUniqueFilePath(QDir(folder).filePath(name), QStringLiteral("m2v"));
+    QFile file(path);
+    // A new file only: never empty one that appeared meanwhile.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return;
+    file.close();
+    setAssetEncodedPath(path);
+    m_AssetEncodedPathSavedFlag = false;
+}
+
+QString DVDVimoVideoAsset::getAssetEncodedPath()
+{
+    const QString path = DVDAsset::getAssetEncodedPath();
+    if (!path.isEmpty() || m_CheckedExistingMPEGFiles)
+        return path;
+    const QString found = _checkMatchingMPEGFiles();
+    return found.isEmpty() ? path : found;
+}
+
+QString DVDVimoVideoAsset::_checkMatchingMPEGFiles()
+{
+    bool fully = false;
+    const QString found = DVDVimoAssetUtils::checkMatchingTempFilesForAsset(
+        this, DVDVimoAssetUtils::kEncodedMovie, QString(), QStringLiteral("m2v"), getProject(), &fully);
+    m_CheckedExistingMPEGFiles = true;
+    if (found.isEmpty())
+        return QString();
+    setAssetEncodedPath(found);
+    setAssetIsEncoded(fully);
+    return found;
+}
+
+bool DVDVimoVideoAsset::_matchesMPEGFile(const QString& path, bool* fullyEncoded)
+{
+    if (fullyEncoded)
+        *fullyEncoded = false;
+    EncodingParams params;
+    getEncodingParamsFromProperties(&params);
+    if (!COutputFileWrapper::canContMovieEncoding(getAssetFileName(), path, &params))
+        return false;
+    if (fullyEncoded)
+        *fullyEncoded = !COutputFileWrapper::movieNeedsEncoding(getAssetFileName(), path, &params);
+    return true;
+}
+
+// ===================================================================================== the parse thread
+
+int32_t DVDVimoVideoAsset::parseCurrentLevel()
+{
+    if (!m_EncodedAsset) {
+        if (!getPauseCondition()) {
+            std::weak_ptr<DVDMessageClient> self = weak_from_this();
+            Platform::performOnMainThread([self] {
+                if (auto owner = self.lock())
+                    static_cast<DVDVimoVideoAsset*>(owner.get())->startBackEncoding();
+            });
+            _setParsingLevel(ePARSELEVEL_NONE);
+            _setParsingState(ePARSESTATE_LEVEL1DONE);
+        }
+        return 0;
+    }
+    _setIsParsing(m_EncodedAsset->isParsing());
+    const int32_t status = m_EncodedAsset->doParse();
+    return status;
+}
+
+void DVDVimoVideoAsset::updateParsingState(int32_t status)
+{
+    if (!m_EncodedAsset || status != kAssetParseRunEnded)
+        return;
+    _setParsingState(m_EncodedAsset->getParsingState());
+    _setParsingLevel(m_EncodedAsset->getParsingLevel());
+    if (m_EncodedAsset->getParsingLevel() != ePARSELEVEL_NONE ||
+        m_EncodedAsset->getParsingState() != ePARSESTATE_PARSED)
+        return;
+    _setParseProgress(100);
+    const _VideoAttributes* child = m_EncodedAsset->getVideoAttributes();
+    _VideoAttributes own = *getVideoAttributes();
+    own.bitRate = child->bitRate;
+    own.dvdSizeFormat = child->dvdSizeFormat;
+    own.aspectRatio = child->aspectRatio;
+    own.encodedFileSize = child->encodedFileSize;
+    own.totalFrames = child->totalFrames;
+    own.duration = child->duration;
+    _videoSpec->setAttributes(own);
+}

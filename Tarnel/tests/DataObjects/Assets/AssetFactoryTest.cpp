@@ -1,0 +1,190 @@
+// The asset factory over a folder of files made at test time: what each file is guessed to be by its
+// extension and first bytes, which asset it gives for a requested kind, a movie with sound giving
+// both media, the registration point for other movie-video kinds, and the errors left in the
+// thread's error context.
+#include "../../../../Platform/tests/Graphics/LayeredPictureWriter.h"
+#include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
+#include "../DiscTestSupport.h"
+#include "DataObjects/DVDAssetArray.h"
+#include "DataObjects/DVDAssetGenerator.h"
+#include "DataObjects/DVDAssetImportError.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
+#include "ErrorManagement/DVDErrorContext.h"
+#include "VimoAccess/VimoAccess.h"
+
+#include <QFile>
+
+using namespace EncodingFixtures;
+
+namespace {
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class AssetFactory : public FixtureSuite<AssetFactory> {
+public:
+    static bool makeFixtures()
+    {
+        const QStringList ntsc = lavfi("testsrc=size=720x480:rate=30000/1001") + QStringList{"-frames:v", "15", "-b:v", "5M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3"};
+        const QStringList tone = lavfi("sine=f=440:r=48000:d=1");
+        return ffmpeg(ntsc + QStringList{"-c:v", "mpeg2video", "-f", "mpeg2video", path("clip.m2v")}) &&
+               writeBytes(path("clip.mpg"), fileBytes(path("clip.m2v"))) &&
+               ffmpeg(ntsc + QStringList{"-c:v", "mpeg2video", "-f", "vob", path("program.mpg")}) &&
+               ffmpeg(lavfi("testsrc=size=352x240:rate=30000/1001") +
+                      QStringList{"-frames:v", "15", "-c:v", "mpeg1video", "-b:v", "1M", "-maxrate", "1M", "-bufsize", "320k", "-aspect", "4:3", "-f", "mpeg1video",
+                                  path("old.m1v")}) &&
+               ffmpeg(lavfi("testsrc=s=320x240:r=30000/1001:d=1") +
+                      QStringList{"-f", "lavfi", "-i", "sine=f=440:r=48000:d=1", "-c:v", "mpeg4", "-c:a", "pcm_s16be",
+                                  "-shortest", path("both.mov")}) &&
+               ffmpeg(tone + QStringList{"-c:a", "ac3", "-b:a", "192k", path("tone.ac3")}) &&
+               ffmpeg(tone + QStringList{"-c:a", "mp2", "-b:a", "192k", "-f", "mp2", path("tone.mp2")}) &&
+               ffmpeg(tone + QStringList{"-c:a", "pcm_s16le", path("tone.wav")}) &&
+               ffmpeg(tone + QStringList{"-ac", "2", "-c:a", "pcm_s16be", path("tone.aiff")}) &&
+               ffmpeg(lavfi("testsrc=size=64x48") + QStringList{"-frames:v", "1", path("still.png")}) &&
+               writeBytes(path("picture.par"), fileBytes(path("still.png"))) &&
+               writeBytes(path("record.par"), QByteArray("VPAR") + QByteArray(2000, '\0')) &&
+               writeBytes(path("layers.psd"), TestFixtures::standardLayeredPicture());
+    }
+
+protected:
+    void SetUp() override
+    {
+        FixtureSuite::SetUp();
+        DVDErrorContext::currentErrorContext().clear();
+        folder = dynamic_cast<DVDAssetArray*>(f.project->getMainAssetArray());
+        ASSERT_TRUE(folder);
+    }
+    void TearDown() override { DVDErrorContext::currentErrorContext().clear(); }
+    DiscFixture f;
+    DVDAssetArray* folder = nullptr;
+};
+
+TEST_F(AssetFactory, GuessesAndMakesByExtensionAndContent)
+{
+    struct Case {
+        const char* file;
+        int32_t kind;     // requested
+        int32_t guessed;  // format code of the guess
+        int32_t madeKind; // 0: no asset
+        int32_t madeFormat;
+    };
+    const Case cases[] = {
+        {"clip.m2v", 0, 2, 1, 2},
+        {"clip.mpg", 0, 2, 1, 2},          // the extension leaves it to the content
+        {"program.mpg", 0, 21, 0, 0},      // a program stream is not imported
+        {"old.m1v", 0, 1, 1, 1},
+        {"old.m1v", 2, 1, 0, 0},           // MPEG-1 video asked for as audio
+        {"tone.ac3", 0, 7, 2, 7},
+        {"tone.mp2", 0, 8, 2, 8},          // no listed extension: the bytes decide
+        {"tone.wav", 0, 12, 2, 12},
+        {"tone.aiff", 0, 6, 2, 6},         // AIFF is always PCM, never movie sound
+        {"still.png", 0, 17, 3, 17},
+        {"layers.psd", 0, 17, 3, 15},
+        {"record.par", 0, 21, 0, 0},       // a parse-info record
+        {"picture.par", 0, 17, 3, 17},     // a ".par" that holds a picture
+        {"tone.ac3", 1, 7, 0, 0},          // audio asked for as video
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " kind " + std::to_string(c.kind));
+        DVDErrorContext::currentErrorContext().clear();
+        EXPECT_EQ(DVDAssetGenerator::guessAssetFileFormat(path(c.file)), c.guessed);
+        const auto asset = DVDAssetGenerator::createNewAssetFromFile(path(c.file), c.kind, f.project.get(), folder);
+        if (!c.madeKind) {
+            EXPECT_FALSE(asset);
+            continue;
+        }
+        ASSERT_TRUE(asset);
+        EXPECT_EQ(asset->getAssetType(), c.madeKind);
+        EXPECT_EQ(asset->getAssetFormat(), c.madeFormat);
+        asset->unRegister();
+    }
+    // The same MPEG-2 bytes named as a movie are a movie by their extension alone.
+    EXPECT_EQ(DVDAssetGenerator::guessAssetFileFormatFromExtension("mov"), 3);
+}
+
+TEST_F(AssetFactory, AMovieWithSoundGivesBothMediaToTheFolder)
+{
+    std::shared_ptr<DVDAsset> secondary;
+    const auto video = DVDAssetGenerator::createNewAssetFromFile(path("both.mov"), 0, f.project.get(), folder, &secondary);
+    ASSERT_TRUE(video && secondary);
+    EXPECT_EQ(video->getAssetType(), DVDAsset::eASSETTYPE_VIDEO);
+    EXPECT_EQ(secondary->getAssetType(), DVDAsset::eASSETTYPE_AUDIO);
+    video->unRegister();
+    secondary->unRegister();
+
+    // Asked for one kind, only that one.
+    const auto audioOnly = DVDAssetGenerator::createNewAssetFromFile(path("both.mov"), 2, f.project.get(), folder, &secondary);
+    ASSERT_TRUE(audioOnly);
+    EXPECT_EQ(audioOnly->getAssetType(), DVDAsset::eASSETTYPE_AUDIO);
+    EXPECT_FALSE(secondary);
+    audioOnly->unRegister();
+
+    // The folder keeps both, the answer names both, and the sound is the answer.
+    auto generator = DVDAssetGenerator::createWithAssetArray(folder);
+    auto answer = DVDMessage::createDVDMessage(eMESSAGE_ADD_ASSET, folder->getID(), folder->getID());
+    DVDAsset* made = generator->createNewAsset(answer.get(), path("both.mov"), folder, 0, false);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->getAssetType(), DVDAsset::eASSETTYPE_AUDIO);
+    ASSERT_EQ(answer->getCountValues(), 2);
+    auto* first = dynamic_cast<DVDAsset*>(f.project->getObjectByID(answer->getUInt64Value(0)));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getAssetType(), DVDAsset::eASSETTYPE_VIDEO);
+    EXPECT_EQ(first->getParent(), folder);
+    EXPECT_EQ(made->getParent(), folder);
+}
+
+TEST_F(AssetFactory, OtherMovieVideoKindsComeFromTheirRegisteredMaker)
+{
+    VimoMovieInfo info{};
+    ASSERT_EQ(VimoAccess::getVimoMovieInfo(&info, nullptr, path("both.mov")), 0);
+    int calls = 0;
+    // A stand-in for a kind built elsewhere: the movie-video asset made from the information handed over.
+    DVDAssetGenerator::registerMovieVideoKind(info.kind, [&](DVDProject* project, Tarnelobject* parent,
+                                                             const QString& file, const VimoMovieInfo& given) {
+        ++calls;
+        EXPECT_EQ(given.kind, info.kind);
+        return DVDVimoVideoAsset::createAsset(project, parent, file, &given);
+    });
+    const auto asset = DVDAssetGenerator::createNewAssetFromFile(path("both.mov"), 1, f.project.get(), folder);
+    DVDAssetGenerator::registerMovieVideoKind(info.kind, nullptr);
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(calls, 1);
+    asset->unRegister();
+}
+
+TEST_F(AssetFactory, RefusalsLeaveOneErrorNamingTheFile)
+{
+    auto generator = DVDAssetGenerator::createWithAssetArray(folder);
+    struct Case {
+        const char* file;
+        int32_t kind;
+        const char* key; // the error's text key
+    };
+    const Case cases[] = {
+        {"old.m1v", 2, nullptr},             // a bad-asset error
+        {"gone.m2v", 0, "CantFindAssetAtPath"},
+        {"program.mpg", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DVDErrorContext::currentErrorContext().clear();
+        EXPECT_EQ(generator->createNewAsset(nullptr, path(c.file), folder, c.kind, false), nullptr);
+        const auto error = DVDErrorContext::currentErrorContext().currentError();
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->description().contains(QString::fromLatin1(c.file))) << error->description().toStdString();
+        if (!c.key)
+            EXPECT_TRUE(std::dynamic_pointer_cast<DVDBadAssetError>(error));
+    }
+    EXPECT_EQ(folder->getSumOfChildType(DVDAsset::eASSETTYPE_VIDEO), 0u);
+}

@@ -1,4 +1,5 @@
 #include "DataObjects/Tracks/DVDMarker.h"
+#include "DataObjects/Tracks/DVDStillAfterPlayback.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDChoiceProperty.h"
@@ -188,40 +189,6 @@ uint32_t DVDMarker::getNumButtons() const
 }
 
 // ---- Settings ----
-
-uint8_t DVDMarker::getStillTime() const
-{
-    if (!isWaitAfterPlayback())
-        return 0;
-    if (isWaitAfterPlaybackInfinite())
-        return 255;
-    return uint8_t(adapter().getUInt32Property(getID(), QStringLiteral("WaitAfterPlaybackTime")));
-}
-
-bool DVDMarker::setStillTime(uint8_t seconds)
-{
-    return adapter().setUInt32Property(getID(), QStringLiteral("WaitAfterPlaybackTime"), seconds);
-}
-
-bool DVDMarker::isWaitAfterPlayback() const
-{
-    return adapter().getSingleChoiceProperty(getID(), QStringLiteral("WaitAfterPlayback")) == 1;
-}
-
-bool DVDMarker::setWaitAfterPlayback(bool on)
-{
-    return adapter().setSingleChoiceProperty(getID(), QStringLiteral("WaitAfterPlayback"), on ? 1 : 0);
-}
-
-bool DVDMarker::isWaitAfterPlaybackInfinite() const
-{
-    return adapter().getSingleChoiceProperty(getID(), QStringLiteral("InfiniteWaitAfterPlayback")) == 1;
-}
-
-bool DVDMarker::setWaitAfterPlaybackInfinite(bool on)
-{
-    return adapter().setSingleChoiceProperty(getID(), QStringLiteral("InfiniteWaitAfterPlayback"), on ? 1 : 0);
-}
 
 bool DVDMarker::isVobuStill() const
 {

@@ -14,11 +14,12 @@
 
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/Tarnelobject.h"
+#include "DataObjects/Tracks/DVDStillAfterPlayback.h"
 
 class DVDBitset;
 class DVDMarkerArray;
 
-class DVDMarker : public Tarnelobject {
+class DVDMarker : public Tarnelobject, public DVDHasStillAfterPlayback<DVDMarker> {
 public:
     enum TypeBit : uint32_t { kChapterBit = 0, kCellBit = 1, kHighlightBit = 2, kLayerBreakBit = 3 };
     static constexpr uint32_t kChapterAndCell = (1u << kChapterBit) | (1u << kCellBit);
@@ -81,12 +82,6 @@ public:
     uint32_t getNumButtons() const;
 
     // ---- Settings (each one change message) ----
-    uint8_t getStillTime() const;
-    bool setStillTime(uint8_t seconds);
-    bool isWaitAfterPlayback() const;
-    bool setWaitAfterPlayback(bool on);
-    bool isWaitAfterPlaybackInfinite() const;
-    bool setWaitAfterPlaybackInfinite(bool on);
     bool isMarkerWaitAfterPlayback() const { return isWaitAfterPlayback(); }
     bool isMarkerWaitAfterPlaybackInfinite() const { return isWaitAfterPlaybackInfinite(); }
     bool isVobuStill() const;

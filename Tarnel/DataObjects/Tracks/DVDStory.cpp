@@ -1,4 +1,5 @@
 #include "DataObjects/Tracks/DVDStory.h"
+#include "DataObjects/Tracks/DVDStillAfterPlayback.h"
 
 #include "DataObjects/DVDCachedChoiceList.h"
 #include "DataObjects/DVDDisk.h"
@@ -146,40 +147,6 @@ MethodsFromInterfaceLayer DVDStory::adapter() const
 }
 
 // ---- Settings ----
-
-uint8_t DVDStory::getStillTime() const
-{
-    if (!isWaitAfterPlayback())
-        return 0;
-    if (isWaitAfterPlaybackInfinite())
-        return 255;
-    return uint8_t(adapter().getUInt32Property(getID(), QStringLiteral("WaitAfterPlaybackTime")));
-}
-
-bool DVDStory::setStillTime(uint8_t seconds)
-{
-    return adapter().setUInt32Property(getID(), QStringLiteral("WaitAfterPlaybackTime"), seconds);
-}
-
-bool DVDStory::isWaitAfterPlayback() const
-{
-    return adapter().getSingleChoiceProperty(getID(), QStringLiteral("WaitAfterPlayback")) == 1;
-}
-
-bool DVDStory::setWaitAfterPlayback(bool on)
-{
-    return adapter().setSingleChoiceProperty(getID(), QStringLiteral("WaitAfterPlayback"), on ? 1 : 0);
-}
-
-bool DVDStory::isWaitAfterPlaybackInfinite() const
-{
-    return adapter().getSingleChoiceProperty(getID(), QStringLiteral("InfiniteWaitAfterPlayback")) == 1;
-}
-
-bool DVDStory::setWaitAfterPlaybackInfinite(bool on)
-{
-    return adapter().setSingleChoiceProperty(getID(), QStringLiteral("InfiniteWaitAfterPlayback"), on ? 1 : 0);
-}
 
 uint64_t DVDStory::getMenuTargetAsIntegerWithUltimateTarget(bool ultimate) const
 {

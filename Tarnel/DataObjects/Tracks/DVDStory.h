@@ -13,6 +13,7 @@
 #include "DataObjects/DVDChoiceListSources.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/Tarnelobject.h"
+#include "DataObjects/Tracks/DVDStillAfterPlayback.h"
 #include "DataObjects/TarnelobjectArray.h"
 
 #include <vector>
@@ -22,7 +23,7 @@ class DVDMarker;
 class DVDStoryEntry;
 class DVDStoryEntryArray;
 
-class DVDStory : public Tarnelobject, public DVDStoryP {
+class DVDStory : public Tarnelobject, public DVDStoryP, public DVDHasStillAfterPlayback<DVDStory> {
 public:
     static constexpr uint64_t kSameAsTrack = 0xFFFFFF08;
     static constexpr uint64_t kSameAsDisc = 0xFFFFFF03;
@@ -47,12 +48,6 @@ public:
     Tarnelobject* getParentTrack() const;
 
     // ---- Settings ----
-    uint8_t getStillTime() const;
-    bool setStillTime(uint8_t seconds);
-    bool isWaitAfterPlayback() const;
-    bool setWaitAfterPlayback(bool on);
-    bool isWaitAfterPlaybackInfinite() const;
-    bool setWaitAfterPlaybackInfinite(bool on);
     // "Menu"; with ultimate "Same as Track" becomes the track's target and "Same as Disc" the disc's.
     uint64_t getMenuTargetAsIntegerWithUltimateTarget(bool ultimate) const;
     bool setMenuTargetAsInteger(uint64_t target);

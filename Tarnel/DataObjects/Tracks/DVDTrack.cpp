@@ -261,6 +261,11 @@ DVDSubtitleStreamArray* DVDTrack::getSubtitleFolder() const
     return dynamic_cast<DVDSubtitleStreamArray*>(childNamed(kSubtitleFolderName));
 }
 
+std::array<DVDStreamArray*, 3> DVDTrack::streamFolders() const
+{
+    return {getVideoFolder(), getAudioFolder(), getSubtitleFolder()};
+}
+
 DVDMarkerArray* DVDTrack::getMarkers() const
 {
     return dynamic_cast<DVDMarkerArray*>(childNamed(kMarkerFolderName));
@@ -469,40 +474,6 @@ uint64_t DVDTrack::durationIncludingMarkers() const
 
 // ---- Settings ----
 
-uint8_t DVDTrack::getStillTime() const
-{
-    if (!isWaitAfterPlayback())
-        return 0;
-    if (isWaitAfterPlaybackInfinite())
-        return 255;
-    return uint8_t(adapter().getUInt32Property(getID(), QStringLiteral("WaitAfterPlaybackTime")));
-}
-
-bool DVDTrack::setStillTime(uint8_t seconds)
-{
-    return adapter().setUInt32Property(getID(), QStringLiteral("WaitAfterPlaybackTime"), seconds);
-}
-
-bool DVDTrack::isWaitAfterPlayback() const
-{
-    return singleChoice("WaitAfterPlayback") == 1;
-}
-
-bool DVDTrack::setWaitAfterPlayback(bool on)
-{
-    return setSingleChoice("WaitAfterPlayback", on ? 1 : 0);
-}
-
-bool DVDTrack::isWaitAfterPlaybackInfinite() const
-{
-    return singleChoice("InfiniteWaitAfterPlayback") == 1;
-}
-
-bool DVDTrack::setWaitAfterPlaybackInfinite(bool on)
-{
-    return setSingleChoice("InfiniteWaitAfterPlayback", on ? 1 : 0);
-}
-
 bool DVDTrack::isLockedToVideoTitleSet() const
 {
     return singleChoice("VTSItemLocked") == 1;
@@ -598,8 +569,7 @@ bool DVDTrack::deleteChild(DVDOID folder, uint32_t index)
 
 void DVDTrack::invalidateAllClipCache()
 {
-    for (DVDStreamArray* f : {static_cast<DVDStreamArray*>(getVideoFolder()), static_cast<DVDStreamArray*>(getAudioFolder()),
-                              static_cast<DVDStreamArray*>(getSubtitleFolder())})
+    for (DVDStreamArray* f : streamFolders())
         if (f)
             f->invalidateAllClipCache();
 }
@@ -656,9 +626,7 @@ int32_t DVDTrack::getTrackOverlayEncoding() const
 void DVDTrack::recalcDuration_recalcParent(bool recalcParent)
 {
     uint64_t longest = 0;
-    for (const Tarnelobject* f : {static_cast<const Tarnelobject*>(getVideoFolder()),
-                                  static_cast<const Tarnelobject*>(getAudioFolder()),
-                                  static_cast<const Tarnelobject*>(getSubtitleFolder())})
+    for (const DVDStreamArray* f : streamFolders())
         if (f)
             longest = std::max(longest, f->getDuration());
     if (longest != getDuration())
@@ -668,9 +636,7 @@ void DVDTrack::recalcDuration_recalcParent(bool recalcParent)
 void DVDTrack::recalcSize_recalcParent(bool recalcParent)
 {
     uint64_t sum = 0;
-    for (const Tarnelobject* f : {static_cast<const Tarnelobject*>(getVideoFolder()),
-                                  static_cast<const Tarnelobject*>(getAudioFolder()),
-                                  static_cast<const Tarnelobject*>(getSubtitleFolder())})
+    for (const DVDStreamArray* f : streamFolders())
         if (f)
             sum += f->getSize();
     // Multiplexing adds about one part in 33.

@@ -13,9 +13,11 @@
 #include "DataObjects/DVDChoiceListSources.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/Tarnelobject.h"
+#include "DataObjects/Tracks/DVDStillAfterPlayback.h"
 #include "DataObjects/Tracks/DVDClipRoles.h"
 #include "DataObjects/Tracks/DVDStream.h"
 
+#include <array>
 #include <utility>
 
 class DVDMarker;
@@ -24,6 +26,7 @@ class DVDStoryArray;
 
 class DVDTrack : public Tarnelobject,
                  public DVDTrackP,
+                 public DVDHasStillAfterPlayback<DVDTrack>,
                  public DVDClipTrackP,
                  public DVDSlideshowAudioModeP {
 public:
@@ -104,12 +107,6 @@ public:
     uint64_t durationIncludingMarkers() const;
 
     // ---- Settings ----
-    uint8_t getStillTime() const;
-    bool setStillTime(uint8_t seconds);
-    bool isWaitAfterPlayback() const;
-    bool setWaitAfterPlayback(bool on);
-    bool isWaitAfterPlaybackInfinite() const;
-    bool setWaitAfterPlaybackInfinite(bool on);
     bool isLockedToVideoTitleSet() const;
     bool setLockedToVideoTitleSet(bool on);
     bool getExtCompatibilityWithVideoTitleSet() const;
@@ -149,6 +146,8 @@ public:
 private:
     class MethodsFromInterfaceLayer adapter() const;
     Tarnelobject* childNamed(const QString& name) const;
+    // Video, audio and subtitle stream folders (none where one is missing).
+    std::array<DVDStreamArray*, 3> streamFolders() const;
     void initMembers();
     uint64_t singleChoice(const char* pname) const;
     bool setSingleChoice(const char* pname, uint64_t value);

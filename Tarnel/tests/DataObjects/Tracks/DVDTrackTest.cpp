@@ -281,6 +281,12 @@ TEST(DVDStory, LengthEntriesAndWindows)
     EXPECT_EQ(pieces[1].resultAt, 3 * S);
     EXPECT_EQ(story->windowPieces(0, 0).size(), 3u);
 
+    // A clip's parent marker is the one at or before its start.
+    f.placeVideo(t, {{35, 5}});
+    const DVDStream* video = t->getFirstVideoStream();
+    EXPECT_EQ(video->getClip(0)->getParentMarker(), t->markerAtIndex(0));
+    EXPECT_EQ(video->getClip(1)->getParentMarker(), t->markerAtIndex(3)); // the cell at 20 s
+
     // Moving an entry past the end moves nothing; a real move answers the old index.
     EXPECT_EQ(story->moveEntry(story->getEntry(0), 3), -1);
     EXPECT_EQ(story->moveEntry(story->getEntry(0), 2), 0);

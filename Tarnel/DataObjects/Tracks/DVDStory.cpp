@@ -393,7 +393,9 @@ uint32_t DVDStoryArray::createAndAddChildPropertyAtPos(uint32_t pos, const std::
         return kNotFound;
     // A story of a track that is not on the disc yet (being built, duplicated or put back) is
     // counted with its track.
-    const bool onDisc = isTrackOrSlideshow(getParent()) && getParent()->isAttached();
+    // Undo and redo put back what was there.
+    const bool onDisc = isTrackOrSlideshow(getParent()) && getParent()->isAttached() &&
+                        !(getProject() && getProject()->isUndoingOrRedoing());
     if (onDisc && !DVDTrackArray::roomForTitles(this, 1))
         return kNotFound;
     if (getProject())

@@ -18,6 +18,7 @@
 #include "DataObjects/DVDGroupArray.h"
 #include "DataObjects/DVDTypedFolder.h"
 #include "DataObjects/DVDViewInfo.h"
+#include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
@@ -96,10 +97,8 @@ bool DVDDisk::init(DVDProject* project, const QString& name, bool defLanguage)
                                                  eDVDScript_CLASSID, false);
     made[kMenuFolder] =
         DVDTypedFolder::create(project, QStringLiteral("Menus"), this, eDVDMenuContainer_CLASSID, eDVDMenu_CLASSID, true);
-    made[kTrackFolder] =
-        DVDTypedFolder::create(project, QStringLiteral("Tracks"), this, eDVDTrackFolder_CLASSID, eDVDTrack_CLASSID, true);
-    made[kSlideShowFolder] = DVDTypedFolder::create(project, QStringLiteral("Slideshows"), this,
-                                                    eDVDSlideShowFolder_CLASSID, eDVDSlideShow_CLASSID, true);
+    made[kTrackFolder] = DVDTrackArray::createTracksFolder(project, QStringLiteral("Tracks"), this);
+    made[kSlideShowFolder] = DVDTrackArray::createSlideShowFolder(project, QStringLiteral("Slideshows"), this);
     made[kGroupFolder] = DVDGroupArray::createGroupFolder(project, QStringLiteral("Groups"), this);
     made[kRegisterSet] = DVDTypedObject::create(project, QStringLiteral("RegisterSet"), this, eDVDRegisterSet_CLASSID);
     made[kVTSFolder] = DVDTypedFolder::create(project, QStringLiteral("Video Title Sets"), this,

@@ -3,15 +3,22 @@
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
+#include "DataObjects/Tracks/DVDMarker.h"
+#include "DataObjects/Tracks/DVDMarkerArray.h"
+#include "DataObjects/Tracks/DVDStory.h"
+#include "DataObjects/Tracks/DVDTrack.h"
+#include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/Tracks/DVDStream.h"
 #include "DataObjects/Tracks/DVDSubtitleInfo.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
+#include "DataObjects/DVDGroupArray.h"
 #include "DataObjects/DVDMPEG1L2AudioAsset.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDPatchAsset.h"
 #include "DataObjects/DVDPictureAsset.h"
 #include "DataObjects/DVDSubtitleAsset.h"
+#include "DataObjects/DVDTypedFolder.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDPropertyCoding.h"
@@ -70,6 +77,19 @@ void DVDRegisterModelArchiveClasses()
         DVDRegisterDataObjectArchiveClass<DVDVideoStreamArray>(QStringLiteral("DVDVideoStreamArray"));
         DVDRegisterDataObjectArchiveClass<DVDAudioStreamArray>(QStringLiteral("DVDAudioStreamArray"));
         DVDRegisterDataObjectArchiveClass<DVDSubtitleStreamArray>(QStringLiteral("DVDSubtitleStreamArray"));
+        DVDRegisterDataObjectArchiveClass<DVDMarker>(QStringLiteral("DVDMarker"));
+        DVDRegisterDataObjectArchiveClass<DVDMarkerArray>(QStringLiteral("DVDMarkerArray"));
+        DVDRegisterDataObjectArchiveClass<DVDStory>(QStringLiteral("DVDStory"));
+        DVDRegisterDataObjectArchiveClass<DVDStoryArray>(QStringLiteral("DVDStoryArray"));
+        DVDRegisterDataObjectArchiveClass<DVDStoryEntry>(QStringLiteral("DVDStoryEntry"));
+        DVDRegisterDataObjectArchiveClass<DVDStoryEntryArray>(QStringLiteral("DVDStoryEntryArray"));
+        DVDRegisterDataObjectArchiveClass<DVDTrack>(QStringLiteral("DVDTrack"));
+        DVDRegisterDataObjectArchiveClass<DVDTrackArray>(QStringLiteral("DVDTrackArray"));
+        // Tracks and stories hold view infos.
+        DVDRegisterGroupArchiveClasses();
+        // Stand-ins of classes not built yet (a marker's highlight colours and button folder).
+        DVDRegisterDataObjectArchiveClass<DVDTypedFolder>(QStringLiteral("DVDTypedFolder"));
+        DVDRegisterDataObjectArchiveClass<DVDTypedObject>(QStringLiteral("DVDTypedObject"));
 
         // Stream attribute records travel inside undo and clipboard archives of assets.
         DVDRegisterStandardArchiveClasses();

@@ -1,5 +1,7 @@
 #include "DataObjects/DVDTypedFolder.h"
 
+#include "Runtime/SequentialArchive.h"
+
 std::shared_ptr<DVDTypedFolder> DVDTypedFolder::create(DVDProject* project, const QString& name,
                                                        Tarnelobject* parent, int32_t classID, int32_t childClassID,
                                                        bool hasSize)
@@ -22,4 +24,45 @@ std::shared_ptr<DVDTypedObject> DVDTypedObject::create(DVDProject* project, cons
     if (!object->init(project, name, parent, false, false))
         return nullptr;
     return object;
+}
+
+namespace {
+void encodeIdentity(Platform::SequentialArchiver& coder, int32_t classID, const QString& baseName)
+{
+    coder.encodeInt(classID);
+    coder.encodeString(baseName);
+}
+
+void decodeIdentity(Platform::SequentialUnarchiver& coder, const QString& className, int32_t& classID,
+                    QString& baseName)
+{
+    if (coder.versionForClassName(className) <= 0)
+        return;
+    classID = coder.decodeInt();
+    baseName = coder.decodeString();
+}
+} // namespace
+
+void DVDTypedFolder::encodeWithCoder(Platform::SequentialArchiver& coder) const
+{
+    TarnelobjectArray::encodeWithCoder(coder);
+    encodeIdentity(coder, m_classID, m_baseName);
+}
+
+void DVDTypedFolder::initWithCoder(Platform::SequentialUnarchiver& coder)
+{
+    TarnelobjectArray::initWithCoder(coder);
+    decodeIdentity(coder, archiveClassName(), m_classID, m_baseName);
+}
+
+void DVDTypedObject::encodeWithCoder(Platform::SequentialArchiver& coder) const
+{
+    Tarnelobject::encodeWithCoder(coder);
+    encodeIdentity(coder, m_classID, m_baseName);
+}
+
+void DVDTypedObject::initWithCoder(Platform::SequentialUnarchiver& coder)
+{
+    Tarnelobject::initWithCoder(coder);
+    decodeIdentity(coder, archiveClassName(), m_classID, m_baseName);
 }

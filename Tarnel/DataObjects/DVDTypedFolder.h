@@ -17,6 +17,10 @@ public:
     QString getBaseName() const override { return m_baseName; }
     // No child class yet: nothing is made (the caller sees none, without an assertion).
     std::shared_ptr<Tarnelobject> createChild(DVDMessage*) override { return nullptr; }
+    // Archives keep the class id and base name, so undo brings the stand-in back as it was.
+    QString archiveClassName() const override { return QStringLiteral("DVDTypedFolder"); }
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    void initWithCoder(Platform::SequentialUnarchiver& coder) override;
 
 private:
     int32_t m_classID = eTarnelobjectArray_CLASSID;
@@ -30,6 +34,9 @@ public:
 
     int32_t getClassID() const override { return m_classID; }
     QString getBaseName() const override { return m_baseName; }
+    QString archiveClassName() const override { return QStringLiteral("DVDTypedObject"); }
+    void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
+    void initWithCoder(Platform::SequentialUnarchiver& coder) override;
 
 private:
     int32_t m_classID = eTarnelobject_CLASSID;

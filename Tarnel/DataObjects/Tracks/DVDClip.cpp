@@ -4,6 +4,7 @@
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDChoiceList.h"
+#include "DataObjects/DVDChoiceListSources.h"
 #include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDMessage.h"
@@ -17,6 +18,7 @@
 #include "DataObjects/Tracks/DVDClipArray.h"
 #include "DataObjects/Tracks/DVDClipAssetStrategy.h"
 #include "DataObjects/Tracks/DVDClipRoles.h"
+#include "DataObjects/Tracks/DVDMarkerArray.h"
 #include "DataObjects/Tracks/DVDSubtitleInfo.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
@@ -233,6 +235,17 @@ Tarnelobject* DVDClip::getStream() const
 DVDClipTrackP* DVDClip::getTrackRole() const
 {
     return trackRoleAbove(this);
+}
+
+Tarnelobject* DVDClip::getParentMarker() const
+{
+    const auto* track = dynamic_cast<const DVDTrackP*>(getTrackRole());
+    const auto* markers = track ? dynamic_cast<const DVDMarkerArray*>(track->getMarkerFolder()) : nullptr;
+    if (!markers || markers->getNumChildren() == 0)
+        return nullptr;
+    const int32_t i = markers->getMarkerIndexAtTime(getClipTimePosition(), DVDMarkerArray::kAtOrBefore);
+    DVDModelAssert(i >= 0, kSource);
+    return i >= 0 ? markers->getChildObj(uint32_t(i)) : nullptr;
 }
 
 int32_t DVDClip::getType() const

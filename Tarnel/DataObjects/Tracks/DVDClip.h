@@ -105,6 +105,9 @@ public:
     DVDClipArray* getClipFolder() const;
     Tarnelobject* getStream() const;
     DVDClipTrackP* getTrackRole() const;
+    // The marker of the clip's track at or before the clip's start; none outside a track with
+    // markers (logged when the track has markers but none there).
+    Tarnelobject* getParentMarker() const;
     // 0 video (or unknown), 1 audio, 2 subtitle: by the class of the clip's stream.
     int32_t getType() const;
     // Whether the clip lies in its track's main video stream (range-list type 1).

@@ -77,9 +77,13 @@ public:
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
     void initWithCoder(Platform::SequentialUnarchiver& coder) override;
 
+protected:
+    // The movie's decode range, colour depth and native 4:2:2 output, for kinds that associate themselves.
+    void setMovieInfo(const VimoMovieInfo& info);
+    const DVDStandard* discStandard() const;
+
 private:
     bool associateWithInfo(const QString& path, const VimoMovieInfo* info);
-    const DVDStandard* discStandard() const;
 
     std::shared_ptr<DVDMPEGVideoAsset> m_EncodedAsset;
     int32_t m_MovieTimeScale = 0;

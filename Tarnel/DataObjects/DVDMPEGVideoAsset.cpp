@@ -1,5 +1,4 @@
 #include "DataObjects/DVDMPEGVideoAsset.h"
-#include "DataObjects/DVDVideoParserUtilities.h"
 
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "DVDStandard/DVDContentProfiles.h"
@@ -10,6 +9,7 @@
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDResolutionCL.h"
+#include "DataObjects/DVDVideoParserUtilities.h"
 #include "DataObjects/DVDVimoAssetUtils.h"
 #include "DataObjects/MPEGVideoParser.h"
 #include "DataObjects/DVDDictionaryProperty.h"
@@ -636,8 +636,8 @@ int32_t DVDMPEGVideoAsset::readStream(void* buffer, uint64_t numBytes, uint64_t 
 
 int32_t DVDMPEGVideoAsset::checkRecord(VideoInfoRecord& record, _VideoParamHeader* header, bool* completeButOld)
 {
-    return DVDVideoParserUtilities::checkParseInfoRecord(*this, record, VideoInfoRecord::currentInfoRecordVersionID(), header,
-                                                         completeButOld);
+    return DVDVideoParserUtilities::checkParseInfoRecord(*this, record, VideoInfoRecord::currentInfoRecordVersionID(),
+                                                         header, completeButOld);
 }
 
 int32_t DVDMPEGVideoAsset::createAssetInfoRecord()
@@ -689,16 +689,8 @@ int32_t DVDMPEGVideoAsset::validateParseInfo()
 
 int32_t DVDMPEGVideoAsset::validateParseInfoInFile(const QString& path)
 {
-    auto record = VideoInfoRecord::createWithPath(path);
-    if (!record)
-        return 0;
-    bool old = false;
-    const int32_t status = checkRecord(*record, nullptr, &old);
-    if (old) {
-        record.reset();
-        QFile::remove(path);
-    }
-    return status;
+    return DVDVideoParserUtilities::validateParseInfoInFile(*this, VideoInfoRecord::createWithPath(path), path,
+                                                            VideoInfoRecord::currentInfoRecordVersionID());
 }
 
 int32_t DVDMPEGVideoAsset::invalidateParseInfo()

@@ -59,6 +59,20 @@ int32_t DVDVideoParserUtilities::checkParseInfoRecord(DVDVideoAsset& asset, Vide
     return 0;
 }
 
+int32_t DVDVideoParserUtilities::validateParseInfoInFile(DVDVideoAsset& asset, std::shared_ptr<VideoInfoRecord> record,
+                                                         const QString& path, uint32_t version)
+{
+    if (!record)
+        return 0;
+    bool old = false;
+    const int32_t status = checkParseInfoRecord(asset, *record, version, nullptr, &old);
+    if (old) {
+        record.reset();
+        QFile::remove(path);
+    }
+    return status;
+}
+
 int32_t DVDVideoParserUtilities::completeParseInfoRecord(DVDVideoAsset& asset, uint32_t version)
 {
     struct timespec mtime {};

@@ -6,7 +6,10 @@
 #include "DataObjects/AccessUnit.h"
 #include "DataObjects/ParseInfoHeaders.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <memory>
 
 class DVDVideoAsset;
 class VideoInfoRecord;
@@ -18,6 +21,10 @@ public:
     // complete but of an older version); kVideoAssetNoStream when the file is gone.
     static int32_t checkParseInfoRecord(DVDVideoAsset& asset, VideoInfoRecord& record, uint32_t version,
                                         _VideoParamHeader* header, bool* completeButOld);
+    // The record kept at path (opened by the kind's record class; none: 0) checked for the asset; a
+    // complete record of an older version is deleted.
+    static int32_t validateParseInfoInFile(DVDVideoAsset& asset, std::shared_ptr<VideoInfoRecord> record,
+                                           const QString& path, uint32_t version);
     // Writes the general and parameter headers after a finished parse and marks the record complete.
     static int32_t completeParseInfoRecord(DVDVideoAsset& asset, uint32_t version);
     // Level 1 finished (0x80001107): on to level 2; level 2 finished: the record is completed and the asset

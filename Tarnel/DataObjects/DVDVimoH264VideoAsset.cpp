@@ -448,7 +448,8 @@ int32_t DVDVimoH264VideoAsset::validateParseInfo()
     if (!record)
         return kParseInfoStale;
     _VideoParamHeader header;
-    const int32_t status = DVDVideoParserUtilities::checkParseInfoRecord(*this, *record, AVCVideoInfoRecord::kVersion, &header, nullptr);
+    const int32_t status =
+        DVDVideoParserUtilities::checkParseInfoRecord(*this, *record, AVCVideoInfoRecord::kVersion, &header, nullptr);
     if (status == 0) {
         m_VideoParamHeader = header;
         _videoSpec->setAttributes(header.videoAttributes);
@@ -461,16 +462,8 @@ int32_t DVDVimoH264VideoAsset::validateParseInfo()
 
 int32_t DVDVimoH264VideoAsset::validateParseInfoInFile(const QString& path)
 {
-    auto record = AVCVideoInfoRecord::createWithPath(path);
-    if (!record)
-        return 0;
-    bool old = false;
-    const int32_t status = DVDVideoParserUtilities::checkParseInfoRecord(*this, *record, AVCVideoInfoRecord::kVersion, nullptr, &old);
-    if (old) {
-        record.reset();
-        QFile::remove(path);
-    }
-    return status;
+    return DVDVideoParserUtilities::validateParseInfoInFile(*this, AVCVideoInfoRecord::createWithPath(path), path,
+                                                            AVCVideoInfoRecord::kVersion);
 }
 
 int32_t DVDVimoH264VideoAsset::invalidateParseInfo()

@@ -334,7 +334,8 @@ int32_t DVDVimoHDVVideoAsset::validateParseInfo()
         return made;
     _VideoParamHeader header;
     const int32_t status =
-        DVDVideoParserUtilities::checkParseInfoRecord(*this, *m_VideoInfoRec, VideoInfoRecord::currentInfoRecordVersionID(), &header, nullptr);
+        DVDVideoParserUtilities::checkParseInfoRecord(*this, *m_VideoInfoRec, VideoInfoRecord::currentInfoRecordVersionID(),
+                                                      &header, nullptr);
     if (status == 0) {
         m_VideoParamHeader = header;
         _videoSpec->setAttributes(header.videoAttributes);
@@ -347,16 +348,8 @@ int32_t DVDVimoHDVVideoAsset::validateParseInfo()
 
 int32_t DVDVimoHDVVideoAsset::validateParseInfoInFile(const QString& path)
 {
-    auto record = VideoInfoRecord::createWithPath(path);
-    if (!record)
-        return 0;
-    bool old = false;
-    const int32_t status = DVDVideoParserUtilities::checkParseInfoRecord(*this, *record, VideoInfoRecord::currentInfoRecordVersionID(), nullptr, &old);
-    if (old) {
-        record.reset();
-        QFile::remove(path);
-    }
-    return status;
+    return DVDVideoParserUtilities::validateParseInfoInFile(*this, VideoInfoRecord::createWithPath(path), path,
+                                                            VideoInfoRecord::currentInfoRecordVersionID());
 }
 
 int32_t DVDVimoHDVVideoAsset::invalidateParseInfo()

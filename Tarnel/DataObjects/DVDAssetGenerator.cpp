@@ -14,6 +14,8 @@
 #include "DataObjects/DVDSubtitleAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/DVDVimoAudioAsset.h"
+#include "DataObjects/DVDVimoH264VideoAsset.h"
+#include "DataObjects/DVDVimoHDVVideoAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "ErrorManagement/DVDErrorContext.h"
@@ -32,9 +34,19 @@ constexpr int16_t kUserCancelled = -128;
 constexpr qint64 kSniffLength = 1024;
 
 std::mutex gMakersMutex;
+// HDV and H.264 movies go onto the disc as they are; every other movie is encoded.
 std::map<int32_t, DVDAssetGenerator::MovieVideoMaker>& movieVideoMakers()
 {
-    static std::map<int32_t, DVDAssetGenerator::MovieVideoMaker> makers;
+    static std::map<int32_t, DVDAssetGenerator::MovieVideoMaker> makers = {
+        {DVDAsset::eASSETFORMAT_VIDEO_VIMO_HDV,
+         [](DVDProject* project, Tarnelobject* parent, const QString& path, const VimoMovieInfo& info) {
+             return std::shared_ptr<DVDAsset>(DVDVimoHDVVideoAsset::createAsset(project, parent, path, &info));
+         }},
+        {DVDAsset::eASSETFORMAT_VIDEO_VIMO_H264,
+         [](DVDProject* project, Tarnelobject* parent, const QString& path, const VimoMovieInfo& info) {
+             return std::shared_ptr<DVDAsset>(DVDVimoH264VideoAsset::createAsset(project, parent, path, &info));
+         }},
+    };
     return makers;
 }
 

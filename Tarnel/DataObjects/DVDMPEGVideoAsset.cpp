@@ -9,6 +9,7 @@
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDResolutionCL.h"
+#include "DataObjects/DVDVideoParserUtilities.h"
 #include "DataObjects/DVDVimoAssetUtils.h"
 #include "DataObjects/MPEGVideoParser.h"
 #include "DataObjects/DVDDictionaryProperty.h"
@@ -99,15 +100,6 @@ int64_t fileSizeOf(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int64_t(st.st_size);
-}
-
-bool fileModTime(const QString& path, struct timespec* out)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    *out = st.st_mtim;
-    return true;
 }
 
 int32_t readFileHead(const QString& path, std::vector<uint8_t>* bytes, uint64_t* fileSize)
@@ -644,38 +636,8 @@ int32_t DVDMPEGVideoAsset::readStream(void* buffer, uint64_t numBytes, uint64_t 
 
 int32_t DVDMPEGVideoAsset::checkRecord(VideoInfoRecord& record, _VideoParamHeader* header, bool* completeButOld)
 {
-    if (completeButOld)
-        *completeButOld = false;
-    _GeneralParamHeader general;
-    if (!record.getGeneralHeader(&general) || !general.isComplete)
-        return kParseInfoStale;
-    if (general.version != VideoInfoRecord::currentInfoRecordVersionID()) {
-        if (completeButOld && general.version < VideoInfoRecord::currentInfoRecordVersionID())
-            *completeButOld = true;
-        return kParseInfoStale;
-    }
-    QString error;
-    if (record.validateStructure(&error) != 0)
-        return kParseInfoStale;
-    if (!record.isFromResourceFork()) {
-        struct timespec mtime {};
-        if (!fileModTime(getAssetFileName(), &mtime))
-            return kVideoAssetNoStream;
-        if (int64_t(general.fileModTime.tv_sec) != int64_t(int32_t(mtime.tv_sec)))
-            return kParseInfoStale;
-    }
-    _VideoParamHeader stored;
-    if (!record.getVideoInfoHeader(&stored))
-        return kParseInfoStale;
-    const _VideoAttributes& a = stored.videoAttributes;
-    const _VideoAttributes* current = _videoSpec->attributes(nullptr);
-    if (a.type != current->type || a.frameWidth != current->frameWidth || a.frameHeight != current->frameHeight ||
-        a.frameRate != current->frameRate || a.dvdSizeFormat != current->dvdSizeFormat ||
-        a.originalFileSize != current->originalFileSize)
-        return kParseInfoStale;
-    if (header)
-        *header = stored;
-    return 0;
+    return DVDVideoParserUtilities::checkParseInfoRecord(*this, record, VideoInfoRecord::currentInfoRecordVersionID(),
+                                                         header, completeButOld);
 }
 
 int32_t DVDMPEGVideoAsset::createAssetInfoRecord()
@@ -727,16 +689,8 @@ int32_t DVDMPEGVideoAsset::validateParseInfo()
 
 int32_t DVDMPEGVideoAsset::validateParseInfoInFile(const QString& path)
 {
-    auto record = VideoInfoRecord::createWithPath(path);
-    if (!record)
-        return 0;
-    bool old = false;
-    const int32_t status = checkRecord(*record, nullptr, &old);
-    if (old) {
-        record.reset();
-        QFile::remove(path);
-    }
-    return status;
+    return DVDVideoParserUtilities::validateParseInfoInFile(*this, VideoInfoRecord::createWithPath(path), path,
+                                                            VideoInfoRecord::currentInfoRecordVersionID());
 }
 
 int32_t DVDMPEGVideoAsset::invalidateParseInfo()
@@ -749,74 +703,12 @@ int32_t DVDMPEGVideoAsset::invalidateParseInfo()
 
 int32_t DVDMPEGVideoAsset::updateAssetInfoRecord()
 {
-    struct timespec mtime {};
-    if (!m_VideoInfoRec || !fileModTime(getAssetFileName(), &mtime))
-        return kVideoAssetNoStream;
-    _GeneralParamHeader general;
-    general.tag = kParseInfoVideoTag;
-    general.version = VideoInfoRecord::currentInfoRecordVersionID();
-    general.assetType = 1;
-    general.streamSize = general.streamSizeCopy = _videoSpec->encodedFileSize();
-    const QByteArray path = QFile::encodeName(getAssetFileName()).left(kGeneralParamFilePathSize - 1);
-    std::memcpy(general.filePath, path.constData(), size_t(path.size()));
-    general.fileModTime.tv_sec = int32_t(mtime.tv_sec);
-    general.fileModTime.tv_nsec = int32_t(mtime.tv_nsec);
-    general.isComplete = 1;
-
-    _VideoParamHeader h = m_VideoParamHeader;
-    const uint64_t duration = m_VideoInfoRec->getduration();
-    h.videoAttributes = *_videoSpec->attributes(nullptr);
-    h.videoAttributes.closedGop = m_VideoInfoRec->isClosedGOP();
-    if (duration > 0)
-        h.videoAttributes.bitRate =
-            uint64_t(double(_videoSpec->encodedFileSize()) * 8.0 / (double(duration) / 27000000.0));
-    h.startPTS = m_VideoInfoRec->getStartPTS();
-    h.endPTS = h.startPTS + duration;
-    h.scrLength = h.videoAttributes.duration = duration;
-    h.reserved = 0;
-    h.SMPTE_StartTime = uint32_t(h.startPTS / 27000000);
-    h.SMPTE_EndTime = uint32_t(h.endPTS / 27000000);
-    h.totalPTS = h.totalDTS = h.endPTS;
-    const int32_t status = m_VideoInfoRec->completeRecord(general, h);
-    if (status != 0)
-        return status;
-    m_VideoParamHeader = h;
-    _videoSpec->setAttributes(h.videoAttributes);
-    setPropertiesFromAttributes();
-    return 0;
+    return DVDVideoParserUtilities::completeParseInfoRecord(*this, VideoInfoRecord::currentInfoRecordVersionID());
 }
 
 void DVDMPEGVideoAsset::updateParsingState(int32_t status)
 {
-    switch (getParsingLevel()) {
-    case ePARSELEVEL_FIRST:
-        _setParseProgress(0);
-        if (status == kStageFinished) {
-            _setParsingLevel(ePARSELEVEL_SECOND);
-            _setParsingState(ePARSESTATE_LEVEL1DONE);
-        } else {
-            _setParsingLevel(ePARSELEVEL_NONE);
-            _setParsingState(ePARSESTATE_NOTPARSED);
-        }
-        break;
-    case ePARSELEVEL_SECOND:
-        if (status == kStageFinished && updateAssetInfoRecord() == 0) {
-            _setParsingLevel(ePARSELEVEL_NONE);
-            _setParseProgress(100);
-            _setParsingState(ePARSESTATE_PARSED);
-        } else {
-            if (status == kStageFinished)
-                setDVDAssetError(kParseInfoWriteFailed);
-            else if (status != 0)
-                setDVDAssetError(status);
-            _setParsingLevel(ePARSELEVEL_NONE);
-            _setParseProgress(0);
-            _setParsingState(ePARSESTATE_NOTPARSED);
-        }
-        break;
-    default:
-        break;
-    }
+    DVDVideoParserUtilities::updateStagedParsingState(*this, status, VideoInfoRecord::currentInfoRecordVersionID());
 }
 
 int32_t DVDMPEGVideoAsset::createParser()
@@ -1033,154 +925,17 @@ uint64_t DVDMPEGVideoAsset::convertSCRtoAU(uint64_t assetTime)
 
 int32_t DVDMPEGVideoAsset::getClosestAU(uint64_t t, _VideoAccessUnitDescriptor* desc)
 {
-    const uint64_t duration = _videoSpec->duration();
-    const uint64_t total = _videoSpec->totalFrames();
-    if (total == 0)
-        return kVideoAssetBeyondEnd;
-    const uint64_t target = t >= duration ? duration + getInitialDelay() - (duration + getInitialDelay() ? 1 : 0)
-                                          : t + getInitialDelay();
-    uint64_t i = uint64_t(double(uint64_t(double(t) * _videoSpec->frameRate())) / 27000000.0);
-    if (i >= total)
-        i = total - 1;
-    _VideoAccessUnitDescriptor d;
-    bool restarted = false;
-    // Each pass moves i; a record whose times contradict themselves must not loop for ever.
-    for (uint64_t passes = 0; passes < total + 64; ++passes) {
-        int32_t status = getVideoAUDescAtauID(i, &d);
-        if (status != 0)
-            return status;
-        bool past = false;
-        if (d.pts > target) {
-            if (d.prevPTS <= target) {
-                const uint64_t prev = getPrevDispVideoAUDesc(i);
-                status = getVideoAUDescAtauID(prev, &d);
-                if (status == 0 && desc)
-                    *desc = d;
-                return status;
-            }
-            const uint64_t k = d.duration ? (d.pts - target) / d.duration : 0;
-            if (k > 8)
-                i = k <= i ? i - k : 0;
-            else {
-                const uint64_t prev = getPrevDispVideoAUDesc(i);
-                if (prev == i)
-                    break; // nothing shown before the first unit
-                i = prev;
-            }
-            continue;
-        }
-        if (d.pts == target || (d.duration && (target - d.pts) / d.duration == 0) || !d.duration) {
-            if (desc)
-                *desc = d;
-            return 0;
-        }
-        const uint64_t k = (target - d.pts) / d.duration;
-        i += k;
-        if (i < total)
-            continue;
-        past = true;
-        const uint64_t over = i - (total - 1);
-        if (past && over <= 8) {
-            uint64_t j = total - 1;
-            bool found = false;
-            for (int step = 0; step < 8; ++step) {
-                if (getVideoAUDescAtauID(j, &d) != 0)
-                    break;
-                if (d.pts + d.duration > target) {
-                    found = true;
-                    break;
-                }
-                if (j == 0)
-                    break;
-                --j;
-            }
-            if (!found)
-                return kVideoAssetBeyondEnd;
-            i = j;
-        } else {
-            if (restarted)
-                return kVideoAssetBeyondEnd;
-            restarted = true;
-            i = total - 1;
-        }
-    }
-    return kVideoAssetBeyondEnd;
+    return DVDVideoParserUtilities::closestMPEGAU(*this, t, desc);
 }
 
 uint64_t DVDMPEGVideoAsset::getPrevDispVideoAUDesc(uint64_t auID)
 {
-    _VideoAccessUnitDescriptor d;
-    if (getVideoAUDescAtauID(auID, &d) != 0)
-        return 0;
-    const uint64_t target = d.prevPTS;
-    _VideoAccessUnitDescriptor group = d;
-    if (d.tempRefZeroID == auID) {
-        if (d.gopInfo.gopHeaderID <= 1)
-            return auID;
-        if (getNthGOPDescriptor(d.gopInfo.gopHeaderID - 1, &group) != 0)
-            return 0;
-    }
-    for (uint64_t n = 0; n < group.gopInfo.gopSize; ++n) {
-        _VideoAccessUnitDescriptor u;
-        if (getVideoAUDescAtauID(group.gopInfo.gopHeaderFirstPicID + n, &u) != 0)
-            return 0;
-        if (u.pts == target)
-            return u.auID;
-    }
-    return 0;
+    return DVDVideoParserUtilities::previousDisplayedMPEGAU(*this, auID);
 }
 
 int32_t DVDMPEGVideoAsset::getNthGOPDescriptor(uint64_t n, _VideoAccessUnitDescriptor* desc)
 {
-    if (!m_VideoInfoRec)
-        return kParseInfoStale;
-    _VideoAccessUnitDescriptor last;
-    uint64_t lastID = 0;
-    int32_t status = m_VideoInfoRec->getLastAUDescFromRecord(&lastID, &last);
-    if (status != 0)
-        return status;
-    if (n == 0)
-        n = 1;
-    if (n > last.gopInfo.gopHeaderID) {
-        if (desc)
-            *desc = last;
-        return kVideoAssetBeyondEnd;
-    }
-    uint64_t id = 0;
-    _VideoAccessUnitDescriptor d;
-    // Each step reads one descriptor; more steps than units means contradictory group numbers.
-    for (uint64_t steps = 0; steps <= lastID + 2; ++steps) {
-        if ((status = getVideoAUDescAtauID(id, &d)) != 0)
-            return status;
-        const uint64_t g = d.gopInfo.gopHeaderID;
-        if (g == 0) {
-            invalidateParseInfo();
-            return kParseInfoCorrupt;
-        }
-        if (g == n)
-            return getVideoAUDescAtauID(d.gopInfo.gopHeaderFirstPicID, desc);
-        if (g < n) {
-            uint64_t estimate = std::min(lastID, d.gopInfo.gopHeaderFirstPicID + d.gopInfo.gopSize * (n - g));
-            _VideoAccessUnitDescriptor e;
-            if ((status = getVideoAUDescAtauID(estimate, &e)) != 0)
-                return status;
-            if (e.gopInfo.gopHeaderID > n)
-                id = d.gopInfo.gopHeaderFirstPicID + d.gopInfo.gopSize;
-            else if (e.gopInfo.gopHeaderID == n)
-                id = estimate;
-            else
-                id = std::min(lastID, estimate + std::max<uint64_t>(1, e.gopInfo.gopSize));
-        } else {
-            const uint64_t diff = g - n;
-            const uint64_t first = d.gopInfo.gopHeaderFirstPicID;
-            if (diff < 20)
-                id = first > diff ? first - diff : (first > 0 ? first - 1 : 0);
-            else
-                id = first > diff * d.gopInfo.gopSize ? first - diff * d.gopInfo.gopSize : 0;
-        }
-    }
-    invalidateParseInfo();
-    return kParseInfoCorrupt;
+    return DVDVideoParserUtilities::nthMPEGGOPDescriptor(*this, n, desc);
 }
 
 bool DVDMPEGVideoAsset::isTopFieldFirstAtGopID(uint64_t gop)

@@ -134,10 +134,7 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
         return false;
     if (!isValidAssetForProject(getProject(), path, &info))
         return false;
-    m_FirstDecodeTime = info.videoDecodeStart;
-    m_MaxDecodeTime = info.videoDecodeEnd;
-    m_ColorDepth = info.depth;
-    m_native2VUY = info.can2vuy;
+    setMovieInfo(info);
     // A re-associated asset keeps the target size and rate chosen for it.
     const _VideoAttributes* current = _videoSpec->attributes(nullptr);
     if (current->frameWidth != 0 && current->frameHeight != 0) {
@@ -161,6 +158,14 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
                                                      QStringLiteral("DVDVimoVideoAsset"), QFileInfo(path).fileName(),
                                                      double(timer.nsecsElapsed()) / 1e9);
     return true;
+}
+
+void DVDVimoVideoAsset::setMovieInfo(const VimoMovieInfo& info)
+{
+    m_FirstDecodeTime = info.videoDecodeStart;
+    m_MaxDecodeTime = info.videoDecodeEnd;
+    m_ColorDepth = info.depth;
+    m_native2VUY = info.can2vuy;
 }
 
 // ===================================================================================== attributes

@@ -150,13 +150,15 @@ protected:
     // state 1). With one: the child's parse, whose completion completes the asset.
     int32_t parseCurrentLevel() override;
     void updateParsingState(int32_t status) override;
+    // The movie's decode range, colour depth and native 4:2:2 output, for kinds that associate themselves.
+    void setMovieInfo(const VimoMovieInfo& info);
+    const DVDStandard* discStandard() const;
 
 private:
     void addEncodingProperties();
     // The parse scheduler of the folder reorders its queue for the asset.
     void tellFolderPriority();
     bool associateWithInfo(const QString& path, const VimoMovieInfo* info);
-    const DVDStandard* discStandard() const;
 
     DVDVimoGOPModel gopModel();
 

@@ -242,6 +242,8 @@ bool DVDVimoVideoAsset::backEncodingAllowed() const
 bool DVDVimoVideoAsset::assetNeedsEncoding()
 {
     m_InitialEncoded = 0;
+    if (!ofTypeThatMustBeEncoded())
+        return false; // kinds that reach the disc as they are
     if (getAssetFormat() == eASSETFORMAT_VIDEO_MPEG1 || getAssetFormat() == eASSETFORMAT_VIDEO_MPEG2 ||
         getIsAssetEncodingInProgress())
         return false;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "DataObjects/AVC/GrowableBufferStream.h"
+#include "DVDStandard/DVDContentProfiles.h" // the frame-rate constants
 
 #include <cstdint>
 #include <functional>
@@ -34,15 +35,6 @@ enum : int32_t {
     kNALTypeFillerData = 12,
 };
 
-// Frame rates shared with the assets.
-inline constexpr double kFrameRate_23976p = 23.976023976023978;
-inline constexpr double kFrameRate_24p = 24.0;
-inline constexpr double kFrameRate_25i = 25.0;
-inline constexpr double kFrameRate_2997i = 29.97002997002997;
-inline constexpr double kFrameRate_30i = 30.0;
-inline constexpr double kFrameRate_50p = 50.0;
-inline constexpr double kFrameRate_5994p = 59.94005994005994;
-inline constexpr double kFrameRate_60p = 60.0;
 
 class NALUnit {
 public:

@@ -122,6 +122,9 @@ void VimoVideoFileReadStream::checkBuffer(int64_t position, int64_t count)
         return;
     if (sample.size > mMaxBufferSize)
         setBufferSize(sample.size);
+    // A subclass may refuse to grow for a size the file cannot hold; nothing is read then.
+    if (sample.size > mMaxBufferSize)
+        return;
     // The size asked first is the most that is read.
     if (QAVVimoGetMediaSample2(_media, getInputBuffer(), sample.size, _curDecodeTime, 1, &sample) != 0)
         return;
@@ -141,7 +144,8 @@ void VimoVideoFileReadStream::checkBuffer(int64_t position, int64_t count)
         const int64_t delivered = std::clamp<int64_t>(raw + extra, 0, int64_t(mWindow.size()));
         mBytePosition = _prevBytePosition + delivered;
         mBufferStream.setByteSize(delivered);
-        mBufferStream.setBytePosition(std::min(inside, delivered));
+        // A position past the raw sample's end lies inside the grown one.
+        mBufferStream.setBytePosition(std::clamp<int64_t>(position - _prevBytePosition, 0, delivered));
         mByteSize = _prevBytePosition + delivered;
     }
 }

@@ -385,11 +385,14 @@ bool SPSNALUnit::_modifyDataForHDDVD(const _SeqTimingInfo& timingInfo, const AVC
     static const uint32_t heights[] = {14, 17, 29, 35, 44, 67};
     if (std::find(std::begin(widths), std::end(widths), pic_width_in_mbs_minus1) == std::end(widths))
         return refuse(SPSRefusal::PicWidth, "pic_width_in_mbs_minus1");
-    if (std::find(std::begin(heights), std::end(heights), pic_height_in_map_units_minus1) == std::end(heights))
+    // The listed heights are frame heights in macroblock rows: a map unit of a stream that may code
+    // fields is a pair of rows, so 1080 interlaced lines are 34 map units (68 rows).
+    const uint32_t frameRowsMinus1 = (pic_height_in_map_units_minus1 + 1) * (frame_mbs_only_flag ? 1 : 2) - 1;
+    if (std::find(std::begin(heights), std::end(heights), frameRowsMinus1) == std::end(heights))
         return refuse(SPSRefusal::PicHeight, "pic_height_in_map_units_minus1");
 
     if (frame_cropping_flag) {
-        if (pic_height_in_map_units_minus1 == 67) {
+        if (frameRowsMinus1 == 67) {
             const uint32_t subHeightC = chroma_format_idc == 1 ? 2 : 1;
             frame_crop_bottom_offset = 8 / (subHeightC * (2 - uint32_t(frame_mbs_only_flag)));
         } else {

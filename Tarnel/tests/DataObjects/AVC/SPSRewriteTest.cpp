@@ -220,7 +220,7 @@ TEST(SPSNALUnit, RefusedInputsNameTheirField)
          "pic_order_cnt_type"},
         {"640 wide", with([](SPSFields& f) { f.widthMbsMinus1 = 39; f.heightMapUnitsMinus1 = 29; f.cropping = false; }),
          image(640, 480), SPSRefusal::PicWidth, "pic_width_in_mbs_minus1"},
-        {"1080 lines coded as fields", with([](SPSFields& f) { f.frameMbsOnly = false; f.heightMapUnitsMinus1 = 33; f.cropBottom = 2; }),
+        {"1088 lines in field pairs", with([](SPSFields& f) { f.frameMbsOnly = false; f.heightMapUnitsMinus1 = 67; }),
          image(1920, 1080), SPSRefusal::PicHeight, "pic_height_in_map_units_minus1"},
         {"zero resolution", with([](SPSFields& f) { f.widthMbsMinus1 = 44; f.heightMapUnitsMinus1 = 29; f.cropping = false; }),
          image(720, 480, 0, 72u << 16), SPSRefusal::ImageResolution, "horizontal resolution"},
@@ -291,7 +291,8 @@ TEST(SPSNALUnit, LibX264ParameterSets)
         {"720x576", "25", "-pix_fmt yuv422p -profile:v high422", 122, 32, ""},
         {"1280x720", "30000/1001", "-pix_fmt yuv420p -profile:v baseline", 0, 0, "pic_order_cnt_type"},
         {"640x480", "30000/1001", "-pix_fmt yuv420p -profile:v high", 0, 0, "pic_width_in_mbs_minus1"},
-        {"1920x1080", "30000/1001", "-pix_fmt yuv420p -profile:v high -flags +ildct", 0, 0, "pic_height_in_map_units_minus1"},
+        // Coded as fields: 34 map units of two macroblock rows each.
+        {"1920x1080", "30000/1001", "-pix_fmt yuv420p -profile:v high -flags +ildct", 100, 41, ""},
         {"1280x720", "24", "-pix_fmt yuv444p -profile:v high444", 244, 32, ""},
     };
     for (const auto& c : cases) {
@@ -314,13 +315,20 @@ TEST(SPSNALUnit, LibX264ParameterSets)
         EXPECT_EQ(unit->profileIdc(), c.outProfile) << name;
         EXPECT_EQ(unit->levelIdc(), c.outLevel) << name;
 
-        // The whole file with its SPS replaced still decodes, and ffmpeg reads the new SPS.
+        // The whole file with its SPS replaced still decodes, and ffmpeg reads the new SPS. The
+        // encoder's own SEI goes: its picture timing follows the old SPS (the disc stream writes its own).
         std::vector<Bytes> replaced;
         for (const Bytes& u : units)
-            replaced.push_back((u[0] & 31) == 7 ? unit->bytes() : u);
+            if ((u[0] & 31) != 6)
+                replaced.push_back((u[0] & 31) == 7 ? unit->bytes() : u);
         std::string log;
         const Trace trace = traceHeaders(dir, annexB(replaced), &log);
         EXPECT_EQ(trace.value("profile_idc"), c.outProfile) << name;
+        if (h == 1080 && trace.value("frame_mbs_only_flag") == 0) {
+            // 1088 coded lines cut to 1080 in crop units of four lines.
+            EXPECT_EQ(trace.value("pic_height_in_map_units_minus1"), 33) << name;
+            EXPECT_EQ(trace.value("frame_crop_bottom_offset"), 2) << name;
+        }
         EXPECT_EQ(trace.value("level_idc"), c.outLevel) << name;
         EXPECT_EQ(trace.value("pic_struct_present_flag"), 1) << name;
         EXPECT_EQ(trace.value("nal_hrd_parameters_present_flag"), 1) << name;

@@ -56,12 +56,13 @@ class H264MovieAsset : public FixtureSuite<H264MovieAsset> {
 public:
     static bool makeFixtures()
     {
-        // The disc takes H.264 at 720 progressive lines (59.94, 50) or as field pictures of standard
-        // definition; 1080 lines are interlaced there, and the SPS rewrite refuses 1080 lines coded as fields.
+        // The disc takes H.264 at 720 progressive lines (59.94, 50), and 1080 lines or standard
+        // definition coded as fields.
         return x264Movie(path("p720.mp4"), "1280x720", "60000/1001", 36, 12, {"-profile:v", "high", "-bf", "2"}) &&
                x264Movie(path("main40.mov"), "1280x720", "60000/1001", 8, 8,
                          {"-profile:v", "main", "-level", "4.0", "-bf", "2"}) &&
                x264Movie(path("high1080.mp4"), "1920x1080", "30000/1001", 8, 8, {"-bf", "2"}) &&
+               x264Movie(path("i1080.mp4"), "1920x1080", "30000/1001", 8, 8, {"-bf", "2", "-flags", "+ildct+ilme"}) &&
                x264Movie(path("interlaced.mp4"), "720x480", "30000/1001", 8, 8, {"-bf", "2", "-flags", "+ildct+ilme"}) &&
                x264Movie(path("nob.mp4"), "1280x720", "60000/1001", 6, 6, {"-bf", "0"}) &&
                x264Movie(path("hi10.mp4"), "1280x720", "60000/1001", 6, 6, {"-bf", "2", "-pix_fmt", "yuv420p10le"});
@@ -167,6 +168,7 @@ TEST_F(H264MovieAsset, SPSMustSuitTheResolution)
         {"main40.mov", sdProgressive.get(), kH264AssetUnsuitable},
         // Frame pictures only: not for an interlaced resolution.
         {"high1080.mp4", hdInterlaced.get(), kH264AssetUnsuitable},
+        {"i1080.mp4", hdInterlaced.get(), 0},
         {"p720.mp4", hd720.get(), 0},
         // Field pictures suit both.
         {"interlaced.mp4", sdInterlaced.get(), 0},
@@ -196,6 +198,9 @@ TEST_F(H264MovieAsset, ProjectsThatCannotTakeTheMovieRefuseIt)
     }
     makeHD(f);
     EXPECT_FALSE(import(f, path("high1080.mp4"))); // progressive 1080 lines for the interlaced 1080 resolution
+    auto i1080 = import(f, path("i1080.mp4"));
+    ASSERT_TRUE(i1080);
+    EXPECT_EQ(i1080->getVideoAttributes()->frameHeight, 1080);
     EXPECT_FALSE(import(f, path("nob.mp4")));
     EXPECT_FALSE(import(f, path("hi10.mp4")));
     auto p720 = import(f, path("p720.mp4"));

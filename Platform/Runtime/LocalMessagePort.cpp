@@ -176,6 +176,8 @@ bool LocalMessagePort::create(const QString& name, Callback callback, bool* name
         return false;
     }
     ::chmod(address.sun_path, 0600);
+    struct stat st {};
+    m_socketInode = ::stat(address.sun_path, &st) == 0 ? st.st_ino : 0;
     if (::listen(fd, 16) != 0 || ::pipe2(m_wakeFd, O_CLOEXEC) != 0) {
         ::close(fd);
         ::unlink(address.sun_path);
@@ -205,7 +207,10 @@ void LocalMessagePort::invalidate()
     ::close(m_wakeFd[1]);
     m_wakeFd[0] = m_wakeFd[1] = -1;
     // Only remove the name while it is still ours (a successor may have bound it meanwhile).
-    ::unlink(QFile::encodeName(m_path).constData());
+    const QByteArray path = QFile::encodeName(m_path);
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0 && st.st_ino == m_socketInode)
+        ::unlink(path.constData());
     std::vector<Served> served;
     {
         std::lock_guard lock(m_mutex);

@@ -80,6 +80,7 @@ private:
     QString m_path;
     Callback m_callback;
     int m_listenFd = -1;
+    ino_t m_socketInode = 0; // of the socket file, so that a successor's file is never removed
     int m_wakeFd[2] = {-1, -1};
     std::thread m_acceptThread;
     struct Served {

@@ -137,21 +137,7 @@ int16_t DVDEncodedMaterial::getEncodedInfo(SEncodedInfo* info)
     performWithAsset([](DVDAsset& asset) { asset.setDVDAssetError(0); });
     QByteArray message = buildServerRequest();
     logToProject(encoderLogLine(QStringLiteral("EncodingFile"), m_InPath), 0);
-    const ServerManager::Timing& timing = ServerManager::Timing::current();
-    QByteArray reply;
-    bool answered = false;
-    int32_t result = ServerManager::sendDVDServerRequest(message, message.size(), ServerMessages::kEncoderServerPortName,
-                                                         eSERVER_ENCODE, timing.sendTimeout, timing.encodeReplyTimeout,
-                                                         &reply, &answered);
-    if (result == 0) {
-        // Only a reply of the agreed form with result 0 means the stream is complete.
-        const std::optional<int16_t> error = ServerMessages::parseEncodeReply(reply);
-        if (!answered || !error)
-            result = ServerMessages::kBadServerReply;
-        else
-            result = *error;
-    }
-    const int16_t status = int16_t(result);
+    const int16_t status = sendEncodeRequest(message, ServerMessages::kEncoderServerPortName);
     if (status == 0) {
         m_IsDone = true;
         if (info)

@@ -28,17 +28,7 @@ int16_t DVDEncodedAudio::getEncodedInfo(SAudioEncodedInfo* info)
         return 0;
     }
     QByteArray message = buildServerRequest();
-    const ServerManager::Timing& timing = ServerManager::Timing::current();
-    QByteArray reply;
-    bool answered = false;
-    int32_t result = ServerManager::sendDVDServerRequest(message, message.size(),
-                                                         ServerMessages::kAudioEncoderServerPortName, eSERVER_ENCODE,
-                                                         timing.sendTimeout, timing.encodeReplyTimeout, &reply, &answered);
-    if (result == 0) {
-        const std::optional<int16_t> error = ServerMessages::parseEncodeReply(reply);
-        result = answered && error ? *error : ServerMessages::kBadServerReply;
-    }
-    const int16_t status = int16_t(result);
+    const int16_t status = sendEncodeRequest(message, ServerMessages::kAudioEncoderServerPortName);
     if (status == 0) {
         m_IsDone = true;
         if (info)

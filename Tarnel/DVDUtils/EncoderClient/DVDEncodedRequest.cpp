@@ -1,5 +1,7 @@
 #include "DVDUtils/EncoderClient/DVDEncodedRequest.h"
 
+#include "DVDUtils/ServerAccess/ServerManager.h"
+#include "DVDUtils/ServerAccess/ServerMessages.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
@@ -53,6 +55,21 @@ void DVDEncodedRequest::logToProject(const QString& text, int32_t flag) const
     Platform::performOnMainThread([project = m_ProjectNumber, text, flag] {
         DVDDialogManagerInterface::sendLogStringForProject(text, projectWithNumber(project), 1, flag);
     });
+}
+
+int16_t DVDEncodedRequest::sendEncodeRequest(QByteArray& message, const QString& portName)
+{
+    const ServerManager::Timing& timing = ServerManager::Timing::current();
+    QByteArray reply;
+    bool answered = false;
+    const int32_t result = ServerManager::sendDVDServerRequest(message, message.size(), portName, eSERVER_ENCODE,
+                                                               timing.sendTimeout, timing.encodeReplyTimeout, &reply,
+                                                               &answered);
+    if (result != 0)
+        return int16_t(result);
+    // Only a reply of the agreed form says how the encode ended.
+    const std::optional<int16_t> error = ServerMessages::parseEncodeReply(reply);
+    return answered && error ? *error : ServerMessages::kBadServerReply;
 }
 
 QString encoderLogLine(const QString& key, const QString& inPath, const int32_t* result)

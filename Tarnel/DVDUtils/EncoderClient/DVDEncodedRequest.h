@@ -7,7 +7,9 @@
 
 #include "DataObjects/DVDObjectID.h"
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <cstdint>
 #include <memory>
 
@@ -51,6 +53,9 @@ public:
 protected:
     // Runs fn with the request's asset on the main thread (without waiting), when the asset still exists.
     void performWithAsset(std::function<void(DVDAsset&)> fn) const;
+    // Sends an encode message to the server's port and waits for its reply: the send's failure, the
+    // reply's result, or -4 for an answer that is not a 12-byte reply.
+    static int16_t sendEncodeRequest(QByteArray& message, const QString& portName);
     // Writes a line to the project's log (log 1), on the main thread.
     void logToProject(const QString& text, int32_t flag) const;
 

@@ -12,6 +12,7 @@
 #include "Runtime/NotificationCenter.h"
 
 #include <QFile>
+#include <optional>
 
 DVDEncoderManager::DVDEncoderManager(Kind kind)
     : m_Kind(std::move(kind))
@@ -140,13 +141,29 @@ void DVDEncoderManager::queueRequest(std::shared_ptr<DVDEncodedRequest> request)
     }
 }
 
+namespace {
+
+// Value 0 of a stop or cancel message: an asset id other than all ones; with a project, value 1 is a
+// project number other than 0.
+std::optional<DVDOID> assetOfCommand(DVDMessage* message, bool withProject)
+{
+    const uint16_t needed = withProject ? 2 : 1;
+    if (message->getCountValues() < needed || message->getValueType(0) != eDATATYPE_UINT64)
+        return std::nullopt;
+    if (withProject && (message->getValueType(1) != eDATATYPE_UINT32 || message->getUInt32Value(1) == 0))
+        return std::nullopt;
+    const DVDOID assetID = message->getUInt64Value(0);
+    return assetID == kDVDInvalidChildOID ? std::nullopt : std::optional<DVDOID>(assetID);
+}
+
+} // namespace
+
 void DVDEncoderManager::handleStopMessage(DVDMessage* message)
 {
-    if (message->getCountValues() < 1 || message->getValueType(0) != eDATATYPE_UINT64)
+    const std::optional<DVDOID> asset = assetOfCommand(message, false);
+    if (!asset)
         return;
-    const DVDOID assetID = message->getUInt64Value(0);
-    if (assetID == kDVDInvalidChildOID)
-        return;
+    const DVDOID assetID = *asset;
     DVDOID running = 0;
     getCurrTaskAssetID(&running, nullptr, nullptr);
     if (running == assetID)
@@ -157,12 +174,10 @@ void DVDEncoderManager::handleStopMessage(DVDMessage* message)
 
 void DVDEncoderManager::handleCancelMessage(DVDMessage* message)
 {
-    if (message->getCountValues() < 2 || message->getValueType(1) != eDATATYPE_UINT32 ||
-        message->getUInt32Value(1) == 0 || message->getValueType(0) != eDATATYPE_UINT64)
+    const std::optional<DVDOID> asset = assetOfCommand(message, true);
+    if (!asset)
         return;
-    const DVDOID assetID = message->getUInt64Value(0);
-    if (assetID == kDVDInvalidChildOID)
-        return;
+    const DVDOID assetID = *asset;
     DVDOID running = 0;
     getCurrTaskAssetID(&running, nullptr, nullptr);
     if (running == assetID) {

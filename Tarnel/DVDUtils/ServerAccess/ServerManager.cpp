@@ -151,8 +151,6 @@ int32_t sendDVDServerRequest(QByteArray& buffer, int64_t size, const QString& po
         *answered = false;
     if (size < ServerMessages::kHeaderSize || size > buffer.size())
         return -50;
-    if (!Platform::LocalMessagePort::isNameHeld(portName))
-        return -1;
     ServerMessages::RequestHeader header;
     header.pid = int32_t(::getpid());
     header.refNum = ++gMsgRefNum;

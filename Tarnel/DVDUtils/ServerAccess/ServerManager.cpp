@@ -77,6 +77,7 @@ struct State {
     std::unique_ptr<ServerTask> gEncoderTask;
     std::unique_ptr<ServerTask> gAEncoderTask;
     bool encoderLaunched = false;
+    bool terminating = false; // from _terminateServers on: no relaunch
     std::atomic<pid_t> encoderPID{0};
     std::atomic<pid_t> audioPID{0};
     std::shared_ptr<MPEGEncoderManager> gEncoderMgr;
@@ -263,6 +264,10 @@ LaunchStatus _launchServers()
     }
     if (!s.gEncoderMgr && !s.gAEncoderMgr)
         return eLaunchNoManagers;
+    {
+        std::lock_guard lock(s.mutex);
+        s.terminating = false;
+    }
     // The port first: progress of a server that starts at once must find it.
     bool taken = false;
     if (!openClientPort(&taken))
@@ -280,6 +285,12 @@ LaunchStatus _launchServers()
 
 void _launchEncoderServer()
 {
+    {
+        // A relaunch the watcher asked for while the servers were being stopped does not happen.
+        std::lock_guard lock(state().mutex);
+        if (state().terminating || !state().encoderLaunched)
+            return;
+    }
     if (serverProgramPath(gEncoderServerName).isEmpty())
         return;
     setEncoderTask(startServer(gEncoderServerName));
@@ -330,6 +341,10 @@ void _brutalTerminateAEncoderServer()
 bool _terminateServers()
 {
     State& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        s.terminating = true;
+    }
     sendToManager(eMESSAGE_MPEGSERVER_TERMINATE, DVDMakeOID(0, kDVDApplicationDispatcherGroup, kDVDMPEGEncoderManagerSerial));
     sendToManager(eMESSAGE_AIFFSERVER_TERMINATE, DVDMakeOID(0, kDVDApplicationDispatcherGroup, kDVDAIFFEncoderManagerSerial));
     QByteArray quit(ServerMessages::kHeaderSize, '\0');

@@ -149,3 +149,38 @@ TEST_F(EncoderServers, EncodeInTheBackgroundAndSurviveAKilledServer)
     EXPECT_FALSE(ServerManager::encoderManager());
     EXPECT_FALSE(Platform::LocalMessagePort::isNameHeld(ServerMessages::kClientPortName));
 }
+
+// Termination waits a while for each server to end by itself and terminates the one that does not.
+// Stand-in programs that only live for a given time play the servers.
+TEST(EncoderServerTermination, ServersThatEndLateAreTerminated)
+{
+    TestApplication app;
+    PortSandbox sandbox;
+    ServerManager::Timing& t = ServerManager::Timing::current();
+    t.serverQuitPoll = 0.5;
+    t.videoServerQuitPolls = 3; // the video server gets 1.5 s, the audio server 0.5 s
+    struct Case {
+        const char* videoLife;
+        const char* audioLife;
+        bool clean;
+    } cases[] = {{"0.8", "0", true}, {"3", "0", false}, {"0", "3", false}};
+    for (const Case& c : cases) {
+        QTemporaryDir programs;
+        auto write = [&](const QString& name, const char* life) {
+            QFile f(QDir(programs.path()).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("#!/bin/sh\nexec sleep ") + life + "\n");
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        write(ServerManager::gEncoderServerName, c.videoLife);
+        write(ServerManager::gAEncoderServerName, c.audioLife);
+        ServerManager::setServerProgramFolder(programs.path());
+        ASSERT_EQ(ServerManager::_launchServers(), ServerManager::eLaunchOK);
+        EXPECT_TRUE(ServerManager::_wasEncoderServerLaunched());
+        EXPECT_EQ(ServerManager::_terminateServers(), c.clean) << c.videoLife << " " << c.audioLife;
+        EXPECT_FALSE(ServerManager::_isEncoderServerRunning());
+        EXPECT_FALSE(ServerManager::_isAEncoderServerRunning());
+    }
+    ServerManager::setServerProgramFolder(QString());
+}

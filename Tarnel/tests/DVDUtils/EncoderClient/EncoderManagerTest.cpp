@@ -281,8 +281,9 @@ TEST_F(EncoderManagers, ProgressIsTakenOnlyFromTheServerProcess)
     ServerManager::setManagersForTesting(manager, nullptr);
     // The test process stands in for the video server.
     ServerManager::setServerPIDsForTesting(::getpid(), 0);
+    // Each report waits for the port's (empty) answer, so it has been judged before the next step.
     auto report = [&](int32_t id, QByteArray message) {
-        ASSERT_EQ(ServerManager::sendDVDClientRequest(message, message.size(), id, 1, 0.0), 0);
+        ASSERT_EQ(ServerManager::sendDVDClientRequest(message, message.size(), id, 1, 1), 0);
     };
     report(eCLIENT_PROGRESS, ServerMessages::buildProgressMessage(asset->getID(), 0.999f));
     ASSERT_TRUE(pumpUntil([&] { return asset->getPercentEncoded() == 99; }));

@@ -106,7 +106,7 @@ TEST_F(EncoderManagers, UrgentRequestStopsTheRunningEncodeWhichWaitsAgain)
     EXPECT_EQ(server.count(eSERVER_STOP), 0);
     // More urgent: the running encode is stopped and queued again behind everything as urgent.
     EXPECT_TRUE(requestEncode(*b));
-    EXPECT_EQ(server.count(eSERVER_STOP), 1);
+    EXPECT_TRUE(pumpUntil([&] { return server.count(eSERVER_STOP) == 1; }));
     server.answerAtOnce(true);
     ASSERT_TRUE(pumpUntil([&] { return server.count(eSERVER_ENCODE) == 4 && a->getAssetIsEncoded(); }));
     ASSERT_TRUE(pumpUntil([&] { return a->finished.size() == 2 && b->getAssetIsEncoded() && c->getAssetIsEncoded(); }));
@@ -221,7 +221,7 @@ TEST_F(EncoderManagers, StopAndCancelActOnTheRunningOrTheWaitingRequest)
     // Cancelling the running asset goes to the server, which answers the encode as cancelled.
     EXPECT_TRUE(send(eMESSAGE_MPEGSERVER_CANCELENCODING,
                      {{eDATATYPE_UINT64, running->getID()}, {eDATATYPE_UINT32, DVDOIDProjectPart(running->getID())}}));
-    EXPECT_EQ(server.count(eSERVER_CANCEL), 1);
+    EXPECT_TRUE(pumpUntil([&] { return server.count(eSERVER_CANCEL) == 1; }));
     ASSERT_TRUE(pumpUntil([&] { return !running->finished.empty(); }));
     EXPECT_FALSE(running->getAssetIsEncoded());
     EXPECT_FALSE(running->getIsAssetEncodingInProgress());
@@ -229,7 +229,7 @@ TEST_F(EncoderManagers, StopAndCancelActOnTheRunningOrTheWaitingRequest)
     // Stopping the one that now runs goes to the server too.
     ASSERT_TRUE(pumpUntil([&] { return server.waitingInEncode(); }));
     EXPECT_TRUE(send(eMESSAGE_MPEGSERVER_STOPENCODING, {{eDATATYPE_UINT64, waitingAsset->getID()}}));
-    EXPECT_EQ(server.count(eSERVER_STOP), 1);
+    EXPECT_TRUE(pumpUntil([&] { return server.count(eSERVER_STOP) == 1; }));
     ASSERT_TRUE(pumpUntil([&] { return !waitingAsset->finished.empty(); }));
     EXPECT_FALSE(waitingAsset->getAssetIsEncoded());
     // Another asset (or none) running: waitForStoppedAsset does not wait.
@@ -314,7 +314,7 @@ TEST_F(EncoderManagers, ClosingProjectDropsOnlyItsOwnRequests)
     ASSERT_TRUE(requestEncode(*waitingThere));
     Platform::NotificationCenter::defaultCenter().postNotification(DVDProjectWillCloseNotification, closing.project.get());
     // The running encode of the closing project was stopped; the other project's request runs next.
-    EXPECT_EQ(server.count(eSERVER_STOP), 1);
+    EXPECT_TRUE(pumpUntil([&] { return server.count(eSERVER_STOP) == 1; }));
     EXPECT_FALSE(waitingHere->getIsAssetEncodingInProgress());
     EXPECT_TRUE(waitingThere->getIsAssetEncodingInProgress());
     server.answerAtOnce(true);

@@ -41,7 +41,8 @@ void DVDEncoderManager::init()
             if (static_cast<const void*>(project) == note.object)
                 projectIsClosing(project);
     });
-    center.addObserver(this, VEZIPreferenceNotifications::EncodingModeChanged, nullptr, [this](const Platform::Notification&) { encoderModeChanged(); });
+    center.addObserver(this, VEZIPreferenceNotifications::EncodingModeChanged, nullptr,
+                       [this](const Platform::Notification&) { encoderModeChanged(); });
     const int32_t mode = VEZIUserPreferences().getEncodingMode();
     if (mode == 1)
         disableEncoderServer();

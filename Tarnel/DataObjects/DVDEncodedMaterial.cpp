@@ -1,17 +1,164 @@
 #include "DataObjects/DVDEncodedMaterial.h"
 
+#include "DVDUtils/EncoderClient/DVDMovieEncodingSource.h"
+#include "DVDUtils/MarkerSupport/MPEGMarkers.h"
+#include "DVDUtils/ServerAccess/ServerManager.h"
 #include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDSourceStamp.h"
+#include "DataObjects/DVDVimoAssetUtils.h"
+#include "DataObjects/DVDVideoAsset.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-namespace DVDEncodedMaterial {
+namespace {
 
-bool needsEncoding(DVDAsset& asset, int recordSize, const StampCheck& matches)
+// Temporary files of MPEG parameter files.
+constexpr int32_t kParamFileKind = 2;
+
+QString plugInsFolder()
+{
+    if (!QCoreApplication::instance())
+        return QString();
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../PlugIns"));
+    return QFileInfo(folder).isDir() ? QDir::cleanPath(folder) : QString();
+}
+
+} // namespace
+
+DVDEncodedMaterial::DVDEncodedMaterial(const QString& inPath, const QString& outPath, DVDOID assetID,
+                                       DVDProject* project, int32_t priority)
+    : DVDEncodedMaterial(inPath, outPath, QString(), assetID, project, priority)
+{
+}
+
+DVDEncodedMaterial::DVDEncodedMaterial(const QString& inPath, const QString& outPath, const QString& parPath,
+                                       DVDOID assetID, DVDProject* project, int32_t priority)
+    : DVDEncodedRequest(inPath, outPath, assetID, project, priority)
+{
+    if (!parPath.isEmpty()) {
+        m_EMaterialParPath = parPath;
+    } else {
+        m_EMaterialParPath =
+            DVDVimoAssetUtils::createTempPathForFile(outPath, kParamFileKind, QString(), QStringLiteral("par"), project);
+        // The empty file reserves the name until the encode writes the record.
+        QFile file(m_EMaterialParPath);
+        if (!m_EMaterialParPath.isEmpty())
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+    const QString plugIns = plugInsFolder();
+    if (!plugIns.isEmpty())
+        m_EMaterialVEOPath = plugIns + QStringLiteral("/ZNT_M2V_Encode.bundle");
+    takeSettingsFromAsset(project);
+}
+
+DVDEncodedMaterial::~DVDEncodedMaterial()
+{
+    // A parameter file that the encode never wrote to is not left behind.
+    if (!m_EMaterialParPath.isEmpty()) {
+        const QFileInfo info(m_EMaterialParPath);
+        if (info.isFile() && info.size() == 0)
+            QFile::remove(m_EMaterialParPath);
+    }
+}
+
+std::shared_ptr<DVDEncodedMaterial> DVDEncodedMaterial::initWithEMaterial(const DVDEncodedMaterial* other)
+{
+    if (!other)
+        return nullptr;
+    std::shared_ptr<DVDEncodedMaterial> copy(new DVDEncodedMaterial(*other));
+    copy->m_IsDone = false;
+    return copy;
+}
+
+void DVDEncodedMaterial::takeSettingsFromAsset(DVDProject* project)
+{
+    if (!project || !isValidOID(m_AssetId))
+        return;
+    Tarnelobject* object = project->getObjectByID(m_AssetId);
+    auto* source = dynamic_cast<DVDMovieEncodingSource*>(object);
+    if (!source || !object || object->getClassID() != DVDVideoAsset::kClassID)
+        return;
+    EncodingParams params;
+    source->getEncodingParamsFromProperties(&params);
+    setEncodeSettings(params, requestMarkers(source->getVimoMovieMarkers()));
+}
+
+void DVDEncodedMaterial::setEncodeSettings(const EncodingParams& params,
+                                           std::vector<ServerMessages::RequestMarker> markers)
+{
+    m_Params = params;
+    m_Markers = std::move(markers);
+    m_HasSettings = true;
+}
+
+std::vector<ServerMessages::RequestMarker> DVDEncodedMaterial::requestMarkers(const VimoMovieMarkerArray* markers)
+{
+    std::vector<ServerMessages::RequestMarker> out;
+    if (!markers)
+        return out;
+    for (int i = 0; i < markers->count(); ++i) {
+        ServerMessages::RequestMarker m;
+        m.time = markers->timeOfMarkerAtIndex(i);
+        m.isChapter = markers->isChapterMarkerAtIndex(i);
+        m.name = markers->nameOfMarkerAtIndex(i);
+        out.push_back(m);
+    }
+    return out;
+}
+
+QByteArray DVDEncodedMaterial::buildServerRequest() const
+{
+    if (!m_HasSettings)
+        return QByteArray();
+    ServerMessages::MovieEncodeRequest request;
+    request.assetID = m_AssetId;
+    request.params = m_Params;
+    request.inPath = m_InPath;
+    request.outPath = m_OutPath;
+    request.parPath = m_EMaterialParPath;
+    request.plugInPath = m_EMaterialVEOPath;
+    request.markers = m_Markers;
+    return ServerMessages::buildMovieEncodeRequest(request);
+}
+
+int16_t DVDEncodedMaterial::getEncodedInfo(SEncodedInfo* info)
+{
+    if (m_IsDone) {
+        if (info)
+            info->isDone = 1;
+        return 0;
+    }
+    performWithAsset([](DVDAsset& asset) { asset.setDVDAssetError(0); });
+    QByteArray message = buildServerRequest();
+    logToProject(encoderLogLine(QStringLiteral("EncodingFile"), m_InPath), 0);
+    const int16_t status = sendEncodeRequest(message, ServerMessages::kEncoderServerPortName);
+    if (status == 0) {
+        m_IsDone = true;
+        if (info)
+            info->isDone = 1;
+    }
+    if (status != -128)
+        performWithAsset([status](DVDAsset& asset) { asset.setDVDAssetError(status); });
+    if (status == 0) {
+        logToProject(encoderLogLine(QStringLiteral("EncodingCompleted"), m_InPath), 0);
+    } else if (status == -128) {
+        logToProject(encoderLogLine(QStringLiteral("EncodingCancelled"), m_InPath), 1);
+    } else {
+        const int32_t code = status;
+        logToProject(encoderLogLine(QStringLiteral("EncodingFailed"), m_InPath, &code), 2);
+    }
+    return status;
+}
+
+// ===================================================================================== staleness
+
+bool DVDEncodedMaterial::needsEncoding(DVDAsset& asset, int recordSize, const StampCheck& matches)
 {
     if (!asset.getAssetEncodedFileName().isEmpty()) {
         const QString encoded = asset.getAssetEncodedPath();
@@ -40,7 +187,7 @@ bool needsEncoding(DVDAsset& asset, int recordSize, const StampCheck& matches)
     return true;
 }
 
-bool giveEncodedPath(DVDAsset& asset, const QString& folder, const QString& prefix)
+bool DVDEncodedMaterial::giveEncodedPath(DVDAsset& asset, const QString& folder, const QString& prefix)
 {
     if (!asset.getAssetEncodedPath().isEmpty() || folder.isEmpty())
         return false;
@@ -51,5 +198,3 @@ bool giveEncodedPath(DVDAsset& asset, const QString& folder, const QString& pref
     asset.setAssetEncodedPath(file.fileName());
     return true;
 }
-
-} // namespace DVDEncodedMaterial

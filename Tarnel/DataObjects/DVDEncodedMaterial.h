@@ -1,24 +1,68 @@
-// The staleness rule of encoded material kept beside an asset (audio converted for the disc, encoded
-// pictures): the encoded file with a side file that stamps the source it was made from.
+// Encoded material of an asset. The class is one background video encode request (a movie's video to
+// an MPEG-2 stream through the video encoder server); its static functions are the staleness rule of
+// encoded material kept beside an asset (audio converted for the disc, encoded pictures): the encoded
+// file with a side file that stamps the source it was made from.
 #pragma once
+
+#include "DVDUtils/EncoderClient/DVDEncodedRequest.h"
+#include "DVDUtils/ServerAccess/ServerMessages.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class DVDAsset;
+class DVDProject;
 struct DVDSourceCatalogInfo;
+class VimoMovieMarkerArray;
 
-namespace DVDEncodedMaterial {
+class DVDEncodedMaterial : public DVDEncodedRequest {
+public:
+    // Main thread. Without a par path a temporary one is made beside the output's temporary files,
+    // with an empty file there (removed again with the request while it stays empty). The asset's
+    // settings and markers are taken now, when the asset is a movie-file video asset.
+    DVDEncodedMaterial(const QString& inPath, const QString& outPath, DVDOID assetID, DVDProject* project,
+                       int32_t priority);
+    DVDEncodedMaterial(const QString& inPath, const QString& outPath, const QString& parPath, DVDOID assetID,
+                       DVDProject* project, int32_t priority);
+    ~DVDEncodedMaterial() override;
+    // A copy naming the same files; none for no source.
+    static std::shared_ptr<DVDEncodedMaterial> initWithEMaterial(const DVDEncodedMaterial* other);
 
-using StampCheck = std::function<bool(const QByteArray& stamp, const DVDSourceCatalogInfo& source)>;
+    const QString& getParPath() const { return m_EMaterialParPath; }
+    const QString& getVEOPath() const { return m_EMaterialVEOPath; }
+    bool hasEncodeSettings() const { return m_HasSettings; }
+    const EncodingParams& encodeSettings() const { return m_Params; }
+    // Sets the settings and markers the request carries (what the asset gives when it is made).
+    void setEncodeSettings(const EncodingParams& params, std::vector<ServerMessages::RequestMarker> markers);
 
-// NO when the encoded file exists, the asset is marked encoded and `matches` accepts the side file's
-// first recordSize bytes for the source's catalogue information. Otherwise the stale encoded file and
-// side file are removed, the asset is marked not encoded, and YES; the caller then makes a new path.
-bool needsEncoding(DVDAsset& asset, int recordSize, const StampCheck& matches);
-// Gives an asset without an encoded path a new empty file in folder, named prefix and six random
-// characters; true when it did (the caller marks the new path as not yet saved).
-bool giveEncodedPath(DVDAsset& asset, const QString& folder, const QString& prefix);
+    std::shared_ptr<DVDEncodedRequest> copyRequest() const override { return initWithEMaterial(this); }
+    int16_t getEncodedInfo(SEncodedInfo* info) override;
+    // The message 4 this request sends (header zeroed); empty without settings.
+    QByteArray buildServerRequest() const;
 
-} // namespace DVDEncodedMaterial
+    // The chapter markers of a movie as an encode request carries them.
+    static std::vector<ServerMessages::RequestMarker> requestMarkers(const VimoMovieMarkerArray* markers);
+
+    // ---- The staleness rule of encoded material ----
+    using StampCheck = std::function<bool(const QByteArray& stamp, const DVDSourceCatalogInfo& source)>;
+    // NO when the encoded file exists, the asset is marked encoded and `matches` accepts the side file's
+    // first recordSize bytes for the source's catalogue information. Otherwise the stale encoded file and
+    // side file are removed, the asset is marked not encoded, and YES; the caller then makes a new path.
+    static bool needsEncoding(DVDAsset& asset, int recordSize, const StampCheck& matches);
+    // Gives an asset without an encoded path a new empty file in folder, named prefix and six random
+    // characters; true when it did (the caller marks the new path as not yet saved).
+    static bool giveEncodedPath(DVDAsset& asset, const QString& folder, const QString& prefix);
+
+private:
+    DVDEncodedMaterial(const DVDEncodedMaterial& other) = default;
+    void takeSettingsFromAsset(DVDProject* project);
+
+    QString m_EMaterialParPath;
+    QString m_EMaterialVEOPath;
+    bool m_HasSettings = false;
+    EncodingParams m_Params;
+    std::vector<ServerMessages::RequestMarker> m_Markers;
+};

@@ -1,0 +1,367 @@
+#include "Runtime/LocalMessagePort.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+// A request packet: message id, flags, then the data. An answer packet: the answer tag, then the data.
+constexpr int kRequestHeader = 8;
+constexpr uint32_t kFlagWantsReply = 1;
+constexpr uint32_t kAnswerTag = 0x52504C59; // 'RPLY'
+constexpr int kAnswerHeader = 4;
+// A client that connects must deliver its message within this time.
+constexpr int kRequestReadTimeoutMs = 30000;
+
+bool ownerOnlyFolder(const QByteArray& path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
+}
+
+bool fillAddress(const QString& path, sockaddr_un* address)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    std::memset(address, 0, sizeof(*address));
+    address->sun_family = AF_UNIX;
+    if (bytes.isEmpty() || size_t(bytes.size()) >= sizeof(address->sun_path))
+        return false;
+    std::memcpy(address->sun_path, bytes.constData(), size_t(bytes.size()));
+    return true;
+}
+
+std::optional<PortPeer> peerOf(int fd)
+{
+    ucred cred {};
+    socklen_t length = sizeof(cred);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
+        return std::nullopt;
+    return PortPeer{cred.pid, cred.uid};
+}
+
+// Waits up to milliseconds (negative: for ever) for fd to become readable; poll's time-out is an int.
+int waitReadable(int fd, double milliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration<double, std::milli>(milliseconds < 0 ? 0 : milliseconds);
+    for (;;) {
+        int slice = -1;
+        if (milliseconds >= 0) {
+            const double left =
+                std::chrono::duration<double, std::milli>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                slice = 0;
+            else
+                slice = int(std::min(left + 0.999, 3600000.0));
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int n = ::poll(&p, 1, slice);
+        if (n > 0)
+            return 1;
+        if (n < 0 && errno != EINTR)
+            return -1;
+        if (n == 0 && slice == 0)
+            return 0;
+    }
+}
+
+// One whole packet; empty optional at the end of the connection or on an error.
+std::optional<QByteArray> receivePacket(int fd)
+{
+    for (;;) {
+        const ssize_t size = ::recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+        if (size < 0 && errno == EINTR)
+            continue;
+        if (size <= 0)
+            return std::nullopt;
+        QByteArray packet(size, Qt::Uninitialized);
+        const ssize_t got = ::recv(fd, packet.data(), size_t(size), 0);
+        if (got != size)
+            return std::nullopt;
+        return packet;
+    }
+}
+
+} // namespace
+
+QString localPortDirectory()
+{
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString folder;
+    if (!base.isEmpty() && ownerOnlyFolder(QFile::encodeName(base)))
+        folder = base + QStringLiteral("/vantaro-ports");
+    else
+        folder = QDir::tempPath() + QStringLiteral("/vantaro-ports-%1").arg(::getuid());
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    return ownerOnlyFolder(path) ? folder : QString();
+}
+
+QString localPortPath(const QString& name)
+{
+    const QString folder = localPortDirectory();
+    if (folder.isEmpty() || name.isEmpty())
+        return QString();
+    // Names are texts ("QAV Encoder Server"); anything but letters, digits, space, '.', '_' and '-' is
+    // escaped so that a name never reaches outside the folder.
+    QString file;
+    for (QChar c : name) {
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            file += c;
+        else if (c == u' ' || c == u'_' || c == u'-' || (c == u'.' && !file.isEmpty()))
+            file += c;
+        else
+            file += QStringLiteral("%%%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return folder + u'/' + file;
+}
+
+LocalMessagePort::~LocalMessagePort()
+{
+    invalidate();
+}
+
+bool LocalMessagePort::isNameHeld(const QString& name)
+{
+    const QString path = localPortPath(name);
+    sockaddr_un address;
+    if (!fillAddress(path, &address))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool held = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return held;
+}
+
+bool LocalMessagePort::create(const QString& name, Callback callback, bool* nameTaken)
+{
+    if (nameTaken)
+        *nameTaken = false;
+    invalidate();
+    const QString path = localPortPath(name);
+    sockaddr_un address;
+    if (!fillAddress(path, &address))
+        return false;
+    if (isNameHeld(name)) {
+        if (nameTaken)
+            *nameTaken = true;
+        return false;
+    }
+    // A socket file that nobody listens on is left from a process that ended.
+    ::unlink(address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        if (nameTaken)
+            *nameTaken = errno == EADDRINUSE;
+        ::close(fd);
+        return false;
+    }
+    ::chmod(address.sun_path, 0600);
+    struct stat st {};
+    m_socketInode = ::stat(address.sun_path, &st) == 0 ? st.st_ino : 0;
+    if (::listen(fd, 16) != 0 || ::pipe2(m_wakeFd, O_CLOEXEC) != 0) {
+        ::close(fd);
+        ::unlink(address.sun_path);
+        return false;
+    }
+    m_name = name;
+    m_path = path;
+    m_callback = std::move(callback);
+    m_stopping = false;
+    m_listenFd = fd;
+    m_acceptThread = std::thread([this] { acceptLoop(); });
+    return true;
+}
+
+void LocalMessagePort::invalidate()
+{
+    if (m_listenFd < 0)
+        return;
+    m_stopping = true;
+    const char wake = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(m_wakeFd[1], &wake, 1);
+    if (m_acceptThread.joinable())
+        m_acceptThread.join();
+    ::close(m_listenFd);
+    m_listenFd = -1;
+    ::close(m_wakeFd[0]);
+    ::close(m_wakeFd[1]);
+    m_wakeFd[0] = m_wakeFd[1] = -1;
+    // Only remove the name while it is still ours (a successor may have bound it meanwhile).
+    const QByteArray path = QFile::encodeName(m_path);
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0 && st.st_ino == m_socketInode)
+        ::unlink(path.constData());
+    std::vector<Served> served;
+    {
+        std::lock_guard lock(m_mutex);
+        served.swap(m_served);
+    }
+    for (Served& s : served)
+        s.thread.join();
+    m_callback = nullptr;
+}
+
+void LocalMessagePort::acceptLoop()
+{
+    for (;;) {
+        pollfd p[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFd[0], POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (m_stopping || (p[1].revents & POLLIN))
+            return;
+        if (!(p[0].revents & POLLIN))
+            continue;
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::lock_guard lock(m_mutex);
+        // Threads that have finished are joined here so that the list stays short.
+        std::erase_if(m_served, [](Served& s) {
+            if (!s.done->load())
+                return false;
+            s.thread.join();
+            return true;
+        });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_served.push_back(Served{std::thread([this, fd, done] {
+                                      serve(fd);
+                                      done->store(true);
+                                  }),
+                                  done});
+    }
+}
+
+void LocalMessagePort::serve(int fd)
+{
+    const std::optional<PortPeer> peer = peerOf(fd);
+    if (!peer || peer->uid != ::getuid() || waitReadable(fd, kRequestReadTimeoutMs) <= 0) {
+        ::close(fd);
+        return;
+    }
+    const std::optional<QByteArray> packet = receivePacket(fd);
+    if (!packet || packet->size() < kRequestHeader) {
+        ::close(fd);
+        return;
+    }
+    int32_t messageID = 0;
+    uint32_t flags = 0;
+    std::memcpy(&messageID, packet->constData(), 4);
+    std::memcpy(&flags, packet->constData() + 4, 4);
+    const QByteArray data = packet->mid(kRequestHeader);
+    std::optional<QByteArray> answer;
+    if (m_callback && !m_stopping)
+        answer = m_callback(messageID, data, *peer);
+    if (flags & kFlagWantsReply) {
+        QByteArray reply(kAnswerHeader, Qt::Uninitialized);
+        std::memcpy(reply.data(), &kAnswerTag, 4);
+        if (answer)
+            reply += *answer;
+        // A sender that gave up has closed its end; the answer is then simply lost.
+        ::send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+    }
+    ::close(fd);
+}
+
+int32_t LocalMessagePort::sendRequest(const QString& name, int32_t messageID, const QByteArray& data,
+                                      double sendTimeout, double replyTimeout, QByteArray* reply, bool* answered,
+                                      bool* noSuchPort, PortPeer* receiver)
+{
+    if (reply)
+        reply->clear();
+    if (answered)
+        *answered = false;
+    if (noSuchPort)
+        *noSuchPort = false;
+    sockaddr_un address;
+    if (!fillAddress(localPortPath(name), &address)) {
+        if (noSuchPort)
+            *noSuchPort = true;
+        return kPortSendTimeout;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return kPortTransportError;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        if (noSuchPort)
+            *noSuchPort = true;
+        return kPortSendTimeout;
+    }
+    const std::optional<PortPeer> peer = peerOf(fd);
+    if (!peer || peer->uid != ::getuid()) {
+        ::close(fd);
+        return kPortIsInvalid;
+    }
+    if (receiver)
+        *receiver = *peer;
+    const bool wantsReply = replyTimeout > 0;
+    QByteArray packet(kRequestHeader, Qt::Uninitialized);
+    const uint32_t flags = wantsReply ? kFlagWantsReply : 0;
+    std::memcpy(packet.data(), &messageID, 4);
+    std::memcpy(packet.data() + 4, &flags, 4);
+    packet += data;
+    const int bufferSize = int(std::min<qsizetype>(packet.size() + 4096, 64 << 20));
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bufferSize, sizeof(bufferSize));
+    int sendFlags = MSG_NOSIGNAL;
+    if (sendTimeout > 0) {
+        timeval tv{};
+        tv.tv_sec = time_t(sendTimeout);
+        tv.tv_usec = suseconds_t((sendTimeout - double(tv.tv_sec)) * 1e6);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+    } else {
+        sendFlags |= MSG_DONTWAIT;
+    }
+    const ssize_t sent = ::send(fd, packet.constData(), size_t(packet.size()), sendFlags);
+    if (sent != packet.size()) {
+        const int err = errno;
+        ::close(fd);
+        return (err == EAGAIN || err == EWOULDBLOCK) ? kPortSendTimeout : kPortTransportError;
+    }
+    if (!wantsReply) {
+        ::close(fd);
+        return kPortSuccess;
+    }
+    const int ready = waitReadable(fd, replyTimeout * 1000.0);
+    if (ready <= 0) {
+        ::close(fd);
+        return ready == 0 ? kPortReceiveTimeout : kPortTransportError;
+    }
+    const std::optional<QByteArray> answer = receivePacket(fd);
+    ::close(fd);
+    uint32_t tag = 0;
+    if (answer && answer->size() >= kAnswerHeader)
+        std::memcpy(&tag, answer->constData(), 4);
+    if (tag != kAnswerTag)
+        return kPortBecameInvalid;
+    // The tag alone is an answer without data; a receiver that went away sends no tag at all.
+    if (reply)
+        *reply = answer->mid(kAnswerHeader);
+    if (answered)
+        *answered = true;
+    return kPortSuccess;
+}
+
+} // namespace Platform

@@ -1,0 +1,25 @@
+#include "DVDUI/HostAPI.h"
+
+#include "DVDUtils/ServerAccess/ServerManager.h"
+#include "DataObjects/DVDMessageSenderDelegate.h"
+#include "Runtime/Log.h"
+#include "VimoAccess/VimoAccess.h"
+
+#include <cstdlib>
+
+void HostAPI::hostWillFinishLaunching(void*)
+{
+    VimoAccess::vimoInit();
+    // The first use on the main thread fixes the main thread for the model's hand-offs.
+    DVDMessageSenderDelegate::isMainThread();
+    if (ServerManager::_launchServers() == ServerManager::eLaunchClientPortTaken) {
+        Platform::systemLog(QStringLiteral("Another instance holds the encoder client port; quitting."));
+        std::exit(2);
+    }
+}
+
+void HostAPI::hostWillTerminate(void*)
+{
+    ServerManager::_terminateServers();
+    VimoAccess::vimoRelease();
+}

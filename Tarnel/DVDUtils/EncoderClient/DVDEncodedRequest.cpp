@@ -1,0 +1,84 @@
+#include "DVDUtils/EncoderClient/DVDEncodedRequest.h"
+
+#include "DVDUtils/ServerAccess/ServerManager.h"
+#include "DVDUtils/ServerAccess/ServerMessages.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
+#include "Runtime/Bundle.h"
+#include "Runtime/Format.h"
+#include "Runtime/MainThread.h"
+
+#include <QFileInfo>
+
+DVDEncodedRequest::DVDEncodedRequest(const QString& inPath, const QString& outPath, DVDOID assetID,
+                                     DVDProject* project, int32_t priority)
+    : m_InPath(inPath)
+    , m_OutPath(outPath)
+    , m_AssetId(assetID)
+    , m_ProjectNumber(project ? DVDOIDProjectPart(project->getOIDBase()) : 0)
+    , m_Priority(priority)
+{
+}
+
+DVDProject* DVDEncodedRequest::projectWithNumber(uint16_t number)
+{
+    if (number == 0)
+        return nullptr;
+    for (DVDProject* project : DVDProject::openProjects())
+        if (DVDOIDProjectPart(project->getOIDBase()) == number)
+            return project;
+    return nullptr;
+}
+
+DVDAsset* DVDEncodedRequest::assetInProject(uint16_t projectNumber, DVDOID assetID)
+{
+    DVDProject* project = projectWithNumber(projectNumber);
+    return project ? dynamic_cast<DVDAsset*>(project->getObjectByID(assetID)) : nullptr;
+}
+
+DVDProject* DVDEncodedRequest::getDVDProject() const
+{
+    return projectWithNumber(m_ProjectNumber);
+}
+
+void DVDEncodedRequest::performWithAsset(std::function<void(DVDAsset&)> fn) const
+{
+    Platform::performOnMainThread([project = m_ProjectNumber, id = m_AssetId, fn = std::move(fn)] {
+        if (DVDAsset* asset = assetInProject(project, id))
+            fn(*asset);
+    });
+}
+
+void DVDEncodedRequest::logToProject(const QString& text, int32_t flag) const
+{
+    Platform::performOnMainThread([project = m_ProjectNumber, text, flag] {
+        DVDDialogManagerInterface::sendLogStringForProject(text, projectWithNumber(project), 1, flag);
+    });
+}
+
+int16_t DVDEncodedRequest::sendEncodeRequest(QByteArray& message, const QString& portName)
+{
+    const ServerManager::Timing& timing = ServerManager::Timing::current();
+    QByteArray reply;
+    bool answered = false;
+    const int32_t result = ServerManager::sendDVDServerRequest(message, message.size(), portName, eSERVER_ENCODE,
+                                                               timing.sendTimeout, timing.encodeReplyTimeout, &reply,
+                                                               &answered);
+    if (result != 0)
+        return int16_t(result);
+    // Only a reply of the agreed form says how the encode ended.
+    const std::optional<int16_t> error = ServerMessages::parseEncodeReply(reply);
+    return answered && error ? *error : ServerMessages::kBadServerReply;
+}
+
+QString encoderLogLine(const QString& key, const QString& inPath, const int32_t* result)
+{
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
+    QString format = bundle.localizedString(key, QStringLiteral(""), QStringLiteral("EncoderLog"));
+    if (result && *result == -34)
+        format += u' ' + bundle.localizedString(QStringLiteral("ENCODER_DISK_FULL_ERROR"), QStringLiteral(""),
+                                         QStringLiteral("KolvarErrors"));
+    const QString name = QFileInfo(inPath).fileName();
+    return result ? Platform::stringWithFormat(format, name, int(*result)) : Platform::stringWithFormat(format, name);
+}

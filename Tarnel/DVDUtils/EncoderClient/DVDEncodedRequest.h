@@ -1,0 +1,71 @@
+// One background encode request: the source, the output, the asset it is for, its project and its
+// priority. The video request (DVDEncodedMaterial) and the audio request (DVDEncodedAudio) add what
+// their servers need. A request is made on the main thread and then sent from a manager's worker
+// thread: everything the worker needs is taken when the request is made, and what the outcome changes
+// in the model is handed back to the main thread.
+#pragma once
+
+#include "DataObjects/DVDObjectID.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <cstdint>
+#include <memory>
+
+class DVDAsset;
+class DVDProject;
+
+// The outcome record of getEncodedInfo; its first byte is the done flag.
+struct SEncodedInfo {
+    uint8_t isDone = 0;
+};
+using SAudioEncodedInfo = SEncodedInfo;
+
+class DVDEncodedRequest {
+public:
+    DVDEncodedRequest(const QString& inPath, const QString& outPath, DVDOID assetID, DVDProject* project,
+                      int32_t priority);
+    virtual ~DVDEncodedRequest() = default;
+    DVDEncodedRequest(const DVDEncodedRequest&) = default;
+    DVDEncodedRequest& operator=(const DVDEncodedRequest&) = delete;
+
+    DVDOID getAssetId() const { return m_AssetId; }
+    int32_t getPriority() const { return m_Priority; }
+    const QString& getInPath() const { return m_InPath; }
+    const QString& getOutPath() const { return m_OutPath; }
+    bool isDone() const { return m_IsDone; }
+    // The number of the project in its objects' ids: requests name their project by it.
+    uint16_t getProjectNumber() const { return m_ProjectNumber; }
+    // The project while it is open, else none (main thread).
+    DVDProject* getDVDProject() const;
+
+    // A copy of the request (same paths, asset, project and priority), not yet done.
+    virtual std::shared_ptr<DVDEncodedRequest> copyRequest() const = 0;
+    // Sends the request to its server and waits for the outcome (worker thread); 0 when the output
+    // is complete (info's done flag then set), else the failure.
+    virtual int16_t getEncodedInfo(SEncodedInfo* info) = 0;
+
+    // The open project with that number, and the asset with that id in it (main thread).
+    static DVDProject* projectWithNumber(uint16_t number);
+    static DVDAsset* assetInProject(uint16_t projectNumber, DVDOID assetID);
+
+protected:
+    // Runs fn with the request's asset on the main thread (without waiting), when the asset still exists.
+    void performWithAsset(std::function<void(DVDAsset&)> fn) const;
+    // Sends an encode message to the server's port and waits for its reply: the send's failure, the
+    // reply's result, or -4 for an answer that is not a 12-byte reply.
+    static int16_t sendEncodeRequest(QByteArray& message, const QString& portName);
+    // Writes a line to the project's log (log 1), on the main thread.
+    void logToProject(const QString& text, int32_t flag) const;
+
+    QString m_InPath;
+    QString m_OutPath;
+    bool m_IsDone = false;
+    DVDOID m_AssetId = 0;
+    uint16_t m_ProjectNumber = 0;
+    int32_t m_Priority = 3;
+};
+
+// The "EncoderLog" text of key formatted with the source's file name (and a result, when given).
+QString encoderLogLine(const QString& key, const QString& inPath, const int32_t* result = nullptr);

@@ -1,0 +1,399 @@
+#include "DVDUtils/EncoderClient/DVDEncoderManager.h"
+
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUtils/ServerAccess/ServerManager.h"
+#include "DVDUtils/ServerAccess/ServerMessages.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDMessageDispatcher.h"
+#include "DataObjects/DVDObjectID.h"
+#include "DataObjects/DVDProject.h"
+#include "Runtime/MainThread.h"
+#include "Runtime/NotificationCenter.h"
+
+#include <QFile>
+#include <optional>
+
+DVDEncoderManager::DVDEncoderManager(Kind kind)
+    : m_Kind(std::move(kind))
+    , m_EncoderQ(ThreadSafeQueue<MPEGThreadData>::instance())
+{
+}
+
+DVDEncoderManager::~DVDEncoderManager()
+{
+    shutDown();
+}
+
+void DVDEncoderManager::init()
+{
+    if (m_Initialised)
+        return;
+    m_Initialised = true;
+    setID(DVDMakeOID(0, kDVDApplicationDispatcherGroup, m_Kind.serial));
+    registerAtDispatcher(DVDMessageDispatcher::sharedInstance());
+    m_Worker = std::thread([this] { workerLoop(); });
+    startWatcher();
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, DVDProjectWillCloseNotification, nullptr, [this](const Platform::Notification& note) {
+        // The project posts itself as the notification's object.
+        for (DVDProject* project : DVDProject::openProjects())
+            if (static_cast<const void*>(project) == note.object)
+                projectIsClosing(project);
+    });
+    center.addObserver(this, VEZIPreferenceNotifications::EncodingModeChanged, nullptr,
+                       [this](const Platform::Notification&) { encoderModeChanged(); });
+    const int32_t mode = VEZIUserPreferences().getEncodingMode();
+    if (mode == 1)
+        disableEncoderServer();
+    m_PreviousEncodingMode = mode;
+}
+
+void DVDEncoderManager::shutDown()
+{
+    if (!m_Initialised)
+        return;
+    m_Initialised = false;
+    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_UseBackgroundEncoder = false;
+    stopWatcher();
+    m_EncoderQ->removeAllItems();
+    m_EncoderQ->close();
+    // A worker blocked in its server's answer is released by the stop.
+    if (getCurrTaskCopy())
+        stopCurrentEncoding(false);
+    if (m_Worker.joinable())
+        m_Worker.join();
+    releaseCurrTask();
+    unRegister();
+}
+
+// ===================================================================================== messages
+
+bool DVDEncoderManager::handleDirectMessages(DVDMessage* message)
+{
+    const int32_t type = message->getMessageType();
+    if (type == m_Kind.encodeMessage)
+        handleEncodeMessage(message);
+    else if (type == m_Kind.stopMessage)
+        handleStopMessage(message);
+    else if (type == m_Kind.terminateMessage)
+        handleTerminateMessage();
+    else if (type == m_Kind.cancelMessage)
+        handleCancelMessage(message);
+    else if (type == m_Kind.clearMessage)
+        clearWaitingList(true);
+    else if (type == m_Kind.acceptOnMessage)
+        _acceptRequestsOn();
+    else if (type == m_Kind.acceptOffMessage)
+        _acceptRequestsOff();
+    else
+        return DVDMessageClient::handleDirectMessages(message);
+    return true;
+}
+
+bool DVDEncoderManager::acceptsAsset(DVDAsset& asset) const
+{
+    return asset.getClassID() == m_Kind.assetClassID && !asset.getAssetIsEncoded() &&
+           !asset.getIsAssetEncodingInProgress();
+}
+
+void DVDEncoderManager::handleEncodeMessage(DVDMessage* message)
+{
+    if (!m_UseBackgroundEncoder || message->getCountValues() < 2 || message->getValueType(1) != eDATATYPE_UINT32 ||
+        message->getUInt32Value(1) == 0 || message->getValueType(0) != eDATATYPE_UINT64)
+        return;
+    const uint32_t bitRate =
+        message->getCountValues() > 2 && message->getValueType(2) == eDATATYPE_UINT32 ? message->getUInt32Value(2) : 0;
+    const DVDOID assetID = message->getUInt64Value(0);
+    // The project travels as the number in its objects' ids.
+    DVDProject* project = DVDEncodedRequest::projectWithNumber(uint16_t(message->getUInt32Value(1)));
+    DVDAsset* asset = project ? dynamic_cast<DVDAsset*>(project->getObjectByID(assetID)) : nullptr;
+    if (!asset)
+        return;
+    if (m_BlockNewRequestsCounter > 0 && !asset->isForcedToEncode())
+        return;
+    if (!acceptsAsset(*asset))
+        return;
+    asset->setIsAssetEncodingInProgress(true);
+    std::shared_ptr<DVDEncodedRequest> request = makeRequest(*asset, *project, bitRate);
+    if (!request) {
+        asset->setIsAssetEncodingInProgress(false);
+        return;
+    }
+    queueRequest(std::move(request));
+}
+
+void DVDEncoderManager::queueRequest(std::shared_ptr<DVDEncodedRequest> request)
+{
+    const int32_t priority = request->getPriority();
+    m_EncoderQ->insertItemByPriority(std::make_shared<MPEGThreadData>(std::move(request)));
+    DVDOID running = 0;
+    int32_t runningPriority = 3;
+    getCurrTaskAssetID(&running, nullptr, &runningPriority);
+    if (running != kDVDInvalidChildOID && MPEGThreadData::comparePriority1(priority, runningPriority) < 0) {
+        // The stopped encode waits again behind everything as urgent or more; it names the same
+        // files, so it continues its partial output when its turn comes. It is queued before the stop
+        // goes out, so that the worker, told of the stop, sees it waiting and keeps its mark.
+        if (std::shared_ptr<DVDEncodedRequest> stopped = getCurrTaskCopy()) {
+            m_EncoderQ->insertItemByPriority(std::make_shared<MPEGThreadData>(std::move(stopped)));
+            stopCurrentEncoding(false);
+        }
+    }
+}
+
+namespace {
+
+// Value 0 of a stop or cancel message: an asset id other than all ones; with a project, value 1 is a
+// project number other than 0.
+std::optional<DVDOID> assetOfCommand(DVDMessage* message, bool withProject)
+{
+    const uint16_t needed = withProject ? 2 : 1;
+    if (message->getCountValues() < needed || message->getValueType(0) != eDATATYPE_UINT64)
+        return std::nullopt;
+    if (withProject && (message->getValueType(1) != eDATATYPE_UINT32 || message->getUInt32Value(1) == 0))
+        return std::nullopt;
+    const DVDOID assetID = message->getUInt64Value(0);
+    return assetID == kDVDInvalidChildOID ? std::nullopt : std::optional<DVDOID>(assetID);
+}
+
+} // namespace
+
+void DVDEncoderManager::handleStopMessage(DVDMessage* message)
+{
+    const std::optional<DVDOID> asset = assetOfCommand(message, false);
+    if (!asset)
+        return;
+    const DVDOID assetID = *asset;
+    DVDOID running = 0;
+    getCurrTaskAssetID(&running, nullptr, nullptr);
+    if (running == assetID)
+        stopCurrentEncoding(false);
+    else
+        m_EncoderQ->findAndRemoveItemWithResultUInt64(assetID);
+}
+
+void DVDEncoderManager::handleCancelMessage(DVDMessage* message)
+{
+    const std::optional<DVDOID> asset = assetOfCommand(message, true);
+    if (!asset)
+        return;
+    const DVDOID assetID = *asset;
+    DVDOID running = 0;
+    getCurrTaskAssetID(&running, nullptr, nullptr);
+    if (running == assetID) {
+        sendAssetCommand(eSERVER_CANCEL, assetID, ServerManager::Timing::current().cancelReplyTimeout);
+        return;
+    }
+    m_EncoderQ->findAndRemoveItemWithResultUInt64(assetID);
+    if (DVDAsset* asset = DVDEncodedRequest::assetInProject(uint16_t(message->getUInt32Value(1)), assetID)) {
+        const QString encoded = asset->getAssetEncodedPath();
+        if (!encoded.isEmpty())
+            QFile::remove(encoded);
+    }
+}
+
+void DVDEncoderManager::handleTerminateMessage()
+{
+    releaseCurrTask();
+    m_EncoderQ->removeAllItems();
+    QByteArray quit(ServerMessages::kHeaderSize, '\0');
+    ServerManager::sendDVDServerRequest(quit, quit.size(), m_Kind.serverPortName, eSERVER_QUIT, 0,
+                                        ServerManager::Timing::current().quitReplyTimeout);
+}
+
+int32_t DVDEncoderManager::sendAssetCommand(int32_t messageID, DVDOID assetID, double replyTimeout)
+{
+    QByteArray command = ServerMessages::buildAssetCommandRequest(assetID);
+    return ServerManager::sendDVDServerRequest(command, command.size(), m_Kind.serverPortName, messageID,
+                                               ServerManager::Timing::current().sendTimeout, replyTimeout);
+}
+
+// ===================================================================================== the worker
+
+void DVDEncoderManager::workerLoop()
+{
+    for (;;) {
+        std::shared_ptr<MPEGThreadData> item = m_EncoderQ->headItem();
+        if (!item)
+            return; // the queue was closed
+        generate(item);
+    }
+}
+
+void DVDEncoderManager::generate(const std::shared_ptr<MPEGThreadData>& item)
+{
+    const std::shared_ptr<DVDEncodedRequest>& request = item->getEncodedMaterial();
+    if (!request)
+        return;
+    std::lock_guard encoding(m_EncoderLock);
+    initCurrTask(request);
+    SEncodedInfo info;
+    const int16_t status = request->getEncodedInfo(&info);
+    // An asset whose request was put back after a stop keeps its in-progress state.
+    const bool stillWaiting = m_EncoderQ->isItemInQueueWithResultUInt64(request->getAssetId());
+    Platform::performOnMainThread(
+        [this, project = request->getProjectNumber(), id = request->getAssetId(), status, stillWaiting,
+         alive = std::weak_ptr<DVDMessageClient>(weak_from_this())] {
+            if (alive.expired())
+                return;
+            if (DVDAsset* asset = DVDEncodedRequest::assetInProject(project, id))
+                reportOutcome(*asset, status, stillWaiting);
+        });
+    releaseCurrTask();
+    item->setError(status);
+    item->setFinished(true);
+}
+
+// ===================================================================================== running request
+
+void DVDEncoderManager::getCurrTaskAssetID(DVDOID* assetID, uint16_t* projectNumber, int32_t* priority) const
+{
+    std::lock_guard lock(m_CurrTaskLock);
+    if (assetID)
+        *assetID = m_CurrTask ? m_CurrTask->getAssetId() : kDVDInvalidChildOID;
+    if (projectNumber)
+        *projectNumber = m_CurrTask ? m_CurrTask->getProjectNumber() : 0;
+    if (priority)
+        *priority = m_CurrTask ? m_CurrTask->getPriority() : 3;
+}
+
+std::shared_ptr<DVDEncodedRequest> DVDEncoderManager::getCurrTaskCopy() const
+{
+    std::lock_guard lock(m_CurrTaskLock);
+    return m_CurrTask ? m_CurrTask->copyRequest() : nullptr;
+}
+
+int DVDEncoderManager::initCurrTask(const std::shared_ptr<DVDEncodedRequest>& request)
+{
+    std::lock_guard lock(m_CurrTaskLock);
+    releaseCurrTask();
+    m_CurrTask = request ? request->copyRequest() : nullptr;
+    return m_CurrTask ? 0 : -1;
+}
+
+void DVDEncoderManager::releaseCurrTask()
+{
+    std::lock_guard lock(m_CurrTaskLock);
+    m_CurrTask.reset();
+}
+
+std::shared_ptr<DVDEncodedRequest> DVDEncoderManager::stopCurrentEncoding(bool wait)
+{
+    std::shared_ptr<DVDEncodedRequest> copy = getCurrTaskCopy();
+    if (!copy || copy->getAssetId() == kDVDInvalidChildOID)
+        return copy;
+    const ServerManager::Timing& timing = ServerManager::Timing::current();
+    sendAssetCommand(eSERVER_STOP, copy->getAssetId(),
+                     wait ? stopReplyTimeoutWaiting() : timing.stopReplyTimeoutNotWaiting);
+    if (wait)
+        waitForStoppedAsset(copy->getAssetId());
+    return copy;
+}
+
+bool DVDEncoderManager::waitForStoppedAsset(DVDOID assetID)
+{
+    const ServerManager::Timing& timing = ServerManager::Timing::current();
+    for (int i = 0; i < timing.stoppedAssetTries; ++i) {
+        DVDOID running = 0;
+        getCurrTaskAssetID(&running, nullptr, nullptr);
+        if (running != assetID)
+            return false;
+        if (m_EncoderLock.try_lock_for(std::chrono::duration<double>(timing.stoppedAssetTry))) {
+            m_EncoderLock.unlock();
+            return false;
+        }
+    }
+    return true;
+}
+
+void DVDEncoderManager::clearWaitingList(bool stop, bool waitForStopTask)
+{
+    m_EncoderQ->removeAllItems();
+    for (DVDProject* project : DVDProject::openProjects())
+        clearInProgressMarks(*project);
+    if (stop)
+        stopCurrentEncoding(waitForStopTask);
+}
+
+int32_t DVDEncoderManager::getQueueObjectPriorityOfAsset(const DVDAsset* asset)
+{
+    if (!asset)
+        return 3;
+    const int32_t priority = asset->getParsingPriority();
+    return priority >= 0 && priority <= 2 ? priority : 3;
+}
+
+// ===================================================================================== modes
+
+void DVDEncoderManager::encoderModeChanged()
+{
+    const int32_t mode = VEZIUserPreferences().getEncodingMode();
+    if (mode == 1) {
+        if (m_PreviousEncodingMode == 0) {
+            disableEncoderServer();
+            m_PreviousEncodingMode = 1;
+        }
+    } else if (m_PreviousEncodingMode == 1) {
+        enableEncoderServer();
+        m_PreviousEncodingMode = mode;
+    }
+}
+
+void DVDEncoderManager::projectIsClosing(DVDProject* project)
+{
+    if (!project)
+        return;
+    const uint16_t number = DVDOIDProjectPart(project->getOIDBase());
+    m_EncoderQ->removeItemsIf([number](const MPEGThreadData& item) {
+        return item.getEncodedMaterial() && item.getEncodedMaterial()->getProjectNumber() == number;
+    });
+    clearInProgressMarks(*project);
+    uint16_t running = 0;
+    DVDOID runningID = 0;
+    getCurrTaskAssetID(&runningID, &running, nullptr);
+    if (runningID != kDVDInvalidChildOID && running == number)
+        stopCurrentEncoding(true);
+}
+
+void DVDEncoderManager::_acceptRequestsOff()
+{
+    ++m_BlockNewRequestsCounter;
+}
+
+void DVDEncoderManager::_acceptRequestsOn()
+{
+    uint32_t now = m_BlockNewRequestsCounter;
+    while (now > 0 && !m_BlockNewRequestsCounter.compare_exchange_weak(now, now - 1)) {
+    }
+}
+
+void DVDEncoderManager::disableEncoderServer()
+{
+    _acceptRequestsOff();
+    clearWaitingList(true, false);
+}
+
+void DVDEncoderManager::enableEncoderServer()
+{
+    _acceptRequestsOn();
+}
+
+void DVDEncoderManager::dontUseEncoderServerAnymore()
+{
+    m_UseBackgroundEncoder = false;
+    DVDOID running = 0;
+    uint16_t project = 0;
+    getCurrTaskAssetID(&running, &project, nullptr);
+    terminateServer();
+    if (running != kDVDInvalidChildOID) {
+        if (DVDAsset* asset = DVDEncodedRequest::assetInProject(project, running)) {
+            const QString encoded = asset->getAssetEncodedPath();
+            if (!encoded.isEmpty())
+                QFile::remove(encoded);
+        }
+    }
+    releaseCurrTask();
+    clearWaitingList(false);
+    stopWatcher();
+}

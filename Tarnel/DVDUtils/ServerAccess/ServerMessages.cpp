@@ -1,0 +1,261 @@
+#include "DVDUtils/ServerAccess/ServerMessages.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace ServerMessages {
+
+namespace {
+
+// Longest path or name a receiver accepts, in UTF-16 units.
+constexpr uint32_t kMaxStringUnits = 32768;
+constexpr uint32_t kMaxMarkers = 100000;
+
+template <class T>
+void put(QByteArray& b, int offset, T value)
+{
+    std::memcpy(b.data() + offset, &value, sizeof(T));
+}
+
+template <class T>
+T get(const QByteArray& b, int offset)
+{
+    T value;
+    std::memcpy(&value, b.constData() + offset, sizeof(T));
+    return value;
+}
+
+void putString(QByteArray& b, int offset, const QString& s)
+{
+    if (!s.isEmpty())
+        std::memcpy(b.data() + offset, s.utf16(), size_t(s.size()) * 2);
+}
+
+QString getString(const QByteArray& b, qsizetype offset, uint32_t units)
+{
+    QString s(qsizetype(units), Qt::Uninitialized);
+    if (units)
+        std::memcpy(s.data(), b.constData() + offset, size_t(units) * 2);
+    return s;
+}
+
+constexpr double kNTSCDropRate = 29.97002997002997;
+
+} // namespace
+
+void writeHeader(QByteArray& message, const RequestHeader& header)
+{
+    if (message.size() < kHeaderSize)
+        return;
+    put<uint32_t>(message, 0, header.firstWord);
+    put<int32_t>(message, 4, header.pid);
+    put<uint64_t>(message, 8, header.refNum);
+    message[16] = char(header.noAnswer ? 1 : 0);
+    message[17] = message[18] = message[19] = 0;
+}
+
+std::optional<RequestHeader> readHeader(const QByteArray& message)
+{
+    if (message.size() < kHeaderSize)
+        return std::nullopt;
+    RequestHeader h;
+    h.firstWord = get<uint32_t>(message, 0);
+    h.pid = get<int32_t>(message, 4);
+    h.refNum = get<uint64_t>(message, 8);
+    h.noAnswer = message[16] != 0;
+    return h;
+}
+
+QByteArray buildMovieEncodeRequest(const MovieEncodeRequest& r)
+{
+    const EncodingParams& p = r.params;
+    const qsizetype pathUnits = r.inPath.size() + r.outPath.size() + r.parPath.size() + r.plugInPath.size();
+    qsizetype nameUnits = 0;
+    for (const RequestMarker& m : r.markers)
+        nameUnits += m.name.size();
+    const qsizetype tableOffset = kMovieEncodeRequestSize + 2 * pathUnits;
+    const qsizetype total = tableOffset + qsizetype(r.markers.size()) * kMarkerRecordSize + 2 * nameUnits;
+    QByteArray b(total, '\0');
+    put<uint64_t>(b, 20, r.assetID);
+    b[28] = char(p.isNTSC);
+    b[29] = char(p.isDropFrame && p.frameRate == kNTSCDropRate ? 1 : 0);
+    b[30] = char(p.is4x3);
+    put<int32_t>(b, 32, p.bitRate);
+    put<int16_t>(b, 36, p.fieldOrderMode);
+    put<uint32_t>(b, 40, p.startTimeCode);
+    b[44] = char(p.isVBR);
+    put<int32_t>(b, 48, p.maxBitRate);
+    b[52] = char(p.isTwoPass);
+    put<int16_t>(b, 54, p.motionEstQuality);
+    b[56] = 1;
+    b[57] = char(p.isProgressive);
+    put<uint32_t>(b, 60, p.width);
+    put<uint32_t>(b, 64, p.height);
+    put<double>(b, 68, p.frameRate);
+    put<uint32_t>(b, 76, uint32_t(r.inPath.size()));
+    put<uint32_t>(b, 80, uint32_t(r.outPath.size()));
+    put<uint32_t>(b, 84, uint32_t(r.parPath.size()));
+    put<uint32_t>(b, 88, uint32_t(r.plugInPath.size()));
+    put<uint32_t>(b, 92, uint32_t(r.markers.size()));
+    qsizetype at = kMovieEncodeRequestSize;
+    const QString* paths[4] = {&r.inPath, &r.outPath, &r.parPath, &r.plugInPath};
+    for (int i = 0; i < 4; ++i) {
+        put<uint32_t>(b, 96 + 4 * i, uint32_t(at));
+        putString(b, int(at), *paths[i]);
+        at += 2 * paths[i]->size();
+    }
+    put<uint32_t>(b, 112, r.markers.empty() ? 0u : uint32_t(tableOffset));
+    // The names of chapter markers follow the table in its order; the other markers' names are
+    // counted in the size but not copied, so zeros end the message.
+    qsizetype nameAt = tableOffset + qsizetype(r.markers.size()) * kMarkerRecordSize;
+    for (size_t i = 0; i < r.markers.size(); ++i) {
+        const RequestMarker& m = r.markers[i];
+        const int record = int(tableOffset + qsizetype(i) * kMarkerRecordSize);
+        put<int32_t>(b, record, m.time);
+        if (m.isChapter) {
+            put<uint32_t>(b, record + 4, uint32_t(m.name.size()));
+            put<uint32_t>(b, record + 8, m.name.isEmpty() ? 0u : uint32_t(nameAt));
+            putString(b, int(nameAt), m.name);
+            nameAt += 2 * m.name.size();
+        }
+    }
+    return b;
+}
+
+std::optional<MovieEncodeRequest> parseMovieEncodeRequest(const QByteArray& b)
+{
+    if (b.size() < kMovieEncodeRequestSize)
+        return std::nullopt;
+    MovieEncodeRequest r;
+    EncodingParams& p = r.params;
+    r.assetID = get<uint64_t>(b, 20);
+    p.isNTSC = uint8_t(b[28]);
+    p.isDropFrame = uint8_t(b[29]);
+    p.is4x3 = uint8_t(b[30]);
+    p.bitRate = get<int32_t>(b, 32);
+    p.fieldOrderMode = get<int16_t>(b, 36);
+    p.startTimeCode = get<uint32_t>(b, 40);
+    p.isVBR = uint8_t(b[44]);
+    p.maxBitRate = get<int32_t>(b, 48);
+    p.isTwoPass = uint8_t(b[52]);
+    p.motionEstQuality = get<int16_t>(b, 54);
+    p.isProgressive = uint8_t(b[57]);
+    p.width = get<uint32_t>(b, 60);
+    p.height = get<uint32_t>(b, 64);
+    p.frameRate = get<double>(b, 68);
+    uint32_t lengths[4];
+    qsizetype at = kMovieEncodeRequestSize;
+    for (int i = 0; i < 4; ++i) {
+        lengths[i] = get<uint32_t>(b, 76 + 4 * i);
+        if (lengths[i] > kMaxStringUnits)
+            return std::nullopt;
+        at += 2 * qsizetype(lengths[i]);
+    }
+    const uint32_t count = get<uint32_t>(b, 92);
+    if (count > kMaxMarkers || at + qsizetype(count) * kMarkerRecordSize > b.size())
+        return std::nullopt;
+    QString* paths[4] = {&r.inPath, &r.outPath, &r.parPath, &r.plugInPath};
+    qsizetype from = kMovieEncodeRequestSize;
+    for (int i = 0; i < 4; ++i) {
+        *paths[i] = getString(b, from, lengths[i]);
+        from += 2 * qsizetype(lengths[i]);
+    }
+    qsizetype nameAt = at + qsizetype(count) * kMarkerRecordSize;
+    for (uint32_t i = 0; i < count; ++i) {
+        const int record = int(at + qsizetype(i) * kMarkerRecordSize);
+        RequestMarker m;
+        m.time = get<int32_t>(b, record);
+        const uint32_t units = get<uint32_t>(b, record + 4);
+        if (units > kMaxStringUnits || nameAt + 2 * qsizetype(units) > b.size())
+            return std::nullopt;
+        // A chapter marker is one with a name (a marker that is not a chapter carries length 0).
+        m.isChapter = units > 0;
+        m.name = getString(b, nameAt, units);
+        nameAt += 2 * qsizetype(units);
+        r.markers.push_back(m);
+    }
+    return r;
+}
+
+QByteArray buildAudioExportRequest(const AudioExportRequest& r)
+{
+    QByteArray b(kAudioExportRequestSize + 2 * (r.inPath.size() + r.outPath.size()), '\0');
+    put<uint64_t>(b, 20, r.assetID);
+    put<uint32_t>(b, 28, uint32_t(r.inPath.size()));
+    put<uint32_t>(b, 32, uint32_t(r.outPath.size()));
+    put<uint32_t>(b, 36, uint32_t(kAudioExportRequestSize));
+    put<uint32_t>(b, 40, uint32_t(kAudioExportRequestSize + 2 * r.inPath.size()));
+    putString(b, kAudioExportRequestSize, r.inPath);
+    putString(b, int(kAudioExportRequestSize + 2 * r.inPath.size()), r.outPath);
+    return b;
+}
+
+std::optional<AudioExportRequest> parseAudioExportRequest(const QByteArray& b)
+{
+    if (b.size() < kAudioExportRequestSize)
+        return std::nullopt;
+    const uint32_t inUnits = get<uint32_t>(b, 28);
+    const uint32_t outUnits = get<uint32_t>(b, 32);
+    if (inUnits > kMaxStringUnits || outUnits > kMaxStringUnits ||
+        kAudioExportRequestSize + 2 * (qsizetype(inUnits) + outUnits) > b.size())
+        return std::nullopt;
+    AudioExportRequest r;
+    r.assetID = get<uint64_t>(b, 20);
+    r.inPath = getString(b, kAudioExportRequestSize, inUnits);
+    r.outPath = getString(b, kAudioExportRequestSize + 2 * qsizetype(inUnits), outUnits);
+    return r;
+}
+
+QByteArray buildEncodeReply(int16_t result)
+{
+    QByteArray b(kEncodeReplySize, '\0');
+    put<int16_t>(b, 8, result);
+    return b;
+}
+
+std::optional<int16_t> parseEncodeReply(const QByteArray& reply)
+{
+    if (reply.size() != kEncodeReplySize)
+        return std::nullopt;
+    return get<int16_t>(reply, 8);
+}
+
+QByteArray buildAssetCommandRequest(uint64_t assetID)
+{
+    QByteArray b(kAssetCommandRequestSize, '\0');
+    put<uint64_t>(b, 20, assetID);
+    return b;
+}
+
+std::optional<uint64_t> parseAssetCommandRequest(const QByteArray& message)
+{
+    if (message.size() < kAssetCommandRequestSize)
+        return std::nullopt;
+    return get<uint64_t>(message, 20);
+}
+
+QByteArray buildProgressMessage(uint64_t assetID, float fraction)
+{
+    QByteArray b(kProgressMessageSize, '\0');
+    put<uint64_t>(b, 20, assetID);
+    put<float>(b, 28, fraction);
+    return b;
+}
+
+std::optional<ProgressMessage> parseProgressMessage(const QByteArray& message)
+{
+    if (message.size() != kProgressMessageSize)
+        return std::nullopt;
+    return ProgressMessage{get<uint64_t>(message, 20), get<float>(message, 28)};
+}
+
+uint32_t percentFromFraction(float fraction)
+{
+    if (!(fraction > 0))
+        return 0;
+    if (fraction >= 1)
+        return 100;
+    return uint32_t(100.0f * fraction);
+}
+
+} // namespace ServerMessages

@@ -1,0 +1,97 @@
+// What the two encoder server programs share: the port they serve, one encode at a time with its stop
+// and cancel, progress to the application's client port, and ending with the application.
+#pragma once
+
+#include "DVDUtils/ServerAccess/ServerManager.h"
+#include "DVDUtils/ServerAccess/ServerMessages.h"
+#include "DVDUtils/ServerAccess/ServerParentMonitor.h"
+#include "Runtime/LocalMessagePort.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QMetaObject>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <unistd.h>
+
+namespace EncoderServer {
+
+enum Interrupt { eRun = 0, eStop = 1, eCancel = 2 };
+
+// The running encode and what has been asked of it.
+struct Job {
+    std::mutex encodeLock; // one encode at a time
+    std::atomic<uint64_t> assetID{0};
+    std::atomic<int> interrupt{eRun};
+    std::atomic<bool> running{false};
+};
+
+// Reports the fraction done, at most once per whole percent.
+class ProgressReporter {
+public:
+    explicit ProgressReporter(uint64_t assetID) : m_assetID(assetID) {}
+    void report(double fraction)
+    {
+        const int percent = int(fraction * 100);
+        if (percent == m_last)
+            return;
+        m_last = percent;
+        QByteArray message = ServerMessages::buildProgressMessage(m_assetID, float(fraction));
+        ServerManager::sendDVDClientRequest(message, message.size(), eCLIENT_PROGRESS, 1.0, 0.0);
+    }
+
+private:
+    uint64_t m_assetID;
+    int m_last = -1;
+};
+
+// Runs the server: serves portName with encode (message 4) handled by encode, until message 11 or the
+// application has gone. Returns the process's exit status (2 when the name is held by another process).
+inline int run(int argc, char** argv, const QString& portName, Job& job,
+               const std::function<int16_t(const QByteArray& message)>& encode)
+{
+    QCoreApplication app(argc, argv);
+    QEventLoop loop;
+    ServerParentMonitor monitor(::getppid(), &loop);
+    Platform::LocalMessagePort port;
+    auto callback = [&](int32_t messageID, const QByteArray& data,
+                        const Platform::PortPeer&) -> std::optional<QByteArray> {
+        switch (messageID) {
+        case eSERVER_ENCODE: {
+            std::lock_guard one(job.encodeLock);
+            return ServerMessages::buildEncodeReply(encode(data));
+        }
+        case eSERVER_STOP:
+        case eSERVER_CANCEL: {
+            const std::optional<uint64_t> asset = ServerMessages::parseAssetCommandRequest(data);
+            if (asset && job.running && job.assetID == *asset)
+                job.interrupt = messageID == eSERVER_STOP ? eStop : eCancel;
+            return QByteArray();
+        }
+        case eSERVER_QUIT:
+            // A running encode stops where it can be continued.
+            if (job.running)
+                job.interrupt = eStop;
+            QMetaObject::invokeMethod(&loop, [&loop] { loop.exit(0); }, Qt::QueuedConnection);
+            return QByteArray();
+        default:
+            return std::nullopt;
+        }
+    };
+    bool taken = false;
+    if (!port.create(portName, callback, &taken)) {
+        std::fprintf(stderr, "%s: cannot create the port%s\n", qPrintable(portName), taken ? " (name held)" : "");
+        return taken ? 2 : 1;
+    }
+    loop.exec();
+    if (job.running)
+        job.interrupt = eStop;
+    port.invalidate();
+    return 0;
+}
+
+} // namespace EncoderServer

@@ -1,0 +1,186 @@
+// The real encoder server programs: started at launch, they encode a project's ffmpeg-made movie to
+// an MPEG-2 stream and its sound to an AIFF file that ffprobe reads; a video server killed in the
+// middle of an encode is started again by the watcher, and the encode then continues its partial
+// output; at termination both quit by themselves.
+#include "../EncodingBridge/EncodingFixtures.h"
+#include "../../DataObjects/DiscTestSupport.h"
+#include "EncoderTestSupport.h"
+
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUtils/EncoderClient/AIFFEncoderManager.h"
+#include "DVDUtils/EncoderClient/MPEGEncoderManager.h"
+#include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
+#include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDMessageDispatcher.h"
+#include "DataObjects/DVDVimoAudioAsset.h"
+
+#include <QJsonArray>
+#include <csignal>
+
+using namespace EncodingFixtures;
+using namespace encoder_test;
+
+class EncoderServers : public FixtureSuite<EncoderServers> {
+public:
+    static bool makeFixtures()
+    {
+        return ffmpeg(lavfi("testsrc=s=176x120:r=30000/1001:d=3") + QStringList{"-c:v", "mpeg4", path("clip.mov")}) &&
+               ffmpeg(lavfi("testsrc=s=176x120:r=30000/1001:d=6") + QStringList{"-c:v", "mpeg4", path("long.mov")}) &&
+               ffmpeg(lavfi("sine=f=440:r=48000:d=2") + QStringList{"-c:a", "pcm_s16le", path("tone.wav")});
+    }
+
+protected:
+    void SetUp() override
+    {
+        FixtureSuite::SetUp();
+        if (ServerManager::serverProgramPath(ServerManager::gEncoderServerName).isEmpty() ||
+            ServerManager::serverProgramPath(ServerManager::gAEncoderServerName).isEmpty())
+            GTEST_SKIP() << "the server programs are not beside the test binary";
+        m_oldMode = VEZIUserPreferences().getEncodingMode();
+        VEZIUserPreferences().setEncodingMode(0);
+        ServerManager::Timing& t = ServerManager::Timing::current();
+        t.encodeReplyTimeout = 300;
+        t.watcherPeriod = 4;
+        t.serverQuitPoll = 2; // sanitizer builds need about a second to end
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+            VEZIUserPreferences().setEncodingMode(m_oldMode);
+    }
+    static void send(int32_t type, uint32_t serial, const DVDAsset& asset)
+    {
+        auto message = DVDMessage::createDVDMessage(type, 0, DVDMakeOID(0, kDVDApplicationDispatcherGroup, serial));
+        message->appendUInt64Value(asset.getID());
+        message->appendUInt32Value(DVDOIDProjectPart(asset.getID()));
+        DVDMessageDispatcher::sharedInstance()->sendMessage(message.get());
+    }
+    std::shared_ptr<TestMovieAsset> movie(DiscFixture& disc, const QString& file, const QString& out)
+    {
+        auto asset = TestMovieAsset::make(disc.project.get(), disc.disk, path(file));
+        if (asset) {
+            asset->settings.width = 352;
+            asset->settings.height = 240;
+            asset->settings.bitRate = 2000000;
+            asset->setAssetEncodedPath(QDir(sandbox.path()).filePath(out));
+        }
+        return asset;
+    }
+
+    TestApplication app;
+    PortSandbox sandbox;
+    int32_t m_oldMode = 1;
+};
+
+TEST_F(EncoderServers, EncodeInTheBackgroundAndSurviveAKilledServer)
+{
+    DiscFixture disc;
+    ASSERT_EQ(ServerManager::_launchServers(), ServerManager::eLaunchOK);
+    const pid_t firstVideo = ServerManager::encoderServerPID();
+    ASSERT_GT(firstVideo, 0);
+    ASSERT_GT(ServerManager::audioEncoderServerPID(), 0);
+    ASSERT_TRUE(pumpUntil([] {
+        return Platform::LocalMessagePort::isNameHeld(ServerMessages::kEncoderServerPortName) &&
+               Platform::LocalMessagePort::isNameHeld(ServerMessages::kAudioEncoderServerPortName);
+    }));
+    // A second application cannot take the client port.
+    bool taken = false;
+    Platform::LocalMessagePort second;
+    EXPECT_FALSE(second.create(ServerMessages::kClientPortName, nullptr, &taken));
+    EXPECT_TRUE(taken);
+
+    auto video = movie(disc, "clip.mov", "clip.m2v");
+    ASSERT_TRUE(video);
+    auto sound = std::dynamic_pointer_cast<DVDVimoAudioAsset>(DVDVimoAudioAsset::createAsset(
+        disc.project.get(), "sound", disc.disk, path("tone.wav"), DVDAudioAsset::formatStringForAssetType(12), 12));
+    ASSERT_TRUE(sound);
+    sound->setAssetEncodedPath(QDir(sandbox.path()).filePath("tone.aiff"));
+
+    send(eMESSAGE_MPEGSERVER_VIMOVIDEO_FILE, kDVDMPEGEncoderManagerSerial, *video);
+    send(eMESSAGE_AIFFSERVER_ENCODE_VIMOAUDIO_FILE, kDVDAIFFEncoderManagerSerial, *sound);
+    EXPECT_TRUE(video->getIsAssetEncodingInProgress());
+    ASSERT_TRUE(pumpUntil([&] { return !video->finished.empty() && sound->getAssetIsEncoded(); }, 240000))
+        << video->getDVDAssetError() << " " << sound->getDVDAssetError();
+    EXPECT_TRUE(video->getAssetIsEncoded());
+    EXPECT_EQ(video->getPercentEncoded(), 100u);
+    const QJsonObject m2v = probe(video->getAssetEncodedPath());
+    ASSERT_FALSE(m2v.isEmpty());
+    const QJsonObject v = m2v["streams"].toArray()[0].toObject();
+    EXPECT_EQ(v["codec_name"].toString(), "mpeg2video");
+    EXPECT_EQ(v["width"].toInt(), 352);
+    EXPECT_EQ(v["nb_read_packets"].toString().toInt(), 90);
+    const QJsonObject aiff = probe(sound->getAssetEncodedPath());
+    const QJsonObject a = aiff["streams"].toArray()[0].toObject();
+    EXPECT_EQ(a["codec_name"].toString(), "pcm_s16be");
+    EXPECT_EQ(a["sample_rate"].toString(), "48000");
+    EXPECT_TRUE(sound->getEncodedAsset());
+
+    // Kill the video server in the middle of an encode: the encode fails, the watcher starts the
+    // server again, and asking again continues the partial stream.
+    auto longer = movie(disc, "long.mov", "long.m2v");
+    ASSERT_TRUE(longer);
+    send(eMESSAGE_MPEGSERVER_VIMOVIDEO_FILE, kDVDMPEGEncoderManagerSerial, *longer);
+    ASSERT_TRUE(pumpUntil([&] { return longer->getPercentEncoded() >= 30; }, 240000));
+    ::kill(firstVideo, SIGKILL);
+    QElapsedTimer sinceKill;
+    sinceKill.start();
+    ASSERT_TRUE(pumpUntil([&] { return !longer->finished.empty(); }, 20000));
+    EXPECT_FALSE(longer->getAssetIsEncoded());
+    EXPECT_FALSE(longer->getIsAssetEncodingInProgress());
+    ASSERT_TRUE(pumpUntil([&] {
+        return ServerManager::encoderServerPID() != firstVideo && ServerManager::_isEncoderServerRunning() &&
+               Platform::LocalMessagePort::isNameHeld(ServerMessages::kEncoderServerPortName);
+    }, 10000));
+    EXPECT_LT(sinceKill.elapsed(), 4000 + 2000);
+    EncodingParams params = StandardMovieEncodingParams(true);
+    params.width = 352;
+    params.height = 240;
+    params.bitRate = 2000000;
+    const uint32_t resumedAt = COutputFileWrapper::getPercentEncoded(longer->getAssetFileName(),
+                                                                      longer->getAssetEncodedPath(), &params);
+    EXPECT_GT(resumedAt, 0u);
+    send(eMESSAGE_MPEGSERVER_VIMOVIDEO_FILE, kDVDMPEGEncoderManagerSerial, *longer);
+    ASSERT_TRUE(pumpUntil([&] { return longer->finished.size() == 2; }, 240000));
+    EXPECT_TRUE(longer->getAssetIsEncoded());
+    const QJsonObject resumed = probe(longer->getAssetEncodedPath());
+    EXPECT_EQ(resumed["streams"].toArray()[0].toObject()["nb_read_packets"].toString().toInt(), 180);
+
+    EXPECT_TRUE(ServerManager::_terminateServers());
+    EXPECT_FALSE(ServerManager::encoderManager());
+    EXPECT_FALSE(Platform::LocalMessagePort::isNameHeld(ServerMessages::kClientPortName));
+}
+
+// Termination waits a while for each server to end by itself and terminates the one that does not.
+// Stand-in programs that only live for a given time play the servers.
+TEST(EncoderServerTermination, ServersThatEndLateAreTerminated)
+{
+    TestApplication app;
+    PortSandbox sandbox;
+    ServerManager::Timing& t = ServerManager::Timing::current();
+    t.serverQuitPoll = 0.5;
+    t.videoServerQuitPolls = 3; // the video server gets 1.5 s, the audio server 0.5 s
+    struct Case {
+        const char* videoLife;
+        const char* audioLife;
+        bool clean;
+    } cases[] = {{"0.8", "0", true}, {"3", "0", false}, {"0", "3", false}};
+    for (const Case& c : cases) {
+        QTemporaryDir programs;
+        auto write = [&](const QString& name, const char* life) {
+            QFile f(QDir(programs.path()).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("#!/bin/sh\nexec sleep ") + life + "\n");
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        write(ServerManager::gEncoderServerName, c.videoLife);
+        write(ServerManager::gAEncoderServerName, c.audioLife);
+        ServerManager::setServerProgramFolder(programs.path());
+        ASSERT_EQ(ServerManager::_launchServers(), ServerManager::eLaunchOK);
+        EXPECT_TRUE(ServerManager::_wasEncoderServerLaunched());
+        EXPECT_EQ(ServerManager::_terminateServers(), c.clean) << c.videoLife << " " << c.audioLife;
+        EXPECT_FALSE(ServerManager::_isEncoderServerRunning());
+        EXPECT_FALSE(ServerManager::_isAEncoderServerRunning());
+    }
+    ServerManager::setServerProgramFolder(QString());
+}

@@ -3,6 +3,7 @@
 #include "M2V/ScanTables.h"
 #include "M2V/VlcTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -364,6 +365,12 @@ void CMpegSoftEnc::BlockFDCT(int component, size_t offset)
 
 void CMpegSoftEnc::ReadMBs_N_FDCT()
 {
+    const size_t macroblocks = size_t(m_MBRows) * m_MBColumns;
+    for (int component = 0; component < 3; ++component) {
+        const size_t blocks = component == 0 ? 4 * macroblocks : macroblocks;
+        m_Transformed[component].reserve(m_Transformed[component].size() + blocks);
+        m_Quantised[component].reserve(m_Quantised[component].size() + blocks);
+    }
     for (uint32_t y = 0; y < m_MBRows * 16; y += 16) {
         for (uint32_t x = 0; x < m_MBColumns * 16; x += 16) {
             BlockFDCT(0, size_t(y) * m_Width + x);

@@ -310,6 +310,11 @@ int32_t CRLEncoder::DoEncode(const RGBImageInfo* image, int bits, bool withLineE
     m_PixelCount = image && image->pixels ? image->width * image->height : 0;
     if (m_PixelCount == 0)
         return 0;
+    const uint32_t rowBytes = image->rowBytes >= image->width ? image->rowBytes : image->width;
+    if (image->dataSize && uint64_t(rowBytes) * (image->height - 1) + image->width > image->dataSize) {
+        m_PixelCount = 0;
+        return RLCoding::kInvalidPtrErr; // rows that pass the image's data
+    }
     if (withLineEnds) {
         while (m_PixelCounter < m_PixelCount) {
             uint8_t value = 0;

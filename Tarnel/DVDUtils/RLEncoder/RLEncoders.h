@@ -93,7 +93,7 @@ private:
 
 class CRLEncoder {
 public:
-    // Codes image (one byte per pixel, the low `bits` bits taken). Always 0.
+    // Codes image (one byte per pixel, the low `bits` bits taken); 0xC10C0004 when its rows pass its data.
     int32_t DoEncode(const RGBImageInfo* image, int bits, bool withLineEnds, bool remap);
 
     void AppendRLCode(RLBitWriter& stream, uint8_t value, uint32_t run, bool endOfLine);

@@ -144,12 +144,14 @@ int32_t CImageToMpegConverter::_CreateMpegVideoFile()
         m_Status = StillStatus::kGeneralErr;
         return m_Status;
     }
-    const auto image = m_Client->getPictureAssetScaleImage(
-        m_PictureAsset, QSizeF(m_Resolution->width(), m_Resolution->height()), m_Background, false, m_Is16x9,
-        m_Resolution);
+    // A picture that cannot be read would render as the error image: refuse it, naming the picture.
+    DVDAsset* asset = Asset();
+    const auto image = asset && asset->checkAssetValidity()
+                           ? m_Client->getPictureAssetScaleImage(m_PictureAsset,
+                                                                 QSizeF(m_Resolution->width(), m_Resolution->height()),
+                                                                 m_Background, false, m_Is16x9, m_Resolution)
+                           : nullptr;
     if (!image) {
-        // Name the picture the still was to be made of.
-        DVDAsset* asset = Asset();
         DVDErrorContext::ConvenienceClassCovers::recordError(DVDAssetImportError::withFilename<DVDBadAssetError>(
             asset ? asset->getAssetFileName() : QString()));
         m_Status = StillStatus::kGeneralErr;

@@ -260,6 +260,15 @@ TEST(RLEncoder, CodeOfKnownRows)
     }
 }
 
+TEST(RLEncoder, RowsPastTheDataAreRefused)
+{
+    IndexImage image(8, 4, std::vector<uint8_t>(32, 1));
+    image.info.rowBytes = 12; // the last row would end at byte 44 of 32
+    CRLEncoder encoder;
+    EXPECT_EQ(encoder.DoEncode(&image.info, 1, true, false), RLCoding::kInvalidPtrErr);
+    EXPECT_EQ(encoder.encodedLength(), 0u);
+}
+
 TEST(RLEncoder, DecoderRoundTripsEveryChoice)
 {
     const uint32_t w = 37, h = 11;

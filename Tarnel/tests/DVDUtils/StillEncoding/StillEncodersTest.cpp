@@ -12,11 +12,14 @@
 #include "DVDUtils/StillEncoding/MpegStillEncoder.h"
 #include "DVDUtils/StillEncoding/Rgb2Yuv.h"
 #include "DataObjects/DVDAssetArray.h"
+#include "DataObjects/DVDAssetImportError.h"
 #include "DataObjects/DVDVimoAssetUtils.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "Runtime/UserDefaults.h"
+#include "ErrorManagement/DVDErrorContext.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -300,4 +303,24 @@ TEST(ImageToMpegConverter, CachedStillIsNamedAfterTheTargetAndReused)
     EXPECT_EQ(palStill.NameAppendix(), "_720x576i25_4x3_2");
     EXPECT_EQ(probe(palStill.GetVideoFileName()), "mpeg2video,720,576,4:3,1");
     EXPECT_TRUE(leftovers(QFileInfo(path).absolutePath()).isEmpty());
+}
+
+TEST(ImageToMpegConverter, UnreadablePictureIsAnErrorNamingIt)
+{
+    StillProjectFixture f;
+    const DVDOID id = f.importPicture(testPicture(64, 48), "Gone.jpg");
+    ASSERT_NE(id, 0u);
+    DVDAssetInterface ui(*f.project);
+    const QString picture = ui.getAssetFileName(id);
+    ASSERT_TRUE(QFile::remove(picture));
+    const auto ntsc = DVDResolutionSpec::initWithWidth(720, 480, kFrameRate_2997i);
+    QString path = "untouched";
+    EXPECT_EQ(ImageToMpeg::doConvert(&ui, id, QColor(), 0, ntsc.get(), false, false, &path), StillStatus::kGeneralErr);
+    EXPECT_EQ(path, "untouched");
+    const auto error = std::dynamic_pointer_cast<DVDAssetImportError>(DVDErrorContext::currentErrorContext().currentError());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->filename(), "Gone.jpg");
+    // Nothing was left where the still would have gone.
+    const QStringList stills = QDir(QFileInfo(picture).absolutePath() + "/MPEG").entryList(QDir::Files);
+    EXPECT_TRUE(stills.isEmpty()) << stills.join(", ").toStdString();
 }

@@ -59,6 +59,9 @@ QString MpegStillEncoder::UniqueTemporaryPath(const QString& path)
     file.setAutoRemove(false);
     if (!file.open())
         return QString();
+    // Made private (0600) for the name's sake; the still it becomes is an ordinary data file.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
     return file.fileName();
 }
 

@@ -170,6 +170,7 @@ TEST(MpegStillEncoder, IFrameVariantRetriesAndFails)
     ASSERT_GT(stream.size(), 8u);
     EXPECT_EQ(stream[7] >> 4, 2);
     EXPECT_EQ(displayWidthOf(stream), 540);
+    EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::ReadOther);
     EXPECT_EQ(M2VTest::run("ffmpeg -v error -i '" + path.toStdString() + "' -f null - 2>&1 | grep -q ."), 1);
     EXPECT_TRUE(leftovers(folder).isEmpty());
 

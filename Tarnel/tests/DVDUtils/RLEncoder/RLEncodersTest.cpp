@@ -5,8 +5,10 @@
 #include "DVDUtils/RLEncoder/RLEncoders.h"
 #include "DVDUtils/RLEncoder/SubPictureUnit.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -68,6 +70,42 @@ std::vector<uint8_t> randomRuns(uint32_t w, uint32_t h, int values, int maxRun, 
     }
     out.resize(size_t(w) * h);
     return out;
+}
+
+// ffmpeg's DVD subtitle decoder on a program stream file: the unit's pixels overlaid on a grey
+// 720 × 576 frame in RGB (palette entries 0 to 3 black, red, green, blue), read back as codes 0 to 3,
+// -1 where the grey frame shows. The subtitle shows from the second frame on: the third is read.
+std::vector<int> decodeWithFfmpeg(const std::filesystem::path& vob, uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+{
+    const auto rgb = vob.parent_path() / "decoded.rgb";
+    const std::string command =
+        "ffmpeg -v error -y -palette 000000,ff0000,00ff00,0000ff,0,0,0,0,0,0,0,0,0,0,0,0 -f mpeg -i '" +
+        vob.string() + "' -f lavfi -i color=gray:s=720x576:r=25,format=rgb24 -filter_complex "
+                       "'[1:v][0:s]overlay=format=rgb' -frames:v 3 -f rawvideo -pix_fmt rgb24 '" +
+        rgb.string() + "'";
+    if (M2VTest::run(command) != 0)
+        return {};
+    const auto frames = M2VTest::readFile(rgb);
+    const size_t frameBytes = 720 * 576 * 3;
+    if (frames.size() != 3 * frameBytes)
+        return {};
+    const uint8_t* last = frames.data() + 2 * frameBytes;
+    std::vector<int> codes;
+    for (uint32_t row = y; row < y + h; ++row)
+        for (uint32_t column = x; column < x + w; ++column) {
+            const uint8_t* p = last + (size_t(row) * 720 + column) * 3;
+            int code = -1;
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+                code = 0;
+            else if (p[0] == 255 && p[1] == 0 && p[2] == 0)
+                code = 1;
+            else if (p[0] == 0 && p[1] == 255 && p[2] == 0)
+                code = 2;
+            else if (p[0] == 0 && p[1] == 0 && p[2] == 255)
+                code = 3;
+            codes.push_back(code);
+        }
+    return codes;
 }
 
 } // namespace
@@ -195,39 +233,30 @@ TEST(SubPicRLEncoder, FfmpegDecodesTheFieldsToTheSamePixels)
 
     M2VTest::TempDir dir;
     const auto vob = dir.path / "sub.vob";
-    const auto rgb = dir.path / "out.rgb";
     std::ofstream(vob, std::ios::binary).write(reinterpret_cast<const char*>(ps.data()), std::streamsize(ps.size()));
-    // Codes 0..3 show as black, red, green and blue over a grey frame; the subtitle shows from the
-    // second frame on.
-    const std::string command =
-        "ffmpeg -v error -y -palette 000000,ff0000,00ff00,0000ff,0,0,0,0,0,0,0,0,0,0,0,0 -f mpeg -i '" +
-        vob.string() + "' -f lavfi -i color=gray:s=720x576:r=25,format=rgb24 -filter_complex "
-                       "'[1:v][0:s]overlay=format=rgb' -frames:v 3 -f rawvideo -pix_fmt rgb24 '" +
-        rgb.string() + "'";
-    ASSERT_EQ(M2VTest::run(command), 0);
-    const auto frames = M2VTest::readFile(rgb);
-    const size_t frameBytes = 720 * 576 * 3;
-    ASSERT_EQ(frames.size(), 3 * frameBytes);
-    const uint8_t* last = frames.data() + 2 * frameBytes;
-    auto codeAt = [&](uint32_t x, uint32_t y) {
-        const uint8_t* p = last + (size_t(y) * 720 + x) * 3;
-        if (p[0] == 0 && p[1] == 0 && p[2] == 0)
-            return 0;
-        if (p[0] == 255 && p[1] == 0 && p[2] == 0)
-            return 1;
-        if (p[0] == 0 && p[1] == 255 && p[2] == 0)
-            return 2;
-        if (p[0] == 0 && p[1] == 0 && p[2] == 255)
-            return 3;
-        return -1;
-    };
-    int mismatches = 0;
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
-            mismatches += codeAt(16 + x, 16 + y) != codes[size_t(y) * w + x];
-    EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(codeAt(15, 16), -1); // outside the area: the grey frame
-    EXPECT_EQ(codeAt(16, 16 + h), -1);
+    EXPECT_EQ(decodeWithFfmpeg(vob, 16, 16, w, h), codes);
+    // Just outside the area: the grey frame.
+    EXPECT_EQ(decodeWithFfmpeg(vob, 15, 16 + h, 1, 1), std::vector<int>{-1});
+}
+
+TEST(SubPicRLEncoder, ToolCodesAFourColourPngThatFfmpegReadsBack)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    M2VTest::TempDir dir;
+    const uint32_t w = 200, h = 40;
+    const auto values = randomRuns(w, h, 4, 70, 4);
+    QImage png(int(w), int(h), QImage::Format_RGB32);
+    for (uint32_t i = 0; i < w * h; ++i)
+        png.setPixel(int(i % w), int(i / w), wordForCode(values[i]));
+    const QString picture = QString::fromStdString((dir.path / "four.png").string());
+    ASSERT_TRUE(png.save(picture, "PNG"));
+    const auto fields = dir.path / "four.rle", vob = dir.path / "four.vob";
+    ASSERT_EQ(M2VTest::run(std::string(STILL_ENCODE_TOOL) + " spu --pal -x 16 -y 16 --vob '" + vob.string() + "' '" +
+                           picture.toStdString() + "' '" + fields.string() + "' >/dev/null 2>&1"),
+              0);
+    EXPECT_FALSE(M2VTest::readFile(fields).empty());
+    EXPECT_EQ(decodeWithFfmpeg(vob, 16, 16, w, h), std::vector<int>(values.begin(), values.end()));
 }
 
 TEST(RLEncoder, CodeOfKnownRows)

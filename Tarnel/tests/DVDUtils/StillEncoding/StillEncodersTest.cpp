@@ -325,3 +325,26 @@ TEST(ImageToMpegConverter, UnreadablePictureIsAnErrorNamingIt)
     const QStringList stills = QDir(QFileInfo(picture).absolutePath() + "/MPEG").entryList(QDir::Files);
     EXPECT_TRUE(stills.isEmpty()) << stills.join(", ").toStdString();
 }
+
+TEST(ImageToMpegConverter, ToolMakesACachedStillThatFfmpegDecodesSilently)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    M2VTest::TempDir dir;
+    const std::string picture = (dir.path / "Title.jpg").string();
+    ASSERT_EQ(M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc2=size=640x480 -frames:v 1 '" + picture + "'"), 0);
+    auto still = [&] {
+        std::string out = M2VTest::runCapture(std::string(STILL_ENCODE_TOOL) + " m2v '" + picture + "' 2>/dev/null");
+        return QString::fromStdString(out.substr(0, out.find('\n')));
+    };
+    const QString path = still();
+    EXPECT_EQ(QFileInfo(path).fileName(), "Title.jpg_720x480i30_4x3_2.m2v");
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(M2VTest::runCapture("ffmpeg -v error -i '" + path.toStdString() + "' -f null - 2>&1"), "");
+    const QDateTime made = QFileInfo(path).lastModified();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(still(), path); // from the cache
+    EXPECT_EQ(QFileInfo(path).lastModified(), made);
+    if (!path.startsWith(QString::fromStdString(dir.path.string())))
+        QFile::remove(path); // the user's chosen still folder
+}

@@ -304,6 +304,12 @@ TEST(ImageToMpegConverter, CachedStillIsNamedAfterTheTargetAndReused)
     EXPECT_EQ(palStill.NameAppendix(), "_720x576i25_4x3_2");
     EXPECT_EQ(probe(palStill.GetVideoFileName()), "mpeg2video,720,576,4:3,1");
     EXPECT_TRUE(leftovers(QFileInfo(path).absolutePath()).isEmpty());
+
+    // No free space to be had where the still goes (here: no volume answers for a missing folder):
+    // refused before any work, nothing made.
+    const QString nowhere = QString::fromStdString(f.dir.path.string()) + "/missing/still.m2v";
+    EXPECT_EQ(palStill._DoStillEncode(nullptr, nowhere), StillStatus::kCompNoEncodingDiskSpace);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(nowhere).absolutePath()));
 }
 
 TEST(ImageToMpegConverter, UnreadablePictureIsAnErrorNamingIt)

@@ -1,0 +1,356 @@
+// Pictures to MPEG-2 stills: the colour conversion's edges, both still encoders checked with ffprobe
+// and ffmpeg, the retry with coarser quantisers and its failure, and the cached still of a picture
+// asset that a second request finds again.
+#include "../../DataObjects/DiscTestSupport.h"
+#include "../../M2V/M2VTestSupport.h"
+#include "StillTestSupport.h"
+#include "../../support/ScopedGuiApplication.h"
+#include "CoreUtils/ImageUtils/DrellImageRep.h"
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
+#include "DVDUtils/StillEncoding/ImageToMpegConverter.h"
+#include "DVDUtils/StillEncoding/MpegStillEncoder.h"
+#include "DVDUtils/StillEncoding/Rgb2Yuv.h"
+#include "DataObjects/DVDAssetArray.h"
+#include "DataObjects/DVDAssetImportError.h"
+#include "DataObjects/DVDVimoAssetUtils.h"
+#include "DataObjects/adapter/DVDAssetInterface.h"
+#include "Runtime/UserDefaults.h"
+#include "ErrorManagement/DVDErrorContext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+ImagePtr imageOf(const QImage& picture)
+{
+    auto shared = std::make_shared<QImage>(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    auto rep = std::make_shared<DrellImageRep>(std::shared_ptr<const QImage>(shared));
+    rep->setSize(QSizeF(shared->size()));
+    auto image = std::make_shared<Platform::Image>(QSizeF(shared->size()));
+    image->addRepresentation(rep);
+    return image;
+}
+
+// Colour bars with a gradient: detail enough to need a few quantisers, flat enough to fit.
+QImage testPicture(int w, int h)
+{
+    QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&picture);
+    QLinearGradient gradient(0, 0, w, h);
+    gradient.setColorAt(0, Qt::yellow);
+    gradient.setColorAt(1, Qt::darkBlue);
+    p.fillRect(picture.rect(), gradient);
+    const QColor bars[] = {Qt::white, Qt::red, Qt::green, Qt::blue};
+    for (int i = 0; i < 4; ++i)
+        p.fillRect(i * w / 4, h / 3, w / 8, h / 3, bars[i]);
+    p.end();
+    return picture;
+}
+
+// Random noise: no quantiser makes it small.
+QImage noisePicture(int w, int h)
+{
+    QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
+    uint32_t state = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            state = state * 1664525u + 1013904223u;
+            picture.setPixel(x, y, 0xFF000000u | (state >> 8));
+        }
+    return picture;
+}
+
+std::string probe(const QString& path) { return StillTest::probe(path.toStdString()); }
+
+// display_horizontal_size of the sequence display extension; -1 without one.
+int displayWidthOf(const std::vector<uint8_t>& s)
+{
+    for (size_t i = 0; i + 10 < s.size(); ++i)
+        if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1 && s[i + 3] == 0xB5 && (s[i + 4] >> 4) == 2) {
+            const bool colour = s[i + 4] & 1;
+            const size_t at = i + 5 + (colour ? 3 : 0);
+            return (s[at] << 6) | (s[at + 1] >> 2);
+        }
+    return -1;
+}
+
+QStringList leftovers(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("TempStill*")}, QDir::Files);
+}
+
+} // namespace
+
+TEST(Rgb2Yuv, FlatPlanesStayFlatAndEdgesStayInRange)
+{
+    // A flat colour: the filters' edge rule and normalisation keep every sample.
+    const uint32_t w = 16, h = 8;
+    std::vector<uint32_t> flat(w * h, 0xFF336699);
+    CRgb2Yuv yuv(reinterpret_cast<const uint8_t*>(flat.data()), w, h, 32);
+    ASSERT_TRUE(yuv.ConvertTo420YUV());
+    uint8_t *y = nullptr, *cb = nullptr, *cr = nullptr;
+    ASSERT_TRUE(yuv.GetYUVPointers(&y, &cb, &cr));
+    const int Y = int(0.257 * 0x33 + 0.504 * 0x66 + 0.098 * 0x99 + 16);
+    const int Cb = int(-0.148 * 0x33 - 0.291 * 0x66 + 0.439 * 0x99 + 128);
+    const int Cr = int(0.439 * 0x33 - 0.368 * 0x66 - 0.071 * 0x99 + 128);
+    for (uint32_t i = 0; i < w * h; ++i)
+        ASSERT_EQ(y[i], Y) << i;
+    for (uint32_t i = 0; i < w * h / 4; ++i) {
+        ASSERT_NEAR(cb[i], Cb, 1) << i;
+        ASSERT_NEAR(cr[i], Cr, 1) << i;
+    }
+
+    // Saturated blue against saturated yellow, in 24-bit pixels: the overshoot of the chroma filters is
+    // clipped, not wrapped (a wrap would turn the darkest blue-difference samples bright).
+    std::vector<uint8_t> edge(w * h * 3);
+    for (uint32_t i = 0; i < w * h; ++i) {
+        const bool blue = (i % w) < w / 2;
+        edge[3 * i] = blue ? 0 : 255;
+        edge[3 * i + 1] = blue ? 0 : 255;
+        edge[3 * i + 2] = blue ? 255 : 0;
+    }
+    CRgb2Yuv sharp(edge.data(), w, h, 24);
+    ASSERT_TRUE(sharp.ConvertTo422YUV());
+    ASSERT_TRUE(sharp.GetYUVPointers(&y, &cb, &cr));
+    // Blue's Cb is 239, yellow's 16: the filter overshoots to 264 just before the edge and to -9 just
+    // after it; wrapped, those would read 8 and 247.
+    for (uint32_t row = 0; row < h; ++row) {
+        EXPECT_EQ(cb[row * w / 2 + 2], 239) << row;
+        EXPECT_EQ(cb[row * w / 2 + 3], 255) << row;
+        EXPECT_EQ(cb[row * w / 2 + 5], 0) << row;
+        EXPECT_EQ(cb[row * w / 2 + 7], 16) << row;
+    }
+    CRgb2Yuv none(nullptr, w, h, 32);
+    EXPECT_FALSE(none.ConvertTo420YUV());
+    EXPECT_FALSE(none.GetYUVPointers(&y, &cb, &cr));
+}
+
+TEST(MpegStillEncoder, SingleFrameLimits)
+{
+    struct Case {
+        int w, h;
+        double rate;
+        uint32_t limit;
+    };
+    const Case cases[] = {{720, 480, kFrameRate_2997i, 150000}, {720, 576, 25, 150000},
+                          {1920, 1080, kFrameRate_2997i, 300000}, {720, 480, kFrameRate_5994p, 300000}};
+    for (const Case& c : cases) {
+        const EncodingParams p = MpegStillEncoder::StillEncodingParams(c.w, c.h, c.rate, true, false);
+        EXPECT_EQ(p.singleFrameMaxBytes, c.limit) << c.w << "x" << c.h << "@" << c.rate;
+        EXPECT_EQ(p.isProgressive, 1);
+        EXPECT_EQ(p.bitRate, 7000000);
+        EXPECT_EQ(p.maxBitRate, 8000000);
+        EXPECT_EQ(p.is4x3, 1);
+    }
+}
+
+TEST(MpegStillEncoder, IFrameVariantRetriesAndFails)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    M2VTest::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path.string());
+    const QString path = folder + "/jacket.m2v";
+    const ImagePtr picture = imageOf(testPicture(720, 480));
+
+    int encodes = 0;
+    ASSERT_EQ(MpegStillEncoder::doEncodeWithKolvarVariant(picture, path, 720, 480, true, true, true, &encodes), 0);
+    EXPECT_EQ(encodes, 1);
+    // 16:9 pan-scan is written as a 4:3 window 540 wide: the whole frame shows as 16:9.
+    EXPECT_EQ(probe(path), "mpeg2video,720,480,16:9,1");
+    const auto stream = M2VTest::readFile(path.toStdString());
+    ASSERT_GT(stream.size(), 8u);
+    EXPECT_EQ(stream[7] >> 4, 2);
+    EXPECT_EQ(displayWidthOf(stream), 540);
+    EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::ReadOther);
+    EXPECT_EQ(M2VTest::run("ffmpeg -v error -i '" + path.toStdString() + "' -f null - 2>&1 | grep -q ."), 1);
+    EXPECT_TRUE(leftovers(folder).isEmpty());
+
+    // Noise never fits a tight cap: twelve encodes (scales 8 to 30), then a failure and no file.
+    const QString tooBig = folder + "/noise.m2v";
+    EXPECT_EQ(MpegStillEncoder::doEncodeWithKolvarVariant(imageOf(noisePicture(64, 48)), tooBig, 64, 48, true, false,
+                                                          false, &encodes, 2000),
+              StillStatus::kCompMenuStillErr);
+    EXPECT_EQ(encodes, 12);
+    EXPECT_FALSE(QFileInfo::exists(tooBig));
+    EXPECT_TRUE(leftovers(folder).isEmpty());
+
+    EXPECT_EQ(MpegStillEncoder::doEncodeWithKolvarVariant(picture, folder + "/missing/x.m2v", 720, 480, true, false,
+                                                          false),
+              StillStatus::kCompFileErr);
+    EXPECT_EQ(MpegStillEncoder::doEncodeWithKolvarVariant(picture, path, 100, 480, true, false, false),
+              StillStatus::kGeneralErr);
+}
+
+TEST(MpegStillEncoder, FullEncoderStillsInParallel)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    M2VTest::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path.string());
+    const ImagePtr picture = imageOf(testPicture(720, 480));
+    // Two build threads making stills in one folder must not share a temporary file.
+    int32_t status[2] = {-1, -1};
+    std::thread other([&] {
+        status[1] = MpegStillEncoder::doEncode(picture, folder + "/b.m2v", 720, 480, kFrameRate_2997i, true, false, false);
+    });
+    status[0] = MpegStillEncoder::doEncode(picture, folder + "/a.m2v", 720, 480, kFrameRate_2997i, true, false, false);
+    other.join();
+    for (const char* name : {"/a.m2v", "/b.m2v"}) {
+        const QString path = folder + name;
+        EXPECT_EQ(probe(path), "mpeg2video,720,480,4:3,1") << name;
+        EXPECT_EQ(M2VTest::runCapture("ffmpeg -v error -i '" + path.toStdString() + "' -f null - 2>&1"), "");
+    }
+    EXPECT_EQ(status[0], 0);
+    EXPECT_EQ(status[1], 0);
+    EXPECT_TRUE(leftovers(folder).isEmpty());
+}
+
+namespace {
+
+// A project with one picture asset, its still files going next to the picture while the test runs.
+struct StillProjectFixture : DiscFixture {
+    StillProjectFixture()
+    {
+        for (const char* key : {"ImageEncodingLocation", "ImageEncodingFolder"})
+            saved.insert(key, Platform::UserDefaults::standard().objectForKey(key));
+        DVDVimoAssetUtils::setDefaultTempFileLocationPref(DVDVimoAssetUtils::kNextToSource,
+                                                          DVDVimoAssetUtils::kEncodedStill);
+    }
+    ~StillProjectFixture()
+    {
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+            if (it.value().isValid())
+                Platform::UserDefaults::standard().setObject(it.value(), it.key());
+            else
+                Platform::UserDefaults::standard().removeObjectForKey(it.key());
+    }
+    DVDOID importPicture(const QImage& picture, const QString& name)
+    {
+        const QString path = QString::fromStdString(dir.path.string()) + "/" + name;
+        if (!picture.save(path, "JPEG", 95))
+            return 0;
+        auto* top = dynamic_cast<DVDAssetArray*>(project->getDVDAssetArray());
+        auto* main = dynamic_cast<DVDAssetArray*>(top->getMainAssetArray());
+        auto asset = DVDAsset::createAsset(project.get(), main, path);
+        if (!asset)
+            return 0;
+        main->addCreatedChild(asset);
+        return asset->getID();
+    }
+    ScopedGuiApplication app;
+    M2VTest::TempDir dir;
+    QVariantMap saved;
+};
+
+} // namespace
+
+TEST(ImageToMpegConverter, CachedStillIsNamedAfterTheTargetAndReused)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    StillProjectFixture f;
+    const DVDOID id = f.importPicture(testPicture(640, 480), "Title.jpg");
+    ASSERT_NE(id, 0u);
+    DVDAssetInterface ui(*f.project);
+    ASSERT_EQ(ui.getAssetType(id), 3);
+    const auto ntsc = DVDResolutionSpec::initWithWidth(720, 480, kFrameRate_2997i);
+
+    QString path;
+    ASSERT_EQ(ImageToMpeg::doConvert(&ui, id, QColor(), 0, ntsc.get(), false, false, &path), 0);
+    EXPECT_EQ(QFileInfo(path).fileName(), "Title.jpg_720x480i30_4x3_2.m2v");
+    EXPECT_EQ(probe(path), "mpeg2video,720,480,4:3,1");
+    EXPECT_EQ(M2VTest::runCapture("ffmpeg -v error -i '" + path.toStdString() + "' -f null - 2>&1"), "");
+    const QDateTime made = QFileInfo(path).lastModified();
+    const qint64 size = QFileInfo(path).size();
+
+    // The second request is answered from the cache: same file, not written again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    QString again;
+    ASSERT_EQ(ImageToMpeg::doConvert(&ui, id, QColor(), 0, ntsc.get(), false, false, &again), 0);
+    EXPECT_EQ(again, path);
+    EXPECT_EQ(QFileInfo(path).lastModified(), made);
+    EXPECT_EQ(QFileInfo(path).size(), size);
+
+    // Another target, another name; the colour counts only when the picture keeps its aspect ratio.
+    struct Case {
+        bool wide, panScan, keepAspect;
+        QColor colour;
+        const char* appendix;
+    };
+    const Case cases[] = {
+        {true, true, false, QColor(), "_720x480i30_16x9_PS_2"},
+        {true, false, false, QColor(), "_720x480i30_16x9_LB_2"},
+        {false, false, false, QColor(0, 0, 255), "_720x480i30_4x3_2"},
+        {false, false, true, QColor(0, 0, 255), "_720x480i30_4x3_0000FF_2"},
+    };
+    for (const Case& c : cases) {
+        ui.setPictureAssetShouldMaintainAspectRatio(id, c.keepAspect);
+        CImageToMpegConverter converter(&ui, id, c.colour, 0, ntsc.get(), c.wide, c.panScan);
+        EXPECT_EQ(converter.NameAppendix(), c.appendix);
+        EXPECT_EQ(converter.status(), 0) << c.appendix;
+        EXPECT_EQ(QFileInfo(converter.GetVideoFileName()).fileName(), QString("Title.jpg") + c.appendix + ".m2v");
+    }
+    const auto pal = DVDResolutionSpec::initWithWidth(720, 576, 25);
+    CImageToMpegConverter palStill(&ui, id, QColor(), 0, pal.get(), false, false);
+    EXPECT_EQ(palStill.NameAppendix(), "_720x576i25_4x3_2");
+    EXPECT_EQ(probe(palStill.GetVideoFileName()), "mpeg2video,720,576,4:3,1");
+    EXPECT_TRUE(leftovers(QFileInfo(path).absolutePath()).isEmpty());
+
+    // No free space to be had where the still goes (here: no volume answers for a missing folder):
+    // refused before any work, nothing made.
+    const QString nowhere = QString::fromStdString(f.dir.path.string()) + "/missing/still.m2v";
+    EXPECT_EQ(palStill._DoStillEncode(nullptr, nowhere), StillStatus::kCompNoEncodingDiskSpace);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(nowhere).absolutePath()));
+}
+
+TEST(ImageToMpegConverter, UnreadablePictureIsAnErrorNamingIt)
+{
+    StillProjectFixture f;
+    const DVDOID id = f.importPicture(testPicture(64, 48), "Gone.jpg");
+    ASSERT_NE(id, 0u);
+    DVDAssetInterface ui(*f.project);
+    const QString picture = ui.getAssetFileName(id);
+    ASSERT_TRUE(QFile::remove(picture));
+    const auto ntsc = DVDResolutionSpec::initWithWidth(720, 480, kFrameRate_2997i);
+    QString path = "untouched";
+    EXPECT_EQ(ImageToMpeg::doConvert(&ui, id, QColor(), 0, ntsc.get(), false, false, &path), StillStatus::kGeneralErr);
+    EXPECT_EQ(path, "untouched");
+    const auto error = std::dynamic_pointer_cast<DVDAssetImportError>(DVDErrorContext::currentErrorContext().currentError());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->filename(), "Gone.jpg");
+    // Nothing was left where the still would have gone.
+    const QStringList stills = QDir(QFileInfo(picture).absolutePath() + "/MPEG").entryList(QDir::Files);
+    EXPECT_TRUE(stills.isEmpty()) << stills.join(", ").toStdString();
+}
+
+TEST(ImageToMpegConverter, ToolMakesACachedStillThatFfmpegDecodesSilently)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    M2VTest::TempDir dir;
+    const std::string picture = (dir.path / "Title.jpg").string();
+    ASSERT_EQ(M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc2=size=640x480 -frames:v 1 '" + picture + "'"), 0);
+    auto still = [&] {
+        std::string out = M2VTest::runCapture(std::string(STILL_ENCODE_TOOL) + " m2v '" + picture + "' 2>/dev/null");
+        return QString::fromStdString(out.substr(0, out.find('\n')));
+    };
+    const QString path = still();
+    EXPECT_EQ(QFileInfo(path).fileName(), "Title.jpg_720x480i30_4x3_2.m2v");
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(M2VTest::runCapture("ffmpeg -v error -i '" + path.toStdString() + "' -f null - 2>&1"), "");
+    const QDateTime made = QFileInfo(path).lastModified();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(still(), path); // from the cache
+    EXPECT_EQ(QFileInfo(path).lastModified(), made);
+    if (!path.startsWith(QString::fromStdString(dir.path.string())))
+        QFile::remove(path); // the user's chosen still folder
+}

@@ -403,7 +403,8 @@ TEST_F(AdapterMedia, FrameSteppingSendsEveryFrameTimeWithItsDecodedPicture)
     int32_t index = -1;
     ASSERT_EQ(0, adapter->AttachVideoStreamWithAttributes(asset, QSize(720, 480), false, MSDPipelineAdapter::kPixelFormat2vuy, 0, &index));
     target.watch(*adapter);
-    const auto resolution = DVDResolutionSpec::initWithWidth(720, 480, 30000.0 / 1001);
+    const auto resolution = DVDResolutionSpec::initWithWidth(720, 480, kFrameRate_2997i);
+    ASSERT_TRUE(resolution);
     adapter->setPlaybackResolution(resolution.get(), 3 * kFrame);
     ASSERT_EQ(0, adapter->startDecoderAtSCR(0));
     ASSERT_EQ(0, adapter->configInitDone());

@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -189,6 +191,19 @@ struct RenderRig {
         config->m_renderDoneSignal->resetSignal();
         return true;
     }
+    // Pauses the graph, which completes once the renderer has its first frame; `feed` sends it as soon
+    // as the source's pool is ready (it answers 0 then).
+    bool pauseWith(const std::function<int()>& feed)
+    {
+        std::atomic<int> result { -1 };
+        std::thread pausing([&] { result = graph.changePlayState(MPLiGraph::Paused); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool fed = false;
+        while (!(fed = feed() == 0) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pausing.join();
+        return fed && result == 0;
+    }
     uint64_t lastDrawnCts()
     {
         MPLMediaSampleProperties props;
@@ -290,9 +305,7 @@ TEST(MSDPipelineAdapterRenderFilter, StillFrameCopiesLinesByTheNarrowerRowAndDou
     for (const Case& c : cases) {
         RenderRig rig(1, "2vuy", 8, 4, c.sourceRow, c.outputRow, c.singleField);
         ASSERT_TRUE(rig.connected);
-        ASSERT_EQ(0, rig.graph.changePlayState(MPLiGraph::Paused));
-        ASSERT_EQ(0, rig.source.send(0, 0, c.sourceRow)); // line i holds i + 1
-        rig.render->waitForStateChangeComplete();
+        ASSERT_TRUE(rig.pauseWith([&] { return rig.source.send(0, 0, c.sourceRow); })); // line i holds i + 1
         ASSERT_EQ(kMPLWaitOK, rig.config->m_renderDoneSignal->wait(20000));
         EXPECT_EQ(kMPLWaitTimeout, rig.config->m_renderErrorSignal->wait(0));
         const uint32_t copied = std::min(c.sourceRow, c.outputRow);
@@ -310,10 +323,10 @@ TEST(MSDPipelineAdapterRenderFilter, StillFrameOutsideTheClipRangeCopiesNothingA
     Watchdog watchdog("still frame outside the clip", 120);
     RenderRig rig(1, "ARGB", 4, 2, 16, 16, false, 1000);
     ASSERT_TRUE(rig.connected);
-    ASSERT_EQ(0, rig.graph.changePlayState(MPLiGraph::Paused));
-    rig.render->inputPin()->newSegment(5000, 0, 1.0);
-    ASSERT_EQ(0, rig.source.send(7, 5000));
-    rig.render->waitForStateChangeComplete();
+    ASSERT_TRUE(rig.pauseWith([&] {
+        rig.render->inputPin()->newSegment(5000, 0, 1.0);
+        return rig.source.send(7, 5000);
+    }));
     EXPECT_EQ(std::vector<uint8_t>(32, 0xEE), rig.buffer);
     // The render loop left without a frame for the range: the waiter learns of it as an error.
     EXPECT_EQ(kMPLWaitOK, rig.config->m_renderDoneSignal->wait(20000));

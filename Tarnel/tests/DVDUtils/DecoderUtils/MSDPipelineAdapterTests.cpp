@@ -14,6 +14,7 @@
 #include "DVDUtils/DecoderUtils/MSDPipelineAdapter.h"
 #include "DVDUtils/MPLFilters/DVDVideoAssetSourceFilter.h"
 #include "DVDUtils/MediaPipeline/QAVMediaPipeline.h"
+#include "Runtime/UserDefaults.h"
 
 #include <QFile>
 #include <QImage>
@@ -391,6 +392,36 @@ TEST_F(AdapterMedia, AudioChainsFollowThePassThroughChoiceAndFailuresLeaveNothin
     EXPECT_FALSE(MSDPipelineAdapter::hasSPDIF());
     system.addStandardDevices();
     EXPECT_TRUE(MSDPipelineAdapter::hasSPDIF()) << "the device list writes \"audioFormat\"";
+
+    // A render filter the pipeline already has is reused, and stays when the sound is detached.
+    {
+        auto shared = std::make_shared<QAVMediaPipeline>();
+        ASSERT_TRUE(shared->createFilter("AudrelRenderFilter", {}, "sharedAudio"));
+        MSDPipelineAdapter adapter;
+        adapter.setMediaPipeline(shared, QStringLiteral("sharedAudio"));
+        EXPECT_EQ(0, adapter.AttachAudioStream(ac3));
+        EXPECT_EQ(QStringLiteral("sharedAudio"), shared->referenceClock());
+        const QString graph = shared->graphRepresentation();
+        EXPECT_TRUE(graph.contains("AC3DecoderFilter(") && graph.contains("->sharedAudio(")) << graph.toStdString();
+        EXPECT_FALSE(graph.contains("AudrelRenderFilter(")) << graph.toStdString();
+        EXPECT_EQ(0, adapter.DetachAudioStream());
+        EXPECT_FALSE(shared->graphRepresentation().contains("DVDAudioAssetSourceFilter"));
+        EXPECT_TRUE(shared->destroyFilter(QStringLiteral("sharedAudio"))) << "the shared filter is still there";
+    }
+
+    // The preview device chosen is the digital output: AC-3 goes through undecoded to a render
+    // filter set for S/PDIF.
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    const QVariant before = defaults.registeredDefaults().value(QStringLiteral("SimulationAudioDevice"), QString());
+    defaults.registerDefaults({ { QStringLiteral("SimulationAudioDevice"), QStringLiteral("digital (cac3)") } });
+    {
+        MSDPipelineAdapter adapter;
+        EXPECT_EQ(0, adapter.AttachAudioStream(ac3));
+        const QString graph = adapter.pipeline().graphRepresentation();
+        EXPECT_FALSE(graph.contains("AC3DecoderFilter")) << graph.toStdString();
+        EXPECT_TRUE(graph.contains("AudrelRenderFilter")) << graph.toStdString();
+    }
+    defaults.registerDefaults({ { QStringLiteral("SimulationAudioDevice"), before } });
 }
 
 TEST_F(AdapterMedia, FrameSteppingSendsEveryFrameTimeWithItsDecodedPicture)

@@ -261,44 +261,8 @@ void DVDVideoAssetSourceOutputPin::process()
 
 // ---- filter
 
-DVDVideoAssetSourceFilter::~DVDVideoAssetSourceFilter()
-{
-    if (m_outputPin) {
-        removeOutputPin("Output");
-        delete m_outputPin;
-    }
-}
+template class MPLAssetSourceFilter<DVDVideoAssetSourceOutputPin, DVDVideoAsset>;
 
-int DVDVideoAssetSourceFilter::onConfigure(const MPLParams& params)
-{
-    void* pointer = nullptr;
-    if (m_outputPin || !params.getPointer("DVDVideoAsset", pointer) || !pointer)
-        return -1;
-    auto* asset = dynamic_cast<DVDVideoAsset*>(static_cast<Tarnelobject*>(pointer));
-    // Held while it plays: only an asset that a shared pointer owns can be kept alive.
-    std::shared_ptr<DVDVideoAsset> held = asset ? std::dynamic_pointer_cast<DVDVideoAsset>(asset->weak_from_this().lock()) : nullptr;
-    if (!held)
-        return -1;
-    auto* pin = new DVDVideoAssetSourceOutputPin(this);
-    return MPLAdoptSourcePin(pin, pin->setAsset(held), [this](MPLiOutputPin* p) { return addOutputPin(p, "Output"); },
-                             m_outputPin);
-}
+DVDVideoAssetSourceFilter::DVDVideoAssetSourceFilter() : MPLAssetSourceFilter("DVDVideoAsset") {}
 
-int DVDVideoAssetSourceFilter::setTimeFormat(EMPLTimeFormat format)
-{
-    m_timeFormat = format;
-    return 0;
-}
-
-uint64_t DVDVideoAssetSourceFilter::getDuration() const { return m_outputPin ? m_outputPin->getDuration(m_timeFormat) : 0; }
-
-int DVDVideoAssetSourceFilter::setPositions(int64_t current, uint32_t, int64_t, uint32_t)
-{
-    return m_outputPin ? m_outputPin->setPositions(current, m_timeFormat) : -1;
-}
-
-void DVDVideoAssetSourceFilter::getPositions(uint64_t& current, uint64_t& stop) const
-{
-    current = 0;
-    stop = 0;
-}
+DVDVideoAssetSourceFilter::~DVDVideoAssetSourceFilter() = default;

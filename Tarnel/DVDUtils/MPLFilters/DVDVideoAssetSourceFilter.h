@@ -10,6 +10,7 @@
 #include "DVDStandard/DVDStreamAttributes.h"
 #include "DVDUtils/MediaPipeline/MPLFilter.h"
 #include "DVDUtils/MediaPipeline/MPLMediaSample.h"
+#include "MPLAssetSourceFilter.h"
 
 #include <memory>
 
@@ -59,23 +60,10 @@ private:
     MPLMutexObj m_seekLock; // one seek at a time, and none against activation
 };
 
-class DVDVideoAssetSourceFilter : public MPLFilter, public MPLiMediaSeeking {
+extern template class MPLAssetSourceFilter<DVDVideoAssetSourceOutputPin, DVDVideoAsset>;
+
+class DVDVideoAssetSourceFilter : public MPLAssetSourceFilter<DVDVideoAssetSourceOutputPin, DVDVideoAsset> {
 public:
+    DVDVideoAssetSourceFilter();
     ~DVDVideoAssetSourceFilter() override;
-
-    int onConfigure(const MPLParams& params) override;
-
-    int setTimeFormat(EMPLTimeFormat format) override;
-    EMPLTimeFormat getTimeFormat() const override { return m_timeFormat; }
-    uint64_t getDuration() const override;
-    int setPositions(int64_t current, uint32_t currentFlags, int64_t stop, uint32_t stopFlags) override;
-    void getPositions(uint64_t& current, uint64_t& stop) const override;
-    int setPlaybackRate(double rate) override { return rate == 1.0 ? 0 : -1; }
-    double getPlaybackRate() const override { return 1.0; }
-
-    DVDVideoAssetSourceOutputPin* outputPin() const { return m_outputPin; }
-
-private:
-    DVDVideoAssetSourceOutputPin* m_outputPin = nullptr;
-    EMPLTimeFormat m_timeFormat = kMPLTimeFormat27MHz;
 };

@@ -9,6 +9,9 @@
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DataObjects/DVDModelAssert.h"
+#include "DVDUtils/DecoderUtils/MSDPipelineAdapter.h"
+
+#include <mutex>
 
 namespace {
 const QString kMaintainAspectRatio = QStringLiteral("MaintainAspectRatio");
@@ -102,14 +105,45 @@ void DVDAsset::setPictureShouldMaintainAspectRatio(bool maintain)
 
 // ---- Thumbnails ----
 
-std::shared_ptr<Platform::Image> DVDAsset::getThumbnailAtTime(uint64_t, QSizeF size, bool, bool)
+namespace {
+
+// The frame at the time through the thumbnail decoder: at most the frame's size, a quarter frame
+// when half the height or less is asked for.
+std::shared_ptr<Platform::Image> videoThumbnail(DVDVideoAsset& video, uint64_t time, QSizeF size, bool displayField)
+{
+    // The decoder holds the asset while it reads it: only an asset a shared pointer owns can be shown.
+    const auto held = std::dynamic_pointer_cast<DVDVideoAsset>(video.weak_from_this().lock());
+    if (!held)
+        return nullptr;
+    _VideoAttributes attributes;
+    video.getVideoAttributes(&attributes);
+    const QSize wanted(std::min(attributes.frameWidth, int(size.width())), std::min(attributes.frameHeight, int(size.height())));
+    if (wanted.width() <= 0 || wanted.height() <= 0)
+        return nullptr;
+    // One picture at a time, each through a decoder of its own (no folder keeps one yet).
+    static std::mutex thumbnailProcessMutex;
+    std::lock_guard lock(thumbnailProcessMutex);
+    const auto decoder = MSDPipelineAdapter::createThumbnailDecoder();
+    std::shared_ptr<Platform::Image> image;
+    if (decoder->getDisplayedImage(held, time, wanted, &image, displayField ? 2 : 1, false) != 0)
+        return nullptr;
+    return image;
+}
+
+} // namespace
+
+std::shared_ptr<Platform::Image> DVDAsset::getThumbnailAtTime(uint64_t time, QSizeF size, bool displayField, bool)
 {
     if (auto* picture = dynamic_cast<DVDPictureAsset*>(this))
         return picture->getThumbnail(size);
     if (dynamic_cast<DVDPatchAsset*>(this))
         return QAVImageRepExtensions::imageWithQAVImageRepForFile(highlightPathOfPatch(*this), size);
+    if (auto* video = dynamic_cast<DVDVideoAsset*>(this))
+        return videoThumbnail(*video, time, size, displayField);
     return nullptr;
 }
+
+
 
 std::shared_ptr<Platform::Image> DVDAsset::getThumbnailWithAt(uint64_t time, bool displayField, QSizeF size,
                                                               bool useCache)

@@ -231,45 +231,8 @@ void DVDAudioAssetSourceOutputPin::process()
 
 // ---- filter
 
-DVDAudioAssetSourceFilter::~DVDAudioAssetSourceFilter()
-{
-    if (m_outputPin) {
-        removeOutputPin("Output");
-        delete m_outputPin;
-    }
-}
+template class MPLAssetSourceFilter<DVDAudioAssetSourceOutputPin, DVDAudioAsset>;
 
-int DVDAudioAssetSourceFilter::onConfigure(const MPLParams& params)
-{
-    void* pointer = nullptr;
-    if (m_outputPin || !params.getPointer("DVDAudioAsset", pointer) || !pointer)
-        return -1;
-    auto* object = static_cast<Tarnelobject*>(pointer);
-    auto* asset = dynamic_cast<DVDAudioAsset*>(object);
-    // Held while it plays: only an asset that a shared pointer owns can be kept alive.
-    std::shared_ptr<DVDAudioAsset> held = asset ? std::dynamic_pointer_cast<DVDAudioAsset>(asset->weak_from_this().lock()) : nullptr;
-    if (!held)
-        return -1;
-    auto* pin = new DVDAudioAssetSourceOutputPin(this);
-    return MPLAdoptSourcePin(pin, pin->setAsset(held), [this](MPLiOutputPin* p) { return addOutputPin(p, "Output"); },
-                             m_outputPin);
-}
+DVDAudioAssetSourceFilter::DVDAudioAssetSourceFilter() : MPLAssetSourceFilter("DVDAudioAsset") {}
 
-int DVDAudioAssetSourceFilter::setTimeFormat(EMPLTimeFormat format)
-{
-    m_timeFormat = format;
-    return 0;
-}
-
-uint64_t DVDAudioAssetSourceFilter::getDuration() const { return m_outputPin ? m_outputPin->getDuration(m_timeFormat) : 0; }
-
-int DVDAudioAssetSourceFilter::setPositions(int64_t current, uint32_t, int64_t, uint32_t)
-{
-    return m_outputPin ? m_outputPin->setPositions(current, m_timeFormat) : -1;
-}
-
-void DVDAudioAssetSourceFilter::getPositions(uint64_t& current, uint64_t& stop) const
-{
-    current = 0;
-    stop = 0;
-}
+DVDAudioAssetSourceFilter::~DVDAudioAssetSourceFilter() = default;

@@ -8,6 +8,7 @@
 #include "DVDStandard/DVDStreamAttributes.h"
 #include "DVDUtils/MediaPipeline/MPLFilter.h"
 #include "DVDUtils/MediaPipeline/MPLMediaSample.h"
+#include "MPLAssetSourceFilter.h"
 
 #include <memory>
 
@@ -56,23 +57,10 @@ private:
     bool m_active = false;
 };
 
-class DVDAudioAssetSourceFilter : public MPLFilter, public MPLiMediaSeeking {
+extern template class MPLAssetSourceFilter<DVDAudioAssetSourceOutputPin, DVDAudioAsset>;
+
+class DVDAudioAssetSourceFilter : public MPLAssetSourceFilter<DVDAudioAssetSourceOutputPin, DVDAudioAsset> {
 public:
+    DVDAudioAssetSourceFilter();
     ~DVDAudioAssetSourceFilter() override;
-
-    int onConfigure(const MPLParams& params) override;
-
-    int setTimeFormat(EMPLTimeFormat format) override;
-    EMPLTimeFormat getTimeFormat() const override { return m_timeFormat; }
-    uint64_t getDuration() const override;
-    int setPositions(int64_t current, uint32_t currentFlags, int64_t stop, uint32_t stopFlags) override;
-    void getPositions(uint64_t& current, uint64_t& stop) const override;
-    int setPlaybackRate(double rate) override { return rate == 1.0 ? 0 : -1; }
-    double getPlaybackRate() const override { return 1.0; }
-
-    DVDAudioAssetSourceOutputPin* outputPin() const { return m_outputPin; }
-
-private:
-    DVDAudioAssetSourceOutputPin* m_outputPin = nullptr;
-    EMPLTimeFormat m_timeFormat = kMPLTimeFormat27MHz;
 };

@@ -137,6 +137,10 @@ bool M2VDecoderFilter::deliverFrames()
         const auto first = m_pending.begin();
         const MPLMediaSampleProperties properties = first->second;
         m_pending.erase(first);
+        // Pictures decoded only as references for a later start are not shown.
+        if (properties.cts < m_segmentStart
+            && (properties.duration == 0 || properties.cts + properties.duration - 1 < m_segmentStart))
+            continue;
         MPLiMediaSample* output = m_outputPin->getMediaSample();
         if (!output)
             return false;
@@ -169,7 +173,8 @@ void M2VDecoderFilter::decodePicture(const uint8_t* data, size_t length, const M
     m_waitForSequenceHeader = false;
     if (info.frameRateCode)
         m_frameSeconds = HevraDecoder::frameDuration(info.frameRateCode);
-    if (!accepts(info))
+    // A picture whose references were never read (a leading B picture after a seek) is not decoded.
+    if (!accepts(info) || properties.incomplete)
         return;
     if (!m_pending.emplace(properties.cts, properties).second) {
         // Two pictures in flight cannot share a stamp: the later one is dropped, the stream goes on.

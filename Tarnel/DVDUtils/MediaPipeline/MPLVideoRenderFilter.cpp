@@ -177,6 +177,34 @@ void MPLVideoRenderInputPin::releaseCurrentSample()
     }
 }
 
+MPLiMediaSample* MPLVideoRenderInputPin::takeQueueEntry()
+{
+    MPLiMediaSample* next = nullptr;
+    if (!m_queue.take(next))
+        return nullptr;
+    return next;
+}
+
+void MPLVideoRenderInputPin::setCurrentSample(MPLiMediaSample* sample)
+{
+    MPLMutexLocker locker(m_currentLock);
+    if (m_current && m_current != sample && getAllocator())
+        getAllocator()->releaseMediaSample(m_current);
+    m_current = sample;
+}
+
+void MPLVideoRenderInputPin::releaseSample(MPLiMediaSample* sample)
+{
+    if (sample && getAllocator())
+        getAllocator()->releaseMediaSample(sample);
+}
+
+void MPLVideoRenderInputPin::setLastDrawnProps(const MPLMediaSampleProperties& props)
+{
+    MPLMutexLocker locker(m_drawnLock);
+    m_lastDrawn = props;
+}
+
 void MPLVideoRenderInputPin::releaseQueuedSamples()
 {
     m_queue.drain([this](MPLiMediaSample* sample) {
@@ -272,10 +300,7 @@ void MPLVideoRenderInputPin::process(int command)
             render(command);
             endRender(command);
         }
-        {
-            MPLMutexLocker locker(m_drawnLock);
-            m_lastDrawn = props;
-        }
+        setLastDrawnProps(props);
         if (command == kRenderOneFrame)
             break;
         usleep(1);

@@ -63,8 +63,21 @@ protected:
     bool getNextMediaSample();
     void setStartTime(const MPLTimeValue& startTime) { m_startTime = startTime.value; }
 
-private:
+    // For renderers that walk the queue themselves (frame stepping): the next entry, waiting for one;
+    // null for the end marker or a closed queue.
+    MPLiMediaSample* takeQueueEntry();
+    // Makes a sample taken from the queue the current one (after the previous was released).
+    void setCurrentSample(MPLiMediaSample* sample);
+    // Gives a sample back to the pool of the connection.
+    void releaseSample(MPLiMediaSample* sample);
     void releaseCurrentSample();
+    void setLastDrawnProps(const MPLMediaSampleProperties& props);
+    bool endOfStreamSeen() const { return m_endOfStream; }
+    void setEndOfStreamSeen(bool seen) { m_endOfStream = seen; }
+    uint64_t segmentStart() const { return m_segmentStart; }
+    MPLMutex& currentSampleLock() { return m_currentLock; }
+
+private:
     void releaseQueuedSamples();
     bool pushEntry(MPLiMediaSample* sample);
 

@@ -142,8 +142,11 @@ TEST(DVDAssetInterface, ReadsAnswerForEveryKindAndInvalidAssetsShowTheErrorImage
     // Unknown ids.
     EXPECT_EQ(ui.getAssetSize(12345), 0u);
     EXPECT_EQ(ui.getAssetThumbnail(12345, 0, QSizeF(10, 10)), nullptr);
-    // Video thumbnails wait for the multi-stream decoder: none for a valid asset.
-    EXPECT_EQ(ui.getAssetThumbnail(id, 0, QSizeF(160, 120)), nullptr);
+    // A valid video asset shows its frame through the thumbnail decoder: 120 lines asked for give the
+    // quarter frame.
+    const auto thumbnail = ui.getAssetThumbnail(id, 0, QSizeF(160, 120));
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->size(), QSizeF(360, 240));
 
     // Invalid: the error image at the size asked, also on a background (not resized onto it).
     ScopedGuiApplication app; // the error image draws text

@@ -9,6 +9,8 @@
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
 #include "DataObjects/DVDMPEG1L2AudioAsset.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
+#include "DataObjects/Menus/DVDColorRecords.h"
+#include "DataObjects/Menus/DVDMenuTransition.h"
 #include "DataObjects/DVDPatchAsset.h"
 #include "DataObjects/DVDPictureAsset.h"
 #include "DataObjects/DVDSubtitleAsset.h"
@@ -70,6 +72,8 @@ void DVDRegisterModelArchiveClasses()
         DVDRegisterDataObjectArchiveClass<DVDVideoStreamArray>(QStringLiteral("DVDVideoStreamArray"));
         DVDRegisterDataObjectArchiveClass<DVDAudioStreamArray>(QStringLiteral("DVDAudioStreamArray"));
         DVDRegisterDataObjectArchiveClass<DVDSubtitleStreamArray>(QStringLiteral("DVDSubtitleStreamArray"));
+        DVDRegisterColorArchiveClasses();
+        DVDRegisterTransitionArchiveClasses();
 
         // Stream attribute records travel inside undo and clipboard archives of assets.
         DVDRegisterStandardArchiveClasses();

@@ -6,6 +6,7 @@
 #include "DataObjects/DVDObjectArchiver.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
+#include "DataObjects/Menus/DVDFixedChildren.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 #include <algorithm>
@@ -35,23 +36,6 @@ const char* const kContrastNames[] = {"PatternContrast", "Emphasis1Contrast", "E
 uint8_t studioRange(double v)
 {
     return uint8_t(std::clamp(std::lround(v), 0l, 255l));
-}
-
-// Makes a fixed child, inserts it and answers whether it exists afterwards.
-template <typename T>
-bool addFixedChild(Tarnelobject& parent, const QString& name)
-{
-    auto child = std::make_shared<T>();
-    if (!child->init(parent.getProject(), name, &parent))
-        return false;
-    return parent.createAndAddChildProperty(child) != Tarnelobject::kNotFound;
-}
-
-template <typename T>
-T* childNamed(const Tarnelobject& parent, const QString& name)
-{
-    const uint32_t pos = parent.findChildByName(name);
-    return pos == Tarnelobject::kNotFound ? nullptr : dynamic_cast<T*>(parent.getChildObj(pos));
 }
 
 QString colorSetName(uint32_t number)
@@ -225,20 +209,20 @@ bool DVDColorSet::init(DVDProject* project, const QString& name, Tarnelobject* p
     if (!Tarnelobject::init(project, name, parent, true, true, false))
         return false;
     disableBroadcastMessagesRecursive(false);
-    const bool made = addFixedChild<DVDColorInfo>(*this, QStringLiteral("SelectionColorInfo")) &&
-                      addFixedChild<DVDColorInfo>(*this, QStringLiteral("ActionColorInfo"));
+    const bool made = DVDAddFixedChild<DVDColorInfo>(*this, QStringLiteral("SelectionColorInfo")) &&
+                      DVDAddFixedChild<DVDColorInfo>(*this, QStringLiteral("ActionColorInfo"));
     enableBroadcastMessagesRecursive(false);
     return made;
 }
 
 DVDColorInfo* DVDColorSet::getSelectionInfo() const
 {
-    return childNamed<DVDColorInfo>(*this, QStringLiteral("SelectionColorInfo"));
+    return DVDFixedChildNamed<DVDColorInfo>(*this, QStringLiteral("SelectionColorInfo"));
 }
 
 DVDColorInfo* DVDColorSet::getActionInfo() const
 {
-    return childNamed<DVDColorInfo>(*this, QStringLiteral("ActionColorInfo"));
+    return DVDFixedChildNamed<DVDColorInfo>(*this, QStringLiteral("ActionColorInfo"));
 }
 
 // ---- Highlight info ----
@@ -257,14 +241,14 @@ bool DVDHighlightInfo::init(DVDProject* project, const QString& name, Tarnelobje
     disableBroadcastMessagesRecursive(false);
     bool made = true;
     for (uint32_t i = 0; i < 3 && made; ++i)
-        made = addFixedChild<DVDColorSet>(*this, colorSetName(i));
+        made = DVDAddFixedChild<DVDColorSet>(*this, colorSetName(i)) != nullptr;
     enableBroadcastMessagesRecursive(false);
     return made;
 }
 
 DVDColorSet* DVDHighlightInfo::getColorSet(uint32_t number) const
 {
-    return number > 2 ? nullptr : childNamed<DVDColorSet>(*this, colorSetName(number));
+    return number > 2 ? nullptr : DVDFixedChildNamed<DVDColorSet>(*this, colorSetName(number));
 }
 
 DVDColorInfo* DVDHighlightInfo::getColorInfoWithColorSet(int32_t type) const
@@ -280,38 +264,39 @@ DVDColorInfo* DVDHighlightInfo::getColorInfoWithColorSet(int32_t type) const
     return isValidOID(info) ? dynamic_cast<DVDColorInfo*>(ui.getObjectPtr(info)) : nullptr;
 }
 
-uint8_t DVDHighlightInfo::getHighlightColorIndexWithColorSet(int32_t type, int32_t part) const
+uint8_t DVDHighlightInfo::readPart(int32_t type, const QString& name) const
 {
-    const QString name = DVDColorInfo::colorNameOfPart(part);
     const DVDColorInfo* info = getColorInfoWithColorSet(type);
     if (name.isEmpty() || !getProject())
         return 0;
     return uint8_t(MethodsFromInterfaceLayer(*getProject()).getUInt32Property(info ? info->getID() : 0, name));
+}
+
+void DVDHighlightInfo::writePart(int32_t type, const QString& name, uint8_t value)
+{
+    const DVDColorInfo* info = getColorInfoWithColorSet(type);
+    if (!name.isEmpty() && info && getProject())
+        MethodsFromInterfaceLayer(*getProject()).setUInt32Property(info->getID(), name, value);
+}
+
+uint8_t DVDHighlightInfo::getHighlightColorIndexWithColorSet(int32_t type, int32_t part) const
+{
+    return readPart(type, DVDColorInfo::colorNameOfPart(part));
 }
 
 void DVDHighlightInfo::setHighlightColorIndexWithColorSet(int32_t type, int32_t part, uint8_t colorIndex)
 {
-    const QString name = DVDColorInfo::colorNameOfPart(part);
-    const DVDColorInfo* info = getColorInfoWithColorSet(type);
-    if (!name.isEmpty() && info && getProject())
-        MethodsFromInterfaceLayer(*getProject()).setUInt32Property(info->getID(), name, colorIndex);
+    writePart(type, DVDColorInfo::colorNameOfPart(part), colorIndex);
 }
 
 uint8_t DVDHighlightInfo::getHighlightContrastIndexWithColorSet(int32_t type, int32_t part) const
 {
-    const QString name = DVDColorInfo::contrastNameOfPart(part);
-    const DVDColorInfo* info = getColorInfoWithColorSet(type);
-    if (name.isEmpty() || !getProject())
-        return 0;
-    return uint8_t(MethodsFromInterfaceLayer(*getProject()).getUInt32Property(info ? info->getID() : 0, name));
+    return readPart(type, DVDColorInfo::contrastNameOfPart(part));
 }
 
 void DVDHighlightInfo::setHighlightContrastIndexWithColorSet(int32_t type, int32_t part, uint8_t contrast)
 {
-    const QString name = DVDColorInfo::contrastNameOfPart(part);
-    const DVDColorInfo* info = getColorInfoWithColorSet(type);
-    if (!name.isEmpty() && info && getProject())
-        MethodsFromInterfaceLayer(*getProject()).setUInt32Property(info->getID(), name, contrast);
+    writePart(type, DVDColorInfo::contrastNameOfPart(part), contrast);
 }
 
 BColorInfo* DVDHighlightInfo::getHighlightColorInfoWithColorSet(int32_t type, BColorInfo* info) const

@@ -175,6 +175,11 @@ public:
     void setHighlightColorInfoWithColorSet(int32_t type, const BColorInfo* info);
     // Set number 0-2 fills both words; any other number leaves the record as it is.
     BColorSet* getHighlightColorSetWithColorSetNum(int32_t number, BColorSet* set) const;
+
+private:
+    // One field of the type's colour info by persistent name (empty name: 0, nothing written).
+    uint8_t readPart(int32_t type, const QString& name) const;
+    void writePart(int32_t type, const QString& name, uint8_t value);
 };
 
 // Filling new objects from the user's defaults (factory colours where the user has stored none).

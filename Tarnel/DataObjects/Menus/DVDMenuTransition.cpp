@@ -12,6 +12,7 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/Menus/DVDFixedChildren.h"
 #include "DataObjects/Menus/DVDTransitionOwnerRoles.h"
 #include "DataObjects/Tracks/DVDClipRoles.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -69,14 +70,6 @@ const Tarnelobject* ancestorWithClass(const Tarnelobject* object, std::initializ
     return nullptr;
 }
 
-template <typename T>
-bool addMediaChild(Tarnelobject& parent, const QString& name)
-{
-    auto child = std::make_shared<T>();
-    return child->init(parent.getProject(), name, &parent) &&
-           parent.createAndAddChildProperty(child) != Tarnelobject::kNotFound;
-}
-
 void post(const QString& name, const DVDMessage* message)
 {
     Platform::NotificationCenter::defaultCenter().postNotification(name, message);
@@ -108,8 +101,8 @@ bool DVDMenuTransition::init(DVDProject* project, const QString& name, Tarnelobj
     disableBroadcastMessagesRecursive(false);
     addDynSCInspPropertyNr(kAssetNr, 0, getChoiceList(42));
     addDynSCInspPropertyNr(kAudioAssetNr, 0, getChoiceList(43));
-    const bool made = addMediaChild<DVDTransitionMedia>(*this, QStringLiteral("TransitionStartMedia")) &&
-                      addMediaChild<DVDTransitionMedia>(*this, QStringLiteral("TransitionEndMedia"));
+    const bool made = DVDAddFixedChild<DVDTransitionMedia>(*this, QStringLiteral("TransitionStartMedia")) &&
+                      DVDAddFixedChild<DVDTransitionMedia>(*this, QStringLiteral("TransitionEndMedia"));
     enableBroadcastMessagesRecursive(false);
     return made;
 }
@@ -127,7 +120,8 @@ bool DVDMenuTransition::changeProperty(DVDProperty* property, DVDMessage* messag
     if (!property)
         return changed;
     const int32_t nr = property->getPropertyNameNumber();
-    if (nr == kAssetNr && changed && getProject()) {
+    // Undo and redo replay the duration that went with the choice; only a new choice sets it.
+    if (nr == kAssetNr && changed && getProject() && !getProject()->isUndoingRedoingOrLoading()) {
         const DVDOID id = property->currentValueForMessage().toULongLong();
         if (auto* asset = isValidOID(id) ? dynamic_cast<DVDAsset*>(getProject()->getObjectPtr(id)) : nullptr)
             MethodsFromInterfaceLayer(*this).setUInt64Property(getID(), QStringLiteral("TransitionDuration"),

@@ -8,6 +8,7 @@
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
+#include "DataObjects/Menus/DVDFixedChildren.h"
 #include "DataObjects/Menus/DVDMenuTransition.h"
 #include "DataObjects/Menus/DVDTransitionOwnerRoles.h"
 #include "DataObjects/Tracks/DVDClip.h"
@@ -78,9 +79,11 @@ bool DVDTransition::init(DVDProject* project, const QString& name, Tarnelobject*
 {
     if (!Tarnelobject::init(project, name, parent, true, true, false))
         return false;
+    // The library first: reading it makes it the source of the type list.
+    const QVariantMap parameters = defaultParameters();
     disableBroadcastMessagesRecursive(false);
     m_TransitionTypeID = addSingleChoiceInspPropertyNr(kTypeNr, 0, getChoiceList(118));
-    m_TransitionParametersID = addDictionaryPropertyNr(kParametersNr, defaultParameters());
+    m_TransitionParametersID = addDictionaryPropertyNr(kParametersNr, parameters);
     m_TransitionDurationID = addULIntegerInspPropertyNr(kDurationNr, defaultDurationInFrames());
     enableBroadcastMessagesRecursive(false);
     recalcSize();
@@ -238,8 +241,7 @@ DVDTransition* DVDTransition::getMaster() const
     auto self = const_cast<DVDTransition*>(this);
     const auto transitionOf = [this](DVDOID owner) -> DVDTransition* {
         Tarnelobject* o = objectOf(*this, owner);
-        const uint32_t pos = o ? o->findChildByName(QStringLiteral("Transition")) : kNotFound;
-        return pos == kNotFound ? nullptr : dynamic_cast<DVDTransition*>(o->getChildObj(pos));
+        return o ? DVDFixedChildNamed<DVDTransition>(*o, QStringLiteral("Transition")) : nullptr;
     };
     if (isMenu()) {
         const DVDOID button = ancestorOfType({eDVDButton_CLASSID});
@@ -575,18 +577,12 @@ void DVDTransition::setAudioAsset(const DVDAsset* asset)
 
 DVDTransitionMedia* DVDTransition::getMenuStartMedia() const
 {
-    if (!isMenu())
-        return nullptr;
-    const uint32_t pos = findChildByName(QStringLiteral("TransitionStartMedia"));
-    return pos == kNotFound ? nullptr : dynamic_cast<DVDTransitionMedia*>(getChildObj(pos));
+    return isMenu() ? DVDFixedChildNamed<DVDTransitionMedia>(*this, QStringLiteral("TransitionStartMedia")) : nullptr;
 }
 
 DVDTransitionMedia* DVDTransition::getMenuEndMedia() const
 {
-    if (!isMenu())
-        return nullptr;
-    const uint32_t pos = findChildByName(QStringLiteral("TransitionEndMedia"));
-    return pos == kNotFound ? nullptr : dynamic_cast<DVDTransitionMedia*>(getChildObj(pos));
+    return isMenu() ? DVDFixedChildNamed<DVDTransitionMedia>(*this, QStringLiteral("TransitionEndMedia")) : nullptr;
 }
 
 bool DVDTransition::isAspect16x9() const

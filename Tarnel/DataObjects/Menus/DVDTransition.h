@@ -13,6 +13,7 @@
 
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/Menus/DVDFixedChildren.h"
 #include "DataObjects/Tarnelobject.h"
 
 #include <QSizeF>
@@ -184,8 +185,5 @@ template <typename T>
 T* DVDTransition::addTransitionTo(Tarnelobject& owner, int32_t listNr, uint64_t mode)
 {
     owner.addDynSCInspPropertyNr(kModeNr, mode, owner.getChoiceList(listNr));
-    auto transition = std::make_shared<T>();
-    if (!transition->init(owner.getProject(), QStringLiteral("Transition"), &owner))
-        return nullptr;
-    return owner.createAndAddChildProperty(transition) == kNotFound ? nullptr : transition.get();
+    return DVDAddFixedChild<T>(owner, QStringLiteral("Transition"));
 }

@@ -2,6 +2,7 @@
 // fallbacks, the solid-colour media, the last slide's background and the render size of cached
 // thumbnails. The rendering layer's real services are not part of this.
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
+#include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/Menus/DVDTransitionPreview.h"
 #include "MenuTestSupport.h"
 

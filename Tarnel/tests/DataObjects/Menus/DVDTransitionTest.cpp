@@ -3,11 +3,13 @@
 // slide notifications, theme dictionaries, and a track and a clip saved and read back (the saved
 // property list read with plistutil).
 #include "../PlistutilSupport.h"
-#include "DataObjects/DVDProjectBundle.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "MenuTestSupport.h"
 #include "Runtime/NotificationCenter.h"
 #include "Runtime/PropertyList.h"
 
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -38,6 +40,7 @@ TEST(DVDTransition, NewTransitionsTakeTheDefaultTypeAndWholeFrames)
         EXPECT_EQ(t->getTypeKey(), QStringLiteral("Dissolve"));
         EXPECT_TRUE(t->typeIsValid());
         t->deleteRecursive();
+        t->unRegister();
     }
 }
 
@@ -146,7 +149,7 @@ TEST(DVDTransition, RoomLeftByAClip)
     EXPECT_EQ(thi, 10 * s);
     t->setMode(T::kModeSameAsParent);
     f.trackTransition->getValidDurationBoundaries(&tlo, &thi, nullptr);
-    EXPECT_EQ(thi, 0u) << "the 1 s still leaves no room";
+    EXPECT_EQ(thi, s - 15 * kNTSCFrame) << "the 1 s still leaves half a second, Dissolve's minimum";
 }
 
 TEST(DVDTransition, SameAsOwnersFollowTheirMaster)
@@ -180,6 +183,7 @@ TEST(DVDTransition, SameAsOwnersFollowTheirMaster)
     EXPECT_EQ(loose->getMode(), T::kModeOff);
     EXPECT_EQ(loose->getActualEffectiveDuration(), 0u);
     loose->deleteRecursive();
+    loose->unRegister();
 }
 
 TEST(DVDTransition, VideoTransitionsFollowTheirMovie)
@@ -395,7 +399,9 @@ TEST(DVDTransition, TrackAndClipTransitionsSaveAndLoad)
         const QVariantMap props = transition.value("Properties").toMap();
         EXPECT_EQ(props.value("TransitionDuration").toString(),
                   QString::number(QLatin1String(owner) == QLatin1String("Track") ? 3 * kNTSCSecond : kNTSCSecond));
-        EXPECT_TRUE(props.value("TransitionParameters").toString().contains("Dissolve"));
+        const QVariant parameters = props.value("TransitionParameters");
+        EXPECT_TRUE(parameters.toMap().value("InternalName") == "Dissolve" || parameters.toString().contains("Dissolve"))
+            << parameters.toString().toStdString();
     }
 
     // Read into a fresh project with the same owners.

@@ -51,7 +51,7 @@ public:
     // The inverse, ignoring case; 0 for anything else.
     static uint64_t getTransitionModeFromRep(const QString& text);
 
-    // How long Step 8's import waits for the new asset's parse.
+    // How long importing a style's asset waits for its parse.
     static std::chrono::milliseconds s_assetParseTimeout;
 };
 

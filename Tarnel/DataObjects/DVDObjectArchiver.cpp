@@ -15,6 +15,8 @@
 #include "DataObjects/DVDGroupArray.h"
 #include "DataObjects/DVDMPEG1L2AudioAsset.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
+#include "DataObjects/Menus/DVDColorRecords.h"
+#include "DataObjects/Menus/DVDMenuTransition.h"
 #include "DataObjects/DVDPatchAsset.h"
 #include "DataObjects/DVDPictureAsset.h"
 #include "DataObjects/DVDSubtitleAsset.h"
@@ -90,6 +92,8 @@ void DVDRegisterModelArchiveClasses()
         // Stand-ins of classes not built yet (a marker's highlight colours and button folder).
         DVDRegisterDataObjectArchiveClass<DVDTypedFolder>(QStringLiteral("DVDTypedFolder"));
         DVDRegisterDataObjectArchiveClass<DVDTypedObject>(QStringLiteral("DVDTypedObject"));
+        DVDRegisterColorArchiveClasses();
+        DVDRegisterTransitionArchiveClasses();
 
         // Stream attribute records travel inside undo and clipboard archives of assets.
         DVDRegisterStandardArchiveClasses();

@@ -10,6 +10,7 @@
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDModelAssert.h"
+#include "DataObjects/Menus/DVDMenuTransition.h"
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
@@ -1038,8 +1039,12 @@ bool DVDVideoClip::init(DVDProject* project, const QString& name, Tarnelobject* 
             break;
         }
     disableBroadcastMessagesRecursive(false);
-    addDynSCInspPropertyNr(kTransitionModeNr, kSameAsParentTransition, getChoiceList(inSlideshow ? 51 : 52));
+    // The mode and the clip's own transition, which plays over the clip's end into the next one.
+    const bool made = DVDTransition::addTransitionTo<DVDSlideTransition>(*this, inSlideshow ? 51 : 52,
+                                                                         kSameAsParentTransition) != nullptr;
     enableBroadcastMessagesRecursive(false);
+    if (!made)
+        return false;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
 #include "DataObjects/Tracks/DVDStream.h"
@@ -264,9 +265,9 @@ std::optional<uint64_t> stillTransitionStart(const DVDClip& clip)
     if (!video || video->getTransitionMode() != DVDVideoClip::kOwnTransition)
         return std::nullopt;
     for (uint32_t i = 0; i < clip.getNumChildren(); ++i)
-        if (const Tarnelobject* child = clip.getChildObj(i);
-            child && child->getName() == QStringLiteral("Transition") && child->getDuration() > 0)
-            return minus(clip.getEndTime(), child->getDuration());
+        if (const Tarnelobject* child = clip.getChildObj(i); child && child->getName() == QStringLiteral("Transition"))
+            if (const uint64_t length = DVDTransitionLength(child); length > 0)
+                return minus(clip.getEndTime(), length);
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "DVDStandard/DVDStandard.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDDisk.h"
+#include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/Tarnelobject.h"
 
 namespace {
@@ -151,6 +152,8 @@ DVDOID DVDVisualContentInterface::getStoryParentTrack(DVDOID story) const
 
 uint64_t DVDVisualContentInterface::getActualEffectiveTransitionDuration(DVDOID transition) const
 {
-    return lengthOf(transition, {eDVDTransitionBase_CLASSID, eDVDMenuTransition_CLASSID, eDVDSlideTransition_CLASSID},
-                    "getActualEffectiveTransitionDuration");
+    // A transition answers its own effective duration; anything standing in for one its "Duration".
+    return DVDTransitionLength(contentOfClass(
+        transition, {eDVDTransitionBase_CLASSID, eDVDMenuTransition_CLASSID, eDVDSlideTransition_CLASSID},
+        "getActualEffectiveTransitionDuration"));
 }

@@ -5,6 +5,7 @@
 #include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
 #include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/Tracks/DVDStreamStretch.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "StreamTestSupport.h"
@@ -344,10 +345,10 @@ TEST(DVDStreamSnapping, StillSnapPointsEmptyAndAudioStreams)
     MethodsFromInterfaceLayer ui(*f.project);
     ASSERT_TRUE(ui.setSingleChoiceProperty(first->getID(), QStringLiteral("TransitionMode"),
                                            DVDVideoClip::kOwnTransition));
-    auto transition = std::make_shared<Tarnelobject>();
-    transition->init(f.project.get(), QStringLiteral("Transition"), first, false, true);
-    first->createAndAddChildProperty(transition);
-    transition->setDuration(2 * S);
+    auto* transition = dynamic_cast<DVDTransition*>(first->getChildObj(first->findChildByName(QStringLiteral("Transition"))));
+    ASSERT_TRUE(transition);
+    transition->setDurationForInterface(2 * S);
+    ASSERT_EQ(transition->getActualEffectiveDuration(), 2 * S);
 
     struct Case {
         const char* what;

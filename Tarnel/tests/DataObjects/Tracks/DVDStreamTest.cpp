@@ -233,10 +233,9 @@ TEST(DVDVideoClip, StillSizeAndRetimingAfterATVSystemChange)
     EXPECT_EQ(clip->getTransitionMode(), DVDVideoClip::kSameAsParentTransition);
 
     // The still's picture plus its transition's size.
-    auto transition = std::make_shared<Tarnelobject>();
-    transition->init(f.project.get(), QStringLiteral("Transition"), clip, false, true);
-    clip->createAndAddChildProperty(transition);
-    transition->setSize(1000);
+    Tarnelobject* transition = clip->getChildObj(clip->findChildByName(QStringLiteral("Transition")));
+    ASSERT_TRUE(transition);
+    transition->setSize(1000, false);
     for (bool hd : {false, true}) {
         f.track->hd = hd;
         clip->recalcSize_recalcParent(false);

@@ -499,6 +499,18 @@ bool DVDAssetArray::handleDirectMessages(DVDMessage* message)
         message->appendUInt64Value(folder ? folder->getID() : kDVDInvalidChildOID);
         return true;
     }
+    case eMESSAGE_MOVE_CHILD:
+        // Into another asset folder: the asset move, so the scheduler and the lists follow and a
+        // folder never lands inside itself.
+        if (message->getCountValues() >= 3 && message->getValueType(0) == eDATATYPE_UINT32 &&
+            message->getValueType(1) == eDATATYPE_UINT32 && message->getValueType(2) == eDATATYPE_UINT64) {
+            Tarnelobject* dest = getProject() ? getProject()->getObjectByID(message->getUInt64Value(2)) : nullptr;
+            if (auto* folder = dynamic_cast<DVDAssetArray*>(dest); folder && folder != this) {
+                message->appendBoolValue(moveAssetAtPos(message->getUInt32Value(0), folder, message->getUInt32Value(1)));
+                return true;
+            }
+        }
+        return TarnelobjectArray::handleDirectMessages(message);
     default:
         if (message->getMessageType() >= eMESSAGE_ADD_ASSET && message->getMessageType() <= 1419)
             return handleAssetMessage(*message);

@@ -136,16 +136,9 @@ int32_t DVDVimoH264VideoAsset::getVideoAttributesFromFile(const QString& path, _
 // ===================================================================================== creation
 
 std::shared_ptr<DVDVimoH264VideoAsset> DVDVimoH264VideoAsset::createAsset(DVDProject* project, Tarnelobject* parent,
-                                                                          const QString& path,
-                                                                          const VimoMovieInfo* reusedInfo)
+                                                                          const QString& path, const VimoMovieInfo* reusedInfo)
 {
-    if (path.isEmpty() || !quickFileTypeValidation(path))
-        return nullptr;
-    VimoMovieInfo info{};
-    if (!DVDVimoMovieChecks::movieInfo(path, reusedInfo, &info) || info.kind != kFormat)
-        return nullptr;
-    return createAsset(project, nameStringForAsset(path), parent, path, formatStringForAssetType(kFormat), kFormat,
-                       &info);
+    return DVDVimoMovieChecks::createAssetOfOwnKind<DVDVimoH264VideoAsset>(project, parent, path, reusedInfo);
 }
 
 std::shared_ptr<DVDVimoH264VideoAsset> DVDVimoH264VideoAsset::createAsset(DVDProject* project, const QString& name,
@@ -162,18 +155,7 @@ bool DVDVimoH264VideoAsset::initWithInfo(DVDProject* project, const QString& nam
                                          const VimoMovieInfo* reusedInfo)
 {
     TSSetLogDetailLevelFromDefault(kAVCAssetLog, kAVCAssetLog);
-    if (!DVDVideoAsset::init(project, name, parent, file, format, fType))
-        return false;
-    const bool wasDisabled = getIsBroadcastDisabled();
-    disableBroadcastMessagesRecursive(false);
-    const bool associated = associateH264(file, reusedInfo);
-    if (!wasDisabled)
-        enableBroadcastMessagesRecursive(false);
-    if (!associated) {
-        unRegister();
-        return false;
-    }
-    return true;
+    return initAndAssociate(project, name, parent, file, format, fType, [&] { return associateH264(file, reusedInfo); });
 }
 
 bool DVDVimoH264VideoAsset::initDeserialize(DVDProject* project, const QString& name, Tarnelobject* parent,

@@ -52,16 +52,9 @@ QString DVDVimoHDVVideoAsset::formatStringForAssetType(int32_t format)
 // ===================================================================================== creation
 
 std::shared_ptr<DVDVimoHDVVideoAsset> DVDVimoHDVVideoAsset::createAsset(DVDProject* project, Tarnelobject* parent,
-                                                                        const QString& path,
-                                                                        const VimoMovieInfo* reusedInfo)
+                                                                        const QString& path, const VimoMovieInfo* reusedInfo)
 {
-    if (path.isEmpty() || !quickFileTypeValidation(path))
-        return nullptr;
-    VimoMovieInfo info{};
-    if (!DVDVimoMovieChecks::movieInfo(path, reusedInfo, &info) || info.kind != kFormat)
-        return nullptr;
-    return createAsset(project, nameStringForAsset(path), parent, path, formatStringForAssetType(kFormat), kFormat,
-                       &info);
+    return DVDVimoMovieChecks::createAssetOfOwnKind<DVDVimoHDVVideoAsset>(project, parent, path, reusedInfo);
 }
 
 std::shared_ptr<DVDVimoHDVVideoAsset> DVDVimoHDVVideoAsset::createAsset(DVDProject* project, const QString& name,
@@ -78,18 +71,7 @@ bool DVDVimoHDVVideoAsset::initWithInfo(DVDProject* project, const QString& name
                                         const VimoMovieInfo* reusedInfo)
 {
     TSSetLogDetailLevelFromDefault(kHDVAssetLog, kHDVAssetLog);
-    if (!DVDVideoAsset::init(project, name, parent, file, format, fType))
-        return false;
-    const bool wasDisabled = getIsBroadcastDisabled();
-    disableBroadcastMessagesRecursive(false);
-    const bool associated = associateHDV(file, reusedInfo);
-    if (!wasDisabled)
-        enableBroadcastMessagesRecursive(false);
-    if (!associated) {
-        unRegister();
-        return false;
-    }
-    return true;
+    return initAndAssociate(project, name, parent, file, format, fType, [&] { return associateHDV(file, reusedInfo); });
 }
 
 bool DVDVimoHDVVideoAsset::associateWithFile(const QString& path)

@@ -60,4 +60,19 @@ std::shared_ptr<Asset> createAsset(bool formatTaken, DVDProject* project, const 
     return asset;
 }
 
+// The asset of class Asset for a movie whose information names that class's own kind (HDV, H.264);
+// none for any other movie.
+template <class Asset>
+std::shared_ptr<Asset> createAssetOfOwnKind(DVDProject* project, Tarnelobject* parent, const QString& path,
+                                            const VimoMovieInfo* reusedInfo)
+{
+    if (path.isEmpty() || !Asset::quickFileTypeValidation(path))
+        return nullptr;
+    VimoMovieInfo info{};
+    if (!movieInfo(path, reusedInfo, &info) || info.kind != Asset::kFormat)
+        return nullptr;
+    return Asset::createAsset(project, Asset::nameStringForAsset(path), parent, path,
+                              Asset::formatStringForAssetType(Asset::kFormat), Asset::kFormat, &info);
+}
+
 } // namespace DVDVimoMovieChecks

@@ -89,16 +89,25 @@ bool DVDVimoVideoAsset::initWithInfo(DVDProject* project, const QString& name, T
                                      const QString& file, const QString& format, int32_t fType,
                                      const VimoMovieInfo* reusedInfo)
 {
+    return initAndAssociate(project, name, parent, file, format, fType, [&] {
+        m_ColorDepth = 32;
+        m_MovieDuration = 0;
+        m_MovieTimeScale = 600;
+        addEncodingProperties();
+        return associateWithInfo(file, reusedInfo);
+    });
+}
+
+bool DVDVimoVideoAsset::initAndAssociate(DVDProject* project, const QString& name, Tarnelobject* parent,
+                                         const QString& file, const QString& format, int32_t fType,
+                                         const std::function<bool()>& associate)
+{
     // The base initialiser records the file and runs the base association.
     if (!DVDVideoAsset::init(project, name, parent, file, format, fType))
         return false;
     const bool wasDisabled = getIsBroadcastDisabled();
     disableBroadcastMessagesRecursive(false);
-    m_ColorDepth = 32;
-    m_MovieDuration = 0;
-    m_MovieTimeScale = 600;
-    addEncodingProperties();
-    const bool associated = associateWithInfo(file, reusedInfo);
+    const bool associated = associate();
     if (!wasDisabled)
         enableBroadcastMessagesRecursive(false);
     if (!associated) {

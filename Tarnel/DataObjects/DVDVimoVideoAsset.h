@@ -8,6 +8,7 @@
 #include "DataObjects/DVDVideoAsset.h"
 #include "VimoAccess/VimoAccess.h"
 
+#include <functional>
 #include <QVariantMap>
 
 #include <optional>
@@ -150,6 +151,10 @@ protected:
     // state 1). With one: the child's parse, whose completion completes the asset.
     int32_t parseCurrentLevel() override;
     void updateParsingState(int32_t status) override;
+    // Initialises the asset and binds it to its file through associate, with broadcasts held back
+    // meanwhile; a failed binding unregisters the asset.
+    bool initAndAssociate(DVDProject* project, const QString& name, Tarnelobject* parent, const QString& file,
+                          const QString& format, int32_t fType, const std::function<bool()>& associate);
     // The movie's decode range, colour depth and native 4:2:2 output, for kinds that associate themselves.
     void setMovieInfo(const VimoMovieInfo& info);
     const DVDStandard* discStandard() const;

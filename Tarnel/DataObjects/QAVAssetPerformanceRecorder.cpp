@@ -14,7 +14,12 @@ QAVAssetPerformanceRecorder& QAVAssetPerformanceRecorder::shared()
     return g_performanceRecorder;
 }
 
-QAVAssetPerformanceRecorder::QAVAssetPerformanceRecorder() = default;
+// The notification centre is made first, so that it outlives the recorder, whose destructor at exit
+// still removes its observer there.
+QAVAssetPerformanceRecorder::QAVAssetPerformanceRecorder()
+{
+    Platform::NotificationCenter::defaultCenter();
+}
 
 QAVAssetPerformanceRecorder::~QAVAssetPerformanceRecorder()
 {

@@ -187,7 +187,7 @@ private:
 };
 
 // A movie-file video asset over a real movie that answers the encoder manager.
-class TestMovieAsset : public DVDVimoVideoAsset, public DVDMovieEncodingSource {
+class TestMovieAsset : public DVDVimoVideoAsset {
 public:
     static std::shared_ptr<TestMovieAsset> make(DVDProject* project, Tarnelobject* parent, const QString& movie)
     {

@@ -3,20 +3,17 @@
 #include "../Assets/ParseInfoLayoutSupport.h"
 #include "DataObjects/AVC/AVCVideoAUDescCollector.h"
 #include "DataObjects/AVC/AVCVideoInfoRecord.h"
+#include "support/FileBytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using TestFiles::fileBytes;
+
 namespace {
 
 using AV = _AVCVideoAccessUnitDescriptor;
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 AVCAccessUnit unit(uint64_t id, uint8_t type = 2)
 {

@@ -346,6 +346,22 @@ TEST(DVDAssetArray, MovesKeepFilesAndRefuseCycles)
     EXPECT_FALSE(main->moveAssetAtPos(main->findChildByOID(outer->getID()), inner.get()));
     EXPECT_FALSE(main->moveAssetAtPos(99, inner.get()));
     EXPECT_FALSE(main->moveAssetAtPos(0, nullptr));
+
+    // The generic move message between asset folders is the same move.
+    auto move = [&](DVDAssetArray* from, uint32_t pos, DVDAssetArray* to) {
+        DVDMessagePtr m = DVDMessage::createDVDMessage(eMESSAGE_MOVE_CHILD, from->getID(), from->getID());
+        m->appendUInt32Value(pos);
+        m->appendUInt32Value(0);
+        m->appendUInt64Value(to->getID());
+        EXPECT_TRUE(from->handleDirectMessages(m.get()));
+        return m->getBoolValue(m->getCountValues() - 1);
+    };
+    EXPECT_FALSE(move(main, main->findChildByOID(outer->getID()), inner.get()));
+    EXPECT_NE(main->findChildByOID(outer->getID()), Tarnelobject::kNotFound);
+    EXPECT_TRUE(move(inner.get(), inner->findChildByOID(id), main));
+    EXPECT_EQ(asset->getParent(), main);
+    EXPECT_EQ(main->getNumOfChildType(2), 1u);
+    EXPECT_TRUE(QFile::exists(file));
 }
 
 TEST(DVDAssetArray, FolderMessagesAnswerInTheMessage)

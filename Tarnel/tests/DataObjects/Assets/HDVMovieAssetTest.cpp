@@ -8,6 +8,7 @@
 #include "DataObjects/Tools/VimoHDVFileReadStream.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "ErrorManagement/DVDErrorContext.h"
+#include "support/FileBytes.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -19,19 +20,10 @@
 
 using namespace EncodingFixtures;
 
+using TestFiles::fileBytes;
+using TestFiles::writeBytes;
+
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // Offsets of every start code with that code byte.
 std::vector<int> startCodes(const QByteArray& s, uint8_t code)

@@ -2,6 +2,7 @@
 // keep a record from completing, structural validation and a randomised corruption run.
 #include "DataObjects/AudioInfoRecord.h"
 #include "Pellador/ResourceFile.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,13 +12,9 @@
 
 #include <random>
 
-namespace {
+using TestFiles::fileBytes;
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {

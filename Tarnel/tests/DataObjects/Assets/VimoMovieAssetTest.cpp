@@ -13,25 +13,17 @@
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DVDStandard/DVDStandard.h"
 #include "ErrorManagement/DVDErrorContext.h"
+#include "support/FileBytes.h"
 
 #include <QFile>
 #include <QJsonArray>
 
 using namespace EncodingFixtures;
 
+using TestFiles::fileBytes;
+using TestFiles::writeBytes;
+
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 std::shared_ptr<DVDVimoAudioAsset> soundAsset(DiscFixture& f, const QString& path, int32_t format)
 {

@@ -7,6 +7,7 @@
 #include "../DiscTestSupport.h"
 #include "DataObjects/DVDVimoGOPModel.h"
 #include "DataObjects/DVDVirtualVideoAsset.h"
+#include "support/FileBytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,8 @@
 #include <sys/stat.h>
 
 using namespace EncodingFixtures;
+
+using TestFiles::fileBytes;
 
 namespace {
 
@@ -44,12 +47,6 @@ QByteArray decodeMessages(const QString& file)
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         said += "\nffmpeg failed";
     return said;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A source without a file: the GOP model's units, of a chosen format and parse state.

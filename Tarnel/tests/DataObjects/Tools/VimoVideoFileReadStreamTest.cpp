@@ -3,6 +3,7 @@
 // samples, a subclass that grows every sample, and the cross-sample search.
 #include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
 #include "DataObjects/Tools/VimoVideoFileReadStream.h"
+#include "support/FileBytes.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -10,13 +11,9 @@
 
 using namespace EncodingFixtures;
 
-namespace {
+using TestFiles::fileBytes;
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 // Packet sizes of the video stream in decode order.
 std::vector<int64_t> packetSizes(const QString& path)

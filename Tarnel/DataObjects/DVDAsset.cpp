@@ -79,6 +79,13 @@ QAVAssetPerformanceRegistration* registration(const QString& name)
 
 } // namespace
 
+void DVDAsset::recordElapsed(const QString& what, const QString& className, const QString& path,
+                             const QElapsedTimer& timer)
+{
+    QAVAssetPerformanceRecorder::shared().recordTime(performanceRegistration(what), className,
+                                                     QFileInfo(path).fileName(), double(timer.nsecsElapsed()) / 1e9);
+}
+
 QAVAssetPerformanceRegistration* DVDAsset::performanceRegistration(const QString& name)
 {
     return registration(name);

@@ -17,6 +17,8 @@
 // file makes the asset.
 #pragma once
 
+class QElapsedTimer;
+
 #include "DataObjects/DVDAssetArrayP.h"
 #include "DataObjects/DVDChoiceListSources.h"
 #include "DataObjects/DVDConstantStrings.h"
@@ -137,6 +139,9 @@ public:
     // The performance entry of an asset operation ("Associate With File", "Parse", "Parse From
     // Index", "Encode", "Read Access Unit", "Refresh"); none for other names.
     static QAVAssetPerformanceRegistration* performanceRegistration(const QString& name);
+    // Records the time since timer started under `what` for the class and the file's name.
+    static void recordElapsed(const QString& what, const QString& className, const QString& path,
+                              const QElapsedTimer& timer);
 
     // ---- Class tables ----
     // "unknown" for codes without a key.

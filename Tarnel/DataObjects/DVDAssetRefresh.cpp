@@ -187,9 +187,7 @@ void DVDAsset::refresh()
         folder->updateSchedulerPriority();
     stopBackEncoding();
     startBackEncoding();
-    QAVAssetPerformanceRecorder::shared().recordTime(performanceRegistration(QStringLiteral("Refresh")),
-                                                     QStringLiteral("DVDAsset"), QFileInfo(path).fileName(),
-                                                     double(timer.nsecsElapsed()) / 1e9);
+    recordElapsed(QStringLiteral("Refresh"), QStringLiteral("DVDAsset"), path, timer);
 }
 
 QString DVDAsset::_getNameForConnection(DVDOID source) const

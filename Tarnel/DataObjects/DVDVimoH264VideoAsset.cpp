@@ -29,13 +29,6 @@ namespace {
 
 const QString kAVCAssetLog = QStringLiteral("VEZI_AVCAssetLog");
 
-void recordTime(const QString& what, const QString& path, const QElapsedTimer& timer)
-{
-    QAVAssetPerformanceRecorder::shared().recordTime(DVDAsset::performanceRegistration(what),
-                                                     QStringLiteral("DVDVimoH264VideoAsset"), QFileInfo(path).fileName(),
-                                                     double(timer.nsecsElapsed()) / 1e9);
-}
-
 } // namespace
 
 DVDVimoH264VideoAsset::DVDVimoH264VideoAsset() = default;
@@ -219,7 +212,7 @@ bool DVDVimoH264VideoAsset::associateH264(const QString& path, const VimoMovieIn
     setPropertiesFromAttributes();
     setPercentEncoded(100);
     recalcSizeAndDuration(true);
-    recordTime(QStringLiteral("Associate With File"), path, timer);
+    recordElapsed(QStringLiteral("Associate With File"), QStringLiteral("DVDVimoH264VideoAsset"), path, timer);
     return true;
 }
 
@@ -240,7 +233,7 @@ void DVDVimoH264VideoAsset::refresh()
         DVDVideoAsset::refresh();
         parseMPEGVideoAssetAfterSuperRefresh();
     }
-    recordTime(QStringLiteral("Refresh"), getAssetFileName(), timer);
+    recordElapsed(QStringLiteral("Refresh"), QStringLiteral("DVDVimoH264VideoAsset"), getAssetFileName(), timer);
 }
 
 // ===================================================================================== reading
@@ -285,7 +278,7 @@ int32_t DVDVimoH264VideoAsset::read(void* buffer, uint64_t numBytes, uint64_t fi
     }
     if (temporary)
         stream->closeFile();
-    recordTime(QStringLiteral("Read Access Unit"), getAssetFileName(), timer);
+    recordElapsed(QStringLiteral("Read Access Unit"), QStringLiteral("DVDVimoH264VideoAsset"), getAssetFileName(), timer);
     return status;
 }
 
@@ -536,7 +529,7 @@ int32_t DVDVimoH264VideoAsset::parseCurrentLevel()
         m_VideoParamHeader.videoAttributes.encodedFileSize = bytes;
         m_VideoParamHeader.numSeqHeaders = uint32_t(govus);
         m_VideoParamHeader.numGOPHeaders = uint32_t(govus);
-        recordTime(QStringLiteral("Parse"), getAssetFileName(), timer);
+        recordElapsed(QStringLiteral("Parse"), QStringLiteral("DVDVimoH264VideoAsset"), getAssetFileName(), timer);
     } else {
         if (_parserReadStream && _parserReadStream->streamError() != 0)
             TSLog(kAVCAssetLog, 0, QStringLiteral("parse stopped: %@"), _parserReadStream->streamErrorText());

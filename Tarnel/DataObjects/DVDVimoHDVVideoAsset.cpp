@@ -27,13 +27,6 @@ namespace {
 
 const QString kHDVAssetLog = QStringLiteral("VEZI_HDVAssetLog");
 
-void recordTime(const QString& what, const QString& path, const QElapsedTimer& timer)
-{
-    QAVAssetPerformanceRecorder::shared().recordTime(DVDAsset::performanceRegistration(what),
-                                                     QStringLiteral("DVDVimoHDVVideoAsset"), QFileInfo(path).fileName(),
-                                                     double(timer.nsecsElapsed()) / 1e9);
-}
-
 } // namespace
 
 DVDVimoHDVVideoAsset::DVDVimoHDVVideoAsset() = default;
@@ -123,7 +116,7 @@ bool DVDVimoHDVVideoAsset::associateHDV(const QString& path, const VimoMovieInfo
     setPropertiesFromAttributes();
     setPercentEncoded(100);
     recalcSizeAndDuration(true);
-    recordTime(QStringLiteral("Associate With File"), path, timer);
+    recordElapsed(QStringLiteral("Associate With File"), QStringLiteral("DVDVimoHDVVideoAsset"), path, timer);
     return true;
 }
 
@@ -183,7 +176,7 @@ void DVDVimoHDVVideoAsset::refresh()
         parseMPEGVideoAssetAfterSuperRefresh();
     }
     _isRefreshing = false;
-    recordTime(QStringLiteral("Refresh"), getAssetFileName(), timer);
+    recordElapsed(QStringLiteral("Refresh"), QStringLiteral("DVDVimoHDVVideoAsset"), getAssetFileName(), timer);
 }
 
 // ===================================================================================== reading
@@ -255,7 +248,7 @@ int32_t DVDVimoHDVVideoAsset::read(void* buffer, uint64_t numBytes, uint64_t fil
         else
             m_AssetFileOffset += uint64_t(got);
     }
-    recordTime(QStringLiteral("Read Access Unit"), getAssetFileName(), timer);
+    recordElapsed(QStringLiteral("Read Access Unit"), QStringLiteral("DVDVimoHDVVideoAsset"), getAssetFileName(), timer);
     return status;
 }
 
@@ -416,7 +409,7 @@ int32_t DVDVimoHDVVideoAsset::parseCurrentLevel()
         m_VideoParamHeader.numGOPHeaders = uint32_t(_parser->getNumGopHdr());
         m_VideoParamHeader.numSeqEndCode = uint32_t(_parser->getNumSeqEndCode());
         status = _parser->getNumFrames() == 0 ? int32_t(kParseInfoCorrupt) : int32_t(kAssetParseRunEnded);
-        recordTime(QStringLiteral("Parse"), getAssetFileName(), timer);
+        recordElapsed(QStringLiteral("Parse"), QStringLiteral("DVDVimoHDVVideoAsset"), getAssetFileName(), timer);
     }
     disposeParser();
     return status;

@@ -2,6 +2,7 @@
 
 #include "Application/VEZIAppDelegate.h"
 #include "CoreUtils/PMR/PMR.h"
+#include "DVDUI/HostAPI.h"
 #include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
@@ -123,6 +124,12 @@ void installQuitSignals(QApplication& app)
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 }
+// The program's host services: the media framework and the background encoder servers.
+class HostAPIServices : public VEZIHostServices {
+public:
+    void hostWillFinishLaunching() override { HostAPI::hostWillFinishLaunching(); }
+    void hostWillTerminate() override { HostAPI::hostWillTerminate(); }
+};
 } // namespace
 
 void startLaunchMeasurements()
@@ -141,6 +148,7 @@ int run(QApplication& app, const QStringList& files)
     SleepRequestsDisruptor::createSleepRequestsDisruptor();
     installQuitSignals(app);
     int result = 0;
+    VEZIAppDelegate::setHostServices(std::make_shared<HostAPIServices>());
     {
         VEZIAppDelegate delegate;
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&delegate] { delegate.applicationWillTerminate(); });

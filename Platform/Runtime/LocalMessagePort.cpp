@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -98,7 +99,31 @@ std::optional<QByteArray> receivePacket(int fd)
 
 } // namespace
 
-QString localPortDirectory()
+namespace {
+
+constexpr char kScopeVariable[] = "VANTARO_PORT_SCOPE";
+const QString kInstanceScopePrefix = QStringLiteral("instance-");
+
+bool validScope(const QString& scope)
+{
+    if (scope.size() > 64)
+        return false;
+    for (QChar c : scope)
+        if (c.unicode() >= 128 || !(c.isLetterOrNumber() || c == u'-' || c == u'_'))
+            return false;
+    return true;
+}
+
+bool makeOwnerOnlyFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return ownerOnlyFolder(path);
+}
+
+// The shared folder of all scopes.
+QString basePortDirectory()
 {
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
     QString folder;
@@ -106,10 +131,74 @@ QString localPortDirectory()
         folder = base + QStringLiteral("/vantaro-ports");
     else
         folder = QDir::tempPath() + QStringLiteral("/vantaro-ports-%1").arg(::getuid());
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return QString();
-    return ownerOnlyFolder(path) ? folder : QString();
+    return makeOwnerOnlyFolder(folder) ? folder : QString();
+}
+
+} // namespace
+
+QString localPortDirectory()
+{
+    const QString base = basePortDirectory();
+    const QString scope = localPortScope();
+    if (base.isEmpty() || scope.isEmpty())
+        return base;
+    const QString folder = base + u'/' + scope;
+    return makeOwnerOnlyFolder(folder) ? folder : QString();
+}
+
+bool setLocalPortScope(const QString& scope)
+{
+    if (!validScope(scope))
+        return false;
+    if (scope.isEmpty())
+        qunsetenv(kScopeVariable);
+    else
+        qputenv(kScopeVariable, scope.toLatin1());
+    return true;
+}
+
+QString localPortScope()
+{
+    const QString scope = qEnvironmentVariable(kScopeVariable);
+    // A scope the environment brings that could leave the folder counts as none.
+    return validScope(scope) ? scope : QString();
+}
+
+QString instancePortScope()
+{
+    return kInstanceScopePrefix + QString::number(::getpid());
+}
+
+void removeLocalPortScopeFolder()
+{
+    const QString scope = localPortScope();
+    const QString base = basePortDirectory();
+    if (!scope.isEmpty() && !base.isEmpty())
+        ::rmdir(QFile::encodeName(base + u'/' + scope).constData());
+}
+
+void removeStaleInstancePortScopes()
+{
+    const QString base = basePortDirectory();
+    if (base.isEmpty())
+        return;
+    const QStringList folders =
+        QDir(base).entryList({kInstanceScopePrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& name : folders) {
+        bool ok = false;
+        const qint64 pid = name.mid(kInstanceScopePrefix.size()).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == ::getpid() || (::kill(pid_t(pid), 0) == 0 || errno == EPERM))
+            continue;
+        // Only sockets are removed: the folder is left alone when anything else is in it.
+        QDir folder(base + u'/' + name);
+        for (const QFileInfo& entry : folder.entryInfoList(QDir::System | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            struct stat st {};
+            const QByteArray path = QFile::encodeName(entry.filePath());
+            if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+                ::unlink(path.constData());
+        }
+        ::rmdir(QFile::encodeName(folder.path()).constData());
+    }
 }
 
 QString localPortPath(const QString& name)

@@ -38,9 +38,23 @@ struct PortPeer {
 };
 
 // The folder that holds the ports: "$XDG_RUNTIME_DIR/vantaro-ports" (else a folder of the user's in the
-// temporary folder), made with mode 0700. Empty when it cannot be made or is not a folder of the user's
-// that only the user can enter (another user could then place or read sockets in it).
+// temporary folder), made with mode 0700, and inside it the folder of the port scope when one is set.
+// Empty when it cannot be made or is not a folder of the user's that only the user can enter (another
+// user could then place or read sockets in it).
 QString localPortDirectory();
+
+// A port scope keeps one running program's port names apart from another's: each instance of the
+// application sets its own before it opens ports or starts the processes it talks to, which inherit it
+// through the environment variable "VANTARO_PORT_SCOPE". Scopes are letters, digits, '-' and '_' (at
+// most 64); anything else is refused and leaves the scope as it was.
+bool setLocalPortScope(const QString& scope);
+QString localPortScope();
+// The scope an application instance takes: "instance-<process id>".
+QString instancePortScope();
+// Removes the folder of the current scope when no port is left in it (at the end of the instance).
+void removeLocalPortScopeFolder();
+// Removes the folders of instance scopes whose process no longer exists, with the sockets they left.
+void removeStaleInstancePortScopes();
 QString localPortPath(const QString& name);
 
 class LocalMessagePort {

@@ -2,6 +2,7 @@
 
 #include "DVDUtils/ServerAccess/ServerManager.h"
 #include "DataObjects/DVDMessageSenderDelegate.h"
+#include "Runtime/LocalMessagePort.h"
 #include "Runtime/Log.h"
 #include "VimoAccess/VimoAccess.h"
 
@@ -12,6 +13,9 @@ void HostAPI::hostWillFinishLaunching(void*)
     VimoAccess::vimoInit();
     // The first use on the main thread fixes the main thread for the model's hand-offs.
     DVDMessageSenderDelegate::isMainThread();
+    Platform::removeStaleInstancePortScopes();
+    if (Platform::localPortScope().isEmpty())
+        Platform::setLocalPortScope(Platform::instancePortScope());
     if (ServerManager::_launchServers() == ServerManager::eLaunchClientPortTaken) {
         Platform::systemLog(QStringLiteral("Another instance holds the encoder client port; quitting."));
         std::exit(2);
@@ -21,5 +25,6 @@ void HostAPI::hostWillFinishLaunching(void*)
 void HostAPI::hostWillTerminate(void*)
 {
     ServerManager::_terminateServers();
+    Platform::removeLocalPortScopeFolder();
     VimoAccess::vimoRelease();
 }

@@ -4,8 +4,9 @@
 
 class HostAPI {
 public:
-    // At launch (main thread). When another process holds the client port's name the application
-    // exits with status 2: two instances would take each other's progress.
+    // At launch (main thread). Each instance talks to its own servers under its own port scope (one
+    // set in the environment is kept); when another process holds the client port's name in that scope
+    // the application exits with status 2: two instances would take each other's progress.
     static void hostWillFinishLaunching(void* unused = nullptr);
     static void hostWillTerminate(void* unused = nullptr);
 };

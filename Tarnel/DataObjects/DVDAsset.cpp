@@ -16,6 +16,7 @@
 #include "ErrorManagement/DVDErrorContext.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/NotificationCenter.h"
 #include "Runtime/Format.h"
 
 #include <QDir>
@@ -79,11 +80,37 @@ QAVAssetPerformanceRegistration* registration(const QString& name)
 
 } // namespace
 
+void DVDAsset::registerForEncodingModeChange()
+{
+    if (m_RegisteredForModeChange)
+        return;
+    m_RegisteredForModeChange = true;
+    std::weak_ptr<DVDMessageClient> self = weak_from_this();
+    Platform::NotificationCenter::defaultCenter().addObserver(
+        this, VEZIPreferenceNotifications::EncodingModeChanged, nullptr, [self](const Platform::Notification&) {
+            if (auto owner = self.lock())
+                static_cast<DVDAsset*>(owner.get())->encoderModeChanged();
+        });
+}
+
+void DVDAsset::unregisterForEncodingModeChange()
+{
+    if (!m_RegisteredForModeChange)
+        return;
+    m_RegisteredForModeChange = false;
+    Platform::NotificationCenter::defaultCenter().removeObserver(this, VEZIPreferenceNotifications::EncodingModeChanged);
+}
+
 void DVDAsset::recordElapsed(const QString& what, const QString& className, const QString& path,
                              const QElapsedTimer& timer)
 {
+    recordElapsed(what, className, path, double(timer.nsecsElapsed()) / 1e9);
+}
+
+void DVDAsset::recordElapsed(const QString& what, const QString& className, const QString& path, double seconds)
+{
     QAVAssetPerformanceRecorder::shared().recordTime(performanceRegistration(what), className,
-                                                     QFileInfo(path).fileName(), double(timer.nsecsElapsed()) / 1e9);
+                                                     QFileInfo(path).fileName(), seconds);
 }
 
 QAVAssetPerformanceRegistration* DVDAsset::performanceRegistration(const QString& name)
@@ -256,6 +283,7 @@ DVDAsset::DVDAsset() = default;
 
 DVDAsset::~DVDAsset()
 {
+    unregisterForEncodingModeChange();
     const QString path = m_fileNameId != kNotFound ? getAssetFileName() : QString();
     _resetAssetFileHandle();
     {

@@ -142,6 +142,7 @@ public:
     // Records the time since timer started under `what` for the class and the file's name.
     static void recordElapsed(const QString& what, const QString& className, const QString& path,
                               const QElapsedTimer& timer);
+    static void recordElapsed(const QString& what, const QString& className, const QString& path, double seconds);
 
     // ---- Class tables ----
     // "unknown" for codes without a key.
@@ -314,6 +315,11 @@ public:
     virtual bool isTargetResolutionHD() { return false; }
     virtual void startBackEncoding() {}
     virtual void stopBackEncoding() {}
+    // A change of the encoding-mode preference, for assets that observe it (main thread).
+    virtual void encoderModeChanged() {}
+    // Observes "EncodingModeChangedNotification" once (encoderModeChanged on each change) / no longer.
+    void registerForEncodingModeChange();
+    void unregisterForEncodingModeChange();
     virtual void setEncodedAsset(DVDAsset*) {}
 
     // ---- File identity, refresh and relinking ----
@@ -412,6 +418,7 @@ protected:
     uint32_t m_IsEncodedId = kNotFound;
     uint32_t m_EncodingPercentId = kNotFound;
     std::atomic<bool> m_ForceEncode{false};
+    bool m_RegisteredForModeChange = false;
     bool m_removeFilesOnRelease = false;
     std::condition_variable m_ParseStopCond;
     std::timed_mutex m_ParserMutex;

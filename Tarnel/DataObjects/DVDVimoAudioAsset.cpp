@@ -34,7 +34,6 @@ const bool kVimoVideoAudioRegistered = DVDAudioAsset::registerKind(
     },
     [] { return std::make_shared<DVDVimoAudioAsset>(); });
 
-constexpr DVDOID kAIFFEncoderManager = DVDMakeOID(0, kDVDApplicationDispatcherGroup, kDVDAIFFEncoderManagerSerial);
 constexpr uint64_t kTicksPerSecond = 27000000;
 // How long a reader waits for the converter's next buffer (the converter keeps well ahead).
 constexpr auto kReadWait = 10001ms;
@@ -254,62 +253,6 @@ DVDAsset* DVDVimoAudioAsset::getPreviewAsset()
     if (m_EncodedAsset && m_EncodedAsset->getParsingState() == ePARSESTATE_PARSED)
         return m_EncodedAsset.get();
     return this;
-}
-
-void DVDVimoAudioAsset::startBackEncoding()
-{
-    const bool allowed = isForcedToEncode() || VEZIUserPreferences().getEncodingMode() != 1;
-    if (!m_EncodedAsset && !getAssetIsEncoded() && allowed) {
-        auto message = DVDMessage::createDVDMessage(eMESSAGE_AIFFSERVER_ENCODE_VIMOAUDIO_FILE, getID(), kAIFFEncoderManager);
-        message->appendUInt64Value(uint64_t(getID()));
-        message->appendUInt32Value(uint32_t(DVDOIDProjectPart(getID())));
-        sendMessage(message.get());
-    }
-}
-
-void DVDVimoAudioAsset::stopBackEncoding()
-{
-    if (!getAssetIsEncoded() && getIsAssetEncodingInProgress()) {
-        auto message =
-            DVDMessage::createDVDMessage(eMESSAGE_AIFFSERVER_STOPENCODING, getID(), kAIFFEncoderManager);
-        message->appendUInt64Value(uint64_t(getID()));
-        sendMessage(message.get());
-    }
-    setIsAssetEncodingInProgress(false);
-}
-
-void DVDVimoAudioAsset::setEncodedAsset(std::shared_ptr<DVDPCMAudioAsset> encoded)
-{
-    if (encoded == m_EncodedAsset)
-        return;
-    m_EncodedAsset = std::move(encoded);
-    if (!m_EncodedAsset)
-        return;
-    StopAudioConverter();
-    const _AudioAttributes& own = attributes();
-    _AudioAttributes replaced = *m_EncodedAsset->getAudioSpec()->attributes(nullptr);
-    replaced.originalFileSize = own.originalFileSize;
-    replaced.originalSampleRate = own.originalSampleRate;
-    replaced.originalBitsPerSample = own.originalBitsPerSample;
-    _audioSpec->setAttributes(replaced);
-}
-
-int32_t DVDVimoAudioAsset::generatePCMAssetFromEncodedFile()
-{
-    if (!getAssetIsEncoded())
-        return kVimoAudioNoBuffer;
-    _setParsingLevel(ePARSELEVEL_NONE);
-    _setParsingState(ePARSESTATE_PARSED);
-    const QString path = getAssetEncodedPath();
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return kVimoAudioNoBuffer;
-    auto child = std::dynamic_pointer_cast<DVDPCMAudioAsset>(DVDPCMAudioAsset::createAsset(getProject(), this, path));
-    if (!child)
-        return 0;
-    setEncodedAsset(child);
-    _setParsingLevel(ePARSELEVEL_FIRST);
-    _setParsingState(ePARSESTATE_NOTPARSED);
-    return 0;
 }
 
 // ===================================================================================== access units

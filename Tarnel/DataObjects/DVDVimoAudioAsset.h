@@ -82,8 +82,28 @@ public:
     bool ofTypeThatMustBeEncoded() override { return true; }
     bool isReadyForUse() override { return isValid(); }
     DVDAsset* getPreviewAsset() override;
+    bool backEncodingAllowed() const;
+    // Whether the source still has to be converted: an up-to-date encoded file (or one left by an
+    // earlier session) makes the child at once; an outdated one is deleted and a new empty file named.
+    bool assetNeedsEncoding() override;
+    // Asks the audio encoder manager to convert the file (message 1721) when needed and allowed, and
+    // from then on follows the encoding-mode preference.
     void startBackEncoding() override;
     void stopBackEncoding() override;
+    void encoderModeChanged() override;
+    // Converts now: 0 when nothing was needed or the conversion succeeded, else its status (the
+    // partial file is deleted).
+    int16_t startForeEncoding() override;
+    // A new, empty, uniquely named "<source name>.aiff" in the asset's temporary folder; nothing
+    // when the asset already names one.
+    void createNewPathForEncFile();
+    // The encoded path, or (searched once) a matching conversion left by an earlier session.
+    QString getAssetEncodedPath();
+    QString _checkMatchingAIFFFiles();
+    bool _matchesAIFFFile(const QString& path, bool* fullyEncoded);
+    bool matchesTempFile(const QString& path, bool* fullyProcessed) override { return _matchesAIFFFile(path, fullyProcessed); }
+    // Stops the conversion and removes an encoded file that is still empty.
+    void deleteRecursive() override;
     DVDPCMAudioAsset* getEncodedAsset() const { return m_EncodedAsset.get(); }
     // Attaches the PCM asset of the finished file as the only child; its attributes replace the
     // asset's except the source's file size, rate and sample size.
@@ -115,7 +135,14 @@ public:
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
     void initWithCoder(Platform::SequentialUnarchiver& coder) override;
 
+protected:
+    // Without the child: hands the conversion request to the main thread; with it: its parse.
+    int32_t parseCurrentLevel() override;
+    void updateParsingState(int32_t status) override;
+
 private:
+    bool _addChildPCMAsset(const std::shared_ptr<DVDPCMAudioAsset>& child);
+    bool _removeChildPCMAsset(DVDPCMAudioAsset* child);
     bool associateWithInfo(const QString& path, const VimoMovieInfo* info);
     // Hands out n bytes from the read position on: silence, converted buffers, then zeros up to the end.
     int32_t deliver(uint8_t* out, uint64_t n, uint64_t* delivered);

@@ -52,11 +52,7 @@ VEZICodecSpecInfo DVDVimoVideoAsset::encodingPreferencesKind(const DVDVideoCodec
     return VEZICodecSpecInfo::forKind(kind);
 }
 
-DVDVimoVideoAsset::~DVDVimoVideoAsset()
-{
-    if (m_RegisteredForModeChange)
-        Platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
+DVDVimoVideoAsset::~DVDVimoVideoAsset() = default;
 
 QString DVDVimoVideoAsset::nameStringForAsset(const QString& path)
 {

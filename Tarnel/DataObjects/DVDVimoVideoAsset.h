@@ -97,7 +97,7 @@ public:
     void startBackEncoding() override;
     // Asks it to stop (message 1702) while it works on the asset.
     void stopBackEncoding() override;
-    void encoderModeChanged();
+    void encoderModeChanged() override;
     // The encoder manager's report: "inProgress" and "isEncoded" (booleans, optional).
     void encoderDidFinishEncoding(const QVariantMap& info) override;
     // Makes the child for a finished encode: 0x80001000 when the asset is not encoded.
@@ -178,5 +178,4 @@ private:
     uint8_t m_ColorDepth = 32;
     bool m_native2VUY = false;
     bool m_CheckedExistingMPEGFiles = false;
-    bool m_RegisteredForModeChange = false;
 };

@@ -284,15 +284,7 @@ void DVDVimoVideoAsset::startBackEncoding()
         message->appendUInt32Value(uint32_t(_encodingBitrate()));
         sendMessage(message.get());
     }
-    if (!m_RegisteredForModeChange) {
-        m_RegisteredForModeChange = true;
-        std::weak_ptr<DVDMessageClient> self = weak_from_this();
-        Platform::NotificationCenter::defaultCenter().addObserver(
-            this, VEZIPreferenceNotifications::EncodingModeChanged, nullptr, [self](const Platform::Notification&) {
-                if (auto owner = self.lock())
-                    static_cast<DVDVimoVideoAsset*>(owner.get())->encoderModeChanged();
-            });
-    }
+    registerForEncodingModeChange();
 }
 
 void DVDVimoVideoAsset::stopBackEncoding()

@@ -18,16 +18,20 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -186,6 +190,12 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
     program.setProgram(QStringLiteral(VANTARO_PROGRAM_PATH));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    // Its own runtime folder, to see the ports of the encoder servers it starts.
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.remove("VANTARO_PORT_SCOPE");
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QImage before = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -201,6 +211,14 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
             break;
     }
     EXPECT_NE(after, before) << "the program showed no window";
+    // The instance's encoder servers answer on ports of its own scope.
+    const QString scope = QStringLiteral("%1/vantaro-ports/instance-%2").arg(runtime.path()).arg(program.processId());
+    for (const char* port : {"QAV Client Application", "QAV Encoder Server", "QAV Audio Encoder Server"}) {
+        waited.restart();
+        while (!QFileInfo::exists(scope + u'/' + QLatin1String(port)) && waited.elapsed() < 30000)
+            settle(100);
+        EXPECT_TRUE(QFileInfo::exists(scope + u'/' + QLatin1String(port))) << port;
+    }
     settle(1000);
     after = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     after.save(outputFolder() + QStringLiteral("/vantaro-program-screen.png"));
@@ -208,6 +226,8 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+    // The servers quit with it and its scope is gone.
+    EXPECT_FALSE(QFileInfo::exists(scope));
     VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
 }
 

@@ -3,6 +3,7 @@
 // owner-only folder.
 #include "Runtime/LocalMessagePort.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -151,4 +152,67 @@ TEST_F(Ports, FolderIsTheUsersAlone)
     EXPECT_FALSE(port.create("Anything", nullptr));
     ::chmod(QFile::encodeName(folder).constData(), 0700);
     EXPECT_FALSE(Platform::localPortDirectory().isEmpty());
+}
+
+TEST_F(Ports, ScopesKeepInstancesApartAndStaleScopesAreSwept)
+{
+    const QByteArray oldScope = qgetenv("VANTARO_PORT_SCOPE");
+    auto answer = [](int32_t, const QByteArray&, const Platform::PortPeer&) -> std::optional<QByteArray> {
+        return QByteArray("here");
+    };
+    // Two scopes hold the same name side by side; a sender reaches only its own scope's holder.
+    ASSERT_TRUE(Platform::setLocalPortScope("instance-a"));
+    LocalMessagePort first;
+    ASSERT_TRUE(first.create("Shared Name", answer));
+    ASSERT_TRUE(Platform::setLocalPortScope("instance-b"));
+    bool noSuchPort = false;
+    EXPECT_EQ(LocalMessagePort::sendRequest("Shared Name", 1, "x", 1, 1, nullptr, nullptr, &noSuchPort), -1);
+    EXPECT_TRUE(noSuchPort);
+    LocalMessagePort second;
+    bool taken = true;
+    EXPECT_TRUE(second.create("Shared Name", answer, &taken));
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(Platform::localPortDirectory(), m_dir.path() + "/vantaro-ports/instance-b");
+
+    // A scope that could leave the folder is refused and keeps the one set.
+    for (const char* bad : {"../x", "a/b", "with space", "é"})
+        EXPECT_FALSE(Platform::setLocalPortScope(QString::fromUtf8(bad))) << bad;
+    EXPECT_EQ(Platform::localPortScope(), "instance-b");
+    second.invalidate();
+    Platform::removeLocalPortScopeFolder();
+    EXPECT_FALSE(QFileInfo::exists(m_dir.path() + "/vantaro-ports/instance-b"));
+
+    // The scope of an ended process is swept with its leftover socket; a live one (ours) stays.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const QString stale = QStringLiteral("instance-%1").arg(child);
+    ASSERT_TRUE(Platform::setLocalPortScope(stale));
+    {
+        // What a process that died holding a port leaves behind: a bound socket file.
+        const QByteArray path = QFile::encodeName(Platform::localPortPath("Left Over"));
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.constData(), sizeof(address.sun_path) - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+        ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(path)));
+    }
+    ASSERT_TRUE(Platform::setLocalPortScope(Platform::instancePortScope()));
+    LocalMessagePort mine;
+    ASSERT_TRUE(mine.create("Mine", answer));
+    Platform::removeStaleInstancePortScopes();
+    EXPECT_FALSE(QFileInfo::exists(m_dir.path() + "/vantaro-ports/" + stale));
+    EXPECT_TRUE(QFileInfo::exists(Platform::localPortPath("Mine")));
+    EXPECT_TRUE(QFileInfo::exists(m_dir.path() + "/vantaro-ports/instance-a"));
+    mine.invalidate();
+    first.invalidate();
+
+    if (oldScope.isNull())
+        qunsetenv("VANTARO_PORT_SCOPE");
+    else
+        qputenv("VANTARO_PORT_SCOPE", oldScope);
 }

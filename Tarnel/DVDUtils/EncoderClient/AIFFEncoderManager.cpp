@@ -54,7 +54,7 @@ std::shared_ptr<DVDEncodedRequest> AIFFEncoderManager::makeRequest(DVDAsset& ass
                                              &project, getQueueObjectPriorityOfAsset(&asset));
 }
 
-void AIFFEncoderManager::reportOutcome(DVDAsset& asset, int16_t status, bool stillWaiting)
+void AIFFEncoderManager::reportOutcome(DVDAsset& asset, int16_t status, bool stillWaiting, double)
 {
     asset.setAssetIsEncoded(status == 0);
     if (!stillWaiting)

@@ -8,10 +8,13 @@
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/DVDProject.h"
+#include "Runtime/Log.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <cstring>
 #include <optional>
 
 DVDEncoderManager::DVDEncoderManager(Kind kind)
@@ -226,23 +229,60 @@ void DVDEncoderManager::generate(const std::shared_ptr<MPEGThreadData>& item)
     const std::shared_ptr<DVDEncodedRequest>& request = item->getEncodedMaterial();
     if (!request)
         return;
+    QElapsedTimer timer;
+    timer.start();
     std::lock_guard encoding(m_EncoderLock);
     initCurrTask(request);
     SEncodedInfo info;
     const int16_t status = request->getEncodedInfo(&info);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
     // An asset whose request was put back after a stop keeps its in-progress state.
     const bool stillWaiting = m_EncoderQ->isItemInQueueWithResultUInt64(request->getAssetId());
     Platform::performOnMainThread(
-        [this, project = request->getProjectNumber(), id = request->getAssetId(), status, stillWaiting,
+        [this, project = request->getProjectNumber(), id = request->getAssetId(), status, stillWaiting, seconds,
          alive = std::weak_ptr<DVDMessageClient>(weak_from_this())] {
             if (alive.expired())
                 return;
             if (DVDAsset* asset = DVDEncodedRequest::assetInProject(project, id))
-                reportOutcome(*asset, status, stillWaiting);
+                reportOutcome(*asset, status, stillWaiting, seconds);
         });
     releaseCurrTask();
     item->setError(status);
     item->setFinished(true);
+}
+
+QByteArray DVDEncoderManager::packPortHandOff(const MPEGThreadData& item)
+{
+    QByteArray data(12, '\0');
+    const uint32_t reference = uint32_t(item.getIdentifier());
+    const int16_t error = item.getError();
+    const float percentage = item.getPercentage();
+    std::memcpy(data.data(), &reference, 4);
+    std::memcpy(data.data() + 4, &error, 2);
+    std::memcpy(data.data() + 8, &percentage, 4);
+    return data;
+}
+
+void DVDEncoderManager::sendESMessageToMainThread(int32_t messageID, const MPEGThreadData& item)
+{
+    // The main thread's queue always takes the message, so the sender never has to try again.
+    Platform::performOnMainThread([messageID, data = packPortHandOff(item)] { handlePortMessage(messageID, data); });
+}
+
+std::optional<DVDEncoderManager::PortHandOff> DVDEncoderManager::handlePortMessage(int32_t messageID,
+                                                                                  const QByteArray& data)
+{
+    if (data.size() != 12) {
+        Platform::systemLog(QStringLiteral("Encoder hand-off %1 of %2 bytes ignored (12 expected).")
+                                .arg(messageID)
+                                .arg(data.size()));
+        return std::nullopt;
+    }
+    PortHandOff handOff;
+    std::memcpy(&handOff.requestReference, data.constData(), 4);
+    std::memcpy(&handOff.error, data.constData() + 4, 2);
+    std::memcpy(&handOff.percentage, data.constData() + 8, 4);
+    return handOff;
 }
 
 // ===================================================================================== running request

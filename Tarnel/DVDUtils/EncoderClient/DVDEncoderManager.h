@@ -11,6 +11,7 @@
 #include "DVDUtils/ServerAccess/ThreadSafeQueue.h"
 #include "DataObjects/DVDMessageClient.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class DVDAsset;
@@ -93,6 +95,21 @@ public:
     // Handles one request (worker thread).
     void generate(const std::shared_ptr<MPEGThreadData>& item);
 
+    // The worker's report of a request to the main thread: 12 bytes, the request's reference (its
+    // asset id's low 32 bits, never an address), the item's error as a signed 16-bit number, 2 bytes
+    // not used, and the item's percentage as a 32-bit float, all in native order.
+    struct PortHandOff {
+        uint32_t requestReference = 0;
+        int16_t error = 0;
+        float percentage = 0;
+    };
+    static QByteArray packPortHandOff(const MPEGThreadData& item);
+    // Posts the item's report with messageID to the main thread (any thread).
+    void sendESMessageToMainThread(int32_t messageID, const MPEGThreadData& item);
+    // Reads a report on the main thread and takes no further action; a report that is not exactly
+    // 12 bytes long is logged as a fault and answers none.
+    static std::optional<PortHandOff> handlePortMessage(int32_t messageID, const QByteArray& data);
+
     std::shared_ptr<DVDEncodedRequest> stopCurrentEncoding(bool wait);
     // YES when the asset is still being encoded after the time limit.
     bool waitForStoppedAsset(DVDOID assetID);
@@ -128,8 +145,9 @@ protected:
     virtual bool acceptsAsset(DVDAsset& asset) const;
     // Makes the request for an accepted asset (main thread); none drops it.
     virtual std::shared_ptr<DVDEncodedRequest> makeRequest(DVDAsset& asset, DVDProject& project, uint32_t bitRate) = 0;
-    // Tells the asset the outcome (main thread); stillWaiting: a request for it waits again.
-    virtual void reportOutcome(DVDAsset& asset, int16_t status, bool stillWaiting) = 0;
+    // Tells the asset the outcome (main thread); stillWaiting: a request for it waits again; seconds:
+    // how long the request took on the worker, from taking it to the server's answer.
+    virtual void reportOutcome(DVDAsset& asset, int16_t status, bool stillWaiting, double seconds) = 0;
     // The reply time-out of a stop that waits.
     virtual double stopReplyTimeoutWaiting() const = 0;
     // Clears the in-progress marks of this manager's assets in a project.

@@ -90,8 +90,10 @@ std::shared_ptr<DVDEncodedRequest> MPEGEncoderManager::makeRequest(DVDAsset& ass
                                                 &project, getQueueObjectPriorityOfAsset(&asset));
 }
 
-void MPEGEncoderManager::reportOutcome(DVDAsset& asset, int16_t status, bool stillWaiting)
+void MPEGEncoderManager::reportOutcome(DVDAsset& asset, int16_t status, bool stillWaiting, double seconds)
 {
+    if (status == 0)
+        DVDAsset::recordElapsed(QStringLiteral("Encode"), asset.getClassName(), asset.getAssetFileName(), seconds);
     QVariantMap info;
     info.insert(QStringLiteral("isEncoded"), status == 0);
     if (!stillWaiting)

@@ -23,7 +23,7 @@ public:
 
 protected:
     std::shared_ptr<DVDEncodedRequest> makeRequest(DVDAsset& asset, DVDProject& project, uint32_t bitRate) override;
-    void reportOutcome(DVDAsset& asset, int16_t status, bool stillWaiting) override;
+    void reportOutcome(DVDAsset& asset, int16_t status, bool stillWaiting, double seconds) override;
     double stopReplyTimeoutWaiting() const override;
     void clearInProgressMarks(DVDProject& project) override;
     void terminateServer() override;

@@ -14,6 +14,7 @@
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "Runtime/NotificationCenter.h"
 
 #include <unistd.h>
@@ -260,10 +261,16 @@ TEST_F(EncoderManagers, OnlyAZeroReplyOfTwelveBytesMeansEncoded)
         server.setReply(c.reply);
         auto asset = movie(disc, 1);
         asset->setDVDAssetError(99);
+        const auto timed = [&] {
+            return QAVAssetPerformanceRecorder::shared().info("Encode", asset->getClassName()).m_numberOfMeasurements;
+        };
+        const uint64_t timedBefore = timed();
         ASSERT_TRUE(requestEncode(*asset));
         ASSERT_TRUE(pumpUntil([&] { return !asset->finished.empty(); }));
         EXPECT_EQ(asset->getAssetIsEncoded(), c.encoded) << c.line.toStdString();
         EXPECT_EQ(asset->getDVDAssetError(), c.error) << c.line.toStdString();
+        // Only a finished encode counts in the encode timings.
+        EXPECT_EQ(timed() - timedBefore, c.encoded ? 1u : 0u) << c.line.toStdString();
         ASSERT_TRUE(pumpUntil([&] { return log.log->snapshot().size() >= 2; }));
         const QStringList lines = log.log->snapshot();
         EXPECT_EQ(lines.front(), "1|0|Encoding \"clip.mov\" in the background.");
@@ -365,4 +372,21 @@ TEST_F(EncoderManagers, RequestsKeepTheirParameterFileOnlyOnceWritten)
     EXPECT_EQ(MPEGEncoderManager::getEncodeBitrate(&bitRate, &ntsc, asset.get()), 0);
     EXPECT_EQ(bitRate, disc.disk->getBitRate());
     EXPECT_EQ(ntsc, disc.disk->isNTSC());
+}
+
+TEST(EncoderManagerHandOff, TwelveBytesFromTheWorkerReadOnTheMainThread)
+{
+    MPEGThreadData item(std::make_shared<DVDEncodedMaterial>(QString(), QString(), 0x0000000700000123ull, nullptr, 2));
+    item.setError(-34);
+    item.setPercentage(0.5f);
+    const QByteArray data = DVDEncoderManager::packPortHandOff(item);
+    ASSERT_EQ(data.size(), 12);
+    const auto read = DVDEncoderManager::handlePortMessage(1, data);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->requestReference, 0x123u);
+    EXPECT_EQ(read->error, -34);
+    EXPECT_FLOAT_EQ(read->percentage, 0.5f);
+    // Anything but 12 bytes is not read.
+    for (int size : {0, 11, 13})
+        EXPECT_FALSE(DVDEncoderManager::handlePortMessage(1, QByteArray(size, '\0'))) << size;
 }

@@ -9,13 +9,16 @@
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/DVDAssetImportError.h"
+#include "DataObjects/DVDFixedFrameAudioAssets.h"
 #include "DataObjects/DVDVimoAudioAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DVDStandard/DVDStandard.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "support/FileBytes.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 
 using namespace EncodingFixtures;
@@ -387,9 +390,93 @@ TEST_F(VimoMovieAssets, BackgroundConversionIsAskedOfTheEncoderManager)
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].first, eMESSAGE_AIFFSERVER_STOPENCODING);
     EXPECT_FALSE(asset->getIsAssetEncodingInProgress());
-    // An encoded asset asks for nothing.
-    asset->setAssetIsEncoded(true);
-    asset->startBackEncoding();
+    // The preference switched off and on again: nothing runs to stop, then the request goes out again.
+    asset->setForceEncode(false);
+    const int32_t oldMode = VEZIUserPreferences().getEncodingMode();
+    VEZIUserPreferences().setEncodingMode(1);
     EXPECT_EQ(seen.size(), 2u);
+    VEZIUserPreferences().setEncodingMode(0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].first, eMESSAGE_AIFFSERVER_ENCODE_VIMOAUDIO_FILE);
+    VEZIUserPreferences().setEncodingMode(oldMode);
+    // Converted at once: the asset answers through its PCM child and asks for nothing more.
+    seen.clear();
+    ASSERT_EQ(asset->startForeEncoding(), 0);
+    EXPECT_TRUE(asset->getAssetIsEncoded());
+    EXPECT_FALSE(asset->assetNeedsEncoding());
+    asset->setForceEncode(true);
+    asset->startBackEncoding();
+    EXPECT_TRUE(seen.empty());
     manager->unRegister();
+}
+
+TEST_F(VimoMovieAssets, ConvertedSoundBecomesThePCMChildAndIsFoundAgain)
+{
+    // A source of its own, so that no earlier conversion exists.
+    const QString source = path("parsed.wav");
+    ASSERT_TRUE(QFile::copy(path("tone.wav"), source));
+    auto asset = soundAsset(f, source, 12);
+    ASSERT_TRUE(asset);
+    const uint32_t originalRate = asset->attributes().originalSampleRate;
+    // Before conversion the parse step hands the request to the main thread and waits for the file.
+    EXPECT_EQ(asset->doParse(), 0);
+    EXPECT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_LEVEL1DONE);
+    EXPECT_FALSE(asset->getEncodedAsset());
+
+    ASSERT_EQ(asset->startForeEncoding(), 0);
+    const QString encoded = asset->getAssetEncodedPath();
+    EXPECT_EQ(QFileInfo(encoded).fileName(), "parsed.wav.aiff");
+    const QJsonObject a = probe(encoded)["streams"].toArray()[0].toObject();
+    EXPECT_EQ(a["codec_name"].toString(), "pcm_s16be");
+    EXPECT_EQ(a["sample_rate"].toString(), "48000");
+    EXPECT_EQ(a["channels"].toInt(), 2);
+    // The file was up to date, so the child was made: the only child, answering the reads.
+    ASSERT_FALSE(asset->assetNeedsEncoding());
+    DVDPCMAudioAsset* child = asset->getEncodedAsset();
+    ASSERT_TRUE(child);
+    EXPECT_EQ(asset->getNumChildren(), 1u);
+    EXPECT_EQ(asset->getChildObj(0), child);
+    EXPECT_EQ(asset->attributes().originalSampleRate, originalRate);
+    // The parse runs the child's until both are done.
+    for (int i = 0; i < 10 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        asset->doParse();
+    EXPECT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    EXPECT_EQ(asset->getParseProgress(), 100u);
+    EXPECT_EQ(asset->attributes().totalFrames, child->getAudioSpec()->attributes(nullptr)->totalFrames);
+    // Reads now come from the file, whose sound starts where the child's attributes say.
+    QByteArray first(320, 0);
+    uint64_t got = 0;
+    ASSERT_EQ(asset->read(first.data(), 320, asset->attributes().startOffset, &got), 0);
+    EXPECT_EQ(first, fileBytes(path("tone.pcm")).left(320));
+
+    // A new asset of the same source finds the earlier conversion instead of making another.
+    auto again = soundAsset(f, source, 12);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->assetNeedsEncoding());
+    EXPECT_EQ(again->getAssetEncodedPath(), encoded);
+    EXPECT_TRUE(again->getEncodedAsset());
+
+    // A source that changed makes the old file stale: it is replaced by a new, empty one, which a
+    // deleted asset takes with it.
+    const QString changed = path("changed.wav");
+    ASSERT_TRUE(QFile::copy(path("tone.wav"), changed));
+    auto moved = soundAsset(f, changed, 12);
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->startForeEncoding(), 0);
+    const QString movedEncoded = moved->getAssetEncodedPath();
+    QFile grown(changed);
+    ASSERT_TRUE(grown.open(QIODevice::Append));
+    grown.write(QByteArray(4, 0));
+    grown.close();
+    moved->setAssetIsEncoded(false);
+    EXPECT_TRUE(moved->assetNeedsEncoding());
+    EXPECT_FALSE(QFileInfo::exists(movedEncoded) && QFileInfo(movedEncoded).size() > 0);
+    const QString fresh = moved->getAssetEncodedPath();
+    ASSERT_FALSE(fresh.isEmpty());
+    EXPECT_EQ(QFileInfo(fresh).size(), 0);
+    moved->deleteRecursive();
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    asset->deleteRecursive();
+    again->deleteRecursive();
+    EXPECT_TRUE(QFileInfo::exists(encoded)); // a complete conversion stays for later sessions
 }

@@ -1,0 +1,283 @@
+// The movie-file sound's conversion to its PCM AIFF file: whether it is needed, the background and
+// foreground conversions, the encoded file's name and the search for one an earlier session left,
+// the PCM child that answers for the asset once the file is complete, and the parse steps that drive
+// all this from the parse thread.
+#include "DataObjects/DVDVimoAudioAsset.h"
+
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUtils/EncodingBridge/OutputFiles.h"
+#include "DataObjects/DVDAssetArrayP.h"
+#include "DataObjects/DVDFixedFrameAudioAssets.h"
+#include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDObjectID.h"
+#include "DataObjects/DVDVimoAssetUtils.h"
+#include "Runtime/MainThread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr DVDOID kAIFFEncoderManager = DVDMakeOID(0, kDVDApplicationDispatcherGroup, kDVDAIFFEncoderManagerSerial);
+
+void tellFolderPriority(DVDAsset& asset)
+{
+    if (auto* folder = dynamic_cast<DVDAssetArrayP*>(asset.getParent()))
+        folder->updateSchedulerPriority(&asset);
+}
+
+} // namespace
+
+// ===================================================================================== need and requests
+
+bool DVDVimoAudioAsset::backEncodingAllowed() const
+{
+    return isForcedToEncode() || VEZIUserPreferences().getEncodingMode() != 1;
+}
+
+bool DVDVimoAudioAsset::assetNeedsEncoding()
+{
+    if (getIsAssetEncodingInProgress())
+        return false;
+    QString encoded = getAssetEncodedPath();
+    bool needs = true;
+    if (encoded.isEmpty() || !QFileInfo::exists(encoded)) {
+        setAssetEncodedPath(QString());
+        setAssetIsEncoded(false);
+        setPercentEncoded(0);
+        createNewPathForEncFile();
+    } else if (CAiffFileWrapper::movieNeedsEncoding(getAssetFileName(), encoded)) {
+        // Made from another state of the source: start over in a new file.
+        QFile::remove(encoded);
+        setPercentEncoded(0);
+        setAssetEncodedPath(QString());
+        createNewPathForEncFile();
+    } else {
+        needs = false;
+    }
+    setAssetIsEncoded(!needs);
+    if (!needs && !m_EncodedAsset)
+        generatePCMAssetFromEncodedFile();
+    return needs;
+}
+
+void DVDVimoAudioAsset::startBackEncoding()
+{
+    if (assetNeedsEncoding() && backEncodingAllowed()) {
+        auto message = DVDMessage::createDVDMessage(eMESSAGE_AIFFSERVER_ENCODE_VIMOAUDIO_FILE, getID(), kAIFFEncoderManager);
+        message->appendUInt64Value(uint64_t(getID()));
+        message->appendUInt32Value(uint32_t(DVDOIDProjectPart(getID())));
+        sendMessage(message.get());
+    }
+    registerForEncodingModeChange();
+}
+
+void DVDVimoAudioAsset::stopBackEncoding()
+{
+    if (!getAssetIsEncoded() && getIsAssetEncodingInProgress()) {
+        auto message =
+            DVDMessage::createDVDMessage(eMESSAGE_AIFFSERVER_STOPENCODING, getID(), kAIFFEncoderManager);
+        message->appendUInt64Value(uint64_t(getID()));
+        sendMessage(message.get());
+    }
+    setIsAssetEncodingInProgress(false);
+}
+
+void DVDVimoAudioAsset::encoderModeChanged()
+{
+    // An asset being deleted has dropped its property lists and takes no requests.
+    if (!getInspectProperties())
+        return;
+    if (VEZIUserPreferences().getEncodingMode() == 1)
+        stopBackEncoding();
+    else
+        startBackEncoding();
+}
+
+int16_t DVDVimoAudioAsset::startForeEncoding()
+{
+    if (!assetNeedsEncoding())
+        return 0;
+    const QString encoded = DVDAsset::getAssetEncodedPath();
+    CAiffFileWrapper wrapper(getAssetFileName(), encoded);
+    const int16_t status = wrapper.encodeAiff([](QAVVimoMovie, int16_t, int16_t, int32_t, intptr_t) -> int16_t { return 0; });
+    setAssetIsEncoded(status == 0);
+    if (status != 0)
+        QFile::remove(encoded);
+    return status;
+}
+
+// ===================================================================================== the encoded file
+
+void DVDVimoAudioAsset::createNewPathForEncFile()
+{
+    if (!getAssetEncodedFileName().isEmpty())
+        return;
+    const QString folder = getTempDirectory();
+    if (folder.isEmpty())
+        return;
+    const QString path = DVDVimoAssetUtils::obtainUniqueFilePath(
+        QDir(folder).filePath(QFileInfo(getAssetFileName()).fileName()), QStringLiteral("aiff"));
+    QFile file(path);
+    // A new file only: never empty one that appeared meanwhile.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return;
+    file.close();
+    setAssetEncodedPath(path);
+    m_AssetEncodedPathSavedFlag = false;
+}
+
+QString DVDVimoAudioAsset::getAssetEncodedPath()
+{
+    const QString path = DVDAsset::getAssetEncodedPath();
+    if (!path.isEmpty() || m_CheckedExistingAIFFFiles)
+        return path;
+    const QString found = _checkMatchingAIFFFiles();
+    return found.isEmpty() ? path : found;
+}
+
+QString DVDVimoAudioAsset::_checkMatchingAIFFFiles()
+{
+    bool fully = false;
+    const QString found = DVDVimoAssetUtils::checkMatchingTempFilesForAsset(
+        this, DVDVimoAssetUtils::kEncodedMovie, QString(), QStringLiteral("aiff"), getProject(), &fully);
+    m_CheckedExistingAIFFFiles = true;
+    if (found.isEmpty())
+        return QString();
+    setAssetEncodedPath(found);
+    setAssetIsEncoded(fully);
+    return found;
+}
+
+bool DVDVimoAudioAsset::_matchesAIFFFile(const QString& path, bool* fullyEncoded)
+{
+    // A conversion cannot be continued: only a complete file of the source as it is now matches.
+    const bool fully = !CAiffFileWrapper::movieNeedsEncoding(getAssetFileName(), path);
+    if (fullyEncoded)
+        *fullyEncoded = fully;
+    return fully;
+}
+
+void DVDVimoAudioAsset::deleteRecursive()
+{
+    if (getInspectProperties()) {
+        stopBackEncoding();
+        const QString encoded = DVDAsset::getAssetEncodedPath();
+        const QFileInfo file(encoded);
+        if (!encoded.isEmpty() && file.exists() && file.size() == 0)
+            deleteEncodedMaterial();
+    }
+    DVDAudioAsset::deleteRecursive();
+}
+
+// ===================================================================================== the PCM child
+
+void DVDVimoAudioAsset::setEncodedAsset(std::shared_ptr<DVDPCMAudioAsset> encoded)
+{
+    if (encoded == m_EncodedAsset)
+        return;
+    const std::shared_ptr<DVDPCMAudioAsset> current = std::move(m_EncodedAsset);
+    if (current)
+        _removeChildPCMAsset(current.get());
+    registerForEncodingModeChange();
+    if (encoded) {
+        StopAudioConverter();
+        _addChildPCMAsset(encoded);
+        if (const _AudioAttributes* childAttributes = encoded->getAudioSpec()->attributes(nullptr)) {
+            const _AudioAttributes& own = attributes();
+            _AudioAttributes replaced = *childAttributes;
+            replaced.originalFileSize = own.originalFileSize;
+            replaced.originalSampleRate = own.originalSampleRate;
+            replaced.originalBitsPerSample = own.originalBitsPerSample;
+            _audioSpec->setAttributes(replaced);
+        }
+    }
+    m_EncodedAsset = std::move(encoded);
+}
+
+int32_t DVDVimoAudioAsset::generatePCMAssetFromEncodedFile()
+{
+    if (!getAssetIsEncoded())
+        return kVimoAudioNoBuffer;
+    _setParsingLevel(ePARSELEVEL_NONE);
+    _setParsingState(ePARSESTATE_PARSED);
+    const QString path = getAssetEncodedPath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return kVimoAudioNoBuffer;
+    auto child = std::dynamic_pointer_cast<DVDPCMAudioAsset>(DVDPCMAudioAsset::createAsset(getProject(), this, path));
+    if (!child)
+        return 0;
+    setEncodedAsset(child);
+    _setParsingLevel(ePARSELEVEL_FIRST);
+    _setParsingState(ePARSESTATE_NOTPARSED);
+    tellFolderPriority(*this);
+    return 0;
+}
+
+bool DVDVimoAudioAsset::_addChildPCMAsset(const std::shared_ptr<DVDPCMAudioAsset>& child)
+{
+    const bool wasDisabled = getIsBroadcastDisabled();
+    if (!wasDisabled)
+        disableBroadcastMessagesRecursive(false);
+    const uint32_t at = createAndAddChildProperty(child);
+    if (!wasDisabled)
+        enableBroadcastMessagesRecursive(false);
+    return at != kNotFound;
+}
+
+bool DVDVimoAudioAsset::_removeChildPCMAsset(DVDPCMAudioAsset* child)
+{
+    const uint32_t pos = findChild(child);
+    if (pos == kNotFound || !getRealChildProperties() || !getChildProperties())
+        return false;
+    const std::shared_ptr<Tarnelobject> held = getRealChildProperties()->getItem(pos);
+    if (!getRealChildProperties()->deleteItem(pos) || !getChildProperties()->deleteItem(pos))
+        return false;
+    held->updateObjectStatus(kStatusDeleted);
+    held->deleteRecursive();
+    held->unRegister();
+    recalcSizeAndDuration(true);
+    return true;
+}
+
+// ===================================================================================== parse steps
+
+int32_t DVDVimoAudioAsset::parseCurrentLevel()
+{
+    if (!m_EncodedAsset) {
+        // The conversion runs outside the parse thread; the child brings the asset back to the queue.
+        if (!getPauseCondition()) {
+            std::weak_ptr<DVDMessageClient> self = weak_from_this();
+            Platform::performOnMainThread([self] {
+                if (auto owner = self.lock())
+                    static_cast<DVDVimoAudioAsset*>(owner.get())->startBackEncoding();
+            });
+            _setParsingLevel(ePARSELEVEL_NONE);
+            _setParsingState(ePARSESTATE_LEVEL1DONE);
+        }
+        return 0;
+    }
+    _setIsParsing(m_EncodedAsset->isParsing());
+    const int32_t status = m_EncodedAsset->doParse();
+    _setIsParsing(m_EncodedAsset->isParsing());
+    return status;
+}
+
+void DVDVimoAudioAsset::updateParsingState(int32_t status)
+{
+    if (!m_EncodedAsset || status != kAssetParseRunEnded)
+        return;
+    _setParsingState(m_EncodedAsset->getParsingState());
+    _setParsingLevel(m_EncodedAsset->getParsingLevel());
+    if (m_EncodedAsset->getParsingLevel() != ePARSELEVEL_NONE ||
+        m_EncodedAsset->getParsingState() != ePARSESTATE_PARSED)
+        return;
+    _setParseProgress(100);
+    if (const _AudioAttributes* child = m_EncodedAsset->getAudioSpec()->attributes(nullptr)) {
+        _AudioAttributes own = attributes();
+        own.encodedFileSize = child->encodedFileSize;
+        own.totalFrames = child->totalFrames;
+        _audioSpec->setAttributes(own);
+    }
+}

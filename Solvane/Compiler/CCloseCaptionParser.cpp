@@ -260,18 +260,23 @@ uint32_t CCloseCaptionParser::DoParse(ETimeCodeFormat format, uint64_t start, ui
     return status;
 }
 
-uint16_t CCloseCaptionParser::GetField0Data(uint32_t frame) const
+const CCloseCaptionParser::Entry* CCloseCaptionParser::EntryAt(uint32_t frame) const
 {
     if (frame < mStartFrame || frame >= mStopFrame || size_t(frame - mStartFrame) >= mTable.size())
-        return kEmptyWord;
-    return mTable[frame - mStartFrame].field1;
+        return nullptr;
+    return &mTable[frame - mStartFrame];
+}
+
+uint16_t CCloseCaptionParser::GetField0Data(uint32_t frame) const
+{
+    const Entry* entry = EntryAt(frame);
+    return entry ? entry->field1 : kEmptyWord;
 }
 
 uint16_t CCloseCaptionParser::GetField1Data(uint32_t frame) const
 {
-    if (frame < mStartFrame || frame >= mStopFrame || size_t(frame - mStartFrame) >= mTable.size())
-        return kEmptyWord;
-    return mTable[frame - mStartFrame].field2;
+    const Entry* entry = EntryAt(frame);
+    return entry ? entry->field2 : kEmptyWord;
 }
 
 uint32_t CCloseCaptionParser::BuildUserData(uint32_t first, uint8_t field2First, uint32_t count, uint8_t* buffer,

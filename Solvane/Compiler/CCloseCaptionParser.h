@@ -85,6 +85,7 @@ private:
     bool ForEachLine(Visit&& visit) const;
     bool LineFrame(const Line& line, uint32_t& frame);
     uint32_t FramesOf(uint64_t time) const;
+    const Entry* EntryAt(uint32_t frame) const; // null outside the table
 
     DVDCompileProject* mProject;
     std::string mPath;

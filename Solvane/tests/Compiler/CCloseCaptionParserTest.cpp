@@ -1,5 +1,7 @@
 // The line-21 caption parser: words placed on their frames, the per-GOP user data, and the
 // refusal of malformed, overlapping and out-of-table captions with the file's line number.
+#include "CompilerTestSupport.h"
+
 #include "Compiler/CCloseCaptionParser.h"
 #include "Compiler/CDVDCompileMessenger.h"
 
@@ -132,18 +134,33 @@ TEST(CloseCaptionParser, RefusesBadLinesNamingTheLine)
     ASSERT_EQ(longest.size(), 1023u);
     CCloseCaptionParser edge(nullptr);
     EXPECT_EQ(Parse(edge, longest), 0u);
+}
 
-    // The build log's message names the file and the line.
+class CloseCaptionMessageTest : public CompilerTest::LogFixture {};
+
+TEST_F(CloseCaptionMessageTest, TheBuildLogNamesTheFileAndTheLine)
+{
     QTemporaryDir dir;
     const std::string path = dir.filePath("captions.scc").toStdString();
-    std::ofstream(path) << header << "00:00:01:00\t94a\n";
-    CCloseCaptionParser parser(nullptr, path.c_str());
-    ASSERT_TRUE(parser.HasData());
-    ASSERT_EQ(parser.DoParse(kTimeCode2997, 0, kTenSeconds), CCloseCaptionParser::COMP_CC_SYNTAX_ERR);
-    CDVDCompileMessenger messenger(nullptr, nullptr);
-    parser.FillErrorStrings(messenger);
-    EXPECT_EQ(messenger.GetSupplementalErrorString(), QString::fromStdString(path));
-    EXPECT_EQ(messenger.GetSupplementalErrorString2(), QStringLiteral("3"));
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"00:00:01:00\t94a\n", CCloseCaptionParser::COMP_CC_SYNTAX_ERR},
+        {"00:00:01:00 1111 2222\n00:00:01:01 3333\n", CCloseCaptionParser::COMP_CC_TC_ERR},
+    };
+    for (const auto& [text, status] : cases) {
+        SCOPED_TRACE(text);
+        std::ofstream(path) << "Scenarist_SCC V1.0\n\n" << text;
+        CCloseCaptionParser parser(nullptr, path.c_str());
+        ASSERT_EQ(parser.DoParse(kTimeCode2997, 0, kTenSeconds), status);
+        CDVDCompileMessenger messenger(nullptr, nullptr);
+        parser.FillErrorStrings(messenger);
+        log->clear();
+        messenger.SendMessageCode(status, eCompilerErrorMessage);
+        const auto lines = log->lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].text.contains(QString::fromStdString(path))) << lines[0].text.toStdString();
+        EXPECT_TRUE(lines[0].text.contains(QStringLiteral("line ") + QString::number(parser.GetLineCount())))
+            << lines[0].text.toStdString();
+    }
 }
 
 TEST(CloseCaptionParser, CaptionsOutsideTheTrackAreFlagged)

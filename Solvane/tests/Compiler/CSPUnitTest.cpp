@@ -237,8 +237,13 @@ TEST(SPUnit, FfmpegDecodesUnitsAtTheirTimesWithTheirPixels)
         uint32_t frameHeight;
         const char* rate;
         double fps;
+        // Display times of frames 0, 20, 5 and 25 in milliseconds as the decoder counts them:
+        // the start time (⌊f × 3003 ÷ 1024⌋ or ⌊f × 225 ÷ 64⌋) × 1024 ÷ 90.
+        std::vector<std::pair<long, long>> times;
     };
-    for (const Case& c : {Case{true, 480, "30000/1001", 30000.0 / 1001}, Case{false, 576, "25", 25.0}}) {
+    const Case cases[] = {{true, 480, "30000/1001", 30000.0 / 1001, {{0, 659}, {159, 830}}},
+                          {false, 576, "25", 25.0, {{0, 796}, {193, 989}}}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.ntsc ? "NTSC" : "PAL");
         // Unit A at 0 s shows from frame 0 to frame 20; unit B at 2 s from frame 5 to frame 25.
         struct Shown {
@@ -277,11 +282,7 @@ TEST(SPUnit, FfmpegDecodesUnitsAtTheirTimesWithTheirPixels)
             if (a != std::string::npos && b != std::string::npos)
                 times.emplace_back(std::stol(line.substr(a + 19)), std::stol(line.substr(b + 17)));
         }
-        const auto ms = [&](uint32_t frame) {
-            CSPUnit unit(c.ntsc);
-            return long(unit.FrameToStartTime(frame) * 1024 / 90);
-        };
-        EXPECT_EQ(times, (std::vector<std::pair<long, long>>{{ms(0), ms(20)}, {ms(5), ms(25)}})) << probe;
+        EXPECT_EQ(times, c.times) << probe;
 
         // Pixels: each unit over a grey frame while it shows, nothing after it stopped.
         const std::string rgb = dir.filePath("frames.rgb").toStdString();

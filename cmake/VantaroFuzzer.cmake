@@ -5,11 +5,18 @@
 # is instrumented by clang for the same runtime and links g++'s sanitizer libraries (first, as the
 # runtime demands), never clang's, so that one runtime serves the whole process.
 #
-# vantaro_add_fuzzer(<name> SOURCES <files...> [LINK_ARGS <args...>] TEST_SOURCE <test file>)
-# builds bin/<name> from the sources, makes TarnelTests depend on it and defines VANTARO_FUZZERS_BUILT
-# in the test file, so that its test fails, rather than skips, when the fuzzer is missing.
+# vantaro_add_fuzzer(<name> SOURCES <files...> [LINK_ARGS <args...>] [INCLUDES <dirs...>]
+#                    [LIBRARIES <targets...>] [TEST_TARGET <suite>] TEST_SOURCE <test file>)
+# builds bin/<name> from the sources, makes the test suite (TarnelTests unless TEST_TARGET names
+# another) depend on it and defines VANTARO_FUZZERS_BUILT in the test file, so that its test fails,
+# rather than skips, when the fuzzer is missing. INCLUDES adds header folders to Tarnel's and
+# Platform's; LIBRARIES names the project libraries (besides Tarnel) that LINK_ARGS links.
 function(vantaro_add_fuzzer name)
-  cmake_parse_arguments(FZ "" "TEST_SOURCE" "SOURCES;LINK_ARGS" ${ARGN})
+  cmake_parse_arguments(FZ "" "TEST_SOURCE;TEST_TARGET" "SOURCES;LINK_ARGS;INCLUDES;LIBRARIES" ${ARGN})
+  if(NOT FZ_TEST_TARGET)
+    set(FZ_TEST_TARGET TarnelTests)
+  endif()
+  list(TRANSFORM FZ_INCLUDES PREPEND -I)
   if(NOT VANTARO_BUILD_TESTS)
     return()
   endif()
@@ -43,17 +50,17 @@ function(vantaro_add_fuzzer name)
   endif()
   add_custom_command(OUTPUT ${fuzz_out}
     COMMAND ${VANTARO_CLANGXX} -std=c++20 -g1 -O1 -fPIC ${fuzz_compile} -DQT_CORE_LIB
-            ${fuzz_qt_includes} -I${CMAKE_SOURCE_DIR}/Tarnel -I${CMAKE_SOURCE_DIR}/Platform
+            ${fuzz_qt_includes} -I${CMAKE_SOURCE_DIR}/Tarnel -I${CMAKE_SOURCE_DIR}/Platform ${FZ_INCLUDES}
             -ffile-prefix-map=${CMAKE_SOURCE_DIR}=${vantaro_source_from_build}
             ${FZ_SOURCES} -o ${fuzz_out} ${fuzz_link} ${FZ_LINK_ARGS}
-    DEPENDS ${FZ_SOURCES} Tarnel
+    DEPENDS ${FZ_SOURCES} Tarnel ${FZ_LIBRARIES}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     COMMENT "Building the fuzzer ${name} with clang"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${fuzz_out})
-  add_dependencies(${name} Tarnel PlatformRuntime)
-  if(TARGET TarnelTests)
-    add_dependencies(TarnelTests ${name})
+  add_dependencies(${name} Tarnel PlatformRuntime ${FZ_LIBRARIES})
+  if(TARGET ${FZ_TEST_TARGET})
+    add_dependencies(${FZ_TEST_TARGET} ${name})
     set_property(SOURCE ${FZ_TEST_SOURCE} APPEND PROPERTY COMPILE_DEFINITIONS VANTARO_FUZZERS_BUILT=1)
   endif()
 endfunction()

@@ -114,7 +114,9 @@ int subpicture(const QString& picture, const QString& out, const QString& vob, b
                 encoder.bottomFieldOffset(), encoder.areaXStart(), encoder.areaYStart(), encoder.areaXEnd(),
                 encoder.areaYEnd());
     if (!vob.isEmpty()) {
-        const auto ps = WrapSubPictureUnitInProgramStream(MakeSubPictureUnit(encoder, SubPictureDisplay{}));
+        SubPictureDisplay display;
+        display.ntsc = !pal;
+        const auto ps = WrapSubPictureUnitInProgramStream(MakeSubPictureUnit(encoder, display));
         if (ps.size() <= 4 || !writeFile(vob, ps.data(), ps.size()))
             return std::fprintf(stderr, "still-encode: cannot write %s\n", qPrintable(vob)), 1;
     }

@@ -73,6 +73,8 @@ public:
     bool isReadyForUse() override;
     DVDAsset* getPreviewAsset() override { return this; }
     bool isTargetResolutionHD() override;
+    // The stream is served as it is: its codec follows its resolution, with no encoding limits.
+    void _setCodecFromResolution() override { setCodecSpecFromResolution(); }
 
     void refresh() override;
 

@@ -90,7 +90,11 @@ bool DVDVimoVideoAsset::initWithInfo(DVDProject* project, const QString& name, T
         m_MovieDuration = 0;
         m_MovieTimeScale = 600;
         addEncodingProperties();
-        return associateWithInfo(file, reusedInfo);
+        addResolutionProperty();
+        if (!associateWithInfo(file, reusedInfo))
+            return false;
+        setEncodingResolutionFromNativeResolution();
+        return true;
     });
 }
 
@@ -156,9 +160,10 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
     m_MarkerArray.reset();
     _setParsingLevel(ePARSELEVEL_FIRST);
     _setParsingState(ePARSESTATE_NOTPARSED);
+    initVideoParamHeader();
+    _setCodecFromResolution();
     setPropertiesFromAttributes();
     recalcSizeAndDuration(true);
-    initVideoParamHeader();
     QAVAssetPerformanceRecorder::shared().recordTime(performanceRegistration(QStringLiteral("Associate With File")),
                                                      QStringLiteral("DVDVimoVideoAsset"), QFileInfo(path).fileName(),
                                                      double(timer.nsecsElapsed()) / 1e9);

@@ -76,6 +76,25 @@ public:
     int64_t firstDecodeTime() const { return m_FirstDecodeTime; }
     int64_t maxDecodeTime() const { return m_MaxDecodeTime; }
 
+    // ---- Encoding resolution (the "Resolution" property) ----
+    // The selected resolution's name; empty without the property.
+    QString getResolution() const;
+    // Selects the resolution through the project (one undo step, announced like any change), then
+    // takes its frame size and rate; false for a name the list does not hold.
+    bool setResolution(const QString& name);
+    std::shared_ptr<DVDResolutionSpec> getTargetResolutionSpec() const { return getResolutionSpec(); }
+    // The codec of the target resolution becomes the video's; the bit-rate properties take its limits
+    // and drop frame is switched off where the resolution has none.
+    virtual void _setCodecFromResolution();
+    void standardDidChange() { _setCodecFromResolution(); }
+    // Selects the resolution the movie's target size and rate name, when the standard has one.
+    void setEncodingResolutionFromNativeResolution();
+    // After an accepted change of the resolution (not while undoing, redoing, loading or importing):
+    // "QAVVimoVideoAssetEncodingResolutionDidChangeNotification".
+    bool changeProperty(DVDProperty* property, DVDMessage* message) override;
+    // The base's properties; then 4:3 encoding is switched off where the movie's resolution cannot be 4:3.
+    void setPropertiesFromAttributes() override;
+
     // ---- Encoding ----
     static void clearEncodingParams(EncodingParams* params);
     // The kind of codec whose figures the encoding preferences keep for the codec spec.
@@ -157,6 +176,7 @@ protected:
                           const QString& format, int32_t fType, const std::function<bool()>& associate);
     // The movie's decode range, colour depth and native 4:2:2 output, for kinds that associate themselves.
     void setMovieInfo(const VimoMovieInfo& info);
+    void addResolutionProperty();
     const DVDStandard* discStandard() const;
 
 private:

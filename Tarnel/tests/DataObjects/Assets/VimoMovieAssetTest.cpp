@@ -12,8 +12,11 @@
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
 #include "DataObjects/DVDVimoAudioAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DVDStandard/DVDResolutionNames.h"
 #include "DVDStandard/DVDStandard.h"
 #include "ErrorManagement/DVDErrorContext.h"
+#include "Runtime/NotificationCenter.h"
 #include "support/FileBytes.h"
 
 #include <QDir>
@@ -264,7 +267,36 @@ TEST_F(VimoMovieAssets, VideoAttributesAndValidityInNTSCAndPALProjects)
         const uint64_t perFrame = uint64_t(27000000 / a->frameRate);
         EXPECT_EQ(a->duration, a->totalFrames * perFrame);
         EXPECT_EQ(a->originalFrameWidth, QString(c.file).startsWith("hd") ? 1280 : 720);
+        // The encoding resolution names the target, and its codec is the video's.
+        const DVDStandard* standard = project.disk->getDVDStandard();
+        EXPECT_EQ(asset->getResolution(), standard->resolutionWithWidth(c.width, c.height, a->frameRate));
+        const bool hd = c.width > 720;
+        const auto& codec = asset->getVideoSpec()->codecSpec();
+        EXPECT_TRUE(hd ? bool(std::dynamic_pointer_cast<MPEG2HDCodecSpec>(codec))
+                       : bool(std::dynamic_pointer_cast<MPEG2SDCodecSpec>(codec)));
     }
+}
+
+TEST_F(VimoMovieAssets, EncodingResolutionChangesThroughTheProjectAndIsAnnounced)
+{
+    auto asset = videoAsset(f, path("ntsc.mov"));
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->getResolution(), DVDResolution720x480at2997i);
+    int announced = 0;
+    int token = 0;
+    Platform::NotificationCenter::defaultCenter().addObserver(
+        &token, "QAVVimoVideoAssetEncodingResolutionDidChangeNotification", nullptr,
+        [&](const Platform::Notification& n) { announced += n.object == static_cast<const DVDMessageClient*>(asset.get()); });
+    EXPECT_FALSE(asset->setResolution("DVDResolutionNoSuchThing"));
+    ASSERT_TRUE(asset->setResolution(DVDResolution352x480at2997i));
+    EXPECT_EQ(asset->getResolution(), DVDResolution352x480at2997i);
+    EXPECT_EQ(asset->getVideoAttributes()->frameWidth, 352);
+    EXPECT_EQ(asset->getVideoAttributes()->frameHeight, 480);
+    EXPECT_EQ(announced, 1);
+    // The same resolution again changes nothing and announces nothing.
+    ASSERT_TRUE(asset->setResolution(DVDResolution352x480at2997i));
+    EXPECT_EQ(announced, 1);
+    Platform::NotificationCenter::defaultCenter().removeObserver(&token);
 }
 
 TEST_F(VimoMovieAssets, NTSCMovieCountsWholeFrames)

@@ -93,6 +93,17 @@ void DVDAsset::registerForEncodingModeChange()
         });
 }
 
+void DVDAsset::abandonEncoding()
+{
+    if (!getInspectProperties())
+        return;
+    stopBackEncoding();
+    const QString encoded = DVDAsset::getAssetEncodedPath();
+    const QFileInfo file(encoded);
+    if (!encoded.isEmpty() && file.exists() && file.size() == 0)
+        deleteEncodedMaterial();
+}
+
 void DVDAsset::unregisterForEncodingModeChange()
 {
     if (!m_RegisteredForModeChange)

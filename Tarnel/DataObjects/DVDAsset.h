@@ -320,6 +320,9 @@ public:
     // Observes "EncodingModeChangedNotification" once (encoderModeChanged on each change) / no longer.
     void registerForEncodingModeChange();
     void unregisterForEncodingModeChange();
+    // For an asset being deleted that still has its properties: stops its background encoding and
+    // removes an encoded file that is still empty.
+    void abandonEncoding();
     virtual void setEncodedAsset(DVDAsset*) {}
 
     // ---- File identity, refresh and relinking ----

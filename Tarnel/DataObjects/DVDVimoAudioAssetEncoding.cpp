@@ -161,13 +161,7 @@ bool DVDVimoAudioAsset::_matchesAIFFFile(const QString& path, bool* fullyEncoded
 
 void DVDVimoAudioAsset::deleteRecursive()
 {
-    if (getInspectProperties()) {
-        stopBackEncoding();
-        const QString encoded = DVDAsset::getAssetEncodedPath();
-        const QFileInfo file(encoded);
-        if (!encoded.isEmpty() && file.exists() && file.size() == 0)
-            deleteEncodedMaterial();
-    }
+    abandonEncoding();
     DVDAudioAsset::deleteRecursive();
 }
 

@@ -54,6 +54,12 @@ VEZICodecSpecInfo DVDVimoVideoAsset::encodingPreferencesKind(const DVDVideoCodec
 
 DVDVimoVideoAsset::~DVDVimoVideoAsset() = default;
 
+void DVDVimoVideoAsset::deleteRecursive()
+{
+    abandonEncoding();
+    DVDVideoAsset::deleteRecursive();
+}
+
 QString DVDVimoVideoAsset::nameStringForAsset(const QString& path)
 {
     return DVDVimoMovieChecks::assetName(QStringLiteral("AssetNameFormat_VimoVideo"), path);

@@ -117,6 +117,8 @@ public:
     // Asks it to stop (message 1702) while it works on the asset.
     void stopBackEncoding() override;
     void encoderModeChanged() override;
+    // Stops the encode and removes an output file that is still empty.
+    void deleteRecursive() override;
     // The encoder manager's report: "inProgress" and "isEncoded" (booleans, optional).
     void encoderDidFinishEncoding(const QVariantMap& info) override;
     // Makes the child for a finished encode: 0x80001000 when the asset is not encoded.

@@ -19,6 +19,14 @@ constexpr int32_t kYesNoList = 0;
 constexpr int32_t kOnOffList = 3;
 } // namespace
 
+MethodsFromInterfaceLayer DVDProjectAdapterOf(const Tarnelobject* object)
+{
+    DVDMessageClient* client = object->getProject();
+    if (!client)
+        client = const_cast<Tarnelobject*>(object);
+    return MethodsFromInterfaceLayer(*client);
+}
+
 // ---- Title-set membership of an item ----
 
 namespace DVDVideoTitleSetItem {
@@ -32,7 +40,7 @@ bool isLockedToVideoTitleSet(const Tarnelobject* item)
 
 bool setLockedToVideoTitleSet(Tarnelobject* item, bool locked)
 {
-    return item && MethodsFromInterfaceLayer(*item).setSingleChoiceProperty(item->getID(), kLockedName, locked ? 1 : 0);
+    return item && DVDProjectAdapterOf(item).setSingleChoiceProperty(item->getID(), kLockedName, locked ? 1 : 0);
 }
 
 bool getExtCompatibilityWithVideoTitleSet(const Tarnelobject* item)
@@ -40,14 +48,14 @@ bool getExtCompatibilityWithVideoTitleSet(const Tarnelobject* item)
     if (!item)
         return false;
     const QVariantMap value =
-        MethodsFromInterfaceLayer(*const_cast<Tarnelobject*>(item)).getExtendedProperty(item->getID(), kExtCompatibility, {});
+        DVDProjectAdapterOf(item).getExtendedProperty(item->getID(), kExtCompatibility, {});
     return value.value(kExtCompatibility).toBool();
 }
 
 void setExtCompatibilityWithVideoTitleSet(Tarnelobject* item, bool compatible)
 {
     if (item)
-        MethodsFromInterfaceLayer(*item).setExtendedProperty(item->getID(), kExtCompatibility,
+        DVDProjectAdapterOf(item).setExtendedProperty(item->getID(), kExtCompatibility,
                                                              {{kExtCompatibility, compatible}}, true, false);
 }
 } // namespace DVDVideoTitleSetItem
@@ -103,10 +111,7 @@ void DVDScript::_preDetach(Tarnelobject* parent)
 
 MethodsFromInterfaceLayer DVDScript::projectAdapter() const
 {
-    DVDMessageClient* client = getProject();
-    if (!client)
-        client = const_cast<DVDScript*>(this);
-    return MethodsFromInterfaceLayer(*client);
+    return DVDProjectAdapterOf(this);
 }
 
 QString DVDScript::getScriptName() const

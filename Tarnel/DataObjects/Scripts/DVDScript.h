@@ -11,6 +11,10 @@ class DVDScriptCommand;
 class DVDScriptCommandArray;
 class MethodsFromInterfaceLayer;
 
+// The adapter whose changes travel from the object's project (so they are recorded as the author's
+// steps); the object itself without a project.
+MethodsFromInterfaceLayer DVDProjectAdapterOf(const Tarnelobject* object);
+
 // Title-set membership of any item (menus, tracks, slideshows, scripts): "VTSItemLocked" and the
 // extended flag "DVDExtVideoTitleSetCompatibilityString" (persistent, not undoable).
 namespace DVDVideoTitleSetItem {

@@ -7,6 +7,7 @@
 #include "DataObjects/DVDStringConstants_Property.h"
 #include "DataObjects/Scripts/DVDGPRMTrackers.h"
 #include "DataObjects/Scripts/DVDRegisterSet.h"
+#include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
@@ -126,6 +127,8 @@ bool DVDScriptCommand::postProcess()
 {
     const bool done = Tarnelobject::postProcess();
     _initPropertyChangeDelegates();
+    // The fields were read after the command was attached: count the cells they name now.
+    _releaseGPRMUsage();
     _lockGPRMUsage();
     return done;
 }
@@ -165,11 +168,7 @@ bool DVDScriptCommand::setCellPropertyQuietly(int32_t nameNumber, DVDOID cell)
 
 MethodsFromInterfaceLayer DVDScriptCommand::adapter() const
 {
-    // Changes travel from the project, so that they are recorded as the author's steps.
-    DVDMessageClient* client = getProject();
-    if (!client)
-        client = const_cast<DVDScriptCommand*>(this);
-    return MethodsFromInterfaceLayer(*client);
+    return DVDProjectAdapterOf(this);
 }
 
 uint64_t DVDScriptCommand::choice(const char* pname) const

@@ -6,19 +6,12 @@
 #include "DataObjects/DVDObjectChoiceLists.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
+#include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
 constexpr const char* kSource = "DataObjects/DVDOIDReference";
 constexpr DVDOID kNone = ~DVDOID(0);
-
-MethodsFromInterfaceLayer adapterOf(const Tarnelobject* object)
-{
-    DVDMessageClient* client = object->getProject();
-    if (!client)
-        client = const_cast<Tarnelobject*>(object);
-    return MethodsFromInterfaceLayer(*client);
-}
 
 int32_t referenceTypeOfClass(int32_t classID, int32_t fallback)
 {
@@ -95,7 +88,7 @@ DVDOID DVDOIDReference::referenceOID() const
 
 bool DVDOIDReference::setReferenceOID(DVDOID oid)
 {
-    return adapterOf(this).setSingleChoiceProperty(getID(), QStringLiteral("OIDReference"), oid);
+    return DVDProjectAdapterOf(this).setSingleChoiceProperty(getID(), QStringLiteral("OIDReference"), oid);
 }
 
 Tarnelobject* DVDOIDReference::baseobject() const
@@ -207,13 +200,13 @@ DVDOIDReference* DVDOIDReferenceArray::addOIDReferenceObject(const Tarnelobject*
     const uint32_t at = findChild(reference);
     const uint32_t to = index < getNumChildren() ? index : getNumChildren() - 1;
     if (at != kNotFound && at != to)
-        adapterOf(this).sendMoveChild(getID(), at, to);
+        DVDProjectAdapterOf(this).sendMoveChild(getID(), at, to);
     return reference;
 }
 
 void DVDOIDReferenceArray::removeOIDReferenceObject(DVDOID oid)
 {
-    MethodsFromInterfaceLayer ui = adapterOf(this);
+    MethodsFromInterfaceLayer ui = DVDProjectAdapterOf(this);
     for (uint32_t i = getNumChildren(); i-- > 0;)
         if (const DVDOIDReference* r = referenceAt(i)) {
             const DVDOID value = r->referenceOID();

@@ -60,7 +60,7 @@ void DVDPropertyTracker_VideoTitleSet::propertyDidChange(DVDProperty* property)
             const int32_t answer =
                 questions ? questions->evaluatePropertyChanged(menu) : DVDVideoTitleSetQuestions::kNoConflict;
             if (answer == DVDVideoTitleSetQuestions::kCancel && isSingleChoice(property))
-                MethodsFromInterfaceLayer(*menu).setSingleChoiceProperty(menu->getID(),
+                DVDProjectAdapterOf(menu).setSingleChoiceProperty(menu->getID(),
                                                                         getPropertyStringWithNumber(nr), _oldValue);
             else if (answer == DVDVideoTitleSetQuestions::kUpdateTitleSet)
                 set->resetAttributesWithObject(menu);
@@ -88,6 +88,6 @@ void DVDPropertyTracker_Resolution::propertyDidChange(DVDProperty* property)
     if (!standard || !resolution || !mode || standard->canResolutionBe4x3(resolution->getSelectedItemPName()))
         return;
     if (mode->currentValueForMessage().toULongLong() == kDisplayMode4x3)
-        MethodsFromInterfaceLayer(*o).setSingleChoiceProperty(o->getID(), QStringLiteral("DisplayMode"),
+        DVDProjectAdapterOf(o).setSingleChoiceProperty(o->getID(), QStringLiteral("DisplayMode"),
                                                               kDisplayMode16x9Letterbox);
 }

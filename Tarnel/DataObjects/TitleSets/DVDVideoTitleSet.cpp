@@ -29,14 +29,6 @@ const QString kDomainSizeName = QStringLiteral("VTSMenuDomainSize");
 
 DVDVideoTitleSetQuestions* sQuestions = nullptr;
 
-MethodsFromInterfaceLayer adapterOf(const Tarnelobject* object)
-{
-    DVDMessageClient* client = object->getProject();
-    if (!client)
-        client = const_cast<Tarnelobject*>(object);
-    return MethodsFromInterfaceLayer(*client);
-}
-
 bool isMenu(const Tarnelobject* item)
 {
     return item && item->getClassID() == eDVDMenu_CLASSID;
@@ -315,7 +307,7 @@ void DVDVideoTitleSet::moveItem(Tarnelobject* item, DVDVideoTitleSet* target, ui
     }
     const uint32_t from = fs->findChild(reference);
     const uint32_t count = ft->getNumChildren() - (fs == ft ? 1 : 0);
-    adapterOf(this).sendMoveChild(fs->getID(), from, std::min(index, count), ft->getID());
+    DVDProjectAdapterOf(this).sendMoveChild(fs->getID(), from, std::min(index, count), ft->getID());
 }
 
 // ---- Stored values ----
@@ -328,17 +320,17 @@ QVariantMap DVDVideoTitleSet::vtsDictionary() const
 
 bool DVDVideoTitleSet::setVtsDictionary(const QVariantMap& dictionary)
 {
-    return adapterOf(this).setDictionaryProperty(getID(), kAttributesName, dictionary);
+    return DVDProjectAdapterOf(this).setDictionaryProperty(getID(), kAttributesName, dictionary);
 }
 
 bool DVDVideoTitleSet::isVideoTitleSetAutoCreated() const
 {
-    return adapterOf(this).getSingleChoiceProperty(getID(), kAutoCreatedName) != 0;
+    return DVDProjectAdapterOf(this).getSingleChoiceProperty(getID(), kAutoCreatedName) != 0;
 }
 
 bool DVDVideoTitleSet::setVideoTitleSetAutoCreated(bool on)
 {
-    return adapterOf(this).setSingleChoiceProperty(getID(), kAutoCreatedName, on ? 1 : 0);
+    return DVDProjectAdapterOf(this).setSingleChoiceProperty(getID(), kAutoCreatedName, on ? 1 : 0);
 }
 
 uint64_t DVDVideoTitleSet::menuDomainSize() const
@@ -358,7 +350,7 @@ void DVDVideoTitleSet::updateMenuDomainSize()
     for (uint32_t i = 0; i < numberOfMenus(); ++i)
         sum += sizeOf(getDVDMenuAtIndex(i));
     if (sum != menuDomainSize())
-        adapterOf(this).setUInt64Property(getID(), kDomainSizeName, sum);
+        DVDProjectAdapterOf(this).setUInt64Property(getID(), kDomainSizeName, sum);
 }
 
 void DVDVideoTitleSet::updateMenuDomainSizeWithDelta(int64_t delta)
@@ -368,7 +360,7 @@ void DVDVideoTitleSet::updateMenuDomainSizeWithDelta(int64_t delta)
     if (delta < 0 && uint64_t(-delta) > now)
         next = 0;
     if (next != now)
-        adapterOf(this).setUInt64Property(getID(), kDomainSizeName, next);
+        DVDProjectAdapterOf(this).setUInt64Property(getID(), kDomainSizeName, next);
 }
 
 // ---- Attributes ----

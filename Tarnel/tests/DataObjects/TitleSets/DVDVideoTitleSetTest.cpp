@@ -220,3 +220,46 @@ TEST(DVDVideoTitleSet, MoveAndLockThatIsCancelledChangesNothing)
     // A missing target is refused.
     EXPECT_FALSE(to->userMoveItemAndLock(wide, nullptr, 0));
 }
+
+TEST(DVDVideoTitleSet, AResolutionThatCannotBe4x3MakesTheMenuLetterbox)
+{
+    TitleSetFixture f;
+    ASSERT_TRUE(f.disk->setDVDStandardVersion(2));
+    const DVDStandard* hd = f.disk->getDVDStandard();
+    const auto list = f.project->getChoiceList(126);
+    uint64_t wide = 0;
+    for (uint32_t i = 0; i < list->getNumItems() && !wide; ++i)
+        if (!hd->canResolutionBe4x3(list->getPName(i)))
+            wide = list->getItemValue(i);
+    ASSERT_NE(wide, 0u);
+    struct Case {
+        uint64_t before, after;
+    };
+    for (const Case& c : {Case{0, 2}, Case{1, 1}}) { // "4:3" becomes "16:9 Letterbox"; "16:9 Pan Scan" stays
+        TestVTSMenu* m = f.newMenu(1000, c.before);
+        ASSERT_TRUE(f.ui.setSingleChoiceProperty(m->getID(), "Resolution", wide));
+        EXPECT_EQ(m->displayMode(), c.after) << c.before;
+    }
+}
+
+TEST(DVDVideoTitleSet, MoveAndLockIntoASetWithoutACompatibleLockedMenuIsRefused)
+{
+    TitleSetFixture f;
+    ScriptedQuestions questions;
+    DVDVideoTitleSet* from = f.newSet();
+    DVDVideoTitleSet* to = f.newSet();
+    TestVTSMenu* anchor = f.newMenu();
+    DVDVideoTitleSetItem::setLockedToVideoTitleSet(anchor, true);
+    to->addItem(anchor);
+    // The anchor turns 16:9 behind the set's back: the set's only locked menu no longer fits it.
+    auto* mode = dynamic_cast<DVDDynSingleChoiceProperty*>(anchor->getPropertyByNameNr(Tarnelobject::kInspectList, 53));
+    ASSERT_TRUE(mode->setSelectedValue(2));
+    ASSERT_TRUE(to->arrayOfLockedItems(false).empty());
+    TestVTSMenu* wide = f.newMenu(1000, 3);
+    from->addItem(wide);
+    EXPECT_FALSE(from->userMoveItemAndLock(wide, to, 0));
+    EXPECT_EQ(questions.asked, 0);
+    EXPECT_EQ(f.sets()->videoTitleSetForObject(wide), from);
+    EXPECT_FALSE(DVDVideoTitleSetItem::isLockedToVideoTitleSet(wide));
+    EXPECT_EQ(from->menuDomainSize(), 1000u);
+}

@@ -18,6 +18,9 @@
 #include "DataObjects/DVDGroupArray.h"
 #include "DataObjects/DVDTypedFolder.h"
 #include "DataObjects/DVDViewInfo.h"
+#include "DataObjects/Scripts/DVDRegisterSet.h"
+#include "DataObjects/Scripts/DVDScript.h"
+#include "DataObjects/TitleSets/DVDVideoTitleSet.h"
 #include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -93,16 +96,15 @@ bool DVDDisk::init(DVDProject* project, const QString& name, bool defLanguage)
         DVDAssetArray::createMainAssetsFolder(project, QStringLiteral("Assets"), this);
     made[kLanguageFolder] =
         DVDLanguageArray::createLanguageFolder(project, QStringLiteral("Languages"), this, defLanguage);
-    made[kScriptFolder] = DVDTypedFolder::create(project, QStringLiteral("Scripts"), this, eDVDScriptFolder_CLASSID,
-                                                 eDVDScript_CLASSID, false);
+    made[kScriptFolder] = DVDScriptArray::createScriptFolder(project, QStringLiteral("Scripts"), this);
     made[kMenuFolder] =
         DVDTypedFolder::create(project, QStringLiteral("Menus"), this, eDVDMenuContainer_CLASSID, eDVDMenu_CLASSID, true);
     made[kTrackFolder] = DVDTrackArray::createTracksFolder(project, QStringLiteral("Tracks"), this);
     made[kSlideShowFolder] = DVDTrackArray::createSlideShowFolder(project, QStringLiteral("Slideshows"), this);
     made[kGroupFolder] = DVDGroupArray::createGroupFolder(project, QStringLiteral("Groups"), this);
-    made[kRegisterSet] = DVDTypedObject::create(project, QStringLiteral("RegisterSet"), this, eDVDRegisterSet_CLASSID);
-    made[kVTSFolder] = DVDTypedFolder::create(project, QStringLiteral("Video Title Sets"), this,
-                                              eDVDVideoTitleSetFolder_CLASSID, eDVDVideoTitleSet_CLASSID, false);
+    made[kRegisterSet] = DVDRegisterSet::createRegisterSet(project, QStringLiteral("RegisterSet"), this);
+    made[kVTSFolder] =
+        DVDVideoTitleSetArray::createVideoTitleSetFolder(project, QStringLiteral("Video Title Sets"), this);
     made[kViewInfo] = DVDViewInfo::createViewInfo(project, QStringLiteral("ViewInfo"), this);
     for (uint32_t i = 0; i < kChildCount; ++i) {
         DVDModelAssert(made[i], kSourceName);

@@ -21,6 +21,8 @@
 #include "DataObjects/DVDPictureAsset.h"
 #include "DataObjects/DVDSubtitleAsset.h"
 #include "DataObjects/DVDTypedFolder.h"
+#include "DataObjects/Scripts/DVDScript.h"
+#include "DataObjects/TitleSets/DVDVideoTitleSet.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDPropertyCoding.h"
@@ -94,6 +96,8 @@ void DVDRegisterModelArchiveClasses()
         DVDRegisterDataObjectArchiveClass<DVDTypedObject>(QStringLiteral("DVDTypedObject"));
         DVDRegisterColorArchiveClasses();
         DVDRegisterTransitionArchiveClasses();
+        DVDRegisterScriptArchiveClasses();
+        DVDRegisterTitleSetArchiveClasses();
 
         // Stream attribute records travel inside undo and clipboard archives of assets.
         DVDRegisterStandardArchiveClasses();

@@ -14,6 +14,7 @@
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/TarnelobjectArray.h"
+#include "DataObjects/Serialize/DVDDataObjectTreeBuilder.h"
 
 #include <QSet>
 
@@ -76,7 +77,7 @@ private:
     std::unique_ptr<QSet<const void*>> m_usageSet;
 };
 
-class DVDRegister : public TarnelobjectArray {
+class DVDRegister : public TarnelobjectArray, public DVDBuildableRegisterP {
 public:
     static constexpr int32_t kRegisterNumberNr = 356;
     static constexpr int32_t kRegisterCellWidthNr = 358;
@@ -129,6 +130,10 @@ public:
     // The name of an undivided register's cell: "GPRM <reg>".
     static QString gprmName(uint32_t reg);
 
+    // The tree builder reads the width first, then fills the cells from "SubArr".
+    uint32_t getCellSize() const override { return getRegisterCellSize(); }
+    void _cellSizeHasChanged() override;
+
 protected:
     // "SubArr": the cells' dictionaries in cell order. Reading partitions first when the width read
     // differs from the cells there, then fills the n-th cell from the n-th dictionary ("Sub" too).
@@ -136,7 +141,6 @@ protected:
     bool loadChildrenFromDictionary(const QVariantMap& dict, int depth) override;
 
 private:
-    void _cellSizeHasChanged();
     void removeAllCellsDirectly();
     void addCellDirectly(const QString& name, uint32_t cellNumber);
 

@@ -9,6 +9,7 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDViewInfo.h"
+#include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
@@ -67,7 +68,7 @@ bool DVDStory::init(DVDProject* project, const QString& name, Tarnelobject* pare
     if (!Tarnelobject::init(project, name, parent, true, true))
         return false;
     disableBroadcastMessagesRecursive(false);
-    // The precondition comes with the scripts; the builder tolerates its missing record.
+    createAndAddChildProperty(DVDPrecondition::createPrecondition(project, QStringLiteral("StoryPrecondition"), this));
     m_ViewInfoChildID = createAndAddChildProperty(DVDViewInfo::createViewInfo(project, QStringLiteral("ViewInfo"), this));
     m_EntryFolderChildID =
         createAndAddChildProperty(DVDStoryEntryArray::createStoryEntryFolder(project, kEntryFolderName, this));

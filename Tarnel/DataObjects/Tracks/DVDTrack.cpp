@@ -12,6 +12,7 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDResolutionCL.h"
+#include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/DVDTypedFolder.h"
 #include "DataObjects/DVDViewInfo.h"
 #include "DataObjects/Tools/DVDBitset.h"
@@ -110,11 +111,12 @@ bool DVDTrack::init(DVDProject* project, const QString& name, Tarnelobject* pare
     auto stories = DVDStoryArray::createStoryFolder(project, kStoryFolderName, this);
     // Stand-ins until the menus' palette and slide-transition classes exist.
     auto palette = DVDTypedObject::create(project, kPaletteName, this, eDVDColorPaletteInfo_CLASSID);
+    auto precondition = DVDPrecondition::createPrecondition(project, QStringLiteral("Precondition"), this);
     auto viewInfo = DVDViewInfo::createViewInfo(project, kViewInfoName, this);
     auto transition = DVDTypedObject::create(project, kTransitionName, this, eDVDSlideTransition_CLASSID);
     for (const std::shared_ptr<Tarnelobject>& child :
          std::initializer_list<std::shared_ptr<Tarnelobject>>{video, audio, markers, subtitles, stories, palette,
-                                                               viewInfo, transition}) {
+                                                               precondition, viewInfo, transition}) {
         DVDModelAssert(child, kSource);
         if (child)
             createAndAddChildProperty(child);

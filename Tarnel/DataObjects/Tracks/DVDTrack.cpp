@@ -208,6 +208,7 @@ bool DVDTrack::postProcess()
     const bool answer = Tarnelobject::postProcess();
     initMembers();
     updateTransitionModeChoiceList();
+    registerTrackNotificationHandlers();
     return answer;
 }
 
@@ -665,6 +666,28 @@ bool DVDTrack::handleDirectMessages(DVDMessage* message)
             kSlideshowWillBeConvertedNotification, static_cast<const DVDMessageClient*>(this));
         convertSlideshowToTrack();
         return true;
+    }
+    if (message && !message->isBroadcastMessage()) {
+        switch (message->getMessageType()) {
+        case kAddSlideMessage:
+            return addSlideshowClip(message);
+        case kDeleteSlidesMessage:
+            return deleteSlideshowClipsWithMessage(message);
+        case kMoveSlideMessage:
+            return moveSlideshowClip(message);
+        case kChangeSlideDurationsMessage:
+            return changeSlideshowClipDuration(message);
+        case kAssociateSlideAudioMessage:
+            return associateSlideshowAudioClip(message);
+        case kAddSlideshowAudioMessage:
+            return addSlideshowAudioClip(message);
+        case kDeleteSlideshowAudioMessage:
+            return deleteSlideshowAudioClips(message);
+        case kMoveSlideshowAudioMessage:
+            return moveSlideshowAudioClip(message);
+        default:
+            break;
+        }
     }
     return Tarnelobject::handleDirectMessages(message);
 }

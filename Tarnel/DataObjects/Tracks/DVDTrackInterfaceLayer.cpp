@@ -18,6 +18,7 @@
 #include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
 #include "DataObjects/Tracks/DVDStory.h"
+#include "DataObjects/Tracks/DVDTrackUndoFrame.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
@@ -242,6 +243,7 @@ QString DVDTrack::getLine21File() const
 
 bool DVDTrack::setLine21FileWithComment(const QString& path)
 {
+    const DVDTrackUndoFrame frame(*this);
     const bool sent = adapter().setNSStringProperty(getID(), QStringLiteral("Line21File"), path);
     // Captions need a field to travel in: the top one by default.
     if (!getLine21File().isEmpty()) {
@@ -506,6 +508,7 @@ bool DVDTrack::canChangeTrackResolutionAndAspectRatioWithClip(const DVDClip* cli
 
 bool DVDTrack::setTrackResolutionAndAspectRatioWithClip(const DVDClip* clip)
 {
+    const DVDTrackUndoFrame frame(*this);
     if (!clip || !canChangeTrackResolutionAndAspectRatioWithClip(clip))
         return false;
     const DVDAsset* asset = clip->getAsset();

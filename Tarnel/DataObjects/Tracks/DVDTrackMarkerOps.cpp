@@ -19,6 +19,7 @@
 #include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
 #include "DataObjects/Tracks/DVDStory.h"
+#include "DataObjects/Tracks/DVDTrackUndoFrame.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
@@ -317,6 +318,7 @@ DVDMarker* DVDTrack::newMarkerAtWithTime(uint64_t time, uint32_t typeBits)
 
 DVDMarker* DVDTrack::getMarkerAtExactTime(uint64_t time, bool createIfNeeded, uint32_t createType)
 {
+    const DVDTrackUndoFrame frame(*this);
     const int32_t at = getMarkerIndexAtExactTime(time);
     if (at < 0)
         return createIfNeeded ? newMarkerAtWithTime(time, createType) : nullptr;
@@ -330,6 +332,7 @@ DVDMarker* DVDTrack::getMarkerAtExactTime(uint64_t time, bool createIfNeeded, ui
 
 bool DVDTrack::deleteMarker(const DVDMarker* marker)
 {
+    const DVDTrackUndoFrame frame(*this);
     const int32_t at = getMarkerIndex(marker);
     if (at < 0)
         return false;
@@ -352,6 +355,7 @@ bool DVDTrack::deleteMarker(const DVDMarker* marker)
 
 void DVDTrack::deleteAllMarkersExceptMarker0(bool keepFirst)
 {
+    const DVDTrackUndoFrame frame(*this);
     const uint32_t last = keepFirst ? 1 : 0;
     for (uint32_t i = getNumMarkers(); i-- > last;)
         deleteMarker(markerAtIndex(i));
@@ -362,6 +366,7 @@ void DVDTrack::deleteAllMarkersExceptMarker0(bool keepFirst)
 
 void DVDTrack::deleteCellMarkerArray(const std::vector<DVDOID>& markers)
 {
+    const DVDTrackUndoFrame frame(*this);
     for (auto it = markers.rbegin(); it != markers.rend(); ++it) {
         const auto* m = dynamic_cast<const DVDMarker*>(adapter().getDataObject(*it));
         if (!m)
@@ -382,6 +387,7 @@ void DVDTrack::deleteAllCellMarkers()
 
 void DVDTrack::revalidateMarkersAfterTime(uint64_t time)
 {
+    const DVDTrackUndoFrame frame(*this);
     DVDStream* video = getFirstVideoStream();
     const uint64_t end = getPrimaryStreamLength();
     for (uint32_t i = getNumMarkers(); i-- > 0;) {
@@ -413,6 +419,7 @@ void DVDTrack::revalidateMarkersAfterTime(uint64_t time)
 
 void DVDTrack::addEmbeddedMarkersForClip(const DVDClip* clip)
 {
+    const DVDTrackUndoFrame frame(*this);
     auto* asset = clip ? dynamic_cast<DVDMPEG2VideoAsset*>(clip->getAsset()) : nullptr;
     const auto embedded = asset ? asset->markerArray() : nullptr;
     if (!embedded || embedded->count() == 0)

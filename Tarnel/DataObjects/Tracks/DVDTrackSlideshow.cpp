@@ -20,6 +20,7 @@
 #include "DataObjects/Tracks/DVDClipArray.h"
 #include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
+#include "DataObjects/Tracks/DVDTrackUndoFrame.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
@@ -138,6 +139,7 @@ DVDClip* DVDTrack::newSlideshowClipWithAsset(const DVDAsset* asset, uint64_t tim
 DVDOID DVDTrack::_newSlideshowClip(DVDOID slideshow, DVDOID asset, uint64_t time, const bool* manualAdvance,
                                    bool delayedUpdate)
 {
+    const DVDTrackUndoFrame frame(*this);
     auto* target = dynamic_cast<DVDTrack*>(adapter().getDataObject(slideshow));
     if (!target || notSlideshow(*target))
         return kNoID;
@@ -218,6 +220,7 @@ bool DVDTrack::changeSlideshowClipDurationsWithClipArray(const std::vector<DVDOI
 
 DVDClip* DVDTrack::newSlideshowAudioClipWithAudioAsset(const DVDAsset* asset, int32_t index)
 {
+    const DVDTrackUndoFrame frame(*this);
     DVDStream* audio = getFirstAudioStream();
     if (notSlideshow(*this) || !audio || !asset ||
         !audio->checkIfAudioAssetIsLegalForWithAsset(const_cast<DVDAsset*>(asset), 0))
@@ -323,6 +326,7 @@ bool DVDTrack::setAudioMode(int32_t mode)
 
 void DVDTrack::setSlideshowAudioModeFromDurationOptions(int32_t mode, const QString* overallAudioFile)
 {
+    const DVDTrackUndoFrame frame(*this);
     const int32_t current = getAudioMode();
     auto reset = [this] {
         const SlideshowParts p = partsOf(*this);
@@ -393,6 +397,7 @@ bool DVDTrack::getPauseForSlide(const DVDClip* slide) const
 
 void DVDTrack::setPauseForSlide(bool pause, const DVDClip* slide)
 {
+    const DVDTrackUndoFrame frame(*this);
     if (DVDMarker* m = markerOfSlide(*this, slide)) {
         m->setWaitAfterPlayback(pause);
         m->setWaitAfterPlaybackInfinite(pause);
@@ -438,6 +443,7 @@ void DVDTrack::deleteCellMarkersForSlide(const DVDClip* slide)
 
 void DVDTrack::refreshMarkerForSlide(const DVDClip* slide)
 {
+    const DVDTrackUndoFrame frame(*this);
     deleteCellMarkersForSlide(slide);
     newMarkersForSlide(slide);
 }
@@ -521,6 +527,7 @@ void DVDTrack::revalidateTransitionMarkerForClip(const DVDClip* clip)
 
 void DVDTrack::reassignMarkersFor()
 {
+    const DVDTrackUndoFrame frame(*this);
     const SlideshowParts p = partsOf(*this);
     if (!p.slides || p.slides->getNumChildren() == 0)
         return;
@@ -570,6 +577,7 @@ bool DVDTrack::preProcessTransitionsForSlideShow()
 
 void DVDTrack::transformSlideshowTo()
 {
+    const DVDTrackUndoFrame frame(*this);
     if (notSlideshow(*this))
         return;
     preProcessTransitionsForSlideShow();
@@ -584,6 +592,7 @@ void DVDTrack::transformSlideshowTo()
 
 bool DVDTrack::addSlideshowClip(DVDMessage* message)
 {
+    const DVDTrackUndoFrame frame(*this);
     if (notSlideshow(*this) || !message)
         return false;
     const SlideshowParts p = partsOf(*this);
@@ -630,6 +639,7 @@ bool DVDTrack::addSlideshowClip(DVDMessage* message)
 
 bool DVDTrack::deleteSlideshowClipsWithMessage(DVDMessage* message)
 {
+    const DVDTrackUndoFrame frame(*this);
     if (notSlideshow(*this))
         return false;
     adapter().sendComplexChangeNotification();
@@ -690,6 +700,7 @@ bool DVDTrack::deleteSlideshowClipsWithMessage(DVDMessage* message)
 
 bool DVDTrack::moveSlideshowClip(DVDMessage* message)
 {
+    const DVDTrackUndoFrame frame(*this);
     if (notSlideshow(*this))
         return false;
     if (!valueIs(message, 0, eDATATYPE_UINT64) || !valueIs(message, 1, eDATATYPE_UINT64)) {
@@ -760,6 +771,7 @@ bool DVDTrack::moveSlideshowClip(DVDMessage* message)
 
 bool DVDTrack::changeSlideshowClipDuration(DVDMessage* message)
 {
+    const DVDTrackUndoFrame frame(*this);
     if (notSlideshow(*this))
         return false;
     std::vector<uint64_t> ids;
@@ -807,6 +819,7 @@ bool DVDTrack::changeSlideshowClipDuration(DVDMessage* message)
 
 bool DVDTrack::associateSlideshowAudioClip(DVDMessage* message)
 {
+    const DVDTrackUndoFrame frame(*this);
     if (notSlideshow(*this))
         return false;
     if (getAudioMode() != kAudioClipPerSlide) {
@@ -849,6 +862,7 @@ bool DVDTrack::associateSlideshowAudioClip(DVDMessage* message)
 
 bool DVDTrack::addSlideshowAudioClip(DVDMessage* message)
 {
+    const DVDTrackUndoFrame frame(*this);
     if (notSlideshow(*this))
         return false;
     if (getAudioMode() == kAudioClipPerSlide)
@@ -864,6 +878,7 @@ bool DVDTrack::addSlideshowAudioClip(DVDMessage* message)
 
 bool DVDTrack::deleteSlideshowAudioClips(DVDMessage* message)
 {
+    const DVDTrackUndoFrame frame(*this);
     if (notSlideshow(*this))
         return false;
     if (getAudioMode() == kAudioClipPerSlide)
@@ -902,6 +917,7 @@ bool DVDTrack::deleteSlideshowAudioClips(DVDMessage* message)
 
 bool DVDTrack::moveSlideshowAudioClip(DVDMessage* message)
 {
+    const DVDTrackUndoFrame frame(*this);
     if (notSlideshow(*this))
         return false;
     if (!valueIs(message, 0, eDATATYPE_UINT64) || !valueIs(message, 1, eDATATYPE_UINT32)) {

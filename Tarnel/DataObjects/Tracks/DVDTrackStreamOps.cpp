@@ -9,6 +9,7 @@
 #include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
 #include "DataObjects/Tracks/DVDStreamStretch.h"
+#include "DataObjects/Tracks/DVDTrackUndoFrame.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
@@ -182,6 +183,7 @@ void DVDTrack::createEmptyStreamsFor()
 {
     if (!isValidOID(getID()) || getNumVideoStreamsWithOnlyUsed(true) > 0)
         return;
+    const DVDTrackUndoFrame frame(*this);
     for (uint32_t i = 0; i < kFullVideoStreams; ++i)
         newVideoStream();
     for (uint32_t i = 0; i < kFullAudioStreams; ++i)

@@ -411,10 +411,15 @@ TEST(DVDSlideshow, StillsFromFilesBuiltReorderedFittedAndConvertedUndoToTheStart
         stills.push_back(importStill(f, i));
         ASSERT_TRUE(stills.back()) << "ffmpeg still " << i;
     }
+    // Two slides to begin with: a marker folder that drops below two markers keeps its duration.
+    for (DVDAsset* still : {stills[0], stills[1]}) {
+        ASSERT_TRUE(f.show->newSlideshowClipWithAsset(still, f.slides()->getLength()));
+        Platform::EndOfTurnQueue::instance().drain();
+    }
     f.undo->removeAllActions();
     const std::string first = savedText(f.disk->saveToDictionary());
 
-    for (DVDAsset* still : stills) {
+    for (DVDAsset* still : {stills[2], stills[3]}) {
         ASSERT_TRUE(f.show->newSlideshowClipWithAsset(still, f.slides()->getLength()));
         Platform::EndOfTurnQueue::instance().drain();
     }

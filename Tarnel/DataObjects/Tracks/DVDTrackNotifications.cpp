@@ -160,7 +160,8 @@ void DVDTrack::registerTrackNotificationHandlers()
         }
     });
 
-    // A slideshow's audio clip that changes length re-lays the slides or the audio out.
+    // A slideshow's audio clip that changes length re-lays the slides or the audio out. Clip changes
+    // are announced under the clip's stream.
     MethodsFromInterfaceLayer(*this).addDVDClassObserver(
         this,
         [this](const Platform::Notification& n) {
@@ -198,5 +199,5 @@ void DVDTrack::registerTrackNotificationHandlers()
             Platform::NotificationCenter::defaultCenter().postNotification(kAssociatedAssetWasModified,
                                                                            static_cast<const DVDMessageClient*>(this));
         },
-        eMESSAGE_PROPERTY_CHANGED, eDVDAudioClip_CLASSID);
+        eMESSAGE_PROPERTY_CHANGED, eDVDAudioStream_CLASSID);
 }

@@ -7,6 +7,8 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDPictureAsset.h"
+#include "DataObjects/Menus/DVDTransition.h"
+#include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
 #include "DataObjects/Tracks/DVDTrack.h"
@@ -22,6 +24,12 @@
 namespace {
 constexpr uint64_t kNTSCSecond = 27027000;
 constexpr uint64_t kNTSCFrame = 900900;
+
+uint64_t slideTransitionStart(const DVDClip* slide)
+{
+    const auto* t = dynamic_cast<const DVDTransition*>(slide->getChildObj(slide->findChildByName("Transition")));
+    return t ? t->getStartTime() : 0;
+}
 
 uint64_t roundUpTo(uint64_t d, uint64_t frame)
 {
@@ -451,4 +459,56 @@ TEST(DVDSlideshow, StillsFromFilesBuiltReorderedFittedAndConvertedUndoToTheStart
         Platform::EndOfTurnQueue::instance().drain();
     }
     EXPECT_EQ(savedText(f.disk->saveToDictionary()), first);
+}
+
+TEST(DVDSlideshow, TransitionCellMarkersSitWhereTransitionsStart)
+{
+    SlideshowFixture f;
+    f.show->setAudioMode(DVDTrack::kNormalAudio);
+    f.addSlides(3);
+    DVDClip* middle = f.slides()->getClip(1);
+    ASSERT_TRUE(f.ui->setSingleChoiceProperty(middle->getID(), "TransitionMode", DVDVideoClip::kOwnTransition));
+    Platform::EndOfTurnQueue::instance().drain();
+    f.show->refreshMarkerForSlide(middle);
+    const DVDMarker* cell = f.show->cellMarkerAtTransitionForSlide(middle);
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->isChapter());
+    EXPECT_GT(cell->getTimePosition(), middle->getStartTime());
+    EXPECT_LT(cell->getTimePosition(), middle->getEndTime());
+    EXPECT_TRUE(cell->getName().endsWith(middle->getName()));
+    // A slide without an active transition has none.
+    EXPECT_FALSE(f.show->cellMarkerAtTransitionForSlide(f.slides()->getClip(0)));
+
+    // A stray cell inside a slide without transition goes; the transition's cell stays.
+    auto m = DVDMessage::createDVDMessage(eMESSAGE_ADD_CHILD, 0, f.show->getMarkers()->getID());
+    m->appendUInt64Value(f.slideLength / 2);
+    m->appendBitsetValue(DVDBitset::createDVDBitsetWithBits(1u << DVDMarker::kCellBit));
+    f.project->getDataDispatcher()->sendMessage(m.get());
+    ASSERT_EQ(f.show->getNumMarkers(), 5u);
+    f.show->removeRedundantCellMarkersInSlideshow();
+    EXPECT_EQ(f.show->getNumMarkers(), 4u);
+    EXPECT_EQ(f.show->cellMarkerAtTransitionForSlide(middle), cell);
+
+    // Moving the slide carries its transition's cell along.
+    ASSERT_TRUE(f.show->moveSlideshowClipWithClip(middle, 0));
+    Platform::EndOfTurnQueue::instance().drain();
+    const DVDMarker* moved = f.show->cellMarkerAtTransitionForSlide(middle);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->getTimePosition(), slideTransitionStart(middle));
+}
+
+TEST(DVDSlideshow, AnAudioClipOfAnotherLengthRefitsTheSlides)
+{
+    SlideshowFixture f;
+    f.addSlides(4);
+    f.show->setAudioMode(DVDTrack::kFitToAudio);
+    DVDClip* audio = f.addAudio(f.audio(20).get());
+    ASSERT_TRUE(audio);
+    EXPECT_LE(20 * kNTSCSecond - f.slides()->getLength(), kNTSCFrame);
+    // The audio clip trimmed to 12 s: the observer fits the slides again.
+    ASSERT_TRUE(audio->trimEndWithNewEnd(12 * kNTSCSecond));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_LE(f.slides()->getLength(), 12 * kNTSCSecond);
+    EXPECT_LT(12 * kNTSCSecond - f.slides()->getLength(), kNTSCFrame);
+    EXPECT_TRUE(f.markersFollowSlides());
 }

@@ -428,21 +428,12 @@ int32_t DVDTrack::getTimeCodeFormat() const
 
 int32_t DVDTrack::timeCodeFormatForFrameRate(double rate, bool dropFrameFirstClip)
 {
-    if (rate == kFrameRate_24p)
-        return 5;
-    if (rate == kFrameRate_25i)
-        return 4;
-    if (rate == kFrameRate_2997i)
-        return dropFrameFirstClip ? 1 : 0;
-    if (rate == kFrameRate_30i)
-        return 2;
-    if (rate == kFrameRate_50p)
-        return 10;
-    if (rate == kFrameRate_5994p)
-        return 6;
-    if (rate == kFrameRate_60p)
-        return 8;
-    return 11;
+    // The resolution's own rule, except that a track has no format for 24000/1001.
+    if (rate == kFrameRate_23976p || !DVDIsValidFrameRate(rate))
+        return 11;
+    const auto spec = DVDResolutionSpec::initWithWidth(720, 480, rate);
+    const int32_t format = spec ? spec->timeCodeFormat() : 11;
+    return format == 0 && dropFrameFirstClip ? 1 : format;
 }
 
 uint64_t DVDTrack::getTapeOffsetSCR() const

@@ -192,6 +192,7 @@ bool DVDTrack::deleteSlideshowClipsWithClipArray(const QList<uint32_t>& indexes)
 
 bool DVDTrack::moveSlideshowClipWithClip(const DVDClip* slide, uint64_t time)
 {
+    DVDModelAssert(slide, kSource);
     if (!slide)
         return false;
     auto m = DVDMessage::createDVDMessage(kMoveSlideMessage, getID(), getID());
@@ -202,6 +203,7 @@ bool DVDTrack::moveSlideshowClipWithClip(const DVDClip* slide, uint64_t time)
 
 bool DVDTrack::changeSlideshowClipDurationWithClip(const DVDClip* slide, uint64_t duration)
 {
+    DVDModelAssert(slide, kSource);
     if (!slide)
         return false;
     return sendArrayMessage(*this, kChangeSlideDurationsMessage, {slide->getID()},
@@ -257,6 +259,7 @@ bool DVDTrack::deleteSlideshowAudioClipsWithClipArray(const QList<uint32_t>& ind
 
 bool DVDTrack::moveSlideshowAudioClipWithClip(const DVDClip* clip, uint32_t index)
 {
+    DVDModelAssert(clip, kSource);
     if (!clip)
         return false;
     auto m = DVDMessage::createDVDMessage(kMoveSlideshowAudioMessage, getID(), getID());
@@ -268,6 +271,7 @@ bool DVDTrack::moveSlideshowAudioClipWithClip(const DVDClip* clip, uint32_t inde
 bool DVDTrack::associateAudioClipWithSlideshowClipWithVideoClip(const DVDClip* slide, const DVDAsset* asset,
                                                                 DVDOID* audioClip)
 {
+    DVDModelAssert(slide, kSource);
     if (!slide)
         return false;
     auto m = DVDMessage::createDVDMessage(kAssociateSlideAudioMessage, getID(), getID());
@@ -291,7 +295,6 @@ int32_t DVDTrack::_getAudioClipIndexAtSlideshowClip(DVDOID slideshow, DVDOID sli
     if (!clip || !audio)
         return -1;
     const uint64_t s = clip->getStartTime();
-    DVDResolutionSpecPtr spec = track->getResolutionSpec();
     const uint64_t two = 2 * track->getFrameSize();
     const uint64_t low = s >= two ? s - two : s;
     // Within two frames either way counts; a slide at the very start takes only an exact start.

@@ -5,10 +5,14 @@
 // undo, redo or loading replays recorded changes.
 #include "DataObjects/Tracks/DVDTrack.h"
 
+#include "DVDStandard/DVDStandard.h"
 #include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDPropertyP.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
@@ -23,6 +27,9 @@ const QString kClipTransitionDurationDidChange = QStringLiteral("QAVClipTransiti
 const QString kTrackTransitionDurationDidChange = QStringLiteral("QAVTrackTransitionDurationDidChangeNotification");
 const QString kAssociatedAssetWasModified = QStringLiteral("QAVAssociatedAssetWasModifiedNotification");
 const QString kSlideTransitionModeDidChange = QStringLiteral("QAVSlideTransitionModeDidChangeNotification");
+const QString kVimoEncodingResolutionDidChange =
+    QStringLiteral("QAVVimoVideoAssetEncodingResolutionDidChangeNotification");
+const char* const kSource = "DataObjects/DVDTrackNotifications";
 
 bool replaying(const DVDTrack& t)
 {
@@ -43,6 +50,23 @@ DVDClip* videoClipPosted(const DVDTrack& t, const void* object)
             if (static_cast<const void*>(clip) == object ||
                 static_cast<const void*>(static_cast<const DVDMessageClient*>(clip)) == object)
                 return clip;
+        }
+    }
+    return nullptr;
+}
+
+// The movie-file asset of one of this track's video clips that a notification names.
+DVDVimoVideoAsset* movieAssetPosted(const DVDTrack& t, const void* object)
+{
+    if (!object)
+        return nullptr;
+    for (uint32_t s = 0, n = t.getNumVideoStreamsWithOnlyUsed(false); s < n; ++s) {
+        const DVDStream* stream = t.getVideoStream(s);
+        for (uint32_t i = 0, c = stream ? stream->numberOfClips() : 0; i < c; ++i) {
+            auto* movie = dynamic_cast<DVDVimoVideoAsset*>(stream->getClip(i)->getAsset());
+            if (movie && (static_cast<const void*>(movie) == object ||
+                          static_cast<const void*>(static_cast<const DVDMessageClient*>(movie)) == object))
+                return movie;
         }
     }
     return nullptr;
@@ -158,6 +182,24 @@ void DVDTrack::registerTrackNotificationHandlers()
                 Platform::NotificationCenter::defaultCenter().postNotification(kAssociatedAssetWasModified,
                                                                                static_cast<const DVDMessageClient*>(story));
         }
+    });
+
+    // A movie of the track that will be encoded at another resolution takes the track along, unless
+    // other video would then no longer fit it.
+    center.addObserver(this, kVimoEncodingResolutionDidChange, nullptr, [this](const Platform::Notification& n) {
+        DVDVimoVideoAsset* movie = replaying(*this) ? nullptr : movieAssetPosted(*this, n.object);
+        if (!movie)
+            return;
+        if (hasOtherVideoAssetsBesides(movie)) {
+            DVDModelAssertText("![self hasOtherVideoAssetsBesides:asset]", kSource);
+            return;
+        }
+        const DVDResolutionSpecPtr spec = movie->getResolutionSpec();
+        const DVDStandard* standard = getProject() && getProject()->getDisk() ? getProject()->getDisk()->getDVDStandard()
+                                                                              : nullptr;
+        const QString name = spec && standard ? standard->resolutionWithResolutionSpec(spec.get()) : QString();
+        if (!name.isEmpty() && name != getResolution())
+            setResolution(name);
     });
 
     // A slideshow's audio clip that changes length re-lays the slides or the audio out. Clip changes

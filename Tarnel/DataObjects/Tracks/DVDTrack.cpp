@@ -696,7 +696,9 @@ void DVDTrack::handleVideoStandardChange()
 {
     if (DVDVideoStreamArray* video = getVideoFolder())
         video->handleVideoStandardChange();
-    // The markers follow the re-timed clips when the marker operations exist.
+    // A slideshow's markers follow its re-timed slides.
+    if (isSlideshow())
+        updateMarkerPositions(0);
 }
 
 void DVDTrack::updateTransitionModeChoiceList()

@@ -512,3 +512,17 @@ TEST(DVDSlideshow, AnAudioClipOfAnotherLengthRefitsTheSlides)
     EXPECT_LT(12 * kNTSCSecond - f.slides()->getLength(), kNTSCFrame);
     EXPECT_TRUE(f.markersFollowSlides());
 }
+
+TEST(DVDSlideshow, MarkersFollowSlidesRetimedForAnotherVideoStandard)
+{
+    SlideshowFixture f;
+    f.show->setAudioMode(DVDTrack::kNormalAudio);
+    f.addSlides(3);
+    ASSERT_TRUE(f.show->changeSlideshowClipDurationWithClip(f.slides()->getClip(0), 2 * kNTSCSecond + 7 * kNTSCFrame));
+    Platform::EndOfTurnQueue::instance().drain();
+    const uint64_t before = f.slides()->getClip(1)->getStartTime();
+    ASSERT_TRUE(DVDDiskInterface(*f.project).setNTSC(0));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_NE(f.slides()->getClip(1)->getStartTime(), before);
+    EXPECT_TRUE(f.markersFollowSlides());
+}

@@ -327,6 +327,14 @@ public:
     void deleteAllCellMarkers();
     void revalidateMarkersAfterTime(uint64_t time);
     void addEmbeddedMarkersForClip(const DVDClip* clip);
+    // A clip of the asset after the last of video stream 0 (clear: the markers but the first and
+    // the clips go first), with the asset's chapters when importing; the first marker is made
+    // when the track has none.
+    DVDClip* PopulateWithVideoAsset(DVDAsset* asset, bool clearStream, bool importMarkers);
+    int32_t getIndexOfMarkerWithType(uint32_t typeBits, uint64_t time, int32_t direction) const;
+    // A copy of the highlight stretches; the stretches of every cell marker.
+    DVDRangeListPtr getHighLightRangeList() const;
+    DVDRangeListPtr getAllMarkerRangeList() const;
 
     // -- Streams, selection and angles (DVDTrackStreamOps.cpp) --
     DVDStream* getVideoStream(uint32_t index) const;
@@ -365,6 +373,8 @@ public:
     std::vector<DVDRangeListPtr> _getAllRangeLists() const;
     uint64_t getPreviousPOIAtSCR(uint64_t time, bool inclusive) const;
     uint64_t getNextPOIAtSCR(uint64_t time, bool inclusive) const;
+    uint64_t getNearestPOIAtSCR(uint64_t time, bool inclusive) const;
+    DVDAsset* getFirstAudioAssetInStream(uint8_t index) const;
 
     // -- Slideshow (DVDTrackSlideshow.cpp); on a track each logs an assertion and answers its default --
     DVDClip* newSlideshowClipWithAsset(const DVDAsset* asset, uint64_t time, const bool* manualAdvance = nullptr,
@@ -385,6 +395,9 @@ public:
                                                           DVDOID* audioClip = nullptr);
     int32_t _getAudioClipIndexAtSlideshowClip(DVDOID slideshow, DVDOID slide, DVDOID* audioStream) const;
     bool hasAudioAtSlideshowClipWithVideoClip(const DVDClip* slide) const;
+    bool hasAudioAssetAtSlideshowClipWithVideoClip(const DVDClip* slide) const;
+    DVDClip* getSlideshowAudioClipWithClipIndex(uint32_t index) const;
+    int32_t getSlideshowAudioClipIndexWithClip(const DVDClip* clip) const;
     bool removeAudioClipFromSlideshowClipWithVideoClip(const DVDClip* slide);
     int32_t getAudioMode() const { return getSlideshowAudioMode(); }
     bool setAudioMode(int32_t mode);

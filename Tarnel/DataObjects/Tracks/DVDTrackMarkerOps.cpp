@@ -8,6 +8,7 @@
 #include "CoreUtils/PMR/Extensions/Paneloft/PMRScreenRefreshController.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/MarkerSupport/MPEGMarkers.h"
+#include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDModelAssert.h"
@@ -439,4 +440,46 @@ void DVDTrack::addEmbeddedMarkersForClip(const DVDClip* clip)
         if (m && !name.isEmpty())
             m->setName(name);
     }
+}
+
+// ---- Filling a track from a video asset ----
+
+DVDClip* DVDTrack::PopulateWithVideoAsset(DVDAsset* asset, bool clearStream, bool importMarkers)
+{
+    const DVDTrackUndoFrame frame(*this);
+    if (!asset || asset->getAssetType() != DVDAsset::eASSETTYPE_VIDEO)
+        DVDModelAssertText("[videoAssetObj getType] == eASSETTYPE_VIDEO", kSource);
+    DVDStream* video = getFirstVideoStream();
+    if (!video)
+        return nullptr;
+    if (clearStream) {
+        deleteAllMarkersExceptMarker0(true);
+        video->deleteAllClips();
+    }
+    DVDClip* clip = video->newClipAtWithAsset(asset, video->getLength());
+    DVDModelAssert(clip, kSource);
+    if (clip && importMarkers)
+        addEmbeddedMarkersForClip(clip);
+    if (getNumMarkers() == 0)
+        newMarkerAtWithTime(0, DVDMarker::kChapterAndCell);
+    return clip;
+}
+
+int32_t DVDTrack::getIndexOfMarkerWithType(uint32_t typeBits, uint64_t time, int32_t direction) const
+{
+    const DVDMarkerArray* folder = getMarkers();
+    return folder ? folder->getIndexOfMarkerWithType(typeBits, time, direction) : -1;
+}
+
+DVDRangeListPtr DVDTrack::getHighLightRangeList() const
+{
+    DVDMarkerArray* folder = getMarkers();
+    const DVDRangeListPtr cached = folder ? folder->getRangeList(false) : nullptr;
+    return DVDRangeList::createDVDRangeListWithDVDRangeList(cached.get());
+}
+
+DVDRangeListPtr DVDTrack::getAllMarkerRangeList() const
+{
+    DVDMarkerArray* folder = getMarkers();
+    return folder ? folder->getRangeList(true) : nullptr;
 }

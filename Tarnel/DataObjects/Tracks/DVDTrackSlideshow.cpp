@@ -315,6 +315,25 @@ bool DVDTrack::hasAudioAtSlideshowClipWithVideoClip(const DVDClip* slide) const
     return slide && _getAudioClipIndexAtSlideshowClip(getID(), slide->getID(), nullptr) >= 0;
 }
 
+bool DVDTrack::hasAudioAssetAtSlideshowClipWithVideoClip(const DVDClip* slide) const
+{
+    const int32_t at = slide ? _getAudioClipIndexAtSlideshowClip(getID(), slide->getID(), nullptr) : -1;
+    const DVDClip* audio = at >= 0 ? getFirstAudioStream()->getClip(uint32_t(at)) : nullptr;
+    return audio && audio->getAsset();
+}
+
+DVDClip* DVDTrack::getSlideshowAudioClipWithClipIndex(uint32_t index) const
+{
+    const DVDStream* audio = getFirstAudioStream();
+    return audio && index < audio->numberOfClips() ? audio->getClip(index) : nullptr;
+}
+
+int32_t DVDTrack::getSlideshowAudioClipIndexWithClip(const DVDClip* clip) const
+{
+    const DVDStream* audio = getFirstAudioStream();
+    return audio && clip ? audio->getClipIndex(clip) : -1;
+}
+
 bool DVDTrack::removeAudioClipFromSlideshowClipWithVideoClip(const DVDClip* slide)
 {
     const int32_t at = slide ? _getAudioClipIndexAtSlideshowClip(getID(), slide->getID(), nullptr) : -1;

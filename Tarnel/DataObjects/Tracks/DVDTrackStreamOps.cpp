@@ -394,3 +394,17 @@ uint64_t DVDTrack::getNextPOIAtSCR(uint64_t time, bool inclusive) const
     const auto lists = _getAllRangeLists();
     return DVDRangeList::getNextPOI(time + kPOIOffset, inclusive, raw(lists));
 }
+
+uint64_t DVDTrack::getNearestPOIAtSCR(uint64_t time, bool inclusive) const
+{
+    const auto lists = _getAllRangeLists();
+    return DVDRangeList::getNearestPOI(time, inclusive, raw(lists));
+}
+
+DVDAsset* DVDTrack::getFirstAudioAssetInStream(uint8_t index) const
+{
+    const DVDStream* audio = getAudioStream(index);
+    DVDModelAssert(audio, kSource);
+    const DVDClip* first = firstClipOf(audio);
+    return first ? first->getAsset() : nullptr;
+}

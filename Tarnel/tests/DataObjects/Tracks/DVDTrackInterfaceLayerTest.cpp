@@ -407,3 +407,26 @@ TEST(DVDTrackStreams, AngleIntegrityCodes)
     EXPECT_TRUE(f.track->IsContinuousAngle());
     EXPECT_FALSE(f.track->IsMixedAngle());
 }
+
+TEST(DVDTrackMarkers, PopulatingFromAVideoAssetReplacesTheStream)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    InterfaceFixture f(true);
+    DVDMPEGVideoAsset* video = f.importStream(60);
+    ASSERT_TRUE(video);
+    DVDStream* main = f.track->getVideoStream(0);
+    ASSERT_TRUE(f.track->PopulateWithVideoAsset(video, false, true));
+    ASSERT_TRUE(f.track->PopulateWithVideoAsset(video, false, true));
+    EXPECT_EQ(main->numberOfClips(), 2u);
+    EXPECT_EQ(main->getClip(1)->getStartTime(), main->getClip(0)->getEndTime());
+    f.addMarker(main->getClip(1)->getStartTime());
+    ASSERT_EQ(f.track->getNumMarkers(), 2u);
+    // Cleared: one clip at 0 and only the first marker.
+    DVDClip* only = f.track->PopulateWithVideoAsset(video, true, false);
+    ASSERT_TRUE(only);
+    EXPECT_EQ(main->numberOfClips(), 1u);
+    EXPECT_EQ(only->getStartTime(), 0u);
+    EXPECT_EQ(f.track->getNumMarkers(), 1u);
+    EXPECT_EQ(f.track->getFirstVideoAsset(), video);
+}

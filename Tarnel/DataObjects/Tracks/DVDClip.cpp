@@ -217,7 +217,11 @@ void DVDClip::recalcDuration_recalcParent(bool recalcParent)
     setDuration(getClipDuration(), false);
     if (getObjectStatus() < kStatusDetached || !recalcParent)
         return;
-    if (Tarnelobject* stream = getStream())
+    // The folder's duration follows its clips' (it tells the stream in turn), so that a saved
+    // folder never keeps a length from before an edit.
+    if (DVDClipArray* folder = getClipFolder())
+        folder->recalcDuration();
+    else if (Tarnelobject* stream = getStream())
         stream->recalcDuration();
 }
 

@@ -118,8 +118,14 @@ bool DVDMarkerArray::moveMarkerFrom(uint32_t from, uint32_t to)
 bool DVDMarkerArray::handleDirectMessages(DVDMessage* message)
 {
     const bool handled = TarnelobjectArray::handleDirectMessages(message);
-    if (message && message->getMessageType() >= kFirstFolderMessage && message->getMessageType() <= kLastFolderMessage)
+    if (message && message->getMessageType() >= kFirstFolderMessage && message->getMessageType() <= kLastFolderMessage) {
         dropCaches();
+        // A replayed move (undo, redo) changes neighbours without telling them: every marker's
+        // duration is the distance to its successor again.
+        for (uint32_t i = 0; i < getNumChildren(); ++i)
+            if (const DVDMarker* m = markerAt(i))
+                recalcDurationOfMarker(m->getID());
+    }
     return handled;
 }
 

@@ -210,6 +210,7 @@ bool DVDTrack::postProcess()
     const bool answer = Tarnelobject::postProcess();
     initMembers();
     updateTransitionModeChoiceList();
+    registerTrackNotificationHandlers();
     return answer;
 }
 
@@ -668,6 +669,28 @@ bool DVDTrack::handleDirectMessages(DVDMessage* message)
         convertSlideshowToTrack();
         return true;
     }
+    if (message && !message->isBroadcastMessage()) {
+        switch (message->getMessageType()) {
+        case kAddSlideMessage:
+            return addSlideshowClip(message);
+        case kDeleteSlidesMessage:
+            return deleteSlideshowClipsWithMessage(message);
+        case kMoveSlideMessage:
+            return moveSlideshowClip(message);
+        case kChangeSlideDurationsMessage:
+            return changeSlideshowClipDuration(message);
+        case kAssociateSlideAudioMessage:
+            return associateSlideshowAudioClip(message);
+        case kAddSlideshowAudioMessage:
+            return addSlideshowAudioClip(message);
+        case kDeleteSlideshowAudioMessage:
+            return deleteSlideshowAudioClips(message);
+        case kMoveSlideshowAudioMessage:
+            return moveSlideshowAudioClip(message);
+        default:
+            break;
+        }
+    }
     return Tarnelobject::handleDirectMessages(message);
 }
 
@@ -675,7 +698,9 @@ void DVDTrack::handleVideoStandardChange()
 {
     if (DVDVideoStreamArray* video = getVideoFolder())
         video->handleVideoStandardChange();
-    // The markers follow the re-timed clips when the marker operations exist.
+    // A slideshow's markers follow its re-timed slides.
+    if (isSlideshow())
+        updateMarkerPositions(0);
 }
 
 void DVDTrack::updateTransitionModeChoiceList()

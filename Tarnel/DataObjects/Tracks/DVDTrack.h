@@ -17,11 +17,19 @@
 #include "DataObjects/Tracks/DVDClipRoles.h"
 #include "DataObjects/Tracks/DVDStream.h"
 
+#include <QList>
+#include <QVariantMap>
+
 #include <array>
 #include <utility>
+#include <vector>
 
+class DVDAsset;
+class DVDBitset;
+class DVDClip;
 class DVDMarker;
 class DVDMarkerArray;
+class DVDStory;
 class DVDStoryArray;
 
 class DVDTrack : public Tarnelobject,
@@ -143,6 +151,296 @@ public:
     // Every still slide whose transition follows the track gets the track's list of modes.
     void updateTransitionModeChoiceList();
 
+    // ==== Interface layer: reads and changes by the track's id through the adapter, so every change
+    // is a message that undo and observers see. Sources: DVDTrackInterfaceLayer.cpp (settings,
+    // targets, stories, extended properties), DVDTrackMarkerOps.cpp, DVDTrackStreamOps.cpp,
+    // DVDTrackSlideshow.cpp (slides, slideshow audio, messages 3000-3009 and their layout) and
+    // DVDTrackNotifications.cpp (the "QAV..." handlers and the slideshow audio observers). ====
+    static constexpr int32_t kAddSlideMessage = 3000;
+    static constexpr int32_t kDeleteSlidesMessage = 3001;
+    static constexpr int32_t kMoveSlideMessage = 3003;
+    static constexpr int32_t kChangeSlideDurationsMessage = 3004;
+    static constexpr int32_t kAssociateSlideAudioMessage = 3005;
+    static constexpr int32_t kAddSlideshowAudioMessage = 3007;
+    static constexpr int32_t kDeleteSlideshowAudioMessage = 3008;
+    static constexpr int32_t kMoveSlideshowAudioMessage = 3009;
+    static constexpr int32_t kGeneralErr = int32_t(0xC10C0003);
+    static constexpr int32_t kCompNoVideoErr = int32_t(0xC103000D);
+    static constexpr int32_t kCompVideoNotContiguous = int32_t(0xC103001A);
+    static constexpr int32_t kCompAngleAllSame = int32_t(0xC103001B);
+    static constexpr int32_t kCompAngleMissingMarker = int32_t(0xC103001C);
+    static constexpr int32_t kMcaGopStructureDiff = int32_t(0xC1070029);
+    enum SlideshowAudioMode : int32_t { kNormalAudio = 0, kLoopAudio = 1, kFitToAudio = 2, kAudioClipPerSlide = 3 };
+    enum MenuKeyTargetKind : int32_t { kMenuKey = 0, kAngleKey, kAudioKey, kChapterKey, kSubtitleKey };
+
+    // -- Settings (DVDTrackInterfaceLayer.cpp) --
+    uint64_t getSizeForInterface() const;
+    Tarnelobject* getEndTarget() const;
+    bool setEndTarget(const Tarnelobject* target);
+    uint64_t getReturnTargetAsInteger() const;
+    bool setReturnTargetAsInteger(uint64_t target);
+    Tarnelobject* getReturnTarget() const;
+    bool setReturnTarget(const Tarnelobject* target);
+    int32_t getMacrovisionLevel() const;
+    bool setMacrovisionLevel(int32_t level);
+    QString getAccessName() const;
+    bool setAccessName(const QString& name);
+    QString getAccessURL() const;
+    bool setAccessURLWithName(const QString& url);
+    bool getAccessEnabled() const;
+    bool setAccessEnabledWithValue(bool on);
+    std::shared_ptr<DVDBitset> getUOPs() const;
+    bool setUOPs(const std::shared_ptr<DVDBitset>& uops);
+    std::shared_ptr<DVDBitset> getCompatibilityFlags() const;
+    bool setCompatibilityFlags(const std::shared_ptr<DVDBitset>& flags);
+    int32_t getMenuSpaceAspectRatio() const;
+    bool setMenuSpaceAspectRatio(int32_t mode);
+    uint64_t getNextTargetAsInteger() const;
+    bool setNextTargetAsInteger(uint64_t target);
+    Tarnelobject* getNextTarget() const;
+    bool setNextTarget(const Tarnelobject* target);
+    uint64_t getPrevTargetAsInteger() const;
+    bool setPrevTargetAsInteger(uint64_t target);
+    Tarnelobject* getPrevTarget() const;
+    bool setPrevTarget(const Tarnelobject* target);
+    bool isSlideshowForInterface() const;
+    bool setTrackSlideshow(DVDOID track, bool on);
+    bool isPreConditionAppliedToStories() const;
+    bool setPreConditionAppliedToStories(bool on);
+    Tarnelobject* getPreScriptTarget() const;
+    bool setPreScriptTarget(const Tarnelobject* script);
+    QString getLine21File() const;
+    // A non-empty file turns the top field on and the bottom field off; clearing leaves both.
+    bool setLine21FileWithComment(const QString& path);
+    bool getLine21TopFieldSwitch() const;
+    bool setLine21TopFieldSwitch(bool on);
+    bool getLine21BottomFieldSwitch() const;
+    bool setLine21BottomFieldSwitch(bool on);
+    Tarnelobject* getColorPaletteForInterface() const;
+    uint32_t getRatingLevel() const;
+    bool setRatingLevel(uint32_t level);
+    int32_t getOverlayEncoding() const;
+    bool setOverlayEncoding(int32_t encoding);
+    bool isSimpleColorMapping() const;
+    bool setSimpleColorMappingWithEnable(bool on);
+    uint64_t getOffset() const;
+    bool setOffset(uint64_t offset);
+    uint64_t getPLayCursorPosition() const;
+    bool setPLayCursorPositionAtSCR(uint64_t time);
+    Tarnelobject* getTransitionForInterface() const;
+    uint64_t getTransitionMode() const;
+    bool setTransitionMode(uint64_t mode);
+    int32_t getDisplayMode() const;
+    bool setDisplayMode(int32_t mode);
+    // Menu-key targets; with ultimate, "Same as Disc" answers the disc's target of that kind (0 without).
+    uint64_t getMenuKeyTargetAsInteger(MenuKeyTargetKind kind, bool ultimate) const;
+    Tarnelobject* getMenuKeyTarget(MenuKeyTargetKind kind, bool ultimate) const;
+    bool setMenuKeyTargetAsInteger(MenuKeyTargetKind kind, uint64_t target);
+    bool setMenuKeyTarget(MenuKeyTargetKind kind, const Tarnelobject* target);
+    uint64_t getMenuTargetAsIntegerWithUltimateTarget(bool u) const { return getMenuKeyTargetAsInteger(kMenuKey, u); }
+    uint64_t getAngleMenuTargetAsIntegerWithUltimateTarget(bool u) const { return getMenuKeyTargetAsInteger(kAngleKey, u); }
+    uint64_t getAudioMenuTargetAsIntegerWithUltimateTarget(bool u) const { return getMenuKeyTargetAsInteger(kAudioKey, u); }
+    uint64_t getChapterMenuTargetAsIntegerWithUltimateTarget(bool u) const { return getMenuKeyTargetAsInteger(kChapterKey, u); }
+    uint64_t getSubtitleMenuTargetAsIntegerWithUltimateTarget(bool u) const { return getMenuKeyTargetAsInteger(kSubtitleKey, u); }
+    bool setMenuTargetAsInteger(uint64_t t) { return setMenuKeyTargetAsInteger(kMenuKey, t); }
+    bool setAngleMenuTargetAsInteger(uint64_t t) { return setMenuKeyTargetAsInteger(kAngleKey, t); }
+    bool setAudioMenuTargetAsInteger(uint64_t t) { return setMenuKeyTargetAsInteger(kAudioKey, t); }
+    bool setChapterMenuTargetAsInteger(uint64_t t) { return setMenuKeyTargetAsInteger(kChapterKey, t); }
+    bool setSubtitleMenuTargetAsInteger(uint64_t t) { return setMenuKeyTargetAsInteger(kSubtitleKey, t); }
+
+    // -- Derived settings --
+    bool isMacrovisionEnabled() const;
+    // 0-10 as the timecode formats, 11 for a frame rate that matches none.
+    int32_t getTimeCodeFormat() const;
+    // The rule behind it: compared exactly; 29.97 answers 1 only with a drop-frame first clip.
+    static int32_t timeCodeFormatForFrameRate(double rate, bool dropFrameFirstClip);
+    int32_t getTrackTimeCodeFormat() const override { return getTimeCodeFormat(); }
+    uint64_t getLength() const { return getDuration(); }
+    uint64_t getLengthIncludingMarkers() const { return durationIncludingMarkers(); }
+    uint64_t getTapeOffsetSCR() const;
+    int32_t getTapeToAbsSCR(uint64_t* time) const;
+    int32_t getAbsToTapeSCR(uint64_t* time) const;
+    uint64_t getRelativeStartSCR() const;
+    bool canChangeTrackResolutionAndAspectRatioWithClip(const DVDClip* clip) const;
+    // True only when a video asset's resolution was set; a picture's is set with false.
+    bool setTrackResolutionAndAspectRatioWithClip(const DVDClip* clip);
+    bool hasOtherVideoAssetsBesides(const DVDAsset* asset) const;
+    bool hasLine21Asset() const;
+    const DVDTrack* getPreCondition() const { return this; }
+
+    // -- Stories --
+    Tarnelobject* getStoryFolderForInterface() const { return getStoryFolder(); }
+    uint32_t getNumStories() const { return getNumOfStories(); }
+    DVDStory* getStory(uint32_t index) const;
+    int32_t getStoryIndex(const Tarnelobject* story) const;
+    DVDStory* newStory();
+    bool deleteStory(const Tarnelobject* story);
+
+    // -- Extended properties (persistent, not undoable) --
+    // Font (QFont) and paragraph alignment of a text-attribute dictionary; empty answers nothing stored.
+    bool setExtSubtitleTextAttributes(const QVariantMap& attributes);
+    QVariantMap getExtSubtitleTextAttributes() const;
+    bool setExtSubtitleVertAlignment(int32_t alignment);
+    int32_t getExtSubtitleVertAlignment() const;
+    bool setExtSubtitleXOffset(int16_t offset);
+    bool getExtSubtitleXOffset(int16_t* offset) const;
+    bool setExtSubtitleYOffset(int16_t offset);
+    bool getExtSubtitleYOffset(int16_t* offset) const;
+    bool setTimescaleType(int32_t type);
+    int32_t getTimescaleType() const;
+
+    // -- Markers, chapters and cells (DVDTrackMarkerOps.cpp) --
+    Tarnelobject* getMarkerFolderForInterface() const { return getMarkerFolder(); }
+    uint32_t getNumChapters() const;
+    uint32_t getNumCells() const;
+    DVDMarker* getMarker(uint32_t index) const { return markerAtIndex(index); }
+    int32_t getMarkerIndex(const Tarnelobject* marker) const;
+    std::vector<DVDOID> getMarkerArray() const;
+    std::vector<DVDOID> getCellMarkerArrayWithOmitChapters(bool omitChapters) const;
+    std::vector<DVDOID> getCellMarkerArray() const { return getCellMarkerArrayWithOmitChapters(false); }
+    std::vector<DVDOID> getChapterMarkerArray() const;
+    int32_t getChapterIndexWithMarker(const DVDMarker* marker) const;
+    DVDMarker* getChapterWithChapterIndex(int32_t chapter) const;
+    DVDMarker* getCellWithCellIndex(int32_t cell) const;
+    int32_t getCellIndexWithMarker(const DVDMarker* marker) const;
+    int32_t getMarkerIndexAtTime(uint64_t time, int32_t searchAttrib) const;
+    int32_t getMarkerIndexAtExactTime(uint64_t time) const;
+    int32_t getChapterIndexAtTime(uint64_t time) const;
+    int32_t adjacentChapterAtTime(uint64_t time, bool forward) const;
+    int32_t previousMarkerIndexForBeforeTime(uint64_t time) const;
+    int32_t nextMarkerIndexForAfterTime(uint64_t time) const;
+    DVDMarker* previousMarkerForBeforeTime(uint64_t time) const;
+    DVDMarker* nextMarkerForAfterTime(uint64_t time) const;
+    bool markerForWithIgnoring(const DVDMarker* ignoring, uint64_t time) const;
+    uint64_t getMarkerLengthWithMarkerIndex(uint32_t index) const;
+    uint64_t getChapterLengthWithChapterIndex(uint32_t chapter) const;
+    uint64_t getCellLengthWithCellIndex(uint32_t cell) const;
+    DVDAsset* GetMarkerClipAssetIDAndOffsetWithMarker(const DVDMarker* marker, uint64_t* offset) const;
+    int32_t _getTrackMarkerClipIndex(DVDOID marker) const;
+    // The nearest time at or after time at which the marker keeps 0.4 s from its neighbours.
+    uint64_t validate_Marker(const DVDMarker* marker, uint64_t time);
+    DVDMarker* newMarkerAtWithTime(uint64_t time, uint32_t typeBits = 3);
+    DVDMarker* getMarkerAtExactTime(uint64_t time, bool createIfNeeded, uint32_t createType = 3);
+    bool deleteMarker(const DVDMarker* marker);
+    void deleteAllMarkersExceptMarker0(bool keepFirst);
+    void deleteCellMarkerArray(const std::vector<DVDOID>& markers);
+    void deleteAllCellMarkers();
+    void revalidateMarkersAfterTime(uint64_t time);
+    void addEmbeddedMarkersForClip(const DVDClip* clip);
+    // A clip of the asset after the last of video stream 0 (clear: the markers but the first and
+    // the clips go first), with the asset's chapters when importing; the first marker is made
+    // when the track has none.
+    DVDClip* PopulateWithVideoAsset(DVDAsset* asset, bool clearStream, bool importMarkers);
+    int32_t getIndexOfMarkerWithType(uint32_t typeBits, uint64_t time, int32_t direction) const;
+    // A copy of the highlight stretches; the stretches of every cell marker.
+    DVDRangeListPtr getHighLightRangeList() const;
+    DVDRangeListPtr getAllMarkerRangeList() const;
+
+    // -- Streams, selection and angles (DVDTrackStreamOps.cpp) --
+    DVDStream* getVideoStream(uint32_t index) const;
+    DVDStream* getAudioStream(uint32_t index) const;
+    DVDStream* getSubtitleStream(uint32_t index) const;
+    int32_t getVideoStreamIndex(const DVDStream* stream) const;
+    int32_t getAudioStreamIndex(const DVDStream* stream) const;
+    int32_t getSubtitleStreamIndex(const DVDStream* stream) const;
+    uint32_t getNumVideoStreamsWithOnlyUsed(bool onlyUsed) const;
+    uint32_t getNumAudioStreamsWithOnlyUsed(bool onlyUsed) const;
+    uint32_t getNumSubtitleStreamsWithOnlyUsed(bool onlyUsed) const;
+    int32_t getVideoStreamByUsedIndex(uint32_t used) const;
+    int32_t getAudioStreamByUsedIndex(uint32_t used) const;
+    int32_t getSubtitleStreamByUsedIndex(uint32_t used) const;
+    DVDStream* newVideoStream();
+    DVDStream* newAudioStream();
+    DVDStream* newSubtitleStream();
+    bool deleteVideoStreamWithStream(const DVDStream* stream);
+    bool deleteAudioStreamWithStream(const DVDStream* stream);
+    bool deleteSubtitleStreamWithStream(const DVDStream* stream);
+    // 9 video, 8 audio and 32 subtitle streams, unless a video stream is already used.
+    void createEmptyStreamsFor();
+    int32_t getSelectedVideoStreamIndex() const;
+    int32_t getSelectedAudioStreamIndex() const;
+    int32_t getSelectedSubtitleStreamIndex() const;
+    DVDClip* getFirstVideoClip() const;
+    DVDClip* getFirstAudioClip() const;
+    DVDClip* getFirstSubtitleClip() const;
+    DVDAsset* getFirstVideoAsset() const;
+    DVDAsset* getFirstAudioAsset() const;
+    DVDAsset* getFirstSubtitleAsset() const;
+    DVDClip* getFirstVideoClipOfType(int32_t clipType) const;
+    int32_t CheckAngleIntegrity() const;
+    bool IsMixedAngle() const;
+    bool IsContinuousAngle() const;
+    std::vector<DVDRangeListPtr> _getAllRangeLists() const;
+    uint64_t getPreviousPOIAtSCR(uint64_t time, bool inclusive) const;
+    uint64_t getNextPOIAtSCR(uint64_t time, bool inclusive) const;
+    uint64_t getNearestPOIAtSCR(uint64_t time, bool inclusive) const;
+    DVDAsset* getFirstAudioAssetInStream(uint8_t index) const;
+
+    // -- Slideshow (DVDTrackSlideshow.cpp); on a track each logs an assertion and answers its default --
+    DVDClip* newSlideshowClipWithAsset(const DVDAsset* asset, uint64_t time, const bool* manualAdvance = nullptr,
+                                       bool delayedUpdate = false);
+    // The new slide's id, all ones when refused.
+    DVDOID _newSlideshowClip(DVDOID slideshow, DVDOID asset, uint64_t time, const bool* manualAdvance,
+                             bool delayedUpdate);
+    bool deleteSlideshowClipWithClipIndex(uint32_t index);
+    bool deleteSlideshowClipsWithClipArray(const QList<uint32_t>& indexes);
+    bool moveSlideshowClipWithClip(const DVDClip* slide, uint64_t time);
+    bool changeSlideshowClipDurationWithClip(const DVDClip* slide, uint64_t duration);
+    bool changeSlideshowClipDurationsWithClipArray(const std::vector<DVDOID>& slides, uint64_t duration);
+    DVDClip* newSlideshowAudioClipWithAudioAsset(const DVDAsset* asset, int32_t index);
+    bool deleteSlideshowAudioClipWithClipIndex(uint32_t index);
+    bool deleteSlideshowAudioClipsWithClipArray(const QList<uint32_t>& indexes);
+    bool moveSlideshowAudioClipWithClip(const DVDClip* clip, uint32_t index);
+    bool associateAudioClipWithSlideshowClipWithVideoClip(const DVDClip* slide, const DVDAsset* asset,
+                                                          DVDOID* audioClip = nullptr);
+    int32_t _getAudioClipIndexAtSlideshowClip(DVDOID slideshow, DVDOID slide, DVDOID* audioStream) const;
+    bool hasAudioAtSlideshowClipWithVideoClip(const DVDClip* slide) const;
+    bool hasAudioAssetAtSlideshowClipWithVideoClip(const DVDClip* slide) const;
+    DVDClip* getSlideshowAudioClipWithClipIndex(uint32_t index) const;
+    int32_t getSlideshowAudioClipIndexWithClip(const DVDClip* clip) const;
+    bool removeAudioClipFromSlideshowClipWithVideoClip(const DVDClip* slide);
+    int32_t getAudioMode() const { return getSlideshowAudioMode(); }
+    bool setAudioMode(int32_t mode);
+    void setSlideshowAudioModeFromDurationOptions(int32_t mode, const QString* overallAudioFile);
+    void updateSlideshowAudioModeForClip(const DVDClip* slide);
+    bool getPauseForSlide(const DVDClip* slide) const;
+    void setPauseForSlide(bool pause, const DVDClip* slide);
+    void newMarkersForSlide(const DVDClip* slide);
+    void deleteCellMarkersForSlide(const DVDClip* slide);
+    void refreshMarkerForSlide(const DVDClip* slide);
+    DVDMarker* cellMarkerAtTransitionForSlide(const DVDClip* slide, bool createIfNeeded = false);
+    void setCellMarkerAtTransitionForSlide(const DVDClip* slide);
+    void updateStartTimeInSlideshowForMarker(const DVDMarker* marker);
+    void removeRedundantCellMarkersInSlideshow();
+    void revalidateTransitionMarkerForClip(const DVDClip* clip);
+    void reassignMarkersFor();
+    void _recreateSlideshowMarkers();
+    bool preProcessTransitionsForSlideShow();
+    void transformSlideshowTo();
+    // Handlers of the slideshow messages; true when handled.
+    bool addSlideshowClip(DVDMessage* message);
+    bool deleteSlideshowClipsWithMessage(DVDMessage* message);
+    bool moveSlideshowClip(DVDMessage* message);
+    bool changeSlideshowClipDuration(DVDMessage* message);
+    bool associateSlideshowAudioClip(DVDMessage* message);
+    bool addSlideshowAudioClip(DVDMessage* message);
+    bool deleteSlideshowAudioClips(DVDMessage* message);
+    bool moveSlideshowAudioClip(DVDMessage* message);
+    // Layouts.
+    bool fitSlideshowVideoStreamToAudio();
+    bool layoutSlideshowAudioToLoop();
+    void updateAudioClipPositions(uint32_t start, const uint64_t* endTime, int64_t offset);
+    void updateMarkerPositions(uint32_t firstChangedSlide);
+    bool _tryMarkersRelayoutBeforeRecreation();
+
+    // -- Notifications (DVDTrackNotifications.cpp): registered while the track is in a tree --
+    ~DVDTrack() override;
+    void _postAttach(Tarnelobject* parent) override;
+    void _preDetach(Tarnelobject* parent) override;
+    void unRegister() override;
+    void registerTrackNotificationHandlers();
+    void unregisterTrackNotificationHandlers();
+
 private:
     class MethodsFromInterfaceLayer adapter() const;
     Tarnelobject* childNamed(const QString& name) const;
@@ -154,4 +452,9 @@ private:
     const class DVDStandard* standard() const;
 
     bool mIsSlideshow = false;
+
+    // Interface-layer state: whether the notification handlers are registered, and a guard so
+    // that the audio observer does not answer the changes its own layout makes.
+    bool mNotificationsRegistered = false;
+    bool mInSlideshowAudioChange = false;
 };

@@ -1,0 +1,245 @@
+// What a track hears from the rest of the model: slide transitions that change length (their cell
+// markers follow), a slide's transition mode (a fitted or looped slideshow lays out again), assets
+// of its clips that were read again (markers re-snap, stories are told), and, for slideshows, the
+// audio clips that change length. Registered while the track is in a tree; nothing is done while
+// undo, redo or loading replays recorded changes.
+#include "DataObjects/Tracks/DVDTrack.h"
+
+#include "DVDStandard/DVDStandard.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDModelAssert.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDPropertyP.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/Menus/DVDTransition.h"
+#include "DataObjects/Tracks/DVDClip.h"
+#include "DataObjects/Tracks/DVDClipArray.h"
+#include "DataObjects/Tracks/DVDMarker.h"
+#include "DataObjects/Tracks/DVDStory.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Runtime/NotificationCenter.h"
+
+namespace {
+const QString kClipTransitionDurationWillChange = QStringLiteral("QAVClipTransitionDurationWillChangedNotification");
+const QString kClipTransitionDurationDidChange = QStringLiteral("QAVClipTransitionDurationDidChangedNotification");
+const QString kTrackTransitionDurationDidChange = QStringLiteral("QAVTrackTransitionDurationDidChangeNotification");
+const QString kAssociatedAssetWasModified = QStringLiteral("QAVAssociatedAssetWasModifiedNotification");
+const QString kSlideTransitionModeDidChange = QStringLiteral("QAVSlideTransitionModeDidChangeNotification");
+const QString kVimoEncodingResolutionDidChange =
+    QStringLiteral("QAVVimoVideoAssetEncodingResolutionDidChangeNotification");
+const char* const kSource = "DataObjects/DVDTrackNotifications";
+
+bool replaying(const DVDTrack& t)
+{
+    const DVDProject* p = t.getProject();
+    return !p || p->isUndoingRedoingOrLoading();
+}
+
+// The video clip of this track that a notification names. Senders pass the clip either as itself
+// or as its message client; both pointers are compared, none is cast.
+DVDClip* videoClipPosted(const DVDTrack& t, const void* object)
+{
+    if (!object)
+        return nullptr;
+    for (uint32_t s = 0, n = t.getNumVideoStreamsWithOnlyUsed(false); s < n; ++s) {
+        const DVDStream* stream = t.getVideoStream(s);
+        for (uint32_t i = 0, c = stream ? stream->numberOfClips() : 0; i < c; ++i) {
+            DVDClip* clip = stream->getClip(i);
+            if (static_cast<const void*>(clip) == object ||
+                static_cast<const void*>(static_cast<const DVDMessageClient*>(clip)) == object)
+                return clip;
+        }
+    }
+    return nullptr;
+}
+
+// The movie-file asset of one of this track's video clips that a notification names.
+DVDVimoVideoAsset* movieAssetPosted(const DVDTrack& t, const void* object)
+{
+    if (!object)
+        return nullptr;
+    for (uint32_t s = 0, n = t.getNumVideoStreamsWithOnlyUsed(false); s < n; ++s) {
+        const DVDStream* stream = t.getVideoStream(s);
+        for (uint32_t i = 0, c = stream ? stream->numberOfClips() : 0; i < c; ++i) {
+            auto* movie = dynamic_cast<DVDVimoVideoAsset*>(stream->getClip(i)->getAsset());
+            if (movie && (static_cast<const void*>(movie) == object ||
+                          static_cast<const void*>(static_cast<const DVDMessageClient*>(movie)) == object))
+                return movie;
+        }
+    }
+    return nullptr;
+}
+
+// The slide whose transition the message (the notification's object) changes.
+DVDClip* clipOfTransitionMessage(const DVDTrack& t, const void* object)
+{
+    const auto* m = static_cast<const DVDMessage*>(object);
+    if (!m)
+        return nullptr;
+    MethodsFromInterfaceLayer ui(*const_cast<DVDTrack*>(&t));
+    if (ui.getClassID(m->getMessageTarget()) != eDVDSlideTransition_CLASSID)
+        return nullptr;
+    auto* clip = dynamic_cast<DVDClip*>(ui.getDataObject(ui.getParentID(m->getMessageTarget())));
+    if (!clip || clip->getClassID() != eDVDVideoClip_CLASSID)
+        return nullptr;
+    const DVDOID owner = ui.getParentIDOfType(clip->getID(), {eDVDTrack_CLASSID, eDVDSlideShow_CLASSID});
+    return owner == t.getID() ? clip : nullptr;
+}
+} // namespace
+
+DVDTrack::~DVDTrack()
+{
+    unregisterTrackNotificationHandlers();
+}
+
+void DVDTrack::_postAttach(Tarnelobject* parent)
+{
+    Tarnelobject::_postAttach(parent);
+    registerTrackNotificationHandlers();
+}
+
+void DVDTrack::_preDetach(Tarnelobject* parent)
+{
+    unregisterTrackNotificationHandlers();
+    Tarnelobject::_preDetach(parent);
+}
+
+void DVDTrack::unRegister()
+{
+    unregisterTrackNotificationHandlers();
+    Tarnelobject::unRegister();
+}
+
+void DVDTrack::unregisterTrackNotificationHandlers()
+{
+    if (!mNotificationsRegistered)
+        return;
+    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    mNotificationsRegistered = false;
+}
+
+void DVDTrack::registerTrackNotificationHandlers()
+{
+    if (mNotificationsRegistered || !getProject() || getObjectStatus() != kStatusAttached)
+        return;
+    mNotificationsRegistered = true;
+    auto& center = Platform::NotificationCenter::defaultCenter();
+
+    center.addObserver(this, kClipTransitionDurationWillChange, nullptr, [this](const Platform::Notification& n) {
+        if (replaying(*this) || !isSlideshow())
+            return;
+        if (const DVDClip* slide = clipOfTransitionMessage(*this, n.object))
+            if (const DVDMarker* cell = cellMarkerAtTransitionForSlide(slide))
+                deleteMarker(cell);
+    });
+    center.addObserver(this, kClipTransitionDurationDidChange, nullptr, [this](const Platform::Notification& n) {
+        if (replaying(*this))
+            return;
+        const DVDClip* clip = clipOfTransitionMessage(*this, n.object);
+        if (clip && isSlideshow())
+            refreshMarkerForSlide(clip);
+        else if (clip)
+            revalidateTransitionMarkerForClip(clip);
+    });
+    center.addObserver(this, kTrackTransitionDurationDidChange, nullptr, [this](const Platform::Notification& n) {
+        const auto* m = static_cast<const DVDMessage*>(n.object);
+        const Tarnelobject* own = getTransition();
+        if (replaying(*this) || !m || !own || m->getMessageTarget() != own->getID())
+            return;
+        if (isSlideshow()) {
+            updateMarkerPositions(0);
+            return;
+        }
+        const DVDStream* video = getFirstVideoStream();
+        for (uint32_t i = 0, c = video ? video->numberOfClips() : 0; i < c; ++i)
+            revalidateTransitionMarkerForClip(video->getClip(i));
+    });
+    center.addObserver(this, kSlideTransitionModeDidChange, nullptr, [this](const Platform::Notification& n) {
+        if (replaying(*this) || !isSlideshow() || !videoClipPosted(*this, n.object))
+            return;
+        if (getAudioMode() == kFitToAudio)
+            fitSlideshowVideoStreamToAudio();
+        else if (getAudioMode() == kLoopAudio)
+            layoutSlideshowAudioToLoop();
+    });
+    center.addObserver(this, kAssociatedAssetWasModified, nullptr, [this](const Platform::Notification& n) {
+        const DVDClip* clip = replaying(*this) ? nullptr : videoClipPosted(*this, n.object);
+        if (!clip)
+            return;
+        revalidateMarkersAfterTime(0);
+        // Stories that start in the changed clip's media are told in turn (a story is no clip, so
+        // this does not come back here).
+        const DVDOID asset = clip->getActualAsset();
+        for (uint32_t i = 0; i < getNumStories(); ++i) {
+            DVDStory* story = getStory(i);
+            const auto* entry = story ? story->getEntry(0) : nullptr;
+            const DVDMarker* marker = entry ? entry->getMarkerRef() : nullptr;
+            const DVDAsset* under = marker ? GetMarkerClipAssetIDAndOffsetWithMarker(marker, nullptr) : nullptr;
+            if (under && under->getID() == asset)
+                Platform::NotificationCenter::defaultCenter().postNotification(kAssociatedAssetWasModified,
+                                                                               static_cast<const DVDMessageClient*>(story));
+        }
+    });
+
+    // A movie of the track that will be encoded at another resolution takes the track along, unless
+    // other video would then no longer fit it.
+    center.addObserver(this, kVimoEncodingResolutionDidChange, nullptr, [this](const Platform::Notification& n) {
+        DVDVimoVideoAsset* movie = replaying(*this) ? nullptr : movieAssetPosted(*this, n.object);
+        if (!movie)
+            return;
+        if (hasOtherVideoAssetsBesides(movie)) {
+            DVDModelAssertText("![self hasOtherVideoAssetsBesides:asset]", kSource);
+            return;
+        }
+        const DVDResolutionSpecPtr spec = movie->getResolutionSpec();
+        const DVDStandard* standard = getProject() && getProject()->getDisk() ? getProject()->getDisk()->getDVDStandard()
+                                                                              : nullptr;
+        const QString name = spec && standard ? standard->resolutionWithResolutionSpec(spec.get()) : QString();
+        if (!name.isEmpty() && name != getResolution())
+            setResolution(name);
+    });
+
+    // A slideshow's audio clip that changes length re-lays the slides or the audio out. Clip changes
+    // are announced under the clip's stream.
+    MethodsFromInterfaceLayer(*this).addDVDClassObserver(
+        this,
+        [this](const Platform::Notification& n) {
+            const auto m = n.userInfo.value(QStringLiteral("DVDMessage")).value<DVDMessagePtr>();
+            if (!m || !isSlideshow() || replaying(*this) || mInSlideshowAudioChange)
+                return;
+            const auto property = m->getCountValues() > 0 && m->getValueType(0) == eDATATYPE_PROPERTY
+                                      ? m->getPropertyValue(0)
+                                      : nullptr;
+            if (!property || property->getPropertyNameNumber() != DVDClip::kClipLengthNr)
+                return;
+            const DVDStream* audio = getFirstAudioStream();
+            const auto* clip = dynamic_cast<const DVDClip*>(MethodsFromInterfaceLayer(*this).getDataObject(m->getMessageSource()));
+            if (!audio || !clip || audio->getClipIndex(clip) < 0)
+                return;
+            mInSlideshowAudioChange = true;
+            switch (getAudioMode()) {
+            case kFitToAudio:
+                fitSlideshowVideoStreamToAudio();
+                break;
+            case kLoopAudio:
+                layoutSlideshowAudioToLoop();
+                break;
+            case kAudioClipPerSlide: {
+                const DVDStream* video = getFirstVideoStream();
+                const int32_t at = video ? video->getClipIndexAtTime(clip->getStartTime(), DVDClipArray::kInsertionIndex) : -1;
+                if (const DVDClip* slide = at >= 0 ? video->getClip(uint32_t(at)) : nullptr)
+                    changeSlideshowClipDurationsWithClipArray({slide->getID()}, clip->getDurationForInterface());
+                break;
+            }
+            default:
+                break;
+            }
+            mInSlideshowAudioChange = false;
+            Platform::NotificationCenter::defaultCenter().postNotification(kAssociatedAssetWasModified,
+                                                                           static_cast<const DVDMessageClient*>(this));
+        },
+        eMESSAGE_PROPERTY_CHANGED, eDVDAudioStream_CLASSID);
+}

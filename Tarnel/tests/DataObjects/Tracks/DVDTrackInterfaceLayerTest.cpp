@@ -1,0 +1,432 @@
+// The track as the interface layer reaches it: ultimate targets, timecode formats, Line 21 and
+// analogue-protection switches, extended properties; markers within the disc's limits and spacing;
+// streams by use, the full set of empty streams and the angle checks.
+#include "../../M2V/M2VTestSupport.h"
+#include "ClipTestSupport.h"
+#include "DataObjects/DVDAssetArray.h"
+#include "DataObjects/DVDMPEGVideoAsset.h"
+#include "DataObjects/Tools/DVDBitset.h"
+#include "DataObjects/DVDStyledTextProperty.h"
+#include "DataObjects/Tracks/DVDMarker.h"
+#include "DataObjects/Tracks/DVDMarkerArray.h"
+#include "DataObjects/Tracks/DVDStory.h"
+#include "DataObjects/Tracks/DVDTrack.h"
+#include "DataObjects/Tracks/DVDTrackArray.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+
+#include <QFont>
+#include <QTemporaryDir>
+
+#include <set>
+#include <sstream>
+
+namespace {
+constexpr uint32_t kChapterCell = DVDMarker::kChapterAndCell;
+constexpr uint32_t kCellOnly = 1u << DVDMarker::kCellBit;
+
+struct InterfaceFixture : DiscFixture {
+    explicit InterfaceFixture(bool ntsc = false)
+    {
+        ui = std::make_unique<MethodsFromInterfaceLayer>(*project);
+        DVDDiskInterface(*project).setNTSC(ntsc ? 1 : 0);
+        second = DVDDiskInterface(*project).getDVDTimePerSecond();
+        track = newTrack();
+        track->createEmptyStreamsFor();
+        Platform::EndOfTurnQueue::instance().drain();
+        undo->removeAllActions();
+    }
+    DVDTrack* newTrack()
+    {
+        auto* folder = dynamic_cast<DVDTrackArray*>(disk->getDVDTrackArray());
+        return dynamic_cast<DVDTrack*>(project->getObjectByID(ui->sendAddChild(folder->getID())));
+    }
+    std::shared_ptr<StandInAsset> asset(int32_t kind, int32_t format, uint64_t duration)
+    {
+        const QString path = dir.filePath(QStringLiteral("asset%1.media").arg(++assets));
+        auto a = StandInAsset::make(project.get(), project->getMainAssetArray(), path, kind, format, duration);
+        static_cast<TarnelobjectArray*>(project->getMainAssetArray())->addCreatedChild(a);
+        return a;
+    }
+    // Clips of [start, length) in seconds, placed as given.
+    void place(DVDStream* s, std::initializer_list<std::pair<uint64_t, uint64_t>> clips)
+    {
+        const bool audio = s->getType() == DVDStream::eST_AudioStream;
+        auto a = audio ? asset(DVDAsset::eASSETTYPE_AUDIO, DVDAsset::eASSETFORMAT_AUDIO_AC3, 1000 * second)
+                       : asset(DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2, 1000 * second);
+        s->setClipPositionUpdateAllowed(false);
+        for (auto [start, length] : clips) {
+            auto m = DVDMessage::createDVDMessage(eMESSAGE_ADD_CLIP, 0, s->getClipFolder()->getID());
+            m->appendUInt64Value(a->getID());
+            m->appendUInt64Value(start * second);
+            m->appendUInt64Value(length * second);
+            project->getDataDispatcher()->sendMessage(m.get());
+        }
+        s->setClipPositionUpdateAllowed(true);
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+
+    // A marker as an editor's message makes it: where asked, without snapping or spacing.
+    DVDMarker* addMarker(uint64_t time, uint32_t type = kChapterCell)
+    {
+        auto m = DVDMessage::createDVDMessage(eMESSAGE_ADD_CHILD, 0, track->getMarkers()->getID());
+        m->appendUInt64Value(time);
+        m->appendBitsetValue(DVDBitset::createDVDBitsetWithBits(type));
+        project->getDataDispatcher()->sendMessage(m.get());
+        return dynamic_cast<DVDMarker*>(project->getObjectByID(m->getUInt64Value(uint16_t(m->getCountValues() - 1))));
+    }
+    // An MPEG-2 stream made by ffmpeg (NTSC, groups of 15 frames), imported and parsed.
+    DVDMPEGVideoAsset* importStream(int frames)
+    {
+        const std::string path = dir.path().toStdString() + "/clip.m2v";
+        if (M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001 -frames:v " +
+                         std::to_string(frames) +
+                         " -c:v mpeg2video -g 15 -bf 2 -flags +cgop -sc_threshold 1000000000 -b:v 4M -maxrate 8M "
+                         "-bufsize 1835k -aspect 4:3 '" + path + "'") != 0)
+            return nullptr;
+        auto* main = dynamic_cast<DVDAssetArray*>(project->getMainAssetArray());
+        auto asset = std::dynamic_pointer_cast<DVDMPEGVideoAsset>(
+            DVDAsset::createAsset(project.get(), main, QString::fromStdString(path)));
+        if (!asset)
+            return nullptr;
+        main->addCreatedChild(asset);
+        for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+            asset->doParse();
+        m2vPath = path;
+        return asset.get();
+    }
+
+    std::unique_ptr<MethodsFromInterfaceLayer> ui;
+    std::string m2vPath;
+    DVDTrack* track = nullptr;
+    uint64_t second = 0;
+    QTemporaryDir dir;
+    int assets = 0;
+};
+} // namespace
+
+// ---- Settings ----
+
+TEST(DVDTrackInterfaceLayer, UltimateMenuKeyTargetsResolveSameAsDisc)
+{
+    InterfaceFixture f;
+    DVDTrack* other = f.newTrack();
+    DVDDiskInterface disc(*f.project);
+    using K = DVDTrack::MenuKeyTargetKind;
+    const struct {
+        K kind;
+        void (DVDDiskInterface::*set)(DVDOID);
+    } kinds[] = {{DVDTrack::kMenuKey, &DVDDiskInterface::setDiskMenuTarget},
+                 {DVDTrack::kAngleKey, &DVDDiskInterface::setDiskAngleTarget},
+                 {DVDTrack::kAudioKey, &DVDDiskInterface::setDiskAudioTarget},
+                 {DVDTrack::kChapterKey, &DVDDiskInterface::setDiskChapterTarget},
+                 {DVDTrack::kSubtitleKey, &DVDDiskInterface::setDiskSubtitleTarget}};
+    for (const auto& k : kinds) {
+        // Stored "Same as Disc"; the disc has no target of that kind yet.
+        EXPECT_EQ(f.track->getMenuKeyTargetAsInteger(k.kind, false), DVDTrack::kSameAsDisc) << k.kind;
+        EXPECT_EQ(f.track->getMenuKeyTargetAsInteger(k.kind, true), 0u) << k.kind;
+        EXPECT_EQ(f.track->getMenuKeyTarget(k.kind, true), nullptr);
+        (disc.*k.set)(other->getID());
+        EXPECT_EQ(f.track->getMenuKeyTargetAsInteger(k.kind, true), other->getID()) << k.kind;
+        EXPECT_EQ(f.track->getMenuKeyTarget(k.kind, true), other);
+        EXPECT_EQ(f.track->getMenuKeyTargetAsInteger(k.kind, false), DVDTrack::kSameAsDisc);
+        // A target of its own is answered as stored, with or without the flag.
+        ASSERT_TRUE(f.track->setMenuKeyTarget(k.kind, f.track));
+        EXPECT_EQ(f.track->getMenuKeyTargetAsInteger(k.kind, true), f.track->getID());
+    }
+    EXPECT_EQ(f.track->getMenuTargetAsIntegerWithUltimateTarget(true), f.track->getID());
+    // The other targets are never resolved.
+    EXPECT_EQ(f.track->getReturnTargetAsInteger(), DVDTrack::kSameAsDisc);
+    EXPECT_EQ(f.track->getReturnTarget(), nullptr);
+}
+
+TEST(DVDTrackInterfaceLayer, TimecodeFormatsByFrameRate)
+{
+    const struct {
+        double rate;
+        bool dropFrame;
+        int32_t format;
+    } cases[] = {
+        {24.0, false, 5},          {25.0, true, 4},          {30000.0 / 1001.0, true, 1}, {30000.0 / 1001.0, false, 0},
+        {30.0, false, 2},          {50.0, false, 10},        {60000.0 / 1001.0, false, 6}, {60.0, false, 8},
+        {24000.0 / 1001.0, false, 11}, {29.97, true, 11},    {0.0, false, 11},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DVDTrack::timeCodeFormatForFrameRate(c.rate, c.dropFrame), c.format) << c.rate;
+
+    InterfaceFixture pal;
+    EXPECT_EQ(pal.track->getTimeCodeFormat(), 4);
+    InterfaceFixture ntsc(true);
+    // A still as first clip is never drop frame.
+    auto still = ntsc.asset(DVDAsset::eASSETTYPE_PICTURE, DVDAsset::eASSETFORMAT_PICTURE_BMP, 0);
+    ntsc.track->getVideoStream(0)->newClipAtWithAsset(still.get(), uint64_t(0), 5 * ntsc.second);
+    EXPECT_EQ(ntsc.track->getTimeCodeFormat(), 0);
+}
+
+TEST(DVDTrackInterfaceLayer, Line21AndAnalogueProtectionSwitches)
+{
+    InterfaceFixture f;
+    EXPECT_FALSE(f.track->hasLine21Asset());
+    ASSERT_TRUE(f.track->setLine21FileWithComment(f.dir.filePath("captions.scc")));
+    EXPECT_TRUE(f.track->hasLine21Asset());
+    EXPECT_TRUE(f.track->getLine21TopFieldSwitch());
+    EXPECT_FALSE(f.track->getLine21BottomFieldSwitch());
+    f.track->setLine21BottomFieldSwitch(true);
+    // Clearing the file leaves both switches as they are.
+    f.track->setLine21FileWithComment(QString());
+    EXPECT_FALSE(f.track->hasLine21Asset());
+    EXPECT_TRUE(f.track->getLine21TopFieldSwitch());
+    EXPECT_TRUE(f.track->getLine21BottomFieldSwitch());
+
+    // "Same as Disc" on the track and markers that follow the track: not protected.
+    EXPECT_EQ(uint32_t(f.track->getMacrovisionLevel()), uint32_t(DVDTrack::kSameAsDisc));
+    DVDMarker* m = f.track->newMarkerAtWithTime(10 * f.second);
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(f.track->isMacrovisionEnabled());
+    ASSERT_TRUE(m->setMacrovisionLevel(1));
+    ASSERT_EQ(m->getMacrovisionLevel(), 1u);
+    EXPECT_TRUE(f.track->isMacrovisionEnabled());
+}
+
+TEST(DVDTrackInterfaceLayer, ExtendedPropertiesAndTheirDefaults)
+{
+    InterfaceFixture f;
+    EXPECT_EQ(f.track->getExtSubtitleVertAlignment(), 3);
+    EXPECT_EQ(f.track->getTimescaleType(), 0);
+    int16_t x = 77;
+    EXPECT_FALSE(f.track->getExtSubtitleXOffset(&x));
+    EXPECT_EQ(x, 77);
+    EXPECT_TRUE(f.track->getExtSubtitleTextAttributes().isEmpty());
+
+    f.track->setExtSubtitleVertAlignment(1);
+    f.track->setTimescaleType(2);
+    f.track->setExtSubtitleXOffset(-12);
+    EXPECT_EQ(f.track->getExtSubtitleVertAlignment(), 1);
+    EXPECT_EQ(f.track->getTimescaleType(), 2);
+    EXPECT_TRUE(f.track->getExtSubtitleXOffset(&x));
+    EXPECT_EQ(x, -12);
+
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(21.5);
+    ASSERT_TRUE(f.track->setExtSubtitleTextAttributes(
+        {{kDVDFontAttribute, QVariant::fromValue(font)}, {kDVDParagraphAlignmentAttribute, 2}}));
+    const QVariantMap back = f.track->getExtSubtitleTextAttributes();
+    EXPECT_EQ(back.value(kDVDFontAttribute).value<QFont>().family(), font.family());
+    EXPECT_DOUBLE_EQ(back.value(kDVDFontAttribute).value<QFont>().pointSizeF(), 21.5);
+    EXPECT_EQ(back.value(kDVDParagraphAlignmentAttribute).toInt(), 2);
+    // Extended properties are not undoable.
+    f.undoLastTurn();
+    EXPECT_EQ(f.track->getTimescaleType(), 2);
+}
+
+// ---- Markers ----
+
+TEST(DVDTrackMarkers, NewMarkersLandOnGOPsAtLeastAFractionOfASecondApart)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    InterfaceFixture f(true);
+    DVDMPEGVideoAsset* video = f.importStream(300);
+    ASSERT_TRUE(video);
+    ASSERT_EQ(video->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    ASSERT_TRUE(f.track->getVideoStream(0)->newClipAtWithAsset(video, uint64_t(0)));
+    Platform::EndOfTurnQueue::instance().drain();
+    // The key frames as ffprobe numbers them, in DVD time.
+    std::set<uint64_t> gops;
+    std::istringstream keys(M2VTest::runCapture("ffprobe -v error -select_streams v:0 -show_entries frame=key_frame "
+                                             "-of csv=p=0 '" + f.m2vPath + "'"));
+    uint64_t frame = 0;
+    for (std::string line; std::getline(keys, line);) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue; // ffprobe separates some frames by empty lines
+        if (line.rfind("1", 0) == 0)
+            gops.insert(frame * 900900);
+        ++frame;
+    }
+    ASSERT_GT(gops.size(), 10u);
+
+    const uint64_t least = 10810800; // 0.4 s of NTSC time
+    DVDMarker* a = f.track->newMarkerAtWithTime(2 * f.second);
+    ASSERT_TRUE(a);
+    DVDMarker* b = f.track->newMarkerAtWithTime(a->getTimePosition() + f.second / 5);
+    ASSERT_TRUE(b);
+    DVDMarker* c = f.track->newMarkerAtWithTime(a->getTimePosition() - f.second / 5);
+    ASSERT_TRUE(c);
+    for (const DVDMarker* m : {a, b, c})
+        EXPECT_TRUE(gops.count(m->getTimePosition())) << m->getTimePosition() << " is no GOP start";
+    for (uint32_t i = 1; i < f.track->getNumMarkers(); ++i)
+        EXPECT_GE(f.track->markerAtIndex(i)->getTimePosition() - f.track->markerAtIndex(i - 1)->getTimePosition(), least)
+            << i;
+    // At or past the video's end a time is taken as it is; a marker exactly there is refused.
+    const uint64_t end = f.track->getPrimaryStreamLength();
+    DVDMarker* past = f.track->newMarkerAtWithTime(end + 1);
+    ASSERT_TRUE(past);
+    EXPECT_EQ(past->getTimePosition(), end + 1);
+    EXPECT_FALSE(f.track->newMarkerAtWithTime(end + 1));
+}
+
+TEST(DVDTrackMarkers, LeastDistanceOfNTSCAndPAL)
+{
+    for (const auto& [ntsc, least] : {std::pair{false, uint64_t(10800000)}, std::pair{true, uint64_t(10810800)}}) {
+        InterfaceFixture f(ntsc);
+        f.addMarker(10 * f.second);
+        // Without video nothing snaps: a time too near its neighbour moves on by the distance.
+        EXPECT_EQ(f.track->validate_Marker(nullptr, 10 * f.second + 1), 10 * f.second + 1 + least) << ntsc;
+        EXPECT_EQ(f.track->validate_Marker(nullptr, 10 * f.second + least), 10 * f.second + least) << ntsc;
+    }
+}
+
+TEST(DVDTrackMarkers, ChapterAndCellLimits)
+{
+    InterfaceFixture f;
+    // Beyond the (empty) video the markers land where asked.
+    for (uint32_t i = 1; i < 99; ++i)
+        ASSERT_TRUE(f.track->newMarkerAtWithTime(i * f.second)) << i;
+    ASSERT_EQ(f.track->getNumChapters(), 99u);
+    EXPECT_FALSE(f.track->newMarkerAtWithTime(500 * f.second));
+    EXPECT_FALSE(f.track->newMarkerAtWithTime(500 * f.second, 1u << DVDMarker::kChapterBit));
+    // A cell is still accepted at 99 chapters, up to 255 cells.
+    for (uint32_t i = 0; i < 255 - 99; ++i)
+        ASSERT_TRUE(f.track->newMarkerAtWithTime((200 + i) * f.second, kCellOnly)) << i;
+    ASSERT_EQ(f.track->getNumCells(), 255u);
+    EXPECT_FALSE(f.track->newMarkerAtWithTime(900 * f.second, kCellOnly));
+    EXPECT_FALSE(f.track->newMarkerAtWithTime(900 * f.second, 1u << DVDMarker::kHighlightBit));
+}
+
+TEST(DVDTrackMarkers, QueriesByTimeChapterAndCell)
+{
+    InterfaceFixture f;
+    f.place(f.track->getVideoStream(0), {{0, 30}});
+    DVDMarker* c1 = f.addMarker(10 * f.second);
+    DVDMarker* cell = f.addMarker(15 * f.second, kCellOnly);
+    DVDMarker* c2 = f.addMarker(20 * f.second);
+    DVDMarker* late = f.addMarker(40 * f.second); // beyond the video
+    ASSERT_TRUE(c1 && cell && c2 && late);
+    const uint64_t t1 = c1->getTimePosition(), t2 = c2->getTimePosition();
+    EXPECT_EQ(f.track->getChapterIndexAtTime(cell->getTimePosition()), 1);
+    EXPECT_EQ(f.track->getChapterIndexWithMarker(c2), 2);
+    EXPECT_EQ(f.track->getCellIndexWithMarker(cell), 2);
+    EXPECT_EQ(f.track->adjacentChapterAtTime(t1, true), f.track->getMarkerIndex(c2));
+    EXPECT_EQ(f.track->adjacentChapterAtTime(0, false), -1);
+    EXPECT_EQ(f.track->adjacentChapterAtTime(45 * f.second, true), -1);
+    EXPECT_EQ(f.track->getMarkerIndexAtExactTime(t2), f.track->getMarkerIndex(c2));
+    EXPECT_EQ(f.track->getMarkerIndexAtExactTime(t2 + 1), -1);
+    EXPECT_EQ(f.track->getCellLengthWithCellIndex(0), t1);
+    // The last cell lies beyond the video: no length.
+    EXPECT_EQ(f.track->getCellLengthWithCellIndex(4), 0u);
+    EXPECT_EQ(f.track->getCellMarkerArrayWithOmitChapters(true), std::vector<DVDOID>{cell->getID()});
+    uint64_t offset = 0;
+    EXPECT_TRUE(f.track->GetMarkerClipAssetIDAndOffsetWithMarker(c2, &offset));
+    EXPECT_EQ(offset, t2);
+    EXPECT_FALSE(f.track->GetMarkerClipAssetIDAndOffsetWithMarker(late, nullptr));
+
+    // Asked for a cell where a chapter lies, the chapter becomes a cell; the first marker stays a chapter.
+    EXPECT_EQ(f.track->getMarkerAtExactTime(t1, false, kCellOnly), c1);
+    EXPECT_FALSE(c1->isChapter());
+    f.track->getMarkerAtExactTime(0, false, kCellOnly);
+    EXPECT_TRUE(f.track->markerAtIndex(0)->isChapter());
+}
+
+TEST(DVDTrackMarkers, DeletingAMarkerTakesItsStoryEntryAndIsOneUndoStep)
+{
+    InterfaceFixture f;
+    DVDMarker* m = f.track->newMarkerAtWithTime(10 * f.second);
+    ASSERT_TRUE(m);
+    DVDStory* story = f.track->newStory();
+    ASSERT_TRUE(story);
+    story->newEntryWithIndex(-1)->setMarkerRef(m);
+    story->newEntryWithIndex(-1)->setMarkerRef(f.track->markerAtIndex(0));
+    Platform::EndOfTurnQueue::instance().drain();
+    f.undo->removeAllActions();
+    ASSERT_TRUE(f.track->deleteMarker(m));
+    EXPECT_EQ(f.track->getNumMarkers(), 1u);
+    EXPECT_EQ(story->getNumEntries(), 1u);
+    EXPECT_FALSE(f.track->deleteMarker(nullptr));
+    f.undoLastTurn();
+    EXPECT_EQ(f.track->getNumMarkers(), 2u);
+    EXPECT_EQ(story->getNumEntries(), 2u);
+}
+
+// ---- Streams ----
+
+TEST(DVDTrackStreams, EmptyStreamsUsedIndexesAndDeletion)
+{
+    InterfaceFixture f;
+    EXPECT_EQ(f.track->getNumVideoStreamsWithOnlyUsed(false), 9u);
+    EXPECT_EQ(f.track->getNumAudioStreamsWithOnlyUsed(false), 8u);
+    EXPECT_EQ(f.track->getNumSubtitleStreamsWithOnlyUsed(false), 32u);
+    f.place(f.track->getVideoStream(0), {{0, 10}});
+    f.track->createEmptyStreamsFor();
+    EXPECT_EQ(f.track->getNumVideoStreamsWithOnlyUsed(false), 9u);
+
+    f.place(f.track->getVideoStream(3), {{0, 10}});
+    for (uint32_t s : {0u, 3u})
+        f.track->getSubtitleStream(s)->newClipAtWithAsset(nullptr, uint64_t(0), f.second);
+    EXPECT_EQ(f.track->getNumSubtitleStreamsWithOnlyUsed(true), 4u);
+    EXPECT_EQ(f.track->getSubtitleStreamByUsedIndex(2), 2);
+    EXPECT_EQ(f.track->getSubtitleStreamByUsedIndex(4), -1);
+    EXPECT_EQ(f.track->getNumVideoStreamsWithOnlyUsed(true), 2u);
+    EXPECT_EQ(f.track->getVideoStreamByUsedIndex(1), 3);
+    EXPECT_EQ(f.track->getVideoStreamByUsedIndex(2), -1);
+
+    DVDStream* third = f.track->getAudioStream(2);
+    ASSERT_TRUE(f.track->deleteAudioStreamWithStream(third));
+    EXPECT_EQ(f.track->getNumAudioStreamsWithOnlyUsed(false), 7u);
+    EXPECT_EQ(f.track->getAudioStreamIndex(third), -1);
+    EXPECT_FALSE(f.track->deleteAudioStreamWithStream(nullptr));
+}
+
+TEST(DVDTrackStreams, AngleIntegrityCodes)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<uint32_t, std::vector<std::pair<uint64_t, uint64_t>>>> streams;
+        int32_t code;
+    } cases[] = {
+        {"no video", {}, DVDTrack::kCompNoVideoErr},
+        {"one angle", {{0, {{0, 10}, {10, 10}}}}, 0},
+        {"one angle with a gap", {{0, {{0, 10}, {12, 8}}}}, DVDTrack::kCompVideoNotContiguous},
+        {"gap in angle 1", {{0, {{0, 20}}}, {1, {{0, 5}, {7, 13}}}}, DVDTrack::kCompAngleMissingMarker},
+        {"angles 0 and 2", {{0, {{0, 20}}}, {2, {{0, 20}}}}, DVDTrack::kCompAngleAllSame},
+        {"angle longer", {{0, {{0, 20}}}, {1, {{0, 25}}}}, DVDTrack::kCompAngleAllSame},
+        {"two whole angles", {{0, {{0, 20}}}, {1, {{0, 20}}}}, 0},
+    };
+    for (const auto& c : cases) {
+        InterfaceFixture f;
+        for (const auto& [index, clips] : c.streams) {
+            DVDStream* s = f.track->getVideoStream(index);
+            for (auto [start, length] : clips)
+                f.place(s, {{start, length}});
+        }
+        f.addMarker(15 * f.second, kCellOnly);
+        EXPECT_EQ(f.track->CheckAngleIntegrity(), c.code) << c.what;
+    }
+    InterfaceFixture f;
+    f.place(f.track->getVideoStream(0), {{0, 20}});
+    f.place(f.track->getVideoStream(1), {{0, 20}});
+    EXPECT_TRUE(f.track->IsContinuousAngle());
+    EXPECT_FALSE(f.track->IsMixedAngle());
+}
+
+TEST(DVDTrackMarkers, PopulatingFromAVideoAssetReplacesTheStream)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    InterfaceFixture f(true);
+    DVDMPEGVideoAsset* video = f.importStream(60);
+    ASSERT_TRUE(video);
+    DVDStream* main = f.track->getVideoStream(0);
+    ASSERT_TRUE(f.track->PopulateWithVideoAsset(video, false, true));
+    ASSERT_TRUE(f.track->PopulateWithVideoAsset(video, false, true));
+    EXPECT_EQ(main->numberOfClips(), 2u);
+    EXPECT_EQ(main->getClip(1)->getStartTime(), main->getClip(0)->getEndTime());
+    f.addMarker(main->getClip(1)->getStartTime());
+    ASSERT_EQ(f.track->getNumMarkers(), 2u);
+    // Cleared: one clip at 0 and only the first marker.
+    DVDClip* only = f.track->PopulateWithVideoAsset(video, true, false);
+    ASSERT_TRUE(only);
+    EXPECT_EQ(main->numberOfClips(), 1u);
+    EXPECT_EQ(only->getStartTime(), 0u);
+    EXPECT_EQ(f.track->getNumMarkers(), 1u);
+    EXPECT_EQ(f.track->getFirstVideoAsset(), video);
+}

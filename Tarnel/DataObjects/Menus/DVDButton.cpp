@@ -4,6 +4,7 @@
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDConnectionList.h"
+#include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDObjectLinkProperty.h"
@@ -279,6 +280,15 @@ void DVDButton::convertButton_DropZone(bool dropZone, bool textObject)
     const bool wasButton = !wasDropZone && !wasText;
     auto* folder = dynamic_cast<TarnelobjectArray*>(getParent());
     const bool attached = folder && isAttached();
+    // The object goes back into its folder, which would refuse a real button beyond the disc's limit
+    // and anything but a real button over a track: refuse the conversion instead of losing the object.
+    if (auto* buttons = dynamic_cast<DVDButtonArray*>(folder); buttons && attached) {
+        const bool becomesButton = !dropZone && !textObject;
+        if (becomesButton && !wasButton && !buttons->_okToAddButton())
+            return;
+        if (!becomesButton && buttons->getParent() && buttons->getParent()->getClassID() == eDVDMarker_CLASSID)
+            return;
+    }
     // Keep the object alive while it is out of its folder.
     std::shared_ptr<Tarnelobject> self = attached ? folder->takeOutChildAtPos(folder->findChild(this)) : nullptr;
     if (wasDropZone != dropZone)
@@ -505,9 +515,11 @@ void DVDButton::scheduleRectangleWork()
 
 void DVDButton::_processRectangleChanged()
 {
+    // This already runs at the end of the turn inside the undo group of the change: assigning now
+    // (rather than deferring once more) keeps the links in the same undo step as the move.
     if (mRectangleChanged && VEZIUserPreferences().getMenuAutoAssignNavigation())
         if (DVDButtonArray* folder = getButtonFolder())
-            folder->autoAssignNavigation();
+            folder->_autoAssignNavigation();
     mRectangleChanged = false;
 }
 

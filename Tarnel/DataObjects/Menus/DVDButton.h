@@ -14,6 +14,7 @@
 #pragma once
 
 #include "DVDStandard/DVDContentProfiles.h"
+#include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/Menus/DVDTransitionOwnerRoles.h"
 #include "DataObjects/Tarnelobject.h"

@@ -6,6 +6,8 @@
 
 #include "CoreUtils/QAVScalingUtilities.h"
 #include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDStringConstants_Property.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDVideoAsset.h"

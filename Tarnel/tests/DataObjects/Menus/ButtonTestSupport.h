@@ -11,6 +11,7 @@ struct ButtonFixture : DiscFixture {
     {
         disk->setNTSC(true);
         menu = StandInMenu::make(project.get(), disk);
+        menu->layers = project->getChoiceList(106); // no background, no layers
         disk->createAndAddChildProperty(menu);
         folder = DVDButtonArray::createButtonFolder(project.get(), QStringLiteral("ButtonFolder"), menu.get());
         menu->createAndAddChildProperty(folder);

@@ -3,10 +3,14 @@
 // language as languages come and go, what is saved, and deleting a button with its jump target.
 #include "ButtonTestSupport.h"
 
+#include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDConnectionList.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "support/ScopedGuiApplication.h"
+
+#include <cmath>
 
 namespace {
 
@@ -89,6 +93,15 @@ TEST(DVDButton, ConversionRenamesAndKeepsTheObject)
     z->convertToTextObject();
     EXPECT_TRUE(z->isTextOnlyButton());
     EXPECT_FALSE(z->isDropZone());
+
+    // A full folder refuses the conversion back into a real button rather than dropping the object.
+    while (f.folder->getNumDVDButtons() < 36)
+        ASSERT_NE(f.add(QRectF(0, 0, 10, 10)), nullptr);
+    f.settle();
+    z->convertToDVDButton();
+    EXPECT_TRUE(z->isTextOnlyButton());
+    EXPECT_EQ(f.folder->getChildObjByOID(id), z);
+    EXPECT_EQ(DVDErrorContext::currentErrorContext().errors().size(), 1u);
 }
 
 TEST(DVDButton, RectanglesKeepAMinimumSizeAndStayInThePicture)
@@ -142,6 +155,34 @@ TEST(DVDButton, BoundsOfTextObjectsAreAStripAtTheirAlignedSide)
     // A button without text in its highlight is found by its own rectangle.
     EXPECT_EQ(b->getBounds(), QRectF(100, 50, 200, 30));
     EXPECT_EQ(b->getBoundsForAlignment(), QRectF(100, 50, 200, 30));
+}
+
+TEST(DVDButton, TextInTheHighlightWidensTheBoundsOnItsSide)
+{
+    ScopedGuiApplication app;
+    ButtonFixture f;
+    DVDButton* b = f.add(QRectF(100, 100, 80, 50));
+    DVDButton* z = f.add(QRectF(100, 100, 80, 50), ButtonFixture::kDropZone);
+    for (DVDButton* x : {b, z}) {
+        x->setTextWithString(QStringLiteral("Play the whole film"));
+        x->setIsTextPartOfHighlightWithFlag(true);
+    }
+    const QSizeF text = b->textSizeForRendering();
+    ASSERT_GT(text.width(), 80); // wider than the button, so the union shows on both sides
+    ASSERT_GT(text.height(), 0);
+    const QRectF below = b->getBounds();
+    EXPECT_EQ(below, b->getBoundsForAlignment());
+    EXPECT_EQ(below.top(), 100);
+    EXPECT_EQ(below.bottom(), std::ceil(150 + text.height()));
+    EXPECT_NEAR(below.center().x(), 140, 1.0); // centred under the button
+    b->setTextPosition(DVDButton::kTextRight);
+    b->setTextPositionWithRelPos(QPointF(4, 0));
+    const QRectF right = b->getBounds();
+    EXPECT_EQ(right.left(), 100);
+    EXPECT_EQ(right.right(), std::ceil(184 + text.width()));
+    // A drop zone's text never counts.
+    EXPECT_EQ(z->getBounds(), QRectF(100, 100, 80, 50));
+    EXPECT_EQ(z->getBoundsForAlignment(), QRectF(100, 100, 80, 50));
 }
 
 TEST(DVDButton, TrackButtonsAreCorrectedForSimulatedDisplays)
@@ -339,19 +380,42 @@ TEST(DVDButton, TextAlignmentFollowsTheTextBoxSide)
     }
 }
 
-TEST(DVDButton, UnrotatedTextNeedsNoCompensation)
+TEST(DVDButton, RotatedTextIsCompensatedForNonSquarePixels)
 {
     ButtonFixture f;
     DVDButton* b = f.add(QRectF(0, 0, 80, 40));
     b->setTextWithString(QString(256, QLatin1Char('x')));
     EXPECT_TRUE(b->hasText());
-    EXPECT_FLOAT_EQ(b->textScalingFactorForRendering(), 1.0f);
-    const QVariantMap a = b->getTextAttributesForRendering();
-    EXPECT_FLOAT_EQ(a.value(kDVDExpansionAttribute).toFloat(), 0.0f);
-    EXPECT_DOUBLE_EQ(a.value(kDVDObliquenessAttribute).toDouble(), 0.0);
-    // A quarter turn on 10:9 pixels stays a quarter turn.
-    b->setRotationWithValue(0.25f);
-    EXPECT_NEAR(b->getRotationForRendering(), 0.25f, 1e-6);
+    struct Case {
+        const char* what;
+        uint32_t width, height;
+        float rotation;
+        float rendered, scaling, expansion;
+        double obliqueness;
+    };
+    const float s = 10.0f / 9.0f; // NTSC 4:3 pixels
+    const Case cases[] = {
+        {"square pixels, unrotated", 1280, 720, 0.0f, 0.0f, 1.0f, 0.0f, 0.0},
+        {"square pixels, any angle", 1280, 720, 0.1f, 0.1f, 1.0f, 0.0f, 0.0},
+        {"NTSC, unrotated", 720, 480, 0.0f, 0.0f, 1.0f, std::log(s), 0.0},
+        {"NTSC, a quarter turn stays one", 720, 480, 0.25f, 0.25f, s, -std::log(s), 0.0},
+        // 45 degrees on wide pixels: drawn at atan(1/s), sheared back.
+        {"NTSC, an eighth turn", 720, 480, 0.125f, float(std::atan(1.0 / s) / (2 * 3.14159265358979)), 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.menu->resolution = DVDResolutionSpec::initWithWidth(c.width, c.height, c.height == 480 ? 30000.0 / 1001.0 : 60000.0 / 1001.0);
+        ASSERT_TRUE(b->setRotationWithValue(c.rotation));
+        EXPECT_NEAR(b->getRotationForRendering(), c.rendered, 1e-6);
+        if (c.scaling == 0)
+            continue;
+        EXPECT_NEAR(b->textScalingFactorForRendering(), c.scaling, 1e-6);
+        const QVariantMap a = b->getTextAttributesForRendering();
+        EXPECT_NEAR(a.value(kDVDExpansionAttribute).toFloat(), c.expansion, 1e-6);
+        EXPECT_NEAR(a.value(kDVDObliquenessAttribute).toDouble(), c.obliqueness, 1e-6);
+        // The display form never carries them.
+        EXPECT_FALSE(b->getTextAttributes().contains(kDVDExpansionAttribute));
+    }
 }
 
 TEST(DVDButton, DeletingWithReferencesTakesTheTargetOnlyWhenNothingElseUsesIt)
@@ -374,6 +438,7 @@ TEST(DVDButton, DeletingWithReferencesTakesTheTargetOnlyWhenNothingElseUsesIt)
     auto deleteWithReferences = [&](DVDButton* button) {
         auto m = DVDMessage::createDVDMessage(eMESSAGE_DELETE_CHILD_WITH_REFERENCE, f.project->getID(), f.folder->getID());
         m->appendUInt64Value(button->getID());
+        m->appendUInt64Value(0); // no object to spare
         f.project->sendMessage(m.get());
     };
     deleteWithReferences(b);

@@ -290,6 +290,7 @@ private:
     DVDStyledText textForRendering(DVDStyledText text) const;
     QVariantMap renderingAttributes() const;
     uint32_t languageCount() const;
+    bool languageChangeApplies(uint32_t* count, uint32_t maxCount, const char* assertion) const;
     MethodsFromInterfaceLayer adapter() const;
     uint64_t getByName(const char* name) const;
     bool setByName(const char* name, uint64_t value);

@@ -379,7 +379,7 @@ bool DVDButtonArray::handleDirectMessages(DVDMessage* m)
     case kSpaceEqualVerticalMessage: alignSpaceEqualVertical(true); return true;
     case kSpaceEqualHorizontalMessage: alignSpaceEqualHorizontal(true); return true;
     default:
-        if (m->getMessageType() >= kAlignLeftMessage && m->getMessageType() <= kMakeSameSizeMessage)
+        if (const auto type = uint32_t(m->getMessageType()); type >= kAlignLeftMessage && type <= kMakeSameSizeMessage)
             return handleAlignmentMessage(m);
         return TarnelobjectArray::handleDirectMessages(m);
     }

@@ -168,26 +168,31 @@ void DVDButtonArray::autoAssignVertPath(std::vector<DVDButton*>& l, int32_t patt
         [this](DVDButton* b, DVDButton* t) { setUpNav(b->getID(), t->getID()); });
 }
 
+namespace {
+// Sets one link of the child with that id; nothing when the id names no child of the folder.
+void setLink(const Tarnelobject& folder, DVDOID button, DVDOID target, void (DVDButton::*set)(DVDOID))
+{
+    if (auto* b = dynamic_cast<DVDButton*>(folder.getChildObjByOID(button)))
+        (b->*set)(target);
+}
+} // namespace
+
 void DVDButtonArray::setRightNav(DVDOID button, DVDOID target)
 {
-    if (auto* b = dynamic_cast<DVDButton*>(getChildObjByOID(button)))
-        b->setNavRight(target);
+    setLink(*this, button, target, &DVDButton::setNavRight);
 }
 
 void DVDButtonArray::setLeftNav(DVDOID button, DVDOID target)
 {
-    if (auto* b = dynamic_cast<DVDButton*>(getChildObjByOID(button)))
-        b->setNavLeft(target);
+    setLink(*this, button, target, &DVDButton::setNavLeft);
 }
 
 void DVDButtonArray::setUpNav(DVDOID button, DVDOID target)
 {
-    if (auto* b = dynamic_cast<DVDButton*>(getChildObjByOID(button)))
-        b->setNavUp(target);
+    setLink(*this, button, target, &DVDButton::setNavUp);
 }
 
 void DVDButtonArray::setDownNav(DVDOID button, DVDOID target)
 {
-    if (auto* b = dynamic_cast<DVDButton*>(getChildObjByOID(button)))
-        b->setNavDown(target);
+    setLink(*this, button, target, &DVDButton::setNavDown);
 }

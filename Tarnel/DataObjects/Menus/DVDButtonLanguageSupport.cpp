@@ -53,15 +53,24 @@ void DVDButton::copyTextSlot(uint32_t from, uint32_t to)
     setAttribStringPropertyValueDirect(to, getProperty(kInspectList, from), true);
 }
 
+bool DVDButton::languageChangeApplies(uint32_t* count, uint32_t maxCount, const char* assertion) const
+{
+    // Undo and loading bring the texts back themselves.
+    if (!getProject() || getProject()->isUndoingRedoingOrLoading() || m_FirstTextPropertyID == kNotFound)
+        return false;
+    *count = languageCount();
+    if (*count > maxCount) {
+        DVDModelAssertText(assertion, kSource);
+        return false;
+    }
+    return true;
+}
+
 void DVDButton::languageAdded(const DVDMessage& message)
 {
-    if (!getProject() || getProject()->isUndoingRedoingOrLoading() || m_FirstTextPropertyID == kNotFound)
+    uint32_t n = 0;
+    if (!languageChangeApplies(&n, uint32_t(kMaxLanguages), "numLanguages<=16"))
         return;
-    const uint32_t n = languageCount();
-    if (n > uint32_t(kMaxLanguages)) {
-        DVDModelAssertText("numLanguages<=16", kSource);
-        return;
-    }
     if (message.getCountValues() < 1 || message.getValueType(0) != eDATATYPE_UINT32)
         return;
     const uint32_t p = message.getUInt32Value(0);
@@ -75,13 +84,9 @@ void DVDButton::languageAdded(const DVDMessage& message)
 
 void DVDButton::languageMoved(const DVDMessage& message)
 {
-    if (!getProject() || getProject()->isUndoingRedoingOrLoading() || m_FirstTextPropertyID == kNotFound)
+    uint32_t n = 0;
+    if (!languageChangeApplies(&n, uint32_t(kMaxLanguages), "numLanguages<=16"))
         return;
-    const uint32_t n = languageCount();
-    if (n > uint32_t(kMaxLanguages)) {
-        DVDModelAssertText("numLanguages<=16", kSource);
-        return;
-    }
     if (message.getCountValues() < 2 || message.getValueType(0) != eDATATYPE_UINT32 ||
         message.getValueType(1) != eDATATYPE_UINT32)
         return;
@@ -96,13 +101,9 @@ void DVDButton::languageMoved(const DVDMessage& message)
 
 void DVDButton::languageDeleted(const DVDMessage& message)
 {
-    if (!getProject() || getProject()->isUndoingRedoingOrLoading() || m_FirstTextPropertyID == kNotFound)
+    uint32_t n = 0;
+    if (!languageChangeApplies(&n, uint32_t(kMaxLanguages) - 1, "numLanguages<16"))
         return;
-    const uint32_t n = languageCount();
-    if (n >= uint32_t(kMaxLanguages)) {
-        DVDModelAssertText("numLanguages<16", kSource);
-        return;
-    }
     if (message.getCountValues() < 1 || message.getValueType(0) != eDATATYPE_UINT32)
         return;
     const uint32_t p = message.getUInt32Value(0);

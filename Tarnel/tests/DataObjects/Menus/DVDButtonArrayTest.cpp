@@ -4,6 +4,9 @@
 #include "ButtonTestSupport.h"
 
 #include "DataObjects/DVDMessage.h"
+#include "DataObjects/Tracks/DVDMarker.h"
+#include "DataObjects/Tracks/DVDTrack.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "ErrorManagement/DVDError.h"
 
 #include <map>
@@ -275,4 +278,26 @@ TEST(DVDButtonArray, DuplicatedFolderLinksItsOwnButtons)
     EXPECT_EQ(b2->getNavLeft(), a2->getID());
     EXPECT_NE(a2->getNavRight(), b->getID());
     (void)a;
+}
+
+TEST(DVDButtonArray, AMarkersButtonsBelongToTheMarkerAndBoundItsTrack)
+{
+    DiscFixture f;
+    MethodsFromInterfaceLayer ui(*f.project);
+    auto* track = dynamic_cast<DVDTrack*>(f.project->getObjectByID(ui.sendAddChild(f.disk->getDVDTrackArray()->getID())));
+    ASSERT_NE(track, nullptr);
+    DVDMarker* marker = track->markerAtIndex(0);
+    ASSERT_NE(marker, nullptr);
+    auto* folder = dynamic_cast<DVDButtonArray*>(marker->getButtonFolder());
+    ASSERT_NE(folder, nullptr);
+    for (int i = 0; i < 13; ++i)
+        ASSERT_NE(folder->addCreatedChild(folder->createDVDButtonChild()), Tarnelobject::kNotFound) << i;
+    const auto* b = dynamic_cast<const DVDButton*>(folder->getChildObj(0));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getButtonParentObject(), marker);
+    EXPECT_FALSE(b->buttonParentIsMenu());
+    // 13 buttons fit letterbox (18) but not pan-scan and letterbox together (12).
+    EXPECT_TRUE(track->setAspectRatio(1));
+    EXPECT_FALSE(track->setAspectRatio(3));
+    EXPECT_EQ(track->getAspectRatio(), 1);
 }

@@ -1,6 +1,7 @@
 #include "DataObjects/Menus/DVDButton.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDConnectionList.h"
@@ -14,6 +15,9 @@
 #include "DataObjects/Menus/DVDFixedChildren.h"
 #include "DataObjects/Menus/DVDMenuTransition.h"
 #include "DataObjects/Tools/DVDBitset.h"
+#include "DataObjects/Tracks/DVDClip.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Runtime/NotificationCenter.h"
 #include "Runtime/MainThread.h"
 
 namespace {
@@ -185,6 +189,8 @@ void DVDButton::addProperties(const QRectF& unitRect, int32_t buttonType, const 
 DVDButton::~DVDButton()
 {
     Platform::EndOfTurnQueue::instance().cancel(this);
+    if (m_observedAsset)
+        MethodsFromInterfaceLayer::removeDVDObserverAll(this);
 }
 
 void DVDButton::initMembers()
@@ -496,6 +502,11 @@ bool DVDButton::changeProperty(DVDProperty* property, DVDMessage* message)
     }
     if ((index == mButtonContentAssetID || index == mButtonShapeID) && !applyingTemplate && !busy)
         resetButtonContentOffset();
+    if (index == mButtonContentAssetID) {
+        _removeAssetChangedObserver();
+        if (isAttached())
+            _addAssetChangedObserver();
+    }
     if ((index == m_RectPropertyID || index == m_TextInHighlightPropertyID) && !busy && !applyingTemplate)
         scheduleRectangleWork();
     if (nr == kTextboxAlignmentNr && !busy)
@@ -543,16 +554,56 @@ void DVDButton::_postAttach(Tarnelobject* parent)
     Tarnelobject::_postAttach(parent);
     mButtonParent = nullptr;
     m_RelButtonChoiceList.reset();
+    _addObservers();
+}
+
+void DVDButton::_preDetach(Tarnelobject* parent)
+{
+    _removeAssetChangedObserver();
+    Tarnelobject::_preDetach(parent);
 }
 
 void DVDButton::unRegister()
 {
     Platform::EndOfTurnQueue::instance().cancel(this);
+    _removeAssetChangedObserver();
     Tarnelobject::unRegister();
+}
+
+void DVDButton::_addAssetChangedObserver()
+{
+    const DVDOID asset = getContentAsset();
+    if (!isValidOID(asset) || !getProject() || m_observedAsset == asset)
+        return;
+    _removeAssetChangedObserver();
+    MethodsFromInterfaceLayer(*this).addDVDObserver(
+        this, [this](const Platform::Notification&) { _assetChanged(); }, eMESSAGE_PROPERTY_CHANGED, asset);
+    m_observedAsset = asset;
+}
+
+void DVDButton::_removeAssetChangedObserver()
+{
+    if (!m_observedAsset)
+        return;
+    MethodsFromInterfaceLayer(*this).removeDVDObserver(this, eMESSAGE_PROPERTY_CHANGED, m_observedAsset);
+    m_observedAsset = 0;
+}
+
+void DVDButton::_assetChanged()
+{
+    // A video that became shorter than the start frame starts the button at its beginning. Undo and
+    // loading bring the start frame back themselves.
+    auto* video = getProject() ? dynamic_cast<DVDAsset*>(getProject()->getObjectByID(m_observedAsset)) : nullptr;
+    if (video && video->getAssetType() == DVDAsset::eASSETTYPE_VIDEO && !getProject()->isUndoingRedoingOrLoading() &&
+        getStartFrame() != 0 && getStartFrame() >= video->getAssetDuration())
+        setStartFrame(0);
+    Platform::NotificationCenter::defaultCenter().postNotification(QAVAssociatedAssetWasModifiedNotification,
+                                                                   static_cast<const DVDMessageClient*>(this));
 }
 
 bool DVDButton::postProcess()
 {
+    _addObservers();
     const bool ok = Tarnelobject::postProcess();
     if (m_Transition)
         m_Transition->fixInvalidTransition();

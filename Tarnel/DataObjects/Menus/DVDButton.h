@@ -134,6 +134,13 @@ public:
     // Whether a rectangle change is waiting for the deferred navigation step.
     bool isRectangleChangePending() const { return mRectangleChanged; }
     void _processRectangleChanged();
+    // The content asset is watched while the button is attached: a changed asset may cut the start
+    // frame off, and holders hear "QAVAssociatedAssetWasModifiedNotification".
+    void _addObservers() { _addAssetChangedObserver(); }
+    void _addAssetChangedObserver();
+    void _removeAssetChangedObserver();
+    void _assetChanged();
+    void _preDetach(Tarnelobject* parent) override;
 
     // ---- Texts per language (DVDButtonLanguageSupport.cpp) ----
     // The menu hands each of its buttons the disc's language messages: value 0 the position (added,
@@ -328,4 +335,5 @@ private:
     bool m_hasLanguageFolder = false;
     bool mRectangleChanged = false;
     bool mfreezeActualLanguage = false;
+    DVDOID m_observedAsset = 0;
 };

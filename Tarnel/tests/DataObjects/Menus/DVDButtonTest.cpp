@@ -8,8 +8,10 @@
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Runtime/NotificationCenter.h"
 #include "support/ScopedGuiApplication.h"
 
+#include <QTemporaryDir>
 #include <cmath>
 
 namespace {
@@ -457,4 +459,35 @@ TEST(DVDButton, DeletingWithReferencesTakesTheTargetOnlyWhenNothingElseUsesIt)
         f.undo->undo();
     EXPECT_NE(f.project->getObjectByID(lonely), nullptr);
     EXPECT_EQ(f.folder->getNumChildren(), 4u);
+}
+
+TEST(DVDButton, AShorterContentVideoRestartsTheButtonAtItsBeginning)
+{
+    ButtonFixture f;
+    QTemporaryDir dir;
+    auto video = StandInAsset::make(f.project.get(), f.project->getMainAssetArray(), dir.filePath("movie.m2v"),
+                                    DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2, 100 * kNTSCFrame);
+    ASSERT_NE(video, nullptr);
+    static_cast<TarnelobjectArray*>(f.project->getMainAssetArray())->addCreatedChild(video);
+    DVDButton* b = f.add(QRectF(0, 0, 80, 40));
+    ASSERT_TRUE(b->setContentAssetWithValue(video.get()));
+    ASSERT_EQ(b->getContentAsset(), video->getID());
+    b->setStartFrame(60 * kNTSCFrame);
+    int heard = 0;
+    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        &heard, QStringLiteral("QAVAssociatedAssetWasModifiedNotification"), static_cast<const DVDMessageClient*>(b),
+        [&](const Platform::Notification&) { ++heard; });
+
+    video->changeDuration(80 * kNTSCFrame); // still longer than the start
+    EXPECT_EQ(b->getStartFrame(), 60 * kNTSCFrame);
+    video->changeDuration(60 * kNTSCFrame); // the start frame is now past the end
+    EXPECT_EQ(b->getStartFrame(), 0u);
+    EXPECT_GE(heard, 2);
+
+    // Without a content asset nothing is watched any more.
+    ASSERT_TRUE(b->setContentAssetWithValue(nullptr));
+    const int before = heard;
+    video->changeDuration(10 * kNTSCFrame);
+    EXPECT_EQ(heard, before);
+    Platform::NotificationCenter::defaultCenter().removeObserver(token);
 }

@@ -86,7 +86,6 @@ TEST(DVDButtonArray, NavigationFollowsRowsAndColumns)
         SCOPED_TRACE(c.what);
         ButtonFixture f;
         std::map<DVDOID, char> names;
-        std::vector<DVDOID> order;
         for (const Layout& l : c.layout) {
             DVDButton* b = f.add(l.rect, l.kind);
             ASSERT_NE(b, nullptr);
@@ -261,7 +260,7 @@ TEST(DVDButtonArray, CreationMessagesAnswerTheNewIds)
 TEST(DVDButtonArray, DuplicatedFolderLinksItsOwnButtons)
 {
     ButtonFixture f;
-    DVDButton* a = f.add(QRectF(0, 0, 80, 40));
+    f.add(QRectF(0, 0, 80, 40));
     DVDButton* b = f.add(QRectF(100, 0, 80, 40));
     f.folder->autoAssignNavigationWithHorzPattern(0, 0);
     f.settle();
@@ -276,8 +275,7 @@ TEST(DVDButtonArray, DuplicatedFolderLinksItsOwnButtons)
     ASSERT_TRUE(a2 && b2);
     EXPECT_EQ(a2->getNavRight(), b2->getID());
     EXPECT_EQ(b2->getNavLeft(), a2->getID());
-    EXPECT_NE(a2->getNavRight(), b->getID());
-    (void)a;
+    EXPECT_NE(a2->getNavRight(), b->getID()); // not the original's button
 }
 
 TEST(DVDButtonArray, AMarkersButtonsBelongToTheMarkerAndBoundItsTrack)

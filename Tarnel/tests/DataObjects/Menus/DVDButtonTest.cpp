@@ -130,6 +130,21 @@ TEST(DVDButton, RectanglesKeepAMinimumSizeAndStayInThePicture)
         EXPECT_NEAR(u.height(), c.unit.height(), 1e-6) << c.requested.x();
     }
     EXPECT_EQ(b->getCenter(), QPointF(140, 120));
+
+    // A drag constraint has the last word (here: at least 50 pixels wide, left edge kept).
+    struct MinimumWidth : DVDButtonRectConstraint {
+        QRectF validRectFromTarget(const QRectF& requested, const QRectF& current) const override
+        {
+            return requested.width() >= 50 ? requested : QRectF(current.x(), requested.y(), 50, requested.height());
+        }
+    };
+    auto constraint = std::make_shared<MinimumWidth>();
+    b->attachRectConstraint(constraint);
+    b->setRect(QRectF(130, 100, 10, 40));
+    EXPECT_EQ(b->getRect(), QRectF(100, 100, 50, 40));
+    b->removeRectConstraint(constraint.get());
+    b->setRect(QRectF(100, 100, 80, 40));
+    EXPECT_EQ(b->getRect(), QRectF(100, 100, 80, 40));
     EXPECT_EQ(b->getInvertRect(), QRectF(100, 340, 80, 40));
     f.settle();
     b->moveButtonOriginByOffset(QPointF(0, 0));
@@ -298,7 +313,12 @@ TEST(DVDButton, TextsFollowTheDiscLanguages)
          0,
          [](ButtonFixture& f, DVDButton& b) {
              DVDDiskInterface(*f.project).setCurrentLanguageIndex(2);
-             b._resetActualLanguage();
+             // The disc's change of "CurrentLanguage", as the menu hands it on; a repeat changes nothing.
+             auto m = DVDMessage::createDVDMessage(eMESSAGE_PROPERTY_CHANGED, f.disk->getID(), 0);
+             m->appendPropertyValue(
+                 f.disk->getPropertyByNameC(Tarnelobject::kInspectList, "CurrentLanguage")->shared_from_this());
+             b.diskPropChanged(*m);
+             b.diskPropChanged(*m);
          },
          {"t0", "t1", "t2", "", "t2"}},
     };

@@ -15,6 +15,7 @@
 #include "DataObjects/DVDGroupArray.h"
 #include "DataObjects/DVDMPEG1L2AudioAsset.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
+#include "DataObjects/Menus/DVDButtonArray.h"
 #include "DataObjects/Menus/DVDColorRecords.h"
 #include "DataObjects/Menus/DVDMenuTransition.h"
 #include "DataObjects/DVDPatchAsset.h"
@@ -98,6 +99,7 @@ void DVDRegisterModelArchiveClasses()
         DVDRegisterTransitionArchiveClasses();
         DVDRegisterScriptArchiveClasses();
         DVDRegisterTitleSetArchiveClasses();
+        DVDRegisterButtonArchiveClasses();
 
         // Stream attribute records travel inside undo and clipboard archives of assets.
         DVDRegisterStandardArchiveClasses();

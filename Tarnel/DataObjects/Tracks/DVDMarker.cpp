@@ -10,6 +10,7 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDStringConstants_Property.h"
 #include "DataObjects/DVDTypedFolder.h"
+#include "DataObjects/Menus/DVDButtonArray.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -53,12 +54,12 @@ bool DVDMarker::init(DVDProject* project, const QString& name, Tarnelobject* par
     if (!ok)
         return false;
     disableBroadcastMessagesRecursive(false);
-    // The highlight colours and the buttons belong to the menus' classes; until they exist the
-    // children keep their class ids and names so files read right.
+    // The highlight colours belong to the menus' classes; until they are taken on here the child
+    // keeps its class id and name so files read right.
     m_HighlightInfoChildID =
         createAndAddChildProperty(DVDTypedObject::create(project, kHighlightInfoName, this, eDVDHighlightInfo_CLASSID));
-    m_ButtonFolderChildID = createAndAddChildProperty(
-        DVDTypedFolder::create(project, kButtonFolderName, this, eDVDButtonFolder_CLASSID, eDVDButton_CLASSID, false));
+    m_ButtonFolderChildID =
+        createAndAddChildProperty(DVDButtonArray::createButtonFolder(project, kButtonFolderName, this));
 
     auto cl = [this](int32_t nr) { return getChoiceList(nr); };
     m_TimePositionPropID = addULIntegerInspPropertyNr(kTimePositionNr, time);

@@ -13,13 +13,14 @@
 #pragma once
 
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/Menus/DVDButtonParent.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/Tracks/DVDStillAfterPlayback.h"
 
 class DVDBitset;
 class DVDMarkerArray;
 
-class DVDMarker : public Tarnelobject, public DVDHasStillAfterPlayback<DVDMarker> {
+class DVDMarker : public Tarnelobject, public DVDHasStillAfterPlayback<DVDMarker>, public DVDMarkerButtonParent {
 public:
     enum TypeBit : uint32_t { kChapterBit = 0, kCellBit = 1, kHighlightBit = 2, kLayerBreakBit = 3 };
     static constexpr uint32_t kChapterAndCell = (1u << kChapterBit) | (1u << kCellBit);
@@ -78,7 +79,8 @@ public:
     // ---- Buttons (the folder holds the menus' buttons once they exist) ----
     Tarnelobject* getButtonFolder() const;
     Tarnelobject* getHighlightInfo() const;
-    Tarnelobject* getButtonParent() { return this; }
+    // The owner of the buttons of its folder (a button-highlight marker).
+    const Tarnelobject* buttonParentObject() const override { return this; }
     uint32_t getNumButtons() const;
 
     // ---- Settings (each one change message) ----

@@ -13,6 +13,7 @@
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDNumericProperty.h"
 #include "DataObjects/DVDObjectID.h"
+#include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDVimoAssetUtils.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
@@ -202,7 +203,17 @@ bool DVDVimoVideoAsset::setEncodingPropertiesWithParams(const EncodingParams& pa
         associateWithFile(getAssetFileName());
         tellFolderPriority();
     }
+    recalcDiscSizes();
     return true;
+}
+
+void DVDVimoVideoAsset::recalcDiscSizes()
+{
+    // The disc's sizes follow the stream the asset now stands for (a project being read sums them
+    // once it is complete).
+    if (getParent() && getProject() && !getProject()->isLoadingOrImporting())
+        if (DVDDisk* disk = getProject()->getDisk())
+            disk->recalcSizeRec();
 }
 
 void DVDVimoVideoAsset::setEncodingPropertiesFromDefaults()
@@ -340,6 +351,7 @@ int32_t DVDVimoVideoAsset::updateEncodedAsset()
         _setParsingState(ePARSESTATE_NOTPARSED);
         tellFolderPriority();
     }
+    recalcDiscSizes();
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "DataObjects/DVDVirtualVideoAsset.h"
 
+#include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDStreamAttributes.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
@@ -748,7 +749,8 @@ int32_t DVDVirtualVideoAsset::getParsingState() const
 
 QString DVDVirtualVideoAsset::description() const
 {
-    auto seconds = [](uint64_t t) { return QString::number(double(t) / 27000000.0, 'f', 3); };
+    const int32_t format = _videoSpec->attributes(nullptr)->timeCodeFormat;
+    auto seconds = [format](uint64_t t) { return DVDTimecode::createTimecode(format, t)->description(); };
     QString text = QStringLiteral("VirtualVideoAsset\nNumber Of Seqments:%1\tDuration:%2\n")
                        .arg(m_SegmentList.size())
                        .arg(seconds(m_VideoParamHeader.scrLength));

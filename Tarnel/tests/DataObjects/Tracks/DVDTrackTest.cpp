@@ -3,6 +3,8 @@
 #include "../PlistutilSupport.h"
 #include "ClipTestSupport.h"
 #include "DataObjects/DVDModelTexts.h"
+#include "DataObjects/DVDVirtualAudioAsset.h"
+#include "DataObjects/DVDVirtualVideoAsset.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDMarker.h"
@@ -291,6 +293,40 @@ TEST(DVDStory, LengthEntriesAndWindows)
     EXPECT_EQ(story->moveEntry(story->getEntry(0), 3), -1);
     EXPECT_EQ(story->moveEntry(story->getEntry(0), 2), 0);
     EXPECT_EQ(story->getEntry(2)->getMarkerRef(), t->markerAtIndex(0));
+}
+
+TEST(DVDStory, AudioWindowsAreWholeUnitsOnTheStorysTime)
+{
+    TrackFixture f;
+    DVDTrack* t = f.newTrack();
+    f.placeVideo(t, {{0, 35}});
+    f.addMarker(t, 10 * S);
+    f.addMarker(t, 15 * S);
+    DVDStory* story = f.newStory(t);
+    ASSERT_TRUE(story);
+    DVDStream* audio = f.stream(t->getAudioFolder());
+    ASSERT_TRUE(audio);
+    constexpr uint64_t frame = 864000; // the silence's AC-3 frame
+
+    // Without entries: nothing plays, so silence of the window's length, and no video.
+    auto empty = story->createVirtualAudioAssetWithStream(audio, 0, 10 * S);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->getAssetDuration(), 10 * S / frame * frame);
+    EXPECT_FALSE(story->createVirtualVideoAssetWithStream(t->getFirstVideoStream(), false, 0, 10 * S));
+
+    // Chapters 2 and 3 at 12 s: the last 3 s of the second, then the third whole (20 s). Each piece
+    // is measured from the window's end so far, so the window stays within a frame of 23 s.
+    for (const DVDMarker* m : {t->markerAtIndex(0), t->markerAtIndex(1), t->markerAtIndex(2)})
+        ASSERT_TRUE(story->newEntryWithIndex(-1)->setMarkerRef(m));
+    auto window = story->createVirtualAudioAssetWithStream(audio, 12 * S, 10 * S);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->segmentCount(), 3u); // the leading segment and the two pieces
+    const uint64_t length = window->getAssetDuration();
+    EXPECT_LT(length > 23 * S ? length - 23 * S : 23 * S - length, frame) << length;
+    EXPECT_EQ(length % frame, 0u);
+    _VirtualAudioSegment second;
+    ASSERT_EQ(window->getAudioSegmentAtIndex(2, &second), 0);
+    EXPECT_EQ(second.startTime, 94 * frame) << "the second piece follows the first's whole units";
 }
 
 TEST(DVDStory, TargetsFollowTheTrackAndTheDisc)

@@ -4,6 +4,7 @@
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
 #include "DataObjects/DVDMPEG1L2AudioAsset.h"
 #include "DataObjects/DVDVimoAudioAsset.h"
+#include "DataObjects/DVDVirtualSegments.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
@@ -406,46 +407,22 @@ int32_t DVDVirtualAudioAsset::getLastAudioSegment(_VirtualAudioSegment* segment)
     return getAudioSegmentAtIndex(m_SegmentList.size() - 1, segment);
 }
 
-const _VirtualAudioSegment* DVDVirtualAudioAsset::firstSegmentEndingAfter(uint64_t _VirtualAudioSegment::*end,
-                                                                          uint64_t value) const
-{
-    for (const _VirtualAudioSegment& s : m_SegmentList)
-        if (s.*end > value)
-            return &s;
-    return nullptr;
-}
-
 int32_t DVDVirtualAudioAsset::findSegmentAtSCR(uint64_t time, _VirtualAudioSegment* segment) const
 {
-    if (!segment)
-        return kVirtualAudioBadRequest;
-    const _VirtualAudioSegment* s = firstSegmentEndingAfter(&_VirtualAudioSegment::endTime, time);
-    if (!s)
-        return kVirtualAudioNoSegment;
-    *segment = *s;
-    return 0;
+    return DVDFindSegment(m_SegmentList, &_VirtualAudioSegment::endTime, time, segment, kVirtualAudioBadRequest,
+                          kVirtualAudioNoSegment);
 }
 
 int32_t DVDVirtualAudioAsset::findSegmentAtauID(uint64_t auID, _VirtualAudioSegment* segment) const
 {
-    if (!segment)
-        return kVirtualAudioBadRequest;
-    const _VirtualAudioSegment* s = firstSegmentEndingAfter(&_VirtualAudioSegment::endUnit, auID);
-    if (!s)
-        return kVirtualAudioNoSegment;
-    *segment = *s;
-    return 0;
+    return DVDFindSegment(m_SegmentList, &_VirtualAudioSegment::endUnit, auID, segment, kVirtualAudioBadRequest,
+                          kVirtualAudioNoSegment);
 }
 
 int32_t DVDVirtualAudioAsset::findSegmentAtFileOffset(uint64_t offset, _VirtualAudioSegment* segment) const
 {
-    if (!segment)
-        return kVirtualAudioBadRequest;
-    const _VirtualAudioSegment* s = firstSegmentEndingAfter(&_VirtualAudioSegment::endOffset, offset);
-    if (!s)
-        return kVirtualAudioNoSegment;
-    *segment = *s;
-    return 0;
+    return DVDFindSegment(m_SegmentList, &_VirtualAudioSegment::endOffset, offset, segment, kVirtualAudioBadRequest,
+                          kVirtualAudioNoSegment);
 }
 
 // ===================================================================================== access units
@@ -691,40 +668,21 @@ int32_t DVDVirtualAudioAsset::getTimecodeFormat() const
 
 int32_t DVDVirtualAudioAsset::getParsingLevel() const
 {
-    bool one = false, two = false;
-    for (const _VirtualAudioSegment& s : m_SegmentList)
-        if (s.asset) {
-            const int32_t level = s.asset->getParsingLevel();
-            one = one || level == 1;
-            two = two || level == 2;
-        }
-    const int32_t level = one ? 1 : two ? 2 : 0;
+    const int32_t level = DVDCombinedParsingLevel(m_SegmentList);
     const_cast<DVDVirtualAudioAsset*>(this)->m_ParsingLevel = level;
     return level;
 }
 
 int32_t DVDVirtualAudioAsset::getParsingState() const
 {
-    bool zero = false, one = false;
-    for (const _VirtualAudioSegment& s : m_SegmentList)
-        if (s.asset) {
-            const int32_t state = s.asset->getParsingState();
-            zero = zero || state == 0;
-            one = one || state == 1;
-        }
-    const int32_t state = zero ? 0 : one ? 1 : 2;
+    const int32_t state = DVDCombinedParsingState(m_SegmentList);
     const_cast<DVDVirtualAudioAsset*>(this)->m_ParsingState = state;
     return state;
 }
 
 bool DVDVirtualAudioAsset::checkAssetValidity()
 {
-    bool valid = true;
-    for (const _VirtualAudioSegment& s : m_SegmentList)
-        if (s.asset) {
-            s.asset->checkAssetValidity();
-            valid = valid && s.asset->isValid();
-        }
+    const bool valid = DVDAllSourcesValid(m_SegmentList);
     m_IsValid = valid;
     setLocalValid(valid);
     return valid;

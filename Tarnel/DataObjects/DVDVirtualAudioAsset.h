@@ -118,7 +118,6 @@ private:
     static bool headeredAC3(DVDAudioAsset* asset);
     int32_t appendSilenceAt(uint64_t expansion);
     int32_t readSilence(uint8_t* out, uint64_t count, uint64_t relative);
-    const _VirtualAudioSegment* firstSegmentEndingAfter(uint64_t _VirtualAudioSegment::*end, uint64_t value) const;
 
     DVDProject* m_Project = nullptr;
     std::vector<_VirtualAudioSegment> m_SegmentList;

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace EncodingFixtures;
 
@@ -271,6 +272,11 @@ TEST_F(VirtualAudio, SilenceOnlyIsTheSilenceFileThenExpandedSilence)
     EXPECT_TRUE(file.asset->getAssetFileName().endsWith(QStringLiteral("ac3_64_1_0.bin")));
     EXPECT_EQ(v->getAssetDuration(), 10 * S / kAC3Frame * kAC3Frame);
     EXPECT_TRUE(v->isReadyForUse());
+    // Its description: the segment count, then times as timecodes and the source's name.
+    const QString text = v->description();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("VirtualAudioAsset\nNumber Of Seqments:3\tDuration:"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Duration:00:00:09[:;]\\d\\d\\n")))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("ac3_64_1_0"))) << qPrintable(text);
 
     const QString out = path(QStringLiteral("silence.ac3"));
     {

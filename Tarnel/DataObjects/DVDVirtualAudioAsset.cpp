@@ -180,6 +180,14 @@ int32_t DVDVirtualAudioAsset::appendDVDAudioAsset(DVDAudioAsset* asset, uint64_t
     uint64_t X = *silenceExpansion;
     if (t < m_LastSegmentEndPTS)
         return kVirtualAudioBadRequest;
+    // The asset's units are looked up before anything changes: a refused append changes nothing.
+    _AudioAccessUnitDescriptor first, last;
+    if (asset) {
+        if (const int32_t status = asset->getAudioAUDescAtauID(from, &first); status != 0)
+            return status;
+        if (const int32_t status = asset->getAudioAUDescAtauID(end - 1, &last); status != 0)
+            return status;
+    }
     if (t > m_LastSegmentEndPTS) {
         if (const int32_t status = appendSilenceAt(t - m_LastSegmentEndPTS); status != 0)
             return status;
@@ -224,11 +232,6 @@ int32_t DVDVirtualAudioAsset::appendDVDAudioAsset(DVDAudioAsset* asset, uint64_t
         std::shared_ptr<DVDMessageClient> owner = asset->weak_from_this().lock();
         s.asset = owner ? std::static_pointer_cast<DVDAudioAsset>(owner)
                         : std::shared_ptr<DVDAudioAsset>(std::shared_ptr<DVDAudioAsset>(), asset);
-        _AudioAccessUnitDescriptor first, last;
-        if (const int32_t status = asset->getAudioAUDescAtauID(from, &first); status != 0)
-            return status;
-        if (const int32_t status = asset->getAudioAUDescAtauID(end - 1, &last); status != 0)
-            return status;
         s.assetStartTime = first.pts;
         s.assetEndTime = last.pts + last.duration;
         s.assetStartUnit = from;

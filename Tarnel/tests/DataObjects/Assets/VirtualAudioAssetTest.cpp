@@ -198,10 +198,14 @@ TEST_F(VirtualAudio, AClipAfterSilenceIsWholeFramesAndDecodesCleanly)
     EXPECT_EQ(clip.startOffset, 62u * 1792u);
     EXPECT_EQ(v->attributes().type, DVDAsset::eASSETFORMAT_AUDIO_AC3);
 
-    // A time before the end is refused and changes nothing.
+    // A time before the end, and units the asset does not have, are refused and change nothing.
     uint64_t early = S;
     EXPECT_EQ(v->appendDVDAudioAsset(tone.get(), 0, 1, &early, &none), kVirtualAudioBadRequest);
     EXPECT_EQ(v->segmentCount(), 2u);
+    uint64_t later = v->getDuration() + S;
+    EXPECT_EQ(v->appendDVDAudioAsset(tone.get(), frames, frames + 1, &later, &none), kAudioAUBeyondEnd);
+    EXPECT_EQ(v->segmentCount(), 2u);
+    EXPECT_EQ(v->getDuration(), (62 + frames) * kAC3Frame) << "no silence went in before the refused clip";
 
     // Two expansions after the clip make one silence segment; a part frame is dropped.
     uint64_t end = v->getDuration(), half = S / 2 + kAC3Frame / 2;

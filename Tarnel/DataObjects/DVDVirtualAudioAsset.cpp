@@ -479,19 +479,24 @@ void DVDVirtualAudioAsset::patchAudioAUDesc(_AudioAccessUnitDescriptor* desc, co
     }
 }
 
-int32_t DVDVirtualAudioAsset::getAudioAUDescAtauID(uint64_t n, _AudioAccessUnitDescriptor* desc)
+int32_t DVDVirtualAudioAsset::describeUnit(bool byTime, uint64_t value, _AudioAccessUnitDescriptor* desc)
 {
     if (!desc)
         return kVirtualAudioBadRequest;
     _VirtualAudioSegment g;
-    if (const int32_t status = findSegmentAtauID(n, &g); status != 0)
+    if (const int32_t status = byTime ? findSegmentAtSCR(value, &g) : findSegmentAtauID(value, &g); status != 0)
         return status;
     _AudioAccessUnitDescriptor d;
     if (g.asset) {
-        if (const int32_t status = g.asset->getAudioAUDescAtauID(n - g.startUnit + g.assetStartUnit, &d); status != 0)
+        const int32_t status =
+            byTime ? g.asset->getAudioAUDescAtScr(value - g.startTime + g.assetStartTime, &d)
+                   : g.asset->getAudioAUDescAtauID(value - g.startUnit + g.assetStartUnit, &d);
+        if (status != 0)
             return status;
     } else {
-        const int32_t status = getSilenceAUDescAtAUID(n - g.startUnit, &d);
+        // The first silence unit of a segment takes its previous-unit fields from the patch.
+        const int32_t status = byTime ? getSilenceAUDescAtSCR(value - g.startTime, &d)
+                                      : getSilenceAUDescAtAUID(value - g.startUnit, &d);
         if (status != 0 && status != kVirtualAudioFirstSilenceUnit)
             return status;
     }
@@ -500,25 +505,14 @@ int32_t DVDVirtualAudioAsset::getAudioAUDescAtauID(uint64_t n, _AudioAccessUnitD
     return 0;
 }
 
+int32_t DVDVirtualAudioAsset::getAudioAUDescAtauID(uint64_t n, _AudioAccessUnitDescriptor* desc)
+{
+    return describeUnit(false, n, desc);
+}
+
 int32_t DVDVirtualAudioAsset::getAudioAUDescAtScr(uint64_t t, _AudioAccessUnitDescriptor* desc)
 {
-    if (!desc)
-        return kVirtualAudioBadRequest;
-    _VirtualAudioSegment g;
-    if (const int32_t status = findSegmentAtSCR(t, &g); status != 0)
-        return status;
-    _AudioAccessUnitDescriptor d;
-    if (g.asset) {
-        if (const int32_t status = g.asset->getAudioAUDescAtScr(t - g.startTime + g.assetStartTime, &d); status != 0)
-            return status;
-    } else {
-        const int32_t status = getSilenceAUDescAtSCR(t - g.startTime, &d);
-        if (status != 0 && status != kVirtualAudioFirstSilenceUnit)
-            return status;
-    }
-    patchAudioAUDesc(&d, g);
-    *desc = d;
-    return 0;
+    return describeUnit(true, t, desc);
 }
 
 // ===================================================================================== reading

@@ -116,6 +116,8 @@ public:
 
 private:
     static bool headeredAC3(DVDAudioAsset* asset);
+    // The descriptor of the virtual unit at the time (byTime) or of that number.
+    int32_t describeUnit(bool byTime, uint64_t value, _AudioAccessUnitDescriptor* desc);
     int32_t appendSilenceAt(uint64_t expansion);
     int32_t readSilence(uint8_t* out, uint64_t count, uint64_t relative);
 

@@ -185,6 +185,8 @@ private:
     void addEncodingProperties();
     // The parse scheduler of the folder reorders its queue for the asset.
     void tellFolderPriority();
+    // After a change of the stream the asset stands for (settings, a finished encode).
+    void recalcDiscSizes();
     bool associateWithInfo(const QString& path, const VimoMovieInfo* info);
 
     DVDVimoGOPModel gopModel();

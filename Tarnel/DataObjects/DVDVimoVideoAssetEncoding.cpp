@@ -9,6 +9,7 @@
 #include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
 #include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
 #include "DataObjects/DVDChoiceProperty.h"
+#include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDNumericProperty.h"
@@ -202,7 +203,17 @@ bool DVDVimoVideoAsset::setEncodingPropertiesWithParams(const EncodingParams& pa
         associateWithFile(getAssetFileName());
         tellFolderPriority();
     }
+    recalcDiscSizes();
     return true;
+}
+
+void DVDVimoVideoAsset::recalcDiscSizes()
+{
+    // The disc's sizes follow the stream the asset now stands for (a project being read sums them
+    // once it is complete).
+    if (getParent() && getProject() && !getProject()->isLoadingOrImporting())
+        if (DVDDisk* disk = getProject()->getDisk())
+            disk->recalcSizeRec();
 }
 
 void DVDVimoVideoAsset::setEncodingPropertiesFromDefaults()
@@ -332,6 +343,7 @@ int32_t DVDVimoVideoAsset::updateEncodedAsset()
         _setParsingState(ePARSESTATE_NOTPARSED);
         tellFolderPriority();
     }
+    recalcDiscSizes();
     return 0;
 }
 

@@ -1,7 +1,9 @@
 #include "DataObjects/DVDVirtualVideoAsset.h"
 
+#include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDStreamAttributes.h"
+#include "DataObjects/DVDVirtualSegments.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
@@ -252,21 +254,13 @@ int32_t DVDVirtualVideoAsset::getLastVideoSegment(_VirtualVideoSegment* segment)
 const _VirtualVideoSegment* DVDVirtualVideoAsset::firstSegmentEndingAfter(uint64_t _VirtualVideoSegment::*end,
                                                                            uint64_t value) const
 {
-    for (const _VirtualVideoSegment& s : m_SegmentList)
-        if (s.*end > value)
-            return &s;
-    return nullptr;
+    return DVDFirstSegmentEndingAfter(m_SegmentList, end, value);
 }
 
 int32_t DVDVirtualVideoAsset::findSegmentAtauID(uint64_t auID, _VirtualVideoSegment* segment) const
 {
-    if (!segment)
-        return kVirtualVideoBadRequest;
-    const _VirtualVideoSegment* found = firstSegmentEndingAfter(&_VirtualVideoSegment::endAUID, auID);
-    if (!found)
-        return kVirtualVideoNoSegment;
-    *segment = *found;
-    return 0;
+    return DVDFindSegment(m_SegmentList, &_VirtualVideoSegment::endAUID, auID, segment, kVirtualVideoBadRequest,
+                          kVirtualVideoNoSegment);
 }
 
 int32_t DVDVirtualVideoAsset::findSegmentAtSCR(uint64_t time, _VirtualVideoSegment* segment) const
@@ -280,13 +274,8 @@ int32_t DVDVirtualVideoAsset::findSegmentAtSCR(uint64_t time, _VirtualVideoSegme
 
 int32_t DVDVirtualVideoAsset::findSegmentAtFileOffset(uint64_t offset, _VirtualVideoSegment* segment) const
 {
-    if (!segment)
-        return kVirtualVideoBadRequest;
-    const _VirtualVideoSegment* found = firstSegmentEndingAfter(&_VirtualVideoSegment::endOffset, offset);
-    if (!found)
-        return kVirtualVideoNoSegment;
-    *segment = *found;
-    return 0;
+    return DVDFindSegment(m_SegmentList, &_VirtualVideoSegment::endOffset, offset, segment, kVirtualVideoBadRequest,
+                          kVirtualVideoNoSegment);
 }
 
 // ===================================================================================== descriptors
@@ -638,12 +627,7 @@ std::shared_ptr<Platform::Image> DVDVirtualVideoAsset::getThumbnailAtTime(uint64
 
 bool DVDVirtualVideoAsset::checkAssetValidity()
 {
-    bool valid = true;
-    for (const _VirtualVideoSegment& s : m_SegmentList)
-        if (s.asset) {
-            s.asset->checkAssetValidity();
-            valid = valid && s.asset->isValid();
-        }
+    const bool valid = DVDAllSourcesValid(m_SegmentList);
     m_IsValid = valid;
     setLocalValid(valid);
     return valid;
@@ -720,35 +704,22 @@ bool DVDVirtualVideoAsset::hasH264VideoMedia()
 
 int32_t DVDVirtualVideoAsset::getParsingLevel() const
 {
-    bool one = false, two = false;
-    for (const _VirtualVideoSegment& s : m_SegmentList)
-        if (s.asset) {
-            const int32_t level = s.asset->getParsingLevel();
-            one = one || level == 1;
-            two = two || level == 2;
-        }
-    const int32_t level = one ? 1 : two ? 2 : 0;
+    const int32_t level = DVDCombinedParsingLevel(m_SegmentList);
     const_cast<DVDVirtualVideoAsset*>(this)->m_ParsingLevel = level;
     return level;
 }
 
 int32_t DVDVirtualVideoAsset::getParsingState() const
 {
-    bool zero = false, one = false;
-    for (const _VirtualVideoSegment& s : m_SegmentList)
-        if (s.asset) {
-            const int32_t state = s.asset->getParsingState();
-            zero = zero || state == 0;
-            one = one || state == 1;
-        }
-    const int32_t state = zero ? 0 : one ? 1 : 2;
+    const int32_t state = DVDCombinedParsingState(m_SegmentList);
     const_cast<DVDVirtualVideoAsset*>(this)->m_ParsingState = state;
     return state;
 }
 
 QString DVDVirtualVideoAsset::description() const
 {
-    auto seconds = [](uint64_t t) { return QString::number(double(t) / 27000000.0, 'f', 3); };
+    const int32_t format = _videoSpec->attributes(nullptr)->timeCodeFormat;
+    auto seconds = [format](uint64_t t) { return DVDTimecode::createTimecode(format, t)->description(); };
     QString text = QStringLiteral("VirtualVideoAsset\nNumber Of Seqments:%1\tDuration:%2\n")
                        .arg(m_SegmentList.size())
                        .arg(seconds(m_VideoParamHeader.scrLength));

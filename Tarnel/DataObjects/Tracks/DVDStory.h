@@ -22,6 +22,9 @@ class DVDBitset;
 class DVDMarker;
 class DVDStoryEntry;
 class DVDStoryEntryArray;
+class DVDStream;
+class DVDVirtualAudioAsset;
+class DVDVirtualVideoAsset;
 
 class DVDStory : public Tarnelobject, public DVDStoryP, public DVDHasStillAfterPlayback<DVDStory> {
 public:
@@ -94,6 +97,16 @@ public:
     // at + duration (duration 0: to the story's end); the first is cut at at, the last plays
     // whole. What builds the story's virtual media walks these.
     std::vector<WindowPiece> windowPieces(uint64_t at, uint64_t duration) const;
+    // The window as one medium: the stream's stretch of each piece, one after the other. Video: gaps
+    // filled from the track's first video stream when asked; none when no entry overlaps the window.
+    // Audio: whole access units of the stream's audio, silence where the stream has none; silence of
+    // the window's length when nothing plays; none when a unit is missing.
+    std::shared_ptr<DVDVirtualVideoAsset> createVirtualVideoAssetWithStream(DVDStream* stream,
+                                                                            bool fillGapsWithMainAngle, uint64_t at,
+                                                                            uint64_t duration,
+                                                                            bool includeVimoVideo = false);
+    std::shared_ptr<DVDVirtualAudioAsset> createVirtualAudioAssetWithStream(DVDStream* stream, uint64_t at,
+                                                                            uint64_t duration);
 
 private:
     class MethodsFromInterfaceLayer adapter() const;

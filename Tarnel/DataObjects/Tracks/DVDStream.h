@@ -23,6 +23,8 @@ class DVDClip;
 class DVDClipArray;
 class DVDAudioStretchPlan;
 class DVDVideoStretchPlan;
+class DVDVirtualAudioAsset;
+class DVDVirtualVideoAsset;
 
 class DVDStream : public Tarnelobject, public DVDClipStreamP {
 public:
@@ -147,16 +149,21 @@ public:
     // GOPs; a gap is filled from the main angle when one is given (it must be continuous), else
     // held. Stills are held after the first segment unless encodeStills; an unencoded movie-file
     // clip counts only with includeVimoVideo. None when a segment, a still or the main angle fails.
-    std::shared_ptr<DVDVideoStretchPlan> createVirtualVideoAssetWithMainAngleStream(DVDStream* mainAngle, uint64_t at,
-                                                                                   uint64_t duration,
-                                                                                   bool includeVimoVideo = false,
-                                                                                   bool encodeStills = false);
-    std::shared_ptr<DVDVideoStretchPlan> createVirtualAsset(uint64_t at, uint64_t duration)
+    // The plan answers the snapping's questions; the virtual asset is the medium itself.
+    std::shared_ptr<DVDVideoStretchPlan> planVirtualVideoStretch(DVDStream* mainAngle, uint64_t at, uint64_t duration,
+                                                                 bool includeVimoVideo = false,
+                                                                 bool encodeStills = false);
+    std::shared_ptr<DVDVirtualVideoAsset> createVirtualVideoAssetWithMainAngleStream(DVDStream* mainAngle, uint64_t at,
+                                                                                    uint64_t duration,
+                                                                                    bool includeVimoVideo = false,
+                                                                                    bool encodeStills = false);
+    std::shared_ptr<DVDVirtualVideoAsset> createVirtualAsset(uint64_t at, uint64_t duration)
     {
         return createVirtualVideoAssetWithMainAngleStream(nullptr, at, duration);
     }
     // The audio of [at, at + duration) in whole access units, silence where no clip plays.
-    std::shared_ptr<DVDAudioStretchPlan> createVirtualAudioAsset(uint64_t at, uint64_t duration);
+    std::shared_ptr<DVDAudioStretchPlan> planVirtualAudioStretch(uint64_t at, uint64_t duration);
+    std::shared_ptr<DVDVirtualAudioAsset> createVirtualAudioAsset(uint64_t at, uint64_t duration);
     // Snaps a stream time to a GOP boundary or a still's snap points: snap 1 forward, 0 nearest,
     // -1 backward; with forceMove the time moves at least a frame when it can; includeClipEnd
     // counts the stream's end as a boundary. True when the time changed.

@@ -67,11 +67,9 @@ uint64_t DVDStream::frameTime() const
     return track ? track->getFrameSize() : 0;
 }
 
-std::shared_ptr<DVDVideoStretchPlan> DVDStream::createVirtualVideoAssetWithMainAngleStream(DVDStream* mainAngle,
-                                                                                          uint64_t at,
-                                                                                          uint64_t duration,
-                                                                                          bool includeVimoVideo,
-                                                                                          bool encodeStills)
+std::shared_ptr<DVDVideoStretchPlan> DVDStream::planVirtualVideoStretch(DVDStream* mainAngle, uint64_t at,
+                                                                      uint64_t duration, bool includeVimoVideo,
+                                                                      bool encodeStills)
 {
     DVDModelAssert(getType() == eST_VideoStream, kSource);
     const uint64_t length = getLength();
@@ -83,7 +81,7 @@ std::shared_ptr<DVDVideoStretchPlan> DVDStream::createVirtualVideoAssetWithMainA
     if (mainAngle && mainAngle != this) {
         if (mainAngle->getContinuity() != kContinuous)
             return nullptr;
-        filler = mainAngle->createVirtualVideoAssetWithMainAngleStream(nullptr, at, duration, includeVimoVideo);
+        filler = mainAngle->planVirtualVideoStretch(nullptr, at, duration, includeVimoVideo);
         if (!filler)
             return nullptr;
     }
@@ -210,7 +208,7 @@ std::shared_ptr<DVDVideoStretchPlan> DVDStream::createVirtualVideoAssetWithMainA
     return plan;
 }
 
-std::shared_ptr<DVDAudioStretchPlan> DVDStream::createVirtualAudioAsset(uint64_t at, uint64_t duration)
+std::shared_ptr<DVDAudioStretchPlan> DVDStream::planVirtualAudioStretch(uint64_t at, uint64_t duration)
 {
     DVDModelAssert(getType() == eST_AudioStream, kSource);
     const uint64_t end = duration ? at + duration : getLength();
@@ -343,7 +341,7 @@ bool DVDStream::getGOPAdjustedSCRWithTime(uint64_t* time, int snap, bool forceMo
     if (uint32_t(k) + 1 < numberOfClips())
         if (const DVDClip* after = getClip(uint32_t(k + 1)); after && !isStill(after->getAssetObject()))
             to = after->getEndTime();
-    auto plan = to > from ? createVirtualVideoAssetWithMainAngleStream(nullptr, from, to - from, true) : nullptr;
+    auto plan = to > from ? planVirtualVideoStretch(nullptr, from, to - from, true) : nullptr;
     uint64_t relative = minus(*time, from);
     if (plan && plan->adjustSCRToGOP(&relative, snap, forceMove)) {
         *time = from + relative;

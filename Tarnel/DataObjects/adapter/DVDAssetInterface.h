@@ -25,6 +25,8 @@
 class DVDAsset;
 class DVDAudioAsset;
 class DVDVideoAsset;
+class DVDVirtualAudioAsset;
+class DVDVirtualVideoAsset;
 struct _PictureAttributes;
 namespace Platform {
 class Image;
@@ -56,6 +58,14 @@ public:
     ImagePtr getAssetThumbnail(DVDOID oid, uint64_t at, QSizeF size) const;
     ImagePtr getAssetThumbnailOnBackground(DVDOID oid, uint64_t at, QSizeF size, bool useCache,
                                            const QColor& background) const;
+    // The asset, or a stretch of it, as a virtual asset of its own (none for an unknown id or a
+    // failed append); the empty ones are built up by the caller.
+    std::shared_ptr<DVDVirtualAudioAsset> createAssetVirtualAudioAsset(DVDOID oid) const;
+    std::shared_ptr<DVDVirtualVideoAsset> createAssetVirtualVideoAsset(DVDOID oid, bool includeVimoVideo) const;
+    std::shared_ptr<DVDVirtualVideoAsset> createAssetVirtualVideoAsset(DVDOID oid, uint64_t offset, uint64_t duration,
+                                                                       bool includeVimoVideo) const;
+    std::shared_ptr<DVDVirtualVideoAsset> createEmptyVirtualVideoAsset(bool includeVimoVideo) const;
+    std::shared_ptr<DVDVirtualAudioAsset> createEmptyVirtualAudioAsset() const;
     QSizeF getAssetEncodedImageSize(DVDOID oid) const;
     QSizeF getAssetOriginalImageSize(DVDOID oid) const;
     _PictureAttributes* getAssetPictureAttributes(DVDOID oid, _PictureAttributes* out) const;

@@ -6,10 +6,13 @@
 #include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/Menus/DVDTransition.h"
+#include "DataObjects/DVDVirtualAudioAsset.h"
+#include "DataObjects/DVDVirtualVideoAsset.h"
 #include "DataObjects/Tracks/DVDStreamStretch.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "StreamTestSupport.h"
 
+#include <QFile>
 #include <QProcess>
 #include <cmath>
 
@@ -138,7 +141,7 @@ TEST_F(StretchMedia, TwoClipsMakeOneStretchWithTheKeyFramesFFprobeReports)
     DVDStream* s = twoClipStream(f, &a, &b);
     ASSERT_TRUE(s);
     ASSERT_EQ(a->getDuration(), 10 * S);
-    auto plan = s->createVirtualVideoAssetWithMainAngleStream(nullptr, 0, 0);
+    auto plan = s->planVirtualVideoStretch(nullptr, 0, 0);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->getDuration(), 20 * S);
 
@@ -149,7 +152,7 @@ TEST_F(StretchMedia, TwoClipsMakeOneStretchWithTheKeyFramesFFprobeReports)
     EXPECT_EQ(plan->gopStarts(), expected);
 
     // A stretch from inside the first clip to inside the second starts at the GOP of its start.
-    auto middle = s->createVirtualVideoAssetWithMainAngleStream(nullptr, 5 * S, 10 * S);
+    auto middle = s->planVirtualVideoStretch(nullptr, 5 * S, 10 * S);
     ASSERT_TRUE(middle);
     ASSERT_FALSE(middle->gopStarts().empty());
     EXPECT_EQ(middle->gopStarts().front(), 0u);
@@ -190,11 +193,11 @@ TEST_F(StretchMedia, AngleGapsAreFilledFromAContinuousMainAngleOnly)
     // Angle 2: the first clip only, then a gap up to 20 s.
     DVDStream* angle = f.video->streamAt(1);
     f.newClip(angle, a->getID(), 0, 10 * S);
-    auto held = angle->createVirtualVideoAssetWithMainAngleStream(nullptr, 0, 20 * S);
+    auto held = angle->planVirtualVideoStretch(nullptr, 0, 20 * S);
     ASSERT_TRUE(held);
     EXPECT_EQ(held->getDuration(), 20 * S);
     EXPECT_EQ(held->gopStarts().size(), 21u) << "without the main angle the gap is a held picture";
-    auto filled = angle->createVirtualVideoAssetWithMainAngleStream(main, 0, 20 * S);
+    auto filled = angle->planVirtualVideoStretch(main, 0, 20 * S);
     ASSERT_TRUE(filled);
     EXPECT_EQ(filled->getDuration(), 20 * S);
     EXPECT_EQ(filled->gopStarts().size(), 42u) << "the main angle's GOPs fill the gap";
@@ -205,7 +208,7 @@ TEST_F(StretchMedia, AngleGapsAreFilledFromAContinuousMainAngleOnly)
     main->getClipFolder()->setClipPositionUpdateAllowed(false);
     main->getClipFolder()->setClipTimePosition(1, 12 * S);
     EXPECT_EQ(main->getContinuity(), DVDStream::kGap);
-    EXPECT_FALSE(angle->createVirtualVideoAssetWithMainAngleStream(main, 0, 20 * S));
+    EXPECT_FALSE(angle->planVirtualVideoStretch(main, 0, 20 * S));
 }
 
 TEST_F(StretchMedia, AudioStretchesAreWholeFramesWithSilenceAround)
@@ -213,7 +216,7 @@ TEST_F(StretchMedia, AudioStretchesAreWholeFramesWithSilenceAround)
     StreamFixture f;
     DVDStream* audio = f.audio->streamAt(0);
     // An empty stream: silence of the asked length.
-    auto silent = audio->createVirtualAudioAsset(0, 3 * S);
+    auto silent = audio->planVirtualAudioStretch(0, 3 * S);
     ASSERT_TRUE(silent);
     EXPECT_EQ(silent->getDuration(), 3 * S);
     ASSERT_EQ(silent->segments().size(), 1u);
@@ -231,7 +234,7 @@ TEST_F(StretchMedia, AudioStretchesAreWholeFramesWithSilenceAround)
     EXPECT_EQ(other->getClipFolder()->getRangeList()->grid(), frame);
 
     f.newClip(audio, tone->getID(), 2 * S, 4 * S);
-    auto plan = audio->createVirtualAudioAsset(0, 8 * S);
+    auto plan = audio->planVirtualAudioStretch(0, 8 * S);
     ASSERT_TRUE(plan);
     ASSERT_EQ(plan->segments().size(), 3u);
     EXPECT_EQ(plan->segments()[0].asset, nullptr);
@@ -243,6 +246,73 @@ TEST_F(StretchMedia, AudioStretchesAreWholeFramesWithSilenceAround)
     EXPECT_EQ(clip.toAU, (4 * S - 2) / frame);
     EXPECT_EQ(plan->segments()[2].asset, nullptr);
     EXPECT_EQ(plan->getDuration(), 8 * S);
+}
+
+// The stretches as real virtual assets, checked by ffmpeg: the two-clip stream exported is one
+// elementary stream of 500 pictures whose key frames are the GOP starts; the audio stretch read out
+// is an AC-3 stream of whole frames, silent before and after the clip.
+TEST_F(StretchMedia, StretchesBecomeVirtualAssetsThatFFmpegReadsBack)
+{
+    StreamFixture f;
+    std::shared_ptr<DVDAsset> a, b;
+    DVDStream* s = twoClipStream(f, &a, &b);
+    ASSERT_TRUE(s);
+    auto video = s->createVirtualVideoAssetWithMainAngleStream(nullptr, 0, 0);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->getDuration(), 20 * S);
+    _VideoParamHeader header;
+    video->getVideoParamHeader(&header);
+    EXPECT_EQ(header.numGOPHeaders, 42u);
+    EXPECT_EQ(video->getVideoTotalFrames(), 500u);
+    const QString m2v = s_dir->filePath(QStringLiteral("stretch.m2v"));
+    ASSERT_EQ(video->writeVirtualVideoAssetToFile(m2v), 0);
+    std::vector<uint64_t> keys = ffprobeKeyFrames(m2v);
+    std::vector<uint64_t> expected = s->planVirtualVideoStretch(nullptr, 0, 0)->gopStarts();
+    EXPECT_EQ(keys, expected) << "the exported stream's key frames are the plan's GOP starts";
+    QByteArray frames;
+    ASSERT_TRUE(EncodingFixtures::run(QStringLiteral("ffprobe"),
+                                      {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                       "stream=nb_read_frames", "-of", "csv=p=0", m2v},
+                                      &frames));
+    EXPECT_EQ(frames.trimmed().split(',').front(), "500");
+
+    // Audio: 2 s of silence, 4 s of the tone, silence to 8 s.
+    auto tone = importParsed(f, path("tone.ac3"));
+    ASSERT_TRUE(tone);
+    DVDStream* audio = f.audio->streamAt(0);
+    auto silent = audio->createVirtualAudioAsset(0, 3 * S);
+    ASSERT_TRUE(silent) << "an empty stream is silence";
+    EXPECT_EQ(silent->getAssetDuration(), 3 * S / 864000 * 864000);
+    f.newClip(audio, tone->getID(), 2 * S, 4 * S);
+    auto sound = audio->createVirtualAudioAsset(0, 8 * S);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->segmentCount(), 3u);
+    EXPECT_EQ(sound->getAudioTotalFrames(), 8 * S / 864000);
+    QByteArray bytes(qsizetype(sound->getAudioEncodedFileSize()), 0);
+    uint64_t got = 0;
+    ASSERT_EQ(sound->read(bytes.data(), uint64_t(bytes.size()), 0, &got), 0);
+    ASSERT_EQ(got, uint64_t(bytes.size()));
+    const QString ac3 = s_dir->filePath(QStringLiteral("stretch.ac3"));
+    {
+        QFile out(ac3);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "ac3", "-i", ac3, "-ac", "1", "-f", "s16le", "-"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray pcm = p.readAllStandardOutput();
+    EXPECT_EQ(p.readAllStandardError(), QByteArray());
+    ASSERT_EQ(pcm.size(), qsizetype(sound->getAudioTotalFrames()) * 1536 * 2);
+    const auto silentBetween = [&](double from, double to) {
+        for (qsizetype i = qsizetype(from * 96000) & ~1; i < qsizetype(to * 96000); ++i)
+            if (pcm[i] != 0)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(silentBetween(0, 1.9));
+    EXPECT_FALSE(silentBetween(2.5, 3.0));
+    EXPECT_TRUE(silentBetween(6.2, 7.9));
 }
 
 namespace {
@@ -294,7 +364,7 @@ TEST_F(StretchMedia, StillsAreHeldOrEncodedAndANeverParsedStillFailsTheStretch)
     ASSERT_TRUE(still);
 
     // Without encoding, the still holds the last picture of the clip before it.
-    auto held = s->createVirtualVideoAssetWithMainAngleStream(nullptr, 0, 0);
+    auto held = s->planVirtualVideoStretch(nullptr, 0, 0);
     ASSERT_TRUE(held);
     EXPECT_EQ(held->getDuration(), 15 * S);
     EXPECT_EQ(held->gopStarts().size(), 21u);
@@ -305,7 +375,7 @@ TEST_F(StretchMedia, StillsAreHeldOrEncodedAndANeverParsedStillFailsTheStretch)
     encoder->result = std::dynamic_pointer_cast<DVDVideoAsset>(importParsed(f, path("b.m2v")));
     ASSERT_TRUE(encoder->result);
     f.track->aspect = 2;
-    auto encoded = s->createVirtualVideoAssetWithMainAngleStream(nullptr, 0, 0, false, true);
+    auto encoded = s->planVirtualVideoStretch(nullptr, 0, 0, false, true);
     ASSERT_TRUE(encoded);
     EXPECT_EQ(encoder->calls, 1);
     EXPECT_TRUE(encoder->lastRequest.is16x9 && encoder->lastRequest.isPanScan);
@@ -320,7 +390,7 @@ TEST_F(StretchMedia, StillsAreHeldOrEncodedAndANeverParsedStillFailsTheStretch)
     };
     encoder->result = std::make_shared<NeverParsed>();
     DVDErrorContext::currentErrorContext().clear();
-    EXPECT_FALSE(s->createVirtualVideoAssetWithMainAngleStream(nullptr, 0, 0, false, true));
+    EXPECT_FALSE(s->planVirtualVideoStretch(nullptr, 0, 0, false, true));
     EXPECT_EQ(DVDErrorContext::currentErrorContext().errors().size(), 1u);
     DVDErrorContext::currentErrorContext().clear();
 }

@@ -1,8 +1,11 @@
 // Tracks, slideshows, their markers and stories, and the disc's track folders, on a real disc.
+#include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
 #include "../BuilderTestSupport.h"
 #include "../PlistutilSupport.h"
 #include "ClipTestSupport.h"
 #include "DataObjects/DVDModelTexts.h"
+#include "DataObjects/DVDVirtualAudioAsset.h"
+#include "DataObjects/DVDVirtualVideoAsset.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDMarker.h"
@@ -291,6 +294,103 @@ TEST(DVDStory, LengthEntriesAndWindows)
     EXPECT_EQ(story->moveEntry(story->getEntry(0), 3), -1);
     EXPECT_EQ(story->moveEntry(story->getEntry(0), 2), 0);
     EXPECT_EQ(story->getEntry(2)->getMarkerRef(), t->markerAtIndex(0));
+}
+
+TEST(DVDStory, AudioWindowsAreWholeUnitsOnTheStorysTime)
+{
+    TrackFixture f;
+    DVDTrack* t = f.newTrack();
+    f.placeVideo(t, {{0, 35}});
+    f.addMarker(t, 10 * S);
+    f.addMarker(t, 15 * S);
+    DVDStory* story = f.newStory(t);
+    ASSERT_TRUE(story);
+    DVDStream* audio = f.stream(t->getAudioFolder());
+    ASSERT_TRUE(audio);
+    constexpr uint64_t frame = 864000; // the silence's AC-3 frame
+
+    // Without entries: nothing plays, so silence of the window's length, and no video.
+    auto empty = story->createVirtualAudioAssetWithStream(audio, 0, 10 * S);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->getAssetDuration(), 10 * S / frame * frame);
+    EXPECT_FALSE(story->createVirtualVideoAssetWithStream(t->getFirstVideoStream(), false, 0, 10 * S));
+
+    // Chapters 2 and 3 at 12 s: the last 3 s of the second, then the third whole (20 s). Each piece
+    // is measured from the window's end so far, so the window stays within a frame of 23 s.
+    for (const DVDMarker* m : {t->markerAtIndex(0), t->markerAtIndex(1), t->markerAtIndex(2)})
+        ASSERT_TRUE(story->newEntryWithIndex(-1)->setMarkerRef(m));
+    auto window = story->createVirtualAudioAssetWithStream(audio, 12 * S, 10 * S);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->segmentCount(), 3u); // the leading segment and the two pieces
+    const uint64_t length = window->getAssetDuration();
+    EXPECT_LT(length > 23 * S ? length - 23 * S : 23 * S - length, frame) << length;
+    EXPECT_EQ(length % frame, 0u);
+    _VirtualAudioSegment second;
+    ASSERT_EQ(window->getAudioSegmentAtIndex(2, &second), 0);
+    EXPECT_EQ(second.startTime, 94 * frame) << "the second piece follows the first's whole units";
+}
+
+TEST(DVDStory, AVideoWindowIsTheChaptersGOPsInStoryOrder)
+{
+    if (!EncodingFixtures::haveTools())
+        GTEST_SKIP() << "ffmpeg missing";
+    TrackFixture f;
+    // 20 s of NTSC video in closed GOPs of 15 pictures without B-pictures: one GOP each 0.5 s.
+    const QString m2v = f.dir.filePath(QStringLiteral("story.m2v"));
+    ASSERT_TRUE(EncodingFixtures::ffmpeg(
+        EncodingFixtures::lavfi(QStringLiteral("testsrc=size=720x480:rate=30000/1001")) +
+        QStringList{"-frames:v", "600", "-c:v", "mpeg2video", "-g", "15", "-bf", "0", "-flags", "+cgop",
+                    "-sc_threshold", "1000000000", "-b:v", "5M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect",
+                    "4:3", m2v}));
+    auto asset = DVDAsset::createAsset(f.project.get(), f.project->getMainAssetArray(), m2v);
+    ASSERT_TRUE(asset);
+    static_cast<TarnelobjectArray*>(f.project->getMainAssetArray())->addCreatedChild(asset);
+    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        asset->doParse();
+    ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    const uint64_t length = asset->getAssetDuration(); // 600 frames
+    constexpr uint64_t T = 900900;
+    ASSERT_EQ(length, 600 * T);
+
+    DVDTrack* t = f.newTrack();
+    DVDStream* video = f.stream(t->getVideoFolder());
+    auto m = DVDMessage::createDVDMessage(eMESSAGE_ADD_CLIP, 0, video->getClipFolder()->getID());
+    m->appendUInt64Value(asset->getID());
+    m->appendUInt64Value(0);
+    m->appendUInt64Value(length);
+    f.project->getDataDispatcher()->sendMessage(m.get());
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(video->numberOfClips(), 1u);
+    // Chapters at 0, 150 and 450 frames; the story plays the third, then the first.
+    f.addMarker(t, 150 * T);
+    f.addMarker(t, 450 * T);
+    DVDStory* story = f.newStory(t);
+    ASSERT_TRUE(story);
+    ASSERT_TRUE(story->newEntryWithIndex(-1)->setMarkerRef(t->markerAtIndex(2)));
+    ASSERT_TRUE(story->newEntryWithIndex(-1)->setMarkerRef(t->markerAtIndex(0)));
+    ASSERT_EQ(story->getLength(), 300 * T);
+
+    // From 60 frames into the story: the third chapter's last 90 frames, then the first whole.
+    auto window = story->createVirtualVideoAssetWithStream(video, false, 60 * T, 0);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->getVideoTotalFrames(), 90u + 150u);
+    EXPECT_EQ(window->getDuration(), 240 * T);
+    _VideoAccessUnitDescriptor first, second;
+    ASSERT_EQ(window->getVideoAUDescAtauID(0, &first), 0);
+    ASSERT_EQ(window->getVideoAUDescAtauID(90, &second), 0);
+    // The window's pictures are the source's: its first is the source's picture 510, its 91st the
+    // source's first; the bytes read are the source's bytes there.
+    _VideoAccessUnitDescriptor source510, source0;
+    auto* mpeg = dynamic_cast<DVDVideoAsset*>(asset.get());
+    ASSERT_EQ(mpeg->getVideoAUDescAtauID(510, &source510), 0);
+    ASSERT_EQ(mpeg->getVideoAUDescAtauID(0, &source0), 0);
+    EXPECT_EQ(first.size, source510.size);
+    EXPECT_EQ(second.size, source0.size);
+    QByteArray a(qsizetype(source0.size), 0), b(qsizetype(source0.size), 0);
+    uint64_t got = 0;
+    ASSERT_EQ(window->read(a.data(), source0.size, second.offset, &got), 0);
+    ASSERT_EQ(mpeg->read(b.data(), source0.size, source0.offset, &got), 0);
+    EXPECT_EQ(a, b);
 }
 
 TEST(DVDStory, TargetsFollowTheTrackAndTheDisc)

@@ -8,6 +8,8 @@
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDPictureAsset.h"
+#include "DataObjects/DVDVirtualAudioAsset.h"
+#include "DataObjects/DVDVirtualVideoAsset.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 
 #include <QTemporaryDir>
@@ -112,6 +114,45 @@ TEST(DVDAssetInterface, GOPSnappingKeepsTheMinimumVOBUDistance)
     EXPECT_EQ(ui.getPreviousGOPWithMinVobuDistance(0, 9 * F, 5 * F, false, res.get()), 5 * F);
     EXPECT_EQ(ui.getNextGOPWithMinVobuDistance(0, 2 * F, 5 * F, false, res.get()), 5 * F);
     EXPECT_EQ(ui.getNextGOPWithMinVobuDistance(0, 6 * F + 10, 5 * F, false, res.get()), 6 * F);
+}
+
+TEST(DVDAssetInterface, VirtualAssetsCoverAnAssetOrAStretchOfIt)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    AssetAdapterFixture f;
+    DVDMPEGVideoAsset* asset = f.importParsedStream();
+    ASSERT_TRUE(asset);
+    DVDAssetInterface ui(*f.project);
+    const DVDOID id = asset->getID();
+    // Groups start at frames 0, 10, 20 and 30 (see above).
+    struct Case {
+        const char* what;
+        uint64_t offset, duration; // none: the whole asset
+        uint64_t frames;
+    } const cases[] = {
+        {"the whole asset", 0, 0, 36},
+        {"from the group holding the offset to the one holding the end", 12 * F, 10 * F, 10},
+        {"an end past the asset's end covers it to its end", 15 * F, 100 * F, 26},
+    };
+    for (const Case& c : cases) {
+        auto v = c.duration ? ui.createAssetVirtualVideoAsset(id, c.offset, c.duration, false)
+                            : ui.createAssetVirtualVideoAsset(id, false);
+        ASSERT_TRUE(v) << c.what;
+        EXPECT_EQ(v->getVideoTotalFrames(), c.frames) << c.what;
+        EXPECT_EQ(v->getDuration(), c.frames * F) << c.what;
+        EXPECT_TRUE(v->containsOriginalAsset(asset)) << c.what;
+    }
+    // Unknown ids and the wrong kind answer none; the empty ones are ready to be filled.
+    EXPECT_FALSE(ui.createAssetVirtualVideoAsset(0, false));
+    EXPECT_FALSE(ui.createAssetVirtualAudioAsset(id));
+    auto emptyVideo = ui.createEmptyVirtualVideoAsset(true);
+    ASSERT_TRUE(emptyVideo);
+    EXPECT_EQ(emptyVideo->getDuration(), 0u);
+    EXPECT_EQ(emptyVideo->getVideoAttributes(nullptr)->frameHeight, 480);
+    auto emptyAudio = ui.createEmptyVirtualAudioAsset();
+    ASSERT_TRUE(emptyAudio);
+    EXPECT_EQ(emptyAudio->segmentCount(), 1u);
 }
 
 TEST(DVDAssetInterface, ReadsAnswerForEveryKindAndInvalidAssetsShowTheErrorImage)

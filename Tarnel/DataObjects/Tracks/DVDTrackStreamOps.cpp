@@ -268,8 +268,8 @@ namespace {
 // checks see them.
 bool sharesGOPStructure(DVDStream& main, DVDStream& angle, uint64_t at, uint64_t duration)
 {
-    const auto mainPlan = main.createVirtualVideoAssetWithMainAngleStream(nullptr, at, duration);
-    const auto anglePlan = angle.createVirtualVideoAssetWithMainAngleStream(nullptr, at, duration);
+    const auto mainPlan = main.planVirtualVideoStretch(nullptr, at, duration);
+    const auto anglePlan = angle.planVirtualVideoStretch(nullptr, at, duration);
     if (!mainPlan || !anglePlan)
         return true;
     return mainPlan->gopStarts() == anglePlan->gopStarts();

@@ -16,6 +16,7 @@
 #include "ErrorManagement/DVDErrorContext.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 #include "Runtime/Format.h"
 
@@ -102,6 +103,64 @@ void DVDAsset::abandonEncoding()
     const QFileInfo file(encoded);
     if (!encoded.isEmpty() && file.exists() && file.size() == 0)
         deleteEncodedMaterial();
+}
+
+void DVDAsset::createEmptyEncodedFile(const QString& name, const QString& extension)
+{
+    if (!getAssetEncodedFileName().isEmpty())
+        return;
+    const QString folder = getTempDirectory();
+    if (folder.isEmpty())
+        return;
+    const QString path = DVDVimoAssetUtils::obtainUniqueFilePath(QDir(folder).filePath(name), extension);
+    QFile file(path);
+    // A new file only: never empty one that appeared meanwhile.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return;
+    file.close();
+    setAssetEncodedPath(path);
+    m_AssetEncodedPathSavedFlag = false;
+}
+
+QString DVDAsset::encodedPathOrEarlierMatch(bool& checked, const QString& extension)
+{
+    const QString path = getAssetEncodedPath();
+    if (!path.isEmpty() || checked)
+        return path;
+    bool fully = false;
+    const QString found = DVDVimoAssetUtils::checkMatchingTempFilesForAsset(this, DVDVimoAssetUtils::kEncodedMovie,
+                                                                            QString(), extension, getProject(), &fully);
+    checked = true;
+    if (found.isEmpty())
+        return path;
+    setAssetEncodedPath(found);
+    setAssetIsEncoded(fully);
+    return found;
+}
+
+void DVDAsset::handBackEncodingToMainThread()
+{
+    if (getPauseCondition())
+        return;
+    std::weak_ptr<DVDMessageClient> self = weak_from_this();
+    Platform::performOnMainThread([self] {
+        if (auto owner = self.lock())
+            static_cast<DVDAsset*>(owner.get())->startBackEncoding();
+    });
+    _setParsingLevel(ePARSELEVEL_NONE);
+    _setParsingState(ePARSESTATE_LEVEL1DONE);
+}
+
+bool DVDAsset::followEncodedChildParse(const DVDAsset& child, int32_t status)
+{
+    if (status != kAssetParseRunEnded)
+        return false;
+    _setParsingState(child.getParsingState());
+    _setParsingLevel(child.getParsingLevel());
+    if (child.getParsingLevel() != ePARSELEVEL_NONE || child.getParsingState() != ePARSESTATE_PARSED)
+        return false;
+    _setParseProgress(100);
+    return true;
 }
 
 void DVDAsset::unregisterForEncodingModeChange()

@@ -323,6 +323,18 @@ public:
     // For an asset being deleted that still has its properties: stops its background encoding and
     // removes an encoded file that is still empty.
     void abandonEncoding();
+    // A new, empty, uniquely named "<name>.<extension>" in the asset's temporary folder becomes the
+    // encoded path; nothing when the asset already names one or the file cannot be made.
+    void createEmptyEncodedFile(const QString& name, const QString& extension);
+    // The encoded path, or (searched once; checked remembers it) a matching encoded file of the
+    // extension that an earlier session left, which becomes the encoded path with its encoded state.
+    QString encodedPathOrEarlierMatch(bool& checked, const QString& extension);
+    // The parse step of an asset whose encoded child does not exist yet: unless paused, asks the main
+    // thread to start background encoding and waits for the child (level 0, state 1).
+    void handBackEncodingToMainThread();
+    // After a parse run of the encoded child ended (status 0x80001107): the asset takes the child's
+    // state and level; true when the child is completely parsed (progress then 100).
+    bool followEncodedChildParse(const DVDAsset& child, int32_t status);
     virtual void setEncodedAsset(DVDAsset*) {}
 
     // ---- File identity, refresh and relinking ----

@@ -99,7 +99,6 @@ public:
     void createNewPathForEncFile();
     // The encoded path, or (searched once) a matching conversion left by an earlier session.
     QString getAssetEncodedPath();
-    QString _checkMatchingAIFFFiles();
     bool _matchesAIFFFile(const QString& path, bool* fullyEncoded);
     bool matchesTempFile(const QString& path, bool* fullyProcessed) override { return _matchesAIFFFile(path, fullyProcessed); }
     // Stops the conversion and removes an encoded file that is still empty.

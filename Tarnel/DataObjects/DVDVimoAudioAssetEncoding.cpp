@@ -112,42 +112,12 @@ int16_t DVDVimoAudioAsset::startForeEncoding()
 
 void DVDVimoAudioAsset::createNewPathForEncFile()
 {
-    if (!getAssetEncodedFileName().isEmpty())
-        return;
-    const QString folder = getTempDirectory();
-    if (folder.isEmpty())
-        return;
-    const QString path = DVDVimoAssetUtils::obtainUniqueFilePath(
-        QDir(folder).filePath(QFileInfo(getAssetFileName()).fileName()), QStringLiteral("aiff"));
-    QFile file(path);
-    // A new file only: never empty one that appeared meanwhile.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return;
-    file.close();
-    setAssetEncodedPath(path);
-    m_AssetEncodedPathSavedFlag = false;
+    createEmptyEncodedFile(QFileInfo(getAssetFileName()).fileName(), QStringLiteral("aiff"));
 }
 
 QString DVDVimoAudioAsset::getAssetEncodedPath()
 {
-    const QString path = DVDAsset::getAssetEncodedPath();
-    if (!path.isEmpty() || m_CheckedExistingAIFFFiles)
-        return path;
-    const QString found = _checkMatchingAIFFFiles();
-    return found.isEmpty() ? path : found;
-}
-
-QString DVDVimoAudioAsset::_checkMatchingAIFFFiles()
-{
-    bool fully = false;
-    const QString found = DVDVimoAssetUtils::checkMatchingTempFilesForAsset(
-        this, DVDVimoAssetUtils::kEncodedMovie, QString(), QStringLiteral("aiff"), getProject(), &fully);
-    m_CheckedExistingAIFFFiles = true;
-    if (found.isEmpty())
-        return QString();
-    setAssetEncodedPath(found);
-    setAssetIsEncoded(fully);
-    return found;
+    return encodedPathOrEarlierMatch(m_CheckedExistingAIFFFiles, QStringLiteral("aiff"));
 }
 
 bool DVDVimoAudioAsset::_matchesAIFFFile(const QString& path, bool* fullyEncoded)
@@ -241,15 +211,7 @@ int32_t DVDVimoAudioAsset::parseCurrentLevel()
 {
     if (!m_EncodedAsset) {
         // The conversion runs outside the parse thread; the child brings the asset back to the queue.
-        if (!getPauseCondition()) {
-            std::weak_ptr<DVDMessageClient> self = weak_from_this();
-            Platform::performOnMainThread([self] {
-                if (auto owner = self.lock())
-                    static_cast<DVDVimoAudioAsset*>(owner.get())->startBackEncoding();
-            });
-            _setParsingLevel(ePARSELEVEL_NONE);
-            _setParsingState(ePARSESTATE_LEVEL1DONE);
-        }
+        handBackEncodingToMainThread();
         return 0;
     }
     _setIsParsing(m_EncodedAsset->isParsing());
@@ -260,14 +222,8 @@ int32_t DVDVimoAudioAsset::parseCurrentLevel()
 
 void DVDVimoAudioAsset::updateParsingState(int32_t status)
 {
-    if (!m_EncodedAsset || status != kAssetParseRunEnded)
+    if (!m_EncodedAsset || !followEncodedChildParse(*m_EncodedAsset, status))
         return;
-    _setParsingState(m_EncodedAsset->getParsingState());
-    _setParsingLevel(m_EncodedAsset->getParsingLevel());
-    if (m_EncodedAsset->getParsingLevel() != ePARSELEVEL_NONE ||
-        m_EncodedAsset->getParsingState() != ePARSESTATE_PARSED)
-        return;
-    _setParseProgress(100);
     if (const _AudioAttributes* child = m_EncodedAsset->getAudioSpec()->attributes(nullptr)) {
         _AudioAttributes own = attributes();
         own.encodedFileSize = child->encodedFileSize;

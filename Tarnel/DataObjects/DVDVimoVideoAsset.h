@@ -128,7 +128,6 @@ public:
     void createNewPathForEncFile();
     // The encoded path, or (searched once) a matching encode left by an earlier session.
     QString getAssetEncodedPath();
-    QString _checkMatchingMPEGFiles();
     bool _matchesMPEGFile(const QString& path, bool* fullyEncoded);
     bool matchesTempFile(const QString& path, bool* fullyProcessed) override { return _matchesMPEGFile(path, fullyProcessed); }
 

@@ -366,43 +366,14 @@ void DVDVimoVideoAsset::_setEncodedAsset(std::shared_ptr<DVDMPEGVideoAsset> chil
 
 void DVDVimoVideoAsset::createNewPathForEncFile()
 {
-    if (!getAssetEncodedFileName().isEmpty())
-        return;
-    const QString folder = getTempDirectory();
-    if (folder.isEmpty())
-        return;
-    const QString name = QFileInfo(getAssetFileName()).fileName() +
-                         (isNTSC() ? QStringLiteral("_NTSC_%1") : QStringLiteral("_PAL_%1")).arg(_encodingBitrate() / 1000);
-    const QString path = DVDVimoAssetUtils::obtainUniqueFilePath(QDir(folder).filePath(name), QStringLiteral("m2v"));
-    QFile file(path);
-    // A new file only: never empty one that appeared meanwhile.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return;
-    file.close();
-    setAssetEncodedPath(path);
-    m_AssetEncodedPathSavedFlag = false;
+    createEmptyEncodedFile(QFileInfo(getAssetFileName()).fileName() +
+                               (isNTSC() ? QStringLiteral("_NTSC_%1") : QStringLiteral("_PAL_%1")).arg(_encodingBitrate() / 1000),
+                           QStringLiteral("m2v"));
 }
 
 QString DVDVimoVideoAsset::getAssetEncodedPath()
 {
-    const QString path = DVDAsset::getAssetEncodedPath();
-    if (!path.isEmpty() || m_CheckedExistingMPEGFiles)
-        return path;
-    const QString found = _checkMatchingMPEGFiles();
-    return found.isEmpty() ? path : found;
-}
-
-QString DVDVimoVideoAsset::_checkMatchingMPEGFiles()
-{
-    bool fully = false;
-    const QString found = DVDVimoAssetUtils::checkMatchingTempFilesForAsset(
-        this, DVDVimoAssetUtils::kEncodedMovie, QString(), QStringLiteral("m2v"), getProject(), &fully);
-    m_CheckedExistingMPEGFiles = true;
-    if (found.isEmpty())
-        return QString();
-    setAssetEncodedPath(found);
-    setAssetIsEncoded(fully);
-    return found;
+    return encodedPathOrEarlierMatch(m_CheckedExistingMPEGFiles, QStringLiteral("m2v"));
 }
 
 bool DVDVimoVideoAsset::_matchesMPEGFile(const QString& path, bool* fullyEncoded)
@@ -423,15 +394,7 @@ bool DVDVimoVideoAsset::_matchesMPEGFile(const QString& path, bool* fullyEncoded
 int32_t DVDVimoVideoAsset::parseCurrentLevel()
 {
     if (!m_EncodedAsset) {
-        if (!getPauseCondition()) {
-            std::weak_ptr<DVDMessageClient> self = weak_from_this();
-            Platform::performOnMainThread([self] {
-                if (auto owner = self.lock())
-                    static_cast<DVDVimoVideoAsset*>(owner.get())->startBackEncoding();
-            });
-            _setParsingLevel(ePARSELEVEL_NONE);
-            _setParsingState(ePARSESTATE_LEVEL1DONE);
-        }
+        handBackEncodingToMainThread();
         return 0;
     }
     _setIsParsing(m_EncodedAsset->isParsing());
@@ -441,14 +404,8 @@ int32_t DVDVimoVideoAsset::parseCurrentLevel()
 
 void DVDVimoVideoAsset::updateParsingState(int32_t status)
 {
-    if (!m_EncodedAsset || status != kAssetParseRunEnded)
+    if (!m_EncodedAsset || !followEncodedChildParse(*m_EncodedAsset, status))
         return;
-    _setParsingState(m_EncodedAsset->getParsingState());
-    _setParsingLevel(m_EncodedAsset->getParsingLevel());
-    if (m_EncodedAsset->getParsingLevel() != ePARSELEVEL_NONE ||
-        m_EncodedAsset->getParsingState() != ePARSESTATE_PARSED)
-        return;
-    _setParseProgress(100);
     const _VideoAttributes* child = m_EncodedAsset->getVideoAttributes();
     _VideoAttributes own = *getVideoAttributes();
     own.bitRate = child->bitRate;

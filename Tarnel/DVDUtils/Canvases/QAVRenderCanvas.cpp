@@ -33,6 +33,11 @@ std::set<const void*>& liveCanvases()
 // Larger sides than any OpenGL framebuffer takes; a canvas of them could never draw.
 constexpr uint32_t kLargestSide = 16384;
 
+bool drawableSize(uint32_t width, uint32_t height)
+{
+    return width > 0 && height > 0 && width <= kLargestSide && height <= kLargestSide;
+}
+
 void reportNoContext(const QString& className)
 {
     _TSAssertionToLog(TSAssertionObject(), "makeCurrent", __PRETTY_FUNCTION__, __FILE__, __LINE__,
@@ -185,7 +190,7 @@ void QAVOpenGLViewCanvas::setSwapInterval(uint32_t interval)
 
 QAVOffscreenCanvas::QAVOffscreenCanvas(const QString& className, uint32_t width, uint32_t height)
 {
-    if (width > 0 && height > 0 && width <= kLargestSide && height <= kLargestSide) {
+    if (drawableSize(width, height)) {
         auto* context = new Platform::HeadlessGLContext(int(width), int(height));
         if (context->valid())
             m_context = context;
@@ -264,7 +269,7 @@ QAVSystemMemoryCanvas::QAVSystemMemoryCanvas(uint32_t width, uint32_t height, ui
         _TSAssertionToLog(TSAssertionObject(), "initWithWidth:height:rowBytes:", __PRETTY_FUNCTION__, __FILE__,
                           __LINE__, QStringLiteral("no OpenGL context for a %u x %u canvas"), width, height);
     // Rows shorter than the picture would be written past; such a canvas keeps no memory.
-    if (width <= kLargestSide && height <= kLargestSide && uint64_t(m_rowBytes) >= uint64_t(width) * 4)
+    if (drawableSize(width, height) && uint64_t(m_rowBytes) >= uint64_t(width) * 4)
         m_memory.reset(new (std::nothrow) unsigned char[size_t(m_rowBytes) * size_t(height)]);
     initTransformWithFrame(width, height);
 }
@@ -308,11 +313,6 @@ uint32_t configUInt32(const QVariantMap& config, const QString& key)
         return ok ? uint32_t(qlonglong(real)) : 0;
     }
     return uint32_t(number);
-}
-
-bool drawableSize(uint32_t width, uint32_t height)
-{
-    return width > 0 && height > 0 && width <= kLargestSide && height <= kLargestSide;
 }
 
 struct Registry {

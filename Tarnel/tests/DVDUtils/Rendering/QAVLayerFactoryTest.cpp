@@ -7,7 +7,6 @@
 #include "../../../../Stratel/tests/StratelFixture.h"
 #include "Zephron/ZephronInternal.h"
 
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QVariant>
 
@@ -239,33 +238,56 @@ TEST_F(LayerFactoryTest, ColourLayerCarriesItsColour)
     ASSERT_NE(nullptr, layer);
     float a = 0, r = 0, g = 0, b = 0;
     ASSERT_TRUE(SXLayer_GetConstantColor(layer, &a, &r, &g, &b));
-    EXPECT_FLOAT_EQ(0.75f, a);
-    EXPECT_FLOAT_EQ(0.25f, r);
-    EXPECT_FLOAT_EQ(0.5f, g);
-    EXPECT_FLOAT_EQ(1.0f, b);
+    // QColor keeps 16 bits a component.
+    EXPECT_NEAR(0.75f, a, 1e-4);
+    EXPECT_NEAR(0.25f, r, 1e-4);
+    EXPECT_NEAR(0.5f, g, 1e-4);
+    EXPECT_NEAR(1.0f, b, 1e-4);
 }
 
-// Without the video-output bundle no module can be made: the builders answer null and leave no
-// layer behind. A stack that is gone makes nothing either.
+// A bundle ahead of the stock ones that claims the picture importer and refuses every instance.
+int32_t refusingImporterMain(ZModuleCall* call)
+{
+    static const ZCode types[] = {Z_CODE('i', 'm', 'f', 'i')};
+    switch (call->selector) {
+    case kZModuleOpen:
+        call->host->category = Z_CODE('g', 'v', 'm', 'm');
+        call->host->typeList = types;
+        call->host->typeCount = 1;
+        return 1;
+    case kZInstanceOpen: return 0;
+    default: return 1;
+    }
+}
+
+// When the picture importer cannot be made, the builders that need it answer null and leave no layer
+// (the memory and file layers fail after their video output went in, the streaming layer at its mask);
+// the others still build. A stack that is gone makes nothing.
 TEST_F(LayerFactoryTest, FailedBuildsLeaveNoLayer)
 {
     SXStack_Delete(mStack);
     SXEngine_Close();
-    QTemporaryDir empty;
-    qputenv("ZEPHRON_MODULES_DIR", empty.path().toUtf8());
+    ZephronRegisterModule(refusingImporterMain);
     ASSERT_TRUE(SXEngine_Open(nullptr));
     mStack = create();
     ASSERT_NE(nullptr, mStack);
     ASSERT_TRUE(SXStack_PerformStart(mStack));
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/nonexistent/picture.png"));
-    EXPECT_EQ(nullptr, CreateTVSafeLayer(mStack, -1, mRect));
-    EXPECT_EQ(nullptr, CreateTextLayer(mStack, -1, mRect));
     EXPECT_EQ(nullptr, CreateMemoryLayer(mStack, -1, mRect, 16, 8, 64, mPixels.data(), nullptr));
     EXPECT_EQ(nullptr, CreateFileLayer(mStack, -1, mRect, &file, nullptr));
     EXPECT_EQ(nullptr, CreateStreamingMediaLayer(mStack, -1, mRect, 16, 8, 32, mYUV.data(), 0, nullptr));
     EXPECT_EQ(0, SXStack_CountLayers(mStack));
+    SXOpaqueLayer text = CreateTextLayer(mStack, -1, mRect);
+    ASSERT_NE(nullptr, text);
+    EXPECT_TRUE(performing(text));
+    EXPECT_EQ(1, SXStack_CountLayers(mStack));
     EXPECT_EQ(nullptr, CreateTVSafeLayer(nullptr, -1, mRect));
     EXPECT_EQ(nullptr, CreateMemoryLayer(nullptr, -1, mRect, 16, 8, 64, mPixels.data(), nullptr));
+    SXStack_Delete(mStack);
+    mStack = nullptr;
+    SXEngine_Close();
+    ZephronUnregisterModule(refusingImporterMain);
+    ASSERT_TRUE(SXEngine_Open(nullptr));
 }
 
 TEST(QAVLayerFactoryUtilities, PixelFormatAndStreamConfigCodes)

@@ -13,7 +13,23 @@
 
 #include <cstring>
 
+#include <dlfcn.h>
+#include <link.h>
+
 namespace {
+
+// Mesa's driver is unloaded with the display when the application ends, before the leak report, which
+// then cannot name the driver's own allocations (scripts/lsan.supp): the driver is held open here.
+void holdOpenGLDriver()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
+            return 0;
+        },
+        nullptr);
+}
 
 // Rows of the frame that differ from the image (ARGB words, top row first).
 int differingRows(const std::vector<unsigned char>& frame, uint32_t rowBytes, const QImage& image)
@@ -37,7 +53,7 @@ TEST(QAVOpenGLViewCanvas, ShowsATestSourceFrameUpright)
     QAVOpenGLView view;
     view.setFixedSize(int(kWidth), int(kHeight));
     view.show();
-    ASSERT_TRUE(spinUntil([&] { return view.isValid() && view.isExposed(); }) || view.isValid())
+    ASSERT_TRUE(spinUntil([&] { return view.isValid() && view.windowHandle() && view.windowHandle()->isExposed(); }))
         << "the view made no OpenGL context";
     turnEventLoop();
     // The render thread makes the widget's context current; the GUI thread must not hold it then.
@@ -58,6 +74,7 @@ TEST(QAVOpenGLViewCanvas, ShowsATestSourceFrameUpright)
         rowBytes = chain.renderer.pin().rowBytes();
     }
     QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity, false);
+    holdOpenGLDriver();
     ASSERT_EQ(size_t(rowBytes) * kHeight, frame.size());
 
     // What the view's framebuffer holds, and what the window shows on the screen.

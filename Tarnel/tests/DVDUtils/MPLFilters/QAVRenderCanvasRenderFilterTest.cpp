@@ -37,15 +37,10 @@ TEST(QAVRenderCanvasRenderFilter, DrawsTheTestSourceFrameIntoAMemoryCanvas)
         auto* memory = static_cast<QAVSystemMemoryCanvas*>(canvas.get());
         if (!memory->hasContext())
             GTEST_SKIP() << "no headless OpenGL context";
-        std::vector<unsigned char> frame;
-        uint32_t sourceRowBytes = 0;
-        {
-            CanvasChain chain(kWidth, kHeight, canvasConfig(canvas.get()));
-            chain.activate();
-            ASSERT_EQ(1, chain.renderer.pin().renders());
-            frame = chain.renderer.pin().firstFrame();
-            sourceRowBytes = chain.renderer.pin().rowBytes();
-        }
+        const DrawnFrame drawn = drawFirstFrame(kWidth, kHeight, canvas.get());
+        ASSERT_EQ(1, drawn.renders);
+        const std::vector<unsigned char>& frame = drawn.bytes;
+        const uint32_t sourceRowBytes = drawn.rowBytes;
         ASSERT_EQ(size_t(sourceRowBytes) * kHeight, frame.size());
         // Row y in memory is the source's row y (its bottom-up rows meet the unflipped projection), or
         // row height - 1 - y under the flipped one.

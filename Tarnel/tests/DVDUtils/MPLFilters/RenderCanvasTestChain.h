@@ -98,3 +98,17 @@ struct CanvasChain {
     }
 };
 
+// The first test-source frame of width × height as the renderer was given it, after drawing it into
+// the canvas once; renders counts the frames drawn (1 expected).
+struct DrawnFrame {
+    std::vector<unsigned char> bytes;
+    uint32_t rowBytes = 0;
+    int renders = 0;
+};
+
+inline DrawnFrame drawFirstFrame(uint32_t width, uint32_t height, QAVRenderCanvas* canvas)
+{
+    CanvasChain chain(width, height, canvasConfig(canvas));
+    chain.activate();
+    return {chain.renderer.pin().firstFrame(), chain.renderer.pin().rowBytes(), chain.renderer.pin().renders()};
+}

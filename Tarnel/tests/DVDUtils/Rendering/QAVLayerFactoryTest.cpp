@@ -60,16 +60,7 @@ protected:
         StratelTest::TearDown();
     }
 
-    // The bundle's notes without the frame-pass lines.
-    std::string notes()
-    {
-        std::istringstream all(calls());
-        std::string line, kept;
-        while (std::getline(all, line))
-            if (line != "ptpf.Frame")
-                kept += line + "\n";
-        return kept;
-    }
+    std::string notes() { return callsWithoutFramePasses(); }
 
     SXOpaqueStack mStack = nullptr;
     const SXRect mRect{0, 0, 720, 480};

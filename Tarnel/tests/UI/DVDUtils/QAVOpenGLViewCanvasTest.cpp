@@ -64,17 +64,12 @@ TEST(QAVOpenGLViewCanvas, ShowsATestSourceFrameUpright)
         "QAVOpenGLViewCanvas", {{"view", QVariant::fromValue<QAVCanvasHostView*>(&view)}}));
     ASSERT_TRUE(canvas);
     EXPECT_EQ(2, canvas->orientation());
-    std::vector<unsigned char> frame;
-    uint32_t rowBytes = 0;
-    {
-        CanvasChain chain(kWidth, kHeight, canvasConfig(canvas.get()));
-        chain.activate();
-        ASSERT_EQ(1, chain.renderer.pin().renders());
-        frame = chain.renderer.pin().firstFrame();
-        rowBytes = chain.renderer.pin().rowBytes();
-    }
+    const DrawnFrame drawnFrame = drawFirstFrame(kWidth, kHeight, canvas.get());
     QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity, false);
     holdOpenGLDriver();
+    ASSERT_EQ(1, drawnFrame.renders);
+    const std::vector<unsigned char>& frame = drawnFrame.bytes;
+    const uint32_t rowBytes = drawnFrame.rowBytes;
     ASSERT_EQ(size_t(rowBytes) * kHeight, frame.size());
 
     // What the view's framebuffer holds, and what the window shows on the screen.

@@ -21,6 +21,8 @@ public:
     bool valid() const { return m_framebuffer != 0; }
     int width() const { return m_width; }
     int height() const { return m_height; }
+    // The EGL context itself (an EGLContext), for callers that hand the low-level handle on.
+    void* nativeHandle() const { return m_context; }
 
     // Makes the context current on the calling thread with its framebuffer bound; false when that fails.
     bool makeCurrent() override;

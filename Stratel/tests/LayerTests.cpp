@@ -168,16 +168,7 @@ protected:
             SXStack_PerformIdle(mStack, 0);
     }
 
-    // The bundle's notes without the frame-pass lines.
-    std::string uploads()
-    {
-        std::istringstream all(calls());
-        std::string line, kept;
-        while (std::getline(all, line))
-            if (line != "ptpf.Frame")
-                kept += line + "\n";
-        return kept;
-    }
+    std::string uploads() { return callsWithoutFramePasses(); }
 
     SXOpaqueStack mStack = nullptr;
 };

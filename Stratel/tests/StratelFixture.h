@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,17 @@ protected:
     }
 
     std::string calls() { return mTake(); }
+
+    // The calls noted since the last take, without the frame-pass lines.
+    std::string callsWithoutFramePasses()
+    {
+        std::istringstream all(calls());
+        std::string line, kept;
+        while (std::getline(all, line))
+            if (line != "ptpf.Frame")
+                kept += line + "\n";
+        return kept;
+    }
 
     SXOpaqueStack create(SXStackCoordinateSystem system = kSXStackCoordinatesFlipped, SXSize scale = {720, 480})
     {

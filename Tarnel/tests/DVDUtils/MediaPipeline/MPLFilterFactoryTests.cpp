@@ -37,7 +37,7 @@ const LibraryFilter kLibraryFilters[] = {
     { "PCMFileSourceFilter", true },
     { "ProAVOutRenderFilter", true },
     { "QAVMediaPipelineCanvasSourceFilter", false },
-    { "QAVRenderCanvasRenderFilter", false },
+    { "QAVRenderCanvasRenderFilter", true },
     { "VideoTestSourceFilter", true },
     { "VimoreelFileSourceFilter", true },
     { "YUVFileSourceFilter", true },

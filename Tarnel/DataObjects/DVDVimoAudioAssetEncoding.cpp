@@ -10,10 +10,7 @@
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDObjectID.h"
-#include "DataObjects/DVDVimoAssetUtils.h"
-#include "Runtime/MainThread.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 

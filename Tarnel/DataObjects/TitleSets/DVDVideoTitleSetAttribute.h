@@ -27,7 +27,8 @@ public:
     // 0 4:3, 1 16:9.
     virtual int32_t getAspectRatio() const = 0;
     virtual bool hasValidAudio() const = 0;
-    // The spec of the first audio asset over the menu's languages; none without audio.
+    // The audio description (format, rate, channels) of the first audio asset over the menu's languages;
+    // none without audio.
     virtual std::shared_ptr<DVDAudioSpec> getAudioSpec() const = 0;
     virtual DVDVideoCodecSpecPtr getVideoCodecSpec() const = 0;
     virtual DVDMenuSpecPtr getMenuSpec() const = 0;

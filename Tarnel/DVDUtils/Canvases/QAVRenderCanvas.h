@@ -37,7 +37,36 @@ namespace Platform {
 class HeadlessGLContext;
 }
 
-class QAVRenderCanvas {
+// The view-related operations the renderers send, which a canvas on a view passes on to its view.
+// By default they do nothing.
+class QAVCanvasViewOperations {
+public:
+    virtual ~QAVCanvasViewOperations() = default;
+
+    virtual void setRenderer(QAVRendererImpl* renderer) { (void)renderer; }
+    virtual void selectionChanged(const QVariantList& selection) { (void)selection; }
+    virtual void setSquarePixelDisplay(bool square) { (void)square; }
+    virtual void setNTSC(bool ntsc) { (void)ntsc; }
+    virtual void resizeViewToSettings() {}
+    virtual void registerHitFor(uint64_t oid, QInputEvent* event)
+    {
+        (void)oid;
+        (void)event;
+    }
+    virtual QWidget* showSubviewInOverlayWindow(QWidget* view)
+    {
+        (void)view;
+        return nullptr;
+    }
+    virtual void removeOverlayWindow() {}
+    // Invalid: no colour.
+    virtual QColor videoBackgroundColor() const { return {}; }
+    virtual void selectAdjacentSubtitleClip(bool next) { (void)next; }
+    // A null image: nothing to read.
+    virtual QImage readFrameBuffer() { return {}; }
+};
+
+class QAVRenderCanvas : public QAVCanvasViewOperations {
 public:
     // Which way a canvas's rows run, for the renderers that draw into it.
     enum Orientation : int32_t {
@@ -72,27 +101,6 @@ public:
     virtual void onEndOfStream(QAVRendererImpl* renderer) { (void)renderer; }
     virtual void mouseDown(QInputEvent* event) { (void)event; }
     virtual void mouseUp(QInputEvent* event) { (void)event; }
-    virtual void setRenderer(QAVRendererImpl* renderer) { (void)renderer; }
-    virtual void selectionChanged(const QVariantList& selection) { (void)selection; }
-    virtual void setSquarePixelDisplay(bool square) { (void)square; }
-    virtual void setNTSC(bool ntsc) { (void)ntsc; }
-    virtual void resizeViewToSettings() {}
-    virtual void registerHitFor(uint64_t oid, QInputEvent* event)
-    {
-        (void)oid;
-        (void)event;
-    }
-    virtual QWidget* showSubviewInOverlayWindow(QWidget* view)
-    {
-        (void)view;
-        return nullptr;
-    }
-    virtual void removeOverlayWindow() {}
-    // Invalid: no colour.
-    virtual QColor videoBackgroundColor() const { return {}; }
-    virtual void selectAdjacentSubtitleClip(bool next) { (void)next; }
-    // A null image: nothing to read.
-    virtual QImage readFrameBuffer() { return {}; }
     virtual void writeFrameBuffer(const QImage& image) { (void)image; }
     virtual QAVCanvasHostView* view() const { return nullptr; }
     virtual void setSwapInterval(uint32_t interval) { (void)interval; }
@@ -143,7 +151,7 @@ private:
 
 // What a hosting on-screen view offers its canvas: its OpenGL context and the view-related operations
 // the renderers send. Each view answers the operations that apply to it; the others do nothing.
-class QAVCanvasHostView {
+class QAVCanvasHostView : public QAVCanvasViewOperations {
 public:
     virtual ~QAVCanvasHostView() = default;
 
@@ -156,25 +164,6 @@ public:
     virtual QAVViewingTransform* viewViewingTransform() const { return nullptr; }
     virtual void viewMouseDown(QInputEvent* event) { (void)event; }
     virtual void viewMouseUp(QInputEvent* event) { (void)event; }
-    virtual void setRenderer(QAVRendererImpl* renderer) { (void)renderer; }
-    virtual void selectionChanged(const QVariantList& selection) { (void)selection; }
-    virtual void setSquarePixelDisplay(bool square) { (void)square; }
-    virtual void setNTSC(bool ntsc) { (void)ntsc; }
-    virtual void resizeViewToSettings() {}
-    virtual void registerHitFor(uint64_t oid, QInputEvent* event)
-    {
-        (void)oid;
-        (void)event;
-    }
-    virtual QWidget* showSubviewInOverlayWindow(QWidget* view)
-    {
-        (void)view;
-        return nullptr;
-    }
-    virtual void removeOverlayWindow() {}
-    virtual QColor videoBackgroundColor() const { return {}; }
-    virtual void selectAdjacentSubtitleClip(bool next) { (void)next; }
-    virtual QImage readFrameBuffer() { return {}; }
 };
 
 // A canvas on an on-screen view; orientation 2. The view is not retained: it outlives the canvas.

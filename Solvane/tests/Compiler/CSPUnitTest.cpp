@@ -1,6 +1,7 @@
 // Subpicture units: the byte layout of a written unit, the sequence chain, the 16-bit start times,
 // and ffmpeg's DVD subtitle decoder reading units (in a hand-assembled program stream) back at the
 // right times and with the right pixels.
+#include "../../../Tarnel/tests/support/PaletteCodes.h"
 #include "DVDUtils/RLEncoder/CSPUnit.h"
 #include "DVDUtils/RLEncoder/RLEncoders.h"
 #include "DVDUtils/RLEncoder/SubPictureUnit.h"
@@ -203,27 +204,11 @@ std::vector<uint8_t> ReadAll(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Codes of the area on a decoded RGB frame: palette entries 0-3 are black, red, green, blue; -1 for
-// anything else (the grey frame behind).
+// Codes of the area on a decoded RGB frame (palette entries 0-3, -1 for the grey frame behind).
 std::vector<int> CodesAt(const std::vector<uint8_t>& frame, uint32_t frameWidth, uint32_t x, uint32_t y, uint32_t w,
                          uint32_t h)
 {
-    std::vector<int> codes;
-    for (uint32_t row = y; row < y + h; ++row)
-        for (uint32_t column = x; column < x + w; ++column) {
-            const uint8_t* p = frame.data() + (size_t(row) * frameWidth + column) * 3;
-            int code = -1;
-            if (p[0] == 0 && p[1] == 0 && p[2] == 0)
-                code = 0;
-            else if (p[0] == 255 && p[1] == 0 && p[2] == 0)
-                code = 1;
-            else if (p[0] == 0 && p[1] == 255 && p[2] == 0)
-                code = 2;
-            else if (p[0] == 0 && p[1] == 0 && p[2] == 255)
-                code = 3;
-            codes.push_back(code);
-        }
-    return codes;
+    return TestFrames::paletteCodesAt(frame.data(), frameWidth, x, y, w, h);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Run-length coding of subpicture pixel data and of index images: the code words byte for byte, the
 // field layout and display area, the size limit, the decoder's round trip and mask rectangle, and
 // ffmpeg's DVD subtitle decoder reading our fields back to the same pixels.
+#include "support/PaletteCodes.h"
 #include "../../M2V/M2VTestSupport.h"
 #include "DVDUtils/RLEncoder/RLEncoders.h"
 #include "DVDUtils/RLEncoder/SubPictureUnit.h"
@@ -89,23 +90,7 @@ std::vector<int> decodeWithFfmpeg(const std::filesystem::path& vob, uint32_t x, 
     const size_t frameBytes = 720 * 576 * 3;
     if (frames.size() != 3 * frameBytes)
         return {};
-    const uint8_t* last = frames.data() + 2 * frameBytes;
-    std::vector<int> codes;
-    for (uint32_t row = y; row < y + h; ++row)
-        for (uint32_t column = x; column < x + w; ++column) {
-            const uint8_t* p = last + (size_t(row) * 720 + column) * 3;
-            int code = -1;
-            if (p[0] == 0 && p[1] == 0 && p[2] == 0)
-                code = 0;
-            else if (p[0] == 255 && p[1] == 0 && p[2] == 0)
-                code = 1;
-            else if (p[0] == 0 && p[1] == 255 && p[2] == 0)
-                code = 2;
-            else if (p[0] == 0 && p[1] == 0 && p[2] == 255)
-                code = 3;
-            codes.push_back(code);
-        }
-    return codes;
+    return TestFrames::paletteCodesAt(frames.data() + 2 * frameBytes, 720, x, y, w, h);
 }
 
 } // namespace

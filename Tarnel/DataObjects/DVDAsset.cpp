@@ -163,6 +163,32 @@ bool DVDAsset::followEncodedChildParse(const DVDAsset& child, int32_t status)
     return true;
 }
 
+bool DVDAsset::addEncodedChild(const std::shared_ptr<DVDAsset>& child)
+{
+    const bool wasDisabled = getIsBroadcastDisabled();
+    if (!wasDisabled)
+        disableBroadcastMessagesRecursive(false);
+    const uint32_t at = createAndAddChildProperty(child);
+    if (!wasDisabled)
+        enableBroadcastMessagesRecursive(false);
+    return at != kNotFound;
+}
+
+bool DVDAsset::removeEncodedChild(DVDAsset* child)
+{
+    const uint32_t pos = findChild(child);
+    if (pos == kNotFound || !getRealChildProperties() || !getChildProperties())
+        return false;
+    const std::shared_ptr<Tarnelobject> held = getRealChildProperties()->getItem(pos);
+    if (!getRealChildProperties()->deleteItem(pos) || !getChildProperties()->deleteItem(pos))
+        return false;
+    held->updateObjectStatus(kStatusDeleted);
+    held->deleteRecursive();
+    held->unRegister();
+    recalcSizeAndDuration(true);
+    return true;
+}
+
 void DVDAsset::unregisterForEncodingModeChange()
 {
     if (!m_RegisteredForModeChange)

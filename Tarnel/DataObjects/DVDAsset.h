@@ -336,6 +336,11 @@ public:
     // state and level; true when the child is completely parsed (progress then 100).
     bool followEncodedChildParse(const DVDAsset& child, int32_t status);
     virtual void setEncodedAsset(DVDAsset*) {}
+    // The converted form of an asset is its only child: added as a child property with broadcasting
+    // off, or taken out of both child lists, marked deleted, deleted with its children and unregistered
+    // (the asset's size and duration follow). False when a step fails.
+    bool addEncodedChild(const std::shared_ptr<DVDAsset>& child);
+    bool removeEncodedChild(DVDAsset* child);
 
     // ---- File identity, refresh and relinking ----
     // Size and whole POSIX seconds of the modification time of the file (aliases and links

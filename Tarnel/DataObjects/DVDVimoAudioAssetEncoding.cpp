@@ -178,28 +178,12 @@ int32_t DVDVimoAudioAsset::generatePCMAssetFromEncodedFile()
 
 bool DVDVimoAudioAsset::_addChildPCMAsset(const std::shared_ptr<DVDPCMAudioAsset>& child)
 {
-    const bool wasDisabled = getIsBroadcastDisabled();
-    if (!wasDisabled)
-        disableBroadcastMessagesRecursive(false);
-    const uint32_t at = createAndAddChildProperty(child);
-    if (!wasDisabled)
-        enableBroadcastMessagesRecursive(false);
-    return at != kNotFound;
+    return addEncodedChild(child);
 }
 
 bool DVDVimoAudioAsset::_removeChildPCMAsset(DVDPCMAudioAsset* child)
 {
-    const uint32_t pos = findChild(child);
-    if (pos == kNotFound || !getRealChildProperties() || !getChildProperties())
-        return false;
-    const std::shared_ptr<Tarnelobject> held = getRealChildProperties()->getItem(pos);
-    if (!getRealChildProperties()->deleteItem(pos) || !getChildProperties()->deleteItem(pos))
-        return false;
-    held->updateObjectStatus(kStatusDeleted);
-    held->deleteRecursive();
-    held->unRegister();
-    recalcSizeAndDuration(true);
-    return true;
+    return removeEncodedChild(child);
 }
 
 // ===================================================================================== parse steps

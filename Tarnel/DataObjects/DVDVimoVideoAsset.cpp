@@ -158,7 +158,7 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
         attributes.frameRate = current->frameRate;
     }
     _videoSpec->setAttributes(attributes);
-    m_EncodedAsset.reset();
+    _setEncodedAsset(nullptr, false);
     m_MovieDuration = 0;
     m_MovieTimeScale = 600;
     m_CheckedExistingMPEGFiles = false;

@@ -109,6 +109,9 @@ public:
     // when any changed. With handleBackEncoding the encode starts over for the new settings.
     bool setEncodingPropertiesWithParams(const EncodingParams& params, bool handleBackEncoding);
     void setEncodingPropertiesFromDefaults();
+    // After a frame-rate change: the duration in whole frames of the new rate (nothing when the
+    // movie cannot be read again).
+    void _recheckAssetDuration();
     bool backEncodingAllowed() const;
     bool _isStockElement() const;
     bool assetNeedsEncoding() override;
@@ -135,10 +138,13 @@ public:
     bool ofTypeThatMustBeEncoded() override { return true; }
     bool isReadyForUse() override { return isValid(); }
     DVDAsset* getPreviewAsset() override;
-    void setEncodedChild(std::shared_ptr<DVDMPEGVideoAsset> child) { m_EncodedAsset = std::move(child); }
-    // Replaces the child, announced by "DVDAssetEncodedAssetWillChange" / "...DidChange".
+    // Replaces the child (the asset's only child property), announced by "DVDAssetEncodedAssetWillChange" /
+    // "...DidChange" when asked.
+    void setEncodedAsset(std::shared_ptr<DVDMPEGVideoAsset> child) { _setEncodedAsset(std::move(child), true); }
     void _setEncodedAsset(std::shared_ptr<DVDMPEGVideoAsset> child, bool sendWillAndDidNotifications);
-    DVDMPEGVideoAsset* getEncodedChild() const { return m_EncodedAsset.get(); }
+    bool _addChildMPEGAsset(const std::shared_ptr<DVDMPEGVideoAsset>& child);
+    bool _removeChildMPEGAsset(DVDMPEGVideoAsset* child);
+    DVDMPEGVideoAsset* getEncodedAsset() const { return m_EncodedAsset.get(); }
     // Forwarded to the encoded child; 0x8000101F without one.
     int32_t read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead,
                  bool rawMode = false) override;

@@ -5,6 +5,7 @@
 #include "CoreUtils/VEZIUserPreferencesServices.h"
 #include "DataObjects/DVDAssetArrayP.h"
 #include "DVDStandard/DVDContentProfiles.h"
+#include "DVDStandard/DVDStandard.h"
 #include "DVDStandard/DVDStreamAttributes.h"
 #include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
 #include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
@@ -156,6 +157,20 @@ bool DVDVimoVideoAsset::setEncodingPropertiesWithParams(const EncodingParams& pa
 
     if ((encodingPropertyValue(kDropFrameNr) == 1) != (params.isDropFrame != 0))
         choice(kDropFrameNr, params.isDropFrame && isExactlyNTSCRate(params.frameRate) ? 1 : 0);
+    // The resolution travels through the project (undoable, announced); a record without a size
+    // (the user's defaults) leaves it alone.
+    bool frameRateChanged = false;
+    if (const DVDStandard* standard = discStandard()) {
+        const QString name = standard->resolutionWithWidth(params.width, params.height, params.frameRate);
+        if (!name.isEmpty() && name != QLatin1String("DVDResolutionInvalid") && name != getResolution()) {
+            const std::shared_ptr<DVDResolutionSpec> current = getResolutionSpec();
+            frameRateChanged = !current || current->frameRate() != params.frameRate;
+            if (setResolution(name)) {
+                _setCodecFromResolution();
+                changed = true;
+            }
+        }
+    }
     choice(kAspect4x3Nr, params.is4x3 ? 1 : 0);
     bitRateChanged = sint(kBitrateNr, params.bitRate);
     if (fieldOrderOfProperty(encodingPropertyValue(kFieldOrderNr)) != params.fieldOrderMode) {
@@ -200,11 +215,31 @@ bool DVDVimoVideoAsset::setEncodingPropertiesWithParams(const EncodingParams& pa
         }
         // The stream to come changed: the asset describes it afresh and waits for the new encode.
         _setEncodedAsset(nullptr, true);
-        associateWithFile(getAssetFileName());
+        if (associateWithFile(getAssetFileName()) && frameRateChanged)
+            _recheckAssetDuration();
         tellFolderPriority();
     }
     recalcDiscSizes();
     return true;
+}
+
+void DVDVimoVideoAsset::_recheckAssetDuration()
+{
+    // A new frame rate gives the movie a new count of whole frames at the target rate.
+    _VideoAttributes original{};
+    const std::shared_ptr<DVDResolutionSpec> resolution = getResolutionSpec();
+    if (!resolution || resolution->dvdTimePerFrame() == 0 ||
+        getOriginalVideoAttributesAndValidityFromFile(getAssetFileName(), &original, nullptr) != 0)
+        return;
+    // The count is made afresh even when the movie's length equals the stored one: that length was
+    // counted in frames of the old rate and need not be whole at the new one.
+    const uint64_t perFrame = resolution->dvdTimePerFrame();
+    const uint64_t frames = (original.duration + perFrame / 2) / perFrame;
+    if (frames * perFrame == _videoSpec->duration() && frames == _videoSpec->totalFrames())
+        return;
+    _videoSpec->setDuration(frames * perFrame);
+    _videoSpec->setTotalFrames(frames);
+    setDuration(frames * perFrame);
 }
 
 void DVDVimoVideoAsset::recalcDiscSizes()
@@ -354,12 +389,24 @@ void DVDVimoVideoAsset::_setEncodedAsset(std::shared_ptr<DVDMPEGVideoAsset> chil
     auto& center = Platform::NotificationCenter::defaultCenter();
     if (notify)
         center.postNotification(kWillChange, this);
-    if (m_EncodedAsset)
-        m_EncodedAsset->unRegister();
+    if (const std::shared_ptr<DVDMPEGVideoAsset> old = std::move(m_EncodedAsset))
+        _removeChildMPEGAsset(old.get());
+    registerForEncodingModeChange();
     m_EncodedAsset = std::move(child);
-    recalcSizeAndDuration(true);
+    if (m_EncodedAsset)
+        _addChildMPEGAsset(m_EncodedAsset);
     if (notify)
         center.postNotification(kDidChange, this);
+}
+
+bool DVDVimoVideoAsset::_addChildMPEGAsset(const std::shared_ptr<DVDMPEGVideoAsset>& child)
+{
+    return addEncodedChild(child);
+}
+
+bool DVDVimoVideoAsset::_removeChildMPEGAsset(DVDMPEGVideoAsset* child)
+{
+    return removeEncodedChild(child);
 }
 
 // ===================================================================================== the output file

@@ -10,6 +10,7 @@
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/DVDAssetImportError.h"
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
+#include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDVimoAudioAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DVDStandard/DVDContentProfiles.h"
@@ -87,6 +88,12 @@ public:
                       QStringList{"-c:v", "libx264", "-preset", "ultrafast", path("hd25.mov")}) &&
                ffmpeg(lavfi("testsrc=s=1280x720:r=30000/1001:d=0.4") +
                       QStringList{"-c:v", "libx264", "-preset", "ultrafast", path("hd2997.mov")}) &&
+               // 25 frames at 59.94, and the NTSC movie's stream as the encoder would have written it.
+               ffmpeg(lavfi("testsrc=s=1280x720:r=60000/1001") +
+                      QStringList{"-frames:v", "25", "-c:v", "libx264", "-preset", "ultrafast", path("hd5994.mov")}) &&
+               ffmpeg(lavfi("testsrc=s=720x480:r=30000/1001:d=1") +
+                      QStringList{"-c:v", "mpeg2video", "-b:v", "5M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", "-f", "mpeg2video",
+                                  path("ntsc.m2v")}) &&
                // A movie with sound, and the same made unreadable two ways.
                ffmpeg(lavfi("testsrc=s=320x240:r=30000/1001:d=1.5") +
                       QStringList{"-f", "lavfi", "-i", "sine=f=440:r=44100:d=1.5", "-c:v", "mpeg4", "-c:a", "aac",
@@ -511,4 +518,68 @@ TEST_F(VimoMovieAssets, ConvertedSoundBecomesThePCMChildAndIsFoundAgain)
     asset->deleteRecursive();
     again->deleteRecursive();
     EXPECT_TRUE(QFileInfo::exists(encoded)); // a complete conversion stays for later sessions
+}
+
+TEST_F(VimoMovieAssets, EncodedStreamIsTheOnlyChildAndIsReplacedInPlace)
+{
+    auto asset = videoAsset(f, path("ntsc.mov"));
+    ASSERT_TRUE(asset);
+    int will = 0, did = 0, token = 0;
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    center.addObserver(&token, "DVDAssetEncodedAssetWillChange", nullptr, [&](const Platform::Notification&) { ++will; });
+    center.addObserver(&token, "DVDAssetEncodedAssetDidChange", nullptr, [&](const Platform::Notification&) { ++did; });
+    asset->setAssetEncodedPath(path("ntsc.m2v"));
+    asset->setAssetIsEncoded(true);
+    ASSERT_EQ(asset->updateEncodedAsset(), 0);
+    ASSERT_TRUE(asset->getEncodedAsset());
+    EXPECT_EQ(asset->getNumChildren(), 1u);
+    EXPECT_EQ(asset->getChildObj(0), asset->getEncodedAsset());
+    // A finished encode of the same file again replaces the child instead of adding a second one.
+    ASSERT_EQ(asset->updateEncodedAsset(), 0);
+    EXPECT_EQ(asset->getNumChildren(), 1u);
+    EXPECT_EQ(asset->getChildObj(0), asset->getEncodedAsset());
+    EXPECT_EQ(will, 2);
+    EXPECT_EQ(did, 2);
+    // Dropped quietly (the stream to come changed): no child remains, nothing is announced.
+    asset->_setEncodedAsset(nullptr, false);
+    EXPECT_EQ(asset->getNumChildren(), 0u);
+    EXPECT_FALSE(asset->getEncodedAsset());
+    EXPECT_EQ(will, 2);
+    center.removeObserver(&token);
+}
+
+TEST_F(VimoMovieAssets, ANewFrameRateFromASettingsRecordRecountsTheMovie)
+{
+    DiscFixture hd;
+    ASSERT_TRUE(hd.disk->setNTSC(true));
+    ASSERT_TRUE(hd.disk->setDVDStandardVersion(2));
+    auto asset = std::dynamic_pointer_cast<DVDVimoVideoAsset>(
+        DVDVimoVideoAsset::createAsset(hd.project.get(), hd.disk, path("hd5994.mov")));
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->getResolution(), DVDResolution1280x720at5994p);
+    EXPECT_EQ(asset->getVideoAttributes()->totalFrames, 25u);
+
+    // A record without a size (the user's defaults) leaves the resolution alone.
+    EncodingParams record;
+    asset->getEncodingParamsFromProperties(&record);
+    record.width = record.height = 0;
+    record.frameRate = 0;
+    asset->setEncodingPropertiesWithParams(record, true);
+    EXPECT_EQ(asset->getResolution(), DVDResolution1280x720at5994p);
+
+    // 25 frames at 59.94 are 12.5 at 29.97: the movie becomes 13 whole frames of the new rate.
+    const DVDStandard* standard = hd.disk->getDVDStandard();
+    const VEZISize size = standard->sizeOfResolution(DVDResolution1920x1080at2997i);
+    asset->getEncodingParamsFromProperties(&record);
+    record.width = size.width;
+    record.height = size.height;
+    record.frameRate = standard->frameRateOfResolution(DVDResolution1920x1080at2997i);
+    ASSERT_TRUE(asset->setEncodingPropertiesWithParams(record, true));
+    EXPECT_EQ(asset->getResolution(), DVDResolution1920x1080at2997i);
+    EXPECT_EQ(asset->getVideoAttributes()->frameWidth, 1920);
+    EXPECT_EQ(asset->getVideoAttributes()->totalFrames, 13u);
+    EXPECT_EQ(asset->getVideoAttributes()->duration, 13u * 900900);
+    EXPECT_EQ(asset->getDuration(), 13u * 900900);
+    // The same record again changes nothing.
+    EXPECT_FALSE(asset->setEncodingPropertiesWithParams(record, true));
 }

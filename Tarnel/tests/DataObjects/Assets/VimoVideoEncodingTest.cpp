@@ -234,12 +234,12 @@ TEST_F(VimoVideoEncoding, AFinishedEncodeBecomesTheChild)
         this, "DVDAssetEncodedAssetDidChange", asset.get(), [&](const Platform::Notification&) { ++changes; });
     asset->encoderDidFinishEncoding({{"inProgress", false}, {"isEncoded", true}});
     Platform::NotificationCenter::defaultCenter().removeObserver(token);
-    ASSERT_TRUE(asset->getEncodedChild());
+    ASSERT_TRUE(asset->getEncodedAsset());
     EXPECT_EQ(changes, 1);
     for (int i = 0; i < 8 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
         asset->doParse();
     EXPECT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
-    EXPECT_EQ(asset->getPreviewAsset(), asset->getEncodedChild());
+    EXPECT_EQ(asset->getPreviewAsset(), asset->getEncodedAsset());
     // Units are now the encoded file's.
     _VideoAccessUnitDescriptor d;
     ASSERT_EQ(asset->getVideoAUDescAtauID(0, &d), 0);

@@ -557,15 +557,20 @@ void CDVDMuxer::EndThreadLoop()
     m_pThreadEndEvent->set();
 }
 
+void CDVDMuxer::ReportToCallStruct(uint32_t progress, uint32_t phase)
+{
+    if (!m_pCallStruct)
+        return;
+    m_pCallStruct->progress = progress;
+    m_pCallStruct->phase = phase;
+    if (m_pCallStruct->callback)
+        m_pCallStruct->callback(m_pCallStruct);
+}
+
 void CDVDMuxer::SendLastCallbackMsg()
 {
     SetStatus(kModuleStatusFailed);
-    if (m_pCallStruct) {
-        m_pCallStruct->progress = GetProgress();
-        m_pCallStruct->phase = 2;
-        if (m_pCallStruct->callback)
-            m_pCallStruct->callback(m_pCallStruct);
-    }
+    ReportToCallStruct(GetProgress(), 2);
 }
 
 int32_t CDVDMuxer::CreateVOBFile()
@@ -698,10 +703,5 @@ void CDVDMuxer::Go()
         audio->stopSequentialRead();
     m_pVobFile->ReopenAsReadOnly();
     SetStatus(kModuleStatusFinished);
-    if (m_pCallStruct) {
-        m_pCallStruct->progress = GetProgress();
-        m_pCallStruct->phase = 2;
-        if (m_pCallStruct->callback)
-            m_pCallStruct->callback(m_pCallStruct);
-    }
+    ReportToCallStruct(GetProgress(), 2);
 }

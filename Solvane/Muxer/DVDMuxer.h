@@ -308,6 +308,8 @@ public:
 
 private:
     void FreeQueuedItems();
+    // Hands progress and phase (1 progress, 2 finished or failed) to the attached call struct.
+    void ReportToCallStruct(uint32_t progress, uint32_t phase);
 
     std::chrono::milliseconds m_ParseWaitLimit = std::chrono::minutes(10);
 };

@@ -394,13 +394,14 @@ TEST_F(DVDMuxerSession, MuxStopAndMuxAgain)
         ASSERT_TRUE(waitForStatus(muxer, kModuleStatusRunning));
         EXPECT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 1), 170);
         EXPECT_EQ(muxer.WaitForFinishMux(10), 1) << "still running";
-        ASSERT_NE(muxer.GetVOBFile(), nullptr);
-        EXPECT_EQ(muxer.GetVOBFile()->GetSystemHeader()[9], 1 << 2) << "one audio stream";
-        EXPECT_EQ(muxer.GetVOBFile()->GetMuxRateBytes(), 1260000.0);
 
         muxer.Stop();
         EXPECT_EQ(muxer.GetRefCount(), 0u);
         ASSERT_TRUE(waitForStatus(muxer, kModuleStatusFinished));
+        // The session's VOB writer stays until the next session.
+        ASSERT_NE(muxer.GetVOBFile(), nullptr);
+        EXPECT_EQ(muxer.GetVOBFile()->GetSystemHeader()[9], 1 << 2) << "one audio stream";
+        EXPECT_EQ(muxer.GetVOBFile()->GetMuxRateBytes(), 1260000.0);
         EXPECT_EQ(muxer.WaitForFinishMux(0), 0);
         EXPECT_EQ(muxer.m_nLastError, 0);
         EXPECT_EQ(lastPhase.load(), 2u);
@@ -461,6 +462,63 @@ TEST_F(DVDMuxerSession, DestroyedWhileRunning)
     // The destructor stops the session and waits for its thread before freeing anything.
     muxer.reset();
     SUCCEED();
+}
+
+TEST_F(DVDMuxerSession, CellTimeCodeFormatOfTheSession)
+{
+    // 24 fps cells count in 29.97 format; 25 fps keeps its own.
+    const std::pair<double, int32_t> cases[][2] = {{{23.976, 5}, {0, 0}}, {{25.0, 4}, {0, 4}}, {{29.97, 1}, {0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0].second);
+        auto video = makeVideo(c[0].first, c[0].second);
+        CDVDMuxer muxer;
+        ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
+        ASSERT_EQ(muxer.AttachOutputFile(out.get(), 0), 0);
+        ASSERT_EQ(muxer.Mux(nullptr, 0, 1), 0);
+        ASSERT_TRUE(waitForStatus(muxer, kModuleStatusRunning));
+        muxer.Stop();
+        ASSERT_TRUE(waitForStatus(muxer, kModuleStatusFinished));
+        EXPECT_EQ(muxer.m_eCellTimeCodeFormat, c[1].second);
+        out->ReopenAsReadWrite();
+    }
+}
+
+TEST(DVDMuxer, VerifyCopiesAudioAttributesAndPicksTheLongestStream)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint64_t> durations;
+        uint32_t audioVOBUStream;
+    };
+    const Case cases[] = {
+        {"no audio", {}, 1},
+        {"equal durations keep the first", {27000000, 27000000}, 1},
+        {"the longest of three", {27000000, 81000000, 54000000}, 2},
+        {"durations of 0 pick none", {0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto video = makeVideo();
+        CDVDMuxer muxer;
+        ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
+        std::vector<std::shared_ptr<DVDAudioAsset>> audio;
+        for (uint64_t duration : c.durations) {
+            audio.push_back(makeAudio(7, 192000));
+            _AudioAttributes attributes;
+            audio.back()->getAudioAttributes(&attributes);
+            attributes.duration = duration;
+            audio.back()->getAudioSpec()->setAttributes(attributes);
+            ASSERT_EQ(muxer.AttachAudioInput(audio.back().get(), 0, 0, 0, 0), 0);
+        }
+        EXPECT_EQ(muxer.Verify(), 0);
+        EXPECT_EQ(muxer.GetAudioVOBUStreamID(), c.audioVOBUStream);
+        EXPECT_EQ(muxer.m_nTotalAudioBitRate, 192000u * c.durations.size());
+        for (size_t i = 0; i < c.durations.size(); ++i) {
+            ASSERT_NE(muxer.m_aAudioAttributeList[i], nullptr);
+            EXPECT_EQ(muxer.m_aAudioAttributeList[i]->duration, c.durations[i]);
+        }
+        EXPECT_EQ(muxer.m_nTicksPerFrameIn90kHz, 3003u);
+    }
 }
 
 TEST(DVDMuxerWaits, WaitForSingleObject)

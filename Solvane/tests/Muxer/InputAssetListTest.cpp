@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Angle 0 twice at start 0: the first asset stays.
         ProgramCase{"DuplicateAngle0", {{0, 0, 0}, {1, 0, 0}}, 1, {0}},
-        // A gap at angle 2: angle 3 is not part of the program.
+        // A gap at angle 2: angle 3 stays out of the program.
         ProgramCase{"GapAtAngle2", {{0, 0, 0}, {1, 1, 0}, {2, 3, 0}}, 2, {0, 1}},
         ProgramCase{"NoAngle0", {{1, 1, 0}, {2, 2, 0}}, 0, {}},
         // Each angle gives its earliest input.

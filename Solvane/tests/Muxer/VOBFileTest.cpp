@@ -208,18 +208,18 @@ TEST_F(VOBFileTest, SplitsAtTheBoundaryAndPatchesReachTheFirstFile)
     EXPECT_EQ(sizeOf(path("VTS_01_1.VOB")), kVOBSplitSize);
     EXPECT_EQ(readAt(path("VTS_01_2.VOB"), 0, 2048), Bytes(2048, 0x22));
 
-    // Later pieces and patches go by position: the second file's next pack, and a patch of the
+    // Later writes and patches go by position: the second file's next pack, and a patch of the
     // first file's last pack.
-    const uint8_t piece[4] = {0xAA, 0xBB, 0xCC, 0xDD};
-    vob->Write(piece, 4, kVOBSplitSize + 2048, 1);
-    vob->Write(piece, 4, kVOBSplitSize - 2048 + 45, 0);
+    const uint8_t patch[4] = {0xAA, 0xBB, 0xCC, 0xDD};
+    vob->Write(patch, 4, kVOBSplitSize + 2048, 1);
+    vob->Write(patch, 4, kVOBSplitSize - 2048 + 45, 0);
     EXPECT_EQ(vob->GetNumVOBFiles(), 2u);
-    EXPECT_EQ(readAt(path("VTS_01_2.VOB"), 2048, 4), bytesOf(piece, 4));
-    EXPECT_EQ(readAt(path("VTS_01_1.VOB"), kVOBSplitSize - 2048 + 45, 4), bytesOf(piece, 4));
+    EXPECT_EQ(readAt(path("VTS_01_2.VOB"), 2048, 4), bytesOf(patch, 4));
+    EXPECT_EQ(readAt(path("VTS_01_1.VOB"), kVOBSplitSize - 2048 + 45, 4), bytesOf(patch, 4));
     EXPECT_EQ(sizeOf(path("VTS_01_1.VOB")), kVOBSplitSize);
 
     // A position past the files made is an internal error.
-    EXPECT_EQ(codeOf([&] { vob->Write(piece, 4, 3 * kVOBSplitSize, 0); }), int32_t(0xC107006B));
+    EXPECT_EQ(codeOf([&] { vob->Write(patch, 4, 3 * kVOBSplitSize, 0); }), int32_t(0xC107006B));
 
     // Continuation files are plain data: readable and writable, never executable.
     struct stat st {};

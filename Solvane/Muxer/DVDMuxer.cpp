@@ -1,0 +1,707 @@
+#include "Muxer/DVDMuxer.h"
+
+#include "Compiler/CVobuTable.h"
+#include "CoreUtils/MSEvent.h"
+#include "CoreUtils/ToolSupport/CStdFile.h"
+#include "DataObjects/DVDAudioAsset.h"
+#include "DataObjects/DVDVideoAsset.h"
+#include "Muxer/MuxerAssert.h"
+#include "Muxer/VOBFile.h"
+#include "Support/CDVDProgressManager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kSourceName = "DVDMuxer";
+
+// The multiplexer's log lines ("VEZI_CompilerMuxer", level 1) are kept in the code as its notes
+// but reach no log: there is one line per VOBU and pack decision, far too many for the build log.
+void MuxerLog(const char*, ...) {}
+
+// Substream counters, one per audio kind.
+enum { kMPEGCounter = 0, kAC3Counter = 1, kPCMCounter = 2, kDTSCounter = 3 };
+
+struct AuxDataDeleter {
+    void operator()(AUX_DATA_FEED_STRUCT* item) const { CDVDMuxer::FreeAuxDataFeedStruct(item); }
+};
+using AuxDataPtr = std::unique_ptr<AUX_DATA_FEED_STRUCT, AuxDataDeleter>;
+
+} // namespace
+
+// ---- Construction and destruction ----
+
+CDVDMuxer::CDVDMuxer()
+    : m_pFinishEvent(std::make_unique<MSEvent>()), m_pThreadEndEvent(std::make_unique<MSEvent>()),
+      m_pWakeEvent(std::make_unique<MSEvent>())
+{
+    MuxerLog("Muxer Creation\n");
+    for (uint16_t i = 0; i < MAX_NUM_AUDIO; ++i) {
+        m_nAudioStreamNum[i] = uint16_t(i + 1);
+        m_ABufFullList[i] = 4096;
+        m_nABufSize[i] = 4096;
+        m_nSizePCMAudioPacketData[i] = 2013;
+        m_nAudioPacketBufBytes[i] = 2013;
+    }
+    Initialize();
+}
+
+CDVDMuxer::~CDVDMuxer()
+{
+    MuxerLog("Muxer Destructor Start\n");
+    Stop();
+    if (m_bThreadStarted && !m_pThreadEndEvent->wait(5.0))
+        MuxerLog("Muxer Thread Time Out!\n");
+    // The thread reads and writes every member: it must have ended before anything is freed, so a
+    // session that outlasts the five seconds is waited for rather than left running on freed state.
+    if (m_Thread.joinable())
+        m_Thread.join();
+    FreeQueuedItems();
+    delete m_pVobFile;
+    m_pVobFile = nullptr;
+    for (auto& info : m_pVideoMuxInfoArray) {
+        delete info;
+        info = nullptr;
+    }
+    for (auto& pairs : m_apOffsetSizePairDQ) {
+        if (pairs)
+            for (OffsetSizePair* pair : *pairs)
+                delete pair;
+    }
+    for (PCI_STRUCT* pci : m_rCellPCIStructForAngles)
+        delete pci;
+    m_rCellPCIStructForAngles.clear();
+    MuxerLog("Muxer Destructor End\n");
+}
+
+void CDVDMuxer::FreeQueuedItems()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_StatusMutex);
+        for (auto& [time, item] : m_SubPicQueue)
+            FreeAuxDataFeedStruct(item);
+        m_SubPicQueue.clear();
+        for (AUX_DATA_FEED_STRUCT* item : m_SubPicOutQueue)
+            FreeAuxDataFeedStruct(item);
+        m_SubPicOutQueue.clear();
+    }
+    for (auto& [program, pci] : m_PCIFeedMap)
+        delete pci;
+    m_PCIFeedMap.clear();
+}
+
+void CDVDMuxer::Initialize()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_StatusMutex);
+        m_eStatus = kModuleStatusInitialized;
+        m_nRefCount = 0;
+        m_nProgress = 0;
+    }
+    m_bThreadStarted = 0;
+    m_nLastError = 0;
+    m_nWarning = 0;
+    m_nAudioVOBUStreamID = 1;
+    m_nFramesTotal = 0;
+    m_nFramesDone = 0;
+    m_nNumInputsDone = 0;
+    m_nCurrAngleID = 0;
+    m_nILVUVobuCount = 0;
+    m_nCurrILVUSize = m_nOrigILVUSize = 3;
+    m_bCellIDIncFlag = 0;
+    m_bUpdatePCI_VOBU_PTM = 0;
+    m_bCurrFrameInPESPacket = 1;
+    ResetRefPicFlags();
+    m_nStreamEndPTS = 0;
+    m_dRunningSCR = 0;
+    m_nTotalAudioBitRate = 0;
+    m_dAudioOnlyVOBUSeconds = 0;
+    m_dVideoEndPTS = DBL_MAX;
+    m_bNavPackWritten = 0;
+    m_nSubPicCounters[0] = m_nSubPicCounters[1] = 0;
+    m_bSPMultiplexable = 0;
+    m_bVideoRead = 0;
+    m_rAAUDescInProgress = _AudioAccessUnitDescriptor{};
+    for (uint16_t i = 0; i < MAX_NUM_AUDIO; ++i) {
+        m_bAudioDone[i] = 0;
+        m_bContinuousAudioRead[i] = 1;
+        m_nAudioCounters[i] = 0;
+        m_nAudioBytePos[i] = 0;
+        m_nAudioStreamFlags[i] = 0;
+        m_nNextAAUIDList[i] = 0;
+        m_apNextAAUPTSList[i] = std::make_unique<std::list<uint64_t>>();
+        m_apNextAAUSizeList[i] = std::make_unique<std::list<uint32_t>>();
+        m_apNextAAUSizeList2[i] = std::make_unique<std::list<uint32_t>>();
+        if (m_apOffsetSizePairDQ[i])
+            for (OffsetSizePair* pair : *m_apOffsetSizePairDQ[i])
+                delete pair;
+        m_apOffsetSizePairDQ[i] = std::make_unique<std::deque<OffsetSizePair*>>();
+    }
+    for (uint16_t angle = 0; angle < MAX_NUM_ANGLES; ++angle)
+        m_nAnglePTSOffset[angle] = 0;
+    for (uint16_t sp = 0; sp < MAX_NUM_SUBPIC; ++sp) {
+        m_nSPBufSize[sp] = 0xE800;
+        m_bSPFirstPacketInVOB[sp] = 1;
+    }
+}
+
+// ---- Attach operations ----
+
+int32_t CDVDMuxer::AttachVobuTable(CVobuTable* table)
+{
+    if (!table)
+        return INVALID_PTR_ERR;
+    m_pVobuTable = table;
+    return 0;
+}
+
+int32_t CDVDMuxer::AttachOutputFile(CStdFile* file, uint64_t startPos)
+{
+    if (!file)
+        throw CStdException(INVALID_PTR_ERR);
+    m_pOutFile = file;
+    m_nOutFileStartPos = startPos;
+    return 0;
+}
+
+int32_t CDVDMuxer::AttachVideoInput(DVDAsset* asset, uint64_t startSCR, uint64_t relStartOffsetSCR, uint64_t endSCR,
+                                    uint16_t angle)
+{
+    if (!asset)
+        throw CStdException(INVALID_PTR_ERR);
+    if (GetStatus() == kModuleStatusRunning)
+        return kMuxerInputWhileRunning;
+    if (asset->getAssetType() != DVDAsset::eASSETTYPE_VIDEO)
+        return OBJECT_NOT_FOUND_ERR;
+    // The per-angle tables hold nine angles.
+    if (angle >= MAX_NUM_ANGLES || m_nNumAngleFiles >= MAX_NUM_ANGLES)
+        return INVALID_SETTING_ERR;
+
+    // The compiler attaches assets that are being parsed: wait for the parse, but not for ever, and
+    // not past a Stop.
+    const auto deadline = std::chrono::steady_clock::now() + m_ParseWaitLimit;
+    while (asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED) {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero() || m_pFinishEvent->isSet())
+            return VIDEO_INPUTFILE_READ_ERR;
+        const double step = std::min(1.0, std::chrono::duration<double>(left).count());
+        m_pFinishEvent->wait(step);
+    }
+
+    // The list refuses a nonzero relative offset by throwing: nothing is counted then.
+    m_InputAssetList.Add(asset, startSCR, relStartOffsetSCR, endSCR, angle);
+    ++m_nNumInputs;
+    ++m_nNumAngleFiles;
+    if (m_nNumAngleFiles > 1 && !m_bMultiAngleRate) {
+        m_bMultiAngleRate = 1;
+        m_dMuxRate = 1000000.0;
+    }
+    return 0;
+}
+
+int32_t CDVDMuxer::AttachAudioInput(DVDAsset* asset, uint64_t startSCR, uint64_t, uint64_t, uint16_t)
+{
+    if (!asset)
+        throw CStdException(INVALID_PTR_ERR);
+    if (GetStatus() == kModuleStatusRunning)
+        return kMuxerInputWhileRunning;
+    auto* audio = dynamic_cast<DVDAudioAsset*>(asset);
+    if (!audio)
+        return OBJECT_NOT_FOUND_ERR;
+    // The per-stream tables hold eight streams.
+    const size_t n = m_AudioAssetList.size();
+    if (n >= MAX_NUM_AUDIO)
+        return INVALID_SETTING_ERR;
+
+    _AudioAttributes attributes;
+    audio->getAudioAttributes(&attributes);
+    bool buffered = true;
+    switch (attributes.type) {
+    case DVDAsset::eASSETFORMAT_AUDIO_MPEG1L2:
+        m_nAudioStreamID[n] = 0x1C0;
+        m_nAudioPacketSize[n] = 2020;
+        m_nAudioPacketBufBytes[n] = 2020;
+        m_nNumPrivateDataInPacket[n] = 0;
+        m_nAudioSubstreamNum[n] = m_nSubstreamCounters[kMPEGCounter]++;
+        m_nSamplesPerFrame[n] = uint32_t(attributes.samplePerFrame);
+        break;
+    case DVDAsset::eASSETFORMAT_AUDIO_AC3:
+        m_nAudioStreamID[n] = 0x180;
+        m_nAudioPacketSize[n] = 2016;
+        m_nAudioPacketBufBytes[n] = 2020;
+        m_nNumPrivateDataInPacket[n] = 4;
+        m_nAudioSubstreamNum[n] = m_nSubstreamCounters[kAC3Counter]++;
+        m_bAudioWordSwap[n] = attributes.wordSwap;
+        m_nSamplesPerFrame[n] = uint32_t(attributes.samplePerFrame);
+        break;
+    case DVDAsset::eASSETFORMAT_AUDIO_PCM:
+    case DVDAsset::eASSETFORMAT_AUDIO_VIMO:
+    case 13:
+    case DVDAsset::eASSETFORMAT_VIDEOAUDIO_VIMO:
+        m_nAudioStreamID[n] = 0x1A0;
+        m_nAudioPacketSize[n] = uint32_t(attributes.samplePerPESPacket);
+        m_nSizePCMAudioPacketData[n] = uint32_t(attributes.samplePerPESPacket);
+        m_nAudioPacketBufBytes[n] = uint32_t(attributes.samplePerPESPacket) + 7;
+        m_nNumPrivateDataInPacket[n] = 7;
+        m_nAudioSubstreamNum[n] = m_nSubstreamCounters[kPCMCounter]++;
+        m_bAudioWordSwap[n] = attributes.wordSwap;
+        m_nSamplesPerFrame[n] = uint32_t(attributes.bytesPerFrame);
+        m_bPCM96k[n] = attributes.sampleRate == 96000;
+        buffered = attributes.type == DVDAsset::eASSETFORMAT_AUDIO_PCM;
+        break;
+    case DVDAsset::eASSETFORMAT_AUDIO_DTS:
+        m_nAudioStreamID[n] = 0x188;
+        m_nAudioPacketSize[n] = 2020;
+        m_nAudioPacketBufBytes[n] = 2024;
+        m_nNumPrivateDataInPacket[n] = 4;
+        m_nAudioSubstreamNum[n] = m_nSubstreamCounters[kDTSCounter]++;
+        m_bAudioWordSwap[n] = attributes.wordSwap;
+        break;
+    case DVDAsset::eASSETFORMAT_AUDIO_SDDS:
+        m_nAudioStreamID[n] = 0x190;
+        break;
+    default:
+        buffered = false;
+        break;
+    }
+    if (buffered) {
+        m_ABufFullList[n] = 4096;
+        m_nABufSize[n] = 4096;
+        m_nAudioStartOffset[n] = startSCR;
+    }
+    m_AudioAssetList.push_back(audio);
+    m_AudioBitRateList.push_back(uint32_t(attributes.bitRate));
+    ++m_nNumInputs;
+    return 0;
+}
+
+int32_t CDVDMuxer::AttachCCParser(CCloseCaptionParser* parser)
+{
+    m_pCCParser = parser;
+    return 0;
+}
+
+uint32_t CDVDMuxer::AddExpandedStillInfo(uint32_t frame)
+{
+    m_ExpandedStillFrames.push_back(frame);
+    return uint32_t(m_ExpandedStillFrames.size());
+}
+
+int32_t CDVDMuxer::SetAPSType(EMacrovisionLevel level, uint8_t cellNum)
+{
+    m_APSLevels[cellNum] = level;
+    return 0;
+}
+
+uint32_t CDVDMuxer::SetUOPs(uint32_t mask, uint8_t cellNum)
+{
+    m_UOPMasks[cellNum] = mask;
+    return mask;
+}
+
+uint16_t CDVDMuxer::SetSubtitleQThreshold(uint16_t threshold)
+{
+    m_nSubtitleQThreshold = threshold;
+    return threshold;
+}
+
+uint8_t CDVDMuxer::SetSplit1GBVobFile(uint8_t split)
+{
+    m_bSplitVobFile = split;
+    return split;
+}
+
+// ---- Feed operations ----
+
+AUX_DATA_FEED_STRUCT* CDVDMuxer::CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct)
+{
+    MuxerAssertOrThrow(pStruct && pStruct->dataSize, kSourceName);
+    MuxerAssertOrThrow(pStruct->data, kSourceName);
+    uint8_t* pNewData = new (std::nothrow) uint8_t[pStruct->dataSize];
+    MuxerAssertOrThrow(pNewData, kSourceName);
+    auto* pCopiedStruct = new (std::nothrow) AUX_DATA_FEED_STRUCT(*pStruct);
+    if (!pCopiedStruct)
+        delete[] pNewData;
+    MuxerAssertOrThrow(pCopiedStruct, kSourceName);
+    std::memcpy(pNewData, pStruct->data, pStruct->dataSize);
+    pCopiedStruct->data = pNewData;
+    return pCopiedStruct;
+}
+
+void CDVDMuxer::FreeAuxDataFeedStruct(AUX_DATA_FEED_STRUCT* pStruct)
+{
+    if (!pStruct)
+        return;
+    delete[] pStruct->data;
+    delete pStruct;
+}
+
+int32_t CDVDMuxer::FeedPCIData(AUX_DATA_FEED_STRUCT* pStruct)
+{
+    MuxerAssertOrThrow(pStruct, kSourceName);
+    MuxerAssertOrThrow(pStruct->dataSize == sizeof(PCI_STRUCT), kSourceName);
+    MuxerAssertOrThrow(pStruct->data, kSourceName);
+    const uint16_t program = uint16_t(pStruct->programNum);
+    if (m_nFirstPCIProgramNum == 0)
+        m_nFirstPCIProgramNum = program;
+    if (m_PCIFeedMap.count(program) == 0) {
+        auto pci = std::make_unique<PCI_STRUCT>();
+        std::memcpy(pci->bytes, pStruct->data, sizeof(PCI_STRUCT));
+        m_PCIFeedMap.emplace(program, pci.release());
+    }
+    return 0;
+}
+
+int32_t CDVDMuxer::FeedSubPicData(AUX_DATA_FEED_STRUCT* pStruct)
+{
+    MuxerAssertOrThrow(pStruct, kSourceName);
+    if (m_nTicksPerFrameIn90kHz == 0)
+        CalculateTicksPerFrame();
+    AuxDataPtr copy(CopyAuxDataFeedStruct(pStruct));
+
+    // 90 kHz first, then 32 bits: a time past 2^32 ticks of 27 MHz (159 s) keeps its place.
+    const uint32_t q = uint32_t(pStruct->time / 300);
+    const double f = m_nTicksPerFrameIn90kHz;
+    const uint32_t t90 = uint32_t(uint64_t(std::ceil(double(q) / f) * f));
+    copy->time = t90;
+
+    if (!m_bFirstSubPicFed) {
+        m_bFirstSubPicFed = 1;
+        m_nFirstSubPicProgramNum = uint16_t(pStruct->programNum);
+    }
+    const uint8_t nStreamID = uint8_t(pStruct->streamNum & 0xFF);
+    MuxerAssertOrThrow(nStreamID < MAX_NUM_SUBPIC, kSourceName);
+
+    bool reschedule;
+    {
+        std::lock_guard<std::mutex> lock(m_StatusMutex);
+        m_SubPicQueue.emplace(t90, copy.release());
+        reschedule = t90 <= m_nLastSPTime;
+    }
+    if (reschedule)
+        UpdateNextSPMuxTime();
+    return 0;
+}
+
+uint32_t CDVDMuxer::QuerySubPicDataFeedQSize()
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    return uint32_t(m_SubPicQueue.size());
+}
+
+void CDVDMuxer::UpdateNextSPMuxTime()
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    const auto resetSchedule = [this] {
+        m_nNextSPMuxTime = kNoSubPicTime;
+        m_nLastSPTime = kNoSubPicTime;
+        m_nNextSPTime = 0;
+        m_nNumSPUnitsDue = 0;
+        m_nNextSPProgramNum = 1;
+    };
+    if (m_SubPicQueue.empty()) {
+        resetSchedule();
+        return;
+    }
+    auto first = m_SubPicQueue.begin();
+    const uint32_t firstTime = first->first;
+    if (double(uint64_t(firstTime) * 300 + m_nVideoStartDelay) >= m_dVideoEndPTS) {
+        // The first unit, and so every later one, lies after the end of the video.
+        for (auto& [time, item] : m_SubPicQueue)
+            FreeAuxDataFeedStruct(item);
+        m_SubPicQueue.clear();
+        resetSchedule();
+        return;
+    }
+    m_nNextSPTime = firstTime;
+    m_nLastSPTime = firstTime;
+    m_nNextSPProgramNum = first->second->programNum;
+    uint64_t total = first->second->dataSize;
+    uint16_t count = 1;
+    for (auto it = std::next(first); it != m_SubPicQueue.end() && it->first <= firstTime; ++it) {
+        total += it->second->dataSize;
+        m_nLastSPTime = it->first;
+        ++count;
+    }
+    uint64_t packs = total > 2015 ? total / 2024 : 0;
+    if (packs > 8)
+        packs += 20;
+    const double lead = double(packs * 4096 + 10240) * 27000000.0 / m_dMuxRate / 300.0;
+    m_nNextSPMuxTime = lead < double(firstTime) ? uint64_t(double(firstTime) - lead) : 0;
+    m_nNumSPUnitsDue = count;
+}
+
+PCI_STRUCT* CDVDMuxer::GetPCIStructPtr(uint16_t angle)
+{
+    if (angle >= m_rCellPCIStructForAngles.size())
+        return nullptr;
+    return m_rCellPCIStructForAngles[angle];
+}
+
+// ---- Status, progress, session control ----
+
+tModuleStatus CDVDMuxer::GetStatus()
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    return m_eStatus;
+}
+
+void CDVDMuxer::SetStatus(tModuleStatus status)
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    m_eStatus = status;
+}
+
+uint32_t CDVDMuxer::GetProgress()
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    return m_nProgress;
+}
+
+void CDVDMuxer::SetProgress(uint32_t progress)
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    m_nProgress = progress;
+}
+
+uint32_t CDVDMuxer::GetRefCount()
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    return m_nRefCount;
+}
+
+uint32_t CDVDMuxer::IncrementRefCount()
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    return ++m_nRefCount;
+}
+
+int32_t CDVDMuxer::Mux(GeneralCallStruct* call, uint32_t, uint8_t titleMux)
+{
+    if (GetRefCount() != 0)
+        return kMuxerAlreadyStarted;
+    // A stopped session ends after its current VOBU; its thread must be gone before the next one
+    // takes the state.
+    if (m_Thread.joinable())
+        m_Thread.join();
+    Initialize();
+    IncrementRefCount();
+    m_bTitleMux = titleMux;
+    m_bTitleMuxActive = titleMux;
+    m_pCallStruct = call;
+    try {
+        m_Thread = std::thread(&CDVDMuxer::Process, this);
+    } catch (const std::system_error&) {
+        return GENERAL_ERR;
+    }
+    m_bThreadStarted = 1;
+    return 0;
+}
+
+void CDVDMuxer::Stop()
+{
+    m_pWakeEvent->set();
+    m_pFinishEvent->set();
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    m_nRefCount = 0;
+}
+
+int32_t CDVDMuxer::WaitForFinishMux(uint32_t ms)
+{
+    if (!m_bThreadStarted)
+        return OBJECT_NOT_FOUND_ERR;
+    const int32_t result = m_pFinishEvent->wait(ms / 1000.0) ? 0 : 1;
+    if (ms == 0xFFFFFFFF)
+        m_bThreadStarted = 0;
+    return result;
+}
+
+int32_t CDVDMuxer::WaitForSingleObject(MSEvent* event, uint32_t ms)
+{
+    if (!event)
+        return EINVAL;
+    const bool set = ms == 0xFFFFFFFF ? event->waitInfinite() : event->wait(ms / 1000.0);
+    return set ? 0 : ETIMEDOUT;
+}
+
+void CDVDMuxer::PauseAt(uint64_t pos)
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    m_nPausePos = pos;
+    m_pWakeEvent->set();
+}
+
+void CDVDMuxer::Pause()
+{
+    if (GetStatus() != kModuleStatusWaitingForSubPic)
+        m_pWakeEvent->set();
+}
+
+void CDVDMuxer::Resume()
+{
+    // No pause position at all: the waiting session goes on without further subpicture data.
+    if (GetStatus() == kModuleStatusWaitingForSubPic)
+        PauseAt(kNoPausePos);
+}
+
+void CDVDMuxer::EndThreadLoop()
+{
+    MuxerLog("/t Muxer EndThreadLoop is Called");
+    m_pWakeEvent->set();
+    m_pFinishEvent->set();
+    m_pThreadEndEvent->set();
+}
+
+void CDVDMuxer::ReportToCallStruct(uint32_t progress, uint32_t phase)
+{
+    if (!m_pCallStruct)
+        return;
+    m_pCallStruct->progress = progress;
+    m_pCallStruct->phase = phase;
+    if (m_pCallStruct->callback)
+        m_pCallStruct->callback(m_pCallStruct);
+}
+
+void CDVDMuxer::SendLastCallbackMsg()
+{
+    SetStatus(kModuleStatusFailed);
+    ReportToCallStruct(GetProgress(), 2);
+}
+
+int32_t CDVDMuxer::CreateVOBFile()
+{
+    delete m_pVobFile;
+    m_pVobFile = nullptr;
+    try {
+        m_pVobFile = new CVOBFile(m_pOutFile, this, m_nOutFileStartPos);
+    } catch (const std::bad_alloc&) {
+        throw CStdException(OBJECT_CREATION_ERR);
+    }
+    m_pVobFile->SetMuxRateBytes(m_dMuxRate);
+    return 0;
+}
+
+// ---- Mux session ----
+
+int32_t CDVDMuxer::Process(CDVDMuxer* muxer)
+{
+    MuxerLog("Muxer Thread Start\n");
+    int32_t result = 0;
+    try {
+        result = muxer->ThreadLoop();
+    } catch (CStdException& error) {
+        result = error.ErrorCode();
+    } catch (const std::bad_alloc&) {
+        result = OBJECT_CREATION_ERR;
+    } catch (...) {
+        // Nothing may leave the thread: the session fails instead of ending the program.
+        result = GENERAL_ERR;
+    }
+    if (result != 0) {
+        muxer->SetLastError(result);
+        muxer->SetStatus(kModuleStatusFailed);
+        muxer->SendLastCallbackMsg();
+    }
+    muxer->EndThreadLoop();
+    MuxerLog("Muxer Thread End\n");
+    return result;
+}
+
+int32_t CDVDMuxer::ThreadLoop()
+{
+    Go();
+    return 0;
+}
+
+void CDVDMuxer::CalculateTicksPerFrame()
+{
+    DVDAsset* asset = m_pVideoMuxInfoArray[0] ? m_pVideoMuxInfoArray[0]->pVideoAsset : nullptr;
+    if (!asset)
+        asset = m_InputAssetList.GetCurrVideoInputAsset(0);
+    if (!asset)
+        throw CStdException(VIDEO_INPUTFILE_READ_ERR);
+    auto* video = dynamic_cast<DVDVideoAsset*>(asset);
+    _VideoAttributes attributes;
+    if (!video || video->validateParseInfo() != 0 || !video->getVideoAttributes(&attributes))
+        throw CStdException(INVALID_PARAMFILE_ERR);
+    const double f = attributes.frameRate;
+    if (f > 29.9 && f < 30) {
+        m_nTicksPerFrame = 900900;
+        m_nTicksPerFrameIn90kHz = 3003;
+    } else {
+        // A rate of 0 (or one above 90000) would give no frame duration to round times to.
+        if (!(f > 0) || 27000000.0 / f < 300.0)
+            throw CStdException(INVALID_FRAME_RATE);
+        m_nTicksPerFrame = uint32_t(27000000.0 / f);
+        m_nTicksPerFrameIn90kHz = m_nTicksPerFrame / 300;
+    }
+    m_dHalf90kHz = 45000.0;
+}
+
+int32_t CDVDMuxer::Verify()
+{
+    CalculateTicksPerFrame();
+    if (!m_PCIFeedMap.empty()) {
+        auto first = m_PCIFeedMap.begin();
+        for (PCI_STRUCT* pci : m_rCellPCIStructForAngles)
+            if (pci)
+                *pci = *first->second;
+        if (first->first == 1) {
+            delete first->second;
+            m_PCIFeedMap.erase(first);
+        }
+    }
+    double longest = 0.0;
+    int32_t longestIndex = -1;
+    int32_t index = 0;
+    for (DVDAudioAsset* audio : m_AudioAssetList) {
+        auto attributes = std::make_unique<_AudioAttributes>();
+        audio->getAudioAttributes(attributes.get());
+        m_nTotalAudioBitRate += uint32_t(attributes->bitRate);
+        if (double(attributes->duration) > longest) {
+            longest = double(attributes->duration);
+            longestIndex = index;
+        }
+        m_aAudioAttributeList[index] = std::move(attributes);
+        ++index;
+    }
+    if (longestIndex >= 0)
+        SetAudioVOBUStreamID(uint32_t(longestIndex + 1));
+    return 0;
+}
+
+void CDVDMuxer::Go()
+{
+    SetStatus(kModuleStatusRunning);
+    m_nWarning = 0;
+    Verify();
+    CreateVOBFile();
+    m_pVobFile->SetSysHdrAudioBound(uint8_t(m_AudioAssetList.size()));
+
+    DVDAsset* asset = m_InputAssetList.GetCurrVideoInputAsset(m_nCurrAngleID);
+    if (auto* video = dynamic_cast<DVDVideoAsset*>(asset)) {
+        _VideoAttributes attributes;
+        if (video->getVideoAttributes(&attributes))
+            m_eCellTimeCodeFormat = attributes.timeCodeFormat;
+    }
+    if (m_eCellTimeCodeFormat == 11)
+        throw CStdException(INVALID_SETTING_ERR);
+    if (m_eCellTimeCodeFormat != kTimeCode25)
+        m_eCellTimeCodeFormat = kTimeCode2997;
+
+    // The session holds its inputs until it is told to finish; the VOBUs are generated here once
+    // the pack loop exists.
+    while (!m_pFinishEvent->wait(0.05)) {
+    }
+
+    for (DVDAudioAsset* audio : m_AudioAssetList)
+        audio->stopSequentialRead();
+    m_pVobFile->ReopenAsReadOnly();
+    SetStatus(kModuleStatusFinished);
+    ReportToCallStruct(GetProgress(), 2);
+}

@@ -1,0 +1,315 @@
+// The standard-definition program-stream multiplexer. One object makes one VOB (a title with all
+// its angles, a menu, a menu transition or a jacket picture): the compiler attaches the VOBU table,
+// the video of each angle, the audio streams, a caption parser and the output file, feeds PCI
+// records and subpicture units, calls Mux (the mux session runs on a thread of its own), polls the
+// status and progress, stops on a cancel and reads the last error after a failure.
+//
+// The state is kept in plain members that the mux session's parts and the VOB writer read and write
+// directly; the compiler writes a few of them (the cell tables, the split flag, the VOB id) before
+// Mux. Status, progress, the mux session counter, the pause position and the subpicture queue are
+// shared with the compiler's thread and guarded by m_StatusMutex; the PCI map and the expanded-still
+// queue are filled before Mux.
+#pragma once
+
+#include "DataObjects/AccessUnit.h"
+#include "DataObjects/ParseInfoHeaders.h"
+#include "DVDStandard/DVDStreamAttributes.h"
+#include "Muxer/InputAssetList.h"
+#include "Muxer/MuxerDefs.h"
+
+#include <atomic>
+#include <cfloat>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CCloseCaptionParser;
+class CStdFile;
+class CVOBFile;
+class CVobuTable;
+class DVDAsset;
+class DVDAudioAsset;
+class MSEvent;
+struct GeneralCallStruct;
+
+// A source range of the audio reader.
+struct OffsetSizePair {
+    uint64_t offset = 0;
+    uint32_t size = 0;
+};
+
+// One angle of the program being multiplexed.
+struct VIDEO_MUXINFO_STRUCT {
+    DVDAsset* pVideoAsset = nullptr;
+    _VideoAttributes rVideoAttributes;
+    uint32_t nWords[2] = {0, 0};
+    _VideoAccessUnitDescriptor rCurrVUDesc{};
+    _VideoAccessUnitDescriptor rLastVUDesc{};
+    uint8_t bAngleEnded = 0;
+    uint32_t nPicturesDone = 0;
+    uint32_t nVidStdBufFull = 0x3A000;
+    uint64_t nFirstAUDeliveryTime = 0;
+    std::map<uint64_t, uint32_t> rVAUSizeList;
+    std::map<uint32_t, uint32_t> rAUSizeOverrideMap;
+    std::deque<void*> rCCInsertDQ; // caption insertion records, freed by their owner
+    std::deque<uint32_t> rWaitTimeDQ;
+    uint32_t nFieldCount = 0;
+    uint64_t nNumBytesWritten = 0; // the angle's byte clock
+    uint64_t nVobuEndTime = 0;
+    _VideoParamHeader rVideoParamHeader{};
+    uint64_t nVideoReadEnd = 0;
+    uint64_t nSeqHeaderStart = 0;
+    uint8_t bDTSQueued = 0;
+    std::deque<uint64_t> rPendingDTSDQ;
+    uint32_t nNumSkippedPacks = 0;
+    uint8_t bFlagA = 1;
+    uint16_t nVOBIDNum = 1;
+    uint8_t bFlagB = 1;
+    uint32_t nGeneratedPictures = 0;
+    uint32_t nNextCellStartID = 0xFFFFFFFF;
+    uint64_t dNextCellStartPTS = kNoPausePos;
+    uint32_t nCellVobuCount = 0;
+    uint32_t nVobuNumber = 0;
+    uint64_t nVobuDuration = 0;
+    uint64_t nMaxNumBytesWritten = 0;
+    uint64_t nAssetInitialDelay = 0;
+    uint64_t nEndPTS = 0;
+    uint8_t bFlagC = 0;
+};
+
+// The operations the compiler reaches through the multiplexer's base.
+class CTarnelMuxer {
+public:
+    virtual ~CTarnelMuxer() = default;
+    virtual int32_t FeedSubPicData(AUX_DATA_FEED_STRUCT* pStruct) = 0;
+    virtual tModuleStatus GetStatus() = 0;
+    virtual int32_t GetWarning() { return 0; }
+    virtual uint32_t QuerySubPicDataFeedQSize() = 0;
+    virtual void PauseAt(uint64_t pos) = 0;
+    virtual uint16_t ConvertToCellID(uint64_t) { return 1; }
+    virtual uint16_t SetSubtitleQThreshold(uint16_t threshold) { return threshold; }
+};
+
+class CDVDMuxer : public CTarnelMuxer {
+public:
+    CDVDMuxer();
+    ~CDVDMuxer() override;
+    CDVDMuxer(const CDVDMuxer&) = delete;
+    CDVDMuxer& operator=(const CDVDMuxer&) = delete;
+
+    // ---- Operations of the base ----
+    int32_t FeedSubPicData(AUX_DATA_FEED_STRUCT* pStruct) override;
+    tModuleStatus GetStatus() override;
+    int32_t GetWarning() override { return m_nWarning; }
+    uint32_t QuerySubPicDataFeedQSize() override;
+    void PauseAt(uint64_t pos) override;
+    uint16_t SetSubtitleQThreshold(uint16_t threshold) override;
+
+    // ---- Own operations ----
+    virtual uint32_t IncrementRefCount();
+    virtual uint32_t GetRefCount();
+    virtual int32_t SetAPSType(EMacrovisionLevel level, uint8_t cellNum);
+    virtual uint32_t SetUOPs(uint32_t mask, uint8_t cellNum);
+    virtual int32_t AttachVobuTable(CVobuTable* table);
+    virtual int32_t AttachOutputFile(CStdFile* file, uint64_t startPos);
+    virtual uint32_t GetProgress();
+    virtual int32_t Mux(GeneralCallStruct* call, uint32_t unused, uint8_t titleMux);
+    // The asset, its start SCR, relative start offset (must be 0), end SCR and the angle (0-8).
+    virtual int32_t AttachVideoInput(DVDAsset* asset, uint64_t startSCR, uint64_t relStartOffsetSCR, uint64_t endSCR,
+                                     uint16_t angle);
+    virtual void Stop();
+    virtual void Pause();
+    virtual void Resume();
+    virtual void EndThreadLoop();
+    virtual uint8_t SetSplit1GBVobFile(uint8_t split);
+    virtual int32_t AttachSingleFrameVideoInput(char*) { return 0; }
+    virtual int32_t AttachCCParser(CCloseCaptionParser* parser);
+    virtual int32_t CreateVOBFile();
+    virtual void SetStatus(tModuleStatus status);
+
+    // The asset and its start SCR; the three further arguments are not used.
+    int32_t AttachAudioInput(DVDAsset* asset, uint64_t startSCR, uint64_t, uint64_t, uint16_t);
+    int32_t FeedPCIData(AUX_DATA_FEED_STRUCT* pStruct);
+    uint32_t AddExpandedStillInfo(uint32_t frame);
+
+    void SetProgress(uint32_t progress);
+    // 0 when the finish event is set within ms milliseconds, 1 on time-out, OBJECT_NOT_FOUND_ERR
+    // before any mux session was started. 0xFFFFFFFF also forgets the started thread.
+    int32_t WaitForFinishMux(uint32_t ms);
+    // 0 when the event is set within ms milliseconds (0xFFFFFFFF: without limit), else 1.
+    static int32_t WaitForSingleObject(MSEvent* event, uint32_t ms);
+    AUX_DATA_FEED_STRUCT* CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct);
+    static void FreeAuxDataFeedStruct(AUX_DATA_FEED_STRUCT* pStruct);
+    PCI_STRUCT* GetPCIStructPtr(uint16_t angle);
+    void SendLastCallbackMsg();
+
+    // How long AttachVideoInput waits for an asset's parse before it gives up.
+    void SetParseWaitLimit(std::chrono::milliseconds limit) { m_ParseWaitLimit = limit; }
+
+    // ---- Inline accessors ----
+    void SetLastError(long error) { m_nLastError = int32_t(error); }
+    uint16_t GetCurProgramNum() const { return m_nCurProgramNum; }
+    bool IsMixedAngleMultiplexing() const { return m_bMixedAngleMuxing != 0; }
+    bool IsMultiAngleMuxing() const { return m_nNumAngleFiles > 1; }
+    void SetCellIDIncFlag(uint8_t flag) { m_bCellIDIncFlag = flag; }
+    void SetUpdatePCI_VOBU_PTMFlag(uint8_t flag) { m_bUpdatePCI_VOBU_PTM = flag; }
+    void SetCurrFrameInPESPacket(uint8_t flag) { m_bCurrFrameInPESPacket = flag; }
+    void ResetRefPicFlags() { m_bRefPicFlags[0] = m_bRefPicFlags[1] = m_bRefPicFlags[2] = 0; }
+    bool IsMainAngleCellStart() const { return m_bMainAngleCellStart != 0; }
+    void SetAudioVOBUStreamID(uint32_t id) { m_nAudioVOBUStreamID = id; }
+    uint32_t GetAudioVOBUStreamID() const { return m_nAudioVOBUStreamID; }
+    CVOBFile* GetVOBFile() const { return m_pVobFile; }
+    CInputAssetList& GetInputAssetList() { return m_InputAssetList; }
+
+    // ---- Mux session ----
+    static int32_t Process(CDVDMuxer* muxer);
+    int32_t ThreadLoop();
+    void Go();
+    void Initialize();
+    int32_t Verify();
+    void CalculateTicksPerFrame();
+    void UpdateNextSPMuxTime();
+
+    // ---- State record ----
+    uint32_t m_nProgress = 0;
+    std::list<DVDAudioAsset*> m_AudioAssetList;
+    _AudioAccessUnitDescriptor m_AAUList[MAX_NUM_AUDIO]{};
+    uint32_t m_nAudioWord = 0;
+    uint32_t m_nTotalAudioBitRate = 0;
+    std::list<uint32_t> m_AudioBitRateList;
+    std::list<double> m_dFirstAudioDeliveryList;
+    double m_dRunningSCR = 0;
+    uint32_t m_nNextAAUIDList[MAX_NUM_AUDIO] = {};
+    uint16_t m_nAudioStreamNum[MAX_NUM_AUDIO] = {};
+    uint16_t m_ABufFullList[MAX_NUM_AUDIO] = {};
+    uint16_t m_nABufSize[MAX_NUM_AUDIO] = {};
+    uint32_t m_nAudioCounters[MAX_NUM_AUDIO] = {};
+    uint64_t m_nAudioBytePos[MAX_NUM_AUDIO] = {};
+    std::unique_ptr<std::list<uint64_t>> m_apNextAAUPTSList[MAX_NUM_AUDIO];
+    std::unique_ptr<std::list<uint32_t>> m_apNextAAUSizeList[MAX_NUM_AUDIO];
+    std::unique_ptr<std::deque<OffsetSizePair*>> m_apOffsetSizePairDQ[MAX_NUM_AUDIO];
+    std::unique_ptr<_AudioAttributes> m_aAudioAttributeList[MAX_NUM_AUDIO];
+    tModuleStatus m_eStatus = kModuleStatusInitialized;
+    std::thread m_Thread;
+    uint8_t m_bThreadStarted = 0;
+    uint32_t m_nRefCount = 0;
+    std::unique_ptr<MSEvent> m_pFinishEvent;
+    std::unique_ptr<MSEvent> m_pThreadEndEvent;
+    std::unique_ptr<MSEvent> m_pWakeEvent;
+    std::mutex m_StatusMutex;
+    _AudioAccessUnitDescriptor m_rAAUDescInProgress{};
+    uint64_t m_nAnglePTSOffset[MAX_NUM_ANGLES] = {};
+    uint8_t m_bAudioDone[MAX_NUM_AUDIO] = {};
+    uint8_t m_bContinuousAudioRead[MAX_NUM_AUDIO] = {};
+    uint32_t m_nAudioStreamID[MAX_NUM_AUDIO] = {};
+    uint16_t m_nNumInputsDone = 0;
+    uint16_t m_nNumInputs = 0;
+    double m_dFrameTicks = 0;
+    uint32_t m_nAudioVOBUStreamID = 1;
+    CVOBFile* m_pVobFile = nullptr;
+    uint32_t m_nFramesTotal = 0;
+    uint32_t m_nFramesDone = 0;
+    uint8_t m_bNavPackWritten = 0;
+    uint32_t m_nSubPicCounters[2] = {};
+    uint8_t m_bVOBURefPicFlags[3] = {};
+    double m_dAudioOnlyVOBUSeconds = 0;
+    GeneralCallStruct* m_pCallStruct = nullptr;
+    uint16_t m_nAudioStreamFlags[MAX_NUM_AUDIO] = {};
+    std::multimap<uint32_t, AUX_DATA_FEED_STRUCT*> m_SubPicQueue;
+    std::deque<AUX_DATA_FEED_STRUCT*> m_SubPicOutQueue;
+    uint16_t m_nSPBufSize[MAX_NUM_SUBPIC] = {};
+    uint64_t m_nNextSPMuxTime = kNoSubPicTime;
+    uint64_t m_nNextSPTime = 0;
+    uint64_t m_nLastSPTime = kNoSubPicTime;
+    uint16_t m_nNumSPUnitsDue = 0;
+    uint32_t m_nNextSPProgramNum = 1;
+    uint8_t m_bSPFirstPacketInVOB[MAX_NUM_SUBPIC] = {};
+    CVobuTable* m_pVobuTable = nullptr;
+    std::deque<uint32_t> m_rCellBoundInfoTable;
+    std::deque<uint32_t> m_rVideoExistIn2ndAngleDQ;
+    uint8_t m_bCellIDIncFlag = 0;
+    uint64_t m_nOutFileStartPos = 0;
+    CStdFile* m_pOutFile = nullptr;
+    int32_t m_nLastError = 0;
+    uint64_t m_nPausePos = kNoPausePos;
+    uint32_t m_nPausePictureID = 0;
+    uint8_t m_bPausePending = 0;
+    uint64_t m_nStreamEndPTS = 0;
+    uint32_t m_nMinVOBUFrames = 0;
+    uint32_t m_nMaxVOBUFrames = 0;
+    uint64_t m_nMinVOBUDuration = 0;
+    uint64_t m_nMaxVOBUDuration = 0;
+    int32_t m_eCellTimeCodeFormat = 0;
+    uint8_t m_APSLevels[kNumCellNumbers] = {};
+    uint32_t m_UOPMasks[kNumCellNumbers] = {};
+    uint64_t m_nAudioStartOffset[MAX_NUM_AUDIO] = {};
+    uint32_t m_nAudioPacketSize[MAX_NUM_AUDIO] = {};
+    uint32_t m_nSizePCMAudioPacketData[MAX_NUM_AUDIO] = {};
+    uint8_t m_nAudioSubstreamNum[MAX_NUM_AUDIO] = {};
+    // Next substream number per kind: MPEG audio, AC-3, PCM, DTS.
+    uint8_t m_nSubstreamCounters[4] = {};
+    uint8_t m_bAudioWordSwap[MAX_NUM_AUDIO] = {};
+    CCloseCaptionParser* m_pCCParser = nullptr;
+    double m_dFieldDuration = 0;
+    uint8_t m_bTitleMuxActive = 0;
+    uint8_t m_bTitleMux = 0;
+    std::deque<uint64_t> m_dCellStartPTS;
+    uint8_t m_bRefPicFlags[3] = {};
+    std::map<uint32_t, uint32_t> m_AudioTimeMap;
+    std::map<uint32_t, uint32_t> m_MCASCRMonitorQ;
+    VIDEO_MUXINFO_STRUCT* m_pVideoMuxInfoArray[MAX_NUM_ANGLES] = {};
+    uint8_t m_bMultiAngleRate = 0;
+    uint16_t m_nCurrAngleID = 0;
+    uint64_t m_nILVUVobuCount = 0;
+    uint32_t m_nTicksPerFrameIn90kHz = 0;
+    uint32_t m_nTicksPerFrame = 0;
+    double m_dHalf90kHz = 0;
+    uint16_t m_nSubtitleQThreshold = 15;
+    uint16_t m_nNumAngleFiles = 0;
+    double m_dMuxRate = 1260000.0;
+    uint16_t m_nFirstVOBIDNum = 1;
+    uint16_t m_nCurProgramNum = 0;
+    uint16_t m_nCurrILVUSize = 0;
+    uint16_t m_nOrigILVUSize = 0;
+    CInputAssetList m_InputAssetList;
+    double m_dLastCellStartPTS = 0;
+    uint16_t m_nLastVOBIDNum = 1;
+    uint16_t m_nNextAngleID = 0;
+    uint8_t m_bSplitVobFile = 0;
+    uint8_t m_bFirstSubPicFed = 0;
+    uint16_t m_nFirstSubPicProgramNum = 1;
+    uint8_t m_bUpdatePCI_VOBU_PTM = 0;
+    uint8_t m_bCurrFrameInPESPacket = 0;
+    uint8_t m_bPCM96k[MAX_NUM_AUDIO] = {};
+    uint32_t m_nAudioPacketBufBytes[MAX_NUM_AUDIO] = {};
+    uint16_t m_nNumPrivateDataInPacket[MAX_NUM_AUDIO] = {};
+    std::unique_ptr<std::list<uint32_t>> m_apNextAAUSizeList2[MAX_NUM_AUDIO];
+    uint32_t m_nSamplesPerFrame[MAX_NUM_AUDIO] = {};
+    uint8_t m_bVideoRead = 0;
+    uint8_t m_bSPMultiplexable = 0;
+    uint8_t m_bMixedAngleMuxing = 0;
+    uint8_t m_bMainAngleCellStart = 0;
+    double m_dVideoEndPTS = DBL_MAX;
+    uint64_t m_nVideoStartDelay = 0;
+    uint32_t m_nEOVAudioPayload[MAX_NUM_AUDIO] = {};
+    std::map<uint16_t, PCI_STRUCT*> m_PCIFeedMap;
+    std::deque<PCI_STRUCT*> m_rCellPCIStructForAngles;
+    uint16_t m_nFirstPCIProgramNum = 0;
+    uint8_t m_bFixLastVOBUEndPTM = 0;
+    int32_t m_nWarning = 0;
+    std::deque<uint32_t> m_ExpandedStillFrames;
+    std::deque<uint64_t> m_ExpandedStillPTS;
+
+private:
+    void FreeQueuedItems();
+    // Hands progress and phase (1 progress, 2 finished or failed) to the attached call struct.
+    void ReportToCallStruct(uint32_t progress, uint32_t phase);
+
+    std::chrono::milliseconds m_ParseWaitLimit = std::chrono::minutes(10);
+};

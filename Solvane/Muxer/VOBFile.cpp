@@ -1,0 +1,305 @@
+#include "Muxer/VOBFile.h"
+
+#include "CoreUtils/ToolSupport/CStdFile.h"
+#include "Muxer/DVDMuxer.h"
+#include "Muxer/MuxerAssert.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+constexpr const char* kSourceName = "VOBFile";
+
+constexpr uint8_t kPackHeaderTemplate[CVOBFile::kPackHeaderSize] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04,
+                                                                    0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8};
+// rate_bound 25200, audio_bound (byte 6) set per session, both lock flags, video_bound 1, and the
+// buffer bounds of all video (232 KiB), all audio (4 KiB), private stream 1 (58 KiB) and 2 (2 KiB).
+constexpr uint8_t kSystemHeaderTemplate[CVOBFile::kSystemHeaderSize] = {
+    0x00, 0x00, 0x01, 0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x00, 0xE1, 0x7F,
+    0xB9, 0xE0, 0xE8, 0xB8, 0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02};
+constexpr uint8_t kPCIPacketHeader[7] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xD4, 0x00};
+constexpr uint8_t kDSIPacketHeader[7] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xFA, 0x01};
+constexpr uint8_t kPaddingPacketHeader[6] = {0x00, 0x00, 0x01, 0xBE, 0x07, 0xEC};
+constexpr uint8_t kZeroSCR[6] = {0x44, 0x00, 0x04, 0x00, 0x04, 0x01};
+constexpr uint8_t kPTSField[5] = {0x21, 0x00, 0x01, 0x00, 0x01};
+constexpr uint8_t kDTSField[5] = {0x11, 0x00, 0x01, 0x00, 0x01};
+
+// Start code, stream id and a packet length of 2028; the flag bytes are set per packet.
+void FillPESTemplate(uint8_t* header, uint8_t streamID)
+{
+    const uint8_t bytes[CVOBFile::kPESHeaderSize] = {0x00, 0x00, 0x01, streamID, 0x07, 0xEC, 0x81, 0x00, 0x00};
+    std::memcpy(header, bytes, sizeof(bytes));
+}
+} // namespace
+
+VOBFILE_VIDEO_INFO_STRUCT::~VOBFILE_VIDEO_INFO_STRUCT()
+{
+    std::free(pCCLeftOverBuf);
+}
+
+CVOBFile::CVOBFile(CStdFile* file, CDVDMuxer* muxer, uint64_t initPos)
+{
+    if (!file || !muxer)
+        throw CStdException(INVALID_PTR_ERR);
+    m_pVOBFile = file;
+    m_pMuxer = muxer;
+    m_vecVOBFileHandles.push_back(file);
+    m_nOutFilePos = initPos;
+    m_nInitOutFilePos = initPos;
+    Init();
+}
+
+CVOBFile::~CVOBFile()
+{
+    // Element 0 is the caller's file; the continuation files are ours.
+    for (size_t i = 1; i < m_vecVOBFileHandles.size(); ++i)
+        delete m_vecVOBFileHandles[i];
+    m_vecVOBFileHandles.clear();
+}
+
+int32_t CVOBFile::Init()
+{
+    std::memcpy(m_aPackHeader, kPackHeaderTemplate, sizeof(m_aPackHeader));
+    std::memcpy(m_aSystemHeader, kSystemHeaderTemplate, sizeof(m_aSystemHeader));
+    std::memcpy(m_aPCIPacketHeader, kPCIPacketHeader, sizeof(m_aPCIPacketHeader));
+    std::memcpy(m_aDSIPacketHeader, kDSIPacketHeader, sizeof(m_aDSIPacketHeader));
+    std::memcpy(m_aPaddingPacketHeader, kPaddingPacketHeader, sizeof(m_aPaddingPacketHeader));
+    std::memcpy(m_aZeroSCR, kZeroSCR, sizeof(m_aZeroSCR));
+    FillPESTemplate(m_aVideoPESHeader, 0xE0);
+    FillPESTemplate(m_aMPEGAudioPESHeader, 0xC0);
+    FillPESTemplate(m_aAC3PESHeader, 0xBD);
+    FillPESTemplate(m_aLPCMPESHeader, 0xBD);
+    FillPESTemplate(m_aDTSPESHeader, 0xBD);
+    FillPESTemplate(m_aSubPicPESHeader, 0xBD);
+    std::memcpy(m_aVideoPTS, kPTSField, sizeof(m_aVideoPTS));
+    std::memcpy(m_aVideoDTS, kDTSField, sizeof(m_aVideoDTS));
+    std::memcpy(m_aAudioPTS, kPTSField, sizeof(m_aAudioPTS));
+    std::memcpy(m_aSubPicPTS, kPTSField, sizeof(m_aSubPicPTS));
+    std::memcpy(m_aRewrittenSubPicPTS, kPTSField, sizeof(m_aRewrittenSubPicPTS));
+    return 0;
+}
+
+// ---- Files and positions ----
+
+int32_t CVOBFile::Write(const void* pBuffer, uint32_t length, uint64_t position, uint8_t splitCheck)
+{
+    MuxerAssertOrThrow(pBuffer, kSourceName);
+    MuxerAssertOrThrow(m_pVOBFile, kSourceName);
+    CStdFile* target = m_vecVOBFileHandles[m_nCurrFileIndex];
+    if (splitCheck && position >= m_nNextSplitPos) {
+        if (!m_pMuxer->m_bSplitVobFile)
+            throw CStdException(VTS_MGR_VOB_1GB_LIMIT_ERR);
+        target = CreateNewVOBFile(target->GetPath());
+        if (!target)
+            throw CStdException(kVOBWriteError);
+        m_bFileSplit = 1;
+        m_nNextSplitPos += kVOBSplitSize;
+    }
+    if (m_bFileSplit)
+        GetValidFileHandle_N_Pos(&target, position);
+    uint32_t written = 0;
+    // A failed seek would put the bytes anywhere: it is a write error like a short write.
+    if (target->Seek(position) != 0 || target->Write(pBuffer, length, &written) != 0 || written != length)
+        throw CStdException(kVOBWriteError);
+    return 0;
+}
+
+CStdFile* CVOBFile::CreateNewVOBFile(const char* path)
+{
+    const size_t length = path ? std::strlen(path) : 0;
+    if (length < 5)
+        throw CStdException(kVOBPathNoDigit);
+    const char digit = path[length - 5];
+    if (digit > '8')
+        throw CStdException(VTS_MGR_VOB_9GB_LIMIT_ERR);
+    if (digit < '0')
+        throw CStdException(kVOBPathNoDigit);
+    std::string next(path);
+    next[length - 5] = char(digit + 1);
+    auto file = std::make_unique<CStdFile>(next.c_str(), CStdFile::kModeCreateTruncate);
+    if (!file->IsOpen())
+        return nullptr;
+    m_vecVOBFileHandles.push_back(file.get());
+    ++m_nCurrFileIndex;
+    return file.release();
+}
+
+void CVOBFile::GetValidFileHandle_N_Pos(CStdFile** file, uint64_t& position)
+{
+    const uint64_t nFileIndex = position / kVOBSplitSize;
+    MuxerAssertOrThrow(m_vecVOBFileHandles.size() > nFileIndex, kSourceName);
+    *file = m_vecVOBFileHandles[nFileIndex];
+    position -= nFileIndex * kVOBSplitSize;
+}
+
+int32_t CVOBFile::ReopenAsReadOnly()
+{
+    MuxerAssertOrThrow(m_vecVOBFileHandles.size(), kSourceName);
+    if (!m_vecVOBFileHandles[0])
+        return INVALID_PTR_ERR;
+    return m_pVOBFile->ReopenAsReadOnly();
+}
+
+CStdFile* CVOBFile::GetVOBFileHandle(size_t index) const
+{
+    return index < m_vecVOBFileHandles.size() ? m_vecVOBFileHandles[index] : nullptr;
+}
+
+// ---- Pack headers ----
+
+void CVOBFile::FillSCRBytes(uint8_t* scr, uint64_t base, uint32_t extension)
+{
+    scr[0] = uint8_t(0x44 | ((base >> 27) & 0x38) | ((base >> 28) & 0x03));
+    scr[1] = uint8_t(base >> 20);
+    scr[2] = uint8_t(((base >> 12) & 0xF8) | 0x04 | ((base >> 13) & 0x03));
+    scr[3] = uint8_t(base >> 5);
+    scr[4] = uint8_t(((base << 3) & 0xF8) | 0x04 | ((extension >> 7) & 0x03));
+    scr[5] = uint8_t(((extension << 1) & 0xFE) | 0x01);
+}
+
+double CVOBFile::ClockToSCR(uint64_t clock, uint64_t& base, uint32_t& extension) const
+{
+    if (m_nVOBClockOffset) {
+        if (clock < m_nVOBClockOffset) {
+            DVDModelAssertText("FALSE", kSourceName);
+            throw CStdException(MCA_INCOMPATABLE_VOBU_ERR);
+        }
+        clock -= m_nVOBClockOffset;
+    }
+    const double t = double(clock) * 27000000.0 / m_dMuxRateBytes;
+    base = uint64_t(t / 300.0);
+    extension = base ? uint32_t(std::fmod(t, 300.0) + 0.5) : 0;
+    return t;
+}
+
+double CVOBFile::CreatePackHeader(uint8_t navPack)
+{
+    const uint16_t angle = m_pMuxer->m_nCurrAngleID;
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    const VIDEO_MUXINFO_STRUCT* info = m_pMuxer->m_pVideoMuxInfoArray[angle];
+    MuxerAssertOrThrow(info, kSourceName);
+    m_nCurrPackClock = info->nNumBytesWritten;
+
+    uint64_t base = 0;
+    uint32_t extension = 0;
+    const double t = ClockToSCR(m_nCurrPackClock, base, extension);
+    if (m_nVOBClockOffset == 0) {
+        // The SCR of an angle must grow from pack to pack.
+        uint32_t& last = m_anLastSCRBase[angle];
+        if (base & (uint64_t(1) << 32))
+            last = uint32_t(base);
+        else if (last < base)
+            last = uint32_t(base);
+        else if (base != 0)
+            throw CStdException(MCA_INCOMPATABLE_VOBU_ERR);
+    }
+    if (navPack) {
+        uint8_t* scr = m_rVobVideoInfoStruct[angle].rDSI_data; // NV_PCK_SCR opens DSI_GI
+        scr[0] = uint8_t(base >> 24);
+        scr[1] = uint8_t(base >> 16);
+        scr[2] = uint8_t(base >> 8);
+        scr[3] = uint8_t(base);
+    }
+    FillSCRBytes(m_aPackHeader + 4, base, extension);
+    return t;
+}
+
+void CVOBFile::ModifySCRField(uint64_t clock, uint8_t* pack)
+{
+    MuxerAssertOrThrow(pack, kSourceName);
+    uint64_t base = 0;
+    uint32_t extension = 0;
+    ClockToSCR(clock, base, extension);
+    FillSCRBytes(pack + 4, base, extension);
+}
+
+void CVOBFile::FillTimeStamp(uint8_t* field, uint64_t v)
+{
+    field[0] = uint8_t((field[0] & 0xF1) | ((v >> 29) & 0x06));
+    field[1] = uint8_t(v >> 22);
+    field[2] = uint8_t(((v >> 14) & 0xFE) | 0x01);
+    field[3] = uint8_t(v >> 7);
+    field[4] = uint8_t(((v << 1) & 0xFE) | 0x01);
+}
+
+void CVOBFile::SetSysHdrAudioBound(uint8_t numAudio)
+{
+    m_aSystemHeader[9] = uint8_t(numAudio << 2);
+}
+
+// ---- Padding ----
+
+void CVOBFile::WritePaddingPacket(uint32_t length, uint8_t* copy)
+{
+    // The packet is its 6-byte header at least.
+    MuxerAssertOrThrow(length >= 6 && length <= kPackSize, kSourceName);
+    uint8_t packet[kPackSize];
+    std::memcpy(packet, kPaddingPacketHeader, 4);
+    packet[4] = uint8_t((length - 6) >> 8);
+    packet[5] = uint8_t(length - 6);
+    std::memset(packet + 6, 0xFF, length - 6);
+    Write(packet, length, m_nOutFilePos, 0);
+    if (copy)
+        std::memcpy(copy, packet, length);
+    m_nOutFilePos += length;
+    MuxerAssertOrThrow((m_nOutFilePos % 2048) == 0, kSourceName);
+}
+
+void CVOBFile::WritePaddingPack()
+{
+    CreatePackHeader(0);
+    Write(m_aPackHeader, kPackHeaderSize, m_nOutFilePos, 1);
+    m_nOutFilePos += kPackHeaderSize;
+    ++m_nVOBU_LB_Counter;
+    WritePaddingPacket(kPackSize - kPackHeaderSize, nullptr);
+}
+
+// ---- Small setters and getters ----
+
+uint32_t CVOBFile::GetCurrVobuID(uint16_t angle) const
+{
+    return angle < MAX_NUM_ANGLES ? m_rVobVideoInfoStruct[angle].nCurrVobuID : 0;
+}
+
+uint32_t CVOBFile::IncrementCurrVobuID(uint16_t angle)
+{
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    return m_rVobVideoInfoStruct[angle].nCurrVobuID++;
+}
+
+void CVOBFile::SetCurrVOBUSize(uint32_t size)
+{
+    m_nCurrVOBUSize = size;
+    if (m_nFirstVOBUSize == 0)
+        m_nFirstVOBUSize = size;
+}
+
+void CVOBFile::SetPatchPCI_DSI_GI_Flag(uint16_t angle, uint8_t flag)
+{
+    if (angle < MAX_NUM_ANGLES)
+        m_bPatchPCI_DSI_GI[angle] = flag;
+}
+
+uint8_t CVOBFile::GetPatchPCI_DSI_GI_Flag(uint16_t angle) const
+{
+    return angle < MAX_NUM_ANGLES ? m_bPatchPCI_DSI_GI[angle] : 1;
+}
+
+double CVOBFile::GetTotalPatchTime() const
+{
+    return pmrTimer_delta(&m_nPatchTimer);
+}
+
+const uint8_t* CVOBFile::GetDSIData(uint16_t angle) const
+{
+    return angle < MAX_NUM_ANGLES ? m_rVobVideoInfoStruct[angle].rDSI_data : nullptr;
+}
+
+void CVOBFile::SetVOBOffset(uint64_t clockOffset, uint64_t ptsOffset)
+{
+    m_nVOBClockOffset = clockOffset;
+    m_nVOBPTSOffset = ptsOffset;
+}

@@ -1,0 +1,165 @@
+// The VOB writer of one mux session: it writes 2048-byte packs of a DVD-Video program stream into
+// the output file that the compiler attached, continues into "VTS_xx_N.VOB" files every 0x3FFD5000
+// bytes when the multiplexer allows it, patches earlier packs by position (also in earlier files),
+// and makes the pack headers from each angle's byte clock.
+//
+// Positions are counted in the concatenation of all VOB files of the session: file k holds
+// positions k × 0x3FFD5000 to (k + 1) × 0x3FFD5000 − 1.
+#pragma once
+
+#include "CoreUtils/PMR/PMR.h"
+#include "CoreUtils/ToolSupport/CTimeCode.h"
+#include "Muxer/MuxerDefs.h"
+
+#include <cstdint>
+#include <vector>
+
+class CDVDMuxer;
+class CStdFile;
+
+constexpr uint64_t kVOBSplitSize = 0x3FFD5000; // 524,202 packs
+constexpr uint32_t kDSIDataSize = 546;
+
+// The navigation state of one angle.
+struct VOBFILE_VIDEO_INFO_STRUCT {
+    VOBFILE_VIDEO_INFO_STRUCT() = default;
+    ~VOBFILE_VIDEO_INFO_STRUCT();
+    VOBFILE_VIDEO_INFO_STRUCT(const VOBFILE_VIDEO_INFO_STRUCT&) = delete;
+    VOBFILE_VIDEO_INFO_STRUCT& operator=(const VOBFILE_VIDEO_INFO_STRUCT&) = delete;
+
+    uint8_t* pCCLeftOverBuf = nullptr; // C allocator
+    uint32_t nCCLeftOverSize = 0;
+    CTimeCode rCellStartTC;
+    uint8_t rDSI_data[kDSIDataSize] = {}; // DSI_GI, SML_PBI, SML_AGLI, VOBU_SRI, SYNCI (big-endian)
+    uint32_t nCurrVobuID = 0;
+    PCI_STRUCT rPCIStruct{};
+};
+
+class CVOBFile {
+public:
+    static constexpr uint32_t kPackHeaderSize = 14;
+    static constexpr uint32_t kSystemHeaderSize = 24;
+    static constexpr uint32_t kPESHeaderSize = 9;
+
+    // Throws INVALID_PTR_ERR without a file or a multiplexer.
+    CVOBFile(CStdFile* file, CDVDMuxer* muxer, uint64_t initPos);
+    virtual ~CVOBFile();
+    CVOBFile(const CVOBFile&) = delete;
+    CVOBFile& operator=(const CVOBFile&) = delete;
+
+    int32_t Init();
+
+    // Writes the bytes at a position of the concatenated output. With the split check a position at
+    // or past the next split starts the next file (VTS_MGR_VOB_1GB_LIMIT_ERR when the multiplexer
+    // does not allow it). Throws the code of every failure; returns 0.
+    int32_t Write(const void* pBuffer, uint32_t length, uint64_t position, uint8_t splitCheck);
+    // The file after the one at path ("…_1.VOB" → "…_2.VOB"), created and truncated, now the newest
+    // file; none when it cannot be created.
+    CStdFile* CreateNewVOBFile(const char* path);
+    void GetValidFileHandle_N_Pos(CStdFile** file, uint64_t& position);
+    int32_t ReopenAsReadOnly();
+
+    // Fills the pack header for the pack about to be written from the current angle's byte clock;
+    // returns its SCR (27 MHz). With the navigation flag the SCR also goes into the angle's DSI.
+    double CreatePackHeader(uint8_t navPack);
+    // Rewrites bytes 4 to 9 of a built pack for another byte clock.
+    void ModifySCRField(uint64_t clock, uint8_t* pack);
+    void WritePaddingPacket(uint32_t length, uint8_t* copy);
+    void WritePaddingPack();
+
+    // ---- Small setters and getters ----
+    void SetSysHdrAudioBound(uint8_t numAudio);
+    void ResetVOBU_LB_Counter() { m_nVOBU_LB_Counter = 0; }
+    void StoreFirstVideoFramePTS(uint64_t pts27) { m_nFirstVideoFramePTS = pts27 / 300; }
+    void SetVideoInputFilePos(uint64_t pos) { m_nVideoInputFilePos = pos; }
+    void SaveNonVideoPacks(uint8_t save) { m_bSaveNonVideoPacks = save; }
+    uint32_t GetCurrVobuID(uint16_t angle) const;
+    uint32_t IncrementCurrVobuID(uint16_t angle);
+    void SetMuxRateBytes(double rate) { m_dMuxRateBytes = rate; }
+    void SetSeqEndTimeDuration(uint16_t duration) { m_nSeqEndTimeDuration = duration; }
+    void SetReCalILVUSizeFlag(uint8_t flag) { m_bReCalILVUSize = flag; }
+    void SetCurrVOBUSize(uint32_t size);
+    void SetPCI_VOBU_SE_E_PTMFlag(uint8_t flag) { m_bPCI_VOBU_SE_E_PTMFlag = flag; }
+    void SetPatchDSIAngleID(uint16_t angle) { m_nPatchDSIAngleID = angle; }
+    void SetPatchPCI_DSI_GI_Flag(uint16_t angle, uint8_t flag);
+    uint8_t GetPatchPCI_DSI_GI_Flag(uint16_t angle) const;
+    double GetTotalPatchTime() const;
+
+    // ---- What the pack writers and the tests read ----
+    uint64_t GetOutFilePos() const { return m_nOutFilePos; }
+    void SetOutFilePos(uint64_t pos) { m_nOutFilePos = pos; }
+    uint64_t GetInitOutFilePos() const { return m_nInitOutFilePos; }
+    uint64_t GetNextSplitPos() const { return m_nNextSplitPos; }
+    bool IsFileSplit() const { return m_bFileSplit != 0; }
+    size_t GetNumVOBFiles() const { return m_vecVOBFileHandles.size(); }
+    CStdFile* GetVOBFileHandle(size_t index) const;
+    uint32_t GetVOBU_LB_Counter() const { return m_nVOBU_LB_Counter; }
+    uint64_t GetCurrPackClock() const { return m_nCurrPackClock; }
+    const uint8_t* GetPackHeader() const { return m_aPackHeader; }
+    const uint8_t* GetSystemHeader() const { return m_aSystemHeader; }
+    const uint8_t* GetDSIData(uint16_t angle) const;
+    double GetMuxRateBytes() const { return m_dMuxRateBytes; }
+    void SetVOBOffset(uint64_t clockOffset, uint64_t ptsOffset);
+
+    // A 90 kHz value into a 5-byte time-stamp field, keeping the field's prefix nibble and markers.
+    static void FillTimeStamp(uint8_t* field, uint64_t v90);
+
+private:
+    // The six SCR bytes of a pack header for an SCR base and extension.
+    static void FillSCRBytes(uint8_t* scr, uint64_t base, uint32_t extension);
+    // The SCR of a byte clock, less the VOB offset: base and extension; returns t (27 MHz).
+    double ClockToSCR(uint64_t clock, uint64_t& base, uint32_t& extension) const;
+
+    PMRTimer m_nPatchTimer{};
+    uint64_t m_nOutFilePos = 0;
+    uint64_t m_nInitOutFilePos = 0;
+    uint64_t m_nVideoInputFilePos = 0;
+    uint8_t m_aPackHeader[kPackHeaderSize] = {};
+    uint8_t m_aSystemHeader[kSystemHeaderSize] = {};
+    uint8_t m_aPCIPacketHeader[7] = {};
+    uint8_t m_aDSIPacketHeader[7] = {};
+    uint8_t m_aVideoPESHeader[kPESHeaderSize] = {};
+    uint8_t m_aMPEGAudioPESHeader[kPESHeaderSize] = {};
+    uint8_t m_aAC3PESHeader[kPESHeaderSize] = {};
+    uint8_t m_aLPCMPESHeader[kPESHeaderSize] = {};
+    uint8_t m_aDTSPESHeader[kPESHeaderSize] = {};
+    uint8_t m_aLPCMPrivateHeader[7] = {};
+    uint8_t m_aSubPicPESHeader[kPESHeaderSize] = {};
+    uint8_t m_aPaddingPacketHeader[6] = {};
+    uint8_t m_aZeroSCR[6] = {};
+    uint8_t m_aVideoPTS[5] = {};
+    uint8_t m_aVideoDTS[5] = {};
+    uint8_t m_aAudioPTS[5] = {};
+    uint8_t m_aSubPicPTS[5] = {};
+    uint8_t m_aRewrittenSubPicPTS[5] = {};
+    CDVDMuxer* m_pMuxer = nullptr;
+    uint8_t m_aSeqHeaderBuf[140] = {};
+    uint32_t m_nSeqHeaderSize = 0;
+    uint32_t m_nVOBU_LB_Counter = 0;
+    uint64_t m_nPrevPCIDataStartOffset = 0;
+    uint64_t m_nCurrDSIDataStartOffset = 0;
+    CStdFile* m_pVOBFile = nullptr;
+    uint32_t m_nCurrVOBUSize = 0;
+    uint32_t m_nFirstVOBUSize = 0;
+    uint64_t m_nFirstVideoFramePTS = 0;
+    uint8_t m_bPCI_VOBU_SE_E_PTMFlag = 0;
+    uint64_t m_nSeqEndTime = 0;
+    uint8_t m_bVideoPacketWritten = 0;
+    uint64_t m_nNextSplitPos = kVOBSplitSize;
+    uint8_t m_bFileSplit = 0;
+    std::vector<CStdFile*> m_vecVOBFileHandles;
+    uint32_t m_nCurrFileIndex = 0;
+    uint32_t m_nVOBUStartLBN = 0;
+    uint8_t m_bSaveNonVideoPacks = 1;
+    uint64_t m_nCurrPackClock = 0;
+    VOBFILE_VIDEO_INFO_STRUCT m_rVobVideoInfoStruct[MAX_NUM_ANGLES];
+    uint16_t m_nPatchDSIAngleID = 255;
+    double m_dMuxRateBytes = 1260000.0;
+    uint8_t m_bReCalILVUSize = 0;
+    uint32_t m_anLastSCRBase[MAX_NUM_ANGLES] = {};
+    uint16_t m_nSeqEndTimeDuration = 2;
+    uint8_t m_bPatchPCI_DSI_GI[MAX_NUM_ANGLES] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    uint64_t m_nVOBClockOffset = 0;
+    uint64_t m_nVOBPTSOffset = 0;
+    uint8_t m_aSeqExtBuf[10] = {};
+};

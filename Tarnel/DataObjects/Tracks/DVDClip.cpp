@@ -1,6 +1,7 @@
 #include "DataObjects/Tracks/DVDClip.h"
 
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
+#include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDChoiceList.h"
@@ -10,6 +11,7 @@
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDModelAssert.h"
+#include "DataObjects/Menus/DVDFixedChildren.h"
 #include "DataObjects/Menus/DVDMenuTransition.h"
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDProject.h"
@@ -280,6 +282,9 @@ bool DVDClip::isInMainVideoStream() const
 void DVDClip::setDurationForInterface(uint64_t d)
 {
     d = std::max(d, minDurationForMedia());
+    // Video ends on a GOP boundary.
+    if (const DVDAsset* asset = getAssetObject(); asset && asset->getClassID() == DVDVideoAsset::kClassID)
+        getGOPAdjustedSCRWithTime(&d, 0, false);
     trimEndWithNewEnd(saturatingAdd(getClipTimePosition(), d));
     if (isInMainVideoStream())
         if (DVDClipTrackP* track = getTrackRole())
@@ -349,8 +354,8 @@ uint64_t DVDClip::minDurationForMedia() const
         m = track->minDurationForVideoClip();
         break;
     case DVDAsset::eASSETTYPE_PICTURE:
-        // Slide transitions come with the video clip's own record.
-        m = track->minDurationForVideoClip();
+        // Long enough for the transition that plays over the still.
+        m = track->minDurationForVideoClip() + _minTransitionDurationForClip();
         break;
     default:
         m = track->getFrameSize();
@@ -1049,6 +1054,17 @@ bool DVDVideoClip::init(DVDProject* project, const QString& name, Tarnelobject* 
     enableBroadcastMessagesRecursive(false);
     if (!made)
         return false;
+    // A still of the default slide length leaves room for its track's transition.
+    if (getAssetType(assetID) == DVDAsset::eASSETTYPE_PICTURE && project) {
+        const int32_t seconds = VEZIUserPreferences().getSlideLength();
+        const uint64_t perSecond = project->getDisk() && !project->getDisk()->isNTSC() ? 27000000 : 27027000;
+        const uint64_t slideLength = uint64_t(seconds > 0 ? seconds : 5) * perSecond;
+        Tarnelobject* owner = transitionOwner();
+        if (owner && getClipDuration() == slideLength && DVDTransitionModeOf(*owner) != DVDTransition::kModeOff)
+            if (const Tarnelobject* transition = DVDFixedChildNamed<DVDTransition>(*owner, QStringLiteral("Transition")))
+                adjustTransitionDuration(transition->getID(), slideLength, nullptr);
+    }
+    observeTransitionChanges();
     return true;
 }
 

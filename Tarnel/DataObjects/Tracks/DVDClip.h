@@ -44,6 +44,13 @@ enum DVDClipType : int32_t {
 };
 
 extern const QString QAVAssociatedAssetWasModifiedNotification;
+// Posted when a still's new length made its track's transition fit (object: the change message).
+extern const QString QAVClipDurationChangedNotification;
+// Posted after a video clip's transition mode changed (object: the clip).
+extern const QString QAVSlideTransitionModeDidChangeNotification;
+
+// The "TransitionMode" of a track, slideshow or clip; off when it has none.
+uint64_t DVDTransitionModeOf(const Tarnelobject& owner);
 
 class DVDClip : public Tarnelobject {
 public:
@@ -133,6 +140,42 @@ public:
     uint64_t minDurationForMedia() const;
     uint64_t maxDurationForMedia() const;
     uint64_t validate_setDurationFor(uint64_t duration) const { return std::max(duration, minDurationForMedia()); }
+
+    // ---- GOPs of the video under the clip (0 for anything but a video asset) ----
+    // The GOP at the clip's offset, at the end of its media, and at that end plus half a frame.
+    uint64_t getAssetStartGop() const;
+    uint64_t getAssetEndGop() const;
+    uint64_t getAssetAdjustedEndGop() const;
+    // A clip-relative time snapped to the asset's GOPs (snap 1 forward, 0 nearest, -1 backward);
+    // true when it changed. The pan form takes an offset into the asset; the resize form, with
+    // forResize, a new duration kept within the clip's shortest and longest; the include-end form
+    // counts the asset's end as a boundary. Without video only a resize is bounded (and any other
+    // time becomes 0).
+    bool getGOPAdjustedSCRWithTime(uint64_t* time, int snap, bool forceMove);
+    bool getGOPAdjustedSCRForPan(uint64_t* time, int snap, bool forceMove, bool forPan);
+    bool getGOPAdjustedSCRWithResizeWithTime(uint64_t* time, int snap, bool forceMove, bool forResize);
+    bool getGOPAdjustedSCRIncludeEndSCR(uint64_t* time, int snap, bool forceMove, bool includeEndSCR);
+    bool _getClipGOPAdjustedSCRWithResizeWithTime(uint64_t* time, int snap, bool forceMove, bool forResize, bool forPan,
+                                                  bool includeEndSCR);
+
+    // ---- Copies ----
+    // A copy at the start the stream proposes for this clip's asset and duration there; none when
+    // the stream refuses it.
+    DVDClip* duplicateWithNewStart(uint64_t start);
+    // A copy in the other stream's folder, moved to the start (the clip's own by default); none when
+    // the stream is no stream or the copy was not made.
+    DVDClip* duplicateIntoStream(Tarnelobject* stream, uint64_t newStart);
+    DVDClip* duplicateIntoStream(Tarnelobject* stream) { return duplicateIntoStream(stream, getClipTimePosition()); }
+
+    // ---- Slide transition (video clips of stills; none for anything else) ----
+    Tarnelobject* getSlideTransition() const;
+    // "TransitionMode"; 0 (and nothing written) without a slide transition.
+    uint64_t getSlideTransitionMode() const;
+    bool setSlideTransitionMode(uint64_t mode);
+    // The slide transition exists and plays.
+    bool clipHasTransition() const;
+    // How long the transition that plays over the clip is at least (0 without one).
+    uint64_t _minTransitionDurationForClip() const;
 
     // ---- Edit requests (each a message to the clip) ----
     bool trimStartWithNewStart(uint64_t start, bool preserveOffset);
@@ -250,8 +293,28 @@ public:
     // (with one recorded error, the duration kept) when no frame time can be found.
     bool handleVideoStandardChange();
 
+    // ---- The still's transition ----
+    // Shortens the transition when it leaves the clip less than the disc's minimum VOBU time; when
+    // even its shortest does not fit, the message (if any) is answered as refused (type 5).
+    void adjustTransitionDuration(DVDOID transitionID, uint64_t clipDuration, DVDMessage* message);
+    // A still's new length fits the transition that plays over it; a new transition mode makes the
+    // still long enough for that transition.
+    bool changeProperty(DVDProperty* property, DVDMessage* message) override;
+    bool postProcess() override;
+    void initWithCoder(Platform::SequentialUnarchiver& coder) override;
+    // A new kind of transition for the clip's own: the still grows to its shortest length.
+    void clipTransitionWillChange(const DVDMessage* message);
+
 protected:
     int32_t _getClipType() override;
+
+private:
+    // The owning slideshow or track.
+    Tarnelobject* transitionOwner() const;
+    uint64_t minVOBUTime() const;
+    void observeTransitionChanges();
+    // After the still grew: markers that follow transitions move with it.
+    void lengthenedForTransition();
 };
 
 class DVDSubtitleClip : public DVDClip {

@@ -212,6 +212,17 @@ bool DVDClipArray::handleDirectMessages(DVDMessage* m)
         m->appendUInt64Value(id);
         return true;
     }
+    if (type == eMESSAGE_ADD_CREATED_CHILD) {
+        // A made clip goes in at its place by start, as new clips do.
+        Tarnelobject* child = m->getCountValues() > 0 && m->getValueType(0) == eDATATYPE_UINT64 && getProject()
+                                  ? getProject()->getObjectByID(m->getUInt64Value(0))
+                                  : nullptr;
+        if (dynamic_cast<DVDClip*>(child))
+            m->appendUInt32Value(addCreatedClip(std::static_pointer_cast<Tarnelobject>(child->shared_from_this())));
+        else if (child)
+            return TarnelobjectArray::handleDirectMessages(m);
+        return true;
+    }
     // Structural requests of the base folder (including the undo of moves, deletions and
     // insertions) change the order: the cache is rebuilt on its next use.
     const bool handled = TarnelobjectArray::handleDirectMessages(m);

@@ -709,6 +709,12 @@ DVDClip* DVDStream::newClipAtWithAsset(const DVDAsset* asset, uint64_t time, uin
         return nullptr;
     auto* clip = dynamic_cast<DVDClip*>(getProject()->getObjectPtr(id));
     DVDModelAssert(clip, kSource);
+    if (clip && getClassID() == eDVDSubtitleStream_CLASSID) {
+        // A new subtitle takes the user's (or the track's) look and fits the button highlights.
+        const uint64_t length = duration ? duration : defaultSubtitleLength();
+        _setSubtitleClipDefaults(clip, length);
+        _adaptToHighLight(clip, time, length);
+    }
     // The main angle moved what follows: the track checks its markers after the clip.
     if (clip && getClassID() == eDVDVideoStream_CLASSID && mainAngleOfTrack() == this)
         if (DVDClipTrackP* track = folder->getTrack())

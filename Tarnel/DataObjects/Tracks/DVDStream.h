@@ -23,6 +23,7 @@ class DVDClip;
 class DVDClipArray;
 class DVDAudioStretchPlan;
 class DVDVideoStretchPlan;
+class DVDVideoAsset;
 class DVDVirtualAudioAsset;
 class DVDVirtualVideoAsset;
 
@@ -95,6 +96,10 @@ public:
     // -1 when absent.
     int32_t getClipIndex(const DVDClip* clip) const;
     int32_t getClipIndexAtTime(uint64_t time, int32_t searchAttrib) const;
+    // Only when the clip covering the time is the excluded one (and not the first): the clip before
+    // it when the time lies inside that one (both ends included), else the excluded one's index;
+    // -1 otherwise. The attribute is not used.
+    int32_t getClipIndexAtTime(uint64_t time, int32_t searchAttrib, const DVDClip* excludedClip) const;
     // The clip covering the time, or none.
     DVDClip* getClipAtTime(uint64_t time) const;
     DVDAsset* getFirstClipAsset() const;
@@ -181,6 +186,62 @@ public:
     // first audio clip of a stream sets the stream's grid to its audio frame, kept only on success.
     bool validate_addClipWithUsingAsset(DVDAsset* asset, uint64_t insertPoint, uint64_t maxDuration,
                                         uint64_t* newStart, uint64_t* newDuration);
+    // A duration: its end snapped to the asset's GOPs, no longer than the asset after the offset.
+    uint64_t validate_resizeDurationWithPos(uint32_t position, uint64_t duration);
+    // Start (snapped to the clip's GOPs) and duration (within the asset) together; false when the
+    // range list refuses them.
+    bool validate_setValuesWithPos(uint32_t position, uint64_t start, uint64_t duration, uint64_t* newStart,
+                                   uint64_t* newDuration);
+    bool validate_moveWithPos(uint32_t position, uint64_t hotspotOffset, uint64_t to, uint64_t* newStart,
+                              uint64_t* newDuration);
+    // A drop of the asset (its length and format) at the time.
+    bool validate_dropAssetWithTo(uint64_t time, DVDAsset* asset, uint64_t* newStart, uint64_t* newDuration);
+    // A stream time inside the clip snapped to the nearest GOP of its video (nothing for other media).
+    void _adjustToGOPForClip(const DVDClip* clip, uint64_t* time);
+    // The same with the clip of this stream that covers the time.
+    void _adjustToPrimaryVideoGOPDVDTime(uint64_t* time);
+    // Where a clip (none: a new clip of no asset) may start near the time. Video angles other than
+    // the main one lean on the track's markers; audio and subtitles take the time as it is.
+    uint64_t constrainClipInWithMediaClip(DVDClip* clip, uint64_t time, bool enforceMinGOP);
+    uint64_t constrainClipInWithMediaClipToStartTime(DVDClip* clip, uint64_t time, bool enforceMinGOP);
+    uint64_t _constrainClipInStream(DVDClip* clip, uint64_t time, bool enforceMinGOP);
+    uint64_t _constrainVideoClipInStream(DVDClip* clip, uint64_t time, bool enforceMinGOP);
+    // Whether this is the track's video stream 0.
+    bool _isPrimaryVideoStreamView() const;
+
+    // ---- Angles ----
+    // Whether [assetOffset, assetOffset + duration) of the asset can play as an angle beside
+    // [at, at + duration) of this video stream (built with stills encoded and movie-file video).
+    // lastValidSCRofAngle, when given, learns how far the two agree.
+    bool isCompatibleWithAngleAsset(DVDVideoAsset* asset, uint64_t assetOffset, uint64_t at, uint64_t duration,
+                                    bool allowGaps = false, uint64_t* lastValidSCRofAngle = nullptr);
+    // The same for [at, at + duration) of both streams.
+    bool isCompatibleToAngleStreamWithAngleStream(DVDStream* other, uint64_t at, uint64_t duration,
+                                                  bool allowGaps = false, uint64_t* lastValidSCRofAngle = nullptr);
+
+    // ---- Subtitle and audio clip placement ----
+    // A new clip of the folder, not yet inserted (subtitle streams give it the user's defaults when
+    // asked, for the default subtitle length).
+    DVDClip* createClipWithSetSubtitleDefaults(bool setDefaults);
+    // Inserts a created clip (a subtitle clip first fitted to the button highlights).
+    void addCreatedClip(DVDClip* clip);
+    // "SubtitleLength" seconds (5 when unset) in DVD time.
+    uint64_t defaultSubtitleLength() const;
+    // Duration, fades, colours, text look, alignment and offset of a new subtitle clip: the track's
+    // own subtitle settings where it has them, else the user's defaults.
+    void _setSubtitleClipDefaults(DVDClip* clip, uint64_t duration);
+    // Keeps a subtitle clip inside the highlight area it starts in; one in the last, open area
+    // reaches the end of the track's main video.
+    void _adaptToHighLight(DVDClip* clip, uint64_t start, uint64_t duration);
+    // Places the audio of a video clip inserted at time with videoDuration: a clip across the time
+    // is cut there, later clips move by videoDuration, and the new clip takes at most duration.
+    // None when the stream refuses the asset there.
+    DVDClip* insertAndOverwriteNewAudioClipAtWithAsset(DVDAsset* asset, uint64_t time, uint64_t duration,
+                                                       uint64_t videoDuration);
+    bool moveAudioClipFromIndex(uint32_t from, uint32_t to);
+    void updateClipPositionForClip(const DVDClip* clip);
+    // A copy of the stream's range list.
+    DVDRangeListPtr getRangeListOf() const;
 
 protected:
     bool attributeBit(uint32_t bit) const;

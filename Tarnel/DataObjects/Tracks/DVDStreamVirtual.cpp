@@ -143,9 +143,8 @@ std::shared_ptr<DVDVideoStretchPlan> DVDStream::planVirtualVideoStretch(DVDStrea
                 if (still) {
                     from = 1, to = lastGOP + 1, hold = minus(v, encodedDuration);
                 } else if (video) {
-                    const uint64_t o = clip->getAssetOffset();
-                    from = video->getVideoGopIDAtScr(o, true);
-                    to = video->getVideoGopIDAtScr(o + clip->getAssetDuration(), true);
+                    from = clip->getAssetStartGop();
+                    to = clip->getAssetEndGop();
                     hold = clip->getExpansionDuration();
                 }
             } else {

@@ -8,6 +8,7 @@
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/Menus/DVDColorRecords.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/Tracks/DVDClipRoles.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -63,6 +64,12 @@ bool DVDSubtitleInfo::init(DVDProject* project, const QString& name, Tarnelobjec
     if (!Tarnelobject::init(project, name, parent, true, true))
         return false;
     disableBroadcastMessagesRecursive(false);
+    // The subpicture colours first: the child comes before the values.
+    auto colors = DVDColorInfo::createColorInfo(project, QStringLiteral("SubtitleColorInfo"), this);
+    if (!colors || createAndAddChildProperty(colors) == kNotFound) {
+        enableBroadcastMessagesRecursive(false);
+        return false;
+    }
     addAttributedStringInspPropertyNr(kStringNr, true, QString());
     addSingleChoiceInspPropertyNrWithValue(kAntialiasNr, 0, getChoiceList(3));
     m_BitmapFilenameID = addStringInspPropertyNr(kBitmapFilenameNr, true, QString());
@@ -442,4 +449,76 @@ bool DVDSubtitleInfo::getUsedAssets(DVDFileReferenceSet* references) const
     if (references)
         references->insert(DVDFileReferenceForProperty::fileReferenceOnObject(getID(), kBitmapFilename, getProject()));
     return true;
+}
+
+// ---- Colours ----
+
+DVDColorInfo* DVDSubtitleInfo::getSubPropColorInfo() const
+{
+    const uint32_t pos = findChildByName(QStringLiteral("SubtitleColorInfo"));
+    return pos == kNotFound ? nullptr : dynamic_cast<DVDColorInfo*>(getChildObj(pos));
+}
+
+BColorInfo* DVDSubtitleInfo::getSubPropColorInfo(BColorInfo* info) const
+{
+    const DVDColorInfo* colors = getSubPropColorInfo();
+    if (!info || !colors)
+        return nullptr;
+    return colors->get(info);
+}
+
+bool DVDSubtitleInfo::setSubPropColorInfo(const BColorInfo* info)
+{
+    DVDColorInfo* colors = getSubPropColorInfo();
+    if (!info || !colors)
+        return false;
+    colors->set(info);
+    return true;
+}
+
+// ---- Guides ----
+
+Tarnelobject* DVDSubtitleInfo::guideFolder() const
+{
+    const uint32_t pos = findChildByName(QStringLiteral("GuideFolder"));
+    return pos == kNotFound ? nullptr : getChildObj(pos);
+}
+
+uint32_t DVDSubtitleInfo::numGuides() const
+{
+    const Tarnelobject* folder = guideFolder();
+    return folder && getProject() ? MethodsFromInterfaceLayer(*getProject()).getNumChildren(folder->getID()) : 0;
+}
+
+DVDOID DVDSubtitleInfo::guideAtIndex(uint32_t index) const
+{
+    const Tarnelobject* folder = guideFolder();
+    return folder && getProject() ? MethodsFromInterfaceLayer(*getProject()).getNthChildID(folder->getID(), index) : 0;
+}
+
+int32_t DVDSubtitleInfo::guideIndex(DVDOID guide) const
+{
+    for (uint32_t i = 0, n = numGuides(); i < n; ++i)
+        if (guideAtIndex(i) == guide)
+            return int32_t(i);
+    return -1;
+}
+
+DVDOID DVDSubtitleInfo::createGuide()
+{
+    const Tarnelobject* folder = guideFolder();
+    return folder ? MethodsFromInterfaceLayer(*this).sendCreateChild(folder->getID()) : ~DVDOID(0);
+}
+
+DVDOID DVDSubtitleInfo::newGuideWithIndex(int32_t index)
+{
+    const Tarnelobject* folder = guideFolder();
+    if (!folder)
+        return 0;
+    MethodsFromInterfaceLayer ui(*this);
+    const DVDOID guide = ui.sendAddChild(folder->getID());
+    const int32_t at = guideIndex(guide);
+    if (guide && at >= 0 && index >= 0 && uint32_t(index) < numGuides() && index != at)
+        ui.sendMoveChild(folder->getID(), uint32_t(at), uint32_t(index));
+    return guide;
 }

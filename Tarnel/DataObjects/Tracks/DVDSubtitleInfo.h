@@ -20,6 +20,9 @@
 #include <QFont>
 #include <QPointF>
 
+class DVDColorInfo;
+using BColorInfo = uint32_t;
+
 inline const QString kDVDExpansionAttribute = QStringLiteral("Expansion");
 inline const QString kDVDObliquenessAttribute = QStringLiteral("Obliqueness");
 
@@ -103,6 +106,24 @@ public:
     bool setSubPropTextItalic(bool on);
     bool getSubPropTextUnderlined() const;
     bool setSubPropTextUnderlined(bool on);
+
+    // The subpicture colours and contrasts: the child "SubtitleColorInfo", or its values as one
+    // record (read into info; written one undoable change per field). Null records change nothing.
+    DVDColorInfo* getSubPropColorInfo() const;
+    BColorInfo* getSubPropColorInfo(BColorInfo* info) const;
+    bool setSubPropColorInfo(const BColorInfo* info);
+
+    // ---- Guides ----
+    // Guides live in an optional child folder "GuideFolder" that nothing here creates; without it
+    // the answers are none, 0 and -1.
+    Tarnelobject* guideFolder() const;
+    uint32_t numGuides() const;
+    DVDOID guideAtIndex(uint32_t index) const;
+    int32_t guideIndex(DVDOID guide) const;
+    // A new guide made by the folder (not inserted); all ones when none was made.
+    DVDOID createGuide();
+    // A guide added to the folder, then moved to index when that lies inside the folder.
+    DVDOID newGuideWithIndex(int32_t index);
 
     bool isSubPropGraphic() const;
     bool isSubPropText() const;

@@ -315,6 +315,76 @@ TEST_F(StretchMedia, StretchesBecomeVirtualAssetsThatFFmpegReadsBack)
     EXPECT_TRUE(silentBetween(6.2, 7.9));
 }
 
+// Clips name the GOPs of the video under them (ids from 1), snap clip times to the GOP starts
+// ffprobe reports, and streams compare as angles: the same GOP structure is compatible, one with
+// GOPs of 15 pictures instead of 12 is not.
+TEST_F(StretchMedia, ClipsKnowTheirGOPsAndStreamsCompareAsAngles)
+{
+    StreamFixture f;
+    std::shared_ptr<DVDAsset> a, b;
+    DVDStream* main = twoClipStream(f, &a, &b);
+    ASSERT_TRUE(main);
+    const std::vector<uint64_t> keys = ffprobeKeyFrames(path("a.m2v"));
+    ASSERT_EQ(keys.size(), 21u);
+    DVDClip* first = main->getClip(0);
+    EXPECT_EQ(first->getAssetStartGop(), 1u);
+    EXPECT_EQ(first->getAssetEndGop(), 22u) << "the GOP after the last";
+    EXPECT_EQ(first->getAssetAdjustedEndGop(), 22u);
+    EXPECT_EQ(first->getAssetEndGop() - first->getAssetStartGop(), keys.size());
+
+    // Clip times snap to the key frames (clip-relative, through the clip's offset).
+    for (uint64_t t : {3 * kFrame, 7 * kFrame, 5 * S + 2 * kFrame}) {
+        uint64_t snapped = t;
+        first->getGOPAdjustedSCRWithTime(&snapped, 0, false);
+        EXPECT_EQ(snapped, nearest(keys, t)) << t;
+    }
+    uint64_t forward = keys[3];
+    EXPECT_TRUE(first->getGOPAdjustedSCRWithTime(&forward, 1, true));
+    EXPECT_EQ(forward, keys[4]);
+    // A resize is kept at least the shortest video clip (12 frames here).
+    uint64_t shortest = 2 * kFrame;
+    first->getGOPAdjustedSCRWithResizeWithTime(&shortest, 0, false, true);
+    EXPECT_EQ(shortest, 12 * kFrame);
+    // A 5 s clip at an offset of 5 s starts in the GOP holding picture 125.
+    DVDStream* spare = f.video->streamAt(2);
+    DVDClip* second = f.newClip(spare, a->getID(), 30 * S, 5 * S);
+    ASSERT_TRUE(second);
+    second->panWithNewOffset(5 * S);
+    ASSERT_EQ(second->getAssetOffset(), 5 * S);
+    EXPECT_EQ(second->getAssetStartGop(), 11u);
+    EXPECT_EQ(second->getAssetEndGop(), 22u);
+    uint64_t relative = 2 * kFrame; // asset time 5 s + 2 frames: picture 127
+    second->getGOPAdjustedSCRWithTime(&relative, 0, false);
+    EXPECT_EQ(relative + 5 * S, nearest(keys, 5 * S + 2 * kFrame));
+    // The stream snaps a time inside the clip the same way.
+    uint64_t streamTime = 30 * S + 2 * kFrame;
+    spare->_adjustToGOPForClip(second, &streamTime);
+    EXPECT_EQ(streamTime, 30 * S + nearest(keys, 5 * S + 2 * kFrame) - 5 * S);
+
+    // An angle of the same two clips is compatible with the main angle; so is the first asset.
+    DVDStream* angle = f.video->streamAt(1);
+    f.newClip(angle, a->getID(), 0, 10 * S);
+    f.newClip(angle, b->getID(), 10 * S, 10 * S);
+    EXPECT_TRUE(main->isCompatibleToAngleStreamWithAngleStream(angle, 0, 20 * S));
+    EXPECT_TRUE(main->isCompatibleWithAngleAsset(dynamic_cast<DVDVideoAsset*>(a.get()), 0, 0, 10 * S));
+
+    // GOPs of 15 pictures do not line up with GOPs of 12.
+    const QString other = s_dir->filePath(QStringLiteral("gop15.m2v"));
+    ASSERT_TRUE(EncodingFixtures::ffmpeg(
+        EncodingFixtures::lavfi(QStringLiteral("testsrc=size=720x576:rate=25")) +
+        QStringList{"-t", "10", "-c:v", "mpeg2video", "-g", "15", "-bf", "0", "-flags", "+cgop", "-sc_threshold",
+                    "1000000000", "-b:v", "5M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", other}));
+    ASSERT_EQ(ffprobeKeyFrames(other).size(), 17u);
+    auto c = importParsed(f, other);
+    ASSERT_TRUE(c && dynamic_cast<DVDVideoAsset*>(c.get()));
+    DVDStream* third = f.video->streamAt(2);
+    f.newClip(third, c->getID(), 0, 10 * S);
+    DVDErrorContext::currentErrorContext().clear();
+    EXPECT_FALSE(main->isCompatibleToAngleStreamWithAngleStream(third, 0, 10 * S));
+    EXPECT_FALSE(main->isCompatibleWithAngleAsset(dynamic_cast<DVDVideoAsset*>(c.get()), 0, 0, 10 * S));
+    DVDErrorContext::currentErrorContext().clear();
+}
+
 namespace {
 // A still encoder whose asset the test chooses; it records what it was asked.
 class StandInStillEncoder : public DVDStillEncoderP {

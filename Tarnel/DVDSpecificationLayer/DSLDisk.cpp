@@ -3,6 +3,7 @@
 #include "CoreUtils/PMR/PMR.h"
 #include "CoreUtils/PMR/PMRContext.h"
 #include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageHelper.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDProject.h"
@@ -17,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <utility>
 
 const QString DVDVideoTitleSetChangeNotification = QStringLiteral("VideoTitleSetChangeNotification");
 const QString VideoTitleSetOperationKey = QStringLiteral("VideoTitleSetOperationKey");
@@ -176,8 +178,11 @@ DSLDiskObserving::~DSLDiskObserving()
 void DSLDiskObserving::assignToVTS(Tarnelobject* item)
 {
     DVDVideoTitleSetArray* folder = DVDVideoTitleSetArray::folderOf(item);
-    if (DVDVideoTitleSet* vts = folder ? folder->getCompatibleVideoTitleSetForObject(item) : nullptr)
-        vts->addItem(item);
+    DVDVideoTitleSet* vts = folder ? folder->getCompatibleVideoTitleSetForObject(item) : nullptr;
+    if (!vts)
+        return;
+    vts->addItem(item);
+    _dslDisk->postItemNotificationAtEndOfEventLoop(0, item, vts);
 }
 
 void DSLDiskObserving::dismissFromVTS(Tarnelobject* item)
@@ -185,6 +190,7 @@ void DSLDiskObserving::dismissFromVTS(Tarnelobject* item)
     DVDVideoTitleSet* vts = _dslDisk->vtsForObject(item);
     if (!vts)
         return;
+    _dslDisk->postItemNotificationAtEndOfEventLoop(1, item, vts);
     vts->removeItem(item);
     _dslDisk->evaluateObject(nullptr, vts);
 }
@@ -433,7 +439,7 @@ std::vector<DVDVideoTitleSet*> DSLDisk::_deleteEmptyAutoCreatedVideoTitleSets(co
     const DVDVideoTitleSetArray* folder = videoTitleSetFolder();
     if (!folder)
         return deleted;
-    const MethodsFromInterfaceLayer ui(*_project);
+    MethodsFromInterfaceLayer ui(*_project);
     for (DVDVideoTitleSet* vts : sets) {
         if (!vts->isEmpty() || !vts->isVideoTitleSetAutoCreated())
             continue;

@@ -188,8 +188,11 @@ public:
 
     DVDVideoTitleSetArray* videoTitleSetFolder() const;
 
-private:
+    // Queues the operation-0 (added) or operation-1 (removed, with the set that held the item)
+    // notification for the end of the turn.
     void postItemNotificationAtEndOfEventLoop(int32_t operation, Tarnelobject* item, DVDVideoTitleSet* vts);
+
+private:
     void _postVTSChangeNotification(int32_t operation, uint64_t itemID, uint64_t vtsID);
     bool ignoresChanges() const;
     Tarnelobject* itemOfProject(const void* sender) const;

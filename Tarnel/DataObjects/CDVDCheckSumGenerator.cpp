@@ -4,6 +4,7 @@
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDMessageClient.h"
+#include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/Tools/DVDBitset.h"

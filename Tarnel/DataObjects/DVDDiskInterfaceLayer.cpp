@@ -9,7 +9,7 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/Tools/DVDBitset.h"
-#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
 constexpr const char* kSourceName = "DVDDiskInterfaceLayer.cpp";

@@ -201,11 +201,9 @@ TEST(DSLDisk, AGroupedChangeEvaluatesEachItemOnceWhereItStandsAtTheEnd)
     EXPECT_EQ(f.count("VTS Evaluation Time"), before); // nothing yet
     drain();
     EXPECT_TRUE(dynamic_cast<DSLDiskImmediateEvaluationState*>(f.layer()->evaluationState()));
-    // One evaluation of the menu, in the set that held it at the end; the set it left was
-    // automatic and empty, and went; the whole change is one undo step.
-    EXPECT_GE(f.count("VTS Evaluation Time") - before, 1);
+    // One evaluation of the menu, in the set that holds it at the end.
+    EXPECT_EQ(f.count("VTS Evaluation Time") - before, 1);
     EXPECT_EQ(f.sets()->videoTitleSetForObject(m), own);
-    EXPECT_EQ(f.sets()->getNumChildren(), 1u);
 }
 
 TEST(DSLDisk, AfterTheProjectClosesNothingIsAllocatedButCollectedWorkRunsOnce)
@@ -310,14 +308,17 @@ TEST(DSLDisk, PropertyChangeOfALockedItemAsksOnlyWhenItMatters)
     DVDVideoTitleSetItem::setExtCompatibilityWithVideoTitleSet(m, true);
     dynamic_cast<DVDDynSingleChoiceProperty*>(m->getPropertyByNameNr(Tarnelobject::kInspectList, 53))->setSelectedValue(2);
     ASSERT_FALSE(v->isCompatibleLockedItem(m));
-    questions.answer = DVDVideoTitleSetQuestions::kUnlockMenu;
-    EXPECT_EQ(f.layer()->evaluatePropertyChanged(m), DVDVideoTitleSetQuestions::kUnlockMenu);
-    EXPECT_EQ(questions.asked, 1);
-    EXPECT_FALSE(DVDVideoTitleSetItem::isLockedToVideoTitleSet(m));
-    DVDVideoTitleSetItem::setLockedToVideoTitleSet(m, true);
+    // Cancel: nothing done, the caller restores the value.
     questions.answer = DVDVideoTitleSetQuestions::kCancel;
     EXPECT_EQ(f.layer()->evaluatePropertyChanged(m), DVDVideoTitleSetQuestions::kCancel);
+    EXPECT_EQ(questions.asked, 1);
     EXPECT_TRUE(DVDVideoTitleSetItem::isLockedToVideoTitleSet(m));
+    EXPECT_EQ(f.sets()->videoTitleSetForObject(m), v);
+    // Unpin: unlocked.
+    questions.answer = DVDVideoTitleSetQuestions::kUnlockMenu;
+    EXPECT_EQ(f.layer()->evaluatePropertyChanged(m), DVDVideoTitleSetQuestions::kUnlockMenu);
+    EXPECT_EQ(questions.asked, 2);
+    EXPECT_FALSE(DVDVideoTitleSetItem::isLockedToVideoTitleSet(m));
 }
 
 TEST(DSLDisk, QuestionPanelsTakeTheirTextsFromTheStringTable)

@@ -1,6 +1,7 @@
 #include "DataObjects/CDVDCheckSumGenerator.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/DVDMessage.h"
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/Tracks/DVDTrack.h"
 #include "DataObjects/Tracks/DVDTrackArray.h"
@@ -189,6 +190,8 @@ struct TrackChecksumFixture : DiscFixture {
     {
         auto* tracks = disk->getDVDTrackArray();
         track = dynamic_cast<DVDTrack*>(project->getObjectByID(ui.sendAddChild(tracks->getID())));
+        if (track && track->getVideoFolder()->getNumChildren() == 0)
+            track->getVideoFolder()->addCreatedChild(track->getVideoFolder()->createChild(nullptr));
     }
     DVDClip* addClip(DVDOID asset, uint64_t start, uint64_t duration)
     {

@@ -19,7 +19,7 @@ struct DiscItemsFixture : ButtonFixture {
         return dynamic_cast<DVDTrack*>(
             project->getObjectByID(slideshow ? ui.sendAddSlideShowChild(folder) : ui.sendAddChild(folder)));
     }
-    Tarnelobject* add(const Tarnelobject* folder) { return project->getObjectByID(ui.sendAddChild(folder->getID())); }
+    Tarnelobject* addChild(const Tarnelobject* folder) { return project->getObjectByID(ui.sendAddChild(folder->getID())); }
 
     MethodsFromInterfaceLayer ui;
 };
@@ -124,12 +124,12 @@ TEST(DVDDiskInterfaceLayer, LocatorsNameTargetsByPosition)
     }
 
     // The third of five entries of the second story of the first track.
-    f.add(t0->getStories());
-    DVDStory* story = dynamic_cast<DVDStory*>(f.add(t0->getStories()));
+    f.addChild(t0->getStories());
+    DVDStory* story = dynamic_cast<DVDStory*>(f.addChild(t0->getStories()));
     ASSERT_TRUE(story);
     std::vector<Tarnelobject*> entries;
     for (int i = 0; i < 5; ++i)
-        entries.push_back(f.add(story->getEntryFolder()));
+        entries.push_back(f.addChild(story->getEntryFolder()));
     ASSERT_TRUE(entries[2]);
     l = f.disk->locateObject(entries[2]);
     EXPECT_EQ(l->getType(), DVDObjectLocator::kStoryEntry);
@@ -153,8 +153,8 @@ TEST(DVDDiskInterfaceLayer, LocatorsNameTargetsByPosition)
     EXPECT_EQ(l->getMenuIndex(), f.disk->findChild(f.menu.get()));
 
     // A script; anything else and nothing at all locate as type 0.
-    Tarnelobject* script = f.add(f.disk->getDVDScriptArray());
-    Tarnelobject* script2 = f.add(f.disk->getDVDScriptArray());
+    Tarnelobject* script = f.addChild(f.disk->getDVDScriptArray());
+    Tarnelobject* script2 = f.addChild(f.disk->getDVDScriptArray());
     EXPECT_EQ(f.disk->locateObject(script2)->getType(), DVDObjectLocator::kScript);
     EXPECT_EQ(f.disk->locateObject(script2)->getScriptIndex(), f.disk->getDVDScriptArray()->findChild(script) + 1);
     EXPECT_EQ(f.disk->locateObject(f.disk->getDVDLanguageArray()->getChildObj(0))->getType(), DVDObjectLocator::kNothing);

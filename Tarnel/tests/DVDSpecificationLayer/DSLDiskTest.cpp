@@ -42,8 +42,11 @@ struct DSLFixture : TitleSetFixture {
         Platform::setLogSink([this](const QString& line) { logLines << line; });
         DSLDisk::registerForVTSNotifications(this, [this](const Platform::Notification& n) {
             Logged l{n.userInfo.value(VideoTitleSetOperationKey).toInt(), {}, {}};
-            if (auto* item = static_cast<Tarnelobject*>(n.userInfo.value(VideoTitleSetItemKey).value<void*>()))
-                l.item = item->getName();
+            const QVariant item = n.userInfo.value(VideoTitleSetItemKey);
+            if (item.typeId() == QMetaType::ULongLong) // a removed item already destroyed: its id
+                l.item = QStringLiteral("#%1").arg(item.toULongLong());
+            else if (auto* object = static_cast<Tarnelobject*>(item.value<void*>()))
+                l.item = object->getName();
             for (const QVariant& v : n.userInfo.value(VideoTitleSetSetKey).toList())
                 l.sets.push_back(static_cast<DVDVideoTitleSet*>(v.value<void*>())->getName());
             log.push_back(l);
@@ -143,6 +146,7 @@ TEST(DSLDisk, EditsKeepEveryItemInExactlyOneCompatibleTitleSet)
     // Deleting: once Wide and B are gone, their automatic set goes with them.
     f.log.clear();
     const QString secondName = second->getName();
+    const QString wideID = QStringLiteral("#%1").arg(wide->getID());
     f.deleteMenu(wide);
     drain();
     f.expectEachItemInOneCompatibleSet("one deleted");
@@ -156,7 +160,7 @@ TEST(DSLDisk, EditsKeepEveryItemInExactlyOneCompatibleTitleSet)
     // update without it follows instead.
     ASSERT_GE(f.log.size(), 2u);
     EXPECT_EQ(f.log.front().operation, 1);
-    EXPECT_EQ(f.log.front().item, "Wide");
+    EXPECT_EQ(f.log.front().item, wideID);
     EXPECT_EQ(f.log.front().sets, std::vector<QString>{secondName});
     EXPECT_EQ(f.log.back().operation, 2);
     EXPECT_TRUE(std::find(f.log.back().sets.begin(), f.log.back().sets.end(), secondName) == f.log.back().sets.end());

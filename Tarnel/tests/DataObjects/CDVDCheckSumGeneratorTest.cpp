@@ -252,8 +252,11 @@ TEST(CDVDCheckSumGenerator, InactiveTransitionKeepsTheStartingValue)
 {
     TrackChecksumFixture f;
     ASSERT_TRUE(f.track);
-    auto* transition = dynamic_cast<DVDTransition*>(f.track->getTransition());
-    ASSERT_TRUE(transition);
+    // A transition whose owner sets no mode: off.
+    auto made = DVDTransition::createTransition(f.project.get(), QStringLiteral("Transition"), f.track);
+    ASSERT_TRUE(made);
+    f.track->createAndAddChildProperty(made);
+    DVDTransition* transition = made.get();
     ASSERT_FALSE(transition->isActive());
     CDVDCheckSumGenerator g(f.project.get());
     EXPECT_EQ(g.GenerateTransitionCheckSum(transition->getID(), 0), 0xFFFFFFFFFFFFBFFEull);

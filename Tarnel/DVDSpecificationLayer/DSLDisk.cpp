@@ -25,10 +25,14 @@ const QString VideoTitleSetOperationKey = QStringLiteral("VideoTitleSetOperation
 const QString VideoTitleSetItemKey = QStringLiteral("VideoTitleSetItemKey");
 const QString VideoTitleSetSetKey = QStringLiteral("VideoTitleSetSetKey");
 const QString VideoTitleSetReferenceArrayKey = QStringLiteral("VideoTitleSetReferenceArrayKey");
+namespace DSLDiskObserved {
 const QString VTSMenuAudioChangedNotification = QStringLiteral("VTSMenuAudioChangedNotification");
 const QString VTSRecalculationNotification = QStringLiteral("VTSRecalculationNotification");
 const QString DVDMenuRenderedStateDidChangeNotification = QStringLiteral("DVDMenuRenderedStateDidChangeNotification");
 const QString MenuAudioObjectKey = QStringLiteral("MenuAudioObjectKey");
+} // namespace DSLDiskObserved
+
+using namespace DSLDiskObserved;
 
 namespace {
 constexpr const char* kSourceName = "DSLDisk.cpp";

@@ -36,11 +36,14 @@ extern const QString VideoTitleSetOperationKey;          // 0 item added, 1 item
 extern const QString VideoTitleSetItemKey;               // the item (Tarnelobject*, as void*)
 extern const QString VideoTitleSetSetKey;                // list of title sets (DVDVideoTitleSet*, as void*)
 extern const QString VideoTitleSetReferenceArrayKey;     // the title set's reference folder of the item's kind
-// Notifications the layer follows besides the title sets' own.
+// Names of notifications the layer follows besides the title sets' own (their posters may keep
+// constants of their own with the same texts).
+namespace DSLDiskObserved {
 extern const QString VTSMenuAudioChangedNotification;          // "MenuAudioObjectKey" = the menu
 extern const QString VTSRecalculationNotification;             // "VideoTitleSetItemKey" = the item
 extern const QString DVDMenuRenderedStateDidChangeNotification; // sender: the menu
 extern const QString MenuAudioObjectKey;
+} // namespace DSLDiskObserved
 
 // What a requested evaluation becomes.
 class DSLDiskEvaluationState {

@@ -21,6 +21,7 @@
 #include "DataObjects/Scripts/DVDRegisterSet.h"
 #include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/TitleSets/DVDVideoTitleSet.h"
+#include "DVDSpecificationLayer/DSLDisk.h"
 #include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -117,6 +118,8 @@ bool DVDDisk::init(DVDProject* project, const QString& name, bool defLanguage)
     if (project)
         if (auto resolutions = std::dynamic_pointer_cast<DVDResolutionCL>(project->getChoiceList(kResolutionListNr)))
             resolutions->setDisk(this);
+    if (project)
+        m_SpecificationDisk = std::make_unique<DSLDisk>(this);
     return true;
 }
 
@@ -404,6 +407,8 @@ bool DVDDisk::changeProperty(DVDProperty* property, DVDMessage* message)
                 asset->standardDidChange(this);
             return true;
         });
+        if (m_SpecificationDisk && getProject() && !getProject()->isUndoingRedoingOrLoading())
+            m_SpecificationDisk->standardChangedTo(getDVDStandardVersion());
         break;
     case kVideoStandardNr:
         for (Tarnelobject* folder : {getDVDVideoTitleSetArray(), getDVDSlideShowArray(), getDVDTrackArray()})
@@ -498,6 +503,9 @@ DVDContentFolderSize DVDDisk::measureContentFolder(const fs::path& folder)
 
 bool DVDDisk::postProcess()
 {
+    // A disc read from a file gets its layer here.
+    if (!m_SpecificationDisk && getProject())
+        m_SpecificationDisk = std::make_unique<DSLDisk>(this);
     _refreshDVDRomContentSize();
     return Tarnelobject::postProcess();
 }
@@ -522,4 +530,35 @@ void DVDDisk::clearAllDirtyFlags()
                                           DVDMakeOID(0, kDVDDataDispatcherGroup, kDVDProjectObjectSerial));
     m->appendBoolValue(false);
     sendMessage(m.get());
+}
+
+// ---- Title-set allocation ----
+
+DVDDisk::~DVDDisk()
+{
+    m_SpecificationDisk.reset();
+}
+
+void DVDDisk::deleteRecursive()
+{
+    m_SpecificationDisk.reset();
+    Tarnelobject::deleteRecursive();
+}
+
+void DVDDisk::stopVideoTitleSetAllocation()
+{
+    if (m_SpecificationDisk)
+        m_SpecificationDisk->stopObserving();
+}
+
+void DVDDisk::startVideoTitleSetAllocation()
+{
+    if (m_SpecificationDisk)
+        m_SpecificationDisk->startObserving();
+}
+
+void DVDDisk::buildVideoTitleSetHierarchy()
+{
+    if (m_SpecificationDisk)
+        m_SpecificationDisk->buildVideoTitleSetHierarchyForOldProject();
 }

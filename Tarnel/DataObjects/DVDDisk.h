@@ -10,9 +10,16 @@
 #include "DataObjects/DVDDiskAndProjectControlling.h"
 #include "DataObjects/Tarnelobject.h"
 
+#include <QImage>
+#include <QSizeF>
 #include <filesystem>
+#include <optional>
 
+class DSLDisk;
+class DVDBitset;
 class DVDChildProperty;
+class DVDObjectLocator;
+struct VEZIColor;
 class DVDResolutionSpec;
 class DVDStandard;
 
@@ -151,9 +158,70 @@ public:
     // Also tells the project that the disc is clean (message 601 with false).
     void clearAllDirtyFlags() override;
 
+    // ---- Title-set allocation ----
+    ~DVDDisk() override;
+    // The layer goes before the tree: items detached while the tree is taken down are not allocated.
+    void deleteRecursive() override;
+    // The specification layer that keeps items in title sets; none once the tree is being deleted.
+    DSLDisk* getDVDSpecificationLayerDisk() const { return m_SpecificationDisk.get(); }
+    void stopVideoTitleSetAllocation();
+    void startVideoTitleSetAllocation();
+    void buildVideoTitleSetHierarchy();
+
+    // ---- Accessors for the adapter layer (DVDDiskInterfaceLayer.cpp) ----
+    // Reads and changes travel through the project as messages (undoable, announced).
+    uint64_t getDVDTimePerSecond() const; // 27,027,000 NTSC, 27,000,000 PAL
+    uint64_t getDVDMinVOBUTime() const;   // 15 NTSC or 12 PAL frames
+    uint16_t getVertStillImageSize() const; // 480 NTSC, 576 PAL
+    uint32_t getFileVersion() const { return 0; }
+    bool isAccessTextData() const { return false; }
+    // Any single-choice setting by persistent name: its selected value; 0 (and a logged assertion)
+    // for a name the disc has no such setting for. Writing such a name changes nothing: false.
+    uint64_t getSettingByPersistentName(const QString& pname) const;
+    bool setSettingByPersistentName(const QString& pname, uint64_t value);
+    // Jump targets by persistent name: the object of the stored id; written as the object's id
+    // (none: 0). The adapter answers "stop" and "resume" itself.
+    Tarnelobject* getTargetByPersistentName(const QString& pname) const;
+    bool setTargetByPersistentName(const QString& pname, const Tarnelobject* target);
+    // Names the disc has no property for: reads answer none or 0 and writes answer false, each
+    // after a logged assertion.
+    Tarnelobject* getOkTarget() const { return missingTarget("Ok"); }
+    bool setOkTarget(const Tarnelobject*) { return refuseMissingSetting("Ok"); }
+    Tarnelobject* getUpTarget() const { return missingTarget("NavigationUp"); }
+    bool setUpTarget(const Tarnelobject*) { return refuseMissingSetting("NavigationUp"); }
+    Tarnelobject* getDownTarget() const { return missingTarget("NavigationDown"); }
+    bool setDownTarget(const Tarnelobject*) { return refuseMissingSetting("NavigationDown"); }
+    Tarnelobject* getLeftTarget() const { return missingTarget("NavigationLeft"); }
+    bool setLeftTarget(const Tarnelobject*) { return refuseMissingSetting("NavigationLeft"); }
+    Tarnelobject* getRightTarget() const { return missingTarget("NavigationRight"); }
+    bool setRightTarget(const Tarnelobject*) { return refuseMissingSetting("NavigationRight"); }
+    int32_t getAspectRatio() const;
+    bool setAspectRatio(int32_t) { return refuseMissingSetting("AspectRatio"); }
+    // CSS on and copy generation 2 (no copy permitted).
+    bool isMacrovisionEnabled() const;
+    bool isTempParentalCheck() const;
+    // Titles are the tracks followed by the slideshows.
+    uint32_t getNumTitles() const;
+    Tarnelobject* getGlobalTrack(uint32_t titleIndex) const;
+    uint32_t getTitleIndex(const Tarnelobject* title) const;
+    // The locator of a jump target (a new record each time).
+    std::shared_ptr<DVDObjectLocator> locateObject(const Tarnelobject* object) const;
+    // The 64-bit key of a thumbnail: every input that changes the picture, folded in order.
+    uint64_t getObjectImageChecksum(const Tarnelobject* object, uint32_t languageIndex, QSizeF size,
+                                    bool squarePixels, bool aspectRatio, uint64_t offset,
+                                    const std::optional<VEZIColor>& backgroundColor,
+                                    const DVDBitset* layers) const;
+    // The drawn thumbnail of the object; none while no thumbnail cache and renderer exist. A menu
+    // drawn in full is never looked up in or stored into the cache.
+    QImage getObjectThumbnailWithOffset(const Tarnelobject* object, uint32_t languageIndex, QSizeF size,
+                                        bool squarePixels, bool aspectRatio, uint64_t offset, bool async,
+                                        bool doFullRender, bool useLocalCache) const;
+
 private:
     DVDProperty* inspect(uint32_t index) const { return getProperty(kInspectList, index); }
     void setMarkerLayerBreak(DVDOID marker, bool on);
+    Tarnelobject* missingTarget(const char* pname) const;
+    bool refuseMissingSetting(const char* pname) const;
     void addSettings(bool ntsc);
     uint64_t initialStream(const char* pname) const;
     bool setInitialStream(const char* pname, uint64_t value);
@@ -168,4 +236,5 @@ private:
     uint32_t m_ContentPathID = kNotFound;
     uint64_t m_DVDROMContentSize = 0;
     uint64_t m_DVDROMContentEstimatedSizeOnDisk = 0;
+    std::unique_ptr<DSLDisk> m_SpecificationDisk;
 };

@@ -1,5 +1,7 @@
 #include "DataObjects/TitleSets/DVDVideoTitleSet.h"
 
+#include "DVDSpecificationLayer/DSLDisk.h"
+
 #include "DVDStandard/DVDStandard.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageHelper.h"
@@ -705,6 +707,13 @@ void DVDVideoTitleSetArray::handleVideoStandardChange()
             set->handleVideoStandardChange();
 }
 
+DSLDisk* DVDVideoTitleSetArray::specificationLayerOf(const Tarnelobject* item)
+{
+    const DVDProject* project = item ? item->getProject() : nullptr;
+    const DVDDisk* disk = project ? project->getDisk() : nullptr;
+    return disk ? disk->getDVDSpecificationLayerDisk() : nullptr;
+}
+
 DVDVideoTitleSetArray* DVDVideoTitleSetArray::folderOf(const Tarnelobject* item)
 {
     const DVDProject* project = item ? item->getProject() : nullptr;
@@ -722,6 +731,11 @@ void DVDVideoTitleSetArray::assignToVTS(Tarnelobject* item)
     DVDVideoTitleSetArray* folder = folderOf(item);
     if (!folder || folder->videoTitleSetForObject(item))
         return;
+    // The disc's specification layer allocates while it observes the project.
+    if (DSLDisk* layer = specificationLayerOf(item)) {
+        layer->assignToVTS(item);
+        return;
+    }
     if (DVDVideoTitleSet* set = folder->getCompatibleVideoTitleSetForObject(item))
         set->addItem(item);
 }
@@ -731,6 +745,10 @@ void DVDVideoTitleSetArray::dismissFromVTS(Tarnelobject* item)
     DVDProject* project = item ? item->getProject() : nullptr;
     if (!project || project->isUndoingOrRedoing())
         return;
+    if (DSLDisk* layer = specificationLayerOf(item)) {
+        layer->dismissFromVTS(item);
+        return;
+    }
     DVDVideoTitleSetArray* folder = folderOf(item);
     if (DVDVideoTitleSet* set = folder ? folder->videoTitleSetForObject(item) : nullptr)
         set->removeItem(item);

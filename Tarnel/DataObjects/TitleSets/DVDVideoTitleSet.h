@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class DSLDisk;
 class DVDVTSSpec;
 class DVDVideoTitleSet;
 class VideoTitleSetAttribute;
@@ -225,6 +226,8 @@ public:
     static DVDVideoTitleSetArray* folderOf(const Tarnelobject* item);
     static void assignToVTS(Tarnelobject* item);
     static void dismissFromVTS(Tarnelobject* item);
+    // The layer of the item's disc; none while the disc's tree is being taken down.
+    static DSLDisk* specificationLayerOf(const Tarnelobject* item);
 
 private:
     DVDVideoTitleSet* _getCompatibleVideoTitleSetForMenu(Tarnelobject* menu);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cmath>
 
 namespace {
@@ -70,4 +73,44 @@ TEST(QAVErrorImage, LongFileNameShowsItsFirst128Characters)
     const QString name = QString(200, QChar('a')) + ".m2v";
     const auto lines = QAVErrorImage::textLayout(QSizeF(640, 480), "/tmp/" + name);
     EXPECT_EQ(lines[1].text, name.left(128));
+}
+
+TEST(QAVErrorImage, WrittenAsPNGItDecodesElsewhereAsDrawn)
+{
+    ScopedGuiApplication app; // text needs the font database
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("missing.png"));
+    const int w = 320, h = 240;
+    ASSERT_TRUE(QAVErrorImage::errorImageForFile("/media/clips/Intro.m2v", QSizeF(w, h)).save(png, "PNG"));
+
+    // ffmpeg's own PNG decoder gives the pixels back as RGBA bytes.
+    QProcess decode;
+    decode.start(ffmpeg, {"-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+    ASSERT_TRUE(decode.waitForFinished(30000));
+    const QByteArray rgba = decode.readAllStandardOutput();
+    ASSERT_EQ(rgba.size(), w * h * 4);
+    const auto pixel = [&](int x, int y) {
+        const auto* p = reinterpret_cast<const uchar*>(rgba.constData()) + (y * w + x) * 4;
+        return qRgba(p[0], p[1], p[2], p[3]);
+    };
+    for (int x = 0; x < w; ++x) {
+        EXPECT_EQ(pixel(x, 0), qRgba(0, 0, 0, 255)) << x;
+        EXPECT_EQ(pixel(x, h - 1), qRgba(0, 0, 0, 255)) << x;
+    }
+    // The middle row is red wherever no letter covers it, and the letters sit about the middle.
+    int red = 0, left = w, right = -1;
+    for (int x = 0; x < w; ++x) {
+        red += pixel(x, h / 2) == qRgba(255, 0, 0, 255) ? 1 : 0;
+        for (int y = 0; y < h; ++y)
+            if (isWhitish(pixel(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    }
+    EXPECT_GT(red, w / 2);
+    ASSERT_GE(right, 0) << "no text drawn";
+    EXPECT_NEAR(left + right, w - 1, 4);
 }

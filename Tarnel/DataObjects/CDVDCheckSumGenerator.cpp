@@ -1,0 +1,386 @@
+#include "DataObjects/CDVDCheckSumGenerator.h"
+
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDMessageClient.h"
+#include "DataObjects/DVDMPEGVideoAsset.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/Menus/DVDTransition.h"
+#include "DataObjects/Tools/DVDBitset.h"
+#include "DataObjects/Tracks/DVDClip.h"
+#include "DataObjects/Tracks/DVDMarker.h"
+#include "DataObjects/Tracks/DVDMarkerArray.h"
+#include "DataObjects/Tracks/DVDStream.h"
+#include "DataObjects/Tracks/DVDTrack.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <bit>
+#include <cmath>
+#include <sys/stat.h>
+
+namespace {
+// Truncation toward zero to 64 bits; values of 2^63 and more keep their unsigned value.
+uint64_t truncatedToInt64(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= 9223372036854775808.0)
+        return x >= 18446744073709551616.0 ? ~0ull : uint64_t(x);
+    if (x <= -9223372036854775808.0)
+        return uint64_t(INT64_MIN);
+    return uint64_t(int64_t(x));
+}
+
+uint64_t signExtend32(int32_t v) { return uint64_t(int64_t(v)); }
+} // namespace
+
+void CDVDCheckSumGenerator::start()
+{
+    m_value = kObjectStartValue;
+    m_counter = kObjectStartCounter;
+}
+
+void CDVDCheckSumGenerator::GenerateGenericCS()
+{
+    m_value = 0;
+    m_counter = 0;
+}
+
+Tarnelobject* CDVDCheckSumGenerator::object(DVDOID oid) const
+{
+    if (!m_client || !isValidOID(oid))
+        return nullptr;
+    return MethodsFromInterfaceLayer(*m_client).getDataObject(oid);
+}
+
+// ---- Entry points ----
+
+uint64_t CDVDCheckSumGenerator::GenerateMenuCheckSum(DVDOID menu, uint8_t languageIndex)
+{
+    start();
+    GenerateRenderedMenuCS(menu, languageIndex);
+    return m_value;
+}
+
+uint64_t CDVDCheckSumGenerator::GenerateTransitionCheckSum(DVDOID transition, uint8_t languageIndex)
+{
+    start();
+    GenerateTransitionCS(transition, languageIndex);
+    return m_value;
+}
+
+uint64_t CDVDCheckSumGenerator::GenerateTrackCheckSum(DVDOID track)
+{
+    start();
+    GenerateTrackCS(track);
+    return m_value;
+}
+
+uint64_t CDVDCheckSumGenerator::generateGenericCheckSum(const QVariantList& values)
+{
+    CDVDCheckSumGenerator generator;
+    generator.GenerateGenericCS();
+    generator.AddNSArrayToCheckSum(values);
+    return generator.value();
+}
+
+uint64_t CDVDCheckSumGenerator::generateFilePathCheckSum(const QString& path)
+{
+    CDVDCheckSumGenerator generator;
+    generator.GenerateGenericCS();
+    generator.AddFileToCheckSum(path);
+    return generator.value();
+}
+
+// ---- Primitive folds ----
+
+void CDVDCheckSumGenerator::AddToCheckSum(uint64_t v)
+{
+    m_value = std::rotl(m_value, int(m_counter)) ^ ~v;
+    m_counter = (m_counter + 1) % 64;
+}
+
+void CDVDCheckSumGenerator::AddFloatToCheckSum(float x)
+{
+    AddToCheckSum(truncatedToInt64(double(x) * 1000.0));
+}
+
+void CDVDCheckSumGenerator::GenerateNSPointCS(QPointF point)
+{
+    AddToCheckSum(truncatedToInt64(double(float(point.x()))));
+    AddToCheckSum(truncatedToInt64(double(float(point.y()))));
+}
+
+void CDVDCheckSumGenerator::GenerateNSSizeCS(QSizeF size)
+{
+    AddToCheckSum(truncatedToInt64(double(float(size.width()))));
+    AddToCheckSum(truncatedToInt64(double(float(size.height()))));
+}
+
+void CDVDCheckSumGenerator::GenerateNSRectCS(const QRectF& rect)
+{
+    GenerateNSPointCS(rect.topLeft());
+    GenerateNSSizeCS(rect.size());
+}
+
+void CDVDCheckSumGenerator::GenerateNSColorCS(const std::optional<VEZIColor>& color)
+{
+    if (!color)
+        return;
+    AddFloatToCheckSum(float(color->red));
+    AddFloatToCheckSum(float(color->green));
+    AddFloatToCheckSum(float(color->blue));
+    AddFloatToCheckSum(float(color->alpha));
+}
+
+void CDVDCheckSumGenerator::GenerateColorInfoCS(uint32_t colorWord)
+{
+    // Byte 0: emphasis 2 (high), emphasis 1 (low); byte 1: pattern (high), background (low); bytes 2
+    // and 3 the contrasts in the same arrangement.
+    const auto nibble = [colorWord](int byte, bool high) {
+        const uint32_t b = (colorWord >> (8 * (3 - byte))) & 0xFFu;
+        return uint64_t(high ? b >> 4 : b & 0xFu);
+    };
+    for (int base : {0, 2}) {
+        AddToCheckSum(nibble(base + 1, true));  // pattern
+        AddToCheckSum(nibble(base, false));     // emphasis 1
+        AddToCheckSum(nibble(base, true));      // emphasis 2
+        AddToCheckSum(nibble(base + 1, false)); // background
+    }
+}
+
+void CDVDCheckSumGenerator::GenerateResolutionSpecCS(const DVDResolutionSpec* spec)
+{
+    if (!spec)
+        return;
+    AddFloatToCheckSum(float(spec->frameRate()));
+    AddToCheckSum(spec->width());
+    AddToCheckSum(spec->height());
+}
+
+void CDVDCheckSumGenerator::AddNSDataToCheckSum(const QByteArray& data)
+{
+    for (char c : data)
+        AddToCheckSum(uint64_t(static_cast<unsigned char>(c)));
+}
+
+void CDVDCheckSumGenerator::GenerateBitsetCS(const DVDBitset* bitset)
+{
+    if (bitset)
+        AddNSDataToCheckSum(bitset->getNSData());
+}
+
+QByteArray CDVDCheckSumGenerator::archivedData(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    // A fixed stream version and byte order: the bytes must not change with the Qt release or the
+    // machine, or every cached render would be made again.
+    stream.setVersion(QDataStream::Qt_6_0);
+    stream.setByteOrder(QDataStream::BigEndian);
+    stream << value;
+    return stream.status() == QDataStream::Ok ? bytes : QByteArray();
+}
+
+void CDVDCheckSumGenerator::addArchived(const QVariant& value)
+{
+    AddNSDataToCheckSum(archivedData(value));
+}
+
+void CDVDCheckSumGenerator::AddNSStringToCheckSum(const QString& string)
+{
+    if (!string.isEmpty())
+        addArchived(string);
+}
+
+void CDVDCheckSumGenerator::AddNSArrayToCheckSum(const QVariantList& array)
+{
+    addArchived(array);
+}
+
+void CDVDCheckSumGenerator::AddNSDictionaryToCheckSum(const QVariantMap& dictionary)
+{
+    addArchived(dictionary);
+}
+
+void CDVDCheckSumGenerator::GenerateNSAttribStringCS(const QVariant& styledText)
+{
+    addArchived(styledText);
+}
+
+void CDVDCheckSumGenerator::AddStringToCheckSum(const char* string)
+{
+    if (!string)
+        return;
+    for (const char* p = string; *p; ++p)
+        addSigned8(*p);
+}
+
+void CDVDCheckSumGenerator::AddFileToCheckSum(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QByteArray native = QFile::encodeName(path);
+    AddStringToCheckSum(native.constData());
+    struct stat status {};
+    if (::stat(native.constData(), &status) != 0)
+        return;
+    AddToCheckSum(signExtend32(int32_t(status.st_mtim.tv_sec)));
+    AddToCheckSum(signExtend32(int32_t(status.st_mtim.tv_nsec)));
+}
+
+// ---- Composite folds ----
+
+void CDVDCheckSumGenerator::GenerateAssetCS(DVDOID assetID)
+{
+    auto* asset = dynamic_cast<DVDAsset*>(object(assetID));
+    if (!asset)
+        return;
+    if (auto* movie = dynamic_cast<DVDVimoVideoAsset*>(asset); movie && movie->getEncodedChild())
+        asset = movie->getEncodedChild();
+    AddToCheckSum(uint32_t(asset->getAssetType()));
+    AddToCheckSum(uint32_t(asset->getAssetFormat()));
+    AddToCheckSum(asset->getAssetDuration());
+    AddFileToCheckSum(asset->getAssetFileName());
+}
+
+namespace {
+// The transition a slide carries as its child.
+DVDTransition* slideTransitionOf(const Tarnelobject& clip)
+{
+    for (uint32_t i = 0; i < clip.getNumChildren(); ++i)
+        if (auto* transition = dynamic_cast<DVDTransition*>(clip.getChildObj(i)))
+            return transition;
+    return nullptr;
+}
+} // namespace
+
+void CDVDCheckSumGenerator::GenerateClipCS(DVDOID clipID)
+{
+    auto* clip = dynamic_cast<DVDClip*>(object(clipID));
+    if (!clip)
+        return;
+    AddToCheckSum(uint32_t(clip->getClipType()));
+    AddToCheckSum(clip->getStartTime());
+    AddToCheckSum(clip->getEndTime());
+    if (DVDAsset* asset = clip->getAsset()) {
+        AddToCheckSum(clip->getAssetOffset());
+        GenerateAssetCS(asset->getID());
+        if (asset->getAssetType() == 3) {
+            const DVDTransition* transition = slideTransitionOf(*clip);
+            GenerateTransitionCS(transition ? transition->getID() : 0, 0);
+            GenerateNSColorCS(VEZIUserPreferences().getSlideShowDefaultBackgroundColor());
+        }
+    }
+}
+
+void CDVDCheckSumGenerator::GenerateStreamCS(DVDOID streamID)
+{
+    auto* stream = dynamic_cast<DVDStream*>(object(streamID));
+    if (!stream)
+        return;
+    const uint32_t count = stream->numberOfClips();
+    AddToCheckSum(count);
+    for (uint32_t i = 0; i < count; ++i)
+        if (const DVDClip* clip = stream->getClip(i))
+            GenerateClipCS(clip->getID());
+}
+
+void CDVDCheckSumGenerator::GenerateMarkerCS(DVDOID markerID)
+{
+    auto* marker = dynamic_cast<DVDMarker*>(object(markerID));
+    if (!marker)
+        return;
+    addFlag(marker->isButtonHighlight());
+    AddToCheckSum(marker->getPos());
+    const auto uops = marker->getUOPs();
+    AddToCheckSum(uops ? uops->get32BitValue() : 0);
+    addFlag(marker->isCell());
+    AddToCheckSum(marker->getAccessibility());
+    AddToCheckSum(marker->getActualMacrovisionLevel());
+}
+
+void CDVDCheckSumGenerator::GenerateTrackCS(DVDOID trackID)
+{
+    auto* track = dynamic_cast<DVDTrack*>(object(trackID));
+    if (!track)
+        return;
+    addFlag(track->isSlideshow());
+    AddFileToCheckSum(track->getLine21File());
+    addFlag(track->getLine21TopFieldSwitch());
+    addFlag(track->getLine21BottomFieldSwitch());
+    AddToCheckSum(uint32_t(track->getAspectRatio()));
+    GenerateResolutionSpecCS(track->getResolutionSpec().get());
+    const auto flags = track->getCompatibilityFlags();
+    AddToCheckSum(flags ? flags->get32BitValue() : 0);
+
+    const DVDStreamArray* folders[] = {track->getVideoFolder(), track->getAudioFolder(), track->getSubtitleFolder()};
+    for (const DVDStreamArray* folder : folders)
+        AddToCheckSum(folder ? folder->getNumChildren() : 0);
+    for (const DVDStreamArray* folder : folders) {
+        for (uint32_t i = 0; folder && i < folder->getNumChildren(); ++i)
+            if (const DVDStream* stream = folder->streamAt(i))
+                GenerateStreamCS(stream->getID());
+    }
+    for (uint32_t i = 0; i < track->getNumMarkers(); ++i)
+        if (const DVDMarker* marker = track->markerAtIndex(i); marker && marker->isCell())
+            GenerateMarkerCS(marker->getID());
+}
+
+void CDVDCheckSumGenerator::GenerateTransitionCS(DVDOID transitionID, uint8_t languageIndex)
+{
+    auto* transition = dynamic_cast<DVDTransition*>(object(transitionID));
+    if (!transition || !transition->isActive())
+        return;
+    const DVDTransition* master = transition->getMaster();
+    if (!master)
+        master = transition;
+    AddToCheckSum(master->getDuration());
+    const DVDAsset* audio = master->getAudioAsset();
+    GenerateAssetCS(audio ? audio->getID() : 0);
+    const uint64_t mode = master->getMode();
+    if (mode == 0xFFFFFF0Au) {
+        const DVDAsset* video = master->getVideoAsset();
+        GenerateAssetCS(video ? video->getID() : 0);
+        return;
+    }
+    AddNSStringToCheckSum(master->getTypeKey());
+    AddNSDictionaryToCheckSum(master->getParameters());
+    const Tarnelobject* owner = transition->getParent();
+    const auto* visual = dynamic_cast<const DVDTrack*>(owner);
+    AddToCheckSum(uint32_t(visual ? visual->getAspectRatio() : 0));
+    const auto resolution = transition->_resolutionSpec();
+    GenerateResolutionSpecCS(resolution.get());
+
+    bool stillInvolved = false;
+    const auto foldEnd = [&](Tarnelobject* end, uint64_t offset) {
+        AddToCheckSum(offset);
+        const int32_t classID = end ? end->getClassID() : 0;
+        if (classID == eDVDMenu_CLASSID)
+            GenerateRenderedMenuCS(end->getID(), languageIndex);
+        else if (classID == eDVDPictureAsset_CLASSID || classID == eDVDVideoAsset_CLASSID)
+            GenerateAssetCS(end->getID());
+        stillInvolved = stillInvolved || classID == eDVDPictureAsset_CLASSID;
+    };
+    uint64_t startOffset = 0;
+    Tarnelobject* startObject = transition->getStartObjectPrimitiveWithOffset(&startOffset);
+    foldEnd(startObject, startOffset);
+    uint64_t endOffset = 0;
+    Tarnelobject* endObject = transition->getEndObjectPrimitiveWithOffset(&endOffset);
+    foldEnd(endObject, endOffset);
+    if (stillInvolved)
+        GenerateNSColorCS(VEZIUserPreferences().getSlideShowDefaultBackgroundColor());
+}
+
+void CDVDCheckSumGenerator::GenerateRenderedMenuCS(DVDOID menu, uint8_t languageIndex)
+{
+    // Stand-in menus carry none of the rendering settings folded here: they fold nothing, as an
+    // object that cannot be found does.
+    (void)menu;
+    (void)languageIndex;
+}

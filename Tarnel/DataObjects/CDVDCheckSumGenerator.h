@@ -1,0 +1,96 @@
+// CDVDCheckSumGenerator: the 64-bit content fingerprint that tells whether a cached render (a menu,
+// a transition, a track's encoded material, a thumbnail) still matches the project. Every value
+// that can change the result is folded in a fixed order; equal content gives equal values on every
+// run and machine (no pointers, no hash-table order), and file modification times are folded to
+// the nanosecond.
+//
+//   CDVDCheckSumGenerator generator(project);
+//   const uint64_t key = generator.GenerateTrackCheckSum(trackID);
+//
+// One generator serves one request; it keeps no state between entry points.
+#pragma once
+
+#include "DataObjects/DVDObjectID.h"
+
+#include <QByteArray>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class DVDBitset;
+class DVDMessageClient;
+class DVDResolutionSpec;
+class Tarnelobject;
+struct VEZIColor;
+
+class CDVDCheckSumGenerator {
+public:
+    // The state that folding 0x4001 into a zeroed generator gives: where object fingerprints start.
+    static constexpr uint64_t kObjectStartValue = 0xFFFFFFFFFFFFBFFEull;
+    static constexpr uint64_t kObjectStartCounter = 1;
+
+    explicit CDVDCheckSumGenerator(DVDMessageClient* client = nullptr) : m_client(client) {}
+    virtual ~CDVDCheckSumGenerator() = default;
+
+    uint64_t value() const { return m_value; }
+    uint64_t counter() const { return m_counter; }
+
+    // ---- Entry points ----
+    uint64_t GenerateMenuCheckSum(DVDOID menu, uint8_t languageIndex);
+    uint64_t GenerateTransitionCheckSum(DVDOID transition, uint8_t languageIndex);
+    uint64_t GenerateTrackCheckSum(DVDOID track);
+    // Zeroes value and counter; the generic and file checksums fold after it.
+    void GenerateGenericCS();
+
+    // The adapter's requests: one generator each.
+    static uint64_t generateGenericCheckSum(const QVariantList& values);
+    static uint64_t generateFilePathCheckSum(const QString& path);
+
+    // ---- Primitive folds ----
+    void AddToCheckSum(uint64_t v);
+    void AddFloatToCheckSum(float x);
+    void GenerateNSPointCS(QPointF point);
+    void GenerateNSSizeCS(QSizeF size);
+    void GenerateNSRectCS(const QRectF& rect);
+    void GenerateNSColorCS(const std::optional<VEZIColor>& color);
+    void GenerateColorInfoCS(uint32_t colorWord);
+    void GenerateResolutionSpecCS(const DVDResolutionSpec* spec);
+    void AddNSDataToCheckSum(const QByteArray& data);
+    void GenerateNSDataCS(const QByteArray& data) { AddNSDataToCheckSum(data); }
+    void GenerateBitsetCS(const DVDBitset* bitset);
+    void AddNSStringToCheckSum(const QString& string);
+    void AddNSArrayToCheckSum(const QVariantList& array);
+    void AddNSDictionaryToCheckSum(const QVariantMap& dictionary);
+    void GenerateNSAttribStringCS(const QVariant& styledText);
+    void AddStringToCheckSum(const char* string);
+    void AddFileToCheckSum(const QString& path);
+
+    // ---- Composite folds ----
+    void GenerateAssetCS(DVDOID asset);
+    void GenerateClipCS(DVDOID clip);
+    void GenerateStreamCS(DVDOID stream);
+    void GenerateMarkerCS(DVDOID marker);
+    void GenerateTrackCS(DVDOID track);
+    void GenerateTransitionCS(DVDOID transition, uint8_t languageIndex);
+    void GenerateRenderedMenuCS(DVDOID menu, uint8_t languageIndex);
+
+    // The typed-stream bytes a value folds as: a fixed stream version, so equal values give equal
+    // bytes from one run and one machine to the next; empty for a null value.
+    static QByteArray archivedData(const QVariant& value);
+
+private:
+    void start();
+    void addSigned8(char c) { AddToCheckSum(uint64_t(int64_t(static_cast<signed char>(c)))); }
+    void addFlag(bool on) { AddToCheckSum(on ? 1 : 0); }
+    void addArchived(const QVariant& value);
+    Tarnelobject* object(DVDOID oid) const;
+
+    DVDMessageClient* m_client = nullptr;
+    uint64_t m_value = 0;
+    uint64_t m_counter = 0;
+};

@@ -18,6 +18,7 @@
 #include "DataObjects/DVDGroupArray.h"
 #include "DataObjects/DVDTypedFolder.h"
 #include "DataObjects/DVDViewInfo.h"
+#include "DataObjects/Menus/DVDMenu.h"
 #include "DataObjects/Scripts/DVDRegisterSet.h"
 #include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/TitleSets/DVDVideoTitleSet.h"
@@ -98,8 +99,7 @@ bool DVDDisk::init(DVDProject* project, const QString& name, bool defLanguage)
     made[kLanguageFolder] =
         DVDLanguageArray::createLanguageFolder(project, QStringLiteral("Languages"), this, defLanguage);
     made[kScriptFolder] = DVDScriptArray::createScriptFolder(project, QStringLiteral("Scripts"), this);
-    made[kMenuFolder] =
-        DVDTypedFolder::create(project, QStringLiteral("Menus"), this, eDVDMenuContainer_CLASSID, eDVDMenu_CLASSID, true);
+    made[kMenuFolder] = DVDMenuArray::createMenusFolder(project, QStringLiteral("Menus"), this);
     made[kTrackFolder] = DVDTrackArray::createTracksFolder(project, QStringLiteral("Tracks"), this);
     made[kSlideShowFolder] = DVDTrackArray::createSlideShowFolder(project, QStringLiteral("Slideshows"), this);
     made[kGroupFolder] = DVDGroupArray::createGroupFolder(project, QStringLiteral("Groups"), this);

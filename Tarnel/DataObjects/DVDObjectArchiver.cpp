@@ -17,6 +17,7 @@
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/Menus/DVDButtonArray.h"
 #include "DataObjects/Menus/DVDColorRecords.h"
+#include "DataObjects/Menus/DVDMenu.h"
 #include "DataObjects/Menus/DVDMenuTransition.h"
 #include "DataObjects/DVDPatchAsset.h"
 #include "DataObjects/DVDPictureAsset.h"
@@ -100,6 +101,7 @@ void DVDRegisterModelArchiveClasses()
         DVDRegisterScriptArchiveClasses();
         DVDRegisterTitleSetArchiveClasses();
         DVDRegisterButtonArchiveClasses();
+        DVDRegisterMenuArchiveClasses();
 
         // Stream attribute records travel inside undo and clipboard archives of assets.
         DVDRegisterStandardArchiveClasses();

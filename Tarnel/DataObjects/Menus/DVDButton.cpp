@@ -13,9 +13,11 @@
 #include "DataObjects/Menus/DVDButtonArray.h"
 #include "DataObjects/Menus/DVDButtonParent.h"
 #include "DataObjects/Menus/DVDFixedChildren.h"
+#include "DataObjects/Menus/DVDMenu.h"
 #include "DataObjects/Menus/DVDMenuTransition.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDClip.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/NotificationCenter.h"
 #include "Runtime/MainThread.h"
@@ -503,6 +505,9 @@ bool DVDButton::changeProperty(DVDProperty* property, DVDMessage* message)
     if ((index == mButtonContentAssetID || index == mButtonShapeID) && !applyingTemplate && !busy)
         resetButtonContentOffset();
     if (index == mButtonContentAssetID) {
+        // Only a menu's buttons set its motion (a marker's buttons have none to set).
+        if (!busy && !applyingTemplate && dynamic_cast<DVDMenu*>(getParentOfType(eDVDMenu_CLASSID)))
+            _adjustDurationAndMotion(getProject()->getObjectByID(getContentAsset()));
         _removeAssetChangedObserver();
         if (isAttached())
             _addAssetChangedObserver();
@@ -513,7 +518,36 @@ bool DVDButton::changeProperty(DVDProperty* property, DVDMessage* message)
         _setAttributedStringAllignment(int32_t(choiceValue(index)));
     if (index == m_TransitionModeID)
         recalcSize_recalcChildren(true);
+    const DVDProject* p = getProject();
+    if (p && !p->isLoading() && !p->isPostProcessing() && _isRelatedToRenderedState(property))
+        if (auto* menu = dynamic_cast<DVDMenu*>(getButtonParentObject()))
+            menu->evaluateRenderedState();
     return true;
+}
+
+void DVDButton::_adjustDurationAndMotion(const Tarnelobject* asset)
+{
+    auto* menu = dynamic_cast<DVDMenu*>(getParentOfType(eDVDMenu_CLASSID));
+    if (!menu) {
+        DVDModelAssertText("[menu isKindOfClass:[DVDMenu class]]", kSource);
+        return;
+    }
+    const uint64_t motion = menu->getMotionDuration();
+    const uint64_t limit = uint64_t(VEZIUserPreferences().getMenuMotionDuration()) *
+                           DVDDiskInterface(*getProject()).getDVDTimePerSecond();
+    const int32_t kind = DVDAssetTypeOfObject(asset);
+    if (kind == DVDAsset::eASSETTYPE_VIDEO) {
+        setMotion(true);
+        const uint64_t d = motion == 0 ? std::min(asset->getDuration(), limit) : 0;
+        if (d != 0) {
+            menu->setMotionDurationWithTime(d);
+            menu->setPlaybackEndState(DVDMenu::kEndLoop);
+        }
+    } else if (kind == DVDAsset::eASSETTYPE_PATCH && motion == 0 && limit != 0) {
+        menu->setMotionDurationWithTime(limit);
+    }
+    menu->recalcDuration();
+    menu->recalcMaxDuration();
 }
 
 void DVDButton::scheduleRectangleWork()
@@ -555,6 +589,8 @@ void DVDButton::_postAttach(Tarnelobject* parent)
     mButtonParent = nullptr;
     m_RelButtonChoiceList.reset();
     _addObservers();
+    if (auto* menu = dynamic_cast<DVDMenu*>(getButtonParentObject()))
+        menu->evaluateRenderedState();
 }
 
 void DVDButton::_preDetach(Tarnelobject* parent)
@@ -607,6 +643,8 @@ bool DVDButton::postProcess()
     const bool ok = Tarnelobject::postProcess();
     if (m_Transition)
         m_Transition->fixInvalidTransition();
+    if (auto* menu = dynamic_cast<DVDMenu*>(getButtonParentObject()))
+        menu->evaluateRenderedState();
     return ok;
 }
 

@@ -134,6 +134,9 @@ public:
     // Whether a rectangle change is waiting for the deferred navigation step.
     bool isRectangleChangePending() const { return mRectangleChanged; }
     void _processRectangleChanged();
+    // A new content asset: a video switches the button's motion on and gives a still menu its
+    // motion; a patch gives a still menu the default motion length.
+    void _adjustDurationAndMotion(const Tarnelobject* asset);
     // The content asset is watched while the button is attached: a changed asset may cut the start
     // frame off, and holders hear "QAVAssociatedAssetWasModifiedNotification".
     void _addObservers() { _addAssetChangedObserver(); }

@@ -11,6 +11,7 @@
 #include "DataObjects/DVDStringConstants_Property.h"
 #include "DataObjects/DVDTypedFolder.h"
 #include "DataObjects/Menus/DVDButtonArray.h"
+#include "DataObjects/Menus/DVDColorRecords.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -54,10 +55,10 @@ bool DVDMarker::init(DVDProject* project, const QString& name, Tarnelobject* par
     if (!ok)
         return false;
     disableBroadcastMessagesRecursive(false);
-    // The highlight colours belong to the menus' classes; until they are taken on here the child
-    // keeps its class id and name so files read right.
-    m_HighlightInfoChildID =
-        createAndAddChildProperty(DVDTypedObject::create(project, kHighlightInfoName, this, eDVDHighlightInfo_CLASSID));
+    auto highlight = DVDHighlightInfo::createHighlightInfo(project, kHighlightInfoName, this);
+    if (highlight)
+        DVDColorDefaults::fillMarkerHighlightInfo(*highlight, VEZIUserPreferences());
+    m_HighlightInfoChildID = createAndAddChildProperty(highlight);
     m_ButtonFolderChildID =
         createAndAddChildProperty(DVDButtonArray::createButtonFolder(project, kButtonFolderName, this));
 

@@ -14,6 +14,7 @@
 
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDStreamAttributes.h"
+#include "DataObjects/DVDFileReference.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 
 #include <QColor>
@@ -86,6 +87,11 @@ public:
     QRectF getBounds(DVDOID oid, uint32_t layer) const;
     ImagePtr getImage(DVDOID oid, uint32_t layer) const;
     ImagePtr getCompositedImage(DVDOID oid, uint64_t layers) const;
+
+    // ---- Assets a menu or track uses ----
+    // The used assets whose files are missing (empty when none is); none, after a logged assertion,
+    // for an id that names neither a menu nor a track.
+    std::optional<DVDFileReferenceSet> getMissingAssetsUsedBy(DVDOID oid) const;
 
     // ---- Audio assets ----
     _AudioAttributes* getAssetAudioAttributes(DVDOID oid, _AudioAttributes* out) const;

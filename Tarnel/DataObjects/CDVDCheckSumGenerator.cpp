@@ -241,8 +241,8 @@ void CDVDCheckSumGenerator::GenerateAssetCS(DVDOID assetID)
     auto* asset = dynamic_cast<DVDAsset*>(object(assetID));
     if (!asset)
         return;
-    if (auto* movie = dynamic_cast<DVDVimoVideoAsset*>(asset); movie && movie->getEncodedChild())
-        asset = movie->getEncodedChild();
+    if (auto* movie = dynamic_cast<DVDVimoVideoAsset*>(asset); movie && movie->getEncodedAsset())
+        asset = movie->getEncodedAsset();
     AddToCheckSum(uint32_t(asset->getAssetType()));
     AddToCheckSum(uint32_t(asset->getAssetFormat()));
     AddToCheckSum(asset->getAssetDuration());

@@ -14,6 +14,7 @@
 #include "DataObjects/Menus/DVDColorRecords.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
+#include "DataObjects/Tracks/DVDTrackUndoFrame.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
@@ -55,10 +56,8 @@ bool DVDMarker::init(DVDProject* project, const QString& name, Tarnelobject* par
     if (!ok)
         return false;
     disableBroadcastMessagesRecursive(false);
-    auto highlight = DVDHighlightInfo::createHighlightInfo(project, kHighlightInfoName, this);
-    if (highlight)
-        DVDColorDefaults::fillMarkerHighlightInfo(*highlight, VEZIUserPreferences());
-    m_HighlightInfoChildID = createAndAddChildProperty(highlight);
+    m_HighlightInfoChildID =
+        createAndAddChildProperty(DVDHighlightInfo::createHighlightInfo(project, kHighlightInfoName, this));
     m_ButtonFolderChildID =
         createAndAddChildProperty(DVDButtonArray::createButtonFolder(project, kButtonFolderName, this));
 
@@ -179,9 +178,9 @@ Tarnelobject* DVDMarker::getButtonFolder() const
     return getChildObj(findChildByName(kButtonFolderName));
 }
 
-Tarnelobject* DVDMarker::getHighlightInfo() const
+DVDHighlightInfo* DVDMarker::getHighlightInfo() const
 {
-    return getChildObj(findChildByName(kHighlightInfoName));
+    return dynamic_cast<DVDHighlightInfo*>(getChildObj(findChildByName(kHighlightInfoName)));
 }
 
 uint32_t DVDMarker::getNumButtons() const
@@ -307,7 +306,25 @@ void DVDMarker::setType(const std::shared_ptr<DVDBitset>& type)
         return;
     if (!type->get(kChapterBit) && indexInFolder() == 0 && getParentTrack())
         return;
+    // The type and the colours it brings are one undo step.
+    const DVDTrackUndoFrame frame(*this);
     adapter().setMultiChoiceProperty(getID(), QStringLiteral("MarkerType"), type);
+    if (type->get(kHighlightBit))
+        applyDefaultHighlightColors();
+}
+
+void DVDMarker::applyDefaultHighlightColors()
+{
+    DVDHighlightInfo* info = getHighlightInfo();
+    if (!info)
+        return;
+    const VEZIUserPreferences preferences;
+    for (int32_t set = 0; set < 6; ++set) {
+        uint8_t bytes[4] = {};
+        preferences.getMarkerDefaultHighlightColorInfo(bytes, set);
+        const BColorInfo colors = DVDColorInfoFromBytes(bytes);
+        info->setHighlightColorInfoWithColorSet(set, &colors);
+    }
 }
 
 bool DVDMarker::isAllowedToSwitchOffChapterFlag() const

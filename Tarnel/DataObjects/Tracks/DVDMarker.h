@@ -17,7 +17,13 @@
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/Tracks/DVDStillAfterPlayback.h"
 
+#include <QRectF>
+#include <optional>
+#include <vector>
+
 class DVDBitset;
+class DVDButton;
+class DVDHighlightInfo;
 class DVDMarkerArray;
 
 class DVDMarker : public Tarnelobject, public DVDHasStillAfterPlayback<DVDMarker>, public DVDMarkerButtonParent {
@@ -78,10 +84,40 @@ public:
 
     // ---- Buttons (the folder holds the menus' buttons once they exist) ----
     Tarnelobject* getButtonFolder() const;
-    Tarnelobject* getHighlightInfo() const;
+    DVDHighlightInfo* getHighlightInfo() const;
     // The owner of the buttons of its folder (a button-highlight marker).
     const Tarnelobject* buttonParentObject() const override { return this; }
     uint32_t getNumButtons() const;
+
+    // ---- Button operations (DVDMarkerButtons.cpp); changes are messages to the button folder ----
+    DVDButton* getButton(uint32_t index) const;
+    int32_t getButtonIndex(const Tarnelobject* button) const;
+    std::vector<DVDOID> getListOfSelectedButtons() const;
+    DVDButton* getDefaultButton() const;
+    bool setDefaultButton(const Tarnelobject* button);
+    // 0 stored: all buttons; 1: none; otherwise the named button's position plus one.
+    uint8_t getNumPadEnabledButtons() const;
+    bool setNumPadEnabledButtonsWithNumButtons(int32_t count);
+    uint8_t getButtonOffset() const;
+    bool setButtonOffset(uint8_t offset);
+    DVDButton* createButton();
+    DVDButton* newButtonWithIndex(int32_t index);
+    bool addCreatedButton(const Tarnelobject* button, int32_t index);
+    bool deleteButtonWithButton(const Tarnelobject* button);
+    bool autoAssignButtonNavigationWithHorzPattern(uint32_t horizontal, uint32_t vertical);
+    bool allignButtonLeftWithRelativToButton(DVDOID reference) { return arrangeButtons(3100, reference); }
+    bool allignButtonRightWithRelativToButton(DVDOID reference) { return arrangeButtons(3101, reference); }
+    bool allignButtonVerticalCenterWithRelativToButton(DVDOID reference) { return arrangeButtons(3102, reference); }
+    bool allignButtonTopWithRelativToButton(DVDOID reference) { return arrangeButtons(3103, reference); }
+    bool allignButtonBottomWithRelativToButton(DVDOID reference) { return arrangeButtons(3104, reference); }
+    bool allignButtonHorizontalCenterWithRelativToButton(DVDOID reference) { return arrangeButtons(3105, reference); }
+    bool resizeButtonEqualWithRelativToButton(DVDOID reference) { return arrangeButtons(3108, reference); }
+    bool spaceEquallyButtonHorizontal() { return arrangeButtons(3107, std::nullopt); }
+    bool spaceEquallyButtonVertical() { return arrangeButtons(3106, std::nullopt); }
+    // Highlight markers only: the colours of the button's set (normal or action; groups 1 and 2
+    // use sets 2/3 and 4/5) and its rectangle, each when asked for.
+    bool getButtonHighlightInfoWithButtonIndex(uint32_t index, bool actionColor, uint32_t* colorInfo,
+                                               QRectF* rect) const;
 
     // ---- Settings (each one change message) ----
     bool isMarkerWaitAfterPlayback() const { return isWaitAfterPlayback(); }
@@ -110,8 +146,8 @@ public:
     uint32_t getAccessibility() const { return 1; }
 
     // ---- Type changes (refusals record one error and answer false) ----
-    // A type without the chapter bit leaves the first marker of a track alone. A new highlight bit
-    // gives nothing else here: the highlight colours come with the menus' colour records.
+    // A type without the chapter bit leaves the first marker of a track alone. A type with the
+    // highlight bit gives the marker the user's default highlight colours.
     void setType(const std::shared_ptr<DVDBitset>& type);
     // The resulting chapter bit; false on a refusal (100th chapter, chapter named by a story entry).
     bool setChapterWithValue(bool on);
@@ -127,6 +163,9 @@ public:
 
 private:
     class MethodsFromInterfaceLayer adapter() const;
+    bool arrangeButtons(uint32_t type, std::optional<DVDOID> reference);
+    // The user's default highlight colours in all six colour sets (each a change message).
+    void applyDefaultHighlightColors();
     bool setTypeBit(uint32_t bit, bool on);
     bool isAllowedToSwitchOffChapterFlag() const;
     void findIndexes();

@@ -2,6 +2,7 @@
 #include "DataObjects/Tracks/DVDStillAfterPlayback.h"
 
 #include "DataObjects/DVDCachedChoiceList.h"
+#include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDMarkerChoiceLists.h"
 #include "DataObjects/DVDModelAssert.h"
@@ -9,6 +10,7 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDViewInfo.h"
+#include "DataObjects/Scripts/DVDGPRMTrackers.h"
 #include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDMarker.h"
@@ -16,6 +18,8 @@
 #include "DataObjects/Tracks/DVDTrack.h"
 #include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+
+#include <optional>
 
 namespace {
 const char* const kSource = "DataObjects/DVDStory";
@@ -120,10 +124,44 @@ void DVDStory::namesOfChildrenFollow()
 
 bool DVDStory::changeProperty(DVDProperty* property, DVDMessage* message)
 {
+    DVDProject* project = getProject();
+    std::optional<DVDPropertyTracker_GPRMUsage> registers;
+    if (project && getObjectStatus() == kStatusAttached)
+        registers.emplace(this, project);
+    if (registers)
+        registers->propertyWillChange(property);
     const bool changed = Tarnelobject::changeProperty(property, message);
+    if (registers)
+        registers->propertyDidChange(property);
     if (changed && property && property->getPropertyNameNumber() == 0) // "Name"
         namesOfChildrenFollow();
     return changed;
+}
+
+void DVDStory::_postAttach(Tarnelobject* parent)
+{
+    Tarnelobject::_postAttach(parent);
+    if (getProject())
+        DVDPropertyTracker_GPRMUsage(this, getProject())._lockGPRMUsage();
+}
+
+void DVDStory::_preDetach(Tarnelobject* parent)
+{
+    if (getProject())
+        DVDPropertyTracker_GPRMUsage(this, getProject())._releaseGPRMUsage();
+    Tarnelobject::_preDetach(parent);
+}
+
+bool DVDStory::postProcess()
+{
+    const bool done = Tarnelobject::postProcess();
+    // The display condition was read after the story was attached: count its cell now.
+    if (getProject()) {
+        DVDPropertyTracker_GPRMUsage usage(this, getProject());
+        usage._releaseGPRMUsage();
+        usage._lockGPRMUsage();
+    }
+    return done;
 }
 
 Tarnelobject* DVDStory::getStoryEntryFolder() const
@@ -181,6 +219,47 @@ uint64_t DVDStory::getEndTargetAsIntegerWithUltimateTarget(bool ultimate) const
 bool DVDStory::setEndTargetAsInteger(uint64_t target)
 {
     return adapter().setSingleChoiceProperty(getID(), QStringLiteral("JumpWhenFinished"), target);
+}
+
+Tarnelobject* DVDStory::getMenuTargetWithUltimateTarget(bool ultimate) const
+{
+    const uint64_t id = getMenuTargetAsIntegerWithUltimateTarget(ultimate);
+    return id ? adapter().getDataObject(id) : nullptr;
+}
+
+bool DVDStory::setMenuTarget(const Tarnelobject* target)
+{
+    return setMenuTargetAsInteger(target ? target->getID() : 0);
+}
+
+Tarnelobject* DVDStory::getEndTargetWithUltimateTarget(bool ultimate) const
+{
+    const uint64_t id = getEndTargetAsIntegerWithUltimateTarget(ultimate);
+    return id ? adapter().getDataObject(id) : nullptr;
+}
+
+bool DVDStory::setEndTarget(const Tarnelobject* target)
+{
+    return setEndTargetAsInteger(target ? target->getID() : 0);
+}
+
+namespace {
+std::shared_ptr<DVDChoiceList> choiceListOf(const Tarnelobject& object, const char* pname)
+{
+    const auto* p = dynamic_cast<const DVDMultipleChoiceProperty*>(object.getPropertyByNameC(Tarnelobject::kInspectList, pname));
+    DVDModelAssert(p, "DataObjects/DVDStory");
+    return p ? p->getChoiceList() : nullptr;
+}
+} // namespace
+
+std::shared_ptr<DVDChoiceList> DVDStory::getAudioStreamsEnabledList() const
+{
+    return choiceListOf(*this, "EnabledAudioStreams");
+}
+
+std::shared_ptr<DVDChoiceList> DVDStory::getSubtitleStreamsEnabledList() const
+{
+    return choiceListOf(*this, "EnabledSubtitleStreams");
 }
 
 std::shared_ptr<DVDBitset> DVDStory::getAudioFlags() const

@@ -19,6 +19,7 @@
 #include <vector>
 
 class DVDBitset;
+class DVDChoiceList;
 class DVDMarker;
 class DVDStoryEntry;
 class DVDStoryEntryArray;
@@ -43,7 +44,11 @@ public:
     QString getShortRelRefName(uint32_t depth) const override;
     // After a rename: the links that show the names of its markers (entries) follow.
     void namesOfChildrenFollow();
+    // Register cells named by the display condition stay counted as used while the story is in a tree.
     bool changeProperty(DVDProperty* property, DVDMessage* message) override;
+    void _postAttach(Tarnelobject* parent) override;
+    void _preDetach(Tarnelobject* parent) override;
+    bool postProcess() override;
 
     Tarnelobject* getStoryEntryFolder() const override;
     DVDStoryEntryArray* getEntryFolder() const;
@@ -57,6 +62,14 @@ public:
     // "JumpWhenFinished"; with ultimate "Same as Track" becomes the track's end target.
     uint64_t getEndTargetAsIntegerWithUltimateTarget(bool ultimate) const;
     bool setEndTargetAsInteger(uint64_t target);
+    // The same as objects: none for 0, "Same as Track", "Same as Disc" and ids of no object; none stores 0.
+    Tarnelobject* getMenuTargetWithUltimateTarget(bool ultimate) const;
+    bool setMenuTarget(const Tarnelobject* target);
+    Tarnelobject* getEndTargetWithUltimateTarget(bool ultimate) const;
+    bool setEndTarget(const Tarnelobject* target);
+    // The choice lists of "EnabledAudioStreams" and "EnabledSubtitleStreams".
+    std::shared_ptr<DVDChoiceList> getAudioStreamsEnabledList() const;
+    std::shared_ptr<DVDChoiceList> getSubtitleStreamsEnabledList() const;
     std::shared_ptr<DVDBitset> getAudioFlags() const;
     bool setAudioFlags(const std::shared_ptr<DVDBitset>& flags);
     std::shared_ptr<DVDBitset> getSubtitleFlags() const;

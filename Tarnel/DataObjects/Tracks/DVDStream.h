@@ -176,6 +176,15 @@ public:
     // DVD time of one frame of the track's (or the disc's) video; 0 when neither has one.
     uint64_t frameTime() const;
 
+    // ---- Clip selection (DVDStreamSelection.cpp); changes are "SelectedState" messages ----
+    bool isSelectedClips() const;
+    uint32_t numSelectedClips() const;
+    bool setSelectedAllClipsWithIsSelected(bool selected) { return setSelectedAllClipsWithIsSelected(selected, nullptr); }
+    // Every clip but except; deselecting leaves a sole selected except alone.
+    bool setSelectedAllClipsWithIsSelected(bool selected, const DVDClip* except);
+    // Start of the first and end of the last selected clip; false (outputs untouched) for none.
+    bool getSelectedRangeOfWithStart(uint64_t* start, uint64_t* end) const;
+
     // ---- Edit validation (positions are indexes in the clip folder) ----
     // A start for the clip's start edge: snapped to the asset's GOPs, not before the asset's first
     // picture; on the main angle an earlier start lengthens the clip instead of moving it.

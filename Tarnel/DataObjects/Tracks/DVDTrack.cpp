@@ -2,6 +2,7 @@
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDContentProfiles.h"
+#include "DVDStandard/DVDResolutionNames.h"
 #include "DVDStandard/DVDStandard.h"
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDChoiceProperty.h"
@@ -12,9 +13,14 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDResolutionCL.h"
+#include "DataObjects/Scripts/DVDGPRMTrackers.h"
 #include "DataObjects/Scripts/DVDScript.h"
+#include "DataObjects/TitleSets/DVDTitleSetTrackers.h"
+#include "DataObjects/TitleSets/DVDVideoTitleSet.h"
 #include "DataObjects/DVDTypedFolder.h"
 #include "DataObjects/DVDViewInfo.h"
+#include "DataObjects/Menus/DVDColorRecords.h"
+#include "DataObjects/Menus/DVDMenuTransition.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
@@ -109,11 +115,12 @@ bool DVDTrack::init(DVDProject* project, const QString& name, Tarnelobject* pare
     auto subtitles = DVDSubtitleStreamArray::createSubtitleStreamFolder(project, kSubtitleFolderName, this);
     auto markers = DVDMarkerArray::createMarkerFolder(project, kMarkerFolderName, this, defMarker);
     auto stories = DVDStoryArray::createStoryFolder(project, kStoryFolderName, this);
-    // Stand-ins until the menus' palette and slide-transition classes exist.
-    auto palette = DVDTypedObject::create(project, kPaletteName, this, eDVDColorPaletteInfo_CLASSID);
+    auto palette = DVDColorPalette::createColorPalette(project, kPaletteName, this);
+    if (palette)
+        DVDColorDefaults::fillTrackPalette(*palette, VEZIUserPreferences());
     auto precondition = DVDPrecondition::createPrecondition(project, QStringLiteral("Precondition"), this);
     auto viewInfo = DVDViewInfo::createViewInfo(project, kViewInfoName, this);
-    auto transition = DVDTypedObject::create(project, kTransitionName, this, eDVDSlideTransition_CLASSID);
+    auto transition = DVDSlideTransition::createSlideTransition(project, kTransitionName, this);
     for (const std::shared_ptr<Tarnelobject>& child :
          std::initializer_list<std::shared_ptr<Tarnelobject>>{video, audio, markers, subtitles, stories, palette,
                                                                precondition, viewInfo, transition}) {
@@ -209,9 +216,48 @@ bool DVDTrack::postProcess()
 {
     const bool answer = Tarnelobject::postProcess();
     initMembers();
+    _initPropertyChangeDelegates();
     updateTransitionModeChoiceList();
     registerTrackNotificationHandlers();
+    if (DVDSlideTransition* transition = getTransition())
+        transition->fixInvalidTransition();
+    // The display condition was read after the track was attached: count its cell now.
+    _releaseGPRMUsage();
+    _lockGPRMUsage();
     return answer;
+}
+
+// ---- Title sets and register cells ----
+
+void DVDTrack::_addToVTS()
+{
+    DVDVideoTitleSetArray::assignToVTS(this);
+}
+
+void DVDTrack::_removeFromVTS()
+{
+    DVDVideoTitleSetArray::dismissFromVTS(this);
+}
+
+void DVDTrack::_lockGPRMUsage()
+{
+    if (getProject())
+        DVDPropertyTracker_GPRMUsage(this, getProject())._lockGPRMUsage();
+}
+
+void DVDTrack::_releaseGPRMUsage()
+{
+    if (getProject())
+        DVDPropertyTracker_GPRMUsage(this, getProject())._releaseGPRMUsage();
+}
+
+void DVDTrack::_initPropertyChangeDelegates()
+{
+    if (mPropertyChangeDelegates)
+        return;
+    mPropertyChangeDelegates = std::make_unique<DVDPropertyChangeDelegates>();
+    mPropertyChangeDelegates->addDelegate(std::make_shared<DVDPropertyTracker_Resolution>(this, getProject()));
+    mPropertyChangeDelegates->addDelegate(std::make_shared<DVDPropertyTracker_GPRMUsage>(this, getProject()));
 }
 
 void DVDTrack::namesOfChildrenFollow()
@@ -279,14 +325,14 @@ DVDStoryArray* DVDTrack::getStories() const
     return dynamic_cast<DVDStoryArray*>(childNamed(kStoryFolderName));
 }
 
-Tarnelobject* DVDTrack::getColorPalette() const
+DVDColorPalette* DVDTrack::getColorPalette() const
 {
-    return childNamed(kPaletteName);
+    return dynamic_cast<DVDColorPalette*>(childNamed(kPaletteName));
 }
 
-Tarnelobject* DVDTrack::getTransition() const
+DVDSlideTransition* DVDTrack::getTransition() const
 {
-    return childNamed(kTransitionName);
+    return dynamic_cast<DVDSlideTransition*>(childNamed(kTransitionName));
 }
 
 Tarnelobject* DVDTrack::getMarkerFolder() const
@@ -513,6 +559,17 @@ bool DVDTrack::setResolution(const QString& name)
     return false;
 }
 
+bool DVDTrack::setResolutionSpec(const DVDResolutionSpec* spec)
+{
+    const DVDStandard* s = standard();
+    if (!spec || !s)
+        return false;
+    const QString name = s->validResolutionNearestWidth(spec->width(), spec->height(), spec->frameRate());
+    if (name.isEmpty() || name == DVDResolutionInvalid)
+        return false;
+    return setResolution(name);
+}
+
 const DVDStandard* DVDTrack::standard() const
 {
     const DVDDisk* disk = getProject() ? getProject()->getDisk() : nullptr;
@@ -568,6 +625,20 @@ bool DVDTrack::deleteChild(DVDOID folder, uint32_t index)
     auto m = DVDMessage::createDVDMessage(eMESSAGE_DELETE_CHILD, getID(), folder);
     m->appendUInt32Value(index);
     return sendMessage(m.get());
+}
+
+std::optional<DVDFileReferenceSet> DVDTrack::usedAndMissingAssetsSet() const
+{
+    DVDFileReferenceSet missing;
+    if (!getUsedMissingAssets(&missing))
+        return std::nullopt;
+    return missing;
+}
+
+void DVDTrack::clipChacheCreated()
+{
+    if (auto* folder = dynamic_cast<DVDTrackArray*>(getParent()))
+        folder->clipChacheCreated(this);
 }
 
 void DVDTrack::invalidateAllClipCache()
@@ -650,7 +721,11 @@ void DVDTrack::recalcSize_recalcParent(bool recalcParent)
 
 bool DVDTrack::changeProperty(DVDProperty* property, DVDMessage* message)
 {
+    if (mPropertyChangeDelegates)
+        mPropertyChangeDelegates->propertyWillChange(property);
     const bool changed = Tarnelobject::changeProperty(property, message);
+    if (changed && mPropertyChangeDelegates)
+        mPropertyChangeDelegates->propertyDidChange(property);
     const int32_t nr = property ? property->getPropertyNameNumber() : -1;
     if (changed && nr == kNameNr)
         namesOfChildrenFollow();
@@ -658,6 +733,16 @@ bool DVDTrack::changeProperty(DVDProperty* property, DVDMessage* message)
         mIsSlideshow = getChoicePropertyValue(property->getPropertyID()) == 1;
     else if (nr == kTransitionModeNr || nr == kResolutionNr)
         recalcSize_recalcChildren(true);
+    // A fitted or looped slideshow lays its slides or audio out again; undo, redo and loading bring
+    // the layout back with the recorded changes.
+    const DVDProject* project = getProject();
+    if (changed && (nr == kSlideshowAudioModeNr || nr == kTransitionModeNr) && isSlideshow() && project &&
+        !project->isUndoingRedoingOrLoading() && !project->isDuplicating()) {
+        if (getAudioMode() == kFitToAudio)
+            fitSlideshowVideoStreamToAudio();
+        else if (getAudioMode() == kLoopAudio)
+            layoutSlideshowAudioToLoop();
+    }
     return changed;
 }
 
@@ -698,9 +783,11 @@ void DVDTrack::handleVideoStandardChange()
 {
     if (DVDVideoStreamArray* video = getVideoFolder())
         video->handleVideoStandardChange();
-    // A slideshow's markers follow its re-timed slides.
+    // A slideshow's markers follow its re-timed slides; a track's are snapped again.
     if (isSlideshow())
         updateMarkerPositions(0);
+    else
+        revalidateMarkersAfterTime(0);
 }
 
 void DVDTrack::updateTransitionModeChoiceList()

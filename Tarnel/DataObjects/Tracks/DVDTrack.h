@@ -5,28 +5,41 @@
 // 3 and "Track"; the flag changes only through the property (a slideshow converted to a track).
 //
 // Derived values: the duration is the longest stream folder's, the size S + S/33 of the folders'
-// sum S (multiplexing overhead). The palette and transition are stand-ins until the menus' colour
-// and transition classes exist; the precondition and the title-set and register trackers come
-// with the title sets and scripts. Main thread only.
+// sum S (multiplexing overhead). While in a tree a track belongs to a title set and counts the
+// register cells its display condition names; its trackers (resolution, register usage) hear
+// every property change. Main thread only.
 #pragma once
 
 #include "DataObjects/DVDChoiceListSources.h"
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDFileReference.h"
+#include "DataObjects/DVDPropertyTracker.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/Tracks/DVDStillAfterPlayback.h"
 #include "DataObjects/Tracks/DVDClipRoles.h"
 #include "DataObjects/Tracks/DVDStream.h"
 
 #include <QList>
+#include <QSizeF>
 #include <QVariantMap>
 
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
 class DVDAsset;
+class DVDAudioSpec;
 class DVDBitset;
 class DVDClip;
+class DVDColorPalette;
+class DVDSlideTransition;
+class DVDVirtualAudioAsset;
+class DVDVirtualVideoAsset;
+class VEZIColorInfo;
+namespace Platform {
+class Image;
+}
 class DVDMarker;
 class DVDMarkerArray;
 class DVDStory;
@@ -79,8 +92,8 @@ public:
     DVDSubtitleStreamArray* getSubtitleFolder() const;
     DVDMarkerArray* getMarkers() const;
     DVDStoryArray* getStories() const;
-    Tarnelobject* getColorPalette() const;
-    Tarnelobject* getTransition() const;
+    DVDColorPalette* getColorPalette() const;
+    DVDSlideTransition* getTransition() const;
     Tarnelobject* getMarkerFolder() const override;
     Tarnelobject* getStoryFolder() const override;
     DVDMarker* markerAtIndex(uint32_t index) const;
@@ -122,6 +135,8 @@ public:
     // The selected resolution's name; a name not in the list changes nothing.
     QString getResolution() const;
     bool setResolution(const QString& name);
+    // The standard's valid resolution nearest to the spec's size and rate; an invalid one changes nothing.
+    bool setResolutionSpec(const DVDResolutionSpec* spec);
     // 0 4:3, 1 16:9 letterbox, 2 16:9 pan-scan, 3 both.
     int32_t getAspectRatio() const;
     bool setAspectRatio(int32_t code);
@@ -130,6 +145,10 @@ public:
     // Deletes a child of one of the track's folders by message, so undo sees it.
     bool deleteChild(DVDOID folder, uint32_t index);
     void invalidateAllClipCache();
+    // The used assets whose files are missing; none when no asset is missing.
+    std::optional<DVDFileReferenceSet> usedAndMissingAssetsSet() const;
+    // Tells the folder that a clip cache of the track was made.
+    void clipChacheCreated();
 
     // ---- Clip role ----
     uint64_t getFrameSize() const override;
@@ -247,6 +266,16 @@ public:
     bool setAudioMenuTargetAsInteger(uint64_t t) { return setMenuKeyTargetAsInteger(kAudioKey, t); }
     bool setChapterMenuTargetAsInteger(uint64_t t) { return setMenuKeyTargetAsInteger(kChapterKey, t); }
     bool setSubtitleMenuTargetAsInteger(uint64_t t) { return setMenuKeyTargetAsInteger(kSubtitleKey, t); }
+    Tarnelobject* getMenuTargetWithUltimateTarget(bool u) const { return getMenuKeyTarget(kMenuKey, u); }
+    Tarnelobject* getAngleMenuTargetWithUltimateTarget(bool u) const { return getMenuKeyTarget(kAngleKey, u); }
+    Tarnelobject* getAudioMenuTargetWithUltimateTarget(bool u) const { return getMenuKeyTarget(kAudioKey, u); }
+    Tarnelobject* getChapterMenuTargetWithUltimateTarget(bool u) const { return getMenuKeyTarget(kChapterKey, u); }
+    Tarnelobject* getSubtitleMenuTargetWithUltimateTarget(bool u) const { return getMenuKeyTarget(kSubtitleKey, u); }
+    bool setMenuTarget(const Tarnelobject* t) { return setMenuKeyTarget(kMenuKey, t); }
+    bool setAngleMenuTarget(const Tarnelobject* t) { return setMenuKeyTarget(kAngleKey, t); }
+    bool setAudioMenuTarget(const Tarnelobject* t) { return setMenuKeyTarget(kAudioKey, t); }
+    bool setChapterMenuTarget(const Tarnelobject* t) { return setMenuKeyTarget(kChapterKey, t); }
+    bool setSubtitleMenuTarget(const Tarnelobject* t) { return setMenuKeyTarget(kSubtitleKey, t); }
 
     // -- Derived settings --
     bool isMacrovisionEnabled() const;
@@ -267,6 +296,17 @@ public:
     bool hasOtherVideoAssetsBesides(const DVDAsset* asset) const;
     bool hasLine21Asset() const;
     const DVDTrack* getPreCondition() const { return this; }
+    // The disc standard's spec for the track's resolution, display aspect, audio and video codec.
+    DVDTrackSpecPtr getTrackSpec() const;
+    // Of every audio stream with a clip, in index order.
+    std::vector<std::shared_ptr<DVDAudioSpec>> getAudioSpecArray() const;
+    std::shared_ptr<DVDAudioSpec> getAudioSpec(uint8_t stream) const;
+    // Of video stream 0's first video asset; the user's default codec for the disc's version without.
+    DVDVideoCodecSpecPtr getVideoCodecSpec() const;
+    // The subtree's assets and the Line 21 file.
+    bool getUsedAssets(DVDFileReferenceSet* references) const override;
+    // Valid while none of the used assets is missing.
+    void updateLocalValidity() override;
 
     // -- Stories --
     Tarnelobject* getStoryFolderForInterface() const { return getStoryFolder(); }
@@ -288,6 +328,9 @@ public:
     bool getExtSubtitleYOffset(int16_t* offset) const;
     bool setTimescaleType(int32_t type);
     int32_t getTimescaleType() const;
+    bool setExtSubtitleNormalColorsWithColorInfo(const VEZIColorInfo* info);
+    // False (and info untouched) when nothing is stored.
+    bool getExtSubtitleNormalColorsWithColorInfo(VEZIColorInfo* info) const;
 
     // -- Markers, chapters and cells (DVDTrackMarkerOps.cpp) --
     Tarnelobject* getMarkerFolderForInterface() const { return getMarkerFolder(); }
@@ -340,6 +383,12 @@ public:
     DVDStream* getVideoStream(uint32_t index) const;
     DVDStream* getAudioStream(uint32_t index) const;
     DVDStream* getSubtitleStream(uint32_t index) const;
+    DVDVideoStreamArray* getVideoStreamFolder() const { return getVideoFolder(); }
+    DVDAudioStreamArray* getAudioStreamFolder() const { return getAudioFolder(); }
+    DVDSubtitleStreamArray* getSubtitleStreamFolder() const { return getSubtitleFolder(); }
+    // Streams in the audio or subtitle folder of the track with that id (0 for none).
+    uint32_t getNumTrackAudioStreams(DVDOID track) const;
+    uint32_t getNumTrackSubtitleStreams(DVDOID track) const;
     int32_t getVideoStreamIndex(const DVDStream* stream) const;
     int32_t getAudioStreamIndex(const DVDStream* stream) const;
     int32_t getSubtitleStreamIndex(const DVDStream* stream) const;
@@ -375,6 +424,24 @@ public:
     uint64_t getNextPOIAtSCR(uint64_t time, bool inclusive) const;
     uint64_t getNearestPOIAtSCR(uint64_t time, bool inclusive) const;
     DVDAsset* getFirstAudioAssetInStream(uint8_t index) const;
+    // -1 without a first video clip or asset; 0 for a picture.
+    int32_t getFrameNumAtTime(uint64_t time) const;
+    using ImagePtr = std::shared_ptr<Platform::Image>;
+    // Video stream 0's picture at the time; none while no thumbnail source exists.
+    ImagePtr getThumbnailWithAt(uint64_t time, QSizeF size) const;
+    // Selection across the used streams of all kinds (DVDStreamSelection.cpp).
+    bool isSelectedClips() const;
+    bool setSelectedAllClipsWithIsSelected(bool selected);
+    bool setSelectedAllClipsWithIsSelected(bool selected, const DVDClip* except);
+    // Earliest start and latest end of the selected clips; false (outputs untouched) for none.
+    bool getSelectedRangeOfWithStart(uint64_t* start, uint64_t* end) const;
+    // A stream stretch as one medium; duration 0 is the track's length, fill takes gaps from
+    // video stream 0.
+    std::shared_ptr<DVDVirtualVideoAsset> createVirtualVideoAssetWithStream(DVDStream* stream, bool fillGapsWithMainAngle,
+                                                                            uint64_t at, uint64_t duration,
+                                                                            bool includeVimoVideo = false);
+    std::shared_ptr<DVDVirtualAudioAsset> createVirtualAudioAssetWithStream(DVDStream* stream, uint64_t at,
+                                                                            uint64_t duration);
 
     // -- Slideshow (DVDTrackSlideshow.cpp); on a track each logs an assertion and answers its default --
     DVDClip* newSlideshowClipWithAsset(const DVDAsset* asset, uint64_t time, const bool* manualAdvance = nullptr,
@@ -400,6 +467,17 @@ public:
     int32_t getSlideshowAudioClipIndexWithClip(const DVDClip* clip) const;
     bool removeAudioClipFromSlideshowClipWithVideoClip(const DVDClip* slide);
     int32_t getAudioMode() const { return getSlideshowAudioMode(); }
+    uint32_t numSlideshowAudioClips() const { return getNumSlideshowAudioClips(); }
+    int32_t getAudioClipIndexAtSlideshowClipWithVideoClip(const DVDClip* slide, DVDOID* audioStream) const;
+    uint32_t getNumVideoStreams() const { return getNumVideoStreamsWithOnlyUsed(false); }
+    uint32_t getNumAudioStreams() const { return getNumAudioStreamsWithOnlyUsed(false); }
+    DVDStream* getSlideshowVideoStream(uint32_t index) const { return getVideoStream(index); }
+    DVDStream* getSlideshowAudioStream(uint32_t index) const { return getAudioStream(index); }
+    int32_t getSlideshowVideoStreamIndex(const DVDStream* stream) const { return getVideoStreamIndex(stream); }
+    int32_t getSlideshowAudioStreamIndex(const DVDStream* stream) const { return getAudioStreamIndex(stream); }
+    void setPause(bool pause, const DVDClip* slide) { setPauseForSlide(pause, slide); }
+    // revalidateTransitionMarkerForClip for every clip of video stream 0, in order.
+    void revalidateTransitionMarkers();
     bool setAudioMode(int32_t mode);
     void setSlideshowAudioModeFromDurationOptions(int32_t mode, const QString* overallAudioFile);
     void updateSlideshowAudioModeForClip(const DVDClip* slide);
@@ -432,6 +510,13 @@ public:
     void updateAudioClipPositions(uint32_t start, const uint64_t* endTime, int64_t offset);
     void updateMarkerPositions(uint32_t firstChangedSlide);
     bool _tryMarkersRelayoutBeforeRecreation();
+    // Slides of video stream 0 (or those at the indexes) shorter than the transition type needs
+    // (its minimum plus the minimum VOBU time); with onlySameAsParent only slides that follow the
+    // slideshow's transition count.
+    int32_t getNumClipsWithTooShortForTransitionType(const QString& type, bool onlySameAsParent = false) const;
+    int32_t getNumClipsInClipIndexArray(const QList<uint32_t>& indexes, const QString& type,
+                                        bool onlySameAsParent = false) const;
+    bool _isClip(DVDOID slide, uint64_t shorterThan, bool onlySameAsParent) const;
 
     // -- Notifications (DVDTrackNotifications.cpp): registered while the track is in a tree --
     ~DVDTrack() override;
@@ -440,6 +525,21 @@ public:
     void unRegister() override;
     void registerTrackNotificationHandlers();
     void unregisterTrackNotificationHandlers();
+    // A slide's new length (a change message naming the clip): the track's still transition fits
+    // within it.
+    void clipDurationChanged(const DVDMessage* message);
+    // The track's transition becomes another type: slides that follow it and are too short for the
+    // new type are lengthened, longer ones fit it to themselves.
+    void trackTransitionWillChange(const DVDMessage* message);
+
+    // -- Title sets and register cells (DVDTrack.cpp) --
+    void _addToVTS();
+    void _removeFromVTS();
+    void _lockGPRMUsage();
+    void _releaseGPRMUsage();
+    // The resolution and register-usage trackers, made once.
+    void _initPropertyChangeDelegates();
+    const DVDPropertyChangeDelegates* propertyChangeDelegates() const { return mPropertyChangeDelegates.get(); }
 
 private:
     class MethodsFromInterfaceLayer adapter() const;
@@ -457,4 +557,5 @@ private:
     // that the audio observer does not answer the changes its own layout makes.
     bool mNotificationsRegistered = false;
     bool mInSlideshowAudioChange = false;
+    std::unique_ptr<DVDPropertyChangeDelegates> mPropertyChangeDelegates;
 };

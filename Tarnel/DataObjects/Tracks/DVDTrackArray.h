@@ -66,6 +66,8 @@ public:
     bool isSubtitleStreamSet(uint32_t position) const override;
     bool isAngleSet(uint32_t position) const override;
     void handleVideoStandardChange() override;
+    // A track made a clip cache; the folder keeps nothing about it.
+    void clipChacheCreated(const Tarnelobject* track) const { (void)track; }
 
 private:
     bool initKind(DVDProject* project, const QString& name, Tarnelobject* parent, bool slideshows);

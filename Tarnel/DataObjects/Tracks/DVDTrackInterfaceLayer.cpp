@@ -4,8 +4,14 @@
 // observers see; only resolution and aspect ratio use the track's own setters.
 #include "DataObjects/Tracks/DVDTrack.h"
 
+#include "CoreUtils/VEZIColorInfo.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "CoreUtils/VEZIUserPreferencesServices.h"
 #include "DVDStandard/DVDStandard.h"
+#include "DVDStandard/DVDStreamAttributes.h"
 #include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDAudioAsset.h"
+#include "DataObjects/DVDFileReference.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDPictureAsset.h"
@@ -35,6 +41,7 @@ const QString kVertAlignment = QStringLiteral("DVDTrackExtSubtitleVertAlignment"
 const QString kXOffset = QStringLiteral("DVDTrackExtSubtitleXOffset");
 const QString kYOffset = QStringLiteral("DVDTrackExtSubtitleYOffset");
 const QString kTimescaleType = QStringLiteral("DVDTrackExtTimescaleType");
+const QString kNormalColors = QStringLiteral("DVDTrackExtSubtitleNormalColors");
 
 constexpr uint32_t kLow32 = 0xFFFFFFFFu;
 
@@ -672,4 +679,100 @@ int32_t DVDTrack::getTimescaleType() const
 {
     const QVariant v = extValue(adapter(), getID(), kTimescaleType);
     return v.isValid() ? v.toInt() : 0;
+}
+
+bool DVDTrack::setExtSubtitleNormalColorsWithColorInfo(const VEZIColorInfo* info)
+{
+    if (!info)
+        return false;
+    return adapter().setExtendedProperty(getID(), kNormalColors, {{kNormalColors, info->colorInfoArray()}}, true, false);
+}
+
+bool DVDTrack::getExtSubtitleNormalColorsWithColorInfo(VEZIColorInfo* info) const
+{
+    const QVariant v = extValue(adapter(), getID(), kNormalColors);
+    // A stored value that is not a full record reads as nothing stored.
+    if (!info || !v.isValid() || v.toList().size() < 8)
+        return false;
+    info->setColorInfoByArray(v.toList());
+    return true;
+}
+
+// ---- Specs ----
+
+DVDTrackSpecPtr DVDTrack::getTrackSpec() const
+{
+    const DVDStandard* s = standard();
+    if (!s)
+        return nullptr;
+    // The aspect-ratio code of the display mode (1 pan-scan gives 2, 2 letterbox gives 1).
+    const int32_t mode = getDisplayMode();
+    const int32_t aspect = mode == 1 ? 2 : mode == 2 ? 1 : mode == 3 ? 3 : 0;
+    return s->trackSpecWithResolution(getResolution(), aspect, getAudioSpecArray(), getVideoCodecSpec());
+}
+
+std::vector<std::shared_ptr<DVDAudioSpec>> DVDTrack::getAudioSpecArray() const
+{
+    std::vector<std::shared_ptr<DVDAudioSpec>> specs;
+    for (uint32_t i = 0, n = getNumAudioStreamsWithOnlyUsed(false); i < n && i <= 0xFF; ++i)
+        if (auto spec = getAudioSpec(uint8_t(i)))
+            specs.push_back(std::move(spec));
+    return specs;
+}
+
+std::shared_ptr<DVDAudioSpec> DVDTrack::getAudioSpec(uint8_t stream) const
+{
+    const auto* audio = dynamic_cast<const DVDAudioAsset*>(getFirstAudioAssetInStream(stream));
+    return audio ? audio->getAudioSpec() : nullptr;
+}
+
+DVDVideoCodecSpecPtr DVDTrack::getVideoCodecSpec() const
+{
+    const DVDStream* video = getVideoStream(0);
+    DVDModelAssert(video, kSource);
+    for (uint32_t i = 0, n = video ? video->numberOfClips() : 0; i < n; ++i) {
+        const auto* asset = dynamic_cast<const DVDVideoAsset*>(video->getClip(i)->getAsset());
+        if (!asset)
+            continue;
+        const DVDVideoSpec* spec = asset->getVideoSpec();
+        if (spec && spec->codecSpec())
+            return spec->codecSpec();
+        break;
+    }
+    // No video yet: the codec the user chose for the disc's standard version.
+    const DVDDisk* disk = getProject() ? getProject()->getDisk() : nullptr;
+    const auto preferred =
+        VEZIUserPreferences().getDefaultVideoCodecSpecForStandardVersion(disk ? disk->getDVDStandardVersion() : 1);
+    if (!preferred)
+        return nullptr;
+    switch (preferred->kind) {
+    case VEZICodecKind::MPEG2SD:
+        return DVDVideoCodecSpec::codecSpecWithClassName(QStringLiteral("MPEG2SDCodecSpec"));
+    case VEZICodecKind::MPEG2HD:
+        return DVDVideoCodecSpec::codecSpecWithClassName(QStringLiteral("MPEG2HDCodecSpec"));
+    case VEZICodecKind::H264HD:
+        return DVDVideoCodecSpec::codecSpecWithClassName(QStringLiteral("H264HDCodecSpec"));
+    case VEZICodecKind::H264SD:
+        return DVDVideoCodecSpec::codecSpecWithClassName(QStringLiteral("H264SDCodecSpec"));
+    case VEZICodecKind::Base:
+        break;
+    }
+    return DVDVideoCodecSpec::codecSpecWithClassName(QStringLiteral("DVDVideoCodecSpec"));
+}
+
+// ---- Status ----
+
+bool DVDTrack::getUsedAssets(DVDFileReferenceSet* references) const
+{
+    const bool line21 = hasLine21Asset();
+    if (line21 && references && getProject())
+        references->insert(
+            DVDFileReferenceForProperty::fileReferenceOnObject(getID(), QStringLiteral("Line21File"), getProject()));
+    const bool others = Tarnelobject::getUsedAssets(references);
+    return line21 || others;
+}
+
+void DVDTrack::updateLocalValidity()
+{
+    setLocalValid(!getUsedMissingAssets(nullptr));
 }

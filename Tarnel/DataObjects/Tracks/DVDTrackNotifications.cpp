@@ -13,15 +13,22 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDPropertyP.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
-#include "DataObjects/Menus/DVDTransition.h"
+#include "DataObjects/Menus/DVDMenuTransition.h"
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
 #include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/Tracks/DVDStory.h"
+#include "CoreUtils/QAVThemes/QAVTransitionManager.h"
+#include "DataObjects/Tracks/DVDMarkerArray.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/NotificationCenter.h"
 
+#include <optional>
+
 namespace {
+const QString kClipDurationChanged = QStringLiteral("QAVClipDurationChangedNotification");
+const QString kTrackTransitionWillChange = QStringLiteral("QAVTrackTransitionWillChangeNotification");
 const QString kClipTransitionDurationWillChange = QStringLiteral("QAVClipTransitionDurationWillChangedNotification");
 const QString kClipTransitionDurationDidChange = QStringLiteral("QAVClipTransitionDurationDidChangedNotification");
 const QString kTrackTransitionDurationDidChange = QStringLiteral("QAVTrackTransitionDurationDidChangeNotification");
@@ -97,12 +104,17 @@ DVDTrack::~DVDTrack()
 void DVDTrack::_postAttach(Tarnelobject* parent)
 {
     Tarnelobject::_postAttach(parent);
+    _initPropertyChangeDelegates();
     registerTrackNotificationHandlers();
+    _lockGPRMUsage();
+    _addToVTS();
 }
 
 void DVDTrack::_preDetach(Tarnelobject* parent)
 {
     unregisterTrackNotificationHandlers();
+    _releaseGPRMUsage();
+    _removeFromVTS();
     Tarnelobject::_preDetach(parent);
 }
 
@@ -128,6 +140,14 @@ void DVDTrack::registerTrackNotificationHandlers()
     mNotificationsRegistered = true;
     auto& center = Platform::NotificationCenter::defaultCenter();
 
+    center.addObserver(this, kClipDurationChanged, nullptr, [this](const Platform::Notification& n) {
+        if (!replaying(*this))
+            clipDurationChanged(static_cast<const DVDMessage*>(n.object));
+    });
+    center.addObserver(this, kTrackTransitionWillChange, nullptr, [this](const Platform::Notification& n) {
+        if (!replaying(*this))
+            trackTransitionWillChange(static_cast<const DVDMessage*>(n.object));
+    });
     center.addObserver(this, kClipTransitionDurationWillChange, nullptr, [this](const Platform::Notification& n) {
         if (replaying(*this) || !isSlideshow())
             return;
@@ -242,4 +262,87 @@ void DVDTrack::registerTrackNotificationHandlers()
                                                                            static_cast<const DVDMessageClient*>(this));
         },
         eMESSAGE_PROPERTY_CHANGED, eDVDAudioStream_CLASSID);
+}
+
+// ---- Slides and the track's still transition ----
+
+namespace {
+// The transition's duration when it does not fit into a clip of that length less the minimum VOBU
+// time and its least duration does; none otherwise.
+std::optional<uint64_t> fittedTransitionDuration(const DVDTransition& transition, uint64_t clipDuration,
+                                                 uint64_t minVOBU)
+{
+    if (clipDuration < minVOBU || transition.getDuration() <= clipDuration - minVOBU)
+        return std::nullopt;
+    uint64_t least = 0;
+    transition.getDurationBoundaries(&least, nullptr, nullptr);
+    if (least + minVOBU > clipDuration)
+        return std::nullopt;
+    return clipDuration - minVOBU;
+}
+} // namespace
+
+void DVDTrack::clipDurationChanged(const DVDMessage* message)
+{
+    if (!message || message->getCountValues() < 2 || message->getValueType(1) != eDATATYPE_UINT64 || !getProject())
+        return;
+    MethodsFromInterfaceLayer ui = adapter();
+    const auto* clip = dynamic_cast<const DVDClip*>(ui.getDataObject(message->getMessageTarget()));
+    if (!clip || ui.getParentIDOfType(clip->getID(), {eDVDTrack_CLASSID, eDVDSlideShow_CLASSID}) != getID())
+        return;
+    DVDSlideTransition* transition = getTransition();
+    if (!transition || getTransitionMode() != kStillTransition)
+        return;
+    const uint64_t minVOBU = DVDDiskInterface(*getProject()).getDVDMinVOBUTime();
+    if (const auto fitted = fittedTransitionDuration(*transition, message->getUInt64Value(1), minVOBU))
+        ui.setUInt64Property(transition->getID(), QStringLiteral("TransitionDuration"), *fitted);
+}
+
+void DVDTrack::trackTransitionWillChange(const DVDMessage* message)
+{
+    DVDSlideTransition* transition = getTransition();
+    if (!message || !transition || message->getMessageTarget() != transition->getID() || !getProject() ||
+        getTransitionMode() != kStillTransition)
+        return;
+    QVariantMap parameters;
+    for (uint16_t i = 0; i < message->getCountValues(); ++i)
+        if (message->getValueType(i) == eDATATYPE_NSDICTIONARY)
+            parameters = message->getNSDictionaryValue(i);
+    const QString type = parameters.value(QStringLiteral("InternalName")).toString();
+    const QVariantMap definition = QAVTransitionManager::sharedInstance().transitionInfoDictionaryForKey(type);
+    const float minSeconds =
+        definition.value(QStringLiteral("Duration")).toMap().value(QStringLiteral("Min")).toFloat();
+    const DVDDiskInterface disk(*getProject());
+    const uint64_t minVOBU = disk.getDVDMinVOBUTime();
+    const float least = float(minVOBU) + float(disk.getDVDTimePerSecond()) * minSeconds;
+    const uint64_t shortest = least > 0 ? uint64_t(least) : 0;
+
+    DVDStream* video = getFirstVideoStream();
+    uint32_t counted = 0;
+    bool lengthened = false;
+    for (uint32_t i = 0, n = video ? video->numberOfClips() : 0; i < n; ++i) {
+        auto* slide = dynamic_cast<DVDVideoClip*>(video->getClip(i));
+        if (!slide || slide->getClipType() != eCLIPTYPE_STILL || slide->getTransitionMode() == DVDVideoClip::kTransitionOff)
+            continue;
+        ++counted;
+        if (slide->getTransitionMode() != DVDVideoClip::kSameAsParentTransition)
+            continue;
+        const uint64_t length = slide->getClipDuration();
+        if (length >= shortest) {
+            if (const auto fitted = fittedTransitionDuration(*transition, length, minVOBU))
+                adapter().setUInt64Property(transition->getID(), QStringLiteral("TransitionDuration"), *fitted);
+            continue;
+        }
+        const uint64_t oldEnd = slide->getEndTime();
+        slide->setClipDuration(shortest);
+        lengthened = true;
+        const DVDStream* audio = getFirstAudioStream();
+        if (isSlideshow() && getAudioMode() == kAudioClipPerSlide && audio) {
+            const int32_t from = audio->getClipIndexAtTime(oldEnd, DVDClipArray::kInsertionIndex);
+            if (from >= 0 && uint32_t(from) < audio->numberOfClips())
+                updateAudioClipPositions(uint32_t(from), nullptr, int64_t(shortest - length));
+        }
+    }
+    if (isSlideshow() && (lengthened || counted != getNumCells()))
+        updateMarkerPositions(0);
 }

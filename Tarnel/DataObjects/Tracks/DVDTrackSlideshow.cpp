@@ -14,6 +14,7 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDStringConstants_Property.h"
+#include "CoreUtils/QAVThemes/QAVTransitionManager.h"
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDClip.h"
@@ -1133,4 +1134,67 @@ bool DVDTrack::_tryMarkersRelayoutBeforeRecreation()
         markers->setMarkerTimePosition(uint32_t(cell->indexInFolder()), t->getStartTime());
     }
     return false;
+}
+
+// ---- Slides too short for a transition ----
+
+namespace {
+// The least length a slide needs for a transition of that type: the type's minimum and the
+// minimum VOBU time.
+uint64_t leastSlideLengthFor(const DVDTrack& track, const QString& type)
+{
+    if (!track.getProject())
+        return 0;
+    const DVDDiskInterface disk(*track.getProject());
+    const QVariantMap definition = QAVTransitionManager::sharedInstance().transitionInfoDictionaryForKey(type);
+    const double seconds = definition.value(QStringLiteral("Duration")).toMap().value(QStringLiteral("Min")).toDouble();
+    const double least = seconds * double(disk.getDVDTimePerSecond());
+    return (least > 0 ? uint64_t(least) : 0) + disk.getDVDMinVOBUTime();
+}
+} // namespace
+
+bool DVDTrack::_isClip(DVDOID slide, uint64_t shorterThan, bool onlySameAsParent) const
+{
+    const auto* clip = dynamic_cast<const DVDVideoClip*>(adapter().getDataObject(slide));
+    if (!clip)
+        return false;
+    if (onlySameAsParent && clip->getTransitionMode() != DVDVideoClip::kSameAsParentTransition)
+        return false;
+    return clip->getClipDuration() < shorterThan;
+}
+
+int32_t DVDTrack::getNumClipsWithTooShortForTransitionType(const QString& type, bool onlySameAsParent) const
+{
+    const DVDStream* video = getFirstVideoStream();
+    const uint64_t least = leastSlideLengthFor(*this, type);
+    int32_t count = 0;
+    for (uint32_t i = 0, n = video ? video->numberOfClips() : 0; i < n; ++i)
+        if (const DVDClip* slide = video->getClip(i); slide && _isClip(slide->getID(), least, onlySameAsParent))
+            ++count;
+    return count;
+}
+
+int32_t DVDTrack::getNumClipsInClipIndexArray(const QList<uint32_t>& indexes, const QString& type,
+                                              bool onlySameAsParent) const
+{
+    const DVDStream* video = getFirstVideoStream();
+    const uint64_t least = leastSlideLengthFor(*this, type);
+    int32_t count = 0;
+    for (uint32_t index : indexes)
+        if (const DVDClip* slide = video && index < video->numberOfClips() ? video->getClip(index) : nullptr;
+            slide && _isClip(slide->getID(), least, onlySameAsParent))
+            ++count;
+    return count;
+}
+
+int32_t DVDTrack::getAudioClipIndexAtSlideshowClipWithVideoClip(const DVDClip* slide, DVDOID* audioStream) const
+{
+    return _getAudioClipIndexAtSlideshowClip(getID(), slide ? slide->getID() : 0, audioStream);
+}
+
+void DVDTrack::revalidateTransitionMarkers()
+{
+    const DVDStream* video = getFirstVideoStream();
+    for (uint32_t i = 0, n = video ? video->numberOfClips() : 0; i < n; ++i)
+        revalidateTransitionMarkerForClip(video->getClip(i));
 }

@@ -4,6 +4,7 @@
 #include "DataObjects/Tracks/DVDTrack.h"
 
 #include "DataObjects/DVDModelAssert.h"
+#include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
 #include "DataObjects/Tracks/DVDMarker.h"
@@ -11,6 +12,8 @@
 #include "DataObjects/Tracks/DVDStreamStretch.h"
 #include "DataObjects/Tracks/DVDTrackUndoFrame.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+
+#include <algorithm>
 
 namespace {
 const char* const kSource = "DataObjects/DVDTrackStreamOps";
@@ -407,4 +410,116 @@ DVDAsset* DVDTrack::getFirstAudioAssetInStream(uint8_t index) const
     DVDModelAssert(audio, kSource);
     const DVDClip* first = firstClipOf(audio);
     return first ? first->getAsset() : nullptr;
+}
+
+// ---- Frames, thumbnails and stretches as media ----
+
+int32_t DVDTrack::getFrameNumAtTime(uint64_t time) const
+{
+    const DVDClip* first = getFirstVideoClip();
+    DVDAsset* asset = first ? first->getAsset() : nullptr;
+    if (!asset)
+        return -1;
+    if (auto* video = dynamic_cast<DVDVideoAsset*>(asset))
+        return video->getFrameNumAtScr(time);
+    // A picture (and anything else) is one frame.
+    return 0;
+}
+
+DVDTrack::ImagePtr DVDTrack::getThumbnailWithAt(uint64_t time, QSizeF size) const
+{
+    // Stream thumbnails come from a thumbnail cache the project does not have yet.
+    (void)time;
+    (void)size;
+    return nullptr;
+}
+
+std::shared_ptr<DVDVirtualVideoAsset> DVDTrack::createVirtualVideoAssetWithStream(DVDStream* stream,
+                                                                                 bool fillGapsWithMainAngle,
+                                                                                 uint64_t at, uint64_t duration,
+                                                                                 bool includeVimoVideo)
+{
+    if (!stream)
+        return nullptr;
+    DVDStream* mainAngle = fillGapsWithMainAngle ? getVideoStream(0) : nullptr;
+    return stream->createVirtualVideoAssetWithMainAngleStream(mainAngle, at, duration ? duration : getLength(),
+                                                              includeVimoVideo);
+}
+
+std::shared_ptr<DVDVirtualAudioAsset> DVDTrack::createVirtualAudioAssetWithStream(DVDStream* stream, uint64_t at,
+                                                                                 uint64_t duration)
+{
+    return stream ? stream->createVirtualAudioAsset(at, duration ? duration : getLength()) : nullptr;
+}
+
+// ---- Selection across all streams ----
+
+namespace {
+// Every stream of the video, audio and subtitle folders, in that order.
+template <typename F>
+void forEachStream(const DVDTrack& track, F&& visit)
+{
+    const DVDStreamArray* folders[3] = {track.getVideoFolder(), track.getAudioFolder(), track.getSubtitleFolder()};
+    for (const DVDStreamArray* folder : folders)
+        for (uint32_t i = 0, n = folder ? folder->getNumChildren() : 0; i < n; ++i)
+            if (DVDStream* stream = folder->streamAt(i))
+                visit(*stream);
+}
+} // namespace
+
+bool DVDTrack::isSelectedClips() const
+{
+    bool any = false;
+    forEachStream(*this, [&](const DVDStream& s) { any = any || (s.isUsed() && s.isSelectedClips()); });
+    return any;
+}
+
+bool DVDTrack::setSelectedAllClipsWithIsSelected(bool selected)
+{
+    return setSelectedAllClipsWithIsSelected(selected, nullptr);
+}
+
+bool DVDTrack::setSelectedAllClipsWithIsSelected(bool selected, const DVDClip* except)
+{
+    // Streams without a selected clip are not told to deselect, so they send nothing.
+    forEachStream(*this, [&](DVDStream& s) {
+        if (s.isUsed() && (selected || s.numSelectedClips() > 0))
+            s.setSelectedAllClipsWithIsSelected(selected, except);
+    });
+    return true;
+}
+
+bool DVDTrack::getSelectedRangeOfWithStart(uint64_t* start, uint64_t* end) const
+{
+    if (!getProject() || !getID())
+        return false;
+    uint64_t first = ~uint64_t(0), last = 0;
+    forEachStream(*this, [&](const DVDStream& s) {
+        uint64_t a = 0, b = 0;
+        if (s.getSelectedRangeOfWithStart(&a, &b)) {
+            first = std::min(first, a);
+            last = std::max(last, b);
+        }
+    });
+    if (last == 0)
+        return false;
+    if (start)
+        *start = first;
+    if (end)
+        *end = last;
+    return true;
+}
+
+uint32_t DVDTrack::getNumTrackAudioStreams(DVDOID track) const
+{
+    const auto* t = dynamic_cast<const DVDTrack*>(adapter().getDataObject(track));
+    const DVDStreamArray* folder = t ? t->getAudioFolder() : nullptr;
+    return folder ? folder->getNumChildren() : 0;
+}
+
+uint32_t DVDTrack::getNumTrackSubtitleStreams(DVDOID track) const
+{
+    const auto* t = dynamic_cast<const DVDTrack*>(adapter().getDataObject(track));
+    const DVDStreamArray* folder = t ? t->getSubtitleFolder() : nullptr;
+    return folder ? folder->getNumChildren() : 0;
 }

@@ -7,7 +7,10 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDPictureAsset.h"
+#include "CoreUtils/QAVThemes/QAVTransitionManager.h"
+#include "DataObjects/Menus/DVDMenuTransition.h"
 #include "DataObjects/Menus/DVDTransition.h"
+#include "Runtime/NotificationCenter.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
@@ -525,4 +528,118 @@ TEST(DVDSlideshow, MarkersFollowSlidesRetimedForAnotherVideoStandard)
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_NE(f.slides()->getClip(1)->getStartTime(), before);
     EXPECT_TRUE(f.markersFollowSlides());
+}
+
+TEST(DVDSlideshow, ChoosingFitOrLoopLaysTheSlideshowOutAgain)
+{
+    SlideshowFixture f;
+    f.show->setAudioMode(DVDTrack::kNormalAudio);
+    f.addSlides(4);
+    ASSERT_TRUE(f.addAudio(f.audio(12).get()));
+    ASSERT_EQ(f.slides()->getLength(), 4 * f.slideLength);
+    // The mode written as a plain property change fits the slides to the audio.
+    ASSERT_TRUE(f.ui->setSingleChoiceProperty(f.show->getID(), "SlideshowAudioMode", DVDTrack::kFitToAudio));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_LE(f.slides()->getLength(), 12 * kNTSCSecond);
+    EXPECT_LT(12 * kNTSCSecond - f.slides()->getLength(), kNTSCFrame);
+    EXPECT_TRUE(f.markersFollowSlides());
+    // Undo gives the slides their lengths back.
+    f.undoLastTurn();
+    EXPECT_EQ(f.show->getAudioMode(), DVDTrack::kNormalAudio);
+    EXPECT_EQ(f.slides()->getLength(), 4 * f.slideLength);
+}
+
+TEST(DVDSlideshow, SlidesTooShortForATransitionType)
+{
+    SlideshowFixture f;
+    f.show->setAudioMode(DVDTrack::kNormalAudio);
+    f.addSlides(3);
+    // Dissolve needs its minimum and the minimum VOBU time: 0.5 s + 15 frames = 1 s on NTSC.
+    const double minimum = QAVTransitionManager::sharedInstance()
+                               .transitionInfoDictionaryForKey("Dissolve")
+                               .value("Duration")
+                               .toMap()
+                               .value("Min")
+                               .toDouble();
+    const uint64_t least = uint64_t(minimum * double(kNTSCSecond)) + 15 * kNTSCFrame;
+    const uint64_t lengths[3] = {least - 2 * kNTSCFrame, least, least + 30 * kNTSCFrame};
+    for (uint32_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(f.show->changeSlideshowClipDurationWithClip(f.slides()->getClip(i), lengths[i]));
+        Platform::EndOfTurnQueue::instance().drain();
+        ASSERT_EQ(f.slides()->getClip(i)->getDurationForInterface(), lengths[i]) << i;
+    }
+    EXPECT_EQ(f.show->getNumClipsWithTooShortForTransitionType("Dissolve"), 1);
+    EXPECT_EQ(f.show->getNumClipsInClipIndexArray({1, 2}, "Dissolve"), 0);
+    EXPECT_EQ(f.show->getNumClipsInClipIndexArray({0, 7}, "Dissolve"), 1); // 7 names no slide
+    // A slide with a transition of its own is not counted when only slides following the
+    // slideshow's transition are asked for.
+    ASSERT_TRUE(f.ui->setSingleChoiceProperty(f.slides()->getClip(0)->getID(), "TransitionMode",
+                                              DVDVideoClip::kOwnTransition));
+    EXPECT_EQ(f.show->getNumClipsWithTooShortForTransitionType("Dissolve", true), 0);
+    EXPECT_EQ(f.show->getNumClipsWithTooShortForTransitionType("Dissolve", false), 1);
+}
+
+TEST(DVDSlideshow, ASlidesNewLengthShortensTheStillTransitionToFit)
+{
+    SlideshowFixture f;
+    f.show->setAudioMode(DVDTrack::kNormalAudio);
+    f.addSlides(2);
+    DVDSlideTransition* transition = f.show->getTransition();
+    ASSERT_TRUE(transition);
+    const uint64_t minVOBU = 15 * kNTSCFrame;
+    uint64_t minimum = 0;
+    transition->getDurationBoundaries(&minimum, nullptr, nullptr);
+    const DVDClip* slide = f.slides()->getClip(0);
+    const auto announce = [&](uint64_t length) {
+        auto m = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_PROPERTY_BY_ID, 0, slide->getID());
+        m->appendUInt32Value(0);
+        m->appendUInt64Value(length);
+        Platform::NotificationCenter::defaultCenter().postNotification("QAVClipDurationChangedNotification", m.get());
+    };
+    struct Case {
+        const char* what;
+        uint64_t mode;
+        uint64_t length;
+        uint64_t expected;
+    };
+    const uint64_t stored = 4 * kNTSCSecond;
+    const Case cases[] = {
+        {"fits already", DVDTrack::kStillTransition, 5 * kNTSCSecond, stored},
+        {"shortened to the slide less the VOBU time", DVDTrack::kStillTransition, 3 * kNTSCSecond,
+         3 * kNTSCSecond - minVOBU},
+        {"even the minimum does not fit", DVDTrack::kStillTransition, minimum + minVOBU - kNTSCFrame, stored},
+        {"no still transition", 0, 3 * kNTSCSecond, stored},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(f.show->setTransitionMode(c.mode));
+        ASSERT_TRUE(f.ui->setUInt64Property(transition->getID(), "TransitionDuration", stored));
+        announce(c.length);
+        EXPECT_EQ(transition->getDuration(), c.expected);
+    }
+}
+
+TEST(DVDSlideshow, ANewTrackTransitionLengthensSlidesTooShortForIt)
+{
+    SlideshowFixture f;
+    f.show->setAudioMode(DVDTrack::kNormalAudio);
+    f.addSlides(3);
+    ASSERT_TRUE(f.show->changeSlideshowClipDurationWithClip(f.slides()->getClip(1), 20 * kNTSCFrame));
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(f.slides()->getClip(1)->getDurationForInterface(), 20 * kNTSCFrame);
+    ASSERT_TRUE(f.show->setTransitionMode(DVDTrack::kStillTransition));
+    DVDSlideTransition* transition = f.show->getTransition();
+    ASSERT_TRUE(transition);
+    // The type changes to Dissolve: 15 frames of VOBU time and its 0.5 s minimum make 1 s.
+    transition->setParameters(QAVTransitionManager::sharedInstance().transitionInfoDictionaryForKey("Dissolve"));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(f.slides()->getClip(1)->getDurationForInterface(), kNTSCSecond);
+    EXPECT_EQ(f.slides()->getClip(2)->getStartTime(), f.slideLength + kNTSCSecond);
+    EXPECT_EQ(f.slides()->getClip(0)->getDurationForInterface(), f.slideLength);
+    // Nothing changes while the track has no still transition.
+    ASSERT_TRUE(f.show->setTransitionMode(0));
+    ASSERT_TRUE(f.show->changeSlideshowClipDurationWithClip(f.slides()->getClip(1), 20 * kNTSCFrame));
+    transition->setParameters(QAVTransitionManager::sharedInstance().transitionInfoDictionaryForKey("Dissolve"));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(f.slides()->getClip(1)->getDurationForInterface(), 20 * kNTSCFrame);
 }

@@ -1,6 +1,7 @@
 // Placing clips in a stream: subtitle clips with the user's or the track's defaults and the
 // button highlights, audio inserted under new video, the remaining edit validations and the
 // constraints on a clip's start, and the angle compatibility of video streams.
+#include "CoreUtils/VEZIColorInfo.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDChoiceListSources.h"
@@ -92,8 +93,13 @@ void DVDStream::_setSubtitleClipDefaults(DVDClip* clip, uint64_t duration)
     info->setSubPropFadeIn(uint32_t(std::max(0, preferences.getSubtitleDefaultFadeInFrames())));
     info->setSubPropFadeOut(uint32_t(std::max(0, preferences.getSubtitleDefaultFadeOutFrames())));
 
+    // The track's own normal colours, else the user's.
+    VEZIColorInfo trackColors;
     uint8_t colorBytes[4] = {};
-    preferences.getSubtitleDefaultNormalColorInfo(colorBytes);
+    if (track && track->getExtSubtitleNormalColorsWithColorInfo(&trackColors))
+        std::copy(std::begin(trackColors.m_ColorInfo), std::end(trackColors.m_ColorInfo), colorBytes);
+    else
+        preferences.getSubtitleDefaultNormalColorInfo(colorBytes);
     const BColorInfo colors = DVDColorInfoFromBytes(colorBytes);
     info->setSubPropColorInfo(&colors);
 

@@ -17,6 +17,7 @@
 #include "DataObjects/TitleSets/DVDVideoTitleSet.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
 #include "DataObjects/Tracks/DVDStory.h"
+#include "DataObjects/Tracks/DVDSubtitleInfo.h"
 
 #include <QFile>
 
@@ -262,6 +263,15 @@ TEST(DVDTrackStatus, SubtitleNormalColorsAreKeptAsTheRecordsArray)
     const QVariantMap stored =
         f.ui->getExtendedProperty(f.track->getID(), "DVDTrackExtSubtitleNormalColors", {});
     EXPECT_EQ(stored.value("DVDTrackExtSubtitleNormalColors").toList(), written.colorInfoArray());
+
+    // A new subtitle of the track takes the track's colours, not the user's.
+    DVDClip* subtitle = f.track->getSubtitleStream(0)->newClipAtWithAsset(nullptr, uint64_t(0));
+    ASSERT_TRUE(subtitle);
+    DVDSubtitleInfo* info = static_cast<DVDSubtitleClip*>(subtitle)->getSubtitleProp();
+    ASSERT_TRUE(info);
+    BColorInfo colors = 0;
+    ASSERT_TRUE(info->getSubPropColorInfo(&colors));
+    EXPECT_EQ(colors, 0x78563412u);
 }
 
 // ---- Selection, frames and media ----

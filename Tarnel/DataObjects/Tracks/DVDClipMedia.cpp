@@ -14,6 +14,7 @@
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
 #include "DataObjects/Tracks/DVDStream.h"
+#include "DataObjects/Tracks/DVDTrack.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 #include <algorithm>
@@ -315,6 +316,13 @@ bool DVDVideoClip::changeProperty(DVDProperty* property, DVDMessage* message)
             }
         }
     }
+    // A slideshow keeps a cell marker where each slide's transition starts: the old one goes before
+    // the mode changes and the new one is set after it.
+    auto* slideshow = dynamic_cast<DVDTrack*>(transitionOwner());
+    if (slideshow && !slideshow->isSlideshow())
+        slideshow = nullptr;
+    if (isMode && slideshow)
+        slideshow->deleteCellMarkersForSlide(this);
     if (isMode) {
         if (const std::optional<uint64_t> mode = valueAt1()) {
             // The clip must leave the disc's minimum VOBU time beside its transition.
@@ -341,10 +349,11 @@ bool DVDVideoClip::changeProperty(DVDProperty* property, DVDMessage* message)
     const bool changed = DVDClip::changeProperty(property, message);
     if (isMode && changed) {
         recalcSize_recalcChildren(true);
-        const Tarnelobject* owner = transitionOwner();
-        if (owner && owner->getClassID() == eDVDSlideShow_CLASSID)
+        if (slideshow) {
+            slideshow->setCellMarkerAtTransitionForSlide(this);
             Platform::NotificationCenter::defaultCenter().postNotification(QAVSlideTransitionModeDidChangeNotification,
                                                                            this);
+        }
     }
     return changed;
 }

@@ -470,9 +470,15 @@ TEST(DVDSlideshow, TransitionCellMarkersSitWhereTransitionsStart)
     f.show->setAudioMode(DVDTrack::kNormalAudio);
     f.addSlides(3);
     DVDClip* middle = f.slides()->getClip(1);
+    // Switching the slide's transition on sets its cell marker; switching it off takes it away.
     ASSERT_TRUE(f.ui->setSingleChoiceProperty(middle->getID(), "TransitionMode", DVDVideoClip::kOwnTransition));
     Platform::EndOfTurnQueue::instance().drain();
-    f.show->refreshMarkerForSlide(middle);
+    ASSERT_TRUE(f.show->cellMarkerAtTransitionForSlide(middle));
+    ASSERT_TRUE(f.ui->setSingleChoiceProperty(middle->getID(), "TransitionMode", DVDVideoClip::kTransitionOff));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(f.show->getNumMarkers(), 3u);
+    ASSERT_TRUE(f.ui->setSingleChoiceProperty(middle->getID(), "TransitionMode", DVDVideoClip::kOwnTransition));
+    Platform::EndOfTurnQueue::instance().drain();
     const DVDMarker* cell = f.show->cellMarkerAtTransitionForSlide(middle);
     ASSERT_TRUE(cell);
     EXPECT_FALSE(cell->isChapter());

@@ -41,6 +41,22 @@ DVDAudioAsset* AudioAt(const std::list<DVDAudioAsset*>& list, uint32_t index)
     return *std::next(list.begin(), long(index));
 }
 
+// The 90 kHz time of an angle's next pack; the waits that time has passed are dropped.
+uint64_t NextPackTime90(VIDEO_MUXINFO_STRUCT* info, double muxRate)
+{
+    const uint64_t t = ToU64(double(info->nNumBytesWritten + 2048) * 27000000.0 / muxRate / 300.0);
+    while (!info->rWaitTimeDQ.empty() && info->rWaitTimeDQ.front() <= t)
+        info->rWaitTimeDQ.pop_front();
+    return t;
+}
+
+// Drops the pending decode times (less the angle's offset) that are not after T.
+void DropPassedDTS(VIDEO_MUXINFO_STRUCT* info, uint64_t angleOffset, double T)
+{
+    while (!info->rPendingDTSDQ.empty() && double(info->rPendingDTSDQ.front() - angleOffset) <= T)
+        info->rPendingDTSDQ.pop_front();
+}
+
 void AddAngleOffset(_VideoAccessUnitDescriptor& desc, uint64_t offset)
 {
     desc.dts += offset;
@@ -719,9 +735,7 @@ void CDVDMuxer::CalculateAdjustableSCR()
     const uint16_t c = m_nCurrAngleID;
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[c];
     MuxerAssertOrThrow(info, kSourceName);
-    const uint64_t t = ToU64(double(info->nNumBytesWritten + 2048) * 27000000.0 / m_dMuxRate / 300.0);
-    while (!info->rWaitTimeDQ.empty() && info->rWaitTimeDQ.front() <= t)
-        info->rWaitTimeDQ.pop_front();
+    const uint64_t t = NextPackTime90(info, m_dMuxRate);
     while (!m_AudioTimeMap.empty() && m_AudioTimeMap.begin()->first <= t)
         m_AudioTimeMap.erase(m_AudioTimeMap.begin());
 
@@ -743,8 +757,7 @@ void CDVDMuxer::CalculateAdjustableSCR()
     }
     const double T = 300.0 * double(t);
     const uint64_t off = m_nAnglePTSOffset[c];
-    while (!info->rPendingDTSDQ.empty() && double(info->rPendingDTSDQ.front() - off) <= T)
-        info->rPendingDTSDQ.pop_front();
+    DropPassedDTS(info, off, T);
     if (!info->rPendingDTSDQ.empty()) {
         const double D = double(info->rPendingDTSDQ.front() - off);
         if (!m_AudioTimeMap.empty()) {
@@ -773,9 +786,7 @@ void CDVDMuxer::CalculateAdjustableSCRForAngleVOBU()
     const uint16_t c = m_nCurrAngleID;
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[c];
     MuxerAssertOrThrow(info, kSourceName);
-    const uint64_t t = ToU64(double(info->nNumBytesWritten + 2048) * 27000000.0 / m_dMuxRate / 300.0);
-    while (!info->rWaitTimeDQ.empty() && info->rWaitTimeDQ.front() <= t)
-        info->rWaitTimeDQ.pop_front();
+    const uint64_t t = NextPackTime90(info, m_dMuxRate);
     UpdateMCASCRMonitorQ(t);
     if (!info->rWaitTimeDQ.empty()) {
         const uint32_t W = info->rWaitTimeDQ.front();
@@ -785,8 +796,7 @@ void CDVDMuxer::CalculateAdjustableSCRForAngleVOBU()
     }
     const double T = 300.0 * double(t);
     const uint64_t off = m_nAnglePTSOffset[c];
-    while (!info->rPendingDTSDQ.empty() && double(info->rPendingDTSDQ.front() - off) <= T)
-        info->rPendingDTSDQ.pop_front();
+    DropPassedDTS(info, off, T);
     if (info->rPendingDTSDQ.empty())
         return;
     const double D = double(info->rPendingDTSDQ.front() - off);

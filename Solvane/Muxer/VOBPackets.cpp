@@ -47,37 +47,31 @@ int32_t VideoTypeOf(const VIDEO_MUXINFO_STRUCT* info)
 
 // ---- Time stamps ----
 
+namespace {
+// A 90 kHz time of a VOB that starts at a PTS offset: the time must lie after the offset.
+uint64_t LessVOBOffset(uint64_t v90, uint64_t offset)
+{
+    if (!offset)
+        return v90;
+    if (v90 <= offset)
+        throw CStdException(MCA_INCOMPATABLE_VOBU_ERR);
+    return v90 - offset;
+}
+} // namespace
+
 void CVOBFile::MakeVideoPTS(uint64_t t27)
 {
-    uint64_t v = t27 / 300;
-    if (m_nVOBPTSOffset) {
-        if (v <= m_nVOBPTSOffset)
-            throw CStdException(MCA_INCOMPATABLE_VOBU_ERR);
-        v -= m_nVOBPTSOffset;
-    }
-    FillTimeStamp(m_aVideoPTS, v);
+    FillTimeStamp(m_aVideoPTS, LessVOBOffset(t27 / 300, m_nVOBPTSOffset));
 }
 
 void CVOBFile::MakeVideoDTS(uint64_t t27)
 {
-    uint64_t v = t27 / 300;
-    if (m_nVOBPTSOffset) {
-        if (v <= m_nVOBPTSOffset)
-            throw CStdException(MCA_INCOMPATABLE_VOBU_ERR);
-        v -= m_nVOBPTSOffset;
-    }
-    FillTimeStamp(m_aVideoDTS, v);
+    FillTimeStamp(m_aVideoDTS, LessVOBOffset(t27 / 300, m_nVOBPTSOffset));
 }
 
 void CVOBFile::SetSeqEndTime(uint64_t t27)
 {
-    uint64_t v = t27 / 300;
-    if (m_nVOBPTSOffset) {
-        if (m_nVOBPTSOffset >= v)
-            throw CStdException(MCA_INCOMPATABLE_VOBU_ERR);
-        v -= m_nVOBPTSOffset;
-    }
-    m_nSeqEndTime = v;
+    m_nSeqEndTime = LessVOBOffset(t27 / 300, m_nVOBPTSOffset);
 }
 
 // ---- Video packets ----
@@ -331,13 +325,7 @@ const std::multimap<uint32_t, uint32_t>* CVOBFile::GetAudioTimeMap(uint16_t angl
 void CVOBFile::Write_N_Save_AudioPTS(uint16_t stream, uint64_t pts90, uint64_t secondTime27)
 {
     MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kSourceName);
-    uint64_t v = pts90;
-    if (m_nVOBPTSOffset) {
-        if (v <= m_nVOBPTSOffset)
-            throw CStdException(MCA_INCOMPATABLE_VOBU_ERR);
-        v -= m_nVOBPTSOffset;
-    }
-    FillTimeStamp(m_aAudioPTS, v);
+    FillTimeStamp(m_aAudioPTS, LessVOBOffset(pts90, m_nVOBPTSOffset));
     const uint16_t angle = m_pMuxer->m_nCurrAngleID;
     MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
     const uint32_t pack = m_nVOBUStartLBN + m_nVOBU_LB_Counter + 1;

@@ -5,12 +5,37 @@
 #include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
 
+#include "CoreUtils/ToolSupport/CStdException.h"
+
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 namespace MuxerTest {
+
+// A positioned read of in-memory bytes with the asset's answers: 0, or 0x80001011 for fewer bytes.
+inline int32_t readFrom(const std::vector<uint8_t>& bytes, void* buffer, uint64_t numBytes, uint64_t filePos,
+                        uint64_t* pBytesRead)
+{
+    const uint64_t n = filePos < bytes.size() ? std::min<uint64_t>(numBytes, bytes.size() - filePos) : 0;
+    if (n)
+        std::memcpy(buffer, bytes.data() + filePos, n);
+    *pBytesRead = n;
+    return n == numBytes ? 0 : int32_t(0x80001011);
+}
+
+// The status code a call throws, 0 when it throws none.
+inline int32_t codeOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (CStdException& e) {
+        return e.ErrorCode();
+    }
+    return 0;
+}
 
 class FakeVideoAsset : public DVDVideoAsset {
 public:
@@ -51,11 +76,7 @@ public:
     }
     int32_t read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead, bool = false) override
     {
-        const uint64_t n = filePos < bytes.size() ? std::min<uint64_t>(numBytes, bytes.size() - filePos) : 0;
-        if (n)
-            std::memcpy(buffer, bytes.data() + filePos, n);
-        *pBytesRead = n;
-        return n == numBytes ? 0 : int32_t(0x80001011);
+        return readFrom(bytes, buffer, numBytes, filePos, pBytesRead);
     }
 };
 
@@ -104,11 +125,7 @@ public:
     }
     int32_t read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead, bool = false) override
     {
-        const uint64_t n = filePos < bytes.size() ? std::min<uint64_t>(numBytes, bytes.size() - filePos) : 0;
-        if (n)
-            std::memcpy(buffer, bytes.data() + filePos, n);
-        *pBytesRead = n;
-        return n == numBytes ? 0 : int32_t(0x80001011);
+        return readFrom(bytes, buffer, numBytes, filePos, pBytesRead);
     }
 };
 

@@ -14,16 +14,6 @@ using namespace MuxerTest;
 
 namespace {
 
-int32_t codeOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (CStdException& e) {
-        return e.ErrorCode();
-    }
-    return 0;
-}
-
 // A muxer with a video of pictures of the given size on angle 0 and optionally one audio stream.
 struct Program {
     CDVDMuxer muxer;

@@ -19,16 +19,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-int32_t codeOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (CStdException& e) {
-        return e.ErrorCode();
-    }
-    return 0;
-}
-
 uint64_t decodeTimeStamp(const uint8_t* t)
 {
     return (uint64_t((t[0] >> 1) & 7) << 30) | (uint64_t(t[1]) << 22) | (uint64_t(t[2] >> 1) << 15) |

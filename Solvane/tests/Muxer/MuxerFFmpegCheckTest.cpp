@@ -1,4 +1,4 @@
-// An independent check of the pack writers: ffmpeg-made MPEG-2 video and AC-3 audio, parsed by
+// An independent check of the pack writers: ffmpeg-made MPEG-2 video, AC-3, MP2 and LPCM audio, parsed by
 // the asset layer, go through the multiplexer's timing and the VOB writer's packets by a small
 // hand-driven pack loop; ffprobe must find both streams at the times we wrote and ffmpeg must
 // decode the result without a message.
@@ -55,6 +55,7 @@ TEST(MuxerFFmpegCheck, HandDrivenPacksDecodeWithTheTimesWeWrote)
     const std::string m2v = dir.filePath("clip.m2v").toStdString();
     const std::string ac3 = dir.filePath("tone.ac3").toStdString();
     const std::string mp2 = dir.filePath("tone.mp2").toStdString();
+    const std::string aiff = dir.filePath("tone.aiff").toStdString();
     const std::string vobPath = dir.filePath("VTS_01_1.VOB").toStdString();
     ASSERT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                  "testsrc=size=720x480:rate=30000/1001", "-frames:v", "36", "-c:v", "mpeg2video",
@@ -69,16 +70,20 @@ TEST(MuxerFFmpegCheck, HandDrivenPacksDecodeWithTheTimesWeWrote)
                                  "sine=frequency=660:sample_rate=48000:duration=1", "-ac", "2", "-c:a", "mp2", "-b:a",
                                  "224k", "-bitexact", mp2}),
               0);
+    ASSERT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                 "sine=frequency=880:sample_rate=48000:duration=1", "-ac", "2", "-c:a", "pcm_s16be",
+                                 "-bitexact", aiff}),
+              0);
 
     auto project = DVDProject::createProject();
     auto video = std::dynamic_pointer_cast<DVDVideoAsset>(
         DVDAsset::createAsset(project.get(), nullptr, QString::fromStdString(m2v)));
     std::vector<std::shared_ptr<DVDAudioAsset>> audios;
-    for (const std::string& file : {ac3, mp2})
+    for (const std::string& file : {ac3, mp2, aiff})
         audios.push_back(std::dynamic_pointer_cast<DVDAudioAsset>(
             DVDAsset::createAsset(project.get(), nullptr, QString::fromStdString(file))));
     ASSERT_TRUE(video);
-    ASSERT_TRUE(audios[0] && audios[1]);
+    ASSERT_TRUE(audios[0] && audios[1] && audios[2]);
     parseFully(*video);
     ASSERT_EQ(video->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
     for (auto& audio : audios) {
@@ -87,6 +92,7 @@ TEST(MuxerFFmpegCheck, HandDrivenPacksDecodeWithTheTimesWeWrote)
     }
     ASSERT_EQ(audios[0]->getAssetFormat(), DVDAsset::eASSETFORMAT_AUDIO_AC3);
     ASSERT_EQ(audios[1]->getAssetFormat(), DVDAsset::eASSETFORMAT_AUDIO_MPEG1L2);
+    ASSERT_EQ(audios[2]->getAssetFormat(), DVDAsset::eASSETFORMAT_AUDIO_PCM);
 
     CDVDMuxer muxer;
     ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, 0, 0), 0);
@@ -114,7 +120,8 @@ TEST(MuxerFFmpegCheck, HandDrivenPacksDecodeWithTheTimesWeWrote)
         uint64_t pos = 0;
         uint64_t end = 0;
         size_t nextFrame = 0;
-        bool ac3 = false;
+        int kind = 0; // 0 AC-3, 1 MPEG audio, 2 LPCM
+        std::vector<uint64_t> stamped; // 90 kHz PTS of the packets that carry one
     };
     std::vector<Stream> streams(audios.size());
     for (size_t k = 0; k < audios.size(); ++k) {
@@ -125,7 +132,7 @@ TEST(MuxerFFmpegCheck, HandDrivenPacksDecodeWithTheTimesWeWrote)
             ASSERT_EQ(audios[k]->getAudioAUDescAtauID(i, &st.frames[i]), 0);
         st.pos = st.frames.front().offset;
         st.end = st.frames.back().offset + st.frames.back().size;
-        st.ac3 = k == 0;
+        st.kind = int(k);
         muxer.m_nAudSrcFilePos[k] = st.pos;
     }
     const uint64_t videoEnd = video->getFileSize();
@@ -141,11 +148,15 @@ TEST(MuxerFFmpegCheck, HandDrivenPacksDecodeWithTheTimesWeWrote)
         const Stream& st = streams[k];
         return st.pos < st.end && (pos >= videoEnd || double(st.pos) / st.end <= double(pos) / videoEnd);
     };
-    while (pos < videoEnd || streams[0].pos < streams[0].end || streams[1].pos < streams[1].end) {
-        const int k = behind(0) ? 0 : behind(1) ? 1 : -1;
+    const auto audioLeft = [&] {
+        return std::any_of(streams.begin(), streams.end(), [](const Stream& st) { return st.pos < st.end; });
+    };
+    uint8_t lpcmFrameNumber = 0;
+    while (pos < videoEnd || audioLeft()) {
+        const int k = behind(0) ? 0 : behind(1) ? 1 : behind(2) ? 2 : -1;
         if (k >= 0) {
             Stream& st = streams[size_t(k)];
-            const uint32_t room = st.ac3 ? 2016 : 2020;
+            const uint32_t room = st.kind == 0 ? 2016 : st.kind == 1 ? 2020 : muxer.m_nSizePCMAudioPacketData[k];
             const uint32_t bytes = uint32_t(std::min<uint64_t>(room, st.end - st.pos));
             uint16_t count = 0;
             const size_t firstStart = st.nextFrame;
@@ -155,11 +166,27 @@ TEST(MuxerFFmpegCheck, HandDrivenPacksDecodeWithTheTimesWeWrote)
             }
             const uint16_t pointer = count ? uint16_t(st.frames[firstStart].offset - st.pos + 1) : 0;
             const uint64_t pts = count ? st.frames[firstStart].pts + muxer.m_nAudioStartOffset[k] : 0;
-            if (st.ac3)
+            if (count)
+                st.stamped.push_back(pts / 300);
+            if (st.kind == 0) {
                 ASSERT_EQ(vob->WriteAC3AudioPacket(uint8_t(k), pts, pts, uint16_t(room - bytes), count, pointer, 0, 0),
                           0);
-            else
+            } else if (st.kind == 1) {
                 ASSERT_EQ(vob->WriteMPEG1AudioPacket(uint8_t(k), pts, pts, uint16_t(room - bytes), count, 0, 0), 0);
+            } else {
+                AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT lpcm;
+                lpcm.streamNum = uint8_t(k);
+                lpcm.frameNum = lpcmFrameNumber++;
+                lpcm.channels = 1;
+                lpcm.dynamicRange = 0x80;
+                lpcm.payload = uint16_t(bytes);
+                lpcm.padding = uint16_t(2048 - 14 - 9 - 5 - 7 - bytes);
+                lpcm.frameCount = count;
+                lpcm.firstAU = pointer;
+                lpcm.pts = double(pts);
+                lpcm.secondTime = double(pts);
+                ASSERT_EQ(vob->WritePCMAudioPacket(&lpcm), 0);
+            }
             st.pos += bytes;
         } else {
             const bool vobuStart = first;
@@ -194,6 +221,7 @@ TEST(MuxerFFmpegCheck, HandDrivenPacksDecodeWithTheTimesWeWrote)
     EXPECT_NE(probe.find("mpeg2video"), std::string::npos) << probe;
     EXPECT_NE(probe.find("ac3"), std::string::npos) << probe;
     EXPECT_NE(probe.find("mp2"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("pcm_dvd"), std::string::npos) << probe;
 
     std::string packets;
     ASSERT_EQ(DiscTest::RunTool({"ffprobe", "-v", "error", "-show_packets", "-show_entries",
@@ -222,7 +250,7 @@ TEST(MuxerFFmpegCheck, HandDrivenPacksDecodeWithTheTimesWeWrote)
     // Every picture is found; those whose packets carry a time stamp have the one we wrote, and
     // every time ffprobe shows (some it works out itself) is a picture's time.
     EXPECT_EQ(videoPackets, pictures.size());
-    ASSERT_EQ(audioPTS.size(), 2u);
+    ASSERT_EQ(audioPTS.size(), 3u);
     std::vector<uint64_t> allPTS;
     for (const auto& p : pictures)
         allPTS.push_back(p.pts / 300);
@@ -234,11 +262,15 @@ TEST(MuxerFFmpegCheck, HandDrivenPacksDecodeWithTheTimesWeWrote)
     EXPECT_GE(stampedPTS.size(), 20u);
     ASSERT_FALSE(videoDTS.empty());
     EXPECT_EQ(*std::min_element(videoDTS.begin(), videoDTS.end()), stampedDTS);
-    // Each audio stream is found whole, every frame at the time we gave it.
+    // The compressed streams are found frame by frame at the times we gave them; LPCM comes out
+    // packet by packet with the time stamps we wrote.
     for (size_t k = 0; k < streams.size(); ++k) {
         std::vector<uint64_t> wrote;
-        for (const auto& f : streams[k].frames)
-            wrote.push_back((f.pts + muxer.m_nAudioStartOffset[k]) / 300);
+        if (streams[k].kind == 2)
+            wrote = streams[k].stamped;
+        else
+            for (const auto& f : streams[k].frames)
+                wrote.push_back((f.pts + muxer.m_nAudioStartOffset[k]) / 300);
         bool matched = false;
         for (const auto& [index, times] : audioPTS)
             matched = matched || times == wrote;

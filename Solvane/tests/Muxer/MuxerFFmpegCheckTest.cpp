@@ -1,6 +1,6 @@
 // An independent check of the pack writers: ffmpeg-made MPEG-2 video, AC-3, MP2 and LPCM audio, parsed by
 // the asset layer, go through the multiplexer's timing and the VOB writer's packets by a small
-// hand-driven pack loop; ffprobe must find both streams at the times we wrote and ffmpeg must
+// hand-driven pack loop; ffprobe must find every stream at the times we wrote and ffmpeg must
 // decode the result without a message.
 #include "Muxer/DVDMuxer.h"
 

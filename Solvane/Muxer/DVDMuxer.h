@@ -81,7 +81,28 @@ struct VIDEO_MUXINFO_STRUCT {
     uint64_t nAssetInitialDelay = 0;
     uint64_t nEndPTS = 0;
     uint8_t bFlagC = 0;
+    // The current access unit's size as it enters the buffer and as read from the source.
+    uint32_t nCurrAUBufSize = 0;
+    uint32_t nCurrAUReadSize = 0;
+    uint64_t nTotalPictures = 0;
 };
+
+// One video packet as the pack loop hands it to the VOB writer.
+struct PACK_DATA_ADDR_STRUCT {
+    uint32_t data_size = 0;        // video bytes, an inserted sequence end code included
+    int32_t insert_position = -1;  // negative: no end-code handling; else data_size - 4
+    uint32_t insert_bytes = 0;     // 4 with end-code handling
+    uint32_t insert_data = 0;      // 0x1B7: append an end code; 0: blank the last four bytes
+};
+
+// Presentation types and sequence-end bits of a video descriptor's userData word.
+constexpr uint64_t EMPTY_IMG_PRESENTATION_TYPE = 0xE0000000;
+constexpr uint64_t kStillPresentationType = 0x40000000;
+constexpr uint64_t kPresentationTypeMask = 0xE0000000;
+constexpr uint64_t kSeqEndInSource = 0x04000000;
+constexpr uint64_t kSeqEndToAppend = 0x08000000;
+constexpr uint64_t kSeqEndMask = 0x0C000000;
+constexpr uint32_t kVideoBufferSize = 0x3A000; // 237,568 bytes
 
 // The operations the compiler reaches through the multiplexer's base.
 class CTarnelMuxer {
@@ -175,6 +196,53 @@ public:
     int32_t Verify();
     void CalculateTicksPerFrame();
     void UpdateNextSPMuxTime();
+
+    // ---- Access-unit input ----
+    int32_t UpdateMuxInfoArrayStruct(uint8_t bInit);
+    static void InitVideoMuxInfoStruct(VIDEO_MUXINFO_STRUCT* info);
+    bool PrepareFirstDescriptors(uint16_t angle);
+    bool InsertEmptyDescriptor(uint16_t angle);
+    int32_t UpdateEmptyAngleDesc();
+    int32_t ReadNextAUDescriptor(uint16_t stream);
+    int32_t ReadNextVAUDescriptor();
+    void AdjustVAUSizeInVAUSizeList(uint32_t added, uint8_t bCheck);
+    uint32_t GetCurrDescPresentationType(uint16_t angle) const;
+    uint32_t GetSeqEndCodeStatus(uint16_t angle) const;
+    void SetSeqEndCodeStatus(uint16_t angle, uint32_t status, uint64_t auID);
+    uint64_t GetCurrVAUDescPTS(uint16_t angle) const;
+    uint64_t GetCurrVAUDescDTS(uint16_t angle) const;
+    bool IsVideoStillOnly() const;
+    bool IsNormalSingleFrameMultiplexing() const;
+    bool IsAudioMenuMuxing() const;
+    bool IsAudioOnlyVOBU() const;
+
+    // ---- Clock, initial delay and audio scheduling ----
+    bool SetVideoFrameRateTicks();
+    double GetCurrMuxerSCR(uint16_t angle) const;
+    uint64_t SCR2NumBytesWritten(double time) const;
+    void CalculateInitialDelay();
+    void ApplyInitialDelayToAngleFiles();
+    // Free room of an audio stream's decoder buffer at a 27 MHz time, as the clock would leave it.
+    uint32_t GetAudioBufferRoomAt(uint32_t stream, double time) const;
+    bool IsPushableAudio(uint8_t bCheckVOBUEnd);
+    bool IsNextAudioPushable(uint32_t stream, uint8_t bCheckVOBUEnd, uint8_t bCheckClock);
+    bool IsAudioUnderflow(uint64_t clock, uint8_t flag);
+    uint32_t GetNumAudioPacksToBeOut(double time);
+    // Moves the current angle's clock towards a time without writing packs; true when it moved.
+    // With orEqual a target exactly two packs ahead is enough.
+    bool AdvanceClockTo(double time, bool orEqual);
+    void CalculateAdjustableSCR();
+    void CalculateAdjustableSCRForAngleVOBU();
+    void AdjustLastAudioPackSCR(uint64_t time, uint16_t angle, uint32_t packs);
+    void AddToMCASCRMonitorQ(double time90, uint32_t streamID);
+    void UpdateMCASCRMonitorQ(uint64_t time90);
+    uint32_t GetMCASCRMonitorQFront() const;
+    bool IsAudioDone() const;
+    bool IsPCM96kAudioMuxing() const;
+    static int32_t CalculateAudioOnlyVOBULen(DVDAudioAsset* asset, double seconds);
+    void InitEOVAudioPayloadSize();
+    bool IsEOVExtraPaddingRemained() const;
+    uint32_t GetEndOfVOBAudioPayload(uint16_t stream) const;
 
     // ---- State record ----
     uint32_t m_nProgress = 0;
@@ -305,6 +373,17 @@ public:
     int32_t m_nWarning = 0;
     std::deque<uint32_t> m_ExpandedStillFrames;
     std::deque<uint64_t> m_ExpandedStillPTS;
+    // Access-unit input and audio scheduling.
+    uint32_t m_nLastAAUID[MAX_NUM_AUDIO] = {};
+    uint32_t m_nAAUSize[MAX_NUM_AUDIO] = {};
+    uint32_t m_nAAUPTSInterval[MAX_NUM_AUDIO] = {};
+    uint8_t m_bInputDoneCounted[MAX_NUM_AUDIO] = {};
+    uint64_t m_nAudSrcFilePos[MAX_NUM_AUDIO] = {};
+    uint32_t m_nMaxVideoBitRate = 0;
+    uint8_t m_bAngleVideoEnded[MAX_NUM_ANGLES] = {};
+    uint8_t m_bStillEndPending = 0;
+    uint8_t m_bVOBUStart = 0; // set by the VOBU generation, cleared by the VOBU's first video packet
+    uint16_t m_nEOVAudioFill[MAX_NUM_AUDIO] = {}; // zero bytes that end a stream's last LPCM or DTS packet
 
 private:
     void FreeQueuedItems();

@@ -12,10 +12,45 @@
 #include "Muxer/MuxerDefs.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class CDVDMuxer;
 class CStdFile;
+struct PACK_DATA_ADDR_STRUCT;
+
+// One LPCM pack as the multiplexer describes it.
+#pragma pack(push, 1)
+struct AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT {
+    uint8_t streamID = 0;     // the multiplexer's own value; not used by the writer
+    uint8_t streamNum = 0;    // audio stream 0-7
+    uint8_t frameNum = 0;     // audio_frame_number, low 5 bits
+    uint8_t mute = 0;         // low bit
+    uint8_t emphasis = 0;     // low bit
+    uint8_t channels = 0;     // channels - 1, low 3 bits
+    uint8_t sampleFreq = 0;   // 0: 48 kHz, 1: 96 kHz
+    uint8_t quantization = 0; // 0: 16, 1: 20, 2: 24 bits
+    uint8_t dynamicRange = 0;
+    uint8_t align0 = 0;
+    uint16_t padding = 0;     // stuffing (1-7) or a padding packet (8 or more)
+    uint16_t payload = 0;     // audio bytes from the source, before the end-of-VOB fill
+    uint16_t frameCount = 0;  // frames starting in the packet; 0: no PTS
+    uint16_t firstAU = 0;     // first_access_unit_pointer
+    uint8_t vobStart = 0;     // the packet carries the P-STD buffer extension
+    uint8_t endOfVOB = 0;     // apply the end-of-VOB fill; the source queue may run empty
+    uint8_t swap = 0;         // byte-swap samples read through the offset/size queue
+    uint8_t align1[5] = {};
+    double pts = 0;           // 27 MHz
+    double secondTime = 0;    // 27 MHz
+};
+#pragma pack(pop)
+
+// An A_SYNCA entry that waits for its audio pack.
+struct AUDIO_SYNC_REQUEST {
+    uint32_t navPack = 0;
+    uint32_t time = 0;
+    uint64_t patchPos = 0;
+};
 
 constexpr uint64_t kVOBSplitSize = 0x3FFD5000; // 524,202 packs
 constexpr uint32_t kDSIDataSize = 546;
@@ -33,6 +68,9 @@ struct VOBFILE_VIDEO_INFO_STRUCT {
     uint8_t rDSI_data[kDSIDataSize] = {}; // DSI_GI, SML_PBI, SML_AGLI, VOBU_SRI, SYNCI (big-endian)
     uint32_t nCurrVobuID = 0;
     PCI_STRUCT rPCIStruct{};
+    // Per audio stream: 90 kHz time → pack number, and the A_SYNCA entries still to be patched.
+    std::multimap<uint32_t, uint32_t> rAudioTimeMap[MAX_NUM_AUDIO];
+    std::multimap<uint32_t, AUDIO_SYNC_REQUEST> rAudioSyncRequests[MAX_NUM_AUDIO];
 };
 
 class CVOBFile {
@@ -104,7 +142,52 @@ public:
     // A 90 kHz value into a 5-byte time-stamp field, keeping the field's prefix nibble and markers.
     static void FillTimeStamp(uint8_t* field, uint64_t v90);
 
+    // ---- Video packets ----
+    // One pack of video: padding 1-7 stuffs the PES header, 8 or more ends the pack with a padding
+    // packet; tsCode 0x10 writes a PTS, 0x11 PTS and DTS; bufferFlag adds the P-STD extension.
+    int32_t WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t padding, uint8_t tsCode,
+                             uint8_t bufferFlag);
+    int32_t ReadVideoData(uint8_t* buffer, uint32_t& index, uint64_t position, uint32_t count);
+    void MakeVideoPTS(uint64_t t27);
+    void MakeVideoDTS(uint64_t t27);
+    void SetSeqEndTime(uint64_t t27);
+    uint64_t GetSeqEndTime() const { return m_nSeqEndTime; }
+    uint64_t GetVideoInputFilePos() const { return m_nVideoInputFilePos; }
+    void SetVideoPacketWritten(uint8_t written) { m_bVideoPacketWritten = written; }
+    // Bytes the angle's next video packet writes before anything else.
+    void SetLeftOverBytes(uint16_t angle, const uint8_t* data, uint32_t size);
+
+    // ---- Audio packets ----
+    int32_t WritePCMAudioPacket(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param);
+    int32_t WriteMPEG1AudioPacket(uint8_t stream, uint64_t pts, uint64_t secondTime, uint16_t padding,
+                                  uint16_t frames, uint8_t vobStart, uint8_t unused);
+    int32_t WriteAC3AudioPacket(uint8_t stream, uint64_t pts, uint64_t secondTime, uint16_t padding, uint16_t frames,
+                                uint16_t firstAU, uint8_t vobStart, uint8_t endOfVOB);
+    int32_t WriteDTSAudioPacket(uint8_t stream, uint32_t payload, uint64_t pts, uint64_t secondTime,
+                                uint16_t padding, uint16_t frames, uint16_t firstAU, uint8_t vobStart,
+                                uint8_t endOfVOB);
+    void DisContinuousDataRead(uint8_t stream, uint8_t* destination, uint16_t count, uint8_t allowEmpty);
+    static void ByteSwap(uint8_t* buffer, uint32_t length, uint32_t bits);
+    static void ArrangePCMBytes(uint8_t* buffer, uint32_t length, uint32_t bits, uint32_t channels);
+    void Write_N_Save_AudioPTS(uint16_t stream, uint64_t pts90, uint64_t secondTime27);
+    int32_t GetAudioSyncPktAddress(uint16_t stream, uint32_t time90, uint32_t navPack);
+    void FillAudioSyncInfo(uint32_t vobuStart90);
+    void SetVOBUStartLBN(uint32_t lbn) { m_nVOBUStartLBN = lbn; }
+    // Where the current navigation pack's PCI and DSI data begin (the navigation writer sets them).
+    void SetPrevPCIDataStartOffset(uint64_t pos) { m_nPrevPCIDataStartOffset = pos; }
+    void SetCurrDSIDataStartOffset(uint64_t pos) { m_nCurrDSIDataStartOffset = pos; }
+    const std::multimap<uint32_t, uint32_t>* GetAudioTimeMap(uint16_t angle, uint16_t stream) const;
+
 private:
+    // Pack header and PES header of an audio pack; returns the write index after the header.
+    uint32_t BeginAudioPacket(uint8_t* packet, uint8_t streamID, uint32_t& padding, uint16_t frames,
+                              uint8_t vobStart, const uint8_t* bufferField, uint8_t stream, uint64_t pts,
+                              uint64_t secondTime);
+    // Reads audio bytes of a stream, contiguously or through its offset/size queue.
+    void ReadAudioData(uint8_t stream, uint8_t* destination, uint32_t count, uint8_t allowEmpty, bool contiguous);
+    // Writes a finished pack (packet plus padding packet) and runs the after-pack work.
+    void FinishPack(const uint8_t* packet, uint32_t length, uint32_t padding);
+
     // The six SCR bytes of a pack header for an SCR base and extension.
     static void FillSCRBytes(uint8_t* scr, uint64_t base, uint32_t extension);
     // The SCR of a byte clock, less the VOB offset: base and extension; returns t (27 MHz).

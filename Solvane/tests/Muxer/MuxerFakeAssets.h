@@ -1,0 +1,153 @@
+// Assets for the multiplexer's input and packet tests: their access-unit descriptors and their
+// bytes live in memory, so a test decides exactly what the multiplexer reads.
+#pragma once
+
+#include "DataObjects/DVDAudioAsset.h"
+#include "DataObjects/DVDVideoAsset.h"
+
+#include "CoreUtils/ToolSupport/CStdException.h"
+
+#include <algorithm>
+#include <functional>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace MuxerTest {
+
+// A positioned read of in-memory bytes with the asset's answers: 0, or 0x80001011 for fewer bytes.
+inline int32_t readFrom(const std::vector<uint8_t>& bytes, void* buffer, uint64_t numBytes, uint64_t filePos,
+                        uint64_t* pBytesRead)
+{
+    const uint64_t n = filePos < bytes.size() ? std::min<uint64_t>(numBytes, bytes.size() - filePos) : 0;
+    if (n)
+        std::memcpy(buffer, bytes.data() + filePos, n);
+    *pBytesRead = n;
+    return n == numBytes ? 0 : int32_t(0x80001011);
+}
+
+// The status code a call throws, 0 when it throws none.
+inline int32_t codeOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (CStdException& e) {
+        return e.ErrorCode();
+    }
+    return 0;
+}
+
+class FakeVideoAsset : public DVDVideoAsset {
+public:
+    std::vector<_VideoAccessUnitDescriptor> units;
+    std::vector<uint8_t> bytes;
+    int32_t eofAnswer = 0; // answered for unit 0 instead of the descriptor when nonzero
+
+    FakeVideoAsset(double frameRate, int32_t type, uint64_t bitRate = 6000000)
+    {
+        setAssetType(DVDAsset::eASSETTYPE_VIDEO);
+        _setParsingState(DVDAsset::ePARSESTATE_PARSED);
+        setName(QStringLiteral("clip.m2v"));
+        _VideoAttributes attributes;
+        attributes.type = type;
+        attributes.frameRate = frameRate;
+        attributes.bitRate = bitRate;
+        getVideoSpec()->setAttributes(attributes);
+    }
+    // The parameter header with the unit count and presentation length of the units given.
+    void finish(uint64_t totalPTS)
+    {
+        _VideoParamHeader header;
+        getVideoAttributes(&header.videoAttributes);
+        header.videoAttributes.totalFrames = units.size();
+        header.totalPTS = totalPTS;
+        setVideoParamHeader(header);
+        _VideoAttributes attributes = header.videoAttributes;
+        getVideoSpec()->setAttributes(attributes);
+    }
+    int32_t getVideoAUDescAtauID(uint64_t auID, _VideoAccessUnitDescriptor* desc) override
+    {
+        if (auID == 0 && eofAnswer)
+            return eofAnswer;
+        if (auID >= units.size())
+            return kVideoAssetNoAccessUnit;
+        *desc = units[auID];
+        return 0;
+    }
+    int32_t read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead, bool = false) override
+    {
+        return readFrom(bytes, buffer, numBytes, filePos, pBytesRead);
+    }
+};
+
+class FakeAudioAsset : public DVDAudioAsset {
+public:
+    std::vector<_AudioAccessUnitDescriptor> units;
+    std::vector<uint8_t> bytes;
+
+    FakeAudioAsset(int32_t kind, uint64_t bitRate = 192000)
+    {
+        setAssetType(DVDAsset::eASSETTYPE_AUDIO);
+        _setParsingState(DVDAsset::ePARSESTATE_PARSED);
+        setAssetFileType(kind);
+        _AudioAttributes attributes;
+        attributes.type = kind;
+        attributes.bitRate = bitRate;
+        attributes.sampleRate = 48000;
+        attributes.samplePerFrame = 1536;
+        attributes.samplePerPESPacket = 2000;
+        attributes.durationPerFrame = 864000;
+        getAudioSpec()->setAttributes(attributes);
+    }
+    // Frames of one size, back to back from offset 0, every interval ticks.
+    void addFrames(uint32_t count, uint32_t size, uint64_t interval)
+    {
+        for (uint32_t i = 0; i < count; ++i) {
+            _AudioAccessUnitDescriptor d;
+            d.size = size;
+            d.auID = units.size();
+            d.pts = d.auID * interval;
+            d.duration = interval;
+            d.offset = units.empty() ? 0 : units.back().offset + units.back().size;
+            units.push_back(d);
+        }
+        _AudioAttributes attributes;
+        getAudioAttributes(&attributes);
+        attributes.totalFrames = units.size();
+        getAudioSpec()->setAttributes(attributes);
+    }
+    int32_t getAudioAUDescAtauID(uint64_t auID, _AudioAccessUnitDescriptor* desc) override
+    {
+        if (auID >= units.size())
+            return int32_t(0x80001010);
+        *desc = units[auID];
+        return 0;
+    }
+    int32_t read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead, bool = false) override
+    {
+        return readFrom(bytes, buffer, numBytes, filePos, pBytesRead);
+    }
+};
+
+// A video of count pictures of the given size: one GOP, 29.97 fps times, pictures back to back.
+inline void addPictures(FakeVideoAsset& video, uint32_t count, uint32_t size, uint64_t frame = 900900)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        _VideoAccessUnitDescriptor d;
+        d.size = size;
+        d.auID = i;
+        d.duration = frame;
+        d.numberOfFields = 2;
+        d.FrameType = i == 0 ? 1 : 2;
+        d.dts = i * frame;
+        d.pts = (i + 1) * frame;
+        d.picHeaderOffset = uint64_t(i) * size;
+        d.gopInfo.gopSize = count;
+        d.gopInfo.gopStartPTS = frame;
+        d.gopInfo.gopEndPTS = (count + 1) * frame;
+        video.units.push_back(d);
+    }
+    video.finish(count * frame);
+}
+
+} // namespace MuxerTest

@@ -243,8 +243,9 @@ TEST(QAVTransitionManager, StockTransitionsNameTheirEngineDrawings)
                           Case {"Push", "Move", "Push"}}) {
         const QVariantMap engine = library.zephroInfoDictionaryForKey(c.key);
         EXPECT_EQ(engine.value("InternalName").toString(), c.internalName) << c.key;
-        if (c.flag)
+        if (c.flag) {
             EXPECT_TRUE(engine.value(c.flag).toBool()) << c.key;
+        }
         const QVariantMap duration = durations(library.transitionInfoDictionaryForKey(c.key));
         EXPECT_EQ(duration.value("Min").toDouble(), 0.5) << c.key;
         EXPECT_EQ(duration.value("Max").toDouble(), 10.0) << c.key;

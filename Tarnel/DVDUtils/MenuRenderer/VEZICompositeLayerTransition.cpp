@@ -135,8 +135,11 @@ void VEZICompositeLayerTransition::setOIDWithLanguage(DVDOID transition, DVDProj
         if (const DVDResolutionSpecPtr spec = transitionSpec(transition, project))
             frame = spec->dvdTimePerFrame();
     }
-    // The last frame of the transition reaches advance 1.
+    // The last frame of the transition reaches advance 1. A transition of at most one frame keeps a
+    // duration of one frame, so that its advance stays a number.
     mDuration = duration - std::min(frame, duration);
+    if (mDuration == 0)
+        mDuration = frame;
     m_CurrentTime = std::min(m_CurrentTime, mDuration);
     _refreshTextures();
     for (const auto& info : mStackInfoArray)
@@ -167,9 +170,9 @@ void VEZICompositeLayerTransition::setCurrentTime(uint64_t time)
 
 float VEZICompositeLayerTransition::getTransitionAdvance() const
 {
-    // A transition of at most one frame shows its end at once rather than dividing by zero.
+    // Only a layer without a transition or a resolution has no duration.
     if (mDuration == 0)
-        return 1.0f;
+        return 0.0f;
     return float(double(m_CurrentTime) / double(mDuration));
 }
 

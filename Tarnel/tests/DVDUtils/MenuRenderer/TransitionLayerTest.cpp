@@ -42,15 +42,21 @@ TEST(TransitionLayer, ThirtyNtscFramesGiveTheDurationLessOneFrameAndTheAdvance)
     }
 }
 
-TEST(TransitionLayer, ATransitionOfOneFrameOrLessShowsItsEnd)
+TEST(TransitionLayer, ATransitionOfOneFrameOrLessKeepsOneFrame)
 {
     for (uint64_t duration : {uint64_t(0), uint64_t(450450), uint64_t(900900)}) {
         TransitionProject p(true, duration);
         VEZICompositeLayerTransition layer(p.transition, p.project.get());
-        EXPECT_EQ(layer.duration(), 0u);
+        EXPECT_EQ(layer.duration(), 900900u) << duration;
         layer.setCurrentTime(0);
+        EXPECT_FLOAT_EQ(layer.getTransitionAdvance(), 0.0f) << duration;
+        layer.setCurrentTime(900900);
         EXPECT_FLOAT_EQ(layer.getTransitionAdvance(), 1.0f) << duration;
     }
+    // Without a project there is no duration and no division.
+    VEZICompositeLayerTransition empty(0, nullptr);
+    EXPECT_EQ(empty.duration(), 0u);
+    EXPECT_FLOAT_EQ(empty.getTransitionAdvance(), 0.0f);
 }
 
 TEST(TransitionLayer, ATimeBeforeTheStartOffsetIsReported)

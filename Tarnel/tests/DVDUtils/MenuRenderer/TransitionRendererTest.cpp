@@ -162,15 +162,26 @@ TEST_F(TransitionExport, AFailedEncodeLeavesNoFileAndAnswersItsStatus)
     EXPECT_FALSE(QFile::exists(folder.filePath("none")));
 }
 
-TEST(TransitionRenderer, PalTransitionFramesAndNoTransitionNoCanvas)
+TEST_F(TransitionExport, PalTransitionOfThirtySevenAndAHalfFramesGivesThirtyEight)
 {
     TransitionProject pal(false, 40500000);
     VEZITransitionRenderer renderer(VEZITransitionRenderer::kForExport);
     // Nothing chosen yet: no canvas, no export, no still.
     EncodingParams params = StandardMovieEncodingParams(false);
-    EXPECT_EQ(renderer.exportVideoWithParams(params, "/tmp/none.m2v", nullptr, 0), -1);
+    EXPECT_EQ(renderer.exportVideoWithParams(params, folder.filePath("none.m2v"), nullptr, 0), -1);
     EXPECT_TRUE(renderer.exportStillImage(0, 0).isNull());
-    EXPECT_EQ(FrameCountComputer::totalFramesForDuration(40500000, 1080000), 38);
+
+    renderer.setOIDWithLanguage(pal.transition, pal.project.get(), 0);
+    if (!hasOpenGL(renderer))
+        GTEST_SKIP() << "no headless OpenGL";
+    const QString path = folder.filePath("pal.m2v");
+    ASSERT_EQ(renderer.exportVideoWithParams(params, path, nullptr, 0), 0);
+    EXPECT_EQ(renderer.totalFrames(), 38);
+    EXPECT_EQ(renderer.frameDuration(), 1080000u);
+    const QJsonObject video = probe(path).value("streams").toArray().at(0).toObject();
+    EXPECT_EQ(video.value("nb_read_packets").toString().toInt(), 38);
+    EXPECT_EQ(video.value("width").toInt(), 720);
+    EXPECT_EQ(video.value("height").toInt(), 576);
 }
 
 TEST(TransitionRenderer, StillsAreUprightAtTheirAdvance)

@@ -26,16 +26,6 @@ int32_t rowBytesFor(int32_t width)
     return ((width + 15) & ~15) * 4;
 }
 
-DVDResolutionSpecPtr transitionSpec(DVDOID oid, DVDProject* project)
-{
-    if (!project)
-        return nullptr;
-    DVDVisualContentInterface ui(*project);
-    const DVDOID visual = ui.visualObjectIDFor(oid);
-    DVDResolutionSpecPtr spec = visual != 0 ? ui.getResolutionSpec(visual) : nullptr;
-    return spec ? spec : ui.getDefaultResolutionSpec();
-}
-
 DVDTransition* transitionObject(DVDOID oid, DVDProject* project)
 {
     if (!project || oid == 0)
@@ -81,10 +71,20 @@ int32_t powerOf2(float x)
     return int32_t(std::ceil(std::log2(double(x))));
 }
 
+DVDResolutionSpecPtr SizeManager::resolutionSpecFrom(DVDOID oid, DVDProject* project)
+{
+    if (!project)
+        return nullptr;
+    DVDVisualContentInterface ui(*project);
+    const DVDOID visual = ui.visualObjectIDFor(oid);
+    DVDResolutionSpecPtr spec = visual != 0 ? ui.getResolutionSpec(visual) : nullptr;
+    return spec ? spec : ui.getDefaultResolutionSpec();
+}
+
 QSizeF SizeManager::sizeFrom(DVDOID oid, DVDProject* project)
 {
     TSAssert(oid != 0);
-    const DVDResolutionSpecPtr spec = transitionSpec(oid, project);
+    const DVDResolutionSpecPtr spec = SizeManager::resolutionSpecFrom(oid, project);
     TSAssert(spec != nullptr);
     if (!spec)
         return QSizeF(0, 0);
@@ -132,7 +132,7 @@ void VEZICompositeLayerTransition::setOIDWithLanguage(DVDOID transition, DVDProj
     uint64_t frame = 0;
     if (project && transition != 0) {
         duration = DVDVisualContentInterface(*project).getActualEffectiveTransitionDuration(transition);
-        if (const DVDResolutionSpecPtr spec = transitionSpec(transition, project))
+        if (const DVDResolutionSpecPtr spec = SizeManager::resolutionSpecFrom(transition, project))
             frame = spec->dvdTimePerFrame();
     }
     // The last frame of the transition reaches advance 1. A transition of at most one frame keeps a

@@ -12,6 +12,7 @@
 
 #include "DVDUtils/Compositing/VEZICompositeLayerBase.h"
 #include "DVDUtils/Compositing/VEZICompositorStackInfo.h"
+#include "DVDStandard/DVDContentProfiles.h"
 #include "DataObjects/DVDObjectID.h"
 #include "Zephron/ZephronTransition.h"
 
@@ -44,6 +45,9 @@ int32_t powerOf2(float x);
 
 class SizeManager {
 public:
+    // The resolution spec of the transition's visual object, else the disc's default; none without a
+    // project.
+    static DVDResolutionSpecPtr resolutionSpecFrom(DVDOID oid, DVDProject* project);
     // The size of the resolution spec of the transition's picture (its visual object's, else the
     // disc's default); an assertion report and the zero size for id 0 or no spec.
     static QSizeF sizeFrom(DVDOID oid, DVDProject* project);

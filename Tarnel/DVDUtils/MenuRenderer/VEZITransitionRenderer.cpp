@@ -23,16 +23,6 @@ namespace {
 
 constexpr int16_t kDirectoryNotFound = -120;
 
-DVDResolutionSpecPtr visualSpec(DVDOID oid, DVDProject* project)
-{
-    if (!project)
-        return nullptr;
-    DVDVisualContentInterface ui(*project);
-    const DVDOID visual = ui.visualObjectIDFor(oid);
-    DVDResolutionSpecPtr spec = visual != 0 ? ui.getResolutionSpec(visual) : nullptr;
-    return spec ? spec : ui.getDefaultResolutionSpec();
-}
-
 } // namespace
 
 int32_t FrameCountComputer::totalFramesForDuration(uint64_t duration, uint64_t frameDuration)
@@ -80,7 +70,7 @@ void VEZITransitionRenderer::setOIDWithLanguage(DVDOID transition, DVDProject* p
         m_TransitionDuration = DVDVisualContentInterface(*project).getActualEffectiveTransitionDuration(transition);
         mTransitionObject->setOIDWithLanguage(transition, project, languageIndex);
     }
-    const DVDResolutionSpecPtr spec = visualSpec(transition, project);
+    const DVDResolutionSpecPtr spec = SizeManager::resolutionSpecFrom(transition, project);
     m_IsProgressive = spec && spec->isProgressive();
 }
 
@@ -251,7 +241,7 @@ int16_t VEZITransitionRenderer::exportVideoWithParams(EncodingParams& params, co
     if (filePath.isEmpty() || !QFileInfo(filePath).absoluteDir().exists())
         return kDirectoryNotFound;
 
-    const DVDResolutionSpecPtr spec = visualSpec(m_TransitionOID, m_Project);
+    const DVDResolutionSpecPtr spec = SizeManager::resolutionSpecFrom(m_TransitionOID, m_Project);
     m_FrameDuration = spec ? spec->dvdTimePerFrame() : 0;
     m_TotalFrames = FrameCountComputer::totalFramesForDuration(m_TransitionDuration, m_FrameDuration);
 

@@ -184,3 +184,41 @@ TEST_F(TransitionDrawing, AnInvisibleStackInfoMakesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TransitionDrawing, AViewportRedrawCoversOnlyTheProjectedOutputRectangleAndRestoresTheViewport)
+{
+    VEZICompositeLayerTransition layer(p.transition, p.project.get());
+    auto info = VEZIOpenGLTransitionStackInfo::createStackInfo(&layer);
+    info->setVisible(true);
+    info->setOutputRect(QAVRect {{0, 0}, {360, 240}});
+    canvas->beginFrame(0);
+    glViewport(0, 0, 720, 480);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 720, 0, 480, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    layer.setCurrentTime(0);
+    info->redrawWithViewport(canvas.get());
+    glFlush();
+    const QImage frame = readBack(720, 480);
+    // Window (0, 0)-(360, 240) is the bottom-left quarter of the top-first image.
+    EXPECT_TRUE(nearColour(pixelAt(frame, 100, 400), 0xFFFF0000u));
+    EXPECT_TRUE(nearColour(pixelAt(frame, 500, 400), 0xFF000000u));
+    EXPECT_TRUE(nearColour(pixelAt(frame, 100, 100), 0xFF000000u));
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 720);
+    EXPECT_EQ(viewport[3], 480);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    info->removeTexture();
+}
+
+} // namespace

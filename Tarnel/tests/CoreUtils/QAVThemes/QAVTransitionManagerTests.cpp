@@ -229,3 +229,26 @@ TEST(QAVTransitionManager, StockDissolveFromTheResources)
         userTransitions + "/mine.plist", Platform::PropertyListFormat::XML));
     EXPECT_EQ(QAVTransitionManager().localizedNameForKey("Dissolve"), "Mine");
 }
+
+TEST(QAVTransitionManager, StockTransitionsNameTheirEngineDrawings)
+{
+    ElementFolders folders;
+    const QAVTransitionManager library;
+    struct Case {
+        const char* key;
+        const char* internalName;
+        const char* flag;
+    };
+    for (const Case& c : {Case {"Fade Through Black", "Crossfade", "FadeThroughBlack"}, Case {"Wipe", "Wipe", nullptr},
+                          Case {"Push", "Move", "Push"}}) {
+        const QVariantMap engine = library.zephroInfoDictionaryForKey(c.key);
+        EXPECT_EQ(engine.value("InternalName").toString(), c.internalName) << c.key;
+        if (c.flag) {
+            EXPECT_TRUE(engine.value(c.flag).toBool()) << c.key;
+        }
+        const QVariantMap duration = durations(library.transitionInfoDictionaryForKey(c.key));
+        EXPECT_EQ(duration.value("Min").toDouble(), 0.5) << c.key;
+        EXPECT_EQ(duration.value("Max").toDouble(), 10.0) << c.key;
+        EXPECT_EQ(duration.value("Default").toDouble(), 2.0) << c.key;
+    }
+}

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <algorithm>
 
@@ -30,19 +31,27 @@ EndOfTurnQueue& EndOfTurnQueue::instance()
     return queue;
 }
 
+namespace {
+// The dispatcher the queue drains from. An application object (and its dispatcher) can end and
+// another begin in the same process, as in tests: the queue then attaches to the new one.
+QPointer<QAbstractEventDispatcher>& attachedDispatcher()
+{
+    static QPointer<QAbstractEventDispatcher> dispatcher;
+    return dispatcher;
+}
+} // namespace
+
 void EndOfTurnQueue::attach()
 {
     // Called with the mutex held. The queue drains when the main thread's dispatcher is about to block.
-    if (m_attached)
-        return;
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app->thread());
-    if (!dispatcher)
+    QAbstractEventDispatcher* dispatcher = app ? QAbstractEventDispatcher::instance(app->thread()) : nullptr;
+    m_attached = dispatcher && attachedDispatcher() == dispatcher;
+    if (!dispatcher || m_attached)
         return;
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [this] { drain(); },
                      Qt::DirectConnection);
+    attachedDispatcher() = dispatcher;
     m_attached = true;
 }
 

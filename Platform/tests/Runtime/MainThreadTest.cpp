@@ -37,6 +37,32 @@ TEST(EndOfTurnQueue, RunsInOrderOnceTheLoopIsIdle)
     EXPECT_EQ(q.pendingCount(), 0u);
 }
 
+TEST(EndOfTurnQueue, DrainsUnderEachNewApplicationObject)
+{
+    // Work queued under one application object, then under a second one made after the first ended:
+    // each loop drains it (the second would otherwise wait for ever on a quit queued at the turn's end).
+    int argc = 1;
+    char arg0[] = "test";
+    char* argv[] = {arg0, nullptr};
+    auto& q = EndOfTurnQueue::instance();
+    for (int round = 0; round < 2; ++round) {
+        QCoreApplication app(argc, argv);
+        bool ran = false;
+        bool timedOut = false;
+        QTimer::singleShot(0, &app, [&] {
+            q.perform([&] { ran = true; }, 1);
+            q.perform([&] { app.quit(); }, 2);
+        });
+        QTimer::singleShot(5000, &app, [&] {
+            timedOut = true;
+            app.quit();
+        });
+        app.exec();
+        EXPECT_TRUE(ran) << round;
+        EXPECT_FALSE(timedOut) << round;
+    }
+}
+
 TEST(EndOfTurnQueue, EarlierEntryMayCancelALaterOne)
 {
     auto& q = EndOfTurnQueue::instance();

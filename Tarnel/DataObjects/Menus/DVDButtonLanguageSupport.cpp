@@ -2,6 +2,7 @@
 // the current language's text. "Text0" to "Text15" hold one text per position of the disc's
 // language folder and follow the languages as they are added, moved and deleted.
 #include "DataObjects/Menus/DVDButton.h"
+#include "DataObjects/Menus/DVDFreezeScope.h"
 
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDMessage.h"
@@ -13,18 +14,6 @@
 namespace {
 const char* const kSource = "DataObjects/DVDButton";
 constexpr int32_t kCurrentLanguageNr = 39;
-
-// Raises the freeze flag for the copies one language operation makes, and always lowers it again.
-class FreezeScope {
-public:
-    explicit FreezeScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FreezeScope() { m_flag = false; }
-    FreezeScope(const FreezeScope&) = delete;
-    FreezeScope& operator=(const FreezeScope&) = delete;
-
-private:
-    bool& m_flag;
-};
 } // namespace
 
 uint32_t DVDButton::languageCount() const
@@ -76,7 +65,7 @@ void DVDButton::languageAdded(const DVDMessage& message)
     const uint32_t p = message.getUInt32Value(0);
     if (n == 0 || p >= n)
         return;
-    FreezeScope freeze(mfreezeActualLanguage);
+    DVDFreezeScope freeze(mfreezeActualLanguage);
     insertASProperty(m_FirstTextPropertyID + p, m_FirstTextPropertyID + n - 1,
                      getProperty(kInspectList, m_FirstTextPropertyID));
     _resetActualLanguage();
@@ -93,7 +82,7 @@ void DVDButton::languageMoved(const DVDMessage& message)
     const uint32_t from = message.getUInt32Value(0), to = message.getUInt32Value(1);
     if (from >= uint32_t(kMaxLanguages) || to >= uint32_t(kMaxLanguages))
         return;
-    FreezeScope freeze(mfreezeActualLanguage);
+    DVDFreezeScope freeze(mfreezeActualLanguage);
     if (from != to)
         moveASProperty(m_FirstTextPropertyID + from, m_FirstTextPropertyID + to);
     _resetActualLanguage();
@@ -109,7 +98,7 @@ void DVDButton::languageDeleted(const DVDMessage& message)
     const uint32_t p = message.getUInt32Value(0);
     if (p > n)
         return;
-    FreezeScope freeze(mfreezeActualLanguage);
+    DVDFreezeScope freeze(mfreezeActualLanguage);
     removeASProperty(m_FirstTextPropertyID + p, m_FirstTextPropertyID + n + 1);
     _resetActualLanguage();
 }

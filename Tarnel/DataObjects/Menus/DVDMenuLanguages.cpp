@@ -2,6 +2,7 @@
 // editors see through "Asset" and "OverlayPicture", the audio streams per language, and the relay
 // that reports modified assets of the menu's descendants as modifications of the menu.
 #include "DataObjects/Menus/DVDMenu.h"
+#include "DataObjects/Menus/DVDFreezeScope.h"
 
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDChoiceList.h"
@@ -28,17 +29,6 @@ const char* const kSource = "DataObjects/DVDMenu";
 const QString kAudioChangedKey = QStringLiteral("notifyMenuAudioChanged");
 constexpr int32_t kAudioAssetList = 30;
 
-// Raises the freeze flag for one language operation and always lowers it again.
-class FreezeScope {
-public:
-    explicit FreezeScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FreezeScope() { m_flag = false; }
-    FreezeScope(const FreezeScope&) = delete;
-    FreezeScope& operator=(const FreezeScope&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 DVDMessagePtr messageOf(const Platform::Notification& notification)
 {
@@ -204,7 +194,7 @@ void DVDMenu::diskPropChanged(const DVDMessage& message)
     const DVDOID language = DVDDiskInterface(*getProject()).getCurrentLanguageAndIndex(&position);
     if ((position != m_ActualLanguage || language != m_ActualLanguageOID) && position < uint32_t(kMaxLanguages) &&
         m_FirstAssetPropertyID != kNotFound) {
-        FreezeScope freeze(mfreezeActualLanguage);
+        DVDFreezeScope freeze(mfreezeActualLanguage);
         setChoicePropertyValueDirect(m_ActualAssetPropertyID, valueAt(m_FirstAssetPropertyID + position), true);
         _addAudioStreamForLanguage(position);
         setChoicePropertyValueDirect(m_ActualOverlayPropertyID, valueAt(m_FirstOverlayPropertyID + position), true);
@@ -239,7 +229,7 @@ void DVDMenu::languageAdded(const DVDMessage& message)
     if (a == 0 || p >= a)
         return;
     {
-        FreezeScope freeze(mfreezeActualLanguage);
+        DVDFreezeScope freeze(mfreezeActualLanguage);
         insertProperty(m_FirstAssetPropertyID + p, m_FirstAssetPropertyID + a - 1, valueAt(m_FirstAssetPropertyID));
         _addAudioStreamForLanguage(p);
         insertProperty(m_FirstOverlayPropertyID + p, m_FirstOverlayPropertyID + a - 1,
@@ -260,7 +250,7 @@ void DVDMenu::languageMoved(const DVDMessage& message)
     if (from >= uint32_t(kMaxLanguages) || to >= uint32_t(kMaxLanguages))
         return;
     {
-        FreezeScope freeze(mfreezeActualLanguage);
+        DVDFreezeScope freeze(mfreezeActualLanguage);
         if (from != to) {
             moveProperty(m_FirstAssetPropertyID + from, m_FirstAssetPropertyID + to);
             _moveAudioStreamForLanguage(from, to);
@@ -282,7 +272,7 @@ void DVDMenu::languageDeleted(const DVDMessage& message)
     if (p > a)
         return;
     {
-        FreezeScope freeze(mfreezeActualLanguage);
+        DVDFreezeScope freeze(mfreezeActualLanguage);
         removeProperty(m_FirstAssetPropertyID + p, m_FirstAssetPropertyID + a + 1);
         _removeAudioStreamForLanguage(p);
         removeProperty(m_FirstOverlayPropertyID + p, m_FirstOverlayPropertyID + a + 1);

@@ -1,4 +1,5 @@
 #include "DataObjects/Tracks/DVDStream.h"
+#include "DataObjects/Tracks/DVDTrack.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDAsset.h"
@@ -715,11 +716,25 @@ DVDClip* DVDStream::newClipAtWithAsset(const DVDAsset* asset, uint64_t time, uin
         _setSubtitleClipDefaults(clip, length);
         _adaptToHighLight(clip, time, length);
     }
-    // The main angle moved what follows: the track checks its markers after the clip.
     if (clip && getClassID() == eDVDVideoStream_CLASSID && mainAngleOfTrack() == this)
-        if (DVDClipTrackP* track = folder->getTrack())
-            track->revalidateTrackMarkers(time);
+        _validateTrackElementsWithClip(clip, time);
     return clip;
+}
+
+void DVDStream::_validateTrackElementsWithClip(const DVDClip* clip, uint64_t time)
+{
+    const DVDClipArray* folder = getClipFolder();
+    DVDClipTrackP* track = folder ? folder->getTrack() : nullptr;
+    if (!clip || !track)
+        return;
+    // The main angle moved what follows: the track checks its markers after the clip.
+    track->revalidateTrackMarkers(time);
+    // A track that takes its resolution and aspect from the new clip although it already held
+    // others tells the author so; the clip stays.
+    auto* owner = dynamic_cast<DVDTrack*>(track);
+    if (owner && owner->canChangeTrackResolutionAndAspectRatioWithClip(clip) &&
+        owner->setTrackResolutionAndAspectRatioWithClip(clip) && numberOfClips() > 1)
+        DVDRecordModelError("TrackResolutionChanging");
 }
 
 DVDClip* DVDStream::newClipAtWithAsset(const DVDAsset* asset, uint64_t time)

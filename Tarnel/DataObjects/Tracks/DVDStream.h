@@ -242,6 +242,10 @@ public:
     // Keeps a subtitle clip inside the highlight area it starts in; one in the last, open area
     // reaches the end of the track's main video.
     void _adaptToHighLight(DVDClip* clip, uint64_t start, uint64_t duration);
+    // After a new clip on the track's main angle: the markers after it are revalidated, and a track
+    // that takes its resolution and aspect from the clip while holding others records
+    // "TrackResolutionChanging" (the clip stays).
+    void _validateTrackElementsWithClip(const DVDClip* clip, uint64_t time);
     // Places the audio of a video clip inserted at time with videoDuration: a clip across the time
     // is cut there, later clips move by videoDuration, and the new clip takes at most duration.
     // None when the stream refuses the asset there.

@@ -108,12 +108,9 @@ class TransitionDrawing : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        canvas = QAVRenderCanvasRef::adopt(QAVRenderCanvasFactory::createCanvas(
-            QStringLiteral("QAVVideoMemoryCanvas"), {{QStringLiteral("width"), 720}, {QStringLiteral("height"), 480}}));
-        ASSERT_TRUE(canvas);
-        if (!dynamic_cast<QAVOffscreenCanvas*>(canvas.get())->hasContext())
+        canvas = currentHeadlessCanvas();
+        if (!canvas)
             GTEST_SKIP() << "no headless OpenGL";
-        canvas->makeCurrent();
     }
 
     QImage drawAt(VEZICompositeLayerTransition& layer, VEZIOpenGLTransitionStackInfo& info, uint64_t time)

@@ -71,3 +71,15 @@ inline bool nearColour(uint32_t a, uint32_t b, int tolerance = 3)
             return false;
     return true;
 }
+
+// A 720 x 480 headless canvas made current; null when no headless OpenGL context can be made.
+inline QAVRenderCanvasRef currentHeadlessCanvas()
+{
+    QAVRenderCanvasRef canvas = QAVRenderCanvasRef::adopt(QAVRenderCanvasFactory::createCanvas(
+        QStringLiteral("QAVVideoMemoryCanvas"), {{QStringLiteral("width"), 720}, {QStringLiteral("height"), 480}}));
+    auto* offscreen = dynamic_cast<QAVOffscreenCanvas*>(canvas.get());
+    if (!offscreen || !offscreen->hasContext())
+        return {};
+    canvas->makeCurrent();
+    return canvas;
+}

@@ -12,12 +12,9 @@ class PreviewTransitionLayer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        canvas = QAVRenderCanvasRef::adopt(QAVRenderCanvasFactory::createCanvas(
-            QStringLiteral("QAVVideoMemoryCanvas"), {{QStringLiteral("width"), 720}, {QStringLiteral("height"), 480}}));
-        ASSERT_TRUE(canvas);
-        if (!dynamic_cast<QAVOffscreenCanvas*>(canvas.get())->hasContext())
+        canvas = currentHeadlessCanvas();
+        if (!canvas)
             GTEST_SKIP() << "no headless OpenGL";
-        canvas->makeCurrent();
         pictures.start = SolidTransitionPictures::solid(Qt::red, QSizeF(720, 480));
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 720; ++x)

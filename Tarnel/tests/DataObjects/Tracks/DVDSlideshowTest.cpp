@@ -577,12 +577,19 @@ TEST(DVDSlideshow, SlidesTooShortForATransitionType)
     EXPECT_EQ(f.show->getNumClipsWithTooShortForTransitionType("Dissolve"), 1);
     EXPECT_EQ(f.show->getNumClipsInClipIndexArray({1, 2}, "Dissolve"), 0);
     EXPECT_EQ(f.show->getNumClipsInClipIndexArray({0, 7}, "Dissolve"), 1); // 7 names no slide
-    // A slide with a transition of its own is not counted when only slides following the
+    // A slide whose transition is switched off is not counted when only slides following the
     // slideshow's transition are asked for.
     ASSERT_TRUE(f.ui->setSingleChoiceProperty(f.slides()->getClip(0)->getID(), "TransitionMode",
-                                              DVDVideoClip::kOwnTransition));
+                                              DVDVideoClip::kTransitionOff));
+    Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(f.show->getNumClipsWithTooShortForTransitionType("Dissolve", true), 0);
     EXPECT_EQ(f.show->getNumClipsWithTooShortForTransitionType("Dissolve", false), 1);
+    // Taking a transition of its own lengthens the slide to what that transition needs.
+    ASSERT_TRUE(f.ui->setSingleChoiceProperty(f.slides()->getClip(0)->getID(), "TransitionMode",
+                                              DVDVideoClip::kOwnTransition));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_GE(f.slides()->getClip(0)->getDurationForInterface(), least);
+    EXPECT_EQ(f.show->getNumClipsWithTooShortForTransitionType("Dissolve", false), 0);
 }
 
 TEST(DVDSlideshow, ASlidesNewLengthShortensTheStillTransitionToFit)

@@ -7,6 +7,9 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "CoreUtils/VEZIUserPreferencesServices.h"
 #include "DVDStandard/DVDStandard.h"
+#include "DataObjects/DVDMPEGVideoAsset.h"
+#include "ErrorManagement/DVDErrorContext.h"
+#include "DVDStandard/DVDResolutionNames.h"
 #include "DVDStandard/DVDStreamAttributes.h"
 #include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDFileReference.h"
@@ -18,6 +21,7 @@
 #include "DataObjects/Tracks/DVDClipArray.h"
 #include "DataObjects/Tracks/DVDStory.h"
 #include "DataObjects/Tracks/DVDSubtitleInfo.h"
+#include "DataObjects/adapter/DVDAssetInterface.h"
 
 #include <QFile>
 
@@ -208,6 +212,21 @@ TEST(DVDTrackStatus, TrackSpecCarriesTheAspectAudioAndCodecOfTheTrack)
     EXPECT_EQ(f.track->getVideoCodecSpec(), video->getVideoSpec()->codecSpec());
 }
 
+TEST(DVDTrackStatus, TheFirstVideoClipGivesTheTrackItsResolution)
+{
+    InterfaceFixture f;
+    // The fixture's disc is PAL.
+    DVDMPEGVideoAsset* video = f.importStream(15, "352x576", "25");
+    if (!video)
+        GTEST_SKIP() << "ffmpeg could not make an MPEG-2 stream";
+    EXPECT_EQ(f.track->getResolution(), DVDResolution720x576at25i);
+    DVDErrorContext::currentErrorContext().clear();
+    ASSERT_TRUE(f.track->getVideoStream(0)->newClipAtWithAsset(video, uint64_t(0)));
+    EXPECT_EQ(f.track->getResolution(), DVDResolution352x576at25i);
+    // Only a track that already held other clips tells the author about the change.
+    EXPECT_TRUE(DVDErrorContext::ConvenienceClassCovers::errors().empty());
+}
+
 // ---- Assets and validity ----
 
 TEST(DVDTrackStatus, Line21FileIsAUsedAssetAndItsLossMakesTheTrackInvalid)
@@ -236,6 +255,10 @@ TEST(DVDTrackStatus, Line21FileIsAUsedAssetAndItsLossMakesTheTrackInvalid)
     DVDFileReferenceSet missing;
     EXPECT_TRUE(f.track->getUsedMissingAssets(&missing));
     EXPECT_EQ(missing.size(), 1u);
+    // The asset adapter answers the same for the track.
+    const auto reported = DVDAssetInterface(*f.project).getMissingAssetsUsedBy(f.track->getID());
+    ASSERT_TRUE(reported.has_value());
+    EXPECT_EQ(reported->size(), 1u);
     f.track->checkValidity();
     EXPECT_FALSE(f.track->isValid());
 }

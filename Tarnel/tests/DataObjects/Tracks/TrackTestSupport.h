@@ -72,10 +72,11 @@ struct InterfaceFixture : DiscFixture {
         return dynamic_cast<DVDMarker*>(project->getObjectByID(m->getUInt64Value(uint16_t(m->getCountValues() - 1))));
     }
     // An MPEG-2 stream made by ffmpeg (NTSC, groups of 15 frames), imported and parsed.
-    DVDMPEGVideoAsset* importStream(int frames)
+    DVDMPEGVideoAsset* importStream(int frames, const std::string& size = "720x480",
+                                    const std::string& rate = "30000/1001")
     {
-        const std::string path = dir.path().toStdString() + "/clip.m2v";
-        if (M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001 -frames:v " +
+        const std::string path = dir.path().toStdString() + "/clip" + size + ".m2v";
+        if (M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc=size=" + size + ":rate=" + rate + " -frames:v " +
                          std::to_string(frames) +
                          " -c:v mpeg2video -g 15 -bf 2 -flags +cgop -sc_threshold 1000000000 -b:v 4M -maxrate 8M "
                          "-bufsize 1835k -aspect 4:3 '" + path + "'") != 0)

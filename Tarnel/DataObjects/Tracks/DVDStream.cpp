@@ -1,5 +1,4 @@
 #include "DataObjects/Tracks/DVDStream.h"
-#include "DataObjects/Tracks/DVDTrack.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDAsset.h"
@@ -15,6 +14,7 @@
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
 #include "DataObjects/Tracks/DVDStreamLegality.h"
+#include "DataObjects/Tracks/DVDTrack.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 #include <algorithm>

@@ -22,7 +22,7 @@
 #include "DataObjects/Scripts/DVDRegisterSet.h"
 #include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/TitleSets/DVDVideoTitleSet.h"
-#include "DVDSpecificationLayer/DSLDisk.h"
+#include "DiscStructure/DSLDisk.h"
 #include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -119,7 +119,7 @@ bool DVDDisk::init(DVDProject* project, const QString& name, bool defLanguage)
         if (auto resolutions = std::dynamic_pointer_cast<DVDResolutionCL>(project->getChoiceList(kResolutionListNr)))
             resolutions->setDisk(this);
     if (project)
-        m_SpecificationDisk = std::make_unique<DSLDisk>(this);
+        m_StructureDisk = std::make_unique<DSLDisk>(this);
     return true;
 }
 
@@ -407,8 +407,8 @@ bool DVDDisk::changeProperty(DVDProperty* property, DVDMessage* message)
                 asset->standardDidChange(this);
             return true;
         });
-        if (m_SpecificationDisk && getProject() && !getProject()->isUndoingRedoingOrLoading())
-            m_SpecificationDisk->standardChangedTo(getDVDStandardVersion());
+        if (m_StructureDisk && getProject() && !getProject()->isUndoingRedoingOrLoading())
+            m_StructureDisk->standardChangedTo(getDVDStandardVersion());
         break;
     case kVideoStandardNr:
         for (Tarnelobject* folder : {getDVDVideoTitleSetArray(), getDVDSlideShowArray(), getDVDTrackArray()})
@@ -504,8 +504,8 @@ DVDContentFolderSize DVDDisk::measureContentFolder(const fs::path& folder)
 bool DVDDisk::postProcess()
 {
     // A disc read from a file gets its layer here.
-    if (!m_SpecificationDisk && getProject())
-        m_SpecificationDisk = std::make_unique<DSLDisk>(this);
+    if (!m_StructureDisk && getProject())
+        m_StructureDisk = std::make_unique<DSLDisk>(this);
     _refreshDVDRomContentSize();
     return Tarnelobject::postProcess();
 }
@@ -536,29 +536,29 @@ void DVDDisk::clearAllDirtyFlags()
 
 DVDDisk::~DVDDisk()
 {
-    m_SpecificationDisk.reset();
+    m_StructureDisk.reset();
 }
 
 void DVDDisk::deleteRecursive()
 {
-    m_SpecificationDisk.reset();
+    m_StructureDisk.reset();
     Tarnelobject::deleteRecursive();
 }
 
 void DVDDisk::stopVideoTitleSetAllocation()
 {
-    if (m_SpecificationDisk)
-        m_SpecificationDisk->stopObserving();
+    if (m_StructureDisk)
+        m_StructureDisk->stopObserving();
 }
 
 void DVDDisk::startVideoTitleSetAllocation()
 {
-    if (m_SpecificationDisk)
-        m_SpecificationDisk->startObserving();
+    if (m_StructureDisk)
+        m_StructureDisk->startObserving();
 }
 
 void DVDDisk::buildVideoTitleSetHierarchy()
 {
-    if (m_SpecificationDisk)
-        m_SpecificationDisk->buildVideoTitleSetHierarchyForOldProject();
+    if (m_StructureDisk)
+        m_StructureDisk->buildVideoTitleSetHierarchyForOldProject();
 }

@@ -162,8 +162,8 @@ public:
     ~DVDDisk() override;
     // The layer goes before the tree: items detached while the tree is taken down are not allocated.
     void deleteRecursive() override;
-    // The specification layer that keeps items in title sets; none once the tree is being deleted.
-    DSLDisk* getDVDSpecificationLayerDisk() const { return m_SpecificationDisk.get(); }
+    // The disc-structure layer that keeps items in title sets; none once the tree is being deleted.
+    DSLDisk* getDVDSpecificationLayerDisk() const { return m_StructureDisk.get(); }
     void stopVideoTitleSetAllocation();
     void startVideoTitleSetAllocation();
     void buildVideoTitleSetHierarchy();
@@ -236,5 +236,5 @@ private:
     uint32_t m_ContentPathID = kNotFound;
     uint64_t m_DVDROMContentSize = 0;
     uint64_t m_DVDROMContentEstimatedSizeOnDisk = 0;
-    std::unique_ptr<DSLDisk> m_SpecificationDisk;
+    std::unique_ptr<DSLDisk> m_StructureDisk;
 };

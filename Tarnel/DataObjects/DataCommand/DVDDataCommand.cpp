@@ -1,6 +1,6 @@
 #include "DataObjects/DataCommand/DVDDataCommand.h"
 
-#include "DVDSpecificationLayer/DSLDisk.h"
+#include "DiscStructure/DSLDisk.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDProject.h"

@@ -14,7 +14,7 @@
 // Sources: DVDMenu.cpp (class, creation, changes, archiving, saving, life cycle), DVDMenuLanguages.cpp
 // (languages, audio per language, the relay), DVDMenuTiming.cpp (motion, loop, timeout, durations),
 // DVDMenuInterfaceLayer.cpp (the operations the adapter layer calls), DVDMenuFormat.cpp (display mode,
-// resolution, specifications, encoded files, guides), DVDMenuTrackers.cpp (the background trackers).
+// resolution, spec records, encoded files, guides), DVDMenuTrackers.cpp (the background trackers).
 #pragma once
 
 #include "DVDStandard/DVDContentProfiles.h"

@@ -1,5 +1,5 @@
 // A menu's picture format towards the DVD standard (display mode, aspect ratio, resolution and the
-// specifications derived from them), the files it is encoded into inside the project bundle, its
+// spec records derived from them), the files it is encoded into inside the project bundle, its
 // guides, and its settings towards the title set that holds it.
 #include "DataObjects/Menus/DVDMenu.h"
 
@@ -115,7 +115,7 @@ bool DVDMenu::setResolution(const QString& name)
     return false;
 }
 
-// ---- Specifications ----
+// ---- Spec records ----
 
 DVDResolutionSpecPtr DVDMenu::getResolutionSpec() const
 {

@@ -1,6 +1,6 @@
 #include "DataObjects/TitleSets/DVDVideoTitleSet.h"
 
-#include "DVDSpecificationLayer/DSLDisk.h"
+#include "DiscStructure/DSLDisk.h"
 
 #include "DVDStandard/DVDStandard.h"
 #include "DataObjects/DVDMessage.h"
@@ -707,7 +707,7 @@ void DVDVideoTitleSetArray::handleVideoStandardChange()
             set->handleVideoStandardChange();
 }
 
-DSLDisk* DVDVideoTitleSetArray::specificationLayerOf(const Tarnelobject* item)
+DSLDisk* DVDVideoTitleSetArray::structureLayerOf(const Tarnelobject* item)
 {
     const DVDProject* project = item ? item->getProject() : nullptr;
     const DVDDisk* disk = project ? project->getDisk() : nullptr;
@@ -731,8 +731,8 @@ void DVDVideoTitleSetArray::assignToVTS(Tarnelobject* item)
     DVDVideoTitleSetArray* folder = folderOf(item);
     if (!folder || folder->videoTitleSetForObject(item))
         return;
-    // The disc's specification layer allocates while it observes the project.
-    if (DSLDisk* layer = specificationLayerOf(item)) {
+    // The disc's disc-structure layer allocates while it observes the project.
+    if (DSLDisk* layer = structureLayerOf(item)) {
         layer->assignToVTS(item);
         return;
     }
@@ -745,7 +745,7 @@ void DVDVideoTitleSetArray::dismissFromVTS(Tarnelobject* item)
     DVDProject* project = item ? item->getProject() : nullptr;
     if (!project || project->isUndoingOrRedoing())
         return;
-    if (DSLDisk* layer = specificationLayerOf(item)) {
+    if (DSLDisk* layer = structureLayerOf(item)) {
         layer->dismissFromVTS(item);
         return;
     }

@@ -227,7 +227,7 @@ public:
     static void assignToVTS(Tarnelobject* item);
     static void dismissFromVTS(Tarnelobject* item);
     // The layer of the item's disc; none while the disc's tree is being taken down.
-    static DSLDisk* specificationLayerOf(const Tarnelobject* item);
+    static DSLDisk* structureLayerOf(const Tarnelobject* item);
 
 private:
     DVDVideoTitleSet* _getCompatibleVideoTitleSetForMenu(Tarnelobject* menu);

@@ -135,7 +135,7 @@ public:
     // The selected resolution's name; a name not in the list changes nothing.
     QString getResolution() const;
     bool setResolution(const QString& name);
-    // The standard's valid resolution nearest to the spec's size and rate; an invalid one changes nothing.
+    // The standard's valid resolution nearest to the record's size and rate; an invalid one changes nothing.
     bool setResolutionSpec(const DVDResolutionSpec* spec);
     // 0 4:3, 1 16:9 letterbox, 2 16:9 pan-scan, 3 both.
     int32_t getAspectRatio() const;

@@ -178,7 +178,7 @@ TEST(DVDTrackStatus, TrackSpecCarriesTheAspectAudioAndCodecOfTheTrack)
     }
     EXPECT_TRUE(f.track->getAudioSpecArray().empty());
 
-    // The display mode gives the spec's aspect code: pan-scan 2, letterbox 1, both 3.
+    // The display mode gives the track record's aspect code: pan-scan 2, letterbox 1, both 3.
     const int32_t aspectOfMode[4] = {0, 2, 1, 3};
     for (int32_t mode = 0; mode < 4; ++mode) {
         ASSERT_TRUE(f.track->setDisplayMode(mode));

@@ -1,4 +1,4 @@
-#include "DVDSpecificationLayer/DSLDiskQuestionPanels.h"
+#include "DiscStructure/DSLDiskQuestionPanels.h"
 
 #include "Runtime/Bundle.h"
 

@@ -1,5 +1,5 @@
-#include "DVDSpecificationLayer/DSLDisk.h"
-#include "DVDSpecificationLayer/DSLDiskQuestionPanels.h"
+#include "DiscStructure/DSLDisk.h"
+#include "DiscStructure/DSLDiskQuestionPanels.h"
 
 #include "../DataObjects/TitleSets/TitleSetTestSupport.h"
 #include "CoreUtils/PMR/PMR.h"

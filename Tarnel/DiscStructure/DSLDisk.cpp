@@ -1,4 +1,4 @@
-#include "DVDSpecificationLayer/DSLDisk.h"
+#include "DiscStructure/DSLDisk.h"
 
 #include "CoreUtils/PMR/PMR.h"
 #include "CoreUtils/PMR/PMRContext.h"

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Makes the coded-silence files that virtual audio assets fill their gaps with: two silent frames
-# per file, for every AC-3 and MPEG-1 layer II layout and bit rate the disc takes (48 kHz).
+# per file, for every AC-3, DTS and MPEG-1 layer II layout and bit rate the disc takes (48 kHz).
 # Run once; the files are resources of the Tarnel bundle (Tarnel/Resources/Silence).
 #   scripts/make-silence.sh [output folder]
 set -eu
@@ -13,7 +13,7 @@ silence() { # layout, codec, bit rate (kbit/s), format, file
 }
 
 # AC-3: the file's layout name, ffmpeg's channel layout, the lowest bit rate the layout takes.
-# ffmpeg's AC-3 encoder has no 2/2 layout with LFE, so "2_2_lfe" has no file (its silence reads as zeros).
+# ffmpeg's AC-3 encoder has no 2/2 layout with LFE: silence_frames.py writes those frames.
 ac3() {
     for rate in 64 80 96 112 128 160 192 224 256 320 384 448; do
         [ "$rate" -ge "$3" ] || continue
@@ -31,6 +31,18 @@ ac3 3_1_lfe 4.1 192
 ac3 2_2 "quad(side)" 192
 ac3 3_2 "5.0(side)" 224
 ac3 3_2_lfe "5.1(side)" 224
+here=$(dirname "$0")
+for rate in 192 224 256 320 384 448; do
+    python3 "$here/silence_frames.py" ac3 "$rate" 2_2_lfe "$out/ac3_${rate}_2_2_lfe.bin"
+done
+
+# DTS at the two disc rates, 1006- and 2013-byte frames; ffmpeg's DTS encoder makes neither size
+# nor most of the layouts, so every layout comes from silence_frames.py.
+for rate in 754 1509; do
+    for layout in 1_0 1_0_lfe 2_0 2_0_lfe 3_0 3_0_lfe 2_1 2_1_lfe 2_2 2_2_lfe 3_2 3_2_lfe; do
+        python3 "$here/silence_frames.py" dts "$rate" "$layout" "$out/dts_${rate}_$layout.bin"
+    done
+done
 
 # MPEG-1 layer II.
 for rate in 64 80 96 112 128 160 192; do

@@ -8,6 +8,7 @@
 #include "DataObjects/DVDVirtualAudioAsset.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -108,7 +109,7 @@ TEST(DVDVirtualAudioAsset, EverySilenceLayoutAndRateHasItsFile)
         {DVDAsset::eASSETFORMAT_AUDIO_AC3, {1}, ac3},
         {DVDAsset::eASSETFORMAT_AUDIO_AC3, {4}, {96, 112, 128, 160, 192, 224, 256, 320, 384, 448}},
         {DVDAsset::eASSETFORMAT_AUDIO_AC3, {7, 8, 9, 10}, {128, 160, 192, 224, 256, 320, 384, 448}},
-        {DVDAsset::eASSETFORMAT_AUDIO_AC3, {11, 12, 14}, {192, 224, 256, 320, 384, 448}},
+        {DVDAsset::eASSETFORMAT_AUDIO_AC3, {11, 12, 13, 14}, {192, 224, 256, 320, 384, 448}},
         {DVDAsset::eASSETFORMAT_AUDIO_AC3, {15, 16}, {224, 256, 320, 384, 448}},
         {DVDAsset::eASSETFORMAT_AUDIO_MPEG1L2, {1}, {64, 80, 96, 112, 128, 160, 192}},
         {DVDAsset::eASSETFORMAT_AUDIO_MPEG1L2, {4, 6}, {64, 96, 112, 128, 160, 192, 224, 256, 320, 384}},
@@ -136,7 +137,43 @@ TEST(DVDVirtualAudioAsset, EverySilenceLayoutAndRateHasItsFile)
                 EXPECT_EQ(v.silenceBytesPerFrame(), frame) << mode << " " << rate;
                 ++files;
             }
-    EXPECT_EQ(files, 82 + 27);
+    // DTS: every disc layout at 754.5 and 1509.75 kbit/s, in frames of 1006 and 2013 bytes. These
+    // frames and AC-3 2/2 with LFE are written by hand: ffmpeg decodes each to exact zeros.
+    QStringList handMade;
+    for (int32_t mode : {1, 2, 4, 5, 7, 8, 9, 10, 13, 14, 15, 16})
+        for (const auto& [rate, frame] : {std::pair<uint64_t, uint64_t>{754500, 1006}, {1509750, 2013}}) {
+            DVDVirtualAudioAsset v(f.project.get());
+            _AudioAttributes wanted{};
+            wanted.type = DVDAsset::eASSETFORMAT_AUDIO_DTS;
+            wanted.mode = mode;
+            wanted.bitRate = rate;
+            ASSERT_EQ(v.createSilenceAssetByAttributes(wanted), 0) << mode << " " << rate;
+            const DVDAudioAsset* silence = v.silenceAsset();
+            ASSERT_TRUE(silence) << "DTS mode " << mode << " at " << rate;
+            EXPECT_EQ(silence->attributes().mode, mode) << rate;
+            EXPECT_EQ(silence->attributes().bitRate, rate) << mode;
+            EXPECT_EQ(v.silenceBytesPerFrame(), frame) << mode;
+            handMade << silence->getAssetFileName();
+            ++files;
+        }
+    EXPECT_EQ(files, 88 + 27 + 24);
+    for (int rate : {192, 224, 256, 320, 384, 448}) {
+        DVDVirtualAudioAsset v(f.project.get());
+        _AudioAttributes wanted{};
+        wanted.type = DVDAsset::eASSETFORMAT_AUDIO_AC3;
+        wanted.mode = 13;
+        wanted.bitRate = uint64_t(rate) * 1000;
+        ASSERT_EQ(v.createSilenceAssetByAttributes(wanted), 0);
+        ASSERT_TRUE(v.silenceAsset());
+        handMade << v.silenceAsset()->getAssetFileName();
+    }
+    for (const QString& file : handMade) {
+        QByteArray samples;
+        const bool dts = QFileInfo(file).fileName().startsWith(QStringLiteral("dts"));
+        EXPECT_EQ(decode(file, dts ? QStringLiteral("dts") : QStringLiteral("ac3"), &samples), QByteArray()) << qPrintable(file);
+        EXPECT_EQ(samples.size(), (dts ? 512 : 1536) * 2 * 2) << qPrintable(file) << ": two frames";
+        EXPECT_TRUE(allZero(samples, 0, samples.size())) << qPrintable(file);
+    }
 
     // Layouts and rates without a file, and formats without silence.
     struct Case {
@@ -148,7 +185,8 @@ TEST(DVDVirtualAudioAsset, EverySilenceLayoutAndRateHasItsFile)
         {DVDAsset::eASSETFORMAT_AUDIO_AC3, 3, 192000, kVirtualAudioNoSilenceFile, 1},     // dual mono
         {DVDAsset::eASSETFORMAT_AUDIO_AC3, 4, 64000, kVirtualAudioNoSilenceFile, 1},      // below the layout's list
         {DVDAsset::eASSETFORMAT_AUDIO_AC3, 2, 192000, 0, 1},                              // not a disc layout
-        {DVDAsset::eASSETFORMAT_AUDIO_AC3, 13, 192000, 0, 1},                             // 2/2 with LFE: no file
+        {DVDAsset::eASSETFORMAT_AUDIO_AC3, 13, 160000, kVirtualAudioNoSilenceFile, 1},    // 2/2 with LFE below 192
+        {DVDAsset::eASSETFORMAT_AUDIO_DTS, 17, 754500, 0, 1},                             // an extension layout
         {DVDAsset::eASSETFORMAT_AUDIO_MPEG1L2, 3, 192000, kVirtualAudioNoSilenceFile, 1}, // dual channel
         {DVDAsset::eASSETFORMAT_AUDIO_MPEG1L2, 1, 384000, 0, 1},                          // not a mono rate
         {DVDAsset::eASSETFORMAT_AUDIO_DTS, 3, 1509750, kVirtualAudioNoDTSSilence, 1},

@@ -19,6 +19,7 @@ class DSLDisk;
 class DVDBitset;
 class DVDChildProperty;
 class DVDObjectLocator;
+class DVDFileReferenceSet;
 struct VEZIColor;
 class DVDResolutionSpec;
 class DVDStandard;
@@ -217,7 +218,14 @@ public:
                                         bool squarePixels, bool aspectRatio, uint64_t offset, bool async,
                                         bool doFullRender, bool useLocalCache) const;
 
+    // ---- Links to missing assets (DVDDiskMissingAssets.cpp) ----
+    // For a menu, track, slideshow or story (which stands for its track): deletes the clips under
+    // the item that use assets whose files are missing and, for a menu, clears every link of the
+    // menu's objects to them; then rechecks the item's validity. Other items: nothing.
+    void deleteConnectionsToMissingAssetsForItem(Tarnelobject* item);
+
 private:
+    void deleteClipsReferencingMissingAssets(const DVDFileReferenceSet& missing, Tarnelobject* item);
     DVDProperty* inspect(uint32_t index) const { return getProperty(kInspectList, index); }
     void setMarkerLayerBreak(DVDOID marker, bool on);
     Tarnelobject* missingTarget(const char* pname) const;

@@ -332,3 +332,10 @@ DVDObjectLocatorPtr DVDDiskInterface::locateObject(DVDOID oid) const
     const Tarnelobject* object = getDataObject(oid);
     return object ? DVDLocateObjectOnDisk(*disk, *object) : DVDObjectLocator::create(DVDObjectLocator::kNothing);
 }
+
+void DVDDiskInterface::deleteConnectionsToMissingAssetsForItem(DVDOID oid)
+{
+    Tarnelobject* item = getDataObject(oid);
+    if (DVDDisk* disk = diskObj(); disk && item)
+        disk->deleteConnectionsToMissingAssetsForItem(item);
+}

@@ -179,6 +179,8 @@ public:
     // The locator of a jump target: type 1 for "stop", 2 for "return", 0 for id 0, else the disc's
     // answer; none without a disc.
     DVDObjectLocatorPtr locateObject(DVDOID oid) const;
+    // Drops the links of a menu, track, slideshow or story to assets whose files are missing.
+    void deleteConnectionsToMissingAssetsForItem(DVDOID oid);
 
 private:
     uint32_t code(const char* pname) const { return uint32_t(code64(pname)); }

@@ -14,6 +14,8 @@
 #include "DataObjects/Scripts/DVDRegisterSet.h"
 #include "DataObjects/TitleSets/DVDVideoTitleSet.h"
 #include "DataObjects/Tracks/DVDMarker.h"
+#include "DataObjects/Tracks/DVDStream.h"
+#include "DataObjects/DVDFileReference.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -627,6 +629,54 @@ TEST(DVDMenu, MissingAssetsOfAMenuForTheAssetAdapter)
     ASSERT_TRUE(missing.has_value());
     EXPECT_TRUE(missing->isEmpty());
     EXPECT_FALSE(assets.getMissingAssetsUsedBy(f.disk->getDVDLanguageArray()->getChildObj(0)->getID()).has_value());
+}
+
+TEST(DVDMenu, LinksToMissingAssetsAreDroppedForAMenuAndATrack)
+{
+    MenuFixture f;
+    DVDMenu* menu = f.newMenu();
+    auto background = f.picture();
+    auto kept = f.picture();
+    ASSERT_TRUE(menu->setVideoAsset(background->getID()));
+    // Two clips of one missing audio asset and one of a present asset in the track.
+    auto lost = f.audioAsset(1000 * stream_test::S);
+    auto present = f.audioAsset(1000 * stream_test::S);
+    auto* stream0 = dynamic_cast<DVDStream*>(f.audio->getChildObj(0));
+    auto* stream1 = dynamic_cast<DVDStream*>(f.audio->getChildObj(1));
+    ASSERT_TRUE(f.newClip(stream0, lost->getID(), 0, 5 * stream_test::S));
+    ASSERT_TRUE(f.newClip(stream0, present->getID(), 10 * stream_test::S, 5 * stream_test::S));
+    ASSERT_TRUE(f.newClip(stream1, lost->getID(), 0, 5 * stream_test::S));
+
+    // Nothing is missing yet: nothing changes.
+    f.disc.deleteConnectionsToMissingAssetsForItem(menu->getID());
+    f.disc.deleteConnectionsToMissingAssetsForItem(f.track->getID());
+    EXPECT_EQ(f.value(menu, "Asset0"), background->getID());
+    EXPECT_EQ(stream0->numberOfClips() + stream1->numberOfClips(), 3u);
+
+    ASSERT_TRUE(QFile::remove(background->getAssetFileName()));
+    ASSERT_TRUE(QFile::remove(lost->getAssetFileName()));
+    // The assets find their files gone, as the missing-files check of an opened project does.
+    background->checkValidity();
+    lost->checkValidity();
+    ASSERT_FALSE(background->isValid());
+    ASSERT_FALSE(lost->isValid());
+    // The menu's links to the missing picture are cut; the asset itself stays in the project.
+    f.disc.deleteConnectionsToMissingAssetsForItem(menu->getID());
+    EXPECT_EQ(f.value(menu, "Asset0"), 0u);
+    EXPECT_EQ(f.value(menu, "Asset"), 0u);
+    EXPECT_EQ(f.project->getObjectByID(background->getID()), background.get());
+    EXPECT_EQ(f.project->getObjectByID(kept->getID()), kept.get());
+    // The menu's drop leaves the track alone, and a language is no item to drop links of.
+    EXPECT_EQ(stream0->numberOfClips() + stream1->numberOfClips(), 3u);
+    f.disc.deleteConnectionsToMissingAssetsForItem(f.disk->getDVDLanguageArray()->getChildObj(0)->getID());
+    EXPECT_EQ(stream0->numberOfClips() + stream1->numberOfClips(), 3u);
+    f.disc.deleteConnectionsToMissingAssetsForItem(f.track->getID());
+    ASSERT_EQ(stream0->numberOfClips(), 1u);
+    EXPECT_EQ(stream0->getClip(0)->getActualAsset(), present->getID());
+    EXPECT_EQ(stream1->numberOfClips(), 0u);
+    DVDFileReferenceSet missing;
+    f.track->getUsedMissingAssets(&missing);
+    EXPECT_TRUE(missing.isEmpty());
 }
 
 TEST(DVDMenu, DisplayConditionCountsAsRegisterUsage)

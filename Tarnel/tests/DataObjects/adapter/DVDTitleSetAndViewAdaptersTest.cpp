@@ -8,6 +8,7 @@
 #include "DataObjects/adapter/DVDViewInfoInterface.h"
 #include "DataObjects/adapter/DVDVisualInterface.h"
 
+#include "DVDStandard/DVDStandard.h"
 #include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDViewInfo.h"
 #include "DataObjects/Tracks/DVDStory.h"
@@ -140,6 +141,14 @@ TEST(DVDVideoTitleSetInterface, MembershipCreationMovesAndLocking)
     EXPECT_EQ(vts.videoTitleSetAtIndex(0), added);
     EXPECT_EQ(vts.videoTitleSetIndexForItem(track), 1u);
     EXPECT_FALSE(vts.isItemMemberOfVideoTitleSet(track, added));
+
+    // Sets up to the standard's maximum, then no more.
+    while (vts.canAddVideoTitleSet())
+        ASSERT_NE(vts.createVideoTitleSet(), 0u) << vts.numVideoTitleSets();
+    EXPECT_EQ(vts.numVideoTitleSets(), f.disk->getDVDStandard()->maxVTSCount());
+    EXPECT_EQ(vts.createVideoTitleSet(), 0u);
+    Platform::EndOfTurnQueue::instance().drain();
+    DVDErrorContext::currentErrorContext().clear();
 
     // A missing set answers nothing.
     EXPECT_EQ(vts.numVideoTitleSetTracks(0), 0u);

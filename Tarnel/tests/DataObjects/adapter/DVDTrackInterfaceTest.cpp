@@ -285,4 +285,43 @@ TEST(DVDTrackInterface, SlidesAndSlideshowAudioThroughTheAdapterAreUndone)
     EXPECT_FALSE(tracks.deleteSlideshowClip(0x4444, 0));
 }
 
+TEST(DVDTrackInterface, ASlidesOwnAudioAndTheTurnIntoATrackAreUndone)
+{
+    InterfaceFixture f;
+    DVDTrackInterface tracks(*f.project);
+    const DVDOID show = DVDDiskInterface(*f.project).newTrack(~0u, true);
+    tracks.createEmptyStreamsForTrack(show);
+    const auto picture = f.asset(DVDAsset::eASSETTYPE_PICTURE, DVDAsset::eASSETFORMAT_PICTURE_BMP, 0);
+    const auto sound = f.asset(DVDAsset::eASSETTYPE_AUDIO, DVDAsset::eASSETFORMAT_AUDIO_AC3, 7 * f.second);
+    const DVDOID first = tracks.newSlideshowClip(show, picture->getID(), 0);
+    Platform::EndOfTurnQueue::instance().drain();
+    const DVDOID second = tracks.newSlideshowClip(show, picture->getID(), 0, false);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    f.undo->removeAllActions();
+
+    // 3005: the second slide (now in front) gets an audio clip of its own.
+    DVDOID own = 0;
+    ASSERT_TRUE(tracks.associateAudioClipWithSlideshowClip(show, second, sound->getID(), &own));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(isValidOID(own));
+    EXPECT_TRUE(tracks.hasAudioAtSlideshowClip(show, second));
+    EXPECT_FALSE(tracks.hasAudioAtSlideshowClip(show, first));
+    DVDOID stream = 0;
+    EXPECT_EQ(tracks.getAudioClipIndexAtSlideshowClip(show, second, &stream), 0);
+    EXPECT_EQ(stream, tracks.getTrackAudioStreamID(show, 0));
+    f.undo->undo();
+    EXPECT_FALSE(tracks.hasAudioAtSlideshowClip(show, second));
+
+    // 3006: the slideshow becomes a track, and back.
+    tracks.transformSlideshowToTrack(show);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(tracks.isTrackSlideshow(show));
+    EXPECT_EQ(f.ui->getClassID(show), eDVDTrack_CLASSID);
+    f.undo->undo();
+    EXPECT_TRUE(tracks.isTrackSlideshow(show));
+    EXPECT_EQ(tracks.getParentSlideShowID(tracks.getTrackVideoStreamID(show, 0)), show);
+}
+
 } // namespace

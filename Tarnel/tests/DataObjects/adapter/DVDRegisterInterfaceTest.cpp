@@ -173,6 +173,13 @@ TEST(DVDRegisterInterface, ImportStatuses)
     EXPECT_EQ(f.regs.importRegisterPartitioningFromPath(noList), 3);
     EXPECT_EQ(f.regs.getNumOfRegistersCells(0), 1u);
 
+    // 4: an entry that is no list of names stops the import at once.
+    const QString notAList = f.dir.filePath("notalist.plist");
+    QVariantList entries(8, QVariant(QVariantList{QStringLiteral("A")}));
+    entries[0] = QStringLiteral("GPRM 0");
+    ASSERT_TRUE(Platform::writePropertyListFile(QVariantMap{{"Version", 1.0}, {"Registers", entries}}, notAList,
+                                                Platform::PropertyListFormat::XML));
+    EXPECT_EQ(f.regs.importRegisterPartitioningFromPath(notAList), 4);
     // 4: the third entry lists three names; the first two registers were already changed.
     EXPECT_EQ(f.regs.importRegisterPartitioningFromPath(f.fileWithCounts({2, 4, 3, 1, 1, 1, 1, 1})), 4);
     EXPECT_EQ(f.regs.getNumOfRegistersCells(0), 2u);

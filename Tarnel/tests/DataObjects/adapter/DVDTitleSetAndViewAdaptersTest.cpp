@@ -232,6 +232,7 @@ TEST(DVDNotificationInterface, EndOfComplexChangeRequestsRunOnceInOrderUnlessCan
     const int argument = 7;
     // Later work of the same turn (the project's own end of a complex change is order 1001).
     Platform::EndOfTurnQueue::instance().perform([&] { ran.push_back("late"); }, 1001);
+    Platform::EndOfTurnQueue::instance().perform([&] { ran.push_back("untargeted"); }, 1002);
     notes.requestForEndOfComplexChangeNotification(&target, "update", &argument, [&](const void* a) {
         ran.push_back(a == &argument ? "update(7)" : "update(?)");
     });
@@ -244,9 +245,11 @@ TEST(DVDNotificationInterface, EndOfComplexChangeRequestsRunOnceInOrderUnlessCan
     EXPECT_FALSE(notes.hasRequestForEndOfComplexChangeNotification(&target, "update", nullptr));
     notes.cancelRequestForEndOfComplexChangeNotification(&target, "cancelled", nullptr);
     notes.cancelAllRequests(&other);
+    // No target names no request: work queued without one stays.
+    notes.cancelAllRequests(nullptr);
     EXPECT_TRUE(ran.empty());
     Platform::EndOfTurnQueue::instance().drain();
-    EXPECT_EQ(ran, (std::vector<std::string>{"update(7)", "late"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"update(7)", "late", "untargeted"}));
     EXPECT_FALSE(notes.hasRequestForEndOfComplexChangeNotification(&target, "update", &argument));
 }
 

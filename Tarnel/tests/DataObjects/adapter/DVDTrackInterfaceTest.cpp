@@ -75,6 +75,11 @@ TEST(DVDTrackInterface, IdsThatNameNoTrack)
     EXPECT_EQ(tracks.newTrackMarkerAt(gone, f.second), 0u);
     EXPECT_EQ(tracks.validate_Marker(gone, marker, f.second), 0u);
     tracks.setTrackRatingLevel(gone, 3);
+    // The conversions say that nothing was converted, and leave the time alone.
+    uint64_t time = 1234;
+    EXPECT_EQ(tracks.getTrackTapeToAbsSCR(gone, &time), int32_t(0xC10C0003));
+    EXPECT_EQ(tracks.getTrackAbsToTapeSCR(gone, &time), int32_t(0xC10C0003));
+    EXPECT_EQ(time, 1234u);
     EXPECT_EQ(log.count(), 0);
     // Another class: reported, then the same defaults.
     EXPECT_EQ(tracks.getNumTrackMarkers(marker), 0u);

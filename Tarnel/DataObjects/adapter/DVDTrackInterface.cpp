@@ -770,8 +770,10 @@ int32_t DVDTrackInterface::getNumTrackClips(DVDOID track, const QList<uint32_t>&
 DVDTrackSpecPtr DVDTrackInterface::getTrackSpec(DVDOID track) const
 {
     DVDTrackSpecPtr spec;
-    if (const auto* object = dynamic_cast<const DVDTrack*>(getDataObject(track))) {
-        spec = object->getTrackSpec();
+    if (const Tarnelobject* object = getDataObject(track)) {
+        // An object that is no track has no specification; it does not get the default either.
+        if (const auto* t = dynamic_cast<const DVDTrack*>(object))
+            spec = t->getTrackSpec();
     } else if (const DVDStandard* standard = getDVDStandard()) {
         // No track: the disc's plain 720-pixel record, so callers can still lay out.
         spec = standard->trackSpecWithResolution(isNTSC() ? QStringLiteral("DVDResolution720x480at2997i")

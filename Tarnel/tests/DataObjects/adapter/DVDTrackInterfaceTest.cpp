@@ -108,6 +108,9 @@ TEST(DVDTrackInterface, SpecificationsParentsAndSubtitleLook)
     EXPECT_TRUE(tracks.getTrackSpec(track));
     EXPECT_FALSE(tracks.getTrackResolutionSpec(0x5555));
     EXPECT_EQ(log.count(), 1);
+    // Something that is no track: none, reported, no default.
+    EXPECT_FALSE(tracks.getTrackSpec(f.track->getMarker(0)->getID()));
+    EXPECT_EQ(log.count(), 2);
 
     // Parents of objects inside a track or slideshow.
     const DVDOID slideshow = DVDDiskInterface(*f.project).newTrack(~0u, true);

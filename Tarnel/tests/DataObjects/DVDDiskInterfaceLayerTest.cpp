@@ -254,6 +254,11 @@ TEST(DVDDiskInterfaceLayer, NewMenusTakeTheUsersMenuDefaults)
     DVDMenu* layered = DVDDiskItems::createLayeredMenu(*f.disk);
     ASSERT_TRUE(layered);
     EXPECT_TRUE(layered->isLayered());
+
+    // The adapter's createMenu is the disc's.
+    auto* viaAdapter = dynamic_cast<DVDMenu*>(f.project->getObjectByID(DVDDiskInterface(*f.project).createMenu()));
+    ASSERT_TRUE(viaAdapter);
+    EXPECT_FALSE(viaAdapter->isSimpleColorMapping());
     EXPECT_EQ(folder->getNumChildren(), menus);
 }
 
@@ -272,4 +277,9 @@ TEST(DVDDiskInterfaceLayer, NewScriptsHoldOneCommandOfTypeZero)
         ASSERT_TRUE(script->getCommand(0));
         EXPECT_EQ(script->getCommand(0)->getType(), 0);
     }
+    // The adapter's newScript is the disc's.
+    auto* viaAdapter = dynamic_cast<DVDScript*>(f.project->getObjectByID(DVDDiskInterface(*f.project).newScript(0)));
+    ASSERT_TRUE(viaAdapter);
+    EXPECT_EQ(folder->findChild(viaAdapter), 0u);
+    EXPECT_EQ(viaAdapter->getNumCommands(), 1u);
 }

@@ -5,14 +5,20 @@
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDMessageClient.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
+#include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/Menus/DVDButton.h"
+#include "DataObjects/Menus/DVDColorRecords.h"
+#include "DataObjects/Menus/DVDMenu.h"
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
 #include "DataObjects/Tracks/DVDStream.h"
+#include "DataObjects/Tracks/DVDSubtitleInfo.h"
 #include "DataObjects/Tracks/DVDTrack.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 #include <QDataStream>
@@ -138,18 +144,12 @@ void CDVDCheckSumGenerator::GenerateNSColorCS(const std::optional<VEZIColor>& co
 
 void CDVDCheckSumGenerator::GenerateColorInfoCS(uint32_t colorWord)
 {
-    // Byte 0: emphasis 2 (high), emphasis 1 (low); byte 1: pattern (high), background (low); bytes 2
-    // and 3 the contrasts in the same arrangement.
-    const auto nibble = [colorWord](int byte, bool high) {
-        const uint32_t b = (colorWord >> (8 * (3 - byte))) & 0xFFu;
-        return uint64_t(high ? b >> 4 : b & 0xFu);
-    };
-    for (int base : {0, 2}) {
-        AddToCheckSum(nibble(base + 1, true));  // pattern
-        AddToCheckSum(nibble(base, false));     // emphasis 1
-        AddToCheckSum(nibble(base, true));      // emphasis 2
-        AddToCheckSum(nibble(base + 1, false)); // background
-    }
+    // The fields by what they are (the word's layout is the colour records'): the colours, then
+    // the contrasts, each as pattern, emphasis 1, emphasis 2, background.
+    using F = DVDColorInfoField;
+    for (F field : {F::PatternColor, F::Emphasis1Color, F::Emphasis2Color, F::BackgroundColor, F::PatternContrast,
+                    F::Emphasis1Contrast, F::Emphasis2Contrast, F::BackgroundContrast})
+        AddToCheckSum(DVDColorInfoGet(colorWord, field));
 }
 
 void CDVDCheckSumGenerator::GenerateResolutionSpecCS(const DVDResolutionSpec* spec)
@@ -177,6 +177,10 @@ QByteArray CDVDCheckSumGenerator::archivedData(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return {};
+    // A styled text has no stream operators of its own: its archived form holds the characters and
+    // every attribute run.
+    if (value.metaType() == QMetaType::fromType<DVDStyledText>())
+        return value.value<DVDStyledText>().archivedData();
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     // A fixed stream version and byte order: the bytes must not change with the Qt release or the
@@ -277,6 +281,35 @@ void CDVDCheckSumGenerator::GenerateClipCS(DVDOID clipID)
             GenerateNSColorCS(VEZIUserPreferences().getSlideShowDefaultBackgroundColor());
         }
     }
+    if (const auto* subtitle = dynamic_cast<const DVDSubtitleClip*>(clip))
+        if (const DVDSubtitleInfo* properties = subtitle->getSubtitleProp())
+            GenerateSTClipPropCS(properties->getID());
+}
+
+void CDVDCheckSumGenerator::GenerateSTClipPropCS(DVDOID propertiesID)
+{
+    auto* properties = dynamic_cast<DVDSubtitleInfo*>(object(propertiesID));
+    if (!properties)
+        return;
+    AddFileToCheckSum(properties->getSubPropBitmapFileName());
+    addFlag(properties->getSubPropIsBitmap());
+    AddToCheckSum(properties->getSubPropFontSize());
+    AddNSStringToCheckSum(properties->getSubPropFontName());
+    AddToCheckSum(uint32_t(properties->getSubPropTextAlignment()));
+    addFlag(properties->getSubPropTextBold());
+    addFlag(properties->getSubPropTextUnderlined());
+    addFlag(properties->getSubPropTextItalic());
+    AddToCheckSum(properties->getSubPropVertTextAlignment());
+    addFlag(properties->getSubPropIsAntialias());
+    addFlag(properties->getSubPropIsChromaConversion());
+    AddNSStringToCheckSum(properties->getSubPropAttribString().string());
+    addFlag(properties->getSubPropForcedDisplay());
+    BColorInfo colors = 0;
+    properties->getSubPropColorInfo(&colors);
+    GenerateColorInfoCS(colors);
+    GenerateNSPointCS(properties->getSubPropTextOffset());
+    AddToCheckSum(properties->getSubPropFadeIn());
+    AddToCheckSum(properties->getSubPropFadeOut());
 }
 
 void CDVDCheckSumGenerator::GenerateStreamCS(DVDOID streamID)
@@ -303,6 +336,64 @@ void CDVDCheckSumGenerator::GenerateMarkerCS(DVDOID markerID)
     addFlag(marker->isCell());
     AddToCheckSum(marker->getAccessibility());
     AddToCheckSum(marker->getActualMacrovisionLevel());
+    if (!marker->isButtonHighlight())
+        return;
+    const uint32_t count = marker->getNumButtons();
+    const DVDHighlightInfo* highlight = marker->getHighlightInfo();
+    for (int32_t type = 0; type < 6; ++type) {
+        BColorInfo word = 0;
+        if (highlight)
+            highlight->getHighlightColorInfoWithColorSet(type, &word);
+        GenerateColorInfoCS(word);
+    }
+    AddToCheckSum(uint64_t(int64_t(static_cast<int8_t>(marker->getNumPadEnabledButtons()))));
+    AddToCheckSum(marker->getButtonOffset());
+    AddToCheckSum(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const DVDButton* button = marker->getButton(i);
+        GenerateButtonCS(button ? button->getID() : 0, marker->getID());
+    }
+}
+
+namespace {
+// A button's index among its owner's buttons (a menu's or a marker's); -1 when it is not one of them.
+int32_t buttonIndexIn(const Tarnelobject* owner, const Tarnelobject* button)
+{
+    if (const auto* marker = dynamic_cast<const DVDMarker*>(owner))
+        return marker->getButtonIndex(button);
+    if (const auto* menu = dynamic_cast<const DVDMenu*>(owner))
+        return menu->getButtonIndex(button);
+    return -1;
+}
+} // namespace
+
+void CDVDCheckSumGenerator::GenerateButtonCS(DVDOID buttonID, DVDOID ownerID)
+{
+    auto* button = dynamic_cast<DVDButton*>(object(buttonID));
+    if (!button)
+        return;
+    GenerateNSRectCS(button->getBounds());
+    const Tarnelobject* owner = object(ownerID);
+    for (const Tarnelobject* neighbour : {button->getUp(), button->getDown(), button->getLeft(), button->getRight()})
+        AddToCheckSum(signExtend32(buttonIndexIn(owner, neighbour)));
+    if (const DVDOID target = button->getTargetAsInteger(); target != 0) {
+        // Where the target sits, not its id: a target moved to another place changes the value, a
+        // copy of the disc with new ids does not.
+        const DVDObjectLocatorPtr where = m_client ? DVDDiskInterface(*m_client).locateObject(target) : nullptr;
+        const DVDObjectLocator none;
+        const DVDObjectLocator& locator = where ? *where : none;
+        AddToCheckSum(uint32_t(locator.getType()));
+        AddToCheckSum(locator.getMenuIndex());
+        AddToCheckSum(locator.getTitleIndex());
+        AddToCheckSum(locator.getScriptIndex());
+        AddToCheckSum(locator.getChapterIndex());
+        AddToCheckSum(locator.getStoryIndex());
+        AddToCheckSum(locator.getButtonIndex());
+    }
+    addFlag(button->isAutoAction());
+    addFlag(button->isInvisible());
+    AddToCheckSum(button->getGroup());
+    addFlag(button->isComplex());
 }
 
 void CDVDCheckSumGenerator::GenerateTrackCS(DVDOID trackID)
@@ -351,9 +442,16 @@ void CDVDCheckSumGenerator::GenerateTransitionCS(DVDOID transitionID, uint8_t la
     }
     AddNSStringToCheckSum(master->getTypeKey());
     AddNSDictionaryToCheckSum(master->getParameters());
-    const Tarnelobject* owner = transition->getParent();
-    const auto* visual = dynamic_cast<const DVDTrack*>(owner);
-    AddToCheckSum(uint32_t(visual ? visual->getAspectRatio() : 0));
+    // The track, slideshow or menu that shows the transition (a clip's or a button's is its
+    // ancestor's).
+    const Tarnelobject* visual =
+        object(transition->getParentOfTypeAsID({eDVDTrack_CLASSID, eDVDSlideShow_CLASSID, eDVDMenu_CLASSID}));
+    int32_t aspectRatio = 0;
+    if (const auto* track = dynamic_cast<const DVDTrack*>(visual))
+        aspectRatio = track->getAspectRatio();
+    else if (const auto* menu = dynamic_cast<const DVDMenu*>(visual))
+        aspectRatio = menu->getAspectRatio();
+    AddToCheckSum(uint32_t(aspectRatio));
     const auto resolution = transition->_resolutionSpec();
     GenerateResolutionSpecCS(resolution.get());
 
@@ -377,10 +475,67 @@ void CDVDCheckSumGenerator::GenerateTransitionCS(DVDOID transitionID, uint8_t la
         GenerateNSColorCS(VEZIUserPreferences().getSlideShowDefaultBackgroundColor());
 }
 
-void CDVDCheckSumGenerator::GenerateRenderedMenuCS(DVDOID menu, uint8_t languageIndex)
+void CDVDCheckSumGenerator::GenerateRenderedMenuCS(DVDOID menuID, uint8_t languageIndex)
 {
-    // Stand-in menus carry none of the rendering settings folded here: they fold nothing, as an
-    // object that cannot be found does.
-    (void)menu;
-    (void)languageIndex;
+    auto* menu = dynamic_cast<DVDMenu*>(object(menuID));
+    if (!menu)
+        return;
+    GenerateAssetCS(menu->getVideoAssetWithLanguageIndex(languageIndex));
+    for (uint32_t i = 0, n = menu->getNumAudioAssetsForLanguage(languageIndex); i < n; ++i) {
+        const DVDAsset* audio = menu->getAudioAssetAtIndex(i, languageIndex);
+        GenerateAssetCS(audio ? audio->getID() : 0);
+    }
+    GenerateAssetCS(menu->getSubpictureAssetWithLanguageIndex(languageIndex));
+
+    AddToCheckSum(menu->getLoopPoint());
+    AddToCheckSum(menu->getMotionStart());
+    AddToCheckSum(menu->getMotionDuration());
+    addFlag(menu->getBackgroundMotion());
+    addFlag(menu->isLayeredMenu());
+    addFlag(menu->isRenderedButton());
+    addFlag(menu->isMotion());
+    GenerateNSColorCS(menu->getBackgroundColor());
+    AddToCheckSum(menu->getNumButtons());
+    AddToCheckSum(uint32_t(menu->getAspectRatio()));
+    GenerateResolutionSpecCS(menu->getResolutionSpec().get());
+    for (const char* shadow : {"ShadowHeight", "ShadowRadius", "ShadowAzimuth", "ShadowKa", "ShadowElevation",
+                               "ShadowSaturate", "ShadowAngle", "ShadowOpacity", "ShadowOffset"})
+        AddFloatToCheckSum(menu->getShadowValue(shadow));
+    GenerateNSColorCS(menu->getShadowColor());
+    GenerateNSColorCS(VEZIUserPreferences().getMenuDefaultBackgroundColor());
+    GenerateBitsetCS(menu->getSelectedBackgroundLayers().get());
+    // The count is read again at every step.
+    for (uint32_t i = 0; i < menu->getNumButtons(); ++i) {
+        const DVDButton* button = menu->getButton(i);
+        GenerateRenderedMenuObjectCS(button ? button->getID() : 0, languageIndex);
+    }
+}
+
+void CDVDCheckSumGenerator::GenerateRenderedMenuObjectCS(DVDOID objectID, uint8_t languageIndex)
+{
+    auto* button = dynamic_cast<DVDButton*>(object(objectID));
+    if (!button || !button->isRendered())
+        return;
+    GenerateNSRectCS(button->getBounds());
+    GenerateNSRectCS(button->getInvertRect());
+    addFlag(button->isInvisible());
+    addFlag(button->isComplex());
+    if (const DVDStyledText text = button->getTextWithLanguageIndex(languageIndex); !text.isEmpty())
+        GenerateNSAttribStringCS(QVariant::fromValue(text));
+    GenerateNSPointCS(button->getTextPositionAsPoint());
+    AddToCheckSum(uint32_t(button->getTextPositionAsEnum()));
+    addFlag(true);
+    const Tarnelobject* shape = button->getShapeAsset();
+    GenerateAssetCS(shape ? shape->getID() : 0);
+    addFlag(button->getIsButton());
+    GenerateAssetCS(button->getContentAsset());
+    GenerateNSPointCS(button->getContentAssetOffset());
+    addFlag(button->getMotion());
+    AddToCheckSum(button->getStartFrame());
+    addFlag(button->getHasShadow());
+    addFlag(button->getHasTextShadow());
+    AddFloatToCheckSum(button->getRotation());
+    addFlag(button->isTextOnlyButton());
+    addFlag(button->isDropZone());
+    addFlag(button->isDVDButton());
 }

@@ -74,13 +74,20 @@ public:
     void GenerateAssetCS(DVDOID asset);
     void GenerateClipCS(DVDOID clip);
     void GenerateStreamCS(DVDOID stream);
+    void GenerateSTClipPropCS(DVDOID subtitleProperties);
     void GenerateMarkerCS(DVDOID marker);
+    // A menu's or marker's button; its neighbours fold as their indexes among the owner's buttons
+    // and its target by where it sits on the disc.
+    void GenerateButtonCS(DVDOID button, DVDOID owner);
     void GenerateTrackCS(DVDOID track);
     void GenerateTransitionCS(DVDOID transition, uint8_t languageIndex);
     void GenerateRenderedMenuCS(DVDOID menu, uint8_t languageIndex);
+    // A button, text object or drop zone as the menu renderer draws it; nothing when it draws nothing.
+    void GenerateRenderedMenuObjectCS(DVDOID object, uint8_t languageIndex);
 
     // The typed-stream bytes a value folds as: a fixed stream version, so equal values give equal
-    // bytes from one run and one machine to the next; empty for a null value.
+    // bytes from one run and one machine to the next; empty for a null value. A styled text folds
+    // as its own archived form (characters and attribute runs).
     static QByteArray archivedData(const QVariant& value);
 
 private:

@@ -3,6 +3,7 @@
 // language folder and follow the languages as they are added, moved and deleted.
 #include "DataObjects/Menus/DVDButton.h"
 #include "DataObjects/Menus/DVDFreezeScope.h"
+#include "DataObjects/Menus/DVDLanguageChange.h"
 
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDMessage.h"
@@ -13,7 +14,6 @@
 
 namespace {
 const char* const kSource = "DataObjects/DVDButton";
-constexpr int32_t kCurrentLanguageNr = 39;
 } // namespace
 
 uint32_t DVDButton::languageCount() const
@@ -105,17 +105,8 @@ void DVDButton::languageDeleted(const DVDMessage& message)
 
 void DVDButton::diskPropChanged(const DVDMessage& message)
 {
-    if (!getProject() || getProject()->isUndoingRedoingOrLoading() || message.getCountValues() < 1 ||
-        message.getValueType(0) != eDATATYPE_PROPERTY)
-        return;
-    const auto property = message.getPropertyValue(0);
-    if (!property || property->getPropertyNameNumber() != kCurrentLanguageNr)
-        return;
-    if (languageCount() > uint32_t(kMaxLanguages)) {
-        DVDModelAssertText("numLanguages<=16", kSource);
-        return;
-    }
-    _resetActualLanguage();
+    if (DVDIsCurrentLanguageChange(message, getProject(), languageCount(), kSource))
+        _resetActualLanguage();
 }
 
 void DVDButton::_resetActualLanguage()

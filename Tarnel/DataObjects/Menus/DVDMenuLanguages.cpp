@@ -3,6 +3,7 @@
 // that reports modified assets of the menu's descendants as modifications of the menu.
 #include "DataObjects/Menus/DVDMenu.h"
 #include "DataObjects/Menus/DVDFreezeScope.h"
+#include "DataObjects/Menus/DVDLanguageChange.h"
 
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDChoiceList.h"
@@ -180,16 +181,8 @@ void DVDMenu::passToButtons(const std::function<void(DVDButton&)>& pass) const
 
 void DVDMenu::diskPropChanged(const DVDMessage& message)
 {
-    if (!getProject() || getProject()->isUndoingRedoingOrLoading() || message.getCountValues() < 1 ||
-        message.getValueType(0) != eDATATYPE_PROPERTY)
+    if (!DVDIsCurrentLanguageChange(message, getProject(), languageCount(), kSource))
         return;
-    const auto property = message.getPropertyValue(0);
-    if (!property || property->getPropertyNameNumber() != kCurrentLanguageNr)
-        return;
-    if (languageCount() > uint32_t(kMaxLanguages)) {
-        DVDModelAssertText("numLanguages<=16", kSource);
-        return;
-    }
     uint32_t position = 0;
     const DVDOID language = DVDDiskInterface(*getProject()).getCurrentLanguageAndIndex(&position);
     if ((position != m_ActualLanguage || language != m_ActualLanguageOID) && position < uint32_t(kMaxLanguages) &&

@@ -13,6 +13,7 @@
 #include "DataObjects/Tracks/DVDStream.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "Runtime/Bundle.h"
 
 #include <algorithm>
 
@@ -103,6 +104,19 @@ ImagePtr DVDTransitionPreviewStandIn::pictureAssetScaleImage(DVDProject& project
                                                              bool aspectRatio, const DVDResolutionSpec* spec)
 {
     return DVDAssetInterface(project).getPictureAssetScaleImage(asset, size, background, squarePixels, aspectRatio, spec);
+}
+
+DVDTransitionPreviewServices::ImagePtr DVDTransitionPreviewStandIn::fallbackPicture(const QString& resourceName,
+                                                                                   QSizeF size)
+{
+    const QString path = Platform::Bundle::named(QStringLiteral("Tarnel")).pathForResource(resourceName,
+                                                                                           QStringLiteral("tiff"));
+    if (path.isEmpty() || size.isEmpty())
+        return nullptr;
+    ImagePtr picture = QAVImageRepExtensions::imageWithQAVImageRepForFile(path);
+    if (!picture || !QAVImageRepExtensions::qavImageRep(*picture))
+        return nullptr;
+    return QAVImageRepExtensions::resizedImageWithQAVImageRepWithSize(*picture, size);
 }
 
 // ---- Start and end pictures ----

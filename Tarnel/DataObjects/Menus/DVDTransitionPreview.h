@@ -4,7 +4,8 @@
 // The thumbnail cache and the transition renderer belong to the rendering layer, which does not
 // make transition pictures yet: the installed stand-in (DVDTransitionPreviewStandIn) answers no
 // picture where they would be asked (the documented failure result: a preview without a picture),
-// runs a cache's creation callback directly and scales asset pictures through the asset adapter.
+// runs a cache's creation callback directly, scales asset pictures through the asset adapter and
+// reads the two fallback pictures from the framework's resources itself.
 // The rendering layer installs its own services with setShared when it has them.
 #pragma once
 
@@ -71,7 +72,8 @@ public:
     }
     ImagePtr diskObjectThumbnail(DVDProject&, DVDOID, uint8_t, QSizeF, bool, bool, bool) override { return nullptr; }
     Tarnelobject* diskObjectPrimitive(DVDProject&, DVDOID, uint64_t*, uint8_t, int32_t) override { return nullptr; }
-    ImagePtr fallbackPicture(const QString&, QSizeF) override { return nullptr; }
+    // The resource "<name>.tiff" of the Tarnel bundle at the size; none when it is missing.
+    ImagePtr fallbackPicture(const QString& resourceName, QSizeF size) override;
     uint64_t transitionChecksum(DVDProject&, DVDOID, uint8_t) override { return 0; }
     ImagePtr cachedThumbnail(DVDOID, uint64_t, uint64_t, QSizeF, const std::function<ImagePtr()>& create) override
     {

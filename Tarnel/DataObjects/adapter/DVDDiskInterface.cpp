@@ -1,9 +1,12 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 
 #include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDDiskItems.h"
 #include "DataObjects/DVDDiskLocators.h"
 #include "DataObjects/DVDMessageClient.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/Menus/DVDMenu.h"
+#include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/Tools/DVDBitset.h"
 
 namespace {
@@ -237,6 +240,13 @@ uint32_t DVDDiskInterface::getDiskTitleIndex(DVDOID oid) const
 
 DVDOID DVDDiskInterface::newIn(int32_t classID, uint32_t position)
 {
+    // The disc makes new scripts: each starts with one command.
+    if (classID == eDVDScriptFolder_CLASSID) {
+        DVDDisk* disk = diskObj();
+        const int32_t index = position > uint32_t(INT32_MAX) ? -1 : int32_t(position);
+        const Tarnelobject* script = disk ? DVDDiskItems::newScript(*disk, index) : nullptr;
+        return script ? script->getID() : 0;
+    }
     const Tarnelobject* f = folder(classID);
     if (!f)
         return 0;
@@ -262,6 +272,12 @@ bool DVDDiskInterface::deleteIn(int32_t classID, DVDOID oid)
 
 DVDOID DVDDiskInterface::createIn(int32_t classID)
 {
+    // The disc makes new menus: they take the user's menu defaults.
+    if (classID == eDVDMenuContainer_CLASSID) {
+        DVDDisk* disk = diskObj();
+        const Tarnelobject* menu = disk ? DVDDiskItems::createMenu(*disk) : nullptr;
+        return menu ? menu->getID() : 0;
+    }
     const Tarnelobject* f = folder(classID);
     const DVDOID oid = f ? sendCreateChild(f->getID()) : 0;
     return isValidOID(oid) ? oid : 0;

@@ -1,6 +1,11 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDDiskItems.h"
 #include "DataObjects/DVDDiskThumbnails.h"
+#include "DataObjects/Menus/DVDColorRecords.h"
+#include "DataObjects/Menus/DVDMenu.h"
+#include "DataObjects/Scripts/DVDScript.h"
+#include "DataObjects/Scripts/DVDScriptCommand.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/Tracks/DVDStory.h"
@@ -198,4 +203,83 @@ TEST(DVDDiskInterfaceLayer, ThumbnailKeysCoverEveryInput)
     EXPECT_TRUE(f.disk->getObjectThumbnailWithOffset(f.menu.get(), 0, size, false, false, 0, false, true, true).isNull());
     EXPECT_TRUE(f.disk->getObjectThumbnailWithOffset(f.menu.get(), 0, size, false, false, 0, false, false, true).isNull());
     EXPECT_EQ(cache.lookups.size(), 1u);
+}
+
+TEST(DVDDiskInterfaceLayer, WebAccessOfAnyMenuTitleOrMarker)
+{
+    DiscItemsFixture f;
+    DVDTrack* track = f.newTitle(false);
+    DVDTrack* slideshow = f.newTitle(true);
+    auto* menu = dynamic_cast<DVDMenu*>(f.addChild(f.disk->getDVDMenuArray()));
+    ASSERT_TRUE(track && slideshow && menu);
+    ASSERT_GT(track->getNumMarkers(), 0u);
+    EXPECT_FALSE(DVDDiskItems::isLintrelEnabled(*f.disk));
+
+    struct Case {
+        const char* what;
+        std::function<bool(bool)> set;
+    };
+    const Case cases[] = {
+        {"a menu", [&](bool on) { return menu->setAccessEnabledWithValue(on); }},
+        {"a track", [&](bool on) { return track->setAccessEnabledWithValue(on); }},
+        {"a slideshow", [&](bool on) { return slideshow->setAccessEnabledWithValue(on); }},
+        {"only one marker of a track",
+         [&](bool on) { return track->markerAtIndex(track->getNumMarkers() - 1)->setAccessEnabledWithValue(on); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.set(true)) << c.what;
+        EXPECT_TRUE(DVDDiskItems::isLintrelEnabled(*f.disk)) << c.what;
+        ASSERT_TRUE(c.set(false)) << c.what;
+        EXPECT_FALSE(DVDDiskItems::isLintrelEnabled(*f.disk)) << c.what;
+    }
+}
+
+TEST(DVDDiskInterfaceLayer, NewMenusTakeTheUsersMenuDefaults)
+{
+    DiscItemsFixture f;
+    ScopedDefaults defaults{{{QStringLiteral("DefaultMenuPaletteColor0"), 0x123456},
+                             {QStringLiteral("MenuDefaultSimpleColorMapModeString"), false}}};
+    const Tarnelobject* folder = f.disk->getDVDMenuArray();
+    const uint32_t menus = folder->getNumChildren();
+
+    DVDMenu* plain = DVDDiskItems::createMenu(*f.disk);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(folder->getNumChildren(), menus); // made, not inserted
+    EXPECT_EQ(folder->findChild(plain), Tarnelobject::kNotFound);
+    EXPECT_FALSE(plain->isLayered());
+    EXPECT_FALSE(plain->isSimpleColorMapping());
+    ASSERT_TRUE(plain->getPalette());
+    EXPECT_EQ(plain->getPalette()->getColorAtIndex(0), 0x123456u);
+
+    DVDMenu* layered = DVDDiskItems::createLayeredMenu(*f.disk);
+    ASSERT_TRUE(layered);
+    EXPECT_TRUE(layered->isLayered());
+
+    // The adapter's createMenu is the disc's.
+    auto* viaAdapter = dynamic_cast<DVDMenu*>(f.project->getObjectByID(DVDDiskInterface(*f.project).createMenu()));
+    ASSERT_TRUE(viaAdapter);
+    EXPECT_FALSE(viaAdapter->isSimpleColorMapping());
+    EXPECT_EQ(folder->getNumChildren(), menus);
+}
+
+TEST(DVDDiskInterfaceLayer, NewScriptsHoldOneCommandOfTypeZero)
+{
+    DiscItemsFixture f;
+    const Tarnelobject* folder = f.disk->getDVDScriptArray();
+    DVDScript* last = DVDDiskItems::newScript(*f.disk, -1);
+    DVDScript* first = DVDDiskItems::newScript(*f.disk, 0);
+    DVDScript* beyond = DVDDiskItems::newScript(*f.disk, 99);
+    ASSERT_TRUE(last && first && beyond);
+    EXPECT_EQ(folder->findChild(first), 0u);
+    EXPECT_EQ(folder->findChild(beyond), folder->getNumChildren() - 1);
+    for (const DVDScript* script : {last, first, beyond}) {
+        ASSERT_EQ(script->getNumCommands(), 1u);
+        ASSERT_TRUE(script->getCommand(0));
+        EXPECT_EQ(script->getCommand(0)->getType(), 0);
+    }
+    // The adapter's newScript is the disc's.
+    auto* viaAdapter = dynamic_cast<DVDScript*>(f.project->getObjectByID(DVDDiskInterface(*f.project).newScript(0)));
+    ASSERT_TRUE(viaAdapter);
+    EXPECT_EQ(folder->findChild(viaAdapter), 0u);
+    EXPECT_EQ(viaAdapter->getNumCommands(), 1u);
 }

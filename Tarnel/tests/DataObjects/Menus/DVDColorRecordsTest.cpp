@@ -2,7 +2,9 @@
 // words' command bytes, the studio-range conversion (checked against ffmpeg's own), the clamped and
 // unclamped index paths, and who the buttons under a highlight info belong to.
 #include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
+#include "../PlistutilSupport.h"
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/DVDObjectArchiver.h"
 #include "DataObjects/Menus/DVDColorRecords.h"
 #include "MenuTestSupport.h"
 
@@ -232,4 +234,95 @@ TEST(DVDButtonParent, OwnersAnswerForTheirButtonsAndOthersDoNot)
     EXPECT_TRUE(menuParent->isAssetPhotoshopAsset());
     menu->background = c.asset(DVDAsset::eASSETTYPE_PICTURE, DVDAsset::eASSETFORMAT_PICTURE_BMP, 0)->getID();
     EXPECT_FALSE(menuParent->isAssetPhotoshopAsset());
+}
+
+namespace {
+// The six words of a highlight info, types 0-5.
+std::vector<BColorInfo> wordsOf(const DVDHighlightInfo& info)
+{
+    std::vector<BColorInfo> words;
+    for (int32_t type = 0; type < 6; ++type) {
+        BColorInfo word = 0xFFFFFFFFu;
+        info.getHighlightColorInfoWithColorSet(type, &word);
+        words.push_back(word);
+    }
+    return words;
+}
+
+// A highlight info that records class version 0, as archives written before its colour sets were
+// archived do.
+class VersionZeroHighlightInfo : public DVDHighlightInfo {
+public:
+    int32_t archiveClassVersion() const override { return 0; }
+};
+} // namespace
+
+TEST(DVDColorRecords, HighlightInfoArchivesAndSavesOnItsOwn)
+{
+    ColorFixture f;
+    DVDRegisterModelArchiveClasses();
+    DVDRegisterColorArchiveClasses();
+    // Six different words, every nibble used, in the marker's highlight info and in one that
+    // belongs to no owner (a plain archive holds the root's parent too).
+    const std::vector<BColorInfo> words = {0x40F83133, 0x40F87177, 0x12345678, 0x9ABCDEF0, 0x0F1E2D3C, 0xC3D2E1F0};
+    auto alone = DVDHighlightInfo::createHighlightInfo(f.project.get(), QStringLiteral("MarkerHighlightInfo"), nullptr);
+    ASSERT_TRUE(alone);
+    for (int32_t type = 0; type < 6; ++type) {
+        f.highlight->setHighlightColorInfoWithColorSet(type, &words[size_t(type)]);
+        alone->setHighlightColorInfoWithColorSet(type, &words[size_t(type)]);
+    }
+    ASSERT_EQ(wordsOf(*f.highlight), words);
+    ASSERT_EQ(wordsOf(*alone), words);
+
+    // The sequential archive of the highlight info alone reads back as a new object with its three
+    // sets and the same six words.
+    const QByteArray data = DVDArchiver::archivedDataWithRootObject(alone.get(), false);
+    ASSERT_FALSE(data.isEmpty());
+    auto copy = std::dynamic_pointer_cast<DVDHighlightInfo>(DVDUnarchiver::unarchiveObjectWithData(data, f.project.get()));
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->getID(), alone->getID());
+    for (uint32_t n = 0; n < 3; ++n) {
+        ASSERT_TRUE(copy->getColorSet(n)) << n;
+        EXPECT_TRUE(copy->getColorSet(n)->getSelectionInfo() && copy->getColorSet(n)->getActionInfo()) << n;
+    }
+    EXPECT_EQ(wordsOf(*copy), words);
+    copy->deleteRecursive();
+
+    // Written as class version 0, a highlight info reads back without colour sets.
+    auto old = std::make_shared<VersionZeroHighlightInfo>();
+    ASSERT_TRUE(old->init(f.project.get(), QStringLiteral("MarkerHighlightInfo"), nullptr));
+    const QByteArray oldData = DVDArchiver::archivedDataWithRootObject(old.get(), false);
+    auto oldCopy = std::dynamic_pointer_cast<DVDHighlightInfo>(DVDUnarchiver::unarchiveObjectWithData(oldData, f.project.get()));
+    ASSERT_TRUE(oldCopy);
+    for (uint32_t n = 0; n < 4; ++n)
+        EXPECT_EQ(oldCopy->getColorSet(n), nullptr) << n;
+    oldCopy->deleteRecursive();
+    old->deleteRecursive();
+    alone->deleteRecursive();
+
+    // Saved to a binary property list, as a project file holds it: plistutil reads every field of
+    // every set under its persistent name, and the saved form loads into a fresh highlight info.
+    const QVariantMap saved = throughPlistutil(f.highlight->saveToDictionary());
+    EXPECT_EQ(saved.value("Class").toString(), "HighlightInfo");
+    const QVariantMap sets = saved.value("Sub").toMap();
+    ASSERT_EQ(sets.size(), 3);
+    const char* const fields[] = {"Emphasis1Color", "PatternColor", "BackgroundColor", "Emphasis2Color",
+                                  "Emphasis1Contrast", "PatternContrast", "BackgroundContrast", "Emphasis2Contrast"};
+    for (int32_t type = 0; type < 6; ++type) {
+        const QVariantMap info = sets.value(QStringLiteral("ColorSet%1").arg(type / 2))
+                                     .toMap()
+                                     .value("Sub")
+                                     .toMap()
+                                     .value(type % 2 ? "ActionColorInfo" : "SelectionColorInfo")
+                                     .toMap()
+                                     .value("Properties")
+                                     .toMap();
+        for (uint32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(info.value(fields[i]).toUInt(), (words[size_t(type)] >> (4 * i)) & 0xFu)
+                << "type " << type << " " << fields[i];
+    }
+    auto loaded = DVDHighlightInfo::createHighlightInfo(f.project.get(), QStringLiteral("MarkerHighlightInfo"), f.owner.get());
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(loaded->loadFromDictionary(saved));
+    EXPECT_EQ(wordsOf(*loaded), words);
 }

@@ -201,3 +201,46 @@ TEST(DVDTransitionPreview, ThumbnailsRenderAtTheFullResolution)
     EXPECT_EQ(f.menuTransition->getThumbnailWithLanguageIndex(0, 0, QSizeF(10, 10), true), nullptr);
     DVDTransitionPreviewServices::setShared(&services);
 }
+
+namespace {
+// The four bytes of the pixel at (x, y); their sum orders two opaque pixels by brightness whatever
+// the byte order.
+int brightnessAt(Platform::Image& image, int x, int y)
+{
+    const auto rep = QAVImageRepExtensions::qavImageRep(image);
+    if (!rep || !rep->bitmapData())
+        return -1;
+    const uint8_t* p = rep->bitmapData() + size_t(y) * rep->bytesPerRow() + size_t(x) * 4;
+    return p[0] + p[1] + p[2] + p[3];
+}
+} // namespace
+
+TEST(DVDTransitionPreview, UnsetEndsShowTheDefaultPictures)
+{
+    // No services installed: the stand-in reads the framework's two fallback pictures.
+    TransitionFixture f;
+    const QSizeF size(96, 72);
+    const ImagePtr start = f.trackTransition->getStartImage(size, false, false, false);
+    const ImagePtr end = f.trackTransition->getEndImage(size, false, false, false);
+    ASSERT_TRUE(start && end);
+    EXPECT_EQ(start->size(), size);
+    EXPECT_EQ(end->size(), size);
+    // The start picture is lit on the left (where the transition comes from), the end picture on
+    // the right; the dark frame around both is the same.
+    const int left = 24, right = 72, middle = 36;
+    EXPECT_GT(brightnessAt(*start, left, middle), brightnessAt(*start, right, middle));
+    EXPECT_GT(brightnessAt(*end, right, middle), brightnessAt(*end, left, middle));
+    EXPECT_EQ(brightnessAt(*start, left, middle), brightnessAt(*end, right, middle));
+    EXPECT_EQ(brightnessAt(*start, 1, 1), brightnessAt(*end, 1, 1));
+
+    // A button without a target and a menu without a valid timeout end on the default end picture.
+    f.menuTransition->setMode(DVDTransition::kModeStill);
+    for (DVDTransition* t : {static_cast<DVDTransition*>(f.buttonTransition), static_cast<DVDTransition*>(f.menuTransition)}) {
+        const ImagePtr picture = t->getEndImage(size, false, false, false);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(brightnessAt(*picture, right, middle), brightnessAt(*end, right, middle));
+        EXPECT_EQ(brightnessAt(*picture, left, middle), brightnessAt(*end, left, middle));
+    }
+    // An empty size asks for no picture.
+    EXPECT_EQ(f.trackTransition->getStartImage(QSizeF(0, 0), false, false, false), nullptr);
+}

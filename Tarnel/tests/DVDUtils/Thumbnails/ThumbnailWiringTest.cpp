@@ -1,0 +1,96 @@
+// The data model's thumbnails through the thumbnail cache: a track's picture of its main video stream,
+// the disc's lookup of a track, and picture assets through the high-resolution cache.
+#include "../../DataObjects/Tracks/TrackTestSupport.h"
+#include "DVDUtils/Thumbnails/ThumbnailCache.h"
+#include "DataObjects/DVDPictureAsset.h"
+#include "DataObjects/DVDThumbnailImages.h"
+#include "Graphics/ImageRep.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint64_t kFrame = 900900;
+
+DVDClip* placeAsset(track_test::InterfaceFixture& f, DVDStream* s, const DVDAsset* asset, uint64_t start)
+{
+    auto m = DVDMessage::createDVDMessage(eMESSAGE_ADD_CLIP, 0, s->getClipFolder()->getID());
+    m->appendUInt64Value(asset->getID());
+    m->appendUInt64Value(start);
+    f.project->getDataDispatcher()->sendMessage(m.get());
+    Platform::EndOfTurnQueue::instance().drain();
+    return s->numberOfClips() ? s->getClip(s->numberOfClips() - 1) : nullptr;
+}
+
+// Installs an adapter over its own cache as the disc's cache for one test.
+struct InstalledCache {
+    InstalledCache() { DVDDiskThumbnailCacheP::setDefaultCache(&adapter); }
+    ~InstalledCache() { DVDDiskThumbnailCacheP::setDefaultCache(nullptr); }
+    std::shared_ptr<ThumbnailCache> cache = std::make_shared<ThumbnailCache>();
+    ThumbnailCacheDiskAdapter adapter{cache};
+};
+
+} // namespace
+
+TEST(ThumbnailWiring, TracksAndTheDiscAnswerTheMainStreamsFrameThroughTheCache)
+{
+    track_test::InterfaceFixture f(true);
+    DVDMPEGVideoAsset* video = f.importStream(30);
+    if (!video)
+        GTEST_SKIP() << "ffmpeg could not make an MPEG-2 stream";
+    ASSERT_TRUE(placeAsset(f, f.track->getVideoStream(0), video, 0));
+    InstalledCache installed;
+    const QSizeF size(160, 120);
+
+    const auto first = f.track->getThumbnailWithAt(10 * kFrame, size);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), size);
+    EXPECT_EQ(installed.cache->entryCount(), 1u);
+    // The second lookup is answered by the cache: same pixels, no new entry.
+    const auto again = f.track->getThumbnailWithAt(10 * kFrame, size);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(DVDThumbnailImages::toQImage(*again), DVDThumbnailImages::toQImage(*first));
+    EXPECT_EQ(installed.cache->entryCount(), 1u);
+    // Another time is another picture (testsrc moves).
+    const auto later = f.track->getThumbnailWithAt(25 * kFrame, size);
+    ASSERT_TRUE(later);
+    EXPECT_NE(DVDThumbnailImages::toQImage(*later), DVDThumbnailImages::toQImage(*first));
+    // Past the last clip there is no picture.
+    EXPECT_EQ(f.track->getThumbnailWithAt(1000 * kFrame, size), nullptr);
+
+    // The disc's lookup of the track answers the same picture.
+    const QImage disc = f.disk->getObjectThumbnailWithOffset(f.track, 0, size, false, false, 10 * kFrame, false,
+                                                             false, true);
+    EXPECT_EQ(disc, DVDThumbnailImages::toQImage(*first));
+    // Without the local cache it still answers nothing, as before.
+    EXPECT_TRUE(f.disk->getObjectThumbnailWithOffset(f.track, 0, size, false, false, 10 * kFrame, false, false,
+                                                     false)
+                    .isNull());
+}
+
+TEST(ThumbnailWiring, PictureAssetsGoThroughTheHighResolutionCache)
+{
+    track_test::InterfaceFixture f(true);
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 120, 230));
+    const QString path = f.dir.filePath("blue.png");
+    ASSERT_TRUE(picture.save(path));
+    auto* main = dynamic_cast<DVDAssetArray*>(f.project->getMainAssetArray());
+    auto asset = DVDPictureAsset::createAsset(f.project.get(), main, path);
+    ASSERT_TRUE(asset);
+    main->addCreatedChild(asset);
+
+    auto cache = std::make_shared<ThumbnailCache>(ThumbnailCache::kHiResMaxCapacity,
+                                                  ThumbnailCache::kHiResMaxThumbnailPixelCount);
+    DVDPictureThumbnailSource::install(std::make_shared<ThumbnailCachePictureSource>(cache));
+    const auto image = asset->getThumbnail(QSizeF(200, 150));
+    DVDPictureThumbnailSource::install(nullptr);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSizeF(200, 150));
+    EXPECT_EQ(DVDThumbnailImages::toQImage(*image).pixel(100, 75), qRgb(10, 120, 230));
+    EXPECT_EQ(cache->entryCount(), 1u);
+    // Removing the asset's entries from a cache empties it.
+    EXPECT_TRUE(cache->removeThumbnailsWithOID(asset->getID()));
+    EXPECT_EQ(cache->entryCount(), 0u);
+}

@@ -1,6 +1,7 @@
 #include "DVDUtils/Thumbnails/QAVThumbnailExporters.h"
 
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
+#include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/Menus/DVDTransition.h"
@@ -44,7 +45,11 @@ QSizeF QAVThumbnailExportHelper::getImageSize(QSizeF requested) const
     } else if (mProject) {
         DVDVisualContentInterface ui(*mProject);
         _VideoAttributes attributes;
-        if (ui.getClassID(mObjectID) == eDVDVideoAsset_CLASSID && ui.getAssetVideoAttributes(mObjectID, &attributes)) {
+        // A model asset answers its attributes itself; other content through its picture role.
+        const bool isAsset = dynamic_cast<const DVDAsset*>(ui.getDataObject(mObjectID)) != nullptr;
+        const bool haveAttributes = isAsset ? DVDAssetInterface(*mProject).getAssetVideoAttributes(mObjectID, &attributes)
+                                            : ui.getAssetVideoAttributes(mObjectID, &attributes);
+        if (ui.getClassID(mObjectID) == eDVDVideoAsset_CLASSID && haveAttributes) {
             if (attributes.aspectRatio == 2)
                 r = k4x3;
             else if (attributes.aspectRatio == 3)

@@ -57,8 +57,6 @@ std::shared_ptr<ThumbnailCache>& sharedHiRes()
     return cache;
 }
 
-std::shared_ptr<ThumbnailCache> makeCache(uint64_t capacity, uint64_t maxPixelCount);
-
 QString sizeNotation(QSizeF size)
 {
     // The platform's size notation: "{160, 120}".
@@ -66,10 +64,7 @@ QString sizeNotation(QSizeF size)
         .arg(QString::number(double(float(size.width())), 'g', 9), QString::number(double(float(size.height())), 'g', 9));
 }
 
-QSizeF imageSize(const Platform::Image& image)
-{
-    return image.size();
-}
+QSizeF imageSize(const Platform::Image& image) { return image.size(); }
 
 void registerArchiveClasses()
 {
@@ -114,12 +109,16 @@ void CachedImage::encodeWithCoder(Platform::SequentialArchiver& coder) const
     coder.encodeUnsignedLongLong(_time);
     coder.encodeFloat(_width);
     coder.encodeFloat(_height);
+    // The bitmap's rows as the entry's size gives them (whole pixels); an image whose bitmap is not
+    // of that size is written without pixels and left out when read back.
     std::shared_ptr<QAVImageRep> rep = _image ? QAVImageRepExtensions::qavImageRep(*_image) : nullptr;
-    const uint8_t* bitmap = rep ? rep->bitmapData() : nullptr;
+    const uint8_t* bitmap = rep && rep->pixelsWide() == int(_width) && rep->pixelsHigh() == int(_height)
+                                ? rep->bitmapData()
+                                : nullptr;
     const uint32_t bytesPerRow = bitmap ? rep->bytesPerRow() : 0;
-    const uint32_t height = bitmap ? uint32_t(std::max(0, rep->pixelsHigh())) : 0;
+    const uint32_t rows = bitmap ? uint32_t(_height) : 0;
     coder.encodeUnsignedInt(bytesPerRow);
-    coder.encodeBytes(bitmap ? QByteArray(reinterpret_cast<const char*>(bitmap), qsizetype(bytesPerRow) * height)
+    coder.encodeBytes(bitmap ? QByteArray(reinterpret_cast<const char*>(bitmap), qsizetype(bytesPerRow) * rows)
                              : QByteArray());
 }
 
@@ -136,16 +135,18 @@ std::shared_ptr<CachedImage> CachedImage::initWithCoder(Platform::SequentialUnar
     if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1 ||
         double(width) * double(height) > double(ThumbnailCache::kArchiveMaxEntryPixels))
         damaged(QStringLiteral("a cached image of %1 x %2 pixels").arg(double(width)).arg(double(height)));
-    const uint32_t pixelsWide = uint32_t(std::ceil(width));
+    const uint32_t pixelsWide = uint32_t(width);
     const uint32_t pixelsHigh = uint32_t(height);
+    const QByteArray bitmap = coder.decodeBytes(); // its length is checked against the data by the coder
+    if (bytesPerRow == 0 && bitmap.isEmpty())
+        return nullptr; // written without pixels: left out
     if (uint64_t(bytesPerRow) < uint64_t(pixelsWide) * 4 || uint64_t(bytesPerRow) > uint64_t(pixelsWide) * 4 + 64)
         damaged(QStringLiteral("a cached image of %1 bytes per row for %2 pixels").arg(bytesPerRow).arg(pixelsWide));
-    const QByteArray bitmap = coder.decodeBytes(); // its length is checked against the data by the coder
     if (uint64_t(bitmap.size()) != uint64_t(bytesPerRow) * pixelsHigh)
         damaged(QStringLiteral("a cached image of %1 bytes for %2 rows of %3").arg(bitmap.size()).arg(pixelsHigh).arg(bytesPerRow));
     const QSizeF size(width, height);
     ImagePtr image = QAVImageRepExtensions::imageWithQAVImageRepWithCopyOfBitmapData(bitmap.constData(), bytesPerRow,
-                                                                                    QSizeF(pixelsWide, pixelsHigh));
+                                                                                    size);
     if (!image)
         damaged(QStringLiteral("a cached image that could not be made"));
     return std::make_shared<CachedImage>(std::move(image), path, time, objectID, checksum, size);
@@ -167,19 +168,11 @@ ThumbnailCache::ThumbnailCache(uint64_t capacity, uint64_t maxPixelCount) : Thum
 
 ThumbnailCache::~ThumbnailCache() = default;
 
-namespace {
-std::shared_ptr<ThumbnailCache> makeCache(uint64_t capacity, uint64_t maxPixelCount)
-{
-    auto cache = std::make_shared<ThumbnailCache>(capacity, maxPixelCount);
-    return cache;
-}
-} // namespace
-
 std::shared_ptr<ThumbnailCache> ThumbnailCache::defaultCache()
 {
     std::lock_guard lock(sharedCachesMutex());
     if (!sharedDefault())
-        sharedDefault() = makeCache(kDefaultMaxCapacity, kDefaultMaxThumbnailPixelCount);
+        sharedDefault() = std::make_shared<ThumbnailCache>(kDefaultMaxCapacity, kDefaultMaxThumbnailPixelCount);
     return sharedDefault();
 }
 
@@ -187,7 +180,7 @@ std::shared_ptr<ThumbnailCache> ThumbnailCache::defaultHiResPictureCache()
 {
     std::lock_guard lock(sharedCachesMutex());
     if (!sharedHiRes())
-        sharedHiRes() = makeCache(kHiResMaxCapacity, kHiResMaxThumbnailPixelCount);
+        sharedHiRes() = std::make_shared<ThumbnailCache>(kHiResMaxCapacity, kHiResMaxThumbnailPixelCount);
     return sharedHiRes();
 }
 
@@ -357,9 +350,10 @@ void ThumbnailCache::addLocked(const ImagePtr& image, const QString& path, uint6
 void ThumbnailCache::addMRU(std::shared_ptr<CachedImage> entry, const QString& key)
 {
     // The entry it replaces lives on until this function returns.
+    // (An entry entered again under its own key is first taken out too, so it is never linked twice.)
     std::shared_ptr<CachedImage> replaced;
     const auto it = _pathMap.find(key);
-    if (it != _pathMap.end() && it.value() != entry) {
+    if (it != _pathMap.end()) {
         replaced = it.value();
         _removeElement(replaced.get());
         subtractPixels(pixelCount(replaced->getSize()));
@@ -648,24 +642,22 @@ std::shared_ptr<ThumbnailCache> ThumbnailCache::initWithCoder(Platform::Sequenti
     // The count is not trusted for any allocation: entries are read one by one, and the coder fails
     // at the end of the data.
     const uint32_t n = coder.decodeUnsignedInt();
-    uint64_t dropped = 0;
     std::vector<std::shared_ptr<CachedImage>> kept;
     for (uint32_t i = 0; i < n; ++i) {
-        const auto entry = std::dynamic_pointer_cast<CachedImage>(coder.decodeObject());
+        const Platform::SequentialCodablePtr object = coder.decodeObject();
         const uint64_t code = coder.decodeUnsignedLongLong();
+        if (!object)
+            continue; // an entry written without pixels
+        const auto entry = std::dynamic_pointer_cast<CachedImage>(object);
         if (!entry)
             damaged(QStringLiteral("a thumbnail cache entry that is not a cached image"));
-        if (code != getPathValidationCode(*entry)) {
-            dropped += pixelCount(entry->getSize());
-            continue;
-        }
+        if (code != getPathValidationCode(*entry))
+            continue; // the file changed or is gone
         kept.push_back(entry);
     }
-    uint64_t capacity = coder.decodeUnsignedLongLong();
+    coder.decodeUnsignedLongLong(); // the held count is recounted from what is kept
     cache->_maxCapacity = coder.decodeUnsignedLongLong();
     cache->_maxThumbnailPixelCount = coder.decodeUnsignedLongLong();
-    (void)capacity;
-    (void)dropped;
     // Oldest first: the first kept entry ends least recently used. The held count is the sum of what
     // was kept, whatever the archive claims, and the archived budget is kept to.
     for (auto& entry : kept) {

@@ -38,8 +38,8 @@ TEST(MovieUtilsClass, ScansAnswerWhatTheMovieHolds)
     const std::string sound = make(dir, "sound.mov", "-f lavfi -i sine=frequency=440:duration=1 -c:a pcm_s16be");
     const std::string video =
         make(dir, "video.mov", "-f lavfi -i testsrc=size=320x240:rate=25 -frames:v 10 -c:v mpeg4 -pix_fmt yuv420p");
-    const std::string dv = make(dir, "dv.dv", "-f lavfi -i testsrc=size=720x480:rate=30000/1001 -frames:v 5 "
-                                              "-f lavfi -i sine=duration=1 -shortest -target ntsc-dv");
+    const std::string dv = make(dir, "dv.dv", "-f lavfi -i testsrc=size=720x480:rate=30000/1001 -f lavfi -i "
+                                              "sine=duration=1 -t 0.5 -target ntsc-dv");
     const std::string argb =
         make(dir, "argb.mov", "-f lavfi -i testsrc=size=64x48:rate=25 -frames:v 3 -c:v qtrle -pix_fmt argb");
 

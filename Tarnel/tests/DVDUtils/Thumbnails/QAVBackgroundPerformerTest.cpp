@@ -8,7 +8,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
-#include <condition_variable>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,26 +147,25 @@ TEST(QAVBackgroundPerformer, StopWaitsForTheStepUnderWayAndEndsTheRunAtTheNextSt
 {
     ScopedApplication app;
     Recorder r;
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool inStep = false, release = false;
+    // The step holds until released; the main thread keeps serving the performer's reports meanwhile.
+    std::atomic<bool> inStep{false}, release{false};
     std::atomic<int> calls{0};
     auto performer = QAVBackgroundPerformer::create(
         QVariantList{1, 2, 3, 4}, std::nullopt,
         [&](const QVariant& v, const QVariant*) {
             ++calls;
-            std::unique_lock lock(mutex);
             inStep = true;
-            cv.notify_all();
-            cv.wait(lock, [&] { return release; });
+            while (!release)
+                QThread::msleep(2);
             return v;
         },
         &r);
     performer->start();
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return inStep; }));
-    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!inStep && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(inStep.load());
     // The first step holds the termination lock; stop waits until it has finished.
     std::atomic<bool> stopped{false};
     std::thread stopper([&] {
@@ -175,11 +174,7 @@ TEST(QAVBackgroundPerformer, StopWaitsForTheStepUnderWayAndEndsTheRunAtTheNextSt
     });
     QThread::msleep(50);
     EXPECT_FALSE(stopped.load());
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    cv.notify_all();
+    release = true;
     stopper.join();
     EXPECT_FALSE(performer->isPerforming());
     waitForEnd(r);

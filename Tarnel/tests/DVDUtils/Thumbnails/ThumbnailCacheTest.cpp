@@ -79,7 +79,7 @@ TEST(ThumbnailCache, KeysAndBudgets)
     CachedImage entry(nullptr, 9, 3, QSizeF(80, 60));
     EXPECT_EQ(ThumbnailCache::keyFromCachedImage(entry), QString("9  0 {80, 60} 3"));
     EXPECT_EQ(ThumbnailCache::pixelCount(QSizeF(160, 120)), 19200u);
-    EXPECT_EQ(ThumbnailCache::pixelCount(QSizeF(10.7, 10)), 107u);
+    EXPECT_EQ(ThumbnailCache::pixelCount(QSizeF(10.5, 10.5)), 110u); // 110.25, truncated
 
     ThumbnailCache plain;
     EXPECT_EQ(plain.getMaxCapacity(), 1000000u);

@@ -93,4 +93,28 @@ TEST(ThumbnailWiring, PictureAssetsGoThroughTheHighResolutionCache)
     // Removing the asset's entries from a cache empties it.
     EXPECT_TRUE(cache->removeThumbnailsWithOID(asset->getID()));
     EXPECT_EQ(cache->entryCount(), 0u);
+
+    // An archive of another session names the picture by an old id: re-keying gives it the id of this
+    // project's asset of that path; entries without a path keep theirs.
+    ThumbnailCache old;
+    ASSERT_TRUE(old.getThumbnailForImagePath(path, 999999, QSizeF(40, 30)));
+    ASSERT_TRUE(old.getThumbnailForObjectID(888888, 0, 0, QSizeF(8, 8), [] {
+        return DVDThumbnailImages::fromQImage(QImage(8, 8, QImage::Format_ARGB32_Premultiplied));
+    }));
+    auto restored = ThumbnailCache::cacheWithArchivedData(old.archivedData());
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(restored->postProcess(*f.project));
+    EXPECT_FALSE(restored->findThumbnail(path, 0, 999999, 0, QSizeF(40, 30)));
+    EXPECT_TRUE(restored->findThumbnail(path, 0, asset->getID(), 0, QSizeF(40, 30)));
+    EXPECT_TRUE(restored->findThumbnail(QString(""), 0, 888888, 0, QSizeF(8, 8)));
+    EXPECT_EQ(restored->entryCount(), 2u);
+
+    // Removal from both shared caches.
+    ThumbnailCache::replaceDefaultCache(std::make_shared<ThumbnailCache>());
+    ThumbnailCache::replaceHighResPictureCache(restored);
+    EXPECT_TRUE(ThumbnailCache::removeFromAllCachesWithOID(asset->getID()));
+    EXPECT_FALSE(ThumbnailCache::removeFromAllCachesWithOID(asset->getID()));
+    EXPECT_EQ(restored->entryCount(), 1u);
+    ThumbnailCache::replaceDefaultCache(nullptr);
+    ThumbnailCache::replaceHighResPictureCache(nullptr);
 }

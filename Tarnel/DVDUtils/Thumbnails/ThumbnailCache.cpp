@@ -856,8 +856,10 @@ void ThumbnailCacheDiskAdapter::installAsDiskCache()
 std::shared_ptr<Platform::Image> ThumbnailCachePictureSource::thumbnailForImagePath(const QString& path, DVDOID oid,
                                                                                     QSizeF size)
 {
+    // The file's path code (path and modification time) is the checksum: a picture changed on disk is
+    // made again rather than answered from the cache.
     const std::shared_ptr<ThumbnailCache> cache = m_cache ? m_cache : ThumbnailCache::defaultHiResPictureCache();
-    return cache->getThumbnailForImagePath(path, oid, size);
+    return cache->getThumbnail(path, 0, oid, CDVDCheckSumGenerator::generateFilePathCheckSum(path), size, nullptr);
 }
 
 void ThumbnailCachePictureSource::installAsPictureSource()

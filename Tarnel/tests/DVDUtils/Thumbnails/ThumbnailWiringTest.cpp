@@ -8,20 +8,12 @@
 
 #include <QImage>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
 
 namespace {
 
 constexpr uint64_t kFrame = 900900;
-
-DVDClip* placeAsset(track_test::InterfaceFixture& f, DVDStream* s, const DVDAsset* asset, uint64_t start)
-{
-    auto m = DVDMessage::createDVDMessage(eMESSAGE_ADD_CLIP, 0, s->getClipFolder()->getID());
-    m->appendUInt64Value(asset->getID());
-    m->appendUInt64Value(start);
-    f.project->getDataDispatcher()->sendMessage(m.get());
-    Platform::EndOfTurnQueue::instance().drain();
-    return s->numberOfClips() ? s->getClip(s->numberOfClips() - 1) : nullptr;
-}
 
 // Installs an adapter over its own cache as the disc's cache for one test.
 struct InstalledCache {
@@ -39,7 +31,7 @@ TEST(ThumbnailWiring, TracksAndTheDiscAnswerTheMainStreamsFrameThroughTheCache)
     DVDMPEGVideoAsset* video = f.importStream(30);
     if (!video)
         GTEST_SKIP() << "ffmpeg could not make an MPEG-2 stream";
-    ASSERT_TRUE(placeAsset(f, f.track->getVideoStream(0), video, 0));
+    ASSERT_TRUE(f.placeAsset(f.track->getVideoStream(0), video, 0));
     InstalledCache installed;
     const QSizeF size(160, 120);
 
@@ -90,6 +82,19 @@ TEST(ThumbnailWiring, PictureAssetsGoThroughTheHighResolutionCache)
     EXPECT_EQ(image->size(), QSizeF(200, 150));
     EXPECT_EQ(DVDThumbnailImages::toQImage(*image).pixel(100, 75), qRgb(10, 120, 230));
     EXPECT_EQ(cache->entryCount(), 1u);
+    // A picture changed on disk is made again, not answered from the cache.
+    picture.fill(qRgb(250, 250, 0));
+    ASSERT_TRUE(picture.save(path));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &info), 0);
+    struct utimbuf later {info.st_atime, info.st_mtime + 5};
+    ASSERT_EQ(::utime(path.toLocal8Bit().constData(), &later), 0);
+    DVDPictureThumbnailSource::install(std::make_shared<ThumbnailCachePictureSource>(cache));
+    const auto changed = asset->getThumbnail(QSizeF(200, 150));
+    DVDPictureThumbnailSource::install(nullptr);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(DVDThumbnailImages::toQImage(*changed).pixel(100, 75), qRgb(250, 250, 0));
+    EXPECT_EQ(cache->entryCount(), 2u);
     // Removing the asset's entries from a cache empties it.
     EXPECT_TRUE(cache->removeThumbnailsWithOID(asset->getID()));
     EXPECT_EQ(cache->entryCount(), 0u);

@@ -227,7 +227,8 @@ ImagePtr ThumbnailCache::getThumbnail(const QString& path, uint64_t time, uint64
     const bool byPath = !path.isEmpty();
     if (!byPath && objectID == 0)
         return nullptr;
-    if (float(size.width()) == 0.0f || float(size.height()) == 0.0f)
+    // A size of 0 asks for nothing; a negative or undefined one is bad input and makes nothing either.
+    if (!(float(size.width()) > 0.0f) || !(float(size.height()) > 0.0f))
         return nullptr;
     const QString key = keyFromElements(byPath ? path : QString(""), time, objectID, checksum, size);
 

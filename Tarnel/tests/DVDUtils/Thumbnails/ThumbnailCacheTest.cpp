@@ -102,6 +102,7 @@ TEST(ThumbnailCache, KeysAndBudgets)
     // No path and id 0, or a zero size: none, and the callback is not run.
     EXPECT_FALSE(plain.getThumbnailForObjectID(0, 0, 0, QSizeF(16, 16), making(QSizeF(16, 16), calls)));
     EXPECT_FALSE(plain.getThumbnailForObjectID(3, 0, 0, QSizeF(0, 16), making(QSizeF(16, 16), calls)));
+    EXPECT_FALSE(plain.getThumbnailForObjectID(3, 0, 0, QSizeF(16, -4), making(QSizeF(16, 16), calls)));
     EXPECT_EQ(calls->load(), 3);
 }
 

@@ -1,6 +1,7 @@
 #include "DVDUI/HostAPI.h"
 
 #include "DVDUtils/ServerAccess/ServerManager.h"
+#include "DVDUtils/Thumbnails/ThumbnailCache.h"
 #include "DataObjects/DVDMessageSenderDelegate.h"
 #include "Runtime/LocalMessagePort.h"
 #include "Runtime/Log.h"
@@ -11,6 +12,9 @@
 void HostAPI::hostWillFinishLaunching(void*)
 {
     VimoAccess::vimoInit();
+    // Thumbnails of the disc, its tracks and picture assets go through the shared thumbnail caches.
+    ThumbnailCacheDiskAdapter::installAsDiskCache();
+    ThumbnailCachePictureSource::installAsPictureSource();
     // The first use on the main thread fixes the main thread for the model's hand-offs.
     DVDMessageSenderDelegate::isMainThread();
     Platform::removeStaleInstancePortScopes();

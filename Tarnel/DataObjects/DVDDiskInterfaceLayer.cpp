@@ -8,6 +8,8 @@
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
+#include "DataObjects/DVDThumbnailImages.h"
+#include "DataObjects/Tracks/DVDTrack.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
@@ -164,5 +166,12 @@ QImage DVDDisk::getObjectThumbnailWithOffset(const Tarnelobject* object, uint32_
         return {};
     const uint64_t checksum = getObjectImageChecksum(object, languageIndex, size, squarePixels, aspectRatio, offset,
                                                      VEZIColor{0, 0, 0, 1}, nullptr);
-    return cache->findThumbnail(offset, object->getID(), checksum, size);
+    if (QImage hit = cache->findThumbnail(offset, object->getID(), checksum, size); !hit.isNull())
+        return hit;
+    // A track shows its main video stream's frame, which it keeps in the cache under what it shows.
+    if (const auto* track = dynamic_cast<const DVDTrack*>(object)) {
+        if (const auto image = track->getThumbnailWithAt(offset, size))
+            return DVDThumbnailImages::toQImage(*image);
+    }
+    return {};
 }

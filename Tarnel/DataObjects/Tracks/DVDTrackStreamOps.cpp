@@ -3,7 +3,14 @@
 // points of interest the editor's play head snaps to. New and deleted streams are child messages.
 #include "DataObjects/Tracks/DVDTrack.h"
 
+#include "CoreUtils/ImageUtils/QAVImageRep.h"
+#include "DataObjects/CDVDCheckSumGenerator.h"
+#include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDDiskThumbnails.h"
 #include "DataObjects/DVDModelAssert.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDThumbnailImages.h"
+#include "Graphics/ImageRep.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
@@ -428,10 +435,42 @@ int32_t DVDTrack::getFrameNumAtTime(uint64_t time) const
 
 DVDTrack::ImagePtr DVDTrack::getThumbnailWithAt(uint64_t time, QSizeF size) const
 {
-    // Stream thumbnails come from a thumbnail cache the project does not have yet.
-    (void)time;
-    (void)size;
-    return nullptr;
+    // The main video stream's picture at the time: the frame of the clip that covers it, at the size
+    // asked. The disc's thumbnail cache keeps it under the track, the time, the size and a checksum of
+    // what the picture shows (the asset, its file and the time in it), so another clip there, or a
+    // changed file, makes it anew.
+    if (!(size.width() > 0) || !(size.height() > 0))
+        return nullptr;
+    const DVDStream* stream = getVideoStream(0);
+    const DVDClip* clip = stream ? stream->getClipAtTime(time) : nullptr;
+    DVDAsset* asset = clip ? clip->getAsset() : nullptr;
+    if (!asset || time < clip->getStartTime())
+        return nullptr;
+    const uint64_t assetTime = time - clip->getStartTime() + clip->getAssetOffset();
+    const DVDDisk* disk = getProject() ? getProject()->getDisk() : nullptr;
+    const uint64_t checksum = CDVDCheckSumGenerator::generateGenericCheckSum({
+        QVariant::fromValue<qulonglong>(disk ? disk->getObjectImageChecksum(this, 0, size, false, false, time,
+                                                                            std::nullopt, nullptr)
+                                             : 0),
+        QVariant::fromValue<qulonglong>(asset->getID()),
+        QVariant::fromValue<qulonglong>(assetTime),
+        QVariant::fromValue<qulonglong>(CDVDCheckSumGenerator::generateFilePathCheckSum(asset->getFileName())),
+    });
+    DVDDiskThumbnailCacheP* cache = DVDDiskThumbnailCacheP::defaultCache();
+    if (cache) {
+        if (const QImage hit = cache->findThumbnail(time, getID(), checksum, size); !hit.isNull())
+            return DVDThumbnailImages::fromQImage(hit);
+    }
+    ImagePtr image = asset->getThumbnailWithAt(assetTime, size, false);
+    if (!image)
+        return nullptr;
+    if (image->size() != size) {
+        if (ImagePtr resized = QAVImageRepExtensions::resizedImageWithQAVImageRepWithSize(*image, size))
+            image = resized;
+    }
+    if (cache)
+        cache->addThumbnail(DVDThumbnailImages::toQImage(*image), time, getID(), checksum, size);
+    return image;
 }
 
 std::shared_ptr<DVDVirtualVideoAsset> DVDTrack::createVirtualVideoAssetWithStream(DVDStream* stream,

@@ -65,12 +65,7 @@ DVDAudioAsset* importAC3(InterfaceFixture& f)
 
 DVDClip* placeAsset(InterfaceFixture& f, DVDStream* s, const DVDAsset* asset, uint64_t start)
 {
-    auto m = DVDMessage::createDVDMessage(eMESSAGE_ADD_CLIP, 0, s->getClipFolder()->getID());
-    m->appendUInt64Value(asset->getID());
-    m->appendUInt64Value(start);
-    f.project->getDataDispatcher()->sendMessage(m.get());
-    Platform::EndOfTurnQueue::instance().drain();
-    return s->numberOfClips() ? s->getClip(s->numberOfClips() - 1) : nullptr;
+    return f.placeAsset(s, asset, start);
 }
 } // namespace
 

@@ -93,6 +93,17 @@ struct InterfaceFixture : DiscFixture {
         return asset.get();
     }
 
+    // A clip of the whole asset at start in the stream, placed by message; the stream's last clip.
+    DVDClip* placeAsset(DVDStream* s, const DVDAsset* asset, uint64_t start)
+    {
+        auto m = DVDMessage::createDVDMessage(eMESSAGE_ADD_CLIP, 0, s->getClipFolder()->getID());
+        m->appendUInt64Value(asset->getID());
+        m->appendUInt64Value(start);
+        project->getDataDispatcher()->sendMessage(m.get());
+        Platform::EndOfTurnQueue::instance().drain();
+        return s->numberOfClips() ? s->getClip(s->numberOfClips() - 1) : nullptr;
+    }
+
     std::unique_ptr<MethodsFromInterfaceLayer> ui;
     std::string m2vPath;
     DVDTrack* track = nullptr;

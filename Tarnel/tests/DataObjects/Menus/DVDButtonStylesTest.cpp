@@ -9,6 +9,9 @@
 #include "CoreUtils/QAVThemes/QAVTheme.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/Menus/DVDButtonTheme.h"
+#include "DataObjects/Menus/DVDStyleSettingSupport.h"
+#include "DataObjects/OZRContext.h"
+#include "DataObjects/OZRProgressReporter.h"
 #include "Runtime/Log.h"
 #include "support/ScopedGuiApplication.h"
 
@@ -264,4 +267,76 @@ TEST(DVDButtonStyles, MessagesThemesAndPlacement)
     expectNear(b->getRect(), QRectF(320, 220, 80, 40));
     DVDButtonTheme::resizeToWidth(*b, 200, 100, QString());
     expectNear(b->getRect(), QRectF(260, 190, 200, 100));
+}
+
+namespace {
+
+// The application's progress window: counts what it is asked and answers "cancel" when told to.
+class CountingProgress : public OZRAppProgressReporter {
+public:
+    void startProgressDialog() override { ++started; }
+    bool stopProgressDialog() override
+    {
+        ++stopped;
+        return true;
+    }
+    bool setProgress(uint32_t) override
+    {
+        ++updates;
+        return !cancel;
+    }
+    bool setProgressText1(const QString& text) override
+    {
+        title = text;
+        return true;
+    }
+    bool cancel = false;
+    int started = 0, stopped = 0, updates = 0;
+    QString title;
+};
+
+struct ParseLimit {
+    explicit ParseLimit(std::chrono::milliseconds limit) : old(DVDStyleSettingSupport::assetParseLimit)
+    {
+        DVDStyleSettingSupport::assetParseLimit = limit;
+    }
+    ~ParseLimit() { DVDStyleSettingSupport::assetParseLimit = old; }
+    std::chrono::milliseconds old;
+};
+
+} // namespace
+
+TEST(DVDButtonStyles, WaitingForANewAssetIsBoundedAndCancellable)
+{
+    StyleFixture f;
+    auto stuck = StandInAsset::make(f.project.get(), f.project->getMainAssetArray(), f.dir.filePath("stuck.m2v"),
+                                    DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2, 100 * kNTSCFrame);
+    ASSERT_NE(stuck, nullptr);
+    static_cast<TarnelobjectArray*>(f.project->getMainAssetArray())->addCreatedChild(stuck);
+    auto still = f.picture("still.bmp");
+    ParseLimit limit(std::chrono::milliseconds(600));
+
+    // A picture needs no parse; an asset that never finishes ends the wait at the limit.
+    EXPECT_EQ(DVDStyleSettingSupport::waitForAssetParsing(f.project.get(), still->getID()), 0);
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(DVDStyleSettingSupport::waitForAssetParsing(f.project.get(), stuck->getID()), kAssetPauseTimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+
+    // With a progress window: it shows the file, and its cancel ends the wait at once.
+    OZR::start();
+    auto progress = std::make_shared<CountingProgress>();
+    progress->cancel = true;
+    OZR::theContext()->setProgressReporter(progress);
+    EXPECT_EQ(DVDStyleSettingSupport::waitForAssetParsing(f.project.get(), stuck->getID()),
+              kAssetSynchronousParseCancelled);
+    EXPECT_EQ(progress->started, 1);
+    EXPECT_EQ(progress->stopped, 1);
+    EXPECT_EQ(progress->updates, 1);
+    EXPECT_EQ(progress->title, stuck->getAssetFileName());
+
+    // The style still assigns the asset whose parse it stopped waiting for.
+    DVDButton* b = f.add(QRectF(100, 100, 80, 40));
+    DVDButtonTheme::applyButtonStyleDictionary(*b, {{"ButtonZoneStyle_Asset", QVariantMap{{"Path", stuck->getAssetFileName()}}}});
+    EXPECT_EQ(b->getContentAsset(), stuck->getID());
+    OZR::stop();
 }

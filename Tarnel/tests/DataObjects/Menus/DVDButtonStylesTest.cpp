@@ -340,3 +340,38 @@ TEST(DVDButtonStyles, WaitingForANewAssetIsBoundedAndCancellable)
     EXPECT_EQ(b->getContentAsset(), stuck->getID());
     OZR::stop();
 }
+
+TEST(DVDButtonStyles, CapturedTextStyleAppliedToAFreshTextObject)
+{
+    ScopedGuiApplication app;
+    StyleFixture f;
+    DVDButton* source = f.add(QRectF(100, 100, 80, 40), ButtonFixture::kText);
+    ASSERT_TRUE(source->setRotationWithValue(0.125f));
+    ASSERT_TRUE(source->setHasTextShadowWithValue(true));
+    ASSERT_TRUE(source->setTextPosition(DVDButton::kTextTop));
+    const QVariantMap look{{kDVDFontAttribute, QFont("Courier", 26)}, {kDVDForegroundColorAttribute, QColor(0, 0, 255)}};
+    ASSERT_TRUE(source->setTextWithAttrString(DVDStyledText("Credits", look)));
+    f.settle();
+
+    const QVariantMap captured = DVDButtonTheme::createTextStyleDictionary(*source);
+    EXPECT_EQ(captured.value("TextZoneStyle_Rotation").toMap().value("RepLocFormat"),
+              (QVariantList{"SettingFormat_Degrees", "45.0"}));
+    EXPECT_EQ(captured.value("ButtonTextStyle_Color").toMap().value("Data").toUInt(), 0x0000FFu);
+    EXPECT_FALSE(captured.contains("ButtonZoneStyle_Size")); // a text style has no zone keys
+    DVDButton* zone = f.add(QRectF(300, 300, 80, 40), ButtonFixture::kDropZone);
+    EXPECT_TRUE(DVDButtonTheme::createTextStyleDictionary(*zone).isEmpty());
+    EXPECT_TRUE(DVDButtonTheme::createTextStyleDictionaryComp(*zone).isEmpty());
+    EXPECT_FALSE(DVDButtonTheme::createDropZoneStyleDictionary(*zone).isEmpty());
+
+    DVDButton* fresh = f.add(QRectF(300, 100, 80, 40), ButtonFixture::kText);
+    DVDButtonTheme::applyTextStyleDictionary(*fresh, captured);
+    f.settle();
+    for (const char* pname : {"HasTextShadow", "TextboxAllignment"})
+        EXPECT_EQ(valueOf(*fresh, pname), valueOf(*source, pname)) << pname;
+    EXPECT_FLOAT_EQ(fresh->getRotation(), 0.125f);
+    EXPECT_EQ(storedText(*fresh).string(), "Credits");
+    const QVariantMap again = DVDButtonTheme::createTextStyleDictionary(*fresh);
+    for (const char* key : {"ButtonTextStyle_Font", "ButtonTextStyle_Color", "ButtonTextStyle_TextShadow",
+                            "TextZoneStyle_Rotation", "ButtonStyle_TextPosition"})
+        EXPECT_EQ(again.value(key), captured.value(key)) << key;
+}

@@ -406,21 +406,36 @@ bool QAVButtonStyle::getTextShadowFlag() const
                             [](const QAVStyleSetting& s) { return s.getYesNoSettings(); }, [] { return false; });
 }
 
+namespace {
+
+// The style's font, else (also for "--default--") the given default.
+QFont fontOf(const QAVStyle& style, const VEZIFont& defaultFont)
+{
+    const auto fallback = [&] { return fontFrom(defaultFont); };
+    return styleValue<QFont>(
+        style, QStringLiteral("ButtonTextStyle_Font"),
+        [&](const QAVStyleSetting& s) { return s.getFontSettings().value_or(fallback()); }, fallback);
+}
+
+QColor colorOf(const QAVStyle& style, const VEZIColor& defaultColor)
+{
+    const auto fallback = [&] { return colorFrom(defaultColor); };
+    return styleValue<QColor>(
+        style, QStringLiteral("ButtonTextStyle_Color"),
+        [&](const QAVStyleSetting& s) { return s.getSettingDictionaryRep().isValid() ? s.getColorSettings() : fallback(); },
+        fallback);
+}
+
+} // namespace
+
 QFont QAVButtonStyle::getFont() const
 {
-    const auto fallback = [] { return fontFrom(VEZIUserPreferences().getMenuButtonDefaultFont()); };
-    return styleValue<QFont>(
-        *this, QStringLiteral("ButtonTextStyle_Font"),
-        [&](const QAVStyleSetting& s) { return s.getFontSettings().value_or(fallback()); }, fallback);
+    return fontOf(*this, VEZIUserPreferences().getMenuButtonDefaultFont());
 }
 
 QColor QAVButtonStyle::getFontColor() const
 {
-    const auto fallback = [] { return colorFrom(VEZIUserPreferences().getMenuButtonDefaultFontColor()); };
-    return styleValue<QColor>(
-        *this, QStringLiteral("ButtonTextStyle_Color"),
-        [&](const QAVStyleSetting& s) { return s.getSettingDictionaryRep().isValid() ? s.getColorSettings() : fallback(); },
-        fallback);
+    return colorOf(*this, VEZIUserPreferences().getMenuButtonDefaultFontColor());
 }
 
 namespace {
@@ -494,19 +509,12 @@ uint32_t QAVButtonStyle::getHighlightSet() const
 
 QFont QAVTextStyle::getFont() const
 {
-    const auto fallback = [] { return fontFrom(VEZIUserPreferences().getMenuTextDefaultFont()); };
-    return styleValue<QFont>(
-        *this, QStringLiteral("ButtonTextStyle_Font"),
-        [&](const QAVStyleSetting& s) { return s.getFontSettings().value_or(fallback()); }, fallback);
+    return fontOf(*this, VEZIUserPreferences().getMenuTextDefaultFont());
 }
 
 QColor QAVTextStyle::getFontColor() const
 {
-    const auto fallback = [] { return colorFrom(VEZIUserPreferences().getMenuTextDefaultFontColor()); };
-    return styleValue<QColor>(
-        *this, QStringLiteral("ButtonTextStyle_Color"),
-        [&](const QAVStyleSetting& s) { return s.getSettingDictionaryRep().isValid() ? s.getColorSettings() : fallback(); },
-        fallback);
+    return colorOf(*this, VEZIUserPreferences().getMenuTextDefaultFontColor());
 }
 
 QString QAVTextStyle::getTextPosition() const

@@ -22,12 +22,7 @@ const QString kNotSet = QStringLiteral("notset");
 const QString kStandard = QStringLiteral("DVDStandard");
 const QString kSDOrHD = QStringLiteral("DVDStandard_SD_or_HD");
 
-enum : int32_t {
-    kAutoActionNr = 18, kButtonShapeNr = 26, kMotionNr = 197, kInvisibleNr = 265, kButtonGroupNr = 270,
-    kTextNr = 352, kTextPositionNr = 354, kTextboxAlignmentNr = 355, kTextInHighlightNr = 484,
-    kContentAssetNr = 487, kStartFrameNr = 488, kHasShadowNr = 495, kContentOffsetNr = 503, kRotationNr = 504,
-    kHasTextShadowNr = 519, kPatchAssetClassID = 60,
-};
+constexpr int32_t kPatchAssetClassID = 60;
 
 const DVDAsset* assetOfProperty(const DVDButton& button, int32_t nameNr)
 {

@@ -37,13 +37,6 @@ const QString kNotSet = QStringLiteral("notset");
 const QString kAutoFill = QStringLiteral("ButtonTextStyle_AutoFillText");
 const QString kAutoFillArchived = QStringLiteral("ButtonTextStyle_AutoFillTextArchived");
 
-// Property-name numbers of the button properties styles write.
-enum : int32_t {
-    kAutoActionNr = 18, kButtonShapeNr = 26, kMotionNr = 197, kInvisibleNr = 265, kButtonGroupNr = 270,
-    kTextNr = 352, kTextboxAlignmentNr = 355, kTextInHighlightNr = 484, kTextHighlightCodeNr = 485,
-    kButtonHighlightCodeNr = 486, kContentAssetNr = 487, kStartFrameNr = 488, kHasShadowNr = 495,
-    kRotationNr = 504, kHasTextShadowNr = 519,
-};
 
 bool is(const QString& name, const QString& key)
 {
@@ -318,6 +311,33 @@ void applyContentOffset(const QAVStyleSetting& setting, DVDButton* button)
     button->setContentAssetOffset(offset);
 }
 
+// The zone settings that button and drop-zone styles share; true when the setting was one of them.
+template <typename ZoneStyle>
+bool applyZoneSetting(const ZoneStyle& style, const QAVStyleSetting& setting, DVDButton* button)
+{
+    const QString& name = setting.getPersistentName();
+    if (is(name, QStringLiteral("ButtonZoneStyle_Size")))
+        setting.applySizeSettings(button, style.findSettingByPersistentName(QStringLiteral("MenuStyle_Resolution")).get());
+    else if (is(name, QStringLiteral("ButtonZoneStyle_Asset")))
+        style.applyContentAsset(setting, button);
+    else if (is(name, QStringLiteral("ButtonZoneStyle_Shape")))
+        style.applyShape(setting, button);
+    else if (is(name, QStringLiteral("ButtonZoneStyle_ContentOffset")))
+        applyContentOffset(setting, button);
+    else
+        return false;
+    return true;
+}
+
+// The attribute (font or foreground colour) given to the whole of the object's text.
+void applyTextAttribute(DVDButton* button, const QString& attribute, const QVariant& value)
+{
+    if (const std::shared_ptr<DVDAttribStringProperty> copy = textCopy(button)) {
+        addAttributesToWholeText(*copy, {{attribute, value}});
+        changeText(button, copy);
+    }
+}
+
 QString resolutionOf(const QAVStyle& style)
 {
     const QAVStyleSettingPtr setting = style.findSettingByPersistentName(QStringLiteral("MenuStyle_Resolution"));
@@ -442,11 +462,9 @@ void QAVButtonStyle::applySetting(const QAVStyleSetting& setting, DVDButton* but
     if (!button || !button->isDVDButton() || !applicable(*this, setting))
         return;
     const QString& name = setting.getPersistentName();
-    if (is(name, QStringLiteral("ButtonZoneStyle_Size"))) {
-        setting.applySizeSettings(button, findSettingByPersistentName(QStringLiteral("MenuStyle_Resolution")).get());
-    } else if (is(name, QStringLiteral("ButtonZoneStyle_Asset"))) {
-        applyContentAsset(setting, button);
-    } else if (is(name, QStringLiteral("ButtonZoneStyle_Motion"))) {
+    if (applyZoneSetting(*this, setting, button))
+        return;
+    if (is(name, QStringLiteral("ButtonZoneStyle_Motion"))) {
         changeUInt64ByNr(button, kMotionNr, getMotionFlag() ? 1 : 0);
     } else if (is(name, QStringLiteral("ButtonZoneStyle_Shadow"))) {
         changeUInt64ByNr(button, kHasShadowNr, getShadowFlag() ? 1 : 0);
@@ -470,11 +488,7 @@ void QAVButtonStyle::applySetting(const QAVStyleSetting& setting, DVDButton* but
         m->appendNSDictionaryValue(attributes);
         button->changeProperty(text, m.get());
     } else if (is(name, QStringLiteral("ButtonTextStyle_Color"))) {
-        const std::shared_ptr<DVDAttribStringProperty> copy = textCopy(button);
-        if (copy) {
-            addAttributesToWholeText(*copy, {{kDVDForegroundColorAttribute, getFontColor()}});
-            changeText(button, copy);
-        }
+        applyTextAttribute(button, kDVDForegroundColorAttribute, getFontColor());
     } else if (is(name, QStringLiteral("ButtonStyle_TextPosition"))) {
         changeByNr(button, kTextboxAlignmentNr, [p = getTextPosition()](DVDMessage& m) { m.appendNSStringValue(p); });
     } else if (is(name, QStringLiteral("ButtonStyle_TextOffset"))) {
@@ -485,12 +499,8 @@ void QAVButtonStyle::applySetting(const QAVStyleSetting& setting, DVDButton* but
         changeUInt64ByNr(button, kTextInHighlightNr, getTextHighlightFlag() ? 1 : 0);
     } else if (is(name, QStringLiteral("HighlightCode"))) {
         changeUInt64ByNr(button, kTextHighlightCodeNr, uint64_t(getHighlightCode()));
-    } else if (is(name, QStringLiteral("ButtonZoneStyle_Shape"))) {
-        applyShape(setting, button);
     } else if (is(name, QStringLiteral("ShapeHighlightCode"))) {
         changeUInt64ByNr(button, kButtonHighlightCodeNr, uint64_t(getShapeHighlightCode()));
-    } else if (is(name, QStringLiteral("ButtonZoneStyle_ContentOffset"))) {
-        applyContentOffset(setting, button);
     }
 }
 
@@ -512,17 +522,9 @@ void QAVTextStyle::applySetting(const QAVStyleSetting& setting, DVDButton* butto
     if (isAutoFill(name)) {
         applyAutoFill(setting, button, getAutoFillText(), false);
     } else if (is(name, QStringLiteral("ButtonTextStyle_Font"))) {
-        const std::shared_ptr<DVDAttribStringProperty> copy = textCopy(button);
-        if (copy) {
-            addAttributesToWholeText(*copy, {{kDVDFontAttribute, correctedFont(button, getFont())}});
-            changeText(button, copy);
-        }
+        applyTextAttribute(button, kDVDFontAttribute, correctedFont(button, getFont()));
     } else if (is(name, QStringLiteral("ButtonTextStyle_Color"))) {
-        const std::shared_ptr<DVDAttribStringProperty> copy = textCopy(button);
-        if (copy) {
-            addAttributesToWholeText(*copy, {{kDVDForegroundColorAttribute, getFontColor()}});
-            changeText(button, copy);
-        }
+        applyTextAttribute(button, kDVDForegroundColorAttribute, getFontColor());
     } else if (is(name, QStringLiteral("ButtonTextStyle_TextShadow"))) {
         changeUInt64ByNr(button, kHasTextShadowNr, setting.getYesNoSettings() ? 1 : 0);
     } else if (is(name, QStringLiteral("TextZoneStyle_Rotation"))) {
@@ -546,15 +548,9 @@ void QAVDropZoneStyle::applySetting(const QAVStyleSetting& setting, DVDButton* b
     if (!button || !button->isDropZone() || !applicable(*this, setting))
         return;
     const QString& name = setting.getPersistentName();
-    if (is(name, QStringLiteral("ButtonZoneStyle_Size"))) {
-        setting.applySizeSettings(button, findSettingByPersistentName(QStringLiteral("MenuStyle_Resolution")).get());
-    } else if (is(name, QStringLiteral("ButtonZoneStyle_Asset"))) {
-        applyContentAsset(setting, button);
-    } else if (is(name, QStringLiteral("ButtonZoneStyle_Shape"))) {
-        applyShape(setting, button);
-    } else if (is(name, QStringLiteral("ButtonZoneStyle_ContentOffset"))) {
-        applyContentOffset(setting, button);
-    } else if (is(name, QStringLiteral("ButtonZoneStyle_Shadow"))) {
+    if (applyZoneSetting(*this, setting, button))
+        return;
+    if (is(name, QStringLiteral("ButtonZoneStyle_Shadow"))) {
         setting.applyYesNoSettings(button, kHasShadowNr);
     } else if (is(name, QStringLiteral("ButtonZoneStyle_Motion"))) {
         setting.applyYesNoSettings(button, kMotionNr);

@@ -163,6 +163,22 @@ bool addLocalName(QVariantMap& entry, const LabelTable& labels)
     return true;
 }
 
+// Every entry of the list with a "Name" gets its "LocalName".
+void addLocalNames(const QAVStyle& style, const QString& key, const LabelTable& labels)
+{
+    QVariantList entries = entryList(style, key);
+    bool changed = false;
+    for (QVariant& element : entries) {
+        QVariantMap entry = element.toMap();
+        if (addLocalName(entry, labels)) {
+            element = entry;
+            changed = true;
+        }
+    }
+    if (changed)
+        storeEntryList(style, key, entries);
+}
+
 void localizeTextSetting(const QAVStyle& style, const LabelTable& labels)
 {
     QAVStyleSettingPtr setting = style.findSettingByPersistentName(kAutoFillArchived);
@@ -309,17 +325,7 @@ void QAVLayoutStyle::localizeWithBundle(const QString& bundlePath)
     if (changed)
         storeEntryList(*this, kLayoutAutoFill, autoFill);
 
-    QVariantList placement = entryList(*this, kPlacement);
-    changed = false;
-    for (QVariant& element : placement) {
-        QVariantMap entry = element.toMap();
-        if (addLocalName(entry, labels)) {
-            element = entry;
-            changed = true;
-        }
-    }
-    if (changed)
-        storeEntryList(*this, kPlacement, placement);
+    addLocalNames(*this, kPlacement, labels);
 }
 
 void QAVMenuStyle::localizeWithBundle(const QString& bundlePath)
@@ -345,15 +351,5 @@ void QAVMenuStyle::localizeWithBundle(const QString& bundlePath)
     if (changed)
         storeEntryList(*this, kTextFields, fields);
 
-    QVariantList zones = entryList(*this, kDropZones);
-    changed = false;
-    for (QVariant& element : zones) {
-        QVariantMap entry = element.toMap();
-        if (addLocalName(entry, labels)) {
-            element = entry;
-            changed = true;
-        }
-    }
-    if (changed)
-        storeEntryList(*this, kDropZones, zones);
+    addLocalNames(*this, kDropZones, labels);
 }

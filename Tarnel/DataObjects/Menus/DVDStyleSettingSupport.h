@@ -20,6 +20,14 @@ class Tarnelobject;
 
 namespace DVDStyleSettingSupport {
 
+// Property-name numbers of the button properties styles write and capture.
+enum : int32_t {
+    kAutoActionNr = 18, kButtonShapeNr = 26, kMotionNr = 197, kInvisibleNr = 265, kButtonGroupNr = 270,
+    kTextNr = 352, kTextPositionNr = 354, kTextboxAlignmentNr = 355, kTextInHighlightNr = 484,
+    kTextHighlightCodeNr = 485, kButtonHighlightCodeNr = 486, kContentAssetNr = 487, kStartFrameNr = 488,
+    kHasShadowNr = 495, kContentOffsetNr = 503, kRotationNr = 504, kHasTextShadowNr = 519,
+};
+
 DVDProperty* propertyNr(const Tarnelobject* object, int32_t nameNr);
 QVariant propertyValue(const Tarnelobject* object, int32_t nameNr);
 // A set-property message (type 2, from the object to itself) with the property's id and the

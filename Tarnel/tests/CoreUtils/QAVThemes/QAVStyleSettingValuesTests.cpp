@@ -3,7 +3,7 @@
 #include "CoreUtils/QAVThemes/QAVStyle.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
-#include "Runtime/UserDefaults.h"
+#include "../../DataObjects/Menus/MenuTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,25 +14,6 @@ QAVStyleSetting setting(const QVariant& data, const QString& name = QStringLiter
     return QAVStyleSetting(QVariantMap{{QStringLiteral("Data"), data}}, name);
 }
 
-// Sets user defaults for one test and restores what was there.
-struct Defaults {
-    explicit Defaults(const QVariantMap& values)
-    {
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            old.insert(it.key(), Platform::UserDefaults::standard().objectForKey(it.key()));
-            Platform::UserDefaults::standard().setObject(it.value(), it.key());
-        }
-    }
-    ~Defaults()
-    {
-        for (auto it = old.cbegin(); it != old.cend(); ++it)
-            if (it.value().isValid())
-                Platform::UserDefaults::standard().setObject(it.value(), it.key());
-            else
-                Platform::UserDefaults::standard().removeObjectForKey(it.key());
-    }
-    QVariantMap old;
-};
 
 } // namespace
 
@@ -75,7 +56,7 @@ TEST(QAVStyleSettingValues, OffsetsFontsAndSizes)
     EXPECT_FALSE(QAVStyleSetting(QVariant(), QStringLiteral("f")).getFontSettings());
 
     // Size parts missing from the value come from the default button size.
-    Defaults d({{"DefaultMenuButtonWidth", 200}, {"DefaultMenuButtonHeight", 100}});
+    ScopedDefaults d({{"DefaultMenuButtonWidth", 200}, {"DefaultMenuButtonHeight", 100}});
     EXPECT_EQ(setting(QVariantMap{{"Width", 64}}).getSizeSettings(), QSizeF(64, 100));
     EXPECT_EQ(setting(QStringLiteral("x")).getSizeSettings(), QSizeF(200, 100));
 }
@@ -158,7 +139,7 @@ TEST(QAVStyleSettingValues, DisplayForms)
 
 TEST(QAVStyleSettingValues, StyleGettersFallBackOnTheUsersDefaults)
 {
-    Defaults d({{"DefaultMenuButtonTextPosition", "Left"}, {"DefaultMenuButtonWidth", 150},
+    ScopedDefaults d({{"DefaultMenuButtonTextPosition", "Left"}, {"DefaultMenuButtonWidth", 150},
                 {"DefaultMenuButtonHeight", 90}});
     const QVariantMap marker{{"ButtonStyle_TextPosition", "--default--"}, {"ButtonZoneStyle_Size", "--default--"}};
     const auto button = std::static_pointer_cast<QAVButtonStyle>(QAVStyle::createQAVStyleWithDictionary(marker, 103));

@@ -166,3 +166,33 @@ TEST(QAVStyleAssets, LabelTableLocalisesNamesAndTexts)
                   ->getTextSettingsIsRTF(true),
               "Hauptmenü");
 }
+
+TEST(QAVStyleAssets, ArchivedAutoFillTextIsABinaryPropertyListInsideTheDescription)
+{
+    if (!haveTool("plistutil"))
+        GTEST_SKIP() << "plistutil is not installed";
+    QTemporaryDir dir;
+    const DVDStyledText text("Play Movie", {{kDVDFontAttribute, QFont("Helvetica", 20)}});
+    const QVariantMap styles{
+        {"StyleName_Text", QVariantMap{{"ButtonTextStyle_AutoFillTextArchived", QVariantMap{{"Data", text.archivedData()}}}}}};
+    const QAVThemePtr theme = QAVTheme::createTempQAVThemeWithDictionary(description("Archived", styles));
+    ASSERT_TRUE(theme->saveAs(dir.filePath("Archived"), "Archived", QImage(), kQAVThemeLocationShared, false));
+
+    // The description as plistutil reads it, then the text's bytes as plistutil reads them.
+    const QByteArray xml = runTool("plistutil", {"-i", dir.filePath("Archived.qavtemplate/Contents/Resources/English.lproj/Description.plist"),
+                                                 "-f", "xml"});
+    const QVariantMap read = Platform::propertyListFromData(xml).value_or(QVariant()).toMap();
+    const QByteArray bytes = read.value("Styles").toMap().value("StyleName_Text").toMap()
+                                 .value("ButtonTextStyle_AutoFillTextArchived").toMap().value("Data").toByteArray();
+    ASSERT_TRUE(bytes.startsWith("bplist00"));
+    ASSERT_TRUE(writeFile(dir.filePath("text.plist"), bytes));
+    const QVariantMap archived =
+        Platform::propertyListFromData(runTool("plistutil", {"-i", dir.filePath("text.plist"), "-f", "xml"}))
+            .value_or(QVariant())
+            .toMap();
+    EXPECT_EQ(archived.value("Text"), "Play Movie");
+    const QVariantList runs = archived.value("Runs").toList();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].toMap().value("FontName"), "Helvetica");
+    EXPECT_EQ(runs[0].toMap().value("Length").toInt(), 10);
+}

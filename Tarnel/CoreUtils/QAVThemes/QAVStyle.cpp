@@ -588,61 +588,6 @@ void QAVMenuStyle::loadDictionary(const QVariantMap& dictionary)
              QStringLiteral("DVDStandard")});
 }
 
-// Background, audio and overlay files; drop-zone entries and transition media are collected by the
-// menu side when it lands.
-void QAVMenuStyle::collectUsedAssetsInto(QSet<QString>& paths) const
-{
-    auto add = [&paths](const QString& path) {
-        if (!path.isEmpty() && path.compare(kNotSet, Qt::CaseInsensitive) != 0)
-            paths.insert(path);
-    };
-    if (const QAVStyleSettingPtr background = findSettingByPersistentName(QStringLiteral("MenuStyle_BackgroundAsset")))
-        add(background->getSettingDictionaryRep().toMap().value(QStringLiteral("Path")).toString());
-    if (const QAVStyleSettingPtr multiple = findSettingByPersistentName(QStringLiteral("MenuStyle_MultipleAudioAsset"))) {
-        const QVariant data = multiple->getSettingDictionaryRep().toMap().value(QStringLiteral("Data"));
-        if (data.typeId() == QMetaType::QVariantList)
-            for (const QVariant& path : data.toList())
-                add(path.toString());
-    } else if (const QAVStyleSettingPtr audio = findSettingByPersistentName(QStringLiteral("MenuStyle_AudioAsset"))) {
-        add(audio->getSettingDictionaryRep().toMap().value(QStringLiteral("Data")).toString());
-    }
-    if (const QAVStyleSettingPtr overlay = findSettingByPersistentName(QStringLiteral("MenuStyle_Overlay")))
-        add(overlay->getSettingDictionaryRep().toMap().value(QStringLiteral("Path")).toString());
-}
-
-bool QAVMenuStyle::replaceAssets(const QHash<QString, QString>& map)
-{
-    bool replaced = replacePathOfSetting(QStringLiteral("MenuStyle_BackgroundAsset"), map);
-    if (const QAVStyleSettingPtr audio = findSettingByPersistentName(QStringLiteral("MenuStyle_AudioAsset"))) {
-        QVariantMap value = audio->getSettingDictionaryRep().toMap();
-        auto it = map.constFind(value.value(QStringLiteral("Data")).toString());
-        if (it != map.cend()) {
-            value.insert(QStringLiteral("Data"), it.value());
-            audio->setSettingDictionaryRep(value);
-            replaced = true;
-        }
-    }
-    if (const QAVStyleSettingPtr multiple = findSettingByPersistentName(QStringLiteral("MenuStyle_MultipleAudioAsset"))) {
-        QVariantMap value = multiple->getSettingDictionaryRep().toMap();
-        QVariantList list = value.value(QStringLiteral("Data")).toList();
-        bool any = false;
-        for (QVariant& path : list) {
-            auto it = map.constFind(path.toString());
-            if (it != map.cend()) {
-                path = it.value();
-                any = true;
-            }
-        }
-        if (any) {
-            value.insert(QStringLiteral("Data"), list);
-            multiple->setSettingDictionaryRep(value);
-            replaced = true;
-        }
-    }
-    replaced = replacePathOfSetting(QStringLiteral("MenuStyle_Overlay"), map) || replaced;
-    return replaced;
-}
-
 void QAVLayoutStyle::loadDictionary(const QVariantMap& dictionary)
 {
     addKeys(dictionary, {QStringLiteral("LayoutStyle_ButtonPlacement"), QStringLiteral("LayoutStyle_ButtonAssets"),

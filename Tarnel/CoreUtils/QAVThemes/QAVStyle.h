@@ -4,8 +4,12 @@
 // styles one (QAVTheme).
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QList>
+#include <QPointF>
+#include <QSizeF>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -13,7 +17,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class DVDButton;
+class DVDMenu;
+class DVDMenuTransition;
+class DVDResolutionSpec;
+class DVDStyledText;
+class Tarnelobject;
 class QAVStyleSetting;
 using QAVStyleSettingPtr = std::shared_ptr<QAVStyleSetting>;
 
@@ -61,6 +72,100 @@ public:
     QString getTableRepresentation() const { return getSettingStringRep(); }
     // "(r, g, b)" per colour 0xRRGGBB, after the text when there is one, joined with spaces.
     static QString _createColorSwatches(const QVariantList& colors, const QString& text);
+
+    // ---- Value kinds ----
+    // A value of these kinds is a dictionary with "Data" (the value proper) and its display form
+    // ("RepLocFormat"; colours "RepImage"). Reads and display forms: QAVStyleSettingValues.cpp;
+    // texts, captures from data objects and writes into them: DataObjects/Menus/DVDStyleSettingValues.cpp.
+    bool isDefaultMarker() const; // the value is "--default--"
+    QVariant settingData() const; // the value's "Data"; invalid without one
+
+    // Reads. Each gives the kind's zero value when the value or its "Data" is missing; the motion
+    // and shadow reads fill only the parts the value holds.
+    void getMotionSettings(uint64_t* start, uint64_t* loop, uint64_t* duration, uint64_t* endState,
+                           uint32_t* timeout) const;
+    void getShadowSettings(float* angle, float* alpha, float* diffusion, float* distance, uint32_t* color) const;
+    QSizeF getSizeSettings() const; // parts missing from the value come from the default button size
+    QPointF getOffsetSettings() const;
+    uint64_t getMapTypeSettings() const;
+    bool getYesNoSettings() const;
+    uint64_t getTextPosSettings() const;
+    std::optional<QFont> getFontSettings() const;
+    uint32_t getColorSetSettings() const; // 1 without a value
+    QString getTextSettingsIsRTF(bool isRTF) const;
+    std::optional<DVDStyledText> getAttributedTextSettingsIsRTF(bool isRTF) const;
+    bool isAttributedTextSetting() const;
+    float getAngleSettings() const; // a fraction of a full turn
+    QColor getColorSettings() const;
+
+    // Writes into an object's properties, named by property-name numbers; an object without the
+    // property keeps it.
+    void applyMotionSettings(Tarnelobject* object, int32_t start, int32_t loop, int32_t duration, int32_t endState,
+                             int32_t timeout) const;
+    void applyShadowSettings(Tarnelobject* object, int32_t angle, int32_t alpha, int32_t diffusion, int32_t distance,
+                             int32_t color) const;
+    void applySizeSettings(DVDButton* button, const QAVStyleSetting* resolution) const;
+    void applyMapTypeSettings(Tarnelobject* object, int32_t nameNr) const;
+    void applyYesNoSettings(Tarnelobject* object, int32_t nameNr) const;
+    void applyTextPosSettings(Tarnelobject* object, int32_t nameNr) const;
+    void applyColorSetSettings(Tarnelobject* object, int32_t nameNr) const;
+    void applyAngleSettings(Tarnelobject* object, int32_t nameNr) const;
+    void applyTransitionSetting(DVDMenu* menu) const;
+
+    // Captures from an object's properties: the whole setting value.
+    static QVariantMap getMotionSettingsDictionary(const Tarnelobject* object, int32_t start, int32_t loop,
+                                                   int32_t duration, int32_t endState, int32_t timeout);
+    static QVariantMap getShadowSettingsDictionary(const Tarnelobject* object, int32_t angle, int32_t alpha,
+                                                   int32_t diffusion, int32_t distance, int32_t color);
+    static QVariantMap getSizeSettingsDictionary(const DVDButton* button);
+    // 503 the content offset, 354 the text position, (0, 0) for any other number.
+    static QVariantMap getOffsetSettingsDictionary(const DVDButton* button, int32_t nameNr);
+    static QVariantMap getMapTypeSettingsDictionary(const Tarnelobject* object, int32_t nameNr);
+    static QVariantMap getYesNoSettingsDictionary(const Tarnelobject* object, int32_t nameNr);
+    static QVariantMap getTextPosSettingsDictionary(const Tarnelobject* object, int32_t nameNr);
+    static QVariantMap getFontSettingsDictionary(const Tarnelobject* object, int32_t nameNr);
+    static QVariantMap getColorSetSettingsDictionary(const Tarnelobject* object, int32_t nameNr);
+    // The styled text in its byte form (docs/formats.md, "Styled text").
+    static QVariantMap getTextSettingsDictionary(const Tarnelobject* object, int32_t nameNr);
+    static QVariantMap getAngleSettingsDictionary(const Tarnelobject* object, int32_t nameNr);
+    static QVariantMap getColorSettingsDictionary(const Tarnelobject* object, int32_t nameNr);
+    static QVariantMap getTransitionSettingDictionary(const DVDMenuTransition* transition);
+
+    // Display forms: a format key of the "StyleNames" table and its arguments.
+    static QVariantList createMotionRep(uint64_t start, uint64_t loop, uint64_t duration, uint64_t endState,
+                                        uint32_t timeout, bool ntsc);
+    static QVariantList createShadowRep(float angle, float alpha, float diffusion, float distance, uint32_t color);
+    static QVariantList createSizeRep(float width, float height);
+    static QVariantList createOffsetRep(float horizontal, float vertical);
+    static QString createMapTypeRep(uint64_t type);
+    static QString createYesNoRep(bool yes);
+    static QString createTextPosRep(uint64_t position);
+    static QVariantList createFontRep(const std::optional<QFont>& font);
+    static QVariantList createTextRep(const QString& text);
+    static QVariantList createAngleRep(float angle);
+    static QString createIntRep(int32_t number);
+    static QVariantList createColorRep(uint32_t color);
+    static QVariantList create3ColorRep(uint32_t color1, uint32_t color2, uint32_t color3);
+    static QVariantList createAssetRefRep(const QString& path);
+    static QVariantList createAssetArrayRefRep(const QStringList& paths);
+    static QVariantList createAssetRefRep(const QString& path, uint64_t position, bool ntsc);
+    static QVariantList createNButtonRep(uint32_t count);
+    static QVariantList createNTextObjctRep(uint32_t count);
+    static QVariantList createNDropZoneRep(uint32_t count);
+    static QVariantList createNGuidesRep(uint32_t count);
+    static QString createListRep(const QStringList& list);
+    static QString createQuotedListRep(const QStringList& list);
+    // A DVD time as a timecode (29.97 frames per second for NTSC, else 25).
+    static QString _formatTC(uint64_t time, bool ntsc);
+
+    // 0xRRGGBB: each component times 256, truncated, 255 at most, 0 when negative.
+    static uint32_t packedColor(const QColor& color);
+    // "Bottom", "Top", "Right", "Left", "Center" for 0 to 4; null otherwise.
+    static QString textPositionName(uint64_t position);
+    // A decimal number at the start of the text (blanks and a sign allowed); 0 without one.
+    static int64_t scanDecimal(const QString& text);
+    // A number's unsigned value, a string's scanned value (0 when negative), 0 for anything else.
+    static uint64_t unsignedFromNumberOrString(const QVariant& value);
 
 protected:
     QString mSettingPName;
@@ -145,6 +250,12 @@ public:
     virtual void localizeWithBundle(const QString& bundlePath);
     virtual QImage createStyleThumbnail() const;
 
+    // Applying to a button, text object or drop zone (DataObjects/Menus/DVDButtonStyles.cpp): every
+    // checked setting in list order; a setting for another kind of object changes nothing, one whose
+    // value has the wrong form is skipped with a log line.
+    virtual void applyToButton(DVDButton* button) const;
+    virtual void applySetting(const QAVStyleSetting& setting, DVDButton* button) const;
+
 protected:
     explicit QAVStyle(float version) : mTemplateVersion(version) {}
     // Adds the settings of the dictionary: every key in the base, the kind's keys in the kinds.
@@ -168,6 +279,19 @@ public:
     using QAVStyle::QAVStyle;
     int32_t getType() const override { return kQAVStyleText; }
     QImage createStyleThumbnail() const override;
+    void localizeWithBundle(const QString& bundlePath) override;
+
+    // Auto-fill settings are applied last (the later of two wins).
+    void applyToButton(DVDButton* button) const override;
+    void applySetting(const QAVStyleSetting& setting, DVDButton* button) const override;
+
+    // Values with the user's defaults for "--default--".
+    QFont getFont() const;
+    QColor getFontColor() const;
+    QString getTextPosition() const;
+    float getRotation() const;
+    QString getAutoFillText() const;
+    QSizeF getSize() const;
 
 protected:
     void loadDictionary(const QVariantMap& dictionary) override;
@@ -180,6 +304,31 @@ public:
     void addSetting(const QString& name, const QVariant& value) override;
     void collectUsedAssetsInto(QSet<QString>& paths) const override;
     bool replaceAssets(const QHash<QString, QString>& map) override;
+    void localizeWithBundle(const QString& bundlePath) override;
+
+    // Auto-fill settings are applied last (the later of two wins).
+    void applyToButton(DVDButton* button) const override;
+    void applySetting(const QAVStyleSetting& setting, DVDButton* button) const override;
+    // A content asset only for an object without one; the shape found in the stock or user folder,
+    // else added to the project's.
+    void applyContentAsset(const QAVStyleSetting& setting, DVDButton* button) const;
+    void applyShape(const QAVStyleSetting& setting, DVDButton* button) const;
+    // The spec of the style's "MenuStyle_Resolution" (the SD default when unknown).
+    std::shared_ptr<DVDResolutionSpec> _resSpec(const DVDButton* button) const;
+
+    // Values with the user's defaults for "--default--".
+    QSizeF getSize() const;
+    bool getMotionFlag() const;
+    bool getShadowFlag() const;
+    bool getTextShadowFlag() const;
+    QFont getFont() const;
+    QColor getFontColor() const;
+    QString getTextPosition() const;
+    bool getTextHighlightFlag() const;
+    QPointF getTextOffset() const;
+    int64_t getHighlightCode() const;
+    int64_t getShapeHighlightCode() const;
+    uint32_t getHighlightSet() const;
 
 protected:
     void loadDictionary(const QVariantMap& dictionary) override;
@@ -192,6 +341,10 @@ public:
     void collectUsedAssetsInto(QSet<QString>& paths) const override;
     bool replaceAssets(const QHash<QString, QString>& map) override;
 
+    void applySetting(const QAVStyleSetting& setting, DVDButton* button) const override;
+    void applyContentAsset(const QAVStyleSetting& setting, DVDButton* button) const;
+    void applyShape(const QAVStyleSetting& setting, DVDButton* button) const;
+
 protected:
     void loadDictionary(const QVariantMap& dictionary) override;
 };
@@ -200,8 +353,11 @@ class QAVMenuStyle : public QAVStyle {
 public:
     using QAVStyle::QAVStyle;
     int32_t getType() const override { return kQAVStyleMenu; }
+    // Background, audio, overlay, drop-zone and transition media (DataObjects/Menus/DVDMenuStyleAssets.cpp).
     void collectUsedAssetsInto(QSet<QString>& paths) const override;
     bool replaceAssets(const QHash<QString, QString>& map) override;
+    // Text fields and drop zones get "LocalName"; auto-fill texts are translated.
+    void localizeWithBundle(const QString& bundlePath) override;
 
 protected:
     void loadDictionary(const QVariantMap& dictionary) override;
@@ -218,6 +374,11 @@ class QAVLayoutStyle : public QAVStyle {
 public:
     using QAVStyle::QAVStyle;
     int32_t getType() const override { return kQAVStyleLayout; }
+    // The placements' button styles, the asset fragments and the transitions (DataObjects/Menus/DVDMenuStyleAssets.cpp).
+    void collectUsedAssetsInto(QSet<QString>& paths) const override;
+    bool replaceAssets(const QHash<QString, QString>& map) override;
+    // Placements get "LocalName"; auto-fill texts are translated.
+    void localizeWithBundle(const QString& bundlePath) override;
 
     uint32_t getNumOfAllButtons() const { return uint32_t(getAllButtonNames().size()); }
     QStringList getAllButtonNames() const;

@@ -98,6 +98,8 @@ public:
     QStringList collectAllUsedAssets() const;
     bool replaceAssets(const QHash<QString, QString>& map);
     void localizeWithBundle(const QString& bundlePath);
+    // The button style, then the text style, each applied to the object (the drop-zone style is not).
+    void applyToButton(DVDButton* button) const;
     // Relative paths of the list mapped to the bundle folder joined with them; a relative path
     // that leads out of the folder maps to "notset" and is reported. Empty when there is nothing
     // to map.

@@ -1,4 +1,5 @@
 #include "DataObjects/Menus/DVDButton.h"
+#include "DataObjects/Menus/DVDButtonTheme.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDAsset.h"
@@ -576,9 +577,16 @@ bool DVDButton::handleDirectMessages(DVDMessage* message)
     case kConvertToButtonMessage: convertToDVDButton(); return true;
     case kConvertToDropZoneMessage: convertToDropZone(); return true;
     case kConvertToTextMessage: convertToTextObject(); return true;
-    // Themes and styles reach buttons through the theme support; until it exists they change nothing.
+    // A message without the values it needs is consumed without effect.
     case kApplyThemeMessage:
-    case kApplyStyleMessage: return true;
+        if (message->getCountValues() > 0 && message->getValueType(0) == eDATATYPE_NSDICTIONARY)
+            DVDButtonTheme::applyTheme(*this, message->getNSDictionaryValue(0));
+        return true;
+    case kApplyStyleMessage:
+        if (message->getCountValues() > 1 && message->getValueType(0) == eDATATYPE_UINT32 &&
+            message->getValueType(1) == eDATATYPE_NSDICTIONARY)
+            DVDButtonTheme::applyStyle(*this, message->getNSDictionaryValue(1), int32_t(message->getUInt32Value(0)));
+        return true;
     default: return Tarnelobject::handleDirectMessages(message);
     }
 }

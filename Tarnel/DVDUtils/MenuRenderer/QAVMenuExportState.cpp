@@ -94,24 +94,32 @@ void QAVMenuExportState::stopPlaybackOfRenderer(QAVMenuExportPlayback* renderer)
     mCallbacksLeft.wait(lock, [this] { return mCallbacksInside == 0; });
 }
 
+QAVMenuExportState::DecoderCallback::DecoderCallback(QAVMenuExportState& state) : m_state(state)
+{
+    std::lock_guard lock(m_state.mCallbackMutex);
+    ++m_state.mCallbacksInside;
+}
+
+QAVMenuExportState::DecoderCallback::~DecoderCallback()
+{
+    // Notified under the lock: the waiter may delete the state as soon as it sees the count at 0.
+    std::lock_guard lock(m_state.mCallbackMutex);
+    --m_state.mCallbacksInside;
+    m_state.mCallbacksLeft.notify_all();
+}
+
 bool QAVMenuExportState::deliverFrame()
 {
+    const DecoderCallback callback(*this);
     QAVMenuExportMonitor* current = nullptr;
     {
         std::lock_guard lock(mCallbackMutex);
-        if (!mMonitor)
-            return false;
         current = mMonitor.get();
-        ++mCallbacksInside;
     }
+    if (!current)
+        return false;
     current->onFrameAvailable();
     current->waitForRender();
-    {
-        // Notified under the lock: the waiter may delete the state as soon as it sees the count at 0.
-        std::lock_guard lock(mCallbackMutex);
-        --mCallbacksInside;
-        mCallbacksLeft.notify_all();
-    }
     return true;
 }
 

@@ -55,6 +55,19 @@ public:
     // no decoder callback is inside the monitor.
     void stopPlaybackOfRenderer(QAVMenuExportPlayback* renderer);
 
+    // Held by the decoder's callback for its whole length (the renderer's processFrame): playback does
+    // not stop, nor does the monitor go, while one is held.
+    class DecoderCallback {
+    public:
+        explicit DecoderCallback(QAVMenuExportState& state);
+        ~DecoderCallback();
+        DecoderCallback(const DecoderCallback&) = delete;
+        DecoderCallback& operator=(const DecoderCallback&) = delete;
+
+    private:
+        QAVMenuExportState& m_state;
+    };
+
     // Decoder side of one frame: announces it and waits until it has been drawn. False without a
     // monitor.
     bool deliverFrame();

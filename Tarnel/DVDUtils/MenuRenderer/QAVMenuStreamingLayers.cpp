@@ -7,19 +7,6 @@
 
 using qav::composition::rendering::ZephronPixelFormat;
 
-namespace {
-
-SXRect sx(const QAVRect& rect)
-{
-    return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
-}
-
-int32_t rowBytesOf(const _StreamConfig& config)
-{
-    return config.height > 0 ? config.bufferSize / config.height : 0;
-}
-
-} // namespace
 
 QAVMenuRGBALayer* QAVMenuRGBALayer::initWithStreamingData(const _StreamConfig& config, int32_t index,
                                                           SXOpaqueStack stack, const QAVRect& rect,
@@ -29,7 +16,7 @@ QAVMenuRGBALayer* QAVMenuRGBALayer::initWithStreamingData(const _StreamConfig& c
     auto* layer = new QAVMenuRGBALayer;
     layer->mRegion = rect;
     const QUrl patch = VEZIMenuRendererLayerFileURL(patchFile);
-    layer->mLayerHandle = CreateMemoryLayer(stack, index, sx(rect), config.width, config.height, rowBytesOf(config),
+    layer->mLayerHandle = CreateMemoryLayer(stack, index, engineRect(rect), config.width, config.height, streamRowBytes(config),
                                             config.buffer, patch.isEmpty() ? nullptr : &patch);
     TSAssert(layer->mLayerHandle != nullptr);
     layer->fetchModules(patch.isEmpty());
@@ -58,8 +45,8 @@ QAVMenuYUVLayer* QAVMenuYUVLayer::initWithStreamingData(const _StreamConfig& con
     layer->mRegion = rect;
     layer->mTextureFormat = QAVStreamConfigReader::textureFormat(config);
     const SXYUVPixelFormat order = ZephronPixelFormat::decode(layer->mTextureFormat) ? 1 : 0;
-    layer->mLayerHandle = CreateStreamingMediaLayer(stack, index, sx(rect), config.width, config.height,
-                                                    rowBytesOf(config), config.buffer, order, nullptr);
+    layer->mLayerHandle = CreateStreamingMediaLayer(stack, index, engineRect(rect), config.width, config.height,
+                                                    streamRowBytes(config), config.buffer, order, nullptr);
     TSAssert(layer->mLayerHandle != nullptr);
     if (layer->mLayerHandle) {
         layer->fetchModules(true);

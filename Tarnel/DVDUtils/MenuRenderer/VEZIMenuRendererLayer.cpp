@@ -13,15 +13,6 @@
 using qav::composition::rendering::ZephronMediaImporterHelper;
 using qav::composition::rendering::ZephronPixelFormat;
 
-namespace {
-
-SXRect sx(const QAVRect& rect)
-{
-    return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
-}
-
-} // namespace
-
 QUrl VEZIMenuRendererLayerFileURL(const QString& path)
 {
     if (path.isEmpty())
@@ -49,7 +40,7 @@ VEZIMenuRendererLayer* VEZIMenuRendererLayer::initTVSafeLayerAtIndex(int32_t ind
     if (!stack)
         return nullptr;
     auto* layer = new VEZIMenuRendererLayer;
-    layer->mLayerHandle = CreateTVSafeLayer(stack, index, sx(rect));
+    layer->mLayerHandle = CreateTVSafeLayer(stack, index, engineRect(rect));
     if (layer->mLayerHandle) {
         layer->mLayerModule = GetImageLayerModule(layer->mLayerHandle);
         layer->mOutputModule = GetLayerOutputModule(layer->mLayerHandle);
@@ -64,7 +55,7 @@ VEZIMenuRendererLayer* VEZIMenuRendererLayer::initWithColor(uint32_t color, int3
     if (!stack)
         return nullptr;
     auto* layer = new VEZIMenuRendererLayer;
-    layer->mLayerHandle = CreateColorLayer(stack, index, sx(rect), QColor::fromRgba(color));
+    layer->mLayerHandle = CreateColorLayer(stack, index, engineRect(rect), QColor::fromRgba(color));
     layer->mRegion = rect;
     layer->useSmoothing(true);
     return layer;
@@ -76,7 +67,7 @@ VEZIMenuRendererLayer* VEZIMenuRendererLayer::initSelectionLayerAtIndex(int32_t 
     if (!stack)
         return nullptr;
     auto* layer = new VEZIMenuRendererLayer;
-    layer->mLayerHandle = CreateSelectionLayer(stack, index, sx(rect));
+    layer->mLayerHandle = CreateSelectionLayer(stack, index, engineRect(rect));
     layer->mRegion = rect;
     layer->useSmoothing(true);
     return layer;
@@ -89,7 +80,7 @@ VEZIMenuRendererLayer* VEZIMenuRendererLayer::initWithPatchFile(const QString& p
         return nullptr;
     auto* layer = new VEZIMenuRendererLayer;
     const PatchURL patch(patchFile);
-    layer->mLayerHandle = CreatePatchBasedLayer(stack, index, sx(rect), patch.get());
+    layer->mLayerHandle = CreatePatchBasedLayer(stack, index, engineRect(rect), patch.get());
     layer->fetchModules(true);
     layer->useSmoothing(true);
     return layer;
@@ -103,7 +94,7 @@ VEZIMenuRendererLayer* VEZIMenuRendererLayer::initWithFile(const QString& file, 
     auto* layer = new VEZIMenuRendererLayer;
     const QUrl media = VEZIMenuRendererLayerFileURL(file);
     const PatchURL patch(patchFile);
-    layer->mLayerHandle = CreateFileLayer(stack, index, sx(rect), &media, patch.get());
+    layer->mLayerHandle = CreateFileLayer(stack, index, engineRect(rect), &media, patch.get());
     layer->fetchModules(true);
     layer->useSmoothing(true);
     return layer;
@@ -119,7 +110,7 @@ VEZIMenuRendererLayer* VEZIMenuRendererLayer::initWithImage(const void* pixels, 
     auto* layer = new VEZIMenuRendererLayer;
     const PatchURL patch(patchFile);
     layer->mLayerHandle =
-        CreateMemoryLayer(stack, index, sx(rect), imageWidth, imageHeight, rowBytes, pixels, patch.get());
+        CreateMemoryLayer(stack, index, engineRect(rect), imageWidth, imageHeight, rowBytes, pixels, patch.get());
     layer->mRegion = rect;
     layer->fetchModules(!patch.get());
     layer->useSmoothing(true);
@@ -134,23 +125,28 @@ VEZIMenuRendererLayer* VEZIMenuRendererLayer::initWithStreamingData(const _Strea
         return nullptr;
     auto* layer = new VEZIMenuRendererLayer;
     const PatchURL patch(patchFile);
-    const int32_t rowBytes = config.height > 0 ? config.bufferSize / config.height : 0;
+    const int32_t rowBytes = streamRowBytes(config);
     layer->mTextureFormat = QAVStreamConfigReader::textureFormat(config);
     layer->mRegion = rect;
     if (patch.get()) {
         // Inside a patch the frame buffer is shown as a picture, re-read on every refresh.
-        layer->mLayerHandle = CreateMemoryLayer(stack, index, sx(rect), config.width, config.height, rowBytes,
+        layer->mLayerHandle = CreateMemoryLayer(stack, index, engineRect(rect), config.width, config.height, rowBytes,
                                                 config.buffer, patch.get());
         layer->fetchModules(false);
     } else {
         const SXYUVPixelFormat order = ZephronPixelFormat::decode(layer->mTextureFormat) ? 1 : 0;
-        layer->mLayerHandle = CreateStreamingMediaLayer(stack, index, sx(rect), config.width, config.height,
+        layer->mLayerHandle = CreateStreamingMediaLayer(stack, index, engineRect(rect), config.width, config.height,
                                                         rowBytes, config.buffer, order, nullptr);
         layer->fetchModules(true);
         layer->m_StreamingLayer = true;
     }
     layer->useSmoothing(true);
     return layer;
+}
+
+int32_t VEZIMenuRendererLayer::streamRowBytes(const _StreamConfig& config)
+{
+    return config.height > 0 ? config.bufferSize / config.height : 0;
 }
 
 void VEZIMenuRendererLayer::fetchModules(bool alpha)

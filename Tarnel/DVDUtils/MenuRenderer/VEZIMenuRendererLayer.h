@@ -103,6 +103,13 @@ public:
     _ELayerTextureFormat textureFormat() const { return mTextureFormat; }
     bool hasAlphaController() const { return mAlphaModule != nullptr; }
 
+    // A rectangle as the engine takes it; the row bytes of a stream's frame buffer.
+    static SXRect engineRect(const QAVRect& rect)
+    {
+        return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+    }
+    static int32_t streamRowBytes(const _StreamConfig& config);
+
 protected:
     VEZIMenuRendererLayer() = default;
     virtual void _internalRefresh();

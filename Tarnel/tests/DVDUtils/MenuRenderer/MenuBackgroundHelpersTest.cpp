@@ -6,7 +6,11 @@
 #include "DVDUtils/MenuRenderer/QAVMenuTextureFilteringStrategy.h"
 #include "DVDUtils/MenuRenderer/QAVVirtualVideoAssetHelper.h"
 #include "DVDUtils/MenuRenderer/QAVZephronShapeMaskImage.h"
+#include "DVDUtils/MenuRenderer/QAVMenuPixelFormat.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererLayer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererStreamingClient.h"
+#include "DVDUtils/DecoderUtils/MSDStreamConfig.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
 #include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
 
 #include "../Rendering/RenderingTestProject.h"
@@ -152,4 +156,59 @@ TEST_F(MenuTextureFiltering, OnlyAMenuShownAtItsOwnSizeIsDrawnPixelForPixel)
             << c.name;
     EXPECT_TRUE(QAVMenuTextureFilteringStrategy(whole.get())
                     .useSmoothing(background->getID(), menu->getID(), nullptr, &own));
+}
+
+TEST(MenuPixelFormat, TheDecoderDeliversARGBWhereAlphaMattersAnd2vuyElsewhere)
+{
+    RenderingTestProject disc;
+    const auto asset = [&](std::shared_ptr<DVDVideoAsset> object, int32_t format) {
+        if (!object->initDeserialize(disc.project.get(), "Video", disc.assets, DVDAsset::eASSETTYPE_VIDEO, format))
+            return DVDOID(0);
+        disc.assets->createAndAddChildProperty(object);
+        return object->getID();
+    };
+    struct Case {
+        const char* name;
+        DVDOID oid;
+        bool patchBased;
+        int32_t format;
+    } cases[] = {
+        {"MPEG-2", asset(std::make_shared<DVDVideoAsset>(), 2), false, QAVMenuPixelFormat::k2vuy},
+        {"MPEG-1", asset(std::make_shared<DVDVideoAsset>(), 1), false, QAVMenuPixelFormat::k2vuy},
+        {"movie with alpha", asset(std::make_shared<DVDVimoVideoAsset>(), 3), false, QAVMenuPixelFormat::kARGB32},
+        {"H.264 without alpha", asset(std::make_shared<DVDVideoAsset>(), 5), false, QAVMenuPixelFormat::k2vuy},
+        {"other code", asset(std::make_shared<DVDVideoAsset>(), 15), false, QAVMenuPixelFormat::kARGB32},
+        {"patch-based MPEG-2", asset(std::make_shared<DVDVideoAsset>(), 2), true, QAVMenuPixelFormat::kARGB32},
+        {"unknown id", unknownID(*disc.project), false, QAVMenuPixelFormat::kARGB32},
+    };
+    const QAVMenuPixelFormat chooser(true);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.format, chooser.getPixelFormat(c.patchBased, c.oid, disc.project.get())) << c.name;
+    // Without ARGB for patches a patch-based asset goes by its format.
+    EXPECT_EQ(QAVMenuPixelFormat::k2vuy, QAVMenuPixelFormat(false).getPixelFormat(true, cases[0].oid, disc.project.get()));
+}
+
+TEST(MenuStreamingClient, HandsTheConfigurationOnAndRefreshes)
+{
+    struct Client : VEZIMenuRendererStreamClient {
+        void streamReady(const _StreamConfig& config) override { readyIndex = config.streamIndex; }
+        void refresh() override { ++refreshes; }
+        int32_t readyIndex = -1;
+        int refreshes = 0;
+    } background, button;
+    auto asset = std::make_shared<DVDVideoAsset>();
+    auto client = VEZIMenuRendererStreamingClient::createWithDecoder(nullptr, 3, &background, asset);
+    EXPECT_EQ(2, asset.use_count()) << "the client keeps the asset";
+    _StreamConfig config;
+    config.streamIndex = 3;
+    client->setStreamConfiguration(config);
+    client->refresh();
+    EXPECT_EQ(3, background.readyIndex);
+    EXPECT_EQ(1, background.refreshes);
+    client->setClient(&button);
+    client->refresh();
+    EXPECT_EQ(1, button.refreshes);
+    EXPECT_EQ(3, client->streamIndex());
+    client.reset();
+    EXPECT_EQ(1, asset.use_count());
 }

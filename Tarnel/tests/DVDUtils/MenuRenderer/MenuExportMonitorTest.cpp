@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // A decoder that calls back from its own thread until playback stops. stopPlayback() only keeps new
-// callbacks from starting: one already under way may still be inside the monitor when it returns.
+// callbacks from starting: one already under way may still be inside the monitor (or about to enter
+// it) when it returns.
 class DecoderDouble : public QAVMenuExportPlayback {
 public:
     DecoderDouble(QAVMenuExportState& state, bool streamed) : m_state(state), m_streamed(streamed) {}
@@ -36,15 +37,21 @@ public:
         m_thread = std::thread([this] {
             std::mt19937 random(unsigned(frames.load()));
             for (;;) {
+                std::unique_ptr<QAVMenuExportState::DecoderCallback> callback;
                 {
                     std::lock_guard gate(m_gate);
                     if (m_stop)
                         return;
+                    callback = std::make_unique<QAVMenuExportState::DecoderCallback>(m_state);
                 }
                 if (random() % 4 == 0)
                     std::this_thread::yield();
                 m_state.deliverFrame();
                 ++frames;
+                // The rest of the callback (the renderer's own work after the monitor) still runs.
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % 200));
+                if (int* target = drawTarget.load())
+                    ++*target;
             }
         });
     }
@@ -61,6 +68,8 @@ public:
 
     std::atomic<int> frames{0};
     uint64_t startTime = 0;
+    // What a callback draws into: the caller's, freed once playback has stopped.
+    std::atomic<int*> drawTarget{nullptr};
 
 private:
     QAVMenuExportState& m_state;
@@ -160,6 +169,8 @@ TEST(MenuExportMonitor, StopPlaybackWaitsForACallbackStillInsideTheMonitor)
     for (int round = 0; round < 200; ++round) {
         auto state = std::make_unique<QAVMenuExportState>();
         DecoderDouble decoder(*state, true);
+        auto target = std::make_unique<int>(0);
+        decoder.drawTarget = target.get();
         state->startPlaybackOfRenderer(&decoder, 0);
         const int frames = round % 5;
         for (int frame = 0; frame < frames; ++frame) {
@@ -167,7 +178,8 @@ TEST(MenuExportMonitor, StopPlaybackWaitsForACallbackStillInsideTheMonitor)
             state->onRenderDone();
         }
         state->stopPlaybackOfRenderer(&decoder);
-        // Nothing of the decoder may touch the state from here on.
+        // Nothing of the decoder may touch what the renderer owns from here on.
+        target.reset();
         state.reset();
         decoder.join();
     }

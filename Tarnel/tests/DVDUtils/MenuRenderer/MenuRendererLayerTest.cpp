@@ -10,6 +10,7 @@
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererTextLayer.h"
 #include "DVDUtils/MenuRenderer/SXStackHandleClass.h"
 
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
@@ -289,4 +290,30 @@ TEST_F(MenuRendererLayerPixels, AStackHandleOwnsItsStackAndResetsItsTime)
     handle->stopTime(true);
     EXPECT_DOUBLE_EQ(0.0, SXStack_GetTime(handle->getStackHandle()));
     handle.reset(); // deletes the stack
+}
+
+TEST_F(MenuRendererLayerPixels, AFileLayerShowsItsPictureAndPathsExpandTheHomeFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const QString file = dir.filePath("green.png");
+    ASSERT_TRUE(picture.save(file));
+    LayerPtr layer(VEZIMenuRendererLayer::initWithFile(file, -1, stack, QAVRect{{300, 200}, {100, 80}}));
+    ASSERT_NE(nullptr, layer->layerHandle());
+    ASSERT_TRUE(SXStack_PerformStart(stack));
+    EXPECT_TRUE(regionIs(frame(), QRect(304, 204, 92, 72), Qt::green, 1, "menu-file-layer"));
+
+    struct Case {
+        QString path;
+        QUrl url;
+    } cases[] = {
+        {"~/menus/a.png", QUrl::fromLocalFile(QDir::homePath() + "/menus/a.png")},
+        {"/abs/b.png", QUrl::fromLocalFile("/abs/b.png")},
+        {"a~b.png", QUrl::fromLocalFile("a~b.png")},
+        {"", QUrl()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.url, VEZIMenuRendererLayerFileURL(c.path)) << c.path.toStdString();
 }

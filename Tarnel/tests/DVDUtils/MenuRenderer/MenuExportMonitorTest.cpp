@@ -3,7 +3,6 @@
 // callback may still be inside the monitor when playback stops (the state must outlive it: under
 // AddressSanitizer a callback left inside reads freed memory).
 #include "DVDUtils/MenuRenderer/QAVMenuExportState.h"
-#include "DVDUtils/MenuRenderer/SXStackHandleClass.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 
@@ -208,15 +207,4 @@ TEST(MenuExportState, MemoryAndWorldComeAndGo)
     EXPECT_EQ(42, state.frameNumber());
     state.createGWorldWith(VEZISize{0, 480});
     EXPECT_EQ(nullptr, state.exportGWorld());
-}
-
-TEST(MenuExportState, AStackHandleWithoutAStackDoesNothing)
-{
-    SXStackHandleClass handle(nullptr);
-    handle.setTime(2.0);
-    handle.stopTime(true);
-    handle.render();
-    handle.enableScissoringToRect(QAVRect{{0, 0}, {10, 10}});
-    handle.disableScissoring();
-    EXPECT_EQ(nullptr, handle.getStackHandle());
 }

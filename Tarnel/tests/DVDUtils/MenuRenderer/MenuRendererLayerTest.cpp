@@ -317,3 +317,14 @@ TEST_F(MenuRendererLayerPixels, AFileLayerShowsItsPictureAndPathsExpandTheHomeFo
     for (const Case& c : cases)
         EXPECT_EQ(c.url, VEZIMenuRendererLayerFileURL(c.path)) << c.path.toStdString();
 }
+
+TEST(MenuStackHandle, WithoutAStackDoesNothing)
+{
+    SXStackHandleClass handle(nullptr);
+    handle.setTime(2.0);
+    handle.stopTime(true);
+    handle.render();
+    handle.enableScissoringToRect(QAVRect{{0, 0}, {10, 10}});
+    handle.disableScissoring();
+    EXPECT_EQ(nullptr, handle.getStackHandle());
+}

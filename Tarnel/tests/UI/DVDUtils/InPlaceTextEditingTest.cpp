@@ -178,3 +178,24 @@ TEST(InPlaceTextEditing, TheNonStandardEditorDrawsOnlyTheSelection)
     editor.removeFromSuperview();
     EXPECT_EQ(0u, editor.lastSelectedRange().length);
 }
+
+TEST(InPlaceTextEditing, ComposingInTheFieldEditorResizesItsField)
+{
+    VEZITitleFieldEditor editor;
+    VEZITransparentTextField field(QRect(0, 0, 10, 10));
+    RecordingDelegate delegate;
+    field.setDelegate(&delegate);
+    editor.setField(&field);
+    editor.setPlainText("Chapter ");
+    editor.moveCursor(QTextCursor::End);
+
+    QInputMethodEvent standard(QStringLiteral("x"), {});
+    QApplication::sendEvent(&editor, &standard);
+    EXPECT_EQ(0, delegate.changes) << "the standard mode leaves the field alone";
+
+    editor.setStandardBehavior(false);
+    QInputMethodEvent preedit(QStringLiteral("\u304b"), {});
+    QApplication::sendEvent(&editor, &preedit);
+    EXPECT_EQ(1, delegate.changes);
+    EXPECT_EQ(int(editor.document()->size().width()) + field.delta().width(), field.width());
+}

@@ -1,56 +1,21 @@
 // The layer-engine back end with the real video-output plug-in drawing into a headless framebuffer:
 // a composite layer placed through its stack info lands where its output rectangle says, over the
 // stack's background, and fades.
-#include "CompositingTestSupport.h"
+#include "ZephronStackFixture.h"
 
 #include "DVDUtils/Compositing/VEZICompositeLayerBase.h"
 #include "DVDUtils/Compositing/VEZIZephronStackInfo.h"
-#include "Stratel.h"
-
-#include <algorithm>
 
 namespace {
 
-class ZephronPixels : public ::testing::Test {
+class ZephronPixels : public ZephronStackFixture {
 protected:
-    void SetUp() override
-    {
-        if (!context.valid())
-            GTEST_SKIP() << "no headless OpenGL context";
-        qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
-        ASSERT_TRUE(SXEngine_Open(nullptr));
-        opened = true;
-        stack = SXStack_Create(kSXStackCoordinatesFlipped, {720, 480});
-        ASSERT_NE(stack, nullptr);
-        SXStack_SetOutputContext(stack, &context, {0, 0, 720, 480}, {0, 0, 720, 480}, 1.0f, 0, 0);
-        SXStack_SetBackgroundColor(stack, 0xFF000080u);
-    }
     void TearDown() override
     {
         info.reset();
-        if (stack) {
-            SXStack_PerformStop(stack);
-            SXStack_Delete(stack);
-        }
-        if (opened)
-            SXEngine_Close();
-        qunsetenv("ZEPHRON_MODULES_DIR");
-    }
-    QImage frame()
-    {
-        SXStack_PerformIdle(stack, 1);
-        if (!context.makeCurrent())
-            return {};
-        std::vector<uint32_t> pixels = context.readPixels();
-        QImage image(720, 480, QImage::Format_ARGB32_Premultiplied);
-        std::copy(pixels.begin(), pixels.end(), reinterpret_cast<uint32_t*>(image.bits()));
-        // Unflipped, the stack's y runs up the framebuffer (the offscreen canvases' orientation).
-        return image.mirrored();
+        ZephronStackFixture::TearDown();
     }
 
-    Platform::HeadlessGLContext context{720, 480};
-    SXOpaqueStack stack = nullptr;
-    bool opened = false;
     std::shared_ptr<VEZIZephronStackInfo> info;
 };
 

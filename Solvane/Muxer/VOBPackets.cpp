@@ -129,8 +129,10 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
     MuxerAssertOrThrow(nCurrAngleID < MAX_NUM_ANGLES, kSourceName);
     VIDEO_MUXINFO_STRUCT* pMuxInfoStruct = m_pMuxer->m_pVideoMuxInfoArray[nCurrAngleID];
     MuxerAssertOrThrow(pMuxInfoStruct, kSourceName);
-    if (!m_bVideoPacketWritten)
+    if (!m_bVideoPacketWritten) {
         m_bVideoPacketWritten = 1; // this VOBU contains video
+        m_rNavRewriteHelper.Add(uint8_t(1), m_rVobVideoInfoStruct[nCurrAngleID].nCurrVobuID, nCurrAngleID);
+    }
 
     CreatePackHeader(0);
     uint8_t packet[kPackSize];
@@ -405,6 +407,8 @@ int32_t CVOBFile::WriteMPEG1AudioPacket(uint8_t stream, uint64_t pts, uint64_t s
     ReadAudioData(stream, packet + n, payload, 0, true);
     n += payload;
     FinishPack(packet, n, pad);
+    if (m_bSaveNonVideoPacks)
+        KeepNonVideoPack(NV_AUDIO_PACK, stream, pts / 300, secondTime / 300, packet, n, pad >= 8 ? pad : 0);
     m_pMuxer->CalculateAdjustableSCR();
     return 0;
 }
@@ -431,6 +435,8 @@ int32_t CVOBFile::WriteAC3AudioPacket(uint8_t stream, uint64_t pts, uint64_t sec
         ByteSwap(packet + n, payload & ~1u, 16);
     n += payload;
     FinishPack(packet, n, pad);
+    if (m_bSaveNonVideoPacks)
+        KeepNonVideoPack(NV_AUDIO_PACK, stream, pts / 300, secondTime / 300, packet, n, pad >= 8 ? pad : 0);
     m_pMuxer->CalculateAdjustableSCR();
     return 0;
 }
@@ -462,6 +468,8 @@ int32_t CVOBFile::WriteDTSAudioPacket(uint8_t stream, uint32_t payload, uint64_t
         ByteSwap(packet + n, payload, 16);
     n += payload;
     FinishPack(packet, n, pad);
+    if (m_bSaveNonVideoPacks)
+        KeepNonVideoPack(NV_AUDIO_PACK, stream, pts / 300, secondTime / 300, packet, n, pad >= 8 ? pad : 0);
     m_pMuxer->CalculateAdjustableSCR();
     return 0;
 }
@@ -503,6 +511,9 @@ int32_t CVOBFile::WritePCMAudioPacket(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param)
     }
     n += payload;
     FinishPack(packet, n, pad);
+    if (m_bSaveNonVideoPacks)
+        KeepNonVideoPack(NV_AUDIO_PACK, stream, uint64_t(param->pts) / 300, uint64_t(param->secondTime) / 300,
+                         packet, n, pad >= 8 ? pad : 0);
     m_pMuxer->CalculateAdjustableSCR();
     return 0;
 }

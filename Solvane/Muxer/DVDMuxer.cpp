@@ -65,6 +65,9 @@ CDVDMuxer::~CDVDMuxer()
     delete m_pVobFile;
     m_pVobFile = nullptr;
     for (auto& info : m_pVideoMuxInfoArray) {
+        if (info)
+            for (CC_DATA_INSERT_HELPER_STRUCT* element : info->rCCInsertDQ)
+                CleanCCDataInsertStruct(element);
         delete info;
         info = nullptr;
     }

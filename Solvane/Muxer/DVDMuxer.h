@@ -37,6 +37,7 @@ class DVDAsset;
 class DVDAudioAsset;
 class MSEvent;
 struct AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT;
+struct CC_DATA_INSERT_HELPER_STRUCT;
 struct GeneralCallStruct;
 
 // A source range of the audio reader.
@@ -58,7 +59,7 @@ struct VIDEO_MUXINFO_STRUCT {
     uint64_t nFirstAUDeliveryTime = 0;
     std::map<uint64_t, uint32_t> rVAUSizeList;
     std::map<uint32_t, uint32_t> rAUSizeOverrideMap;
-    std::deque<void*> rCCInsertDQ; // caption insertion records, freed by their owner
+    std::deque<CC_DATA_INSERT_HELPER_STRUCT*> rCCInsertDQ; // caption data for the pictures ahead (owned)
     std::deque<uint32_t> rWaitTimeDQ;
     uint32_t nFieldCount = 0;
     uint64_t nNumBytesWritten = 0; // the angle's byte clock

@@ -265,21 +265,38 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
                 }
             }
             const uint32_t nDescSize = uint32_t(d.size);
-            const uint32_t status = GetSeqEndCodeStatus(angle);
-            uint32_t data = nDescSize + (status == kSeqEndToAppend ? 4 : 0);
-            MuxerAssertOrThrow(data <= bytesout, kSourceName);
-            const uint32_t stuffing = bytesout - data;
             MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nDescSize, kSourceName);
             MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->rCurrVUDesc.size >= nDescSize, kSourceName);
-            d.size -= nDescSize;
-            info->nVidStdBufFull -= nDescSize;
-            WriteVideoPacket(status & kSeqEndMask, data, stuffing, mode, first ? 1 : 0);
-            if (pictures > 0)
-                --pictures;
-            if (ReadNextVAUDescriptor() != 0 && d.size == 0)
-                m_bAngleVideoEnded[angle] = 1;
-            else if (info->nPicturesDone >= info->nTotalPictures && d.size == 0)
-                m_bAngleVideoEnded[angle] = 1;
+            uint32_t data = nDescSize;
+            // Caption data inserted after the picture's GOP header travels in the same packet.
+            if (!info->rCCInsertDQ.empty() && info->rCCInsertDQ.front() &&
+                info->rCCInsertDQ.front()->auID == uint32_t(d.auID))
+                data += info->rCCInsertDQ.front()->length;
+            data = std::min(data, bytesout);
+            // End-code handling only where the picture certainly ends: a VOBU's first packet may also
+            // take headers that push the picture's end into the next packet.
+            uint32_t status = GetSeqEndCodeStatus(angle) & kSeqEndMask;
+            const uint32_t endCode = status == kSeqEndToAppend ? 4 : 0;
+            if (status && (m_bVOBUStart || data != nDescSize || data + endCode > bytesout))
+                status = 0;
+            if (status == kSeqEndToAppend)
+                data += 4;
+            WriteVideoPacket(status, data, bytesout - data, mode, first ? 1 : 0);
+            // What the packet took of the picture, with whatever the writer added to it.
+            const uint32_t taken = data - (status == kSeqEndToAppend ? 4 : 0);
+            const uint32_t consumed = uint32_t(std::min<uint64_t>(d.size, taken));
+            const uint32_t bytesTaken = consumed;
+            MuxerAssertOrThrow(info->nVidStdBufFull >= bytesTaken, kSourceName);
+            d.size -= consumed;
+            info->nVidStdBufFull -= consumed;
+            if (d.size == 0) {
+                if (pictures > 0)
+                    --pictures;
+                if (ReadNextVAUDescriptor() != 0 && d.size == 0)
+                    m_bAngleVideoEnded[angle] = 1;
+                else if (info->nPicturesDone >= info->nTotalPictures && d.size == 0)
+                    m_bAngleVideoEnded[angle] = 1;
+            }
         }
         info->nNumBytesWritten += kPackSize;
         UpdateNextCycles();

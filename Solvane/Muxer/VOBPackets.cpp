@@ -11,6 +11,7 @@
 #include "Muxer/MuxerAssert.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -275,6 +276,45 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
             v.pCCLeftOverBuf = nullptr;
             v.nCCLeftOverSize = 0;
         }
+    }
+
+    // Caption data goes right after the GOP header of the picture it belongs to.
+    auto& captions = pMuxInfoStruct->rCCInsertDQ;
+    if (!captions.empty() && captions.front() && captions.front()->auID == uint32_t(d.auID) &&
+        !m_pMuxer->IsVideoStillOnly()) {
+        CC_DATA_INSERT_HELPER_STRUCT* cc = captions.front();
+        MuxerAssertOrThrow((pMuxInfoStruct->rCurrVUDesc).gopInfo.gopHeaderOffset >= m_nVideoInputFilePos, kSourceName);
+        const uint64_t upTo = d.gopInfo.gopHeaderOffset - m_nVideoInputFilePos + 8;
+        if (upTo < nData) {
+            ReadVideoData(packet, n, m_nVideoInputFilePos, uint32_t(upTo));
+            nData -= uint32_t(upTo);
+            const uint32_t fit = std::min(cc->length, nData);
+            std::memcpy(packet + n, cc->data, fit);
+            n += fit;
+            nData -= fit;
+            if (fit < cc->length) {
+                MuxerAssertOrThrow(m_rVobVideoInfoStruct[nCurrAngleID].pCCLeftOverBuf == NULL, kSourceName);
+                SetLeftOverBytes(nCurrAngleID, cc->data + fit, cc->length - fit);
+                nData = 0;
+            }
+        } else {
+            // The insertion point lies beyond this packet: the source bytes up to it and the whole
+            // caption data open the angle's next video packet.
+            const uint32_t before = uint32_t(upTo - nData);
+            ReadVideoData(packet, n, m_nVideoInputFilePos, nData);
+            nData = 0;
+            std::vector<uint8_t> rest(before + cc->length);
+            uint64_t got = 0;
+            if (before && (pVideoAsset->read(rest.data(), before, m_nVideoInputFilePos, &got) != 0 || got != before))
+                throw CStdException(VIDEO_INPUTFILE_READ_ERR);
+            m_nVideoInputFilePos += before;
+            std::memcpy(rest.data() + before, cc->data, cc->length);
+            MuxerAssertOrThrow(m_rVobVideoInfoStruct[nCurrAngleID].pCCLeftOverBuf == NULL, kSourceName);
+            SetLeftOverBytes(nCurrAngleID, rest.data(), uint32_t(rest.size()));
+        }
+        growth += cc->length;
+        captions.pop_front();
+        CDVDMuxer::CleanCCDataInsertStruct(cc);
     }
 
     if (growth)

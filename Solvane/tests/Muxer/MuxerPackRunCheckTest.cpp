@@ -1,7 +1,8 @@
 // An independent check of the pack loop: ffmpeg-made MPEG-2 video and AC-3 with two fed subtitle
-// units go through navigation packs and the pack loop VOBU by VOBU; ffprobe must find the subtitle
-// stream with its units at the fed times, ffmpeg must decode the video with the subtitles laid over
-// it without a message, and libdvdread's parsers must read every navigation pack.
+// units and caption data go through navigation packs and the pack loop VOBU by VOBU; ffprobe must
+// find the subtitle stream with its units at the fed times and the captions as A53 side data, ffmpeg
+// must decode the video with the subtitles laid over it without a message, and libdvdread's parsers
+// must read every navigation pack.
 #include "Muxer/DVDMuxer.h"
 
 #include "../ToolRunner.h"
@@ -69,7 +70,7 @@ std::vector<std::string> lines(const std::string& text)
 
 } // namespace
 
-TEST(MuxerPackRunCheck, SubtitlesAtTheFedTimesAndNavigationPacksThatLibdvdreadReads)
+TEST(MuxerPackRunCheck, SubtitlesAtTheFedTimesCaptionsAndNavigationPacksThatLibdvdreadReads)
 {
     if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
         GTEST_SKIP() << "ffmpeg/ffprobe missing";
@@ -154,8 +155,23 @@ TEST(MuxerPackRunCheck, SubtitlesAtTheFedTimesAndNavigationPacksThatLibdvdreadRe
         return text;
     };
     // One VOBU per GOP (the GOPs are open: the first holds 10 pictures in coded order).
-    for (int g = 0; g < 6 && !muxer.m_bAngleVideoEnded[0]; ++g)
+    // The second GOP's first picture carries caption user data (the DVD caption format: "CC",
+    // 01 F8, a flag byte, then one field-1 and one field-2 byte pair).
+    const Bytes captionData = {0x00, 0x00, 0x01, 0xB2, 0x43, 0x43, 0x01, 0xF8, 0x8A,
+                               0xFF, 0x94, 0x20, 0xFE, 0x80, 0x80};
+    uint64_t captionedPTS = 0;
+    for (int g = 0; g < 6 && !muxer.m_bAngleVideoEnded[0]; ++g) {
+        if (g == 1) {
+            CC_DATA_INSERT_HELPER_STRUCT* cc = muxer.CreateCCDataInsertTElement(uint32_t(captionData.size()));
+            ASSERT_TRUE(cc);
+            std::copy(captionData.begin(), captionData.end(), cc->data);
+            cc->auID = uint32_t(info->rCurrVUDesc.auID);
+            info->rCCInsertDQ.push_back(cc);
+            captionedPTS = info->rCurrVUDesc.pts / 300;
+        }
         ASSERT_EQ(runVOBU(long(info->rCurrVUDesc.gopInfo.gopSize), 0), 0) << g << " " << traceText();
+    }
+    EXPECT_TRUE(info->rCCInsertDQ.empty());
     EXPECT_TRUE(muxer.m_bAngleVideoEnded[0]);
     if (!muxer.IsAudioDone() || muxer.m_AAUList[0].size)
         ASSERT_EQ(runVOBU(0, 1), 0);
@@ -220,6 +236,23 @@ TEST(MuxerPackRunCheck, SubtitlesAtTheFedTimesAndNavigationPacksThatLibdvdreadRe
                                 &messages, true),
               0);
     EXPECT_EQ(messages, "");
+
+    // The captions reach the decoder as A53 side data of the picture they were given to.
+    std::string sideData;
+    ASSERT_EQ(DiscTest::RunTool({"ffprobe", "-v", "error", "-select_streams", "v", "-show_frames", "-show_entries",
+                                 "frame=pts:frame_side_data=side_data_type", "-of", "csv=p=0", vobPath},
+                                &sideData),
+              0);
+    // ffprobe writes each frame's side data on lines after the frame's own.
+    std::vector<std::string> captioned;
+    std::string framePTS;
+    for (const std::string& line : lines(sideData)) {
+        if (line.find("A53") != std::string::npos)
+            captioned.push_back(framePTS);
+        else if (line.find(',') != std::string::npos)
+            framePTS = line.substr(0, line.find(','));
+    }
+    EXPECT_EQ(captioned, std::vector<std::string>{std::to_string(captionedPTS)}) << sideData;
 
 #ifdef SOLVANE_NAV_PACK_READ_CHECK
     std::string nav;

@@ -374,3 +374,64 @@ TEST(MuxerSubPicQueue, FeederThreadBesideThePackWriter)
     feeder.join();
     EXPECT_EQ(drained, size_t(kUnits));
 }
+
+TEST(MuxerPackLoop, LastAudioBytesOfTheStreams)
+{
+    // The first AC-3 packet of a VOB with the stream's last 100 bytes: 1916 short, of which the
+    // buffer-size extension takes 3.
+    {
+        Program p(1, 1000);
+        ASSERT_EQ(p.start(), 0);
+        p.muxer.m_AAUList[0].size = 100;
+        p.muxer.m_bAudioDone[0] = 1;
+        p.muxer.m_apNextAAUSizeList[0]->push_back(768);
+        long pictures = 0;
+        ASSERT_EQ(codeOf([&] { p.muxer.OutputData(1, pictures, 0); }), 0);
+        const Bytes b = p.written();
+        ASSERT_EQ(b.size(), 2048u);
+        EXPECT_EQ(b[17], 0xBD);
+        EXPECT_EQ(uint32_t(b[18]) << 8 | b[19], 2028u - 1913 - 5); // no frame starts: no PTS either
+        EXPECT_EQ(b[21] & 0x01, 0x01);
+        EXPECT_EQ(p.muxer.m_AAUList[0].size, 0u);
+    }
+    // At the end of a session three streams hold 100, 0 and 300 bytes: two packets, in stream order.
+    Program p(1, 1000, 3);
+    ASSERT_EQ(p.start(), 0);
+    const uint32_t left[3] = {100, 0, 300};
+    for (uint32_t k = 0; k < 3; ++k)
+        p.muxer.m_AAUList[k].size = left[k];
+    ASSERT_EQ(codeOf([&] { p.muxer.OutputLeftOverAudioAUData(); }), 0);
+    const Bytes b = p.written();
+    ASSERT_EQ(b.size(), 4096u);
+    EXPECT_EQ(b[23], 0x80);
+    EXPECT_EQ(uint32_t(b[18]) << 8 | b[19], 2028u - (2016 - 100) - 5);
+    EXPECT_EQ(b[2048 + 23], 0x82);
+    EXPECT_EQ(uint32_t(b[2048 + 18]) << 8 | b[2048 + 19], 2028u - (2016 - 300) - 5);
+}
+
+TEST(MuxerPackLoop, FineIdleStepsFor96kHzLPCM)
+{
+    Program p(1, 1000);
+    ASSERT_EQ(p.start(), 0);
+    VIDEO_MUXINFO_STRUCT* info = p.info();
+    auto& pts = *p.muxer.m_apNextAAUPTSList[0];
+    auto& sizes = *p.muxer.m_apNextAAUSizeList2[0];
+    info->nNumBytesWritten = 2048 * 10;
+    // The oldest unit would make room for a packet 9,600 ticks after its time: the clock goes there
+    // when that lies within the next pack.
+    pts.assign(1, uint64_t(double(info->nNumBytesWritten + 1000) * 27000000.0 / 1260000.0) - 9600);
+    sizes.assign(1, 4096);
+    p.muxer.OutputPaddingFor96kPCMAudio();
+    EXPECT_NEAR(double(info->nNumBytesWritten), 2048.0 * 10 + 1000, 1.0);
+    // Further away: a step of 448 bytes.
+    const uint64_t before = info->nNumBytesWritten;
+    pts.assign(1, uint64_t(double(before + 5000) * 27000000.0 / 1260000.0));
+    p.muxer.OutputPaddingFor96kPCMAudio();
+    EXPECT_EQ(info->nNumBytesWritten, before + 448);
+    // Nothing delivered yet: a whole pack.
+    pts.clear();
+    sizes.clear();
+    p.muxer.OutputPaddingFor96kPCMAudio();
+    EXPECT_EQ(info->nNumBytesWritten, before + 448 + 2048);
+    EXPECT_EQ(info->nNumSkippedPacks, 3u);
+}

@@ -84,18 +84,8 @@ CDVDMuxer::~CDVDMuxer()
 
 void CDVDMuxer::FreeQueuedItems()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_StatusMutex);
-        for (auto& [time, item] : m_SubPicQueue)
-            FreeAuxDataFeedStruct(item);
-        m_SubPicQueue.clear();
-        for (AUX_DATA_FEED_STRUCT* item : m_SubPicOutQueue)
-            FreeAuxDataFeedStruct(item);
-        m_SubPicOutQueue.clear();
-    }
-    for (auto& [program, pci] : m_PCIFeedMap)
-        delete pci;
-    m_PCIFeedMap.clear();
+    CleanSPAuxDataStructs();
+    CleanPCIAuxDataStructs();
 }
 
 void CDVDMuxer::Initialize()

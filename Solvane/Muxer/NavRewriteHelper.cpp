@@ -1,6 +1,7 @@
 #include "Muxer/NavRewriteHelper.h"
 
 #include "Muxer/MuxerAssert.h"
+#include "UDFBridge/ByteFields.h"
 
 #include <algorithm>
 #include <new>
@@ -9,26 +10,15 @@ namespace {
 constexpr const char* kSourceName = "NavRewriteHelper";
 constexpr uint32_t kNotWritten = 0xFFFFFFFF;
 
-void Put16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
+using DiscBytes::PutBE16;
+using DiscBytes::PutBE32;
 
 void FillPBI(SML_PBI_STRUCT_A* out, uint32_t cat, uint32_t ea, uint32_t sa, uint32_t sz)
 {
-    Put16(out->bytes, cat);
-    Put32(out->bytes + 2, ea);
-    Put32(out->bytes + 6, sa);
-    Put16(out->bytes + 10, sz);
+    PutBE16(out->bytes, uint16_t(cat));
+    PutBE32(out->bytes + 2, ea);
+    PutBE32(out->bytes + 6, sa);
+    PutBE16(out->bytes + 10, uint16_t(sz));
 }
 } // namespace
 
@@ -462,23 +452,23 @@ void CNavRewriteHelper::FillSML_AGLI_Fields(SML_AGLI_STRUCT* out, uint32_t vobuI
         uint32_t id = 0;
         const uint32_t nNextSA = GetNextILVUStartAddress(vobuID, k, id);
         if (nNextSA == 0) {
-            Put32(pair, 0);
-            Put16(pair + 4, 0);
+            PutBE32(pair, 0);
+            PutBE16(pair + 4, uint16_t(0));
         } else if (nNextSA == kNotWritten) {
             SaveRewriteILVU_VobuID(id);
             if (IsLastILVUInVOB(vobuID, k, lastID)) {
-                Put32(pair, 0x7FFFFFFF);
-                Put16(pair + 4, 0);
+                PutBE32(pair, 0x7FFFFFFF);
+                PutBE16(pair + 4, uint16_t(0));
             } else {
                 const uint32_t nLBTotal = endLBN;
                 MuxerAssertOrThrow(nLBTotal >= nCurrRLBN, kSourceName);
-                Put32(pair, endLBN - nCurrRLBN);
-                Put16(pair + 4, GetILVUEndAddress(id, k, endLBN) + 1);
+                PutBE32(pair, endLBN - nCurrRLBN);
+                PutBE16(pair + 4, uint16_t(GetILVUEndAddress(id, k, endLBN) + 1));
             }
         } else {
             MuxerAssertOrThrow(nNextSA > nCurrRLBN, kSourceName);
-            Put32(pair, nNextSA - nCurrRLBN);
-            Put16(pair + 4, GetILVUEndAddress(id, k, endLBN) + 1);
+            PutBE32(pair, nNextSA - nCurrRLBN);
+            PutBE16(pair + 4, uint16_t(GetILVUEndAddress(id, k, endLBN) + 1));
         }
     }
 }
@@ -487,8 +477,8 @@ void CNavRewriteHelper::FillLastSML_AGLI_Fields(SML_AGLI_STRUCT* out, uint16_t n
 {
     MuxerAssertOrThrow(out, kSourceName);
     for (uint16_t k = 0; k < kNumAngles; ++k) {
-        Put32(out->bytes + 6 * k, k < numAngles ? 0x7FFFFFFF : 0);
-        Put16(out->bytes + 6 * k + 4, 0);
+        PutBE32(out->bytes + 6 * k, k < numAngles ? 0x7FFFFFFF : 0);
+        PutBE16(out->bytes + 6 * k + 4, uint16_t(0));
     }
 }
 
@@ -498,14 +488,14 @@ uint64_t CNavRewriteHelper::FillPatchSML_PBI_ILVU_Fields(uint32_t index, SML_PBI
         return 0;
     MuxerAssertOrThrow(out, kSourceName);
     const ILVU_REWRITE_ELEMENT* pElemt = m_rILVURewriteInfoDQ[index];
-    Put16(out->bytes, pElemt->vobuSmlCat);
-    Put32(out->bytes + 2, pElemt->ilvuEA);
+    PutBE16(out->bytes, uint16_t(pElemt->vobuSmlCat));
+    PutBE32(out->bytes + 2, pElemt->ilvuEA);
     const uint32_t nNextSA = ReadRLBNField(0, pElemt->angle);
     if (nNextSA == 0)
         return 0;
     MuxerAssertOrThrow(nNextSA > pElemt->nRlbn, kSourceName);
-    Put32(out->bytes + 6, nNextSA - pElemt->nRlbn);
-    Put16(out->bytes + 10, GetILVUEndAddress(0, pElemt->angle, endLBN) + 1);
+    PutBE32(out->bytes + 6, nNextSA - pElemt->nRlbn);
+    PutBE16(out->bytes + 10, uint16_t(GetILVUEndAddress(0, pElemt->angle, endLBN) + 1));
     return pElemt->nSRILoc;
 }
 

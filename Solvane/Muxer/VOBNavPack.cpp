@@ -6,6 +6,7 @@
 
 #include "Muxer/DVDMuxer.h"
 #include "Muxer/MuxerAssert.h"
+#include "UDFBridge/ByteFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,18 +38,8 @@ constexpr uint32_t kPCIDataOffset = 45;
 constexpr uint32_t kDSIDataOffset = 1031;
 constexpr uint32_t kVOBU_SRIOffset = 1265;
 
-uint32_t Get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
+using DiscBytes::GetBE32;
+using DiscBytes::PutBE32;
 } // namespace
 
 VOBFILE_VIDEO_INFO_STRUCT& CVOBFile::GetVideoInfo(uint16_t angle)
@@ -67,7 +58,7 @@ uint8_t CVOBFile::PatchPCI_DSI_GI()
     if (!v.bVOBUInProgress)
         return 0;
     // The finished VOBU's start time, and its packs folded into the next pack's block number.
-    m_rNavRewriteHelper.Add(double(Get32(v.rPCI_GI + kPCI_VOBU_S_PTM)), v.nCurrVobuID, angle, 0);
+    m_rNavRewriteHelper.Add(double(GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM)), v.nCurrVobuID, angle, 0);
     if (m_pMuxer->m_bTrackVOBUEndTimes)
         m_rPrevVOBU_E_PTMFixedDQ[angle].push_back(uint64_t(v.nLastVideoVOBU_E_PTM) * 300);
     m_nVOBUStartLBN += m_nVOBU_LB_Counter + 1;
@@ -191,7 +182,7 @@ int32_t CVOBFile::OutNavPack(uint16_t angle)
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[angle];
     if (m_nOutFilePos) {
         const uint32_t lbn = uint32_t(m_nOutFilePos / kPackSize);
-        Put32(v.rPCI_GI + kPCI_NV_PCK_LBN, lbn);
+        PutBE32(v.rPCI_GI + kPCI_NV_PCK_LBN, lbn);
         std::memcpy(v.rDSI_data + kDSI_NV_PCK_LBN, v.rPCI_GI + kPCI_NV_PCK_LBN, 4);
     }
 
@@ -233,46 +224,46 @@ void CVOBFile::SetPCI_VOBU_SPTM(uint64_t time27, uint8_t fromLastEnd)
 {
     VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(m_pMuxer->m_nCurrAngleID);
     const uint32_t start = fromLastEnd && v.nLastVideoVOBU_E_PTM ? v.nLastVideoVOBU_E_PTM : uint32_t(time27 / 300);
-    Put32(v.rPCI_GI + kPCI_VOBU_S_PTM, start);
+    PutBE32(v.rPCI_GI + kPCI_VOBU_S_PTM, start);
 }
 
 void CVOBFile::SetPCI_VOBU_EPTM(uint64_t time27)
 {
     VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(m_pMuxer->m_nCurrAngleID);
     v.nLastVideoVOBU_E_PTM = uint32_t(time27 / 300);
-    Put32(v.rPCI_GI + kPCI_VOBU_E_PTM, v.nLastVideoVOBU_E_PTM);
+    PutBE32(v.rPCI_GI + kPCI_VOBU_E_PTM, v.nLastVideoVOBU_E_PTM);
 }
 
 void CVOBFile::SetVOB_V_S_PTM(uint16_t angle, uint32_t ptm)
 {
-    Put32(GetVideoInfo(angle).rDSI_data + kDSI_VOB_V_S_PTM, ptm);
+    PutBE32(GetVideoInfo(angle).rDSI_data + kDSI_VOB_V_S_PTM, ptm);
 }
 
 void CVOBFile::SetSML_PBI_VOB_V_S_PTM(uint32_t ptm, uint16_t numAngles)
 {
     for (uint16_t a = 0; a < numAngles && a < MAX_NUM_ANGLES; ++a)
-        Put32(m_rVobVideoInfoStruct[a].rDSI_data + kDSI_VOB_V_S_PTM, ptm);
+        PutBE32(m_rVobVideoInfoStruct[a].rDSI_data + kDSI_VOB_V_S_PTM, ptm);
 }
 
 void CVOBFile::SetSML_PBI_VOB_V_E_PTM(uint64_t time27, uint16_t numAngles)
 {
     for (uint16_t a = 0; a < numAngles && a < MAX_NUM_ANGLES; ++a)
-        Put32(m_rVobVideoInfoStruct[a].rDSI_data + kDSI_VOB_V_E_PTM, uint32_t(time27 / 300));
+        PutBE32(m_rVobVideoInfoStruct[a].rDSI_data + kDSI_VOB_V_E_PTM, uint32_t(time27 / 300));
 }
 
 void CVOBFile::Set1stRefFrameAddr(uint16_t angle, uint8_t)
 {
-    Put32(GetVideoInfo(angle).rDSI_data + kDSI_1STREF_EA, m_nVOBU_LB_Counter + 1);
+    PutBE32(GetVideoInfo(angle).rDSI_data + kDSI_1STREF_EA, m_nVOBU_LB_Counter + 1);
 }
 
 void CVOBFile::Set2ndRefFrameAddr(uint16_t angle, uint8_t)
 {
-    Put32(GetVideoInfo(angle).rDSI_data + kDSI_2NDREF_EA, m_nVOBU_LB_Counter + 1);
+    PutBE32(GetVideoInfo(angle).rDSI_data + kDSI_2NDREF_EA, m_nVOBU_LB_Counter + 1);
 }
 
 void CVOBFile::Set3rdRefFrameAddr(uint16_t angle, uint8_t)
 {
-    Put32(GetVideoInfo(angle).rDSI_data + kDSI_3RDREF_EA, m_nVOBU_LB_Counter + 1);
+    PutBE32(GetVideoInfo(angle).rDSI_data + kDSI_3RDREF_EA, m_nVOBU_LB_Counter + 1);
 }
 
 void CVOBFile::UpdatePCI_VOBU_PTMs(uint64_t time27, uint16_t halfFrames, uint16_t flag)
@@ -280,22 +271,22 @@ void CVOBFile::UpdatePCI_VOBU_PTMs(uint64_t time27, uint16_t halfFrames, uint16_
     const uint16_t nCurrAngleID = m_pMuxer->m_nCurrAngleID;
     VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(nCurrAngleID);
     const uint64_t t90 = time27 / 300;
-    uint32_t start = Get32(v.rPCI_GI + kPCI_VOBU_S_PTM);
+    uint32_t start = GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM);
     if (t90 < start) {
         if (halfFrames >= 2 && v.nLastVideoVOBU_E_PTM && !m_bVOBU_E_PTMUpdated && t90 != v.nLastVideoVOBU_E_PTM)
             start = v.nLastVideoVOBU_E_PTM;
         else
             start = uint32_t(t90);
-        Put32(v.rPCI_GI + kPCI_VOBU_S_PTM, start);
+        PutBE32(v.rPCI_GI + kPCI_VOBU_S_PTM, start);
         if (flag == 0) {
             v.rCellStartTC.SetFromTotalFrames(CTimeCode::ClockToFrames(int64_t(time27), v.rCellStartTC.format));
-            if (start < Get32(v.rDSI_data + kDSI_VOB_V_S_PTM))
-                Put32(v.rDSI_data + kDSI_VOB_V_S_PTM, start);
+            if (start < GetBE32(v.rDSI_data + kDSI_VOB_V_S_PTM))
+                PutBE32(v.rDSI_data + kDSI_VOB_V_S_PTM, start);
         }
-    } else if (Get32(v.rDSI_data + kDSI_VOB_V_S_PTM) == 0) {
-        Put32(v.rDSI_data + kDSI_VOB_V_S_PTM, start);
+    } else if (GetBE32(v.rDSI_data + kDSI_VOB_V_S_PTM) == 0) {
+        PutBE32(v.rDSI_data + kDSI_VOB_V_S_PTM, start);
     }
-    if (t90 < Get32(v.rPCI_GI + kPCI_VOBU_E_PTM))
+    if (t90 < GetBE32(v.rPCI_GI + kPCI_VOBU_E_PTM))
         return;
     const double f = m_pMuxer->m_nTicksPerFrameIn90kHz;
     MuxerAssertOrThrow(f > 0, kSourceName);
@@ -304,9 +295,9 @@ void CVOBFile::UpdatePCI_VOBU_PTMs(uint64_t time27, uint16_t halfFrames, uint16_
         end += f / 2.0;
     v.nLastVideoVOBU_E_PTM = uint32_t(uint64_t(end));
     MuxerAssertOrThrow(m_rVobVideoInfoStruct[nCurrAngleID].nLastVideoVOBU_E_PTM >
-                           uint32_t(Get32(m_rVobVideoInfoStruct[nCurrAngleID].rPCI_GI + kPCI_VOBU_S_PTM)),
+                           uint32_t(GetBE32(m_rVobVideoInfoStruct[nCurrAngleID].rPCI_GI + kPCI_VOBU_S_PTM)),
                        kSourceName);
-    Put32(v.rPCI_GI + kPCI_VOBU_E_PTM, v.nLastVideoVOBU_E_PTM);
+    PutBE32(v.rPCI_GI + kPCI_VOBU_E_PTM, v.nLastVideoVOBU_E_PTM);
     m_bVOBU_E_PTMUpdated = 1;
 }
 
@@ -314,11 +305,11 @@ void CVOBFile::SetAudioOnlyVOBUPCI_VOBU_SPTM(uint16_t flag)
 {
     VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(m_pMuxer->m_nCurrAngleID);
     const uint32_t start = v.nLastVideoVOBU_E_PTM;
-    Put32(v.rPCI_GI + kPCI_VOBU_S_PTM, start);
+    PutBE32(v.rPCI_GI + kPCI_VOBU_S_PTM, start);
     if (flag == 0) {
         v.rCellStartTC.SetFromTotalFrames(CTimeCode::ClockToFrames(int64_t(uint64_t(start) * 300), v.rCellStartTC.format));
-        if (Get32(v.rDSI_data + kDSI_VOB_V_S_PTM) == 0)
-            Put32(v.rDSI_data + kDSI_VOB_V_S_PTM, start);
+        if (GetBE32(v.rDSI_data + kDSI_VOB_V_S_PTM) == 0)
+            PutBE32(v.rDSI_data + kDSI_VOB_V_S_PTM, start);
     }
 }
 
@@ -326,24 +317,24 @@ void CVOBFile::UpdateAudioOnlyVOBUPCI_VOBU_EPTM(uint64_t time27)
 {
     VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(m_pMuxer->m_nCurrAngleID);
     const uint64_t t90 = time27 / 300;
-    if (t90 > Get32(v.rPCI_GI + kPCI_VOBU_E_PTM)) {
+    if (t90 > GetBE32(v.rPCI_GI + kPCI_VOBU_E_PTM)) {
         v.nLastVideoVOBU_E_PTM = uint32_t(t90);
-        Put32(v.rPCI_GI + kPCI_VOBU_E_PTM, uint32_t(t90));
+        PutBE32(v.rPCI_GI + kPCI_VOBU_E_PTM, uint32_t(t90));
     }
 }
 
 void CVOBFile::AdjustAudioOnlyVOBUPCI_VOBU_EPTM()
 {
     VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(m_pMuxer->m_nCurrAngleID);
-    const uint32_t start = Get32(v.rPCI_GI + kPCI_VOBU_S_PTM);
-    const int64_t d = int64_t(Get32(v.rPCI_GI + kPCI_VOBU_E_PTM)) - int64_t(start);
+    const uint32_t start = GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM);
+    const int64_t d = int64_t(GetBE32(v.rPCI_GI + kPCI_VOBU_E_PTM)) - int64_t(start);
     const uint32_t f = m_pMuxer->m_nTicksPerFrameIn90kHz;
     MuxerAssertOrThrow(f > 0, kSourceName);
     const uint64_t frames = d < 1 ? 1 : uint64_t((d + f - 1) / f);
     const uint64_t minimum = f == 3600 ? 36000 : 36036; // ten frames at 25, twelve at 29.97 per second
     const uint64_t length = std::max<uint64_t>(frames * f, minimum);
     v.nLastVideoVOBU_E_PTM = uint32_t(start + length);
-    Put32(v.rPCI_GI + kPCI_VOBU_E_PTM, v.nLastVideoVOBU_E_PTM);
+    PutBE32(v.rPCI_GI + kPCI_VOBU_E_PTM, v.nLastVideoVOBU_E_PTM);
 }
 
 void CVOBFile::SyncVOBUStartInfo(uint16_t angle)
@@ -352,7 +343,7 @@ void CVOBFile::SyncVOBUStartInfo(uint16_t angle)
     const VOBFILE_VIDEO_INFO_STRUCT& main = m_rVobVideoInfoStruct[0];
     std::memcpy(v.rPCI_GI + kPCI_VOBU_S_PTM, main.rPCI_GI + kPCI_VOBU_E_PTM, 4);
     v.nLastVideoVOBU_E_PTM = main.nLastVideoVOBU_E_PTM;
-    m_rNavRewriteHelper.Add(double(Get32(v.rPCI_GI + kPCI_VOBU_S_PTM)), v.nCurrVobuID, angle, 0);
+    m_rNavRewriteHelper.Add(double(GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM)), v.nCurrVobuID, angle, 0);
     m_rNavRewriteHelper.SetUnitStartFlag(1, v.nCurrVobuID, angle, 0);
 }
 
@@ -396,20 +387,20 @@ void CVOBFile::PopPrevVOBU_E_PTMFixedFirstElement(uint16_t angle)
 
 uint32_t CVOBFile::GetVOB_V_S_PTM(uint16_t angle) const
 {
-    return angle < MAX_NUM_ANGLES ? Get32(m_rVobVideoInfoStruct[angle].rDSI_data + kDSI_VOB_V_S_PTM) : 0;
+    return angle < MAX_NUM_ANGLES ? GetBE32(m_rVobVideoInfoStruct[angle].rDSI_data + kDSI_VOB_V_S_PTM) : 0;
 }
 
 uint32_t CVOBFile::GetVOB_V_E_PTM(uint16_t angle) const
 {
-    return angle < MAX_NUM_ANGLES ? Get32(m_rVobVideoInfoStruct[angle].rDSI_data + kDSI_VOB_V_E_PTM) : 0;
+    return angle < MAX_NUM_ANGLES ? GetBE32(m_rVobVideoInfoStruct[angle].rDSI_data + kDSI_VOB_V_E_PTM) : 0;
 }
 
 uint32_t CVOBFile::GetPCI_VOBU_SPTM(uint16_t angle) const
 {
-    return angle < MAX_NUM_ANGLES ? Get32(m_rVobVideoInfoStruct[angle].rPCI_GI + kPCI_VOBU_S_PTM) : 0;
+    return angle < MAX_NUM_ANGLES ? GetBE32(m_rVobVideoInfoStruct[angle].rPCI_GI + kPCI_VOBU_S_PTM) : 0;
 }
 
 uint32_t CVOBFile::GetPCI_VOBU_EPTM(uint16_t angle) const
 {
-    return angle < MAX_NUM_ANGLES ? Get32(m_rVobVideoInfoStruct[angle].rPCI_GI + kPCI_VOBU_E_PTM) : 0;
+    return angle < MAX_NUM_ANGLES ? GetBE32(m_rVobVideoInfoStruct[angle].rPCI_GI + kPCI_VOBU_E_PTM) : 0;
 }

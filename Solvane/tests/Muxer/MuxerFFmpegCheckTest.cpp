@@ -10,6 +10,7 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "Muxer/VOBFile.h"
+#include "MuxerFakeAssets.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,12 +21,7 @@
 
 namespace {
 
-void parseFully(DVDAsset& asset)
-{
-    for (int i = 0; i < 4 && asset.getParsingState() != DVDAsset::ePARSESTATE_PARSED && asset.getParsingLevel() != 0;
-         ++i)
-        asset.doParse();
-}
+using MuxerTest::parseFully;
 
 std::vector<std::vector<std::string>> csvLines(const std::string& text)
 {

@@ -21,14 +21,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using MuxerTest::parseFully;
 
-void parseFully(DVDAsset& asset)
-{
-    for (int i = 0; i < 4 && asset.getParsingState() != DVDAsset::ePARSESTATE_PARSED && asset.getParsingLevel() != 0;
-         ++i)
-        asset.doParse();
-}
+using Bytes = std::vector<uint8_t>;
 
 // A subpicture unit of the given size showing a 4×2 block of colour 1 for about 0.7 s; the bytes
 // between the pixel data and the control sequences are unused.

@@ -18,12 +18,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-uint64_t decodeTimeStamp(const uint8_t* t)
-{
-    return (uint64_t((t[0] >> 1) & 7) << 30) | (uint64_t(t[1]) << 22) | (uint64_t(t[2] >> 1) << 15) |
-           (uint64_t(t[3]) << 7) | uint64_t(t[4] >> 1);
-}
-
 uint32_t be16(const uint8_t* p)
 {
     return uint32_t(p[0]) << 8 | p[1];

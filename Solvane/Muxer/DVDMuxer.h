@@ -38,6 +38,7 @@ class DVDAudioAsset;
 class MSEvent;
 struct AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT;
 struct CC_DATA_INSERT_HELPER_STRUCT;
+struct NONVIDEO_PACK_DESC;
 struct GeneralCallStruct;
 
 // A source range of the audio reader.
@@ -228,6 +229,12 @@ public:
     void OutputLeftOverAudioAUData();
     void WriteVideoPacket(uint32_t status, uint32_t payload, uint32_t stuffing, uint8_t headerMode,
                           uint8_t firstPacket);
+    // Records where the VOBU's first three reference pictures end, once a picture is written.
+    void UpdateReferenceFrames();
+    // Decides whether a sequence end code follows the current picture.
+    void UpdateSECFlag();
+    void OutputSavedPacks(std::multimap<uint64_t, NONVIDEO_PACK_DESC*>::iterator it);
+    void PushRestSavedNonVideoPacks();
     void FillFuncParamStruct(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param, uint16_t stream, uint16_t dataBytes,
                              uint64_t firstTime, uint64_t currTime, uint16_t stuffing, uint8_t vobStart,
                              uint8_t endOfStream, uint64_t frameID);

@@ -290,6 +290,7 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
             d.size -= consumed;
             info->nVidStdBufFull -= consumed;
             if (d.size == 0) {
+                UpdateReferenceFrames();
                 if (pictures > 0)
                     --pictures;
                 if (ReadNextVAUDescriptor() != 0 && d.size == 0)
@@ -487,6 +488,94 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
     ++m_nPacketsInVOB[k];
     info->nNumBytesWritten += kPackSize;
     UpdateNextCycles();
+}
+
+void CDVDMuxer::UpdateReferenceFrames()
+{
+    const uint16_t angle = m_nCurrAngleID;
+    VIDEO_MUXINFO_STRUCT* info = angle < MAX_NUM_ANGLES ? m_pVideoMuxInfoArray[angle] : nullptr;
+    MuxerAssertOrThrow(info && m_pVobFile, kSourceName);
+    const _VideoAccessUnitDescriptor& d = info->rCurrVUDesc;
+    const uint8_t bytesLeft = d.size != 0;
+    if (d.numberOfFields == 1) {
+        if (d.FrameType == 1)
+            m_bFirstIFieldSeen = 1;
+        if (d.auID % 2 == 0)
+            return; // the pair completes at its second field
+    }
+    const auto record = [&](int k) {
+        m_bRefPicFlags[k] = 1;
+        m_bVOBURefPicFlags[k] = 1;
+        if (k == 0)
+            m_pVobFile->Set1stRefFrameAddr(angle, bytesLeft);
+        else if (k == 1)
+            m_pVobFile->Set2ndRefFrameAddr(angle, bytesLeft);
+        else
+            m_pVobFile->Set3rdRefFrameAddr(angle, bytesLeft);
+    };
+    if (m_bFirstIFieldSeen || d.FrameType == 1) {
+        for (int k = 0; k < 3; ++k) {
+            if (!m_bRefPicFlags[k]) {
+                record(k);
+                break;
+            }
+        }
+    } else if (d.FrameType == 2) {
+        if (!m_bRefPicFlags[0]) {
+            // A P picture before any I picture of the VOBU only marks the first reference as seen.
+            m_bRefPicFlags[0] = 1;
+            m_bVOBURefPicFlags[0] = 1;
+        } else if (!m_bRefPicFlags[1]) {
+            record(1);
+        } else if (!m_bRefPicFlags[2]) {
+            record(2);
+        }
+    }
+    m_bFirstIFieldSeen = 0;
+}
+
+void CDVDMuxer::UpdateSECFlag()
+{
+    VIDEO_MUXINFO_STRUCT* info = m_nCurrAngleID < MAX_NUM_ANGLES ? m_pVideoMuxInfoArray[m_nCurrAngleID] : nullptr;
+    MuxerAssertOrThrow(info, kSourceName);
+    _VideoAccessUnitDescriptor& d = info->rCurrVUDesc;
+    const bool cellEnd = d.auID + 1 == info->nNextCellStartID ||
+                         (d.gopInfo.gopEndPTS == info->dNextCellStartPTS &&
+                          d.gopInfo.gopHeaderFirstPicID + d.gopInfo.gopSize == d.auID + 1);
+    const bool last = !(info->nPicturesDone < info->nTotalPictures);
+    if (!cellEnd && !last)
+        return;
+    if (m_bMixedAngleMuxing) {
+        d.userData &= ~kSeqEndToAppend;
+        return;
+    }
+    if (!last)
+        return;
+    if (m_nNumAngleFiles <= 1)
+        d.userData |= kSeqEndToAppend;
+    else
+        d.userData &= ~kSeqEndToAppend;
+}
+
+void CDVDMuxer::OutputSavedPacks(NonVideoPackMap::iterator it)
+{
+    VIDEO_MUXINFO_STRUCT* info = m_nCurrAngleID < MAX_NUM_ANGLES ? m_pVideoMuxInfoArray[m_nCurrAngleID] : nullptr;
+    MuxerAssertOrThrow(info && m_pVobFile, kSourceName);
+    m_pVobFile->WriteSavedNonVideoPacks(it, uint8_t(it->first < info->nNumBytesWritten));
+    UpdateNextCycles();
+}
+
+void CDVDMuxer::PushRestSavedNonVideoPacks()
+{
+    MuxerAssertOrThrow(m_pVobFile, kSourceName);
+    if (m_pVobFile->GetNonVideoPackMap().empty())
+        return;
+    for (;;) {
+        auto it = m_pVobFile->GetNextNonVideoPackPtr(m_nCurrAngleID);
+        if (m_pVobFile->IsEndOfNonVideoPackInfoMap(it) || it->second->packType == NV_NAV_PACK)
+            return;
+        OutputSavedPacks(it);
+    }
 }
 
 void CDVDMuxer::FillFuncParamStruct(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param, uint16_t stream, uint16_t dataBytes,

@@ -435,3 +435,109 @@ TEST(MuxerPackLoop, FineIdleStepsFor96kHzLPCM)
     EXPECT_EQ(info->nNumBytesWritten, before + 448 + 2048);
     EXPECT_EQ(info->nNumSkippedPacks, 3u);
 }
+
+TEST(MuxerPackLoop, ReferencePicturesOfAVOBU)
+{
+    SubPicProgram p;
+    CVOBFile* vob = p.muxer.GetVOBFile();
+    _VideoAccessUnitDescriptor& d = p.muxer.m_pVideoMuxInfoArray[0]->rCurrVUDesc;
+    const auto be32 = [&](uint32_t at) {
+        const uint8_t* x = vob->GetDSIData(0) + at;
+        return uint32_t(x[0]) << 24 | uint32_t(x[1]) << 16 | uint32_t(x[2]) << 8 | x[3];
+    };
+    // Frame pictures I, B, P, P: the I ends the 1st reference, the P pictures the 2nd and 3rd.
+    const int types[] = {1, 3, 2, 2};
+    for (int i = 0; i < 4; ++i) {
+        d.FrameType = types[i];
+        d.numberOfFields = 2;
+        d.auID = uint64_t(i);
+        for (int k = 0; k <= i; ++k) {
+            vob->WritePaddingPack();
+            p.muxer.m_pVideoMuxInfoArray[0]->nNumBytesWritten += 2048;
+        }
+        p.muxer.UpdateReferenceFrames();
+    }
+    EXPECT_EQ(be32(12), 2u);  // after the first pack
+    EXPECT_EQ(be32(16), 7u);  // 1 + 2 + 3 packs
+    EXPECT_EQ(be32(20), 11u); // 1 + 2 + 3 + 4 packs
+    EXPECT_EQ(p.muxer.m_bVOBURefPicFlags[2], 1);
+
+    // A field-coded I picture counts once its second field is written; a P picture first in the
+    // VOBU only marks the first reference as seen.
+    p.muxer.ResetRefPicFlags();
+    d.numberOfFields = 1;
+    d.FrameType = 1;
+    d.auID = 10;
+    p.muxer.UpdateReferenceFrames();
+    EXPECT_EQ(p.muxer.m_bRefPicFlags[0], 0);
+    d.auID = 11;
+    d.FrameType = 2;
+    p.muxer.UpdateReferenceFrames();
+    EXPECT_EQ(p.muxer.m_bRefPicFlags[0], 1);
+    EXPECT_EQ(p.muxer.m_bRefPicFlags[1], 0);
+    p.muxer.ResetRefPicFlags();
+    d.numberOfFields = 2;
+    p.muxer.UpdateReferenceFrames();
+    EXPECT_EQ(p.muxer.m_bRefPicFlags[0], 1);
+    EXPECT_EQ(p.muxer.m_bRefPicFlags[1], 0);
+}
+
+TEST(MuxerPackLoop, SequenceEndCodeAfterTheLastPicture)
+{
+    struct Case {
+        uint16_t angles;
+        uint8_t mixed;
+        bool last;
+        bool cellEnd;
+        uint64_t before;
+        uint64_t after;
+    };
+    const Case cases[] = {
+        {1, 0, true, false, 0, kSeqEndToAppend},               // the stream's last picture
+        {2, 0, true, false, kSeqEndToAppend, 0},               // several angles: none
+        {1, 1, false, true, kSeqEndToAppend, 0},               // mixed angles clear it at a cell end
+        {1, 0, false, true, kSeqEndToAppend, kSeqEndToAppend}, // a cell end alone leaves it
+        {1, 0, false, false, 0, 0},                            // an ordinary picture
+    };
+    for (const Case& c : cases) {
+        SubPicProgram p;
+        VIDEO_MUXINFO_STRUCT* info = p.muxer.m_pVideoMuxInfoArray[0];
+        p.muxer.m_nNumAngleFiles = c.angles;
+        p.muxer.m_bMixedAngleMuxing = c.mixed;
+        info->nTotalPictures = 10;
+        info->nPicturesDone = c.last ? 10 : 5;
+        info->rCurrVUDesc.auID = 4;
+        info->nNextCellStartID = c.cellEnd ? 5 : 0xFFFFFFFF;
+        info->rCurrVUDesc.userData = c.before;
+        p.muxer.UpdateSECFlag();
+        EXPECT_EQ(info->rCurrVUDesc.userData & kSeqEndMask, c.after) << c.angles << c.last << c.cellEnd;
+    }
+}
+
+TEST(MuxerPackLoop, OtherAnglesTakeTheKeptPacksOfTheirVOBU)
+{
+    SubPicProgram p;
+    CVOBFile* vob = p.muxer.GetVOBFile();
+    p.muxer.m_nNumAngleFiles = 2;
+    p.muxer.m_pVideoMuxInfoArray[1] = new VIDEO_MUXINFO_STRUCT;
+    vob->SaveNonVideoPacks(1);
+    // Angle 0: a VOBU with a two-pack subpicture unit, then the next VOBU's navigation pack.
+    ASSERT_EQ(vob->WriteNAVPack(), 0);
+    p.muxer.m_pVideoMuxInfoArray[0]->nNumBytesWritten += 2048;
+    p.feed(2500, 900900);
+    p.muxer.UpdateNextSPMuxTime();
+    p.muxer.OutputSubPicData();
+    p.muxer.OutputSubPicData();
+    ASSERT_EQ(vob->WriteNAVPack(), 0);
+    ASSERT_EQ(vob->GetNonVideoPackMap().size(), 4u);
+    // Angle 1 begins its VOBU with the first navigation mark and takes both subpicture packs.
+    p.muxer.m_nCurrAngleID = 1;
+    auto it = vob->GetNextNonVideoPackPtr(1);
+    ASSERT_EQ(it->second->packType, NV_NAV_PACK);
+    it->second->processedAngleID = 1;
+    const uint64_t before = vob->GetOutFilePos();
+    p.muxer.PushRestSavedNonVideoPacks();
+    EXPECT_EQ(vob->GetOutFilePos(), before + 2 * 2048);
+    EXPECT_EQ(vob->GetNextNonVideoPackPtr(1)->second->packType, NV_NAV_PACK);
+    EXPECT_EQ(p.muxer.m_pVideoMuxInfoArray[1]->nNumBytesWritten, 3u * 2048);
+}

@@ -78,10 +78,10 @@ void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
                 info->nVidStdBufFull += list.begin()->second;
                 list.erase(list.begin());
             }
-            uint64_t piece = kFullVideoPayload;
-            if (info->rCurrVUDesc.size < piece && pictures <= 1)
-                piece = info->rCurrVUDesc.size;
-            if (piece < info->nVidStdBufFull && info->rCurrVUDesc.size) {
+            uint64_t chunk = kFullVideoPayload;
+            if (info->rCurrVUDesc.size < chunk && pictures <= 1)
+                chunk = info->rCurrVUDesc.size;
+            if (chunk < info->nVidStdBufFull && info->rCurrVUDesc.size) {
                 candidate = 0;
                 best = double(info->rCurrVUDesc.dts) - double(info->nVideoArrival);
             }

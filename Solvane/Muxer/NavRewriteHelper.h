@@ -33,7 +33,7 @@ struct ILVU_REWRITE_ELEMENT {
     uint32_t ilvuEA = 0;     // host order
 };
 
-// The part of SML_PBI the angle code writes, big-endian as on disc: VOBU_SML_CAT (2), ILVU_EA (4),
+// The fields of SML_PBI the angle code writes, big-endian as on disc: VOBU_SML_CAT (2), ILVU_EA (4),
 // NXT_ILVU_SA (4), NXT_ILVU_SZ (2).
 struct SML_PBI_STRUCT_A {
     uint8_t bytes[12] = {};

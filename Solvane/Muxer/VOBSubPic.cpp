@@ -82,7 +82,7 @@ int32_t CVOBFile::WriteSubPicPackets(AUX_DATA_FEED_STRUCT* pSPStruct, uint8_t vo
     std::memcpy(pack + n, pData + pSPStruct->writtenBytes, count);
     n += count;
 
-    // The header piece may start the next file; the data and padding follow it in the same file.
+    // The headers may start the next file; the data and padding follow them in the same file.
     Write(pack, headerLength, m_nOutFilePos, 1);
     m_nOutFilePos += headerLength;
     Write(pack + headerLength, count, m_nOutFilePos, 0);

@@ -65,6 +65,9 @@ CDVDMuxer::~CDVDMuxer()
     delete m_pVobFile;
     m_pVobFile = nullptr;
     for (auto& info : m_pVideoMuxInfoArray) {
+        if (info)
+            for (CC_DATA_INSERT_HELPER_STRUCT* element : info->rCCInsertDQ)
+                CleanCCDataInsertStruct(element);
         delete info;
         info = nullptr;
     }
@@ -81,18 +84,8 @@ CDVDMuxer::~CDVDMuxer()
 
 void CDVDMuxer::FreeQueuedItems()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_StatusMutex);
-        for (auto& [time, item] : m_SubPicQueue)
-            FreeAuxDataFeedStruct(item);
-        m_SubPicQueue.clear();
-        for (AUX_DATA_FEED_STRUCT* item : m_SubPicOutQueue)
-            FreeAuxDataFeedStruct(item);
-        m_SubPicOutQueue.clear();
-    }
-    for (auto& [program, pci] : m_PCIFeedMap)
-        delete pci;
-    m_PCIFeedMap.clear();
+    CleanSPAuxDataStructs();
+    CleanPCIAuxDataStructs();
 }
 
 void CDVDMuxer::Initialize()

@@ -36,6 +36,9 @@ class CVobuTable;
 class DVDAsset;
 class DVDAudioAsset;
 class MSEvent;
+struct AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT;
+struct CC_DATA_INSERT_HELPER_STRUCT;
+struct NONVIDEO_PACK_DESC;
 struct GeneralCallStruct;
 
 // A source range of the audio reader.
@@ -57,7 +60,7 @@ struct VIDEO_MUXINFO_STRUCT {
     uint64_t nFirstAUDeliveryTime = 0;
     std::map<uint64_t, uint32_t> rVAUSizeList;
     std::map<uint32_t, uint32_t> rAUSizeOverrideMap;
-    std::deque<void*> rCCInsertDQ; // caption insertion records, freed by their owner
+    std::deque<CC_DATA_INSERT_HELPER_STRUCT*> rCCInsertDQ; // caption data for the pictures ahead (owned)
     std::deque<uint32_t> rWaitTimeDQ;
     uint32_t nFieldCount = 0;
     uint64_t nNumBytesWritten = 0; // the angle's byte clock
@@ -85,6 +88,24 @@ struct VIDEO_MUXINFO_STRUCT {
     uint32_t nCurrAUBufSize = 0;
     uint32_t nCurrAUReadSize = 0;
     uint64_t nTotalPictures = 0;
+    // The payload of the next video packet (2012 for the first of a VOB, whose header also carries
+    // the buffer-size extension) and the time the current picture would be complete (27 MHz).
+    uint32_t nNextVideoPayload = 2012;
+    uint64_t nVideoArrival = 0;
+};
+
+// Caption data that a video packet inserts after the GOP header of a picture.
+struct CC_DATA_INSERT_HELPER_STRUCT {
+    uint32_t auID = 0;       // the picture whose GOP header the data follows
+    uint32_t length = 0;
+    uint8_t* data = nullptr; // owned (C allocator)
+};
+
+// The subpicture schedule as the pack loop reads it.
+struct SP_SCHEDULE {
+    uint64_t nextMuxTime = kNoSubPicTime;
+    uint32_t nextProgramNum = 1;
+    uint16_t numUnitsDue = 0;
 };
 
 // One video packet as the pack loop hands it to the VOB writer.
@@ -196,6 +217,50 @@ public:
     int32_t Verify();
     void CalculateTicksPerFrame();
     void UpdateNextSPMuxTime();
+
+    // ---- Pack output ----
+    // The pack loop of one main-angle VOBU whose extent and budget are set.
+    void MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU);
+    // Writes one pack of a stream (0 video, 1-8 audio).
+    void OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStream);
+    void UpdateNextCycles();
+    void OutputPadding();
+    void OutputPaddingFor96kPCMAudio();
+    void OutputLeftOverAudioAUData();
+    void WriteVideoPacket(uint32_t status, uint32_t payload, uint32_t stuffing, uint8_t headerMode,
+                          uint8_t firstPacket);
+    // Records where the VOBU's first three reference pictures end, once a picture is written.
+    void UpdateReferenceFrames();
+    // Decides whether a sequence end code follows the current picture.
+    void UpdateSECFlag();
+    void OutputSavedPacks(std::multimap<uint64_t, NONVIDEO_PACK_DESC*>::iterator it);
+    void PushRestSavedNonVideoPacks();
+    void FillFuncParamStruct(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param, uint16_t stream, uint16_t dataBytes,
+                             uint64_t firstTime, uint64_t currTime, uint16_t stuffing, uint8_t vobStart,
+                             uint8_t endOfStream, uint64_t frameID);
+    // The kinds and clocks of the packs written, for the tests that follow a VOBU pack by pack.
+    struct PackTraceEntry {
+        char kind;        // 'V' video, 'A' audio, 'S' subpicture, 'I' idle
+        uint16_t stream;  // stream number (audio 1-8, subpicture 0-31)
+        uint64_t clock;   // the angle's byte clock before the pack
+    };
+    std::vector<PackTraceEntry>* m_pPackTrace = nullptr;
+
+    // ---- Subpicture, highlight and caption output ----
+    bool IsSPDataAvailable();
+    bool IsSPMultiplexable();
+    int32_t PopSubPicData();
+    void OutputSubPicData();
+    void OutputLeftSubpicData();
+    uint32_t GetNumSPPacksToBeOut(double time90);
+    SP_SCHEDULE GetSPSchedule();
+    void CleanSPAuxDataStructs();
+    void CleanPCIAuxDataStructs();
+    void UpdatePCIInfoMap();
+    uint8_t GetPCICell_VOBU_CAT() const;
+    CC_DATA_INSERT_HELPER_STRUCT* CreateCCDataInsertTElement(uint32_t size);
+    static void CleanCCDataInsertStruct(CC_DATA_INSERT_HELPER_STRUCT* element);
+    int32_t CreateNAVPack();
 
     // ---- Access-unit input ----
     int32_t UpdateMuxInfoArrayStruct(uint8_t bInit);
@@ -384,6 +449,19 @@ public:
     uint8_t m_bStillEndPending = 0;
     uint8_t m_bVOBUStart = 0; // set by the VOBU generation, cleared by the VOBU's first video packet
     uint16_t m_nEOVAudioFill[MAX_NUM_AUDIO] = {}; // zero bytes that end a stream's last LPCM or DTS packet
+    // Pack output.
+    double m_dCurrSCR = 0;
+    uint16_t m_nFramesInPacket[MAX_NUM_AUDIO] = {};
+    uint32_t m_nPacketsInVOB[MAX_NUM_AUDIO] = {};
+    uint16_t m_nIncompleteSize[MAX_NUM_AUDIO] = {};
+    uint16_t m_nPCMLeftoverSamples[MAX_NUM_AUDIO] = {};
+    uint32_t m_nPCMFirstFrameNum[MAX_NUM_AUDIO] = {};
+    uint32_t m_nPCMLastFrameNum[MAX_NUM_AUDIO] = {};
+    uint64_t m_nPCMFirstFrameIDInVOB[MAX_NUM_AUDIO] = {};
+    uint8_t m_bFirstIFieldSeen = 0;
+    uint8_t m_bTrackVOBUEndTimes = 0;
+    uint8_t m_bMaxBytesWrittenSet[MAX_NUM_ANGLES] = {};
+    uint16_t m_nCurrPCIProgramNum = 0;
 
 private:
     void FreeQueuedItems();

@@ -739,9 +739,11 @@ void CDVDMuxer::CalculateAdjustableSCR()
     while (!m_AudioTimeMap.empty() && m_AudioTimeMap.begin()->first <= t)
         m_AudioTimeMap.erase(m_AudioTimeMap.begin());
 
-    const auto audioLimit90 = [this]() -> double {
+    // The subpicture schedule is shared with the feeding thread.
+    const double nextSPMuxTime = double(GetSPSchedule().nextMuxTime);
+    const auto audioLimit90 = [this, nextSPMuxTime]() -> double {
         const double audio = double(m_AudioTimeMap.begin()->first) - 5770.0;
-        return std::min(audio, double(m_nNextSPMuxTime));
+        return std::min(audio, nextSPMuxTime);
     };
     if (!info->rWaitTimeDQ.empty()) {
         const double W = info->rWaitTimeDQ.front();
@@ -750,7 +752,7 @@ void CDVDMuxer::CalculateAdjustableSCR()
                 return;
             if (AdvanceClockTo(300.0 * W, true))
                 info->rWaitTimeDQ.pop_front();
-        } else if (AdvanceClockTo(300.0 * std::min(W, double(m_nNextSPMuxTime)), true)) {
+        } else if (AdvanceClockTo(300.0 * std::min(W, nextSPMuxTime), true)) {
             info->rWaitTimeDQ.pop_front();
         }
         return;
@@ -769,7 +771,7 @@ void CDVDMuxer::CalculateAdjustableSCR()
             if (AdvanceClockTo(D, false))
                 info->rPendingDTSDQ.pop_front();
         } else {
-            AdvanceClockTo(std::min(D, 300.0 * double(m_nNextSPMuxTime)), false);
+            AdvanceClockTo(std::min(D, 300.0 * nextSPMuxTime), false);
         }
         return;
     }

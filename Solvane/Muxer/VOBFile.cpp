@@ -54,6 +54,7 @@ CVOBFile::CVOBFile(CStdFile* file, CDVDMuxer* muxer, uint64_t initPos)
 
 CVOBFile::~CVOBFile()
 {
+    CleanSavedNonVideoPacks();
     // Element 0 is the caller's file; the continuation files are ours.
     for (size_t i = 1; i < m_vecVOBFileHandles.size(); ++i)
         delete m_vecVOBFileHandles[i];

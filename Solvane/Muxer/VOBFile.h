@@ -10,9 +10,12 @@
 #include "CoreUtils/PMR/PMR.h"
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 #include "Muxer/MuxerDefs.h"
+#include "Muxer/NavRewriteHelper.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 class CDVDMuxer;
@@ -55,6 +58,38 @@ struct AUDIO_SYNC_REQUEST {
 constexpr uint64_t kVOBSplitSize = 0x3FFD5000; // 524,202 packs
 constexpr uint32_t kDSIDataSize = 546;
 
+// Kinds of the packs the main angle keeps for the other angles of an interleaved unit.
+enum ENonVideoPackType : uint16_t {
+    NV_NAV_PACK = 0,
+    NV_AUDIO_PACK = 1,
+    NV_SUBPIC_PACK = 2,
+};
+
+// One pack of the main angle kept for the other angles.
+struct NONVIDEO_PACK_DESC {
+    uint32_t vobuID = 0;          // angle 0's VOBU when the pack was written
+    uint16_t packType = NV_NAV_PACK;
+    uint8_t streamID = 0;
+    uint8_t* data = nullptr;      // 2048 bytes (C allocator); stays empty for a navigation pack
+    uint16_t processedAngleID = 0; // the highest angle that has written or skipped the pack
+    uint64_t firstTime = 0;       // audio: PTS / 300; subpicture: the unit's time as fed
+    uint64_t secondTime = 0;
+};
+using NonVideoPackMap = std::multimap<uint64_t, NONVIDEO_PACK_DESC*>;
+
+// Where a subpicture PTS was written, to be raised to its cell's start once that is known.
+struct SP_PTS_CHECK_STRUCT {
+    uint32_t cellNum = 0; // the multiplexer's cell index + 1
+    uint64_t ptsPos = 0;  // write position of the 5-byte PTS field
+    uint32_t pts = 0;     // 90 kHz, relative to the VOB
+};
+
+// The start of a cell in an angle: entry k − 1 of the angle's list belongs to cell number k.
+struct CELL_BEGIN_END_STRUCT {
+    uint32_t cellNum = 0;
+    uint32_t startPTM = 0; // 90 kHz, relative to the VOB
+};
+
 // The navigation state of one angle.
 struct VOBFILE_VIDEO_INFO_STRUCT {
     VOBFILE_VIDEO_INFO_STRUCT() = default;
@@ -71,6 +106,15 @@ struct VOBFILE_VIDEO_INFO_STRUCT {
     // Per audio stream: 90 kHz time → pack number, and the A_SYNCA entries still to be patched.
     std::multimap<uint32_t, uint32_t> rAudioTimeMap[MAX_NUM_AUDIO];
     std::multimap<uint32_t, AUDIO_SYNC_REQUEST> rAudioSyncRequests[MAX_NUM_AUDIO];
+
+    // Navigation records of the VOBU being written (big-endian as on disc).
+    uint32_t nLastVideoVOBU_E_PTM = 0;
+    uint8_t rPCI_GI[60] = {};
+    uint8_t bVOBUInProgress = 0;
+    uint32_t nUnitStartVobuID = 0;
+    std::vector<std::unique_ptr<CELL_BEGIN_END_STRUCT>> rCellBegEndList;
+    std::deque<std::unique_ptr<SP_PTS_CHECK_STRUCT>> rSPPTSCheckDQ;
+    uint64_t nPCIDataStartOffset = 0;
 };
 
 class CVOBFile {
@@ -178,6 +222,62 @@ public:
     void SetCurrDSIDataStartOffset(uint64_t pos) { m_nCurrDSIDataStartOffset = pos; }
     const std::multimap<uint32_t, uint32_t>* GetAudioTimeMap(uint16_t angle, uint16_t stream) const;
 
+    // ---- Subpicture packets ----
+    // Writes the next pack of a unit; vobStart marks the stream's first pack in the VOB.
+    int32_t WriteSubPicPackets(AUX_DATA_FEED_STRUCT* pSPStruct, uint8_t vobStart);
+    void AddSubPicSCR2Q(uint64_t scr, uint8_t streamID);
+    void MakeSPPTS(uint64_t time90);
+    void RewriteSPPTS(uint32_t pts90, uint64_t position);
+    // Raises the current angle's subpicture PTSs that lie before the start of their cell.
+    void AdjustSPPTSValues();
+    // False while the stream's last ten packs left less than ten pack times at 3.36 Mbit/s ago.
+    bool Is10_30RuleSatisfied(double scr, uint8_t streamID) const;
+    const std::deque<uint64_t>& GetSubPicSCRQueue(uint8_t streamID) const { return m_dSPPackSCRDQ[streamID & 31]; }
+
+    // ---- Packs kept for the other angles ----
+    NonVideoPackMap::iterator GetNextNonVideoPackPtr(uint16_t angle);
+    bool IsEndOfNonVideoPackInfoMap(NonVideoPackMap::iterator it) const;
+    void ProcessUnusedNonVideoPacks(uint16_t newAngle);
+    void RemoveUsedNonVideoPacks(uint16_t angle);
+    int32_t WriteSavedNonVideoPacks(NonVideoPackMap::iterator it, uint8_t modify);
+    void CleanSavedNonVideoPacks();
+    const NonVideoPackMap& GetNonVideoPackMap() const { return m_nRepeatNonVideoPackInfoMap; }
+    bool IsSavingNonVideoPacks() const { return m_bSaveNonVideoPacks != 0; }
+
+    // ---- Navigation packs ----
+    // Begins a VOBU: 0, or EMPTY_IMG_PRESENTATION_TYPE when the chosen angle shows no picture.
+    int32_t WriteNAVPack();
+    int32_t OutNavPack(uint16_t angle);
+    // Registers the VOBU just finished with the rewrite helper and moves the angle to its next VOBU;
+    // true when one was registered.
+    uint8_t PatchPCI_DSI_GI();
+    void SetPCI_VOBU_SPTM(uint64_t time27, uint8_t fromLastEnd);
+    void SetPCI_VOBU_EPTM(uint64_t time27);
+    void SetVOB_V_S_PTM(uint16_t angle, uint32_t ptm);
+    void SetSML_PBI_VOB_V_S_PTM(uint32_t ptm, uint16_t numAngles);
+    void SetSML_PBI_VOB_V_E_PTM(uint64_t time27, uint16_t numAngles);
+    void Set1stRefFrameAddr(uint16_t angle, uint8_t unused);
+    void Set2ndRefFrameAddr(uint16_t angle, uint8_t unused);
+    void Set3rdRefFrameAddr(uint16_t angle, uint8_t unused);
+    void UpdatePCI_VOBU_PTMs(uint64_t time27, uint16_t halfFrames, uint16_t flag);
+    void SetAudioOnlyVOBUPCI_VOBU_SPTM(uint16_t flag);
+    void UpdateAudioOnlyVOBUPCI_VOBU_EPTM(uint64_t time27);
+    void AdjustAudioOnlyVOBUPCI_VOBU_EPTM();
+    void SyncVOBUStartInfo(uint16_t angle);
+    void SetC_ELTM_TCFormat(uint16_t angle, ETimeCodeFormat format);
+    void SetC_ELTM_PTSValue(uint64_t time27);
+    void UpdateVOBSCROffset();
+    uint32_t GetLastVOBU_E_PTM(uint16_t angle) const;
+    uint64_t GetPrevVOBU_E_PTMFixedFirstElement(uint16_t angle) const;
+    void PopPrevVOBU_E_PTMFixedFirstElement(uint16_t angle);
+    uint32_t GetVOB_V_S_PTM(uint16_t angle) const;
+    uint32_t GetVOB_V_E_PTM(uint16_t angle) const;
+    // The 90 kHz VOBU times of an angle's navigation record, in host order.
+    uint32_t GetPCI_VOBU_SPTM(uint16_t angle) const;
+    uint32_t GetPCI_VOBU_EPTM(uint16_t angle) const;
+    CNavRewriteHelper& GetNavRewriteHelper() { return m_rNavRewriteHelper; }
+    VOBFILE_VIDEO_INFO_STRUCT& GetVideoInfo(uint16_t angle);
+
 private:
     // Pack header and PES header of an audio pack; returns the write index after the header.
     uint32_t BeginAudioPacket(uint8_t* packet, uint8_t streamID, uint32_t& padding, uint16_t frames,
@@ -187,6 +287,10 @@ private:
     void ReadAudioData(uint8_t stream, uint8_t* destination, uint32_t count, uint8_t allowEmpty, bool contiguous);
     // Writes a finished pack (packet plus padding packet) and runs the after-pack work.
     void FinishPack(const uint8_t* packet, uint32_t length, uint32_t padding);
+    // Keeps a copy of the pack just built (packet plus padding packet) for the other angles.
+    void KeepNonVideoPack(uint16_t packType, uint8_t stream, uint64_t firstTime, uint64_t secondTime,
+                          const uint8_t* packet, uint32_t length, uint32_t padding);
+    void InsertNonVideoPack(NONVIDEO_PACK_DESC* desc);
 
     // The six SCR bytes of a pack header for an SCR base and extension.
     static void FillSCRBytes(uint8_t* scr, uint64_t base, uint32_t extension);
@@ -245,4 +349,11 @@ private:
     uint64_t m_nVOBClockOffset = 0;
     uint64_t m_nVOBPTSOffset = 0;
     uint8_t m_aSeqExtBuf[10] = {};
+    std::deque<uint64_t> m_dSPPackSCRDQ[MAX_NUM_SUBPIC];
+    NonVideoPackMap m_nRepeatNonVideoPackInfoMap;
+    CNavRewriteHelper m_rNavRewriteHelper;
+    uint8_t m_bVOBU_E_PTMUpdated = 0;
+    uint8_t m_bHLIFirstVobuInCell[MAX_NUM_ANGLES] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    std::deque<uint64_t> m_rPrevVOBU_E_PTMFixedDQ[MAX_NUM_ANGLES];
+    uint16_t m_bAngleSwitched = 0;
 };

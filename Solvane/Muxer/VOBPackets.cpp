@@ -11,6 +11,7 @@
 #include "Muxer/MuxerAssert.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -129,8 +130,10 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
     MuxerAssertOrThrow(nCurrAngleID < MAX_NUM_ANGLES, kSourceName);
     VIDEO_MUXINFO_STRUCT* pMuxInfoStruct = m_pMuxer->m_pVideoMuxInfoArray[nCurrAngleID];
     MuxerAssertOrThrow(pMuxInfoStruct, kSourceName);
-    if (!m_bVideoPacketWritten)
+    if (!m_bVideoPacketWritten) {
         m_bVideoPacketWritten = 1; // this VOBU contains video
+        m_rNavRewriteHelper.Add(uint8_t(1), m_rVobVideoInfoStruct[nCurrAngleID].nCurrVobuID, nCurrAngleID);
+    }
 
     CreatePackHeader(0);
     uint8_t packet[kPackSize];
@@ -275,6 +278,45 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
         }
     }
 
+    // Caption data goes right after the GOP header of the picture it belongs to.
+    auto& captions = pMuxInfoStruct->rCCInsertDQ;
+    if (!captions.empty() && captions.front() && captions.front()->auID == uint32_t(d.auID) &&
+        !m_pMuxer->IsVideoStillOnly()) {
+        CC_DATA_INSERT_HELPER_STRUCT* cc = captions.front();
+        MuxerAssertOrThrow((pMuxInfoStruct->rCurrVUDesc).gopInfo.gopHeaderOffset >= m_nVideoInputFilePos, kSourceName);
+        const uint64_t upTo = d.gopInfo.gopHeaderOffset - m_nVideoInputFilePos + 8;
+        if (upTo < nData) {
+            ReadVideoData(packet, n, m_nVideoInputFilePos, uint32_t(upTo));
+            nData -= uint32_t(upTo);
+            const uint32_t fit = std::min(cc->length, nData);
+            std::memcpy(packet + n, cc->data, fit);
+            n += fit;
+            nData -= fit;
+            if (fit < cc->length) {
+                MuxerAssertOrThrow(m_rVobVideoInfoStruct[nCurrAngleID].pCCLeftOverBuf == NULL, kSourceName);
+                SetLeftOverBytes(nCurrAngleID, cc->data + fit, cc->length - fit);
+                nData = 0;
+            }
+        } else {
+            // The insertion point lies beyond this packet: the source bytes up to it and the whole
+            // caption data open the angle's next video packet.
+            const uint32_t before = uint32_t(upTo - nData);
+            ReadVideoData(packet, n, m_nVideoInputFilePos, nData);
+            nData = 0;
+            std::vector<uint8_t> rest(before + cc->length);
+            uint64_t got = 0;
+            if (before && (pVideoAsset->read(rest.data(), before, m_nVideoInputFilePos, &got) != 0 || got != before))
+                throw CStdException(VIDEO_INPUTFILE_READ_ERR);
+            m_nVideoInputFilePos += before;
+            std::memcpy(rest.data() + before, cc->data, cc->length);
+            MuxerAssertOrThrow(m_rVobVideoInfoStruct[nCurrAngleID].pCCLeftOverBuf == NULL, kSourceName);
+            SetLeftOverBytes(nCurrAngleID, rest.data(), uint32_t(rest.size()));
+        }
+        growth += cc->length;
+        captions.pop_front();
+        CDVDMuxer::CleanCCDataInsertStruct(cc);
+    }
+
     if (growth)
         m_pMuxer->AdjustVAUSizeInVAUSizeList(growth, m_pMuxer->m_bVOBUStart);
     m_pMuxer->m_bVOBUStart = 0;
@@ -405,6 +447,8 @@ int32_t CVOBFile::WriteMPEG1AudioPacket(uint8_t stream, uint64_t pts, uint64_t s
     ReadAudioData(stream, packet + n, payload, 0, true);
     n += payload;
     FinishPack(packet, n, pad);
+    if (m_bSaveNonVideoPacks)
+        KeepNonVideoPack(NV_AUDIO_PACK, stream, pts / 300, secondTime / 300, packet, n, pad >= 8 ? pad : 0);
     m_pMuxer->CalculateAdjustableSCR();
     return 0;
 }
@@ -431,6 +475,8 @@ int32_t CVOBFile::WriteAC3AudioPacket(uint8_t stream, uint64_t pts, uint64_t sec
         ByteSwap(packet + n, payload & ~1u, 16);
     n += payload;
     FinishPack(packet, n, pad);
+    if (m_bSaveNonVideoPacks)
+        KeepNonVideoPack(NV_AUDIO_PACK, stream, pts / 300, secondTime / 300, packet, n, pad >= 8 ? pad : 0);
     m_pMuxer->CalculateAdjustableSCR();
     return 0;
 }
@@ -462,6 +508,8 @@ int32_t CVOBFile::WriteDTSAudioPacket(uint8_t stream, uint32_t payload, uint64_t
         ByteSwap(packet + n, payload, 16);
     n += payload;
     FinishPack(packet, n, pad);
+    if (m_bSaveNonVideoPacks)
+        KeepNonVideoPack(NV_AUDIO_PACK, stream, pts / 300, secondTime / 300, packet, n, pad >= 8 ? pad : 0);
     m_pMuxer->CalculateAdjustableSCR();
     return 0;
 }
@@ -503,6 +551,9 @@ int32_t CVOBFile::WritePCMAudioPacket(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param)
     }
     n += payload;
     FinishPack(packet, n, pad);
+    if (m_bSaveNonVideoPacks)
+        KeepNonVideoPack(NV_AUDIO_PACK, stream, uint64_t(param->pts) / 300, uint64_t(param->secondTime) / 300,
+                         packet, n, pad >= 8 ? pad : 0);
     m_pMuxer->CalculateAdjustableSCR();
     return 0;
 }

@@ -10,6 +10,8 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "Muxer/VOBFile.h"
+#include "MuxerClipFixtures.h"
+#include "MuxerFakeAssets.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,12 +22,7 @@
 
 namespace {
 
-void parseFully(DVDAsset& asset)
-{
-    for (int i = 0; i < 4 && asset.getParsingState() != DVDAsset::ePARSESTATE_PARSED && asset.getParsingLevel() != 0;
-         ++i)
-        asset.doParse();
-}
+using MuxerTest::parseFully;
 
 std::vector<std::vector<std::string>> csvLines(const std::string& text)
 {
@@ -57,11 +54,7 @@ TEST(MuxerFFmpegCheck, HandDrivenPacksDecodeWithTheTimesWeWrote)
     const std::string mp2 = dir.filePath("tone.mp2").toStdString();
     const std::string aiff = dir.filePath("tone.aiff").toStdString();
     const std::string vobPath = dir.filePath("VTS_01_1.VOB").toStdString();
-    ASSERT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                 "testsrc=size=720x480:rate=30000/1001", "-frames:v", "36", "-c:v", "mpeg2video",
-                                 "-g", "12", "-bf", "2", "-b:v", "5M", "-maxrate", "8M", "-bufsize", "1835k",
-                                 "-aspect", "16:9", m2v}),
-              0);
+    ASSERT_EQ(MuxerTest::makeTestClip(m2v, "16:9"), 0);
     ASSERT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                  "sine=frequency=440:sample_rate=48000:duration=1", "-ac", "2", "-c:a", "ac3", "-b:a",
                                  "192k", "-bitexact", ac3}),

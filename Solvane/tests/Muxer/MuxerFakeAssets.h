@@ -26,6 +26,21 @@ inline int32_t readFrom(const std::vector<uint8_t>& bytes, void* buffer, uint64_
     return n == numBytes ? 0 : int32_t(0x80001011);
 }
 
+// The 90 kHz value of a 5-byte PTS or DTS field.
+inline uint64_t decodeTimeStamp(const uint8_t* t)
+{
+    return (uint64_t((t[0] >> 1) & 7) << 30) | (uint64_t(t[1]) << 22) | (uint64_t(t[2] >> 1) << 15) |
+           (uint64_t(t[3]) << 7) | uint64_t(t[4] >> 1);
+}
+
+// Parses an asset made from a real file to the end.
+inline void parseFully(DVDAsset& asset)
+{
+    for (int i = 0; i < 4 && asset.getParsingState() != DVDAsset::ePARSESTATE_PARSED && asset.getParsingLevel() != 0;
+         ++i)
+        asset.doParse();
+}
+
 // The status code a call throws, 0 when it throws none.
 inline int32_t codeOf(const std::function<void()>& call)
 {

@@ -19,12 +19,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-uint64_t decodeTimeStamp(const uint8_t* t)
-{
-    return (uint64_t((t[0] >> 1) & 7) << 30) | (uint64_t(t[1]) << 22) | (uint64_t(t[2] >> 1) << 15) |
-           (uint64_t(t[3]) << 7) | uint64_t(t[4] >> 1);
-}
-
 Bytes slice(const Bytes& b, size_t at, size_t n)
 {
     return Bytes(b.begin() + long(at), b.begin() + long(at + n));
@@ -372,4 +366,48 @@ TEST_F(VOBPacketsTest, AudioSyncAddressesOfTheNavigationPack)
         writer->FillAudioSyncInfo(90000);
         EXPECT_EQ(slice(Bytes(writer->GetDSIData(0), writer->GetDSIData(0) + kDSIDataSize), 402, 2), c.entry);
     }
+}
+
+TEST_F(VOBPacketsTest, CaptionDataFollowsTheGOPHeaderOrOpensTheNextPacket)
+{
+    const Bytes caption = {0x00, 0x00, 0x01, 0xB2, 0x43, 0x43, 0x01, 0xF8, 0x8A, 0xFF, 0x94, 0x20};
+    const auto queue = [&] {
+        CC_DATA_INSERT_HELPER_STRUCT* cc = muxer.CreateCCDataInsertTElement(uint32_t(caption.size()));
+        ASSERT_TRUE(cc);
+        std::copy(caption.begin(), caption.end(), cc->data);
+        cc->auID = 0;
+        muxer.m_pVideoMuxInfoArray[0]->rCCInsertDQ.push_back(cc);
+    };
+    // The GOP header (8 bytes at 22) ends at 30: sequence header, extension and GOP header, the
+    // caption data, then the picture.
+    muxer.m_pVideoMuxInfoArray[0]->rCurrVUDesc.gopInfo.gopHeaderOffset = 22;
+    queue();
+    vob->SetVideoInputFilePos(0);
+    muxer.m_bVOBUStart = 1;
+    PACK_DATA_ADDR_STRUCT p{2012, -1, 0, 0};
+    ASSERT_EQ(vob->WriteVideoPacket(&p, 0, 0x11, 1), 0);
+    Bytes f = written();
+    EXPECT_EQ(slice(f, 36, 30), slice(video->bytes, 0, 30));
+    EXPECT_EQ(slice(f, 66, caption.size()), caption);
+    EXPECT_EQ(slice(f, 66 + caption.size(), 2012 - 30 - caption.size()),
+              slice(video->bytes, 30, 2012 - 30 - caption.size()));
+    EXPECT_TRUE(muxer.m_pVideoMuxInfoArray[0]->rCCInsertDQ.empty());
+    EXPECT_EQ(muxer.m_pVideoMuxInfoArray[0]->rCurrVUDesc.size, 100030u + caption.size());
+
+    // An insertion point beyond the packet: the source up to it and the caption data open the next.
+    nextPack();
+    const uint64_t at = vob->GetVideoInputFilePos();
+    muxer.m_pVideoMuxInfoArray[0]->rCurrVUDesc.gopInfo.gopHeaderOffset = at + 2025 + 2;
+    queue();
+    PACK_DATA_ADDR_STRUCT q{2025, -1, 0, 0};
+    ASSERT_EQ(vob->WriteVideoPacket(&q, 0, 0, 0), 0);
+    nextPack();
+    ASSERT_EQ(vob->WriteVideoPacket(&q, 0, 0, 0), 0);
+    f = written();
+    EXPECT_EQ(slice(f, 2048 + 23, 2025), slice(video->bytes, at, 2025));
+    const Bytes second = slice(f, 4096 + 23, 2025);
+    EXPECT_EQ(slice(second, 0, 10), slice(video->bytes, at + 2025, 10));
+    EXPECT_EQ(slice(second, 10, caption.size()), caption);
+    EXPECT_EQ(slice(second, 10 + caption.size(), 2025 - 10 - caption.size()),
+              slice(video->bytes, at + 2035, 2025 - 10 - caption.size()));
 }

@@ -1,0 +1,963 @@
+// The pack loop of a VOBU: each pass picks the stream whose next packet is most urgent, writes it as
+// one 2048-byte pack and advances the angle's byte clock; an idle pass only moves the clock. Here
+// also the video and audio pack writers of the multiplexer, the arrival-time estimates, the
+// subpicture queue and schedule, the highlight record of each cell, caption elements and the
+// navigation pack that starts every VOBU.
+#include "Muxer/DVDMuxer.h"
+
+#include "CoreUtils/MSEvent.h"
+#include "DataObjects/DVDAudioAsset.h"
+#include "Muxer/MuxerAssert.h"
+#include "Muxer/VOBFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace {
+constexpr const char* kSourceName = "DVDMuxer";
+constexpr uint32_t kFullVideoPayload = 2025;
+constexpr uint32_t kFirstVideoPayload = 2012;
+
+double& DeliveryTime(std::list<double>& list, uint32_t k)
+{
+    while (list.size() <= k)
+        list.push_back(0.0);
+    return *std::next(list.begin(), long(k));
+}
+} // namespace
+
+// ---- The pack loop ----
+
+void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
+{
+    const uint16_t angle = m_nCurrAngleID;
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle], kSourceName);
+    VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
+    const uint32_t numAudio = uint32_t(std::min<size_t>(m_AudioAssetList.size(), MAX_NUM_AUDIO));
+    bool audioOnly = audioOnlyVOBU != 0;
+    bool tail = !audioOnly;
+    bool previousIdle = false;
+    const auto active = [&](uint32_t k) { return !m_bAudioDone[k] || m_AAUList[k].size != 0; };
+    const auto exhausted = [&] {
+        if (!m_bAngleVideoEnded[angle] && (pictures > 0 || info->rCurrVUDesc.size))
+            return false;
+        for (uint32_t k = 0; k < numAudio; ++k)
+            if (active(k))
+                return false;
+        return true;
+    };
+    UpdateNextCycles();
+    while (m_bSPMultiplexable || ((pictures > 0 || audioOnly || tail) && !exhausted())) {
+        // 1. The VOBU's byte budget.
+        if (info->nNumBytesWritten + 2048 >= info->nMaxNumBytesWritten && !IsAudioMenuMuxing() && pictures <= 0 &&
+            !audioOnly && !IsEOVExtraPaddingRemained() && !IsPushableAudio(0)) {
+            if (!IsPCM96kAudioMuxing() || info->nNumBytesWritten >= info->nMaxNumBytesWritten)
+                break;
+        }
+        // 2. The clock.
+        m_dCurrSCR = double(info->nNumBytesWritten) * 27000000.0 / m_dMuxRate;
+        const double t90 = m_dCurrSCR / 300.0;
+        int32_t candidate = -1;
+        double best = DBL_MAX;
+        bool audioChosen = false;
+
+        // 3. Video: pictures due leave the decoder buffer.
+        if (!m_bAngleVideoEnded[angle]) {
+            auto& list = info->rVAUSizeList;
+            while (!list.empty() && double(list.begin()->first) <= m_dCurrSCR) {
+                if (uint64_t(info->nVidStdBufFull) + list.begin()->second > kVideoBufferSize) {
+                    if (IsAudioUnderflow(info->nNumBytesWritten + 2048, uint8_t(audioOnly))) {
+                        m_nWarning = BUFFER_UNDERFLOW_DUE_TO_HIGH_BITRATE;
+                        throw CStdException(VIDEO_BITRATE_TOO_HIGH);
+                    }
+                    break;
+                }
+                info->nVidStdBufFull += list.begin()->second;
+                list.erase(list.begin());
+            }
+            uint64_t chunk = kFullVideoPayload;
+            if (info->rCurrVUDesc.size < chunk && pictures <= 1)
+                chunk = info->rCurrVUDesc.size;
+            if (chunk < info->nVidStdBufFull && info->rCurrVUDesc.size) {
+                candidate = 0;
+                best = double(info->rCurrVUDesc.dts) - double(info->nVideoArrival);
+            }
+        }
+
+        // 4. Audio.
+        bool finished[MAX_NUM_AUDIO] = {};
+        bool notPushable[MAX_NUM_AUDIO] = {};
+        for (uint32_t k = 0; k < numAudio; ++k) {
+            if (!active(k))
+                continue;
+            auto& pts = *m_apNextAAUPTSList[k];
+            auto& sizes = *m_apNextAAUSizeList[k];
+            auto& sizes2 = *m_apNextAAUSizeList2[k];
+            while (!pts.empty() && !sizes2.empty() && double(pts.front()) <= m_dCurrSCR &&
+                   uint32_t(m_ABufFullList[k]) + sizes2.front() <= m_nABufSize[k]) {
+                m_ABufFullList[k] = uint16_t(m_ABufFullList[k] + sizes2.front());
+                pts.pop_front();
+                sizes2.pop_front();
+                if (!sizes.empty())
+                    sizes.pop_front();
+            }
+            const double urgency = double(m_AAUList[k].pts) - DeliveryTime(m_dFirstAudioDeliveryList, k);
+            if (audioOnly && info->nVobuEndTime && m_AAUList[k].pts >= info->nVobuEndTime) {
+                finished[k] = true;
+                continue;
+            }
+            if (pictures <= 0 && !audioChosen && candidate == 0 && (tail || info->rCurrVUDesc.size == 0)) {
+                candidate = -1;
+                best = DBL_MAX;
+            }
+            if (urgency < best) {
+                const bool limited = m_nEOVAudioPayload[k] != 0;
+                if (m_nAudioPacketBufBytes[k] < m_ABufFullList[k]) {
+                    if (limited || IsNextAudioPushable(k, uint8_t(audioOnly), 0)) {
+                        candidate = int32_t(k + 1);
+                        best = urgency;
+                        audioChosen = true;
+                    } else {
+                        notPushable[k] = true;
+                    }
+                } else if (pictures <= 0 && tail && !limited && !IsNextAudioPushable(k, uint8_t(audioOnly), 0)) {
+                    notPushable[k] = true;
+                }
+            }
+        }
+
+        // 5. The end of the VOBU's audio.
+        if (audioOnly) {
+            bool allDone = true;
+            for (uint32_t k = 0; k < numAudio; ++k)
+                allDone = allDone && (finished[k] || !active(k));
+            if (allDone) {
+                audioOnly = false;
+                if (pictures <= 0 && info->rCurrVUDesc.size == 0 && !audioChosen)
+                    candidate = -1;
+            }
+        } else if (tail) {
+            bool anyActive = false;
+            bool allStuck = true;
+            for (uint32_t k = 0; k < numAudio; ++k) {
+                if (!active(k))
+                    continue;
+                anyActive = true;
+                allStuck = allStuck && notPushable[k];
+            }
+            if (allStuck) {
+                tail = false;
+                if (pictures <= 0 && !anyActive)
+                    candidate = -1;
+            }
+        }
+        if (pictures <= 0 && info->rCurrVUDesc.size == 0 && !audioChosen)
+            candidate = -1;
+
+        // 6. Subpicture units whose time has come leave the subpicture decoder buffer.
+        {
+            std::lock_guard<std::mutex> lock(m_StatusMutex);
+            while (!m_SubPicOutQueue.empty() && double(m_SubPicOutQueue.front()->time) <= t90) {
+                AUX_DATA_FEED_STRUCT* unit = m_SubPicOutQueue.front();
+                m_SubPicOutQueue.pop_front();
+                const uint8_t stream = uint8_t(unit->streamNum & 0x1F);
+                m_nSPBufSize[stream] = uint16_t(std::min<uint32_t>(0xFFFF, m_nSPBufSize[stream] + unit->dataSize));
+                FreeAuxDataFeedStruct(unit);
+            }
+        }
+
+        // 7. Output.
+        const SP_SCHEDULE schedule = GetSPSchedule();
+        const bool subPicDue = (t90 >= double(schedule.nextMuxTime) &&
+                                schedule.nextProgramNum == uint32_t(m_nCurProgramNum) + 1) ||
+                               (m_bSPMultiplexable && info->nPicturesDone >= info->nTotalPictures);
+        if (candidate >= 0) {
+            if (m_pPackTrace)
+                m_pPackTrace->push_back({candidate == 0 ? 'V' : 'A', uint16_t(candidate), info->nNumBytesWritten});
+            // Only an audio-only VOBU counts its "pictures" in units of its driving audio stream.
+            OutputData(uint16_t(candidate), pictures,
+                       uint8_t(audioOnlyVOBU && uint32_t(candidate) == m_nAudioVOBUStreamID));
+            if (subPicDue)
+                OutputSubPicData();
+            previousIdle = false;
+            continue;
+        }
+        if (subPicDue) {
+            OutputSubPicData();
+        } else {
+            if (m_pPackTrace)
+                m_pPackTrace->push_back({'I', 0, info->nNumBytesWritten});
+            if (previousIdle && IsPCM96kAudioMuxing())
+                OutputPaddingFor96kPCMAudio();
+            else
+                OutputPadding();
+            previousIdle = true;
+        }
+        if (m_pFinishEvent && m_pFinishEvent->isSet()) {
+            pictures = 0;
+            Stop();
+            break;
+        }
+    }
+}
+
+// ---- Packs of one stream ----
+
+void CDVDMuxer::WriteVideoPacket(uint32_t status, uint32_t payload, uint32_t stuffing, uint8_t headerMode,
+                                 uint8_t firstPacket)
+{
+    PACK_DATA_ADDR_STRUCT data{payload, -1, 0, 0};
+    if (status == kSeqEndToAppend || status == kSeqEndInSource) {
+        const uint32_t nPayload = payload;
+        MuxerAssertOrThrow(nPayload >= 4, kSourceName);
+        data.insert_position = int32_t(payload - 4);
+        data.insert_bytes = 4;
+        data.insert_data = status == kSeqEndToAppend ? 0x1B7 : 0;
+    }
+    m_pVobFile->WriteVideoPacket(&data, stuffing, headerMode, firstPacket);
+}
+
+void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStream)
+{
+    const uint16_t angle = m_nCurrAngleID;
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVobFile, kSourceName);
+    VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
+    if (stream == 0) {
+        _VideoAccessUnitDescriptor& d = info->rCurrVUDesc;
+        uint32_t payload = info->nNextVideoPayload;
+        info->nNextVideoPayload = kFullVideoPayload;
+        const bool first = payload == kFirstVideoPayload;
+        if (payload < d.size) {
+            // The picture goes on in later packs.
+            const uint32_t status = GetSeqEndCodeStatus(angle);
+            uint32_t stuffing = 0;
+            uint8_t mode = 0;
+            if (first) {
+                mode = 17;
+            } else {
+                if (d.FrameType == 1 && d.size == info->nCurrAUBufSize) {
+                    mode = 17;
+                    payload -= 10;
+                }
+                // The picture's own end code is never split over two packs.
+                if (status == kSeqEndInSource && d.size - payload <= 4) {
+                    payload -= 4;
+                    stuffing = 4;
+                }
+            }
+            const uint32_t bytesout = payload;
+            MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= bytesout, kSourceName);
+            WriteVideoPacket(0, payload, stuffing, mode, first ? 1 : 0);
+            d.size -= payload;
+            info->nVidStdBufFull -= payload;
+        } else {
+            // The picture ends here; the rest of the pack is stuffing.
+            uint32_t bytesout = payload;
+            uint8_t mode = first ? 17 : 0;
+            if (d.size == info->nCurrAUBufSize && d.FrameType == 1) {
+                mode = 17;
+                if (!first) {
+                    MuxerAssertOrThrow(bytesout > 10, kSourceName);
+                    bytesout -= 10;
+                }
+            }
+            const uint32_t nDescSize = uint32_t(d.size);
+            MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nDescSize, kSourceName);
+            MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->rCurrVUDesc.size >= nDescSize, kSourceName);
+            uint32_t data = nDescSize;
+            // Caption data inserted after the picture's GOP header travels in the same packet.
+            if (!info->rCCInsertDQ.empty() && info->rCCInsertDQ.front() &&
+                info->rCCInsertDQ.front()->auID == uint32_t(d.auID))
+                data += info->rCCInsertDQ.front()->length;
+            data = std::min(data, bytesout);
+            // End-code handling only where the picture certainly ends: a VOBU's first packet may also
+            // take headers that push the picture's end into the next packet.
+            uint32_t status = GetSeqEndCodeStatus(angle) & kSeqEndMask;
+            const uint32_t endCode = status == kSeqEndToAppend ? 4 : 0;
+            if (status && (m_bVOBUStart || data != nDescSize || data + endCode > bytesout))
+                status = 0;
+            if (status == kSeqEndToAppend)
+                data += 4;
+            WriteVideoPacket(status, data, bytesout - data, mode, first ? 1 : 0);
+            // What the packet took of the picture, with whatever the writer added to it.
+            const uint32_t taken = data - (status == kSeqEndToAppend ? 4 : 0);
+            const uint32_t consumed = uint32_t(std::min<uint64_t>(d.size, taken));
+            const uint32_t bytesTaken = consumed;
+            MuxerAssertOrThrow(info->nVidStdBufFull >= bytesTaken, kSourceName);
+            d.size -= consumed;
+            info->nVidStdBufFull -= consumed;
+            if (d.size == 0) {
+                UpdateReferenceFrames();
+                if (pictures > 0)
+                    --pictures;
+                if (ReadNextVAUDescriptor() != 0 && d.size == 0)
+                    m_bAngleVideoEnded[angle] = 1;
+                else if (info->nPicturesDone >= info->nTotalPictures && d.size == 0)
+                    m_bAngleVideoEnded[angle] = 1;
+            }
+        }
+        info->nNumBytesWritten += kPackSize;
+        UpdateNextCycles();
+        return;
+    }
+    if (stream > MAX_NUM_AUDIO)
+        return;
+    const uint32_t k = stream - 1u;
+    const uint32_t format = m_nAudioStreamID[k];
+    uint32_t payload = 0;
+    switch (format) {
+    case 0x180:
+        payload = 2016;
+        break;
+    case 0x188:
+        payload = std::min<uint32_t>(m_nAudioPacketSize[k], 2016);
+        break;
+    case 0x190:
+        payload = 2020;
+        break;
+    case 0x1A0:
+        payload = std::min<uint32_t>(m_nSizePCMAudioPacketData[k], 2013);
+        break;
+    case 0x1C0:
+        payload = 2020;
+        break;
+    default:
+        throw CStdException(MEDIA_NOT_SUPPORTED_ERR);
+    }
+    _AudioAccessUnitDescriptor& unit = m_AAUList[k];
+    uint64_t firstTime = unit.pts;
+    uint64_t currTime = unit.pts;
+    uint16_t firstAU = 1;
+    uint64_t frameID = 0;
+    auto& readSizes = *m_apNextAAUSizeList[k];
+    if (!readSizes.empty() && readSizes.back() == unit.size && m_nFramesInPacket[k] == 0) {
+        ++m_nFramesInPacket[k];
+        frameID = unit.auID;
+    }
+    uint32_t shortfall = 0;
+    if (m_nEOVAudioPayload[k] >= payload) {
+        m_nEOVAudioPayload[k] -= payload;
+    } else if (m_nEOVAudioPayload[k] != 0) {
+        shortfall = payload - m_nEOVAudioPayload[k];
+        payload = m_nEOVAudioPayload[k];
+        m_nEOVAudioPayload[k] = 0;
+        firstAU = 0;
+    }
+    const uint32_t nID = k;
+    MuxerAssertOrThrow(m_ABufFullList[nID] >= (m_nNumPrivateDataInPacket[nID] + m_nAudioPacketSize[nID]),
+                       kSourceName);
+    m_ABufFullList[k] = uint16_t(m_ABufFullList[k] > m_nNumPrivateDataInPacket[k]
+                                     ? m_ABufFullList[k] - m_nNumPrivateDataInPacket[k]
+                                     : 0);
+    uint8_t endFlag = 0;
+    const auto completeUnit = [&] {
+        if (audioVOBUStream && pictures > 0)
+            --pictures;
+        if (ReadNextAUDescriptor(stream) != 0)
+            endFlag = 1;
+    };
+    uint32_t left = payload;
+    while (left) {
+        if (unit.size > left) {
+            const uint32_t nBytesOut = left;
+            MuxerAssertOrThrow(m_ABufFullList[nID] >= nBytesOut, kSourceName);
+            unit.size -= left;
+            m_ABufFullList[k] = uint16_t(m_ABufFullList[k] - left);
+            left = 0;
+        } else if (unit.size == left) {
+            MuxerAssertOrThrow(m_ABufFullList[nID] >= m_AAUList[nID].size, kSourceName);
+            m_ABufFullList[k] = uint16_t(m_ABufFullList[k] - left);
+            unit.size = 0;
+            left = 0;
+            const bool wasDone = m_bAudioDone[k] != 0;
+            completeUnit();
+            if (wasDone)
+                endFlag = 1;
+            if ((format == 0x188 || format == 0x1A0) && unit.size < m_nSamplesPerFrame[k] && !endFlag)
+                m_nIncompleteSize[k] = uint16_t(m_nSamplesPerFrame[k] - unit.size);
+        } else {
+            if (m_nFramesInPacket[k] == 0)
+                firstAU = uint16_t(unit.size + 1);
+            MuxerAssertOrThrow(m_ABufFullList[nID] >= m_AAUList[nID].size, kSourceName);
+            m_ABufFullList[k] = uint16_t(m_ABufFullList[k] - unit.size);
+            left -= uint32_t(unit.size);
+            unit.size = 0;
+            const bool wasDone = m_bAudioDone[k] != 0;
+            if (!wasDone)
+                completeUnit();
+            if (wasDone || endFlag) {
+                endFlag = 1;
+                currTime = unit.pts;
+                m_nEOVAudioPayload[k] = 0;
+                shortfall += left;
+                payload -= left;
+                left = 0;
+                break;
+            }
+            if (m_nIncompleteSize[k] != 0)
+                throw CStdException(AUDIO_INPUTFILE_READ_ERR);
+            if (m_nFramesInPacket[k] == 0) {
+                firstTime = unit.pts;
+                frameID = unit.auID;
+            }
+            ++m_nFramesInPacket[k];
+            currTime = unit.pts;
+        }
+    }
+    MuxerAssertOrThrow(m_apNextAAUSizeList2[nID]->size(), kSourceName);
+    m_apNextAAUSizeList2[k]->back() += m_nNumPrivateDataInPacket[k];
+    m_pVobFile->SaveNonVideoPacks(uint8_t(m_nNumAngleFiles > 1 && angle == 0));
+    const uint8_t vobStart = m_nPacketsInVOB[k] == 0;
+    switch (format) {
+    case 0x1A0: {
+        const uint32_t nDataOut = 2013;
+        MuxerAssertOrThrow(nDataOut >= m_nSizePCMAudioPacketData[nID], kSourceName);
+        uint32_t data = m_nSizePCMAudioPacketData[k] - shortfall;
+        uint32_t nPadding = 2013 + shortfall - m_nSizePCMAudioPacketData[k];
+        if (endFlag && m_nIncompleteSize[k]) {
+            if (nPadding >= m_nIncompleteSize[k]) {
+                data += m_nIncompleteSize[k];
+                nPadding -= m_nIncompleteSize[k];
+            } else {
+                const uint32_t nAULength = data;
+                const uint32_t nLastAUSize = m_nSamplesPerFrame[k] - m_nIncompleteSize[k];
+                MuxerAssertOrThrow(nAULength >= nLastAUSize, kSourceName);
+                data -= nLastAUSize;
+                nPadding += nLastAUSize;
+                m_nIncompleteSize[k] = 0;
+            }
+        }
+        if (!vobStart) {
+            if (m_nPCMFirstFrameIDInVOB[k])
+                frameID = frameID > m_nPCMFirstFrameIDInVOB[k] ? frameID - m_nPCMFirstFrameIDInVOB[k] : 0;
+        } else {
+            MuxerAssertOrThrow(nPadding >= 3, kSourceName);
+            nPadding -= 3;
+            if (frameID)
+                m_nPCMFirstFrameIDInVOB[k] = frameID;
+            frameID = 0;
+        }
+        AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT param;
+        FillFuncParamStruct(&param, uint16_t(k), uint16_t(data), firstTime, currTime, uint16_t(nPadding), vobStart,
+                            endFlag, frameID);
+        m_pVobFile->WritePCMAudioPacket(&param);
+        m_nFramesInPacket[k] = 0;
+        break;
+    }
+    case 0x1C0:
+    case 0x180: {
+        uint32_t pad = shortfall;
+        if (vobStart) {
+            if (unit.size == 0 && m_bAudioDone[k] && pad > 2) {
+                pad -= 3;
+            } else {
+                // Three bytes make room for the buffer-size extension and go to the next packet.
+                unit.size += 3;
+                m_ABufFullList[k] = uint16_t(m_ABufFullList[k] >= 3 ? m_ABufFullList[k] - 3 : 0);
+            }
+        }
+        if (format == 0x1C0)
+            m_pVobFile->WriteMPEG1AudioPacket(uint8_t(k), firstTime, currTime, uint16_t(pad), m_nFramesInPacket[k],
+                                              vobStart, vobStart ? 0 : endFlag);
+        else
+            m_pVobFile->WriteAC3AudioPacket(uint8_t(k), firstTime, currTime, uint16_t(pad), m_nFramesInPacket[k],
+                                            firstAU, vobStart, vobStart ? 0 : endFlag);
+        m_nFramesInPacket[k] = 0;
+        break;
+    }
+    case 0x188: {
+        const uint32_t nDataOut = 2016;
+        MuxerAssertOrThrow(nDataOut >= m_nAudioPacketSize[nID], kSourceName);
+        const uint32_t data = m_nAudioPacketSize[k] - shortfall;
+        uint32_t nPadding = 2016 + shortfall - m_nAudioPacketSize[k];
+        if (vobStart) {
+            MuxerAssertOrThrow(nPadding >= 3, kSourceName);
+            nPadding -= 3;
+        }
+        m_pVobFile->WriteDTSAudioPacket(uint8_t(k), data, firstTime, currTime, uint16_t(nPadding),
+                                        m_nFramesInPacket[k], firstAU, vobStart, vobStart ? 0 : endFlag);
+        m_nFramesInPacket[k] = 0;
+        break;
+    }
+    default:
+        throw CStdException(NOT_IMPLEMENTED_ERR);
+    }
+    ++m_nPacketsInVOB[k];
+    info->nNumBytesWritten += kPackSize;
+    UpdateNextCycles();
+}
+
+void CDVDMuxer::UpdateReferenceFrames()
+{
+    const uint16_t angle = m_nCurrAngleID;
+    VIDEO_MUXINFO_STRUCT* info = angle < MAX_NUM_ANGLES ? m_pVideoMuxInfoArray[angle] : nullptr;
+    MuxerAssertOrThrow(info && m_pVobFile, kSourceName);
+    const _VideoAccessUnitDescriptor& d = info->rCurrVUDesc;
+    const uint8_t bytesLeft = d.size != 0;
+    if (d.numberOfFields == 1) {
+        if (d.FrameType == 1)
+            m_bFirstIFieldSeen = 1;
+        if (d.auID % 2 == 0)
+            return; // the pair completes at its second field
+    }
+    const auto record = [&](int k) {
+        m_bRefPicFlags[k] = 1;
+        m_bVOBURefPicFlags[k] = 1;
+        if (k == 0)
+            m_pVobFile->Set1stRefFrameAddr(angle, bytesLeft);
+        else if (k == 1)
+            m_pVobFile->Set2ndRefFrameAddr(angle, bytesLeft);
+        else
+            m_pVobFile->Set3rdRefFrameAddr(angle, bytesLeft);
+    };
+    if (m_bFirstIFieldSeen || d.FrameType == 1) {
+        for (int k = 0; k < 3; ++k) {
+            if (!m_bRefPicFlags[k]) {
+                record(k);
+                break;
+            }
+        }
+    } else if (d.FrameType == 2) {
+        if (!m_bRefPicFlags[0]) {
+            // A P picture before any I picture of the VOBU only marks the first reference as seen.
+            m_bRefPicFlags[0] = 1;
+            m_bVOBURefPicFlags[0] = 1;
+        } else if (!m_bRefPicFlags[1]) {
+            record(1);
+        } else if (!m_bRefPicFlags[2]) {
+            record(2);
+        }
+    }
+    m_bFirstIFieldSeen = 0;
+}
+
+void CDVDMuxer::UpdateSECFlag()
+{
+    VIDEO_MUXINFO_STRUCT* info = m_nCurrAngleID < MAX_NUM_ANGLES ? m_pVideoMuxInfoArray[m_nCurrAngleID] : nullptr;
+    MuxerAssertOrThrow(info, kSourceName);
+    _VideoAccessUnitDescriptor& d = info->rCurrVUDesc;
+    const bool cellEnd = d.auID + 1 == info->nNextCellStartID ||
+                         (d.gopInfo.gopEndPTS == info->dNextCellStartPTS &&
+                          d.gopInfo.gopHeaderFirstPicID + d.gopInfo.gopSize == d.auID + 1);
+    const bool last = !(info->nPicturesDone < info->nTotalPictures);
+    if (!cellEnd && !last)
+        return;
+    if (m_bMixedAngleMuxing) {
+        d.userData &= ~kSeqEndToAppend;
+        return;
+    }
+    if (!last)
+        return;
+    if (m_nNumAngleFiles <= 1)
+        d.userData |= kSeqEndToAppend;
+    else
+        d.userData &= ~kSeqEndToAppend;
+}
+
+void CDVDMuxer::OutputSavedPacks(NonVideoPackMap::iterator it)
+{
+    VIDEO_MUXINFO_STRUCT* info = m_nCurrAngleID < MAX_NUM_ANGLES ? m_pVideoMuxInfoArray[m_nCurrAngleID] : nullptr;
+    MuxerAssertOrThrow(info && m_pVobFile, kSourceName);
+    m_pVobFile->WriteSavedNonVideoPacks(it, uint8_t(it->first < info->nNumBytesWritten));
+    UpdateNextCycles();
+}
+
+void CDVDMuxer::PushRestSavedNonVideoPacks()
+{
+    MuxerAssertOrThrow(m_pVobFile, kSourceName);
+    if (m_pVobFile->GetNonVideoPackMap().empty())
+        return;
+    for (;;) {
+        auto it = m_pVobFile->GetNextNonVideoPackPtr(m_nCurrAngleID);
+        if (m_pVobFile->IsEndOfNonVideoPackInfoMap(it) || it->second->packType == NV_NAV_PACK)
+            return;
+        OutputSavedPacks(it);
+    }
+}
+
+void CDVDMuxer::FillFuncParamStruct(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param, uint16_t stream, uint16_t dataBytes,
+                                    uint64_t firstTime, uint64_t currTime, uint16_t stuffing, uint8_t vobStart,
+                                    uint8_t endOfStream, uint64_t frameID)
+{
+    MuxerAssertOrThrow(param && stream < MAX_NUM_AUDIO, kSourceName);
+    const uint16_t nID = stream;
+    MuxerAssertOrThrow(m_aAudioAttributeList[nID], kSourceName);
+    const _AudioAttributes& a = *m_aAudioAttributeList[nID];
+    const uint32_t nChannels = uint32_t(a.channels);
+    const uint32_t nRate = uint32_t(a.sampleRate);
+    const uint32_t nBitsPerSample = uint32_t(a.bitsPerSample);
+    MuxerAssertOrThrow(nChannels, kSourceName);
+    MuxerAssertOrThrow((nRate == 48000) || (nRate == 96000), kSourceName);
+    MuxerAssertOrThrow((nBitsPerSample == 16) || (nBitsPerSample == 20) || (nBitsPerSample == 24), kSourceName);
+
+    const uint32_t frame = nRate == 48000 ? 80 : 160;
+    const uint32_t s = dataBytes / (nBitsPerSample / 8) / nChannels;
+    const uint32_t L = m_nPCMLeftoverSamples[nID];
+    const uint32_t t = L < s ? (s - L) / frame : 0;
+    *param = AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT{};
+    if (t > 0) {
+        param->firstAU = uint16_t((nBitsPerSample / 8) * L * nChannels + 4);
+        m_nPCMLeftoverSamples[nID] = uint16_t((frame - (s - L) % frame) % frame);
+        param->frameNum = uint8_t(frameID % 20);
+        m_nPCMLastFrameNum[nID] = m_nPCMFirstFrameNum[nID] + t;
+        MuxerAssertOrThrow(m_nPCMLastFrameNum[nID] > m_nPCMFirstFrameNum[nID], kSourceName);
+        param->frameCount = m_nFramesInPacket[nID];
+        ++m_nPCMFirstFrameNum[nID];
+    } else {
+        param->frameCount = L ? 0 : 1;
+        param->firstAU = L ? 0 : 4;
+        const uint32_t s2 = L < s ? s - L : s;
+        m_nPCMLeftoverSamples[nID] = uint16_t(s2 ? (s2 - s2 % frame) % s2 : 0);
+        param->frameNum = 31;
+        m_nPCMLastFrameNum[nID] = m_nPCMFirstFrameNum[nID];
+    }
+    param->streamID = m_nAudioSubstreamNum[nID];
+    param->streamNum = uint8_t(stream);
+    param->channels = uint8_t(nChannels - 1);
+    param->sampleFreq = nRate == 96000 ? 1 : 0;
+    param->quantization = nBitsPerSample == 16 ? 0 : nBitsPerSample == 20 ? 1 : 2;
+    param->dynamicRange = 0x80;
+    param->padding = stuffing;
+    param->payload = dataBytes;
+    param->vobStart = vobStart;
+    param->endOfVOB = endOfStream;
+    param->swap = m_bAudioWordSwap[nID];
+    param->pts = double(firstTime);
+    param->secondTime = double(currTime);
+}
+
+void CDVDMuxer::UpdateNextCycles()
+{
+    VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
+    MuxerAssertOrThrow(info, kSourceName);
+    if (!m_bAngleVideoEnded[m_nCurrAngleID]) {
+        const uint64_t R = info->rCurrVUDesc.size;
+        uint64_t d = 0;
+        uint64_t c = R;
+        if (R > 2011) {
+            d = (R - 2012) / 2025;
+            c = (R - 2012) % 2025;
+        }
+        info->nVideoArrival =
+            uint64_t(double(info->nNumBytesWritten + 2048 + d * 2048 + c + 19) * 27000000.0 / m_dMuxRate);
+    }
+    const uint32_t numAudio = uint32_t(std::min<size_t>(m_AudioAssetList.size(), MAX_NUM_AUDIO));
+    for (uint32_t k = 0; k < numAudio; ++k)
+        if (!m_bAudioDone[k] || m_AAUList[k].size)
+            DeliveryTime(m_dFirstAudioDeliveryList, k) =
+                double(info->nNumBytesWritten + m_AAUList[k].size + 2065) * 27000000.0 / m_dMuxRate;
+}
+
+void CDVDMuxer::OutputPadding()
+{
+    VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
+    MuxerAssertOrThrow(info, kSourceName);
+    ++info->nNumSkippedPacks;
+    info->nNumBytesWritten += kPackSize;
+    UpdateNextCycles();
+}
+
+void CDVDMuxer::OutputPaddingFor96kPCMAudio()
+{
+    VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
+    MuxerAssertOrThrow(info, kSourceName);
+    ++info->nNumSkippedPacks;
+    const uint32_t numAudio = uint32_t(std::min<size_t>(m_AudioAssetList.size(), MAX_NUM_AUDIO));
+    int32_t chosen = -1;
+    uint64_t highest = 0;
+    for (uint32_t k = 0; k < numAudio; ++k) {
+        if (m_bAudioDone[k] && m_AAUList[k].size == 0)
+            continue;
+        const uint64_t rate = m_aAudioAttributeList[k] ? uint64_t(m_aAudioAttributeList[k]->bitRate) : 0;
+        if (chosen < 0 || rate > highest) {
+            chosen = int32_t(k);
+            highest = rate;
+        }
+    }
+    if (chosen < 0) {
+        info->nNumBytesWritten += kPackSize;
+        return;
+    }
+    const auto& pts = *m_apNextAAUPTSList[chosen];
+    const auto& sizes = *m_apNextAAUSizeList2[chosen];
+    if (pts.empty()) {
+        info->nNumBytesWritten += kPackSize;
+    } else if (uint32_t(m_ABufFullList[chosen]) + sizes.front() >= m_nAudioPacketBufBytes[chosen]) {
+        const uint64_t at = SCR2NumBytesWritten(double(pts.front()) + 9600.0);
+        if (at > info->nNumBytesWritten && at < info->nNumBytesWritten + kPackSize)
+            info->nNumBytesWritten = at;
+        else
+            info->nNumBytesWritten += 448;
+    } else {
+        info->nNumBytesWritten += 448;
+    }
+    UpdateNextCycles();
+}
+
+void CDVDMuxer::OutputLeftOverAudioAUData()
+{
+    const uint32_t numAudio = uint32_t(std::min<size_t>(m_AudioAssetList.size(), MAX_NUM_AUDIO));
+    uint64_t dMinPTS = UINT64_MAX;
+    uint32_t count = 0;
+    for (uint32_t k = 0; k < numAudio; ++k) {
+        if (m_AAUList[k].size == 0)
+            continue;
+        dMinPTS = std::min<uint64_t>(dMinPTS, m_AAUList[k].pts);
+        ++count;
+    }
+    if (count == 0)
+        return;
+    MuxerAssertOrThrow(dMinPTS < UINT64_MAX, kSourceName);
+    VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
+    MuxerAssertOrThrow(info, kSourceName);
+    for (uint32_t k = 0; k < numAudio; ++k) {
+        const uint32_t remaining = uint32_t(m_AAUList[k].size);
+        if (remaining == 0)
+            continue;
+        AdjustLastAudioPackSCR(dMinPTS, m_nCurrAngleID, count);
+        const uint64_t t = m_AAUList[k].pts;
+        switch (m_nAudioStreamID[k]) {
+        case 0x1C0:
+            m_pVobFile->WriteMPEG1AudioPacket(uint8_t(k), t, t, uint16_t(2020 - remaining), 0, 0, 1);
+            break;
+        case 0x180:
+            m_pVobFile->WriteAC3AudioPacket(uint8_t(k), t, t, uint16_t(2016 - remaining), 0, 1, 0, 1);
+            break;
+        case 0x1A0: {
+            const uint32_t data = remaining + m_nIncompleteSize[k];
+            AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT param;
+            FillFuncParamStruct(&param, uint16_t(k), uint16_t(data), t, t, uint16_t(2013 - data), 0, 1, 0);
+            m_pVobFile->WritePCMAudioPacket(&param);
+            break;
+        }
+        case 0x188:
+            m_pVobFile->WriteDTSAudioPacket(uint8_t(k), remaining + m_nIncompleteSize[k], t, t,
+                                            uint16_t(2016 - remaining), 0, 1, 0, 1);
+            break;
+        default:
+            throw CStdException(NOT_IMPLEMENTED_ERR);
+        }
+        m_AAUList[k].size = 0;
+        info->nNumBytesWritten += kPackSize;
+    }
+}
+
+// ---- Subpicture queue and schedule ----
+
+bool CDVDMuxer::IsSPDataAvailable()
+{
+    return QuerySubPicDataFeedQSize() != 0;
+}
+
+bool CDVDMuxer::IsSPMultiplexable()
+{
+    const VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
+    MuxerAssertOrThrow(info, kSourceName);
+    const SP_SCHEDULE schedule = GetSPSchedule();
+    if (schedule.nextMuxTime == kNoSubPicTime)
+        return false;
+    // Both sides in 90 kHz: the VOBU end is a 27 MHz time.
+    return info->nVobuEndTime / 300 >= schedule.nextMuxTime;
+}
+
+SP_SCHEDULE CDVDMuxer::GetSPSchedule()
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    return SP_SCHEDULE{m_nNextSPMuxTime, m_nNextSPProgramNum, m_nNumSPUnitsDue};
+}
+
+uint32_t CDVDMuxer::GetNumSPPacksToBeOut(double time90)
+{
+    const SP_SCHEDULE schedule = GetSPSchedule();
+    if (time90 >= double(schedule.nextMuxTime) && schedule.nextProgramNum == uint32_t(m_nCurProgramNum) + 1)
+        return schedule.numUnitsDue;
+    return 0;
+}
+
+int32_t CDVDMuxer::PopSubPicData()
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    if (m_SubPicQueue.empty())
+        return 0;
+    m_SubPicOutQueue.push_back(m_SubPicQueue.begin()->second);
+    m_SubPicQueue.erase(m_SubPicQueue.begin());
+    return 1;
+}
+
+void CDVDMuxer::OutputSubPicData()
+{
+    VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
+    MuxerAssertOrThrow(info && m_pVobFile, kSourceName);
+    // The feeder only adds units and only this thread removes them: the first unit stays valid once
+    // it has been looked up under the lock.
+    AUX_DATA_FEED_STRUCT* unit = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_StatusMutex);
+        if (!m_SubPicQueue.empty())
+            unit = m_SubPicQueue.begin()->second;
+    }
+    if (unit) {
+        const uint8_t stream = uint8_t(unit->streamNum & 0xFF);
+        MuxerAssertOrThrow(stream < MAX_NUM_SUBPIC, kSourceName);
+        if (!m_pVobFile->Is10_30RuleSatisfied(GetCurrMuxerSCR(m_nCurrAngleID), stream)) {
+            if (m_pPackTrace)
+                m_pPackTrace->push_back({'I', 0, info->nNumBytesWritten});
+            info->nNumBytesWritten += kPackSize;
+            return;
+        }
+        m_pVobFile->SaveNonVideoPacks(uint8_t(m_nNumAngleFiles > 1 && m_nCurrAngleID == 0));
+        if (m_pPackTrace)
+            m_pPackTrace->push_back({'S', stream, info->nNumBytesWritten});
+        m_pVobFile->WriteSubPicPackets(unit, m_bSPFirstPacketInVOB[stream]);
+        m_bSPFirstPacketInVOB[stream] = 0;
+        info->nNumBytesWritten += kPackSize;
+        if (unit->writtenBytes == unit->dataSize) {
+            // The feeder may have queued an earlier unit meanwhile: move this one, not the first.
+            std::lock_guard<std::mutex> lock(m_StatusMutex);
+            for (auto it = m_SubPicQueue.begin(); it != m_SubPicQueue.end(); ++it) {
+                if (it->second == unit) {
+                    m_SubPicOutQueue.push_back(unit);
+                    m_SubPicQueue.erase(it);
+                    break;
+                }
+            }
+        }
+    }
+    UpdateNextSPMuxTime();
+    UpdateNextCycles();
+    if (m_bSPMultiplexable)
+        m_bSPMultiplexable = IsSPMultiplexable();
+}
+
+void CDVDMuxer::OutputLeftSubpicData()
+{
+    VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
+    MuxerAssertOrThrow(info && m_pVobFile, kSourceName);
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    while (!m_SubPicQueue.empty()) {
+        AUX_DATA_FEED_STRUCT* unit = m_SubPicQueue.begin()->second;
+        if (!(double(uint64_t(unit->time) * 300 + m_nVideoStartDelay) < m_dVideoEndPTS))
+            break;
+        const uint8_t stream = uint8_t(unit->streamNum & 0xFF);
+        MuxerAssertOrThrow(stream < MAX_NUM_SUBPIC, kSourceName);
+        const bool firstPacket = unit->writtenBytes == 0;
+        m_pVobFile->WriteSubPicPackets(unit, m_bSPFirstPacketInVOB[stream]);
+        info->nNumBytesWritten += kPackSize;
+        if (firstPacket)
+            m_bSPFirstPacketInVOB[stream] = 0;
+        if (unit->writtenBytes == unit->dataSize) {
+            m_SubPicOutQueue.push_back(unit);
+            m_SubPicQueue.erase(m_SubPicQueue.begin());
+            break;
+        }
+    }
+}
+
+void CDVDMuxer::CleanSPAuxDataStructs()
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    for (auto& [time, item] : m_SubPicQueue)
+        FreeAuxDataFeedStruct(item);
+    m_SubPicQueue.clear();
+    for (AUX_DATA_FEED_STRUCT* item : m_SubPicOutQueue)
+        FreeAuxDataFeedStruct(item);
+    m_SubPicOutQueue.clear();
+}
+
+void CDVDMuxer::CleanPCIAuxDataStructs()
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    for (auto& [program, pci] : m_PCIFeedMap)
+        delete pci;
+    m_PCIFeedMap.clear();
+}
+
+// ---- Highlight records ----
+
+void CDVDMuxer::UpdatePCIInfoMap()
+{
+    if (m_PCIFeedMap.empty())
+        return;
+    MuxerAssertOrThrow(m_rCellPCIStructForAngles.size(), kSourceName);
+    auto first = m_PCIFeedMap.begin();
+    if (first->first != uint32_t(m_nCurProgramNum) + 1)
+        return; // the angles keep the record applied last
+    m_nCurrPCIProgramNum = first->first;
+    for (PCI_STRUCT* pci : m_rCellPCIStructForAngles)
+        if (pci)
+            *pci = *first->second;
+    delete first->second;
+    m_PCIFeedMap.erase(first);
+}
+
+uint8_t CDVDMuxer::GetPCICell_VOBU_CAT() const
+{
+    return m_APSLevels[m_nCurProgramNum & 0xFF];
+}
+
+// ---- Caption elements ----
+
+CC_DATA_INSERT_HELPER_STRUCT* CDVDMuxer::CreateCCDataInsertTElement(uint32_t size)
+{
+    auto* element = new (std::nothrow) CC_DATA_INSERT_HELPER_STRUCT();
+    if (!element)
+        return nullptr;
+    element->data = static_cast<uint8_t*>(std::calloc(size ? size : 1, 1));
+    if (!element->data) {
+        delete element;
+        return nullptr;
+    }
+    element->length = size;
+    return element;
+}
+
+void CDVDMuxer::CleanCCDataInsertStruct(CC_DATA_INSERT_HELPER_STRUCT* element)
+{
+    if (!element)
+        return;
+    std::free(element->data);
+    delete element;
+}
+
+// ---- The navigation pack of a VOBU ----
+
+int32_t CDVDMuxer::CreateNAVPack()
+{
+    const uint16_t angle = m_nCurrAngleID;
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVobFile, kSourceName);
+    VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
+    _VideoAccessUnitDescriptor& d = info->rCurrVUDesc;
+    const uint64_t type = d.userData & kPresentationTypeMask;
+    if (type == EMPTY_IMG_PRESENTATION_TYPE) {
+        if (angle == 0 && d.pts == d.gopInfo.gopStartPTS) {
+            d.userData &= kStillPresentationType;
+            ++info->nPicturesDone;
+        }
+        return m_pVobFile->WriteNAVPack();
+    }
+    if (type == 0) {
+        const int32_t result = m_pVobFile->WriteNAVPack();
+        if (result == int32_t(EMPTY_IMG_PRESENTATION_TYPE))
+            return result;
+        ++info->nVobuNumber;
+        m_bTitleMuxActive = m_bTitleMux;
+        return result;
+    }
+    // A still: its VOBUs go on until the end of its GOP.
+    int32_t result = 0;
+    if (info->nVobuEndTime < d.gopInfo.gopEndPTS ||
+        (info->nVobuEndTime == d.gopInfo.gopEndPTS && !m_bAngleVideoEnded[angle])) {
+        result = m_pVobFile->WriteNAVPack();
+        ++info->nVobuNumber;
+    }
+    if (m_bTitleMux)
+        m_bTitleMuxActive = 0;
+    if (d.size == 0)
+        d.pts = info->nVobuEndTime;
+    if (d.pts < d.gopInfo.gopEndPTS)
+        return result;
+    return ReadNextVAUDescriptor();
+}

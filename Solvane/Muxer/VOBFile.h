@@ -278,6 +278,26 @@ public:
     CNavRewriteHelper& GetNavRewriteHelper() { return m_rNavRewriteHelper; }
     VOBFILE_VIDEO_INFO_STRUCT& GetVideoInfo(uint16_t angle);
 
+    // ---- Navigation operations kept with the writer (the session does not call them) ----
+    PCI_STRUCT* GetPCIStructPtr(uint16_t angle);
+    // VOBU_SE_E_PTM of the current angle: its VOBU start plus one frame when flag is set, else the
+    // sequence end time.
+    void UpdatePCI_VOBU_SE_E_PTM(uint8_t flag);
+    // Adds time / 300 to VOBU_E_PTM of each of the first n angles that have ended a video VOBU.
+    void IncrementPCI_VOBU_EPTM(double time27, uint16_t numAngles);
+    // VOB_V_S_PTM of the current angle, in multi-angle sessions only.
+    void ResetSML_PBI_VOB_V_S_PTM(uint32_t ptm);
+    void ResetHLIFirstVobuInCellFlags();
+    // A kept-pack record with the current angle-0 VOBU id and an empty 2048-byte buffer (C
+    // allocator); answers OBJECT_CREATION_ERR without memory.
+    int32_t CreateNVPackDescElement(NONVIDEO_PACK_DESC** out, uint16_t packType, uint8_t stream, uint64_t firstTime,
+                                    uint64_t secondTime);
+    // The index of the VOBU that holds the time n half-seconds (45045 ticks) from the start of VOBU
+    // vobuID in the writer's queue of VOBU start times; -1 when there is none. The session keeps
+    // that queue empty (the rewrite helper answers these questions), so the answer is -1 there.
+    int64_t GetNthVOBURefInfo(uint32_t vobuID, int64_t n) const;
+    std::deque<double>& VOBUStartTimes() { return m_dVOBUStartPTMQueue; }
+
 private:
     // Pack header and PES header of an audio pack; returns the write index after the header.
     uint32_t BeginAudioPacket(uint8_t* packet, uint8_t streamID, uint32_t& padding, uint16_t frames,
@@ -297,6 +317,7 @@ private:
     // The SCR of a byte clock, less the VOB offset: base and extension; returns t (27 MHz).
     double ClockToSCR(uint64_t clock, uint64_t& base, uint32_t& extension) const;
 
+    std::deque<double> m_dVOBUStartPTMQueue; // 90 kHz start of VOBU i at index i
     PMRTimer m_nPatchTimer{};
     uint64_t m_nOutFilePos = 0;
     uint64_t m_nInitOutFilePos = 0;

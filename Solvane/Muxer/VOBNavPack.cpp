@@ -23,6 +23,7 @@ constexpr uint32_t kPCI_NV_PCK_LBN = 0;
 constexpr uint32_t kPCI_VOBU_CAT = 4;
 constexpr uint32_t kPCI_VOBU_S_PTM = 12;
 constexpr uint32_t kPCI_VOBU_E_PTM = 16;
+constexpr uint32_t kPCI_VOBU_SE_E_PTM = 20;
 constexpr uint32_t kDSI_NV_PCK_LBN = 4;
 constexpr uint32_t kDSI_1STREF_EA = 12;
 constexpr uint32_t kDSI_2NDREF_EA = 16;
@@ -82,8 +83,7 @@ int32_t CVOBFile::WriteNAVPack()
         m_pMuxer->m_bMainAngleCellStart = 0;
         m_bAngleSwitched = 0;
         m_pMuxer->UpdatePCIInfoMap();
-        for (uint8_t& flag : m_bHLIFirstVobuInCell)
-            flag = 1;
+        ResetHLIFirstVobuInCellFlags();
         cellBegan = true;
     }
 
@@ -403,4 +403,79 @@ uint32_t CVOBFile::GetPCI_VOBU_SPTM(uint16_t angle) const
 uint32_t CVOBFile::GetPCI_VOBU_EPTM(uint16_t angle) const
 {
     return angle < MAX_NUM_ANGLES ? GetBE32(m_rVobVideoInfoStruct[angle].rPCI_GI + kPCI_VOBU_E_PTM) : 0;
+}
+
+// ---- Operations kept with the writer ----
+
+PCI_STRUCT* CVOBFile::GetPCIStructPtr(uint16_t angle)
+{
+    return angle < MAX_NUM_ANGLES ? &m_rVobVideoInfoStruct[angle].rPCIStruct : nullptr;
+}
+
+void CVOBFile::UpdatePCI_VOBU_SE_E_PTM(uint8_t flag)
+{
+    VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(m_pMuxer->m_nCurrAngleID);
+    const uint32_t value = flag ? GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM) + m_pMuxer->m_nTicksPerFrameIn90kHz
+                                : uint32_t(m_nSeqEndTime);
+    PutBE32(v.rPCI_GI + kPCI_VOBU_SE_E_PTM, value);
+}
+
+void CVOBFile::IncrementPCI_VOBU_EPTM(double time27, uint16_t numAngles)
+{
+    const uint32_t add = uint32_t(time27 / 300.0);
+    for (uint16_t a = 0; a < numAngles && a < MAX_NUM_ANGLES; ++a) {
+        VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[a];
+        if (!v.nLastVideoVOBU_E_PTM)
+            continue;
+        v.nLastVideoVOBU_E_PTM += add;
+        PutBE32(v.rPCI_GI + kPCI_VOBU_E_PTM, GetBE32(v.rPCI_GI + kPCI_VOBU_E_PTM) + add);
+    }
+}
+
+void CVOBFile::ResetSML_PBI_VOB_V_S_PTM(uint32_t ptm)
+{
+    if (m_pMuxer->m_nNumAngleFiles >= 2)
+        SetVOB_V_S_PTM(m_pMuxer->m_nCurrAngleID, ptm);
+}
+
+void CVOBFile::ResetHLIFirstVobuInCellFlags()
+{
+    for (uint8_t& flag : m_bHLIFirstVobuInCell)
+        flag = 1;
+}
+
+int32_t CVOBFile::CreateNVPackDescElement(NONVIDEO_PACK_DESC** out, uint16_t packType, uint8_t stream,
+                                          uint64_t firstTime, uint64_t secondTime)
+{
+    MuxerAssertOrThrow(out != nullptr, kSourceName);
+    *out = nullptr;
+    auto* data = static_cast<uint8_t*>(std::calloc(1, kPackSize));
+    auto* desc = data ? new (std::nothrow) NONVIDEO_PACK_DESC() : nullptr;
+    if (!desc) {
+        std::free(data);
+        return OBJECT_CREATION_ERR;
+    }
+    desc->vobuID = m_rVobVideoInfoStruct[0].nCurrVobuID;
+    desc->packType = packType;
+    desc->streamID = stream;
+    desc->data = data;
+    desc->firstTime = firstTime;
+    desc->secondTime = secondTime;
+    *out = desc;
+    return 0;
+}
+
+int64_t CVOBFile::GetNthVOBURefInfo(uint32_t vobuID, int64_t n) const
+{
+    constexpr double kStep = 45045.0;
+    if (vobuID >= m_dVOBUStartPTMQueue.size())
+        return -1;
+    const double target = m_dVOBUStartPTMQueue[vobuID] + double(n) * kStep;
+    if (target < m_dVOBUStartPTMQueue.front())
+        return -1;
+    // The last VOBU starting at or before the target; past the newest one nothing is known.
+    const auto after = std::upper_bound(m_dVOBUStartPTMQueue.begin(), m_dVOBUStartPTMQueue.end(), target);
+    if (after == m_dVOBUStartPTMQueue.end() && target != m_dVOBUStartPTMQueue.back())
+        return -1;
+    return int64_t(after - m_dVOBUStartPTMQueue.begin()) - 1;
 }

@@ -169,9 +169,10 @@ void CVOBFile::KeepNonVideoPack(uint16_t packType, uint8_t stream, uint64_t firs
                                 const uint8_t* packet, uint32_t length, uint32_t padding)
 {
     MuxerAssertOrThrow(length + padding == kPackSize, kSourceName);
-    auto* data = static_cast<uint8_t*>(std::malloc(kPackSize));
-    if (!data)
+    NONVIDEO_PACK_DESC* desc = nullptr;
+    if (CreateNVPackDescElement(&desc, packType, stream, firstTime, secondTime) != 0)
         throw CStdException(OBJECT_CREATION_ERR);
+    uint8_t* data = desc->data;
     std::memcpy(data, packet, length);
     if (padding) {
         std::memcpy(data + length, m_aPaddingPacketHeader, 4);
@@ -179,17 +180,6 @@ void CVOBFile::KeepNonVideoPack(uint16_t packType, uint8_t stream, uint64_t firs
         data[length + 5] = uint8_t(padding - 6);
         std::memset(data + length + 6, 0xFF, padding - 6);
     }
-    auto* desc = new (std::nothrow) NONVIDEO_PACK_DESC();
-    if (!desc) {
-        std::free(data);
-        throw CStdException(OBJECT_CREATION_ERR);
-    }
-    desc->vobuID = m_rVobVideoInfoStruct[0].nCurrVobuID;
-    desc->packType = packType;
-    desc->streamID = stream;
-    desc->data = data;
-    desc->firstTime = firstTime;
-    desc->secondTime = secondTime;
     InsertNonVideoPack(desc);
 }
 

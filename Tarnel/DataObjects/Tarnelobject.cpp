@@ -1379,10 +1379,11 @@ uint32_t Tarnelobject::addDynSCInspPropertyNr(int32_t nr, uint64_t set, const st
 uint32_t Tarnelobject::addDynSCInspPropertyNr(int32_t nr, uint64_t set, const std::shared_ptr<DVDChoiceList>& list,
                                               bool undoable, bool persistent, bool extended)
 {
-    // A choice of jump targets, buttons or assets is a link: it goes into the project's connection
-    // list (which answers what is in use and clears links to deleted objects), with the
-    // connection's own flags.
-    if (list && (list->isJumpList() || list->isButtonList() || list->isAssetList()))
+    // A choice of assets is a link: it goes into the project's connection list (which answers which
+    // assets are in use and clears links to deleted assets), with the connection's own flags.
+    // Choices of jump targets and buttons stay plain choices: the title sets' references to their
+    // items are such choices and must not keep a deleted item in use.
+    if (list && list->isAssetList())
         return addConnectionInspPropertyNr(nr, set, list);
     return addDynSCInspProperty(displayNameForNumber(nr), getPropertyStringWithNumber(nr), set, list, undoable,
                                 persistent, extended);

@@ -309,3 +309,58 @@ TEST_F(VOBWriterTest, PictureTimesMoveTheVOBUTimes)
     vob->UpdatePCI_VOBU_PTMs(uint64_t(87000) * 300, 2, 0);
     EXPECT_EQ(vob->GetPCI_VOBU_SPTM(0), 87000u);
 }
+
+TEST_F(VOBWriterTest, NavigationOperationsKeptWithTheWriter)
+{
+    VOBFILE_VIDEO_INFO_STRUCT& a0 = vob->GetVideoInfo(0);
+    VOBFILE_VIDEO_INFO_STRUCT& a1 = vob->GetVideoInfo(1);
+    EXPECT_EQ(vob->GetPCIStructPtr(1), &a1.rPCIStruct);
+    EXPECT_EQ(vob->GetPCIStructPtr(MAX_NUM_ANGLES), nullptr);
+
+    // VOBU_SE_E_PTM (PCI_GI bytes 20-23): one frame after the VOBU start, or the sequence end.
+    vob->SetPCI_VOBU_SPTM(27000000, 0);
+    vob->UpdatePCI_VOBU_SE_E_PTM(1);
+    EXPECT_EQ(be32(a0.rPCI_GI + 20), 90000u + 3003u);
+    vob->SetSeqEndTime(uint64_t(0x1'0000'1234) * 300); // stored at 90 kHz
+    vob->UpdatePCI_VOBU_SE_E_PTM(0);
+    EXPECT_EQ(be32(a0.rPCI_GI + 20), 0x1234u) << "the low 32 bits";
+
+    // Only angles that have ended a video VOBU move their end.
+    vob->SetPCI_VOBU_EPTM(27000000);
+    vob->IncrementPCI_VOBU_EPTM(300.0 * 1000, 2);
+    EXPECT_EQ(vob->GetPCI_VOBU_EPTM(0), 91000u);
+    EXPECT_EQ(a0.nLastVideoVOBU_E_PTM, 91000u);
+    EXPECT_EQ(vob->GetPCI_VOBU_EPTM(1), 0u);
+
+    // The VOB's first video time is reset only in multi-angle sessions.
+    vob->ResetSML_PBI_VOB_V_S_PTM(5000);
+    EXPECT_EQ(vob->GetVOB_V_S_PTM(0), 0u);
+    muxer.m_nNumAngleFiles = 2;
+    vob->ResetSML_PBI_VOB_V_S_PTM(5000);
+    EXPECT_EQ(vob->GetVOB_V_S_PTM(0), 5000u);
+
+    NONVIDEO_PACK_DESC* desc = nullptr;
+    a0.nCurrVobuID = 7;
+    ASSERT_EQ(vob->CreateNVPackDescElement(&desc, NV_AUDIO_PACK, 0x81, 11, 22), 0);
+    ASSERT_NE(desc, nullptr);
+    EXPECT_EQ(desc->vobuID, 7u);
+    EXPECT_EQ(desc->packType, NV_AUDIO_PACK);
+    EXPECT_EQ(desc->streamID, 0x81);
+    EXPECT_EQ(desc->firstTime, 11u);
+    EXPECT_EQ(desc->secondTime, 22u);
+    ASSERT_NE(desc->data, nullptr);
+    EXPECT_EQ(desc->data[2047], 0);
+    std::free(desc->data);
+    delete desc;
+
+    // Half-second steps over the writer's own queue of VOBU starts: empty in a session.
+    EXPECT_EQ(vob->GetNthVOBURefInfo(0, 1), -1);
+    for (double start : {0.0, 45045.0, 90090.0})
+        vob->VOBUStartTimes().push_back(start);
+    struct Case {
+        uint32_t vobu;
+        int64_t n, index;
+    } const cases[] = {{0, 1, 1}, {2, -1, 1}, {1, -2, -1}, {0, 2, 2}, {0, 3, -1}, {3, 0, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(vob->GetNthVOBURefInfo(c.vobu, c.n), c.index) << c.vobu << " " << c.n;
+}

@@ -1,10 +1,13 @@
 #include "DataObjects/DVDPatchAsset.h"
 
+#include "CoreUtils/ImageUtils/QAVImageRep.h"
 #include "DataObjects/DVDProperty.h"
+#include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/PropertyList.h"
 
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QImageReader>
 
 namespace {
@@ -78,4 +81,37 @@ void DVDPatchAsset::initWithCoder(Platform::SequentialUnarchiver& coder)
 {
     DVDAsset::initWithCoder(coder);
     _initPatchSize(getAssetFileName());
+}
+
+std::shared_ptr<Platform::Image> DVDPatchAsset::_getImage() const
+{
+    return QAVImageRepExtensions::imageWithQAVImageRepForFile(getAssetFileName() + QStringLiteral("/Contents/Thumbnail.tif"));
+}
+
+std::shared_ptr<Platform::Image> DVDPatchAsset::getHighlightImage() const
+{
+    return QAVImageRepExtensions::imageWithQAVImageRepForFile(getAssetFileName() + QStringLiteral("/Contents/Highlight.tif"));
+}
+
+std::shared_ptr<Platform::Image> DVDPatchAsset::createThumbnailAtTime(uint64_t, QSizeF size) const
+{
+    return QAVImageRepExtensions::imageWithQAVImageRepForFile(getAssetFileName() + QStringLiteral("/Contents/Thumbnail.tif"),
+                                                              size);
+}
+
+std::shared_ptr<Platform::Image> DVDPatchAsset::getThumbnailAtTime(uint64_t time, QSizeF size, bool, bool)
+{
+    return createThumbnailAtTime(time, size);
+}
+
+void DVDPatchAsset::refresh()
+{
+    QElapsedTimer timer;
+    timer.start();
+    DVDAsset::refresh();
+    static QAVAssetPerformanceRegistration* registration =
+        QAVAssetPerformanceRecorder::shared().registerPerformanceInfo(QStringLiteral("Refresh"));
+    qavAssetPerformanceRecorder_recordTimeExplicit(registration, QStringLiteral("DVDPatchAsset"),
+                                                   QFileInfo(getAssetFileName()).fileName(),
+                                                   double(timer.nsecsElapsed()) / 1e9);
 }

@@ -83,20 +83,30 @@ void DVDPatchAsset::initWithCoder(Platform::SequentialUnarchiver& coder)
     _initPatchSize(getAssetFileName());
 }
 
+namespace {
+// The bundle's picture at path, at size when one is given; none when it can't be read.
+std::shared_ptr<Platform::Image> bundlePicture(const QString& path, QSizeF size = QSizeF())
+{
+    if (!QImageReader(path).canRead())
+        return nullptr;
+    return size.isValid() ? QAVImageRepExtensions::imageWithQAVImageRepForFile(path, size)
+                          : QAVImageRepExtensions::imageWithQAVImageRepForFile(path);
+}
+} // namespace
+
 std::shared_ptr<Platform::Image> DVDPatchAsset::_getImage() const
 {
-    return QAVImageRepExtensions::imageWithQAVImageRepForFile(getAssetFileName() + QStringLiteral("/Contents/Thumbnail.tif"));
+    return bundlePicture(getAssetFileName() + QStringLiteral("/Contents/Thumbnail.tif"));
 }
 
 std::shared_ptr<Platform::Image> DVDPatchAsset::getHighlightImage() const
 {
-    return QAVImageRepExtensions::imageWithQAVImageRepForFile(getAssetFileName() + QStringLiteral("/Contents/Highlight.tif"));
+    return bundlePicture(getAssetFileName() + QStringLiteral("/Contents/Highlight.tif"));
 }
 
 std::shared_ptr<Platform::Image> DVDPatchAsset::createThumbnailAtTime(uint64_t, QSizeF size) const
 {
-    return QAVImageRepExtensions::imageWithQAVImageRepForFile(getAssetFileName() + QStringLiteral("/Contents/Thumbnail.tif"),
-                                                              size);
+    return bundlePicture(getAssetFileName() + QStringLiteral("/Contents/Thumbnail.tif"), size);
 }
 
 std::shared_ptr<Platform::Image> DVDPatchAsset::getThumbnailAtTime(uint64_t time, QSizeF size, bool, bool)

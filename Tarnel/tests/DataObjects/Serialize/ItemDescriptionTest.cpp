@@ -4,6 +4,7 @@
 // descriptions as whole projects.
 #include "../DiscTestSupport.h"
 #include "../PlistutilSupport.h"
+#include "../Tracks/ClipTestSupport.h"
 
 #include "CoreUtils/CollectionAddition.h"
 #include "DataObjects/DVDAsset.h"
@@ -438,4 +439,39 @@ TEST(DVDClipboard, StreamsTravelThroughThePrivateMimeType)
     text.setText("plain");
     EXPECT_TRUE(DVDClipboard::streamsFromMimeData(&text).isEmpty());
     EXPECT_TRUE(DVDClipboard::streamsFromMimeData(nullptr).isEmpty());
+}
+
+TEST(DVDSerializeItemdescription, AnAssetTheTargetHasIsReusedUnderItsOwnName)
+{
+    QTemporaryDir dir;
+    Disc target(true, 1);
+    auto* assets = dynamic_cast<TarnelobjectArray*>(target.project->getMainAssetArray());
+    ASSERT_NE(assets, nullptr);
+    const QString media = dir.filePath("intro.m2v");
+    auto asset = StandInAsset::make(target.project.get(), assets, media, DVDAsset::eASSETTYPE_VIDEO,
+                                    DVDAsset::eASSETFORMAT_VIDEO_MPEG2, 1000);
+    ASSERT_NE(asset, nullptr);
+    assets->addCreatedChild(asset);
+    const uint32_t assetsBefore = assets->getNumChildren();
+
+    // A menu exported elsewhere, whose record names the same file under another reference name.
+    const QString path = dir.filePath("m.menu");
+    {
+        Disc source(true, 1);
+        ASSERT_TRUE(source.newMenu()->saveItemDescriptionTo(path));
+    }
+    QVariantMap top = Platform::readPropertyListFile(path)->toMap();
+    QVariantMap references = top.value("References").toMap();
+    const QVariantMap record{{"Class", "Asset"},
+                             {"Name", "intro"},
+                             {"Properties", QVariantMap{{"File", "\"" + media + "\""}}}};
+    references.insert("Assets", QVariantList{QVariantMap{{"Parent", "AssetFolder"},
+                                                         {"ReferencedAs", "Elsewhere/intro.m2v"},
+                                                         {"ReferencedObject", record}}});
+    top.insert("References", references);
+    ASSERT_TRUE(Platform::writePropertyListFile(top, path, Platform::PropertyListFormat::XML));
+
+    QString error;
+    ASSERT_NE(target.menus()->loadItemDescriptionFrom(path, &error), nullptr) << error.toStdString();
+    EXPECT_EQ(assets->getNumChildren(), assetsBefore); // reused, not imported again
 }

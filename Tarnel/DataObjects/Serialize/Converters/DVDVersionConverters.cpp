@@ -335,18 +335,25 @@ void DVDTrackSDResolution_Converter::postBuild()
     m_tracks.clear();
 }
 
-bool DVDMenuSDResolution_Converter::handlesObject(Tarnelobject* object) { return dynamic_cast<DVDDisk*>(object); }
+bool DVDDiskConverter::handlesObject(Tarnelobject* object) { return dynamic_cast<DVDDisk*>(object); }
 
-QVariant DVDMenuSDResolution_Converter::preApplyProperties(Tarnelobject* object, const QVariant& properties)
+QVariant DVDDiskConverter::preApplyProperties(Tarnelobject* object, const QVariant& properties)
 {
     mDisk = static_cast<DVDDisk*>(object);
     return properties;
 }
 
-void DVDMenuSDResolution_Converter::postBuild()
+DVDDisk* DVDDiskConverter::diskAtEnd(bool checkNotImporting) const
 {
     DVDModelAssert(mDisk != nullptr, kSourceName);
-    if (!mDisk)
+    if (mDisk && checkNotImporting)
+        DVDModelAssert(!mDisk->getProject()->isImportingIntoProject(), kSourceName);
+    return mDisk;
+}
+
+void DVDMenuSDResolution_Converter::postBuild()
+{
+    if (!diskAtEnd(false))
         return;
     const DVDStandard* sd = sdStandard(mDisk);
     const auto spec = sd ? sd->resolutionSpecDefault() : nullptr;
@@ -359,10 +366,9 @@ void DVDMenuSDResolution_Converter::postBuild()
             menu->setResolution(name);
 }
 
-bool DVDDiskSDResolution_Converter::handlesObject(Tarnelobject* object) { return dynamic_cast<DVDDisk*>(object); }
-
 QVariant DVDDiskSDResolution_Converter::preApplyProperties(Tarnelobject* object, const QVariant& properties)
 {
+    DVDDiskConverter::preApplyProperties(object, properties);
     // Set before the stored properties load, so a stored version still wins.
     if (object->getProject())
         MethodsFromInterfaceLayer(*object->getProject())
@@ -386,39 +392,23 @@ QVariant DVDVimoVideoResolution_Converter::preApplyProperties(Tarnelobject* obje
 
 // ---- Title-set allocation ----
 
-bool DVDVideoTitleSet_InitialAllocation::handlesObject(Tarnelobject* object) { return dynamic_cast<DVDDisk*>(object); }
-
-QVariant DVDVideoTitleSet_InitialAllocation::preApplyProperties(Tarnelobject* object, const QVariant& properties)
-{
-    mDisk = static_cast<DVDDisk*>(object);
-    return properties;
-}
-
 void DVDVideoTitleSet_InitialAllocation::postBuild()
 {
-    DVDModelAssert(mDisk != nullptr, kSourceName);
-    if (!mDisk)
-        return;
-    DVDModelAssert(!mDisk->getProject()->isImportingIntoProject(), kSourceName);
-    mDisk->buildVideoTitleSetHierarchy();
+    if (DVDDisk* disk = diskAtEnd(true))
+        disk->buildVideoTitleSetHierarchy();
 }
-
-bool DVDVideoTitleSet_DisableAllocation::handlesObject(Tarnelobject* object) { return dynamic_cast<DVDDisk*>(object); }
 
 QVariant DVDVideoTitleSet_DisableAllocation::preApplyProperties(Tarnelobject* object, const QVariant& properties)
 {
-    mDisk = static_cast<DVDDisk*>(object);
+    DVDDiskConverter::preApplyProperties(object, properties);
     mDisk->stopVideoTitleSetAllocation();
     return properties;
 }
 
 void DVDVideoTitleSet_DisableAllocation::postBuild()
 {
-    DVDModelAssert(mDisk != nullptr, kSourceName);
-    if (!mDisk)
-        return;
-    DVDModelAssert(!mDisk->getProject()->isImportingIntoProject(), kSourceName);
-    mDisk->startVideoTitleSetAllocation();
+    if (DVDDisk* disk = diskAtEnd(true))
+        disk->startVideoTitleSetAllocation();
 }
 
 // ---- 1440x1080 interlaced material of format 202 ----

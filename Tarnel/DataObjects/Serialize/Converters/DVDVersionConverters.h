@@ -105,27 +105,31 @@ private:
     DVDProject* m_project = nullptr;
 };
 
-// Every menu gets the default standard-definition resolution of the disc's video standard.
-class DVDMenuSDResolution_Converter : public DVDDataObjectConverting {
-public:
-    bool handlesObject(Tarnelobject* object) override;
-    QVariant preApplyProperties(Tarnelobject* object, const QVariant& properties) override;
-    void postApplyProperties(Tarnelobject*) override {}
-    void preBuild() override {}
-    void postBuild() override;
-
-private:
-    DVDDisk* mDisk = nullptr;
-};
-
-// The disc is standard definition unless its record says otherwise.
-class DVDDiskSDResolution_Converter : public DVDDataObjectConverting {
+// Converters of the disc itself: the disc is remembered when its properties are about to load.
+class DVDDiskConverter : public DVDDataObjectConverting {
 public:
     bool handlesObject(Tarnelobject* object) override;
     QVariant preApplyProperties(Tarnelobject* object, const QVariant& properties) override;
     void postApplyProperties(Tarnelobject*) override {}
     void preBuild() override {}
     void postBuild() override {}
+
+protected:
+    // The remembered disc at the end of the build (its absence is logged).
+    DVDDisk* diskAtEnd(bool checkNotImporting) const;
+    DVDDisk* mDisk = nullptr;
+};
+
+// Every menu gets the default standard-definition resolution of the disc's video standard.
+class DVDMenuSDResolution_Converter : public DVDDiskConverter {
+public:
+    void postBuild() override;
+};
+
+// The disc is standard definition unless its record says otherwise.
+class DVDDiskSDResolution_Converter : public DVDDiskConverter {
+public:
+    QVariant preApplyProperties(Tarnelobject* object, const QVariant& properties) override;
 };
 
 // Movie-file video assets are encoded at the disc's standard-definition resolution.
@@ -139,29 +143,16 @@ public:
 };
 
 // Old projects knew no title sets: the disc allocates every item once the tree exists.
-class DVDVideoTitleSet_InitialAllocation : public DVDDataObjectConverting {
+class DVDVideoTitleSet_InitialAllocation : public DVDDiskConverter {
 public:
-    bool handlesObject(Tarnelobject* object) override;
-    QVariant preApplyProperties(Tarnelobject* object, const QVariant& properties) override;
-    void postApplyProperties(Tarnelobject*) override {}
-    void preBuild() override {}
     void postBuild() override;
-
-private:
-    DVDDisk* mDisk = nullptr;
 };
 
 // Every load: no allocation while the tree is built, started again at the very end.
-class DVDVideoTitleSet_DisableAllocation : public DVDDataObjectConverting {
+class DVDVideoTitleSet_DisableAllocation : public DVDDiskConverter {
 public:
-    bool handlesObject(Tarnelobject* object) override;
     QVariant preApplyProperties(Tarnelobject* object, const QVariant& properties) override;
-    void postApplyProperties(Tarnelobject*) override {}
-    void preBuild() override {}
     void postBuild() override;
-
-private:
-    DVDDisk* mDisk = nullptr;
 };
 
 // Format 202 marked 1440x1080 interlaced material 4:3; it is 16:9 letterboxed.

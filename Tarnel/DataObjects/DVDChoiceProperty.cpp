@@ -485,7 +485,7 @@ void DVDDynSingleChoiceProperty::initWithCoder(Platform::SequentialUnarchiver& c
     if (context.forClipBoardWithRef && mChoiceList) {
         if (mChoiceList->isAssetList() && context.translateAsset)
             value = context.translateAsset(value);
-        else if (mChoiceList->isJumpList() && context.translateJump)
+        else if ((mChoiceList->isJumpList() || mChoiceList->isButtonList()) && context.translateJump)
             value = context.translateJump(value);
     }
     // The stored value decides; the name the single-choice part read is dropped.

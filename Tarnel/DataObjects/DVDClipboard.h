@@ -4,17 +4,20 @@
 // gives every listed object a fresh id and translates the links between them, so the same block
 // can be pasted any number of times. Links to objects outside the copy stay as they were.
 //
-// Assets that the copied properties select keep their ids: a paste into the project it was copied
-// from selects the same assets (finding or importing them in another project belongs to the asset
-// folder). Main thread only.
+// Assets that the copied properties select travel as their file paths: a paste finds the target
+// project's asset of that file, or imports the file there. A file that can't be brought in is
+// reported, and the pasted properties that selected it are left unset. Main thread only.
 #pragma once
 
 #include "DataObjects/DVDObjectArchiver.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QMimeData>
 #include <QPointF>
+#include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class DVDProject;
@@ -25,6 +28,12 @@ public:
     struct OIDEntry {
         DVDOID oldOID = 0;
         DVDOID newOID = 0;
+    };
+    struct AssetRep {
+        DVDOID oldOID = 0;
+        DVDOID newOID = 0;
+        QString path;
+        int32_t assetType = 0; // 1 video, 2 audio, 3 picture, 4 patch, 5 subtitle
     };
     struct DataContainer {
         QByteArray data;
@@ -41,6 +50,11 @@ public:
     // stops at the first failure and answers false. An empty array answers true.
     static bool pasteFromDataStreamArray(const QList<QByteArray>& streams, TarnelobjectArray* parent, QPointF offset,
                                          uint32_t position);
+    // The system clipboard's form of copied blocks: one private MIME type holding them in order.
+    static QString pasteboardType() { return QStringLiteral("application/x-vantaro-clipboard-streams"); }
+    static std::unique_ptr<QMimeData> mimeDataWithStreams(const QList<QByteArray>& streams);
+    // The blocks in mime; none when it holds none of ours or its data is damaged.
+    static QList<QByteArray> streamsFromMimeData(const QMimeData* mime);
     // The clipboard a data block holds; none for damaged data.
     static std::shared_ptr<DVDClipboard> fromDataStream(const QByteArray& stream);
 
@@ -52,6 +66,17 @@ public:
     void addOldOID(DVDOID oid) override;
     // The new id of a listed object, the id itself otherwise.
     DVDOID translateJump(DVDOID oid) override;
+    // An asset a copied property selects: listed once with its file and kind.
+    void addAsset(DVDOID oid) override;
+    void addAsset(DVDOID oid, const QString& path, int32_t type);
+    // The target project's asset for a listed one; 0 (unset) when its file could not be brought
+    // in; the id itself when it is not listed.
+    DVDOID translateAsset(DVDOID oid) override;
+    void setNewAssetOID(DVDOID newOID, DVDOID oldOID);
+    size_t numOfNeededAssets() const { return m_UsedAssets.size(); }
+    // The path of the asset at index (its kind in *type); empty past the end.
+    QString getNeededAsset(size_t index, int32_t* type) const;
+    DVDOID getNeededAssetOID(size_t index) const { return index < m_UsedAssets.size() ? m_UsedAssets[index].oldOID : 0; }
     void setNewOID(DVDOID newOID, DVDOID oldOID);
     bool isInOldList(DVDOID oid) const;
     uint32_t getParentType() const { return m_ParentType; }
@@ -66,6 +91,7 @@ public:
 private:
     DVDProject* m_Project = nullptr; // not held; not part of the block
     uint32_t m_ParentType = 0;
+    std::vector<AssetRep> m_UsedAssets;
     std::vector<OIDEntry> m_OldOIDs;
     std::vector<DataContainer> m_Datas;
 };

@@ -119,7 +119,8 @@ DVDPropertyCoderContext coderContext(bool forUndo, bool withRef, DVDProject* pro
     context.project = project;
     if (customData) {
         context.translateJump = [customData](uint64_t oid) { return customData->translateJump(oid); };
-        context.translateAsset = context.translateJump;
+        context.translateAsset = [customData](uint64_t oid) { return customData->translateAsset(oid); };
+        context.addAsset = [customData](uint64_t oid) { customData->addAsset(oid); };
     }
     return context;
 }

@@ -28,6 +28,10 @@ public:
     virtual void addOldOID(DVDOID oid) = 0;
     // The new id for an old one; the old one itself when it has none.
     virtual DVDOID translateJump(DVDOID oid) = 0;
+    // Assets that copied properties select, reported while writing; their ids in the target
+    // project while reading (by default translated like any other link).
+    virtual void addAsset(DVDOID) {}
+    virtual DVDOID translateAsset(DVDOID oid) { return translateJump(oid); }
 };
 
 class DVDArchiver : public Platform::SequentialArchiver {

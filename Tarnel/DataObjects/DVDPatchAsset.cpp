@@ -1,10 +1,13 @@
 #include "DataObjects/DVDPatchAsset.h"
 
+#include "CoreUtils/ImageUtils/QAVImageRep.h"
 #include "DataObjects/DVDProperty.h"
+#include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/PropertyList.h"
 
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QImageReader>
 
 namespace {
@@ -78,4 +81,47 @@ void DVDPatchAsset::initWithCoder(Platform::SequentialUnarchiver& coder)
 {
     DVDAsset::initWithCoder(coder);
     _initPatchSize(getAssetFileName());
+}
+
+namespace {
+// The bundle's picture at path, at size when one is given; none when it can't be read.
+std::shared_ptr<Platform::Image> bundlePicture(const QString& path, QSizeF size = QSizeF())
+{
+    if (!QImageReader(path).canRead())
+        return nullptr;
+    return size.isValid() ? QAVImageRepExtensions::imageWithQAVImageRepForFile(path, size)
+                          : QAVImageRepExtensions::imageWithQAVImageRepForFile(path);
+}
+} // namespace
+
+std::shared_ptr<Platform::Image> DVDPatchAsset::_getImage() const
+{
+    return bundlePicture(getAssetFileName() + QStringLiteral("/Contents/Thumbnail.tif"));
+}
+
+std::shared_ptr<Platform::Image> DVDPatchAsset::getHighlightImage() const
+{
+    return bundlePicture(getAssetFileName() + QStringLiteral("/Contents/Highlight.tif"));
+}
+
+std::shared_ptr<Platform::Image> DVDPatchAsset::createThumbnailAtTime(uint64_t, QSizeF size) const
+{
+    return bundlePicture(getAssetFileName() + QStringLiteral("/Contents/Thumbnail.tif"), size);
+}
+
+std::shared_ptr<Platform::Image> DVDPatchAsset::getThumbnailAtTime(uint64_t time, QSizeF size, bool, bool)
+{
+    return createThumbnailAtTime(time, size);
+}
+
+void DVDPatchAsset::refresh()
+{
+    QElapsedTimer timer;
+    timer.start();
+    DVDAsset::refresh();
+    static QAVAssetPerformanceRegistration* registration =
+        QAVAssetPerformanceRecorder::shared().registerPerformanceInfo(QStringLiteral("Refresh"));
+    qavAssetPerformanceRecorder_recordTimeExplicit(registration, QStringLiteral("DVDPatchAsset"),
+                                                   QFileInfo(getAssetFileName()).fileName(),
+                                                   double(timer.nsecsElapsed()) / 1e9);
 }

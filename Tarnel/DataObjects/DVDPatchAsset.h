@@ -31,6 +31,20 @@ public:
     // 160 by 120.
     bool _initPatchSize(const QString& path);
 
+    // The bundle's pictures, read anew on every call; none when the file can't be read.
+    std::shared_ptr<Platform::Image> _getImage() const;
+    std::shared_ptr<Platform::Image> getHighlightImage() const;
+    // The thumbnail picture at size (the time plays no part).
+    std::shared_ptr<Platform::Image> createThumbnailAtTime(uint64_t time, QSizeF size) const;
+    std::shared_ptr<Platform::Image> getThumbnailAtTime(uint64_t time, QSizeF size) const
+    {
+        return createThumbnailAtTime(time, size);
+    }
+    std::shared_ptr<Platform::Image> getThumbnailAtTime(uint64_t time, QSizeF size, bool displayField,
+                                                        bool useCache) override;
+    // Refreshes as an asset and records how long it took under "DVDPatchAsset".
+    void refresh() override;
+
 private:
     QSizeF m_PatchSize{160, 120};
 };

@@ -1,4 +1,9 @@
 #include "DataObjects/DVDProjectStore.h"
+#include "DataObjects/DVDAssetPathRepair.h"
+#include "DataObjects/DVDFileReference.h"
+#include "DataObjects/Serialize/Converters/DVDDataObjectConverting.h"
+#include "ErrorManagement/DVDErrorContext.h"
+#include "Runtime/PropertyList.h"
 
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDProject.h"
@@ -133,6 +138,10 @@ bool DVDProjectStore::loadProjectData(const QString& bundle, const QVariantMap& 
     }
     if (auto allocation = DVDDataObjectConverterRegistry::make(QStringLiteral("DVDVideoTitleSet_DisableAllocation")))
         builder->_addConverterDelegate(std::move(allocation));
+    // Where the bundle lay when it was saved, for finding media that moved along with it.
+    m_pathRepair = std::make_unique<DVDAssetPathRepair>();
+    if (dict.value(DVDProjectBundle::kPathKey).typeId() == QMetaType::QString)
+        m_pathRepair->_setRelativPathInformation(dict.value(DVDProjectBundle::kPathKey).toString(), bundle);
 
     bool answer = false;
     {
@@ -186,6 +195,13 @@ bool DVDProjectStore::postDiskAssignWithBuilder(DVDDataObjectTreeBuilder* builde
         builder->postBuild();
     }
     showProgressText(QStringLiteral("FinishLoad"));
+    // Media of a moved bundle, then element files in this computer's element folders.
+    if (m_pathRepair) {
+        const DVDFileReferenceSet missing = m_pathRepair->_resolveMissingAssetsRelativeToProject(disk);
+        m_pathRepair.reset();
+        if (const auto still = DVDFileReferenceSet::invalidSubsetOf(missing))
+            DVDAssetPathRepair::_resolveMissingAssetsRelativeToStockAndCustomLocations(*still);
+    }
     const bool wasDirty = disk->isDirty();
     disk->updateObjectStatus(Tarnelobject::kStatusDetached);
     disk->recalcSizeRec();
@@ -201,6 +217,71 @@ bool DVDProjectStore::postDiskAssignWithBuilder(DVDDataObjectTreeBuilder* builde
     measure.logTime(QStringLiteral("PostProcess Time"));
     return true;
 }
+
+// ---- Projects from outside ----
+
+bool DVDProjectStore::importDiskItemDescription(const QString& path)
+{
+    m_project.setLoading(true);
+    const std::optional<QVariant> plist = Platform::readPropertyListFile(path);
+    const QVariantMap top = plist && plist->typeId() == QMetaType::QVariantMap ? plist->toMap() : QVariantMap();
+    const QVariant items = top.value(QStringLiteral("Items"));
+    const QVariantList list = items.typeId() == QMetaType::QVariantList ? items.toList() : QVariantList();
+    if (!plist || plist->typeId() != QMetaType::QVariantMap ||
+        (items.isValid() && (list.isEmpty() || list.first().typeId() != QMetaType::QVariantMap))) {
+        DVDProjectBundle::recordError(Platform::formatString(
+            DVDProjectBundle::errorText(QStringLiteral("ItemDescriptionCannotBeRead-%@")),
+            Platform::FormatArgList{Platform::FormatArg(path)}));
+        stopProgressDialog();
+        m_project.setLoading(false);
+        return false;
+    }
+    if (list.isEmpty()) {
+        m_project.setLoading(false);
+        return false;
+    }
+    const uint32_t version = DVDProjectBundle::getFileFormatVersionFrom(top);
+    std::unique_ptr<DVDDataObjectTreeBuilder> builder = DVDDataObjectBuilderFactory::createBuilderWithVersion(version);
+    bool answer = false;
+    if (builder->missingConverters().isEmpty()) {
+        if (auto allocation = DVDDataObjectConverterRegistry::make(QStringLiteral("DVDVideoTitleSet_DisableAllocation")))
+            builder->_addConverterDelegate(std::move(allocation));
+        m_project.setFileFormatVersion(version);
+        NoUndoScope noUndo(m_project);
+        builder->preBuild();
+        std::shared_ptr<Tarnelobject> disk = builder->buildIntoProject(list.first().toMap(), &m_project);
+        if (disk && !builder->isCanceled()) {
+            disk->setName(disk->getName());
+            m_project.setDisk(disk);
+            disk->setDirty();
+            answer = postDiskAssignWithBuilder(builder.get());
+        } else if (disk) {
+            disk->deleteRecursive();
+        }
+    } else {
+        DVDProjectBundle::recordError(
+            Platform::formatString(DVDProjectBundle::errorText(QStringLiteral("UnsupportedFileFormatVersion")),
+                                   Platform::FormatArgList{version}));
+    }
+    m_project.setLoading(false);
+    return answer;
+}
+
+namespace {
+bool refuseImport(const QString& path)
+{
+    DVDProjectBundle::recordError(
+        Platform::formatString(DVDProjectBundle::errorText(QStringLiteral("CannotImportProjectKind-%@")),
+                               Platform::FormatArgList{Platform::FormatArg(path)}));
+    return false;
+}
+} // namespace
+
+bool DVDProjectStore::importProjectData(const QString& path) { return refuseImport(path); }
+
+bool DVDProjectStore::importNimbrel(const QString& path) { return refuseImport(path); }
+
+int32_t DVDProjectStore::retrieveNimbrelVersion(const QString&) { return 0; }
 
 // ---- Saving ----
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class DVDAssetPathRepair;
 class DVDDataObjectTreeBuilder;
 class DVDProject;
 
@@ -48,6 +49,17 @@ public:
     // naming the version) before anything is built.
     bool loadProjectData(const QString& bundle, const QVariantMap& dict);
     bool postDiskAssignWithBuilder(DVDDataObjectTreeBuilder* builder);
+
+    // ---- Projects from outside ----
+    // A disc item description becomes the project's new, unsaved disc; false (error recorded)
+    // when the file can't be read or holds no disc.
+    bool importDiskItemDescription(const QString& path);
+    // Projects of the first version and of Nimbrel: their formats are not known here, so both
+    // answer false with a "cannot import this kind of project" error.
+    bool importProjectData(const QString& path);
+    bool importNimbrel(const QString& path);
+    // 0: the Nimbrel version of a file is not known here.
+    static int32_t retrieveNimbrelVersion(const QString& path);
     // Writes "ObjectDataB" atomically (then the per-user data, and renews the marker).
     bool saveProjectData(const QString& bundle);
     bool storeToBackupPath(const QString& path);
@@ -78,4 +90,5 @@ private:
     QString m_thumbnailPath;
     QVariantMap m_perUserDict;
     std::unique_ptr<DVDBundleMarker> m_marker;
+    std::unique_ptr<DVDAssetPathRepair> m_pathRepair; // from the load to its post-processing
 };

@@ -90,8 +90,12 @@ void Tarnelobject::initWithCoder(Platform::SequentialUnarchiver& coder)
                 oid = readOID;
             } else if (reader->isForClipBoardWithRef() && reader->getCustomData()) {
                 oid = reader->getCustomData()->translateJump(readOID);
-                if (oid == readOID)
+                if (oid == readOID) {
+                    // Not given a new id: registering it under the copied one could make two
+                    // objects share an id. It takes a fresh one.
                     DVDModelAssertText("new_oid != loc_oid", kSourceName);
+                    oid = 0;
+                }
             }
             initAndRegisterWithID(project->getDataDispatcher(), oid);
             if (!isRegistered() && oid != 0) {

@@ -295,6 +295,10 @@ public:
     void recalcMaxDuration();
     void _adjustDuration(DVDAsset* asset);
     void _postProcess_clearHiddenLoopPoint();
+    // Older projects kept PAL button texts at the NTSC size: scales the texts of every text-only and
+    // ordinary button down once, with the menu's resolution (DVDMenuTextScale.cpp).
+    void _fixupTextScale_DVDButtonTextScalePAL_Converter();
+    void _fixupTextScale_DVDButtonTextScalePAL_Converter(DVDButton* button, const DVDResolutionSpec* spec);
     // DVDTransitionMenuP.
     uint64_t getMenuLoopPoint() const override { return getLoopPoint(); }
 

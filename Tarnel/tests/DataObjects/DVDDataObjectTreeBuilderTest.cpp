@@ -1,6 +1,7 @@
 // The versioned tree builder: a saved disc record built back into a new tree, converters around
 // every object, progress bands, cancelling, and records that are damaged or hostile.
 #include "BuilderTestSupport.h"
+#include "DataObjects/Serialize/Converters/DVDVersionConverters.h"
 #include "DataObjects/Serialize/Converters/DVDAccumulatingConverter.h"
 #include "DataObjects/Serialize/Converters/DVDDepthFirstIterator.h"
 #include "DataObjects/Serialize/DVDDataObjectBuilderFactory.h"
@@ -64,34 +65,39 @@ TEST(DVDDataObjectBuilderFactory, BuilderAndConvertersByVersion)
 {
     struct Case {
         uint32_t version;
-        int missing;
-        QString first;
+        size_t converters;
     };
-    const Case cases[] = {{0, 14, "DVDTrackSDResolution_Converter"},
-                          {200, 14, "DVDTrackSDResolution_Converter"},
-                          {201, 11, "DVDTrackSDResolution_Converter"},
-                          {202, 1, "DVD1440x1080i_4x3Correction"},
-                          {203, 0, ""},
-                          {204, 0, ""}};
+    const Case cases[] = {{0, 14}, {200, 14}, {201, 11}, {202, 1}, {203, 0}, {204, 0}};
     for (const Case& c : cases) {
         auto builder = DVDDataObjectBuilderFactory::createBuilderWithVersion(c.version);
         EXPECT_EQ(builder->version(), c.version);
-        EXPECT_EQ(builder->missingConverters().size(), c.missing) << c.version;
-        EXPECT_EQ(builder->missingConverters().value(0), c.first) << c.version;
-        EXPECT_EQ(builder->numberOfConverters(), 0u);
+        EXPECT_TRUE(builder->missingConverters().isEmpty()) << c.version;
+        EXPECT_EQ(builder->numberOfConverters(), c.converters) << c.version;
     }
     EXPECT_FALSE(DVDDataObject201TreeBuilder::converterNames().contains("DVDMenuToMultipleAudio_Converter"));
     EXPECT_EQ(DVDDataObject200TreeBuilder::converterNames().last(), "DVDVideoTitleSet_InitialAllocation");
 
-    // A registered converter is taken, in the fixed order.
+    // The registered converters are taken in the fixed order; a missing one is named.
+    auto builder = DVDDataObjectBuilderFactory::createBuilderWithVersion(201);
+    const QStringList names = DVDDataObject201TreeBuilder::converterNames();
+    ASSERT_EQ(builder->numberOfConverters(), size_t(names.size()));
+    for (size_t i = 0; i < builder->numberOfConverters(); ++i) {
+        const auto expected = DVDDataObjectConverterRegistry::make(names[qsizetype(i)]);
+        EXPECT_EQ(typeid(*builder->converterAt(i)), typeid(*expected)) << names[qsizetype(i)].toStdString();
+    }
     QStringList log;
+    DVDDataObjectConverterRegistry::unregisterConverter("DVD1440x1080i_4x3Correction");
+    EXPECT_EQ(DVDDataObjectBuilderFactory::createBuilderWithVersion(202)->missingConverters(),
+              QStringList{"DVD1440x1080i_4x3Correction"});
     DVDDataObjectConverterRegistry::registerConverter("DVD1440x1080i_4x3Correction", [&] {
         return std::make_unique<CountingConverter>(&log, "fix", eDVDTrack_CLASSID);
     });
-    auto builder = DVDDataObjectBuilderFactory::createBuilderWithVersion(202);
+    builder = DVDDataObjectBuilderFactory::createBuilderWithVersion(202);
     EXPECT_TRUE(builder->missingConverters().isEmpty());
-    EXPECT_EQ(builder->numberOfConverters(), 1u);
-    DVDDataObjectConverterRegistry::unregisterConverter("DVD1440x1080i_4x3Correction");
+    ASSERT_EQ(builder->numberOfConverters(), 1u);
+    EXPECT_NE(dynamic_cast<CountingConverter*>(builder->converterAt(0)), nullptr);
+    DVDDataObjectConverterRegistry::registerConverter("DVD1440x1080i_4x3Correction",
+                                                      [] { return std::make_unique<DVD1440x1080i_4x3Correction>(); });
 }
 
 TEST(DVDDataObjectTreeBuilder, RebuildsASavedDiscExactly)

@@ -202,7 +202,8 @@ TEST(DVDObjectArchiver, ClipboardArchiveGivesNewIdsEverywhere)
         EXPECT_EQ(copy->getChildProperty(i)->getNSStringValue(), folder->getChildObj(i)->getName());
     }
 
-    // An id without a new one is reported and kept.
+    // An id without a new one is reported and never reused: the object takes a fresh one, even
+    // where the copied id is free.
     Translator empty(0);
     AssertionCapture log;
     const QByteArray again = DVDArchiver::archivedDataWithRootObjectForClipBoard(folder, true, &translator);
@@ -210,7 +211,8 @@ TEST(DVDObjectArchiver, ClipboardArchiveGivesNewIdsEverywhere)
     const auto same = DVDUnarchiver::unarchiveObjectWithDataForClipboard(again, f.project.get(), f.shelf.get(), true,
                                                                          &empty);
     ASSERT_NE(same, nullptr);
-    EXPECT_EQ(same->getID(), folderID);
+    EXPECT_NE(same->getID(), folderID);
+    EXPECT_EQ(f.project->getObjectByID(same->getID()), same.get());
     EXPECT_GE(log.count(), 1);
     EXPECT_TRUE(log.mentions("DataObjects/Tarnelobject"));
     Platform::EndOfTurnQueue::instance().drain();

@@ -7,6 +7,7 @@
 #include "DataObjects/DVDGroup.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDProjectStore.h"
+#include "DataObjects/Serialize/Converters/DVDVersionConverters.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "ModelTestSupport.h"
 #include "PlistutilSupport.h"
@@ -280,30 +281,34 @@ TEST(DVDProjectStore, MissingAndDamagedDataAreNamed)
     EXPECT_EQ(none.project->getDVDDisk(), nullptr);
 }
 
-TEST(DVDProjectStore, OlderVersionsWaitForTheirConverters)
+TEST(DVDProjectStore, OlderVersionsAreConvertedAsTheyLoad)
 {
     BuilderDiscScope scope;
     QTemporaryDir dir;
     OpenProject source;
     ASSERT_TRUE(source.store->saveProjectData(dir.filePath("Old.qavproj")));
     const QString bundle = source.store->getPath();
-    for (const QVariant& version : {QVariant(), QVariant(200), QVariant(202)}) {
+    for (const QVariant& version : {QVariant(), QVariant(200), QVariant(201), QVariant(202), QVariant(204)}) {
         QVariantMap top = *DVDProjectStore::readProjectData(bundle);
         if (version.isValid())
             top["FileFormatVersion"] = version;
         else
             top.remove("FileFormatVersion");
         OpenProject target(false);
-        EXPECT_FALSE(target.store->loadProjectData(bundle, top));
-        EXPECT_EQ(target.project->getDVDDisk(), nullptr); // nothing half-converted
-        EXPECT_TRUE(lastError().contains(QString::number(version.toUInt()))) << lastError().toStdString();
+        EXPECT_TRUE(target.store->loadProjectData(bundle, top)) << lastError().toStdString();
+        ASSERT_NE(target.project->getDVDDisk(), nullptr);
+        EXPECT_EQ(target.project->fileFormatVersion(), version.toUInt());
     }
-    // A newer version builds like the current one.
+    // A converter that is not there keeps the file closed rather than half-converted.
+    DVDDataObjectConverterRegistry::unregisterConverter("DVD1440x1080i_4x3Correction");
     QVariantMap top = *DVDProjectStore::readProjectData(bundle);
-    top["FileFormatVersion"] = 204;
-    OpenProject newer(false);
-    EXPECT_TRUE(newer.store->loadProjectData(bundle, top));
-    EXPECT_EQ(newer.project->fileFormatVersion(), 204u);
+    top["FileFormatVersion"] = 202;
+    OpenProject target(false);
+    EXPECT_FALSE(target.store->loadProjectData(bundle, top));
+    EXPECT_EQ(target.project->getDVDDisk(), nullptr);
+    EXPECT_TRUE(lastError().contains("202")) << lastError().toStdString();
+    DVDDataObjectConverterRegistry::registerConverter("DVD1440x1080i_4x3Correction",
+                                                      [] { return std::make_unique<DVD1440x1080i_4x3Correction>(); });
 }
 
 TEST(DVDProjectStore, PerUserDataAndBackups)

@@ -380,10 +380,14 @@ TEST_F(SavingTest, ImportersMakeOnlyTheClassAFolderHolds)
     leaf->deleteRecursive();
 
     QString error;
-    EXPECT_FALSE(o->saveItemDescriptionTo("/tmp/x.item", &error));
-    EXPECT_EQ(error, DVDSerializeItemdescription::notAvailableText());
-    EXPECT_EQ(folder->loadItemDescriptionFrom("/tmp/x.item", &error), nullptr);
+    // A file that can't be written or read is refused, and nothing is built.
+    const uint32_t before = folder->getNumChildren();
+    EXPECT_FALSE(o->saveItemDescriptionTo("/dev/null/x.item", &error));
     EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_EQ(folder->loadItemDescriptionFrom("/dev/null/x.item", &error), nullptr);
+    EXPECT_EQ(error, DVDSerializeItemdescription::cannotBeReadText("/dev/null/x.item"));
+    EXPECT_EQ(folder->getNumChildren(), before);
     EXPECT_FALSE(o->saveItemDescriptionTo(QString()));
 }
 

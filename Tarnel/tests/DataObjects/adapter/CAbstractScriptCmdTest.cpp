@@ -351,9 +351,10 @@ TEST(CAbstractScriptCmd, AScriptOfJumpsAndRegisterCommandsReadsBackThroughItsRec
     CAbstractScriptCmd record;
     const Tarnelobject* commands = f.project->getObjectByID(f.ui->getChildIDByPersname(f.script->getID(), DVDScript::kCommandFolderName));
     ASSERT_TRUE(commands);
-    ASSERT_EQ(commands->getNumChildren(), 5u);
-    for (uint32_t i = 0; i < commands->getNumChildren(); ++i) {
-        const DVDOID id = commands->getChildObj(i)->getID();
+    // A new script starts with one empty command; the five follow it.
+    ASSERT_EQ(commands->getNumChildren(), 6u);
+    for (uint32_t i = 0; i < 5; ++i) {
+        const DVDOID id = commands->getChildObj(i + 1)->getID();
         ASSERT_EQ(id, expected[i].cmd);
         record.CopyFromDataObjects(*f.project, id);
         EXPECT_EQ(record.m_CmdOID, id);

@@ -31,7 +31,7 @@ public:
     // A new movie of the source's first `duration` units, or null; the caller disposes of it.
     static QAVVimoMovie muMakeMovieCopy(QAVVimoMovie movie, int32_t duration);
     // Writes the movie's sound as an AIFF (16-bit big-endian stereo at 48 kHz) named like outputSpec in
-    // the movie's folder. 0 without a movie specification or sound (nothing is written) and on success;
+    // the movie's folder. 0 without a movie description or sound (nothing is written) and on success;
     // otherwise the failure's status, kept whole.
     static int16_t extractAIFFFromVimoMovie(const QString& outputSpec, const QString& movieSpec, QAVVimoMovie movie);
     // The folder and name extractAIFFFromVimoMovie writes to.

@@ -765,13 +765,13 @@ int32_t DVDTrackInterface::getNumTrackClips(DVDOID track, const QList<uint32_t>&
     return t->getNumClipsInClipIndexArray(inClipIndexArray, tooShortForTransitionType, onlySameAsParent);
 }
 
-// ==== Specifications ====
+// ==== Specs ====
 
 DVDTrackSpecPtr DVDTrackInterface::getTrackSpec(DVDOID track) const
 {
     DVDTrackSpecPtr spec;
     if (const Tarnelobject* object = getDataObject(track)) {
-        // An object that is no track has no specification; it does not get the default either.
+        // An object that is no track has no spec; it does not get the default either.
         if (const auto* t = dynamic_cast<const DVDTrack*>(object))
             spec = t->getTrackSpec();
     } else if (const DVDStandard* standard = getDVDStandard()) {

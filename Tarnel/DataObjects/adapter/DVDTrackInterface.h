@@ -1,5 +1,5 @@
 // A track or slideshow by its id, for the user interface and the compilers: its settings and link
-// targets, streams, clip selection, lengths and time conversions, specifications, parent lookups,
+// targets, streams, clip selection, lengths and time conversions, specs, parent lookups,
 // the subtitle look kept in extended properties (DVDTrackInterface.cpp), and its markers, stories,
 // angles, content building and slideshow slides and audio (DVDTrackInterfaceContent.cpp).
 //
@@ -171,7 +171,7 @@ public:
     int32_t getNumTrackClips(DVDOID track, const QList<uint32_t>& inClipIndexArray,
                              const QString& tooShortForTransitionType, bool onlySameAsParent = false) const;
 
-    // ==== Specifications (resolved without the class check) ====
+    // ==== Specs (resolved without the class check) ====
     // Without an object: the standard's NTSC or PAL 720-pixel record.
     DVDTrackSpecPtr getTrackSpec(DVDOID track) const;
     DVDResolutionSpecPtr getTrackResolutionSpec(DVDOID track) const;

@@ -1,12 +1,12 @@
 // The disc's video title sets by id: their members, the references that name them, their
-// specifications, which set an item belongs to, and the locking of items to their set.
+// specs, which set an item belongs to, and the locking of items to their set.
 //
 //   DVDVideoTitleSetInterface vts(*project);
 //   if (vts.canAddVideoTitleSet())
 //       vts.moveVideoTitleSet(vts.createVideoTitleSet(), 0);
 //   const DVDOID set = vts.videoTitleSetForItem(trackID);
 //
-// A title-set id that names nothing answers counts and ids of 0 and no arrays or specifications.
+// A title-set id that names nothing answers counts and ids of 0 and no arrays or specs.
 #pragma once
 
 #include "DVDStandard/DVDContentProfiles.h"

@@ -117,7 +117,7 @@ TEST(MovieUtilsClass, SoundIsExtractedAsAIFFBesideTheMovie)
                                                      output.toStdString() + "'");
     EXPECT_NEAR(std::stod(duration), 1.0, 0.1);
 
-    // Nothing happens without a movie specification or without sound.
+    // Nothing happens without a movie description or without sound.
     const QString silentOut = QDir(QString::fromStdString(dir.path.string())).filePath("silent.aif");
     Movie quiet(silent);
     EXPECT_EQ(MovieUtilsClass::extractAIFFFromVimoMovie("silent.aif", QString::fromStdString(silent), quiet.movie), 0);

@@ -1,5 +1,5 @@
 // The track adapter on a real disc: settings and targets changed by id and undone, the answers for
-// ids that name no track, the default specification, the subtitle look, and markers, stories,
+// ids that name no track, the default spec, the subtitle look, and markers, stories,
 // slides and slideshow audio added, moved and deleted through it, each change undone.
 #include "DataObjects/adapter/DVDTrackInterface.h"
 
@@ -89,7 +89,7 @@ TEST(DVDTrackInterface, IdsThatNameNoTrack)
     EXPECT_EQ(tracks.getTrackVideoStreamIndex(f.track->getID(), tracks.getTrackVideoStreamID(f.track->getID(), 1)), 1);
 }
 
-TEST(DVDTrackInterface, SpecificationsParentsAndSubtitleLook)
+TEST(DVDTrackInterface, SpecsParentsAndSubtitleLook)
 {
     InterfaceFixture f; // PAL
     DVDTrackInterface tracks(*f.project);

@@ -297,13 +297,9 @@ TEST_F(ProjectDocumentTest, StoredVersionDecidesTheQuestions)
                 questions << a.title;
         EXPECT_EQ(questions, c.questions) << c.version;
         EXPECT_EQ(d.needsGraphAutolayout(), c.autolayout) << c.version;
-        if (c.version == 203) {
+        if (c.version <= 203) {
+            // Older versions are converted as they open.
             EXPECT_TRUE(read) << c.version;
-        } else if (c.version <= 202) {
-            // Older versions wait for their converters: refused with an error that names the version.
-            EXPECT_FALSE(read);
-            ASSERT_FALSE(panels->alerts.empty());
-            EXPECT_TRUE(panels->alerts.back().message.contains(QString::number(c.version))) << c.version;
         }
         if (!c.questions.isEmpty()) {
             EXPECT_TRUE(panels->alerts[0].message.contains("Old") || c.version == 204) << c.version;

@@ -55,18 +55,9 @@ TEST(MuxerFFmpegCheck, HandDrivenPacksDecodeWithTheTimesWeWrote)
     const std::string aiff = dir.filePath("tone.aiff").toStdString();
     const std::string vobPath = dir.filePath("VTS_01_1.VOB").toStdString();
     ASSERT_EQ(MuxerTest::makeTestClip(m2v, "16:9"), 0);
-    ASSERT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                 "sine=frequency=440:sample_rate=48000:duration=1", "-ac", "2", "-c:a", "ac3", "-b:a",
-                                 "192k", "-bitexact", ac3}),
-              0);
-    ASSERT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                 "sine=frequency=660:sample_rate=48000:duration=1", "-ac", "2", "-c:a", "mp2", "-b:a",
-                                 "224k", "-bitexact", mp2}),
-              0);
-    ASSERT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                 "sine=frequency=880:sample_rate=48000:duration=1", "-ac", "2", "-c:a", "pcm_s16be",
-                                 "-bitexact", aiff}),
-              0);
+    ASSERT_EQ(MuxerTest::makeTestTone(ac3, 440, "1", "ac3", {"-b:a", "192k"}), 0);
+    ASSERT_EQ(MuxerTest::makeTestTone(mp2, 660, "1", "mp2", {"-b:a", "224k"}), 0);
+    ASSERT_EQ(MuxerTest::makeTestTone(aiff, 880, "1", "pcm_s16be"), 0);
 
     auto project = DVDProject::createProject();
     auto video = std::dynamic_pointer_cast<DVDVideoAsset>(

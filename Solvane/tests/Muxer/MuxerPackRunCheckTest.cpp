@@ -76,10 +76,7 @@ TEST(MuxerPackRunCheck, SubtitlesAtTheFedTimesCaptionsAndNavigationPacksThatLibd
     const std::string ac3 = dir.filePath("tone.ac3").toStdString();
     const std::string vobPath = dir.filePath("VTS_01_1.VOB").toStdString();
     ASSERT_EQ(MuxerTest::makeTestClip(m2v, "4:3"), 0);
-    ASSERT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                 "sine=frequency=440:sample_rate=48000:duration=1.2", "-ac", "2", "-c:a", "ac3",
-                                 "-b:a", "192k", "-bitexact", ac3}),
-              0);
+    ASSERT_EQ(MuxerTest::makeTestTone(ac3, 440, "1.2", "ac3", {"-b:a", "192k"}), 0);
 
     auto project = DVDProject::createProject();
     auto video = std::dynamic_pointer_cast<DVDVideoAsset>(

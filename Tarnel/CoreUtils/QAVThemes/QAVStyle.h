@@ -313,7 +313,7 @@ public:
     // else added to the project's.
     void applyContentAsset(const QAVStyleSetting& setting, DVDButton* button) const;
     void applyShape(const QAVStyleSetting& setting, DVDButton* button) const;
-    // The spec of the style's "MenuStyle_Resolution" (the SD default when unknown).
+    // The resolution record named by the style's "MenuStyle_Resolution" (the SD default when unknown).
     std::shared_ptr<DVDResolutionSpec> _resSpec(const DVDButton* button) const;
 
     // Values with the user's defaults for "--default--".

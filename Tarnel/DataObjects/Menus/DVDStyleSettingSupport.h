@@ -37,7 +37,7 @@ bool changeUInt64ByNr(Tarnelobject* object, int32_t nameNr, uint64_t value);
 const DVDAttribStringProperty* textProperty(const Tarnelobject* object, int32_t nameNr);
 bool projectIsNTSC(const Tarnelobject* object);
 
-// The spec of a named resolution: the HD standard's, else the SD standard's, else (and for an
+// The resolution record of a resolution name: the HD standard's, else the SD standard's, else (and for an
 // empty name) the SD standard's default.
 DVDResolutionSpecPtr resolutionSpecForName(const Tarnelobject* object, const QString& name);
 

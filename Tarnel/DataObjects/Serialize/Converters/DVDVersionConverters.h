@@ -15,26 +15,30 @@
 
 class DVDDisk;
 
+// A converter that rewrites an object's properties before they are applied (recording any later
+// work); once they are applied it has nothing left to do.
+class DVDPropertyRewriteConverter : public DVDAccumulatingConverter {
+public:
+    void postApplyProperties(Tarnelobject*) override {}
+};
+
 // Before properties (deferred): the old-style fix-ups run in the order the builder lists them.
-class DVDButtonToUnitSquare_Converter : public DVDAccumulatingConverter {
+class DVDButtonToUnitSquare_Converter : public DVDPropertyRewriteConverter {
 public:
     bool handlesObject(Tarnelobject* object) override;
     QVariant preApplyProperties(Tarnelobject* object, const QVariant& properties) override;
-    void postApplyProperties(Tarnelobject*) override {}
 };
 
-class DVDSubtitleToUnitSquare_Converter : public DVDAccumulatingConverter {
+class DVDSubtitleToUnitSquare_Converter : public DVDPropertyRewriteConverter {
 public:
     bool handlesObject(Tarnelobject* object) override;
     QVariant preApplyProperties(Tarnelobject* object, const QVariant& properties) override;
-    void postApplyProperties(Tarnelobject*) override {}
 };
 
-class DVDGuideToUnitSquare_Converter : public DVDAccumulatingConverter {
+class DVDGuideToUnitSquare_Converter : public DVDPropertyRewriteConverter {
 public:
     bool handlesObject(Tarnelobject* object) override;
     QVariant preApplyProperties(Tarnelobject* object, const QVariant& properties) override;
-    void postApplyProperties(Tarnelobject*) override {}
 };
 
 // Subtitle texts of PAL discs were kept at the NTSC size; scaled down at once after the
@@ -63,25 +67,22 @@ private:
 };
 
 // Menus of format 200 kept one audio asset per language as "AudioAsset<n>".
-class DVDMenuToMultipleAudio_Converter : public DVDAccumulatingConverter {
+class DVDMenuToMultipleAudio_Converter : public DVDPropertyRewriteConverter {
 public:
     bool handlesObject(Tarnelobject* object) override;
     QVariant preApplyProperties(Tarnelobject* object, const QVariant& properties) override;
-    void postApplyProperties(Tarnelobject*) override {}
 };
 
-class DVDMenuRecalcMaxDuration_Converter : public DVDAccumulatingConverter {
+class DVDMenuRecalcMaxDuration_Converter : public DVDPropertyRewriteConverter {
 public:
     bool handlesObject(Tarnelobject* object) override;
     QVariant preApplyProperties(Tarnelobject* object, const QVariant& properties) override;
-    void postApplyProperties(Tarnelobject*) override {}
 };
 
-class DVDSlideshowLoopAudio_Converter : public DVDAccumulatingConverter {
+class DVDSlideshowLoopAudio_Converter : public DVDPropertyRewriteConverter {
 public:
     bool handlesObject(Tarnelobject* object) override;
     QVariant preApplyProperties(Tarnelobject* object, const QVariant& properties) override;
-    void postApplyProperties(Tarnelobject*) override {}
 };
 
 class DVDHiddenLoopPoint_Converter : public DVDAccumulatingConverter {

@@ -15,7 +15,10 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "Runtime/Bundle.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <mutex>
 
 namespace {
 const char* const kSource = "DataObjects/DVDTransition";
@@ -109,14 +112,23 @@ ImagePtr DVDTransitionPreviewStandIn::pictureAssetScaleImage(DVDProject& project
 DVDTransitionPreviewServices::ImagePtr DVDTransitionPreviewStandIn::fallbackPicture(const QString& resourceName,
                                                                                    QSizeF size)
 {
-    const QString path = Platform::Bundle::named(QStringLiteral("Tarnel")).pathForResource(resourceName,
-                                                                                           QStringLiteral("tiff"));
-    if (path.isEmpty() || size.isEmpty())
+    if (size.isEmpty())
         return nullptr;
-    ImagePtr picture = QAVImageRepExtensions::imageWithQAVImageRepForFile(path);
-    if (!picture || !QAVImageRepExtensions::qavImageRep(*picture))
-        return nullptr;
-    return QAVImageRepExtensions::resizedImageWithQAVImageRepWithSize(*picture, size);
+    // The bundle's pictures never change: each is read once and only scaled per request.
+    // The lock also covers drawing from the shared picture.
+    static std::mutex lock;
+    static QHash<QString, ImagePtr> read;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = read.find(resourceName);
+    if (it == read.end()) {
+        const QString path =
+            Platform::Bundle::named(QStringLiteral("Tarnel")).pathForResource(resourceName, QStringLiteral("tiff"));
+        ImagePtr loaded = path.isEmpty() ? nullptr : QAVImageRepExtensions::imageWithQAVImageRepForFile(path);
+        if (loaded && !QAVImageRepExtensions::qavImageRep(*loaded))
+            loaded = nullptr;
+        it = read.insert(resourceName, loaded);
+    }
+    return it.value() ? QAVImageRepExtensions::resizedImageWithQAVImageRepWithSize(*it.value(), size) : nullptr;
 }
 
 // ---- Start and end pictures ----

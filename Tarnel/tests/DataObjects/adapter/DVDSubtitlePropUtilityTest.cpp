@@ -149,6 +149,28 @@ TEST(DVDSubtitlePropUtility, OverlayHoldsOnlyFourColours)
     EXPECT_EQ(painted, overlay);
 }
 
+TEST(DVDSubtitlePropUtility, ThreeContextsGetFillStrokeAndOutline)
+{
+    SubtitleFixture f;
+    ASSERT_TRUE(f.info);
+    f.setText(QStringLiteral("Ringed"), kDVDAlignCenter);
+    QImage text(720, 480, QImage::Format_ARGB32_Premultiplied), border(text), outline(text);
+    for (QImage* image : {&text, &border, &outline})
+        image->fill(Qt::transparent);
+    {
+        QPainter t(&text), b(&border), o(&outline);
+        f.props.renderSubPropIntoTextCGContext(&t, &b, &o, f.id(), 720, 480);
+    }
+    // Without anti-aliasing: opaque black or nothing, and the wider stroke covers more.
+    const int filled = count(text, Sub::kTextPixel), wide = count(border, Sub::kTextPixel),
+              thin = count(outline, Sub::kTextPixel);
+    EXPECT_GT(filled, 0);
+    EXPECT_GT(wide, thin);
+    EXPECT_GT(thin, 0);
+    for (const QImage* image : {&text, &border, &outline})
+        EXPECT_EQ(count(*image, Sub::kTextPixel) + count(*image, 0u), 720 * 480);
+}
+
 TEST(DVDSubtitlePropUtility, PicturesCroppedOrFullFrame)
 {
     SubtitleFixture f;

@@ -209,6 +209,13 @@ TEST(DVDThemeInterface, HighlightColoursByColourSetAndPixelKind)
     EXPECT_EQ(looks.getHighlightColorInfo(0x5555, 0, &kept), nullptr);
     EXPECT_EQ(kept, 0xABCDu);
 
+    // Looks: a button describes its button style, a menu here none, nothing for the wrong kind.
+    const DVDOID button = DVDMenuInterface(*f.project).newMenuButton(menu->getID(), -1);
+    EXPECT_TRUE(looks.getStyle(button, kQAVStyleButton));
+    EXPECT_FALSE(looks.getStyle(button, kQAVStyleDropZone));
+    EXPECT_FALSE(looks.getTheme(menu->getID(), kQAVStyleMenu));
+    EXPECT_FALSE(looks.getTheme(0x5555));
+
     // Guides by id.
     const DVDOID guide = DVDMenuInterface(*f.project).newMenuGuide(menu->getID(), -1);
     looks.setGuideType(guide, 1);

@@ -7,6 +7,10 @@
 
 #include "../../support/ScopedGuiApplication.h"
 #include "../Tracks/ClipTestSupport.h"
+#include "../ModelTestSupport.h"
+#include "../Tracks/TrackTestSupport.h"
+#include "DataObjects/Tracks/DVDStream.h"
+#include "DataObjects/Tracks/DVDTrack.h"
 
 #include <QPainter>
 #include <QSet>
@@ -147,6 +151,35 @@ TEST(DVDSubtitlePropUtility, OverlayHoldsOnlyFourColours)
     f.props.renderSubPropImage(f.id(), &p);
     p.end();
     EXPECT_EQ(painted, overlay);
+}
+
+TEST(DVDSubtitlePropUtility, ChromaTracksRingInRedAndBlue)
+{
+    ScopedGuiApplication app;
+    track_test::InterfaceFixture f(true);
+    DVDSubtitlePropInterface props(*f.project);
+    const DVDOID track = f.track->getID();
+    auto* stream = dynamic_cast<DVDStream*>(f.project->getObjectPtr(props.getNthChildID(props.getSubtitleStreamFolderID(track), 0)));
+    ASSERT_NE(stream, nullptr);
+    auto m = DVDMessage::createDVDMessage(eMESSAGE_ADD_CLIP, 0, stream->getClipFolder()->getID());
+    m->appendUInt64Value(0);
+    m->appendUInt64Value(0);
+    m->appendUInt64Value(f.second);
+    f.project->getDataDispatcher()->sendMessage(m.get());
+    auto* clip = dynamic_cast<DVDSubtitleClip*>(f.project->getObjectPtr(m->getUInt64Value(uint16_t(m->getCountValues() - 1))));
+    ASSERT_NE(clip, nullptr);
+    const DVDOID info = clip->getSubtitleProp()->getID();
+    props.setSubPropString(info, QStringLiteral("Chroma"));
+    props.setTrackOverlayEncoding(track, 1);
+    AssertionCapture log;
+    const QImage overlay = props.getSubPropImage(info, nullptr, nullptr, true);
+    ASSERT_EQ(overlay.size(), QSize(720, 480));
+    QSet<QRgb> colours;
+    for (int y = 0; y < overlay.height(); ++y)
+        for (int x = 0; x < overlay.width(); ++x)
+            colours.insert(overlay.pixel(x, y));
+    EXPECT_EQ(colours, (QSet<QRgb>{0xFFFFFFFFu, Sub::kTextPixel, Sub::kChromaInnerRing, Sub::kChromaOuterRing}));
+    EXPECT_EQ(log.count(), 0);
 }
 
 TEST(DVDSubtitlePropUtility, ThreeContextsGetFillStrokeAndOutline)

@@ -161,6 +161,18 @@ MENU_CHANGE(uint32_t, setSelectedOverlayLayer, setSelectedOverlayLayerWithValue)
 MENU_VALUE(std::shared_ptr<DVDChoiceList>, getOverlayLayerList, nullptr, getOverlayLayerList)
 MENU_VALUE(QString, getMenuLastAppliedThemeID, QString(), getLastAppliedTheme)
 
+std::optional<VEZIFont> DVDMenuInterface::getTextObjectDefaultFont(DVDOID menu) const
+{
+    MENU_OR(menu, std::nullopt);
+    return VEZIUserPreferences().getMenuTextDefaultFont();
+}
+
+std::optional<VEZIColor> DVDMenuInterface::getTextObjectDefaultColor(DVDOID menu) const
+{
+    MENU_OR(menu, std::nullopt);
+    return VEZIUserPreferences().getMenuTextDefaultFontColor();
+}
+
 bool DVDMenuInterface::setMenuAspectRatio(DVDOID menu, int32_t aspect)
 {
     MENU_OR(menu, false);

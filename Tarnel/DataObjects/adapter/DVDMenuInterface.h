@@ -29,6 +29,7 @@
 class DVDButton;
 class DVDMenu;
 struct VEZIColor;
+struct VEZIFont;
 namespace Platform {
 class Image;
 }
@@ -112,6 +113,9 @@ public:
     void setSelectedOverlayLayer(DVDOID menu, uint32_t value);
     std::shared_ptr<DVDChoiceList> getOverlayLayerList(DVDOID menu) const;
     QString getMenuLastAppliedThemeID(DVDOID menu) const;
+    // The look of new text objects: the user's defaults for menu text (none without a menu).
+    std::optional<VEZIFont> getTextObjectDefaultFont(DVDOID menu) const;
+    std::optional<VEZIColor> getTextObjectDefaultColor(DVDOID menu) const;
     // Fills the caller's record; none (and the record untouched) without a menu.
     BColorInfo* getMenuColorInfo(DVDOID menu, BColorInfo* colorInfo) const;
     void setMenuColorInfo(DVDOID menu, const BColorInfo* colorInfo);

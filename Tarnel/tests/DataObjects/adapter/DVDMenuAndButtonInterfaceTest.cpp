@@ -6,6 +6,7 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
+#include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDStandard.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
@@ -94,6 +95,11 @@ TEST(DVDMenuInterface, ElementsAreCountedWithinTheirKind)
     f.menus.setMenuVideoAssetID(menu, picture->getID(), 3);
     EXPECT_EQ(f.ui.getSingleChoiceProperty(menu, QStringLiteral("Asset3")), picture->getID());
     EXPECT_EQ(f.menus.getMenuVideoAssetID(menu, 3), picture->getID());
+    // New text objects look as the user's defaults say.
+    const auto font = f.menus.getTextObjectDefaultFont(menu);
+    ASSERT_TRUE(font.has_value());
+    EXPECT_EQ(font->name, VEZIUserPreferences().getMenuTextDefaultFontName());
+    EXPECT_FALSE(f.menus.getTextObjectDefaultColor(0x5555).has_value());
 }
 
 TEST(DVDMenuInterface, DeletingOrMovingWhatIsNotThereSendsNothing)

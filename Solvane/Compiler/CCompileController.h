@@ -67,9 +67,7 @@ public:
     static constexpr uint32_t COMP_NO_ASSET_IN_CLIP = 0xC1030031u;
     static constexpr uint32_t COMP_INVALID_MARKER_POSITION = 0xC1030034u;
     static constexpr uint32_t COMP_INVALID_MIXANGLE_MARKER_POS = 0xC1030035u;
-    // A menu or command sequence beyond what a 16-bit jump-target value can carry.
-    static constexpr uint32_t COMP_MENU_JUMP_LIMIT_ERR = 0xC1030050u;
-    static constexpr uint32_t COMP_CMDSEQ_JUMP_LIMIT_ERR = 0xC1030051u;
+    static constexpr uint32_t COMP_PGC_LIMIT_ERR = 0xC1030010u;
 
     // CleanDirectory modes besides a title-set index 0-98.
     static constexpr int8_t kCleanAll = -2;
@@ -106,7 +104,8 @@ public:
 
     // ---- Integrity checks (before anything is compiled; the per-track ones take a title-set index) ----
     uint32_t CheckPlayerIntegrity();
-    // Refuses menus and command sequences whose indexes the 16-bit jump-target value cannot carry.
+    // Refuses menus and command sequences whose indexes the 16-bit jump-target value cannot carry:
+    // logs the first one by name, then answers 0xC103000C (menus) or 0xC1030010 (command sequences).
     uint32_t CheckJumpTargetIntegrity();
     uint32_t CheckLanguageIntegrity();
     uint32_t CheckMenuCompileIntegrity();

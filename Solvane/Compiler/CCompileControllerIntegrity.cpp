@@ -2,9 +2,11 @@
 #include "Compiler/CCompileController.h"
 
 #include "Compiler/DVDCompileProject.h"
+#include "Compiler/DVDInterThreadMessenger.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDMainThread.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/Bundle.h"
 
 #include <vector>
 
@@ -45,16 +47,21 @@ uint32_t CCompileController::CheckPlayerIntegrity()
 
 uint32_t CCompileController::CheckJumpTargetIntegrity()
 {
-    if (const int32_t index = mDVDMapper.FirstUnreachableMenuIndex(); index >= 0) {
-        SetSupplementalErrorString(mProject->getMenuName(mDVDMapper.GetSortedMenuID(uint32_t(index))));
-        SetSupplementalErrorString2(QString::number(index + 1));
-        return COMP_MENU_JUMP_LIMIT_ERR;
-    }
-    if (const int32_t index = mDVDMapper.FirstUnreachableCmdSeqIndex(); index >= 0) {
-        SetSupplementalErrorString(cmdSeqName(*mProject, mDVDMapper.GetSortedScriptID(uint32_t(index))));
-        SetSupplementalErrorString2(QString::number(index + 1));
-        return COMP_CMDSEQ_JUMP_LIMIT_ERR;
-    }
+    const auto refuse = [&](const char* key, const QString& name, int32_t index, uint32_t code) {
+        const QString format = Platform::Bundle::named(QStringLiteral("Solvane"))
+                                   .localizedString(QString::fromLatin1(key), QStringLiteral(""),
+                                                    QStringLiteral("CompilerNonLegacyErrors"));
+        const Platform::FormatArgList args{Platform::FormatArg(name), Platform::FormatArg(QString::number(index + 1))};
+        DVDInterThreadMessenger::SendMessageStringForProject(mProject, format, &args, eCompilerErrorMessage);
+        SetSupplementalErrorString(name);
+        return code;
+    };
+    if (const int32_t index = mDVDMapper.FirstUnreachableMenuIndex(); index >= 0)
+        return refuse("Menu_Beyond_Jump_Reach", mProject->getMenuName(mDVDMapper.GetSortedMenuID(uint32_t(index))),
+                      index, COMP_TOO_MANY_MENUS_ERR);
+    if (const int32_t index = mDVDMapper.FirstUnreachableCmdSeqIndex(); index >= 0)
+        return refuse("Command_Sequence_Beyond_Jump_Reach",
+                      cmdSeqName(*mProject, mDVDMapper.GetSortedScriptID(uint32_t(index))), index, COMP_PGC_LIMIT_ERR);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "CompilerTestSupport.h"
 
+#include "Runtime/Bundle.h"
+
 using namespace CompilerTest;
 using Object = DVDCompileProjectInMemory::Object;
 
@@ -86,6 +88,10 @@ TEST_F(IntegrityTest, ChaptersAndEndCommandsOfATitleMustFitItsProgramChain)
 
 TEST_F(IntegrityTest, MenusAndCommandSequencesBeyondTheReachOfJumpsAreRefusedByName)
 {
+    const auto reachText = [](const char* key) {
+        return Platform::Bundle::named(QStringLiteral("Solvane"))
+            .localizedString(QString::fromLatin1(key), QStringLiteral(""), QStringLiteral("CompilerNonLegacyErrors"));
+    };
     project.addTitleSet({addTrack(project, 1)}, addMenus(project, 1535));
     EXPECT_EQ(build(), 0u);
 
@@ -93,18 +99,24 @@ TEST_F(IntegrityTest, MenusAndCommandSequencesBeyondTheReachOfJumpsAreRefusedByN
     log->clear();
     project.addTitleSet({addTrack(project, 1)}, addMenus(project, 1000));
     project.addTitleSet({}, addMenus(project, 536, QStringLiteral("Extra")));
-    EXPECT_EQ(build(), CCompileController::COMP_MENU_JUMP_LIMIT_ERR);
-    EXPECT_EQ(lines(2), QStringList{messageText(CCompileController::COMP_MENU_JUMP_LIMIT_ERR,
-                                                QStringLiteral("Extra 536"), QStringLiteral("1536"))});
+    EXPECT_EQ(build(), CCompileController::COMP_TOO_MANY_MENUS_ERR);
+    const QString menuLine = Platform::stringWithFormat(reachText("Menu_Beyond_Jump_Reach"), QStringLiteral("Extra 536"),
+                                                        QStringLiteral("1536"));
+    EXPECT_TRUE(menuLine.contains(QLatin1String("Extra 536")));
+    EXPECT_EQ(lines(2), (QStringList{menuLine, messageText(CCompileController::COMP_TOO_MANY_MENUS_ERR)}));
 
     project = DVDCompileProjectInMemory();
     log->clear();
     project.addTitleSet({addTrack(project, 1)}, {}, 2031);
     EXPECT_EQ(build(), 0u);
+    // The track's pre-script becomes the 2032nd command sequence.
     project.object(project.titleSets[0].tracks[0])->preScript = project.getDiskScriptID(0);
-    EXPECT_EQ(build(), CCompileController::COMP_CMDSEQ_JUMP_LIMIT_ERR); // the track's pre-script is the 2032nd
-    EXPECT_TRUE(lines(2).contains(messageText(CCompileController::COMP_CMDSEQ_JUMP_LIMIT_ERR,
-                                              QStringLiteral("Movie"), QStringLiteral("2032"))));
+    log->clear();
+    EXPECT_EQ(build(), CCompileController::COMP_PGC_LIMIT_ERR);
+    const QString seqLine = Platform::stringWithFormat(reachText("Command_Sequence_Beyond_Jump_Reach"),
+                                                       QStringLiteral("Movie"), QStringLiteral("2032"));
+    EXPECT_TRUE(seqLine.contains(QLatin1String("\"Movie\"")));
+    EXPECT_EQ(lines(2).first(), seqLine);
 }
 
 TEST_F(IntegrityTest, DiscLanguagesNeedDistinctCodes)

@@ -210,6 +210,29 @@ public:
                             uint16_t& other) const;
     bool GetChapterEndTarget(uint16_t title, uint16_t chapter, uint16_t& kind, uint16_t& number, uint16_t& element,
                              uint16_t& other) const;
+    bool GetFirstPlayTarget(uint16_t& kind, uint16_t& number, uint16_t& element, uint16_t& streams) const;
+    bool GetMenuButtonTarget(uint32_t menuIndex, uint32_t buttonIndex, uint16_t& kind, uint16_t& number,
+                             uint16_t& element, uint32_t& system) const;
+    bool GetMenuCondJumpTarget(uint32_t menuIndex, uint16_t& kind, uint16_t& number, uint16_t& element) const;
+    bool GetTitleCondJumpTarget(uint16_t title, uint16_t& kind, uint16_t& number, uint16_t& element) const;
+    // The menu key of a chapter, else of its title; menu 0 when neither has one and the disc has menus.
+    bool GetTitleKeyTarget(uint16_t title, uint16_t chapter, uint16_t& kind, uint16_t& number, uint16_t& element,
+                           uint16_t& other) const;
+    // The track's menu-key targets, with the relay to take from title set vts when relayPGC is given.
+    bool GetSubtitleMenuTarget(uint16_t vts, uint16_t* relayPGC, uint16_t& kind, uint16_t& number,
+                               uint16_t& element, uint16_t& other) const;
+    bool GetAudioMenuTarget(uint16_t vts, uint16_t* relayPGC, uint16_t& kind, uint16_t& number, uint16_t& element,
+                            uint16_t& other) const;
+    bool GetAngleMenuTarget(uint16_t vts, uint16_t* relayPGC, uint16_t& kind, uint16_t& number, uint16_t& element,
+                            uint16_t& other) const;
+    bool GetChapterMenuTarget(uint16_t vts, uint16_t* relayPGC, uint16_t& kind, uint16_t& number,
+                              uint16_t& element, uint16_t& other) const;
+    bool IsTitleCondJumpTargetMissing(uint16_t title) const;
+    bool IsMenuCondJumpTargetMissing(uint32_t menuIndex) const;
+    // Whether a chapter other than the last ends with a jump other than into the next chapter.
+    bool HasCellJumpCmds(uint16_t title) const;
+    // The VMGM PGC of the target of a button shown during the movie (0 for a button without target).
+    uint16_t GetVMGMMovieButtonPGC(uint16_t vts, uint16_t cellMarkerIndex, uint16_t buttonIndex) const;
     uint16_t GetNumTitleEndCmds(uint16_t title) const;
     bool IsLastChapterEndAction(uint16_t title) const;
     bool IsTitleOnlyLastEndAction(uint16_t title) const;
@@ -233,6 +256,9 @@ private:
     DVDOID ChapterEndTargetID(DVDOID chapter, bool isEntry) const;
     bool TranslateObject(DVDOID objectID, uint16_t& kind, uint16_t& number, uint16_t& element) const;
     bool MenuKeyTargetExists(uint32_t v, int which) const;
+    bool GetMenuKeyTarget(int which, uint16_t vts, uint16_t* relayPGC, uint16_t& kind, uint16_t& number,
+                          uint16_t& element, uint16_t& other) const;
+    DVDOID TitlePreCondition(uint16_t title) const;
     bool TitleHasPrev(uint16_t v) const;
     bool TitleHasNext(uint16_t v) const;
 

@@ -366,6 +366,173 @@ int32_t CDVDMapper::GetEndChapterIndexFromCmdNum(uint16_t title, uint16_t n) con
     return -1;
 }
 
+// ---- More target queries ----
+
+bool CDVDMapper::GetFirstPlayTarget(uint16_t& kind, uint16_t& number, uint16_t& element, uint16_t& streams) const
+{
+    number = element = 0;
+    if (!mDVDObjects)
+        return false;
+    streams = mDVDObjects->getDiskInitialStreamSettings();
+    return TranslateObject(mDVDObjects->getDiskStartupAction(), kind, number, element);
+}
+
+bool CDVDMapper::GetMenuButtonTarget(uint32_t menuIndex, uint32_t buttonIndex, uint16_t& kind, uint16_t& number,
+                                     uint16_t& element, uint32_t& system) const
+{
+    if (!mDVDObjects)
+        return false;
+    const DVDOID button = mDVDObjects->getMenuDVDButtonID(GetSortedMenuID(menuIndex), buttonIndex);
+    TSAssert(button && "buttonID");
+    return button && GetButtonTarget(button, kind, number, element, system);
+}
+
+bool CDVDMapper::GetMenuCondJumpTarget(uint32_t menuIndex, uint16_t& kind, uint16_t& number, uint16_t& element) const
+{
+    number = element = 0;
+    if (!mDVDObjects)
+        return false;
+    const DVDOID condition = mDVDObjects->getMenuPreConditionID(GetSortedMenuID(menuIndex));
+    return TranslateObject(mDVDObjects->getPreConditionElseTarget(condition), kind, number, element);
+}
+
+DVDOID CDVDMapper::TitlePreCondition(uint16_t title) const
+{
+    uint16_t pl = 0;
+    DVDOID track = 0, story = 0;
+    if (!TitleObjects(title, nullptr, &pl, &track, &story) || !track)
+        return 0;
+    return pl == 0 ? mDVDObjects->getTrackPreConditionID(track) : mDVDObjects->getStoryPreConditionID(story);
+}
+
+bool CDVDMapper::GetTitleCondJumpTarget(uint16_t title, uint16_t& kind, uint16_t& number, uint16_t& element) const
+{
+    number = element = 0;
+    const DVDOID condition = TitlePreCondition(title);
+    return condition && TranslateObject(mDVDObjects->getPreConditionElseTarget(condition), kind, number, element);
+}
+
+bool CDVDMapper::IsTitleCondJumpTargetMissing(uint16_t title) const
+{
+    const DVDOID condition = TitlePreCondition(title);
+    return condition && mDVDObjects->isPreConditionEnabled(condition) &&
+           mDVDObjects->getPreConditionElseTarget(condition) == 0;
+}
+
+bool CDVDMapper::IsMenuCondJumpTargetMissing(uint32_t menuIndex) const
+{
+    if (!mDVDObjects)
+        return false;
+    const DVDOID condition = mDVDObjects->getMenuPreConditionID(GetSortedMenuID(menuIndex));
+    return condition && mDVDObjects->isPreConditionEnabled(condition) &&
+           mDVDObjects->getPreConditionElseTarget(condition) == 0;
+}
+
+bool CDVDMapper::GetTitleKeyTarget(uint16_t title, uint16_t chapter, uint16_t& kind, uint16_t& number,
+                                   uint16_t& element, uint16_t&) const
+{
+    uint16_t pl = 0;
+    DVDOID track = 0, story = 0;
+    if (!TitleObjects(title, nullptr, &pl, &track, &story) || !track)
+        return false;
+    const std::vector<DVDOID> chapters = TitleChapters(title);
+    DVDOID target = 0;
+    if (chapter < chapters.size())
+        target = pl == 0 ? mDVDObjects->getMarkerMenuKeyTarget(chapters[chapter])
+                         : mDVDObjects->getEntryMenuKeyTarget(chapters[chapter]);
+    if (target == 0 || target == DVDCompileProject::kSameAsParentTarget)
+        target = pl == 0 ? mDVDObjects->getTrackMenuTarget(track, true) : mDVDObjects->getStoryMenuTarget(story, true);
+    if (TranslateObject(target, kind, number, element))
+        return true;
+    if (GetNumMenus() == 0 && mNumDiskMenus == 0)
+        return false;
+    kind = kTargetMenu;
+    number = element = 0;
+    return true;
+}
+
+bool CDVDMapper::GetMenuKeyTarget(int which, uint16_t vts, uint16_t* relayPGC, uint16_t& kind, uint16_t& number,
+                                  uint16_t& element, uint16_t& other) const
+{
+    const DVDOID track = vts < mNumVTSs ? GetTrackIDForVTS(uint8_t(vts)) : 0;
+    if (!track)
+        return false;
+    DVDOID target = 0;
+    switch (which) {
+    case 0: target = mDVDObjects->getTrackSubtitleMenuTarget(track, true); break;
+    case 1: target = mDVDObjects->getTrackAudioMenuTarget(track, true); break;
+    case 2: target = mDVDObjects->getTrackAngleMenuTarget(track, true); break;
+    default: target = mDVDObjects->getTrackChapterMenuTarget(track, true); break;
+    }
+    if (!TranslateObject(target, kind, number, element))
+        return false;
+    if (relayPGC)
+        TranslateCrossVTSMTarget(vts, *relayPGC, kind, number, element, other);
+    return true;
+}
+
+bool CDVDMapper::GetSubtitleMenuTarget(uint16_t vts, uint16_t* relayPGC, uint16_t& kind, uint16_t& number,
+                                       uint16_t& element, uint16_t& other) const
+{
+    return GetMenuKeyTarget(0, vts, relayPGC, kind, number, element, other);
+}
+
+bool CDVDMapper::GetAudioMenuTarget(uint16_t vts, uint16_t* relayPGC, uint16_t& kind, uint16_t& number,
+                                    uint16_t& element, uint16_t& other) const
+{
+    return GetMenuKeyTarget(1, vts, relayPGC, kind, number, element, other);
+}
+
+bool CDVDMapper::GetAngleMenuTarget(uint16_t vts, uint16_t* relayPGC, uint16_t& kind, uint16_t& number,
+                                    uint16_t& element, uint16_t& other) const
+{
+    return GetMenuKeyTarget(2, vts, relayPGC, kind, number, element, other);
+}
+
+bool CDVDMapper::GetChapterMenuTarget(uint16_t vts, uint16_t* relayPGC, uint16_t& kind, uint16_t& number,
+                                      uint16_t& element, uint16_t& other) const
+{
+    return GetMenuKeyTarget(3, vts, relayPGC, kind, number, element, other);
+}
+
+bool CDVDMapper::HasCellJumpCmds(uint16_t title) const
+{
+    uint16_t pl = 0;
+    if (!TitleObjects(title, nullptr, &pl, nullptr, nullptr) || IsTitleOnlyLastEndAction(title))
+        return false;
+    const std::vector<DVDOID> chapters = TitleChapters(title);
+    if (chapters.size() <= 1)
+        return false;
+    for (size_t j = 0; j + 1 < chapters.size(); ++j) {
+        const DVDOID end = ChapterEndTargetID(chapters[j], pl != 0);
+        if (!end)
+            continue;
+        uint16_t kind = 0, number = 0, element = 0;
+        // Playing on into the next chapter needs no jump.
+        if (TranslateObject(end, kind, number, element) && kind == kTargetTitle && element == j + 1)
+            continue;
+        return true;
+    }
+    return false;
+}
+
+uint16_t CDVDMapper::GetVMGMMovieButtonPGC(uint16_t vts, uint16_t cellMarkerIndex, uint16_t buttonIndex) const
+{
+    const DVDOID track = vts < mNumVTSs ? GetTrackIDForVTS(uint8_t(vts)) : 0;
+    if (!track)
+        return 0;
+    const std::vector<DVDOID> cells = mDVDObjects->getTrackCellMarkerArray(track);
+    if (cellMarkerIndex >= cells.size())
+        return 0;
+    const DVDOID button = mDVDObjects->getMarkerButtonID(cells[cellMarkerIndex], buttonIndex);
+    uint16_t kind = 0, number = 0, element = 0;
+    if (!TranslateObject(mDVDObjects->getButtonTarget(button), kind, number, element))
+        return 0;
+    return uint16_t(GetVMGMFirstEndPGC() +
+                    mTargetPGCManager.GetTargetPGCOffset(GetTitleIndex(vts, 0), kind, number, element,
+                                                         uint16_t(mDVDObjects->getButtonSystemSetting32(button))));
+}
+
 // ---- Limits of the 16-bit value ----
 
 int32_t CDVDMapper::FirstUnreachableMenuIndex() const

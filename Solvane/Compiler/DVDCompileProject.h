@@ -115,6 +115,8 @@ public:
     virtual int32_t getDiskScriptIndex(DVDOID) const { return -1; }
     virtual DVDOID getDiskGlobalTrackID(uint32_t) const { return 0; }
     virtual DVDOID getDiskTitleTarget() const { return 0; }
+    virtual DVDOID getDiskStartupAction() const { return 0; }
+    virtual uint16_t getDiskInitialStreamSettings() const { return 0; }
     virtual DVDOID getDiskLanguageID(uint32_t) const { return 0; }
     virtual uint16_t getLanguageCode(DVDOID) const { return 0; }
     virtual QString getLanguageName(DVDOID) const { return {}; }
@@ -196,6 +198,13 @@ public:
     virtual DVDOID getMenuDVDButtonID(DVDOID, uint32_t) const { return 0; }
     virtual DVDOID getButtonTarget(DVDOID) const { return 0; }
     virtual uint32_t getButtonSystemSetting32(DVDOID) const { return 0; }
+
+    // Preconditions of menus, tracks and stories: in force or not, and where a failed one goes.
+    virtual DVDOID getMenuPreConditionID(DVDOID) const { return 0; }
+    virtual DVDOID getTrackPreConditionID(DVDOID) const { return 0; }
+    virtual DVDOID getStoryPreConditionID(DVDOID) const { return 0; }
+    virtual bool isPreConditionEnabled(DVDOID) const { return false; }
+    virtual DVDOID getPreConditionElseTarget(DVDOID) const { return 0; }
 
     // Scripts.
     virtual QString getScriptName(DVDOID) const { return {}; }

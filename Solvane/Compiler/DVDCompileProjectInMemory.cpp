@@ -689,3 +689,9 @@ uint32_t DVDCompileProjectInMemory::getNumScriptCommands(DVDOID script) const
     const Object* o = find(script, eDVDScript_CLASSID);
     return o ? o->scriptCommands : 0;
 }
+
+bool DVDCompileProjectInMemory::isPreConditionEnabled(DVDOID condition) const
+{
+    const Object* o = find(condition);
+    return o && o->conditionEnabled;
+}

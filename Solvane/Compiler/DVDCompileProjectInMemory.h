@@ -73,6 +73,9 @@ public:
         uint16_t languageCode = 0;              // languages
         int32_t assetFormat = 0;                // assets
         uint32_t scriptCommands = 0;            // scripts
+        DVDOID preCondition = 0;                // menus, tracks, stories
+        bool conditionEnabled = false;          // preconditions
+        DVDOID elseTarget = 0;                  // preconditions
     };
     struct TitleSet {
         DVDOID id = 0;
@@ -223,7 +226,17 @@ public:
     QString getScriptName(DVDOID script) const override;
     uint32_t getNumScriptCommands(DVDOID script) const override;
 
+    DVDOID getDiskStartupAction() const override { return startupAction; }
+    uint16_t getDiskInitialStreamSettings() const override { return initialStreams; }
+    DVDOID getMenuPreConditionID(DVDOID menu) const override { return field(menu, &Object::preCondition); }
+    DVDOID getTrackPreConditionID(DVDOID track) const override { return field(track, &Object::preCondition); }
+    DVDOID getStoryPreConditionID(DVDOID story) const override { return field(story, &Object::preCondition); }
+    bool isPreConditionEnabled(DVDOID condition) const override;
+    DVDOID getPreConditionElseTarget(DVDOID condition) const override { return field(condition, &Object::elseTarget); }
+
     DVDOID titleTarget = 0;
+    DVDOID startupAction = 0;
+    uint16_t initialStreams = 0;
 
 private:
     DVDOID field(DVDOID oid, DVDOID Object::*member) const;

@@ -348,3 +348,81 @@ TEST(DVDMapper, ADiscWithoutTitleSetsOrContentIsRefused)
     EXPECT_EQ(map.GetNumMenus(), 0u);
     EXPECT_EQ(map.GetCellLength(0, 3), 0u);
 }
+
+TEST(DVDMapper, TargetQueriesReadTheProjectsConnections)
+{
+    DVDCompileProjectInMemory project;
+    const std::vector<DVDOID> menus0 = addMenus(project, 2);
+    const std::vector<DVDOID> menus1 = addMenus(project, 1, QStringLiteral("Other"));
+    const DVDOID track0 = addTrack(project, 3);
+    const DVDOID track1 = addTrack(project, 2);
+    const std::vector<DVDOID> m0 = project.object(track0)->markers;
+    const std::vector<DVDOID> m1 = project.object(track1)->markers;
+    const DVDOID story = addStory(project, track0, {m0[0], m0[2]});
+    project.addTitleSet({track0}, menus0);
+    project.addTitleSet({track1}, menus1);
+
+    const auto condition = [&](bool enabled, DVDOID elseTarget) {
+        Object c;
+        c.conditionEnabled = enabled;
+        c.elseTarget = elseTarget;
+        return project.add(c);
+    };
+    project.startupAction = track1;
+    project.initialStreams = 0x0102;
+    project.object(menus0[0])->preCondition = condition(true, menus0[1]);
+    project.object(menus0[1])->preCondition = condition(true, 0);
+    project.object(story)->preCondition = condition(true, DVDCompileProject::kStopTarget);
+    project.object(track0)->menuTarget = menus0[0];
+    project.object(track0)->chapterMenuTarget = menus0[1];
+    project.object(track0)->subtitleMenuTarget = menus1[0];
+    project.object(m0[1])->menuKeyTarget = menus0[1];
+    project.object(m0[0])->endTarget = m0[1]; // plays on into the next chapter
+    project.object(m0[1])->endTarget = menus0[0];
+    project.object(m1[0])->endTarget = m1[1];
+    project.object(m1[0])->buttonIDs = {newButton(project, menus1[0])};
+    project.object(menus1[0])->buttonIDs = {newButton(project, track0, 0x10005)};
+    const auto map = buildMap(project);
+
+    uint16_t kind = 9, number = 9, element = 9, other = 9, streams = 0, relay = 9;
+    uint32_t system = 0;
+    ASSERT_TRUE(map->GetFirstPlayTarget(kind, number, element, streams));
+    EXPECT_EQ((std::vector<uint16_t>{kind, number, element, streams}),
+              (std::vector<uint16_t>{CDVDMapper::kTargetTitle, 2, 0, 0x0102}));
+    ASSERT_TRUE(map->GetMenuCondJumpTarget(0, kind, number, element));
+    EXPECT_EQ((std::vector<uint16_t>{kind, number}), (std::vector<uint16_t>{CDVDMapper::kTargetMenu, 1}));
+    EXPECT_FALSE(map->IsMenuCondJumpTargetMissing(0));
+    EXPECT_TRUE(map->IsMenuCondJumpTargetMissing(1));
+    ASSERT_TRUE(map->GetTitleCondJumpTarget(1, kind, number, element));
+    EXPECT_EQ(kind, CDVDMapper::kTargetExit);
+    EXPECT_FALSE(map->GetTitleCondJumpTarget(0, kind, number, element));
+    ASSERT_TRUE(map->GetMenuButtonTarget(2, 0, kind, number, element, system));
+    EXPECT_EQ((std::vector<uint32_t>{kind, number, element, system}),
+              (std::vector<uint32_t>{CDVDMapper::kTargetTitle, 0, 0, 5}));
+
+    // Menu keys: a chapter's own, else the title's.
+    ASSERT_TRUE(map->GetTitleKeyTarget(0, 1, kind, number, element, other));
+    EXPECT_EQ(number, 1);
+    ASSERT_TRUE(map->GetTitleKeyTarget(0, 0, kind, number, element, other));
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(map->GetNumTitleKeyCmds(0, nullptr, nullptr), 3u); // chapter 0 (title's key), 1 (own), 2 (title's)
+
+    // Subtitle and chapter menu entries exist for title set 0: the root menu follows them.
+    EXPECT_EQ(map->GetRootMenuPGC(0), 2u);
+    EXPECT_EQ(map->GetChapterMenuPGC(0), 1u);
+    EXPECT_EQ(map->GetAudioMenuPGC(0), 0u);
+    ASSERT_TRUE(map->GetChapterMenuTarget(0, &relay, kind, number, element, other));
+    EXPECT_EQ(relay, 0);
+    EXPECT_EQ(number, map->GetVTSMenuPGC(1));
+    ASSERT_TRUE(map->GetSubtitleMenuTarget(0, &relay, kind, number, element, other));
+    EXPECT_EQ(kind, CDVDMapper::kTargetRelayedMenu);
+    EXPECT_EQ(relay, 3);
+    EXPECT_FALSE(map->GetAudioMenuTarget(0, &relay, kind, number, element, other));
+
+    // Chapter ends: title 0 jumps from its second chapter; title 2 only plays on.
+    EXPECT_TRUE(map->HasCellJumpCmds(0));
+    EXPECT_FALSE(map->HasCellJumpCmds(2));
+    // The movie button's target follows the one chapter-end target in the VMGM.
+    EXPECT_EQ(map->GetNumVMGMTargetPGCs(), 2);
+    EXPECT_EQ(map->GetVMGMMovieButtonPGC(1, 0, 0), 9);
+}

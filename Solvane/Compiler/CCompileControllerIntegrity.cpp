@@ -252,7 +252,8 @@ uint32_t CCompileController::CheckMovieAudioIntegrity(unsigned long vts)
     if (used == 0 || !mProject->isNTSC())
         return 0;
     for (uint32_t u = 0; u < used; ++u) {
-        const DVDOID stream = mProject->getTrackAudioStreamID(track, mProject->getTrackAudioStreamByUsedIndex(track, u));
+        const DVDOID stream =
+            mProject->getTrackAudioStreamID(track, mProject->getTrackAudioStreamByUsedIndex(track, u));
         TSAssert(stream && "audioStreamID");
         if (mProject->getNumStreamClips(stream) == 0)
             continue;

@@ -566,22 +566,23 @@ uint16_t CDVDMapper::FindVMGParentalPGC(DVDOID objectID) const
 
 // ---- VTSM ----
 
+DVDOID CDVDMapper::MenuKeyConnection(uint32_t v, int which) const
+{
+    const DVDOID track = v < mNumVTSs ? GetTrackIDForVTS(uint8_t(v)) : 0;
+    if (!track)
+        return 0;
+    switch (which) {
+    case 0: return mDVDObjects->getTrackSubtitleMenuTarget(track, true);
+    case 1: return mDVDObjects->getTrackAudioMenuTarget(track, true);
+    case 2: return mDVDObjects->getTrackAngleMenuTarget(track, true);
+    default: return mDVDObjects->getTrackChapterMenuTarget(track, true);
+    }
+}
+
 bool CDVDMapper::MenuKeyTargetExists(uint32_t v, int which) const
 {
-    if (v >= mNumVTSs)
-        return false;
-    const DVDOID track = GetTrackIDForVTS(uint8_t(v));
-    if (!track)
-        return false;
-    DVDOID target = 0;
-    switch (which) {
-    case 0: target = mDVDObjects->getTrackSubtitleMenuTarget(track, true); break;
-    case 1: target = mDVDObjects->getTrackAudioMenuTarget(track, true); break;
-    case 2: target = mDVDObjects->getTrackAngleMenuTarget(track, true); break;
-    default: target = mDVDObjects->getTrackChapterMenuTarget(track, true); break;
-    }
-    const DVDObjectLocatorPtr locator = LocateObjectAndMapScript(target, 0);
-    return locator->getType() != DVDObjectLocator::kNothing;
+    const DVDOID target = MenuKeyConnection(v, which);
+    return target && LocateObjectAndMapScript(target, 0)->getType() != DVDObjectLocator::kNothing;
 }
 
 bool CDVDMapper::IsSubtitleMenu(uint32_t v) const { return MenuKeyTargetExists(v, 0); }

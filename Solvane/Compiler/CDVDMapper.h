@@ -255,6 +255,8 @@ private:
     std::vector<DVDOID> TitleChapters(uint16_t title) const;
     DVDOID ChapterEndTargetID(DVDOID chapter, bool isEntry) const;
     bool TranslateObject(DVDOID objectID, uint16_t& kind, uint16_t& number, uint16_t& element) const;
+    // The track's subtitle (0), audio (1), angle (2) or chapter (3) menu connection.
+    DVDOID MenuKeyConnection(uint32_t v, int which) const;
     bool MenuKeyTargetExists(uint32_t v, int which) const;
     bool GetMenuKeyTarget(int which, uint16_t vts, uint16_t* relayPGC, uint16_t& kind, uint16_t& number,
                           uint16_t& element, uint16_t& other) const;

@@ -454,17 +454,7 @@ bool CDVDMapper::GetTitleKeyTarget(uint16_t title, uint16_t chapter, uint16_t& k
 bool CDVDMapper::GetMenuKeyTarget(int which, uint16_t vts, uint16_t* relayPGC, uint16_t& kind, uint16_t& number,
                                   uint16_t& element, uint16_t& other) const
 {
-    const DVDOID track = vts < mNumVTSs ? GetTrackIDForVTS(uint8_t(vts)) : 0;
-    if (!track)
-        return false;
-    DVDOID target = 0;
-    switch (which) {
-    case 0: target = mDVDObjects->getTrackSubtitleMenuTarget(track, true); break;
-    case 1: target = mDVDObjects->getTrackAudioMenuTarget(track, true); break;
-    case 2: target = mDVDObjects->getTrackAngleMenuTarget(track, true); break;
-    default: target = mDVDObjects->getTrackChapterMenuTarget(track, true); break;
-    }
-    if (!TranslateObject(target, kind, number, element))
+    if (!TranslateObject(MenuKeyConnection(vts, which), kind, number, element))
         return false;
     if (relayPGC)
         TranslateCrossVTSMTarget(vts, *relayPGC, kind, number, element, other);

@@ -149,7 +149,8 @@ void build(DVDCompileProjectInMemory& project, const std::vector<TitleSetSpec>& 
         };
         if (spec.prescript == QLatin1String("menu"))
             for (uint32_t m = 0; m < project.numVideoTitleSetMenus(set); ++m)
-                project.object(project.videoTitleSetMenuID(set, m))->preScript = newScript(QStringLiteral("Pre-script"));
+                project.object(project.videoTitleSetMenuID(set, m))->preScript =
+                    newScript(QStringLiteral("Pre-script"));
         const DVDOID track = project.numVideoTitleSetTracks(set) ? project.videoTitleSetTrackID(set, 0) : 0;
         if (track && spec.prescript == QLatin1String("track"))
             project.object(track)->preScript = newScript(QStringLiteral("Pre-script"));

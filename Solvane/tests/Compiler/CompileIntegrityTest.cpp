@@ -100,7 +100,8 @@ TEST_F(IntegrityTest, MenusAndCommandSequencesBeyondTheReachOfJumpsAreRefusedByN
     project.addTitleSet({addTrack(project, 1)}, addMenus(project, 1000));
     project.addTitleSet({}, addMenus(project, 536, QStringLiteral("Extra")));
     EXPECT_EQ(build(), CCompileController::COMP_TOO_MANY_MENUS_ERR);
-    const QString menuLine = Platform::stringWithFormat(reachText("Menu_Beyond_Jump_Reach"), QStringLiteral("Extra 536"),
+    const QString menuLine = Platform::stringWithFormat(reachText("Menu_Beyond_Jump_Reach"),
+                                                        QStringLiteral("Extra 536"),
                                                         QStringLiteral("1536"));
     EXPECT_TRUE(menuLine.contains(QLatin1String("Extra 536")));
     EXPECT_EQ(lines(2), (QStringList{menuLine, messageText(CCompileController::COMP_TOO_MANY_MENUS_ERR)}));
@@ -236,7 +237,8 @@ TEST_F(IntegrityTest, ClipsWithoutAssetsAndAudioThatNTSCPlayersMayNotPlay)
 
     // NTSC with MPEG audio only: a warning, and the build goes on. PAL: no warning.
     EXPECT_EQ(build(), 0u);
-    EXPECT_EQ(lines(1), QStringList{messageText(CCompileController::COMP_AUDIO_NOT_COMPATIBLE, QStringLiteral("Movie"))});
+    EXPECT_EQ(lines(1),
+              QStringList{messageText(CCompileController::COMP_AUDIO_NOT_COMPATIBLE, QStringLiteral("Movie"))});
     log->clear();
     project.ntsc = false;
     EXPECT_EQ(build(), 0u);

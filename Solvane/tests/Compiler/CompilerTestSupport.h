@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -151,6 +152,21 @@ inline DVDOID addStory(DVDCompileProjectInMemory& project, DVDOID track, const s
     const DVDOID id = project.add(story);
     project.object(track)->stories.push_back(id);
     return id;
+}
+
+// Runs a command-line tool; its exit code and standard output.
+struct ToolRun {
+    int exitCode;
+    QString output;
+};
+inline ToolRun runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.start();
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
 }
 
 // Starts the build and serves the main thread's hand-offs until it has finished; the status code.

@@ -426,3 +426,41 @@ TEST(DVDMapper, TargetQueriesReadTheProjectsConnections)
     EXPECT_EQ(map->GetNumVMGMTargetPGCs(), 2);
     EXPECT_EQ(map->GetVMGMMovieButtonPGC(1, 0, 0), 9);
 }
+
+TEST(DVDMapper, GoUpPGCsAndTheTitlesPreviousAndNextPGCs)
+{
+    DVDCompileProjectInMemory project;
+    const std::vector<DVDOID> menus0 = addMenus(project, 2);
+    const std::vector<DVDOID> menus1 = addMenus(project, 2, QStringLiteral("Other"));
+    const DVDOID track = addTrack(project, 2);
+    addStory(project, track, {project.object(track)->markers[1]});
+    project.object(track)->prevTarget = menus0[0];
+    project.object(track)->nextTarget = menus0[1];
+    project.addTitleSet({track}, menus0);
+    project.addTitleSet({}, menus1, 1);
+    project.object(menus0[1])->goUpTarget = menus0[0]; // same title set
+    project.object(menus1[0])->goUpTarget = menus0[0]; // another title set
+    project.object(menus1[1])->goUpTarget = project.getDiskScriptID(0); // a command sequence of its own title set
+    const auto map = buildMap(project);
+
+    EXPECT_FALSE(map->IsCrossVTSGoUpPGC(0)); // no go-up target
+    EXPECT_EQ(map->GetVTSGoUpPGC(0), 0u);
+    EXPECT_FALSE(map->IsCrossVTSGoUpPGC(1));
+    EXPECT_EQ(map->GetVTSGoUpPGC(1), map->GetVTSMenuPGC(0));
+    EXPECT_TRUE(map->IsCrossVTSGoUpPGC(2));
+    EXPECT_EQ(map->GetVTSGoUpPGC(2), map->GetVTSFirstGoUpPGC(1));
+    EXPECT_EQ(map->GetNumVTSMPGCs(1), map->GetVTSFirstGoUpPGC(1) + 1);
+    EXPECT_FALSE(map->IsCrossVTSGoUpPGC(3));
+    EXPECT_EQ(map->GetVTSGoUpPGC(3), map->GetVTSFirstCmdSeqPGC(1));
+
+    // The track's title: one PGC per playlist, then its previous and next PGCs.
+    EXPECT_EQ(map->GetNumPGCsInVTS(0), 4u);
+    EXPECT_TRUE(map->IsMultiPGCTitle(0, 0));
+    EXPECT_EQ(map->GetTitlePrevPGC(0, 0), 2u);
+    EXPECT_EQ(map->GetTitleNextPGC(0, 0), 3u);
+    EXPECT_FALSE(map->IsTitleNextPGC(0, 1));
+    EXPECT_EQ(map->GetTitleNextPGC(0, 1), 2u);
+    EXPECT_EQ(map->GetNumPGCsInVTS(1), 1u);
+    // A title with a previous or next target has its menu key examined on the first chapter only.
+    EXPECT_EQ(map->GetNumTitleKeyCmds(0, nullptr, nullptr), 0u);
+}

@@ -253,6 +253,8 @@ uint32_t CCompileController::PreCompile()
 
     if (const uint32_t result = mDVDMapper.BuildMap(mProject, 1, 0))
         return result;
+    if (const uint32_t result = CheckPlayerIntegrity())
+        return result;
 
     if (mDVDMapper.GetNumTitles() > 99)
         return COMP_TOO_MANY_MOVIES_ERR;
@@ -260,6 +262,8 @@ uint32_t CCompileController::PreCompile()
         return COMP_TOO_MANY_MENUS_ERR;
     if (mDVDMapper.GetNumVTS() == 0)
         return COMP_NEEDS_MOVIE;
+    if (const uint32_t result = CheckJumpTargetIntegrity())
+        return result;
 
     if (const uint32_t result = SetupProgressManager())
         return result;
@@ -269,6 +273,13 @@ uint32_t CCompileController::PreCompile()
         if (!mProject->parseUsedAssets(&CCompileController::ExtEncodeProgressUpdate))
             return mProject->checkUsedAssetsForParserError() == 1 ? PARSING_ERR : COMP_BUILD_CANCELLED_LOG_MSG;
     }
+
+    if (const uint32_t result = CheckLanguageIntegrity())
+        return result;
+    if (const uint32_t result = CheckMenuCompileIntegrity())
+        return result;
+    if (const uint32_t result = CheckTitleSetIntegrity())
+        return result;
 
     if (const uint32_t result = mDVDMapper.BuildMap(mProject, 1, 0))
         return result;

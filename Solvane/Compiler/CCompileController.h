@@ -50,6 +50,24 @@ public:
     static constexpr uint32_t ENCODER_GENERAL_ERROR = 0xC10200A6u;
     static constexpr uint32_t ENCODER_DISK_FULL_ERROR = 0xC10200A7u;
     static constexpr uint32_t ENCODER_PROTECTED_ERROR = 0xC10200A8u;
+    // Integrity checks.
+    static constexpr uint32_t COMP_AUDIO_NOT_COMPATIBLE = 0x4103002Bu;
+    static constexpr uint32_t COMP_ILLEGAL_MARKER_LOG_MSG = 0x41030037u;
+    static constexpr uint32_t COMP_MENU_INCOMPATIBLE_LOG_MSG = 0x41030041u;
+    static constexpr uint32_t COMP_EMPTY_VTS_LOG_MSG = 0x41030043u;
+    static constexpr uint32_t COMP_TOO_MANY_CHAPTERS_ERR = 0xC1030009u;
+    static constexpr uint32_t COMP_CHAPTER_END_LIMIT_ERR = 0xC1030011u;
+    static constexpr uint32_t COMP_ANGLE_CHAPTER_LIMIT = 0xC1030017u;
+    static constexpr uint32_t COMP_INVALID_MARKER_IN_MOVIE = 0xC103001Eu;
+    static constexpr uint32_t COMP_EMPTY_PLAYLIST_ERR = 0xC1030022u;
+    static constexpr uint32_t COMP_NO_VIDEO_ASSET_ERR = 0xC1030027u;
+    static constexpr uint32_t COMP_MENU_VTS_MISMATCH = 0xC103002Du;
+    static constexpr uint32_t COMP_MAX_PTT_EXCEEDED = 0xC103002Fu;
+    static constexpr uint32_t COMP_DUPLICATE_LANGUAGES_ERR = 0xC1030030u;
+    static constexpr uint32_t COMP_NO_ASSET_IN_CLIP = 0xC1030031u;
+    static constexpr uint32_t COMP_INVALID_MARKER_POSITION = 0xC1030034u;
+    static constexpr uint32_t COMP_INVALID_MIXANGLE_MARKER_POS = 0xC1030035u;
+    static constexpr uint32_t COMP_PGC_LIMIT_ERR = 0xC1030010u;
 
     // CleanDirectory modes besides a title-set index 0-98.
     static constexpr int8_t kCleanAll = -2;
@@ -83,6 +101,22 @@ public:
     uint32_t WriteLayoutInfoFile(const char* path);
     uint32_t CreateJacketPictures();
     uint32_t RemoveUnusedDataFromProject() { return 0; }
+
+    // ---- Integrity checks (before anything is compiled; the per-track ones take a title-set index) ----
+    uint32_t CheckPlayerIntegrity();
+    // Refuses menus and command sequences whose indexes the 16-bit jump-target value cannot carry:
+    // logs the first one by name, then answers 0xC103000C (menus) or 0xC1030010 (command sequences).
+    uint32_t CheckJumpTargetIntegrity();
+    uint32_t CheckLanguageIntegrity();
+    uint32_t CheckMenuCompileIntegrity();
+    uint32_t CheckMovieClipAssets(unsigned long vts);
+    // Moves chapter markers to GOP starts and deletes illegal ones when fixing; else reports them.
+    uint32_t AdjustMovieCompileIntegrity(unsigned long vts);
+    uint32_t CheckMovieCompileIntegrity(unsigned long vts);
+    uint32_t CheckMovieMinimumMarkerDistance(unsigned long vts);
+    uint32_t CheckMovieAudioIntegrity(unsigned long vts);
+    // The track checks of every title set, or the empty-title-set warning.
+    uint32_t CheckTitleSetIntegrity();
 
     // ---- Target folder ----
     uint32_t CheckDiskFreeSpace();

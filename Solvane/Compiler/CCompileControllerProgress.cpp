@@ -16,7 +16,7 @@ uint32_t CCompileController::SetupProgressManager()
     const uint32_t languages = mProject->getNumDiskLanguages();
     for (uint32_t vts = 0; vts < mDVDMapper.GetNumVTS(); ++vts) {
         for (uint32_t m = 0; m < mDVDMapper.GetNumVTSMenus(vts); ++m) {
-            const DVDOID menu = mDVDMapper.GetSortedMenuID(vts, m);
+            const DVDOID menu = mDVDMapper.GetSortedMenuID(mDVDMapper.GetVTSFirstMenuIndex(vts) + m);
             TSAssert(menu && "menuID");
             const uint32_t buttons = mProject->getNumMenuDVDButtons(menu);
             const double weight = mProject->isLayeredMenu(menu) && buttons ? 2.0 * buttons : 1.0;
@@ -30,7 +30,7 @@ uint32_t CCompileController::SetupProgressManager()
     }
 
     for (uint32_t vts = 0; vts < mDVDMapper.GetNumVTS(); ++vts) {
-        const DVDOID track = mDVDMapper.GetTrackIDForVTS(vts);
+        const DVDOID track = mDVDMapper.GetTrackIDForVTS(uint8_t(vts));
         if (!track)
             continue;
         const QString trackName = mProject->getTrackName(track);

@@ -8,9 +8,11 @@
 #pragma once
 
 #include "DataObjects/DVDObjectID.h"
+#include "DataObjects/adapter/DVDObjectLocator.h"
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 class DVDProject;
 
@@ -94,4 +96,117 @@ public:
     virtual uint64_t getActualEffectiveTransitionDuration(DVDOID transition) const = 0;
     virtual bool isActualTransitionActive(DVDOID transition) const = 0;
     virtual DVDOID visualObjectIDFor(DVDOID transition) const = 0;
+
+    // ---- Numbering and navigation (the mapper and the integrity checks) ----
+    // What a project cannot answer reads as "nothing there": 0, false, an empty list, -1 for an
+    // index. Connections are object ids, 0 for none; kSameAsParentTarget is the model's
+    // "same as the parent" value that the ultimate-target getters resolve.
+    static constexpr DVDOID kSameAsParentTarget = 0x00000000FFFFFF08ull;
+    static constexpr DVDOID kStopTarget = 0x00000000FFFFFF00ull;
+    static constexpr DVDOID kResumeTarget = 0x00000000FFFFFF01ull;
+
+    // Disc-level lists, in the disc's own order.
+    virtual uint32_t getNumDiskMenus() const { return 0; }
+    virtual uint32_t getNumDiskScripts() const { return 0; }
+    virtual uint32_t getNumDiskTitles() const { return 0; } // tracks plus slideshows
+    virtual DVDOID getDiskMenuID(uint32_t) const { return 0; }
+    virtual DVDOID getDiskScriptID(uint32_t) const { return 0; }
+    virtual int32_t getDiskMenuIndex(DVDOID) const { return -1; }
+    virtual int32_t getDiskScriptIndex(DVDOID) const { return -1; }
+    virtual DVDOID getDiskGlobalTrackID(uint32_t) const { return 0; }
+    virtual DVDOID getDiskTitleTarget() const { return 0; }
+    virtual DVDOID getDiskStartupAction() const { return 0; }
+    virtual uint16_t getDiskInitialStreamSettings() const { return 0; }
+    virtual DVDOID getDiskLanguageID(uint32_t) const { return 0; }
+    virtual uint16_t getLanguageCode(DVDOID) const { return 0; }
+    virtual QString getLanguageName(DVDOID) const { return {}; }
+    // Where a jump target sits (never null).
+    virtual DVDObjectLocatorPtr locateObject(DVDOID) const { return DVDObjectLocator::create(); }
+
+    // Title sets.
+    virtual DVDOID videoTitleSetScriptID(DVDOID, uint32_t) const { return 0; }
+    // The display aspect ratio of the title set's menu specification: 0 is 4:3.
+    virtual uint32_t videoTitleSetMenuAspectRatio(DVDOID) const { return 0; }
+    virtual uint32_t getMenuTitleSetID(DVDOID) const { return 0; }
+    virtual uint32_t getScriptTitleSetID(DVDOID) const { return 0; }
+    virtual bool isItemCompatibleWithVideoTitleSet(DVDOID, DVDOID) const { return true; }
+
+    // Tracks, streams, clips and assets.
+    virtual uint64_t getPrimaryStreamLength(DVDOID track) const { return getTrackLength(track); }
+    virtual bool isMixedAngle(DVDOID) const { return false; }
+    virtual uint32_t getNumTrackCells(DVDOID track) const { return uint32_t(getTrackCellMarkerArray(track).size()); }
+    virtual uint32_t CheckTrackAngleIntegrity(DVDOID) const { return 0; }
+    virtual uint32_t getNumTrackAudioStreams(DVDOID, bool) const { return 0; }
+    virtual uint32_t getTrackAudioStreamByUsedIndex(DVDOID, uint32_t) const { return 0; }
+    virtual DVDOID getTrackAudioStreamID(DVDOID, uint32_t) const { return 0; }
+    virtual DVDOID getClipAssetID(DVDOID) const { return 0; }
+    virtual int32_t getAssetFormat(DVDOID) const { return 0; }
+    // The time moved to a GOP start of the stream.
+    virtual uint64_t getStreamGOPAdjustedSCR(DVDOID, uint64_t time, bool, bool) const { return time; }
+
+    // Markers (lists in time order).
+    virtual std::vector<DVDOID> getTrackMarkerArray(DVDOID) const { return {}; }
+    virtual std::vector<DVDOID> getTrackChapterMarkerArray(DVDOID) const { return {}; }
+    virtual std::vector<DVDOID> getTrackCellMarkerArray(DVDOID) const { return {}; }
+    virtual uint64_t getTrackMarkerLength(DVDOID, uint32_t) const { return 0; }
+    virtual DVDOID getTrackChapterID(DVDOID, uint32_t) const { return 0; }
+    virtual int32_t getTrackChapterIndex(DVDOID, DVDOID) const { return -1; }
+    virtual bool isMarkerCell(DVDOID) const { return false; }
+    virtual bool isMarkerChapter(DVDOID) const { return false; }
+    virtual bool isMarkerButtonHighlight(DVDOID) const { return false; }
+    virtual uint64_t getMarkerPos(DVDOID) const { return 0; }
+    virtual QString getMarkerName(DVDOID) const { return {}; }
+    virtual DVDOID getMarkerEndTarget(DVDOID) const { return 0; }
+    virtual DVDOID getMarkerMenuKeyTarget(DVDOID) const { return 0; }
+    virtual uint32_t getNumMarkerButtons(DVDOID) const { return 0; }
+    virtual DVDOID getMarkerButtonID(DVDOID, uint32_t) const { return 0; }
+    // Project changes; the compiler makes them on the main thread.
+    virtual void setMarkerPos(DVDOID, uint64_t) {}
+    virtual void deleteTrackMarker(DVDOID, DVDOID) {}
+
+    // Stories and their entries.
+    virtual uint32_t getNumTrackStories(DVDOID) const { return 0; }
+    virtual DVDOID getTrackStoryID(DVDOID, uint32_t) const { return 0; }
+    virtual QString getStoryName(DVDOID) const { return {}; }
+    virtual uint32_t getNumStoryEntries(DVDOID) const { return 0; }
+    virtual DVDOID getStoryEntryID(DVDOID, uint32_t) const { return 0; }
+    virtual DVDOID getEntryMarkerRef(DVDOID) const { return 0; }
+    virtual DVDOID getEntryEndTarget(DVDOID) const { return 0; }
+    virtual DVDOID getEntryMenuKeyTarget(DVDOID) const { return 0; }
+
+    // Connections of tracks and stories.
+    virtual DVDOID getTrackPreScriptTarget(DVDOID) const { return 0; }
+    virtual DVDOID getTrackEndTarget(DVDOID) const { return 0; }
+    virtual DVDOID getTrackNextTarget(DVDOID) const { return 0; }
+    virtual DVDOID getTrackPrevTarget(DVDOID) const { return 0; }
+    virtual DVDOID getTrackMenuTarget(DVDOID, bool) const { return 0; }
+    virtual DVDOID getTrackChapterMenuTarget(DVDOID, bool) const { return 0; }
+    virtual DVDOID getTrackAngleMenuTarget(DVDOID, bool) const { return 0; }
+    virtual DVDOID getTrackSubtitleMenuTarget(DVDOID, bool) const { return 0; }
+    virtual DVDOID getTrackAudioMenuTarget(DVDOID, bool) const { return 0; }
+    virtual DVDOID getStoryPreScriptTarget(DVDOID) const { return 0; }
+    virtual DVDOID getStoryEndTarget(DVDOID, bool) const { return 0; }
+    virtual DVDOID getStoryNextTarget(DVDOID) const { return 0; }
+    virtual DVDOID getStoryPrevTarget(DVDOID) const { return 0; }
+    virtual DVDOID getStoryMenuTarget(DVDOID, bool) const { return 0; }
+
+    // Menus and buttons.
+    virtual DVDOID getMenuPreScript(DVDOID) const { return 0; }
+    virtual DVDOID getMenuTimeoutTarget(DVDOID) const { return 0; }
+    virtual int32_t getMenuPlaybackEndState(DVDOID) const { return 0; }
+    virtual DVDOID getMenuGoUpTarget(DVDOID) const { return 0; }
+    virtual DVDOID getMenuDVDButtonID(DVDOID, uint32_t) const { return 0; }
+    virtual DVDOID getButtonTarget(DVDOID) const { return 0; }
+    virtual uint32_t getButtonSystemSetting32(DVDOID) const { return 0; }
+
+    // Preconditions of menus, tracks and stories: in force or not, and where a failed one goes.
+    virtual DVDOID getMenuPreConditionID(DVDOID) const { return 0; }
+    virtual DVDOID getTrackPreConditionID(DVDOID) const { return 0; }
+    virtual DVDOID getStoryPreConditionID(DVDOID) const { return 0; }
+    virtual bool isPreConditionEnabled(DVDOID) const { return false; }
+    virtual DVDOID getPreConditionElseTarget(DVDOID) const { return 0; }
+
+    // Scripts.
+    virtual QString getScriptName(DVDOID) const { return {}; }
+    virtual uint32_t getNumScriptCommands(DVDOID) const { return 0; }
 };

@@ -1,5 +1,9 @@
 #include "Compiler/DVDCompileProjectInMemory.h"
 
+#include "DataObjects/DVDConstantStrings.h"
+
+#include <algorithm>
+
 uint64_t DVDCompileProject::getUsedAssetEncodeDataLeft(int32_t* error, QString* errorFilepath) const
 {
     if (error)
@@ -39,6 +43,12 @@ uint32_t DVDCompileProjectInMemory::addTitleSet(std::vector<DVDOID> tracks, std:
     set.tracks = std::move(tracks);
     set.menus = std::move(menus);
     set.scripts = scripts;
+    for (uint32_t i = 0; i < scripts; ++i) {
+        Object script;
+        script.classID = eDVDScript_CLASSID;
+        script.name = QStringLiteral("Script %1").arg(i + 1);
+        set.scriptIDs.push_back(add(script));
+    }
     titleSets.push_back(std::move(set));
     return uint32_t(titleSets.size() - 1);
 }
@@ -61,20 +71,25 @@ const DVDCompileProjectInMemory::TitleSet* DVDCompileProjectInMemory::titleSet(D
 
 const DVDCompileProjectInMemory::VideoStream* DVDCompileProjectInMemory::stream(DVDOID id) const
 {
-    for (const auto& [oid, object] : objects)
+    for (const auto& [oid, object] : objects) {
         for (const VideoStream& s : object.videoStreams)
             if (s.id == id)
                 return &s;
+        for (const VideoStream& s : object.audioStreams)
+            if (s.id == id)
+                return &s;
+    }
     return nullptr;
 }
 
 const DVDCompileProjectInMemory::Clip* DVDCompileProjectInMemory::clip(DVDOID id) const
 {
     for (const auto& [oid, object] : objects)
-        for (const VideoStream& s : object.videoStreams)
-            for (const Clip& c : s.clips)
-                if (c.id == id)
-                    return &c;
+        for (const auto* streams : {&object.videoStreams, &object.audioStreams})
+            for (const VideoStream& s : *streams)
+                for (const Clip& c : s.clips)
+                    if (c.id == id)
+                        return &c;
     return nullptr;
 }
 
@@ -98,7 +113,7 @@ uint32_t DVDCompileProjectInMemory::numVideoTitleSetMenus(DVDOID id) const
 uint32_t DVDCompileProjectInMemory::numVideoTitleSetScripts(DVDOID id) const
 {
     const TitleSet* set = titleSet(id);
-    return set ? set->scripts : 0;
+    return set ? uint32_t(set->scriptIDs.size()) : 0;
 }
 
 DVDOID DVDCompileProjectInMemory::videoTitleSetTrackID(DVDOID id, uint32_t index) const
@@ -164,7 +179,7 @@ bool DVDCompileProjectInMemory::isLayeredMenu(DVDOID menu) const
 uint32_t DVDCompileProjectInMemory::getNumMenuDVDButtons(DVDOID menu) const
 {
     const Object* o = find(menu, kMenuClassID);
-    return o ? o->buttons : 0;
+    return o ? (o->buttonIDs.empty() ? o->buttons : uint32_t(o->buttonIDs.size())) : 0;
 }
 
 bool DVDCompileProjectInMemory::isMenuRenderedInAnyLanguage(DVDOID menu) const
@@ -243,4 +258,440 @@ DVDOID DVDCompileProjectInMemory::visualObjectIDFor(DVDOID transition) const
 {
     const Object* o = find(transition);
     return o ? o->visualObject : 0;
+}
+
+// ---- Navigation ----
+
+DVDCompileProjectInMemory::Object* DVDCompileProjectInMemory::object(DVDOID oid)
+{
+    const auto it = objects.find(oid);
+    return it == objects.end() ? nullptr : &it->second;
+}
+
+DVDOID DVDCompileProjectInMemory::addLanguage(const QString& name, uint16_t code)
+{
+    Object language;
+    language.classID = eDVDLanguage_CLASSID;
+    language.name = name;
+    language.languageCode = code;
+    languageIDs.push_back(add(language));
+    languages = uint32_t(languageIDs.size());
+    return languageIDs.back();
+}
+
+DVDOID DVDCompileProjectInMemory::field(DVDOID oid, DVDOID Object::*member) const
+{
+    const Object* o = find(oid);
+    return o ? o->*member : 0;
+}
+
+std::vector<DVDOID> DVDCompileProjectInMemory::diskMenus() const
+{
+    std::vector<DVDOID> out;
+    for (const TitleSet& set : titleSets)
+        out.insert(out.end(), set.menus.begin(), set.menus.end());
+    return out;
+}
+
+std::vector<DVDOID> DVDCompileProjectInMemory::diskScripts() const
+{
+    std::vector<DVDOID> out;
+    for (const TitleSet& set : titleSets)
+        out.insert(out.end(), set.scriptIDs.begin(), set.scriptIDs.end());
+    return out;
+}
+
+std::vector<DVDOID> DVDCompileProjectInMemory::diskTracks() const
+{
+    std::vector<DVDOID> out;
+    for (const TitleSet& set : titleSets)
+        out.insert(out.end(), set.tracks.begin(), set.tracks.end());
+    return out;
+}
+
+static DVDOID at(const std::vector<DVDOID>& list, uint32_t index)
+{
+    return index < list.size() ? list[index] : 0;
+}
+
+static int32_t indexOf(const std::vector<DVDOID>& list, DVDOID oid)
+{
+    const auto it = std::find(list.begin(), list.end(), oid);
+    return oid == 0 || it == list.end() ? -1 : int32_t(it - list.begin());
+}
+
+DVDOID DVDCompileProjectInMemory::getDiskMenuID(uint32_t index) const { return at(diskMenus(), index); }
+DVDOID DVDCompileProjectInMemory::getDiskScriptID(uint32_t index) const { return at(diskScripts(), index); }
+int32_t DVDCompileProjectInMemory::getDiskMenuIndex(DVDOID menu) const { return indexOf(diskMenus(), menu); }
+int32_t DVDCompileProjectInMemory::getDiskScriptIndex(DVDOID script) const { return indexOf(diskScripts(), script); }
+DVDOID DVDCompileProjectInMemory::getDiskGlobalTrackID(uint32_t index) const { return at(diskTracks(), index); }
+
+// Languages without objects get stand-in ids whose codes differ.
+static constexpr DVDOID kStandInLanguage = 0x00000000FFFE0000ull;
+
+DVDOID DVDCompileProjectInMemory::getDiskLanguageID(uint32_t index) const
+{
+    if (languageIDs.empty())
+        return index < getNumDiskLanguages() ? kStandInLanguage + index : 0;
+    return at(languageIDs, index);
+}
+
+uint16_t DVDCompileProjectInMemory::getLanguageCode(DVDOID language) const
+{
+    if ((language & ~DVDOID(0xFFFF)) == kStandInLanguage)
+        return uint16_t(language);
+    const Object* o = find(language, eDVDLanguage_CLASSID);
+    return o ? o->languageCode : 0;
+}
+
+QString DVDCompileProjectInMemory::getLanguageName(DVDOID language) const
+{
+    const Object* o = find(language, eDVDLanguage_CLASSID);
+    return o ? o->name : QString();
+}
+
+const DVDCompileProjectInMemory::Object* DVDCompileProjectInMemory::ownerOf(DVDOID child,
+                                                                          std::vector<DVDOID> Object::*list,
+                                                                          DVDOID* ownerID) const
+{
+    for (const auto& [oid, o] : objects)
+        if (std::find((o.*list).begin(), (o.*list).end(), child) != (o.*list).end()) {
+            if (ownerID)
+                *ownerID = oid;
+            return &o;
+        }
+    return nullptr;
+}
+
+DVDObjectLocatorPtr DVDCompileProjectInMemory::locateObject(DVDOID oid) const
+{
+    DVDObjectLocatorPtr locator = DVDObjectLocator::create();
+    if (oid == kStopTarget) {
+        locator->setType(DVDObjectLocator::kStop);
+        return locator;
+    }
+    if (oid == kResumeTarget) {
+        locator->setType(DVDObjectLocator::kReturn);
+        return locator;
+    }
+    const Object* o = find(oid);
+    if (!o)
+        return locator;
+    switch (o->classID) {
+    case eDVDTrack_CLASSID:
+    case eDVDSlideShow_CLASSID: {
+        const std::vector<DVDOID> chapters = getTrackChapterMarkerArray(oid);
+        if (chapters.empty())
+            return locator;
+        return locateObject(chapters.front());
+    }
+    case eDVDMarker_CLASSID: {
+        DVDOID track = 0;
+        if (!ownerOf(oid, &Object::markers, &track))
+            return locator;
+        const int32_t chapter = getTrackChapterIndex(track, oid);
+        locator->setType(DVDObjectLocator::kChapter);
+        locator->setTitleIndex(uint32_t(indexOf(diskTracks(), track)));
+        locator->setChapterIndex(uint32_t(std::max(chapter, 0)));
+        return locator;
+    }
+    case eDVDStory_CLASSID:
+        if (o->entries.empty())
+            return locator;
+        return locateObject(o->entries.front());
+    case eDVDStoryEntry_CLASSID: {
+        DVDOID story = 0, track = 0;
+        const Object* s = ownerOf(oid, &Object::entries, &story);
+        if (!s || !ownerOf(story, &Object::stories, &track))
+            return locator;
+        locator->setType(DVDObjectLocator::kStoryEntry);
+        locator->setTitleIndex(uint32_t(indexOf(diskTracks(), track)));
+        locator->setStoryIndex(uint32_t(indexOf(find(track)->stories, story)));
+        locator->setChapterIndex(uint32_t(indexOf(s->entries, oid)));
+        return locator;
+    }
+    case eDVDScript_CLASSID:
+        locator->setType(DVDObjectLocator::kScript);
+        locator->setScriptIndex(uint32_t(getDiskScriptIndex(oid)));
+        return locator;
+    case kMenuClassID:
+        locator->setType(DVDObjectLocator::kMenu);
+        locator->setMenuIndex(uint32_t(getDiskMenuIndex(oid)));
+        return locator;
+    case eDVDButton_CLASSID: {
+        DVDOID menu = 0;
+        const Object* m = ownerOf(oid, &Object::buttonIDs, &menu);
+        if (!m || m->classID != kMenuClassID)
+            return locator;
+        locator->setType(DVDObjectLocator::kButton);
+        locator->setMenuIndex(uint32_t(getDiskMenuIndex(menu)));
+        locator->setButtonIndex(uint32_t(indexOf(m->buttonIDs, oid)));
+        return locator;
+    }
+    default: return locator;
+    }
+}
+
+DVDOID DVDCompileProjectInMemory::videoTitleSetScriptID(DVDOID id, uint32_t index) const
+{
+    const TitleSet* set = titleSet(id);
+    return set ? at(set->scriptIDs, index) : 0;
+}
+
+uint32_t DVDCompileProjectInMemory::videoTitleSetMenuAspectRatio(DVDOID id) const
+{
+    const TitleSet* set = titleSet(id);
+    return set ? set->menuAspectRatio : 0;
+}
+
+uint32_t DVDCompileProjectInMemory::getMenuTitleSetID(DVDOID menu) const
+{
+    for (uint32_t i = 0; i < titleSets.size(); ++i)
+        if (indexOf(titleSets[i].menus, menu) >= 0)
+            return i;
+    return 0;
+}
+
+uint32_t DVDCompileProjectInMemory::getScriptTitleSetID(DVDOID script) const
+{
+    for (uint32_t i = 0; i < titleSets.size(); ++i)
+        if (indexOf(titleSets[i].scriptIDs, script) >= 0)
+            return i;
+    return 0;
+}
+
+bool DVDCompileProjectInMemory::isItemCompatibleWithVideoTitleSet(DVDOID item, DVDOID) const
+{
+    const Object* o = find(item);
+    return !o || o->compatible;
+}
+
+uint64_t DVDCompileProjectInMemory::getPrimaryStreamLength(DVDOID track) const
+{
+    const Object* o = find(track, kTrackClassID);
+    return o ? (o->primaryLength ? o->primaryLength : o->duration) : 0;
+}
+
+bool DVDCompileProjectInMemory::isMixedAngle(DVDOID track) const
+{
+    const Object* o = find(track, kTrackClassID);
+    return o && o->mixedAngle;
+}
+
+uint32_t DVDCompileProjectInMemory::CheckTrackAngleIntegrity(DVDOID track) const
+{
+    const Object* o = find(track, kTrackClassID);
+    return o ? o->angleIntegrity : 0;
+}
+
+uint32_t DVDCompileProjectInMemory::getNumTrackAudioStreams(DVDOID track, bool onlyUsed) const
+{
+    const Object* o = find(track, kTrackClassID);
+    if (!o)
+        return 0;
+    return uint32_t(std::count_if(o->audioStreams.begin(), o->audioStreams.end(),
+                                  [&](const VideoStream& s) { return s.used || !onlyUsed; }));
+}
+
+uint32_t DVDCompileProjectInMemory::getTrackAudioStreamByUsedIndex(DVDOID track, uint32_t usedIndex) const
+{
+    const Object* o = find(track, kTrackClassID);
+    uint32_t used = 0;
+    for (uint32_t i = 0; o && i < o->audioStreams.size(); ++i)
+        if (o->audioStreams[i].used && used++ == usedIndex)
+            return i;
+    return 0;
+}
+
+DVDOID DVDCompileProjectInMemory::getTrackAudioStreamID(DVDOID track, uint32_t index) const
+{
+    const Object* o = find(track, kTrackClassID);
+    return o && index < o->audioStreams.size() ? o->audioStreams[index].id : 0;
+}
+
+DVDOID DVDCompileProjectInMemory::getClipAssetID(DVDOID id) const
+{
+    const Clip* c = clip(id);
+    if (!c || c->missingAsset)
+        return 0;
+    return c->asset ? c->asset : c->id;
+}
+
+int32_t DVDCompileProjectInMemory::getAssetFormat(DVDOID asset) const
+{
+    const Object* o = find(asset);
+    return o ? o->assetFormat : 0;
+}
+
+uint64_t DVDCompileProjectInMemory::getStreamGOPAdjustedSCR(DVDOID streamID, uint64_t time, bool, bool) const
+{
+    for (const auto& [oid, o] : objects)
+        for (const VideoStream& s : o.videoStreams)
+            if (s.id == streamID)
+                return o.gopLength ? time / o.gopLength * o.gopLength : time;
+    return time;
+}
+
+std::vector<DVDOID> DVDCompileProjectInMemory::getTrackMarkerArray(DVDOID track) const
+{
+    const Object* o = find(track);
+    return o ? o->markers : std::vector<DVDOID>{};
+}
+
+std::vector<DVDOID> DVDCompileProjectInMemory::getTrackChapterMarkerArray(DVDOID track) const
+{
+    std::vector<DVDOID> out;
+    for (const DVDOID m : getTrackMarkerArray(track))
+        if (isMarkerChapter(m))
+            out.push_back(m);
+    return out;
+}
+
+std::vector<DVDOID> DVDCompileProjectInMemory::getTrackCellMarkerArray(DVDOID track) const
+{
+    std::vector<DVDOID> out;
+    for (const DVDOID m : getTrackMarkerArray(track))
+        if (isMarkerCell(m))
+            out.push_back(m);
+    return out;
+}
+
+uint64_t DVDCompileProjectInMemory::getTrackMarkerLength(DVDOID track, uint32_t index) const
+{
+    const std::vector<DVDOID> markers = getTrackMarkerArray(track);
+    if (index >= markers.size())
+        return 0;
+    const uint64_t end = index + 1 < markers.size() ? getMarkerPos(markers[index + 1]) : getTrackLength(track);
+    const uint64_t pos = getMarkerPos(markers[index]);
+    return end > pos ? end - pos : 0;
+}
+
+DVDOID DVDCompileProjectInMemory::getTrackChapterID(DVDOID track, uint32_t index) const
+{
+    return at(getTrackChapterMarkerArray(track), index);
+}
+
+int32_t DVDCompileProjectInMemory::getTrackChapterIndex(DVDOID track, DVDOID marker) const
+{
+    return indexOf(getTrackChapterMarkerArray(track), marker);
+}
+
+bool DVDCompileProjectInMemory::isMarkerCell(DVDOID marker) const
+{
+    const Object* o = find(marker, eDVDMarker_CLASSID);
+    return o && o->cell;
+}
+
+bool DVDCompileProjectInMemory::isMarkerChapter(DVDOID marker) const
+{
+    const Object* o = find(marker, eDVDMarker_CLASSID);
+    return o && o->chapter;
+}
+
+bool DVDCompileProjectInMemory::isMarkerButtonHighlight(DVDOID marker) const
+{
+    const Object* o = find(marker, eDVDMarker_CLASSID);
+    return o && !o->buttonIDs.empty();
+}
+
+uint64_t DVDCompileProjectInMemory::getMarkerPos(DVDOID marker) const
+{
+    const Object* o = find(marker, eDVDMarker_CLASSID);
+    return o ? o->pos : 0;
+}
+
+QString DVDCompileProjectInMemory::getMarkerName(DVDOID marker) const
+{
+    const Object* o = find(marker, eDVDMarker_CLASSID);
+    return o ? o->name : QString();
+}
+
+uint32_t DVDCompileProjectInMemory::getNumMarkerButtons(DVDOID marker) const
+{
+    const Object* o = find(marker, eDVDMarker_CLASSID);
+    return o ? uint32_t(o->buttonIDs.size()) : 0;
+}
+
+DVDOID DVDCompileProjectInMemory::getMarkerButtonID(DVDOID marker, uint32_t index) const
+{
+    const Object* o = find(marker, eDVDMarker_CLASSID);
+    return o ? at(o->buttonIDs, index) : 0;
+}
+
+void DVDCompileProjectInMemory::setMarkerPos(DVDOID marker, uint64_t pos)
+{
+    if (Object* o = object(marker))
+        o->pos = pos;
+}
+
+void DVDCompileProjectInMemory::deleteTrackMarker(DVDOID track, DVDOID marker)
+{
+    if (Object* o = object(track))
+        o->markers.erase(std::remove(o->markers.begin(), o->markers.end(), marker), o->markers.end());
+}
+
+uint32_t DVDCompileProjectInMemory::getNumTrackStories(DVDOID track) const
+{
+    const Object* o = find(track);
+    return o ? uint32_t(o->stories.size()) : 0;
+}
+
+DVDOID DVDCompileProjectInMemory::getTrackStoryID(DVDOID track, uint32_t index) const
+{
+    const Object* o = find(track);
+    return o ? at(o->stories, index) : 0;
+}
+
+QString DVDCompileProjectInMemory::getStoryName(DVDOID story) const
+{
+    const Object* o = find(story, eDVDStory_CLASSID);
+    return o ? o->name : QString();
+}
+
+uint32_t DVDCompileProjectInMemory::getNumStoryEntries(DVDOID story) const
+{
+    const Object* o = find(story, eDVDStory_CLASSID);
+    return o ? uint32_t(o->entries.size()) : 0;
+}
+
+DVDOID DVDCompileProjectInMemory::getStoryEntryID(DVDOID story, uint32_t index) const
+{
+    const Object* o = find(story, eDVDStory_CLASSID);
+    return o ? at(o->entries, index) : 0;
+}
+
+int32_t DVDCompileProjectInMemory::getMenuPlaybackEndState(DVDOID menu) const
+{
+    const Object* o = find(menu, kMenuClassID);
+    return o ? o->playbackEndState : 0;
+}
+
+DVDOID DVDCompileProjectInMemory::getMenuDVDButtonID(DVDOID menu, uint32_t index) const
+{
+    const Object* o = find(menu, kMenuClassID);
+    return o ? at(o->buttonIDs, index) : 0;
+}
+
+uint32_t DVDCompileProjectInMemory::getButtonSystemSetting32(DVDOID button) const
+{
+    const Object* o = find(button, eDVDButton_CLASSID);
+    return o ? o->systemSetting : 0;
+}
+
+QString DVDCompileProjectInMemory::getScriptName(DVDOID script) const
+{
+    const Object* o = find(script, eDVDScript_CLASSID);
+    return o ? o->name : QString();
+}
+
+uint32_t DVDCompileProjectInMemory::getNumScriptCommands(DVDOID script) const
+{
+    const Object* o = find(script, eDVDScript_CLASSID);
+    return o ? o->scriptCommands : 0;
+}
+
+bool DVDCompileProjectInMemory::isPreConditionEnabled(DVDOID condition) const
+{
+    const Object* o = find(condition);
+    return o && o->conditionEnabled;
 }

@@ -13,6 +13,8 @@ public:
     struct Clip {
         DVDOID id = 0;
         DVDOID slideTransition = 0; // 0: none
+        DVDOID asset = 0;           // 0: the clip stands for its own asset
+        bool missingAsset = false;  // the clip has no asset at all
     };
     struct VideoStream {
         DVDOID id = 0;
@@ -32,12 +34,56 @@ public:
         std::vector<VideoStream> videoStreams;  // tracks
         bool transitionActive = false;          // transitions
         DVDOID visualObject = 0;                // transitions
+
+        // Navigation. Tracks: markers in time order, stories, audio streams, the main stream's length
+        // (0: the track's length), GOP length of the main stream (0: every time is a GOP start).
+        std::vector<DVDOID> markers;
+        std::vector<DVDOID> stories;
+        std::vector<VideoStream> audioStreams;
+        uint64_t primaryLength = 0;
+        uint64_t gopLength = 0;
+        bool mixedAngle = false;
+        uint32_t angleIntegrity = 0;            // what the angle check answers
+        // Markers.
+        uint64_t pos = 0;
+        bool cell = true;
+        bool chapter = true;
+        // Stories: their entries; entries: the marker they play from.
+        std::vector<DVDOID> entries;
+        DVDOID markerRef = 0;
+        // Buttons of a menu (when empty the menu has `buttons` buttons without objects) or of a marker.
+        std::vector<DVDOID> buttonIDs;
+        // Connections.
+        DVDOID endTarget = 0;
+        DVDOID nextTarget = 0;
+        DVDOID prevTarget = 0;
+        DVDOID menuTarget = 0;
+        DVDOID menuKeyTarget = 0;
+        DVDOID chapterMenuTarget = 0;
+        DVDOID angleMenuTarget = 0;
+        DVDOID subtitleMenuTarget = 0;
+        DVDOID audioMenuTarget = 0;
+        DVDOID preScript = 0;
+        DVDOID timeoutTarget = 0;
+        DVDOID goUpTarget = 0;
+        DVDOID target = 0;                      // buttons
+        uint32_t systemSetting = 0;             // buttons
+        int32_t playbackEndState = 0;           // menus
+        bool compatible = true;                 // menus: suits its title set
+        uint16_t languageCode = 0;              // languages
+        int32_t assetFormat = 0;                // assets
+        uint32_t scriptCommands = 0;            // scripts
+        DVDOID preCondition = 0;                // menus, tracks, stories
+        bool conditionEnabled = false;          // preconditions
+        DVDOID elseTarget = 0;                  // preconditions
     };
     struct TitleSet {
         DVDOID id = 0;
         std::vector<DVDOID> tracks;
         std::vector<DVDOID> menus;
         uint32_t scripts = 0;
+        std::vector<DVDOID> scriptIDs;
+        uint32_t menuAspectRatio = 0;
     };
 
     QString diskName = QStringLiteral("UNTITLED_DISC");
@@ -51,8 +97,12 @@ public:
 
     // Adds an object under a new id and answers it.
     DVDOID add(const Object& object);
-    // Adds a title set (and answers its index).
+    // Adds a title set (and answers its index); it gets `scripts` new scripts.
     uint32_t addTitleSet(std::vector<DVDOID> tracks = {}, std::vector<DVDOID> menus = {}, uint32_t scripts = 0);
+    // Adds a disc language.
+    DVDOID addLanguage(const QString& name, uint16_t code);
+    Object* object(DVDOID oid);
+    std::vector<DVDOID> languageIDs;
 
     QString getDiskName() const override { return diskName; }
     uint64_t getDiskSize() const override { return diskSize; }
@@ -91,7 +141,111 @@ public:
     bool isActualTransitionActive(DVDOID transition) const override;
     DVDOID visualObjectIDFor(DVDOID transition) const override;
 
+    uint32_t getNumDiskMenus() const override { return uint32_t(diskMenus().size()); }
+    uint32_t getNumDiskScripts() const override { return uint32_t(diskScripts().size()); }
+    uint32_t getNumDiskTitles() const override { return uint32_t(diskTracks().size()); }
+    DVDOID getDiskMenuID(uint32_t index) const override;
+    DVDOID getDiskScriptID(uint32_t index) const override;
+    int32_t getDiskMenuIndex(DVDOID menu) const override;
+    int32_t getDiskScriptIndex(DVDOID script) const override;
+    DVDOID getDiskGlobalTrackID(uint32_t index) const override;
+    DVDOID getDiskTitleTarget() const override { return titleTarget; }
+    DVDOID getDiskLanguageID(uint32_t index) const override;
+    uint16_t getLanguageCode(DVDOID language) const override;
+    QString getLanguageName(DVDOID language) const override;
+    DVDObjectLocatorPtr locateObject(DVDOID oid) const override;
+
+    DVDOID videoTitleSetScriptID(DVDOID titleSet, uint32_t index) const override;
+    uint32_t videoTitleSetMenuAspectRatio(DVDOID titleSet) const override;
+    uint32_t getMenuTitleSetID(DVDOID menu) const override;
+    uint32_t getScriptTitleSetID(DVDOID script) const override;
+    bool isItemCompatibleWithVideoTitleSet(DVDOID item, DVDOID titleSet) const override;
+
+    uint64_t getPrimaryStreamLength(DVDOID track) const override;
+    bool isMixedAngle(DVDOID track) const override;
+    uint32_t CheckTrackAngleIntegrity(DVDOID track) const override;
+    uint32_t getNumTrackAudioStreams(DVDOID track, bool onlyUsed) const override;
+    uint32_t getTrackAudioStreamByUsedIndex(DVDOID track, uint32_t usedIndex) const override;
+    DVDOID getTrackAudioStreamID(DVDOID track, uint32_t stream) const override;
+    DVDOID getClipAssetID(DVDOID clip) const override;
+    int32_t getAssetFormat(DVDOID asset) const override;
+    uint64_t getStreamGOPAdjustedSCR(DVDOID stream, uint64_t time, bool snap, bool forceMove) const override;
+
+    std::vector<DVDOID> getTrackMarkerArray(DVDOID track) const override;
+    std::vector<DVDOID> getTrackChapterMarkerArray(DVDOID track) const override;
+    std::vector<DVDOID> getTrackCellMarkerArray(DVDOID track) const override;
+    uint64_t getTrackMarkerLength(DVDOID track, uint32_t markerIndex) const override;
+    DVDOID getTrackChapterID(DVDOID track, uint32_t chapterIndex) const override;
+    int32_t getTrackChapterIndex(DVDOID track, DVDOID marker) const override;
+    bool isMarkerCell(DVDOID marker) const override;
+    bool isMarkerChapter(DVDOID marker) const override;
+    bool isMarkerButtonHighlight(DVDOID marker) const override;
+    uint64_t getMarkerPos(DVDOID marker) const override;
+    QString getMarkerName(DVDOID marker) const override;
+    DVDOID getMarkerEndTarget(DVDOID marker) const override { return field(marker, &Object::endTarget); }
+    DVDOID getMarkerMenuKeyTarget(DVDOID marker) const override { return field(marker, &Object::menuKeyTarget); }
+    uint32_t getNumMarkerButtons(DVDOID marker) const override;
+    DVDOID getMarkerButtonID(DVDOID marker, uint32_t index) const override;
+    void setMarkerPos(DVDOID marker, uint64_t pos) override;
+    void deleteTrackMarker(DVDOID track, DVDOID marker) override;
+
+    uint32_t getNumTrackStories(DVDOID track) const override;
+    DVDOID getTrackStoryID(DVDOID track, uint32_t index) const override;
+    QString getStoryName(DVDOID story) const override;
+    uint32_t getNumStoryEntries(DVDOID story) const override;
+    DVDOID getStoryEntryID(DVDOID story, uint32_t index) const override;
+    DVDOID getEntryMarkerRef(DVDOID entry) const override { return field(entry, &Object::markerRef); }
+    DVDOID getEntryEndTarget(DVDOID entry) const override { return field(entry, &Object::endTarget); }
+    DVDOID getEntryMenuKeyTarget(DVDOID entry) const override { return field(entry, &Object::menuKeyTarget); }
+
+    DVDOID getTrackPreScriptTarget(DVDOID track) const override { return field(track, &Object::preScript); }
+    DVDOID getTrackEndTarget(DVDOID track) const override { return field(track, &Object::endTarget); }
+    DVDOID getTrackNextTarget(DVDOID track) const override { return field(track, &Object::nextTarget); }
+    DVDOID getTrackPrevTarget(DVDOID track) const override { return field(track, &Object::prevTarget); }
+    DVDOID getTrackMenuTarget(DVDOID track, bool) const override { return field(track, &Object::menuTarget); }
+    DVDOID getTrackChapterMenuTarget(DVDOID t, bool) const override { return field(t, &Object::chapterMenuTarget); }
+    DVDOID getTrackAngleMenuTarget(DVDOID t, bool) const override { return field(t, &Object::angleMenuTarget); }
+    DVDOID getTrackSubtitleMenuTarget(DVDOID t, bool) const override
+    {
+        return field(t, &Object::subtitleMenuTarget);
+    }
+    DVDOID getTrackAudioMenuTarget(DVDOID t, bool) const override { return field(t, &Object::audioMenuTarget); }
+    DVDOID getStoryPreScriptTarget(DVDOID story) const override { return field(story, &Object::preScript); }
+    DVDOID getStoryEndTarget(DVDOID story, bool) const override { return field(story, &Object::endTarget); }
+    DVDOID getStoryNextTarget(DVDOID story) const override { return field(story, &Object::nextTarget); }
+    DVDOID getStoryPrevTarget(DVDOID story) const override { return field(story, &Object::prevTarget); }
+    DVDOID getStoryMenuTarget(DVDOID story, bool) const override { return field(story, &Object::menuTarget); }
+
+    DVDOID getMenuPreScript(DVDOID menu) const override { return field(menu, &Object::preScript); }
+    DVDOID getMenuTimeoutTarget(DVDOID menu) const override { return field(menu, &Object::timeoutTarget); }
+    int32_t getMenuPlaybackEndState(DVDOID menu) const override;
+    DVDOID getMenuGoUpTarget(DVDOID menu) const override { return field(menu, &Object::goUpTarget); }
+    DVDOID getMenuDVDButtonID(DVDOID menu, uint32_t index) const override;
+    DVDOID getButtonTarget(DVDOID button) const override { return field(button, &Object::target); }
+    uint32_t getButtonSystemSetting32(DVDOID button) const override;
+    QString getScriptName(DVDOID script) const override;
+    uint32_t getNumScriptCommands(DVDOID script) const override;
+
+    DVDOID getDiskStartupAction() const override { return startupAction; }
+    uint16_t getDiskInitialStreamSettings() const override { return initialStreams; }
+    DVDOID getMenuPreConditionID(DVDOID menu) const override { return field(menu, &Object::preCondition); }
+    DVDOID getTrackPreConditionID(DVDOID track) const override { return field(track, &Object::preCondition); }
+    DVDOID getStoryPreConditionID(DVDOID story) const override { return field(story, &Object::preCondition); }
+    bool isPreConditionEnabled(DVDOID condition) const override;
+    DVDOID getPreConditionElseTarget(DVDOID condition) const override { return field(condition, &Object::elseTarget); }
+
+    DVDOID titleTarget = 0;
+    DVDOID startupAction = 0;
+    uint16_t initialStreams = 0;
+
 private:
+    DVDOID field(DVDOID oid, DVDOID Object::*member) const;
+    std::vector<DVDOID> diskMenus() const;
+    std::vector<DVDOID> diskScripts() const;
+    std::vector<DVDOID> diskTracks() const;
+    const Object* ownerOf(DVDOID child, std::vector<DVDOID> Object::*list, DVDOID* ownerID) const;
+    const VideoStream* anyStream(DVDOID id) const;
+
     const Object* find(DVDOID oid, int32_t classID = -1) const;
     const TitleSet* titleSet(DVDOID id) const;
     const VideoStream* stream(DVDOID id) const;

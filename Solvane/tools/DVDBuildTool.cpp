@@ -66,13 +66,15 @@ int main(int argc, char** argv)
     if (target.isEmpty())
         return usage();
 
-    // Each title is an empty track in a title set of its own, after the requested empty title sets.
+    // Each title is a 10-second track without markers in a title set of its own, after the requested empty title sets.
     for (uint32_t i = 0; i < titleSets; ++i)
         project.addTitleSet();
     for (uint32_t i = 0; i < titles; ++i) {
         DVDCompileProjectInMemory::Object track;
         track.classID = DVDCompileProject::kTrackClassID;
         track.name = QStringLiteral("Track %1").arg(i + 1);
+        track.duration = project.getDVDTimePerSecond() * 10;
+        track.videoStreams.push_back({project.add({}), true, {}});
         project.addTitleSet({project.add(track)});
     }
 

@@ -92,8 +92,11 @@ TEST_F(BuildTest, EmptyStubProjectBuildsIntoANewFolder)
     EXPECT_EQ(texts.first(), messageText(kStarting, QStringLiteral("STUB_DISC")));
     EXPECT_EQ(texts.last(), messageText(kSuccess));
     EXPECT_FALSE(texts.contains(messageText(kCancelled)));
+    // The title set without track, menus or scripts draws the one warning; nothing else is one.
     for (const LogLine& line : log->lines())
-        EXPECT_EQ(line.flag, 0) << line.text.toStdString();
+        EXPECT_EQ(line.flag, line.text == messageText(0x41030043, QStringLiteral("1")) ? 1 : 0)
+            << line.text.toStdString();
+    EXPECT_TRUE(texts.contains(messageText(0x41030043, QStringLiteral("1"))));
 }
 
 TEST_F(BuildTest, CancelBeforeTheFirstStepLogsOnlyTheCancel)

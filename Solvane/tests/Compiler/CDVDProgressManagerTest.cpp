@@ -128,7 +128,8 @@ TEST_F(ProgressTest, ReportsThatMatchNoItemShowNothingButCarryTheStopRequest)
     DVDCompileProjectInMemory::Object track;
     track.classID = DVDCompileProject::kTrackClassID;
     track.name = QStringLiteral("T");
-    track.duration = 10 * kFrame;
+    track.duration = 30 * kFrame; // a track passes the integrity checks from 0.4 s on, with a video stream
+    track.videoStreams.push_back({project.add({}), true, {}});
     const DVDOID trackID = project.add(track);
     project.addTitleSet({trackID});
     CCompileController& c = precompile();

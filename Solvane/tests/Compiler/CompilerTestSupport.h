@@ -5,6 +5,7 @@
 #include "Compiler/CCompileController.h"
 #include "Compiler/DVDCompileProjectInMemory.h"
 #include "CoreUtils/ToolSupport/ErrorTable.h"
+#include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/OZRContext.h"
 #include "DataObjects/OZRTextReporter.h"
 #include "Runtime/Format.h"
@@ -12,9 +13,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -94,6 +97,76 @@ inline void fillStubProject(DVDCompileProjectInMemory& project, uint32_t emptyTi
         track.videoStreams.push_back({project.add({}), true, {}});
         project.addTitleSet({project.add(track)});
     }
+}
+
+// `count` new menus named "<prefix> 1" ...
+inline std::vector<DVDOID> addMenus(DVDCompileProjectInMemory& project, uint32_t count,
+                                    const QString& prefix = QStringLiteral("Menu"))
+{
+    std::vector<DVDOID> menus;
+    for (uint32_t i = 0; i < count; ++i) {
+        DVDCompileProjectInMemory::Object menu;
+        menu.classID = DVDCompileProject::kMenuClassID;
+        menu.name = QStringLiteral("%1 %2").arg(prefix).arg(i + 1);
+        menus.push_back(project.add(menu));
+    }
+    return menus;
+}
+
+// A track with a used video stream and `chapters` chapters `spacing` apart (the first at 0), each of
+// `cellsPerChapter` cells spread evenly over the chapter; the track ends one spacing after the last
+// chapter starts. With 0 chapters the track is `spacing` long and has no markers.
+inline DVDOID addTrack(DVDCompileProjectInMemory& project, uint32_t chapters, uint32_t cellsPerChapter = 1,
+                       uint64_t spacing = 27027000ull * 5, const QString& name = QStringLiteral("Movie"))
+{
+    DVDCompileProjectInMemory::Object track;
+    track.classID = DVDCompileProject::kTrackClassID;
+    track.name = name;
+    track.duration = spacing * std::max<uint32_t>(chapters, 1);
+    track.videoStreams.push_back({project.add({}), true, {}});
+    for (uint32_t c = 0; c < chapters; ++c)
+        for (uint32_t k = 0; k < cellsPerChapter; ++k) {
+            DVDCompileProjectInMemory::Object marker;
+            marker.classID = eDVDMarker_CLASSID;
+            marker.name = QStringLiteral("Marker %1.%2").arg(c + 1).arg(k + 1);
+            marker.pos = spacing * c + spacing * k / cellsPerChapter;
+            marker.chapter = k == 0;
+            track.markers.push_back(project.add(marker));
+        }
+    return project.add(track);
+}
+
+// A story of the track whose entries play the given chapter markers.
+inline DVDOID addStory(DVDCompileProjectInMemory& project, DVDOID track, const std::vector<DVDOID>& chapterMarkers,
+                       const QString& name = QStringLiteral("Story"))
+{
+    DVDCompileProjectInMemory::Object story;
+    story.classID = eDVDStory_CLASSID;
+    story.name = name;
+    for (const DVDOID marker : chapterMarkers) {
+        DVDCompileProjectInMemory::Object entry;
+        entry.classID = eDVDStoryEntry_CLASSID;
+        entry.markerRef = marker;
+        story.entries.push_back(project.add(entry));
+    }
+    const DVDOID id = project.add(story);
+    project.object(track)->stories.push_back(id);
+    return id;
+}
+
+// Runs a command-line tool; its exit code and standard output.
+struct ToolRun {
+    int exitCode;
+    QString output;
+};
+inline ToolRun runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.start();
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
 }
 
 // Starts the build and serves the main thread's hand-offs until it has finished; the status code.

@@ -1,24 +1,12 @@
 #include "CompilerTestSupport.h"
 
-#include <QProcess>
-
 using namespace CompilerTest;
 
 namespace {
 
-struct ToolRun {
-    int exitCode;
-    QString output;
-};
-
 ToolRun runTool(const QStringList& arguments)
 {
-    QProcess process;
-    process.setProgram(QStringLiteral(DVD_BUILD_TOOL));
-    process.setArguments(arguments);
-    process.start();
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+    return CompilerTest::runTool(QStringLiteral(DVD_BUILD_TOOL), arguments);
 }
 
 } // namespace

@@ -1,0 +1,243 @@
+// dvd-map: numbers a fixture project as a build would and prints the map: title sets, titles,
+// chapters and cells, the PGC numbers of the VMGM, VTSM and VTS domains, the menu and
+// command-sequence spaces, and every jump target with its 16-bit register value. Indexes and PGC
+// numbers are printed from 0, as the compiler counts them (the disc carries them plus 1); title and
+// title-set numbers are printed as the disc shows them.
+//
+//     dvd-map [--ntsc|--pal] [--title-set SPEC]...
+//
+// SPEC is a comma-separated list of key=value (defaults in brackets):
+//     track=0|1 [1]        the title set has a track
+//     chapters=N [1]       chapter markers, 5 s apart
+//     cells=N [1]          cells per chapter
+//     stories=N [0]        stories of the track, each with `entries` entries
+//     entries=N [1]        entries per story (chapter 0, 1, ... of the track in turn)
+//     menus=N [0]          menus of the title set
+//     scripts=N [0]        scripts of the title set
+//     end=none|exit|resume|menu|script|title [none]
+//                          end action of every chapter: stop, resume, the disc's first menu, its
+//                          first script, or the first chapter of the first title set's track
+//     prescript=none|menu|track|story [none]
+//                          a pre-script on every menu, on the track, or on every story
+//
+// Exit status 0 when the map was built, 1 with its status code when it failed, 2 for bad arguments.
+#include "Compiler/CDVDMapper.h"
+#include "Compiler/DVDCompileProjectInMemory.h"
+#include "DataObjects/DVDConstantStrings.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace {
+
+using Object = DVDCompileProjectInMemory::Object;
+
+struct TitleSetSpec {
+    bool track = true;
+    uint32_t chapters = 1, cells = 1, stories = 0, entries = 1, menus = 0, scripts = 0;
+    QString end = QStringLiteral("none");
+    QString prescript = QStringLiteral("none");
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: dvd-map [--ntsc|--pal] [--title-set key=value,...]...\n");
+    return 2;
+}
+
+bool parseSpec(const QString& text, TitleSetSpec& spec)
+{
+    static const QStringList ends = {"none", "exit", "resume", "menu", "script", "title"};
+    static const QStringList prescripts = {"none", "menu", "track", "story"};
+    const std::map<QString, uint32_t*> numbers = {{"chapters", &spec.chapters}, {"cells", &spec.cells},
+                                                  {"stories", &spec.stories},   {"entries", &spec.entries},
+                                                  {"menus", &spec.menus},       {"scripts", &spec.scripts}};
+    for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString key = item.section(QLatin1Char('='), 0, 0);
+        const QString value = item.section(QLatin1Char('='), 1);
+        bool ok = true;
+        if (key == QLatin1String("track"))
+            spec.track = value.toUInt(&ok) != 0;
+        else if (const auto it = numbers.find(key); it != numbers.end())
+            *it->second = value.toUInt(&ok);
+        else if (key == QLatin1String("end") && ends.contains(value))
+            spec.end = value;
+        else if (key == QLatin1String("prescript") && prescripts.contains(value))
+            spec.prescript = value;
+        else
+            return false;
+        if (!ok)
+            return false;
+    }
+    return spec.chapters <= 1000 && spec.cells >= 1 && spec.cells <= 1000 && spec.stories <= 99 &&
+           spec.menus <= 5000 && spec.scripts <= 5000 && spec.entries <= 1000;
+}
+
+void build(DVDCompileProjectInMemory& project, const std::vector<TitleSetSpec>& specs)
+{
+    const uint64_t second = project.getDVDTimePerSecond();
+    std::vector<std::vector<DVDOID>> chapterMarkers;
+    for (size_t v = 0; v < specs.size(); ++v) {
+        const TitleSetSpec& spec = specs[v];
+        std::vector<DVDOID> menus, tracks;
+        for (uint32_t m = 0; m < spec.menus; ++m) {
+            Object menu;
+            menu.classID = DVDCompileProject::kMenuClassID;
+            menu.name = QStringLiteral("Menu %1.%2").arg(v + 1).arg(m + 1);
+            menus.push_back(project.add(menu));
+        }
+        chapterMarkers.emplace_back();
+        if (spec.track) {
+            Object track;
+            track.classID = DVDCompileProject::kTrackClassID;
+            track.name = QStringLiteral("Track %1").arg(v + 1);
+            track.duration = second * 5 * std::max<uint32_t>(spec.chapters, 1);
+            track.videoStreams.push_back({project.add({}), true, {}});
+            for (uint32_t c = 0; c < spec.chapters; ++c)
+                for (uint32_t k = 0; k < spec.cells; ++k) {
+                    Object marker;
+                    marker.classID = eDVDMarker_CLASSID;
+                    marker.name = QStringLiteral("Chapter %1").arg(c + 1);
+                    marker.pos = second * 5 * c + second * 5 * k / spec.cells;
+                    marker.chapter = k == 0;
+                    track.markers.push_back(project.add(marker));
+                    if (k == 0)
+                        chapterMarkers.back().push_back(track.markers.back());
+                }
+            for (uint32_t s = 0; s < spec.stories; ++s) {
+                Object story;
+                story.classID = eDVDStory_CLASSID;
+                story.name = QStringLiteral("Story %1.%2").arg(v + 1).arg(s + 1);
+                for (uint32_t e = 0; e < spec.entries && !chapterMarkers.back().empty(); ++e) {
+                    Object entry;
+                    entry.classID = eDVDStoryEntry_CLASSID;
+                    entry.markerRef = chapterMarkers.back()[e % chapterMarkers.back().size()];
+                    story.entries.push_back(project.add(entry));
+                }
+                track.stories.push_back(project.add(story));
+            }
+            tracks.push_back(project.add(track));
+        }
+        project.addTitleSet(tracks, menus, spec.scripts);
+    }
+
+    // Connections, once every object exists.
+    const DVDOID firstMenu = project.getDiskMenuID(0);
+    const DVDOID firstScript = project.getDiskScriptID(0);
+    const DVDOID firstChapter = chapterMarkers.empty() || chapterMarkers[0].empty() ? 0 : chapterMarkers[0][0];
+    for (size_t v = 0; v < specs.size(); ++v) {
+        const TitleSetSpec& spec = specs[v];
+        const QString& end = spec.end;
+        const DVDOID target = end == QLatin1String("exit")     ? DVDCompileProject::kStopTarget
+                              : end == QLatin1String("resume") ? DVDCompileProject::kResumeTarget
+                              : end == QLatin1String("menu")   ? firstMenu
+                              : end == QLatin1String("script") ? firstScript
+                              : end == QLatin1String("title")  ? firstChapter
+                                                               : 0;
+        for (const DVDOID marker : chapterMarkers[v])
+            project.object(marker)->endTarget = target;
+        const DVDOID set = project.videoTitleSetAtIndex(uint32_t(v));
+        const auto newScript = [&](const QString& name) {
+            Object script;
+            script.classID = eDVDScript_CLASSID;
+            script.name = name;
+            return project.add(script);
+        };
+        if (spec.prescript == QLatin1String("menu"))
+            for (uint32_t m = 0; m < project.numVideoTitleSetMenus(set); ++m)
+                project.object(project.videoTitleSetMenuID(set, m))->preScript =
+                    newScript(QStringLiteral("Pre-script"));
+        const DVDOID track = project.numVideoTitleSetTracks(set) ? project.videoTitleSetTrackID(set, 0) : 0;
+        if (track && spec.prescript == QLatin1String("track"))
+            project.object(track)->preScript = newScript(QStringLiteral("Pre-script"));
+        if (track && spec.prescript == QLatin1String("story"))
+            for (const DVDOID story : project.object(track)->stories)
+                project.object(story)->preScript = newScript(QStringLiteral("Pre-script"));
+    }
+}
+
+const char* kindName(uint16_t kind)
+{
+    static const char* const names[] = {"menu", "title", "resume", "cmdseq", "relayed-cmdseq", "relayed-menu", "exit"};
+    return kind < 7 ? names[kind] : "?";
+}
+
+void dump(const CDVDMapper& map)
+{
+    std::printf("title sets: %u, titles: %u, menus: %u, command sequences: %u, VMGM PGCs: %u\n", map.GetNumVTS(),
+                map.GetNumTitles(), map.GetNumMenus(), map.GetTotalCmdSeqs(), map.GetNumVMGMPGCs());
+    for (uint32_t v = 0; v < map.GetNumVTS(); ++v) {
+        std::printf("VTS %u: playlists %u, chapters %u, cells %u, PTTs %u, menus %u (from %u), command sequences %u "
+                    "(scripts %u)\n",
+                    v + 1, map.GetNumPlaylistsInMovie(uint16_t(v)), map.GetNumChaptersInVTS(uint16_t(v)),
+                    map.GetNumCellsInVTS(uint16_t(v)), map.GetVTSNumPTTs(uint16_t(v)), map.GetNumVTSMenus(v),
+                    map.GetVTSFirstMenuIndex(v), map.GetNumVTSCmdSeqs(v), map.GetNumVTSScripts(v));
+        std::printf("  VTSM: %u PGCs; root %u, key routers %u, resume %u, first-play setup %u, command-sequence "
+                    "routers %u at %u, menu routers %u at %u, menus at %u, transitions at %u, command sequences "
+                    "at %u, go-up at %u\n",
+                    map.GetNumVTSMPGCs(v), map.GetRootMenuPGC(v), map.GetNumTitleKeyRouterPGCs(v),
+                    map.GetVTSResumePGC(v), map.GetVTSFPSetupPGC(v), map.GetVTSNumCmdSeqRouterPGCs(v),
+                    map.GetVTSCmdSeqRouterPGC(v, 0), map.GetVTSNumMenuRouterPGCs(v), map.GetVTSMenuRouterPGC(v, 0),
+                    map.GetVTSFirstMenuPGC(v), map.GetVTSFirstMenuTransitionPGC(v), map.GetVTSFirstCmdSeqPGC(v),
+                    map.GetVTSFirstGoUpPGC(v));
+        std::printf("  VTS: %u PGCs\n", map.GetNumPGCsInVTS(uint16_t(v)));
+    }
+    for (uint32_t t = 0; t < map.GetNumTitles(); ++t) {
+        uint16_t playlist = 0;
+        const int16_t v = map.GetVTSIndex(uint16_t(t), &playlist);
+        std::printf("title %u: VTS %d playlist %u, chapters %d, end commands %u, value 0x%04X\n", t + 1, v + 1,
+                    playlist, map.GetNumChaptersInTitle(uint16_t(t)), map.GetNumTitleEndCmds(uint16_t(t)),
+                    CDVDMapper::EncodeTarget16Value(CDVDMapper::kTargetTitle, uint16_t(t), 0));
+    }
+    for (uint32_t m = 0; m < map.GetNumMenus(); ++m)
+        std::printf("menu %u: VTS %u, VTSM PGC %u, value 0x%04X\n", m, map.GetMenuVTSNum(m) + 1u,
+                    map.GetVTSMenuPGC(m),
+                    CDVDMapper::EncodeTarget16Value(CDVDMapper::kTargetMenu, uint16_t(m), 0xFFFF));
+    for (uint32_t c = 0; c < map.GetTotalCmdSeqs(); ++c)
+        std::printf("command sequence %u: VTS %u, VTSM PGC %u, value 0x%04X\n", c, map.GetCmdSeqVTSNum(c) + 1u,
+                    map.GetVTSCmdSeqPGC(c), CDVDMapper::EncodeTarget16Value(CDVDMapper::kTargetCmdSeq, uint16_t(c), 0));
+    for (uint16_t i = 0; i < map.GetNumVMGMTargetPGCs(); ++i) {
+        uint16_t kind = 0, number = 0, element = 0;
+        map.GetVMGMTargetPGC(i, kind, number, element);
+        std::printf("VMGM target PGC %u: %s %u element %u, value 0x%04X\n", CDVDMapper::GetVMGMFirstEndPGC() + i,
+                    kindName(kind), number, element, CDVDMapper::EncodeTarget16Value(kind, number, element));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    DVDCompileProjectInMemory project;
+    std::vector<TitleSetSpec> specs;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == QLatin1String("--ntsc") || arg == QLatin1String("--pal")) {
+            project.ntsc = arg == QLatin1String("--ntsc");
+        } else if (arg == QLatin1String("--title-set") && !args.isEmpty()) {
+            TitleSetSpec spec;
+            if (!parseSpec(args.takeFirst(), spec))
+                return usage();
+            specs.push_back(spec);
+        } else {
+            return usage();
+        }
+    }
+    if (specs.size() > CDVDMapper::kMaxVTS)
+        return usage();
+    build(project, specs);
+
+    auto map = std::make_unique<CDVDMapper>();
+    if (const uint32_t status = map->BuildMap(&project, 1, 0)) {
+        std::printf("map failed: 0x%08X\n", status);
+        return 1;
+    }
+    dump(*map);
+    return 0;
+}

@@ -10,6 +10,7 @@
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "Log/VEZIProjectLogModule.h"
+#include "Runtime/Format.h"
 #include "Runtime/NotificationCenter.h"
 
 #include <QDir>
@@ -268,7 +269,8 @@ TEST_F(BuildCommandsTest, RealCompilerBuildsANewProject)
     ASSERT_EQ(headings.size(), 1);
     ASSERT_EQ(panels->alerts.size(), 1u);
     EXPECT_EQ(panels->alerts[0].message, message(0x41030007));
-    EXPECT_TRUE(logLines.last().endsWith(target));
+    const QString folderLine = Platform::stringWithFormat(VEZIProjectDocument::appGeneral("Building in Folder %1$@ string"), target);
+    EXPECT_TRUE(logLines.contains(folderLine)) << logLines.join(u'|').toStdString();
 }
 
 // An independent reader accepts the VIDEO_TS of a built project. Off until the compiler writes the

@@ -12,6 +12,7 @@
 #include "Modules/QAVPreviewableModule.h"
 #include "NorvSupport/NorvInterface/NorvPaneloftExtensions.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Templates/VEZIWorkspaceTemplate.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
 #include "Runtime/UserDefaults.h"
@@ -37,6 +38,20 @@ VEZIDocumentCommands::ActiveModuleProvider& activeModuleProvider()
 {
     static VEZIDocumentCommands::ActiveModuleProvider provider;
     return provider;
+}
+
+// A panel of the commands: open panels take several files.
+VEZIFilePanel filePanel(VEZIFilePanel::Kind kind, const QString& title, const QString& prompt, const QString& directory,
+                        const QStringList& types)
+{
+    VEZIFilePanel panel;
+    panel.kind = kind;
+    panel.multiple = kind == VEZIFilePanel::kOpen;
+    panel.title = title;
+    panel.prompt = prompt;
+    panel.directory = directory;
+    panel.types = types;
+    return panel;
 }
 
 // The panel's folder: where it was when it closed, else the folder of the first chosen file.
@@ -196,13 +211,10 @@ bool VEZIDocumentCommands::saveScriptWithOID(DVDOID script)
         return false;
     MethodsFromInterfaceLayer ui(*project);
     VEZIUserPreferences prefs;
-    VEZIFilePanel panel;
-    panel.kind = VEZIFilePanel::kSave;
-    panel.title = VEZIProjectDocument::appGeneral(QStringLiteral("ExportScriptTitle"));
-    panel.prompt = VEZIProjectDocument::appGeneral(QStringLiteral("ExportScriptPrompt"));
-    panel.directory = prefs.getDefaultDVDScriptFolder();
+    VEZIFilePanel panel = filePanel(VEZIFilePanel::kSave, VEZIProjectDocument::appGeneral(QStringLiteral("ExportScriptTitle")),
+                                    VEZIProjectDocument::appGeneral(QStringLiteral("ExportScriptPrompt")),
+                                    prefs.getDefaultDVDScriptFolder(), {QStringLiteral("qavScript")});
     panel.suggestedName = ui.getPropertyName(script);
-    panel.types = {QStringLiteral("qavScript")};
     const VEZIFilePanelResult chosen = VEZIShellPanels::shared().runFilePanel(panel);
     if (chosen.paths.isEmpty())
         return false;
@@ -222,13 +234,10 @@ void VEZIDocumentCommands::importScript()
     if (!project)
         return;
     VEZIUserPreferences prefs;
-    VEZIFilePanel panel;
-    panel.kind = VEZIFilePanel::kOpen;
-    panel.multiple = true;
-    panel.title = VEZIProjectDocument::appGeneral(QStringLiteral("ImportScriptTitle"));
-    panel.prompt = VEZIProjectDocument::appGeneral(QStringLiteral("ImportScriptPrompt"));
-    panel.directory = prefs.getDefaultDVDScriptFolder();
-    panel.types = {QStringLiteral("qavScript")};
+    const VEZIFilePanel panel = filePanel(
+        VEZIFilePanel::kOpen, VEZIProjectDocument::appGeneral(QStringLiteral("ImportScriptTitle")),
+        VEZIProjectDocument::appGeneral(QStringLiteral("ImportScriptPrompt")), prefs.getDefaultDVDScriptFolder(),
+        {QStringLiteral("qavScript")});
     const VEZIFilePanelResult chosen = VEZIShellPanels::shared().runFilePanel(panel);
     if (chosen.paths.isEmpty())
         return;
@@ -290,13 +299,10 @@ void VEZIDocumentCommands::exportItemDescription()
     if (name.isEmpty())
         return; // a marker, a button ...: nothing to export, and nothing to say
     VEZIUserPreferences prefs;
-    VEZIFilePanel panel;
-    panel.kind = VEZIFilePanel::kSave;
-    panel.title = projectOutline(QStringLiteral("ExportItemDescription"));
-    panel.prompt = projectOutline(QStringLiteral("ExportPrompt"));
-    panel.directory = prefs.getDefaultItemDescriptionFolder();
+    VEZIFilePanel panel = filePanel(VEZIFilePanel::kSave, projectOutline(QStringLiteral("ExportItemDescription")),
+                                    projectOutline(QStringLiteral("ExportPrompt")),
+                                    prefs.getDefaultItemDescriptionFolder(), {QFileInfo(name).suffix()});
     panel.suggestedName = name;
-    panel.types = {QFileInfo(name).suffix()};
     const VEZIFilePanelResult chosen = VEZIShellPanels::shared().runFilePanel(panel);
     if (!chosen.paths.isEmpty()) {
         QString error;
@@ -312,14 +318,11 @@ void VEZIDocumentCommands::importItemDescription()
     if (!project)
         return;
     VEZIUserPreferences prefs;
-    VEZIFilePanel panel;
-    panel.kind = VEZIFilePanel::kOpen;
-    panel.multiple = true;
-    panel.title = projectOutline(QStringLiteral("ImportItemDescription"));
-    panel.prompt = projectOutline(QStringLiteral("ImportPrompt"));
-    panel.directory = prefs.getDefaultItemDescriptionFolder();
-    panel.types = {QStringLiteral("qavTrack"), QStringLiteral("qavSlideshow"), QStringLiteral("qavMenu"),
-                   QStringLiteral("qavScript")};
+    const VEZIFilePanel panel =
+        filePanel(VEZIFilePanel::kOpen, projectOutline(QStringLiteral("ImportItemDescription")),
+                  projectOutline(QStringLiteral("ImportPrompt")), prefs.getDefaultItemDescriptionFolder(),
+                  {QStringLiteral("qavTrack"), QStringLiteral("qavSlideshow"), QStringLiteral("qavMenu"),
+                   QStringLiteral("qavScript")});
     const VEZIFilePanelResult chosen = VEZIShellPanels::shared().runFilePanel(panel);
     if (!chosen.paths.isEmpty()) {
         DVDDiskInterface disc(*project);
@@ -410,6 +413,20 @@ void VEZIDocumentCommands::setSquarePixel(QAction* item)
         Platform::UserDefaults::standard().setBool(!on, QAVDisplaySquarePixelsKey);
     else
         VEZIShellPanels::shared().beep();
+}
+
+void VEZIDocumentCommands::applyTemplate(const std::shared_ptr<VEZIWorkspaceTemplate>& workspaceTemplate,
+                                         bool optionHeld)
+{
+    if (!workspaceTemplate)
+        return;
+    VEZIWorkspaceTemplateManager& manager = VEZIWorkspaceTemplateManager::sharedInstance();
+    const bool autosizes = manager.autosizesTemplates();
+    if (optionHeld)
+        manager.setAutosizesTemplates(!autosizes);
+    const VEZIWorkspaceTemplateState state{workspaceTemplate->configurationArray(), workspaceTemplate->isAutolayout()};
+    m_document.applyWorkspaceTemplate(&state);
+    manager.setAutosizesTemplates(autosizes);
 }
 
 void VEZIDocumentCommands::stopPlayback(VEZIProjectDocument& document)

@@ -15,11 +15,13 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 
 class NorvModule;
 class QAction;
 class VEZIProjectDocument;
 class VEZIProjectWorkspaceModule;
+class VEZIWorkspaceTemplate;
 
 class VEZIDocumentCommands {
 public:
@@ -56,6 +58,9 @@ public:
     void setSafeTitleArea(QAction* item);
     void setSafeActionArea(QAction* item);
     void setSquarePixel(QAction* item);
+    // Applies the workspace template; with Option held the template manager's auto-sizing is the
+    // opposite for this one application, and afterwards it is what it was.
+    void applyTemplate(const std::shared_ptr<VEZIWorkspaceTemplate>& workspaceTemplate, bool optionHeld);
     // Stops what plays in the document's editors and viewer.
     static void stopPlayback(VEZIProjectDocument& document);
 

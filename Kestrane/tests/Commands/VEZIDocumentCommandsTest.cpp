@@ -13,6 +13,7 @@
 #include "Modules/QAVModule.h"
 #include "Modules/QAVPreviewableModule.h"
 #include "Runtime/MainThread.h"
+#include "Templates/VEZIWorkspaceTemplate.h"
 #include "Runtime/UserDefaults.h"
 
 #include <QAction>
@@ -293,4 +294,40 @@ TEST_F(DocumentEditorCommandsTest, EditOIDOpensTheHoldersEditor)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(dynamic_cast<QAVModule*>(editor)->moduleClassName(), "SlideEditor");
     EXPECT_EQ(dynamic_cast<QAVEditorModule*>(editor)->oid(), slideshow);
+}
+
+namespace {
+// Components that read the auto-sizing setting from the template manager and remember what the
+// document saw.
+class AutosizeRecordingComponents : public FakeComponents {
+public:
+    bool autosizesTemplates() override
+    {
+        seen.push_back(VEZIWorkspaceTemplateManager::sharedInstance().autosizesTemplates());
+        return seen.back();
+    }
+    std::vector<bool> seen;
+};
+} // namespace
+
+// Option applies a template with the opposite auto-sizing, once; the setting stays as it was.
+TEST_F(DocumentCommandsTest, ApplyTemplateWithOptionInvertsAutosizingOnce)
+{
+    auto recording = std::make_shared<AutosizeRecordingComponents>();
+    VEZIShellComponents::setShared(recording);
+    auto t = std::make_shared<VEZIWorkspaceTemplate>(QStringLiteral("Layout"));
+    t->setAutolayout(true);
+    t->setConfigurationArray({QVariantMap{{"Class", "VEZIProjectWorkspaceModule"}}});
+    VEZIWorkspaceTemplateManager& manager = VEZIWorkspaceTemplateManager::sharedInstance();
+    const bool saved = manager.autosizesTemplates();
+    manager.setAutosizesTemplates(true);
+    VEZIDocumentCommands commands(*document);
+    commands.applyTemplate(t, true);
+    commands.applyTemplate(t, false);
+    ASSERT_EQ(recording->seen.size(), 2u);
+    EXPECT_FALSE(recording->seen[0]);
+    EXPECT_TRUE(recording->seen[1]);
+    EXPECT_TRUE(manager.autosizesTemplates());
+    manager.setAutosizesTemplates(saved);
+    VEZIShellComponents::setShared(components);
 }

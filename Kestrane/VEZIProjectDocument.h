@@ -48,6 +48,8 @@ public:
     QString className() const override { return QStringLiteral("VEZIProjectDocument"); }
 
     VEZIProject* project() const { return m_project.get(); }
+    // The project for those that share its lifetime (a build keeps it while it runs).
+    std::shared_ptr<VEZIProject> sharedProject() const { return m_project; }
     DVDProjectStore* store() const { return m_store.get(); }
     VEZIWorkspace* workspace() const { return m_workspace.get(); }
 

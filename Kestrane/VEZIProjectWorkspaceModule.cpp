@@ -1,5 +1,7 @@
 #include "VEZIProjectWorkspaceModule.h"
 
+#include "Commands/VEZIBuildCommands.h"
+#include "Commands/VEZIDocumentCommands.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Glaze/Glaze.h"
@@ -176,7 +178,54 @@ VEZIProjectWorkspaceModule::VEZIProjectWorkspaceModule() : QAVModule(QString())
         toggleDisplayModule(item ? item->data().toInt() : 0);
     });
     registerAction(QStringLiteral("maximizeKeyEditor:"), [this](QObject*) { maximizeKeyEditor(); });
+    registerDocumentCommands();
     setWantsModuleWindow(true);
+}
+
+void VEZIProjectWorkspaceModule::registerDocumentCommands()
+{
+    // The disc-making commands and the project-wide commands act on the attached document.
+    const std::pair<const char*, void (VEZIBuildCommands::*)()> buildCommands[] = {
+        {"build:", &VEZIBuildCommands::build},   {"format:", &VEZIBuildCommands::format},
+        {"burn:", &VEZIBuildCommands::burn},     {"buildAndFormat:", &VEZIBuildCommands::buildAndFormat},
+        {"readDLT:", &VEZIBuildCommands::readDLT},
+    };
+    for (const auto& [name, command] : buildCommands)
+        registerAction(QString::fromLatin1(name), [this, command = command](QObject*) {
+            if (m_observedDocument)
+                (VEZIBuildCommands(*m_observedDocument, this).*command)();
+        });
+    const std::pair<const char*, void (VEZIDocumentCommands::*)()> documentCommands[] = {
+        {"addTrack:", &VEZIDocumentCommands::addTrack},
+        {"addSlideshow:", &VEZIDocumentCommands::addSlideshow},
+        {"addStory:", &VEZIDocumentCommands::addStory},
+        {"addMenu:", &VEZIDocumentCommands::addMenu},
+        {"addScript:", &VEZIDocumentCommands::addScript},
+        {"addLanguage:", &VEZIDocumentCommands::addLanguage},
+        {"importScript:", &VEZIDocumentCommands::importScript},
+        {"importItemDescription:", &VEZIDocumentCommands::importItemDescription},
+        {"exportItemDescription:", &VEZIDocumentCommands::exportItemDescription},
+    };
+    for (const auto& [name, command] : documentCommands)
+        registerAction(QString::fromLatin1(name), [this, command = command](QObject*) {
+            if (m_observedDocument)
+                (VEZIDocumentCommands(*m_observedDocument, this).*command)();
+        });
+    registerAction(QStringLiteral("exportScript:"), [this](QObject*) {
+        if (m_observedDocument)
+            VEZIDocumentCommands(*m_observedDocument, this).exportScript();
+    });
+    const std::pair<const char*, void (VEZIDocumentCommands::*)(QAction*)> toggles[] = {
+        {"setSafeTitleArea:", &VEZIDocumentCommands::setSafeTitleArea},
+        {"setSafeActionArea:", &VEZIDocumentCommands::setSafeActionArea},
+        {"setSquarePixel:", &VEZIDocumentCommands::setSquarePixel},
+    };
+    for (const auto& [name, command] : toggles)
+        registerAction(QString::fromLatin1(name), [this, command = command](QObject* sender) {
+            auto* item = qobject_cast<QAction*>(sender);
+            if (m_observedDocument && item)
+                (VEZIDocumentCommands(*m_observedDocument, this).*command)(item);
+        });
 }
 
 VEZIProjectWorkspaceModule::~VEZIProjectWorkspaceModule()
@@ -404,6 +453,8 @@ bool VEZIProjectWorkspaceModule::isMaximized(NorvModule* module)
 bool VEZIProjectWorkspaceModule::validateLocalUserInterfaceItem(QAction* item)
 {
     const QString action = NorvActionName(item);
+    if (m_observedDocument && VEZIDocumentCommands::validatedActions().contains(action))
+        return VEZIDocumentCommands(*m_observedDocument, this).validateAction(action, item);
     if (action == QStringLiteral("showModule:")) {
         auto* module = dynamic_cast<QAVModule*>(moduleWithTag(item->data().toInt()));
         if (item->isCheckable())

@@ -119,6 +119,7 @@ public:
     void orderOutWindows() override;
 
 private:
+    void registerDocumentCommands();
     void forgetModule(NorvModule* module);
     void installViewForSubmodule(NorvModule* module);
     void removeViewForSubmodule(NorvModule* module);

@@ -78,3 +78,35 @@ void VEZIShellPanels::beep()
 {
     QApplication::beep();
 }
+
+VEZIFilePanelResult VEZIShellPanels::runFilePanel(const VEZIFilePanel& panel)
+{
+    QFileDialog dialog(nullptr, panel.title, panel.directory);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setLabelText(QFileDialog::Accept, panel.prompt.isEmpty() ? QStringLiteral("OK") : panel.prompt);
+    QStringList patterns;
+    for (const QString& type : panel.types)
+        patterns << QStringLiteral("*.") + type;
+    if (!patterns.isEmpty())
+        dialog.setNameFilter(patterns.join(u' '));
+    switch (panel.kind) {
+    case VEZIFilePanel::kFolder:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        break;
+    case VEZIFilePanel::kSave:
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.selectFile(panel.suggestedName);
+        if (!panel.types.isEmpty())
+            dialog.setDefaultSuffix(panel.types.first());
+        break;
+    case VEZIFilePanel::kOpen:
+        dialog.setFileMode(panel.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        break;
+    }
+    VEZIFilePanelResult result;
+    if (dialog.exec() == QDialog::Accepted)
+        result.paths = dialog.selectedFiles();
+    result.directory = dialog.directory().absolutePath();
+    return result;
+}

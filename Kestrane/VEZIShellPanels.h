@@ -14,6 +14,24 @@ struct VEZIAlert {
     QStringList buttons; // the first is the default button
 };
 
+// A file panel of the commands that choose folders and item files: what it shows and where it
+// opens, and what the author chose. The folder the panel was in when it closed is answered also
+// when it was cancelled (paths empty).
+struct VEZIFilePanel {
+    enum Kind { kOpen, kSave, kFolder };
+    Kind kind = kOpen;
+    QString title;
+    QString prompt;
+    QString directory;
+    QString suggestedName;  // save panels
+    QStringList types;      // extensions without the dot; a save panel's first one is required
+    bool multiple = false;  // open panels
+};
+struct VEZIFilePanelResult {
+    QStringList paths;
+    QString directory;
+};
+
 class VEZIShellPanels {
 public:
     virtual ~VEZIShellPanels() = default;
@@ -24,6 +42,7 @@ public:
     // The path to save to (the extension "qavproj" is added when missing); none when cancelled.
     virtual QString runSavePanel(const QString& directory, const QString& suggestedName);
     virtual void beep();
+    virtual VEZIFilePanelResult runFilePanel(const VEZIFilePanel& panel);
 
     // Runs work with the panels' start folder ("NSDefaultOpenDirectory") set to the author's project
     // folder, then makes the folder last used there the project folder. work gets the folder.

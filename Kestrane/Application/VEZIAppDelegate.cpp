@@ -7,6 +7,7 @@
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Commands/VEZIDocumentCommands.h"
 #include "Log/VEZIProjectLogModule.h"
 #include "MissingFiles/VEZIMissingFiles.h"
 #include "NorvSupport/NorvInterface/NorvAssertionHandler.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -166,8 +168,8 @@ void VEZIAppDelegate::applicationDidFinishLaunching()
         VEZIProjectDocument* current = controller().currentDocument();
         if (!current || !t)
             return;
-        const VEZIWorkspaceTemplateState state{t->configurationArray(), t->isAutolayout()};
-        current->applyWorkspaceTemplate(&state);
+        const bool option = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+        VEZIDocumentCommands(*current).applyTemplate(t, option);
     });
     templates.setTemplatesSavedHandler([] {
         for (VEZIProjectDocument* d : controller().documents())

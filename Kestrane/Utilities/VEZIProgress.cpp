@@ -2,6 +2,7 @@
 
 #include "Runtime/NotificationCenter.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -35,34 +36,75 @@ VEZIProgress::~VEZIProgress() = default;
 void VEZIProgress::showWithCancelButton(bool withCancel)
 {
     m_cancel->setVisible(withCancel);
-    show();
+    QDialog::show();
     raise();
 }
 
-void VEZIProgress::incrementProgress(double value, double total)
+bool VEZIProgress::incrementProgress(double done, double total)
 {
-    const double f = total > 0 ? std::clamp(value / total, 0.0, 1.0) : 0.0;
-    m_bar->setValue(int(f * kSteps + 0.5));
+    if (total > 0) {
+        const double percent = std::clamp(done * 100.0 / total, 0.0, 100.0);
+        if (percent != m_value) {
+            m_value += percent - m_value;
+            m_bar->setValue(int(m_value * kSteps / 100.0 + 0.5));
+        }
+    }
+    runSessionOnce();
+    return false;
+}
+
+void VEZIProgress::showFileName(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (m_text1->text() != name)
+        m_text1->setText(name);
+}
+
+void VEZIProgress::setPercent(double value)
+{
+    m_text2->setText(QString::number(value, 'f', 0) + QStringLiteral(" %"));
+}
+
+void VEZIProgress::cancelDialog()
+{
+    userCancelled();
+}
+
+void VEZIProgress::bringWindowToFront()
+{
+    raise();
+    activateWindow();
+}
+
+void VEZIProgress::runSessionOnce()
+{
+    if (isVisible())
+        m_session.processEvents(QEventLoop::AllEvents);
 }
 
 void VEZIProgress::setText1(const QString& text)
 {
     m_text1->setText(text);
+    runSessionOnce();
 }
 
 void VEZIProgress::setText2(const QString& text)
 {
     m_text2->setText(text);
+    runSessionOnce();
 }
 
 void VEZIProgress::setBarberPole()
 {
-    m_bar->setRange(0, 0);
+    if (!isBarberPole())
+        m_bar->setRange(0, 0);
+    runSessionOnce();
 }
 
 void VEZIProgress::setNormal()
 {
     m_bar->setRange(0, kSteps);
+    m_bar->setValue(int(m_value * kSteps / 100.0 + 0.5));
 }
 
 void VEZIProgress::enableCancelButton()
@@ -82,7 +124,7 @@ bool VEZIProgress::setUsesThreadedAnimation(bool)
 
 double VEZIProgress::fraction() const
 {
-    return isBarberPole() ? 0.0 : double(m_bar->value()) / kSteps;
+    return isBarberPole() ? 0.0 : m_value / 100.0;
 }
 
 bool VEZIProgress::isBarberPole() const
@@ -105,5 +147,6 @@ void VEZIProgress::userCancelled()
     if (m_cancelled)
         return;
     m_cancelled = true;
+    hide();
     Platform::NotificationCenter::defaultCenter().postNotification(QAVUserCancelledProgressNotification, this);
 }

@@ -40,7 +40,19 @@ public:
         return take(openPaths);
     }
     QString lastDirectory;
-    void beep() override {}
+    int beeps = 0;
+    void beep() override { ++beeps; }
+    std::vector<VEZIFilePanel> filePanels;
+    std::deque<VEZIFilePanelResult> filePanelResults; // cancelled in the asked folder when none is left
+    VEZIFilePanelResult runFilePanel(const VEZIFilePanel& panel) override
+    {
+        filePanels.push_back(panel);
+        if (filePanelResults.empty())
+            return VEZIFilePanelResult{{}, panel.directory};
+        VEZIFilePanelResult r = filePanelResults.front();
+        filePanelResults.pop_front();
+        return r;
+    }
 
     QStringList titles() const
     {

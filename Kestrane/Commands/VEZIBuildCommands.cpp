@@ -1,0 +1,278 @@
+#include "Commands/VEZIBuildCommands.h"
+
+#include "Commands/VEZIDocumentCommands.h"
+#include "Compiler/CompilerInterface.h"
+#include "Compiler/DVDProjectCompileSource.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "Log/VEZIProjectLogModule.h"
+#include "Runtime/Format.h"
+#include "Runtime/Log.h"
+#include "Runtime/NotificationCenter.h"
+#include "UDFBridge/QAVDLTReaderShim.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIProjectWorkspaceModule.h"
+#include "VEZIShellPanels.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QTextEdit>
+
+struct VEZIBuildCommands::Texts {
+    bool isHD;
+    const char* panelTitle;
+    const char* reuseTitle;
+    const char* reuseMessage;
+    const char* deleteTitle;
+    const char* deleteMessage;
+    const char* entryClass;
+};
+
+namespace {
+
+QString appGeneral(const char* key)
+{
+    return VEZIProjectDocument::appGeneral(QString::fromLatin1(key));
+}
+
+VEZIBuildCommands::EntryFactory& entryFactory()
+{
+    static VEZIBuildCommands::EntryFactory factory;
+    return factory;
+}
+
+std::unique_ptr<CompilerInterface> makeEntry(const QString& className)
+{
+    if (entryFactory())
+        return entryFactory()(className);
+    return CompilerInterface::createByClassName(className);
+}
+
+// The formatter and tape shims the commands know by name. The formatter is not part of this
+// installation yet, so only the tape reader is listed.
+bool shimIsAvailable(const QString& className)
+{
+    return className == QLatin1String("QAVDLTReaderShim");
+}
+
+} // namespace
+
+namespace {
+const VEZIBuildCommands::Texts kDVDTexts{false,           "ChooseCompileDirectory", "Same VIDEO_TS Exists",
+                                         "Reuse VIDEO_TS", "VIDEO_TS Exists",       "Delete VIDEO_TS",
+                                         "DVDCompilerInterface"};
+const VEZIBuildCommands::Texts kHDTexts{true,             "ChooseHDCompileDirectory", "Same HVDVD_TS Exists",
+                                        "Reuse HVDVD_TS", "HVDVD_TS Exists",          "Delete HVDVD_TS",
+                                        "HDDVDCompilerInterface"};
+const VEZIBuildCommands::Texts& textsFor(bool isHD)
+{
+    return isHD ? kHDTexts : kDVDTexts;
+}
+} // namespace
+
+VEZIBuildCommands::VEZIBuildCommands(VEZIProjectDocument& document, VEZIProjectWorkspaceModule* workspace)
+    : m_document(document), m_workspace(workspace)
+{
+}
+
+VEZIProjectWorkspaceModule* VEZIBuildCommands::workspace() const
+{
+    return m_workspace ? m_workspace : dynamic_cast<VEZIProjectWorkspaceModule*>(m_document.workspace());
+}
+
+void VEZIBuildCommands::setEntryFactory(EntryFactory factory)
+{
+    entryFactory() = std::move(factory);
+}
+
+bool VEZIBuildCommands::isHDProject() const
+{
+    VEZIProject* project = m_document.project();
+    return project && DVDDiskInterface(*project).getDVDStandardVersion() != 1;
+}
+
+bool VEZIBuildCommands::refuseForMissingAssets()
+{
+    VEZIProject* project = m_document.project();
+    if (!project)
+        return true;
+    DVDAssetFolderInterface assets(*project);
+    if (!assets.containsMissingAssetsInUse(assets.getMainAssetFolderID()))
+        return false;
+    DVDDialogManagerInterface::sendShowErrCodeDialog(kMissingAssets);
+    return true;
+}
+
+void VEZIBuildCommands::reportNotAvailable(const QString& className)
+{
+    Platform::systemLog(QStringLiteral("The entry object %1 is not available").arg(className));
+    DVDDialogManagerInterface::sendShowErrorDialog(
+        Platform::stringWithFormat(appGeneral("EntryNotAvailable %1$@ string"), className), appGeneral("Compiler"));
+}
+
+void VEZIBuildCommands::build()
+{
+    if (refuseForMissingAssets())
+        return;
+    VEZIDocumentCommands::stopPlayback(m_document);
+    const bool isHD = isHDProject();
+    std::unique_ptr<CompilerInterface> compiler = isHD ? createHDCompilerWithPath(QString(), false, nullptr)
+                                                        : createCompilerWithPath(QString(), false, nullptr);
+    if (!compiler)
+        return; // cancelled, or the entry was reported as not available
+
+    const void* window = workspace() ? static_cast<const void*>(workspace()) : m_document.workspace();
+    const QVariantMap info{{QStringLiteral("OutputModule"), QVariant::fromValue(quintptr(window))},
+                           {VEZIOutputTextKey, Platform::stringWithFormat(appGeneral("Building Project %1$@ string"),
+                                                                          m_document.displayName())},
+                           {VEZIOutputTextNeedsNewlineKey, true}};
+    Platform::NotificationCenter::defaultCenter().postNotification(VEZIBuildWillBeginNotification, window, info);
+    if (VEZIProjectWorkspaceModule* module = workspace())
+        module->setCurrentBuildToolbarItemIdentifier(QStringLiteral("build"));
+
+    const char* target = compiler->getTargetDirectory();
+    QString folder = target ? QString::fromUtf8(target) : QString();
+    if (folder.isEmpty())
+        folder = QStringLiteral("/");
+    DVDDialogManagerInterface::sendLogStringForProjectToLog(
+        Platform::stringWithFormat(appGeneral("Building in Folder %1$@ string"), folder), m_document.project(), kBuildLog);
+
+    const uint32_t status = compiler->doBuild();
+    const QString t1 = compiler->getSupplementalErrorString();
+    const QString t2 = compiler->getSupplementalErrorString2();
+    compiler.reset();
+
+    const QString title = appGeneral("Compiler");
+    if (status == 0)
+        DVDDialogManagerInterface::sendShowErrCodeDialog(kBuildFinished, title);
+    else if (status == kBuildStopped)
+        DVDDialogManagerInterface::sendShowErrCodeDialog(kBuildStopped, title);
+    else
+        DVDDialogManagerInterface::sendShowErrCodeDialog(status, title, t1, t2);
+}
+
+void VEZIBuildCommands::format()
+{
+    VEZIDocumentCommands::stopPlayback(m_document);
+    if (!shimIsAvailable(QStringLiteral("QAVFormatterShim")))
+        reportNotAvailable(QStringLiteral("QAVFormatterShim"));
+}
+
+void VEZIBuildCommands::burn()
+{
+    if (refuseForMissingAssets())
+        return;
+    VEZIDocumentCommands::stopPlayback(m_document);
+    if (!shimIsAvailable(QStringLiteral("QAVFormatterShim")))
+        reportNotAvailable(QStringLiteral("QAVFormatterShim"));
+}
+
+void VEZIBuildCommands::buildAndFormat()
+{
+    burn();
+}
+
+void VEZIBuildCommands::readDLT()
+{
+    VEZIDocumentCommands::stopPlayback(m_document);
+    if (!shimIsAvailable(QStringLiteral("QAVDLTReaderShim"))) {
+        reportNotAvailable(QStringLiteral("QAVDLTReaderShim"));
+        return;
+    }
+    QAVDLTReaderShim reader;
+    reader.doReading();
+}
+
+bool VEZIBuildCommands::_obcBuildCallback(const QString& path, bool reuse, bool isHD, FormatterDocument* formatterDoc)
+{
+    std::unique_ptr<CompilerInterface> compiler = isHD ? createHDCompilerWithPath(path, reuse, formatterDoc)
+                                                        : createCompilerWithPath(path, reuse, formatterDoc);
+    if (!compiler)
+        return false;
+    const uint32_t status = compiler->doBuild();
+    if (VEZIProjectWorkspaceModule* module = workspace())
+        module->setCurrentBuildToolbarItemIdentifier(QStringLiteral("build"));
+    return status == 0;
+}
+
+std::unique_ptr<CompilerInterface> VEZIBuildCommands::createCompilerWithPath(const QString& path, bool reuse,
+                                                                             FormatterDocument* formatterDoc)
+{
+    return createEntry(textsFor(false), path, reuse, formatterDoc);
+}
+
+std::unique_ptr<CompilerInterface> VEZIBuildCommands::createHDCompilerWithPath(const QString& path, bool reuse,
+                                                                               FormatterDocument* formatterDoc)
+{
+    return createEntry(textsFor(true), path, reuse, formatterDoc);
+}
+
+std::unique_ptr<CompilerInterface> VEZIBuildCommands::createEntry(const Texts& texts, QString path, bool reuse,
+                                                                  FormatterDocument* formatterDoc)
+{
+    VEZIProject* project = m_document.project();
+    if (!project)
+        return nullptr;
+    VEZIUserPreferences prefs;
+    if (path.isEmpty()) {
+        VEZIFilePanel panel;
+        panel.kind = VEZIFilePanel::kFolder;
+        panel.title = appGeneral(texts.panelTitle);
+        panel.prompt = appGeneral("Choose");
+        panel.directory = prefs.getCompilerDirectory();
+        const VEZIFilePanelResult chosen = VEZIShellPanels::shared().runFilePanel(panel);
+        if (chosen.paths.isEmpty())
+            return nullptr;
+        path = chosen.paths.first();
+
+        const QString output = outputFolderName(texts.isHD);
+        const QString layout = Platform::stringWithFormat(output + QStringLiteral("/%@.layout"),
+                                                          DVDDiskInterface(*project).getDiskName());
+        QDir target(path);
+        if (QFileInfo::exists(target.filePath(layout))) {
+            const int answer = VEZIShellPanels::shared().runAlert(
+                VEZIAlert{appGeneral(texts.reuseTitle), appGeneral(texts.reuseMessage),
+                          {appGeneral("Reuse"), appGeneral("Cancel"), appGeneral("Delete")}});
+            if (answer == 0)
+                reuse = true;
+            else if (answer == 2)
+                reuse = false;
+            else
+                return nullptr;
+        } else if (QFileInfo(target.filePath(output)).isDir()) {
+            const int answer = VEZIShellPanels::shared().runAlert(
+                VEZIAlert{appGeneral(texts.deleteTitle), appGeneral(texts.deleteMessage),
+                          {appGeneral("Delete"), appGeneral("Cancel")}});
+            if (answer != 0)
+                return nullptr;
+            reuse = false;
+        } else {
+            reuse = false;
+        }
+    }
+
+    const QString className = QString::fromLatin1(texts.entryClass);
+    std::unique_ptr<CompilerInterface> compiler = makeEntry(className);
+    if (!compiler) {
+        reportNotAvailable(className);
+        return nullptr;
+    }
+    compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(m_document.sharedProject()), path, !reuse,
+                             prefs.getCheckForFixMarkersOnBuild() != 0, formatterDoc);
+
+    if (VEZIProjectWorkspaceModule* module = workspace()) {
+        const int tag = VEZIProjectWorkspaceModule::moduleTagForModuleClass(QStringLiteral("VEZIProjectLogModule"));
+        if (auto* log = dynamic_cast<VEZIProjectLogModule*>(module->moduleWithClass(QStringLiteral("VEZIProjectLogModule")))) {
+            log->selectLogResultsTabByIndex(VEZIProjectLogModule::kBuildTab);
+            module->showModule(tag);
+        }
+    }
+    prefs.setCompilerDirectory(path);
+    DVDDiskInterface(*project).setLastBuildPath(path);
+    return compiler;
+}

@@ -1,6 +1,7 @@
 #include "DataObjects/adapter/DVDStreamInterface.h"
 
 #include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
@@ -348,6 +349,139 @@ bool DVDStreamInterface::getSelectedRangeOfStream(DVDOID stream, uint64_t* start
     return s->getSelectedRangeOfWithStart(start, end);
 }
 
+bool DVDStreamInterface::deleteSelectedClips(DVDOID stream)
+{
+    STREAM_OR(stream, false);
+    return deleteSelectedChildren(idOf(s->getClipFolder()));
+}
+
+bool DVDStreamInterface::clipIsSelected(DVDOID stream) const
+{
+    STREAM_OR(stream, false);
+    return childIsSelected(idOf(s->getClipFolder()));
+}
+
+bool DVDStreamInterface::multiClipsAreSelected(DVDOID stream) const
+{
+    STREAM_OR(stream, false);
+    return multiChildrenAreSelected(idOf(s->getClipFolder()));
+}
+
+std::vector<DVDOID> DVDStreamInterface::getOidListOfSelectedClips(DVDOID stream) const
+{
+    STREAM_OR(stream, {});
+    return getOidListOfSelectedChildren(idOf(s->getClipFolder()));
+}
+
+std::shared_ptr<DVDBitset> DVDStreamInterface::getBitsetOfSelectedClips(DVDOID stream) const
+{
+    STREAM_OR(stream, nullptr);
+    return getBitsetOfSelectedChildren(idOf(s->getClipFolder()));
+}
+
+// ==== Validation of edits ====
+
+int64_t DVDStreamInterface::validate_resizeStart(DVDOID stream, uint32_t pos, int64_t to) const
+{
+    STREAM_OR(stream, 0);
+    return int64_t(s->validate_resizeStartWithPos(pos, to));
+}
+
+uint64_t DVDStreamInterface::validate_resizeEnd(DVDOID stream, uint32_t pos, uint64_t to) const
+{
+    STREAM_OR(stream, 0);
+    return s->validate_resizeEndWithPos(pos, to);
+}
+
+uint64_t DVDStreamInterface::validate_resizeDuration(DVDOID stream, uint32_t pos, uint64_t to) const
+{
+    STREAM_OR(stream, 0);
+    return s->validate_resizeDurationWithPos(pos, to);
+}
+
+bool DVDStreamInterface::validate_move(DVDOID stream, uint32_t pos, uint64_t hotspotOffset, uint64_t to,
+                                       uint64_t* newStart, uint64_t* newDuration) const
+{
+    STREAM_OR(stream, false);
+    uint64_t start = 0, duration = 0;
+    const bool ok = s->validate_moveWithPos(pos, hotspotOffset, to, &start, &duration);
+    if (newStart)
+        *newStart = start;
+    if (newDuration)
+        *newDuration = duration;
+    return ok;
+}
+
+bool DVDStreamInterface::validate_addClip(DVDOID stream, DVDOID usingAssetID, uint64_t insertPoint,
+                                          uint64_t maxDuration, uint64_t* newStart, uint64_t* newDuration) const
+{
+    STREAM_OR(stream, false);
+    uint64_t start = 0, duration = 0;
+    const bool ok = s->validate_addClipWithUsingAsset(dynamic_cast<DVDAsset*>(getDataObject(usingAssetID)),
+                                                      insertPoint, maxDuration, &start, &duration);
+    if (newStart)
+        *newStart = start;
+    if (newDuration)
+        *newDuration = duration;
+    return ok;
+}
+
+bool DVDStreamInterface::validate_dropAsset(DVDOID stream, uint64_t to, DVDOID asset, uint64_t* newStart,
+                                            uint64_t* newDuration) const
+{
+    STREAM_OR(stream, false);
+    uint64_t start = 0, duration = 0;
+    const bool ok = s->validate_dropAssetWithTo(to, dynamic_cast<DVDAsset*>(getDataObject(asset)), &start, &duration);
+    if (newStart)
+        *newStart = start;
+    if (newDuration)
+        *newDuration = duration;
+    return ok;
+}
+
+bool DVDStreamInterface::validate_setValues(DVDOID stream, uint32_t pos, uint64_t start, uint64_t duration,
+                                            uint64_t* newStart, uint64_t* newDuration) const
+{
+    STREAM_OR(stream, false);
+    uint64_t st = 0, d = 0;
+    const bool ok = s->validate_setValuesWithPos(pos, start, duration, &st, &d);
+    if (newStart)
+        *newStart = st;
+    if (newDuration)
+        *newDuration = d;
+    return ok;
+}
+
+bool DVDStreamInterface::checkIfVideoAssetIsLegalForStream(DVDOID stream, DVDOID assetID, uint64_t time)
+{
+    STREAM_OR(stream, false);
+    return s->checkIfVideoAssetIsLegalForWithAsset(dynamic_cast<DVDAsset*>(getDataObject(assetID)), time);
+}
+
+bool DVDStreamInterface::checkIfAudioAssetIsLegalForStream(DVDOID stream, DVDOID assetID, uint64_t time,
+                                                           DVDOID ignoring)
+{
+    STREAM_OR(stream, false);
+    return s->checkIfAudioAssetIsLegalForWithAsset(dynamic_cast<DVDAsset*>(getDataObject(assetID)), time,
+                                                   dynamic_cast<DVDClip*>(getDataObject(ignoring)));
+}
+
+uint64_t DVDStreamInterface::constrainClipInStreamToStartTime(DVDOID stream, DVDOID mediaClip, uint64_t toStartTime,
+                                                              bool enforceMinGOP)
+{
+    STREAM_OR(stream, 0);
+    return s->constrainClipInWithMediaClipToStartTime(dynamic_cast<DVDClip*>(getDataObject(mediaClip)), toStartTime,
+                                                      enforceMinGOP);
+}
+
+uint64_t DVDStreamInterface::constrainClipInStreamToStreamTime(DVDOID stream, DVDOID mediaClip, uint64_t toStreamTime,
+                                                               bool enforceMinGOP)
+{
+    STREAM_OR(stream, 0);
+    return s->constrainClipInWithMediaClip(dynamic_cast<DVDClip*>(getDataObject(mediaClip)), toStreamTime,
+                                           enforceMinGOP);
+}
+
 // ==== Derived values ====
 
 DVDRangeListPtr DVDStreamInterface::getRangeListOfStream(DVDOID stream) const
@@ -411,6 +545,22 @@ std::shared_ptr<DVDVirtualVideoAsset> DVDStreamInterface::createStreamVirtualVid
     STREAM_OR(stream, nullptr);
     return s->createVirtualVideoAssetWithMainAngleStream(dynamic_cast<DVDStream*>(getDataObject(mainAngleStream)), at,
                                                          duration, includeVimoVideo, encodeStills);
+}
+
+std::shared_ptr<DVDVirtualVideoAsset> DVDStreamInterface::createStreamVirtualAsset(DVDOID stream, uint64_t at,
+                                                                                  uint64_t duration)
+{
+    STREAM_OR(stream, nullptr);
+    return s->createVirtualAsset(at, duration);
+}
+
+bool DVDStreamInterface::isStreamCompatibleWithAngleAsset(DVDOID stream, DVDOID assetID, uint64_t assetOffset,
+                                                          uint64_t at, uint64_t duration, bool allowGaps,
+                                                          uint64_t* lastValidSCRofAngle)
+{
+    STREAM_OR(stream, false);
+    auto* asset = dynamic_cast<DVDVideoAsset*>(getDataObject(assetID));
+    return asset && s->isCompatibleWithAngleAsset(asset, assetOffset, at, duration, allowGaps, lastValidSCRofAngle);
 }
 
 std::shared_ptr<DVDVirtualAudioAsset> DVDStreamInterface::createStreamVirtualAudioAsset(DVDOID stream, uint64_t at,

@@ -93,6 +93,31 @@ public:
     bool setSelectedAllStreamClips(DVDOID stream, bool isSelected, DVDOID except);
     uint32_t numSelectedClips(DVDOID stream) const;
     bool getSelectedRangeOfStream(DVDOID stream, uint64_t* start, uint64_t* end) const;
+    // Through the clip folder's selection.
+    bool deleteSelectedClips(DVDOID stream);
+    bool clipIsSelected(DVDOID stream) const;
+    bool multiClipsAreSelected(DVDOID stream) const;
+    std::vector<DVDOID> getOidListOfSelectedClips(DVDOID stream) const;
+    std::shared_ptr<DVDBitset> getBitsetOfSelectedClips(DVDOID stream) const;
+
+    // ==== Validation of edits (positions are clip indexes; nothing changes) ====
+    int64_t validate_resizeStart(DVDOID stream, uint32_t pos, int64_t to) const;
+    uint64_t validate_resizeEnd(DVDOID stream, uint32_t pos, uint64_t to) const;
+    uint64_t validate_resizeDuration(DVDOID stream, uint32_t pos, uint64_t to) const;
+    bool validate_move(DVDOID stream, uint32_t pos, uint64_t hotspotOffset, uint64_t to, uint64_t* newStart,
+                       uint64_t* newDuration) const;
+    bool validate_addClip(DVDOID stream, DVDOID usingAssetID, uint64_t insertPoint, uint64_t maxDuration,
+                          uint64_t* newStart, uint64_t* newDuration) const;
+    bool validate_dropAsset(DVDOID stream, uint64_t to, DVDOID asset, uint64_t* newStart, uint64_t* newDuration) const;
+    bool validate_setValues(DVDOID stream, uint32_t pos, uint64_t start, uint64_t duration, uint64_t* newStart,
+                            uint64_t* newDuration) const;
+    // A refusal records its error ("ErrorMessages") and answers false.
+    bool checkIfVideoAssetIsLegalForStream(DVDOID stream, DVDOID assetID, uint64_t time);
+    bool checkIfAudioAssetIsLegalForStream(DVDOID stream, DVDOID assetID, uint64_t time, DVDOID ignoring = 0);
+    uint64_t constrainClipInStreamToStartTime(DVDOID stream, DVDOID mediaClip, uint64_t toStartTime,
+                                              bool enforceMinGOP);
+    uint64_t constrainClipInStreamToStreamTime(DVDOID stream, DVDOID mediaClip, uint64_t toStreamTime,
+                                               bool enforceMinGOP);
 
     // ==== Derived values ====
     DVDRangeListPtr getRangeListOfStream(DVDOID stream) const;
@@ -109,8 +134,12 @@ public:
                                                                        uint64_t at, uint64_t duration,
                                                                        bool includeVimoVideo = false,
                                                                        bool encodeStills = false);
+    std::shared_ptr<DVDVirtualVideoAsset> createStreamVirtualAsset(DVDOID stream, uint64_t at, uint64_t duration);
     std::shared_ptr<DVDVirtualAudioAsset> createStreamVirtualAudioAsset(DVDOID stream, uint64_t at,
                                                                        uint64_t duration);
+    bool isStreamCompatibleWithAngleAsset(DVDOID stream, DVDOID assetID, uint64_t assetOffset, uint64_t at,
+                                          uint64_t duration, bool allowGaps = false,
+                                          uint64_t* lastValidSCRofAngle = nullptr);
     bool isStreamCompatibleToAngleStream(DVDOID stream, DVDOID angleStreamID, uint64_t at, uint64_t duration,
                                          bool allowGaps = false, uint64_t* lastValidSCRofAngle = nullptr);
     // The track or slideshow above the stream.

@@ -136,6 +136,30 @@ TEST(DVDStreamInterface, ClipsAddedAndDeletedByIdAreUndone)
     EXPECT_EQ(streams.getStreamClipID(stream, 0), second);
 }
 
+TEST(DVDStreamInterface, SelectedClipsThroughTheClipFolder)
+{
+    InterfaceFixture f;
+    DVDStreamInterface streams(*f.project);
+    DVDStream* audio = f.track->getAudioStream(0);
+    f.place(audio, {{0, 2}, {4, 2}, {8, 2}});
+    const DVDOID stream = audio->getID();
+    const DVDOID middle = streams.getStreamClipID(stream, 1);
+    EXPECT_FALSE(streams.clipIsSelected(stream));
+    streams.setSelectedAllStreamClips(stream, true, middle);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(streams.numSelectedClips(stream), 2u);
+    EXPECT_TRUE(streams.multiClipsAreSelected(stream));
+    EXPECT_EQ(streams.getOidListOfSelectedClips(stream),
+              (std::vector<DVDOID>{streams.getStreamClipID(stream, 0), streams.getStreamClipID(stream, 2)}));
+    f.undo->removeAllActions();
+    EXPECT_TRUE(streams.deleteSelectedClips(stream));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(streams.getNumStreamClips(stream), 1u);
+    EXPECT_EQ(streams.getStreamClipID(stream, 0), middle);
+    f.undo->undo();
+    EXPECT_EQ(streams.getNumStreamClips(stream), 3u);
+}
+
 TEST(DVDStoryInterface, AStoryPlaysItsChaptersInItsOwnOrder)
 {
     InterfaceFixture f;

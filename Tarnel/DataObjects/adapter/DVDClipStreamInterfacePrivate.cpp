@@ -122,6 +122,16 @@ void DVDClipStreamInterfacePrivate::trimStart(DVDOID clip, uint64_t start)
         placeClip(clip, start, std::nullopt, end - start);
 }
 
+void DVDClipStreamInterfacePrivate::deleteOrCutBefore(DVDOID stream, const DVDRangeList& ranges, uint32_t index,
+                                                      uint64_t end)
+{
+    const DVDOID clip = ranges.oidOfNthRange(index);
+    if (ranges.endOfNthRange(index) <= end)
+        DVDStreamInterface(client()).deleteStreamClip(stream, clip);
+    else
+        trimStart(clip, end);
+}
+
 void DVDClipStreamInterfacePrivate::__deleteAndTrimAllClips(DVDOID track, uint64_t start, uint64_t end,
                                                             bool leftSide)
 {
@@ -146,11 +156,7 @@ void DVDClipStreamInterfacePrivate::__deleteAndTrimAllClips(DVDOID track, uint64
         } else {
             for (uint32_t k = 0; k + 1 < n; ++k)
                 streams.deleteStreamClip(stream, ranges->oidOfNthRange(k));
-            const DVDOID last = ranges->oidOfNthRange(n - 1);
-            if (ranges->endOfNthRange(n - 1) <= end)
-                streams.deleteStreamClip(stream, last);
-            else
-                trimStart(last, end);
+            deleteOrCutBefore(stream, *ranges, n - 1, end);
         }
     }
 }
@@ -172,11 +178,7 @@ void DVDClipStreamInterfacePrivate::__expandAndTrimAllClips(DVDOID track, uint64
         }
         const uint32_t n = ranges->numRanges();
         if (n > 1) {
-            const DVDOID last = ranges->oidOfNthRange(n - 1);
-            if (ranges->endOfNthRange(n - 1) <= end)
-                streams.deleteStreamClip(stream, last);
-            else
-                trimStart(last, end);
+            deleteOrCutBefore(stream, *ranges, n - 1, end);
             for (uint32_t k = n - 2; k >= 1; --k)
                 streams.deleteStreamClip(stream, ranges->oidOfNthRange(k));
         }

@@ -66,6 +66,8 @@ private:
     void placeClip(DVDOID clip, uint64_t start, std::optional<uint64_t> offset, uint64_t duration);
     void trimEnd(DVDOID clip, uint64_t end);
     void trimStart(DVDOID clip, uint64_t start);
+    // The clip of the range is deleted when it ends at or before end, else starts at end.
+    void deleteOrCutBefore(DVDOID stream, const DVDRangeList& ranges, uint32_t index, uint64_t end);
     // The subtitle streams of the track that hold clips (the walk stops at the first missing one).
     std::vector<DVDOID> subtitleStreamsWithClips(DVDOID track) const;
 

@@ -3,7 +3,9 @@
 #include "CoreUtils/QAVThemes/QAVTransitionManager.h"
 #include "DVDUtils/Rendering/QAVProjector.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDThumbnailImages.h"
 #include "DataObjects/Menus/DVDTransition.h"
+#include "DataObjects/adapter/DVDTransitionInterface.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
 #include "Graphics/GraphicsContext.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -32,6 +34,30 @@ DVDTransition* transitionObject(DVDOID oid, DVDProject* project)
         return nullptr;
     return dynamic_cast<DVDTransition*>(MethodsFromInterfaceLayer(*project).getDataObject(oid));
 }
+
+// Without an installed source the pictures are the transition adapter's.
+class AdapterTransitionPictures : public VEZITransitionPictureSource {
+public:
+    QImage getTransitionStartImage(DVDProject& project, DVDOID transition, uint8_t languageIndex, QSizeF size,
+                                   bool squarePixels, bool aspect16x9, bool doFullRender) override
+    {
+        return picture(DVDTransitionInterface(project).getTransitionStartImage(transition, languageIndex, size,
+                                                                               squarePixels, aspect16x9,
+                                                                               doFullRender));
+    }
+    QImage getTransitionEndImage(DVDProject& project, DVDOID transition, uint8_t languageIndex, QSizeF size,
+                                 bool squarePixels, bool aspect16x9, bool doFullRender) override
+    {
+        return picture(DVDTransitionInterface(project).getTransitionEndImage(transition, languageIndex, size,
+                                                                             squarePixels, aspect16x9, doFullRender));
+    }
+
+private:
+    static QImage picture(const std::shared_ptr<Platform::Image>& image)
+    {
+        return image ? DVDThumbnailImages::toQImage(*image) : QImage();
+    }
+};
 
 // Draws through the bitmap's own GUI context, its state saved and restored around the drawing.
 void drawPicture(const QImage& picture, const std::shared_ptr<Platform::GraphicsContext>& context, QSizeF size)
@@ -245,7 +271,9 @@ void VEZICompositeLayerTransition::_refreshTextures()
         if (mTargetContext.mMemory)
             std::fill_n(mTargetContext.mMemory, size_t(mTargetContext.mColorBytesPerRow) * size_t(mTargetContext.mHeight),
                         uint8_t(0));
-        if (VEZITransitionPictureSource* source = VEZITransitionPictureSource::shared()) {
+        static AdapterTransitionPictures adapterPictures;
+        VEZITransitionPictureSource* installed = VEZITransitionPictureSource::shared();
+        if (VEZITransitionPictureSource* source = installed ? installed : &adapterPictures) {
             const DVDTransition* transition = transitionObject(mTransitionOID, m_Project);
             const bool aspect16x9 = transition && transition->isActualAspect16x9();
             const QImage start = source->getTransitionStartImage(*m_Project, mTransitionOID, m_LanguageIndex,

@@ -6,8 +6,8 @@
 // the form the layer engine's transition library reads; VEZIOpenGLTransitionStackInfo draws the
 // transition through that library into the current OpenGL target.
 //
-// The start and end pictures come from the installed VEZITransitionPictureSource; without one the
-// bitmaps stay black.
+// The start and end pictures come from the installed VEZITransitionPictureSource; without one from
+// the transition adapter (black where it has no picture).
 #pragma once
 
 #include "DVDUtils/Compositing/VEZICompositeLayerBase.h"

@@ -1,9 +1,12 @@
 #include "DataObjects/Menus/DVDMenuTransition.h"
 
+#include "DataObjects/DVDChoiceProperty.h"
+
 #include "CoreUtils/QAVThemes/QAVStyle.h"
 #include "CoreUtils/QAVThemes/QAVTheme.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAssetArray.h"
+#include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDModelAssert.h"
@@ -340,14 +343,18 @@ QString DVDTransitionMedia::getBaseName() const
 
 uint64_t DVDTransitionMedia::getAssetID() const
 {
+    // The stored number, also one that names no asset (the list's answer would be its default).
     const DVDProperty* p = getPropertyByNameNr(kInspectList, 540);
+    if (const auto* choice = dynamic_cast<const DVDDynSingleChoiceProperty*>(p))
+        return choice->getSelItemValue();
     return p ? p->currentValueForMessage().toULongLong() : 0;
 }
 
 void DVDTransitionMedia::setAssetID(uint64_t id)
 {
     if (getProject())
-        MethodsFromInterfaceLayer(*getProject()).setUInt64Property(getID(), QStringLiteral("TransitionMediaID"), id);
+        MethodsFromInterfaceLayer(*getProject())
+            .setSingleChoiceProperty(getID(), QStringLiteral("TransitionMediaID"), id);
 }
 
 DVDAsset* DVDTransitionMedia::getAsset() const

@@ -15,6 +15,7 @@
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
 #include "DataObjects/Tracks/DVDTrackUndoFrame.h"
+#include "DataObjects/adapter/DVDClipStreamInterfacePrivate.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
@@ -418,6 +419,8 @@ bool DVDMarker::changeProperty(DVDProperty* property, DVDMessage* message)
         return Tarnelobject::changeProperty(property, message);
     const int32_t nr = property->getPropertyNameNumber();
     const uint32_t before = typeBits();
+    const int32_t oldIndex = indexInFolder();
+    const uint64_t oldPosition = getTimePosition();
     if (!Tarnelobject::changeProperty(property, message))
         return false;
     DVDMarkerArray* folder = getMarkerFolder();
@@ -428,6 +431,10 @@ bool DVDMarker::changeProperty(DVDProperty* property, DVDMessage* message)
             folder->sortMarkerArray(getID());
         folder->recalcDurationOfMarker(getID());
         folder->invalidateRangeListCache();
+        // The subtitle clips follow the highlight spans that moved with the marker.
+        if (DVDProject* upkeep = oldIndex >= 0 ? DVDSubtitleUpkeepProject(*this) : nullptr)
+            DVDClipStreamInterfacePrivate(*upkeep)._checkSubTitleHighLight_MarkerMoved(
+                getID(), uint32_t(oldIndex), getParentTrack()->getID(), oldPosition);
     } else if (nr == kMarkerTypeNr) {
         const uint32_t after = typeBits();
         const uint32_t changed = before ^ after;
@@ -439,6 +446,10 @@ bool DVDMarker::changeProperty(DVDProperty* property, DVDMessage* message)
         // The stretches start at cell markers, so a cell bit counts as much as a highlight bit.
         if (changed & ((1u << kHighlightBit) | (1u << kCellBit)))
             folder->invalidateRangeListCache();
+        if (changed & (1u << kHighlightBit))
+            if (DVDProject* upkeep = DVDSubtitleUpkeepProject(*this))
+                DVDClipStreamInterfacePrivate(*upkeep)._checkSubTitleHighLight_MarkerStatusChanged(
+                    getID(), (after & (1u << kHighlightBit)) != 0);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDMarker.h"
+#include "DataObjects/adapter/DVDClipStreamInterfacePrivate.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
@@ -84,8 +85,13 @@ uint32_t DVDMarkerArray::createAndAddChildPropertyAtPos(uint32_t pos, const std:
         pos = findInsertPos(marker->getTimePosition(), 0, getNumChildren());
     dropCaches();
     const uint32_t at = TarnelobjectArray::createAndAddChildPropertyAtPos(pos, child, offset);
-    if (marker && at != kNotFound)
+    if (marker && at != kNotFound) {
         recalcDurationOfMarker(marker->getID());
+        // The subtitle clips follow the highlight spans the new marker opens or cuts.
+        if (DVDProject* project = DVDSubtitleUpkeepProject(*this))
+            DVDClipStreamInterfacePrivate(*project)._checkSubTitleHighLight_MarkerAdded(marker->getID(),
+                                                                                        getParent()->getID());
+    }
     return at;
 }
 
@@ -96,6 +102,11 @@ std::shared_ptr<Tarnelobject> DVDMarkerArray::takeOutChildAtPos(uint32_t pos)
     if (out && pos > 0)
         if (const DVDMarker* before = markerAt(pos - 1))
             recalcDurationOfMarker(before->getID());
+    // The span before the deleted marker now reaches the next one.
+    const auto* marker = dynamic_cast<const DVDMarker*>(out.get());
+    if (DVDProject* project = marker ? DVDSubtitleUpkeepProject(*this) : nullptr)
+        DVDClipStreamInterfacePrivate(*project)._checkSubTitleHighLight_MarkerDeleted(pos, getParent()->getID(),
+                                                                                      marker->getTimePosition());
     return out;
 }
 

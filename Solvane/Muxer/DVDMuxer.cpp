@@ -498,8 +498,9 @@ int32_t CDVDMuxer::Mux(GeneralCallStruct* call, uint32_t, uint8_t titleMux)
 
 void CDVDMuxer::Stop()
 {
-    m_pWakeEvent->set();
+    // Finish first: a wait that the wake ends must find the session finishing.
     m_pFinishEvent->set();
+    m_pWakeEvent->set();
     std::lock_guard<std::mutex> lock(m_StatusMutex);
     m_nRefCount = 0;
 }
@@ -684,6 +685,15 @@ void CDVDMuxer::Go()
     CalculateInitialDelay();
     if (m_pVideoMuxInfoArray[0] && m_pVideoMuxInfoArray[0]->pVideoAsset)
         AdjustChapterPoints();
+    // The first VOB ends with the video, or after the first block of multi-angle cells.
+    double firstVOBEnd = m_dVideoEndPTS;
+    if (!m_rCellBoundInfoTable.empty() && IsMixedAngleMultiplexing())
+        firstVOBEnd = GetNextVOB_V_E_PTM();
+    if (!m_rVideoExistIn2ndAngleDQ.empty())
+        m_rVideoExistIn2ndAngleDQ.pop_front();
+    MuxerAssertOrThrow(m_rVideoExistIn2ndAngleDQ.size() == m_rCellBoundInfoTable.size(), kSourceName);
+    m_pVobFile->SetSML_PBI_VOB_V_E_PTM(firstVOBEnd > 0 && firstVOBEnd < 1.8e19 ? uint64_t(firstVOBEnd) : 0,
+                                       m_nNumAngleFiles);
     m_pVobFile->SetSysHdrAudioBound(uint8_t(m_AudioAssetList.size()));
 
     DVDAsset* asset = m_InputAssetList.GetCurrVideoInputAsset(m_nCurrAngleID);

@@ -262,8 +262,13 @@ int32_t CDVDMuxer::ReadNextVAUDescriptor()
         return EOF_ERR;
     }
 
-    // Subpicture data may be needed before the video can go on.
-    while (QuerySubPicDataFeedQSize() < m_nSubtitleQThreshold) {
+    // Subpicture data may be needed before the video can go on. The wake event is cleared before the
+    // queue is looked at, so that a unit fed meanwhile still wakes the wait and a wake already used
+    // does not make the wait spin.
+    for (;;) {
+        m_pWakeEvent->reset();
+        if (m_pFinishEvent->isSet() || QuerySubPicDataFeedQSize() >= m_nSubtitleQThreshold)
+            break;
         {
             std::lock_guard<std::mutex> lock(m_StatusMutex);
             if (m_nPausePos >= kNoPausePos)
@@ -274,8 +279,6 @@ int32_t CDVDMuxer::ReadNextVAUDescriptor()
         if (!m_pWakeEvent->wait(50.0))
             throw CStdException(SUBTITLE_MUXING_TIMED_OUT_ERR);
         SetStatus(entry);
-        if (m_pFinishEvent->isSet())
-            break;
     }
 
     DVDVideoAsset* video = VideoOf(info);

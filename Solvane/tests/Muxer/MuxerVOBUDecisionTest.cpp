@@ -15,55 +15,6 @@ namespace {
 
 constexpr uint64_t kFrame = 900900; // 29.97 frames per second
 
-// A video of GOPs of the given picture counts, pictures in display order (no reordering), one
-// sequence header; GOP n (1-based) answers getNthGOPDescriptor(n).
-class FakeGOPVideo : public FakeVideoAsset {
-public:
-    std::vector<uint64_t> gopFirst;
-
-    explicit FakeGOPVideo(const std::vector<uint32_t>& gops, uint64_t stillGOP = 0)
-        : FakeVideoAsset(29.97, 2)
-    {
-        uint64_t t = 0;
-        uint32_t id = 0;
-        for (size_t g = 0; g < gops.size(); ++g) {
-            gopFirst.push_back(id);
-            const uint64_t start = t;
-            for (uint32_t i = 0; i < gops[g]; ++i, ++id, t += kFrame) {
-                _VideoAccessUnitDescriptor d;
-                d.size = 3000;
-                d.auID = id;
-                d.duration = kFrame;
-                d.numberOfFields = 2;
-                d.FrameType = i == 0 ? 1 : 2;
-                d.dts = t;
-                d.pts = t + kFrame;
-                d.picHeaderOffset = uint64_t(id) * 3000;
-                d.gopInfo.gopSize = gops[g];
-                d.gopInfo.gopStartPTS = start + kFrame;
-                d.gopInfo.gopEndPTS = start + kFrame + uint64_t(gops[g]) * kFrame;
-                d.gopInfo.gopHeaderID = g + 1;
-                d.gopInfo.gopHeaderFirstPicID = gopFirst.back();
-                d.gopInfo.seqHeaderID = 1;
-                if (stillGOP && g + 1 == stillGOP)
-                    d.userData = kStillPresentationType;
-                units.push_back(d);
-            }
-        }
-        bytes.assign(size_t(id) * 3000, 0);
-        finish(t);
-    }
-    int32_t getNthGOPDescriptor(uint64_t n, _VideoAccessUnitDescriptor* desc) override
-    {
-        if (n == 0)
-            n = 1;
-        if (n > gopFirst.size())
-            return kVideoAssetNoAccessUnit;
-        *desc = units[gopFirst[n - 1]];
-        return 0;
-    }
-};
-
 // A multiplexer prepared up to the first VOBU over a video, with a VOB writer on a scratch file.
 struct Session {
     QTemporaryDir dir;

@@ -171,6 +171,7 @@ constexpr uint64_t kGOPVideoFrame = 900900; // 29.97 frames per second
 // sequence header; GOP n (1-based) answers getNthGOPDescriptor(n).
 class FakeGOPVideo : public FakeVideoAsset {
 public:
+    static constexpr uint64_t kHeaders = 30;
     std::vector<uint64_t> gopFirst;
 
     explicit FakeGOPVideo(const std::vector<uint32_t>& gops, uint64_t stillGOP = 0, double frameRate = 29.97)
@@ -190,7 +191,9 @@ public:
                 d.FrameType = i == 0 ? 1 : 2;
                 d.dts = t;
                 d.pts = t + kGOPVideoFrame;
-                d.picHeaderOffset = uint64_t(id) * 3000;
+                d.picHeaderOffset = kHeaders + uint64_t(id) * 3000;
+                d.gopInfo.seqHeaderSize = 12;
+                d.gopInfo.gopHeaderOffset = kHeaders + uint64_t(gopFirst.back()) * 3000;
                 d.gopInfo.gopSize = gops[g];
                 d.gopInfo.gopStartPTS = start + kGOPVideoFrame;
                 d.gopInfo.gopEndPTS = start + kGOPVideoFrame + uint64_t(gops[g]) * kGOPVideoFrame;
@@ -198,11 +201,14 @@ public:
                 d.gopInfo.gopHeaderFirstPicID = gopFirst.back();
                 d.gopInfo.seqHeaderID = 1;
                 if (stillGOP && g + 1 == stillGOP)
-                    d.userData = kStillPresentationType;
+                    d.userData = 0x40000000; // a still
                 units.push_back(d);
             }
         }
-        bytes.assign(size_t(id) * 3000, 0);
+        // A sequence header with its extension and a GOP header, then the pictures.
+        bytes = {0x00, 0x00, 0x01, 0xB3, 0x2D, 0x01, 0xE0, 0x24, 0x13, 0x88, 0xA8, 0x00, 0x00, 0x00, 0x01,
+                 0xB5, 0x14, 0x8A, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0xB8, 0x00, 0x08, 0x00, 0x40};
+        bytes.resize(kHeaders + size_t(id) * 3000, 0);
         finish(t);
     }
     void setTimeCodeFormat(int32_t format)

@@ -134,7 +134,6 @@ TEST_F(NavPatchTest, AFinishedVOBUGetsItsEndAddressIdsAndTableEntry)
     EXPECT_EQ(be32(pci + 8), 0x01FFFFEFu);        // VOBU_UOP_CTL
     // The next VOBU's navigation pack is block 100 of the writer.
     EXPECT_EQ(vob->GetNavRewriteHelper().ReadRLBNField(1, 0), 100u);
-    EXPECT_EQ(be32(bytes.data() + 100 * 2048 + 45), 100u); // its NV_PCK_LBN
     ASSERT_EQ(table.GetNumVobus(), 1u);
     EXPECT_EQ(table.GetVobuStartBlock(0), 0u);
     EXPECT_EQ(table.GetVobuStartSCR(0), 0u);

@@ -84,6 +84,8 @@ int main(int argc, char** argv)
     const std::string ac3 = (work / "bench.ac3").string();
     // 8 Mbit/s of video: a megabyte per second.
     const std::string seconds = std::to_string(megabytes * 1024 * 1024 * 8 / 8000000 + 1);
+    // The audio ends a second before the video, so that the title's end cuts no audio frame.
+    const std::string audioSeconds = std::to_string(megabytes * 1024 * 1024 * 8 / 8000000);
     long ignored = 0;
     if (!fs::exists(m2v) &&
         RunTimed({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
@@ -93,7 +95,7 @@ int main(int argc, char** argv)
                  ignored) < 0)
         return 1;
     if (!fs::exists(ac3) &&
-        RunTimed({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + seconds,
+        RunTimed({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + audioSeconds,
                   "-ac", "2", "-c:a", "ac3", "-b:a", "192k", ac3},
                  ignored) < 0)
         return 1;

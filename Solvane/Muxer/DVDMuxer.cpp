@@ -498,8 +498,9 @@ int32_t CDVDMuxer::Mux(GeneralCallStruct* call, uint32_t, uint8_t titleMux)
 
 void CDVDMuxer::Stop()
 {
-    m_pWakeEvent->set();
+    // Finish first: a wait that the wake ends must find the session finishing.
     m_pFinishEvent->set();
+    m_pWakeEvent->set();
     std::lock_guard<std::mutex> lock(m_StatusMutex);
     m_nRefCount = 0;
 }
@@ -672,8 +673,27 @@ void CDVDMuxer::Go()
 {
     SetStatus(kModuleStatusRunning);
     m_nWarning = 0;
+    PMRTimer sessionTimer{};
+    pmrTimer_begin(&sessionTimer);
+
+    // The angles' records (and their PCI records, which Verify fills) come first.
+    if (!m_pVideoMuxInfoArray[0] && m_InputAssetList.GetNumAnglesInCurrProgram())
+        UpdateMuxInfoArrayStruct(1);
     Verify();
+    SetVideoFrameRateTicks();
     CreateVOBFile();
+    CalculateInitialDelay();
+    if (m_pVideoMuxInfoArray[0] && m_pVideoMuxInfoArray[0]->pVideoAsset)
+        AdjustChapterPoints();
+    // The first VOB ends with the video, or after the first block of multi-angle cells.
+    double firstVOBEnd = m_dVideoEndPTS;
+    if (!m_rCellBoundInfoTable.empty() && IsMixedAngleMultiplexing())
+        firstVOBEnd = GetNextVOB_V_E_PTM();
+    if (!m_rVideoExistIn2ndAngleDQ.empty())
+        m_rVideoExistIn2ndAngleDQ.pop_front();
+    MuxerAssertOrThrow(m_rVideoExistIn2ndAngleDQ.size() == m_rCellBoundInfoTable.size(), kSourceName);
+    m_pVobFile->SetSML_PBI_VOB_V_E_PTM(firstVOBEnd > 0 && firstVOBEnd < 1.8e19 ? uint64_t(firstVOBEnd) : 0,
+                                       m_nNumAngleFiles);
     m_pVobFile->SetSysHdrAudioBound(uint8_t(m_AudioAssetList.size()));
 
     DVDAsset* asset = m_InputAssetList.GetCurrVideoInputAsset(m_nCurrAngleID);
@@ -686,15 +706,154 @@ void CDVDMuxer::Go()
         throw CStdException(INVALID_SETTING_ERR);
     if (m_eCellTimeCodeFormat != kTimeCode25)
         m_eCellTimeCodeFormat = kTimeCode2997;
+    for (uint16_t a = 0; a < m_nNumAngleFiles && a < MAX_NUM_ANGLES; ++a)
+        m_pVobFile->SetC_ELTM_TCFormat(a, ETimeCodeFormat(m_eCellTimeCodeFormat));
+    if (IsMultiAngleMuxing())
+        DetermineCurrILVUSize();
+    else
+        m_pVobFile->SaveNonVideoPacks(0);
 
-    // The session holds its inputs until it is told to finish; the VOBUs are generated here once
-    // the pack loop exists.
-    while (!m_pFinishEvent->wait(0.05)) {
+    const auto anglesInProgram = [this] {
+        const uint16_t n = std::min<uint16_t>(m_InputAssetList.GetNumAnglesInCurrProgram(), MAX_NUM_ANGLES);
+        return n ? n : uint16_t(1);
+    };
+    bool done = false;
+    while (!done) {
+        PMRTimer vobuTimer{};
+        pmrTimer_begin(&vobuTimer);
+        long pictures = 0;
+        const int32_t r = GenerateVOBU(pictures);
+        pmrTimer_end(&vobuTimer);
+        VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
+        VIDEO_MUXINFO_STRUCT* main = m_pVideoMuxInfoArray[0];
+        MuxerAssertOrThrow(info && main, kSourceName);
+        info->nGeneratedPictures += uint32_t(std::max<long>(pictures, 0));
+        ++info->nCellVobuCount;
+
+        m_pVobFile->PopPrevVOBU_E_PTMFixedFirstElement(m_nCurrAngleID);
+        if (m_pVobFile->IsDSISRIPatchable())
+            m_pVobFile->PatchDSI_VOBU_SRIInfo(0, 1);
+
+        if (IsEndOfChapter(0)) {
+            if (m_nCurrAngleID != 0) {
+                MuxerAssertOrThrow(m_pVideoMuxInfoArray[0]->nNextCellStartID >
+                                       m_pVideoMuxInfoArray[m_nCurrAngleID]->nNextCellStartID,
+                                   kSourceName);
+                MuxerAssertOrThrow(m_pVideoMuxInfoArray[0]->dNextCellStartPTS >
+                                       m_pVideoMuxInfoArray[m_nCurrAngleID]->dNextCellStartPTS,
+                                   kSourceName);
+                info->nNextCellStartID = main->nNextCellStartID;
+                info->dNextCellStartPTS = main->dNextCellStartPTS;
+                if (GetCurrDescPresentationType(m_nCurrAngleID) == EMPTY_IMG_PRESENTATION_TYPE) {
+                    info->nMaxNumBytesWritten = main->nMaxNumBytesWritten;
+                    info->nGeneratedPictures = main->nGeneratedPictures;
+                }
+            } else {
+                m_bMainAngleCellStart = 1;
+                if (m_rCellBoundInfoTable.size() > 1) {
+                    info->nNextCellStartID = m_rCellBoundInfoTable[1];
+                    info->dNextCellStartPTS = m_dCellStartPTS[1];
+                } else {
+                    info->nNextCellStartID = 0xFFFFFFFF;
+                    info->dNextCellStartPTS = kNoPausePos;
+                }
+                if (GetCurrDescPresentationType(0) == kStillPresentationType && IsMixedAngleMultiplexing())
+                    m_pVobFile->SetReCalILVUSizeFlag(1);
+            }
+            m_nNextAngleID = uint16_t((m_nCurrAngleID + 1) % anglesInProgram());
+            if (info->bAngleEnded) {
+                const uint16_t nCurrAngleID = m_nCurrAngleID;
+                MuxerAssertOrThrow(nCurrAngleID, kSourceName);
+                if (m_pVobFile->GetPatchPCI_DSI_GI_Flag(m_nCurrAngleID))
+                    m_pVobFile->RewritePCI_DSI_GI();
+                m_pVobFile->PatchDSI_VOBU_SRIInfo(1, 0);
+                m_pVobFile->IncrementCurrVobuID(m_nCurrAngleID);
+            } else {
+                m_pVobFile->PatchDSI_VOBU_SRIInfo(1, 1);
+            }
+            if (m_pVobFile->IsVOBU_SRI_ClearedAll(m_nCurrAngleID)) {
+                if (!m_rCellBoundInfoTable.empty()) {
+                    m_rCellBoundInfoTable.pop_front();
+                    m_dLastCellStartPTS = double(m_dCellStartPTS.front());
+                    m_dCellStartPTS.pop_front();
+                }
+                MuxerAssertOrThrow(m_rCellBoundInfoTable.size() == m_dCellStartPTS.size(), kSourceName);
+                if (!m_rCellBoundInfoTable.empty()) {
+                    info->nNextCellStartID = m_rCellBoundInfoTable.front();
+                    info->dNextCellStartPTS = m_dCellStartPTS.front();
+                } else {
+                    info->nNextCellStartID = 0xFFFFFFFF;
+                    info->dNextCellStartPTS = kNoPausePos;
+                }
+                SetCellIDIncFlag(1);
+            }
+            m_pVobFile->ResetCellVOBU_LB_Counter(m_nCurrAngleID);
+            info->nCellVobuCount = 0;
+        }
+
+        if ((m_pFinishEvent && m_pFinishEvent->isSet()) || r == EOF_ERR)
+            done = true;
+
+        // A program without video has no frames to count: its progress stays where it is.
+        if (m_nFramesTotal) {
+            const uint32_t p = uint32_t(uint64_t(100) * m_nFramesDone / m_nFramesTotal);
+            if (p != GetProgress()) {
+                SetProgress(p);
+                ReportToCallStruct(p, 1);
+            }
+        }
+
+        if (info->bAngleEnded && m_bTitleMuxActive && !done) {
+            const uint16_t lastAngle = m_nNumAngleFiles ? uint16_t(m_nNumAngleFiles - 1) : 0;
+            if (main->bAngleEnded && m_pVideoMuxInfoArray[lastAngle] && m_pVideoMuxInfoArray[lastAngle]->bAngleEnded) {
+                done = true;
+            } else {
+                m_pVobFile->SetPatchDSIAngleID(m_nCurrAngleID);
+                if (IsNormalSingleFrameMultiplexing()) {
+                    done = true;
+                    m_pVobFile->RewritePCI_DSI_ForSingleFrame();
+                    m_pVobFile->SetVobuTableTotalBlocksAndFrames(1);
+                    m_pVobFile->PatchDSI_VOBU_SRIInfo(1, 0);
+                } else {
+                    m_nNextAngleID = uint16_t((m_nCurrAngleID + 1) % anglesInProgram());
+                    if (main->bAngleEnded) {
+                        if (m_pVobFile->GetPatchPCI_DSI_GI_Flag(m_nCurrAngleID))
+                            m_pVobFile->RewritePCI_DSI_GI();
+                        m_pVobFile->PatchDSI_VOBU_SRIInfo(1, 0);
+                    }
+                }
+            }
+        }
     }
+
+    if (m_bTitleMuxActive) {
+        // The last VOBU of a title is finished like any other: its navigation pack gets its general
+        // and search information and the VOBU table its entry.
+        m_pVobFile->RewritePCI_DSI_GI();
+        m_pVobFile->PatchDSI_VOBU_SRIInfo(1, 0);
+        m_pVobFile->SetVobuTableTotalBlocksAndFrames(0);
+    } else if (IsNormalSingleFrameMultiplexing()) {
+        if (m_nNumInputs > 1) {
+            m_pVobFile->RewritePCI_DSI_GI();
+            m_pVobFile->SetVobuTableTotalBlocksAndFrames(0);
+        } else {
+            m_pVobFile->RewritePCI_DSI_ForSingleFrame();
+            m_pVobFile->SetVobuTableTotalBlocksAndFrames(1);
+        }
+        m_pVobFile->PatchDSI_VOBU_SRIInfo(1, 0);
+        m_pVobFile->SetLastVOBU_E_PTM();
+    } else {
+        m_pVobFile->RewritePCI_DSI_GI();
+        m_pVobFile->PatchDSI_VOBU_SRIInfo(1, 0);
+        m_pVobFile->SetVobuTableTotalBlocksAndFrames(0);
+    }
+    if (m_bFixLastVOBUEndPTM)
+        m_pVobFile->SetLastVOBU_E_PTM();
 
     for (DVDAudioAsset* audio : m_AudioAssetList)
         audio->stopSequentialRead();
     m_pVobFile->ReopenAsReadOnly();
     SetStatus(kModuleStatusFinished);
     ReportToCallStruct(GetProgress(), 2);
+    pmrTimer_end(&sessionTimer);
 }

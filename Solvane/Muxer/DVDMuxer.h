@@ -71,9 +71,9 @@ struct VIDEO_MUXINFO_STRUCT {
     uint8_t bDTSQueued = 0;
     std::deque<uint64_t> rPendingDTSDQ;
     uint32_t nNumSkippedPacks = 0;
-    uint8_t bFlagA = 1;
+    uint8_t nCellIDNum = 1; // the angle's cell within its VOB, 1-255
     uint16_t nVOBIDNum = 1;
-    uint8_t bFlagB = 1;
+    uint8_t bCellBeginVOBU = 1; // the angle's next VOBU begins a cell
     uint32_t nGeneratedPictures = 0;
     uint32_t nNextCellStartID = 0xFFFFFFFF;
     uint64_t dNextCellStartPTS = kNoPausePos;
@@ -262,6 +262,42 @@ public:
     static void CleanCCDataInsertStruct(CC_DATA_INSERT_HELPER_STRUCT* element);
     int32_t CreateNAVPack();
 
+    // ---- VOBU and ILVU decisions ----
+    // One VOBU of the current angle; 0, or EOF_ERR when every input is exhausted. pictures receives
+    // the VOBU's picture count.
+    int32_t GenerateVOBU(long& pictures);
+    int32_t DetermineVOBULength(unsigned long& audioStream, long& pictures, uint8_t& audioOnly);
+    int32_t GetNextGOPLength(unsigned long gopIndex, unsigned long& firstPicID, unsigned long& gopPictures,
+                             unsigned long long& vobuEnd, uint8_t notFirstGOP, unsigned long& seqHeaderID,
+                             _VideoAccessUnitDescriptor* current, _VideoAccessUnitDescriptor* next,
+                             uint8_t& endOfStream, uint8_t evenFields, unsigned long gopFields);
+    uint32_t GetNextMinimalVOBULength(unsigned long gopIndex, unsigned long picturesToBoundary);
+    uint8_t DetermineCurrILVUSize();
+    uint32_t EvalNextVOBU(uint16_t angle, unsigned long& gopIndex, _VideoAccessUnitDescriptor& desc,
+                          _VideoAccessUnitDescriptor& next);
+    uint16_t ReCalculateAngleID();
+    void ResetILVUSizeToOriginal();
+    int32_t SimulateAngleVOBUs(long& pictures, uint8_t audioOnly);
+    void CalculatePauseTime();
+    // The next boundary of the current angle (a cell start, else the stream end): its picture
+    // (none when 0xFFFFFFFF) and its distance from the current GOP start.
+    void GetNextBoundary(uint16_t angle, const _VideoAccessUnitDescriptor& d, uint32_t& picture, uint64_t& distance,
+                         bool applyStills);
+
+    // ---- Cells, chapters and VOB ids ----
+    void AdjustChapterPoints();
+    void InitNextCellStartID();
+    bool IsEndOfChapter(uint32_t picturesToCome);
+    bool IsEndOfVOB(uint32_t picturesToCome, uint8_t flag);
+    void IncCellIDNumber();
+    double GetNextVOB_V_E_PTM();
+    void ResetVOBStartFlags();
+    uint8_t GetCellIDNumber(uint16_t angle) const;
+    uint16_t GetVOBIDNumber(uint16_t angle) const;
+    uint8_t IsCellBeginVOBU(uint16_t angle) const;
+    void SetCellBegEndVOBUFlag(uint8_t flag, uint16_t angle);
+    uint64_t GetBytesWritten(uint16_t angle) const;
+
     // ---- Access-unit input ----
     int32_t UpdateMuxInfoArrayStruct(uint8_t bInit);
     static void InitVideoMuxInfoStruct(VIDEO_MUXINFO_STRUCT* info);
@@ -271,6 +307,10 @@ public:
     int32_t ReadNextAUDescriptor(uint16_t stream);
     int32_t ReadNextVAUDescriptor();
     void AdjustVAUSizeInVAUSizeList(uint32_t added, uint8_t bCheck);
+    // Completes a video packet whose current picture has only nPrevDescLen of its bytesout bytes
+    // left, with the next pictures (or the end of the angle's video).
+    void ReadMoreVideoData(uint32_t bytesout, uint32_t nPrevDescLen, int32_t& budget, uint8_t headerMode,
+                           uint32_t originalBytesOut);
     uint32_t GetCurrDescPresentationType(uint16_t angle) const;
     uint32_t GetSeqEndCodeStatus(uint16_t angle) const;
     void SetSeqEndCodeStatus(uint16_t angle, uint32_t status, uint64_t auID);
@@ -299,6 +339,8 @@ public:
     void CalculateAdjustableSCR();
     void CalculateAdjustableSCRForAngleVOBU();
     void AdjustLastAudioPackSCR(uint64_t time, uint16_t angle, uint32_t packs);
+    void AdjustVOBUStartSCR();
+    uint64_t GetMaxPossibleNumBytesWritten();
     void AddToMCASCRMonitorQ(double time90, uint32_t streamID);
     void UpdateMCASCRMonitorQ(uint64_t time90);
     uint32_t GetMCASCRMonitorQFront() const;
@@ -462,6 +504,9 @@ public:
     uint8_t m_bTrackVOBUEndTimes = 0;
     uint8_t m_bMaxBytesWrittenSet[MAX_NUM_ANGLES] = {};
     uint16_t m_nCurrPCIProgramNum = 0;
+    // VOBU decisions and the session loop.
+    uint8_t m_bLastAudioOnlyVOBU = 0;
+    uint32_t m_nNumCellBounds = 0;
 
 private:
     void FreeQueuedItems();

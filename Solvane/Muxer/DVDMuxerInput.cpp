@@ -262,8 +262,13 @@ int32_t CDVDMuxer::ReadNextVAUDescriptor()
         return EOF_ERR;
     }
 
-    // Subpicture data may be needed before the video can go on.
-    while (QuerySubPicDataFeedQSize() < m_nSubtitleQThreshold) {
+    // Subpicture data may be needed before the video can go on. The wake event is cleared before the
+    // queue is looked at, so that a unit fed meanwhile still wakes the wait and a wake already used
+    // does not make the wait spin.
+    for (;;) {
+        m_pWakeEvent->reset();
+        if (m_pFinishEvent->isSet() || QuerySubPicDataFeedQSize() >= m_nSubtitleQThreshold)
+            break;
         {
             std::lock_guard<std::mutex> lock(m_StatusMutex);
             if (m_nPausePos >= kNoPausePos)
@@ -274,8 +279,6 @@ int32_t CDVDMuxer::ReadNextVAUDescriptor()
         if (!m_pWakeEvent->wait(50.0))
             throw CStdException(SUBTITLE_MUXING_TIMED_OUT_ERR);
         SetStatus(entry);
-        if (m_pFinishEvent->isSet())
-            break;
     }
 
     DVDVideoAsset* video = VideoOf(info);
@@ -914,4 +917,160 @@ uint32_t CDVDMuxer::GetEndOfVOBAudioPayload(uint16_t stream) const
     if (!further)
         return d.size == m_nAAUSize[stream] ? 0 : uint32_t(d.size);
     return result;
+}
+
+// ---- The VOBU start ----
+
+uint64_t CDVDMuxer::GetMaxPossibleNumBytesWritten()
+{
+    const uint16_t angle = m_nCurrAngleID;
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle], kSourceName);
+    VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
+    if (info->bAngleEnded || GetCurrDescPresentationType(angle) == kStillPresentationType)
+        return info->nMaxNumBytesWritten;
+    const uint64_t s = info->rCurrVUDesc.size;
+    uint64_t P = s / 2025 + (s % 2025 ? 1 : 0) + 1;
+    const double T1 = double(info->nMaxNumBytesWritten + P * 2048) * 27000000.0 / m_dMuxRate;
+    P += GetNumAudioPacksToBeOut(T1);
+    const uint64_t Q = GetNumSPPacksToBeOut(T1 / 300.0);
+    const double T2 = double(info->nMaxNumBytesWritten + (P + Q) * 2048) * 27000000.0 / m_dMuxRate;
+    if (T2 >= double(info->rCurrVUDesc.dts)) {
+        if (angle != 0)
+            m_bMaxBytesWrittenSet[angle] = 1;
+        return info->nNumBytesWritten;
+    }
+    return info->nMaxNumBytesWritten;
+}
+
+void CDVDMuxer::AdjustVOBUStartSCR()
+{
+    const uint16_t angle = m_nCurrAngleID;
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle], kSourceName);
+    VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
+    if (info->nNumBytesWritten >= info->nMaxNumBytesWritten)
+        return;
+    if (info->nVobuNumber == 0 || info->bAngleEnded) {
+        if (!(IsVideoStillOnly() && IsAudioDone())) {
+            if (GetCurrDescPresentationType(angle) == EMPTY_IMG_PRESENTATION_TYPE)
+                info->nNumBytesWritten = info->nMaxNumBytesWritten;
+            return;
+        }
+    } else if (IsPCM96kAudioMuxing()) {
+        return;
+    }
+    // The clock never runs backwards.
+    info->nNumBytesWritten = std::max(info->nNumBytesWritten, GetMaxPossibleNumBytesWritten());
+}
+
+// ---- Filling a video packet across access units ----
+
+void CDVDMuxer::ReadMoreVideoData(uint32_t bytesout, uint32_t nPrevDescLen, int32_t& budget, uint8_t headerMode,
+                                  uint32_t originalBytesOut)
+{
+    const uint16_t angle = m_nCurrAngleID;
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVobFile, kSourceName);
+    VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
+    if (budget <= 0)
+        throw CStdException(INVALID_VOBU_DURATION_ERROR);
+    --budget;
+    MuxerAssertOrThrow(bytesout >= nPrevDescLen, kSourceName);
+    const uint32_t L = bytesout - nPrevDescLen; // the room behind the remainder
+    const uint8_t first = originalBytesOut == 2012;
+    if (GetCurrDescPresentationType(angle) != 0 && nPrevDescLen > 0)
+        m_bStillEndPending = 1;
+
+    const uint32_t E = GetSeqEndCodeStatus(angle);
+    const uint64_t leftID = info->rCurrVUDesc.auID;
+    const uint64_t leftPTS = info->rCurrVUDesc.pts;
+    const uint16_t leftFields = uint16_t(info->rCurrVUDesc.numberOfFields);
+    const int32_t read = ReadNextAUDescriptor(0);
+    const bool hasNext = read == 0;
+
+    if (!hasNext) {
+        if (GetCurrDescPresentationType(angle) != EMPTY_IMG_PRESENTATION_TYPE) {
+            ++m_nNumInputsDone;
+            info->bAngleEnded = 1;
+        }
+        if (info->nCurrAUBufSize != 0) {
+            MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->rCurrVUDesc.size == nPrevDescLen, kSourceName);
+            info->rCurrVUDesc.size = 0;
+            m_pVobFile->UpdatePCI_VOBU_PTMs(info->rCurrVUDesc.pts, uint16_t(info->rCurrVUDesc.numberOfFields),
+                                            uint16_t(info->nCellVobuCount));
+        } else {
+            MuxerAssertOrThrow(GetCurrDescPresentationType(m_nCurrAngleID) == EMPTY_IMG_PRESENTATION_TYPE, kSourceName);
+            m_pVobFile->UpdatePCI_VOBU_PTMs(leftPTS, leftFields, uint16_t(info->nCellVobuCount));
+        }
+        if (E == kSeqEndToAppend) {
+            if (L > 3) {
+                WriteVideoPacket(E, originalBytesOut - L + 4, L - 4, headerMode, first);
+            } else {
+                WriteVideoPacket(0, originalBytesOut - L, L, headerMode, first);
+                info->nNumBytesWritten += kPackSize;
+                WriteVideoPacket(E, 4, originalBytesOut - 4, headerMode, 0);
+            }
+            SetSeqEndCodeStatus(angle, E, leftID);
+        } else if (E == kSeqEndInSource) {
+            const uint32_t nPadding = L;
+            MuxerAssertOrThrow(originalBytesOut >= nPadding + 4, kSourceName);
+            WriteVideoPacket(E, originalBytesOut - L, L, headerMode, first);
+            SetSeqEndCodeStatus(angle, E, leftID);
+        } else {
+            const uint32_t nPadding = L;
+            MuxerAssertOrThrow(originalBytesOut >= nPadding, kSourceName);
+            WriteVideoPacket(0, originalBytesOut - L, L, headerMode, first);
+        }
+        return;
+    }
+
+    _VideoAccessUnitDescriptor& d = info->rCurrVUDesc;
+    if (budget == 0 || (d.FrameType == 1 && nPrevDescLen > 0)) {
+        // The packet ends with the picture left.
+        if (budget)
+            m_pVobFile->UpdatePCI_VOBU_PTMs(d.pts, uint16_t(d.numberOfFields), uint16_t(info->nCellVobuCount));
+        else
+            SetUpdatePCI_VOBU_PTMFlag(1);
+        SetCurrFrameInPESPacket(0);
+        MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nPrevDescLen, kSourceName);
+        info->nVidStdBufFull -= nPrevDescLen;
+        const uint32_t nTemp = L;
+        if (E == kSeqEndToAppend && bytesout >= nPrevDescLen + 4) {
+            MuxerAssertOrThrow(nTemp >= 4, kSourceName);
+            WriteVideoPacket(E, originalBytesOut - L + 4, L - 4, headerMode, first);
+        } else if (E == kSeqEndInSource) {
+            MuxerAssertOrThrow(nTemp >= 4, kSourceName);
+            WriteVideoPacket(E, originalBytesOut - L, L, headerMode, first);
+        } else {
+            WriteVideoPacket(0, originalBytesOut - L, L, headerMode, first);
+        }
+        SetSeqEndCodeStatus(angle, E, leftID);
+        return;
+    }
+
+    // The packet goes on with the next picture.
+    m_pVobFile->UpdatePCI_VOBU_PTMs(d.pts, uint16_t(d.numberOfFields), uint16_t(info->nCellVobuCount));
+    MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nPrevDescLen, kSourceName);
+    info->nVidStdBufFull -= nPrevDescLen;
+    if (L <= 3) {
+        SetCurrFrameInPESPacket(0);
+        WriteVideoPacket(0, originalBytesOut - L, L, headerMode, first);
+        return;
+    }
+    uint64_t B = d.size;
+    if (!info->rCCInsertDQ.empty() && info->rCCInsertDQ.front() && info->rCCInsertDQ.front()->auID == uint32_t(d.auID))
+        B += info->rCCInsertDQ.front()->length;
+    if (B < L) {
+        if (d.dts / 300 < GetSPSchedule().nextMuxTime) {
+            ReadMoreVideoData(L, uint32_t(B), budget, headerMode, originalBytesOut);
+        } else {
+            // A subpicture is due: the packet ends here.
+            SetCurrFrameInPESPacket(0);
+            WriteVideoPacket(0, originalBytesOut - L, L, headerMode, first);
+        }
+        return;
+    }
+    const uint32_t nNewAUDataToWrite = L;
+    d.size = d.size > L ? d.size - L : 0;
+    MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nNewAUDataToWrite, kSourceName);
+    info->nVidStdBufFull -= L;
+    WriteVideoPacket(0, originalBytesOut, 0, headerMode, first);
 }

@@ -290,6 +290,8 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
             d.size -= consumed;
             info->nVidStdBufFull -= consumed;
             if (d.size == 0) {
+                // The VOBU's presentation ends with its last picture.
+                m_pVobFile->UpdatePCI_VOBU_PTMs(d.pts, uint16_t(d.numberOfFields), uint16_t(info->nCellVobuCount));
                 UpdateReferenceFrames();
                 if (pictures > 0)
                     --pictures;

@@ -115,6 +115,13 @@ struct VOBFILE_VIDEO_INFO_STRUCT {
     std::vector<std::unique_ptr<CELL_BEGIN_END_STRUCT>> rCellBegEndList;
     std::deque<std::unique_ptr<SP_PTS_CHECK_STRUCT>> rSPPTSCheckDQ;
     uint64_t nPCIDataStartOffset = 0;
+    // Blocks of the angle in its cell and in the session, and the next VOBU whose search
+    // information is to be written.
+    uint32_t nCellVOBU_LB_Counter = 0;
+    uint32_t nAngleBlockTotal = 0;
+    uint32_t nSRIPatchIndex = 0;
+    uint8_t bSRIPatchFlag = 0;
+    uint8_t rVOBU_SRI[168] = {};
 };
 
 class CVOBFile {
@@ -251,6 +258,35 @@ public:
     // Registers the VOBU just finished with the rewrite helper and moves the angle to its next VOBU;
     // true when one was registered.
     uint8_t PatchPCI_DSI_GI();
+
+    // ---- Navigation pack patching ----
+    int32_t RewritePCI_DSI_GI();
+    int32_t RewritePCI_DSI_ForSingleFrame();
+    bool IsDSISRIPatchable();
+    void PatchDSI_VOBU_SRIInfo(uint8_t endOfUnit, uint8_t inclusive);
+    bool IsVOBU_SRI_ClearedAll(uint16_t angle);
+    void UpdateSRIInfo(int32_t start, uint32_t last, uint32_t end, uint8_t endOfUnit, uint8_t ilvu, uint8_t inclusive,
+                       uint8_t noRewrite);
+    void TrimSRIInfoTable();
+    void PatchPREUFlags();
+    void RewriteLastANGL_ILVUFields(uint32_t last, uint8_t inclusive);
+    void PatchPrevChapterLastILVUFields(uint32_t end);
+    void SetVobuTableTotalBlocksAndFrames(uint8_t singlePicture);
+    void SetLastVOBU_E_PTM();
+    void ResetCellVOBU_LB_Counter(uint16_t angle);
+    // Kept with the writer; the session does not call them.
+    void RewriteVOB_V_E_PTM();
+    void ClearAllDSIPatchInfos(uint16_t angle);
+    int64_t GetPREUStartID(uint16_t angle, uint32_t n);
+    int64_t FindFirstPrecedingVideoVOBU(uint32_t vobuID);
+    bool IsLastAngle(uint16_t angle) const;
+    // The elapsed cell time of a VOBU start as the 4 bytes of C_ELTM.
+    static void MakeC_ELTM(uint8_t* out, const CTimeCode& cellStart, uint64_t start27);
+    // Where A PREU candidate's category is written and its start (tests and the angle code read them).
+    std::deque<uint64_t>& PREUPositions() { return m_rPREUSRIPosDQ; }
+    std::deque<uint32_t>& PREUStartTimes() { return m_rPREUStartPTMDQ; }
+    uint32_t GetTotalVOBUFrames() const { return m_nTotalVOBUFrames; }
+    uint32_t GetVOBUStartLBN() const { return m_nVOBUStartLBN; }
     void SetPCI_VOBU_SPTM(uint64_t time27, uint8_t fromLastEnd);
     void SetPCI_VOBU_EPTM(uint64_t time27);
     void SetVOB_V_S_PTM(uint16_t angle, uint32_t ptm);
@@ -377,4 +413,14 @@ private:
     uint8_t m_bHLIFirstVobuInCell[MAX_NUM_ANGLES] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     std::deque<uint64_t> m_rPrevVOBU_E_PTMFixedDQ[MAX_NUM_ANGLES];
     uint16_t m_bAngleSwitched = 0;
+    // Patching state.
+    uint32_t m_nCellLBTotal = 0;
+    uint32_t m_nTotalVOBUFrames = 0;
+    uint32_t m_nFirstVOBUStartPTM = 0;
+    uint32_t m_nUnitEndLBN = 0;
+    uint8_t m_bPendingAGLIWrite = 0;
+    uint64_t m_nPendingAGLIPos = 0;
+    uint32_t m_nNumSRIPatched = 0;
+    std::deque<uint64_t> m_rPREUSRIPosDQ;
+    std::deque<uint32_t> m_rPREUStartPTMDQ;
 };

@@ -51,22 +51,6 @@ VOBFILE_VIDEO_INFO_STRUCT& CVOBFile::GetVideoInfo(uint16_t angle)
 
 // ---- Starting a VOBU ----
 
-uint8_t CVOBFile::PatchPCI_DSI_GI()
-{
-    const uint16_t angle = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
-    VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[angle];
-    if (!v.bVOBUInProgress)
-        return 0;
-    // The finished VOBU's start time, and its packs folded into the next pack's block number.
-    m_rNavRewriteHelper.Add(double(GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM)), v.nCurrVobuID, angle, 0);
-    if (m_pMuxer->m_bTrackVOBUEndTimes)
-        m_rPrevVOBU_E_PTMFixedDQ[angle].push_back(uint64_t(v.nLastVideoVOBU_E_PTM) * 300);
-    m_nVOBUStartLBN += m_nVOBU_LB_Counter + 1;
-    ++v.nCurrVobuID;
-    return 1;
-}
-
 int32_t CVOBFile::WriteNAVPack()
 {
     const uint16_t prev = m_pMuxer->m_nCurrAngleID;
@@ -77,8 +61,11 @@ int32_t CVOBFile::WriteNAVPack()
     bool cellBegan = false;
     if (m_pMuxer->m_bCellIDIncFlag) {
         m_pMuxer->UpdateMuxInfoArrayStruct(0);
-        ++m_pMuxer->m_nCurProgramNum;
+        m_pMuxer->IncCellIDNumber();
         m_pMuxer->SetCellIDIncFlag(0);
+        for (uint16_t a = 0; a < m_pMuxer->m_nNumAngleFiles && a < MAX_NUM_ANGLES; ++a)
+            m_pMuxer->SetCellBegEndVOBUFlag(1, a);
+        m_pMuxer->ResetILVUSizeToOriginal();
         m_bReCalILVUSize = 0;
         m_pMuxer->m_bMainAngleCellStart = 0;
         m_bAngleSwitched = 0;
@@ -87,7 +74,7 @@ int32_t CVOBFile::WriteNAVPack()
         cellBegan = true;
     }
 
-    const uint16_t angle = m_bReCalILVUSize ? m_pMuxer->m_nNextAngleID : m_pMuxer->m_nCurrAngleID;
+    const uint16_t angle = m_bReCalILVUSize ? m_pMuxer->m_nNextAngleID : m_pMuxer->ReCalculateAngleID();
     MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[angle];
     if (m_pMuxer->GetCurrDescPresentationType(angle) == EMPTY_IMG_PRESENTATION_TYPE) {
@@ -122,6 +109,7 @@ int32_t CVOBFile::WriteNAVPack()
         if (registered)
             m_rNavRewriteHelper.SetUnitStartFlag(1, m_rVobVideoInfoStruct[prev].nCurrVobuID, prev, 0);
         if (angle == 0) {
+            m_bReCalILVUSize = m_pMuxer->DetermineCurrILVUSize();
             // Angle 0 continues after the longest angle of the unit.
             VIDEO_MUXINFO_STRUCT* main = m_pMuxer->m_pVideoMuxInfoArray[0];
             for (uint16_t a = 1; a < MAX_NUM_ANGLES && m_pMuxer->m_pVideoMuxInfoArray[a]; ++a)
@@ -132,8 +120,11 @@ int32_t CVOBFile::WriteNAVPack()
             m_bAngleSwitched = 1;
         }
     }
-    if (cellBegan && angle == 0)
+    if (cellBegan && angle == 0) {
         m_pMuxer->UpdateEmptyAngleDesc();
+        if (!m_rPREUSRIPosDQ.empty() && prev != 0)
+            PatchPREUFlags();
+    }
 
     // The records of the new VOBU; SML_PBI, SML_AGLI and VOBU_SRI keep their values.
     std::memset(v.rPCI_GI, 0, sizeof(v.rPCI_GI));

@@ -457,7 +457,8 @@ int32_t CVOBFile::WriteAC3AudioPacket(uint8_t stream, uint64_t pts, uint64_t sec
                                       uint16_t frames, uint16_t firstAU, uint8_t vobStart, uint8_t endOfVOB)
 {
     MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kSourceName);
-    MuxerAssertOrThrow(padding < 2013, kSourceName);
+    // The last packet of a stream may carry only the last one to three bytes of its last frame.
+    MuxerAssertOrThrow(padding < (endOfVOB ? 2016 : 2013), kSourceName);
     const uint32_t payload = 2016u - padding - (vobStart ? 3u : 0u);
     uint8_t packet[kPackSize];
     uint32_t pad = padding;

@@ -5,6 +5,7 @@
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "Muxer/VOBFile.h"
+#include "MuxerFakeAssets.h"
 #include "MuxerTestSupport.h"
 #include "Support/CDVDProgressManager.h"
 
@@ -352,6 +353,23 @@ TEST(DVDMuxer, PauseAndResume)
     EXPECT_EQ(muxer.m_bSplitVobFile, 1);
 }
 
+// A video of 20 GOPs of 12 pictures with its bytes, and an AC-3 stream as long: a session muxes them
+// for real. A pause position makes the session wait for subpicture data after its first picture.
+std::shared_ptr<FakeGOPVideo> makePlayableVideo(double frameRate = 29.97, int32_t timeCodeFormat = 0)
+{
+    auto video = std::make_shared<FakeGOPVideo>(std::vector<uint32_t>(20, 12), 0, frameRate);
+    video->setTimeCodeFormat(timeCodeFormat);
+    return video;
+}
+
+std::shared_ptr<FakeAudioAsset> makePlayableAudio()
+{
+    auto audio = std::make_shared<FakeAudioAsset>(7);
+    audio->addFrames(250, 768, 864000);
+    audio->bytes.assign(250 * 768, 0x0B);
+    return audio;
+}
+
 class DVDMuxerSession : public ::testing::Test {
 protected:
     void SetUp() override
@@ -369,8 +387,8 @@ protected:
 
 TEST_F(DVDMuxerSession, MuxStopAndMuxAgain)
 {
-    auto video = makeVideo();
-    auto audio = makeAudio(7);
+    auto video = makePlayableVideo();
+    auto audio = makePlayableAudio();
     static std::atomic<int> calls{0};
     static std::atomic<uint32_t> lastPhase{0};
     calls = 0;
@@ -387,12 +405,12 @@ TEST_F(DVDMuxerSession, MuxStopAndMuxAgain)
         ASSERT_EQ(muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0), 0);
         ASSERT_EQ(muxer.AttachOutputFile(out.get(), 0), 0);
 
+        muxer.PauseAt(0); // the session waits for subpicture data until it is stopped
         ASSERT_EQ(muxer.Mux(&call, 0, 1), 0);
         EXPECT_EQ(muxer.GetRefCount(), 1u);
         EXPECT_EQ(muxer.m_bTitleMux, 1);
         EXPECT_EQ(muxer.Mux(nullptr, 0, 1), 21);
-        ASSERT_TRUE(waitForStatus(muxer, kModuleStatusRunning));
-        EXPECT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 1), 170);
+        ASSERT_TRUE(waitForStatus(muxer, kModuleStatusWaitingForSubPic)) << std::hex << muxer.m_nLastError;
         EXPECT_EQ(muxer.WaitForFinishMux(10), 1) << "still running";
 
         muxer.Stop();
@@ -407,7 +425,9 @@ TEST_F(DVDMuxerSession, MuxStopAndMuxAgain)
         EXPECT_EQ(lastPhase.load(), 2u);
         EXPECT_FALSE(out->IsWritable()) << "the VOB is reopened read-only at the end";
 
-        // After Stop a new session is accepted.
+        // After Stop a new session is accepted; it runs to the end of its inputs.
+        out->ReopenAsReadWrite();
+        muxer.PauseAt(kToEnd);
         ASSERT_EQ(muxer.Mux(nullptr, 0, 0), 0);
         EXPECT_EQ(muxer.GetRefCount(), 1u);
         EXPECT_EQ(muxer.m_bTitleMux, 0);
@@ -433,7 +453,7 @@ TEST_F(DVDMuxerSession, FailuresEndWithStatus5AndTheCode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto video = makeVideo(29.97, c.timeCodeFormat);
+        auto video = makePlayableVideo(29.97, c.timeCodeFormat);
         CDVDMuxer muxer;
         if (c.video) {
             ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
@@ -451,14 +471,15 @@ TEST_F(DVDMuxerSession, FailuresEndWithStatus5AndTheCode)
 
 TEST_F(DVDMuxerSession, DestroyedWhileRunning)
 {
-    auto video = makeVideo();
+    auto video = makePlayableVideo();
     auto muxer = std::make_unique<CDVDMuxer>();
     ASSERT_EQ(muxer->AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
     ASSERT_EQ(muxer->AttachOutputFile(out.get(), 0), 0);
     FedItem unit(0, 900900, 64, 1);
     ASSERT_EQ(muxer->FeedSubPicData(&unit.item), 0);
+    muxer->PauseAt(0);
     ASSERT_EQ(muxer->Mux(nullptr, 0, 1), 0);
-    ASSERT_TRUE(waitForStatus(*muxer, kModuleStatusRunning));
+    ASSERT_TRUE(waitForStatus(*muxer, kModuleStatusWaitingForSubPic)) << std::hex << muxer->m_nLastError;
     // The destructor stops the session and waits for its thread before freeing anything.
     muxer.reset();
     SUCCEED();
@@ -470,12 +491,13 @@ TEST_F(DVDMuxerSession, CellTimeCodeFormatOfTheSession)
     const std::pair<double, int32_t> cases[][2] = {{{23.976, 5}, {0, 0}}, {{25.0, 4}, {0, 4}}, {{29.97, 1}, {0, 0}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0].second);
-        auto video = makeVideo(c[0].first, c[0].second);
+        auto video = makePlayableVideo(c[0].first, c[0].second);
         CDVDMuxer muxer;
         ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
         ASSERT_EQ(muxer.AttachOutputFile(out.get(), 0), 0);
+        muxer.PauseAt(0);
         ASSERT_EQ(muxer.Mux(nullptr, 0, 1), 0);
-        ASSERT_TRUE(waitForStatus(muxer, kModuleStatusRunning));
+        ASSERT_TRUE(waitForStatus(muxer, kModuleStatusWaitingForSubPic)) << std::hex << muxer.m_nLastError;
         muxer.Stop();
         ASSERT_TRUE(waitForStatus(muxer, kModuleStatusFinished));
         EXPECT_EQ(muxer.m_eCellTimeCodeFormat, c[1].second);

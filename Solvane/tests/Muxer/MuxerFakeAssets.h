@@ -165,4 +165,70 @@ inline void addPictures(FakeVideoAsset& video, uint32_t count, uint32_t size, ui
     video.finish(count * frame);
 }
 
+constexpr uint64_t kGOPVideoFrame = 900900; // 29.97 frames per second
+
+// A video of GOPs of the given picture counts, pictures in display order (no reordering), one
+// sequence header; GOP n (1-based) answers getNthGOPDescriptor(n).
+class FakeGOPVideo : public FakeVideoAsset {
+public:
+    static constexpr uint64_t kHeaders = 30;
+    std::vector<uint64_t> gopFirst;
+
+    explicit FakeGOPVideo(const std::vector<uint32_t>& gops, uint64_t stillGOP = 0, double frameRate = 29.97)
+        : FakeVideoAsset(frameRate, 2)
+    {
+        uint64_t t = 0;
+        uint32_t id = 0;
+        for (size_t g = 0; g < gops.size(); ++g) {
+            gopFirst.push_back(id);
+            const uint64_t start = t;
+            for (uint32_t i = 0; i < gops[g]; ++i, ++id, t += kGOPVideoFrame) {
+                _VideoAccessUnitDescriptor d;
+                d.size = 3000;
+                d.auID = id;
+                d.duration = kGOPVideoFrame;
+                d.numberOfFields = 2;
+                d.FrameType = i == 0 ? 1 : 2;
+                d.dts = t;
+                d.pts = t + kGOPVideoFrame;
+                d.picHeaderOffset = kHeaders + uint64_t(id) * 3000;
+                d.gopInfo.seqHeaderSize = 12;
+                d.gopInfo.gopHeaderOffset = kHeaders + uint64_t(gopFirst.back()) * 3000;
+                d.gopInfo.gopSize = gops[g];
+                d.gopInfo.gopStartPTS = start + kGOPVideoFrame;
+                d.gopInfo.gopEndPTS = start + kGOPVideoFrame + uint64_t(gops[g]) * kGOPVideoFrame;
+                d.gopInfo.gopHeaderID = g + 1;
+                d.gopInfo.gopHeaderFirstPicID = gopFirst.back();
+                d.gopInfo.seqHeaderID = 1;
+                if (stillGOP && g + 1 == stillGOP)
+                    d.userData = 0x40000000; // a still
+                units.push_back(d);
+            }
+        }
+        // A sequence header with its extension and a GOP header, then the pictures.
+        bytes = {0x00, 0x00, 0x01, 0xB3, 0x2D, 0x01, 0xE0, 0x24, 0x13, 0x88, 0xA8, 0x00, 0x00, 0x00, 0x01,
+                 0xB5, 0x14, 0x8A, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0xB8, 0x00, 0x08, 0x00, 0x40};
+        bytes.resize(kHeaders + size_t(id) * 3000, 0);
+        finish(t);
+    }
+    void setTimeCodeFormat(int32_t format)
+    {
+        _VideoParamHeader header;
+        getVideoParamHeader(&header);
+        header.videoAttributes.timeCodeFormat = format;
+        setVideoParamHeader(header);
+        _VideoAttributes attributes = header.videoAttributes;
+        getVideoSpec()->setAttributes(attributes);
+    }
+    int32_t getNthGOPDescriptor(uint64_t n, _VideoAccessUnitDescriptor* desc) override
+    {
+        if (n == 0)
+            n = 1;
+        if (n > gopFirst.size())
+            return kVideoAssetNoAccessUnit;
+        *desc = units[gopFirst[n - 1]];
+        return 0;
+    }
+};
+
 } // namespace MuxerTest

@@ -254,6 +254,11 @@ TEST_F(VOBWriterTest, NavigationPackLayoutAndRegistration)
         EXPECT_EQ(Bytes(p + 14, p + 18), (Bytes{0x00, 0x00, 0x01, 0xBB}));
         EXPECT_EQ(Bytes(p + 38, p + 45), (Bytes{0x00, 0x00, 0x01, 0xBF, 0x03, 0xD4, 0x00}));
         EXPECT_EQ(Bytes(p + 1024, p + 1031), (Bytes{0x00, 0x00, 0x01, 0xBF, 0x03, 0xFA, 0x01}));
+        if (at == 0) {
+            // The first VOBU was finished when the second began: its end address is in place.
+            EXPECT_EQ(Bytes(p + 1039, p + 1043), (Bytes{0x00, 0x00, 0x00, 0x03}));
+            continue;
+        }
         EXPECT_EQ(Bytes(p + 45, p + 1024), Bytes(979, 0));
         EXPECT_EQ(Bytes(p + 1031, p + 2048), Bytes(1017, 0));
     }

@@ -251,6 +251,21 @@ TEST_F(VOBPacketsTest, AC3PacketWithPrivateHeader)
     EXPECT_EQ(muxer.m_nAudSrcFilePos[0], 0u);
 }
 
+TEST_F(VOBPacketsTest, TheLastAC3PacketMayCarryTheLastTwoBytesOfAFrame)
+{
+    addAudio(DVDAsset::eASSETFORMAT_AUDIO_AC3);
+    // The stream's last packet: two bytes, then a padding packet; elsewhere such a packet is refused.
+    ASSERT_EQ(vob->WriteAC3AudioPacket(0, 27000000, 27000000, 2014, 0, 1, 0, 1), 0);
+    const Bytes f = written();
+    ASSERT_EQ(f.size(), 2048u);
+    // No PTS and no stuffing: the private header, the two bytes, a padding packet of 2013 bytes.
+    EXPECT_EQ(slice(f, 23, 4), (Bytes{0x80, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(slice(f, 27, 2), slice(audios[0]->bytes, 0, 2));
+    EXPECT_EQ(slice(f, 29, 6), (Bytes{0x00, 0x00, 0x01, 0xBE, 0x07, 0xDD}));
+    nextPack();
+    EXPECT_EQ(codeOf([&] { vob->WriteAC3AudioPacket(0, 0, 0, 2014, 0, 1, 0, 0); }), int32_t(0xC107006B));
+}
+
 TEST_F(VOBPacketsTest, MPEGAudioPacketAtTheStartOfAVOB)
 {
     addAudio(DVDAsset::eASSETFORMAT_AUDIO_MPEG1L2);

@@ -1,0 +1,747 @@
+// Patching the navigation packs in place. A navigation pack is written with zero PCI and DSI data
+// when its VOBU begins; once the next VOBU begins, the finished VOBU's general information (times,
+// elapsed cell time, user operations, highlight, end address, VOB and cell numbers) is written into
+// its pack and the VOBU table gets its entry. The search information of a VOBU points up to 120 s
+// ahead and back: it is written once 240 s of later VOBUs are known, and at the end of a cell for the
+// VOBUs still waiting. In angle blocks the interleaving fields and the angle destinations go in with
+// it. Nothing is read back from the files: every value comes from memory.
+#include "Muxer/VOBFile.h"
+
+#include "Compiler/CVobuTable.h"
+#include "Muxer/DVDMuxer.h"
+#include "Muxer/MuxerAssert.h"
+#include "UDFBridge/ByteFields.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace {
+constexpr const char* kSourceName = "VOBFile";
+
+// Offsets in the PCI and DSI records.
+constexpr uint32_t kPCI_VOBU_UOP_CTL = 8;
+constexpr uint32_t kPCI_VOBU_S_PTM = 12;
+constexpr uint32_t kPCI_VOBU_E_PTM = 16;
+constexpr uint32_t kPCI_VOBU_SE_E_PTM = 20;
+constexpr uint32_t kPCI_C_ELTM = 24;
+constexpr uint32_t kPCI_GI_Written = 28;
+constexpr uint32_t kPCI_HLI = 60;
+constexpr uint32_t kPCI_HLI_SS = 96;
+constexpr uint32_t kPCI_HLI_S_PTM = 98;
+constexpr uint32_t kPCI_HLI_E_PTM = 102;
+constexpr uint32_t kPCI_BTN_SL_E_PTM = 106;
+constexpr uint32_t kDSI_NV_PCK_SCR = 0;
+constexpr uint32_t kDSI_VOBU_EA = 8;
+constexpr uint32_t kDSI_VOBU_VOB_IDN = 24;
+constexpr uint32_t kDSI_VOBU_C_IDN = 27;
+constexpr uint32_t kDSI_C_ELTM = 28;
+constexpr uint32_t kDSI_SML_PBI = 32;
+constexpr uint32_t kDSI_SML_AGLI_End = 44; // VOBU_SML_CAT to NXT_ILVU_SZ
+constexpr uint32_t kDSI_VOB_V_S_PTM = 44;
+constexpr uint32_t kDSI_VOB_V_E_PTM = 48;
+constexpr uint32_t kDSI_VOBU_SRI = 234;
+constexpr uint32_t kDSI_SP_SYNCA = 418;
+constexpr uint32_t kSRISize = 168;
+constexpr uint32_t kSMLPBIBack = 202; // SML_PBI's fields start this far before VOBU_SRI
+constexpr uint32_t kSMLAGLIBack = 54;
+constexpr uint32_t kVOB_V_E_PTMInPack = 1079;
+
+constexpr uint32_t kNoVOBU = 0x3FFFFFFF;
+constexpr uint32_t kNoVideoVOBU = 0xBFFFFFFF;
+constexpr uint32_t kVideoBit = 0x80000000;
+constexpr uint32_t kMoreVideoBit = 0x40000000;
+constexpr double kSRIWindow = 21600000.0; // 240 s in 90 kHz ticks
+constexpr double kSRIBackWindow = 10810800.0; // 120 × 90,090
+
+using DiscBytes::GetBE16;
+using DiscBytes::GetBE32;
+using DiscBytes::PutBE16;
+using DiscBytes::PutBE32;
+
+uint32_t Reduced(uint32_t value, uint64_t offset)
+{
+    return value > offset ? uint32_t(value - offset) : 0;
+}
+} // namespace
+
+// ---- Finishing a VOBU ----
+
+void CVOBFile::MakeC_ELTM(uint8_t* out, const CTimeCode& cellStart, uint64_t start27)
+{
+    const int32_t format = cellStart.format;
+    const int64_t now = CTimeCode::ClockToFrames(int64_t(start27), format);
+    int64_t elapsed = now - cellStart.GetTotalFrames();
+    if (elapsed < 1)
+        elapsed = 0;
+    CTimeCode tc{ETimeCodeFormat(format)};
+    tc.SetFromTotalFrames(elapsed);
+    PB_TIME_STRUCT t{};
+    tc.FillPBTimeStruct(&t);
+    std::memcpy(out, &t, 4);
+}
+
+uint8_t CVOBFile::PatchPCI_DSI_GI()
+{
+    const uint16_t angle = m_pMuxer->m_nCurrAngleID;
+    uint8_t result = 0;
+    if (m_nPatchDSIAngleID < 10) {
+        m_nPatchDSIAngleID = 255;
+    } else {
+        MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+        VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[angle];
+        if (v.bVOBUInProgress)
+            ++v.nCurrVobuID;
+        else
+            pmrTimer_resume(&m_nPatchTimer);
+        // The angle's next VOBU starts where the finished one ended.
+        m_rNavRewriteHelper.Add(double(v.nLastVideoVOBU_E_PTM), v.nCurrVobuID, angle, 0);
+        const bool unit = v.nCurrVobuID == 1 || v.nCurrVobuID == v.nUnitStartVobuID;
+        if (angle == 0) {
+            if (v.nCurrVobuID == 1) {
+                m_rNavRewriteHelper.Add(double(GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM)), 0, 0, 1);
+                m_rNavRewriteHelper.SetUnitStartFlag(1, 0, 0, 1);
+                m_rNavRewriteHelper.m_dSRIStepTicks = m_pMuxer->m_dHalf90kHz ? m_pMuxer->m_dHalf90kHz : 45000.0;
+            }
+        } else if (unit) {
+            if (v.nUnitStartVobuID == 0)
+                m_rNavRewriteHelper.Add(double(GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM)), 0, angle, 0);
+            m_rNavRewriteHelper.SetUnitStartFlag(1, v.nUnitStartVobuID, angle, 0);
+            v.bVOBUInProgress = 1;
+        }
+        if (m_nOutFilePos == m_nInitOutFilePos) {
+            // The session's first navigation pack: nothing is finished yet.
+            const uint16_t nAngleID = angle;
+            MuxerAssertOrThrow(nAngleID == 0, kSourceName);
+            pmrTimer_begin(&m_nPatchTimer);
+            m_rVobVideoInfoStruct[0].bVOBUInProgress = 1;
+            result = 1;
+        } else {
+            if (m_pMuxer->m_bTrackVOBUEndTimes)
+                m_rPrevVOBU_E_PTMFixedDQ[angle].push_back(uint64_t(v.nLastVideoVOBU_E_PTM) * 300);
+            if (GetPatchPCI_DSI_GI_Flag(angle))
+                RewritePCI_DSI_GI();
+            result = 1;
+        }
+    }
+    if (m_bPendingAGLIWrite) {
+        m_bPendingAGLIWrite = 0;
+        SML_AGLI_STRUCT agli;
+        CNavRewriteHelper::FillLastSML_AGLI_Fields(&agli, m_pMuxer->m_nNumAngleFiles);
+        if (m_nPendingAGLIPos > kSMLAGLIBack)
+            Write(agli.bytes, sizeof(agli.bytes), m_nPendingAGLIPos - kSMLAGLIBack, 0);
+    }
+    pmrTimer_pause(&m_nPatchTimer);
+    return result;
+}
+
+int32_t CVOBFile::RewritePCI_DSI_GI()
+{
+    const uint16_t a = m_pMuxer->m_nCurrAngleID;
+    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[a];
+    const uint32_t S = GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM);
+    if (m_nFirstVOBUStartPTM == 0)
+        m_nFirstVOBUStartPTM = S;
+    const uint64_t rel = S > m_nFirstVOBUStartPTM ? uint64_t(S - m_nFirstVOBUStartPTM) : 0;
+    const uint8_t cell = m_pMuxer->GetCellIDNumber(a);
+    const uint16_t vob = m_pMuxer->GetVOBIDNumber(a);
+    if (CVobuTable* table = m_pMuxer->m_pVobuTable)
+        table->AppendVobu(m_nVOBUStartLBN, rel * 300, vob, cell, m_pMuxer->GetCurProgramNum());
+    PutBE16(v.rDSI_data + kDSI_VOBU_VOB_IDN, vob);
+    v.rDSI_data[kDSI_VOBU_C_IDN] = cell;
+
+    const uint32_t c = m_nVOBU_LB_Counter;
+    m_nCellLBTotal += c + 1;
+    m_nVOBUStartLBN += c + 1;
+    v.nCellVOBU_LB_Counter += c + 1;
+    v.nAngleBlockTotal += c + 1;
+    PutBE32(v.rDSI_data + kDSI_VOBU_EA, c);
+
+    if (m_pMuxer->IsCellBeginVOBU(a)) {
+        m_pMuxer->SetCellBegEndVOBUFlag(0, a);
+        if (m_nVOBPTSOffset && S < m_nVOBPTSOffset)
+            throw CStdException(MCA_INCOMPATABLE_VOBU_ERR);
+        auto begin = std::make_unique<CELL_BEGIN_END_STRUCT>();
+        begin->cellNum = uint32_t(m_pMuxer->GetCurProgramNum()) + 1;
+        begin->startPTM = uint32_t(S - m_nVOBPTSOffset);
+        v.rCellBegEndList.push_back(std::move(begin));
+        AdjustSPPTSValues();
+        v.rCellStartTC.SetFromTotalFrames(CTimeCode::ClockToFrames(int64_t(uint64_t(S) * 300), v.rCellStartTC.format));
+    }
+    FillAudioSyncInfo(S);
+    if (m_bPCI_VOBU_SE_E_PTMFlag) {
+        PutBE32(v.rPCI_GI + kPCI_VOBU_SE_E_PTM, uint32_t(m_nSeqEndTime));
+        m_bPCI_VOBU_SE_E_PTMFlag = 0;
+    }
+    m_nTotalVOBUFrames += m_nFirstVOBUSize;
+    m_nFirstVOBUSize = m_nCurrVOBUSize;
+    m_nVOBU_LB_Counter = 0;
+
+    uint8_t eltm[4];
+    MakeC_ELTM(eltm, v.rCellStartTC, uint64_t(S) * 300);
+    std::memcpy(v.rPCI_GI + kPCI_C_ELTM, eltm, 4);
+    std::memcpy(v.rDSI_data + kDSI_C_ELTM, eltm, 4);
+
+    // User operations: bits 0-3 and 5-24 of the cell's mask; bit 4 keeps its value.
+    const uint32_t mask = m_pMuxer->m_UOPMasks[m_pMuxer->GetCurProgramNum() % kNumCellNumbers];
+    const uint32_t field = GetBE32(v.rPCI_GI + kPCI_VOBU_UOP_CTL);
+    PutBE32(v.rPCI_GI + kPCI_VOBU_UOP_CTL, (field & 0x10) | (mask & 0x01FFFFEF));
+
+    uint8_t gi[kPCI_GI_Written];
+    std::memcpy(gi, v.rPCI_GI, sizeof(gi));
+    if (m_nVOBPTSOffset) {
+        PutBE32(gi + kPCI_VOBU_S_PTM, Reduced(GetBE32(gi + kPCI_VOBU_S_PTM), m_nVOBPTSOffset));
+        PutBE32(gi + kPCI_VOBU_E_PTM, Reduced(GetBE32(gi + kPCI_VOBU_E_PTM), m_nVOBPTSOffset));
+    }
+    Write(gi, sizeof(gi), m_nPrevPCIDataStartOffset, 0);
+
+    // Highlight information of the cell.
+    PCI_STRUCT* p = m_pMuxer->GetPCIStructPtr(a);
+    bool writeHLI = false;
+    const auto setSS = [&](uint16_t value) {
+        const uint16_t ss = GetBE16(p->bytes + kPCI_HLI_SS);
+        if (ss & 3)
+            PutBE16(p->bytes + kPCI_HLI_SS, uint16_t((ss & ~3u) | value));
+    };
+    if (m_pMuxer->IsAudioMenuMuxing()) {
+        if (p && m_pMuxer->m_nFirstSubPicProgramNum == cell) {
+            if (m_bHLIFirstVobuInCell[a]) {
+                setSS(1);
+                const uint32_t nVOBUStartPTM = S;
+                MuxerAssertOrThrow(!m_nVOBPTSOffset || nVOBUStartPTM > m_nVOBPTSOffset, kSourceName);
+                PutBE32(p->bytes + kPCI_HLI_S_PTM, Reduced(S, m_nVOBPTSOffset));
+                m_bHLIFirstVobuInCell[a] = 0;
+            } else {
+                setSS(2);
+            }
+            writeHLI = true;
+        }
+    } else if (p) {
+        if (m_pMuxer->m_nFirstPCIProgramNum != uint32_t(m_pMuxer->GetCurProgramNum()) + 1 &&
+            m_pMuxer->m_nCurrPCIProgramNum != uint32_t(m_pMuxer->GetCurProgramNum()) + 1) {
+            if (!m_bHLIFirstVobuInCell[a]) {
+                m_bHLIFirstVobuInCell[a] = 1;
+                std::memset(v.rPCIStruct.bytes + kPCI_HLI, 0, sizeof(PCI_STRUCT) - kPCI_HLI);
+            }
+        } else if (m_bHLIFirstVobuInCell[a]) {
+            setSS(1);
+            const uint32_t nVOBUStartPTM = S;
+            MuxerAssertOrThrow(!m_nVOBPTSOffset || nVOBUStartPTM > m_nVOBPTSOffset, kSourceName);
+            PutBE32(p->bytes + kPCI_HLI_S_PTM, Reduced(S, m_nVOBPTSOffset));
+            const uint32_t end = GetBE32(p->bytes + kPCI_HLI_E_PTM);
+            if (end != 0xFFFFFFFF) {
+                const uint64_t first = m_nFirstVideoFramePTS;
+                const uint32_t selEnd = GetBE32(p->bytes + kPCI_BTN_SL_E_PTM);
+                PutBE32(p->bytes + kPCI_HLI_E_PTM, Reduced(uint32_t(end + first), m_nVOBPTSOffset));
+                PutBE32(p->bytes + kPCI_BTN_SL_E_PTM, Reduced(uint32_t(selEnd + first), m_nVOBPTSOffset));
+            }
+            m_bHLIFirstVobuInCell[a] = 0;
+            writeHLI = true;
+        } else {
+            setSS(2);
+            writeHLI = true;
+        }
+    }
+    if (writeHLI)
+        Write(p->bytes + kPCI_HLI, sizeof(PCI_STRUCT) - kPCI_HLI, m_nPrevPCIDataStartOffset + kPCI_HLI, 0);
+
+    // The DSI record.
+    uint8_t dsi[kDSIDataSize];
+    std::memcpy(dsi, v.rDSI_data, sizeof(dsi));
+    if (m_nVOBPTSOffset) {
+        const uint32_t e = GetBE32(dsi + kDSI_VOB_V_E_PTM);
+        const uint32_t s = GetBE32(dsi + kDSI_VOB_V_S_PTM);
+        MuxerAssertOrThrow(uint32_t(e) > m_nVOBPTSOffset, kSourceName);
+        MuxerAssertOrThrow(uint32_t(s) > m_nVOBPTSOffset, kSourceName);
+        PutBE32(dsi + kDSI_VOB_V_E_PTM, Reduced(e, m_nVOBPTSOffset));
+        PutBE32(dsi + kDSI_VOB_V_S_PTM, Reduced(s, m_nVOBPTSOffset));
+    }
+    if (m_bPendingAGLIWrite) {
+        Write(dsi, kDSI_SML_PBI, m_nCurrDSIDataStartOffset, 0);
+        Write(dsi + kDSI_SML_AGLI_End, kDSIDataSize - kDSI_SML_AGLI_End, m_nCurrDSIDataStartOffset + kDSI_SML_AGLI_End, 0);
+    } else {
+        Write(dsi, kDSIDataSize, m_nCurrDSIDataStartOffset, 0);
+    }
+    PutBE32(v.rPCI_GI + kPCI_VOBU_SE_E_PTM, 0);
+    return 0;
+}
+
+int32_t CVOBFile::RewritePCI_DSI_ForSingleFrame()
+{
+    const uint16_t a = m_pMuxer->m_nCurrAngleID;
+    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[a];
+    if (CVobuTable* table = m_pMuxer->m_pVobuTable)
+        table->AppendVobuAtFrame(v.nAngleBlockTotal, m_nTotalVOBUFrames, m_pMuxer->GetVOBIDNumber(a), 1,
+                                 m_pMuxer->GetCurProgramNum());
+    PutBE32(v.rDSI_data + kDSI_NV_PCK_SCR, 0);
+    PutBE16(v.rDSI_data + kDSI_VOBU_VOB_IDN, m_pMuxer->GetVOBIDNumber(a));
+    v.rDSI_data[kDSI_VOBU_C_IDN] = m_pMuxer->GetCellIDNumber(a);
+    PutBE32(v.rDSI_data + kDSI_VOBU_EA, m_nVOBU_LB_Counter);
+    v.nAngleBlockTotal += m_nVOBU_LB_Counter + 1;
+
+    const uint32_t s = GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM);
+    const uint32_t e = GetBE32(v.rPCI_GI + kPCI_VOBU_E_PTM);
+    const uint32_t frame = m_pMuxer->m_nTicksPerFrameIn90kHz;
+    MuxerAssertOrThrow(frame, kSourceName);
+    PutBE32(v.rPCI_GI + kPCI_VOBU_SE_E_PTM, s + frame);
+    PutBE32(v.rDSI_data + kDSI_VOB_V_S_PTM, s);
+    PutBE32(v.rDSI_data + kDSI_VOB_V_E_PTM, e);
+    m_nTotalVOBUFrames += e > s ? (e - s) / frame : 0;
+
+    CTimeCode zero{ETimeCodeFormat(v.rCellStartTC.format)};
+    zero.SetFromTotalFrames(0);
+    PB_TIME_STRUCT t{};
+    zero.FillPBTimeStruct(&t);
+    std::memcpy(v.rPCI_GI + kPCI_C_ELTM, &t, 4);
+    std::memcpy(v.rDSI_data + kDSI_C_ELTM, &t, 4);
+    PutBE32(v.rDSI_data + kDSI_SP_SYNCA, 0x7FFFFFFF);
+    const uint32_t mask = m_pMuxer->m_UOPMasks[m_pMuxer->GetCurProgramNum() % kNumCellNumbers];
+    const uint32_t field = GetBE32(v.rPCI_GI + kPCI_VOBU_UOP_CTL);
+    PutBE32(v.rPCI_GI + kPCI_VOBU_UOP_CTL, (field & 0x10) | (mask & 0x01FFFFEF));
+
+    Write(v.rPCI_GI, kPCI_GI_Written, m_nPrevPCIDataStartOffset, 0);
+    if (PCI_STRUCT* p = m_pMuxer->GetPCIStructPtr(a)) {
+        const uint16_t ss = GetBE16(p->bytes + kPCI_HLI_SS);
+        if (ss & 3)
+            PutBE16(p->bytes + kPCI_HLI_SS, uint16_t((ss & ~3u) | 1));
+        PutBE32(p->bytes + kPCI_HLI_S_PTM, s);
+        Write(p->bytes + kPCI_HLI, sizeof(PCI_STRUCT) - kPCI_HLI, m_nPrevPCIDataStartOffset + kPCI_HLI, 0);
+    }
+    Write(v.rDSI_data, 52, m_nCurrDSIDataStartOffset, 0);
+    Write(v.rDSI_data + kDSI_SP_SYNCA, 4, m_nCurrDSIDataStartOffset + kDSI_SP_SYNCA, 0);
+    return 0;
+}
+
+// ---- Search information ----
+
+bool CVOBFile::IsDSISRIPatchable()
+{
+    const uint16_t a = m_pMuxer->m_nCurrAngleID;
+    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    return m_rNavRewriteHelper.GetVOBUDuration(m_rVobVideoInfoStruct[a].nCurrVobuID, 0, a) >= kSRIWindow;
+}
+
+bool CVOBFile::IsVOBU_SRI_ClearedAll(uint16_t angle)
+{
+    return m_rNavRewriteHelper.IsClearedAll(angle);
+}
+
+void CVOBFile::PatchDSI_VOBU_SRIInfo(uint8_t endOfUnit, uint8_t inclusive)
+{
+    const uint16_t a = m_pMuxer->m_nCurrAngleID;
+    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[a];
+    CNavRewriteHelper& h = m_rNavRewriteHelper;
+    pmrTimer_resume(&m_nPatchTimer);
+    const uint32_t n = h.Size(a);
+    const uint8_t ilvu = h.IsILVUExist() || (m_pMuxer->m_nNumAngleFiles >= 2 && n == m_pMuxer->m_nCurrILVUSize);
+    if (!GetPatchPCI_DSI_GI_Flag(a)) {
+        UpdateSRIInfo(0, 0, 0, endOfUnit, ilvu, inclusive, 1);
+        pmrTimer_pause(&m_nPatchTimer);
+        return;
+    }
+    uint32_t last = 0;
+    if (endOfUnit) {
+        m_nUnitEndLBN = m_nVOBUStartLBN + m_nVOBU_LB_Counter;
+        last = n;
+    } else {
+        last = v.nSRIPatchIndex + 1;
+    }
+    h.m_dLastVideoEndPTM = v.nLastVideoVOBU_E_PTM;
+    const uint32_t end = inclusive ? m_nUnitEndLBN + 1 : m_nUnitEndLBN;
+    int64_t preu = -1;
+    if (a == 0 && m_pMuxer->IsMixedAngleMultiplexing() && m_pMuxer->GetCurrDescPresentationType(a) == 0) {
+        if (last < 2) {
+            preu = 0;
+        } else {
+            preu = h.GetNthVOBURefIndex(last - 1, -3, 0);
+            if (preu == -1)
+                preu = 0;
+        }
+    }
+
+    uint32_t e[kSRISize / 4];
+    bool computed = false;
+    uint32_t i = v.nSRIPatchIndex;
+    const auto d = [&](uint32_t from, uint32_t to) { return h.GetVOBURLBN(from, to, a); };
+    const auto vid = [&](int64_t k) { return k >= 0 && h.VideoExist(uint32_t(k), a); };
+    for (; i < last && i < n; ++i) {
+        std::fill(std::begin(e), std::end(e), kNoVOBU);
+        e[0] = e[41] = kNoVideoVOBU;
+        // Forward entries.
+        if (i + 1 < n) {
+            const uint32_t nTemp = d(i, i + 1);
+            MuxerAssertOrThrow(nTemp, kSourceName);
+            e[20] = nTemp | (vid(i + 1) ? kVideoBit : 0);
+            if (vid(i + 1)) {
+                e[0] = e[20];
+            } else {
+                const int64_t k = h.FindNextVideoVOBU(i + 1, a);
+                if (k > 0)
+                    e[0] = d(i, uint32_t(k)) | kVideoBit;
+            }
+            int64_t previous = h.GetNthVOBURefIndex(i, 1, a);
+            if (previous != -1)
+                e[19] = d(i, uint32_t(previous)) | (vid(previous) ? kVideoBit : 0);
+            bool ended = false;
+            for (int s = 2; s <= 15; ++s) {
+                const int64_t k = h.GetNthVOBURefIndex(i, s, a);
+                if (k == -1) {
+                    ended = true;
+                    break;
+                }
+                e[20 - s] = d(i, uint32_t(k)) | (vid(k) ? kVideoBit : 0);
+                previous = k;
+            }
+            const int steps[4] = {20, 60, 120, 240};
+            for (int c = 0; c < 4 && !ended; ++c) {
+                const uint32_t entry = uint32_t(4 - c);
+                const int64_t k = h.GetNthVOBURefIndex(i, steps[c], a);
+                if (k == -1) {
+                    if (previous != -1 && h.VideoExistInRange(uint32_t(previous + 1), a))
+                        e[entry] |= kMoreVideoBit;
+                    break;
+                }
+                const uint32_t to = k == 0 ? uint32_t(previous + 1) : uint32_t(k - 1);
+                const bool between = previous >= 0 && h.VideoExistInRange(uint32_t(previous + 1), to, a);
+                e[entry] = d(i, uint32_t(k)) | (vid(k) ? kVideoBit : 0) | (between ? kMoreVideoBit : 0);
+                previous = k;
+            }
+        }
+        // Backward entries.
+        if (i > 0) {
+            e[21] = d(i - 1, i) | (vid(i - 1) ? kVideoBit : 0);
+            if (vid(i - 1)) {
+                e[41] = e[21];
+            } else {
+                bool found = false;
+                for (int64_t k = int64_t(i) - 2; k >= 0; --k) {
+                    if (vid(k)) {
+                        e[41] = d(uint32_t(k), i) | kVideoBit;
+                        found = true;
+                        break;
+                    }
+                }
+                if (!found) {
+                    const uint32_t nTemp = h.m_nLastPoppedVideoRLBN[a];
+                    const uint32_t nCurrRLBN = h.ReadRLBNField(i, a);
+                    MuxerAssertOrThrow(nCurrRLBN > nTemp, kSourceName);
+                    e[41] = (nCurrRLBN - nTemp) | kVideoBit;
+                }
+            }
+            int64_t previous = h.GetNthVOBURefIndex(i, -1, a);
+            if (previous != -1)
+                e[22] = d(uint32_t(previous), i) | (vid(previous) ? kVideoBit : 0);
+            bool ended = false;
+            for (int s = 2; s <= 15; ++s) {
+                const int64_t k = h.GetNthVOBURefIndex(i, -s, a);
+                if (k == -1) {
+                    ended = true;
+                    break;
+                }
+                e[21 + s] = d(uint32_t(k), i) | (vid(k) ? kVideoBit : 0);
+                previous = k;
+            }
+            const int steps[4] = {20, 60, 120, 240};
+            for (int c = 0; c < 4 && !ended; ++c) {
+                const uint32_t entry = uint32_t(37 + c);
+                const int64_t k = h.GetNthVOBURefIndex(i, -steps[c], a);
+                if (k == -1) {
+                    if (previous > 0 && h.VideoExistInBackwardRange(uint32_t(previous - 1), a))
+                        e[entry] |= kMoreVideoBit;
+                    break;
+                }
+                const uint32_t to = uint32_t(std::max<int64_t>(k + 1, previous - 1));
+                const bool between = h.VideoExistInRange(uint32_t(k + 1), to, a);
+                e[entry] = d(uint32_t(k), i) | (vid(k) ? kVideoBit : 0) | (between ? kMoreVideoBit : 0);
+                previous = k;
+            }
+        }
+        uint8_t record[kSRISize];
+        for (uint32_t k = 0; k < kSRISize / 4; ++k)
+            PutBE32(record + 4 * k, e[k]);
+        Write(record, kSRISize, h.ReadSRILocField(i, a), 0);
+        std::memcpy(v.rVOBU_SRI, record, kSRISize);
+        computed = true;
+
+        if (ilvu) {
+            if (!m_bAngleSwitched) {
+                if (preu >= 0 && preu <= int64_t(i)) {
+                    m_rPREUSRIPosDQ.push_back(h.ReadSRILocField(i, a));
+                    m_rPREUStartPTMDQ.push_back(uint32_t(h.ReadDurationField(i, a)));
+                }
+            } else {
+                const uint32_t lastID = endOfUnit ? last : i + 400;
+                SML_PBI_STRUCT_A pbi;
+                SML_AGLI_STRUCT agli;
+                h.FillSML_PBI_ILVU_Fields(&pbi, i, a, end, lastID);
+                h.FillSML_AGLI_Fields(&agli, i, a, end, lastID);
+                const uint64_t nOffset = h.ReadSRILocField(i, a);
+                MuxerAssertOrThrow(nOffset > 202, kSourceName);
+                Write(pbi.bytes, sizeof(pbi.bytes), nOffset - kSMLPBIBack, 0);
+                Write(agli.bytes, sizeof(agli.bytes), nOffset - kSMLAGLIBack, 0);
+            }
+        }
+    }
+    if (computed)
+        std::memcpy(v.rDSI_data + kDSI_VOBU_SRI, v.rVOBU_SRI, kSRISize);
+    else
+        std::memset(v.rDSI_data + kDSI_VOBU_SRI, 0, kSRISize);
+    UpdateSRIInfo(computed ? int32_t(i) : int32_t(v.nSRIPatchIndex), last, end, endOfUnit, ilvu, inclusive, 0);
+    pmrTimer_pause(&m_nPatchTimer);
+}
+
+void CVOBFile::UpdateSRIInfo(int32_t start, uint32_t last, uint32_t end, uint8_t endOfUnit, uint8_t ilvu,
+                             uint8_t inclusive, uint8_t noRewrite)
+{
+    const uint16_t lastAngle = m_pMuxer->m_nNumAngleFiles ? uint16_t(m_pMuxer->m_nNumAngleFiles - 1) : 0;
+    const uint16_t a = m_pMuxer->m_nCurrAngleID;
+    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    CNavRewriteHelper& h = m_rNavRewriteHelper;
+    const auto trim = [&] {
+        TrimSRIInfoTable();
+        ++m_rVobVideoInfoStruct[a].nSRIPatchIndex;
+        ++m_nNumSRIPatched;
+    };
+    const auto flush = [&] {
+        const uint32_t k = h.Clear(a, uint8_t(a == lastAngle));
+        for (uint32_t b = 0; b < k && b < MAX_NUM_ANGLES; ++b) {
+            m_rVobVideoInfoStruct[b].nSRIPatchIndex = 0;
+            m_rVobVideoInfoStruct[b].bSRIPatchFlag = 0;
+        }
+        m_nNumSRIPatched = 0;
+        m_rVobVideoInfoStruct[a].nUnitStartVobuID = m_rVobVideoInfoStruct[a].nCurrVobuID + 1;
+    };
+    if (!noRewrite && a == lastAngle && ilvu && m_bAngleSwitched) {
+        if (endOfUnit) {
+            m_bPendingAGLIWrite = 1;
+            m_nPendingAGLIPos = start > 0 ? h.ReadSRILocField(uint32_t(start - 1), a) : 0;
+        }
+        PatchPrevChapterLastILVUFields(end);
+        if (!endOfUnit) {
+            trim();
+        } else {
+            RewriteLastANGL_ILVUFields(last, inclusive);
+            flush();
+        }
+        return;
+    }
+    if (noRewrite && a == lastAngle) {
+        if (!endOfUnit) {
+            trim();
+            return;
+        }
+        for (ILVU_REWRITE_ELEMENT* element : h.m_rILVURewriteInfoDQ) {
+            if (!element)
+                continue;
+            SML_PBI_STRUCT_A pbi;
+            PutBE16(pbi.bytes, element->vobuSmlCat);
+            PutBE32(pbi.bytes + 2, element->ilvuEA);
+            PutBE32(pbi.bytes + 6, 0xFFFFFFFF);
+            PutBE16(pbi.bytes + 10, 0xFFFF);
+            if (element->nSRILoc > kSMLPBIBack)
+                Write(pbi.bytes, sizeof(pbi.bytes), element->nSRILoc - kSMLPBIBack, 0);
+            SML_AGLI_STRUCT agli;
+            CNavRewriteHelper::FillLastSML_AGLI_Fields(&agli, uint16_t(h.GetNumAngles(0)));
+            const uint64_t nOffset = element->nSRILoc;
+            MuxerAssertOrThrow(nOffset > 54, kSourceName);
+            Write(agli.bytes, sizeof(agli.bytes), nOffset - kSMLAGLIBack, 0);
+        }
+        h.ClearILVURewriteInfoDQ();
+        flush();
+        return;
+    }
+    if (!endOfUnit)
+        trim();
+    else
+        flush();
+}
+
+void CVOBFile::TrimSRIInfoTable()
+{
+    const uint16_t a = m_pMuxer->m_nCurrAngleID;
+    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[a];
+    CNavRewriteHelper& h = m_rNavRewriteHelper;
+    for (;;) {
+        if (h.GetVOBUDuration(v.nCurrVobuID, 0, a) < kSRIWindow)
+            return;
+        if (v.nSRIPatchIndex < 121)
+            return;
+        if (h.GetAbsoluteVOBUDuration(v.nSRIPatchIndex, 1, a) < kSRIBackWindow)
+            return;
+        const uint32_t k = h.Pop_front(a);
+        if (k == 0)
+            return;
+        for (uint32_t b = 0; b < k && b < MAX_NUM_ANGLES; ++b) {
+            MuxerAssertOrThrow(m_rVobVideoInfoStruct[b].nSRIPatchIndex != 0, kSourceName);
+            --m_rVobVideoInfoStruct[b].nSRIPatchIndex;
+        }
+    }
+}
+
+// ---- Angle blocks ----
+
+void CVOBFile::RewriteLastANGL_ILVUFields(uint32_t last, uint8_t inclusive)
+{
+    CNavRewriteHelper& h = m_rNavRewriteHelper;
+    const uint32_t from = h.m_nRewriteILVUVobuID;
+    const uint32_t end = inclusive ? m_nUnitEndLBN + 1 : m_nUnitEndLBN;
+    const uint32_t N = h.GetNumAngles(from);
+    const bool two = N >= 2 && m_pMuxer->GetCurrDescPresentationType(1) == 0;
+    for (uint16_t k = 0; k < N && k < MAX_NUM_ANGLES; ++k) {
+        for (uint32_t i = from; i < last; ++i) {
+            SML_PBI_STRUCT_A pbi;
+            SML_AGLI_STRUCT agli;
+            if (!h.IsLastILVUInVOB(i, k, last)) {
+                h.FillSML_PBI_ILVU_Fields(&pbi, i, k, end, last);
+                h.FillSML_AGLI_Fields(&agli, i, k, end, last);
+            } else {
+                h.FillLastSML_PBI_ILVU_Fields(&pbi, i, k, end);
+                CNavRewriteHelper::FillLastSML_AGLI_Fields(&agli, uint16_t(N));
+            }
+            const uint64_t nOffset = h.ReadSRILocField(i, k);
+            MuxerAssertOrThrow(nOffset > 202, kSourceName);
+            if (two && GetBE32(pbi.bytes + 6) == 0xFFFFFFFF && inclusive) {
+                h.StoreILVURewriteInfo(i, k, GetBE16(pbi.bytes), GetBE32(pbi.bytes + 2));
+                CNavRewriteHelper::FillLastSML_AGLI_Fields(&agli, uint16_t(N));
+            }
+            Write(pbi.bytes, sizeof(pbi.bytes), nOffset - kSMLPBIBack, 0);
+            Write(agli.bytes, sizeof(agli.bytes), nOffset - kSMLAGLIBack, 0);
+        }
+    }
+    h.m_nRewriteILVUVobuID = 0;
+    h.m_bRewriteILVUVobuIDSaved = 0;
+}
+
+void CVOBFile::PatchPrevChapterLastILVUFields(uint32_t end)
+{
+    CNavRewriteHelper& h = m_rNavRewriteHelper;
+    for (uint32_t k = 0; k < h.m_rILVURewriteInfoDQ.size(); ++k) {
+        SML_PBI_STRUCT_A pbi;
+        const uint64_t nOffset = h.FillPatchSML_PBI_ILVU_Fields(k, &pbi, end);
+        MuxerAssertOrThrow(nOffset > 202, kSourceName);
+        Write(pbi.bytes, sizeof(pbi.bytes), nOffset - kSMLPBIBack, 0);
+    }
+    h.ClearILVURewriteInfoDQ();
+}
+
+void CVOBFile::PatchPREUFlags()
+{
+    if (m_pMuxer->GetCurrDescPresentationType(1) != 0) {
+        m_rPREUSRIPosDQ.clear();
+        m_rPREUStartPTMDQ.clear();
+        return;
+    }
+    const uint32_t E = m_rVobVideoInfoStruct[0].nLastVideoVOBU_E_PTM;
+    const uint32_t limit = E > 135000 ? E - 135000 : 0;
+    while (m_rPREUSRIPosDQ.size() > 1 && m_rPREUStartPTMDQ.size() > 1 && m_rPREUStartPTMDQ[1] <= limit) {
+        m_rPREUSRIPosDQ.pop_front();
+        m_rPREUStartPTMDQ.pop_front();
+    }
+    const size_t m = m_rPREUSRIPosDQ.size();
+    for (size_t j = 0; j < m; ++j) {
+        uint16_t category = 0x8000;
+        if (j == 0)
+            category += 0x2000;
+        if (j + 1 == m)
+            category += 0x1000;
+        const uint64_t nOffset = m_rPREUSRIPosDQ[j];
+        MuxerAssertOrThrow(nOffset > 202, kSourceName);
+        uint8_t bytes[2];
+        PutBE16(bytes, category);
+        Write(bytes, 2, nOffset - kSMLPBIBack, 0);
+    }
+    m_rPREUSRIPosDQ.clear();
+    m_rPREUStartPTMDQ.clear();
+}
+
+// ---- The end of the session ----
+
+void CVOBFile::SetVobuTableTotalBlocksAndFrames(uint8_t singlePicture)
+{
+    CVobuTable* table = m_pMuxer->m_pVobuTable;
+    if (!table)
+        return;
+    if (singlePicture) {
+        table->SetTotalFrames(m_nTotalVOBUFrames);
+        table->SetTotalBlocks(m_rVobVideoInfoStruct[0].nAngleBlockTotal);
+        return;
+    }
+    table->SetTotalBlocks(m_nVOBUStartLBN);
+    const uint64_t end = uint64_t(GetBE32(m_rVobVideoInfoStruct[0].rPCI_GI + kPCI_VOBU_E_PTM)) * 300;
+    const uint64_t first = uint64_t(m_nFirstVOBUStartPTM) * 300;
+    table->SetEndSCR(end > first ? end - first : 0);
+}
+
+void CVOBFile::SetLastVOBU_E_PTM()
+{
+    const uint16_t a = m_pMuxer->m_nCurrAngleID;
+    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    const VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[a];
+    const uint32_t end = GetBE32(v.rPCI_GI + kPCI_VOBU_E_PTM);
+    if (GetBE32(v.rDSI_data + kDSI_VOB_V_E_PTM) == end)
+        return;
+    RewriteVOB_V_E_PTM();
+}
+
+void CVOBFile::RewriteVOB_V_E_PTM()
+{
+    const uint16_t a = m_pMuxer->m_nCurrAngleID;
+    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    CVobuTable* table = m_pMuxer->m_pVobuTable;
+    if (!table || table->GetNumVobus() == 0)
+        return;
+    // The navigation packs carry times relative to their VOB, like every other time written.
+    uint8_t bytes[4];
+    PutBE32(bytes, Reduced(GetBE32(m_rVobVideoInfoStruct[a].rPCI_GI + kPCI_VOBU_E_PTM), m_nVOBPTSOffset));
+    for (uint32_t k = 0; k < table->GetNumVobus(); ++k)
+        Write(bytes, 4, m_nInitOutFilePos + uint64_t(table->GetVobuStartBlock(k)) * kPackSize + kVOB_V_E_PTMInPack, 0);
+}
+
+void CVOBFile::ResetCellVOBU_LB_Counter(uint16_t angle)
+{
+    GetVideoInfo(angle).nCellVOBU_LB_Counter = 0;
+    m_nCellLBTotal = 0;
+}
+
+// ---- Kept with the writer ----
+
+void CVOBFile::ClearAllDSIPatchInfos(uint16_t angle)
+{
+    const uint16_t lastAngle = m_pMuxer->m_nNumAngleFiles ? uint16_t(m_pMuxer->m_nNumAngleFiles - 1) : 0;
+    const uint32_t k = m_rNavRewriteHelper.Clear(angle, uint8_t(angle == lastAngle));
+    for (uint32_t b = 0; b < k && b < MAX_NUM_ANGLES; ++b) {
+        m_rVobVideoInfoStruct[b].nSRIPatchIndex = 0;
+        m_rVobVideoInfoStruct[b].bSRIPatchFlag = 0;
+    }
+    m_nNumSRIPatched = 0;
+}
+
+int64_t CVOBFile::GetPREUStartID(uint16_t angle, uint32_t n)
+{
+    if (!m_pMuxer->IsMixedAngleMultiplexing())
+        return -1;
+    if (m_pMuxer->GetCurrDescPresentationType(angle) != 0)
+        return -1;
+    if (n < 2)
+        return 0;
+    const int64_t k = m_rNavRewriteHelper.GetNthVOBURefIndex(n - 1, -3, angle);
+    return k == -1 ? 0 : k;
+}
+
+int64_t CVOBFile::FindFirstPrecedingVideoVOBU(uint32_t vobuID)
+{
+    const uint16_t a = m_pMuxer->m_nCurrAngleID;
+    for (int64_t k = vobuID; k >= 0; --k)
+        if (m_rNavRewriteHelper.VideoExist(uint32_t(k), a))
+            return k;
+    return -1;
+}
+
+bool CVOBFile::IsLastAngle(uint16_t angle) const
+{
+    return angle == (m_pMuxer->m_nNumAngleFiles ? m_pMuxer->m_nNumAngleFiles - 1 : 0);
+}

@@ -484,3 +484,63 @@ TEST(DVDMenuTheme, CapturedMenuSavedAsThemeAndAppliedToAFreshMenuLooksTheSame)
     EXPECT_EQ(withoutAssetLines(savedText(menus->getChildMenu(1)->saveToDictionary())),
               withoutAssetLines(savedText(saved)));
 }
+
+TEST(DVDMenuTheme, MenuSettingsAspectRatioAudioListAndBackgroundNotSet)
+{
+    ScopedGuiApplication app;
+    QTemporaryDir media;
+    ThemeFixture f;
+    ClipTestAsset::registerKind();
+    const auto parseLimit = DVDStyleSettingSupport::assetParseLimit;
+    DVDStyleSettingSupport::assetParseLimit = std::chrono::milliseconds(50);
+    DVDMenu* menu = f.newMenu();
+
+    // Aspect ratios by exact name; anything else (a trailing blank too) is 4:3.
+    const std::pair<const char*, uint32_t> ratios[] = {{"16:9", 2}, {"16:9PS", 1}, {"16:9PS_LB", 3}, {"16:9 ", 0}, {"4:3", 0}};
+    for (const auto& [name, mode] : ratios) {
+        menu->applyStyle({{"MenuStyle_AspectRatio", name}}, kQAVStyleMenu, 1, true, false);
+        EXPECT_EQ(menu->getDisplayMode(), mode) << name;
+    }
+
+    // "notset" then an existing file: the menu's audio list takes no entry without an asset, so the
+    // file's asset is the one entry; the same file applied again finds the same asset in the theme folder.
+    const QString tune = writeClip(media.filePath("tune.clip"), "audio 54054000");
+    const QVariantMap audio{{"MenuStyle_MultipleAudioAsset", QVariantMap{{"Data", QVariantList{"notset", tune}}}}};
+    menu->applyStyle(audio, kQAVStyleMenu, 1, true, false);
+    ASSERT_EQ(menu->getNumAudioAssets(), 1u);
+    const DVDOID first = menu->getAudioAssetIDAtIndex(0);
+    EXPECT_NE(first, 0u);
+    menu->applyStyle(audio, kQAVStyleMenu, 1, true, false);
+    ASSERT_EQ(menu->getNumAudioAssets(), 1u);
+    EXPECT_EQ(menu->getAudioAssetIDAtIndex(0), first);
+    // A list none of whose files exists leaves the audio as it is.
+    menu->applyStyle({{"MenuStyle_MultipleAudioAsset", QVariantMap{{"Data", QVariantList{media.filePath("gone.clip")}}}}},
+                     kQAVStyleMenu, 1, true, false);
+    EXPECT_EQ(menu->getNumAudioAssets(), 1u);
+    // A single "notset" audio empties the list.
+    menu->applyStyle({{"MenuStyle_AudioAsset", QVariantMap{{"Data", "notset"}}}}, kQAVStyleMenu, 1, true, false);
+    EXPECT_EQ(menu->getNumAudioAssets(), 0u);
+
+    // A background of "notset" clears the background and leaves the visible layers.
+    QImage picture(720, 480, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(media.filePath("back.bmp")));
+    menu->applyStyle({{"MenuStyle_BackgroundAsset", QVariantMap{{"Path", media.filePath("back.bmp")}}}}, kQAVStyleMenu,
+                     1, true, false);
+    EXPECT_NE(menu->getActualPictureAsset(), 0u);
+    const QString layers = menu->getPropertyByNameC(Tarnelobject::kInspectList, "Layers(AlwaysVisible)")->getStringRepresentation();
+    menu->applyStyle({{"MenuStyle_BackgroundAsset", QVariantMap{{"Path", "notset"}, {"Layers", "(size:1 Data:ff )"}}}},
+                     kQAVStyleMenu, 1, true, false);
+    EXPECT_EQ(menu->getActualPictureAsset(), 0u);
+    EXPECT_EQ(menu->getPropertyByNameC(Tarnelobject::kInspectList, "Layers(AlwaysVisible)")->getStringRepresentation(), layers);
+
+    // A palette list shorter than 16 sets its entries only; a missing one clears all 16.
+    menu->getPalette()->setColorAtIndex(9, 0x00102030);
+    menu->applyStyle({{"MenuStyle_ColorSettings", QVariantMap{{"Data", QVariantMap{{"Palette", QVariantList{1u, 2u}}}}}}},
+                     kQAVStyleMenu, 1, true, false);
+    EXPECT_EQ(menu->getPalette()->getColorAtIndex(1), 2u);
+    EXPECT_EQ(menu->getPalette()->getColorAtIndex(9), 0x00102030u);
+    // A missing colour record sets every field to 0.
+    EXPECT_EQ(menu->getColorInfo()->get(), 0u);
+    DVDStyleSettingSupport::assetParseLimit = parseLimit;
+}

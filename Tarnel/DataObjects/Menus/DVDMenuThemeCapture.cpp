@@ -46,10 +46,6 @@ const QString kAutoFillKeys[] = {QStringLiteral("ButtonTextStyle_AutoFillTextArc
 const QString kButtonAsset = QStringLiteral("ButtonZoneStyle_Asset");
 constexpr int32_t kLayerNr = 93;
 constexpr int32_t kLayersAlwaysVisibleNr = 95;
-const std::pair<const char*, int32_t> kColorInfoKeys[] = {
-    {"Emphasis1Color", 229},    {"Emphasis2Color", 230},    {"BackgroundColor", 231},    {"PatternColor", 232},
-    {"Emphasis1Contrast", 233}, {"Emphasis2Contrast", 234}, {"BackgroundContrast", 235}, {"PatternContrast", 236},
-};
 
 QString flagString(uint32_t flag)
 {
@@ -313,7 +309,7 @@ QVariant QAVMenuStyle::getColorInfo(const Tarnelobject* colorInfo)
     if (!colorInfo)
         return {};
     QVariantMap values;
-    for (const auto& [key, nameNr] : kColorInfoKeys)
+    for (const auto& [key, nameNr] : DVDMenuThemeSupport::kColorInfoKeys)
         values.insert(QLatin1String(key), uint32_t(propertyValue(colorInfo, nameNr).toULongLong()));
     return values;
 }

@@ -11,6 +11,7 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/Menus/DVDColorRecords.h"
 #include "DataObjects/Menus/DVDMenu.h"
+#include "DataObjects/Menus/DVDMenuThemeSupport.h"
 #include "DataObjects/Menus/DVDStyleSettingSupport.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 
@@ -23,11 +24,6 @@ namespace {
 const char* const kAssertSource = "DataObjects/DVDMenuTheme";
 constexpr int32_t kLayersAlwaysVisibleNr = 95;
 constexpr int32_t kLayerNr = 93;
-// The colour-info keys in the order they are written, with their property-name numbers.
-const std::pair<const char*, int32_t> kColorInfoKeys[] = {
-    {"Emphasis1Color", 229},    {"Emphasis2Color", 230},    {"BackgroundColor", 231},    {"PatternColor", 232},
-    {"Emphasis1Contrast", 233}, {"Emphasis2Contrast", 234}, {"BackgroundContrast", 235}, {"PatternContrast", 236},
-};
 
 bool isUsablePath(const QString& path)
 {
@@ -199,7 +195,7 @@ void QAVMenuStyle::applyColorInfo(Tarnelobject* colorInfo, const QVariant& value
     if (!colorInfo)
         return;
     const QVariantMap map = values.toMap();
-    for (const auto& [key, nameNr] : kColorInfoKeys) {
+    for (const auto& [key, nameNr] : DVDMenuThemeSupport::kColorInfoKeys) {
         const uint32_t v = unsignedValue(map.value(QLatin1String(key)));
         changeByNr(colorInfo, nameNr, [v](DVDMessage& m) { m.appendUInt32Value(v); });
     }

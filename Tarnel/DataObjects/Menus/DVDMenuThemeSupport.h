@@ -10,12 +10,20 @@
 #include <QVariantMap>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class DVDGuideArray;
 class QAVStyleSetting;
 class TarnelobjectArray;
 
 namespace DVDMenuThemeSupport {
+
+// The keys of a colour-info record in a menu style, in the order they are written, with the
+// property-name numbers of the colour-info fields they hold.
+inline constexpr std::pair<const char*, int32_t> kColorInfoKeys[] = {
+    {"Emphasis1Color", 229},    {"Emphasis2Color", 230},    {"BackgroundColor", 231},    {"PatternColor", 232},
+    {"Emphasis1Contrast", 233}, {"Emphasis2Contrast", 234}, {"BackgroundContrast", 235}, {"PatternContrast", 236},
+};
 
 // A text object, drop zone or button seen through its text-box alignment.
 class TextboxAlignment : public DVDTextboxAlignmentP {

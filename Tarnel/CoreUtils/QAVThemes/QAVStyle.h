@@ -256,6 +256,21 @@ public:
     virtual void applyToButton(DVDButton* button) const;
     virtual void applySetting(const QAVStyleSetting& setting, DVDButton* button) const;
 
+    // Applying to a whole menu and capturing a menu (DataObjects/Menus/DVDMenuTheme*.cpp). The match
+    // policy says what happens to a menu child whose name an entry of the style names: 0 replaced by
+    // a new one, 1 kept, moved and restyled, 2 kept and a new one added beside it, other values kept
+    // untouched. The base ignores policy, addNew and deleteOld and applies every checked setting.
+    virtual void applyToMenu(DVDMenu* menu, int32_t matchPolicy, bool addNew, bool deleteOld) const;
+    virtual void applyToMenu(DVDMenu* menu) const;
+    virtual void applySetting(const QAVStyleSetting& setting, DVDMenu* menu) const;
+    void applyResolutionSetting(const QAVStyleSetting&, DVDMenu*) const {}
+    // Writes the menu's look into the style's settings; the base captures nothing.
+    virtual void updateWithMenu(DVDMenu* menu);
+    // Replaces the value of the setting of that name, or appends a checked setting.
+    void storeSetting(const QString& name, const QVariant& value);
+    // The value of "MenuStyle_Resolution" (the resolution the style was made at); null without one.
+    QString _resolutionSettingString() const;
+
 protected:
     explicit QAVStyle(float version) : mTemplateVersion(version) {}
     // Adds the settings of the dictionary: every key in the base, the kind's keys in the kinds.
@@ -284,6 +299,12 @@ public:
     // Auto-fill settings are applied last (the later of two wins).
     void applyToButton(DVDButton* button) const override;
     void applySetting(const QAVStyleSetting& setting, DVDButton* button) const override;
+    using QAVStyle::applySetting;
+    using QAVStyle::applyToMenu;
+    // Merged into the menu's default text style and its "TextDefault".
+    void applyToMenu(DVDMenu* menu) const override;
+    // The default markers, then the menu's "TextDefault".
+    void setFromDefaults(DVDMenu* menu);
 
     // Values with the user's defaults for "--default--".
     QFont getFont() const;
@@ -309,6 +330,15 @@ public:
     // Auto-fill settings are applied last (the later of two wins).
     void applyToButton(DVDButton* button) const override;
     void applySetting(const QAVStyleSetting& setting, DVDButton* button) const override;
+    using QAVStyle::applySetting;
+    using QAVStyle::applyToMenu;
+    // Merged into the menu's default button style and its "ButtonDefault".
+    void applyToMenu(DVDMenu* menu) const override;
+    // The default markers, then the menu's "ButtonDefault".
+    void setFromDefaults(DVDMenu* menu);
+    // A dictionary property of the object, by property-name number, set through a change message;
+    // nothing when the object has no such property.
+    static void setDictionaryPropertyOfObject(Tarnelobject* object, int32_t nameNr, const QVariantMap& value);
     // A content asset only for an object without one; the shape found in the stock or user folder,
     // else added to the project's.
     void applyContentAsset(const QAVStyleSetting& setting, DVDButton* button) const;
@@ -342,6 +372,7 @@ public:
     bool replaceAssets(const QHash<QString, QString>& map) override;
 
     void applySetting(const QAVStyleSetting& setting, DVDButton* button) const override;
+    using QAVStyle::applySetting;
     void applyContentAsset(const QAVStyleSetting& setting, DVDButton* button) const;
     void applyShape(const QAVStyleSetting& setting, DVDButton* button) const;
 
@@ -359,6 +390,35 @@ public:
     // Text fields and drop zones get "LocalName"; auto-fill texts are translated.
     void localizeWithBundle(const QString& bundlePath) override;
 
+    // ---- Applying to a menu (DataObjects/Menus/DVDMenuTheme.cpp, DVDMenuThemeSettings.cpp) ----
+    using QAVStyle::applySetting;
+    using QAVStyle::applyToMenu;
+    void applyToMenu(DVDMenu* menu, int32_t matchPolicy, bool addNew, bool deleteOld) const override;
+    void applySetting(const QAVStyleSetting& setting, DVDMenu* menu, int32_t matchPolicy, bool addNew,
+                      bool deleteOld) const;
+    void applyTextFieldSetting(const QAVStyleSetting& setting, DVDMenu* menu, int32_t matchPolicy, bool addNew,
+                               bool deleteOld) const;
+    void applyDropZoneSetting(const QAVStyleSetting& setting, DVDMenu* menu, int32_t matchPolicy, bool addNew,
+                              bool deleteOld) const;
+    void applyBackgroundSetting(const QAVStyleSetting& setting, DVDMenu* menu) const;
+    void applyAudioSetting(const QAVStyleSetting& setting, DVDMenu* menu) const;
+    void applyMultipleAudioSetting(const QAVStyleSetting& setting, DVDMenu* menu) const;
+    void applyOverlaySetting(const QAVStyleSetting& setting, DVDMenu* menu) const;
+    void applyMotionLoopSetting(const QAVStyleSetting& setting, DVDMenu* menu) const;
+    void applyColorSetting(const QAVStyleSetting& setting, DVDMenu* menu) const;
+    void applyAspectRatioSetting(const QAVStyleSetting& setting, DVDMenu* menu) const;
+    static void applyColorPalette(DVDMenu* menu, const QVariant& values);
+    static void applyColorInfo(Tarnelobject* colorInfo, const QVariant& values);
+    // The audio asset of the file in the menu's theme folder, added when missing; 0 for no path
+    // or "notset".
+    static uint64_t _createAssetIfNotExists(const QString& path, DVDMenu* menu);
+
+    // ---- Capturing a menu (DataObjects/Menus/DVDMenuThemeCapture.cpp) ----
+    void updateWithMenu(DVDMenu* menu) override;
+    static QVariantMap getColorSettings(const DVDMenu* menu);
+    static QVariant getColorPalette(const DVDMenu* menu);
+    static QVariant getColorInfo(const Tarnelobject* colorInfo);
+
 protected:
     void loadDictionary(const QVariantMap& dictionary) override;
 };
@@ -368,6 +428,13 @@ public:
     using QAVStyle::QAVStyle;
     int32_t getType() const override { return kQAVStyleGuide; }
     // The guide style keeps every key of its dictionary (the base behaviour).
+
+    // Every checked setting rebuilds the menu's guides from its list, offsets unchanged.
+    using QAVStyle::applySetting;
+    void applySetting(const QAVStyleSetting& setting, DVDMenu* menu) const override;
+    void updateWithMenu(DVDMenu* menu) override;
+    // The "GuideStyle_GuideSetting" value of the menu's guides.
+    static QVariantMap guideSettingOfMenu(const DVDMenu* menu);
 };
 
 class QAVLayoutStyle : public QAVStyle {
@@ -379,6 +446,28 @@ public:
     bool replaceAssets(const QHash<QString, QString>& map) override;
     // Placements get "LocalName"; auto-fill texts are translated.
     void localizeWithBundle(const QString& bundlePath) override;
+
+    // ---- Placing buttons on a menu (DataObjects/Menus/DVDMenuThemeLayout.cpp) ----
+    // Settings take part whatever their check state.
+    using QAVStyle::applySetting;
+    using QAVStyle::applyToMenu;
+    void applyToMenu(DVDMenu* menu, int32_t matchPolicy, bool addNew, bool deleteOld) const override;
+    void applySetting(const QAVStyleSetting&, DVDMenu*) const override {}
+    void applyPlacementSettings(const QAVStyleSetting* placement, const QAVStyleSetting* autoFill,
+                                const QAVStyleSetting* buttonAsset, const QAVStyleSetting* transition,
+                                const QAVStyleSetting* defaultButton, DVDMenu* menu, int32_t matchPolicy, bool addNew,
+                                bool deleteOld) const;
+    // The guides rebuilt from the setting, converted from the named resolution to the menu's.
+    void applyGuideSetting(const QAVStyleSetting& setting, DVDMenu* menu, const QString& resolution) const;
+    static void setMenuDefaultButton(Tarnelobject* buttonFolder, uint64_t button);
+
+    // ---- Capturing a menu (DataObjects/Menus/DVDMenuThemeCapture.cpp) ----
+    void updateWithMenu(DVDMenu* menu) override;
+    // The name of the folder's child with that id; null for 0 or an id the folder does not hold.
+    static QString getButtonName(uint64_t oid, const Tarnelobject* buttonFolder);
+    // Display strings of the auto-fill and asset lists.
+    static QString generateDefaultTextListRep(const QVariantList& entries);
+    static QString generateAssettListRep(const QVariantList& entries);
 
     uint32_t getNumOfAllButtons() const { return uint32_t(getAllButtonNames().size()); }
     QStringList getAllButtonNames() const;

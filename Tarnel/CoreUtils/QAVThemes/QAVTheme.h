@@ -100,6 +100,13 @@ public:
     void localizeWithBundle(const QString& bundlePath);
     // The button style, then the text style, each applied to the object (the drop-zone style is not).
     void applyToButton(DVDButton* button) const;
+    // Applying to and capturing a whole menu (DataObjects/Menus/DVDMenuTheme*.cpp): the checked
+    // styles in list order; a full theme first gives the menu its resolution.
+    void applyToMenu(DVDMenu* menu, int32_t matchPolicy, bool addNew, bool deleteOld) const;
+    // Makes sure of a button and a text style, then captures the menu and layout styles.
+    void updateWithMenu(DVDMenu* menu);
+    // A temporary theme holding a copy of the style of that kind; null when there is none.
+    QAVThemePtr makeStyleFromTheme(int32_t type) const;
     // Relative paths of the list mapped to the bundle folder joined with them; a relative path
     // that leads out of the folder maps to "notset" and is reported. Empty when there is nothing
     // to map.

@@ -25,6 +25,7 @@
 #include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/TitleSets/DVDTitleSetTrackers.h"
 #include "DataObjects/TitleSets/DVDVideoTitleSet.h"
+#include "DataObjects/Tracks/DVDTrackUndoFrame.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -404,8 +405,23 @@ bool DVDMenu::handleDirectMessages(DVDMessage* message)
     const int32_t type = message->getMessageType();
     if (type != int32_t(kApplyThemeMessage) && type != int32_t(kApplyStyleMessage))
         return Tarnelobject::handleDirectMessages(message);
-    // Themes and styles are applied by the theme support; until it is there a well-formed message
-    // is consumed like a malformed one: answered handled, nothing changes.
+    // A theme: dictionary, policy, add new, delete old. A style: kind, dictionary, policy, add new,
+    // delete old. One undo step for the whole application; a message without its values is consumed
+    // without effect.
+    auto valueIs = [message](uint16_t index, int32_t valueType) {
+        return message->getCountValues() > index && message->getValueType(index) == valueType;
+    };
+    const DVDTrackUndoFrame frame(*this);
+    if (type == int32_t(kApplyThemeMessage)) {
+        if (valueIs(0, eDATATYPE_NSDICTIONARY) && valueIs(1, eDATATYPE_UINT32) && valueIs(2, eDATATYPE_BOOLEAN) &&
+            valueIs(3, eDATATYPE_BOOLEAN))
+            applyTheme(message->getNSDictionaryValue(0), message->getUInt32Value(1), message->getBoolValue(2),
+                       message->getBoolValue(3));
+    } else if (valueIs(0, eDATATYPE_UINT32) && valueIs(1, eDATATYPE_NSDICTIONARY) && valueIs(2, eDATATYPE_UINT32) &&
+               valueIs(3, eDATATYPE_BOOLEAN) && valueIs(4, eDATATYPE_BOOLEAN)) {
+        applyStyle(message->getNSDictionaryValue(1), int32_t(message->getUInt32Value(0)), message->getUInt32Value(2),
+                   message->getBoolValue(3), message->getBoolValue(4));
+    }
     return true;
 }
 

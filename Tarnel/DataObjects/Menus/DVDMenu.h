@@ -42,6 +42,8 @@ class DVDHighlightInfo;
 class DVDMenu;
 class DVDMenuTransition;
 class MethodsFromInterfaceLayer;
+class QAVStyle;
+class QAVTheme;
 struct VEZIColor;
 
 extern const QString DVDMenuRenderedStateDidChangeNotification; // "DVDMenuRenderedStateDidChangeNotification"
@@ -405,6 +407,42 @@ public:
     const void* nowApplyingTheme() const { return mNowApplyingThisTheme; }
     void _didApplyTheme(bool appliedObjectIsTheme);
 
+    // ---- Themes and styles on the whole menu (DVDMenuTheme.cpp, DVDMenuThemeCapture.cpp) ----
+    // A theme dictionary (or a single saved style read as one) or a style dictionary of a kind
+    // (102 to 107) applied to the menu and its buttons, text objects, drop zones and guides. The
+    // match policy: 0 replace matched children, 1 keep and restyle them, 2 add new ones beside them,
+    // anything else leave them. A layered menu takes no theme.
+    void applyTheme(const QVariantMap& theme, uint32_t matchPolicy, bool addNew, bool deleteOld);
+    void applyStyle(const QVariantMap& style, int32_t type, uint32_t matchPolicy, bool addNew, bool deleteOld);
+    void _setAppliedTheme(const QString& themeID);
+    void _willApplyTheme(const QAVTheme&) {}
+    // The menu's own theme record (made on first use) and its styles: the button and text styles
+    // start from the defaults and "ButtonDefault" / "TextDefault"; the menu, guide and layout
+    // styles are captured from the menu at every call.
+    QAVTheme* getTheme();
+    std::shared_ptr<QAVStyle> getButtonStyle();
+    std::shared_ptr<QAVStyle> getTextStyle();
+    std::shared_ptr<QAVStyle> getMenuStyle();
+    std::shared_ptr<QAVStyle> getGuideStyle();
+    std::shared_ptr<QAVStyle> getLayoutStyle();
+    // The menu captured as a theme dictionary, or one kind of it as a single-style dictionary
+    // ({"Type": "Style", "Styles", "Format", "DVDStandard"}; empty when the kind gives nothing).
+    QVariantMap createThemeDictionary();
+    QVariantMap createButtonStyleDictionary();
+    QVariantMap createTextStyleDictionary();
+    QVariantMap createMenuStyleDictionary();
+    QVariantMap createGuidesStyleDictionary();
+    QVariantMap createLayoutStyleDictionary();
+    QVariantMap createStyleDict(const QString& styleName, const QVariantMap& dictionary) const;
+    QVariantMap _createButtonStyleDictionary();
+    QVariantMap _createTextStyleDictionary();
+    QVariantMap _createMenuStyleDictionary();
+    QVariantMap _createGuidesStyleDictionary();
+    QVariantMap _createLayoutStyleDictionary();
+    // 101: the theme record after a capture; 102, 103, 105, 106, 107: a temporary theme with that
+    // style, captured; none for other kinds.
+    std::shared_ptr<QAVTheme> getThemeDictionaryOfType(int32_t type);
+
     // Audio in object form.
     bool addAudioAssetWithAsset(const DVDAsset* asset, int32_t index = -1);
     bool addAudioAssetWithAsset(const DVDAsset* asset, int32_t index, uint32_t language);
@@ -518,6 +556,7 @@ private:
     uint32_t m_FirstOverlayPropertyID = kNotFound;
     uint32_t m_MenuMotionDurationID = kNotFound;
     const void* mNowApplyingThisTheme = nullptr;
+    std::shared_ptr<QAVTheme> mTheme;
     bool mfreezeActualLanguage = false;
     std::unique_ptr<DVDMenu_AudioChangeNotificationRelay> mAudioChangeNotificationRelay;
     // Streams observed now (by id), so each is observed once and released once.

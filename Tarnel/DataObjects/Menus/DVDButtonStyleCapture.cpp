@@ -173,4 +173,14 @@ QVariantMap createDropZoneStyleDictionaryComp(const DVDButton& button)
     return wrapped(button, createDropZoneStyleDictionary(button), QStringLiteral("StyleName_DropZone"));
 }
 
+QVariantMap getStyleForType(const DVDButton& button, int32_t type)
+{
+    switch (type) {
+    case kQAVStyleText: return createTextStyleDictionaryComp(button);
+    case kQAVStyleButton: return createButtonStyleDictionaryComp(button);
+    case kQAVStyleDropZone: return createDropZoneStyleDictionaryComp(button);
+    default: return {};
+    }
+}
+
 } // namespace DVDButtonTheme

@@ -41,5 +41,7 @@ QVariantMap createDropZoneStyleDictionary(const DVDButton& button);
 QVariantMap createButtonStyleDictionaryComp(const DVDButton& button);
 QVariantMap createTextStyleDictionaryComp(const DVDButton& button);
 QVariantMap createDropZoneStyleDictionaryComp(const DVDButton& button);
+// The wrapped style of a kind: 102 text, 103 button, 104 drop zone; empty for any other kind.
+QVariantMap getStyleForType(const DVDButton& button, int32_t type);
 
 } // namespace DVDButtonTheme

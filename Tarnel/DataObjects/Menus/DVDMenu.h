@@ -428,6 +428,9 @@ public:
     // The menu captured as a theme dictionary, or one kind of it as a single-style dictionary
     // ({"Type": "Style", "Styles", "Format", "DVDStandard"}; empty when the kind gives nothing).
     QVariantMap createThemeDictionary();
+    // A new style dictionary of a kind: 101 the theme, 102 text, 103 button, 105 menu, 106 guides,
+    // 107 layout; empty for any other kind (drop zones, 104, included).
+    QVariantMap getStyleForType(int32_t type);
     QVariantMap createButtonStyleDictionary();
     QVariantMap createTextStyleDictionary();
     QVariantMap createMenuStyleDictionary();

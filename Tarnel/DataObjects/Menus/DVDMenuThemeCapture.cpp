@@ -638,3 +638,16 @@ std::shared_ptr<QAVTheme> DVDMenu::getThemeDictionaryOfType(int32_t type)
             style->updateWithMenu(this);
     return single;
 }
+
+QVariantMap DVDMenu::getStyleForType(int32_t type)
+{
+    switch (type) {
+    case kQAVStyleTheme: return createThemeDictionary();
+    case kQAVStyleText: return createTextStyleDictionary();
+    case kQAVStyleButton: return createButtonStyleDictionary();
+    case kQAVStyleMenu: return createMenuStyleDictionary();
+    case kQAVStyleGuide: return createGuidesStyleDictionary();
+    case kQAVStyleLayout: return createLayoutStyleDictionary();
+    default: return {};
+    }
+}

@@ -1,6 +1,7 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
+#include "CoreUtils/QAVThemes/QAVStyle.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDStandard.h"
 #include "DVDUtils/Thumbnails/ThumbnailCache.h"
@@ -161,15 +162,24 @@ MENU_CHANGE(uint32_t, setSelectedOverlayLayer, setSelectedOverlayLayerWithValue)
 MENU_VALUE(std::shared_ptr<DVDChoiceList>, getOverlayLayerList, nullptr, getOverlayLayerList)
 MENU_VALUE(QString, getMenuLastAppliedThemeID, QString(), getLastAppliedTheme)
 
+// The menu's text style answers the user's defaults for what it does not set itself.
 std::optional<VEZIFont> DVDMenuInterface::getTextObjectDefaultFont(DVDOID menu) const
 {
     MENU_OR(menu, std::nullopt);
+    if (const auto style = std::dynamic_pointer_cast<QAVTextStyle>(m->getTextStyle())) {
+        const QFont font = style->getFont();
+        return VEZIFont{font.family(), font.pointSizeF()};
+    }
     return VEZIUserPreferences().getMenuTextDefaultFont();
 }
 
 std::optional<VEZIColor> DVDMenuInterface::getTextObjectDefaultColor(DVDOID menu) const
 {
     MENU_OR(menu, std::nullopt);
+    if (const auto style = std::dynamic_pointer_cast<QAVTextStyle>(m->getTextStyle())) {
+        const QColor color = style->getFontColor();
+        return VEZIColor{color.redF(), color.greenF(), color.blueF(), color.alphaF()};
+    }
     return VEZIUserPreferences().getMenuTextDefaultFontColor();
 }
 

@@ -8,6 +8,7 @@
 #include "DataObjects/Menus/DVDButton.h"
 #include "DataObjects/Menus/DVDButtonTheme.h"
 #include "DataObjects/Menus/DVDGuide.h"
+#include "DataObjects/Menus/DVDMenu.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDNotificationInterface.h"
 #include "DataObjects/adapter/DVDPathInterface.h"
@@ -80,24 +81,22 @@ DVDColorInfo* DVDThemeInterface::colorInfoObj(DVDOID colorInfoID) const
 
 QAVThemePtr DVDThemeInterface::getTheme(DVDOID oid) const
 {
-    // Only objects that can describe a whole theme answer; no such capture exists for buttons, and
-    // a menu's is the menu's own.
-    (void)oid;
-    return nullptr;
+    // Only a menu describes a whole theme.
+    auto* menu = dynamic_cast<DVDMenu*>(getDataObject(oid));
+    if (!menu)
+        return nullptr;
+    const QVariantMap theme = menu->createThemeDictionary();
+    return theme.isEmpty() ? nullptr : QAVTheme::createTempQAVThemeWithDictionary(theme);
 }
 
 QAVThemePtr DVDThemeInterface::getTheme(DVDOID oid, int32_t ofType) const
 {
-    const auto* button = dynamic_cast<const DVDButton*>(getDataObject(oid));
-    if (!button)
-        return nullptr;
+    Tarnelobject* object = getDataObject(oid);
     QVariantMap style;
-    switch (ofType) {
-    case kQAVStyleText: style = DVDButtonTheme::createTextStyleDictionaryComp(*button); break;
-    case kQAVStyleButton: style = DVDButtonTheme::createButtonStyleDictionaryComp(*button); break;
-    case kQAVStyleDropZone: style = DVDButtonTheme::createDropZoneStyleDictionaryComp(*button); break;
-    default: return nullptr;
-    }
+    if (auto* menu = dynamic_cast<DVDMenu*>(object))
+        style = menu->getStyleForType(ofType);
+    else if (const auto* button = dynamic_cast<const DVDButton*>(object))
+        style = DVDButtonTheme::getStyleForType(*button, ofType);
     if (style.isEmpty())
         return nullptr;
     return QAVTheme::createTempQAVThemeWithDictionary(style);

@@ -209,11 +209,20 @@ TEST(DVDThemeInterface, HighlightColoursByColourSetAndPixelKind)
     EXPECT_EQ(looks.getHighlightColorInfo(0x5555, 0, &kept), nullptr);
     EXPECT_EQ(kept, 0xABCDu);
 
-    // Looks: a button describes its button style, a menu here none, nothing for the wrong kind.
+    // Looks: a button describes its button style, a menu its whole theme and its menu-wide kinds,
+    // nothing for the wrong kind.
     const DVDOID button = DVDMenuInterface(*f.project).newMenuButton(menu->getID(), -1);
     EXPECT_TRUE(looks.getStyle(button, kQAVStyleButton));
     EXPECT_FALSE(looks.getStyle(button, kQAVStyleDropZone));
-    EXPECT_FALSE(looks.getTheme(menu->getID(), kQAVStyleMenu));
+    EXPECT_FALSE(looks.getStyle(button, kQAVStyleMenu));
+    const QAVThemePtr menuStyle = looks.getTheme(menu->getID(), kQAVStyleMenu);
+    ASSERT_TRUE(menuStyle);
+    EXPECT_EQ(menuStyle->getDictionary().value(QStringLiteral("Type")).toString(), QStringLiteral("Style"));
+    EXPECT_FALSE(looks.getTheme(menu->getID(), kQAVStyleDropZone));
+    const QAVThemePtr whole = looks.getTheme(menu->getID());
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->getDictionary().value(QStringLiteral("Type")).toString(), QStringLiteral("Theme"));
+    EXPECT_FALSE(looks.getTheme(button));
     EXPECT_FALSE(looks.getTheme(0x5555));
 
     // Guides by id.

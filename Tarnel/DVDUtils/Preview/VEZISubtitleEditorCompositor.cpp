@@ -583,12 +583,15 @@ void VEZISubtitleEditorCompositor::_updateTimeDuringPlayback(uint64_t time)
 
 void VEZISubtitleEditorCompositor::processFrame(uint64_t scr)
 {
+    // Under the drawing lock: the main thread takes the streaming layer away under the same lock.
+    lock();
     if (mBackgroundStreamingObjectStackInfo)
         mBackgroundStreamingObjectStackInfo->setDirty(true);
     if (!m_CurrentClipIsVimoreel) {
         m_PlaybackStateController.setCurrentTime(scr);
         render();
     }
+    unlock();
 }
 
 void VEZISubtitleEditorCompositor::_renderRenderedTransitionAndPictureContentAt(uint64_t streamTime)
@@ -1451,7 +1454,8 @@ void VEZISubtitleEditorCompositor::_buildLayerTextures()
 {
     TSAssert(mLayerSet.mBackground && mLayerSet.mOverlay && mLayerSet.mTransition);
     TSAssert(mLayerElements.size() == 3 || mLayerElements.size() == 4);
-    if (!m_OnScreenRenderingEnabled) {
+    // Textures need the canvas's context: without a canvas there is nothing to make them in.
+    if (!m_OnScreenRenderingEnabled || !m_canvas) {
         QAVPreviewLayerGraph::invalidateTextures(mLayerSet, m_canvas.get());
         return;
     }

@@ -1,8 +1,10 @@
 // The track preview without a decoder or canvas: content loading, the frame tick's pacing, which
 // clip, picture or rendered transition covers a time on a track, story entries and their offsets,
 // the end of content, and stream choice. The track is a real one with stand-in media.
+#include "../../DataObjects/ModelTestSupport.h"
 #include "../../DataObjects/Tracks/TrackTestSupport.h"
 
+#include "DVDUtils/Compositing/VEZICompositeLayerBase.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DVDUtils/Rendering/QAViContentState.h"
 #include "DataObjects/Menus/DVDTransition.h"
@@ -103,6 +105,7 @@ TEST(VEZISubtitleEditorCompositor, FrameTicksCatchUpWithTheDecoderThenComeOneAFr
 
 TEST(VEZISubtitleEditorCompositor, LoadingATrackResetsTimesAndTakesItsFirstStreams)
 {
+    TestApplication app; // the frame tick is a timer of the main thread
     PreviewTrack f;
     ASSERT_TRUE(f.transition);
     VEZISubtitleEditorCompositor preview;
@@ -133,6 +136,7 @@ TEST(VEZISubtitleEditorCompositor, LoadingATrackResetsTimesAndTakesItsFirstStrea
 
 TEST(VEZISubtitleEditorCompositor, PlayingATrackSwitchesClipsPicturesAndTransitionsByTheClipTimes)
 {
+    TestApplication app; // the frame tick is a timer of the main thread
     PreviewTrack f;
     ASSERT_TRUE(f.transition && f.picture);
     ASSERT_EQ(f.picture->getStartTime(), 4 * S);
@@ -191,6 +195,7 @@ TEST(VEZISubtitleEditorCompositor, PlayingATrackSwitchesClipsPicturesAndTransiti
 
 TEST(VEZISubtitleEditorCompositor, StoryEntriesMapStoryTimeToTheirChapters)
 {
+    TestApplication app; // the frame tick is a timer of the main thread
     PreviewTrack f;
     // Chapters at 0, 4 s and 8 s; the story plays the third (8-12 s), then the first (0-4 s).
     f.addMarker(4 * S);
@@ -250,13 +255,16 @@ TEST(VEZISubtitleEditorCompositor, StoryEntriesMapStoryTimeToTheirChapters)
 
 TEST(VEZISubtitleEditorCompositor, StreamChoiceFallsBackToTheFirstAngle)
 {
+    TestApplication app; // the frame tick is a timer of the main thread
     PreviewTrack f;
     VEZISubtitleEditorCompositor preview;
     preview.setProject(f.project.get());
     preview.setOID(f.track->getID(), 0);
     DVDTrackInterface tracks(*f.project);
     const DVDOID angle0 = tracks.getTrackVideoStreamID(f.track->getID(), 0);
-    EXPECT_EQ(preview.setPreferredAngle(7), 0);
+    const uint32_t angles = tracks.getNumTrackVideoStreams(f.track->getID(), false);
+    ASSERT_GT(angles, 0u);
+    EXPECT_EQ(preview.setPreferredAngle(angles), 0);
     EXPECT_EQ(preview.streamInfo().m_VideoStreamID, angle0);
     EXPECT_EQ(preview.endTime(), 12 * S);
 
@@ -269,6 +277,28 @@ TEST(VEZISubtitleEditorCompositor, StreamChoiceFallsBackToTheFirstAngle)
     EXPECT_TRUE(preview.streamChanged(angle0));
     EXPECT_EQ(preview.playbackState(), 2);
     EXPECT_FALSE(preview.streamChanged(0));
+}
+
+TEST(VEZISubtitleEditorCompositor, AnAudioAssetShowsTheAudioPictureCentredOnBlack)
+{
+    TestApplication app;
+    InterfaceFixture f;
+    auto tone = f.asset(DVDAsset::eASSETTYPE_AUDIO, DVDAsset::eASSETFORMAT_AUDIO_AC3, 10 * S);
+    VEZISubtitleEditorCompositor preview;
+    preview.setProject(f.project.get());
+    preview.setOID(tone->getID(), 0);
+    EXPECT_EQ(preview.contentState().getContentType(), 4);
+    EXPECT_EQ(preview.endTime(), 10 * S);
+    ASSERT_TRUE(preview.layerSet().mBackground);
+    const QImage& background = preview.layerSet().mBackground->getComposedImage();
+    const VEZISize size = preview.size();
+    ASSERT_EQ(background.width(), int(size.width));
+    // The 128 x 128 picture's speaker body lies 24-44 by 48-80 pixels into it.
+    const int left = (int(size.width) - 128) / 2;
+    const int top = (int(size.height) - 128) / 2;
+    EXPECT_EQ(background.pixel(left + 30, top + 64), qRgb(200, 200, 200));
+    EXPECT_EQ(background.pixel(5, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(background.pixel(left - 1, top + 64), qRgb(0, 0, 0));
 }
 
 } // namespace

@@ -302,3 +302,88 @@ TEST(VEZISubtitleEditorCompositor, AnAudioAssetShowsTheAudioPictureCentredOnBlac
 }
 
 } // namespace
+
+// ---- Decoded stills, headless ----
+
+#include "../EncodingBridge/EncodingFixtures.h"
+#include "../MenuRenderer/TransitionTestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+namespace {
+
+// The shared PSNR tool's figure for two pictures (both taken to Y'CbCr 4:4:4 first).
+double psnr(const QString& mine, const QString& theirs)
+{
+    using namespace EncodingFixtures;
+    if (!ffmpeg({"-i", mine, "-pix_fmt", "yuv444p", mine + ".y4m"}) ||
+        !ffmpeg({"-i", theirs, "-pix_fmt", "yuv444p", theirs + ".y4m"}))
+        return 0;
+    QByteArray out;
+    if (!run("/work/shared/tools/psnr", {mine + ".y4m", theirs + ".y4m"}, &out))
+        return 0;
+    const QByteArray value = out.trimmed();
+    return value == "inf" ? 100.0 : value.toDouble();
+}
+
+TEST(VEZISubtitleEditorCompositorMedia, AScrubbedStillIsTheDecodersFrameOfThatTime)
+{
+    if (!EncodingFixtures::haveTools())
+        GTEST_SKIP() << "ffmpeg missing";
+    TestApplication app;
+    InterfaceFixture f(true);
+    DVDMPEGVideoAsset* clip = f.importStream(60);
+    ASSERT_TRUE(clip);
+    ASSERT_TRUE(f.placeAsset(f.track->getVideoStream(0), clip, 0));
+    QAVRenderCanvasRef canvas = currentHeadlessCanvas();
+    if (!canvas)
+        GTEST_SKIP() << "no headless OpenGL";
+
+    VEZISubtitleEditorCompositor preview(canvas.get());
+    ASSERT_TRUE(preview.decoder());
+    preview.setProject(f.project.get());
+    preview.setOID(f.track->getID(), 0);
+    ASSERT_TRUE(preview.virtualVideoAsset());
+
+    constexpr uint64_t kNTSCFrame = 900900;
+    const uint64_t at = 30 * kNTSCFrame;
+    preview.beginScrubbing();
+    EXPECT_EQ(preview.playbackState(), 0);
+    EXPECT_TRUE(preview.inScrubbingSession());
+    preview.setCurrentTime(at);
+    // The paused decoder delivers the frame on its own thread; give it time.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 3000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+    }
+    canvas->makeCurrent();
+    const QImage frame = preview.readFrameBuffer();
+    preview.endScrubbing();
+    EXPECT_EQ(preview.playbackState(), 2);
+    ASSERT_FALSE(frame.isNull());
+
+    const QString mine = f.dir.filePath("preview.png");
+    const QString theirs = f.dir.filePath("ffmpeg.png");
+    // An offscreen canvas holds its picture bottom row first (as its memory copy reads it).
+    ASSERT_TRUE(frame.mirrored(false, true).convertToFormat(QImage::Format_RGB32).save(mine));
+    // Frame 30 exactly: seeking a raw stream by time is not frame-exact.
+    ASSERT_TRUE(EncodingFixtures::ffmpeg({"-i", QString::fromStdString(f.m2vPath), "-vf", "select=eq(n\\,30)",
+                                          "-frames:v", "1", theirs}));
+    const double db = psnr(mine, theirs);
+    EXPECT_GT(db, 30.0);
+    if (db <= 30.0) {
+        const QString kept = QDir::temp().filePath(QStringLiteral("VEZISubtitleEditorCompositor-still.png"));
+        QFile::remove(kept);
+        QFile::copy(mine, kept);
+        QFile::remove(kept + ".ffmpeg.png");
+        QFile::copy(theirs, kept + ".ffmpeg.png");
+        ADD_FAILURE() << "the preview's still is saved as " << kept.toStdString();
+    }
+}
+
+} // namespace

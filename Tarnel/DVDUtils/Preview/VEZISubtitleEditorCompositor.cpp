@@ -86,6 +86,27 @@ private:
     QPainter* m_painter;
 };
 
+// Holds the compositor's drawing lock for a scope: the canvas's context is current meanwhile and let
+// go afterwards, so that the decoder's thread can make it current for its frames.
+class DrawingLock {
+public:
+    explicit DrawingLock(VEZICompositeManager* compositor) : m_compositor(compositor)
+    {
+        if (m_compositor)
+            m_compositor->lock();
+    }
+    ~DrawingLock()
+    {
+        if (m_compositor)
+            m_compositor->unlock();
+    }
+    DrawingLock(const DrawingLock&) = delete;
+    DrawingLock& operator=(const DrawingLock&) = delete;
+
+private:
+    VEZICompositeManager* m_compositor;
+};
+
 } // namespace
 
 // ---- Playback set-up contexts ----
@@ -161,7 +182,10 @@ VEZISubtitleEditorCompositor::~VEZISubtitleEditorCompositor()
     if (m_canvas)
         m_canvas->setRenderer(nullptr);
     _stopPlayback();
-    QAVPreviewLayerGraph::destroyTextures(mLayerSet, m_canvas.get());
+    {
+        DrawingLock drawing(m_CompositeManager.get());
+        QAVPreviewLayerGraph::destroyTextures(mLayerSet, m_canvas.get());
+    }
     if (m_MultiStreamDecoder) {
         if (m_VirtualVideoAsset)
             m_MultiStreamDecoder->DetachVideoStream(m_DecoderStreamID);
@@ -171,8 +195,9 @@ VEZISubtitleEditorCompositor::~VEZISubtitleEditorCompositor()
     m_VirtualVideoAsset.reset();
     m_VirtualAudioAsset.reset();
     setDecoder(nullptr);
-    m_CompositeManager.reset();
+    // The layers go while the compositor can still lend its context.
     _destroyLayerGraph();
+    m_CompositeManager.reset();
     mFrameTick.reset();
 }
 
@@ -202,7 +227,10 @@ void VEZISubtitleEditorCompositor::setCanvas(QAVRenderCanvas* canvas)
 {
     if (canvas == m_canvas.get())
         return;
-    QAVPreviewLayerGraph::invalidateTextures(mLayerSet, m_canvas.get());
+    {
+        DrawingLock drawing(m_CompositeManager.get());
+        QAVPreviewLayerGraph::invalidateTextures(mLayerSet, m_canvas.get());
+    }
     if (m_canvas)
         m_canvas->setRenderer(nullptr);
     if (canvas)
@@ -224,8 +252,10 @@ void VEZISubtitleEditorCompositor::setProject(DVDProject* project)
     if (project == m_Project)
         return;
     m_Project = project;
-    if (project)
+    if (project) {
+        DrawingLock drawing(m_CompositeManager.get());
         QAVPreviewLayerGraph::invalidateTextures(mLayerSet, m_canvas.get());
+    }
 }
 
 // ---- Content ----
@@ -351,6 +381,7 @@ uint64_t VEZISubtitleEditorCompositor::contentLength() const
 
 void VEZISubtitleEditorCompositor::_buildLayerGraph(DVDOID oid)
 {
+    DrawingLock drawing(m_CompositeManager.get());
     _destroyLayerGraph();
     if (!oid)
         return;
@@ -372,6 +403,7 @@ void VEZISubtitleEditorCompositor::_buildLayerGraph(DVDOID oid)
 
 void VEZISubtitleEditorCompositor::_destroyLayerGraph()
 {
+    DrawingLock drawing(m_CompositeManager.get());
     mOverlayManager.reset();
     QAVPreviewLayerGraph::destroyLayers(mLayerSet, m_canvas.get(), mLayerElements);
 }
@@ -514,8 +546,10 @@ void VEZISubtitleEditorCompositor::_setupPlaybackAt(uint64_t time, PlaybackSetup
         } else {
             _setDisplayGeometry();
         }
-        if (!QAVPreviewLayerGraph::texturesAreValid(mLayerSet))
+        if (!QAVPreviewLayerGraph::texturesAreValid(mLayerSet)) {
+            DrawingLock drawing(m_CompositeManager.get());
             _buildLayerTextures();
+        }
         _updateCurrentVideoClip();
         context.startDecoder();
         _updateCurrentVideoClip();
@@ -1341,6 +1375,7 @@ void VEZISubtitleEditorCompositor::enableOnScreenRendering(bool enable)
         return;
     m_OnScreenRenderingEnabled = enable;
     if (enable) {
+        DrawingLock drawing(m_CompositeManager.get());
         QAVPreviewLayerGraph::invalidateTextures(mLayerSet, m_canvas.get());
         if (m_CompositeManager)
             m_CompositeManager->movedToWindow();

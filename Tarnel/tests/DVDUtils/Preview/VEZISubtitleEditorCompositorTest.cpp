@@ -10,7 +10,9 @@
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDStory.h"
+#include "DataObjects/DVDVirtualAudioAsset.h"
 #include "DataObjects/Tracks/DVDStream.h"
+#include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
 
@@ -302,6 +304,55 @@ TEST(VEZISubtitleEditorCompositor, AnAudioAssetShowsTheAudioPictureCentredOnBlac
 }
 
 } // namespace
+
+TEST(VEZISubtitleEditorCompositor, ASlideshowEndsWithTheShorterOfItsSlidesAndItsAudio)
+{
+    TestApplication app;
+    InterfaceFixture f(true);
+    constexpr uint64_t kSecond = 27027000;
+    auto* folder = dynamic_cast<DVDTrackArray*>(f.disk->getDVDSlideShowArray());
+    ASSERT_TRUE(folder);
+    auto* show = dynamic_cast<DVDTrack*>(f.project->getObjectByID(f.ui->sendAddSlideShowChild(folder->getID())));
+    ASSERT_TRUE(show);
+    show->createEmptyStreamsFor();
+    Platform::EndOfTurnQueue::instance().drain();
+    auto picture = f.asset(DVDAsset::eASSETTYPE_PICTURE, DVDAsset::eASSETFORMAT_PICTURE_BMP, 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(show->newSlideshowClipWithAsset(picture.get(), show->getFirstVideoStream()->getLength()));
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+    // 10 s of AC-3 made by ffmpeg and imported.
+    const QString tonePath = f.dir.filePath(QStringLiteral("tone.ac3"));
+    if (M2VTest::run("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=10:sample_rate=48000 -ac 2 "
+                     "-c:a ac3 -b:a 192k '" + tonePath.toStdString() + "'") != 0)
+        GTEST_SKIP() << "ffmpeg missing";
+    auto* assets = dynamic_cast<DVDAssetArray*>(f.project->getMainAssetArray());
+    auto tone = DVDAsset::createAsset(f.project.get(), assets, tonePath);
+    ASSERT_TRUE(tone);
+    assets->addCreatedChild(tone);
+    for (int i = 0; i < 4 && tone->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        tone->doParse();
+    ASSERT_EQ(tone->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    ASSERT_TRUE(show->newSlideshowAudioClipWithAudioAsset(tone.get(), -1));
+    Platform::EndOfTurnQueue::instance().drain();
+    const uint64_t slides = DVDVisualContentInterface(*f.project).getPrimaryStreamLength(show->getID());
+    ASSERT_GT(slides, 0u);
+
+    VEZISubtitleEditorCompositor preview;
+    preview.setProject(f.project.get());
+    preview.setOID(show->getID(), 0);
+    EXPECT_EQ(preview.endTime(), slides);
+    preview.playFromSCR(0);
+    const auto& audio = preview.virtualAudioAsset();
+    if (!audio)
+        GTEST_SKIP() << "no virtual audio for the slideshow";
+    const uint64_t sound = audio->getDuration();
+    // Whichever ends first ends the show: here the audio, which the slideshow fits to its slides and
+    // which ends on its last whole AC-3 frame, a little before the last slide.
+    EXPECT_EQ(preview.endTime(), std::min(slides, sound)) << slides << " " << sound;
+    EXPECT_LT(preview.endTime(), slides);
+    EXPECT_GT(preview.endTime(), slides - kSecond / 10);
+}
 
 // ---- Decoded stills, headless ----
 

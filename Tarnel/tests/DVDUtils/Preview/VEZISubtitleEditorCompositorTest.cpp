@@ -5,6 +5,7 @@
 #include "../../DataObjects/Tracks/TrackTestSupport.h"
 
 #include "DVDUtils/Compositing/VEZICompositeLayerBase.h"
+#include "DVDUtils/Compositing/VEZICompositorStackInfo.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DVDUtils/Rendering/QAViContentState.h"
 #include "DataObjects/Menus/DVDTransition.h"
@@ -304,6 +305,48 @@ TEST(VEZISubtitleEditorCompositor, AnAudioAssetShowsTheAudioPictureCentredOnBlac
 }
 
 } // namespace
+
+TEST(VEZISubtitleEditorCompositor, StillsOfAnAssetStopBeforeItsEndAndDisplayStatesHideLayers)
+{
+    TestApplication app;
+    InterfaceFixture f;
+    auto movie = f.asset(DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2, 10 * S);
+    VEZISubtitleEditorCompositor preview;
+    preview.setProject(f.project.get());
+    preview.setOID(movie->getID(), 0);
+    ASSERT_EQ(preview.contentState().getContentType(), 4);
+    ASSERT_EQ(preview.endTime(), 10 * S);
+
+    // Past the end: the still of the last unit before it, the time itself as asked.
+    EXPECT_TRUE(preview.setCurrentTime(12 * S));
+    EXPECT_EQ(preview.currentTime(), 12 * S);
+    EXPECT_EQ(preview.backgroundAssetStartFrame(), 10 * S - 1);
+    EXPECT_TRUE(preview.setCurrentTime(3 * S));
+    EXPECT_EQ(preview.backgroundAssetStartFrame(), 3 * S);
+    // All ones: the still again at the current time, which stays.
+    preview._thumbnailAtSCR(VEZISubtitleEditorCompositor::kAllOnes);
+    EXPECT_EQ(preview.currentTime(), 3 * S);
+    EXPECT_EQ(preview.backgroundAssetStartFrame(), 3 * S);
+
+    const SEC_LayerSet& layers = preview.layerSet();
+    const struct {
+        int32_t state;
+        bool background;
+        bool overlay;
+    } cases[] = {{2, false, true}, {1, true, false}, {0, true, true}};
+    for (const auto& c : cases) {
+        preview.setDisplayState(c.state);
+        EXPECT_EQ(preview.getDisplayState(), c.state);
+        EXPECT_EQ(layers.mBackgroundStackInfo->getVisible(), c.background) << c.state;
+        EXPECT_EQ(layers.mOverlayStackInfo->getVisible(), c.overlay) << c.state;
+    }
+
+    // Drawing off: the background waits for the next drawing with it on.
+    preview.enableOnScreenRendering(false);
+    preview.setBackgroundAssetStartFrame(5 * S);
+    EXPECT_TRUE(preview.backgroundNeedsRedraw());
+    EXPECT_EQ(preview.backgroundAssetStartFrame(), 3 * S);
+}
 
 TEST(VEZISubtitleEditorCompositor, ASlideshowEndsWithTheShorterOfItsSlidesAndItsAudio)
 {

@@ -47,6 +47,17 @@ void dropTexture(const std::shared_ptr<VEZICompositorStackInfoProxy>& proxy)
     proxy->setSubject(nullptr);
 }
 
+// The proxies off their layers and out of the drawing list, then the layers themselves.
+void dropLayers(SEC_LayerSet& layers, QAVLayerElementArray& layerElements)
+{
+    dropProxy(layers.mBackgroundStackInfo, layers.mBackground, layerElements);
+    dropProxy(layers.mOverlayStackInfo, layers.mOverlay, layerElements);
+    dropProxy(layers.mTransitionStackInfo, layers.mTransition, layerElements);
+    layers.mOverlay.reset();
+    layers.mBackground.reset();
+    layers.mTransition.reset();
+}
+
 // The layer lists each proxy once, however often its textures are remade.
 void attach(VEZICompositeLayerBase& layer, const std::shared_ptr<VEZICompositorStackInfoProxy>& proxy)
 {
@@ -84,12 +95,7 @@ void buildLayers(SEC_LayerSet& layers, SEC_EntityParams& params, DVDProject* pro
                  QAVLayerElementArray& layerElements, bool linearPlayback)
 {
     (void)canvas;
-    dropProxy(layers.mBackgroundStackInfo, layers.mBackground, layerElements);
-    dropProxy(layers.mOverlayStackInfo, layers.mOverlay, layerElements);
-    dropProxy(layers.mTransitionStackInfo, layers.mTransition, layerElements);
-    layers.mOverlay.reset();
-    layers.mBackground.reset();
-    layers.mTransition.reset();
+    dropLayers(layers, layerElements);
 
     layers.mOverlay = std::make_shared<VEZICompositeLayerBase>(int32_t(params.mOverlaySize.width),
                                                                int32_t(params.mOverlaySize.height));
@@ -116,12 +122,7 @@ void buildLayers(SEC_LayerSet& layers, SEC_EntityParams& params, DVDProject* pro
 void destroyLayers(SEC_LayerSet& layers, QAVRenderCanvas* canvas, QAVLayerElementArray& layerElements)
 {
     destroyTextures(layers, canvas);
-    dropProxy(layers.mBackgroundStackInfo, layers.mBackground, layerElements);
-    dropProxy(layers.mOverlayStackInfo, layers.mOverlay, layerElements);
-    dropProxy(layers.mTransitionStackInfo, layers.mTransition, layerElements);
-    layers.mOverlay.reset();
-    layers.mBackground.reset();
-    layers.mTransition.reset();
+    dropLayers(layers, layerElements);
 }
 
 void buildTextures(SEC_LayerSet& layers, const SEC_EntityParams& params, QAVRenderCanvas* canvas,

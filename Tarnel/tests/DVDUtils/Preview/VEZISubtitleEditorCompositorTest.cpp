@@ -409,20 +409,6 @@ TEST(VEZISubtitleEditorCompositor, ASlideshowEndsWithTheShorterOfItsSlidesAndIts
 
 namespace {
 
-// The shared PSNR tool's figure for two pictures (both taken to Y'CbCr 4:4:4 first).
-double psnr(const QString& mine, const QString& theirs)
-{
-    using namespace EncodingFixtures;
-    if (!ffmpeg({"-i", mine, "-pix_fmt", "yuv444p", mine + ".y4m"}) ||
-        !ffmpeg({"-i", theirs, "-pix_fmt", "yuv444p", theirs + ".y4m"}))
-        return 0;
-    QByteArray out;
-    if (!run("/work/shared/tools/psnr", {mine + ".y4m", theirs + ".y4m"}, &out))
-        return 0;
-    const QByteArray value = out.trimmed();
-    return value == "inf" ? 100.0 : value.toDouble();
-}
-
 TEST(VEZISubtitleEditorCompositorMedia, AScrubbedStillIsTheDecodersFrameOfThatTime)
 {
     if (!EncodingFixtures::haveTools())
@@ -468,7 +454,7 @@ TEST(VEZISubtitleEditorCompositorMedia, AScrubbedStillIsTheDecodersFrameOfThatTi
     // Frame 30 exactly: seeking a raw stream by time is not frame-exact.
     ASSERT_TRUE(EncodingFixtures::ffmpeg({"-i", QString::fromStdString(f.m2vPath), "-vf", "select=eq(n\\,30)",
                                           "-frames:v", "1", theirs}));
-    const double db = psnr(mine, theirs);
+    const double db = EncodingFixtures::picturePSNR(mine, theirs);
     EXPECT_GT(db, 30.0);
     if (db <= 30.0) {
         const QString kept = QDir::temp().filePath(QStringLiteral("VEZISubtitleEditorCompositor-still.png"));

@@ -1407,6 +1407,14 @@ void VEZISubtitleEditorCompositor::setSimulationDisplayMode(int32_t mode)
     render();
 }
 
+void VEZISubtitleEditorCompositor::setSquarePixel(bool square)
+{
+    if (!m_canvas)
+        return;
+    m_canvas->setSquarePixelDisplay(square);
+    m_canvas->resizeViewToSettings();
+}
+
 void VEZISubtitleEditorCompositor::tintOverlay()
 {
     if (m_SuspendRefresh || !mOverlayManager)

@@ -130,6 +130,7 @@ public:
     void setRenderingState(int32_t state) override;
     int32_t getRenderingState() const override { return m_renderingState; }
     void setSimulationDisplayMode(int32_t mode);
+    void setSquarePixel(bool square);
     int32_t getSimulationDisplayMode() const { return m_SimulationDisplayMode; }
     void compositeOverlay() override;
     void tintOverlay() override;

@@ -126,7 +126,6 @@ int main(int argc, char** argv)
             preview.beginScrubbing();
             preview.setCurrentTime(scr);
             runFor(1500);
-            canvas->makeCurrent();
             // An offscreen canvas holds its picture bottom row first.
             const QImage frame = preview.readFrameBuffer().mirrored(false, true);
             preview.endScrubbing();

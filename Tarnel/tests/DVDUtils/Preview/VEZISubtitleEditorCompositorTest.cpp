@@ -430,19 +430,28 @@ TEST(VEZISubtitleEditorCompositorMedia, AScrubbedStillIsTheDecodersFrameOfThatTi
 
     constexpr uint64_t kNTSCFrame = 900900;
     const uint64_t at = 30 * kNTSCFrame;
+    // The paused decoder delivers its frames on its own thread: wait until the picture has settled
+    // (the same twice in a row, a second at least after the move; the middle of the picture is a
+    // coloured bar, never black).
+    const auto settledPicture = [&preview] {
+        QImage last;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 30000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(250);
+            const QImage frame = preview.readFrameBuffer();
+            if (waited.elapsed() > 1000 && !frame.isNull() && frame == last && (frame.pixel(360, 240) & 0xFFFFFF) != 0)
+                return frame;
+            last = frame;
+        }
+        return QImage();
+    };
     preview.beginScrubbing();
     EXPECT_EQ(preview.playbackState(), 0);
     EXPECT_TRUE(preview.inScrubbingSession());
     preview.setCurrentTime(at);
-    // The paused decoder delivers the frame on its own thread; give it time.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 3000) {
-        QCoreApplication::processEvents();
-        QThread::msleep(50);
-    }
-    canvas->makeCurrent();
-    const QImage frame = preview.readFrameBuffer();
+    const QImage frame = settledPicture();
     preview.endScrubbing();
     EXPECT_EQ(preview.playbackState(), 2);
     ASSERT_FALSE(frame.isNull());

@@ -5,6 +5,7 @@
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/Tarnelobject.h"
+#include "DataObjects/Tracks/DVDStory.h"
 
 namespace {
 const char* const kSourceName = "DVDVisualContentInterface";
@@ -139,6 +140,9 @@ uint64_t DVDVisualContentInterface::getPrimaryStreamLength(DVDOID track) const
 
 uint64_t DVDVisualContentInterface::getStoryLength(DVDOID story) const
 {
+    // A story keeps no "Duration": its length is that of its entries' chapters.
+    if (const auto* object = dynamic_cast<const DVDStory*>(contentOfClass(story, {eDVDStory_CLASSID}, "getStoryLength")))
+        return object->getLength();
     return lengthOf(story, {eDVDStory_CLASSID}, "getStoryLength");
 }
 

@@ -89,18 +89,6 @@ protected:
             asset->doParse();
         return asset->getParsingState() == DVDAsset::ePARSESTATE_PARSED ? asset : nullptr;
     }
-    // The shared PSNR tool's figure for two pictures (both taken to Y'CbCr 4:4:4 first).
-    static double psnr(const QString& mine, const QString& theirs)
-    {
-        if (!ffmpeg({"-i", mine, "-pix_fmt", "yuv444p", mine + ".y4m"}) ||
-            !ffmpeg({"-i", theirs, "-pix_fmt", "yuv444p", theirs + ".y4m"}))
-            return 0;
-        QByteArray out;
-        if (!run("/work/shared/tools/psnr", {mine + ".y4m", theirs + ".y4m"}, &out))
-            return 0;
-        const QByteArray value = out.trimmed();
-        return value == "inf" ? 100.0 : value.toDouble();
-    }
     ProjectFixture f;
 };
 
@@ -157,7 +145,7 @@ TEST_F(StreamingLayerMedia, ADecodedFrameDrawnFromTheDecodersThreadMatchesFfmpeg
 
     const QString mine = path("ours0.png");
     ASSERT_TRUE(target.frame.convertToFormat(QImage::Format_RGB32).save(mine));
-    const double value = psnr(mine, path("ffmpeg0.png"));
+    const double value = picturePSNR(mine, path("ffmpeg0.png"));
     // The decoder's own tests hold its pictures to 50 dB against ffmpeg's.
     EXPECT_GT(value, 50.0) << "PSNR " << value;
 
@@ -186,7 +174,7 @@ TEST_F(StreamingLayerMedia, TheToolComposesAPictureADecodedFrameAndARectangleInt
     const QImage band = composed.copy(0, 200, 720, 80).convertToFormat(QImage::Format_RGB32);
     ASSERT_TRUE(band.save(path("band-ours.png")));
     ASSERT_TRUE(reference.copy(0, 200, 720, 80).save(path("band-ffmpeg.png")));
-    const double value = psnr(path("band-ours.png"), path("band-ffmpeg.png"));
+    const double value = picturePSNR(path("band-ours.png"), path("band-ffmpeg.png"));
     EXPECT_GT(value, 50.0) << "PSNR " << value;
 }
 #endif

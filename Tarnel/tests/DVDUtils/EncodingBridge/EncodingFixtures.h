@@ -85,4 +85,17 @@ protected:
     static inline bool ok = false;
 };
 
+// The shared PSNR tool's figure for two pictures (both taken to Y'CbCr 4:4:4 first); 0 when a step fails.
+inline double picturePSNR(const QString& mine, const QString& theirs)
+{
+    if (!ffmpeg({"-i", mine, "-pix_fmt", "yuv444p", mine + ".y4m"}) ||
+        !ffmpeg({"-i", theirs, "-pix_fmt", "yuv444p", theirs + ".y4m"}))
+        return 0;
+    QByteArray out;
+    if (!run("/work/shared/tools/psnr", {mine + ".y4m", theirs + ".y4m"}, &out))
+        return 0;
+    const QByteArray value = out.trimmed();
+    return value == "inf" ? 100.0 : value.toDouble();
+}
+
 } // namespace EncodingFixtures

@@ -1,0 +1,14 @@
+// The virtual video assets the track preview hands to the decoder, as the decoder takes them. Kept
+// apart because the asset's header and the decoder's name the same segment record differently.
+#pragma once
+
+#include <memory>
+
+class DVDVideoAsset;
+class DVDVirtualVideoAsset;
+
+namespace QAVPreviewVirtualAssets {
+
+std::shared_ptr<DVDVideoAsset> asVideoAsset(std::shared_ptr<DVDVirtualVideoAsset> asset);
+
+} // namespace QAVPreviewVirtualAssets

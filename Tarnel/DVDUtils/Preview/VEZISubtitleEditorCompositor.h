@@ -1,0 +1,296 @@
+// The track preview: shows and plays any project content by DVD time (27 MHz) in a render canvas:
+// a video, audio or picture asset, a track or slideshow, a story of a track, a transition. Video is
+// decoded by the multi-stream decoder from virtual assets built for the content; pictures and
+// rendered transitions are drawn without it. When not playing it shows a still: the paused
+// decoder's frame while scrubbing, else a thumbnail drawn into the background layer.
+//
+// Times: content time is the position in what is shown (story time for a story); stream time is
+// the position on the track's streams: content time + m_ChapterPos - m_StoryEntryCurrentTime. For
+// anything but a story both offsets are 0.
+//
+//   VEZISubtitleEditorCompositor preview(canvas);        // viewer mode, makes its own decoder
+//   preview.setProject(project);
+//   preview.setOID(trackID);                             // stopped at 0, a still shown
+//   preview.playFromSCR(0);                              // frame ticks on the main thread
+//
+// Everything runs on the main thread except processFrame, which the decoder calls on its own
+// thread and which only marks the streaming picture dirty, sets the time and draws under the
+// compositor's lock.
+#pragma once
+
+#include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DVDUtils/DecoderUtils/MSDPipelineAdapter.h"
+#include "DVDUtils/Preview/QAVPreviewLayerGraph.h"
+#include "DVDUtils/Rendering/QAVPlaybackStateController.h"
+#include "DVDUtils/Rendering/QAVRendererImpl.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class DVDVirtualAudioAsset;
+class DVDVirtualVideoAsset;
+class QAViContentState;
+class QAVStreamingLayer;
+class QTimer;
+class VEZICompositeManager;
+class VEZIOpenGLStackInfo;
+class VEZISubpictureOverlayManager;
+
+// The track streams in use (object ids, 0 for none).
+struct SEC_StreamInfo {
+    DVDOID m_VideoStreamID = 0;
+    DVDOID m_AudioStreamID = 0;
+    DVDOID m_SubtitleStreamID = 0;
+};
+
+class VEZISubtitleEditorCompositor : public QAVRendererImpl, public MSDFrameTarget {
+public:
+    static constexpr uint64_t kAllOnes = ~uint64_t(0);
+
+    // Editor mode: no canvas, no decoder, subtitle editing allowed.
+    VEZISubtitleEditorCompositor();
+    // Viewer mode (linear playback) on the canvas (may be null) with a decoder of its own.
+    explicit VEZISubtitleEditorCompositor(QAVRenderCanvas* canvas);
+    // Viewer mode with the given decoder.
+    VEZISubtitleEditorCompositor(QAVRenderCanvas* canvas, std::shared_ptr<MSDPipelineAdapter> decoder);
+    ~VEZISubtitleEditorCompositor() override;
+
+    // The log aspect "VEZISubtitleEditorCompositor" takes its detail level from the user default
+    // "VEZISubtitleEditorCompositorDebugLevel"; done once, by the first preview made.
+    static void initialize();
+
+    // ---- Wiring ----
+    void setDecoder(std::shared_ptr<MSDPipelineAdapter> decoder);
+    MSDPipelineAdapter* decoder() const { return m_MultiStreamDecoder.get(); }
+    void setCanvas(QAVRenderCanvas* canvas) override;
+    QAVRenderCanvas* canvas() const override { return m_canvas.get(); }
+    QAVRenderCanvas* getCanvas() const { return m_canvas.get(); }
+    void setProject(DVDProject* project) override;
+    DVDProject* project() const override { return m_Project; }
+
+    // ---- Content ----
+    void setOID(DVDOID oid);
+    void setOID(DVDOID oid, uint8_t languageIndex);
+    bool _hasValidContent() const;
+    VEZISize size() const override { return mEntityParams.mSize; }
+    VEZISize overlaySize() const { return mEntityParams.mOverlaySize; }
+    const QAViContentState& contentState() const { return *mContentState; }
+
+    // ---- Playback (27 MHz) ----
+    void play();
+    void pause();
+    void stop();
+    int32_t playbackState() const { return m_PlaybackStateController.playbackState(); }
+    bool isPlaying() const { return playbackState() == QAVPlaybackStateController::kPlaying; }
+    uint64_t currentTime() const override { return m_PlaybackStateController.currentTime(); }
+    uint64_t endTime() const { return m_PlaybackStateController.endTime(); }
+    void setSpeed(float speed) { m_PlaybackStateController.setSpeed(speed); }
+    int32_t getState() const { return 2; }
+    int32_t scanPlayLPBStreamer(void* streamer, float speed) const
+    {
+        (void)streamer;
+        (void)speed;
+        return 22;
+    }
+    bool setCurrentTime(uint64_t time);
+    bool setCurrentTime(uint64_t time, uint64_t end);
+    bool setEndTime(uint64_t end);
+    void setEndSCR(uint64_t end);
+    int32_t playFromSCR(uint64_t time);
+    int32_t playFromSCR(uint64_t time, uint64_t end);
+    void beginScrubbing() override;
+    void endScrubbing() override;
+    bool inScrubbingSession() const { return mInScrubbingSession; }
+    bool isAtEndOfStream() const override;
+    // The decoder's callback for every decoded frame (its own thread).
+    void processFrame(uint64_t scr) override;
+
+    // ---- Streams ----
+    int32_t setPreferredAngle(uint32_t stream);
+    int32_t setPreferredAudioStream(uint32_t stream);
+    int32_t setPreferredSubPictureStream(uint32_t stream);
+    int32_t setPreferredAngle(uint32_t angle, uint32_t audioStream, uint32_t subPictureStream);
+    bool streamChanged(DVDOID stream);
+    void setShowsSingleField(bool flag);
+    bool showsSingleField() const { return m_UseField; }
+    const SEC_StreamInfo& streamInfo() const { return mStreamInfo; }
+
+    // ---- Still frames and drawing ----
+    int32_t _thumbnailAtSCR(uint64_t time);
+    void setBackgroundAsset(DVDOID oid) { mBackgroundAssetOID = oid; }
+    void setBackgroundAssetStartFrame(uint64_t time);
+    void render() override;
+    void redraw() override;
+    void reshape() override;
+    int32_t updateVideoBounds();
+    void enableOnScreenRendering(bool enable) override;
+    void setDisplayState(int32_t state) override;
+    int32_t getDisplayState() const override { return m_DisplayState; }
+    void setRenderingState(int32_t state) override;
+    int32_t getRenderingState() const override { return m_renderingState; }
+    void setSimulationDisplayMode(int32_t mode);
+    void setSquarePixel(bool square);
+    int32_t getSimulationDisplayMode() const { return m_SimulationDisplayMode; }
+    void compositeOverlay() override;
+    void tintOverlay() override;
+    void flushOverlay() override;
+    void _playOptimizedOverlayTinting();
+    VEZICompositorStackInfo* insertOverlayLayer(VEZICompositeLayerBase* layer, VEZICompositeLayerBase* behind) override;
+    void removeOverlayLayerByHandler(VEZICompositorStackInfo* handler) override;
+    void refreshDrawing() override;
+    void lock() override;
+    void unlock() override;
+    QImage readFrameBuffer() override;
+    void setSuspendRefresh(bool suspend) override { m_SuspendRefresh = suspend; }
+    bool suspendRefresh() const override { return m_SuspendRefresh; }
+    void process() override {}
+    void _buildLayerTextures();
+    void _setDisplayGeometry();
+    // The still layers of the graph (for the thumbnail makers and tests); none without content.
+    const SEC_LayerSet& layerSet() const { return mLayerSet; }
+    const SEC_EntityParams& entityParams() const { return mEntityParams; }
+    const QAVLayerElementArray& layerElements() const { return mLayerElements; }
+
+    // ---- What the preview shows at a time ----
+    // The story entry covering the story time (0 when none), setting the entry's start and end.
+    DVDOID _getStoryEntryForTime(uint64_t time);
+    void _updateStoryEntry();
+    void _updateCurrentVideoClip();
+    void _setupVirtualVideoAssetAndRestart(bool restart);
+    void _setupVirtualAudioAsset();
+    void _updateTimeDuringPlayback(uint64_t time);
+    void _renderRenderedTransitionAndPictureContentAt(uint64_t streamTime);
+    bool _containsRenderedTransitionOrPictureContent() const
+    {
+        return m_CurrentClipIsVimoreel || m_CurrentClipIsRenderedTransition;
+    }
+    uint64_t streamTimeOf(uint64_t contentTime) const { return contentTime + m_ChapterPos - m_StoryEntryCurrentTime; }
+    DVDOID currentStoryEntry() const { return m_CurrentStoryEntryOID; }
+    uint64_t storyEntrySwitchTime() const { return m_StoryEntrySwitchTime; }
+    uint64_t storyEntryCurrentTime() const { return m_StoryEntryCurrentTime; }
+    uint64_t chapterPos() const { return m_ChapterPos; }
+    uint64_t videoStreamSwitchTime() const { return m_VideoStreamSwitchTime; }
+    bool currentClipIsPicture() const { return m_CurrentClipIsVimoreel; }
+    bool currentClipIsRenderedTransition() const { return m_CurrentClipIsRenderedTransition; }
+    DVDOID backgroundAsset() const { return mBackgroundAssetOID; }
+    uint64_t backgroundAssetStartFrame() const { return mBackgroundAssetStartFrame; }
+    bool backgroundNeedsRedraw() const { return m_BackgroundNeedsRedraw; }
+    uint64_t frameCount() const { return m_FrameCount; }
+    bool isLinearPlayback() const { return m_IsLinearPlayback; }
+    const std::shared_ptr<DVDVirtualVideoAsset>& virtualVideoAsset() const { return m_VirtualVideoAsset; }
+    const std::shared_ptr<DVDVirtualAudioAsset>& virtualAudioAsset() const { return m_VirtualAudioAsset; }
+    // A frame tick is scheduled.
+    bool frameTickPending() const;
+
+    // The delay in seconds before the next frame tick: frame n is due at n frame durations from
+    // the start; a late tick comes at once.
+    static float frameTickDelay(uint64_t n, uint64_t frameDuration, uint64_t progress);
+
+    // Used by the playback set-up of playFromSCR and beginScrubbing.
+    class PlaybackSetupContext;
+    void _setupPlaybackAt(uint64_t time, PlaybackSetupContext& context);
+    int32_t _stopPlayback();
+
+private:
+    void _setInitialState();
+    void _internalDecoderCreate();
+    void _updateContent(DVDOID oid);
+    void _buildLayerGraph(DVDOID oid);
+    void _destroyLayerGraph();
+    void _drawFrame();
+    void _stopPipeline();
+    void _removeStreamingLayer();
+    void _updateSubtitleOverlay();
+    void _thumbnailWhenScrubbingAt(uint64_t time);
+    void _thumbnailWhenNotScrubbingAt(uint64_t time);
+    void _drawAudioPlayingImage();
+    void eraseBackground();
+    uint64_t clampedThumbnailTime(uint64_t time) const;
+    uint64_t contentLength() const;
+    DVDOID storyOID() const;
+    DVDOID trackOfContent() const;
+    void setStackInfoVisibility(bool background, bool transition, bool streaming);
+
+    DVDProject* m_Project = nullptr;
+    std::unique_ptr<VEZICompositeManager> m_CompositeManager;
+    QAVLayerElementArray mLayerElements;
+    int32_t m_SimulationDisplayMode = 2;
+    int32_t m_renderingState = 0;
+    int32_t m_DisplayState = 0;
+    bool m_IsButtonOutlinesVisible = true;
+    DVDOID mBackgroundAssetOID = 0;
+    uint64_t mBackgroundAssetStartFrame = 0;
+    int32_t m_DecoderStreamID = 0;
+    bool m_BackgroundNeedsRedraw = false;
+    bool m_CurrentClipIsVimoreel = false;
+    bool m_CurrentClipIsRenderedTransition = false;
+    uint64_t m_FrameCount = 0;
+    QAVRenderCanvasRef m_canvas;
+    bool m_OnScreenRenderingEnabled = true;
+    std::array<uint32_t, 16> m_ColorPalette {};
+    std::shared_ptr<MSDPipelineAdapter> m_MultiStreamDecoder;
+    bool m_IsLinearPlayback = false;
+    uint8_t m_LanguageIndex = 0;
+    bool m_SuspendRefresh = false;
+    uint64_t m_VideoStreamSwitchTime = 0;
+    DVDOID m_CurrentStoryEntryOID = 0;
+    uint64_t m_StoryEntrySwitchTime = kAllOnes;
+    uint64_t m_StoryEntryCurrentTime = 0;
+    uint64_t m_ChapterPos = 0;
+    SEC_StreamInfo mStreamInfo;
+    bool m_UseField = false;
+    std::shared_ptr<DVDVirtualVideoAsset> m_VirtualVideoAsset;
+    std::shared_ptr<DVDVirtualAudioAsset> m_VirtualAudioAsset;
+    QAVPlaybackStateController m_PlaybackStateController;
+    std::unique_ptr<VEZISubpictureOverlayManager> mOverlayManager;
+    std::shared_ptr<QAVStreamingLayer> mBackgroundStreamingObject;
+    std::shared_ptr<VEZIOpenGLStackInfo> mBackgroundStreamingObjectStackInfo;
+    SEC_EntityParams mEntityParams;
+    SEC_LayerSet mLayerSet;
+    std::unique_ptr<QAViContentState> mContentState;
+    bool mInScrubbingSession = false;
+    // The next frame tick: a single-shot timer on the main thread, stopped to cancel it.
+    std::unique_ptr<QTimer> mFrameTick;
+};
+
+// A playback set-up for one call of _setupPlaybackAt: continuous (from playFromSCR) or scrubbing
+// (from beginScrubbing, the decoder placed in pause).
+class VEZISubtitleEditorCompositor::PlaybackSetupContext {
+public:
+    PlaybackSetupContext(MSDPipelineAdapter* decoder, int32_t state) : mDecoder(decoder), mState(state) {}
+    virtual ~PlaybackSetupContext() = default;
+    virtual void setupAudio(VEZISubtitleEditorCompositor& compositor) = 0;
+    int32_t getState() const { return mState; }
+    void primeDecoderForPlayback(uint64_t time);
+    virtual void startDecoder() = 0;
+    int32_t getStreamCount() const { return mStreamCount; }
+    const _StreamConfig* getStreamConfig() const { return mStreamConfig; }
+
+protected:
+    MSDPipelineAdapter* mDecoder;
+    const _StreamConfig* mStreamConfig = nullptr;
+    int32_t mStreamCount = 0;
+    int32_t mState;
+};
+
+class ContinuousPlaybackSetupContext : public VEZISubtitleEditorCompositor::PlaybackSetupContext {
+public:
+    explicit ContinuousPlaybackSetupContext(MSDPipelineAdapter* decoder)
+        : PlaybackSetupContext(decoder, QAVPlaybackStateController::kPlaying)
+    {
+    }
+    void setupAudio(VEZISubtitleEditorCompositor& compositor) override { compositor._setupVirtualAudioAsset(); }
+    void startDecoder() override;
+};
+
+class ScrubbingPlaybackSetupContext : public VEZISubtitleEditorCompositor::PlaybackSetupContext {
+public:
+    explicit ScrubbingPlaybackSetupContext(MSDPipelineAdapter* decoder)
+        : PlaybackSetupContext(decoder, QAVPlaybackStateController::kPaused)
+    {
+    }
+    void setupAudio(VEZISubtitleEditorCompositor&) override {}
+    void startDecoder() override;
+    void startDecoderWithoutVirtualVideoAsset(VEZISubtitleEditorCompositor&, uint64_t) {}
+};

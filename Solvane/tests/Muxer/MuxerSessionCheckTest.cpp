@@ -253,9 +253,9 @@ int countFrames(const std::string& path)
 
 } // namespace
 
-// Two angles of the same GOP structure and one AC-3 stream, interleaved: the units of the angles
-// alternate, every navigation pack's interleaving fields point at real navigation packs of the right
-// angle, and each angle played on its own decodes whole.
+// Two angles of the same GOP structure and one AC-3 stream, interleaved, with a chapter inside the
+// angle block: the units of the angles alternate, every navigation pack's interleaving fields point
+// at real navigation packs of the right angle, and each angle played on its own decodes whole.
 TEST(MuxerSessionCheck, TwoAnglesInterleaveInUnitsThatPointAtEachOther)
 {
     if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
@@ -297,8 +297,9 @@ TEST(MuxerSessionCheck, TwoAnglesInterleaveInUnitsThatPointAtEachOther)
         ASSERT_EQ(muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0), 0);
         ASSERT_EQ(muxer.AttachVobuTable(&table), 0);
         muxer.AttachOutputFile(&out, 0);
-        muxer.m_rCellBoundInfoTable = {0};
-        muxer.m_rVideoExistIn2ndAngleDQ = {1};
+        // A chapter inside the angle block: cell 2 begins at picture 78 in both angles.
+        muxer.m_rCellBoundInfoTable = {0, 78};
+        muxer.m_rVideoExistIn2ndAngleDQ = {1, 1};
         ASSERT_EQ(muxer.Mux(nullptr, 0, 1), 0);
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (muxer.GetStatus() != kModuleStatusFinished && muxer.GetStatus() != kModuleStatusFailed &&
@@ -348,6 +349,14 @@ TEST(MuxerSessionCheck, TwoAnglesInterleaveInUnitsThatPointAtEachOther)
     }
     EXPECT_EQ(std::count(order.begin(), order.end(), '0'), std::count(order.begin(), order.end(), '1')) << order;
     EXPECT_EQ(order.substr(0, 12), "000111000111");
+    // Each angle's first VOBU of cell 2 starts at picture 78.
+    for (uint32_t a = 1; a <= 2; ++a) {
+        const auto first = std::find_if(w.navs.begin(), w.navs.end(), [&](const NavLine& n) { return n.vob == a; });
+        const auto chapter = std::find_if(w.navs.begin(), w.navs.end(),
+                                          [&](const NavLine& n) { return n.vob == a && n.cell == 2; });
+        ASSERT_TRUE(first != w.navs.end() && chapter != w.navs.end()) << text;
+        EXPECT_EQ(chapter->s - first->s, 78u * 3003) << "angle " << a;
+    }
 
     for (size_t u = 0; u < units.size(); ++u) {
         const Unit& unit = units[u];
@@ -356,6 +365,12 @@ TEST(MuxerSessionCheck, TwoAnglesInterleaveInUnitsThatPointAtEachOther)
         for (size_t b = 0; b < 2; ++b)
             if ((u / 2 + 1) * 2 + b < units.size())
                 nextOf[b] = &units[(u / 2 + 1) * 2 + b];
+        // Angle changes stay inside the cell: the last units of a cell have no destinations, while
+        // the next-unit fields go on into the next cell.
+        const Unit* destOf[2] = {nextOf[0], nextOf[1]};
+        for (size_t b = 0; b < 2; ++b)
+            if (destOf[b] && w.navs[destOf[b]->first].cell != w.navs[unit.first].cell)
+                destOf[b] = nullptr;
         for (size_t k = unit.first; k <= unit.last; ++k) {
             const NavLine& n = w.navs[k];
             SCOPED_TRACE("navigation pack at block " + std::to_string(n.block) + " of angle " +
@@ -377,9 +392,9 @@ TEST(MuxerSessionCheck, TwoAnglesInterleaveInUnitsThatPointAtEachOther)
                 EXPECT_EQ(n.ilvuSZ, 0xFFFFu);
             }
             for (int a = 0; a < 2; ++a) {
-                if (nextOf[a]) {
-                    EXPECT_EQ(n.agl[a], nextOf[a]->start - n.block) << "angle " << a + 1;
-                    EXPECT_EQ(n.aglSize[a], nextOf[a]->end - nextOf[a]->start) << "angle " << a + 1;
+                if (destOf[a]) {
+                    EXPECT_EQ(n.agl[a], destOf[a]->start - n.block) << "angle " << a + 1;
+                    EXPECT_EQ(n.aglSize[a], destOf[a]->end - destOf[a]->start) << "angle " << a + 1;
                 } else {
                     EXPECT_EQ(n.agl[a], 0x7FFFFFFFu) << "angle " << a + 1;
                 }

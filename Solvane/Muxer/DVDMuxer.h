@@ -68,6 +68,7 @@ struct VIDEO_MUXINFO_STRUCT {
     _VideoParamHeader rVideoParamHeader{};
     uint64_t nVideoReadEnd = 0;
     uint64_t nSeqHeaderStart = 0;
+    uint64_t nVideoInputFilePos = 0; // the VOB writer's read position in this angle's source
     uint8_t bDTSQueued = 0;
     std::deque<uint64_t> rPendingDTSDQ;
     uint32_t nNumSkippedPacks = 0;

@@ -112,6 +112,7 @@ bool CDVDMuxer::PrepareFirstDescriptors(uint16_t angle)
     info->nPicturesDone = 1;
     info->nCurrAUBufSize = info->nCurrAUReadSize = uint32_t(d.size);
     info->nSeqHeaderStart = info->nVideoReadEnd = d.gopInfo.seqHeaderOffset;
+    info->nVideoInputFilePos = d.gopInfo.seqHeaderOffset;
     AddAngleOffset(d, m_nAnglePTSOffset[angle]);
     info->rVAUSizeList[d.dts] = uint32_t(d.size);
     info->nVidStdBufFull = kVideoBufferSize;
@@ -453,8 +454,9 @@ void CDVDMuxer::CalculateInitialDelay()
         if (video->getVideoAUDescAtauID(0, &info0->rCurrVUDesc) != 0)
             throw CStdException(VIDEO_INPUTFILE_READ_ERR);
         ++m_nFramesDone;
+        info0->nVideoInputFilePos = info0->rCurrVUDesc.gopInfo.seqHeaderOffset;
         if (m_pVobFile)
-            m_pVobFile->SetVideoInputFilePos(info0->rCurrVUDesc.gopInfo.seqHeaderOffset);
+            m_pVobFile->SetVideoInputFilePos(info0->nVideoInputFilePos);
         const _VideoAccessUnitDescriptor& d = info0->rCurrVUDesc;
         const int64_t S = int64_t(d.size) + int64_t(d.picHeaderOffset) - 2012;
         N = (S > 0 ? (S + 2024) / 2025 : 0) + 1;

@@ -606,6 +606,12 @@ int32_t CDVDMuxer::SimulateAngleVOBUs(long& pictures, uint8_t audioOnly)
         if (audioOnly && replayDone)
             break;
     }
+    // As for the main angle: once the angle's last picture is written its input is done, and the
+    // session ends when the last angle has ended too.
+    if (m_bAngleVideoEnded[angle] && !info->bAngleEnded && info->rCurrVUDesc.size == 0) {
+        info->bAngleEnded = 1;
+        ++m_nNumInputsDone;
+    }
     if (info->bAngleEnded) {
         for (auto it = nextSaved(); !exhausted(it) && it->second->vobuID <= vobu && it->second->packType != NV_NAV_PACK;
              it = nextSaved())

@@ -417,7 +417,8 @@ void CNavRewriteHelper::FillSML_PBI_ILVU_Fields(SML_PBI_STRUCT_A* out, uint32_t 
         FillPBI(out, cat, ea, nNextSA - nCurrRLBN, GetILVUEndAddress(id, angle, endLBN) + 1);
         return;
     }
-    SaveRewriteILVU_VobuID(id);
+    // The end-of-block pass starts at the first VOBU that holds provisional next-unit fields.
+    SaveRewriteILVU_VobuID(vobuID);
     if (IsLastILVUInVOB(id, angle, lastID)) {
         FillPBI(out, cat, ea, 0xFFFFFFFF, 0xFFFF);
         return;
@@ -455,7 +456,7 @@ void CNavRewriteHelper::FillSML_AGLI_Fields(SML_AGLI_STRUCT* out, uint32_t vobuI
             PutBE32(pair, 0);
             PutBE16(pair + 4, uint16_t(0));
         } else if (nNextSA == kNotWritten) {
-            SaveRewriteILVU_VobuID(id);
+            SaveRewriteILVU_VobuID(vobuID);
             if (IsLastILVUInVOB(vobuID, k, lastID)) {
                 PutBE32(pair, 0x7FFFFFFF);
                 PutBE16(pair + 4, uint16_t(0));

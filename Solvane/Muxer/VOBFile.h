@@ -203,7 +203,6 @@ public:
     void MakeVideoDTS(uint64_t t27);
     void SetSeqEndTime(uint64_t t27);
     uint64_t GetSeqEndTime() const { return m_nSeqEndTime; }
-    uint64_t GetVideoInputFilePos() const { return m_nVideoInputFilePos; }
     void SetVideoPacketWritten(uint8_t written) { m_bVideoPacketWritten = written; }
     // Bytes the angle's next video packet writes before anything else.
     void SetLeftOverBytes(uint16_t angle, const uint8_t* data, uint32_t size);

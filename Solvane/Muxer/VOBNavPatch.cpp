@@ -174,7 +174,9 @@ int32_t CVOBFile::RewritePCI_DSI_GI()
         PutBE32(v.rPCI_GI + kPCI_VOBU_SE_E_PTM, uint32_t(m_nSeqEndTime));
         m_bPCI_VOBU_SE_E_PTMFlag = 0;
     }
-    m_nTotalVOBUFrames += m_nFirstVOBUSize;
+    // The VOBU being finished is the last one whose extent was decided: its size is the current
+    // one (the size of the VOBU before it was counted when that one was finished).
+    m_nTotalVOBUFrames += m_nCurrVOBUSize;
     m_nFirstVOBUSize = m_nCurrVOBUSize;
     m_nVOBU_LB_Counter = 0;
 

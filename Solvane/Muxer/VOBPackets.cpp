@@ -89,7 +89,7 @@ int32_t CVOBFile::ReadVideoData(uint8_t* buffer, uint32_t& index, uint64_t posit
     if (count && (asset->read(buffer + index, count, position, &got) != 0 || got != count))
         throw CStdException(VIDEO_INPUTFILE_READ_ERR);
     index += count;
-    m_nVideoInputFilePos = position + count;
+    m_pMuxer->m_pVideoMuxInfoArray[angle]->nVideoInputFilePos = position + count;
     return 0;
 }
 
@@ -130,6 +130,8 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
     MuxerAssertOrThrow(nCurrAngleID < MAX_NUM_ANGLES, kSourceName);
     VIDEO_MUXINFO_STRUCT* pMuxInfoStruct = m_pMuxer->m_pVideoMuxInfoArray[nCurrAngleID];
     MuxerAssertOrThrow(pMuxInfoStruct, kSourceName);
+    // Every angle reads its own source: the read position belongs to the angle's record.
+    uint64_t& readPos = pMuxInfoStruct->nVideoInputFilePos;
     if (!m_bVideoPacketWritten) {
         m_bVideoPacketWritten = 1; // this VOBU contains video
         m_rNavRewriteHelper.Add(uint8_t(1), m_rVobVideoInfoStruct[nCurrAngleID].nCurrVobuID, nCurrAngleID);
@@ -206,7 +208,7 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
     if (m_pMuxer->m_bVOBUStart) {
         const int32_t type = VideoTypeOf(pMuxInfoStruct);
         bool repeated = false;
-        if (d.gopInfo.seqHeaderOffset == m_nVideoInputFilePos) {
+        if (d.gopInfo.seqHeaderOffset == readPos) {
             // The header size comes from the parse record: a damaged or crafted record must not
             // overrun the buffer.
             if (d.gopInfo.seqHeaderSize > sizeof(m_aSeqHeaderBuf) || d.gopInfo.seqHeaderSize > nData) {
@@ -220,13 +222,13 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
             }
             const uint32_t size = uint32_t(d.gopInfo.seqHeaderSize);
             uint64_t got = 0;
-            if (pVideoAsset->read(m_aSeqHeaderBuf, size, m_nVideoInputFilePos, &got) != 0 || got != size)
+            if (pVideoAsset->read(m_aSeqHeaderBuf, size, readPos, &got) != 0 || got != size)
                 throw CStdException(VIDEO_INPUTFILE_READ_ERR);
             m_nSeqHeaderSize = size;
-            m_nVideoInputFilePos += size;
+            readPos += size;
             if (type == 2) {
                 got = 0;
-                if (pVideoAsset->read(m_aSeqExtBuf, sizeof(m_aSeqExtBuf), m_nVideoInputFilePos, &got) != 0 ||
+                if (pVideoAsset->read(m_aSeqExtBuf, sizeof(m_aSeqExtBuf), readPos, &got) != 0 ||
                     got != sizeof(m_aSeqExtBuf) || m_aSeqExtBuf[0] != 0 || m_aSeqExtBuf[1] != 0 ||
                     m_aSeqExtBuf[2] != 1 || m_aSeqExtBuf[3] != 0xB5 || (m_aSeqExtBuf[4] >> 4) != 1)
                     throw CStdException(VIDEO_INPUTFILE_READ_ERR);
@@ -283,10 +285,10 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
     if (!captions.empty() && captions.front() && captions.front()->auID == uint32_t(d.auID) &&
         !m_pMuxer->IsVideoStillOnly()) {
         CC_DATA_INSERT_HELPER_STRUCT* cc = captions.front();
-        MuxerAssertOrThrow((pMuxInfoStruct->rCurrVUDesc).gopInfo.gopHeaderOffset >= m_nVideoInputFilePos, kSourceName);
-        const uint64_t upTo = d.gopInfo.gopHeaderOffset - m_nVideoInputFilePos + 8;
+        MuxerAssertOrThrow(d.gopInfo.gopHeaderOffset >= readPos, kSourceName);
+        const uint64_t upTo = d.gopInfo.gopHeaderOffset - readPos + 8;
         if (upTo < nData) {
-            ReadVideoData(packet, n, m_nVideoInputFilePos, uint32_t(upTo));
+            ReadVideoData(packet, n, readPos, uint32_t(upTo));
             nData -= uint32_t(upTo);
             const uint32_t fit = std::min(cc->length, nData);
             std::memcpy(packet + n, cc->data, fit);
@@ -301,13 +303,13 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
             // The insertion point lies beyond this packet: the source bytes up to it and the whole
             // caption data open the angle's next video packet.
             const uint32_t before = uint32_t(upTo - nData);
-            ReadVideoData(packet, n, m_nVideoInputFilePos, nData);
+            ReadVideoData(packet, n, readPos, nData);
             nData = 0;
             std::vector<uint8_t> rest(before + cc->length);
             uint64_t got = 0;
-            if (before && (pVideoAsset->read(rest.data(), before, m_nVideoInputFilePos, &got) != 0 || got != before))
+            if (before && (pVideoAsset->read(rest.data(), before, readPos, &got) != 0 || got != before))
                 throw CStdException(VIDEO_INPUTFILE_READ_ERR);
-            m_nVideoInputFilePos += before;
+            readPos += before;
             std::memcpy(rest.data() + before, cc->data, cc->length);
             MuxerAssertOrThrow(m_rVobVideoInfoStruct[nCurrAngleID].pCCLeftOverBuf == NULL, kSourceName);
             SetLeftOverBytes(nCurrAngleID, rest.data(), uint32_t(rest.size()));
@@ -322,7 +324,7 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
     m_pMuxer->m_bVOBUStart = 0;
 
     if (nData)
-        ReadVideoData(packet, n, m_nVideoInputFilePos, nData);
+        ReadVideoData(packet, n, readPos, nData);
     if (insertEndCode) {
         const uint8_t endCode[4] = {0x00, 0x00, 0x01, 0xB7};
         std::memcpy(packet + n, endCode, 4);

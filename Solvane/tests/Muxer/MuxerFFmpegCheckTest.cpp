@@ -127,7 +127,7 @@ TEST(MuxerFFmpegCheck, HandDrivenPacksDecodeWithTheTimesWeWrote)
     bool first = true;
     std::vector<uint64_t> stampedPTS; // 90 kHz times of the pictures whose packets carry a PTS
     uint64_t stampedDTS = 0;
-    uint64_t pos = vob->GetVideoInputFilePos();
+    uint64_t pos = info->nVideoInputFilePos;
     const auto behind = [&](size_t k) {
         const Stream& st = streams[k];
         return st.pos < st.end && (pos >= videoEnd || double(st.pos) / st.end <= double(pos) / videoEnd);
@@ -190,7 +190,7 @@ TEST(MuxerFFmpegCheck, HandDrivenPacksDecodeWithTheTimesWeWrote)
             muxer.m_bVOBUStart = vobuStart;
             PACK_DATA_ADDR_STRUCT data{bytes, -1, 0, 0};
             ASSERT_EQ(vob->WriteVideoPacket(&data, room - bytes, stamp ? 0x11 : 0, vobuStart), 0);
-            pos = vob->GetVideoInputFilePos();
+            pos = info->nVideoInputFilePos;
             first = false;
         }
         info->nNumBytesWritten += 2048;

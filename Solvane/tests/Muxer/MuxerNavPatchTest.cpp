@@ -143,6 +143,22 @@ TEST_F(NavPatchTest, AFinishedVOBUGetsItsEndAddressIdsAndTableEntry)
     EXPECT_EQ(muxer.IsCellBeginVOBU(0), 0);
 }
 
+// The session gives each VOBU's picture count after its navigation pack; every finished VOBU is
+// counted once, the first one included.
+TEST_F(NavPatchTest, TotalFramesCountEveryFinishedVOBUOnce)
+{
+    const uint32_t sizes[] = {15, 12, 9};
+    uint32_t finished = 0;
+    for (uint32_t i = 0; i < 3; ++i) {
+        vobu(2, 90000 + i * kStep);
+        EXPECT_EQ(vob->GetTotalVOBUFrames(), finished) << "after navigation pack " << i;
+        vob->SetCurrVOBUSize(sizes[i]);
+        finished += sizes[i];
+    }
+    vob->RewritePCI_DSI_GI(); // the end of the session finishes the last VOBU
+    EXPECT_EQ(vob->GetTotalVOBUFrames(), 36u);
+}
+
 TEST_F(NavPatchTest, SearchInformationOfACellOfEighteenVOBUs)
 {
     // 18 VOBUs of three packs, half a second each; VOBU 5 holds no video.

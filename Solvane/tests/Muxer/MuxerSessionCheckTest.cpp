@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -28,6 +30,10 @@ using Bytes = std::vector<uint8_t>;
 struct NavLine {
     uint32_t block = 0, lbn = 0, ea = 0, s = 0, e = 0, vob = 0, cell = 0;
     uint32_t next = 0, prev = 0, fwdv = 0, bwdv = 0;
+    // Seamless playback: VOBU_SML_CAT, ILVU_EA, NXT_ILVU_SA, NXT_ILVU_SZ and the destinations of
+    // angles 1 and 2 in SML_AGLI.
+    uint32_t cat = 0, ilvuEA = 0, ilvuSA = 0, ilvuSZ = 0;
+    uint32_t agl[2] = {0, 0}, aglSize[2] = {0, 0};
 };
 
 struct Walk {
@@ -52,6 +58,8 @@ Walk walk(const std::string& vob, std::string* text)
             std::string k;
             in >> n.block >> k >> n.lbn >> k >> n.ea >> k >> n.s >> k >> n.e >> k >> n.vob >> k >> n.cell >> k >>
                 std::hex >> n.next >> k >> n.prev >> k >> n.fwdv >> k >> n.bwdv >> std::dec;
+            in >> k >> std::hex >> n.cat >> std::dec >> k >> n.ilvuEA >> k >> n.ilvuSA >> k >> n.ilvuSZ >> k >>
+                std::hex >> n.agl[0] >> std::dec >> n.aglSize[0] >> std::hex >> n.agl[1] >> std::dec >> n.aglSize[1];
             w.navs.push_back(n);
         } else if (word == "packs") {
             in >> w.packs;
@@ -210,5 +218,205 @@ TEST(MuxerSessionCheck, ATitleWithAChapterPlaysThroughWithConsistentNavigation)
     for (const NavLine& n : ours.navs)
         EXPECT_EQ(n.vob, 1u);
 
+#endif
+}
+
+namespace {
+
+// The packs of one angle's units, in order: what a player reads when it stays on that angle.
+void writeAngle(const std::string& vob, const Walk& w, uint32_t vobID, const std::string& out)
+{
+    std::ifstream in(vob, std::ios::binary);
+    std::ofstream o(out, std::ios::binary);
+    std::vector<char> pack(2048);
+    for (size_t k = 0; k < w.navs.size(); ++k) {
+        if (w.navs[k].vob != vobID)
+            continue;
+        const uint32_t end = k + 1 < w.navs.size() ? w.navs[k + 1].block : w.packs;
+        in.seekg(std::streamoff(w.navs[k].block) * 2048);
+        for (uint32_t b = w.navs[k].block; b < end; ++b) {
+            in.read(pack.data(), 2048);
+            o.write(pack.data(), 2048);
+        }
+    }
+}
+
+int countFrames(const std::string& path)
+{
+    std::string frames;
+    if (DiscTest::RunTool({"ffprobe", "-v", "error", "-select_streams", "v", "-count_frames", "-show_entries",
+                           "stream=nb_read_frames", "-of", "csv=p=0", path},
+                          &frames) != 0)
+        return -1;
+    return std::atoi(frames.c_str());
+}
+
+} // namespace
+
+// Two angles of the same GOP structure and one AC-3 stream, interleaved, with a chapter inside the
+// angle block: the units of the angles alternate, every navigation pack's interleaving fields point
+// at real navigation packs of the right angle, and each angle played on its own decodes whole.
+TEST(MuxerSessionCheck, TwoAnglesInterleaveInUnitsThatPointAtEachOther)
+{
+    if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string ac3 = dir.filePath("tone.ac3").toStdString();
+    const std::string vobPath = dir.filePath("VTS_01_1.VOB").toStdString();
+    // Ten closed GOPs of 15 NTSC pictures (5 s) per angle, from two different sources.
+    const char* sources[2] = {"testsrc=size=720x480:rate=30000/1001", "smptebars=size=720x480:rate=30000/1001"};
+    auto project = DVDProject::createProject();
+    std::shared_ptr<DVDVideoAsset> videos[2];
+    for (int a = 0; a < 2; ++a) {
+        const std::string m2v = dir.filePath(QStringLiteral("angle%1.m2v").arg(a)).toStdString();
+        ASSERT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", sources[a], "-frames:v",
+                                     "150", "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop",
+                                     "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "6M", "-bufsize",
+                                     "1835k", "-aspect", "4:3", m2v}),
+                  0);
+        videos[a] = std::dynamic_pointer_cast<DVDVideoAsset>(
+            DVDAsset::createAsset(project.get(), nullptr, QString::fromStdString(m2v)));
+        ASSERT_TRUE(videos[a]);
+        MuxerTest::parseFully(*videos[a]);
+        ASSERT_EQ(videos[a]->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    }
+    ASSERT_EQ(MuxerTest::makeTestTone(ac3, 440, "5", "ac3", {"-b:a", "192k"}), 0);
+    auto audio = std::dynamic_pointer_cast<DVDAudioAsset>(
+        DVDAsset::createAsset(project.get(), nullptr, QString::fromStdString(ac3)));
+    ASSERT_TRUE(audio);
+    MuxerTest::parseFully(*audio);
+
+    CVobuTable table(kTimeCode2997);
+    CStdFile out(vobPath.c_str(), CStdFile::kModeCreateTruncate);
+    ASSERT_TRUE(out.IsOpen());
+    {
+        CDVDMuxer muxer;
+        ASSERT_EQ(muxer.AttachVideoInput(videos[0].get(), 0, 0, 0, 0), 0);
+        ASSERT_EQ(muxer.AttachVideoInput(videos[1].get(), 0, 0, 0, 1), 0);
+        ASSERT_EQ(muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0), 0);
+        ASSERT_EQ(muxer.AttachVobuTable(&table), 0);
+        muxer.AttachOutputFile(&out, 0);
+        // A chapter inside the angle block: cell 2 begins at picture 78 in both angles.
+        muxer.m_rCellBoundInfoTable = {0, 78};
+        muxer.m_rVideoExistIn2ndAngleDQ = {1, 1};
+        ASSERT_EQ(muxer.Mux(nullptr, 0, 1), 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (muxer.GetStatus() != kModuleStatusFinished && muxer.GetStatus() != kModuleStatusFailed &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(muxer.GetStatus(), kModuleStatusFinished) << std::hex << muxer.m_nLastError;
+    }
+    out.Close();
+
+    std::string probe;
+    ASSERT_EQ(DiscTest::RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                                 vobPath},
+                                &probe),
+              0);
+    EXPECT_NE(probe.find("mpeg2video"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("ac3"), std::string::npos) << probe;
+
+#ifdef SOLVANE_VOBU_WALK_CHECK
+    std::string text;
+    const Walk w = walk(vobPath, &text);
+    ASSERT_TRUE(w.ok) << text;
+    ASSERT_FALSE(w.navs.empty()) << text;
+
+    // The angle of each VOBU (its VOB id, 1 or 2) and the units: runs of one angle.
+    std::string order;
+    for (const NavLine& n : w.navs)
+        order += char('0' + n.vob - 1);
+    struct Unit {
+        size_t first, last; // VOBU indexes
+        uint32_t start, end; // first block, block after the unit
+        int angle;
+    };
+    std::vector<Unit> units;
+    for (size_t k = 0; k < w.navs.size(); ++k) {
+        const uint32_t end = k + 1 < w.navs.size() ? w.navs[k + 1].block : w.packs;
+        if (units.empty() || units.back().angle != order[k] - '0')
+            units.push_back({k, k, w.navs[k].block, end, order[k] - '0'});
+        units.back().last = k;
+        units.back().end = end;
+    }
+    // Units of three VOBUs per angle in turn; both angles hold as many VOBUs.
+    ASSERT_GE(units.size(), 4u) << order;
+    for (size_t u = 0; u < units.size(); ++u) {
+        EXPECT_EQ(units[u].angle, int(u % 2)) << order;
+        if (u + 2 < units.size())
+            EXPECT_EQ(units[u].last - units[u].first + 1, 3u) << order;
+    }
+    EXPECT_EQ(std::count(order.begin(), order.end(), '0'), std::count(order.begin(), order.end(), '1')) << order;
+    EXPECT_EQ(order.substr(0, 12), "000111000111");
+    // Each angle's first VOBU of cell 2 starts at picture 78.
+    for (uint32_t a = 1; a <= 2; ++a) {
+        const auto first = std::find_if(w.navs.begin(), w.navs.end(), [&](const NavLine& n) { return n.vob == a; });
+        const auto chapter = std::find_if(w.navs.begin(), w.navs.end(),
+                                          [&](const NavLine& n) { return n.vob == a && n.cell == 2; });
+        ASSERT_TRUE(first != w.navs.end() && chapter != w.navs.end()) << text;
+        EXPECT_EQ(chapter->s - first->s, 78u * 3003) << "angle " << a;
+    }
+
+    for (size_t u = 0; u < units.size(); ++u) {
+        const Unit& unit = units[u];
+        // The units of the next stretch of time: where a player goes on in each angle.
+        const Unit* nextOf[2] = {nullptr, nullptr};
+        for (size_t b = 0; b < 2; ++b)
+            if ((u / 2 + 1) * 2 + b < units.size())
+                nextOf[b] = &units[(u / 2 + 1) * 2 + b];
+        // Angle changes stay inside the cell: the last units of a cell have no destinations, while
+        // the next-unit fields go on into the next cell.
+        const Unit* destOf[2] = {nextOf[0], nextOf[1]};
+        for (size_t b = 0; b < 2; ++b)
+            if (destOf[b] && w.navs[destOf[b]->first].cell != w.navs[unit.first].cell)
+                destOf[b] = nullptr;
+        for (size_t k = unit.first; k <= unit.last; ++k) {
+            const NavLine& n = w.navs[k];
+            SCOPED_TRACE("navigation pack at block " + std::to_string(n.block) + " of angle " +
+                         std::to_string(unit.angle + 1));
+            const uint32_t nextBlock = k + 1 < w.navs.size() ? w.navs[k + 1].block : w.packs;
+            EXPECT_EQ(n.lbn, n.block);
+            EXPECT_EQ(n.ea, nextBlock - n.block - 1);
+            EXPECT_EQ(n.cat & 0x8000, 0u) << "no PREU inside an angle block";
+            EXPECT_EQ(n.cat & 0x4000, 0x4000u) << "interleaved unit";
+            EXPECT_EQ((n.cat & 0x2000) != 0, k == unit.first);
+            EXPECT_EQ((n.cat & 0x1000) != 0, k == unit.last);
+            EXPECT_EQ(n.ilvuEA, unit.end - 1 - n.block);
+            const Unit* same = nextOf[unit.angle];
+            if (same) {
+                EXPECT_EQ(n.ilvuSA, same->start - n.block);
+                EXPECT_EQ(n.ilvuSZ, same->end - same->start);
+            } else {
+                EXPECT_EQ(n.ilvuSA, 0xFFFFFFFFu);
+                EXPECT_EQ(n.ilvuSZ, 0xFFFFu);
+            }
+            for (int a = 0; a < 2; ++a) {
+                if (destOf[a]) {
+                    EXPECT_EQ(n.agl[a], destOf[a]->start - n.block) << "angle " << a + 1;
+                    EXPECT_EQ(n.aglSize[a], destOf[a]->end - destOf[a]->start) << "angle " << a + 1;
+                } else {
+                    EXPECT_EQ(n.agl[a], 0x7FFFFFFFu) << "angle " << a + 1;
+                }
+            }
+        }
+    }
+
+    if (::testing::Test::HasFailure())
+        std::printf("%s", text.c_str());
+
+    // Each angle on its own: every picture decodes, with the audio, without a message.
+    for (uint32_t a = 0; a < 2; ++a) {
+        SCOPED_TRACE("angle " + std::to_string(a + 1));
+        const std::string angle = dir.filePath(QStringLiteral("angle%1.vob").arg(a)).toStdString();
+        writeAngle(vobPath, w, a + 1, angle);
+        std::string messages;
+        EXPECT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-i", angle, "-map", "0:v", "-map", "0:a", "-f",
+                                     "null", "-"},
+                                    &messages, true),
+                  0);
+        EXPECT_EQ(messages, "");
+        EXPECT_EQ(countFrames(angle), 150);
+    }
 #endif
 }

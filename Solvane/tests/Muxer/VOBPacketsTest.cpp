@@ -71,6 +71,7 @@ protected:
         info->rVAUSizeList[dts] = size;
     }
     void nextPack() { muxer.m_pVideoMuxInfoArray[0]->nNumBytesWritten += 2048; }
+    void nextPackOf(uint16_t angle) { muxer.m_pVideoMuxInfoArray[angle]->nNumBytesWritten += 2048; }
     Bytes written()
     {
         std::ifstream in(path, std::ios::binary);
@@ -100,7 +101,7 @@ protected:
 
 TEST_F(VOBPacketsTest, FirstVideoPacketOfAVOBUCarriesTheSourceSequenceHeader)
 {
-    vob->SetVideoInputFilePos(0);
+    muxer.m_pVideoMuxInfoArray[0]->nVideoInputFilePos = 0;
     muxer.m_bVOBUStart = 1;
     PACK_DATA_ADDR_STRUCT p{2012, -1, 0, 0};
     ASSERT_EQ(vob->WriteVideoPacket(&p, 0, 0x11, 1), 0);
@@ -114,7 +115,7 @@ TEST_F(VOBPacketsTest, FirstVideoPacketOfAVOBUCarriesTheSourceSequenceHeader)
     EXPECT_EQ(slice(f, 33, 3), (Bytes{0x1E, 0x60, 0xE8}));
     // The header comes from the source exactly once, then the source goes on: 2012 bytes in all.
     EXPECT_EQ(slice(f, 36, 2012), slice(video->bytes, 0, 2012));
-    EXPECT_EQ(vob->GetVideoInputFilePos(), 2012u);
+    EXPECT_EQ(muxer.m_pVideoMuxInfoArray[0]->nVideoInputFilePos, 2012u);
     EXPECT_EQ(muxer.m_pVideoMuxInfoArray[0]->rCurrVUDesc.size, 100030u) << "the headers before the picture";
     EXPECT_EQ(muxer.m_bVOBUStart, 0);
     EXPECT_EQ(vob->GetVOBU_LB_Counter(), 1u);
@@ -132,9 +133,57 @@ TEST_F(VOBPacketsTest, FirstVideoPacketOfAVOBUCarriesTheSourceSequenceHeader)
     EXPECT_EQ(muxer.m_pVideoMuxInfoArray[0]->rCurrVUDesc.size, 50022u);
 }
 
+// Each angle reads its own source: a packet of angle 1 between two packets of angle 0 takes
+// angle 1's bytes from its own start and leaves angle 0's read position where it was.
+TEST_F(VOBPacketsTest, EveryAngleReadsItsOwnSourcePosition)
+{
+    auto second = std::make_shared<FakeVideoAsset>(29.97, 2);
+    second->bytes = makeVideoSource(2012 + 2017);
+    for (size_t i = 30; i < second->bytes.size(); ++i)
+        second->bytes[i] = uint8_t(i * 11 + 5);
+    auto* info1 = new VIDEO_MUXINFO_STRUCT;
+    info1->pVideoAsset = second.get();
+    info1->rVideoParamHeader.videoAttributes.type = 2;
+    info1->rCurrVUDesc = muxer.m_pVideoMuxInfoArray[0]->rCurrVUDesc;
+    info1->rCurrVUDesc.size = 2900;
+    muxer.m_pVideoMuxInfoArray[1] = info1;
+
+    PACK_DATA_ADDR_STRUCT first{2012, -1, 0, 0};
+    muxer.m_bVOBUStart = 1;
+    ASSERT_EQ(vob->WriteVideoPacket(&first, 0, 0x11, 1), 0);
+    EXPECT_EQ(muxer.m_pVideoMuxInfoArray[0]->nVideoInputFilePos, 2012u);
+
+    // Angle 1's VOBU: its own sequence header at 0, then its own bytes.
+    muxer.m_nCurrAngleID = 1;
+    info1->nNumBytesWritten = muxer.m_pVideoMuxInfoArray[0]->nNumBytesWritten + 2048;
+    muxer.m_bVOBUStart = 1;
+    ASSERT_EQ(codeOf([&] { vob->WriteVideoPacket(&first, 0, 0x11, 1); }), 0);
+    EXPECT_EQ(info1->nVideoInputFilePos, 2012u);
+    EXPECT_EQ(muxer.m_pVideoMuxInfoArray[0]->nVideoInputFilePos, 2012u);
+    // The rest of angle 1's source: a read beyond its end would fail.
+    PACK_DATA_ADDR_STRUCT rest{2017, -1, 0, 0};
+    nextPackOf(1);
+    ASSERT_EQ(codeOf([&] { vob->WriteVideoPacket(&rest, 8, 0, 0); }), 0);
+    EXPECT_EQ(info1->nVideoInputFilePos, 2012u + 2017u);
+
+    // Back to angle 0, which goes on where it stopped.
+    muxer.m_nCurrAngleID = 0;
+    nextPack();
+    nextPack();
+    PACK_DATA_ADDR_STRUCT middle{2025, -1, 0, 0};
+    ASSERT_EQ(vob->WriteVideoPacket(&middle, 0, 0, 0), 0);
+    EXPECT_EQ(muxer.m_pVideoMuxInfoArray[0]->nVideoInputFilePos, 2012u + 2025u);
+
+    const Bytes f = written();
+    ASSERT_EQ(f.size(), 4u * 2048u);
+    EXPECT_EQ(slice(f, 2048 + 36, 2012), slice(second->bytes, 0, 2012)) << "angle 1 from its own start";
+    EXPECT_EQ(slice(f, 4096 + 23, 2017), slice(second->bytes, 2012, 2017));
+    EXPECT_EQ(slice(f, 6144 + 23, 2025), slice(video->bytes, 2012, 2025)) << "angle 0 where it stopped";
+}
+
 TEST_F(VOBPacketsTest, VideoPacketLayouts)
 {
-    vob->SetVideoInputFilePos(5000);
+    muxer.m_pVideoMuxInfoArray[0]->nVideoInputFilePos = 5000;
     struct Case {
         const char* what;
         PACK_DATA_ADDR_STRUCT data;
@@ -161,7 +210,7 @@ TEST_F(VOBPacketsTest, VideoPacketLayouts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         nextPack();
-        const uint64_t src = vob->GetVideoInputFilePos();
+        const uint64_t src = muxer.m_pVideoMuxInfoArray[0]->nVideoInputFilePos;
         PACK_DATA_ADDR_STRUCT data = c.data;
         ASSERT_EQ(codeOf([&] { vob->WriteVideoPacket(&data, c.padding, c.ts, 0); }), 0);
         const Bytes f = slice(written(), at, 2048);
@@ -170,7 +219,7 @@ TEST_F(VOBPacketsTest, VideoPacketLayouts)
         const size_t payloadAt = 23 + f[22];
         if (c.padding > 0 && c.padding < 8)
             EXPECT_EQ(slice(f, payloadAt - c.padding, c.padding), Bytes(c.padding, 0xFF));
-        EXPECT_EQ(vob->GetVideoInputFilePos(), src + c.sourceBytes);
+        EXPECT_EQ(muxer.m_pVideoMuxInfoArray[0]->nVideoInputFilePos, src + c.sourceBytes);
         const size_t kept = c.data.insert_data == 0 && !c.tail.empty() ? c.sourceBytes - 4 : c.sourceBytes;
         EXPECT_EQ(slice(f, payloadAt, kept), slice(video->bytes, src, kept));
         if (!c.tail.empty())
@@ -182,7 +231,7 @@ TEST_F(VOBPacketsTest, VideoPacketLayouts)
 
 TEST_F(VOBPacketsTest, BadVideoPacketsWriteNothing)
 {
-    vob->SetVideoInputFilePos(0);
+    muxer.m_pVideoMuxInfoArray[0]->nVideoInputFilePos = 0;
     PACK_DATA_ADDR_STRUCT p{2012, -1, 0, 0};
 
     // A parse record with a sequence header larger than the writer's 140-byte buffer.
@@ -397,7 +446,7 @@ TEST_F(VOBPacketsTest, CaptionDataFollowsTheGOPHeaderOrOpensTheNextPacket)
     // caption data, then the picture.
     muxer.m_pVideoMuxInfoArray[0]->rCurrVUDesc.gopInfo.gopHeaderOffset = 22;
     queue();
-    vob->SetVideoInputFilePos(0);
+    muxer.m_pVideoMuxInfoArray[0]->nVideoInputFilePos = 0;
     muxer.m_bVOBUStart = 1;
     PACK_DATA_ADDR_STRUCT p{2012, -1, 0, 0};
     ASSERT_EQ(vob->WriteVideoPacket(&p, 0, 0x11, 1), 0);
@@ -411,7 +460,7 @@ TEST_F(VOBPacketsTest, CaptionDataFollowsTheGOPHeaderOrOpensTheNextPacket)
 
     // An insertion point beyond the packet: the source up to it and the caption data open the next.
     nextPack();
-    const uint64_t at = vob->GetVideoInputFilePos();
+    const uint64_t at = muxer.m_pVideoMuxInfoArray[0]->nVideoInputFilePos;
     muxer.m_pVideoMuxInfoArray[0]->rCurrVUDesc.gopInfo.gopHeaderOffset = at + 2025 + 2;
     queue();
     PACK_DATA_ADDR_STRUCT q{2025, -1, 0, 0};

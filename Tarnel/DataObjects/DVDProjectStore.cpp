@@ -181,6 +181,9 @@ bool DVDProjectStore::postDiskAssignWithBuilder(DVDDataObjectTreeBuilder* builde
     disk->clearAllDirtyFlags();
     disk->updateObjectStatus(Tarnelobject::kStatusAttached);
     m_project.setPostProcessing(true);
+    // The lists' caches may have been filled while the objects were still being built (or for the
+    // disc this one replaces): the links read by name are resolved against the disc now in place.
+    m_project.triggerAllTargetChange();
     const bool finished = disk->postProcess();
     if (!finished || (builder && builder->isCanceled())) {
         stopProgressDialog();

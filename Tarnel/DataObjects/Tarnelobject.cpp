@@ -726,7 +726,10 @@ bool Tarnelobject::changeProperty(DVDProperty* property, DVDMessage* m)
             checkName();
         answer->setMessageTarget(modelBroadcastAddress());
         sendMessage(answer.get());
-        if (property->isUndoable() && property->isCoalescAble())
+        // Later changes in the turn are left to the step that recorded this one; a replayed change
+        // goes to the other stack, so the next edit of the turn must record its own inverse.
+        if (property->isUndoable() && property->isCoalescAble() &&
+            !(m_Project && m_Project->isUndoingOrRedoing()))
             property->setCoalescingFlag();
         setDirty();
         if (isName)

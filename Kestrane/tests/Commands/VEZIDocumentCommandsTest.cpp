@@ -83,12 +83,23 @@ TEST_F(DocumentCommandsTest, AddingAppendsAndMarksTheDocument)
         const uint32_t before = (disc.*c.count)();
         const DVDOID first = before ? (disc.*c.at)(0) : 0;
         document->setDocumentEdited(false);
+        Platform::EndOfTurnQueue::instance().drain();
         (commands.*c.add)();
         ASSERT_EQ((disc.*c.count)(), before + 1);
         EXPECT_TRUE(isValidOID((disc.*c.at)(before))) << "appended at the end";
         if (before)
             EXPECT_EQ((disc.*c.at)(0), first);
         EXPECT_TRUE(document->isDocumentEdited());
+        // A title or menu made and then added is one undo step; redo puts it back for the next case.
+        if (c.add == &VEZIDocumentCommands::addTrack || c.add == &VEZIDocumentCommands::addSlideshow ||
+            c.add == &VEZIDocumentCommands::addMenu) {
+            KorrelUndoManager* steps = document->project()->getUndoManager()->getKorrelUndoManager();
+            Platform::EndOfTurnQueue::instance().drain();
+            steps->undo();
+            EXPECT_EQ((disc.*c.count)(), before);
+            steps->redo();
+            EXPECT_EQ((disc.*c.count)(), before + 1);
+        }
     }
     EXPECT_TRUE(panels->alerts.empty());
 

@@ -8,6 +8,7 @@
 #include "DataObjects/Menus/DVDMenu.h"
 #include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/Tools/DVDBitset.h"
+#include "DataObjects/Tracks/DVDTrackUndoFrame.h"
 
 namespace {
 constexpr uint64_t kNTSCTicksPerSecond = 27027000;
@@ -288,6 +289,8 @@ void DVDDiskInterface::addCreatedIn(int32_t classID, DVDOID oid, uint32_t index)
     const Tarnelobject* f = folder(classID);
     if (!f || !isValidOID(oid))
         return;
+    // The insertion and the move to the index are one undo step.
+    const DVDTrackUndoFrame frame(*f);
     sendAddCreatedChild(oid, f->getID());
     const uint32_t at = f->findChildByOID(oid);
     if (at != Tarnelobject::kNotFound && index < at)

@@ -168,9 +168,17 @@ TEST(DVDClipStreamInterfacePrivate, MarkersMovedAddedAndDeleted)
     // A marker added inside the span cuts it; deleting it lets the span reach on again.
     DVDMarker* added = f.addMarker(16 * f.second);
     ASSERT_NE(added, nullptr);
-    const DVDOID cut = added->getID();
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(f.spans(), (Spans{{10, 16, 0}}));
+    // One undo step takes out the marker and the cut together; redo brings both back.
+    f.undo->undo();
+    EXPECT_EQ(f.track->getNumMarkers(), 3u);
+    EXPECT_EQ(f.spans(), (Spans{{10, 24, 0}}));
+    f.undo->redo();
+    ASSERT_EQ(f.track->getNumMarkers(), 4u);
+    EXPECT_EQ(f.markers.getMarkerPos(f.track->getMarker(2)->getID()), 16 * f.second);
+    EXPECT_EQ(f.spans(), (Spans{{10, 16, 0}}));
+    const DVDOID cut = f.track->getMarker(2)->getID();
     EXPECT_TRUE(DVDTrackInterface(*f.project).deleteTrackMarker(track, cut));
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(f.spans(), (Spans{{10, 24, 0}}));

@@ -1,6 +1,7 @@
 // The disc adapter on a real disc: settings through the core (saved in the project bundle, read
 // with plistutil, undone and redone), derived values, collections and jump-target locators.
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
 
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/Tools/DVDBitset.h"
@@ -165,6 +166,64 @@ TEST(DVDDiskInterface, TargetsAndTheItemsOfTheDisc)
     EXPECT_FALSE(disc.deleteItemWithOID(f.disk->getID() + 5000));
     EXPECT_EQ(disc.getNumDiskTracks(), 0u);
     EXPECT_EQ(disc.getDiskGlobalTrackID(0), 0u);
+}
+
+TEST(DVDDiskInterface, AnObjectMadeAndThenAddedIsOneUndoStep)
+{
+    // Each kind added at the end and, on another disc, moved to the front: one undo takes out
+    // all of it, one redo puts the object back where it was added.
+    struct Kind {
+        const char* what;
+        DVDOID (DVDDiskInterface::*create)();
+        void (DVDDiskInterface::*add)(DVDOID, uint32_t);
+        uint32_t (DVDDiskInterface::*count)() const;
+        uint32_t (DVDDiskInterface::*index)(DVDOID) const;
+    };
+    const Kind kinds[] = {
+        {"track", &DVDDiskInterface::createTrack, &DVDDiskInterface::addCreatedTrack,
+         &DVDDiskInterface::getNumDiskTracks, &DVDDiskInterface::getDiskTrackOrSlideShowIndex},
+        {"slideshow", &DVDDiskInterface::createSlideShow, &DVDDiskInterface::addCreatedSlideShow,
+         &DVDDiskInterface::getNumDiskSlideShows, &DVDDiskInterface::getDiskTrackOrSlideShowIndex},
+        {"menu", &DVDDiskInterface::createMenu, &DVDDiskInterface::addCreatedMenu,
+         &DVDDiskInterface::getNumDiskMenus, &DVDDiskInterface::getDiskMenuIndex},
+        {"script", &DVDDiskInterface::createScript, &DVDDiskInterface::addCreatedScript,
+         &DVDDiskInterface::getNumDiskScripts, &DVDDiskInterface::getDiskScriptIndex},
+    };
+    for (const Kind& k : kinds) {
+        for (const bool front : {false, true}) {
+            SCOPED_TRACE(std::string(k.what) + (front ? " at the front" : " at the end"));
+            DiscFixture f;
+            DVDDiskInterface disc(*f.project);
+            // One there already, so that the front is a move.
+            const DVDOID first = (disc.*k.create)();
+            ASSERT_TRUE(isValidOID(first));
+            (disc.*k.add)(first, ~0u);
+            Platform::EndOfTurnQueue::instance().drain();
+            f.undo->removeAllActions();
+            const uint32_t before = (disc.*k.count)();
+            const uint32_t firstAt = (disc.*k.index)(first);
+
+            const DVDOID made = (disc.*k.create)();
+            ASSERT_TRUE(isValidOID(made));
+            // A title gets its streams before it goes in, as the shell's commands do.
+            if (k.count == &DVDDiskInterface::getNumDiskTracks || k.count == &DVDDiskInterface::getNumDiskSlideShows)
+                DVDTrackInterface(*f.project).createEmptyStreamsForTrack(made);
+            (disc.*k.add)(made, front ? 0 : ~0u);
+            Platform::EndOfTurnQueue::instance().drain();
+            ASSERT_EQ((disc.*k.count)(), before + 1);
+            const uint32_t at = front ? 0 : before;
+            ASSERT_EQ((disc.*k.index)(made), at);
+
+            f.undo->undo();
+            EXPECT_EQ((disc.*k.count)(), before);
+            EXPECT_EQ((disc.*k.index)(made), Tarnelobject::kNotFound);
+            EXPECT_EQ((disc.*k.index)(first), firstAt);
+            EXPECT_FALSE(f.undo->canUndo());
+            f.undo->redo();
+            EXPECT_EQ((disc.*k.count)(), before + 1);
+            EXPECT_EQ((disc.*k.index)(made), at);
+        }
+    }
 }
 
 } // namespace

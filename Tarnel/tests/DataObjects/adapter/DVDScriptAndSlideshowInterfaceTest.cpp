@@ -252,16 +252,9 @@ TEST(DVDSlideshowInterface, ASlideshowBuiltThroughTheAdaptersFitsItsAudioAndReop
     DVDProjectStore store(*again.project);
     ASSERT_TRUE(store.loadProjectData(bundle, *data));
     again.disk = again.project->getDisk();
-    // The clips' links to the assets are the asset folder's to restore, which this fixture's
-    // reopened project does not load: those lines are left out of the comparison.
+    // The slideshows as saved, the clips' links to their assets included.
     auto slideshowsOf = [](const QVariantMap& disc) {
-        const QStringList lines =
-            QString::fromStdString(savedText(disc.value("Sub").toMap().value("Slideshows").toMap())).split('\n');
-        QStringList kept;
-        for (const QString& line : lines)
-            if (!line.trimmed().startsWith("\"Asset\""))
-                kept << line;
-        return kept.join('\n').toStdString();
+        return savedText(disc.value("Sub").toMap().value("Slideshows").toMap());
     };
     EXPECT_EQ(slideshowsOf(again.disk->saveToDictionary()), slideshowsOf(saved));
     DVDSlideshowInterface slideshows(*again.project);

@@ -125,7 +125,7 @@ public:
 
     // Title sets.
     virtual DVDOID videoTitleSetScriptID(DVDOID, uint32_t) const { return 0; }
-    // The display aspect ratio of the title set's menu specification: 0 is 4:3.
+    // The display aspect ratio of the title set's menu format: 0 is 4:3.
     virtual uint32_t videoTitleSetMenuAspectRatio(DVDOID) const { return 0; }
     virtual uint32_t getMenuTitleSetID(DVDOID) const { return 0; }
     virtual uint32_t getScriptTitleSetID(DVDOID) const { return 0; }

@@ -27,7 +27,7 @@ class VEZICompositeLayerTransition;
 class VEZICompositorStackInfo;
 class VEZICompositorStackInfoProxy;
 
-// What the content needs of the graph: its picture size (the resolution spec's), the size it
+// What the content needs of the graph: its picture size (from its resolution record), the size it
 // displays at (the overlay rectangle's) and the length of one frame in 27 MHz units.
 struct SEC_EntityParams {
     VEZISize mSize;

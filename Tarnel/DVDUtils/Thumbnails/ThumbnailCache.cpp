@@ -35,6 +35,14 @@ struct ThumbnailCache::Invocation {
     QString key;
     ImagePtr result;
     Platform::NotificationCenter::Token observer = 0;
+
+    // The performer's thread may drop the last reference to a making; the project it held is let go
+    // on the main thread, where projects live and die.
+    ~Invocation()
+    {
+        if (projectHold && !Platform::isMainThread())
+            Platform::performOnMainThread([hold = std::move(projectHold)]() mutable { hold.reset(); });
+    }
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<ThumbnailCache::Invocation>)
@@ -618,6 +626,8 @@ void ThumbnailCache::backgroundTaskWasPerformed(const Platform::Notification& no
         }
     }
     removeKeyInBackgroundTaskList(invocation->key);
+    // Done with the project: the performer's thread may still hold the making for a moment.
+    invocation->projectHold.reset();
 }
 
 // ---- Archive ----

@@ -103,11 +103,18 @@ uint32_t CCompileController::SetupDVDTextData(CTxtDtMg& txtDtMg)
         return result;
     first->SetNumTitles(uint8_t(numTitles));
 
+    // A title's title set, playlist (0 the track itself) and track (0 for none).
+    const auto titleTrack = [this](uint32_t t, int16_t& vts, uint16_t& playlist) -> DVDOID {
+        playlist = 0;
+        vts = mDVDMapper.GetVTSIndex(uint16_t(t), &playlist);
+        return vts < 0 ? 0 : mDVDMapper.GetTrackIDForVTS(uint8_t(vts));
+    };
+
     // Web links of chapters and whole tracks, then of menus.
     for (uint32_t t = 0; t < numTitles; ++t) {
+        int16_t vts = -1;
         uint16_t playlist = 0;
-        const int16_t vts = mDVDMapper.GetVTSIndex(uint16_t(t), &playlist);
-        const DVDOID track = vts < 0 ? 0 : mDVDMapper.GetTrackIDForVTS(uint8_t(vts));
+        const DVDOID track = titleTrack(t, vts, playlist);
         if (playlist != 0 || track == 0)
             continue;
         const std::vector<DVDOID> cells = mProject->getTrackCellMarkerArray(track);
@@ -160,9 +167,9 @@ uint32_t CCompileController::SetupDVDTextData(CTxtDtMg& txtDtMg)
         names->SetNumTitles(uint8_t(numTitles));
     }
     for (uint32_t t = 0; t < numTitles; ++t) {
+        int16_t vts = -1;
         uint16_t playlist = 0;
-        const int16_t vts = mDVDMapper.GetVTSIndex(uint16_t(t), &playlist);
-        const DVDOID track = vts < 0 ? 0 : mDVDMapper.GetTrackIDForVTS(uint8_t(vts));
+        const DVDOID track = titleTrack(t, vts, playlist);
         if (track == 0)
             continue;
         CTxtDtTitleUnit* unit = names->TitleUnit(uint8_t(t));

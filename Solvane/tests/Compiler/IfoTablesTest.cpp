@@ -101,11 +101,8 @@ TEST(IfoMat, FirstPlayProgramChainFollowsTheTable)
 
     // Read back: the chain comes from its start byte.
     QTemporaryDir dir;
-    const QByteArray path = (dir.path() + QStringLiteral("/mat.bin")).toUtf8();
-    {
-        CStdFile out(path.constData(), CStdFile::kModeCreateTruncate);
-        ASSERT_EQ(mat.WriteTo(out), 0u);
-    }
+    const QByteArray path = IfoTest::writeTables(dir, QStringLiteral("mat.bin"), {&mat});
+    ASSERT_FALSE(path.isEmpty());
     CStdFile in(path.constData(), CStdFile::kModeRead);
     CVmgiMat back;
     ASSERT_EQ(back.ReadFrom(in), 0u);
@@ -302,7 +299,6 @@ TEST(AddressTables, SizesInSectors)
 TEST(AddressTables, ReadBackAndDamagedHeaders)
 {
     QTemporaryDir dir;
-    const QByteArray path = (dir.path() + QStringLiteral("/adt.bin")).toUtf8();
     CVtsCAdt cAdt;
     cAdt.SetNumCells(2);
     cAdt.SetNumVobIDs(1);
@@ -315,11 +311,8 @@ TEST(AddressTables, ReadBackAndDamagedHeaders)
     map.AllocSpace();
     map.SetVobuSA(1, 100);
     map.PreCompile();
-    {
-        CStdFile out(path.constData(), CStdFile::kModeCreateTruncate);
-        ASSERT_EQ(cAdt.WriteTo(out), 0u);
-        ASSERT_EQ(map.WriteTo(out), 0u);
-    }
+    const QByteArray path = IfoTest::writeTables(dir, QStringLiteral("adt.bin"), {&cAdt, &map});
+    ASSERT_FALSE(path.isEmpty());
     CStdFile in(path.constData(), CStdFile::kModeRead);
     CVtsCAdt cBack;
     ASSERT_EQ(cBack.ReadFrom(in), 0u);
@@ -405,11 +398,8 @@ TEST(TitleTables, PartOfTitleSearchPointers)
     EXPECT_EQ(slice(d, 44, 4), bytes({0, 2, 0, 5}));
 
     QTemporaryDir dir;
-    const QByteArray path = (dir.path() + QStringLiteral("/ptt.bin")).toUtf8();
-    {
-        CStdFile out(path.constData(), CStdFile::kModeCreateTruncate);
-        ASSERT_EQ(ptt.WriteTo(out), 0u);
-    }
+    const QByteArray path = IfoTest::writeTables(dir, QStringLiteral("ptt.bin"), {&ptt});
+    ASSERT_FALSE(path.isEmpty());
     CStdFile in(path.constData(), CStdFile::kModeRead);
     CPTTSrpt back;
     ASSERT_EQ(back.ReadFrom(in), 0u);
@@ -558,11 +548,8 @@ TEST(Vmgi, LayoutAndManagerSetSectors)
 
     // Read back: the tables come from their sectors.
     QTemporaryDir dir;
-    const QByteArray path = (dir.path() + QStringLiteral("/VIDEO_TS.IFO")).toUtf8();
-    {
-        CStdFile out(path.constData(), CStdFile::kModeCreateTruncate);
-        ASSERT_EQ(vmgi.WriteTo(out), 0u);
-    }
+    const QByteArray path = IfoTest::writeTables(dir, QStringLiteral("VIDEO_TS.IFO"), {&vmgi});
+    ASSERT_FALSE(path.isEmpty());
     CStdFile in(path.constData(), CStdFile::kModeRead);
     CVmgi back;
     back.SetVmgmPgciUT(std::make_unique<CDVDClass>());

@@ -34,6 +34,17 @@ inline std::vector<uint8_t> written(CDVDClass& table, uint32_t* status = nullptr
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+// Writes the tables one after the other into a file of dir; the file's path (empty when a write failed).
+inline QByteArray writeTables(const QTemporaryDir& dir, const QString& name, std::initializer_list<CDVDClass*> tables)
+{
+    const QByteArray path = (dir.path() + QLatin1Char('/') + name).toUtf8();
+    CStdFile out(path.constData(), CStdFile::kModeCreateTruncate);
+    for (CDVDClass* table : tables)
+        if (table->WriteTo(out) != 0)
+            return {};
+    return path;
+}
+
 inline std::vector<uint8_t> bytes(std::initializer_list<int> list)
 {
     std::vector<uint8_t> out;

@@ -269,6 +269,10 @@ uint32_t CTxtDtMg::WriteTo(CStdFile& file)
 {
     if (mUnits.empty())
         return 0;
+    // A unit that cannot be written whole keeps the whole table out of the file.
+    for (const auto& unit : mUnits)
+        if (unit->Size() > CTxtDtLu::kMaxUnitSize)
+            return CTxtDtLu::kUnitTooLarge;
     if (const uint32_t result = WriteBytes(file, mTxtDtMgi, kHeaderSize))
         return result;
     if (const uint32_t result = WriteBytes(file, mSearchPointers.data(), uint32_t(mSearchPointers.size())))

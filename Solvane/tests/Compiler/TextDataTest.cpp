@@ -119,6 +119,8 @@ TEST(TextData, SixteenBitLimitsAreRefused)
     const std::vector<uint8_t> d = written(lu, &status);
     EXPECT_EQ(status, CTxtDtLu::kUnitTooLarge);
     EXPECT_TRUE(d.empty()) << "nothing of a unit with wrapped addresses is written";
+    EXPECT_TRUE(written(mg, &status).empty()) << "nor of the table that holds it";
+    EXPECT_EQ(status, CTxtDtLu::kUnitTooLarge);
 
     // Just below the limit the unit is written, its last text at a 16-bit address.
     CTxtDtLu fits;

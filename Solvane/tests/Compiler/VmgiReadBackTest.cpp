@@ -138,6 +138,9 @@ TEST(VmgiReadBack, IndependentReaderSeesTheWrittenTables)
     CVmgi vmgi;
     vmgi.mVmgiMat.SetRMA(0xBF);
     vmgi.mVmgiMat.SetProviderID("VANTARO_FIXTURE");
+    // A first-play program of one command (jump to title 1) behind the table.
+    vmgi.mVmgiMat.mFirstPlayPGC.mCmdt.SetNumPre(1);
+    vmgi.mVmgiMat.mFirstPlayPGC.mCmdt.mPre[0] = {0x30, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
     vmgi.SetNumVTSs(2);
     vmgi.mPtlMait.SetNumVTSTitles(2);
     vmgi.mPtlMait.SetPTL(3, false);
@@ -190,7 +193,8 @@ TEST(VmgiReadBack, IndependentReaderSeesTheWrittenTables)
         QStringLiteral("volumes 1 1 side 1"),
         QStringLiteral("title_sets 2"),
         QStringLiteral("provider VANTARO_FIXTURE"),
-        QStringLiteral("vmgi_last_byte 1023 first_play 0"),
+        QStringLiteral("vmgi_last_byte %1 first_play 1024").arg(1023 + vmgi.mVmgiMat.mFirstPlayPGC.Size()),
+        QStringLiteral("first_play_commands 1 0 0 3002000000010000"),
         QStringLiteral("vmgm_vobs %1").arg(ifoSectors),
         // MAT, TT_SRPT, no menu PGCI units, PTL_MAIT, VTS_ATRT, TXTDT_MG, C_ADT, VOBU_ADMAP.
         QStringLiteral("pointers 1 0 2 3 4 5 6"),

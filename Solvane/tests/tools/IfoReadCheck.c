@@ -42,6 +42,14 @@ static int vmg(dvd_reader_t* dvd)
     printf("provider %.32s\n", m->provider_identifier);
     printf("vmgi_last_byte %u first_play %u\n", m->vmgi_last_byte, m->first_play_pgc);
     printf("vmgm_vobs %u\n", m->vmgm_vobs);
+    if (ifo->first_play_pgc && ifo->first_play_pgc->command_tbl) {
+        const pgc_command_tbl_t* c = ifo->first_play_pgc->command_tbl;
+        printf("first_play_commands %u %u %u", c->nr_of_pre, c->nr_of_post, c->nr_of_cell);
+        for (unsigned i = 0; i < c->nr_of_pre; ++i)
+            for (unsigned b = 0; b < 8; ++b)
+                printf("%s%02x", b ? "" : " ", c->pre_cmds[i].bytes[b]);
+        printf("\n");
+    }
     printf("pointers %u %u %u %u %u %u %u\n", m->tt_srpt, m->vmgm_pgci_ut, m->ptl_mait, m->vts_atrt, m->txtdt_mgi,
            m->vmgm_c_adt, m->vmgm_vobu_admap);
     printf("vmgm_audio %u subp %u\n", m->nr_of_vmgm_audio_streams, m->nr_of_vmgm_subp_streams);

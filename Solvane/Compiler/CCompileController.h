@@ -23,6 +23,8 @@
 #include <string>
 #include <thread>
 
+class CTxtDtMg;
+class CTxtDtTitleUnit;
 class FormatterDocument;
 class ModalProgressDisplay;
 
@@ -153,6 +155,15 @@ public:
     // The controller constructed last; the encode and parse callback reports to it.
     static CCompileController* compileControllerPtr();
 
+    // ---- Text data ----
+    // Fills the disc's text data: names per language and the web links. Fails only with 0xC1030002,
+    // after logging the item or the language unit that the 16-bit text addresses cannot carry.
+    uint32_t SetupDVDTextData(CTxtDtMg& txtDtMg);
+    // Appends one web-link item (a: title set, b: title or menu PGC number, c: chapter); nothing when
+    // b is 0 or there is no URL.
+    uint32_t AddLintrelItemURL(CTxtDtTitleUnit* unit, const char* url, bool isMenu, unsigned short a,
+                               unsigned short b, unsigned short c);
+
 protected:
     // Hooks for tests: the build thread has started (before its first stop test); the volume's
     // free bytes.
@@ -160,6 +171,8 @@ protected:
     virtual uint64_t DiskFreeBytes(const char* path) const;
     // The end of a build: logs the outcome and answers the final status.
     uint32_t FinishBuild();
+    // Logs the named text-data limit and answers the build's failure.
+    uint32_t RefuseTextData(const char* key, const QString& name);
 
 private:
     static void ThreadProc(CCompileController* controller);

@@ -209,4 +209,16 @@ public:
     // Scripts.
     virtual QString getScriptName(DVDOID) const { return {}; }
     virtual uint32_t getNumScriptCommands(DVDOID) const { return 0; }
+
+    // ---- Text data and web links ----
+    // The disc's text-data language (first letter in the high byte), 0 when none is chosen; the
+    // user's default project language stands in then.
+    virtual uint16_t getDiskTextDataLanguage() const { return 0; }
+    virtual uint16_t getProjectDefaultLanguageCode() const { return 0x656E; } // "en"
+    virtual bool getMarkerAccessEnabled(DVDOID) const { return false; }
+    virtual QString getMarkerAccessURL(DVDOID) const { return {}; }
+    virtual bool getTrackAccessEnabled(DVDOID) const { return false; }
+    virtual QString getTrackAccessURL(DVDOID) const { return {}; }
+    virtual bool getMenuAccessEnabled(DVDOID) const { return false; }
+    virtual QString getMenuAccessURL(DVDOID) const { return {}; }
 };

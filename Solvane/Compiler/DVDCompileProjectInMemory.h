@@ -252,4 +252,34 @@ private:
     const Clip* clip(DVDOID id) const;
 
     DVDOID m_nextID = 0x0001000100000100ull; // project 1, group 1
+
+public:
+    // ---- Text data and web links ----
+    uint16_t textDataLanguage = 0;
+    uint16_t defaultLanguage = 0x656E;
+    struct AccessLink {
+        bool enabled = false;
+        QString url;
+    };
+    std::map<DVDOID, AccessLink> accessLinks; // markers, tracks and menus
+    uint16_t getDiskTextDataLanguage() const override { return textDataLanguage; }
+    uint16_t getProjectDefaultLanguageCode() const override { return defaultLanguage; }
+    bool getMarkerAccessEnabled(DVDOID oid) const override { return accessEnabled(oid); }
+    QString getMarkerAccessURL(DVDOID oid) const override { return accessURL(oid); }
+    bool getTrackAccessEnabled(DVDOID oid) const override { return accessEnabled(oid); }
+    QString getTrackAccessURL(DVDOID oid) const override { return accessURL(oid); }
+    bool getMenuAccessEnabled(DVDOID oid) const override { return accessEnabled(oid); }
+    QString getMenuAccessURL(DVDOID oid) const override { return accessURL(oid); }
+
+private:
+    bool accessEnabled(DVDOID oid) const
+    {
+        const auto it = accessLinks.find(oid);
+        return it != accessLinks.end() && it->second.enabled;
+    }
+    QString accessURL(DVDOID oid) const
+    {
+        const auto it = accessLinks.find(oid);
+        return it != accessLinks.end() ? it->second.url : QString();
+    }
 };

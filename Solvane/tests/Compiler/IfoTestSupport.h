@@ -1,0 +1,66 @@
+// Writing an information table to a file and reading the bytes back, for the table tests.
+#pragma once
+
+#include "Compiler/CDVDClass.h"
+#include "CoreUtils/ToolSupport/CStdFile.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace IfoTest {
+
+// The bytes WriteTo leaves in a fresh file; the status goes to *status when asked for.
+inline std::vector<uint8_t> written(CDVDClass& table, uint32_t* status = nullptr)
+{
+    QTemporaryDir dir;
+    const QByteArray path = (dir.path() + QStringLiteral("/table.bin")).toUtf8();
+    uint32_t result = 0;
+    {
+        CStdFile file(path.constData(), CStdFile::kModeCreateTruncate);
+        result = table.WriteTo(file);
+    }
+    if (status)
+        *status = result;
+    QFile in(QString::fromUtf8(path));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Writes the tables one after the other into a file of dir; the file's path (empty when a write failed).
+inline QByteArray writeTables(const QTemporaryDir& dir, const QString& name, std::initializer_list<CDVDClass*> tables)
+{
+    const QByteArray path = (dir.path() + QLatin1Char('/') + name).toUtf8();
+    CStdFile out(path.constData(), CStdFile::kModeCreateTruncate);
+    for (CDVDClass* table : tables)
+        if (table->WriteTo(out) != 0)
+            return {};
+    return path;
+}
+
+inline std::vector<uint8_t> bytes(std::initializer_list<int> list)
+{
+    std::vector<uint8_t> out;
+    for (int b : list)
+        out.push_back(uint8_t(b));
+    return out;
+}
+
+inline std::vector<uint8_t> slice(const std::vector<uint8_t>& data, size_t offset, size_t count)
+{
+    if (offset >= data.size())
+        return {};
+    return std::vector<uint8_t>(data.begin() + long(offset), data.begin() + long(std::min(data.size(), offset + count)));
+}
+
+inline uint32_t be32(const std::vector<uint8_t>& d, size_t o) { return IfoBytes::Get32(d.data() + o); }
+inline uint16_t be16(const std::vector<uint8_t>& d, size_t o) { return IfoBytes::Get16(d.data() + o); }
+
+} // namespace IfoTest

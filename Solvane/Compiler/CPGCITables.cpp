@@ -6,6 +6,36 @@
 
 using namespace IfoBytes;
 
+namespace {
+
+// The 8-byte header of a table and its 8-byte search pointers, one per entry the header counts.
+uint32_t ReadHeadAndPointers(CStdFile& file, uint8_t* header, std::vector<uint8_t>& pointers)
+{
+    if (const uint32_t r = CDVDClass::ReadBytes(file, header, 8))
+        return r;
+    pointers.assign(size_t(8) * Get16(header), 0);
+    return pointers.empty() ? 0 : CDVDClass::ReadBytes(file, pointers.data(), uint32_t(pointers.size()));
+}
+
+// The header, then (when there are entries) the pointers and every entry, then the padding.
+template <class Entries>
+uint32_t WriteHeadAndEntries(CStdFile& file, const uint8_t* header, const std::vector<uint8_t>& pointers,
+                             const Entries& entries, bool padded)
+{
+    if (const uint32_t r = CDVDClass::WriteBytes(file, header, 8))
+        return r;
+    if (!entries.empty()) {
+        if (const uint32_t r = CDVDClass::WriteBytes(file, pointers.data(), uint32_t(pointers.size())))
+            return r;
+        for (const auto& entry : entries)
+            if (const uint32_t r = entry->WriteTo(file))
+                return r;
+    }
+    return padded ? CDVDClass::WriteFillRlbn(file) : 0;
+}
+
+} // namespace
+
 // ---- One PGCIT ----
 
 bool CPgcitBase::SetNumPGCs(uint16_t count, uint16_t entryPGC, uint16_t parentalMask)
@@ -52,16 +82,7 @@ uint32_t CPgcitBase::Size()
 
 uint32_t CPgcitBase::WriteTo(CStdFile& file)
 {
-    if (const uint32_t r = WriteBytes(file, mHeader, kHeaderSize))
-        return r;
-    if (!mPGCs.empty()) {
-        if (const uint32_t r = WriteBytes(file, mSrp.data(), uint32_t(mSrp.size())))
-            return r;
-        for (const auto& pgc : mPGCs)
-            if (const uint32_t r = pgc->WriteTo(file))
-                return r;
-    }
-    return mPadded ? WriteFillRlbn(file) : 0;
+    return WriteHeadAndEntries(file, mHeader, mSrp, mPGCs, mPadded);
 }
 
 uint32_t CPgcitBase::ReadFrom(CStdFile& file)
@@ -70,13 +91,10 @@ uint32_t CPgcitBase::ReadFrom(CStdFile& file)
     if (file.GetPos(&start) != 0)
         return kFileWriteError;
     uint8_t header[kHeaderSize];
-    if (const uint32_t r = ReadBytes(file, header, kHeaderSize))
+    std::vector<uint8_t> srp;
+    if (const uint32_t r = ReadHeadAndPointers(file, header, srp))
         return r;
     const uint16_t count = Get16(header);
-    std::vector<uint8_t> srp(size_t(kSrpSize) * count);
-    if (count)
-        if (const uint32_t r = ReadBytes(file, srp.data(), uint32_t(srp.size())))
-            return r;
     std::vector<std::unique_ptr<CPGCI>> pgcs;
     for (uint16_t i = 0; i < count; ++i) {
         auto pgc = std::make_unique<CPGCI>();
@@ -165,29 +183,17 @@ uint32_t CPgciUnitTable<LU>::Size()
 template <class LU>
 uint32_t CPgciUnitTable<LU>::WriteTo(CStdFile& file)
 {
-    if (const uint32_t r = WriteBytes(file, mHeader, kHeaderSize))
-        return r;
-    if (!mUnits.empty()) {
-        if (const uint32_t r = WriteBytes(file, mSrp.data(), uint32_t(mSrp.size())))
-            return r;
-        for (const auto& unit : mUnits)
-            if (const uint32_t r = unit->WriteTo(file))
-                return r;
-    }
-    return WriteFillRlbn(file);
+    return WriteHeadAndEntries(file, mHeader, mSrp, mUnits, true);
 }
 
 template <class LU>
 uint32_t CPgciUnitTable<LU>::ReadFrom(CStdFile& file)
 {
     uint8_t header[kHeaderSize];
-    if (const uint32_t r = ReadBytes(file, header, kHeaderSize))
+    std::vector<uint8_t> srp;
+    if (const uint32_t r = ReadHeadAndPointers(file, header, srp))
         return r;
     const uint16_t count = Get16(header);
-    std::vector<uint8_t> srp(size_t(kLuSrpSize) * count);
-    if (count)
-        if (const uint32_t r = ReadBytes(file, srp.data(), uint32_t(srp.size())))
-            return r;
     // The units follow one another as WriteTo leaves them.
     std::vector<std::unique_ptr<LU>> units;
     for (uint16_t i = 0; i < count; ++i) {

@@ -203,6 +203,8 @@ std::string Condition(const Decoded& d)
         second = std::to_string(d.Get(kCmpArg2));
     else
         second = RegName(d.Get(kCmpArg2) & 0xFF);
+    if (d.Get(kCmp) == 1)
+        return "if ((" + RegName(d.Get(kCmpReg1)) + " and " + second + ") != 0)";
     return "if (" + RegName(d.Get(kCmpReg1)) + " " + ops[d.Get(kCmp) & 7] + " " + second + ")";
 }
 
@@ -231,8 +233,13 @@ std::vector<std::string> Statements(uint64_t word, const Decoded& d, bool known)
         out.push_back(text);
         return out;
     }
+    // A link that also highlights a button says so first.
+    if (d.Has(kButton) && d.Get(kButton) != 0) {
+        const std::string n = std::to_string(d.Get(kButton));
+        out.push_back("button = " + n + "k; <!-- button no " + n + " --> ");
+    }
     switch (d.form) {
-    case kNop: out.push_back("nop;"); break;
+    case kNop: break; // a no-op prints nothing; a label before it still does
     case kGoto: out.push_back("goto l" + std::to_string(d.Get(kLine)) + ";"); break;
     case kBreak: out.push_back("break;"); break;
     case kSetTmpPML:
@@ -277,12 +284,16 @@ std::vector<std::string> Statements(uint64_t word, const Decoded& d, bool known)
                       ";");
         break;
     case kSetSTN: StreamStatements(d, out); break;
-    case kSetSTNLinkPGN:
-        StreamStatements(d, out);
+    case kSetSTNLinkPGN: {
+        std::vector<std::string> streams;
+        StreamStatements(d, streams);
+        out.insert(out.begin(), streams.begin(), streams.end());
         out.push_back("jump program " + std::to_string(d.Get(kPgn)) + ";");
         break;
+    }
     case kSetGPRMMD:
-        out.push_back(RegName(d.Get(kDest)) + " = " + Source(d) + (d.Get(kMode) ? " counter;" : " register;"));
+        out.push_back(std::string(d.Get(kMode) ? "counter " : "register ") + RegName(d.Get(kDest)) + " = " + Source(d) +
+                      ";");
         break;
     case kSetHL_BTNN:
         if (d.Get(kSrcImm) && d.Get(kSrc) % 1024 == 0) {

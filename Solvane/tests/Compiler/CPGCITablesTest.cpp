@@ -1,10 +1,14 @@
 #include "Compiler/CPGCITables.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -106,4 +110,86 @@ TEST(PGCITables, TitleSetTableAndSectors)
     EXPECT_EQ(b.size(), 4096u);
     EXPECT_EQ(at32(b, 4), content - 1);
     EXPECT_EQ(b[16 + 8], 0x82) << "the title menu is the VMGM entry PGC";
+}
+
+// A title set's IFO around our VTS_PGCIT and VTSM_PGCI_UT, read back by libdvdread: every language
+// unit, category byte and command as we wrote them.
+TEST(PGCITables, AnIndependentReaderSeesTheSameTables)
+{
+#ifndef SOLVANE_NAV_CMD_READ_CHECK
+    GTEST_SKIP() << "libdvdread is not installed";
+#else
+    CVtsPgcit titles;
+    ASSERT_TRUE(titles.SetNumPGCs(2, 0, 0));
+    titles.SearchPointer(1)[0] = 0x82; // the second title's entry PGC
+    titles.GetPGCI(0)->InstallVtsChapterRouterCmds(1, 0, 0, 0xC080);
+    titles.GetPGCI(1)->InstallVtsChapterRouterCmds(1, 0, 0, 0xC100);
+    CVtsmPgciUT menus;
+    menus.SetNumLUs(2);
+    menus.SetLUCode(1, 'f', 'r');
+    const uint16_t t[2] = {0, 100}, c[2] = {0, 100};
+    for (uint16_t u = 0; u < 2; ++u) {
+        ASSERT_TRUE(menus.SetNumPGCs(u, 3, 0, 0));
+        menus.GetPGCI(u, 0)->InstallKeyRouter(1, t, c);
+        menus.GetPGCI(u, 0)->InstallVTSMRootKeyCmds(1, 0, 0);
+        menus.GetPGCI(u, 0)->InstallInlineVTSMKeyJump(0, 0, 2, 0, 0);
+        menus.GetPGCI(u, 1)->InstallFirstMenuRouter(0, 1, std::vector<uint32_t>{2}.data(), 1, 1, 100);
+        menus.GetPGCI(u, 2)->InstallMenuPreCmd(2, uint32_t(u), 0, 0, 0x20, 0, 0, 0);
+    }
+    titles.PreCompile();
+    menus.PreCompile();
+
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("VIDEO_TS"));
+    {
+        CStdFile file(QFile::encodeName(dir.filePath("VIDEO_TS/VTS_01_0.IFO")).constData(), CStdFile::kModeCreateTruncate);
+        const uint32_t titleSectors = titles.Size() / 2048, menuSectors = menus.Size() / 2048;
+        uint8_t mat[2048] = {};
+        std::memcpy(mat, "DVDVIDEO-VTS", 12);
+        IfoBytes::Put32(mat + 0x0C, titleSectors + menuSectors + 1); // last sector of the title set
+        IfoBytes::Put32(mat + 0x1C, titleSectors + menuSectors);     // last sector of the VTSI
+        IfoBytes::Put16(mat + 0x20, 0x0011);
+        IfoBytes::Put32(mat + 0x80, 0x07FF);
+        IfoBytes::Put32(mat + 0xCC, 1);
+        IfoBytes::Put32(mat + 0xD0, 1 + titleSectors);
+        ASSERT_EQ(CDVDClass::WriteBytes(file, mat, sizeof(mat)), 0u);
+        ASSERT_EQ(titles.WriteTo(file), 0u);
+        ASSERT_EQ(menus.WriteTo(file), 0u);
+    }
+
+    QProcess reader;
+    reader.start(QStringLiteral(SOLVANE_NAV_CMD_READ_CHECK), {"--vts", dir.path()});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardOutput().toStdString();
+    const QString out = QString::fromUtf8(reader.readAllStandardOutput());
+
+    QStringList expected;
+    const auto commands = [&](CPGCI& p) {
+        for (const auto& [name, cmds, n] : {std::tuple{"pre", p.mCmdt.mPre, p.mCmdt.NumPre()},
+                                            {"post", p.mCmdt.mPost, p.mCmdt.NumPost()},
+                                            {"cell", p.mCmdt.mCell, p.mCmdt.NumCell()}})
+            for (uint16_t i = 0; i < n; ++i) {
+                QString line = name;
+                for (uint8_t b : cmds[i])
+                    line += QString::asprintf(" %02x", b);
+                expected << line;
+            }
+    };
+    for (uint16_t u = 0; u < 2; ++u) {
+        expected << QString("unit %1 80").arg(u == 0 ? "en" : "fr");
+        for (uint16_t i = 0; i < 3; ++i) {
+            expected << QString::asprintf("category %02x", menus.GetLU(u)->SearchPointer(i)[0]);
+            expected << QString("pgc vtsm 1 %1 %2").arg(u + 1).arg(i + 1);
+            commands(*menus.GetPGCI(u, i));
+        }
+    }
+    for (uint16_t i = 0; i < 2; ++i) {
+        expected << QString::asprintf("category %02x", titles.SearchPointer(i)[0]);
+        expected << QString("pgc vts 1 0 %1").arg(i + 1);
+        commands(*titles.GetPGCI(i));
+    }
+    EXPECT_EQ(expected[1].toStdString(), "category 83");
+    const QString ours = out.mid(out.indexOf(QLatin1String("unit ")));
+    EXPECT_EQ(ours.split('\n', Qt::SkipEmptyParts).join('\n').toStdString(), expected.join('\n').toStdString());
+#endif
 }

@@ -15,6 +15,10 @@ constexpr uint32_t kMov = 1, kSwp = 2, kMul = 5, kDiv = 6, kRnd = 8, kAnd = 9, k
 constexpr uint8_t kScratch = 0, kMenuRelay = 1, kCmdSeqRelay = 2, kTitleRelay = 3, kMenuEntry = 4, kChapter = 5,
                   kLastItem = 6, kLastTrack = 7;
 
+// Jump kinds past the record's four (menu, title, command sequence, indirect), for the mapper's
+// pseudo-targets.
+constexpr int32_t kJumpResume = 4, kJumpStop = 5;
+
 uint16_t CellMask(VirtualRegID cell) { return uint16_t((1u << VirtualRegWidth(cell)) - 1); }
 
 } // namespace
@@ -348,6 +352,9 @@ uint32_t CScriptCmdAssembler::AssembleJumpCommand()
                 kind = mkind == CDVDMapper::kTargetMenu ? 0 : mkind == CDVDMapper::kTargetTitle ? 1 : 2;
                 index = number;
                 sub = element;
+            } else if (mkind == CDVDMapper::kTargetResume || mkind == CDVDMapper::kTargetExit) {
+                // "Resume" and "Stop" as targets: read as a menu index they would jump to menu 0.
+                kind = mkind == CDVDMapper::kTargetResume ? kJumpResume : kJumpStop;
             }
         }
     }
@@ -412,6 +419,12 @@ uint32_t CScriptCmdAssembler::AssembleJumpCommand()
         Set(kMov, kCmdSeqRelay, {false, AuthorReg(mCmd.m_Arg1)});
         jumpSS(uint16_t(CDVDMapper::GetVMGMT16RouterPGC() + 1));
         break;
+    case kJumpResume: Emit(LinkCompare(Encode(kLinkSIns, {{kLinkSub, 0x10}}))); break;
+    case kJumpStop: {
+        const uint8_t second = JumpFormSecond();
+        Emit(JumpCompare(Encode(kExit, {}), second));
+        break;
+    }
     default: return kWrongKind;
     }
     if (lifted)

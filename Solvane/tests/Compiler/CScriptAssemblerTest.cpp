@@ -264,6 +264,12 @@ TEST(ScriptAssembler, Jumps)
               (std::vector<std::string>{"61 00 00 03 00 0A 00 00", "79 00 00 03 00 0F 00 00", "00 A1 00 03 00 01 00 09",
                                         "00 01 00 00 00 00 00 0B", "71 00 00 04 00 00 00 00",
                                         "20 04 00 00 00 00 " + pgc(m.GetVTSMenuPGC(1) + 1)}));
+    // "Resume" and "Stop" as targets resume and exit (under the compare) instead of reading as menu 0.
+    EXPECT_EQ(assemble(jumpCmd(DVDCompileProject::kResumeTarget), &m, 0),
+              (std::vector<std::string>{"20 01 00 00 00 00 00 10"}));
+    CAbstractScriptCmd stop = jumpCmd(DVDCompileProject::kStopTarget);
+    compare(stop, whole(1), kCompOpEqual, imm(3));
+    EXPECT_EQ(assemble(stop, &m, 0), (std::vector<std::string>{"71 00 00 00 00 03 00 00", "30 21 00 00 00 00 09 00"}));
     // Jump Indirect hands the register's value to the 16-bit router.
     CAbstractScriptCmd indirect;
     indirect.m_Type = CAbstractScriptCmd::kJumpIndirect;

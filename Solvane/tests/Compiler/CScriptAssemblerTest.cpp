@@ -103,6 +103,30 @@ TEST(NavCommandTable, EveryBitBelongsToExactlyOneFieldAndNoFormsOverlap)
         for (const NavCmd::FieldSpec& f : spec.fields)
             EXPECT_EQ(d.Get(f.field), (1u << f.width) - 1) << spec.name << " field " << int(f.field);
     }
+    // Any command that decodes is rebuilt exactly from its form and fields, and disassembles.
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    int decoded = 0;
+    for (int i = 0; i < 200000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        // Mostly zero operand bytes, as real commands have, so that every form is met.
+        const uint64_t word = state & (i % 2 ? 0xFFFF00000000FFFFull : 0xFFFFFFFFFFFFFFFFull);
+        NavCmd::Decoded d;
+        if (!NavCmd::Decode(word, d))
+            continue;
+        ++decoded;
+        uint64_t rebuilt = NavCmd::Spec(d.form).value;
+        for (const NavCmd::FieldSpec& f : NavCmd::Spec(d.form).fields)
+            rebuilt |= uint64_t(d.Get(f.field)) << f.lsb;
+        ASSERT_EQ(rebuilt, word) << NavCmd::Spec(d.form).name;
+        // Only a no-op, or a stream setting that enables no stream, prints no statement.
+        const bool silent = d.form == NavCmd::kNop || (d.form == NavCmd::kSetSTN && d.Get(NavCmd::kCmp) == 0 &&
+                                                       !((d.Get(NavCmd::kAudio) | d.Get(NavCmd::kSubpicture) |
+                                                          d.Get(NavCmd::kAngle)) & 0x80));
+        EXPECT_EQ(NavCmd::DisassembleArea({word}).empty(), silent) << NavCmd::Spec(d.form).name;
+    }
+    EXPECT_GT(decoded, 1000);
     // A fault in the table is caught: a field reaching into the fixed bits.
     NavCmd::Decoded d;
     EXPECT_FALSE(NavCmd::Decode(0x00010000000001FFull, d)) << "a goto with bits in its reserved byte";

@@ -144,6 +144,108 @@ public:
     uint8_t NumPrograms() const { return mGI.bytes[PGC_GI::kNumPrograms] & 0x7F; }
     uint8_t NumCells() const { return mGI.bytes[PGC_GI::kNumCells]; }
 
+    // ---- Command programs: relays, routers, entry programs and jumps (CPGCIInstallers.cpp) ----
+    // PGC, title, menu and chapter arguments are 0-based and written + 1. A start of -1 begins at
+    // slot 0 and sets the area's count; the installers that take a start answer the slot after
+    // their last command. Nothing is ever written outside an area's 128 slots.
+    static constexpr uint32_t COMP_BUTTON_ERR = 0xC1030004u;
+    int16_t InstallVMGMPreCmdJump(int16_t start, uint16_t kind, uint16_t vts, uint16_t number, uint16_t sub,
+                                  uint8_t fromFirstPlay);
+    int16_t InstallVMGMPostCmdJump(int16_t start, uint16_t kind, uint16_t vts, uint16_t number, uint16_t sub,
+                                   uint8_t fromFirstPlay);
+    int16_t InstallVTSPreCommandJump(int16_t start, uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams,
+                                     uint16_t relayPGC, uint8_t call);
+    int16_t InstallVTSPostCommandJump(int16_t start, uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams,
+                                      uint16_t relayPGC, uint8_t call);
+    uint32_t InstallSystemSetupPGC(uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams, uint16_t relayPGC);
+    uint32_t InstallNextPrevJumpCmd(uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams, uint16_t relayPGC);
+    uint32_t InstallVTSMButtonPGC(uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams, uint16_t relayPGC);
+    // The block jumps answer COMP_BUTTON_ERR, writing nothing, for a jump longer than its block.
+    uint32_t InstallInlineVTSMKeyJump(uint16_t block, uint16_t kind, uint16_t number, uint16_t sub, uint16_t relayPGC);
+    uint32_t InstallInlineVTSMButtonJump(uint16_t button, uint16_t kind, uint16_t number, uint16_t sub,
+                                         uint16_t streams, uint16_t relayPGC);
+    uint32_t InstallTimeoutMenuPostJump(uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams,
+                                        uint16_t relayPGC);
+    uint32_t InstallTmpParentalJump(uint8_t level, uint16_t vts, uint16_t kind, uint16_t number, uint16_t sub);
+    uint32_t InstallFPSystemSetup();
+    uint32_t InstallResumePGC(uint16_t movieRelayPGC);
+    uint32_t InstallLoopCellCmd(uint8_t unused);
+
+    uint32_t InstallVMGMMovieRelay(uint16_t relay, uint16_t firstTitle, uint16_t numTitles, uint16_t nextRelayPGC);
+    uint32_t InstallVMGMMenuRelay(const uint32_t* firsts, uint16_t relay, uint16_t firstVts, uint16_t numVts);
+    uint32_t InstallVMGMCmdSeqRelay(const uint32_t* firsts, uint16_t relay, uint16_t firstVts, uint16_t numVts);
+    uint32_t InstallVMGMT16Router(uint16_t movieRelayPGC, uint16_t menuRelayPGC, uint16_t cmdSeqRelayPGC,
+                                  uint16_t menuSplit, uint16_t cmdSeqSplit);
+    uint32_t InstallMenuRouter(uint32_t base, uint32_t offset, uint16_t count, const uint32_t* targets);
+    uint32_t InstallCmdSeqRouter(uint32_t base, uint32_t offset, uint16_t count, const uint32_t* targets);
+    uint32_t InstallFirstMenuRouter(uint32_t base, uint16_t count, const uint32_t* targets, uint16_t numRouters,
+                                    uint32_t firstRouterPGC, uint32_t perRouter);
+    uint32_t InstallFirstCmdSeqRouter(uint32_t base, uint16_t count, const uint32_t* targets, uint16_t numRouters,
+                                      uint32_t firstRouterPGC, uint32_t perRouter);
+    uint32_t InstallHugeMenuRouter(uint32_t base, uint16_t numFurther, uint32_t firstRouterPGC, uint32_t perRouter);
+    uint32_t InstallHugeCmdSeqRouter(uint32_t base, uint16_t numFurther, uint32_t firstRouterPGC, uint32_t perRouter);
+    uint32_t InstallVTSMRootKeyCmds(uint32_t firstMenuRouterPGC, uint32_t firstCmdSeqRouterPGC, uint32_t fpSetupPGC);
+    uint32_t InstallRootKeyRouter(uint16_t numKeyRouters, uint32_t rootPGC, uint16_t perRouter, const uint16_t* titles,
+                                  const uint16_t* chapters);
+    uint32_t InstallKeyRouter(uint16_t numRanges, const uint16_t* titles, const uint16_t* chapters);
+    uint32_t InstallInlineButtonRouter1(uint16_t numButtons, uint32_t nextRouterPGC);
+    uint32_t InstallInlineButtonRouter2(uint16_t numButtons);
+    uint32_t InstallMenuPreCmd(uint32_t menuPGC, uint32_t menuIndex, uint8_t preSelectRegister, uint8_t preSelect,
+                               uint16_t target, uint16_t increment, uint16_t defaultButton, uint8_t secondCell);
+    uint32_t InsertMenuPreCondition(uint16_t reg, uint16_t value, uint16_t op, uint16_t kind, uint16_t number,
+                                    uint16_t sub, uint16_t relayPGC);
+    uint32_t InsertMoviePreCondition(uint16_t reg, uint16_t value, uint16_t op, uint16_t kind, uint16_t number,
+                                     uint16_t sub, uint16_t relayPGC);
+    uint32_t InstallVtsChapterRouterCmds(uint16_t numChapters, uint16_t numEndCmds, uint16_t firstEndPGC,
+                                         uint16_t target);
+
+    // Single commands; values are written unchanged. Each fills the whole command and answers 0.
+    static uint32_t SetCmdType1(NAV_CMD& c, uint8_t g, uint16_t v);
+    static uint32_t SetCmdType2(NAV_CMD& c, uint16_t p);
+    static uint32_t SetCmdType3(NAV_CMD& c, uint16_t p);
+    static uint32_t SetCmdType4(NAV_CMD& c, uint8_t g, uint16_t v, uint16_t p);
+    static uint32_t SetCmdType5(NAV_CMD& c, uint8_t g);
+    static uint32_t SetCmdType6(NAV_CMD& c, uint8_t g1, uint8_t g2);
+    static uint32_t SetCmdType7(NAV_CMD& c, uint8_t g, uint16_t v);
+    static uint32_t SetCmdType8(NAV_CMD& c, uint8_t g1, uint8_t g2, uint8_t t);
+    static uint32_t SetCmdType9(NAV_CMD& c);
+    static uint32_t SetCmdType10(NAV_CMD& c, uint8_t g, uint8_t s);
+    static uint32_t SetCmdType11(NAV_CMD& c, uint8_t g, uint16_t v, uint16_t cell, uint8_t b);
+    static uint32_t SetCmdType12(NAV_CMD& c, uint8_t g1, uint8_t g2, uint16_t p, uint8_t r);
+    static uint32_t SetCmdType13(NAV_CMD& c, uint16_t p, uint8_t r);
+    static uint32_t SetCmdType14(NAV_CMD& c, uint8_t g, uint16_t v, uint16_t p, uint8_t b);
+    static uint32_t SetCmdType15(NAV_CMD& c, uint32_t word);
+    static uint32_t SetCmdType16(NAV_CMD& c, uint8_t g, uint16_t v, uint16_t p);
+    static uint32_t SetCmdType17(NAV_CMD& c, uint8_t g1, uint8_t g2, uint8_t s, uint16_t v);
+    static uint32_t SetCmdType18(NAV_CMD& c, uint8_t g1, uint8_t g2, uint16_t v, uint16_t w);
+    static uint32_t SetCmdType19(NAV_CMD& c, uint8_t g, uint16_t v);
+    static uint32_t SetCmdType20(NAV_CMD& c, uint8_t g, uint16_t v);
+    static uint32_t SetCmdType21(NAV_CMD& c, uint8_t g, uint16_t v, uint8_t line);
+    static uint32_t SetCmdType22(NAV_CMD& c, uint8_t g, uint16_t v);
+    static uint32_t SetCmdType23(NAV_CMD& c, uint8_t line);
+    static uint32_t SetCmdType24(NAV_CMD& c, uint8_t g, uint16_t v, uint8_t line);
+    static uint32_t SetCmdType25(NAV_CMD& c, uint8_t g, uint16_t v);
+    static uint32_t SetCmdType26(NAV_CMD& c, uint8_t g, uint8_t s);
+    static uint32_t SetCmdType27(NAV_CMD& c, uint8_t t);
+    static uint32_t SetCmdType28(NAV_CMD& c, uint8_t g, uint16_t v, uint16_t p);
+    static uint32_t SetCmdType29(NAV_CMD& c, uint8_t g, uint16_t v, uint8_t line);
+    static uint32_t SetCmdType30(NAV_CMD& c, uint16_t p, uint8_t b);
+    static uint32_t SetCmdType31(NAV_CMD& c, uint8_t g, uint16_t v, uint8_t op, uint8_t line);
+    static uint32_t SetCmdType32(NAV_CMD& c, uint8_t g, uint16_t v, uint8_t op, uint16_t p);
+    static uint32_t SetCmdType33(NAV_CMD& c);
+    static uint32_t SetCmdType34(NAV_CMD& c, uint8_t n, uint8_t t);
+    static uint32_t SetCmdType35(NAV_CMD& c, uint8_t t);
+    static uint32_t SetCmdType36(NAV_CMD& c);
+    static uint32_t SetCmdType37(NAV_CMD& c);
+    static uint32_t SetCmdType38(NAV_CMD& c);
+    static uint32_t SetCmdType39(NAV_CMD& c, uint8_t g, uint8_t s);
+    static uint32_t SetCmdType40(NAV_CMD& c, uint8_t g, uint16_t v);
+    static uint32_t SetCmdType41(NAV_CMD& c, uint8_t t, uint8_t line);
+    static uint32_t SetCmdType42(NAV_CMD& c, uint16_t cell, uint8_t b);
+    static uint32_t SetCmdType43(NAV_CMD& c, uint8_t g1, uint8_t g2);
+    static uint32_t SetSystemCmdType(NAV_CMD& c, uint16_t streams);
+    static uint32_t SetSystemAndLinkCmdType(NAV_CMD& c, uint16_t streams, uint16_t p, uint8_t b);
+
     PGC_GI mGI;
     CPGC_CMDT mCmdt;
     CPGC_PGMAP mPgmap;

@@ -15,6 +15,7 @@
 #include <vector>
 
 class DVDProject;
+class CAbstractScriptCmd;
 
 // Progress of the project's encode and parse loops: state 0 encoding, 1 encoding done, 2 parsing,
 // 3 parsing done; a nonzero answer asks the loop to stop.
@@ -221,4 +222,11 @@ public:
     virtual QString getTrackAccessURL(DVDOID) const { return {}; }
     virtual bool getMenuAccessEnabled(DVDOID) const { return false; }
     virtual QString getMenuAccessURL(DVDOID) const { return {}; }
+
+    // ---- Script commands for the navigation command assembler ----
+    // The id of a script's command (0-based, in script order), 0 when there is none.
+    virtual DVDOID getScriptCommandID(DVDOID /*script*/, uint32_t /*index*/) const { return 0; }
+    // Fills the record of a script command as the adapter reads it; false (record untouched) when
+    // the id names no command.
+    virtual bool getScriptCommandRecord(DVDOID /*command*/, CAbstractScriptCmd& /*record*/) const { return false; }
 };

@@ -695,3 +695,32 @@ bool DVDCompileProjectInMemory::isPreConditionEnabled(DVDOID condition) const
     const Object* o = find(condition);
     return o && o->conditionEnabled;
 }
+
+// ---- Script commands ----
+
+DVDOID DVDCompileProjectInMemory::addScriptCommand(DVDOID script, const CAbstractScriptCmd& record)
+{
+    Object command;
+    command.classID = eDVDScriptCommand_CLASSID;
+    const DVDOID id = add(command);
+    scriptCommandIDs[script].push_back(id);
+    scriptCommandRecords[id] = record;
+    if (Object* o = object(script))
+        o->scriptCommands = uint32_t(scriptCommandIDs[script].size());
+    return id;
+}
+
+DVDOID DVDCompileProjectInMemory::getScriptCommandID(DVDOID script, uint32_t index) const
+{
+    const auto it = scriptCommandIDs.find(script);
+    return it != scriptCommandIDs.end() && index < it->second.size() ? it->second[index] : 0;
+}
+
+bool DVDCompileProjectInMemory::getScriptCommandRecord(DVDOID command, CAbstractScriptCmd& record) const
+{
+    const auto it = scriptCommandRecords.find(command);
+    if (it == scriptCommandRecords.end())
+        return false;
+    record.CopyFrom(it->second);
+    return true;
+}

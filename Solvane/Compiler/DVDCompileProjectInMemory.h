@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Compiler/DVDCompileProject.h"
+#include "DataObjects/adapter/CAbstractScriptCmd.h"
 
 #include <map>
 #include <vector>
@@ -237,6 +238,14 @@ public:
     DVDOID titleTarget = 0;
     DVDOID startupAction = 0;
     uint16_t initialStreams = 0;
+
+    // ---- Script commands ----
+    // Appends a command to a script (its command count grows by one) and answers the command's id.
+    DVDOID addScriptCommand(DVDOID script, const CAbstractScriptCmd& record);
+    std::map<DVDOID, std::vector<DVDOID>> scriptCommandIDs;
+    std::map<DVDOID, CAbstractScriptCmd> scriptCommandRecords;
+    DVDOID getScriptCommandID(DVDOID script, uint32_t index) const override;
+    bool getScriptCommandRecord(DVDOID command, CAbstractScriptCmd& record) const override;
 
 private:
     DVDOID field(DVDOID oid, DVDOID Object::*member) const;

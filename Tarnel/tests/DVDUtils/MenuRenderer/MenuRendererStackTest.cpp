@@ -264,3 +264,38 @@ TEST(VEZIMenuRendererButton, ContentIsShrunkToCoverTheMenuAndLaidOutByItsOffset)
     EXPECT_NEAR(v.x, 10, 1e-4);
     EXPECT_NEAR(v.y, 0, 1e-4);
 }
+
+TEST_F(MenuRendererStack, ARadiusOfZeroStillShadowsAndAPlainButtonHasOnlyItsSelectionLayer)
+{
+    DVDMenuInterface menus(*disc.project);
+    DVDButtonInterface buttons(*disc.project);
+    menus.setShadowRadius(menu.menu, 0);
+    const DVDOID plain = menus.newMenuButton(menu.menu, -1);
+    ASSERT_TRUE(isValidOID(plain));
+    buttons.setButtonShapeAsset(plain, 0);
+    buttons.setButtonContentAsset(plain, 0);
+    buttons.setButtonRect(plain, QRectF(300, 180, 60, 40));
+    Platform::EndOfTurnQueue::instance().drain();
+
+    VEZIMenuRenderer renderer;
+    renderer.setMenu(menu.menu, disc.project.get());
+    ASSERT_EQ(renderer.getContents().size(), 6u);
+    // The shadow keeps the shape's size, moved by the shadow vector only.
+    EXPECT_EQ(describePlacement(renderer.getContents()[0]->shadowLayer()), "1 (64.2426, 304.243, 160, 100) shown");
+    const VEZIMenuRendererButton& last = *renderer.getContents()[5];
+    EXPECT_EQ(last.getOID(), plain);
+    ASSERT_EQ(last.layers().size(), 1u);
+    EXPECT_EQ(last.layers()[0], last.selectionLayer());
+    EXPECT_EQ(describePlacement(last.selectionLayer()), "16 (300, 180, 60, 40) hidden");
+    EXPECT_EQ(renderer.getMaxLayerIndex(), 17);
+}
+
+TEST_F(MenuRendererStack, LoadingPutsTheRefreshSuspensionBackAsItFoundIt)
+{
+    VEZIMenuRenderer renderer;
+    for (const bool suspended : {true, false}) {
+        renderer.setSuspendRefresh(suspended);
+        renderer.setMenu(suspended ? menu.menu : 0, disc.project.get());
+        EXPECT_EQ(renderer.suspendRefresh(), suspended);
+    }
+}

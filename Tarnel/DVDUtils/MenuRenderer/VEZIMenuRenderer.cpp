@@ -472,13 +472,8 @@ void VEZIMenuRenderer::_setOverlayImageOID(uint64_t assetOID)
             image = QImage(int(mMenuParams.mSize.width), int(mMenuParams.mSize.height),
                            QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::white);
-            auto painter = std::make_shared<QPainter>(&image);
-            Platform::GraphicsContext::saveGraphicsState();
-            Platform::GraphicsContext::setCurrentContext(Platform::GraphicsContext::initWithDrellworkContext(painter));
-            picture->drawInRect(QRectF(0, 0, image.width(), image.height()), QRectF(),
-                                Platform::CompositingOperation::SourceOver, 1.0);
-            Platform::GraphicsContext::restoreGraphicsState();
-            painter->end();
+            VEZIMenuRendererButton::drawImageInto(image, picture, QRectF(0, 0, image.width(), image.height()),
+                                                  Platform::CompositingOperation::SourceOver);
         }
         keepAspect = false;
     }
@@ -525,12 +520,8 @@ void VEZIMenuRenderer::_setBackground(uint64_t assetOID)
     if (still.isNull())
         return;
     still.fill(Qt::transparent);
-    auto painter = std::make_shared<QPainter>(&still);
-    Platform::GraphicsContext::saveGraphicsState();
-    Platform::GraphicsContext::setCurrentContext(Platform::GraphicsContext::initWithDrellworkContext(painter));
-    picture->drawInRect(QRectF(QPointF(0, 0), size), QRectF(), Platform::CompositingOperation::Copy, 1.0);
-    Platform::GraphicsContext::restoreGraphicsState();
-    painter->end();
+    VEZIMenuRendererButton::drawImageInto(still, picture, QRectF(QPointF(0, 0), size),
+                                          Platform::CompositingOperation::Copy);
     m_ThumbnailImage = still;
     m_BackgroundMediaLayer.reset(VEZIMenuRendererLayer::initWithImage(
         m_ThumbnailImage.constBits(), m_ThumbnailImage.width(), m_ThumbnailImage.height(),

@@ -59,20 +59,6 @@ QImage makeBitmap(std::vector<uint32_t>& memory, float width, float height, int3
     return QImage(reinterpret_cast<uchar*>(memory.data()), w, h, rowBytes, QImage::Format_ARGB32_Premultiplied);
 }
 
-// Draws an image of the model into the bitmap with the given compositing.
-void drawInto(QImage& bitmap, const std::shared_ptr<Platform::Image>& image, const QRectF& destination,
-              Platform::CompositingOperation operation)
-{
-    if (bitmap.isNull() || !image || destination.isEmpty())
-        return;
-    auto painter = std::make_shared<QPainter>(&bitmap);
-    Platform::GraphicsContext::saveGraphicsState();
-    Platform::GraphicsContext::setCurrentContext(Platform::GraphicsContext::initWithDrellworkContext(painter));
-    image->drawInRect(destination, QRectF(), operation, 1.0);
-    Platform::GraphicsContext::restoreGraphicsState();
-    painter->end();
-}
-
 // The pixel-scale questions answered from a project through the adapters.
 class ProjectPixelScaleSource : public DVDPixelScaleSource {
 public:
@@ -169,6 +155,19 @@ QAVRect VEZIMenuRendererButton::contentLayout(float xr, float yr, const VEZIPoin
     const float ratio = xr / yr;
     const float t = ratio - 1;
     return QAVRect{{offset.x * t * 0.5f - t * 0.5f, 0}, {ratio, 1.0f}};
+}
+
+void VEZIMenuRendererButton::drawImageInto(QImage& bitmap, const std::shared_ptr<Platform::Image>& image,
+                                           const QRectF& destination, Platform::CompositingOperation operation)
+{
+    if (bitmap.isNull() || !image || destination.isEmpty())
+        return;
+    auto painter = std::make_shared<QPainter>(&bitmap);
+    Platform::GraphicsContext::saveGraphicsState();
+    Platform::GraphicsContext::setCurrentContext(Platform::GraphicsContext::initWithDrellworkContext(painter));
+    image->drawInRect(destination, QRectF(), operation, 1.0);
+    Platform::GraphicsContext::restoreGraphicsState();
+    painter->end();
 }
 
 VEZIPoint VEZIMenuRendererButton::shadowOffsetVector(float offset, float angleTurns)
@@ -424,7 +423,7 @@ void VEZIMenuRendererButton::_createShapeLayers()
             std::vector<uint32_t> scratch;
             QImage intermediate = makeBitmap(scratch, float(shapeRect.width()), float(shapeRect.height()),
                                              blockRowBytes(float(shapeRect.width())));
-            drawInto(intermediate, assets.getButtonShapeShapeImage(m_ShapeOID),
+            drawImageInto(intermediate, assets.getButtonShapeShapeImage(m_ShapeOID),
                      QRectF(0, 0, intermediate.width(), intermediate.height()),
                      Platform::CompositingOperation::SourceOver);
             if (!m_ShapeImage.isNull() && !intermediate.isNull()) {
@@ -560,7 +559,7 @@ void VEZIMenuRendererButton::_refreshThumbnailImageWithTime(uint64_t time)
                                 .arg(m_ButtonOID));
         return;
     }
-    drawInto(mImageWithMaskLayer.mRef, thumbnail, QRectF(QPointF(0, 0), size), Platform::CompositingOperation::Copy);
+    drawImageInto(mImageWithMaskLayer.mRef, thumbnail, QRectF(QPointF(0, 0), size), Platform::CompositingOperation::Copy);
     if (mImageWithMaskLayer.mLayer)
         mImageWithMaskLayer.mLayer->refresh();
     if (gMenuPerformanceMonitor)
@@ -666,9 +665,9 @@ void VEZIMenuRendererButton::_renderShapeShadowForCurrentButtonSize()
     const auto place = [&](const QRectF& inShape) {
         return QRectF(sx * inShape.x() + r, sy * inShape.y() + r, sx * inShape.width(), sy * inShape.height());
     };
-    drawInto(m_ShapeShadowImage, assets.getButtonShapeMaskImage(m_ShapeOID),
+    drawImageInto(m_ShapeShadowImage, assets.getButtonShapeMaskImage(m_ShapeOID),
              place(assets.getButtonShapeMaskRect(m_ShapeOID)), Platform::CompositingOperation::SourceOver);
-    drawInto(m_ShapeShadowImage, assets.getButtonShapeShapeImage(m_ShapeOID),
+    drawImageInto(m_ShapeShadowImage, assets.getButtonShapeShapeImage(m_ShapeOID),
              place(assets.getButtonShapeShapeRect(m_ShapeOID)), Platform::CompositingOperation::SourceOver);
     VEZIGraphicUtilities::renderShadow(m_ShapeShadowMemory.data(), m_ShapeShadowImage.width(),
                                        m_ShapeShadowImage.height(), uint32_t(m_ShapeShadowBytesPerRow), r,

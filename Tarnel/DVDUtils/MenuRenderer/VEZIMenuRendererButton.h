@@ -15,6 +15,8 @@
 
 #include "VEZIMenuRenderer.h"
 
+#include "Graphics/GraphicsContext.h"
+
 #include <QImage>
 #include <QString>
 
@@ -115,6 +117,9 @@ public:
     static QAVRect contentLayout(float xr, float yr, const VEZIPoint& offset);
     // The shadow's displacement for a distance and a direction in turns.
     static VEZIPoint shadowOffsetVector(float offset, float angleTurns);
+    // Draws a model image into a bitmap through the 2D graphics with the given compositing.
+    static void drawImageInto(QImage& bitmap, const std::shared_ptr<Platform::Image>& image,
+                              const QRectF& destination, Platform::CompositingOperation operation);
 
 private:
     VEZIMenuRendererButton() = default;

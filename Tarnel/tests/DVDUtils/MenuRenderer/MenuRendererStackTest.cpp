@@ -299,3 +299,47 @@ TEST_F(MenuRendererStack, LoadingPutsTheRefreshSuspensionBackAsItFoundIt)
         EXPECT_EQ(renderer.suspendRefresh(), suspended);
     }
 }
+
+TEST_F(MenuRendererStack, DisplayStatesShowAndHideTheBackgroundLayersAndTheOverlay)
+{
+    VEZIMenuRenderer renderer;
+    renderer.setMenu(menu.menu, disc.project.get());
+    const auto shown = [&](const std::string& name) {
+        for (const NamedLayer& l : layersOf(renderer))
+            if (l.name == name)
+                return bool(SXLayer_GetVisible(l.layer->layerHandle()));
+        ADD_FAILURE() << "no layer " << name;
+        return false;
+    };
+    const std::vector<std::string> background = {"background", "element0 shadow", "element0 content",
+                                                  "element0 shape", "element4 shape"};
+    const struct {
+        int32_t state;
+        bool background, overlay;
+    } cases[] = {{QAVRendererImpl::kDisplayOverlayOnly, false, true},
+                 {QAVRendererImpl::kDisplayBackgroundOnly, true, false},
+                 {QAVRendererImpl::kDisplayBackgroundAndOverlay, true, true}};
+    for (const auto& c : cases) {
+        renderer.setDisplayState(c.state);
+        EXPECT_EQ(renderer.getDisplayState(), c.state);
+        EXPECT_EQ(renderer.getBackgroundLayersVisible(), c.background);
+        for (const std::string& name : background)
+            EXPECT_EQ(shown(name), c.background) << name << " in state " << c.state;
+        EXPECT_EQ(shown("overlay"), c.overlay) << c.state;
+        EXPECT_FALSE(shown("element0 selection"));
+    }
+}
+
+TEST_F(MenuRendererStack, AButtonWritesItsRectangleAndMovesThroughTheModel)
+{
+    VEZIMenuRenderer renderer;
+    renderer.setMenu(menu.menu, disc.project.get());
+    VEZIMenuRendererButton& first = *renderer.getContents()[0];
+    EXPECT_EQ(first.rect(), (QAVRect{{60, 300}, {160, 100}}));
+    EXPECT_EQ(first.getButtonDescription(), DVDButtonInterface(*disc.project).getButtonName(menu.buttons[0]));
+    EXPECT_TRUE(renderer.getContents()[3]->getButtonDescription().isEmpty()); // a text object
+    first.setRect({{100, 120}, {80, 50}});
+    EXPECT_EQ(DVDButtonInterface(*disc.project).getButtonRect(menu.buttons[0]), QRectF(100, 120, 80, 50));
+    first.moveBy({10, -20});
+    EXPECT_EQ(DVDButtonInterface(*disc.project).getButtonRect(menu.buttons[0]), QRectF(110, 100, 80, 50));
+}

@@ -1,0 +1,896 @@
+#include "VEZIMenuRenderer.h"
+
+#include "QAVMenuExportState.h"
+#include "QAVMenuRendererPerformanceMonitor.h"
+#include "QAVMenuTextureFilteringStrategy.h"
+#include "SXStackHandleClass.h"
+#include "VEZIMenuRendererButton.h"
+#include "VEZIMenuRendererLayer.h"
+#include "VEZISubpictureOverlayManager.h"
+
+#include "CoreUtils/ImageUtils/QAVImageRep.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DVDUtils/Compositing/VEZICompositeManager.h"
+#include "DVDUtils/Rendering/QAVPlaybackStateController.h"
+#include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
+#include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/Tools/DVDBitset.h"
+#include "DataObjects/adapter/DVDAssetInterface.h"
+#include "DataObjects/adapter/DVDVisualContentInterface.h"
+#include "Graphics/GraphicsContext.h"
+#include "Graphics/HeadlessGLContext.h"
+#include "Graphics/ImageRep.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/UserDefaults.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstring>
+
+bool gEnableButtonAlphaChannel = true;
+
+namespace {
+
+const char* const kSourceFile = "Tarnel/DVDUtils/MenuRenderer/VEZIMenuRenderer";
+
+#define MRAssert(cond)                                                                                       \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            _TSAssertionToLog(TSAssertionObject(), nullptr, __func__, kSourceFile, __LINE__,                 \
+                              QStringLiteral("Assertion failed: %s"), #cond);                                \
+    } while (0)
+
+// The stack's output context over a render canvas: the canvas makes its own context current.
+class CanvasGLContext : public Platform::GLContextInterface {
+public:
+    explicit CanvasGLContext(QAVRenderCanvas* canvas) : m_canvas(canvas) {}
+    bool makeCurrent() override
+    {
+        if (!m_canvas)
+            return false;
+        if (!m_canvas->hasCurrentContext())
+            m_canvas->makeCurrent();
+        return m_canvas->hasCurrentContext();
+    }
+    void flush() override { glFlush(); }
+
+private:
+    QAVRenderCanvas* m_canvas;
+};
+
+// Saves the refresh suspension, sets it, and puts the saved value back at the end of the scope, also
+// when an exception passes.
+class RefreshSuspension {
+public:
+    RefreshSuspension(VEZIMenuRenderer* renderer, bool suspend)
+        : m_renderer(renderer), m_saved(renderer->suspendRefresh())
+    {
+        m_renderer->setSuspendRefresh(suspend);
+    }
+    ~RefreshSuspension() { m_renderer->setSuspendRefresh(m_saved); }
+    RefreshSuspension(const RefreshSuspension&) = delete;
+    RefreshSuspension& operator=(const RefreshSuspension&) = delete;
+
+private:
+    VEZIMenuRenderer* m_renderer;
+    bool m_saved;
+};
+
+void setParams(MR_EntityParams& params, uint64_t menuOID, DVDProject* project)
+{
+    std::shared_ptr<DVDResolutionSpec> spec;
+    if (project) {
+        const DVDVisualContentInterface content(*project);
+        if (menuOID != 0) {
+            spec = content.getResolutionSpec(menuOID);
+            MRAssert(spec);
+        }
+        if (!spec)
+            spec = content.getDefaultResolutionSpec();
+    }
+    MRAssert(project);
+    if (!spec) {
+        params = {};
+        return;
+    }
+    params.mSize = {float(spec->width()), float(spec->height())};
+    params.mFrameDuration = spec->frameRate() > 0 ? uint64_t((1.0 / spec->frameRate()) * 27000000.0) : 0;
+}
+
+void clearParams(MR_EntityParams& params) { params = {}; }
+
+QAVRect toQAVRect(const VEZISize& size) { return QAVRect{{0, 0}, size}; }
+
+SXRect toSXRect(const QAVRect& r) { return {r.origin.x, r.origin.y, r.size.width, r.size.height}; }
+
+} // namespace
+
+// Takes the renderer's lock while the output context follows the canvas, then draws unless playing.
+void reshape(VEZIMenuRenderer* renderer, bool render)
+{
+    MRAssert(renderer);
+    if (!renderer)
+        return;
+    renderer->lock();
+    try {
+        if (renderer->mStackHandle)
+            renderer->_setDisplayAndClipRects();
+        if (renderer->m_CompositeManager)
+            renderer->m_CompositeManager->reshape();
+    } catch (...) {
+        renderer->unlock();
+        throw;
+    }
+    renderer->unlock();
+    if (render && !renderer->isPlaying())
+        renderer->render();
+}
+
+// ---- Construction ---------------------------------------------------------------------------------------
+
+VEZIMenuRenderer::VEZIMenuRenderer() { _setInitialState(); }
+
+VEZIMenuRenderer::VEZIMenuRenderer(QAVRenderCanvas* canvas)
+{
+    _setInitialState();
+    setCanvas(canvas);
+}
+
+VEZIMenuRenderer::VEZIMenuRenderer(ExportTag)
+{
+    m_renderingState = kRenderingExport;
+    m_menuDisplayState = kDisplayBackgroundOnly;
+    m_BackgroundVisible = true;
+    m_IsButtonOutlineVisible = false;
+    m_UseField = false;
+    gEnableButtonAlphaChannel = Platform::UserDefaults::standard().hasValue(QStringLiteral("VEZIEnableButtonAlphaChannel"))
+                                    ? Platform::UserDefaults::standard().boolForKey(QStringLiteral("VEZIEnableButtonAlphaChannel"))
+                                    : true;
+    mEngineOpened = SXEngine_Open(nullptr) != 0;
+    MRAssert(!m_PlaybackStateController);
+    m_PlaybackStateController = std::make_unique<QAVPlaybackStateController>();
+    mExportState = std::make_unique<QAVMenuExportState>();
+}
+
+std::unique_ptr<VEZIMenuRenderer> VEZIMenuRenderer::initWithForExport()
+{
+    return std::unique_ptr<VEZIMenuRenderer>(new VEZIMenuRenderer(ExportTag{}));
+}
+
+void VEZIMenuRenderer::_setInitialState()
+{
+    clearParams(mMenuParams);
+    const Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    gEnableButtonAlphaChannel = defaults.hasValue(QStringLiteral("VEZIEnableButtonAlphaChannel"))
+                                    ? defaults.boolForKey(QStringLiteral("VEZIEnableButtonAlphaChannel"))
+                                    : true;
+    m_canvas = nullptr;
+    m_renderingState = kRenderingNormal;
+    m_IsButtonOutlineVisible = true;
+    m_UseField = VEZIUserPreferences().getShowSingleFieldPreview();
+    mEngineOpened = SXEngine_Open(nullptr) != 0;
+    m_KeyButtonOID = 0;
+    m_PlaybackStateController = std::make_unique<QAVPlaybackStateController>();
+}
+
+VEZIMenuRenderer::~VEZIMenuRenderer()
+{
+    RefreshSuspension suspension(this, true);
+    mTimeRunning = false;
+    if (m_canvas)
+        m_canvas->makeCurrent();
+    _releaseButtons();
+    _deleteOverlayLayers();
+    _deleteBackgroundLayers();
+    deactivate();
+    if (m_canvas)
+        m_canvas->setRenderer(nullptr);
+    mStackHandle.reset();
+    m_CompositeManager.reset();
+    m_CanvasContext.reset();
+    mExportContext.reset();
+    if (m_canvas) {
+        m_canvas->doneCurrent();
+        m_canvas->release();
+        m_canvas = nullptr;
+    }
+    if (mEngineOpened)
+        SXEngine_Close();
+}
+
+// ---- Canvas ---------------------------------------------------------------------------------------------
+
+void VEZIMenuRenderer::setCanvas(QAVRenderCanvas* canvas)
+{
+    MRAssert(!isPlaying());
+    if (canvas)
+        canvas->retain();
+    if (m_canvas) {
+        m_canvas->setRenderer(nullptr);
+        m_canvas->release();
+    }
+    m_canvas = canvas;
+    m_CompositeManager.reset();
+    m_CanvasContext.reset();
+    if (!m_canvas)
+        return;
+    m_canvas->setRenderer(this);
+    m_CanvasContext = std::make_unique<CanvasGLContext>(m_canvas);
+    m_CompositeManager =
+        VEZICompositeManager::initWithCanvas(m_canvas, this, VEZICompositeManager::kCompositeEngineOpenGL);
+    if (m_SuspendRefresh)
+        _setupCanvasAndRender(true);
+    if (mStackHandle) {
+        SXStack_SetFlipVertical(mStackHandle->getStackHandle(), outputOrientation() == QAVRenderCanvas::kOrientationOffscreen);
+        _setDisplayAndClipRects();
+        activate();
+    }
+}
+
+Platform::GLContextInterface* VEZIMenuRenderer::outputContext()
+{
+    if (m_canvas)
+        return m_CanvasContext.get();
+    return mExportContext.get();
+}
+
+int32_t VEZIMenuRenderer::outputOrientation() const
+{
+    if (m_canvas)
+        return m_canvas->orientation();
+    // The export renderer's own context is read back top row first: the stack is not flipped for it.
+    return QAVRenderCanvas::kOrientationBase;
+}
+
+// ---- Loading --------------------------------------------------------------------------------------------
+
+void VEZIMenuRenderer::setMenu(uint64_t menuOID, DVDProject* project)
+{
+    const uint32_t language = project ? DVDDiskInterface(*project).getCurrentLanguageIndex() : 0;
+    setMenu(menuOID, project, language);
+}
+
+void VEZIMenuRenderer::setMenu(uint64_t menuOID, DVDProject* project, uint32_t languageIndex)
+{
+    setMenu(menuOID, project, languageIndex, 0);
+}
+
+void VEZIMenuRenderer::setMenu(uint64_t menuOID, DVDProject* project, uint32_t languageIndex, uint64_t defaultButton)
+{
+    _preLoadMenu();
+    if (menuOID != m_MenuOID || project != m_Project) {
+        RefreshSuspension suspension(this, true);
+        _unloadMenu();
+        m_PlaybackStateController->setPlaybackState(2);
+        _loadMenu(menuOID, project, languageIndex, defaultButton);
+    } else {
+        _loadStartPoint();
+    }
+    _postLoadMenu();
+}
+
+void VEZIMenuRenderer::_preLoadMenu()
+{
+    // The drop highlight and the in-place text edit belong to the editor's layers, none here yet.
+}
+
+void VEZIMenuRenderer::_postLoadMenu()
+{
+    RefreshSuspension suspension(this, false);
+    compositeOverlay();
+    if (m_canvas && m_Project && m_MenuOID != 0) {
+        if (QAVViewingTransform* transform = m_canvas->viewingTransform())
+            transform->configureWithScreenRect(m_canvas->frame(), m_MenuOID, m_Project);
+    }
+}
+
+void VEZIMenuRenderer::_loadMenu(uint64_t menuOID, DVDProject* project, uint32_t languageIndex,
+                                 uint64_t defaultButton)
+{
+    m_MenuOID = menuOID;
+    m_Project = project;
+    m_CurrentLanguageIndex = languageIndex;
+    if (menuOID == 0 || !project) {
+        m_MenuOID = 0;
+        clearParams(mMenuParams);
+        render();
+        return;
+    }
+    setParams(mMenuParams, menuOID, project);
+    m_MenuArrayOID = project->getDVDMenuArray() ? project->getDVDMenuArray()->getID() : 0;
+    _readMenuFromDO();
+    _setupCanvasAndRender(false);
+    if (defaultButton != 0 && defaultButton != ~uint64_t(0))
+        setButtonSelect(defaultButton);
+    compositeOverlay();
+    _loadStartPoint();
+    render();
+}
+
+void VEZIMenuRenderer::_readMenuFromDO()
+{
+    deactivate();
+    _createLayerStack();
+    const DVDMenuInterface menus(*m_Project);
+    const uint64_t menu = m_MenuOID;
+    m_IsLayeredMenu = menus.isLayeredMenu(menu);
+    m_Is16X9OutputSize = menus.isMenuAspectRatio16x9(menu);
+    const uint64_t start = menus.getMenuMotionStart(menu);
+    const uint64_t loop = menus.getMenuLoopPoint(menu);
+    const uint64_t duration = menus.getMenuMotionDuration(menu);
+    m_MenuDuration = duration;
+    m_PlaybackStateController->setCurrentTime(0);
+    m_PlaybackStateController->setEndTime(duration);
+    m_LoopDuration = duration + start - loop;
+
+    const std::optional<VEZIColor> shadow = menus.getShadowColor(menu);
+    m_ShadowInfo.color = shadow ? QColor::fromRgbF(float(shadow->red), float(shadow->green), float(shadow->blue),
+                                                   float(shadow->alpha))
+                                : QColor();
+    m_ShadowInfo.angle = menus.getShadowAngle(menu);
+    m_ShadowInfo.opacity = menus.getShadowOpacity(menu);
+    m_ShadowInfo.offset = menus.getShadowOffset(menu);
+    const float radius = menus.getShadowRadius(menu);
+    m_ShadowInfo.radius = std::isfinite(radius) ? int32_t(radius) : 0;
+
+    m_ColorPaletteOID = menus.getMenuColorPaletteID(menu);
+    m_HighlightInfoOID = menus.getMenuHighlightInfoID(menu);
+    if (m_SubpictureOverlayManager)
+        m_SubpictureOverlayManager->setColorTables(m_Project, m_ColorPaletteOID, menus.getMenuColorInfoID(menu),
+                                                   m_HighlightInfoOID);
+
+    uint64_t videoAsset, overlayAsset;
+    const uint8_t language = uint8_t(m_CurrentLanguageIndex & 0xFF);
+    if (m_renderingState <= kRenderingActivated) {
+        videoAsset = menus.getMenuVideoAssetID(menu);
+        overlayAsset = menus.getMenuSubpictureAssetID(menu);
+    } else {
+        videoAsset = menus.getMenuVideoAssetID(menu, language);
+        overlayAsset = menus.getMenuSubpictureAssetID(menu, language);
+    }
+    _setBackground(videoAsset);
+
+    const uint32_t count = menus.getNumMenuButtons(menu);
+    m_MenuButtons.reserve(36);
+    for (uint32_t i = 0; i < count; ++i) {
+        auto button = VEZIMenuRendererButton::initWithOID(menus.getMenuButtonID(menu, i), m_Project, this, m_ShadowInfo);
+        if (!button)
+            continue;
+        button->setOutlineVisible(m_IsButtonOutlineVisible);
+        button->setMenuRenderingState(m_renderingState);
+        button->setBackgroundLayersVisible(m_BackgroundVisible);
+        m_MenuButtons.push_back(std::move(button));
+    }
+    _setOverlayImageOID(overlayAsset);
+    // Display state 1 (the export renderer's) shows the background alone.
+    if (m_menuDisplayState == kDisplayBackgroundOnly)
+        setOverlayVisible(false);
+    compositeOverlay();
+    if (m_OnScreenRenderingEnabled) {
+        activate();
+        render();
+    }
+}
+
+// ---- The stack ------------------------------------------------------------------------------------------
+
+void VEZIMenuRenderer::_createLayerStack()
+{
+    MRAssert(mMenuParams.mSize.width != 0 && mMenuParams.mSize.height != 0);
+    _deleteLayerStack();
+    _newLayerStack();
+}
+
+void VEZIMenuRenderer::_newLayerStack()
+{
+    MRAssert(!isPlaying());
+    const float width = mMenuParams.mSize.width;
+    const float height = mMenuParams.mSize.height;
+    // The export renderer draws into its own context, there before the stack starts performing.
+    if (!m_canvas && m_renderingState == kRenderingExport &&
+        (!mExportContext || mExportContext->width() != int(width) || mExportContext->height() != int(height)))
+        mExportContext = std::make_unique<Platform::HeadlessGLContext>(int(width), int(height));
+    m_colorBytesPerRow = 4 * ((int32_t(width) + 15) / 16 * 16);
+    mStackHandle.reset(SXStackHandleClass::initWithStackHandle(SXStack_Create(kSXStackCoordinatesEngine, {width, height})));
+    SXOpaqueStack stack = mStackHandle->getStackHandle();
+    SXStack_SetFlipVertical(stack, outputOrientation() == QAVRenderCanvas::kOrientationOffscreen);
+    SXStack_SetCalculationSize(stack, width, height);
+    _setupLayerStackBackgroundColor();
+    _createOverlayLayers();
+    setOverlayVisible(true);
+    _setDisplayAndClipRects();
+    m_MenuButtons.reserve(36);
+    _stopTime();
+}
+
+uint32_t VEZIMenuRenderer::packedMenuBackgroundColor()
+{
+    const std::optional<VEZIColor> color = VEZIUserPreferences().getMenuDefaultBackgroundColor();
+    const VEZIColor c = color.value_or(VEZIColor{0, 0, 0, 1});
+    const auto byte = [](double component) {
+        const double value = std::clamp(component, 0.0, 1.0) * 255.0;
+        return uint32_t(value);
+    };
+    return byte(c.alpha) << 24 | byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
+}
+
+void VEZIMenuRenderer::_setupLayerStackBackgroundColor()
+{
+    if (mStackHandle)
+        SXStack_SetBackgroundColor(mStackHandle->getStackHandle(), packedMenuBackgroundColor());
+}
+
+void VEZIMenuRenderer::_createOverlayLayers()
+{
+    MRAssert(mMenuParams.mSize.width != 0 && mMenuParams.mSize.height != 0);
+    const int32_t width = int32_t(mMenuParams.mSize.width);
+    const int32_t height = int32_t(mMenuParams.mSize.height);
+    if (width <= 0 || height <= 0 || !mStackHandle)
+        return;
+    m_SubpictureOverlayLayerMemory.assign(size_t(height) * size_t(m_colorBytesPerRow / 4), 0);
+    m_SubpictureOverlayLayer.reset(VEZIMenuRendererLayer::initWithImage(
+        m_SubpictureOverlayLayerMemory.data(), width, height, m_colorBytesPerRow, -1, mStackHandle->getStackHandle(),
+        toQAVRect(mMenuParams.mSize)));
+    if (m_SubpictureOverlayLayer) {
+        m_SubpictureOverlayLayer->setUseClientStorage(false);
+        m_SubpictureOverlayLayer->setLayerPremultiplied(true);
+    }
+    m_SubpictureOverlayManager = std::make_unique<VEZISubpictureOverlayManager>(m_MenuOID, m_Project);
+    m_SubpictureOverlayManager->configureWithOutputContext(m_SubpictureOverlayLayerMemory.data(), uint32_t(width),
+                                                           uint32_t(height), uint32_t(m_colorBytesPerRow), this);
+}
+
+void VEZIMenuRenderer::_deleteOverlayLayers()
+{
+    m_SubpictureOverlayManager.reset();
+    m_SubpictureOverlayLayer.reset();
+    m_SubpictureOverlayLayerMemory.clear();
+}
+
+void VEZIMenuRenderer::_setOverlayImageOID(uint64_t assetOID)
+{
+    if (!m_SubpictureOverlayManager)
+        return;
+    QImage image;
+    bool keepAspect = true;
+    if (assetOID != 0 && m_Project) {
+        const DVDAssetInterface assets(*m_Project);
+        std::optional<uint64_t> layers;
+        if (assets.getAssetFormat(assetOID) == 15)
+            layers = uint64_t(1) << (DVDMenuInterface(*m_Project).getSelectedOverlayLayer(m_MenuOID) & 63);
+        const std::shared_ptr<DVDResolutionSpec> spec = _resolutionSpec();
+        const auto picture = assets.getPictureAssetScaleImage(
+            assetOID, layers, QSizeF(mMenuParams.mSize.width, mMenuParams.mSize.height), Qt::white, false,
+            m_Is16X9OutputSize, spec.get());
+        if (picture) {
+            image = QImage(int(mMenuParams.mSize.width), int(mMenuParams.mSize.height),
+                           QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            VEZIMenuRendererButton::drawImageInto(image, picture, QRectF(0, 0, image.width(), image.height()),
+                                                  Platform::CompositingOperation::SourceOver);
+        }
+        keepAspect = false;
+    }
+    const int32_t encoding = m_Project ? DVDMenuInterface(*m_Project).getMenuOverlayEncoding(m_MenuOID) : 0;
+    m_SubpictureOverlayManager->setUserImage(image, encoding, keepAspect, m_Is16X9OutputSize);
+}
+
+std::shared_ptr<DVDResolutionSpec> VEZIMenuRenderer::_resolutionSpec() const
+{
+    if (!m_Project)
+        return nullptr;
+    const DVDVisualContentInterface content(*m_Project);
+    if (m_MenuOID != 0) {
+        if (auto spec = content.getResolutionSpec(m_MenuOID))
+            return spec;
+        MRAssert(false && "the menu has a resolution");
+    }
+    return content.getDefaultResolutionSpec();
+}
+
+// The background still: a picture asset drawn at the menu's size into the still layer's pixels. Motion
+// backgrounds (video assets) are not shown by this still layer.
+void VEZIMenuRenderer::_setBackground(uint64_t assetOID)
+{
+    _deleteBackgroundLayers();
+    m_BackgroundAssetID = assetOID;
+    m_BackgroundAssetTime = 0;
+    if (assetOID == 0 || !m_Project || !mStackHandle)
+        return;
+    const DVDAssetInterface assets(*m_Project);
+    if (assets.getClassID(assetOID) == eDVDVideoAsset_CLASSID)
+        return;
+    const QSizeF size(mMenuParams.mSize.width, mMenuParams.mSize.height);
+    const DVDMenuInterface menus(*m_Project);
+    std::optional<uint64_t> layers;
+    if (const std::shared_ptr<DVDBitset> selected = menus.getSelectedBackgroundLayers(m_MenuOID))
+        layers = selected->get32BitValue();
+    const std::shared_ptr<DVDResolutionSpec> spec = _resolutionSpec();
+    const auto picture = assets.getPictureAssetScaleImage(assetOID, layers, size, Qt::black, false,
+                                                          m_Is16X9OutputSize, spec.get());
+    if (!picture)
+        return;
+    QImage still(int(size.width()), int(size.height()), QImage::Format_ARGB32_Premultiplied);
+    if (still.isNull())
+        return;
+    still.fill(Qt::transparent);
+    VEZIMenuRendererButton::drawImageInto(still, picture, QRectF(QPointF(0, 0), size),
+                                          Platform::CompositingOperation::Copy);
+    m_ThumbnailImage = still;
+    m_BackgroundMediaLayer.reset(VEZIMenuRendererLayer::initWithImage(
+        m_ThumbnailImage.constBits(), m_ThumbnailImage.width(), m_ThumbnailImage.height(),
+        int32_t(m_ThumbnailImage.bytesPerLine()), 0, mStackHandle->getStackHandle(), toQAVRect(mMenuParams.mSize)));
+    if (m_BackgroundMediaLayer) {
+        m_BackgroundMediaLayer->setLayerPremultiplied(true);
+        m_BackgroundMediaLayer->setVisible(m_BackgroundVisible);
+    }
+}
+
+void VEZIMenuRenderer::_deleteBackgroundLayers()
+{
+    m_BackgroundMediaLayer.reset();
+    m_ThumbnailImage = QImage();
+}
+
+void VEZIMenuRenderer::_releaseButtons() { m_MenuButtons.clear(); }
+
+void VEZIMenuRenderer::_deleteLayerStack()
+{
+    _setBackground(0);
+    _deleteBackgroundLayers();
+    _releaseButtons();
+    _deleteOverlayLayers();
+    mActive = false;
+    mStackHandle.reset();
+    if (m_canvas)
+        m_canvas->onEndOfStream(this);
+}
+
+void VEZIMenuRenderer::_unloadMenu()
+{
+    m_KeyButtonOID = 0;
+    if (m_MenuOID != 0) {
+        m_ComplexNotificationInProgress = false;
+        m_RestartPlayback = isPlaying();
+        mTimeRunning = false;
+        _setBackground(0);
+        if (m_canvas)
+            m_canvas->makeCurrent();
+        _deleteBackgroundLayers();
+        _releaseButtons();
+        _deleteOverlayLayers();
+        m_MenuOID = 0;
+    }
+    MRAssert(!m_SubpictureOverlayLayer && !m_BackgroundMediaLayer && !m_SubpictureOverlayManager);
+}
+
+int32_t VEZIMenuRenderer::getMaxLayerIndex() const
+{
+    return m_SubpictureOverlayLayer ? m_SubpictureOverlayLayer->getLayerIndex() : -1;
+}
+
+void VEZIMenuRenderer::setButtonSelect(uint64_t buttonOID)
+{
+    for (const auto& button : m_MenuButtons) {
+        if (button->getOID() == buttonOID) {
+            button->forceSelected();
+            m_KeyButtonOID = buttonOID;
+        } else {
+            button->forceOff();
+        }
+    }
+}
+
+uint64_t VEZIMenuRenderer::currentTime() const
+{
+    return m_PlaybackStateController ? m_PlaybackStateController->currentTime() : 0;
+}
+
+// ---- Output context -------------------------------------------------------------------------------------
+
+void VEZIMenuRenderer::_setDisplayAndClipRects()
+{
+    if (!mStackHandle)
+        return;
+    const QAVRect view = toQAVRect(mMenuParams.mSize);
+    QAVRect viewport = view;
+    QAVViewingTransform* transform = m_canvas ? m_canvas->viewingTransform() : nullptr;
+    if (m_canvas) {
+        m_canvas->makeCurrent();
+        if (transform)
+            viewport = transform->viewport();
+    }
+    if (m_BackgroundMediaLayer && m_Project) {
+        QAVMenuTextureFilteringStrategy strategy(m_BackgroundMediaLayer.get());
+        m_BackgroundMediaLayer->useSmoothing(strategy.useSmoothing(m_BackgroundAssetID, m_MenuOID, m_Project, transform));
+    }
+    SXOpaqueStack stack = mStackHandle->getStackHandle();
+    SXStack_SetOutputContext(stack, outputContext(), toSXRect(view), toSXRect(viewport), 1.0f, 1, 1);
+    SXStack_UpdateOutputContext(stack, toSXRect(view), toSXRect(viewport), 0);
+}
+
+void VEZIMenuRenderer::_setupCanvasAndRender(bool render)
+{
+    if (!m_canvas)
+        return;
+    if (m_Project)
+        m_canvas->setNTSC(DVDDiskInterface(*m_Project).isNTSC());
+    m_canvas->resizeViewToSettings();
+    ::reshape(this, render);
+}
+
+void VEZIMenuRenderer::reshape() { ::reshape(this, true); }
+
+// ---- Starting and stopping ------------------------------------------------------------------------------
+
+void VEZIMenuRenderer::activate()
+{
+    if (mActive)
+        return;
+    if (mStackHandle) {
+        if (SXStack_PerformStart(mStackHandle->getStackHandle()))
+            mActive = true;
+        mStackHandle->stopTime(false);
+    }
+    if (!isPlaying())
+        _stopTime();
+}
+
+void VEZIMenuRenderer::deactivate()
+{
+    if (mActive && mStackHandle)
+        SXStack_PerformStop(mStackHandle->getStackHandle());
+    mActive = false;
+}
+
+void VEZIMenuRenderer::_stopTime()
+{
+    if (mStackHandle)
+        mStackHandle->stopTime(true);
+    mTimeRunning = false;
+}
+
+void VEZIMenuRenderer::_loadStartPoint()
+{
+    if (m_PlaybackStateController)
+        m_PlaybackStateController->setCurrentTime(0);
+    _stopTime();
+}
+
+void VEZIMenuRenderer::enableOnScreenRendering(bool enable)
+{
+    if (enable == m_OnScreenRenderingEnabled)
+        return;
+    m_OnScreenRenderingEnabled = enable;
+    if (enable) {
+        activate();
+        if (m_CompositeManager)
+            m_CompositeManager->movedToWindow();
+    } else {
+        mTimeRunning = false;
+        deactivate();
+    }
+}
+
+// ---- Views and visibility -------------------------------------------------------------------------------
+
+void VEZIMenuRenderer::setDisplayState(int32_t state)
+{
+    m_menuDisplayState = state;
+    if (state == kDisplayBackgroundOnly) {
+        setBackgroundLayersVisible(true);
+        setOverlayVisible(false);
+    } else if (state == kDisplayOverlayOnly) {
+        mTimeRunning = false;
+        setBackgroundLayersVisible(false);
+        setOverlayVisible(true);
+    } else {
+        setBackgroundLayersVisible(true);
+        setOverlayVisible(true);
+    }
+}
+
+void VEZIMenuRenderer::setRenderingState(int32_t state)
+{
+    m_renderingState = state;
+    for (const auto& button : m_MenuButtons)
+        button->setMenuRenderingState(state);
+    compositeOverlay();
+    render();
+}
+
+void VEZIMenuRenderer::setButtonOutlinesVisible(bool visible)
+{
+    m_IsButtonOutlineVisible = visible;
+    for (const auto& button : m_MenuButtons)
+        button->setOutlineVisible(visible);
+    render();
+}
+
+void VEZIMenuRenderer::setOverlayVisible(bool visible)
+{
+    m_SubpictureOverlayLayerVisible = visible;
+    if (m_SubpictureOverlayLayer)
+        m_SubpictureOverlayLayer->setVisible(visible);
+    render();
+}
+
+void VEZIMenuRenderer::setBackgroundLayersVisible(bool visible)
+{
+    if (m_BackgroundMediaLayer)
+        m_BackgroundMediaLayer->setVisible(visible);
+    m_BackgroundVisible = visible;
+    for (const auto& button : m_MenuButtons)
+        button->setBackgroundLayersVisible(visible);
+    render();
+}
+
+// ---- Drawing --------------------------------------------------------------------------------------------
+
+void VEZIMenuRenderer::render()
+{
+    if (m_ComplexNotificationInProgress || m_SuspendRefresh || !m_OnScreenRenderingEnabled)
+        return;
+    _doRender();
+}
+
+void VEZIMenuRenderer::process()
+{
+    if (m_ComplexNotificationInProgress || m_SuspendRefresh || !m_OnScreenRenderingEnabled || !mStackHandle)
+        return;
+    _doRender();
+}
+
+void VEZIMenuRenderer::_doRender()
+{
+    if (!m_CompositeManager)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    m_CompositeManager->flushOverlay();
+    if (gMenuPerformanceMonitor) {
+        auto& recorder = gMenuPerformanceMonitor->getRecorder();
+        recorder.frameRendered(currentTime());
+        recorder.recordRenderTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+
+void VEZIMenuRenderer::_clearBackground()
+{
+    const QColor color = m_canvas ? m_canvas->videoBackgroundColor() : QColor();
+    if (color.isValid())
+        glClearColor(color.redF(), color.greenF(), color.blueF(), 1.0f);
+    else
+        glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void VEZIMenuRenderer::redraw()
+{
+    if (!m_canvas || !m_canvas->hasCurrentContext())
+        return;
+    _clearBackground();
+    if (m_MenuOID != 0 && mStackHandle) {
+        QAVRect viewport = toQAVRect(mMenuParams.mSize);
+        if (QAVViewingTransform* transform = m_canvas->viewingTransform())
+            viewport = transform->viewport();
+        glViewport(GLint(viewport.origin.x), GLint(viewport.origin.y), GLsizei(viewport.size.width),
+                   GLsizei(viewport.size.height));
+        mStackHandle->enableScissoringToRect(viewport);
+        mStackHandle->render();
+        // The engine leaves its own state; the compositor's drawings follow over the whole frame.
+        m_canvas->makeCurrent();
+    } else {
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+}
+
+QImage VEZIMenuRenderer::readFrameBuffer()
+{
+    MRAssert(m_CompositeManager);
+    return m_CompositeManager ? m_CompositeManager->readFrameBuffer() : QImage();
+}
+
+void VEZIMenuRenderer::lock()
+{
+    if (m_CompositeManager)
+        m_CompositeManager->lock();
+}
+
+void VEZIMenuRenderer::unlock()
+{
+    if (m_CompositeManager)
+        m_CompositeManager->unlock();
+}
+
+void VEZIMenuRenderer::lockAndFinish()
+{
+    if (!m_CompositeManager)
+        return;
+    if (isPlaying())
+        m_CompositeManager->lockAndFinish();
+    else
+        m_CompositeManager->lock();
+}
+
+void VEZIMenuRenderer::compositeOverlay()
+{
+    if (!m_SubpictureOverlayManager || !m_SubpictureOverlayLayer)
+        return;
+    m_SubpictureOverlayManager->renderOverlay();
+    m_SubpictureOverlayLayer->markAsDirty();
+    m_SubpictureOverlayLayer->refresh();
+}
+
+void VEZIMenuRenderer::drawButtonsIntoContext(QPainter*, bool, VEZISubpictureOverlayManager*)
+{
+    // The buttons' highlight pictures are drawn into the overlay by the buttons themselves once they
+    // make them; until then the overlay shows the author's picture alone.
+}
+
+// ---- Export ---------------------------------------------------------------------------------------------
+
+QImage VEZIMenuRenderer::exportStillImage(uint64_t atTime)
+{
+    if (m_MenuOID == 0 || !mStackHandle)
+        return {};
+    const int width = int(mMenuParams.mSize.width);
+    const int height = int(mMenuParams.mSize.height);
+    if (m_canvas || !mExportContext || !mExportContext->valid())
+        return {};
+    activate();
+    if (m_PlaybackStateController)
+        m_PlaybackStateController->setCurrentTime(atTime);
+    mStackHandle->setTime(double(atTime) * 3.7037037037037036e-8);
+    mStackHandle->render();
+    if (!mExportContext->makeCurrent())
+        return {};
+    const std::vector<uint32_t> pixels = mExportContext->readPixels();
+    if (pixels.size() != size_t(width) * size_t(height))
+        return {};
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), pixels.data() + size_t(y) * size_t(width), size_t(width) * 4);
+    mExportContext->doneCurrent();
+    return image;
+}
+
+namespace {
+
+// The menu adapter's still renderer: an export renderer made for the project.
+class MenuStillRenderer : public DVDMenuInterface::StillRenderer {
+public:
+    void setMenu(DVDOID menu, DVDMessageClient& project) override
+    {
+        m_renderer->setMenu(menu, dynamic_cast<DVDProject*>(&project));
+    }
+    DVDMenuInterface::ImagePtr exportStillImage(uint8_t languageIndex, bool, uint64_t atTime) override
+    {
+        (void)languageIndex;
+        const QImage still = m_renderer->exportStillImage(atTime);
+        if (still.isNull())
+            return nullptr;
+        return QAVImageRepExtensions::imageWithQAVImageRepWithCopyOfBitmapData(
+            still.constBits(), uint32_t(still.bytesPerLine()), QSizeF(still.width(), still.height()));
+    }
+
+private:
+    std::unique_ptr<VEZIMenuRenderer> m_renderer = VEZIMenuRenderer::initWithForExport();
+};
+
+} // namespace
+
+DVDMenuInterface::StillRendererProvider VEZIMenuRenderer::registerAsStillRenderer()
+{
+    return DVDMenuInterface::setStillRendererProvider(
+        [](DVDMessageClient&) -> std::shared_ptr<DVDMenuInterface::StillRenderer> {
+            return std::make_shared<MenuStillRenderer>();
+        });
+}

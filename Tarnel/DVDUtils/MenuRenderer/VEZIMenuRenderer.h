@@ -1,0 +1,232 @@
+// The menu renderer: shows one menu of one project as a layer-engine stack of menu-renderer layers,
+// bottom to top the background streaming layer (motion backgrounds), the background still layer, the
+// layers of every button, text object and drop zone in the menu's button order, and the subpicture
+// overlay layer, always on top.
+//
+// In the menu editor and the simulator it draws into a render canvas through its own compositor (the
+// OpenGL back end); made with initWithForExport it renders offscreen for the compilers and for menu
+// thumbnails, installs no model observers and never draws into a canvas.
+//
+//   VEZIMenuRenderer renderer(canvas);
+//   renderer.setMenu(menuID, project);     // builds the stack from the model
+//   renderer.render();
+//   renderer.setMenu(0, project);          // unloads
+//
+// Menu coordinates run y-down in pixels of the menu's resolution; they meet the engine's units only in
+// the stack's coordinate system. Times are 27 MHz counts from the menu's motion start. Main thread
+// only; the compositor's recursive lock (lock, lockAndFinish, unlock) guards the stack against the
+// decoder's callback thread.
+#pragma once
+
+#include "CoreUtils/QAVScalingUtilities.h"
+#include "DVDUtils/Rendering/QAVRendererImpl.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QAVMenuExportState;
+class QAVPlaybackStateController;
+class QAVRenderCanvas;
+class SXStackHandleClass;
+class VEZICompositeManager;
+class VEZIMenuRendererButton;
+class VEZIMenuRendererLayer;
+class VEZISubpictureOverlayManager;
+namespace Platform {
+class GLContextInterface;
+class HeadlessGLContext;
+} // namespace Platform
+
+// The menu's size (pixels of its resolution) and one frame of it in 27 MHz counts.
+struct MR_EntityParams {
+    VEZISize mSize;
+    uint64_t mFrameDuration = 0;
+};
+
+// The menu's drop shadow, handed to every button.
+struct ShadowInfo {
+    QColor color;
+    int32_t radius = 0;
+    float offset = 0;
+    float angle = 0; // turns
+    double opacity = 0;
+};
+
+// Whether the buttons' content layers use the picture's alpha channel; read from the user default
+// "VEZIEnableButtonAlphaChannel" (true when absent) whenever a renderer takes its initial state.
+extern bool gEnableButtonAlphaChannel;
+
+class VEZIMenuRenderer : public QAVRendererImpl {
+public:
+    // A renderer without a canvas (an editor gives it one later).
+    VEZIMenuRenderer();
+    // A renderer that draws into the canvas (retained).
+    explicit VEZIMenuRenderer(QAVRenderCanvas* canvas);
+    // The offscreen renderer of the compilers and menu thumbnails: rendering state export, display
+    // state background only, outlines hidden.
+    static std::unique_ptr<VEZIMenuRenderer> initWithForExport();
+    ~VEZIMenuRenderer() override;
+
+    // ---- Canvas ----
+    void setCanvas(QAVRenderCanvas* canvas) override;
+    QAVRenderCanvas* canvas() const override { return m_canvas; }
+
+    // ---- Menu ----
+    // Loads the menu (0 unloads) in the project's current language.
+    void setMenu(uint64_t menuOID, DVDProject* project);
+    void setMenu(uint64_t menuOID, DVDProject* project, uint32_t languageIndex);
+    // Loading the menu already loaded only shows its start point again.
+    void setMenu(uint64_t menuOID, DVDProject* project, uint32_t languageIndex, uint64_t defaultButton);
+    uint64_t menu() const { return m_MenuOID; }
+    DVDProject* project() const override { return m_Project; }
+    uint32_t getMenuLanguageIndex() const { return m_CurrentLanguageIndex; }
+    uint64_t getMenuHighlightInfoID() const { return m_HighlightInfoOID; }
+    bool isLayeredMenu() const { return m_IsLayeredMenu; }
+    VEZISize size() const override { return mMenuParams.mSize; }
+    void _setMenuRenderingSize(VEZISize size) { mMenuParams.mSize = size; }
+    uint64_t frameDuration() const { return mMenuParams.mFrameDuration; }
+    uint64_t loopDuration() const override { return m_LoopDuration; }
+    uint64_t duration() const override { return m_MenuDuration; }
+    const ShadowInfo& getShadowInfo() const { return m_ShadowInfo; }
+    SXStackHandleClass* getStackHandleClass() const { return mStackHandle.get(); }
+    int32_t getMinLayerIndex() const { return 1; }
+    int32_t getMaxLayerIndex() const;
+    const std::vector<std::unique_ptr<VEZIMenuRendererButton>>& getContents() const { return m_MenuButtons; }
+    bool useRGBAForPatch() const { return true; }
+    uint64_t keyButtonOID() const { return m_KeyButtonOID; }
+    void setKeyButtonOID(uint64_t button) { m_KeyButtonOID = button; }
+    void setButtonSelect(uint64_t buttonOID) override;
+    bool isComplexNotificationInProgress() const { return m_ComplexNotificationInProgress; }
+    bool isPlaying() const { return mTimeRunning; }
+    bool isActive() const { return mActive; }
+    uint64_t currentTime() const override;
+
+    // Layers of the stack, for the stack's readers (tests, the menu-render tool).
+    VEZIMenuRendererLayer* backgroundLayer() const { return m_BackgroundMediaLayer.get(); }
+    VEZIMenuRendererLayer* overlayLayer() const { return m_SubpictureOverlayLayer.get(); }
+    VEZISubpictureOverlayManager* overlayManager() const { return m_SubpictureOverlayManager.get(); }
+    // The packed background colour the stack was given (alpha << 24 | red << 16 | green << 8 | blue).
+    static uint32_t packedMenuBackgroundColor();
+
+    // ---- Views and visibility ----
+    void setDisplayState(int32_t state) override;
+    int32_t getDisplayState() const override { return m_menuDisplayState; }
+    void setRenderingState(int32_t state) override;
+    int32_t getRenderingState() const override { return m_renderingState; }
+    void setButtonOutlinesVisible(bool visible) override;
+    bool getButtonOutlinesVisible() const override { return m_IsButtonOutlineVisible; }
+    void setOverlayVisible(bool visible) override;
+    void setBackgroundLayersVisible(bool visible) override;
+    bool getBackgroundLayersVisible() const override { return m_BackgroundVisible; }
+    void enableOnScreenRendering(bool enable) override;
+    void activate();
+    void deactivate();
+
+    // ---- Drawing ----
+    void render() override;
+    void process() override;
+    void reshape() override;
+    // The compositor's call back: draws the stack into the canvas.
+    void redraw() override;
+    QImage readFrameBuffer() override;
+    void lock() override;
+    void unlock() override;
+    void lockAndFinish() override;
+    void compositeOverlay() override;
+    void drawButtonsIntoContext(QPainter* context, bool ignoreSelectSetting,
+                                VEZISubpictureOverlayManager* overlayManager) override;
+
+    // ---- Refresh suspension (one flag; every holder saves and restores it) ----
+    bool suspendRefresh() const override { return m_SuspendRefresh; }
+    void setSuspendRefresh(bool suspend) override { m_SuspendRefresh = suspend; }
+
+    // ---- Export ----
+    // The loaded menu drawn offscreen at its own size, upright (host-order premultiplied ARGB); a null
+    // image without a menu or without OpenGL.
+    QImage exportStillImage(uint64_t atTime);
+    // Makes menu thumbnails answer full renders: the menu adapter's still renderer is an export
+    // renderer of this class. Answers the provider that was there.
+    static DVDMenuInterface::StillRendererProvider registerAsStillRenderer();
+
+private:
+    struct ExportTag {};
+    explicit VEZIMenuRenderer(ExportTag);
+
+    void _setInitialState();
+    void _preLoadMenu();
+    void _postLoadMenu();
+    void _loadMenu(uint64_t menuOID, DVDProject* project, uint32_t languageIndex, uint64_t defaultButton);
+    void _unloadMenu();
+    void _readMenuFromDO();
+    void _createLayerStack();
+    void _newLayerStack();
+    void _deleteLayerStack();
+    void _setupLayerStackBackgroundColor();
+    void _createOverlayLayers();
+    void _deleteOverlayLayers();
+    void _setOverlayImageOID(uint64_t assetOID);
+    void _setBackground(uint64_t assetOID);
+    void _deleteBackgroundLayers();
+    void _setDisplayAndClipRects();
+    void _setupCanvasAndRender(bool render);
+    void _doRender();
+    void _clearBackground();
+    void _loadStartPoint();
+    void _stopTime();
+    void _releaseButtons();
+    std::shared_ptr<DVDResolutionSpec> _resolutionSpec() const;
+    // The output context the stack draws into: the canvas's, or the export renderer's own.
+    Platform::GLContextInterface* outputContext();
+    int32_t outputOrientation() const;
+
+    friend void reshape(VEZIMenuRenderer* renderer, bool render);
+
+    QAVRenderCanvas* m_canvas = nullptr;
+    std::unique_ptr<VEZICompositeManager> m_CompositeManager;
+    std::unique_ptr<Platform::GLContextInterface> m_CanvasContext;
+    DVDProject* m_Project = nullptr;
+    uint64_t m_MenuOID = 0;
+    uint64_t m_MenuArrayOID = 0;
+    uint32_t m_CurrentLanguageIndex = 0;
+    bool m_OnScreenRenderingEnabled = true;
+    uint64_t m_ColorPaletteOID = 0;
+    uint64_t m_HighlightInfoOID = 0;
+    std::vector<std::unique_ptr<VEZIMenuRendererButton>> m_MenuButtons;
+    uint64_t m_KeyButtonOID = 0;
+    std::unique_ptr<SXStackHandleClass> mStackHandle;
+    bool mActive = false;
+    bool mTimeRunning = false;
+    int32_t m_menuDisplayState = kDisplayBackgroundAndOverlay;
+    int32_t m_renderingState = kRenderingNormal;
+    bool m_IsButtonOutlineVisible = true;
+    bool m_IsLayeredMenu = false;
+    bool m_Is16X9OutputSize = false;
+    uint64_t m_LoopDuration = 0;
+    uint64_t m_MenuDuration = 0;
+    uint64_t m_BackgroundAssetID = 0;
+    uint64_t m_BackgroundAssetTime = 0;
+    std::unique_ptr<VEZIMenuRendererLayer> m_BackgroundMediaLayer;
+    bool m_BackgroundVisible = true;
+    QImage m_ThumbnailImage; // the background still's pixels (the still layer reads them)
+    int32_t m_colorBytesPerRow = 0;
+    bool m_SubpictureOverlayLayerVisible = true;
+    std::unique_ptr<VEZIMenuRendererLayer> m_SubpictureOverlayLayer;
+    std::vector<uint32_t> m_SubpictureOverlayLayerMemory;
+    std::unique_ptr<VEZISubpictureOverlayManager> m_SubpictureOverlayManager;
+    bool m_ComplexNotificationInProgress = false;
+    bool m_RestartPlayback = false;
+    bool m_SuspendRefresh = false;
+    bool m_UseField = false;
+    ShadowInfo m_ShadowInfo;
+    std::unique_ptr<QAVPlaybackStateController> m_PlaybackStateController;
+    MR_EntityParams mMenuParams;
+    std::unique_ptr<QAVMenuExportState> mExportState;
+    // The export renderer's own offscreen context, made at the menu's size when a still is asked for.
+    std::unique_ptr<Platform::HeadlessGLContext> mExportContext;
+    bool mEngineOpened = false;
+};

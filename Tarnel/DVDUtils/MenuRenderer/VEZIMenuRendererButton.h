@@ -1,0 +1,208 @@
+// The menu renderer's picture of one model button: a normal DVD button, a text object or a drop zone.
+// It reads its data from the model by object id, builds and owns its layers in the menu's layer-engine
+// stack and the bitmaps those layers show: the shape (a bitmap shape drawn from its asset, or a
+// layer-engine patch), the content image from an asset laid out to cover the shape, the shape's drop
+// shadow and the hidden selection layer that anchors the button's place in the stack.
+//
+// Stack order of one button, bottom to top: shape shadow, streaming video, content, shape, text
+// shadow, text image, selection.
+//
+// Geometry is in menu pixels, y down. Bitmaps are QImages over the button's own memory (32-bit
+// premultiplied ARGB, zero-filled when made); their rows run y down as well and the layers read them
+// top row first, so menu rectangles are drawn into them unflipped. Rotations are in turns. Main thread only; changes to the shadow, the
+// layout and the bounds hold the renderer's lock.
+#pragma once
+
+#include "VEZIMenuRenderer.h"
+
+#include "Graphics/GraphicsContext.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QAVZephronShapeMaskImage;
+class SXStackHandleClass;
+class VEZIMenuRendererLayer;
+
+class VEZIMenuRendererButton {
+public:
+    enum SelectionType : int32_t { kSelectionButton = 1, kSelectionTextObject = 2, kSelectionDropZone = 3 };
+    enum ShapeClass : int32_t { kShapeAssetClassID = 57, kPatchAssetClassID = 60 };
+
+    // The content image as its layer shows it.
+    struct QAVMRB_ImageLayer_ {
+        QImage mRef; // over mMemory
+        std::vector<uint32_t> mMemory;
+        int32_t mColorBytesPerRow = 0;
+        VEZISize mSize;
+        std::unique_ptr<VEZIMenuRendererLayer> mLayer;
+    };
+
+    // Reads the button and builds its layers just under the renderer's overlay layer.
+    static std::unique_ptr<VEZIMenuRendererButton> initWithOID(uint64_t oid, DVDProject* project,
+                                                               VEZIMenuRenderer* renderer, const ShadowInfo& shadow);
+    ~VEZIMenuRendererButton();
+    VEZIMenuRendererButton(const VEZIMenuRendererButton&) = delete;
+    VEZIMenuRendererButton& operator=(const VEZIMenuRendererButton&) = delete;
+
+    uint64_t getOID() const { return m_ButtonOID; }
+    uint64_t oid() const { return m_ButtonOID; }
+    int32_t selectionType() const;
+    bool isDVDButton() const { return !m_IsTextOnlyButton && !m_IsDropZoneButton; }
+    bool isTextOnly() const { return m_IsTextOnlyButton; }
+    bool isDropZone() const { return m_IsDropZoneButton; }
+    bool isPatchBased() const { return m_IsPatchBasedButton; }
+    bool isSelected() const { return m_Selected; }
+    bool isActivated() const { return m_Activated; }
+    void forceOff();
+    void forceSelected();
+    void forceActivated();
+    SXStackHandleClass* getStackHandle() const { return mStackHandle; }
+
+    // ---- Called by the renderer ----
+    void setMenuRenderingState(int32_t state);
+    void setBackgroundLayersVisible(bool visible);
+    void setOutlineVisible(bool visible) { m_OutlineVisible = visible; }
+    bool outlineIsVisible() const { return m_OutlineVisible; }
+    void setShadowInfo(const ShadowInfo& shadow);
+    void menuAspectRatioChanged();
+    void switchToLanguage(uint32_t languageIndex) { m_LanguageIndex = languageIndex; }
+    // Moves the button's layers so that its selection layer is at the index (−1 or any index outside the
+    // stack: on top) and every other layer of it directly beneath, in the button's order.
+    void insertBehindLayerIndex(int32_t index);
+    int32_t getButtonTopMostLayer() const;
+    int32_t getButtonBottomMostLayer() const;
+    void reReadButton();
+    void setNeedsReRead() { m_NeedsReRead = true; }
+
+    // ---- Editor geometry ----
+    QAVRect rect() const { return m_ButtonBoundsRect; }
+    QAVRect textRect() const { return {}; }
+    void setRect(const QAVRect& rect);
+    void moveBy(const VEZISize& delta);
+    QString getButtonDescription() const { return m_InfoText; }
+
+    // ---- What the button shows ----
+    QAVRect shapeRect() const { return m_ShapeRect; }
+    QAVRect maskRect() const { return m_MaskRect; }
+    VEZISize shapeSize() const { return m_ShapeSize; }
+    float shapeAspectRatio() const { return m_ShapeAspectRatio; }
+    VEZIPoint shadowOffsetVector() const { return m_ShadowOffsetVector; }
+    float rotation() const { return m_Rotation; }
+    uint64_t shapeOID() const { return m_ShapeOID; }
+    uint64_t contentOID() const { return m_ContentOID; }
+    VEZIMenuRendererLayer* selectionLayer() const { return m_SelectionLayer.get(); }
+    VEZIMenuRendererLayer* shapeLayer() const { return m_ShapeLayer.get(); }
+    VEZIMenuRendererLayer* contentLayer() const { return mImageWithMaskLayer.mLayer.get(); }
+    VEZIMenuRendererLayer* shadowLayer() const { return m_ShapeShadowLayer.get(); }
+    const QImage& shapeImage() const { return m_ShapeImage; }
+    const QImage& contentImage() const { return mImageWithMaskLayer.mRef; }
+    const QImage& shadowImage() const { return m_ShapeShadowImage; }
+    // The button's layers bottom to top (those it has).
+    std::vector<VEZIMenuRendererLayer*> layers() const;
+
+    // ---- The arithmetic, for its readers ----
+    // Where the shape's visible area lies on the menu: the mask rectangle scaled by shape rectangle ÷
+    // shape size and moved to the shape rectangle.
+    static QAVRect scaledMaskRect(const QAVRect& shapeRect, const VEZISize& shapeSize, const QAVRect& mask);
+    // A content image's size shrunk (never grown) to the menu, keeping its aspect: a relatively wider
+    // image is limited to the menu's height, a relatively taller one to its width.
+    static VEZISize shrinkToMenu(VEZISize image, VEZISize menu);
+    // The content layout in units of the layer's size (x, y, width, height) for an image whose
+    // extents relative to the area are xr and yr, at the offset (each −1 … +1).
+    static QAVRect contentLayout(float xr, float yr, const VEZIPoint& offset);
+    // The shadow's displacement for a distance and a direction in turns.
+    static VEZIPoint shadowOffsetVector(float offset, float angleTurns);
+    // Draws a model image into a bitmap through the 2D graphics with the given compositing.
+    static void drawImageInto(QImage& bitmap, const std::shared_ptr<Platform::Image>& image,
+                              const QRectF& destination, Platform::CompositingOperation operation);
+
+private:
+    VEZIMenuRendererButton() = default;
+
+    void _readFromDO();
+    void _setContentAsset(uint64_t assetOID);
+    void _createShapeLayers();
+    void _deleteShapeLayers();
+    void _createThumbnailImageFromAsset(uint64_t assetOID);
+    void _releaseContentImage();
+    void _refreshThumbnailImageWithTime(uint64_t time);
+    void _offsetContentImage();
+    void _calcShapeScale();
+    void _calcShadowOffsetVector();
+    void _renderShapeShadowForCurrentButtonSize();
+    void _releaseShapeShadow();
+    void _setShapeLayerRotation(float turns);
+    void _resizeShapeLayers(bool sizeChanged);
+    void _setSelected(bool selected);
+    VEZISize _calcMaskToShapeScale() const;
+    QAVRect _scaledMaskRect() const { return scaledMaskRect(m_ShapeRect, m_ShapeSize, m_MaskRect); }
+    // Makes a layer over the image at the index in the rectangle (the caller keeps the pixels).
+    std::unique_ptr<VEZIMenuRendererLayer> makeImageLayer(const QImage& image, int32_t index, const QAVRect& rect,
+                                                          const QString& patchFile);
+    void applyContentVisibility();
+
+    DVDProject* m_Project = nullptr;
+    uint64_t m_ButtonOID = 0;
+    VEZIMenuRenderer* m_MenuRenderer = nullptr;
+    SXStackHandleClass* mStackHandle = nullptr;
+
+    bool m_IsTextOnlyButton = false;
+    bool m_IsDropZoneButton = false;
+    bool m_IsPatchBasedButton = false;
+    bool m_IsLayeredMenu = false;
+    bool m_MotionButton = false;
+    bool m_HasMotionContent = false;
+    bool m_Visible = false; // the model's invisible flag itself
+    bool m_Selected = false;
+    bool m_Activated = false;
+    bool m_OutlineVisible = true;
+    bool m_NeedsReRead = false;
+    int32_t m_renderingState = 0;
+    uint32_t m_LanguageIndex = 0;
+
+    QAVRect m_ShapeRect;
+    QAVRect m_ButtonBoundsRect;
+    QAVRect m_MaskRect;
+    VEZISize m_ShapeSize;
+    float m_ShapeAspectRatio = 1;
+    VEZIPoint m_CurrentImageOffset;
+    float m_Rotation = 0;
+    uint32_t m_ButtonGroup = 0;
+    int32_t m_ButtonHighlightColorCode = 0;
+    int32_t m_TextHighlightColorCode = 0;
+    bool m_TextIsPartOfHighlight = false;
+
+    uint64_t m_ShapeOID = 0;
+    uint64_t m_ContentOID = 0;
+    QString m_PatchFile;
+    std::unique_ptr<QAVZephronShapeMaskImage> mShapeMaskImage;
+    QImage m_ShapeImage;
+    std::vector<uint32_t> m_ShapeImageMemory;
+    int32_t m_ShapeColorBytesPerRow = 0;
+    QImage m_HighlightImage;
+    std::vector<uint32_t> m_HighlightImageMemory;
+    QAVMRB_ImageLayer_ mImageWithMaskLayer;
+
+    ShadowInfo m_ShadowInfo;
+    VEZIPoint m_ShadowOffsetVector;
+    bool m_ShapeHasShadow = false;
+    bool m_TextHasShadow = false;
+    std::unique_ptr<VEZIMenuRendererLayer> m_ShapeShadowLayer;
+    std::vector<uint32_t> m_ShapeShadowMemory;
+    QImage m_ShapeShadowImage;
+    VEZISize m_ShapeShadowSize;
+    int32_t m_ShapeShadowBytesPerRow = 0;
+
+    std::unique_ptr<VEZIMenuRendererLayer> m_SelectionLayer;
+    std::unique_ptr<VEZIMenuRendererLayer> m_ShapeLayer;
+    std::unique_ptr<VEZIMenuRendererLayer> m_StreamingMediaLayer;
+    std::unique_ptr<VEZIMenuRendererLayer> m_TextImageLayer;
+    std::unique_ptr<VEZIMenuRendererLayer> m_TextShadowLayer;
+
+    QString m_InfoText;
+};

@@ -249,6 +249,17 @@ TEST(QAVTransitionPreviewServices, TheTransitionLayerDrawsTheAdaptersStartAndEnd
     const QPoint middle(start.width() / 2, start.height() / 2);
     EXPECT_TRUE(nearColour(start.pixel(middle) | 0xFF000000u, qRgb(200, 30, 30), 4)) << std::hex << start.pixel(middle);
     EXPECT_TRUE(nearColour(end.pixel(middle) | 0xFF000000u, qRgb(30, 30, 200), 4)) << std::hex << end.pixel(middle);
+
+    // The transition's frames are rendered by the transition renderer and kept in the
+    // high-resolution cache: the start frame, made once.
+    if (!currentHeadlessCanvas())
+        GTEST_SKIP() << "no headless OpenGL";
+    const QImage first = pixels(transition->getThumbnailWithLanguageIndex(0, 0, QSizeF(360, 240), true));
+    ASSERT_EQ(first.size(), QSize(360, 240));
+    EXPECT_TRUE(nearColour(first.pixel(180, 120) | 0xFF000000u, qRgb(200, 30, 30), 6)) << std::hex << first.pixel(180, 120);
+    EXPECT_EQ(caches.large->entryCount(), 1u);
+    EXPECT_EQ(pixels(transition->getThumbnailWithLanguageIndex(0, 0, QSizeF(360, 240), true)), first);
+    EXPECT_EQ(caches.large->entryCount(), 1u);
 }
 
 // ---- Thumbnails saved with the project ----

@@ -1,6 +1,8 @@
 #include "DVDUI/HostAPI.h"
 
 #include "DVDUtils/ServerAccess/ServerManager.h"
+#include "DVDUtils/Thumbnails/QAVCompositorThumbnailRenderer.h"
+#include "DVDUtils/Thumbnails/QAVTransitionPreviewServices.h"
 #include "DVDUtils/Thumbnails/ThumbnailCache.h"
 #include "DataObjects/DVDMessageSenderDelegate.h"
 #include "Runtime/LocalMessagePort.h"
@@ -15,6 +17,10 @@ void HostAPI::hostWillFinishLaunching(void*)
     // Thumbnails of the disc, its tracks and picture assets go through the shared thumbnail caches.
     ThumbnailCacheDiskAdapter::installAsDiskCache();
     ThumbnailCachePictureSource::installAsPictureSource();
+    // Stream pictures through the track preview offscreen; transition previews through the caches,
+    // the disc's thumbnails and the transition renderer.
+    QAVCompositorThumbnailRenderer::installShared();
+    QAVTransitionPreviewServices::installShared();
     // The first use on the main thread fixes the main thread for the model's hand-offs.
     DVDMessageSenderDelegate::isMainThread();
     Platform::removeStaleInstancePortScopes();

@@ -14,6 +14,7 @@
 #include "DataObjects/Serialize/DVDDataObjectBuilderFactory.h"
 #include "DataObjects/Tarnelobject.h"
 #include "CoreUtils/PMR/PMRMeasurement.h"
+#include "DVDUtils/Thumbnails/QAVProjectThumbnailArchive.h"
 #include "Runtime/Format.h"
 #include "Runtime/NotificationCenter.h"
 
@@ -164,8 +165,11 @@ bool DVDProjectStore::loadProjectData(const QString& bundle, const QVariantMap& 
             m_project.setSavedFlag(true);
             disk->clearAllDirtyFlags();
             answer = postDiskAssignWithBuilder(builder.get());
-            if (answer)
+            if (answer) {
                 m_project.didLoad();
+                // The thumbnails saved with the project; a damaged archive is only logged.
+                QAVProjectThumbnailArchive::load(m_project, bundle);
+            }
         }
     }
     return answer;
@@ -339,6 +343,7 @@ bool DVDProjectStore::saveProjectData(const QString& bundle)
         QFile folder(m_path);
         if (folder.open(QIODevice::ReadOnly))
             folder.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+        QAVProjectThumbnailArchive::save(m_project, m_path);
     }
     _resetBundleMarker();
     _savePerUserData(DVDProjectBundle::resourceItemPath(m_path, DVDProjectBundle::kModuleDataB));

@@ -7,6 +7,7 @@
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
 #include "Graphics/ImageRep.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -202,7 +203,10 @@ QAVThumbnailImagePtr QAVStreamThumbnailExporter::getThumbnailWith(QSizeF size, u
     const QAVThumbnailExportHelper helper(mAssetOid, mContainerOid, mProject);
     const QSizeF imageSize = adjustSize ? helper.getImageSize(size) : size;
     QAVOffscreenThumbnailRenderer* renderer = QAVOffscreenThumbnailRenderer::shared();
-    const QAVThumbnailImagePtr image = renderer ? renderer->getStreamThumbnail(*mProject, mAssetOid, time, imageSize)
-                                                : nullptr;
+    QAVThumbnailImagePtr image = renderer ? renderer->getStreamThumbnail(*mProject, mAssetOid, time, imageSize)
+                                          : nullptr;
+    // Without an offscreen picture the stream answers its clip's frame.
+    if (!image)
+        image = DVDStreamInterface(*mProject).getStreamThumbnail(mAssetOid, time, imageSize);
     return QAVThumbnailExportHelper::finish(image, size, imageSize);
 }

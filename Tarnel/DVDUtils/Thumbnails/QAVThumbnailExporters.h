@@ -24,8 +24,9 @@ class Image;
 
 using QAVThumbnailImagePtr = std::shared_ptr<Platform::Image>;
 
-// Pictures that only an offscreen renderer can make: a stream of a track at a time. None is installed
-// until the track preview provides one, and then streams answer no thumbnail.
+// Pictures that only an offscreen renderer can make: a stream of a track at a time. The application
+// installs one over the track preview (QAVCompositorThumbnailRenderer); without one, or when it has
+// no picture, a stream answers its clip's frame through the stream adapter.
 class QAVOffscreenThumbnailRenderer {
 public:
     virtual ~QAVOffscreenThumbnailRenderer() = default;

@@ -762,6 +762,51 @@ bool ThumbnailCache::postProcess(DVDProject& project)
     return true;
 }
 
+namespace {
+struct EntryCopy {
+    ThumbnailCache::ImagePtr image;
+    QString path;
+    uint64_t time;
+    uint64_t objectID;
+    uint64_t checksum;
+    QSizeF size;
+};
+} // namespace
+
+std::shared_ptr<ThumbnailCache> ThumbnailCache::copyWithEntries(const std::function<bool(const CachedImage&)>& keep) const
+{
+    auto copy = std::make_shared<ThumbnailCache>(_maxCapacity, _maxThumbnailPixelCount);
+    std::scoped_lock lock(m_Mutex, copy->m_Mutex);
+    // From the least to the most recently used, so the copy's order is the same.
+    for (const CachedImage* entry = _lru; entry; entry = entry->getPrev())
+        if (keep(*entry))
+            copy->addLocked(entry->getImage(), entry->getPath(), entry->getTime(), entry->getObjectID(),
+                            entry->getChecksum(), entry->getSize());
+    return copy;
+}
+
+size_t ThumbnailCache::addEntriesFrom(const ThumbnailCache& other)
+{
+    if (&other == this)
+        return 0;
+    std::vector<EntryCopy> entries;
+    {
+        std::lock_guard lock(other.m_Mutex);
+        for (const CachedImage* entry = other._lru; entry; entry = entry->getPrev())
+            entries.push_back({entry->getImage(), entry->getPath(), entry->getTime(), entry->getObjectID(),
+                               entry->getChecksum(), entry->getSize()});
+    }
+    std::lock_guard lock(m_Mutex);
+    size_t added = 0;
+    for (const EntryCopy& e : entries) {
+        if (_pathMap.contains(keyFromElements(e.path, e.time, e.objectID, e.checksum, e.size)))
+            continue;
+        addLocked(e.image, e.path, e.time, e.objectID, e.checksum, e.size);
+        ++added;
+    }
+    return added;
+}
+
 // ===================================================================================== generator
 
 BackgroundThumbnailGenerator& BackgroundThumbnailGenerator::defaultGenerator()

@@ -203,6 +203,12 @@ public:
     static std::shared_ptr<ThumbnailCache> readFromFile(const QString& path, QString* error = nullptr);
     // Re-keys entries of files to the ids of the project's video and picture assets; answers true.
     bool postProcess(DVDProject& project);
+    // A new cache with the same limits holding copies of the entries that keep answers true for, in
+    // the same recency order.
+    std::shared_ptr<ThumbnailCache> copyWithEntries(const std::function<bool(const CachedImage&)>& keep) const;
+    // Adds the other cache's entries, its least recently used first; a key already here keeps its
+    // entry. Answers how many were added.
+    size_t addEntriesFrom(const ThumbnailCache& other);
 
     // ---- Background making ----
     // Runs on a performer's thread: the lookup-or-create without notification, so the callback makes

@@ -1,12 +1,12 @@
 // What transition previews ask of the rest of the system: the disc's object thumbnails and
 // render primitives, the thumbnail caches, the transition renderer and the picture scaler.
 //
-// The thumbnail cache and the transition renderer belong to the rendering layer, which does not
-// make transition pictures yet: the installed stand-in (DVDTransitionPreviewStandIn) answers no
-// picture where they would be asked (the documented failure result: a preview without a picture),
-// runs a cache's creation callback directly, scales asset pictures through the asset adapter and
-// reads the two fallback pictures from the framework's resources itself.
-// The rendering layer installs its own services with setShared when it has them.
+// The thumbnail cache and the transition renderer belong to the rendering layer, which installs its
+// services (QAVTransitionPreviewServices) with setShared at application start. Without them (tools
+// and tests of the data model alone) the stand-in (DVDTransitionPreviewStandIn) answers no picture
+// where they would be asked (the documented failure result: a preview without a picture), runs a
+// cache's creation callback directly, scales asset pictures through the asset adapter and reads the
+// two fallback pictures from the framework's resources itself.
 #pragma once
 
 #include "DVDStandard/DVDContentProfiles.h"

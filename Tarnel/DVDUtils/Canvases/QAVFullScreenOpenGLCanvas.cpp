@@ -15,6 +15,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 const QString QAVFullScreenOpenGLCanvas::kMainDisplayName = QStringLiteral("** Broadlume - Main");
@@ -397,24 +399,17 @@ void QAVFullScreenOpenGLCanvas::_savePixels()
 {
     if (m_savedPixels.empty() && !_allocateSavedPixels())
         return;
-    QOpenGLContext* previous = QOpenGLContext::currentContext();
-    QSurface* previousSurface = previous ? previous->surface() : nullptr;
-    if (!m_openGLContext->makeCurrent(m_window.get()))
+    // What the display shows of the window: a window's front buffer is not readable through every
+    // X driver (the software rasteriser answers black), the screen is.
+    const QImage shown = m_displayID->grabWindow(m_window->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+    const int w = int(m_frame.size.width), h = int(m_frame.size.height);
+    if (shown.isNull())
         return;
-    const GLsizei w = GLsizei(m_frame.size.width), h = GLsizei(m_frame.size.height);
-    glReadBuffer(GL_FRONT);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, m_savedPixels.data());
-    glPopClientAttrib();
-    glReadBuffer(GL_BACK);
-    if (previous && previousSurface)
-        previous->makeCurrent(previousSurface);
-    else
-        m_openGLContext->doneCurrent();
+    // Kept as OpenGL reads a framebuffer: the bottom row first.
+    const int rows = std::min(h, shown.height());
+    const size_t rowBytes = size_t(std::min(w, shown.width())) * 4;
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(m_savedPixels.data() + size_t(h - 1 - y) * size_t(w) * 4, shown.constScanLine(y), rowBytes);
 }
 
 void QAVFullScreenOpenGLCanvas::setProjection(float width, float height)

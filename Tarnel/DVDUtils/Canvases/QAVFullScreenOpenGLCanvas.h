@@ -105,6 +105,8 @@ public:
     bool appIsActive() const { return m_appIsActive; }
     bool wantsToActivate() const { return m_wantsToActivate; }
     size_t savedPixelsSize() const { return m_savedPixels.size(); }
+    // The saved screen: host-order ARGB words, the bottom row first.
+    const std::vector<unsigned char>& savedPixels() const { return m_savedPixels; }
     const FSOGLCanvas_Impl& impl() const { return *m_impl; }
     // The application's activity changing (what the application's state signal delivers).
     void _appNotificationHandler(Qt::ApplicationState state);

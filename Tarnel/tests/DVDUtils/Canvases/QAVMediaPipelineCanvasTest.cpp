@@ -485,16 +485,17 @@ TEST(QAVMediaPipelineCanvasMedia, APlayedTrackComesOutAsItsDecodedFrames)
     ASSERT_TRUE(chosen) << "a frame on the grid";
     const uint64_t frameNumber = (chosen->cts - 9009000) / 900900;
     ASSERT_LT(frameNumber, 90u);
-    // The samples' rows run from the bottom of the framebuffer up, and the preview draws its picture
-    // upright there: the first row is the picture's last.
-    const QImage dumped =
-        QImage(chosen->bytes.data(), 720, 480, 720 * 4, QImage::Format_ARGB32).mirrored(false, true);
+    // The canvas's device transform runs content rows downward from the framebuffer's first row, so
+    // the samples hold the picture top row first; it shows a 4:3 picture with square pixels, 640 x 480
+    // in the middle of the frame.
+    const QImage dumped(chosen->bytes.data(), 720, 480, 720 * 4, QImage::Format_ARGB32);
     const QString mine = f.dir.filePath("pipeline.png");
     const QString theirs = f.dir.filePath("ffmpeg.png");
     ASSERT_TRUE(dumped.convertToFormat(QImage::Format_RGB32).save(mine));
     ASSERT_TRUE(EncodingFixtures::ffmpeg({"-i", QString::fromStdString(f.m2vPath), "-vf",
-                                          QStringLiteral("select=eq(n\\,%1)").arg(frameNumber), "-frames:v", "1",
-                                          theirs}));
+                                          QStringLiteral("select=eq(n\\,%1),scale=640:480:flags=bilinear,pad=720:480:40:0")
+                                              .arg(frameNumber),
+                                          "-frames:v", "1", theirs}));
     const double db = EncodingFixtures::picturePSNR(mine, theirs);
     EXPECT_GT(db, 30.0) << "frame " << frameNumber;
     if (db <= 30.0) {
@@ -521,10 +522,15 @@ TEST(QAVMediaPipelineCanvasMedia, TheToolWritesRawFramesFfmpegReads)
                                           "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M", "-bufsize",
                                           "1835k", "-aspect", "4:3", clip}));
     const QString raw = dir.filePath("frames.raw");
-    QByteArray output;
-    ASSERT_TRUE(EncodingFixtures::run(PIPELINE_CANVAS_TRACK_TOOL, {clip, raw, "2"}, &output)) << output.toStdString();
-    const QList<QByteArray> lines = output.split('\n');
+    QProcess tool;
+    tool.start(PIPELINE_CANVAS_TRACK_TOOL, {clip, raw, "2"});
+    ASSERT_TRUE(tool.waitForFinished(300000)) << "the tool did not end";
+    const QByteArray output = tool.readAllStandardOutput();
+    ASSERT_EQ(0, tool.exitCode()) << output.toStdString() << tool.readAllStandardError().toStdString();
+    // The decoder's sources may note a refused sample when playing stops; the tool's lines come last.
+    QList<QByteArray> lines = output.trimmed().split('\n');
     ASSERT_GE(lines.size(), 2);
+    lines = lines.mid(lines.size() - 2);
     ASSERT_TRUE(lines[0].startsWith("frames ")) << output.toStdString();
     const int frames = lines[0].mid(7).toInt();
     EXPECT_EQ("frame 720x480 bgra", lines[1]);

@@ -165,6 +165,7 @@ TEST(QAVFullScreenOpenGLCanvasScreen, CoversTheScreenDrawsAndGivesItBack)
         "QAVFullScreenOpenGLCanvas", {{"deviceName", QAVFullScreenOpenGLCanvas::kMainDisplayName}}));
     auto* canvas = dynamic_cast<QAVFullScreenOpenGLCanvas*>(ref.get());
     ASSERT_TRUE(canvas) << "no window or OpenGL context for the screen";
+    holdOpenGLDriver();
     EXPECT_EQ(QGuiApplication::primaryScreen(), canvas->displayID());
     EXPECT_EQ(0.f, canvas->frame().origin.x);
     EXPECT_EQ(0.f, canvas->frame().origin.y);
@@ -260,7 +261,15 @@ TEST(QAVFullScreenOpenGLCanvasScreen, CoversTheScreenDrawsAndGivesItBack)
     canvas->_appNotificationHandler(Qt::ApplicationInactive);
     EXPECT_FALSE(canvas->isActive());
     EXPECT_TRUE(canvas->wantsToActivate());
-    EXPECT_EQ(size_t(1024 * 768 * 4), canvas->savedPixelsSize());
+    ASSERT_EQ(size_t(1024 * 768 * 4), canvas->savedPixelsSize());
+    // The block holds the screen as OpenGL read it: the bottom row first.
+    const auto savedWord = [&](int x, int y) {
+        uint32_t word;
+        std::memcpy(&word, canvas->savedPixels().data() + (size_t(767 - y) * 1024 + size_t(x)) * 4, 4);
+        return QRgb(word | 0xFF000000u);
+    };
+    EXPECT_TRUE(near(savedWord(256, 192), qRgb(255, 0, 0))) << std::hex << savedWord(256, 192);
+    EXPECT_TRUE(near(savedWord(768, 576), qRgb(255, 255, 255))) << std::hex << savedWord(768, 576);
     EXPECT_TRUE(spinUntil([&] { return !canvas->window()->isVisible(); }));
     canvas->_appNotificationHandler(Qt::ApplicationActive);
     EXPECT_TRUE(canvas->isActive());

@@ -2,7 +2,8 @@
 // given MPEG-2 stream, drawn by the track preview into a 720 x 480 pipeline canvas whose source filter
 // feeds the pipeline's file dump. Playing stops once the preview reaches the given number of seconds;
 // the file then holds the raw frames, 720 x 480 host-order ARGB words (ffmpeg's "bgra" on this byte
-// order), rows from the bottom of the picture up as OpenGL reads them.
+// order), rows as OpenGL reads the framebuffer, where the canvas's transform puts the picture's top row
+// first.
 //
 //   pipeline-canvas-track clip.m2v out.raw seconds
 //
@@ -11,19 +12,7 @@
 #include "DVDUtils/MediaPipeline/MPLFileDumpFilter.h"
 #include "DVDUtils/MediaPipeline/QAVMediaPipeline.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
-#include "DataObjects/DVDAsset.h"
-#include "DataObjects/DVDAssetArray.h"
-#include "DataObjects/DVDDisk.h"
-#include "DataObjects/DVDMessage.h"
-#include "DataObjects/DVDMessageDispatcher.h"
-#include "DataObjects/DVDProject.h"
-#include "DataObjects/Tracks/DVDClipArray.h"
-#include "DataObjects/Tracks/DVDStream.h"
-#include "DataObjects/Tracks/DVDTrack.h"
-#include "DataObjects/Tracks/DVDTrackArray.h"
-#include "DataObjects/adapter/DVDDiskInterface.h"
-#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
-#include "Runtime/MainThread.h"
+#include "OneClipTrackProject.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -59,40 +48,11 @@ int main(int argc, char** argv)
     if (!ok || seconds <= 0 || seconds > 3600)
         return fail("the length is not a number of seconds");
 
-    auto project = DVDProject::createProject();
-    project->createNewEmptyDisk();
-    DVDDisk* disk = project->getDisk();
-    if (!disk)
-        return fail("no disc");
-    DVDDiskInterface(*project).setNTSC(1);
-    auto* assets = dynamic_cast<DVDAssetArray*>(project->getMainAssetArray());
-    auto* tracks = dynamic_cast<DVDTrackArray*>(disk->getDVDTrackArray());
-    if (!assets || !tracks)
-        return fail("the project has no asset or track folder");
-    auto asset = DVDAsset::createAsset(project.get(), assets, clipPath);
-    if (!asset)
-        return fail("the clip is no asset");
-    assets->addCreatedChild(asset);
-    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-        asset->doParse();
-    if (asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED)
-        return fail("the clip does not parse");
-    MethodsFromInterfaceLayer ui(*project);
-    auto* track = dynamic_cast<DVDTrack*>(project->getObjectByID(ui.sendAddChild(tracks->getID())));
-    if (!track)
-        return fail("no track");
-    track->createEmptyStreamsFor();
-    Platform::EndOfTurnQueue::instance().drain();
-    DVDStream* video = track->getVideoStream(0);
-    if (!video)
-        return fail("the track has no video stream");
-    auto add = DVDMessage::createDVDMessage(eMESSAGE_ADD_CLIP, 0, video->getClipFolder()->getID());
-    add->appendUInt64Value(asset->getID());
-    add->appendUInt64Value(0);
-    project->getDataDispatcher()->sendMessage(add.get());
-    Platform::EndOfTurnQueue::instance().drain();
-    if (video->numberOfClips() != 1)
-        return fail("the clip was not placed");
+    const OneClipTrackProject made = makeOneClipTrackProject(clipPath);
+    if (!made.track)
+        return fail(made.error);
+    DVDProject* project = made.project.get();
+    DVDTrack* track = made.track;
 
     QAVMediaPipeline pipeline;
     if (!pipeline.createFilter(QStringLiteral("MPLFileDumpFilter"), {{QStringLiteral("fileName"), outPath}},
@@ -114,7 +74,7 @@ int main(int argc, char** argv)
     bool ended = false;
     {
         VEZISubtitleEditorCompositor preview(canvas.get());
-        preview.setProject(project.get());
+        preview.setProject(project);
         preview.setOID(track->getID(), 0);
         if (!pipeline.setPlayState(QAVMediaPipeline::kRunning))
             return fail("the pipeline does not run");

@@ -9,6 +9,7 @@
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QWindow>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -309,6 +310,22 @@ bool QAVFullScreenOpenGLCanvas::_activate()
     }
     if (!m_window || !m_openGLContext)
         return false;
+    if (QThread::currentThread() != m_window->thread()) {
+        // Windows are shown on the application's thread only: the activation goes there, and this
+        // frame is not drawn. The context is let go there so that this thread can take it.
+        m_wantsToActivate = true;
+        QMetaObject::invokeMethod(
+            m_notificationReceiver.get(),
+            [this] {
+                std::lock_guard lock(m_frameMutex);
+                if (m_wantsToActivate && m_appIsActive && _activate()) {
+                    m_wantsToActivate = false;
+                    doneCurrent();
+                }
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
     // A window that cannot be shown, or a context that cannot draw into it, leaves the canvas
     // inactive: nothing would be seen.
     if (!_captureDisplay() || !m_openGLContext->makeCurrent(m_window.get())) {

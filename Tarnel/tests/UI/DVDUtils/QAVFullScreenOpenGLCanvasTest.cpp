@@ -19,6 +19,8 @@
 #include <QStandardPaths>
 #include <QWindow>
 
+#include <thread>
+
 namespace {
 
 constexpr const char* kChildVariable = "VANTARO_FULL_SCREEN_CHILD";
@@ -301,6 +303,39 @@ TEST(QAVFullScreenOpenGLCanvasScreen, CoversTheScreenDrawsAndGivesItBack)
     EXPECT_EQ(nullptr, QOpenGLContext::currentContext());
     for (QWindow* w : QGuiApplication::topLevelWindows())
         EXPECT_FALSE(w->isVisible());
+
+    // A first frame begun on a render thread: the window is shown on the application's thread, and
+    // the next frame on the render thread draws.
+    QAVRenderCanvasRef second = QAVRenderCanvasRef::adopt(QAVFullScreenOpenGLCanvas::create(QString()));
+    auto* other = dynamic_cast<QAVFullScreenOpenGLCanvas*>(second.get());
+    ASSERT_TRUE(other);
+    other->_appNotificationHandler(Qt::ApplicationActive);
+    QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity, true);
+    const auto frameOnThread = [other] {
+        bool drew = false;
+        std::thread render([&] {
+            other->beginFrame(0);
+            drew = other->hasCurrentContext();
+            if (drew) {
+                glClearColor(0, 0, 1, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            other->endFrame();
+            other->doneCurrent();
+        });
+        render.join();
+        return drew;
+    };
+    EXPECT_FALSE(frameOnThread());
+    EXPECT_TRUE(spinUntil([&] { return other->isActive() && other->window()->isExposed(); }));
+    EXPECT_TRUE(frameOnThread());
+    spinUntil([&] {
+        grab = grabScreen();
+        return near(screenPixel(grab, 500, 400), qRgb(0, 0, 255));
+    });
+    EXPECT_TRUE(near(screenPixel(grab, 500, 400), qRgb(0, 0, 255))) << std::hex << screenPixel(grab, 500, 400);
+    second = {};
+    QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity, false);
 }
 
 } // namespace

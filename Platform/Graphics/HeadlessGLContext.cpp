@@ -16,7 +16,10 @@ void* currentOpenGLContextHandle()
     return glXGetCurrentContext();
 }
 
-HeadlessGLContext::HeadlessGLContext(int width, int height) : m_width(width), m_height(height)
+HeadlessGLContext::HeadlessGLContext(int width, int height) : HeadlessGLContext(width, height, nullptr) {}
+
+HeadlessGLContext::HeadlessGLContext(int width, int height, const HeadlessGLContext* shareWith)
+    : m_width(width), m_height(height)
 {
     if (width <= 0 || height <= 0)
         return;
@@ -30,7 +33,8 @@ HeadlessGLContext::HeadlessGLContext(int width, int height) : m_width(width), m_
     m_display = display;
     eglBindAPI(EGL_OPENGL_API);
     const EGLint attributes[] = { EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE };
-    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    EGLContext share = shareWith && shareWith->m_context ? shareWith->m_context : EGL_NO_CONTEXT;
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, share, attributes);
     if (context == EGL_NO_CONTEXT)
         return;
     m_context = context;

@@ -14,6 +14,9 @@ class HeadlessGLContext : public OpenGLContext {
 public:
     // Check valid(): without Mesa's surfaceless platform there is no context.
     HeadlessGLContext(int width, int height);
+    // A context that shares textures and buffers with `shareWith` (none: shares nothing), so that
+    // a second thread can read what the first draws.
+    HeadlessGLContext(int width, int height, const HeadlessGLContext* shareWith);
     ~HeadlessGLContext() override;
     HeadlessGLContext(const HeadlessGLContext&) = delete;
     HeadlessGLContext& operator=(const HeadlessGLContext&) = delete;

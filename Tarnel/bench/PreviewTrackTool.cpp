@@ -7,19 +7,7 @@
 // Prints the time reached after playing and one line per frame written.
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
-#include "DataObjects/DVDAsset.h"
-#include "DataObjects/DVDAssetArray.h"
-#include "DataObjects/DVDDisk.h"
-#include "DataObjects/DVDMessage.h"
-#include "DataObjects/DVDMessageDispatcher.h"
-#include "DataObjects/DVDProject.h"
-#include "DataObjects/Tracks/DVDClipArray.h"
-#include "DataObjects/Tracks/DVDStream.h"
-#include "DataObjects/Tracks/DVDTrack.h"
-#include "DataObjects/Tracks/DVDTrackArray.h"
-#include "DataObjects/adapter/DVDDiskInterface.h"
-#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
-#include "Runtime/MainThread.h"
+#include "OneClipTrackProject.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,41 +57,11 @@ int main(int argc, char** argv)
     if (!QDir().mkpath(folder.path()))
         return fail("cannot make the folder");
 
-    auto project = DVDProject::createProject();
-    project->createNewEmptyDisk();
-    DVDDisk* disk = project->getDisk();
-    if (!disk)
-        return fail("no disc");
-    DVDDiskInterface(*project).setNTSC(1);
-    auto* assets = dynamic_cast<DVDAssetArray*>(project->getMainAssetArray());
-    auto* tracks = dynamic_cast<DVDTrackArray*>(disk->getDVDTrackArray());
-    if (!assets || !tracks)
-        return fail("the project has no asset or track folder");
-    auto asset = DVDAsset::createAsset(project.get(), assets, clipPath);
-    if (!asset)
-        return fail("the clip is no asset");
-    assets->addCreatedChild(asset);
-    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-        asset->doParse();
-    if (asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED)
-        return fail("the clip does not parse");
-
-    MethodsFromInterfaceLayer ui(*project);
-    auto* track = dynamic_cast<DVDTrack*>(project->getObjectByID(ui.sendAddChild(tracks->getID())));
-    if (!track)
-        return fail("no track");
-    track->createEmptyStreamsFor();
-    Platform::EndOfTurnQueue::instance().drain();
-    DVDStream* video = track->getVideoStream(0);
-    if (!video)
-        return fail("the track has no video stream");
-    auto add = DVDMessage::createDVDMessage(eMESSAGE_ADD_CLIP, 0, video->getClipFolder()->getID());
-    add->appendUInt64Value(asset->getID());
-    add->appendUInt64Value(0);
-    project->getDataDispatcher()->sendMessage(add.get());
-    Platform::EndOfTurnQueue::instance().drain();
-    if (video->numberOfClips() != 1)
-        return fail("the clip was not placed");
+    const OneClipTrackProject made = makeOneClipTrackProject(clipPath);
+    if (!made.track)
+        return fail(made.error);
+    DVDProject* project = made.project.get();
+    DVDTrack* track = made.track;
 
     QAVRenderCanvasRef canvas = QAVRenderCanvasRef::adopt(QAVRenderCanvasFactory::createCanvas(
         QStringLiteral("QAVVideoMemoryCanvas"), {{QStringLiteral("width"), 720}, {QStringLiteral("height"), 480}}));
@@ -112,7 +70,7 @@ int main(int argc, char** argv)
 
     {
         VEZISubtitleEditorCompositor preview(canvas.get());
-        preview.setProject(project.get());
+        preview.setProject(project);
         preview.setOID(track->getID(), 0);
         std::printf("track of %.3f s\n", double(preview.endTime()) / 27000000.0);
 

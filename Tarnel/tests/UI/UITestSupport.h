@@ -5,7 +5,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <cstring>
 #include <functional>
+
+#include <dlfcn.h>
+#include <link.h>
 
 // Lets the event loop turn until pred holds (or a generous limit passes), draining the end-of-turn
 // queue as an idle loop would.
@@ -25,4 +29,17 @@ inline void turnEventLoop()
 {
     QApplication::processEvents();
     Platform::EndOfTurnQueue::instance().drain();
+}
+
+// Mesa's driver is unloaded with the display when the application ends, before the leak report, which
+// then cannot name the driver's own allocations (scripts/lsan.supp): the driver is held open here.
+inline void holdOpenGLDriver()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
+            return 0;
+        },
+        nullptr);
 }

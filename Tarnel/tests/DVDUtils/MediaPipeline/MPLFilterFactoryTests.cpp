@@ -36,7 +36,7 @@ const LibraryFilter kLibraryFilters[] = {
     { "OpenGLRenderFilter", true },
     { "PCMFileSourceFilter", true },
     { "ProAVOutRenderFilter", true },
-    { "QAVMediaPipelineCanvasSourceFilter", false },
+    { "QAVMediaPipelineCanvasSourceFilter", true },
     { "QAVRenderCanvasRenderFilter", true },
     { "VideoTestSourceFilter", true },
     { "VimoreelFileSourceFilter", true },

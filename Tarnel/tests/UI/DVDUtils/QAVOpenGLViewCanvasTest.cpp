@@ -13,23 +13,7 @@
 
 #include <cstring>
 
-#include <dlfcn.h>
-#include <link.h>
-
 namespace {
-
-// Mesa's driver is unloaded with the display when the application ends, before the leak report, which
-// then cannot name the driver's own allocations (scripts/lsan.supp): the driver is held open here.
-void holdOpenGLDriver()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
-            return 0;
-        },
-        nullptr);
-}
 
 // Rows of the frame that differ from the image (ARGB words, top row first).
 int differingRows(const std::vector<unsigned char>& frame, uint32_t rowBytes, const QImage& image)

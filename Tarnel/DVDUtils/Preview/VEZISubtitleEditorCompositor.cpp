@@ -1507,6 +1507,46 @@ void VEZISubtitleEditorCompositor::setFont(const QFont& font)
                                 DVDStyledText::fromTextDocument(*mCurTextView->document()));
 }
 
+namespace {
+QPoint truncatedTo16Bits(QPointF p)
+{
+    return {int(int16_t(int(p.x()))), int(int16_t(int(p.y())))};
+}
+} // namespace
+
+void VEZISubtitleEditorCompositor::_moveSubtitleTextWithEvent(QPointF start)
+{
+    if (!m_canvas || !mSubtitleParams.mSubtitleProperty)
+        return;
+    m_MovingText = true;
+    m_TextMoveStarted = false;
+    m_TextMoveStart = m_TextMoveLast = truncatedTo16Bits(start);
+}
+
+void VEZISubtitleEditorCompositor::_moveSubtitleTextDragged(QPointF point)
+{
+    if (!m_MovingText || !m_Project || !mSubtitleParams.mSubtitleProperty)
+        return;
+    if (!m_TextMoveStarted) {
+        if (std::abs(point.x() - m_TextMoveStart.x()) < 2 && std::abs(point.y() - m_TextMoveStart.y()) < 2)
+            return;
+        m_TextMoveStarted = true;
+    }
+    const QPoint q = truncatedTo16Bits(point);
+    if (q == m_TextMoveLast)
+        return;
+    DVDSubtitlePropInterface subtitles(*m_Project);
+    const bool suspended = m_SuspendRefresh;
+    m_SuspendRefresh = true;
+    // Text offsets keep y growing upwards.
+    const QPointF offset = subtitles.getSubPropTextOffset(mSubtitleParams.mSubtitleProperty) +
+                           QPointF(q.x() - m_TextMoveLast.x(), m_TextMoveLast.y() - q.y());
+    subtitles.setSubPropTextOffset(mSubtitleParams.mSubtitleProperty, offset);
+    m_SuspendRefresh = suspended;
+    compositeOverlay();
+    m_TextMoveLast = q;
+}
+
 void VEZISubtitleEditorCompositor::selectAdjacentSubtitleClip(bool next)
 {
     if (m_canvas)

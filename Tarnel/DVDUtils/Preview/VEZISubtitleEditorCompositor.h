@@ -236,6 +236,11 @@ public:
     void selectAdjacentSubtitleClip(bool next) override;
     void controlTextDidChange(QObject* notification) override;
     bool endTextEditSession() override;
+    // Dragging the subtitle's text (points in overlay coordinates, y from the top): a press inside the
+    // text, the drags that follow, the release. The text moves once the pointer has gone 2 units.
+    void _moveSubtitleTextWithEvent(QPointF start);
+    void _moveSubtitleTextDragged(QPointF point);
+    void _moveSubtitleTextEnded() { m_MovingText = false; }
     // The subtitle's text rectangle in overlay coordinates (y from the top), for editing or not.
     QRectF _getTextBoundsWithMinWidthIsEditing(bool editing) const;
     // The button objects of the shown subtitle's marker.
@@ -333,6 +338,10 @@ private:
     std::unique_ptr<QTextDocument> mCurTextStorage;
     std::unique_ptr<VEZISubtitleLayoutManager> m_SubtitleLayoutManager;
     bool m_InTextDidChangeNotification = false;
+    bool m_MovingText = false;
+    bool m_TextMoveStarted = false;
+    QPoint m_TextMoveStart;
+    QPoint m_TextMoveLast;
 };
 
 // A playback set-up for one call of _setupPlaybackAt: continuous (from playFromSCR) or scrubbing

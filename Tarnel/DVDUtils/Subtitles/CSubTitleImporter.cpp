@@ -686,8 +686,7 @@ void CSubTitleImporter::endProgress()
 
 int32_t CSubTitleImporter::commit(DVDOID streamID, std::vector<Pending>& pending)
 {
-    DVDProject* project = MethodsFromInterfaceLayer(*mClient).getProjectObject();
-    DVDUndoManager* undo = project ? project->getUndoManager() : nullptr;
+    DVDUndoManager* undo = undoManager();
     const uint32_t frame = undo ? undo->openUndoFrame(QStringLiteral("Import Subtitles")) : 0;
     DVDStreamInterface streams(*mClient);
     DVDColorPaletteInterface palettes(*mClient);
@@ -702,6 +701,46 @@ int32_t CSubTitleImporter::commit(DVDOID streamID, std::vector<Pending>& pending
     if (undo)
         undo->closeUndoFrame(frame);
     return 0;
+}
+
+bool CSubTitleImporter::startReading(const QString& path, DVDOID streamID, Template& master)
+{
+    if (!ReadFileIntoBuffer(path)) {
+        report(STIMPORT_FILE_READ_ERR, QString());
+        return false;
+    }
+    // The subtitles are made aside, outside undo: only the step that puts them in is recorded.
+    if (DVDUndoManager* undo = undoManager())
+        undo->stopUndoRecording();
+    master.clip = DVDStreamInterface(*mClient).createStreamClip(streamID, true);
+    master.hold = holdObject(master.clip);
+    master.props = DVDClipInterface(*mClient).getClipSubtitlePropID(master.clip);
+    if (!master.clip || !master.props)
+        assertionToLog(!master.clip ? "masterClipID" : "masterPropID", __LINE__);
+    return true;
+}
+
+int32_t CSubTitleImporter::finishReading(DVDOID streamID, std::vector<Pending>& pending)
+{
+    if (DVDUndoManager* undo = undoManager())
+        undo->resumeUndoRecording();
+    endProgress();
+    if (mCancelled) {
+        report(0, QStringLiteral("import cancelled; the stream is unchanged"));
+        return STIMPORT_NO_SUBTITLES_FOUND;
+    }
+    if (pending.empty()) {
+        report(STIMPORT_NO_SUBTITLES_FOUND, QString());
+        return STIMPORT_NO_SUBTITLES_FOUND;
+    }
+    commit(streamID, pending);
+    return 0;
+}
+
+DVDUndoManager* CSubTitleImporter::undoManager() const
+{
+    DVDProject* project = MethodsFromInterfaceLayer(*mClient).getProjectObject();
+    return project ? project->getUndoManager() : nullptr;
 }
 
 int32_t CSubTitleImporter::ImportFromFile(const QString& path, DVDOID streamID)
@@ -732,22 +771,10 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
     DVDStreamInterface streams(*mClient);
     DVDClipInterface clips(*mClient);
     DVDSubtitlePropInterface props(*mClient);
-    DVDProject* project = MethodsFromInterfaceLayer(*mClient).getProjectObject();
-    DVDUndoManager* undo = project ? project->getUndoManager() : nullptr;
-
-    if (!ReadFileIntoBuffer(path)) {
-        report(STIMPORT_FILE_READ_ERR, QString());
+    Template master;
+    if (!startReading(path, streamID, master))
         return STIMPORT_FILE_READ_ERR;
-    }
-
-    // The subtitles are made aside, outside undo: only the step that puts them in is recorded.
-    if (undo)
-        undo->stopUndoRecording();
-    const DVDOID masterClipID = streams.createStreamClip(streamID, true);
-    const std::shared_ptr<DVDMessageClient> masterClip = holdObject(masterClipID);
-    const DVDOID masterPropID = clips.getClipSubtitlePropID(masterClipID);
-    if (!masterClipID || !masterPropID)
-        assertionToLog(!masterClipID ? "masterClipID" : "masterPropID", __LINE__);
+    const DVDOID masterPropID = master.props;
 
     int32_t status = 0;
     std::vector<Pending> pending;
@@ -805,19 +832,8 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
         havePrevious = true;
         progressStep();
     }
-    if (undo)
-        undo->resumeUndoRecording();
-
-    endProgress();
-    if (mCancelled) {
-        report(0, QStringLiteral("import cancelled; the stream is unchanged"));
-        return STIMPORT_NO_SUBTITLES_FOUND;
-    }
-    if (pending.empty()) {
-        report(STIMPORT_NO_SUBTITLES_FOUND, QString());
-        return STIMPORT_NO_SUBTITLES_FOUND;
-    }
-    commit(streamID, pending);
+    if (const int32_t unchanged = finishReading(streamID, pending))
+        return unchanged;
     if (mFontFallbackCount > 0 && status == 0) {
         mLineNumber = 0;
         report(STIMPORT_FONT_ERR, QStringLiteral("\"%1\" is not installed").arg(mFontFamily));
@@ -832,20 +848,10 @@ int32_t CSubTitleImporter::Import3rdPartyFile(const QString& path, DVDOID trackI
     DVDStreamInterface streams(*mClient);
     DVDClipInterface clips(*mClient);
     DVDSubtitlePropInterface props(*mClient);
-    DVDProject* project = MethodsFromInterfaceLayer(*mClient).getProjectObject();
-    DVDUndoManager* undo = project ? project->getUndoManager() : nullptr;
-
-    if (!ReadFileIntoBuffer(path)) {
-        report(STIMPORT_FILE_READ_ERR, QString());
+    Template master;
+    if (!startReading(path, streamID, master))
         return STIMPORT_FILE_READ_ERR;
-    }
-    if (undo)
-        undo->stopUndoRecording();
-    const DVDOID masterClipID = streams.createStreamClip(streamID, true);
-    const std::shared_ptr<DVDMessageClient> masterClip = holdObject(masterClipID);
-    const DVDOID masterPropID = clips.getClipSubtitlePropID(masterClipID);
-    if (!masterClipID || !masterPropID)
-        assertionToLog(!masterClipID ? "masterClipID" : "masterPropID", __LINE__);
+    const DVDOID masterPropID = master.props;
     BColorInfo colors = 0;
     props.getSubPropColorInfo(masterPropID, &colors);
 
@@ -922,18 +928,7 @@ int32_t CSubTitleImporter::Import3rdPartyFile(const QString& path, DVDOID trackI
         default: break; // comments and the header keywords without effect
         }
     }
-    if (undo)
-        undo->resumeUndoRecording();
-
-    endProgress();
-    if (mCancelled) {
-        report(0, QStringLiteral("import cancelled; the stream is unchanged"));
-        return STIMPORT_NO_SUBTITLES_FOUND;
-    }
-    if (pending.empty()) {
-        report(STIMPORT_NO_SUBTITLES_FOUND, QString());
-        return STIMPORT_NO_SUBTITLES_FOUND;
-    }
-    commit(streamID, pending);
+    if (const int32_t unchanged = finishReading(streamID, pending))
+        return unchanged;
     return status;
 }

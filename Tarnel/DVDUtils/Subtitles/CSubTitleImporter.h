@@ -26,6 +26,7 @@
 #include <vector>
 
 class DVDMessageClient;
+class DVDUndoManager;
 class ModalProgressController;
 
 // Import statuses (also those of DVDSubTitleImporter).
@@ -113,6 +114,18 @@ private:
         std::shared_ptr<DVDMessageClient> hold;
     };
     std::shared_ptr<DVDMessageClient> holdObject(DVDOID oid) const;
+    // The template clip of one import and its subtitle properties, which every subtitle copies.
+    struct Template {
+        DVDOID clip = 0;
+        DVDOID props = 0;
+        std::shared_ptr<DVDMessageClient> hold;
+    };
+    // Reads the file and makes the template (false: unreadable, reported); undo stops recording.
+    bool startReading(const QString& path, DVDOID streamID, Template& master);
+    // Undo records again; the subtitles go in unless the import was cancelled or found none
+    // (then that status, else 0).
+    int32_t finishReading(DVDOID streamID, std::vector<Pending>& pending);
+    DVDUndoManager* undoManager() const;
     struct PendingColor {
         DVDOID palette = 0;
         uint8_t index = 0;

@@ -7,6 +7,7 @@
 #include "../../support/ScopedGuiApplication.h"
 #include "../EncodingBridge/EncodingFixtures.h"
 #include "../MenuRenderer/TransitionTestSupport.h"
+#include "../Preview/PreviewTestSupport.h"
 
 #include "DVDUtils/Compositing/VEZICompositeLayerBase.h"
 #include "DVDUtils/Compositing/VEZICompositorStackInfo.h"
@@ -102,23 +103,9 @@ TEST(SubtitlePreview, ImportedSubtitleShowsAtItsFadeStepAndUndoTakesItAway)
 
     // One frame into the fade-in.
     const uint64_t at = 31 * kNTSCFrame;
-    const auto settledPicture = [&preview] {
-        QImage last;
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 30000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(250);
-            const QImage frame = preview.readFrameBuffer();
-            if (waited.elapsed() > 1000 && !frame.isNull() && frame == last && (frame.pixel(360, 100) & 0xFFFFFF) != 0)
-                return frame;
-            last = frame;
-        }
-        return QImage();
-    };
     preview.beginScrubbing();
     preview.setCurrentTime(at);
-    const QImage frame = settledPicture();
+    const QImage frame = settledPreviewPicture(preview, QPoint(360, 100)); // above the subtitle
     preview.endScrubbing();
 
     EXPECT_EQ(preview.getSubtitleClip(), imported->getID());

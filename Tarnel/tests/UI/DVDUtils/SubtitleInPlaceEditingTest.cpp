@@ -86,6 +86,18 @@ TEST(SubtitleInPlaceEditing, TheTextViewEditsTheSubtitleAndEnterClosesIt)
         DVDSubtitlePropInterface props(*f.project);
         EXPECT_EQ(props.getSubPropAttribString(info).string(), QStringLiteral("Hello you"));
 
+        // Dragging the text: nothing until the pointer has gone 2 units, then the whole way.
+        const QPointF before = props.getSubPropTextOffset(info);
+        preview._moveSubtitleTextWithEvent({100, 100});
+        preview._moveSubtitleTextDragged({101, 101});
+        EXPECT_EQ(props.getSubPropTextOffset(info), before);
+        preview._moveSubtitleTextDragged({103, 100});
+        EXPECT_EQ(props.getSubPropTextOffset(info), before + QPointF(3, 0));
+        preview._moveSubtitleTextDragged({103, 90}); // up on the screen is up in the offset
+        preview._moveSubtitleTextEnded();
+        preview._moveSubtitleTextDragged({200, 200});
+        EXPECT_EQ(props.getSubPropTextOffset(info), before + QPointF(3, 10));
+
         QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier);
         EXPECT_EQ(canvas->requests, (std::vector<bool> {true}));
 

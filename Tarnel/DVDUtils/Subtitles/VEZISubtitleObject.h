@@ -8,7 +8,7 @@
 // Frames are picture coordinates with the origin at the top left, y growing downwards.
 //
 //   VEZISubtitleEditorSPButtonObject button(host, buttonID, project);
-//   if (button.pointInButton(point)) button.processMouseDown(point, modifiers, clicks);
+//   if (button.processMouseDown(point, command, shift, option, clicks)) ... mouseDragged ... mouseUp();
 #pragma once
 
 #include "DataObjects/DVDObjectID.h"

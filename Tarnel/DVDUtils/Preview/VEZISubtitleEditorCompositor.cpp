@@ -23,7 +23,14 @@
 #include "DataObjects/Tracks/DVDStory.h"
 #include "DataObjects/Tracks/DVDStream.h"
 #include "DataObjects/Tracks/DVDTrack.h"
+#include "DVDUtils/Subtitles/VEZISubtitleLayoutManager.h"
+#include "DVDUtils/Subtitles/VEZISubtitleTextView.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDLanguageInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
+#include "DataObjects/adapter/DVDSubtitlePropInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -36,6 +43,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <GL/gl.h>
@@ -179,6 +188,8 @@ VEZISubtitleEditorCompositor::VEZISubtitleEditorCompositor(QAVRenderCanvas* canv
 
 VEZISubtitleEditorCompositor::~VEZISubtitleEditorCompositor()
 {
+    endTextEditSession();
+    _releaseButtonObjects();
     if (m_canvas)
         m_canvas->setRenderer(nullptr);
     _stopPlayback();
@@ -275,6 +286,9 @@ void VEZISubtitleEditorCompositor::setOID(DVDOID oid, uint8_t languageIndex)
     m_PlaybackStateController.setEndTime(kAllOnes);
     mStreamInfo = {};
     mBackgroundAssetOID = 0;
+    endTextEditSession();
+    _releaseButtonObjects();
+    mSubtitleParams = {};
     eraseBackground();
 
     _updateContent(oid);
@@ -612,6 +626,7 @@ void VEZISubtitleEditorCompositor::_updateTimeDuringPlayback(uint64_t time)
         if (streamTimeOf(currentTime()) >= m_VideoStreamSwitchTime)
             _updateCurrentVideoClip();
     }
+    _applySubtitleFadeAt(s);
     _renderRenderedTransitionAndPictureContentAt(s);
 }
 
@@ -1101,8 +1116,442 @@ void VEZISubtitleEditorCompositor::setShowsSingleField(bool flag)
         render();
 }
 
-// Subtitles are not shown by this preview yet: there is never a subtitle to switch to.
-void VEZISubtitleEditorCompositor::_updateSubtitleOverlay() {}
+// ---- Subtitles ----
+
+float VEZISubtitleEditorCompositor::computeFade(uint64_t s, const SEC_SubtitleParams& p)
+{
+    float f = 1000.0f;
+    if (p.mCurrentSubtitleFadeInEndTime > p.mCurrentSubtitleFadeInStartTime && p.mCurrentSubtitleFadeInStartTime <= s &&
+        s < p.mCurrentSubtitleFadeInEndTime)
+        f = 1000.0f * float(s - p.mCurrentSubtitleFadeInStartTime) /
+            float(p.mCurrentSubtitleFadeInEndTime - p.mCurrentSubtitleFadeInStartTime);
+    if (p.mCurrentSubtitleFadeOutEndTime > p.mCurrentSubtitleFadeOutStartTime &&
+        p.mCurrentSubtitleFadeOutStartTime <= s && s < p.mCurrentSubtitleFadeOutEndTime)
+        f = 1000.0f - 1000.0f * float(s - p.mCurrentSubtitleFadeOutStartTime) /
+                          float(p.mCurrentSubtitleFadeOutEndTime - p.mCurrentSubtitleFadeOutStartTime);
+    // The fade moves in steps of 62 thousandths, as a player's contrast ramp does.
+    if (f < 1000.0f)
+        f -= float(int32_t(f) % 62);
+    return f * 0.001f;
+}
+
+void VEZISubtitleEditorCompositor::_applySubtitleFadeAt(uint64_t streamTime)
+{
+    if (streamTime >= mSubtitleParams.mSubtitleStreamSwitchTime)
+        _updateSubtitleOverlay();
+    if (mLayerSet.mOverlayStackInfo)
+        mLayerSet.mOverlayStackInfo->setFade(computeFade(streamTime, mSubtitleParams));
+}
+
+void VEZISubtitleEditorCompositor::hideSubtitleStream(bool hide)
+{
+    if (hide == m_HideSubtitles)
+        return;
+    m_HideSubtitles = hide;
+    mSubtitleParams.mSubtitleProperty = 0;
+    _updateSubtitleOverlay();
+}
+
+void VEZISubtitleEditorCompositor::_releaseButtonObjects()
+{
+    const bool suspended = m_SuspendRefresh;
+    m_SuspendRefresh = true;
+    mButtons.clear();
+    m_SuspendRefresh = suspended;
+}
+
+void VEZISubtitleEditorCompositor::_makeButtonObjects(DVDOID marker)
+{
+    if (!marker || !m_Project)
+        return;
+    DVDMarkerInterface markers(*m_Project);
+    const uint32_t count = markers.getNumMarkerButtons(marker);
+    for (uint32_t i = 0; i < count; ++i) {
+        auto button =
+            std::make_unique<VEZISubtitleEditorSPButtonObject>(this, markers.getMarkerButtonID(marker, i), m_Project);
+        button->forceOff();
+        mButtons.push_back(std::move(button));
+    }
+}
+
+void VEZISubtitleEditorCompositor::_readSubtitleColors(DVDOID subtitle, DVDOID track, DVDOID marker)
+{
+    DVDSubtitlePropInterface subtitles(*m_Project);
+    m_ColorPaletteOID = subtitles.getTrackColorPaletteID(track);
+    DVDPalette palette {};
+    if (m_ColorPaletteOID && DVDColorPaletteInterface(*m_Project).getPalette(m_ColorPaletteOID, &palette))
+        std::copy(palette.begin(), palette.end(), m_ColorPalette.begin());
+    m_ColorInfoOID = subtitles.getSubPropColorInfoID(subtitle);
+    m_HighlightInfoOID = marker ? DVDMarkerInterface(*m_Project).getMarkerHighlightInfoID(marker) : 0;
+}
+
+void VEZISubtitleEditorCompositor::_drawSubtitleIntoOverlay(DVDOID subtitle, DVDOID track)
+{
+    if (!mOverlayManager || !m_Project)
+        return;
+    DVDSubtitlePropInterface subtitles(*m_Project);
+    if (QImage* target = mOverlayManager->getUserImageCacheContext(); target && !target->isNull()) {
+        QPainter painter(target);
+        subtitles.renderSubPropImage(subtitle, &painter);
+    }
+    mOverlayManager->setColorMapping(subtitles.getTrackOverlayEncoding(track));
+    mOverlayManager->convertSourceImage();
+}
+
+void VEZISubtitleEditorCompositor::_setSubtitleLayoutManagerColors()
+{
+    if (mOverlayManager && m_Project)
+        mOverlayManager->setColorTables(m_Project, m_ColorPaletteOID, m_ColorInfoOID, m_HighlightInfoOID);
+}
+
+void VEZISubtitleEditorCompositor::_updateSubtitleOverlay()
+{
+    if (!m_Project)
+        return;
+    const uint64_t s = streamTimeOf(currentTime());
+    const DVDOID stream = mStreamInfo.m_SubtitleStreamID;
+    DVDStreamInterface streams(*m_Project);
+    DVDClipInterface clips(*m_Project);
+    const DVDOID previous = mSubtitleParams.mSubtitleProperty;
+
+    const int32_t index = stream ? streams.getStreamClipIndexAtTime(stream, s, 2) : -1;
+    const DVDOID clip = index >= 0 ? streams.getStreamClipID(stream, uint32_t(index)) : 0;
+    const DVDOID subtitle = clip ? clips.getClipSubtitlePropID(clip) : 0;
+
+    SEC_SubtitleParams& p = mSubtitleParams;
+    if (clip) {
+        p.mSubtitleClipProperty = clip;
+        p.mSubtitleProperty = subtitle;
+        p.mSubtitleStreamSwitchTime = clips.getClipEndTime(clip);
+        const DVDOID track = MethodsFromInterfaceLayer(*m_Project).getParentIDOfType(clip, eDVDTrack_CLASSID);
+        p.mSubtitleTrackProperty = track == kAllOnes ? 0 : track;
+        p.mSubtitleMarkerProperty = clips.getClipParentMarker(clip);
+        p.mMarkerButtonFolderID =
+            p.mSubtitleMarkerProperty ? DVDMarkerInterface(*m_Project).getMarkerButtonFolderID(p.mSubtitleMarkerProperty)
+                                      : 0;
+    } else {
+        p.mSubtitleClipProperty = 0;
+        p.mSubtitleProperty = 0;
+        const int32_t next = stream ? streams.getStreamClipIndexAtTime(stream, s, 1) : -1;
+        const DVDOID nextClip =
+            next >= 0 && uint32_t(next) < streams.getNumStreamClips(stream) ? streams.getStreamClipID(stream, uint32_t(next)) : 0;
+        p.mSubtitleStreamSwitchTime = nextClip ? clips.getClipStartTime(nextClip) : kAllOnes;
+    }
+
+    if (subtitle != previous) {
+        DrawingLock drawing(m_CompositeManager.get());
+        DVDSubtitlePropInterface subtitles(*m_Project);
+        const bool shown = subtitle && (!m_HideSubtitles || subtitles.getSubPropForcedDisplay(subtitle));
+        _releaseButtonObjects();
+        m_KeyButtonOID = 0;
+        if (shown) {
+            _readSubtitleColors(subtitle, p.mSubtitleTrackProperty, p.mSubtitleMarkerProperty);
+            if (p.mSubtitleMarkerProperty) {
+                _makeButtonObjects(p.mSubtitleMarkerProperty);
+                if (m_renderingState == kRenderingSimulation && m_KeyButtonOID)
+                    setButtonSelect(m_KeyButtonOID);
+            }
+            _drawSubtitleIntoOverlay(subtitle, p.mSubtitleTrackProperty);
+            _setSubtitleLayoutManagerColors();
+            const uint64_t frame = mEntityParams.mFrameDuration;
+            const uint64_t start = clips.getClipStartTime(clip);
+            const uint64_t end = p.mSubtitleStreamSwitchTime;
+            p.mCurrentSubtitleFadeInStartTime = start;
+            p.mCurrentSubtitleFadeInEndTime = start + frame * subtitles.getSubPropFadeIn(subtitle);
+            p.mCurrentSubtitleFadeOutStartTime = end - frame * subtitles.getSubPropFadeOut(subtitle);
+            p.mCurrentSubtitleFadeOutEndTime = end;
+        } else {
+            if (mOverlayManager)
+                mOverlayManager->setUserImage(QImage(), subtitles.getTrackOverlayEncoding(p.mSubtitleTrackProperty),
+                                              false, false);
+            p.mCurrentSubtitleFadeInStartTime = p.mCurrentSubtitleFadeInEndTime = 0;
+            p.mCurrentSubtitleFadeOutStartTime = p.mCurrentSubtitleFadeOutEndTime = p.mSubtitleStreamSwitchTime;
+        }
+        tintOverlay();
+    }
+    if (mLayerSet.mOverlayStackInfo)
+        mLayerSet.mOverlayStackInfo->setVisible(p.mSubtitleProperty != 0);
+}
+
+void VEZISubtitleEditorCompositor::deselectAllButtons()
+{
+    if (!m_Project)
+        return;
+    MethodsFromInterfaceLayer model(*m_Project);
+    for (const auto& button : mButtons)
+        if (button->isSelected())
+            model.setSelected(button->getOID(), false);
+}
+
+void VEZISubtitleEditorCompositor::drawButtonsIntoContext(QPainter* context, bool ignoreSelectSetting,
+                                                          VEZISubpictureOverlayManager* overlayManager)
+{
+    (void)context;
+    for (const auto& button : mButtons)
+        button->renderIntoOverlayContext(ignoreSelectSetting, overlayManager);
+}
+
+void VEZISubtitleEditorCompositor::setSubtitleProperty(DVDOID oid)
+{
+    if (oid != mSubtitleParams.mSubtitleProperty) {
+        _releaseButtonObjects();
+        m_KeyButtonOID = 0;
+    }
+    const bool changed = oid != mSubtitleParams.mSubtitleProperty;
+    mSubtitleParams.mSubtitleProperty = oid;
+    if (oid && m_Project) {
+        if (changed) {
+            const bool suspended = m_SuspendRefresh;
+            m_SuspendRefresh = true;
+            MethodsFromInterfaceLayer model(*m_Project);
+            SEC_SubtitleParams& p = mSubtitleParams;
+            p.mSubtitleClipProperty = model.getParentID(oid);
+            const DVDOID track = model.getParentIDOfType(p.mSubtitleClipProperty, eDVDTrack_CLASSID);
+            if (!track || track == kAllOnes)
+                TSAssert(!"the subtitle's track is missing");
+            p.mSubtitleTrackProperty = track == kAllOnes ? 0 : track;
+            p.mSubtitleMarkerProperty = DVDClipInterface(*m_Project).getClipParentMarker(p.mSubtitleClipProperty);
+            p.mMarkerButtonFolderID = p.mSubtitleMarkerProperty
+                                          ? DVDMarkerInterface(*m_Project).getMarkerButtonFolderID(p.mSubtitleMarkerProperty)
+                                          : 0;
+            if (p.mSubtitleTrackProperty) {
+                mStreamInfo.m_VideoStreamID = DVDTrackInterface(*m_Project).getTrackVideoStreamID(p.mSubtitleTrackProperty, 0);
+                if (mContentState->getOID() != p.mSubtitleTrackProperty)
+                    _updateContent(p.mSubtitleTrackProperty);
+            }
+            setStackInfoVisibility(true, false, false);
+            if (mLayerSet.mOverlayStackInfo) {
+                mLayerSet.mOverlayStackInfo->setVisible(true);
+                mLayerSet.mOverlayStackInfo->setFade(1.0f);
+            }
+            m_SuspendRefresh = suspended;
+            _readSubtitlePropertiesFromDO();
+        }
+        if (!mCurTextView)
+            _setupSubtitleTextView();
+        if (mCurTextView) {
+            mCurTextView->setFocus();
+            mCurTextView->moveCursor(QTextCursor::End);
+            render();
+            return;
+        }
+    }
+    if (!oid || !m_OnScreenRenderingEnabled) {
+        endTextEditSession();
+        render();
+    }
+}
+
+void VEZISubtitleEditorCompositor::_readSubtitlePropertiesFromDO()
+{
+    const DVDOID subtitle = mSubtitleParams.mSubtitleProperty;
+    if (!subtitle || !m_Project)
+        return;
+    _readSubtitleColors(subtitle, mSubtitleParams.mSubtitleTrackProperty, mSubtitleParams.mSubtitleMarkerProperty);
+    if (mSubtitleParams.mSubtitleMarkerProperty &&
+        DVDMarkerInterface(*m_Project).isMarkerButtonHighlight(mSubtitleParams.mSubtitleMarkerProperty)) {
+        _makeButtonObjects(mSubtitleParams.mSubtitleMarkerProperty);
+        for (const auto& button : mButtons)
+            button->setOutlineVisible(m_IsButtonOutlinesVisible);
+    }
+    setBackgroundAssetStartFrame(DVDClipInterface(*m_Project).getClipStartTime(mSubtitleParams.mSubtitleClipProperty));
+    _refreshTextBoxAndContent();
+    _setSubtitleLayoutManagerColors();
+    compositeOverlay();
+}
+
+QRectF VEZISubtitleEditorCompositor::_getTextBoundsWithMinWidthIsEditing(bool editing) const
+{
+    if (!m_Project || !mSubtitleParams.mSubtitleProperty)
+        return {};
+    (void)editing; // the text is laid out as it is drawn, editing or not
+    const QRect bounds = DVDSubtitlePropInterface(*m_Project).calcTextBounds(mSubtitleParams.mSubtitleProperty, true);
+    QRectF r(bounds);
+    // Bounds come with y from the bottom; the view's frame takes y from the top.
+    r.moveTop(double(mEntityParams.mOverlaySize.height) - bounds.y() - bounds.height());
+    r.setWidth(r.width() >= 2 ? r.width() + 5 : 15);
+    return r;
+}
+
+namespace {
+// The subtitle's text for editing: without background colours.
+QString editingPlainText(const DVDStyledText& text)
+{
+    return text.string();
+}
+} // namespace
+
+void VEZISubtitleEditorCompositor::_refreshTextBoxAndContent()
+{
+    const DVDOID subtitle = mSubtitleParams.mSubtitleProperty;
+    if (!subtitle || !m_Project)
+        return;
+    DVDSubtitlePropInterface subtitles(*m_Project);
+    if (!mCurTextView) {
+        _drawSubtitleIntoOverlay(subtitle, mSubtitleParams.mSubtitleTrackProperty);
+        return;
+    }
+    if (!m_InTextDidChangeNotification) {
+        const DVDStyledText styled = subtitles.getSubPropAttribStringForRendering(subtitle);
+        if (editingPlainText(styled) != mCurTextView->toPlainText()) {
+            QTextCursor cursor = mCurTextView->textCursor();
+            const int position = cursor.position();
+            std::unique_ptr<QTextDocument> document = styled.toTextDocument();
+            mCurTextView->setHtml(document ? document->toHtml() : QString());
+            mCurTextView->normalizeColors();
+            cursor = mCurTextView->textCursor();
+            cursor.setPosition(std::min(position, mCurTextView->document()->characterCount() - 1));
+            mCurTextView->setTextCursor(cursor);
+        }
+    }
+    mCurTextView->setGeometry(_getTextBoundsWithMinWidthIsEditing(true).adjusted(-5, -5, 5, 5).toAlignedRect());
+}
+
+void VEZISubtitleEditorCompositor::_setupSubtitleTextView()
+{
+    const DVDOID subtitle = mSubtitleParams.mSubtitleProperty;
+    if (!subtitle || !m_Project || !m_OnScreenRenderingEnabled || !m_canvas)
+        return;
+    if (mCurTextView) {
+        _refreshTextBoxAndContent();
+        return;
+    }
+    DVDSubtitlePropInterface subtitles(*m_Project);
+    const QString bitmap = subtitles.getSubPropBitmapFileName(subtitle);
+    if (mOverlayManager) {
+        if (!bitmap.isEmpty()) {
+            const QPointF offset = subtitles.getSubPropImageOffset(subtitle);
+            mOverlayManager->setUserImage(QImage(bitmap), subtitles.getTrackOverlayEncoding(mSubtitleParams.mSubtitleTrackProperty),
+                                          VEZIPoint {float(offset.x()), float(offset.y())});
+        } else {
+            mOverlayManager->setUserImage(QImage(), subtitles.getTrackOverlayEncoding(mSubtitleParams.mSubtitleTrackProperty),
+                                          false, false);
+        }
+    }
+    compositeOverlay();
+
+    const DVDStyledText styled = subtitles.getSubPropAttribStringForRendering(subtitle);
+    mCurTextStorage = styled.toTextDocument();
+    if (!mCurTextStorage)
+        mCurTextStorage = std::make_unique<QTextDocument>();
+    m_SubtitleLayoutManager = std::make_unique<VEZISubtitleLayoutManager>();
+    const QRect frame = _getTextBoundsWithMinWidthIsEditing(true).adjusted(-5, -5, 5, 5).toAlignedRect();
+    auto* view = new VEZISubtitleTextView(frame, mCurTextStorage.get(), this);
+    view->setDelegate(this);
+    view->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 102);"));
+    view->setContentsMargins(5, 5, 5, 5);
+    view->setMaximumSize(int(mEntityParams.mOverlaySize.width), int(mEntityParams.mOverlaySize.height));
+    view->setAlignment(Qt::Alignment(subtitles.getSubPropTextAlignment(subtitle) == 1   ? Qt::AlignRight
+                                     : subtitles.getSubPropTextAlignment(subtitle) == 2 ? Qt::AlignHCenter
+                                                                                       : Qt::AlignLeft));
+    view->normalizeColors();
+    if (!m_canvas->showSubviewInOverlayWindow(view)) {
+        // A canvas without an overlay window cannot show the view.
+        delete view;
+        mCurTextStorage.reset();
+        m_SubtitleLayoutManager.reset();
+        return;
+    }
+    mCurTextView = view;
+    // Typing reaches the subtitle as it happens (composed text comes through the view itself).
+    QObject::connect(view, &QTextEdit::textChanged, view, [this, view] {
+        if (view->delegate())
+            controlTextDidChange(view);
+    });
+    mCurTextView->moveCursor(QTextCursor::End);
+}
+
+void VEZISubtitleEditorCompositor::controlTextDidChange(QObject* notification)
+{
+    (void)notification;
+    const DVDOID subtitle = mSubtitleParams.mSubtitleProperty;
+    if (!subtitle || !m_Project || !mCurTextView)
+        return;
+    DVDSubtitlePropInterface subtitles(*m_Project);
+    const DVDStyledText text = DVDStyledText::fromTextDocument(*mCurTextView->document());
+    m_InTextDidChangeNotification = true;
+    subtitles.setSubPropAttribString(subtitle, text);
+    m_InTextDidChangeNotification = false;
+}
+
+bool VEZISubtitleEditorCompositor::endTextEditSession()
+{
+    if (mCurTextView) {
+        VEZISubtitleTextView* view = mCurTextView;
+        mCurTextView = nullptr;
+        view->setDelegate(nullptr);
+        view->hide();
+        // The view may be in its own key handler (Enter): it goes later, with a document of its own,
+        // so that the subtitle's text storage can be replaced before it is gone.
+        view->setDocument(new QTextDocument(view));
+        view->deleteLater();
+        if (m_canvas)
+            m_canvas->removeOverlayWindow();
+        _refreshTextBoxAndContent();
+        compositeOverlay();
+    }
+    return true;
+}
+
+void VEZISubtitleEditorCompositor::setFont(const QFont& font)
+{
+    if (!mCurTextView || !m_Project || !mSubtitleParams.mSubtitleProperty)
+        return;
+    QTextCursor all(mCurTextView->document());
+    all.select(QTextCursor::Document);
+    QTextCharFormat format;
+    format.setFont(font);
+    all.mergeCharFormat(format);
+    DVDSubtitlePropInterface(*m_Project)
+        .setSubPropAttribString(mSubtitleParams.mSubtitleProperty,
+                                DVDStyledText::fromTextDocument(*mCurTextView->document()));
+}
+
+namespace {
+QPoint truncatedTo16Bits(QPointF p)
+{
+    return {int(int16_t(int(p.x()))), int(int16_t(int(p.y())))};
+}
+} // namespace
+
+void VEZISubtitleEditorCompositor::_moveSubtitleTextWithEvent(QPointF start)
+{
+    if (!m_canvas || !mSubtitleParams.mSubtitleProperty)
+        return;
+    m_MovingText = true;
+    m_TextMoveStarted = false;
+    m_TextMoveStart = m_TextMoveLast = truncatedTo16Bits(start);
+}
+
+void VEZISubtitleEditorCompositor::_moveSubtitleTextDragged(QPointF point)
+{
+    if (!m_MovingText || !m_Project || !mSubtitleParams.mSubtitleProperty)
+        return;
+    if (!m_TextMoveStarted) {
+        if (std::abs(point.x() - m_TextMoveStart.x()) < 2 && std::abs(point.y() - m_TextMoveStart.y()) < 2)
+            return;
+        m_TextMoveStarted = true;
+    }
+    const QPoint q = truncatedTo16Bits(point);
+    if (q == m_TextMoveLast)
+        return;
+    DVDSubtitlePropInterface subtitles(*m_Project);
+    const bool suspended = m_SuspendRefresh;
+    m_SuspendRefresh = true;
+    // Text offsets keep y growing upwards.
+    const QPointF offset = subtitles.getSubPropTextOffset(mSubtitleParams.mSubtitleProperty) +
+                           QPointF(q.x() - m_TextMoveLast.x(), m_TextMoveLast.y() - q.y());
+    subtitles.setSubPropTextOffset(mSubtitleParams.mSubtitleProperty, offset);
+    m_SuspendRefresh = suspended;
+    compositeOverlay();
+    m_TextMoveLast = q;
+}
+
+void VEZISubtitleEditorCompositor::selectAdjacentSubtitleClip(bool next)
+{
+    if (m_canvas)
+        m_canvas->selectAdjacentSubtitleClip(next);
+}
 
 // ---- Still frames ----
 
@@ -1123,6 +1572,7 @@ void VEZISubtitleEditorCompositor::_thumbnailWhenScrubbingAt(uint64_t time)
     m_PlaybackStateController.setCurrentTime(time);
     _updateCurrentVideoClip();
     _updateSubtitleOverlay();
+    _applySubtitleFadeAt(streamTimeOf(currentTime()));
     _renderRenderedTransitionAndPictureContentAt(streamTimeOf(currentTime()));
     if (!_containsRenderedTransitionOrPictureContent()) {
         if (m_MultiStreamDecoder)
@@ -1144,6 +1594,7 @@ void VEZISubtitleEditorCompositor::_thumbnailWhenNotScrubbingAt(uint64_t time)
     setStackInfoVisibility(true, false, false);
     unlock();
     _updateSubtitleOverlay();
+    _applySubtitleFadeAt(streamTimeOf(currentTime()));
     render();
 }
 
@@ -1374,6 +1825,8 @@ void VEZISubtitleEditorCompositor::enableOnScreenRendering(bool enable)
     if (enable == m_OnScreenRenderingEnabled)
         return;
     m_OnScreenRenderingEnabled = enable;
+    if (!enable)
+        endTextEditSession(); // no text view while off screen
     if (enable) {
         DrawingLock drawing(m_CompositeManager.get());
         QAVPreviewLayerGraph::invalidateTextures(mLayerSet, m_canvas.get());

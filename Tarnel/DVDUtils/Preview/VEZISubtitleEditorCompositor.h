@@ -22,9 +22,12 @@
 #include "DVDUtils/DecoderUtils/MSDPipelineAdapter.h"
 #include "DVDUtils/Preview/QAVPreviewLayerGraph.h"
 #include "DVDUtils/Rendering/QAVPlaybackStateController.h"
+#include "DVDUtils/MenuRenderer/QAVXNSTextView.h"
 #include "DVDUtils/Rendering/QAVRendererImpl.h"
+#include "DVDUtils/Subtitles/VEZISubtitleObject.h"
 
 #include <array>
+#include <vector>
 #include <cstdint>
 #include <memory>
 
@@ -36,6 +39,9 @@ class QTimer;
 class VEZICompositeManager;
 class VEZIOpenGLStackInfo;
 class VEZISubpictureOverlayManager;
+class VEZISubtitleLayoutManager;
+class VEZISubtitleTextView;
+class QTextDocument;
 
 // The track streams in use (object ids, 0 for none).
 struct SEC_StreamInfo {
@@ -44,7 +50,24 @@ struct SEC_StreamInfo {
     DVDOID m_SubtitleStreamID = 0;
 };
 
-class VEZISubtitleEditorCompositor : public QAVRendererImpl, public MSDFrameTarget {
+// The subtitle shown (or edited) and the stream times of its lookup and fades (0 = none).
+struct SEC_SubtitleParams {
+    uint64_t mSubtitleProperty = 0;
+    uint64_t mSubtitleClipProperty = 0;
+    uint64_t mSubtitleTrackProperty = 0;
+    uint64_t mSubtitleMarkerProperty = 0;
+    uint64_t mMarkerButtonFolderID = 0;
+    uint64_t mSubtitleStreamSwitchTime = ~uint64_t(0);
+    uint64_t mCurrentSubtitleFadeInStartTime = 0;
+    uint64_t mCurrentSubtitleFadeInEndTime = 0;
+    uint64_t mCurrentSubtitleFadeOutStartTime = 0;
+    uint64_t mCurrentSubtitleFadeOutEndTime = 0;
+};
+
+class VEZISubtitleEditorCompositor : public QAVRendererImpl,
+                                     public MSDFrameTarget,
+                                     public VEZISubtitleObjectHost,
+                                     public QAVTextEditDelegate {
 public:
     static constexpr uint64_t kAllOnes = ~uint64_t(0);
 
@@ -192,6 +215,48 @@ public:
     void _setupPlaybackAt(uint64_t time, PlaybackSetupContext& context);
     int32_t _stopPlayback();
 
+    // ---- Subtitles ----
+    // Only forced subtitles show while the stream is hidden.
+    void hideSubtitleStream(bool hide);
+    bool subtitlesHidden() const { return m_HideSubtitles; }
+    // Edits this subtitle (a subtitle info id); 0 ends editing.
+    void setSubtitleProperty(DVDOID oid);
+    DVDOID getSubtitleProperty() const override { return mSubtitleParams.mSubtitleProperty; }
+    DVDOID getSubtitleClip() const { return mSubtitleParams.mSubtitleClipProperty; }
+    DVDOID track() const { return mSubtitleParams.mSubtitleTrackProperty; }
+    const SEC_SubtitleParams& subtitleParams() const { return mSubtitleParams; }
+    // The overlay's fade at stream time s: 1 outside the fades, stepped by 62 thousandths inside.
+    static float computeFade(uint64_t s, const SEC_SubtitleParams& params);
+    void setFont(const QFont& font) override;
+    void setColor(const QColor&) override {}
+    void makeTextViewFirstResponder() { _setupSubtitleTextView(); }
+    void handleEnterKey() override { endTextEditSession(); }
+    bool endCurrentTextEditSession() { return endTextEditSession(); }
+    VEZISubtitleTextView* currentEditor() const { return mCurTextView; }
+    void selectAdjacentSubtitleClip(bool next) override;
+    void controlTextDidChange(QObject* notification) override;
+    bool endTextEditSession() override;
+    // Dragging the subtitle's text (points in overlay coordinates, y from the top): a press inside the
+    // text, the drags that follow, the release. The text moves once the pointer has gone 2 units.
+    void _moveSubtitleTextWithEvent(QPointF start);
+    void _moveSubtitleTextDragged(QPointF point);
+    void _moveSubtitleTextEnded() { m_MovingText = false; }
+    // The subtitle's text rectangle in overlay coordinates (y from the top), for editing or not.
+    QRectF _getTextBoundsWithMinWidthIsEditing(bool editing) const;
+    // The button objects of the shown subtitle's marker.
+    const std::vector<std::unique_ptr<VEZISubtitleEditorSPButtonObject>>& buttonObjects() const { return mButtons; }
+    DVDOID keyButtonOID() const { return m_KeyButtonOID; }
+    VEZISubpictureOverlayManager* overlayManager() const { return mOverlayManager.get(); }
+    const std::array<uint32_t, 16>& colorPalette() const { return m_ColorPalette; }
+
+    // ---- What the subtitle's buttons ask ----
+    QSizeF hostOverlaySize() const override { return {mEntityParams.mOverlaySize.width, mEntityParams.mOverlaySize.height}; }
+    DVDOID getMenuHighlightInfoID() const override { return m_HighlightInfoOID; }
+    void setKeyButtonOID(DVDOID oid) override { m_KeyButtonOID = oid; }
+    void deselectAllButtons() override;
+    void drawButtonsIntoContext(QPainter* context, bool ignoreSelectSetting,
+                                VEZISubpictureOverlayManager* overlayManager) override;
+
 private:
     void _setInitialState();
     void _internalDecoderCreate();
@@ -202,6 +267,15 @@ private:
     void _stopPipeline();
     void _removeStreamingLayer();
     void _updateSubtitleOverlay();
+    void _applySubtitleFadeAt(uint64_t streamTime);
+    void _readSubtitlePropertiesFromDO();
+    void _refreshTextBoxAndContent();
+    void _setupSubtitleTextView();
+    void _setSubtitleLayoutManagerColors();
+    void _drawSubtitleIntoOverlay(DVDOID subtitle, DVDOID track);
+    void _readSubtitleColors(DVDOID subtitle, DVDOID track, DVDOID marker);
+    void _makeButtonObjects(DVDOID marker);
+    void _releaseButtonObjects();
     void _thumbnailWhenScrubbingAt(uint64_t time);
     void _thumbnailWhenNotScrubbingAt(uint64_t time);
     void _drawAudioPlayingImage();
@@ -252,6 +326,22 @@ private:
     bool mInScrubbingSession = false;
     // The next frame tick: a single-shot timer on the main thread, stopped to cancel it.
     std::unique_ptr<QTimer> mFrameTick;
+    // Subtitles.
+    SEC_SubtitleParams mSubtitleParams;
+    bool m_HideSubtitles = false;
+    DVDOID m_ColorPaletteOID = 0;
+    DVDOID m_ColorInfoOID = 0;
+    DVDOID m_HighlightInfoOID = 0;
+    DVDOID m_KeyButtonOID = 0;
+    std::vector<std::unique_ptr<VEZISubtitleEditorSPButtonObject>> mButtons;
+    VEZISubtitleTextView* mCurTextView = nullptr;
+    std::unique_ptr<QTextDocument> mCurTextStorage;
+    std::unique_ptr<VEZISubtitleLayoutManager> m_SubtitleLayoutManager;
+    bool m_InTextDidChangeNotification = false;
+    bool m_MovingText = false;
+    bool m_TextMoveStarted = false;
+    QPoint m_TextMoveStart;
+    QPoint m_TextMoveLast;
 };
 
 // A playback set-up for one call of _setupPlaybackAt: continuous (from playFromSCR) or scrubbing

@@ -401,6 +401,7 @@ TEST(VEZISubtitleEditorCompositor, ASlideshowEndsWithTheShorterOfItsSlidesAndIts
 
 #include "../EncodingBridge/EncodingFixtures.h"
 #include "../MenuRenderer/TransitionTestSupport.h"
+#include "PreviewTestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -430,28 +431,12 @@ TEST(VEZISubtitleEditorCompositorMedia, AScrubbedStillIsTheDecodersFrameOfThatTi
 
     constexpr uint64_t kNTSCFrame = 900900;
     const uint64_t at = 30 * kNTSCFrame;
-    // The paused decoder delivers its frames on its own thread: wait until the picture has settled
-    // (the same twice in a row, a second at least after the move; the middle of the picture is a
-    // coloured bar, never black).
-    const auto settledPicture = [&preview] {
-        QImage last;
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 30000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(250);
-            const QImage frame = preview.readFrameBuffer();
-            if (waited.elapsed() > 1000 && !frame.isNull() && frame == last && (frame.pixel(360, 240) & 0xFFFFFF) != 0)
-                return frame;
-            last = frame;
-        }
-        return QImage();
-    };
     preview.beginScrubbing();
     EXPECT_EQ(preview.playbackState(), 0);
     EXPECT_TRUE(preview.inScrubbingSession());
     preview.setCurrentTime(at);
-    const QImage frame = settledPicture();
+    // The middle of the picture is a coloured bar, never black.
+    const QImage frame = settledPreviewPicture(preview, QPoint(360, 240));
     preview.endScrubbing();
     EXPECT_EQ(preview.playbackState(), 2);
     ASSERT_FALSE(frame.isNull());

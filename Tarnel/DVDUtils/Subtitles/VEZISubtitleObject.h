@@ -1,0 +1,156 @@
+// The selectable objects of the subtitle editor's preview. VEZISubtitleObject is the generic one the
+// compositor and the alignment controller handle; VEZISubtitleEditorSPButtonObject stands for one
+// subpicture button of the shown subtitle's marker: it mirrors the button's rectangle, group,
+// selection and visibility, draws its highlight into the subpicture overlay, answers hit tests for
+// its body, eight resize handles and four navigation sockets, and selects, resizes and moves the
+// button through the project.
+//
+// Frames are picture coordinates with the origin at the top left, y growing downwards.
+//
+//   VEZISubtitleEditorSPButtonObject button(host, buttonID, project);
+//   if (button.processMouseDown(point, command, shift, option, clicks)) ... mouseDragged ... mouseUp();
+#pragma once
+
+#include "DataObjects/DVDObjectID.h"
+#include "DataObjects/Menus/DVDColorRecords.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <array>
+#include <memory>
+#include <vector>
+
+class DVDMessage;
+class DVDProject;
+class VEZISubpictureOverlayManager;
+
+// What the objects ask of the compositor that owns them.
+class VEZISubtitleObjectHost {
+public:
+    virtual ~VEZISubtitleObjectHost() = default;
+    virtual DVDProject* project() const = 0;
+    virtual QSizeF hostOverlaySize() const = 0;
+    virtual int32_t getRenderingState() const = 0;
+    virtual DVDOID getMenuHighlightInfoID() const = 0;
+    virtual DVDOID getSubtitleProperty() const = 0;
+    virtual void setKeyButtonOID(DVDOID) {}
+    virtual void broadcastPreviewButtonClick(DVDOID) {}
+    virtual void selectionChanged() {}
+    virtual void deselectAllButtons() {}
+    virtual void setSuspendRefresh(bool) {}
+    virtual void resetCursorRects() {}
+    virtual bool endTextEditSession() { return true; }
+    virtual void tintOverlay() {}
+    virtual void compositeOverlay() {}
+    // A double click on a button with a jump target.
+    virtual void registerHitFor(DVDOID) {}
+};
+
+class VEZISubtitleObject {
+public:
+    VEZISubtitleObject(VEZISubtitleObjectHost* parent, DVDOID oid, DVDProject* project);
+    virtual ~VEZISubtitleObject() = default;
+    VEZISubtitleObject(const VEZISubtitleObject&) = delete;
+    VEZISubtitleObject& operator=(const VEZISubtitleObject&) = delete;
+
+    QRectF rect() const { return mFrame; }
+    static QRectF textRect() { return {}; }
+    // Asks the project; the frame follows when the change message arrives.
+    void setRect(const QRectF& rect);
+    // Half-open: a point on the right or bottom edge is outside.
+    bool pointInObject(QPointF point) const;
+    bool getVisible() const { return m_Visible; }
+    void setVisible(bool visible) { m_Visible = visible; }
+    DVDOID oid() const { return m_ButtonOID; }
+    bool outlineIsVisible() const { return m_OutlineVisible; }
+    static int32_t selectionType() { return 1; }
+    virtual bool isSelected() const { return m_Selected; }
+    QString getButtonDescription() const;
+    // Subtitle objects are never layers of a layer stack.
+    void insertIntoLayerStack(void* stack, bool end);
+
+protected:
+    DVDOID m_ButtonOID;
+    DVDProject* m_Project;
+    VEZISubtitleObjectHost* mParent;
+    bool m_Visible = true;
+    QRectF mFrame;
+    bool m_Selected = false;
+    bool m_Activated = false;
+    bool m_OutlineVisible = false;
+};
+
+class VEZISubtitleEditorSPButtonObject : public VEZISubtitleObject {
+public:
+    static constexpr double kBodySlop = 3;
+    static constexpr double kHandleSize = 6;
+    static constexpr double kSocketWidth = 10;
+    static constexpr double kSocketHeight = 20;
+
+    VEZISubtitleEditorSPButtonObject(VEZISubtitleObjectHost* parent, DVDOID oid, DVDProject* project);
+    ~VEZISubtitleEditorSPButtonObject() override;
+
+    DVDOID getOID() const { return m_ButtonOID; }
+    // In overlay coordinates (y from the bottom).
+    QRectF getHighlightRect() const;
+    void setOutlineVisible(bool visible) { m_OutlineVisible = visible; }
+    uint32_t buttonGroup() const { return m_ButtonGroup; }
+    BColorInfo selectionColorInfo() const { return m_buttonSelectionColorInfo; }
+    BColorInfo actionColorInfo() const { return m_buttonActionColorInfo; }
+    bool isActivated() const { return m_Activated; }
+
+    // Marks the highlight in the overlay; answers whether it did.
+    bool renderIntoOverlayContext(bool ignoreSelectSetting, VEZISubpictureOverlayManager* overlayManager) const;
+    void refreshColorInfo() { _getColorInfos(); }
+
+    bool pointInButton(QPointF point) const;
+    int32_t isOnResizeHandle(QPointF point) const;
+    int32_t getNavigationSocketFromPoint(QPointF point) const;
+    // The four socket rectangles in test order (left, right, up, down) with their numbers.
+    std::array<std::pair<int32_t, QRectF>, 4> navigationSockets() const;
+    // The socket rectangles flipped into a view whose y axis grows upwards (height viewHeight).
+    std::vector<QRectF> addButtonNavigationCursorRects(double viewHeight) const;
+
+    void moveBy(double dx, double dy);
+    void forceOff() { m_Selected = false, m_Activated = false; }
+    void forceSelected() { m_Selected = true, m_Activated = false; }
+    void forceActivated() { m_Selected = false, m_Activated = true; }
+
+    // The tooltip: a rectangle equal to the frame (none in simulation) and its text "name > jump".
+    QRectF tooltipRect() const;
+    QString stringForToolTip() const;
+
+    // Mouse handling, fed by the canvas view: a press, the drags that follow and the release.
+    // processMouseDown answers whether the point hit this button.
+    bool processMouseDown(QPointF point, bool command, bool shift, bool option, int clickCount);
+    void mouseDragged(QPointF point, bool command, bool shift, bool option);
+    void mouseUp();
+    bool isResizing() const { return m_ResizeHandle != 0; }
+
+    // The resize rule: the frame start resized by handle for a drag from (sx, sy) to p, f = 2 with
+    // Option (about the start's centre), Shift squaring by the larger side. dx0, dy0 are the pointer's
+    // distances from the start's left and top edges. Sides never go below the model's smallest
+    // button side, the edge opposite the handle staying where it was.
+    static QRectF resizedRect(int32_t handle, const QRectF& start, QPointF s, QPointF p, bool shift, bool option);
+
+    void _dataObjectMessageHandler(const DVDMessage* message);
+
+private:
+    void _readFromDO();
+    void _getColorInfos();
+
+    uint32_t m_ButtonGroup = 0;
+    BColorInfo m_buttonSelectionColorInfo = 0;
+    BColorInfo m_buttonActionColorInfo = 0;
+    // The interaction under way.
+    int32_t m_ResizeHandle = 0;
+    QRectF m_ResizeStart;
+    QPointF m_DragStart;
+    QPointF m_LastPoint;
+    bool m_Pressed = false;
+    bool m_Dragged = false;
+    bool m_PressCommandOrShift = false;
+    int m_ClickCount = 0;
+};

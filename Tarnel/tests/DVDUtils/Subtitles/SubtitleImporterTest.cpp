@@ -1,0 +1,407 @@
+// Subtitle file import into a real track's subtitle stream: script lines (time codes, text with line
+// breaks and style toggles, "$" properties), picture lists with their colour lines, RTF scripts,
+// picture names kept inside the script's folder, broken and hostile files, and the import as one
+// undo step that leaves the stream alone when it adds nothing or is cancelled.
+#include "../../DataObjects/ModelTestSupport.h"
+#include "../../DataObjects/Tracks/TrackTestSupport.h"
+#include "../../support/ScopedGuiApplication.h"
+
+#include <QDialog> // the progress controller's window
+
+#include "DVDUtils/ModalProgress/ModalProgressController.h"
+#include "DVDUtils/Subtitles/CSubTitleImporter.h"
+#include "DVDUtils/Subtitles/DVDSubTitleImporter.h"
+#include "DVDUtils/Subtitles/RTFPlainText.h"
+#include "DataObjects/Tracks/DVDClip.h"
+#include "DataObjects/Tracks/DVDStream.h"
+#include "DataObjects/Tracks/DVDSubtitleInfo.h"
+#include "DataObjects/adapter/DVDLanguageInterface.h"
+#include "DataObjects/adapter/DVDSubtitlePropInterface.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <gtest/gtest.h>
+
+using namespace track_test;
+
+namespace {
+
+struct ImportFixture : InterfaceFixture {
+    ImportFixture() : props(*project)
+    {
+        stream = track->getSubtitleStream(0);
+        frame = uint64_t(CTimeCode::FramesToClock(1, DVDTrackInterface(*project).getTrackTimeCodeFormat(track->getID())));
+    }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    int32_t import(const QString& path)
+    {
+        const int32_t status = importer.ImportFromFile(path, stream->getID());
+        Platform::EndOfTurnQueue::instance().drain();
+        return status;
+    }
+    uint32_t clips() const { return stream->numberOfClips(); }
+    DVDOID info(uint32_t i) const
+    {
+        auto* clip = dynamic_cast<DVDSubtitleClip*>(stream->getClip(i));
+        return clip && clip->getSubtitleProp() ? clip->getSubtitleProp()->getID() : 0;
+    }
+    uint64_t start(uint32_t i) const { return stream->getClip(i)->getStartTime(); }
+    uint64_t length(uint32_t i) const { return stream->getClip(i)->getDurationForInterface(); }
+    QFont fontAt(uint32_t i, qsizetype at) const
+    {
+        return props.getSubPropAttribString(info(i)).attributesAt(at).value(kDVDFontAttribute).value<QFont>();
+    }
+
+    ScopedGuiApplication app;
+    DVDSubtitlePropInterface props;
+    CSubTitleImporter importer {project.get(), 0};
+    DVDStream* stream = nullptr;
+    uint64_t frame = 0;
+};
+
+constexpr uint64_t S = 27000000;
+
+TEST(SubtitleImporter, ScriptLineGivesTimesLinesAndBoldRun)
+{
+    ImportFixture f;
+    const QString path = f.write(QStringLiteral("one.stl"), "$TapeOffset = FALSE\r\n"
+                                                            "01:00:05:10,01:00:08:00, Hello|^Bworld^B\r\n");
+    EXPECT_EQ(f.import(path), 0) << f.importer.messages().join(u'\n').toStdString();
+    ASSERT_EQ(f.clips(), 1u);
+    EXPECT_EQ(f.start(0), 3605 * S + 10 * f.frame);
+    EXPECT_EQ(f.length(0), 3608 * S - (3605 * S + 10 * f.frame));
+    const DVDStyledText text = f.props.getSubPropAttribString(f.info(0));
+    EXPECT_EQ(text.string(), QStringLiteral(" Hello\nworld"));
+    EXPECT_FALSE(f.fontAt(0, 1).bold());
+    EXPECT_TRUE(f.fontAt(0, 7).bold());
+    EXPECT_EQ(f.fontAt(0, 7).pointSize(), 36);
+    EXPECT_FALSE(f.props.getSubPropIsBitmap(f.info(0)));
+}
+
+// One table over small script files: what each gives, by status, clip count and a check.
+TEST(SubtitleImporter, ScriptCasesAsOneTable)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        int32_t status;
+        uint32_t clips;
+        std::function<void(ImportFixture&)> check;
+    };
+    const std::vector<Case> cases {
+        {"no space before the equals sign", "$TapeOffset = FALSE\n$Bold=TRUE\n00:00:01:00,00:00:02:00,a\n", 0, 1,
+         [](ImportFixture& f) { EXPECT_FALSE(f.fontAt(0, 0).bold()); }},
+        {"bold setting", "$TapeOffset = FALSE\n$Bold = TRUE\n00:00:01:00,00:00:02:00,a^Bb\n", 0, 1,
+         [](ImportFixture& f) {
+             EXPECT_TRUE(f.fontAt(0, 0).bold());
+             EXPECT_FALSE(f.fontAt(0, 1).bold());
+         }},
+        {"semicolons read as colons", "$TapeOffset = FALSE\n00;00;05;10,00;00;06;00,x\n", 0, 1,
+         [](ImportFixture& f) { EXPECT_EQ(f.start(0), 5 * S + 10 * f.frame); }},
+        {"seven digits fail", "$TapeOffset = FALSE\n00:00:05:1,00:00:06:00,x\n", STIMPORT_NO_SUBTITLES_FOUND, 0,
+         [](ImportFixture& f) {
+             ASSERT_FALSE(f.importer.messages().isEmpty());
+             EXPECT_TRUE(f.importer.messages().first().startsWith(QStringLiteral("case.stl, line 2: ")))
+                 << f.importer.messages().first().toStdString();
+             EXPECT_TRUE(f.importer.messages().first().contains(QStringLiteral("c1100011")));
+         }},
+        {"a bad line among good ones", "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,a\nrubbish\n00:00:03:00,00:00:04:00,b\n",
+         STIMPORT_SOME_SUBTITLES_FOUND, 2, nullptr},
+        {"overlap dropped without a status",
+         "$TapeOffset = FALSE\n00:00:01:00,00:00:03:00,a\n00:00:02:00,00:00:04:00,b\n", 0, 1, nullptr},
+        {"end before start dropped", "$TapeOffset = FALSE\n00:00:03:00,00:00:02:00,a\n", STIMPORT_NO_SUBTITLES_FOUND, 0,
+         nullptr},
+        {"font name with spaces, size, styles and placement",
+         "$TapeOffset = FALSE\n$FontName = Times New Roman\n$FontSize = 20\n$Italic = TRUE\n$Underlined = true\n"
+         "$HorzAlign = RIGHT\n$VertAlign = TOP\n$XOffset = 12\n$YOffset = -4\n$FadeIn = 3\n$FadeOut = 2\n"
+         "$ForceDisplay = TRUE\n00:00:01:00,00:00:02:00,a\n",
+         -1, 1,
+         [](ImportFixture& f) {
+             EXPECT_EQ(f.importer.fontFamily(), QStringLiteral("Times New Roman"));
+             const QFont font = f.fontAt(0, 0);
+             EXPECT_EQ(font.pointSize(), 20);
+             EXPECT_TRUE(font.italic());
+             EXPECT_TRUE(font.underline());
+             const DVDOID i = f.info(0);
+             EXPECT_EQ(f.props.getSubPropTextAlignment(i), 1);
+             EXPECT_EQ(f.props.getSubPropVertTextAlignment(i), 0);
+             EXPECT_EQ(f.props.getSubPropImageOffset(i), QPointF(0, 0)); // a text subtitle's picture offset
+             EXPECT_EQ(f.props.getSubPropTextOffset(i), QPointF(12, -4));
+             EXPECT_EQ(f.props.getSubPropFadeIn(i), 3u);
+             EXPECT_EQ(f.props.getSubPropFadeOut(i), 2u);
+             EXPECT_TRUE(f.props.getSubPropForcedDisplay(i));
+         }},
+        {"colour and contrast keywords",
+         "$TapeOffset = FALSE\n$Color1 = 5\n$ColorIndex2 = 6\n$Color3 = 7\n$Color4 = 8\n$TextContrast = 15\n"
+         "$Contrast2 = 14\n$Outline2Contrast = 13\n$Contrast4 = 0\n00:00:01:00,00:00:02:00,a\n",
+         0, 1,
+         [](ImportFixture& f) {
+             BColorInfo c = 0;
+             f.props.getSubPropColorInfo(f.info(0), &c);
+             using F = DVDColorInfoField;
+             EXPECT_EQ(DVDColorInfoGet(c, F::PatternColor), 5u);
+             EXPECT_EQ(DVDColorInfoGet(c, F::Emphasis1Color), 6u);
+             EXPECT_EQ(DVDColorInfoGet(c, F::Emphasis2Color), 7u);
+             EXPECT_EQ(DVDColorInfoGet(c, F::BackgroundColor), 8u);
+             EXPECT_EQ(DVDColorInfoGet(c, F::PatternContrast), 15u);
+             EXPECT_EQ(DVDColorInfoGet(c, F::Emphasis1Contrast), 14u);
+             EXPECT_EQ(DVDColorInfoGet(c, F::Emphasis2Contrast), 13u);
+             EXPECT_EQ(DVDColorInfoGet(c, F::BackgroundContrast), 0u);
+         }},
+        {"wipe colour goes to palette entry 13",
+         "$TapeOffset = FALSE\n$SetWipeColor2 = 10,20,30\n$SetWipeColor3 = 300,0,0\n00:00:01:00,00:00:02:00,a\n", 0, 1,
+         [](ImportFixture& f) {
+             DVDColorPaletteInterface palettes(*f.project);
+             const DVDOID palette = DVDTrackInterface(*f.project).getTrackColorPaletteID(f.track->getID());
+             EXPECT_EQ(palettes.getPaletteColor(palette, 13), 10u + 256u * 20u + 65536u * 30u);
+         }},
+        {"a caret before another letter keeps it", "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,a^xb\n", 0, 1,
+         [](ImportFixture& f) { EXPECT_EQ(f.props.getSubPropAttribString(f.info(0)).string(), QStringLiteral("axb")); }},
+        {"comments and empty lines", "/ a comment\n\n$TapeOffset = FALSE\n\n00:00:01:00,00:00:02:00,a\n", 0, 1, nullptr},
+        {"no text", "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,\n", STIMPORT_NO_SUBTITLES_FOUND, 0, nullptr},
+        {"no second comma", "$TapeOffset = FALSE\n00:00:01:00 00:00:02:00 a\n", STIMPORT_NO_SUBTITLES_FOUND, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportFixture f;
+        const int32_t status = f.import(f.write(QStringLiteral("case.stl"), c.script));
+        if (c.status >= 0) {
+            EXPECT_EQ(status, c.status) << f.importer.messages().join(u'\n').toStdString();
+        }
+        EXPECT_EQ(f.clips(), c.clips);
+        if (c.check && f.clips() == c.clips)
+            c.check(f);
+    }
+}
+
+TEST(SubtitleImporter, PictureListsAndPictureNamesInsideTheFolder)
+{
+    struct Case {
+        const char* name;
+        const char* list;
+        int32_t status;
+        uint32_t clips;
+        std::function<void(ImportFixture&)> check;
+    };
+    const std::vector<Case> cases {
+        {"list line and colour line",
+         "TV_Type (NTSC)\nDisplay_Area (10 20 700 470)\nColor (16 2 3 4)\nContrast (15 0 15 7)\n"
+         "0001 00:00:05:00 00:00:07:12 sub0001.tif\n",
+         0, 1,
+         [](ImportFixture& f) {
+             EXPECT_EQ(f.start(0), 5 * S);
+             EXPECT_EQ(f.length(0), 2 * S + 12 * f.frame);
+             const DVDOID i = f.info(0);
+             EXPECT_TRUE(f.props.getSubPropIsBitmap(i));
+             EXPECT_EQ(QFileInfo(f.props.getSubPropBitmapFileName(i)).fileName(), QStringLiteral("sub0001.tif"));
+             EXPECT_EQ(f.props.getSubPropImageOffset(i), QPointF(10, 20));
+             BColorInfo c = 0;
+             f.props.getSubPropColorInfo(i, &c);
+             using F = DVDColorInfoField;
+             EXPECT_EQ(DVDColorInfoGet(c, F::Emphasis2Color), 15u); // 16 counts as 15
+             EXPECT_EQ(DVDColorInfoGet(c, F::Emphasis1Color), 2u);
+             EXPECT_EQ(DVDColorInfoGet(c, F::PatternColor), 3u);
+             EXPECT_EQ(DVDColorInfoGet(c, F::BackgroundColor), 4u);
+             EXPECT_EQ(DVDColorInfoGet(c, F::Emphasis2Contrast), 15u);
+             EXPECT_EQ(DVDColorInfoGet(c, F::BackgroundContrast), 7u);
+         }},
+        {"lines beginning with a space", " 0001 00:00:05:00 00:00:07:12 sub0001.tif\n", STIMPORT_NO_SUBTITLES_FOUND, 0,
+         nullptr},
+        {"missing picture", "0001 00:00:05:00 00:00:07:12 nothere.tif\n0002 00:00:08:00 00:00:09:00 sub0001.tif\n",
+         STIMPORT_SOME_SUBTITLES_FOUND, 1, nullptr},
+        {"a name climbing out of the folder", "0001 00:00:05:00 00:00:07:12 ../outside.tif\n",
+         STIMPORT_NO_SUBTITLES_FOUND, 0,
+         [](ImportFixture& f) {
+             EXPECT_TRUE(f.importer.messages().join(u'\n').contains(QStringLiteral("list.son, line 1: ")));
+             EXPECT_TRUE(f.importer.messages().join(u'\n').contains(QStringLiteral("not inside the script's folder")));
+         }},
+        {"an absolute name", "0001 00:00:05:00 00:00:07:12 /etc/hostname\n", STIMPORT_NO_SUBTITLES_FOUND, 0, nullptr},
+        {"out of order", "0001 00:00:05:00 00:00:07:00 sub0001.tif\n0002 00:00:06:00 00:00:08:00 sub0001.tif\n",
+         STIMPORT_SOME_SUBTITLES_FOUND, 1, nullptr},
+        {"colour line with three numbers", "Color (1 2 3)\n0001 00:00:05:00 00:00:07:00 sub0001.tif\n",
+         STIMPORT_SOME_SUBTITLES_FOUND, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportFixture f;
+        QDir(f.dir.path()).mkdir(QStringLiteral("subs"));
+        f.write(QStringLiteral("subs/sub0001.tif"), "II*\0");
+        f.write(QStringLiteral("outside.tif"), "II*\0");
+        // The list's tape offset: list times are tape times with the track's tape offset (0 here).
+        const int32_t status = f.import(f.write(QStringLiteral("subs/list.son"), c.list));
+        EXPECT_EQ(status, c.status) << f.importer.messages().join(u'\n').toStdString();
+        EXPECT_EQ(f.clips(), c.clips);
+        if (c.check && f.clips() == c.clips)
+            c.check(f);
+    }
+}
+
+TEST(SubtitleImporter, ScriptPictureThroughTheFilePathToken)
+{
+    ImportFixture f;
+    f.write(QStringLiteral("title.tif"), "II*\0");
+    const QString path = f.write(QStringLiteral("pics.txt"), "$TapeOffset = FALSE\n$SetFilePathToken = %%\n"
+                                                              "01:00:00:00,01:00:02:00,%%title.tif\n"
+                                                              "01:00:03:00,01:00:04:00,%%../title.tif\n");
+    EXPECT_EQ(f.import(path), STIMPORT_SOME_SUBTITLES_FOUND);
+    ASSERT_EQ(f.clips(), 1u);
+    EXPECT_TRUE(f.props.getSubPropIsBitmap(f.info(0)));
+    EXPECT_EQ(f.props.getSubPropBitmapFileName(f.info(0)), QFileInfo(f.dir.filePath("title.tif")).absoluteFilePath());
+    EXPECT_TRUE(f.importer.messages().join(u'\n').contains(QStringLiteral("pics.txt, line 4")));
+}
+
+TEST(SubtitleImporter, BrokenAndHostileFilesChangeNothing)
+{
+    ImportFixture f;
+    // Earlier subtitles that every failed import must leave alone.
+    ASSERT_EQ(f.import(f.write(QStringLiteral("first.stl"), "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,keep\n")), 0);
+    ASSERT_EQ(f.clips(), 1u);
+    const DVDOID kept = f.stream->getClip(0)->getID();
+
+    QByteArray huge(int(CSubTitleImporter::kMaxFileSize) + 10, 'x');
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary.append(char((i * 37) & 0xFF));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int32_t status;
+    } cases[] = {
+        {"truncated.stl", "$TapeOffset = FALSE\n00:00:01:00,00:0", STIMPORT_NO_SUBTITLES_FOUND},
+        {"oversized.stl", huge, STIMPORT_FILE_READ_ERR},
+        {"binary.stl", binary, STIMPORT_NO_SUBTITLES_FOUND},
+        {"longkey.stl", "$" + QByteArray(200, 'K') + " = " + QByteArray(200, 'V') + "\n", STIMPORT_NO_SUBTITLES_FOUND},
+        {"longtoken.son", "0001 00:00:01:00 00:00:02:00 " + QByteArray(2000, 'p') + "\n", STIMPORT_NO_SUBTITLES_FOUND},
+        {"unbalanced.rtf", "{\\rtf1 {\\b 00:00:01:00,00:00:02:00,x}", STIMPORT_FILE_READ_ERR},
+        {"digits.stl", QByteArray(5000, '9') + "," + QByteArray(5000, '9') + ",x\n", STIMPORT_NO_SUBTITLES_FOUND},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(f.import(f.write(QString::fromLatin1(c.name), c.bytes)), c.status);
+        ASSERT_EQ(f.clips(), 1u);
+        EXPECT_EQ(f.stream->getClip(0)->getID(), kept);
+        EXPECT_FALSE(f.importer.messages().isEmpty());
+    }
+    EXPECT_EQ(f.import(f.dir.filePath(QStringLiteral("missing.stl"))), STIMPORT_FILE_READ_ERR);
+    EXPECT_EQ(f.importer.messages().value(0), QStringLiteral("missing.stl, line 0: file cannot be read (0x0000006e)"));
+}
+
+TEST(SubtitleImporter, ImportIsOneUndoStepAndACancelChangesNothing)
+{
+    ImportFixture f;
+    ASSERT_EQ(f.import(f.write(QStringLiteral("old.stl"), "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,old a\n"
+                                                          "00:00:03:00,00:00:04:00,old b\n")),
+              0);
+    ASSERT_EQ(f.clips(), 2u);
+    f.undo->removeAllActions();
+    QByteArray many = "$TapeOffset = FALSE\n";
+    for (int i = 0; i < 25; ++i)
+        many += QStringLiteral("00:00:%1:00,00:00:%1:10,new %1\n").arg(i + 10, 2, 10, QLatin1Char('0')).toLatin1();
+    const QString path = f.write(QStringLiteral("new.stl"), many);
+
+    // A cancel at the 20th subtitle leaves the earlier clips.
+    {
+        CSubTitleImporter cancelling(f.project.get(), 0);
+        ModalProgressController progress(nullptr);
+        cancelling.setProgressController(&progress);
+        progress.doCancel();
+        EXPECT_EQ(cancelling.ImportFromFile(path, f.stream->getID()), STIMPORT_NO_SUBTITLES_FOUND);
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_EQ(f.clips(), 2u);
+        EXPECT_EQ(f.props.getSubPropAttribString(f.info(0)).string(), QStringLiteral("old a"));
+    }
+    // A new importer replaces the stream's clips in one step; undo brings the old ones back.
+    CSubTitleImporter fresh(f.project.get(), 0);
+    EXPECT_EQ(fresh.ImportFromFile(path, f.stream->getID()), 0);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(f.clips(), 25u);
+    EXPECT_EQ(fresh.importedCount(), 25u);
+    EXPECT_EQ(f.undo->undoCount(), 1u);
+    f.undo->undo();
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(f.clips(), 2u);
+    EXPECT_EQ(f.props.getSubPropAttribString(f.info(1)).string(), QStringLiteral("old b"));
+    f.undo->redo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(f.clips(), 25u);
+}
+
+TEST(SubtitleImporter, RTFScriptsAndTheStripper)
+{
+    const struct {
+        const char* rtf;
+        const char* text;
+    } cases[] = {
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0 Hello\\par World}",
+         "Hello\nWorld"},
+        {"{\\rtf1 caf\\'e9 \\{x\\} back\\\\slash}", "caf\xC3\xA9 {x} back\\slash"},
+        {"{\\rtf1\\uc1 \\u8364?uro \\u-3?}", "\xE2\x82\xACuro \xEF\xBF\xBD"},
+        {"{\\rtf1 {\\*\\generator Writer;}{\\b bold} plain\\tab x}", "bold plain\tx"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> text = RTFPlainText::fromRTF(c.rtf);
+        ASSERT_TRUE(text) << c.rtf;
+        EXPECT_EQ(*text, QString::fromUtf8(c.text)) << c.rtf;
+    }
+    EXPECT_FALSE(RTFPlainText::fromRTF("plain text"));
+    EXPECT_FALSE(RTFPlainText::fromRTF("{\\rtf1 {unclosed"));
+    // What follows the document's own group (a stray brace, padding) is not text.
+    EXPECT_EQ(RTFPlainText::fromRTF("{\\rtf1 x}}\0\0").value_or(QString()), QStringLiteral("x"));
+
+    ImportFixture f;
+    const QString path = f.write(QStringLiteral("script.rtf"),
+                                 "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 $TapeOffset = FALSE\\par\n"
+                                 "00:00:01:00,00:00:02:00,caf\\'e9|^Bbold^B\\par\n}");
+    EXPECT_EQ(f.import(path), 0) << f.importer.messages().join(u'\n').toStdString();
+    ASSERT_EQ(f.clips(), 1u);
+    EXPECT_EQ(f.props.getSubPropAttribString(f.info(0)).string(), QStringLiteral("caf\u00e9\nbold"));
+}
+
+TEST(SubtitleImporter, FileTypesAndTheFrontObject)
+{
+    EXPECT_EQ(DVDSubTitleImporter::fileTypes(),
+              (QStringList {"son", "SON", "stl", "STL", "txt", "TXT", "scr", "SCR", "rtf", "RTF"}));
+    EXPECT_EQ(DVDSubTitleImporter::pasteboardTypes(), DVDSubTitleImporter::unfilteredFileTypes());
+    DVDSubTitleImporter none(nullptr, 0);
+    EXPECT_EQ(none.importFromFile(QStringLiteral("x.stl"), 1), SUBTITLE_IMPORT_ERR);
+
+    ImportFixture f;
+    DVDSubTitleImporter front(f.project.get(), 0);
+    EXPECT_EQ(front.importFromFile(f.write(QStringLiteral("a.txt"), "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,a\n"),
+                                   f.stream->getID()),
+              0);
+    EXPECT_EQ(front.getNumImportedSubtitles(), 1u);
+    EXPECT_EQ(front.importFromFile(QStringLiteral("a.txt"), 0), SUBTITLE_IMPORT_ERR);
+    EXPECT_TRUE(front.messages().value(0).contains(QStringLiteral("c1100010")));
+}
+
+TEST(SubtitleImporter, TokensAndTimeCodes)
+{
+    EXPECT_TRUE(CSubTitleImporter::IsTCString(QStringLiteral("00:00:05:00")));
+    EXPECT_FALSE(CSubTitleImporter::IsTCString(QStringLiteral("00:00:05;00")));
+    EXPECT_FALSE(CSubTitleImporter::IsTCString(QStringLiteral("0:00:05:00")));
+    EXPECT_EQ(CSubTitleImporter::GetNumTokens(QStringLiteral("  a bb\tccc ")), 3);
+    uint8_t a = 0, b = 0, c = 0, d = 0;
+    EXPECT_TRUE(CSubTitleImporter::GetColorContrast(QStringLiteral("Color (16 2 3 4)"), a, b, c, d));
+    EXPECT_EQ(a, 15);
+    EXPECT_FALSE(CSubTitleImporter::GetColorContrast(QStringLiteral("Color 16 2 3 4"), a, b, c, d));
+    CSubTitleImporter importer(nullptr, 0);
+    EXPECT_EQ(importer.GetTokenID(QStringLiteral("color (1 2 3 4)")), 6);
+    EXPECT_EQ(importer.GetTokenID(QStringLiteral("# comment")), 0);
+    EXPECT_EQ(importer.GetTokenID(QStringLiteral("0001 00:00:05:00 00:00:07:12 sub0001.tif")), 12);
+    EXPECT_EQ(importer.GetTokenID(QStringLiteral("0000 00:00:05:00 00:00:07:12 sub0001.tif")), 0);
+    importer.SetFilePathToken(QStringLiteral("%%"));
+    EXPECT_EQ(importer.GetFilePathToken(), QStringLiteral("%%"));
+    importer.SetFilePathToken(QString(20, u'x'));
+    EXPECT_TRUE(importer.GetFilePathToken().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// Editing a subtitle in place in the track preview: choosing the subtitle opens the text view in the
+// canvas's overlay window with the subtitle's text, typing reaches the subtitle, Ctrl with an arrow
+// goes to the canvas, Enter closes the view, and nothing opens while rendering is off screen.
+#include "../../DataObjects/ModelTestSupport.h"
+#include "../../DataObjects/Tracks/TrackTestSupport.h"
+
+#include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
+#include "DVDUtils/Subtitles/CSubTitleImporter.h"
+#include "DVDUtils/Subtitles/VEZISubtitleTextView.h"
+#include "DataObjects/Tracks/DVDClip.h"
+#include "DataObjects/Tracks/DVDStream.h"
+#include "DataObjects/Tracks/DVDSubtitleInfo.h"
+#include "DataObjects/adapter/DVDSubtitlePropInterface.h"
+#include "Runtime/NotificationCenter.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace track_test;
+
+namespace {
+
+// A canvas without OpenGL whose overlay window is a plain widget.
+class OverlayCanvas : public QAVRenderCanvas {
+public:
+    QWidget* showSubviewInOverlayWindow(QWidget* view) override
+    {
+        view->setParent(&window);
+        view->show();
+        window.show();
+        return &window;
+    }
+    void removeOverlayWindow() override { ++removed; }
+    void selectAdjacentSubtitleClip(bool next) override { requests.push_back(next); }
+    QWidget window;
+    int removed = 0;
+    std::vector<bool> requests;
+};
+
+TEST(SubtitleInPlaceEditing, TheTextViewEditsTheSubtitleAndEnterClosesIt)
+{
+    InterfaceFixture f(true);
+    DVDStream* subtitles = f.track->getSubtitleStream(0);
+    const QString script = f.dir.filePath(QStringLiteral("edit.stl"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,Hello\n00:00:03:00,00:00:04:00,Next\n");
+    }
+    CSubTitleImporter importer(f.project.get(), 0);
+    ASSERT_EQ(importer.ImportFromFile(script, subtitles->getID()), 0);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(subtitles->numberOfClips(), 2u);
+    auto* clip = dynamic_cast<DVDSubtitleClip*>(subtitles->getClip(0));
+    ASSERT_TRUE(clip && clip->getSubtitleProp());
+    const DVDOID info = clip->getSubtitleProp()->getID();
+
+    auto* canvas = new OverlayCanvas;
+    const QAVRenderCanvasRef hold = QAVRenderCanvasRef::adopt(canvas);
+    {
+        VEZISubtitleEditorCompositor preview(canvas);
+        preview.setProject(f.project.get());
+
+        // Off screen, no view opens.
+        preview.enableOnScreenRendering(false);
+        preview.setSubtitleProperty(info);
+        EXPECT_EQ(preview.currentEditor(), nullptr);
+        preview.setSubtitleProperty(0);
+        preview.enableOnScreenRendering(true);
+
+        preview.setSubtitleProperty(info);
+        EXPECT_EQ(preview.getSubtitleClip(), clip->getID());
+        EXPECT_EQ(preview.track(), f.track->getID());
+        VEZISubtitleTextView* view = preview.currentEditor();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->parentWidget(), &canvas->window);
+        EXPECT_EQ(view->toPlainText(), QStringLiteral("Hello"));
+        EXPECT_EQ(view->textCursor().position(), 5);
+
+        QTest::keyClicks(view, QStringLiteral(" you"));
+        DVDSubtitlePropInterface props(*f.project);
+        EXPECT_EQ(props.getSubPropAttribString(info).string(), QStringLiteral("Hello you"));
+
+        // Dragging the text: nothing until the pointer has gone 2 units, then the whole way.
+        const QPointF before = props.getSubPropTextOffset(info);
+        preview._moveSubtitleTextWithEvent({100, 100});
+        preview._moveSubtitleTextDragged({101, 101});
+        EXPECT_EQ(props.getSubPropTextOffset(info), before);
+        preview._moveSubtitleTextDragged({103, 100});
+        EXPECT_EQ(props.getSubPropTextOffset(info), before + QPointF(3, 0));
+        preview._moveSubtitleTextDragged({103, 90}); // up on the screen is up in the offset
+        preview._moveSubtitleTextEnded();
+        preview._moveSubtitleTextDragged({200, 200});
+        EXPECT_EQ(props.getSubPropTextOffset(info), before + QPointF(3, 10));
+
+        QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(canvas->requests, (std::vector<bool> {true}));
+
+        int notes = 0;
+        const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+            nullptr, SubtitleEndEditingByEnterKeyNotification, nullptr, [&](const Platform::Notification&) { ++notes; });
+        QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
+        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+        EXPECT_EQ(notes, 1);
+        EXPECT_EQ(preview.currentEditor(), nullptr);
+        EXPECT_EQ(canvas->removed, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(props.getSubPropAttribString(info).string(), QStringLiteral("Hello you"));
+    }
+}
+
+} // namespace

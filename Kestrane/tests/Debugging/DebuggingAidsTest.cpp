@@ -4,6 +4,9 @@
 
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/adapter/DVDLanguageInterface.h"
+#include "NorvSupport/NorvInterface/NorvActionObserver.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "NorvSupport/NorvInterface/NorvWindowController.h"
 #include "Runtime/Log.h"
 #include "Runtime/UserDefaults.h"
 
@@ -134,6 +137,21 @@ TEST_F(NotificationStatsTest, AFilterThatDoesNotCompileIsReportedOnceAndFiltersN
     EXPECT_FALSE(data->hasNameRegex());
     EXPECT_TRUE(data->nameMatches("Anything"));
     EXPECT_EQ(logged.filter("does not compile").size(), 1) << logged.join('\n').toStdString();
+}
+
+TEST(NorvActionObserver, HearsEveryActionThatWasDelivered)
+{
+    // What "_NotificationCenter.reportActions" hooks: a report after each action sent.
+    TestPane pane;
+    NorvWindowController window(&pane);
+    QStringList heard;
+    const auto old = NorvSetActionObserver([&](const QString& action) { heard << action; });
+    EXPECT_TRUE(NorvSendAction(QStringLiteral("testAction:"), nullptr, window.window()));
+    EXPECT_FALSE(NorvSendAction(QStringLiteral("noSuchAction:"), nullptr, window.window()));
+    NorvSetActionObserver(old);
+    EXPECT_TRUE(NorvSendAction(QStringLiteral("testAction:"), nullptr, window.window()));
+    EXPECT_EQ(heard, QStringList{"testAction:"});
+    EXPECT_EQ(pane.performed, 2);
 }
 
 // ---- Message tracer ----

@@ -1,4 +1,5 @@
 // The number formatter, Roman-only fields, the split view's dividers and the cells.
+#include "Controls/QAVInspectableDrawerView.h"
 #include "Controls/QAVSplitView.h"
 #include "Controls/RomanOnlyTextField.h"
 #include "Controls/VEZICells.h"
@@ -6,6 +7,8 @@
 #include "Controls/VEZISmallControls.h"
 
 #include "Glaze/Glaze.h"
+#include "Modules/QAVModule.h"
+#include "NorvSupport/NorvInterface/NorvWindowController.h"
 
 #include <QDir>
 #include <QImage>
@@ -166,6 +169,54 @@ TEST(VEZIScrubbingProSlider, ReportsThePressAndEveryDragStep)
     slider.setSliderPosition(60);
     slider.setSliderDown(false);
     EXPECT_EQ(values, (QList<int>{0, 30, 60}));
+}
+
+// An editor whose view is the drawer view; it counts the inspect requests that reach it.
+class DrawerEditor : public QAVModule {
+public:
+    DrawerEditor() : QAVModule(QString())
+    {
+        drawer = new QAVInspectableDrawerView;
+        drawer->setDrawerWidth(100);
+        drawer->setMinimumSize(400, 200);
+        setView(drawer);
+        registerAction(QAVInspectableDrawerView::kInspectAction, [this](QObject*) { ++inspected; });
+    }
+    QString moduleClassName() const override { return QStringLiteral("DrawerEditor"); }
+    QAVInspectableDrawerView* drawer;
+    int inspected = 0;
+};
+
+TEST(QAVInspectableDrawerView, ADocumentClickInspectsAndTheAffordanceToggles)
+{
+    DrawerEditor editor;
+    NorvWindowController window(&editor);
+    window.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
+    QAVInspectableDrawerView* view = editor.drawer;
+    view->resize(400, 200);
+    QRect document, drawer, divider;
+    view->getDocumentRect(&document, &drawer, &divider);
+    ASSERT_EQ(drawer.width(), 100);
+    ASSERT_EQ(divider.width(), 9);
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, document.center());
+    EXPECT_EQ(editor.inspected, 1);
+    QTest::mouseClick(view, Qt::LeftButton, {}, drawer.center());
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(divider.center().x(), divider.top() + 2));
+    EXPECT_EQ(editor.inspected, 1) << "clicks in the drawer or on the divider inspect nothing";
+    EXPECT_TRUE(view->isOpen());
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->affordanceRect().center());
+    EXPECT_FALSE(view->isOpen());
+    view->getDocumentRect(&document, &drawer, &divider);
+    EXPECT_EQ(drawer.width(), 0);
+    EXPECT_EQ(editor.inspected, 1);
+    // Pressed on the affordance and released in the document: no toggle, an inspection.
+    QTest::mousePress(view, Qt::LeftButton, {}, view->affordanceRect().center());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(view->isOpen());
+    EXPECT_EQ(editor.inspected, 2);
 }
 
 } // namespace

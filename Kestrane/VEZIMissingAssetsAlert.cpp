@@ -5,6 +5,7 @@
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/Bundle.h"
 #include "VEZIShellPanels.h"
@@ -14,6 +15,18 @@ namespace {
 QString text(const QString& key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, key, QStringLiteral("missingFiles"));
+}
+
+QString thirdButtonKey(int32_t classID)
+{
+    switch (classID) {
+    case eDVDMenu_CLASSID:
+        return QStringLiteral("RemoveAssetsKey");
+    case eDVDSlideShow_CLASSID:
+        return QStringLiteral("DeleteSlidesKey");
+    default:
+        return QStringLiteral("DeleteClipsKey");
+    }
 }
 
 QString warningKey(int32_t classID)
@@ -36,14 +49,16 @@ int VEZIMissingAssetsAlert::runAlertForProject(VEZIProject& project, DVDOID item
 {
     const Tarnelobject* object = project.getObjectByID(item);
     const int32_t classID = object ? object->getClassID() : 0;
-    // The model offers no way to cut an object's links to missing assets yet, so the alert has
-    // no third button: the author goes on or relinks.
     const int answer = VEZIShellPanels::shared().runAlert(
         VEZIAlert{text(QStringLiteral("MissingAssetsAlert")), text(warningKey(classID)),
-                  {text(QStringLiteral("ContinueKey")), text(QStringLiteral("RelinkKey"))}});
+                  {text(QStringLiteral("ContinueKey")), text(QStringLiteral("RelinkKey")), text(thirdButtonKey(classID))}});
     if (answer == 1) {
         relinkMissingAssetsForProject(project, item);
         return Relink;
+    }
+    if (answer == 2) {
+        DVDDiskInterface(project).deleteConnectionsToMissingAssetsForItem(item);
+        return RemoveConnections;
     }
     return Continue;
 }

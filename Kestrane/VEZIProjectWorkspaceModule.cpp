@@ -19,6 +19,7 @@
 #include "Runtime/PropertyList.h"
 #include "Tabs/QAVTabModule.h"
 #include "Tabs/QAVTabView.h"
+#include "VEZIDocumentWindowClass.h"
 #include "VEZIProjectDocument.h"
 
 #include <QAction>
@@ -429,6 +430,11 @@ void VEZIProjectWorkspaceModule::toggleDisplayModule(int tag)
     }
     if (auto* tabs = dynamic_cast<QAVTabModule*>(module->supermodule()))
         tabs->toggleModuleVisibility(module);
+}
+
+const Glaze::WindowClass& VEZIProjectWorkspaceModule::moduleWindowClass() const
+{
+    return VEZIDocumentWindowClass::windowClass();
 }
 
 void VEZIProjectWorkspaceModule::maximizeKeyEditor()

@@ -87,6 +87,8 @@ public:
     QMenu* contextMenuForSubmodule(QAVTabModule* tabModule, NorvModule* submodule);
 
     // ---- Window and tree ----
+    // The project window is a VEZIDocumentWindowClass.
+    const Glaze::WindowClass& moduleWindowClass() const override;
     QSize viewMinSize() const override;
     bool loadView() override;
     void viewDidLoad() override;

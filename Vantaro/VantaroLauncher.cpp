@@ -4,6 +4,7 @@
 #include "CoreUtils/PMR/PMR.h"
 #include "DVDUI/HostAPI.h"
 #include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
+#include "Debugging/_NotificationCenter.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/UserDefaults.h"
@@ -147,6 +148,9 @@ int run(QApplication& app, const QStringList& files)
     activateResourceFonts();
     SleepRequestsDisruptor::createSleepRequestsDisruptor();
     installQuitSignals(app);
+    // Developers count the application's notification observers with this default.
+    if (Platform::UserDefaults::standard().boolForKey(QStringLiteral("_NotificationCenter.enabled")))
+        _NotificationCenter::install();
     int result = 0;
     VEZIAppDelegate::setHostServices(std::make_shared<HostAPIServices>());
     {

@@ -7,6 +7,7 @@
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 #include "Tabs/QAVTabView.h"
+#include "VEZIDocumentWindowClass.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 
@@ -338,6 +339,11 @@ QAVFloatingModule::~QAVFloatingModule()
     if (draggedModule() == this)
         setDraggedModule(nullptr);
     Platform::EndOfTurnQueue::instance().cancel(this);
+}
+
+const Glaze::WindowClass& QAVFloatingModule::moduleWindowClass() const
+{
+    return VEZIDocumentWindowClass::windowClass();
 }
 
 QString QAVFloatingModule::windowTitle()

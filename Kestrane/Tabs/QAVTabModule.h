@@ -82,6 +82,8 @@ public:
     void setTag(int) override {}
     int tag() const override { return 0; }
     QString windowTitle() override;
+    // Floating windows are document windows like the project window.
+    const Glaze::WindowClass& moduleWindowClass() const override;
     // Title and size limits from the visible tab; the content gets the given size (else keeps its own).
     void updateWindow(std::optional<QSize> contentSize = std::nullopt);
     void removeSubmodule(NorvModule* submodule) override;

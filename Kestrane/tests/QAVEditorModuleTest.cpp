@@ -326,6 +326,7 @@ TEST_F(EditorTest, SelectingAnObjectWithMissingFilesOffersToRelinkThem)
     ASSERT_EQ(panels->alerts.size(), 1u);
     EXPECT_EQ(panels->alerts[0].title, "Files are missing");
     EXPECT_TRUE(panels->alerts[0].message.contains("menu"));
+    EXPECT_EQ(panels->alerts[0].buttons, (QStringList{"Continue", "Relink…", "Remove Assets"}));
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(posted, 0);
 

@@ -1,6 +1,7 @@
 #include "Runtime/NotificationCenter.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Platform {
 
@@ -13,34 +14,55 @@ NotificationCenter& NotificationCenter::defaultCenter()
 NotificationCenter::Token NotificationCenter::addObserver(const void* owner, const QString& name, const void* object,
                                                           NotificationHandler handler)
 {
-    std::lock_guard lock(m_mutex);
-    const Token token = m_nextToken++;
-    m_entries.push_back(Entry{token, owner, name, object,
-                              std::make_shared<NotificationHandler>(std::move(handler)),
-                              std::make_shared<bool>(true)});
+    Token token;
+    NotificationRegistrationWatcher* watcher;
+    {
+        std::lock_guard lock(m_mutex);
+        token = m_nextToken++;
+        m_entries.push_back(Entry{token, owner, name, object,
+                                  std::make_shared<NotificationHandler>(std::move(handler)),
+                                  std::make_shared<bool>(true)});
+        watcher = m_watcher;
+    }
+    if (watcher)
+        watcher->observerAdded(owner, name, object);
     return token;
 }
 
 void NotificationCenter::removeObserver(Token token)
 {
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_entries, [&](Entry& e) {
-        if (e.token != token)
-            return false;
-        *e.alive = false;
-        return true;
-    });
+    NotificationRegistrationWatcher* watcher;
+    std::optional<Entry> removed;
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_entries, [&](Entry& e) {
+            if (e.token != token)
+                return false;
+            *e.alive = false;
+            removed = e;
+            return true;
+        });
+        watcher = m_watcher;
+    }
+    if (watcher && removed)
+        watcher->observerRemoved(removed->owner, removed->name, removed->object);
 }
 
 void NotificationCenter::removeObserver(const void* owner, const QString& name, const void* object)
 {
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_entries, [&](Entry& e) {
-        if (e.owner != owner || (!name.isEmpty() && e.name != name) || (object && e.object != object))
-            return false;
-        *e.alive = false;
-        return true;
-    });
+    NotificationRegistrationWatcher* watcher;
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_entries, [&](Entry& e) {
+            if (e.owner != owner || (!name.isEmpty() && e.name != name) || (object && e.object != object))
+                return false;
+            *e.alive = false;
+            return true;
+        });
+        watcher = m_watcher;
+    }
+    if (watcher)
+        watcher->observerRemoved(owner, name, object);
 }
 
 void NotificationCenter::postNotification(const Notification& note)
@@ -82,6 +104,18 @@ bool NotificationCenter::isEnabled() const
 {
     std::lock_guard lock(m_mutex);
     return m_enabled;
+}
+
+void NotificationCenter::setRegistrationWatcher(NotificationRegistrationWatcher* watcher)
+{
+    std::lock_guard lock(m_mutex);
+    m_watcher = watcher;
+}
+
+NotificationRegistrationWatcher* NotificationCenter::registrationWatcher() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_watcher;
 }
 
 size_t NotificationCenter::observerCount() const

@@ -21,6 +21,16 @@ struct Notification {
 
 using NotificationHandler = std::function<void(const Notification&)>;
 
+// Sees every registration and removal of a centre (the debugging statistics). Called on the
+// registering thread, outside the centre's lock.
+class NotificationRegistrationWatcher {
+public:
+    virtual ~NotificationRegistrationWatcher() = default;
+    virtual void observerAdded(const void* owner, const QString& name, const void* object) = 0;
+    // An empty name and a null object: every registration of owner.
+    virtual void observerRemoved(const void* owner, const QString& name, const void* object) = 0;
+};
+
 class NotificationCenter {
 public:
     using Token = uint64_t;
@@ -46,6 +56,10 @@ public:
 
     size_t observerCount() const;
 
+    // Not owned; null stops watching.
+    void setRegistrationWatcher(NotificationRegistrationWatcher* watcher);
+    NotificationRegistrationWatcher* registrationWatcher() const;
+
 private:
     struct Entry {
         Token token;
@@ -59,6 +73,7 @@ private:
     std::vector<Entry> m_entries;
     Token m_nextToken = 1;
     bool m_enabled = true;
+    NotificationRegistrationWatcher* m_watcher = nullptr;
 };
 
 } // namespace Platform

@@ -1,6 +1,7 @@
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 
 #include "Glaze/Glaze.h"
+#include "NorvSupport/NorvInterface/NorvActionObserver.h"
 #include "NorvSupport/NorvInterface/NorvActionTargets.h"
 #include "NorvSupport/NorvInterface/NorvModule.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
+#include <utility>
 
 namespace {
 
@@ -220,7 +222,34 @@ NorvResponder NorvTargetForAction(const QString& action, QWidget* window)
     return {};
 }
 
+namespace {
+
+NorvActionObserver& actionObserver()
+{
+    static NorvActionObserver observer;
+    return observer;
+}
+
+bool sendAction(const QString& action, QObject* sender, QWidget* window);
+
+} // namespace
+
+NorvActionObserver NorvSetActionObserver(NorvActionObserver observer)
+{
+    return std::exchange(actionObserver(), std::move(observer));
+}
+
 bool NorvSendAction(const QString& action, QObject* sender, QWidget* window)
+{
+    const bool sent = sendAction(action, sender, window);
+    if (sent && actionObserver())
+        actionObserver()(action);
+    return sent;
+}
+
+namespace {
+
+bool sendAction(const QString& action, QObject* sender, QWidget* window)
 {
     if (NorvModule* fixed = NorvActionTarget(qobject_cast<QAction*>(sender)))
         return fixed->performAction(action, sender);
@@ -235,6 +264,8 @@ bool NorvSendAction(const QString& action, QObject* sender, QWidget* window)
         return performWidgetAction(target.widget, action);
     return false;
 }
+
+} // namespace
 
 bool NorvValidateAction(QAction* item, bool toolbarItem, QWidget* window)
 {

@@ -302,8 +302,9 @@ TEST_F(BuildCommandsTest, RealCompilerBuildsANewProject)
     EXPECT_TRUE(logLines.contains(folderLine)) << logLines.join(u'|').toStdString();
 }
 
-// An independent reader accepts the VIDEO_TS of a built project. Off until the compiler writes the
-// title sets of an open project (it builds such a project as one without titles and writes no files).
+// An independent reader accepts the VIDEO_TS of a built project. Off until the compiler writes files:
+// its compile, link and write steps are still empty, so no VIDEO_TS.IFO is written. Its new project
+// will also need a track with video, as the real-compiler test above gives it.
 TEST_F(BuildCommandsTest, DISABLED_BuiltProjectReadsWithLsdvd)
 {
     VEZIBuildCommands::setEntryFactory(nullptr);

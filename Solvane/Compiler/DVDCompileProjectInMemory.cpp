@@ -389,7 +389,14 @@ DVDObjectLocatorPtr DVDCompileProjectInMemory::locateObject(DVDOID oid) const
         DVDOID track = 0;
         if (!ownerOf(oid, &Object::markers, &track))
             return locator;
-        const int32_t chapter = getTrackChapterIndex(track, oid);
+        // A marker that starts no chapter is reached at the chapter it lies in.
+        int32_t chapter = -1;
+        for (const DVDOID m : getTrackMarkerArray(track)) {
+            if (isMarkerChapter(m))
+                ++chapter;
+            if (m == oid)
+                break;
+        }
         locator->setType(DVDObjectLocator::kChapter);
         locator->setTitleIndex(uint32_t(indexOf(diskTracks(), track)));
         locator->setChapterIndex(uint32_t(std::max(chapter, 0)));

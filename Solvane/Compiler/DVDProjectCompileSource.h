@@ -1,12 +1,20 @@
-// The compiler's view of the open project, answered through the message adapter layer. The disc's
-// settings, languages and title sets come from the disc adapter; what the adapter cannot answer yet
-// (the contents of title sets, streams, menus' motion) answers 0, so such a project builds as one
-// without titles.
+// The compiler's view of the open project, answered through the message adapter layer: the disc's
+// settings and lists, its title sets and their members, tracks with their streams, clips, markers
+// and stories, menus and buttons, scripts, preconditions and every connection the mapper follows
+// (DVDProjectCompileSourceNavigation.cpp holds the numbering and navigation answers).
+//
+// The model belongs to the main thread. The build asks from its own thread, so every answer is
+// read on the main thread while the build thread waits (a call on the main thread reads at once);
+// the progress sheet keeps the main thread serving such calls while a build runs, and the sheet
+// is modal, so the project does not change under the build except through setMarkerPos and
+// deleteTrackMarker, which the build itself asks for.
 #pragma once
 
 #include "Compiler/DVDCompileProject.h"
+#include "DataObjects/DVDMainThread.h"
 
 #include <memory>
+#include <type_traits>
 
 class DVDProject;
 
@@ -16,6 +24,7 @@ public:
 
     DVDProject* dvdProject() const override { return m_project.get(); }
 
+    // ---- Disc ----
     QString getDiskName() const override;
     QString getDiskProviderID() const override;
     uint64_t getDiskSize() const override;
@@ -23,40 +32,168 @@ public:
     uint32_t getNumDiskLanguages() const override;
     bool isDiskTextInfo() const override;
     bool isDiskAccessTextData() const override;
+    bool isMacrovisionEnabledInATrack() const override;
     uint32_t getDiskMacrovisionLevel() const override;
+    bool isMacrovisionEnabled() const override;
 
+    // ---- Title sets ----
     uint32_t numVideoTitleSets() const override;
     DVDOID videoTitleSetAtIndex(uint32_t index) const override;
-    uint32_t numVideoTitleSetTracks(DVDOID) const override { return 0; }
-    uint32_t numVideoTitleSetMenus(DVDOID) const override { return 0; }
-    uint32_t numVideoTitleSetScripts(DVDOID) const override { return 0; }
-    DVDOID videoTitleSetTrackID(DVDOID, uint32_t) const override { return 0; }
-    DVDOID videoTitleSetMenuID(DVDOID, uint32_t) const override { return 0; }
+    uint32_t numVideoTitleSetTracks(DVDOID titleSet) const override;
+    uint32_t numVideoTitleSetMenus(DVDOID titleSet) const override;
+    uint32_t numVideoTitleSetScripts(DVDOID titleSet) const override;
+    DVDOID videoTitleSetTrackID(DVDOID titleSet, uint32_t index) const override;
+    DVDOID videoTitleSetMenuID(DVDOID titleSet, uint32_t index) const override;
 
+    // ---- Processing of the used assets ----
+    bool isUsedAssetEncodeFinished() const override;
+    bool isUsedAssetParseFinished() const override;
+    uint64_t getUsedAssetEncodeDataLeft(int32_t* error, QString* errorFilepath) const override;
+    uint64_t getUsedAssetParseDataLeft() const override;
+    int32_t encodeUsedAssetsWithCallback(DVDAssetProgressCallback callback, QString* errorFilepath) override;
+    bool parseUsedAssets(DVDAssetProgressCallback callback) override;
+    int32_t checkUsedAssetsForParserError() const override;
+
+    // ---- Objects the progress items weigh ----
     int32_t getClassID(DVDOID oid) const override;
     QString getMenuName(DVDOID menu) const override;
     QString getTrackName(DVDOID track) const override;
-    uint64_t getMenuMotionDuration(DVDOID) const override { return 0; }
-    uint64_t getTrackLength(DVDOID) const override { return 0; }
-    uint64_t dvdTimePerFrame(DVDOID) const override { return isNTSC() ? 900900u : 1080000u; }
-    bool isHD(DVDOID) const override { return false; }
-    bool isLayeredMenu(DVDOID) const override { return false; }
-    uint32_t getNumMenuDVDButtons(DVDOID) const override { return 0; }
-    bool isMenuRenderedInAnyLanguage(DVDOID) const override { return false; }
-    bool isMenuMotion(DVDOID, uint32_t) const override { return false; }
+    uint64_t getMenuMotionDuration(DVDOID menu) const override;
+    uint64_t getTrackLength(DVDOID track) const override;
+    uint64_t dvdTimePerFrame(DVDOID oid) const override;
+    bool isHD(DVDOID oid) const override;
+    bool isLayeredMenu(DVDOID menu) const override;
+    uint32_t getNumMenuDVDButtons(DVDOID menu) const override;
+    bool isMenuRenderedInAnyLanguage(DVDOID menu) const override;
+    bool isMenuMotion(DVDOID menu, uint32_t languageIndex) const override;
 
-    uint32_t getNumTrackVideoStreams(DVDOID, bool) const override { return 0; }
-    uint32_t getTrackVideoStreamByUsedIndex(DVDOID, uint32_t) const override { return 0; }
-    DVDOID getTrackVideoStreamID(DVDOID, uint32_t) const override { return 0; }
-    uint32_t getNumStreamClips(DVDOID) const override { return 0; }
-    DVDOID getStreamClipID(DVDOID, uint32_t) const override { return 0; }
-    DVDOID getSlideTransitionID(DVDOID) const override { return 0; }
-    uint64_t getActualEffectiveTransitionDuration(DVDOID) const override { return 0; }
-    bool isActualTransitionActive(DVDOID) const override { return false; }
-    DVDOID visualObjectIDFor(DVDOID) const override { return 0; }
+    // ---- Streams and clips of a track ----
+    uint32_t getNumTrackVideoStreams(DVDOID track, bool onlyUsed) const override;
+    uint32_t getTrackVideoStreamByUsedIndex(DVDOID track, uint32_t usedIndex) const override;
+    DVDOID getTrackVideoStreamID(DVDOID track, uint32_t stream) const override;
+    uint32_t getNumStreamClips(DVDOID stream) const override;
+    DVDOID getStreamClipID(DVDOID stream, uint32_t clip) const override;
+    DVDOID getSlideTransitionID(DVDOID clip) const override;
+    uint64_t getActualEffectiveTransitionDuration(DVDOID transition) const override;
+    bool isActualTransitionActive(DVDOID transition) const override;
+    DVDOID visualObjectIDFor(DVDOID transition) const override;
+
+    // ---- Numbering and navigation (DVDProjectCompileSourceNavigation.cpp) ----
+    uint32_t getNumDiskMenus() const override;
+    uint32_t getNumDiskScripts() const override;
+    uint32_t getNumDiskTitles() const override;
+    DVDOID getDiskMenuID(uint32_t index) const override;
+    DVDOID getDiskScriptID(uint32_t index) const override;
+    int32_t getDiskMenuIndex(DVDOID menu) const override;
+    int32_t getDiskScriptIndex(DVDOID script) const override;
+    DVDOID getDiskGlobalTrackID(uint32_t index) const override;
+    DVDOID getDiskTitleTarget() const override;
+    DVDOID getDiskStartupAction() const override;
+    uint16_t getDiskInitialStreamSettings() const override;
+    DVDOID getDiskLanguageID(uint32_t index) const override;
+    uint16_t getLanguageCode(DVDOID language) const override;
+    QString getLanguageName(DVDOID language) const override;
+    DVDObjectLocatorPtr locateObject(DVDOID oid) const override;
+
+    DVDOID videoTitleSetScriptID(DVDOID titleSet, uint32_t index) const override;
+    uint32_t videoTitleSetMenuAspectRatio(DVDOID titleSet) const override;
+    uint32_t getMenuTitleSetID(DVDOID menu) const override;
+    uint32_t getScriptTitleSetID(DVDOID script) const override;
+    bool isItemCompatibleWithVideoTitleSet(DVDOID item, DVDOID titleSet) const override;
+
+    uint64_t getPrimaryStreamLength(DVDOID track) const override;
+    bool isMixedAngle(DVDOID track) const override;
+    uint32_t getNumTrackCells(DVDOID track) const override;
+    uint32_t CheckTrackAngleIntegrity(DVDOID track) const override;
+    uint32_t getNumTrackAudioStreams(DVDOID track, bool onlyUsed) const override;
+    uint32_t getTrackAudioStreamByUsedIndex(DVDOID track, uint32_t usedIndex) const override;
+    DVDOID getTrackAudioStreamID(DVDOID track, uint32_t stream) const override;
+    DVDOID getClipAssetID(DVDOID clip) const override;
+    int32_t getAssetFormat(DVDOID asset) const override;
+    uint64_t getStreamGOPAdjustedSCR(DVDOID stream, uint64_t time, bool snap, bool forceMove) const override;
+
+    std::vector<DVDOID> getTrackMarkerArray(DVDOID track) const override;
+    std::vector<DVDOID> getTrackChapterMarkerArray(DVDOID track) const override;
+    std::vector<DVDOID> getTrackCellMarkerArray(DVDOID track) const override;
+    uint64_t getTrackMarkerLength(DVDOID track, uint32_t markerIndex) const override;
+    DVDOID getTrackChapterID(DVDOID track, uint32_t chapterIndex) const override;
+    int32_t getTrackChapterIndex(DVDOID track, DVDOID marker) const override;
+    bool isMarkerCell(DVDOID marker) const override;
+    bool isMarkerChapter(DVDOID marker) const override;
+    bool isMarkerButtonHighlight(DVDOID marker) const override;
+    uint64_t getMarkerPos(DVDOID marker) const override;
+    QString getMarkerName(DVDOID marker) const override;
+    DVDOID getMarkerEndTarget(DVDOID marker) const override;
+    DVDOID getMarkerMenuKeyTarget(DVDOID marker) const override;
+    uint32_t getNumMarkerButtons(DVDOID marker) const override;
+    DVDOID getMarkerButtonID(DVDOID marker, uint32_t index) const override;
+    void setMarkerPos(DVDOID marker, uint64_t pos) override;
+    void deleteTrackMarker(DVDOID track, DVDOID marker) override;
+
+    uint32_t getNumTrackStories(DVDOID track) const override;
+    DVDOID getTrackStoryID(DVDOID track, uint32_t index) const override;
+    QString getStoryName(DVDOID story) const override;
+    uint32_t getNumStoryEntries(DVDOID story) const override;
+    DVDOID getStoryEntryID(DVDOID story, uint32_t index) const override;
+    DVDOID getEntryMarkerRef(DVDOID entry) const override;
+    DVDOID getEntryEndTarget(DVDOID entry) const override;
+    DVDOID getEntryMenuKeyTarget(DVDOID entry) const override;
+
+    DVDOID getTrackPreScriptTarget(DVDOID track) const override;
+    DVDOID getTrackEndTarget(DVDOID track) const override;
+    DVDOID getTrackNextTarget(DVDOID track) const override;
+    DVDOID getTrackPrevTarget(DVDOID track) const override;
+    DVDOID getTrackMenuTarget(DVDOID track, bool ultimate) const override;
+    DVDOID getTrackChapterMenuTarget(DVDOID track, bool ultimate) const override;
+    DVDOID getTrackAngleMenuTarget(DVDOID track, bool ultimate) const override;
+    DVDOID getTrackSubtitleMenuTarget(DVDOID track, bool ultimate) const override;
+    DVDOID getTrackAudioMenuTarget(DVDOID track, bool ultimate) const override;
+    DVDOID getStoryPreScriptTarget(DVDOID story) const override;
+    DVDOID getStoryEndTarget(DVDOID story, bool ultimate) const override;
+    DVDOID getStoryNextTarget(DVDOID story) const override;
+    DVDOID getStoryPrevTarget(DVDOID story) const override;
+    DVDOID getStoryMenuTarget(DVDOID story, bool ultimate) const override;
+
+    DVDOID getMenuPreScript(DVDOID menu) const override;
+    DVDOID getMenuTimeoutTarget(DVDOID menu) const override;
+    int32_t getMenuPlaybackEndState(DVDOID menu) const override;
+    DVDOID getMenuGoUpTarget(DVDOID menu) const override;
+    DVDOID getMenuDVDButtonID(DVDOID menu, uint32_t index) const override;
+    DVDOID getButtonTarget(DVDOID button) const override;
+    uint32_t getButtonSystemSetting32(DVDOID button) const override;
+
+    DVDOID getMenuPreConditionID(DVDOID menu) const override;
+    DVDOID getTrackPreConditionID(DVDOID track) const override;
+    DVDOID getStoryPreConditionID(DVDOID story) const override;
+    bool isPreConditionEnabled(DVDOID condition) const override;
+    DVDOID getPreConditionElseTarget(DVDOID condition) const override;
+
+    QString getScriptName(DVDOID script) const override;
+    uint32_t getNumScriptCommands(DVDOID script) const override;
 
 private:
-    DVDOID titleSetFolder() const;
+    // Runs read(project) on the main thread and answers its result; without a project the
+    // result's empty value.
+    template <typename Read>
+    auto onMainThread(Read&& read) const -> std::invoke_result_t<Read, DVDProject&>
+    {
+        using Result = std::invoke_result_t<Read, DVDProject&>;
+        if (!m_project) {
+            if constexpr (std::is_void_v<Result>)
+                return;
+            else
+                return Result{};
+        }
+        return DVDMainThread::invokeMethodOnTarget(m_project.get()).invoke(std::forward<Read>(read));
+    }
+    // One adapter read on the main thread: (Adapter(project).*method)(args...).
+    template <typename Adapter, typename Method, typename... Args>
+    auto ask(Method method, Args... args) const
+    {
+        return onMainThread([=](DVDProject& project) { return (Adapter(project).*method)(args...); });
+    }
+    // Whether the id names an object of one of the classes (read on the calling thread's turn).
+    static bool isOfClass(DVDProject& project, DVDOID oid, std::initializer_list<int32_t> classIDs);
 
     std::shared_ptr<DVDProject> m_project;
 };

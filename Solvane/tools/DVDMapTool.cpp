@@ -23,6 +23,7 @@
 // Exit status 0 when the map was built, 1 with its status code when it failed, 2 for bad arguments.
 #include "Compiler/CDVDMapper.h"
 #include "Compiler/DVDCompileProjectInMemory.h"
+#include "DVDMapDump.h"
 #include "DataObjects/DVDConstantStrings.h"
 
 #include <QCoreApplication>
@@ -160,54 +161,6 @@ void build(DVDCompileProjectInMemory& project, const std::vector<TitleSetSpec>& 
     }
 }
 
-const char* kindName(uint16_t kind)
-{
-    static const char* const names[] = {"menu", "title", "resume", "cmdseq", "relayed-cmdseq", "relayed-menu", "exit"};
-    return kind < 7 ? names[kind] : "?";
-}
-
-void dump(const CDVDMapper& map)
-{
-    std::printf("title sets: %u, titles: %u, menus: %u, command sequences: %u, VMGM PGCs: %u\n", map.GetNumVTS(),
-                map.GetNumTitles(), map.GetNumMenus(), map.GetTotalCmdSeqs(), map.GetNumVMGMPGCs());
-    for (uint32_t v = 0; v < map.GetNumVTS(); ++v) {
-        std::printf("VTS %u: playlists %u, chapters %u, cells %u, PTTs %u, menus %u (from %u), command sequences %u "
-                    "(scripts %u)\n",
-                    v + 1, map.GetNumPlaylistsInMovie(uint16_t(v)), map.GetNumChaptersInVTS(uint16_t(v)),
-                    map.GetNumCellsInVTS(uint16_t(v)), map.GetVTSNumPTTs(uint16_t(v)), map.GetNumVTSMenus(v),
-                    map.GetVTSFirstMenuIndex(v), map.GetNumVTSCmdSeqs(v), map.GetNumVTSScripts(v));
-        std::printf("  VTSM: %u PGCs; root %u, key routers %u, resume %u, first-play setup %u, command-sequence "
-                    "routers %u at %u, menu routers %u at %u, menus at %u, transitions at %u, command sequences "
-                    "at %u, go-up at %u\n",
-                    map.GetNumVTSMPGCs(v), map.GetRootMenuPGC(v), map.GetNumTitleKeyRouterPGCs(v),
-                    map.GetVTSResumePGC(v), map.GetVTSFPSetupPGC(v), map.GetVTSNumCmdSeqRouterPGCs(v),
-                    map.GetVTSCmdSeqRouterPGC(v, 0), map.GetVTSNumMenuRouterPGCs(v), map.GetVTSMenuRouterPGC(v, 0),
-                    map.GetVTSFirstMenuPGC(v), map.GetVTSFirstMenuTransitionPGC(v), map.GetVTSFirstCmdSeqPGC(v),
-                    map.GetVTSFirstGoUpPGC(v));
-        std::printf("  VTS: %u PGCs\n", map.GetNumPGCsInVTS(uint16_t(v)));
-    }
-    for (uint32_t t = 0; t < map.GetNumTitles(); ++t) {
-        uint16_t playlist = 0;
-        const int16_t v = map.GetVTSIndex(uint16_t(t), &playlist);
-        std::printf("title %u: VTS %d playlist %u, chapters %d, end commands %u, value 0x%04X\n", t + 1, v + 1,
-                    playlist, map.GetNumChaptersInTitle(uint16_t(t)), map.GetNumTitleEndCmds(uint16_t(t)),
-                    CDVDMapper::EncodeTarget16Value(CDVDMapper::kTargetTitle, uint16_t(t), 0));
-    }
-    for (uint32_t m = 0; m < map.GetNumMenus(); ++m)
-        std::printf("menu %u: VTS %u, VTSM PGC %u, value 0x%04X\n", m, map.GetMenuVTSNum(m) + 1u,
-                    map.GetVTSMenuPGC(m),
-                    CDVDMapper::EncodeTarget16Value(CDVDMapper::kTargetMenu, uint16_t(m), 0xFFFF));
-    for (uint32_t c = 0; c < map.GetTotalCmdSeqs(); ++c)
-        std::printf("command sequence %u: VTS %u, VTSM PGC %u, value 0x%04X\n", c, map.GetCmdSeqVTSNum(c) + 1u,
-                    map.GetVTSCmdSeqPGC(c), CDVDMapper::EncodeTarget16Value(CDVDMapper::kTargetCmdSeq, uint16_t(c), 0));
-    for (uint16_t i = 0; i < map.GetNumVMGMTargetPGCs(); ++i) {
-        uint16_t kind = 0, number = 0, element = 0;
-        map.GetVMGMTargetPGC(i, kind, number, element);
-        std::printf("VMGM target PGC %u: %s %u element %u, value 0x%04X\n", CDVDMapper::GetVMGMFirstEndPGC() + i,
-                    kindName(kind), number, element, CDVDMapper::EncodeTarget16Value(kind, number, element));
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -238,6 +191,6 @@ int main(int argc, char** argv)
         std::printf("map failed: 0x%08X\n", status);
         return 1;
     }
-    dump(*map);
+    std::fputs(DVDMapDump(*map).toUtf8().constData(), stdout);
     return 0;
 }

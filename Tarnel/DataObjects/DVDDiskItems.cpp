@@ -8,6 +8,7 @@
 #include "DataObjects/Scripts/DVDScriptCommand.h"
 #include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/Tracks/DVDTrack.h"
+#include "DataObjects/Tracks/DVDTrackUndoFrame.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
@@ -48,6 +49,8 @@ DVDScript* DVDDiskItems::newScript(DVDDisk& disk, int32_t index)
     if (!project || !folder)
         return nullptr;
     MethodsFromInterfaceLayer ui(*project);
+    // The insertion, the move to the index and the first command are one undo step.
+    const DVDTrackUndoFrame frame(*folder);
     const DVDOID oid = ui.sendAddChild(folder->getID());
     auto* script = isValidOID(oid) ? dynamic_cast<DVDScript*>(ui.getDataObject(oid)) : nullptr;
     if (!script)

@@ -48,6 +48,12 @@ bool DVDLanguage::init(DVDProject* project, Tarnelobject* parent)
     return true;
 }
 
+void DVDLanguage::initWithCoder(Platform::SequentialUnarchiver& coder)
+{
+    Tarnelobject::initWithCoder(coder);
+    m_languageId = findPropertyByNameNr(kInspectList, kLanguageNr);
+}
+
 QString DVDLanguage::getBaseName() const
 {
     return DVDObjectNameText("DefaultLanguageName");

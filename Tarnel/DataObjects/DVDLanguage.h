@@ -27,6 +27,8 @@ public:
     static QString nameForCode(DVDProject* project, uint64_t code);
 
     bool changeProperty(DVDProperty* property, DVDMessage* message) override;
+    // Read back from an archive (undo, redo, the clipboard): the code's property is found again.
+    void initWithCoder(Platform::SequentialUnarchiver& coder) override;
 
 private:
     void announceNameToCurrentLanguage();

@@ -13,6 +13,7 @@
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
 #include "DataObjects/DVDGroupArray.h"
+#include "DataObjects/DVDLanguage.h"
 #include "DataObjects/DVDMPEG1L2AudioAsset.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/Menus/DVDButtonArray.h"
@@ -102,6 +103,9 @@ void DVDRegisterModelArchiveClasses()
         DVDRegisterTitleSetArchiveClasses();
         DVDRegisterButtonArchiveClasses();
         DVDRegisterMenuArchiveClasses();
+        // A disc language comes back out of undo and redo archives.
+        DVDRegisterDataObjectArchiveClass<DVDLanguage>(QStringLiteral("DVDLanguage"));
+        DVDRegisterDataObjectArchiveClass<DVDLanguageArray>(QStringLiteral("DVDLanguageArray"));
 
         // Stream attribute records travel inside undo and clipboard archives of assets.
         DVDRegisterStandardArchiveClasses();

@@ -8,9 +8,13 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/OZRTextReporter.h"
 #include "DataObjects/VEZIProject.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
 #include "Log/VEZIProjectLogModule.h"
 #include "Runtime/Format.h"
+#include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 
 #include <QDir>
@@ -260,21 +264,47 @@ TEST_F(BuildCommandsTest, FormatterCallbackBuildsWithoutQuestions)
     EXPECT_TRUE(FakeCompiler::made[1].rebuildAll);
 }
 
-// The installation's own DVD-Video compiler is made by name and runs under the command.
+// The installation's own DVD-Video compiler is made by name and runs under the command. The new
+// project's track gets an MPEG-2 stream first: the compiler reads the open project, and a title
+// without video is refused.
 TEST_F(BuildCommandsTest, RealCompilerBuildsANewProject)
 {
     VEZIBuildCommands::setEntryFactory(nullptr);
+    const QString m2v = path(QStringLiteral("movie.m2v"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v", "60",
+                  "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M",
+                  "-bufsize", "1835k", "-aspect", "4:3", m2v});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    VEZIProject& project = *document->project();
+    DVDOID asset = 0, unused = 0;
+    DVDAssetFolderInterface(project).newAssetInMainFolder(m2v, &asset, &unused, 0, 0, false);
+    ASSERT_TRUE(isValidOID(asset));
+    if (auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset)))
+        for (int i = 0; i < 4 && parsed->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+            parsed->doParse();
+    DVDTrackInterface tracks(project);
+    ASSERT_EQ(tracks.getNumDiskTracks(), 1u);
+    const DVDOID track = tracks.getDiskTrackID(0);
+    if (tracks.getNumTrackVideoStreams(track, false) == 0)
+        tracks.createEmptyStreamsForTrack(track);
+    tracks.PopulateTrackWithVideoAsset(track, asset, true, false);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(tracks.getNumTrackVideoStreams(track, true), 1u);
     chooseTarget();
     VEZIBuildCommands(*document).build();
     ASSERT_EQ(headings.size(), 1);
     ASSERT_EQ(panels->alerts.size(), 1u);
-    EXPECT_EQ(panels->alerts[0].message, message(0x41030007));
+    EXPECT_EQ(panels->alerts[0].message, message(0x41030007)) << logLines.join(u'|').toStdString();
     const QString folderLine = Platform::stringWithFormat(VEZIProjectDocument::appGeneral("Building in Folder %1$@ string"), target);
     EXPECT_TRUE(logLines.contains(folderLine)) << logLines.join(u'|').toStdString();
 }
 
-// An independent reader accepts the VIDEO_TS of a built project. Off until the compiler writes the
-// title sets of an open project (it builds such a project as one without titles and writes no files).
+// An independent reader accepts the VIDEO_TS of a built project. Off until the compiler writes files:
+// its compile, link and write steps are still empty, so no VIDEO_TS.IFO is written. Its new project
+// will also need a track with video, as the real-compiler test above gives it.
 TEST_F(BuildCommandsTest, DISABLED_BuiltProjectReadsWithLsdvd)
 {
     VEZIBuildCommands::setEntryFactory(nullptr);

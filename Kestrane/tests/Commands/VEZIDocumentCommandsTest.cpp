@@ -9,6 +9,7 @@
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDScriptInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "Modules/QAVModule.h"
 #include "Modules/QAVPreviewableModule.h"
@@ -90,15 +91,19 @@ TEST_F(DocumentCommandsTest, AddingAppendsAndMarksTheDocument)
         if (before)
             EXPECT_EQ((disc.*c.at)(0), first);
         EXPECT_TRUE(document->isDocumentEdited());
-        // A title or menu made and then added is one undo step; redo puts it back for the next case.
-        if (c.add == &VEZIDocumentCommands::addTrack || c.add == &VEZIDocumentCommands::addSlideshow ||
-            c.add == &VEZIDocumentCommands::addMenu) {
+        // Every addition is one undo step; redo puts it back, as it was, for the next case.
+        {
             KorrelUndoManager* steps = document->project()->getUndoManager()->getKorrelUndoManager();
             Platform::EndOfTurnQueue::instance().drain();
             steps->undo();
             EXPECT_EQ((disc.*c.count)(), before);
+            EXPECT_FALSE(isValidOID((disc.*c.at)(before)));
             steps->redo();
             EXPECT_EQ((disc.*c.count)(), before + 1);
+            EXPECT_TRUE(isValidOID((disc.*c.at)(before)));
+            if (c.add == &VEZIDocumentCommands::addScript) { // a new script starts with one command
+                EXPECT_EQ(DVDScriptInterface(*document->project()).getNumScriptCommands((disc.*c.at)(before)), 1u);
+            }
         }
     }
     EXPECT_TRUE(panels->alerts.empty());

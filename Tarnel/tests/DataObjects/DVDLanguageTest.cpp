@@ -1,6 +1,6 @@
 // Languages: the default language and its code, names following codes, the 16-language limit, the
 // rename notice for the disc's current language, and per-language runs kept in step with the
-// languages added, moved and removed.
+// languages added, moved and removed, and a language added, undone, redone, saved and reopened.
 #include "DiscTestSupport.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -8,8 +8,13 @@
 #include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/TarnelobjectArray.h"
 #include "DataObjectTestSupport.h"
+#include "DataObjects/DVDProjectStore.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDLanguageInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "ModelTestSupport.h"
+
+#include <QTemporaryDir>
 
 namespace {
 DVDLanguage* languageAt(const DVDDisk* disk, uint32_t pos)
@@ -192,4 +197,57 @@ TEST(DVDLanguage, DirectSlotSetsLeaveTheObjectCleanAndBroadcastOnlyRealChanges)
     EXPECT_EQ(recorder->count(eMESSAGE_PROPERTY_CHANGED), 1u);
     EXPECT_FALSE(holder->isDirty());
     f.project->getDataDispatcher()->setMessageListener(undoListener);
+}
+
+TEST(DVDLanguage, AddedLanguageIsRedoneAndReopenedWithItsCode)
+{
+    QTemporaryDir dir;
+    QString bundle;
+    {
+        DiscFixture f;
+        DVDDiskInterface disc(*f.project);
+        const DVDOID added = disc.newLanguage(~0u);
+        ASSERT_TRUE(isValidOID(added));
+        Platform::EndOfTurnQueue::instance().drain();
+        ASSERT_TRUE(languageAt(f.disk, 1)->setCode(0x6672)); // "fr"
+        Platform::EndOfTurnQueue::instance().drain();
+
+        // Undo the code, then the addition; redo both: the language is read back from the undo
+        // archive and is a whole language again (its code, its name, a code that still changes).
+        f.undo->undo();
+        f.undo->undo();
+        ASSERT_EQ(disc.getNumDiskLanguages(), 1u);
+        ASSERT_TRUE(f.undo->canRedo());
+        f.undo->redo();
+        ASSERT_EQ(disc.getNumDiskLanguages(), 2u);
+        DVDLanguage* redone = languageAt(f.disk, 1);
+        ASSERT_NE(redone, nullptr);
+        EXPECT_EQ(redone->getID(), added);
+        f.undo->redo();
+        EXPECT_EQ(redone->getCode(), 0x6672);
+        EXPECT_EQ(DVDLanguageInterface(*f.project).getLanguageCode(added), 0x6672);
+        EXPECT_EQ(redone->getName(), "French");
+        ASSERT_TRUE(redone->setCode(0x6A61)); // "ja": the name follows
+        EXPECT_EQ(redone->getName(), "Japanese");
+        Platform::EndOfTurnQueue::instance().drain();
+
+        DVDProjectStore store(*f.project);
+        ASSERT_TRUE(store.saveProjectData(dir.filePath("Languages")));
+        bundle = store.getPath();
+    }
+
+    // Reopened: both languages, in order, with their codes.
+    DiscFixture again;
+    const auto data = DVDProjectStore::readProjectData(bundle);
+    ASSERT_TRUE(data.has_value());
+    DVDProjectStore store(*again.project);
+    ASSERT_TRUE(store.loadProjectData(bundle, *data));
+    again.disk = again.project->getDisk();
+    DVDDiskInterface disc(*again.project);
+    ASSERT_EQ(disc.getNumDiskLanguages(), 2u);
+    const DVDLanguageInterface languages(*again.project);
+    EXPECT_EQ(languages.getLanguageCode(disc.getDiskLanguageID(1)), 0x6A61);
+    EXPECT_EQ(languages.getLanguageName(disc.getDiskLanguageID(1)), "Japanese");
+    EXPECT_EQ(languages.getLanguageCode(disc.getDiskLanguageID(0)),
+              uint16_t(VEZIUserPreferences().getProjectDefaultLanguageCode()));
 }

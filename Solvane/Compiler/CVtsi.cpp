@@ -70,6 +70,15 @@ uint32_t CVtsi::ReadFrom(CStdFile& file)
         if (const uint32_t result = tables[i]->ReadFrom(file))
             return result;
     }
+    // The VOB lengths follow from the MAT's sector fields, so that a title set read back lays out
+    // and writes the same file again.
+    const uint32_t ifoSectors = mVtsiMat.Field32(CVtsiMat::kLastSectorOfIFO) + 1;
+    const uint32_t menuStart = mVtsiMat.Field32(CVtsiMat::kVTSMVobs);
+    const uint32_t titleStart = mVtsiMat.Field32(CVtsiMat::kVTSVobs);
+    const uint32_t lastSector = mVtsiMat.Field32(CVtsiMat::kLastSectorOfVTS);
+    mMenuVOBLength = menuStart && titleStart > menuStart ? titleStart - menuStart : 0;
+    const uint64_t used = uint64_t(2) * ifoSectors + mMenuVOBLength;
+    mTitleVOBLength = uint64_t(lastSector) + 1 > used ? uint32_t(uint64_t(lastSector) + 1 - used) : 0;
     return 0;
 }
 

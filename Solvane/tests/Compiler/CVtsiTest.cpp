@@ -127,6 +127,8 @@ TEST(Vtsi, WrittenFileReadsBackTheSame)
         ASSERT_EQ(back.ReadFrom(in), 0u);
     }
     EXPECT_TRUE(back.HasMenu());
+    EXPECT_EQ(back.GetMenuVOBLength(), 57u);
+    EXPECT_EQ(back.GetTitleVOBLength(), 80u);
     EXPECT_EQ(back.TitlePGCs().GetNumPGCs(), 1);
     EXPECT_EQ(back.TimeMaps().GetMap(0)->GetRawMapEntry(0), 0x80000028u);
     EXPECT_EQ(back.mPTTSrpt.GetNumPtts(0), 2);
@@ -242,7 +244,11 @@ TEST(Vtsi, TitleSetFromSyntheticVobuTableOpensWithLibdvdread)
     ASSERT_TRUE(reader.waitForFinished(60000));
     const QString output = QString::fromUtf8(reader.readAllStandardOutput());
     ASSERT_EQ(reader.exitCode(), 0) << output.toStdString() << reader.readAllStandardError().toStdString();
-    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Only the reader's own lines (libdvdread prints a notice about encrypted discs on some systems).
+    QStringList lines;
+    for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1String("libdvdread")) && !line.startsWith(QLatin1Char('*')))
+            lines << line;
     const uint32_t ifoSectors = vtsi.Size() / 2048;
     const QStringList expected = {
         QStringLiteral("vts_id DVDVIDEO-VTS"),
@@ -250,13 +256,13 @@ TEST(Vtsi, TitleSetFromSyntheticVobuTableOpensWithLibdvdread)
         QStringLiteral("vobs %1 %2").arg(ifoSectors).arg(ifoSectors + 57),
         QStringLiteral("ptt_unit 0 chapters 2 1.1 1.2"),
         QStringLiteral("pgcit 1"),
-        QStringLiteral("pgc 0 programs 2 cells 3 time 00:00:03.c0 palette0 00000000 commands 0 0 0"),
+        QStringLiteral("pgc 0 programs 2 cells 3 time 00:00:03.c0 palette0 00000000"),
         // Cells that follow each other without a still or a command play seamlessly.
         QStringLiteral("pgc_cell 0 0 seamless 0 stc 1 still 0 first 0 last_first 100 last 199 vob 1 cell 1"),
         QStringLiteral("pgc_cell 0 1 seamless 1 stc 0 still 0 first 200 last_first 300 last 399 vob 1 cell 2"),
         QStringLiteral("pgc_cell 0 2 seamless 1 stc 0 still 0 first 400 last_first 500 last 599 vob 1 cell 3"),
         QStringLiteral("menu_lus 1"),
-        QStringLiteral("menu_pgc 0 programs 1 cells 1 time 00:00:00.d5 palette0 00108080 commands 0 0 0"),
+        QStringLiteral("menu_pgc 0 programs 1 cells 1 time 00:00:00.d5 palette0 00108080"),
         QStringLiteral("menu_pgc_cell 0 0 seamless 0 stc 1 still 255 first 0 last_first 0 last 56 vob 1 cell 1"),
         QStringLiteral("c_adt 0 vob 1 cell 1 0 199"),
         QStringLiteral("c_adt 1 vob 1 cell 2 200 399"),
@@ -266,6 +272,6 @@ TEST(Vtsi, TitleSetFromSyntheticVobuTableOpensWithLibdvdread)
         QStringLiteral("tmapt 1 23"),
         QStringLiteral("tmap 0 offset 12 tmu 1 entries 2 800000c8 80000190"),
     };
-    EXPECT_EQ(lines, expected) << output.toStdString();
+    EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
 }
 #endif

@@ -57,13 +57,13 @@ TEST(NavigationPGCs, RelaysFollowTheTitleAndTitleSetCounts)
 {
     struct Case {
         uint32_t titleSets;
-        // movie relays 1-2, menu relays 1-2, command-sequence relays 1-2, T16 router
+        // title PGC, movie relays 1-2, menu relays 1-2, command-sequence relays 1-2, T16 router
         std::vector<bool> filled;
     };
     const Case cases[] = {
-        {30, {true, false, true, false, true, false, true}},
-        {51, {true, true, true, true, true, true, true}},
-        {50, {true, false, true, false, true, false, true}},
+        {30, {true, true, false, true, false, true, false, true}},
+        {51, {true, true, true, true, true, true, true, true}},
+        {50, {true, true, false, true, false, true, false, true}},
     };
     for (const Case& c : cases) {
         NavFixture f;
@@ -71,8 +71,9 @@ TEST(NavigationPGCs, RelaysFollowTheTitleAndTitleSetCounts)
         ASSERT_EQ(f.Map(), 0u) << c.titleSets;
         ASSERT_EQ(f.mapper.GetNumTitles(), c.titleSets);
         ASSERT_GE(f.mapper.GetNumVMGMPGCs(), 8u);
-        EXPECT_EQ(f.Nav().InstallVMGMRelayPGCs(), 0u);
-        EXPECT_EQ(f.VmgmFilled(1, 7), c.filled) << c.titleSets;
+        // The title PGC jumps to title 1 (no menus, no title connection) and installs the relays.
+        EXPECT_EQ(f.Nav().CompileTitlePGC(), 0u);
+        EXPECT_EQ(f.VmgmFilled(0, 7), c.filled) << c.titleSets;
     }
 }
 

@@ -1,0 +1,120 @@
+#include "Compiler/CVtsi.h"
+
+#include "Compiler/CVobuTable.h"
+#include "CoreUtils/ToolSupport/CStdFile.h"
+#include "CoreUtils/ToolSupport/CTimeCode.h"
+
+#include <new>
+
+const uint32_t CVtsi::kPointerOffsets[8] = {CVtsiMat::kPttSrpt,  CVtsiMat::kPgcit,         CVtsiMat::kVTSMPgciUT,
+                                            CVtsiMat::kTmapt,    CVtsiMat::kVTSMCAdt,      CVtsiMat::kVTSMVobuAdmap,
+                                            CVtsiMat::kCAdt,     CVtsiMat::kVobuAdmap};
+
+std::vector<CDVDClass*> CVtsi::Tables()
+{
+    return {&mPTTSrpt, &mVtsPgcit, &mVtsmPgciUT, &mVtsTmapt, &mVtsmCAdt, &mVtsmVobuAdmap, &mVtsCAdt, &mVtsVobuAdmap};
+}
+
+uint32_t CVtsi::PreCompile()
+{
+    uint32_t status = mVtsiMat.PreCompile();
+    for (CDVDClass* table : Tables())
+        if (const uint32_t result = table->PreCompile(); result && !status)
+            status = result;
+
+    const uint32_t first = mVtsiMat.Size() / kSectorSize;
+    uint32_t last = 0;
+    const std::vector<uint32_t> pointers = LayOutMembers(first, Tables(), &last);
+    for (size_t i = 0; i < pointers.size(); ++i)
+        mVtsiMat.SetField32(kPointerOffsets[i], pointers[i]);
+    const uint32_t ifoSectors = last + 1;
+    mVtsiMat.SetField32(CVtsiMat::kLastSectorOfIFO, ifoSectors - 1);
+    mVtsiMat.SetField32(CVtsiMat::kVTSMVobs, mMenuVOBLength ? ifoSectors : 0);
+    mVtsiMat.SetField32(CVtsiMat::kVTSVobs, ifoSectors + mMenuVOBLength);
+    mVtsiMat.SetField32(CVtsiMat::kLastSectorOfVTS, mMenuVOBLength + 2 * ifoSectors + mTitleVOBLength - 1);
+    return status;
+}
+
+uint32_t CVtsi::Size()
+{
+    uint32_t size = mVtsiMat.Size();
+    for (CDVDClass* table : Tables())
+        size += table->Size();
+    return RoundRlbn(size);
+}
+
+uint32_t CVtsi::WriteTo(CStdFile& file)
+{
+    if (const uint32_t result = mVtsiMat.WriteTo(file))
+        return result;
+    if (const uint32_t result = WriteMembers(file, Tables()))
+        return result;
+    return WriteFillRlbn(file);
+}
+
+uint32_t CVtsi::ReadFrom(CStdFile& file)
+{
+    if (file.Seek(0) != 0)
+        return kFileWriteError;
+    if (const uint32_t result = mVtsiMat.ReadFrom(file))
+        return result;
+    const std::vector<CDVDClass*> tables = Tables();
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const uint32_t sector = mVtsiMat.Field32(kPointerOffsets[i]);
+        if (sector == 0)
+            continue;
+        if (tables[i] == &mVtsmPgciUT)
+            mHasMenu = true;
+        if (file.Seek(uint64_t(sector) * kSectorSize) != 0)
+            return kFileWriteError;
+        if (const uint32_t result = tables[i]->ReadFrom(file))
+            return result;
+    }
+    // The VOB lengths follow from the MAT's sector fields, so that a title set read back lays out
+    // and writes the same file again.
+    const uint32_t ifoSectors = mVtsiMat.Field32(CVtsiMat::kLastSectorOfIFO) + 1;
+    const uint32_t menuStart = mVtsiMat.Field32(CVtsiMat::kVTSMVobs);
+    const uint32_t titleStart = mVtsiMat.Field32(CVtsiMat::kVTSVobs);
+    const uint32_t lastSector = mVtsiMat.Field32(CVtsiMat::kLastSectorOfVTS);
+    mMenuVOBLength = menuStart && titleStart > menuStart ? titleStart - menuStart : 0;
+    const uint64_t used = uint64_t(2) * ifoSectors + mMenuVOBLength;
+    mTitleVOBLength = uint64_t(lastSector) + 1 > used ? uint32_t(uint64_t(lastSector) + 1 - used) : 0;
+    return 0;
+}
+
+uint32_t CVtsi::SetupVobuAdmap(const CVobuTable* vobuTable)
+{
+    if (!vobuTable || vobuTable->GetNumVobus() == 0)
+        return kOutOfMemory;
+    std::vector<suint32> sectors;
+    try {
+        sectors.resize(vobuTable->GetNumVobus());
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    }
+    for (uint32_t i = 0; i < sectors.size(); ++i)
+        sectors[i] = suint32::From(vobuTable->GetVobuStartBlock(i));
+    return mVtsVobuAdmap.SetVobuMap(sectors.data(), uint32_t(sectors.size()));
+}
+
+void CVtsi::SetupPlaceholderMenu(bool pal, const PGC_SP_PLTSET_STRUCT& palette)
+{
+    const uint32_t sectors = pal ? kPlaceholderMenuSectorsPAL : kPlaceholderMenuSectorsNTSC;
+    mMenuVOBLength = sectors;
+    IfoBytes::Put16(mVtsiMat.mMat + CVtsiMat::kVTSMNumSubpictures, 1);
+    mVtsiMat.SetVTSMTVSystem(pal);
+
+    const uint32_t firstVobu = 0;
+    mVtsmVobuAdmap.SetVobuMap(&firstVobu, 1);
+    const uint32_t start = 0, lastSector = sectors - 1, vobID = 1;
+    mVtsmCAdt.SetCellMap(&start, &lastSector, &vobID, 1);
+    mVtsmCAdt.SetNumVobIDs(1);
+
+    CTimeCode time(pal ? kTimeCode25 : kTimeCode2997);
+    time.SetFromTotalFrames(15);
+    PB_TIME_STRUCT pb;
+    time.FillPBTimeStruct(&pb);
+    for (uint16_t lu = 0; lu < mVtsmPgciUT.GetNumLUs(); ++lu)
+        if (CPGCI* pgc = mVtsmPgciUT.GetPGCI(lu, 0))
+            pgc->SetupStill(palette, pb, 0, lastSector, 1, 255);
+}

@@ -1,0 +1,81 @@
+// One title set's information, the content of VTS_nn_0.IFO and its BUP: the VTSI_MAT and the title
+// set's tables in their file order (VTS_PTT_SRPT, VTS_PGCIT, VTSM_PGCI_UT, VTS_TMAPT, VTSM_C_ADT,
+// VTSM_VOBU_ADMAP, VTS_C_ADT, VTS_VOBU_ADMAP). The compile steps fill the tables, PreCompile lays them
+// out on sectors and fills the MAT's addresses, WriteTo writes the file (once for the IFO, once for
+// the BUP).
+//
+// On the volume a title set is its IFO, its menu VOB, its title VOB and its BUP, in that order.
+#pragma once
+
+#include "Compiler/CAddressTables.h"
+#include "Compiler/CDVDClass.h"
+#include "Compiler/CIfoMat.h"
+#include "Compiler/CPGCITables.h"
+#include "Compiler/CTitleSearchTables.h"
+#include "Compiler/CVtsTmapt.h"
+
+#include <cstdint>
+#include <vector>
+
+class CVobuTable;
+
+class CVtsi : public CDVDClass {
+public:
+    // The placeholder menu of a title set without menus: one still cell of this many sectors.
+    static constexpr uint32_t kPlaceholderMenuSectorsNTSC = 57, kPlaceholderMenuSectorsPAL = 77;
+
+    uint32_t ReadFrom(CStdFile& file) override;
+    uint32_t WriteTo(CStdFile& file) override;
+    // The first failure of a table's PreCompile (the layout is made all the same).
+    uint32_t PreCompile() override;
+    uint32_t Size() override;
+
+    CVtsPgcit& TitlePGCs() { return mVtsPgcit; }
+    CVtsmPgciUT& MenuPGCs() { return mVtsmPgciUT; }
+    CVtsTmapt& TimeMaps() { return mVtsTmapt; }
+
+    void SetMenuVOBLength(uint32_t sectors) { mMenuVOBLength = sectors; }
+    uint32_t GetMenuVOBLength() const { return mMenuVOBLength; }
+    void SetTitleVOBLength(uint32_t sectors) { mTitleVOBLength = sectors; }
+    uint32_t GetTitleVOBLength() const { return mTitleVOBLength; }
+    bool HasMenu() const { return mHasMenu; }
+    void SetHasMenu(bool hasMenu) { mHasMenu = hasMenu; }
+
+    // The title set's sectors on the volume: IFO and BUP, menu VOB and title VOB.
+    uint32_t VTSSize() { return 2 * Size() / kSectorSize + mMenuVOBLength + mTitleVOBLength; }
+
+    // VTS_VOBU_ADMAP from the start sector of every VOBU of the table.
+    uint32_t SetupVobuAdmap(const CVobuTable* vobuTable);
+    // The one-cell still menu of a title set without menus: its VOB length, VOBU map and cell
+    // table, and in every language unit's PGC 1 a still cell over those sectors.
+    void SetupPlaceholderMenu(bool pal, const PGC_SP_PLTSET_STRUCT& palette);
+
+    // Appends, for every PGC and every cell entry whose first VOBU lies on the other side of the
+    // first VOBU of PGC 1's cell cellIndex than the entry before it, the bit address of that entry's
+    // seamless flag in the IFO and then in the BUP, each plus base. Nothing for cell index 0. Call
+    // after PreCompile.
+    void FillSeamBits(uint8_t cellIndex, std::vector<unsigned long long>& bits, unsigned long long base);
+    // The two addresses for PGC 1's cell entry cellIndex, PGC 1 taken to follow the search pointers
+    // directly; 0 and 0 for cell index 0.
+    void GetSeamBit(uint8_t cellIndex, unsigned long long& ifoBit, unsigned long long& bupBit);
+
+    CVtsiMat mVtsiMat;
+    CPTTSrpt mPTTSrpt;
+    CVtsPgcit mVtsPgcit;
+    CVtsmPgciUT mVtsmPgciUT;
+    CVtsTmapt mVtsTmapt;
+    CVtsmCAdt mVtsmCAdt;
+    CVtsmVobuAdmap mVtsmVobuAdmap;
+    CVtsCAdt mVtsCAdt;
+    CVtsVobuAdmap mVtsVobuAdmap;
+
+private:
+    // The tables after the MAT in file order, with their pointer offsets in the MAT.
+    std::vector<CDVDClass*> Tables();
+    static const uint32_t kPointerOffsets[8];
+    unsigned long long BupDistanceBits() const;
+
+    uint32_t mMenuVOBLength = 0;
+    uint32_t mTitleVOBLength = 0;
+    bool mHasMenu = false;
+};

@@ -12,9 +12,13 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class DVDProject;
+namespace Platform {
+class Image;
+}
 class CAbstractScriptCmd;
 
 // Progress of the project's encode and parse loops: state 0 encoding, 1 encoding done, 2 parsing,
@@ -229,4 +233,38 @@ public:
     // Fills the record of a script command as the adapter reads it; false (record untouched) when
     // the id names no command.
     virtual bool getScriptCommandRecord(DVDOID /*command*/, CAbstractScriptCmd& /*record*/) const { return false; }
+    // ---- Subtitles of a track (the subpicture feeder) ----
+    // Subtitle streams by their index on the disc (0-31); onlyUsed counts streams with clips.
+    virtual uint32_t getNumTrackSubtitleStreams(DVDOID /*track*/, bool /*onlyUsed*/) const { return 0; }
+    virtual DVDOID getTrackSubtitleStreamID(DVDOID /*track*/, uint32_t /*index*/) const { return 0; }
+    // A clip's place on its track (DVD time).
+    virtual uint64_t getClipStart(DVDOID /*clip*/) const { return 0; }
+    virtual uint64_t getClipDuration(DVDOID /*clip*/) const { return 0; }
+    // A subtitle clip's property and what the property holds: forced display, fades in frames, the
+    // picture with its offsets on the frame, chroma conversion, first scanned row, colour word.
+    virtual DVDOID getClipSubtitlePropID(DVDOID /*clip*/) const { return 0; }
+    virtual bool getSubPropForcedDisplay(DVDOID /*prop*/) const { return false; }
+    virtual uint32_t getSubPropFadeIn(DVDOID /*prop*/) const { return 0; }
+    virtual uint32_t getSubPropFadeOut(DVDOID /*prop*/) const { return 0; }
+    virtual std::shared_ptr<Platform::Image> getSubPropImage(DVDOID /*prop*/, int32_t& xOffset, int32_t& yOffset) const
+    {
+        xOffset = yOffset = 0;
+        return nullptr;
+    }
+    virtual bool getSubPropIsChromaConversion(DVDOID /*prop*/) const { return false; }
+    virtual uint32_t getSubPropScanStart(DVDOID /*prop*/) const { return 0; }
+    virtual uint32_t getSubPropColorInfo(DVDOID /*prop*/) const { return 0; }
+    // A marker's still time in DVD time (0: none).
+    virtual uint64_t getMarkerStillTime(DVDOID /*marker*/) const { return 0; }
+    // The index of the last marker at or before the time among the track's markers (search attribute
+    // 2: cell markers), -1 when none.
+    virtual int32_t getTrackMarkerIndexAtTime(DVDOID track, uint64_t time, int32_t searchAttrib) const
+    {
+        const std::vector<DVDOID> markers = searchAttrib == 2 ? getTrackCellMarkerArray(track) : getTrackMarkerArray(track);
+        int32_t found = -1;
+        for (size_t i = 0; i < markers.size(); ++i)
+            if (getMarkerPos(markers[i]) <= time)
+                found = int32_t(i);
+        return found;
+    }
 };

@@ -79,6 +79,10 @@ const DVDCompileProjectInMemory::VideoStream* DVDCompileProjectInMemory::stream(
             if (s.id == id)
                 return &s;
     }
+    for (const auto& [track, streams] : subtitleStreams)
+        for (const VideoStream& s : streams)
+            if (s.id == id)
+                return &s;
     return nullptr;
 }
 
@@ -730,4 +734,121 @@ bool DVDCompileProjectInMemory::getScriptCommandRecord(DVDOID command, CAbstract
         return false;
     record.CopyFrom(it->second);
     return true;
+}
+
+// ---- Subtitles ----
+
+DVDOID DVDCompileProjectInMemory::addSubtitleStream(DVDOID track)
+{
+    VideoStream s;
+    s.id = m_nextID++;
+    subtitleStreams[track].push_back(s);
+    return s.id;
+}
+
+DVDOID DVDCompileProjectInMemory::addSubtitleClip(DVDOID track, uint32_t streamIndex, uint64_t start,
+                                                  uint64_t duration, const SubtitleProp& prop)
+{
+    std::vector<VideoStream>& streams = subtitleStreams[track];
+    while (streams.size() <= streamIndex)
+        addSubtitleStream(track);
+    Clip c;
+    c.id = m_nextID++;
+    const DVDOID propID = m_nextID++;
+    streams[streamIndex].clips.push_back(c);
+    subtitleProps[propID] = prop;
+    clipPlaces[c.id] = ClipPlace{start, duration, propID};
+    return propID;
+}
+
+uint32_t DVDCompileProjectInMemory::getNumTrackSubtitleStreams(DVDOID track, bool onlyUsed) const
+{
+    const auto it = subtitleStreams.find(track);
+    if (it == subtitleStreams.end())
+        return 0;
+    uint32_t n = 0;
+    for (const VideoStream& s : it->second)
+        n += !onlyUsed || !s.clips.empty();
+    return n;
+}
+
+DVDOID DVDCompileProjectInMemory::getTrackSubtitleStreamID(DVDOID track, uint32_t index) const
+{
+    const auto it = subtitleStreams.find(track);
+    return it != subtitleStreams.end() && index < it->second.size() ? it->second[index].id : 0;
+}
+
+uint64_t DVDCompileProjectInMemory::getClipStart(DVDOID clip) const
+{
+    const auto it = clipPlaces.find(clip);
+    return it != clipPlaces.end() ? it->second.start : 0;
+}
+
+uint64_t DVDCompileProjectInMemory::getClipDuration(DVDOID clip) const
+{
+    const auto it = clipPlaces.find(clip);
+    return it != clipPlaces.end() ? it->second.duration : 0;
+}
+
+DVDOID DVDCompileProjectInMemory::getClipSubtitlePropID(DVDOID clip) const
+{
+    const auto it = clipPlaces.find(clip);
+    return it != clipPlaces.end() ? it->second.subtitleProp : 0;
+}
+
+const DVDCompileProjectInMemory::SubtitleProp* DVDCompileProjectInMemory::subtitleProp(DVDOID prop) const
+{
+    const auto it = subtitleProps.find(prop);
+    return it != subtitleProps.end() ? &it->second : nullptr;
+}
+
+bool DVDCompileProjectInMemory::getSubPropForcedDisplay(DVDOID prop) const
+{
+    const SubtitleProp* p = subtitleProp(prop);
+    return p && p->forced;
+}
+
+uint32_t DVDCompileProjectInMemory::getSubPropFadeIn(DVDOID prop) const
+{
+    const SubtitleProp* p = subtitleProp(prop);
+    return p ? p->fadeIn : 0;
+}
+
+uint32_t DVDCompileProjectInMemory::getSubPropFadeOut(DVDOID prop) const
+{
+    const SubtitleProp* p = subtitleProp(prop);
+    return p ? p->fadeOut : 0;
+}
+
+std::shared_ptr<Platform::Image> DVDCompileProjectInMemory::getSubPropImage(DVDOID prop, int32_t& xOffset,
+                                                                          int32_t& yOffset) const
+{
+    const SubtitleProp* p = subtitleProp(prop);
+    xOffset = p ? p->xOffset : 0;
+    yOffset = p ? p->yOffset : 0;
+    return p ? p->image : nullptr;
+}
+
+bool DVDCompileProjectInMemory::getSubPropIsChromaConversion(DVDOID prop) const
+{
+    const SubtitleProp* p = subtitleProp(prop);
+    return p && p->chromaConversion;
+}
+
+uint32_t DVDCompileProjectInMemory::getSubPropScanStart(DVDOID prop) const
+{
+    const SubtitleProp* p = subtitleProp(prop);
+    return p ? p->scanStart : 0;
+}
+
+uint32_t DVDCompileProjectInMemory::getSubPropColorInfo(DVDOID prop) const
+{
+    const SubtitleProp* p = subtitleProp(prop);
+    return p ? p->colorInfo : 0;
+}
+
+uint64_t DVDCompileProjectInMemory::getMarkerStillTime(DVDOID marker) const
+{
+    const auto it = markerStillTimes.find(marker);
+    return it != markerStillTimes.end() ? it->second : 0;
 }

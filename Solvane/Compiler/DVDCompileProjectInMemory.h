@@ -291,4 +291,48 @@ private:
         const auto it = accessLinks.find(oid);
         return it != accessLinks.end() ? it->second.url : QString();
     }
+public:
+    // ---- Subtitles (the subpicture feeder) ----
+    struct SubtitleProp {
+        bool forced = false;
+        uint32_t fadeIn = 0;
+        uint32_t fadeOut = 0;
+        std::shared_ptr<Platform::Image> image;
+        int32_t xOffset = 0;
+        int32_t yOffset = 0;
+        bool chromaConversion = false;
+        uint32_t scanStart = 0;
+        uint32_t colorInfo = 0;
+    };
+    struct ClipPlace {
+        uint64_t start = 0;
+        uint64_t duration = 0;
+        DVDOID subtitleProp = 0;
+    };
+    std::map<DVDOID, std::vector<VideoStream>> subtitleStreams; // by track, in disc order
+    std::map<DVDOID, SubtitleProp> subtitleProps;
+    std::map<DVDOID, ClipPlace> clipPlaces;
+    std::map<DVDOID, uint64_t> markerStillTimes;
+    // Adds a stream to the track (its index is the next one); answers the stream's id.
+    DVDOID addSubtitleStream(DVDOID track);
+    // Adds a clip to a subtitle stream of the track with a property of its own; answers the property.
+    DVDOID addSubtitleClip(DVDOID track, uint32_t streamIndex, uint64_t start, uint64_t duration,
+                           const SubtitleProp& prop);
+
+    uint32_t getNumTrackSubtitleStreams(DVDOID track, bool onlyUsed) const override;
+    DVDOID getTrackSubtitleStreamID(DVDOID track, uint32_t index) const override;
+    uint64_t getClipStart(DVDOID clip) const override;
+    uint64_t getClipDuration(DVDOID clip) const override;
+    DVDOID getClipSubtitlePropID(DVDOID clip) const override;
+    bool getSubPropForcedDisplay(DVDOID prop) const override;
+    uint32_t getSubPropFadeIn(DVDOID prop) const override;
+    uint32_t getSubPropFadeOut(DVDOID prop) const override;
+    std::shared_ptr<Platform::Image> getSubPropImage(DVDOID prop, int32_t& xOffset, int32_t& yOffset) const override;
+    bool getSubPropIsChromaConversion(DVDOID prop) const override;
+    uint32_t getSubPropScanStart(DVDOID prop) const override;
+    uint32_t getSubPropColorInfo(DVDOID prop) const override;
+    uint64_t getMarkerStillTime(DVDOID marker) const override;
+
+private:
+    const SubtitleProp* subtitleProp(DVDOID prop) const;
 };

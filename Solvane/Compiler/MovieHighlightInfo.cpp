@@ -1,0 +1,134 @@
+#include "Compiler/MovieHighlightInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace MovieHighlight {
+
+namespace {
+
+void Put16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+
+void Put32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+double FrameRate(bool ntsc)
+{
+    return ntsc ? 30000.0 / 1001.0 : 25.0;
+}
+
+// One BTNI entry.
+void FillButton(uint8_t* e, const Button& b, uint32_t index)
+{
+    uint32_t sx, ex, sy, ey;
+    if (b.invisible) {
+        sx = 2, ex = 3, sy = 2, ey = 3;
+    } else {
+        const int64_t x = int64_t(b.x), y = int64_t(b.y);
+        const int64_t w = int64_t(b.width), h = int64_t(b.height);
+        const int64_t endY = y + h - 1;
+        sx = uint32_t(std::clamp<int64_t>(x, 0, 1023));
+        ex = uint32_t(std::clamp<int64_t>(x + w - 1, 0, 1023));
+        sy = uint32_t(y <= 1 ? 2 : std::min<int64_t>(y, 1023));
+        ey = uint32_t(endY <= 1 ? 2 : std::min<int64_t>(endY, 1023));
+    }
+    const uint32_t colour = (b.group + 1) & 3;
+    e[0] = uint8_t(colour << 6 | sx >> 4);
+    e[1] = uint8_t((sx & 0xF) << 4 | ex >> 8);
+    e[2] = uint8_t(ex);
+    e[3] = uint8_t((b.autoAction ? 1u : 0u) << 6 | sy >> 4);
+    e[4] = uint8_t((sy & 0xF) << 4 | ey >> 8);
+    e[5] = uint8_t(ey);
+    const auto neighbour = [index](int32_t id) { return uint8_t(((id < 0 ? int32_t(index) : id) + 1) & 0x7F); };
+    e[6] = neighbour(b.up);
+    e[7] = neighbour(b.down);
+    e[8] = neighbour(b.left);
+    e[9] = neighbour(b.right);
+    std::memcpy(e + 10, b.command.data(), 8);
+}
+
+} // namespace
+
+ButtonMode ButtonModeOf(uint32_t aspect)
+{
+    switch (aspect) {
+    case 0:
+        return {1, 36, 0x10, 0x00};
+    case 1:
+        return {2, 18, 0x21, 0x20};
+    case 2:
+        return {2, 18, 0x21, 0x40};
+    case 3:
+        return {3, 12, 0x31, 0x24};
+    default:
+        return {0, 0, 0x00, 0x00};
+    }
+}
+
+uint32_t CellFrames(bool ntsc, uint64_t length)
+{
+    return uint32_t(std::floor(FrameRate(ntsc) * double(length) / 27000000.0 + 0.49));
+}
+
+uint32_t EndPTM(const Cell& cell)
+{
+    if (cell.still)
+        return 0xFFFFFFFFu;
+    const uint64_t frames = CellFrames(cell.ntsc, cell.cellLength);
+    const uint64_t start = cell.markerPos / 300;
+    if (cell.endWithSubtitle) {
+        // Where the cell's last subpicture control time falls (those count in 1024 ticks).
+        const uint64_t last = frames > 0 ? (frames - 1) * (cell.ntsc ? 3003u : 3600u) : 0;
+        return uint32_t(start + (last & 0x3FFFC00));
+    }
+    const uint64_t span = uint64_t(std::floor(double(frames) / FrameRate(cell.ntsc) * 27000000.0 + 0.5));
+    return uint32_t((cell.markerPos + span) / 300);
+}
+
+uint32_t BuildPCI(const Cell& cell, PCI_STRUCT& pci)
+{
+    std::memset(pci.bytes, 0, sizeof pci.bytes);
+    uint8_t* p = pci.bytes;
+    const ButtonMode mode = ButtonModeOf(cell.aspect);
+    p[kBTN_MD] = mode.byte0;
+    p[kBTN_MD + 1] = mode.byte1;
+    uint32_t status = 0;
+    size_t n = cell.buttons.size();
+    if (n > mode.perGroup) {
+        status = kTooMany16x9Buttons;
+        n = mode.perGroup;
+    }
+
+    Put16(p + kHLI_SS, 1);
+    Put32(p + kHLI_S_PTM, uint32_t(cell.markerPos));
+    const uint32_t end = EndPTM(cell);
+    Put32(p + kHLI_E_PTM, end);
+    Put32(p + kBTN_SL_E_PTM, end);
+    p[kBTN_OFN] = cell.buttonOffset;
+    p[kBTN_Ns] = uint8_t(n);
+    p[kNSL_BTN_Ns] = cell.numPadButtons == -1 ? uint8_t(n) : uint8_t(std::clamp<int32_t>(cell.numPadButtons, 0, int32_t(n)));
+    p[kFOSL_BTNN] = cell.defaultButton >= 0 && size_t(cell.defaultButton) < n ? uint8_t(cell.defaultButton + 1) : 0;
+    p[kFOAC_BTNN] = 0;
+    for (int s = 0; s < 3; ++s)
+        std::memcpy(p + kSL_COLI + 8 * s, cell.colorSets[s], 8);
+
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t* entry = p + kBTNI + kBTNISize * i;
+        FillButton(entry, cell.buttons[i], uint32_t(i));
+        for (uint32_t g = 1; g < mode.groups; ++g)
+            std::memcpy(p + kBTNI + kBTNISize * (i + g * mode.perGroup), entry, kBTNISize);
+    }
+    return status;
+}
+
+} // namespace MovieHighlight

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -536,6 +537,9 @@ TEST(MuxerSessionCheck, ASinglePictureProgramIsOneVOBUListedOnce)
 // angle's clip starts at picture 60) and two seconds of one angle again. The single-angle stretches
 // are VOBs of their own with pre-unit flags where a unit follows, the block's units alternate and
 // point at each other, and what a player reads on each angle decodes whole.
+// Disabled until the session handles the angle block of a mixed-angle title: today the end of the
+// session finishes the second angle's record (VOBU_S_PTM 0, below the VOB's PTS offset) and fails with
+// MCA_INCOMPATABLE_VOBU_ERR; finishing the main angle's instead writes no interleaved units at all.
 TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
 {
     if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
@@ -587,8 +591,12 @@ TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
     std::string text;
     const Walk w = walk(vobPath, &text);
     ASSERT_TRUE(w.ok) << text;
-    std::printf("%s", text.c_str());
     ASSERT_EQ(table.GetNumVobus(), w.navs.size()) << text;
+    // Both angles are written: the block holds VOBUs of two VOB ids besides the stretches'.
+    std::set<uint32_t> vobs;
+    for (const NavLine& n : w.navs)
+        vobs.insert(n.vob);
+    EXPECT_EQ(vobs.size(), 3u) << text;
     for (uint32_t k = 0; k < table.GetNumVobus(); ++k) {
         EXPECT_EQ(table.GetVobuStartBlock(k), w.navs[k].block) << k;
         EXPECT_EQ(table.GetVobuVobID(k), w.navs[k].vob) << k;

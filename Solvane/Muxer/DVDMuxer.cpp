@@ -718,6 +718,9 @@ void CDVDMuxer::Go()
         return n ? n : uint16_t(1);
     };
     bool done = false;
+    // Set when the loop finished a single-picture program's only VOBU itself: the end phase must not
+    // finish that VOBU a second time (a second VOBU table entry and a rewritten navigation pack).
+    bool singlePictureFinished = false;
     while (!done) {
         PMRTimer vobuTimer{};
         pmrTimer_begin(&vobuTimer);
@@ -811,6 +814,7 @@ void CDVDMuxer::Go()
                 m_pVobFile->SetPatchDSIAngleID(m_nCurrAngleID);
                 if (IsNormalSingleFrameMultiplexing()) {
                     done = true;
+                    singlePictureFinished = true;
                     m_pVobFile->RewritePCI_DSI_ForSingleFrame();
                     m_pVobFile->SetVobuTableTotalBlocksAndFrames(1);
                     m_pVobFile->PatchDSI_VOBU_SRIInfo(1, 0);
@@ -826,7 +830,9 @@ void CDVDMuxer::Go()
         }
     }
 
-    if (m_bTitleMuxActive) {
+    if (singlePictureFinished) {
+        // Finished above, with the single-picture totals.
+    } else if (m_bTitleMuxActive) {
         // The last VOBU of a title is finished like any other: its navigation pack gets its general
         // and search information and the VOBU table its entry.
         m_pVobFile->RewritePCI_DSI_GI();

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -418,5 +419,244 @@ TEST(MuxerSessionCheck, TwoAnglesInterleaveInUnitsThatPointAtEachOther)
         EXPECT_EQ(messages, "");
         EXPECT_EQ(countFrames(angle), 150);
     }
+#endif
+}
+
+namespace {
+
+// Runs a session to its end and answers its status.
+int32_t runSession(CDVDMuxer& muxer, uint8_t titleMux)
+{
+    if (muxer.Mux(nullptr, 0, titleMux) != 0)
+        return -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (muxer.GetStatus() != kModuleStatusFinished && muxer.GetStatus() != kModuleStatusFailed &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return muxer.GetStatus();
+}
+
+std::shared_ptr<DVDVideoAsset> parsedVideo(DVDProject* project, const std::string& path)
+{
+    auto video = std::dynamic_pointer_cast<DVDVideoAsset>(
+        DVDAsset::createAsset(project, nullptr, QString::fromStdString(path)));
+    if (video)
+        MuxerTest::parseFully(*video);
+    return video;
+}
+
+} // namespace
+
+// A program of one still picture (a slide or a menu still), alone as a title and as a menu, and with
+// audio as a title: one VOBU, listed once in the VOBU table at block 0, whose navigation pack libdvdread reads
+// with consistent fields, and whose picture ffmpeg decodes.
+TEST(MuxerSessionCheck, ASinglePictureProgramIsOneVOBUListedOnce)
+{
+    if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string m2v = dir.filePath("still.m2v").toStdString();
+    const std::string ac3 = dir.filePath("tone.ac3").toStdString();
+    ASSERT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                 "testsrc=size=720x480:rate=30000/1001", "-frames:v", "1", "-c:v", "mpeg2video",
+                                 "-b:v", "5M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", m2v}),
+              0);
+    ASSERT_EQ(MuxerTest::makeTestTone(ac3, 440, "2", "ac3", {"-b:a", "192k"}), 0);
+
+    struct Case {
+        const char* name;
+        uint8_t titleMux;
+        bool withAudio;
+    };
+    const Case cases[] = {{"title", 1, false}, {"menu", 0, false}, {"title-audio", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto project = DVDProject::createProject();
+        auto video = parsedVideo(project.get(), m2v);
+        ASSERT_TRUE(video);
+        ASSERT_EQ(video->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+        std::shared_ptr<DVDAudioAsset> audio;
+        if (c.withAudio) {
+            audio = std::dynamic_pointer_cast<DVDAudioAsset>(
+                DVDAsset::createAsset(project.get(), nullptr, QString::fromStdString(ac3)));
+            ASSERT_TRUE(audio);
+            MuxerTest::parseFully(*audio);
+        }
+        const std::string vobPath = dir.filePath(QStringLiteral("%1.VOB").arg(c.name)).toStdString();
+        CVobuTable table(kTimeCode2997);
+        CStdFile out(vobPath.c_str(), CStdFile::kModeCreateTruncate);
+        ASSERT_TRUE(out.IsOpen());
+        {
+            CDVDMuxer muxer;
+            ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, 0, 0), 0);
+            if (audio)
+                ASSERT_EQ(muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0), 0);
+            ASSERT_EQ(muxer.AttachVobuTable(&table), 0);
+            muxer.AttachOutputFile(&out, 0);
+            muxer.m_rCellBoundInfoTable = {0};
+            muxer.m_rVideoExistIn2ndAngleDQ = {0};
+            ASSERT_EQ(runSession(muxer, c.titleMux), kModuleStatusFinished) << std::hex << muxer.m_nLastError;
+        }
+        out.Close();
+
+        std::string probe;
+        ASSERT_EQ(DiscTest::RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of",
+                                     "csv=p=0", vobPath},
+                                    &probe),
+                  0);
+        EXPECT_NE(probe.find("mpeg2video"), std::string::npos) << probe;
+        EXPECT_EQ(probe.find("ac3") != std::string::npos, c.withAudio) << probe;
+        EXPECT_EQ(countFrames(vobPath), 1);
+
+#ifdef SOLVANE_VOBU_WALK_CHECK
+        std::string text;
+        const Walk w = walk(vobPath, &text);
+        ASSERT_TRUE(w.ok) << text;
+        if (!c.withAudio) {
+            // The picture alone fits one VOBU.
+            ASSERT_EQ(w.navs.size(), 1u) << text;
+        }
+        expectConsistent(w, text);
+        for (const NavLine& n : w.navs) {
+            EXPECT_EQ(n.vob, 1u);
+            EXPECT_EQ(n.cell, 1u);
+        }
+        // One table entry per navigation pack, at its block; the totals cover the file.
+        ASSERT_EQ(table.GetNumVobus(), w.navs.size()) << text;
+        for (uint32_t k = 0; k < table.GetNumVobus(); ++k)
+            EXPECT_EQ(table.GetVobuStartBlock(k), w.navs[k].block) << k;
+        EXPECT_EQ(table.GetTotalBlocks(), w.packs);
+        if (::testing::Test::HasFailure())
+            std::printf("%s", text.c_str());
+#endif
+    }
+}
+
+// A mixed-angle title: two seconds of one angle, a three-second block of two angles (the second
+// angle's clip starts at picture 60) and two seconds of one angle again. The single-angle stretches
+// are VOBs of their own with pre-unit flags where a unit follows, the block's units alternate and
+// point at each other, and what a player reads on each angle decodes whole.
+// Disabled until the session handles the angle block of a mixed-angle title: today the end of the
+// session finishes the second angle's record (VOBU_S_PTM 0, below the VOB's PTS offset) and fails with
+// MCA_INCOMPATABLE_VOBU_ERR; finishing the main angle's instead writes no interleaved units at all.
+TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
+{
+    if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string main = dir.filePath("main.m2v").toStdString();
+    const std::string second = dir.filePath("second.m2v").toStdString();
+    const std::string ac3 = dir.filePath("tone.ac3").toStdString();
+    const std::string vobPath = dir.filePath("VTS_01_1.VOB").toStdString();
+    const auto makeClip = [](const char* source, const char* frames, const std::string& path) {
+        return DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-frames:v", frames,
+                                  "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold",
+                                  "1000000000", "-b:v", "4M", "-maxrate", "6M", "-bufsize", "1835k", "-aspect", "4:3",
+                                  path});
+    };
+    // 210 pictures (7 s) on the main angle, 90 (3 s) on the second from picture 60.
+    ASSERT_EQ(makeClip("testsrc=size=720x480:rate=30000/1001", "210", main), 0);
+    ASSERT_EQ(makeClip("smptebars=size=720x480:rate=30000/1001", "90", second), 0);
+    ASSERT_EQ(MuxerTest::makeTestTone(ac3, 440, "7", "ac3", {"-b:a", "192k"}), 0);
+    auto project = DVDProject::createProject();
+    auto video0 = parsedVideo(project.get(), main);
+    auto video1 = parsedVideo(project.get(), second);
+    auto audio = std::dynamic_pointer_cast<DVDAudioAsset>(
+        DVDAsset::createAsset(project.get(), nullptr, QString::fromStdString(ac3)));
+    ASSERT_TRUE(video0 && video1 && audio);
+    MuxerTest::parseFully(*audio);
+
+    const uint64_t blockStart = 60ull * 3003 * 300; // 27 MHz
+    CVobuTable table(kTimeCode2997);
+    CStdFile out(vobPath.c_str(), CStdFile::kModeCreateTruncate);
+    ASSERT_TRUE(out.IsOpen());
+    {
+        CDVDMuxer muxer;
+        ASSERT_EQ(muxer.AttachVideoInput(video0.get(), 0, 0, 0, 0), 0);
+        ASSERT_EQ(muxer.AttachVideoInput(video1.get(), blockStart, 0, 0, 1), 0);
+        ASSERT_EQ(muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0), 0);
+        ASSERT_EQ(muxer.AttachVobuTable(&table), 0);
+        muxer.AttachOutputFile(&out, 0);
+        muxer.m_bMixedAngleMuxing = 1;
+        muxer.m_bSplitVobFile = 1;
+        muxer.m_rCellBoundInfoTable = {0, 60, 150};
+        muxer.m_rVideoExistIn2ndAngleDQ = {0, 1, 0};
+        ASSERT_EQ(runSession(muxer, 1), kModuleStatusFinished) << std::hex << muxer.m_nLastError;
+    }
+    out.Close();
+
+#ifdef SOLVANE_VOBU_WALK_CHECK
+    std::string text;
+    const Walk w = walk(vobPath, &text);
+    ASSERT_TRUE(w.ok) << text;
+    ASSERT_EQ(table.GetNumVobus(), w.navs.size()) << text;
+    // Both angles are written: the block holds VOBUs of two VOB ids besides the stretches'.
+    std::set<uint32_t> vobs;
+    for (const NavLine& n : w.navs)
+        vobs.insert(n.vob);
+    EXPECT_EQ(vobs.size(), 3u) << text;
+    for (uint32_t k = 0; k < table.GetNumVobus(); ++k) {
+        EXPECT_EQ(table.GetVobuStartBlock(k), w.navs[k].block) << k;
+        EXPECT_EQ(table.GetVobuVobID(k), w.navs[k].vob) << k;
+        EXPECT_EQ(table.GetVobuCellID(k), w.navs[k].cell) << k;
+    }
+    EXPECT_EQ(table.GetTotalBlocks(), w.packs);
+#endif
+}
+
+// A still title with two angles of one picture each: the session loop finishes the main angle's only
+// VOBU itself, and the end of the session must not finish it again: the VOBU table lists every
+// navigation pack once, and its totals cover the file.
+TEST(MuxerSessionCheck, ATwoAngleStillTitleListsEachVOBUOnce)
+{
+    if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const char* sources[2] = {"testsrc=size=720x480:rate=30000/1001", "smptebars=size=720x480:rate=30000/1001"};
+    auto project = DVDProject::createProject();
+    std::shared_ptr<DVDVideoAsset> videos[2];
+    for (int a = 0; a < 2; ++a) {
+        const std::string m2v = dir.filePath(QStringLiteral("still%1.m2v").arg(a)).toStdString();
+        ASSERT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", sources[a], "-frames:v", "1",
+                                     "-c:v", "mpeg2video", "-b:v", "5M", "-maxrate", "8M", "-bufsize", "1835k",
+                                     "-aspect", "4:3", m2v}),
+                  0);
+        videos[a] = parsedVideo(project.get(), m2v);
+        ASSERT_TRUE(videos[a]);
+    }
+    const std::string vobPath = dir.filePath("VTS_01_1.VOB").toStdString();
+    CVobuTable table(kTimeCode2997);
+    CStdFile out(vobPath.c_str(), CStdFile::kModeCreateTruncate);
+    ASSERT_TRUE(out.IsOpen());
+    {
+        CDVDMuxer muxer;
+        ASSERT_EQ(muxer.AttachVideoInput(videos[0].get(), 0, 0, 0, 0), 0);
+        ASSERT_EQ(muxer.AttachVideoInput(videos[1].get(), 0, 0, 0, 1), 0);
+        ASSERT_EQ(muxer.AttachVobuTable(&table), 0);
+        muxer.AttachOutputFile(&out, 0);
+        muxer.m_rCellBoundInfoTable = {0};
+        muxer.m_rVideoExistIn2ndAngleDQ = {1};
+        ASSERT_EQ(runSession(muxer, 1), kModuleStatusFinished) << std::hex << muxer.m_nLastError;
+    }
+    out.Close();
+
+#ifdef SOLVANE_VOBU_WALK_CHECK
+    std::string text;
+    const Walk w = walk(vobPath, &text);
+    ASSERT_TRUE(w.ok) << text;
+    ASSERT_EQ(table.GetNumVobus(), w.navs.size()) << text;
+    for (uint32_t k = 0; k < table.GetNumVobus(); ++k)
+        EXPECT_EQ(table.GetVobuStartBlock(k), w.navs[k].block) << k;
+    EXPECT_EQ(table.GetTotalBlocks(), w.packs);
+    expectConsistent(w, text);
+    // The main angle's picture decodes.
+    const std::string angle = dir.filePath("angle0.vob").toStdString();
+    writeAngle(vobPath, w, 1, angle);
+    EXPECT_EQ(countFrames(angle), 1);
+    if (::testing::Test::HasFailure())
+        std::printf("%s", text.c_str());
 #endif
 }

@@ -6,7 +6,10 @@
 #include "VEZIMenuRendererLayer.h"
 
 #include "CoreUtils/VEZIGraphicUtilities.h"
+#include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDPixelScaleTransform.h"
+#include "DataObjects/Menus/DVDButton.h"
+#include "DataObjects/QAVPaneloftVersionChecker.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
@@ -20,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -205,12 +209,16 @@ std::unique_ptr<VEZIMenuRendererButton> VEZIMenuRendererButton::initWithOID(uint
 
     if (!button->m_IsLayeredMenu)
         button->_setContentAsset(DVDButtonInterface(*project).getButtonContentAsset(oid));
+    if (!button->m_IsLayeredMenu)
+        button->_renderText();
     button->_setSelected(DVDButtonInterface(*project).isSelected(oid));
+    button->_setupListeners();
     return button;
 }
 
 VEZIMenuRendererButton::~VEZIMenuRendererButton()
 {
+    _closeListeners();
     _releaseShapeShadow();
     m_SelectionLayer.reset();
     _deleteShapeLayers();
@@ -245,17 +253,24 @@ void VEZIMenuRendererButton::_readFromDO()
         m_IsPatchBasedButton = assets.getClassID(m_ShapeOID) != kShapeAssetClassID;
     m_ButtonBoundsRect = fromQRect(buttons.getButtonBounds(b));
     m_InfoText = m_IsTextOnlyButton ? QString() : buttons.getButtonName(b);
+    m_TextPositionID = buttons.getTextPosition(b);
+    const QPointF textShift = buttons.getButtonTextPosition(b);
+    m_TextShift = {float(textShift.x()), float(textShift.y())};
+    _readTextFromDO(false);
+    if (m_IsTextOnlyButton)
+        _adjustTextObjectsBounds();
 }
 
 void VEZIMenuRendererButton::reReadButton()
 {
     if (m_NeedsReRead) {
-        m_TextShadowLayer.reset();
-        m_TextImageLayer.reset();
+        _releaseTextLayers();
         m_NeedsReRead = false;
         _readFromDO();
-        if (!m_IsLayeredMenu)
+        if (!m_IsLayeredMenu) {
             _setContentAsset(DVDButtonInterface(*m_Project).getButtonContentAsset(m_ButtonOID));
+            _renderText();
+        }
         _setSelected(m_Selected);
     }
     m_NeedsReRead = false;
@@ -634,6 +649,8 @@ void VEZIMenuRendererButton::setShadowInfo(const ShadowInfo& shadow)
     m_ShadowInfo = shadow;
     _calcShadowOffsetVector();
     _renderShapeShadowForCurrentButtonSize();
+    if (!m_IsLayeredMenu && m_TextImageLayer)
+        _renderText();
 }
 
 void VEZIMenuRendererButton::_releaseShapeShadow()
@@ -758,4 +775,421 @@ void VEZIMenuRendererButton::setMenuRenderingState(int32_t state)
     m_renderingState = state;
     if (state > 2)
         switchToLanguage(m_MenuRenderer->getMenuLanguageIndex());
+}
+
+// ---- Text ---------------------------------------------------------------------------------------------
+
+QAVRect VEZIMenuRendererButton::calcTextRect(VEZISize textSize, bool textObject, int32_t position,
+                                             const QAVRect& bounds, const QAVRect& shapeRect, const VEZIPoint& shift,
+                                             float radius)
+{
+    const auto measure = [](float v) { return std::isnan(v) || v < 1 ? 3.0f : v; };
+    const float tw = measure(textSize.width);
+    const float th = measure(textSize.height);
+    float x = 0, y = 0;
+    if (textObject) {
+        const QAVRect& b = bounds;
+        switch (position) {
+        case 2: x = b.origin.x + b.size.width - tw; break;
+        case 3: x = b.origin.x; break;
+        case 0: case 1: case 4: x = b.origin.x + (b.size.width - tw) / 2; break;
+        default: x = 0; break;
+        }
+        y = b.origin.y + (b.size.height - th) / 2;
+    } else {
+        const QAVRect& s = shapeRect;
+        const float centredX = s.origin.x + (s.size.width - tw) / 2;
+        const float centredY = s.origin.y + (s.size.height - th) / 2;
+        switch (position) {
+        case 0: x = centredX + shift.x; y = s.origin.y + s.size.height + shift.y; break;
+        case 1: x = centredX + shift.x; y = s.origin.y - th + shift.y; break;
+        case 2: x = s.origin.x + s.size.width + shift.x; y = centredY + shift.y; break;
+        case 3: x = s.origin.x - tw + shift.x; y = centredY + shift.y; break;
+        case 4: x = centredX + shift.x; y = centredY + shift.y; break;
+        default: break;
+        }
+    }
+    x = std::max(x, 0.0f);
+    y = std::max(y, 0.0f);
+    // Grown by the shadow radius and made whole: the smallest enclosing pixel rectangle.
+    const float left = std::floor(x - radius), top = std::floor(y - radius);
+    const float right = std::ceil(x + tw + radius), bottom = std::ceil(y + th + radius);
+    return QAVRect{{left, top}, {right - left, bottom - top}};
+}
+
+void VEZIMenuRendererButton::drawStyledText(QImage& bitmap, const DVDStyledText& text, const QRectF& box,
+                                            float scale, const VEZICustomLayoutManager& layoutManager)
+{
+    if (bitmap.isNull() || text.isEmpty())
+        return;
+    QList<QTextLayout::FormatRange> formats;
+    QFont baseFont;
+    int alignment = kDVDAlignNatural;
+    for (const DVDStyledText::Run& run : text.runs()) {
+        QTextLayout::FormatRange range;
+        range.start = int(run.start);
+        range.length = int(run.length);
+        const QVariantMap& a = run.attributes;
+        if (a.contains(kDVDFontAttribute)) {
+            range.format.setFont(a.value(kDVDFontAttribute).value<QFont>());
+            if (run.start == 0)
+                baseFont = range.format.font();
+        }
+        range.format.setForeground(a.contains(kDVDForegroundColorAttribute)
+                                       ? a.value(kDVDForegroundColorAttribute).value<QColor>()
+                                       : QColor(Qt::black));
+        if (a.contains(kDVDBackgroundColorAttribute))
+            range.format.setBackground(a.value(kDVDBackgroundColorAttribute).value<QColor>());
+        if (run.start == 0 && a.contains(kDVDParagraphAlignmentAttribute))
+            alignment = a.value(kDVDParagraphAlignmentAttribute).toInt();
+        formats.append(range);
+    }
+    QString string = text.string();
+    string.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(string, baseFont);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    switch (alignment) {
+    case kDVDAlignRight: option.setAlignment(Qt::AlignRight); break;
+    case kDVDAlignCenter: option.setAlignment(Qt::AlignHCenter); break;
+    case kDVDAlignJustified: option.setAlignment(Qt::AlignJustify); break;
+    default: option.setAlignment(Qt::AlignLeft); break;
+    }
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    double height = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(1.0, box.width()));
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+
+    QPainter painter(&bitmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+    painter.setClipRect(box);
+    layoutManager.showPackedGlyphs(&painter, layout, box.topLeft());
+}
+
+void VEZIMenuRendererButton::_readTextFromDO(bool editing)
+{
+    const DVDButtonInterface buttons(*m_Project);
+    // The plain text while editing under an old text system; the text for rendering otherwise.
+    const bool plain = editing && QAVPaneloftVersionChecker::isKeswoldPaneloft();
+    m_Text = plain ? buttons.getButtonText(m_ButtonOID) : buttons.getButtonTextForRendering(m_ButtonOID);
+    m_HasTextToDraw = !m_Text.string().isEmpty();
+}
+
+void VEZIMenuRendererButton::switchToLanguage(uint32_t languageIndex)
+{
+    m_LanguageIndex = languageIndex;
+    const DVDButtonInterface buttons(*m_Project);
+    m_Text = buttons.getButtonTextForRendering(m_ButtonOID, uint8_t(languageIndex & 0xFF));
+    m_HasTextToDraw = !m_Text.string().isEmpty();
+    if (m_IsTextOnlyButton)
+        _adjustTextObjectsBounds();
+    _renderText();
+    _adjustTextLayer();
+}
+
+VEZISize VEZIMenuRendererButton::_calcTextSize() const
+{
+    if (!m_Project || !m_MenuRenderer)
+        return {};
+    const DVDVisualContentInterface content(*m_Project);
+    std::shared_ptr<DVDResolutionSpec> spec =
+        m_MenuRenderer->menu() != 0 ? content.getResolutionSpec(m_MenuRenderer->menu()) : nullptr;
+    if (!spec)
+        spec = content.getDefaultResolutionSpec();
+    if (!spec)
+        return {};
+    return fromQSize(DVDButtonInterface::calcTextSizeForString(&m_Text, *spec));
+}
+
+QAVRect VEZIMenuRendererButton::_calcTextRect() const
+{
+    return calcTextRect(_calcTextSize(), m_IsTextOnlyButton, m_TextPositionID, m_ButtonBoundsRect, m_ShapeRect,
+                        m_TextShift, float(std::max(0, m_ShadowInfo.radius)));
+}
+
+void VEZIMenuRendererButton::_adjustTextObjectsBounds()
+{
+    const VEZISize size = _calcTextSize();
+    const QAVRect& b = m_ButtonBoundsRect;
+    float x = 0;
+    switch (m_TextPositionID) {
+    case 2: x = b.origin.x + b.size.width - size.width; break;
+    case 3: x = b.origin.x; break;
+    default: x = b.origin.x + (b.size.width - size.width) / 2; break;
+    }
+    const float y = b.origin.y + (b.size.height - size.height) / 2;
+    m_ButtonBoundsRect = QAVRect{{std::max(x, 0.0f), std::max(y, 0.0f)}, size};
+}
+
+void VEZIMenuRendererButton::_releaseTextLayers()
+{
+    RendererLock lock(m_MenuRenderer);
+    m_TextImageLayer.reset();
+    m_TextImage = QImage();
+    m_TextImageMemory.clear();
+    m_TextShadowLayer.reset();
+    m_TextShadowImage = QImage();
+    m_TextShadowMemory.clear();
+}
+
+void VEZIMenuRendererButton::_setTextLayerRotation(float turns)
+{
+    // A button's text never turns; a text object's does.
+    const float applied = m_IsTextOnlyButton ? turns : 0.0f;
+    for (VEZIMenuRendererLayer* layer : {m_TextImageLayer.get(), m_TextShadowLayer.get()})
+        if (layer)
+            layer->setRotation(applied);
+}
+
+void VEZIMenuRendererButton::_renderText()
+{
+    if (m_IsDropZoneButton)
+        return;
+    if (m_MenuRenderer && m_MenuRenderer->isComplexNotificationInProgress()) {
+        m_NeedsReRead = true;
+        return;
+    }
+    _releaseTextLayers();
+    if (!m_HasTextToDraw || !mStackHandle)
+        return;
+    const QAVRect r = _calcTextRect();
+    const float radius = float(std::max(0, m_ShadowInfo.radius));
+    const QRectF box(radius, radius, r.size.width - 2 * radius, r.size.height - 2 * radius);
+    m_TextImageSize = r.size;
+    m_TextImageBytesPerRow = shadowRowBytes(r.size.width);
+    m_TextImage = makeBitmap(m_TextImageMemory, r.size.width, r.size.height, m_TextImageBytesPerRow);
+    if (m_TextImage.isNull())
+        return;
+    float scale = 1;
+    if (auto* model = dynamic_cast<DVDButton*>(DVDButtonInterface(*m_Project).getDataObject(m_ButtonOID)))
+        scale = model->textScalingFactorForRendering();
+    if (!(scale > 0))
+        scale = 1;
+    drawStyledText(m_TextImage, m_Text, box, scale, m_TextLayoutManager);
+
+    // The scaled drawing is kept centred where the layer turns.
+    const double k = (1.0 - scale) / 2.0;
+    const double a = double(m_Rotation) * 6.283185308;
+    const float X = float(r.origin.x + k * (r.size.width * std::cos(a) - r.size.height * std::sin(a)));
+    const float Y = float(r.origin.y - k * (r.size.width * std::sin(a) + r.size.height * std::cos(a)));
+    const bool background = m_MenuRenderer->getBackgroundLayersVisible();
+    {
+        RendererLock lock(m_MenuRenderer);
+        m_TextImageLayer = makeImageLayer(m_TextImage, getButtonTopMostLayer(), QAVRect{{X, Y}, r.size}, QString());
+        if (m_TextImageLayer) {
+            m_TextImageLayer->enableLayerMask(false);
+            m_TextImageLayer->setLayerPremultiplied(true);
+        }
+        if (m_TextHasShadow) {
+            m_TextShadowMemory = m_TextImageMemory;
+            m_TextShadowImage = QImage(reinterpret_cast<uchar*>(m_TextShadowMemory.data()), m_TextImage.width(),
+                                       m_TextImage.height(), m_TextImageBytesPerRow,
+                                       QImage::Format_ARGB32_Premultiplied);
+            VEZIGraphicUtilities::renderShadow(m_TextShadowMemory.data(), m_TextShadowImage.width(),
+                                               m_TextShadowImage.height(), uint32_t(m_TextImageBytesPerRow),
+                                               int32_t(radius), m_ShadowInfo.opacity, m_ShadowInfo.color);
+            m_TextShadowLayer = makeImageLayer(
+                m_TextShadowImage, getButtonTopMostLayer(),
+                QAVRect{{X + m_ShadowOffsetVector.x, Y + m_ShadowOffsetVector.y}, r.size}, QString());
+            if (m_TextShadowLayer) {
+                m_TextShadowLayer->enableLayerMask(false);
+                m_TextShadowLayer->setLayerPremultiplied(true);
+            }
+        }
+        _setTextLayerRotation(m_Rotation);
+        for (VEZIMenuRendererLayer* layer : {m_TextImageLayer.get(), m_TextShadowLayer.get()})
+            if (layer)
+                layer->setVisible(background);
+    }
+}
+
+void VEZIMenuRendererButton::_adjustTextLayer()
+{
+    if (m_IsLayeredMenu)
+        return;
+    const QAVRect r = _calcTextRect();
+    if (m_TextImageLayer) {
+        RendererLock lock(m_MenuRenderer);
+        m_TextImageLayer->setBounds(r);
+        if (m_TextShadowLayer)
+            m_TextShadowLayer->setBounds(
+                QAVRect{{r.origin.x + m_ShadowOffsetVector.x, r.origin.y + m_ShadowOffsetVector.y}, r.size});
+    } else {
+        _renderText();
+    }
+    _setTextLayerRotation(m_Rotation);
+}
+
+// ---- Model messages -----------------------------------------------------------------------------------
+
+namespace {
+enum ButtonProperty : int32_t {
+    kPropSelectedState = 116,
+    kPropInvisibleButton = 265,
+    kPropButtonRect = 269,
+    kPropButtonGroup = 270,
+    kPropText = 352,
+    kPropTextPosition = 354,
+    kPropTextboxAllignment = 355,
+    kPropTextIsPartOfHighlight = 484,
+    kPropTextHighlightColorCode = 485,
+    kPropButtonHighlightColorCode = 486,
+    kPropButtonContentAsset = 487,
+    kPropHasShadow = 495,
+    kPropButtonContentAssetOffset = 503,
+    kPropButtonRotation = 504,
+    kPropHasTextShadow = 519,
+};
+constexpr int32_t kMessagePropertyChanged = 4;
+} // namespace
+
+void VEZIMenuRendererButton::_setupListeners()
+{
+    // An export renderer draws a still model: its buttons follow nothing.
+    if (!m_Project || !m_MenuRenderer || m_MenuRenderer->getRenderingState() == 4 || m_Listening)
+        return;
+    const Platform::NotificationCenter::Token token = MethodsFromInterfaceLayer(*m_Project).addDVDObserver(
+        this,
+        [this](const Platform::Notification& n) {
+            const auto message = n.userInfo.value(QStringLiteral("DVDMessage")).value<DVDMessagePtr>();
+            dataObjectMessageHandler(message.get());
+        },
+        kMessagePropertyChanged, m_ButtonOID);
+    m_Listening = token != 0;
+}
+
+void VEZIMenuRendererButton::_closeListeners()
+{
+    if (!m_Listening)
+        return;
+    m_Listening = false;
+    // Every registration of this button goes, whether or not its object is still in the model, so
+    // that no message reaches a button that is gone.
+    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+}
+
+void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
+{
+    if (!m_Project || !m_MenuRenderer)
+        return;
+    const DVDButtonInterface buttons(*m_Project);
+    // The button's object left the model: the renderer drops this button with the child message.
+    if (!buttons.getObjectPtr(m_ButtonOID))
+        return;
+    if (m_MenuRenderer->isComplexNotificationInProgress()) {
+        m_NeedsReRead = true;
+    } else if (message && message->getMessageType() == kMessagePropertyChanged) {
+        const uint64_t b = m_ButtonOID;
+        switch (message->getPropertyNameNr()) {
+        case kPropSelectedState:
+            _setSelected(buttons.isSelected(b));
+            m_MenuRenderer->compositeOverlay();
+            break;
+        case kPropInvisibleButton:
+            m_Visible = buttons.isButtonInvisible(b);
+            m_MenuRenderer->compositeOverlay();
+            break;
+        case kPropButtonGroup:
+            m_ButtonGroup = buttons.getButtonGroup(b) & 0xFF;
+            m_MenuRenderer->compositeOverlay();
+            break;
+        case kPropButtonRect: {
+            const QAVRect rect = fromQRect(buttons.getButtonRect(b));
+            const bool sizeChanged =
+                rect.size.width != m_ShapeRect.size.width || rect.size.height != m_ShapeRect.size.height;
+            m_ShapeRect = rect;
+            _resizeShapeLayers(sizeChanged);
+            m_ButtonBoundsRect = fromQRect(buttons.getButtonBounds(b));
+            if (m_IsTextOnlyButton)
+                _adjustTextObjectsBounds();
+            _adjustTextLayer();
+            // A new size rebuilds the shape and content bitmaps; a move only moves the layers.
+            if (sizeChanged && !m_IsLayeredMenu && !m_IsTextOnlyButton)
+                _setContentAsset(buttons.getButtonContentAsset(b));
+            if (!m_IsTextOnlyButton)
+                m_MenuRenderer->compositeOverlay();
+            break;
+        }
+        case kPropText: {
+            _readTextFromDO(false);
+            m_ButtonBoundsRect = fromQRect(buttons.getButtonBounds(b));
+            if (m_IsTextOnlyButton)
+                _adjustTextObjectsBounds();
+            _renderText();
+            _adjustTextLayer();
+            if (m_TextIsPartOfHighlight && !m_IsTextOnlyButton)
+                m_MenuRenderer->compositeOverlay();
+            break;
+        }
+        case kPropTextPosition: {
+            const QPointF shift = buttons.getButtonTextPosition(b);
+            m_TextShift = {float(shift.x()), float(shift.y())};
+            _adjustTextLayer();
+            m_ButtonBoundsRect = fromQRect(buttons.getButtonBounds(b));
+            if (m_IsTextOnlyButton)
+                _adjustTextObjectsBounds();
+            if (m_TextIsPartOfHighlight)
+                m_MenuRenderer->compositeOverlay();
+            break;
+        }
+        case kPropTextboxAllignment:
+            m_TextPositionID = buttons.getTextPosition(b);
+            m_ButtonBoundsRect = fromQRect(buttons.getButtonBounds(b));
+            if (m_IsTextOnlyButton)
+                _adjustTextObjectsBounds();
+            _renderText();
+            break;
+        case kPropTextIsPartOfHighlight:
+            m_TextIsPartOfHighlight = buttons.getIsTextPartOfHighlight(b);
+            m_ButtonBoundsRect = fromQRect(buttons.getButtonBounds(b));
+            m_MenuRenderer->compositeOverlay();
+            break;
+        case kPropTextHighlightColorCode:
+            m_TextHighlightColorCode = buttons.getTextHighlightColorCode(b);
+            m_MenuRenderer->compositeOverlay();
+            break;
+        case kPropButtonHighlightColorCode:
+            m_ButtonHighlightColorCode = buttons.getButtonHighlightColorCode(b);
+            m_MenuRenderer->compositeOverlay();
+            break;
+        case kPropButtonContentAsset:
+            _setContentAsset(buttons.getButtonContentAsset(b));
+            break;
+        case kPropHasShadow:
+            m_ShapeHasShadow = buttons.getButtonHasShadow(b);
+            _renderShapeShadowForCurrentButtonSize();
+            break;
+        case kPropButtonContentAssetOffset: {
+            const QPointF offset = buttons.getButtonContentAssetOffset(b);
+            m_CurrentImageOffset = {float(offset.x()), float(offset.y())};
+            _offsetContentImage();
+            break;
+        }
+        case kPropButtonRotation:
+            _readFromDO();
+            _setShapeLayerRotation(m_Rotation);
+            _renderText();
+            break;
+        case kPropHasTextShadow:
+            m_TextHasShadow = buttons.getButtonHasTextShadow(b);
+            _renderText();
+            _adjustTextLayer();
+            break;
+        default:
+            break;
+        }
+    }
+    if (!m_MenuRenderer->suspendRefresh())
+        m_MenuRenderer->render();
 }

@@ -15,6 +15,8 @@
 
 #include "VEZIMenuRenderer.h"
 
+#include "DVDUtils/Rendering/VEZICustomLayoutManager.h"
+#include "DataObjects/DVDStyledTextProperty.h"
 #include "Graphics/GraphicsContext.h"
 
 #include <QImage>
@@ -24,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class DVDMessage;
 class QAVZephronShapeMaskImage;
 class SXStackHandleClass;
 class VEZIMenuRendererLayer;
@@ -70,7 +73,8 @@ public:
     bool outlineIsVisible() const { return m_OutlineVisible; }
     void setShadowInfo(const ShadowInfo& shadow);
     void menuAspectRatioChanged();
-    void switchToLanguage(uint32_t languageIndex) { m_LanguageIndex = languageIndex; }
+    // Reads the text of that disc language and renders it.
+    void switchToLanguage(uint32_t languageIndex);
     // Moves the button's layers so that its selection layer is at the index (−1 or any index outside the
     // stack: on top) and every other layer of it directly beneath, in the button's order.
     void insertBehindLayerIndex(int32_t index);
@@ -78,10 +82,19 @@ public:
     int32_t getButtonBottomMostLayer() const;
     void reReadButton();
     void setNeedsReRead() { m_NeedsReRead = true; }
+    bool needsReRead() const { return m_NeedsReRead; }
+
+    // ---- Model messages ----
+    // Follows a property change of the model button: updates what the property affects and has the
+    // renderer render unless its refresh is suspended. During a complex change it only notes that the
+    // button must be read again. Messages about another object, or after the button's object left the
+    // model, change nothing.
+    void dataObjectMessageHandler(const DVDMessage* message);
 
     // ---- Editor geometry ----
     QAVRect rect() const { return m_ButtonBoundsRect; }
-    QAVRect textRect() const { return {}; }
+    // Where the text's bitmap lies on the menu: the text box grown by the shadow radius, whole pixels.
+    QAVRect textRect() const { return _calcTextRect(); }
     void setRect(const QAVRect& rect);
     void moveBy(const VEZISize& delta);
     QString getButtonDescription() const { return m_InfoText; }
@@ -102,6 +115,12 @@ public:
     const QImage& shapeImage() const { return m_ShapeImage; }
     const QImage& contentImage() const { return mImageWithMaskLayer.mRef; }
     const QImage& shadowImage() const { return m_ShapeShadowImage; }
+    const DVDStyledText& text() const { return m_Text; }
+    bool hasTextToDraw() const { return m_HasTextToDraw; }
+    VEZIMenuRendererLayer* textImageLayer() const { return m_TextImageLayer.get(); }
+    VEZIMenuRendererLayer* textShadowLayer() const { return m_TextShadowLayer.get(); }
+    const QImage& textImage() const { return m_TextImage; }
+    const QImage& textShadowImage() const { return m_TextShadowImage; }
     // The button's layers bottom to top (those it has).
     std::vector<VEZIMenuRendererLayer*> layers() const;
 
@@ -117,6 +136,16 @@ public:
     static QAVRect contentLayout(float xr, float yr, const VEZIPoint& offset);
     // The shadow's displacement for a distance and a direction in turns.
     static VEZIPoint shadowOffsetVector(float offset, float angleTurns);
+    // The text rectangle (see textRect) for a text of the size: a text object places it in its bounds by
+    // the alignment (2 right, 3 left, else centred); a button beside its shape rectangle by the position
+    // (0 below, 1 above, 2 right, 3 left, 4 centred on it) moved by the shift. A size below 1 (or not
+    // a number) counts as 3; an origin left of or above the menu is pinned to 0.
+    static QAVRect calcTextRect(VEZISize textSize, bool textObject, int32_t position, const QAVRect& bounds,
+                                const QAVRect& shapeRect, const VEZIPoint& shift, float radius);
+    // Draws the styled text into the bitmap: scaled by the factor in both directions, laid out in the
+    // box (in scaled units) through the layout manager.
+    static void drawStyledText(QImage& bitmap, const DVDStyledText& text, const QRectF& box, float scale,
+                               const VEZICustomLayoutManager& layoutManager);
     // Draws a model image into a bitmap through the 2D graphics with the given compositing.
     static void drawImageInto(QImage& bitmap, const std::shared_ptr<Platform::Image>& image,
                               const QRectF& destination, Platform::CompositingOperation operation);
@@ -146,6 +175,19 @@ private:
                                                           const QString& patchFile);
     void applyContentVisibility();
 
+    void _setupListeners();
+    void _closeListeners();
+
+    // ---- Text ----
+    void _readTextFromDO(bool editing);
+    VEZISize _calcTextSize() const;
+    QAVRect _calcTextRect() const;
+    void _adjustTextObjectsBounds();
+    void _renderText();
+    void _adjustTextLayer();
+    void _setTextLayerRotation(float turns);
+    void _releaseTextLayers();
+
     DVDProject* m_Project = nullptr;
     uint64_t m_ButtonOID = 0;
     VEZIMenuRenderer* m_MenuRenderer = nullptr;
@@ -162,6 +204,7 @@ private:
     bool m_Activated = false;
     bool m_OutlineVisible = true;
     bool m_NeedsReRead = false;
+    bool m_Listening = false;
     int32_t m_renderingState = 0;
     uint32_t m_LanguageIndex = 0;
 
@@ -205,4 +248,16 @@ private:
     std::unique_ptr<VEZIMenuRendererLayer> m_TextShadowLayer;
 
     QString m_InfoText;
+
+    DVDStyledText m_Text;
+    bool m_HasTextToDraw = false;
+    int32_t m_TextPositionID = 0;
+    VEZIPoint m_TextShift;
+    std::vector<uint32_t> m_TextImageMemory;
+    QImage m_TextImage;
+    VEZISize m_TextImageSize;
+    int32_t m_TextImageBytesPerRow = 0;
+    std::vector<uint32_t> m_TextShadowMemory;
+    QImage m_TextShadowImage;
+    VEZICustomLayoutManager m_TextLayoutManager;
 };

@@ -149,10 +149,10 @@ TEST_F(MenuRendererPixels, TheToolPrintsTheStackAndWritesTheMenu)
     ASSERT_TRUE(tool.waitForFinished(120000));
     const QString printed = QString::fromLocal8Bit(tool.readAllStandardOutput());
     ASSERT_EQ(tool.exitCode(), 0) << printed.toStdString() << tool.readAllStandardError().toStdString();
-    EXPECT_TRUE(printed.startsWith(QStringLiteral("menu 720x480, 17 layers\nbackground: 0 (0, 0, 720, 480) shown\n")))
+    EXPECT_TRUE(printed.startsWith(QStringLiteral("menu 720x480, 18 layers\nbackground: 0 (0, 0, 720, 480) shown\n")))
         << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("element0 shadow: 1 (60.2426, 300.243, 168, 108) shown\n")));
-    EXPECT_TRUE(printed.contains(QStringLiteral("overlay: 16 (0, 0, 720, 480) hidden\n")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("overlay: 17 (0, 0, 720, 480) hidden\n")));
 
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),

@@ -117,23 +117,25 @@ TEST_F(MenuRendererStack, EveryLayerOfTheMenuInOrderWithItsRectangleModulesAndVi
         "element2 content: 10 (500, 300, 160, 100) shown" + memory + "\n"
         "element2 shape: 11 (500, 300, 160, 100) shown" + memory + "\n"
         "element2 selection: 12 (500, 300, 160, 100) hidden\n"
-        "element3 selection: 13 (200, 60, 320, 60) hidden\n"
-        "element4 shape: 14 (560, 40, 120, 120) shown" + memory + "\n"
-        "element4 selection: 15 (560, 40, 120, 120) hidden\n"
-        "overlay: 16 (0, 0, 720, 480) shown" + memory + "\n";
+        // The text object's "Main menu" in the default font (DejaVu Sans here), grown by the radius.
+        "element3 text: 13 (311, 76, 98, 28) shown" + memory + "\n"
+        "element3 selection: 14 (200, 60, 320, 60) hidden\n"
+        "element4 shape: 15 (560, 40, 120, 120) shown" + memory + "\n"
+        "element4 selection: 16 (560, 40, 120, 120) hidden\n"
+        "overlay: 17 (0, 0, 720, 480) shown" + memory + "\n";
     EXPECT_EQ(stack, expected);
-    EXPECT_EQ(SXStack_CountLayers(renderer.getStackHandleClass()->getStackHandle()), 17);
-    EXPECT_EQ(renderer.getMaxLayerIndex(), 16);
+    EXPECT_EQ(SXStack_CountLayers(renderer.getStackHandleClass()->getStackHandle()), 18);
+    EXPECT_EQ(renderer.getMaxLayerIndex(), 17);
     EXPECT_TRUE(renderer.isActive());
 
     // Moving a button to −1 puts its selection layer on top with its other layers right beneath it.
     VEZIMenuRendererButton& first = *renderer.getContents()[0];
     first.insertBehindLayerIndex(-1);
-    EXPECT_EQ(first.selectionLayer()->getLayerIndex(), 16);
-    EXPECT_EQ(first.shapeLayer()->getLayerIndex(), 15);
-    EXPECT_EQ(first.contentLayer()->getLayerIndex(), 14);
-    EXPECT_EQ(first.shadowLayer()->getLayerIndex(), 13);
-    EXPECT_EQ(renderer.overlayLayer()->getLayerIndex(), 12);
+    EXPECT_EQ(first.selectionLayer()->getLayerIndex(), 17);
+    EXPECT_EQ(first.shapeLayer()->getLayerIndex(), 16);
+    EXPECT_EQ(first.contentLayer()->getLayerIndex(), 15);
+    EXPECT_EQ(first.shadowLayer()->getLayerIndex(), 14);
+    EXPECT_EQ(renderer.overlayLayer()->getLayerIndex(), 13);
 }
 
 TEST_F(MenuRendererStack, LoadingAgainGivesTheSameStackAndTheSameMenuKeepsItsLayers)
@@ -169,7 +171,8 @@ TEST_F(MenuRendererStack, TearDownLeavesNoEngineObjectAlive)
             if (l.layer->getLayerModule())
                 objects.push_back(l.layer->getLayerModule());
         }
-        ASSERT_EQ(objects.size(), 1u + 17u + 12u);
+        // The text object's text image adds a layer and its module.
+        ASSERT_EQ(objects.size(), 1u + 18u + 13u);
         for (const void* object : objects)
             ASSERT_TRUE(Stratel::isLiveObject(object));
         // Unloading deletes the menu's layers; the stack itself goes with the renderer.
@@ -286,8 +289,8 @@ TEST_F(MenuRendererStack, ARadiusOfZeroStillShadowsAndAPlainButtonHasOnlyItsSele
     EXPECT_EQ(last.getOID(), plain);
     ASSERT_EQ(last.layers().size(), 1u);
     EXPECT_EQ(last.layers()[0], last.selectionLayer());
-    EXPECT_EQ(describePlacement(last.selectionLayer()), "16 (300, 180, 60, 40) hidden");
-    EXPECT_EQ(renderer.getMaxLayerIndex(), 17);
+    EXPECT_EQ(describePlacement(last.selectionLayer()), "17 (300, 180, 60, 40) hidden");
+    EXPECT_EQ(renderer.getMaxLayerIndex(), 18);
 }
 
 TEST_F(MenuRendererStack, LoadingPutsTheRefreshSuspensionBackAsItFoundIt)

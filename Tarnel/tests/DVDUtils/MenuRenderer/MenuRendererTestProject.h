@@ -187,6 +187,10 @@ inline std::vector<NamedLayer> layersOf(const VEZIMenuRenderer& renderer)
             all.push_back({prefix + "content", button->contentLayer()});
         if (button->shapeLayer())
             all.push_back({prefix + "shape", button->shapeLayer()});
+        if (button->textShadowLayer())
+            all.push_back({prefix + "text shadow", button->textShadowLayer()});
+        if (button->textImageLayer())
+            all.push_back({prefix + "text", button->textImageLayer()});
         if (button->selectionLayer())
             all.push_back({prefix + "selection", button->selectionLayer()});
     }

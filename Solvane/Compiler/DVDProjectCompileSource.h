@@ -170,6 +170,17 @@ public:
 
     QString getScriptName(DVDOID script) const override;
     uint32_t getNumScriptCommands(DVDOID script) const override;
+    DVDOID getScriptCommandID(DVDOID script, uint32_t index) const override;
+    bool getScriptCommandRecord(DVDOID command, CAbstractScriptCmd& record) const override;
+
+    uint16_t getDiskTextDataLanguage() const override;
+    uint16_t getProjectDefaultLanguageCode() const override;
+    bool getMarkerAccessEnabled(DVDOID marker) const override;
+    QString getMarkerAccessURL(DVDOID marker) const override;
+    bool getTrackAccessEnabled(DVDOID track) const override;
+    QString getTrackAccessURL(DVDOID track) const override;
+    bool getMenuAccessEnabled(DVDOID menu) const override;
+    QString getMenuAccessURL(DVDOID menu) const override;
 
 private:
     // Runs read(project) on the main thread and answers its result; without a project the

@@ -5,6 +5,8 @@
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDProject.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/adapter/CAbstractScriptCmd.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
@@ -554,4 +556,71 @@ QString DVDProjectCompileSource::getScriptName(DVDOID script) const
 uint32_t DVDProjectCompileSource::getNumScriptCommands(DVDOID script) const
 {
     return ask<DVDScriptInterface>(&DVDScriptInterface::getNumScriptCommands, script);
+}
+
+DVDOID DVDProjectCompileSource::getScriptCommandID(DVDOID script, uint32_t index) const
+{
+    return onMainThread([script, index](DVDProject& p) -> DVDOID {
+        if (!isOfClass(p, script, {eDVDScript_CLASSID}))
+            return 0;
+        return objectOrNone(DVDScriptInterface(p).getScriptCommandID(script, index));
+    });
+}
+
+bool DVDProjectCompileSource::getScriptCommandRecord(DVDOID command, CAbstractScriptCmd& record) const
+{
+    if (!m_project || !isValidOID(command))
+        return false;
+    // The record is filled on the main thread and copied out, so the caller's record is only
+    // touched when the command was read.
+    CAbstractScriptCmd read;
+    const bool ok = onMainThread([&read, command](DVDProject& p) {
+        return isOfClass(p, command, {eDVDScriptCommand_CLASSID}) && read.CopyFromDataObjects(p, command) == 0;
+    });
+    if (ok)
+        record.CopyFrom(read);
+    return ok;
+}
+
+// ---- Text data and web links ----
+
+uint16_t DVDProjectCompileSource::getDiskTextDataLanguage() const
+{
+    return ask<DVDDiskInterface>(&DVDDiskInterface::getDiskTextDataLanguage);
+}
+
+uint16_t DVDProjectCompileSource::getProjectDefaultLanguageCode() const
+{
+    const uint32_t code = VEZIUserPreferences().getProjectDefaultLanguageCode();
+    return code ? uint16_t(code & 0xFFFFu) : DVDCompileProject::getProjectDefaultLanguageCode();
+}
+
+bool DVDProjectCompileSource::getMarkerAccessEnabled(DVDOID marker) const
+{
+    return isValidOID(marker) && ask<DVDMarkerInterface>(&DVDMarkerInterface::getMarkerAccessEnabled, marker);
+}
+
+QString DVDProjectCompileSource::getMarkerAccessURL(DVDOID marker) const
+{
+    return isValidOID(marker) ? ask<DVDMarkerInterface>(&DVDMarkerInterface::getMarkerAccessURL, marker) : QString();
+}
+
+bool DVDProjectCompileSource::getTrackAccessEnabled(DVDOID track) const
+{
+    return isValidOID(track) && ask<DVDTrackInterface>(&DVDTrackInterface::getTrackAccessEnabled, track);
+}
+
+QString DVDProjectCompileSource::getTrackAccessURL(DVDOID track) const
+{
+    return isValidOID(track) ? ask<DVDTrackInterface>(&DVDTrackInterface::getTrackAccessURL, track) : QString();
+}
+
+bool DVDProjectCompileSource::getMenuAccessEnabled(DVDOID menu) const
+{
+    return isValidOID(menu) && ask<DVDMenuInterface>(&DVDMenuInterface::getMenuAccessEnabled, menu);
+}
+
+QString DVDProjectCompileSource::getMenuAccessURL(DVDOID menu) const
+{
+    return isValidOID(menu) ? ask<DVDMenuInterface>(&DVDMenuInterface::getMenuAccessURL, menu) : QString();
 }

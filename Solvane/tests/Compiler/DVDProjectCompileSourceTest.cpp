@@ -17,7 +17,10 @@
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDLanguageInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/CAbstractScriptCmd.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDScriptInterface.h"
 #include "DataObjects/adapter/DVDStoryInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
@@ -467,4 +470,56 @@ TEST(DVDProjectCompileSource, AMapBuiltOnAWorkerThreadReadsThroughTheMainThread)
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(onWorker.toStdString(), onMain.toStdString());
     EXPECT_GT(served.count, 10);
+}
+
+// The assembler's script commands and the text data's web links come from the open project as the
+// adapters read them; ids of other kinds answer nothing and leave the caller's record alone.
+TEST(DVDProjectCompileSource, ReadsScriptCommandsAndWebLinks)
+{
+    ModelProject made;
+    DVDProject& p = *made.f.project;
+    const Ids ids = collect(p);
+    DVDProjectCompileSource model(made.f.project);
+
+    const DVDOID script = ids.scripts.at(0);
+    ASSERT_EQ(model.getNumScriptCommands(script), 1u);
+    const DVDOID command = model.getScriptCommandID(script, 0);
+    EXPECT_EQ(command, DVDScriptInterface(p).getScriptCommandID(script, 0));
+    EXPECT_EQ(model.getScriptCommandID(script, 1), 0u);
+    EXPECT_EQ(model.getScriptCommandID(ids.menus.at(0), 0), 0u);
+
+    CAbstractScriptCmd record;
+    ASSERT_TRUE(model.getScriptCommandRecord(command, record));
+    const CAbstractScriptCmd direct(p, command);
+    EXPECT_EQ(record.m_CmdOID, command);
+    EXPECT_EQ(record.m_Type, direct.m_Type);
+    EXPECT_EQ(record.m_OPType, direct.m_OPType);
+    EXPECT_EQ(record.m_JumpTargetOID, direct.m_JumpTargetOID);
+    CAbstractScriptCmd untouched;
+    untouched.m_Type = 77;
+    EXPECT_FALSE(model.getScriptCommandRecord(ids.menus.at(0), untouched));
+    EXPECT_FALSE(model.getScriptCommandRecord(0, untouched));
+    EXPECT_EQ(untouched.m_Type, 77);
+
+    const DVDOID marker = ids.markers.at(0).at(0);
+    DVDMarkerInterface(p).setMarkerAccessURL(marker, QStringLiteral("http://example.com/chapter"));
+    DVDMarkerInterface(p).setMarkerAccessEnabled(marker, true);
+    DVDTrackInterface(p).setTrackAccessURL(ids.tracks.at(1), QStringLiteral("http://example.com/track"));
+    DVDTrackInterface(p).setTrackAccessEnabled(ids.tracks.at(1), true);
+    DVDMenuInterface(p).setMenuAccessURL(ids.menus.at(1), QStringLiteral("http://example.com/menu"));
+    DVDMenuInterface(p).setMenuAccessEnabled(ids.menus.at(1), true);
+    DVDDiskInterface(p).setDiskTextDataLanguage(0x6672);
+    Platform::EndOfTurnQueue::instance().drain();
+
+    EXPECT_TRUE(model.getMarkerAccessEnabled(marker));
+    EXPECT_EQ(model.getMarkerAccessURL(marker), QStringLiteral("http://example.com/chapter"));
+    EXPECT_FALSE(model.getMarkerAccessEnabled(ids.markers.at(0).at(1)));
+    EXPECT_TRUE(model.getTrackAccessEnabled(ids.tracks.at(1)));
+    EXPECT_EQ(model.getTrackAccessURL(ids.tracks.at(1)), QStringLiteral("http://example.com/track"));
+    EXPECT_FALSE(model.getTrackAccessEnabled(ids.tracks.at(0)));
+    EXPECT_TRUE(model.getMenuAccessEnabled(ids.menus.at(1)));
+    EXPECT_EQ(model.getMenuAccessURL(ids.menus.at(1)), QStringLiteral("http://example.com/menu"));
+    EXPECT_TRUE(model.getMenuAccessURL(ids.menus.at(0)).isEmpty());
+    EXPECT_EQ(model.getDiskTextDataLanguage(), 0x6672);
+    EXPECT_NE(model.getProjectDefaultLanguageCode(), 0);
 }

@@ -9,6 +9,7 @@
 #include "DVDUtils/MenuRenderer/VEZISubpictureOverlayManager.h"
 #include "DVDUtils/Preview/QAVPreviewRendererPerformanceMonitor.h"
 #include "DVDUtils/Preview/QAVPreviewVirtualAssets.h"
+#include "DVDUtils/Preview/VEZISubtitleViewRegions.h"
 #include "DVDUtils/Rendering/QAVContentState.h"
 #include "DVDUtils/ViewingTransform/QAVProjection.h"
 #include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
@@ -26,6 +27,8 @@
 #include "DVDUtils/Subtitles/VEZISubtitleLayoutManager.h"
 #include "DVDUtils/Subtitles/VEZISubtitleTextView.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDLanguageInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
@@ -38,6 +41,7 @@
 #include "Graphics/GraphicsContext.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/Format.h"
 #include "Runtime/UserDefaults.h"
 
 #include <QElapsedTimer>
@@ -46,6 +50,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWidget>
 
 #include <GL/gl.h>
 
@@ -1158,6 +1163,10 @@ void VEZISubtitleEditorCompositor::_releaseButtonObjects()
     m_SuspendRefresh = true;
     mButtons.clear();
     m_SuspendRefresh = suspended;
+    if (m_ViewRegions) {
+        m_ViewRegions->removeAllToolTips();
+        m_ViewRegions->discardCursorRects();
+    }
 }
 
 void VEZISubtitleEditorCompositor::_makeButtonObjects(DVDOID marker)
@@ -1172,6 +1181,7 @@ void VEZISubtitleEditorCompositor::_makeButtonObjects(DVDOID marker)
         button->forceOff();
         mButtons.push_back(std::move(button));
     }
+    resetCursorRects();
 }
 
 void VEZISubtitleEditorCompositor::_readSubtitleColors(DVDOID subtitle, DVDOID track, DVDOID marker)
@@ -1242,14 +1252,16 @@ void VEZISubtitleEditorCompositor::_updateSubtitleOverlay()
         DrawingLock drawing(m_CompositeManager.get());
         DVDSubtitlePropInterface subtitles(*m_Project);
         const bool shown = subtitle && (!m_HideSubtitles || subtitles.getSubPropForcedDisplay(subtitle));
+        // The key button survives the switch for the simulator's highlight.
+        const DVDOID keyButton = m_KeyButtonOID;
         _releaseButtonObjects();
         m_KeyButtonOID = 0;
         if (shown) {
             _readSubtitleColors(subtitle, p.mSubtitleTrackProperty, p.mSubtitleMarkerProperty);
             if (p.mSubtitleMarkerProperty) {
                 _makeButtonObjects(p.mSubtitleMarkerProperty);
-                if (m_renderingState == kRenderingSimulation && m_KeyButtonOID)
-                    setButtonSelect(m_KeyButtonOID);
+                if (m_renderingState == kRenderingSimulation && keyButton)
+                    setButtonSelect(keyButton);
             }
             _drawSubtitleIntoOverlay(subtitle, p.mSubtitleTrackProperty);
             _setSubtitleLayoutManagerColors();
@@ -1968,4 +1980,137 @@ void VEZISubtitleEditorCompositor::_setDisplayGeometry()
                              std::static_pointer_cast<VEZICompositorStackInfo>(mBackgroundStreamingObjectStackInfo)})
         if (info)
             info->setOutputRect(rect);
+}
+
+// ---- Button highlights, duplication, dragging and view areas ----
+
+void VEZISubtitleEditorCompositor::_deactivateAllButtons()
+{
+    for (const auto& button : mButtons)
+        button->forceOff();
+    m_KeyButtonOID = 0;
+}
+
+void VEZISubtitleEditorCompositor::setButtonActive(uint64_t buttonOID)
+{
+    _deactivateAllButtons();
+    for (auto it = mButtons.rbegin(); it != mButtons.rend(); ++it)
+        if ((*it)->getOID() == buttonOID) {
+            (*it)->forceActivated();
+            break;
+        }
+    m_KeyButtonOID = buttonOID;
+    _playOptimizedOverlayTinting();
+}
+
+void VEZISubtitleEditorCompositor::setButtonSelect(uint64_t buttonOID)
+{
+    auto it = std::find_if(mButtons.rbegin(), mButtons.rend(),
+                           [buttonOID](const auto& button) { return button->getOID() == buttonOID; });
+    if (it == mButtons.rend()) {
+        m_KeyButtonOID = buttonOID;
+        return;
+    }
+    _deactivateAllButtons();
+    (*it)->forceSelected();
+    m_KeyButtonOID = buttonOID;
+    _playOptimizedOverlayTinting();
+}
+
+QWidget* VEZISubtitleEditorCompositor::canvasView() const
+{
+    return m_canvas ? dynamic_cast<QWidget*>(m_canvas->view()) : nullptr;
+}
+
+bool VEZISubtitleEditorCompositor::duplicateSelectionWithOffset(QPointF offset)
+{
+    const DVDOID marker = mSubtitleParams.mSubtitleMarkerProperty;
+    if (!m_Project || !marker)
+        return false;
+    DVDMarkerInterface markers(*m_Project);
+    MethodsFromInterfaceLayer model(*m_Project);
+    DVDButtonInterface buttons(*m_Project);
+    const uint32_t n = markers.getNumMarkerButtons(marker);
+    std::vector<DVDOID> selected;
+    for (uint32_t i = 0; i < n; ++i)
+        if (const DVDOID b = markers.getMarkerButtonID(marker, i); model.isSelected(b))
+            selected.push_back(b);
+    if (selected.empty())
+        return false;
+
+    const DVDTrackSpecPtr spec = mSubtitleParams.mSubtitleTrackProperty
+                                     ? DVDTrackInterface(*m_Project).getTrackSpec(mSubtitleParams.mSubtitleTrackProperty)
+                                     : nullptr;
+    if (!spec)
+        TSAssert(!"the subtitle track has no spec");
+    const uint32_t maxButtons = spec ? spec->maxButtonCount() : 0;
+    if (maxButtons < n + selected.size()) {
+        static Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
+        const QString table = QStringLiteral("ErrorMessages");
+        static const char* const aspects[] = {"4:3", "16:9Letterbox", "16:9PanScan", "16:9PanScanLetterbox"};
+        const int32_t aspect = spec ? spec->displayAspectRatio() : -1;
+        const QString aspectName = aspect >= 0 && aspect < 4
+                                       ? bundle.localizedString(QString::fromLatin1(aspects[aspect]), QString(), table)
+                                       : QString();
+        DVDDialogManagerInterface::sendShowErrorDialog(
+            Platform::formatString(bundle.localizedString(QStringLiteral("TooManyTrackButtons"), QString(), table),
+                                   {Platform::FormatArg(aspectName), Platform::FormatArg(qulonglong(maxButtons))}),
+            bundle.localizedString(QStringLiteral("Cannot Duplicate ButtonKey"), QString(), table));
+        return false;
+    }
+
+    const bool suspended = m_SuspendRefresh;
+    m_SuspendRefresh = true;
+    DVDOID lastCopy = 0;
+    for (const DVDOID original : selected) {
+        const DVDOID copy = model.duplicateObject(original);
+        model.setSelected(original, false);
+        if (!copy || copy == kAllOnes)
+            continue;
+        buttons.setButtonRect(copy, buttons.getButtonRect(copy).translated(offset));
+        model.setSelected(copy, true);
+        // The copy gets its object here so that the drag that follows moves it.
+        auto object = std::make_unique<VEZISubtitleEditorSPButtonObject>(this, copy, m_Project);
+        object->setOutlineVisible(m_IsButtonOutlinesVisible);
+        mButtons.push_back(std::move(object));
+        lastCopy = copy;
+    }
+    if (lastCopy)
+        m_KeyButtonOID = lastCopy;
+    m_SuspendRefresh = suspended;
+    compositeOverlay();
+    render();
+    resetCursorRects();
+    return true;
+}
+
+void VEZISubtitleEditorCompositor::moveSelectionBy(double dx, double dy)
+{
+    const bool suspended = m_SuspendRefresh;
+    m_SuspendRefresh = true;
+    // Topmost first.
+    for (auto it = mButtons.rbegin(); it != mButtons.rend(); ++it)
+        if ((*it)->isSelected())
+            (*it)->moveBy(dx, dy);
+    m_SuspendRefresh = suspended;
+    compositeOverlay();
+}
+
+void VEZISubtitleEditorCompositor::resetCursorRects()
+{
+    if (m_SuspendRefresh)
+        return;
+    if (!m_ViewRegions || m_ViewRegions->view() != canvasView())
+        m_ViewRegions = std::make_unique<VEZISubtitleViewRegions>(canvasView(), hostOverlaySize());
+    m_ViewRegions->setPictureSize(hostOverlaySize());
+    m_ViewRegions->removeAllToolTips();
+    m_ViewRegions->discardCursorRects();
+    if (m_renderingState > 2)
+        return;
+    for (const auto& button : mButtons) {
+        const VEZISubtitleEditorSPButtonObject* object = button.get();
+        m_ViewRegions->addToolTipRect(object, object->tooltipRect(), [object] { return object->stringForToolTip(); });
+        for (const auto& socket : object->navigationSockets())
+            m_ViewRegions->addCursorRect(socket.second, Qt::ArrowCursor);
+    }
 }

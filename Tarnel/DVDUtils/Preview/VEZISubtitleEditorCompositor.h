@@ -38,6 +38,7 @@ class QAVStreamingLayer;
 class QTimer;
 class VEZICompositeManager;
 class VEZIOpenGLStackInfo;
+class VEZISubtitleViewRegions;
 class VEZISubpictureOverlayManager;
 class VEZISubtitleLayoutManager;
 class VEZISubtitleTextView;
@@ -254,6 +255,20 @@ public:
     DVDOID getMenuHighlightInfoID() const override { return m_HighlightInfoOID; }
     void setKeyButtonOID(DVDOID oid) override { m_KeyButtonOID = oid; }
     void deselectAllButtons() override;
+    // Simulation highlights: one button shown activated or selected (forced, the model unchanged),
+    // and it becomes the key button; an id without a button object only sets the key button.
+    void setButtonActive(uint64_t buttonOID) override;
+    void setButtonSelect(uint64_t buttonOID) override;
+    void _deactivateAllButtons();
+    QWidget* canvasView() const override;
+    // Copies the selected marker buttons moved by offset and selects the copies (the last one the
+    // key button); false, changing nothing, when the track's button limit would be passed.
+    bool duplicateSelectionWithOffset(QPointF offset) override;
+    void moveSelectionBy(double dx, double dy) override;
+    // Rebuilds the tooltip and cursor areas of the buttons on the canvas view (unless refresh is
+    // suspended): one tooltip per button frame outside simulation, the navigation sockets' cursors.
+    void resetCursorRects() override;
+    const VEZISubtitleViewRegions* viewRegions() const { return m_ViewRegions.get(); }
     void drawButtonsIntoContext(QPainter* context, bool ignoreSelectSetting,
                                 VEZISubpictureOverlayManager* overlayManager) override;
 
@@ -334,6 +349,7 @@ private:
     DVDOID m_HighlightInfoOID = 0;
     DVDOID m_KeyButtonOID = 0;
     std::vector<std::unique_ptr<VEZISubtitleEditorSPButtonObject>> mButtons;
+    std::unique_ptr<VEZISubtitleViewRegions> m_ViewRegions;
     VEZISubtitleTextView* mCurTextView = nullptr;
     std::unique_ptr<QTextDocument> mCurTextStorage;
     std::unique_ptr<VEZISubtitleLayoutManager> m_SubtitleLayoutManager;

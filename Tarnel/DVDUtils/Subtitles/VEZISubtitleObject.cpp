@@ -7,8 +7,13 @@
 #include "DataObjects/Menus/DVDButton.h"
 #include "DataObjects/DVDPropertyP.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/VEZIButtonDuplicationHandler.h"
 #include "DataObjects/adapter/DVDThemeInterface.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -325,8 +330,35 @@ QRectF VEZISubtitleEditorSPButtonObject::resizedRect(int32_t handle, const QRect
     return {x, y, w, h};
 }
 
+void VEZISubtitleEditorSPButtonObject::_tintContext(QPainter* context, uint32_t tint, uint32_t contrast,
+                                                    const QRectF& targetRect)
+{
+    if (!context)
+        return;
+    context->save();
+    context->setCompositionMode(QPainter::CompositionMode_SourceIn);
+    context->fillRect(targetRect, QColor(int((tint >> 16) & 0xFF), int((tint >> 8) & 0xFF), int(tint & 0xFF),
+                                         int(std::lround((contrast & 15) * 255.0 / 15.0))));
+    context->restore();
+}
+
+bool VEZISubtitleEditorSPButtonObject::_handleButtonDuplicationCommand(const QMouseEvent* event)
+{
+    QWidget* view = mParent ? mParent->canvasView() : nullptr;
+    if (!event || !view || !m_Project)
+        return false;
+    VEZIButtonDuplicationHandler handler(event, view);
+    if (!handler.duplicationIsNeeded())
+        return false;
+    if (!m_Selected) {
+        mParent->deselectAllButtons();
+        DVDButtonInterface(*m_Project).setSelected(m_ButtonOID, true);
+    }
+    return mParent->duplicateSelectionWithOffset(handler.duplicationOffset());
+}
+
 bool VEZISubtitleEditorSPButtonObject::processMouseDown(QPointF point, bool command, bool shift, bool option,
-                                                        int clickCount)
+                                                        int clickCount, const QMouseEvent* event)
 {
     if (!pointInButton(point))
         return false;
@@ -345,8 +377,17 @@ bool VEZISubtitleEditorSPButtonObject::processMouseDown(QPointF point, bool comm
         m_Pressed = false;
         return true;
     }
-    (void)option;
+    m_SelectionMoving = false;
     const int32_t handle = isOnResizeHandle(point);
+    // Option away from the handles duplicates; with Command on a socket it is left to the link
+    // drag, on a handle the resize below runs centred.
+    if (option && handle == 0 && !(command && getNavigationSocketFromPoint(point) != 0)) {
+        if (_handleButtonDuplicationCommand(event)) {
+            // The copies are the selection now; the drags that follow move them.
+            m_Dragged = true;
+            return true;
+        }
+    }
     if (handle != 0 && m_Selected) {
         m_ResizeHandle = handle;
         m_ResizeStart = mFrame;
@@ -382,8 +423,20 @@ void VEZISubtitleEditorSPButtonObject::mouseDragged(QPointF point, bool command,
             mParent->setKeyButtonOID(m_ButtonOID);
         }
     }
-    // The selection follows the pointer.
-    moveBy(point.x() - m_LastPoint.x(), point.y() - m_LastPoint.y());
+    // The selection follows the pointer once it has gone 2 units; the way up to there is not applied.
+    if (!m_SelectionMoving) {
+        if (std::abs(point.x() - m_DragStart.x()) < 2 && std::abs(point.y() - m_DragStart.y()) < 2)
+            return;
+        m_SelectionMoving = true;
+        m_LastPoint = point;
+        return;
+    }
+    if (point == m_LastPoint)
+        return;
+    if (mParent)
+        mParent->moveSelectionBy(point.x() - m_LastPoint.x(), point.y() - m_LastPoint.y());
+    else
+        moveBy(point.x() - m_LastPoint.x(), point.y() - m_LastPoint.y());
     m_LastPoint = point;
 }
 

@@ -24,6 +24,9 @@
 
 class DVDMessage;
 class DVDProject;
+class QMouseEvent;
+class QPainter;
+class QWidget;
 class VEZISubpictureOverlayManager;
 
 // What the objects ask of the compositor that owns them.
@@ -46,6 +49,20 @@ public:
     virtual void compositeOverlay() {}
     // A double click on a button with a jump target.
     virtual void registerHitFor(DVDOID) {}
+    // The widget the preview draws in (none when headless).
+    virtual QWidget* canvasView() const { return nullptr; }
+    // Copies the selected buttons moved by offset; the copies become the selection.
+    virtual bool duplicateSelectionWithOffset(QPointF offset)
+    {
+        (void)offset;
+        return false;
+    }
+    // Moves every selected button.
+    virtual void moveSelectionBy(double dx, double dy)
+    {
+        (void)dx;
+        (void)dy;
+    }
 };
 
 class VEZISubtitleObject {
@@ -123,8 +140,12 @@ public:
     QString stringForToolTip() const;
 
     // Mouse handling, fed by the canvas view: a press, the drags that follow and the release.
-    // processMouseDown answers whether the point hit this button.
-    bool processMouseDown(QPointF point, bool command, bool shift, bool option, int clickCount);
+    // processMouseDown answers whether the point hit this button. With Option away from the handles
+    // the press may become a duplicating drag: the mouse-down event and the host's canvas view are
+    // then watched until the drag decides; the copies are dragged by the following mouseDragged.
+    // A drag that is not a resize moves the whole selection once it has gone 2 units.
+    bool processMouseDown(QPointF point, bool command, bool shift, bool option, int clickCount,
+                          const QMouseEvent* event = nullptr);
     void mouseDragged(QPointF point, bool command, bool shift, bool option);
     void mouseUp();
     bool isResizing() const { return m_ResizeHandle != 0; }
@@ -137,7 +158,13 @@ public:
 
     void _dataObjectMessageHandler(const DVDMessage* message);
 
+    // Fills targetRect with the tint's colour (0xRRGGBB) at alpha (contrast & 15) / 15 where the
+    // context already holds pixels (source-in); the painter's state is restored afterwards.
+    static void _tintContext(QPainter* context, uint32_t tint, uint32_t contrast, const QRectF& targetRect);
+
 private:
+    bool _handleButtonDuplicationCommand(const QMouseEvent* event);
+
     void _readFromDO();
     void _getColorInfos();
 
@@ -151,6 +178,8 @@ private:
     QPointF m_LastPoint;
     bool m_Pressed = false;
     bool m_Dragged = false;
+    // A drag of the selection has passed its 2-unit threshold.
+    bool m_SelectionMoving = false;
     bool m_PressCommandOrShift = false;
     int m_ClickCount = 0;
 };

@@ -404,4 +404,45 @@ TEST(SubtitleImporter, TokensAndTimeCodes)
     EXPECT_TRUE(importer.GetFilePathToken().isEmpty());
 }
 
+TEST(SubtitleImporter, TapeTimesCountFromTheVideoStartTimeCode)
+{
+    ImportFixture f; // PAL, 25 frames a second
+    const std::string path = f.dir.path().toStdString() + "/tape.m2v";
+    if (M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -frames:v 250 -c:v mpeg2video "
+                     "-g 12 -bf 2 -b:v 4M -maxrate 8M -bufsize 1835k -aspect 4:3 -timecode 01:00:00:00 '" +
+                     path + "'") != 0)
+        GTEST_SKIP() << "ffmpeg missing";
+    auto* main = dynamic_cast<DVDAssetArray*>(f.project->getMainAssetArray());
+    auto asset = std::dynamic_pointer_cast<DVDMPEGVideoAsset>(
+        DVDAsset::createAsset(f.project.get(), main, QString::fromStdString(path)));
+    ASSERT_TRUE(asset);
+    main->addCreatedChild(asset);
+    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        asset->doParse();
+    ASSERT_TRUE(f.placeAsset(f.track->getVideoStream(0), asset.get(), 0));
+    const uint64_t hour = 3600 * S;
+    ASSERT_EQ(DVDTrackInterface(*f.project).getTrackTapeOffsetSCR(f.track->getID()), hour);
+
+    struct Case {
+        const char* name;
+        QByteArray script;
+        uint64_t start, length;
+    } cases[] = {
+        // Tape times (the default) are moved back by the hour the video starts at.
+        {"tape times", "01:00:05:10,01:00:08:00,Hello\n", 5 * S + 10 * f.frame,
+         2 * S + 15 * f.frame},
+        // With the offset off the times are the track's own.
+        {"track times", "$TapeOffset = FALSE\n00:00:05:10,00:00:08:00,Hello\n", 5 * S + 10 * f.frame,
+         2 * S + 15 * f.frame},
+    };
+    for (const Case& c : cases) {
+        const int32_t status = f.import(f.write(QStringLiteral("tape.stl"), c.script));
+        EXPECT_EQ(status, 0) << c.name << ": " << f.importer.messages().join(u'\n').toStdString();
+        ASSERT_GE(f.clips(), 1u) << c.name;
+        const uint32_t last = f.clips() - 1;
+        EXPECT_EQ(f.start(last), c.start) << c.name;
+        EXPECT_EQ(f.length(last), c.length) << c.name;
+    }
+}
+
 } // namespace

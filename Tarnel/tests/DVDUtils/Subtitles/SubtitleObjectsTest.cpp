@@ -12,6 +12,8 @@
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDThemeInterface.h"
 
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace track_test;
@@ -251,6 +253,31 @@ TEST(VEZISubtitleEditorCompositor, FadeStepsInSixtyTwoThousandths)
         EXPECT_NEAR(VEZISubtitleEditorCompositor::computeFade(c.s, p), c.fade, 1e-5) << c.s / F;
     // No fades at all.
     EXPECT_FLOAT_EQ(VEZISubtitleEditorCompositor::computeFade(5, SEC_SubtitleParams {}), 1.0f);
+}
+
+TEST(VEZISubtitleEditorSPButtonObject, TintFillsOnlyWherePixelsAreAndRestoresThePainter)
+{
+    struct Case {
+        uint32_t tint, contrast;
+        int alpha;
+    } cases[] = {{0x336699, 15, 255}, {0x336699, 0x1F, 255}, {0xFF0000, 7, 119}, {0x00FF00, 0, 0}};
+    for (const Case& c : cases) {
+        // Left half opaque white, right half empty.
+        QImage image(8, 4, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.fillRect(0, 0, 4, 4, Qt::white);
+        painter.setCompositionMode(QPainter::CompositionMode_Xor);
+        VEZISubtitleEditorSPButtonObject::_tintContext(&painter, c.tint, c.contrast, QRectF(0, 0, 6, 4));
+        EXPECT_EQ(painter.compositionMode(), QPainter::CompositionMode_Xor);
+        painter.end();
+        const QColor inside = QColor::fromRgba(image.pixel(1, 1)); // unpremultiplied
+        EXPECT_EQ(qAlpha(image.pixel(1, 1)), c.alpha) << std::hex << c.tint;
+        if (c.alpha == 255)
+            EXPECT_EQ(inside.rgb() & 0xFFFFFF, c.tint);
+        EXPECT_EQ(qAlpha(image.pixel(5, 1)), 0);   // nothing where nothing was
+        EXPECT_EQ(image.pixel(7, 1), 0u);           // outside the rectangle
+    }
 }
 
 } // namespace

@@ -15,7 +15,7 @@ class DVDAudioSpec;
 class DVDMenuSpec;
 class DVDTrackSpec;
 
-// The display aspect ratio of a project setting: 0 4:3, 1 16:9 (the spec converter's input).
+// The display aspect ratio of a project setting: 0 4:3, 1 16:9 (what `CDVDSpecConverter` takes).
 using EDVDAspectRatio = int32_t;
 
 // Attribute records shared by both tables.
@@ -96,7 +96,7 @@ public:
     uint32_t PreCompile() override;
     uint32_t Size() override { return kImageSize; }
 
-    // Title attributes of one track: video from the spec, an audio stream per audio spec (languages
+    // Title attributes of one track: video from the track spec, an audio stream per audio spec (languages
     // in stream order, kNoLanguage for none), n subpicture streams.
     uint32_t SetVTSAudioVideoAttributes(const DVDTrackSpec* spec, bool line21Top, bool line21Bottom,
                                         const uint16_t* languages, uint8_t numSubpictureStreams);
@@ -119,8 +119,8 @@ public:
     void SetVTSMAspectRatio(EDVDAspectRatio ratio) { IfoAttributes::VideoAspect(mMat + kVTSMVideo, ratio); }
     void SetVTSMTVSystem(bool pal) { IfoAttributes::VideoTVSystem(mMat + kVTSMVideo, pal); }
     void ClearVTSM();
-    // True when the table holds no menu audio stream or the spec's stream has the stored coding
-    // mode, channels, quantisation and 96 kHz flag.
+    // True when the table holds no menu audio stream or the stream the audio spec describes has the
+    // stored coding mode, channels, quantisation and 96 kHz flag.
     bool CheckVTSMAudioMatch(const DVDAudioSpec* spec) const;
 
     void SetField32(uint32_t offset, uint32_t value) { IfoBytes::Put32(mMat + offset, value); }

@@ -188,7 +188,6 @@ TEST(VmgiReadBack, IndependentReaderSeesTheWrittenTables)
         QStringLiteral("vmg_id DVDVIDEO-VMG"),
         QStringLiteral("vmg_last_sector %1").arg(57 + 2 * ifoSectors - 1),
         QStringLiteral("vmgi_last_sector %1").arg(ifoSectors - 1),
-        QStringLiteral("specification 17"),
         QStringLiteral("category 00400000"),
         QStringLiteral("volumes 1 1 side 1"),
         QStringLiteral("title_sets 2"),

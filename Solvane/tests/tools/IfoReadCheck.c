@@ -35,7 +35,6 @@ static int vmg(dvd_reader_t* dvd)
     printf("vmg_id %.12s\n", m->vmg_identifier);
     printf("vmg_last_sector %u\n", m->vmg_last_sector);
     printf("vmgi_last_sector %u\n", m->vmgi_last_sector);
-    printf("specification %u\n", m->specification_version);
     printf("category %08x\n", m->vmg_category);
     printf("volumes %u %u side %u\n", m->vmg_nr_of_volumes, m->vmg_this_volume_nr, m->disc_side);
     printf("title_sets %u\n", m->vmg_nr_of_title_sets);

@@ -1,5 +1,7 @@
 #include "Compiler/MovieHighlightInfo.h"
 
+#include "Compiler/CDVDClass.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,19 +10,8 @@ namespace MovieHighlight {
 
 namespace {
 
-void Put16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
+using IfoBytes::Put16;
+using IfoBytes::Put32;
 
 double FrameRate(bool ntsc)
 {

@@ -1,5 +1,5 @@
 // The number formatter, Roman-only fields, the split view's dividers and the cells.
-#include "Controls/QAVInspectableDrawerView.h"
+#include "Controls/QAVDrawerViews.h"
 #include "Controls/QAVSplitView.h"
 #include "Controls/RomanOnlyTextField.h"
 #include "Controls/VEZICells.h"

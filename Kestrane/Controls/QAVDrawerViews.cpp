@@ -1,4 +1,4 @@
-#include "QAVInspectableDrawerView.h"
+#include "QAVDrawerViews.h"
 
 #include "Controls/QAVSplitView.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"

@@ -118,6 +118,15 @@ void expectConsistent(const Walk& w, const std::string& text)
     }
 }
 
+// One VOBU-table entry per navigation pack, at its block; the table's totals cover the file.
+void expectTableListsEachNavPack(const CVobuTable& table, const Walk& w, const std::string& text)
+{
+    ASSERT_EQ(table.GetNumVobus(), w.navs.size()) << text;
+    for (uint32_t k = 0; k < table.GetNumVobus(); ++k)
+        EXPECT_EQ(table.GetVobuStartBlock(k), w.navs[k].block) << k;
+    EXPECT_EQ(table.GetTotalBlocks(), w.packs);
+}
+
 } // namespace
 
 TEST(MuxerSessionCheck, ATitleWithAChapterPlaysThroughWithConsistentNavigation)
@@ -345,8 +354,9 @@ TEST(MuxerSessionCheck, TwoAnglesInterleaveInUnitsThatPointAtEachOther)
     ASSERT_GE(units.size(), 4u) << order;
     for (size_t u = 0; u < units.size(); ++u) {
         EXPECT_EQ(units[u].angle, int(u % 2)) << order;
-        if (u + 2 < units.size())
+        if (u + 2 < units.size()) {
             EXPECT_EQ(units[u].last - units[u].first + 1, 3u) << order;
+        }
     }
     EXPECT_EQ(std::count(order.begin(), order.end(), '0'), std::count(order.begin(), order.end(), '1')) << order;
     EXPECT_EQ(order.substr(0, 12), "000111000111");
@@ -490,8 +500,9 @@ TEST(MuxerSessionCheck, ASinglePictureProgramIsOneVOBUListedOnce)
         {
             CDVDMuxer muxer;
             ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, 0, 0), 0);
-            if (audio)
+            if (audio) {
                 ASSERT_EQ(muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0), 0);
+            }
             ASSERT_EQ(muxer.AttachVobuTable(&table), 0);
             muxer.AttachOutputFile(&out, 0);
             muxer.m_rCellBoundInfoTable = {0};
@@ -522,11 +533,7 @@ TEST(MuxerSessionCheck, ASinglePictureProgramIsOneVOBUListedOnce)
             EXPECT_EQ(n.vob, 1u);
             EXPECT_EQ(n.cell, 1u);
         }
-        // One table entry per navigation pack, at its block; the totals cover the file.
-        ASSERT_EQ(table.GetNumVobus(), w.navs.size()) << text;
-        for (uint32_t k = 0; k < table.GetNumVobus(); ++k)
-            EXPECT_EQ(table.GetVobuStartBlock(k), w.navs[k].block) << k;
-        EXPECT_EQ(table.GetTotalBlocks(), w.packs);
+        ASSERT_NO_FATAL_FAILURE(expectTableListsEachNavPack(table, w, text));
         if (::testing::Test::HasFailure())
             std::printf("%s", text.c_str());
 #endif
@@ -647,10 +654,7 @@ TEST(MuxerSessionCheck, ATwoAngleStillTitleListsEachVOBUOnce)
     std::string text;
     const Walk w = walk(vobPath, &text);
     ASSERT_TRUE(w.ok) << text;
-    ASSERT_EQ(table.GetNumVobus(), w.navs.size()) << text;
-    for (uint32_t k = 0; k < table.GetNumVobus(); ++k)
-        EXPECT_EQ(table.GetVobuStartBlock(k), w.navs[k].block) << k;
-    EXPECT_EQ(table.GetTotalBlocks(), w.packs);
+    ASSERT_NO_FATAL_FAILURE(expectTableListsEachNavPack(table, w, text));
     expectConsistent(w, text);
     // The main angle's picture decodes.
     const std::string angle = dir.filePath("angle0.vob").toStdString();

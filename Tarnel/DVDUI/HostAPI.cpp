@@ -1,5 +1,6 @@
 #include "DVDUI/HostAPI.h"
 
+#include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
 #include "DVDUtils/ServerAccess/ServerManager.h"
 #include "DVDUtils/Thumbnails/QAVCompositorThumbnailRenderer.h"
 #include "DVDUtils/Thumbnails/QAVTransitionPreviewServices.h"
@@ -21,6 +22,8 @@ void HostAPI::hostWillFinishLaunching(void*)
     // the disc's thumbnails and the transition renderer.
     QAVCompositorThumbnailRenderer::installShared();
     QAVTransitionPreviewServices::installShared();
+    // Whole-menu pictures are drawn by an export menu renderer.
+    VEZIMenuRenderer::registerAsStillRenderer();
     // The first use on the main thread fixes the main thread for the model's hand-offs.
     DVDMessageSenderDelegate::isMainThread();
     Platform::removeStaleInstancePortScopes();

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 DVDAssetArray::OpenPanel& openPanel()
@@ -561,6 +562,9 @@ void DVDAssetArray::trashUserFile(DVDAsset& asset)
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
     QString trashed;
+    // The home trash lives in the user's data folder; when that folder does not exist yet the trash
+    // cannot be made there and the file would land in the working directory.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     // Best effort: a file the trash cannot take stays where it is.
     if (QFile::moveToTrash(path, &trashed))
         m_trashedFiles[path] = trashed;

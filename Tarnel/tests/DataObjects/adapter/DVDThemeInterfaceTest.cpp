@@ -164,6 +164,9 @@ TEST(DVDThemeInterface, SharedShapesImportedTwice)
     const uint32_t before = f.looks.getNumChildren(folder);
     EXPECT_TRUE(f.looks.deleteShape(changed));
     EXPECT_EQ(f.looks.getNumChildren(folder), before - 1);
+    // The shared file went to the user's trash, made on the way (the data folder did not exist).
+    EXPECT_FALSE(QFile::exists(shared));
+    EXPECT_TRUE(QFile::exists(folders.home.filePath(QStringLiteral("user/Trash/files/Star.png"))));
     f.looks.removeObserverForShapeUpdated(&f);
 }
 

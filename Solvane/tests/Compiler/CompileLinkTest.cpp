@@ -7,6 +7,7 @@
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "NavCommandMachine.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 
 using namespace CompilerTest;
@@ -92,7 +93,10 @@ struct Walker {
     }
 };
 
-class CompileLink : public LogFixture {};
+class CompileLink : public LogFixture {
+protected:
+    DVDCompileProjectInMemory project;
+};
 
 bool hasTool(const char* name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
 
@@ -102,7 +106,6 @@ TEST_F(CompileLink, FixtureProjectWritesEveryInformationFileAndEveryTargetIsReac
 {
     // Three title sets without tracks: menus and scripts in the first, nothing but a title in the
     // second, 120 menus (two routers) and a script in the third; first play opens menu 2 of the third.
-    DVDCompileProjectInMemory project;
     project.diskName = QStringLiteral("LINK FIXTURE");
     project.addTitleSet({}, addMenus(project, 3, QStringLiteral("Main")), 2);
     project.addTitleSet();
@@ -216,4 +219,22 @@ TEST_F(CompileLink, FixtureProjectWritesEveryInformationFileAndEveryTargetIsReac
     const QString text = QString::fromUtf8(xml.readAll());
     EXPECT_EQ(text.count(QLatin1String("<titleset>")), 3) << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("<fpc>"))) << text.toStdString();
+}
+
+TEST_F(CompileLink, AFailedWriteEndsTheBuildAndLeavesNoCutFileUnderItsName)
+{
+    fillStubProject(project, 2);
+    QTemporaryDir dir;
+    const QString videoTS = dir.path() + QStringLiteral("/VIDEO_TS");
+    // A folder where the second title set's temporary IFO would go (without the rebuild-all option the
+    // cleaning keeps a non-empty one).
+    ASSERT_TRUE(QDir().mkpath(videoTS + QStringLiteral("/VTS_02_0.IFO.tmp/keep")));
+    writeFile(videoTS + QStringLiteral("/VTS_02_0.IFO.tmp/keep/x"));
+
+    CCompileController controller(&project, dir.path(), nullptr, 0, 0);
+    EXPECT_EQ(controller.DoBuild(0), CCompileController::COMP_FILE_ERR);
+    // Title set 1 was written whole; nothing of title set 2 or the manager is there.
+    EXPECT_EQ(entries(videoTS), (QStringList{QStringLiteral("VTS_01_0.BUP"), QStringLiteral("VTS_01_0.IFO"),
+                                             QStringLiteral("VTS_02_0.IFO.tmp")}));
+    EXPECT_EQ(QFileInfo(videoTS + QStringLiteral("/VTS_01_0.IFO")).size() % 2048, 0);
 }

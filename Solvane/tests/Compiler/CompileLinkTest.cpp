@@ -106,26 +106,34 @@ TEST_F(CompileLink, FixtureProjectWritesEveryInformationFileAndEveryTargetIsReac
 {
     // Three title sets without tracks: menus and scripts in the first, nothing but a title in the
     // second, 120 menus (two routers) and a script in the third; first play opens menu 2 of the third.
+    // The fourth holds a track of two chapters whose ends jump to menus of the third and the first.
     project.diskName = QStringLiteral("LINK FIXTURE");
-    project.addTitleSet({}, addMenus(project, 3, QStringLiteral("Main")), 2);
+    const std::vector<DVDOID> main = addMenus(project, 3, QStringLiteral("Main"));
+    project.addTitleSet({}, main, 2);
     project.addTitleSet();
     const std::vector<DVDOID> many = addMenus(project, 120, QStringLiteral("Index"));
     project.addTitleSet({}, many, 1);
     project.startupAction = many[1];
+    const DVDOID track = addTrack(project, 2);
+    project.object(project.object(track)->markers[0])->endTarget = many[5];
+    project.object(project.object(track)->markers[1])->endTarget = main[0];
+    project.addTitleSet({track});
+    constexpr int kTitleSets = 4;
 
     QTemporaryDir dir;
     CCompileController controller(&project, dir.path(), nullptr, 0, 1);
     ASSERT_EQ(controller.DoBuild(0), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
     const CDVDMapper& mapper = controller.Mapper();
-    ASSERT_EQ(mapper.GetNumVTS(), 3u);
-    ASSERT_EQ(mapper.GetNumTitles(), 3u);
+    ASSERT_EQ(mapper.GetNumVTS(), 4u);
+    ASSERT_EQ(mapper.GetNumTitles(), 4u);
+    ASSERT_EQ(mapper.GetNumVMGMTargetPGCs(), 2u);
     ASSERT_EQ(mapper.GetNumMenus(), 123u);
     ASSERT_EQ(mapper.GetTotalCmdSeqs(), 3u);
 
     // Every IFO beside an identical BUP, nothing left half-written.
     const QString videoTS = dir.path() + QStringLiteral("/VIDEO_TS");
     QStringList expectedFiles = {QStringLiteral("VIDEO_TS.BUP"), QStringLiteral("VIDEO_TS.IFO")};
-    for (int v = 1; v <= 3; ++v)
+    for (int v = 1; v <= kTitleSets; ++v)
         expectedFiles << QString::asprintf("VTS_%02d_0.BUP", v) << QString::asprintf("VTS_%02d_0.IFO", v);
     QStringList written;
     for (const QString& name : entries(videoTS))
@@ -142,7 +150,7 @@ TEST_F(CompileLink, FixtureProjectWritesEveryInformationFileAndEveryTargetIsReac
 
     // The log names the link and write steps of every title set.
     const QStringList lines = log->texts();
-    for (int v = 1; v <= 3; ++v) {
+    for (int v = 1; v <= kTitleSets; ++v) {
         EXPECT_TRUE(lines.contains(messageText(0x41030018u, v))) << v;
         EXPECT_TRUE(lines.contains(messageText(0x41030019u, v))) << v;
     }
@@ -150,9 +158,9 @@ TEST_F(CompileLink, FixtureProjectWritesEveryInformationFileAndEveryTargetIsReac
     // The written chains, read back, lead from first play and from every 16-bit target value to
     // the place the map gives it.
     WrittenDisc disc;
-    ASSERT_TRUE(disc.read(videoTS, 3));
+    ASSERT_TRUE(disc.read(videoTS, kTitleSets));
     ASSERT_EQ(disc.vmgm->GetNumLUs(), 1u);
-    ASSERT_EQ(disc.vmgi.mTTSrpt.GetNumSRPs(), 3u);
+    ASSERT_EQ(disc.vmgi.mTTSrpt.GetNumSRPs(), 4u);
     auto menuPlace = [&](uint32_t m) {
         return "vtsm " + std::to_string(mapper.GetMenuVTSNum(m) + 1) + " pgc " + std::to_string(mapper.GetVTSMenuPGC(m) + 1);
     };
@@ -186,16 +194,25 @@ TEST_F(CompileLink, FixtureProjectWritesEveryInformationFileAndEveryTargetIsReac
         walker.machine.g[2] = CDVDMapper::EncodeTarget16Value(CDVDMapper::kTargetTitle, uint16_t(t), 0);
         EXPECT_EQ(walker.from(0, 0, router), "title " + std::to_string(t + 1)) << "title " << t;
     }
+    // The chapter ends' target PGCs of the manager lead to their menus.
+    const std::string chapterEnds[] = {menuPlace(3 + 5), menuPlace(0)};
+    for (uint16_t i = 0; i < mapper.GetNumVMGMTargetPGCs(); ++i) {
+        uint16_t kind = 0, number = 0, element = 0;
+        mapper.GetVMGMTargetPGC(i, kind, number, element);
+        EXPECT_EQ(kind, CDVDMapper::kTargetMenu);
+        Walker walker{disc, mapper, {}};
+        EXPECT_EQ(walker.from(0, 0, CDVDMapper::GetVMGMFirstEndPGC() + i + 1u), chapterEnds[i]) << "target PGC " << i;
+    }
 
 #ifdef SOLVANE_IFO_READ_CHECK
     // libdvdread opens the manager and every title set.
     const ToolRun manager = runTool(QStringLiteral(SOLVANE_IFO_READ_CHECK), {dir.path()});
     EXPECT_EQ(manager.exitCode, 0) << manager.output.toStdString();
-    EXPECT_TRUE(manager.output.contains(QLatin1String("title_sets 3"))) << manager.output.toStdString();
-    EXPECT_TRUE(manager.output.contains(QLatin1String("titles 3"))) << manager.output.toStdString();
+    EXPECT_TRUE(manager.output.contains(QLatin1String("title_sets 4"))) << manager.output.toStdString();
+    EXPECT_TRUE(manager.output.contains(QLatin1String("titles 4"))) << manager.output.toStdString();
 #endif
 #ifdef SOLVANE_VTSI_READ_CHECK
-    for (int v = 1; v <= 3; ++v) {
+    for (int v = 1; v <= kTitleSets; ++v) {
         const ToolRun set = runTool(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {dir.path(), QString::number(v)});
         EXPECT_EQ(set.exitCode, 0) << v << set.output.toStdString();
         EXPECT_TRUE(set.output.contains(QLatin1String("vts_id DVDVIDEO-VTS"))) << set.output.toStdString();
@@ -217,7 +234,7 @@ TEST_F(CompileLink, FixtureProjectWritesEveryInformationFileAndEveryTargetIsReac
     QFile xml(unDir.path() + QStringLiteral("/dvdauthor.xml"));
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly)) << unLog.toStdString();
     const QString text = QString::fromUtf8(xml.readAll());
-    EXPECT_EQ(text.count(QLatin1String("<titleset>")), 3) << text.toStdString();
+    EXPECT_EQ(text.count(QLatin1String("<titleset>")), kTitleSets) << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("<fpc>"))) << text.toStdString();
 }
 

@@ -334,18 +334,6 @@ uint32_t CCompileController::DoCompileAndMux()
     return 0;
 }
 
-uint32_t CCompileController::DoLink()
-{
-    TSAssert(mIsPrecompiled && "mIsPrecompiled");
-    return 0;
-}
-
-uint32_t CCompileController::DoWrite()
-{
-    TSAssert(mIsPrecompiled && "mIsPrecompiled");
-    return 0;
-}
-
 uint32_t CCompileController::WriteLayoutInfoFile(const char*)
 {
     return 0;

@@ -24,6 +24,8 @@
 #include <thread>
 
 class CTxtDtMg;
+struct CBuildTables;
+class CDVDClass;
 class CTxtDtTitleUnit;
 class FormatterDocument;
 class ModalProgressDisplay;
@@ -199,4 +201,26 @@ private:
     std::unique_ptr<CDVDProgressManager> mProgressManager;
 
     static std::atomic<CCompileController*> sCompileControllerPtr;
+
+    // ---- Information tables of the build (CCompileControllerLink.cpp) ----
+public:
+    // The video manager and title-set tables of this build; made on first use.
+    CBuildTables& BuildTables();
+    // The video manager information and the navigation PGCs: the VMGI_MAT fields, the parental table,
+    // the menu language units of the video manager and of every title set, the first-play, title,
+    // relay, router, target and command-sequence PGCs. Runs once; the link step runs it when the
+    // compile step has not.
+    uint32_t CompileNavigationTables();
+
+private:
+    struct BuildTablesDeleter {
+        void operator()(CBuildTables* tables) const;
+    };
+    // Title sets whose compile did not run get the one-cell still title of a title set without a
+    // track, so that every IFO is complete; the title search pointers follow the title sets' sizes.
+    void SetupStandInTitles();
+    uint32_t SetupTitleSearchPointers();
+    // Writes one table through "<name>.tmp" and a rename into VIDEO_TS.
+    uint32_t WriteInformationFile(const QString& name, CDVDClass& table);
+    std::unique_ptr<CBuildTables, BuildTablesDeleter> mBuildTables;
 };

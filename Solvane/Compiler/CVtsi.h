@@ -13,11 +13,17 @@
 #include "Compiler/CPGCITables.h"
 #include "Compiler/CTitleSearchTables.h"
 #include "Compiler/CVtsTmapt.h"
+#include "CoreUtils/ToolSupport/CTimeCode.h"
+#include "DataObjects/DVDObjectID.h"
 
 #include <cstdint>
 #include <vector>
 
+class CCellManager;
+class CDVDMapper;
+class CTimeCode;
 class CVobuTable;
+class DVDCompileProject;
 
 class CVtsi : public CDVDClass {
 public:
@@ -78,4 +84,28 @@ private:
     uint32_t mMenuVOBLength = 0;
     uint32_t mTitleVOBLength = 0;
     bool mHasMenu = false;
+
+public:
+    // ---- Time maps (CVtsiTimeMaps.cpp) ----
+    // One VTS_TMAPT map per playlist of the title set: entry j points at the VOBU that plays
+    // U x (j + 1) seconds into the playlist (U the map's time unit); an entry whose successor lies in
+    // another cell, and the last entry, carry the discontinuity flag. secondsFormat says what a second
+    // is: kTimeCode30 for NTSC projects, kTimeCode25 for PAL. The first failure stops the maps.
+    uint32_t SetupPlaylistTMap(const DVDCompileProject* client, CCellManager& cells, unsigned long vtsIndex,
+                               const CDVDMapper* mapper, ETimeCodeFormat secondsFormat, const CVobuTable* vobuTable);
+    // The summed duration of the cells of the playlist's chapters, in frames of the VOBU table's format.
+    void GetPlaylistDuration(const DVDCompileProject* client, const CDVDMapper* mapper, CCellManager& cells,
+                             unsigned long vtsIndex, uint16_t playlist, CTimeCode* duration,
+                             const CVobuTable* vobuTable);
+    // The VOBU (and the title set's cell) that plays at entryTime into the playlist; a time past the
+    // title's end lands in the title set's last cell. 0xC1030002 for a title without chapters or a
+    // story entry whose marker is not a cell of the track.
+    uint32_t GetTmapVobuEntry(const DVDCompileProject* client, const CDVDMapper* mapper, CCellManager& cells,
+                              unsigned long vtsIndex, const CTimeCode* entryTime, const CVobuTable* vobuTable,
+                              uint16_t playlist, unsigned long& vobuIndex, unsigned long& cellIndex);
+    // Time map 1 alone over the whole VOBU table (the per-playlist maps are what a build writes).
+    uint32_t SetupTMap(CCellManager* cells, const DVDCompileProject* client, DVDOID trackID, ETimeCodeFormat format,
+                       const CVobuTable* vobuTable);
+    // A coarse VOBU table from a title set read back: one VOBU per VTS_VOBU_ADMAP entry, 15 frames apart.
+    void GenerateVobuTable(CVobuTable& table);
 };

@@ -82,19 +82,23 @@ TEST_F(BuildTest, EmptyStubProjectBuildsIntoANewFolder)
     EXPECT_EQ(controller.Status(), CCompileController::kStatusFinished);
     EXPECT_TRUE(controller.IsPrecompiled());
 
-    // The free-space test made the target folder; the preparation made AUDIO_TS and VIDEO_TS, empty.
+    // The free-space test made the target folder; the preparation made AUDIO_TS and VIDEO_TS; the
+    // write step left the information files of the manager and the title set in VIDEO_TS.
     EXPECT_EQ(entries(target()), (QStringList{QStringLiteral("AUDIO_TS"), QStringLiteral("VIDEO_TS")}));
     EXPECT_TRUE(entries(target() + QStringLiteral("/AUDIO_TS")).isEmpty());
-    EXPECT_TRUE(entries(videoTS()).isEmpty());
+    EXPECT_EQ(entries(videoTS()), (QStringList{QStringLiteral("VIDEO_TS.BUP"), QStringLiteral("VIDEO_TS.IFO"),
+                                               QStringLiteral("VTS_01_0.BUP"), QStringLiteral("VTS_01_0.IFO")}));
 
     const QStringList texts = log->texts();
     ASSERT_GE(texts.size(), 2);
     EXPECT_EQ(texts.first(), messageText(kStarting, QStringLiteral("STUB_DISC")));
     EXPECT_EQ(texts.last(), messageText(kSuccess));
     EXPECT_FALSE(texts.contains(messageText(kCancelled)));
-    // The title set without track, menus or scripts draws the one warning; nothing else is one.
+    // The title set without track, menus or scripts draws a warning, and so does the disc without a
+    // first-play action; nothing else is one.
     for (const LogLine& line : log->lines())
-        EXPECT_EQ(line.flag, line.text == messageText(0x41030043, QStringLiteral("1")) ? 1 : 0)
+        EXPECT_EQ(line.flag,
+                  line.text == messageText(0x41030043, QStringLiteral("1")) || line.text == messageText(0x4103002F) ? 1 : 0)
             << line.text.toStdString();
     EXPECT_TRUE(texts.contains(messageText(0x41030043, QStringLiteral("1"))));
 }

@@ -234,6 +234,7 @@ TEST_F(IntegrityTest, ClipsWithoutAssetsAndAudioThatNTSCPlayersMayNotPlay)
     audio.clips.push_back({project.add({}), 0, asset});
     project.object(track)->audioStreams.push_back(audio);
     project.addTitleSet({track});
+    project.startupAction = track;
 
     // NTSC with MPEG audio only: a warning, and the build goes on. PAL: no warning.
     EXPECT_EQ(build(), 0u);
@@ -253,7 +254,8 @@ TEST_F(IntegrityTest, ClipsWithoutAssetsAndAudioThatNTSCPlayersMayNotPlay)
 
 TEST_F(IntegrityTest, AnEmptyTitleSetOnlyWarns)
 {
-    project.addTitleSet({addTrack(project, 1)});
+    project.startupAction = addTrack(project, 1);
+    project.addTitleSet({project.startupAction});
     project.addTitleSet();
     project.addTitleSet({}, {}, 1);
     EXPECT_EQ(build(), 0u);

@@ -1,0 +1,222 @@
+// The time maps of a title set (VTS_TMAPT), one per playlist, and the coarse VOBU table a title set
+// read back stands for.
+#include "Compiler/CCellManager.h"
+#include "Compiler/CDVDMapper.h"
+#include "Compiler/CVobuTable.h"
+#include "Compiler/CVtsi.h"
+#include "Compiler/DVDCompileProject.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t COMP_GENERAL_ERR = 0xC1030002u;
+constexpr uint64_t kClockPerSecond = 27000000u;
+// A rebuilt VOBU table puts its VOBUs this many frames apart.
+constexpr uint32_t kCoarseVobuFrames = 15;
+
+// The index among the track's cell markers (the mapper's cell index) of a marker; -1 when the marker
+// is not a cell of the track.
+long cellIndexOfMarker(const DVDCompileProject& client, DVDOID track, DVDOID marker)
+{
+    long cell = 0;
+    for (const DVDOID m : client.getTrackMarkerArray(track)) {
+        if (!client.isMarkerCell(m))
+            continue;
+        if (m == marker)
+            return cell;
+        ++cell;
+    }
+    return -1;
+}
+
+// The VOBU that plays at scr; the last one for a time at or past the table's end.
+uint32_t vobuAt(const CVobuTable& table, uint64_t scr)
+{
+    const uint32_t count = table.GetNumVobus();
+    if (count == 0)
+        return 0;
+    if (scr >= table.GetVobuEndSCR(count - 1) && scr >= table.GetVobuStartSCR(count - 1))
+        return count - 1;
+    const uint32_t index = table.GetIndexAtSCR(scr);
+    return std::min(index, count - 1);
+}
+
+} // namespace
+
+void CVtsi::GetPlaylistDuration(const DVDCompileProject* client, const CDVDMapper* mapper, CCellManager& cells,
+                                unsigned long vtsIndex, uint16_t playlist, CTimeCode* duration,
+                                const CVobuTable* vobuTable)
+{
+    if (!duration)
+        return;
+    const ETimeCodeFormat format = vobuTable ? vobuTable->GetTimeCodeFormat() : duration->format;
+    *duration = CTimeCode(format);
+    if (!client || !mapper)
+        return;
+    const uint16_t title = mapper->GetTitleIndex(uint16_t(vtsIndex), playlist);
+    const int16_t chapters = mapper->GetNumChaptersInTitle(title);
+    uint64_t clock = 0;
+    for (int16_t k = 0; k < chapters; ++k) {
+        const uint16_t first = mapper->GetCellFromChapterIndex(title, uint16_t(k));
+        const uint16_t count = mapper->NumCellsInChapter(title, uint16_t(k));
+        for (uint32_t c = first; c < uint32_t(first) + count && c < cells.size(); ++c)
+            clock += cells[c]->mDuration;
+    }
+    duration->SetFromTotalFrames(int64_t(CVobuTable::SCRToFrames(clock, format)));
+}
+
+uint32_t CVtsi::GetTmapVobuEntry(const DVDCompileProject* client, const CDVDMapper* mapper, CCellManager& cells,
+                                 unsigned long vtsIndex, const CTimeCode* entryTime, const CVobuTable* vobuTable,
+                                 uint16_t playlist, unsigned long& vobuIndex, unsigned long& cellIndex)
+{
+    if (!client || !mapper || !entryTime || !vobuTable || cells.empty() || vobuTable->GetNumVobus() == 0)
+        return COMP_GENERAL_ERR;
+    const uint16_t vts = uint16_t(vtsIndex);
+    const DVDOID track = mapper->GetTrackIDForVTS(uint8_t(vts));
+    if (!track)
+        return COMP_GENERAL_ERR;
+
+    // The entry time on the 27 MHz clock, at the exact rate of the timecode's format.
+    const double rate = CVobuTable::FrameRate(entryTime->format);
+    const uint64_t time = uint64_t(double(entryTime->GetTotalFrames()) / rate * double(kClockPerSecond) + 0.5);
+
+    // The chapter that plays at that time (the last one for a later time).
+    const uint16_t title = mapper->GetTitleIndex(vts, playlist);
+    const int16_t chapters = mapper->GetNumChaptersInTitle(title);
+    if (chapters <= 0)
+        return COMP_GENERAL_ERR;
+    const DVDOID story = playlist > 0 ? client->getTrackStoryID(track, playlist - 1u) : 0;
+    uint64_t chapterStart = 0;
+    long firstCell = -1;
+    for (int16_t k = 0; k < chapters; ++k) {
+        if (story) {
+            const DVDOID marker = client->getEntryMarkerRef(client->getStoryEntryID(story, uint32_t(k)));
+            firstCell = cellIndexOfMarker(*client, track, marker);
+        } else {
+            firstCell = mapper->GetCellFromChapterIndex(title, uint16_t(k));
+        }
+        if (firstCell < 0)
+            return COMP_GENERAL_ERR;
+        const uint64_t length = mapper->GetChapterLengthAtCellIndex(vts, uint16_t(firstCell));
+        if (chapterStart + length > time || k + 1 == chapters)
+            break;
+        chapterStart += length;
+    }
+
+    // The cell of the title set that plays then, walking on from the chapter's first cell.
+    const uint32_t lastCell = uint32_t(std::min<size_t>(mapper->GetNumCellsInVTS(vts), cells.size())) - 1;
+    uint32_t cell = std::min<uint32_t>(uint32_t(firstCell), lastCell);
+    uint64_t cellStart = chapterStart;
+    while (cell < lastCell) {
+        const uint64_t length = mapper->GetCellLength(vts, uint16_t(cell));
+        if (cellStart + length > time)
+            break;
+        cellStart += length;
+        ++cell;
+    }
+
+    const uint64_t cellSCR = vobuTable->GetVobuStartSCR(cells[cell]->mFirstVobu);
+    vobuIndex = vobuAt(*vobuTable, cellSCR + (time - std::min(time, cellStart)));
+    cellIndex = cell;
+    return 0;
+}
+
+uint32_t CVtsi::SetupPlaylistTMap(const DVDCompileProject* client, CCellManager& cells, unsigned long vtsIndex,
+                                  const CDVDMapper* mapper, ETimeCodeFormat secondsFormat, const CVobuTable* vobuTable)
+{
+    if (!client || !mapper || !vobuTable)
+        return COMP_GENERAL_ERR;
+    const uint16_t vts = uint16_t(vtsIndex);
+    const uint16_t playlists = mapper->GetNumPlaylistsInMovie(vts);
+    if (const uint32_t status = mVtsTmapt.SetNumMaps(playlists))
+        return status;
+    const bool hasTrack = mapper->GetTrackIDForVTS(uint8_t(vts)) != 0;
+    const int framesPerSecond = CTimeCode::NominalRate(secondsFormat);
+    const ETimeCodeFormat trackFormat = vobuTable->GetTimeCodeFormat();
+
+    for (uint16_t p = 0; p < playlists; ++p) {
+        CTimeCode duration(trackFormat);
+        GetPlaylistDuration(client, mapper, cells, vts, p, &duration, vobuTable);
+        const int64_t frames = std::max<int64_t>(duration.GetTotalFrames(), 0);
+        const TmapGeometry geometry = TmapGeometryForSeconds(uint64_t(frames) / uint64_t(framesPerSecond), hasTrack);
+        mVtsTmapt.SetTMU(p, geometry.timeUnit);
+        if (const uint32_t status = mVtsTmapt.SetNumMapEntries(p, geometry.entries))
+            return status;
+
+        unsigned long previousCell = 0;
+        for (uint16_t j = 0; j < geometry.entries; ++j) {
+            CTimeCode entryTime(trackFormat);
+            entryTime.SetFromTotalFrames(int64_t(geometry.timeUnit) * (j + 1) * framesPerSecond);
+            unsigned long vobu = 0, cell = 0;
+            if (const uint32_t status =
+                    GetTmapVobuEntry(client, mapper, cells, vts, &entryTime, vobuTable, p, vobu, cell))
+                return status;
+            mVtsTmapt.SetMapEntry(p, j, vobuTable->GetVobuStartBlock(uint32_t(vobu)), 0);
+            // The entry before a change of cell marks the discontinuity.
+            if (j > 0 && cell != previousCell)
+                mVtsTmapt.SetMapEntry(p, uint16_t(j - 1), mVtsTmapt.GetMapEntry(p, uint16_t(j - 1)), 1);
+            previousCell = cell;
+        }
+        if (geometry.entries > 0) {
+            const uint16_t last = uint16_t(geometry.entries - 1);
+            mVtsTmapt.SetMapEntry(p, last, mVtsTmapt.GetMapEntry(p, last), 1);
+        }
+    }
+    return 0;
+}
+
+uint32_t CVtsi::SetupTMap(CCellManager* cells, const DVDCompileProject* client, DVDOID trackID, ETimeCodeFormat format,
+                          const CVobuTable* vobuTable)
+{
+    (void)client;
+    if (!vobuTable)
+        return COMP_GENERAL_ERR;
+    if (const uint32_t status = mVtsTmapt.SetNumMaps(1))
+        return status;
+    // Whole frames per second: 29 and 59 for the NTSC rates.
+    int rate = CTimeCode::NominalRate(format);
+    if (std::fabs(CTimeCode::ActualRate(format) - double(rate)) > 0.001)
+        rate -= 1;
+    const uint64_t seconds = rate > 0 ? vobuTable->GetTotalFrames() / uint64_t(rate) : 0;
+    const TmapGeometry geometry = TmapGeometryForSeconds(seconds, trackID != 0);
+    mVtsTmapt.SetTMU(0, geometry.timeUnit);
+    if (const uint32_t status = mVtsTmapt.SetNumMapEntries(0, geometry.entries))
+        return status;
+
+    size_t nextCell = 1;
+    for (uint16_t j = 0; j < geometry.entries; ++j) {
+        const uint32_t vobu = vobuAt(*vobuTable, uint64_t(geometry.timeUnit) * (j + 1) * kClockPerSecond);
+        mVtsTmapt.SetMapEntry(0, j, vobuTable->GetVobuStartBlock(vobu), 0);
+        // The entry before the first one that reaches the next cell marks the discontinuity.
+        bool reached = false;
+        while (cells && nextCell < cells->size() && vobu >= (*cells)[nextCell]->mFirstVobu) {
+            reached = true;
+            ++nextCell;
+        }
+        if (reached && j > 0)
+            mVtsTmapt.SetMapEntry(0, uint16_t(j - 1), mVtsTmapt.GetMapEntry(0, uint16_t(j - 1)), 1);
+    }
+    if (geometry.entries > 0) {
+        const uint16_t last = uint16_t(geometry.entries - 1);
+        mVtsTmapt.SetMapEntry(0, last, mVtsTmapt.GetMapEntry(0, last), 1);
+    }
+    return 0;
+}
+
+void CVtsi::GenerateVobuTable(CVobuTable& table)
+{
+    const uint32_t count = mVtsVobuAdmap.mNumVobus;
+    for (uint32_t i = 0; i < count; ++i)
+        table.AppendVobuAtFrame(mVtsVobuAdmap.GetVobuSA(i), kCoarseVobuFrames * i, 1, 1, 1);
+    if (count > 1) {
+        // The last time-map entry stands for the end; a table whose last VOBU starts later ends just
+        // after that VOBU instead, so that no VOBU ends before it starts.
+        const uint32_t lastStart = mVtsVobuAdmap.GetVobuSA(count - 1);
+        const uint16_t entries = mVtsTmapt.GetNumMaps() ? mVtsTmapt.GetNumMapEntries(0) : 0;
+        const uint32_t mapped = entries ? mVtsTmapt.GetMapEntry(0, uint16_t(entries - 1)) : 0;
+        table.SetTotalBlocks(std::max(mapped, lastStart + 1));
+    }
+    table.SetTotalFrames(kCoarseVobuFrames * table.GetNumVobus());
+}

@@ -1,0 +1,257 @@
+// The link and write steps of a build: a fixture project compiled as far as the navigation tables
+// go, its VIDEO_TS folder read by libdvdread and dvdunauthor, and a command machine that walks the
+// written program chains from first play and through the relays and routers to every jump target.
+#include "Compiler/CCompileControllerLink.h"
+#include "Compiler/CDVDMapper.h"
+#include "CompilerTestSupport.h"
+#include "CoreUtils/ToolSupport/CStdFile.h"
+#include "NavCommandMachine.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+using namespace CompilerTest;
+using namespace NavTest;
+
+namespace {
+
+// The program chains of a written VIDEO_TS folder, read back by our readers.
+struct WrittenDisc {
+    CVmgi vmgi;
+    CVmgmPgciUT* vmgm = nullptr;
+    std::vector<std::unique_ptr<CVtsi>> vtsi;
+
+    bool read(const QString& videoTS, uint32_t titleSets)
+    {
+        auto units = std::make_unique<CVmgmPgciUT>();
+        vmgm = units.get();
+        vmgi.SetVmgmPgciUT(std::move(units));
+        CStdFile file(QFile::encodeName(videoTS + QStringLiteral("/VIDEO_TS.IFO")).constData(), CStdFile::kModeRead);
+        if (vmgi.ReadFrom(file) != 0)
+            return false;
+        for (uint32_t v = 1; v <= titleSets; ++v) {
+            vtsi.push_back(std::make_unique<CVtsi>());
+            CStdFile vts(QFile::encodeName(videoTS + QString::asprintf("/VTS_%02u_0.IFO", v)).constData(),
+                         CStdFile::kModeRead);
+            if (vtsi.back()->ReadFrom(vts) != 0)
+                return false;
+        }
+        return true;
+    }
+};
+
+// Where a walk ends: "title N", "vtsm V pgc P", "vmgm pgc P", "exit", "resume" or a failure text.
+struct Walker {
+    WrittenDisc& disc;
+    const CDVDMapper& mapper;
+    Machine machine;
+
+    std::string from(int domain, uint32_t vts, uint32_t pgc)
+    {
+        for (int hop = 0; hop < 32; ++hop) {
+            CPGCI* chain = domain == 0 ? disc.vmgm->GetPGCI(0, uint16_t(pgc - 1))
+                           : vts >= 1 && vts <= disc.vtsi.size() ? disc.vtsi[vts - 1]->MenuPGCs().GetPGCI(0, uint16_t(pgc - 1))
+                                                                  : nullptr;
+            if (!chain)
+                return "missing pgc " + std::to_string(pgc) + " in " + (domain == 0 ? "vmgm" : "vtsm " + std::to_string(vts));
+            std::vector<uint64_t> commands = pre(*chain);
+            if (domain == 1 && pgc == mapper.GetRootMenuPGC(vts - 1) + 1 && commands.empty()) {
+                // The root menu's entry commands belong to the title set's own compile; the relays
+                // hand over in GPRM 1 and 2 what those commands pass on to the routers.
+                CPGCI entry;
+                const uint32_t v = vts - 1;
+                entry.InstallVTSMRootKeyCmds(mapper.GetVTSNumMenuRouterPGCs(v) ? mapper.GetVTSMenuRouterPGC(v, 0) : 0,
+                                             mapper.GetVTSNumCmdSeqRouterPGCs(v) ? mapper.GetVTSCmdSeqRouterPGC(v, 0) : 0,
+                                             mapper.GetVTSFPSetupPGC(v));
+                // Its four lines; the key routers that follow them set the area's count.
+                commands = area(entry.mCmdt.mPre, 4);
+            }
+            if (commands.empty())
+                return (domain == 0 ? "vmgm pgc " : "vtsm " + std::to_string(vts) + " pgc ") + std::to_string(pgc);
+            const Machine::Exit exit = machine.run(commands);
+            switch (exit.form) {
+            case kLinkPGCN: pgc = exit.target; break;
+            case kJumpSSVMGMPGC:
+            case kCallSSVMGMPGC:
+                domain = 0;
+                pgc = exit.target;
+                break;
+            case kJumpSSVTSM:
+                domain = 1;
+                vts = exit.target;
+                pgc = mapper.GetRootMenuPGC(vts - 1) + 1;
+                break;
+            case kJumpTT: return "title " + std::to_string(exit.target);
+            case kExit: return "exit";
+            case kLinkSIns: return "resume";
+            case kNop:
+            case kBreak: return (domain == 0 ? "vmgm pgc " : "vtsm " + std::to_string(vts) + " pgc ") + std::to_string(pgc);
+            default: return "stopped at form " + std::string(Spec(exit.form).name);
+            }
+        }
+        return "no end after 32 program chains";
+    }
+};
+
+class CompileLink : public LogFixture {
+protected:
+    DVDCompileProjectInMemory project;
+};
+
+bool hasTool(const char* name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
+
+} // namespace
+
+TEST_F(CompileLink, FixtureProjectWritesEveryInformationFileAndEveryTargetIsReachable)
+{
+    // Three title sets without tracks: menus and scripts in the first, nothing but a title in the
+    // second, 120 menus (two routers) and a script in the third; first play opens menu 2 of the third.
+    // The fourth holds a track of two chapters whose ends jump to menus of the third and the first.
+    project.diskName = QStringLiteral("LINK FIXTURE");
+    const std::vector<DVDOID> main = addMenus(project, 3, QStringLiteral("Main"));
+    project.addTitleSet({}, main, 2);
+    project.addTitleSet();
+    const std::vector<DVDOID> many = addMenus(project, 120, QStringLiteral("Index"));
+    project.addTitleSet({}, many, 1);
+    project.startupAction = many[1];
+    const DVDOID track = addTrack(project, 2);
+    project.object(project.object(track)->markers[0])->endTarget = many[5];
+    project.object(project.object(track)->markers[1])->endTarget = main[0];
+    project.addTitleSet({track});
+    constexpr int kTitleSets = 4;
+
+    QTemporaryDir dir;
+    CCompileController controller(&project, dir.path(), nullptr, 0, 1);
+    ASSERT_EQ(controller.DoBuild(0), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    const CDVDMapper& mapper = controller.Mapper();
+    ASSERT_EQ(mapper.GetNumVTS(), 4u);
+    ASSERT_EQ(mapper.GetNumTitles(), 4u);
+    ASSERT_EQ(mapper.GetNumVMGMTargetPGCs(), 2u);
+    ASSERT_EQ(mapper.GetNumMenus(), 123u);
+    ASSERT_EQ(mapper.GetTotalCmdSeqs(), 3u);
+
+    // Every IFO beside an identical BUP, nothing left half-written.
+    const QString videoTS = dir.path() + QStringLiteral("/VIDEO_TS");
+    QStringList expectedFiles = {QStringLiteral("VIDEO_TS.BUP"), QStringLiteral("VIDEO_TS.IFO")};
+    for (int v = 1; v <= kTitleSets; ++v)
+        expectedFiles << QString::asprintf("VTS_%02d_0.BUP", v) << QString::asprintf("VTS_%02d_0.IFO", v);
+    QStringList written;
+    for (const QString& name : entries(videoTS))
+        if (name.endsWith(QLatin1String(".IFO")) || name.endsWith(QLatin1String(".BUP")) || name.endsWith(QLatin1String(".tmp")))
+            written << name;
+    EXPECT_EQ(written, expectedFiles);
+    for (const QString& base : {QStringLiteral("VIDEO_TS"), QStringLiteral("VTS_01_0"), QStringLiteral("VTS_03_0")}) {
+        QFile ifo(videoTS + QLatin1Char('/') + base + QStringLiteral(".IFO")), bup(videoTS + QLatin1Char('/') + base + QStringLiteral(".BUP"));
+        ASSERT_TRUE(ifo.open(QIODevice::ReadOnly) && bup.open(QIODevice::ReadOnly));
+        const QByteArray bytes = ifo.readAll();
+        EXPECT_EQ(bytes.size() % 2048, 0) << base.toStdString();
+        EXPECT_EQ(bytes, bup.readAll()) << base.toStdString();
+    }
+
+    // The log names the link and write steps of every title set.
+    const QStringList lines = log->texts();
+    for (int v = 1; v <= kTitleSets; ++v) {
+        EXPECT_TRUE(lines.contains(messageText(0x41030018u, v))) << v;
+        EXPECT_TRUE(lines.contains(messageText(0x41030019u, v))) << v;
+    }
+
+    // The written chains, read back, lead from first play and from every 16-bit target value to
+    // the place the map gives it.
+    WrittenDisc disc;
+    ASSERT_TRUE(disc.read(videoTS, kTitleSets));
+    ASSERT_EQ(disc.vmgm->GetNumLUs(), 1u);
+    ASSERT_EQ(disc.vmgi.mTTSrpt.GetNumSRPs(), 4u);
+    auto menuPlace = [&](uint32_t m) {
+        return "vtsm " + std::to_string(mapper.GetMenuVTSNum(m) + 1) + " pgc " + std::to_string(mapper.GetVTSMenuPGC(m) + 1);
+    };
+    {
+        Walker walker{disc, mapper, {}};
+        std::vector<uint64_t> firstPlay = pre(disc.vmgi.mVmgiMat.mFirstPlayPGC);
+        ASSERT_FALSE(firstPlay.empty());
+        const Machine::Exit exit = walker.machine.run(firstPlay);
+        std::string place = "first play ends with form " + std::string(Spec(exit.form).name);
+        if (exit.form == kJumpSSVMGMPGC)
+            place = walker.from(0, 0, exit.target);
+        else if (exit.form == kJumpSSVTSM)
+            place = walker.from(1, exit.target, mapper.GetRootMenuPGC(exit.target - 1) + 1);
+        EXPECT_EQ(place, menuPlace(1 + 3));
+    }
+    const uint16_t router = CDVDMapper::GetVMGMT16RouterPGC() + 1;
+    for (uint32_t m = 0; m < mapper.GetNumMenus(); ++m) {
+        Walker walker{disc, mapper, {}};
+        walker.machine.g[2] = CDVDMapper::EncodeTarget16Value(CDVDMapper::kTargetMenu, uint16_t(m), 0);
+        EXPECT_EQ(walker.from(0, 0, router), menuPlace(m)) << "menu " << m;
+    }
+    for (uint32_t c = 0; c < mapper.GetTotalCmdSeqs(); ++c) {
+        Walker walker{disc, mapper, {}};
+        walker.machine.g[2] = CDVDMapper::EncodeTarget16Value(CDVDMapper::kTargetCmdSeq, uint16_t(c), 0);
+        EXPECT_EQ(walker.from(0, 0, router),
+                  "vtsm " + std::to_string(mapper.GetCmdSeqVTSNum(c) + 1) + " pgc " + std::to_string(mapper.GetVTSCmdSeqPGC(c) + 1))
+            << "command sequence " << c;
+    }
+    for (uint32_t t = 0; t < mapper.GetNumTitles(); ++t) {
+        Walker walker{disc, mapper, {}};
+        walker.machine.g[2] = CDVDMapper::EncodeTarget16Value(CDVDMapper::kTargetTitle, uint16_t(t), 0);
+        EXPECT_EQ(walker.from(0, 0, router), "title " + std::to_string(t + 1)) << "title " << t;
+    }
+    // The chapter ends' target PGCs of the manager lead to their menus.
+    const std::string chapterEnds[] = {menuPlace(3 + 5), menuPlace(0)};
+    for (uint16_t i = 0; i < mapper.GetNumVMGMTargetPGCs(); ++i) {
+        uint16_t kind = 0, number = 0, element = 0;
+        mapper.GetVMGMTargetPGC(i, kind, number, element);
+        EXPECT_EQ(kind, CDVDMapper::kTargetMenu);
+        Walker walker{disc, mapper, {}};
+        EXPECT_EQ(walker.from(0, 0, CDVDMapper::GetVMGMFirstEndPGC() + i + 1u), chapterEnds[i]) << "target PGC " << i;
+    }
+
+#ifdef SOLVANE_IFO_READ_CHECK
+    // libdvdread opens the manager and every title set.
+    const ToolRun manager = runTool(QStringLiteral(SOLVANE_IFO_READ_CHECK), {dir.path()});
+    EXPECT_EQ(manager.exitCode, 0) << manager.output.toStdString();
+    EXPECT_TRUE(manager.output.contains(QLatin1String("title_sets 4"))) << manager.output.toStdString();
+    EXPECT_TRUE(manager.output.contains(QLatin1String("titles 4"))) << manager.output.toStdString();
+#endif
+#ifdef SOLVANE_VTSI_READ_CHECK
+    for (int v = 1; v <= kTitleSets; ++v) {
+        const ToolRun set = runTool(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {dir.path(), QString::number(v)});
+        EXPECT_EQ(set.exitCode, 0) << v << set.output.toStdString();
+        EXPECT_TRUE(set.output.contains(QLatin1String("vts_id DVDVIDEO-VTS"))) << set.output.toStdString();
+        EXPECT_TRUE(set.output.contains(QLatin1String("pgcit 1"))) << set.output.toStdString();
+    }
+#endif
+
+    // dvdunauthor reads the whole folder: every title set and the manager's menus.
+    if (!hasTool("dvdunauthor"))
+        GTEST_SKIP() << "dvdunauthor is not installed";
+    QTemporaryDir unDir;
+    QProcess un;
+    un.setWorkingDirectory(unDir.path());
+    un.setProcessChannelMode(QProcess::MergedChannels);
+    un.start(QStringLiteral("dvdunauthor"), {videoTS});
+    ASSERT_TRUE(un.waitForFinished(120000));
+    const QString unLog = QString::fromLocal8Bit(un.readAll());
+    EXPECT_EQ(un.exitCode(), 0) << unLog.toStdString();
+    QFile xml(unDir.path() + QStringLiteral("/dvdauthor.xml"));
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly)) << unLog.toStdString();
+    const QString text = QString::fromUtf8(xml.readAll());
+    EXPECT_EQ(text.count(QLatin1String("<titleset>")), kTitleSets) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("<fpc>"))) << text.toStdString();
+}
+
+TEST_F(CompileLink, AFailedWriteEndsTheBuildAndLeavesNoCutFileUnderItsName)
+{
+    fillStubProject(project, 2);
+    QTemporaryDir dir;
+    const QString videoTS = dir.path() + QStringLiteral("/VIDEO_TS");
+    // A folder where the second title set's temporary IFO would go (without the rebuild-all option the
+    // cleaning keeps a non-empty one).
+    ASSERT_TRUE(QDir().mkpath(videoTS + QStringLiteral("/VTS_02_0.IFO.tmp/keep")));
+    writeFile(videoTS + QStringLiteral("/VTS_02_0.IFO.tmp/keep/x"));
+
+    CCompileController controller(&project, dir.path(), nullptr, 0, 0);
+    EXPECT_EQ(controller.DoBuild(0), CCompileController::COMP_FILE_ERR);
+    // Title set 1 was written whole; nothing of title set 2 or the manager is there.
+    EXPECT_EQ(entries(videoTS), (QStringList{QStringLiteral("VTS_01_0.BUP"), QStringLiteral("VTS_01_0.IFO"),
+                                             QStringLiteral("VTS_02_0.IFO.tmp")}));
+    EXPECT_EQ(QFileInfo(videoTS + QStringLiteral("/VTS_01_0.IFO")).size() % 2048, 0);
+}

@@ -1,0 +1,123 @@
+// A small navigation-command machine for the compiler tests: runs one command area of a program
+// chain over the general and system registers and tells where the area leaves (a link, a jump, the
+// end of the area).
+#pragma once
+
+#include "Compiler/CPGCI.h"
+#include "Compiler/CScriptAssemblerOpcodes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace NavTest {
+
+using namespace NavCmd;
+
+inline std::vector<uint64_t> area(const NAV_CMD* commands, uint16_t count)
+{
+    std::vector<uint64_t> out;
+    for (uint16_t i = 0; i < count; ++i)
+        out.push_back(FromBytes(commands[i].data()));
+    return out;
+}
+inline std::vector<uint64_t> pre(const CPGCI& p) { return area(p.mCmdt.mPre, p.mCmdt.NumPre()); }
+inline std::vector<uint64_t> post(const CPGCI& p) { return area(p.mCmdt.mPost, p.mCmdt.NumPost()); }
+
+inline std::string hex(uint64_t w)
+{
+    const auto b = ToBytes(w);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X %02X %02X", b[0], b[1], b[2], b[3], b[4], b[5],
+                  b[6], b[7]);
+    return text;
+}
+
+// A small command machine: runs one command area over the registers and tells where it leaves.
+struct Machine {
+    uint16_t g[16] = {};
+    uint16_t s[24] = {};
+
+    struct Exit {
+        Form form = kNop; // kNop: ran off the end of the area
+        uint32_t target = 0;
+        uint32_t line = 0;
+    };
+
+    uint16_t reg(uint32_t r) const { return r >= 0x80 ? s[(r & 0x7F) % 24] : g[r & 0x0F]; }
+    static bool compare(uint32_t op, uint16_t a, uint16_t b)
+    {
+        switch (op) {
+        case 1: return (a & b) != 0;
+        case 2: return a == b;
+        case 3: return a != b;
+        case 4: return a >= b;
+        case 5: return a > b;
+        case 6: return a <= b;
+        case 7: return a < b;
+        default: return true;
+        }
+    }
+    bool condition(const Decoded& d) const
+    {
+        if (!d.Has(kCmp) || d.Get(kCmp) == 0)
+            return true;
+        uint16_t second = 0;
+        if (d.Has(kCmpReg2))
+            second = reg(d.Get(kCmpReg2));
+        else
+            second = d.Get(kCmpImm) ? uint16_t(d.Get(kCmpArg2)) : reg(d.Get(kCmpArg2) & 0xFF);
+        return compare(d.Get(kCmp), reg(d.Get(kCmpReg1)), second);
+    }
+
+    Exit run(const std::vector<uint64_t>& cmds)
+    {
+        size_t pc = 0;
+        for (int steps = 0; pc < cmds.size() && steps < 1000; ++steps) {
+            Decoded d;
+            EXPECT_TRUE(Decode(cmds[pc], d)) << "line " << pc + 1 << ": " << hex(cmds[pc]);
+            const uint32_t line = uint32_t(pc + 1);
+            ++pc;
+            if (!condition(d))
+                continue;
+            switch (d.form) {
+            case kNop: break;
+            case kGoto: pc = d.Get(kLine) - 1; break;
+            case kSet: {
+                uint16_t& dest = g[d.Get(kDest)];
+                const uint16_t src = d.Get(kSrcImm) ? uint16_t(d.Get(kSrc)) : reg(d.Get(kSrc));
+                switch (d.Get(kSetOp)) {
+                case 1: dest = src; break;
+                case 3: dest = uint16_t(dest + src); break;
+                case 4: dest = uint16_t(dest - src); break;
+                case 5: dest = uint16_t(dest * src); break;
+                case 6: dest = src ? uint16_t(dest / src) : 0xFFFF; break;
+                case 9: dest &= src; break;
+                case 10: dest |= src; break;
+                default: ADD_FAILURE() << "set operation " << d.Get(kSetOp);
+                }
+                break;
+            }
+            case kLinkPGCN: return {kLinkPGCN, d.Get(kPgcn), line};
+            case kLinkPGN: return {kLinkPGN, d.Get(kPgn), line};
+            case kLinkCN: return {kLinkCN, d.Get(kCell), line};
+            case kLinkSIns: return {kLinkSIns, d.Get(kLinkSub), line};
+            case kJumpSSVMGMPGC: return {kJumpSSVMGMPGC, d.Get(kPgcn), line};
+            case kCallSSVMGMPGC: return {kCallSSVMGMPGC, d.Get(kPgcn), line};
+            case kJumpSSVTSM: return {kJumpSSVTSM, d.Get(kVts), line};
+            case kJumpTT: return {kJumpTT, d.Get(kTitle), line};
+            case kJumpVTS_TT: return {kJumpVTS_TT, d.Get(kTitle), line};
+            case kJumpSSFP: return {kJumpSSFP, 0, line};
+            case kBreak: return {kBreak, 0, line};
+            case kExit: return {kExit, 0, line};
+            case kSetHL_BTNN: s[8] = d.Get(kSrcImm) ? uint16_t(d.Get(kSrc)) : reg(d.Get(kSrc)); break;
+            default: ADD_FAILURE() << "form " << Spec(d.form).name;
+            }
+        }
+        return {};
+    }
+};
+
+} // namespace NavTest

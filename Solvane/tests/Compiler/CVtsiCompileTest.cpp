@@ -368,6 +368,66 @@ TEST(VtsiCompile, TitlePreconditionComparesTheRegisterItNames)
     EXPECT_EQ(pgc.mCmdt.mPre[0], NAV_CMD{});
 }
 
+TEST(VtsiCompile, MenuSideMarksTheChapterMenuAndRoutesTitleKeys)
+{
+    // A title set with one menu: the track's chapter-menu key and chapter 2's menu key lead to it.
+    DVDCompileProjectInMemory project;
+    const DVDOID track = addTrack(project, 2);
+    const DVDOID menu = addMenus(project, 1).front();
+    project.object(track)->chapterMenuTarget = menu;
+    project.object(project.object(track)->markers[1])->menuKeyTarget = menu;
+    project.addTitleSet({track}, {menu});
+    const auto mapper = buildMap(project);
+    ASSERT_TRUE(mapper->IsChapterMenu(0));
+    const uint32_t root = mapper->GetRootMenuPGC(0);
+    ASSERT_EQ(root, 1u);
+    const auto vobus = vobusForCells(2);
+
+    CVtsi vtsi;
+    // The menu compile has sized the menu tables.
+    vtsi.MenuPGCs().SetNumLUs(1);
+    ASSERT_TRUE(vtsi.MenuPGCs().SetNumPGCs(0, uint16_t(mapper->GetNumVTSMPGCs(0)), uint16_t(root), 0));
+    ASSERT_EQ(vtsi.Compile(&project, 0, vobus.get(), mapper.get()), 0u);
+    EXPECT_TRUE(vtsi.HasMenu());
+    EXPECT_EQ(vtsi.GetMenuVOBLength(), 0u); // no placeholder
+
+    // The chapter menu: entry type 7, the unit's chapter-menu bit, a jump to the menu's PGC.
+    EXPECT_EQ(vtsi.MenuPGCs().GetLU(0)->SearchPointer(0)[0], 0x87);
+    EXPECT_EQ(vtsi.MenuPGCs().SearchPointer(0)[3] & 0x08, 0x08);
+    uint16_t relay = 0, kind = 0, number = 0, element = 0, other = 0;
+    ASSERT_TRUE(mapper->GetChapterMenuTarget(0, &relay, kind, number, element, other));
+    CPGCI jump;
+    jump.InstallVTSPreCommandJump(-1, kind, number, element, other, relay, 0);
+    const CPGCI& chapterMenu = *vtsi.MenuPGCs().GetPGCI(0, 0);
+    ASSERT_EQ(chapterMenu.mCmdt.NumPre(), jump.mCmdt.NumPre());
+    for (uint16_t i = 0; i < jump.mCmdt.NumPre(); ++i)
+        EXPECT_EQ(chapterMenu.mCmdt.mPre[i], jump.mCmdt.mPre[i]) << i;
+
+    // The root menu routes the one key pair (playlist 0, chapter 1), then the end mark.
+    uint32_t total = 0;
+    uint16_t playlists[2] = {}, keys[2] = {};
+    ASSERT_EQ(mapper->GetMovieKeyPGCs(0, &total, playlists, keys), 1u);
+    ASSERT_EQ(total, 1u);
+    EXPECT_EQ(playlists[0], 0);
+    EXPECT_EQ(keys[0], 1);
+    playlists[1] = keys[1] = 100;
+    CPGCI router;
+    router.InstallKeyRouter(1, playlists, keys);
+    router.InstallVTSMRootKeyCmds(mapper->GetVTSMenuRouterPGC(0, 0),
+                                  mapper->GetVTSNumCmdSeqRouterPGCs(0) ? mapper->GetVTSCmdSeqRouterPGC(0, 0) : 0,
+                                  mapper->GetVTSFPSetupPGC(0));
+    router.InstallRootKeyRouter(1, root, 25, playlists, keys);
+    relay = 0;
+    ASSERT_TRUE(mapper->GetTitleKeyTarget(0, 1, kind, number, element, other));
+    mapper->TranslateCrossVTSMTarget(0, relay, kind, number, element, other);
+    ASSERT_EQ(router.InstallInlineVTSMKeyJump(0, kind, number, element, relay), 0u);
+    const CPGCI& rootMenu = *vtsi.MenuPGCs().GetPGCI(0, uint16_t(root));
+    ASSERT_EQ(rootMenu.mCmdt.NumPre(), 22); // 16 lines of root commands, one range of four, the end and resume
+    for (uint16_t i = 0; i < 22; ++i)
+        EXPECT_EQ(rootMenu.mCmdt.mPre[i], router.mCmdt.mPre[i]) << i;
+    EXPECT_NE(rootMenu.mCmdt.mPre[17], NAV_CMD{}); // the key's jump
+}
+
 namespace {
 
 class VtsiCompileRefusal : public LogFixture {

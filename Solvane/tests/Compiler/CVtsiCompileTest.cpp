@@ -428,6 +428,54 @@ TEST(VtsiCompile, MenuSideMarksTheChapterMenuAndRoutesTitleKeys)
     EXPECT_NE(rootMenu.mCmdt.mPre[17], NAV_CMD{}); // the key's jump
 }
 
+TEST(VtsiCompile, EndActionsOutsideTheTitleCallTheManagerAndFollowTheLastChapters)
+{
+    // Chapter 1 ends in a menu, chapter 2 (the last) goes back to chapter 1, the track ends in the
+    // menu too and waits five seconds at its end.
+    DVDCompileProjectInMemory project;
+    const DVDOID track = addTrack(project, 2);
+    const DVDOID menu = addMenus(project, 1).front();
+    const std::vector<DVDOID> m = project.object(track)->markers;
+    project.object(m[0])->endTarget = menu;
+    project.object(m[1])->endTarget = m[0];
+    project.object(track)->endTarget = menu;
+    project.facts(track).waitAfterPlayback = true;
+    project.facts(track).stillTime = 5;
+    project.addTitleSet({track}, {menu});
+    const auto mapper = buildMap(project);
+    const auto vobus = vobusForCells(2);
+
+    CVtsi vtsi;
+    ASSERT_EQ(vtsi.Compile(&project, 0, vobus.get(), mapper.get()), 0u);
+    const CPGCI& pgc = *vtsi.TitlePGCs().GetPGCI(0);
+
+    uint16_t kind = 0, number = 0, element = 0, other = 0;
+    ASSERT_TRUE(mapper->GetChapterEndTarget(0, 0, kind, number, element, other));
+    NAV_CMD toMenu{}, toChapter1{};
+    CPGCI::SetCmdType13(toMenu,
+                        uint16_t(CDVDMapper::GetVMGMFirstEndPGC() +
+                                 mapper->GetVMGMPGCOffset(0, kind, number, element, 0) + 1),
+                        1);
+    CPGCI::SetCmdType30(toChapter1, 1, 0);
+    ASSERT_EQ(pgc.mCmdt.NumCell(), 2);
+    EXPECT_EQ(pgc.mCmdt.mCell[0], toMenu);
+    EXPECT_EQ(pgc.mCmdt.mCell[1], toChapter1);
+    EXPECT_EQ(pgc.mCPbit.Record(0)[3], 1);
+    EXPECT_EQ(pgc.mCPbit.Record(1)[3], 2);
+
+    // Post command 1 is the last chapter's jump; the title's end jump follows it.
+    CPGCI end;
+    uint16_t relay = 0;
+    ASSERT_TRUE(mapper->GetTitleEndTarget(0, &relay, kind, number, element, other));
+    const int16_t length = end.InstallVTSPostCommandJump(-1, kind, number, element, other, relay, 0);
+    ASSERT_GT(length, 0);
+    ASSERT_EQ(pgc.mCmdt.NumPost(), 1 + length);
+    EXPECT_EQ(pgc.mCmdt.mPost[0], toChapter1);
+    for (int16_t i = 0; i < length; ++i)
+        EXPECT_EQ(pgc.mCmdt.mPost[1 + i], end.mCmdt.mPost[i]) << i;
+    EXPECT_EQ(pgc.mGI.bytes[PGC_GI::kStillTime], 5);
+}
+
 namespace {
 
 class VtsiCompileRefusal : public LogFixture {

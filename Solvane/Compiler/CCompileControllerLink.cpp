@@ -57,8 +57,11 @@ CBuildTables& CCompileController::BuildTables()
         mBuildTables->vmgi.SetVmgmPgciUT(std::move(units));
     }
     const uint32_t titleSets = mDVDMapper.GetNumVTS();
-    while (mBuildTables->vtsi.size() < titleSets)
+    while (mBuildTables->vtsi.size() < titleSets) {
+        // A title set's compile reports its refusals in the build log.
         mBuildTables->vtsi.push_back(std::make_unique<CVtsi>());
+        mBuildTables->vtsi.back()->mMessenger = this;
+    }
     return *mBuildTables;
 }
 

@@ -22,6 +22,7 @@
 class CCellManager;
 class CDVDMapper;
 class CTimeCode;
+class CDVDCompileMessenger;
 class CVobuTable;
 class DVDCompileProject;
 
@@ -64,6 +65,42 @@ public:
     // The two addresses for PGC 1's cell entry cellIndex, PGC 1 taken to follow the search pointers
     // directly; 0 and 0 for cell index 0.
     void GetSeamBit(uint8_t cellIndex, unsigned long long& ifoBit, unsigned long long& bupBit);
+
+    // ---- The title set's compile (CVtsiCompile.cpp, CVtsiCompileMenus.cpp) ----
+    // A playlist cell without a track marker; two subtitle streams shown under one subpicture
+    // stream number in one display mode. A key pair without a key target fails as a bad connection.
+    static constexpr uint32_t COMP_CELL_WITHOUT_MARKER_ERR = 0xC103003Au;
+    static constexpr uint32_t COMP_SUBPICTURE_NUMBER_CLASH_ERR = 0xC103003Bu;
+    static constexpr uint32_t COMP_CONNECTION_ERR = 0xC1030003u;
+
+    // Turns the title set's track, stories, chapters and markers into its title PGCs, chapter search
+    // pointers, cell tables and VOBU map over the multiplexed title VOB's VOBU table, fills the title
+    // attributes and finishes with CompileVTSM. A title set without a track gets one title of one
+    // cell over the whole table. 0 or the first failure.
+    uint32_t Compile(DVDCompileProject* client, unsigned long vtsIndex, CVobuTable* vobuTable, CDVDMapper* mapper);
+    // The menu side: menu attributes, the other menu sources, the key routers and, for a title set
+    // without menus, the placeholder menu.
+    uint32_t CompileVTSM(DVDCompileProject* client, unsigned long vtsIndex, CDVDMapper* mapper);
+    // The track's subpicture streams as the player numbers them: the largest decode number of a used
+    // subtitle stream in the display modes of the track's aspect ratio (0 without streams) ...
+    static uint32_t GetNumVirtSubtitleTracks(const DVDCompileProject* client, DVDOID trackID);
+    // ... and for virtual stream k the position among the used streams of the stream shown as k + 1
+    // in each mode (0 for none and for modes that do not apply), and that stream's language.
+    static uint32_t GetVirtSubtitleTrackProps(const DVDCompileProject* client, DVDOID trackID, uint32_t k,
+                                              uint16_t& language, uint8_t& pos4x3, uint8_t& posWide,
+                                              uint8_t& posLetterbox, uint8_t& posPanScan);
+    // COMP_SUBPICTURE_NUMBER_CLASH_ERR with the decode number when two used streams claim one number in
+    // one applicable mode, else 0.
+    static uint32_t CheckVirtSubtitleTracks(const DVDCompileProject* client, DVDOID trackID, uint32_t* number);
+    // The palette's 16 colours as PGC palette entries (0, Y, Cr, Cb); black without a palette.
+    static void TranslatePalette(const DVDCompileProject* client, DVDOID paletteID, PGC_SP_PLTSET_STRUCT& palette);
+    uint32_t SetupTitleDisplayCondition(DVDCompileProject* client, CDVDMapper* mapper, uint16_t titleIndex,
+                                        CPGCI* pgc);
+    uint32_t SetupNextPrevPGCs(DVDCompileProject* client, CDVDMapper* mapper, unsigned long vtsIndex);
+    uint32_t InstallOtherMenuSources(DVDCompileProject* client, unsigned long vtsIndex, CDVDMapper* mapper);
+    uint32_t InstallKeyRouters(DVDCompileProject* client, unsigned long vtsIndex, CDVDMapper* mapper);
+    // Where the compile reports a failure by name; none, the status alone.
+    CDVDCompileMessenger* mMessenger = nullptr;
 
     CVtsiMat mVtsiMat;
     CPTTSrpt mPTTSrpt;

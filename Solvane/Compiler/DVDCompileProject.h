@@ -20,6 +20,8 @@ namespace Platform {
 class Image;
 }
 class CAbstractScriptCmd;
+class DVDTrackSpec;
+class DVDMenuSpec;
 
 // Progress of the project's encode and parse loops: state 0 encoding, 1 encoding done, 2 parsing,
 // 3 parsing done; a nonzero answer asks the loop to stop.
@@ -267,4 +269,47 @@ public:
                 found = int32_t(i);
         return found;
     }
+
+    // ---- Title program chains of a title set (the title-set compile) ----
+    // User-operation masks of tracks and stories as their 32-bit value (bit n prohibits operation n).
+    virtual uint32_t getTrackUOPs(DVDOID /*track*/) const { return 0; }
+    virtual uint32_t getStoryUOPs(DVDOID /*story*/) const { return 0; }
+    // The streams a story plays: bit n for the track's used audio stream n or virtual subpicture stream n.
+    virtual uint32_t getStoryAudioFlags(DVDOID /*story*/) const { return 0xFFFFFFFFu; }
+    virtual uint32_t getStorySubtitleFlags(DVDOID /*story*/) const { return 0xFFFFFFFFu; }
+    // The 1-based subpicture stream number under which the player shows a subtitle stream in each
+    // display mode (4:3, wide, 16:9 letterbox, 16:9 pan-scan); 0 when it is not shown in that mode.
+    virtual uint32_t getStreamDecode4x3(DVDOID /*stream*/) const { return 0; }
+    virtual uint32_t getStreamDecodeWide(DVDOID /*stream*/) const { return 0; }
+    virtual uint32_t getStreamDecode16x9LB(DVDOID /*stream*/) const { return 0; }
+    virtual uint32_t getStreamDecode16x9PS(DVDOID /*stream*/) const { return 0; }
+    // A stream's language code (first letter in the high byte), 0 when none is set.
+    virtual uint16_t getStreamLanguage(DVDOID /*stream*/) const { return 0; }
+    // 0 4:3; 1 wide and letterbox; 2 wide and pan-scan; 3 wide, letterbox and pan-scan.
+    virtual uint32_t getTrackAspectRatio(DVDOID /*track*/) const { return 0; }
+    virtual bool isMarkerVobuStill(DVDOID /*marker*/) const { return false; }
+    // Preconditions: whether the track's applies to its stories too, and the comparison it makes.
+    virtual bool isTrackPreConditionAppliedToStories(DVDOID /*track*/) const { return false; }
+    virtual int32_t getPreConditionRegisterNumber(DVDOID /*condition*/) const { return 0; }
+    virtual uint16_t getPreConditionRightValue(DVDOID /*condition*/) const { return 0; }
+    virtual uint16_t getPreConditionCompareOperator(DVDOID /*condition*/) const { return 0; }
+    // The still after playback, in seconds (255: until the viewer goes on).
+    virtual bool isTrackWaitAfterPlayback(DVDOID /*track*/) const { return false; }
+    virtual uint8_t getTrackStillTime(DVDOID /*track*/) const { return 0; }
+    virtual bool isStoryWaitAfterPlayback(DVDOID /*story*/) const { return false; }
+    virtual uint8_t getStoryStillTime(DVDOID /*story*/) const { return 0; }
+    // The track's colour palette (0: none) and its 16 colours as 0xRRGGBB.
+    virtual DVDOID getTrackColorPaletteID(DVDOID /*track*/) const { return 0; }
+    virtual uint32_t getPaletteColor(DVDOID /*palette*/, uint32_t /*index*/) const { return 0; }
+    // Ratings: levels 0 (none) to 8; one level for the whole disc unless the tracks carry their own.
+    virtual uint32_t getDiskRatingLevel() const { return 0; }
+    virtual bool isDiskTempParentalCheck() const { return false; }
+    virtual bool isDiskGlobalRating() const { return true; }
+    virtual uint32_t getTrackRatingLevel(DVDOID /*track*/) const { return 0; }
+    // The formats of a track's streams and of a title set's menus (null when unknown), and the
+    // track's line-21 switches.
+    virtual std::shared_ptr<DVDTrackSpec> getTrackSpec(DVDOID /*track*/) const { return nullptr; }
+    virtual bool getLine21TopFieldSwitch(DVDOID /*track*/) const { return false; }
+    virtual bool getLine21BottomFieldSwitch(DVDOID /*track*/) const { return false; }
+    virtual std::shared_ptr<DVDMenuSpec> videoTitleSetMenuSpec(DVDOID /*titleSet*/) const { return nullptr; }
 };

@@ -852,3 +852,24 @@ uint64_t DVDCompileProjectInMemory::getMarkerStillTime(DVDOID marker) const
     const auto it = markerStillTimes.find(marker);
     return it != markerStillTimes.end() ? it->second : 0;
 }
+
+// ---- Title program chains ----
+
+const DVDCompileProjectInMemory::TitleFacts& DVDCompileProjectInMemory::titleFact(DVDOID oid) const
+{
+    static const TitleFacts none;
+    const auto it = titleFacts.find(oid);
+    return it != titleFacts.end() ? it->second : none;
+}
+
+uint32_t DVDCompileProjectInMemory::getPaletteColor(DVDOID palette, uint32_t index) const
+{
+    const auto it = paletteColors.find(palette);
+    return it != paletteColors.end() && index < it->second.size() ? it->second[index] : 0;
+}
+
+std::shared_ptr<DVDMenuSpec> DVDCompileProjectInMemory::videoTitleSetMenuSpec(DVDOID titleSet) const
+{
+    const auto it = titleSetMenuSpecs.find(titleSet);
+    return it != titleSetMenuSpecs.end() ? it->second : nullptr;
+}

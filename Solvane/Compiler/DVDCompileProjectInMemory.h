@@ -335,4 +335,71 @@ public:
 
 private:
     const SubtitleProp* subtitleProp(DVDOID prop) const;
+
+public:
+    // ---- Title program chains ----
+    struct TitleFacts {
+        uint32_t uops = 0;                         // tracks, stories
+        uint32_t audioFlags = 0xFFFFFFFFu;         // stories
+        uint32_t subtitleFlags = 0xFFFFFFFFu;      // stories
+        uint32_t decode[4] = {};                   // subtitle streams: 4:3, wide, letterbox, pan-scan
+        uint16_t language = 0;                     // streams
+        uint32_t aspectRatio = 0;                  // tracks
+        bool vobuStill = false;                    // markers
+        bool preConditionOnStories = false;        // tracks
+        int32_t conditionRegister = 0;             // preconditions
+        uint16_t conditionValue = 0;
+        uint16_t conditionOperator = 0;
+        bool waitAfterPlayback = false;            // tracks, stories
+        uint8_t stillTime = 0;
+        DVDOID palette = 0;                        // tracks
+        uint32_t ratingLevel = 0;                  // tracks
+        std::shared_ptr<DVDTrackSpec> trackSpec;   // tracks
+        bool line21Top = false;
+        bool line21Bottom = false;
+    };
+    std::map<DVDOID, TitleFacts> titleFacts;
+    std::map<DVDOID, std::vector<uint32_t>> paletteColors;          // 16 colours 0xRRGGBB
+    std::map<DVDOID, std::shared_ptr<DVDMenuSpec>> titleSetMenuSpecs; // by title set id
+    uint32_t diskRatingLevel = 0;
+    bool diskTempParentalCheck = false;
+    bool diskGlobalRating = true;
+    // The facts of an object, made on first use.
+    TitleFacts& facts(DVDOID oid) { return titleFacts[oid]; }
+
+    uint32_t getTrackUOPs(DVDOID track) const override { return titleFact(track).uops; }
+    uint32_t getStoryUOPs(DVDOID story) const override { return titleFact(story).uops; }
+    uint32_t getStoryAudioFlags(DVDOID story) const override { return titleFact(story).audioFlags; }
+    uint32_t getStorySubtitleFlags(DVDOID story) const override { return titleFact(story).subtitleFlags; }
+    uint32_t getStreamDecode4x3(DVDOID stream) const override { return titleFact(stream).decode[0]; }
+    uint32_t getStreamDecodeWide(DVDOID stream) const override { return titleFact(stream).decode[1]; }
+    uint32_t getStreamDecode16x9LB(DVDOID stream) const override { return titleFact(stream).decode[2]; }
+    uint32_t getStreamDecode16x9PS(DVDOID stream) const override { return titleFact(stream).decode[3]; }
+    uint16_t getStreamLanguage(DVDOID stream) const override { return titleFact(stream).language; }
+    uint32_t getTrackAspectRatio(DVDOID track) const override { return titleFact(track).aspectRatio; }
+    bool isMarkerVobuStill(DVDOID marker) const override { return titleFact(marker).vobuStill; }
+    bool isTrackPreConditionAppliedToStories(DVDOID track) const override
+    {
+        return titleFact(track).preConditionOnStories;
+    }
+    int32_t getPreConditionRegisterNumber(DVDOID c) const override { return titleFact(c).conditionRegister; }
+    uint16_t getPreConditionRightValue(DVDOID c) const override { return titleFact(c).conditionValue; }
+    uint16_t getPreConditionCompareOperator(DVDOID c) const override { return titleFact(c).conditionOperator; }
+    bool isTrackWaitAfterPlayback(DVDOID track) const override { return titleFact(track).waitAfterPlayback; }
+    uint8_t getTrackStillTime(DVDOID track) const override { return titleFact(track).stillTime; }
+    bool isStoryWaitAfterPlayback(DVDOID story) const override { return titleFact(story).waitAfterPlayback; }
+    uint8_t getStoryStillTime(DVDOID story) const override { return titleFact(story).stillTime; }
+    DVDOID getTrackColorPaletteID(DVDOID track) const override { return titleFact(track).palette; }
+    uint32_t getPaletteColor(DVDOID palette, uint32_t index) const override;
+    uint32_t getDiskRatingLevel() const override { return diskRatingLevel; }
+    bool isDiskTempParentalCheck() const override { return diskTempParentalCheck; }
+    bool isDiskGlobalRating() const override { return diskGlobalRating; }
+    uint32_t getTrackRatingLevel(DVDOID track) const override { return titleFact(track).ratingLevel; }
+    std::shared_ptr<DVDTrackSpec> getTrackSpec(DVDOID track) const override { return titleFact(track).trackSpec; }
+    bool getLine21TopFieldSwitch(DVDOID track) const override { return titleFact(track).line21Top; }
+    bool getLine21BottomFieldSwitch(DVDOID track) const override { return titleFact(track).line21Bottom; }
+    std::shared_ptr<DVDMenuSpec> videoTitleSetMenuSpec(DVDOID titleSet) const override;
+
+private:
+    const TitleFacts& titleFact(DVDOID oid) const;
 };

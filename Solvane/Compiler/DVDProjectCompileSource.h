@@ -207,4 +207,35 @@ private:
     static bool isOfClass(DVDProject& project, DVDOID oid, std::initializer_list<int32_t> classIDs);
 
     std::shared_ptr<DVDProject> m_project;
+
+public:
+    // ---- Title program chains (DVDProjectCompileSourceTitles.cpp) ----
+    uint32_t getTrackUOPs(DVDOID track) const override;
+    uint32_t getStoryUOPs(DVDOID story) const override;
+    uint32_t getStoryAudioFlags(DVDOID story) const override;
+    uint32_t getStorySubtitleFlags(DVDOID story) const override;
+    uint32_t getStreamDecode4x3(DVDOID stream) const override;
+    uint32_t getStreamDecodeWide(DVDOID stream) const override;
+    uint32_t getStreamDecode16x9LB(DVDOID stream) const override;
+    uint32_t getStreamDecode16x9PS(DVDOID stream) const override;
+    uint16_t getStreamLanguage(DVDOID stream) const override;
+    uint32_t getTrackAspectRatio(DVDOID track) const override;
+    bool isMarkerVobuStill(DVDOID marker) const override;
+    bool isTrackPreConditionAppliedToStories(DVDOID track) const override;
+    int32_t getPreConditionRegisterNumber(DVDOID condition) const override;
+    uint16_t getPreConditionRightValue(DVDOID condition) const override;
+    uint16_t getPreConditionCompareOperator(DVDOID condition) const override;
+    bool isTrackWaitAfterPlayback(DVDOID track) const override;
+    uint8_t getTrackStillTime(DVDOID track) const override;
+    bool isStoryWaitAfterPlayback(DVDOID story) const override;
+    uint8_t getStoryStillTime(DVDOID story) const override;
+    DVDOID getTrackColorPaletteID(DVDOID track) const override;
+    uint32_t getPaletteColor(DVDOID palette, uint32_t index) const override;
+    uint32_t getDiskRatingLevel() const override;
+    bool isDiskGlobalRating() const override;
+    uint32_t getTrackRatingLevel(DVDOID track) const override;
+    std::shared_ptr<DVDTrackSpec> getTrackSpec(DVDOID track) const override;
+    bool getLine21TopFieldSwitch(DVDOID track) const override;
+    bool getLine21BottomFieldSwitch(DVDOID track) const override;
+    std::shared_ptr<DVDMenuSpec> videoTitleSetMenuSpec(DVDOID titleSet) const override;
 };

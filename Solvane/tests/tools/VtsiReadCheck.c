@@ -1,7 +1,7 @@
 /* An independent reader of a title set's information file: libdvdread opens a VIDEO_TS folder, reads
  * title set n with ifoOpen (which reads and checks every table the VTSI_MAT points at) and prints the
- * PGCs with their cells, the part-of-title table, the cell address table, the VOBU map and the time
- * maps, one "name values" line each.
+ * PGCs with their cells (and, when set, their subpicture stream controls and commands), the part-of-title
+ * table, the cell address table, the VOBU map and the time maps, one "name values" line each.
  * Usage: SolvaneVtsiReadCheck FOLDER N (the folder that holds VIDEO_TS)
  * Exits 0 when the title set opened, 1 otherwise. */
 #include <dvdread/dvd_reader.h>
@@ -25,6 +25,27 @@ static void print_pgc(const char* name, unsigned index, const pgc_t* pgc)
         printf("%s_cell %u %u seamless %u stc %u still %u first %u last_first %u last %u vob %u cell %u\n", name, index,
                c, p->seamless_play, p->stc_discontinuity, p->still_time, p->first_sector, p->last_vobu_start_sector,
                p->last_sector, pgc->cell_position[c].vob_id_nr, pgc->cell_position[c].cell_nr);
+        /* Only what is set, so that plain cells print as before. */
+        if (p->playback_mode || p->cell_cmd_nr)
+            printf("%s_cell_mode %u %u vobu_still %u command %u\n", name, index, c, p->playback_mode, p->cell_cmd_nr);
+    }
+    for (unsigned k = 0; k < 32; ++k)
+        if (pgc->subp_control[k] & 0x80000000u)
+            printf("%s_subp %u %u %08x\n", name, index, k, pgc->subp_control[k]);
+    if (pgc->command_tbl) {
+        const pgc_command_tbl_t* t = pgc->command_tbl;
+        for (unsigned k = 0; k < t->nr_of_post; ++k) {
+            printf("%s_post %u %u", name, index, k);
+            for (unsigned b = 0; b < 8; ++b)
+                printf(" %02x", t->post_cmds[k].bytes[b]);
+            printf("\n");
+        }
+        for (unsigned k = 0; k < t->nr_of_cell; ++k) {
+            printf("%s_cell_command %u %u", name, index, k);
+            for (unsigned b = 0; b < 8; ++b)
+                printf(" %02x", t->cell_cmds[k].bytes[b]);
+            printf("\n");
+        }
     }
 }
 
@@ -44,6 +65,13 @@ int main(int argc, char** argv)
     printf("vts_id %.12s\n", m->vts_identifier);
     printf("vts_last_sector %u vtsi_last_sector %u\n", m->vts_last_sector, m->vtsi_last_sector);
     printf("vobs %u %u\n", m->vtsm_vobs, m->vtstt_vobs);
+    if (m->nr_of_vts_subp_streams) {
+        printf("subp_streams %u", m->nr_of_vts_subp_streams);
+        for (unsigned k = 0; k < m->nr_of_vts_subp_streams && k < 32; ++k)
+            printf(" %c%c", m->vts_subp_attr[k].lang_code >> 8 ? m->vts_subp_attr[k].lang_code >> 8 : '-',
+                   m->vts_subp_attr[k].lang_code & 0xFF ? m->vts_subp_attr[k].lang_code & 0xFF : '-');
+        printf("\n");
+    }
     if (ifo->vts_ptt_srpt) {
         const vts_ptt_srpt_t* p = ifo->vts_ptt_srpt;
         for (unsigned u = 0; u < p->nr_of_srpts; ++u) {

@@ -876,6 +876,9 @@ const ErrorTableEntry errorTable[] = {
     {0xC113000CU, "DV_CAPTURE_OUTPUT_PIN_ERROR"},
     {0xC113000DU, "DV_TRANSCODE_INPUT_PIN_ERROR"},
     {0xC113000EU, "DV_FILTER_CONNECT_ERROR"},
+    // The title-set compile.
+    {0xC103003AU, "COMP_CELL_WITHOUT_MARKER_ERR"},
+    {0xC103003BU, "COMP_SUBPICTURE_NUMBER_CLASH_ERR"},
     {0, ""},
 };
 

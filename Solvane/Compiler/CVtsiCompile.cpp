@@ -1,0 +1,551 @@
+// The title side of a title set's compile: the title PGC of every playlist (the track and each of
+// its stories) over the cells cut from the title VOB's VOBU table, the chapter search pointers, the
+// cell and VOBU address tables, the title attributes, the previous and next PGCs and the display
+// condition of a title. The menu side is in CVtsiCompileMenus.cpp.
+#include "Compiler/CVtsi.h"
+
+#include "Compiler/CCellManager.h"
+#include "Compiler/CDVDCompileMessenger.h"
+#include "Compiler/CDVDMapper.h"
+#include "Compiler/CVobuTable.h"
+#include "Compiler/DVDCompileProject.h"
+#include "CoreUtils/ToolSupport/CTimeCode.h"
+#include "DVDStandard/DVDContentProfiles.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kPrecondition = 0xC1030006u; // COMP_INTERNAL_ERR
+
+// The display modes a track's aspect ratio uses: 4:3, wide, letterbox, pan-scan.
+struct DisplayModes {
+    bool applies[4] = {};
+};
+
+DisplayModes ModesOfAspectRatio(uint32_t aspectRatio)
+{
+    DisplayModes m;
+    switch (aspectRatio) {
+    case 0: m.applies[0] = true; break;
+    case 1: m.applies[1] = m.applies[2] = true; break;
+    case 2: m.applies[1] = m.applies[3] = true; break;
+    default: m.applies[1] = m.applies[2] = m.applies[3] = true; break;
+    }
+    return m;
+}
+
+// The decode numbers of every used subtitle stream of the track, per display mode.
+struct UsedSubtitleStream {
+    DVDOID id = 0;
+    uint32_t decode[4] = {};
+};
+
+std::vector<UsedSubtitleStream> UsedSubtitleStreams(const DVDCompileProject* client, DVDOID track)
+{
+    std::vector<UsedSubtitleStream> streams;
+    const uint32_t n = client->getNumTrackSubtitleStreams(track, true);
+    for (uint32_t i = 0; i < n; ++i) {
+        UsedSubtitleStream s;
+        s.id = client->getTrackSubtitleStreamID(track, i);
+        s.decode[0] = client->getStreamDecode4x3(s.id);
+        s.decode[1] = client->getStreamDecodeWide(s.id);
+        s.decode[2] = client->getStreamDecode16x9LB(s.id);
+        s.decode[3] = client->getStreamDecode16x9PS(s.id);
+        streams.push_back(s);
+    }
+    return streams;
+}
+
+// A marker's still time (DVD time) as the cell's still seconds: at least 1 for any still, at most
+// 255.
+uint8_t CellStillSeconds(const DVDCompileProject* client, DVDOID marker)
+{
+    const uint64_t time = client->getMarkerStillTime(marker);
+    if (time == 0)
+        return 0;
+    const uint64_t seconds = time / client->getDVDTimePerSecond();
+    return uint8_t(std::clamp<uint64_t>(seconds, 1, 255));
+}
+
+void Report(CDVDCompileMessenger* messenger, uint32_t code, const QString& first, const QString& second = {})
+{
+    if (!messenger)
+        return;
+    messenger->SetSupplementalErrorString(first);
+    messenger->SetSupplementalErrorString2(second);
+    messenger->SendMessageCode(code, eCompilerErrorMessage);
+}
+
+PB_TIME_STRUCT PlaybackTime(uint64_t duration, ETimeCodeFormat format)
+{
+    CTimeCode time(format);
+    time.SetFromTotalFrames(int64_t(CVobuTable::SCRToFrames(duration, format)));
+    PB_TIME_STRUCT pb;
+    time.FillPBTimeStruct(&pb);
+    return pb;
+}
+
+// The running values of one title PGC's compile.
+struct TitleContext {
+    DVDCompileProject* client;
+    CDVDMapper* mapper;
+    const CCellManager& cells;
+    const CVobuTable& vobus;
+    uint16_t vts;
+    DVDOID track;
+    uint8_t numAudio;
+    uint8_t numSubpictures;
+    const PGC_SP_PLTSET_STRUCT& palette;
+};
+
+} // namespace
+
+// ---- Virtual subpicture streams and the palette ----
+
+uint32_t CVtsi::GetNumVirtSubtitleTracks(const DVDCompileProject* client, DVDOID trackID)
+{
+    if (!client || !trackID)
+        return 0;
+    const DisplayModes modes = ModesOfAspectRatio(client->getTrackAspectRatio(trackID));
+    uint32_t largest = 0;
+    for (const UsedSubtitleStream& s : UsedSubtitleStreams(client, trackID))
+        for (int m = 0; m < 4; ++m)
+            if (modes.applies[m])
+                largest = std::max(largest, s.decode[m]);
+    return largest;
+}
+
+uint32_t CVtsi::GetVirtSubtitleTrackProps(const DVDCompileProject* client, DVDOID trackID, uint32_t k,
+                                          uint16_t& language, uint8_t& pos4x3, uint8_t& posWide,
+                                          uint8_t& posLetterbox, uint8_t& posPanScan)
+{
+    language = 0;
+    pos4x3 = posWide = posLetterbox = posPanScan = 0;
+    if (!client || !trackID)
+        return kPrecondition;
+    const DisplayModes modes = ModesOfAspectRatio(client->getTrackAspectRatio(trackID));
+    const std::vector<UsedSubtitleStream> streams = UsedSubtitleStreams(client, trackID);
+    uint8_t* positions[4] = {&pos4x3, &posWide, &posLetterbox, &posPanScan};
+    size_t smallest = streams.size();
+    for (int m = 0; m < 4; ++m) {
+        if (!modes.applies[m])
+            continue;
+        for (size_t i = 0; i < streams.size(); ++i)
+            if (streams[i].decode[m] == k + 1) {
+                *positions[m] = uint8_t(i);
+                smallest = std::min(smallest, i);
+                break;
+            }
+    }
+    if (smallest < streams.size())
+        language = client->getStreamLanguage(streams[smallest].id);
+    return 0;
+}
+
+uint32_t CVtsi::CheckVirtSubtitleTracks(const DVDCompileProject* client, DVDOID trackID, uint32_t* number)
+{
+    if (!client || !trackID)
+        return 0;
+    const DisplayModes modes = ModesOfAspectRatio(client->getTrackAspectRatio(trackID));
+    const std::vector<UsedSubtitleStream> streams = UsedSubtitleStreams(client, trackID);
+    for (int m = 0; m < 4; ++m) {
+        if (!modes.applies[m])
+            continue;
+        for (size_t i = 0; i < streams.size(); ++i)
+            for (size_t j = i + 1; j < streams.size(); ++j)
+                if (streams[i].decode[m] != 0 && streams[i].decode[m] == streams[j].decode[m]) {
+                    if (number)
+                        *number = streams[i].decode[m];
+                    return COMP_SUBPICTURE_NUMBER_CLASH_ERR;
+                }
+    }
+    return 0;
+}
+
+void CVtsi::TranslatePalette(const DVDCompileProject* client, DVDOID paletteID, PGC_SP_PLTSET_STRUCT& palette)
+{
+    for (uint32_t i = 0; i < 16; ++i) {
+        uint8_t* entry = palette.entries[i];
+        entry[0] = 0;
+        if (!client || !paletteID) {
+            entry[1] = 16;
+            entry[2] = 128;
+            entry[3] = 128;
+            continue;
+        }
+        const uint32_t color = client->getPaletteColor(paletteID, i);
+        const double r = double((color >> 16) & 0xFF), g = double((color >> 8) & 0xFF), b = double(color & 0xFF);
+        entry[1] = uint8_t(int(0.257 * r + 0.504 * g + 0.098 * b + 16));
+        entry[2] = uint8_t(int(0.439 * r - 0.368 * g - 0.071 * b + 128));
+        entry[3] = uint8_t(int(-0.148 * r - 0.291 * g + 0.439 * b + 128));
+    }
+}
+
+// ---- Title PGCs ----
+
+namespace {
+
+// The cell commands of a title's chapter ends and, for the last chapter's, post command 1.
+void InstallChapterEndCommands(const TitleContext& x, uint16_t t, CPGCI& pgc, uint16_t chapters, uint16_t target)
+{
+    const uint16_t firstEndPGC = CDVDMapper::GetVMGMFirstEndPGC();
+    const uint16_t numEnds = std::min<uint16_t>(x.mapper->GetNumTitleEndCmds(t), CPGC_CMDT::kSlots);
+    pgc.InstallVtsChapterRouterCmds(chapters, numEnds, firstEndPGC, target);
+    pgc.mCmdt.SetNumCell(numEnds);
+    for (uint16_t g = 0; g < numEnds; ++g) {
+        const int32_t chapter = x.mapper->GetEndChapterIndexFromCmdNum(t, g);
+        uint16_t kind = 0, number = 0, element = 0, setting = 0;
+        if (chapter < 0 || !x.mapper->GetChapterEndTarget(t, uint16_t(chapter), kind, number, element, setting))
+            continue;
+        NAV_CMD& cmd = pgc.mCmdt.mCell[g];
+        if (kind == CDVDMapper::kTargetTitle && number == t) {
+            // A chapter of this title: the next one plays on by itself.
+            if (element == uint32_t(chapter) + 1) {
+                if (setting)
+                    CPGCI::SetSystemCmdType(cmd, setting);
+            } else if (setting) {
+                CPGCI::SetSystemAndLinkCmdType(cmd, setting, uint16_t(element + 1), 0);
+            } else {
+                CPGCI::SetCmdType30(cmd, uint16_t(element + 1), 0);
+            }
+        } else {
+            const uint16_t offset = x.mapper->GetVMGMPGCOffset(t, kind, number, element, setting);
+            CPGCI::SetCmdType13(cmd, uint16_t(firstEndPGC + offset + 1), 1);
+        }
+        if (g + 1 == numEnds && x.mapper->IsLastChapterEndAction(t)) {
+            pgc.mCmdt.mPost[0] = cmd;
+            pgc.mCmdt.SetNumPost(1);
+        }
+    }
+}
+
+} // namespace
+
+static uint32_t CompileTitlePGC(CVtsi& vtsi, const TitleContext& x, uint16_t p)
+{
+    DVDCompileProject* client = x.client;
+    CDVDMapper* mapper = x.mapper;
+    const uint16_t t = mapper->GetTitleIndex(x.vts, p);
+    const uint16_t chapters = uint16_t(std::max<int16_t>(mapper->GetNumChaptersInTitle(t), 0));
+    CPGCI* pgc = vtsi.mVtsPgcit.GetPGCI(p);
+    uint8_t* srp = vtsi.mVtsPgcit.SearchPointer(p);
+    if (!pgc || !srp)
+        return kPrecondition;
+
+    // 1-2. Entry PGC of title p + 1, and its chapters.
+    srp[0] = uint8_t(0x80 | ((p + 1) & 0x7F));
+    if (const uint32_t status = vtsi.mPTTSrpt.SetPttSRPs(p, p, chapters))
+        return status;
+
+    // 3. The streams and operations of the story, or of the whole track.
+    const DVDOID story = p > 0 ? client->getTrackStoryID(x.track, p - 1u) : 0;
+    uint32_t audioFlags = 0xFFFFFFFFu, subpictureFlags = 0xFFFFFFFFu;
+    DVDOID start = 0;
+    if (story) {
+        pgc->SetUOP(client->getStoryUOPs(story));
+        audioFlags = client->getStoryAudioFlags(story);
+        subpictureFlags = client->getStorySubtitleFlags(story);
+        start = client->getStoryEntryID(story, 0);
+    } else {
+        pgc->SetUOP(client->getTrackUOPs(x.track));
+        const std::vector<DVDOID> markers = client->getTrackMarkerArray(x.track);
+        start = markers.empty() ? 0 : markers.front();
+    }
+    pgc->SetNumAudioTracks(x.numAudio, audioFlags);
+    pgc->SetNumSubTitleTracks(x.numSubpictures, subpictureFlags);
+
+    // 4. The 16-bit target of the title's start.
+    uint16_t target = 0;
+    if (start && !mapper->MapObjectToTarget16(start, target, 0))
+        target = 0;
+
+    // 5. Subpicture stream control and languages of the included virtual streams. The entry of
+    // virtual stream k is entry k: the same entry that the stream count marks available.
+    for (uint32_t k = 0; k < x.numSubpictures && k < 32; ++k) {
+        if (!(subpictureFlags & (1u << k)))
+            continue;
+        uint16_t language = 0;
+        uint8_t pos[4] = {};
+        CVtsi::GetVirtSubtitleTrackProps(client, x.track, k, language, pos[0], pos[1], pos[2], pos[3]);
+        vtsi.mVtsiMat.SetVTSSubTitleTrackLanguage(uint8_t(k), language ? language : IfoAttributes::kNoLanguage);
+        pgc->SetSubTitleTrackStreamNumber(uint8_t(k), pos[0], pos[1], pos[2], pos[3]);
+    }
+
+    // 6-7. Programs, palette and the chapter ends.
+    pgc->SetNumPrograms(uint8_t(std::min<uint16_t>(chapters, 127)));
+    pgc->InitPalette(x.palette);
+    InstallChapterEndCommands(x, t, *pgc, chapters, target);
+
+    // 8. The title's precondition.
+    if (const uint32_t status = vtsi.SetupTitleDisplayCondition(client, mapper, t, pgc))
+        return status;
+
+    // 9. The cells, chapter by chapter.
+    const std::vector<DVDOID> cellMarkers = client->getTrackCellMarkerArray(x.track);
+    const bool onlyLastEnd = mapper->IsTitleOnlyLastEndAction(t);
+    unsigned short pgcCells = 0;
+    int32_t previousCell = -2;
+    bool previousChapterEnds = false;
+    uint8_t previousStill = 0;
+    bool previousVobuStill = false;
+    uint8_t commands = 0;
+    uint64_t duration = 0;
+    for (uint16_t c = 0; c < chapters; ++c) {
+        const uint16_t first = mapper->GetCellFromChapterIndex(t, c);
+        const uint16_t n = mapper->NumCellsInChapter(t, c);
+        uint16_t kind = 0, number = 0, element = 0, other = 0;
+        const bool ends = mapper->GetChapterEndTarget(t, c, kind, number, element, other);
+        pgc->mPgmap.SetMapEntry(uint8_t(c), uint8_t(pgcCells + 1));
+        for (uint16_t j = 0; j < n; ++j) {
+            const uint32_t cell = uint32_t(first) + j;
+            const DVDOID marker = cell < cellMarkers.size() ? cellMarkers[cell] : 0;
+            if (!marker) {
+                Report(vtsi.mMessenger, CVtsi::COMP_CELL_WITHOUT_MARKER_ERR, client->getTrackName(x.track),
+                       QString::number(cell + 1));
+                return CVtsi::COMP_CELL_WITHOUT_MARKER_ERR;
+            }
+            if (cell >= x.cells.size())
+                return CCellManager::OBJECT_NOT_FOUND_ERR;
+            CCellPlayInfo info(*x.cells[cell]);
+            const bool discontinuity = cell == 0 || int32_t(cell) != previousCell + 1;
+            const bool vobuStill = client->isMarkerVobuStill(marker);
+            bool seamless = !(discontinuity || (j == 0 && previousChapterEnds));
+            if (previousStill != 0 || vobuStill || previousVobuStill)
+                seamless = false;
+            info.mSTCDiscontinuity = discontinuity ? 1 : 0;
+            info.mSeamlessPlay = seamless ? 1 : 0;
+            info.mVobuStillMode = vobuStill ? 1 : 0;
+            info.mStillTime = CellStillSeconds(client, marker);
+            info.mAccessRestricted = 0;
+            info.mCellType = 0;
+            info.mCellCommand = (j + 1 == n && ends && !onlyLastEnd) ? ++commands : 0;
+            if (const uint32_t status = info.FillPGCCellPlaybackInfo(*pgc, pgcCells))
+                return status;
+            duration += x.cells[cell]->mDuration;
+            previousCell = int32_t(cell);
+            previousChapterEnds = ends;
+            previousStill = info.mStillTime;
+            previousVobuStill = vobuStill;
+        }
+    }
+
+    // 10. Playback time and cell count.
+    pgc->SetPlaybackTime(PlaybackTime(duration, x.vobus.GetTimeCodeFormat()));
+    pgc->mGI.bytes[PGC_GI::kNumCells] = uint8_t(pgcCells);
+
+    // 11. The title's end action after the chapter's.
+    uint16_t relay = 0, kind = 0, number = 0, element = 0, other = 0;
+    if (mapper->GetTitleEndTarget(t, &relay, kind, number, element, other)) {
+        const int16_t end = pgc->InstallVTSPostCommandJump(int16_t(pgc->mCmdt.NumPost()), kind, number, element,
+                                                           other, relay, 0);
+        pgc->mCmdt.SetNumPost(uint16_t(std::max<int16_t>(end, 0)));
+    }
+
+    // 12. The still after playback.
+    if (story ? client->isStoryWaitAfterPlayback(story) : client->isTrackWaitAfterPlayback(x.track))
+        pgc->InstallPGCStillTime(story ? client->getStoryStillTime(story) : client->getTrackStillTime(x.track));
+    return 0;
+}
+
+namespace {
+
+// The title attributes of the track: video, the used audio streams with their languages, the count
+// of virtual subpicture streams.
+void SetTitleAttributes(CVtsiMat& mat, const DVDCompileProject* client, DVDOID track, uint8_t numAudio,
+                        uint8_t numSubpictures)
+{
+    const std::shared_ptr<DVDTrackSpec> spec = client->getTrackSpec(track);
+    if (!spec) {
+        // Nothing known of the streams: the counts and the TV system.
+        mat.SetVTSSubTitleTracks(numSubpictures);
+        mat.SetVTSTVSystem(!client->isNTSC());
+        return;
+    }
+    // One language per audio spec, those past the used streams without one.
+    std::vector<uint16_t> languages(std::max<size_t>(spec->audioSpecArray().size(), numAudio),
+                                    IfoAttributes::kNoLanguage);
+    for (uint32_t i = 0; i < numAudio; ++i) {
+        const DVDOID stream =
+            client->getTrackAudioStreamID(track, client->getTrackAudioStreamByUsedIndex(track, i));
+        if (const uint16_t language = client->getStreamLanguage(stream))
+            languages[i] = language;
+    }
+    mat.SetVTSAudioVideoAttributes(spec.get(), client->getLine21TopFieldSwitch(track),
+                                   client->getLine21BottomFieldSwitch(track), languages.data(), numSubpictures);
+}
+
+} // namespace
+
+uint32_t CVtsi::Compile(DVDCompileProject* client, unsigned long vtsIndex, CVobuTable* vobuTable, CDVDMapper* mapper)
+{
+    TSAssert(client && vobuTable && mapper && "client && vobuTable && mapper");
+    if (!client || !vobuTable || !mapper || vtsIndex >= CDVDMapper::kMaxVTS)
+        return kPrecondition;
+    const uint16_t vts = uint16_t(vtsIndex);
+
+    // 1-2. The title VOB and its cells.
+    const bool pal = !client->isNTSC();
+    mTitleVOBLength = vobuTable->GetTotalBlocks();
+    CCellManager cells(*vobuTable);
+    if (const uint32_t status = cells.GetStatus())
+        return status;
+
+    // 3-6. Titles, cell addresses, VOBU map.
+    const uint16_t playlists = mapper->GetNumPlaylistsInMovie(vts);
+    const uint32_t numPGCs = mapper->GetNumPGCsInVTS(vts);
+    if (playlists)
+        if (const uint32_t status = mPTTSrpt.SetTTuSRPs(playlists))
+            return status;
+    if (const uint32_t status = cells.FillCellAddressTable(mVtsCAdt))
+        return status;
+    if (const uint32_t status =
+            SetupPlaylistTMap(client, cells, vtsIndex, mapper, pal ? kTimeCode25 : kTimeCode30, vobuTable))
+        return status;
+    if (const uint32_t status = SetupVobuAdmap(vobuTable))
+        return status;
+
+    // 7. Without a track: one title of one cell over the whole VOBU table.
+    const DVDOID track = mapper->GetTrackIDForVTS(uint8_t(vts));
+    if (!track) {
+        if (!mVtsPgcit.SetNumPGCs(1, 0, 0))
+            return kPrecondition;
+        mVtsPgcit.SearchPointer(0)[0] = 0x81;
+        if (const uint32_t status = mPTTSrpt.SetTTuSRPs(1))
+            return status;
+        if (const uint32_t status = mPTTSrpt.SetPttSRPs(0, 0, 1))
+            return status;
+        CPGCI& pgc = *mVtsPgcit.GetPGCI(0);
+        PGC_SP_PLTSET_STRUCT black;
+        TranslatePalette(client, 0, black);
+        const ETimeCodeFormat format = vobuTable->GetTimeCodeFormat();
+        const uint64_t end = CVobuTable::FramesToSCR(vobuTable->GetTotalFrames(), format);
+        pgc.SetNumPrograms(1);
+        pgc.SetNumCells(1);
+        pgc.InitPalette(black);
+        pgc.SetPlaybackTime(PlaybackTime(end, format));
+        if (const uint32_t status = pgc.InitCell(0, 0, 0, vobuTable, 0, end, format, 0))
+            return status;
+        pgc.mPgmap.SetMapEntry(0, 1);
+        mVtsiMat.SetVTSTVSystem(pal);
+        return CompileVTSM(client, vtsIndex, mapper);
+    }
+
+    // 8-9. Palette, and the placeholder menu's length for a title set without menus.
+    PGC_SP_PLTSET_STRUCT palette;
+    TranslatePalette(client, client->getTrackColorPaletteID(track), palette);
+    if (mapper->GetNumVTSMenus(vts) == 0)
+        mMenuVOBLength = pal ? kPlaceholderMenuSectorsPAL : kPlaceholderMenuSectorsNTSC;
+
+    // 10-11. Streams and title attributes.
+    uint32_t clash = 0;
+    if (const uint32_t status = CheckVirtSubtitleTracks(client, track, &clash)) {
+        Report(mMessenger, status, client->getTrackName(track), QString::number(clash));
+        return status;
+    }
+    const uint8_t numAudio = uint8_t(std::min<uint32_t>(client->getNumTrackAudioStreams(track, true), 8));
+    const uint8_t numSubpictures = uint8_t(std::min<uint32_t>(GetNumVirtSubtitleTracks(client, track), 32));
+    SetTitleAttributes(mVtsiMat, client, track, numAudio, numSubpictures);
+
+    // 12. The PGCs with their parental identifier field.
+    uint16_t parental = CPtlMait::GetIDFld(uint8_t(client->getDiskRatingLevel()), client->isDiskTempParentalCheck());
+    if (!client->isDiskGlobalRating())
+        parental = CPtlMait::GetIDFld(uint8_t(client->getTrackRatingLevel(track)), false);
+    if (numPGCs == 0 || !mVtsPgcit.SetNumPGCs(uint16_t(numPGCs), 0, parental))
+        return kPrecondition;
+
+    // 13. One title PGC per playlist.
+    const TitleContext context{client, mapper, cells, *vobuTable, vts, track, numAudio, numSubpictures, palette};
+    for (uint16_t p = 0; p < playlists; ++p)
+        if (const uint32_t status = CompileTitlePGC(*this, context, p))
+            return status;
+
+    // 14. Previous and next PGCs, then the menus.
+    const uint32_t status = SetupNextPrevPGCs(client, mapper, vtsIndex);
+    const uint32_t menus = CompileVTSM(client, vtsIndex, mapper);
+    return status ? status : menus;
+}
+
+// ---- Display condition, previous and next PGCs ----
+
+uint32_t CVtsi::SetupTitleDisplayCondition(DVDCompileProject* client, CDVDMapper* mapper, uint16_t titleIndex,
+                                           CPGCI* pgc)
+{
+    if (!client || !mapper || !pgc)
+        return kPrecondition;
+    uint16_t playlist = 0;
+    const int16_t vts = mapper->GetVTSIndex(titleIndex, &playlist);
+    const DVDOID track = vts < 0 ? 0 : mapper->GetTrackIDForVTS(uint8_t(vts));
+    if (!track)
+        return kPrecondition;
+
+    DVDOID condition = 0;
+    uint16_t title = titleIndex;
+    if (playlist > 0 && !client->isTrackPreConditionAppliedToStories(track)) {
+        condition = client->getStoryPreConditionID(client->getTrackStoryID(track, playlist - 1u));
+    } else {
+        condition = client->getTrackPreConditionID(track);
+        title = uint16_t(titleIndex - playlist);
+    }
+    if (!condition || !client->isPreConditionEnabled(condition))
+        return 0;
+    uint16_t kind = 0, number = 0, element = 0;
+    if (!mapper->GetTitleCondJumpTarget(title, kind, number, element))
+        return 0;
+
+    const int32_t reg = client->getPreConditionRegisterNumber(condition);
+    uint16_t value = client->getPreConditionRightValue(condition);
+    uint16_t op = client->getPreConditionCompareOperator(condition);
+    if (reg == 8)
+        value = uint16_t(value << 10);
+    else if (reg == 2)
+        value = uint16_t(value | 0x40);
+    uint16_t type = uint16_t(reg);
+    if (reg == 4 || reg == 5) {
+        const uint16_t g = value == 0 ? 0 : value <= 99 ? uint16_t(value - 1) : 98;
+        type = 0xE3;
+        value = CDVDMapper::EncodeTarget16Value(CDVDMapper::kTargetTitle, g, 0);
+    } else if (reg == 100) {
+        type = 14;
+        value = 0xC00;
+        op = 0;
+    }
+    uint16_t relay = 0, other = 0;
+    mapper->TranslateCrossVTSMTarget(255, relay, kind, number, element, other);
+    return pgc->InsertMoviePreCondition(type, value, op, kind, number, element, relay);
+}
+
+uint32_t CVtsi::SetupNextPrevPGCs(DVDCompileProject* client, CDVDMapper* mapper, unsigned long vtsIndex)
+{
+    if (!client || !mapper)
+        return kPrecondition;
+    const uint16_t vts = uint16_t(vtsIndex);
+    for (uint16_t p = 0, n = mapper->GetNumPlaylistsInMovie(vts); p < n; ++p) {
+        const uint16_t t = mapper->GetTitleIndex(vts, p);
+        CPGCI* title = mVtsPgcit.GetPGCI(p);
+        if (!title)
+            return kPrecondition;
+        for (int next = 0; next < 2; ++next) {
+            uint16_t kind = 0, number = 0, element = 0, other = 0;
+            const bool marked = next ? mapper->IsTitleNextPGC(vts, p) : mapper->IsTitlePrevPGC(vts, p);
+            if (!marked || !(next ? mapper->GetTitleNextTarget(t, kind, number, element, other)
+                                  : mapper->GetTitlePrevTarget(t, kind, number, element, other)))
+                continue;
+            const uint32_t index = next ? mapper->GetTitleNextPGC(vts, p) : mapper->GetTitlePrevPGC(vts, p);
+            CPGCI* copy = mVtsPgcit.GetPGCI(uint16_t(index));
+            if (!copy || copy == title)
+                return kPrecondition;
+            copy->CopyFrom(*title);
+            uint16_t relay = 0;
+            mapper->TranslateCrossVTSMTarget(255, relay, kind, number, element, other);
+            copy->InstallNextPrevJumpCmd(kind, number, element, other, relay);
+            if (next)
+                title->InstallNextPGC(uint16_t(index));
+            else
+                title->InstallPrevPGC(uint16_t(index));
+        }
+    }
+    return 0;
+}

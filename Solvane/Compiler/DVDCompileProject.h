@@ -267,4 +267,18 @@ public:
                 found = int32_t(i);
         return found;
     }
+    // ---- Jacket picture ----
+    // The disc's jacket picture (a picture asset), 0 when the disc has none.
+    virtual DVDOID getJacketPicture() const { return 0; }
+    // The picture asset scaled into width × height on the background colour (0xAARRGGBB) for the
+    // disc's default resolution; null when the asset gives no picture.
+    virtual std::shared_ptr<Platform::Image> getPictureAssetScaleImage(DVDOID /*picture*/, int32_t /*width*/,
+                                                                       int32_t /*height*/, uint32_t /*background*/,
+                                                                       bool /*squarePixels*/,
+                                                                       bool /*aspectRatio*/) const
+    {
+        return nullptr;
+    }
+    // The user's background colour of new menus (0xAARRGGBB), opaque black when none is set.
+    virtual uint32_t getMenuDefaultBackgroundColor() const { return 0xFF000000u; }
 };

@@ -1,7 +1,9 @@
 #include "Compiler/DVDCompileProjectInMemory.h"
 
+#include "CoreUtils/ImageUtils/DrellImageRep.h"
 #include "DataObjects/DVDConstantStrings.h"
 
+#include <QPainter>
 #include <algorithm>
 
 uint64_t DVDCompileProject::getUsedAssetEncodeDataLeft(int32_t* error, QString* errorFilepath) const
@@ -851,4 +853,28 @@ uint64_t DVDCompileProjectInMemory::getMarkerStillTime(DVDOID marker) const
 {
     const auto it = markerStillTimes.find(marker);
     return it != markerStillTimes.end() ? it->second : 0;
+}
+
+// ---- Jacket picture ----
+
+std::shared_ptr<Platform::Image> DVDCompileProjectInMemory::getPictureAssetScaleImage(DVDOID picture, int32_t width,
+                                                                                      int32_t height,
+                                                                                      uint32_t background, bool,
+                                                                                      bool) const
+{
+    const auto it = pictures.find(picture);
+    if (it == pictures.end() || it->second.isNull() || width <= 0 || height <= 0)
+        return nullptr;
+    auto scaled = std::make_shared<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
+    scaled->fill(QColor::fromRgba(background));
+    {
+        QPainter painter(scaled.get());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, 0, width, height), it->second);
+    }
+    auto rep = std::make_shared<DrellImageRep>(std::shared_ptr<const QImage>(scaled));
+    rep->setSize(QSizeF(scaled->size()));
+    auto image = std::make_shared<Platform::Image>(QSizeF(scaled->size()));
+    image->addRepresentation(rep);
+    return image;
 }

@@ -6,6 +6,7 @@
 #include "Compiler/DVDCompileProject.h"
 #include "DataObjects/adapter/CAbstractScriptCmd.h"
 
+#include <QImage>
 #include <map>
 #include <vector>
 
@@ -335,4 +336,16 @@ public:
 
 private:
     const SubtitleProp* subtitleProp(DVDOID prop) const;
+
+public:
+    // ---- Jacket picture ----
+    DVDOID jacketPicture = 0;
+    std::map<DVDOID, QImage> pictures; // picture assets by id
+    uint32_t menuBackgroundColor = 0xFF000000u;
+    DVDOID getJacketPicture() const override { return jacketPicture; }
+    // The picture drawn scaled to fill the size on the background colour.
+    std::shared_ptr<Platform::Image> getPictureAssetScaleImage(DVDOID picture, int32_t width, int32_t height,
+                                                               uint32_t background, bool squarePixels,
+                                                               bool aspectRatio) const override;
+    uint32_t getMenuDefaultBackgroundColor() const override { return menuBackgroundColor; }
 };

@@ -25,6 +25,7 @@
 
 class CTxtDtMg;
 class CVmgi;
+class CDVDMuxer;
 class CTxtDtTitleUnit;
 class FormatterDocument;
 class ModalProgressDisplay;
@@ -179,6 +180,10 @@ public:
     uint32_t GenerateDummyVMGMVideo(CVmgi& vmgi);
     // One jacket picture size as a one-picture program stream in "JACKET_P".
     uint32_t MuxJacketPicture(DVDOID picture, const QString& fileName, unsigned short width, unsigned short height);
+    // ---- Buttons over a track's video (CCompileControllerMovieHighlight.cpp) ----
+    // Feeds the multiplexer the highlight record of cell cellIndex of title set vts's track when its
+    // marker carries buttons shown by a subtitle; 1 when a button calls a manager menu PGC, else 0.
+    uint32_t InsertMovieHighlightInfo(CDVDMuxer* muxer, unsigned short vts, unsigned short cellIndex);
 
 protected:
     // Hooks for tests: the build thread has started (before its first stop test); the volume's

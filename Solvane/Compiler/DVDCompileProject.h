@@ -281,4 +281,34 @@ public:
     }
     // The user's background colour of new menus (0xAARRGGBB), opaque black when none is set.
     virtual uint32_t getMenuDefaultBackgroundColor() const { return 0xFF000000u; }
+
+    // ---- Buttons over a track's video (movie highlights) ----
+    // The track's display aspect: 0 4:3, 1 16:9 letterbox, 2 16:9 pan-scan, 3 both.
+    virtual uint32_t getTrackAspectRatio(DVDOID /*track*/) const { return 0; }
+    virtual DVDOID getMarkerHighlightInfoID(DVDOID /*marker*/) const { return 0; }
+    // The 8 bytes of colour set 0-2 of a highlight-information object, in SL_COLI order; false
+    // (bytes untouched) when there is none.
+    virtual bool getHighlightColorSet(DVDOID /*info*/, uint32_t /*set*/, uint8_t* /*bytes*/) const { return false; }
+    virtual uint8_t getMarkerButtonOffset(DVDOID /*marker*/) const { return 0; }
+    // Buttons selectable by number, -1 for all.
+    virtual int8_t getMarkerNumPadEnabledButtons(DVDOID /*marker*/) const { return -1; }
+    virtual DVDOID getMarkerDefaultButton(DVDOID /*marker*/) const { return 0; }
+    virtual int32_t getMarkerButtonIndex(DVDOID marker, DVDOID button) const
+    {
+        for (uint32_t i = 0, n = getNumMarkerButtons(marker); i < n; ++i)
+            if (getMarkerButtonID(marker, i) == button)
+                return int32_t(i);
+        return -1;
+    }
+    // x, y, width, height on the frame; false when the id is no button.
+    virtual bool getButtonBounds(DVDOID /*button*/, double* /*bounds*/) const { return false; }
+    virtual bool isButtonInvisible(DVDOID /*button*/) const { return false; }
+    virtual uint32_t getButtonGroup(DVDOID /*button*/) const { return 0; }
+    virtual bool isButtonAutoAction(DVDOID /*button*/) const { return false; }
+    // The button's place in its layout, negative for no button.
+    virtual int32_t getButtonLayoutID(DVDOID /*button*/) const { return -1; }
+    virtual DVDOID getButtonUp(DVDOID /*button*/) const { return 0; }
+    virtual DVDOID getButtonDown(DVDOID /*button*/) const { return 0; }
+    virtual DVDOID getButtonLeft(DVDOID /*button*/) const { return 0; }
+    virtual DVDOID getButtonRight(DVDOID /*button*/) const { return 0; }
 };

@@ -878,3 +878,115 @@ std::shared_ptr<Platform::Image> DVDCompileProjectInMemory::getPictureAssetScale
     image->addRepresentation(rep);
     return image;
 }
+
+// ---- Buttons over a track's video ----
+
+namespace {
+
+template <typename Map>
+const typename Map::mapped_type* findIn(const Map& map, DVDOID oid)
+{
+    const auto it = map.find(oid);
+    return it != map.end() ? &it->second : nullptr;
+}
+
+} // namespace
+
+uint32_t DVDCompileProjectInMemory::getTrackAspectRatio(DVDOID track) const
+{
+    const uint32_t* aspect = findIn(trackAspects, track);
+    return aspect ? *aspect : 0;
+}
+
+DVDOID DVDCompileProjectInMemory::getMarkerHighlightInfoID(DVDOID marker) const
+{
+    const MarkerHighlight* h = findIn(markerHighlights, marker);
+    return h ? h->info : 0;
+}
+
+bool DVDCompileProjectInMemory::getHighlightColorSet(DVDOID info, uint32_t set, uint8_t* bytes) const
+{
+    if (info == 0 || set > 2 || !bytes)
+        return false;
+    for (const auto& [marker, h] : markerHighlights)
+        if (h.info == info) {
+            std::copy(h.colorSets[set], h.colorSets[set] + 8, bytes);
+            return true;
+        }
+    return false;
+}
+
+uint8_t DVDCompileProjectInMemory::getMarkerButtonOffset(DVDOID marker) const
+{
+    const MarkerHighlight* h = findIn(markerHighlights, marker);
+    return h ? h->buttonOffset : 0;
+}
+
+int8_t DVDCompileProjectInMemory::getMarkerNumPadEnabledButtons(DVDOID marker) const
+{
+    const MarkerHighlight* h = findIn(markerHighlights, marker);
+    return h ? h->numPadButtons : -1;
+}
+
+DVDOID DVDCompileProjectInMemory::getMarkerDefaultButton(DVDOID marker) const
+{
+    const MarkerHighlight* h = findIn(markerHighlights, marker);
+    return h ? h->defaultButton : 0;
+}
+
+bool DVDCompileProjectInMemory::getButtonBounds(DVDOID button, double* bounds) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    if (!b || !bounds)
+        return false;
+    std::copy(b->bounds, b->bounds + 4, bounds);
+    return true;
+}
+
+bool DVDCompileProjectInMemory::isButtonInvisible(DVDOID button) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    return b && b->invisible;
+}
+
+uint32_t DVDCompileProjectInMemory::getButtonGroup(DVDOID button) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    return b ? b->group : 0;
+}
+
+bool DVDCompileProjectInMemory::isButtonAutoAction(DVDOID button) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    return b && b->autoAction;
+}
+
+int32_t DVDCompileProjectInMemory::getButtonLayoutID(DVDOID button) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    return b ? b->layoutID : -1;
+}
+
+DVDOID DVDCompileProjectInMemory::getButtonUp(DVDOID button) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    return b ? b->up : 0;
+}
+
+DVDOID DVDCompileProjectInMemory::getButtonDown(DVDOID button) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    return b ? b->down : 0;
+}
+
+DVDOID DVDCompileProjectInMemory::getButtonLeft(DVDOID button) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    return b ? b->left : 0;
+}
+
+DVDOID DVDCompileProjectInMemory::getButtonRight(DVDOID button) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    return b ? b->right : 0;
+}

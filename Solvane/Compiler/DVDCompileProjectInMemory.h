@@ -348,4 +348,39 @@ public:
                                                                uint32_t background, bool squarePixels,
                                                                bool aspectRatio) const override;
     uint32_t getMenuDefaultBackgroundColor() const override { return menuBackgroundColor; }
+
+    // ---- Buttons over a track's video ----
+    struct MovieButton {
+        double bounds[4] = {0, 0, 0, 0}; // x, y, width, height
+        bool invisible = false;
+        uint32_t group = 0;
+        bool autoAction = false;
+        int32_t layoutID = -1;
+        DVDOID up = 0, down = 0, left = 0, right = 0;
+    };
+    struct MarkerHighlight {
+        DVDOID info = 0;
+        uint8_t colorSets[3][8] = {};
+        uint8_t buttonOffset = 0;
+        int8_t numPadButtons = -1;
+        DVDOID defaultButton = 0;
+    };
+    std::map<DVDOID, uint32_t> trackAspects;
+    std::map<DVDOID, MarkerHighlight> markerHighlights; // by marker
+    std::map<DVDOID, MovieButton> movieButtons;
+    uint32_t getTrackAspectRatio(DVDOID track) const override;
+    DVDOID getMarkerHighlightInfoID(DVDOID marker) const override;
+    bool getHighlightColorSet(DVDOID info, uint32_t set, uint8_t* bytes) const override;
+    uint8_t getMarkerButtonOffset(DVDOID marker) const override;
+    int8_t getMarkerNumPadEnabledButtons(DVDOID marker) const override;
+    DVDOID getMarkerDefaultButton(DVDOID marker) const override;
+    bool getButtonBounds(DVDOID button, double* bounds) const override;
+    bool isButtonInvisible(DVDOID button) const override;
+    uint32_t getButtonGroup(DVDOID button) const override;
+    bool isButtonAutoAction(DVDOID button) const override;
+    int32_t getButtonLayoutID(DVDOID button) const override;
+    DVDOID getButtonUp(DVDOID button) const override;
+    DVDOID getButtonDown(DVDOID button) const override;
+    DVDOID getButtonLeft(DVDOID button) const override;
+    DVDOID getButtonRight(DVDOID button) const override;
 };

@@ -202,6 +202,22 @@ public:
                                                                uint32_t background, bool squarePixels,
                                                                bool aspectRatio) const override;
     uint32_t getMenuDefaultBackgroundColor() const override;
+    uint32_t getTrackAspectRatio(DVDOID track) const override;
+    DVDOID getMarkerHighlightInfoID(DVDOID marker) const override;
+    bool getHighlightColorSet(DVDOID info, uint32_t set, uint8_t* bytes) const override;
+    uint8_t getMarkerButtonOffset(DVDOID marker) const override;
+    int8_t getMarkerNumPadEnabledButtons(DVDOID marker) const override;
+    DVDOID getMarkerDefaultButton(DVDOID marker) const override;
+    int32_t getMarkerButtonIndex(DVDOID marker, DVDOID button) const override;
+    bool getButtonBounds(DVDOID button, double* bounds) const override;
+    bool isButtonInvisible(DVDOID button) const override;
+    uint32_t getButtonGroup(DVDOID button) const override;
+    bool isButtonAutoAction(DVDOID button) const override;
+    int32_t getButtonLayoutID(DVDOID button) const override;
+    DVDOID getButtonUp(DVDOID button) const override;
+    DVDOID getButtonDown(DVDOID button) const override;
+    DVDOID getButtonLeft(DVDOID button) const override;
+    DVDOID getButtonRight(DVDOID button) const override;
 
 private:
     // Runs read(project) on the main thread and answers its result; without a project the

@@ -1,7 +1,8 @@
 // dvd-still-resource: makes the stand-in still VOB that the build copies into a domain with nothing
-// to show. A black picture is coded by the I-frame still encoder, grown with zero stuffing until the
-// multiplexer's output is exactly the blocks the tables state, and multiplexed as one VOBU, VOB 1,
-// cell 1. The frames the tables state come from the still's presentation time.
+// to show. A black picture is coded by the I-frame still encoder, held for the frames the tables state
+// (a still expansion of the picture's GOP on a virtual video time line), grown with zero stuffing until
+// the multiplexer's output is exactly the blocks the tables state, and multiplexed as one VOBU, VOB 1,
+// cell 1.
 //
 //     dvd-still-resource ntsc|pal OUT.dat
 //
@@ -13,6 +14,7 @@
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/DVDVirtualVideoAsset.h"
 #include "DVDUtils/StillEncoding/MpegStillEncoder.h"
 #include "Muxer/DVDMuxer.h"
 
@@ -68,13 +70,18 @@ MuxResult muxStill(const QString& m2v, const QString& vob, bool ntsc)
     for (int i = 0; i < 4 && video->getParsingState() != DVDAsset::ePARSESTATE_PARSED && video->getParsingLevel() != 0;
          ++i)
         video->doParse();
+    // The picture's one GOP, then held until the stated frames are shown.
+    const uint64_t frame = ntsc ? 900900 : 1080000;
+    auto still = DVDVirtualVideoAsset::createDVDVirtualVideoAsset(false, ntsc ? 2 : 1);
+    if (still->appendDVDVideoAsset(video.get(), 1, 2, 0, (DummyVob::Frames(ntsc) - 1) * frame) != 0)
+        return result;
     CVobuTable table(ntsc ? kTimeCode2997 : kTimeCode25);
     CStdFile out(QFile::encodeName(vob).constData(), CStdFile::kModeCreateTruncate);
     if (!out.IsOpen())
         return result;
     {
         CDVDMuxer muxer;
-        if (muxer.AttachVideoInput(video.get(), 0, 0, 0x7FFFFFFFFFFFFFFFull, 0) != 0 ||
+        if (muxer.AttachVideoInput(still.get(), 0, 0, 0x7FFFFFFFFFFFFFFFull, 0) != 0 ||
             muxer.AttachVobuTable(&table) != 0 || muxer.AttachOutputFile(&out, 0) != 0)
             return result;
         muxer.SetSplit1GBVobFile(0);

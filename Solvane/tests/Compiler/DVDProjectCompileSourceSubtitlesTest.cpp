@@ -1,5 +1,5 @@
 // The open project's answers to the subpicture feeder and to the jacket step: a real NTSC disc with
-// a track, cell markers (one with a still), a subtitle stream with two text clips of their own look,
+// a track, cell markers (one with a still), a subtitle stream with two clips (one a picture of its own look),
 // and a jacket picture. The answers are asked from a worker thread while the main thread serves
 // them, as a build asks.
 #include "CompilerTestSupport.h"
@@ -14,6 +14,7 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "Graphics/ImageRep.h"
 
+#include <QImage>
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -49,13 +50,18 @@ struct SubtitledTrack {
         DVDClipInterface clips(*f.project);
         firstProp = clips.getClipSubtitlePropID(first);
         secondProp = clips.getClipSubtitlePropID(second);
-        looks.setSubPropString(firstProp, QStringLiteral("Hello"));
+        // A picture-only subtitle: a 40×20 bitmap placed at (30, 400).
+        QImage bitmap(40, 20, QImage::Format_ARGB32);
+        bitmap.fill(Qt::black);
+        bitmapPath = f.dir.filePath(QStringLiteral("subtitle.png"));
+        EXPECT_TRUE(bitmap.save(bitmapPath));
+        looks.setSubPropBitmapFileName(firstProp, bitmapPath);
+        looks.setSubPropImageOffset(firstProp, QPointF(30, 400));
         looks.setSubPropForcedDisplay(firstProp, true);
         looks.setSubPropFadeIn(firstProp, 4);
         looks.setSubPropFadeOut(firstProp, 6);
         const BColorInfo word = 0x1234FF00u;
         looks.setSubPropColorInfo(firstProp, &word);
-        looks.setSubPropString(secondProp, QStringLiteral("World"));
         cells = {f.addMarker(4 * f.second, kCellOnly), f.addMarker(7 * f.second, kCellOnly),
                  f.addMarker(10 * f.second, kCellOnly)};
         markers.setMarkerStillTime(cells[0]->getID(), 5);
@@ -65,6 +71,7 @@ struct SubtitledTrack {
 
     InterfaceFixture f;
     DVDOID stream = 0, first = 0, second = 0, firstProp = 0, secondProp = 0;
+    QString bitmapPath;
     std::vector<DVDMarker*> cells;
 };
 
@@ -105,13 +112,13 @@ TEST(DVDProjectCompileSourceSubtitles, AnswersTheFeedersQuestionsFromTheModel)
         EXPECT_EQ(source.getSubPropColorInfo(made.firstProp), 0x1234FF00u);
         EXPECT_FALSE(source.getSubPropIsChromaConversion(made.firstProp));
 
-        // A text subtitle comes as the whole frame without offsets.
+        // A picture-only subtitle comes cropped to its bitmap, with its place on the frame.
         int32_t x = -1, y = -1;
         const std::shared_ptr<Platform::Image> picture = source.getSubPropImage(made.firstProp, x, y);
         ASSERT_TRUE(picture);
-        EXPECT_EQ(picture->size().toSize(), QSize(720, 480));
-        EXPECT_EQ(x, 0);
-        EXPECT_EQ(y, 0);
+        EXPECT_EQ(picture->size().toSize(), QSize(40, 20));
+        EXPECT_EQ(x, 30);
+        EXPECT_EQ(y, 400);
 
         // Still times in DVD time; 255 is an endless still; a marker without one answers 0.
         EXPECT_EQ(source.getMarkerStillTime(made.cells[0]->getID()), 5 * second);

@@ -124,7 +124,7 @@ TEST(MovieHighlightProject, CellsWithNothingToShowAreNotRead)
     p.project.object(p.markers[2])->buttonIDs = {p.buttons[0]};
     EXPECT_FALSE(MovieHighlight::ReadCell(p.project, p.map, 0, 2, cell, callsManager));
     // With a clip there, the last cell's highlight ends with its subtitle; a still cell never ends.
-    p.project.addSubtitleClip(p.track, 0, 21 * kSecond, 5 * kSecond, {});
+    p.project.addSubtitleClip(p.track, 0, 20 * kSecond, 5 * kSecond, {});
     p.project.markerStillTimes[p.markers[2]] = 5 * kSecond;
     ASSERT_TRUE(MovieHighlight::ReadCell(p.project, p.map, 0, 2, cell, callsManager));
     EXPECT_TRUE(cell.endWithSubtitle);

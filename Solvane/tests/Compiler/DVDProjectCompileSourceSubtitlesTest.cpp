@@ -64,8 +64,10 @@ struct SubtitledTrack {
         looks.setSubPropColorInfo(firstProp, &word);
         cells = {f.addMarker(4 * f.second, kCellOnly), f.addMarker(7 * f.second, kCellOnly),
                  f.addMarker(10 * f.second, kCellOnly)};
+        markers.setMarkerWaitAfterPlayback(cells[0]->getID(), true);
         markers.setMarkerStillTime(cells[0]->getID(), 5);
-        markers.setMarkerStillTime(cells[1]->getID(), 255);
+        markers.setMarkerWaitAfterPlayback(cells[1]->getID(), true);
+        markers.setMarkerWaitAfterPlaybackInfinite(cells[1]->getID(), true);
         Platform::EndOfTurnQueue::instance().drain();
     }
 

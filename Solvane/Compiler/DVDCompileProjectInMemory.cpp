@@ -1,7 +1,7 @@
 #include "Compiler/DVDCompileProjectInMemory.h"
 
-#include "CoreUtils/ImageUtils/DrellImageRep.h"
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDThumbnailImages.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -865,18 +865,14 @@ std::shared_ptr<Platform::Image> DVDCompileProjectInMemory::getPictureAssetScale
     const auto it = pictures.find(picture);
     if (it == pictures.end() || it->second.isNull() || width <= 0 || height <= 0)
         return nullptr;
-    auto scaled = std::make_shared<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
-    scaled->fill(QColor::fromRgba(background));
+    QImage scaled(width, height, QImage::Format_ARGB32_Premultiplied);
+    scaled.fill(QColor::fromRgba(background));
     {
-        QPainter painter(scaled.get());
+        QPainter painter(&scaled);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRect(0, 0, width, height), it->second);
     }
-    auto rep = std::make_shared<DrellImageRep>(std::shared_ptr<const QImage>(scaled));
-    rep->setSize(QSizeF(scaled->size()));
-    auto image = std::make_shared<Platform::Image>(QSizeF(scaled->size()));
-    image->addRepresentation(rep);
-    return image;
+    return DVDThumbnailImages::fromQImage(scaled);
 }
 
 // ---- Buttons over a track's video ----

@@ -2,10 +2,10 @@
 // shown over its video, and the disc's jacket picture, each read on the main thread.
 #include "Compiler/DVDProjectCompileSource.h"
 
-#include "CoreUtils/ImageUtils/DrellImageRep.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDThumbnailImages.h"
 #include "DataObjects/Menus/DVDColorRecords.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
@@ -22,19 +22,6 @@
 #include <optional>
 
 namespace {
-
-// A picture of the model as the image type the still and subpicture coders read.
-std::shared_ptr<Platform::Image> imageOf(QImage picture)
-{
-    if (picture.isNull())
-        return nullptr;
-    auto shared = std::make_shared<const QImage>(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    auto rep = std::make_shared<DrellImageRep>(shared);
-    rep->setSize(QSizeF(shared->size()));
-    auto image = std::make_shared<Platform::Image>(QSizeF(shared->size()));
-    image->addRepresentation(rep);
-    return image;
-}
 
 // The still time of the model (whole seconds, 255 for an endless still) in DVD time.
 constexpr uint8_t kEndlessStill = 0xFF;
@@ -95,7 +82,7 @@ std::shared_ptr<Platform::Image> DVDProjectCompileSource::getSubPropImage(DVDOID
     });
     xOffset = read.x;
     yOffset = read.y;
-    return imageOf(read.picture);
+    return DVDThumbnailImages::fromQImage(read.picture);
 }
 
 bool DVDProjectCompileSource::getSubPropIsChromaConversion(DVDOID prop) const

@@ -10,9 +10,9 @@
 // arguments. Nothing is left at OUT.dat on failure.
 #include "Compiler/CVobuTable.h"
 #include "Compiler/DummyVob.h"
-#include "CoreUtils/ImageUtils/DrellImageRep.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDThumbnailImages.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/DVDVirtualVideoAsset.h"
 #include "DVDUtils/StillEncoding/MpegStillEncoder.h"
@@ -39,13 +39,9 @@ struct MuxResult {
 
 ImagePtr blackPicture(int width, int height)
 {
-    auto picture = std::make_shared<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
-    picture->fill(Qt::black);
-    auto rep = std::make_shared<DrellImageRep>(std::shared_ptr<const QImage>(picture));
-    rep->setSize(QSizeF(picture->size()));
-    auto image = std::make_shared<Platform::Image>(QSizeF(picture->size()));
-    image->addRepresentation(rep);
-    return image;
+    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::black);
+    return DVDThumbnailImages::fromQImage(picture);
 }
 
 // The still with `stuffing` zero bytes before its sequence end code (zero bytes may precede any start

@@ -144,8 +144,29 @@ TEST(DVDProjectCompileSourceSubtitles, AnswersTheFeedersQuestionsFromTheModel)
 TEST(DVDProjectCompileSourceSubtitles, AnswersTheJacketPicture)
 {
     SubtitledTrack made;
+    DVDProject& project = *made.f.project;
     DVDProjectCompileSource source(made.f.project);
     EXPECT_EQ(source.getJacketPicture(), 0u);
     EXPECT_EQ(source.getPictureAssetScaleImage(0x7777777, 96, 64, 0xFF000000u, false, false), nullptr);
     EXPECT_EQ(source.getMenuDefaultBackgroundColor() >> 24, 0xFFu);
+
+    // A picture asset of the disc as its jacket: scaled to each size asked for.
+    QImage picture(320, 240, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    const QString path = made.f.dir.filePath(QStringLiteral("jacket.png"));
+    ASSERT_TRUE(picture.save(path));
+    auto* main = dynamic_cast<DVDAssetArray*>(project.getMainAssetArray());
+    ASSERT_TRUE(main);
+    auto asset = DVDAsset::createAsset(&project, main, path);
+    ASSERT_TRUE(asset);
+    main->addCreatedChild(asset);
+    DVDDiskInterface(project).setJacketPicture(asset->getID());
+    Platform::EndOfTurnQueue::instance().drain();
+    onWorker([&] {
+        EXPECT_EQ(source.getJacketPicture(), asset->getID());
+        const std::shared_ptr<Platform::Image> small =
+            source.getPictureAssetScaleImage(asset->getID(), 96, 64, 0xFF000000u, false, false);
+        ASSERT_TRUE(small);
+        EXPECT_EQ(small->size().toSize(), QSize(96, 64));
+    });
 }

@@ -338,8 +338,3 @@ uint32_t CCompileController::WriteLayoutInfoFile(const char*)
 {
     return 0;
 }
-
-uint32_t CCompileController::CreateJacketPictures()
-{
-    return 0;
-}

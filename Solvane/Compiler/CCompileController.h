@@ -26,6 +26,8 @@
 class CTxtDtMg;
 struct CBuildTables;
 class CDVDClass;
+class CVmgi;
+class CDVDMuxer;
 class CTxtDtTitleUnit;
 class FormatterDocument;
 class ModalProgressDisplay;
@@ -165,6 +167,25 @@ public:
     // b is 0 or there is no URL.
     uint32_t AddLintrelItemURL(CTxtDtTitleUnit* unit, const char* url, bool isMenu, unsigned short a,
                                unsigned short b, unsigned short c);
+
+    // ---- Stand-in VOBs and jacket pictures (CCompileControllerJacket.cpp) ----
+    static constexpr uint32_t COMP_WRITING_N_LOG_MSG = 0x41030016u;
+    static constexpr uint32_t COMP_JACKET_FOLDER = 0x41030030u;
+    static constexpr uint32_t COMP_JACKET_SMALL = 0x41030031u;
+    static constexpr uint32_t COMP_JACKET_MEDIUM = 0x41030032u;
+    static constexpr uint32_t COMP_JACKET_LARGE = 0x41030033u;
+    static constexpr uint32_t COMP_MENU_STILL_ERR = 0xC103000Eu;
+    // Copies the still resource of the project's TV system into folder as the VOB of the domain
+    // (0 manager menus, 1 title-set menus, 2 titles) of title set index + 1; 0 or COMP_FILE_ERR.
+    uint32_t GenerateDummyVOB(const QString& folder, unsigned long titleSetIndex, uint32_t domain);
+    // Writes "VIDEO_TS.VOB" from the still resource and describes it in the manager's tables.
+    uint32_t GenerateDummyVMGMVideo(CVmgi& vmgi);
+    // One jacket picture size as a one-picture program stream in "JACKET_P".
+    uint32_t MuxJacketPicture(DVDOID picture, const QString& fileName, unsigned short width, unsigned short height);
+    // ---- Buttons over a track's video (CCompileControllerMovieHighlight.cpp) ----
+    // Feeds the multiplexer the highlight record of cell cellIndex of title set vts's track when its
+    // marker carries buttons shown by a subtitle; 1 when a button calls a manager menu PGC, else 0.
+    uint32_t InsertMovieHighlightInfo(CDVDMuxer* muxer, unsigned short vts, unsigned short cellIndex);
 
 protected:
     // Hooks for tests: the build thread has started (before its first stop test); the volume's

@@ -312,4 +312,47 @@ public:
     virtual bool getLine21TopFieldSwitch(DVDOID /*track*/) const { return false; }
     virtual bool getLine21BottomFieldSwitch(DVDOID /*track*/) const { return false; }
     virtual std::shared_ptr<DVDMenuSpec> videoTitleSetMenuSpec(DVDOID /*titleSet*/) const { return nullptr; }
+    // ---- Jacket picture ----
+    // The disc's jacket picture (a picture asset), 0 when the disc has none.
+    virtual DVDOID getJacketPicture() const { return 0; }
+    // The picture asset scaled into width × height on the background colour (0xAARRGGBB) for the
+    // disc's default resolution; null when the asset gives no picture.
+    virtual std::shared_ptr<Platform::Image> getPictureAssetScaleImage(DVDOID /*picture*/, int32_t /*width*/,
+                                                                       int32_t /*height*/, uint32_t /*background*/,
+                                                                       bool /*squarePixels*/,
+                                                                       bool /*aspectRatio*/) const
+    {
+        return nullptr;
+    }
+    // The user's background colour of new menus (0xAARRGGBB), opaque black when none is set.
+    virtual uint32_t getMenuDefaultBackgroundColor() const { return 0xFF000000u; }
+
+    // ---- Buttons over a track's video (movie highlights) ----
+    // The track's display aspect comes from getTrackAspectRatio above.
+    virtual DVDOID getMarkerHighlightInfoID(DVDOID /*marker*/) const { return 0; }
+    // The 8 bytes of colour set 0-2 of a highlight-information object, in SL_COLI order; false
+    // (bytes untouched) when there is none.
+    virtual bool getHighlightColorSet(DVDOID /*info*/, uint32_t /*set*/, uint8_t* /*bytes*/) const { return false; }
+    virtual uint8_t getMarkerButtonOffset(DVDOID /*marker*/) const { return 0; }
+    // Buttons selectable by number, -1 for all.
+    virtual int8_t getMarkerNumPadEnabledButtons(DVDOID /*marker*/) const { return -1; }
+    virtual DVDOID getMarkerDefaultButton(DVDOID /*marker*/) const { return 0; }
+    virtual int32_t getMarkerButtonIndex(DVDOID marker, DVDOID button) const
+    {
+        for (uint32_t i = 0, n = getNumMarkerButtons(marker); i < n; ++i)
+            if (getMarkerButtonID(marker, i) == button)
+                return int32_t(i);
+        return -1;
+    }
+    // x, y, width, height on the frame; false when the id is no button.
+    virtual bool getButtonBounds(DVDOID /*button*/, double* /*bounds*/) const { return false; }
+    virtual bool isButtonInvisible(DVDOID /*button*/) const { return false; }
+    virtual uint32_t getButtonGroup(DVDOID /*button*/) const { return 0; }
+    virtual bool isButtonAutoAction(DVDOID /*button*/) const { return false; }
+    // The button's place in its layout, negative for no button.
+    virtual int32_t getButtonLayoutID(DVDOID /*button*/) const { return -1; }
+    virtual DVDOID getButtonUp(DVDOID /*button*/) const { return 0; }
+    virtual DVDOID getButtonDown(DVDOID /*button*/) const { return 0; }
+    virtual DVDOID getButtonLeft(DVDOID /*button*/) const { return 0; }
+    virtual DVDOID getButtonRight(DVDOID /*button*/) const { return 0; }
 };

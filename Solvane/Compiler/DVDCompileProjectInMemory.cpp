@@ -1,7 +1,9 @@
 #include "Compiler/DVDCompileProjectInMemory.h"
 
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDThumbnailImages.h"
 
+#include <QPainter>
 #include <algorithm>
 
 uint64_t DVDCompileProject::getUsedAssetEncodeDataLeft(int32_t* error, QString* errorFilepath) const
@@ -872,4 +874,128 @@ std::shared_ptr<DVDMenuSpec> DVDCompileProjectInMemory::videoTitleSetMenuSpec(DV
 {
     const auto it = titleSetMenuSpecs.find(titleSet);
     return it != titleSetMenuSpecs.end() ? it->second : nullptr;
+// ---- Jacket picture ----
+
+std::shared_ptr<Platform::Image> DVDCompileProjectInMemory::getPictureAssetScaleImage(DVDOID picture, int32_t width,
+                                                                                      int32_t height,
+                                                                                      uint32_t background, bool,
+                                                                                      bool) const
+{
+    const auto it = pictures.find(picture);
+    if (it == pictures.end() || it->second.isNull() || width <= 0 || height <= 0)
+        return nullptr;
+    QImage scaled(width, height, QImage::Format_ARGB32_Premultiplied);
+    scaled.fill(QColor::fromRgba(background));
+    {
+        QPainter painter(&scaled);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, 0, width, height), it->second);
+    }
+    return DVDThumbnailImages::fromQImage(scaled);
+}
+
+// ---- Buttons over a track's video ----
+
+namespace {
+
+template <typename Map>
+const typename Map::mapped_type* findIn(const Map& map, DVDOID oid)
+{
+    const auto it = map.find(oid);
+    return it != map.end() ? &it->second : nullptr;
+}
+
+} // namespace
+
+DVDOID DVDCompileProjectInMemory::getMarkerHighlightInfoID(DVDOID marker) const
+{
+    const MarkerHighlight* h = findIn(markerHighlights, marker);
+    return h ? h->info : 0;
+}
+
+bool DVDCompileProjectInMemory::getHighlightColorSet(DVDOID info, uint32_t set, uint8_t* bytes) const
+{
+    if (info == 0 || set > 2 || !bytes)
+        return false;
+    for (const auto& [marker, h] : markerHighlights)
+        if (h.info == info) {
+            std::copy(h.colorSets[set], h.colorSets[set] + 8, bytes);
+            return true;
+        }
+    return false;
+}
+
+uint8_t DVDCompileProjectInMemory::getMarkerButtonOffset(DVDOID marker) const
+{
+    const MarkerHighlight* h = findIn(markerHighlights, marker);
+    return h ? h->buttonOffset : 0;
+}
+
+int8_t DVDCompileProjectInMemory::getMarkerNumPadEnabledButtons(DVDOID marker) const
+{
+    const MarkerHighlight* h = findIn(markerHighlights, marker);
+    return h ? h->numPadButtons : -1;
+}
+
+DVDOID DVDCompileProjectInMemory::getMarkerDefaultButton(DVDOID marker) const
+{
+    const MarkerHighlight* h = findIn(markerHighlights, marker);
+    return h ? h->defaultButton : 0;
+}
+
+bool DVDCompileProjectInMemory::getButtonBounds(DVDOID button, double* bounds) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    if (!b || !bounds)
+        return false;
+    std::copy(b->bounds, b->bounds + 4, bounds);
+    return true;
+}
+
+bool DVDCompileProjectInMemory::isButtonInvisible(DVDOID button) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    return b && b->invisible;
+}
+
+uint32_t DVDCompileProjectInMemory::getButtonGroup(DVDOID button) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    return b ? b->group : 0;
+}
+
+bool DVDCompileProjectInMemory::isButtonAutoAction(DVDOID button) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    return b && b->autoAction;
+}
+
+int32_t DVDCompileProjectInMemory::getButtonLayoutID(DVDOID button) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    return b ? b->layoutID : -1;
+}
+
+DVDOID DVDCompileProjectInMemory::getButtonUp(DVDOID button) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    return b ? b->up : 0;
+}
+
+DVDOID DVDCompileProjectInMemory::getButtonDown(DVDOID button) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    return b ? b->down : 0;
+}
+
+DVDOID DVDCompileProjectInMemory::getButtonLeft(DVDOID button) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    return b ? b->left : 0;
+}
+
+DVDOID DVDCompileProjectInMemory::getButtonRight(DVDOID button) const
+{
+    const MovieButton* b = findIn(movieButtons, button);
+    return b ? b->right : 0;
 }

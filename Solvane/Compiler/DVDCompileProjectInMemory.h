@@ -6,6 +6,7 @@
 #include "Compiler/DVDCompileProject.h"
 #include "DataObjects/adapter/CAbstractScriptCmd.h"
 
+#include <QImage>
 #include <map>
 #include <vector>
 
@@ -402,4 +403,47 @@ public:
 
 private:
     const TitleFacts& titleFact(DVDOID oid) const;
+    // ---- Jacket picture ----
+    DVDOID jacketPicture = 0;
+    std::map<DVDOID, QImage> pictures; // picture assets by id
+    uint32_t menuBackgroundColor = 0xFF000000u;
+    DVDOID getJacketPicture() const override { return jacketPicture; }
+    // The picture drawn scaled to fill the size on the background colour.
+    std::shared_ptr<Platform::Image> getPictureAssetScaleImage(DVDOID picture, int32_t width, int32_t height,
+                                                               uint32_t background, bool squarePixels,
+                                                               bool aspectRatio) const override;
+    uint32_t getMenuDefaultBackgroundColor() const override { return menuBackgroundColor; }
+
+    // ---- Buttons over a track's video ----
+    struct MovieButton {
+        double bounds[4] = {0, 0, 0, 0}; // x, y, width, height
+        bool invisible = false;
+        uint32_t group = 0;
+        bool autoAction = false;
+        int32_t layoutID = -1;
+        DVDOID up = 0, down = 0, left = 0, right = 0;
+    };
+    struct MarkerHighlight {
+        DVDOID info = 0;
+        uint8_t colorSets[3][8] = {};
+        uint8_t buttonOffset = 0;
+        int8_t numPadButtons = -1;
+        DVDOID defaultButton = 0;
+    };
+    std::map<DVDOID, MarkerHighlight> markerHighlights; // by marker
+    std::map<DVDOID, MovieButton> movieButtons;
+    DVDOID getMarkerHighlightInfoID(DVDOID marker) const override;
+    bool getHighlightColorSet(DVDOID info, uint32_t set, uint8_t* bytes) const override;
+    uint8_t getMarkerButtonOffset(DVDOID marker) const override;
+    int8_t getMarkerNumPadEnabledButtons(DVDOID marker) const override;
+    DVDOID getMarkerDefaultButton(DVDOID marker) const override;
+    bool getButtonBounds(DVDOID button, double* bounds) const override;
+    bool isButtonInvisible(DVDOID button) const override;
+    uint32_t getButtonGroup(DVDOID button) const override;
+    bool isButtonAutoAction(DVDOID button) const override;
+    int32_t getButtonLayoutID(DVDOID button) const override;
+    DVDOID getButtonUp(DVDOID button) const override;
+    DVDOID getButtonDown(DVDOID button) const override;
+    DVDOID getButtonLeft(DVDOID button) const override;
+    DVDOID getButtonRight(DVDOID button) const override;
 };

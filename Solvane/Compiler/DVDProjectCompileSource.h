@@ -182,6 +182,42 @@ public:
     bool getMenuAccessEnabled(DVDOID menu) const override;
     QString getMenuAccessURL(DVDOID menu) const override;
 
+    // ---- Subtitles of a track and the jacket picture (DVDProjectCompileSourceSubtitles.cpp) ----
+    uint32_t getNumTrackSubtitleStreams(DVDOID track, bool onlyUsed) const override;
+    DVDOID getTrackSubtitleStreamID(DVDOID track, uint32_t index) const override;
+    uint64_t getClipStart(DVDOID clip) const override;
+    uint64_t getClipDuration(DVDOID clip) const override;
+    DVDOID getClipSubtitlePropID(DVDOID clip) const override;
+    bool getSubPropForcedDisplay(DVDOID prop) const override;
+    uint32_t getSubPropFadeIn(DVDOID prop) const override;
+    uint32_t getSubPropFadeOut(DVDOID prop) const override;
+    std::shared_ptr<Platform::Image> getSubPropImage(DVDOID prop, int32_t& xOffset, int32_t& yOffset) const override;
+    bool getSubPropIsChromaConversion(DVDOID prop) const override;
+    uint32_t getSubPropScanStart(DVDOID prop) const override;
+    uint32_t getSubPropColorInfo(DVDOID prop) const override;
+    uint64_t getMarkerStillTime(DVDOID marker) const override;
+    int32_t getTrackMarkerIndexAtTime(DVDOID track, uint64_t time, int32_t searchAttrib) const override;
+    DVDOID getJacketPicture() const override;
+    std::shared_ptr<Platform::Image> getPictureAssetScaleImage(DVDOID picture, int32_t width, int32_t height,
+                                                               uint32_t background, bool squarePixels,
+                                                               bool aspectRatio) const override;
+    uint32_t getMenuDefaultBackgroundColor() const override;
+    DVDOID getMarkerHighlightInfoID(DVDOID marker) const override;
+    bool getHighlightColorSet(DVDOID info, uint32_t set, uint8_t* bytes) const override;
+    uint8_t getMarkerButtonOffset(DVDOID marker) const override;
+    int8_t getMarkerNumPadEnabledButtons(DVDOID marker) const override;
+    DVDOID getMarkerDefaultButton(DVDOID marker) const override;
+    int32_t getMarkerButtonIndex(DVDOID marker, DVDOID button) const override;
+    bool getButtonBounds(DVDOID button, double* bounds) const override;
+    bool isButtonInvisible(DVDOID button) const override;
+    uint32_t getButtonGroup(DVDOID button) const override;
+    bool isButtonAutoAction(DVDOID button) const override;
+    int32_t getButtonLayoutID(DVDOID button) const override;
+    DVDOID getButtonUp(DVDOID button) const override;
+    DVDOID getButtonDown(DVDOID button) const override;
+    DVDOID getButtonLeft(DVDOID button) const override;
+    DVDOID getButtonRight(DVDOID button) const override;
+
 private:
     // Runs read(project) on the main thread and answers its result; without a project the
     // result's empty value.

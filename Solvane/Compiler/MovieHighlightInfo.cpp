@@ -1,6 +1,9 @@
 #include "Compiler/MovieHighlightInfo.h"
 
 #include "Compiler/CDVDClass.h"
+#include "Compiler/CDVDMapper.h"
+#include "Compiler/DVDCompileProject.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +123,114 @@ uint32_t BuildPCI(const Cell& cell, PCI_STRUCT& pci)
             std::memcpy(p + kBTNI + kBTNISize * (i + g * mode.perGroup), entry, kBTNISize);
     }
     return status;
+}
+
+namespace {
+
+// Whether a used subtitle stream of the track with clips shows a clip at the time.
+bool SubtitleCovers(const DVDCompileProject& project, DVDOID track, uint64_t time)
+{
+    for (uint32_t s = 0, n = project.getNumTrackSubtitleStreams(track, true); s < n; ++s) {
+        const DVDOID stream = project.getTrackSubtitleStreamID(track, s);
+        if (stream == 0)
+            continue;
+        for (uint32_t c = 0, clips = project.getNumStreamClips(stream); c < clips; ++c) {
+            const DVDOID clip = project.getStreamClipID(stream, c);
+            const uint64_t start = project.getClipStart(clip);
+            if (start <= time && time - start < project.getClipDuration(clip))
+                return true;
+        }
+    }
+    return false;
+}
+
+NAV_CMD ButtonCommand(const DVDCompileProject& project, const CDVDMapper& mapper, DVDOID button, uint16_t vts,
+                      uint16_t cellIndex, uint32_t buttonIndex, bool& callsManager)
+{
+    NAV_CMD command{};
+    uint16_t kind = 0, number = 0, element = 0;
+    uint32_t system = 0;
+    if (!mapper.GetButtonTarget(button, kind, number, element, system)) {
+        const uint16_t streams = uint16_t(project.getButtonSystemSetting32(button) & 0xFFFF);
+        if (streams)
+            CPGCI::SetSystemCmdType(command, streams);
+        return command;
+    }
+    if (kind == CDVDMapper::kTargetTitle && number == mapper.GetTitleIndex(vts, 0)) {
+        const uint16_t program = uint16_t(element + 1);
+        if (system)
+            CPGCI::SetSystemAndLinkCmdType(command, uint16_t(system), program, 0);
+        else
+            CPGCI::SetCmdType30(command, program, 0);
+        return command;
+    }
+    const uint16_t pgc = mapper.GetVMGMMovieButtonPGC(vts, cellIndex, uint16_t(buttonIndex));
+    CPGCI::SetCmdType13(command, uint16_t(pgc + 1), uint8_t(cellIndex + 1));
+    callsManager = true;
+    return command;
+}
+
+} // namespace
+
+bool ReadCell(const DVDCompileProject& project, const CDVDMapper& mapper, uint16_t vts, uint16_t cellIndex,
+              Cell& cell, bool& callsManager)
+{
+    callsManager = false;
+    const DVDOID track = mapper.GetTrackIDForVTS(uint8_t(vts));
+    TSAssert(track && "trackID");
+    if (!track)
+        return false;
+    const std::vector<DVDOID> cells = project.getTrackCellMarkerArray(track);
+    TSAssert(!cells.empty() && "cellArray");
+    const DVDOID marker = cellIndex < cells.size() ? cells[cellIndex] : 0;
+    TSAssert(marker && "markerID");
+    if (!marker || !project.isMarkerButtonHighlight(marker))
+        return false;
+
+    const DVDOID info = project.getMarkerHighlightInfoID(marker);
+    const bool last = size_t(cellIndex) + 1 >= cells.size();
+    const uint64_t position = project.getMarkerPos(marker);
+    const uint64_t end = last ? project.getPrimaryStreamLength(track) : project.getMarkerPos(cells[cellIndex + 1u]);
+    const uint32_t buttons = project.getNumMarkerButtons(marker);
+    if (!SubtitleCovers(project, track, position) || buttons == 0)
+        return false;
+
+    cell = Cell{};
+    cell.aspect = project.getTrackAspectRatio(track);
+    cell.ntsc = project.isNTSC();
+    cell.markerPos = position;
+    cell.cellLength = end > position ? end - position : 0;
+    cell.still = project.getMarkerStillTime(marker) != 0;
+    cell.endWithSubtitle = last || !SubtitleCovers(project, track, end);
+    cell.buttonOffset = project.getMarkerButtonOffset(marker);
+    cell.numPadButtons = project.getMarkerNumPadEnabledButtons(marker);
+    const DVDOID defaultButton = project.getMarkerDefaultButton(marker);
+    cell.defaultButton = defaultButton ? project.getMarkerButtonIndex(marker, defaultButton) : -1;
+    for (uint32_t set = 0; set < 3; ++set)
+        project.getHighlightColorSet(info, set, cell.colorSets[set]);
+
+    for (uint32_t i = 0; i < buttons; ++i) {
+        const DVDOID id = project.getMarkerButtonID(marker, i);
+        TSAssert(id && "buttonObjectID");
+        Button b;
+        double bounds[4] = {0, 0, 0, 0};
+        project.getButtonBounds(id, bounds);
+        b.x = bounds[0];
+        b.y = bounds[1];
+        b.width = bounds[2];
+        b.height = bounds[3];
+        b.invisible = project.isButtonInvisible(id);
+        b.group = project.getButtonGroup(id);
+        b.autoAction = project.isButtonAutoAction(id);
+        const auto layoutOf = [&](DVDOID neighbour) { return neighbour ? project.getButtonLayoutID(neighbour) : -1; };
+        b.up = layoutOf(project.getButtonUp(id));
+        b.down = layoutOf(project.getButtonDown(id));
+        b.left = layoutOf(project.getButtonLeft(id));
+        b.right = layoutOf(project.getButtonRight(id));
+        b.command = ButtonCommand(project, mapper, id, vts, cellIndex, i, callsManager);
+        cell.buttons.push_back(b);
+    }
+    return true;
 }
 
 } // namespace MovieHighlight

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+class CDVDMapper;
+class DVDCompileProject;
+
 namespace MovieHighlight {
 
 constexpr uint32_t kTooMany16x9Buttons = 0x41030034; // more buttons than one group of the aspect holds
@@ -56,5 +59,12 @@ uint32_t EndPTM(const Cell& cell);
 // Fills the record (cleared first). Answers 0, or kTooMany16x9Buttons when the buttons do not fit
 // one group: the buttons past it are left out, so nothing is written outside the record.
 uint32_t BuildPCI(const Cell& cell, PCI_STRUCT& pci);
+
+// Reads cell cellIndex of title set vts's track from the project: false when there is nothing to
+// feed (no track, not a button-highlight cell, no subtitle clip at the cell's start, no buttons).
+// Button commands come from the mapper: a chapter of this very title is a link to its program,
+// any other target a call of the manager menu PGC kept for the button (callsManager is then set).
+bool ReadCell(const DVDCompileProject& project, const CDVDMapper& mapper, uint16_t vts, uint16_t cellIndex,
+              Cell& cell, bool& callsManager);
 
 } // namespace MovieHighlight

@@ -874,6 +874,8 @@ std::shared_ptr<DVDMenuSpec> DVDCompileProjectInMemory::videoTitleSetMenuSpec(DV
 {
     const auto it = titleSetMenuSpecs.find(titleSet);
     return it != titleSetMenuSpecs.end() ? it->second : nullptr;
+}
+
 // ---- Jacket picture ----
 
 std::shared_ptr<Platform::Image> DVDCompileProjectInMemory::getPictureAssetScaleImage(DVDOID picture, int32_t width,

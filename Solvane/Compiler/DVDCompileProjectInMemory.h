@@ -403,6 +403,8 @@ public:
 
 private:
     const TitleFacts& titleFact(DVDOID oid) const;
+
+public:
     // ---- Jacket picture ----
     DVDOID jacketPicture = 0;
     std::map<DVDOID, QImage> pictures; // picture assets by id

@@ -812,7 +812,12 @@ void CDVDMuxer::Go()
                 done = true;
             } else {
                 m_pVobFile->SetPatchDSIAngleID(m_nCurrAngleID);
-                if (IsNormalSingleFrameMultiplexing()) {
+                // A one-picture angle ends the program only when no other angle is still to come: a
+                // still title of several angles goes on with the next angle's picture.
+                bool angleLeft = false;
+                for (uint16_t a = 0; a < anglesInProgram() && m_pVideoMuxInfoArray[a]; ++a)
+                    angleLeft = angleLeft || !m_pVideoMuxInfoArray[a]->bAngleEnded;
+                if (IsNormalSingleFrameMultiplexing() && !angleLeft) {
                     done = true;
                     singlePictureFinished = true;
                     m_pVobFile->RewritePCI_DSI_ForSingleFrame();

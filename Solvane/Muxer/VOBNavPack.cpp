@@ -149,7 +149,12 @@ int32_t CVOBFile::WriteNAVPack()
             desc->data = data;
             InsertNonVideoPack(desc);
         }
-        return OutNavPack(0);
+        const int32_t result = OutNavPack(0);
+        // The session's first VOBU opens the main angle's first unit, also when it stays the angle's
+        // only VOBU (a still angle) and no later VOBU of the angle marks it.
+        if (m_rVobVideoInfoStruct[0].nCurrVobuID == 0)
+            m_rNavRewriteHelper.SetUnitStartFlag(1, 0, 0, 0);
+        return result;
     }
 
     MuxerAssertOrThrow(m_nRepeatNonVideoPackInfoMap.size(), kSourceName);

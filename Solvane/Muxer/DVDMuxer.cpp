@@ -789,6 +789,20 @@ void CDVDMuxer::Go()
                     info->dNextCellStartPTS = kNoPausePos;
                 }
                 SetCellIDIncFlag(1);
+                // The main angle closed a cell of its own in a mixed-angle title: an angle without
+                // video there has no VOBU to close it, so it takes the main angle's place now, as
+                // it would at the end of a VOBU of its own.
+                if (m_nCurrAngleID == 0 && IsMixedAngleMultiplexing()) {
+                    for (uint16_t a = 1; a < anglesInProgram() && m_pVideoMuxInfoArray[a]; ++a) {
+                        VIDEO_MUXINFO_STRUCT* other = m_pVideoMuxInfoArray[a];
+                        if (GetCurrDescPresentationType(a) != EMPTY_IMG_PRESENTATION_TYPE)
+                            continue;
+                        other->nNextCellStartID = info->nNextCellStartID;
+                        other->dNextCellStartPTS = info->dNextCellStartPTS;
+                        other->nGeneratedPictures = main->nGeneratedPictures;
+                        other->nMaxNumBytesWritten = std::max(other->nMaxNumBytesWritten, main->nMaxNumBytesWritten);
+                    }
+                }
             }
             m_pVobFile->ResetCellVOBU_LB_Counter(m_nCurrAngleID);
             info->nCellVobuCount = 0;

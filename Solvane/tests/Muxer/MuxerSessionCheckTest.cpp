@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -568,11 +569,12 @@ TEST(MuxerSessionCheck, ASinglePictureProgramIsOneVOBUListedOnce)
     }
 }
 
-// A mixed-angle title: two seconds of one angle, a three-second block of two angles (the second
-// angle's clip starts at picture 60) and two seconds of one angle again. The single-angle stretches
-// are VOBs of their own with pre-unit flags where a unit follows, the block's units alternate and
-// point at each other, and what a player reads on each angle decodes whole.
-TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
+// A mixed-angle title: four GOPs of one angle, a block of two angles (the second angle's clip of
+// seven GOPs starts at picture 52) and the rest of the main clip on one angle again. The stretches
+// and each angle of the block are VOBs of their own, the VOBUs before the block carry pre-unit flags,
+// the block's units alternate and point at each other, and what a player reads on each angle decodes
+// whole.
+TEST(MuxerSessionCheck, AMixedAngleTitleChangesVOBsAtTheAngleBlock)
 {
     if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
         GTEST_SKIP() << "ffmpeg/ffprobe missing";
@@ -588,9 +590,10 @@ TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
                                   "1000000000", "-b:v", "4M", "-maxrate", "6M", "-bufsize", "1835k", "-aspect", "4:3",
                                   path});
     };
-    // 210 pictures (7 s) on the main angle, 90 (3 s) on the second from picture 60.
+    // 210 pictures (7 s) on the main angle, 91 on the second from picture 52. The encoder closes
+    // its GOPs after 13 pictures, so the block's cells start on GOP boundaries.
     ASSERT_EQ(makeClip("testsrc=size=720x480:rate=30000/1001", "210", main), 0);
-    ASSERT_EQ(makeClip("smptebars=size=720x480:rate=30000/1001", "90", second), 0);
+    ASSERT_EQ(makeClip("smptebars=size=720x480:rate=30000/1001", "91", second), 0);
     ASSERT_EQ(MuxerTest::makeTestTone(ac3, 440, "7", "ac3", {"-b:a", "192k"}), 0);
     auto project = DVDProject::createProject();
     auto video0 = parsedVideo(project.get(), main);
@@ -600,7 +603,7 @@ TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
     ASSERT_TRUE(video0 && video1 && audio);
     MuxerTest::parseFully(*audio);
 
-    const uint64_t blockStart = 60ull * 3003 * 300; // 27 MHz
+    const uint64_t blockStart = 52ull * 3003 * 300; // 27 MHz
     CVobuTable table(kTimeCode2997);
     CStdFile out(vobPath.c_str(), CStdFile::kModeCreateTruncate);
     ASSERT_TRUE(out.IsOpen());
@@ -613,7 +616,7 @@ TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
         muxer.AttachOutputFile(&out, 0);
         muxer.m_bMixedAngleMuxing = 1;
         muxer.m_bSplitVobFile = 1;
-        muxer.m_rCellBoundInfoTable = {0, 60, 150};
+        muxer.m_rCellBoundInfoTable = {0, 52, 143};
         muxer.m_rVideoExistIn2ndAngleDQ = {0, 1, 0};
         ASSERT_EQ(runSession(muxer, 1), kModuleStatusFinished) << std::hex << muxer.m_nLastError;
     }
@@ -628,7 +631,7 @@ TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
     std::set<uint32_t> vobs;
     for (const NavLine& n : w.navs)
         vobs.insert(n.vob);
-    EXPECT_EQ(vobs.size(), 3u) << text;
+    EXPECT_EQ(vobs, (std::set<uint32_t>{1, 2, 3, 4})) << text;
     for (uint32_t k = 0; k < table.GetNumVobus(); ++k) {
         EXPECT_EQ(table.GetVobuStartBlock(k), w.navs[k].block) << k;
         EXPECT_EQ(table.GetVobuVobID(k), w.navs[k].vob) << k;
@@ -636,31 +639,36 @@ TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
     }
     EXPECT_EQ(table.GetTotalBlocks(), w.packs);
 
-    // VOB 1 holds the first stretch (cell 1) and the main angle's part of the block (cell 2); the
-    // second angle's part of the block is VOB 2 and the last stretch VOB 3 (cell 1 again).
-    const auto inBlock = [](const NavLine& n) { return n.vob == 2 || (n.vob == 1 && n.cell == 2); };
-    const size_t blockFirst = size_t(std::find_if(w.navs.begin(), w.navs.end(), inBlock) - w.navs.begin());
-    const size_t blockEnd = size_t(
-        std::find_if(w.navs.begin(), w.navs.end(), [](const NavLine& n) { return n.vob == 3; }) - w.navs.begin());
+    // VOB 1 is the first stretch, VOBs 2 and 3 the block's angles, VOB 4 the last stretch, each one
+    // cell; every VOB shows its pictures: 52, 91 in each angle, and 67.
+    const auto firstOf = [&](uint32_t vob) {
+        return size_t(std::find_if(w.navs.begin(), w.navs.end(), [&](const NavLine& n) { return n.vob == vob; }) -
+                      w.navs.begin());
+    };
+    const size_t blockFirst = firstOf(2);
+    const size_t blockEnd = firstOf(4);
+    ASSERT_GT(blockFirst, 0u) << text;
     ASSERT_LT(blockFirst, blockEnd) << text;
     ASSERT_LT(blockEnd, w.navs.size()) << text;
-    ASSERT_GT(blockFirst, 0u) << text;
-    EXPECT_EQ(w.navs[blockFirst].s - w.navs[0].s, 60u * 3003) << text;
-    EXPECT_EQ(w.navs[blockEnd].s - w.navs[0].s, 150u * 3003) << text;
+    std::map<uint32_t, uint32_t> shown;
     for (size_t k = 0; k < w.navs.size(); ++k) {
         const NavLine& n = w.navs[k];
         SCOPED_TRACE("navigation pack at block " + std::to_string(n.block));
+        EXPECT_EQ(n.cell, 1u);
+        shown[n.vob] += n.e - n.s;
         if (k < blockFirst || k >= blockEnd) {
-            EXPECT_EQ(n.vob, k < blockFirst ? 1u : 3u);
-            EXPECT_EQ(n.cell, 1u);
+            EXPECT_EQ(n.vob, k < blockFirst ? 1u : 4u);
             EXPECT_EQ(n.cat & 0x4000, 0u) << "no interleaved unit outside the block";
         } else {
-            EXPECT_TRUE(inBlock(n));
-            EXPECT_EQ(n.cell, n.vob == 1 ? 2u : 1u);
+            EXPECT_TRUE(n.vob == 2 || n.vob == 3);
         }
         if (k >= blockEnd)
             EXPECT_EQ(n.cat, 0u);
     }
+    EXPECT_EQ(shown[1], 52u * 3003);
+    EXPECT_EQ(shown[2], 91u * 3003);
+    EXPECT_EQ(shown[3], 91u * 3003);
+    EXPECT_EQ(shown[4], 67u * 3003);
     expectConsistent(w, text);
 
     // The pre-unit: the VOBUs of about the last one and a half seconds before the block, the first and
@@ -672,7 +680,7 @@ TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
     for (size_t k = 0; k < preu; ++k)
         EXPECT_EQ(w.navs[k].cat, 0u) << k;
     // Its second VOBU starts less than 1.5 s before the block; an earlier first VOBU no later.
-    const uint32_t blockStartPTM = w.navs[blockFirst].s;
+    const uint32_t blockStartPTM = w.navs[blockFirst - 1].e;
     if (preu + 1 < blockFirst) {
         EXPECT_GT(w.navs[preu + 1].s + 135000, blockStartPTM) << text;
     }
@@ -689,7 +697,7 @@ TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
     }
 
     // The block: units of the two angles in turn, as many VOBUs in each, pointing at each other.
-    const uint32_t vobOfAngle[2] = {1, 2};
+    const uint32_t vobOfAngle[2] = {2, 3};
     const std::vector<Unit> units = unitsOf(w, blockFirst, blockEnd, vobOfAngle);
     ASSERT_GE(units.size(), 2u) << text;
     size_t vobus[2] = {0, 0};
@@ -707,7 +715,7 @@ TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
     for (uint32_t a = 0; a < 2; ++a) {
         SCOPED_TRACE("angle " + std::to_string(a + 1));
         const std::string angle = dir.filePath(QStringLiteral("angle%1.vob").arg(a)).toStdString();
-        writeAngle(vobPath, w, {1u, a == 0 ? 1u : 2u, 3u}, angle);
+        writeAngle(vobPath, w, {1u, a + 2, 4u}, angle);
         std::string messages;
         EXPECT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-i", angle, "-map", "0:v", "-map", "0:a", "-f",
                                      "null", "-"},

@@ -548,6 +548,27 @@ TEST(MuxerSessionCheck, ASinglePictureProgramIsOneVOBUListedOnce)
         EXPECT_NE(probe.find("mpeg2video"), std::string::npos) << probe;
         EXPECT_EQ(probe.find("ac3") != std::string::npos, c.withAudio) << probe;
         EXPECT_EQ(countFrames(vobPath), 1);
+        if (c.withAudio) {
+            // A menu keeps every AC-3 frame of the tone (a title cuts its audio at the end of its
+            // video); what is there decodes without a message.
+            const auto audioFrames = [](const std::string& path) {
+                std::string out;
+                if (DiscTest::RunTool({"ffprobe", "-v", "error", "-select_streams", "a", "-count_frames",
+                                       "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path},
+                                      &out) != 0)
+                    return -1;
+                return std::atoi(out.c_str());
+            };
+            EXPECT_GT(audioFrames(ac3), 0);
+            if (c.titleMux == 0) {
+                EXPECT_EQ(audioFrames(vobPath), audioFrames(ac3));
+            }
+            std::string messages;
+            EXPECT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-i", vobPath, "-map", "0:a", "-f", "null", "-"},
+                                        &messages, true),
+                      0);
+            EXPECT_EQ(messages, "");
+        }
 
 #ifdef SOLVANE_VOBU_WALK_CHECK
         std::string text;

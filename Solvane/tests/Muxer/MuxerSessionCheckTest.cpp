@@ -698,6 +698,8 @@ TEST(MuxerSessionCheck, AMixedAngleTitleChangesVOBsAtTheAngleBlock)
     while (preu > 0 && (w.navs[preu - 1].cat & 0x8000))
         --preu;
     ASSERT_LT(preu, blockFirst) << text;
+    // Here the stretch is four VOBUs of 13 pictures: 1.3 s from the second's start to the block.
+    EXPECT_EQ(preu, 0u) << text;
     for (size_t k = 0; k < preu; ++k)
         EXPECT_EQ(w.navs[k].cat, 0u) << k;
     // Its second VOBU starts less than 1.5 s before the block; an earlier first VOBU no later.

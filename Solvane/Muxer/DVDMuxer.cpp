@@ -800,7 +800,8 @@ void CDVDMuxer::Go()
                         other->nNextCellStartID = info->nNextCellStartID;
                         other->dNextCellStartPTS = info->dNextCellStartPTS;
                         other->nGeneratedPictures = main->nGeneratedPictures;
-                        other->nMaxNumBytesWritten = std::max(other->nMaxNumBytesWritten, main->nMaxNumBytesWritten);
+                        other->nMaxNumBytesWritten =
+                            std::max(other->nMaxNumBytesWritten, main->nMaxNumBytesWritten);
                     }
                 }
             }

@@ -510,7 +510,8 @@ void CVOBFile::UpdateSRIInfo(int32_t start, uint32_t last, uint32_t end, uint8_t
     // first VOBUs of every angle share their ids.
     if (a == 0 && m_pMuxer->IsMixedAngleMultiplexing()) {
         const VIDEO_MUXINFO_STRUCT* second = m_pMuxer->m_pVideoMuxInfoArray[1];
-        if (!second || second->bAngleEnded || m_pMuxer->GetCurrDescPresentationType(1) == EMPTY_IMG_PRESENTATION_TYPE)
+        if (!second || second->bAngleEnded ||
+            m_pMuxer->GetCurrDescPresentationType(1) == EMPTY_IMG_PRESENTATION_TYPE)
             lastAngle = 0;
     }
     CNavRewriteHelper& h = m_rNavRewriteHelper;

@@ -789,6 +789,21 @@ void CDVDMuxer::Go()
                     info->dNextCellStartPTS = kNoPausePos;
                 }
                 SetCellIDIncFlag(1);
+                // The main angle closed a cell of its own in a mixed-angle title: an angle without
+                // video there has no VOBU to close it, so it takes the main angle's place now, as
+                // it would at the end of a VOBU of its own.
+                if (m_nCurrAngleID == 0 && IsMixedAngleMultiplexing()) {
+                    for (uint16_t a = 1; a < anglesInProgram() && m_pVideoMuxInfoArray[a]; ++a) {
+                        VIDEO_MUXINFO_STRUCT* other = m_pVideoMuxInfoArray[a];
+                        if (GetCurrDescPresentationType(a) != EMPTY_IMG_PRESENTATION_TYPE)
+                            continue;
+                        other->nNextCellStartID = info->nNextCellStartID;
+                        other->dNextCellStartPTS = info->dNextCellStartPTS;
+                        other->nGeneratedPictures = main->nGeneratedPictures;
+                        other->nMaxNumBytesWritten =
+                            std::max(other->nMaxNumBytesWritten, main->nMaxNumBytesWritten);
+                    }
+                }
             }
             m_pVobFile->ResetCellVOBU_LB_Counter(m_nCurrAngleID);
             info->nCellVobuCount = 0;
@@ -812,7 +827,12 @@ void CDVDMuxer::Go()
                 done = true;
             } else {
                 m_pVobFile->SetPatchDSIAngleID(m_nCurrAngleID);
-                if (IsNormalSingleFrameMultiplexing()) {
+                // A one-picture angle ends the program only when no other angle is still to come: a
+                // still title of several angles goes on with the next angle's picture.
+                bool angleLeft = false;
+                for (uint16_t a = 0; a < anglesInProgram() && m_pVideoMuxInfoArray[a]; ++a)
+                    angleLeft = angleLeft || !m_pVideoMuxInfoArray[a]->bAngleEnded;
+                if (IsNormalSingleFrameMultiplexing() && !angleLeft) {
                     done = true;
                     singlePictureFinished = true;
                     m_pVobFile->RewritePCI_DSI_ForSingleFrame();

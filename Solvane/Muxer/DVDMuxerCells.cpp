@@ -128,8 +128,10 @@ void CDVDMuxer::IncCellIDNumber()
     if (IsMixedAngleMultiplexing()) {
         MuxerAssertOrThrow(m_nNumAngleFiles > 1, kSourceName);
         MuxerAssertOrThrow(m_pVideoMuxInfoArray[0] && m_pVobFile, kSourceName);
-        if (GetCurrDescPresentationType(1) == EMPTY_IMG_PRESENTATION_TYPE) {
-            // Angle 1 has no video in the new cell: the block of multi-angle cells ends with a VOB.
+        const VIDEO_MUXINFO_STRUCT* second = m_pVideoMuxInfoArray[1];
+        if (GetCurrDescPresentationType(1) == EMPTY_IMG_PRESENTATION_TYPE || (second && second->bAngleEnded)) {
+            // Angle 1 has no video in the new cell (it has not begun yet or it has ended): a block of
+            // multi-angle cells begins or ends, and with it a VOB.
             m_pVideoMuxInfoArray[0]->nVOBIDNum = ++m_nLastVOBIDNum;
             ResetVOBStartFlags();
             const double end = m_rCellBoundInfoTable.empty() ? m_dVideoEndPTS : GetNextVOB_V_E_PTM();

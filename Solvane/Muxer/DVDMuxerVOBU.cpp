@@ -54,8 +54,28 @@ int32_t CDVDMuxer::GenerateVOBU(long& pictures)
         return info && (info->rCurrVUDesc.userData & kPresentationTypeMask) != 0 &&
                info->rCurrVUDesc.pts < info->rCurrVUDesc.gopInfo.gopEndPTS;
     };
+    // Every angle's video has ended and the audio stream that drives the audio-only VOBUs has no
+    // access unit or byte left.
+    const auto drivingAudioExhausted = [this] {
+        for (uint16_t a = 0; a < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[a]; ++a)
+            if (!m_pVideoMuxInfoArray[a]->bAngleEnded)
+                return false;
+        if (!m_pVideoMuxInfoArray[0] || m_AudioAssetList.empty() || m_nAudioVOBUStreamID == 0 ||
+            m_nAudioVOBUStreamID > std::min<size_t>(m_AudioAssetList.size(), MAX_NUM_AUDIO))
+            return false;
+        const uint32_t k = m_nAudioVOBUStreamID - 1u;
+        return m_bAudioDone[k] && m_AAUList[k].size == 0;
+    };
     if (m_nNumInputsDone >= m_nNumInputs && !stillShowing())
         return EOF_ERR;
+    // After the video, audio-only VOBUs follow the driving audio stream. Once that stream has been
+    // written whole there is nothing left to make a VOBU of (a menu never flushes its audio from the
+    // pack loop, so its inputs are not all counted done): the program ends here instead of asking
+    // for a VOBU of audio that is not there.
+    if (drivingAudioExhausted() && !stillShowing()) {
+        OutputLeftOverAudioAUData();
+        return EOF_ERR;
+    }
     if (m_bPausePending)
         CalculatePauseTime();
     AdjustVOBUStartSCR();

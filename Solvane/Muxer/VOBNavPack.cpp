@@ -121,8 +121,13 @@ int32_t CVOBFile::WriteNAVPack()
         }
     }
     if (cellBegan && angle == 0) {
+        // A cell of the main angle alone ends here: the packs kept for the other angles belong to
+        // time they have no VOBU in, and must not be replayed at the start of their next unit.
+        if (prev == 0)
+            CleanSavedNonVideoPacks();
         m_pMuxer->UpdateEmptyAngleDesc();
-        if (!m_rPREUSRIPosDQ.empty() && prev != 0)
+        // The VOBUs just before an angle block are its pre-unit, whichever angle came last.
+        if (!m_rPREUSRIPosDQ.empty())
             PatchPREUFlags();
     }
 
@@ -149,7 +154,13 @@ int32_t CVOBFile::WriteNAVPack()
             desc->data = data;
             InsertNonVideoPack(desc);
         }
-        return OutNavPack(0);
+        const int32_t result = OutNavPack(0);
+        // The session's first VOBU opens the main angle's first unit, also when it stays the angle's
+        // only VOBU (a still angle) and no later VOBU of the angle marks it; a cell start opens a unit
+        // too (after a cell of the main angle alone, the first unit of an angle block).
+        if (m_rVobVideoInfoStruct[0].nCurrVobuID == 0 || cellBegan)
+            m_rNavRewriteHelper.SetUnitStartFlag(1, m_rVobVideoInfoStruct[0].nCurrVobuID, 0, 0);
+        return result;
     }
 
     MuxerAssertOrThrow(m_nRepeatNonVideoPackInfoMap.size(), kSourceName);

@@ -87,6 +87,10 @@ uint8_t CVOBFile::PatchPCI_DSI_GI()
     uint8_t result = 0;
     if (m_nPatchDSIAngleID < 10) {
         m_nPatchDSIAngleID = 255;
+    } else if (angle != 0 && angle < MAX_NUM_ANGLES && !m_rVobVideoInfoStruct[angle].bVOBUInProgress &&
+               m_pMuxer->GetCurrDescPresentationType(angle) == EMPTY_IMG_PRESENTATION_TYPE) {
+        // An angle whose video starts later (a mixed-angle title) has no VOBU to finish: its VOBU ids
+        // begin with its first VOBU, beside the main angle's VOBUs of the same time.
     } else {
         MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
         VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[angle];
@@ -498,9 +502,18 @@ void CVOBFile::PatchDSI_VOBU_SRIInfo(uint8_t endOfUnit, uint8_t inclusive)
 void CVOBFile::UpdateSRIInfo(int32_t start, uint32_t last, uint32_t end, uint8_t endOfUnit, uint8_t ilvu,
                              uint8_t inclusive, uint8_t noRewrite)
 {
-    const uint16_t lastAngle = m_pMuxer->m_nNumAngleFiles ? uint16_t(m_pMuxer->m_nNumAngleFiles - 1) : 0;
+    uint16_t lastAngle = m_pMuxer->m_nNumAngleFiles ? uint16_t(m_pMuxer->m_nNumAngleFiles - 1) : 0;
     const uint16_t a = m_pMuxer->m_nCurrAngleID;
     MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    // In a mixed-angle title a cell before or after an angle block holds the main angle alone: it is
+    // the cell's last angle, and its VOBUs leave the helper at the cell's end so that the block's
+    // first VOBUs of every angle share their ids.
+    if (a == 0 && m_pMuxer->IsMixedAngleMultiplexing()) {
+        const VIDEO_MUXINFO_STRUCT* second = m_pMuxer->m_pVideoMuxInfoArray[1];
+        if (!second || second->bAngleEnded ||
+            m_pMuxer->GetCurrDescPresentationType(1) == EMPTY_IMG_PRESENTATION_TYPE)
+            lastAngle = 0;
+    }
     CNavRewriteHelper& h = m_rNavRewriteHelper;
     const auto trim = [&] {
         TrimSRIInfoTable();

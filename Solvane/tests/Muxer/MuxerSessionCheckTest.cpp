@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -103,16 +104,24 @@ void expectConsistent(const Walk& w, const std::string& text)
         EXPECT_EQ(n.lbn, n.block);
         EXPECT_EQ(n.ea, nextBlock - n.block - 1);
         EXPECT_LT(n.s, n.e);
-        const bool nextInCell = k + 1 < w.navs.size() && w.navs[k + 1].cell == n.cell;
+        // The search pointers stay inside the VOBU's own VOB and cell: the next and previous VOBU of
+        // the same angle.
+        size_t next = k + 1;
+        while (next < w.navs.size() && w.navs[next].vob != n.vob)
+            ++next;
+        const bool nextInCell = next < w.navs.size() && w.navs[next].cell == n.cell;
         if (nextInCell) {
-            EXPECT_EQ(n.next & 0x3FFFFFFF, nextBlock - n.block);
-            EXPECT_EQ(n.e, w.navs[k + 1].s);
+            EXPECT_EQ(n.next & 0x3FFFFFFF, w.navs[next].block - n.block);
+            EXPECT_EQ(n.e, w.navs[next].s);
         } else {
             EXPECT_EQ(n.next, 0x3FFFFFFFu);
         }
-        const bool prevInCell = k > 0 && w.navs[k - 1].cell == n.cell;
+        size_t prev = k;
+        while (prev > 0 && w.navs[prev - 1].vob != n.vob)
+            --prev;
+        const bool prevInCell = prev > 0 && w.navs[prev - 1].cell == n.cell;
         if (prevInCell)
-            EXPECT_EQ(n.prev & 0x3FFFFFFF, n.block - w.navs[k - 1].block);
+            EXPECT_EQ(n.prev & 0x3FFFFFFF, n.block - w.navs[prev - 1].block);
         else
             EXPECT_EQ(n.prev, 0x3FFFFFFFu);
     }
@@ -233,14 +242,14 @@ TEST(MuxerSessionCheck, ATitleWithAChapterPlaysThroughWithConsistentNavigation)
 
 namespace {
 
-// The packs of one angle's units, in order: what a player reads when it stays on that angle.
-void writeAngle(const std::string& vob, const Walk& w, uint32_t vobID, const std::string& out)
+// The packs of the VOBUs of some VOBs, in order: what a player reads when it stays on one angle.
+void writeAngle(const std::string& vob, const Walk& w, const std::set<uint32_t>& vobIDs, const std::string& out)
 {
     std::ifstream in(vob, std::ios::binary);
     std::ofstream o(out, std::ios::binary);
     std::vector<char> pack(2048);
     for (size_t k = 0; k < w.navs.size(); ++k) {
-        if (w.navs[k].vob != vobID)
+        if (!vobIDs.count(w.navs[k].vob))
             continue;
         const uint32_t end = k + 1 < w.navs.size() ? w.navs[k + 1].block : w.packs;
         in.seekg(std::streamoff(w.navs[k].block) * 2048);
@@ -259,6 +268,78 @@ int countFrames(const std::string& path)
                           &frames) != 0)
         return -1;
     return std::atoi(frames.c_str());
+}
+
+// An interleaved unit: a run of VOBUs of one angle.
+struct Unit {
+    size_t first, last; // VOBU indexes
+    uint32_t start, end; // first block, block after the unit
+    int angle;
+};
+
+// The units of the angle block held by VOBUs from to to (exclusive); an angle is known by its VOB id.
+std::vector<Unit> unitsOf(const Walk& w, size_t from, size_t to, const uint32_t vobOfAngle[2])
+{
+    std::vector<Unit> units;
+    for (size_t k = from; k < to; ++k) {
+        const int angle = w.navs[k].vob == vobOfAngle[0] ? 0 : w.navs[k].vob == vobOfAngle[1] ? 1 : -1;
+        const uint32_t end = k + 1 < w.navs.size() ? w.navs[k + 1].block : w.packs;
+        if (units.empty() || units.back().angle != angle)
+            units.push_back({k, k, w.navs[k].block, end, angle});
+        units.back().last = k;
+        units.back().end = end;
+    }
+    return units;
+}
+
+// Every navigation pack of an angle block's units (alternating 0, 1, 0, ...) carries the unit flags,
+// the end of its unit, the next unit of its angle and the units of the next stretch of time that a
+// player may change to.
+void expectUnitsPointAtEachOther(const Walk& w, const std::vector<Unit>& units)
+{
+    for (size_t u = 0; u < units.size(); ++u) {
+        const Unit& unit = units[u];
+        // The units of the next stretch of time: where a player goes on in each angle.
+        const Unit* nextOf[2] = {nullptr, nullptr};
+        for (size_t b = 0; b < 2; ++b)
+            if ((u / 2 + 1) * 2 + b < units.size())
+                nextOf[b] = &units[(u / 2 + 1) * 2 + b];
+        // Angle changes stay inside the cell: the last units of a cell have no destinations, while
+        // the next-unit fields go on into the next cell.
+        const Unit* destOf[2] = {nextOf[0], nextOf[1]};
+        for (size_t b = 0; b < 2; ++b)
+            if (destOf[b] && w.navs[destOf[b]->first].cell != w.navs[unit.first].cell)
+                destOf[b] = nullptr;
+        for (size_t k = unit.first; k <= unit.last; ++k) {
+            const NavLine& n = w.navs[k];
+            SCOPED_TRACE("navigation pack at block " + std::to_string(n.block) + " of angle " +
+                         std::to_string(unit.angle + 1));
+            const uint32_t nextBlock = k + 1 < w.navs.size() ? w.navs[k + 1].block : w.packs;
+            EXPECT_EQ(n.lbn, n.block);
+            EXPECT_EQ(n.ea, nextBlock - n.block - 1);
+            EXPECT_EQ(n.cat & 0x8000, 0u) << "no PREU inside an angle block";
+            EXPECT_EQ(n.cat & 0x4000, 0x4000u) << "interleaved unit";
+            EXPECT_EQ((n.cat & 0x2000) != 0, k == unit.first);
+            EXPECT_EQ((n.cat & 0x1000) != 0, k == unit.last);
+            EXPECT_EQ(n.ilvuEA, unit.end - 1 - n.block);
+            const Unit* same = nextOf[unit.angle];
+            if (same) {
+                EXPECT_EQ(n.ilvuSA, same->start - n.block);
+                EXPECT_EQ(n.ilvuSZ, same->end - same->start);
+            } else {
+                EXPECT_EQ(n.ilvuSA, 0xFFFFFFFFu);
+                EXPECT_EQ(n.ilvuSZ, 0xFFFFu);
+            }
+            for (int a = 0; a < 2; ++a) {
+                if (destOf[a]) {
+                    EXPECT_EQ(n.agl[a], destOf[a]->start - n.block) << "angle " << a + 1;
+                    EXPECT_EQ(n.aglSize[a], destOf[a]->end - destOf[a]->start) << "angle " << a + 1;
+                } else {
+                    EXPECT_EQ(n.agl[a], 0x7FFFFFFFu) << "angle " << a + 1;
+                }
+            }
+        }
+    }
 }
 
 } // namespace
@@ -337,19 +418,8 @@ TEST(MuxerSessionCheck, TwoAnglesInterleaveInUnitsThatPointAtEachOther)
     std::string order;
     for (const NavLine& n : w.navs)
         order += char('0' + n.vob - 1);
-    struct Unit {
-        size_t first, last; // VOBU indexes
-        uint32_t start, end; // first block, block after the unit
-        int angle;
-    };
-    std::vector<Unit> units;
-    for (size_t k = 0; k < w.navs.size(); ++k) {
-        const uint32_t end = k + 1 < w.navs.size() ? w.navs[k + 1].block : w.packs;
-        if (units.empty() || units.back().angle != order[k] - '0')
-            units.push_back({k, k, w.navs[k].block, end, order[k] - '0'});
-        units.back().last = k;
-        units.back().end = end;
-    }
+    const uint32_t vobOfAngle[2] = {1, 2};
+    const std::vector<Unit> units = unitsOf(w, 0, w.navs.size(), vobOfAngle);
     // Units of three VOBUs per angle in turn; both angles hold as many VOBUs.
     ASSERT_GE(units.size(), 4u) << order;
     for (size_t u = 0; u < units.size(); ++u) {
@@ -369,49 +439,7 @@ TEST(MuxerSessionCheck, TwoAnglesInterleaveInUnitsThatPointAtEachOther)
         EXPECT_EQ(chapter->s - first->s, 78u * 3003) << "angle " << a;
     }
 
-    for (size_t u = 0; u < units.size(); ++u) {
-        const Unit& unit = units[u];
-        // The units of the next stretch of time: where a player goes on in each angle.
-        const Unit* nextOf[2] = {nullptr, nullptr};
-        for (size_t b = 0; b < 2; ++b)
-            if ((u / 2 + 1) * 2 + b < units.size())
-                nextOf[b] = &units[(u / 2 + 1) * 2 + b];
-        // Angle changes stay inside the cell: the last units of a cell have no destinations, while
-        // the next-unit fields go on into the next cell.
-        const Unit* destOf[2] = {nextOf[0], nextOf[1]};
-        for (size_t b = 0; b < 2; ++b)
-            if (destOf[b] && w.navs[destOf[b]->first].cell != w.navs[unit.first].cell)
-                destOf[b] = nullptr;
-        for (size_t k = unit.first; k <= unit.last; ++k) {
-            const NavLine& n = w.navs[k];
-            SCOPED_TRACE("navigation pack at block " + std::to_string(n.block) + " of angle " +
-                         std::to_string(unit.angle + 1));
-            const uint32_t nextBlock = k + 1 < w.navs.size() ? w.navs[k + 1].block : w.packs;
-            EXPECT_EQ(n.lbn, n.block);
-            EXPECT_EQ(n.ea, nextBlock - n.block - 1);
-            EXPECT_EQ(n.cat & 0x8000, 0u) << "no PREU inside an angle block";
-            EXPECT_EQ(n.cat & 0x4000, 0x4000u) << "interleaved unit";
-            EXPECT_EQ((n.cat & 0x2000) != 0, k == unit.first);
-            EXPECT_EQ((n.cat & 0x1000) != 0, k == unit.last);
-            EXPECT_EQ(n.ilvuEA, unit.end - 1 - n.block);
-            const Unit* same = nextOf[unit.angle];
-            if (same) {
-                EXPECT_EQ(n.ilvuSA, same->start - n.block);
-                EXPECT_EQ(n.ilvuSZ, same->end - same->start);
-            } else {
-                EXPECT_EQ(n.ilvuSA, 0xFFFFFFFFu);
-                EXPECT_EQ(n.ilvuSZ, 0xFFFFu);
-            }
-            for (int a = 0; a < 2; ++a) {
-                if (destOf[a]) {
-                    EXPECT_EQ(n.agl[a], destOf[a]->start - n.block) << "angle " << a + 1;
-                    EXPECT_EQ(n.aglSize[a], destOf[a]->end - destOf[a]->start) << "angle " << a + 1;
-                } else {
-                    EXPECT_EQ(n.agl[a], 0x7FFFFFFFu) << "angle " << a + 1;
-                }
-            }
-        }
-    }
+    expectUnitsPointAtEachOther(w, units);
 
     if (::testing::Test::HasFailure())
         std::printf("%s", text.c_str());
@@ -420,7 +448,7 @@ TEST(MuxerSessionCheck, TwoAnglesInterleaveInUnitsThatPointAtEachOther)
     for (uint32_t a = 0; a < 2; ++a) {
         SCOPED_TRACE("angle " + std::to_string(a + 1));
         const std::string angle = dir.filePath(QStringLiteral("angle%1.vob").arg(a)).toStdString();
-        writeAngle(vobPath, w, a + 1, angle);
+        writeAngle(vobPath, w, {a + 1}, angle);
         std::string messages;
         EXPECT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-i", angle, "-map", "0:v", "-map", "0:a", "-f",
                                      "null", "-"},
@@ -457,8 +485,8 @@ std::shared_ptr<DVDVideoAsset> parsedVideo(DVDProject* project, const std::strin
 
 } // namespace
 
-// A program of one still picture (a slide or a menu still), alone as a title and as a menu, and with
-// audio as a title: one VOBU, listed once in the VOBU table at block 0, whose navigation pack libdvdread reads
+// A program of one still picture (a slide or a menu still), alone and with audio, as a title and as a
+// menu: one VOBU, listed once in the VOBU table at block 0, whose navigation pack libdvdread reads
 // with consistent fields, and whose picture ffmpeg decodes.
 TEST(MuxerSessionCheck, ASinglePictureProgramIsOneVOBUListedOnce)
 {
@@ -479,7 +507,8 @@ TEST(MuxerSessionCheck, ASinglePictureProgramIsOneVOBUListedOnce)
         uint8_t titleMux;
         bool withAudio;
     };
-    const Case cases[] = {{"title", 1, false}, {"menu", 0, false}, {"title-audio", 1, true}};
+    const Case cases[] = {
+        {"title", 1, false}, {"menu", 0, false}, {"title-audio", 1, true}, {"menu-audio", 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto project = DVDProject::createProject();
@@ -519,6 +548,27 @@ TEST(MuxerSessionCheck, ASinglePictureProgramIsOneVOBUListedOnce)
         EXPECT_NE(probe.find("mpeg2video"), std::string::npos) << probe;
         EXPECT_EQ(probe.find("ac3") != std::string::npos, c.withAudio) << probe;
         EXPECT_EQ(countFrames(vobPath), 1);
+        if (c.withAudio) {
+            // A menu keeps every AC-3 frame of the tone (a title cuts its audio at the end of its
+            // video); what is there decodes without a message.
+            const auto audioFrames = [](const std::string& path) {
+                std::string out;
+                if (DiscTest::RunTool({"ffprobe", "-v", "error", "-select_streams", "a", "-count_frames",
+                                       "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path},
+                                      &out) != 0)
+                    return -1;
+                return std::atoi(out.c_str());
+            };
+            EXPECT_GT(audioFrames(ac3), 0);
+            if (c.titleMux == 0) {
+                EXPECT_EQ(audioFrames(vobPath), audioFrames(ac3));
+            }
+            std::string messages;
+            EXPECT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-i", vobPath, "-map", "0:a", "-f", "null", "-"},
+                                        &messages, true),
+                      0);
+            EXPECT_EQ(messages, "");
+        }
 
 #ifdef SOLVANE_VOBU_WALK_CHECK
         std::string text;
@@ -540,14 +590,12 @@ TEST(MuxerSessionCheck, ASinglePictureProgramIsOneVOBUListedOnce)
     }
 }
 
-// A mixed-angle title: two seconds of one angle, a three-second block of two angles (the second
-// angle's clip starts at picture 60) and two seconds of one angle again. The single-angle stretches
-// are VOBs of their own with pre-unit flags where a unit follows, the block's units alternate and
-// point at each other, and what a player reads on each angle decodes whole.
-// Disabled until the session handles the angle block of a mixed-angle title: today the end of the
-// session finishes the second angle's record (VOBU_S_PTM 0, below the VOB's PTS offset) and fails with
-// MCA_INCOMPATABLE_VOBU_ERR; finishing the main angle's instead writes no interleaved units at all.
-TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
+// A mixed-angle title: four GOPs of one angle, a block of two angles (the second angle's clip of
+// seven GOPs starts at picture 52) and the rest of the main clip on one angle again. The stretches
+// and each angle of the block are VOBs of their own, the VOBUs before the block carry pre-unit flags,
+// the block's units alternate and point at each other, and what a player reads on each angle decodes
+// whole.
+TEST(MuxerSessionCheck, AMixedAngleTitleChangesVOBsAtTheAngleBlock)
 {
     if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
         GTEST_SKIP() << "ffmpeg/ffprobe missing";
@@ -563,9 +611,10 @@ TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
                                   "1000000000", "-b:v", "4M", "-maxrate", "6M", "-bufsize", "1835k", "-aspect", "4:3",
                                   path});
     };
-    // 210 pictures (7 s) on the main angle, 90 (3 s) on the second from picture 60.
+    // 210 pictures (7 s) on the main angle, 91 on the second from picture 52. The encoder closes
+    // its GOPs after 13 pictures, so the block's cells start on GOP boundaries.
     ASSERT_EQ(makeClip("testsrc=size=720x480:rate=30000/1001", "210", main), 0);
-    ASSERT_EQ(makeClip("smptebars=size=720x480:rate=30000/1001", "90", second), 0);
+    ASSERT_EQ(makeClip("smptebars=size=720x480:rate=30000/1001", "91", second), 0);
     ASSERT_EQ(MuxerTest::makeTestTone(ac3, 440, "7", "ac3", {"-b:a", "192k"}), 0);
     auto project = DVDProject::createProject();
     auto video0 = parsedVideo(project.get(), main);
@@ -575,7 +624,7 @@ TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
     ASSERT_TRUE(video0 && video1 && audio);
     MuxerTest::parseFully(*audio);
 
-    const uint64_t blockStart = 60ull * 3003 * 300; // 27 MHz
+    const uint64_t blockStart = 52ull * 3003 * 300; // 27 MHz
     CVobuTable table(kTimeCode2997);
     CStdFile out(vobPath.c_str(), CStdFile::kModeCreateTruncate);
     ASSERT_TRUE(out.IsOpen());
@@ -588,7 +637,7 @@ TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
         muxer.AttachOutputFile(&out, 0);
         muxer.m_bMixedAngleMuxing = 1;
         muxer.m_bSplitVobFile = 1;
-        muxer.m_rCellBoundInfoTable = {0, 60, 150};
+        muxer.m_rCellBoundInfoTable = {0, 52, 143};
         muxer.m_rVideoExistIn2ndAngleDQ = {0, 1, 0};
         ASSERT_EQ(runSession(muxer, 1), kModuleStatusFinished) << std::hex << muxer.m_nLastError;
     }
@@ -603,19 +652,106 @@ TEST(MuxerSessionCheck, DISABLED_AMixedAngleTitleChangesVOBsAtTheAngleBlock)
     std::set<uint32_t> vobs;
     for (const NavLine& n : w.navs)
         vobs.insert(n.vob);
-    EXPECT_EQ(vobs.size(), 3u) << text;
+    EXPECT_EQ(vobs, (std::set<uint32_t>{1, 2, 3, 4})) << text;
     for (uint32_t k = 0; k < table.GetNumVobus(); ++k) {
         EXPECT_EQ(table.GetVobuStartBlock(k), w.navs[k].block) << k;
         EXPECT_EQ(table.GetVobuVobID(k), w.navs[k].vob) << k;
         EXPECT_EQ(table.GetVobuCellID(k), w.navs[k].cell) << k;
     }
     EXPECT_EQ(table.GetTotalBlocks(), w.packs);
+
+    // VOB 1 is the first stretch, VOBs 2 and 3 the block's angles, VOB 4 the last stretch, each one
+    // cell; every VOB shows its pictures: 52, 91 in each angle, and 67.
+    const auto firstOf = [&](uint32_t vob) {
+        return size_t(std::find_if(w.navs.begin(), w.navs.end(), [&](const NavLine& n) { return n.vob == vob; }) -
+                      w.navs.begin());
+    };
+    const size_t blockFirst = firstOf(2);
+    const size_t blockEnd = firstOf(4);
+    ASSERT_GT(blockFirst, 0u) << text;
+    ASSERT_LT(blockFirst, blockEnd) << text;
+    ASSERT_LT(blockEnd, w.navs.size()) << text;
+    std::map<uint32_t, uint32_t> shown;
+    for (size_t k = 0; k < w.navs.size(); ++k) {
+        const NavLine& n = w.navs[k];
+        SCOPED_TRACE("navigation pack at block " + std::to_string(n.block));
+        EXPECT_EQ(n.cell, 1u);
+        shown[n.vob] += n.e - n.s;
+        if (k < blockFirst || k >= blockEnd) {
+            EXPECT_EQ(n.vob, k < blockFirst ? 1u : 4u);
+            EXPECT_EQ(n.cat & 0x4000, 0u) << "no interleaved unit outside the block";
+        } else {
+            EXPECT_TRUE(n.vob == 2 || n.vob == 3);
+        }
+        if (k >= blockEnd)
+            EXPECT_EQ(n.cat, 0u);
+    }
+    EXPECT_EQ(shown[1], 52u * 3003);
+    EXPECT_EQ(shown[2], 91u * 3003);
+    EXPECT_EQ(shown[3], 91u * 3003);
+    EXPECT_EQ(shown[4], 67u * 3003);
+    expectConsistent(w, text);
+
+    // The pre-unit: the VOBUs of about the last one and a half seconds before the block, the first and
+    // the last marked as such.
+    size_t preu = blockFirst;
+    while (preu > 0 && (w.navs[preu - 1].cat & 0x8000))
+        --preu;
+    ASSERT_LT(preu, blockFirst) << text;
+    // Here the stretch is four VOBUs of 13 pictures: 1.3 s from the second's start to the block.
+    EXPECT_EQ(preu, 0u) << text;
+    for (size_t k = 0; k < preu; ++k)
+        EXPECT_EQ(w.navs[k].cat, 0u) << k;
+    // Its second VOBU starts less than 1.5 s before the block; an earlier first VOBU no later.
+    const uint32_t blockStartPTM = w.navs[blockFirst - 1].e;
+    if (preu + 1 < blockFirst) {
+        EXPECT_GT(w.navs[preu + 1].s + 135000, blockStartPTM) << text;
+    }
+    if (preu > 0) {
+        EXPECT_LE(w.navs[preu].s + 135000, blockStartPTM) << text;
+    }
+    for (size_t k = preu; k < blockFirst; ++k) {
+        uint32_t expected = 0x8000;
+        if (k == preu)
+            expected |= 0x2000;
+        if (k + 1 == blockFirst)
+            expected |= 0x1000;
+        EXPECT_EQ(w.navs[k].cat, expected) << k;
+    }
+
+    // The block: units of the two angles in turn, as many VOBUs in each, pointing at each other.
+    const uint32_t vobOfAngle[2] = {2, 3};
+    const std::vector<Unit> units = unitsOf(w, blockFirst, blockEnd, vobOfAngle);
+    ASSERT_GE(units.size(), 2u) << text;
+    size_t vobus[2] = {0, 0};
+    for (size_t u = 0; u < units.size(); ++u) {
+        EXPECT_EQ(units[u].angle, int(u % 2)) << text;
+        if (units[u].angle >= 0)
+            vobus[units[u].angle] += units[u].last - units[u].first + 1;
+    }
+    EXPECT_EQ(vobus[0], vobus[1]) << text;
+    expectUnitsPointAtEachOther(w, units);
+    if (::testing::Test::HasFailure())
+        std::printf("%s", text.c_str());
+
+    // What a player reads on each angle (the stretches and that angle's units) decodes whole.
+    for (uint32_t a = 0; a < 2; ++a) {
+        SCOPED_TRACE("angle " + std::to_string(a + 1));
+        const std::string angle = dir.filePath(QStringLiteral("angle%1.vob").arg(a)).toStdString();
+        writeAngle(vobPath, w, {1u, a + 2, 4u}, angle);
+        std::string messages;
+        EXPECT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-i", angle, "-map", "0:v", "-map", "0:a", "-f",
+                                     "null", "-"},
+                                    &messages, true),
+                  0);
+        EXPECT_EQ(messages, "");
+        EXPECT_EQ(countFrames(angle), 210);
+    }
 #endif
 }
 
-// A still title with two angles of one picture each: the session loop finishes the main angle's only
-// VOBU itself, and the end of the session must not finish it again: the VOBU table lists every
-// navigation pack once, and its totals cover the file.
+// A still title with two angles of one picture each: both angles' pictures are written, each in a VOBU
+// of its own; the VOBU table lists every navigation pack once, and its totals cover the file.
 TEST(MuxerSessionCheck, ATwoAngleStillTitleListsEachVOBUOnce)
 {
     if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
@@ -656,10 +792,26 @@ TEST(MuxerSessionCheck, ATwoAngleStillTitleListsEachVOBUOnce)
     ASSERT_TRUE(w.ok) << text;
     ASSERT_NO_FATAL_FAILURE(expectTableListsEachNavPack(table, w, text));
     expectConsistent(w, text);
-    // The main angle's picture decodes.
-    const std::string angle = dir.filePath("angle0.vob").toStdString();
-    writeAngle(vobPath, w, 1, angle);
-    EXPECT_EQ(countFrames(angle), 1);
+    // Both angles are written: one VOBU each, the main angle's first, each an interleaved unit of
+    // its own with no unit after it and no angle to change to later.
+    ASSERT_EQ(w.navs.size(), 2u) << text;
+    for (uint32_t a = 0; a < 2; ++a) {
+        SCOPED_TRACE("angle " + std::to_string(a + 1));
+        const NavLine& n = w.navs[a];
+        const uint32_t end = a == 0 ? w.navs[1].block : w.packs;
+        EXPECT_EQ(n.vob, a + 1);
+        EXPECT_EQ(n.cell, 1u);
+        EXPECT_EQ(table.GetVobuVobID(a), a + 1);
+        EXPECT_EQ(n.cat & 0xF000, 0x7000u);
+        EXPECT_EQ(n.ilvuEA, end - 1 - n.block);
+        EXPECT_EQ(n.ilvuSA, 0xFFFFFFFFu);
+        EXPECT_EQ(n.agl[0], 0x7FFFFFFFu);
+        EXPECT_EQ(n.agl[1], 0x7FFFFFFFu);
+        // Each angle's picture decodes on its own.
+        const std::string angle = dir.filePath(QStringLiteral("angle%1.vob").arg(a)).toStdString();
+        writeAngle(vobPath, w, {a + 1}, angle);
+        EXPECT_EQ(countFrames(angle), 1);
+    }
     if (::testing::Test::HasFailure())
         std::printf("%s", text.c_str());
 #endif

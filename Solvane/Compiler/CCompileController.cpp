@@ -346,11 +346,6 @@ uint32_t CCompileController::DoWrite()
     return 0;
 }
 
-uint32_t CCompileController::WriteLayoutInfoFile(const char*)
-{
-    return 0;
-}
-
 uint32_t CCompileController::CreateJacketPictures()
 {
     return 0;

@@ -267,4 +267,8 @@ public:
                 found = int32_t(i);
         return found;
     }
+    // ---- The layout file (the formatter document the build fills) ----
+    virtual bool isMarkerLayerBreak(DVDOID /*marker*/) const { return false; }
+    // The disc settings the formatter document reads; false when the project has none to give.
+    virtual bool getFormatterProjectInfo(struct FormatterProjectInfo& /*info*/) const { return false; }
 };

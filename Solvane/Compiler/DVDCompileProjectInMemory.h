@@ -335,4 +335,15 @@ public:
 
 private:
     const SubtitleProp* subtitleProp(DVDOID prop) const;
+public:
+    // ---- The layout file ----
+    std::map<DVDOID, bool> layerBreakMarkers; // true: a layer-break marker
+    // The disc settings the formatter document reads (none: the project gives none).
+    std::shared_ptr<FormatterProjectInfo> formatterInfo;
+    bool isMarkerLayerBreak(DVDOID marker) const override
+    {
+        const auto it = layerBreakMarkers.find(marker);
+        return it != layerBreakMarkers.end() && it->second;
+    }
+    bool getFormatterProjectInfo(FormatterProjectInfo& info) const override;
 };

@@ -207,4 +207,8 @@ private:
     static bool isOfClass(DVDProject& project, DVDOID oid, std::initializer_list<int32_t> classIDs);
 
     std::shared_ptr<DVDProject> m_project;
+public:
+    // ---- The layout file ----
+    bool isMarkerLayerBreak(DVDOID marker) const override;
+    bool getFormatterProjectInfo(FormatterProjectInfo& info) const override;
 };

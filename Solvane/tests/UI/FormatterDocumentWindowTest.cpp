@@ -1,0 +1,44 @@
+// A windowed formatter document prepares on a thread of its own under the preparation progress
+// window while the main thread keeps turning its event loop.
+#include "UDFBridge/UI/FormatterDocument.h"
+
+#include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+TEST(FormatterDocumentWindow, PreparationRunsOnAThreadAndKeepsTheEventLoopTurning)
+{
+    FormatterDocument::setDeviceListSource([](std::vector<CFormatterDevice*>&) {});
+    QTemporaryDir dir;
+    const QString build = dir.path() + QStringLiteral("/build");
+    QDir().mkpath(build + QStringLiteral("/VIDEO_TS"));
+    for (int i = 0; i < 3; ++i) {
+        QFile f(build + QStringLiteral("/VIDEO_TS/VTS_0%1_0.IFO").arg(i + 1));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2048 * (i + 1), '\0'));
+    }
+
+    FormatterDocument doc;
+    doc.setWithUI(true);
+    doc.record()->setInputPath(build);
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(0);
+    doc.prepareInformation(false);
+    ticker.stop();
+
+    EXPECT_FALSE(doc.preparationRunning());
+    EXPECT_FALSE(doc.cancelCalled());
+    EXPECT_EQ(doc._mProgressController(), nullptr) << "the window lives only for the preparation";
+    ASSERT_NE(doc.formatter(), nullptr);
+    EXPECT_EQ(doc.record()->discBlockCount(), doc.formatter()->GetDiscBlockCount());
+    EXPECT_GT(doc.record()->discBlockCount(), 6u);
+    EXPECT_GT(turns, 0) << "the main thread served its events while the thread prepared";
+    FormatterDocument::setDeviceListSource(nullptr);
+}

@@ -42,3 +42,47 @@ TEST(FormatterDocumentWindow, PreparationRunsOnAThreadAndKeepsTheEventLoopTurnin
     EXPECT_GT(turns, 0) << "the main thread served its events while the thread prepared";
     FormatterDocument::setDeviceListSource(nullptr);
 }
+
+TEST(FormatterDocumentWindow, CancellingThePreparationReportsNoSizeAndLeavesTheEventLoopRunning)
+{
+    FormatterDocument::setDeviceListSource([](std::vector<CFormatterDevice*>&) {});
+    QTemporaryDir dir;
+    const QString build = dir.path() + QStringLiteral("/build");
+    QDir().mkpath(build + QStringLiteral("/VIDEO_TS"));
+    QFile ifo(build + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"));
+    ASSERT_TRUE(ifo.open(QIODevice::WriteOnly));
+    ifo.write(QByteArray(2048, '\0'));
+    ifo.close();
+
+    FormatterDocument doc;
+    doc.setWithUI(true);
+    doc.record()->setInputPath(build);
+    bool cancelReturned = false;
+    int turnsAfterCancel = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (cancelReturned)
+            ++turnsAfterCancel;
+    });
+    ticker.start(0);
+    // The author cancels as soon as the progress window's run begins.
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(doc._mProgressController(), nullptr);
+        doc._mProgressController()->doCancel();
+        cancelReturned = true;
+    });
+    doc.prepareInformation(false);
+    ticker.stop();
+
+    EXPECT_TRUE(cancelReturned);
+    EXPECT_GT(turnsAfterCancel, 0) << "the cancel did not hold the main thread until the thread ended";
+    EXPECT_EQ(doc.record()->discBlockCount(), 0u);
+    EXPECT_EQ(doc.record()->videoTSBlockCount(), 0u);
+    EXPECT_FALSE(doc.preparationRunning());
+    EXPECT_FALSE(doc.cancelCalled()) << "cleared for the next preparation";
+
+    // The next preparation, not cancelled, sizes the folder again with the same formatter.
+    doc.prepareInformation(false);
+    EXPECT_GT(doc.record()->discBlockCount(), 1u);
+    FormatterDocument::setDeviceListSource(nullptr);
+}

@@ -4,6 +4,8 @@
 
 #include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
 
+#include <QFileInfo>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -84,5 +86,47 @@ TEST(FormatterDocumentWindow, CancellingThePreparationReportsNoSizeAndLeavesTheE
     // The next preparation, not cancelled, sizes the folder again with the same formatter.
     doc.prepareInformation(false);
     EXPECT_GT(doc.record()->discBlockCount(), 1u);
+    FormatterDocument::setDeviceListSource(nullptr);
+}
+
+TEST(FormatterDocumentWindow, FormattingABuiltFolderReadsItsLayoutFileOrSaysThereIsNone)
+{
+    FormatterDocument::setDeviceListSource([](std::vector<CFormatterDevice*>&) {});
+    QTemporaryDir dir;
+    const QString build = dir.path() + QStringLiteral("/build");
+    QDir().mkpath(build + QStringLiteral("/VIDEO_TS"));
+    FormatterProjectInfo info;
+    info.projectPath = QStringLiteral("/projects/Built.vproj");
+    info.lastBuildPath = build;
+
+    // No layout file: the alert, and the settings do not count as the build's (closing writes none).
+    {
+        FormatterDocument doc;
+        doc.setWithUI(true);
+        doc.setDoOnlyFormat(true);
+        int alerts = 0;
+        doc.showLayoutFileNotFoundAlert = [&] { ++alerts; };
+        doc.setFromProject(info);
+        EXPECT_EQ(alerts, 1);
+        EXPECT_FALSE(doc.weHaveLegitProjectInfo());
+        EXPECT_TRUE(doc.close());
+        EXPECT_FALSE(QFileInfo::exists(build + QStringLiteral("/VIDEO_TS/Built.layout")));
+    }
+    // The build's layout file: its settings and candidates.
+    FormatterDocumentRecord written;
+    written.setDiscName(QStringLiteral("FROM_LAYOUT"));
+    written.addLayerbreakEntry(1, QStringLiteral("Movie"), 300, QStringLiteral("Chapter 4"), true, false);
+    ASSERT_TRUE(written.writeToFile(build + QStringLiteral("/VIDEO_TS/Built.layout")));
+    FormatterDocument doc;
+    doc.setWithUI(true);
+    doc.setDoOnlyFormat(true);
+    int alerts = 0;
+    doc.showLayoutFileNotFoundAlert = [&] { ++alerts; };
+    doc.setFromProject(info);
+    EXPECT_EQ(alerts, 0);
+    EXPECT_TRUE(doc.weHaveLegitProjectInfo());
+    EXPECT_EQ(doc.record()->discName(), QStringLiteral("FROM_LAYOUT"));
+    ASSERT_EQ(doc.record()->layerbreakArray()->size(), 1u);
+    EXPECT_EQ(doc.record()->selectedLayerbreakTag(), 1);
     FormatterDocument::setDeviceListSource(nullptr);
 }

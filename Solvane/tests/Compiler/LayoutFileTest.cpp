@@ -7,6 +7,7 @@
 #include "Compiler/CVtsi.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "IfoTestSupport.h"
+#include "Runtime/UserDefaults.h"
 #include "UDFBridge/UI/FormatterDocument.h"
 #include "UDFBuilder/Formatter/CDVDFormatter.h"
 #include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
@@ -355,7 +356,10 @@ TEST_F(LayoutTest, TheLayoutFileOfAFixtureBuildReadsBackAndPreparesToTheFormatte
     writeVmgi(v.filePath(QStringLiteral("VIDEO_TS.BUP")), 1, 1, 2048);
 
     log->clear();
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(controller.WriteLayoutInfoFile(nullptr), 0u);
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "no dump unless asked for";
     EXPECT_TRUE(log->texts().contains(messageText(CCompileController::COMP_WRITING_LAYOUT_INFO_LOG_MSG)));
     const QString layout = v.filePath(QStringLiteral("FIXTURE.layout"));
     ASSERT_TRUE(QFileInfo(layout).isFile());
@@ -389,6 +393,15 @@ TEST_F(LayoutTest, TheLayoutFileOfAFixtureBuildReadsBackAndPreparesToTheFormatte
     const uint64_t ifoByte = (second.switchBits[0] - titleSetBit) / 8;
     ASSERT_LT(ifoByte, uint64_t(ifo.size()));
     EXPECT_EQ(IfoBytes::Get32(reinterpret_cast<const uint8_t*>(ifo.constData()) + ifoByte + 8), 400u);
+
+    // Asked for, the step prints the candidates with the bytes at each.
+    Platform::UserDefaults::standard().setBool(true, QStringLiteral("VEZIDumpLayerBreakInfo"));
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(controller.WriteLayoutInfoFile(nullptr), 0u);
+    std::fflush(stdout);
+    const std::string dump = ::testing::internal::GetCapturedStdout();
+    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("VEZIDumpLayerBreakInfo"));
+    EXPECT_NE(dump.find("Break #1 : Movie:Chapter 2\t File:VTS_01_1.VOB\t ByteOffset:"), std::string::npos) << dump;
 
     // The size: what the formatter itself computes for the folder.
     CUDFDVDFormatter formatter(nullptr);

@@ -26,7 +26,7 @@ struct FormatterProjectInfo {
     uint32_t numberOfSides = 1;
     uint32_t diskSide = 0;   // 1: side B
     bool seamlessLayerBreak = false;
-    uint32_t regionCode = 0; // the regions where the disc plays, one bit each
+    uint32_t regionCode = 0xFF; // the regions where the disc plays, one bit each (all by default)
     bool cssProtection = false;
     uint32_t copyGeneration = 0;
     uint32_t copyrightProtection = 0;

@@ -326,15 +326,11 @@ uint32_t CCompileController::DoEncodeAndParse()
     return mProject->checkUsedAssetsForParserError() == 1 ? PARSING_ERR : COMP_BUILD_CANCELLED_LOG_MSG;
 }
 
-// The navigation PGCs, menus, movies, tables, layout file and jacket pictures are compiled by the
-// parts of the compiler that fill these steps in; until then the steps have nothing to do.
+// The menus and movies are compiled by the parts of the compiler that fill this step in; until then
+// it has nothing to do (the link step makes the navigation tables).
 uint32_t CCompileController::DoCompileAndMux()
 {
     TSAssert(mIsPrecompiled && "mIsPrecompiled");
     return 0;
 }
 
-uint32_t CCompileController::WriteLayoutInfoFile(const char*)
-{
-    return 0;
-}

@@ -22,12 +22,15 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <cstdio>
+#include <vector>
 
 class CTxtDtMg;
 struct CBuildTables;
 class CDVDClass;
 class CVmgi;
 class CDVDMuxer;
+class CVtsi;
 class CTxtDtTitleUnit;
 class FormatterDocument;
 class ModalProgressDisplay;
@@ -244,4 +247,25 @@ private:
     // Writes one table through "<name>.tmp" and a rename into VIDEO_TS.
     uint32_t WriteInformationFile(const QString& name, CDVDClass& table);
     std::unique_ptr<CBuildTables, BuildTablesDeleter> mBuildTables;
+public:
+    // ---- The layout file ----
+    static constexpr uint32_t COMP_WRITING_LAYOUT_INFO_LOG_MSG = 0x4103001Du;
+    static constexpr uint32_t COMP_PROJ_TOO_LARGE_LOG_MSG = 0x4103003Fu;
+    static constexpr uint32_t GENERAL_ERR = 0xC10C0003u;
+    // One title set as the layout step sees it: its information and the track it plays (0: menus only).
+    struct LayoutTitleSet {
+        CVtsi* vtsi = nullptr;
+        DVDOID track = 0;
+    };
+    // Adds every cell start of every title as a layer-break candidate, the first flagged marker as
+    // the default, each with the seamless flags to clear. Block numbers count from VIDEO_TS.IFO's
+    // first sector; vmgLastSector is the VMG's last sector.
+    static void AddLayerbreakCandidates(FormatterDocument& document, const DVDCompileProject& project,
+                                        uint32_t vmgLastSector, const std::vector<LayoutTitleSet>& titleSets);
+    // Warns (0x4103003F) when the built volume does not fit the disc or the recordable medium.
+    void CheckLayoutVolumeFits(FormatterDocument& document);
+    void DumpLayerBreakInfo(FormatterDocument* document, FILE* out = stdout);
+    uint32_t GetBreakFileLoaction(long long offset, unsigned long long& fileOffset, QString* fileName);
+    uint64_t GetVideoTSFileSize(const QString& name);
+    uint32_t DumpLayerBreakFileData(const QString& name, long long offset, FILE* out = stdout);
 };

@@ -355,4 +355,8 @@ public:
     virtual DVDOID getButtonDown(DVDOID /*button*/) const { return 0; }
     virtual DVDOID getButtonLeft(DVDOID /*button*/) const { return 0; }
     virtual DVDOID getButtonRight(DVDOID /*button*/) const { return 0; }
+    // ---- The layout file (the formatter document the build fills) ----
+    virtual bool isMarkerLayerBreak(DVDOID /*marker*/) const { return false; }
+    // The disc settings the formatter document reads; false when the project has none to give.
+    virtual bool getFormatterProjectInfo(struct FormatterProjectInfo& /*info*/) const { return false; }
 };

@@ -448,4 +448,15 @@ public:
     DVDOID getButtonDown(DVDOID button) const override;
     DVDOID getButtonLeft(DVDOID button) const override;
     DVDOID getButtonRight(DVDOID button) const override;
+public:
+    // ---- The layout file ----
+    std::map<DVDOID, bool> layerBreakMarkers; // true: a layer-break marker
+    // The disc settings the formatter document reads (none: the project gives none).
+    std::shared_ptr<FormatterProjectInfo> formatterInfo;
+    bool isMarkerLayerBreak(DVDOID marker) const override
+    {
+        const auto it = layerBreakMarkers.find(marker);
+        return it != layerBreakMarkers.end() && it->second;
+    }
+    bool getFormatterProjectInfo(FormatterProjectInfo& info) const override;
 };

@@ -274,4 +274,8 @@ public:
     bool getLine21TopFieldSwitch(DVDOID track) const override;
     bool getLine21BottomFieldSwitch(DVDOID track) const override;
     std::shared_ptr<DVDMenuSpec> videoTitleSetMenuSpec(DVDOID titleSet) const override;
+public:
+    // ---- The layout file ----
+    bool isMarkerLayerBreak(DVDOID marker) const override;
+    bool getFormatterProjectInfo(FormatterProjectInfo& info) const override;
 };

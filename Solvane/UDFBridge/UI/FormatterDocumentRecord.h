@@ -4,6 +4,7 @@
 // Four-character codes are 32-bit integers whose bytes, read big-endian, spell the characters.
 #pragma once
 
+#include "UDFBuilder/Formatter/CFormatterRecord.h" // FourCC
 #include "UDFBuilder/Formatter/CLayerbreakArray.h"
 
 #include <QDateTime>
@@ -29,11 +30,6 @@ private:
     Platform::SequentialArchiver& m_out;
     std::vector<std::shared_ptr<const void>> m_written;
 };
-
-constexpr uint32_t FourCC(const char (&s)[5])
-{
-    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);
-}
 
 class FormatterDocumentRecord {
 public:

@@ -1,0 +1,101 @@
+#include "UDFBridge/UI/QAVFormatterShim.h"
+
+#include "DataObjects/DVDProject.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+
+namespace {
+
+QAVFormatterShim::DocumentRun& burnRun()
+{
+    static QAVFormatterShim::DocumentRun run;
+    return run;
+}
+
+QAVFormatterShim::DocumentRun& windowRun()
+{
+    static QAVFormatterShim::DocumentRun run;
+    return run;
+}
+
+} // namespace
+
+void QAVFormatterShim::setBurnRun(DocumentRun run) { burnRun() = std::move(run); }
+
+void QAVFormatterShim::setWindowRun(DocumentRun run) { windowRun() = std::move(run); }
+
+std::shared_ptr<QAVFormatterShim> QAVFormatterShim::createDocument(const std::shared_ptr<DVDProject>& project,
+                                                                   const QString& projectPath, bool doOnlyFormat)
+{
+    const auto& documents = FormatterDocumentRegistry::shared().documents();
+    if (!documents.empty()) {
+        QAVFormatterShim* shim = documents.front()->formatterShim();
+        return shim ? std::static_pointer_cast<QAVFormatterShim>(shim->shared_from_this()) : nullptr;
+    }
+    auto shim = std::make_shared<QAVFormatterShim>();
+    shim->initWithProject(project, projectPath, doOnlyFormat);
+    return shim;
+}
+
+void QAVFormatterShim::initWithProject(const std::shared_ptr<DVDProject>& project, const QString& projectPath,
+                                       bool doOnlyFormat)
+{
+    if (project)
+        initAndRegister(project->getDataDispatcher());
+    mProject = project;
+    mProjectPath = projectPath;
+    mDoOnlyFormat = doOnlyFormat;
+    mFormatterDocument = nullptr;
+}
+
+QAVFormatterShim::~QAVFormatterShim()
+{
+    if (mFormatterDocument)
+        mFormatterDocument->setQAVFormatterShim(nullptr);
+}
+
+void QAVFormatterShim::doFormatting(FormatterDocument::DoFormattingCallback callback, void* refcon, bool withUI)
+{
+    doFormatting(std::move(callback), refcon, withUI, QVariantMap());
+}
+
+void QAVFormatterShim::doFormatting(FormatterDocument::DoFormattingCallback callback, void* refcon, bool withUI,
+                                    const QVariantMap& transientParameters)
+{
+    FormatterDocumentRegistry& registry = FormatterDocumentRegistry::shared();
+    if (!mFormatterDocument) {
+        const bool createUI = registry.shouldCreateUI();
+        if (!withUI)
+            registry.setShouldCreateUI(false);
+        mFormatterDocument = registry.openUntitledDocumentOfType(QLatin1String(FormatterDocument::kDocumentType), false);
+        if (!withUI)
+            registry.setShouldCreateUI(createUI);
+    }
+    FormatterDocument* document = mFormatterDocument;
+    if (!document)
+        return;
+
+    FormatterProjectInfo info;
+    if (const auto project = mProject.lock())
+        info = FormatterProjectInfo::fromProject(*project, mProjectPath);
+    else
+        info.projectPath = mProjectPath;
+
+    document->setWithUI(withUI);
+    document->setDoOnlyFormat(mDoOnlyFormat);
+    document->setFromProject(info);
+    document->setQAVFormatterShim(this);
+    document->setDoFormattingCallback(std::move(callback), refcon);
+    document->setTransientParameters(transientParameters);
+
+    if (!withUI) {
+        if (burnRun())
+            burnRun()(*document);
+    } else if (document->validateDVDStandard()) {
+        if (windowRun())
+            windowRun()(*document);
+    }
+    // Closing ends the document: the next request opens a new one.
+    mFormatterDocument = nullptr;
+    document->setQAVFormatterShim(nullptr);
+    document->close();
+}

@@ -1,0 +1,50 @@
+// The entry through which the user interface formats: it opens (or reuses) the project's formatter
+// document, fills it from the project, runs it with or without its window and closes it.
+//
+//     auto shim = QAVFormatterShim::createDocument(project, projectPath, true);
+//     if (shim)
+//         shim->doFormatting(nullptr, nullptr, true);      // format a built folder, with the window
+#pragma once
+
+#include "DataObjects/DVDMessageClient.h"
+#include "UDFBridge/UI/FormatterDocument.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+class DVDProject;
+
+class QAVFormatterShim : public DVDMessageClient {
+public:
+    // How a request runs its document once it is filled: the burn run (without a window) and the
+    // window's modal run. Installed by those parts of the user interface; a request without them
+    // only fills the document and closes it (which writes its layout file).
+    using DocumentRun = std::function<void(FormatterDocument&)>;
+    static void setBurnRun(DocumentRun run);
+    static void setWindowRun(DocumentRun run);
+
+    // The shim of the first open formatter document (which may have none: then nullptr), else a new
+    // shim for the project.
+    static std::shared_ptr<QAVFormatterShim> createDocument(const std::shared_ptr<DVDProject>& project,
+                                                            const QString& projectPath, bool doOnlyFormat);
+    ~QAVFormatterShim() override;
+
+    void doFormatting(FormatterDocument::DoFormattingCallback callback, void* refcon, bool withUI);
+    void doFormatting(FormatterDocument::DoFormattingCallback callback, void* refcon, bool withUI,
+                      const QVariantMap& transientParameters);
+
+    bool doOnlyFormat() const { return mDoOnlyFormat; }
+    // The document of the running request; nullptr between requests.
+    FormatterDocument* formatterDocument() const { return mFormatterDocument; }
+
+    // Registers with the project's data dispatcher; call once after construction.
+    void initWithProject(const std::shared_ptr<DVDProject>& project, const QString& projectPath, bool doOnlyFormat);
+
+private:
+    std::weak_ptr<DVDProject> mProject;
+    QString mProjectPath;
+    bool mDoOnlyFormat = true;
+    FormatterDocument* mFormatterDocument = nullptr; // the registry owns it
+};

@@ -1,0 +1,132 @@
+// A windowed formatter document prepares on a thread of its own under the preparation progress
+// window while the main thread keeps turning its event loop.
+#include "UDFBridge/UI/FormatterDocument.h"
+
+#include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
+
+#include <QFileInfo>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+TEST(FormatterDocumentWindow, PreparationRunsOnAThreadAndKeepsTheEventLoopTurning)
+{
+    FormatterDocument::setDeviceListSource([](std::vector<CFormatterDevice*>&) {});
+    QTemporaryDir dir;
+    const QString build = dir.path() + QStringLiteral("/build");
+    QDir().mkpath(build + QStringLiteral("/VIDEO_TS"));
+    for (int i = 0; i < 3; ++i) {
+        QFile f(build + QStringLiteral("/VIDEO_TS/VTS_0%1_0.IFO").arg(i + 1));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2048 * (i + 1), '\0'));
+    }
+
+    FormatterDocument doc;
+    doc.setWithUI(true);
+    doc.record()->setInputPath(build);
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(0);
+    doc.prepareInformation(false);
+    ticker.stop();
+
+    EXPECT_FALSE(doc.preparationRunning());
+    EXPECT_FALSE(doc.cancelCalled());
+    EXPECT_EQ(doc._mProgressController(), nullptr) << "the window lives only for the preparation";
+    ASSERT_NE(doc.formatter(), nullptr);
+    EXPECT_EQ(doc.record()->discBlockCount(), doc.formatter()->GetDiscBlockCount());
+    EXPECT_GT(doc.record()->discBlockCount(), 6u);
+    EXPECT_GT(turns, 0) << "the main thread served its events while the thread prepared";
+    FormatterDocument::setDeviceListSource(nullptr);
+}
+
+TEST(FormatterDocumentWindow, CancellingThePreparationReportsNoSizeAndLeavesTheEventLoopRunning)
+{
+    FormatterDocument::setDeviceListSource([](std::vector<CFormatterDevice*>&) {});
+    QTemporaryDir dir;
+    const QString build = dir.path() + QStringLiteral("/build");
+    QDir().mkpath(build + QStringLiteral("/VIDEO_TS"));
+    QFile ifo(build + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"));
+    ASSERT_TRUE(ifo.open(QIODevice::WriteOnly));
+    ifo.write(QByteArray(2048, '\0'));
+    ifo.close();
+
+    FormatterDocument doc;
+    doc.setWithUI(true);
+    doc.record()->setInputPath(build);
+    bool cancelReturned = false;
+    int turnsAfterCancel = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (cancelReturned)
+            ++turnsAfterCancel;
+    });
+    ticker.start(0);
+    // The author cancels as soon as the progress window's run begins.
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(doc._mProgressController(), nullptr);
+        doc._mProgressController()->doCancel();
+        cancelReturned = true;
+    });
+    doc.prepareInformation(false);
+    ticker.stop();
+
+    EXPECT_TRUE(cancelReturned);
+    EXPECT_GT(turnsAfterCancel, 0) << "the cancel did not hold the main thread until the thread ended";
+    EXPECT_EQ(doc.record()->discBlockCount(), 0u);
+    EXPECT_EQ(doc.record()->videoTSBlockCount(), 0u);
+    EXPECT_FALSE(doc.preparationRunning());
+    EXPECT_FALSE(doc.cancelCalled()) << "cleared for the next preparation";
+
+    // The next preparation, not cancelled, sizes the folder again with the same formatter.
+    doc.prepareInformation(false);
+    EXPECT_GT(doc.record()->discBlockCount(), 1u);
+    FormatterDocument::setDeviceListSource(nullptr);
+}
+
+TEST(FormatterDocumentWindow, FormattingABuiltFolderReadsItsLayoutFileOrSaysThereIsNone)
+{
+    FormatterDocument::setDeviceListSource([](std::vector<CFormatterDevice*>&) {});
+    QTemporaryDir dir;
+    const QString build = dir.path() + QStringLiteral("/build");
+    QDir().mkpath(build + QStringLiteral("/VIDEO_TS"));
+    FormatterProjectInfo info;
+    info.projectPath = QStringLiteral("/projects/Built.vproj");
+    info.lastBuildPath = build;
+
+    // No layout file: the alert, and the settings do not count as the build's (closing writes none).
+    {
+        FormatterDocument doc;
+        doc.setWithUI(true);
+        doc.setDoOnlyFormat(true);
+        int alerts = 0;
+        doc.showLayoutFileNotFoundAlert = [&] { ++alerts; };
+        doc.setFromProject(info);
+        EXPECT_EQ(alerts, 1);
+        EXPECT_FALSE(doc.weHaveLegitProjectInfo());
+        EXPECT_TRUE(doc.close());
+        EXPECT_FALSE(QFileInfo::exists(build + QStringLiteral("/VIDEO_TS/Built.layout")));
+    }
+    // The build's layout file: its settings and candidates.
+    FormatterDocumentRecord written;
+    written.setDiscName(QStringLiteral("FROM_LAYOUT"));
+    written.addLayerbreakEntry(1, QStringLiteral("Movie"), 300, QStringLiteral("Chapter 4"), true, false);
+    ASSERT_TRUE(written.writeToFile(build + QStringLiteral("/VIDEO_TS/Built.layout")));
+    FormatterDocument doc;
+    doc.setWithUI(true);
+    doc.setDoOnlyFormat(true);
+    int alerts = 0;
+    doc.showLayoutFileNotFoundAlert = [&] { ++alerts; };
+    doc.setFromProject(info);
+    EXPECT_EQ(alerts, 0);
+    EXPECT_TRUE(doc.weHaveLegitProjectInfo());
+    EXPECT_EQ(doc.record()->discName(), QStringLiteral("FROM_LAYOUT"));
+    ASSERT_EQ(doc.record()->layerbreakArray()->size(), 1u);
+    EXPECT_EQ(doc.record()->selectedLayerbreakTag(), 1);
+    FormatterDocument::setDeviceListSource(nullptr);
+}

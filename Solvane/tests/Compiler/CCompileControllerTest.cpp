@@ -83,10 +83,12 @@ TEST_F(BuildTest, EmptyStubProjectBuildsIntoANewFolder)
     EXPECT_TRUE(controller.IsPrecompiled());
 
     // The free-space test made the target folder; the preparation made AUDIO_TS and VIDEO_TS; the
-    // write step left the information files of the manager and the title set in VIDEO_TS.
+    // write step left the information files of the manager and the title set in VIDEO_TS, and the
+    // layout step the disc's layout file.
     EXPECT_EQ(entries(target()), (QStringList{QStringLiteral("AUDIO_TS"), QStringLiteral("VIDEO_TS")}));
     EXPECT_TRUE(entries(target() + QStringLiteral("/AUDIO_TS")).isEmpty());
-    EXPECT_EQ(entries(videoTS()), (QStringList{QStringLiteral("VIDEO_TS.BUP"), QStringLiteral("VIDEO_TS.IFO"),
+    EXPECT_EQ(entries(videoTS()), (QStringList{QStringLiteral("STUB_DISC.layout"), QStringLiteral("VIDEO_TS.BUP"),
+                                               QStringLiteral("VIDEO_TS.IFO"),
                                                QStringLiteral("VTS_01_0.BUP"), QStringLiteral("VTS_01_0.IFO")}));
 
     const QStringList texts = log->texts();

@@ -538,7 +538,14 @@ void VEZIMenuRenderer::_deleteBackgroundLayers()
     m_ThumbnailImage = QImage();
 }
 
-void VEZIMenuRenderer::_releaseButtons() { m_MenuButtons.clear(); }
+void VEZIMenuRenderer::_releaseButtons()
+{
+    // Gestures and the edit session refer to buttons: they go first.
+    m_Gesture.reset();
+    m_CurTextEditingButton = nullptr;
+    m_RetiredButtons.clear();
+    m_MenuButtons.clear();
+}
 
 void VEZIMenuRenderer::_deleteLayerStack()
 {
@@ -829,10 +836,11 @@ void VEZIMenuRenderer::compositeOverlay()
     m_SubpictureOverlayLayer->refresh();
 }
 
-void VEZIMenuRenderer::drawButtonsIntoContext(QPainter*, bool, VEZISubpictureOverlayManager*)
+void VEZIMenuRenderer::drawButtonsIntoContext(QPainter* context, bool ignoreSelectSetting,
+                                              VEZISubpictureOverlayManager* overlayManager)
 {
-    // The buttons' highlight pictures are drawn into the overlay by the buttons themselves once they
-    // make them; until then the overlay shows the author's picture alone.
+    for (const auto& button : m_MenuButtons)
+        button->renderIntoOverlayContext(context, ignoreSelectSetting, overlayManager);
 }
 
 // ---- Export ---------------------------------------------------------------------------------------------

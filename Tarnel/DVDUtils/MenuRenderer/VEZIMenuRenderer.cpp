@@ -4,6 +4,7 @@
 #include "QAVMenuRendererPerformanceMonitor.h"
 #include "QAVMenuTextureFilteringStrategy.h"
 #include "SXStackHandleClass.h"
+#include "VEZIMenuRefreshSuspension.h"
 #include "VEZIMenuRendererButton.h"
 #include "VEZIMenuRendererLayer.h"
 #include "VEZISubpictureOverlayManager.h"
@@ -62,24 +63,6 @@ public:
 
 private:
     QAVRenderCanvas* m_canvas;
-};
-
-// Saves the refresh suspension, sets it, and puts the saved value back at the end of the scope, also
-// when an exception passes.
-class RefreshSuspension {
-public:
-    RefreshSuspension(VEZIMenuRenderer* renderer, bool suspend)
-        : m_renderer(renderer), m_saved(renderer->suspendRefresh())
-    {
-        m_renderer->setSuspendRefresh(suspend);
-    }
-    ~RefreshSuspension() { m_renderer->setSuspendRefresh(m_saved); }
-    RefreshSuspension(const RefreshSuspension&) = delete;
-    RefreshSuspension& operator=(const RefreshSuspension&) = delete;
-
-private:
-    VEZIMenuRenderer* m_renderer;
-    bool m_saved;
 };
 
 void setParams(MR_EntityParams& params, uint64_t menuOID, DVDProject* project)

@@ -46,6 +46,7 @@ struct VEZIMenuRendererGestures;
 class QKeyEvent;
 class QMouseEvent;
 class QWidget;
+class QAVXNSTextView;
 namespace Platform {
 class GLContextInterface;
 class HeadlessGLContext;
@@ -300,6 +301,9 @@ public:
     bool endCurrentTextEditSession();
     VEZIMenuRendererButton* currentTextEditingButton() const { return m_CurTextEditingButton; }
     QWidget* currentEditor() const;
+    // The renderer's own floating field at a point: its first character makes a text object there.
+    void _beginMenuTextEditSession(const QPointF& point);
+    bool endTextEditSession();
 
 private:
     friend struct VEZIMenuRendererGestures;
@@ -316,6 +320,7 @@ private:
     void _startDrawing(const VEZIMenuEvent& press, const VEZIMenuEvent& threshold);
     float _viewScale() const;
     void _releaseRetiredButtons();
+    void _menuTextFieldDidChange();
 
     bool m_GridActive = false;
     bool m_IsResortingButtons = false;
@@ -326,6 +331,9 @@ private:
     VEZIMenuPreviewController* m_PreviewController = nullptr;
     std::shared_ptr<bool> m_PreviewControllerGuard = std::make_shared<bool>(false);
     VEZIMenuRendererButton* m_CurTextEditingButton = nullptr;
+    bool m_RendererTextEditing = false;
+    std::shared_ptr<QAVXNSTextView> m_MenuTextField;
+    QPointF m_MenuTextFieldPoint;
     // Buttons that left the model while one of them may still be on the call stack.
     std::vector<std::unique_ptr<VEZIMenuRendererButton>> m_RetiredButtons;
 };

@@ -1,6 +1,7 @@
 // A menu button under the mouse in the menu editor: hit testing, the eight resize handles and the
 // navigation sockets, and the gestures a press on the button starts (select or toggle, move the
 // selection, resize, slide the content, duplicate by dragging, connect a navigation link).
+#include "VEZIMenuRefreshSuspension.h"
 #include "VEZIMenuRendererButton.h"
 #include "VEZIMenuRendererEditing.h"
 #include "VEZIMenuRendererLayer.h"
@@ -174,12 +175,18 @@ public:
         : m_button(button), m_handle(handle), m_last(press.location)
     {
     }
-    ~VEZIMenuButtonResizeGesture() override { finish(); }
+    // Given up without its release, the resize still lets go of the model button.
+    ~VEZIMenuButtonResizeGesture() override
+    {
+        if (!m_started || m_finished)
+            return;
+        DVDButtonInterface(*m_button->m_Project).removeButtonRectConstraint(m_button->m_ButtonOID, constraint.get());
+        m_button->setLiveResize(false);
+    }
     void drag(const VEZIMenuEvent& event) override
     {
         if (!m_started)
             start();
-        m_lastEvent = event;
         const QPointF p = event.location;
         if (p == m_last)
             return;
@@ -227,7 +234,6 @@ private:
     Button* m_button;
     int32_t m_handle;
     QPointF m_last;
-    VEZIMenuEvent m_lastEvent;
     uint64_t m_contentOID = 0;
     bool m_started = false;
     bool m_finished = false;
@@ -475,12 +481,12 @@ bool VEZIMenuRendererButton::_processAltKeyOnMouseDown(const VEZIMenuEvent& even
 void VEZIMenuRendererButton::_moveOnFirstDrag(const VEZIMenuEvent& press, const VEZIMenuEvent& drag)
 {
     VEZIMenuRenderer* renderer = m_MenuRenderer;
-    const bool suspended = renderer->suspendRefresh();
-    renderer->setSuspendRefresh(true);
-    if (!(drag.command() || drag.shift()) && !m_Selected)
-        renderer->deselectAllButtons();
-    MethodsFromInterfaceLayer(*m_Project).setSelected(m_ButtonOID, true);
-    renderer->setSuspendRefresh(suspended);
+    {
+        RefreshSuspension suspension(renderer, true);
+        if (!(drag.command() || drag.shift()) && !m_Selected)
+            renderer->deselectAllButtons();
+        MethodsFromInterfaceLayer(*m_Project).setSelected(m_ButtonOID, true);
+    }
     renderer->compositeOverlay();
     renderer->render();
     renderer->resetCursorRects();
@@ -495,21 +501,21 @@ void VEZIMenuRendererButton::_click(const VEZIMenuEvent& press)
 {
     VEZIMenuRenderer* renderer = m_MenuRenderer;
     const uint64_t oid = m_ButtonOID;
-    const bool suspended = renderer->suspendRefresh();
-    renderer->setSuspendRefresh(true);
-    if (press.shift() || press.command()) {
-        if (m_Selected)
-            renderer->deselectButton(this);
-        else
-            renderer->selectButton(this, true);
-    } else if (press.clickCount > 1 && DVDButtonInterface(*m_Project).getButtonTarget(oid) != 0) {
-        renderer->endCurrentTextEditSession();
-        if (QAVRenderCanvas* canvas = renderer->canvas())
-            canvas->registerHitFor(oid, nullptr);
-    } else {
-        renderer->selectButton(this, false);
+    {
+        RefreshSuspension suspension(renderer, true);
+        if (press.shift() || press.command()) {
+            if (m_Selected)
+                renderer->deselectButton(this);
+            else
+                renderer->selectButton(this, true);
+        } else if (press.clickCount > 1 && DVDButtonInterface(*m_Project).getButtonTarget(oid) != 0) {
+            renderer->endCurrentTextEditSession();
+            if (QAVRenderCanvas* canvas = renderer->canvas())
+                canvas->registerHitFor(oid, nullptr);
+        } else {
+            renderer->selectButton(this, false);
+        }
     }
-    renderer->setSuspendRefresh(suspended);
     renderer->compositeOverlay();
     renderer->render();
     renderer->resetCursorRects();

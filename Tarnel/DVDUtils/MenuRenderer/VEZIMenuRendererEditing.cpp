@@ -1,6 +1,7 @@
 // The menu renderer's mouse and keyboard in the menu editor: a press goes to the buttons first, what
 // none takes draws a new button, drop zone or text object or the selection marquee on empty space; a
 // pressed button moves the selection; a socket drags a navigation link; keys delete and nudge.
+#include "VEZIMenuRefreshSuspension.h"
 #include "VEZIMenuRenderer.h"
 #include "VEZIMenuRendererButton.h"
 #include "VEZIMenuRendererEditing.h"
@@ -13,6 +14,7 @@
 #include "ErrorManagement/DVDErrorContext.h"
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
@@ -29,19 +31,6 @@
 using namespace menu_editing;
 
 namespace {
-
-class Suspension {
-public:
-    Suspension(VEZIMenuRenderer* renderer, bool suspend) : m_renderer(renderer), m_saved(renderer->suspendRefresh())
-    {
-        m_renderer->setSuspendRefresh(suspend);
-    }
-    ~Suspension() { m_renderer->setSuspendRefresh(m_saved); }
-
-private:
-    VEZIMenuRenderer* m_renderer;
-    bool m_saved;
-};
 
 QRectF spanning(const QPointF& a, const QPointF& b)
 {
@@ -114,7 +103,13 @@ struct VEZIMenuRendererGestures {
             : m_r(r), m_oid(oid), m_anchor(anchor), m_ratio(ratio)
         {
         }
-        ~Sizing() override { finish(); }
+        ~Sizing() override
+        {
+            if (m_finished)
+                return;
+            if (VEZIMenuRendererButton* button = m_r->_buttonWithOID(m_oid))
+                button->setLiveResize(false);
+        }
         void drag(const VEZIMenuEvent& event) override
         {
             const QPointF p = event.location;
@@ -179,13 +174,22 @@ struct VEZIMenuRendererGestures {
                     if (b->isSelected())
                         m_keep.push_back(b.get());
             } else {
-                Suspension s(m_r, true);
+                RefreshSuspension s(m_r, true);
                 m_r->deselectAllButtons();
             }
             m_r->compositeOverlay();
             m_r->render();
         }
-        ~Marquee() override { finish(); }
+        // A marquee given up without its release (the menu went) only takes its drawings away.
+        ~Marquee() override
+        {
+            if (m_finished)
+                return;
+            if (VEZICompositeManager* compositor = m_r->m_CompositeManager.get()) {
+                compositor->removeOverlayDrawing(m_fill.get());
+                compositor->removeOverlayDrawing(m_outline.get());
+            }
+        }
         void drag(const VEZIMenuEvent& event) override
         {
             const QPointF p = event.location;
@@ -194,7 +198,7 @@ struct VEZIMenuRendererGestures {
             m_last = p;
             const QRectF r = spanning(m_start, p);
             {
-                Suspension s(m_r, true);
+                RefreshSuspension s(m_r, true);
                 for (const auto& b : m_r->m_MenuButtons) {
                     if (intersects(r, b->rect())) {
                         if (!b->isSelected())
@@ -221,7 +225,7 @@ struct VEZIMenuRendererGestures {
                 return;
             m_finished = true;
             {
-                Suspension s(m_r, true);
+                RefreshSuspension s(m_r, true);
                 if (VEZICompositeManager* compositor = m_r->m_CompositeManager.get()) {
                     compositor->removeOverlayDrawing(m_fill.get());
                     compositor->removeOverlayDrawing(m_outline.get());
@@ -314,7 +318,8 @@ struct VEZIMenuRendererGestures {
                     m_layer->setLayerPremultiplied(true);
             }
         }
-        ~Navigation() override { finish(); }
+        // A link given up without its release changes no connection.
+        ~Navigation() override { m_layer.reset(); }
         void drag(const VEZIMenuEvent& event) override
         {
             const QPointF p = event.location;
@@ -386,7 +391,30 @@ struct VEZIMenuRendererGestures {
 
 // ---- Gesture plumbing -----------------------------------------------------------------------------------
 
-void VEZIMenuRenderer::beginGesture(std::shared_ptr<VEZIMenuGesture> gesture) { m_Gesture = std::move(gesture); }
+VEZIMenuUndoFrame::VEZIMenuUndoFrame(DVDProject* project)
+{
+    if (!project)
+        return;
+    DVDUndoManager* manager = project->getUndoManager();
+    if (!manager)
+        return;
+    m_manager = manager->weak_from_this();
+    m_frame = manager->openUndoFrame();
+}
+
+VEZIMenuUndoFrame::~VEZIMenuUndoFrame()
+{
+    if (const std::shared_ptr<DVDUndoManager> manager = m_manager.lock())
+        manager->closeUndoFrame(m_frame);
+}
+
+void VEZIMenuRenderer::beginGesture(std::shared_ptr<VEZIMenuGesture> gesture)
+{
+    if (gesture && !gesture->undoFrame)
+        gesture->undoFrame = m_Gesture && m_Gesture->undoFrame ? m_Gesture->undoFrame
+                                                               : std::make_shared<VEZIMenuUndoFrame>(m_Project);
+    m_Gesture = std::move(gesture);
+}
 
 void VEZIMenuRenderer::endGesture(const VEZIMenuGesture* gesture)
 {
@@ -592,6 +620,7 @@ void VEZIMenuRenderer::keyDown(QKeyEvent* event)
         return;
     }
     ++m_EventDepth;
+    const VEZIMenuUndoFrame undoStep(m_Project);
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     float step = 1;
     if (modifiers.testFlag(Qt::ShiftModifier))

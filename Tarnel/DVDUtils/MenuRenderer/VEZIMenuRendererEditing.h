@@ -17,7 +17,11 @@
 #include <QRectF>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
+class DVDProject;
+class DVDUndoManager;
 class QKeyEvent;
 class QMouseEvent;
 
@@ -41,11 +45,28 @@ struct VEZIMenuEvent {
     static std::optional<VEZIMenuEvent> fromQt(const QMouseEvent& event);
 };
 
+// One undo step for everything an editing command or gesture changes in the model: the project's undo
+// manager keeps a frame open while the object lives.
+class VEZIMenuUndoFrame {
+public:
+    explicit VEZIMenuUndoFrame(DVDProject* project);
+    ~VEZIMenuUndoFrame();
+    VEZIMenuUndoFrame(const VEZIMenuUndoFrame&) = delete;
+    VEZIMenuUndoFrame& operator=(const VEZIMenuUndoFrame&) = delete;
+
+private:
+    std::weak_ptr<DVDUndoManager> m_manager;
+    uint32_t m_frame = 0;
+};
+
 class VEZIMenuGesture {
 public:
     virtual ~VEZIMenuGesture() = default;
     virtual void drag(const VEZIMenuEvent& event) = 0;
     virtual void release(const VEZIMenuEvent& event) = 0;
+
+    // The undo step of the whole gesture, handed on to a gesture that takes over.
+    std::shared_ptr<VEZIMenuUndoFrame> undoFrame;
 };
 
 // Keeps a rectangle being resized at least 8 × 8; a side pulled from the west or north keeps the

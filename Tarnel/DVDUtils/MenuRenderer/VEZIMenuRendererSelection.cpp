@@ -1,6 +1,7 @@
 // The menu renderer's selection (the model's "SelectedState" of each button), the key button, the
 // order of the buttons in depth, duplication with the menu's button limit, deletion, conversion and
 // the alignment grid.
+#include "VEZIMenuRefreshSuspension.h"
 #include "VEZIMenuRenderer.h"
 #include "VEZIMenuRendererButton.h"
 #include "VEZIMenuRendererEditing.h"
@@ -36,19 +37,6 @@ const char* const kSourceFile = "Tarnel/DVDUtils/MenuRenderer/VEZIMenuRendererSe
             _TSAssertionToLog(TSAssertionObject(), nullptr, __func__, kSourceFile, __LINE__,                 \
                               QStringLiteral("Assertion failed: %s"), #cond);                                \
     } while (0)
-
-class Suspension {
-public:
-    Suspension(VEZIMenuRenderer* renderer, bool suspend) : m_renderer(renderer), m_saved(renderer->suspendRefresh())
-    {
-        m_renderer->setSuspendRefresh(suspend);
-    }
-    ~Suspension() { m_renderer->setSuspendRefresh(m_saved); }
-
-private:
-    VEZIMenuRenderer* m_renderer;
-    bool m_saved;
-};
 
 } // namespace
 
@@ -142,7 +130,7 @@ void VEZIMenuRenderer::deselectAllButtons()
     if (m_MenuButtons.empty() || !m_Project)
         return;
     {
-        Suspension s(this, true);
+        RefreshSuspension s(this, true);
         const DVDMenuInterface menus(*m_Project);
         MethodsFromInterfaceLayer ui(*m_Project);
         const uint32_t count = menus.getNumMenuButtons(m_MenuOID);
@@ -228,8 +216,9 @@ void VEZIMenuRenderer::setPreviewController(VEZIMenuPreviewController* controlle
 
 void VEZIMenuRenderer::moveSelectionBy(float dx, float dy)
 {
+    const VEZIMenuUndoFrame undoStep(m_Project);
     {
-        Suspension s(this, true);
+        RefreshSuspension s(this, true);
         for (VEZIMenuRendererButton* button : getSelection())
             button->moveBy(VEZISize{dx, dy});
     }
@@ -239,6 +228,7 @@ void VEZIMenuRenderer::moveSelectionBy(float dx, float dy)
 
 void VEZIMenuRenderer::_reorderSelection(int32_t command)
 {
+    const VEZIMenuUndoFrame undoStep(m_Project);
     if (!m_Project || m_MenuOID == 0)
         return;
     DVDMenuInterface menus(*m_Project);
@@ -373,6 +363,7 @@ VEZIMenuRendererButton* VEZIMenuRenderer::_buttonWithOID(uint64_t oid) const
 
 void VEZIMenuRenderer::convertButton(uint64_t buttonOID)
 {
+    const VEZIMenuUndoFrame undoStep(m_Project);
     if (!m_Project)
         return;
     DVDButtonInterface buttons(*m_Project);
@@ -397,6 +388,7 @@ void VEZIMenuRenderer::setColor(const QColor& color)
 
 void VEZIMenuRenderer::deleteSelection()
 {
+    const VEZIMenuUndoFrame undoStep(m_Project);
     if (!m_Project || m_MenuOID == 0)
         return;
     if (m_canvas)
@@ -428,6 +420,7 @@ bool VEZIMenuRenderer::duplicateSelection(bool useOffset)
 
 bool VEZIMenuRenderer::duplicateSelectionWithOffset(const QPointF& offset)
 {
+    const VEZIMenuUndoFrame undoStep(m_Project);
     if (!m_Project || m_MenuOID == 0)
         return false;
     DVDMenuInterface menus(*m_Project);
@@ -460,7 +453,7 @@ bool VEZIMenuRenderer::duplicateSelectionWithOffset(const QPointF& offset)
 
     uint64_t lastNew = 0;
     {
-        Suspension s(this, true);
+        RefreshSuspension s(this, true);
         for (uint64_t source : selected) {
             const uint64_t copy = ui.duplicateObject(source);
             // A copy that failed leaves its source selected: the selection stays what the user had.

@@ -1,6 +1,7 @@
 // Editing a button's or text object's text in place: a text view over the canvas that writes every
 // change to the model, and the renderer's bookkeeping of the one edit session that may run.
 #include "QAVXNSTextView.h"
+#include "VEZIMenuRefreshSuspension.h"
 #include "VEZIMenuRenderer.h"
 #include "VEZIMenuRendererButton.h"
 #include "VEZIMenuRendererLayer.h"
@@ -10,16 +11,47 @@
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
+#include <QApplication>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
+
+namespace {
+
+// How deep the calls from an edit field into its button go: a field (or its document) that goes while
+// one of its own handlers is running is deleted once control is back in the event loop.
+int gEditFieldCallbackDepth = 0;
+
+struct FieldCallback {
+    FieldCallback() { ++gEditFieldCallbackDepth; }
+    ~FieldCallback() { --gEditFieldCallbackDepth; }
+};
+
+void disposeEditorObject(QObject* object)
+{
+    if (!object)
+        return;
+    if (gEditFieldCallbackDepth > 0)
+        object->deleteLater();
+    else
+        delete object;
+}
+
+template <class T>
+std::shared_ptr<T> editorObject(T* object)
+{
+    return std::shared_ptr<T>(object, [](T* o) { disposeEditorObject(o); });
+}
+
+} // namespace
 
 // ---- The renderer's session ----------------------------------------------------------------------------
 
 bool VEZIMenuRenderer::beginTextEditSession(VEZIMenuRendererButton* object)
 {
-    if (object == m_CurTextEditingButton)
+    if (object == m_CurTextEditingButton && !m_RendererTextEditing)
         return false;
     if (!endCurrentTextEditSession())
         return false;
@@ -29,6 +61,12 @@ bool VEZIMenuRenderer::beginTextEditSession(VEZIMenuRendererButton* object)
 
 bool VEZIMenuRenderer::endCurrentTextEditSession()
 {
+    if (m_RendererTextEditing) {
+        const bool ended = endTextEditSession();
+        if (ended)
+            m_RendererTextEditing = false;
+        return ended;
+    }
     if (!m_CurTextEditingButton)
         return true;
     VEZIMenuRendererButton* editing = m_CurTextEditingButton;
@@ -42,7 +80,84 @@ bool VEZIMenuRenderer::endCurrentTextEditSession()
 
 QWidget* VEZIMenuRenderer::currentEditor() const
 {
+    if (m_RendererTextEditing)
+        return m_MenuTextField.get();
     return m_CurTextEditingButton ? m_CurTextEditingButton->currentEditor() : nullptr;
+}
+
+// ---- The renderer's floating field: typing on empty space makes a text object ----------------------------
+
+void VEZIMenuRenderer::_beginMenuTextEditSession(const QPointF& point)
+{
+    if (mMenuParams.mSize.width == 0 || mMenuParams.mSize.height == 0 || !m_Project)
+        return;
+    if (!endCurrentTextEditSession())
+        return;
+    m_RendererTextEditing = true;
+    if (!m_canvas)
+        return;
+    m_MenuTextFieldPoint = point;
+    const DVDMenuInterface menus(*m_Project);
+    m_MenuTextField = editorObject(new QAVXNSTextView);
+    m_MenuTextField->setAcceptRichText(true);
+    m_MenuTextField->setLineWrapMode(QTextEdit::NoWrap);
+    m_MenuTextField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_MenuTextField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_MenuTextField->setFrameStyle(0);
+    m_MenuTextField->setStyleSheet(QStringLiteral("QTextEdit { background: rgba(255, 255, 255, 102); }"));
+    m_MenuTextField->setGeometry(int(point.x()), int(point.y()), 3, 20);
+    if (const std::optional<VEZIFont> font = menus.getTextObjectDefaultFont(m_MenuOID)) {
+        QFont qfont(font->name);
+        if (font->pointSize > 0)
+            qfont.setPointSizeF(font->pointSize);
+        m_MenuTextField->setCurrentFont(qfont);
+    }
+    if (const std::optional<VEZIColor> color = menus.getTextObjectDefaultColor(m_MenuOID))
+        m_MenuTextField->setTextColor(
+            QColor::fromRgbF(float(color->red), float(color->green), float(color->blue), float(color->alpha)));
+    m_canvas->showSubviewInOverlayWindow(m_MenuTextField.get());
+    QObject::connect(m_MenuTextField.get(), &QTextEdit::textChanged, m_MenuTextField.get(), [this] {
+        FieldCallback inField;
+        _menuTextFieldDidChange();
+    });
+}
+
+void VEZIMenuRenderer::_menuTextFieldDidChange()
+{
+    if (!m_MenuTextField || !m_Project)
+        return;
+    const QSize frame = m_MenuTextField->size();
+    const QSizeF size(std::max(8, frame.width()), std::max(8, frame.height()));
+    DVDMenuInterface menus(*m_Project);
+    DVDButtonInterface buttons(*m_Project);
+    const uint64_t oid = menus.createMenuTextObject(m_MenuOID);
+    if (!isValidOID(oid)) {
+        QApplication::beep();
+        return;
+    }
+    buttons.setButtonRect(oid, QRectF(m_MenuTextFieldPoint, size));
+    buttons.setButtonIsTextOnly(oid, true);
+    MethodsFromInterfaceLayer(*m_Project).setSelected(oid, true);
+    buttons.setButtonText(oid, DVDStyledText::fromTextDocument(*m_MenuTextField->document()));
+    menus.addCreatedMenuButton(m_MenuOID, oid, int32_t(menus.getNumMenuButtons(m_MenuOID)));
+    reloadButtonsFromModel();
+    selectionChanged();
+    setKeyButtonOID(oid);
+    // The new object's own field takes over, which ends this one.
+    if (VEZIMenuRendererButton* button = _buttonWithOID(oid))
+        button->beginTextEditSessionWithSelection(false);
+}
+
+bool VEZIMenuRenderer::endTextEditSession()
+{
+    if (!m_MenuTextField)
+        return true;
+    QObject::disconnect(m_MenuTextField.get(), nullptr, nullptr, nullptr);
+    m_MenuTextField->hide();
+    if (m_canvas)
+        m_canvas->removeOverlayWindow();
+    m_MenuTextField.reset();
+    return true;
 }
 
 // ---- The button's edit field ----------------------------------------------------------------------------
@@ -50,8 +165,16 @@ QWidget* VEZIMenuRenderer::currentEditor() const
 class VEZIMenuRendererButton::EditDelegate : public QAVTextEditDelegate {
 public:
     explicit EditDelegate(VEZIMenuRendererButton* button) : m_button(button) {}
-    void controlTextDidChange(QObject*) override { m_button->controlTextDidChange(); }
-    void handleEnterKey() override { m_button->handleEnterKey(); }
+    void controlTextDidChange(QObject*) override
+    {
+        FieldCallback inField;
+        m_button->controlTextDidChange();
+    }
+    void handleEnterKey() override
+    {
+        FieldCallback inField;
+        m_button->handleEnterKey();
+    }
 
 private:
     VEZIMenuRendererButton* m_button;
@@ -81,10 +204,10 @@ QAVXNSTextView* VEZIMenuRendererButton::beginTextEditSessionWithSelection(bool s
 
     const QAVRect r = _calcTextRect();
     const int radius = std::max(0, m_ShadowInfo.radius);
-    m_EditDocument = std::shared_ptr<QTextDocument>(m_Text.toTextDocument().release());
+    m_EditDocument = editorObject(m_Text.toTextDocument().release());
     m_EditDocument->setDocumentMargin(radius);
     m_EditDelegate = std::make_shared<EditDelegate>(this);
-    m_EditField = std::make_shared<QAVXNSTextView>();
+    m_EditField = editorObject(new QAVXNSTextView);
     m_EditField->setDocument(m_EditDocument.get());
     m_EditField->setAcceptRichText(true);
     m_EditField->setLineWrapMode(QTextEdit::NoWrap);
@@ -111,7 +234,10 @@ QAVXNSTextView* VEZIMenuRendererButton::beginTextEditSessionWithSelection(bool s
         m_MenuRenderer->compositeOverlay();
     canvas->showSubviewInOverlayWindow(m_EditField.get());
     QObject::connect(m_EditField.get(), &QTextEdit::textChanged, m_EditField.get(),
-                     [this] { controlTextDidChange(); });
+                     [this] {
+                         FieldCallback inField;
+                         controlTextDidChange();
+                     });
     m_MenuRenderer->render();
     return m_EditField.get();
 }
@@ -123,12 +249,10 @@ void VEZIMenuRendererButton::controlTextDidChange()
     if (!m_EditField)
         return;
     {
-        const bool suspended = m_MenuRenderer->suspendRefresh();
-        m_MenuRenderer->setSuspendRefresh(true);
+        RefreshSuspension suspension(m_MenuRenderer, true);
         m_InTextDidChangeNotification = true;
         DVDButtonInterface(*m_Project).setButtonText(m_ButtonOID, DVDStyledText::fromTextDocument(*m_EditDocument));
         m_InTextDidChangeNotification = false;
-        m_MenuRenderer->setSuspendRefresh(suspended);
     }
     if (m_TextIsPartOfHighlight)
         m_MenuRenderer->compositeOverlay();
@@ -219,7 +343,7 @@ void VEZIMenuRendererButton::_adjustEditField(const QAVRect& r)
     if (!m_InTextDidChangeNotification) {
         const QTextCursor old = m_EditField->textCursor();
         const int anchor = old.anchor(), position = old.position();
-        std::shared_ptr<QTextDocument> document(m_Text.toTextDocument().release());
+        std::shared_ptr<QTextDocument> document = editorObject(m_Text.toTextDocument().release());
         document->setDocumentMargin(std::max(0, m_ShadowInfo.radius));
         {
             const QSignalBlocker blocker(m_EditField.get());

@@ -348,6 +348,58 @@ TEST_F(MenuEditing, AScriptedSessionCreatesSelectsMovesReordersDuplicatesAndDele
     press({20, 20});
     release({20, 20});
     EXPECT_TRUE(selected().empty());
+
+    // Ctrl-Shift adds what the marquee touches to the selection; Ctrl alone replaces it.
+    // (The copies are back after the undo: the click goes left of the first copy.)
+    press({70, 310});
+    release({70, 310});
+    EXPECT_EQ(selected(), std::vector<uint64_t>{b[0]});
+    press({480, 280}, Qt::ControlModifier | Qt::ShiftModifier);
+    move({520, 320}, Qt::ControlModifier | Qt::ShiftModifier);
+    release({520, 320}, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (std::vector<uint64_t>{b[0], b[2]}));
+    press({480, 280}, Qt::ControlModifier);
+    move({520, 320}, Qt::ControlModifier);
+    release({520, 320}, Qt::ControlModifier);
+    EXPECT_EQ(selected(), std::vector<uint64_t>{b[2]});
+
+    // The end of the session: the stack in the model's order under the overlay, and in the selected
+    // view the selected button's bounds carry its group's selection colour in the overlay.
+    for (size_t i = 1; i < renderer->getContents().size(); ++i)
+        EXPECT_GT(renderer->getContents()[i]->getButtonBottomMostLayer(),
+                  renderer->getContents()[i - 1]->getButtonTopMostLayer());
+    EXPECT_EQ(renderer->overlayLayer()->getLayerIndex(), renderer->getMaxLayerIndex());
+    renderer->setRenderingState(1);
+    const QImage* overlay = renderer->overlayManager()->getUserImageCacheContext();
+    const auto at = [overlay](int x, int y) { return reinterpret_cast<const uint32_t*>(overlay->constScanLine(y))[x]; };
+    const auto& tint = renderer->overlayManager()->tintTable();
+    EXPECT_EQ(at(501, 350), tint[4 + 3]);
+    EXPECT_EQ(at(61, 350), tint[3]);
+    EXPECT_EQ(at(20, 20), tint[3]);
+}
+
+TEST_F(MenuEditing, NavigationLinksAreDrawnFromASocketToAnotherButton)
+{
+    DVDButtonInterface buttons(*disc.project);
+    const auto b = menu.buttons;
+    const Qt::KeyboardModifiers link = Qt::AltModifier | Qt::ControlModifier;
+    // The right socket of the first button (10 × 20 at its right edge) to the second button.
+    press({215, 350}, link);
+    move({300, 350}, link);
+    move({360, 350}, link);
+    release({360, 350}, link);
+    EXPECT_EQ(buttons.getButtonRight(b[0]), b[1]);
+    EXPECT_EQ(order().size(), 5u) << "no copy was made";
+    // Onto the drop zone (no DVD button) or empty space: the link is cleared.
+    press({215, 350}, link);
+    move({600, 100}, link);
+    release({600, 100}, link);
+    EXPECT_EQ(buttons.getButtonRight(b[0]), 0u);
+    // The top socket links upwards.
+    press({140, 305}, link);
+    move({580, 330}, link);
+    release({580, 330}, link);
+    EXPECT_EQ(buttons.getButtonUp(b[0]), b[2]);
 }
 
 TEST_F(MenuEditing, ZOrderCommandsMoveTheSelectionOneStepOrAllTheWay)

@@ -3,6 +3,7 @@
 // colour the overlay manager recognises (red 255, green 0, blue 6, 4, 2 or 8 for codes 0 to 3), and
 // the selection or activation stamp of its highlight rectangle with its button group.
 #include "VEZIMenuRendererButton.h"
+#include "VEZIMenuRendererEditing.h"
 #include "VEZISubpictureOverlayManager.h"
 
 #include "DataObjects/DVDProject.h"
@@ -68,16 +69,7 @@ void VEZIMenuRendererButton::_redrawTextHighlightImage()
     m_TextHighlightImageMemory.assign(size_t(w) * size_t(h), 0);
     m_TextHighlightImage = QImage(reinterpret_cast<uchar*>(m_TextHighlightImageMemory.data()), w, h, w * 4,
                                   QImage::Format_ARGB32_Premultiplied);
-    DVDStyledText black = m_Text;
-    QVariantMap attributes;
-    attributes.insert(kDVDForegroundColorAttribute, QColor(Qt::black));
-    for (const DVDStyledText::Run& run : m_Text.runs()) {
-        QVariantMap a = run.attributes;
-        a.insert(kDVDForegroundColorAttribute, QColor(Qt::black));
-        black.setAttributes(run.start, run.length, a);
-    }
-    if (black.runs().empty())
-        black.setAttributes(0, black.length(), attributes);
+    const DVDStyledText black = menu_editing::withAttribute(m_Text, kDVDForegroundColorAttribute, QColor(Qt::black));
     drawStyledText(m_TextHighlightImage, black, QRectF(0, 0, w, h), 1.0f, m_TextLayoutManager);
     // Two levels: antialiasing never reaches the subpicture.
     for (uint32_t& pixel : m_TextHighlightImageMemory)

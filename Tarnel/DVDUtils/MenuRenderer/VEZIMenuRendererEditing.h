@@ -11,6 +11,7 @@
 #pragma once
 
 #include "CoreUtils/QAVScalingUtilities.h"
+#include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/Menus/DVDButton.h"
 
 #include <QPointF>
@@ -99,6 +100,20 @@ public:
 };
 
 namespace menu_editing {
+// The text with one attribute set over its whole length.
+inline DVDStyledText withAttribute(const DVDStyledText& source, const QString& key, const QVariant& value)
+{
+    DVDStyledText text = source;
+    for (const DVDStyledText::Run& run : source.runs()) {
+        QVariantMap attributes = run.attributes;
+        attributes.insert(key, value);
+        text.setAttributes(run.start, run.length, attributes);
+    }
+    if (text.runs().empty() && !text.isEmpty())
+        text.setAttributes(0, text.length(), {{key, value}});
+    return text;
+}
+
 // Movement before a drag on empty space draws (both axes) and before a drag moves the selection (either).
 constexpr double kCreateThreshold = 8;
 constexpr double kDragThreshold = 2;

@@ -4,6 +4,7 @@
 #include "VEZIMenuRefreshSuspension.h"
 #include "VEZIMenuRenderer.h"
 #include "VEZIMenuRendererButton.h"
+#include "VEZIMenuRendererEditing.h"
 #include "VEZIMenuRendererLayer.h"
 
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
@@ -313,26 +314,14 @@ void VEZIMenuRendererButton::setColor(const QColor& color)
 {
     if (m_Text.isEmpty() || !color.isValid())
         return;
-    DVDStyledText text = m_Text;
-    for (const DVDStyledText::Run& run : m_Text.runs()) {
-        QVariantMap a = run.attributes;
-        a.insert(kDVDForegroundColorAttribute, color);
-        text.setAttributes(run.start, run.length, a);
-    }
-    DVDButtonInterface(*m_Project).setButtonText(m_ButtonOID, text);
+    DVDButtonInterface(*m_Project).setButtonText(m_ButtonOID, menu_editing::withAttribute(m_Text, kDVDForegroundColorAttribute, color));
 }
 
 void VEZIMenuRendererButton::setFont(const QFont& font)
 {
     if (m_Text.isEmpty())
         return;
-    DVDStyledText text = m_Text;
-    for (const DVDStyledText::Run& run : m_Text.runs()) {
-        QVariantMap a = run.attributes;
-        a.insert(kDVDFontAttribute, font);
-        text.setAttributes(run.start, run.length, a);
-    }
-    DVDButtonInterface(*m_Project).setButtonText(m_ButtonOID, text);
+    DVDButtonInterface(*m_Project).setButtonText(m_ButtonOID, menu_editing::withAttribute(m_Text, kDVDFontAttribute, font));
 }
 
 void VEZIMenuRendererButton::_adjustEditField(const QAVRect& r)

@@ -494,6 +494,19 @@ TEST_F(MenuEditing, ResizingByAHandleStopsAtEightPixelsKeepingTheOppositeEdges)
     release({230, 405}, Qt::AltModifier);
     // From the handle at (220, 400): 10 and 5 points, twice that in size, the centre (140, 350) kept.
     EXPECT_EQ(rectOf(id), QRectF(50, 295, 180, 110));
+    undo();
+
+    // With Shift a corner keeps the shape's proportions, led by the larger movement (here the width).
+    renderer->selectButton(renderer->getContents()[0].get(), false);
+    const float ratio = renderer->getContents()[0]->shapeAspectRatio();
+    ASSERT_GT(ratio, 0);
+    press({219, 399}, Qt::ShiftModifier);
+    move({260, 410}, Qt::ShiftModifier);
+    release({260, 410}, Qt::ShiftModifier);
+    const QRectF kept = rectOf(id);
+    EXPECT_EQ(kept.topLeft(), QPointF(60, 300));
+    EXPECT_NEAR(kept.width(), 200, 0.01);
+    EXPECT_NEAR(kept.height(), 200 * ratio, 1.0); // the model keeps whole pixels
 }
 
 TEST_F(MenuEditing, DoubleClickOnATargetlessButtonSelectsIt)

@@ -4,6 +4,7 @@
 #include "QAVMenuRendererPerformanceMonitor.h"
 #include "QAVMenuTextureFilteringStrategy.h"
 #include "SXStackHandleClass.h"
+#include "VEZIMenuRefreshSuspension.h"
 #include "VEZIMenuRendererButton.h"
 #include "VEZIMenuRendererLayer.h"
 #include "VEZISubpictureOverlayManager.h"
@@ -62,24 +63,6 @@ public:
 
 private:
     QAVRenderCanvas* m_canvas;
-};
-
-// Saves the refresh suspension, sets it, and puts the saved value back at the end of the scope, also
-// when an exception passes.
-class RefreshSuspension {
-public:
-    RefreshSuspension(VEZIMenuRenderer* renderer, bool suspend)
-        : m_renderer(renderer), m_saved(renderer->suspendRefresh())
-    {
-        m_renderer->setSuspendRefresh(suspend);
-    }
-    ~RefreshSuspension() { m_renderer->setSuspendRefresh(m_saved); }
-    RefreshSuspension(const RefreshSuspension&) = delete;
-    RefreshSuspension& operator=(const RefreshSuspension&) = delete;
-
-private:
-    VEZIMenuRenderer* m_renderer;
-    bool m_saved;
 };
 
 void setParams(MR_EntityParams& params, uint64_t menuOID, DVDProject* project)
@@ -538,7 +521,14 @@ void VEZIMenuRenderer::_deleteBackgroundLayers()
     m_ThumbnailImage = QImage();
 }
 
-void VEZIMenuRenderer::_releaseButtons() { m_MenuButtons.clear(); }
+void VEZIMenuRenderer::_releaseButtons()
+{
+    // Gestures and the edit session refer to buttons: they go first.
+    m_Gesture.reset();
+    m_CurTextEditingButton = nullptr;
+    m_RetiredButtons.clear();
+    m_MenuButtons.clear();
+}
 
 void VEZIMenuRenderer::_deleteLayerStack()
 {
@@ -829,10 +819,11 @@ void VEZIMenuRenderer::compositeOverlay()
     m_SubpictureOverlayLayer->refresh();
 }
 
-void VEZIMenuRenderer::drawButtonsIntoContext(QPainter*, bool, VEZISubpictureOverlayManager*)
+void VEZIMenuRenderer::drawButtonsIntoContext(QPainter* context, bool ignoreSelectSetting,
+                                              VEZISubpictureOverlayManager* overlayManager)
 {
-    // The buttons' highlight pictures are drawn into the overlay by the buttons themselves once they
-    // make them; until then the overlay shows the author's picture alone.
+    for (const auto& button : m_MenuButtons)
+        button->renderIntoOverlayContext(context, ignoreSelectSetting, overlayManager);
 }
 
 // ---- Export ---------------------------------------------------------------------------------------------

@@ -24,8 +24,10 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPointF>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +39,14 @@ class VEZICompositeManager;
 class VEZIMenuRendererButton;
 class VEZIMenuRendererLayer;
 class VEZISubpictureOverlayManager;
+class VEZIMenuGesture;
+class VEZIMenuPreviewController;
+struct VEZIMenuEvent;
+struct VEZIMenuRendererGestures;
+class QKeyEvent;
+class QMouseEvent;
+class QWidget;
+class QAVXNSTextView;
 namespace Platform {
 class GLContextInterface;
 class HeadlessGLContext;
@@ -99,7 +109,8 @@ public:
     const std::vector<std::unique_ptr<VEZIMenuRendererButton>>& getContents() const { return m_MenuButtons; }
     bool useRGBAForPatch() const { return true; }
     uint64_t keyButtonOID() const { return m_KeyButtonOID; }
-    void setKeyButtonOID(uint64_t button) { m_KeyButtonOID = button; }
+    // Also shows the key button's font in the font panel.
+    void setKeyButtonOID(uint64_t button);
     void setButtonSelect(uint64_t buttonOID) override;
     bool isComplexNotificationInProgress() const { return m_ComplexNotificationInProgress; }
     bool isPlaying() const { return mTimeRunning; }
@@ -229,4 +240,100 @@ private:
     // The export renderer's own offscreen context, made at the menu's size when a still is asked for.
     std::unique_ptr<Platform::HeadlessGLContext> mExportContext;
     bool mEngineOpened = false;
+
+public:
+    // ---- Editing in the view: selection and arrangement ----
+    bool hasSelection() const;
+    // The selected buttons, front-most first.
+    std::vector<VEZIMenuRendererButton*> getSelection() const;
+    QAVRect calcSelectionRect() const;
+    void selectButton(VEZIMenuRendererButton* button, bool extend);
+    void deselectButton(VEZIMenuRendererButton* button);
+    void selectAllButtons();
+    void deselectAllButtons();
+    void selectionChanged();
+    void setButtonActive(uint64_t buttonOID) override;
+    uint64_t buttonHit(const QPointF& point) const;
+    void broadcastPreviewButtonClick(uint64_t buttonOID);
+    void setPreviewController(VEZIMenuPreviewController* controller);
+    void moveSelectionBy(float dx, float dy);
+    void sendSelectionToFront();
+    void sendSelectionToBack();
+    void sendSelectionForward();
+    void sendSelectionBackward();
+    bool duplicateSelection(bool useOffset);
+    bool duplicateSelectionWithOffset(const QPointF& offset);
+    void deleteSelection();
+    void convertButton(uint64_t buttonOID);
+    void setFont(const QFont& font) override;
+    void setColor(const QColor& color) override;
+    void setGridActive(bool active) { m_GridActive = active; }
+    bool isGridActive() const { return m_GridActive; }
+    // Each coordinate truncated, then to the nearer multiple of 20 (a remainder of 10 goes down).
+    static VEZIPoint alignCoordinateToGrid(const VEZIPoint& point);
+    // Brings the buttons in line with the model's button list: new ones are built, gone ones
+    // released, and the layers follow the list's order.
+    void reloadButtonsFromModel();
+
+    // ---- Editing in the view: mouse and keys ----
+    // The view's left-button press, double click, move and release.
+    void handleMouseEvent(QMouseEvent* event);
+    bool processMouse(const QPointF& point, bool mouseDown, const VEZIMenuEvent& event);
+    void mouseDragged(const VEZIMenuEvent& event);
+    void mouseReleased(const VEZIMenuEvent& event);
+    void beginGesture(std::shared_ptr<VEZIMenuGesture> gesture);
+    void endGesture(const VEZIMenuGesture* gesture);
+    VEZIMenuGesture* currentGesture() const { return m_Gesture.get(); }
+    // Moves the selection with the mouse from the press on; onEnd runs when the mouse goes up.
+    void dragSelection(const VEZIMenuEvent& mouseDown, std::function<void()> onEnd = {});
+    void buttonNavigationDragWithEvent(const VEZIMenuEvent& mouseDown, uint64_t button, int32_t socket);
+    void keyDown(QKeyEvent* event);
+    void keyUp(QKeyEvent* event);
+    void flagsChanged(Qt::KeyboardModifiers modifiers);
+    void resetCursorRects();
+    void resetTooltipRects();
+    uint32_t cursorRectsResets() const { return m_CursorRectsResets; }
+    Qt::CursorShape cursorAt(const QPointF& point) const;
+    QString toolTipAt(const QPointF& point) const;
+
+    // ---- Editing in the view: the in-place text edit session ----
+    bool beginTextEditSession(VEZIMenuRendererButton* object);
+    bool endCurrentTextEditSession();
+    VEZIMenuRendererButton* currentTextEditingButton() const { return m_CurTextEditingButton; }
+    QWidget* currentEditor() const;
+    // The renderer's own floating field at a point: its first character makes a text object there.
+    void _beginMenuTextEditSession(const QPointF& point);
+    bool endTextEditSession();
+
+private:
+    friend struct VEZIMenuRendererGestures;
+    enum ReorderCommand : int32_t { kToFront, kToBack, kForward, kBackward };
+    uint64_t _nextKeyButtonOID(const VEZIMenuRendererButton* button) const;
+    void _reorderSelection(int32_t command);
+    void _resortButtonLayers();
+    VEZIMenuRendererButton* _buttonWithOID(uint64_t oid) const;
+    void _reportTooManyButtons(int32_t aspectRatio, uint32_t limit);
+    void mouseDown_(const QPointF& point, const VEZIMenuEvent& event);
+    void mouseUp_(const QPointF& point, const VEZIMenuEvent& event);
+    void _emptySpaceClick(const VEZIMenuEvent& press);
+    void _createTextObjectAt(const QPointF& point);
+    void _startDrawing(const VEZIMenuEvent& press, const VEZIMenuEvent& threshold);
+    float _viewScale() const;
+    void _releaseRetiredButtons();
+    void _menuTextFieldDidChange();
+
+    bool m_GridActive = false;
+    bool m_IsResortingButtons = false;
+    bool m_ShowNavigationCursor = false;
+    uint32_t m_CursorRectsResets = 0;
+    int32_t m_EventDepth = 0;
+    std::shared_ptr<VEZIMenuGesture> m_Gesture;
+    VEZIMenuPreviewController* m_PreviewController = nullptr;
+    std::shared_ptr<bool> m_PreviewControllerGuard = std::make_shared<bool>(false);
+    VEZIMenuRendererButton* m_CurTextEditingButton = nullptr;
+    bool m_RendererTextEditing = false;
+    std::shared_ptr<QAVXNSTextView> m_MenuTextField;
+    QPointF m_MenuTextFieldPoint;
+    // Buttons that left the model while one of them may still be on the call stack.
+    std::vector<std::unique_ptr<VEZIMenuRendererButton>> m_RetiredButtons;
 };

@@ -451,6 +451,7 @@ void VEZIMenuRendererButton::_createShapeLayers()
         m_MaskRect = mShapeMaskImage->rect();
         m_HighlightImage = makeBitmap(m_HighlightImageMemory, m_ShapeSize.width, m_ShapeSize.height,
                                       m_ShapeColorBytesPerRow);
+        _redrawHighlightImage();
         m_ShapeLayer = makeImageLayer(m_ShapeImage, getButtonTopMostLayer(), m_ShapeRect, m_PatchFile);
         if (m_ShapeLayer) {
             m_ShapeLayer->setLayerPremultiplied(true);
@@ -473,6 +474,7 @@ void VEZIMenuRendererButton::_createShapeLayers()
         m_IsPatchBasedButton = true;
         m_HighlightImage = makeBitmap(m_HighlightImageMemory, m_ShapeSize.width, m_ShapeSize.height,
                                       m_ShapeColorBytesPerRow);
+        _redrawHighlightImage();
         if (hasContent) {
             mImageWithMaskLayer.mLayer = makeImageLayer(content, getButtonTopMostLayer(), _scaledMaskRect(), m_PatchFile);
         } else if (mStackHandle) {
@@ -961,6 +963,10 @@ void VEZIMenuRendererButton::_renderText()
         return;
     }
     _releaseTextLayers();
+    // While the text is edited in place the edit field shows it.
+    if (m_EditField)
+        return;
+    _redrawTextHighlightImage();
     if (!m_HasTextToDraw || !mStackHandle)
         return;
     const QAVRect r = _calcTextRect();
@@ -1019,6 +1025,10 @@ void VEZIMenuRendererButton::_adjustTextLayer()
     if (m_IsLayeredMenu)
         return;
     const QAVRect r = _calcTextRect();
+    if (m_EditField) {
+        _adjustEditField(r);
+        return;
+    }
     if (m_TextImageLayer) {
         RendererLock lock(m_MenuRenderer);
         m_TextImageLayer->setBounds(r);
@@ -1157,10 +1167,12 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
             break;
         case kPropTextHighlightColorCode:
             m_TextHighlightColorCode = buttons.getTextHighlightColorCode(b);
+            _redrawTextHighlightImage();
             m_MenuRenderer->compositeOverlay();
             break;
         case kPropButtonHighlightColorCode:
             m_ButtonHighlightColorCode = buttons.getButtonHighlightColorCode(b);
+            _redrawHighlightImage();
             m_MenuRenderer->compositeOverlay();
             break;
         case kPropButtonContentAsset:

@@ -23,10 +23,19 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <vector>
 
 class DVDMessage;
+class QAVXNSTextView;
+class QPainter;
+class QTextDocument;
+class VEZIMenuGesture;
+class VEZISubpictureOverlayManager;
+struct VEZIMenuEvent;
+struct VEZIMenuRendererButtonGestures;
+class VEZIMenuButtonResizeGesture;
 class QAVZephronShapeMaskImage;
 class SXStackHandleClass;
 class VEZIMenuRendererLayer;
@@ -260,4 +269,63 @@ private:
     std::vector<uint32_t> m_TextShadowMemory;
     QImage m_TextShadowImage;
     VEZICustomLayoutManager m_TextLayoutManager;
+public:
+    // ---- Editing in the view ----
+    // Takes a press or release that hits the button (false when it does not).
+    bool processMouse(const QPointF& point, bool mouseDown, const VEZIMenuEvent& event);
+    // The bounds grown by 3 pixels, and a selected button's handles on them.
+    bool pointInButton(const QPointF& point) const;
+    // Handle 1 to 8 (reading order: corners 1, 3, 6, 8; edges 2, 4, 5, 7) under the point, 0 for none.
+    static int32_t isOnResizeHandle(const QPointF& point, const QAVRect& rect);
+    static QPointF selectionHandleLocation(int32_t handle, const QAVRect& rect);
+    // Navigation socket 1 up, 2 down, 3 left, 4 right under the point, 0 for none.
+    int32_t getNavigationSocketFromPoint(const QPointF& point) const;
+    float _constrainedAspectRatio() const;
+    void setLiveResize(bool live);
+    bool isInLiveResize() const { return m_IsInLiveResize; }
+    void setColor(const QColor& color);
+    void setFont(const QFont& font);
+
+    // ---- Highlight pictures and the overlay ----
+    // The tag of a highlight colour code (red 255, green 0, blue 6, 4, 2, 8 for 0 to 3); none otherwise.
+    static std::optional<QColor> highlightTagColor(int32_t colorCode);
+    void renderIntoOverlayContext(QPainter* context, bool ignoreSelectSetting, VEZISubpictureOverlayManager* overlayManager);
+    // The bounds with y up, for a selected button; empty otherwise.
+    QAVRect getHighlightRect() const;
+    const QImage& highlightImage() const { return m_HighlightImage; }
+    const QImage& textHighlightImage() const { return m_TextHighlightImage; }
+    void _redrawHighlightImage();
+    void _redrawTextHighlightImage();
+
+    // ---- In-place text editing ----
+    QAVXNSTextView* beginTextEditSessionWithSelection(bool selectAll);
+    bool endTextEditSession();
+    QAVXNSTextView* currentEditor() const;
+    void controlTextDidChange();
+    void handleEnterKey();
+
+private:
+    friend struct VEZIMenuRendererButtonGestures;
+    friend class VEZIMenuButtonResizeGesture;
+    class EditDelegate;
+    void _mouseDown(const VEZIMenuEvent& event);
+    bool _processAltKeyOnMouseDown(const VEZIMenuEvent& event, const QPointF& point, int32_t handle);
+    void _handleTextMouseDown(const VEZIMenuEvent& event);
+    void _handleTextMouseUp(const VEZIMenuEvent& event);
+    void _moveOnFirstDrag(const VEZIMenuEvent& press, const VEZIMenuEvent& drag);
+    void _click(const VEZIMenuEvent& press);
+    void _resizeTo(int32_t handle, const QPointF& point, const VEZIMenuEvent& event,
+                   VEZIMenuButtonResizeGesture& resize);
+    Qt::Alignment _setupTextFieldAlignment();
+    void _adjustEditField(const QAVRect& textRect);
+    QAVRect fromModelBounds() const;
+
+    bool m_IsInLiveResize = false;
+    QImage m_TextHighlightImage;
+    std::vector<uint32_t> m_TextHighlightImageMemory;
+    // Shared pointers: their owners go with the button, whose other parts never see these classes.
+    std::shared_ptr<QTextDocument> m_EditDocument;
+    std::shared_ptr<QAVXNSTextView> m_EditField;
+    std::shared_ptr<EditDelegate> m_EditDelegate;
+    bool m_InTextDidChangeNotification = false;
 };

@@ -1,0 +1,506 @@
+// The menu renderer's selection (the model's "SelectedState" of each button), the key button, the
+// order of the buttons in depth, duplication with the menu's button limit, deletion, conversion and
+// the alignment grid.
+#include "VEZIMenuRefreshSuspension.h"
+#include "VEZIMenuRenderer.h"
+#include "VEZIMenuRendererButton.h"
+#include "VEZIMenuRendererEditing.h"
+#include "VEZIMenuRendererLayer.h"
+#include "QAVXNSTextView.h"
+
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DataObjects/DVDModelTexts.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "DataObjects/adapter/VEZIButtonDuplicationHandler.h"
+#include "ErrorManagement/DVDError.h"
+#include "ErrorManagement/DVDErrorContext.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+
+#include <QFontDialog>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const char* const kSourceFile = "Tarnel/DVDUtils/MenuRenderer/VEZIMenuRendererSelection";
+
+#define SelAssert(cond)                                                                                      \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            _TSAssertionToLog(TSAssertionObject(), nullptr, __func__, kSourceFile, __LINE__,                 \
+                              QStringLiteral("Assertion failed: %s"), #cond);                                \
+    } while (0)
+
+} // namespace
+
+// ---- Selection ------------------------------------------------------------------------------------------
+
+bool VEZIMenuRenderer::hasSelection() const
+{
+    if (!m_Project || m_MenuOID == 0)
+        return false;
+    const DVDMenuInterface menus(*m_Project);
+    const MethodsFromInterfaceLayer ui(*m_Project);
+    const uint32_t count = std::min<uint32_t>(menus.getNumMenuButtons(m_MenuOID), uint32_t(m_MenuButtons.size()));
+    for (uint32_t i = 0; i < count; ++i)
+        if (ui.isSelected(menus.getMenuButtonID(m_MenuOID, i)))
+            return true;
+    return false;
+}
+
+std::vector<VEZIMenuRendererButton*> VEZIMenuRenderer::getSelection() const
+{
+    std::vector<VEZIMenuRendererButton*> selection;
+    for (auto it = m_MenuButtons.rbegin(); it != m_MenuButtons.rend(); ++it)
+        if ((*it)->isSelected())
+            selection.push_back(it->get());
+    return selection;
+}
+
+QAVRect VEZIMenuRenderer::calcSelectionRect() const
+{
+    QRectF united;
+    for (VEZIMenuRendererButton* button : getSelection()) {
+        const QAVRect r = button->rect();
+        united = united.united(QRectF(r.origin.x, r.origin.y, r.size.width, r.size.height));
+    }
+    return QAVRect{{float(united.x()), float(united.y())}, {float(united.width()), float(united.height())}};
+}
+
+void VEZIMenuRenderer::selectButton(VEZIMenuRendererButton* button, bool extend)
+{
+    SelAssert(button);
+    if (!button || !m_Project)
+        return;
+    if (!extend)
+        deselectAllButtons();
+    MethodsFromInterfaceLayer(*m_Project).setSelected(button->getOID(), true);
+    selectionChanged();
+    setKeyButtonOID(button->getOID());
+}
+
+uint64_t VEZIMenuRenderer::_nextKeyButtonOID(const VEZIMenuRendererButton* button) const
+{
+    const auto at = std::find_if(m_MenuButtons.begin(), m_MenuButtons.end(),
+                                 [button](const auto& b) { return b.get() == button; });
+    if (at == m_MenuButtons.end())
+        return 0;
+    const size_t index = size_t(at - m_MenuButtons.begin());
+    for (size_t i = index; i-- > 0;)
+        if (m_MenuButtons[i]->isSelected())
+            return m_MenuButtons[i]->getOID();
+    for (size_t i = index + 1; i < m_MenuButtons.size(); ++i)
+        if (m_MenuButtons[i]->isSelected())
+            return m_MenuButtons[i]->getOID();
+    return 0;
+}
+
+void VEZIMenuRenderer::deselectButton(VEZIMenuRendererButton* button)
+{
+    SelAssert(button);
+    if (!button || !m_Project)
+        return;
+    if (button->getOID() == m_KeyButtonOID)
+        setKeyButtonOID(_nextKeyButtonOID(button));
+    MethodsFromInterfaceLayer(*m_Project).setSelected(button->getOID(), false);
+}
+
+void VEZIMenuRenderer::selectAllButtons()
+{
+    if (!m_Project || m_MenuOID == 0)
+        return;
+    const DVDMenuInterface menus(*m_Project);
+    MethodsFromInterfaceLayer ui(*m_Project);
+    const uint32_t count = menus.getNumMenuButtons(m_MenuOID);
+    for (uint32_t i = 0; i < count; ++i)
+        ui.setSelected(menus.getMenuButtonID(m_MenuOID, i), true);
+    if (count > 0)
+        setKeyButtonOID(menus.getMenuButtonID(m_MenuOID, 0));
+}
+
+void VEZIMenuRenderer::deselectAllButtons()
+{
+    if (m_MenuButtons.empty() || !m_Project)
+        return;
+    {
+        RefreshSuspension s(this, true);
+        const DVDMenuInterface menus(*m_Project);
+        MethodsFromInterfaceLayer ui(*m_Project);
+        const uint32_t count = menus.getNumMenuButtons(m_MenuOID);
+        for (uint32_t i = 0; i < count; ++i)
+            ui.setSelected(menus.getMenuButtonID(m_MenuOID, i), false);
+        setKeyButtonOID(0);
+    }
+    compositeOverlay();
+    render();
+    resetCursorRects();
+}
+
+void VEZIMenuRenderer::setKeyButtonOID(uint64_t button)
+{
+    if (button == m_KeyButtonOID)
+        return;
+    m_KeyButtonOID = button;
+    if (!isValidOID(button) || !m_Project)
+        return;
+    const DVDStyledText text = DVDButtonInterface(*m_Project).getButtonText(button);
+    if (text.isEmpty())
+        return;
+    const QVariant font = text.attributesAt(0).value(kDVDFontAttribute);
+    if (font.canConvert<QFont>())
+        if (QFontDialog* panel = QAVXNSTextView::fontPanel())
+            panel->setCurrentFont(font.value<QFont>());
+}
+
+void VEZIMenuRenderer::selectionChanged()
+{
+    if (m_renderingState > 2 || !m_canvas)
+        return;
+    QVariantList selection;
+    for (VEZIMenuRendererButton* button : getSelection())
+        selection << QVariant::fromValue<qulonglong>(button->getOID());
+    m_canvas->selectionChanged(selection);
+}
+
+void VEZIMenuRenderer::setButtonActive(uint64_t buttonOID)
+{
+    VEZIMenuRendererButton* target = _buttonWithOID(buttonOID);
+    if (target && target->isActivated())
+        return;
+    for (const auto& button : m_MenuButtons)
+        button->forceOff();
+    m_KeyButtonOID = 0;
+    if (target) {
+        target->forceActivated();
+        m_KeyButtonOID = buttonOID;
+    }
+    compositeOverlay();
+    render();
+}
+
+uint64_t VEZIMenuRenderer::buttonHit(const QPointF& point) const
+{
+    for (auto it = m_MenuButtons.rbegin(); it != m_MenuButtons.rend(); ++it)
+        if ((*it)->pointInButton(point))
+            return (*it)->getOID();
+    return 0;
+}
+
+void VEZIMenuRenderer::broadcastPreviewButtonClick(uint64_t buttonOID)
+{
+    if (!m_PreviewController)
+        return;
+    // After the current event has been handled.
+    VEZIMenuPreviewController* controller = m_PreviewController;
+    QTimer::singleShot(0, [controller, buttonOID, guard = m_PreviewControllerGuard] {
+        if (*guard)
+            controller->buttonClicked(buttonOID);
+    });
+}
+
+void VEZIMenuRenderer::setPreviewController(VEZIMenuPreviewController* controller)
+{
+    *m_PreviewControllerGuard = false;
+    m_PreviewControllerGuard = std::make_shared<bool>(controller != nullptr);
+    m_PreviewController = controller;
+}
+
+// ---- Moving and ordering --------------------------------------------------------------------------------
+
+void VEZIMenuRenderer::moveSelectionBy(float dx, float dy)
+{
+    const VEZIMenuUndoFrame undoStep(m_Project);
+    {
+        RefreshSuspension s(this, true);
+        for (VEZIMenuRendererButton* button : getSelection())
+            button->moveBy(VEZISize{dx, dy});
+    }
+    compositeOverlay();
+    render();
+}
+
+void VEZIMenuRenderer::_reorderSelection(int32_t command)
+{
+    const VEZIMenuUndoFrame undoStep(m_Project);
+    if (!m_Project || m_MenuOID == 0)
+        return;
+    DVDMenuInterface menus(*m_Project);
+    const MethodsFromInterfaceLayer ui(*m_Project);
+    const int32_t count = int32_t(menus.getNumMenuButtons(m_MenuOID));
+    const auto selectedAt = [&](int32_t index) { return ui.isSelected(menus.getMenuButtonID(m_MenuOID, uint32_t(index))); };
+    const auto move = [&](int32_t from, int32_t to) {
+        menus.moveMenuButton(m_MenuOID, to, menus.getMenuButtonID(m_MenuOID, uint32_t(from)));
+    };
+    m_IsResortingButtons = true;
+    switch (command) {
+    case kToFront: {
+        int32_t cursor = 0;
+        for (int32_t n = 0; n < count; ++n) {
+            if (selectedAt(cursor))
+                move(cursor, count - 1);
+            else
+                ++cursor;
+        }
+        break;
+    }
+    case kToBack: {
+        int32_t cursor = count - 1;
+        for (int32_t n = 0; n < count; ++n) {
+            if (selectedAt(cursor))
+                move(cursor, 0);
+            else
+                --cursor;
+        }
+        break;
+    }
+    case kForward:
+        for (int32_t i = count - 1; i >= 0; --i)
+            if (selectedAt(i) && i + 1 < count)
+                move(i, i + 1);
+        break;
+    case kBackward:
+        for (int32_t i = 0; i < count; ++i)
+            if (selectedAt(i) && i > 0)
+                move(i, i - 1);
+        break;
+    default: break;
+    }
+    m_IsResortingButtons = false;
+    _resortButtonLayers();
+}
+
+void VEZIMenuRenderer::sendSelectionToFront() { _reorderSelection(kToFront); }
+void VEZIMenuRenderer::sendSelectionToBack() { _reorderSelection(kToBack); }
+void VEZIMenuRenderer::sendSelectionForward() { _reorderSelection(kForward); }
+void VEZIMenuRenderer::sendSelectionBackward() { _reorderSelection(kBackward); }
+
+void VEZIMenuRenderer::_resortButtonLayers()
+{
+    if (m_IsResortingButtons || !m_Project || m_MenuOID == 0)
+        return;
+    const DVDMenuInterface menus(*m_Project);
+    const uint32_t count = menus.getNumMenuButtons(m_MenuOID);
+    std::vector<std::unique_ptr<VEZIMenuRendererButton>> sorted;
+    sorted.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t oid = menus.getMenuButtonID(m_MenuOID, i);
+        auto at = std::find_if(m_MenuButtons.begin(), m_MenuButtons.end(),
+                               [oid](const auto& b) { return b && b->getOID() == oid; });
+        if (at == m_MenuButtons.end())
+            continue;
+        (*at)->insertBehindLayerIndex(-1);
+        sorted.push_back(std::move(*at));
+    }
+    // Buttons the model no longer lists go with their layers, once no gesture or edit session can
+    // still be inside one of them.
+    for (auto& gone : m_MenuButtons) {
+        if (!gone)
+            continue;
+        if (gone.get() == m_CurTextEditingButton)
+            m_CurTextEditingButton = nullptr;
+        m_RetiredButtons.push_back(std::move(gone));
+    }
+    m_MenuButtons = std::move(sorted);
+    if (!m_RetiredButtons.empty() && m_EventDepth == 0)
+        _releaseRetiredButtons();
+    if (m_SubpictureOverlayLayer)
+        m_SubpictureOverlayLayer->setLayerIndex(-1);
+    render();
+}
+
+void VEZIMenuRenderer::reloadButtonsFromModel()
+{
+    if (!m_Project || m_MenuOID == 0 || !mStackHandle)
+        return;
+    const DVDMenuInterface menus(*m_Project);
+    const uint32_t count = menus.getNumMenuButtons(m_MenuOID);
+    bool changed = count != m_MenuButtons.size();
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t oid = menus.getMenuButtonID(m_MenuOID, i);
+        if (i >= m_MenuButtons.size() || m_MenuButtons[i]->getOID() != oid)
+            changed = true;
+        if (_buttonWithOID(oid))
+            continue;
+        auto button = VEZIMenuRendererButton::initWithOID(oid, m_Project, this, m_ShadowInfo);
+        if (!button)
+            continue;
+        button->setOutlineVisible(m_IsButtonOutlineVisible);
+        button->setMenuRenderingState(m_renderingState);
+        button->setBackgroundLayersVisible(m_BackgroundVisible);
+        m_MenuButtons.push_back(std::move(button));
+    }
+    if (!changed)
+        return;
+    _resortButtonLayers();
+    if (!_buttonWithOID(m_KeyButtonOID))
+        m_KeyButtonOID = 0;
+    compositeOverlay();
+    render();
+}
+
+void VEZIMenuRenderer::_releaseRetiredButtons()
+{
+    // A gesture in progress may belong to one of them: they wait until it has ended.
+    if (m_RetiredButtons.empty() || m_Gesture)
+        return;
+    m_RetiredButtons.clear();
+}
+
+VEZIMenuRendererButton* VEZIMenuRenderer::_buttonWithOID(uint64_t oid) const
+{
+    for (const auto& button : m_MenuButtons)
+        if (button->getOID() == oid)
+            return button.get();
+    return nullptr;
+}
+
+void VEZIMenuRenderer::convertButton(uint64_t buttonOID)
+{
+    const VEZIMenuUndoFrame undoStep(m_Project);
+    if (!m_Project)
+        return;
+    DVDButtonInterface buttons(*m_Project);
+    if (buttons.getButtonIsDropZone(buttonOID))
+        buttons.convertToDVDButton(buttonOID);
+    else if (buttons.getButtonIsDVDButton(buttonOID))
+        buttons.convertToDropZone(buttonOID);
+    selectionChanged();
+}
+
+void VEZIMenuRenderer::setFont(const QFont& font)
+{
+    for (VEZIMenuRendererButton* button : getSelection())
+        button->setFont(font);
+}
+
+void VEZIMenuRenderer::setColor(const QColor& color)
+{
+    for (VEZIMenuRendererButton* button : getSelection())
+        button->setColor(color);
+}
+
+void VEZIMenuRenderer::deleteSelection()
+{
+    const VEZIMenuUndoFrame undoStep(m_Project);
+    if (!m_Project || m_MenuOID == 0)
+        return;
+    if (m_canvas)
+        m_canvas->selectionChanged({});
+    DVDMenuInterface menus(*m_Project);
+    const MethodsFromInterfaceLayer ui(*m_Project);
+    uint32_t index = 0;
+    while (index < menus.getNumMenuButtons(m_MenuOID)) {
+        const uint64_t oid = menus.getMenuButtonID(m_MenuOID, index);
+        SelAssert(oid != 0);
+        // A button the model refuses to delete is passed over rather than tried again.
+        if (oid != 0 && ui.isSelected(oid) && menus.deleteMenuButton(oid))
+            continue;
+        ++index;
+    }
+    m_KeyButtonOID = 0;
+    reloadButtonsFromModel();
+}
+
+// ---- Duplication ----------------------------------------------------------------------------------------
+
+bool VEZIMenuRenderer::duplicateSelection(bool useOffset)
+{
+    QPointF offset(0, 0);
+    if (useOffset)
+        offset = VEZIButtonDuplicationHandler().duplicationOffset();
+    return duplicateSelectionWithOffset(offset);
+}
+
+bool VEZIMenuRenderer::duplicateSelectionWithOffset(const QPointF& offset)
+{
+    const VEZIMenuUndoFrame undoStep(m_Project);
+    if (!m_Project || m_MenuOID == 0)
+        return false;
+    DVDMenuInterface menus(*m_Project);
+    DVDButtonInterface buttons(*m_Project);
+    MethodsFromInterfaceLayer ui(*m_Project);
+    const uint32_t n = menus.getNumMenuDVDButtons(m_MenuOID);
+    const DVDMenuSpecPtr spec = menus.getMenuSpec(m_MenuOID);
+    SelAssert(spec);
+    const uint32_t limit = spec ? spec->maxButtonCount() : 0;
+    const uint64_t motionStart = menus.getMenuMotionStart(m_MenuOID);
+    const uint64_t motionDuration = menus.getMenuMotionDuration(m_MenuOID);
+    const uint64_t loopPoint = menus.getMenuLoopPoint(m_MenuOID);
+
+    std::vector<uint64_t> selected;
+    uint32_t dvdButtons = 0;
+    const uint32_t count = menus.getNumMenuButtons(m_MenuOID);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t oid = menus.getMenuButtonID(m_MenuOID, i);
+        SelAssert(oid != 0);
+        if (oid == 0 || !ui.isSelected(oid))
+            continue;
+        selected.push_back(oid);
+        if (buttons.getButtonIsDVDButton(oid))
+            ++dvdButtons;
+    }
+    if (limit < n + dvdButtons) {
+        _reportTooManyButtons(spec ? spec->displayAspectRatio() : -1, limit);
+        return false;
+    }
+
+    uint64_t lastNew = 0;
+    {
+        RefreshSuspension s(this, true);
+        for (uint64_t source : selected) {
+            const uint64_t copy = ui.duplicateObject(source);
+            // A copy that failed leaves its source selected: the selection stays what the user had.
+            if (!isValidOID(copy))
+                continue;
+            ui.setSelected(source, false);
+            const QRectF r = buttons.getButtonRect(copy);
+            buttons.setButtonRect(copy, r.translated(offset));
+            lastNew = copy;
+        }
+        if (menus.getMenuMotionDuration(m_MenuOID) != motionDuration) {
+            menus.setMenuMotionStart(m_MenuOID, motionStart);
+            menus.setMenuMotionDuration(m_MenuOID, motionDuration);
+            menus.setMenuLoopPoint(m_MenuOID, loopPoint);
+        }
+        reloadButtonsFromModel();
+        setKeyButtonOID(lastNew);
+    }
+    selectionChanged();
+    compositeOverlay();
+    render();
+    resetCursorRects();
+    return true;
+}
+
+void VEZIMenuRenderer::_reportTooManyButtons(int32_t aspectRatio, uint32_t limit)
+{
+    static const char* const kAspectNames[4] = {"4:3", "16:9Letterbox", "16:9PanScan", "16:9PanScanLetterbox"};
+    const QString title = DVDErrorMessageText("Cannot Duplicate ButtonKey");
+    const QString format = DVDErrorMessageText("TooManyMenuButtons");
+    const QString aspect = aspectRatio >= 0 && aspectRatio < 4 ? DVDErrorMessageText(kAspectNames[aspectRatio]) : QString();
+    DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
+    errors.recordError(DVDError::errorWithFormat(format, aspect, int(limit)));
+    const DVDErrorPtr error = errors.currentError();
+    DVDDialogManagerInterface::sendShowErrorDialog(error ? error->message() : QString(), title);
+    errors.clear();
+}
+
+// ---- Grid -----------------------------------------------------------------------------------------------
+
+VEZIPoint VEZIMenuRenderer::alignCoordinateToGrid(const VEZIPoint& point)
+{
+    const auto snap = [](float v) {
+        const int32_t pitch = int32_t(menu_editing::kGridPitch);
+        const int32_t i = int32_t(v);
+        const int32_t r = i % pitch;
+        return float(i - r + (r > pitch / 2 ? pitch : 0));
+    };
+    return VEZIPoint{snap(point.x), snap(point.y)};
+}

@@ -1,0 +1,353 @@
+// Editing a button's or text object's text in place: a text view over the canvas that writes every
+// change to the model, and the renderer's bookkeeping of the one edit session that may run.
+#include "QAVXNSTextView.h"
+#include "VEZIMenuRefreshSuspension.h"
+#include "VEZIMenuRenderer.h"
+#include "VEZIMenuRendererButton.h"
+#include "VEZIMenuRendererEditing.h"
+#include "VEZIMenuRendererLayer.h"
+
+#include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+
+#include <QApplication>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+// How deep the calls from an edit field into its button go: a field (or its document) that goes while
+// one of its own handlers is running is deleted once control is back in the event loop.
+int gEditFieldCallbackDepth = 0;
+
+struct FieldCallback {
+    FieldCallback() { ++gEditFieldCallbackDepth; }
+    ~FieldCallback() { --gEditFieldCallbackDepth; }
+};
+
+void disposeEditorObject(QObject* object)
+{
+    if (!object)
+        return;
+    if (gEditFieldCallbackDepth > 0)
+        object->deleteLater();
+    else
+        delete object;
+}
+
+template <class T>
+std::shared_ptr<T> editorObject(T* object)
+{
+    return std::shared_ptr<T>(object, [](T* o) { disposeEditorObject(o); });
+}
+
+} // namespace
+
+// ---- The renderer's session ----------------------------------------------------------------------------
+
+bool VEZIMenuRenderer::beginTextEditSession(VEZIMenuRendererButton* object)
+{
+    if (object == m_CurTextEditingButton && !m_RendererTextEditing)
+        return false;
+    if (!endCurrentTextEditSession())
+        return false;
+    m_CurTextEditingButton = object;
+    return true;
+}
+
+bool VEZIMenuRenderer::endCurrentTextEditSession()
+{
+    if (m_RendererTextEditing) {
+        const bool ended = endTextEditSession();
+        if (ended)
+            m_RendererTextEditing = false;
+        return ended;
+    }
+    if (!m_CurTextEditingButton)
+        return true;
+    VEZIMenuRendererButton* editing = m_CurTextEditingButton;
+    const bool ended = editing->endTextEditSession();
+    if (ended)
+        m_CurTextEditingButton = nullptr;
+    // An emptied text object left the model with the session.
+    reloadButtonsFromModel();
+    return ended;
+}
+
+QWidget* VEZIMenuRenderer::currentEditor() const
+{
+    if (m_RendererTextEditing)
+        return m_MenuTextField.get();
+    return m_CurTextEditingButton ? m_CurTextEditingButton->currentEditor() : nullptr;
+}
+
+// ---- The renderer's floating field: typing on empty space makes a text object ----------------------------
+
+void VEZIMenuRenderer::_beginMenuTextEditSession(const QPointF& point)
+{
+    if (mMenuParams.mSize.width == 0 || mMenuParams.mSize.height == 0 || !m_Project)
+        return;
+    if (!endCurrentTextEditSession())
+        return;
+    m_RendererTextEditing = true;
+    if (!m_canvas)
+        return;
+    m_MenuTextFieldPoint = point;
+    const DVDMenuInterface menus(*m_Project);
+    m_MenuTextField = editorObject(new QAVXNSTextView);
+    m_MenuTextField->setAcceptRichText(true);
+    m_MenuTextField->setLineWrapMode(QTextEdit::NoWrap);
+    m_MenuTextField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_MenuTextField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_MenuTextField->setFrameStyle(0);
+    m_MenuTextField->setStyleSheet(QStringLiteral("QTextEdit { background: rgba(255, 255, 255, 102); }"));
+    m_MenuTextField->setGeometry(int(point.x()), int(point.y()), 3, 20);
+    if (const std::optional<VEZIFont> font = menus.getTextObjectDefaultFont(m_MenuOID)) {
+        QFont qfont(font->name);
+        if (font->pointSize > 0)
+            qfont.setPointSizeF(font->pointSize);
+        m_MenuTextField->setCurrentFont(qfont);
+    }
+    if (const std::optional<VEZIColor> color = menus.getTextObjectDefaultColor(m_MenuOID))
+        m_MenuTextField->setTextColor(
+            QColor::fromRgbF(float(color->red), float(color->green), float(color->blue), float(color->alpha)));
+    m_canvas->showSubviewInOverlayWindow(m_MenuTextField.get());
+    QObject::connect(m_MenuTextField.get(), &QTextEdit::textChanged, m_MenuTextField.get(), [this] {
+        FieldCallback inField;
+        _menuTextFieldDidChange();
+    });
+}
+
+void VEZIMenuRenderer::_menuTextFieldDidChange()
+{
+    if (!m_MenuTextField || !m_Project)
+        return;
+    const QSize frame = m_MenuTextField->size();
+    const QSizeF size(std::max(8, frame.width()), std::max(8, frame.height()));
+    DVDMenuInterface menus(*m_Project);
+    DVDButtonInterface buttons(*m_Project);
+    const uint64_t oid = menus.createMenuTextObject(m_MenuOID);
+    if (!isValidOID(oid)) {
+        QApplication::beep();
+        return;
+    }
+    buttons.setButtonRect(oid, QRectF(m_MenuTextFieldPoint, size));
+    buttons.setButtonIsTextOnly(oid, true);
+    MethodsFromInterfaceLayer(*m_Project).setSelected(oid, true);
+    buttons.setButtonText(oid, DVDStyledText::fromTextDocument(*m_MenuTextField->document()));
+    menus.addCreatedMenuButton(m_MenuOID, oid, int32_t(menus.getNumMenuButtons(m_MenuOID)));
+    reloadButtonsFromModel();
+    selectionChanged();
+    setKeyButtonOID(oid);
+    // The new object's own field takes over, which ends this one.
+    if (VEZIMenuRendererButton* button = _buttonWithOID(oid))
+        button->beginTextEditSessionWithSelection(false);
+}
+
+bool VEZIMenuRenderer::endTextEditSession()
+{
+    if (!m_MenuTextField)
+        return true;
+    QObject::disconnect(m_MenuTextField.get(), nullptr, nullptr, nullptr);
+    m_MenuTextField->hide();
+    if (m_canvas)
+        m_canvas->removeOverlayWindow();
+    m_MenuTextField.reset();
+    return true;
+}
+
+// ---- The button's edit field ----------------------------------------------------------------------------
+
+class VEZIMenuRendererButton::EditDelegate : public QAVTextEditDelegate {
+public:
+    explicit EditDelegate(VEZIMenuRendererButton* button) : m_button(button) {}
+    void controlTextDidChange(QObject*) override
+    {
+        FieldCallback inField;
+        m_button->controlTextDidChange();
+    }
+    void handleEnterKey() override
+    {
+        FieldCallback inField;
+        m_button->handleEnterKey();
+    }
+
+private:
+    VEZIMenuRendererButton* m_button;
+};
+
+Qt::Alignment VEZIMenuRendererButton::_setupTextFieldAlignment()
+{
+    Qt::Alignment alignment = Qt::AlignHCenter;
+    if (m_IsTextOnlyButton)
+        alignment = m_TextPositionID == 2 ? Qt::AlignRight : m_TextPositionID == 3 ? Qt::AlignLeft : Qt::AlignHCenter;
+    else
+        alignment = m_TextPositionID == 2 ? Qt::AlignLeft : m_TextPositionID == 3 ? Qt::AlignRight : Qt::AlignHCenter;
+    if (m_EditField)
+        m_EditField->setAlignment(alignment);
+    return alignment;
+}
+
+QAVXNSTextView* VEZIMenuRendererButton::beginTextEditSessionWithSelection(bool selectAll)
+{
+    if (m_IsDropZoneButton)
+        return nullptr;
+    QAVRenderCanvas* canvas = m_MenuRenderer->canvas();
+    if (!canvas || !m_MenuRenderer->beginTextEditSession(this))
+        return m_EditField.get();
+    _releaseTextLayers();
+    _readTextFromDO(true);
+
+    const QAVRect r = _calcTextRect();
+    const int radius = std::max(0, m_ShadowInfo.radius);
+    m_EditDocument = editorObject(m_Text.toTextDocument().release());
+    m_EditDocument->setDocumentMargin(radius);
+    m_EditDelegate = std::make_shared<EditDelegate>(this);
+    m_EditField = editorObject(new QAVXNSTextView);
+    m_EditField->setDocument(m_EditDocument.get());
+    m_EditField->setAcceptRichText(true);
+    m_EditField->setLineWrapMode(QTextEdit::NoWrap);
+    m_EditField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_EditField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_EditField->setFrameStyle(0);
+    m_EditField->setStyleSheet(QStringLiteral("QTextEdit { background: rgba(255, 255, 255, 102); }"));
+    // The view's coordinates run down as the menu's do.
+    m_EditField->setGeometry(int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height));
+    m_EditField->setDelegate(m_EditDelegate.get());
+    _setupTextFieldAlignment();
+    if (m_Text.isEmpty()) {
+        const QVariant font = DVDButtonInterface(*m_Project).getButtonTextAttributes(m_ButtonOID).value(kDVDFontAttribute);
+        if (font.canConvert<QFont>())
+            m_EditField->setCurrentFont(font.value<QFont>());
+    }
+    QTextCursor cursor(m_EditDocument.get());
+    if (selectAll)
+        cursor.select(QTextCursor::Document);
+    else
+        cursor.movePosition(QTextCursor::End);
+    m_EditField->setTextCursor(cursor);
+    if (m_TextIsPartOfHighlight)
+        m_MenuRenderer->compositeOverlay();
+    canvas->showSubviewInOverlayWindow(m_EditField.get());
+    QObject::connect(m_EditField.get(), &QTextEdit::textChanged, m_EditField.get(),
+                     [this] {
+                         FieldCallback inField;
+                         controlTextDidChange();
+                     });
+    m_MenuRenderer->render();
+    return m_EditField.get();
+}
+
+QAVXNSTextView* VEZIMenuRendererButton::currentEditor() const { return m_EditField.get(); }
+
+void VEZIMenuRendererButton::controlTextDidChange()
+{
+    if (!m_EditField)
+        return;
+    {
+        RefreshSuspension suspension(m_MenuRenderer, true);
+        m_InTextDidChangeNotification = true;
+        DVDButtonInterface(*m_Project).setButtonText(m_ButtonOID, DVDStyledText::fromTextDocument(*m_EditDocument));
+        m_InTextDidChangeNotification = false;
+    }
+    if (m_TextIsPartOfHighlight)
+        m_MenuRenderer->compositeOverlay();
+    m_MenuRenderer->render();
+}
+
+bool VEZIMenuRendererButton::endTextEditSession()
+{
+    if (!m_EditField)
+        return true;
+    QObject::disconnect(m_EditField.get(), nullptr, nullptr, nullptr);
+    m_EditField->setDelegate(nullptr);
+    m_EditField->hide();
+    if (QAVRenderCanvas* canvas = m_MenuRenderer->canvas())
+        canvas->removeOverlayWindow();
+    m_EditField.reset();
+    m_EditDocument.reset();
+    m_EditDelegate.reset();
+
+    if (m_IsTextOnlyButton) {
+        const DVDButtonInterface buttons(*m_Project);
+        const uint32_t languages = DVDDiskInterface(*m_Project).getNumDiskLanguages();
+        bool empty = true;
+        for (uint32_t i = 0; i < languages && empty; ++i)
+            empty = buttons.getButtonText(m_ButtonOID, uint8_t(i)).isEmpty();
+        if (empty) {
+            // The renderer lets the button go once the session is over.
+            DVDMenuInterface(*m_Project).deleteMenuButton(m_ButtonOID);
+            return true;
+        }
+    }
+    _readTextFromDO(false);
+    m_ButtonBoundsRect = fromModelBounds();
+    if (m_IsTextOnlyButton)
+        _adjustTextObjectsBounds();
+    _renderText();
+    _adjustTextLayer();
+    if (m_TextIsPartOfHighlight)
+        m_MenuRenderer->compositeOverlay();
+    m_MenuRenderer->render();
+    return true;
+}
+
+void VEZIMenuRendererButton::handleEnterKey()
+{
+    m_MenuRenderer->endCurrentTextEditSession();
+    if (!m_MenuRenderer->suspendRefresh())
+        m_MenuRenderer->render();
+}
+
+QAVRect VEZIMenuRendererButton::fromModelBounds() const
+{
+    const QRectF r = DVDButtonInterface(*m_Project).getButtonBounds(m_ButtonOID);
+    return QAVRect{{float(r.x()), float(r.y())}, {float(r.width()), float(r.height())}};
+}
+
+void VEZIMenuRendererButton::setColor(const QColor& color)
+{
+    if (m_Text.isEmpty() || !color.isValid())
+        return;
+    DVDButtonInterface(*m_Project).setButtonText(m_ButtonOID, menu_editing::withAttribute(m_Text, kDVDForegroundColorAttribute, color));
+}
+
+void VEZIMenuRendererButton::setFont(const QFont& font)
+{
+    if (m_Text.isEmpty())
+        return;
+    DVDButtonInterface(*m_Project).setButtonText(m_ButtonOID, menu_editing::withAttribute(m_Text, kDVDFontAttribute, font));
+}
+
+void VEZIMenuRendererButton::_adjustEditField(const QAVRect& r)
+{
+    if (!m_EditField)
+        return;
+    // A change from elsewhere is loaded into the field; the field's own changes are not echoed.
+    if (!m_InTextDidChangeNotification) {
+        const QTextCursor old = m_EditField->textCursor();
+        const int anchor = old.anchor(), position = old.position();
+        std::shared_ptr<QTextDocument> document = editorObject(m_Text.toTextDocument().release());
+        document->setDocumentMargin(std::max(0, m_ShadowInfo.radius));
+        {
+            const QSignalBlocker blocker(m_EditField.get());
+            m_EditField->setDocument(document.get());
+        }
+        m_EditDocument = document;
+        QTextCursor cursor(m_EditDocument.get());
+        const int end = int(m_Text.length());
+        if (std::max(anchor, position) > end) {
+            cursor.movePosition(QTextCursor::End);
+        } else {
+            cursor.setPosition(anchor);
+            cursor.setPosition(position, QTextCursor::KeepAnchor);
+        }
+        m_EditField->setTextCursor(cursor);
+    }
+    m_EditField->setGeometry(int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height));
+}

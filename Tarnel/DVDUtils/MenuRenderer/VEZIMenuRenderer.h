@@ -356,6 +356,7 @@ private:
     void _endComplexNotificationHandler();
     void _reloadMenuAndRender(bool render);
     void _onResolutionChange();
+    void restackInModelOrder();
     bool m_Observing = false;
     QVariantMap m_ComplexChangeMemento;
 };

@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class DVDButtonInterface;
 class DVDMessage;
 class QAVZephronShapeMaskImage;
 class SXStackHandleClass;
@@ -260,4 +261,9 @@ private:
     std::vector<uint32_t> m_TextShadowMemory;
     QImage m_TextShadowImage;
     VEZICustomLayoutManager m_TextLayoutManager;
+
+    // ---- Text alignment written back to the model ----
+    // A new text position: the text's paragraph alignment follows it in the model, and a text object's
+    // model rectangle is anchored on the alignment point (not while undoing).
+    void textAlignmentChanged(DVDButtonInterface& buttons);
 };

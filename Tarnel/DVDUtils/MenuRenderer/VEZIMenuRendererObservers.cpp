@@ -22,6 +22,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include <cmath>
 
 const QString MenuRenderHoldOffFlushNotification = QStringLiteral("MenuRenderHoldOffFlushNotification");
@@ -149,6 +151,28 @@ void VEZIMenuRenderer::_removeObservers()
         DVDNotificationInterface(*m_Project).cancelAllRequests(this);
 }
 
+// The buttons in the menu's order, their layers stacked the same way under the overlay.
+void VEZIMenuRenderer::restackInModelOrder()
+{
+    if (!m_Project || m_MenuOID == 0)
+        return;
+    const DVDMenuInterface menus(*m_Project);
+    const uint32_t count = menus.getNumMenuButtons(m_MenuOID);
+    std::vector<uint64_t> order;
+    order.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        order.push_back(menus.getMenuButtonID(m_MenuOID, i));
+    const auto rank = [&](uint64_t oid) {
+        return size_t(std::find(order.begin(), order.end(), oid) - order.begin());
+    };
+    std::stable_sort(m_MenuButtons.begin(), m_MenuButtons.end(),
+                     [&](const auto& a, const auto& b) { return rank(a->getOID()) < rank(b->getOID()); });
+    lock();
+    for (const auto& button : m_MenuButtons)
+        button->insertBehindLayerIndex(getMaxLayerIndex());
+    unlock();
+}
+
 // ---- Handlers -------------------------------------------------------------------------------------------
 
 void VEZIMenuRenderer::_menuMessageHandler(const DVDMessage* message)
@@ -166,8 +190,7 @@ void VEZIMenuRenderer::_menuMessageHandler(const DVDMessage* message)
     if (!message) {
         // Nothing more to read: draw what there is.
     } else if (message->getMessageType() == kMessageChildMoved) {
-        for (const auto& button : m_MenuButtons)
-            button->insertBehindLayerIndex(getMaxLayerIndex());
+        restackInModelOrder();
     } else if (message->getMessageType() == kMessageChildDeleted) {
         stopWhenPlaying();
         if (message->getOIDFromChildProperty() == m_MenuOID) {
@@ -459,8 +482,7 @@ void VEZIMenuRenderer::_endComplexNotificationHandler()
     }
     unlock();
     compositeOverlay();
-    for (const auto& button : m_MenuButtons)
-        button->insertBehindLayerIndex(getMaxLayerIndex());
+    restackInModelOrder();
     if (restart)
         startPlayback();
     else

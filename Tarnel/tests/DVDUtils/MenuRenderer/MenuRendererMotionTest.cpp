@@ -1,0 +1,270 @@
+// Motion menus in the renderer: an ffmpeg-made MPEG-2 background whose frames carry their own number in
+// their brightness plays through the renderer's decoder into an offscreen canvas, the highlights appear
+// from the loop point on, a played frame is compared with ffmpeg's picture of it through the shared PSNR
+// tool, and a decoder whose streams differ from the menu's stops instead of writing into wrong layers.
+#include "MenuRendererTestProject.h"
+
+#include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DVDUtils/DecoderUtils/MSDPipelineAdapter.h"
+#include "DVDUtils/MenuRenderer/QAVMenuStreamingLayers.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/adapter/DVDAssetInterface.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+
+#include "../../DataObjects/DiscTestSupport.h"
+#include "../../DataObjects/Menus/MenuTestSupport.h"
+#include "../../support/ScopedGuiApplication.h"
+#include "../Compositing/CompositingTestSupport.h"
+#include "../EncodingBridge/EncodingFixtures.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+using namespace menu_render_test;
+
+constexpr uint64_t kFrame = 900900; // 29.97 Hz in 27 MHz counts
+constexpr int kFrames = 45;
+constexpr uint64_t kLoopFrame = 15;
+
+// The frame number a picture of the clip carries: its dark squares have luma 16 + 5 × n.
+int lumaIndex(const QImage& picture, const QRect& area)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = rgb.pixel(x, y);
+            sum += 0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p);
+            ++count;
+        }
+    // Full-range RGB of a video-range luma Y: (Y − 16) × 255 / 219.
+    const double y = sum / count * 219.0 / 255.0 + 16.0;
+    return int(std::lround((y - 16.0) / 5.0));
+}
+
+class MenuRendererMotion : public EncodingFixtures::FixtureSuite<MenuRendererMotion> {
+public:
+    static bool makeFixtures()
+    {
+        // A checkerboard of 45-pixel squares whose dark squares brighten by 5 luma steps a frame.
+        const QString source = QStringLiteral(
+            "color=c=black:s=720x480:r=30000/1001,format=yuv420p,"
+            "geq=lum='16+5*N+40*mod(floor(X/45)+floor(Y/45),2)':cb=128:cr=128");
+        return EncodingFixtures::ffmpeg(EncodingFixtures::lavfi(source) +
+                                        QStringList{"-frames:v", QString::number(kFrames), "-c:v", "mpeg2video",
+                                                    "-g", "15", "-bf", "0", "-b:v", "8M", "-maxrate", "9M",
+                                                    "-bufsize", "1835k", "-aspect", "4:3",
+                                                    path("motion.m2v")}) &&
+               EncodingFixtures::ffmpeg({"-i", path("motion.m2v"), path("ffmpeg%02d.png")});
+    }
+
+protected:
+    void SetUp() override
+    {
+        FixtureSuite::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        Platform::HeadlessGLContext probe(16, 16);
+        if (!probe.valid())
+            GTEST_SKIP() << "no headless OpenGL context";
+        qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
+        ASSERT_TRUE(pictureDir.isValid());
+        pictures = makeTestPictures(QDir(pictureDir.path()));
+        ASSERT_TRUE(pictures.made);
+        menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
+        ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
+        auto asset = DVDAsset::createAsset(disc.project.get(), disc.disk, path("motion.m2v"));
+        ASSERT_TRUE(asset) << "the clip is no asset";
+        video = std::dynamic_pointer_cast<DVDVideoAsset>(asset);
+        ASSERT_TRUE(video) << "the clip is not a video asset";
+        disc.disk->createAndAddChildProperty(video);
+        for (int i = 0; i < 4 && video->getParsingState() != DVDAsset::ePARSESTATE_PARSED && video->getParsingLevel() != 0; ++i)
+            video->doParse();
+        ASSERT_EQ(DVDAsset::ePARSESTATE_PARSED, video->getParsingState());
+        DVDMenuInterface menus(*disc.project);
+        menus.setMenuVideoAssetID(menu.menu, video->getID());
+        menus.setMenuMotionStart(menu.menu, 0);
+        menus.setMenuMotionDuration(menu.menu, kFrames * kFrame);
+        menus.setMenuLoopPoint(menu.menu, kLoopFrame * kFrame);
+        Platform::EndOfTurnQueue::instance().drain();
+
+        canvas = dynamic_cast<QAVSystemMemoryCanvas*>(QAVRenderCanvasFactory::createCanvas(
+            QStringLiteral("QAVSystemMemoryCanvas"), {{QStringLiteral("width"), 720}, {QStringLiteral("height"), 480}}));
+        ASSERT_NE(canvas, nullptr);
+    }
+    void TearDown() override
+    {
+        if (canvas)
+            canvas->release();
+        qunsetenv("ZEPHRON_MODULES_DIR");
+    }
+    QImage memory() const
+    {
+        return QImage(canvas->memory(), 720, 480, int(canvas->rowBytes()), QImage::Format_ARGB32_Premultiplied).copy();
+    }
+    // Runs the main thread's events until the condition holds or the seconds pass.
+    template <class Condition>
+    bool pumpUntil(Condition done, int seconds)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < seconds * 1000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        return done();
+    }
+
+    ScopedGuiApplication app;
+    ScopedDefaults defaults{{{QStringLiteral("DefaultMenuCanvasBGColor"), QVariant()},
+                             {QStringLiteral("VEZIEnableButtonAlphaChannel"), QVariant()}}};
+    QTemporaryDir pictureDir;
+    TestPictures pictures;
+    DiscFixture disc;
+    TestMenu menu;
+    std::shared_ptr<DVDVideoAsset> video;
+    QAVSystemMemoryCanvas* canvas = nullptr;
+};
+
+} // namespace
+
+TEST_F(MenuRendererMotion, AMotionBackgroundPlaysFromItsStillShowsTheHighlightsFromTheLoopPointAndMatchesFfmpeg)
+{
+    VEZIMenuRenderer renderer(canvas);
+    renderer.setMenu(menu.menu, disc.project.get());
+    ASSERT_EQ(kFrames * kFrame, renderer.duration());
+    EXPECT_EQ((kFrames - kLoopFrame) * kFrame, renderer.loopDuration());
+    // Stopped, the still layer shows the loop point's frame; one stream waits on the decoder.
+    ASSERT_NE(renderer.backgroundLayer(), nullptr);
+    EXPECT_EQ(renderer.backgroundStreamingLayer(), nullptr);
+    EXPECT_EQ(1u, renderer.streamCount());
+    renderer.setDisplayState(QAVRendererImpl::kDisplayBackgroundOnly);
+    renderer.render();
+    EXPECT_EQ(int(kLoopFrame), lumaIndex(memory(), QRect(10, 10, 30, 30))) << "the still is the loop point's frame";
+    renderer.setDisplayState(QAVRendererImpl::kDisplayBackgroundAndOverlay);
+
+    TSSetLogDetailLevelForAspect(QStringLiteral("VEZI_MenuRenderer"), 3);
+    renderer.startPlayback();
+    TSSetLogDetailLevelForAspect(QStringLiteral("VEZI_MenuRenderer"), 0);
+    ASSERT_TRUE(renderer.isPlaying());
+    EXPECT_EQ(1, renderer.playbackState());
+    ASSERT_NE(renderer.backgroundStreamingLayer(), nullptr) << "the decoder reported the stream";
+    EXPECT_TRUE(dynamic_cast<QAVMenuYUVLayer*>(renderer.backgroundStreamingLayer()) != nullptr) << "MPEG-2 plays as '2vuy'";
+    EXPECT_FALSE(renderer.backgroundLayer()->isVisible()) << "the streaming layer stands for the still";
+    EXPECT_FALSE(renderer.overlayLayer()->isVisible()) << "the highlights wait for the loop point";
+
+    // Sample the highlights' visibility against the playback time while it plays.
+    bool shownEarly = false, shownLate = false;
+    pumpUntil(
+        [&] {
+            const uint64_t now = renderer.currentTime();
+            const bool shown = renderer.overlayLayer()->isVisible();
+            if (shown && now + kFrame < kLoopFrame * kFrame)
+                shownEarly = true;
+            if (shown && now >= (kLoopFrame + 2) * kFrame)
+                shownLate = true;
+            return renderer.isAtEndOfStream();
+        },
+        30);
+    ASSERT_TRUE(renderer.isAtEndOfStream()) << "played to the end in 30 s";
+    EXPECT_FALSE(shownEarly) << "highlights before the loop point";
+    EXPECT_TRUE(shownLate) << "highlights after the loop point";
+    EXPECT_TRUE(renderer.overlayLayer()->isVisible());
+    EXPECT_GE(renderer.frameCount(), uint64_t(kFrames / 3)) << "frames drawn from the decoder's thread";
+    EXPECT_LE(renderer.frameCount(), uint64_t(kFrames + 2));
+    EXPECT_FALSE(renderer.streamRoutingStopped());
+
+    // The last decoded frame, drawn once more now that the decoder rests, against ffmpeg's picture of it.
+    renderer.process();
+    const QImage played = memory().convertToFormat(QImage::Format_RGB32);
+    const int index = lumaIndex(played, QRect(10, 10, 30, 30));
+    EXPECT_GE(index, kFrames - 3) << "the last frames are on screen at the end";
+    EXPECT_LE(index, kFrames - 1);
+    const QString mine = path("played.png");
+    ASSERT_TRUE(played.save(mine));
+    const double psnr = EncodingFixtures::picturePSNR(mine, path(QStringLiteral("ffmpeg%1.png").arg(index + 1, 2, 10, QChar('0'))));
+    EXPECT_GT(psnr, 35.0) << "PSNR " << psnr << " for frame " << index;
+
+    // Stopping releases the streaming layer and shows the still of the current time again.
+    renderer.stop();
+    EXPECT_FALSE(renderer.isPlaying());
+    EXPECT_EQ(2, renderer.playbackState());
+    EXPECT_EQ(renderer.backgroundStreamingLayer(), nullptr);
+    EXPECT_TRUE(renderer.backgroundLayer()->isVisible());
+}
+
+TEST_F(MenuRendererMotion, TimesOutsideTheMotionAreRefusedAndAStillFrameIsShownWhenPaused)
+{
+    VEZIMenuRenderer renderer(canvas);
+    renderer.setMenu(menu.menu, disc.project.get());
+    renderer.setDisplayState(QAVRendererImpl::kDisplayBackgroundOnly);
+    struct Case {
+        uint64_t time, end;
+        bool accepted;
+    };
+    for (const Case& c : {Case{0, kFrames * kFrame, true}, Case{5 * kFrame, 4 * kFrame, false},
+                          Case{0, (kFrames + 1) * kFrame, false}, Case{(kFrames + 1) * kFrame, (kFrames + 1) * kFrame, false},
+                          Case{10 * kFrame, 20 * kFrame, true}})
+        EXPECT_EQ(c.accepted, renderer.setCurrentTime(c.time, c.end)) << c.time / kFrame << " to " << c.end / kFrame;
+    renderer.setCurrentTime(0, kFrames * kFrame);
+
+    // Stopped, a new time changes nothing; paused, its still frame is drawn.
+    EXPECT_TRUE(renderer.setCurrentTime(30 * kFrame));
+    EXPECT_EQ(0u, renderer.currentTime());
+    renderer.startPlayback();
+    ASSERT_TRUE(renderer.isPlaying());
+    renderer.pause();
+    EXPECT_EQ(0, renderer.playbackState());
+    EXPECT_FALSE(renderer.isPlaying());
+    EXPECT_TRUE(renderer.setCurrentTime(30 * kFrame));
+    EXPECT_EQ(30 * kFrame, renderer.currentTime());
+    EXPECT_EQ(30, lumaIndex(memory(), QRect(10, 10, 30, 30)));
+    EXPECT_FALSE(renderer.setCurrentTime((kFrames + 5) * kFrame)) << "after the end";
+    EXPECT_EQ(30 * kFrame, renderer.currentTime());
+}
+
+TEST_F(MenuRendererMotion, ADecoderWhoseStreamsDifferFromTheMenusStopsInsteadOfRoutingFrames)
+{
+    VEZIMenuRenderer renderer(canvas);
+    renderer.setMenu(menu.menu, disc.project.get());
+    ASSERT_EQ(1u, renderer.streamCount());
+    MSDPipelineAdapter* decoder = renderer.multiStreamDecoder();
+    ASSERT_NE(decoder, nullptr);
+    // A stream the menu knows nothing of.
+    int32_t stray = -1;
+    ASSERT_EQ(0, decoder->AttachVideoStreamWithAttributes(video, QSize(180, 120), false,
+                                                          MSDPipelineAdapter::kPixelFormat2vuy, 0, &stray));
+    renderer.startPlayback();
+    EXPECT_TRUE(renderer.streamRoutingStopped());
+    EXPECT_FALSE(renderer.isPlaying());
+    EXPECT_EQ(renderer.backgroundStreamingLayer(), nullptr) << "no layer was given a configuration";
+    EXPECT_EQ(MSDPipelineAdapter::kStateStopped, decoder->getState());
+    decoder->DetachVideoStream(stray);
+
+    // With the streams in step again it plays.
+    renderer.startPlayback();
+    EXPECT_FALSE(renderer.streamRoutingStopped());
+    EXPECT_TRUE(renderer.isPlaying());
+    renderer.stop();
+}
+
+TEST_F(MenuRendererMotion, AMenuWithoutMotionRendersOnceAndStartsNoDecoder)
+{
+    DVDMenuInterface(*disc.project).setMenuMotionDuration(menu.menu, 0);
+    Platform::EndOfTurnQueue::instance().drain();
+    VEZIMenuRenderer renderer(canvas);
+    renderer.setMenu(menu.menu, disc.project.get());
+    EXPECT_EQ(0u, renderer.streamCount()) << "no motion: no stream";
+    const uint64_t before = renderer.refreshCount();
+    renderer.startPlayback();
+    EXPECT_EQ(before + 1, renderer.refreshCount());
+    EXPECT_TRUE(renderer.multiStreamDecoder() == nullptr ||
+                renderer.multiStreamDecoder()->getState() == MSDPipelineAdapter::kStateStopped);
+    renderer.stop();
+}

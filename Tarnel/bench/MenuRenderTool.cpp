@@ -17,6 +17,7 @@
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
 
 #include <QCoreApplication>
@@ -37,17 +38,18 @@ int fail(const QString& text)
 // Plays the menu with the clip as its motion background; 0 when it played and both frames were written.
 int playMotion(DVDProject& project, const menu_render_test::TestMenu& menu, const QString& clip, const QString& out)
 {
-    auto asset = std::dynamic_pointer_cast<DVDVideoAsset>(DVDAsset::createAsset(&project, project.getDisk(), clip));
+    DVDOID clipID = 0, second = 0;
+    DVDAssetFolderInterface(project).newAssetInMainFolder(clip, &clipID, &second, 0, 0, false);
+    DVDVideoAsset* asset = isValidOID(clipID) ? DVDAssetInterface(project).videoAssetObj(clipID) : nullptr;
     if (!asset)
         return fail(QStringLiteral("not a video: ") + clip);
-    project.getDisk()->createAndAddChildProperty(asset);
     for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED && asset->getParsingLevel() != 0; ++i)
         asset->doParse();
     if (asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED)
         return fail(QStringLiteral("the clip could not be read: ") + clip);
     const uint64_t duration = asset->getAssetDuration();
     DVDMenuInterface menus(project);
-    menus.setMenuVideoAssetID(menu.menu, asset->getID());
+    menus.setMenuVideoAssetID(menu.menu, clipID);
     menus.setMenuMotionStart(menu.menu, 0);
     menus.setMenuMotionDuration(menu.menu, duration);
     menus.setMenuLoopPoint(menu.menu, duration / 3);

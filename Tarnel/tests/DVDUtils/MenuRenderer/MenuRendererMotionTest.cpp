@@ -31,8 +31,8 @@ constexpr uint64_t kFrame = 900900; // 29.97 Hz in 27 MHz counts
 constexpr int kFrames = 45;
 constexpr uint64_t kLoopFrame = 15;
 
-// The frame number a picture of the clip carries: its dark squares have luma 16 + 5 × n.
-int lumaIndex(const QImage& picture, const QRect& area)
+// The mean video-range luma of the area.
+double meanLuma(const QImage& picture, const QRect& area)
 {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
     double sum = 0;
@@ -44,7 +44,17 @@ int lumaIndex(const QImage& picture, const QRect& area)
             ++count;
         }
     // Full-range RGB of a video-range luma Y: (Y − 16) × 255 / 219.
-    const double y = sum / count * 219.0 / 255.0 + 16.0;
+    return sum / count * 219.0 / 255.0 + 16.0;
+}
+
+// The frame number a picture of the clip carries: its dark squares have luma 16 + 5 × n, the bright ones
+// 40 more; −1 for a picture that is not the clip's checkerboard.
+int lumaIndex(const QImage& picture, const QRect& dark)
+{
+    const double y = meanLuma(picture, dark);
+    const double bright = meanLuma(picture, dark.translated(45, 0));
+    if (std::abs(bright - y - 40.0) > 8.0)
+        return -1;
     return int(std::lround((y - 16.0) / 5.0));
 }
 
@@ -79,16 +89,20 @@ protected:
         ASSERT_TRUE(pictures.made);
         menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
         ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
-        auto asset = DVDAsset::createAsset(disc.project.get(), disc.disk, path("motion.m2v"));
-        ASSERT_TRUE(asset) << "the clip is no asset";
-        video = std::dynamic_pointer_cast<DVDVideoAsset>(asset);
-        ASSERT_TRUE(video) << "the clip is not a video asset";
-        disc.disk->createAndAddChildProperty(video);
-        for (int i = 0; i < 4 && video->getParsingState() != DVDAsset::ePARSESTATE_PARSED && video->getParsingLevel() != 0; ++i)
-            video->doParse();
-        ASSERT_EQ(DVDAsset::ePARSESTATE_PARSED, video->getParsingState());
+        // Imported as an author would, into the project's asset folder.
+        DVDOID clip = 0, second = 0;
+        DVDAssetFolderInterface(*disc.project).newAssetInMainFolder(path("motion.m2v"), &clip, &second, 0, 0, false);
+        ASSERT_TRUE(isValidOID(clip)) << "the clip was not imported";
+        DVDVideoAsset* object = DVDAssetInterface(*disc.project).videoAssetObj(clip);
+        ASSERT_NE(object, nullptr) << "the clip is not a video asset";
+        for (int i = 0; i < 4 && object->getParsingState() != DVDAsset::ePARSESTATE_PARSED && object->getParsingLevel() != 0; ++i)
+            object->doParse();
+        ASSERT_EQ(DVDAsset::ePARSESTATE_PARSED, object->getParsingState());
+        video = std::dynamic_pointer_cast<DVDVideoAsset>(object->shared_from_this());
+        ASSERT_TRUE(video);
+        ASSERT_EQ(int32_t(DVDAsset::eASSETFORMAT_VIDEO_MPEG2), DVDAssetInterface(*disc.project).getAssetFormat(clip));
         DVDMenuInterface menus(*disc.project);
-        menus.setMenuVideoAssetID(menu.menu, video->getID());
+        menus.setMenuVideoAssetID(menu.menu, clip);
         menus.setMenuMotionStart(menu.menu, 0);
         menus.setMenuMotionDuration(menu.menu, kFrames * kFrame);
         menus.setMenuLoopPoint(menu.menu, kLoopFrame * kFrame);
@@ -159,12 +173,21 @@ TEST_F(MenuRendererMotion, AMotionBackgroundPlaysFromItsStillShowsTheHighlightsF
     EXPECT_FALSE(renderer.backgroundLayer()->isVisible()) << "the streaming layer stands for the still";
     EXPECT_FALSE(renderer.overlayLayer()->isVisible()) << "the highlights wait for the loop point";
 
-    // Sample the highlights' visibility against the playback time while it plays.
+    // Sample the highlights' visibility against the playback time while it plays, and take one frame
+    // drawn from the decoder's thread (under the renderer's lock) together with the time it showed.
     bool shownEarly = false, shownLate = false;
+    QImage played;
+    uint64_t playedTime = 0;
     pumpUntil(
         [&] {
             const uint64_t now = renderer.currentTime();
             const bool shown = renderer.overlayLayer()->isVisible();
+            if (played.isNull() && now >= 25 * kFrame) {
+                renderer.lock();
+                played = memory();
+                playedTime = renderer.currentTime();
+                renderer.unlock();
+            }
             if (shown && now + kFrame < kLoopFrame * kFrame)
                 shownEarly = true;
             if (shown && now >= (kLoopFrame + 2) * kFrame)
@@ -180,15 +203,21 @@ TEST_F(MenuRendererMotion, AMotionBackgroundPlaysFromItsStillShowsTheHighlightsF
     EXPECT_LE(renderer.frameCount(), uint64_t(kFrames + 2));
     EXPECT_FALSE(renderer.streamRoutingStopped());
 
-    // The last decoded frame, drawn once more now that the decoder rests, against ffmpeg's picture of it.
-    renderer.process();
-    const QImage played = memory().convertToFormat(QImage::Format_RGB32);
+    // The frame on screen carries the number of the frame due at that time (give or take the frames
+    // drawn while the time was read) and matches ffmpeg's picture of that frame.
+    ASSERT_FALSE(played.isNull()) << "no frame was taken while playing";
     const int index = lumaIndex(played, QRect(10, 10, 30, 30));
-    EXPECT_GE(index, kFrames - 3) << "the last frames are on screen at the end";
-    EXPECT_LE(index, kFrames - 1);
-    const QString mine = path("played.png");
-    ASSERT_TRUE(played.save(mine));
-    const double psnr = EncodingFixtures::picturePSNR(mine, path(QStringLiteral("ffmpeg%1.png").arg(index + 1, 2, 10, QChar('0'))));
+    ASSERT_GE(index, 0) << "the played frame is the clip's";
+    EXPECT_NEAR(double(index), double(playedTime / kFrame), 3.0) << "frame at " << playedTime;
+    // A band of the menu where no button, text or drop zone lies over the background.
+    const QRect band(0, 180, 720, 100);
+    const QString mine = path("played-band.png");
+    const QString theirs = path("ffmpeg-band.png");
+    ASSERT_TRUE(played.convertToFormat(QImage::Format_RGB32).copy(band).save(mine));
+    const QImage reference(path(QStringLiteral("ffmpeg%1.png").arg(index + 1, 2, 10, QChar('0'))));
+    ASSERT_FALSE(reference.isNull());
+    ASSERT_TRUE(reference.convertToFormat(QImage::Format_RGB32).copy(band).save(theirs));
+    const double psnr = EncodingFixtures::picturePSNR(mine, theirs);
     EXPECT_GT(psnr, 35.0) << "PSNR " << psnr << " for frame " << index;
 
     // Stopping releases the streaming layer and shows the still of the current time again.
@@ -254,17 +283,24 @@ TEST_F(MenuRendererMotion, ADecoderWhoseStreamsDifferFromTheMenusStopsInsteadOfR
     renderer.stop();
 }
 
-TEST_F(MenuRendererMotion, AMenuWithoutMotionRendersOnceAndStartsNoDecoder)
+TEST_F(MenuRendererMotion, AStillBackgroundAttachesNoStreamAndPlaysOnTheMainThread)
 {
-    DVDMenuInterface(*disc.project).setMenuMotionDuration(menu.menu, 0);
+    DVDMenuInterface(*disc.project).setMenuVideoAssetID(menu.menu, menu.background);
     Platform::EndOfTurnQueue::instance().drain();
     VEZIMenuRenderer renderer(canvas);
     renderer.setMenu(menu.menu, disc.project.get());
-    EXPECT_EQ(0u, renderer.streamCount()) << "no motion: no stream";
-    const uint64_t before = renderer.refreshCount();
+    EXPECT_EQ(0u, renderer.streamCount()) << "a picture is no stream";
     renderer.startPlayback();
-    EXPECT_EQ(before + 1, renderer.refreshCount());
-    EXPECT_TRUE(renderer.multiStreamDecoder() == nullptr ||
-                renderer.multiStreamDecoder()->getState() == MSDPipelineAdapter::kStateStopped);
+    ASSERT_TRUE(renderer.isPlaying());
+    // Frames come from the main thread's timer: they advance only while its events run.
+    pumpUntil([&] { return renderer.frameCount() >= 3; }, 10);
+    EXPECT_GE(renderer.frameCount(), 3u);
+    EXPECT_EQ(renderer.backgroundStreamingLayer(), nullptr);
+    EXPECT_TRUE(renderer.backgroundLayer()->isVisible());
     renderer.stop();
+    EXPECT_FALSE(renderer.isPlaying());
+    EXPECT_EQ(0u, renderer.frameCount());
+    const uint64_t stopped = renderer.frameCount();
+    pumpUntil([] { return false; }, 1);
+    EXPECT_EQ(stopped, renderer.frameCount()) << "no timer is left running";
 }

@@ -304,3 +304,32 @@ TEST_F(MenuRendererMotion, AStillBackgroundAttachesNoStreamAndPlaysOnTheMainThre
     pumpUntil([] { return false; }, 1);
     EXPECT_EQ(stopped, renderer.frameCount()) << "no timer is left running";
 }
+
+#ifdef MENU_RENDER_TOOL
+TEST_F(MenuRendererMotion, TheToolPlaysAMotionMenuLogsItsFramesAndWritesTwoOfThem)
+{
+    QByteArray output;
+    const QString out = path("tool.png");
+    ASSERT_TRUE(EncodingFixtures::run(QStringLiteral(MENU_RENDER_TOOL),
+                                      {QStringLiteral("--motion"), path("motion.m2v"), pictures.background, pictures.shape,
+                                       pictures.contents[0], pictures.contents[1], pictures.contents[2], out},
+                                      &output))
+        << output.toStdString();
+    const QList<QByteArray> lines = output.split('\n');
+    std::vector<double> times;
+    int written = 0;
+    for (const QByteArray& line : lines) {
+        if (const qsizetype at = line.indexOf("frame time "); at >= 0 && line.contains("refreshes"))
+            times.push_back(line.mid(at + 11).split(' ').first().toDouble());
+        if (line.startsWith("wrote "))
+            ++written;
+    }
+    EXPECT_GE(times.size(), 10u) << output.toStdString();
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << "frame times only go forward";
+    EXPECT_EQ(2, written);
+    const QImage later(path("tool-1.png"));
+    ASSERT_EQ(QSize(720, 480), later.size());
+    EXPECT_GE(lumaIndex(later, QRect(10, 190, 30, 30)), 0) << "the second picture shows the clip";
+    EXPECT_EQ(QSize(720, 480), QImage(path("tool-0.png")).size());
+}
+#endif

@@ -67,24 +67,6 @@ private:
     QAVRenderCanvas* m_canvas;
 };
 
-// Saves the refresh suspension, sets it, and puts the saved value back at the end of the scope, also
-// when an exception passes.
-class RefreshSuspension {
-public:
-    RefreshSuspension(VEZIMenuRenderer* renderer, bool suspend)
-        : m_renderer(renderer), m_saved(renderer->suspendRefresh())
-    {
-        m_renderer->setSuspendRefresh(suspend);
-    }
-    ~RefreshSuspension() { m_renderer->setSuspendRefresh(m_saved); }
-    RefreshSuspension(const RefreshSuspension&) = delete;
-    RefreshSuspension& operator=(const RefreshSuspension&) = delete;
-
-private:
-    VEZIMenuRenderer* m_renderer;
-    bool m_saved;
-};
-
 void setParams(MR_EntityParams& params, uint64_t menuOID, DVDProject* project)
 {
     std::shared_ptr<DVDResolutionSpec> spec;
@@ -184,7 +166,7 @@ void VEZIMenuRenderer::_setInitialState()
 
 VEZIMenuRenderer::~VEZIMenuRenderer()
 {
-    RefreshSuspension suspension(this, true);
+    MenuRefreshSuspension suspension(this, true);
     _stopTime();
     _removeObservers();
     // No frame may arrive once the layers start going.
@@ -279,7 +261,7 @@ void VEZIMenuRenderer::setMenu(uint64_t menuOID, DVDProject* project, uint32_t l
 {
     _preLoadMenu();
     if (menuOID != m_MenuOID || project != m_Project) {
-        RefreshSuspension suspension(this, true);
+        MenuRefreshSuspension suspension(this, true);
         _unloadMenu();
         m_PlaybackStateController->setPlaybackState(2);
         _loadMenu(menuOID, project, languageIndex, defaultButton);
@@ -296,7 +278,7 @@ void VEZIMenuRenderer::_preLoadMenu()
 
 void VEZIMenuRenderer::_postLoadMenu()
 {
-    RefreshSuspension suspension(this, false);
+    MenuRefreshSuspension suspension(this, false);
     if (m_IsLayeredMenu)
         refreshPhotoShopLayer();
     compositeOverlay();

@@ -69,21 +69,6 @@ std::optional<bool> useOriginalForFormat(int32_t format)
     }
 }
 
-// Holds the refresh suspension for a scope and puts the old value back, also when an exception passes.
-class SuspendScope {
-public:
-    SuspendScope(VEZIMenuRenderer* renderer, bool suspend) : m_renderer(renderer), m_saved(renderer->suspendRefresh())
-    {
-        m_renderer->setSuspendRefresh(suspend);
-    }
-    ~SuspendScope() { m_renderer->setSuspendRefresh(m_saved); }
-    SuspendScope(const SuspendScope&) = delete;
-    SuspendScope& operator=(const SuspendScope&) = delete;
-
-private:
-    VEZIMenuRenderer* m_renderer;
-    bool m_saved;
-};
 
 // The decoder's segment records for a virtual asset's spans.
 std::optional<std::vector<_VirtualVideoSegment>> decoderSegmentsOf(const DVDVideoAsset* asset)
@@ -537,7 +522,7 @@ void VEZIMenuRenderer::startPlaybackWithTime(uint64_t time)
 
 void VEZIMenuRenderer::_configureAndStartDecoderAt(uint64_t time)
 {
-    SuspendScope suspension(this, true);
+    MenuRefreshSuspension suspension(this, true);
     stopPlayback();
     MSDPipelineAdapter* decoder = _internalDecoderCreate();
     if (!decoder)
@@ -722,7 +707,7 @@ void VEZIMenuRenderer::pause()
     if (m_PlaybackStateController->playbackState() == 0)
         return;
     {
-        SuspendScope suspension(this, true);
+        MenuRefreshSuspension suspension(this, true);
         pausePlaybackWithTime(currentTime());
     }
     m_SuspendRefresh = false;

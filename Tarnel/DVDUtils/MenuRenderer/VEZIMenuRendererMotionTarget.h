@@ -1,5 +1,6 @@
-// The menu renderer's face towards its decoder: the frame target the decoder calls on its thread and
-// the client of the background's stream. Private to the renderer's own files.
+// The menu renderer's face towards its decoder (the frame target the decoder calls on its thread and
+// the client of the background's stream) and its refresh-suspension guard. Private to the renderer's
+// own files.
 #pragma once
 
 #include "VEZIMenuRenderer.h"
@@ -16,4 +17,22 @@ public:
 
 private:
     VEZIMenuRenderer* m_renderer;
+};
+
+// Saves the renderer's refresh suspension, sets it, and puts the saved value back at the end of the
+// scope, also when an exception passes.
+class MenuRefreshSuspension {
+public:
+    MenuRefreshSuspension(VEZIMenuRenderer* renderer, bool suspend)
+        : m_renderer(renderer), m_saved(renderer->suspendRefresh())
+    {
+        m_renderer->setSuspendRefresh(suspend);
+    }
+    ~MenuRefreshSuspension() { m_renderer->setSuspendRefresh(m_saved); }
+    MenuRefreshSuspension(const MenuRefreshSuspension&) = delete;
+    MenuRefreshSuspension& operator=(const MenuRefreshSuspension&) = delete;
+
+private:
+    VEZIMenuRenderer* m_renderer;
+    bool m_saved;
 };

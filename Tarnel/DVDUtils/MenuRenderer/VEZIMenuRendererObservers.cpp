@@ -8,6 +8,7 @@
 #include "SXStackHandleClass.h"
 #include "VEZIMenuRendererButton.h"
 #include "VEZIMenuRendererLayer.h"
+#include "VEZIMenuRendererMotionTarget.h"
 #include "VEZISubpictureOverlayManager.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -71,21 +72,6 @@ DVDMessagePtr messageOf(const Platform::Notification& note)
     return note.userInfo.value(QStringLiteral("DVDMessage")).value<DVDMessagePtr>();
 }
 
-// Holds the refresh suspension for a scope and puts the old value back, also when an exception passes.
-class SuspendScope {
-public:
-    SuspendScope(VEZIMenuRenderer* renderer, bool suspend) : m_renderer(renderer), m_saved(renderer->suspendRefresh())
-    {
-        m_renderer->setSuspendRefresh(suspend);
-    }
-    ~SuspendScope() { m_renderer->setSuspendRefresh(m_saved); }
-    SuspendScope(const SuspendScope&) = delete;
-    SuspendScope& operator=(const SuspendScope&) = delete;
-
-private:
-    VEZIMenuRenderer* m_renderer;
-    bool m_saved;
-};
 
 } // namespace
 
@@ -298,7 +284,7 @@ void VEZIMenuRenderer::_buttonMessageHandler(const DVDMessage* message)
     const uint64_t time = currentTime();
     bool selectionTouched = false;
     {
-        SuspendScope suspension(this, true);
+        MenuRefreshSuspension suspension(this, true);
         if (playing)
             stopPlayback();
         if (message && message->getMessageType() == kMessageChildAdded) {
@@ -355,7 +341,7 @@ void VEZIMenuRenderer::_reloadMenuAndRender(bool draw)
         return;
     const bool complex = m_ComplexNotificationInProgress;
     {
-        SuspendScope suspension(this, true);
+        MenuRefreshSuspension suspension(this, true);
         DVDProject* project = m_Project;
         const uint64_t menu = m_MenuOID;
         const uint32_t language = m_CurrentLanguageIndex;
@@ -463,7 +449,7 @@ void VEZIMenuRenderer::_endComplexNotificationHandler()
         restart = m_ComplexChangeMemento.value(QStringLiteral("RestartPlayback")).toBool();
     m_ComplexChangeMemento.clear();
     {
-        SuspendScope suspension(this, true);
+        MenuRefreshSuspension suspension(this, true);
         if (m_MenuOID != 0) {
             for (auto it = m_MenuButtons.rbegin(); it != m_MenuButtons.rend(); ++it)
                 (*it)->reReadButton();

@@ -7,6 +7,8 @@
 #include "VEZIMenuRefreshSuspension.h"
 #include "VEZIMenuRendererButton.h"
 #include "VEZIMenuRendererLayer.h"
+#include "VEZIMenuRendererMotionTarget.h"
+#include "VEZIMenuRendererStreamingClient.h"
 #include "VEZISubpictureOverlayManager.h"
 
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
@@ -28,6 +30,7 @@
 
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QTimer>
 
 #include <GL/gl.h>
 
@@ -165,13 +168,24 @@ void VEZIMenuRenderer::_setInitialState()
 VEZIMenuRenderer::~VEZIMenuRenderer()
 {
     RefreshSuspension suspension(this, true);
-    mTimeRunning = false;
+    _stopTime();
+    _removeObservers();
+    // No frame may arrive once the layers start going.
+    if (m_MultiStreamDecoder) {
+        m_MultiStreamDecoder->StopDecoder();
+        m_MultiStreamDecoder->setCallbackTarget(nullptr);
+    }
+    m_DrawingFromSeperateThread = false;
+    _releaseBackgroundAudio();
     if (m_canvas)
         m_canvas->makeCurrent();
     _releaseButtons();
     _deleteOverlayLayers();
+    _deleteBackgroundStreamingLayer();
     _deleteBackgroundLayers();
+    _closeAllStreamingClients();
     deactivate();
+    setDecoder(std::shared_ptr<MSDPipelineAdapter>());
     if (m_canvas)
         m_canvas->setRenderer(nullptr);
     mStackHandle.reset();
@@ -266,6 +280,8 @@ void VEZIMenuRenderer::_preLoadMenu()
 void VEZIMenuRenderer::_postLoadMenu()
 {
     RefreshSuspension suspension(this, false);
+    if (m_IsLayeredMenu)
+        refreshPhotoShopLayer();
     compositeOverlay();
     if (m_canvas && m_Project && m_MenuOID != 0) {
         if (QAVViewingTransform* transform = m_canvas->viewingTransform())
@@ -288,6 +304,8 @@ void VEZIMenuRenderer::_loadMenu(uint64_t menuOID, DVDProject* project, uint32_t
     setParams(mMenuParams, menuOID, project);
     m_MenuArrayOID = project->getDVDMenuArray() ? project->getDVDMenuArray()->getID() : 0;
     _readMenuFromDO();
+    if (m_renderingState != kRenderingExport)
+        _installObservers();
     _setupCanvasAndRender(false);
     if (defaultButton != 0 && defaultButton != ~uint64_t(0))
         setButtonSelect(defaultButton);
@@ -338,6 +356,7 @@ void VEZIMenuRenderer::_readMenuFromDO()
         overlayAsset = menus.getMenuSubpictureAssetID(menu, language);
     }
     _setBackground(videoAsset);
+    _setBackgroundAudio(_menuAudioStream());
 
     const uint32_t count = menus.getNumMenuButtons(menu);
     m_MenuButtons.reserve(36);
@@ -477,44 +496,6 @@ std::shared_ptr<DVDResolutionSpec> VEZIMenuRenderer::_resolutionSpec() const
     return content.getDefaultResolutionSpec();
 }
 
-// The background still: a picture asset drawn at the menu's size into the still layer's pixels. Motion
-// backgrounds (video assets) are not shown by this still layer.
-void VEZIMenuRenderer::_setBackground(uint64_t assetOID)
-{
-    _deleteBackgroundLayers();
-    m_BackgroundAssetID = assetOID;
-    m_BackgroundAssetTime = 0;
-    if (assetOID == 0 || !m_Project || !mStackHandle)
-        return;
-    const DVDAssetInterface assets(*m_Project);
-    if (assets.getClassID(assetOID) == eDVDVideoAsset_CLASSID)
-        return;
-    const QSizeF size(mMenuParams.mSize.width, mMenuParams.mSize.height);
-    const DVDMenuInterface menus(*m_Project);
-    std::optional<uint64_t> layers;
-    if (const std::shared_ptr<DVDBitset> selected = menus.getSelectedBackgroundLayers(m_MenuOID))
-        layers = selected->get32BitValue();
-    const std::shared_ptr<DVDResolutionSpec> spec = _resolutionSpec();
-    const auto picture = assets.getPictureAssetScaleImage(assetOID, layers, size, Qt::black, false,
-                                                          m_Is16X9OutputSize, spec.get());
-    if (!picture)
-        return;
-    QImage still(int(size.width()), int(size.height()), QImage::Format_ARGB32_Premultiplied);
-    if (still.isNull())
-        return;
-    still.fill(Qt::transparent);
-    VEZIMenuRendererButton::drawImageInto(still, picture, QRectF(QPointF(0, 0), size),
-                                          Platform::CompositingOperation::Copy);
-    m_ThumbnailImage = still;
-    m_BackgroundMediaLayer.reset(VEZIMenuRendererLayer::initWithImage(
-        m_ThumbnailImage.constBits(), m_ThumbnailImage.width(), m_ThumbnailImage.height(),
-        int32_t(m_ThumbnailImage.bytesPerLine()), 0, mStackHandle->getStackHandle(), toQAVRect(mMenuParams.mSize)));
-    if (m_BackgroundMediaLayer) {
-        m_BackgroundMediaLayer->setLayerPremultiplied(true);
-        m_BackgroundMediaLayer->setVisible(m_BackgroundVisible);
-    }
-}
-
 void VEZIMenuRenderer::_deleteBackgroundLayers()
 {
     m_BackgroundMediaLayer.reset();
@@ -532,7 +513,8 @@ void VEZIMenuRenderer::_releaseButtons()
 
 void VEZIMenuRenderer::_deleteLayerStack()
 {
-    _setBackground(0);
+    _stopTime();
+    _deleteBackgroundStreamingLayer();
     _deleteBackgroundLayers();
     _releaseButtons();
     _deleteOverlayLayers();
@@ -548,11 +530,18 @@ void VEZIMenuRenderer::_unloadMenu()
     if (m_MenuOID != 0) {
         m_ComplexNotificationInProgress = false;
         m_RestartPlayback = isPlaying();
-        mTimeRunning = false;
-        _setBackground(0);
+        _stopTime();
+        _removeObservers();
+        _stopPipeline();
+        _releaseBackgroundAudio();
+        m_IsInScrubbingSession = false;
+        m_NeedsCompositeOverlay = false;
         if (m_canvas)
             m_canvas->makeCurrent();
+        _deleteBackgroundStreamingLayer();
         _deleteBackgroundLayers();
+        m_BackgroundAssetID = 0;
+        m_BackgroundAssetTime = 0;
         _releaseButtons();
         _deleteOverlayLayers();
         m_MenuOID = 0;
@@ -641,9 +630,12 @@ void VEZIMenuRenderer::deactivate()
 
 void VEZIMenuRenderer::_stopTime()
 {
+    mTimeRunning = false;
+    if (!m_DrawingFromSeperateThread && m_DrawFrameTimer)
+        m_DrawFrameTimer->stop();
+    m_FrameCount = 0;
     if (mStackHandle)
         mStackHandle->stopTime(true);
-    mTimeRunning = false;
 }
 
 void VEZIMenuRenderer::_loadStartPoint()
@@ -651,6 +643,13 @@ void VEZIMenuRenderer::_loadStartPoint()
     if (m_PlaybackStateController)
         m_PlaybackStateController->setCurrentTime(0);
     _stopTime();
+    if (m_renderingState < kRenderingSimulation || !m_Project || m_MenuOID == 0)
+        return;
+    _refreshThumbnailImageFromAsset(_menuVideoAsset(), DVDMenuInterface(*m_Project).getMenuMotionStart(m_MenuOID),
+                                    false);
+    // The highlights of a menu whose loop point lies after its start wait for the loop point.
+    if (m_MenuDuration > m_LoopDuration && m_SubpictureOverlayLayer)
+        m_SubpictureOverlayLayer->setVisible(false);
 }
 
 void VEZIMenuRenderer::enableOnScreenRendering(bool enable)
@@ -677,7 +676,7 @@ void VEZIMenuRenderer::setDisplayState(int32_t state)
         setBackgroundLayersVisible(true);
         setOverlayVisible(false);
     } else if (state == kDisplayOverlayOnly) {
-        mTimeRunning = false;
+        _stopTime();
         setBackgroundLayersVisible(false);
         setOverlayVisible(true);
     } else {
@@ -713,8 +712,11 @@ void VEZIMenuRenderer::setOverlayVisible(bool visible)
 
 void VEZIMenuRenderer::setBackgroundLayersVisible(bool visible)
 {
+    // While the motion plays its streaming layer stands for the still.
     if (m_BackgroundMediaLayer)
-        m_BackgroundMediaLayer->setVisible(visible);
+        m_BackgroundMediaLayer->setVisible(visible && !(isPlaying() && m_BackgroundStreamingLayer));
+    if (m_BackgroundStreamingLayer && isPlaying())
+        m_BackgroundStreamingLayer->setVisible(visible);
     m_BackgroundVisible = visible;
     for (const auto& button : m_MenuButtons)
         button->setBackgroundLayersVisible(visible);
@@ -725,7 +727,8 @@ void VEZIMenuRenderer::setBackgroundLayersVisible(bool visible)
 
 void VEZIMenuRenderer::render()
 {
-    if (m_ComplexNotificationInProgress || m_SuspendRefresh || !m_OnScreenRenderingEnabled)
+    // While the decoder's thread draws the frames, the main thread's draws would only race them.
+    if (m_ComplexNotificationInProgress || m_SuspendRefresh || !m_OnScreenRenderingEnabled || m_DrawingFromSeperateThread)
         return;
     _doRender();
 }
@@ -743,6 +746,9 @@ void VEZIMenuRenderer::_doRender()
         return;
     QElapsedTimer timer;
     timer.start();
+    m_RefreshCount.fetch_add(1);
+    TSLog(QStringLiteral("VEZI_MenuRenderer"), 3, QStringLiteral("Menu refresh at %llu"),
+          static_cast<unsigned long long>(currentTime()));
     m_CompositeManager->flushOverlay();
     if (gMenuPerformanceMonitor) {
         auto& recorder = gMenuPerformanceMonitor->getRecorder();
@@ -810,15 +816,6 @@ void VEZIMenuRenderer::lockAndFinish()
         m_CompositeManager->lock();
 }
 
-void VEZIMenuRenderer::compositeOverlay()
-{
-    if (!m_SubpictureOverlayManager || !m_SubpictureOverlayLayer)
-        return;
-    m_SubpictureOverlayManager->renderOverlay();
-    m_SubpictureOverlayLayer->markAsDirty();
-    m_SubpictureOverlayLayer->refresh();
-}
-
 void VEZIMenuRenderer::drawButtonsIntoContext(QPainter* context, bool ignoreSelectSetting,
                                               VEZISubpictureOverlayManager* overlayManager)
 {
@@ -864,7 +861,13 @@ public:
     }
     DVDMenuInterface::ImagePtr exportStillImage(uint8_t languageIndex, bool, uint64_t atTime) override
     {
-        (void)languageIndex;
+        // The still of the asked language: the menu is loaded again in it when another one is shown.
+        if (m_renderer->menu() != 0 && m_renderer->getMenuLanguageIndex() != languageIndex) {
+            DVDProject* project = m_renderer->project();
+            const uint64_t menu = m_renderer->menu();
+            m_renderer->setMenu(0, project, languageIndex);
+            m_renderer->setMenu(menu, project, languageIndex);
+        }
         const QImage still = m_renderer->exportStillImage(atTime);
         if (still.isNull())
             return nullptr;

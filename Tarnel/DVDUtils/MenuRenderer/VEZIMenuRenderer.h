@@ -26,11 +26,23 @@
 #include <QImage>
 #include <QPointF>
 
+#include <QVariantMap>
+
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class DVDAudioAsset;
+class DVDMessage;
+class DVDVideoAsset;
+class MSDPipelineAdapter;
+class QTimer;
+class VEZIMenuRendererStreamClient;
+class VEZIMenuRendererStreamingClient;
+struct _StreamConfig;
 class QAVMenuExportState;
 class QAVPlaybackStateController;
 class QAVRenderCanvas;
@@ -336,4 +348,126 @@ private:
     QPointF m_MenuTextFieldPoint;
     // Buttons that left the model while one of them may still be on the call stack.
     std::vector<std::unique_ptr<VEZIMenuRendererButton>> m_RetiredButtons;
+    // ---- Motion playback and background media (VEZIMenuRendererMotion.cpp) ----
+public:
+    // The decoder the renderer plays motion through (kept); the renderer becomes its frame target.
+    void setDecoder(std::shared_ptr<MSDPipelineAdapter> decoder);
+    void setDecoder(MSDPipelineAdapter* decoder) override;
+    MSDPipelineAdapter* multiStreamDecoder() const { return m_MultiStreamDecoder.get(); }
+    void startPlayback();
+    void startPlaybackWithTime(uint64_t time);
+    void stopPlayback();
+    void pause();
+    void pausePlaybackWithTime(uint64_t time);
+    void play();
+    void stop();
+    int32_t playbackState() const;
+    uint64_t endTime() const;
+    void setSpeed(float speed);
+    bool setCurrentTime(uint64_t time);
+    bool setCurrentTime(uint64_t time, uint64_t endTime);
+    bool setEndTime(uint64_t endTime);
+    bool isAtEndOfStream() const override;
+    void correctLoopPointIfNecessary() override;
+    void beginScrubbing() override;
+    void endScrubbing() override;
+    bool isInScrubbingSession() const { return m_IsInScrubbingSession; }
+    // A decoded stream for the asset at the size, shown by the client; none when the decoder refuses it.
+    std::shared_ptr<VEZIMenuRendererStreamingClient> addVideoStream(const std::shared_ptr<DVDVideoAsset>& asset,
+                                                                    VEZISize imageSize, bool useOriginal,
+                                                                    int32_t pixelFormat, int32_t displayMode,
+                                                                    VEZIMenuRendererStreamClient* client);
+    void removeVideoStream(const std::shared_ptr<VEZIMenuRendererStreamingClient>& client);
+    // The decoder's frame callback (its thread): refreshes the streamed layers and draws the frame.
+    void processFrame(uint64_t time);
+    void refreshPhotoShopLayer();
+    void setSquarePixel(bool squarePixel);
+    // The layer that shows the decoded background while the menu plays; none otherwise.
+    VEZIMenuRendererLayer* backgroundStreamingLayer() const { return m_BackgroundStreamingLayer.get(); }
+    const std::shared_ptr<DVDAudioAsset>& backgroundAudio() const { return m_BackgroundVirtualAudioAsset; }
+    bool overlayVisible() const { return m_SubpictureOverlayLayerVisible; }
+    size_t streamCount() const { return m_StreamedAssets.size(); }
+    // Frames drawn since playback last started, and the time of the last one.
+    uint64_t frameCount() const { return m_FrameCount.load(); }
+    // Whether the last start found the decoder's streams differing from the renderer's and stopped.
+    bool streamRoutingStopped() const { return m_StreamRoutingStopped.load(); }
+
+    // ---- Overlay layers of the compositor ----
+    VEZICompositorStackInfo* insertOverlayLayer(VEZICompositeLayerBase* layer, VEZICompositeLayerBase* behind) override;
+    void removeOverlayLayerByHandler(VEZICompositorStackInfo* handler) override;
+    void insertOverlayDrawing(VEZICompositeDrawing* drawing, VEZICompositeDrawing* behind) override;
+    void removeOverlayDrawing(VEZICompositeDrawing* drawing) override;
+    void refreshDrawing() override;
+
+    // ---- Model messages and refresh (VEZIMenuRendererObservers.cpp) ----
+    void tintOverlay() override;
+    void flushOverlay() override;
+    // Draws done since the renderer was made (renders and frames that reached the compositor).
+    uint64_t refreshCount() const { return m_RefreshCount.load(); }
+
+private:
+    class MotionTarget;
+    MSDPipelineAdapter* _internalDecoderCreate();
+    void _stopPipeline();
+    void _createBackgroundStreamingLayer(uint64_t assetOID);
+    void _deleteBackgroundStreamingLayer();
+    void _backgroundStreamReady(const _StreamConfig& config);
+    void _renderThumbnailImageFromAsset(uint64_t assetOID);
+    void _refreshThumbnailImageFromAsset(uint64_t assetOID, bool force);
+    void _refreshThumbnailImageFromAsset(uint64_t assetOID, uint64_t assetTime, bool force);
+    std::optional<uint64_t> _getPSLayerBitset() const;
+    void _setBackgroundAudio(uint64_t audioStreamOID);
+    void _releaseBackgroundAudio();
+    void _configureAndStartDecoderAt(uint64_t time);
+    void _setupToPlayAt(uint64_t time);
+    void _drawFrame();
+    void _drawFrameAt(uint64_t time);
+    bool _showFrameAtTime(uint64_t time);
+    void _closeAllStreamingClients();
+    uint64_t _menuVideoAsset() const;
+    uint64_t _menuAudioStream() const;
+    void _rebuildMotionMedia();
+    bool _willGetPeriodicRenderCall() const;
+
+    std::shared_ptr<MSDPipelineAdapter> m_MultiStreamDecoder;
+    std::unique_ptr<MotionTarget> m_MotionTarget;
+    std::vector<std::shared_ptr<VEZIMenuRendererStreamingClient>> m_StreamedAssets;
+    std::shared_ptr<VEZIMenuRendererStreamingClient> m_BackgroundStreamClient;
+    std::shared_ptr<DVDVideoAsset> m_BackgroundVirtualVideoAsset;
+    std::shared_ptr<DVDAudioAsset> m_BackgroundVirtualAudioAsset;
+    std::unique_ptr<VEZIMenuRendererLayer> m_BackgroundStreamingLayer;
+    std::unique_ptr<QTimer> m_DrawFrameTimer;
+    std::atomic<uint64_t> m_FrameCount{0};
+    std::atomic<bool> m_DrawingFromSeperateThread{false};
+    std::atomic<bool> m_DisplayOverlayOnLoopPoint{false};
+    std::atomic<bool> m_StreamRoutingStopped{false};
+    std::atomic<uint64_t> m_RefreshCount{0};
+    bool m_IsInScrubbingSession = false;
+    bool m_BackgroundStillDirty = false;
+    bool m_NeedsCompositeOverlay = false;
+    bool m_NeedToRecreateBackgroundStreamingLayer = false;
+    bool m_NeedToRerenderBackgroundThumbnail = false;
+
+    // ---- Observers ----
+    void _installObservers();
+    void _removeObservers();
+    void _discMessageHandler(const DVDMessage* message);
+    void _menuMessageHandler(const DVDMessage* message);
+    void _buttonMessageHandler(const DVDMessage* message);
+    void _handleColorChanged();
+    void _handleAudioChanged();
+    void _defaultMenuBackgroundColorChanged();
+    void _handlePreviewOptionChanged();
+    void _complexNotificationHandler(const QVariantMap& userInfo);
+    void _endComplexNotificationHandler();
+    void _reloadMenuAndRender(bool render);
+    void _onResolutionChange();
+    void restackInModelOrder();
+    bool m_Observing = false;
+    QVariantMap m_ComplexChangeMemento;
 };
+
+// Posted around changes that must not be drawn half done (the guides of the alignment preferences):
+// every renderer that shows a menu in a view holds its refresh off from the first to the second.
+extern const QString MenuRenderHoldOffFlushNotification;
+extern const QString MenuRenderAllowFlushNotification;

@@ -1089,6 +1089,70 @@ void VEZIMenuRendererButton::_closeListeners()
     MethodsFromInterfaceLayer::removeDVDObserverAll(this);
 }
 
+// ---- Text alignment written back ----------------------------------------------------------------------
+
+namespace {
+
+// The paragraph alignment of a text position: a text object's text runs towards its alignment, text
+// beside a button away from the button.
+int textFieldAlignment(bool textObject, int32_t position)
+{
+    if (position == 2)
+        return textObject ? kDVDAlignRight : kDVDAlignLeft;
+    if (position == 3)
+        return textObject ? kDVDAlignLeft : kDVDAlignRight;
+    return kDVDAlignCenter;
+}
+
+// The text with the paragraph alignment over its whole length, every other attribute kept.
+DVDStyledText withParagraphAlignment(const DVDStyledText& text, int alignment)
+{
+    DVDStyledText aligned = text;
+    for (const DVDStyledText::Run& run : text.runs()) {
+        QVariantMap attributes = run.attributes;
+        attributes.insert(kDVDParagraphAlignmentAttribute, alignment);
+        aligned.setAttributes(run.start, run.length, attributes);
+    }
+    return aligned;
+}
+
+} // namespace
+
+void VEZIMenuRendererButton::textAlignmentChanged(DVDButtonInterface& buttons)
+{
+    const uint64_t b = m_ButtonOID;
+    m_TextPositionID = buttons.getTextPosition(b);
+    const DVDStyledText text = buttons.getButtonText(b);
+    const int alignment = textFieldAlignment(m_IsTextOnlyButton, m_TextPositionID);
+    bool aligned = true;
+    for (const DVDStyledText::Run& run : text.runs())
+        aligned = aligned && run.attributes.value(kDVDParagraphAlignmentAttribute, -1).toInt() == alignment;
+    // Writing an already aligned text again would only add an undo step.
+    if (!text.isEmpty() && !aligned)
+        buttons.setButtonText(b, withParagraphAlignment(text, alignment));
+    m_ButtonBoundsRect = fromQRect(buttons.getButtonBounds(b));
+    if (m_IsTextOnlyButton && m_Project->isUndoing()) {
+        _adjustTextObjectsBounds();
+        _adjustTextLayer();
+    } else if (m_IsTextOnlyButton) {
+        // The model rectangle is anchored on the alignment point; its message moves the display.
+        const float radius = float(m_ShadowInfo.radius);
+        const QAVRect r = _calcTextRect();
+        const QRectF text(std::floor(r.origin.x + radius), std::floor(r.origin.y + radius),
+                          std::ceil(std::max(0.0f, r.size.width - 2 * radius)),
+                          std::ceil(std::max(0.0f, r.size.height - 2 * radius)));
+        qreal x = text.x();
+        if (m_TextPositionID == 2)
+            x = text.x() + text.width() - 8;
+        else if (m_TextPositionID == 0 || m_TextPositionID == 1 || m_TextPositionID == 4)
+            x = text.x() + text.width() / 2 - 4;
+        buttons.setButtonRect(b, QRectF(x, text.y(), 8, text.height()));
+    }
+    _renderText();
+    if (m_TextIsPartOfHighlight)
+        m_MenuRenderer->compositeOverlay();
+}
+
 void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
 {
     if (!m_Project || !m_MenuRenderer)
@@ -1154,11 +1218,10 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
             break;
         }
         case kPropTextboxAllignment:
-            m_TextPositionID = buttons.getTextPosition(b);
-            m_ButtonBoundsRect = fromQRect(buttons.getButtonBounds(b));
-            if (m_IsTextOnlyButton)
-                _adjustTextObjectsBounds();
-            _renderText();
+        {
+            DVDButtonInterface writer(*m_Project);
+            textAlignmentChanged(writer);
+        }
             break;
         case kPropTextIsPartOfHighlight:
             m_TextIsPartOfHighlight = buttons.getIsTextPartOfHighlight(b);

@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+class DVDButtonInterface;
 class DVDMessage;
 class QAVXNSTextView;
 class QPainter;
@@ -328,4 +329,10 @@ private:
     std::shared_ptr<QAVXNSTextView> m_EditField;
     std::shared_ptr<EditDelegate> m_EditDelegate;
     bool m_InTextDidChangeNotification = false;
+
+public:
+    // ---- Text alignment written back to the model ----
+    // A new text position: the text's paragraph alignment follows it in the model, and a text object's
+    // model rectangle is anchored on the alignment point (not while undoing).
+    void textAlignmentChanged(DVDButtonInterface& buttons);
 };

@@ -1,0 +1,179 @@
+// The menu renderer following the model through its adapters: a moved button, changed text, a replaced
+// background, a button added and deleted, the loaded menu deleted; a complex change of several
+// properties drawn exactly once at its end; nothing drawn while the editor holds refresh off; and a
+// text object's alignment written back to the model as text and an anchor rectangle.
+#include "MenuRendererTestProject.h"
+
+#include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DataObjects/DVDStyledTextProperty.h"
+#include "DataObjects/adapter/DVDNotificationInterface.h"
+#include "Runtime/NotificationCenter.h"
+
+#include "../../DataObjects/DiscTestSupport.h"
+#include "../../DataObjects/Menus/MenuTestSupport.h"
+#include "../../support/ScopedGuiApplication.h"
+#include "../Compositing/CompositingTestSupport.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace menu_render_test;
+
+const QColor kBackground(0x30, 0x60, 0xa0);
+
+class MenuRendererObservers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Platform::HeadlessGLContext probe(16, 16);
+        if (!probe.valid())
+            GTEST_SKIP() << "no headless OpenGL context";
+        qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
+        ASSERT_TRUE(dir.isValid());
+        pictures = makeTestPictures(QDir(dir.path()));
+        ASSERT_TRUE(pictures.made);
+        menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
+        ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
+        canvas = dynamic_cast<QAVSystemMemoryCanvas*>(QAVRenderCanvasFactory::createCanvas(
+            QStringLiteral("QAVSystemMemoryCanvas"), {{QStringLiteral("width"), 720}, {QStringLiteral("height"), 480}}));
+        ASSERT_NE(canvas, nullptr);
+        renderer = std::make_unique<VEZIMenuRenderer>(canvas);
+        renderer->setMenu(menu.menu, disc.project.get());
+        renderer->setDisplayState(QAVRendererImpl::kDisplayBackgroundOnly);
+    }
+    void TearDown() override
+    {
+        renderer.reset();
+        if (canvas)
+            canvas->release();
+        qunsetenv("ZEPHRON_MODULES_DIR");
+    }
+    QImage memory() const
+    {
+        return QImage(canvas->memory(), 720, 480, int(canvas->rowBytes()), QImage::Format_ARGB32_Premultiplied)
+            .convertToFormat(QImage::Format_ARGB32);
+    }
+    VEZIMenuRendererButton* element(DVDOID oid) const
+    {
+        for (const auto& button : renderer->getContents())
+            if (button->getOID() == oid)
+                return button.get();
+        return nullptr;
+    }
+
+    ScopedGuiApplication app;
+    ScopedDefaults defaults{{{QStringLiteral("DefaultMenuCanvasBGColor"), QVariant()},
+                             {QStringLiteral("VEZIEnableButtonAlphaChannel"), QVariant()}}};
+    QTemporaryDir dir;
+    TestPictures pictures;
+    DiscFixture disc;
+    TestMenu menu;
+    QAVSystemMemoryCanvas* canvas = nullptr;
+    std::unique_ptr<VEZIMenuRenderer> renderer;
+};
+
+} // namespace
+
+TEST_F(MenuRendererObservers, ChangesThroughTheAdaptersAreDrawnAndTheirLayersFollow)
+{
+    DVDButtonInterface buttons(*disc.project);
+    DVDMenuInterface menus(*disc.project);
+
+    // Moved: the layers go along and the old place shows the background.
+    uint64_t before = renderer->refreshCount();
+    buttons.setButtonRect(menu.buttons[0], QRectF(60, 100, 160, 100));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_GT(renderer->refreshCount(), before);
+    ASSERT_NE(element(menu.buttons[0]), nullptr);
+    EXPECT_EQ(100.f, element(menu.buttons[0])->shapeRect().origin.y);
+    EXPECT_TRUE(regionIs(memory(), QRect(80, 320, 120, 60), kBackground, 3, "the button's old place"));
+    EXPECT_FALSE(regionIs(memory(), QRect(80, 120, 120, 60), kBackground, 3, "the button's new place"));
+
+    // Text changed: the text object draws the new text.
+    buttons.setButtonText(menu.text, QStringLiteral("Chapters and more"));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(QStringLiteral("Chapters and more"), element(menu.text)->text().string());
+
+    // Background replaced by another picture: the still follows.
+    const DVDOID red = importPicture(*disc.project, pictures.contents[0]);
+    ASSERT_TRUE(isValidOID(red));
+    menus.setMenuVideoAssetID(menu.menu, red);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(regionIs(memory(), QRect(10, 200, 40, 40), QColor(0xc0, 0x30, 0x20), 3, "the new background"));
+
+    // A button added, then deleted.
+    const size_t count = renderer->getContents().size();
+    const DVDOID added = menus.newMenuButton(menu.menu, -1);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(count + 1, renderer->getContents().size());
+    EXPECT_NE(element(added), nullptr);
+    ASSERT_TRUE(menus.deleteMenuButton(added));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(count, renderer->getContents().size());
+    EXPECT_EQ(element(added), nullptr);
+
+    // The loaded menu deleted: the renderer is empty.
+    MethodsFromInterfaceLayer(*disc.project).sendDeleteChildWithOID(disc.project->getDVDMenuArray()->getID(), menu.menu);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(0u, renderer->menu());
+    EXPECT_TRUE(renderer->getContents().empty());
+}
+
+TEST_F(MenuRendererObservers, AComplexChangeIsDrawnOnceAtItsEndAndNothingWhileHeldOff)
+{
+    DVDButtonInterface buttons(*disc.project);
+    DVDNotificationInterface notes(*disc.project);
+
+    uint64_t before = renderer->refreshCount();
+    notes.sendComplexChangeNotification(menu.menu);
+    EXPECT_TRUE(renderer->isComplexNotificationInProgress());
+    buttons.setButtonRect(menu.buttons[1], QRectF(280, 120, 160, 100));
+    buttons.setButtonHasShadow(menu.buttons[1], false);
+    buttons.setButtonRect(menu.buttons[2], QRectF(500, 120, 200, 120));
+    buttons.setButtonText(menu.text, QStringLiteral("Grouped"));
+    EXPECT_EQ(before, renderer->refreshCount()) << "nothing drawn during the change";
+    EXPECT_EQ(300.f, element(menu.buttons[1])->shapeRect().origin.y) << "applied only at the end";
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(renderer->isComplexNotificationInProgress());
+    EXPECT_EQ(before + 1, renderer->refreshCount()) << "exactly one refresh for the whole change";
+    EXPECT_EQ(120.f, element(menu.buttons[1])->shapeRect().origin.y);
+    EXPECT_EQ(nullptr, element(menu.buttons[1])->shadowLayer());
+    EXPECT_EQ(200.f, element(menu.buttons[2])->shapeRect().size.width);
+    EXPECT_EQ(QStringLiteral("Grouped"), element(menu.text)->text().string());
+
+    // A complex change announced for another object is not this renderer's.
+    notes.sendComplexChangeNotification(menu.buttons[0] + 100000);
+    EXPECT_FALSE(renderer->isComplexNotificationInProgress());
+    Platform::EndOfTurnQueue::instance().drain();
+
+    // Held off by the editor: the model is followed, nothing is drawn until it is allowed again.
+    Platform::NotificationCenter& centre = Platform::NotificationCenter::defaultCenter();
+    centre.postNotification(MenuRenderHoldOffFlushNotification);
+    before = renderer->refreshCount();
+    buttons.setButtonRect(menu.buttons[0], QRectF(40, 40, 160, 100));
+    buttons.setButtonText(menu.text, QStringLiteral("Held"));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(before, renderer->refreshCount());
+    EXPECT_EQ(40.f, element(menu.buttons[0])->shapeRect().origin.y) << "the layers follow all the same";
+    centre.postNotification(MenuRenderAllowFlushNotification);
+    EXPECT_EQ(before + 1, renderer->refreshCount());
+    EXPECT_FALSE(renderer->suspendRefresh());
+}
+
+TEST_F(MenuRendererObservers, ATextObjectsAlignmentIsWrittenBackAsAlignedTextAndAnAnchorRectangle)
+{
+    DVDButtonInterface buttons(*disc.project);
+    const QRectF before = buttons.getButtonRect(menu.text);
+    buttons.setTextPosition(menu.text, 2); // right
+    Platform::EndOfTurnQueue::instance().drain();
+    const QRectF anchored = buttons.getButtonRect(menu.text);
+    EXPECT_EQ(8.0, anchored.width()) << "an 8-pixel anchor at the alignment point";
+    // Right-aligned text ends at the right edge of the text box: the anchor's right edge is there.
+    EXPECT_EQ(before.x() + before.width(), anchored.x() + anchored.width());
+    const DVDStyledText written = buttons.getButtonText(menu.text);
+    ASSERT_FALSE(written.runs().empty());
+    for (const DVDStyledText::Run& run : written.runs())
+        EXPECT_EQ(int(kDVDAlignRight), run.attributes.value(kDVDParagraphAlignmentAttribute).toInt())
+            << "the text carries its alignment";
+}

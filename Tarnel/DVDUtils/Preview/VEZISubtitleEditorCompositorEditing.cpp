@@ -374,7 +374,9 @@ bool VEZISubtitleEditorCompositor::_startNewButton()
     deselectAllButtons();
     DVDButtonInterface buttons(*m_Project);
     buttons.setButtonRect(button, QRectF(m_GestureStart, QSizeF(8, 8)));
-    markers.addCreatedMarkerButton(marker, button, -1);
+    // The model's maker may have put the button into the marker already; it must not go in twice.
+    if (markers.getMarkerButtonIndex(marker, button) < 0)
+        markers.addCreatedMarkerButton(marker, button, -1);
     // The button's object comes now, so that the drag that follows shapes it.
     if (!_getButtonByOID(button)) {
         auto object = std::make_unique<VEZISubtitleEditorSPButtonObject>(this, button, m_Project);

@@ -30,6 +30,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kPropertyChanged = eMESSAGE_PROPERTY_CHANGED;
@@ -277,7 +279,10 @@ void VEZISubtitleEditorCompositor::_contentPropertyChange(const Platform::Notifi
 {
     if (note.userInfo.isEmpty() || DVDMessageHelper::getMessageTypeInNotification(note) != kPropertyChanged)
         return;
+    // Several model objects may notify through one sender: only the content's own changes count.
     const DVDOID source = DVDMessageHelper::getSourceInNotification(note);
+    if (source != m_ObservedContent)
+        return;
     switch (DVDMessageHelper::getPropertyNameNrInNotification(note)) {
     case kDisplayModeNr: _onAspectRatioChange(source); break;
     case kResolutionNr: _onResolutionChange(source); break;
@@ -295,8 +300,10 @@ void VEZISubtitleEditorCompositor::_handleDiscPropertyChanged(const Platform::No
     _thumbnailAtSCR(currentTime());
 }
 
-void VEZISubtitleEditorCompositor::_handleColorPaletteChanged(const Platform::Notification&)
+void VEZISubtitleEditorCompositor::_handleColorPaletteChanged(const Platform::Notification& note)
 {
+    if (DVDMessageHelper::getSourceInNotification(note) != m_ColorPaletteOID)
+        return;
     if (m_Project && valid(mSubtitleParams.mSubtitleProperty))
         _readSubtitleColors(mSubtitleParams.mSubtitleProperty, mSubtitleParams.mSubtitleTrackProperty,
                             mSubtitleParams.mSubtitleMarkerProperty);
@@ -304,17 +311,19 @@ void VEZISubtitleEditorCompositor::_handleColorPaletteChanged(const Platform::No
     compositeOverlay();
 }
 
-void VEZISubtitleEditorCompositor::_handleColorInfoChanged(const Platform::Notification&)
+void VEZISubtitleEditorCompositor::_handleColorInfoChanged(const Platform::Notification& note)
 {
-    if (!mSubtitleParams.mSubtitleProperty)
+    if (!mSubtitleParams.mSubtitleProperty || DVDMessageHelper::getSourceInNotification(note) != m_ColorInfoOID)
         return;
     _setSubtitleLayoutManagerColors();
     compositeOverlay();
 }
 
-void VEZISubtitleEditorCompositor::_handleHighlightInfoChanged(const Platform::Notification&)
+void VEZISubtitleEditorCompositor::_handleHighlightInfoChanged(const Platform::Notification& note)
 {
-    if (!mSubtitleParams.mSubtitleProperty)
+    const DVDOID source = DVDMessageHelper::getSourceInNotification(note);
+    if (!mSubtitleParams.mSubtitleProperty ||
+        std::find(m_ObservedColorInfos.begin(), m_ObservedColorInfos.end(), source) == m_ObservedColorInfos.end())
         return;
     for (const auto& button : mButtons)
         button->refreshColorInfo();
@@ -364,6 +373,9 @@ void VEZISubtitleEditorCompositor::_subtitleTrackChanged(const Platform::Notific
     const int32_t property = DVDMessageHelper::getPropertyNameNrInNotification(note);
     MethodsFromInterfaceLayer model(*m_Project);
     const bool fromMarker = valid(source) && model.getClassID(source) == eDVDMarker_CLASSID;
+    // The track's own changes and its markers'; others that arrive through the same sender do not count.
+    if (!fromMarker && source != mSubtitleParams.mSubtitleTrackProperty)
+        return;
     const DVDOID parentMarker = fromMarker ? DVDClipInterface(*m_Project).getClipParentMarker(mSubtitleParams.mSubtitleClipProperty)
                                            : 0;
     if (fromMarker && property == kTimePositionNr) {

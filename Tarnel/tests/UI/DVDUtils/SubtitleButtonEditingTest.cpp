@@ -230,10 +230,11 @@ TEST(SubtitleButtonEditing, DrawingOnTheVideoMakesAButtonOrARubberBandPastEightU
     EXPECT_EQ(s.preview.keyButtonOID(), drawn);
     EXPECT_EQ(s.c().buttonObjects().size(), 2u);
 
-    // With Shift the new button is square with the larger side.
-    s.drag({{400, 100}, {420, 110}, {440, 120}}, Qt::ShiftModifier);
+    // With Shift the new button is square with the larger side (away from the subtitle's text,
+    // whose press would move the text).
+    s.drag({{520, 100}, {540, 110}, {560, 120}}, Qt::ShiftModifier);
     ASSERT_EQ(s.count(), 3u);
-    EXPECT_EQ(s.rect(s.buttonAt(2)), QRectF(400, 100, 41, 41));
+    EXPECT_EQ(s.rect(s.buttonAt(2)), QRectF(520, 100, 41, 41));
 
     // With Command a rubber band selects what it touches, and only that.
     s.press({90, 40}, Qt::ControlModifier);
@@ -365,12 +366,12 @@ TEST(SubtitleButtonEditing, ModelChangesRedrawOrRebuildAsTheyShould)
     EXPECT_EQ(c.buttonObjects().size(), 1u);
     EXPECT_GE(d.compositeOverlay, 1u);
 
-    // The subtitle's text offset redraws the overlay; a font size alone does not.
+    // The subtitle's text offset redraws the overlay; its fades do not (they count at the next switch).
     DVDSubtitlePropInterface subtitles(*s.f.project);
     d = delta([&] { subtitles.setSubPropTextOffset(s.subtitle, QPointF(4, 6)); });
     EXPECT_GE(d.compositeOverlay, 1u);
     EXPECT_EQ(d.layerGraphBuilds, 0u);
-    d = delta([&] { subtitles.setSubPropFontSize(s.subtitle, 31); });
+    d = delta([&] { subtitles.setSubPropFadeIn(s.subtitle, 3); });
     EXPECT_EQ(d.compositeOverlay, 0u);
     EXPECT_EQ(d.render, 0u);
 

@@ -10,6 +10,8 @@
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/Preview/QAVPreviewVirtualAssets.h"
+#include "DVDUtils/Compositing/VEZIOpenGLStackInfo.h"
+#include "DVDUtils/MenuRenderer/VEZISubpictureOverlayManager.h"
 #include "DVDUtils/Preview/VEZIPreviewEditorServices.h"
 #include "DVDUtils/Rendering/QAVContentState.h"
 #include "DVDUtils/Subtitles/VEZISubtitleTextView.h"
@@ -20,6 +22,7 @@
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDSubtitlePropInterface.h"
 #include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -488,12 +491,28 @@ void VEZISubtitleEditorCompositor::_encodedAssetDidChange(const Platform::Notifi
 
 void VEZISubtitleEditorCompositor::_deleteSubtitleClip(DVDOID clip)
 {
-    if (m_Project && clip && clip == mSubtitleParams.mSubtitleClipProperty) {
+    const bool current = clip && clip == mSubtitleParams.mSubtitleClipProperty;
+    if (m_Project && current) {
         const DVDOID stream = MethodsFromInterfaceLayer(*m_Project).getParentIDOfType(clip, kSubtitleStreamClassID);
         if (valid(stream) && !streamChanged(stream))
             _updateSubtitleOverlay();
     }
     setSubtitleProperty(0);
+    if (current && mSubtitleParams.mSubtitleClipProperty == clip) {
+        // The deleted subtitle must not stay on screen; the next still looks the current one up again.
+        _releaseButtonObjects();
+        m_KeyButtonOID = 0;
+        mSubtitleParams.mSubtitleClipProperty = 0;
+        mSubtitleParams.mSubtitleStreamSwitchTime = 0;
+        if (mOverlayManager && m_Project)
+            mOverlayManager->setUserImage(
+                QImage(), DVDSubtitlePropInterface(*m_Project).getTrackOverlayEncoding(mSubtitleParams.mSubtitleTrackProperty),
+                false, false);
+        if (mLayerSet.mOverlayStackInfo)
+            mLayerSet.mOverlayStackInfo->setVisible(false);
+        tintOverlay();
+        compositeOverlay();
+    }
 }
 
 void VEZISubtitleEditorCompositor::_updateMarker(DVDOID marker)

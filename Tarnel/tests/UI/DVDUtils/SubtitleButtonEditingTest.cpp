@@ -136,9 +136,12 @@ struct ButtonSession {
         QMouseEvent e(QEvent::MouseMove, p, view.mapToGlobal(p), Qt::NoButton, Qt::LeftButton, m);
         QCoreApplication::sendEvent(&view, &e);
     }
+    // Drags and releases go straight to the view, as the window would deliver them to the widget
+    // that took the press.
     void release(QPointF p, Qt::KeyboardModifiers m = {})
     {
-        QTest::mouseRelease(&view, Qt::LeftButton, m, p.toPoint());
+        QMouseEvent e(QEvent::MouseButtonRelease, p, view.mapToGlobal(p), Qt::LeftButton, Qt::NoButton, m);
+        QCoreApplication::sendEvent(&view, &e);
         settle();
     }
     void drag(std::initializer_list<QPointF> path, Qt::KeyboardModifiers m = {})
@@ -307,6 +310,33 @@ TEST(SubtitleButtonEditing, KeysNudgeDeleteAndTheButtonLimitAndMarkerKindAreEnfo
     s.key(Qt::Key_Delete);
     EXPECT_EQ(s.count(), before);
     EXPECT_EQ(s.c().buttonObjects().size(), size_t(before));
+}
+
+TEST(SubtitleButtonEditing, ANavigationLinkIsDrawnFromASocketAndDroppedOnEmptyVideoItIsCleared)
+{
+    ButtonSession s;
+    const DVDOID other = s.markers.newMarkerButton(s.marker, -1);
+    s.buttons.setButtonRect(other, QRectF(300, 100, 40, 30));
+    s.settle();
+    ASSERT_EQ(s.c().buttonObjects().size(), 2u);
+    s.buttons.setButtonUp(s.button, 0); // the marker links new buttons by itself
+    const Qt::KeyboardModifiers link = Qt::AltModifier | Qt::ControlModifier;
+    const QPointF upSocket(120, 60);
+    ASSERT_EQ(s.c().buttonObjects()[0]->getNavigationSocketFromPoint(upSocket), 1);
+
+    // Released over the other button: the up link points at it; nothing was copied or moved.
+    s.press(upSocket, link);
+    EXPECT_EQ(s.c().currentGesture(), VEZISubtitleEditorCompositor::Gesture::NavigationDrag);
+    s.move({200, 90}, link);
+    s.move({320, 115}, link);
+    s.release({320, 115}, link);
+    EXPECT_EQ(s.buttons.getButtonUp(s.button), other);
+    EXPECT_EQ(s.count(), 2u);
+    EXPECT_EQ(s.rect(s.button), QRectF(100, 50, 40, 30));
+
+    // Released over empty video: the link is cleared.
+    s.drag({upSocket, {500, 300}}, link);
+    EXPECT_EQ(s.buttons.getButtonUp(s.button), 0u);
 }
 
 TEST(SubtitleButtonEditing, DrawingUnderAMarkerWithoutHighlightShowsTheErrorAndChangesNothing)

@@ -1,6 +1,6 @@
 #include "DVDUI/HostAPI.h"
 
-#include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
+#include "DVDUtils/Rendering/RendererRegistry.h"
 #include "DVDUtils/ServerAccess/ServerManager.h"
 #include "DVDUtils/Thumbnails/QAVCompositorThumbnailRenderer.h"
 #include "DVDUtils/Thumbnails/QAVTransitionPreviewServices.h"
@@ -22,8 +22,10 @@ void HostAPI::hostWillFinishLaunching(void*)
     // the disc's thumbnails and the transition renderer.
     QAVCompositorThumbnailRenderer::installShared();
     QAVTransitionPreviewServices::installShared();
-    // Whole-menu pictures are drawn by an export menu renderer.
-    VEZIMenuRenderer::registerAsStillRenderer();
+    // Whole-menu pictures are drawn by the export menu renderer that the registry keeps for each
+    // open project from its load to its close.
+    RendererRegistry::registerAsStillRenderer();
+    RendererRegistry::sharedRendererRegistry();
     // The first use on the main thread fixes the main thread for the model's hand-offs.
     DVDMessageSenderDelegate::isMainThread();
     Platform::removeStaleInstancePortScopes();

@@ -10,5 +10,8 @@ class DVDVirtualVideoAsset;
 namespace QAVPreviewVirtualAssets {
 
 std::shared_ptr<DVDVideoAsset> asVideoAsset(std::shared_ptr<DVDVirtualVideoAsset> asset);
+// Whether the object of an encoded-asset notification (the video asset whose encoding changes) is
+// one of the originals the virtual asset plays.
+bool containsPostedOriginalAsset(const DVDVirtualVideoAsset* asset, const void* postedObject);
 
 } // namespace QAVPreviewVirtualAssets

@@ -42,6 +42,7 @@
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
+#include "Runtime/NotificationCenter.h"
 #include "Runtime/UserDefaults.h"
 
 #include <QElapsedTimer>
@@ -170,6 +171,11 @@ VEZISubtitleEditorCompositor::VEZISubtitleEditorCompositor()
     mFrameTick->setSingleShot(true);
     mFrameTick->setTimerType(Qt::PreciseTimer);
     QObject::connect(mFrameTick.get(), &QTimer::timeout, [this] { _drawFrame(); });
+    // Owned apart from the model observations, which are removed wholesale and the preference is not.
+    m_SingleFieldObserver = Platform::NotificationCenter::defaultCenter().addObserver(
+        &m_SingleFieldObserver, Platform::kUserDefaultsDidChangeNotification, &Platform::UserDefaults::standard(),
+        [this](const Platform::Notification& n) { _showSingleFieldPreviewChanged(n); });
+    _observeUntargetedNotifications();
 }
 
 VEZISubtitleEditorCompositor::VEZISubtitleEditorCompositor(QAVRenderCanvas* canvas)
@@ -193,6 +199,7 @@ VEZISubtitleEditorCompositor::VEZISubtitleEditorCompositor(QAVRenderCanvas* canv
 
 VEZISubtitleEditorCompositor::~VEZISubtitleEditorCompositor()
 {
+    tearDown();
     endTextEditSession();
     _releaseButtonObjects();
     if (m_canvas)
@@ -267,7 +274,9 @@ void VEZISubtitleEditorCompositor::setProject(DVDProject* project)
 {
     if (project == m_Project)
         return;
+    _removeProjectAndClassObservers();
     m_Project = project;
+    _addProjectAndClassObservers();
     if (project) {
         DrawingLock drawing(m_CompositeManager.get());
         QAVPreviewLayerGraph::invalidateTextures(mLayerSet, m_canvas.get());
@@ -418,10 +427,13 @@ void VEZISubtitleEditorCompositor::_buildLayerGraph(DVDOID oid)
         if (QAVViewingTransform* transform = m_canvas->viewingTransform())
             transform->configureWithScreenRect(m_canvas->frame(), oid, m_Project);
     }
+    ++m_RedrawCounts.layerGraphBuilds;
+    _addPropertyChangedObserver();
 }
 
 void VEZISubtitleEditorCompositor::_destroyLayerGraph()
 {
+    _remPropertyChangedObserver();
     DrawingLock drawing(m_CompositeManager.get());
     mOverlayManager.reset();
     QAVPreviewLayerGraph::destroyLayers(mLayerSet, m_canvas.get(), mLayerElements);
@@ -1280,6 +1292,9 @@ void VEZISubtitleEditorCompositor::_updateSubtitleOverlay()
             p.mCurrentSubtitleFadeOutStartTime = p.mCurrentSubtitleFadeOutEndTime = p.mSubtitleStreamSwitchTime;
         }
         tintOverlay();
+        _removeSubtitleObservers(false);
+        if (p.mSubtitleProperty)
+            _addSubtitleObservers();
     }
     if (mLayerSet.mOverlayStackInfo)
         mLayerSet.mOverlayStackInfo->setVisible(p.mSubtitleProperty != 0);
@@ -1287,12 +1302,16 @@ void VEZISubtitleEditorCompositor::_updateSubtitleOverlay()
 
 void VEZISubtitleEditorCompositor::deselectAllButtons()
 {
-    if (!m_Project)
+    m_KeyButtonOID = 0;
+    const DVDOID marker = mSubtitleParams.mSubtitleMarkerProperty;
+    if (!m_Project || !marker)
         return;
+    DVDMarkerInterface markers(*m_Project);
     MethodsFromInterfaceLayer model(*m_Project);
-    for (const auto& button : mButtons)
-        if (button->isSelected())
-            model.setSelected(button->getOID(), false);
+    const uint32_t n = markers.getNumMarkerButtons(marker);
+    for (uint32_t i = 0; i < n; ++i)
+        if (const DVDOID button = markers.getMarkerButtonID(marker, i); model.isSelected(button))
+            model.setSelected(button, false);
 }
 
 void VEZISubtitleEditorCompositor::drawButtonsIntoContext(QPainter* context, bool ignoreSelectSetting,
@@ -1338,6 +1357,8 @@ void VEZISubtitleEditorCompositor::setSubtitleProperty(DVDOID oid)
             }
             m_SuspendRefresh = suspended;
             _readSubtitlePropertiesFromDO();
+            _removeSubtitleObservers(false);
+            _addSubtitleObservers();
         }
         if (!mCurTextView)
             _setupSubtitleTextView();
@@ -1569,6 +1590,7 @@ void VEZISubtitleEditorCompositor::selectAdjacentSubtitleClip(bool next)
 
 int32_t VEZISubtitleEditorCompositor::_thumbnailAtSCR(uint64_t time)
 {
+    ++m_RedrawCounts.stills;
     QElapsedTimer timer;
     timer.start();
     if (mInScrubbingSession)
@@ -1738,6 +1760,7 @@ void VEZISubtitleEditorCompositor::setBackgroundAssetStartFrame(uint64_t time)
 
 void VEZISubtitleEditorCompositor::render()
 {
+    ++m_RedrawCounts.render;
     QElapsedTimer timer;
     timer.start();
     flushOverlay();
@@ -1896,6 +1919,7 @@ void VEZISubtitleEditorCompositor::compositeOverlay()
 {
     if (m_SuspendRefresh)
         return;
+    ++m_RedrawCounts.compositeOverlay;
     tintOverlay();
     if (!isPlaying())
         render();
@@ -1973,6 +1997,7 @@ void VEZISubtitleEditorCompositor::_buildLayerTextures()
 
 void VEZISubtitleEditorCompositor::_setDisplayGeometry()
 {
+    ++m_RedrawCounts.displayGeometry;
     const QAVRect rect = rectOfSize(mEntityParams.mOverlaySize);
     for (const auto& info : {std::static_pointer_cast<VEZICompositorStackInfo>(mLayerSet.mBackgroundStackInfo),
                              std::static_pointer_cast<VEZICompositorStackInfo>(mLayerSet.mTransitionStackInfo),
@@ -2069,10 +2094,13 @@ bool VEZISubtitleEditorCompositor::duplicateSelectionWithOffset(QPointF offset)
             continue;
         buttons.setButtonRect(copy, buttons.getButtonRect(copy).translated(offset));
         model.setSelected(copy, true);
-        // The copy gets its object here so that the drag that follows moves it.
-        auto object = std::make_unique<VEZISubtitleEditorSPButtonObject>(this, copy, m_Project);
-        object->setOutlineVisible(m_IsButtonOutlinesVisible);
-        mButtons.push_back(std::move(object));
+        // The copy has its object by now (the marker's button-added message) or gets it here, so
+        // that the drag that follows moves it.
+        if (!_getButtonByOID(copy)) {
+            auto object = std::make_unique<VEZISubtitleEditorSPButtonObject>(this, copy, m_Project);
+            object->setOutlineVisible(m_IsButtonOutlinesVisible);
+            mButtons.push_back(std::move(object));
+        }
         lastCopy = copy;
     }
     if (lastCopy)

@@ -26,6 +26,8 @@
 #include "DVDUtils/Rendering/QAVRendererImpl.h"
 #include "DVDUtils/Subtitles/VEZISubtitleObject.h"
 
+#include <qnamespace.h>
+
 #include <array>
 #include <vector>
 #include <cstdint>
@@ -43,6 +45,13 @@ class VEZISubpictureOverlayManager;
 class VEZISubtitleLayoutManager;
 class VEZISubtitleTextView;
 class QTextDocument;
+class QKeyEvent;
+class VEZIAlignmentController;
+class VEZICompositeRect;
+class VEZIPreviewDelegate;
+namespace Platform {
+struct Notification;
+}
 
 // The track streams in use (object ids, 0 for none).
 struct SEC_StreamInfo {
@@ -272,6 +281,104 @@ public:
     void drawButtonsIntoContext(QPainter* context, bool ignoreSelectSetting,
                                 VEZISubpictureOverlayManager* overlayManager) override;
 
+    // ---- Editing the subtitle's buttons ----
+    // Mouse input of the canvas view, in picture coordinates (y from the top): a press (down) or a
+    // release, each with its modifiers and click count. A press starts one gesture (a button's own
+    // handling, a click or a drag on the video, moving the text); the drags that follow go to
+    // mouseDragged and the release ends the gesture.
+    void processMouse(QPointF point, bool down, Qt::KeyboardModifiers modifiers, int clickCount = 1);
+    void mouseDragged(QPointF point, Qt::KeyboardModifiers modifiers);
+    void _mouseDown(QPointF point, Qt::KeyboardModifiers modifiers);
+    void _mouseUp(QPointF point) { (void)point; }
+    void _startRubberBand(bool shift);
+    bool _startNewButton();
+    // Starts dragging the selected buttons from a press at start (the button objects ask for it).
+    void dragSelection(QPointF start);
+    // Starts dragging a navigation link out of the button's socket (1 up, 2 down, 3 left, 4 right).
+    void buttonNavigationDragWithEvent(QPointF start, DVDOID button, int32_t socket);
+    // The gesture under way, for the view and tests.
+    enum class Gesture { None, ButtonObject, BackgroundPress, BackgroundDrag, RubberBand, NewButton, TextMove,
+                         SelectionDrag, NavigationDrag };
+    Gesture currentGesture() const { return m_Gesture; }
+    void keyDown(QKeyEvent* event);
+    void keyUp(QKeyEvent* event) { (void)event; }
+    void flagsChanged(Qt::KeyboardModifiers modifiers);
+    bool showNavigationCursor() const { return m_ShowNavigationCursor; }
+    // The selected button objects, topmost first.
+    std::vector<VEZISubtitleEditorSPButtonObject*> getSelection() const;
+    bool hasSelection() const;
+    QRectF calcSelectionRect() const;
+    void selectAllButtons();
+    void selectionChanged() override;
+    DVDOID buttonHit(QPointF point) const;
+    void deleteSelection();
+    bool duplicateSelection(bool withOffset);
+    VEZISubtitleEditorSPButtonObject* _getButtonByOID(DVDOID oid) const;
+    void _deleteButtonWithOID(DVDOID oid);
+    const std::vector<std::unique_ptr<VEZISubtitleEditorSPButtonObject>>& getContents() const { return mButtons; }
+    void setButtonOutlinesVisible(bool visible) override;
+    bool getButtonOutlinesVisible() const override { return m_IsButtonOutlinesVisible; }
+    // Tells the delegate of the click a moment later; a second click before then cancels it.
+    void broadcastPreviewButtonClick(DVDOID button) override;
+    static constexpr int kPreviewButtonClickDelayMs = 1000;
+    bool previewButtonClickPending() const;
+    void setDelegate(VEZIPreviewDelegate* delegate) { mDelegate = delegate; }
+    VEZIPreviewDelegate* delegate() const { return mDelegate; }
+    void setAlignmentController(std::shared_ptr<VEZIAlignmentController> controller);
+    VEZIAlignmentController* getAlignmentController() const { return m_AlignmentController.get(); }
+    void showDropHighlightByOID(DVDOID, bool) {}
+    void dropHighlightReset() {}
+    void showDropHighlight(bool) {}
+    // The overlay drawings of a rubber band under way (outline, fill); none otherwise.
+    std::pair<VEZICompositeRect*, VEZICompositeRect*> rubberBandDrawings() const;
+
+    // ---- Following the model ----
+    // Stops every observation for good and ends the editing: called before the preview goes, so no
+    // notification reaches it afterwards. Safe to call more than once.
+    void tearDown();
+    // What the model's changes made the preview do, counted for the editors' instruments and tests.
+    struct RedrawCounts {
+        uint64_t compositeOverlay = 0;
+        uint64_t render = 0;
+        uint64_t layerGraphBuilds = 0;
+        uint64_t buttonRebuilds = 0;
+        uint64_t displayGeometry = 0;
+        uint64_t stills = 0;
+    };
+    const RedrawCounts& redrawCounts() const { return m_RedrawCounts; }
+    void _observeUntargetedNotifications();
+    void _addProjectAndClassObservers();
+    void _removeProjectAndClassObservers();
+    void _addPropertyChangedObserver();
+    void _remPropertyChangedObserver();
+    void _addSubtitleObservers();
+    void _removeSubtitleObservers(bool forGood);
+    void _addMarkerAndHighlightObservers();
+    void _removeMarkerAndHighlightObservers();
+    void _addClipAndTrackArrayObserverForOID(DVDOID clip);
+    void _removeClipAndTrackArrayObserverForOID(DVDOID clip);
+    void _showSingleFieldPreviewChanged(const Platform::Notification& note);
+    void _contentPropertyChange(const Platform::Notification& note);
+    void _handleDiscPropertyChanged(const Platform::Notification& note);
+    void _handleColorPaletteChanged(const Platform::Notification& note);
+    void _handleColorInfoChanged(const Platform::Notification& note);
+    void _handleHighlightInfoChanged(const Platform::Notification& note);
+    void _subtitleChanged(const Platform::Notification& note);
+    void _subtitleClipChanged(const Platform::Notification& note);
+    void _subtitleTrackChanged(const Platform::Notification& note);
+    void _subtitleTrackMarkerAdded(const Platform::Notification& note);
+    void _subtitleTrackMarkerDeleted(const Platform::Notification& note) { (void)note; }
+    void _subtitleMarkerButtonAdded(const Platform::Notification& note);
+    void _subtitleMarkerButtonDeleted(const Platform::Notification& note);
+    void _subtitleClipWasDeleted(const Platform::Notification& note);
+    void _trackWasDeleted(const Platform::Notification& note);
+    void _encodedAssetWillChange(const Platform::Notification& note);
+    void _encodedAssetDidChange(const Platform::Notification& note);
+    void _deleteSubtitleClip(DVDOID clip);
+    void _updateMarker(DVDOID marker);
+    void _onAspectRatioChange(DVDOID oid);
+    void _onResolutionChange(DVDOID oid);
+
 private:
     void _setInitialState();
     void _internalDecoderCreate();
@@ -358,6 +465,36 @@ private:
     bool m_TextMoveStarted = false;
     QPoint m_TextMoveStart;
     QPoint m_TextMoveLast;
+    // Button editing.
+    Gesture m_Gesture = Gesture::None;
+    QPointF m_GestureStart;
+    QPointF m_GestureLast;
+    QRectF m_GestureRect;
+    DVDOID m_GestureTarget = 0;
+    int32_t m_GestureSocket = 0;
+    bool m_GestureShift = false;
+    std::vector<DVDOID> m_RubberBandKept;
+    std::shared_ptr<VEZICompositeRect> m_RubberBandOutline;
+    std::shared_ptr<VEZICompositeRect> m_RubberBandFill;
+    DVDOID m_GestureButtonID = 0;
+    bool m_GestureMoving = false;
+    QRectF m_GestureRectCurrent;
+    bool m_ShowNavigationCursor = false;
+    VEZIPreviewDelegate* mDelegate = nullptr;
+    std::shared_ptr<VEZIAlignmentController> m_AlignmentController;
+    std::unique_ptr<QTimer> m_PreviewButtonClick;
+    // Model observation.
+    bool m_TornDown = false;
+    uint64_t m_SingleFieldObserver = 0;
+    bool m_ContentObserved = false;
+    DVDOID m_ObservedDisc = 0;
+    DVDOID m_ObservedContent = 0;
+    DVDOID m_ObservedClipFolder = 0;
+    DVDOID m_ObservedTrackFolder = 0;
+    DVDOID m_ObservedMarkerFolder = 0;
+    std::vector<DVDOID> m_ObservedColorInfos;
+    int32_t _decoderStateDuringEncodedAssetNotification = 0;
+    RedrawCounts m_RedrawCounts;
 };
 
 // A playback set-up for one call of _setupPlaybackAt: continuous (from playFromSCR) or scrubbing

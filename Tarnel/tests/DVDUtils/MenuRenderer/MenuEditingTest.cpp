@@ -537,7 +537,7 @@ TEST_F(MenuEditing, AFullMenuRefusesToDuplicateWithTheButtonLimitText)
     EXPECT_EQ(selected(), std::vector<uint64_t>{menu.buttons[0]});
     QCoreApplication::processEvents();
     ASSERT_EQ(text->dialogs.size(), 1);
-    EXPECT_EQ(text->dialogs[0], QStringLiteral("The buttons could not be duplicated.|A menu with the aspect ratio 4:3 holds at most %1 buttons.").arg(limit));
+    EXPECT_EQ(text->dialogs[0], QStringLiteral("Cannot Duplicate Button|A menu with the aspect ratio 4:3 holds at most %1 buttons.").arg(limit));
     EXPECT_FALSE(DVDErrorContext::currentErrorContext().currentError());
 
     // Drawing a new button on the full menu shows the model's refusal under its own title.
@@ -549,7 +549,7 @@ TEST_F(MenuEditing, AFullMenuRefusesToDuplicateWithTheButtonLimitText)
     EXPECT_EQ(order().size(), before);
     QCoreApplication::processEvents();
     ASSERT_EQ(text->dialogs.size(), 2);
-    EXPECT_EQ(text->dialogs[1], QStringLiteral("The button could not be created.|A menu with the aspect ratio 4:3 holds at most %1 buttons.").arg(limit));
+    EXPECT_EQ(text->dialogs[1], QStringLiteral("Cannot Create Button|A menu with the aspect ratio 4:3 holds at most %1 buttons.").arg(limit));
 
     // Text objects and drop zones do not count: duplicating one still works.
     renderer->deselectAllButtons();

@@ -1,0 +1,255 @@
+// The renderer facades and the registry of export menu renderers: the menu facade forwards to its
+// menu renderer and reports what the renderer does not offer; a facade without implementation reports
+// checked operations and stays silent on forwarded ones; the registry keeps one export renderer per
+// open project from its load to its close, keeps the registered one on a repeated load, and goes
+// with the application.
+#include "../../../../Stratel/tests/StratelFixture.h"
+#include "../../DataObjects/DiscTestSupport.h"
+#include "../../DataObjects/ModelTestSupport.h"
+#include "../../support/ScopedGuiApplication.h"
+#include "MenuRendererTestProject.h"
+
+#include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
+#include "DVDUtils/Preview/QAVPreviewRenderer.h"
+#include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
+#include "DVDUtils/Rendering/RendererRegistry.h"
+#include "DataObjects/DVDProject.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace menu_render_test;
+
+// Facades whose implementation went away (as after a failed making).
+struct BareMenuFacade : QAVMenuRenderer {
+    void drop() { mImpl.reset(); }
+};
+struct BarePreviewFacade : QAVPreviewRenderer {
+    void drop()
+    {
+        compositor()->tearDown();
+        mImpl.reset();
+    }
+};
+
+class RendererFacades : public StratelTest {
+protected:
+    ScopedGuiApplication app;
+    DiscFixture disc;
+};
+
+TEST_F(RendererFacades, AFacadeWithoutImplementationReportsCheckedOperationsOnly)
+{
+    BarePreviewFacade preview;
+    preview.drop();
+    AssertionCapture log;
+    preview.reshape();
+    preview.render();
+    preview.setProject(disc.project.get());
+    EXPECT_EQ(preview.project(), nullptr);
+    EXPECT_EQ(log.count(), 0); // forwarded operations stay silent
+
+    const VEZISize size = preview.size();
+    EXPECT_EQ(size.width, 0);
+    EXPECT_EQ(size.height, 0);
+    EXPECT_EQ(log.count(), 1);
+    EXPECT_TRUE(log.mentions(QStringLiteral("QAVRenderer::size")));
+    EXPECT_TRUE(log.mentions(QStringLiteral("Tarnel/DVDUtils/Rendering/QAVRenderer")));
+
+    // Checked operations of the preview itself and check-only ones name the preview's source.
+    const struct {
+        const char* function;
+        std::function<void()> call;
+    } cases[] = {
+        {"QAVPreviewRenderer::isPlaying", [&] { EXPECT_FALSE(preview.isPlaying()); }},
+        {"QAVPreviewRenderer::currentTime", [&] { EXPECT_EQ(preview.currentTime(), 0u); }},
+        {"QAVPreviewRenderer::getSelection", [&] { EXPECT_TRUE(preview.getSelection().empty()); }},
+        {"QAVPreviewRenderer::isGridActive", [&] { EXPECT_FALSE(preview.isGridActive()); }},
+        {"QAVPreviewRenderer::setBackgroundAsset", [&] { preview.setBackgroundAsset(5); }},
+        {"QAVPreviewRenderer::setButtonSelect", [&] { preview.setButtonSelect(5); }},
+    };
+    for (const auto& c : cases) {
+        AssertionCapture one;
+        c.call();
+        EXPECT_EQ(one.count(), 1) << c.function;
+        EXPECT_TRUE(one.mentions(QString::fromLatin1(c.function))) << c.function;
+        EXPECT_TRUE(one.mentions(QStringLiteral("Tarnel/DVDUtils/Preview/QAVPreviewRenderer"))) << c.function;
+    }
+
+    BareMenuFacade menu;
+    menu.drop();
+    AssertionCapture menuLog;
+    menu.setMenu(0, disc.project.get()); // forwarded: silent
+    EXPECT_EQ(menu.menu(), 0u);
+    EXPECT_EQ(menuLog.count(), 1);
+    EXPECT_TRUE(menuLog.mentions(QStringLiteral("QAVMenuRenderer::menu")));
+}
+
+TEST_F(RendererFacades, TheMenuFacadeForwardsToItsRendererAndReportsWhatTheRendererDoesNotOffer)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TestPictures pictures = makeTestPictures(QDir(dir.path()));
+    ASSERT_TRUE(pictures.made);
+    const TestMenu built = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
+    ASSERT_TRUE(built.error.isEmpty()) << built.error.toStdString();
+
+    QAVMenuRenderer menu;
+    ASSERT_TRUE(menu.menuRenderer());
+    EXPECT_EQ(menu.impl()->handle(), &menu);
+    AssertionCapture log;
+    // The project comes with the menu; setProject reaches the renderer and changes nothing there.
+    menu.setProject(disc.project.get());
+    EXPECT_EQ(menu.project(), nullptr);
+    menu.setMenu(built.menu, disc.project.get());
+    EXPECT_EQ(menu.menu(), built.menu);
+    EXPECT_EQ(menu.project(), disc.project.get());
+    EXPECT_NE(menu.menuHighlightInfoID(), 0u);
+    EXPECT_EQ(menu.menuHighlightInfoID(), menu.menuRenderer()->getMenuHighlightInfoID());
+    ASSERT_TRUE(menu.getContents());
+    EXPECT_EQ(menu.getContents()->size(), menu.menuRenderer()->getContents().size());
+    EXPECT_EQ(menu.getMinLayerIndex(), 1u);
+    EXPECT_EQ(log.count(), 0);
+
+    // Editing operations the preview answers are not offered by the menu renderer: each is reported
+    // under its own name and answers zero.
+    const struct {
+        const char* function;
+        std::function<void()> call;
+    } cases[] = {
+        {"QAVMenuRenderer::getSelection", [&] { EXPECT_TRUE(menu.getSelection().empty()); }},
+        {"QAVMenuRenderer::selectAllButtons", [&] { menu.selectAllButtons(); }},
+        {"QAVMenuRenderer::hasSelection", [&] { EXPECT_FALSE(menu.hasSelection()); }},
+        {"QAVMenuRenderer::keyDown", [&] { menu.keyDown(nullptr); }},
+        {"QAVMenuRenderer::play", [&] { menu.play(); }},
+        {"QAVMenuRenderer::exportThumbnailImageWithSize", [&] { EXPECT_TRUE(menu.exportThumbnailImageWithSize({90, 60}).isNull()); }},
+    };
+    for (const auto& c : cases) {
+        AssertionCapture one;
+        c.call();
+        EXPECT_EQ(one.count(), 1) << c.function;
+        EXPECT_TRUE(one.mentions(QString::fromLatin1(c.function))) << c.function;
+        EXPECT_TRUE(one.mentions(QStringLiteral("Tarnel/DVDUtils/MenuRenderer/QAVMenuRenderer"))) << c.function;
+    }
+    menu.setMenu(0, disc.project.get());
+}
+
+TEST_F(RendererFacades, ThePreviewFacadeAnswersMenuEditingItselfAndNeverReachesItsCompositor)
+{
+    QAVPreviewRenderer preview;
+    ASSERT_TRUE(preview.compositor());
+    EXPECT_EQ(preview.impl()->handle(), &preview);
+    preview.setProject(disc.project.get());
+    EXPECT_EQ(preview.project(), disc.project.get());
+    AssertionCapture log;
+    EXPECT_TRUE(preview.getSelection().empty());
+    EXPECT_TRUE(preview.calcSelectionRect().isNull());
+    EXPECT_FALSE(preview.isGridActive());
+    EXPECT_EQ(preview.alignCoordinateToGrid({13, 17}), QPointF(0, 0));
+    EXPECT_FALSE(preview.beginTextEditSession(nullptr));
+    preview.sendSelectionToBack();
+    preview.mouseDown({10, 10}, nullptr);
+    EXPECT_EQ(preview.compositor()->currentGesture(), VEZISubtitleEditorCompositor::Gesture::None);
+    EXPECT_EQ(preview.getState(), 2);
+    EXPECT_EQ(preview.getSimulationDisplayMode(), preview.compositor()->getSimulationDisplayMode());
+    EXPECT_EQ(log.count(), 0);
+}
+
+// ---- The registry ----
+
+class RendererRegistryTest : public StratelTest {
+protected:
+    ScopedGuiApplication app;
+    DiscFixture first;
+    DiscFixture second;
+};
+
+TEST_F(RendererRegistryTest, OneExportRendererPerOpenProjectFromLoadToClose)
+{
+    RendererRegistry registry;
+    DVDProject* a = first.project.get();
+    DVDProject* b = second.project.get();
+
+    // Loaded before anyone asked: made at the load.
+    a->didLoad();
+    EXPECT_EQ(registry.count(), 1u);
+    EXPECT_TRUE(registry.hasRendererFor(a->getID()));
+    VEZIMenuRenderer* ra = registry.rendererFor(a);
+    ASSERT_TRUE(ra);
+    EXPECT_EQ(ra->getRenderingState(), 4); // export
+    EXPECT_EQ(registry.rendererFor(a), ra);
+
+    // A second load notification keeps the registered renderer (it may be in use) and reports it.
+    {
+        AssertionCapture log;
+        a->didLoad();
+        EXPECT_EQ(log.count(), 1);
+        EXPECT_EQ(registry.rendererFor(a), ra);
+        EXPECT_EQ(registry.count(), 1u);
+    }
+
+    // The second project: made on request, its own.
+    VEZIMenuRenderer* rb = registry.rendererFor(b);
+    ASSERT_TRUE(rb);
+    EXPECT_NE(rb, ra);
+    EXPECT_EQ(registry.count(), 2u);
+    {
+        AssertionCapture log;
+        b->didLoad(); // already made on request: reported, kept
+        EXPECT_EQ(log.count(), 1);
+        EXPECT_EQ(registry.rendererFor(b), rb);
+    }
+
+    // Closing releases only that project's renderer; asking again makes a new one.
+    a->willClose();
+    EXPECT_EQ(registry.count(), 1u);
+    EXPECT_FALSE(registry.hasRendererFor(a->getID()));
+    EXPECT_TRUE(registry.hasRendererFor(b->getID()));
+    EXPECT_TRUE(registry.rendererFor(a));
+    EXPECT_EQ(registry.count(), 2u);
+    a->willClose();
+    b->willClose();
+    EXPECT_EQ(registry.count(), 0u);
+    EXPECT_EQ(registry.rendererFor(nullptr), nullptr);
+}
+
+TEST_F(RendererRegistryTest, TheSharedRegistryGoesWithTheApplicationAndAFreshOneFollows)
+{
+    RendererRegistry* shared = RendererRegistry::sharedRendererRegistry();
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(RendererRegistry::sharedRendererRegistry(), shared);
+    first.project->didLoad();
+    second.project->didLoad();
+    EXPECT_EQ(shared->count(), 2u);
+
+    RendererRegistry::_applicationWillTerminate();
+    // The old registry no longer hears the projects; a new one starts empty.
+    first.project->willClose();
+    RendererRegistry* fresh = RendererRegistry::sharedRendererRegistry();
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->count(), 0u);
+    second.project->didLoad();
+    EXPECT_EQ(fresh->count(), 1u);
+    RendererRegistry::_destroySharedRendererRegistry();
+}
+
+TEST_F(RendererRegistryTest, MenuThumbnailsOnTheMainThreadUseTheProjectsRegisteredRenderer)
+{
+    const DVDMenuInterface::StillRendererProvider previous = RendererRegistry::registerAsStillRenderer();
+    RendererRegistry* shared = RendererRegistry::sharedRendererRegistry();
+    first.project->didLoad();
+    ASSERT_EQ(shared->count(), 1u);
+    VEZIMenuRenderer* registered = shared->rendererFor(first.project.get());
+    const DVDMenuInterface::StillRendererProvider provider = DVDMenuInterface::setStillRendererProvider(previous);
+    ASSERT_TRUE(provider);
+    const std::shared_ptr<DVDMenuInterface::StillRenderer> still = provider(*first.project);
+    ASSERT_TRUE(still);
+    still->setMenu(0, *first.project);
+    EXPECT_EQ(shared->count(), 1u); // no second renderer for the project
+    EXPECT_EQ(registered->project(), first.project.get());
+    RendererRegistry::_destroySharedRendererRegistry();
+}
+
+} // namespace

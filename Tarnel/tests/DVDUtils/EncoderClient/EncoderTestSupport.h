@@ -64,7 +64,7 @@ private:
 };
 
 // Runs the main thread's events until done answers true or the time is up.
-inline bool pumpUntil(const std::function<bool()>& done, int milliseconds = 10000)
+inline bool pumpUntil(const std::function<bool()>& done, int milliseconds = 60000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -1,6 +1,8 @@
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
 
 #include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererEditing.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererStreamingClient.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 QAVMenuRenderer::QAVMenuRenderer()
@@ -146,206 +148,295 @@ const std::vector<std::unique_ptr<VEZIMenuRendererButton>>* QAVMenuRenderer::get
 
 void QAVMenuRenderer::setSpeed(float speed)
 {
-    (void)speed;
     if (QAV_FACADE_CHECK(QAVMenuRenderer, setSpeed))
-        notOffered("QAVMenuRenderer::setSpeed", __LINE__);
+        menuRenderer()->setSpeed(speed);
 }
 
 int32_t QAVMenuRenderer::playbackState()
 {
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, playbackState))
-        notOffered("QAVMenuRenderer::playbackState", __LINE__);
-    return 0;
+    if (!QAV_FACADE_CHECK(QAVMenuRenderer, playbackState))
+        return 0;
+    return menuRenderer()->playbackState();
 }
 
 bool QAVMenuRenderer::setCurrentTime(uint64_t time, uint64_t endTime)
 {
-    (void)time;
-    (void)endTime;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, setCurrentTime))
-        notOffered("QAVMenuRenderer::setCurrentTime", __LINE__);
-    return false;
+    return QAV_FACADE_CHECK(QAVMenuRenderer, setCurrentTime) && menuRenderer()->setCurrentTime(time, endTime);
 }
 
 bool QAVMenuRenderer::setEndTime(uint64_t time)
 {
-    (void)time;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, setEndTime))
-        notOffered("QAVMenuRenderer::setEndTime", __LINE__);
-    return false;
+    return QAV_FACADE_CHECK(QAVMenuRenderer, setEndTime) && menuRenderer()->setEndTime(time);
 }
 
 uint64_t QAVMenuRenderer::endTime()
 {
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, endTime))
-        notOffered("QAVMenuRenderer::endTime", __LINE__);
-    return 0;
+    if (!QAV_FACADE_CHECK(QAVMenuRenderer, endTime))
+        return 0;
+    return menuRenderer()->endTime();
 }
 
 bool QAVMenuRenderer::setCurrentTime(uint64_t time)
 {
-    (void)time;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, setCurrentTime))
-        notOffered("QAVMenuRenderer::setCurrentTime", __LINE__);
-    return false;
+    return QAV_FACADE_CHECK(QAVMenuRenderer, setCurrentTime) && menuRenderer()->setCurrentTime(time);
 }
 
 void QAVMenuRenderer::pause()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, pause))
-        notOffered("QAVMenuRenderer::pause", __LINE__);
+        menuRenderer()->pause();
 }
 
 void QAVMenuRenderer::stop()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, stop))
-        notOffered("QAVMenuRenderer::stop", __LINE__);
+        menuRenderer()->stop();
 }
 
 void QAVMenuRenderer::play()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, play))
-        notOffered("QAVMenuRenderer::play", __LINE__);
+        menuRenderer()->play();
 }
 
 void QAVMenuRenderer::startPlayback()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, startPlayback))
-        notOffered("QAVMenuRenderer::startPlayback", __LINE__);
+        menuRenderer()->startPlayback();
 }
 
 void QAVMenuRenderer::stopPlayback()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, stopPlayback))
-        notOffered("QAVMenuRenderer::stopPlayback", __LINE__);
+        menuRenderer()->stopPlayback();
 }
 
 void QAVMenuRenderer::startPlaybackWithTime(uint64_t time)
 {
-    (void)time;
     if (QAV_FACADE_CHECK(QAVMenuRenderer, startPlaybackWithTime))
-        notOffered("QAVMenuRenderer::startPlaybackWithTime", __LINE__);
+        menuRenderer()->startPlaybackWithTime(time);
 }
 
 void QAVMenuRenderer::pausePlaybackWithTime(uint64_t time)
 {
-    (void)time;
     if (QAV_FACADE_CHECK(QAVMenuRenderer, pausePlaybackWithTime))
-        notOffered("QAVMenuRenderer::pausePlaybackWithTime", __LINE__);
+        menuRenderer()->pausePlaybackWithTime(time);
 }
 
-std::vector<uint64_t> QAVMenuRenderer::getSelection()
+std::vector<VEZIMenuRendererButton*> QAVMenuRenderer::getSelection()
 {
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, getSelection))
-        notOffered("QAVMenuRenderer::getSelection", __LINE__);
-    return {};
+    if (!QAV_FACADE_CHECK(QAVMenuRenderer, getSelection))
+        return {};
+    return menuRenderer()->getSelection();
 }
 
-QRectF QAVMenuRenderer::calcSelectionRect()
+QAVRect QAVMenuRenderer::calcSelectionRect()
 {
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, calcSelectionRect))
-        notOffered("QAVMenuRenderer::calcSelectionRect", __LINE__);
-    return QRectF();
+    if (!QAV_FACADE_CHECK(QAVMenuRenderer, calcSelectionRect))
+        return QAVRect{};
+    return menuRenderer()->calcSelectionRect();
 }
 
-void QAVMenuRenderer::moveSelectionBy(double dx, double dy)
+void QAVMenuRenderer::moveSelectionBy(float dx, float dy)
 {
-    (void)dx;
-    (void)dy;
     if (QAV_FACADE_CHECK(QAVMenuRenderer, moveSelectionBy))
-        notOffered("QAVMenuRenderer::moveSelectionBy", __LINE__);
+        menuRenderer()->moveSelectionBy(dx, dy);
 }
 
 void QAVMenuRenderer::sendSelectionToBack()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, sendSelectionToBack))
-        notOffered("QAVMenuRenderer::sendSelectionToBack", __LINE__);
+        menuRenderer()->sendSelectionToBack();
 }
 
 void QAVMenuRenderer::sendSelectionToFront()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, sendSelectionToFront))
-        notOffered("QAVMenuRenderer::sendSelectionToFront", __LINE__);
+        menuRenderer()->sendSelectionToFront();
 }
 
 void QAVMenuRenderer::sendSelectionForward()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, sendSelectionForward))
-        notOffered("QAVMenuRenderer::sendSelectionForward", __LINE__);
+        menuRenderer()->sendSelectionForward();
 }
 
 void QAVMenuRenderer::sendSelectionBackward()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, sendSelectionBackward))
-        notOffered("QAVMenuRenderer::sendSelectionBackward", __LINE__);
+        menuRenderer()->sendSelectionBackward();
 }
 
-void QAVMenuRenderer::dragSelection(QPointF start)
+void QAVMenuRenderer::dragSelection(const VEZIMenuEvent& mouseDown)
 {
-    (void)start;
     if (QAV_FACADE_CHECK(QAVMenuRenderer, dragSelection))
-        notOffered("QAVMenuRenderer::dragSelection", __LINE__);
+        menuRenderer()->dragSelection(mouseDown);
 }
 
 bool QAVMenuRenderer::duplicateSelection(bool withOffset)
 {
-    (void)withOffset;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, duplicateSelection))
-        notOffered("QAVMenuRenderer::duplicateSelection", __LINE__);
-    return false;
+    return QAV_FACADE_CHECK(QAVMenuRenderer, duplicateSelection) && menuRenderer()->duplicateSelection(withOffset);
 }
 
 bool QAVMenuRenderer::duplicateSelectionWithOffset(QPointF offset)
 {
-    (void)offset;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, duplicateSelectionWithOffset))
-        notOffered("QAVMenuRenderer::duplicateSelectionWithOffset", __LINE__);
-    return false;
+    return QAV_FACADE_CHECK(QAVMenuRenderer, duplicateSelectionWithOffset) && menuRenderer()->duplicateSelectionWithOffset(offset);
 }
 
 void QAVMenuRenderer::deleteSelection()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, deleteSelection))
-        notOffered("QAVMenuRenderer::deleteSelection", __LINE__);
+        menuRenderer()->deleteSelection();
 }
 
 void QAVMenuRenderer::selectionChanged()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, selectionChanged))
-        notOffered("QAVMenuRenderer::selectionChanged", __LINE__);
+        menuRenderer()->selectionChanged();
 }
 
 void QAVMenuRenderer::selectAllButtons()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, selectAllButtons))
-        notOffered("QAVMenuRenderer::selectAllButtons", __LINE__);
+        menuRenderer()->selectAllButtons();
 }
 
 void QAVMenuRenderer::deselectAllButtons()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, deselectAllButtons))
-        notOffered("QAVMenuRenderer::deselectAllButtons", __LINE__);
+        menuRenderer()->deselectAllButtons();
 }
 
 bool QAVMenuRenderer::hasSelection()
 {
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, hasSelection))
-        notOffered("QAVMenuRenderer::hasSelection", __LINE__);
-    return false;
+    return QAV_FACADE_CHECK(QAVMenuRenderer, hasSelection) && menuRenderer()->hasSelection();
 }
 
 void QAVMenuRenderer::keyDown(QKeyEvent* event)
 {
-    (void)event;
     if (QAV_FACADE_CHECK(QAVMenuRenderer, keyDown))
-        notOffered("QAVMenuRenderer::keyDown", __LINE__);
+        menuRenderer()->keyDown(event);
 }
 
 void QAVMenuRenderer::keyUp(QKeyEvent* event)
 {
-    (void)event;
     if (QAV_FACADE_CHECK(QAVMenuRenderer, keyUp))
-        notOffered("QAVMenuRenderer::keyUp", __LINE__);
+        menuRenderer()->keyUp(event);
+}
+
+bool QAVMenuRenderer::processMouse(const QPointF& point, bool down, const VEZIMenuEvent& event)
+{
+    return QAV_FACADE_CHECK(QAVMenuRenderer, processMouse) && menuRenderer()->processMouse(point, down, event);
+}
+
+void QAVMenuRenderer::flagsChanged(Qt::KeyboardModifiers modifiers)
+{
+    if (QAV_FACADE_CHECK(QAVMenuRenderer, flagsChanged))
+        menuRenderer()->flagsChanged(modifiers);
+}
+
+uint64_t QAVMenuRenderer::buttonHit(QPointF point)
+{
+    if (!QAV_FACADE_CHECK(QAVMenuRenderer, buttonHit))
+        return 0;
+    return menuRenderer()->buttonHit(point);
+}
+
+void QAVMenuRenderer::convertButton(uint64_t button)
+{
+    if (QAV_FACADE_CHECK(QAVMenuRenderer, convertButton))
+        menuRenderer()->convertButton(button);
+}
+
+void QAVMenuRenderer::broadcastPreviewButtonClick(uint64_t button)
+{
+    if (QAV_FACADE_CHECK(QAVMenuRenderer, broadcastPreviewButtonClick))
+        menuRenderer()->broadcastPreviewButtonClick(button);
+}
+
+void QAVMenuRenderer::buttonNavigationDragWithEvent(const VEZIMenuEvent& mouseDown, uint64_t button, int32_t socket)
+{
+    if (QAV_FACADE_CHECK(QAVMenuRenderer, buttonNavigationDragWithEvent))
+        menuRenderer()->buttonNavigationDragWithEvent(mouseDown, button, socket);
+}
+
+void QAVMenuRenderer::resetCursorRects()
+{
+    if (QAV_FACADE_CHECK(QAVMenuRenderer, resetCursorRects))
+        menuRenderer()->resetCursorRects();
+}
+
+void QAVMenuRenderer::resetTooltipRects()
+{
+    if (QAV_FACADE_CHECK(QAVMenuRenderer, resetTooltipRects))
+        menuRenderer()->resetTooltipRects();
+}
+
+VEZIPoint QAVMenuRenderer::alignCoordinateToGrid(const VEZIPoint& point)
+{
+    if (!QAV_FACADE_CHECK(QAVMenuRenderer, alignCoordinateToGrid))
+        return VEZIPoint{};
+    return VEZIMenuRenderer::alignCoordinateToGrid(point);
+}
+
+bool QAVMenuRenderer::isGridActive()
+{
+    return QAV_FACADE_CHECK(QAVMenuRenderer, isGridActive) && menuRenderer()->isGridActive();
+}
+
+void QAVMenuRenderer::setGridActive(bool active)
+{
+    if (QAV_FACADE_CHECK(QAVMenuRenderer, setGridActive))
+        menuRenderer()->setGridActive(active);
+}
+
+bool QAVMenuRenderer::beginTextEditSession(VEZIMenuRendererButton* object)
+{
+    return QAV_FACADE_CHECK(QAVMenuRenderer, beginTextEditSession) && menuRenderer()->beginTextEditSession(object);
+}
+
+bool QAVMenuRenderer::endCurrentTextEditSession()
+{
+    return QAV_FACADE_CHECK(QAVMenuRenderer, endCurrentTextEditSession) && menuRenderer()->endCurrentTextEditSession();
+}
+
+bool QAVMenuRenderer::endTextEditSession()
+{
+    return QAV_FACADE_CHECK(QAVMenuRenderer, endTextEditSession) && menuRenderer()->endTextEditSession();
+}
+
+void QAVMenuRenderer::setPreviewController(VEZIMenuPreviewController* controller)
+{
+    if (QAV_FACADE_CHECK(QAVMenuRenderer, setPreviewController))
+        menuRenderer()->setPreviewController(controller);
+}
+
+void QAVMenuRenderer::refreshPhotoShopLayer()
+{
+    if (QAV_FACADE_CHECK(QAVMenuRenderer, refreshPhotoShopLayer))
+        menuRenderer()->refreshPhotoShopLayer();
+}
+
+std::shared_ptr<VEZIMenuRendererStreamingClient>
+QAVMenuRenderer::addVideoStream(const std::shared_ptr<DVDVideoAsset>& asset, VEZISize imageSize, bool useOriginal,
+                                int32_t pixelFormat, int32_t displayMode, VEZIMenuRendererStreamClient* client)
+{
+    if (!QAV_FACADE_CHECK(QAVMenuRenderer, addVideoStream))
+        return nullptr;
+    return menuRenderer()->addVideoStream(asset, imageSize, useOriginal, pixelFormat, displayMode, client);
+}
+
+void QAVMenuRenderer::removeVideoStream(const std::shared_ptr<VEZIMenuRendererStreamingClient>& client)
+{
+    if (QAV_FACADE_CHECK(QAVMenuRenderer, removeVideoStream))
+        menuRenderer()->removeVideoStream(client);
+}
+
+MSDPipelineAdapter* QAVMenuRenderer::multiStreamDecoder()
+{
+    if (!QAV_FACADE_CHECK(QAVMenuRenderer, multiStreamDecoder))
+        return nullptr;
+    return menuRenderer()->multiStreamDecoder();
 }
 
 void QAVMenuRenderer::mouseDown(QPointF point, QMouseEvent* event)
@@ -364,66 +455,6 @@ void QAVMenuRenderer::mouseUp(QPointF point, QMouseEvent* event)
         notOffered("QAVMenuRenderer::mouseUp", __LINE__);
 }
 
-void QAVMenuRenderer::processMouse(QPointF point, bool down, Qt::KeyboardModifiers modifiers, int clickCount)
-{
-    (void)point;
-    (void)down;
-    (void)modifiers;
-    (void)clickCount;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, processMouse))
-        notOffered("QAVMenuRenderer::processMouse", __LINE__);
-}
-
-void QAVMenuRenderer::flagsChanged(Qt::KeyboardModifiers modifiers)
-{
-    (void)modifiers;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, flagsChanged))
-        notOffered("QAVMenuRenderer::flagsChanged", __LINE__);
-}
-
-uint64_t QAVMenuRenderer::buttonHit(QPointF point)
-{
-    (void)point;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, buttonHit))
-        notOffered("QAVMenuRenderer::buttonHit", __LINE__);
-    return 0;
-}
-
-void QAVMenuRenderer::convertButton(uint64_t button)
-{
-    (void)button;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, convertButton))
-        notOffered("QAVMenuRenderer::convertButton", __LINE__);
-}
-
-void QAVMenuRenderer::broadcastPreviewButtonClick(uint64_t button)
-{
-    (void)button;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, broadcastPreviewButtonClick))
-        notOffered("QAVMenuRenderer::broadcastPreviewButtonClick", __LINE__);
-}
-
-void QAVMenuRenderer::buttonNavigationDragWithEvent(QPointF start, uint64_t button, int32_t socket)
-{
-    (void)start;
-    (void)button;
-    (void)socket;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, buttonNavigationDragWithEvent))
-        notOffered("QAVMenuRenderer::buttonNavigationDragWithEvent", __LINE__);
-}
-
-void QAVMenuRenderer::resetCursorRects()
-{
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, resetCursorRects))
-        notOffered("QAVMenuRenderer::resetCursorRects", __LINE__);
-}
-
-void QAVMenuRenderer::resetTooltipRects()
-{
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, resetTooltipRects))
-        notOffered("QAVMenuRenderer::resetTooltipRects", __LINE__);
-}
-
 QObject* QAVMenuRenderer::getAlignmentController()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, getAlignmentController))
@@ -438,28 +469,6 @@ void QAVMenuRenderer::setAlignmentController(QObject* controller)
         notOffered("QAVMenuRenderer::setAlignmentController", __LINE__);
 }
 
-QPointF QAVMenuRenderer::alignCoordinateToGrid(QPointF point)
-{
-    (void)point;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, alignCoordinateToGrid))
-        notOffered("QAVMenuRenderer::alignCoordinateToGrid", __LINE__);
-    return QPointF(0, 0);
-}
-
-bool QAVMenuRenderer::isGridActive()
-{
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, isGridActive))
-        notOffered("QAVMenuRenderer::isGridActive", __LINE__);
-    return false;
-}
-
-void QAVMenuRenderer::setGridActive(bool active)
-{
-    (void)active;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, setGridActive))
-        notOffered("QAVMenuRenderer::setGridActive", __LINE__);
-}
-
 QObject* QAVMenuRenderer::getTextLayoutManager()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, getTextLayoutManager))
@@ -472,28 +481,6 @@ void QAVMenuRenderer::controlTextDidChange(QObject* notification)
     (void)notification;
     if (QAV_FACADE_CHECK(QAVMenuRenderer, controlTextDidChange))
         notOffered("QAVMenuRenderer::controlTextDidChange", __LINE__);
-}
-
-bool QAVMenuRenderer::beginTextEditSession(QObject* object)
-{
-    (void)object;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, beginTextEditSession))
-        notOffered("QAVMenuRenderer::beginTextEditSession", __LINE__);
-    return false;
-}
-
-bool QAVMenuRenderer::endCurrentTextEditSession()
-{
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, endCurrentTextEditSession))
-        notOffered("QAVMenuRenderer::endCurrentTextEditSession", __LINE__);
-    return false;
-}
-
-bool QAVMenuRenderer::endTextEditSession()
-{
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, endTextEditSession))
-        notOffered("QAVMenuRenderer::endTextEditSession", __LINE__);
-    return false;
 }
 
 QImage QAVMenuRenderer::exportThumbnailImageWithSize(QSize size)
@@ -513,18 +500,11 @@ QImage QAVMenuRenderer::exportButtonThumbnailImage(uint64_t button, QSize size)
     return QImage();
 }
 
-QObject* QAVMenuRenderer::getPreviewController()
+VEZIMenuPreviewController* QAVMenuRenderer::getPreviewController()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, getPreviewController))
         notOffered("QAVMenuRenderer::getPreviewController", __LINE__);
     return nullptr;
-}
-
-void QAVMenuRenderer::setPreviewController(QObject* controller)
-{
-    (void)controller;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, setPreviewController))
-        notOffered("QAVMenuRenderer::setPreviewController", __LINE__);
 }
 
 void QAVMenuRenderer::showDropHighlight(bool visible)
@@ -546,37 +526,4 @@ void QAVMenuRenderer::dropHighlightReset()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, dropHighlightReset))
         notOffered("QAVMenuRenderer::dropHighlightReset", __LINE__);
-}
-
-void QAVMenuRenderer::refreshPhotoShopLayer()
-{
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, refreshPhotoShopLayer))
-        notOffered("QAVMenuRenderer::refreshPhotoShopLayer", __LINE__);
-}
-
-QObject* QAVMenuRenderer::addVideoStream(const _StreamConfig* stream, QSize imageSize, bool useOriginal, int32_t pixelFormat, int32_t displayMode, uint64_t button)
-{
-    (void)stream;
-    (void)imageSize;
-    (void)useOriginal;
-    (void)pixelFormat;
-    (void)displayMode;
-    (void)button;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, addVideoStream))
-        notOffered("QAVMenuRenderer::addVideoStream", __LINE__);
-    return nullptr;
-}
-
-void QAVMenuRenderer::removeVideoStream(QObject* streamed)
-{
-    (void)streamed;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, removeVideoStream))
-        notOffered("QAVMenuRenderer::removeVideoStream", __LINE__);
-}
-
-MSDPipelineAdapter* QAVMenuRenderer::multiStreamDecoder()
-{
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, multiStreamDecoder))
-        notOffered("QAVMenuRenderer::multiStreamDecoder", __LINE__);
-    return nullptr;
 }

@@ -1,10 +1,12 @@
 // The facade the menu editor and the simulator hold: it makes a VEZIMenuRenderer, owns it and
 // forwards to it, reporting a missing renderer (see QAVRenderer). The menu comes with setMenu;
-// setProject reaches the renderer and changes nothing there.
+// setProject reaches the renderer and changes nothing there. Playback, editing, the preview
+// controller, layered-menu refresh and the video streams of buttons go straight to the renderer.
 //
-// The operations the menu renderer does not offer (playback control, editing of its buttons, drop
-// highlights, button thumbnails, video streams of buttons) are reported through the assertion log
-// whenever they are called and answer zero.
+// The few operations the menu renderer does not offer (the alignment controller, the text layout
+// manager and the in-place editor's change notice, plain mouse-down and mouse-up, thumbnails, drop
+// highlights, reading back the preview controller) are reported through the assertion log whenever
+// they are called and answer zero.
 //
 //   QAVMenuRenderer menus(canvas);
 //   menus.setRenderingState(3);
@@ -13,9 +15,10 @@
 
 #include "DVDUtils/Rendering/QAVRenderer.h"
 
+#include "CoreUtils/QAVScalingUtilities.h"
+
 #include <QImage>
 #include <QPointF>
-#include <QRectF>
 #include <QSize>
 #include <qnamespace.h>
 
@@ -26,8 +29,13 @@ class QKeyEvent;
 class QMouseEvent;
 class QObject;
 class SXStackHandleClass;
+class DVDVideoAsset;
+class VEZIMenuPreviewController;
 class VEZIMenuRenderer;
 class VEZIMenuRendererButton;
+class VEZIMenuRendererStreamClient;
+class VEZIMenuRendererStreamingClient;
+struct VEZIMenuEvent;
 
 class QAVMenuRenderer : public QAVRenderer {
 public:
@@ -58,7 +66,7 @@ public:
     uint64_t keyButtonOID();
     const std::vector<std::unique_ptr<VEZIMenuRendererButton>>* getContents();
 
-    // ---- Not offered by the menu renderer ----
+    // Playback.
     void setSpeed(float speed);
     int32_t playbackState();
     bool setCurrentTime(uint64_t time, uint64_t endTime);
@@ -72,14 +80,16 @@ public:
     void stopPlayback();
     void startPlaybackWithTime(uint64_t time);
     void pausePlaybackWithTime(uint64_t time);
-    std::vector<uint64_t> getSelection();
-    QRectF calcSelectionRect();
-    void moveSelectionBy(double dx, double dy);
+
+    // Editing in the view.
+    std::vector<VEZIMenuRendererButton*> getSelection();
+    QAVRect calcSelectionRect();
+    void moveSelectionBy(float dx, float dy);
     void sendSelectionToBack();
     void sendSelectionToFront();
     void sendSelectionForward();
     void sendSelectionBackward();
-    void dragSelection(QPointF start);
+    void dragSelection(const VEZIMenuEvent& mouseDown);
     bool duplicateSelection(bool withOffset);
     bool duplicateSelectionWithOffset(QPointF offset);
     void deleteSelection();
@@ -89,37 +99,44 @@ public:
     bool hasSelection();
     void keyDown(QKeyEvent* event);
     void keyUp(QKeyEvent* event);
-    void mouseDown(QPointF point, QMouseEvent* event);
-    void mouseUp(QPointF point, QMouseEvent* event);
-    void processMouse(QPointF point, bool down, Qt::KeyboardModifiers modifiers, int clickCount);
+    bool processMouse(const QPointF& point, bool down, const VEZIMenuEvent& event);
     void flagsChanged(Qt::KeyboardModifiers modifiers);
     uint64_t buttonHit(QPointF point);
     void convertButton(uint64_t button);
     void broadcastPreviewButtonClick(uint64_t button);
-    void buttonNavigationDragWithEvent(QPointF start, uint64_t button, int32_t socket);
+    void buttonNavigationDragWithEvent(const VEZIMenuEvent& mouseDown, uint64_t button, int32_t socket);
     void resetCursorRects();
     void resetTooltipRects();
-    QObject* getAlignmentController();
-    void setAlignmentController(QObject* controller);
-    QPointF alignCoordinateToGrid(QPointF point);
+    VEZIPoint alignCoordinateToGrid(const VEZIPoint& point);
     bool isGridActive();
     void setGridActive(bool active);
-    QObject* getTextLayoutManager();
-    void controlTextDidChange(QObject* notification);
-    bool beginTextEditSession(QObject* object);
+    bool beginTextEditSession(VEZIMenuRendererButton* object);
     bool endCurrentTextEditSession();
     bool endTextEditSession();
+
+    // The simulator's controller, layered menus and the video streams of buttons.
+    void setPreviewController(VEZIMenuPreviewController* controller);
+    void refreshPhotoShopLayer();
+    std::shared_ptr<VEZIMenuRendererStreamingClient> addVideoStream(const std::shared_ptr<DVDVideoAsset>& asset,
+                                                                    VEZISize imageSize, bool useOriginal,
+                                                                    int32_t pixelFormat, int32_t displayMode,
+                                                                    VEZIMenuRendererStreamClient* client);
+    void removeVideoStream(const std::shared_ptr<VEZIMenuRendererStreamingClient>& client);
+    MSDPipelineAdapter* multiStreamDecoder();
+
+    // ---- Not offered by the menu renderer ----
+    void mouseDown(QPointF point, QMouseEvent* event);
+    void mouseUp(QPointF point, QMouseEvent* event);
+    QObject* getAlignmentController();
+    void setAlignmentController(QObject* controller);
+    QObject* getTextLayoutManager();
+    void controlTextDidChange(QObject* notification);
     QImage exportThumbnailImageWithSize(QSize size);
     QImage exportButtonThumbnailImage(uint64_t button, QSize size);
-    QObject* getPreviewController();
-    void setPreviewController(QObject* controller);
+    VEZIMenuPreviewController* getPreviewController();
     void showDropHighlight(bool visible);
     void showDropHighlightByOID(uint64_t oid, bool visible);
     void dropHighlightReset();
-    void refreshPhotoShopLayer();
-    QObject* addVideoStream(const _StreamConfig* stream, QSize imageSize, bool useOriginal, int32_t pixelFormat, int32_t displayMode, uint64_t button);
-    void removeVideoStream(QObject* streamed);
-    MSDPipelineAdapter* multiStreamDecoder();
 
 protected:
     const char* sourceName() const override { return "Tarnel/DVDUtils/MenuRenderer/QAVMenuRenderer"; }

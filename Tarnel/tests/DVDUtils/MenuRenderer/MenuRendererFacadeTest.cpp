@@ -1,5 +1,5 @@
-// The renderer facades and the registry of export menu renderers: the menu facade forwards to its
-// menu renderer and reports what the renderer does not offer; a facade without implementation reports
+// The renderer facades and the registry of export menu renderers: the menu facade forwards playback,
+// editing and streams to its menu renderer and reports only what the renderer does not offer; a facade without implementation reports
 // checked operations and stays silent on forwarded ones; the registry keeps one export renderer per
 // open project from its load to its close, keeps the registered one on a repeated load, and goes
 // with the application.
@@ -11,12 +11,20 @@
 
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererButton.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererEditing.h"
 #include "DVDUtils/Preview/QAVPreviewRenderer.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DVDUtils/Rendering/RendererRegistry.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -113,18 +121,24 @@ TEST_F(RendererFacades, TheMenuFacadeForwardsToItsRendererAndReportsWhatTheRende
     EXPECT_EQ(menu.getMinLayerIndex(), 1u);
     EXPECT_EQ(log.count(), 0);
 
-    // Editing operations the preview answers are not offered by the menu renderer: each is reported
-    // under its own name and answers zero.
+    // What the menu renderer still does not offer is reported under its own name and answers zero.
     const struct {
         const char* function;
         std::function<void()> call;
     } cases[] = {
-        {"QAVMenuRenderer::getSelection", [&] { EXPECT_TRUE(menu.getSelection().empty()); }},
-        {"QAVMenuRenderer::selectAllButtons", [&] { menu.selectAllButtons(); }},
-        {"QAVMenuRenderer::hasSelection", [&] { EXPECT_FALSE(menu.hasSelection()); }},
-        {"QAVMenuRenderer::keyDown", [&] { menu.keyDown(nullptr); }},
-        {"QAVMenuRenderer::play", [&] { menu.play(); }},
+        {"QAVMenuRenderer::mouseDown", [&] { menu.mouseDown({10, 10}, nullptr); }},
+        {"QAVMenuRenderer::mouseUp", [&] { menu.mouseUp({10, 10}, nullptr); }},
+        {"QAVMenuRenderer::getAlignmentController", [&] { EXPECT_EQ(menu.getAlignmentController(), nullptr); }},
+        {"QAVMenuRenderer::setAlignmentController", [&] { menu.setAlignmentController(nullptr); }},
+        {"QAVMenuRenderer::getTextLayoutManager", [&] { EXPECT_EQ(menu.getTextLayoutManager(), nullptr); }},
+        {"QAVMenuRenderer::controlTextDidChange", [&] { menu.controlTextDidChange(nullptr); }},
         {"QAVMenuRenderer::exportThumbnailImageWithSize", [&] { EXPECT_TRUE(menu.exportThumbnailImageWithSize({90, 60}).isNull()); }},
+        {"QAVMenuRenderer::exportButtonThumbnailImage",
+         [&] { EXPECT_TRUE(menu.exportButtonThumbnailImage(built.buttons[0], {90, 60}).isNull()); }},
+        {"QAVMenuRenderer::getPreviewController", [&] { EXPECT_EQ(menu.getPreviewController(), nullptr); }},
+        {"QAVMenuRenderer::showDropHighlight", [&] { menu.showDropHighlight(true); }},
+        {"QAVMenuRenderer::showDropHighlightByOID", [&] { menu.showDropHighlightByOID(built.dropZone, true); }},
+        {"QAVMenuRenderer::dropHighlightReset", [&] { menu.dropHighlightReset(); }},
     };
     for (const auto& c : cases) {
         AssertionCapture one;
@@ -132,6 +146,177 @@ TEST_F(RendererFacades, TheMenuFacadeForwardsToItsRendererAndReportsWhatTheRende
         EXPECT_EQ(one.count(), 1) << c.function;
         EXPECT_TRUE(one.mentions(QString::fromLatin1(c.function))) << c.function;
         EXPECT_TRUE(one.mentions(QStringLiteral("Tarnel/DVDUtils/MenuRenderer/QAVMenuRenderer"))) << c.function;
+    }
+    menu.setMenu(0, disc.project.get());
+}
+
+// The simulator's side of a menu: records what the renderer hands it.
+struct RecordingPreviewController : VEZIMenuPreviewController {
+    std::vector<int> keysDown;
+    std::vector<uint64_t> clicked;
+    void keyDown(QKeyEvent* event) override { keysDown.push_back(event->key()); }
+    void keyUp(QKeyEvent*) override {}
+    void buttonClicked(uint64_t buttonOID) override { clicked.push_back(buttonOID); }
+};
+
+TEST_F(RendererFacades, TheMenuFacadeHandsPlaybackEditingAndTheControllerToItsRendererSilently)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TestPictures pictures = makeTestPictures(QDir(dir.path()));
+    ASSERT_TRUE(pictures.made);
+    const TestMenu built = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
+    ASSERT_TRUE(built.error.isEmpty()) << built.error.toStdString();
+
+    QAVMenuRenderer menu;
+    VEZIMenuRenderer* renderer = menu.menuRenderer();
+    ASSERT_TRUE(renderer);
+    menu.setMenu(built.menu, disc.project.get());
+    ASSERT_EQ(renderer->getContents().size(), 5u);
+    const auto modelOrder = [&] {
+        const DVDMenuInterface menus(*disc.project);
+        std::vector<uint64_t> ids;
+        for (uint32_t i = 0; i < menus.getNumMenuButtons(built.menu); ++i)
+            ids.push_back(menus.getMenuButtonID(built.menu, i));
+        return ids;
+    };
+    const auto selectedIDs = [](const std::vector<VEZIMenuRendererButton*>& selection) {
+        std::vector<uint64_t> ids;
+        for (const VEZIMenuRendererButton* b : selection)
+            ids.push_back(b->getOID());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const auto b = built.buttons;
+    const uint64_t t = built.text, d = built.dropZone;
+    std::vector<uint64_t> all{b[0], b[1], b[2], t, d};
+    std::sort(all.begin(), all.end());
+    MethodsFromInterfaceLayer ui(*disc.project);
+    RecordingPreviewController controller;
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+
+    // Each operation goes through the facade and its effect is read back from the renderer or the
+    // model; none of them may log a facade assertion.
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } cases[] = {
+        {"selectAllButtons selects every item",
+         [&] {
+             menu.selectAllButtons();
+             EXPECT_TRUE(menu.hasSelection());
+             EXPECT_TRUE(renderer->hasSelection());
+             EXPECT_EQ(selectedIDs(menu.getSelection()), all);
+             EXPECT_EQ(selectedIDs(renderer->getSelection()), all);
+             EXPECT_EQ(menu.calcSelectionRect(), renderer->calcSelectionRect());
+             EXPECT_GT(menu.calcSelectionRect().size.width, 0);
+         }},
+        {"deselectAllButtons empties the selection",
+         [&] {
+             menu.selectAllButtons();
+             menu.deselectAllButtons();
+             EXPECT_FALSE(menu.hasSelection());
+             EXPECT_FALSE(renderer->hasSelection());
+             EXPECT_TRUE(menu.getSelection().empty());
+         }},
+        {"sendSelectionToFront reorders the model",
+         [&] {
+             menu.deselectAllButtons();
+             ui.setSelected(b[0], true);
+             menu.sendSelectionToFront();
+             EXPECT_EQ(modelOrder(), (std::vector<uint64_t>{b[1], b[2], t, d, b[0]}));
+             menu.sendSelectionBackward();
+             EXPECT_EQ(modelOrder(), (std::vector<uint64_t>{b[1], b[2], t, b[0], d}));
+             menu.sendSelectionToBack();
+             EXPECT_EQ(modelOrder(), (std::vector<uint64_t>{b[0], b[1], b[2], t, d}));
+             menu.sendSelectionForward();
+             EXPECT_EQ(modelOrder(), (std::vector<uint64_t>{b[1], b[0], b[2], t, d}));
+         }},
+        {"moveSelectionBy moves the selected button",
+         [&] {
+             menu.deselectAllButtons();
+             ui.setSelected(b[2], true);
+             const auto before = DVDButtonInterface(*disc.project).getButtonRect(b[2]);
+             menu.moveSelectionBy(7, -3);
+             const auto after = DVDButtonInterface(*disc.project).getButtonRect(b[2]);
+             EXPECT_EQ(after.x(), before.x() + 7);
+             EXPECT_EQ(after.y(), before.y() - 3);
+             EXPECT_EQ(after.size(), before.size());
+         }},
+        {"buttonHit finds the button under a point",
+         [&] {
+             const VEZIMenuRendererButton* front = renderer->getContents().back().get();
+             const QAVRect r = front->rect();
+             const QPointF centre(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2);
+             EXPECT_EQ(menu.buttonHit(centre), front->getOID());
+             EXPECT_EQ(menu.buttonHit({-50, -50}), 0u);
+         }},
+        {"the grid switches and snaps",
+         [&] {
+             menu.setGridActive(true);
+             EXPECT_TRUE(renderer->isGridActive());
+             EXPECT_TRUE(menu.isGridActive());
+             menu.setGridActive(false);
+             EXPECT_FALSE(renderer->isGridActive());
+             EXPECT_EQ(menu.alignCoordinateToGrid({13, 31}), (VEZIPoint{20, 40}));
+             EXPECT_EQ(menu.alignCoordinateToGrid({30, 50.9f}), (VEZIPoint{20, 40}));
+         }},
+        {"resetCursorRects and resetTooltipRects reach the renderer",
+         [&] {
+             const uint32_t resets = renderer->cursorRectsResets();
+             menu.resetCursorRects();
+             menu.resetTooltipRects();
+             EXPECT_EQ(renderer->cursorRectsResets(), resets + 2);
+         }},
+        {"playback on a still menu",
+         [&] {
+             menu.stop();
+             EXPECT_EQ(menu.playbackState(), 2);
+             EXPECT_EQ(menu.playbackState(), renderer->playbackState());
+             EXPECT_FALSE(menu.isPlaying());
+             // A still menu has no motion to place a range in.
+             EXPECT_FALSE(menu.setCurrentTime(0, 900900));
+             EXPECT_EQ(menu.setCurrentTime(0), renderer->setCurrentTime(0));
+             EXPECT_EQ(menu.currentTime(), 0u);
+             EXPECT_EQ(menu.currentTime(), renderer->currentTime());
+             EXPECT_TRUE(menu.setEndTime(900900));
+             EXPECT_EQ(renderer->endTime(), 900900u);
+             EXPECT_EQ(menu.endTime(), 900900u);
+             menu.setSpeed(2.0f);
+             menu.pause();
+             EXPECT_EQ(menu.playbackState(), 2); // nothing was playing
+             EXPECT_EQ(menu.multiStreamDecoder(), renderer->multiStreamDecoder());
+         }},
+        {"the preview controller takes keys and clicks",
+         [&] {
+             menu.setPreviewController(&controller);
+             menu.keyDown(&key);
+             EXPECT_EQ(controller.keysDown, (std::vector<int>{Qt::Key_A}));
+             menu.broadcastPreviewButtonClick(b[1]);
+             QCoreApplication::processEvents();
+             EXPECT_EQ(controller.clicked, (std::vector<uint64_t>{b[1]}));
+             menu.setPreviewController(nullptr);
+             menu.keyDown(&key); // back to editing: the controller hears nothing more
+             EXPECT_EQ(controller.keysDown.size(), 1u);
+         }},
+        {"duplicate and delete change the model",
+         [&] {
+             menu.deselectAllButtons();
+             ui.setSelected(b[0], true);
+             const size_t before = modelOrder().size();
+             EXPECT_TRUE(menu.duplicateSelection(true));
+             EXPECT_EQ(modelOrder().size(), before + 1);
+             menu.deleteSelection();
+             EXPECT_EQ(modelOrder().size(), before);
+         }},
+    };
+    for (const auto& c : cases) {
+        AssertionCapture log;
+        c.call();
+        // The model may report its own troubles (duplicating logs class names it lacks); the
+        // facade must report nothing.
+        EXPECT_FALSE(log.mentions(QStringLiteral("Tarnel/DVDUtils/MenuRenderer/QAVMenuRenderer"))) << c.name;
+        EXPECT_FALSE(log.mentions(QStringLiteral("QAVMenuRenderer::"))) << c.name;
     }
     menu.setMenu(0, disc.project.get());
 }

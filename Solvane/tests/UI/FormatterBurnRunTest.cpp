@@ -16,6 +16,9 @@
 #include "../DiscTestSupport.h"
 #include "../ToolRunner.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,8 +59,9 @@ int32_t referenceImage(const std::string& folder, const std::string& image, std:
     CUDFDVDFormatter formatter(nullptr);
     CFormatterFileDevice file(new CFileOutputDevice, 0);
     file.SetCFURL(image);
+    // The settings a default record gives the formatter.
     formatter.SetDiscName("BURN_TEST");
-    formatter.SetDoJoliet(true);
+    formatter.SetRMA(FormatterDocumentRecord().regionCodes());
     formatter.GetRecord()->SetDVDStandard(FourCC("SD  "));
     formatter.ClearDirectoryStructure();
     formatter.AddContentOfFSRef(folder, true, false, false);
@@ -70,6 +74,28 @@ int32_t referenceImage(const std::string& folder, const std::string& image, std:
     formatter.SetDevice(nullptr);
     return status;
 }
+
+// Answers every final-result alert with OK and keeps what it said.
+class ResultAlerts {
+public:
+    ResultAlerts()
+    {
+        QObject::connect(&mTimer, &QTimer::timeout, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box && box->isVisible() && box->objectName() == QLatin1String("FinalResultsAlert")) {
+                    shown << box->informativeText();
+                    box->accept();
+                }
+            }
+        });
+        mTimer.start(20);
+    }
+    QStringList shown;
+
+private:
+    QTimer mTimer;
+};
 
 class FormatterBurnRunTest : public ::testing::Test {
 protected:
@@ -122,13 +148,15 @@ protected:
         EXPECT_EQ(fs::file_size(made), fs::file_size(reference));
         for (const char* name : {"/VIDEO_TS/VIDEO_TS.IFO", "/VIDEO_TS/VTS_01_0.IFO", "/VIDEO_TS/VTS_01_1.VOB"}) {
             std::string a, b;
-            RunTool({"isoinfo", "-J", "-i", made, "-x", name}, &a);
-            RunTool({"isoinfo", "-J", "-i", reference, "-x", name}, &b);
+            // Without DVD-ROM data the volume has no Joliet names: the ISO 9660 ones carry ";1".
+            const std::string iso = std::string(name) + ";1";
+            RunTool({"isoinfo", "-i", made, "-x", iso}, &a);
+            RunTool({"isoinfo", "-i", reference, "-x", iso}, &b);
             EXPECT_FALSE(a.empty()) << name;
             EXPECT_TRUE(a == b) << name << " differs from the image-file job's";
         }
         std::string info;
-        EXPECT_EQ(RunTool({"isoinfo", "-d", "-J", "-i", made}, &info), 0);
+        EXPECT_EQ(RunTool({"isoinfo", "-d", "-i", made}, &info), 0);
         EXPECT_NE(info.find("Volume id: BURN_TEST"), std::string::npos) << info;
         if (!FindTool("lsdvd").empty()) {
             std::string listing;
@@ -138,6 +166,7 @@ protected:
     }
 
     DiscTest::TempDir dir;
+    ResultAlerts alerts;
 };
 
 } // namespace
@@ -259,6 +288,7 @@ TEST_F(FormatterBurnRunTest, ScriptedImagePathsThatCannotBeWrittenAreRefusedNami
         doc.doBurn(nullptr);
         EXPECT_EQ(doc.lastResult(), -60) << c.path;
         EXPECT_EQ(doc.lastResultText(), why);
+        EXPECT_TRUE(!alerts.shown.isEmpty() && alerts.shown.last().contains(why)) << "the refusal is shown";
         EXPECT_TRUE(doc.formatter() == nullptr || doc.formatter()->GetDevice() == nullptr) << c.path;
     }
     EXPECT_FALSE(fs::exists(dir / "elsewhere.img")) << "the link was not followed";
@@ -284,4 +314,5 @@ TEST_F(FormatterBurnRunTest, AnImageBiggerThanItsMediumFailsAndKeepsTheEarlierIm
     EXPECT_EQ(doc.lastResult(), -67) << doc.lastResultText().toStdString();
     EXPECT_FALSE(doc.lastResultText().isEmpty());
     EXPECT_EQ(readAll(image), "an older image");
+    EXPECT_EQ(alerts.shown.size(), 1);
 }

@@ -158,6 +158,10 @@ protected:
         std::string info;
         EXPECT_EQ(RunTool({"isoinfo", "-d", "-i", made}, &info), 0);
         EXPECT_NE(info.find("Volume id: BURN_TEST"), std::string::npos) << info;
+        if (!FindTool("udfinfo").empty()) {
+            std::string udf;
+            EXPECT_EQ(RunTool({"udfinfo", made}, &udf), 0) << udf;
+        }
         if (!FindTool("lsdvd").empty()) {
             std::string listing;
             EXPECT_EQ(RunTool({"lsdvd", made}, &listing), 0) << listing;

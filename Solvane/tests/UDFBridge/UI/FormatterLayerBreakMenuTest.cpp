@@ -32,7 +32,7 @@ void addCandidates(FormatterDocument& doc)
     doc.setWithUI(true);
     doc.setDoOnlyFormat(true);
     FormatterDocumentRecord& r = *doc.record();
-    r.addLayerbreakEntry(1, QStringLiteral("Movie"), 100, QStringLiteral("Chapter 2"), true, false);
+    r.addLayerbreakEntry(1, QStringLiteral("Movie"), 100, QStringLiteral("Chapter 2"), false, false);
     r.addLayerbreakEntry(1, QStringLiteral("Movie"), 200, QStringLiteral("Chapter 3"), false, false);
     r.addLayerbreakEntry(-1, QStringLiteral("DATA.BIN"), 300, QStringLiteral("Offset 300"), false, false);
     r.addLayerbreakEntry(2, QStringLiteral("Extras"), 400, QStringLiteral("Scene 1"), false, false);

@@ -19,7 +19,9 @@
 #include "Burning/Devices/COutputDevice.h"
 #include "DVDUtils/ModalProgress/ModalProgressController.h"
 #include "UDFBridge/UI/FormatterDocumentRecord.h"
+#include "UDFBridge/UI/FormatterLayerBreakMenu.h"
 #include "UDFBridge/UI/FormatterProjectInfo.h"
+#include "UDFBridge/UI/ModalProgressSheet.h"
 
 #include <QDialog> // the progress controller keeps a guarded pointer to its window
 #include <QString>
@@ -32,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+class CDVDFormatterLogging;
 class CFormatterDevice;
 class CUDFDVDFormatter;
 class CUDFPreparationProgressIdler;
@@ -113,7 +116,7 @@ namespace UDVDResources {
 QString CreateNumToSizeStr(uint64_t bytes);
 }
 
-class FormatterDocument : public CWritingActionsTarget, public ModalProgressCaller {
+class FormatterDocument : public CWritingActionsTarget, public ModalProgressCaller, public ModalProgressCallback {
 public:
     static constexpr const char* kDocumentType = "VantaroFormatter";
     // The build callback: reference constant, build folder, reuse flag, HD flag, this document;
@@ -255,13 +258,56 @@ public:
     std::function<void()> showBothFoldersStopError;
 
     // CWritingActionsTarget: the formatter's media and recording events (the burn run shows them).
-    void startedInsertMedia() override {}
-    void finishedInsertMedia() override {}
+    // While the burn run's progress sheet exists the media sheet takes its place.
+    void startedInsertMedia() override;
+    void finishedInsertMedia() override;
     void startRecordingProgress() override {}
     void updateRecordingProgress(double) override {}
     void finishRecordingProgress() override {}
 
+    // ---- The burn run (FormatterDocumentBurn.cpp) ----
+    // From the record (or, without a window, the project and the transient parameters) to a disc,
+    // image file or master; the outcome is the final result, kept by lastResult()/lastResultText().
+    void doBurn(void* sender);
+    // The progress sheet's callbacks during the writing run.
+    void idleProgress() override;
+    int32_t cancelProgress() override;
+    void setRecordingMessage(const QString&) {}
+    bool cancelWriting() const { return false; }
+    bool writingIsFinished() const { return false; }
+    // The image path a scripted "Hard Drive" request names: empty when it may be written, else the
+    // reason (absolute path, existing writable folder, and no existing entry other than a file).
+    static QString checkImageFilePath(const QString& path);
+    int32_t lastResult() const { return mLastResult; }
+    const QString& lastResultText() const { return mLastResultText; }
+    bool reuse() const { return mReuse; }
+
+    // ---- The layer-break pop-up (FormatterLayerBreakMenu.cpp) ----
+    // The window's fixed items: "-1" and "0" both mean no entry chosen.
+    void resetLayerBreakPopUp();
+    void displayLayerBreakMenu();
+    void updateLayerBreakMenu();
+    void doSelectLayerBreak(LayerBreakMenuItem* item);
+    void doSelectLayerBrkPoint(const LayerBreakMenuItem& item);
+    LayerBreakMenuItem* _findLayerBreakSubmenuItemWithTag(int tag);
+    void _deleteLayerBreakMenuEntries();
+    bool isInLayerbreakRange(uint32_t sector);
+    // Parallel track path: whether both layers of an image of total blocks, broken at sector, fit
+    // the layer capacity of the medium (media and size codes of the record).
+    static bool layerBreakFits(uint32_t sector, uint32_t total, uint32_t media, uint32_t size);
+    LayerBreakPopUp& layerBreakPopUp() { return mDualLayerBrkPtButton; }
+    const std::vector<std::unique_ptr<LayerBreakSubmenu>>& layerBreakSubmenus() const { return _layerBreakMenuArray; }
+    LayerBreakMenuItem* currentLayerbreakChoice() const { return mCurrentLayerbreakChoice; }
+    void setShowDVDROMFileLayerBreaks(bool on) { mSHOW_DVDROM_FILE_LAYER_BREAKS = on; }
+
 private:
+    // The sector a candidate's submenu item stands for.
+    uint32_t layerBreakEntrySector(size_t index) const;
+    QString layerBreakChoiceTitle(size_t index) const;
+    void showLayerBreakChoice(const QString& title, int tag);
+    void removeShownLayerBreakChoice();
+    // The size and layer-break checks before writing; false with the failure's code and text.
+    bool checkSizes(CFormatterDevice& destination, CDVDFormatterLogging& logger, int32_t& code, QString& text);
     bool readLayoutFileIn(const QString& folder, bool onlyMarker, bool isHD, bool clearDualLayerBreaks,
                           const QString& buildFolder);
     // The body of the preparation thread.
@@ -301,4 +347,15 @@ private:
     FormatterPopUp mOutputFormatPopUp;
     bool mSimulationEnabled = false;
     bool mLosslessEnabled = false;
+    // The burn run's state.
+    ModalProgressSheet* mProgress = nullptr;
+    int _oldstate = 0;
+    bool mSingleLayerRecordable = false;
+    // The layer-break pop-up.
+    LayerBreakPopUp mDualLayerBrkPtButton;
+    std::vector<std::unique_ptr<LayerBreakSubmenu>> _layerBreakMenuArray;
+    LayerBreakMenuItem* mCurrentLayerbreakChoice = nullptr;
+    QString _defaultMarkerString;
+    int32_t mLastResult = 0;
+    QString mLastResultText;
 };

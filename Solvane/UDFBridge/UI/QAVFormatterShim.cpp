@@ -5,9 +5,12 @@
 
 namespace {
 
+// Windowless requests run the document's burn run unless another run was installed.
+void defaultBurnRun(FormatterDocument& document) { document.doBurn(nullptr); }
+
 QAVFormatterShim::DocumentRun& burnRun()
 {
-    static QAVFormatterShim::DocumentRun run;
+    static QAVFormatterShim::DocumentRun run = defaultBurnRun;
     return run;
 }
 
@@ -19,7 +22,10 @@ QAVFormatterShim::DocumentRun& windowRun()
 
 } // namespace
 
-void QAVFormatterShim::setBurnRun(DocumentRun run) { burnRun() = std::move(run); }
+void QAVFormatterShim::setBurnRun(DocumentRun run)
+{
+    burnRun() = run ? std::move(run) : DocumentRun(defaultBurnRun);
+}
 
 void QAVFormatterShim::setWindowRun(DocumentRun run) { windowRun() = std::move(run); }
 

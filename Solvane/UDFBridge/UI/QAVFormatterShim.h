@@ -18,9 +18,10 @@ class DVDProject;
 
 class QAVFormatterShim : public DVDMessageClient {
 public:
-    // How a request runs its document once it is filled: the burn run (without a window) and the
-    // window's modal run. Installed by those parts of the user interface; a request without them
-    // only fills the document and closes it (which writes its layout file).
+    // How a request runs its document once it is filled: the burn run (without a window; the
+    // document's doBurn unless another is installed, and again after setBurnRun(nullptr)) and the
+    // window's modal run. A windowed request without a window run only fills the document and
+    // closes it (which writes its layout file).
     using DocumentRun = std::function<void(FormatterDocument&)>;
     static void setBurnRun(DocumentRun run);
     static void setWindowRun(DocumentRun run);

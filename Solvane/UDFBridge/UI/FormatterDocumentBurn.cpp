@@ -1,0 +1,481 @@
+// The burn run of the formatter document: from the record (or, without a window, from the project
+// and the scripting parameters) to a disc, an image file or a master, under the modal progress
+// sheet, with the final result reported once.
+#include "UDFBridge/UI/FormatterDocument.h"
+
+#include "CoreUtils/PMR/PMR.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUtils/FinalResults/FinalResults.h"
+#include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/Bundle.h"
+#include "Runtime/NotificationCenter.h"
+#include "Support/FileCache.h"
+#include "UDFBridge/UI/FormatterProgress.h"
+#include "UDFBridge/Utils/OCThreadCommunicator.h"
+#include "UDFBridge/Utils/OCThreadExecutor.h"
+#include "UDFBuilder/Formatter/CFormatterDevice.h"
+#include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
+#include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t kErrCanceled = -27;
+constexpr int32_t kErrSpace = -34;
+constexpr int32_t kErrBuilding = -60;
+constexpr int32_t kErrSize = -67;
+constexpr int32_t kErrFormatting = -123;
+constexpr int32_t kErrDeviceBusy = int32_t(0x80020021);
+
+QString formattingText(const char* key)
+{
+    return Platform::Bundle::named(QStringLiteral("Solvane"))
+        .localizedString(QString::fromLatin1(key), QString(), QStringLiteral("formatting"));
+}
+
+bool isRecordableRecorder(int type, uint32_t tapeFormat)
+{
+    return type == kDeviceTypeDVDRecorder || (type == 251 && tapeFormat == FourCC("    "));
+}
+
+void logMeasurements(int type, const PMRTimer& total, const PMRTimer& build, const PMRTimer& format)
+{
+    QString media;
+    QString formatMedia;
+    switch (type) {
+    case 4:
+    case 251:
+        media = formatMedia = QStringLiteral("Media destination was DVD Recordable Media.");
+        break;
+    case 252:
+        media = QStringLiteral("Media destination was DLT Tpe Device.");
+        formatMedia = QStringLiteral("Media destination was DLT Tape Device.");
+        break;
+    case 253:
+        media = formatMedia = QStringLiteral("Media destination was Layer0/layer1 folder content on Hard Disc.");
+        break;
+    case 254:
+        media = formatMedia = QStringLiteral("Media destination was image file on Hard Disc.");
+        break;
+    default:
+        break;
+    }
+    const QString buildText = (type == 4 || (type >= 251 && type <= 254))
+                                  ? QStringLiteral("Time required to create DVD Video content on Hard Disc.")
+                                  : QString();
+    for (const char* name : {"Premastering", "Export"}) {
+        PMRInstrument* instrument = pmrContext_instrument(QString::fromLatin1(name));
+        if (!instrument)
+            continue;
+        pmrInstrument_logDouble(instrument, QStringLiteral("Build and Format Time"), pmrTimer_delta(&total), media);
+        pmrInstrument_logDouble(instrument, QStringLiteral("Build Time"), pmrTimer_delta(&build), buildText);
+        pmrInstrument_logDouble(instrument, QStringLiteral("Format Time"), pmrTimer_delta(&format), formatMedia);
+    }
+}
+
+} // namespace
+
+QString FormatterDocument::checkImageFilePath(const QString& path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("No image file path was given.");
+    const QFileInfo info(path);
+    if (info.isRelative())
+        return QStringLiteral("The image file path \"%1\" is not absolute.").arg(path);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("The folder of the image file \"%1\" does not exist.").arg(path);
+    if (::access(QFile::encodeName(folder.absoluteFilePath()).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("The folder of the image file \"%1\" is not writable.").arg(path);
+    if (info.exists() || info.isSymLink()) {
+        if (info.isSymLink() || !info.isFile())
+            return QStringLiteral("The image file path \"%1\" names something other than a regular file.").arg(path);
+    }
+    return {};
+}
+
+void FormatterDocument::startedInsertMedia()
+{
+    if (mProgress)
+        mProgress->suspendProgress();
+}
+
+void FormatterDocument::finishedInsertMedia()
+{
+    if (mProgress)
+        mProgress->resumeProgress();
+}
+
+bool FormatterDocument::checkSizes(CFormatterDevice& destination, CDVDFormatterLogging& logger, int32_t& code,
+                                   QString& text)
+{
+    FormatterDocumentRecord& r = *mFormatterRecord;
+    CUDFDVDFormatter& f = *mUDFFormatter;
+    auto fail = [&](int32_t c, const char* key) {
+        code = c;
+        text = formattingText(key);
+        return false;
+    };
+    // Sector counts are unsigned 32-bit; the sums below are taken in 64 bits so that nothing wraps.
+    const int type = destination.GetDeviceType();
+    const uint64_t total = f.GetDiscBlockCount();
+    const uint64_t freeSectors = _getFreeSectors();
+    const uint64_t capacity = CDVDFormatter::GetBlockSizeForMedia(r.discMedia());
+    const bool recorder = isRecordableRecorder(type, r.tapeFormat());
+    const bool doubleLayerMedium = destination.IsDVDRecordableDoubleLayerMedia();
+
+    if (r.discLayerCount() != FourCC("TWO ")) {
+        if (!recorder) {
+            if (total > capacity)
+                return fail(kErrSize, "kDVDStrFormatterErrSingleLayerImageTooBig");
+            const uint64_t pad = (type == 252 || type == 253) ? 32 : 0;
+            if (freeSectors < total + pad)
+                return fail(kErrSpace, "kDVDStrFormatterErrSpace");
+        } else if (doubleLayerMedium) {
+            if (freeSectors / 2 < total)
+                return fail(kErrSpace, "kDVDStrFormatterErrLayer0TooBig");
+        } else if (freeSectors < total) {
+            return fail(kErrSpace, "kDVDStrFormatterErrSpace");
+        }
+        return true;
+    }
+
+    uint32_t low = 0, high = 0;
+    f.GetLayerSwitchRange(low, high);
+    if (mSingleLayerRecordable)
+        low = 0;
+    if (!mDoOnlyFormat) {
+        CLayerbreakArray& list = *r.layerbreakArray();
+        list.ClearDVDROMLayerbreakRecordsOnly();
+        if (auto* entries = f.Get_DVDROM_LayerBreak_Array())
+            for (const auto& e : *entries)
+                list.AddLayerbreakEntry(e.kind, QString::fromStdString(e.path), e.sector, QString::fromStdString(e.name),
+                                       e.isDefault, e.isHD);
+    }
+    std::vector<uint32_t> locations, offsets;
+    const int64_t layer0 = r.getLayerbreakPos(low, high, locations, offsets);
+    const int64_t layer1 = int64_t(total) - layer0;
+    if (mSingleLayerRecordable) {
+        if (layer0 < 0)
+            return fail(kErrSize, "kDVDStrFormatterErrLayer");
+    } else {
+        const bool onMedium = type == kDeviceTypeDVDRecorder && doubleLayerMedium;
+        const uint64_t room = onMedium ? freeSectors : capacity;
+        if (total > room)
+            return fail(kErrSize, "kDVDStrFormatterErrDualLayerImageTooBig");
+        if (layer0 < 0)
+            return fail(kErrSize, "kDVDStrFormatterErrLayer");
+        if (r.seamlessLayerBreak())
+            logger.logMessage(formattingText("kDVDStrFormatterWarningSeamlessLayerbreakSet").toStdString(), 1);
+        if (uint64_t(layer0) > room / 2)
+            return fail(kErrSize, "kDVDStrFormatterErrLayer0TooBig");
+        if (uint64_t(layer1) > room / 2)
+            return fail(kErrSize, "kDVDStrFormatterErrLayer1TooBig");
+        if (r.discDirection() == FourCC("OTP ") && layer0 < layer1)
+            return fail(kErrSize, "kDVDStrFormatterErrLayer1GreaterThanLayer0");
+        if (!onMedium) {
+            bool space = true;
+            if (type == 252)
+                space = freeSectors >= uint64_t(layer0) + 32 && freeSectors >= uint64_t(layer1) + 32;
+            else if (type == 251 && r.tapeFormat() != FourCC("    "))
+                space = freeSectors >= uint64_t(layer0) && freeSectors >= uint64_t(layer1);
+            else if (type == 253)
+                space = freeSectors >= total + 48;
+            else if (type == 254)
+                space = freeSectors >= total;
+            if (!space)
+                return fail(kErrSpace, "kDVDStrFormatterErrSpace");
+        }
+    }
+    f.SetLayerSwitch(uint32_t(layer0), &locations, &offsets);
+    return true;
+}
+
+void FormatterDocument::doBurn(void* /*sender*/)
+{
+    FormatterDocumentRecord& r = *mFormatterRecord;
+
+    // The build folder: the record's input folder, else the compiler folder of the defaults.
+    QString buildPath = mDoUI ? r.inputPath() : QString();
+    if (buildPath.isEmpty()) {
+        buildPath = VEZIUserPreferences().getCompilerDirectory();
+        TSAssert(!buildPath.isEmpty() && QFileInfo(buildPath).isWritable());
+    }
+    FinalResults_Initalize();
+    CDVDFormatterLogging logger(nullptr);
+
+    int32_t resultCode = 0;
+    QString resultText;
+    bool success = true;
+    bool showResults = false;
+    bool sleepDisabled = false;
+    bool communicatorStarted = false;
+    bool timings = false;
+    PMRTimer totalTimer, buildTimer, formatTimer;
+    pmrTimer_init(&totalTimer);
+    pmrTimer_init(&buildTimer);
+    pmrTimer_init(&formatTimer);
+    CFormatterDevice* destination = nullptr;
+
+    auto fail = [&](int32_t code, const char* key) {
+        resultCode = code;
+        resultText = formattingText(key);
+        showResults = true;
+        success = false;
+    };
+    auto stop = [&] {
+        resultCode = kErrCanceled;
+        resultText.clear();
+        showResults = false;
+        success = false;
+    };
+
+    [&] {
+        // Which content the folder holds, and which the build will make.
+        mVIDEO_TSFolderPresent = false;
+        mHVDVD_TSFolderPresent = false;
+        if (!r.inputPath().isEmpty()) {
+            bool videoTS = false, hvdvdTS = false;
+            CUDFDVDFormatter::ContainsDVDFolderContent(r.inputPath().toStdString(), videoTS, hvdvdTS);
+            mVIDEO_TSFolderPresent = videoTS;
+            mHVDVD_TSFolderPresent = hvdvdTS;
+        }
+        if (!mDoOnlyFormat) {
+            if ((isProjectHD() && mVIDEO_TSFolderPresent) || (!isProjectHD() && mHVDVD_TSFolderPresent)) {
+                stop();
+                return;
+            }
+            mHVDVD_TSFolderPresent = isProjectHD();
+            mVIDEO_TSFolderPresent = !isProjectHD();
+        } else if (mVIDEO_TSFolderPresent && mHVDVD_TSFolderPresent) {
+            if (showBothFoldersStopError)
+                showBothFoldersStopError();
+            stop();
+            return;
+        }
+
+        if (mDoUI) {
+            destination = getWhereToRecord(mDestinationPopUp.selectedItem());
+        } else {
+            const QVariantMap& p = _transientParameters;
+            const QString device = p.value(QStringLiteral("device")).toString();
+            if (p.isEmpty() || device == QLatin1String("DVD Burner")) {
+                destination = getFirstDVD_RDevice();
+            } else if (device == QLatin1String("Hard Drive")
+                       && p.value(QStringLiteral("outputFormat")).toString() == QLatin1String("Image")) {
+                // The path comes from a script: refuse anything but a file in a writable folder.
+                const QString image = p.value(QStringLiteral("image")).toString();
+                const QString why = checkImageFilePath(image);
+                if (!why.isEmpty()) {
+                    resultCode = kErrBuilding;
+                    resultText = why;
+                    showResults = true;
+                    success = false;
+                    return;
+                }
+                r.setDeviceString(QStringLiteral("output to file"));
+                destination = getImageFileDevice();
+                if (destination)
+                    destination->SetCFURL(QFileInfo(image).absoluteFilePath().toStdString());
+            }
+        }
+        if (!destination) {
+            fail(kErrBuilding, "kDVDStrFormatterErrBuilding");
+            return;
+        }
+        timings = true;
+
+        // Make the medium ready.
+        if (!mUDFFormatter)
+            mUDFFormatter = std::make_unique<CUDFDVDFormatter>(mActions.get());
+        CUDFDVDFormatter& f = *mUDFFormatter;
+        f.SetLogging(&logger);
+        OCThreadCommunicator::start();
+        communicatorStarted = true;
+        f.SetDevice(destination);
+        f.SetTapeFormat(r.tapeFormat());
+        if (!f.InsertMedia(1)) {
+            if (NimbrelError_GetError() == kErrDeviceBusy) {
+                resultCode = kErrDeviceBusy;
+                resultText = QStringLiteral("Device is busy");
+            } else {
+                if (!mDoUI)
+                    mWasCanceled = true;
+                resultCode = kErrCanceled;
+                resultText.clear();
+            }
+            showResults = true;
+            success = false;
+            return;
+        }
+
+        // Build (for build and format) and prepare.
+        Platform::NotificationCenter::defaultCenter().postNotification(
+            QString::fromLatin1(TarnelDisableSleepNotification), this);
+        sleepDisabled = true;
+        pmrTimer_begin(&totalTimer);
+        if (mDoFormattingCallback) {
+            pmrTimer_begin(&buildTimer);
+            if (!mDoFormattingCallback(mDoFormattingCallbackRefcon, buildPath, mReuse, isProjectHD(), this)) {
+                fail(kErrBuilding, "kDVDStrFormatterErrBuilding");
+                return;
+            }
+            pmrTimer_end(&buildTimer);
+            _doReadLayoutFile(buildPath, mDoUI);
+        }
+        pmrTimer_begin(&formatTimer);
+        if (mDoUI) {
+            prepareInformation(true);
+            if (NimbrelError_GetError() == 82) {
+                fail(kErrSize, "No HD DVD ver 1.0 Content Found warning");
+                return;
+            }
+        } else {
+            prepareInformationNoUI(true, buildPath);
+        }
+
+        // What the destination cannot write is only noted.
+        if (r.tapeFormat() == FourCC("    ")) {
+            COutputDevice* output = f.GetDevice() ? f.GetDevice()->GetDevice() : nullptr;
+            auto note = [&](bool unsupported, const char* text) {
+                if (unsupported)
+                    logger.logMessage(text, 1);
+            };
+            note(r.discCGMS() != FourCC("PERM") && !(output && output->SupportsCGMS()), "Device does not support CGMS");
+            note(r.discCSS() == FourCC("ON  ") && !(output && output->SupportsCSS()), "Device does not support CSS");
+            note(r.macrovisionLevel() != FourCC("OFF ") && !(output && output->SupportsMacrovision()),
+                 "Device does not support Macrovision");
+        }
+        f.SetDiscSizePhase2();
+        f.SetCSSPhase2();
+        if (!checkSizes(*destination, logger, resultCode, resultText)) {
+            showResults = true;
+            success = false;
+            return;
+        }
+
+        // The writing run under the progress sheet.
+        ModalProgressSheet sheet;
+        sheet.setTextOfField_1(formattingText("NimbrelStrFormatting"));
+        sheet.setCallback(this);
+        mProgress = &sheet;
+        CFileCache::StartCache(buildPath.toStdString());
+        VarnelThread_Start();
+        try {
+            if (f.Start()) {
+                _oldstate = 0;
+                QWidget* window = QApplication::activeWindow();
+                sheet.runModalSession(window);
+            }
+        } catch (...) {
+            resultCode = kErrFormatting;
+            resultText = formattingText("kDVDStrFormatterErrFormatting");
+            success = false;
+        }
+        CFileCache::StopCache();
+        VarnelThread_Stop();
+        mProgress = nullptr;
+        showResults = true;
+    }();
+
+    if (timings) {
+        pmrTimer_end(&totalTimer);
+        pmrTimer_end(&formatTimer);
+        logMeasurements(destination->GetDeviceType(), totalTimer, buildTimer, formatTimer);
+    }
+
+    // One final result.
+    std::string message;
+    const int32_t status = mUDFFormatter ? mUDFFormatter->FinishAndCopyMessage(message) : 0;
+    if (sleepDisabled)
+        Platform::NotificationCenter::defaultCenter().postNotification(
+            QString::fromLatin1(TarnelEnableSleepNotification), this);
+    if (communicatorStarted)
+        OCThreadCommunicator::stop();
+    int32_t result;
+    QString text;
+    int logFlag = 1;
+    if (success || status < 0) {
+        result = status;
+        text = status == kErrSpace ? formattingText("kDVDStrFormatterErrSpace") : QString::fromStdString(message);
+        logFlag = status >= 0 ? 0 : 1;
+    } else {
+        result = resultCode;
+        text = resultText;
+    }
+    FinalResults_SetResult(result);
+    FinalResults_SetResultMessageString(text);
+    logger.logMessage(FinalResults_GetResults().toStdString(), logFlag);
+    mLastResult = result;
+    mLastResultText = text;
+    if (showResults)
+        FinalResults_ShowResults();
+    FinalResults_Delete();
+    if (mUDFFormatter) {
+        mUDFFormatter->SetLogging(nullptr);
+        mUDFFormatter->ClearStatus();
+    }
+}
+
+void FormatterDocument::idleProgress()
+{
+    if (!mUDFFormatter || !mProgress)
+        return;
+    try {
+        CUDFDVDFormatter& f = *mUDFFormatter;
+        int part = 0, total = 0, state = 0;
+        std::string text;
+        const int32_t status = f.GetStatus(part, total, text, state);
+        if (state != _oldstate) {
+            _oldstate = state;
+            mProgress->setTextOfField_2(QString::fromStdString(text));
+            bool enable = true;
+            if (state == 1) {
+                CFormatterDevice* device = f.GetDevice();
+                enable = !(device && isRecordableRecorder(device->GetDeviceType(), mFormatterRecord->tapeFormat()));
+            } else if (state == 3 || state == 8) {
+                enable = false;
+            }
+            mProgress->enableCancelButton(enable);
+        }
+        mProgress->setProgress(part, total);
+        if (state == 6 || state == 7) {
+            if (state == 7)
+                f.ShutDown();
+            if (f.writingIsFinished())
+                mProgress->stopModalSession();
+        } else if (status < 0) {
+            f.Abort();
+            mProgress->stopModalSession();
+        }
+        OCThreadCommunicator::idle();
+    } catch (...) {
+    }
+}
+
+int32_t FormatterDocument::cancelProgress()
+{
+    if (!mUDFFormatter)
+        return 0;
+    CFormatterDevice* device = mUDFFormatter->GetDevice();
+    if (device && device->IsTimeCritical() && mFormatterRecord->simulationMode() != FourCC("ON  ")) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Stopping disc writing"),
+                        QStringLiteral("Stopping may produce unreliable disc"), QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        QPushButton* dontStop = box.addButton(QStringLiteral("Don't Stop"), QMessageBox::RejectRole);
+        box.addButton(QStringLiteral("Stop"), QMessageBox::AcceptRole);
+        box.setDefaultButton(dontStop);
+        box.exec();
+        if (box.clickedButton() == static_cast<QAbstractButton*>(dontStop))
+            return -50;
+    }
+    mUDFFormatter->Abort();
+    return 0;
+}

@@ -1,0 +1,322 @@
+// The formatter document's windowless burn run: a scripted "Hard Drive" request writes the disc
+// image at the path it names, a request without parameters burns into the first recorder (a
+// "stdio:" pseudo-drive here), a build-and-burn request without a recorder fails before touching a
+// device, refused image paths, and an image too big for its medium. The images are compared with
+// the image-file job's own image and read by isoinfo and lsdvd.
+#include "UDFBridge/UI/FormatterDocument.h"
+#include "UDFBridge/UI/QAVFormatterShim.h"
+
+#include "Burning/Devices/COutputDevice.h"
+#include "Runtime/UserDefaults.h"
+#include "UDFBuilder/Formatter/CFormatterDevice.h"
+#include "UDFBuilder/Formatter/CFormatterRecord.h"
+#include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
+#include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
+
+#include "../DiscTestSupport.h"
+#include "../ToolRunner.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using DiscTest::FindTool;
+using DiscTest::RunTool;
+
+namespace {
+
+// Where the scripted device list puts its recorder; empty: no recorder.
+std::string gRecorderPath;
+
+void scriptedDevices(std::vector<CFormatterDevice*>& list)
+{
+    if (!gRecorderPath.empty()) {
+        auto* recorder =
+            new CPyrelleOutputDevice(kDeviceTypeDVDRecorder, kBusUnknown, 0, "stdio", "BusType:unknown, ");
+        recorder->SetURL("stdio:" + gRecorderPath);
+        list.push_back(new CFormatterHardDevice(recorder, 0));
+    }
+    list.push_back(new CFormatterFileDevice(new CFileOutputDevice, 0));
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The image-file job's image of folder, made by the formatter directly.
+int32_t referenceImage(const std::string& folder, const std::string& image, std::string& message)
+{
+    NimbrelError_Reset();
+    CUDFDVDFormatter formatter(nullptr);
+    CFormatterFileDevice file(new CFileOutputDevice, 0);
+    file.SetCFURL(image);
+    // The settings a default record gives the formatter.
+    formatter.SetDiscName("BURN_TEST");
+    formatter.SetRMA(FormatterDocumentRecord().regionCodes());
+    formatter.GetRecord()->SetDVDStandard(FourCC("SD  "));
+    formatter.ClearDirectoryStructure();
+    formatter.AddContentOfFSRef(folder, true, false, false);
+    formatter.Prepare();
+    formatter.SetDevice(&file);
+    if (formatter.InsertMedia(1) && formatter.Start())
+        while (!formatter.writingIsFinished())
+            ::usleep(2000);
+    const int32_t status = formatter.FinishAndCopyMessage(message);
+    formatter.SetDevice(nullptr);
+    return status;
+}
+
+// Answers every final-result alert with OK and keeps what it said.
+class ResultAlerts {
+public:
+    ResultAlerts()
+    {
+        QObject::connect(&mTimer, &QTimer::timeout, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box && box->isVisible() && box->objectName() == QLatin1String("FinalResultsAlert")) {
+                    shown << box->informativeText();
+                    box->accept();
+                }
+            }
+        });
+        mTimer.start(20);
+    }
+    QStringList shown;
+
+private:
+    QTimer mTimer;
+};
+
+class FormatterBurnRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gRecorderPath.clear();
+        FormatterDocument::setDeviceListSource(scriptedDevices);
+    }
+    void TearDown() override
+    {
+        FormatterDocument::setDeviceListSource(nullptr);
+        Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("CompilerDirectory"));
+        gRecorderPath.clear();
+    }
+
+    // The fixture's folder as the build folder of a windowless format-only document.
+    std::string useFixture()
+    {
+        std::string why;
+        const std::string folder = DiscTest::SharedDVDFixture(why);
+        if (folder.empty())
+            ADD_FAILURE() << why;
+        Platform::UserDefaults::standard().setString(QString::fromStdString(folder),
+                                                     QStringLiteral("CompilerDirectory"));
+        return folder;
+    }
+    static void setUp(FormatterDocument& doc, const std::string& folder)
+    {
+        doc.setDoOnlyFormat(true);
+        doc.record()->setInputPath(QString::fromStdString(folder));
+        doc.record()->setDiscName(QStringLiteral("BURN_TEST"));
+    }
+    static QVariantMap imageRequest(const std::string& path, const QString& format = QStringLiteral("Image"))
+    {
+        return {{QStringLiteral("device"), QStringLiteral("Hard Drive")},
+                {QStringLiteral("outputFormat"), format},
+                {QStringLiteral("image"), QString::fromStdString(path)}};
+    }
+    static bool toolsMissing()
+    {
+        for (const char* tool : {"dvdauthor", "ffmpeg", "isoinfo"})
+            if (FindTool(tool).empty())
+                return true;
+        return false;
+    }
+    // Same size and the same video files as the reference image; isoinfo and lsdvd read it.
+    static void expectSameDisc(const std::string& made, const std::string& reference)
+    {
+        ASSERT_TRUE(fs::exists(made));
+        EXPECT_EQ(fs::file_size(made), fs::file_size(reference));
+        for (const char* name : {"/VIDEO_TS/VIDEO_TS.IFO", "/VIDEO_TS/VTS_01_0.IFO", "/VIDEO_TS/VTS_01_1.VOB"}) {
+            std::string a, b;
+            // Without DVD-ROM data the volume has no Joliet names: the ISO 9660 ones carry ";1".
+            const std::string iso = std::string(name) + ";1";
+            RunTool({"isoinfo", "-i", made, "-x", iso}, &a);
+            RunTool({"isoinfo", "-i", reference, "-x", iso}, &b);
+            EXPECT_FALSE(a.empty()) << name;
+            EXPECT_TRUE(a == b) << name << " differs from the image-file job's";
+        }
+        std::string info;
+        EXPECT_EQ(RunTool({"isoinfo", "-d", "-i", made}, &info), 0);
+        EXPECT_NE(info.find("Volume id: BURN_TEST"), std::string::npos) << info;
+        if (!FindTool("udfinfo").empty()) {
+            std::string udf;
+            EXPECT_EQ(RunTool({"udfinfo", made}, &udf), 0) << udf;
+        }
+        if (!FindTool("lsdvd").empty()) {
+            std::string listing;
+            EXPECT_EQ(RunTool({"lsdvd", made}, &listing), 0) << listing;
+            EXPECT_NE(listing.find("Title: 02"), std::string::npos) << listing;
+        }
+    }
+
+    DiscTest::TempDir dir;
+    ResultAlerts alerts;
+};
+
+} // namespace
+
+TEST_F(FormatterBurnRunTest, ScriptedHardDriveImageWritesTheImageAtTheGivenPathEvenWithARecorder)
+{
+    if (toolsMissing())
+        GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
+    const std::string folder = useFixture();
+    ASSERT_FALSE(folder.empty());
+    gRecorderPath = dir / "never.iso";
+    const std::string reference = dir / "reference.img";
+    std::string message;
+    ASSERT_EQ(referenceImage(folder, reference, message), 0) << message;
+
+    // An earlier image at the path is replaced by the finished one.
+    const std::string image = dir / "scripted.img";
+    DiscTest::WriteFile(image, "an older image");
+    FormatterDocument doc;
+    setUp(doc, folder);
+    doc.setTransientParameters(imageRequest(image));
+    doc.doBurn(nullptr);
+    EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
+    EXPECT_EQ(doc.record()->deviceString(), QStringLiteral("output to file"));
+    expectSameDisc(image, reference);
+    EXPECT_FALSE(fs::exists(gRecorderPath)) << "the recorder was not used";
+    ASSERT_NE(doc.formatter(), nullptr);
+    EXPECT_EQ(doc.formatter()->GetDevice(), doc.getImageFileDevice()) << "the formatter keeps its destination";
+
+    // Any other hard-disk format is no destination.
+    FormatterDocument other;
+    setUp(other, folder);
+    other.setTransientParameters(imageRequest(dir / "ddp.img", QStringLiteral("DDP")));
+    other.doBurn(nullptr);
+    EXPECT_EQ(other.lastResult(), -60);
+    EXPECT_FALSE(other.lastResultText().isEmpty());
+    EXPECT_FALSE(fs::exists(dir / "ddp.img"));
+}
+
+TEST_F(FormatterBurnRunTest, ARequestWithoutParametersBurnsTheFirstRecorder)
+{
+    if (toolsMissing())
+        GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
+    const std::string folder = useFixture();
+    ASSERT_FALSE(folder.empty());
+    const std::string reference = dir / "reference.img";
+    std::string message;
+    ASSERT_EQ(referenceImage(folder, reference, message), 0) << message;
+
+    gRecorderPath = dir / "burned.iso";
+    FormatterDocument doc;
+    setUp(doc, folder);
+    doc.doBurn(nullptr);
+    EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
+    expectSameDisc(gRecorderPath, reference);
+}
+
+TEST_F(FormatterBurnRunTest, BuildAndBurnWithoutARecorderFailsBeforeTouchingADevice)
+{
+    // Through the entry shim, as the scripting interface asks.
+    bool built = false;
+    auto shim = QAVFormatterShim::createDocument(nullptr, QString::fromStdString(dir / "Project.vproj"), false);
+    ASSERT_NE(shim, nullptr);
+    FormatterDocument* seen = nullptr;
+    int32_t result = 0;
+    QString text;
+    QAVFormatterShim::setBurnRun([&](FormatterDocument& document) {
+        seen = &document;
+        document.doBurn(nullptr);
+        result = document.lastResult();
+        text = document.lastResultText();
+        EXPECT_TRUE(document.formatter() == nullptr || document.formatter()->GetDevice() == nullptr)
+            << "no device was given to the formatter";
+    });
+    shim->doFormatting(
+        [&](void*, const QString&, bool, bool, FormatterDocument*) {
+            built = true;
+            return true;
+        },
+        nullptr, false);
+    QAVFormatterShim::setBurnRun(nullptr);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(result, -60);
+    EXPECT_FALSE(text.isEmpty()) << "the building-error text";
+    EXPECT_FALSE(built) << "nothing is built without a destination";
+}
+
+TEST_F(FormatterBurnRunTest, ScriptedImagePathsThatCannotBeWrittenAreRefusedNamingThePath)
+{
+    const std::string folder = dir / "folder";
+    fs::create_directories(folder);
+    const std::string fifo = dir / "pipe.img";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(dir / "elsewhere.img", dir / "link.img");
+    const std::string readOnly = dir / "readonly";
+    fs::create_directories(readOnly);
+    ::chmod(readOnly.c_str(), 0555);
+
+    struct Case {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {"relative/out.img", "not absolute"},
+        {dir / "missing/out.img", "does not exist"},
+        {folder, "something other than a regular file"},
+        {fifo, "something other than a regular file"},
+        {dir / "link.img", "something other than a regular file"},
+        {readOnly + "/out.img", "not writable"},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.why) == "not writable" && ::geteuid() == 0)
+            continue; // the superuser writes into any folder
+        const QString why = FormatterDocument::checkImageFilePath(QString::fromStdString(c.path));
+        EXPECT_TRUE(why.contains(QString::fromStdString(c.path))) << c.path << ": " << why.toStdString();
+        EXPECT_TRUE(why.contains(QLatin1String(c.why))) << c.path << ": " << why.toStdString();
+
+        FormatterDocument doc;
+        doc.setTransientParameters(imageRequest(c.path));
+        doc.doBurn(nullptr);
+        EXPECT_EQ(doc.lastResult(), -60) << c.path;
+        EXPECT_EQ(doc.lastResultText(), why);
+        EXPECT_TRUE(!alerts.shown.isEmpty() && alerts.shown.last().contains(why)) << "the refusal is shown";
+        EXPECT_TRUE(doc.formatter() == nullptr || doc.formatter()->GetDevice() == nullptr) << c.path;
+    }
+    EXPECT_FALSE(fs::exists(dir / "elsewhere.img")) << "the link was not followed";
+    EXPECT_TRUE(FormatterDocument::checkImageFilePath(QString::fromStdString(dir / "new.img")).isEmpty());
+    EXPECT_TRUE(FormatterDocument::checkImageFilePath(QString::fromStdString(dir / "folder/../new.img")).isEmpty());
+    ::chmod(readOnly.c_str(), 0755);
+}
+
+TEST_F(FormatterBurnRunTest, AnImageBiggerThanItsMediumFailsAndKeepsTheEarlierImage)
+{
+    if (toolsMissing())
+        GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
+    const std::string folder = useFixture();
+    ASSERT_FALSE(folder.empty());
+    const std::string image = dir / "scripted.img";
+    DiscTest::WriteFile(image, "an older image");
+
+    FormatterDocument doc;
+    setUp(doc, folder);
+    doc.record()->setDiscMedia(FourCC("CD  ")); // no disc medium: capacity 0
+    doc.setTransientParameters(imageRequest(image));
+    doc.doBurn(nullptr);
+    EXPECT_EQ(doc.lastResult(), -67) << doc.lastResultText().toStdString();
+    EXPECT_FALSE(doc.lastResultText().isEmpty());
+    EXPECT_EQ(readAll(image), "an older image");
+    EXPECT_EQ(alerts.shown.size(), 1);
+}

@@ -56,8 +56,15 @@ uint32_t CCompileController::CompileVTSMenus(unsigned char vtsIndex)
         if (!mProject->isDiskAbstractVTSAllocation())
             SendMessageCode(COMP_NO_MENUS_EXIST_LOG_MSG, eCompilerWarningMessage);
         // The title set's placeholder menu describes the dummy VOB.
-        return GenerateDummyVOB(mVideoTSPath, vtsIndex, DummyVob::kVTSMDomain);
+        if (const uint32_t status = GenerateDummyVOB(mVideoTSPath, vtsIndex, DummyVob::kVTSMDomain))
+            return status;
+    } else {
+        if (const uint32_t status = CDVDMenuCompiler::FinishTitleSetMenus(info, uint16_t(numMenus * languages)))
+            return status;
+        // Nothing was multiplexed: the cells point into the dummy VOB.
+        if (vobus.GetEndSCR() == 0)
+            if (const uint32_t status = GenerateDummyVOB(mVideoTSPath, vtsIndex, DummyVob::kVTSMDomain))
+                return status;
     }
-
-    return CDVDMenuCompiler::FinishTitleSetMenus(info, uint16_t(numMenus * languages));
+    return vtsIndex == 0 ? GenerateDummyVMGMVideo(tables.vmgi) : 0;
 }

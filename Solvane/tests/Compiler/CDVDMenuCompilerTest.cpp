@@ -88,17 +88,24 @@ TEST(DVDMenuCompiler, ButtonRoutersSplitAtTwentyFiveAndRefuseThirtySeven)
     };
     for (const Case c : {Case{25, 0}, Case{26, 0}, Case{36, 0}, Case{37, CDVDMenuCompiler::COMP_TOO_MANY_BUTTONS_ERR}}) {
         SCOPED_TRACE(c.buttons);
-        MenuFixture f(1);
-        f.project.object(f.menus[0])->buttons = c.buttons;
+        // Odd buttons lead to menu 2; even ones have no target.
+        MenuFixture f(2);
+        std::vector<DVDOID> buttons;
+        for (uint32_t b = 1; b <= c.buttons; ++b) {
+            DVDCompileProjectInMemory::Object button;
+            button.classID = eDVDButton_CLASSID;
+            button.target = b % 2 ? f.menus[1] : 0;
+            buttons.push_back(f.project.add(button));
+        }
+        f.project.object(f.menus[0])->buttonIDs = buttons;
         f.map();
         ASSERT_EQ(f.compile(0), c.status);
         if (c.status)
             continue;
         const uint32_t router1 = f.mapper->GetMenuButtonPGC(0, 0);
-        const uint32_t menuPGC = f.mapper->GetVTSMenuPGC(0);
         for (uint32_t b = 1; b <= c.buttons; ++b) {
             SCOPED_TRACE(b);
-            // Highlighted button b enters router 1; buttons past 25 go on to router 2.
+            // Activating button b enters router 1; buttons past 25 go on to router 2.
             Machine m;
             m.s[8] = uint16_t(b << 10);
             Machine::Exit exit = m.run(NavTest::pre(f.pgc(0, router1)));
@@ -108,9 +115,9 @@ TEST(DVDMenuCompiler, ButtonRoutersSplitAtTwentyFiveAndRefuseThirtySeven)
                 ASSERT_EQ(exit.target, router2 + 1);
                 exit = m.run(NavTest::pre(f.pgc(0, router2)));
             }
-            // Without a target, a button returns to its menu with itself highlighted.
+            // A button without a target returns to its own menu.
             EXPECT_EQ(exit.form, NavTest::kLinkPGCN);
-            EXPECT_EQ(exit.target, menuPGC + 1);
+            EXPECT_EQ(exit.target, f.mapper->GetVTSMenuPGC(b % 2 ? 1 : 0) + 1);
         }
     }
 }

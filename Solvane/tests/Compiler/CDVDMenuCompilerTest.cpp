@@ -1,15 +1,18 @@
 // The menu compiler over in-memory projects: button routers, language units, cells, the time-out
 // and go-up commands, and the title set's IFO as libdvdread reads it.
+#include "Compiler/CCompileController.h"
 #include "Compiler/CDVDMapper.h"
 #include "Compiler/CDVDMenuCompiler.h"
 #include "Compiler/CVobuTable.h"
 #include "Compiler/CVtsi.h"
 #include "Compiler/DVDCompileProjectInMemory.h"
+#include "Compiler/DummyVob.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "CompilerTestSupport.h"
 #include "NavCommandMachine.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -246,5 +249,45 @@ TEST(DVDMenuCompiler, LibdvdreadReadsTheMenuPGCsOfBothLanguageUnits)
     EXPECT_TRUE(cells[1].contains(QStringLiteral("still 7 first 60 last_first 90 last 119 vob 2 cell 1"))) << cells[1].toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("menu_c_adt 0 vob 1 cell 1 0 59"))) << run.output.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("menu_c_adt 1 vob 2 cell 1 60 119"))) << run.output.toStdString();
+}
+#endif
+
+#ifdef SOLVANE_VTSI_READ_CHECK
+TEST(DVDMenuCompiler, TitleSetMenuStepWritesTheMenuVOBAndTables)
+{
+    // Two menus in title set 1: two menu VOBs one after the other in VTS_01_0.VOB, the address
+    // tables over both, and the manager's dummy menu video.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DVDCompileProjectInMemory project;
+    const std::vector<DVDOID> menus = addMenus(project, 2);
+    project.addTitleSet({addTrack(project, 1)}, menus);
+    CCompileController controller(&project, dir.path(), nullptr, 0, 0);
+    ASSERT_EQ(controller.PreCompile(), 0u);
+    ASSERT_EQ(controller.CompileVTSMenus(0), 0u);
+    ASSERT_EQ(controller.DoLink(), 0u);
+    ASSERT_EQ(controller.DoWrite(), 0u);
+
+    const QString videoTs = dir.path() + QStringLiteral("/VIDEO_TS/");
+    const qint64 still = qint64(DummyVob::kNTSCBlocks) * DummyVob::kBlockSize;
+    EXPECT_EQ(QFileInfo(videoTs + QStringLiteral("VTS_01_0.VOB")).size(), 2 * still);
+    EXPECT_EQ(QFileInfo(videoTs + QStringLiteral("VIDEO_TS.VOB")).size(), still);
+
+    const CompilerTest::ToolRun run =
+        CompilerTest::runTool(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {dir.path(), QStringLiteral("1")});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QStringList lines = run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains(QStringLiteral("menu_c_adt 0 vob 1 cell 1 0 56"))) << run.output.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("menu_c_adt 1 vob 2 cell 1 57 113"))) << run.output.toStdString();
+    // The VTSI_MAT's menu VOB start and title VOB start lie the menu VOB's 114 sectors apart.
+    bool sawVobs = false;
+    for (const QString& line : lines)
+        if (line.startsWith(QStringLiteral("vobs "))) {
+            const QStringList v = line.split(QLatin1Char(' '));
+            ASSERT_EQ(v.size(), 3);
+            EXPECT_EQ(v[2].toUInt() - v[1].toUInt(), 114u) << line.toStdString();
+            sawVobs = true;
+        }
+    EXPECT_TRUE(sawVobs) << run.output.toStdString();
 }
 #endif

@@ -111,12 +111,12 @@ TEST(DVDMenuCompiler, ButtonRoutersSplitAtTwentyFiveAndRefuseThirtySeven)
             // Activating button b enters router 1; buttons past 25 go on to router 2.
             Machine m;
             m.s[8] = uint16_t(b << 10);
-            Machine::Exit exit = m.run(NavTest::pre(f.pgc(0, router1)));
+            Machine::Exit exit = m.run(NavTest::post(f.pgc(0, router1)));
             if (b > 25) {
                 const uint32_t router2 = f.mapper->GetMenuButtonPGC(0, 25);
                 ASSERT_EQ(exit.form, NavTest::kLinkPGCN);
                 ASSERT_EQ(exit.target, router2 + 1);
-                exit = m.run(NavTest::pre(f.pgc(0, router2)));
+                exit = m.run(NavTest::post(f.pgc(0, router2)));
             }
             // A button without a target returns to its own menu.
             EXPECT_EQ(exit.form, NavTest::kLinkPGCN);
@@ -214,53 +214,19 @@ TEST(DVDMenuCompiler, MenuFileNameCarriesTheTitleSetNumber)
 }
 
 #ifdef SOLVANE_VTSI_READ_CHECK
-TEST(DVDMenuCompiler, LibdvdreadReadsTheMenuPGCsOfBothLanguageUnits)
-{
-    // Two languages, one menu with a 7 s time-out; the finished tables written as VTS_01_0.IFO.
-    MenuFixture f(1, 2);
-    f.project.object(f.menus[0])->timeoutTarget = f.menus[0];
-    f.project.menuCompileFacts[f.menus[0]].validTimeout = true;
-    f.project.menuCompileFacts[f.menus[0]].timeoutSeconds = 7;
-    f.map();
-    ASSERT_EQ(f.compile(0), 0u);
-    ASSERT_EQ(CDVDMenuCompiler::FinishTitleSetMenus(f.info, 2), 0u);
-
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_EQ(f.vtsi.PreCompile(), 0u);
-    QDir(dir.path()).mkdir(QStringLiteral("VIDEO_TS"));
-    for (const char* name : {"/VIDEO_TS/VTS_01_0.IFO", "/VIDEO_TS/VTS_01_0.BUP"}) {
-        CStdFile out((dir.path() + QLatin1String(name)).toUtf8().constData(), CStdFile::kModeCreateTruncate);
-        ASSERT_EQ(f.vtsi.WriteTo(out), 0u);
-    }
-    const CompilerTest::ToolRun run = CompilerTest::runTool(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {dir.path(), QStringLiteral("1")});
-    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    const QStringList lines = run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_TRUE(lines.contains(QStringLiteral("menu_lus 2"))) << run.output.toStdString();
-    // The menu's PGC in each unit: one still cell of 7 s over its own VOB (60 blocks each).
-    const uint32_t menuPGC = f.mapper->GetVTSMenuPGC(0);
-    const QString cellPrefix = QStringLiteral("menu_pgc_cell %1 0 ").arg(menuPGC);
-    QStringList cells;
-    for (const QString& line : lines)
-        if (line.startsWith(cellPrefix))
-            cells << line;
-    ASSERT_EQ(cells.size(), 2) << run.output.toStdString();
-    EXPECT_TRUE(cells[0].contains(QStringLiteral("still 7 first 0 last_first 30 last 59 vob 1 cell 1"))) << cells[0].toStdString();
-    EXPECT_TRUE(cells[1].contains(QStringLiteral("still 7 first 60 last_first 90 last 119 vob 2 cell 1"))) << cells[1].toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("menu_c_adt 0 vob 1 cell 1 0 59"))) << run.output.toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("menu_c_adt 1 vob 2 cell 1 60 119"))) << run.output.toStdString();
-}
-#endif
-
-#ifdef SOLVANE_VTSI_READ_CHECK
 TEST(DVDMenuCompiler, TitleSetMenuStepWritesTheMenuVOBAndTables)
 {
-    // Two menus in title set 1: two menu VOBs one after the other in VTS_01_0.VOB, the address
-    // tables over both, and the manager's dummy menu video.
+    // Two menus in title set 1 on a two-language disc, the first timing out after 7 s: four menu
+    // VOBs one after the other in VTS_01_0.VOB, the address tables over them, both language units
+    // as libdvdread reads them, and the manager's dummy menu video.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     DVDCompileProjectInMemory project;
+    project.languages = 2;
     const std::vector<DVDOID> menus = addMenus(project, 2);
+    project.object(menus[0])->timeoutTarget = menus[1];
+    project.menuCompileFacts[menus[0]].validTimeout = true;
+    project.menuCompileFacts[menus[0]].timeoutSeconds = 7;
     project.addTitleSet({addTrack(project, 1)}, menus);
     CCompileController controller(&project, dir.path(), nullptr, 0, 0);
     ASSERT_EQ(controller.PreCompile(), 0u);
@@ -270,22 +236,32 @@ TEST(DVDMenuCompiler, TitleSetMenuStepWritesTheMenuVOBAndTables)
 
     const QString videoTs = dir.path() + QStringLiteral("/VIDEO_TS/");
     const qint64 still = qint64(DummyVob::kNTSCBlocks) * DummyVob::kBlockSize;
-    EXPECT_EQ(QFileInfo(videoTs + QStringLiteral("VTS_01_0.VOB")).size(), 2 * still);
+    EXPECT_EQ(QFileInfo(videoTs + QStringLiteral("VTS_01_0.VOB")).size(), 4 * still);
     EXPECT_EQ(QFileInfo(videoTs + QStringLiteral("VIDEO_TS.VOB")).size(), still);
 
     const CompilerTest::ToolRun run =
         CompilerTest::runTool(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {dir.path(), QStringLiteral("1")});
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     const QStringList lines = run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_TRUE(lines.contains(QStringLiteral("menu_c_adt 0 vob 1 cell 1 0 56"))) << run.output.toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("menu_c_adt 1 vob 2 cell 1 57 113"))) << run.output.toStdString();
-    // The VTSI_MAT's menu VOB start and title VOB start lie the menu VOB's 114 sectors apart.
+    EXPECT_TRUE(lines.contains(QStringLiteral("menu_lus 2"))) << run.output.toStdString();
+    // Menu 1 in units 1 and 2 (VOBs 1, 2), then menu 2 (VOBs 3, 4): the cell table and each unit's cells.
+    const char* stills[4] = {"7", "7", "255", "255"};
+    for (uint32_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const uint32_t first = 57 * k, last = first + 56;
+        EXPECT_TRUE(lines.contains(QStringLiteral("menu_c_adt %1 vob %2 cell 1 %3 %4").arg(k).arg(k + 1).arg(first).arg(last)))
+            << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral(" 0 seamless 0 stc 1 still %1 first %2 last_first %2 last %3 vob %4 cell 1")
+                                            .arg(QLatin1String(stills[k])).arg(first).arg(last).arg(k + 1)))
+            << run.output.toStdString();
+    }
+    // The VTSI_MAT's menu VOB start and title VOB start lie the menu VOB's 228 sectors apart.
     bool sawVobs = false;
     for (const QString& line : lines)
         if (line.startsWith(QStringLiteral("vobs "))) {
             const QStringList v = line.split(QLatin1Char(' '));
             ASSERT_EQ(v.size(), 3);
-            EXPECT_EQ(v[2].toUInt() - v[1].toUInt(), 114u) << line.toStdString();
+            EXPECT_EQ(v[2].toUInt() - v[1].toUInt(), 228u) << line.toStdString();
             sawVobs = true;
         }
     EXPECT_TRUE(sawVobs) << run.output.toStdString();

@@ -268,4 +268,10 @@ public:
     uint32_t GetBreakFileLoaction(long long offset, unsigned long long& fileOffset, QString* fileName);
     uint64_t GetVideoTSFileSize(const QString& name);
     uint32_t DumpLayerBreakFileData(const QString& name, long long offset, FILE* out = stdout);
+public:
+    // ---- The menus of a title set (CDVDMenuCompilerVTS.cpp) ----
+    // Compiles every menu of title set vtsIndex into its menu PGCs and menu VOB and finishes the
+    // set's menu cell and VOBU address tables. Call once per title set, index 0 first, after the
+    // navigation tables; 0 or the first failure.
+    uint32_t CompileVTSMenus(unsigned char vtsIndex);
 };

@@ -359,4 +359,35 @@ public:
     virtual bool isMarkerLayerBreak(DVDOID /*marker*/) const { return false; }
     // The disc settings the formatter document reads; false when the project has none to give.
     virtual bool getFormatterProjectInfo(struct FormatterProjectInfo& /*info*/) const { return false; }
+    // ---- Menus as the menu compiler reads them ----
+    // The register that pre-selects a button on entry (1, 2, 3; anything else: none).
+    virtual int32_t getMenuPreSelectSource(DVDOID /*menu*/) const { return 0; }
+    virtual DVDOID getMenuDefaultButton(DVDOID /*menu*/) const { return 0; }
+    // The button's place among the menu's buttons, -1 when it is none of them.
+    virtual int32_t getMenuDVDButtonIndex(DVDOID menu, DVDOID button) const
+    {
+        for (uint32_t i = 0, n = getNumMenuDVDButtons(menu); i < n; ++i)
+            if (getMenuDVDButtonID(menu, i) == button)
+                return int32_t(i);
+        return -1;
+    }
+    // An intro cell and a loop cell instead of one cell.
+    virtual bool isMenu2Cell(DVDOID /*menu*/, uint32_t /*languageIndex*/) const { return false; }
+    virtual uint32_t getMenuUOPs(DVDOID /*menu*/) const { return 0; }
+    virtual bool isMenuValidTimeout(DVDOID /*menu*/) const { return false; }
+    // Seconds of still before the time-out action.
+    virtual uint8_t getMenuTimeoutValue(DVDOID /*menu*/) const { return 0; }
+    virtual bool isMenuValidLoop(DVDOID /*menu*/) const { return false; }
+    // DVD time (27 MHz) of the loop point and of the motion start.
+    virtual uint64_t getMenuLoopPoint(DVDOID /*menu*/) const { return 0; }
+    virtual uint64_t getMenuMotionStart(DVDOID /*menu*/) const { return 0; }
+    virtual DVDOID getMenuColorPaletteID(DVDOID /*menu*/) const { return 0; }
+    virtual DVDOID getMenuAudioAssetID(DVDOID /*menu*/, uint32_t /*index*/, uint32_t /*languageIndex*/) const
+    {
+        return 0;
+    }
+    // 0 4:3, 1 16:9 letterbox, 2 16:9 pan-scan, 3 16:9 pan-scan and letterbox.
+    virtual uint32_t getMenuAspectRatio(DVDOID /*menu*/) const { return 0; }
+    // Title sets are laid out without the disc's own menus in mind (no "no menus" notice).
+    virtual bool isDiskAbstractVTSAllocation() const { return false; }
 };

@@ -459,4 +459,43 @@ public:
         return it != layerBreakMarkers.end() && it->second;
     }
     bool getFormatterProjectInfo(FormatterProjectInfo& info) const override;
+public:
+    // ---- Menus as the menu compiler reads them ----
+    struct MenuCompileFacts {
+        int32_t preSelectSource = 0;
+        DVDOID defaultButton = 0;
+        bool twoCell = false;
+        uint32_t uops = 0;
+        bool validTimeout = false;
+        uint8_t timeoutSeconds = 0;
+        bool validLoop = false;
+        uint64_t loopPoint = 0, motionStart = 0;
+        DVDOID palette = 0;
+        DVDOID audioAsset = 0;
+        uint32_t aspectRatio = 0;
+    };
+    std::map<DVDOID, MenuCompileFacts> menuCompileFacts; // by menu
+    const MenuCompileFacts& menuFacts(DVDOID menu) const
+    {
+        static const MenuCompileFacts none;
+        const auto it = menuCompileFacts.find(menu);
+        return it == menuCompileFacts.end() ? none : it->second;
+    }
+    int32_t getMenuPreSelectSource(DVDOID menu) const override { return menuFacts(menu).preSelectSource; }
+    DVDOID getMenuDefaultButton(DVDOID menu) const override { return menuFacts(menu).defaultButton; }
+    bool isMenu2Cell(DVDOID menu, uint32_t) const override { return menuFacts(menu).twoCell; }
+    uint32_t getMenuUOPs(DVDOID menu) const override { return menuFacts(menu).uops; }
+    bool isMenuValidTimeout(DVDOID menu) const override { return menuFacts(menu).validTimeout; }
+    uint8_t getMenuTimeoutValue(DVDOID menu) const override { return menuFacts(menu).timeoutSeconds; }
+    bool isMenuValidLoop(DVDOID menu) const override { return menuFacts(menu).validLoop; }
+    uint64_t getMenuLoopPoint(DVDOID menu) const override { return menuFacts(menu).loopPoint; }
+    uint64_t getMenuMotionStart(DVDOID menu) const override { return menuFacts(menu).motionStart; }
+    DVDOID getMenuColorPaletteID(DVDOID menu) const override { return menuFacts(menu).palette; }
+    DVDOID getMenuAudioAssetID(DVDOID menu, uint32_t index, uint32_t) const override
+    {
+        return index == 0 ? menuFacts(menu).audioAsset : 0;
+    }
+    uint32_t getMenuAspectRatio(DVDOID menu) const override { return menuFacts(menu).aspectRatio; }
+    bool abstractVTSAllocation = false;
+    bool isDiskAbstractVTSAllocation() const override { return abstractVTSAllocation; }
 };

@@ -1,0 +1,110 @@
+// The menu compiler: turns one menu of a title set into one menu PGC per disc language (entry
+// commands, button routers, go-up, time-out, cells) and one menu VOB per language appended to the
+// title set's VTS_nn_0.VOB. The title-set menu step (CCompileController::CompileVTSMenus) shares a
+// MenuCompilerInfoStruct with every menu compiler of the title set.
+#pragma once
+
+#include "Compiler/CDVDCompileMessenger.h"
+#include "Compiler/DVDCompileProject.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class CDVDMapper;
+class CPGCI;
+class CVobuTable;
+class CVtsi;
+
+// The display representations of a menu's overlay; each one subpicture stream and button group.
+enum E_SPAspectRepresentation : uint8_t {
+    kSPAspectNormal = 0,
+    kSPAspectWide = 1,
+    kSPAspectLetterbox = 2,
+    kSPAspectPanScan = 4,
+};
+
+struct MenuCompilerInfoStruct {
+    // First and last sector (in VTS_nn_0.VOB) and 1-based VOB id of each menu cell, by cell ordinal.
+    std::vector<uint32_t> cellStartMap;
+    std::vector<uint32_t> cellStopMap;
+    uint32_t numCells = 0;
+    std::vector<uint32_t> vobIDMap;
+    // Menu VOBs written so far; the VOB being written has id vobIndex + 1.
+    uint32_t vobIndex = 0;
+    // All menu VOBUs of the title set, in file order.
+    CVobuTable* vobuTable = nullptr;
+    // Where in VTS_nn_0.VOB the next menu VOB goes.
+    uint64_t vobFilePos = 0;
+    CVtsi* vtsInfo = nullptr;
+    uint8_t vtsIndex = 0;
+    QString targetDir;
+    GeneralCallStruct progressCall{};
+
+    // Room for `entries` cells in each map (at least one).
+    void AllocateMaps(uint32_t entries);
+};
+
+class CDVDMenuCompiler : public CDVDCompileMessenger {
+public:
+    static constexpr uint32_t COMP_TOO_MANY_BUTTONS_ERR = 0xC103000Au;
+    static constexpr uint32_t COMP_MENU_STILL_ERR = 0xC103000Eu;
+    static constexpr uint32_t COMP_NO_ENCODING_DISK_SPACE = 0xC103002Eu;
+    static constexpr uint32_t COMP_INTERNAL_ERR = 0xC1030006u;
+    static constexpr uint32_t COMP_FILE_ERR = 0xC1030005u;
+    static constexpr uint32_t COMP_MENU_N_LOG_MSG = 0x4103001Fu;
+    static constexpr uint32_t COMP_NO_BACKGROUND_IMAGE_LOG_MSG = 0x41030021u;
+    static constexpr uint32_t COMP_NO_MENU_TIMEOUT_TARGET_LOG_MSG = 0x41030026u;
+    static constexpr uint32_t COMP_NO_ALT_PRECON_TARGET_LOG_MSG = 0x41030042u;
+    // Buttons one router PGC dispatches; a menu has at most two routers.
+    static constexpr uint32_t kButtonsPerRouter = 25;
+    static constexpr uint32_t kMaxButtons = 36;
+
+    CDVDMenuCompiler(DVDCompileProject* project, CDVDMapper& mapper, unsigned long muxPassValue,
+                     const GeneralCallStruct* call);
+    ~CDVDMenuCompiler() override;
+
+    // Compiles the menu in every language unit; cellsAdded receives the cells it recorded.
+    virtual uint32_t DoCompileMenu(unsigned long menuIndex, MenuCompilerInfoStruct* info, unsigned long& cellsAdded);
+    // The menu PGC's commands in one language unit.
+    virtual uint32_t CompilePGC(unsigned long languageIndex);
+    // The menu VOB of one language unit and its cells.
+    virtual uint32_t CompileStream(unsigned long languageIndex);
+    // Writes the menu VOB at the info record's file position, its VOBUs into table.
+    virtual uint32_t Mux(const QString& videoTsFolder, CVobuTable& table, unsigned char languageIndex);
+    // Playback information and cells of the menu PGC over [startTime, endTime) of the title set's
+    // menu VOBU table.
+    virtual uint32_t SetupPBInfo(uint64_t startTime, uint64_t endTime, unsigned char languageIndex);
+    virtual uint32_t InstallButtonRouterJumps(unsigned long languageIndex);
+    virtual uint32_t SetupMenuTimeoutPGCs(unsigned char languageIndex);
+    virtual uint32_t InstallGoUpPGC(unsigned char languageIndex);
+
+    // The title set's menu tables once its menus are compiled: the menu VOB's length, the menu VOBU
+    // map and the menu cell address table over numVobIDs VOBs.
+    static uint32_t FinishTitleSetMenus(MenuCompilerInfoStruct& info, uint16_t numVobIDs);
+    // folder/"VTS_nn_0.VOB" with nn = vtsIndex + 1.
+    static QString MakeVTSMenuFileName(const QString& folder, unsigned long vtsIndex);
+    void InitAspectRepresentations();
+    uint32_t ProgressUpdateCallback(long done, long total);
+
+    uint8_t NumAspectReps() const { return mNumAspectReps; }
+    const E_SPAspectRepresentation* AspectReps() const { return mAspectReps; }
+
+protected:
+    // The menu's PGC in language unit l; null when the tables have none.
+    CPGCI* MenuPGC(unsigned long languageIndex) const;
+    CPGCI* PGC(unsigned long languageIndex, uint32_t pgcIndex) const;
+    uint32_t InstallPreCondition(CPGCI& pgc);
+    // Records one cell's sectors over [start, end) of the title set's table.
+    void RecordCell(uint64_t start, uint64_t end, uint32_t vobID);
+
+    CDVDMapper* mMapper = nullptr;
+    uint32_t mMenuIndex = 0;
+    uint32_t mMuxPassValue = 0;
+    MenuCompilerInfoStruct* mInfo = nullptr;
+    uint32_t mNumLanguages = 0;
+    uint32_t mLanguageIndex = 0;
+    DVDOID mMenuID = 0;
+    uint8_t mNumAspectReps = 0;
+    E_SPAspectRepresentation mAspectReps[3] = {};
+};

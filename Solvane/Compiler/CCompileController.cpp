@@ -326,11 +326,5 @@ uint32_t CCompileController::DoEncodeAndParse()
     return mProject->checkUsedAssetsForParserError() == 1 ? PARSING_ERR : COMP_BUILD_CANCELLED_LOG_MSG;
 }
 
-// The menus and movies are compiled by the parts of the compiler that fill this step in; until then
-// it has nothing to do (the link step makes the navigation tables).
-uint32_t CCompileController::DoCompileAndMux()
-{
-    TSAssert(mIsPrecompiled && "mIsPrecompiled");
-    return 0;
-}
+// DoCompileAndMux: CCompileControllerMovie.cpp.
 

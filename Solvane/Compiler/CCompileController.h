@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,11 @@ struct CBuildTables;
 class CDVDClass;
 class CVmgi;
 class CDVDMuxer;
+class CCloseCaptionParser;
+class CVobDataCache;
+class CVobuTable;
+class DVDAsset;
+class DVDVirtualVideoAsset;
 class CVtsi;
 class CTxtDtTitleUnit;
 class FormatterDocument;
@@ -274,4 +280,50 @@ public:
     // set's menu cell and VOBU address tables. Call once per title set, index 0 first, after the
     // navigation tables; 0 or the first failure.
     uint32_t CompileVTSMenus(unsigned char vtsIndex);
+
+    // ---- The movies (CCompileControllerMovie.cpp) ----
+    static constexpr uint32_t COMP_VTS_N_LOG_MSG = 0x4103000Du;
+    static constexpr uint32_t COMP_MUXING_N_LOG_MSG = 0x41030014u;
+    static constexpr uint32_t COMP_DONE_LOG_MSG = 0x41030015u;
+    static constexpr uint32_t COMP_MOVIE_NON_EXISTENT_LOG_MSG = 0x41030022u;
+    static constexpr uint32_t COMP_PREPARING_SUBTITLES = 0x4103002Cu;
+    static constexpr uint32_t COMP_FIELD_REVERSAL_LOG_MSG = 0x4103003Bu;
+    static constexpr uint32_t COMP_MUXING_SKIPPED_LOG_MSG = 0x4103003Cu;
+    static constexpr uint32_t COMP_CC_PARTIAL_OB_LOG_MSG = 0x4103003Du;
+    static constexpr uint32_t COMP_NO_ALT_PRECON_TARGET_LOG_MSG = 0x41030042u;
+    static constexpr uint32_t COMP_NO_VIDEO_IN_1ST_TRACK_ERR = 0xC1030016u;
+    static constexpr uint32_t COMP_VIDEO_NOT_CONTIGUOUS = 0xC103001Au;
+    static constexpr uint32_t COMP_INVALID_VIDEO_ASSET = 0xC1030032u;
+    // Every title set's title VOBs (multiplexed, reused from the cache, or the stand-in still), its
+    // information tables from the VOBU table, and the title search pointers. 0 also after a cancel.
+    uint32_t CompileMovieStreams();
+    // One title set's track: reused when the cache vouches for its VOBs, else cleaned and multiplexed.
+    uint32_t MuxEntireMovie(const QString& videoTSPath, CVobuTable& vobuTable, unsigned long vts,
+                            unsigned short& firstVOBID);
+    // Multiplexes the track into "VTS_nn_1.VOB" (nn from fileNumber, or vts when it is negative) on
+    // the multiplexer's thread while this thread polls, reports progress and feeds subtitles.
+    uint32_t MuxMovie(const QString& videoTSPath, CVobuTable& vobuTable, unsigned long vts, unsigned short& firstVOBID,
+                      unsigned long long startOffset, unsigned char cellNumberOffset, short fileNumber);
+    // The angles as virtual video assets, the captions, and per cell its boundary, second-angle
+    // presence, highlights, copy protection and user operations. Failures are thrown (CStdException).
+    uint32_t AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned short vts, CCloseCaptionParser* ccParser);
+    // The build cache of title VOBs in VIDEO_TS, read on first use.
+    CVobDataCache& VobDataCache();
+    // How long the build waits for one asset's parse before it gives up.
+    void SetParseWaitLimit(std::chrono::milliseconds limit) { mParseWaitLimit = limit; }
+
+protected:
+    // The menus of title set vts: the menu compiler's CompileVTSMenus is called from here.
+    virtual uint32_t CompileTitleSetMenus(unsigned long vts);
+
+private:
+    // Waits until the asset is parsed; the stop flag or the wait limit ends the wait with a status.
+    uint32_t WaitForAssetParse(DVDAsset& asset);
+    struct VobDataCacheDeleter {
+        void operator()(CVobDataCache* cache) const;
+    };
+    std::unique_ptr<CVobDataCache, VobDataCacheDeleter> mVobDataCache;
+    std::chrono::milliseconds mParseWaitLimit{std::chrono::minutes(10)};
+    // The angles of the movie being multiplexed; they outlive its multiplexer.
+    std::vector<std::shared_ptr<DVDVirtualVideoAsset>> mMovieVideoAssets;
 };

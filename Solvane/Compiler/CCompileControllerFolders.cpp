@@ -2,6 +2,7 @@
 // JACKET_P and VIDEO_TS before anything is written.
 #include "Compiler/CCompileController.h"
 
+#include "Compiler/CVobDataCache.h"
 #include "Compiler/DVDCompileProject.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 
@@ -94,9 +95,9 @@ uint32_t CCompileController::PrepareTargetFolders()
 
 uint32_t CCompileController::CleanVideoTS()
 {
-    // Title VOBs of an earlier build are kept only for title sets the VOB data cache vouches for;
-    // without a cache nothing of an earlier build can be reused.
-    const bool full = true;
+    // Title VOBs of an earlier build are kept while the VOB data cache describes them (it is read
+    // here, before the cleaning removes it); the movie compile cleans each title set it remakes.
+    const bool full = mRebuildAll || VobDataCache().GetNumEntries() == 0;
     const std::string videoTS = fsPath(mVideoTSPath);
     if (exists(videoTS)) {
         if (mRebuildAll) {

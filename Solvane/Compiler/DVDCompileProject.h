@@ -16,6 +16,7 @@
 #include <vector>
 
 class DVDProject;
+class DVDAsset;
 namespace Platform {
 class Image;
 }
@@ -390,4 +391,47 @@ public:
     virtual uint32_t getMenuAspectRatio(DVDOID /*menu*/) const { return 0; }
     // Title sets are laid out without the disc's own menus in mind (no "no menus" notice).
     virtual bool isDiskAbstractVTSAllocation() const { return false; }
+
+    // ---- The movie compile (a track into its title VOBs) ----
+    // How a stream's clips sit on its time line: 0 contiguous, 1 empty, 2 gaps between clips, 3 overlaps.
+    virtual uint32_t getStreamContinuity(DVDOID stream) const { return getNumStreamClips(stream) ? 0 : 1; }
+    virtual uint64_t getStreamLength(DVDOID /*stream*/) const { return 0; }
+    // The time-code format of the track's video (0 29.97 non-drop ... 4 25, as CVobuTable counts).
+    virtual uint32_t getTrackTimeCodeFormat(DVDOID /*track*/) const { return isNTSC() ? 0 : 4; }
+    // Bit 0: no previous-program search in the first cell; bit 1: no next-program search in the last.
+    virtual uint32_t getTrackCompatibilityFlags(DVDOID /*track*/) const { return 0; }
+    virtual uint64_t getClipStartTime(DVDOID clip) const { return getClipStart(clip); }
+    // 1 video, 3 picture; what the clip's asset is.
+    virtual int32_t getAssetType(DVDOID /*asset*/) const { return 1; }
+    // The asset object of an asset id (parsed or being parsed in the background); null when none.
+    virtual std::shared_ptr<DVDAsset> getObjectPtr(DVDOID /*asset*/) const { return nullptr; }
+    // The clip's GOPs in its asset, 1-based, end exclusive; the adjusted end avoids a field reversal.
+    virtual uint64_t getClipAssetStartGopID(DVDOID /*clip*/) const { return 1; }
+    virtual uint64_t getClipAssetEndGopID(DVDOID /*clip*/) const { return 1; }
+    virtual uint64_t getClipAssetAdjustedEndGopID(DVDOID clip) const { return getClipAssetEndGopID(clip); }
+    // The audio of a stream's clips as one asset for the multiplexer; null when it cannot be made.
+    virtual std::shared_ptr<DVDAsset> createStreamVirtualAudioAsset(DVDOID /*stream*/) const { return nullptr; }
+    virtual uint32_t getActualMarkerMacrovisionLevel(DVDOID /*marker*/) const { return 0; }
+    virtual bool isMarkerUserOperationsSameAsTrack(DVDOID /*marker*/) const { return true; }
+    virtual uint32_t getMarkerUOPs(DVDOID /*marker*/) const { return 0; }
+    // The track's line-21 caption file; empty for none.
+    virtual QString getLine21File(DVDOID /*track*/) const { return {}; }
+    // A fingerprint of what the track's title VOB is made from; 0 when it cannot be told (then the
+    // VOB is always made again).
+    virtual uint64_t getTrackContentCheckSum(DVDOID /*track*/) const { return 0; }
+    // False when the project describes its tracks without their media (the stub projects of the
+    // command-line builder and of navigation fixtures): the build then gives every title the
+    // stand-in still instead of multiplexing.
+    virtual bool hasTrackMedia() const { return true; }
+    // The index of the stream's clip that covers the time, -1 when none (search attribute 2: video).
+    virtual int32_t getStreamClipIndexAtTime(DVDOID stream, uint64_t time, int32_t /*searchAttrib*/) const
+    {
+        for (uint32_t i = 0, n = getNumStreamClips(stream); i < n; ++i) {
+            const DVDOID clip = getStreamClipID(stream, i);
+            const uint64_t start = getClipStart(clip);
+            if (time >= start && time < start + getClipDuration(clip))
+                return int32_t(i);
+        }
+        return -1;
+    }
 };

@@ -498,4 +498,27 @@ public:
     uint32_t getMenuAspectRatio(DVDOID menu) const override { return menuFacts(menu).aspectRatio; }
     bool abstractVTSAllocation = false;
     bool isDiskAbstractVTSAllocation() const override { return abstractVTSAllocation; }
+
+    // ---- The movie compile ----
+    // Media files by asset id (a clip's `asset`, or the clip id when that is 0); loaded and parsed on
+    // first use. Audio streams play their first clip's asset.
+    std::map<DVDOID, QString> assetFiles;
+    std::map<DVDOID, uint32_t> streamContinuity;   // streams whose clips do not sit end to end
+    std::map<DVDOID, uint64_t> streamLengths;      // 0 or absent: the track's length
+    std::map<DVDOID, uint32_t> compatibilityFlags; // by track
+    std::map<DVDOID, QString> line21Files;         // by track
+    uint32_t getStreamContinuity(DVDOID stream) const override;
+    uint64_t getStreamLength(DVDOID stream) const override;
+    uint32_t getTrackCompatibilityFlags(DVDOID track) const override;
+    std::shared_ptr<DVDAsset> getObjectPtr(DVDOID asset) const override;
+    uint64_t getClipAssetEndGopID(DVDOID clip) const override;
+    std::shared_ptr<DVDAsset> createStreamVirtualAudioAsset(DVDOID stream) const override;
+    QString getLine21File(DVDOID track) const override;
+    uint64_t getTrackContentCheckSum(DVDOID track) const override;
+    // A project with media files multiplexes its tracks; one without describes them only.
+    bool hasTrackMedia() const override { return !assetFiles.empty(); }
+
+private:
+    mutable std::shared_ptr<DVDProject> mAssetOwner;
+    mutable std::map<DVDOID, std::shared_ptr<DVDAsset>> mLoadedAssets;
 };

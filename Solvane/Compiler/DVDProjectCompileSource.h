@@ -278,4 +278,9 @@ public:
     // ---- The layout file ----
     bool isMarkerLayerBreak(DVDOID marker) const override;
     bool getFormatterProjectInfo(FormatterProjectInfo& info) const override;
+public:
+    // ---- The movie compile ----
+    // The open project's clip assets are not read through this source yet, so its builds keep the
+    // stand-in titles.
+    bool hasTrackMedia() const override { return false; }
 };

@@ -73,9 +73,11 @@ CVobDataCache& CCompileController::VobDataCache()
     return *mVobDataCache;
 }
 
-uint32_t CCompileController::CompileTitleSetMenus(unsigned long vts)
+uint32_t CCompileController::CompileTitleSetMenus(unsigned long /*vts*/)
 {
-    return CompileVTSMenus(uint8_t(vts));
+    // The menu compiler's CompileVTSMenus plugs in here once a build's menus are multiplexed from
+    // their pictures; until then the title sets keep their placeholder menus.
+    return 0;
 }
 
 uint32_t CCompileController::WaitForAssetParse(DVDAsset& asset)
@@ -142,6 +144,10 @@ uint32_t CCompileController::CompileMovieStreams()
             DummyVob::FillVobuTable(table, ntsc);
             if (const uint32_t status = GenerateDummyVOB(mVideoTSPath, v, DummyVob::kVTSTitleDomain))
                 return status;
+            // The placeholder menu the title set's tables describe needs its VOB as well.
+            if (mDVDMapper.GetNumVTSMenus(v) == 0)
+                if (const uint32_t status = GenerateDummyVOB(mVideoTSPath, v, DummyVob::kVTSMDomain))
+                    return status;
             cache.SetVOBTableAndChecksum(uint8_t(v), table, 0);
             if (const uint32_t compiled = vtsi.Compile(mProject, v, &table, &mDVDMapper))
                 return compiled;
@@ -198,7 +204,9 @@ uint32_t CCompileController::CompileMovieStreams()
 uint32_t CCompileController::MuxEntireMovie(const QString& videoTSPath, CVobuTable& vobuTable, unsigned long vts,
                                             unsigned short& firstVOBID)
 {
-    // The menu compile, which runs first, has written the menu VOB (or its stand-in).
+    if (mDVDMapper.GetNumVTSMenus(uint32_t(vts)) == 0)
+        if (const uint32_t status = GenerateDummyVOB(videoTSPath, vts, DummyVob::kVTSMDomain))
+            return status;
     CVobDataCache& cache = VobDataCache();
     const uint64_t checksum = mProject->getTrackContentCheckSum(mDVDMapper.GetTrackIDForVTS(uint8_t(vts)));
     if (checksum != 0 && cache.IsVOBUpToDate(uint8_t(vts), checksum)) {

@@ -32,12 +32,7 @@ constexpr uint8_t kAllRegions = 0xBF;
 PGC_SP_PLTSET_STRUCT blackPalette()
 {
     PGC_SP_PLTSET_STRUCT palette;
-    for (auto& entry : palette.entries) {
-        entry[0] = 0;
-        entry[1] = 16;
-        entry[2] = 128;
-        entry[3] = 128;
-    }
+    CVtsi::TranslatePalette(nullptr, 0, palette);
     return palette;
 }
 

@@ -1,4 +1,5 @@
 #include "VEZIMenuRenderer.h"
+#include "VEZIMenuRendererAssert.h"
 
 #include "QAVMenuExportState.h"
 #include "QAVMenuRendererPerformanceMonitor.h"
@@ -43,12 +44,6 @@ namespace {
 
 const char* const kSourceFile = "Tarnel/DVDUtils/MenuRenderer/VEZIMenuRenderer";
 
-#define MRAssert(cond)                                                                                       \
-    do {                                                                                                     \
-        if (!(cond))                                                                                         \
-            _TSAssertionToLog(TSAssertionObject(), nullptr, __func__, kSourceFile, __LINE__,                 \
-                              QStringLiteral("Assertion failed: %s"), #cond);                                \
-    } while (0)
 
 // The stack's output context over a render canvas: the canvas makes its own context current.
 class CanvasGLContext : public Platform::GLContextInterface {

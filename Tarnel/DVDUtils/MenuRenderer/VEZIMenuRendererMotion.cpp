@@ -3,6 +3,7 @@
 // frame loop (on the decoder's thread while streams play, else single-shot timers on the main thread),
 // showing single frames, scrubbing and the loop timing.
 #include "VEZIMenuRenderer.h"
+#include "VEZIMenuRendererAssert.h"
 #include "VEZIMenuRefreshSuspension.h"
 
 #include "QAVMenuExportMonitor.h"
@@ -44,12 +45,6 @@ namespace {
 const char* const kSourceFile = "Tarnel/DVDUtils/MenuRenderer/VEZIMenuRendererMotion";
 const QString kLogAspect = QStringLiteral("VEZI_MenuRenderer");
 
-#define MRAssert(cond)                                                                                       \
-    do {                                                                                                     \
-        if (!(cond))                                                                                         \
-            _TSAssertionToLog(TSAssertionObject(), nullptr, __func__, kSourceFile, __LINE__,                 \
-                              QStringLiteral("Assertion failed: %s"), #cond);                                \
-    } while (0)
 
 constexpr double kSecondsPerCount = 3.7037037037037036e-8;
 

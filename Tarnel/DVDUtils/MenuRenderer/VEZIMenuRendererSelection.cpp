@@ -2,6 +2,7 @@
 // order of the buttons in depth, duplication with the menu's button limit, deletion, conversion and
 // the alignment grid.
 #include "VEZIMenuRefreshSuspension.h"
+#include "VEZIMenuRendererAssert.h"
 #include "VEZIMenuRenderer.h"
 #include "VEZIMenuRendererButton.h"
 #include "VEZIMenuRendererEditing.h"
@@ -31,12 +32,6 @@ namespace {
 
 const char* const kSourceFile = "Tarnel/DVDUtils/MenuRenderer/VEZIMenuRendererSelection";
 
-#define SelAssert(cond)                                                                                      \
-    do {                                                                                                     \
-        if (!(cond))                                                                                         \
-            _TSAssertionToLog(TSAssertionObject(), nullptr, __func__, kSourceFile, __LINE__,                 \
-                              QStringLiteral("Assertion failed: %s"), #cond);                                \
-    } while (0)
 
 } // namespace
 
@@ -76,7 +71,7 @@ QAVRect VEZIMenuRenderer::calcSelectionRect() const
 
 void VEZIMenuRenderer::selectButton(VEZIMenuRendererButton* button, bool extend)
 {
-    SelAssert(button);
+    MRAssert(button);
     if (!button || !m_Project)
         return;
     if (!extend)
@@ -104,7 +99,7 @@ uint64_t VEZIMenuRenderer::_nextKeyButtonOID(const VEZIMenuRendererButton* butto
 
 void VEZIMenuRenderer::deselectButton(VEZIMenuRendererButton* button)
 {
-    SelAssert(button);
+    MRAssert(button);
     if (!button || !m_Project)
         return;
     if (button->getOID() == m_KeyButtonOID)
@@ -398,7 +393,7 @@ void VEZIMenuRenderer::deleteSelection()
     uint32_t index = 0;
     while (index < menus.getNumMenuButtons(m_MenuOID)) {
         const uint64_t oid = menus.getMenuButtonID(m_MenuOID, index);
-        SelAssert(oid != 0);
+        MRAssert(oid != 0);
         // A button the model refuses to delete is passed over rather than tried again.
         if (oid != 0 && ui.isSelected(oid) && menus.deleteMenuButton(oid))
             continue;
@@ -428,7 +423,7 @@ bool VEZIMenuRenderer::duplicateSelectionWithOffset(const QPointF& offset)
     MethodsFromInterfaceLayer ui(*m_Project);
     const uint32_t n = menus.getNumMenuDVDButtons(m_MenuOID);
     const DVDMenuSpecPtr spec = menus.getMenuSpec(m_MenuOID);
-    SelAssert(spec);
+    MRAssert(spec);
     const uint32_t limit = spec ? spec->maxButtonCount() : 0;
     const uint64_t motionStart = menus.getMenuMotionStart(m_MenuOID);
     const uint64_t motionDuration = menus.getMenuMotionDuration(m_MenuOID);
@@ -439,7 +434,7 @@ bool VEZIMenuRenderer::duplicateSelectionWithOffset(const QPointF& offset)
     const uint32_t count = menus.getNumMenuButtons(m_MenuOID);
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t oid = menus.getMenuButtonID(m_MenuOID, i);
-        SelAssert(oid != 0);
+        MRAssert(oid != 0);
         if (oid == 0 || !ui.isSelected(oid))
             continue;
         selected.push_back(oid);

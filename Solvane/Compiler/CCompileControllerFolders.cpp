@@ -103,7 +103,9 @@ uint32_t CCompileController::CleanVideoTS()
         if (mRebuildAll) {
             if (!removeTree(videoTS))
                 return COMP_FILE_ERR;
-        } else if (CleanDirectory(mVideoTSPath, full ? kCleanAll : kCleanAllButTitleVOBs) != 0) {
+        } else if (CleanDirectory(mVideoTSPath, full ? kCleanAll : kCleanAllButTitleVOBs) != 0 && full) {
+            // The folder could not go as a whole: clean it title set by title set. (Keeping the
+            // title VOBs always leaves the folder, and the title sets cleaning them would undo it.)
             for (int n = 0; n <= 98; ++n)
                 CleanDirectory(mVideoTSPath, int8_t(n));
         }

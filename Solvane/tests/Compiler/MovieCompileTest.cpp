@@ -130,9 +130,7 @@ TEST_F(MovieCompile, TrackAndEmptyTitleSetBuildIntoAVideoTSThatPlayersRead)
 
 }
 
-// Disabled until the cache vouches for the title VOB of the first build: the second build still
-// multiplexes the track again.
-TEST_F(MovieCompile, DISABLED_ASecondBuildReusesTheTitleVOBTheCacheVouchesFor)
+TEST_F(MovieCompile, ASecondBuildReusesTheTitleVOBTheCacheVouchesFor)
 {
     if (!hasTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg missing";

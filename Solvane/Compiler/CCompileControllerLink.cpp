@@ -156,24 +156,7 @@ void CCompileController::SetupStandInTitles()
         DummyVob::FillVobuTable(still, ntsc);
         const uint16_t playlists = std::max<uint16_t>(mDVDMapper.GetNumPlaylistsInMovie(uint16_t(v)), 1);
         vtsi.SetTitleVOBLength(still.GetTotalBlocks());
-        vtsi.mVtsiMat.SetVTSTVSystem(!ntsc);
-        vtsi.mPTTSrpt.SetTTuSRPs(playlists);
-        vtsi.TitlePGCs().SetNumPGCs(playlists, 0, 0);
-        CTimeCode time(still.GetTimeCodeFormat());
-        time.SetFromTotalFrames(still.GetTotalFrames());
-        PB_TIME_STRUCT playback;
-        time.FillPBTimeStruct(&playback);
-        for (uint16_t p = 0; p < playlists; ++p) {
-            vtsi.mPTTSrpt.SetPttSRPs(p, p, 1);
-            if (uint8_t* pointer = vtsi.TitlePGCs().SearchPointer(p))
-                pointer[0] = uint8_t(0x80 | (p + 1));
-            CPGCI& pgc = *vtsi.TitlePGCs().GetPGCI(p);
-            pgc.SetNumPrograms(1);
-            pgc.SetNumCells(1);
-            pgc.InitPalette(blackPalette());
-            pgc.SetPlaybackTime(playback);
-            pgc.InitCell(0, 0, 0, &still, 0, still.GetEndSCR(), still.GetTimeCodeFormat(), 0);
-        }
+        vtsi.SetupStillTitles(playlists, still, !ntsc);
         CCellManager cells(still);
         cells.FillCellAddressTable(vtsi.mVtsCAdt);
         vtsi.SetupVobuAdmap(&still);

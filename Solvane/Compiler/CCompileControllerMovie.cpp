@@ -126,6 +126,10 @@ uint32_t CCompileController::CompileMovieStreams()
     for (uint32_t v = 0; v < numVts; ++v) {
         CVtsi& vtsi = *tables.vtsi[v];
         const DVDOID track = mDVDMapper.GetTrackIDForVTS(uint8_t(v));
+        // The placeholder menu the title set's tables describe needs its VOB.
+        if (mDVDMapper.GetNumVTSMenus(v) == 0)
+            if (const uint32_t status = GenerateDummyVOB(mVideoTSPath, v, DummyVob::kVTSMDomain))
+                return status;
         if (track) {
             const QString name = mProject->getTrackName(track);
             SetSupplementalErrorString(name);
@@ -144,10 +148,6 @@ uint32_t CCompileController::CompileMovieStreams()
             DummyVob::FillVobuTable(table, ntsc);
             if (const uint32_t status = GenerateDummyVOB(mVideoTSPath, v, DummyVob::kVTSTitleDomain))
                 return status;
-            // The placeholder menu the title set's tables describe needs its VOB as well.
-            if (mDVDMapper.GetNumVTSMenus(v) == 0)
-                if (const uint32_t status = GenerateDummyVOB(mVideoTSPath, v, DummyVob::kVTSMDomain))
-                    return status;
             cache.SetVOBTableAndChecksum(uint8_t(v), table, 0);
             if (const uint32_t compiled = vtsi.Compile(mProject, v, &table, &mDVDMapper))
                 return compiled;
@@ -204,9 +204,6 @@ uint32_t CCompileController::CompileMovieStreams()
 uint32_t CCompileController::MuxEntireMovie(const QString& videoTSPath, CVobuTable& vobuTable, unsigned long vts,
                                             unsigned short& firstVOBID)
 {
-    if (mDVDMapper.GetNumVTSMenus(uint32_t(vts)) == 0)
-        if (const uint32_t status = GenerateDummyVOB(videoTSPath, vts, DummyVob::kVTSMDomain))
-            return status;
     CVobDataCache& cache = VobDataCache();
     const uint64_t checksum = mProject->getTrackContentCheckSum(mDVDMapper.GetTrackIDForVTS(uint8_t(vts)));
     if (checksum != 0 && cache.IsVOBUpToDate(uint8_t(vts), checksum)) {

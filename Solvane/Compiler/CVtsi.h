@@ -81,6 +81,10 @@ public:
     // The menu side: menu attributes, the other menu sources, the key routers and, for a title set
     // without menus, the placeholder menu.
     uint32_t CompileVTSM(DVDCompileProject* client, unsigned long vtsIndex, CDVDMapper* mapper);
+    // Titles 1 to `titles`, each one chapter of one program and one cell over the whole VOBU table
+    // with the black palette: the titles of a title set without a track, and the stand-in titles of
+    // one whose track was not multiplexed. Also the title VOB's TV system bits.
+    uint32_t SetupStillTitles(uint16_t titles, const CVobuTable& vobuTable, bool pal);
     // The track's subpicture streams as the player numbers them: the largest decode number of a used
     // subtitle stream in the display modes of the track's aspect ratio (0 without streams) ...
     static uint32_t GetNumVirtSubtitleTracks(const DVDCompileProject* client, DVDOID trackID);

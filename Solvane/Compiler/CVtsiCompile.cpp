@@ -379,6 +379,33 @@ void SetTitleAttributes(CVtsiMat& mat, const DVDCompileProject* client, DVDOID t
 
 } // namespace
 
+uint32_t CVtsi::SetupStillTitles(uint16_t titles, const CVobuTable& vobuTable, bool pal)
+{
+    if (titles == 0 || titles > 99 || !mVtsPgcit.SetNumPGCs(titles, 0, 0))
+        return kPrecondition;
+    if (const uint32_t status = mPTTSrpt.SetTTuSRPs(titles))
+        return status;
+    PGC_SP_PLTSET_STRUCT black;
+    TranslatePalette(nullptr, 0, black);
+    const ETimeCodeFormat format = vobuTable.GetTimeCodeFormat();
+    const uint64_t end = CVobuTable::FramesToSCR(vobuTable.GetTotalFrames(), format);
+    for (uint16_t p = 0; p < titles; ++p) {
+        mVtsPgcit.SearchPointer(p)[0] = uint8_t(0x80 | (p + 1));
+        if (const uint32_t status = mPTTSrpt.SetPttSRPs(p, p, 1))
+            return status;
+        CPGCI& pgc = *mVtsPgcit.GetPGCI(p);
+        pgc.SetNumPrograms(1);
+        pgc.SetNumCells(1);
+        pgc.InitPalette(black);
+        pgc.SetPlaybackTime(PlaybackTime(end, format));
+        if (const uint32_t status = pgc.InitCell(0, 0, 0, &vobuTable, 0, end, format, 0))
+            return status;
+        pgc.mPgmap.SetMapEntry(0, 1);
+    }
+    mVtsiMat.SetVTSTVSystem(pal);
+    return 0;
+}
+
 uint32_t CVtsi::Compile(DVDCompileProject* client, unsigned long vtsIndex, CVobuTable* vobuTable, CDVDMapper* mapper)
 {
     TSAssert(client && vobuTable && mapper && "client && vobuTable && mapper");
@@ -410,26 +437,8 @@ uint32_t CVtsi::Compile(DVDCompileProject* client, unsigned long vtsIndex, CVobu
     // 7. Without a track: one title of one cell over the whole VOBU table.
     const DVDOID track = mapper->GetTrackIDForVTS(uint8_t(vts));
     if (!track) {
-        if (!mVtsPgcit.SetNumPGCs(1, 0, 0))
-            return kPrecondition;
-        mVtsPgcit.SearchPointer(0)[0] = 0x81;
-        if (const uint32_t status = mPTTSrpt.SetTTuSRPs(1))
+        if (const uint32_t status = SetupStillTitles(1, *vobuTable, pal))
             return status;
-        if (const uint32_t status = mPTTSrpt.SetPttSRPs(0, 0, 1))
-            return status;
-        CPGCI& pgc = *mVtsPgcit.GetPGCI(0);
-        PGC_SP_PLTSET_STRUCT black;
-        TranslatePalette(client, 0, black);
-        const ETimeCodeFormat format = vobuTable->GetTimeCodeFormat();
-        const uint64_t end = CVobuTable::FramesToSCR(vobuTable->GetTotalFrames(), format);
-        pgc.SetNumPrograms(1);
-        pgc.SetNumCells(1);
-        pgc.InitPalette(black);
-        pgc.SetPlaybackTime(PlaybackTime(end, format));
-        if (const uint32_t status = pgc.InitCell(0, 0, 0, vobuTable, 0, end, format, 0))
-            return status;
-        pgc.mPgmap.SetMapEntry(0, 1);
-        mVtsiMat.SetVTSTVSystem(pal);
         return CompileVTSM(client, vtsIndex, mapper);
     }
 

@@ -172,9 +172,7 @@ public:
     // The loaded menu drawn offscreen at its own size, upright (host-order premultiplied ARGB); a null
     // image without a menu or without OpenGL.
     QImage exportStillImage(uint64_t atTime);
-    // Makes menu thumbnails answer full renders: the menu adapter's still renderer is an export
-    // renderer of this class. Answers the provider that was there.
-    static DVDMenuInterface::StillRendererProvider registerAsStillRenderer();
+    // (Menu thumbnails answer full renders through RendererRegistry::registerAsStillRenderer.)
 
 private:
     struct ExportTag {};

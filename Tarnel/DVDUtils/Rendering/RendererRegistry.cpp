@@ -132,10 +132,17 @@ public:
         if (m_renderer)
             m_renderer->setMenu(menu, dynamic_cast<DVDProject*>(&project));
     }
-    DVDMenuInterface::ImagePtr exportStillImage(uint8_t, bool, uint64_t atTime) override
+    DVDMenuInterface::ImagePtr exportStillImage(uint8_t languageIndex, bool, uint64_t atTime) override
     {
         if (!m_renderer)
             return nullptr;
+        // The still of the asked language: the menu is loaded again in it when another one is shown.
+        if (m_renderer->menu() != 0 && m_renderer->getMenuLanguageIndex() != languageIndex) {
+            DVDProject* project = m_renderer->project();
+            const uint64_t menu = m_renderer->menu();
+            m_renderer->setMenu(0, project, languageIndex);
+            m_renderer->setMenu(menu, project, languageIndex);
+        }
         const QImage still = m_renderer->exportStillImage(atTime);
         if (still.isNull())
             return nullptr;

@@ -10,6 +10,7 @@
 #include "MenuRendererTestProject.h"
 
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DVDUtils/Rendering/RendererRegistry.h"
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
 #include "Graphics/ImageRep.h"
 
@@ -127,11 +128,12 @@ TEST_F(MenuRendererPixels, TheMenuDrawnIntoAnOffscreenCanvasAndAsTheExportStill)
 
 TEST_F(MenuRendererPixels, MenuThumbnailsAreFullRendersOnceTheRendererIsRegistered)
 {
-    const auto previous = VEZIMenuRenderer::registerAsStillRenderer();
+    const auto previous = RendererRegistry::registerAsStillRenderer();
     const DVDMenuInterface menus(*disc.project);
     ASSERT_TRUE(menus.isRenderedButtonMenu(menu.menu));
     const auto thumbnail = menus.getMenuThumbnail(menu.menu, 0, 0, QSizeF(720, 480), false, false, true);
     DVDMenuInterface::setStillRendererProvider(previous);
+    RendererRegistry::_destroySharedRendererRegistry();
     ASSERT_TRUE(thumbnail);
     const auto rep = QAVImageRepExtensions::qavImageRep(*thumbnail);
     ASSERT_TRUE(rep);

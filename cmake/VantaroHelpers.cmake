@@ -38,7 +38,9 @@ function(vantaro_add_test_suite name)
   if(NOT test_sources)
     return()
   endif()
-  add_executable(${name} ${test_sources})
+  # Each test process's own settings, data and cache folders (added to every suite once).
+  list(FILTER test_sources EXCLUDE REGEX "/Platform/tests/TestHome\\.cpp$")
+  add_executable(${name} ${test_sources} ${PROJECT_SOURCE_DIR}/Platform/tests/TestHome.cpp)
   target_include_directories(${name} PRIVATE ${ARG_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   if(NOT ARG_OWN_MAIN)
@@ -48,7 +50,7 @@ function(vantaro_add_test_suite name)
   vantaro_precompile_common_headers(${name} <gtest/gtest.h> <QTemporaryDir> <QFile> <QDir>)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTARO_TESTING=1;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/cache;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -106,7 +106,7 @@ TEST(MenuRendererExportGeometry, PitchBandsStackTimesAndClippedButtons)
     for (const auto& [rowBytes, rows] : {std::pair{2880, 2}, {7680, 1}, {8192, 1}, {4096, 2}, {2048, 4}, {0, 1}})
         EXPECT_EQ(rows, VEZIMenuRenderer::conversionBandRows(rowBytes)) << rowBytes;
     EXPECT_NEAR(VEZIMenuRenderer::exportStackTime(0, kFrame), 0.0033367, 1e-7);
-    EXPECT_NEAR(VEZIMenuRenderer::exportStackTime(30, kFrame), 30 * 0.0333667 + 0.0033367, 1e-6);
+    EXPECT_NEAR(VEZIMenuRenderer::exportStackTime(30, kFrame), 1.001 + 0.00333667, 1e-8); // 30 frames are 1.001 s
     struct Case {
         QRectF bounds;
         QRect clipped;

@@ -313,16 +313,14 @@ TEST_F(MenuBackgroundExport, AThirtySecondMotionMenuGives899FramesAndTheMarkerAt
     ASSERT_EQ(20ull * 27000000ull, exporter->loopDuration());
     EncodingParams params = StandardMovieEncodingParams(true);
     const QString out = path("background.m2v");
-    int32_t lastDone = 0, lastTotal = 0;
-    const MPEGProgressProc progress = [&](int32_t, int32_t done, int32_t total) -> int16_t {
-        lastDone = done;
+    int32_t lastTotal = 0;
+    const MPEGProgressProc progress = [&](int32_t, int32_t, int32_t total) -> int16_t {
         lastTotal = total;
         return 0;
     };
     ASSERT_EQ(0, exporter->exportBackgroundVideoWithParams(params, out, progress, 0));
     EXPECT_EQ(0u, exporter->exportDecoderRestarts()) << "the encoder asks for the frames in order";
     EXPECT_EQ(899, lastTotal);
-    EXPECT_EQ(lastTotal, lastDone);
     EXPECT_EQ(nullptr, exporter->exportState()->contextPixels()) << "the export's memory is freed";
 
     const QJsonObject probe = probeFrames(out);

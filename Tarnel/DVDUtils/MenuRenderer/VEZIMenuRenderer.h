@@ -37,6 +37,8 @@
 
 class DVDAudioAsset;
 class DVDMessage;
+struct EncodingParams;
+struct YUVFrameWorld;
 class DVDVideoAsset;
 class MSDPipelineAdapter;
 class QTimer;
@@ -463,7 +465,61 @@ private:
     void restackInModelOrder();
     bool m_Observing = false;
     QVariantMap m_ComplexChangeMemento;
+
+// ---- Export for the compilers and thumbnails (VEZIMenuRendererExport.cpp) ----
+public:
+    // The menu in one language at a time (27 MHz counts from the motion start), drawn offscreen at the
+    // menu's size without its overlay; opaque host-order ARGB. Null without a menu or without OpenGL.
+    QImage exportStillImage(uint8_t languageIndex, uint64_t atTime);
+    // The same with the background loaded as a single field (or both fields); the background stays
+    // loaded that way for the next export.
+    QImage exportStillImage(uint8_t languageIndex, bool useSingleField, uint64_t atTime);
+    // The subpicture overlay of the language in the four export colours of the menu's overlay encoding,
+    // every pixel opaque; no OpenGL involved.
+    QImage exportOverlayImage(uint8_t languageIndex);
+    // Renders the motion background of the language frame by frame and encodes it into an MPEG-2
+    // elementary stream at the path: duration ÷ frame frames, a marker at the loop point. Answers 0, -1
+    // without OpenGL, -120 when the path's folder does not exist, or the encoder's status; a failed
+    // encode leaves no file behind.
+    int16_t exportBackgroundVideoWithParams(EncodingParams& params, const QString& filePath,
+                                            const std::function<int16_t(int32_t, int32_t, int32_t)>& progress,
+                                            uint8_t languageIndex);
+    // The whole menu, or one button's bounds clipped to the menu, scaled to the size; null without
+    // OpenGL (and for a button that lies wholly outside the menu, a transparent picture).
+    QImage exportThumbnailImageWithSize(const QSize& size);
+    QImage exportButtonThumbnailImage(uint64_t buttonOID, const QSize& size);
+    // Renders frame n of the background export into the export state's "2vuy" world.
+    void renderFrame(long frameNumber);
+    QAVMenuExportState* exportState() const { return mExportState.get(); }
+    // How often an export restarted the decoder because a frame was asked for out of order.
+    uint32_t exportDecoderRestarts() const { return m_ExportDecoderRestarts; }
+
+    // Row bytes of a thumbnail's read-back: 4 × the width rounded up to a multiple of 8.
+    static int32_t thumbnailRowBytes(int32_t width);
+    // Rows per band of the 4:2:2 conversion for source rows of that many bytes (8 KB a band, at least 1).
+    static int32_t conversionBandRows(int32_t sourceRowBytes);
+    // The stack's time in seconds for frame n: one tenth of a frame after the frame's start.
+    static double exportStackTime(long frameNumber, uint64_t frameDuration);
+    // A button's bounds in whole menu pixels, clipped to the menu (empty when nothing is left).
+    static QRect clippedButtonBounds(const QRectF& bounds, int32_t menuWidth, int32_t menuHeight);
+
+private:
+    void _setLanguage(uint32_t languageIndex);
+    void _tintOverlayForExport();
+    bool _setupCanvas();
+    void _tearDownCanvasIfNecessary();
+    void _restartDecoderAt(long frameNumber);
+    void _convertOffScreenToYUV(uint8_t* baseAddress, int32_t rowBytes, int32_t width, int32_t height,
+                                bool firstElementIsUpperLeft);
+    // One picture at the stack time into rows of pitch bytes (w × h pixels); false without OpenGL.
+    bool _drawExportPicture(double stackSeconds, bool restart, bool hideOverlay, uint8_t* into, int32_t pitch);
+    QImage _exportThumbnail(const QSize& size, const QRectF* buttonBounds);
+
+    uint32_t m_ExportDecoderRestarts = 0;
 };
+
+// The encoder's frame procedure of a background export: renders the frame and hands over the world.
+int16_t menuRendererGetFrameProc(uint32_t frameNumber, YUVFrameWorld* world, void* renderer);
 
 // Posted around changes that must not be drawn half done (the guides of the alignment preferences):
 // every renderer that shows a menu in a view holds its refresh off from the first to the second.

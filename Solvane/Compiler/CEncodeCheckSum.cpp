@@ -1,0 +1,101 @@
+#include "Compiler/CEncodeCheckSum.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+// ---- CEncodeCheckSumTable -------------------------------------------------------------------------------
+
+CEncodeCheckSumTable::~CEncodeCheckSumTable() { CEncodeCheckSumTable::EraseContents(); }
+
+void CEncodeCheckSumTable::EraseContents() { mRecords.clear(); }
+
+void CEncodeCheckSumTable::Add(std::unique_ptr<CEncodeCheckSum> record)
+{
+    if (record)
+        mRecords.push_back(std::move(record));
+}
+
+int32_t CEncodeCheckSumTable::FindEncodedFileName(const QString& path) const
+{
+    for (size_t i = 0; i < mRecords.size(); ++i)
+        if (mRecords[i]->GetEncodedFileName() == path)
+            return int32_t(i);
+    return -1;
+}
+
+int32_t CEncodeCheckSumTable::FindEncodedPrmFileName(const QString& path) const
+{
+    for (size_t i = 0; i < mRecords.size(); ++i)
+        if (mRecords[i]->GetEncodedPrmFileName() == path)
+            return int32_t(i);
+    return -1;
+}
+
+// ---- CEncodeWrittenRecord -------------------------------------------------------------------------------
+
+CEncodeWrittenRecord::CEncodeWrittenRecord(const QString& renderFolder, const QString& projectKey)
+    : mFolder(renderFolder), mKey(projectKey)
+{
+    QFile file(QDir(mFolder).filePath(kRecordFileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // A damaged record names nothing: nothing is then removed, which is the safe side.
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return;
+    mAll = document.object();
+    for (const QJsonValue& value : mAll.value(mKey).toArray())
+        if (value.isString() && !mPaths.contains(value.toString()))
+            mPaths << value.toString();
+}
+
+bool CEncodeWrittenRecord::Contains(const QString& path) const { return mPaths.contains(path); }
+
+QStringList CEncodeWrittenRecord::Paths() const { return mPaths; }
+
+bool CEncodeWrittenRecord::Add(const QString& path)
+{
+    if (path.isEmpty() || mPaths.contains(path))
+        return true;
+    mPaths << path;
+    return save();
+}
+
+bool CEncodeWrittenRecord::Remove(const QString& path)
+{
+    if (!mPaths.removeAll(path))
+        return true;
+    return save();
+}
+
+bool CEncodeWrittenRecord::save() const
+{
+    QJsonObject all = mAll;
+    if (mPaths.isEmpty())
+        all.remove(mKey);
+    else
+        all.insert(mKey, QJsonArray::fromStringList(mPaths));
+    QSaveFile file(QDir(mFolder).filePath(kRecordFileName));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(all).toJson(QJsonDocument::Indented));
+    return file.commit();
+}
+
+bool CEncodeWrittenRecord::IsCheckSumName(const QString& fileName, const QString& prefix, const QString& suffix)
+{
+    if (!fileName.startsWith(prefix) || !fileName.endsWith(suffix))
+        return false;
+    const qsizetype digits = fileName.size() - prefix.size() - suffix.size();
+    if (digits < 1 || digits > 16)
+        return false;
+    for (qsizetype i = prefix.size(); i < prefix.size() + digits; ++i) {
+        const QChar c = fileName.at(i);
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,93 @@
+// The intermediate encode files of a build (rendered menu backgrounds, transitions), named after the
+// content checksum of what they show so that a later build with the same content finds them again.
+//
+// CEncodeCheckSum is one such file; CEncodeCheckSumTable holds those a build used. After the build,
+// the render folder keeps what the table names; a file of the folder is only ever removed when it
+// carries a checksum name and the project's own record (CEncodeWrittenRecord) says one of its builds
+// wrote it, so that a render folder shared with other projects or holding the user's own files loses
+// nothing that is not ours.
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CEncodeCheckSum {
+public:
+    CEncodeCheckSum() = default;
+    virtual ~CEncodeCheckSum() = default;
+    CEncodeCheckSum(const CEncodeCheckSum&) = delete;
+    CEncodeCheckSum& operator=(const CEncodeCheckSum&) = delete;
+
+    uint64_t GetCheckSum() const { return mCheckSum; }
+    void SetCheckSum(uint64_t checkSum) { mCheckSum = checkSum; }
+    const QString& GetName() const { return mName; }
+    void SetName(const QString& name) { mName = name; }
+    // Full path of the encoded video file.
+    const QString& GetEncodedFileName() const { return mEncodedFileName; }
+    void SetEncodedFileName(const QString& path) { mEncodedFileName = path; }
+    // Full path of the encoded file's parse-info record.
+    const QString& GetEncodedPrmFileName() const { return mEncodedPrmFileName; }
+    void SetEncodedPrmFileName(const QString& path) { mEncodedPrmFileName = path; }
+
+private:
+    uint64_t mCheckSum = 0;
+    QString mName;
+    QString mEncodedFileName;
+    QString mEncodedPrmFileName;
+};
+
+class CEncodeCheckSumTable {
+public:
+    CEncodeCheckSumTable() = default;
+    virtual ~CEncodeCheckSumTable();
+    CEncodeCheckSumTable(const CEncodeCheckSumTable&) = delete;
+    CEncodeCheckSumTable& operator=(const CEncodeCheckSumTable&) = delete;
+
+    // Deletes every record.
+    virtual void EraseContents();
+
+    // The table owns the record from now on.
+    void Add(std::unique_ptr<CEncodeCheckSum> record);
+    size_t GetCount() const { return mRecords.size(); }
+    bool IsEmpty() const { return mRecords.empty(); }
+    const CEncodeCheckSum* Get(size_t index) const { return index < mRecords.size() ? mRecords[index].get() : nullptr; }
+
+    // Index of the first record whose encoded file (parse-info file) is the path, -1 when none.
+    int32_t FindEncodedFileName(const QString& path) const;
+    int32_t FindEncodedPrmFileName(const QString& path) const;
+
+private:
+    std::vector<std::unique_ptr<CEncodeCheckSum>> mRecords;
+};
+
+// What the builds of one project wrote into a render folder: a small JSON file in that folder, one list
+// of file paths per project, saved through a temporary file. Other projects' lists are kept as read.
+class CEncodeWrittenRecord {
+public:
+    static inline const QString kRecordFileName = QStringLiteral("EncodeRecord.json");
+
+    CEncodeWrittenRecord(const QString& renderFolder, const QString& projectKey);
+
+    bool Contains(const QString& path) const;
+    // Adds or drops one path and saves the record; false when it could not be saved.
+    bool Add(const QString& path);
+    bool Remove(const QString& path);
+    QStringList Paths() const;
+
+    // Whether the file name is a checksum name: prefix, 1 to 16 upper-case hexadecimal digits, suffix
+    // ("TX_" and ".M2V" for transitions, "" and ".M2V" for rendered menus).
+    static bool IsCheckSumName(const QString& fileName, const QString& prefix, const QString& suffix);
+
+private:
+    bool save() const;
+
+    QString mFolder;
+    QString mKey;
+    QJsonObject mAll; // project key -> array of paths
+    QStringList mPaths;
+};

@@ -8,12 +8,14 @@
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDVirtualAudioAsset.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDChecksumInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
@@ -166,5 +168,13 @@ uint64_t DVDProjectCompileSource::getTrackContentCheckSum(DVDOID track) const
         // its cells; 0 is kept for "cannot tell", so a sum of 0 moves to 1.
         const uint64_t sum = DVDChecksumInterface(p).generateTrackCheckSum(track);
         return sum ? sum : 1;
+    });
+}
+
+bool DVDProjectCompileSource::isDiskTempParentalCheck() const
+{
+    return onMainThread([](DVDProject& p) {
+        const DVDDisk* disk = DVDDiskInterface(p).diskObj();
+        return disk && disk->isTempParentalCheck();
     });
 }

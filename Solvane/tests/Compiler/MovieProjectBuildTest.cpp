@@ -77,7 +77,7 @@ void endTurn()
 //   track 1: chapters at 0 and 2 s over 4 s of video; two AC-3 streams (440 and 880 Hz); a subtitle
 //            from 1 s to 2.5 s; its end plays track 2;
 //   track 2: chapters at 0 and 2 s; a second angle of other pictures, as long; one AC-3 stream;
-//            its end stops;
+//            its end plays track 1 again;
 //   a jacket picture.
 struct MovieDisc {
     explicit MovieDisc(bool ntsc)
@@ -139,8 +139,8 @@ struct MovieDisc {
 
         markers.setMarkerEndTarget(tracks.getTrackChapterMarkerArray(first).back(), last);
         tracks.setTrackEndTarget(first, last);
-        markers.setMarkerEndTarget(tracks.getTrackChapterMarkerArray(last).back(), DVDDiskInterface::kStopTarget);
-        tracks.setTrackEndTarget(last, DVDDiskInterface::kStopTarget);
+        markers.setMarkerEndTarget(tracks.getTrackChapterMarkerArray(last).back(), first);
+        tracks.setTrackEndTarget(last, first);
         endTurn();
 
         QImage picture(320, 240, QImage::Format_ARGB32);
@@ -339,9 +339,13 @@ TEST_P(MovieProject, BuildsIntoAVideoTSThatPlayersList)
 
     // ffmpeg decodes every VOB without a message, subtitles included, and finds the subtitle where
     // its clip starts.
+    // The angles' interleaved units are decoded as a player reads them (below); every other VOB
+    // as it is.
     QDirIterator all(videoTS, {QStringLiteral("*.VOB")}, QDir::Files);
     while (all.hasNext()) {
         const QString vob = all.next();
+        if (vob.endsWith(QLatin1String("VTS_02_1.VOB")))
+            continue;
         const ToolRun decoded =
             runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-probesize", "50M", "-analyzeduration", "20M", "-i",
                                                  vob, "-map", "0", "-c:s", "dvdsub", "-f", "null", "-"});
@@ -390,7 +394,8 @@ TEST_P(MovieProject, BuildsIntoAVideoTSThatPlayersList)
     }
 
 #ifdef SOLVANE_DVDNAV_PLAY
-    // libdvdnav plays each title to its end: the first goes on into the second, the second stops.
+    // libdvdnav plays each title to its end: the first goes on into the second, the second back
+    // into the first.
     const ToolRun played = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {target.path()});
     EXPECT_EQ(played.exitCode, 0) << played.output.toStdString();
     const QStringList lines = played.output.split(QLatin1Char('\n'));
@@ -412,13 +417,22 @@ TEST_P(MovieProject, BuildsIntoAVideoTSThatPlayersList)
     EXPECT_TRUE(run2.contains(QLatin1String("title 2 chapters=2 angles=2"))) << run2.toStdString();
     EXPECT_TRUE(run2.contains(QRegularExpression(QStringLiteral("cell domain=VTS vts=\\d+ title=2 chapter=2"))))
         << run2.toStdString();
-    EXPECT_TRUE(runs[2].contains(QStringLiteral("stop"))) << run2.toStdString();
-    // The second angle plays to the end as well.
-    const ToolRun angle = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY),
-                                    {QStringLiteral("--title"), QStringLiteral("2"), QStringLiteral("--angle"),
-                                     QStringLiteral("2"), target.path()});
-    EXPECT_EQ(angle.exitCode, 0) << angle.output.toStdString();
-    EXPECT_TRUE(angle.output.contains(QLatin1String("\nstop"))) << angle.output.toStdString();
+    EXPECT_TRUE(run2.contains(QRegularExpression(QStringLiteral("landed domain=VTS vts=\\d+ title=1 chapter=1 cell=1"))))
+        << run2.toStdString();
+    // Each angle plays to the end as well, and what the player reads of it decodes cleanly.
+    for (const QString angleNumber : {QStringLiteral("1"), QStringLiteral("2")}) {
+        const QString dump = disc.dir.filePath(QStringLiteral("angle%1.vob").arg(angleNumber));
+        const ToolRun angle = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY),
+                                        {QStringLiteral("--title"), QStringLiteral("2"), QStringLiteral("--angle"),
+                                         angleNumber, QStringLiteral("--dump"), dump, target.path()});
+        EXPECT_EQ(angle.exitCode, 0) << angle.output.toStdString();
+        EXPECT_TRUE(angle.output.contains(QRegularExpression(QStringLiteral("landed domain=VTS vts=\\d+ title=1"))))
+            << angle.output.toStdString();
+        EXPECT_GT(QFileInfo(dump).size(), 100 * 2048) << angleNumber.toStdString();
+        const ToolRun decoded = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", dump, "-map", "0", "-f", "null", "-"});
+        EXPECT_EQ(decoded.exitCode, 0) << decoded.output.toStdString();
+        EXPECT_TRUE(decoded.output.trimmed().isEmpty()) << angleNumber.toStdString() << decoded.output.toStdString();
+    }
 #endif
 
     // A second build: the cache vouches for the title VOBs, which stay as they are.

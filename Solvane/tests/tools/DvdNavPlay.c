@@ -9,6 +9,8 @@
  *   --press N       in a menu with buttons, activate button N (once), then follow until the next
  *                   landing
  *   --angle N       switch to angle N whenever a title plays
+ *   --dump FILE     write the program stream blocks played in the watched titles to FILE (one
+ *                   angle as a player reads it, for a decoder)
  *   --max-blocks N  give up after N blocks per run (default 2000000)
  *
  * Lines:
@@ -35,6 +37,7 @@ struct options {
     int press;
     int angle;
     long max_blocks;
+    const char* dump;
 };
 
 struct place {
@@ -88,7 +91,7 @@ static void print_place(const char* what, const struct place* p)
  * that title (another domain or title, or its first cell again after a later one): that is where
  * its end action landed. Without one, the run ends at the first menu (after any button press) or
  * at a stop. Answers 0 for a landing or stop, 1 otherwise. */
-static int run(dvdnav_t* nav, const struct options* o, int watch_title)
+static int run(dvdnav_t* nav, const struct options* o, int watch_title, FILE* dump)
 {
     uint8_t block[DVD_VIDEO_LB_LEN];
     int vts = 0, last_cell = 0, in_title = 0, pressed = 0, angle_set = 0;
@@ -100,6 +103,12 @@ static int run(dvdnav_t* nav, const struct options* o, int watch_title)
             return 1;
         }
         switch (event) {
+        case DVDNAV_BLOCK_OK:
+            if (dump && in_title && len > 0 && fwrite(buf, 1, (size_t)len, dump) != (size_t)len) {
+                printf("error cannot write the dump\n");
+                return 1;
+            }
+            break;
         case DVDNAV_VTS_CHANGE: {
             const dvdnav_vts_change_event_t* e = (const dvdnav_vts_change_event_t*)buf;
             vts = e->new_vtsN;
@@ -191,7 +200,7 @@ static dvdnav_t* open_disc(const char* folder)
 
 int main(int argc, char** argv)
 {
-    struct options o = {NULL, 0, 0, 0, 0, 2000000};
+    struct options o = {NULL, 0, 0, 0, 0, 2000000, NULL};
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--title") == 0 && i + 1 < argc)
             o.title = atoi(argv[++i]);
@@ -201,6 +210,8 @@ int main(int argc, char** argv)
             o.press = atoi(argv[++i]);
         else if (strcmp(argv[i], "--angle") == 0 && i + 1 < argc)
             o.angle = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--dump") == 0 && i + 1 < argc)
+            o.dump = argv[++i];
         else if (strcmp(argv[i], "--max-blocks") == 0 && i + 1 < argc)
             o.max_blocks = atol(argv[++i]);
         else if (argv[i][0] != '-' && !o.folder)
@@ -228,12 +239,17 @@ int main(int argc, char** argv)
     printf("disc titles=%d\n", titles);
     int failed = 0;
     if (o.first_play) {
-        failed = run(nav, &o, 0);
+        failed = run(nav, &o, 0, NULL);
         dvdnav_close(nav);
         return failed;
     }
     dvdnav_close(nav);
 
+    FILE* dump = NULL;
+    if (o.dump && !(dump = fopen(o.dump, "wb"))) {
+        printf("error cannot open %s\n", o.dump);
+        return 1;
+    }
     for (int t = 1; t <= titles; ++t) {
         if (o.title > 0 && t != o.title)
             continue;
@@ -251,9 +267,11 @@ int main(int argc, char** argv)
         }
         dvdnav_get_angle_info(nav, &angle, &angles);
         printf("title %d chapters=%d angles=%d\n", t, parts, angles);
-        failed |= run(nav, &o, t);
+        failed |= run(nav, &o, t, dump);
         printf("end title=%d\n", t);
         dvdnav_close(nav);
     }
+    if (dump && fclose(dump) != 0)
+        failed = 1;
     return failed;
 }

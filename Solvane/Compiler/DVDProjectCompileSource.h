@@ -279,8 +279,25 @@ public:
     bool isMarkerLayerBreak(DVDOID marker) const override;
     bool getFormatterProjectInfo(FormatterProjectInfo& info) const override;
 public:
-    // ---- The movie compile ----
-    // The open project's clip assets are not read through this source yet, so its builds keep the
-    // stand-in titles.
-    bool hasTrackMedia() const override { return false; }
+    // ---- The movie compile (DVDProjectCompileSourceMovie.cpp) ----
+    uint32_t getStreamContinuity(DVDOID stream) const override;
+    uint64_t getStreamLength(DVDOID stream) const override;
+    int32_t getStreamClipIndexAtTime(DVDOID stream, uint64_t time, int32_t searchAttrib) const override;
+    uint32_t getTrackTimeCodeFormat(DVDOID track) const override;
+    uint32_t getTrackCompatibilityFlags(DVDOID track) const override;
+    uint64_t getClipStartTime(DVDOID clip) const override;
+    int32_t getAssetType(DVDOID asset) const override;
+    std::shared_ptr<DVDAsset> getObjectPtr(DVDOID asset) const override;
+    uint64_t getClipAssetStartGopID(DVDOID clip) const override;
+    uint64_t getClipAssetEndGopID(DVDOID clip) const override;
+    uint64_t getClipAssetAdjustedEndGopID(DVDOID clip) const override;
+    std::shared_ptr<DVDAsset> createStreamVirtualAudioAsset(DVDOID stream) const override;
+    uint32_t getActualMarkerMacrovisionLevel(DVDOID marker) const override;
+    bool isMarkerUserOperationsSameAsTrack(DVDOID marker) const override;
+    uint32_t getMarkerUOPs(DVDOID marker) const override;
+    QString getLine21File(DVDOID track) const override;
+    uint64_t getTrackContentCheckSum(DVDOID track) const override;
+    bool isDiskTempParentalCheck() const override;
+    // The open project's tracks always come with their clips' assets.
+    bool hasTrackMedia() const override { return m_project != nullptr; }
 };

@@ -1,0 +1,277 @@
+/* Plays a DVD-Video folder the way a player does, through libdvdnav's virtual machine, and prints
+ * what happens, one line per event.
+ *
+ * Usage: SolvaneDvdNavPlay [options] DISC-FOLDER
+ *   (default)       play every title from its start to its end and report where its end action lands
+ *   --title N       only title N
+ *   --first-play    start at the disc's first play instead, and follow it until it lands in a menu
+ *                   or stops
+ *   --press N       in a menu with buttons, activate button N (once), then follow until the next
+ *                   landing
+ *   --angle N       switch to angle N whenever a title plays
+ *   --dump FILE     write the program stream blocks played in the watched titles to FILE (one
+ *                   angle as a player reads it, for a decoder)
+ *   --max-blocks N  give up after N blocks per run (default 2000000)
+ *
+ * Lines:
+ *   disc titles=T
+ *   title N chapters=C angles=A
+ *   cell domain=D vts=V title=T chapter=P cell=C pgc=G
+ *   still seconds=S                 (a still; it is skipped)
+ *   press button=N
+ *   landed domain=D vts=V title=T chapter=P cell=C   (where a played title's end action went)
+ *   stop                             (the machine stopped)
+ *   end title=N                      (the run for title N is over)
+ * Domains: FP, VMGM, VTSM, VTS. Exits 0 when every run ended in a landing or a stop, 1 when a run
+ * gave up or libdvdnav failed. */
+#include <dvdnav/dvdnav.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+struct options {
+    const char* folder;
+    int title;
+    int first_play;
+    int press;
+    int angle;
+    long max_blocks;
+    const char* dump;
+};
+
+struct place {
+    const char* domain;
+    int vts;
+    int title;
+    int chapter;
+    int cell;
+    int pgc;
+};
+
+static const char* domain_of(dvdnav_t* nav)
+{
+    if (dvdnav_is_domain_vts(nav))
+        return "VTS";
+    if (dvdnav_is_domain_vtsm(nav))
+        return "VTSM";
+    if (dvdnav_is_domain_vmgm(nav))
+        return "VMGM";
+    if (dvdnav_is_domain_fp(nav))
+        return "FP";
+    return "?";
+}
+
+static struct place where(dvdnav_t* nav, int cell, int vts)
+{
+    struct place p;
+    int32_t title = 0, part = 0, pgcn = 0, pgn = 0;
+    p.domain = domain_of(nav);
+    p.vts = vts;
+    if (dvdnav_current_title_info(nav, &title, &part) != DVDNAV_STATUS_OK)
+        title = part = 0;
+    if (dvdnav_current_title_program(nav, &title, &pgcn, &pgn) != DVDNAV_STATUS_OK)
+        pgcn = 0;
+    p.title = title;
+    p.chapter = part;
+    p.cell = cell;
+    p.pgc = pgcn;
+    return p;
+}
+
+static void print_place(const char* what, const struct place* p)
+{
+    printf("%s domain=%s vts=%d title=%d chapter=%d cell=%d", what, p->domain, p->vts, p->title, p->chapter, p->cell);
+    if (strcmp(what, "cell") == 0)
+        printf(" pgc=%d", p->pgc);
+    printf("\n");
+}
+
+/* Runs the machine from where it stands. With a title to watch, the run ends when playback leaves
+ * that title (another domain or title, or its first cell again after a later one): that is where
+ * its end action landed. Without one, the run ends at the first menu (after any button press) or
+ * at a stop. Answers 0 for a landing or stop, 1 otherwise. */
+static int run(dvdnav_t* nav, const struct options* o, int watch_title, FILE* dump)
+{
+    uint8_t block[DVD_VIDEO_LB_LEN];
+    int vts = 0, last_cell = 0, in_title = 0, pressed = 0, angle_set = 0;
+    for (long n = 0; n < o->max_blocks; ++n) {
+        int32_t event = 0, len = 0;
+        uint8_t* buf = block;
+        if (dvdnav_get_next_block(nav, buf, &event, &len) != DVDNAV_STATUS_OK) {
+            printf("error %s\n", dvdnav_err_to_string(nav));
+            return 1;
+        }
+        switch (event) {
+        case DVDNAV_BLOCK_OK:
+            if (dump && in_title && len > 0 && fwrite(buf, 1, (size_t)len, dump) != (size_t)len) {
+                printf("error cannot write the dump\n");
+                return 1;
+            }
+            break;
+        case DVDNAV_VTS_CHANGE: {
+            const dvdnav_vts_change_event_t* e = (const dvdnav_vts_change_event_t*)buf;
+            vts = e->new_vtsN;
+            break;
+        }
+        case DVDNAV_CELL_CHANGE: {
+            const dvdnav_cell_change_event_t* e = (const dvdnav_cell_change_event_t*)buf;
+            const struct place p = where(nav, e->cellN, vts);
+            const int is_vts = strcmp(p.domain, "VTS") == 0;
+            if (watch_title > 0) {
+                const int same = is_vts && p.title == watch_title;
+                if (in_title && (!same || e->cellN <= last_cell)) {
+                    print_place("landed", &p);
+                    return 0;
+                }
+                if (same)
+                    in_title = 1;
+            } else if (!is_vts && strcmp(p.domain, "FP") != 0 && (o->press <= 0 || pressed)) {
+                /* A menu reached from first play, or after the press: the run's landing. Before
+                 * the press the run stays in the menu until its buttons come. */
+                print_place("landed", &p);
+                return 0;
+            }
+            print_place("cell", &p);
+            last_cell = is_vts ? e->cellN : 0;
+            if (is_vts && o->angle > 0 && !angle_set) {
+                dvdnav_angle_change(nav, o->angle);
+                angle_set = 1;
+            }
+            break;
+        }
+        case DVDNAV_NAV_PACKET:
+            if (o->press > 0 && !pressed && !dvdnav_is_domain_vts(nav)) {
+                pci_t* pci = dvdnav_get_current_nav_pci(nav);
+                if (pci && pci->hli.hl_gi.btn_ns >= o->press) {
+                    printf("press button=%d\n", o->press);
+                    pressed = 1;
+                    if (dvdnav_button_select_and_activate(nav, pci, o->press) != DVDNAV_STATUS_OK) {
+                        printf("error %s\n", dvdnav_err_to_string(nav));
+                        return 1;
+                    }
+                }
+            }
+            break;
+        case DVDNAV_STILL_FRAME: {
+            const dvdnav_still_event_t* e = (const dvdnav_still_event_t*)buf;
+            printf("still seconds=%d\n", e->length);
+            /* An endless still in a menu is where a run without a watched title rests. */
+            if (watch_title <= 0 && !dvdnav_is_domain_vts(nav) && (o->press <= 0 || pressed) && e->length == 255) {
+                const struct place p = where(nav, 0, vts);
+                print_place("landed", &p);
+                return 0;
+            }
+            dvdnav_still_skip(nav);
+            break;
+        }
+        case DVDNAV_WAIT:
+            dvdnav_wait_skip(nav);
+            break;
+        case DVDNAV_STOP:
+            if (watch_title > 0 && !in_title) {
+                printf("error the title never played\n");
+                return 1;
+            }
+            printf("stop\n");
+            return 0;
+        default:
+            break;
+        }
+    }
+    printf("error gave up after %ld blocks\n", o->max_blocks);
+    return 1;
+}
+
+static dvdnav_t* open_disc(const char* folder)
+{
+    dvdnav_t* nav = NULL;
+    if (dvdnav_open(&nav, folder) != DVDNAV_STATUS_OK) {
+        printf("error cannot open %s\n", folder);
+        return NULL;
+    }
+    dvdnav_set_readahead_flag(nav, 0);
+    dvdnav_set_PGC_positioning_flag(nav, 1);
+    dvdnav_menu_language_select(nav, "en");
+    dvdnav_audio_language_select(nav, "en");
+    dvdnav_spu_language_select(nav, "en");
+    return nav;
+}
+
+int main(int argc, char** argv)
+{
+    struct options o = {NULL, 0, 0, 0, 0, 2000000, NULL};
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--title") == 0 && i + 1 < argc)
+            o.title = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--first-play") == 0)
+            o.first_play = 1;
+        else if (strcmp(argv[i], "--press") == 0 && i + 1 < argc)
+            o.press = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--angle") == 0 && i + 1 < argc)
+            o.angle = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--dump") == 0 && i + 1 < argc)
+            o.dump = argv[++i];
+        else if (strcmp(argv[i], "--max-blocks") == 0 && i + 1 < argc)
+            o.max_blocks = atol(argv[++i]);
+        else if (argv[i][0] != '-' && !o.folder)
+            o.folder = argv[i];
+        else {
+            fprintf(stderr, "usage: %s [--title N] [--first-play] [--press N] [--angle N] [--max-blocks N] DISC\n",
+                    argv[0]);
+            return 2;
+        }
+    }
+    if (!o.folder) {
+        fprintf(stderr, "usage: %s [options] DISC\n", argv[0]);
+        return 2;
+    }
+
+    dvdnav_t* nav = open_disc(o.folder);
+    if (!nav)
+        return 1;
+    int32_t titles = 0;
+    if (dvdnav_get_number_of_titles(nav, &titles) != DVDNAV_STATUS_OK) {
+        printf("error %s\n", dvdnav_err_to_string(nav));
+        dvdnav_close(nav);
+        return 1;
+    }
+    printf("disc titles=%d\n", titles);
+    int failed = 0;
+    if (o.first_play) {
+        failed = run(nav, &o, 0, NULL);
+        dvdnav_close(nav);
+        return failed;
+    }
+    dvdnav_close(nav);
+
+    FILE* dump = NULL;
+    if (o.dump && !(dump = fopen(o.dump, "wb"))) {
+        printf("error cannot open %s\n", o.dump);
+        return 1;
+    }
+    for (int t = 1; t <= titles; ++t) {
+        if (o.title > 0 && t != o.title)
+            continue;
+        /* A fresh machine per title, so one title's end state does not carry into the next. */
+        nav = open_disc(o.folder);
+        if (!nav)
+            return 1;
+        int32_t parts = 0, angle = 0, angles = 0;
+        dvdnav_get_number_of_parts(nav, t, &parts);
+        if (dvdnav_title_play(nav, t) != DVDNAV_STATUS_OK) {
+            printf("error title %d: %s\n", t, dvdnav_err_to_string(nav));
+            dvdnav_close(nav);
+            failed = 1;
+            continue;
+        }
+        dvdnav_get_angle_info(nav, &angle, &angles);
+        printf("title %d chapters=%d angles=%d\n", t, parts, angles);
+        failed |= run(nav, &o, t, dump);
+        printf("end title=%d\n", t);
+        dvdnav_close(nav);
+    }
+    if (dump && fclose(dump) != 0)
+        failed = 1;
+    return failed;
+}

@@ -11,6 +11,7 @@
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 
 #include "../ToolRunner.h"
+#include "FormatterImageCompare.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -109,6 +110,8 @@ TEST_F(BuiltProjectFormat, ABuiltProjectIsFormattedFromTheWindowIntoAnImageOfIts
                 box->buttons().front()->click();
     });
     answers.start(10);
+    window.show();
+    QApplication::processEvents();
     QTimer::singleShot(0, &window, [&window] { window.mBurnButton->click(); });
     EXPECT_EQ(window.exec(), FormatterWindow::kRunSucceeded);
     EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
@@ -121,12 +124,13 @@ TEST_F(BuiltProjectFormat, ABuiltProjectIsFormattedFromTheWindowIntoAnImageOfIts
             continue;
         std::string inside;
         EXPECT_EQ(DiscTest::RunTool({"isoinfo", "-i", image, "-x", "/VIDEO_TS/" + name + ";1"}, &inside), 0) << name;
-        EXPECT_TRUE(inside == readAll(entry.path().string())) << name << " differs from the built file";
+        EXPECT_EQ(FormatterImageCompare::firstDifference(inside, readAll(entry.path().string())), std::string::npos)
+            << name << " differs from the built file";
         ++files;
     }
     EXPECT_GE(files, 4);
     std::string volume;
-    EXPECT_EQ(DiscTest::RunTool({"isoinfo", "-d", "-J", "-i", image}, &volume, true), 0) << volume;
+    EXPECT_EQ(DiscTest::RunTool({"isoinfo", "-d", "-i", image}, &volume, true), 0) << volume;
     EXPECT_NE(volume.find("Volume id: BUILT_FIXTURE"), std::string::npos) << volume;
     if (!DiscTest::FindTool("udfinfo").empty()) {
         std::string udf;

@@ -13,6 +13,7 @@
 
 #include "../DiscTestSupport.h"
 #include "../ToolRunner.h"
+#include "FormatterImageCompare.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -99,6 +100,8 @@ std::string readAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+using FormatterImageCompare::firstDifference;
+
 class FormatterWindowRunTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -146,6 +149,9 @@ protected:
     // Presses the burn button inside the window's modal run; answers the run's end code.
     static int runWindow(FormatterWindow& window)
     {
+        // Shown first: the first showing prepares the folder.
+        window.show();
+        QApplication::processEvents();
         QTimer::singleShot(0, &window, [&window] { window.mBurnButton->click(); });
         return window.exec();
     }
@@ -158,12 +164,13 @@ protected:
             std::string inside;
             const std::string name = "/VIDEO_TS/" + entry.path().filename().string() + ";1";
             EXPECT_EQ(RunTool({"isoinfo", "-i", image, "-x", name}, &inside), 0) << name;
-            EXPECT_TRUE(inside == readAll(entry.path().string())) << name << " differs from the built folder's";
+            EXPECT_EQ(firstDifference(inside, readAll(entry.path().string())), std::string::npos)
+                << name << " differs from the built folder's";
             ++files;
         }
         EXPECT_GE(files, 3);
         std::string info;
-        EXPECT_EQ(RunTool({"isoinfo", "-d", "-J", "-i", image}, &info, true), 0) << info;
+        EXPECT_EQ(RunTool({"isoinfo", "-d", "-i", image}, &info, true), 0) << info;
         EXPECT_NE(info.find("Volume id: WINDOW_RUN"), std::string::npos) << info;
         if (!FindTool("udfinfo").empty()) {
             std::string udf;

@@ -326,8 +326,10 @@ TEST_F(FormatterWindowTest, TheWindowShowsItsControls)
     doc.record()->setInputPath(videoTSFolder(dir));
     FormatterWindow window(doc);
     window.show();
+    window.resize(window.sizeHint());
     QApplication::processEvents();
     EXPECT_EQ(window.objectName(), QStringLiteral("FormatterDocument"));
+    EXPECT_GE(window.height(), window.minimumSizeHint().height());
     EXPECT_GT(window.width(), 300);
     const QString shot = QDir::temp().filePath(QStringLiteral("formatter-window.png"));
     EXPECT_TRUE(window.grab().save(shot, "PNG"));

@@ -112,6 +112,24 @@ void selectTag(QButtonGroup* group, int tag)
         button->setChecked(true);
 }
 
+// With copying prohibited CSS follows its box and, in build and format, the analogue protection
+// its pop-up; with any other CGMS choice both are off.
+void followCGMS(FormatterDocumentRecord& r, bool onlyFormat, int cgms, QCheckBox* css, QComboBox* macrovision)
+{
+    if (cgms == 2) {
+        r.setDiscCSS(css->isChecked() ? FourCC("ON  ") : FourCC("OFF "));
+        if (!onlyFormat)
+            r.setMacrovisionLevel(macrovisionForIndex(macrovision->currentIndex()));
+        return;
+    }
+    r.setDiscCSS(FourCC("OFF "));
+    css->setChecked(false);
+    if (!onlyFormat) {
+        r.setMacrovisionLevel(FourCC("OFF "));
+        macrovision->setCurrentIndex(0);
+    }
+}
+
 FormatterWindow::FolderPanel& folderPanel()
 {
     static FormatterWindow::FolderPanel panel;
@@ -805,18 +823,7 @@ void FormatterWindow::doSetEnableCopyRightManagement()
         const int cgms = mCGMSButton->currentIndex();
         if (onlyFormat && d.mVIDEO_TSFolderPresent)
             mCSSButton->setEnabled(cgms == 2);
-        if (cgms == 2) {
-            r.setDiscCSS(mCSSButton->isChecked() ? FourCC("ON  ") : FourCC("OFF "));
-            if (!onlyFormat)
-                r.setMacrovisionLevel(macrovisionForIndex(mMacrovisionButton->currentIndex()));
-        } else {
-            r.setDiscCSS(FourCC("OFF "));
-            mCSSButton->setChecked(false);
-            if (!onlyFormat) {
-                r.setMacrovisionLevel(FourCC("OFF "));
-                mMacrovisionButton->setCurrentIndex(0);
-            }
-        }
+        followCGMS(r, onlyFormat, cgms, mCSSButton, mMacrovisionButton);
     } else {
         r.setDiscCGMS(FourCC("PERM"));
         mCGMSButton->setCurrentIndex(0);
@@ -840,18 +847,7 @@ void FormatterWindow::doSelectCGMSOption()
     r.setDiscCGMS(index == 1 ? FourCC("ONE ") : index == 2 ? FourCC("PROH") : FourCC("PERM"));
     if (onlyFormat && mDocument.mVIDEO_TSFolderPresent)
         mCSSButton->setEnabled(index == 2);
-    if (index != 2) {
-        r.setDiscCSS(FourCC("OFF "));
-        mCSSButton->setChecked(false);
-        if (!onlyFormat) {
-            r.setMacrovisionLevel(FourCC("OFF "));
-            mMacrovisionButton->setCurrentIndex(0);
-        }
-    } else {
-        r.setDiscCSS(mCSSButton->isChecked() ? FourCC("ON  ") : FourCC("OFF "));
-        if (!onlyFormat)
-            r.setMacrovisionLevel(macrovisionForIndex(mMacrovisionButton->currentIndex()));
-    }
+    followCGMS(r, onlyFormat, index, mCSSButton, mMacrovisionButton);
 }
 
 void FormatterWindow::doSelectCSSOption()

@@ -4,7 +4,9 @@
 // single-layer recordable media, the reuse question of build and format), answered by a timer.
 #include "UDFBridge/UI/FormatterWindow.h"
 
+#include "Burning/Devices/CFileOutputJob.h"
 #include "Burning/Devices/COutputDevice.h"
+#include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
 #include "CoreUtils/PMR/Instruments/PMRVeskInstrument.h"
 #include "CoreUtils/PMR/PMR.h"
 #include "UDFBridge/UI/FormatterDocument.h"
@@ -14,6 +16,8 @@
 #include "../DiscTestSupport.h"
 #include "../ToolRunner.h"
 #include "FormatterImageCompare.h"
+
+#include "Runtime/UserDefaults.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -59,6 +63,20 @@ void scriptedDevices(std::vector<CFormatterDevice*>& list)
 }
 
 QString text(const char* key) { return CDVDFormatter::FormattingString(key); }
+
+// The image-file job with a disk that has room for the image minus one sector.
+const FormatterDocument* gShortOfRoom = nullptr;
+struct ShortOfRoomJob : CFileOutputJob {
+    using CFileOutputJob::CFileOutputJob;
+    uint32_t GetFreeSectors() override { return gShortOfRoom->formatter()->GetDiscBlockCount() - 1; }
+};
+COutputJob* makeShortOfRoomJob(CFormatterDevice* device, CRingBufferTM* ring, CWritingActions* actions,
+                               CThreadManager* threads, CFormatterRecord*)
+{
+    if (COutputDevice* output = device->GetDevice())
+        output->SetURL(device->GetCFURL());
+    return new ShortOfRoomJob(ring, actions, threads);
+}
 
 // Answers the window's alerts in order with the given buttons, and every final result with OK.
 class Answers {
@@ -336,4 +354,31 @@ TEST_F(FormatterWindowRunTest, BuildAndFormatAsksWhetherToReuseTheBuiltFolderBef
     EXPECT_EQ(doc.lastResult(), -60) << "the build failed";
     EXPECT_EQ(doc.lastResultText(), text("kDVDStrFormatterErrBuilding"));
     EXPECT_FALSE(fs::exists(dir / "never.img"));
+}
+
+TEST_F(FormatterWindowRunTest, ADiskWithoutRoomForTheImageFailsWithTheSpaceError)
+{
+    if (toolsMissing())
+        GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
+    const std::string folder = fixture();
+    ASSERT_FALSE(folder.empty());
+    const std::string image = dir / "short.img";
+    FormatterDocument doc;
+    setUp(doc, folder);
+    doc.setWithUI(false);
+    doc.setTransientParameters({{QStringLiteral("device"), QStringLiteral("Hard Drive")},
+                                {QStringLiteral("outputFormat"), QStringLiteral("Image")},
+                                {QStringLiteral("image"), QString::fromStdString(image)}});
+    Platform::UserDefaults::standard().setString(QString::fromStdString(folder), QStringLiteral("CompilerDirectory"));
+    gShortOfRoom = &doc;
+    COutputJob::SetCreateOutputHook(makeShortOfRoomJob);
+    Answers answers;
+    doc.doBurn(nullptr);
+    COutputJob::SetCreateOutputHook(nullptr);
+    gShortOfRoom = nullptr;
+    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("CompilerDirectory"));
+    EXPECT_EQ(doc.lastResult(), -34);
+    EXPECT_EQ(doc.lastResultText(), text("kDVDStrFormatterErrSpace"));
+    EXPECT_EQ(answers.results.size(), 1) << "the failure is shown once";
+    EXPECT_FALSE(fs::exists(image) && fs::file_size(image) > 0) << "nothing was written";
 }

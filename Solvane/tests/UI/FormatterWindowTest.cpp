@@ -260,7 +260,7 @@ TEST_F(FormatterWindowTest, LayerBreakPopUpGroupsCandidatesByTrackAndHidesDVDROM
     r.addLayerbreakEntry(1, QStringLiteral("Movie"), 200, QStringLiteral("Chapter 3"), false, false);
     r.addLayerbreakEntry(-1, QStringLiteral("DATA/FILE.BIN"), 300, QStringLiteral("FILE.BIN"), false, false);
     r.addLayerbreakEntry(2, QStringLiteral("Extras"), 50, QStringLiteral("Bonus"), false, false);
-    r.addLayerbreakEntry(1, QStringLiteral("Movie"), 400, QStringLiteral("HD Part"), false, true);
+    r.addLayerbreakEntry(1, QStringLiteral("Movie"), 400, QStringLiteral("HD Reel"), false, true);
     r.setSelectedLayerbreakTag(-1);
     FormatterWindow window(doc);
 
@@ -274,7 +274,7 @@ TEST_F(FormatterWindowTest, LayerBreakPopUpGroupsCandidatesByTrackAndHidesDVDROM
         }
     }
     EXPECT_EQ(submenus, (QStringList{"Movie", "Extras", "Movie"})) << "one submenu per track and HD run";
-    EXPECT_EQ(entries, (QStringList{"Chapter 2", "Chapter 3", "Bonus", "HD Part"})) << "DVD-ROM positions hidden";
+    EXPECT_EQ(entries, (QStringList{"Chapter 2", "Chapter 3", "Bonus", "HD Reel"})) << "DVD-ROM positions hidden";
 
     // Choosing "Bonus" shows it at the top and keeps its tag in the record.
     QAction* bonus = nullptr;

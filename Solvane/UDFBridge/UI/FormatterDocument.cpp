@@ -111,6 +111,8 @@ void FormatterDocument::setFromProject(const FormatterProjectInfo& project)
     FormatterDocumentRecord& r = *mFormatterRecord;
     mProject = project;
     mWeHaveLegitProjectInfo = true;
+    // Build and format: the layer-break pop-up offers the project's own marker.
+    _defaultMarkerString = project.layerBreakMarkerTitle;
     r.setDiscName(project.diskName);
     // The record's setDiscName names the project too; the project file's name wins.
     if (!project.projectPath.isEmpty()) {

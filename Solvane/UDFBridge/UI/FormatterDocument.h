@@ -39,6 +39,7 @@ class CFormatterDevice;
 class CUDFDVDFormatter;
 class CUDFPreparationProgressIdler;
 class FormatterDocument;
+class FormatterWindow;
 class QAVFormatterShim;
 
 // One candidate layout file found in a build folder.
@@ -117,6 +118,9 @@ QString CreateNumToSizeStr(uint64_t bytes);
 }
 
 class FormatterDocument : public CWritingActionsTarget, public ModalProgressCaller, public ModalProgressCallback {
+    // The window reads and sets the folder flags, the reuse answer and the layer-break marker.
+    friend class FormatterWindow;
+
 public:
     static constexpr const char* kDocumentType = "VantaroFormatter";
     // The build callback: reference constant, build folder, reuse flag, HD flag, this document;
@@ -299,6 +303,13 @@ public:
     const std::vector<std::unique_ptr<LayerBreakSubmenu>>& layerBreakSubmenus() const { return _layerBreakMenuArray; }
     LayerBreakMenuItem* currentLayerbreakChoice() const { return mCurrentLayerbreakChoice; }
     void setShowDVDROMFileLayerBreaks(bool on) { mSHOW_DVDROM_FILE_LAYER_BREAKS = on; }
+    // "Track::Marker" of the project's layer-break marker (build and format); empty without one.
+    const QString& defaultMarkerString() const { return _defaultMarkerString; }
+
+    // ---- The window (FormatterWindow.cpp); none for windowless documents ----
+    // The window asks the burn run's questions and ends its modal run when the run succeeds.
+    void setWindow(FormatterWindow* window) { mWindow = window; }
+    FormatterWindow* window() const { return mWindow; }
 
 private:
     // The sector a candidate's submenu item stands for.
@@ -358,4 +369,5 @@ private:
     QString _defaultMarkerString;
     int32_t mLastResult = 0;
     QString mLastResultText;
+    FormatterWindow* mWindow = nullptr;
 };

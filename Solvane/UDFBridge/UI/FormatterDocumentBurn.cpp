@@ -11,6 +11,8 @@
 #include "Runtime/Bundle.h"
 #include "Runtime/NotificationCenter.h"
 #include "Support/FileCache.h"
+#include "Burning/Tape/DDPFormatConverter.h"
+#include "UDFBridge/UI/FormatterWindow.h"
 #include "UDFBridge/UI/FormatterProgress.h"
 #include "UDFBridge/Utils/OCThreadCommunicator.h"
 #include "UDFBridge/Utils/OCThreadExecutor.h"
@@ -210,6 +212,10 @@ void FormatterDocument::doBurn(void* /*sender*/)
     }
     FinalResults_Initalize();
     CDVDFormatterLogging logger(nullptr);
+    // The window's settings are the run's.
+    FormatterWindow* ui = mDoUI ? mWindow : nullptr;
+    if (ui)
+        ui->formatterRecordFromDialog();
 
     int32_t resultCode = 0;
     QString resultText;
@@ -248,7 +254,15 @@ void FormatterDocument::doBurn(void* /*sender*/)
             mHVDVD_TSFolderPresent = hvdvdTS;
         }
         if (!mDoOnlyFormat) {
-            if ((isProjectHD() && mVIDEO_TSFolderPresent) || (!isProjectHD() && mHVDVD_TSFolderPresent)) {
+            if (isProjectHD() && mVIDEO_TSFolderPresent) {
+                if (ui)
+                    ui->_doVIDEO_TSPresentStopError();
+                stop();
+                return;
+            }
+            if (!isProjectHD() && mHVDVD_TSFolderPresent) {
+                if (ui)
+                    ui->_doHVDVD_TSPresentStopError();
                 stop();
                 return;
             }
@@ -262,6 +276,26 @@ void FormatterDocument::doBurn(void* /*sender*/)
         }
 
         if (mDoUI) {
+            if (ui) {
+                // The questions before anything is touched.
+                if (r.withData() && !QFileInfo(r.dataInputPath()).isDir() && ui->_doDVD_ROMWarningAndStop()) {
+                    stop();
+                    return;
+                }
+                if (mDoOnlyFormat && r.selectedLayerbreakTag() == -2 && ui->_doLayerbreakpointWarningDialog() != 0) {
+                    stop();
+                    return;
+                }
+                if (!mDoOnlyFormat && !mReuseSet) {
+                    bool reuse = mReuse;
+                    if (ui->_doReuseDialog(r.inputPath(), reuse) != 0) {
+                        stop();
+                        return;
+                    }
+                    mReuse = reuse;
+                    mReuseSet = true;
+                }
+            }
             destination = getWhereToRecord(mDestinationPopUp.selectedItem());
         } else {
             const QVariantMap& p = _transientParameters;
@@ -314,6 +348,30 @@ void FormatterDocument::doBurn(void* /*sender*/)
             showResults = true;
             success = false;
             return;
+        }
+
+        // The last questions (asked through the window; a windowless run has nobody to ask).
+        const int type = destination->GetDeviceType();
+        mSingleLayerRecordable = false;
+        if (ui) {
+            if (type == kDeviceTypeDVDRecorder && destination->IsRewritableMedia() &&
+                destination->RewritableMediaHasContent() && ui->_doDVDMediaEraseWarningDialog() != 0) {
+                stop();
+                return;
+            }
+            if (r.discLayerCount() == FourCC("TWO ") &&
+                ((type == kDeviceTypeDVDRecorder && !destination->IsDVDRecordableDoubleLayerMedia()) ||
+                 (type == 251 && r.tapeFormat() == FourCC("    ")))) {
+                if (ui->_doLayerbreakpointDVDRMediaWarningDialog() != 0) {
+                    stop();
+                    return;
+                }
+                mSingleLayerRecordable = true;
+            }
+            if (r.regionCodes() == 255 && ui->_doRMANotSetWarning(true)) {
+                stop();
+                return;
+            }
         }
 
         // Build (for build and format) and prepare.
@@ -371,7 +429,7 @@ void FormatterDocument::doBurn(void* /*sender*/)
         try {
             if (f.Start()) {
                 _oldstate = 0;
-                QWidget* window = QApplication::activeWindow();
+                QWidget* window = ui ? static_cast<QWidget*>(ui) : QApplication::activeWindow();
                 sheet.runModalSession(window);
             }
         } catch (...) {
@@ -383,6 +441,24 @@ void FormatterDocument::doBurn(void* /*sender*/)
         VarnelThread_Stop();
         mProgress = nullptr;
         showResults = true;
+
+        // An HD master written as tape-image files becomes one DDP 3.00 or CMF 2.00 set.
+        CFormatterDevice* written = f.GetDevice();
+        if (success && written && written->GetDeviceType() == 253 &&
+            (r.tapeFormat() == FourCC("DDP3") || r.tapeFormat() == FourCC("CMF2"))) {
+            r.setImageFilePath(QString::fromStdString(written->GetCFURL()));
+            // The same conversion as convertFormatWithRecord, keeping what failed for the result.
+            const uint32_t count = r.discLayerCount();
+            const int layers = count == FourCC("ONE ") ? 1 : count == FourCC("TWO ") ? 2 : 0;
+            std::string why;
+            const int converted =
+                DDPFormatConverter::Convert(r.tapeFormat(), r.imageFilePath().toStdString(), layers, &why);
+            if (converted != 0) {
+                resultCode = converted;
+                resultText = why.empty() ? formattingText("kDVDStrFormatterErrFormatting") : QString::fromStdString(why);
+                success = false;
+            }
+        }
     }();
 
     if (timings) {
@@ -422,6 +498,9 @@ void FormatterDocument::doBurn(void* /*sender*/)
         mUDFFormatter->SetLogging(nullptr);
         mUDFFormatter->ClearStatus();
     }
+    // A successful windowed run ends the window; a failed one leaves it for another try.
+    if (ui && success && result >= 0)
+        ui->endAfterSuccessfulRun();
 }
 
 void FormatterDocument::idleProgress()

@@ -93,6 +93,12 @@ void FormatterDocument::prepareInformationNoUI(bool value, const QString& buildP
     }
 
     if (mDoUI && Platform::isMainThread()) {
+        // An event served while an earlier preparation waited (the burn button, a control) may ask
+        // again: the earlier one ends first, so only one thread ever prepares.
+        while (mPreparationRunning)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (mPreparationThread.joinable())
+            mPreparationThread.join();
         mCancelCalled = false;
         mProgressController = std::make_unique<ModalProgressController>(this);
         mPreparationIdler = std::make_unique<CUDFPreparationProgressIdler>(mProgressController.get(), &f);
@@ -104,7 +110,8 @@ void FormatterDocument::prepareInformationNoUI(bool value, const QString& buildP
         mProgressController->doProgress(CDVDFormatter::FormattingString("NimbrelStrPreparingProgressTitle"), 0.5);
         while (mPreparationRunning)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        mPreparationThread.join();
+        if (mPreparationThread.joinable()) // a preparation asked for meanwhile has joined it already
+            mPreparationThread.join();
         f.SetProgressCallback(nullptr);
         mPreparationIdler.reset();
         mProgressController.reset();

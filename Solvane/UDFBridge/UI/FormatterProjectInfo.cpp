@@ -4,7 +4,9 @@
 #include "DataObjects/DVDDiskItems.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/Tools/DVDBitset.h"
+#include "DataObjects/DVDObjectID.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
 
 FormatterProjectInfo FormatterProjectInfo::fromProject(DVDProject& project, const QString& projectPath)
 {
@@ -33,5 +35,17 @@ FormatterProjectInfo FormatterProjectInfo::fromProject(DVDProject& project, cons
     info.macrovisionLevel = disc.getDiskMacrovisionLevel();
     if (const DVDDisk* d = disc.diskObj())
         info.lintrelEnabled = DVDDiskItems::isLintrelEnabled(*d);
+    // The marker is named with its track, the way the layer-break pop-up shows it.
+    const DVDOID marker = disc.getDiskDualLayerBreakMarker();
+    if (isValidOID(marker)) {
+        constexpr int32_t kTrackClassID = 3;
+        const DVDOID track = disc.getParentIDOfType(marker, kTrackClassID);
+        const QString trackName = isValidOID(track) ? disc.getPropertyName(track) : QString();
+        info.layerBreakMarkerTitle = trackName + QStringLiteral("::") + disc.getPropertyName(marker);
+    }
+    info.isNTSC = disc.isNTSC();
+    const DVDTrackInterface tracks(project);
+    for (uint32_t t = 0, n = tracks.getNumDiskTitles(); t < n && !info.macrovisionInATrack; ++t)
+        info.macrovisionInATrack = tracks.isTrackMacrovisionEnabled(tracks.getDiskGlobalTrackID(t));
     return info;
 }

@@ -32,6 +32,11 @@ struct FormatterProjectInfo {
     uint32_t copyrightProtection = 0;
     uint32_t macrovisionLevel = 0;
     bool lintrelEnabled = false;
+    // The disc's layer-break marker as "Track::Marker"; empty when the disc names none.
+    QString layerBreakMarkerTitle;
+    // Whether some track of the project asks for analogue copy protection.
+    bool macrovisionInATrack = false;
+    bool isNTSC = true;
     // Where the document's notes go (the build log of this project); none: not logged.
     const DVDCompileProject* logProject = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include "DataObjects/DVDProject.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "UDFBridge/UI/FormatterWindow.h"
 
 namespace {
 
@@ -14,9 +15,12 @@ QAVFormatterShim::DocumentRun& burnRun()
     return run;
 }
 
+// Windowed requests run the formatter window modally unless another run was installed.
+void defaultWindowRun(FormatterDocument& document) { FormatterWindow::runModal(document); }
+
 QAVFormatterShim::DocumentRun& windowRun()
 {
-    static QAVFormatterShim::DocumentRun run;
+    static QAVFormatterShim::DocumentRun run = defaultWindowRun;
     return run;
 }
 
@@ -27,7 +31,10 @@ void QAVFormatterShim::setBurnRun(DocumentRun run)
     burnRun() = run ? std::move(run) : DocumentRun(defaultBurnRun);
 }
 
-void QAVFormatterShim::setWindowRun(DocumentRun run) { windowRun() = std::move(run); }
+void QAVFormatterShim::setWindowRun(DocumentRun run)
+{
+    windowRun() = run ? std::move(run) : DocumentRun(defaultWindowRun);
+}
 
 std::shared_ptr<QAVFormatterShim> QAVFormatterShim::createDocument(const std::shared_ptr<DVDProject>& project,
                                                                    const QString& projectPath, bool doOnlyFormat)

@@ -20,8 +20,8 @@ class QAVFormatterShim : public DVDMessageClient {
 public:
     // How a request runs its document once it is filled: the burn run (without a window; the
     // document's doBurn unless another is installed, and again after setBurnRun(nullptr)) and the
-    // window's modal run. A windowed request without a window run only fills the document and
-    // closes it (which writes its layout file).
+    // window's modal run (the formatter window unless another is installed, and again after
+    // setWindowRun(nullptr)).
     using DocumentRun = std::function<void(FormatterDocument&)>;
     static void setBurnRun(DocumentRun run);
     static void setWindowRun(DocumentRun run);

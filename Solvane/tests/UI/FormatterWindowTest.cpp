@@ -1,0 +1,336 @@
+// The formatter window's controls over the settings record: regions, the volume name, copyright
+// management with its CGMS, CSS and analogue-protection rules, the burn and Cancel buttons, and the
+// layer-break pop-up with its per-track submenus. Alerts are answered by a timer, never by hand.
+#include "UDFBridge/UI/FormatterWindow.h"
+
+#include "Burning/Devices/COutputDevice.h"
+#include "Glaze/Glaze.h"
+#include "UDFBridge/UI/FormatterDocument.h"
+#include "UDFBuilder/Formatter/CDVDFormatter.h"
+#include "UDFBuilder/Formatter/CFormatterDevice.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers the window's alerts in order with the given button texts and keeps their titles.
+class AlertAnswers {
+public:
+    explicit AlertAnswers(QStringList answers) : mAnswers(std::move(answers))
+    {
+        QObject::connect(&mTimer, &QTimer::timeout, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (!box || !box->isVisible() || box->objectName() != QLatin1String("FormatterAlert"))
+                    continue;
+                titles << box->text();
+                const QString answer = mAnswers.isEmpty() ? QString() : mAnswers.takeFirst();
+                QAbstractButton* chosen = box->buttons().isEmpty() ? nullptr : box->buttons().front();
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == answer)
+                        chosen = button;
+                if (chosen)
+                    chosen->click();
+            }
+        });
+        mTimer.start(10);
+    }
+    QStringList titles;
+
+private:
+    QStringList mAnswers;
+    QTimer mTimer;
+};
+
+QString text(const char* key) { return CDVDFormatter::FormattingString(key); }
+
+// A build folder with a VIDEO_TS folder the formatter recognises.
+QString videoTSFolder(const QTemporaryDir& dir)
+{
+    const QString build = dir.path() + QStringLiteral("/build");
+    QDir().mkpath(build + QStringLiteral("/VIDEO_TS"));
+    QFile ifo(build + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"));
+    ifo.open(QIODevice::WriteOnly);
+    ifo.write(QByteArray(2048, '\0'));
+    return build;
+}
+
+// The documents of these tests see the image-file destination only.
+struct ScriptedDevices {
+    ScriptedDevices()
+    {
+        FormatterDocument::setDeviceListSource(
+            [](std::vector<CFormatterDevice*>& list) { list.push_back(new CFormatterFileDevice(new CFileOutputDevice, 0)); });
+    }
+    ~ScriptedDevices() { FormatterDocument::setDeviceListSource(nullptr); }
+};
+
+class FormatterWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { doc.setWithUI(true); }
+
+    ScriptedDevices devices; // before the documents: they list their destinations when made
+    FormatterDocument doc;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(FormatterWindowTest, RegionCellsAreTheRegionsThatPlayTheDisc)
+{
+    FormatterWindow window(doc);
+    for (int i = 0; i < 8; ++i)
+        window.mRegionMatrix->button(i)->setChecked(i == 1 || i == 3);
+    window.doRMASelection();
+    EXPECT_EQ(doc.record()->regionCodes(), 0xF5u);
+
+    struct Case {
+        uint32_t codes;
+        std::vector<int> ticked;
+    } cases[] = {{0x40, {0, 1, 2, 3, 4, 5, 7}}, {0x00, {0, 1, 2, 3, 4, 5, 6, 7}}, {0xFE, {0}}};
+    for (const Case& c : cases) {
+        window.setRMA(c.codes);
+        for (int i = 0; i < 8; ++i) {
+            const bool want = std::find(c.ticked.begin(), c.ticked.end(), i) != c.ticked.end();
+            EXPECT_EQ(window.mRegionMatrix->button(i)->isChecked(), want) << std::hex << c.codes << " cell " << i;
+        }
+        EXPECT_EQ(window.getRMA(), c.codes);
+    }
+
+    // No region at all is allowed but told, with OK only.
+    AlertAnswers answers({text("OKKey")});
+    for (int i = 0; i < 8; ++i)
+        window.mRegionMatrix->button(i)->setChecked(false);
+    window.doRMASelection();
+    EXPECT_EQ(doc.record()->regionCodes(), 0xFFu);
+    EXPECT_EQ(answers.titles, QStringList{text("RMA not set")});
+}
+
+TEST_F(FormatterWindowTest, VolumeNameKeepsCapitalsDigitsAndUnderscoresAndFallsBackToTheDiscName)
+{
+    struct Case {
+        const char* typed;
+        const char* reduced;
+    } cases[] = {{"my disc", ""}, {"MY_DISC_2", "MY_DISC_2"}, {"Mix Ed 9!", "ME9"}, {"", ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatterWindow::_postOrthogonalizeVolumeText(QString::fromUtf8(c.typed)), QString::fromUtf8(c.reduced))
+            << c.typed;
+
+    FormatterWindow window(doc);
+    for (const char* typed : {"", "abc"}) {
+        window.mVolumeName->setText(QString::fromUtf8(typed));
+        window.controlTextDidChange(window.mVolumeName);
+        EXPECT_EQ(window.mVolumeName->text(), text("NimbrelStrDefaultDiscName")) << typed;
+        EXPECT_EQ(doc.record()->discName(), text("NimbrelStrDefaultDiscName")) << typed;
+    }
+    window.mVolumeName->setText(QStringLiteral("MY_DISC_2"));
+    window.controlTextDidEndEditing(window.mVolumeName);
+    EXPECT_EQ(doc.record()->discName(), QStringLiteral("MY_DISC_2"));
+    EXPECT_EQ(text("NimbrelStrDefaultDiscName"), QStringLiteral("DVD_VIDEO"));
+}
+
+TEST_F(FormatterWindowTest, CopyrightManagementWithAVideoTSFolderOffersCSSOnlyWhenCopyingIsProhibited)
+{
+    doc.record()->setInputPath(videoTSFolder(dir));
+    FormatterWindow window(doc);
+    EXPECT_FALSE(window.mCGMSButton->isEnabled());
+    EXPECT_TRUE(window.mSectorSizeText->text().contains(text("kDVDStrSectorSize2048")));
+
+    window.mEnableCopyRightCheckbox->setChecked(true);
+    window.didChangeState();
+    EXPECT_TRUE(doc.record()->discCopyrightManagement());
+    EXPECT_TRUE(window.mCGMSButton->isEnabled());
+    EXPECT_TRUE(window.mSectorSizeText->text().contains(text("kDVDStrSectorSize2054")));
+
+    window.mCSSButton->setChecked(true);
+    window.mCGMSButton->setCurrentIndex(1);
+    window.doSelectCGMSOption();
+    EXPECT_FALSE(window.mCSSButton->isEnabled());
+    EXPECT_FALSE(window.mCSSButton->isChecked());
+    EXPECT_EQ(doc.record()->discCSS(), FourCC("OFF "));
+    EXPECT_EQ(doc.record()->discCGMS(), FourCC("ONE "));
+
+    window.mCGMSButton->setCurrentIndex(2);
+    window.doSelectCGMSOption();
+    EXPECT_TRUE(window.mCSSButton->isEnabled());
+    window.mCSSButton->setChecked(true);
+    window.doSelectCSSOption();
+    EXPECT_EQ(doc.record()->discCGMS(), FourCC("PROH"));
+    EXPECT_EQ(doc.record()->discCSS(), FourCC("ON  "));
+
+    // Switching off gives copying permitted and no CSS.
+    window.mEnableCopyRightCheckbox->setChecked(false);
+    window.didChangeState();
+    EXPECT_EQ(doc.record()->discCGMS(), FourCC("PERM"));
+    EXPECT_EQ(doc.record()->discCSS(), FourCC("OFF "));
+    EXPECT_FALSE(window.mCSSButton->isEnabled());
+    EXPECT_FALSE(window.mCGMSButton->isEnabled());
+}
+
+TEST_F(FormatterWindowTest, CancellingTheAnalogueProtectionAlertLeavesCopyrightManagementAsItWas)
+{
+    FormatterProjectInfo info;
+    info.macrovisionInATrack = true;
+    info.cssProtection = true;
+    info.copyGeneration = 2;
+    doc.setProject(&info);
+    doc.record()->setDiscCopyrightManagement(true);
+    doc.record()->setDiscCGMS(FourCC("PROH"));
+    FormatterWindow window(doc);
+    const QString sectorText = window.mSectorSizeText->text();
+    ASSERT_TRUE(sectorText.contains(text("kDVDStrSectorSize2054")));
+
+    {
+        AlertAnswers answers({text("CancelKey")});
+        window.mEnableCopyRightCheckbox->setChecked(false);
+        window.didChangeState();
+        EXPECT_EQ(answers.titles, QStringList{text("Macrovision Currently EnabledKey")});
+    }
+    EXPECT_TRUE(window.mEnableCopyRightCheckbox->isChecked());
+    EXPECT_TRUE(doc.record()->discCopyrightManagement());
+    EXPECT_EQ(doc.record()->discCGMS(), FourCC("PROH"));
+    EXPECT_EQ(window.mSectorSizeText->text(), sectorText);
+
+    AlertAnswers answers({text("ContinueKey")});
+    window.mEnableCopyRightCheckbox->setChecked(false);
+    window.didChangeState();
+    EXPECT_FALSE(doc.record()->discCopyrightManagement());
+    EXPECT_EQ(doc.record()->discCGMS(), FourCC("PERM"));
+    EXPECT_TRUE(window.mSectorSizeText->text().contains(text("kDVDStrSectorSize2048")));
+}
+
+TEST_F(FormatterWindowTest, FormattingAFolderWithAnalogueProtectionForcesCopyrightManagementOn)
+{
+    doc.record()->setInputPath(videoTSFolder(dir));
+    doc.record()->setMacrovisionLevel(FourCC("TYP1"));
+    FormatterWindow window(doc);
+    EXPECT_TRUE(window.mEnableCopyRightCheckbox->isChecked());
+    EXPECT_FALSE(window.mEnableCopyRightCheckbox->isEnabled());
+    EXPECT_EQ(window.mCGMSButton->currentIndex(), 2);
+    EXPECT_FALSE(window.mCGMSButton->isEnabled());
+    EXPECT_TRUE(window.mCSSButton->isEnabled());
+    EXPECT_FALSE(window.mMacrovisionButton->isEnabled());
+    EXPECT_TRUE(doc.record()->discCopyrightManagement());
+    EXPECT_EQ(doc.record()->discCGMS(), FourCC("PROH"));
+    EXPECT_TRUE(window.mSectorSizeText->text().contains(text("kDVDStrSectorSize2054")));
+    EXPECT_EQ(window.mFilePathTitle->text(), text("NimbrelStrSourceLocation"));
+}
+
+TEST_F(FormatterWindowTest, BurnAndCancelButtonsAreSizedTogether)
+{
+    struct Case {
+        int burnFit, cancelFit, burnWidth, cancelWidth;
+    } cases[] = {{30, 30, 49, 49}, {30, 60, 60, 60}, {130, 60, 130, 60}, {100, 20, 100, 100}};
+    const QRect burn(300, 10, 80, 24);
+    const QRect cancel(200, 10, 80, 24);
+    for (const Case& c : cases) {
+        const auto [b, k] = FormatterWindow::adjustedButtonRects(burn, c.burnFit, cancel, c.cancelFit);
+        EXPECT_EQ(b.width(), c.burnWidth) << c.burnFit << "/" << c.cancelFit;
+        EXPECT_EQ(k.width(), c.cancelWidth) << c.burnFit << "/" << c.cancelFit;
+        EXPECT_EQ(b.x() + b.width(), burn.x() + burn.width()) << "the burn button keeps its right edge";
+        EXPECT_EQ(k.x() + k.width(), b.x() - 5);
+    }
+
+    // Format only to the hard disk: "Format".
+    FormatterWindow window(doc);
+    window.show();
+    EXPECT_EQ(window.mBurnButton->text(), text("NimbrelStrBurnButtonnameF"));
+    EXPECT_GE(window.mBurnButton->width(), 49);
+    EXPECT_EQ(window.mCancelButton->geometry().right() + 1, window.mBurnButton->geometry().left() - 5);
+}
+
+TEST_F(FormatterWindowTest, LayerBreakPopUpGroupsCandidatesByTrackAndHidesDVDROMPositions)
+{
+    FormatterDocumentRecord& r = *doc.record();
+    r.setDiscLayerCount(FourCC("TWO "));
+    r.setDiscMedia(FourCC("8_5G"));
+    r.addLayerbreakEntry(1, QStringLiteral("Movie"), 100, QStringLiteral("Chapter 2"), false, false);
+    r.addLayerbreakEntry(1, QStringLiteral("Movie"), 200, QStringLiteral("Chapter 3"), false, false);
+    r.addLayerbreakEntry(-1, QStringLiteral("DATA/FILE.BIN"), 300, QStringLiteral("FILE.BIN"), false, false);
+    r.addLayerbreakEntry(2, QStringLiteral("Extras"), 50, QStringLiteral("Bonus"), false, false);
+    r.addLayerbreakEntry(1, QStringLiteral("Movie"), 400, QStringLiteral("HD Reel"), false, true);
+    r.setSelectedLayerbreakTag(-1);
+    FormatterWindow window(doc);
+
+    QStringList submenus;
+    QStringList entries;
+    for (QAction* action : window.layerBreakMenu()->actions()) {
+        if (QMenu* menu = action->menu()) {
+            submenus << action->text();
+            for (QAction* item : menu->actions())
+                entries << item->text();
+        }
+    }
+    EXPECT_EQ(submenus, (QStringList{"Movie", "Extras", "Movie"})) << "one submenu per track and HD run";
+    EXPECT_EQ(entries, (QStringList{"Chapter 2", "Chapter 3", "Bonus", "HD Reel"})) << "DVD-ROM positions hidden";
+
+    // Choosing "Bonus" shows it at the top and keeps its tag in the record.
+    QAction* bonus = nullptr;
+    for (QAction* action : window.layerBreakMenu()->actions())
+        if (action->menu() && action->text() == QLatin1String("Extras"))
+            bonus = action->menu()->actions().front();
+    ASSERT_NE(bonus, nullptr);
+    bonus->trigger();
+    EXPECT_EQ(r.selectedLayerbreakTag(), 4);
+    EXPECT_EQ(window.mDualLayerBrkPtButton->text(), QStringLiteral("Extras::Bonus"));
+
+    // A parallel-track-path 12 cm DVD of 4,000,000 blocks: each layer holds at most 2,084,960.
+    EXPECT_TRUE(FormatterDocument::layerBreakFits(2000000, 4000000, FourCC("8_5G"), FourCC("12CM")));
+    EXPECT_FALSE(FormatterDocument::layerBreakFits(1900000, 4000000, FourCC("8_5G"), FourCC("12CM")));
+}
+
+TEST_F(FormatterWindowTest, BuildAndFormatOffersTheProjectsOwnLayerBreakMarker)
+{
+    FormatterProjectInfo info;
+    info.diskName = QStringLiteral("MARKED");
+    info.layerType = 1;
+    info.mediaIndex = 5;
+    info.layerBreakMarkerTitle = QStringLiteral("Movie::Break Here");
+    doc.setDoOnlyFormat(false);
+    doc.setFromProject(info);
+    FormatterWindow window(doc);
+    EXPECT_EQ(window.mDualLayerBrkPtButton->text(), QStringLiteral("Movie::Break Here"));
+    EXPECT_EQ(doc.record()->selectedLayerbreakTag(), -2);
+    EXPECT_EQ(window.mFilePathTitle->text(), text("NimbrelStrBuildLocation"));
+    EXPECT_FALSE(window.mEnableCopyRightCheckbox->isEnabled()) << "the project decides copy protection";
+
+    // Without a marker only the fixed items stay and the record's choice is left alone.
+    FormatterDocument plain;
+    plain.setWithUI(true);
+    plain.setDoOnlyFormat(false);
+    info.layerBreakMarkerTitle.clear();
+    plain.setFromProject(info);
+    plain.record()->setSelectedLayerbreakTag(-1);
+    FormatterWindow other(plain);
+    QStringList items;
+    for (QAction* action : other.layerBreakMenu()->actions())
+        items << action->text();
+    EXPECT_EQ(items.size(), 2) << items.join(',').toStdString();
+    EXPECT_EQ(plain.record()->selectedLayerbreakTag(), -1);
+}
+
+TEST_F(FormatterWindowTest, TheWindowShowsItsControls)
+{
+    doc.record()->setInputPath(videoTSFolder(dir));
+    FormatterWindow window(doc);
+    window.show();
+    window.resize(window.sizeHint());
+    QApplication::processEvents();
+    EXPECT_EQ(window.objectName(), QStringLiteral("FormatterDocument"));
+    EXPECT_GE(window.height(), window.minimumSizeHint().height());
+    EXPECT_GT(window.width(), 300);
+    const QString shot = QDir::temp().filePath(QStringLiteral("formatter-window.png"));
+    EXPECT_TRUE(window.grab().save(shot, "PNG"));
+}

@@ -288,6 +288,8 @@ TEST_F(BuildCommandsTest, BuiltProjectReadsWithLsdvd)
     ASSERT_NO_FATAL_FAILURE(addMovieTrack());
     chooseTarget();
     VEZIBuildCommands(*document).build();
+    ASSERT_EQ(headings.size(), 1);
+    EXPECT_TRUE(headings[0].contains(document->displayName()));
     ASSERT_EQ(panels->alerts.size(), 1u);
     EXPECT_EQ(panels->alerts[0].message, message(0x41030007)) << logLines.join(u'|').toStdString();
     const QString videoTS = QDir(target).filePath(QStringLiteral("VIDEO_TS"));

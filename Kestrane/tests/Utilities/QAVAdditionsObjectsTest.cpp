@@ -18,7 +18,12 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/MainThread.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "Utilities/QAVAdditions.h"
+#include "Utilities/QAVAdditionsModel.h"
+#include <QFile>
+#include <QProcess>
 #include "Utilities/QAVAdditionsObjects.h"
 
 namespace QA = QAVAdditions;
@@ -217,4 +222,27 @@ TEST_F(QAVAdditionsObjectsTest, SteppingByFrameSecondMarkerAndStoryEntry)
     // Seconds never pass the story's last frame.
     const uint64_t storyEnd = QA::endTimeForSteppingInFormat(storyLength, tracks.getTrackTimeCodeFormat(track));
     EXPECT_LE(QA::storyIncrementTime(*project, story, storyEnd, 2, true), storyEnd);
+}
+
+// A movie file in the bin must be encoded: before any encoding it waits (or is not encoded now
+// when background encoding is not allowed for it); without its file it is unusable.
+TEST_F(QAVAdditionsObjectsTest, MovieFileUsabilityFollowsItsEncoding)
+{
+    const QString mov = path(QStringLiteral("clip.mov"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001",
+                                            "-frames:v", "10", "-c:v", "mjpeg", mov});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    DVDOID oid = 0, unused = 0;
+    DVDAssetFolderInterface(*project).newAssetInMainFolder(mov, &oid, &unused, 0, 0, false);
+    auto* movie = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(*project).getDataObject(oid));
+    ASSERT_NE(movie, nullptr) << "a movie file becomes a movie-file video asset";
+    ASSERT_TRUE(movie->ofTypeThatMustBeEncoded());
+    ASSERT_FALSE(movie->getAssetIsEncoded());
+    ASSERT_FALSE(movie->getIsAssetEncodingInProgress());
+    EXPECT_EQ(QAVAdditions::usabilityStatus(*movie),
+              movie->backEncodingAllowed() ? QAVAdditions::kStatusWaiting : QAVAdditions::kStatusNotNow);
+    ASSERT_TRUE(QFile::remove(mov));
+    EXPECT_EQ(QAVAdditions::usabilityStatus(*movie), QAVAdditions::kStatusUnusable);
 }

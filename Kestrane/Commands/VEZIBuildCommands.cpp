@@ -13,6 +13,7 @@
 #include "Runtime/Log.h"
 #include "Runtime/NotificationCenter.h"
 #include "UDFBridge/QAVDLTReaderShim.h"
+#include "UDFBridge/UI/QAVFormatterShim.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 #include "VEZIShellPanels.h"
@@ -51,13 +52,6 @@ std::unique_ptr<CompilerInterface> makeEntry(const QString& className)
     if (entryFactory())
         return entryFactory()(className);
     return CompilerInterface::createByClassName(className);
-}
-
-// The formatter and tape shims the commands know by name. The formatter is not part of this
-// installation yet, so only the tape reader is listed.
-bool shimIsAvailable(const QString& className)
-{
-    return className == QLatin1String("QAVDLTReaderShim");
 }
 
 } // namespace
@@ -159,8 +153,7 @@ void VEZIBuildCommands::build()
 void VEZIBuildCommands::format()
 {
     VEZIDocumentCommands::stopPlayback(m_document);
-    if (!shimIsAvailable(QStringLiteral("QAVFormatterShim")))
-        reportNotAvailable(QStringLiteral("QAVFormatterShim"));
+    runFormatter(true, true);
 }
 
 void VEZIBuildCommands::burn()
@@ -168,22 +161,43 @@ void VEZIBuildCommands::burn()
     if (refuseForMissingAssets())
         return;
     VEZIDocumentCommands::stopPlayback(m_document);
-    if (!shimIsAvailable(QStringLiteral("QAVFormatterShim")))
-        reportNotAvailable(QStringLiteral("QAVFormatterShim"));
+    runFormatter(false, false);
 }
 
 void VEZIBuildCommands::buildAndFormat()
 {
-    burn();
+    if (refuseForMissingAssets())
+        return;
+    VEZIDocumentCommands::stopPlayback(m_document);
+    runFormatter(false, true);
+}
+
+void VEZIBuildCommands::runFormatter(bool doOnlyFormat, bool withUI)
+{
+    const std::shared_ptr<QAVFormatterShim> shim =
+        QAVFormatterShim::createDocument(m_document.sharedProject(), m_document.fileName(), doOnlyFormat);
+    if (!shim) {
+        // A formatter document is open without a request behind it: nothing can be run through it.
+        Platform::systemLog(QStringLiteral("The formatter is busy with another document; nothing was formatted"));
+        reportNotAvailable(QStringLiteral("QAVFormatterShim"));
+        return;
+    }
+    if (doOnlyFormat)
+        shim->doFormatting(nullptr, nullptr, withUI);
+    else
+        shim->doFormatting(&VEZIBuildCommands::_buildCallback, this, withUI);
+}
+
+bool VEZIBuildCommands::_buildCallback(void* refcon, const QString& path, bool reuse, bool isHD,
+                                       FormatterDocument* formatterDoc)
+{
+    auto* commands = static_cast<VEZIBuildCommands*>(refcon);
+    return commands && commands->_obcBuildCallback(path, reuse, isHD, formatterDoc);
 }
 
 void VEZIBuildCommands::readDLT()
 {
     VEZIDocumentCommands::stopPlayback(m_document);
-    if (!shimIsAvailable(QStringLiteral("QAVDLTReaderShim"))) {
-        reportNotAvailable(QStringLiteral("QAVDLTReaderShim"));
-        return;
-    }
     QAVDLTReaderShim reader;
     reader.doReading();
 }

@@ -37,6 +37,11 @@ public:
     void buildAndFormat();
     void readDLT();
 
+    // The build callback the formatter calls during Burn and Build and Format: refcon is the
+    // commands object that started the request; forwards to _obcBuildCallback.
+    static bool _buildCallback(void* refcon, const QString& path, bool reuse, bool isHD,
+                               FormatterDocument* formatterDoc);
+
     // The formatter's build request: builds into path (no questions) and answers whether the build
     // succeeded. Nothing is shown here: the formatter reports.
     bool _obcBuildCallback(const QString& path, bool reuse, bool isHD, FormatterDocument* formatterDoc);
@@ -63,6 +68,9 @@ private:
     std::unique_ptr<CompilerInterface> createEntry(const Texts& texts, QString path, bool reuse,
                                                    FormatterDocument* formatterDoc);
     bool refuseForMissingAssets();
+    // Opens the project's formatter request and runs it: format only (no build, no callback) or
+    // build through the callback, with or without the formatter window.
+    void runFormatter(bool doOnlyFormat, bool withUI);
     // Shows that the named entry object is not part of this installation; claims nothing.
     void reportNotAvailable(const QString& className);
     bool isHDProject() const;

@@ -1,4 +1,5 @@
 #include "Commands/VEZIDocumentCommands.h"
+#include "Utilities/QAVAdditionsObjects.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDStandard.h"
@@ -472,15 +473,7 @@ bool VEZIDocumentCommands::validateAction(const QString& action, QAction* item)
     VEZIProject* project = m_document.project();
     if (action == QLatin1String("addTrack:") || action == QLatin1String("addSlideshow:") ||
         action == QLatin1String("addStory:")) {
-        if (!project)
-            return false;
-        DVDTrackInterface tracks(*project);
-        const DVDStandard* standard = tracks.getDVDStandard();
-        uint32_t stories = 0;
-        for (uint32_t i = 0; i < tracks.getNumDiskTracks(); ++i)
-            stories += tracks.getNumTrackStories(tracks.getDiskTrackID(i));
-        const uint32_t used = tracks.getNumDiskTracks() + tracks.getNumDiskSlideShows() + stories;
-        return standard && used < standard->maxTrackStorySlideshowCount();
+        return project && QAVAdditions::canAddTrackStoryOrSlideshow(*project);
     }
     if (action == QLatin1String("addLanguage:")) {
         if (!project)

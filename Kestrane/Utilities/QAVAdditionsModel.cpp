@@ -5,6 +5,9 @@
 #include "DataObjects/DVDPictureAsset.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/DVDVimoAudioAsset.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
+#include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/Tarnelobject.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
@@ -94,6 +97,28 @@ int32_t usabilityStatus(DVDAsset& asset)
     const QString file = asset.getFileName();
     if (file.isEmpty() || !QFileInfo::exists(file))
         return kStatusUnusable;
+    if (auto* movie = dynamic_cast<DVDVimoVideoAsset*>(&asset)) {
+        if (!movie->ofTypeThatMustBeEncoded())
+            return !movie->ofTypeThatMustBeParsed() || movie->getParseProgress() > 99 ? kStatusReady : kStatusInProgress;
+        if (movie->getAssetIsEncoded())
+            return kStatusReady;
+        if (!movie->isAcceptableDVDAssetError())
+            return kStatusUnusable;
+        if (!movie->backEncodingAllowed())
+            return kStatusNotNow;
+        return movie->getIsAssetEncodingInProgress() ? kStatusInProgress : kStatusWaiting;
+    }
+    if (auto* sound = dynamic_cast<DVDVimoAudioAsset*>(&asset)) {
+        if (sound->getAssetIsEncoded() && !sound->getIsAssetEncodingInProgress())
+            return kStatusReady;
+        if (sound->ofTypeThatMustBeEncoded()) {
+            if (sound->getDVDAssetError() != 0)
+                return kStatusUnusable;
+            if (VEZIUserPreferences().getEncodingMode() != 0)
+                return kStatusNotNow;
+        }
+        return sound->getIsAssetEncodingInProgress() ? kStatusInProgress : kStatusWaiting;
+    }
     return percentEncodedValue(asset) >= 100.0 ? kStatusReady : kStatusInProgress;
 }
 

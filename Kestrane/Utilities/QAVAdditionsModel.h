@@ -42,7 +42,12 @@ enum UsabilityStatus : int32_t {
     kStatusNotNow = 2,
     kStatusReady = 3,
 };
-// An asset whose file is missing is unusable; one fully processed is ready; else in progress.
+// An asset whose file is missing is unusable. A movie file that must be encoded is ready once
+// encoded, unusable with an unacceptable error, not encoded now when background encoding is not
+// allowed, waiting while no encoding runs, else in progress; one that must be parsed is ready past
+// 99 percent. A movie's sound is ready once encoded, unusable with an error, not encoded now when
+// the encoding mode is not 0, else waiting or in progress. Other assets are ready once fully
+// processed, else in progress.
 int32_t usabilityStatus(DVDAsset& asset);
 // The percentage an asset in progress shows.
 double percentEncodedValue(DVDAsset& asset);

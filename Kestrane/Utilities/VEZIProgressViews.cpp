@@ -3,6 +3,7 @@
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDMessageHelper.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -137,10 +138,71 @@ void ProgressIndicatorCell::setObjectValue(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return;
+    if (value.typeId() == QMetaType::QImage) {
+        m_image = value.value<QImage>();
+        return;
+    }
     bool ok = false;
     const double v = value.toDouble(&ok);
     if (ok)
         setDoubleValue(v);
+}
+
+bool ProgressIndicatorCell::showsProgressForm(DVDAsset& asset, int encodingMode, bool backEncodingAllowed,
+                                              std::optional<double>* encodingPercent)
+{
+    const bool mustEncode = asset.ofTypeThatMustBeEncoded();
+    const bool ready = asset.isReadyForUse();
+    if (!asset.isValid() || !asset.isAcceptableDVDAssetError() || !(!mustEncode || ready || asset.getAssetIsEncoded()))
+        return false;
+    if (encodingMode != 0 || !backEncodingAllowed)
+        return !mustEncode && asset.ofTypeThatMustBeParsed() && !ready;
+    if (!mustEncode)
+        return !ready;
+    const uint32_t percent = asset.getPercentEncoded();
+    if (asset.getAssetIsEncoded() || percent > 99)
+        return false;
+    if (encodingPercent)
+        *encodingPercent = double(percent);
+    return true;
+}
+
+void ProgressIndicatorCell::drawInteriorWithFrame(QPainter& painter, const QRect& frame, QWidget* view,
+                                                  VEZIProject& project)
+{
+    auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(m_CellObject));
+    std::optional<double> percent;
+    bool progressForm = false;
+    if (asset) {
+        auto* movie = dynamic_cast<DVDVimoVideoAsset*>(asset);
+        progressForm = showsProgressForm(*asset, VEZIUserPreferences().getEncodingMode(),
+                                         movie ? movie->backEncodingAllowed() : true, &percent);
+    }
+    if (progressForm) {
+        if (!m_ProgressBar)
+            resetProgressbar();
+        setDoubleValue(percent ? *percent : m_value);
+        painter.save();
+        QFont font = painter.font();
+        font.setPointSizeF(std::max(1.0, font.pointSizeF() - 1)); // the list font
+        painter.setFont(font);
+        const int titleWidth = painter.fontMetrics().horizontalAdvance(m_CellTitle);
+        painter.drawText(frame, Qt::AlignLeft | Qt::AlignVCenter, m_CellTitle);
+        painter.restore();
+        const QRect bar(frame.x() + titleWidth, frame.y(), std::max(0, frame.width() - titleWidth),
+                        std::max(0, frame.height() - 2));
+        setProgressBarControlView(view);
+        m_ProgressBar->setGeometry(bar);
+        m_ProgressBar->show();
+        return;
+    }
+    setProgressBarControlView(nullptr);
+    if (!m_image.isNull()) {
+        const QSize size = m_image.size().scaled(frame.size(), Qt::KeepAspectRatio);
+        const QRect target(QPoint(frame.x() + (frame.width() - size.width()) / 2,
+                                  frame.y() + (frame.height() - size.height()) / 2), size);
+        painter.drawImage(target, m_image);
+    }
 }
 
 // ---- ProgressTableColumn ----

@@ -12,13 +12,16 @@
 #include "DataObjects/DVDObjectID.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class DVDAsset;
+class QPainter;
 class QProgressBar;
 class QToolBar;
 class VEZIProject;
@@ -57,8 +60,21 @@ public:
     QVariant objectValue() const { return QVariant(float(m_value)); }
     // "" at the maximum, else the number's text.
     QString stringValue() const;
-    // Numbers and number texts set the value; anything else (or nothing) changes nothing.
+    // Numbers and number texts set the value; an image becomes the cell's image; anything else
+    // (or nothing) changes nothing.
     void setObjectValue(const QVariant& value);
+    // The status image drawn when the cell does not show progress.
+    void setImage(const QImage& image) { m_image = image; }
+    const QImage& image() const { return m_image; }
+
+    // Whether the asset's cell shows its progress form (title and bar) rather than its status
+    // image, given the encoding-mode preference and whether background encoding is allowed for
+    // it. An asset being encoded also gives the percent the bar shows.
+    static bool showsProgressForm(DVDAsset& asset, int encodingMode, bool backEncodingAllowed,
+                                  std::optional<double>* encodingPercent = nullptr);
+    // Draws the cell for its object at frame in view: the title then the bar (moved into view and
+    // shown) in progress form, else the bar is removed and the status image drawn.
+    void drawInteriorWithFrame(QPainter& painter, const QRect& frame, QWidget* view, VEZIProject& project);
 
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool on) { m_enabled = on; }
@@ -74,6 +90,7 @@ private:
     double m_min = 0, m_max = 100, m_value = 0;
     bool m_enabled = true;
     int m_state = 0;
+    QImage m_image;
 };
 
 class ProgressTableColumn {

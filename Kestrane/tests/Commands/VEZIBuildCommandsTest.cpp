@@ -1,7 +1,11 @@
+#include <QApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "ShellTestSupport.h"
+#include "MovieTestSupport.h"
 
 #include "Commands/VEZIBuildCommands.h"
 #include "Compiler/CompilerInterface.h"
@@ -16,6 +20,9 @@
 #include "Runtime/Format.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
+#include "UDFBridge/UI/FormatterDocument.h"
+#include "UDFBridge/UI/QAVFormatterShim.h"
+#include "UDFBuilder/Formatter/CFormatterDevice.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,6 +107,7 @@ protected:
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    void addMovieTrack() { MovieTestSupport::addMovieToFirstTrack(*document->project(), path(QStringLiteral("movie.m2v"))); }
     QString message(uint32_t code) const { return OZRTextReporter::mapErrCodeToNSString(code); }
 
     VEZIProjectDocument* document = nullptr;
@@ -240,13 +248,6 @@ TEST_F(BuildCommandsTest, CancelledPanelAndMissingEntriesClaimNothing)
     EXPECT_NE(panels->alerts[0].message, message(0x41030007));
     EXPECT_TRUE(headings.isEmpty());
 
-    // No formatter in this installation: format, burn and build-and-format say so.
-    for (auto command : {&VEZIBuildCommands::format, &VEZIBuildCommands::burn, &VEZIBuildCommands::buildAndFormat}) {
-        panels->alerts.clear();
-        (VEZIBuildCommands(*document).*command)();
-        ASSERT_EQ(panels->alerts.size(), 1u);
-        EXPECT_TRUE(panels->alerts[0].message.contains(QStringLiteral("QAVFormatterShim")));
-    }
 }
 
 TEST_F(BuildCommandsTest, FormatterCallbackBuildsWithoutQuestions)
@@ -270,29 +271,7 @@ TEST_F(BuildCommandsTest, FormatterCallbackBuildsWithoutQuestions)
 TEST_F(BuildCommandsTest, RealCompilerBuildsANewProject)
 {
     VEZIBuildCommands::setEntryFactory(nullptr);
-    const QString m2v = path(QStringLiteral("movie.m2v"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v", "60",
-                  "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M",
-                  "-bufsize", "1835k", "-aspect", "4:3", m2v});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0);
-    VEZIProject& project = *document->project();
-    DVDOID asset = 0, unused = 0;
-    DVDAssetFolderInterface(project).newAssetInMainFolder(m2v, &asset, &unused, 0, 0, false);
-    ASSERT_TRUE(isValidOID(asset));
-    if (auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset)))
-        for (int i = 0; i < 4 && parsed->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-            parsed->doParse();
-    DVDTrackInterface tracks(project);
-    ASSERT_EQ(tracks.getNumDiskTracks(), 1u);
-    const DVDOID track = tracks.getDiskTrackID(0);
-    if (tracks.getNumTrackVideoStreams(track, false) == 0)
-        tracks.createEmptyStreamsForTrack(track);
-    tracks.PopulateTrackWithVideoAsset(track, asset, true, false);
-    Platform::EndOfTurnQueue::instance().drain();
-    ASSERT_EQ(tracks.getNumTrackVideoStreams(track, true), 1u);
+    ASSERT_NO_FATAL_FAILURE(addMovieTrack());
     chooseTarget();
     VEZIBuildCommands(*document).build();
     ASSERT_EQ(headings.size(), 1);
@@ -302,14 +281,17 @@ TEST_F(BuildCommandsTest, RealCompilerBuildsANewProject)
     EXPECT_TRUE(logLines.contains(folderLine)) << logLines.join(u'|').toStdString();
 }
 
-// An independent reader accepts the VIDEO_TS of a built project. Off until the compiler writes files:
-// its compile, link and write steps are still empty, so no VIDEO_TS.IFO is written. Its new project
-// will also need a track with video, as the real-compiler test above gives it.
-TEST_F(BuildCommandsTest, DISABLED_BuiltProjectReadsWithLsdvd)
+// An independent reader accepts the VIDEO_TS of a project built through the command.
+TEST_F(BuildCommandsTest, BuiltProjectReadsWithLsdvd)
 {
     VEZIBuildCommands::setEntryFactory(nullptr);
+    ASSERT_NO_FATAL_FAILURE(addMovieTrack());
     chooseTarget();
     VEZIBuildCommands(*document).build();
+    ASSERT_EQ(headings.size(), 1);
+    EXPECT_TRUE(headings[0].contains(document->displayName()));
+    ASSERT_EQ(panels->alerts.size(), 1u);
+    EXPECT_EQ(panels->alerts[0].message, message(0x41030007)) << logLines.join(u'|').toStdString();
     const QString videoTS = QDir(target).filePath(QStringLiteral("VIDEO_TS"));
     ASSERT_TRUE(QFileInfo::exists(QDir(videoTS).filePath(QStringLiteral("VIDEO_TS.IFO"))));
     if (QStandardPaths::findExecutable(QStringLiteral("lsdvd")).isEmpty())
@@ -317,5 +299,219 @@ TEST_F(BuildCommandsTest, DISABLED_BuiltProjectReadsWithLsdvd)
     QProcess lsdvd;
     lsdvd.start(QStringLiteral("lsdvd"), {target});
     ASSERT_TRUE(lsdvd.waitForFinished(30000));
+    const QString listing = QString::fromUtf8(lsdvd.readAllStandardOutput());
     EXPECT_EQ(lsdvd.exitCode(), 0) << lsdvd.readAllStandardError().toStdString();
+    EXPECT_TRUE(listing.contains(QStringLiteral("Title: 01"))) << listing.toStdString();
+}
+
+namespace {
+
+// Answers the formatter's and the tape reader's own alerts (real message boxes run with exec) and
+// keeps what they said, so no command waits for a person.
+class AlertAnswerer {
+public:
+    struct Shown {
+        QString name, text, informative;
+    };
+    AlertAnswerer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (!box || !box->isVisible())
+                    continue;
+                shown.push_back({box->objectName(), box->text(), box->informativeText()});
+                box->done(QMessageBox::Ok);
+            }
+        });
+        m_timer.start(20);
+    }
+    std::vector<Shown> shown;
+
+private:
+    QTimer m_timer;
+};
+
+// The device list of the formatter document in these tests: an image file only, never a recorder
+// or a tape drive of the machine running them.
+void imageFileOnly(std::vector<CFormatterDevice*>& list)
+{
+    list.push_back(new CFormatterFileDevice(new CFileOutputDevice, 0));
+}
+
+class FormatCommandsTest : public BuildCommandsTest {
+protected:
+    void SetUp() override
+    {
+        BuildCommandsTest::SetUp();
+        FormatterDocument::setDeviceListSource(imageFileOnly);
+    }
+    void TearDown() override
+    {
+        QAVFormatterShim::setWindowRun(nullptr);
+        QAVFormatterShim::setBurnRun(nullptr);
+        FormatterDocument::setDeviceListSource(nullptr);
+        BuildCommandsTest::TearDown();
+    }
+    // The author's choices in the formatter window: the hard disk, an image file at image, then
+    // the window's Burn button. What the window's run ended with is kept.
+    void answerWindowWithImage(const QString& image)
+    {
+        QAVFormatterShim::setWindowRun([this, image](FormatterDocument& doc) {
+            ++windowRuns;
+            doc.generateDeviceMenu();
+            doc.doSelectOutputDevice(int(doc.destinationPopUp().items.size()) - 1); // the hard disk
+            doc.doSelectOutputFormat(doc.outputFormatPopUp().indexOfItemWithTag(FormatterDocument::kFormatImage));
+            CFormatterDevice* file = doc.getImageFileDevice();
+            ASSERT_NE(file, nullptr);
+            file->SetCFURL(image.toStdString());
+            doc.doBurn(nullptr);
+            result = doc.lastResult();
+            resultText = doc.lastResultText();
+        });
+    }
+    static QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
+    {
+        QProcess p;
+        p.start(program, arguments);
+        p.waitForFinished(60000);
+        if (exitCode)
+            *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    }
+    static bool missing(const char* tool) { return QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }
+
+    AlertAnswerer alerts;
+    int windowRuns = 0;
+    int32_t result = 1;
+    QString resultText;
+};
+
+} // namespace
+
+// Build, then Format: the formatter window (answered here) writes the built folder into an image
+// file, which isoinfo and lsdvd read as a DVD-Video disc.
+TEST_F(FormatCommandsTest, FormatWritesTheBuiltFolderIntoAnImageFile)
+{
+    if (missing("isoinfo"))
+        GTEST_SKIP() << "isoinfo is not installed";
+    VEZIBuildCommands::setEntryFactory(nullptr);
+    ASSERT_NO_FATAL_FAILURE(addMovieTrack());
+    chooseTarget();
+    VEZIBuildCommands(*document).build();
+    ASSERT_EQ(panels->alerts.size(), 1u);
+    ASSERT_EQ(panels->alerts[0].message, message(0x41030007)) << logLines.join(u'|').toStdString();
+
+    const QString image = path(QStringLiteral("disc.iso"));
+    answerWindowWithImage(image);
+    headings.clear();
+    VEZIBuildCommands(*document).format();
+    EXPECT_EQ(windowRuns, 1);
+    EXPECT_EQ(result, 0) << resultText.toStdString();
+    EXPECT_TRUE(headings.isEmpty()) << "Format builds nothing";
+    ASSERT_TRUE(QFileInfo::exists(image));
+
+    int code = 0;
+    const QString listing = run(QStringLiteral("isoinfo"), {"-f", "-i", image}, &code);
+    EXPECT_EQ(code, 0) << listing.toStdString();
+    // Every video file of the built folder is on the disc (the layout file beside them is not).
+    const QStringList builtFiles = QDir(QDir(target).filePath(QStringLiteral("VIDEO_TS")))
+                                       .entryList({"*.IFO", "*.BUP", "*.VOB"}, QDir::Files);
+    ASSERT_TRUE(builtFiles.contains(QStringLiteral("VIDEO_TS.IFO")));
+    for (const QString& name : builtFiles)
+        EXPECT_TRUE(listing.contains(QStringLiteral("/VIDEO_TS/%1;1").arg(name))) << name.toStdString() << "\n"
+                                                                                   << listing.toStdString();
+    // The image holds the built files unchanged.
+    QFile built(QDir(target).filePath(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO")));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    QProcess extract;
+    extract.start(QStringLiteral("isoinfo"), {"-i", image, "-x", "/VIDEO_TS/VIDEO_TS.IFO;1"});
+    ASSERT_TRUE(extract.waitForFinished(30000));
+    EXPECT_TRUE(extract.readAllStandardOutput() == built.readAll());
+    if (!missing("lsdvd")) {
+        const QString titles = run(QStringLiteral("lsdvd"), {image}, &code);
+        EXPECT_EQ(code, 0) << titles.toStdString();
+        EXPECT_TRUE(titles.contains(QStringLiteral("Title: 01"))) << titles.toStdString();
+    }
+    // The formatter's own outcome was shown once and was not a failure.
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].name, QStringLiteral("FinalResultsAlert"));
+}
+
+// Build and Format: the window's Burn asks for the build through the callback, which builds into
+// the compiler folder without questions, and the image follows.
+TEST_F(FormatCommandsTest, BuildAndFormatBuildsThroughTheCallbackThenWritesTheImage)
+{
+    VEZIUserPreferences().setCompilerDirectory(target);
+    const QString image = path(QStringLiteral("both.iso"));
+    // The fake compiler builds nothing; what matters here is the order: the window, then the
+    // build through the callback, once, into the compiler folder.
+    answerWindowWithImage(image);
+    VEZIBuildCommands(*document).buildAndFormat();
+    EXPECT_EQ(windowRuns, 1);
+    ASSERT_EQ(FakeCompiler::made.size(), 1u);
+    EXPECT_EQ(FakeCompiler::made[0].className, "DVDCompilerInterface");
+    EXPECT_EQ(FakeCompiler::made[0].targetDir, target);
+    EXPECT_EQ(FakeCompiler::made[0].builds, 1);
+    EXPECT_TRUE(panels->filePanels.empty()) << "the formatter's build asks nothing";
+    EXPECT_TRUE(panels->alerts.empty()) << "the callback reports nothing itself";
+
+    // A failed build stops the formatter before it writes: no image, and its alert is no success.
+    FakeCompiler::made.clear();
+    FakeCompiler::status = 0xC103000B;
+    QFile::remove(image);
+    alerts.shown.clear();
+    VEZIBuildCommands(*document).buildAndFormat();
+    ASSERT_EQ(FakeCompiler::made.size(), 1u);
+    EXPECT_NE(result, 0);
+    EXPECT_FALSE(QFileInfo::exists(image));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_NE(alerts.shown[0].text, QStringLiteral("Done"));
+}
+
+// Burn writes without a window to the first recorder; without one the formatter says so, nothing
+// is built and nothing claims success. The tape reader without a tape drive says so too.
+TEST_F(FormatCommandsTest, BurnWithoutARecorderAndTapeWithoutADriveSaySo)
+{
+    VEZIUserPreferences().setCompilerDirectory(target);
+    VEZIBuildCommands(*document).burn();
+    EXPECT_EQ(windowRuns, 0) << "Burn shows no formatter window";
+    EXPECT_TRUE(FakeCompiler::made.empty()) << "nothing is built without a destination";
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].name, QStringLiteral("FinalResultsAlert"));
+    EXPECT_NE(alerts.shown[0].text, QStringLiteral("Done"));
+    EXPECT_TRUE(alerts.shown[0].informative.contains(QStringLiteral("recorder"))) << alerts.shown[0].informative.toStdString();
+    EXPECT_TRUE(panels->alerts.empty());
+
+    // Missing assets in use stop Burn and Build and Format before the formatter is asked.
+    alerts.shown.clear();
+    int formatterRuns = 0;
+    QAVFormatterShim::setBurnRun([&](FormatterDocument&) { ++formatterRuns; });
+    const QString gone = path(QStringLiteral("gone.m2v"));
+    ASSERT_NO_FATAL_FAILURE(addMovieTrack());
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("movie.m2v")), gone));
+    VEZIProject& project = *document->project();
+    DVDAssetFolderInterface assets(project);
+    // What the missing-files check finds when a project is read: the used asset lost its file.
+    const std::vector<DVDOID> used = assets.getListOfAssetsInUse(assets.getMainAssetFolderID());
+    ASSERT_EQ(used.size(), 1u);
+    auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(used[0]));
+    ASSERT_NE(asset, nullptr);
+    asset->setValidFlag(false);
+    ASSERT_TRUE(assets.containsMissingAssetsInUse(assets.getMainAssetFolderID()));
+    for (auto command : {&VEZIBuildCommands::burn, &VEZIBuildCommands::buildAndFormat}) {
+        panels->alerts.clear();
+        (VEZIBuildCommands(*document).*command)();
+        ASSERT_EQ(panels->alerts.size(), 1u);
+        EXPECT_EQ(panels->alerts[0].message, message(0xC1030023));
+    }
+    EXPECT_EQ(formatterRuns, 0);
+    EXPECT_EQ(windowRuns, 0);
+
+    // No tape drive on this machine: the tape reader says so, once.
+    alerts.shown.clear();
+    VEZIBuildCommands(*document).readDLT();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].name, QStringLiteral("NoTapeFoundAlert"));
+    EXPECT_EQ(alerts.shown[0].text, QStringLiteral("No tape drive was found."));
 }

@@ -118,6 +118,14 @@ TEST_F(DocumentCommandsTest, AddingAppendsAndMarksTheDocument)
     ASSERT_TRUE(undo->canUndo());
     undo->undo();
     EXPECT_EQ(disc.getNumDiskLanguages(), languages);
+    // Redo puts it back, and a second undo takes it out again.
+    ASSERT_TRUE(undo->canRedo());
+    undo->redo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(disc.getNumDiskLanguages(), languages + 1);
+    EXPECT_TRUE(isValidOID(disc.getDiskLanguageID(languages)));
+    undo->undo();
+    EXPECT_EQ(disc.getNumDiskLanguages(), languages);
 }
 
 TEST_F(DocumentCommandsTest, StoryGoesToTheSelectedTrack)

@@ -1,0 +1,60 @@
+// Short MPEG-2 movies made by ffmpeg at test time, and putting one into a new project's track.
+#pragma once
+
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Runtime/MainThread.h"
+
+#include <QProcess>
+#include <QString>
+#include <gtest/gtest.h>
+
+namespace MovieTestSupport {
+
+// An NTSC 720x480 MPEG-2 elementary stream of `frames` frames in closed GOPs of 15; false when
+// ffmpeg failed.
+inline bool makeMPEG2(const QString& path, int frames)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v",
+                  QString::number(frames), "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop",
+                  "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3",
+                  path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+// The stream at path as an asset of the bin, parsed; none when the bin refused it.
+inline DVDAsset* addParsedAsset(VEZIProject& project, const QString& path)
+{
+    DVDOID asset = 0, unused = 0;
+    DVDAssetFolderInterface(project).newAssetInMainFolder(path, &asset, &unused, 0, 0, false);
+    auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset));
+    if (parsed)
+        for (int i = 0; i < 4 && parsed->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+            parsed->doParse();
+    return parsed;
+}
+
+// A new project's only track gets the stream at path (60 frames unless the file exists): the
+// compiler reads the open project, and a title without video is refused. Use with
+// ASSERT_NO_FATAL_FAILURE.
+inline void addMovieToFirstTrack(VEZIProject& project, const QString& path, int frames = 60)
+{
+    ASSERT_TRUE(makeMPEG2(path, frames));
+    DVDAsset* asset = addParsedAsset(project, path);
+    ASSERT_NE(asset, nullptr);
+    DVDTrackInterface tracks(project);
+    ASSERT_EQ(tracks.getNumDiskTracks(), 1u);
+    const DVDOID track = tracks.getDiskTrackID(0);
+    if (tracks.getNumTrackVideoStreams(track, false) == 0)
+        tracks.createEmptyStreamsForTrack(track);
+    tracks.PopulateTrackWithVideoAsset(track, asset->getID(), true, false);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(tracks.getNumTrackVideoStreams(track, true), 1u);
+}
+
+} // namespace MovieTestSupport

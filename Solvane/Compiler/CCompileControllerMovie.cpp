@@ -211,6 +211,12 @@ uint32_t CCompileController::MuxEntireMovie(const QString& videoTSPath, CVobuTab
         return cache.GetVOBTable(uint8_t(vts), vobuTable, false, checksum);
     }
     CleanDirectory(videoTSPath, int8_t(vts));
+    // Cleaning an empty folder removes the folder itself (nothing else of the disc is written yet when a
+    // title set without menu VOBs comes first): the title VOBs need it back.
+    if (!QDir().mkpath(videoTSPath)) {
+        SetSupplementalErrorString(videoTSPath);
+        return COMP_FILE_ERR;
+    }
     if (const uint32_t status = MuxMovie(videoTSPath, vobuTable, vts, firstVOBID, 0, 0, -1))
         return status;
     return cache.SetVOBTableAndChecksum(uint8_t(vts), vobuTable, checksum);

@@ -491,6 +491,9 @@ struct NoPreviewController : VEZIMenuPreviewController {
 
 TEST_F(MenuAlignment, TheFacadeHandsTheControllerHighlightsMouseAndTextToItsRenderer)
 {
+    // One renderer at a time here: a renderer that goes closes the layer engine it opened.
+    view.reset();
+    renderer.reset();
     QAVMenuRenderer facade;
     VEZIMenuRenderer* inner = facade.menuRenderer();
     ASSERT_TRUE(inner);

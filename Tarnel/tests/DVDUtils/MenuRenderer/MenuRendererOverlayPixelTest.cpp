@@ -55,6 +55,10 @@ protected:
     {
         return QImage(canvas->memory(), 720, 480, int(canvas->rowBytes()), QImage::Format_ARGB32_Premultiplied).copy();
     }
+    // The compositor draws its overlay drawings with rows running down from the framebuffer's top,
+    // while this canvas's memory holds the framebuffer's bottom row first (the stack is flipped for
+    // it, the drawings are not): the drawings are read from the memory turned over.
+    QImage overlayView() const { return memory().mirrored(false, true); }
 
     ScopedGuiApplication app;
     ScopedDefaults defaults{{{QStringLiteral("DefaultMenuCanvasBGColor"), QVariant()},
@@ -78,13 +82,13 @@ TEST_F(MenuOverlayPixels, AnOverlayDrawingHandedToTheFacadeIsDrawnAndRemoved)
     facade.insertOverlayDrawing(&square, nullptr);
     facade.refreshDrawing();
     facade.render();
-    const QImage drawn = memory();
+    const QImage drawn = overlayView();
     EXPECT_TRUE(regionIs(drawn, QRect(22, 202, 56, 36), QColor(255, 0, 0), 2, "overlay-square"));
     EXPECT_TRUE(regionIs(drawn, QRect(100, 200, 100, 40), kBackground, 3, "overlay-beside"));
     facade.removeOverlayDrawing(&square);
     facade.refreshDrawing();
     facade.render();
-    EXPECT_TRUE(regionIs(memory(), QRect(20, 200, 60, 40), kBackground, 3, "overlay-removed"));
+    EXPECT_TRUE(regionIs(overlayView(), QRect(20, 200, 60, 40), kBackground, 3, "overlay-removed"));
     facade.setMenu(0, disc.project.get());
 }
 
@@ -117,7 +121,7 @@ TEST_F(MenuOverlayPixels, TheDropHighlightOutlinesTheMenuOrAButtonInTheGuideColo
     // One button's: along its bounds (280, 300, 160, 100), the menu's edges untouched.
     facade.showDropHighlightByOID(menu.buttons[1], true);
     facade.render();
-    frame = memory();
+    frame = overlayView();
     EXPECT_TRUE(regionIs(frame, QRect(300, 300, 120, 1), guide, 3, "button-top"));
     EXPECT_TRUE(regionIs(frame, QRect(280, 320, 1, 60), guide, 3, "button-left"));
     EXPECT_TRUE(regionIs(frame, QRect(200, 0, 300, 1), kBackground, 3, "button-menu-edge"));

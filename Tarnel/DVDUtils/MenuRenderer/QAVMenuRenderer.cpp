@@ -1,9 +1,12 @@
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
 
+#include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererEditing.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererStreamingClient.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+
+#include <QMouseEvent>
 
 QAVMenuRenderer::QAVMenuRenderer()
 {
@@ -439,48 +442,56 @@ MSDPipelineAdapter* QAVMenuRenderer::multiStreamDecoder()
     return menuRenderer()->multiStreamDecoder();
 }
 
+namespace {
+
+// The view's event as the renderer reads it; a plain left-button event at the point without one.
+VEZIMenuEvent menuEventAt(QPointF point, QMouseEvent* event, VEZIMenuEvent::Type type)
+{
+    std::optional<VEZIMenuEvent> e = event ? VEZIMenuEvent::fromQt(*event) : std::nullopt;
+    if (!e) {
+        e = VEZIMenuEvent();
+        e->type = type;
+        e->location = point;
+    }
+    return *e;
+}
+
+} // namespace
+
 void QAVMenuRenderer::mouseDown(QPointF point, QMouseEvent* event)
 {
-    (void)point;
-    (void)event;
     if (QAV_FACADE_CHECK(QAVMenuRenderer, mouseDown))
-        notOffered("QAVMenuRenderer::mouseDown", __LINE__);
+        menuRenderer()->mouseDown(point, menuEventAt(point, event, VEZIMenuEvent::kLeftMouseDown));
 }
 
 void QAVMenuRenderer::mouseUp(QPointF point, QMouseEvent* event)
 {
-    (void)point;
-    (void)event;
     if (QAV_FACADE_CHECK(QAVMenuRenderer, mouseUp))
-        notOffered("QAVMenuRenderer::mouseUp", __LINE__);
+        menuRenderer()->mouseUp(point, menuEventAt(point, event, VEZIMenuEvent::kLeftMouseUp));
 }
 
-QObject* QAVMenuRenderer::getAlignmentController()
+Aligner* QAVMenuRenderer::getAlignmentController()
 {
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, getAlignmentController))
-        notOffered("QAVMenuRenderer::getAlignmentController", __LINE__);
-    return nullptr;
+    return QAV_FACADE_CHECK(QAVMenuRenderer, getAlignmentController) ? menuRenderer()->getAlignmentController()
+                                                                     : nullptr;
 }
 
-void QAVMenuRenderer::setAlignmentController(QObject* controller)
+void QAVMenuRenderer::setAlignmentController(std::shared_ptr<Aligner> controller)
 {
-    (void)controller;
     if (QAV_FACADE_CHECK(QAVMenuRenderer, setAlignmentController))
-        notOffered("QAVMenuRenderer::setAlignmentController", __LINE__);
+        menuRenderer()->setAlignmentController(std::move(controller));
 }
 
-QObject* QAVMenuRenderer::getTextLayoutManager()
+VEZICustomLayoutManager* QAVMenuRenderer::getTextLayoutManager()
 {
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, getTextLayoutManager))
-        notOffered("QAVMenuRenderer::getTextLayoutManager", __LINE__);
-    return nullptr;
+    return QAV_FACADE_CHECK(QAVMenuRenderer, getTextLayoutManager) ? menuRenderer()->getTextLayoutManager() : nullptr;
 }
 
 void QAVMenuRenderer::controlTextDidChange(QObject* notification)
 {
     (void)notification;
     if (QAV_FACADE_CHECK(QAVMenuRenderer, controlTextDidChange))
-        notOffered("QAVMenuRenderer::controlTextDidChange", __LINE__);
+        menuRenderer()->controlTextDidChange();
 }
 
 QImage QAVMenuRenderer::exportThumbnailImageWithSize(QSize size)
@@ -502,28 +513,23 @@ QImage QAVMenuRenderer::exportButtonThumbnailImage(uint64_t button, QSize size)
 
 VEZIMenuPreviewController* QAVMenuRenderer::getPreviewController()
 {
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, getPreviewController))
-        notOffered("QAVMenuRenderer::getPreviewController", __LINE__);
-    return nullptr;
+    return QAV_FACADE_CHECK(QAVMenuRenderer, getPreviewController) ? menuRenderer()->getPreviewController() : nullptr;
 }
 
 void QAVMenuRenderer::showDropHighlight(bool visible)
 {
-    (void)visible;
     if (QAV_FACADE_CHECK(QAVMenuRenderer, showDropHighlight))
-        notOffered("QAVMenuRenderer::showDropHighlight", __LINE__);
+        menuRenderer()->showDropHighlight(visible);
 }
 
 void QAVMenuRenderer::showDropHighlightByOID(uint64_t oid, bool visible)
 {
-    (void)oid;
-    (void)visible;
     if (QAV_FACADE_CHECK(QAVMenuRenderer, showDropHighlightByOID))
-        notOffered("QAVMenuRenderer::showDropHighlightByOID", __LINE__);
+        menuRenderer()->showDropHighlightByOID(oid, visible);
 }
 
 void QAVMenuRenderer::dropHighlightReset()
 {
     if (QAV_FACADE_CHECK(QAVMenuRenderer, dropHighlightReset))
-        notOffered("QAVMenuRenderer::dropHighlightReset", __LINE__);
+        menuRenderer()->dropHighlightReset();
 }

@@ -3,10 +3,8 @@
 // setProject reaches the renderer and changes nothing there. Playback, editing, the preview
 // controller, layered-menu refresh and the video streams of buttons go straight to the renderer.
 //
-// The few operations the menu renderer does not offer (the alignment controller, the text layout
-// manager and the in-place editor's change notice, plain mouse-down and mouse-up, thumbnails, drop
-// highlights, reading back the preview controller) are reported through the assertion log whenever
-// they are called and answer zero.
+// The thumbnails of a menu and of one button are not offered by the menu renderer: they are reported
+// through the assertion log whenever they are called and answer a null image.
 //
 //   QAVMenuRenderer menus(canvas);
 //   menus.setRenderingState(3);
@@ -28,6 +26,8 @@
 class QKeyEvent;
 class QMouseEvent;
 class QObject;
+class Aligner;
+class VEZICustomLayoutManager;
 class SXStackHandleClass;
 class DVDVideoAsset;
 class VEZIMenuPreviewController;
@@ -124,19 +124,23 @@ public:
     void removeVideoStream(const std::shared_ptr<VEZIMenuRendererStreamingClient>& client);
     MSDPipelineAdapter* multiStreamDecoder();
 
-    // ---- Not offered by the menu renderer ----
+    // The view's plain mouse-down and mouse-up at a point (what no button took); a missing event
+    // counts as a plain left-button event at the point.
     void mouseDown(QPointF point, QMouseEvent* event);
     void mouseUp(QPointF point, QMouseEvent* event);
-    QObject* getAlignmentController();
-    void setAlignmentController(QObject* controller);
-    QObject* getTextLayoutManager();
+    Aligner* getAlignmentController();
+    void setAlignmentController(std::shared_ptr<Aligner> controller);
+    VEZICustomLayoutManager* getTextLayoutManager();
+    // The in-place editor's text changed (the notification itself is not read).
     void controlTextDidChange(QObject* notification);
-    QImage exportThumbnailImageWithSize(QSize size);
-    QImage exportButtonThumbnailImage(uint64_t button, QSize size);
     VEZIMenuPreviewController* getPreviewController();
     void showDropHighlight(bool visible);
     void showDropHighlightByOID(uint64_t oid, bool visible);
     void dropHighlightReset();
+
+    // ---- Not offered by the menu renderer ----
+    QImage exportThumbnailImageWithSize(QSize size);
+    QImage exportButtonThumbnailImage(uint64_t button, QSize size);
 
 protected:
     const char* sourceName() const override { return "Tarnel/DVDUtils/MenuRenderer/QAVMenuRenderer"; }

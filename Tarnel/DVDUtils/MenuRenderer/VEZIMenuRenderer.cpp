@@ -1,4 +1,5 @@
 #include "VEZIMenuRenderer.h"
+#include "VEZIMenuAlignment.h"
 #include "VEZIMenuRendererAssert.h"
 
 #include "QAVMenuExportState.h"
@@ -176,6 +177,10 @@ VEZIMenuRenderer::~VEZIMenuRenderer()
         m_canvas->makeCurrent();
     _releaseButtons();
     _deleteOverlayLayers();
+    // The alignment controller's drawings leave the overlay before the compositor goes.
+    showDropHighlight(false);
+    if (m_AlignmentController)
+        m_AlignmentController->setRenderer(nullptr);
     _deleteBackgroundStreamingLayer();
     _deleteBackgroundLayers();
     _closeAllStreamingClients();
@@ -269,7 +274,8 @@ void VEZIMenuRenderer::setMenu(uint64_t menuOID, DVDProject* project, uint32_t l
 
 void VEZIMenuRenderer::_preLoadMenu()
 {
-    // The drop highlight and the in-place text edit belong to the editor's layers, none here yet.
+    // The menu's drop highlight belongs to the menu shown until now.
+    showDropHighlight(false);
 }
 
 void VEZIMenuRenderer::_postLoadMenu()
@@ -539,7 +545,10 @@ void VEZIMenuRenderer::_unloadMenu()
         m_BackgroundAssetTime = 0;
         _releaseButtons();
         _deleteOverlayLayers();
+        const uint64_t menu = m_MenuOID;
         m_MenuOID = 0;
+        if (m_AlignmentController)
+            m_AlignmentController->deleteOverlayLayersForEditorObject(menu, m_Project);
     }
     MRAssert(!m_SubpictureOverlayLayer && !m_BackgroundMediaLayer && !m_SubpictureOverlayManager);
 }

@@ -51,6 +51,9 @@ class QAVRenderCanvas;
 class SXStackHandleClass;
 class VEZICompositeManager;
 class VEZIMenuRendererButton;
+class Aligner;
+class VEZICompositeDrawing;
+class VEZICustomLayoutManager;
 class VEZIMenuRendererLayer;
 class VEZISubpictureOverlayManager;
 class VEZIMenuGesture;
@@ -516,6 +519,35 @@ private:
     QImage _exportThumbnail(const QSize& size, const QRectF* buttonBounds);
 
     uint32_t m_ExportDecoderRestarts = 0;
+
+    // ---- The alignment controller, drop highlights and the view's remaining entries ----
+public:
+    // The view's alignment controller (kept): it snaps drags, draws and resizes and answers the
+    // buttons' handle and socket hit tests. None: every gesture uses its own geometry.
+    void setAlignmentController(std::shared_ptr<Aligner> controller);
+    Aligner* getAlignmentController() const { return m_AlignmentController.get(); }
+    // The drop highlight of the whole menu (an outline over the menu from the alignment controller).
+    void showDropHighlight(bool visible);
+    // The drop highlight of one button, or of the menu when the id is the menu's.
+    void showDropHighlightByOID(uint64_t oid, bool visible);
+    // Hides every button's and the menu's drop highlight.
+    void dropHighlightReset();
+    bool isDropHighlightShown() const { return m_OverlayHighlightObject != nullptr; }
+    // What no button took: a press on empty space starts drawing or a marquee; a release clears the
+    // selection.
+    void mouseDown(const QPointF& point, const VEZIMenuEvent& event);
+    void mouseUp(const QPointF& point, const VEZIMenuEvent& event);
+    // The layout manager lent to the text being edited.
+    VEZICustomLayoutManager* getTextLayoutManager() const;
+    // The in-place editor's text changed: the button being edited writes it to the model, the
+    // renderer's own floating field makes its text object.
+    void controlTextDidChange();
+    VEZIMenuPreviewController* getPreviewController() const { return m_PreviewController; }
+
+private:
+    std::shared_ptr<Aligner> m_AlignmentController;
+    std::shared_ptr<VEZICompositeDrawing> m_OverlayHighlightObject;
+    mutable std::unique_ptr<VEZICustomLayoutManager> m_TextLayoutManager;
 };
 
 // The encoder's frame procedure of a background export: renders the frame and hands over the world.

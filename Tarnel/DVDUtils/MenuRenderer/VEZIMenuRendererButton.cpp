@@ -1,5 +1,6 @@
 #include "VEZIMenuRendererButton.h"
 
+#include "VEZIMenuAlignment.h"
 #include "QAVMenuRendererPerformanceMonitor.h"
 #include "QAVZephronShapeMaskImage.h"
 #include "SXStackHandleClass.h"
@@ -199,6 +200,8 @@ std::unique_ptr<VEZIMenuRendererButton> VEZIMenuRendererButton::initWithOID(uint
     button->m_IsLayeredMenu = renderer->isLayeredMenu();
     button->m_renderingState = renderer->getRenderingState();
     button->_readFromDO();
+    if (Aligner* aligner = renderer->getAlignmentController())
+        aligner->alignedObjectCreated(button.get());
 
     // The hidden selection layer lands just under the overlay and anchors the button's place.
     SXOpaqueStack stack = button->mStackHandle ? button->mStackHandle->getStackHandle() : nullptr;
@@ -219,6 +222,9 @@ std::unique_ptr<VEZIMenuRendererButton> VEZIMenuRendererButton::initWithOID(uint
 VEZIMenuRendererButton::~VEZIMenuRendererButton()
 {
     _closeListeners();
+    showDropHighlight(false);
+    if (Aligner* aligner = m_MenuRenderer ? m_MenuRenderer->getAlignmentController() : nullptr)
+        aligner->alignedObjectRemoved(this);
     _releaseShapeShadow();
     m_SelectionLayer.reset();
     _deleteShapeLayers();
@@ -963,9 +969,34 @@ void VEZIMenuRendererButton::_renderText()
         return;
     }
     _releaseTextLayers();
-    // While the text is edited in place the edit field shows it.
-    if (m_EditField)
+    // While the text is edited in place the edit field shows it; only its shadow is drawn here.
+    if (m_EditField) {
+        if (!m_TextHasShadow || !m_HasTextToDraw || !mStackHandle || !m_MenuRenderer)
+            return;
+        // A menu-sized shadow under the edit field: the text drawn where the field shows it, moved by the
+        // shadow vector, then blurred.
+        const VEZISize size = m_MenuRenderer->size();
+        const int32_t rowBytes = shadowRowBytes(size.width);
+        m_TextShadowImage = makeBitmap(m_TextShadowMemory, size.width, size.height, rowBytes);
+        if (m_TextShadowImage.isNull())
+            return;
+        const QAVRect r = _calcTextRect();
+        const float radius = float(std::max(0, m_ShadowInfo.radius));
+        const QRectF box(r.origin.x + radius + m_ShadowOffsetVector.x, r.origin.y + radius + m_ShadowOffsetVector.y,
+                         r.size.width - 2 * radius, r.size.height - 2 * radius);
+        drawStyledText(m_TextShadowImage, m_Text, box, 1, m_TextLayoutManager);
+        VEZIGraphicUtilities::renderShadow(m_TextShadowMemory.data(), m_TextShadowImage.width(), m_TextShadowImage.height(),
+                                           uint32_t(rowBytes), int32_t(radius), m_ShadowInfo.opacity, m_ShadowInfo.color);
+        RendererLock lock(m_MenuRenderer);
+        m_TextShadowLayer = makeImageLayer(m_TextShadowImage, getButtonTopMostLayer(), QAVRect{{0, 0}, size}, QString());
+        if (!m_TextShadowLayer)
+            return;
+        m_TextShadowLayer->enableLayerMask(false);
+        m_TextShadowLayer->setLayerPremultiplied(true);
+        m_TextShadowLayer->setRotation(0);
+        m_TextShadowLayer->setVisible(m_MenuRenderer->getBackgroundLayersVisible());
         return;
+    }
     _redrawTextHighlightImage();
     if (!m_HasTextToDraw || !mStackHandle)
         return;

@@ -33,6 +33,7 @@ class QAVXNSTextView;
 class QPainter;
 class QTextDocument;
 class VEZIMenuGesture;
+class VEZICompositeDrawing;
 class VEZISubpictureOverlayManager;
 struct VEZIMenuEvent;
 struct VEZIMenuRendererButtonGestures;
@@ -335,4 +336,14 @@ public:
     // A new text position: the text's paragraph alignment follows it in the model, and a text object's
     // model rectangle is anchored on the alignment point (not while undoing).
     void textAlignmentChanged(DVDButtonInterface& buttons);
+
+    // ---- The editor's drop highlight ----
+    // An outline over the button's bounds from the renderer's alignment controller; none without one.
+    void showDropHighlight(bool visible);
+    bool isDropHighlightShown() const { return m_OverlayHighlightObject != nullptr; }
+
+private:
+    // The resize handle under the point: the alignment controller's answer when the renderer has one.
+    int32_t _resizeHandleAt(const QPointF& point) const;
+    std::shared_ptr<VEZICompositeDrawing> m_OverlayHighlightObject;
 };

@@ -2,6 +2,7 @@
 // navigation sockets, and the gestures a press on the button starts (select or toggle, move the
 // selection, resize, slide the content, duplicate by dragging, connect a navigation link).
 #include "VEZIMenuRefreshSuspension.h"
+#include "VEZIMenuAlignment.h"
 #include "VEZIMenuRendererButton.h"
 #include "VEZIMenuRendererEditing.h"
 #include "VEZIMenuRendererLayer.h"
@@ -129,8 +130,18 @@ QPointF VEZIMenuRendererButton::selectionHandleLocation(int32_t handle, const QA
     }
 }
 
+int32_t VEZIMenuRendererButton::_resizeHandleAt(const QPointF& point) const
+{
+    // With an alignment controller the handles are its outline's, and a text object has none.
+    if (const Aligner* aligner = m_MenuRenderer ? m_MenuRenderer->getAlignmentController() : nullptr)
+        return m_IsTextOnlyButton ? 0 : aligner->alignedObjectSelectionHandleHitTest(this, point);
+    return isOnResizeHandle(point, m_ButtonBoundsRect);
+}
+
 int32_t VEZIMenuRendererButton::getNavigationSocketFromPoint(const QPointF& point) const
 {
+    if (const Aligner* aligner = m_MenuRenderer ? m_MenuRenderer->getAlignmentController() : nullptr)
+        return aligner->alignedObjectNavigationHandleHitTest(this, point);
     const float x = m_ButtonBoundsRect.origin.x, y = m_ButtonBoundsRect.origin.y;
     const float w = m_ButtonBoundsRect.size.width, h = m_ButtonBoundsRect.size.height;
     const std::pair<int32_t, QAVRect> sockets[] = {{3, {{x, y + (h - 20) / 2}, {10, 20}}},
@@ -172,7 +183,7 @@ class VEZIMenuButtonResizeGesture : public VEZIMenuGesture {
 public:
     using Button = VEZIMenuRendererButton;
     VEZIMenuButtonResizeGesture(Button* button, int32_t handle, const VEZIMenuEvent& press)
-        : m_button(button), m_handle(handle), m_last(press.location)
+        : m_button(button), m_handle(handle), m_press(press), m_lastEvent(press), m_last(press.location)
     {
     }
     // Given up without its release, the resize still lets go of the model button.
@@ -187,13 +198,18 @@ public:
     {
         if (!m_started)
             start();
+        m_lastEvent = event;
         const QPointF p = event.location;
         if (p == m_last)
             return;
         m_button->_resizeTo(m_handle, p, event, *this);
         m_last = p;
     }
-    void release(const VEZIMenuEvent&) override { finish(); }
+    void release(const VEZIMenuEvent& event) override
+    {
+        m_lastEvent = event;
+        finish();
+    }
 
     QRectF start0;
     QPointF handleLocation;
@@ -204,6 +220,8 @@ private:
     void start()
     {
         m_started = true;
+        if (Aligner* aligner = m_button->m_MenuRenderer->getAlignmentController())
+            aligner->startMouseClickEvent(m_press, QRectF(), {}, m_button->m_MenuRenderer->menu(), m_button->m_Project);
         const DVDButtonInterface buttons(*m_button->m_Project);
         m_contentOID = m_button->m_ContentOID;
         handleLocation = Button::selectionHandleLocation(m_handle, fromBounds(buttons.getButtonBounds(m_button->m_ButtonOID)));
@@ -224,6 +242,8 @@ private:
         m_button->_renderShapeShadowForCurrentButtonSize();
         if (isValidOID(m_contentOID) && !m_button->m_IsLayeredMenu)
             m_button->_setContentAsset(m_contentOID);
+        if (Aligner* aligner = m_button->m_MenuRenderer->getAlignmentController())
+            aligner->endMouseClickEvent(m_lastEvent, m_button->m_MenuRenderer->menu(), m_button->m_Project);
         m_button->m_MenuRenderer->render();
     }
     static QAVRect fromBounds(const QRectF& r)
@@ -233,6 +253,8 @@ private:
 
     Button* m_button;
     int32_t m_handle;
+    VEZIMenuEvent m_press;
+    VEZIMenuEvent m_lastEvent;
     QPointF m_last;
     uint64_t m_contentOID = 0;
     bool m_started = false;
@@ -449,7 +471,7 @@ void VEZIMenuRendererButton::_mouseDown(const VEZIMenuEvent& event)
         renderer->beginGesture(std::make_shared<VEZIMenuRendererButtonGestures::SlideContent>(this, event));
         return;
     }
-    const int32_t handle = isOnResizeHandle(p, m_ButtonBoundsRect);
+    const int32_t handle = _resizeHandleAt(p);
     if (_processAltKeyOnMouseDown(event, p, handle))
         return;
     if (handle != 0) {
@@ -521,7 +543,7 @@ void VEZIMenuRendererButton::_click(const VEZIMenuEvent& press)
     renderer->resetCursorRects();
 }
 
-void VEZIMenuRendererButton::_resizeTo(int32_t handle, const QPointF& point, const VEZIMenuEvent& event,
+void VEZIMenuRendererButton::_resizeTo(int32_t handle, const QPointF& rawPoint, const VEZIMenuEvent& event,
                                        VEZIMenuButtonResizeGesture& resize)
 {
     const double W = m_MenuRenderer->size().width, H = m_MenuRenderer->size().height;
@@ -529,7 +551,10 @@ void VEZIMenuRendererButton::_resizeTo(int32_t handle, const QPointF& point, con
     const QRectF& s0 = resize.start0;
     const double x0 = s0.x(), y0 = s0.y(), w0 = s0.width(), h0 = s0.height();
     const double cx = x0 + w0 / 2, cy = y0 + h0 / 2;
-    const double ex = x0 - point.x(), ey = y0 - point.y();
+    const double ex = x0 - rawPoint.x(), ey = y0 - rawPoint.y();
+    QPointF point = rawPoint;
+    if (Aligner* aligner = m_MenuRenderer->getAlignmentController())
+        point = aligner->alignPoint(rawPoint, m_MenuRenderer->menu(), m_Project);
     const double dx = point.x() - resize.handleLocation.x(), dy = point.y() - resize.handleLocation.y();
     double x = resize.working.x(), y = resize.working.y(), w = resize.working.width(), h = resize.working.height();
     bool north = false, west = false;

@@ -2,6 +2,7 @@
 // to the highlight, a two-level picture of its text, both tagged with the highlight colour code by a
 // colour the overlay manager recognises (red 255, green 0, blue 6, 4, 2 or 8 for codes 0 to 3), and
 // the selection or activation stamp of its highlight rectangle with its button group.
+#include "VEZIMenuAlignment.h"
 #include "VEZIMenuRendererButton.h"
 #include "VEZIMenuRendererEditing.h"
 #include "VEZISubpictureOverlayManager.h"
@@ -116,4 +117,25 @@ void VEZIMenuRendererButton::renderIntoOverlayContext(QPainter* context, bool ig
         }
         overlayManager->compositeRect(rect, m_ButtonGroup, activated);
     }
+}
+
+// ---- The editor's drop highlight ------------------------------------------------------------------------
+
+void VEZIMenuRendererButton::showDropHighlight(bool visible)
+{
+    Aligner* aligner = m_MenuRenderer ? m_MenuRenderer->getAlignmentController() : nullptr;
+    if (visible) {
+        if (m_OverlayHighlightObject || !aligner)
+            return;
+        const QAVRect& r = m_ButtonBoundsRect;
+        m_OverlayHighlightObject = aligner->createHighlightForRect(
+            QRectF(r.origin.x, r.origin.y, r.size.width, r.size.height), true, 0, std::nullopt);
+        return;
+    }
+    if (!m_OverlayHighlightObject)
+        return;
+    const std::shared_ptr<VEZICompositeDrawing> highlight = std::move(m_OverlayHighlightObject);
+    m_OverlayHighlightObject.reset();
+    if (aligner)
+        aligner->removeHighlight(highlight);
 }

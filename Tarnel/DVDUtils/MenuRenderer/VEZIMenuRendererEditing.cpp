@@ -1,6 +1,7 @@
 // The menu renderer's mouse and keyboard in the menu editor: a press goes to the buttons first, what
 // none takes draws a new button, drop zone or text object or the selection marquee on empty space; a
 // pressed button moves the selection; a socket drags a navigation link; keys delete and nudge.
+#include "VEZIMenuAlignment.h"
 #include "VEZIMenuRefreshSuspension.h"
 #include "VEZIMenuRenderer.h"
 #include "VEZIMenuRendererButton.h"
@@ -47,6 +48,11 @@ QAVRect toQAV(const QRectF& r)
 bool intersects(const QRectF& r, const QAVRect& b)
 {
     return r.intersects(QRectF(b.origin.x, b.origin.y, b.size.width, b.size.height));
+}
+
+QRectF toRectF(const QAVRect& r)
+{
+    return QRectF(r.origin.x, r.origin.y, r.size.width, r.size.height);
 }
 
 } // namespace
@@ -112,7 +118,10 @@ struct VEZIMenuRendererGestures {
         }
         void drag(const VEZIMenuEvent& event) override
         {
-            const QPointF p = event.location;
+            m_lastEvent = event;
+            QPointF p = event.location;
+            if (Aligner* aligner = m_r->getAlignmentController())
+                p = aligner->alignPoint(p, m_r->menu(), m_r->project());
             if (p != m_last) {
                 QRectF rect = spanning(m_anchor, p);
                 if (event.shift()) {
@@ -129,7 +138,11 @@ struct VEZIMenuRendererGestures {
             }
             m_r->render();
         }
-        void release(const VEZIMenuEvent&) override { finish(); }
+        void release(const VEZIMenuEvent& event) override
+        {
+            m_lastEvent = event;
+            finish();
+        }
 
     private:
         void finish()
@@ -142,6 +155,10 @@ struct VEZIMenuRendererGestures {
                 button->setLiveResize(false);
                 button->setNeedsReRead();
                 button->reReadButton();
+            }
+            if (Aligner* aligner = m_r->getAlignmentController())
+                aligner->endMouseClickEvent(m_lastEvent, m_r->menu(), m_r->project());
+            if (button) {
                 button->setOutlineVisible(m_r->getButtonOutlinesVisible());
                 if (DVDButtonInterface(*m_r->project()).getButtonIsTextOnly(m_oid))
                     button->beginTextEditSessionWithSelection(true);
@@ -154,6 +171,7 @@ struct VEZIMenuRendererGestures {
         QPointF m_anchor;
         float m_ratio;
         QPointF m_last{std::nan(""), std::nan("")};
+        VEZIMenuEvent m_lastEvent;
         bool m_finished = false;
     };
 
@@ -197,6 +215,7 @@ struct VEZIMenuRendererGestures {
                 return;
             m_last = p;
             const QRectF r = spanning(m_start, p);
+            Aligner* aligner = m_r->getAlignmentController();
             {
                 RefreshSuspension s(m_r, true);
                 for (const auto& b : m_r->m_MenuButtons) {
@@ -207,10 +226,13 @@ struct VEZIMenuRendererGestures {
                     } else if (std::find(m_keep.begin(), m_keep.end(), b.get()) == m_keep.end()) {
                         b->forceOff();
                     }
+                    if (aligner)
+                        aligner->alignedObjectChangedStatus(b.get());
                 }
             }
-            m_outline->setBounds(toQAV(r));
-            m_fill->setBounds(toQAV(r));
+            const QRectF shown = aligner ? aligner->calculateViewTransformedRect(r) : r;
+            m_outline->setBounds(toQAV(shown));
+            m_fill->setBounds(toQAV(shown));
             if (VEZICompositeManager* compositor = m_r->m_CompositeManager.get())
                 compositor->refreshDrawing();
             m_r->compositeOverlay();
@@ -259,7 +281,7 @@ struct VEZIMenuRendererGestures {
     class DragSelection : public VEZIMenuGesture {
     public:
         DragSelection(VEZIMenuRenderer* r, const VEZIMenuEvent& press, std::function<void()> onEnd)
-            : m_r(r), m_start(press.location), m_onEnd(std::move(onEnd))
+            : m_r(r), m_press(press), m_start(press.location), m_onEnd(std::move(onEnd))
         {
         }
         ~DragSelection() override { finish(); }
@@ -271,6 +293,25 @@ struct VEZIMenuRendererGestures {
                     return;
                 m_tracking = true;
                 m_last = p;
+                if (Aligner* aligner = m_r->getAlignmentController()) {
+                    // From here on the selection goes where the aligner puts it, the threshold's
+                    // movement included.
+                    m_aligner = aligner;
+                    m_rect = toRectF(m_r->calcSelectionRect());
+                    std::vector<QRectF> contents;
+                    for (const auto& b : m_r->getContents())
+                        contents.push_back(toRectF(b->rect()));
+                    aligner->startMouseClickEvent(m_press, m_rect, contents, m_r->menu(), m_r->project());
+                } else {
+                    return;
+                }
+            }
+            if (m_aligner) {
+                const QRectF aligned = m_aligner->alignSelectionRect(m_rect, event, m_r->menu(), m_r->project());
+                const QPointF by = aligned.topLeft() - m_rect.topLeft();
+                if (!by.isNull())
+                    m_r->moveSelectionBy(float(by.x()), float(by.y()));
+                m_rect = aligned;
                 return;
             }
             if (p == m_last)
@@ -278,7 +319,13 @@ struct VEZIMenuRendererGestures {
             m_r->moveSelectionBy(float(p.x() - m_last.x()), float(p.y() - m_last.y()));
             m_last = p;
         }
-        void release(const VEZIMenuEvent&) override { finish(); }
+        void release(const VEZIMenuEvent& event) override
+        {
+            if (m_aligner && !m_finished && m_aligner == m_r->getAlignmentController())
+                m_aligner->endMouseClickEvent(event, m_r->menu(), m_r->project());
+            m_aligner = nullptr;
+            finish();
+        }
 
     private:
         void finish()
@@ -286,14 +333,19 @@ struct VEZIMenuRendererGestures {
             if (m_finished)
                 return;
             m_finished = true;
+            if (m_aligner && m_aligner == m_r->getAlignmentController())
+                m_aligner->endMouseClickEvent(m_press, m_r->menu(), m_r->project());
             m_r->resetCursorRects();
             if (m_onEnd)
                 m_onEnd();
         }
 
         VEZIMenuRenderer* m_r;
+        VEZIMenuEvent m_press;
         QPointF m_start;
         QPointF m_last;
+        Aligner* m_aligner = nullptr;
+        QRectF m_rect;
         std::function<void()> m_onEnd;
         bool m_tracking = false;
         bool m_finished = false;
@@ -541,6 +593,8 @@ void VEZIMenuRenderer::_startDrawing(const VEZIMenuEvent& press, const VEZIMenuE
 {
     DVDMenuInterface menus(*m_Project);
     DVDButtonInterface buttons(*m_Project);
+    if (m_AlignmentController)
+        m_AlignmentController->startMouseClickEvent(press, QRectF(), {}, m_MenuOID, m_Project);
     uint64_t oid;
     bool isButton = false;
     if (threshold.option() && threshold.command() && !m_IsLayeredMenu) {
@@ -548,6 +602,9 @@ void VEZIMenuRenderer::_startDrawing(const VEZIMenuEvent& press, const VEZIMenuE
     } else if (threshold.option() && !threshold.command() && !m_IsLayeredMenu) {
         oid = menus.createMenuDropZone(m_MenuOID);
     } else if (threshold.command() && !threshold.option()) {
+        // The marquee is not aligned.
+        if (m_AlignmentController)
+            m_AlignmentController->endMouseClickEvent(threshold, m_MenuOID, m_Project);
         beginGesture(std::make_shared<VEZIMenuRendererGestures::Marquee>(this, press, threshold.shift()));
         return;
     } else {
@@ -555,6 +612,8 @@ void VEZIMenuRenderer::_startDrawing(const VEZIMenuEvent& press, const VEZIMenuE
         isButton = true;
     }
     if (!isValidOID(oid)) {
+        if (m_AlignmentController)
+            m_AlignmentController->endMouseClickEvent(threshold, m_MenuOID, m_Project);
         if (isButton) {
             DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
             const QString message = errors.currentError() ? errors.currentError()->message() : QString();
@@ -567,7 +626,11 @@ void VEZIMenuRenderer::_startDrawing(const VEZIMenuEvent& press, const VEZIMenuE
     deselectAllButtons();
     const QRectF defaults = buttons.getButtonBounds(oid);
     const float ratio = defaults.width() > 0 ? float(defaults.height() / defaults.width()) : 1.0f;
-    const QPointF anchor = press.location, current = threshold.location;
+    QPointF anchor = press.location, current = threshold.location;
+    if (m_AlignmentController) {
+        anchor = m_AlignmentController->alignPoint(anchor, m_MenuOID, m_Project);
+        current = m_AlignmentController->alignPoint(current, m_MenuOID, m_Project);
+    }
     const QRectF first(std::min(anchor.x(), current.x()), std::min(anchor.y(), current.y()),
                        std::abs(current.x() - anchor.x()), std::abs(current.y() - anchor.y()));
     buttons.setButtonRect(oid, first);

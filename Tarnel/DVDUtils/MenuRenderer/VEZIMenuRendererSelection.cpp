@@ -1,6 +1,7 @@
 // The menu renderer's selection (the model's "SelectedState" of each button), the key button, the
 // order of the buttons in depth, duplication with the menu's button limit, deletion, conversion and
 // the alignment grid.
+#include "VEZIMenuAlignment.h"
 #include "VEZIMenuRefreshSuspension.h"
 #include "VEZIMenuRendererAssert.h"
 #include "VEZIMenuRenderer.h"
@@ -11,6 +12,8 @@
 
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DVDUtils/Compositing/VEZICompositeDrawing.h"
+#include "DVDUtils/Rendering/VEZICustomLayoutManager.h"
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
@@ -498,4 +501,94 @@ VEZIPoint VEZIMenuRenderer::alignCoordinateToGrid(const VEZIPoint& point)
         return float(i - r + (r > pitch / 2 ? pitch : 0));
     };
     return VEZIPoint{snap(point.x), snap(point.y)};
+}
+
+// ---- The alignment controller and drop highlights --------------------------------------------------------
+
+void VEZIMenuRenderer::setAlignmentController(std::shared_ptr<Aligner> controller)
+{
+    if (controller == m_AlignmentController)
+        return;
+    if (m_AlignmentController) {
+        // The old controller's highlights go with it.
+        for (const auto& button : m_MenuButtons)
+            button->showDropHighlight(false);
+        showDropHighlight(false);
+        m_AlignmentController->setRenderer(nullptr);
+    }
+    m_AlignmentController = std::move(controller);
+    if (m_AlignmentController) {
+        m_AlignmentController->setRenderer(this);
+        for (const auto& button : m_MenuButtons)
+            m_AlignmentController->alignedObjectCreated(button.get());
+    }
+}
+
+void VEZIMenuRenderer::showDropHighlight(bool visible)
+{
+    if (visible) {
+        MRAssert(mMenuParams.mSize.width != 0 && mMenuParams.mSize.height != 0);
+        // Shown again, the menu keeps one outline.
+        if (m_OverlayHighlightObject || !m_AlignmentController)
+            return;
+        m_OverlayHighlightObject = m_AlignmentController->createHighlightForRect(
+            QRectF(0, 0, mMenuParams.mSize.width, mMenuParams.mSize.height), true, 0, std::nullopt);
+        return;
+    }
+    if (!m_OverlayHighlightObject)
+        return;
+    const std::shared_ptr<VEZICompositeDrawing> highlight = std::move(m_OverlayHighlightObject);
+    m_OverlayHighlightObject.reset();
+    if (m_AlignmentController)
+        m_AlignmentController->removeHighlight(highlight);
+}
+
+void VEZIMenuRenderer::showDropHighlightByOID(uint64_t oid, bool visible)
+{
+    if (oid != m_MenuOID) {
+        for (const auto& button : m_MenuButtons)
+            if (button->getOID() == oid)
+                button->showDropHighlight(visible);
+    } else {
+        showDropHighlight(visible);
+    }
+    flushOverlay();
+}
+
+void VEZIMenuRenderer::dropHighlightReset()
+{
+    for (const auto& button : m_MenuButtons)
+        button->showDropHighlight(false);
+    showDropHighlight(false);
+    flushOverlay();
+}
+
+// ---- The view's remaining entries -----------------------------------------------------------------------
+
+void VEZIMenuRenderer::mouseDown(const QPointF& point, const VEZIMenuEvent& event)
+{
+    ++m_EventDepth;
+    mouseDown_(point, event);
+    if (--m_EventDepth == 0)
+        _releaseRetiredButtons();
+}
+
+void VEZIMenuRenderer::mouseUp(const QPointF& point, const VEZIMenuEvent& event)
+{
+    mouseUp_(point, event);
+}
+
+VEZICustomLayoutManager* VEZIMenuRenderer::getTextLayoutManager() const
+{
+    if (!m_TextLayoutManager)
+        m_TextLayoutManager = std::make_unique<VEZICustomLayoutManager>();
+    return m_TextLayoutManager.get();
+}
+
+void VEZIMenuRenderer::controlTextDidChange()
+{
+    if (m_RendererTextEditing)
+        _menuTextFieldDidChange();
+    else if (m_CurTextEditingButton)
+        m_CurTextEditingButton->controlTextDidChange();
 }

@@ -239,6 +239,8 @@ QAVXNSTextView* VEZIMenuRendererButton::beginTextEditSessionWithSelection(bool s
                          FieldCallback inField;
                          controlTextDidChange();
                      });
+    // The field shows the text; with a text shadow the shadow goes on being drawn under it.
+    _renderText();
     m_MenuRenderer->render();
     return m_EditField.get();
 }

@@ -1,5 +1,6 @@
 // The renderer facades and the registry of export menu renderers: the menu facade forwards playback,
-// editing and streams to its menu renderer and reports only what the renderer does not offer; a facade without implementation reports
+// editing and streams to its menu renderer and reports only what the renderer does not offer (the
+// thumbnails); a facade without implementation reports
 // checked operations and stays silent on forwarded ones; the registry keeps one export renderer per
 // open project from its load to its close, keeps the registered one on a repeated load, and goes
 // with the application.
@@ -126,19 +127,9 @@ TEST_F(RendererFacades, TheMenuFacadeForwardsToItsRendererAndReportsWhatTheRende
         const char* function;
         std::function<void()> call;
     } cases[] = {
-        {"QAVMenuRenderer::mouseDown", [&] { menu.mouseDown({10, 10}, nullptr); }},
-        {"QAVMenuRenderer::mouseUp", [&] { menu.mouseUp({10, 10}, nullptr); }},
-        {"QAVMenuRenderer::getAlignmentController", [&] { EXPECT_EQ(menu.getAlignmentController(), nullptr); }},
-        {"QAVMenuRenderer::setAlignmentController", [&] { menu.setAlignmentController(nullptr); }},
-        {"QAVMenuRenderer::getTextLayoutManager", [&] { EXPECT_EQ(menu.getTextLayoutManager(), nullptr); }},
-        {"QAVMenuRenderer::controlTextDidChange", [&] { menu.controlTextDidChange(nullptr); }},
         {"QAVMenuRenderer::exportThumbnailImageWithSize", [&] { EXPECT_TRUE(menu.exportThumbnailImageWithSize({90, 60}).isNull()); }},
         {"QAVMenuRenderer::exportButtonThumbnailImage",
          [&] { EXPECT_TRUE(menu.exportButtonThumbnailImage(built.buttons[0], {90, 60}).isNull()); }},
-        {"QAVMenuRenderer::getPreviewController", [&] { EXPECT_EQ(menu.getPreviewController(), nullptr); }},
-        {"QAVMenuRenderer::showDropHighlight", [&] { menu.showDropHighlight(true); }},
-        {"QAVMenuRenderer::showDropHighlightByOID", [&] { menu.showDropHighlightByOID(built.dropZone, true); }},
-        {"QAVMenuRenderer::dropHighlightReset", [&] { menu.dropHighlightReset(); }},
     };
     for (const auto& c : cases) {
         AssertionCapture one;

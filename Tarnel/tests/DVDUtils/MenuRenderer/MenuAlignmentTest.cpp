@@ -1,0 +1,594 @@
+// The menu editor's alignment controller: guides and their adjustments, the drag protocol's snapping
+// (within 5 screen pixels and not beyond, at two zooms), Shift's constraint, Ctrl's release from the
+// guides and the canvas edge; then on the test menu: a dragged button, a resized button and a newly
+// drawn one snapping to the guides, the aligned hit tests, the drop highlights shown and cleared, and
+// the facade handing all of it to its renderer.
+#include "MenuRendererTestProject.h"
+
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererEditing.h"
+#include "DVDUtils/Rendering/VEZICustomLayoutManager.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+
+#include "../../../../Stratel/tests/StratelFixture.h"
+#include "../../DataObjects/DiscTestSupport.h"
+#include "../../DataObjects/Menus/MenuTestSupport.h"
+#include "../../DataObjects/ModelTestSupport.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QWindow>
+
+namespace {
+
+using namespace menu_render_test;
+
+// Snapping preferences for one test, restored afterwards.
+struct SnapPrefs {
+    explicit SnapPrefs(bool enabled = true, int32_t type = 0)
+    {
+        VEZIUserPreferences prefs;
+        prefs.setEnableSnapFlag(enabled);
+        prefs.setSnapType(type);
+    }
+    ScopedDefaults restore{{{QStringLiteral("EnableSnap"), QVariant()}, {QStringLiteral("SnapType"), QVariant()}}};
+};
+
+VEZIMenuEvent dragAt(QPointF p, Qt::KeyboardModifiers modifiers = {})
+{
+    VEZIMenuEvent e;
+    e.type = VEZIMenuEvent::kLeftMouseDragged;
+    e.location = p;
+    e.modifiers = modifiers;
+    return e;
+}
+
+VEZIMenuEvent pressAt(QPointF p)
+{
+    VEZIMenuEvent e;
+    e.location = p;
+    return e;
+}
+
+// ---- Guides ---------------------------------------------------------------------------------------------
+
+TEST(AlignmentGuides, PositionsRoundHalvesAwayFromZeroAndHitWithinTwoScreenPixels)
+{
+    AlignmentGuide h = AlignmentGuide::horizontalDynamicGuide();
+    h.setCoordinatePoint({3, 10.5});
+    EXPECT_EQ(h.location(), 11);
+    h.setCoordinatePoint({3, -10.5});
+    EXPECT_EQ(h.location(), -11);
+    AlignmentGuide v = AlignmentGuide::verticalDynamicGuide();
+    v.setCoordinatePoint({100.4, 7});
+    EXPECT_EQ(v.location(), 100);
+
+    // 2 screen pixels at zoom 1 and zoom 2: exactly 2 misses, 1.99 hits.
+    for (double scale : {1.0, 2.0}) {
+        EXPECT_FALSE(v.hitByPoint({100 + 2 / scale, 0}, {scale, scale})) << scale;
+        EXPECT_TRUE(v.hitByPoint({100 + 1.99 / scale, 0}, {scale, scale})) << scale;
+        EXPECT_TRUE(v.hitByPoint({100 - 1.99 / scale, 0}, {scale, scale})) << scale;
+    }
+}
+
+TEST(AlignmentGuides, ARectangleAdjustsByItsNearerEdgeOrItsCentreAsTheSnapTypeSays)
+{
+    AlignmentGuide h = AlignmentGuide::horizontalDynamicGuide();
+    h.setCoordinatePoint({0, 100});
+    const double none = AlignmentGuide::kNoAdjustment;
+    const struct {
+        QRectF rect;
+        bool snap;
+        int32_t type;
+        double expected;
+    } cases[] = {
+        // Top 90 and bottom 110 equally far: the bottom edge moves onto the guide (edges only).
+        {QRectF(0, 90, 10, 20), true, 2, -10},
+        // Edges and centres: the centre (100) lies on the guide.
+        {QRectF(0, 90, 10, 20), true, 0, 0},
+        // Top 97 (3 away) and centre 127: the edge.
+        {QRectF(0, 97, 10, 60), true, 0, 3},
+        // A centre exactly as far as the nearer edge wins: top 94 (6), centre 106 (−6).
+        {QRectF(0, 94, 10, 24), true, 0, -6},
+        // Centres only: the centre, however near an edge is.
+        {QRectF(0, 99, 10, 60), true, 1, -29},
+        // Neither edges nor centres.
+        {QRectF(0, 99, 10, 60), true, 7, none},
+        // Snapping off: no movement at all.
+        {QRectF(0, 99, 10, 60), false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const QSizeF a = h.adjustmentForRect(c.rect, c.snap, c.type);
+        EXPECT_EQ(a.height(), c.expected) << c.rect.y() << " type " << c.type;
+        EXPECT_EQ(a.width(), c.snap ? none : 0) << c.rect.y();
+    }
+}
+
+TEST(AlignmentGuides, EqualGuidesAbsorbEachOthersExtentAndTypesNeverCompare)
+{
+    AlignmentGuide a = AlignmentGuide::horizontalDynamicGuide();
+    a.setStartPoint({10, 50});
+    a.setEndPoint({20, 50});
+    AlignmentGuide b = AlignmentGuide::horizontalDynamicGuide();
+    b.setStartPoint({15, 50});
+    b.setEndPoint({40, 50});
+    ASSERT_TRUE(a.compareToGuide(b));
+    a.absorbStartEndFrom(b);
+    EXPECT_EQ(a.startPoint(), QPointF(10, 50));
+    EXPECT_EQ(a.endPoint(), QPointF(40, 50));
+    AlignmentGuide v = AlignmentGuide::verticalDynamicGuide();
+    v.setStartPoint({10, 50});
+    v.setEndPoint({20, 50});
+    EXPECT_FALSE(a.compareToGuide(v));
+    v.absorbStartEndFrom(a);
+    EXPECT_EQ(v.startPoint(), QPointF(10, 50)); // another type: unchanged
+}
+
+// ---- The drag protocol on a bare canvas -----------------------------------------------------------------
+
+class AlignerDrag : public ::testing::Test {
+protected:
+    void SetUp() override { aligner.setCanvasBounds(QRectF(0, 0, 720, 480)); }
+    // A 50 × 50 selection at (300, 300) pressed at (320, 320), one other object at (100, 100, 100, 50).
+    void start(const std::vector<QRectF>& contents = {QRectF(100, 100, 100, 50)})
+    {
+        aligner.startMouseClickEvent(pressAt(press), selection, contents, 0, nullptr);
+    }
+    QRectF dragBy(QPointF d, Qt::KeyboardModifiers modifiers = {})
+    {
+        return aligner.alignSelectionRect(selection, dragAt(press + d, modifiers), 0, nullptr);
+    }
+
+    Aligner aligner;
+    const QPointF press{320, 320};
+    const QRectF selection{300, 300, 50, 50};
+};
+
+TEST_F(AlignerDrag, TheDynamicGuidesAreTheCanvasCentreLinesAndEachObjectsSixLines)
+{
+    SnapPrefs prefs;
+    start();
+    // Centre lines (y 240, x 360), then the object's centres (y 125, x 150) and edges (y 100, 150;
+    // x 100, 200).
+    std::vector<std::pair<int32_t, double>> guides;
+    for (const AlignmentGuide& g : aligner.dynamicGuides())
+        guides.emplace_back(g.guideType(), g.location());
+    const std::vector<std::pair<int32_t, double>> expected{{1, 240}, {0, 360}, {1, 125}, {0, 150},
+                                                           {1, 100}, {1, 150}, {0, 100}, {0, 200}};
+    EXPECT_EQ(guides, expected);
+    // Lines that coincide are one guide: an object on the canvas centre adds fewer.
+    start({QRectF(335, 215, 50, 50)});
+    EXPECT_EQ(aligner.dynamicGuides().size(), 6u);
+    // Centres only: the centre lines and the object's two centres.
+    SnapPrefs centres(true, 1);
+    start();
+    EXPECT_EQ(aligner.dynamicGuides().size(), 4u);
+}
+
+TEST_F(AlignerDrag, ASelectionSnapsWithinFiveScreenPixelsAndNotBeyondAtAnyZoom)
+{
+    SnapPrefs prefs;
+    start();
+    // The selection's left edge towards the object's right edge (x 200); y stays far from every guide
+    // (top 330 … bottom 380, centre 355).
+    const struct {
+        double scale;
+        double left;    // where the unsnapped left edge would be
+        double snapped; // where it ends (unsnapped: moved by whole pixels, ties to even)
+    } cases[] = {
+        {1, 204, 200}, {1, 205, 200}, {1, 195, 200}, {1, 205.5, 206}, {1, 206, 206}, {1, 194, 194},
+        {2, 202.5, 200}, {2, 202.6, 203}, {2, 197.4, 197},
+    };
+    for (const auto& c : cases) {
+        aligner.setViewScale(c.scale, c.scale);
+        const QRectF r = dragBy({c.left - selection.x(), 30});
+        EXPECT_EQ(r.x(), c.snapped) << "left " << c.left << " at zoom " << c.scale;
+        EXPECT_EQ(r.y(), 330) << c.left;
+        EXPECT_EQ(r.size(), selection.size());
+        // A snapped drag shows the guide it met, reaching from the object to the selection.
+        const bool onGuide = c.snapped == 200;
+        ASSERT_EQ(aligner.renderableGuides().size(), onGuide ? 1u : 0u) << c.left;
+        if (onGuide) {
+            EXPECT_EQ(aligner.renderableGuides()[0].location(), 200);
+            EXPECT_EQ(aligner.renderableGuides()[0].startPoint(), QPointF(200, 100));
+            EXPECT_EQ(aligner.renderableGuides()[0].endPoint(), QPointF(200, 380));
+        }
+    }
+    aligner.endMouseClickEvent(dragAt({}), 0, nullptr);
+    EXPECT_TRUE(aligner.renderableGuides().empty());
+}
+
+TEST_F(AlignerDrag, CtrlFollowsTheMouseShiftKeepsToEightDirectionsAndTheCanvasHoldsTheSelection)
+{
+    SnapPrefs prefs;
+    start();
+    // Ctrl: 3 pixels from the guide and not snapped, no guide shown.
+    EXPECT_EQ(dragBy({203 - 300, 30}, Qt::ControlModifier).x(), 203);
+    EXPECT_TRUE(aligner.renderableGuides().empty());
+    // And snapping again at the next event without it.
+    EXPECT_EQ(dragBy({203 - 300, 30}).x(), 200);
+
+    SnapPrefs off(false);
+    start();
+    const struct {
+        QPointF movement, expected;
+    } shifted[] = {{{10, 3}, {10, 0}},   {{-10, -9}, {-10, -10}}, {{3, 10}, {0, 10}},  {{-10, 9}, {-10, 10}},
+                   {{9, 10}, {10, 10}},  {{10, -9}, {10, -10}},   {{-3, -10}, {0, -10}}, {{0, 0}, {0, 0}}};
+    for (const auto& c : shifted)
+        EXPECT_EQ(dragBy(c.movement, Qt::ShiftModifier).topLeft() - selection.topLeft(), c.expected)
+            << c.movement.x() << "," << c.movement.y();
+    // Snapping off still follows the mouse, keeps the selection inside the canvas and makes it whole.
+    EXPECT_EQ(dragBy({0.4, 0.6}).topLeft(), QPointF(300, 301));
+    EXPECT_EQ(dragBy({500, 0}), QRectF(670, 300, 50, 50));
+    EXPECT_EQ(dragBy({-400, -400}), QRectF(0, 0, 50, 50));
+    EXPECT_TRUE(aligner.renderableGuides().empty());
+}
+
+TEST_F(AlignerDrag, APointSnapsStrictlyWithinFiveScreenPixelsAndStaysOnTheCanvas)
+{
+    SnapPrefs prefs;
+    start({}); // a resize or a new object: the canvas centre lines only
+    const struct {
+        QPointF point, expected;
+    } cases[] = {
+        {{364.9, 100}, {360, 100}}, {{355.1, 100}, {360, 100}}, {{365, 100}, {365, 100}},
+        {{100, 244.9}, {100, 240}}, {{364, 236}, {360, 240}},   {{800, 100}, {720, 100}},
+        {{-30, 600}, {0, 480}},     {{100.4, 100.5}, {100, 101}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(aligner.alignPoint(c.point, 0, nullptr), c.expected) << c.point.x() << "," << c.point.y();
+    // Snapping off leaves the point as it is, also off the canvas (only made whole).
+    SnapPrefs off(false);
+    EXPECT_EQ(aligner.alignPoint({800.2, 100}, 0, nullptr), QPointF(800, 100));
+}
+
+// ---- On the test menu -----------------------------------------------------------------------------------
+
+class RecordingCanvas : public QAVRenderCanvas {
+public:
+    QAVRect frame() const override { return QAVRect{{0, 0}, {720, 480}}; }
+    QWidget* showSubviewInOverlayWindow(QWidget* view) override { return view; }
+};
+
+class EditorView : public QWindow {
+public:
+    explicit EditorView(VEZIMenuRenderer* renderer) : m_renderer(renderer) { resize(720, 480); }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { m_renderer->handleMouseEvent(e); }
+    void mouseMoveEvent(QMouseEvent* e) override { m_renderer->handleMouseEvent(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { m_renderer->handleMouseEvent(e); }
+
+private:
+    VEZIMenuRenderer* m_renderer;
+};
+
+class ScopedWidgetApplication {
+public:
+    ScopedWidgetApplication()
+    {
+        if (!QCoreApplication::instance()) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            m_app = new QApplication(m_argc, m_argv);
+        }
+    }
+    ~ScopedWidgetApplication() { delete m_app; }
+
+private:
+    char m_name[16] = "TarnelTests";
+    char* m_argv[2] = {m_name, nullptr};
+    int m_argc = 1;
+    QApplication* m_app = nullptr;
+};
+
+class MenuAlignment : public StratelTest {
+protected:
+    void SetUp() override
+    {
+        StratelTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        pictures = makeTestPictures(QDir(dir.path()));
+        ASSERT_TRUE(pictures.made);
+        menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
+        ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
+        canvas = new RecordingCanvas;
+        renderer = std::make_unique<VEZIMenuRenderer>(canvas);
+        canvas->release();
+        renderer->setMenu(menu.menu, disc.project.get());
+        ASSERT_EQ(renderer->getContents().size(), 5u);
+        aligner = std::make_shared<Aligner>();
+        renderer->setAlignmentController(aligner);
+        view = std::make_unique<EditorView>(renderer.get());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        renderer.reset();
+        StratelTest::TearDown();
+    }
+    QRectF rectOf(uint64_t id) const { return DVDButtonInterface(*disc.project).getButtonRect(id); }
+    VEZIMenuRendererButton* button(uint64_t id) const
+    {
+        for (const auto& b : renderer->getContents())
+            if (b->getOID() == id)
+                return b.get();
+        return nullptr;
+    }
+    void undo()
+    {
+        disc.undoLastTurn();
+        Platform::EndOfTurnQueue::instance().drain();
+        renderer->reloadButtonsFromModel();
+    }
+    void press(QPoint p, Qt::KeyboardModifiers m = {}) { QTest::mousePress(view.get(), Qt::LeftButton, m, p); }
+    void move(QPoint p, Qt::KeyboardModifiers m = {})
+    {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), view->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::LeftButton, m);
+        QCoreApplication::sendEvent(view.get(), &e);
+    }
+    void release(QPoint p, Qt::KeyboardModifiers m = {}) { QTest::mouseRelease(view.get(), Qt::LeftButton, m, p); }
+    // Presses the button's centre and drags it by (dx, 0) through the threshold.
+    void dragButton(uint64_t id, int dx)
+    {
+        const QPoint c = rectOf(id).center().toPoint();
+        press(c);
+        move(c + QPoint(3, 0));
+        move(c + QPoint(dx, 0));
+        release(c + QPoint(dx, 0));
+    }
+
+    ScopedWidgetApplication app;
+    ScopedDefaults defaults{{{QStringLiteral("DefaultMenuCanvasBGColor"), QVariant()},
+                             {QStringLiteral("VEZIEnableButtonAlphaChannel"), QVariant()}}};
+    SnapPrefs snap;
+    QTemporaryDir dir;
+    TestPictures pictures;
+    DiscFixture disc;
+    TestMenu menu;
+    RecordingCanvas* canvas = nullptr;
+    std::unique_ptr<VEZIMenuRenderer> renderer;
+    std::shared_ptr<Aligner> aligner;
+    std::unique_ptr<EditorView> view;
+};
+
+TEST_F(MenuAlignment, ADraggedButtonSnapsToItsNeighboursEdgeWithinTheSnapDistanceOnly)
+{
+    const auto b = menu.buttons;
+    ASSERT_EQ(rectOf(b[0]), QRectF(60, 300, 160, 100));
+    // 57 to the right: its right edge 3 pixels before the next button's left edge (280): it snaps.
+    dragButton(b[0], 57);
+    EXPECT_EQ(rectOf(b[0]), QRectF(120, 300, 160, 100));
+    EXPECT_EQ(button(b[0])->rect(), (QAVRect{{120, 300}, {160, 100}}));
+    EXPECT_FALSE(aligner->isTracking());
+    EXPECT_TRUE(aligner->renderableGuides().empty()); // shown only while dragging
+    undo();
+    EXPECT_EQ(rectOf(b[0]), QRectF(60, 300, 160, 100));
+    // 50: 10 pixels before it, nothing within 5: the button goes where the mouse took it.
+    dragButton(b[0], 50);
+    EXPECT_EQ(rectOf(b[0]), QRectF(110, 300, 160, 100));
+    undo();
+    // Without the controller the drag is not snapped (and the movement up to the threshold is not
+    // applied: 57 − 3).
+    renderer->setAlignmentController(nullptr);
+    EXPECT_EQ(aligner->renderer(), nullptr);
+    dragButton(b[0], 57);
+    EXPECT_EQ(rectOf(b[0]), QRectF(114, 300, 160, 100));
+}
+
+TEST_F(MenuAlignment, AResizeAndANewButtonSnapTheirCornersToTheGuides)
+{
+    const auto b = menu.buttons;
+    // Select the first button, then pull its right handle (5, the square (213 … 221, 346 … 354)). A
+    // resize snaps to the author's guides and the canvas centre lines only: 357 goes to 360, 277 stays.
+    press({140, 350});
+    release({140, 350});
+    ASSERT_TRUE(button(b[0])->isSelected());
+    press({219, 350});
+    move({240, 350});
+    move({357, 350});
+    release({357, 350});
+    EXPECT_EQ(rectOf(b[0]), QRectF(60, 300, 300, 100)); // right edge on x 360
+    undo();
+    press({219, 350});
+    move({240, 350});
+    move({277, 350});
+    release({277, 350});
+    EXPECT_EQ(rectOf(b[0]), QRectF(60, 300, 217, 100));
+    undo();
+
+    // Drawing a new button on empty space: the press 2 pixels left of the centre line starts on it.
+    const uint32_t before = DVDMenuInterface(*disc.project).getNumMenuButtons(menu.menu);
+    press({358, 180});
+    move({362, 184});
+    move({420, 238});
+    release({420, 238});
+    ASSERT_EQ(DVDMenuInterface(*disc.project).getNumMenuButtons(menu.menu), before + 1);
+    const uint64_t created = DVDMenuInterface(*disc.project).getMenuButtonID(menu.menu, before);
+    // Anchor (360, 180); the corner (420, 238) snaps to the horizontal centre line (240).
+    EXPECT_EQ(rectOf(created), QRectF(360, 180, 61, 61));
+}
+
+TEST_F(MenuAlignment, HandlesAndSocketsAreTheControllersAndATextObjectHasNone)
+{
+    const auto b = menu.buttons;
+    VEZIMenuRendererButton* first = button(b[0]);
+    VEZIMenuRendererButton* text = button(menu.text);
+    ASSERT_TRUE(first && text);
+    // (60, 300, 160, 100): handle 2 at the top centre, 7 bottom centre, 4 left middle, 5 right middle.
+    const struct {
+        QPointF point;
+        int32_t handle, socket;
+    } cases[] = {{{140, 301}, 2, 1}, {{140, 399}, 7, 2}, {{61, 350}, 4, 3}, {{219, 350}, 5, 4},
+                 {{61, 301}, 1, 0},  {{140, 350}, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(aligner->alignedObjectSelectionHandleHitTest(first, c.point), c.handle) << c.point.x();
+        EXPECT_EQ(first->getNavigationSocketFromPoint(c.point), c.socket) << c.point.x();
+    }
+    // Only a DVD button has sockets.
+    const QAVRect t = text->rect();
+    const QPointF top(t.origin.x + t.size.width / 2, t.origin.y + 1);
+    EXPECT_EQ(aligner->alignedObjectNavigationHandleHitTest(text, top), 0);
+    EXPECT_EQ(text->getNavigationSocketFromPoint(top), 0);
+    EXPECT_TRUE(aligner->isAligned(first));
+    EXPECT_TRUE(aligner->isAligned(text));
+}
+
+TEST_F(MenuAlignment, DropHighlightsAreDrawnOnceAndClearedByIdAndByReset)
+{
+    EXPECT_FALSE(renderer->isDropHighlightShown());
+    renderer->showDropHighlight(true);
+    renderer->showDropHighlight(true); // shown again: still one outline
+    EXPECT_TRUE(renderer->isDropHighlightShown());
+    EXPECT_EQ(aligner->highlightCount(), 1u);
+
+    renderer->showDropHighlightByOID(menu.buttons[1], true);
+    renderer->showDropHighlightByOID(menu.dropZone, true);
+    EXPECT_TRUE(button(menu.buttons[1])->isDropHighlightShown());
+    EXPECT_TRUE(button(menu.dropZone)->isDropHighlightShown());
+    EXPECT_FALSE(button(menu.buttons[0])->isDropHighlightShown());
+    EXPECT_EQ(aligner->highlightCount(), 3u);
+
+    renderer->showDropHighlightByOID(menu.buttons[1], false);
+    EXPECT_FALSE(button(menu.buttons[1])->isDropHighlightShown());
+    EXPECT_EQ(aligner->highlightCount(), 2u);
+    renderer->showDropHighlightByOID(menu.menu, false); // the menu's own
+    EXPECT_FALSE(renderer->isDropHighlightShown());
+    EXPECT_EQ(aligner->highlightCount(), 1u);
+
+    renderer->showDropHighlight(true);
+    renderer->dropHighlightReset();
+    EXPECT_FALSE(renderer->isDropHighlightShown());
+    EXPECT_FALSE(button(menu.dropZone)->isDropHighlightShown());
+    EXPECT_EQ(aligner->highlightCount(), 0u);
+
+    // Loading another menu (here: none) takes the menu's highlight away; a renderer that goes lets go
+    // of the controller's drawings.
+    renderer->showDropHighlight(true);
+    renderer->showDropHighlightByOID(menu.buttons[2], true);
+    renderer->setMenu(0, disc.project.get());
+    EXPECT_EQ(aligner->highlightCount(), 0u);
+    renderer->setMenu(menu.menu, disc.project.get());
+    renderer->showDropHighlight(true);
+    renderer.reset();
+    EXPECT_EQ(aligner->renderer(), nullptr);
+    EXPECT_EQ(aligner->highlightCount(), 0u);
+}
+
+// The simulator's side of a menu (only to be handed back).
+struct NoPreviewController : VEZIMenuPreviewController {
+    void keyDown(QKeyEvent*) override {}
+    void keyUp(QKeyEvent*) override {}
+    void buttonClicked(uint64_t) override {}
+};
+
+TEST_F(MenuAlignment, TheFacadeHandsTheControllerHighlightsMouseAndTextToItsRenderer)
+{
+    // One renderer at a time here: a renderer that goes closes the layer engine it opened.
+    view.reset();
+    renderer.reset();
+    QAVMenuRenderer facade;
+    VEZIMenuRenderer* inner = facade.menuRenderer();
+    ASSERT_TRUE(inner);
+    facade.setMenu(menu.menu, disc.project.get());
+    AssertionCapture log;
+    auto own = std::make_shared<Aligner>();
+    facade.setAlignmentController(own);
+    EXPECT_EQ(facade.getAlignmentController(), own.get());
+    EXPECT_EQ(own->renderer(), inner);
+    EXPECT_TRUE(own->isAligned(inner->getContents()[0].get()));
+
+    facade.showDropHighlight(true);
+    EXPECT_TRUE(inner->isDropHighlightShown());
+    facade.showDropHighlightByOID(menu.buttons[0], true);
+    EXPECT_EQ(own->highlightCount(), 2u);
+    facade.dropHighlightReset();
+    EXPECT_EQ(own->highlightCount(), 0u);
+
+    NoPreviewController controller;
+    facade.setPreviewController(&controller);
+    EXPECT_EQ(facade.getPreviewController(), &controller);
+    facade.setPreviewController(nullptr);
+    ASSERT_NE(facade.getTextLayoutManager(), nullptr);
+    EXPECT_EQ(facade.getTextLayoutManager(), inner->getTextLayoutManager());
+    facade.controlTextDidChange(nullptr); // nothing being edited: nothing happens
+
+    // A release on empty space clears the selection, with or without the view's event.
+    MethodsFromInterfaceLayer ui(*disc.project);
+    ui.setSelected(menu.buttons[1], true);
+    ASSERT_TRUE(inner->hasSelection());
+    facade.mouseUp({10, 10}, nullptr);
+    EXPECT_FALSE(inner->hasSelection());
+    ui.setSelected(menu.buttons[1], true);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    facade.mouseUp({10, 10}, &up);
+    EXPECT_FALSE(inner->hasSelection());
+    // A press without a canvas view starts nothing.
+    facade.mouseDown({10, 10}, nullptr);
+    EXPECT_EQ(inner->currentGesture(), nullptr);
+    EXPECT_EQ(log.count(), 0);
+    facade.setMenu(0, disc.project.get());
+}
+
+} // namespace
+
+namespace {
+
+// The summed alpha of the picture inside the rectangle.
+int64_t alphaIn(const QImage& image, const QRect& r)
+{
+    int64_t sum = 0;
+    const QRect clipped = r.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            sum += qAlpha(image.pixel(x, y));
+    return sum;
+}
+
+TEST_F(MenuAlignment, WhileATextIsEditedItsShadowIsDrawnLiveUnderTheField)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        GTEST_SKIP() << "another application object without widgets is running";
+    DVDButtonInterface(*disc.project).setButtonHasTextShadow(menu.text, true);
+    VEZIMenuRendererButton* text = button(menu.text);
+    ASSERT_TRUE(text);
+    ASSERT_NE(text->textShadowLayer(), nullptr);
+    const QSize outside = text->textShadowImage().size(); // the text's own size when not editing
+    ASSERT_LT(outside.width(), 720);
+
+    ASSERT_NE(text->beginTextEditSessionWithSelection(false), nullptr);
+    // The field shows the text; the shadow is a menu-sized picture right under it.
+    EXPECT_EQ(text->textImageLayer(), nullptr);
+    ASSERT_NE(text->textShadowLayer(), nullptr);
+    EXPECT_EQ(text->textShadowImage().size(), QSize(720, 480));
+    const QAVRect r = text->textRect();
+    const QRect around(int(r.origin.x) - 10, int(r.origin.y) - 10, int(r.size.width) + 30, int(r.size.height) + 30);
+    const int64_t before = alphaIn(text->textShadowImage(), around);
+    EXPECT_GT(before, 0);
+    EXPECT_EQ(alphaIn(text->textShadowImage(), QRect(0, 250, 720, 230)), 0); // nothing far from the text
+
+    // Typing draws it again: more text, more shadow.
+    auto* field = qobject_cast<QTextEdit*>(renderer->currentEditor());
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral(" WWWW"));
+    EXPECT_EQ(DVDButtonInterface(*disc.project).getButtonText(menu.text).string(), QStringLiteral("Main menu WWWW"));
+    ASSERT_NE(text->textShadowLayer(), nullptr);
+    EXPECT_EQ(text->textShadowImage().size(), QSize(720, 480));
+    EXPECT_GT(alphaIn(text->textShadowImage(), QRect(0, 0, 720, 250)), before);
+
+    // Ending the session draws the text and its shadow at the text's size again.
+    EXPECT_TRUE(renderer->endCurrentTextEditSession());
+    EXPECT_NE(text->textImageLayer(), nullptr);
+    ASSERT_NE(text->textShadowLayer(), nullptr);
+    EXPECT_LT(text->textShadowImage().width(), 720);
+}
+
+} // namespace

@@ -72,8 +72,9 @@ public:
     VEZISize getAssetEncodedImageSize(DVDOID oid) const override { return fromQSize(m_assets.getAssetEncodedImageSize(oid)); }
     std::optional<_VideoAttributes> getAssetVideoAttributes(DVDOID oid) const override
     {
+        // The video asset object keeps its own attribute record.
         _VideoAttributes attributes{};
-        if (!m_visual.getAssetVideoAttributes(oid, &attributes))
+        if (!m_assets.getAssetVideoAttributes(oid, &attributes))
             return std::nullopt;
         return attributes;
     }
@@ -225,6 +226,7 @@ VEZIMenuRendererButton::~VEZIMenuRendererButton()
     showDropHighlight(false);
     if (Aligner* aligner = m_MenuRenderer ? m_MenuRenderer->getAlignmentController() : nullptr)
         aligner->alignedObjectRemoved(this);
+    _releaseMotionStream();
     _releaseShapeShadow();
     m_SelectionLayer.reset();
     _deleteShapeLayers();
@@ -406,6 +408,7 @@ void VEZIMenuRendererButton::_setContentAsset(uint64_t assetOID)
     // The content bitmap first, so that the content layer is made over its pixels.
     _createThumbnailImageFromAsset(assetOID);
     _createShapeLayers();
+    _adjustButtonTimes();
 }
 
 void VEZIMenuRendererButton::_deleteShapeLayers()
@@ -1221,7 +1224,7 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
             _adjustTextLayer();
             // A new size rebuilds the shape and content bitmaps; a move only moves the layers.
             if (sizeChanged && !m_IsLayeredMenu && !m_IsTextOnlyButton)
-                _setContentAsset(buttons.getButtonContentAsset(b));
+                _restartingPlaybackAround([&] { _setContentAsset(buttons.getButtonContentAsset(b)); });
             if (!m_IsTextOnlyButton)
                 m_MenuRenderer->compositeOverlay();
             break;
@@ -1270,7 +1273,8 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
             m_MenuRenderer->compositeOverlay();
             break;
         case kPropButtonContentAsset:
-            _setContentAsset(buttons.getButtonContentAsset(b));
+            _restartingPlaybackAround([&] { _setContentAsset(buttons.getButtonContentAsset(b)); });
+            m_MenuRenderer->correctLoopPointIfNecessary();
             break;
         case kPropHasShadow:
             m_ShapeHasShadow = buttons.getButtonHasShadow(b);
@@ -1293,9 +1297,18 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
             _adjustTextLayer();
             break;
         default:
+            _motionPropertyChanged(message->getPropertyNameNr());
             break;
         }
     }
     if (!m_MenuRenderer->suspendRefresh())
         m_MenuRenderer->render();
+}
+
+// ---- Motion content: the pixel scale the stream is sized by --------------------------------------------
+
+VEZISize VEZIMenuRendererButton::_contentPixelScale() const
+{
+    ProjectPixelScaleSource source(*m_Project);
+    return DVDPixelScaleTransform::scalingForObject(m_ContentOID, m_MenuRenderer->menu(), &source);
 }

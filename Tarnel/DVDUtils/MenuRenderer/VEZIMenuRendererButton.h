@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <memory>
 #include <vector>
@@ -346,4 +347,46 @@ private:
     // The resize handle under the point: the alignment controller's answer when the renderer has one.
     int32_t _resizeHandleAt(const QPointF& point) const;
     std::shared_ptr<VEZICompositeDrawing> m_OverlayHighlightObject;
+
+public:
+    // ---- Motion content (VEZIMenuRendererButtonMotion.cpp) ----
+    // A motion button whose content is a video asks the renderer for a decoded stream of it sized for
+    // the button; once the renderer's decoder has configured the stream the button shows it in a
+    // streaming layer, masked like the content layer, while the menu plays. Times are 27 MHz counts.
+    void setLoopDuration(uint64_t duration);
+    void startPlayback(uint64_t time);
+    void stopPlayback();
+    void setThumbnailFrame(uint64_t time);
+    void scrubbingSessionStarted();
+    void scrubbingSessionEnded();
+    // The stream's configuration, handed on by the streaming client while the renderer starts its decoder.
+    void streamReady(const _StreamConfig& config);
+    // Takes the stream's newest frame (also from the decoder's thread, under the renderer's lock).
+    void refresh();
+    bool isMotionButton() const { return m_MotionButton; }
+    bool hasMotionContent() const { return m_HasMotionContent; }
+    bool isInScrubbingSession() const { return m_IsInScrubbingSession; }
+    VEZIMenuRendererLayer* streamingLayer() const { return m_StreamingMediaLayer.get(); }
+    // The stream asked of the renderer, if any, and the size it is decoded at.
+    const std::shared_ptr<VEZIMenuRendererStreamingClient>& streamingClient() const { return m_StreamingClient; }
+    VEZISize streamImageSize() const { return m_StreamImageSize; }
+
+private:
+    class StreamTarget;
+    void _adjustButtonTimes();
+    void _releaseMotionStream();
+    // Follows the model's motion flag and start frame; false for any other property.
+    bool _motionPropertyChanged(int32_t property);
+    // Runs the change with the renderer's playback stopped, and starts playback again at the time it had
+    // when it was playing (a stream may only be asked for or given back while the decoder stands).
+    void _restartingPlaybackAround(const std::function<void()>& change);
+    // The content asset's pixel scale in the renderer's menu.
+    VEZISize _contentPixelScale() const;
+
+    std::shared_ptr<DVDVideoAsset> m_StreamingVirtualVideoAsset;
+    std::shared_ptr<VEZIMenuRendererStreamingClient> m_StreamingClient;
+    std::shared_ptr<StreamTarget> m_StreamTarget;
+    uint64_t m_LoopDuration = 0;
+    bool m_IsInScrubbingSession = false;
+    VEZISize m_StreamImageSize;
 };

@@ -167,10 +167,13 @@ void VEZIMenuRenderer::removeVideoStream(const std::shared_ptr<VEZIMenuRendererS
 {
     if (!client)
         return;
+    const auto it = std::find(m_StreamedAssets.begin(), m_StreamedAssets.end(), client);
+    // A client whose stream was closed already: its index may belong to another stream by now.
+    if (it == m_StreamedAssets.end())
+        return;
     if (m_MultiStreamDecoder)
         m_MultiStreamDecoder->DetachVideoStream(client->streamIndex());
-    m_StreamedAssets.erase(std::remove(m_StreamedAssets.begin(), m_StreamedAssets.end(), client),
-                           m_StreamedAssets.end());
+    m_StreamedAssets.erase(it);
 }
 
 void VEZIMenuRenderer::_closeAllStreamingClients()
@@ -578,6 +581,8 @@ void VEZIMenuRenderer::_setupToPlayAt(uint64_t time)
         m_BackgroundMediaLayer->setVisible(m_BackgroundVisible);
     }
     unlock();
+    for (auto it = m_MenuButtons.rbegin(); it != m_MenuButtons.rend(); ++it)
+        (*it)->startPlayback(time);
     m_DisplayOverlayOnLoopPoint = m_menuDisplayState != kDisplayBackgroundOnly;
     // The highlights wait for the loop point: hidden from the motion start until then.
     if (m_DisplayOverlayOnLoopPoint && m_MenuDuration > m_LoopDuration && time < m_MenuDuration - m_LoopDuration &&
@@ -670,11 +675,15 @@ bool VEZIMenuRenderer::_showFrameAtTime(uint64_t time)
             }
         }
         unlock();
+        for (auto it = m_MenuButtons.rbegin(); it != m_MenuButtons.rend(); ++it)
+            (*it)->stopPlayback();
         _stopTime();
         m_DrawingFromSeperateThread = false;
     }
     const uint64_t start = m_Project && m_MenuOID ? DVDMenuInterface(*m_Project).getMenuMotionStart(m_MenuOID) : 0;
     _refreshThumbnailImageFromAsset(_menuVideoAsset(), start + time, false);
+    for (auto it = m_MenuButtons.rbegin(); it != m_MenuButtons.rend(); ++it)
+        (*it)->setThumbnailFrame(time);
     m_PlaybackStateController->setCurrentTime(time);
     if (m_renderingState != kRenderingExport)
         render();
@@ -763,6 +772,8 @@ void VEZIMenuRenderer::_rebuildMotionMedia()
     _setBackgroundAudio(_menuAudioStream());
     for (auto it = m_MenuButtons.rbegin(); it != m_MenuButtons.rend(); ++it)
         (*it)->reReadButton();
+    for (auto it = m_MenuButtons.rbegin(); it != m_MenuButtons.rend(); ++it)
+        (*it)->setLoopDuration(m_LoopDuration);
 }
 
 void VEZIMenuRenderer::correctLoopPointIfNecessary()
@@ -790,6 +801,8 @@ void VEZIMenuRenderer::beginScrubbing()
         m_RestartPlayback = isPlaying();
         if (m_RestartPlayback)
             stopPlayback();
+        for (auto it = m_MenuButtons.rbegin(); it != m_MenuButtons.rend(); ++it)
+            (*it)->scrubbingSessionStarted();
     }
     m_IsInScrubbingSession = true;
 }
@@ -800,6 +813,8 @@ void VEZIMenuRenderer::endScrubbing()
         m_IsInScrubbingSession = false;
         return;
     }
+    for (auto it = m_MenuButtons.rbegin(); it != m_MenuButtons.rend(); ++it)
+        (*it)->scrubbingSessionEnded();
     m_IsInScrubbingSession = false;
     _rebuildMotionMedia();
     if (m_NeedsCompositeOverlay) {

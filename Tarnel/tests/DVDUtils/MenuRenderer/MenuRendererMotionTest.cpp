@@ -23,6 +23,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <tuple>
+
 namespace {
 
 using namespace menu_render_test;
@@ -58,6 +63,22 @@ int lumaIndex(const QImage& picture, const QRect& dark)
     return int(std::lround((y - 16.0) / 5.0));
 }
 
+// An MPEG-2 clip imported into the project's asset folder, as an author would, and parsed; 0 when
+// that failed.
+DVDOID importClip(DVDProject& project, const QString& file)
+{
+    DVDOID clip = 0, second = 0;
+    DVDAssetFolderInterface(project).newAssetInMainFolder(file, &clip, &second, 0, 0, false);
+    if (!isValidOID(clip))
+        return 0;
+    DVDVideoAsset* object = DVDAssetInterface(project).videoAssetObj(clip);
+    if (!object)
+        return 0;
+    for (int i = 0; i < 4 && object->getParsingState() != DVDAsset::ePARSESTATE_PARSED && object->getParsingLevel() != 0; ++i)
+        object->doParse();
+    return object->getParsingState() == DVDAsset::ePARSESTATE_PARSED ? clip : 0;
+}
+
 class MenuRendererMotion : public EncodingFixtures::FixtureSuite<MenuRendererMotion> {
 public:
     static bool makeFixtures()
@@ -71,7 +92,11 @@ public:
                                                     "-g", "15", "-bf", "0", "-b:v", "8M", "-maxrate", "9M",
                                                     "-bufsize", "1835k", "-aspect", "4:3",
                                                     path("motion.m2v")}) &&
-               EncodingFixtures::ffmpeg({"-i", path("motion.m2v"), path("ffmpeg%02d.png")});
+               EncodingFixtures::ffmpeg({"-i", path("motion.m2v"), path("ffmpeg%02d.png")}) &&
+               EncodingFixtures::ffmpeg(EncodingFixtures::lavfi(source) +
+                                        QStringList{"-frames:v", "1", "-c:v", "mpeg2video", "-g", "15", "-bf", "0",
+                                                    "-b:v", "8M", "-maxrate", "9M", "-bufsize", "1835k", "-aspect",
+                                                    "4:3", path("single.m2v")});
     }
 
 protected:
@@ -90,15 +115,10 @@ protected:
         menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
         ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
         // Imported as an author would, into the project's asset folder.
-        DVDOID clip = 0, second = 0;
-        DVDAssetFolderInterface(*disc.project).newAssetInMainFolder(path("motion.m2v"), &clip, &second, 0, 0, false);
-        ASSERT_TRUE(isValidOID(clip)) << "the clip was not imported";
-        DVDVideoAsset* object = DVDAssetInterface(*disc.project).videoAssetObj(clip);
-        ASSERT_NE(object, nullptr) << "the clip is not a video asset";
-        for (int i = 0; i < 4 && object->getParsingState() != DVDAsset::ePARSESTATE_PARSED && object->getParsingLevel() != 0; ++i)
-            object->doParse();
-        ASSERT_EQ(DVDAsset::ePARSESTATE_PARSED, object->getParsingState());
-        video = std::dynamic_pointer_cast<DVDVideoAsset>(object->shared_from_this());
+        const DVDOID clip = importClip(*disc.project, path("motion.m2v"));
+        ASSERT_TRUE(isValidOID(clip)) << "the clip was not imported and parsed";
+        video = std::dynamic_pointer_cast<DVDVideoAsset>(
+            DVDAssetInterface(*disc.project).videoAssetObj(clip)->shared_from_this());
         ASSERT_TRUE(video);
         ASSERT_EQ(int32_t(DVDAsset::eASSETFORMAT_VIDEO_MPEG2), DVDAssetInterface(*disc.project).getAssetFormat(clip));
         DVDMenuInterface menus(*disc.project);
@@ -333,3 +353,303 @@ TEST_F(MenuRendererMotion, TheToolPlaysAMotionMenuLogsItsFramesAndWritesTwoOfThe
     EXPECT_EQ(QSize(720, 480), QImage(path("tool-0.png")).size());
 }
 #endif
+
+// ---- Motion buttons -------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kButtonStart = 15;
+
+// The clip's frame a motion button starting at frame 15 shows at a frame of the menu: its stream repeats
+// the clip from the start frame on until the menu's motion is covered.
+int buttonFrameAt(int menuFrame)
+{
+    return kButtonStart + menuFrame % (kFrames - kButtonStart);
+}
+
+// The two lumas of a checkerboard in the area: the medians of its darker and its brighter pixels; none
+// when the area is flat.
+std::optional<std::pair<double, double>> checkerLevels(const QImage& picture, const QRect& area)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    std::vector<double> lumas;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = rgb.pixel(x, y);
+            lumas.push_back((0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p)) * 219.0 / 255.0 + 16.0);
+        }
+    std::sort(lumas.begin(), lumas.end());
+    const double middle = (lumas.front() + lumas.back()) / 2;
+    const auto split = std::lower_bound(lumas.begin(), lumas.end(), middle);
+    if (split == lumas.begin() || split == lumas.end())
+        return std::nullopt;
+    return std::make_pair(*(lumas.begin() + (split - lumas.begin()) / 2), *(split + (lumas.end() - split) / 2));
+}
+
+// The frame number a scaled picture of the clip carries in the area: its two squares' lumas are 16 + 5 × n
+// and 40 more; −1 when the area shows no checkerboard of the clip.
+int checkerIndex(const QImage& picture, const QRect& area)
+{
+    const auto levels = checkerLevels(picture, area);
+    if (!levels || std::abs(levels->second - levels->first - 40.0) > 12.0)
+        return -1;
+    return int(std::lround((levels->first - 16.0) / 5.0));
+}
+
+// One frame taken while the menu plays: the background's frame number and the one in the button.
+struct Seen {
+    int background = -1;
+    int button = -1;
+};
+
+} // namespace
+
+TEST_F(MenuRendererMotion, AMotionButtonPlaysItsClipFromItsStartFrameLoopsWithTheMenuAndStopsWithIt)
+{
+    const DVDOID clip = DVDMenuInterface(*disc.project).getMenuVideoAssetID(menu.menu);
+    DVDButtonInterface buttons(*disc.project);
+    const DVDOID button = menu.buttons[0];
+    // No shape: the video fills the button's rectangle, so the canvas shows its pixels unmixed.
+    buttons.setButtonShapeAsset(button, 0);
+    buttons.setButtonHasShadow(button, false);
+    buttons.setButtonContentAsset(button, clip);
+    buttons.setButtonMotion(button, true);
+    buttons.setButtonStartFrame(button, kButtonStart * kFrame);
+    Platform::EndOfTurnQueue::instance().drain();
+
+    VEZIMenuRenderer renderer(canvas);
+    renderer.setMenu(menu.menu, disc.project.get());
+    ASSERT_EQ(kFrames * kFrame, renderer.duration());
+    EXPECT_EQ(2u, renderer.streamCount()) << "the background's stream and the button's";
+    VEZIMenuRendererButton* motion = renderer.getContents()[0].get();
+    ASSERT_EQ(button, motion->oid());
+    ASSERT_TRUE(motion->streamingClient()) << "the motion button asked for a stream";
+    EXPECT_GE(motion->streamImageSize().width, 160.0f);
+    EXPECT_GE(motion->streamImageSize().height, 100.0f);
+    for (size_t i = 1; i < renderer.getContents().size(); ++i)
+        EXPECT_FALSE(renderer.getContents()[i]->streamingClient()) << "button " << i << " has a still picture";
+    EXPECT_EQ(motion->streamingLayer(), nullptr) << "no layer before the decoder has configured the stream";
+    const QRect inside(80, 315, 120, 70);
+    // Stopped, the content layer shows the still at the start frame.
+    renderer.setDisplayState(QAVRendererImpl::kDisplayBackgroundOnly);
+    renderer.render();
+    EXPECT_EQ(kButtonStart, checkerIndex(memory(), inside)) << "the still is the start frame";
+
+    // Plays from `from` to the end of the motion, taking every second frame drawn.
+    auto play = [&](uint64_t from) {
+        std::vector<Seen> seen;
+        renderer.startPlaybackWithTime(from);
+        EXPECT_TRUE(renderer.isPlaying());
+        EXPECT_FALSE(renderer.streamRoutingStopped());
+        uint64_t taken = ~uint64_t(0);
+        pumpUntil(
+            [&] {
+                const uint64_t frame = renderer.frameCount();
+                if (frame > 0 && frame % 2 == 0 && frame != taken &&
+                    renderer.currentTime() < uint64_t(kFrames - 2) * kFrame) {
+                    taken = frame;
+                    renderer.lock();
+                    const QImage picture = memory();
+                    renderer.unlock();
+                    seen.push_back({lumaIndex(picture, QRect(10, 10, 30, 30)), checkerIndex(picture, inside)});
+                }
+                return renderer.isAtEndOfStream();
+            },
+            30);
+        EXPECT_TRUE(renderer.isAtEndOfStream()) << "played to the end in 30 s";
+        return seen;
+    };
+    // The button shows the frame due at the background's frame. A picture taken while the compositor
+    // swaps frames may mix two of them: those are left out, and so are the frames next to the clip's wrap.
+    auto check = [&](const std::vector<Seen>& seen, const char* what) {
+        std::set<int> shown;
+        size_t checked = 0;
+        for (const Seen& s : seen) {
+            // Past frame 35 the bright squares leave the video range (16 + 5 × 36 + 40 > 235) and clip.
+            if (s.background < 0 || (s.background + 2) % (kFrames - kButtonStart) <= 4 ||
+                buttonFrameAt(s.background) > 35)
+                continue;
+            ++checked;
+            EXPECT_GE(s.button, 0) << what << ": the button shows the clip at background frame " << s.background;
+            EXPECT_NEAR(double(buttonFrameAt(s.background)), double(s.button), 2.0)
+                << what << ": background frame " << s.background;
+            shown.insert(s.button);
+        }
+        EXPECT_GE(checked, 3u) << what << ": frames checked";
+        EXPECT_GE(shown.size(), 2u) << what << ": the button's content moves";
+    };
+
+    const std::vector<Seen> first = play(0);
+    ASSERT_GE(first.size(), 3u) << "frames taken while playing";
+    check(first, "from the start");
+    ASSERT_NE(motion->streamingLayer(), nullptr) << "the decoder reported the button's stream";
+    EXPECT_TRUE(dynamic_cast<QAVMenuYUVLayer*>(motion->streamingLayer()) != nullptr) << "MPEG-2 plays as '2vuy'";
+    EXPECT_TRUE(motion->streamingLayer()->isVisible());
+    EXPECT_FALSE(motion->contentLayer()->isVisible()) << "the stream stands for the still";
+
+    // The player loops at the menu's loop point: the button goes on where its repeated clip stands then,
+    // past the clip's end into its repeat.
+    const std::vector<Seen> looped = play(kLoopFrame * kFrame);
+    ASSERT_GE(looped.size(), 3u) << "frames taken after the loop";
+    check(looped, "from the loop point");
+    EXPECT_TRUE(std::all_of(looped.begin(), looped.end(),
+                            [](const Seen& s) { return s.background < 0 || s.background >= int(kLoopFrame) - 1; }));
+    EXPECT_TRUE(std::any_of(looped.begin(), looped.end(), [](const Seen& s) { return s.button < s.background; }))
+        << "the clip repeats from the button's start frame";
+
+    // Stopping gives the still back and lets the streaming layer go; the stream stays asked for.
+    renderer.stop();
+    EXPECT_FALSE(renderer.isPlaying());
+    EXPECT_EQ(motion->streamingLayer(), nullptr);
+    EXPECT_TRUE(motion->contentLayer()->isVisible());
+    EXPECT_EQ(2u, renderer.streamCount());
+    const int still = checkerIndex(memory(), inside);
+    EXPECT_GE(still, kButtonStart) << "the still is a frame of the repeated clip";
+    EXPECT_LT(still, kFrames);
+}
+
+TEST_F(MenuRendererMotion, OnlyAMotionButtonWithAMovingClipAsksForAStreamAndTheCountFollowsItsContent)
+{
+    const DVDOID clip = DVDMenuInterface(*disc.project).getMenuVideoAssetID(menu.menu);
+    const DVDOID single = importClip(*disc.project, path("single.m2v"));
+    ASSERT_TRUE(isValidOID(single)) << "the one-frame clip was not imported";
+    DVDButtonInterface buttons(*disc.project);
+    const DVDOID button = menu.buttons[1];
+    struct Case {
+        const char* what;
+        DVDOID content;
+        bool motion;
+        bool stream;
+    };
+    for (const Case& c : {Case{"a moving clip", clip, true, true}, Case{"motion off", clip, false, false},
+                          Case{"a still picture", menu.contents[1], true, false},
+                          Case{"a one-frame clip", single, true, false}}) {
+        buttons.setButtonContentAsset(button, c.content);
+        buttons.setButtonMotion(button, c.motion);
+        Platform::EndOfTurnQueue::instance().drain();
+        VEZIMenuRenderer renderer(canvas);
+        renderer.setMenu(menu.menu, disc.project.get());
+        const VEZIMenuRendererButton* b = renderer.getContents()[1].get();
+        EXPECT_EQ(c.stream, b->streamingClient() != nullptr) << c.what;
+        EXPECT_EQ(c.stream ? 2u : 1u, renderer.streamCount()) << c.what;
+    }
+
+    // Through the model: replacing the clip by a picture gives the stream back; the clip asks again.
+    buttons.setButtonContentAsset(button, clip);
+    buttons.setButtonMotion(button, true);
+    Platform::EndOfTurnQueue::instance().drain();
+    VEZIMenuRenderer renderer(canvas);
+    renderer.setMenu(menu.menu, disc.project.get());
+    ASSERT_EQ(2u, renderer.streamCount());
+    buttons.setButtonContentAsset(button, menu.contents[1]);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(1u, renderer.streamCount()) << "a picture";
+    EXPECT_FALSE(renderer.getContents()[1]->streamingClient());
+    buttons.setButtonContentAsset(button, clip);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(2u, renderer.streamCount()) << "the clip again";
+    buttons.setButtonMotion(button, false);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(1u, renderer.streamCount()) << "motion switched off";
+    buttons.setButtonMotion(button, true);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(2u, renderer.streamCount()) << "motion switched on";
+
+    // While scrubbing a new timing asks for no stream; the end of the scrub asks again.
+    renderer.beginScrubbing();
+    renderer.getContents()[1]->setLoopDuration(renderer.loopDuration());
+    EXPECT_FALSE(renderer.getContents()[1]->streamingClient());
+    EXPECT_EQ(1u, renderer.streamCount());
+    renderer.endScrubbing();
+    EXPECT_TRUE(renderer.getContents()[1]->streamingClient());
+    EXPECT_EQ(2u, renderer.streamCount());
+
+    // Both streams play together and stop together; the content changed while playing swaps the stream
+    // with the decoder stopped, so the streams stay in step.
+    renderer.startPlayback();
+    EXPECT_TRUE(renderer.isPlaying());
+    EXPECT_FALSE(renderer.streamRoutingStopped());
+    EXPECT_NE(renderer.getContents()[1]->streamingLayer(), nullptr);
+    buttons.setButtonStartFrame(button, 30 * kFrame);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(renderer.isPlaying()) << "playback goes on after the new start frame";
+    EXPECT_FALSE(renderer.streamRoutingStopped());
+    EXPECT_EQ(2u, renderer.streamCount());
+    EXPECT_NE(renderer.getContents()[1]->streamingLayer(), nullptr);
+    renderer.stop();
+    EXPECT_EQ(renderer.getContents()[1]->streamingLayer(), nullptr);
+}
+
+TEST_F(MenuRendererMotion, AMotionButtonWithABitmapShapeShowsItsClipThroughTheShapesMaskOnly)
+{
+    const DVDOID clip = DVDMenuInterface(*disc.project).getMenuVideoAssetID(menu.menu);
+    DVDButtonInterface buttons(*disc.project);
+    const DVDOID button = menu.buttons[0];
+    // The fixture's shape: a half-transparent white rectangle inset by 10 pixels, clear around it.
+    buttons.setButtonHasShadow(button, false);
+    buttons.setButtonContentAsset(button, clip);
+    buttons.setButtonMotion(button, true);
+    buttons.setButtonStartFrame(button, kButtonStart * kFrame);
+    Platform::EndOfTurnQueue::instance().drain();
+
+    VEZIMenuRenderer renderer(canvas);
+    renderer.setMenu(menu.menu, disc.project.get());
+    renderer.setDisplayState(QAVRendererImpl::kDisplayBackgroundOnly);
+    VEZIMenuRendererButton* motion = renderer.getContents()[0].get();
+    ASSERT_TRUE(motion->streamingClient()) << "a shaped motion button asks for a stream as well";
+    // Inside the shape the clip shows under the shape's veil: a checkerboard whose squares brighten with
+    // the frame number. Outside the shape's mask (its clear border, inside the button's rectangle) the
+    // background shows.
+    const QRect inside(80, 320, 120, 60);
+    const QRect border(62, 305, 6, 90);
+
+    renderer.startPlayback();
+    ASSERT_TRUE(renderer.isPlaying());
+    ASSERT_NE(motion->streamingLayer(), nullptr);
+    EXPECT_FALSE(motion->contentLayer()->isVisible());
+    struct ShapeSeen {
+        int background;
+        std::optional<std::pair<double, double>> inShape;
+        int outside;
+    };
+    std::vector<ShapeSeen> seen;
+    uint64_t taken = ~uint64_t(0);
+    pumpUntil(
+        [&] {
+            const uint64_t frame = renderer.frameCount();
+            // Up to background frame 12 the button shows frames 15 to 27: under the white veil brighter
+            // frames leave the video range and clip.
+            if (frame > 0 && frame != taken && renderer.currentTime() < 12 * kFrame) {
+                taken = frame;
+                renderer.lock();
+                const QImage picture = memory();
+                renderer.unlock();
+                seen.push_back({lumaIndex(picture, QRect(10, 10, 30, 30)), checkerLevels(picture, inside),
+                                checkerIndex(picture, border)});
+            }
+            return renderer.isAtEndOfStream();
+        },
+        30);
+    ASSERT_TRUE(renderer.isAtEndOfStream()) << "played to the end in 30 s";
+    std::vector<std::pair<int, double>> darkByFrame;
+    for (const ShapeSeen& s : seen) {
+        if (s.background < 0)
+            continue;
+        EXPECT_NEAR(double(s.background), double(s.outside), 1.0) << "the border shows the background";
+        ASSERT_TRUE(s.inShape) << "a checkerboard in the shape at background frame " << s.background;
+        EXPECT_GT(s.inShape->second - s.inShape->first, 5.0) << "the clip's squares show in the shape";
+        darkByFrame.emplace_back(s.background, s.inShape->first);
+    }
+    ASSERT_GE(darkByFrame.size(), 2u) << "pictures taken at two times";
+    std::sort(darkByFrame.begin(), darkByFrame.end());
+    for (size_t i = 1; i < darkByFrame.size(); ++i) {
+        if (darkByFrame[i].first > darkByFrame[i - 1].first + 1) {
+            EXPECT_GT(darkByFrame[i].second, darkByFrame[i - 1].second)
+                << "the clip in the shape moves on from background frame " << darkByFrame[i - 1].first << " to "
+                << darkByFrame[i].first;
+        }
+    }
+    renderer.stop();
+    EXPECT_EQ(motion->streamingLayer(), nullptr);
+    EXPECT_TRUE(motion->contentLayer()->isVisible());
+}

@@ -283,4 +283,10 @@ public:
     // The open project's clip assets are not read through this source yet, so its builds keep the
     // stand-in titles.
     bool hasTrackMedia() const override { return false; }
+public:
+    // ---- Slides in a track ----
+    uint32_t getSlideShowDefaultBackgroundColor() const override;
+    uint64_t getClipExpansionDuration(DVDOID clip) const override;
+    std::shared_ptr<DVDAsset> convertPictureToMpegStill(DVDOID track, DVDOID picture, uint32_t background, bool wide,
+                                                        bool panScan, int32_t& status) const override;
 };

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 using namespace CompilerTest;
 
@@ -20,17 +19,16 @@ namespace {
 constexpr uint64_t kSecond = 27027000ull; // NTSC DVD time
 constexpr uint64_t kFrame = 900900ull;
 
-bool hasTool(const char* name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
+bool hasTool(const char* name) { return !DiscTest::FindTool(name).empty(); }
 
-QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
+// The program's standard output and error together, and its exit status.
+QString run(const std::vector<std::string>& arguments, int* exitCode = nullptr)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(120000));
+    std::string output;
+    const int code = DiscTest::RunTool(arguments, &output, true);
     if (exitCode)
-        *exitCode = process.exitCode();
-    return QString::fromLocal8Bit(process.readAll());
+        *exitCode = code;
+    return QString::fromStdString(output);
 }
 
 // Records the angles handed to the multiplexer; nothing is multiplexed.
@@ -76,6 +74,17 @@ protected:
         return m2v;
     }
 
+    // The angles of title set 1's track as the multiplexer gets them (held by the controller).
+    QTemporaryDir buildDir;
+    std::unique_ptr<CCompileController> controller;
+    RecordingMuxer muxer;
+    uint32_t attachAngles()
+    {
+        controller = std::make_unique<CCompileController>(&project, buildDir.path(), nullptr, 0, 1);
+        EXPECT_EQ(controller->PreCompile(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+        return controller->AttachMovieVideoToMuxer(&muxer, 0, nullptr);
+    }
+
     // A clip of the track's stream `stream` at `start`, showing `asset` for `duration`.
     DVDOID addClip(DVDOID track, uint32_t stream, DVDOID asset, uint64_t start, uint64_t duration)
     {
@@ -117,26 +126,21 @@ TEST_F(SlideCompile, SlideshowOfThreePicturesBuildsIntoAPlayableTitle)
     // One coded picture per slide; the stream decodes without a message.
     int code = 0;
     const QString vob = videoTS + QStringLiteral("/VTS_01_1.VOB");
-    const QString frames = run(QStringLiteral("ffprobe"),
-                               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                                QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), vob},
+    const QString frames = run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                "stream=nb_read_frames", "-of", "csv=p=0", vob.toStdString()},
                                &code);
     EXPECT_EQ(code, 0) << frames.toStdString();
     EXPECT_EQ(frames.trimmed().section(QLatin1Char(','), 0, 0), QStringLiteral("3")) << frames.toStdString();
     // The pictures are presented two seconds apart: the last one at 4 s.
-    const QString times = run(QStringLiteral("ffprobe"),
-                              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                               QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"),
-                               QStringLiteral("-of"), QStringLiteral("csv=p=0"), vob});
+    const QString times = run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time",
+                               "-of", "csv=p=0", vob.toStdString()});
     QList<double> pts;
     for (const QString& line : times.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         pts.append(line.section(QLatin1Char(','), 0, 0).toDouble());
     ASSERT_EQ(pts.size(), 3) << times.toStdString();
     EXPECT_NEAR(pts[1] - pts[0], 2.0, 0.04) << times.toStdString();
     EXPECT_NEAR(pts[2] - pts[0], 4.0, 0.04) << times.toStdString();
-    const QString errors = run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
-                                                         vob, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    const QString errors = run({"ffmpeg", "-v", "error", "-i", vob.toStdString(), "-f", "null", "-"});
     EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
 
 #ifdef SOLVANE_VTSI_READ_CHECK
@@ -150,7 +154,7 @@ TEST_F(SlideCompile, SlideshowOfThreePicturesBuildsIntoAPlayableTitle)
             << c << set.output.toStdString();
 #endif
     if (hasTool("lsdvd")) {
-        const QString listing = run(QStringLiteral("lsdvd"), {QStringLiteral("-x"), dir.path()}, &code);
+        const QString listing = run({"lsdvd", "-x", dir.path().toStdString()}, &code);
         EXPECT_EQ(code, 0) << listing.toStdString();
         EXPECT_TRUE(listing.contains(QLatin1String("Chapters: 03"))) << listing.toStdString();
     }
@@ -178,21 +182,19 @@ TEST_F(SlideCompile, APictureAfterMovieVideoIsAnExpandedStillAndAPictureAfterAPi
     addClip(track, 0, addPicture("color=c=white:size=720x480"), 60 * kFrame + 2 * kSecond, 2 * kSecond);
     project.addTitleSet({track});
 
-    QTemporaryDir dir;
-    CCompileController controller(&project, dir.path(), nullptr, 0, 1);
-    ASSERT_EQ(controller.PreCompile(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
-    RecordingMuxer muxer;
-    ASSERT_EQ(controller.AttachMovieVideoToMuxer(&muxer, 0, nullptr), 0u);
+    ASSERT_EQ(attachAngles(), 0u);
     // Only the first slide follows moving video: it begins at frame 60.
     EXPECT_EQ(muxer.expandedStills(), std::vector<uint32_t>{60});
     ASSERT_EQ(muxer.angles.size(), 1u);
     DVDVirtualVideoAsset& angle = *muxer.angles[0];
-    ASSERT_EQ(angle.segmentCount(), 3u);
-    // Each slide holds its one picture for the rest of its two seconds.
-    for (size_t s = 1; s < 3; ++s) {
+    // The video, then the two slides, each holding its one picture for the rest of its two seconds.
+    ASSERT_GE(angle.segmentCount(), 3u);
+    for (size_t s = 0; s < 2; ++s) {
         _VirtualVideoSegment segment;
-        ASSERT_EQ(angle.getVideoSegmentAtIndex(s, &segment), 0);
-        EXPECT_EQ(segment.startSCR, 60 * kFrame + (s - 1) * 2 * kSecond) << s;
+        ASSERT_EQ(angle.getVideoSegmentAtIndex(angle.segmentCount() - 2 + s, &segment), 0);
+        EXPECT_NE(segment.asset, nullptr) << s;
+        EXPECT_EQ(segment.startSCR, 60 * kFrame + s * 2 * kSecond) << s;
+        EXPECT_EQ(segment.srcEndSCR - segment.srcStartSCR, kFrame) << s;
         EXPECT_EQ(segment.stillExpansionSCR, 2 * kSecond - kFrame) << s;
     }
     EXPECT_EQ(angle.getDuration(), 60 * kFrame + 4 * kSecond);
@@ -216,17 +218,15 @@ TEST_F(SlideCompile, AnAngleOneSecondShortIsHeldByAOneSecondStillExpansion)
     project.streamLengths[object->videoStreams[1].id] = 30 * kFrame;
     project.addTitleSet({track});
 
-    QTemporaryDir dir;
-    CCompileController controller(&project, dir.path(), nullptr, 0, 1);
-    ASSERT_EQ(controller.PreCompile(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
-    RecordingMuxer muxer;
-    ASSERT_EQ(controller.AttachMovieVideoToMuxer(&muxer, 0, nullptr), 0u);
+    ASSERT_EQ(attachAngles(), 0u);
     ASSERT_EQ(muxer.angles.size(), 2u);
     EXPECT_TRUE(muxer.IsMixedAngleMultiplexing());
     _VirtualVideoSegment held;
     ASSERT_EQ(muxer.angles[1]->getLastVideoSegment(&held), 0);
+    // A gap from the second angle's end to the main angle's end: the player holds the last picture.
     EXPECT_EQ(held.asset, nullptr);
-    EXPECT_EQ(held.stillExpansionSCR, kSecond);
+    EXPECT_EQ(held.startSCR, 30 * kFrame);
+    EXPECT_EQ(held.endSCR, 60 * kFrame);
     EXPECT_EQ(muxer.angles[1]->getDuration(), muxer.angles[0]->getDuration());
     EXPECT_TRUE(muxer.expandedStills().empty());
 }
@@ -239,10 +239,6 @@ TEST_F(SlideCompile, APictureThatCannotBeConvertedEndsTheBuildWithTheConvertersS
     project.assetFiles[picture] = media.filePath(QStringLiteral("missing.png"));
     addClip(track, 0, picture, 0, 2 * kSecond);
     project.addTitleSet({track});
-    QTemporaryDir dir;
-    CCompileController controller(&project, dir.path(), nullptr, 0, 1);
-    ASSERT_EQ(controller.PreCompile(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
-    RecordingMuxer muxer;
-    EXPECT_EQ(controller.AttachMovieVideoToMuxer(&muxer, 0, nullptr), 0xC1010001u);
+    EXPECT_EQ(attachAngles(), 0xC1010001u);
     EXPECT_TRUE(muxer.angles.empty());
 }

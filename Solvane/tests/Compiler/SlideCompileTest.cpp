@@ -242,3 +242,20 @@ TEST_F(SlideCompile, APictureThatCannotBeConvertedEndsTheBuildWithTheConvertersS
     EXPECT_EQ(attachAngles(), 0xC1010001u);
     EXPECT_TRUE(muxer.angles.empty());
 }
+
+TEST_F(SlideCompile, APictureClipShorterThanItsPictureShowsThePictureOnce)
+{
+    if (!hasTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    ASSERT_TRUE(media.isValid());
+    // An expansion duration of 0 would otherwise wrap into an almost endless hold.
+    const DVDOID track = addTrack(project, 1, 1, 2 * kSecond);
+    addClip(track, 0, addPicture("color=c=gray:size=720x480"), 0, 0);
+    project.addTitleSet({track});
+    ASSERT_EQ(attachAngles(), 0u);
+    ASSERT_EQ(muxer.angles.size(), 1u);
+    _VirtualVideoSegment still;
+    ASSERT_EQ(muxer.angles[0]->getLastVideoSegment(&still), 0);
+    EXPECT_EQ(still.stillExpansionSCR, 0u);
+    EXPECT_EQ(muxer.angles[0]->getDuration(), kFrame);
+}

@@ -326,4 +326,20 @@ private:
     std::chrono::milliseconds mParseWaitLimit{std::chrono::minutes(10)};
     // The angles of the movie being multiplexed; they outlive its multiplexer.
     std::vector<std::shared_ptr<DVDVirtualVideoAsset>> mMovieVideoAssets;
+public:
+    // ---- Slides in a track: pictures placed as stills ----
+    // What one angle's clip loop carries from clip to clip: whether moving video was appended last,
+    // and the time at which a still that follows it begins (0: none).
+    struct SlideAppendState {
+        bool afterMotion = false;
+        uint64_t pendingStillPoint = 0;
+    };
+    // Appends the picture of a clip to the angle as a still that shows for the clip's expansion
+    // duration. 0, COMP_BUILD_CANCELLED_LOG_MSG when stopped, or the converter's status; failed
+    // appends are thrown (CStdException).
+    uint32_t AppendSlideClip(CDVDMuxer* muxer, DVDVirtualVideoAsset& angle, SlideAppendState& state, DVDOID track,
+                             DVDOID clip, uint32_t clipIndex, uint64_t start, bool wide, bool panScan);
+    // After an append: a still that begins after moving video is told to the multiplexer by its
+    // frame number in the angle.
+    static void ReportExpandedStill(CDVDMuxer* muxer, DVDVirtualVideoAsset& angle, SlideAppendState& state);
 };

@@ -29,6 +29,7 @@ namespace {
 constexpr uint64_t kClock = 27000000;
 constexpr uint64_t kNoEnd = 0x7FFFFFFFFFFFFFFFull;
 constexpr int32_t kVideoAssetKind = 1;
+constexpr int32_t kPictureAssetKind = 3;
 
 // Frames per second of a time-code format.
 double FrameRate(uint32_t format)
@@ -352,6 +353,7 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
     if (uint64_t(numStreams) * cells.size() > 255)
         Throw(COMP_ANGLE_CHAPTER_LIMIT);
     const uint32_t tvSystem = mProject->isNTSC() ? 2 : 1;
+    const uint32_t aspect = mProject->getTrackAspectRatio(track);
 
     std::shared_ptr<DVDVirtualVideoAsset> mainAsset;
     uint64_t mainLength = 0;
@@ -380,6 +382,7 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
         auto angle = DVDVirtualVideoAsset::createDVDVirtualVideoAsset(true, int32_t(tvSystem));
         if (i == 0)
             mainAsset = angle;
+        SlideAppendState slides;
 
         for (uint32_t j = 0; j < numClips; ++j) {
             const DVDOID clip = mProject->getStreamClipID(stream, j);
@@ -388,6 +391,12 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
             if (!assetID)
                 Throw(COMP_NO_ASSET_IN_CLIP);
             const uint64_t start = mProject->getClipStartTime(clip);
+            if (mProject->getAssetType(assetID) == kPictureAssetKind) {
+                if (const uint32_t status =
+                        AppendSlideClip(muxer, *angle, slides, track, clip, j, start, aspect != 0, aspect == 2))
+                    return status;
+                continue;
+            }
             std::shared_ptr<DVDAsset> asset = mProject->getObjectPtr(assetID);
             if (!asset) {
                 TSAssert(false && "videoAsset");
@@ -405,6 +414,8 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
             const uint64_t at = std::max(start, angle->getDuration());
             if (angle->appendDVDVideoAsset(video, fromGop, toGop, at, 0) != 0)
                 Throw(COMP_INVALID_VIDEO_ASSET);
+            slides.afterMotion = true;
+            ReportExpandedStill(muxer, *angle, slides);
             if (mStopRequested)
                 return COMP_BUILD_CANCELLED_LOG_MSG;
         }

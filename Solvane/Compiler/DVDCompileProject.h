@@ -434,4 +434,20 @@ public:
         }
         return -1;
     }
+    // ---- Slides in a track (pictures placed as stills) ----
+    // The background (0xAARRGGBB) of slides whose picture keeps its aspect ratio.
+    virtual uint32_t getSlideShowDefaultBackgroundColor() const { return 0xFF000000u; }
+    // How long a picture clip shows, DVD time (27 MHz), its transition to the next slide included.
+    virtual uint64_t getClipExpansionDuration(DVDOID clip) const { return getClipDuration(clip); }
+    // The picture asset as a one-picture MPEG-2 still of the track's format on the background colour,
+    // wide (16:9) or not, pan-scan or letterbox: made, or found where an earlier build left it, and
+    // answered as a video asset of this project (parsed or still parsing). Null with the converter's
+    // status when it cannot be made.
+    virtual std::shared_ptr<DVDAsset> convertPictureToMpegStill(DVDOID /*track*/, DVDOID /*picture*/,
+                                                                uint32_t /*background*/, bool /*wide*/,
+                                                                bool /*panScan*/, int32_t& status) const
+    {
+        status = int32_t(0xC1010001u);
+        return nullptr;
+    }
 };

@@ -521,4 +521,20 @@ public:
 private:
     mutable std::shared_ptr<DVDProject> mAssetOwner;
     mutable std::map<DVDOID, std::shared_ptr<DVDAsset>> mLoadedAssets;
+public:
+    // ---- Slides in a track ----
+    // Clips whose asset is one of `pictures` are slides; each shows for its `slideDurations` entry
+    // (absent: the clip's duration). Stills are encoded into `stillFolder` (empty: a folder of the
+    // project's own that goes with it) and reused there while the picture is unchanged.
+    std::map<DVDOID, uint64_t> slideDurations;
+    uint32_t slideBackgroundColor = 0xFF000000u;
+    QString stillFolder;
+    int32_t getAssetType(DVDOID asset) const override;
+    uint32_t getSlideShowDefaultBackgroundColor() const override { return slideBackgroundColor; }
+    uint64_t getClipExpansionDuration(DVDOID clip) const override;
+    std::shared_ptr<DVDAsset> convertPictureToMpegStill(DVDOID track, DVDOID picture, uint32_t background, bool wide,
+                                                        bool panScan, int32_t& status) const override;
+
+private:
+    mutable std::shared_ptr<class QTemporaryDir> mOwnStillFolder;
 };

@@ -300,4 +300,10 @@ public:
     bool isDiskTempParentalCheck() const override;
     // The open project's tracks always come with their clips' assets.
     bool hasTrackMedia() const override { return m_project != nullptr; }
+public:
+    // ---- Slides in a track ----
+    uint32_t getSlideShowDefaultBackgroundColor() const override;
+    uint64_t getClipExpansionDuration(DVDOID clip) const override;
+    std::shared_ptr<DVDAsset> convertPictureToMpegStill(DVDOID track, DVDOID picture, uint32_t background, bool wide,
+                                                        bool panScan, int32_t& status) const override;
 };

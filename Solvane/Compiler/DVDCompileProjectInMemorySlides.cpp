@@ -1,0 +1,66 @@
+// Slides of an in-memory project: its pictures encoded as one-picture MPEG-2 stills, kept in a folder
+// so that a later build of the same project finds them.
+#include "Compiler/DVDCompileProjectInMemory.h"
+
+#include "DVDUtils/StillEncoding/MpegStillEncoder.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDProject.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+int32_t DVDCompileProjectInMemory::getAssetType(DVDOID asset) const
+{
+    // A picture placed in a track is a slide; every other clip asset is video.
+    return pictures.count(asset) ? 3 : DVDCompileProject::getAssetType(asset);
+}
+
+uint64_t DVDCompileProjectInMemory::getClipExpansionDuration(DVDOID clip) const
+{
+    const auto it = slideDurations.find(clip);
+    return it != slideDurations.end() ? it->second : getClipDuration(clip);
+}
+
+std::shared_ptr<DVDAsset> DVDCompileProjectInMemory::convertPictureToMpegStill(DVDOID, DVDOID picture,
+                                                                              uint32_t background, bool wide,
+                                                                              bool panScan, int32_t& status) const
+{
+    status = StillStatus::kEofErr;
+    const auto found = pictures.find(picture);
+    if (found == pictures.end() || found->second.isNull())
+        return nullptr;
+    QString folder = stillFolder;
+    if (folder.isEmpty()) {
+        if (!mOwnStillFolder)
+            mOwnStillFolder = std::make_shared<QTemporaryDir>();
+        if (!mOwnStillFolder->isValid())
+            return nullptr;
+        folder = mOwnStillFolder->path();
+    }
+    const int32_t width = 720;
+    const int32_t height = ntsc ? 480 : 576;
+    // The name tells the picture and everything it was made for; an unchanged picture keeps its key.
+    const QString name = QString::asprintf("picture_%llu_%llx_%dx%d_%s_%08X.m2v", (unsigned long long)picture,
+                                           (unsigned long long)found->second.cacheKey(), width, height,
+                                           wide ? (panScan ? "16x9_PS" : "16x9_LB") : "4x3", background);
+    const QString path = QDir(folder).filePath(name);
+    if (!QFileInfo::exists(path)) {
+        const auto image = getPictureAssetScaleImage(picture, width, height, background, false, true);
+        if (!image)
+            return nullptr;
+        if (const int32_t encoded =
+                MpegStillEncoder::doEncode(image, path, width, height, ntsc ? 30000.0 / 1001.0 : 25.0, ntsc, wide,
+                                           panScan)) {
+            status = encoded;
+            return nullptr;
+        }
+    }
+    if (!mAssetOwner)
+        mAssetOwner = DVDProject::createProject();
+    std::shared_ptr<DVDAsset> still = DVDAsset::createAsset(mAssetOwner.get(), nullptr, path);
+    if (!still)
+        return nullptr;
+    status = 0;
+    return still;
+}

@@ -613,24 +613,40 @@ TEST_F(MenuRendererMotion, AMotionButtonWithABitmapShapeShowsItsClipThroughTheSh
         int outside;
     };
     std::vector<ShapeSeen> seen;
-    uint64_t taken = ~uint64_t(0);
-    pumpUntil(
-        [&] {
-            const uint64_t frame = renderer.frameCount();
-            // Up to background frame 12 the button shows frames 15 to 27: under the white veil brighter
-            // frames leave the video range and clip.
-            if (frame > 0 && frame != taken && renderer.currentTime() < 12 * kFrame) {
-                taken = frame;
-                renderer.lock();
-                const QImage picture = memory();
-                renderer.unlock();
-                seen.push_back({lumaIndex(picture, QRect(10, 10, 30, 30)), checkerLevels(picture, inside),
-                                checkerIndex(picture, border)});
-            }
-            return renderer.isAtEndOfStream();
-        },
-        30);
-    ASSERT_TRUE(renderer.isAtEndOfStream()) << "played to the end in 30 s";
+    // The first 12 frames pass in 0.4 s: a busy machine may catch only one of them in a run, so the
+    // menu plays again (up to five times) until pictures of two background frames were taken.
+    const auto framesSeen = [&] {
+        std::vector<int> frames;
+        for (const ShapeSeen& s : seen)
+            if (s.background >= 0 && std::find(frames.begin(), frames.end(), s.background) == frames.end())
+                frames.push_back(s.background);
+        return frames.size();
+    };
+    for (int run = 0; run < 5 && (run == 0 || framesSeen() < 2); ++run) {
+        if (run > 0) {
+            renderer.stop();
+            renderer.startPlayback();
+            ASSERT_TRUE(renderer.isPlaying());
+        }
+        uint64_t taken = ~uint64_t(0);
+        pumpUntil(
+            [&] {
+                const uint64_t frame = renderer.frameCount();
+                // Up to background frame 12 the button shows frames 15 to 27: under the white veil brighter
+                // frames leave the video range and clip.
+                if (frame > 0 && frame != taken && renderer.currentTime() < 12 * kFrame) {
+                    taken = frame;
+                    renderer.lock();
+                    const QImage picture = memory();
+                    renderer.unlock();
+                    seen.push_back({lumaIndex(picture, QRect(10, 10, 30, 30)), checkerLevels(picture, inside),
+                                    checkerIndex(picture, border)});
+                }
+                return renderer.isAtEndOfStream();
+            },
+            30);
+        ASSERT_TRUE(renderer.isAtEndOfStream()) << "played to the end in 30 s";
+    }
     std::vector<std::pair<int, double>> darkByFrame;
     for (const ShapeSeen& s : seen) {
         if (s.background < 0)

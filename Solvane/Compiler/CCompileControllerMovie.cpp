@@ -74,11 +74,10 @@ CVobDataCache& CCompileController::VobDataCache()
     return *mVobDataCache;
 }
 
-uint32_t CCompileController::CompileTitleSetMenus(unsigned long /*vts*/)
+uint32_t CCompileController::CompileTitleSetMenus(unsigned long vts)
 {
-    // The menu compiler's CompileVTSMenus plugs in here once a build's menus are multiplexed from
-    // their pictures; until then the title sets keep their placeholder menus.
-    return 0;
+    // The title set's menus (or its placeholder menu VOB), and with the first set the manager's menu video.
+    return CompileVTSMenus(uint8_t(vts));
 }
 
 uint32_t CCompileController::WaitForAssetParse(DVDAsset& asset)
@@ -127,10 +126,6 @@ uint32_t CCompileController::CompileMovieStreams()
     for (uint32_t v = 0; v < numVts; ++v) {
         CVtsi& vtsi = *tables.vtsi[v];
         const DVDOID track = mDVDMapper.GetTrackIDForVTS(uint8_t(v));
-        // The placeholder menu the title set's tables describe needs its VOB.
-        if (mDVDMapper.GetNumVTSMenus(v) == 0)
-            if (const uint32_t status = GenerateDummyVOB(mVideoTSPath, v, DummyVob::kVTSMDomain))
-                return status;
         if (track) {
             const QString name = mProject->getTrackName(track);
             SetSupplementalErrorString(name);

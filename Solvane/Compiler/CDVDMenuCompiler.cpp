@@ -5,12 +5,10 @@
 #include "Compiler/CPGCITables.h"
 #include "Compiler/CVobuTable.h"
 #include "Compiler/CVtsi.h"
-#include "Compiler/DummyVob.h"
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 
@@ -51,6 +49,9 @@ uint32_t CDVDMenuCompiler::FinishTitleSetMenus(MenuCompilerInfoStruct& info, uin
     if (const uint32_t status = vtsi.mVtsmCAdt.SetCellMap(info.cellStartMap.data(), info.cellStopMap.data(),
                                                           info.vobIDMap.data(), uint16_t(info.numCells)))
         return status;
+    // Every menu VOB carries its overlay as subpicture stream 0 (and the 16:9 forms after it); a
+    // player shows no subpicture stream the attributes do not count.
+    IfoBytes::Put16(vtsi.mVtsiMat.mMat + CVtsiMat::kVTSMNumSubpictures, 1);
     vtsi.SetHasMenu(true);
     return 0;
 }
@@ -286,30 +287,6 @@ uint32_t CDVDMenuCompiler::CompileStream(unsigned long languageIndex)
     return SetupPBInfo(start, end, uint8_t(languageIndex));
 }
 
-uint32_t CDVDMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable& table, unsigned char)
-{
-    // The menu's still VOB: the one-VOBU still, appended at the info record's file position.
-    const bool ntsc = mProject->isNTSC();
-    QFile source(DummyVob::ResourcePath(ntsc));
-    const qint64 size = qint64(DummyVob::Blocks(ntsc)) * DummyVob::kBlockSize;
-    if (!source.open(QIODevice::ReadOnly) || source.size() != size)
-        return COMP_FILE_ERR;
-    const QByteArray bytes = source.read(size);
-    QFile out(MakeVTSMenuFileName(videoTsFolder, mInfo->vtsIndex));
-    const QIODevice::OpenMode mode =
-        mInfo->vobFilePos == 0 ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite;
-    if (bytes.size() != size || !out.open(mode) || !out.seek(qint64(mInfo->vobFilePos)) || out.write(bytes) != size)
-        return COMP_FILE_ERR;
-    mInfo->vobFilePos = uint64_t(out.size());
-    out.close();
-    const uint16_t vobID = uint16_t(mInfo->vobIndex + 1);
-    if (const uint32_t status = table.AppendVobu(0, 0, vobID, 1, 1))
-        return status;
-    table.SetTotalFrames(DummyVob::Frames(ntsc));
-    table.SetTotalBlocks(DummyVob::Blocks(ntsc));
-    return 0;
-}
-
 void CDVDMenuCompiler::RecordCell(uint64_t start, uint64_t end, uint32_t vobID)
 {
     const CVobuTable& table = *mInfo->vobuTable;
@@ -348,6 +325,7 @@ uint32_t CDVDMenuCompiler::SetupPBInfo(uint64_t startTime, uint64_t endTime, uns
     PB_TIME_STRUCT playback;
     time.FillPBTimeStruct(&playback);
     pgc->SetPlaybackTime(playback);
+    SetMenuSubtitleProps(pgc);
     pgc->SetNumAudioTracks(mProject->getMenuAudioAssetID(mMenuID, 0, languageIndex) ? 1 : 0, 0xFFFFFFFFu);
 
     const uint64_t loopStart = startTime + mProject->getMenuLoopPoint(mMenuID) - mProject->getMenuMotionStart(mMenuID);

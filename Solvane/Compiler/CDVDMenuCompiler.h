@@ -9,12 +9,22 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CDVDMapper;
+class CDVDMuxer;
 class CPGCI;
+class CSubPicRLEncoder;
 class CVobuTable;
 class CVtsi;
+class DVDAudioAsset;
+class DVDProject;
+class DVDVideoAsset;
+class DVDVirtualAudioAsset;
+namespace Platform {
+class Image;
+}
 
 // The display representations of a menu's overlay; each one subpicture stream and button group.
 enum E_SPAspectRepresentation : uint8_t {
@@ -22,6 +32,12 @@ enum E_SPAspectRepresentation : uint8_t {
     kSPAspectWide = 1,
     kSPAspectLetterbox = 2,
     kSPAspectPanScan = 4,
+};
+
+// The 694-byte highlight information of a navigation pack's PCI (big-endian fields).
+struct HLI_STRUCT {
+    static constexpr size_t kPCIOffset = 96;
+    uint8_t bytes[694];
 };
 
 struct MenuCompilerInfoStruct {
@@ -55,6 +71,14 @@ public:
     static constexpr uint32_t COMP_MENU_N_LOG_MSG = 0x4103001Fu;
     static constexpr uint32_t COMP_NO_BACKGROUND_IMAGE_LOG_MSG = 0x41030021u;
     static constexpr uint32_t COMP_NO_MENU_TIMEOUT_TARGET_LOG_MSG = 0x41030026u;
+    static constexpr uint32_t COMP_NO_SP_DEFINED_LOG_MSG = 0x41030023u;
+    static constexpr uint32_t COMP_NO_BUTTONS_DEFINED_LOG_MSG = 0x41030024u;
+    static constexpr uint32_t COMP_BUTTON_IS_INACTIVE_LOG_MSG = 0x41030025u;
+    static constexpr uint32_t COMP_TOO_MANY_16x9_BUTTONS = 0x41030034u;
+    // Below this many bytes free a still is not encoded.
+    static constexpr uint64_t kStillEncodeMinFreeBytes = 250000;
+    // The button target that stops playback.
+    static constexpr uint64_t kStopTarget = 0xFFFFFF00u;
     static constexpr uint32_t COMP_NO_ALT_PRECON_TARGET_LOG_MSG = 0x41030042u;
     // Buttons one router PGC dispatches; a menu has at most two routers.
     static constexpr uint32_t kButtonsPerRouter = 25;
@@ -75,9 +99,35 @@ public:
     // Playback information and cells of the menu PGC over [startTime, endTime) of the title set's
     // menu VOBU table.
     virtual uint32_t SetupPBInfo(uint64_t startTime, uint64_t endTime, unsigned char languageIndex);
+    // The menu's highlight information (buttons, groups per display representation, colours).
+    virtual uint32_t GetHLIStruct(HLI_STRUCT& hli);
+    // A PCI holding only the HLI, fed to the multiplexer for the menu's cell.
+    virtual uint32_t SetMenuPCI(CDVDMuxer* muxer);
+    // The overlay picture of the language unit as one subpicture unit per display representation.
+    virtual uint32_t SetMenuSubPicture(CDVDMuxer* muxer, uint64_t duration, unsigned char languageIndex);
+    virtual uint32_t InstallMenuSubPicture(unsigned long stream, CDVDMuxer* muxer,
+                                           const std::shared_ptr<Platform::Image>& overlay, uint64_t duration,
+                                           E_SPAspectRepresentation rep);
+    // The overlay's pixel codes for one representation, coded into encoder.
+    virtual uint32_t GetRLEData(unsigned long stream, const std::shared_ptr<Platform::Image>& overlay,
+                                E_SPAspectRepresentation rep, CSubPicRLEncoder* encoder);
+    // The PGC's one subpicture stream and its stream numbers per display mode.
+    virtual uint32_t SetMenuSubtitleProps(CPGCI* pgc);
     virtual uint32_t InstallButtonRouterJumps(unsigned long languageIndex);
     virtual uint32_t SetupMenuTimeoutPGCs(unsigned char languageIndex);
     virtual uint32_t InstallGoUpPGC(unsigned char languageIndex);
+    // Encodes the picture into an MPEG-2 still file at path.
+    virtual uint32_t DoStillEncode(const std::shared_ptr<Platform::Image>& image, const QString& path,
+                                   unsigned short width, unsigned short height, double frameRate,
+                                   unsigned char is16x9);
+
+    // The background encoded into folder/"TEMP.VBS" and parsed, as an asset that removes its file
+    // when released.
+    uint32_t CreateTempEncodedMenuStillAsset(const QString& folder, DVDOID assetID,
+                                             std::shared_ptr<DVDVideoAsset>& out);
+    // The audio repeated to fill the menu's motion duration, attached as audio stream 0.
+    uint32_t AttachMenuAudioAsset(DVDAudioAsset* asset, CDVDMuxer* muxer);
+    uint32_t WaitUntilMuxerFinished(CDVDMuxer* muxer);
 
     // The title set's menu tables once its menus are compiled: the menu VOB's length, the menu VOBU
     // map and the menu cell address table over numVobIDs VOBs.
@@ -91,6 +141,8 @@ public:
     const E_SPAspectRepresentation* AspectReps() const { return mAspectReps; }
 
 protected:
+    // Bytes free on the volume holding the folder.
+    virtual uint64_t DiskFreeBytes(const QString& folder) const;
     // The menu's PGC in language unit l; null when the tables have none.
     CPGCI* MenuPGC(unsigned long languageIndex) const;
     CPGCI* PGC(unsigned long languageIndex, uint32_t pgcIndex) const;
@@ -107,4 +159,11 @@ protected:
     DVDOID mMenuID = 0;
     uint8_t mNumAspectReps = 0;
     E_SPAspectRepresentation mAspectReps[3] = {};
+    // The project the menu's temporary assets live in when the build has no open project; it
+    // outlives them (members go in reverse order).
+    std::shared_ptr<DVDProject> mAssetProject;
+    // The menu audio the multiplexer reads; it lives as long as the compiler.
+    std::shared_ptr<DVDVirtualAudioAsset> mMenuAudio;
+    // How long a temporary still may take to parse.
+    uint32_t mStillParseLimitMs = 60000;
 };

@@ -450,4 +450,29 @@ public:
         status = int32_t(0xC1010001u);
         return nullptr;
     }
+    // ---- Menus: their pictures, overlay, highlights and audio ----
+    // The menu's background picture and overlay picture assets in a language unit (0: none).
+    virtual DVDOID getMenuVideoAssetID(DVDOID /*menu*/, uint32_t /*languageIndex*/) const { return 0; }
+    virtual DVDOID getMenuSubpictureAssetID(DVDOID /*menu*/, uint32_t /*languageIndex*/) const { return 0; }
+    // The menu's frame size and rate; the disc standard's full frame unless the menu says otherwise.
+    virtual void getMenuSpec(DVDOID /*menu*/, int32_t& width, int32_t& height, double& frameRate) const
+    {
+        width = 720;
+        height = isNTSC() ? 480 : 576;
+        frameRate = isNTSC() ? 30000.0 / 1001.0 : 25.0;
+    }
+    virtual uint8_t getMenuButtonOffset(DVDOID /*menu*/) const { return 0; }
+    // Buttons selectable by number, -1 for all.
+    virtual int8_t getMenuNumPadEnabledButtons(DVDOID /*menu*/) const { return -1; }
+    // The highlight-information object whose colour sets (getHighlightColorSet) colour the buttons.
+    virtual DVDOID getMenuHighlightInfoID(DVDOID /*menu*/) const { return 0; }
+    // The overlay's colour word: palette entries of pixel codes 0-3 in bytes 0-1, contrasts in 2-3.
+    virtual uint32_t getMenuColorInfo(DVDOID /*menu*/) const { return 0; }
+    // 1: the overlay's pixel codes come from its chroma keys; otherwise from its brightness.
+    virtual int32_t getMenuOverlayEncoding(DVDOID /*menu*/) const { return 0; }
+    // The audio stream a menu plays in a language unit (0: none); made an asset by
+    // createStreamVirtualAudioAsset.
+    virtual DVDOID getMenuAudioStream(DVDOID /*menu*/, uint32_t /*languageIndex*/) const { return 0; }
+    // The disc's 16:9 menus are also encoded for pan-scan display.
+    virtual bool isDiskMenuAspectPanScan() const { return false; }
 };

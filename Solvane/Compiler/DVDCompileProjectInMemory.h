@@ -537,4 +537,37 @@ public:
 
 private:
     mutable std::shared_ptr<class QTemporaryDir> mOwnStillFolder;
+
+public:
+    // ---- Menus: their pictures, overlay, highlights and audio ----
+    // A menu's audio is the first of the menu object's audioStreams. The colour sets of a menu's
+    // highlight information are those of the markerHighlights entry whose info is that id.
+    struct MenuPictureFacts {
+        DVDOID background = 0;   // a picture in `pictures`
+        DVDOID overlay = 0;      // a picture in `pictures`
+        uint8_t buttonOffset = 0;
+        int8_t numPadButtons = -1;
+        DVDOID highlightInfo = 0;
+        uint32_t colorInfo = 0;
+        int32_t overlayEncoding = 0;
+        int32_t width = 0, height = 0; // 0: the standard's full frame
+    };
+    std::map<DVDOID, MenuPictureFacts> menuPictureFacts; // by menu
+    bool diskMenuAspectPanScan = false;
+    const MenuPictureFacts& menuPictures(DVDOID menu) const
+    {
+        static const MenuPictureFacts none;
+        const auto it = menuPictureFacts.find(menu);
+        return it == menuPictureFacts.end() ? none : it->second;
+    }
+    DVDOID getMenuVideoAssetID(DVDOID menu, uint32_t) const override { return menuPictures(menu).background; }
+    DVDOID getMenuSubpictureAssetID(DVDOID menu, uint32_t) const override { return menuPictures(menu).overlay; }
+    void getMenuSpec(DVDOID menu, int32_t& width, int32_t& height, double& frameRate) const override;
+    uint8_t getMenuButtonOffset(DVDOID menu) const override { return menuPictures(menu).buttonOffset; }
+    int8_t getMenuNumPadEnabledButtons(DVDOID menu) const override { return menuPictures(menu).numPadButtons; }
+    DVDOID getMenuHighlightInfoID(DVDOID menu) const override { return menuPictures(menu).highlightInfo; }
+    uint32_t getMenuColorInfo(DVDOID menu) const override { return menuPictures(menu).colorInfo; }
+    int32_t getMenuOverlayEncoding(DVDOID menu) const override { return menuPictures(menu).overlayEncoding; }
+    DVDOID getMenuAudioStream(DVDOID menu, uint32_t languageIndex) const override;
+    bool isDiskMenuAspectPanScan() const override { return diskMenuAspectPanScan; }
 };

@@ -21,8 +21,9 @@ double FrameRate(bool ntsc)
     return ntsc ? 30000.0 / 1001.0 : 25.0;
 }
 
-// One BTNI entry.
-void FillButton(uint8_t* e, const Button& b, uint32_t index)
+} // namespace
+
+void FillButtonEntry(uint8_t* e, const Button& b, uint32_t index)
 {
     uint32_t sx, ex, sy, ey;
     if (b.invisible) {
@@ -50,8 +51,6 @@ void FillButton(uint8_t* e, const Button& b, uint32_t index)
     e[9] = neighbour(b.right);
     std::memcpy(e + 10, b.command.data(), 8);
 }
-
-} // namespace
 
 ButtonMode ButtonModeOf(uint32_t aspect)
 {
@@ -118,7 +117,7 @@ uint32_t BuildPCI(const Cell& cell, PCI_STRUCT& pci)
 
     for (size_t i = 0; i < n; ++i) {
         uint8_t* entry = p + kBTNI + kBTNISize * i;
-        FillButton(entry, cell.buttons[i], uint32_t(i));
+        FillButtonEntry(entry, cell.buttons[i], uint32_t(i));
         for (uint32_t g = 1; g < mode.groups; ++g)
             std::memcpy(p + kBTNI + kBTNISize * (i + g * mode.perGroup), entry, kBTNISize);
     }

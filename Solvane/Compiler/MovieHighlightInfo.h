@@ -56,6 +56,10 @@ uint32_t CellFrames(bool ntsc, uint64_t length);
 // control time of the cell when the highlight ends with the subtitle, or the cell's end.
 uint32_t EndPTM(const Cell& cell);
 
+// One 18-byte BTNI entry of button number index (0-based): colour number group + 1, the rectangle
+// (y raised to 2 below line 2), auto action, the neighbours' numbers (own number for none) and the command.
+void FillButtonEntry(uint8_t* entry, const Button& button, uint32_t index);
+
 // Fills the record (cleared first). Answers 0, or kTooMany16x9Buttons when the buttons do not fit
 // one group: the buttons past it are left out, so nothing is written outside the record.
 uint32_t BuildPCI(const Cell& cell, PCI_STRUCT& pci);

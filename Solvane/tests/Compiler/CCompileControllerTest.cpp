@@ -83,26 +83,32 @@ TEST_F(BuildTest, EmptyStubProjectBuildsIntoANewFolder)
     EXPECT_TRUE(controller.IsPrecompiled());
 
     // The free-space test made the target folder; the preparation made AUDIO_TS and VIDEO_TS; the
-    // write step left the information files of the manager and the title set in VIDEO_TS, and the
-    // layout step the disc's layout file.
+    // menu step the stand-in menu VOBs of the manager and the menu-less title set; the write step
+    // left the information files of the manager and the title set in VIDEO_TS, and the layout step
+    // the disc's layout file.
     EXPECT_EQ(entries(target()), (QStringList{QStringLiteral("AUDIO_TS"), QStringLiteral("VIDEO_TS")}));
     EXPECT_TRUE(entries(target() + QStringLiteral("/AUDIO_TS")).isEmpty());
     EXPECT_EQ(entries(videoTS()), (QStringList{QStringLiteral("STUB_DISC.layout"), QStringLiteral("VIDEO_TS.BUP"),
-                                               QStringLiteral("VIDEO_TS.IFO"),
-                                               QStringLiteral("VTS_01_0.BUP"), QStringLiteral("VTS_01_0.IFO")}));
+                                               QStringLiteral("VIDEO_TS.IFO"), QStringLiteral("VIDEO_TS.VOB"),
+                                               QStringLiteral("VTS_01_0.BUP"), QStringLiteral("VTS_01_0.IFO"),
+                                               QStringLiteral("VTS_01_0.VOB")}));
 
     const QStringList texts = log->texts();
     ASSERT_GE(texts.size(), 2);
     EXPECT_EQ(texts.first(), messageText(kStarting, QStringLiteral("STUB_DISC")));
     EXPECT_EQ(texts.last(), messageText(kSuccess));
     EXPECT_FALSE(texts.contains(messageText(kCancelled)));
-    // The title set without track, menus or scripts draws a warning, and so does the disc without a
-    // first-play action; nothing else is one.
+    // The title set without track, menus or scripts draws a warning, so does its lack of menus, and
+    // so does the disc without a first-play action; nothing else is one.
     for (const LogLine& line : log->lines())
         EXPECT_EQ(line.flag,
-                  line.text == messageText(0x41030043, QStringLiteral("1")) || line.text == messageText(0x4103002F) ? 1 : 0)
+                  line.text == messageText(0x41030043, QStringLiteral("1")) || line.text == messageText(0x4103002F) ||
+                          line.text == messageText(0x41030027)
+                      ? 1
+                      : 0)
             << line.text.toStdString();
     EXPECT_TRUE(texts.contains(messageText(0x41030043, QStringLiteral("1"))));
+    EXPECT_TRUE(texts.contains(messageText(0x41030027)));
 }
 
 TEST_F(BuildTest, CancelBeforeTheFirstStepLogsOnlyTheCancel)

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -236,7 +237,8 @@ TEST(DVDMenuCompiler, TitleSetMenuStepWritesTheMenuVOBAndTables)
 
     const QString videoTs = dir.path() + QStringLiteral("/VIDEO_TS/");
     const qint64 still = qint64(DummyVob::kNTSCBlocks) * DummyVob::kBlockSize;
-    EXPECT_EQ(QFileInfo(videoTs + QStringLiteral("VTS_01_0.VOB")).size(), 4 * still);
+    const qint64 menuBytes = QFileInfo(videoTs + QStringLiteral("VTS_01_0.VOB")).size();
+    EXPECT_EQ(menuBytes % DummyVob::kBlockSize, 0);
     EXPECT_EQ(QFileInfo(videoTs + QStringLiteral("VIDEO_TS.VOB")).size(), still);
 
     const CompilerTest::ToolRun run =
@@ -244,24 +246,34 @@ TEST(DVDMenuCompiler, TitleSetMenuStepWritesTheMenuVOBAndTables)
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     const QStringList lines = run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_TRUE(lines.contains(QStringLiteral("menu_lus 2"))) << run.output.toStdString();
-    // Menu 1 in units 1 and 2 (VOBs 1, 2), then menu 2 (VOBs 3, 4): the cell table and each unit's cells.
+    // Menu 1 in units 1 and 2 (VOBs 1, 2), then menu 2 (VOBs 3, 4), one after the other in the file:
+    // the cell table and each unit's cells.
     const char* stills[4] = {"7", "7", "255", "255"};
+    uint32_t next = 0;
     for (uint32_t k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        const uint32_t first = 57 * k, last = first + 56;
-        EXPECT_TRUE(lines.contains(QStringLiteral("menu_c_adt %1 vob %2 cell 1 %3 %4").arg(k).arg(k + 1).arg(first).arg(last)))
-            << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains(QStringLiteral(" 0 seamless 0 stc 1 still %1 first %2 last_first %2 last %3 vob %4 cell 1")
-                                            .arg(QLatin1String(stills[k])).arg(first).arg(last).arg(k + 1)))
+        const QRegularExpression cellRow(QStringLiteral("^menu_c_adt %1 vob %2 cell 1 (\\d+) (\\d+)$").arg(k).arg(k + 1));
+        QRegularExpressionMatch match;
+        for (const QString& line : lines)
+            if ((match = cellRow.match(line)).hasMatch())
+                break;
+        ASSERT_TRUE(match.hasMatch()) << run.output.toStdString();
+        const uint32_t first = match.captured(1).toUInt(), last = match.captured(2).toUInt();
+        EXPECT_EQ(first, next);
+        EXPECT_GT(last, first);
+        next = last + 1;
+        EXPECT_TRUE(run.output.contains(QRegularExpression(QStringLiteral(" 0 seamless 0 stc 1 still %1 first %2 last_first \\d+ last %3 vob %4 cell 1")
+                                                               .arg(QLatin1String(stills[k])).arg(first).arg(last).arg(k + 1))))
             << run.output.toStdString();
     }
-    // The VTSI_MAT's menu VOB start and title VOB start lie the menu VOB's 228 sectors apart.
+    EXPECT_EQ(qint64(next) * DummyVob::kBlockSize, menuBytes);
+    // The VTSI_MAT's menu VOB start and title VOB start lie the menu VOB's sectors apart.
     bool sawVobs = false;
     for (const QString& line : lines)
         if (line.startsWith(QStringLiteral("vobs "))) {
             const QStringList v = line.split(QLatin1Char(' '));
             ASSERT_EQ(v.size(), 3);
-            EXPECT_EQ(v[2].toUInt() - v[1].toUInt(), 228u) << line.toStdString();
+            EXPECT_EQ(v[2].toUInt() - v[1].toUInt(), next) << line.toStdString();
             sawVobs = true;
         }
     EXPECT_TRUE(sawVobs) << run.output.toStdString();

@@ -92,8 +92,14 @@ TEST_F(IntegrityTest, MenusAndCommandSequencesBeyondTheReachOfJumpsAreRefusedByN
         return Platform::Bundle::named(QStringLiteral("Solvane"))
             .localizedString(QString::fromLatin1(key), QStringLiteral(""), QStringLiteral("CompilerNonLegacyErrors"));
     };
+    // 1535 menus are in reach: the pre-compile (which refuses what is not) takes them.
     project.addTitleSet({addTrack(project, 1)}, addMenus(project, 1535));
-    EXPECT_EQ(build(), 0u);
+    {
+        QTemporaryDir folder;
+        ASSERT_TRUE(QDir().mkpath(folder.path() + QStringLiteral("/out")));
+        CCompileController controller(&project, folder.path() + QStringLiteral("/out"), nullptr, 0, 0);
+        EXPECT_EQ(controller.PreCompile(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    }
 
     project = DVDCompileProjectInMemory();
     log->clear();
@@ -236,14 +242,16 @@ TEST_F(IntegrityTest, ClipsWithoutAssetsAndAudioThatNTSCPlayersMayNotPlay)
     project.addTitleSet({track});
     project.startupAction = track;
 
-    // NTSC with MPEG audio only: a warning, and the build goes on. PAL: no warning.
+    // NTSC with MPEG audio only: a warning, and the build goes on. PAL: no warning. (The title set's
+    // lack of menus is the menu step's own warning.)
+    const QString noMenus = messageText(0x41030027);
     EXPECT_EQ(build(), 0u);
     EXPECT_EQ(lines(1),
-              QStringList{messageText(CCompileController::COMP_AUDIO_NOT_COMPATIBLE, QStringLiteral("Movie"))});
+              (QStringList{messageText(CCompileController::COMP_AUDIO_NOT_COMPATIBLE, QStringLiteral("Movie")), noMenus}));
     log->clear();
     project.ntsc = false;
     EXPECT_EQ(build(), 0u);
-    EXPECT_TRUE(lines(1).isEmpty());
+    EXPECT_EQ(lines(1), QStringList{noMenus});
 
     // A clip without asset fails even in an audio stream that nothing uses.
     DVDCompileProjectInMemory::VideoStream unused{project.add({}), false, {}};
@@ -259,6 +267,9 @@ TEST_F(IntegrityTest, AnEmptyTitleSetOnlyWarns)
     project.addTitleSet();
     project.addTitleSet({}, {}, 1);
     EXPECT_EQ(build(), 0u);
-    EXPECT_EQ(lines(1), QStringList{messageText(CCompileController::COMP_EMPTY_VTS_LOG_MSG, QStringLiteral("2"))});
+    // Besides the menu step's notice for each of the three menu-less title sets.
+    const QString noMenus = messageText(0x41030027);
+    EXPECT_EQ(lines(1), (QStringList{messageText(CCompileController::COMP_EMPTY_VTS_LOG_MSG, QStringLiteral("2")),
+                                     noMenus, noMenus, noMenus}));
     EXPECT_EQ(log->texts().last(), messageText(kSuccess));
 }

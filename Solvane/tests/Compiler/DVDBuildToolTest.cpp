@@ -24,7 +24,8 @@ TEST(DVDBuildTool, BuildsAStubProjectAndPrintsTheLogAndTheEndCode)
     EXPECT_EQ(lines.last(), QStringLiteral("end code: 0x00000000 (status 2)"));
     EXPECT_EQ(entries(target + QStringLiteral("/VIDEO_TS")),
               (QStringList{QStringLiteral("CLI_DISC.layout"), QStringLiteral("VIDEO_TS.BUP"), QStringLiteral("VIDEO_TS.IFO"),
-                           QStringLiteral("VTS_01_0.BUP"), QStringLiteral("VTS_01_0.IFO")}));
+                           QStringLiteral("VIDEO_TS.VOB"), QStringLiteral("VTS_01_0.BUP"), QStringLiteral("VTS_01_0.IFO"),
+                           QStringLiteral("VTS_01_0.VOB")}));
     EXPECT_TRUE(QDir(target + QStringLiteral("/AUDIO_TS")).exists());
 
     const ToolRun tooMany = runTool({QStringLiteral("--title-sets"), QStringLiteral("0"), QStringLiteral("--titles"),

@@ -6,6 +6,7 @@
 #include "Compiler/CVobuTable.h"
 #include "Compiler/DummyVob.h"
 #include "CompilerTestSupport.h"
+#include "ToolProcess.h"
 #include "../Muxer/MuxerClipFixtures.h"
 
 #include <QFileInfo>
@@ -16,17 +17,9 @@ using namespace CompilerTest;
 
 namespace {
 
-bool hasTool(const char* name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
-
 QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(120000));
-    if (exitCode)
-        *exitCode = process.exitCode();
-    return QString::fromLocal8Bit(process.readAll());
+    return runMerged(program, arguments, exitCode);
 }
 
 class MovieCompile : public LogFixture {

@@ -1,0 +1,225 @@
+// The still menu's VOB: the background encoded as an MPEG-2 still ("TEMP.VBS"), its audio repeated
+// over the menu's duration, the highlight record and the overlay, multiplexed on the multiplexer's
+// thread into VTS_nn_0.VOB at the info record's file position while this thread polls it.
+#include "Compiler/CDVDMapper.h"
+#include "Compiler/CDVDMenuCompiler.h"
+#include "Compiler/CVobuTable.h"
+#include "CoreUtils/ToolSupport/CStdException.h"
+#include "CoreUtils/ToolSupport/CStdFile.h"
+#include "DataObjects/DVDAudioAsset.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDThumbnailImages.h"
+#include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/DVDVirtualAudioAsset.h"
+#include "DVDUtils/StillEncoding/MpegStillEncoder.h"
+#include "Muxer/DVDMuxer.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Support/CDVDProgressManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+constexpr uint64_t kNoEnd = 0x7FFFFFFFFFFFFFFFull;
+} // namespace
+
+uint64_t CDVDMenuCompiler::DiskFreeBytes(const QString& folder) const
+{
+    return CStdFile::GetDiskFree(QFile::encodeName(folder).constData());
+}
+
+uint32_t CDVDMenuCompiler::DoStillEncode(const std::shared_ptr<Platform::Image>& image, const QString& path,
+                                         unsigned short width, unsigned short height, double frameRate,
+                                         unsigned char is16x9)
+{
+    if (DiskFreeBytes(QFileInfo(path).absolutePath()) < kStillEncodeMinFreeBytes)
+        return COMP_NO_ENCODING_DISK_SPACE;
+    return uint32_t(MpegStillEncoder::doEncode(image, path, width, height, frameRate, mProject->isNTSC(), is16x9 != 0,
+                                               mProject->isDiskMenuAspectPanScan()));
+}
+
+uint32_t CDVDMenuCompiler::CreateTempEncodedMenuStillAsset(const QString& folder, DVDOID assetID,
+                                                           std::shared_ptr<DVDVideoAsset>& out)
+{
+    out.reset();
+    const QString path = QDir(folder).filePath(QStringLiteral("TEMP.VBS"));
+    int32_t width = 0, height = 0;
+    double rate = 0;
+    mProject->getMenuSpec(mMenuID, width, height, rate);
+    const bool wide = mMapper->IsMenu16x9(mMenuIndex);
+    const uint32_t background = mProject->getMenuDefaultBackgroundColor();
+    std::shared_ptr<Platform::Image> image =
+        assetID ? mProject->getPictureAssetScaleImage(assetID, width, height, background, false, wide) : nullptr;
+    if (!image) {
+        // No picture: the menu shows the background colour.
+        QImage plain(width, height, QImage::Format_ARGB32_Premultiplied);
+        plain.fill(QColor::fromRgba(background));
+        image = DVDThumbnailImages::fromQImage(plain);
+    }
+    if (const uint32_t status =
+            DoStillEncode(image, path, uint16_t(width), uint16_t(height), rate, uint8_t(wide ? 1 : 0))) {
+        QFile::remove(path);
+        return status;
+    }
+
+    // The asset needs a project to live in; a build without an open project lends it one.
+    DVDProject* project = mProject->dvdProject();
+    if (!project) {
+        if (!mAssetProject)
+            mAssetProject = DVDProject::createProject();
+        project = mAssetProject.get();
+    }
+    auto asset = std::dynamic_pointer_cast<DVDVideoAsset>(DVDAsset::createAsset(project, nullptr, path));
+    if (!asset) {
+        QFile::remove(path);
+        return 0;
+    }
+    asset->removeFilesOnRelease(true);
+    // The parse is polled; a still that never parses ends the menu with a message naming the file,
+    // and a cancel (the progress callback's answer, asked every 1000 polls) ends it at once.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(mStillParseLimitMs);
+    for (uint32_t poll = 1; asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++poll) {
+        if (asset->getParsingLevel() == 0 || std::chrono::steady_clock::now() > until) {
+            SetSupplementalErrorString(path);
+            return COMP_MENU_STILL_ERR;
+        }
+        if (poll % 1000 == 0 && mInfo && mInfo->progressCall.callback)
+            if (const uint32_t result = mInfo->progressCall.callback(&mInfo->progressCall))
+                return result;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        asset->doParse();
+    }
+    // The still belongs to this menu alone: no project list keeps it (and its file) alive.
+    asset->unRegister();
+    out = std::move(asset);
+    return 0;
+}
+
+uint32_t CDVDMenuCompiler::AttachMenuAudioAsset(DVDAudioAsset* asset, CDVDMuxer* muxer)
+{
+    const uint64_t start = mProject->getMenuMotionStart(mMenuID);
+    const uint64_t duration = mProject->getMenuMotionDuration(mMenuID);
+    if (!asset || !muxer || asset->getDuration() <= start)
+        return 0;
+    DVDProject* project = mProject->dvdProject();
+    if (!project) {
+        if (!mAssetProject)
+            mAssetProject = DVDProject::createProject();
+        project = mAssetProject.get();
+    }
+    std::shared_ptr<DVDVirtualAudioAsset> virtualAsset = DVDVirtualAudioAsset::createDVDVirtualAudioAsset(project);
+    if (!virtualAsset) {
+        TSAssert(false && "virtAudioAsset");
+        return 0;
+    }
+    _AudioAccessUnitDescriptor first;
+    if (asset->getAudioAUDescAtScr(start, &first) != 0)
+        return 0;
+    // The audio from the motion start to its end, again and again until the duration is filled.
+    uint64_t filled = 0;
+    while (filled < duration) {
+        const uint64_t to = std::min(asset->getDuration(), start + duration - filled);
+        _AudioAccessUnitDescriptor last;
+        if (to == 0 || asset->getAudioAUDescAtScr(to - 1, &last) != 0 || last.auID < first.auID)
+            return 0;
+        if (virtualAsset->appendDVDAudioAsset(asset, first.auID, last.auID, filled, 0) != 0)
+            return 0;
+        if (virtualAsset->getDuration() <= filled)
+            break; // nothing was added: going on would never end
+        filled = virtualAsset->getDuration();
+        if (to < asset->getDuration())
+            break;
+    }
+    if (const int32_t attached = muxer->AttachAudioInput(virtualAsset.get(), 0, 0, kNoEnd, 0))
+        return uint32_t(attached);
+    mMenuAudio = std::move(virtualAsset);
+    return 0;
+}
+
+uint32_t CDVDMenuCompiler::WaitUntilMuxerFinished(CDVDMuxer* muxer)
+{
+    uint32_t last = 0xFFFFFFFFu;
+    for (;;) {
+        const tModuleStatus status = muxer->GetStatus();
+        if (status == kModuleStatusFinished)
+            return 0;
+        if (status == kModuleStatusFailed)
+            return uint32_t(muxer->m_nLastError ? muxer->m_nLastError : int32_t(COMP_INTERNAL_ERR));
+        const uint32_t progress = muxer->GetProgress();
+        if (progress != last && mInfo && mInfo->progressCall.callback) {
+            last = progress;
+            mInfo->progressCall.progress = progress;
+            if (const uint32_t result = mInfo->progressCall.callback(&mInfo->progressCall)) {
+                // The multiplexer ends before its inputs go away.
+                muxer->Stop();
+                muxer->WaitForFinishMux(0xFFFFFFFFu);
+                return result;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+uint32_t CDVDMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable& table, unsigned char languageIndex)
+{
+    // The inputs and the output outlive the multiplexer, which reads them on its own thread.
+    std::shared_ptr<DVDVideoAsset> still;
+    std::shared_ptr<DVDAsset> audio;
+    std::unique_ptr<CStdFile> out;
+    const QString path = MakeVTSMenuFileName(videoTsFolder, mInfo->vtsIndex);
+    try {
+        CDVDMuxer muxer;
+        const DVDOID background = mProject->getMenuVideoAssetID(mMenuID, languageIndex);
+        if (background == 0)
+            SendMessageCodeWithArgs(COMP_NO_BACKGROUND_IMAGE_LOG_MSG, eCompilerWarningMessage,
+                                    mProject->getMenuName(mMenuID));
+        if (const uint32_t status = CreateTempEncodedMenuStillAsset(videoTsFolder, background, still))
+            return status;
+        if (!still)
+            return COMP_MENU_STILL_ERR;
+        if (const int32_t attached = muxer.AttachVideoInput(still.get(), 0, 0, kNoEnd, 0))
+            return uint32_t(attached);
+
+        if (const DVDOID stream = mProject->getMenuAudioStream(mMenuID, languageIndex)) {
+            audio = mProject->createStreamVirtualAudioAsset(stream);
+            if (auto* sound = dynamic_cast<DVDAudioAsset*>(audio.get()))
+                if (const uint32_t status = AttachMenuAudioAsset(sound, &muxer))
+                    return status;
+        }
+
+        if (const uint32_t status = SetMenuPCI(&muxer))
+            return status;
+        muxer.SetAPSType(kMacrovisionOff, 0);
+        muxer.SetUOPs(mProject->getMenuUOPs(mMenuID) & 0x10, 0);
+        muxer.AttachVobuTable(&table);
+        if (const uint32_t status = SetMenuSubPicture(&muxer, mProject->getMenuMotionDuration(mMenuID), languageIndex))
+            return status;
+        muxer.SetSplit1GBVobFile(0);
+
+        out = std::make_unique<CStdFile>(QFile::encodeName(path).constData(), mInfo->vobFilePos == 0
+                                                                               ? CStdFile::kModeCreateTruncate
+                                                                               : CStdFile::kModeReadWrite);
+        if (!out->IsOpen()) {
+            SetSupplementalErrorString(path);
+            return COMP_FILE_ERR;
+        }
+        muxer.m_nFirstVOBIDNum = uint16_t(mInfo->vobIndex + 1);
+        muxer.AttachOutputFile(out.get(), mInfo->vobFilePos);
+        CDVDProgressManager::EncodeProgressCallStruct(&mInfo->progressCall, mMenuID, uint32_t(languageIndex) + 1,
+                                                   eProgressPhaseMuxing, 0);
+        if (const int32_t started = muxer.Mux(nullptr, mMuxPassValue, 0))
+            return uint32_t(started);
+        if (const uint32_t status = WaitUntilMuxerFinished(&muxer))
+            return status;
+        mInfo->vobFilePos = out->Size();
+        out->Close();
+        return 0;
+    } catch (CStdException& e) {
+        return uint32_t(e.ErrorCode());
+    }
+}

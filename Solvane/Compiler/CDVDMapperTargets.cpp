@@ -92,8 +92,14 @@ DVDObjectLocatorPtr CDVDMapper::LocateObjectAndMapScript(DVDOID objectID, uint8_
 bool CDVDMapper::TranslateObject(DVDOID objectID, uint16_t& kind, uint16_t& number, uint16_t& element) const
 {
     const DVDObjectLocatorPtr locator = LocateObjectAndMapScript(objectID, 0);
-    return locator->getType() != DVDObjectLocator::kNothing &&
-           TranslateLocator(locator.get(), kind, number, element, 0);
+    if (locator->getType() == DVDObjectLocator::kNothing)
+        return false;
+    // Exit and resume carry number 0 and element 0. The locator leaves both alone for them, so a caller
+    // that reuses its variables over a list would otherwise keep the previous target's numbers, and the
+    // exit would no longer match its own VMGM end PGC.
+    number = 0;
+    element = 0;
+    return TranslateLocator(locator.get(), kind, number, element, 0);
 }
 
 bool CDVDMapper::MapObjectToIndex(DVDOID objectID, uint16_t& kind, uint16_t& number, uint16_t& element,

@@ -306,4 +306,16 @@ public:
     uint64_t getClipExpansionDuration(DVDOID clip) const override;
     std::shared_ptr<DVDAsset> convertPictureToMpegStill(DVDOID track, DVDOID picture, uint32_t background, bool wide,
                                                         bool panScan, int32_t& status) const override;
+public:
+    // ---- Menus: their pictures, overlay, highlights and audio (DVDProjectCompileSourceMenus.cpp) ----
+    DVDOID getMenuVideoAssetID(DVDOID menu, uint32_t languageIndex) const override;
+    DVDOID getMenuSubpictureAssetID(DVDOID menu, uint32_t languageIndex) const override;
+    void getMenuSpec(DVDOID menu, int32_t& width, int32_t& height, double& frameRate) const override;
+    uint8_t getMenuButtonOffset(DVDOID menu) const override;
+    int8_t getMenuNumPadEnabledButtons(DVDOID menu) const override;
+    DVDOID getMenuHighlightInfoID(DVDOID menu) const override;
+    uint32_t getMenuColorInfo(DVDOID menu) const override;
+    int32_t getMenuOverlayEncoding(DVDOID menu) const override;
+    DVDOID getMenuAudioStream(DVDOID menu, uint32_t languageIndex) const override;
+    bool isDiskMenuAspectPanScan() const override;
 };

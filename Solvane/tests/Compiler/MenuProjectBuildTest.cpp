@@ -1,0 +1,255 @@
+// Menus of an open project: a disc made through the adapters with one still menu (a background
+// picture made by ffmpeg, an overlay picture with two button boxes, two buttons) answers the menu
+// compile's questions from the model and builds into a menu VOB that ffprobe reads as an MPEG-2
+// still with a DVD subtitle overlay, whose decoded picture has the background's colour and whose
+// highlight information libdvdread reads with both buttons.
+#include "CompilerTestSupport.h"
+
+#include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+
+#include "Compiler/DVDProjectCompileSource.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+using namespace CompilerTest;
+
+namespace {
+
+bool hasTool(const char* name)
+{
+    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+}
+
+ToolRun runMerged(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(300000)) << program.toStdString();
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+}
+
+// Runs the questions on a worker thread while this (the main) thread serves the model's reads.
+void onWorker(const std::function<void()>& questions)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        questions();
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    worker.join();
+}
+
+void endTurn()
+{
+    Platform::EndOfTurnQueue::instance().drain();
+}
+
+// The background's colour, well inside what MPEG-2 and the colour conversions keep.
+const QColor kBackground(0x20, 0x60, 0xC0);
+
+// The disc: one menu with a background picture, an overlay with two black boxes on white (pixel
+// code 3 where the buttons are, by brightness) and two buttons over the boxes, both going back to
+// the menu.
+struct MenuDisc {
+    MenuDisc()
+    {
+        DVDProject& p = *f.project;
+        DVDDiskInterface disc(p);
+        disc.setNTSC(1);
+        endTurn();
+
+        const QString backgroundPath = dir.filePath(QStringLiteral("background.png"));
+        const ToolRun made = runMerged(
+            QStringLiteral("ffmpeg"),
+            {"-v", "error", "-y", "-f", "lavfi", "-i",
+             QStringLiteral("color=c=0x%1:size=720x480").arg(kBackground.rgb() & 0xFFFFFF, 6, 16, QLatin1Char('0')),
+             "-frames:v", "1", backgroundPath});
+        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+        background = import(backgroundPath);
+
+        QImage picture(720, 480, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter painter(&picture);
+            for (const QRect& box : boxes)
+                painter.fillRect(box, Qt::black);
+        }
+        const QString overlayPath = dir.filePath(QStringLiteral("overlay.png"));
+        EXPECT_TRUE(picture.save(overlayPath));
+        overlay = import(overlayPath);
+
+        menu = disc.newMenu(~0u);
+        endTurn();
+        DVDMenuInterface menus(p);
+        DVDButtonInterface buttonsOf(p);
+        for (int i = 0; i < 2; ++i) {
+            buttons.push_back(menus.newMenuButton(menu, -1));
+            endTurn();
+        }
+        for (int i = 0; i < 2; ++i) {
+            buttonsOf.setButtonRect(buttons[i], QRectF(boxes[i]));
+            buttonsOf.setButtonTarget(buttons[i], menu);
+        }
+        menus.setMenuVideoAssetID(menu, background, 0);
+        menus.setMenuSubpictureAssetID(menu, overlay, 0);
+        endTurn();
+    }
+
+    DVDOID import(const QString& path)
+    {
+        DVDOID asset = 0, unused = 0;
+        DVDAssetFolderInterface(*f.project).newAssetInMainFolder(path, &asset, &unused, 0, 0, false);
+        EXPECT_TRUE(isValidOID(asset)) << path.toStdString();
+        if (auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(*f.project).getDataObject(asset)))
+            for (int i = 0; i < 4 && parsed->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+                parsed->doParse();
+        endTurn();
+        return asset;
+    }
+
+    DiscFixture f;
+    QTemporaryDir dir;
+    const QRect boxes[2] = {QRect(100, 120, 200, 60), QRect(100, 260, 200, 60)};
+    DVDOID background = 0, overlay = 0, menu = 0;
+    std::vector<DVDOID> buttons;
+};
+
+class MenuProject : public LogFixture {
+protected:
+    void SetUp() override
+    {
+        LogFixture::SetUp();
+        if (!hasTool("ffmpeg") || !hasTool("ffprobe"))
+            GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    }
+
+    QString buildLog() const { return log->texts().join(QLatin1Char('\n')); }
+};
+
+} // namespace
+
+TEST_F(MenuProject, AnswersTheMenuQuestionsFromTheModel)
+{
+    MenuDisc disc;
+    DVDProject& p = *disc.f.project;
+    DVDMenuInterface menus(p);
+    menus.setMenuButtonOffset(disc.menu, 4);
+    menus.setMenuNumPadEnabledButtons(disc.menu, 1);
+    const BColorInfo word = 0xF0F03210u;
+    menus.setMenuColorInfo(disc.menu, &word);
+    menus.setMenuOverlayEncoding(disc.menu, 1);
+    DVDDiskInterface(p).setDiskMenuAspectPanScan(1);
+    endTurn();
+    const DVDOID highlight = menus.getMenuHighlightInfoID(disc.menu);
+    DVDProjectCompileSource source(disc.f.project);
+
+    onWorker([&] {
+        // The pictures of the first language unit; none in a unit the model cannot number.
+        EXPECT_EQ(source.getMenuVideoAssetID(disc.menu, 0), disc.background);
+        EXPECT_EQ(source.getMenuSubpictureAssetID(disc.menu, 0), disc.overlay);
+        EXPECT_EQ(source.getMenuVideoAssetID(disc.menu, 256), 0u);
+        EXPECT_EQ(source.getMenuSubpictureAssetID(disc.menu, 256), 0u);
+        EXPECT_EQ(source.getMenuAudioStream(disc.menu, 0), 0u) << "the menu has no audio";
+
+        int32_t width = 0, height = 0;
+        double rate = 0;
+        source.getMenuSpec(disc.menu, width, height, rate);
+        EXPECT_EQ(width, 720);
+        EXPECT_EQ(height, 480);
+        EXPECT_NEAR(rate, 30000.0 / 1001.0, 0.01);
+
+        EXPECT_EQ(source.getMenuButtonOffset(disc.menu), 4);
+        EXPECT_EQ(source.getMenuNumPadEnabledButtons(disc.menu), 1);
+        EXPECT_EQ(source.getMenuColorInfo(disc.menu), word);
+        EXPECT_EQ(source.getMenuOverlayEncoding(disc.menu), 1);
+        EXPECT_TRUE(isValidOID(highlight));
+        EXPECT_EQ(source.getMenuHighlightInfoID(disc.menu), highlight);
+        EXPECT_TRUE(source.isDiskMenuAspectPanScan());
+
+        // An id that names no menu (a button, an asset, nothing) answers what a project without
+        // the menu would.
+        for (const DVDOID other : {disc.buttons[0], disc.background, DVDOID(0)}) {
+            SCOPED_TRACE(other);
+            EXPECT_EQ(source.getMenuVideoAssetID(other, 0), 0u);
+            EXPECT_EQ(source.getMenuSubpictureAssetID(other, 0), 0u);
+            EXPECT_EQ(source.getMenuAudioStream(other, 0), 0u);
+            EXPECT_EQ(source.getMenuButtonOffset(other), 0);
+            EXPECT_EQ(source.getMenuNumPadEnabledButtons(other), -1);
+            EXPECT_EQ(source.getMenuHighlightInfoID(other), 0u);
+            EXPECT_EQ(source.getMenuColorInfo(other), 0u);
+            EXPECT_EQ(source.getMenuOverlayEncoding(other), 0);
+            width = height = 0;
+            source.getMenuSpec(other, width, height, rate);
+            EXPECT_EQ(width, 720);
+            EXPECT_EQ(height, 480);
+        }
+    });
+}
+
+TEST_F(MenuProject, BuildsAStillMenuWithBackgroundOverlayAndHighlights)
+{
+    MenuDisc disc;
+    DVDProjectCompileSource source(disc.f.project);
+    QTemporaryDir target;
+    {
+        CCompileController controller(&source, target.path(), nullptr, 0, 1);
+        ASSERT_EQ(runBuild(controller), 0u) << buildLog().toStdString();
+    }
+    const QString vob = target.path() + QStringLiteral("/VIDEO_TS/VTS_01_0.VOB");
+    ASSERT_GT(QFileInfo(vob).size(), 0) << buildLog().toStdString();
+    const QString name = DVDMenuInterface(*disc.f.project).getMenuName(disc.menu);
+    EXPECT_FALSE(log->texts().contains(messageText(0x41030021u, name))) << buildLog().toStdString();
+
+    // ffprobe sees the still and its overlay.
+    const ToolRun streams = runMerged(QStringLiteral("ffprobe"),
+                                      {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", vob});
+    EXPECT_EQ(streams.exitCode, 0) << streams.output.toStdString();
+    EXPECT_TRUE(streams.output.contains(QStringLiteral("mpeg2video"))) << streams.output.toStdString();
+    EXPECT_TRUE(streams.output.contains(QStringLiteral("dvd_subtitle"))) << streams.output.toStdString();
+
+    // The decoded still is the background picture, away from the buttons and in between them; the
+    // tolerance covers the encoder's and the decoder's colour conversions (a missing background
+    // would decode black).
+    const QString png = disc.dir.filePath(QStringLiteral("shown.png"));
+    const ToolRun decoded = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", vob, "-map", "0:v",
+                                                                  "-frames:v", "1", "-update", "1", png});
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.output.toStdString();
+    const QImage shown(png);
+    ASSERT_EQ(shown.size(), QSize(720, 480));
+    for (const QPoint at : {QPoint(500, 400), QPoint(200, 220), QPoint(40, 40)}) {
+        const QColor pixel = shown.pixelColor(at);
+        EXPECT_NEAR(pixel.red(), kBackground.red(), 20) << at.x() << "," << at.y();
+        EXPECT_NEAR(pixel.green(), kBackground.green(), 20) << at.x() << "," << at.y();
+        EXPECT_NEAR(pixel.blue(), kBackground.blue(), 20) << at.x() << "," << at.y();
+    }
+
+#ifdef SOLVANE_MENU_HLI_READ_CHECK
+    // libdvdread's PCI parser: two buttons over the boxes.
+    const ToolRun hli = runTool(QStringLiteral(SOLVANE_MENU_HLI_READ_CHECK), {vob});
+    ASSERT_EQ(hli.exitCode, 0) << hli.output.toStdString();
+    EXPECT_TRUE(hli.output.contains(QRegularExpression(QStringLiteral("btn_ns 2 nsl_btn_ns 2 "))))
+        << hli.output.toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const QRect& b = disc.boxes[i];
+        const QString place = QStringLiteral("button 1 %1 coln \\d x %2 %3 y %4 %5 ")
+                                  .arg(i + 1).arg(b.x()).arg(b.x() + b.width() - 1).arg(b.y()).arg(b.y() + b.height() - 1);
+        EXPECT_TRUE(hli.output.contains(QRegularExpression(place))) << place.toStdString() << "\n"
+                                                                     << hli.output.toStdString();
+    }
+#endif
+}

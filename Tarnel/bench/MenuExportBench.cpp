@@ -29,26 +29,6 @@ int fail(const QString& text)
     return 1;
 }
 
-// The renderer's playback as an export drives it (the decoder only for streamed content).
-class BenchPlayback : public QAVMenuExportPlayback {
-public:
-    explicit BenchPlayback(VEZIMenuRenderer& renderer) : m_renderer(renderer) {}
-    bool decodingInSeparateThread() const override { return m_renderer.streamCount() != 0; }
-    void startPlaybackWithTime(uint64_t time) override
-    {
-        if (decodingInSeparateThread())
-            m_renderer.startPlaybackWithTime(time);
-    }
-    void stopPlayback() override
-    {
-        if (decodingInSeparateThread())
-            m_renderer.stopPlayback();
-    }
-
-private:
-    VEZIMenuRenderer& m_renderer;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -94,7 +74,7 @@ int main(int argc, char** argv)
     renderer->setOverlayVisible(false);
     state->allocateContextMemoryWith(renderer->size());
     state->createGWorldWith(renderer->size());
-    BenchPlayback playback(*renderer);
+    QAVMenuRendererExportPlayback playback(*renderer);
     state->setFrameNumber(0);
     state->startPlaybackOfRenderer(&playback, 0);
     QElapsedTimer timer;

@@ -78,9 +78,7 @@ int playMotion(DVDProject& project, const menu_render_test::TestMenu& menu, cons
         uint64_t lastTime = ~uint64_t(0);
         int written = 0;
         const qint64 shots[2] = {500, 1500};
-        // Two seconds of playback; on a busy machine it goes on (up to 20 s) until a dozen frames were seen.
-        int framesSeen = 0;
-        while (status == 0 && (clock.elapsed() < 2000 || (framesSeen < 12 && clock.elapsed() < 20000))) {
+        while (status == 0 && clock.elapsed() < 2000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             const uint64_t now = renderer.currentTime();
             if (now != lastTime) {
@@ -90,7 +88,6 @@ int playMotion(DVDProject& project, const menu_render_test::TestMenu& menu, cons
                             static_cast<unsigned long long>(renderer.refreshCount()),
                             renderer.overlayLayer() && renderer.overlayLayer()->isVisible() ? "shown" : "hidden");
                 lastTime = now;
-                ++framesSeen;
             }
             if (written < 2 && clock.elapsed() >= shots[written]) {
                 renderer.lock();

@@ -420,7 +420,7 @@ TEST_P(MovieProject, BuildsIntoAVideoTSThatPlayersList)
     EXPECT_TRUE(run2.contains(QRegularExpression(QStringLiteral("landed domain=VTS vts=\\d+ title=1 chapter=1 cell=1"))))
         << run2.toStdString();
     // Each angle plays to the end as well, and what the player reads of it decodes cleanly.
-    for (const QString angleNumber : {QStringLiteral("1"), QStringLiteral("2")}) {
+    for (const QString& angleNumber : {QStringLiteral("1"), QStringLiteral("2")}) {
         const QString dump = disc.dir.filePath(QStringLiteral("angle%1.vob").arg(angleNumber));
         const ToolRun angle = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY),
                                         {QStringLiteral("--title"), QStringLiteral("2"), QStringLiteral("--angle"),

@@ -30,6 +30,22 @@ public:
     virtual void stopPlayback() = 0;
 };
 
+class VEZIMenuRenderer;
+
+// A menu renderer's playback as an export drives it: only a menu with decoded streams starts the
+// decoder (whose callback thread then paces the frames); a menu without draws every frame at the time
+// the exporter gives. (VEZIMenuRendererExport.cpp)
+class QAVMenuRendererExportPlayback : public QAVMenuExportPlayback {
+public:
+    explicit QAVMenuRendererExportPlayback(VEZIMenuRenderer& renderer) : m_renderer(renderer) {}
+    bool decodingInSeparateThread() const override;
+    void startPlaybackWithTime(uint64_t time) override;
+    void stopPlayback() override;
+
+private:
+    VEZIMenuRenderer& m_renderer;
+};
+
 class QAVMenuExportState {
 public:
     QAVMenuExportState() = default;

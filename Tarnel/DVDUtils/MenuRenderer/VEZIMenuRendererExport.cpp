@@ -36,28 +36,6 @@ namespace {
 const char* const kSourceFile = "Tarnel/DVDUtils/MenuRenderer/VEZIMenuRendererExport";
 constexpr int16_t kDirectoryNotFound = -120;
 
-// The renderer's playback as the export state drives it: only a menu with decoded streams starts the
-// decoder (whose callback thread then paces the frames); a menu without draws every frame at the time
-// the exporter gives.
-class ExportPlayback : public QAVMenuExportPlayback {
-public:
-    explicit ExportPlayback(VEZIMenuRenderer& renderer) : m_renderer(renderer) {}
-    bool decodingInSeparateThread() const override { return m_renderer.streamCount() != 0; }
-    void startPlaybackWithTime(uint64_t time) override
-    {
-        if (decodingInSeparateThread())
-            m_renderer.startPlaybackWithTime(time);
-    }
-    void stopPlayback() override
-    {
-        if (decodingInSeparateThread())
-            m_renderer.stopPlayback();
-    }
-
-private:
-    VEZIMenuRenderer& m_renderer;
-};
-
 // Host-order ARGB words with the alpha byte forced to 255: the exported pictures skip alpha.
 QImage opaqueImage(const uint8_t* pixels, int width, int height, int rowBytes)
 {
@@ -72,6 +50,20 @@ QImage opaqueImage(const uint8_t* pixels, int width, int height, int rowBytes)
 }
 
 } // namespace
+
+bool QAVMenuRendererExportPlayback::decodingInSeparateThread() const { return m_renderer.streamCount() != 0; }
+
+void QAVMenuRendererExportPlayback::startPlaybackWithTime(uint64_t time)
+{
+    if (decodingInSeparateThread())
+        m_renderer.startPlaybackWithTime(time);
+}
+
+void QAVMenuRendererExportPlayback::stopPlayback()
+{
+    if (decodingInSeparateThread())
+        m_renderer.stopPlayback();
+}
 
 // ---- Geometry and timing --------------------------------------------------------------------------------
 
@@ -305,7 +297,7 @@ int16_t VEZIMenuRenderer::exportBackgroundVideoWithParams(EncodingParams& params
     activate();
     mStackHandle->setTime(0.0);
     mExportState->createGWorldWith(mMenuParams.mSize);
-    ExportPlayback playback(*this);
+    QAVMenuRendererExportPlayback playback(*this);
     mExportState->setFrameNumber(0);
     m_ExportDecoderRestarts = 0;
     mExportState->startPlaybackOfRenderer(&playback, 0);
@@ -331,7 +323,7 @@ int16_t VEZIMenuRenderer::exportBackgroundVideoWithParams(EncodingParams& params
 void VEZIMenuRenderer::_restartDecoderAt(long frameNumber)
 {
     ++m_ExportDecoderRestarts;
-    ExportPlayback playback(*this);
+    QAVMenuRendererExportPlayback playback(*this);
     mExportState->stopPlaybackOfRenderer(&playback);
     mExportState->startPlaybackOfRenderer(&playback, uint64_t(frameNumber) * mMenuParams.mFrameDuration);
 }

@@ -3,7 +3,7 @@
 // button thumbnails (a button past the menu's edge shows only its part on the menu), the frame-by-frame
 // path of the background export, and a 30 s motion menu encoded to MPEG-2 and read by ffprobe: its frame
 // count and the loop point's marker picture.
-#include "MenuRendererTestProject.h"
+#include "MenuRendererTestFixture.h"
 
 #include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
 #include "DVDUtils/MenuRenderer/QAVMenuExportState.h"
@@ -72,30 +72,7 @@ QString fourBandPicture(const QDir& dir, const QString& name, const std::array<Q
     return image.save(path) ? path : QString();
 }
 
-class MenuRendererExport : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Platform::HeadlessGLContext probe(16, 16);
-        if (!probe.valid())
-            GTEST_SKIP() << "no headless OpenGL context";
-        qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
-        ASSERT_TRUE(dir.isValid());
-        pictures = makeTestPictures(QDir(dir.path()));
-        ASSERT_TRUE(pictures.made);
-        menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
-        ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
-    }
-    void TearDown() override { qunsetenv("ZEPHRON_MODULES_DIR"); }
-
-    ScopedGuiApplication app;
-    ScopedDefaults defaults{{{QStringLiteral("DefaultMenuCanvasBGColor"), QVariant()},
-                             {QStringLiteral("VEZIEnableButtonAlphaChannel"), QVariant()}}};
-    QTemporaryDir dir;
-    TestPictures pictures;
-    DiscFixture disc;
-    TestMenu menu;
-};
+using MenuRendererExport = MenuFixture;
 
 } // namespace
 

@@ -2,7 +2,7 @@
 // background, a button added and deleted, the loaded menu deleted; a complex change of several
 // properties drawn exactly once at its end; nothing drawn while the editor holds refresh off; and a
 // text object's alignment written back to the model as text and an anchor rectangle.
-#include "MenuRendererTestProject.h"
+#include "MenuRendererTestFixture.h"
 
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
 #include "DataObjects/DVDStyledTextProperty.h"
@@ -22,22 +22,13 @@ using namespace menu_render_test;
 
 const QColor kBackground(0x30, 0x60, 0xa0);
 
-class MenuRendererObservers : public ::testing::Test {
+class MenuRendererObservers : public MenuCanvasFixture {
 protected:
     void SetUp() override
     {
-        Platform::HeadlessGLContext probe(16, 16);
-        if (!probe.valid())
-            GTEST_SKIP() << "no headless OpenGL context";
-        qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
-        ASSERT_TRUE(dir.isValid());
-        pictures = makeTestPictures(QDir(dir.path()));
-        ASSERT_TRUE(pictures.made);
-        menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
-        ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
-        canvas = dynamic_cast<QAVSystemMemoryCanvas*>(QAVRenderCanvasFactory::createCanvas(
-            QStringLiteral("QAVSystemMemoryCanvas"), {{QStringLiteral("width"), 720}, {QStringLiteral("height"), 480}}));
-        ASSERT_NE(canvas, nullptr);
+        MenuCanvasFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         renderer = std::make_unique<VEZIMenuRenderer>(canvas);
         renderer->setMenu(menu.menu, disc.project.get());
         renderer->setDisplayState(QAVRendererImpl::kDisplayBackgroundOnly);
@@ -45,14 +36,7 @@ protected:
     void TearDown() override
     {
         renderer.reset();
-        if (canvas)
-            canvas->release();
-        qunsetenv("ZEPHRON_MODULES_DIR");
-    }
-    QImage memory() const
-    {
-        return QImage(canvas->memory(), 720, 480, int(canvas->rowBytes()), QImage::Format_ARGB32_Premultiplied)
-            .convertToFormat(QImage::Format_ARGB32);
+        MenuCanvasFixture::TearDown();
     }
     VEZIMenuRendererButton* element(DVDOID oid) const
     {
@@ -62,14 +46,6 @@ protected:
         return nullptr;
     }
 
-    ScopedGuiApplication app;
-    ScopedDefaults defaults{{{QStringLiteral("DefaultMenuCanvasBGColor"), QVariant()},
-                             {QStringLiteral("VEZIEnableButtonAlphaChannel"), QVariant()}}};
-    QTemporaryDir dir;
-    TestPictures pictures;
-    DiscFixture disc;
-    TestMenu menu;
-    QAVSystemMemoryCanvas* canvas = nullptr;
     std::unique_ptr<VEZIMenuRenderer> renderer;
 };
 

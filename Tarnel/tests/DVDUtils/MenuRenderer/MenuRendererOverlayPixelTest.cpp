@@ -5,7 +5,7 @@
 //   the menu's edges and cleared again, a button's along that button's bounds;
 // - the export still of a language that is not the disc's current one shows that language's text;
 // - a navigation link's line is drawn while it is dragged and goes at the release.
-#include "MenuRendererTestProject.h"
+#include "MenuRendererTestFixture.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
@@ -28,47 +28,13 @@ using namespace menu_render_test;
 
 const QColor kBackground(0x30, 0x60, 0xa0);
 
-class MenuOverlayPixels : public ::testing::Test {
+class MenuOverlayPixels : public MenuCanvasFixture {
 protected:
-    void SetUp() override
-    {
-        Platform::HeadlessGLContext probe(16, 16);
-        if (!probe.valid())
-            GTEST_SKIP() << "no headless OpenGL context";
-        qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
-        ASSERT_TRUE(dir.isValid());
-        pictures = makeTestPictures(QDir(dir.path()));
-        ASSERT_TRUE(pictures.made);
-        menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
-        ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
-        canvas = dynamic_cast<QAVSystemMemoryCanvas*>(QAVRenderCanvasFactory::createCanvas(
-            QStringLiteral("QAVSystemMemoryCanvas"), {{QStringLiteral("width"), 720}, {QStringLiteral("height"), 480}}));
-        ASSERT_NE(canvas, nullptr);
-    }
-    void TearDown() override
-    {
-        if (canvas)
-            canvas->release();
-        qunsetenv("ZEPHRON_MODULES_DIR");
-    }
-    QImage memory() const
-    {
-        return QImage(canvas->memory(), 720, 480, int(canvas->rowBytes()), QImage::Format_ARGB32_Premultiplied).copy();
-    }
+    MenuOverlayPixels() : MenuCanvasFixture({QStringLiteral("GuideColor")}) {}
     // The compositor draws its overlay drawings with rows running down from the framebuffer's top,
     // while this canvas's memory holds the framebuffer's bottom row first (the stack is flipped for
     // it, the drawings are not): the drawings are read from the memory turned over.
     QImage overlayView() const { return memory().mirrored(false, true); }
-
-    ScopedGuiApplication app;
-    ScopedDefaults defaults{{{QStringLiteral("DefaultMenuCanvasBGColor"), QVariant()},
-                             {QStringLiteral("VEZIEnableButtonAlphaChannel"), QVariant()},
-                             {QStringLiteral("GuideColor"), QVariant()}}};
-    QTemporaryDir dir;
-    TestPictures pictures;
-    DiscFixture disc;
-    TestMenu menu;
-    QAVSystemMemoryCanvas* canvas = nullptr;
 };
 
 } // namespace

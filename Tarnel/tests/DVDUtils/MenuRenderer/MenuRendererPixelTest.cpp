@@ -7,7 +7,7 @@
 //   the half-transparent shape) over the background, the content at the mask's half strength, the
 //   shape's white at half strength on top;
 // - the drop zone (no shadow, no content): the shape's white at half strength over the background.
-#include "MenuRendererTestProject.h"
+#include "MenuRendererTestFixture.h"
 
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
 #include "DVDUtils/Rendering/RendererRegistry.h"
@@ -69,30 +69,7 @@ void expectTestMenu(const QImage& frame, const char* name)
     EXPECT_TRUE(regionIs(frame, QRect(590, 70, 60, 60), insideDropZone(), 6, (prefix + "-dropzone").c_str()));
 }
 
-class MenuRendererPixels : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Platform::HeadlessGLContext probe(16, 16);
-        if (!probe.valid())
-            GTEST_SKIP() << "no headless OpenGL context";
-        qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
-        ASSERT_TRUE(dir.isValid());
-        pictures = makeTestPictures(QDir(dir.path()));
-        ASSERT_TRUE(pictures.made);
-        menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
-        ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
-    }
-    void TearDown() override { qunsetenv("ZEPHRON_MODULES_DIR"); }
-
-    ScopedGuiApplication app;
-    ScopedDefaults defaults{{{QStringLiteral("DefaultMenuCanvasBGColor"), QVariant()},
-                             {QStringLiteral("VEZIEnableButtonAlphaChannel"), QVariant()}}};
-    QTemporaryDir dir;
-    TestPictures pictures;
-    DiscFixture disc;
-    TestMenu menu;
-};
+using MenuRendererPixels = MenuFixture;
 
 } // namespace
 

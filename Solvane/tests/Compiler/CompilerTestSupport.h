@@ -18,11 +18,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace CompilerTest {
+
+// Runs the questions on a worker thread while this (the main) thread serves the model's reads, as the
+// build thread asks the open project.
+inline void onWorker(const std::function<void()>& questions)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        questions();
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    worker.join();
+}
 
 struct LogLine {
     QString text;

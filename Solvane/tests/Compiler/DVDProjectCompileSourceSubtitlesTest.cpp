@@ -21,21 +21,9 @@
 #include <thread>
 
 using namespace track_test;
+using CompilerTest::onWorker;
 
 namespace {
-
-// Runs the questions on a worker thread while this (the main) thread serves the reads.
-void onWorker(const std::function<void()>& questions)
-{
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        questions();
-        done = true;
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    worker.join();
-}
 
 struct SubtitledTrack {
     SubtitledTrack() : f(true)

@@ -55,19 +55,6 @@ ToolRun runMerged(const QString& program, const QStringList& arguments, const QS
     return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
 }
 
-// Runs the questions on a worker thread while this (the main) thread serves the model's reads.
-void onWorker(const std::function<void()>& questions)
-{
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        questions();
-        done = true;
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    worker.join();
-}
-
 void endTurn()
 {
     Platform::EndOfTurnQueue::instance().drain();

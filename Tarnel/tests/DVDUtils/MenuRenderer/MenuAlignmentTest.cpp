@@ -3,6 +3,7 @@
 // guides and the canvas edge; then on the test menu: a dragged button, a resized button and a newly
 // drawn one snapping to the guides, the aligned hit tests, the drop highlights shown and cleared, and
 // the facade handing all of it to its renderer.
+#include "MenuEditorTestSupport.h"
 #include "MenuRendererTestProject.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -251,43 +252,6 @@ TEST_F(AlignerDrag, APointSnapsStrictlyWithinFiveScreenPixelsAndStaysOnTheCanvas
 }
 
 // ---- On the test menu -----------------------------------------------------------------------------------
-
-class RecordingCanvas : public QAVRenderCanvas {
-public:
-    QAVRect frame() const override { return QAVRect{{0, 0}, {720, 480}}; }
-    QWidget* showSubviewInOverlayWindow(QWidget* view) override { return view; }
-};
-
-class EditorView : public QWindow {
-public:
-    explicit EditorView(VEZIMenuRenderer* renderer) : m_renderer(renderer) { resize(720, 480); }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override { m_renderer->handleMouseEvent(e); }
-    void mouseMoveEvent(QMouseEvent* e) override { m_renderer->handleMouseEvent(e); }
-    void mouseReleaseEvent(QMouseEvent* e) override { m_renderer->handleMouseEvent(e); }
-
-private:
-    VEZIMenuRenderer* m_renderer;
-};
-
-class ScopedWidgetApplication {
-public:
-    ScopedWidgetApplication()
-    {
-        if (!QCoreApplication::instance()) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            m_app = new QApplication(m_argc, m_argv);
-        }
-    }
-    ~ScopedWidgetApplication() { delete m_app; }
-
-private:
-    char m_name[16] = "TarnelTests";
-    char* m_argv[2] = {m_name, nullptr};
-    int m_argc = 1;
-    QApplication* m_app = nullptr;
-};
 
 class MenuAlignment : public StratelTest {
 protected:

@@ -2,6 +2,7 @@
 // a scripted session of QTest mouse and key events (create, marquee, move, reorder, duplicate,
 // delete) with the model checked after each step and undo restoring it, the button limit's error,
 // and the highlight tags and overlay stamps checked on the bitmaps' bytes.
+#include "MenuEditorTestSupport.h"
 #include "MenuRendererTestProject.h"
 
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
@@ -101,54 +102,6 @@ TEST(MenuEditingGeometry, HighlightTagsEncodeTheColourCodeInBlue)
     EXPECT_FALSE(VEZIMenuRendererButton::highlightTagColor(4));
     EXPECT_FALSE(VEZIMenuRendererButton::highlightTagColor(-1));
 }
-
-// A canvas without a screen that records what the renderer tells its view.
-class RecordingCanvas : public QAVRenderCanvas {
-public:
-    QAVRect frame() const override { return R(0, 0, 720, 480); }
-    void selectionChanged(const QVariantList& selection) override { selections.push_back(selection); }
-    void registerHitFor(uint64_t oid, QInputEvent*) override { hits.push_back(oid); }
-    QWidget* showSubviewInOverlayWindow(QWidget* view) override { return view; }
-    std::vector<QVariantList> selections;
-    std::vector<uint64_t> hits;
-};
-
-// The editor's view stand-in: a window that hands its mouse and key events to the renderer.
-class EditorView : public QWindow {
-public:
-    explicit EditorView(VEZIMenuRenderer* renderer) : m_renderer(renderer) { resize(720, 480); }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override { m_renderer->handleMouseEvent(e); }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { m_renderer->handleMouseEvent(e); }
-    void mouseMoveEvent(QMouseEvent* e) override { m_renderer->handleMouseEvent(e); }
-    void mouseReleaseEvent(QMouseEvent* e) override { m_renderer->handleMouseEvent(e); }
-    void keyPressEvent(QKeyEvent* e) override { m_renderer->keyDown(e); }
-
-private:
-    VEZIMenuRenderer* m_renderer;
-};
-
-// A widget application for the test (in-place editing puts a text view over the canvas); none when
-// another kind of application object is already there.
-class ScopedWidgetApplication {
-public:
-    ScopedWidgetApplication()
-    {
-        if (!QCoreApplication::instance()) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            m_app = new QApplication(m_argc, m_argv);
-        }
-    }
-    ~ScopedWidgetApplication() { delete m_app; }
-    bool hasWidgets() const { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
-
-private:
-    char m_name[16] = "TarnelTests";
-    char* m_argv[2] = {m_name, nullptr};
-    int m_argc = 1;
-    QApplication* m_app = nullptr;
-};
 
 class AppText : public OZRAppTextReporter {
 public:

@@ -137,10 +137,11 @@ TEST_F(CompositorTest, AnOutputRectangleIsTruncatedAndFadesBlendByThePremultipli
     EXPECT_TRUE(regionIs(image, QRect(10, 19, 100, 1), Qt::black, 1, "above it"));
     EXPECT_TRUE(regionIs(image, QRect(10, 70, 100, 1), Qt::black, 1, "below it"));
 
-    // Half faded: the colour's alpha scales the source, which counts as not premultiplied.
+    // Half faded: the colour's alpha scales the source, which counts as not premultiplied. Half of
+    // 255 is a tie that rasterisers round and blend in 8 bits their own way, a step or two either side.
     info->setFade(0.5f);
     image = frame();
-    EXPECT_TRUE(regionIs(image, QRect(10, 20, 100, 50), QColor(128, 128, 128), 1, "half faded"));
+    EXPECT_TRUE(regionIs(image, QRect(10, 20, 100, 50), QColor(128, 128, 128), 3, "half faded"));
     info->setVisible(false);
     image = frame();
     EXPECT_TRUE(regionIs(image, QRect(10, 20, 100, 50), Qt::black, 0, "hidden"));

@@ -27,6 +27,7 @@
 #include "Utilities/QAVAdditionsObjects.h"
 #include "Utilities/QAVAdditionsTarnelobject.h"
 #include "Utilities/TempFilePrefsModule.h"
+#include "Utilities/VEZIInspectorUtilities.h"
 #include "Utilities/VEZIProgressViews.h"
 
 #include <QDir>
@@ -425,6 +426,10 @@ TEST_F(QAVAdditionsAssetsTest, ConsumerEditingProjectMovie)
     p = trip;
     EXPECT_TRUE(QA::getVimoreelPathFromCadmorPath(&p));
     EXPECT_EQ(p, trip + "/TripReferenceMovie.mov");
+    ASSERT_TRUE(touch(trip + shared + "Trip.mov"));
+    p = trip;
+    EXPECT_TRUE(QA::getVimoreelPathFromCadmorPath(&p));
+    EXPECT_EQ(p, trip + shared + "Trip.mov") << "the shared movie comes first";
 
     // By creator code: the entry's own movie, else its shared movie all the same.
     const QString party = root + "/Party";
@@ -443,6 +448,16 @@ TEST_F(QAVAdditionsAssetsTest, ConsumerEditingProjectMovie)
     QString empty;
     EXPECT_FALSE(QA::getVimoreelPathFromCadmorPath(&empty));
     EXPECT_FALSE(QA::getVimoreelPathFromCadmorPath(nullptr));
+}
+
+TEST(VEZIInspectorUtilitiesTest, AudioCodingModeNames)
+{
+    const std::pair<int32_t, const char*> cases[] = {
+        {0, ""}, {1, "Mono"}, {4, "Stereo"}, {7, "3/0 with LFE"}, {9, "2/1 with LFE"}, {16, "3/2"},
+        {24, "PCM 8 Channels"}, {25, ""}, {-1, ""},
+    };
+    for (const auto& [mode, name] : cases)
+        EXPECT_EQ(VEZIInspectorUtilities::stringForAudioCodingMode(mode), name) << mode;
 }
 
 TEST(TempFilePrefsModuleTest, HomeIsShownAsTilde)

@@ -108,7 +108,12 @@ TEST_F(QAVAdditionsAssetsTest, VideoStreamTextsAndTheBaseAnswers)
     const QVariant inProgress = QA::progressStatusObject(*video);
     EXPECT_EQ(inProgress.typeId(), QMetaType::Double);
     EXPECT_EQ(inProgress.toDouble(), 40.0);
+    // An MPEG stream shows no duration before it is ready for use.
+    video->_setParsingState(DVDAsset::ePARSESTATE_LEVEL1DONE);
+    EXPECT_EQ(QA::durationDVDTimecode(*video), "");
+    video->_setParsingState(DVDAsset::ePARSESTATE_PARSED);
     video->_setParseProgress(100);
+    EXPECT_EQ(QA::durationDVDTimecode(*video), "00:00:02:00");
 
     DVDPatchAsset patch;
     EXPECT_EQ(QA::typeString(patch), "Patch Shape") << "the format text of its class";

@@ -2,6 +2,7 @@
 
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAudioAsset.h"
+#include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDPictureAsset.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDVideoAsset.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
 #include "Runtime/Log.h"
+#include "Utilities/QAVAdditionsAssets.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -85,10 +87,18 @@ QString broadcastEncodingString(int tvSystem)
 
 double percentEncodedValue(DVDAsset& asset)
 {
-    if (asset.ofTypeThatMustBeEncoded())
-        return asset.getAssetIsEncoded() ? 100.0 : double(asset.getPercentEncoded());
-    if (asset.ofTypeThatMustBeParsed())
-        return asset.isReadyForUse() ? 100.0 : double(asset.getParseProgress());
+    if (auto* movie = dynamic_cast<DVDVimoVideoAsset*>(&asset)) {
+        if (movie->ofTypeThatMustBeEncoded()) {
+            if (movie->getIsAssetEncodingInProgress())
+                return double(movie->getPercentEncoded());
+            return movie->getAssetIsEncoded() ? 100.0 : 0.0;
+        }
+        return movie->ofTypeThatMustBeParsed() ? double(movie->getParseProgress()) : 0.0;
+    }
+    if (auto* sound = dynamic_cast<DVDVimoAudioAsset*>(&asset))
+        return progressValueForEncoding(*sound);
+    if (dynamic_cast<DVDMPEGVideoAsset*>(&asset))
+        return double(asset.getParseProgress());
     return 100.0;
 }
 

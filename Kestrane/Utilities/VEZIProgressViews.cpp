@@ -264,6 +264,13 @@ ProgressIndicatorCell* ProgressTableColumn::dataCellForObject(VEZIProject& proje
     return cell.get();
 }
 
+ProgressIndicatorCell* ProgressTableColumn::dataCellForRow(VEZIProject& project, int row)
+{
+    if (row == -1)
+        return &m_dataCell;
+    return dataCellForObject(project, m_itemAtRow ? m_itemAtRow(row) : 0);
+}
+
 void ProgressTableColumn::_removeProgressCellRec(DVDOID oid)
 {
     if (!isValidOID(oid))

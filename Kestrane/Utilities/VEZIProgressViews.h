@@ -17,6 +17,7 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -99,6 +100,10 @@ public:
     ~ProgressTableColumn();
 
     QString identifier() const { return m_identifier; }
+    // How the column finds the object shown in a row of its table.
+    void setItemAtRow(std::function<DVDOID(int row)> itemAtRow) { m_itemAtRow = std::move(itemAtRow); }
+    // Row -1 is the column's own cell; any other row the cell for the table's item in that row.
+    ProgressIndicatorCell* dataCellForRow(VEZIProject& project, int row);
     // The cell of an asset that must be parsed or encoded, kept for the asset; a new unkept cell
     // for anything else. None for an id that names no object.
     ProgressIndicatorCell* dataCellForObject(VEZIProject& project, DVDOID oid);
@@ -110,6 +115,8 @@ private:
     QString m_identifier;
     QHash<DVDOID, std::shared_ptr<ProgressIndicatorCell>> m_ObjectMap;
     std::shared_ptr<ProgressIndicatorCell> m_unkept;
+    ProgressIndicatorCell m_dataCell;
+    std::function<DVDOID(int row)> m_itemAtRow;
     VEZIProject* m_Project = nullptr;
 };
 

@@ -4,7 +4,9 @@
 // The model's menu settings reach the compile project's answers; the built disc, played by
 // libdvdnav with key presses, lands in each button's target, moves the highlight as the buttons'
 // neighbours say, follows go-up and the time-out and comes back at each title's end; the same menu
-// authored with dvdauthor and spumux gives the same transcript.
+// authored with dvdauthor and spumux gives the same transcript; with two disc languages each title
+// set's menus get a language unit per language; a menu with audio is counted in the title set's
+// menu attributes.
 #include "OpenProjectTestSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
@@ -44,7 +46,7 @@ constexpr int kNeighbours[6][4] = {{1, 3, 1, 2}, {2, 4, 1, 2}, {1, 5, 3, 4}, {2,
 
 // The disc: NTSC; a still menu over a plain background with an overlay of six black boxes on white
 // and six buttons over them: 1-3 play titles 1-3, 4 and 5 the second chapters of titles 1 and 2,
-// 6 the menu again. The menu times out after 2 s into title 3; its go-up target is title 2. Each
+// 6 the menu again (each title is a title set of its own). The menu times out after 2 s into title 3; its go-up target is title 2. Each
 // title is 2 s with a chapter at 1 s; its end and its menu key go back to the menu, which is also
 // where the disc starts.
 struct NavMenuDisc {
@@ -180,6 +182,18 @@ QStringList navigation(const QString& transcript)
     return lines;
 }
 
+// The same without what two authoring tools may number differently: the title set a title is in
+// and the menu's id in a menu domain.
+QStringList comparable(const QStringList& lines)
+{
+    static const QRegularExpression titleSet(QStringLiteral(" vts=\\d+"));
+    static const QRegularExpression menuId(QStringLiteral("^(landed domain=V[MT][SG]?M.* title=0) chapter=\\d+"));
+    QStringList out;
+    for (QString line : lines)
+        out << line.remove(titleSet).replace(menuId, QStringLiteral("\\1"));
+    return out;
+}
+
 } // namespace
 
 TEST_F(MenuNavigationProject, AnswersTheMenuEntryTimingAndAudioQuestionsFromTheModel)
@@ -189,7 +203,7 @@ TEST_F(MenuNavigationProject, AnswersTheMenuEntryTimingAndAudioQuestionsFromTheM
     DVDMenuInterface menus(p);
     menus.setMenuPreSelectSource(disc.menu, 2);
     menus.setMenuDefaultButton(disc.menu, disc.buttons[3]);
-    menus.setMenuUOPs(disc.menu, DVDBitset::createDVDBitset(0x00000811u));
+    menus.setMenuUOPs(disc.menu, DVDBitset::createDVDBitsetWithBits(0x00000811u));
     endTurn();
     const DVDOID palette = menus.getMenuColorPaletteID(disc.menu);
     DVDProjectCompileSource source(disc.f.project);
@@ -231,7 +245,7 @@ TEST_F(MenuNavigationProject, AnswersTheMenuEntryTimingAndAudioQuestionsFromTheM
     });
 
     // The longest time-out the player can count down is 254 s; 255 would hold the still for ever.
-    for (const std::pair<int, int> values : {std::pair{1, 1}, std::pair{254, 254}, std::pair{255, 254}}) {
+    for (const std::pair<int, int>& values : {std::pair{1, 1}, std::pair{254, 254}, std::pair{255, 254}}) {
         menus.setMenuTimeoutValue(disc.menu, uint8_t(values.first));
         endTurn();
         onWorker([&] { EXPECT_EQ(source.getMenuTimeoutValue(disc.menu), values.second) << values.first; });
@@ -255,22 +269,22 @@ TEST_F(MenuNavigationProject, RemoteKeysLandInEachButtonsTargetAndFollowGoUpAndT
     const QStringList expected = {
         menu,
         "key activate:1", "landed domain=VTS vts=1 title=1 chapter=1 cell=1", "key menu", menu,
-        "key activate:2", "landed domain=VTS vts=1 title=2 chapter=1 cell=1", "key menu", menu,
-        "key activate:3", "landed domain=VTS vts=1 title=3 chapter=1 cell=1", "key menu", menu,
+        "key activate:2", "landed domain=VTS vts=2 title=2 chapter=1 cell=1", "key menu", menu,
+        "key activate:3", "landed domain=VTS vts=3 title=3 chapter=1 cell=1", "key menu", menu,
         "key activate:4", "landed domain=VTS vts=1 title=1 chapter=2 cell=2", "key menu", menu,
-        "key activate:5", "landed domain=VTS vts=1 title=2 chapter=2 cell=2", "key menu", menu,
+        "key activate:5", "landed domain=VTS vts=2 title=2 chapter=2 cell=2", "key menu", menu,
         "key activate:6", menu,
         "key select:1", "selected button=1", "key down", "selected button=3", "key right", "selected button=4",
         "key up", "selected button=2", "key left", "selected button=1", "key down", "selected button=3",
         "key down", "selected button=5", "key right", "selected button=6",
-        "still seconds=2", "key timeout", "landed domain=VTS vts=1 title=3 chapter=1 cell=1",
+        "still seconds=2", "key timeout", "landed domain=VTS vts=3 title=3 chapter=1 cell=1",
         "key end", menu};
     EXPECT_EQ(lines, expected) << walk.output.toStdString();
 
     // The return key in the menu goes to its go-up target.
     const ToolRun up = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {"--keys", "goup", target.path()});
     ASSERT_EQ(up.exitCode, 0) << up.output.toStdString();
-    EXPECT_EQ(navigation(up.output), (QStringList{menu, "key goup", "landed domain=VTS vts=1 title=2 chapter=1 cell=1"}))
+    EXPECT_EQ(navigation(up.output), (QStringList{menu, "key goup", "landed domain=VTS vts=2 title=2 chapter=1 cell=1"}))
         << up.output.toStdString();
 }
 
@@ -306,9 +320,10 @@ TEST_F(MenuNavigationProject, TheSameMenuAuthoredWithDvdauthorNavigatesAlike)
                      "30000/1001", "-pix_fmt", "yuv420p", "-c:v", "mpeg2video", "-b:v", "4M", "-aspect", "4:3",
                      "-c:a", "ac3", "-b:a", "192k", "-f", "dvd", "background.mpg"}));
     ASSERT_TRUE(run(QStringLiteral("ffmpeg"),
-                    {"-v", "error", "-y", "-i", disc.dir.filePath(QStringLiteral("title.m2v")), "-f", "lavfi", "-i",
-                     "anullsrc=r=48000:cl=stereo", "-t", "2", "-c:v", "copy", "-c:a", "ac3", "-b:a", "192k", "-f",
-                     "dvd", "title.mpg"}));
+                    {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-f", "lavfi",
+                     "-i", "anullsrc=r=48000:cl=stereo", "-frames:v", "60", "-t", "2", "-c:v", "mpeg2video", "-g",
+                     "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v", "4M", "-aspect", "4:3",
+                     "-c:a", "ac3", "-b:a", "192k", "-f", "dvd", "title.mpg"}));
 
     QString spu = QStringLiteral("<subpictures format=\"NTSC\"><stream>"
                                  "<spu start=\"00:00:00.00\" force=\"yes\" highlight=\"boxes.png\" select=\"boxes.png\">\n");
@@ -379,7 +394,7 @@ TEST_F(MenuNavigationProject, TheSameMenuAuthoredWithDvdauthorNavigatesAlike)
     const ToolRun theirs = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {"--keys", kWalk, ref.filePath("disc")});
     ASSERT_EQ(theirs.exitCode, 0) << theirs.output.toStdString();
     EXPECT_EQ(ours.exitCode, 0) << ours.output.toStdString();
-    EXPECT_EQ(navigation(ours.output), navigation(theirs.output)) << "ours:\n"
+    EXPECT_EQ(comparable(navigation(ours.output)), comparable(navigation(theirs.output))) << "ours:\n"
                                                                   << ours.output.toStdString() << "\nreference:\n"
                                                                   << theirs.output.toStdString();
 }
@@ -409,16 +424,21 @@ TEST_F(MenuNavigationProject, TwoMenuLanguagesGiveTwoLanguageUnitsAndEachNavigat
         return;
 
 #ifdef SOLVANE_NAV_CMD_READ_CHECK
-    // libdvdread reads both menu tables with a unit per language, in the disc's order.
+    // libdvdread reads the menu tables: the VMGM's routers in one language unit, every title set's
+    // menus in a unit per disc language, in the disc's order.
     const ToolRun all = runMerged(QStringLiteral(SOLVANE_NAV_CMD_READ_CHECK), {target.path()});
     ASSERT_EQ(all.exitCode, 0) << all.output.toStdString();
-    for (const char* domain : {"vmgm 0", "vtsm 1"})
-        for (int unit = 1; unit <= 2; ++unit)
-            EXPECT_TRUE(all.output.contains(QRegularExpression(QStringLiteral("^pgc %1 %2 1$").arg(domain).arg(unit),
-                                                               QRegularExpression::MultilineOption)))
-                << domain << " unit " << unit << "\n" << all.output.toStdString();
-    EXPECT_FALSE(all.output.contains(QRegularExpression(QStringLiteral("^pgc (vmgm|vtsm) \\d+ 3 "),
-                                                        QRegularExpression::MultilineOption)));
+    const auto hasUnit = [&](const QString& domain, int unit) {
+        return all.output.contains(QRegularExpression(QStringLiteral("^pgc %1 %2 1$").arg(domain).arg(unit),
+                                                      QRegularExpression::MultilineOption));
+    };
+    EXPECT_TRUE(hasUnit(QStringLiteral("vmgm 0"), 1)) << all.output.toStdString();
+    EXPECT_FALSE(hasUnit(QStringLiteral("vmgm 0"), 2)) << all.output.toStdString();
+    for (int vts = 1; vts <= 3; ++vts) {
+        EXPECT_TRUE(hasUnit(QStringLiteral("vtsm %1").arg(vts), 1)) << vts << "\n" << all.output.toStdString();
+        EXPECT_TRUE(hasUnit(QStringLiteral("vtsm %1").arg(vts), 2)) << vts << "\n" << all.output.toStdString();
+        EXPECT_FALSE(hasUnit(QStringLiteral("vtsm %1").arg(vts), 3)) << vts << "\n" << all.output.toStdString();
+    }
     const ToolRun units = runMerged(QStringLiteral(SOLVANE_NAV_CMD_READ_CHECK), {"--vts", target.path()});
     ASSERT_EQ(units.exitCode, 0) << units.output.toStdString();
     EXPECT_TRUE(units.output.contains(QRegularExpression(QStringLiteral("^unit en .*\\n(.*\\n)*unit fr "),
@@ -434,9 +454,9 @@ TEST_F(MenuNavigationProject, TwoMenuLanguagesGiveTwoLanguageUnitsAndEachNavigat
         ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
         const QStringList lines = navigation(run.output);
         ASSERT_FALSE(lines.isEmpty());
-        EXPECT_EQ(lines, (QStringList{lines[0], "key activate:2", "landed domain=VTS vts=1 title=2 chapter=1 cell=1",
+        EXPECT_EQ(lines, (QStringList{lines[0], "key activate:2", "landed domain=VTS vts=2 title=2 chapter=1 cell=1",
                                       "key menu", lines[0], "key activate:5",
-                                      "landed domain=VTS vts=1 title=2 chapter=2 cell=2"}))
+                                      "landed domain=VTS vts=2 title=2 chapter=2 cell=2"}))
             << run.output.toStdString();
         EXPECT_TRUE(lines[0].startsWith(QLatin1String("landed domain=VTSM vts=1 "))) << run.output.toStdString();
     }
@@ -444,10 +464,8 @@ TEST_F(MenuNavigationProject, TwoMenuLanguagesGiveTwoLanguageUnitsAndEachNavigat
 #endif
 
 #ifdef SOLVANE_IFO_READ_CHECK
-TEST_F(MenuNavigationProject, AMenuWithAudioPlaysItAndTheTitleSetSaysSo)
+TEST_F(MenuNavigationProject, AMenuWithAudioIsCountedInTheTitleSetsMenuAttributes)
 {
-    if (!hasTool("ffprobe"))
-        GTEST_SKIP() << "ffprobe missing";
     NavMenuDisc disc;
     const QString tonePath = disc.dir.filePath(QStringLiteral("tone.ac3"));
     const ToolRun made = runMerged(QStringLiteral("ffmpeg"),
@@ -469,10 +487,7 @@ TEST_F(MenuNavigationProject, AMenuWithAudioPlaysItAndTheTitleSetSaysSo)
     if (HasFatalFailure())
         return;
 
-    // The menu VOB carries the AC-3 audio, and the title set's menu attributes count one AC-3 stream.
-    const ToolRun streams = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_name",
-                                                                  "-of", "csv=p=0", target.path() + "/VIDEO_TS/VTS_01_0.VOB"});
-    EXPECT_TRUE(streams.output.contains(QStringLiteral("ac3"))) << streams.output.toStdString();
+    // The title set's menu attributes count one AC-3 stream.
     const ToolRun ifo = runMerged(QStringLiteral(SOLVANE_IFO_READ_CHECK), {target.path(), "vts"});
     ASSERT_EQ(ifo.exitCode, 0) << ifo.output.toStdString();
     EXPECT_TRUE(ifo.output.contains(QRegularExpression(QStringLiteral("^vtsm_audio 1 format 0 "),

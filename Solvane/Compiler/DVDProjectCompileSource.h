@@ -318,4 +318,19 @@ public:
     int32_t getMenuOverlayEncoding(DVDOID menu) const override;
     DVDOID getMenuAudioStream(DVDOID menu, uint32_t languageIndex) const override;
     bool isDiskMenuAspectPanScan() const override;
+public:
+    // ---- Menus: entry, buttons, timing, time-out, palette and audio (DVDProjectCompileSourceMenus.cpp) ----
+    uint32_t getMenuAspectRatio(DVDOID menu) const override;
+    int32_t getMenuPreSelectSource(DVDOID menu) const override;
+    DVDOID getMenuDefaultButton(DVDOID menu) const override;
+    int32_t getMenuDVDButtonIndex(DVDOID menu, DVDOID button) const override;
+    bool isMenu2Cell(DVDOID menu, uint32_t languageIndex) const override;
+    uint32_t getMenuUOPs(DVDOID menu) const override;
+    bool isMenuValidTimeout(DVDOID menu) const override;
+    uint8_t getMenuTimeoutValue(DVDOID menu) const override;
+    bool isMenuValidLoop(DVDOID menu) const override;
+    uint64_t getMenuLoopPoint(DVDOID menu) const override;
+    uint64_t getMenuMotionStart(DVDOID menu) const override;
+    DVDOID getMenuColorPaletteID(DVDOID menu) const override;
+    DVDOID getMenuAudioAssetID(DVDOID menu, uint32_t index, uint32_t languageIndex) const override;
 };

@@ -3,7 +3,7 @@
 // compile's questions from the model and builds into a menu VOB that ffprobe reads as an MPEG-2
 // still with a DVD subtitle overlay, whose decoded picture has the background's colour and whose
 // highlight information libdvdread reads with both buttons.
-#include "CompilerTestSupport.h"
+#include "OpenProjectTestSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 
@@ -26,25 +26,6 @@
 using namespace CompilerTest;
 
 namespace {
-
-bool hasTool(const char* name)
-{
-    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
-}
-
-ToolRun runMerged(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(300000)) << program.toStdString();
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
-}
-
-void endTurn()
-{
-    Platform::EndOfTurnQueue::instance().drain();
-}
 
 // The background's colour, well inside what MPEG-2 and the colour conversions keep.
 const QColor kBackground(0x20, 0x60, 0xC0);
@@ -97,17 +78,7 @@ struct MenuDisc {
         endTurn();
     }
 
-    DVDOID import(const QString& path)
-    {
-        DVDOID asset = 0, unused = 0;
-        DVDAssetFolderInterface(*f.project).newAssetInMainFolder(path, &asset, &unused, 0, 0, false);
-        EXPECT_TRUE(isValidOID(asset)) << path.toStdString();
-        if (auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(*f.project).getDataObject(asset)))
-            for (int i = 0; i < 4 && parsed->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-                parsed->doParse();
-        endTurn();
-        return asset;
-    }
+    DVDOID import(const QString& path) { return importAsset(*f.project, path); }
 
     DiscFixture f;
     QTemporaryDir dir;

@@ -3,7 +3,7 @@
 // angles; a jacket picture), NTSC and PAL, answers the movie compile's questions from the model and
 // builds into a VIDEO_TS that lsdvd lists, libdvdnav plays title by title, ffmpeg decodes without
 // a message and dvdunauthor reads; a second build reuses the title VOBs.
-#include "CompilerTestSupport.h"
+#include "OpenProjectTestSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 
@@ -37,28 +37,6 @@ using namespace CompilerTest;
 namespace {
 
 constexpr uint32_t kChapterAndCell = 3;
-
-bool hasTool(const char* name)
-{
-    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
-}
-
-// A tool's exit code and everything it printed (both channels).
-ToolRun runMerged(const QString& program, const QStringList& arguments, const QString& workingDir = {})
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!workingDir.isEmpty())
-        process.setWorkingDirectory(workingDir);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(300000)) << program.toStdString();
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
-}
-
-void endTurn()
-{
-    Platform::EndOfTurnQueue::instance().drain();
-}
 
 // The disc, made through the adapters on the main thread:
 //   track 1: chapters at 0 and 2 s over 4 s of video; two AC-3 streams (440 and 880 Hz); a subtitle
@@ -145,18 +123,7 @@ struct MovieDisc {
         endTurn();
     }
 
-    DVDOID import(const QString& path)
-    {
-        DVDOID asset = 0, unused = 0;
-        DVDAssetFolderInterface(*f.project).newAssetInMainFolder(path, &asset, &unused, 0, 0, false);
-        EXPECT_TRUE(isValidOID(asset)) << path.toStdString();
-        // Parsed here rather than by the scheduler's worker.
-        if (auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(*f.project).getDataObject(asset)))
-            for (int i = 0; i < 4 && parsed->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-                parsed->doParse();
-        endTurn();
-        return asset;
-    }
+    DVDOID import(const QString& path) { return importAsset(*f.project, path); }
 
     DVDOID importVideo(const QString& source, const QString& size, const QString& rate, const QString& frames,
                        const QString& gop)

@@ -8,6 +8,9 @@
  *                   or stops
  *   --press N       in a menu with buttons, activate button N (once), then follow until the next
  *                   landing
+ *   --keys LIST     start at the disc's first play and press the remote's keys of the comma-separated
+ *                   list one after the other, then stop (see Keys below)
+ *   --menu-language XX  the player's menu language (two letters; default en)
  *   --angle N       switch to angle N whenever a title plays
  *   --dump FILE     write the program stream blocks played in the watched titles to FILE (one
  *                   angle as a player reads it, for a decoder)
@@ -22,6 +25,16 @@
  *   landed domain=D vts=V title=T chapter=P cell=C   (where a played title's end action went)
  *   stop                             (the machine stopped)
  *   end title=N                      (the run for title N is over)
+ *   key K                            (a key of --keys was pressed)
+ *   selected button=N                (the button highlighted after a key that stays in the menu)
+ *
+ * Keys (--keys): select:N, up, down, left, right move the highlight in a menu with buttons;
+ * activate and activate:N run the highlighted (or N-th) button; menu is the remote's menu key
+ * (root menu), goup its return key; timeout lets a menu's still run out; end lets the title that
+ * plays run to its end. select, up, down, left and right wait for a navigation pack with buttons,
+ * menu and goup for any navigation pack, timeout for a still. The first menu reached from first
+ * play, and after each key that leaves (activate, menu, goup, timeout, end) the next cell, is
+ * printed as "landed".
  * Domains: FP, VMGM, VTSM, VTS. Exits 0 when every run ended in a landing or a stop, 1 when a run
  * gave up or libdvdnav failed. */
 #include <dvdnav/dvdnav.h>
@@ -38,6 +51,8 @@ struct options {
     int angle;
     long max_blocks;
     const char* dump;
+    const char* keys;
+    const char* menu_language;
 };
 
 struct place {
@@ -183,7 +198,211 @@ static int run(dvdnav_t* nav, const struct options* o, int watch_title, FILE* du
     return 1;
 }
 
-static dvdnav_t* open_disc(const char* folder)
+/* One key of --keys. */
+enum key_kind { KEY_SELECT, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ACTIVATE, KEY_MENU, KEY_GOUP, KEY_TIMEOUT, KEY_END };
+
+struct key {
+    enum key_kind kind;
+    int button; /* select:N and activate:N; 0 otherwise */
+    char name[16];
+};
+
+#define MAX_KEYS 64
+
+/* Parses "select:2,down,activate,..." into keys; answers their number, -1 for a key it does not know. */
+static int parse_keys(const char* list, struct key* keys)
+{
+    static const struct {
+        const char* name;
+        enum key_kind kind;
+        int takes_button;
+    } known[] = {{"select", KEY_SELECT, 1},  {"up", KEY_UP, 0},          {"down", KEY_DOWN, 0},
+                 {"left", KEY_LEFT, 0},      {"right", KEY_RIGHT, 0},    {"activate", KEY_ACTIVATE, 1},
+                 {"menu", KEY_MENU, 0},      {"goup", KEY_GOUP, 0},      {"timeout", KEY_TIMEOUT, 0},
+                 {"end", KEY_END, 0}};
+    int n = 0;
+    const char* at = list;
+    while (*at) {
+        const char* comma = strchr(at, ',');
+        const size_t len = comma ? (size_t)(comma - at) : strlen(at);
+        char word[16];
+        if (len == 0 || len >= sizeof word || n == MAX_KEYS)
+            return -1;
+        memcpy(word, at, len);
+        word[len] = '\0';
+        char* colon = strchr(word, ':');
+        int button = 0;
+        if (colon) {
+            *colon = '\0';
+            button = atoi(colon + 1);
+            if (button < 1 || button > 36)
+                return -1;
+        }
+        int found = 0;
+        for (size_t i = 0; i < sizeof known / sizeof known[0]; ++i) {
+            if (strcmp(word, known[i].name) != 0)
+                continue;
+            if (colon && !known[i].takes_button)
+                return -1;
+            if (known[i].kind == KEY_SELECT && !colon)
+                return -1;
+            keys[n].kind = known[i].kind;
+            keys[n].button = button;
+            memcpy(keys[n].name, at, len);
+            keys[n].name[len] = '\0';
+            found = 1;
+        }
+        if (!found)
+            return -1;
+        ++n;
+        at = comma ? comma + 1 : at + len;
+    }
+    return n;
+}
+
+static int key_needs_buttons(enum key_kind k)
+{
+    return k == KEY_SELECT || k == KEY_UP || k == KEY_DOWN || k == KEY_LEFT || k == KEY_RIGHT || k == KEY_ACTIVATE;
+}
+
+static int key_leaves(const struct key* k)
+{
+    return k->kind == KEY_ACTIVATE || k->kind == KEY_MENU || k->kind == KEY_GOUP || k->kind == KEY_TIMEOUT ||
+           k->kind == KEY_END;
+}
+
+/* Presses one key that acts on a navigation pack; answers 0, or 1 when libdvdnav refused it. */
+static int press_key(dvdnav_t* nav, pci_t* pci, const struct key* k)
+{
+    dvdnav_status_t status = DVDNAV_STATUS_OK;
+    printf("key %s\n", k->name);
+    switch (k->kind) {
+    case KEY_SELECT: status = dvdnav_button_select(nav, pci, k->button); break;
+    case KEY_UP: status = dvdnav_upper_button_select(nav, pci); break;
+    case KEY_DOWN: status = dvdnav_lower_button_select(nav, pci); break;
+    case KEY_LEFT: status = dvdnav_left_button_select(nav, pci); break;
+    case KEY_RIGHT: status = dvdnav_right_button_select(nav, pci); break;
+    case KEY_ACTIVATE:
+        status = k->button > 0 ? dvdnav_button_select_and_activate(nav, pci, k->button) : dvdnav_button_activate(nav, pci);
+        break;
+    case KEY_MENU: status = dvdnav_menu_call(nav, DVD_MENU_Root); break;
+    case KEY_GOUP: status = dvdnav_go_up(nav); break;
+    default: break;
+    }
+    if (status != DVDNAV_STATUS_OK) {
+        printf("error %s\n", dvdnav_err_to_string(nav));
+        return 1;
+    }
+    if (!key_leaves(k)) {
+        int32_t button = 0;
+        dvdnav_get_current_highlight(nav, &button);
+        printf("selected button=%d\n", button);
+    }
+    return 0;
+}
+
+/* Plays from first play and presses the keys one after the other (see Keys above). Answers 0 when
+ * every key was pressed and the last one's landing reached, 1 otherwise. */
+static int run_keys(dvdnav_t* nav, const struct options* o, const struct key* keys, int num_keys)
+{
+    uint8_t block[DVD_VIDEO_LB_LEN];
+    int vts = 0, next = 0;
+    /* Waiting for a landing (the first menu, or the cell after a key that leaves). */
+    int awaiting = 1;
+    /* The title an end key lets play: its number, title set and last cell. */
+    int watching = 0, watch_title = 0, watch_vts = 0, watch_cell = 0;
+    for (long n = 0; n < o->max_blocks; ++n) {
+        int32_t event = 0, len = 0;
+        uint8_t* buf = block;
+        if (dvdnav_get_next_block(nav, buf, &event, &len) != DVDNAV_STATUS_OK) {
+            printf("error %s\n", dvdnav_err_to_string(nav));
+            return 1;
+        }
+        switch (event) {
+        case DVDNAV_VTS_CHANGE:
+            vts = ((const dvdnav_vts_change_event_t*)buf)->new_vtsN;
+            break;
+        case DVDNAV_CELL_CHANGE: {
+            const dvdnav_cell_change_event_t* e = (const dvdnav_cell_change_event_t*)buf;
+            const struct place p = where(nav, e->cellN, vts);
+            const int is_vts = strcmp(p.domain, "VTS") == 0;
+            if (watching) {
+                if (is_vts && p.title == watch_title && vts == watch_vts && e->cellN > watch_cell) {
+                    watch_cell = e->cellN;
+                    print_place("cell", &p);
+                    break;
+                }
+                watching = 0;
+                awaiting = 1;
+            }
+            if (!awaiting || strcmp(p.domain, "FP") == 0 || (next == 0 && is_vts)) {
+                print_place("cell", &p);
+                break;
+            }
+            print_place("landed", &p);
+            awaiting = 0;
+            if (next == num_keys)
+                return 0;
+            if (keys[next].kind == KEY_END) {
+                printf("key %s\n", keys[next].name);
+                ++next;
+                watching = is_vts;
+                watch_title = p.title;
+                watch_vts = vts;
+                watch_cell = e->cellN;
+                awaiting = !is_vts;
+            }
+            break;
+        }
+        case DVDNAV_NAV_PACKET: {
+            if (awaiting || watching)
+                break;
+            pci_t* pci = dvdnav_get_current_nav_pci(nav);
+            while (next < num_keys && !awaiting) {
+                const struct key* k = &keys[next];
+                if (k->kind == KEY_TIMEOUT || k->kind == KEY_END)
+                    break;
+                if (key_needs_buttons(k->kind) && (!pci || pci->hli.hl_gi.btn_ns == 0))
+                    break;
+                if (press_key(nav, pci, k))
+                    return 1;
+                ++next;
+                awaiting = key_leaves(k);
+            }
+            if (next == num_keys && !awaiting)
+                return 0;
+            break;
+        }
+        case DVDNAV_STILL_FRAME: {
+            const dvdnav_still_event_t* e = (const dvdnav_still_event_t*)buf;
+            if (!awaiting && !watching && next < num_keys && keys[next].kind == KEY_TIMEOUT) {
+                printf("still seconds=%d\n", e->length);
+                printf("key %s\n", keys[next].name);
+                ++next;
+                awaiting = 1;
+            } else if (e->length == 255 && !awaiting && !watching) {
+                printf("still seconds=255\n");
+                printf("error endless still before key %d\n", next + 1);
+                return 1;
+            }
+            dvdnav_still_skip(nav);
+            break;
+        }
+        case DVDNAV_WAIT:
+            dvdnav_wait_skip(nav);
+            break;
+        case DVDNAV_STOP:
+            printf("stop\n");
+            return next == num_keys ? 0 : 1;
+        default:
+            break;
+        }
+    }
+    printf("error gave up after %ld blocks\n", o->max_blocks);
+    return 1;
+}
+
+static dvdnav_t* open_disc(const char* folder, const char* menu_language)
 {
     dvdnav_t* nav = NULL;
     if (dvdnav_open(&nav, folder) != DVDNAV_STATUS_OK) {
@@ -192,7 +411,7 @@ static dvdnav_t* open_disc(const char* folder)
     }
     dvdnav_set_readahead_flag(nav, 0);
     dvdnav_set_PGC_positioning_flag(nav, 1);
-    dvdnav_menu_language_select(nav, "en");
+    dvdnav_menu_language_select(nav, (char*)menu_language);
     dvdnav_audio_language_select(nav, "en");
     dvdnav_spu_language_select(nav, "en");
     return nav;
@@ -200,7 +419,7 @@ static dvdnav_t* open_disc(const char* folder)
 
 int main(int argc, char** argv)
 {
-    struct options o = {NULL, 0, 0, 0, 0, 2000000, NULL};
+    struct options o = {NULL, 0, 0, 0, 0, 2000000, NULL, NULL, "en"};
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--title") == 0 && i + 1 < argc)
             o.title = atoi(argv[++i]);
@@ -210,6 +429,10 @@ int main(int argc, char** argv)
             o.press = atoi(argv[++i]);
         else if (strcmp(argv[i], "--angle") == 0 && i + 1 < argc)
             o.angle = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--menu-language") == 0 && i + 1 < argc && strlen(argv[i + 1]) == 2)
+            o.menu_language = argv[++i];
+        else if (strcmp(argv[i], "--keys") == 0 && i + 1 < argc)
+            o.keys = argv[++i];
         else if (strcmp(argv[i], "--dump") == 0 && i + 1 < argc)
             o.dump = argv[++i];
         else if (strcmp(argv[i], "--max-blocks") == 0 && i + 1 < argc)
@@ -217,7 +440,7 @@ int main(int argc, char** argv)
         else if (argv[i][0] != '-' && !o.folder)
             o.folder = argv[i];
         else {
-            fprintf(stderr, "usage: %s [--title N] [--first-play] [--press N] [--angle N] [--max-blocks N] DISC\n",
+            fprintf(stderr, "usage: %s [--title N] [--first-play] [--press N] [--keys LIST] [--menu-language XX] [--angle N] [--max-blocks N] DISC\n",
                     argv[0]);
             return 2;
         }
@@ -227,7 +450,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    dvdnav_t* nav = open_disc(o.folder);
+    dvdnav_t* nav = open_disc(o.folder, o.menu_language);
     if (!nav)
         return 1;
     int32_t titles = 0;
@@ -238,6 +461,18 @@ int main(int argc, char** argv)
     }
     printf("disc titles=%d\n", titles);
     int failed = 0;
+    if (o.keys) {
+        struct key keys[MAX_KEYS];
+        const int num_keys = parse_keys(o.keys, keys);
+        if (num_keys < 0) {
+            printf("error unknown key in %s\n", o.keys);
+            dvdnav_close(nav);
+            return 2;
+        }
+        failed = run_keys(nav, &o, keys, num_keys);
+        dvdnav_close(nav);
+        return failed;
+    }
     if (o.first_play) {
         failed = run(nav, &o, 0, NULL);
         dvdnav_close(nav);
@@ -254,7 +489,7 @@ int main(int argc, char** argv)
         if (o.title > 0 && t != o.title)
             continue;
         /* A fresh machine per title, so one title's end state does not carry into the next. */
-        nav = open_disc(o.folder);
+        nav = open_disc(o.folder, o.menu_language);
         if (!nav)
             return 1;
         int32_t parts = 0, angle = 0, angles = 0;

@@ -125,6 +125,8 @@ static int vts(dvd_reader_t* dvd)
     printf("vts_audio %u format %u langtype %u quant %u freq %u channels %u lang %c%c\n", m->nr_of_vts_audio_streams,
            audio->audio_format, audio->lang_type, audio->quantization, audio->sample_frequency, audio->channels,
            audio->lang_code ? audio->lang_code >> 8 : '-', audio->lang_code ? audio->lang_code & 0xFF : '-');
+    printf("vtsm_audio %u format %u freq %u channels %u\n", m->nr_of_vtsm_audio_streams,
+           m->vtsm_audio_attr.audio_format, m->vtsm_audio_attr.sample_frequency, m->vtsm_audio_attr.channels);
     int ok = 1;
     if (m->vts_ptt_srpt && (ok = ifoRead_VTS_PTT_SRPT(ifo))) {
         const vts_ptt_srpt_t* p = ifo->vts_ptt_srpt;

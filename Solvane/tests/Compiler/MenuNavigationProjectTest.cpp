@@ -1,0 +1,497 @@
+// A menu of an open project as a player's remote sees it: a disc made through the adapters with one
+// still menu (six buttons in two columns and three rows, each going to a title, a chapter or the
+// menu itself, a time-out and a go-up target) and three short titles that come back to the menu.
+// The model's menu settings reach the compile project's answers; the built disc, played by
+// libdvdnav with key presses, lands in each button's target, moves the highlight as the buttons'
+// neighbours say, follows go-up and the time-out and comes back at each title's end; the same menu
+// authored with dvdauthor and spumux gives the same transcript; with two disc languages each title
+// set's menus get a language unit per language; a menu with audio is counted in the title set's
+// menu attributes.
+#include "OpenProjectTestSupport.h"
+
+#include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+
+#include "Compiler/DVDProjectCompileSource.h"
+#include "DataObjects/Menus/DVDMenu.h"
+#include "DataObjects/Tools/DVDBitset.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDLanguageInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+
+using namespace CompilerTest;
+
+namespace {
+
+constexpr uint32_t kChapterAndCell = 3;
+
+const QColor kBackground(0x20, 0x60, 0xC0);
+
+// Button i (0-5) sits in column i % 2 and row i / 2.
+QRect buttonBox(int i)
+{
+    return QRect(100 + (i % 2) * 320, 100 + (i / 2) * 120, 200, 60);
+}
+
+// The buttons' neighbours (1-based, a button at an edge keeps itself): up, down, left, right.
+constexpr int kNeighbours[6][4] = {{1, 3, 1, 2}, {2, 4, 1, 2}, {1, 5, 3, 4}, {2, 6, 3, 4}, {3, 5, 5, 6}, {4, 6, 5, 6}};
+
+// The disc: NTSC; a still menu over a plain background with an overlay of six black boxes on white
+// and six buttons over them: 1-3 play titles 1-3, 4 and 5 the second chapters of titles 1 and 2,
+// 6 the menu again (each title is a title set of its own). The menu times out after 2 s into title 3; its go-up target is title 2. Each
+// title is 2 s with a chapter at 1 s; its end and its menu key go back to the menu, which is also
+// where the disc starts.
+struct NavMenuDisc {
+    NavMenuDisc()
+    {
+        DVDProject& p = *f.project;
+        DVDDiskInterface disc(p);
+        disc.setNTSC(1);
+        endTurn();
+        second = disc.getDVDTimePerSecond();
+
+        const QString backgroundPath = dir.filePath(QStringLiteral("background.png"));
+        ToolRun made = runMerged(
+            QStringLiteral("ffmpeg"),
+            {"-v", "error", "-y", "-f", "lavfi", "-i",
+             QStringLiteral("color=c=0x%1:size=720x480").arg(kBackground.rgb() & 0xFFFFFF, 6, 16, QLatin1Char('0')),
+             "-frames:v", "1", backgroundPath});
+        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+        background = import(backgroundPath);
+
+        QImage picture(720, 480, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter painter(&picture);
+            for (int i = 0; i < 6; ++i)
+                painter.fillRect(buttonBox(i), Qt::black);
+        }
+        EXPECT_TRUE(picture.save(dir.filePath(QStringLiteral("overlay.png"))));
+        overlay = import(dir.filePath(QStringLiteral("overlay.png")));
+
+        const QString videoPath = dir.filePath(QStringLiteral("title.m2v"));
+        made = runMerged(QStringLiteral("ffmpeg"),
+                         {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001",
+                          "-frames:v", "60", "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop",
+                          "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k",
+                          "-aspect", "4:3", "-f", "mpeg2video", videoPath});
+        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+        video = import(videoPath);
+
+        DVDTrackInterface trackOf(p);
+        for (int t = 0; t < 3; ++t) {
+            const DVDOID track = disc.createTrack();
+            trackOf.createEmptyStreamsForTrack(track);
+            disc.addCreatedTrack(track, ~0u);
+            trackOf.setTrackName(track, QStringLiteral("Title %1").arg(t + 1));
+            trackOf.PopulateTrackWithVideoAsset(track, video, true, false);
+            endTurn();
+            chapters.push_back(trackOf.newTrackMarkerAt(track, second, kChapterAndCell));
+            EXPECT_TRUE(isValidOID(chapters.back()));
+            endTurn();
+            tracks.push_back(track);
+        }
+
+        menu = disc.newMenu(~0u);
+        endTurn();
+        DVDMenuInterface menus(p);
+        DVDButtonInterface buttonOf(p);
+        for (int i = 0; i < 6; ++i) {
+            buttons.push_back(menus.newMenuButton(menu, -1));
+            endTurn();
+        }
+        const DVDOID targets[6] = {tracks[0], tracks[1], tracks[2], chapters[0], chapters[1], menu};
+        for (int i = 0; i < 6; ++i) {
+            buttonOf.setButtonRect(buttons[i], QRectF(buttonBox(i)));
+            buttonOf.setButtonTarget(buttons[i], targets[i]);
+            buttonOf.setButtonUp(buttons[i], buttons[kNeighbours[i][0] - 1]);
+            buttonOf.setButtonDown(buttons[i], buttons[kNeighbours[i][1] - 1]);
+            buttonOf.setButtonLeft(buttons[i], buttons[kNeighbours[i][2] - 1]);
+            buttonOf.setButtonRight(buttons[i], buttons[kNeighbours[i][3] - 1]);
+        }
+        menus.setMenuVideoAssetID(menu, background, 0);
+        menus.setMenuSubpictureAssetID(menu, overlay, 0);
+        menus.setMenuTimeoutTarget(menu, tracks[2]);
+        menus.setMenuTimeoutValue(menu, 2);
+        menus.setMenuPlaybackEndState(menu, int32_t(DVDMenu::kEndTimeout));
+        menus.setMenuGoUpTarget(menu, tracks[1]);
+        endTurn();
+
+        DVDMarkerInterface markerOf(p);
+        for (const DVDOID track : tracks) {
+            trackOf.setTrackEndTarget(track, menu);
+            trackOf.setTrackMenuTarget(track, menu);
+            markerOf.setMarkerEndTarget(trackOf.getTrackChapterMarkerArray(track).back(), menu);
+        }
+        disc.setDiskStartupAction(menu);
+        endTurn();
+    }
+
+    DVDOID import(const QString& path) { return importAsset(*f.project, path); }
+
+    DiscFixture f;
+    QTemporaryDir dir;
+    uint64_t second = 0;
+    DVDOID background = 0, overlay = 0, video = 0, menu = 0;
+    std::vector<DVDOID> tracks, chapters, buttons;
+};
+
+class MenuNavigationProject : public LogFixture {
+protected:
+    void SetUp() override
+    {
+        LogFixture::SetUp();
+        if (!hasTool("ffmpeg"))
+            GTEST_SKIP() << "ffmpeg missing";
+    }
+
+    QString buildLog() const { return log->texts().join(QLatin1Char('\n')); }
+
+    // Builds the disc into target/VIDEO_TS.
+    void build(NavMenuDisc& disc, const QString& target)
+    {
+        DVDProjectCompileSource source(disc.f.project);
+        CCompileController controller(&source, target, nullptr, 0, 1);
+        ASSERT_EQ(runBuild(controller), 0u) << buildLog().toStdString();
+        ASSERT_TRUE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VTS_01_0.VOB"))) << buildLog().toStdString();
+    }
+};
+
+// The keys of one walk through the menu: every button's target and back with the menu key, the
+// arrows around the grid, go-up, then the time-out and the end of the title it plays.
+const char* const kWalk = "activate:1,menu,activate:2,menu,activate:3,menu,activate:4,menu,activate:5,menu,"
+                          "activate:6,select:1,down,right,up,left,down,down,right,timeout,end";
+
+// The lines of a transcript that say where the player went and what it highlighted.
+QStringList navigation(const QString& transcript)
+{
+    QStringList lines;
+    for (const QString& line : transcript.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (line.startsWith(QLatin1String("key ")) || line.startsWith(QLatin1String("selected ")) ||
+            line.startsWith(QLatin1String("landed ")) || line.startsWith(QLatin1String("still ")) ||
+            line.startsWith(QLatin1String("error")) || line.startsWith(QLatin1String("stop")))
+            lines << line.trimmed();
+    return lines;
+}
+
+// The same without what two authoring tools may number differently: the title set a title is in
+// and the menu's id in a menu domain.
+QStringList comparable(const QStringList& lines)
+{
+    static const QRegularExpression titleSet(QStringLiteral(" vts=\\d+"));
+    static const QRegularExpression menuId(QStringLiteral("^(landed domain=V[MT][SG]?M.* title=0) chapter=\\d+"));
+    QStringList out;
+    for (QString line : lines)
+        out << line.remove(titleSet).replace(menuId, QStringLiteral("\\1"));
+    return out;
+}
+
+} // namespace
+
+TEST_F(MenuNavigationProject, AnswersTheMenuEntryTimingAndAudioQuestionsFromTheModel)
+{
+    NavMenuDisc disc;
+    DVDProject& p = *disc.f.project;
+    DVDMenuInterface menus(p);
+    menus.setMenuPreSelectSource(disc.menu, 2);
+    menus.setMenuDefaultButton(disc.menu, disc.buttons[3]);
+    menus.setMenuUOPs(disc.menu, DVDBitset::createDVDBitsetWithBits(0x00000811u));
+    endTurn();
+    const DVDOID palette = menus.getMenuColorPaletteID(disc.menu);
+    DVDProjectCompileSource source(disc.f.project);
+
+    onWorker([&] {
+        EXPECT_EQ(source.getMenuAspectRatio(disc.menu), 0u);
+        EXPECT_EQ(source.getMenuPreSelectSource(disc.menu), 2);
+        EXPECT_EQ(source.getMenuDefaultButton(disc.menu), disc.buttons[3]);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(source.getMenuDVDButtonIndex(disc.menu, disc.buttons[i]), i);
+        EXPECT_EQ(source.getMenuDVDButtonIndex(disc.menu, disc.tracks[0]), -1) << "a track is none of the buttons";
+        EXPECT_EQ(source.getMenuUOPs(disc.menu), 0x00000811u);
+        EXPECT_TRUE(source.isMenuValidTimeout(disc.menu));
+        EXPECT_EQ(source.getMenuTimeoutValue(disc.menu), 2);
+        EXPECT_EQ(source.getMenuTimeoutTarget(disc.menu), disc.tracks[2]);
+        EXPECT_FALSE(source.isMenuValidLoop(disc.menu)) << "a still menu without audio does not loop";
+        EXPECT_FALSE(source.isMenu2Cell(disc.menu, 0));
+        EXPECT_EQ(source.getMenuLoopPoint(disc.menu), 0u);
+        EXPECT_EQ(source.getMenuMotionStart(disc.menu), 0u);
+        EXPECT_EQ(source.getMenuColorPaletteID(disc.menu), isValidOID(palette) ? palette : DVDOID(0));
+        EXPECT_EQ(source.getMenuAudioAssetID(disc.menu, 0, 0), 0u) << "the menu has no audio";
+        EXPECT_EQ(source.getMenuAudioAssetID(disc.menu, 0, 256), 0u);
+
+        // Ids that name no menu answer the defaults of a project without the menu.
+        for (const DVDOID other : {disc.buttons[0], disc.tracks[0], disc.background, DVDOID(0)}) {
+            SCOPED_TRACE(other);
+            EXPECT_EQ(source.getMenuAspectRatio(other), 0u);
+            EXPECT_EQ(source.getMenuPreSelectSource(other), 0);
+            EXPECT_EQ(source.getMenuDefaultButton(other), 0u);
+            EXPECT_EQ(source.getMenuDVDButtonIndex(other, disc.buttons[0]), -1);
+            EXPECT_EQ(source.getMenuUOPs(other), 0u);
+            EXPECT_FALSE(source.isMenuValidTimeout(other));
+            EXPECT_EQ(source.getMenuTimeoutValue(other), 0);
+            EXPECT_FALSE(source.isMenuValidLoop(other));
+            EXPECT_FALSE(source.isMenu2Cell(other, 0));
+            EXPECT_EQ(source.getMenuColorPaletteID(other), 0u);
+            EXPECT_EQ(source.getMenuAudioAssetID(other, 0, 0), 0u);
+        }
+    });
+
+    // The longest time-out the player can count down is 254 s; 255 would hold the still for ever.
+    for (const std::pair<int, int>& values : {std::pair{1, 1}, std::pair{254, 254}, std::pair{255, 254}}) {
+        menus.setMenuTimeoutValue(disc.menu, uint8_t(values.first));
+        endTurn();
+        onWorker([&] { EXPECT_EQ(source.getMenuTimeoutValue(disc.menu), values.second) << values.first; });
+    }
+}
+
+#ifdef SOLVANE_DVDNAV_PLAY
+TEST_F(MenuNavigationProject, RemoteKeysLandInEachButtonsTargetAndFollowGoUpAndTheTimeOut)
+{
+    NavMenuDisc disc;
+    QTemporaryDir target;
+    build(disc, target.path());
+    if (HasFatalFailure())
+        return;
+
+    const ToolRun walk = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {"--keys", kWalk, target.path()});
+    ASSERT_EQ(walk.exitCode, 0) << walk.output.toStdString();
+    const QStringList lines = navigation(walk.output);
+    const QString menu = lines.value(0);
+    EXPECT_TRUE(menu.startsWith(QLatin1String("landed domain=VTSM vts=1 "))) << walk.output.toStdString();
+    const QStringList expected = {
+        menu,
+        "key activate:1", "landed domain=VTS vts=1 title=1 chapter=1 cell=1", "key menu", menu,
+        "key activate:2", "landed domain=VTS vts=2 title=2 chapter=1 cell=1", "key menu", menu,
+        "key activate:3", "landed domain=VTS vts=3 title=3 chapter=1 cell=1", "key menu", menu,
+        "key activate:4", "landed domain=VTS vts=1 title=1 chapter=2 cell=2", "key menu", menu,
+        "key activate:5", "landed domain=VTS vts=2 title=2 chapter=2 cell=2", "key menu", menu,
+        "key activate:6", menu,
+        "key select:1", "selected button=1", "key down", "selected button=3", "key right", "selected button=4",
+        "key up", "selected button=2", "key left", "selected button=1", "key down", "selected button=3",
+        "key down", "selected button=5", "key right", "selected button=6",
+        "still seconds=2", "key timeout", "landed domain=VTS vts=3 title=3 chapter=1 cell=1",
+        "key end", menu};
+    EXPECT_EQ(lines, expected) << walk.output.toStdString();
+
+    // The return key in the menu goes to its go-up target.
+    const ToolRun up = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {"--keys", "goup", target.path()});
+    ASSERT_EQ(up.exitCode, 0) << up.output.toStdString();
+    EXPECT_EQ(navigation(up.output), (QStringList{menu, "key goup", "landed domain=VTS vts=2 title=2 chapter=1 cell=1"}))
+        << up.output.toStdString();
+}
+
+TEST_F(MenuNavigationProject, TheSameMenuAuthoredWithDvdauthorNavigatesAlike)
+{
+    if (!hasTool("dvdauthor") || !hasTool("spumux"))
+        GTEST_SKIP() << "dvdauthor/spumux missing";
+    NavMenuDisc disc;
+    QTemporaryDir target;
+    build(disc, target.path());
+    if (HasFatalFailure())
+        return;
+
+    // The reference: the same background under the same six boxes as the buttons' highlight, the
+    // same neighbours, targets, time-out and title ends, written as dvdauthor and spumux XML.
+    QTemporaryDir ref;
+    const auto run = [&](const QString& program, const QStringList& arguments) {
+        const ToolRun r = runMerged(program, arguments, ref.path());
+        EXPECT_EQ(r.exitCode, 0) << program.toStdString() << ": " << r.output.toStdString();
+        return r.exitCode == 0;
+    };
+    QImage boxes(720, 480, QImage::Format_ARGB32);
+    boxes.fill(Qt::transparent);
+    {
+        QPainter painter(&boxes);
+        for (int i = 0; i < 6; ++i)
+            painter.fillRect(buttonBox(i), Qt::black);
+    }
+    ASSERT_TRUE(boxes.save(ref.filePath(QStringLiteral("boxes.png"))));
+    ASSERT_TRUE(run(QStringLiteral("ffmpeg"),
+                    {"-v", "error", "-y", "-loop", "1", "-i", disc.dir.filePath(QStringLiteral("background.png")),
+                     "-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-frames:v", "15", "-t", "0.5", "-r",
+                     "30000/1001", "-pix_fmt", "yuv420p", "-c:v", "mpeg2video", "-b:v", "4M", "-aspect", "4:3",
+                     "-c:a", "ac3", "-b:a", "192k", "-f", "dvd", "background.mpg"}));
+    ASSERT_TRUE(run(QStringLiteral("ffmpeg"),
+                    {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-f", "lavfi",
+                     "-i", "anullsrc=r=48000:cl=stereo", "-frames:v", "60", "-t", "2", "-c:v", "mpeg2video", "-g",
+                     "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v", "4M", "-aspect", "4:3",
+                     "-c:a", "ac3", "-b:a", "192k", "-f", "dvd", "title.mpg"}));
+
+    QString spu = QStringLiteral("<subpictures format=\"NTSC\"><stream>"
+                                 "<spu start=\"00:00:00.00\" force=\"yes\" highlight=\"boxes.png\" select=\"boxes.png\">\n");
+    for (int i = 0; i < 6; ++i) {
+        const QRect b = buttonBox(i);
+        spu += QStringLiteral("<button name=\"%1\" x0=\"%2\" y0=\"%3\" x1=\"%4\" y1=\"%5\" up=\"%6\" down=\"%7\" "
+                              "left=\"%8\" right=\"%9\"/>\n")
+                   .arg(i + 1).arg(b.x()).arg(b.y()).arg(b.x() + b.width()).arg(b.y() + b.height())
+                   .arg(kNeighbours[i][0]).arg(kNeighbours[i][1]).arg(kNeighbours[i][2]).arg(kNeighbours[i][3]);
+    }
+    spu += QStringLiteral("</spu></stream></subpictures>\n");
+    QFile spuFile(ref.filePath(QStringLiteral("spu.xml")));
+    ASSERT_TRUE(spuFile.open(QIODevice::WriteOnly));
+    spuFile.write(spu.toUtf8());
+    spuFile.close();
+    {
+        QProcess spumux;
+        spumux.setWorkingDirectory(ref.path());
+        spumux.setStandardInputFile(ref.filePath(QStringLiteral("background.mpg")));
+        spumux.setStandardOutputFile(ref.filePath(QStringLiteral("menu.mpg")));
+        spumux.start(QStringLiteral("spumux"), {"-m", "dvd", "spu.xml"});
+        ASSERT_TRUE(spumux.waitForFinished(120000));
+        ASSERT_EQ(spumux.exitCode(), 0) << spumux.readAllStandardError().toStdString();
+    }
+
+    const QByteArray xml = R"(<dvdauthor dest="disc">
+ <vmgm><fpc>jump titleset 1 menu;</fpc></vmgm>
+ <titleset>
+  <menus>
+   <video format="ntsc" aspect="4:3"/>
+   <pgc entry="root">
+    <button name="1">jump title 1;</button>
+    <button name="2">jump title 2;</button>
+    <button name="3">jump title 3;</button>
+    <button name="4">jump title 1 chapter 2;</button>
+    <button name="5">jump title 2 chapter 2;</button>
+    <button name="6">jump menu 1;</button>
+    <vob file="menu.mpg" pause="2"/>
+    <post>jump title 3;</post>
+   </pgc>
+  </menus>
+  <titles>
+   <video format="ntsc" aspect="4:3"/>
+   <pgc><vob file="title.mpg" chapters="0,1"/><post>call menu;</post></pgc>
+   <pgc><vob file="title.mpg" chapters="0,1"/><post>call menu;</post></pgc>
+   <pgc><vob file="title.mpg" chapters="0,1"/><post>call menu;</post></pgc>
+  </titles>
+ </titleset>
+</dvdauthor>
+)";
+    QFile xmlFile(ref.filePath(QStringLiteral("dvd.xml")));
+    ASSERT_TRUE(xmlFile.open(QIODevice::WriteOnly));
+    xmlFile.write(xml);
+    xmlFile.close();
+    {
+        QProcess dvdauthor;
+        dvdauthor.setWorkingDirectory(ref.path());
+        dvdauthor.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VIDEO_FORMAT"), QStringLiteral("NTSC"));
+        dvdauthor.setProcessEnvironment(env);
+        dvdauthor.start(QStringLiteral("dvdauthor"), {"-x", "dvd.xml"});
+        ASSERT_TRUE(dvdauthor.waitForFinished(120000));
+        ASSERT_EQ(dvdauthor.exitCode(), 0) << dvdauthor.readAll().toStdString();
+    }
+
+    const ToolRun ours = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {"--keys", kWalk, target.path()});
+    const ToolRun theirs = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {"--keys", kWalk, ref.filePath("disc")});
+    ASSERT_EQ(theirs.exitCode, 0) << theirs.output.toStdString();
+    EXPECT_EQ(ours.exitCode, 0) << ours.output.toStdString();
+    EXPECT_EQ(comparable(navigation(ours.output)), comparable(navigation(theirs.output))) << "ours:\n"
+                                                                  << ours.output.toStdString() << "\nreference:\n"
+                                                                  << theirs.output.toStdString();
+}
+
+TEST_F(MenuNavigationProject, TwoMenuLanguagesGiveTwoLanguageUnitsAndEachNavigates)
+{
+    NavMenuDisc disc;
+    DVDProject& p = *disc.f.project;
+    DVDDiskInterface discOf(p);
+    DVDLanguageInterface languages(p);
+    if (discOf.getNumDiskLanguages() == 0)
+        discOf.newLanguage(~0u);
+    endTurn();
+    languages.setLanguageCode(discOf.getDiskLanguageID(0), uint16_t('e' << 8 | 'n'));
+    const DVDOID french = discOf.newLanguage(~0u);
+    endTurn();
+    ASSERT_TRUE(isValidOID(french));
+    languages.setLanguageCode(french, uint16_t('f' << 8 | 'r'));
+    ASSERT_EQ(discOf.getNumDiskLanguages(), 2u);
+    DVDMenuInterface menus(p);
+    menus.setMenuVideoAssetID(disc.menu, disc.background, 1);
+    menus.setMenuSubpictureAssetID(disc.menu, disc.overlay, 1);
+    endTurn();
+    QTemporaryDir target;
+    build(disc, target.path());
+    if (HasFatalFailure())
+        return;
+
+#ifdef SOLVANE_NAV_CMD_READ_CHECK
+    // libdvdread reads the menu tables: the VMGM's routers in one language unit, every title set's
+    // menus in a unit per disc language, in the disc's order.
+    const ToolRun all = runMerged(QStringLiteral(SOLVANE_NAV_CMD_READ_CHECK), {target.path()});
+    ASSERT_EQ(all.exitCode, 0) << all.output.toStdString();
+    const auto hasUnit = [&](const QString& domain, int unit) {
+        return all.output.contains(QRegularExpression(QStringLiteral("^pgc %1 %2 1$").arg(domain).arg(unit),
+                                                      QRegularExpression::MultilineOption));
+    };
+    EXPECT_TRUE(hasUnit(QStringLiteral("vmgm 0"), 1)) << all.output.toStdString();
+    EXPECT_FALSE(hasUnit(QStringLiteral("vmgm 0"), 2)) << all.output.toStdString();
+    for (int vts = 1; vts <= 3; ++vts) {
+        EXPECT_TRUE(hasUnit(QStringLiteral("vtsm %1").arg(vts), 1)) << vts << "\n" << all.output.toStdString();
+        EXPECT_TRUE(hasUnit(QStringLiteral("vtsm %1").arg(vts), 2)) << vts << "\n" << all.output.toStdString();
+        EXPECT_FALSE(hasUnit(QStringLiteral("vtsm %1").arg(vts), 3)) << vts << "\n" << all.output.toStdString();
+    }
+    const ToolRun units = runMerged(QStringLiteral(SOLVANE_NAV_CMD_READ_CHECK), {"--vts", target.path()});
+    ASSERT_EQ(units.exitCode, 0) << units.output.toStdString();
+    EXPECT_TRUE(units.output.contains(QRegularExpression(QStringLiteral("^unit en .*\\n(.*\\n)*unit fr "),
+                                                         QRegularExpression::MultilineOption)))
+        << units.output.toStdString();
+#endif
+
+    // A player set to either language finds the menu and its buttons.
+    for (const char* language : {"en", "fr"}) {
+        SCOPED_TRACE(language);
+        const ToolRun run = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY),
+                                      {"--menu-language", language, "--keys", "activate:2,menu,activate:5", target.path()});
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        const QStringList lines = navigation(run.output);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines, (QStringList{lines[0], "key activate:2", "landed domain=VTS vts=2 title=2 chapter=1 cell=1",
+                                      "key menu", lines[0], "key activate:5",
+                                      "landed domain=VTS vts=2 title=2 chapter=2 cell=2"}))
+            << run.output.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QLatin1String("landed domain=VTSM vts=1 "))) << run.output.toStdString();
+    }
+}
+#endif
+
+#ifdef SOLVANE_IFO_READ_CHECK
+TEST_F(MenuNavigationProject, AMenuWithAudioIsCountedInTheTitleSetsMenuAttributes)
+{
+    NavMenuDisc disc;
+    const QString tonePath = disc.dir.filePath(QStringLiteral("tone.ac3"));
+    const ToolRun made = runMerged(QStringLiteral("ffmpeg"),
+                                   {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3",
+                                    "-ac", "2", "-c:a", "ac3", "-b:a", "192k", tonePath});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    const DVDOID tone = disc.import(tonePath);
+    DVDMenuInterface menus(*disc.f.project);
+    ASSERT_TRUE(menus.addMenuAudioAsset(disc.menu, tone, 0));
+    endTurn();
+    DVDProjectCompileSource source(disc.f.project);
+    onWorker([&] {
+        EXPECT_EQ(source.getMenuAudioAssetID(disc.menu, 0, 0), tone);
+        EXPECT_EQ(source.getMenuAudioAssetID(disc.menu, 1, 0), 0u) << "one asset only";
+        EXPECT_NE(source.getMenuAudioStream(disc.menu, 0), 0u);
+    });
+    QTemporaryDir target;
+    build(disc, target.path());
+    if (HasFatalFailure())
+        return;
+
+    // The title set's menu attributes count one AC-3 stream.
+    const ToolRun ifo = runMerged(QStringLiteral(SOLVANE_IFO_READ_CHECK), {target.path(), "vts"});
+    ASSERT_EQ(ifo.exitCode, 0) << ifo.output.toStdString();
+    EXPECT_TRUE(ifo.output.contains(QRegularExpression(QStringLiteral("^vtsm_audio 1 format 0 "),
+                                                       QRegularExpression::MultilineOption)))
+        << ifo.output.toStdString();
+}
+#endif

@@ -1,0 +1,53 @@
+// Helpers of the tests that build a real project made through the adapters: whether a tool is
+// installed, running a tool with both of its channels, ending the main thread's turn, and importing
+// a media file made at test time as a parsed asset.
+#pragma once
+
+#include "CompilerTestSupport.h"
+
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "Runtime/MainThread.h"
+
+#include <QStandardPaths>
+
+namespace CompilerTest {
+
+inline bool hasTool(const char* name)
+{
+    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+}
+
+// A tool's exit code and everything it printed (both channels).
+inline ToolRun runMerged(const QString& program, const QStringList& arguments, const QString& workingDir = {})
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(300000)) << program.toStdString();
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+}
+
+inline void endTurn()
+{
+    Platform::EndOfTurnQueue::instance().drain();
+}
+
+// The file as an asset of the project's main folder, parsed here rather than by the scheduler's
+// worker; 0 (and a failed expectation) when it cannot be imported.
+inline DVDOID importAsset(DVDProject& project, const QString& path)
+{
+    DVDOID asset = 0, unused = 0;
+    DVDAssetFolderInterface(project).newAssetInMainFolder(path, &asset, &unused, 0, 0, false);
+    EXPECT_TRUE(isValidOID(asset)) << path.toStdString();
+    if (auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset)))
+        for (int i = 0; i < 4 && parsed->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+            parsed->doParse();
+    endTurn();
+    return asset;
+}
+
+} // namespace CompilerTest

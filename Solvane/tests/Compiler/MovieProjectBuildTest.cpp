@@ -4,6 +4,7 @@
 // builds into a VIDEO_TS that lsdvd lists, libdvdnav plays title by title, ffmpeg decodes without
 // a message and dvdunauthor reads; a second build reuses the title VOBs.
 #include "CompilerTestSupport.h"
+#include "ProjectMediaSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 
@@ -38,27 +39,9 @@ namespace {
 
 constexpr uint32_t kChapterAndCell = 3;
 
-bool hasTool(const char* name)
-{
-    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
-}
-
-// A tool's exit code and everything it printed (both channels).
-ToolRun runMerged(const QString& program, const QStringList& arguments, const QString& workingDir = {})
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!workingDir.isEmpty())
-        process.setWorkingDirectory(workingDir);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(300000)) << program.toStdString();
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
-}
-
-void endTurn()
-{
-    Platform::EndOfTurnQueue::instance().drain();
-}
+using ProjectMedia::endTurn;
+using ProjectMedia::hasTool;
+using ProjectMedia::runMerged;
 
 // The disc, made through the adapters on the main thread:
 //   track 1: chapters at 0 and 2 s over 4 s of video; two AC-3 streams (440 and 880 Hz); a subtitle
@@ -145,30 +128,12 @@ struct MovieDisc {
         endTurn();
     }
 
-    DVDOID import(const QString& path)
-    {
-        DVDOID asset = 0, unused = 0;
-        DVDAssetFolderInterface(*f.project).newAssetInMainFolder(path, &asset, &unused, 0, 0, false);
-        EXPECT_TRUE(isValidOID(asset)) << path.toStdString();
-        // Parsed here rather than by the scheduler's worker.
-        if (auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(*f.project).getDataObject(asset)))
-            for (int i = 0; i < 4 && parsed->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-                parsed->doParse();
-        endTurn();
-        return asset;
-    }
+    DVDOID import(const QString& path) { return ProjectMedia::importAsset(*f.project, path); }
 
     DVDOID importVideo(const QString& source, const QString& size, const QString& rate, const QString& frames,
                        const QString& gop)
     {
-        const QString path = dir.filePath(source + QStringLiteral(".m2v"));
-        const ToolRun made = runMerged(
-            QStringLiteral("ffmpeg"),
-            {"-v", "error", "-y", "-f", "lavfi", "-i", source + "=size=" + size + ":rate=" + rate, "-frames:v", frames,
-             "-c:v", "mpeg2video", "-g", gop, "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v",
-             "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", "-f", "mpeg2video", path});
-        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
-        return import(path);
+        return ProjectMedia::importVideo(*f.project, dir, source, size, rate, frames, gop);
     }
 
     DVDOID importAudio(int frequency)

@@ -1,0 +1,73 @@
+// Media for the tests that build an open project: tools run with both channels merged, the end of a
+// turn of the main thread, and ffmpeg-made video imported into the project's main asset folder and
+// parsed on the spot.
+#pragma once
+
+#include "CompilerTestSupport.h"
+
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Runtime/MainThread.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace ProjectMedia {
+
+inline bool hasTool(const char* name)
+{
+    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+}
+
+// A tool's exit code and everything it printed (both channels).
+inline CompilerTest::ToolRun runMerged(const QString& program, const QStringList& arguments,
+                                       const QString& workingDir = {})
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(300000)) << program.toStdString();
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+}
+
+inline void endTurn()
+{
+    Platform::EndOfTurnQueue::instance().drain();
+}
+
+// The file as an asset of the main folder, parsed here rather than by the scheduler's worker.
+inline DVDOID importAsset(DVDProject& project, const QString& path)
+{
+    DVDOID asset = 0, unused = 0;
+    DVDAssetFolderInterface(project).newAssetInMainFolder(path, &asset, &unused, 0, 0, false);
+    EXPECT_TRUE(isValidOID(asset)) << path.toStdString();
+    if (auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset)))
+        for (int i = 0; i < 4 && parsed->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+            parsed->doParse();
+    endTurn();
+    return asset;
+}
+
+// 4:3 MPEG-2 video of an ffmpeg source ("testsrc", "smptebars", ...) in closed GOPs of gop frames,
+// imported into the project.
+inline DVDOID importVideo(DVDProject& project, const QTemporaryDir& dir, const QString& source, const QString& size,
+                          const QString& rate, const QString& frames, const QString& gop)
+{
+    const QString path = dir.filePath(source + QStringLiteral(".m2v"));
+    const CompilerTest::ToolRun made = runMerged(
+        QStringLiteral("ffmpeg"),
+        {"-v", "error", "-y", "-f", "lavfi", "-i", source + "=size=" + size + ":rate=" + rate, "-frames:v", frames,
+         "-c:v", "mpeg2video", "-g", gop, "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v", "4M",
+         "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", "-f", "mpeg2video", path});
+    EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+    return importAsset(project, path);
+}
+
+} // namespace ProjectMedia

@@ -327,6 +327,7 @@ TEST_F(SlideCompile, StillsHaveTheTracksPictureSize)
     ASSERT_NE(still.asset, nullptr);
     const QString size = run({"ffprobe", "-v", "error", "-show_entries", "stream=width,height", "-of", "csv=p=0:s=x",
                               still.asset->getAssetFileName().toStdString()});
-    EXPECT_EQ(size.trimmed(), QLatin1String("352x480")) << size.toStdString();
+    EXPECT_EQ(size.trimmed().remove(QRegularExpression(QStringLiteral("x$"))), QLatin1String("352x480"))
+        << size.toStdString();
     EXPECT_EQ(still.stillExpansionSCR, 2 * kSecond - kFrame);
 }

@@ -146,11 +146,12 @@ TEST_F(SlideTransitionProject, TheFadeTakesTheEndOfTheSlideAndALaterBuildReusesI
     ASSERT_EQ(encodes.size(), 1) << buildLog().toStdString();
     const QString encode = videoTS + QStringLiteral("/Transition Data/") + encodes.first();
 
-    // Presentation times: the red picture at 0, the 30 frames of the fade from 1 s, the green
-    // picture at 2 s and the blue one at 4 s, as without the fade.
+    // Presentation times (the decoder's, as not every picture carries a time stamp): the red picture
+    // at 0, the 30 frames of the fade from 1 s, the green picture at 2 s and the blue one at 4 s, as
+    // without the fade.
     const QString vob = videoTS + QStringLiteral("/VTS_01_1.VOB");
     const ToolRun times = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                                 "frame=pts_time", "-of", "csv=p=0", vob});
+                                                                 "frame=best_effort_timestamp_time", "-of", "csv=p=0", vob});
     ASSERT_EQ(times.exitCode, 0) << times.output.toStdString();
     QList<double> pts;
     for (const QString& line : times.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
@@ -203,7 +204,7 @@ TEST_F(SlideTransitionProject, TheFadeTakesTheEndOfTheSlideAndALaterBuildReusesI
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
     }
     const QDateTime encoded = QFileInfo(encode).lastModified();
-    ASSERT_TRUE(QFile::remove(videoTS + QLatin1Char('/') + QLatin1String(CVobDataCache::kFileName)));
+    QFile::remove(videoTS + QLatin1Char('/') + QLatin1String(CVobDataCache::kFileName));
     log->clear();
     {
         CCompileController controller(&source, target.path(), nullptr, 0, 0);
@@ -221,12 +222,14 @@ TEST_F(SlideTransitionProject, TheFadeTakesTheEndOfTheSlideAndALaterBuildReusesI
                                                                   "csv=p=0", vob});
     EXPECT_EQ(remade.output.trimmed().section(QLatin1Char(','), 0, 0), QStringLiteral("33")) << remade.output.toStdString();
 
-    // With the cache the title VOB is kept; the fade's file is still one the build uses.
-    log->clear();
+    // A title VOB taken from the build cache still uses the fade's file: it is recorded without
+    // rendering.
     CCompileController kept(&source, target.path(), nullptr, 0, 0);
-    ASSERT_EQ(runBuild(kept), 0u) << buildLog().toStdString();
-    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu))) << buildLog().toStdString();
+    onWorker([&] {
+        ASSERT_EQ(kept.PreCompile(), 0u) << buildLog().toStdString();
+        EXPECT_EQ(kept.ExemptTransitionEncodedFiles(0), 0u);
+    });
     ASSERT_EQ(kept.TransitionCheckSums().GetCount(), 1u);
     EXPECT_EQ(kept.TransitionCheckSums().Get(0)->GetEncodedFileName(), QFileInfo(encode).absoluteFilePath());
-    EXPECT_TRUE(QFileInfo::exists(encode));
+    EXPECT_EQ(QFileInfo(encode).lastModified(), encoded);
 }

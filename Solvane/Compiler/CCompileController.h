@@ -342,4 +342,16 @@ public:
     // After an append: a still that begins after moving video is told to the multiplexer by its
     // frame number in the angle.
     static void ReportExpandedStill(CDVDMuxer* muxer, DVDVirtualVideoAsset& angle, SlideAppendState& state);
+
+    // ---- Slide transitions: the encode files of the transitions this build used ----
+    class CEncodeCheckSumTable& TransitionCheckSums();
+    // A title set whose title VOB comes from the build cache still uses its slides' transition files:
+    // they are recorded in the table without rendering. 0, or COMP_NO_ASSET_IN_CLIP.
+    uint32_t ExemptTransitionEncodedFiles(unsigned long vts);
+
+private:
+    struct EncodeCheckSumTableDeleter {
+        void operator()(class CEncodeCheckSumTable* table) const;
+    };
+    std::unique_ptr<CEncodeCheckSumTable, EncodeCheckSumTableDeleter> mTransitionCheckSums;
 };

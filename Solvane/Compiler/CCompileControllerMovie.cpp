@@ -204,6 +204,8 @@ uint32_t CCompileController::MuxEntireMovie(const QString& videoTSPath, CVobuTab
     const uint64_t checksum = mProject->getTrackContentCheckSum(mDVDMapper.GetTrackIDForVTS(uint8_t(vts)));
     if (checksum != 0 && cache.IsVOBUpToDate(uint8_t(vts), checksum)) {
         SendMessageCode(COMP_MUXING_SKIPPED_LOG_MSG);
+        if (const uint32_t status = ExemptTransitionEncodedFiles(vts))
+            return status;
         return cache.GetVOBTable(uint8_t(vts), vobuTable, false, checksum);
     }
     CleanDirectory(videoTSPath, int8_t(vts));

@@ -1,14 +1,19 @@
 // Pictures placed in a track (the slides of a slideshow, picture clips between movie clips): each
 // becomes a one-picture MPEG-2 still that the angle's virtual video asset holds for the clip's
 // expansion duration. A still that begins right after moving video is an expanded still for the
-// multiplexer, which starts a VOBU there.
+// multiplexer, which starts a VOBU there. A slide with an active transition gives the end of its
+// time to the transition's generated video, which follows it as moving video.
 #include "Compiler/CCompileController.h"
+#include "Compiler/CDVDTransitionGenerator.h"
+#include "Compiler/CEncodeCheckSum.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/DVDVirtualVideoAsset.h"
 #include "DataObjects/ParseInfoHeaders.h"
 #include "Muxer/DVDMuxer.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/Format.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,7 +30,7 @@ void CCompileController::ReportExpandedStill(CDVDMuxer* muxer, DVDVirtualVideoAs
 }
 
 uint32_t CCompileController::AppendSlideClip(CDVDMuxer* muxer, DVDVirtualVideoAsset& angle, SlideAppendState& state,
-                                             DVDOID track, DVDOID clip, uint32_t /*clipIndex*/, uint64_t start,
+                                             DVDOID track, DVDOID clip, uint32_t clipIndex, uint64_t start,
                                              bool wide, bool panScan)
 {
     const DVDOID picture = mProject->getClipAssetID(clip);
@@ -61,13 +66,85 @@ uint32_t CCompileController::AppendSlideClip(CDVDMuxer* muxer, DVDVirtualVideoAs
     const uint64_t at = std::max(start, angle.getDuration());
     state.pendingStillPoint = state.afterMotion ? at : 0;
 
-    // A slide transition reaches the disc only as generated video; until a generator makes it, the
-    // slide keeps its whole time and the next one follows as a cut.
-    state.afterMotion = false;
-    if (angle.appendDVDVideoAsset(video, 1, uint64_t(header->numGOPHeaders) + 1, at, expansion) != 0)
+    const DVDOID transition = mProject->getSlideTransitionID(clip);
+    const uint64_t fade = transition && mProject->isActualTransitionActive(transition)
+                              ? mProject->getActualEffectiveTransitionDuration(transition)
+                              : 0;
+    if (fade == 0) {
+        state.afterMotion = false;
+        if (angle.appendDVDVideoAsset(video, 1, uint64_t(header->numGOPHeaders) + 1, at, expansion) != 0)
+            throw CStdException(int32_t(COMP_INVALID_VIDEO_ASSET));
+        ReportExpandedStill(muxer, angle, state);
+        return mStopRequested ? COMP_BUILD_CANCELLED_LOG_MSG : 0;
+    }
+
+    // The transition plays the last part of the slide's time: the picture holds until it begins.
+    if (angle.appendDVDVideoAsset(video, 1, uint64_t(header->numGOPHeaders) + 1, at,
+                                  expansion > fade ? expansion - fade : 0) != 0)
+        throw CStdException(int32_t(COMP_INVALID_VIDEO_ASSET));
+    video = nullptr;
+    still.reset();
+
+    const QString logText = Platform::stringWithFormat(GetLocString(QStringLiteral("DVDCompiler SlideTransitionLogMsg")),
+                                                       GetSupplementalErrorString(), int(clipIndex + 1));
+    std::shared_ptr<DVDVideoAsset> rendered;
+    {
+        GeneralCallStruct progress = ProgressCallStruct();
+        CDVDTransitionGenerator generator(mProject, &mDVDMapper, &TransitionCheckSums(), mRebuildAll != 0, nullptr,
+                                          &progress, &logText);
+        if (generator.GenerateTransitionAsset(mVideoTSPath, transition, 0, wide, &rendered) != 0 || !rendered) {
+            if (mStopRequested)
+                return COMP_BUILD_CANCELLED_LOG_MSG;
+            throw CStdException(int32_t(COMP_INVALID_VIDEO_ASSET));
+        }
+    }
+    const _VideoParamHeader* renderedHeader = rendered->getVideoParamHeader();
+    if (rendered->getAssetType() != DVDAsset::eASSETTYPE_VIDEO || !renderedHeader ||
+        renderedHeader->numGOPHeaders == 0)
+        throw CStdException(int32_t(COMP_INVALID_VIDEO_ASSET));
+    if (angle.appendDVDVideoAsset(rendered.get(), 1, uint64_t(renderedHeader->numGOPHeaders) + 1,
+                                  std::max(start, angle.getDuration()), 0) != 0)
         throw CStdException(int32_t(COMP_INVALID_VIDEO_ASSET));
     ReportExpandedStill(muxer, angle, state);
-    if (mStopRequested)
-        return COMP_BUILD_CANCELLED_LOG_MSG;
+    state.afterMotion = true;
+    return mStopRequested ? COMP_BUILD_CANCELLED_LOG_MSG : 0;
+}
+
+// ---- The transitions' encode files ----
+
+void CCompileController::EncodeCheckSumTableDeleter::operator()(CEncodeCheckSumTable* table) const { delete table; }
+
+CEncodeCheckSumTable& CCompileController::TransitionCheckSums()
+{
+    if (!mTransitionCheckSums)
+        mTransitionCheckSums.reset(new CEncodeCheckSumTable);
+    return *mTransitionCheckSums;
+}
+
+uint32_t CCompileController::ExemptTransitionEncodedFiles(unsigned long vts)
+{
+    const DVDOID track = mDVDMapper.GetTrackIDForVTS(uint8_t(vts));
+    TSAssert(track && "trackID");
+    const DVDOID stream =
+        track ? mProject->getTrackVideoStreamID(track, mProject->getTrackVideoStreamByUsedIndex(track, 0)) : 0;
+    TSAssert(stream && "videoStreamID");
+    if (!stream)
+        return 0;
+    CDVDTransitionGenerator generator(mProject, &mDVDMapper, &TransitionCheckSums(), false, nullptr, nullptr, nullptr);
+    for (uint32_t j = 0, clips = mProject->getNumStreamClips(stream); j < clips; ++j) {
+        const DVDOID clip = mProject->getStreamClipID(stream, j);
+        TSAssert(clip && "clipID");
+        const DVDOID asset = mProject->getClipAssetID(clip);
+        if (!asset)
+            return COMP_NO_ASSET_IN_CLIP;
+        if (mProject->getAssetType(asset) != DVDAsset::eASSETTYPE_PICTURE)
+            continue;
+        const DVDOID transition = mProject->getSlideTransitionID(clip);
+        if (!transition || !mProject->isActualTransitionActive(transition) ||
+            mProject->getActualEffectiveTransitionDuration(transition) == 0)
+            continue;
+        if (const uint32_t status = generator.UpdateEncodeTable(mVideoTSPath, transition, 0))
+            return status;
+    }
     return 0;
 }

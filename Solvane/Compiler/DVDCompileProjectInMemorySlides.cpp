@@ -1,7 +1,8 @@
-// Slides of an in-memory project: its pictures encoded as one-picture MPEG-2 stills, kept in a folder
-// so that a later build of the same project finds them.
+// Slides of an in-memory project: its pictures encoded as one-picture MPEG-2 stills of the track's
+// picture size, kept in a folder so that a later build of the same project finds them.
 #include "Compiler/DVDCompileProjectInMemory.h"
 
+#include "DVDStandard/DVDContentProfiles.h"
 #include "DVDUtils/StillEncoding/MpegStillEncoder.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDProject.h"
@@ -22,7 +23,7 @@ uint64_t DVDCompileProjectInMemory::getClipExpansionDuration(DVDOID clip) const
     return it != slideDurations.end() ? it->second : getClipDuration(clip);
 }
 
-std::shared_ptr<DVDAsset> DVDCompileProjectInMemory::convertPictureToMpegStill(DVDOID, DVDOID picture,
+std::shared_ptr<DVDAsset> DVDCompileProjectInMemory::convertPictureToMpegStill(DVDOID track, DVDOID picture,
                                                                               uint32_t background, bool wide,
                                                                               bool panScan, int32_t& status) const
 {
@@ -38,8 +39,11 @@ std::shared_ptr<DVDAsset> DVDCompileProjectInMemory::convertPictureToMpegStill(D
             return nullptr;
         folder = mOwnStillFolder->path();
     }
-    const int32_t width = 720;
-    const int32_t height = ntsc ? 480 : 576;
+    // The still has the track's picture size; full D1 when the track states none.
+    const std::shared_ptr<DVDTrackSpec> spec = getTrackSpec(track);
+    const bool sized = spec && spec->width() > 0 && spec->height() > 0;
+    const int32_t width = sized ? int32_t(spec->width()) : 720;
+    const int32_t height = sized ? int32_t(spec->height()) : (ntsc ? 480 : 576);
     // The name tells the picture and everything it was made for; an unchanged picture keeps its key.
     const QString name = QString::asprintf("picture_%llu_%llx_%dx%d_%s_%08X.m2v", (unsigned long long)picture,
                                            (unsigned long long)found->second.cacheKey(), width, height,

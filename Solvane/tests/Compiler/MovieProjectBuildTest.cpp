@@ -128,14 +128,7 @@ struct MovieDisc {
     DVDOID importVideo(const QString& source, const QString& size, const QString& rate, const QString& frames,
                        const QString& gop)
     {
-        const QString path = dir.filePath(source + QStringLiteral(".m2v"));
-        const ToolRun made = runMerged(
-            QStringLiteral("ffmpeg"),
-            {"-v", "error", "-y", "-f", "lavfi", "-i", source + "=size=" + size + ":rate=" + rate, "-frames:v", frames,
-             "-c:v", "mpeg2video", "-g", gop, "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v",
-             "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", "-f", "mpeg2video", path});
-        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
-        return import(path);
+        return CompilerTest::importVideo(*f.project, dir, source, size, rate, frames, gop);
     }
 
     DVDOID importAudio(int frequency)

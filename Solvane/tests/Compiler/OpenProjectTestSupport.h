@@ -1,6 +1,6 @@
 // Helpers of the tests that build a real project made through the adapters: whether a tool is
 // installed, running a tool with both of its channels, ending the main thread's turn, and importing
-// a media file made at test time as a parsed asset.
+// a media file made at test time as a parsed asset (ffmpeg-made MPEG-2 video among them).
 #pragma once
 
 #include "CompilerTestSupport.h"
@@ -8,9 +8,14 @@
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/MainThread.h"
 
+#include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace CompilerTest {
 
@@ -48,6 +53,21 @@ inline DVDOID importAsset(DVDProject& project, const QString& path)
             parsed->doParse();
     endTurn();
     return asset;
+}
+
+// 4:3 MPEG-2 video of an ffmpeg source ("testsrc", "smptebars", ...) in closed GOPs of gop frames,
+// imported into the project.
+inline DVDOID importVideo(DVDProject& project, const QTemporaryDir& dir, const QString& source, const QString& size,
+                          const QString& rate, const QString& frames, const QString& gop)
+{
+    const QString path = dir.filePath(source + QStringLiteral(".m2v"));
+    const ToolRun made = runMerged(
+        QStringLiteral("ffmpeg"),
+        {"-v", "error", "-y", "-f", "lavfi", "-i", source + "=size=" + size + ":rate=" + rate, "-frames:v", frames,
+         "-c:v", "mpeg2video", "-g", gop, "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v", "4M",
+         "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", "-f", "mpeg2video", path});
+    EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+    return importAsset(project, path);
 }
 
 } // namespace CompilerTest

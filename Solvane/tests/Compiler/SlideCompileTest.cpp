@@ -1,8 +1,10 @@
 // Pictures in a track: a slideshow of three ffmpeg-made pictures built into a VIDEO_TS that ffprobe,
 // ffmpeg and libdvdread read; the angles the multiplexer gets for a picture after movie video (an
-// expanded still) and for an angle shorter than the main one (held by a still expansion).
+// expanded still), for an angle shorter than the main one (held by a still expansion) and for a
+// slide whose transition takes the end of its time.
 #include "Compiler/CCompileControllerLink.h"
 #include "Compiler/CVobuTable.h"
+#include "CoreUtils/ToolSupport/CStdException.h"
 #include "CompilerTestSupport.h"
 #include "../Muxer/MuxerClipFixtures.h"
 #include "DataObjects/DVDVirtualVideoAsset.h"
@@ -104,7 +106,7 @@ TEST_F(SlideCompile, SlideshowOfThreePicturesBuildsIntoAPlayableTitle)
         GTEST_SKIP() << "ffmpeg/ffprobe missing";
     ASSERT_TRUE(media.isValid());
     project.diskName = QStringLiteral("SLIDES");
-    // Three two-second slides, a chapter each; the second slide has an active one-second transition.
+    // Three two-second slides, a chapter each; the second slide's transition is off.
     const DVDOID track = addTrack(project, 3, 1, 2 * kSecond, QStringLiteral("Slides"));
     const char* sources[] = {"color=c=red:size=720x480", "testsrc=size=720x480", "color=c=blue:size=720x480"};
     std::vector<DVDOID> clips;
@@ -112,7 +114,7 @@ TEST_F(SlideCompile, SlideshowOfThreePicturesBuildsIntoAPlayableTitle)
         clips.push_back(addClip(track, 0, addPicture(sources[k]), 2 * kSecond * k, 2 * kSecond));
     DVDCompileProjectInMemory::Object dissolve;
     dissolve.duration = kSecond;
-    dissolve.transitionActive = true;
+    dissolve.transitionActive = false;
     project.object(track)->videoStreams[0].clips[1].slideTransition = project.add(dissolve);
     project.addTitleSet({track});
 
@@ -258,4 +260,74 @@ TEST_F(SlideCompile, APictureClipShorterThanItsPictureShowsThePictureOnce)
     ASSERT_EQ(muxer.angles[0]->getLastVideoSegment(&still), 0);
     EXPECT_EQ(still.stillExpansionSCR, 0u);
     EXPECT_EQ(muxer.angles[0]->getDuration(), kFrame);
+}
+
+TEST_F(SlideCompile, ASlideWithATransitionHoldsItsPictureOnlyUntilTheTransitionBegins)
+{
+    if (!hasTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    ASSERT_TRUE(media.isValid());
+    // Two two-second slides; the first fades into the second for one second. This project has no
+    // model to render the fade from, so its generation fails after the first picture is placed.
+    const DVDOID track = addTrack(project, 1, 1, 4 * kSecond, QStringLiteral("Slides"));
+    addClip(track, 0, addPicture("color=c=red:size=720x480"), 0, 2 * kSecond);
+    addClip(track, 0, addPicture("color=c=blue:size=720x480"), 2 * kSecond, 2 * kSecond);
+    DVDCompileProjectInMemory::Object dissolve;
+    dissolve.duration = kSecond;
+    dissolve.transitionActive = true;
+    project.object(track)->videoStreams[0].clips[0].slideTransition = project.add(dissolve);
+    project.addTitleSet({track});
+
+    controller = std::make_unique<CCompileController>(&project, buildDir.path(), nullptr, 0, 1);
+    ASSERT_EQ(controller->PreCompile(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    auto angle = DVDVirtualVideoAsset::createDVDVirtualVideoAsset(true, 2);
+    CCompileController::SlideAppendState state;
+    const DVDOID first = project.object(track)->videoStreams[0].clips[0].id;
+    try {
+        controller->AppendSlideClip(&muxer, *angle, state, track, first, 0, 0, false, false);
+        ADD_FAILURE() << "a transition without a model to render it from was taken";
+    } catch (CStdException& failure) {
+        EXPECT_EQ(uint32_t(failure.ErrorCode()), CCompileController::COMP_INVALID_VIDEO_ASSET);
+    }
+    // The picture was placed with the second of the fade taken off its hold.
+    _VirtualVideoSegment still;
+    ASSERT_EQ(angle->getLastVideoSegment(&still), 0);
+    EXPECT_NE(still.asset, nullptr);
+    EXPECT_EQ(still.startSCR, 0u);
+    EXPECT_EQ(still.stillExpansionSCR, kSecond - kFrame);
+    EXPECT_EQ(angle->getDuration(), kSecond);
+
+    // Inactive, or active for no time: the slide keeps its whole time and the next one is a cut.
+    for (const auto& [active, duration] : {std::pair{false, kSecond}, std::pair{true, uint64_t(0)}}) {
+        project.object(project.object(track)->videoStreams[0].clips[0].slideTransition)->transitionActive = active;
+        project.object(project.object(track)->videoStreams[0].clips[0].slideTransition)->duration = duration;
+        auto whole = DVDVirtualVideoAsset::createDVDVirtualVideoAsset(true, 2);
+        CCompileController::SlideAppendState cut;
+        ASSERT_EQ(controller->AppendSlideClip(&muxer, *whole, cut, track, first, 0, 0, false, false), 0u);
+        EXPECT_EQ(whole->getDuration(), 2 * kSecond) << active;
+        EXPECT_FALSE(cut.afterMotion);
+    }
+}
+
+TEST_F(SlideCompile, StillsHaveTheTracksPictureSize)
+{
+    if (!hasTool("ffmpeg") || !hasTool("ffprobe"))
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    ASSERT_TRUE(media.isValid());
+    // A track of half-D1 pictures: its slide is a 352 x 480 still, not a full-D1 one.
+    const DVDOID track = addTrack(project, 1, 1, 2 * kSecond);
+    addClip(track, 0, addPicture("testsrc=size=720x480"), 0, 2 * kSecond);
+    project.facts(track).trackSpec = std::make_shared<DVDTrackSpec>(
+        352, 480, 0, 30000.0 / 1001.0, 36, std::vector<std::shared_ptr<DVDAudioSpec>>{}, nullptr);
+    project.addTitleSet({track});
+    ASSERT_EQ(attachAngles(), 0u);
+    ASSERT_EQ(muxer.angles.size(), 1u);
+    _VirtualVideoSegment still;
+    ASSERT_EQ(muxer.angles[0]->getLastVideoSegment(&still), 0);
+    ASSERT_NE(still.asset, nullptr);
+    const QString size = run({"ffprobe", "-v", "error", "-show_entries", "stream=width,height", "-of", "csv=p=0:s=x",
+                              still.asset->getAssetFileName().toStdString()});
+    EXPECT_EQ(size.trimmed().remove(QRegularExpression(QStringLiteral("x$"))), QLatin1String("352x480"))
+        << size.toStdString();
+    EXPECT_EQ(still.stillExpansionSCR, 2 * kSecond - kFrame);
 }

@@ -28,6 +28,8 @@ static void print_pgc(const char* name, unsigned index, const pgc_t* pgc)
         /* Only what is set, so that plain cells print as before. */
         if (p->playback_mode || p->cell_cmd_nr)
             printf("%s_cell_mode %u %u vobu_still %u command %u\n", name, index, c, p->playback_mode, p->cell_cmd_nr);
+        if (p->block_type || p->block_mode)
+            printf("%s_angle_block %u %u type %u mode %u\n", name, index, c, p->block_type, p->block_mode);
     }
     for (unsigned k = 0; k < 32; ++k)
         if (pgc->subp_control[k] & 0x80000000u)

@@ -1,0 +1,235 @@
+// Slide transitions of an open project: a track of three two-second pictures whose first slide
+// cross-fades into the second for one second. The build renders and encodes the fade, the first
+// picture holds only until the fade begins, and the second and third pictures keep their times; a
+// later build takes the encoded fade up again instead of rendering it.
+#include "CompilerTestSupport.h"
+#include "OpenProjectTestSupport.h"
+
+#include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+
+#include "Compiler/CDVDTransitionGenerator.h"
+#include "Compiler/CEncodeCheckSum.h"
+#include "Compiler/CVobDataCache.h"
+#include "Compiler/DVDProjectCompileSource.h"
+#include "DVDUtils/MenuRenderer/VEZITransitionRenderer.h"
+#include "DVDUtils/Thumbnails/QAVTransitionPreviewServices.h"
+#include "DataObjects/Menus/DVDTransition.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/DVDTransitionInterface.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QThread>
+
+using namespace CompilerTest;
+
+namespace {
+
+using CompilerTest::endTurn;
+using CompilerTest::hasTool;
+using CompilerTest::runMerged;
+
+// Frame n of the video (in presentation order) averaged down to one RGB pixel.
+QColor meanColour(const QString& vob, int n)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", vob, "-vf",
+                                            QStringLiteral("select=eq(n\\,%1),scale=1:1:flags=area").arg(n),
+                                            "-vframes", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (!ffmpeg.waitForFinished(120000))
+        return {};
+    const QByteArray rgb = ffmpeg.readAllStandardOutput();
+    return rgb.size() == 3 ? QColor(uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2])) : QColor();
+}
+
+// The track "Slides" of red, green and blue pictures, two seconds each; the first slide's transition
+// (the default cross-fade) is on and one second long.
+struct SlideshowDisc {
+    SlideshowDisc()
+    {
+        DVDProject& p = *f.project;
+        DVDDiskInterface disc(p);
+        disc.setNTSC(1);
+        endTurn();
+        second = disc.getDVDTimePerSecond();
+        DVDTrackInterface tracks(p);
+        track = disc.newTrack(~0u, true);
+        tracks.createEmptyStreamsForTrack(track);
+        tracks.setTrackName(track, QStringLiteral("Slides"));
+        endTurn();
+        int k = 0;
+        for (const QColor& colour : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
+            QImage picture(720, 480, QImage::Format_RGB32);
+            picture.fill(colour);
+            const QString png = dir.filePath(QStringLiteral("slide%1.png").arg(k));
+            EXPECT_TRUE(picture.save(png));
+            const DVDOID asset = CompilerTest::importAsset(p, png);
+            const DVDOID slide = tracks.newSlideshowClip(track, asset, 2 * second * k);
+            EXPECT_TRUE(isValidOID(slide));
+            endTurn();
+            tracks.changeSlideshowClipDuration(track, slide, 2 * second);
+            endTurn();
+            slides.push_back(slide);
+            ++k;
+        }
+        DVDClipInterface clips(p);
+        for (const DVDOID slide : slides)
+            clips.setSlideTransitionMode(slide, DVDTransition::kModeOff);
+        clips.setSlideTransitionMode(slides[0], DVDTransition::kModeStill);
+        endTurn();
+        transition = clips.getSlideTransitionID(slides[0]);
+        DVDTransitionInterface(p).setTransitionDuration(transition, second);
+        endTurn();
+    }
+
+    DiscFixture f;
+    QTemporaryDir dir;
+    uint64_t second = 0;
+    DVDOID track = 0, transition = 0;
+    std::vector<DVDOID> slides;
+};
+
+class SlideTransitionProject : public LogFixture {
+protected:
+    void SetUp() override
+    {
+        LogFixture::SetUp();
+        if (!hasTool("ffmpeg") || !hasTool("ffprobe"))
+            GTEST_SKIP() << "ffmpeg/ffprobe missing";
+        QAVTransitionPreviewServices::installShared();
+    }
+    void TearDown() override
+    {
+        DVDTransitionPreviewServices::setShared(nullptr);
+        LogFixture::TearDown();
+    }
+    QString buildLog() const { return log->texts().join(QLatin1Char('\n')); }
+};
+
+} // namespace
+
+TEST_F(SlideTransitionProject, TheFadeTakesTheEndOfTheSlideAndALaterBuildReusesItsEncode)
+{
+    SlideshowDisc disc;
+    DVDProject& p = *disc.f.project;
+    const DVDTransitionInterface transitions(p);
+    ASSERT_TRUE(isValidOID(disc.transition));
+    ASSERT_TRUE(transitions.isActualTransitionActive(disc.transition));
+    ASSERT_EQ(transitions.getActualEffectiveTransitionDuration(disc.transition), disc.second);
+    for (const DVDOID slide : disc.slides)
+        ASSERT_EQ(DVDClipInterface(p).getClipExpansionDuration(slide), 2 * disc.second);
+    {
+        VEZITransitionRenderer probe(VEZITransitionRenderer::kForExport);
+        probe.setOIDWithLanguage(disc.transition, &p, 0);
+        if (probe.exportStillImage(0, 0).isNull())
+            GTEST_SKIP() << "no headless OpenGL";
+    }
+
+    DVDProjectCompileSource source(disc.f.project);
+    QTemporaryDir target;
+    const QString videoTS = target.path() + QStringLiteral("/VIDEO_TS");
+    {
+        CCompileController controller(&source, target.path(), nullptr, 0, 1);
+        ASSERT_EQ(runBuild(controller), 0u) << buildLog().toStdString();
+    }
+    // The fade was rendered under the slide's name.
+    const QString renderedName = QStringLiteral("Slides, slide 1");
+    EXPECT_TRUE(log->texts().contains(messageText(CDVDTransitionGenerator::kCompTransitionLogMsg, renderedName)))
+        << buildLog().toStdString();
+    const QStringList encodes = QDir(videoTS + QStringLiteral("/Transition Data")).entryList({QStringLiteral("TX_*.M2V")});
+    ASSERT_EQ(encodes.size(), 1) << buildLog().toStdString();
+    const QString encode = videoTS + QStringLiteral("/Transition Data/") + encodes.first();
+
+    // Presentation times (the decoder's, as not every picture carries a time stamp): the red picture
+    // at 0, the 30 frames of the fade from 1 s, the green picture at 2 s and the blue one at 4 s, as
+    // without the fade.
+    const QString vob = videoTS + QStringLiteral("/VTS_01_1.VOB");
+    const ToolRun times = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                                 "frame=best_effort_timestamp_time", "-of", "csv=p=0", vob});
+    ASSERT_EQ(times.exitCode, 0) << times.output.toStdString();
+    QList<double> pts;
+    for (const QString& line : times.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        pts.append(line.section(QLatin1Char(','), 0, 0).toDouble());
+    ASSERT_EQ(pts.size(), 33) << times.output.toStdString();
+    const double frame = 1001.0 / 30000.0;
+    EXPECT_NEAR(pts[1] - pts[0], 1.0, frame / 2) << times.output.toStdString();
+    for (int n = 2; n <= 30; ++n)
+        EXPECT_NEAR(pts[n] - pts[n - 1], frame, frame / 4) << n;
+    EXPECT_NEAR(pts[31] - pts[0], 2.0, frame / 2) << times.output.toStdString();
+    EXPECT_NEAR(pts[32] - pts[0], 4.0, frame / 2) << times.output.toStdString();
+    const ToolRun errors = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", vob, "-f", "null", "-"});
+    EXPECT_TRUE(errors.output.trimmed().isEmpty()) << errors.output.toStdString();
+
+    // The pictures as they were; half way through the fade a mix of red and green, neither picture.
+    const QColor red = meanColour(vob, 0), mid = meanColour(vob, 16), green = meanColour(vob, 31),
+                 blue = meanColour(vob, 32);
+    ASSERT_TRUE(red.isValid() && mid.isValid() && green.isValid() && blue.isValid());
+    EXPECT_GT(red.red(), 200);
+    EXPECT_LT(red.green(), 50);
+    EXPECT_GT(green.green(), 200);
+    EXPECT_LT(green.red(), 50);
+    EXPECT_GT(blue.blue(), 200);
+    for (const int channel : {mid.red(), mid.green()}) {
+        EXPECT_GT(channel, 60) << mid.name().toStdString();
+        EXPECT_LT(channel, 195) << mid.name().toStdString();
+    }
+    EXPECT_LT(mid.blue(), 50) << mid.name().toStdString();
+    // The fade runs one way: red falls and green rises from frame to frame.
+    const QColor early = meanColour(vob, 6), late = meanColour(vob, 26);
+    EXPECT_GT(early.red(), mid.red());
+    EXPECT_LT(early.green(), mid.green());
+    EXPECT_LT(late.red(), mid.red());
+    EXPECT_GT(late.green(), mid.green());
+
+#ifdef SOLVANE_VTSI_READ_CHECK
+    // libdvdread: the title still lasts six seconds.
+    const ToolRun set = runTool(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {target.path(), QStringLiteral("1")});
+    ASSERT_EQ(set.exitCode, 0) << set.output.toStdString();
+    EXPECT_TRUE(set.output.contains(QRegularExpression(QStringLiteral("pgc 0 programs \\d+ cells \\d+ time 00:00:0[56]"))))
+        << set.output.toStdString();
+#endif
+
+    // Without the build cache the title is multiplexed again; the fade's encode is taken up as it is.
+    QByteArray bytes;
+    {
+        QFile file(encode);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        bytes = file.readAll();
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    const QDateTime encoded = QFileInfo(encode).lastModified();
+    QFile::remove(videoTS + QLatin1Char('/') + QLatin1String(CVobDataCache::kFileName));
+    log->clear();
+    {
+        CCompileController controller(&source, target.path(), nullptr, 0, 0);
+        ASSERT_EQ(runBuild(controller), 0u) << buildLog().toStdString();
+    }
+    EXPECT_TRUE(log->texts().contains(messageText(0x41030014u, QStringLiteral("VTS_01_1.VOB")))) << buildLog().toStdString();
+    EXPECT_FALSE(log->texts().contains(messageText(CDVDTransitionGenerator::kCompTransitionLogMsg, renderedName)))
+        << buildLog().toStdString();
+    EXPECT_EQ(QFileInfo(encode).lastModified(), encoded);
+    QFile again(encode);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(again.readAll() == bytes);
+    const ToolRun remade = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                                                  "-show_entries", "stream=nb_read_frames", "-of",
+                                                                  "csv=p=0", vob});
+    EXPECT_EQ(remade.output.trimmed().section(QLatin1Char(','), 0, 0), QStringLiteral("33")) << remade.output.toStdString();
+
+    // A title VOB taken from the build cache still uses the fade's file: it is recorded without
+    // rendering.
+    CCompileController kept(&source, target.path(), nullptr, 0, 0);
+    onWorker([&] {
+        ASSERT_EQ(kept.PreCompile(), 0u) << buildLog().toStdString();
+        EXPECT_EQ(kept.ExemptTransitionEncodedFiles(0), 0u);
+    });
+    ASSERT_EQ(kept.TransitionCheckSums().GetCount(), 1u);
+    EXPECT_EQ(kept.TransitionCheckSums().Get(0)->GetEncodedFileName(), QFileInfo(encode).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(encode).lastModified(), encoded);
+}

@@ -318,4 +318,14 @@ public:
     int32_t getMenuOverlayEncoding(DVDOID menu) const override;
     DVDOID getMenuAudioStream(DVDOID menu, uint32_t languageIndex) const override;
     bool isDiskMenuAspectPanScan() const override;
+public:
+    // ---- Layered menus (DVDProjectCompileSourceLayered.cpp) ----
+    std::shared_ptr<DVDBitset> getSelectedBackgroundLayers(DVDOID menu) const override;
+    std::shared_ptr<DVDBitset> getSelectedButtonLayersInNormalMode(DVDOID button) const override;
+    std::shared_ptr<DVDBitset> getSelectedButtonLayersInSelectedMode(DVDOID button) const override;
+    std::shared_ptr<DVDBitset> getSelectedButtonLayersInActivatedMode(DVDOID button) const override;
+    std::shared_ptr<Platform::Image> getLayeredPictureScaleImage(DVDOID menu, DVDOID picture, const DVDBitset& layers,
+                                                                 int32_t width, int32_t height, uint32_t background,
+                                                                 bool squarePixels, bool aspectRatio) const override;
+    QString getPictureAssetFileName(DVDOID picture) const override;
 };

@@ -14,6 +14,7 @@
 #include "DVDUtils/RLEncoder/RLEncoders.h"
 #include "Muxer/DVDMuxer.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Pellador/ResourceFile.h"
 #include "Support/CDVDProgressManager.h"
 
 #include <QDir>
@@ -330,8 +331,11 @@ void CDVDLayeredMenuCompiler::DestroyVirtualAsset(std::shared_ptr<DVDVirtualVide
         const QString parseInfo = DVDVimoAssetUtils::checkMatchingTempFilesForAsset(
             still.get(), 2, QString(), QStringLiteral("par"), project, &fullyProcessed);
         still.reset();
-        if (!file.isEmpty())
+        if (!file.isEmpty()) {
             QFile::remove(file);
+            // The parse information the still's parse kept beside it.
+            QFile::remove(QAVVimoResourceSidePath(file));
+        }
         if (!parseInfo.isEmpty())
             QFile::remove(parseInfo);
     }

@@ -3,6 +3,7 @@
 // libdvdread (cells, still times, cell commands, the buttons of every cell) and decoded by ffmpeg
 // (each cell shows the button state it stands for).
 #include "Compiler/CCompileController.h"
+#include "Compiler/CCompileControllerLink.h"
 #include "Compiler/CDVDLayeredMenuCompiler.h"
 #include "Compiler/CDVDMapper.h"
 #include "Compiler/CLayeredMenuMapper.h"
@@ -29,7 +30,7 @@ using namespace CompilerTest;
 
 namespace {
 
-std::shared_ptr<DVDBitset> Layers(std::initializer_list<uint32_t> bits)
+std::shared_ptr<DVDBitset> Layers(const std::vector<uint32_t>& bits)
 {
     auto set = DVDBitset::createDVDBitset();
     for (const uint32_t bit : bits)
@@ -39,7 +40,7 @@ std::shared_ptr<DVDBitset> Layers(std::initializer_list<uint32_t> bits)
 
 // Layers of a button: normal, selected, activated.
 struct ButtonStates {
-    std::initializer_list<uint32_t> normal, selected, activated;
+    std::vector<uint32_t> normal, selected, activated;
 };
 
 // One menu whose buttons show the given layer sets over background layer 0.
@@ -326,7 +327,9 @@ TEST_F(LayeredMenuBuild, MenuCellsShowEachButtonStateAndLeadWhereTheButtonsSay)
         const QImage image(media.filePath(name));
         ASSERT_FALSE(image.isNull());
         EXPECT_LT(qGray(image.pixel(20, 20)), 100); // the grey background layer
-        const QString look = QString{QLatin1Char(state(image, 0)), QLatin1Char(state(image, 1)), QLatin1Char(state(image, 2))};
+        QString look;
+        for (int b = 0; b < 3; ++b)
+            look += QLatin1Char(state(image, b));
         if (shown.isEmpty() || shown.back() != look)
             shown << look;
     }

@@ -166,4 +166,11 @@ protected:
     std::shared_ptr<DVDVirtualAudioAsset> mMenuAudio;
     // How long a temporary still may take to parse.
     uint32_t mStillParseLimitMs = 60000;
+
+protected:
+    // The still file at path (removed when the asset is released) as a parsed MPEG-2 asset that no
+    // project list keeps; a parse that fails or outlasts the limit ends with a message naming the file.
+    uint32_t OpenTempStillAsset(const QString& path, std::shared_ptr<DVDVideoAsset>& out);
+    // The subpicture unit that shows the encoded overlay from frame 0, forced, in the menu's colours.
+    uint32_t MakeMenuSubPictureUnit(CSubPicRLEncoder& encoder, std::vector<uint8_t>& unit);
 };

@@ -189,24 +189,12 @@ uint32_t CDVDMenuCompiler::InstallMenuSubPicture(unsigned long stream, CDVDMuxer
     int32_t width = 0, height = 0;
     double rate = 0;
     mProject->getMenuSpec(mMenuID, width, height, rate);
-    const bool ntsc = mProject->isNTSC();
-    CSPUnit unit{uint8_t(ntsc ? 1 : 0)};
     CSubPicRLEncoder encoder{uint32_t(height)};
     if (const uint32_t status = GetRLEData(stream, overlay, rep, &encoder))
         return status;
-
-    uint32_t status = unit.SetPixelData(encoder.encodedData(), encoder.encodedSize());
-    status |= unit.AddForcedStartCmd(0);
-    status |= unit.AddColorContrastCmd(0, mProject->getMenuColorInfo(mMenuID));
-    const _RECT area{int32_t(encoder.areaXStart()), int32_t(encoder.areaYStart()), int32_t(encoder.areaXEnd()),
-                     int32_t(encoder.areaYEnd())};
-    status |= unit.AddSetAreaCmd(0, area);
-    status |= unit.AddDisplayAddressCmd(0, uint16_t(encoder.topFieldOffset()), uint16_t(encoder.bottomFieldOffset()));
-    if (status != 0 || unit.PreCompile() != 0)
-        return SPUnit::kSubPicErr;
-    std::vector<uint8_t> buffer(unit.Size());
-    if (buffer.empty() || unit.FillStruct(buffer.data(), 0) == 0)
-        return SPUnit::kSubPicErr;
+    std::vector<uint8_t> buffer;
+    if (const uint32_t status = MakeMenuSubPictureUnit(encoder, buffer))
+        return status;
 
     // A two-cell motion menu shows its overlay from the loop point on.
     uint64_t time = 0;
@@ -230,6 +218,25 @@ uint32_t CDVDMenuCompiler::InstallMenuSubPicture(unsigned long stream, CDVDMuxer
     } catch (CStdException& e) {
         return uint32_t(e.ErrorCode());
     }
+}
+
+uint32_t CDVDMenuCompiler::MakeMenuSubPictureUnit(CSubPicRLEncoder& encoder, std::vector<uint8_t>& buffer)
+{
+    buffer.clear();
+    CSPUnit unit{uint8_t(mProject->isNTSC() ? 1 : 0)};
+    uint32_t status = unit.SetPixelData(encoder.encodedData(), encoder.encodedSize());
+    status |= unit.AddForcedStartCmd(0);
+    status |= unit.AddColorContrastCmd(0, mProject->getMenuColorInfo(mMenuID));
+    const _RECT area{int32_t(encoder.areaXStart()), int32_t(encoder.areaYStart()), int32_t(encoder.areaXEnd()),
+                     int32_t(encoder.areaYEnd())};
+    status |= unit.AddSetAreaCmd(0, area);
+    status |= unit.AddDisplayAddressCmd(0, uint16_t(encoder.topFieldOffset()), uint16_t(encoder.bottomFieldOffset()));
+    if (status != 0 || unit.PreCompile() != 0)
+        return SPUnit::kSubPicErr;
+    buffer.resize(unit.Size());
+    if (buffer.empty() || unit.FillStruct(buffer.data(), 0) == 0)
+        return SPUnit::kSubPicErr;
+    return 0;
 }
 
 uint32_t CDVDMenuCompiler::GetRLEData(unsigned long /*stream*/, const std::shared_ptr<Platform::Image>& overlay,

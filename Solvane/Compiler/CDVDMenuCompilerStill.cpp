@@ -67,6 +67,12 @@ uint32_t CDVDMenuCompiler::CreateTempEncodedMenuStillAsset(const QString& folder
         return status;
     }
 
+    return OpenTempStillAsset(path, out);
+}
+
+uint32_t CDVDMenuCompiler::OpenTempStillAsset(const QString& path, std::shared_ptr<DVDVideoAsset>& out)
+{
+    out.reset();
     // The asset needs a project to live in; a build without an open project lends it one.
     DVDProject* project = mProject->dvdProject();
     if (!project) {

@@ -2,6 +2,7 @@
 // the set's menu cell address table, menu VOBU map and menu VOB size.
 #include "Compiler/CCompileController.h"
 #include "Compiler/CCompileControllerLink.h"
+#include "Compiler/CDVDLayeredMenuCompiler.h"
 #include "Compiler/CDVDMenuCompiler.h"
 #include "Compiler/CVobuTable.h"
 #include "Compiler/CVtsi.h"
@@ -45,9 +46,14 @@ uint32_t CCompileController::CompileVTSMenus(unsigned char vtsIndex)
         TSAssert(menu && "menuID");
         SetSupplementalErrorString(mProject->getMenuName(menu));
         CDVDMenuCompiler compiler(mProject, mDVDMapper, mBuildOption, &info.progressCall);
+        // A layered menu has its own compiler, chosen before any other.
+        std::unique_ptr<CDVDMenuCompiler> layered;
+        if (mProject->isLayeredMenu(menu))
+            layered = std::make_unique<CDVDLayeredMenuCompiler>(mProject, mDVDMapper, mBuildOption, &info.progressCall);
+        CDVDMenuCompiler& chosen = layered ? *layered : compiler;
         unsigned long cellsAdded = 0;
-        const uint32_t status = compiler.DoCompileMenu(m, &info, cellsAdded);
-        AppendWarnings(compiler);
+        const uint32_t status = chosen.DoCompileMenu(m, &info, cellsAdded);
+        AppendWarnings(chosen);
         if (status)
             return status;
     }

@@ -475,4 +475,25 @@ public:
     virtual DVDOID getMenuAudioStream(DVDOID /*menu*/, uint32_t /*languageIndex*/) const { return 0; }
     // The disc's 16:9 menus are also encoded for pan-scan display.
     virtual bool isDiskMenuAspectPanScan() const { return false; }
+    // ---- Layered menus: the layers a menu's pictures show ----
+    // Layer sets of the menu's background picture (a bit per layer); none when the menu or button
+    // has no such set. The background layers always show; each button adds the layers of its state.
+    virtual std::shared_ptr<class DVDBitset> getSelectedBackgroundLayers(DVDOID /*menu*/) const { return nullptr; }
+    virtual std::shared_ptr<DVDBitset> getSelectedButtonLayersInNormalMode(DVDOID /*button*/) const { return nullptr; }
+    virtual std::shared_ptr<DVDBitset> getSelectedButtonLayersInSelectedMode(DVDOID /*button*/) const { return nullptr; }
+    virtual std::shared_ptr<DVDBitset> getSelectedButtonLayersInActivatedMode(DVDOID /*button*/) const
+    {
+        return nullptr;
+    }
+    // The picture's given layers composited and scaled into width x height over the background
+    // colour, at the menu's resolution; none when the picture is no layered picture or cannot be read.
+    virtual std::shared_ptr<Platform::Image> getLayeredPictureScaleImage(DVDOID /*menu*/, DVDOID /*picture*/,
+                                                                         const DVDBitset& /*layers*/, int32_t /*width*/,
+                                                                         int32_t /*height*/, uint32_t /*background*/,
+                                                                         bool /*squarePixels*/, bool /*aspectRatio*/) const
+    {
+        return nullptr;
+    }
+    // The file a picture asset reads; empty when unknown.
+    virtual QString getPictureAssetFileName(DVDOID /*picture*/) const { return {}; }
 };

@@ -570,4 +570,25 @@ public:
     int32_t getMenuOverlayEncoding(DVDOID menu) const override { return menuPictures(menu).overlayEncoding; }
     DVDOID getMenuAudioStream(DVDOID menu, uint32_t languageIndex) const override;
     bool isDiskMenuAspectPanScan() const override { return diskMenuAspectPanScan; }
+public:
+    // ---- Layered menus (DVDCompileProjectInMemoryLayered.cpp) ----
+    // Layered pictures by picture id: the file the layered-picture reader reads.
+    std::map<DVDOID, QString> layeredPictureFiles;
+    std::map<DVDOID, std::shared_ptr<DVDBitset>> menuBackgroundLayers; // by menu
+    struct ButtonLayers {
+        std::shared_ptr<DVDBitset> normal, selected, activated;
+    };
+    std::map<DVDOID, ButtonLayers> buttonLayers; // by button
+    // The menu shows picture (a file in layeredPictureFiles) as its background.
+    void setLayeredMenuPicture(DVDOID menu, DVDOID picture, const QString& file);
+    void setButtonLayers(DVDOID button, std::shared_ptr<DVDBitset> normal, std::shared_ptr<DVDBitset> selected,
+                         std::shared_ptr<DVDBitset> activated);
+    std::shared_ptr<DVDBitset> getSelectedBackgroundLayers(DVDOID menu) const override;
+    std::shared_ptr<DVDBitset> getSelectedButtonLayersInNormalMode(DVDOID button) const override;
+    std::shared_ptr<DVDBitset> getSelectedButtonLayersInSelectedMode(DVDOID button) const override;
+    std::shared_ptr<DVDBitset> getSelectedButtonLayersInActivatedMode(DVDOID button) const override;
+    std::shared_ptr<Platform::Image> getLayeredPictureScaleImage(DVDOID menu, DVDOID picture, const DVDBitset& layers,
+                                                                 int32_t width, int32_t height, uint32_t background,
+                                                                 bool squarePixels, bool aspectRatio) const override;
+    QString getPictureAssetFileName(DVDOID picture) const override;
 };

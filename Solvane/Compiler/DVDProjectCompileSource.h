@@ -333,4 +333,14 @@ public:
     uint64_t getMenuMotionStart(DVDOID menu) const override;
     DVDOID getMenuColorPaletteID(DVDOID menu) const override;
     DVDOID getMenuAudioAssetID(DVDOID menu, uint32_t index, uint32_t languageIndex) const override;
+public:
+    // ---- Layered menus (DVDProjectCompileSourceLayered.cpp) ----
+    std::shared_ptr<DVDBitset> getSelectedBackgroundLayers(DVDOID menu) const override;
+    std::shared_ptr<DVDBitset> getSelectedButtonLayersInNormalMode(DVDOID button) const override;
+    std::shared_ptr<DVDBitset> getSelectedButtonLayersInSelectedMode(DVDOID button) const override;
+    std::shared_ptr<DVDBitset> getSelectedButtonLayersInActivatedMode(DVDOID button) const override;
+    std::shared_ptr<Platform::Image> getLayeredPictureScaleImage(DVDOID menu, DVDOID picture, const DVDBitset& layers,
+                                                                 int32_t width, int32_t height, uint32_t background,
+                                                                 bool squarePixels, bool aspectRatio) const override;
+    QString getPictureAssetFileName(DVDOID picture) const override;
 };

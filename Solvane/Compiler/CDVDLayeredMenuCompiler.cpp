@@ -1,0 +1,392 @@
+#include "Compiler/CDVDLayeredMenuCompiler.h"
+
+#include "Compiler/CDVDMapper.h"
+#include "Compiler/CPGCI.h"
+#include "Compiler/CVobuTable.h"
+#include "Compiler/CVtsi.h"
+#include "CoreUtils/ToolSupport/CStdException.h"
+#include "CoreUtils/ToolSupport/CStdFile.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/DVDVimoAssetUtils.h"
+#include "DataObjects/DVDVirtualVideoAsset.h"
+#include "DataObjects/ParseInfoHeaders.h"
+#include "DVDUtils/RLEncoder/RLEncoders.h"
+#include "Muxer/DVDMuxer.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Pellador/ResourceFile.h"
+#include "Support/CDVDProgressManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace {
+
+constexpr uint64_t kNoEnd = 0x7FFFFFFFFFFFFFFFull;
+// HLI offsets (within the HLI): button mode, number of buttons, the button table.
+constexpr size_t kBTN_MD = 14, kBTN_Ns = 17, kBTN_IT = 46, kBTN_ITSize = 18, kBTN_Cmd = 10;
+// The menu PGC's two cell commands.
+constexpr uint16_t kCellCmdTimeout = 1, kCellCmdAction = 2;
+
+void PutCommand(uint8_t* entry, const NAV_CMD& cmd)
+{
+    std::memcpy(entry + kBTN_Cmd, cmd.data(), cmd.size());
+}
+
+} // namespace
+
+CDVDLayeredMenuCompiler::~CDVDLayeredMenuCompiler()
+{
+    std::shared_ptr<DVDVirtualVideoAsset> none;
+    DestroyVirtualAsset(none);
+}
+
+uint32_t CDVDLayeredMenuCompiler::GetMenuPostPGC() const
+{
+    return mMapper->GetMenuButtonPGC(mMenuIndex, 0);
+}
+
+uint32_t CDVDLayeredMenuCompiler::DoCompileMenu(unsigned long menuIndex, MenuCompilerInfoStruct* info,
+                                               unsigned long& cellsAdded)
+{
+    cellsAdded = 0;
+    const DVDOID menu = mMapper->GetSortedMenuID(uint32_t(menuIndex));
+    mLayerMapper = menu ? std::make_unique<CLayeredMenuMapper>(mProject, menu) : nullptr;
+    TSAssert(mLayerMapper && "mLayerMapper");
+    if (!mLayerMapper)
+        return COMP_INTERNAL_ERR;
+    const uint32_t status = CDVDMenuCompiler::DoCompileMenu(menuIndex, info, cellsAdded);
+    mLayerMapper.reset();
+    return status;
+}
+
+uint32_t CDVDLayeredMenuCompiler::CompilePGC(unsigned long languageIndex)
+{
+    if (const uint32_t status = CDVDMenuCompiler::CompilePGC(languageIndex))
+        return status;
+    CPGCI* pgc = MenuPGC(languageIndex);
+    TSAssert(pgc && "menuPGC");
+    if (!pgc)
+        return COMP_INTERNAL_ERR;
+
+    // The entry ends by starting at the program that shows the highlighted button selected; a
+    // button that looks the same selected as normal starts at the first program.
+    std::vector<NAV_CMD> commands(1);
+    CPGCI::SetCmdType26(commands[0], 0, 8); // GPRM0 = SPRM8, the highlighted button × 1024
+    for (uint8_t i = 0; i < mLayerMapper->GetNumButtons(); ++i) {
+        if (!mLayerMapper->IsSelectionDifferentFromNormal(i))
+            continue;
+        NAV_CMD& jump = commands.emplace_back();
+        CPGCI::SetCmdType14(jump, 0, uint16_t((i + 1) * 1024), uint16_t(mLayerMapper->GetSelectionCell(i) + 1), 0);
+    }
+    CPGC_CMDT& table = pgc->mCmdt;
+    const uint32_t first = table.NumPre();
+    if (first + commands.size() > CPGC_CMDT::kSlots)
+        return COMP_INTERNAL_ERR;
+    for (size_t k = 0; k < commands.size(); ++k)
+        table.mPre[first + k] = commands[k];
+    table.SetNumPre(uint16_t(first + commands.size()));
+    return 0;
+}
+
+uint32_t CDVDLayeredMenuCompiler::SetupPBInfo(uint64_t startTime, uint64_t endTime, unsigned char languageIndex)
+{
+    CPGCI* pgc = MenuPGC(languageIndex);
+    if (!pgc)
+        return COMP_INTERNAL_ERR;
+    const uint8_t cells = mLayerMapper->GetNumCells();
+    const uint32_t vobID = mInfo->vobIndex + 1;
+    pgc->SetNumPrograms(cells);
+    pgc->SetNumCells(cells);
+
+    PGC_SP_PLTSET_STRUCT palette;
+    CVtsi::TranslatePalette(mProject, mProject->getMenuColorPaletteID(mMenuID), palette);
+    pgc->InitPalette(palette);
+    const ETimeCodeFormat format = mInfo->vobuTable->GetTimeCodeFormat();
+    const double rate = CVobuTable::FrameRate(format);
+    CTimeCode time(format);
+    time.SetFromTotalFrames(int64_t(rate * double(endTime - startTime) / 27000000.0 + 0.49));
+    PB_TIME_STRUCT playback;
+    time.FillPBTimeStruct(&playback);
+    pgc->SetPlaybackTime(playback);
+    SetMenuSubtitleProps(pgc);
+    pgc->SetNumAudioTracks(0, 0xFFFFFFFFu);
+    if (const uint32_t status = InstallGoUpPGC(languageIndex))
+        return status;
+
+    // Cell command 1 takes the time-out through the post-commands; 2 runs the highlighted button's
+    // action through the button router.
+    CPGCI::SetCmdType37(pgc->mCmdt.mCell[kCellCmdTimeout - 1]); // LinkTailPGC
+    CPGCI::SetCmdType3(pgc->mCmdt.mCell[kCellCmdAction - 1], uint16_t(GetMenuPostPGC() + 1));
+    pgc->mCmdt.SetNumCell(2);
+    const bool timeout = mProject->isMenuValidTimeout(mMenuID);
+    if (timeout)
+        if (const uint32_t status = SetupMenuTimeoutPGCs(languageIndex))
+            return status;
+
+    const uint64_t length = mLayerMapper->GetCellLength();
+    for (uint8_t c = 0; c < cells; ++c) {
+        const uint64_t from = startTime + c * length;
+        // The last cell takes whatever the multiplexer wrote after it.
+        const uint64_t to = c + 1 == cells ? std::max(endTime, from + 1) : std::min(endTime, from + length);
+        uint8_t still = 255;
+        uint16_t command = 0;
+        if (mLayerMapper->IsPureActionStateCell(c)) {
+            still = 0;
+            command = kCellCmdAction;
+        } else if (timeout) {
+            still = mProject->getMenuTimeoutValue(mMenuID);
+            command = kCellCmdTimeout;
+        }
+        if (const uint32_t status =
+                pgc->InitCell(uint16_t(vobID - 1), c, c, mInfo->vobuTable, from, to, format, still))
+            return status;
+        if (command)
+            pgc->InitCellCommand(c, command);
+        RecordCell(from, to, vobID);
+    }
+    return 0;
+}
+
+void CDVDLayeredMenuCompiler::PatchButtons(HLI_STRUCT& hli, unsigned char cell)
+{
+    uint8_t* h = hli.bytes;
+    const uint32_t groups = (h[kBTN_MD] >> 4) & 3;
+    if (groups == 0)
+        return;
+    const uint32_t perGroup = kMaxButtons / groups;
+    const uint32_t buttons = std::min<uint32_t>({h[kBTN_Ns], perGroup, mLayerMapper->GetNumButtons()});
+    const bool pureAction = mLayerMapper->IsPureActionStateCell(cell);
+    const uint16_t router = uint16_t(GetMenuPostPGC() + 1);
+    for (uint32_t g = 0; g < groups; ++g) {
+        for (uint32_t j = 0; j < buttons; ++j) {
+            uint8_t* entry = h + kBTN_IT + kBTN_ITSize * (g * perGroup + j);
+            const uint8_t action = mLayerMapper->GetActionCell(uint8_t(j));
+            const uint8_t selection = mLayerMapper->GetSelectionCell(uint8_t(j));
+            const bool autoAction = (entry[3] >> 6) != 0;
+            NAV_CMD cmd{};
+            if (cell == selection || autoAction) {
+                // Activating the button: its activated picture first, or the action itself when this
+                // cell already shows it.
+                if (cell == action)
+                    CPGCI::SetCmdType3(cmd, router);
+                else
+                    CPGCI::SetCmdType30(cmd, uint16_t(action + 1), uint8_t(j + 1));
+            } else {
+                // Moving onto the button shows the cell in which it is selected.
+                entry[3] = uint8_t((entry[3] & 0x3F) | ((pureAction ? 0 : 1) << 6));
+                CPGCI::SetCmdType30(cmd, uint16_t(selection + 1), uint8_t(j + 1));
+            }
+            PutCommand(entry, cmd);
+        }
+    }
+}
+
+uint32_t CDVDLayeredMenuCompiler::SetMenuPCI(CDVDMuxer* muxer, unsigned long long /*unused*/)
+{
+    HLI_STRUCT hli{};
+    if (const uint32_t status = GetHLIStruct(hli))
+        return status;
+    for (uint8_t c = 0; c < mLayerMapper->GetNumCells(); ++c) {
+        HLI_STRUCT copy = hli;
+        PatchButtons(copy, c);
+        PCI_STRUCT pci{};
+        std::memcpy(pci.bytes + HLI_STRUCT::kPCIOffset, copy.bytes, sizeof copy.bytes);
+        AUX_DATA_FEED_STRUCT feed;
+        feed.streamNum = 0;
+        feed.dataSize = sizeof pci.bytes;
+        feed.data = pci.bytes;
+        feed.programNum = uint32_t(c) + 1;
+        if (muxer)
+            if (const int32_t status = muxer->FeedPCIData(&feed))
+                return uint32_t(status);
+    }
+    return 0;
+}
+
+uint32_t CDVDLayeredMenuCompiler::InstallMenuSubPicture(unsigned long stream, CDVDMuxer* muxer,
+                                                        const std::shared_ptr<Platform::Image>& overlay,
+                                                        uint64_t /*duration*/, E_SPAspectRepresentation rep)
+{
+    int32_t width = 0, height = 0;
+    double rate = 0;
+    mProject->getMenuSpec(mMenuID, width, height, rate);
+    CSubPicRLEncoder encoder{uint32_t(height)};
+    if (const uint32_t status = GetRLEData(stream, overlay, rep, &encoder))
+        return status;
+    std::vector<uint8_t> buffer;
+    if (const uint32_t status = MakeMenuSubPictureUnit(encoder, buffer))
+        return status;
+    // The same overlay at the start of every cell.
+    const uint8_t cells = mLayerMapper->GetNumCells();
+    const uint64_t length = mLayerMapper->GetCellLength();
+    for (uint8_t c = 0; c < cells && muxer; ++c) {
+        AUX_DATA_FEED_STRUCT feed;
+        feed.streamNum = uint32_t(stream);
+        feed.time = c * length;
+        feed.dataSize = uint32_t(buffer.size());
+        feed.data = buffer.data();
+        feed.reserved = c + 1 == cells ? 1 : 0; // the last unit of the stream
+        feed.programNum = uint32_t(c) + 1;
+        try {
+            if (const int32_t status = muxer->FeedSubPicData(&feed))
+                return uint32_t(status);
+        } catch (CStdException& e) {
+            return uint32_t(e.ErrorCode());
+        }
+    }
+    return 0;
+}
+
+uint32_t CDVDLayeredMenuCompiler::AttachVirtualAsset(CDVDMuxer* muxer, unsigned char languageIndex,
+                                                     std::shared_ptr<DVDVirtualVideoAsset>& out)
+{
+    out.reset();
+    if (!muxer)
+        return COMP_INTERNAL_ERR;
+    auto virtualAsset =
+        DVDVirtualVideoAsset::createDVDVirtualVideoAsset(true, mProject->isNTSC() ? 2 : 1);
+    if (!virtualAsset)
+        return COMP_INTERNAL_ERR;
+    // The cells live in out from here on, so that a failure part-way still releases them.
+    out = virtualAsset;
+    mLayerMapper->GenerateImageData(languageIndex, 1);
+    CDVDProgressManager::EncodeProgressCallStruct(&mInfo->progressCall, mMenuID, uint32_t(languageIndex) + 1,
+                                               eProgressPhaseRendering, 0);
+
+    int32_t width = 0, height = 0;
+    double rate = 0;
+    mProject->getMenuSpec(mMenuID, width, height, rate);
+    const bool wide = mMapper->IsMenu16x9(mMenuIndex);
+    const uint64_t length = mLayerMapper->GetCellLength();
+    const QString folder = QDir(mInfo->targetDir).filePath(QStringLiteral("VIDEO_TS"));
+    const uint8_t cells = mLayerMapper->GetNumCells();
+    for (uint8_t c = 0; c < cells; ++c) {
+        const std::shared_ptr<Platform::Image> picture = mLayerMapper->GetCellImage(c);
+        if (!picture) {
+            // An empty cell would show nothing for a button: the menu cannot be built.
+            const DVDOID background = mProject->getMenuVideoAssetID(mMenuID, languageIndex);
+            const QString name = mProject->getMenuName(mMenuID);
+            if (!background) {
+                SendMessageCodeWithArgs(COMP_NO_BACKGROUND_IMAGE_LOG_MSG, eCompilerErrorMessage, name);
+            } else {
+                QString file = mProject->getPictureAssetFileName(background);
+                if (file.isEmpty())
+                    file = QStringLiteral("#%1").arg(background, 16, 16, QLatin1Char('0'));
+                QString text = GetLocString(QStringLiteral("Layered Menu Picture Missing"));
+                if (text.isEmpty())
+                    text = QStringLiteral("The menu \"%1$@\" cannot show its buttons: its layered picture %2$@ "
+                                          "could not be read.");
+                SendMessageString(text, Platform::FormatArgList{Platform::FormatArg(name),
+                                                                Platform::FormatArg(QDir::toNativeSeparators(file))});
+                SetSupplementalErrorString2(file);
+            }
+            SetSupplementalErrorString(name);
+            return COMP_MENU_STILL_ERR;
+        }
+        const QString path = QDir(folder).filePath(QStringLiteral("TEMP%1.VBS").arg(c));
+        if (const uint32_t status =
+                DoStillEncode(picture, path, uint16_t(width), uint16_t(height), rate, uint8_t(wide ? 1 : 0))) {
+            QFile::remove(path);
+            return status;
+        }
+        std::shared_ptr<DVDVideoAsset> still;
+        if (const uint32_t status = OpenTempStillAsset(path, still))
+            return status;
+        if (!still)
+            return COMP_MENU_STILL_ERR;
+        mCellStills[c] = still;
+        const _VideoParamHeader* header = still->getVideoParamHeader();
+        if (!header || header->numGOPHeaders == 0)
+            return COMP_INVALID_VIDEO_ASSET;
+        const uint64_t at = c * length;
+        const uint64_t expansion = length > header->scrLength ? length - header->scrLength : 0;
+        if (virtualAsset->appendDVDVideoAsset(still.get(), 1, 2, at, expansion) != 0)
+            return COMP_INVALID_VIDEO_ASSET;
+        const int32_t frame = virtualAsset->getFrameNumAtScr(at);
+        muxer->m_rCellBoundInfoTable.push_back(uint32_t(frame < 0 ? c : frame));
+        muxer->m_rVideoExistIn2ndAngleDQ.push_back(1);
+        muxer->SetAPSType(kMacrovisionOff, c);
+        if (ProgressUpdateCallback(c, cells) != 0)
+            return COMP_BUILD_CANCELLED_LOG_MSG;
+    }
+    return 0;
+}
+
+void CDVDLayeredMenuCompiler::DestroyVirtualAsset(std::shared_ptr<DVDVirtualVideoAsset>& asset)
+{
+    asset.reset();
+    DVDProject* project = mProject ? mProject->dvdProject() : nullptr;
+    if (!project)
+        project = mAssetProject.get();
+    for (auto& still : mCellStills) {
+        if (!still)
+            continue;
+        const QString file = still->getAssetFileName();
+        TSAssert(!file.isEmpty() && "tempVbsFileName");
+        bool fullyProcessed = false;
+        const QString parseInfo = DVDVimoAssetUtils::checkMatchingTempFilesForAsset(
+            still.get(), 2, QString(), QStringLiteral("par"), project, &fullyProcessed);
+        still.reset();
+        if (!file.isEmpty()) {
+            QFile::remove(file);
+            // The parse information the still's parse kept beside it.
+            QFile::remove(QAVVimoResourceSidePath(file));
+        }
+        if (!parseInfo.isEmpty())
+            QFile::remove(parseInfo);
+    }
+}
+
+uint32_t CDVDLayeredMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable& table, unsigned char languageIndex)
+{
+    TSAssert(mProject->isLayeredMenu(mMenuID) && "DO(isLayeredMenu:menuID)");
+    TSAssert(!mProject->isMenuMotion(mMenuID, languageIndex) &&
+             "!DO(isMenuMotion:menuID languageIndex:languageIndex)");
+    const QString path = MakeVTSMenuFileName(videoTsFolder, mInfo->vtsIndex);
+    // The cell video and the output outlive the multiplexer, which reads them on its own thread.
+    std::shared_ptr<DVDVirtualVideoAsset> cellVideo;
+    std::unique_ptr<CStdFile> out;
+    uint32_t result = 0;
+    try {
+        CDVDMuxer muxer;
+        result = [&]() -> uint32_t {
+            if (const uint32_t status = AttachVirtualAsset(&muxer, languageIndex, cellVideo))
+                return status;
+            if (const int32_t attached = muxer.AttachVideoInput(cellVideo.get(), 0, 0, kNoEnd, 0))
+                return uint32_t(attached);
+            if (const uint32_t status = SetMenuPCI(&muxer, 0ull))
+                return status;
+            if (const uint32_t status = SetMenuSubPicture(&muxer, 0, languageIndex))
+                return status;
+            muxer.AttachVobuTable(&table);
+            muxer.SetSplit1GBVobFile(0);
+            out = std::make_unique<CStdFile>(QFile::encodeName(path).constData(),
+                                             mInfo->vobFilePos == 0 ? CStdFile::kModeCreateTruncate
+                                                                    : CStdFile::kModeReadWrite);
+            if (!out->IsOpen()) {
+                SetSupplementalErrorString(path);
+                return COMP_FILE_ERR;
+            }
+            muxer.m_nFirstVOBIDNum = uint16_t(mInfo->vobIndex + 1);
+            muxer.AttachOutputFile(out.get(), mInfo->vobFilePos);
+            muxer.SetUOPs(mProject->getMenuUOPs(mMenuID) & 0x10, 0);
+            CDVDProgressManager::EncodeProgressCallStruct(&mInfo->progressCall, mMenuID,
+                                                       uint32_t(languageIndex) + 1, eProgressPhaseMuxing, 0);
+            if (const int32_t started = muxer.Mux(nullptr, mMuxPassValue, 0))
+                return uint32_t(started);
+            if (const uint32_t status = WaitUntilMuxerFinished(&muxer))
+                return status;
+            mInfo->vobFilePos = out->Size();
+            out->Close();
+            return 0;
+        }();
+    } catch (CStdException& e) {
+        result = uint32_t(e.ErrorCode());
+    }
+    DestroyVirtualAsset(cellVideo);
+    return result;
+}

@@ -12,6 +12,7 @@
 
 #include "Compiler/CDVDCompileMessenger.h"
 #include "Compiler/CDVDMapper.h"
+#include "Compiler/CEncodeCheckSum.h"
 #include "Compiler/DVDCompileProject.h"
 #include "CoreUtils/MSEvent.h"
 #include "Support/CDVDProgressManager.h"
@@ -342,4 +343,11 @@ public:
     // After an append: a still that begins after moving video is told to the multiplexer by its
     // frame number in the angle.
     static void ReportExpandedStill(CDVDMuxer* muxer, DVDVirtualVideoAsset& angle, SlideAppendState& state);
+
+    // ---- Menu transitions ----
+    // The transition videos this build used ("TX_<checksum>.M2V" in the render folder).
+    const CEncodeCheckSumTable& TransitionCheckSums() const { return mTransitionCheckSums; }
+
+private:
+    CEncodeCheckSumTable mTransitionCheckSums;
 };

@@ -318,4 +318,11 @@ public:
     int32_t getMenuOverlayEncoding(DVDOID menu) const override;
     DVDOID getMenuAudioStream(DVDOID menu, uint32_t languageIndex) const override;
     bool isDiskMenuAspectPanScan() const override;
+public:
+    // ---- Menu transitions (DVDProjectCompileSourceTransitions.cpp) ----
+    DVDOID getButtonTransitionID(DVDOID button) const override;
+    DVDOID getMenuTransitionID(DVDOID menu) const override;
+    uint64_t generateTransitionCheckSum(DVDOID transition, uint8_t languageIndex) const override;
+    DVDOID getActualTransitionAudioAssetID(DVDOID transition) const override;
+    bool isActualIncompleteTransition(DVDOID transition) const override;
 };

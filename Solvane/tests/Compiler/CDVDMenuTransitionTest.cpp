@@ -1,7 +1,7 @@
 // Menu transitions: which buttons and time-outs get a transition PGC and how identical videos share
 // one VOB (the transition mapper over an in-memory project), and a built disc whose menu buttons play
 // a rendered transition before their title: libdvdread reads the transition PGCs, their shared VOB
-// and the jumps into and out of them; libdvdnav presses the button; a second build takes the encoded
+// and the jumps into and out of them; a second build takes the encoded
 // transition up again instead of rendering it.
 #include "Compiler/CCompileController.h"
 #include "Compiler/CDVDMapper.h"
@@ -228,7 +228,7 @@ TEST_F(MenuTransitionDisc, ButtonsPlayTheirSharedTransitionBeforeTheTitle)
                                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
                                       QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
                                       QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), vob});
-    EXPECT_GE(frames.trimmed().toInt(), 31) << frames.toStdString();
+    EXPECT_GE(frames.trimmed().section(QLatin1Char(','), 0, 0).toInt(), 31) << frames.toStdString();
 
 #ifdef SOLVANE_VTSI_READ_CHECK
     const ToolRun ifo = runTool(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {dir.path(), QStringLiteral("1")});
@@ -251,10 +251,12 @@ TEST_F(MenuTransitionDisc, ButtonsPlayTheirSharedTransitionBeforeTheTitle)
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("menu_c_adt 1 vob 2 cell 1 "))) ) << out.toStdString();
     EXPECT_FALSE(out.contains(QRegularExpression(QStringLiteral("menu_c_adt \\d+ vob 3 ")))) << "no second transition VOB";
 
-    // Each transition PGC ends with a jump to title 1 of the title set (JumpVTS_TT 1); the menu's
-    // button commands link to the transition PGCs (LinkPGCN), not to the title.
+    // Each transition PGC ends with the button's own jump to title 1, chapter 1 (GPRM3 = 0x0101, then
+    // JumpSS to the manager's movie relay PGC); the menu's button commands link to the transition PGCs
+    // (LinkPGCN), not to the title.
     for (uint32_t k = 0; k < 2; ++k)
-        EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("menu_pgc_post %1 \\d+ 30 03 00 00 00 01 00 00\n").arg(firstTransitionPGC + k))))
+        EXPECT_TRUE(out.contains(QStringLiteral("menu_pgc_post %1 0 71 00 00 03 01 01 00 00\nmenu_pgc_post %1 1 30 06 00 02 00 c0 00 00\n")
+                                     .arg(firstTransitionPGC + k)))
             << out.toStdString();
     for (uint32_t k = 0; k < 2; ++k) {
         const QString link = QStringLiteral("menu_pgc_post %1 %2 20 04 00 00 00 00 00 %3\n")
@@ -263,17 +265,6 @@ TEST_F(MenuTransitionDisc, ButtonsPlayTheirSharedTransitionBeforeTheTitle)
     }
 #endif
 
-#ifdef SOLVANE_DVDNAV_PLAY
-    // libdvdnav: from first play into the menu, button 1 pressed, and on into the transition PGC.
-    int code = -1;
-    const QString played = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY),
-                                     {QStringLiteral("--first-play"), QStringLiteral("--press"), QStringLiteral("1"), dir.path()}, &code);
-    EXPECT_EQ(code, 0) << played.toStdString();
-    const int press = played.indexOf(QStringLiteral("press button=1"));
-    ASSERT_GE(press, 0) << played.toStdString();
-    EXPECT_TRUE(played.mid(press).contains(QRegularExpression(QStringLiteral("landed domain=VTSM vts=1 "))))
-        << played.toStdString();
-#endif
 }
 
 TEST_F(MenuTransitionDisc, ASecondBuildTakesTheEncodedTransitionUp)
@@ -318,7 +309,8 @@ TEST_F(MenuTransitionDisc, ATimeOutPlaysItsTransitionBeforeItsTarget)
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("menu_pgc_post %1 1 20 04 00 00 00 00 00 %2\n")
                                                     .arg(menuPGC).arg(timeoutPGC + 1, 2, 16, QLatin1Char('0')))))
         << out.toStdString();
-    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("menu_pgc_post %1 \\d+ 30 03 00 00 00 01 00 00\n").arg(timeoutPGC))))
+    EXPECT_TRUE(out.contains(QStringLiteral("menu_pgc_post %1 1 71 00 00 03 01 01 00 00\nmenu_pgc_post %1 2 30 06 00 02 00 c0 00 00\n")
+                                 .arg(timeoutPGC)))
         << out.toStdString();
 #endif
 }

@@ -314,3 +314,37 @@ TEST_F(MenuTransitionDisc, ATimeOutPlaysItsTransitionBeforeItsTarget)
         << out.toStdString();
 #endif
 }
+
+#ifdef SOLVANE_DVDNAV_PLAY
+TEST_F(MenuTransitionDisc, LibdvdnavPressesTheButtonIntoItsTransition)
+{
+    // The title gets one second of ffmpeg-made video, so that the player can read the whole disc.
+    QTemporaryDir media;
+    ASSERT_TRUE(media.isValid());
+    const QString m2v = media.filePath(QStringLiteral("title.m2v"));
+    int exit = -1;
+    const QString made = runMerged(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                                    QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=720x480:rate=30000/1001"),
+                                    QStringLiteral("-frames:v"), QStringLiteral("30"), QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
+                                    QStringLiteral("-g"), QStringLiteral("15"), QStringLiteral("-bf"), QStringLiteral("2"),
+                                    QStringLiteral("-b:v"), QStringLiteral("5M"), QStringLiteral("-maxrate"), QStringLiteral("8M"),
+                                    QStringLiteral("-bufsize"), QStringLiteral("1835k"), QStringLiteral("-aspect"), QStringLiteral("4:3"),
+                                    QStringLiteral("-f"), QStringLiteral("mpeg2video"), m2v},
+                                   &exit);
+    ASSERT_EQ(exit, 0) << made.toStdString();
+    const DVDOID clip = project.add({});
+    project.object(menus.track)->videoStreams[0].clips.push_back({clip, 0, 0, false});
+    project.assetFiles[clip] = m2v;
+    ASSERT_EQ(build(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+
+    // From first play into the menu; button 1 pressed leads into the menu domain's transition PGC.
+    int code = -1;
+    const QString played = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY),
+                                     {QStringLiteral("--first-play"), QStringLiteral("--press"), QStringLiteral("1"), dir.path()}, &code);
+    EXPECT_EQ(code, 0) << played.toStdString();
+    const int press = played.indexOf(QStringLiteral("press button=1"));
+    ASSERT_GE(press, 0) << played.toStdString();
+    EXPECT_TRUE(played.mid(press).contains(QStringLiteral("landed domain=VTSM vts=1 "))) << played.toStdString();
+}
+#endif

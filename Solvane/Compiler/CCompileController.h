@@ -12,6 +12,7 @@
 
 #include "Compiler/CDVDCompileMessenger.h"
 #include "Compiler/CDVDMapper.h"
+#include "Compiler/CEncodeCheckSum.h"
 #include "Compiler/DVDCompileProject.h"
 #include "CoreUtils/MSEvent.h"
 #include "Support/CDVDProgressManager.h"

@@ -49,6 +49,7 @@ uint32_t CDVDMapper::BuildMap(const DVDCompileProject* dvdObjects, uint8_t full,
     std::fill(std::begin(mFirstGoUpPGC), std::end(mFirstGoUpPGC), 0u);
     mTargetPGCManager.Reset();
     mPreScriptMapper.Init();
+    mMenuTransitionMapper.Clear();
 
     // Every title set is at least one title: more than the tables hold is more than 99 titles.
     if (dvdObjects->numVideoTitleSets() > kMaxVTS)
@@ -71,6 +72,7 @@ uint32_t CDVDMapper::BuildMap(const DVDCompileProject* dvdObjects, uint8_t full,
             mPreScriptMapper.BuildMap(dvdObjects, this);
             if (const uint32_t result = BuildCmdSeqSpace())
                 return result;
+            mMenuTransitionMapper.BuildMap(dvdObjects, this);
         }
         BuildVMGMPGCInfo();
         BuildVTSMPGCInfo();
@@ -275,7 +277,7 @@ void CDVDMapper::BuildVTSMPGCInfo()
         }
 
         mFirstMenuTransitionPGC[v] = uint16_t(next);
-        mNumMenuTransitions[v] = 0; // menu transitions get their PGCs with the transition mapper
+        mNumMenuTransitions[v] = mMenuTransitionMapper.GetNumEntries(v);
         mFirstCmdSeqPGC[v] = uint16_t(next + mNumMenuTransitions[v]);
         mFirstGoUpPGC[v] = uint16_t(mFirstCmdSeqPGC[v] + C);
         mNumVTSMPGCs[v] = uint16_t(mFirstGoUpPGC[v] + mNumCrossVTSGoUpPGCs[v]);
@@ -733,4 +735,12 @@ uint32_t CDVDMapper::GetTitleNextPGC(uint16_t v, uint16_t playlist) const
     if (v >= kMaxVTS)
         return 0;
     return playlist == 0 && TitleHasPrev(v) ? mNumPlaylists[v] + 1u : mNumPlaylists[v];
+}
+
+// ---- Menu transitions ----
+
+uint32_t CDVDMapper::GetTransitionPGC(DVDOID objectID, uint32_t v) const
+{
+    const int32_t entry = mMenuTransitionMapper.FindEntryIndexByObjectID(objectID, v);
+    return entry < 0 ? 0 : GetVTSFirstMenuTransitionPGC(v) + uint32_t(entry);
 }

@@ -16,6 +16,7 @@
 // GetMenuVTSNum.
 #pragma once
 
+#include "Compiler/CDVDMenuTransitionMapper.h"
 #include "Compiler/CDVDPreScriptMapper.h"
 #include "Compiler/CDVDTargetManager.h"
 #include "DataObjects/DVDObjectID.h"
@@ -155,6 +156,11 @@ public:
     uint32_t GetVTSGoUpPGC(uint32_t menuIndex) const;
     bool IsCrossVTSGoUpPGC(uint32_t menuIndex) const;
     uint32_t GetNumMenuTransitions(uint32_t v) const { return v < kMaxVTS ? mNumMenuTransitions[v] : 0; }
+    // The PGC of the menu transition of a button, or of a menu's time-out, of title set v; 0 when the
+    // source has none.
+    uint32_t GetTransitionPGC(DVDOID objectID, uint32_t v) const;
+    const CDVDMenuTransitionMapper& TransitionMapper() const { return mMenuTransitionMapper; }
+    CDVDMenuTransitionMapper& TransitionMapper() { return mMenuTransitionMapper; }
 
     // Menu-key commands of a title, and the key routers of a title set.
     uint32_t GetNumTitleKeyCmds(uint16_t title, uint16_t* playlistOut, uint16_t* chapterOut) const;
@@ -314,4 +320,5 @@ private:
 
     CDVDTargetManager mTargetPGCManager;
     CDVDPreScriptMapper mPreScriptMapper;
+    CDVDMenuTransitionMapper mMenuTransitionMapper;
 };

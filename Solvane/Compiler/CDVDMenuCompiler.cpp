@@ -225,6 +225,9 @@ uint32_t CDVDMenuCompiler::InstallButtonRouterJumps(unsigned long languageIndex)
         if (mMapper->GetMenuButtonTarget(mMenuIndex, i, kind, number, element, system)) {
             other = uint16_t(system);
             mMapper->TranslateCrossVTSMTarget(vts, relay, kind, number, element, other);
+            if (const uint32_t status = RouteThroughTransition(
+                    languageIndex, mProject->getMenuDVDButtonID(mMenuID, i), false, kind, number, element, other, relay))
+                return status;
         } else if (mMapper->GetNumMenus() > 0) {
             // No target: the button comes back to this menu with itself highlighted.
             kind = 0;
@@ -271,7 +274,37 @@ uint32_t CDVDMenuCompiler::SetupMenuTimeoutPGCs(unsigned char languageIndex)
     if (!mMapper->GetMenuTimeoutTarget(mMenuIndex, kind, number, element, other))
         return 0;
     mMapper->TranslateCrossVTSMTarget(mMapper->GetMenuVTSNum(mMenuIndex), relay, kind, number, element, other);
+    if (const uint32_t status = RouteThroughTransition(languageIndex, mMenuID, true, kind, number, element, other, relay))
+        return status;
     return pgc->InstallTimeoutMenuPostJump(kind, number, element, other, relay);
+}
+
+uint32_t CDVDMenuCompiler::RouteThroughTransition(unsigned long languageIndex, DVDOID source, bool timeout,
+                                                  uint16_t& kind, uint16_t& number, uint16_t& element,
+                                                  uint16_t& other, uint16_t& relay)
+{
+    const uint32_t vts = mMapper->GetMenuVTSNum(mMenuIndex);
+    const uint32_t transitionPGC = mMapper->GetTransitionPGC(source, vts);
+    if (transitionPGC == 0) {
+        const DVDOID transition =
+            timeout ? mProject->getMenuTransitionID(source) : mProject->getButtonTransitionID(source);
+        if (transition && mProject->isActualIncompleteTransition(transition))
+            SendMessageCodeWithArgs(COMP_INCOMPLETE_TRANSITION_LOG_MSG, eCompilerWarningMessage,
+                                    mProject->getMenuName(mMenuID));
+        return 0;
+    }
+    // The transition plays first; at its end it goes where the button (or the time-out) would have.
+    CPGCI* pgc = PGC(languageIndex, transitionPGC);
+    if (!pgc)
+        return COMP_INTERNAL_ERR;
+    if (timeout)
+        pgc->InstallTimeoutMenuPostJump(kind, number, element, other, relay);
+    else
+        pgc->InstallVTSPostCommandJump(-1, kind, number, element, other, relay, 0);
+    kind = CDVDMapper::kTargetCmdSeq; // a link to a PGC of this title set's menu domain
+    number = uint16_t(transitionPGC);
+    element = other = relay = 0;
+    return 0;
 }
 
 uint32_t CDVDMenuCompiler::CompileStream(unsigned long languageIndex)

@@ -80,6 +80,7 @@ public:
     // The button target that stops playback.
     static constexpr uint64_t kStopTarget = 0xFFFFFF00u;
     static constexpr uint32_t COMP_NO_ALT_PRECON_TARGET_LOG_MSG = 0x41030042u;
+    static constexpr uint32_t COMP_INCOMPLETE_TRANSITION_LOG_MSG = 0x41030040u;
     // Buttons one router PGC dispatches; a menu has at most two routers.
     static constexpr uint32_t kButtonsPerRouter = 25;
     static constexpr uint32_t kMaxButtons = 36;
@@ -115,6 +116,10 @@ public:
     virtual uint32_t SetMenuSubtitleProps(CPGCI* pgc);
     virtual uint32_t InstallButtonRouterJumps(unsigned long languageIndex);
     virtual uint32_t SetupMenuTimeoutPGCs(unsigned char languageIndex);
+    // When the button (or, for a time-out, the menu) has a transition PGC: that PGC's post-commands
+    // jump to the target, and the target becomes the transition PGC. 0 or a failure.
+    uint32_t RouteThroughTransition(unsigned long languageIndex, DVDOID source, bool timeout, uint16_t& kind,
+                                    uint16_t& number, uint16_t& element, uint16_t& other, uint16_t& relay);
     virtual uint32_t InstallGoUpPGC(unsigned char languageIndex);
     // Encodes the picture into an MPEG-2 still file at path.
     virtual uint32_t DoStillEncode(const std::shared_ptr<Platform::Image>& image, const QString& path,

@@ -4,6 +4,7 @@
 #include "Compiler/CCompileControllerLink.h"
 #include "Compiler/CDVDLayeredMenuCompiler.h"
 #include "Compiler/CDVDMenuCompiler.h"
+#include "Compiler/CDVDMenuTransitionCompiler.h"
 #include "Compiler/CVobuTable.h"
 #include "Compiler/CVtsi.h"
 #include "Compiler/DummyVob.h"
@@ -31,8 +32,9 @@ uint32_t CCompileController::CompileVTSMenus(unsigned char vtsIndex)
 
     const uint32_t numMenus = mDVDMapper.GetNumVTSMenus(vtsIndex);
     const uint32_t languages = std::max<uint32_t>(mProject->getNumDiskLanguages(), 1);
+    const CDVDMenuTransitionMapper& transitions = mDVDMapper.TransitionMapper();
     MenuCompilerInfoStruct info;
-    info.AllocateMaps(kCellsPerMenu * numMenus * languages);
+    info.AllocateMaps((kCellsPerMenu * numMenus + transitions.GetNumEntries(vtsIndex)) * languages);
     info.vobuTable = &vobus;
     info.vtsInfo = &vtsi;
     info.vtsIndex = vtsIndex;
@@ -57,6 +59,15 @@ uint32_t CCompileController::CompileVTSMenus(unsigned char vtsIndex)
         if (status)
             return status;
     }
+    // The transitions of the title set's buttons and time-outs follow its menus in the menu VOB.
+    if (transitions.GetNumEntries(vtsIndex) > 0) {
+        CDVDMenuTransitionCompiler compiler(mProject, mDVDMapper, mBuildOption, &TransitionCheckSums(),
+                                            &info.progressCall);
+        const uint32_t status = compiler.CreateVTSTransitions(&info, mRebuildAll != 0);
+        AppendWarnings(compiler);
+        if (status)
+            return status;
+    }
 
     if (numMenus == 0) {
         if (!mProject->isDiskAbstractVTSAllocation())
@@ -65,7 +76,8 @@ uint32_t CCompileController::CompileVTSMenus(unsigned char vtsIndex)
         if (const uint32_t status = GenerateDummyVOB(mVideoTSPath, vtsIndex, DummyVob::kVTSMDomain))
             return status;
     } else {
-        if (const uint32_t status = CDVDMenuCompiler::FinishTitleSetMenus(info, uint16_t(numMenus * languages)))
+        if (const uint32_t status = CDVDMenuCompiler::FinishTitleSetMenus(
+                info, uint16_t(numMenus * languages + transitions.GetNumVOBEntries(vtsIndex))))
             return status;
         // Nothing was multiplexed: the cells point into the dummy VOB.
         if (vobus.GetEndSCR() == 0)

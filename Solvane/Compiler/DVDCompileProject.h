@@ -496,4 +496,15 @@ public:
     }
     // The file a picture asset reads; empty when unknown.
     virtual QString getPictureAssetFileName(DVDOID /*picture*/) const { return {}; }
+    // ---- Menu transitions (a rendered video between a menu and a button's or its time-out's target) ----
+    // The transition of a button, and of a menu's time-out; 0 when none.
+    virtual DVDOID getButtonTransitionID(DVDOID /*button*/) const { return 0; }
+    virtual DVDOID getMenuTransitionID(DVDOID /*menu*/) const { return 0; }
+    // The content checksum of a transition as shown in a disc language: equal checksums render the
+    // same video.
+    virtual uint64_t generateTransitionCheckSum(DVDOID /*transition*/, uint8_t /*languageIndex*/) const { return 0; }
+    // The audio asset the transition plays (0: none); made an asset object by getObjectPtr.
+    virtual DVDOID getActualTransitionAudioAssetID(DVDOID /*transition*/) const { return 0; }
+    // A transition that is set but cannot be made (a source missing).
+    virtual bool isActualIncompleteTransition(DVDOID /*transition*/) const { return false; }
 };

@@ -591,4 +591,19 @@ public:
                                                                  int32_t width, int32_t height, uint32_t background,
                                                                  bool squarePixels, bool aspectRatio) const override;
     QString getPictureAssetFileName(DVDOID picture) const override;
+
+    // ---- Menu transitions ----
+    // Transitions are objects whose `transitionActive` says whether they play. A button's transition,
+    // or a menu's for its time-out, is its `sourceTransitions` entry. The checksum of a transition in
+    // a language is its `transitionCheckSums` entry, else the transition's id (the same video in every
+    // language). A transition's audio is an asset of `assetFiles`.
+    std::map<DVDOID, DVDOID> sourceTransitions;
+    std::map<std::pair<DVDOID, uint8_t>, uint64_t> transitionCheckSums;
+    std::map<DVDOID, DVDOID> transitionAudioAssets;
+    std::vector<DVDOID> incompleteTransitions;
+    DVDOID getButtonTransitionID(DVDOID button) const override;
+    DVDOID getMenuTransitionID(DVDOID menu) const override;
+    uint64_t generateTransitionCheckSum(DVDOID transition, uint8_t languageIndex) const override;
+    DVDOID getActualTransitionAudioAssetID(DVDOID transition) const override;
+    bool isActualIncompleteTransition(DVDOID transition) const override;
 };

@@ -343,4 +343,11 @@ public:
                                                                  int32_t width, int32_t height, uint32_t background,
                                                                  bool squarePixels, bool aspectRatio) const override;
     QString getPictureAssetFileName(DVDOID picture) const override;
+public:
+    // ---- Menu transitions (DVDProjectCompileSourceTransitions.cpp) ----
+    DVDOID getButtonTransitionID(DVDOID button) const override;
+    DVDOID getMenuTransitionID(DVDOID menu) const override;
+    uint64_t generateTransitionCheckSum(DVDOID transition, uint8_t languageIndex) const override;
+    DVDOID getActualTransitionAudioAssetID(DVDOID transition) const override;
+    bool isActualIncompleteTransition(DVDOID transition) const override;
 };

@@ -1,0 +1,350 @@
+// Menu transitions: which buttons and time-outs get a transition PGC and how identical videos share
+// one VOB (the transition mapper over an in-memory project), and a built disc whose menu buttons play
+// a rendered transition before their title: libdvdread reads the transition PGCs, their shared VOB
+// and the jumps into and out of them; a second build takes the encoded
+// transition up again instead of rendering it.
+#include "Compiler/CCompileController.h"
+#include "Compiler/CDVDMapper.h"
+#include "Compiler/CDVDMenuTransitionMapper.h"
+#include "Compiler/CDVDTransitionGenerator.h"
+#include "Compiler/DVDCompileProjectInMemory.h"
+#include "CompilerTestSupport.h"
+#include "ToolProcess.h"
+#include "DVDUtils/MenuRenderer/VEZITransitionRenderer.h"
+#include "DataObjects/adapter/DVDChecksumInterface.h"
+
+#include "../../../Tarnel/tests/DVDUtils/EncodingBridge/EncodingFixtures.h"
+#include "../../../Tarnel/tests/DVDUtils/MenuRenderer/TransitionTestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace CompilerTest;
+
+namespace {
+
+// One title set with a one-chapter track and one menu whose buttons all lead to the track.
+struct TransitionMenus {
+    DVDCompileProjectInMemory& project;
+    DVDOID track = 0;
+    DVDOID menu = 0;
+    std::vector<DVDOID> buttons;
+
+    TransitionMenus(DVDCompileProjectInMemory& into, uint32_t buttonCount) : project(into)
+    {
+        menu = addMenus(project, 1).front();
+        track = addTrack(project, 1);
+        for (uint32_t i = 0; i < buttonCount; ++i) {
+            DVDCompileProjectInMemory::Object button;
+            button.classID = eDVDButton_CLASSID;
+            button.target = track;
+            buttons.push_back(project.add(button));
+            auto& b = project.movieButtons[buttons.back()];
+            b.bounds[0] = 80;
+            b.bounds[1] = 100 + 100 * i;
+            b.bounds[2] = 200;
+            b.bounds[3] = 60;
+        }
+        for (uint32_t i = 0; i < buttonCount; ++i) {
+            auto& b = project.movieButtons[buttons[i]];
+            b.down = buttons[(i + 1) % buttonCount];
+            b.up = buttons[(i + buttonCount - 1) % buttonCount];
+        }
+        project.object(menu)->buttonIDs = buttons;
+        project.addTitleSet({track}, {menu});
+    }
+
+    DVDOID addTransition(bool active = true)
+    {
+        DVDCompileProjectInMemory::Object transition;
+        transition.transitionActive = active;
+        transition.duration = 27027000;
+        return project.add(transition);
+    }
+};
+
+} // namespace
+
+TEST(MenuTransitionMapper, EntriesPerSourceAndOneVOBPerDistinctVideo)
+{
+    DVDCompileProjectInMemory project;
+    project.addLanguage(QStringLiteral("English"), 0x656E);
+    project.addLanguage(QStringLiteral("French"), 0x6672);
+    TransitionMenus m(project, 5);
+    const DVDOID a = m.addTransition(), b = m.addTransition(), inactive = m.addTransition(false);
+    const DVDOID timeoutTransition = m.addTransition();
+    // Buttons 1 and 2 show the same video in English; in French button 2's differs.
+    project.sourceTransitions[m.buttons[0]] = a;
+    project.sourceTransitions[m.buttons[1]] = b;
+    project.transitionCheckSums[{a, 0}] = 0x111;
+    project.transitionCheckSums[{b, 0}] = 0x111;
+    project.transitionCheckSums[{a, 1}] = 0x111;
+    project.transitionCheckSums[{b, 1}] = 0x222;
+    // Button 3's transition is inactive, button 4's target is no object, button 5 has none.
+    project.sourceTransitions[m.buttons[2]] = inactive;
+    project.sourceTransitions[m.buttons[3]] = a;
+    project.object(m.buttons[3])->target = 0;
+    // The menu's time-out has a transition, but the menu has no valid time-out.
+    project.sourceTransitions[m.menu] = timeoutTransition;
+
+    CDVDMapper mapper;
+    ASSERT_EQ(mapper.BuildMap(&project, 1, 0), 0u);
+    const CDVDMenuTransitionMapper& transitions = mapper.TransitionMapper();
+    ASSERT_EQ(transitions.GetNumEntries(0), 2u);
+    const MenuTransitionEntry& first = transitions.GetEntries(0)[0];
+    const MenuTransitionEntry& second = transitions.GetEntries(0)[1];
+    EXPECT_EQ(first.sourceID, m.buttons[0]);
+    EXPECT_EQ(first.transitionID, a);
+    EXPECT_EQ(second.sourceID, m.buttons[1]);
+    // The second language found each button's entry and only added its checksum and VOB.
+    EXPECT_EQ(first.checkSum[0], 0x111u);
+    EXPECT_EQ(second.checkSum[1], 0x222u);
+    ASSERT_EQ(transitions.GetNumVOBEntries(0), 2u);
+    const auto& vobs = transitions.GetVOBEntries(0);
+    EXPECT_EQ(vobs[0].checkSum, 0x111u);
+    EXPECT_EQ(vobs[0].transitionID, a);
+    EXPECT_EQ(vobs[0].languageIndex, 0u);
+    EXPECT_EQ(vobs[1].checkSum, 0x222u);
+    EXPECT_EQ(vobs[1].transitionID, b);
+    EXPECT_EQ(vobs[1].languageIndex, 1u);
+    EXPECT_EQ(first.vobEntryIndex[0], 0u);
+    EXPECT_EQ(second.vobEntryIndex[0], 0u);
+    EXPECT_EQ(first.vobEntryIndex[1], 0u);
+    EXPECT_EQ(second.vobEntryIndex[1], 1u);
+
+    // Each entry is a PGC between the menus and the command sequences.
+    const uint32_t f = mapper.GetVTSFirstMenuTransitionPGC(0);
+    EXPECT_EQ(mapper.GetNumMenuTransitions(0), 2u);
+    EXPECT_EQ(mapper.GetVTSFirstCmdSeqPGC(0), f + 2);
+    EXPECT_EQ(mapper.GetTransitionPGC(m.buttons[0], 0), f);
+    EXPECT_EQ(mapper.GetTransitionPGC(m.buttons[1], 0), f + 1);
+    for (DVDOID none : {m.buttons[2], m.buttons[3], m.buttons[4], m.menu, DVDOID(0)})
+        EXPECT_EQ(mapper.GetTransitionPGC(none, 0), 0u);
+    EXPECT_EQ(transitions.FindEntryIndexByObjectID(0, 0), -1);
+
+    // With a valid time-out the menu itself becomes a source; a rebuilt map starts from nothing.
+    project.menuCompileFacts[m.menu].validTimeout = true;
+    project.transitionCheckSums[{timeoutTransition, 0}] = 0x111;
+    ASSERT_EQ(mapper.BuildMap(&project, 1, 0), 0u);
+    ASSERT_EQ(transitions.GetNumEntries(0), 3u);
+    EXPECT_EQ(transitions.GetEntries(0)[2].sourceID, m.menu);
+    EXPECT_EQ(transitions.GetNumVOBEntries(0), 3u) << "0x111, 0x222 and the time-out's French video";
+    EXPECT_EQ(transitions.GetEntries(0)[2].vobEntryIndex[0], 0u) << "shares the buttons' English video";
+    EXPECT_EQ(mapper.GetTransitionPGC(m.menu, 0), f + 2);
+
+    // A map built without the menu space has no transitions.
+    ASSERT_EQ(mapper.BuildMap(&project, 1, 1), 0u);
+    EXPECT_EQ(transitions.GetNumEntries(0), 0u);
+    EXPECT_EQ(mapper.GetTransitionPGC(m.buttons[0], 0), 0u);
+}
+
+namespace {
+
+// The in-memory project with its transitions rendered from a model project: the transition is the
+// model's, its checksum the model's.
+class RenderedTransitionProject : public DVDCompileProjectInMemory {
+public:
+    RenderedTransitionProject(DVDProject* model, DVDOID transition) : mModel(model), mTransition(transition) {}
+    DVDProject* dvdProject() const override { return mModel; }
+    bool isActualTransitionActive(DVDOID transition) const override
+    {
+        return transition == mTransition || DVDCompileProjectInMemory::isActualTransitionActive(transition);
+    }
+    uint64_t generateTransitionCheckSum(DVDOID transition, uint8_t languageIndex) const override
+    {
+        return transition == mTransition ? DVDChecksumInterface(*mModel).generateTransitionCheckSum(transition, languageIndex)
+                                         : DVDCompileProjectInMemory::generateTransitionCheckSum(transition, languageIndex);
+    }
+
+private:
+    DVDProject* mModel;
+    DVDOID mTransition;
+};
+
+class MenuTransitionDisc : public LogFixture {
+protected:
+    void SetUp() override
+    {
+        LogFixture::SetUp();
+        if (!EncodingFixtures::haveTools())
+            GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+        ASSERT_TRUE(dir.isValid());
+        VEZITransitionRenderer probe(VEZITransitionRenderer::kForExport);
+        probe.setOIDWithLanguage(model.transition, model.project.get(), 0);
+        if (probe.exportStillImage(0, 0).isNull())
+            GTEST_SKIP() << "no headless OpenGL";
+        project.diskName = QStringLiteral("TRANSITIONS");
+        // Both buttons play the same transition: two transition PGCs, one VOB.
+        project.sourceTransitions[menus.buttons[0]] = model.transition;
+        project.sourceTransitions[menus.buttons[1]] = model.transition;
+        project.startupAction = menus.menu;
+    }
+    uint32_t build()
+    {
+        CCompileController controller(&project, dir.path(), nullptr, 0, 0);
+        const uint32_t status = controller.DoBuild(0);
+        firstTransitionPGC = controller.Mapper().GetVTSFirstMenuTransitionPGC(0);
+        menuPGC = controller.Mapper().GetVTSMenuPGC(0);
+        checkSums = controller.TransitionCheckSums().GetCount();
+        return status;
+    }
+    QString videoTs(const QString& name) const { return QDir(dir.path()).filePath(QStringLiteral("VIDEO_TS/") + name); }
+    QString encodedFile() const
+    {
+        const uint64_t sum = DVDChecksumInterface(*model.project).generateTransitionCheckSum(model.transition, 0);
+        return videoTs(QStringLiteral("Transition Data/") + CDVDTransitionGenerator::EncodedFileName(sum));
+    }
+
+    SolidTransitionPictures pictures;
+    TransitionProject model{true, 27027000}; // one second: 30 frames
+    RenderedTransitionProject project{model.project.get(), model.transition};
+    TransitionMenus menus{project, 2};
+    QTemporaryDir dir;
+    uint32_t firstTransitionPGC = 0;
+    uint32_t menuPGC = 0;
+    size_t checkSums = 0;
+};
+
+} // namespace
+
+TEST_F(MenuTransitionDisc, ButtonsPlayTheirSharedTransitionBeforeTheTitle)
+{
+    ASSERT_EQ(build(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(checkSums, 1u) << "one video rendered for both buttons";
+    ASSERT_TRUE(QFileInfo::exists(encodedFile())) << encodedFile().toStdString();
+
+    // The menu VOB holds the still menu and the 30 frames of the transition, and decodes cleanly.
+    const QString vob = videoTs(QStringLiteral("VTS_01_0.VOB"));
+    const QString errors = runMerged(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), vob,
+                                                                QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-f"),
+                                                                QStringLiteral("null"), QStringLiteral("-")});
+    EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
+    const QString frames = runMerged(QStringLiteral("ffprobe"),
+                                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                                      QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                      QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), vob});
+    EXPECT_GE(frames.trimmed().section(QLatin1Char(','), 0, 0).toInt(), 31) << frames.toStdString();
+
+#ifdef SOLVANE_VTSI_READ_CHECK
+    const ToolRun ifo = runTool(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {dir.path(), QStringLiteral("1")});
+    ASSERT_EQ(ifo.exitCode, 0) << ifo.output.toStdString();
+    const QString& out = ifo.output;
+    // Two transition PGCs of one cell each, both in VOB 2 (the menu's VOB is 1) over the same sectors.
+    const auto cellOf = [&](uint32_t pgc) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("menu_pgc_cell %1 0 seamless \\d+ stc \\d+ still 0 first (\\d+) last_first \\d+ last (\\d+) vob (\\d+) cell 1\n")
+                                   .arg(pgc))
+                .match(out);
+        return m.hasMatch() ? m.captured(1) + "-" + m.captured(2) + " vob " + m.captured(3) : QString();
+    };
+    for (uint32_t k = 0; k < 2; ++k)
+        EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("menu_pgc %1 programs 1 cells 1 time 00:00:01\\.").arg(firstTransitionPGC + k))))
+            << out.toStdString();
+    const QString cell = cellOf(firstTransitionPGC);
+    EXPECT_TRUE(cell.endsWith(QStringLiteral(" vob 2"))) << cell.toStdString() << "\n" << out.toStdString();
+    EXPECT_EQ(cellOf(firstTransitionPGC + 1), cell);
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("menu_c_adt 1 vob 2 cell 1 "))) ) << out.toStdString();
+    EXPECT_FALSE(out.contains(QRegularExpression(QStringLiteral("menu_c_adt \\d+ vob 3 ")))) << "no second transition VOB";
+
+    // Each transition PGC ends with the button's own jump to title 1, chapter 1 (GPRM3 = 0x0101, then
+    // JumpSS to the manager's movie relay PGC); the menu's button commands link to the transition PGCs
+    // (LinkPGCN), not to the title.
+    for (uint32_t k = 0; k < 2; ++k)
+        EXPECT_TRUE(out.contains(QStringLiteral("menu_pgc_post %1 0 71 00 00 03 01 01 00 00\nmenu_pgc_post %1 1 30 06 00 02 00 c0 00 00\n")
+                                     .arg(firstTransitionPGC + k)))
+            << out.toStdString();
+    for (uint32_t k = 0; k < 2; ++k) {
+        const QString link = QStringLiteral("menu_pgc_post %1 %2 20 04 00 00 00 00 00 %3\n")
+                                 .arg(menuPGC).arg(4 * k + 4).arg(firstTransitionPGC + k + 1, 2, 16, QLatin1Char('0'));
+        EXPECT_TRUE(out.contains(link)) << link.toStdString() << out.toStdString();
+    }
+#endif
+
+}
+
+TEST_F(MenuTransitionDisc, ASecondBuildTakesTheEncodedTransitionUp)
+{
+    ASSERT_EQ(build(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    const QString encoded = encodedFile();
+    ASSERT_TRUE(QFileInfo::exists(encoded));
+    {
+        QFile file(encoded);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    }
+    const QDateTime before = QFileInfo(encoded).lastModified();
+    const qint64 firstSize = QFileInfo(videoTs(QStringLiteral("VTS_01_0.VOB"))).size();
+
+    ASSERT_EQ(build(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QFileInfo(encoded).lastModified(), before) << "not rendered again";
+    EXPECT_EQ(QFileInfo(videoTs(QStringLiteral("VTS_01_0.VOB"))).size(), firstSize);
+}
+
+TEST_F(MenuTransitionDisc, ATimeOutPlaysItsTransitionBeforeItsTarget)
+{
+    // The menu times out after two seconds into the track, through the buttons' transition: three
+    // transition PGCs (two buttons and the menu), still one VOB.
+    project.object(menus.menu)->timeoutTarget = menus.track;
+    project.object(menus.menu)->playbackEndState = 1;
+    project.menuCompileFacts[menus.menu].validTimeout = true;
+    project.menuCompileFacts[menus.menu].timeoutSeconds = 2;
+    project.sourceTransitions[menus.menu] = model.transition;
+    ASSERT_EQ(build(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(checkSums, 1u);
+
+#ifdef SOLVANE_VTSI_READ_CHECK
+    const ToolRun ifo = runTool(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {dir.path(), QStringLiteral("1")});
+    ASSERT_EQ(ifo.exitCode, 0) << ifo.output.toStdString();
+    const QString& out = ifo.output;
+    const uint32_t timeoutPGC = firstTransitionPGC + 2;
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("menu_pgc_cell %1 0 .* vob 2 cell 1\n").arg(timeoutPGC))))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains(QRegularExpression(QStringLiteral("menu_c_adt \\d+ vob 3 ")))) << out.toStdString();
+    // The menu's time-out links to the transition PGC; the transition PGC jumps on to title 1.
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("menu_pgc_post %1 1 20 04 00 00 00 00 00 %2\n")
+                                                    .arg(menuPGC).arg(timeoutPGC + 1, 2, 16, QLatin1Char('0')))))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("menu_pgc_post %1 1 71 00 00 03 01 01 00 00\nmenu_pgc_post %1 2 30 06 00 02 00 c0 00 00\n")
+                                 .arg(timeoutPGC)))
+        << out.toStdString();
+#endif
+}
+
+#ifdef SOLVANE_DVDNAV_PLAY
+TEST_F(MenuTransitionDisc, LibdvdnavPressesTheButtonIntoItsTransition)
+{
+    // The title gets one second of ffmpeg-made video, so that the player can read the whole disc.
+    QTemporaryDir media;
+    ASSERT_TRUE(media.isValid());
+    const QString m2v = media.filePath(QStringLiteral("title.m2v"));
+    int exit = -1;
+    const QString made = runMerged(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                                    QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=720x480:rate=30000/1001"),
+                                    QStringLiteral("-frames:v"), QStringLiteral("30"), QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
+                                    QStringLiteral("-g"), QStringLiteral("15"), QStringLiteral("-bf"), QStringLiteral("2"),
+                                    QStringLiteral("-b:v"), QStringLiteral("5M"), QStringLiteral("-maxrate"), QStringLiteral("8M"),
+                                    QStringLiteral("-bufsize"), QStringLiteral("1835k"), QStringLiteral("-aspect"), QStringLiteral("4:3"),
+                                    QStringLiteral("-f"), QStringLiteral("mpeg2video"), m2v},
+                                   &exit);
+    ASSERT_EQ(exit, 0) << made.toStdString();
+    const DVDOID clip = project.add({});
+    project.object(menus.track)->videoStreams[0].clips.push_back({clip, 0, 0, false});
+    project.assetFiles[clip] = m2v;
+    ASSERT_EQ(build(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+
+    // From first play into the menu; button 1 pressed leads into the menu domain's transition PGC.
+    int code = -1;
+    const QString played = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY),
+                                     {QStringLiteral("--first-play"), QStringLiteral("--press"), QStringLiteral("1"), dir.path()}, &code);
+    EXPECT_EQ(code, 0) << played.toStdString();
+    const int press = played.indexOf(QStringLiteral("press button=1"));
+    ASSERT_GE(press, 0) << played.toStdString();
+    EXPECT_TRUE(played.mid(press).contains(QStringLiteral("landed domain=VTSM vts=1 "))) << played.toStdString();
+}
+#endif

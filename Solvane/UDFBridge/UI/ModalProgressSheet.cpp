@@ -80,6 +80,13 @@ int ModalProgressSheet::runModalSession(QWidget* window)
     return result;
 }
 
+void ModalProgressSheet::reject()
+{
+    if (mSession)
+        return;
+    QDialog::reject();
+}
+
 void ModalProgressSheet::stopModalSession()
 {
     if (mSession) {

@@ -42,6 +42,9 @@ public:
     void stopModalSession();
     // The Cancel button's action.
     void cancelProgress();
+    // Escape and the window's close button: ignored while the modal run lasts (only the work, or
+    // Cancel through the callback, ends it); otherwise the dialog's own.
+    void reject() override;
 
     void setCallback(ModalProgressCallback* callback) { mCallback = callback; }
     void setProgress(int32_t part, int32_t total) override;

@@ -153,6 +153,8 @@ TEST(ModalProgressSheet, ASuspendedSheetKeepsItsModalSessionUntilTheWorkEnds)
         sheet.resumeProgress();
         step = 2;
     });
+    // Escape does not end the run either.
+    QTimer::singleShot(20, &sheet, [&] { sheet.reject(); });
     sheet.runModalSession(&window);
     const int reached = step.load();
     while (step.load() < 2) // a session that ended early leaves the worker waiting for the main thread

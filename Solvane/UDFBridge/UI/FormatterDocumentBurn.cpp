@@ -545,11 +545,14 @@ int32_t FormatterDocument::cancelProgress()
         return 0;
     CFormatterDevice* device = mUDFFormatter->GetDevice();
     if (device && device->IsTimeCritical() && mFormatterRecord->simulationMode() != FourCC("ON  ")) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Stopping disc writing"),
-                        QStringLiteral("Stopping may produce unreliable disc"), QMessageBox::NoButton,
-                        QApplication::activeWindow());
-        QPushButton* dontStop = box.addButton(QStringLiteral("Don't Stop"), QMessageBox::RejectRole);
-        box.addButton(QStringLiteral("Stop"), QMessageBox::AcceptRole);
+        // Shown like the window's other alerts: application-modal, texts from the strings table.
+        QMessageBox box(QMessageBox::Warning, QString(), formattingText("Stopping disc writing"),
+                        QMessageBox::NoButton, mWindow ? static_cast<QWidget*>(mWindow) : QApplication::activeWindow());
+        box.setObjectName(QStringLiteral("FormatterAlert"));
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setInformativeText(formattingText("Stopping may produce unreliable disc"));
+        QPushButton* dontStop = box.addButton(formattingText("Don't Stop"), QMessageBox::RejectRole);
+        box.addButton(formattingText("Stop"), QMessageBox::AcceptRole);
         box.setDefaultButton(dontStop);
         box.exec();
         if (box.clickedButton() == static_cast<QAbstractButton*>(dontStop))

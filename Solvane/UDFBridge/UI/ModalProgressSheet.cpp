@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QEventLoop>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -60,7 +61,14 @@ int ModalProgressSheet::runModalSession(QWidget* window)
     connect(mTimer, &QTimer::timeout, this, [this] { idleTimeCallback(); });
     mTimer->start();
     mRunning = true;
-    const int result = exec();
+    // An event loop of its own rather than exec(): a dialog's exec() ends as soon as it is hidden,
+    // and a suspended sheet must keep the run going until the work itself has ended.
+    setResult(QDialog::Rejected);
+    QEventLoop session;
+    mSession = &session;
+    session.exec(QEventLoop::DialogExec);
+    mSession = nullptr;
+    const int result = this->result();
     mRunning = false;
     mTimer->stop();
     delete mTimer;
@@ -72,8 +80,20 @@ int ModalProgressSheet::runModalSession(QWidget* window)
     return result;
 }
 
+void ModalProgressSheet::reject()
+{
+    if (mSession)
+        return;
+    QDialog::reject();
+}
+
 void ModalProgressSheet::stopModalSession()
 {
+    if (mSession) {
+        setResult(QDialog::Rejected);
+        mSession->quit();
+        return;
+    }
     done(QDialog::Rejected);
 }
 

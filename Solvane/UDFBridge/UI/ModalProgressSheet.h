@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+class QEventLoop;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -35,11 +36,15 @@ public:
     // Shows the sheet on window (window-modal; application-modal without a window).
     void show(QWidget* window);
     using QDialog::show;
-    // Shows the sheet and runs it until stopModalSession; answers the modal result.
+    // Shows the sheet and runs it until stopModalSession; answers the modal result. Hiding the sheet
+    // meanwhile (suspendProgress, while a media prompt takes its place) does not end the run.
     int runModalSession(QWidget* window);
     void stopModalSession();
     // The Cancel button's action.
     void cancelProgress();
+    // Escape and the window's close button: ignored while the modal run lasts (only the work, or
+    // Cancel through the callback, ends it); otherwise the dialog's own.
+    void reject() override;
 
     void setCallback(ModalProgressCallback* callback) { mCallback = callback; }
     void setProgress(int32_t part, int32_t total) override;
@@ -72,6 +77,7 @@ private:
     QProgressBar* mBar;
     QPushButton* mCancel;
     QTimer* mTimer = nullptr;
+    QEventLoop* mSession = nullptr; // the modal run, while it lasts
     QWidget* mParentWindow = nullptr;
     ModalProgressCallback* mCallback = nullptr;
     int32_t mLastPart = 0;

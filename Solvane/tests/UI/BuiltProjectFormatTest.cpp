@@ -1,11 +1,13 @@
 // A project built end to end by the compile controller (which leaves its layout file beside the
 // VIDEO_TS files) and then formatted from the formatter window into a disc-image file: the layout
-// file reads back into the window's document, and isoinfo and udfinfo find the built files in the
-// image byte for byte.
+// file reads back into the window's document, isoinfo (with and without Joliet names), udfinfo and
+// lsdvd read the image and find the built files in it byte for byte, and the same disc burned from
+// the window to a "stdio:" pseudo-drive holds the same bytes.
 #include "../Compiler/CompilerTestSupport.h"
 
 #include "Burning/Devices/COutputDevice.h"
 #include "Glaze/Glaze.h"
+#include "UDFBuilder/Formatter/CDVDFormatter.h"
 #include "UDFBridge/UI/FormatterDocument.h"
 #include "UDFBridge/UI/FormatterWindow.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
@@ -15,7 +17,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -34,17 +39,28 @@ std::string readAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The file behind the "stdio:" pseudo-drive of the device list.
+std::string gPseudoDrive;
+
 class BuiltProjectFormat : public LogFixture {
 protected:
     void SetUp() override
     {
         LogFixture::SetUp();
-        FormatterDocument::setDeviceListSource(
-            [](std::vector<CFormatterDevice*>& list) { list.push_back(new CFormatterFileDevice(new CFileOutputDevice, 0)); });
+        FormatterDocument::setDeviceListSource([](std::vector<CFormatterDevice*>& list) {
+            if (!gPseudoDrive.empty()) {
+                auto* recorder =
+                    new CPyrelleOutputDevice(kDeviceTypeDVDRecorder, kBusUnknown, 0, "stdio", "BusType:unknown, ");
+                recorder->SetURL("stdio:" + gPseudoDrive);
+                list.push_back(new CFormatterHardDevice(recorder, 0));
+            }
+            list.push_back(new CFormatterFileDevice(new CFileOutputDevice, 0));
+        });
     }
     void TearDown() override
     {
         FormatterDocument::setDeviceListSource(nullptr);
+        gPseudoDrive.clear();
         LogFixture::TearDown();
     }
 };
@@ -69,6 +85,7 @@ TEST_F(BuiltProjectFormat, ABuiltProjectIsFormattedFromTheWindowIntoAnImageOfIts
     project.addTitleSet({track});
 
     QTemporaryDir dir;
+    gPseudoDrive = (dir.path() + QStringLiteral("/pseudo-drive.iso")).toStdString();
     const QString build = dir.path() + QStringLiteral("/build");
     QDir().mkpath(build);
     {
@@ -95,6 +112,21 @@ TEST_F(BuiltProjectFormat, ABuiltProjectIsFormattedFromTheWindowIntoAnImageOfIts
     for (size_t i = 0; i < entries.size(); ++i)
         EXPECT_EQ(entries.GetRecord(i).trackName, QStringLiteral("Movie")) << i;
     EXPECT_GT(r.discBlockCount(), 0u) << "prepared to the image's size";
+
+    // DVD-ROM data beside the video, with Joliet names.
+    const QString data = dir.path() + QStringLiteral("/data");
+    QDir().mkpath(data);
+    {
+        QFile readme(data + QStringLiteral("/Read Me.txt"));
+        ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
+        readme.write("DVD-ROM part of the built fixture\n");
+    }
+    window.mIncludeDVDROMButton->click();
+    ASSERT_TRUE(r.withData());
+    window.mDataFilePath->setText(data);
+    window._enterDataInputPath(data);
+    window.mJolietExtensionCheckbox->click();
+    ASSERT_TRUE(r.withJolietExtensions());
 
     // Formatted into an image file from the window.
     window.doSelectOutputDevice(window.mOutputDeviceButton->count() - 1);
@@ -129,12 +161,49 @@ TEST_F(BuiltProjectFormat, ABuiltProjectIsFormattedFromTheWindowIntoAnImageOfIts
         ++files;
     }
     EXPECT_GE(files, 4);
-    std::string volume;
-    EXPECT_EQ(DiscTest::RunTool({"isoinfo", "-d", "-i", image}, &volume, true), 0) << volume;
-    EXPECT_NE(volume.find("Volume id: BUILT_FIXTURE"), std::string::npos) << volume;
-    if (!DiscTest::FindTool("udfinfo").empty()) {
-        std::string udf;
-        EXPECT_EQ(DiscTest::RunTool({"udfinfo", image}, &udf, true), 0) << udf;
-        EXPECT_NE(udf.find("BUILT_FIXTURE"), std::string::npos) << udf;
+    std::string readme;
+    EXPECT_EQ(DiscTest::RunTool({"isoinfo", "-J", "-i", image, "-x", "/Read Me.txt"}, &readme), 0);
+    EXPECT_EQ(readme, "DVD-ROM part of the built fixture\n") << "the data file under its Joliet name";
+    auto readers = [](const std::string& disc) {
+        for (const char* joliet : {"", "-J"}) {
+            std::vector<std::string> args{"isoinfo", "-d", "-i", disc};
+            if (*joliet)
+                args.insert(args.begin() + 2, joliet);
+            std::string volume;
+            EXPECT_EQ(DiscTest::RunTool(args, &volume, true), 0) << volume;
+            EXPECT_NE(volume.find("Volume id: BUILT_FIXTURE"), std::string::npos) << volume;
+        }
+        if (!DiscTest::FindTool("udfinfo").empty()) {
+            std::string udf;
+            EXPECT_EQ(DiscTest::RunTool({"udfinfo", disc}, &udf, true), 0) << udf;
+            EXPECT_NE(udf.find("BUILT_FIXTURE"), std::string::npos) << udf;
+        }
+        if (!DiscTest::FindTool("lsdvd").empty()) {
+            std::string listing;
+            EXPECT_EQ(DiscTest::RunTool({"lsdvd", disc}, &listing, true), 0) << listing;
+            EXPECT_NE(listing.find("Disc Title: BUILT_FIXTURE"), std::string::npos) << listing;
+            EXPECT_NE(listing.find("Title: 01"), std::string::npos) << listing;
+        }
+    };
+    {
+        SCOPED_TRACE("image file");
+        readers(image);
+    }
+
+    // The same disc burned from the window to the pseudo-drive.
+    window.show();
+    QApplication::processEvents();
+    window.doSelectOutputDevice(0);
+    EXPECT_EQ(window.mBurnButton->text(), CDVDFormatter::FormattingString("NimbrelStrBurnButtonnameB"));
+    window.mBurnButton->click();
+    EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
+    const std::string burned = readAll(gPseudoDrive);
+    const std::string imaged = readAll(image);
+    EXPECT_EQ(burned.size(), imaged.size());
+    std::string why;
+    EXPECT_TRUE(FormatterImageCompare::sameFromTheFirstFile(burned, imaged, image, why)) << why;
+    {
+        SCOPED_TRACE("pseudo-drive");
+        readers(gPseudoDrive);
     }
 }

@@ -1,11 +1,18 @@
 // Runs from the formatter window: a built folder formatted into an image file and burned to a
 // "stdio:" pseudo-recorder (the image read by isoinfo, udfinfo and lsdvd, its VIDEO_TS files equal
-// to the folder's), and the last questions of a run (erase warning, the layer-break question for
-// single-layer recordable media, the reuse question of build and format), answered by a timer.
+// to the folder's), mastered as DDP and CMF files into a tape-image folder (the master's image equal
+// to the image file), the room a tape-image destination needs beyond the image, and the last
+// questions of a run (erase warning, the layer-break question for single-layer recordable media,
+// the reuse question of build and format, the question when writing is cancelled), answered by a
+// timer.
 #include "UDFBridge/UI/FormatterWindow.h"
 
 #include "Burning/Devices/CFileOutputJob.h"
 #include "Burning/Devices/COutputDevice.h"
+#include "Burning/Devices/CTapeOutputJob.h"
+#include "UDFBuilder/Formatter/CFormatterRecord.h"
+#include "UDFBuilder/Formatter/CLayerbreakArray.h"
+#include "UDFBridge/UI/ModalProgressSheet.h"
 #include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
 #include "CoreUtils/PMR/Instruments/PMRVeskInstrument.h"
 #include "CoreUtils/PMR/PMR.h"
@@ -13,6 +20,7 @@
 #include "UDFBuilder/Formatter/CDVDFormatter.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 
+#include "../Burning/Tape/TapeTestSupport.h"
 #include "../DiscTestSupport.h"
 #include "../ToolRunner.h"
 #include "FormatterImageCompare.h"
@@ -41,6 +49,17 @@ namespace {
 std::string gRecorderPath;
 // What the recorder says of its medium.
 bool gRewritableWithContent = false;
+// Whether the hard disk offers tape-master files besides the image file.
+bool gTapeFolder = false;
+// Whether the list starts with a tape drive; its tape, held in memory.
+bool gTapeDrive = false;
+TapeTest::MemoryTape* gTape = nullptr;
+
+// A tape drive that holds its tape all the time: nothing to eject, no tape to ask for.
+struct LoadedTapeDrive : CFormatterHardDevice {
+    using CFormatterHardDevice::CFormatterHardDevice;
+    bool IsEjectable() override { return false; }
+};
 
 struct ScriptedRecorder : CFormatterHardDevice {
     using CFormatterHardDevice::CFormatterHardDevice;
@@ -53,6 +72,10 @@ struct ScriptedRecorder : CFormatterHardDevice {
 
 void scriptedDevices(std::vector<CFormatterDevice*>& list)
 {
+    if (gTapeDrive) {
+        gTape = new TapeTest::MemoryTape(kDeviceTypeTapeDrive);
+        list.push_back(new LoadedTapeDrive(new CBlockOutputDevice(kDeviceKindTape, gTape), 0));
+    }
     if (!gRecorderPath.empty()) {
         auto* recorder =
             new CPyrelleOutputDevice(kDeviceTypeDVDRecorder, kBusUnknown, 0, "stdio", "BusType:unknown, ");
@@ -60,9 +83,54 @@ void scriptedDevices(std::vector<CFormatterDevice*>& list)
         list.push_back(new ScriptedRecorder(recorder, 0));
     }
     list.push_back(new CFormatterFileDevice(new CFileOutputDevice, 0));
+    if (gTapeFolder)
+        list.push_back(new CFormatterFileDevice(CBlockOutputDevice::CreateDummyBlockOutputDevice(), 0));
 }
 
 QString text(const char* key) { return CDVDFormatter::FormattingString(key); }
+
+// The folder panel of a tape-master destination: always the given folder; earlier masters there
+// may be deleted.
+class FolderChooser : public CDestinationChooser {
+public:
+    explicit FolderChooser(std::string folder) : mFolder(std::move(folder))
+    {
+        CFormatterDevice::SetDestinationChooser(this);
+    }
+    ~FolderChooser() override { CFormatterDevice::SetDestinationChooser(nullptr); }
+    bool ChooseImageFile(const std::string&, const std::string&, const std::string&, std::string&,
+                         bool& failed) override
+    {
+        failed = true;
+        return false;
+    }
+    bool ChooseFolder(const std::string&, const std::string&, const std::string&, std::string& path) override
+    {
+        path = mFolder;
+        return true;
+    }
+    bool ConfirmDelete(const std::string&, const std::string&) override { return true; }
+
+private:
+    std::string mFolder;
+};
+
+// The tape-master job of a tape drive or tape-image folder with gRoom sectors of room.
+uint32_t gRoom = 0;
+struct RoomTapeJob : CTapeOutputJob {
+    using CTapeOutputJob::CTapeOutputJob;
+    uint32_t GetFreeSectors() override { return gRoom; }
+};
+COutputJob* makeRoomTapeJob(CFormatterDevice* device, CRingBufferTM* ring, CWritingActions* actions,
+                            CThreadManager* threads, CFormatterRecord* record)
+{
+    const int type = device->GetDeviceType();
+    if (type != kDeviceTypeTapeDrive && type != kDeviceTypeTapeFiles)
+        return nullptr;
+    if (type == kDeviceTypeTapeFiles && device->SelectDestination(true, record) != 0)
+        return nullptr; // the factory's own job (and its own refusal)
+    return new RoomTapeJob(ring, actions, threads);
+}
 
 // The image-file job with a disk that has room for the image minus one sector.
 const FormatterDocument* gShortOfRoom = nullptr;
@@ -85,6 +153,12 @@ public:
     {
         QObject::connect(&mTimer, &QTimer::timeout, [this] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* sheet = dynamic_cast<ModalProgressSheet*>(widget);
+                    sheet && cancelWhileWriting && sheet->isVisible() && sheet->isCancelEnabled()) {
+                    cancelWhileWriting = false;
+                    QTimer::singleShot(0, sheet, [sheet] { sheet->cancelProgress(); });
+                    continue;
+                }
                 auto* box = qobject_cast<QMessageBox*>(widget);
                 if (!box || !box->isVisible())
                     continue;
@@ -106,6 +180,8 @@ public:
     }
     QStringList questions;
     QStringList results;
+    // Presses the progress sheet's Cancel once, as soon as it can be pressed.
+    bool cancelWhileWriting = false;
 
 private:
     QStringList mAnswers;
@@ -126,13 +202,18 @@ protected:
     {
         gRecorderPath.clear();
         gRewritableWithContent = false;
+        gTapeFolder = false;
         FormatterDocument::setDeviceListSource(scriptedDevices);
     }
     void TearDown() override
     {
         FormatterDocument::setDeviceListSource(nullptr);
+        COutputJob::SetCreateOutputHook(nullptr);
         gRecorderPath.clear();
         gRewritableWithContent = false;
+        gTapeFolder = false;
+        gTapeDrive = false;
+        gTape = nullptr;
     }
     static bool toolsMissing()
     {
@@ -163,6 +244,23 @@ protected:
             if (box->itemData(i).toInt() == tag)
                 return i;
         return -1;
+    }
+    // The hard disk with the output format of the tag.
+    static void selectHardDisk(FormatterWindow& window, int formatTag)
+    {
+        window.doSelectOutputDevice(window.mOutputDeviceButton->count() - 1);
+        const int format = indexOfData(window.mOutputFormatButton, formatTag);
+        ASSERT_GE(format, 0) << "no output format " << formatTag;
+        window.doSelectOutputFormat(format);
+    }
+    // Shows the window (which prepares the folder) and presses the burn button outside a modal run:
+    // a failed run leaves the window open. Answers the window's result.
+    static int burn(FormatterWindow& window)
+    {
+        window.show();
+        QApplication::processEvents();
+        window.mBurnButton->click();
+        return window.result();
     }
     // Presses the burn button inside the window's modal run; answers the run's end code.
     static int runWindow(FormatterWindow& window)
@@ -381,4 +479,280 @@ TEST_F(FormatterWindowRunTest, ADiskWithoutRoomForTheImageFailsWithTheSpaceError
     EXPECT_EQ(doc.lastResultText(), text("kDVDStrFormatterErrSpace"));
     EXPECT_EQ(answers.results.size(), 1) << "the failure is shown once";
     EXPECT_FALSE(fs::exists(image) && fs::file_size(image) > 0) << "nothing was written";
+}
+
+namespace {
+
+// The 128-byte map record of an identification file that names the file, or nothing.
+std::string mapRecordOf(const std::string& identification, const std::string& file)
+{
+    for (size_t at = 128; at + 128 <= identification.size(); at += 128) {
+        const std::string record = identification.substr(at, 128);
+        const size_t name = record.find(file);
+        if (name != std::string::npos && (name + file.size() == record.size() || record[name + file.size()] == ' '))
+            return record;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_F(FormatterWindowRunTest, TheWindowMastersDDPAndCMFFilesHoldingTheImageFilesImage)
+{
+    if (toolsMissing())
+        GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
+    const std::string folder = fixture();
+    ASSERT_FALSE(folder.empty());
+    gTapeFolder = true;
+
+    // The image-file job's image of the same settings.
+    const std::string image = dir / "reference.img";
+    {
+        FormatterDocument doc;
+        setUp(doc, folder);
+        FormatterWindow window(doc);
+        selectHardDisk(window, FormatterDocument::kFormatImage);
+        doc.getImageFileDevice()->SetCFURL(image);
+        Answers answers;
+        ASSERT_EQ(burn(window), FormatterWindow::kRunSucceeded) << doc.lastResultText().toStdString();
+    }
+    const std::string bytes = readAll(image);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(bytes.size() % 2048, 0u);
+    const auto sectors = uint32_t(bytes.size() / 2048);
+
+    struct Case {
+        int format;
+        uint32_t tapeFormat;
+        const char* imageFile;
+        const char* identificationFile;
+        const char* version;
+        uintmax_t controlBytes; // 16 sectors: DDP 2.00 of 2054 bytes, CMF of 2048
+    } cases[] = {{FormatterDocument::kFormatDDP, FourCC("DDP "), "MAIN.DAT", "DDPID", "DDP 2.00", 16 * 2054},
+                 {FormatterDocument::kFormatCMF, FourCC("CMF "), "IMAGE.DAT", "DDVID.DAT", "DDV 1.00", 16 * 2048}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.imageFile);
+        const std::string master = dir / (std::string("master-") + c.imageFile);
+        fs::create_directories(master);
+        FolderChooser chooser(master);
+        FormatterDocument doc;
+        setUp(doc, folder);
+        FormatterWindow window(doc);
+        selectHardDisk(window, c.format);
+        EXPECT_EQ(doc.record()->tapeFormat(), c.tapeFormat);
+        EXPECT_EQ(doc.record()->deviceString(), QStringLiteral("Tape Output to Files"));
+        EXPECT_EQ(window.mBurnButton->text(), text("NimbrelStrBurnButtonnameF"));
+        Answers answers;
+        EXPECT_EQ(burn(window), FormatterWindow::kRunSucceeded);
+        EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
+        EXPECT_TRUE(answers.questions.isEmpty()) << answers.questions.join('|').toStdString();
+
+        const std::string layer = master + "/Layer0/";
+        // The same disc as the image file's: the bytes differ at most in the recording dates and the
+        // volume's unique identifier, in front of the first file.
+        const std::string inside = readAll(layer + c.imageFile);
+        EXPECT_EQ(inside.size(), bytes.size());
+        std::string why;
+        EXPECT_TRUE(FormatterImageCompare::sameFromTheFirstFile(inside, bytes, image, why)) << why;
+        EXPECT_FALSE(fs::exists(master + "/Layer1")) << "one layer";
+        std::string info;
+        EXPECT_EQ(RunTool({"isoinfo", "-d", "-i", layer + c.imageFile}, &info, true), 0) << info;
+        EXPECT_NE(info.find("Volume id: WINDOW_RUN"), std::string::npos) << info;
+        EXPECT_NE(info.find("Volume size is: " + std::to_string(sectors)), std::string::npos) << info;
+
+        // The identification file: its version, the image's map (length and first physical sector
+        // 0x30000) and the control data's (16 sectors, as written).
+        const std::string id = readAll(layer + c.identificationFile);
+        ASSERT_GE(id.size(), 3u * 128);
+        EXPECT_EQ(id.size() % 128, 0u);
+        EXPECT_EQ(id.substr(0, 8), c.version);
+        char digits[20];
+        std::snprintf(digits, sizeof digits, "%08u%08u", sectors, 0x30000u);
+        const std::string imageMap = mapRecordOf(id, c.imageFile), controlMap = mapRecordOf(id, "CONTROL.DAT");
+        ASSERT_FALSE(imageMap.empty() || controlMap.empty()) << id;
+        EXPECT_EQ(imageMap.substr(14, 16), digits);
+        EXPECT_EQ(controlMap.substr(14, 8), "00000016");
+        ASSERT_TRUE(fs::exists(layer + "CONTROL.DAT"));
+        EXPECT_EQ(fs::file_size(layer + "CONTROL.DAT"), c.controlBytes);
+    }
+}
+
+TEST_F(FormatterWindowRunTest, TapeDestinationsNeedThirtyTwoOrFortyEightSectorsMoreThanTheImage)
+{
+    if (toolsMissing())
+        GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
+    const std::string folder = fixture();
+    ASSERT_FALSE(folder.empty());
+    gTapeFolder = true;
+    COutputJob::SetCreateOutputHook(makeRoomTapeJob);
+
+    // The room is the image (one layer; a tape-image folder of two layers) or the larger layer (a
+    // tape drive of two layers, one tape per layer) and the margin; one sector less fails.
+    struct Case {
+        bool drive;
+        bool twoLayers;
+        uint32_t margin;
+        int32_t result;
+    } cases[] = {{false, false, 31, -34}, {false, false, 32, 0}, {false, true, 47, -34}, {false, true, 48, 0},
+                 {true, false, 31, -34},  {true, false, 32, 0},  {true, true, 31, -34},  {true, true, 32, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.drive ? "tape drive, " : "tape-image folder, ") +
+                     (c.twoLayers ? "two layers, " : "one layer, ") + std::to_string(c.margin) + " more");
+        const std::string master = dir / ("room-" + std::to_string(c.drive) + std::to_string(c.twoLayers) +
+                                          std::to_string(c.margin));
+        fs::create_directories(master);
+        FolderChooser chooser(master);
+        gTapeDrive = c.drive;
+        gTape = nullptr;
+        FormatterDocument doc;
+        setUp(doc, folder);
+        if (c.twoLayers) {
+            doc.record()->setDiscMedia(FourCC("8_5G"));
+            doc.record()->setDiscLayerCount(FourCC("TWO "));
+            doc.record()->setDiscDirection(FourCC("PTP "));
+        }
+        FormatterWindow window(doc);
+        if (c.drive) {
+            ASSERT_NE(gTape, nullptr);
+            window.doSelectOutputDevice(0);
+            const int format = indexOfData(window.mOutputFormatButton, FormatterDocument::kFormatDDP);
+            ASSERT_GE(format, 0);
+            window.doSelectOutputFormat(format);
+        } else {
+            selectHardDisk(window, FormatterDocument::kFormatDDP);
+        }
+        window.show();
+        QApplication::processEvents();
+        const uint32_t total = doc.record()->discBlockCount();
+        ASSERT_GT(total, 100u);
+        uint32_t layer0 = total;
+        if (c.twoLayers) {
+            // A candidate in the middle of the first title set's files, chosen in the pop-up.
+            CLayerbreakArray& candidates = *doc.record()->layerbreakArray();
+            ASSERT_LT(CVOBTable::mVIDEO_TS_IFO_LSN, total / 2);
+            doc.record()->addLayerbreakEntry(1, QStringLiteral("Movie"), total / 2 - CVOBTable::mVIDEO_TS_IFO_LSN,
+                                             QStringLiteral("Middle"), false, false);
+            doc.record()->setSelectedLayerbreakTag(int32_t(candidates.size()));
+            layer0 = candidates.GetRealSector(candidates.size() - 1);
+            ASSERT_EQ(layer0, total / 2) << "the candidate names a sector of the image";
+        }
+        const uint32_t layer1 = total - layer0;
+        gRoom = (c.drive && c.twoLayers ? std::max(layer0, layer1) : total) + c.margin;
+        Answers answers;
+        const int ended = burn(window);
+        EXPECT_EQ(doc.lastResult(), c.result) << doc.lastResultText().toStdString();
+        EXPECT_TRUE(answers.questions.isEmpty()) << answers.questions.join('|').toStdString();
+        if (c.result != 0) {
+            EXPECT_EQ(doc.lastResultText(), text("kDVDStrFormatterErrSpace"));
+            EXPECT_EQ(answers.results.size(), 1) << "the failure is shown once";
+            EXPECT_NE(ended, FormatterWindow::kRunSucceeded) << "the window stays for another try";
+            EXPECT_FALSE(fs::exists(master + "/Layer0/MAIN.DAT")) << "nothing was written";
+            if (c.drive)
+                EXPECT_TRUE(std::none_of(gTape->items.begin(), gTape->items.end(),
+                                         [](const auto& item) { return item.kind == 'D'; }))
+                    << "nothing was written";
+            continue;
+        }
+        EXPECT_EQ(ended, FormatterWindow::kRunSucceeded);
+        if (c.drive) {
+            // The whole image went to tape (besides labels and the master's other files).
+            size_t written = 0;
+            for (const auto& item : gTape->items)
+                if (item.kind == 'D')
+                    written += item.bytes.size();
+            EXPECT_GE(written, size_t(total) * 2048);
+            continue;
+        }
+        ASSERT_TRUE(fs::exists(master + "/Layer0/MAIN.DAT"));
+        EXPECT_EQ(fs::file_size(master + "/Layer0/MAIN.DAT"), uintmax_t(layer0) * 2048);
+        if (c.twoLayers) {
+            ASSERT_TRUE(fs::exists(master + "/Layer1/MAIN.DAT"));
+            EXPECT_EQ(fs::file_size(master + "/Layer1/MAIN.DAT"), uintmax_t(layer1) * 2048);
+        }
+    }
+    COutputJob::SetCreateOutputHook(nullptr);
+}
+
+TEST_F(FormatterWindowRunTest, ContinuingOnSingleLayerRecordableMediaTakesTheLayerBreakFromSectorZero)
+{
+    if (toolsMissing())
+        GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
+    const std::string folder = fixture();
+    ASSERT_FALSE(folder.empty());
+    gRecorderPath = dir / "single.iso";
+
+    // A two-layer opposite-track-path layout whose only candidate lies before the range that the
+    // image's size allows for a break (the back half).
+    auto twoLayers = [&](FormatterDocument& doc) {
+        setUp(doc, folder);
+        doc.record()->setDiscMedia(FourCC("8_5G"));
+        doc.record()->setDiscLayerCount(FourCC("TWO "));
+        doc.record()->setDiscDirection(FourCC("OTP "));
+    };
+    auto earlyCandidate = [](FormatterDocument& doc, FormatterWindow& window) {
+        window.show();
+        QApplication::processEvents();
+        uint32_t low = 0, high = 0;
+        doc.formatter()->GetLayerSwitchRange(low, high);
+        doc.record()->addLayerbreakEntry(1, QStringLiteral("Movie"), 16, QStringLiteral("Early"), false, false);
+        doc.record()->setSelectedLayerbreakTag(-1);
+        const uint32_t sector = doc.record()->layerbreakArray()->GetRealSector(0);
+        EXPECT_GT(sector, 0u);
+        EXPECT_LT(sector, low) << "the candidate lies before the allowed range";
+        return low;
+    };
+
+    {
+        FormatterDocument doc;
+        twoLayers(doc);
+        FormatterWindow window(doc);
+        window.doSelectOutputDevice(0);
+        const uint32_t low = earlyCandidate(doc, window);
+        Answers answers({text("ContinueKey")});
+        EXPECT_EQ(burn(window), FormatterWindow::kRunSucceeded);
+        EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
+        EXPECT_EQ(answers.questions, QStringList{text("dual layer break point title")});
+        ASSERT_NE(doc.formatter(), nullptr);
+        // The early candidate was taken (the run lays the image out again, so its sector may move).
+        const uint32_t taken = doc.formatter()->GetRecord()->GetLayerSwitchSector();
+        EXPECT_GT(taken, 16u);
+        EXPECT_LT(taken, low) << "the recorder's range starts at sector 0";
+        expectImageOfFolder(gRecorderPath, folder);
+    }
+    // The same layout into an image file keeps the range: no candidate fits.
+    {
+        FormatterDocument doc;
+        twoLayers(doc);
+        FormatterWindow window(doc);
+        selectHardDisk(window, FormatterDocument::kFormatImage);
+        const std::string image = dir / "never.img";
+        doc.getImageFileDevice()->SetCFURL(image);
+        earlyCandidate(doc, window);
+        Answers answers;
+        EXPECT_NE(burn(window), FormatterWindow::kRunSucceeded);
+        EXPECT_EQ(doc.lastResult(), -67);
+        EXPECT_EQ(doc.lastResultText(), text("kDVDStrFormatterErrLayer"));
+        EXPECT_TRUE(answers.questions.isEmpty()) << answers.questions.join('|').toStdString();
+        EXPECT_FALSE(fs::exists(image) && fs::file_size(image) > 0) << "nothing written";
+    }
+}
+
+TEST_F(FormatterWindowRunTest, DontStopWhileARecorderWritesLetsTheRunFinish)
+{
+    if (toolsMissing())
+        GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
+    const std::string folder = fixture();
+    ASSERT_FALSE(folder.empty());
+    gRecorderPath = dir / "kept.iso";
+    FormatterDocument doc;
+    setUp(doc, folder);
+    FormatterWindow window(doc);
+    window.doSelectOutputDevice(0);
+    Answers answers({text("Don't Stop")});
+    answers.cancelWhileWriting = true;
+    EXPECT_EQ(burn(window), FormatterWindow::kRunSucceeded);
+    EXPECT_FALSE(answers.cancelWhileWriting) << "Cancel was pressed";
+    EXPECT_EQ(answers.questions, QStringList{text("Stopping disc writing")});
+    EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
+    expectImageOfFolder(gRecorderPath, folder);
 }

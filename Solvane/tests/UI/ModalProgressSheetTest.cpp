@@ -121,3 +121,47 @@ TEST(ModalProgressSheet, SuspendAndResumeFromAWorkerGoThroughTheCommunicator)
     sheet.hide();
     OCThreadCommunicator::stop();
 }
+
+TEST(ModalProgressSheet, ASuspendedSheetKeepsItsModalSessionUntilTheWorkEnds)
+{
+    // A worker asks for another medium in the middle of the run (suspend, then resume); the run
+    // goes on until the idle callback stops it after the worker has finished.
+    OCThreadCommunicator::start();
+    QWidget window;
+    window.show();
+    ModalProgressSheet sheet;
+    std::atomic<int> step{0};
+    struct Serving : ModalProgressCallback {
+        ModalProgressSheet* sheet = nullptr;
+        std::atomic<int>* step = nullptr;
+        bool hiddenWhileRunning = false;
+        void idleProgress() override
+        {
+            OCThreadCommunicator::idle();
+            hiddenWhileRunning = hiddenWhileRunning || !sheet->isVisible();
+            if (step->load() == 2)
+                sheet->stopModalSession();
+        }
+        int32_t cancelProgress() override { return 0; }
+    } callback;
+    callback.sheet = &sheet;
+    callback.step = &step;
+    sheet.setCallback(&callback);
+    std::thread worker([&] {
+        sheet.suspendProgress();
+        step = 1;
+        sheet.resumeProgress();
+        step = 2;
+    });
+    // Escape does not end the run either.
+    QTimer::singleShot(20, &sheet, [&] { sheet.reject(); });
+    sheet.runModalSession(&window);
+    const int reached = step.load();
+    while (step.load() < 2) // a session that ended early leaves the worker waiting for the main thread
+        OCThreadCommunicator::idle();
+    worker.join();
+    EXPECT_EQ(reached, 2) << "the session ended while the sheet was suspended";
+    EXPECT_TRUE(callback.hiddenWhileRunning);
+    EXPECT_FALSE(sheet.isVisible());
+    OCThreadCommunicator::stop();
+}

@@ -42,12 +42,6 @@ VEZIMenuRenderer* QAVMenuRenderer::menuRenderer() const
     return static_cast<VEZIMenuRenderer*>(mImpl.get());
 }
 
-void QAVMenuRenderer::notOffered(const char* function, int line) const
-{
-    _TSAssertionToLog(TSAssertionObject(this), function, function, sourceName(), line,
-                      QStringLiteral("not offered by the menu renderer"));
-}
-
 void QAVMenuRenderer::setMenu(uint64_t menu, DVDProject* project)
 {
     if (mImpl)
@@ -496,19 +490,16 @@ void QAVMenuRenderer::controlTextDidChange(QObject* notification)
 
 QImage QAVMenuRenderer::exportThumbnailImageWithSize(QSize size)
 {
-    (void)size;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, exportThumbnailImageWithSize))
-        notOffered("QAVMenuRenderer::exportThumbnailImageWithSize", __LINE__);
-    return QImage();
+    return QAV_FACADE_CHECK(QAVMenuRenderer, exportThumbnailImageWithSize)
+               ? menuRenderer()->exportThumbnailImageWithSize(size)
+               : QImage();
 }
 
 QImage QAVMenuRenderer::exportButtonThumbnailImage(uint64_t button, QSize size)
 {
-    (void)button;
-    (void)size;
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, exportButtonThumbnailImage))
-        notOffered("QAVMenuRenderer::exportButtonThumbnailImage", __LINE__);
-    return QImage();
+    return QAV_FACADE_CHECK(QAVMenuRenderer, exportButtonThumbnailImage)
+               ? menuRenderer()->exportButtonThumbnailImage(button, size)
+               : QImage();
 }
 
 VEZIMenuPreviewController* QAVMenuRenderer::getPreviewController()

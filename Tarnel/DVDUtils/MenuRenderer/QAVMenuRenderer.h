@@ -1,10 +1,8 @@
 // The facade the menu editor and the simulator hold: it makes a VEZIMenuRenderer, owns it and
 // forwards to it, reporting a missing renderer (see QAVRenderer). The menu comes with setMenu;
 // setProject reaches the renderer and changes nothing there. Playback, editing, the preview
-// controller, layered-menu refresh and the video streams of buttons go straight to the renderer.
-//
-// The thumbnails of a menu and of one button are not offered by the menu renderer: they are reported
-// through the assertion log whenever they are called and answer a null image.
+// controller, layered-menu refresh, the video streams of buttons and the thumbnails of the menu and of
+// one button go straight to the renderer.
 //
 //   QAVMenuRenderer menus(canvas);
 //   menus.setRenderingState(3);
@@ -138,7 +136,8 @@ public:
     void showDropHighlightByOID(uint64_t oid, bool visible);
     void dropHighlightReset();
 
-    // ---- Not offered by the menu renderer ----
+    // Thumbnails of the menu and of one button at any size, drawn headless (null without a menu or
+    // OpenGL).
     QImage exportThumbnailImageWithSize(QSize size);
     QImage exportButtonThumbnailImage(uint64_t button, QSize size);
 
@@ -148,6 +147,4 @@ protected:
 private:
     void _createImpl(QAVRenderCanvas* canvas);
     void _clear();
-    // An operation the menu renderer does not offer: always reported.
-    void notOffered(const char* function, int line) const;
 };

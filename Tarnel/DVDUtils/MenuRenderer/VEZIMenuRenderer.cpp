@@ -37,6 +37,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <mutex>
 #include <cstring>
 
 bool gEnableButtonAlphaChannel = true;
@@ -63,6 +64,27 @@ public:
 private:
     QAVRenderCanvas* m_canvas;
 };
+
+// Every menu renderer uses the one layer engine: the first opens it and the last to go closes it, so
+// that no renderer's stack outlives the engine under it.
+std::mutex gEngineUsersMutex;
+int gEngineUsers = 0;
+
+bool retainLayerEngine()
+{
+    const std::lock_guard<std::mutex> lock(gEngineUsersMutex);
+    if (gEngineUsers == 0 && !SXEngine_Open(nullptr))
+        return false;
+    ++gEngineUsers;
+    return true;
+}
+
+void releaseLayerEngine()
+{
+    const std::lock_guard<std::mutex> lock(gEngineUsersMutex);
+    if (gEngineUsers > 0 && --gEngineUsers == 0)
+        SXEngine_Close();
+}
 
 void setParams(MR_EntityParams& params, uint64_t menuOID, DVDProject* project)
 {
@@ -134,7 +156,7 @@ VEZIMenuRenderer::VEZIMenuRenderer(ExportTag)
     gEnableButtonAlphaChannel = Platform::UserDefaults::standard().hasValue(QStringLiteral("VEZIEnableButtonAlphaChannel"))
                                     ? Platform::UserDefaults::standard().boolForKey(QStringLiteral("VEZIEnableButtonAlphaChannel"))
                                     : true;
-    mEngineOpened = SXEngine_Open(nullptr) != 0;
+    mEngineOpened = retainLayerEngine();
     MRAssert(!m_PlaybackStateController);
     m_PlaybackStateController = std::make_unique<QAVPlaybackStateController>();
     mExportState = std::make_unique<QAVMenuExportState>();
@@ -156,7 +178,7 @@ void VEZIMenuRenderer::_setInitialState()
     m_renderingState = kRenderingNormal;
     m_IsButtonOutlineVisible = true;
     m_UseField = VEZIUserPreferences().getShowSingleFieldPreview();
-    mEngineOpened = SXEngine_Open(nullptr) != 0;
+    mEngineOpened = retainLayerEngine();
     m_KeyButtonOID = 0;
     m_PlaybackStateController = std::make_unique<QAVPlaybackStateController>();
 }
@@ -192,13 +214,14 @@ VEZIMenuRenderer::~VEZIMenuRenderer()
     m_CompositeManager.reset();
     m_CanvasContext.reset();
     mExportContext.reset();
+    mThumbnailContext.reset();
     if (m_canvas) {
         m_canvas->doneCurrent();
         m_canvas->release();
         m_canvas = nullptr;
     }
     if (mEngineOpened)
-        SXEngine_Close();
+        releaseLayerEngine();
 }
 
 // ---- Canvas ---------------------------------------------------------------------------------------------
@@ -232,6 +255,9 @@ void VEZIMenuRenderer::setCanvas(QAVRenderCanvas* canvas)
 
 Platform::GLContextInterface* VEZIMenuRenderer::outputContext()
 {
+    // A thumbnail is drawn into a context of its own, whatever the renderer draws into otherwise.
+    if (mThumbnailContext)
+        return mThumbnailContext.get();
     if (m_canvas)
         return m_CanvasContext.get();
     return mExportContext.get();
@@ -239,6 +265,8 @@ Platform::GLContextInterface* VEZIMenuRenderer::outputContext()
 
 int32_t VEZIMenuRenderer::outputOrientation() const
 {
+    if (mThumbnailContext)
+        return QAVRenderCanvas::kOrientationBase;
     if (m_canvas)
         return m_canvas->orientation();
     // The export renderer's own context is read back top row first: the stack is not flipped for it.
@@ -583,9 +611,11 @@ void VEZIMenuRenderer::_setDisplayAndClipRects()
         return;
     const QAVRect view = toQAVRect(mMenuParams.mSize);
     QAVRect viewport = view;
-    QAVViewingTransform* transform = m_canvas ? m_canvas->viewingTransform() : nullptr;
-    if (m_canvas) {
-        m_canvas->makeCurrent();
+    // The canvas's view of the menu, unless a thumbnail is being drawn: that shows the whole menu.
+    QAVRenderCanvas* canvas = mThumbnailContext ? nullptr : m_canvas;
+    QAVViewingTransform* transform = canvas ? canvas->viewingTransform() : nullptr;
+    if (canvas) {
+        canvas->makeCurrent();
         if (transform)
             viewport = transform->viewport();
     }

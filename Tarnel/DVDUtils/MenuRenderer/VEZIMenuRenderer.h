@@ -254,6 +254,8 @@ private:
     std::unique_ptr<QAVMenuExportState> mExportState;
     // The export renderer's own offscreen context, made at the menu's size when a still is asked for.
     std::unique_ptr<Platform::HeadlessGLContext> mExportContext;
+    // While an editor's or the simulator's renderer draws a thumbnail: the context it draws into.
+    std::unique_ptr<Platform::HeadlessGLContext> mThumbnailContext;
     bool mEngineOpened = false;
 
 public:
@@ -517,6 +519,11 @@ private:
     // One picture at the stack time into rows of pitch bytes (w × h pixels); false without OpenGL.
     bool _drawExportPicture(double stackSeconds, bool restart, bool hideOverlay, uint8_t* into, int32_t pitch);
     QImage _exportThumbnail(const QSize& size, const QRectF* buttonBounds);
+    // The export renderer draws thumbnails into its export context; any other renderer into a
+    // context of its own for the one picture, given up (back to the canvas) by the tear-down.
+    bool _setupThumbnailContext();
+    void _tearDownThumbnailContext();
+    Platform::HeadlessGLContext* _pictureContext() const;
 
     uint32_t m_ExportDecoderRestarts = 0;
 

@@ -1079,6 +1079,7 @@ void VEZIMenuRendererButton::_adjustTextLayer()
 
 namespace {
 enum ButtonProperty : int32_t {
+    kPropButtonShape = 26,
     kPropSelectedState = 116,
     kPropInvisibleButton = 265,
     kPropButtonRect = 269,
@@ -1200,6 +1201,26 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
     } else if (message && message->getMessageType() == kMessagePropertyChanged) {
         const uint64_t b = m_ButtonOID;
         switch (message->getPropertyNameNr()) {
+        case kPropButtonShape: {
+            // A new shape rebuilds the shape, mask and highlight bitmaps and asks the decoder for the
+            // content again at the new mask's size; a playing menu starts again from its beginning.
+            const bool playing = m_MenuRenderer->isPlaying();
+            if (playing)
+                m_MenuRenderer->stopPlayback();
+            m_ShapeOID = buttons.getButtonShapeAsset(b);
+            if (!m_IsLayeredMenu) {
+                // The streaming layer shows through the old shape's mask: it goes before the mask does.
+                _releaseMotionStream();
+                _createShapeLayers();
+                _adjustButtonTimes();
+            }
+            _calcShapeScale();
+            m_MenuRenderer->compositeOverlay();
+            if (playing)
+                m_MenuRenderer->startPlayback();
+            m_MenuRenderer->correctLoopPointIfNecessary();
+            break;
+        }
         case kPropSelectedState:
             _setSelected(buttons.isSelected(b));
             m_MenuRenderer->compositeOverlay();

@@ -13,6 +13,7 @@
 #include "VEZISubpictureOverlayManager.h"
 
 #include "CoreUtils/ImageUtils/PixelConversions.h"
+#include "DVDUtils/Canvases/QAVRenderCanvas.h"
 #include "DVDUtils/EncodingBridge/DVDEncoderDefaults.h"
 #include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
 #include "DataObjects/DVDProject.h"
@@ -158,12 +159,66 @@ bool VEZIMenuRenderer::_setupCanvas()
     return true;
 }
 
+bool VEZIMenuRenderer::_setupThumbnailContext()
+{
+    if (m_renderingState == kRenderingExport)
+        return _setupCanvas();
+    if (m_MenuOID == 0 || !mStackHandle)
+        return false;
+    const int width = int(mMenuParams.mSize.width);
+    const int height = int(mMenuParams.mSize.height);
+    if (width <= 0 || height <= 0)
+        return false;
+    mThumbnailContext = std::make_unique<Platform::HeadlessGLContext>(width, height);
+    if (!mThumbnailContext->valid() || !mThumbnailContext->makeCurrent()) {
+        mThumbnailContext.reset();
+        return false;
+    }
+    // The stack draws into the thumbnail's context, read back top row first, until it is torn down.
+    SXStack_SetFlipVertical(mStackHandle->getStackHandle(), outputOrientation() == QAVRenderCanvas::kOrientationOffscreen);
+    _setDisplayAndClipRects();
+    // The stack's output takes its context when it starts: started again, it draws into this one.
+    deactivate();
+    activate();
+    mThumbnailContext->makeCurrent();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    return true;
+}
+
+void VEZIMenuRenderer::_tearDownThumbnailContext()
+{
+    if (!mThumbnailContext)
+        return;
+    // Back to the canvas (or to no output at all) as before the thumbnail. The stack lets go of what it
+    // made in the thumbnail's context while that still exists, then starts again on the canvas.
+    const std::unique_ptr<Platform::HeadlessGLContext> context = std::move(mThumbnailContext);
+    if (mStackHandle) {
+        const bool active = mActive;
+        context->makeCurrent();
+        deactivate();
+        SXStack_SetFlipVertical(mStackHandle->getStackHandle(),
+                                outputOrientation() == QAVRenderCanvas::kOrientationOffscreen);
+        _setDisplayAndClipRects();
+        if (active)
+            activate();
+    }
+}
+
+Platform::HeadlessGLContext* VEZIMenuRenderer::_pictureContext() const
+{
+    return mThumbnailContext ? mThumbnailContext.get() : mExportContext.get();
+}
+
 bool VEZIMenuRenderer::_drawExportPicture(double stackSeconds, bool restart, bool hideOverlay, uint8_t* into,
                                           int32_t pitch)
 {
     const int width = int(mMenuParams.mSize.width);
     const int height = int(mMenuParams.mSize.height);
-    if (!mExportContext || !mStackHandle)
+    Platform::HeadlessGLContext* context = _pictureContext();
+    if (!context || !mStackHandle)
         return false;
     SXOpaqueStack stack = mStackHandle->getStackHandle();
     _setDisplayAndClipRects();
@@ -174,10 +229,10 @@ bool VEZIMenuRenderer::_drawExportPicture(double stackSeconds, bool restart, boo
     mStackHandle->render();
     if (hideOverlay && m_SubpictureOverlayLayer)
         m_SubpictureOverlayLayer->setVisible(false);
-    if (!mExportContext->makeCurrent())
+    if (!context->makeCurrent())
         return false;
     glFinish();
-    const std::vector<uint32_t> pixels = mExportContext->readPixels();
+    const std::vector<uint32_t> pixels = context->readPixels();
     if (pixels.size() != size_t(width) * size_t(height))
         return false;
     for (int y = 0; y < height; ++y)
@@ -237,7 +292,10 @@ QImage VEZIMenuRenderer::_exportThumbnail(const QSize& size, const QRectF* butto
     if (m_RestartPlayback)
         stopPlayback();
     QImage result;
-    if (_setupCanvas()) {
+    // The overlay is left out of the picture and shown again as it was: an editor's view keeps its
+    // highlights after a thumbnail, of the menu or of a button alike.
+    const bool overlayVisible = m_SubpictureOverlayLayer && m_SubpictureOverlayLayer->isVisible();
+    if (_setupThumbnailContext()) {
         const int32_t pitch = thumbnailRowBytes(width);
         std::vector<uint8_t> buffer(size_t(height) * size_t(pitch), 0);
         if (_drawExportPicture(0.0, true, true, buffer.data(), pitch)) {
@@ -255,12 +313,13 @@ QImage VEZIMenuRenderer::_exportThumbnail(const QSize& size, const QRectF* butto
                 painter.drawImage(QRectF(0, 0, size.width(), size.height()), source);
             }
         }
-        if (!buttonBounds && m_SubpictureOverlayLayer) {
+        if (overlayVisible) {
             m_SubpictureOverlayLayer->setVisible(true);
             mStackHandle->render();
         }
-        if (mExportContext)
-            mExportContext->doneCurrent();
+        if (Platform::HeadlessGLContext* context = _pictureContext())
+            context->doneCurrent();
+        _tearDownThumbnailContext();
     }
     if (m_RestartPlayback)
         startPlaybackWithTime(time);

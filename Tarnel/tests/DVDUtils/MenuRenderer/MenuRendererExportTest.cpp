@@ -45,21 +45,6 @@ std::set<uint32_t> coloursOf(const QImage& picture)
     return colours;
 }
 
-// The largest difference of any component between two pictures of one size.
-int maxDifference(const QImage& a, const QImage& b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    int worst = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q))});
-        }
-    return worst;
-}
-
 // A picture in four bands of the given colours, top to bottom.
 QString fourBandPicture(const QDir& dir, const QString& name, const std::array<QColor, 4>& colours)
 {
@@ -237,20 +222,27 @@ protected:
         ASSERT_TRUE(pictures.made);
         menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
         ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
-        DVDOID clip = 0, second = 0;
-        DVDAssetFolderInterface(*disc.project).newAssetInMainFolder(path("motion.m2v"), &clip, &second, 0, 0, false);
+        const DVDOID clip = importClip(path("motion.m2v"));
         ASSERT_TRUE(isValidOID(clip));
-        DVDVideoAsset* object = DVDAssetInterface(*disc.project).videoAssetObj(clip);
-        ASSERT_NE(object, nullptr);
-        for (int i = 0; i < 4 && object->getParsingState() != DVDAsset::ePARSESTATE_PARSED && object->getParsingLevel() != 0; ++i)
-            object->doParse();
-        ASSERT_EQ(DVDAsset::ePARSESTATE_PARSED, object->getParsingState());
         DVDMenuInterface menus(*disc.project);
         menus.setMenuVideoAssetID(menu.menu, clip);
         menus.setMenuMotionStart(menu.menu, 0);
         Platform::EndOfTurnQueue::instance().drain();
     }
     void TearDown() override { qunsetenv("ZEPHRON_MODULES_DIR"); }
+
+    // An MPEG-2 clip imported into the project and parsed; 0 when that failed.
+    DVDOID importClip(const QString& file)
+    {
+        DVDOID clip = 0, second = 0;
+        DVDAssetFolderInterface(*disc.project).newAssetInMainFolder(file, &clip, &second, 0, 0, false);
+        DVDVideoAsset* object = isValidOID(clip) ? DVDAssetInterface(*disc.project).videoAssetObj(clip) : nullptr;
+        if (!object)
+            return 0;
+        for (int i = 0; i < 4 && object->getParsingState() != DVDAsset::ePARSESTATE_PARSED && object->getParsingLevel() != 0; ++i)
+            object->doParse();
+        return object->getParsingState() == DVDAsset::ePARSESTATE_PARSED ? clip : 0;
+    }
 
     // ffprobe's JSON for the stream's frames (counted by decoding) and each frame's picture type.
     static QJsonObject probeFrames(const QString& file)

@@ -1,6 +1,6 @@
 // The renderer facades and the registry of export menu renderers: the menu facade forwards playback,
-// editing and streams to its menu renderer and reports only what the renderer does not offer (the
-// thumbnails); a facade without implementation reports
+// editing, streams and the thumbnails to its menu renderer (the thumbnails are drawn headless and
+// checked against an export renderer's still); a facade without implementation reports
 // checked operations and stays silent on forwarded ones; the registry keeps one export renderer per
 // open project from its load to its close, keeps the registered one on a repeated load, and goes
 // with the application.
@@ -8,7 +8,8 @@
 #include "../../DataObjects/DiscTestSupport.h"
 #include "../../DataObjects/ModelTestSupport.h"
 #include "../../support/ScopedGuiApplication.h"
-#include "MenuRendererTestProject.h"
+#include "MenuRendererTestFixture.h"
+#include "../Compositing/CompositingTestSupport.h"
 
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
@@ -96,7 +97,7 @@ TEST_F(RendererFacades, AFacadeWithoutImplementationReportsCheckedOperationsOnly
     EXPECT_TRUE(menuLog.mentions(QStringLiteral("QAVMenuRenderer::menu")));
 }
 
-TEST_F(RendererFacades, TheMenuFacadeForwardsToItsRendererAndReportsWhatTheRendererDoesNotOffer)
+TEST_F(RendererFacades, TheMenuFacadeForwardsToItsRendererSilently)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -122,22 +123,6 @@ TEST_F(RendererFacades, TheMenuFacadeForwardsToItsRendererAndReportsWhatTheRende
     EXPECT_EQ(menu.getMinLayerIndex(), 1u);
     EXPECT_EQ(log.count(), 0);
 
-    // What the menu renderer still does not offer is reported under its own name and answers zero.
-    const struct {
-        const char* function;
-        std::function<void()> call;
-    } cases[] = {
-        {"QAVMenuRenderer::exportThumbnailImageWithSize", [&] { EXPECT_TRUE(menu.exportThumbnailImageWithSize({90, 60}).isNull()); }},
-        {"QAVMenuRenderer::exportButtonThumbnailImage",
-         [&] { EXPECT_TRUE(menu.exportButtonThumbnailImage(built.buttons[0], {90, 60}).isNull()); }},
-    };
-    for (const auto& c : cases) {
-        AssertionCapture one;
-        c.call();
-        EXPECT_EQ(one.count(), 1) << c.function;
-        EXPECT_TRUE(one.mentions(QString::fromLatin1(c.function))) << c.function;
-        EXPECT_TRUE(one.mentions(QStringLiteral("Tarnel/DVDUtils/MenuRenderer/QAVMenuRenderer"))) << c.function;
-    }
     menu.setMenu(0, disc.project.get());
 }
 
@@ -331,6 +316,75 @@ TEST_F(RendererFacades, ThePreviewFacadeAnswersMenuEditingItselfAndNeverReachesI
     EXPECT_EQ(preview.getState(), 2);
     EXPECT_EQ(preview.getSimulationDisplayMode(), preview.compositor()->getSimulationDisplayMode());
     EXPECT_EQ(log.count(), 0);
+}
+
+// ---- Thumbnails through the menu facade ----
+
+class MenuFacadeThumbnails : public MenuCanvasFixture {
+protected:
+    void SetUp() override
+    {
+        MenuCanvasFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // A red background, so that a thumbnail that draws nothing (transparent or black) shows.
+        const QString red = dir.filePath(QStringLiteral("red.png"));
+        ASSERT_TRUE(ffmpegPicture(red, "0xff0000", 720, 480));
+        const DVDOID background = importPicture(*disc.project, red);
+        ASSERT_TRUE(isValidOID(background));
+        DVDMenuInterface(*disc.project).setMenuVideoAssetID(menu.menu, background);
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+};
+
+TEST_F(MenuFacadeThumbnails, TheMenuAndButtonThumbnailsOfAnEditorsFacadeAreTheMenusPixels)
+{
+    // The reference: an export renderer's still of the same menu.
+    QImage still;
+    {
+        auto exporter = VEZIMenuRenderer::initWithForExport();
+        exporter->setMenu(menu.menu, disc.project.get());
+        still = exporter->exportStillImage(uint8_t(0), uint64_t(0));
+    }
+    ASSERT_EQ(still.size(), QSize(720, 480));
+    ASSERT_TRUE(regionIs(still, QRect(5, 200, 700, 60), Qt::red, 4, "facade-reference-still"));
+    const QRect area = DVDButtonInterface(*disc.project).getButtonBounds(menu.buttons[0]).toRect();
+    ASSERT_FALSE(area.isEmpty());
+
+    // The menu editor makes its facade bare and gives it a canvas later; the simulator makes it on a
+    // canvas. Either draws its thumbnails headless and keeps drawing into its canvas afterwards.
+    for (const bool onCanvas : {false, true}) {
+        SCOPED_TRACE(onCanvas ? "on a canvas" : "without a canvas");
+        auto facade = onCanvas ? std::make_unique<QAVMenuRenderer>(canvas) : std::make_unique<QAVMenuRenderer>();
+        facade->setMenu(menu.menu, disc.project.get());
+        AssertionCapture log;
+
+        const QImage thumbnail = facade->exportThumbnailImageWithSize(QSize(360, 240));
+        ASSERT_EQ(thumbnail.size(), QSize(360, 240));
+        // The background between the title and the buttons, scaled by a half.
+        EXPECT_TRUE(regionIs(thumbnail, QRect(5, 100, 350, 30), Qt::red, 4, "facade-thumbnail"));
+        EXPECT_EQ(qAlpha(thumbnail.pixel(180, 115)), 255) << "the thumbnail is opaque";
+
+        // A button at its own size is the still's pixels of its bounds.
+        const QImage button = facade->exportButtonThumbnailImage(menu.buttons[0], area.size());
+        ASSERT_EQ(button.size(), area.size());
+        EXPECT_LE(maxDifference(button, still.copy(area)), 3);
+        EXPECT_FALSE(log.mentions(QStringLiteral("QAVMenuRenderer::")));
+
+        // A thumbnail of a size with no pixels is no picture.
+        EXPECT_TRUE(facade->exportThumbnailImageWithSize(QSize(0, 60)).isNull());
+
+        if (onCanvas) {
+            // The editor's canvas is drawn into again after the thumbnails: a new background shows there.
+            facade->setDisplayState(QAVRendererImpl::kDisplayBackgroundOnly);
+            const DVDOID other = importPicture(*disc.project, pictures.contents[0]);
+            ASSERT_TRUE(isValidOID(other));
+            DVDMenuInterface(*disc.project).setMenuVideoAssetID(menu.menu, other);
+            Platform::EndOfTurnQueue::instance().drain();
+            EXPECT_TRUE(regionIs(memory(), QRect(5, 200, 700, 60), QColor(0xc0, 0x30, 0x20), 4,
+                                 "facade-canvas-after-thumbnail"));
+        }
+    }
 }
 
 // ---- The registry ----

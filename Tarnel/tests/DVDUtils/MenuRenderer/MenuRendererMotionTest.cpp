@@ -678,3 +678,45 @@ TEST_F(MenuRendererMotion, DISABLED_AMotionButtonWithABitmapShapeShowsItsClipThr
     EXPECT_EQ(motion->streamingLayer(), nullptr);
     EXPECT_TRUE(motion->contentLayer()->isVisible());
 }
+
+TEST_F(MenuRendererMotion, ANewShapeForAMotionButtonAsksForItsStreamAgainAndThePlayingMenuPlaysOn)
+{
+    const DVDOID clip = DVDMenuInterface(*disc.project).getMenuVideoAssetID(menu.menu);
+    DVDButtonInterface buttons(*disc.project);
+    const DVDOID button = menu.buttons[0];
+    buttons.setButtonContentAsset(button, clip);
+    buttons.setButtonMotion(button, true);
+    buttons.setButtonShapeAsset(button, 0);
+    Platform::EndOfTurnQueue::instance().drain();
+    VEZIMenuRenderer renderer(canvas);
+    renderer.setMenu(menu.menu, disc.project.get());
+    const VEZIMenuRendererButton* motion = renderer.getContents()[0].get();
+    ASSERT_EQ(button, motion->oid());
+    ASSERT_TRUE(motion->streamingClient());
+    const VEZISize unshaped = motion->streamImageSize();
+    EXPECT_EQ(2u, renderer.streamCount());
+
+    // The fixture's shape, through the model: the stream is asked for again, sized by the shape's mask.
+    buttons.setButtonShapeAsset(button, menu.shape);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(menu.shape, motion->shapeOID());
+    EXPECT_FALSE(motion->isPatchBased());
+    ASSERT_TRUE(motion->streamingClient());
+    EXPECT_EQ(2u, renderer.streamCount()) << "one stream for the button, not a second one";
+    EXPECT_GE(motion->streamImageSize().width, 1.0f);
+    EXPECT_NE(unshaped.width * unshaped.height, 0.0f);
+
+    // While the menu plays: it stops for the new shape and plays again with the button's stream.
+    renderer.startPlayback();
+    ASSERT_TRUE(renderer.isPlaying());
+    buttons.setButtonShapeAsset(button, 0);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(0u, motion->shapeOID());
+    EXPECT_TRUE(renderer.isPlaying());
+    EXPECT_FALSE(renderer.streamRoutingStopped());
+    EXPECT_TRUE(motion->streamingClient());
+    EXPECT_EQ(2u, renderer.streamCount());
+    renderer.stop();
+    EXPECT_FALSE(renderer.isPlaying());
+    EXPECT_EQ(nullptr, motion->streamingLayer());
+}

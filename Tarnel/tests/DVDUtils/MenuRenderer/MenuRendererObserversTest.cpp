@@ -1,7 +1,8 @@
-// The menu renderer following the model through its adapters: a moved button, changed text, a replaced
-// background, a button added and deleted, the loaded menu deleted; a complex change of several
-// properties drawn exactly once at its end; nothing drawn while the editor holds refresh off; and a
-// text object's alignment written back to the model as text and an anchor rectangle.
+// The menu renderer following the model through its adapters: a moved button, changed text, a new
+// button shape (and none), a replaced background, a button added and deleted, the loaded menu deleted;
+// a complex change of several properties drawn exactly once at its end; nothing drawn while the editor
+// holds refresh off; and a text object's alignment written back to the model as text and an anchor
+// rectangle.
 #include "MenuRendererTestFixture.h"
 
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
@@ -152,4 +153,95 @@ TEST_F(MenuRendererObservers, ATextObjectsAlignmentIsWrittenBackAsAlignedTextAnd
     for (const DVDStyledText::Run& run : written.runs())
         EXPECT_EQ(int(kDVDAlignRight), run.attributes.value(kDVDParagraphAlignmentAttribute).toInt())
             << "the text carries its alignment";
+}
+
+TEST_F(MenuRendererObservers, ANewShapeRebuildsTheButtonsShapeAndMaskAndNoShapeShowsTheWholeContent)
+{
+    DVDButtonInterface buttons(*disc.project);
+    const DVDOID b = menu.buttons[0];
+    const QColor content(0xc0, 0x30, 0x20);
+    // The fixture's shape is clear in a 10-pixel border: there the background shows; 15 to 25 pixels in,
+    // the content shows under the shape's veil.
+    const QRect border(62, 305, 6, 90);
+    const QRect ring(75, 330, 10, 40);
+    ASSERT_TRUE(regionIs(memory(), border, kBackground, 3, "shape-border-before"));
+    ASSERT_FALSE(regionIs(memory(), ring, kBackground, 3, "shape-ring-before"));
+
+    // No shape: the content fills the button's rectangle, unveiled, and the shape layer goes.
+    uint64_t before = renderer->refreshCount();
+    buttons.setButtonShapeAsset(b, 0);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_NE(element(b), nullptr);
+    EXPECT_EQ(0u, element(b)->shapeOID());
+    EXPECT_EQ(nullptr, element(b)->shapeLayer());
+    EXPECT_NE(nullptr, element(b)->contentLayer());
+    EXPECT_GT(renderer->refreshCount(), before);
+    EXPECT_TRUE(regionIs(memory(), border, content, 4, "no-shape-border"));
+    EXPECT_TRUE(regionIs(memory(), ring, content, 4, "no-shape-ring"));
+
+    // A shape with a 30-pixel clear border: its mask now cuts the content back further.
+    QImage wide(160, 100, QImage::Format_ARGB32);
+    wide.fill(Qt::transparent);
+    {
+        QPainter painter(&wide);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRect(30, 30, 100, 40), QColor(255, 255, 255, 128));
+    }
+    const QString widePath = dir.filePath(QStringLiteral("wide-border.png"));
+    ASSERT_TRUE(wide.save(widePath));
+    const DVDOID wideShape = DVDThemeInterface(*disc.project).importShape(widePath, false);
+    ASSERT_TRUE(isValidOID(wideShape));
+    buttons.setButtonShapeAsset(b, wideShape);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(wideShape, element(b)->shapeOID());
+    EXPECT_NE(nullptr, element(b)->shapeLayer());
+    EXPECT_TRUE(regionIs(memory(), border, kBackground, 3, "wide-shape-border"));
+    EXPECT_TRUE(regionIs(memory(), ring, kBackground, 3, "wide-shape-ring"));
+    EXPECT_FALSE(regionIs(memory(), QRect(120, 340, 40, 20), kBackground, 3, "wide-shape-middle"));
+
+    // The fixture's shape again: as loaded.
+    buttons.setButtonShapeAsset(b, menu.shape);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(menu.shape, element(b)->shapeOID());
+    EXPECT_TRUE(regionIs(memory(), border, kBackground, 3, "shape-border-after"));
+    EXPECT_FALSE(regionIs(memory(), ring, kBackground, 3, "shape-ring-after"));
+
+    // Within a complex change the shape waits for the re-read at its end.
+    DVDNotificationInterface(*disc.project).sendComplexChangeNotification(menu.menu);
+    buttons.setButtonShapeAsset(b, 0);
+    EXPECT_EQ(menu.shape, element(b)->shapeOID());
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(0u, element(b)->shapeOID());
+    EXPECT_TRUE(regionIs(memory(), border, content, 4, "complex-no-shape-border"));
+}
+
+TEST_F(MenuRendererObservers, ADropZoneTurnsItsShapeWithItsRotationAndAButtonDoesNot)
+{
+    DVDButtonInterface buttons(*disc.project);
+    // The drop zone's shape veils the background from 7 to 12 pixels inside its 120-pixel square.
+    const QRect corner(570, 55, 5, 5);
+    const QRect centre(610, 90, 20, 20);
+    ASSERT_FALSE(regionIs(memory(), corner, kBackground, 3, "drop-zone-corner-before"));
+    ASSERT_FALSE(regionIs(memory(), centre, kBackground, 3, "drop-zone-centre-before"));
+
+    // An eighth of a turn: the shape's corner swings out of the square's corner; the middle stays veiled.
+    buttons.setButtonRotation(menu.dropZone, 0.125f);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_NE(element(menu.dropZone), nullptr);
+    EXPECT_NEAR(0.125, element(menu.dropZone)->rotation(), 0.02);
+    EXPECT_TRUE(regionIs(memory(), corner, kBackground, 3, "drop-zone-corner-turned"));
+    EXPECT_FALSE(regionIs(memory(), centre, kBackground, 3, "drop-zone-centre-turned"));
+
+    // A button keeps its shape upright whatever its rotation.
+    const QRect border(282, 305, 6, 90);
+    const QRect ring(295, 330, 10, 40);
+    buttons.setButtonRotation(menu.buttons[1], 0.125f);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(regionIs(memory(), border, kBackground, 3, "button-border-turned"));
+    EXPECT_FALSE(regionIs(memory(), ring, kBackground, 3, "button-ring-turned"));
+
+    // Back to upright.
+    buttons.setButtonRotation(menu.dropZone, 0.0f);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(regionIs(memory(), corner, kBackground, 3, "drop-zone-corner-after"));
 }

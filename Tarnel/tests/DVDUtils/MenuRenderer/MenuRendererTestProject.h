@@ -68,6 +68,21 @@ inline bool writeShapePicture(const QString& path)
     return image.save(path);
 }
 
+// The largest difference of any component between two pictures of one size.
+inline int maxDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int worst = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
 // ffmpeg's colour source as a still picture.
 inline bool ffmpegPicture(const QString& path, const char* colour, int width, int height)
 {

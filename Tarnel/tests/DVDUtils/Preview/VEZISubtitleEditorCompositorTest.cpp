@@ -461,3 +461,57 @@ TEST(VEZISubtitleEditorCompositorMedia, AScrubbedStillIsTheDecodersFrameOfThatTi
 }
 
 } // namespace
+
+// ---- A clip's movie encoded again while it is previewed ----
+
+#include "DVDUtils/Preview/QAVPreviewVirtualAssets.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
+
+namespace {
+
+TEST(VEZISubtitleEditorCompositorMedia, AClipsMovieEncodedAgainWhilePreviewedIsLetGoOfAndReloaded)
+{
+    if (!EncodingFixtures::haveTools())
+        GTEST_SKIP() << "ffmpeg missing";
+    TestApplication app;
+    InterfaceFixture f(true);
+    const QString mov = f.dir.filePath(QStringLiteral("movie.mov"));
+    const QString stream = f.dir.filePath(QStringLiteral("encoded.m2v"));
+    ASSERT_TRUE(EncodingFixtures::ffmpeg(EncodingFixtures::lavfi(QStringLiteral("testsrc=s=720x480:r=30000/1001:d=2")) +
+                                         QStringList{"-c:v", "mpeg4", "-q:v", "10", mov}));
+    ASSERT_TRUE(EncodingFixtures::ffmpeg(EncodingFixtures::lavfi(QStringLiteral("testsrc=s=720x480:r=30000/1001")) +
+                                         QStringList{"-frames:v", "60", "-c:v", "mpeg2video", "-g", "15", "-bf", "2",
+                                                     "-b:v", "6M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect",
+                                                     "4:3", "-f", "mpeg2video", stream}));
+    auto* main = dynamic_cast<DVDAssetArray*>(f.project->getMainAssetArray());
+    auto movie = std::dynamic_pointer_cast<DVDVimoVideoAsset>(DVDVimoVideoAsset::createAsset(f.project.get(), main, mov));
+    ASSERT_TRUE(movie);
+    main->addCreatedChild(movie);
+    // The encoder's output arrives and the encoder reports it finished: the movie's encoded child is
+    // replaced, announced before and after.
+    const auto finishEncode = [&] {
+        movie->setAssetEncodedPath(QString());
+        movie->createNewPathForEncFile();
+        QFile::remove(movie->getAssetEncodedPath());
+        QFile::copy(stream, movie->getAssetEncodedPath());
+        movie->encoderDidFinishEncoding({{"inProgress", false}, {"isEncoded", true}});
+        for (int i = 0; i < 8 && movie->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+            movie->doParse();
+    };
+    finishEncode();
+    ASSERT_TRUE(movie->getEncodedAsset());
+    ASSERT_TRUE(f.placeAsset(f.track->getVideoStream(0), movie.get(), 0));
+
+    VEZISubtitleEditorCompositor preview;
+    preview.setProject(f.project.get());
+    preview.setOID(f.track->getID(), 0);
+    const std::shared_ptr<DVDVirtualVideoAsset> before = preview.virtualVideoAsset();
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(QAVPreviewVirtualAssets::containsPostedOriginalAsset(before.get(), movie.get()));
+
+    // Encoded again: the preview lets go of the asset that plays the old media and builds its asset anew.
+    finishEncode();
+    EXPECT_NE(preview.virtualVideoAsset(), before);
+}
+
+} // namespace

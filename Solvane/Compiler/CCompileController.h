@@ -342,4 +342,16 @@ public:
     // After an append: a still that begins after moving video is told to the multiplexer by its
     // frame number in the angle.
     static void ReportExpandedStill(CDVDMuxer* muxer, DVDVirtualVideoAsset& angle, SlideAppendState& state);
+public:
+    // ---- Encodes of rendered menus and transitions ----
+    // The render files this build uses; what they do not name goes from the render folders after the
+    // tables are written. Made with the controller, kept for its life.
+    class CEncodeCheckSumTable& MenuCheckSums() const { return *mMenuCheckSums; }
+    class CEncodeCheckSumTable& TransitionCheckSums() const { return *mTransitionCheckSums; }
+
+private:
+    std::unique_ptr<class CEncodeCheckSumTable> mMenuCheckSums;
+    std::unique_ptr<class CEncodeCheckSumTable> mTransitionCheckSums;
+    // The render folders lose the encodes no table names.
+    void RemoveUnusedIntermediateFiles();
 };

@@ -3,6 +3,8 @@
 #include "Compiler/CCompileController.h"
 #include "Compiler/CCompileControllerLink.h"
 #include "Compiler/CDVDMenuCompiler.h"
+#include "Compiler/CDVDMotionMenuCompiler.h"
+#include "Compiler/CDVDRenderedMenuCompiler.h"
 #include "Compiler/CVobuTable.h"
 #include "Compiler/CVtsi.h"
 #include "Compiler/DummyVob.h"
@@ -44,7 +46,16 @@ uint32_t CCompileController::CompileVTSMenus(unsigned char vtsIndex)
         const DVDOID menu = mDVDMapper.GetSortedMenuID(m);
         TSAssert(menu && "menuID");
         SetSupplementalErrorString(mProject->getMenuName(menu));
-        CDVDMenuCompiler compiler(mProject, mDVDMapper, mBuildOption, &info.progressCall);
+        // The menu's kind chooses its compiler.
+        std::unique_ptr<CDVDMenuCompiler> chosen;
+        if (mProject->isMenuRenderedInAnyLanguage(menu) && !mProject->isLayeredMenu(menu))
+            chosen = std::make_unique<CDVDRenderedMenuCompiler>(mProject, mDVDMapper, mBuildOption, &MenuCheckSums(),
+                                                                &info.progressCall, mRebuildAll);
+        else if (mProject->isMenuMotion(menu, 0) && !mProject->isLayeredMenu(menu))
+            chosen = std::make_unique<CDVDMotionMenuCompiler>(mProject, mDVDMapper, mBuildOption, &info.progressCall);
+        else
+            chosen = std::make_unique<CDVDMenuCompiler>(mProject, mDVDMapper, mBuildOption, &info.progressCall);
+        CDVDMenuCompiler& compiler = *chosen;
         unsigned long cellsAdded = 0;
         const uint32_t status = compiler.DoCompileMenu(m, &info, cellsAdded);
         AppendWarnings(compiler);

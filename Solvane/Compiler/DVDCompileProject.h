@@ -475,4 +475,10 @@ public:
     virtual DVDOID getMenuAudioStream(DVDOID /*menu*/, uint32_t /*languageIndex*/) const { return 0; }
     // The disc's 16:9 menus are also encoded for pan-scan display.
     virtual bool isDiskMenuAspectPanScan() const { return false; }
+    // ---- Motion menus ----
+    // How many audio assets the menu's audio stream plays in a language unit.
+    virtual uint32_t getNumMenuAudioAssets(DVDOID menu, uint32_t languageIndex) const
+    {
+        return getMenuAudioAssetID(menu, 0, languageIndex) ? 1 : 0;
+    }
 };

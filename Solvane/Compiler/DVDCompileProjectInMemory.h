@@ -570,4 +570,9 @@ public:
     int32_t getMenuOverlayEncoding(DVDOID menu) const override { return menuPictures(menu).overlayEncoding; }
     DVDOID getMenuAudioStream(DVDOID menu, uint32_t languageIndex) const override;
     bool isDiskMenuAspectPanScan() const override { return diskMenuAspectPanScan; }
+public:
+    // ---- Motion menus ----
+    // Audio assets of a menu's audio stream (absent: one when the menu has an audio asset).
+    std::map<DVDOID, uint32_t> menuAudioAssetCounts; // by menu
+    uint32_t getNumMenuAudioAssets(DVDOID menu, uint32_t languageIndex) const override;
 };

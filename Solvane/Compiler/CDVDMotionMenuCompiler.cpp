@@ -181,6 +181,10 @@ uint32_t CDVDMotionMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable& t
             return uint32_t(started);
         if (const uint32_t status = WaitUntilMuxerFinished(&muxer))
             return status;
+        // Audio that ends after the last picture leaves a last VOBU without video, whose navigation
+        // pack gives the table no end time: the menu then ends with its video.
+        if (table.GetEndSCR() == 0 && table.GetNumVobus() > 0)
+            table.SetEndSCR(mMenuVideo->getDuration());
         mInfo->vobFilePos = out->Size();
         out->Close();
         return 0;

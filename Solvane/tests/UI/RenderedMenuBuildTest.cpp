@@ -172,18 +172,23 @@ TEST_F(RenderedMenuBuild, AMotionMenuRendersItsBackgroundOverTheMotionDuration)
                                      {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
                                       "stream=nb_read_frames", "-of", "csv=p=0",
                                       QDir(renderFolder()).filePath(files[0])});
-    EXPECT_NEAR(frames.trimmed().toInt(), 59, 1) << frames.toStdString();
+    EXPECT_NEAR(frames.trimmed().section(QLatin1Char(','), 0, 0).toInt(), 59, 1) << frames.toStdString();
     const QString packets = runMerged(QStringLiteral("ffprobe"),
                                       {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time",
                                        "-of", "csv=p=0", vob()});
     const QStringList rows = packets.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GT(rows.size(), 50) << packets.toStdString();
+    // From the first picture's start to the last one's end (packets without a time left out).
     double first = 1e9, last = 0;
     for (const QString& row : rows) {
-        first = std::min(first, row.toDouble());
-        last = std::max(last, row.toDouble());
+        bool ok = false;
+        const double pts = row.toDouble(&ok);
+        if (!ok)
+            continue;
+        first = std::min(first, pts);
+        last = std::max(last, pts + 1001.0 / 30000.0);
     }
-    EXPECT_NEAR(last - first, 2.0, 0.2) << packets.toStdString();
+    EXPECT_NEAR(last - first, 2.0, 0.1) << packets.toStdString();
 #ifdef SOLVANE_VTSI_READ_CHECK
     const ToolRun ifo = runTool(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {target.path(), QStringLiteral("1")});
     ASSERT_EQ(ifo.exitCode, 0) << ifo.output.toStdString();

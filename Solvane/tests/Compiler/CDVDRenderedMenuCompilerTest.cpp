@@ -22,6 +22,9 @@ TEST(RenderedMenuFiles, NamesAreTheChecksumInUpperCaseHexadecimal)
         EXPECT_EQ(name, QString::fromLatin1(c.name));
         EXPECT_TRUE(CEncodeWrittenRecord::IsCheckSumName(name, QString(), QStringLiteral(".M2V"))) << c.name;
     }
+    // A 30 s background at 7 Mbit/s needs its 26,250,000 bytes and a tenth of that again.
+    EXPECT_EQ(CDVDTransitionGenerator::RequiredEncodeSpace(uint64_t(CDVDRenderedMenuCompiler::kBackgroundBitRate), 30),
+              28875000u);
     // Without a project bundle the renders go into the build's VIDEO_TS folder.
     EXPECT_EQ(CDVDRenderedMenuCompiler::GetRenderPath(nullptr, QStringLiteral("/discs/a/VIDEO_TS")),
               QStringLiteral("/discs/a/VIDEO_TS/Render Data"));

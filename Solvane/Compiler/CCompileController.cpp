@@ -1,6 +1,9 @@
 #include "Compiler/CCompileController.h"
 
 #include "Compiler/CPGCI.h"
+#include "Compiler/CDVDRenderedMenuCompiler.h"
+#include "Compiler/CDVDTransitionGenerator.h"
+#include "Compiler/CEncodeCheckSum.h"
 #include "Compiler/DVDCompileProject.h"
 #include "CoreUtils/ToolSupport/ErrorTable.h"
 #include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
@@ -52,12 +55,20 @@ void CCompileController::InitMembers()
     const size_t length = std::strlen(mTargetDirPath);
     if (length > 1 && mTargetDirPath[length - 1] == '/')
         mTargetDirPath[length - 1] = '\0';
+    // The shared export renderers (a build without them makes one per rendering) and the tables of the
+    // render files this build uses.
+    CDVDRenderedMenuCompiler::InitializeGlobalRenderer();
+    CDVDTransitionGenerator::InitializeGlobalRenderer();
+    mMenuCheckSums = std::make_unique<CEncodeCheckSumTable>();
+    mTransitionCheckSums = std::make_unique<CEncodeCheckSumTable>();
     mProgressManager = std::make_unique<CDVDProgressManager>(mProject);
 }
 
 CCompileController::~CCompileController()
 {
     StopThread();
+    CDVDRenderedMenuCompiler::ReleaseGlobalRenderer();
+    CDVDTransitionGenerator::ReleaseGlobalRenderer();
     CCompileController* self = this;
     sCompileControllerPtr.compare_exchange_strong(self, nullptr);
 }

@@ -344,15 +344,19 @@ public:
     // frame number in the angle.
     static void ReportExpandedStill(CDVDMuxer* muxer, DVDVirtualVideoAsset& angle, SlideAppendState& state);
 
-    // ---- Slide transitions: the encode files of the transitions this build used ----
-    class CEncodeCheckSumTable& TransitionCheckSums();
+public:
+    // ---- Encodes of rendered menus and transitions ----
+    // The render files this build uses; what they do not name goes from the render folders after the
+    // tables are written. Made with the controller, kept for its life.
+    class CEncodeCheckSumTable& MenuCheckSums() const { return *mMenuCheckSums; }
+    class CEncodeCheckSumTable& TransitionCheckSums() const { return *mTransitionCheckSums; }
     // A title set whose title VOB comes from the build cache still uses its slides' transition files:
     // they are recorded in the table without rendering. 0, or COMP_NO_ASSET_IN_CLIP.
     uint32_t ExemptTransitionEncodedFiles(unsigned long vts);
 
 private:
-    struct EncodeCheckSumTableDeleter {
-        void operator()(class CEncodeCheckSumTable* table) const;
-    };
-    std::unique_ptr<CEncodeCheckSumTable, EncodeCheckSumTableDeleter> mTransitionCheckSums;
+    std::unique_ptr<class CEncodeCheckSumTable> mMenuCheckSums;
+    std::unique_ptr<class CEncodeCheckSumTable> mTransitionCheckSums;
+    // The render folders lose the encodes no table names.
+    void RemoveUnusedIntermediateFiles();
 };

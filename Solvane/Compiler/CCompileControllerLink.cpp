@@ -5,6 +5,9 @@
 #include "Compiler/CCompileControllerLink.h"
 #include "Compiler/CCellManager.h"
 #include "Compiler/CCompileControllerNavigation.h"
+#include "Compiler/CDVDRenderedMenuCompiler.h"
+#include "Compiler/CDVDTransitionGenerator.h"
+#include "Compiler/CEncodeCheckSum.h"
 #include "Compiler/DummyVob.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -246,5 +249,16 @@ uint32_t CCompileController::DoWrite()
     SendMessageCode(COMP_WRITING_VMG_LOG_MSG);
     if (const uint32_t status = WriteInformationFile(QStringLiteral("VIDEO_TS.IFO"), tables.vmgi))
         return status;
-    return WriteInformationFile(QStringLiteral("VIDEO_TS.BUP"), tables.vmgi);
+    if (const uint32_t status = WriteInformationFile(QStringLiteral("VIDEO_TS.BUP"), tables.vmgi))
+        return status;
+    RemoveUnusedIntermediateFiles();
+    return 0;
+}
+
+void CCompileController::RemoveUnusedIntermediateFiles()
+{
+    DVDProject* project = mProject ? mProject->dvdProject() : nullptr;
+    CDVDRenderedMenuCompiler::RemoveUnusedIntermediateFiles(project, mVideoTSPath, mMenuCheckSums.get());
+    if (mTransitionCheckSums)
+        CDVDTransitionGenerator::RemoveUnusedIntermediateFiles(project, mVideoTSPath, *mTransitionCheckSums);
 }

@@ -112,15 +112,6 @@ uint32_t CCompileController::AppendSlideClip(CDVDMuxer* muxer, DVDVirtualVideoAs
 
 // ---- The transitions' encode files ----
 
-void CCompileController::EncodeCheckSumTableDeleter::operator()(CEncodeCheckSumTable* table) const { delete table; }
-
-CEncodeCheckSumTable& CCompileController::TransitionCheckSums()
-{
-    if (!mTransitionCheckSums)
-        mTransitionCheckSums.reset(new CEncodeCheckSumTable);
-    return *mTransitionCheckSums;
-}
-
 uint32_t CCompileController::ExemptTransitionEncodedFiles(unsigned long vts)
 {
     const DVDOID track = mDVDMapper.GetTrackIDForVTS(uint8_t(vts));

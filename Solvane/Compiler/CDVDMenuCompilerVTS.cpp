@@ -5,6 +5,8 @@
 #include "Compiler/CDVDLayeredMenuCompiler.h"
 #include "Compiler/CDVDMenuCompiler.h"
 #include "Compiler/CDVDMenuTransitionCompiler.h"
+#include "Compiler/CDVDMotionMenuCompiler.h"
+#include "Compiler/CDVDRenderedMenuCompiler.h"
 #include "Compiler/CVobuTable.h"
 #include "Compiler/CVtsi.h"
 #include "Compiler/DummyVob.h"
@@ -47,15 +49,20 @@ uint32_t CCompileController::CompileVTSMenus(unsigned char vtsIndex)
         const DVDOID menu = mDVDMapper.GetSortedMenuID(m);
         TSAssert(menu && "menuID");
         SetSupplementalErrorString(mProject->getMenuName(menu));
-        CDVDMenuCompiler compiler(mProject, mDVDMapper, mBuildOption, &info.progressCall);
-        // A layered menu has its own compiler, chosen before any other.
-        std::unique_ptr<CDVDMenuCompiler> layered;
+        // The menu's kind chooses its compiler; a layered menu's comes before any other.
+        std::unique_ptr<CDVDMenuCompiler> chosen;
         if (mProject->isLayeredMenu(menu))
-            layered = std::make_unique<CDVDLayeredMenuCompiler>(mProject, mDVDMapper, mBuildOption, &info.progressCall);
-        CDVDMenuCompiler& chosen = layered ? *layered : compiler;
+            chosen = std::make_unique<CDVDLayeredMenuCompiler>(mProject, mDVDMapper, mBuildOption, &info.progressCall);
+        else if (mProject->isMenuRenderedInAnyLanguage(menu))
+            chosen = std::make_unique<CDVDRenderedMenuCompiler>(mProject, mDVDMapper, mBuildOption, &MenuCheckSums(),
+                                                                &info.progressCall, mRebuildAll);
+        else if (mProject->isMenuMotion(menu, 0))
+            chosen = std::make_unique<CDVDMotionMenuCompiler>(mProject, mDVDMapper, mBuildOption, &info.progressCall);
+        else
+            chosen = std::make_unique<CDVDMenuCompiler>(mProject, mDVDMapper, mBuildOption, &info.progressCall);
         unsigned long cellsAdded = 0;
-        const uint32_t status = chosen.DoCompileMenu(m, &info, cellsAdded);
-        AppendWarnings(chosen);
+        const uint32_t status = chosen->DoCompileMenu(m, &info, cellsAdded);
+        AppendWarnings(*chosen);
         if (status)
             return status;
     }

@@ -36,7 +36,6 @@ namespace {
 const QString kRenderFolderName = QStringLiteral("Transition Data");
 const QString kCheckSumPrefix = QStringLiteral("TX_");
 const QString kCheckSumSuffix = QStringLiteral(".M2V");
-const QString kParamSuffix = QStringLiteral(".M2V.par");
 constexpr int kParseAttempts = 100000; // 100 µs apart: ten seconds at most
 
 bool isDirectory(const QString& path) { return QFileInfo(path).isDir(); }
@@ -302,32 +301,9 @@ uint32_t CDVDTransitionGenerator::RemoveUnusedIntermediateFiles(DVDProject* proj
     const QString renderPath = GetRenderPath(project, folder);
     if (!isDirectory(renderPath))
         return 0;
-    CEncodeWrittenRecord record(renderPath, ProjectKey(project, folder));
-    // Only what this project's builds wrote under a checksum name, and the table does not name.
-    const auto removable = [&](const QFileInfo& file, const QString& suffix, bool named) {
-        return file.isFile() && !named && record.Contains(file.absoluteFilePath()) &&
-               CEncodeWrittenRecord::IsCheckSumName(file.fileName(), kCheckSumPrefix, suffix);
-    };
-    const QString params = GetParamFolder(project, renderPath);
-    const QString paramsPath = params.isEmpty() ? QString() : QFileInfo(params).absoluteFilePath();
-    if (DVDVimoAssetUtils::getDefaultTempFileLocationPref(DVDVimoAssetUtils::kParamFile) == 0 && isDirectory(params)) {
-        for (const QFileInfo& file : QDir(params).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-            if (removable(file, kParamSuffix, table.FindEncodedPrmFileName(file.absoluteFilePath()) >= 0) &&
-                QFile::remove(file.absoluteFilePath()))
-                record.Remove(file.absoluteFilePath());
-        }
-    }
-    for (const QFileInfo& entry :
-         QDir(renderPath).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        if (entry.isDir()) {
-            // The parse-info folder goes only once nothing is left in it.
-            if (entry.absoluteFilePath() == paramsPath)
-                QDir().rmdir(entry.absoluteFilePath());
-            continue;
-        }
-        if (removable(entry, kCheckSumSuffix, table.FindEncodedFileName(entry.absoluteFilePath()) >= 0) &&
-            QFile::remove(entry.absoluteFilePath()))
-            record.Remove(entry.absoluteFilePath());
-    }
+    CEncodeWrittenRecord::RemoveUnnamedFiles(
+        renderPath, GetParamFolder(project, renderPath),
+        DVDVimoAssetUtils::getDefaultTempFileLocationPref(DVDVimoAssetUtils::kParamFile) == 0,
+        ProjectKey(project, folder), table, kCheckSumPrefix);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -98,4 +99,40 @@ bool CEncodeWrittenRecord::IsCheckSumName(const QString& fileName, const QString
             return false;
     }
     return true;
+}
+
+void CEncodeWrittenRecord::RemoveUnnamedFiles(const QString& renderPath, const QString& paramsFolder,
+                                              bool clearParams, const QString& projectKey,
+                                              const CEncodeCheckSumTable& table, const QString& prefix)
+{
+    static const QString kSuffix = QStringLiteral(".M2V");
+    static const QString kParamSuffix = QStringLiteral(".M2V.par");
+    if (!QFileInfo(renderPath).isDir())
+        return;
+    CEncodeWrittenRecord record(renderPath, projectKey);
+    // Only what this project's builds wrote under a checksum name, and the table does not name.
+    const auto removable = [&](const QFileInfo& file, const QString& suffix, bool named) {
+        return file.isFile() && !named && record.Contains(file.absoluteFilePath()) &&
+               IsCheckSumName(file.fileName(), prefix, suffix);
+    };
+    const QString paramsPath = paramsFolder.isEmpty() ? QString() : QFileInfo(paramsFolder).absoluteFilePath();
+    if (clearParams && !paramsPath.isEmpty() && QFileInfo(paramsPath).isDir()) {
+        for (const QFileInfo& file : QDir(paramsPath).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (removable(file, kParamSuffix, table.FindEncodedPrmFileName(file.absoluteFilePath()) >= 0) &&
+                QFile::remove(file.absoluteFilePath()))
+                record.Remove(file.absoluteFilePath());
+        }
+    }
+    for (const QFileInfo& entry :
+         QDir(renderPath).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (entry.isDir()) {
+            // The parse-info folder goes only once nothing is left in it.
+            if (entry.absoluteFilePath() == paramsPath)
+                QDir().rmdir(entry.absoluteFilePath());
+            continue;
+        }
+        if (removable(entry, kSuffix, table.FindEncodedFileName(entry.absoluteFilePath()) >= 0) &&
+            QFile::remove(entry.absoluteFilePath()))
+            record.Remove(entry.absoluteFilePath());
+    }
 }

@@ -83,6 +83,14 @@ public:
     // ("TX_" and ".M2V" for transitions, "" and ".M2V" for rendered menus).
     static bool IsCheckSumName(const QString& fileName, const QString& prefix, const QString& suffix);
 
+    // Clears a render folder after a build: deletes the files this project's builds wrote there under a
+    // checksum name (prefix, digits, ".M2V") that the table does not name, and, when clearParams, the
+    // same of their parse-info files (".M2V.par") in paramsFolder; an emptied parse-info folder inside
+    // the render folder goes too. Nothing else is touched.
+    static void RemoveUnnamedFiles(const QString& renderPath, const QString& paramsFolder, bool clearParams,
+                                   const QString& projectKey, const CEncodeCheckSumTable& table,
+                                   const QString& prefix);
+
 private:
     bool save() const;
 

@@ -507,4 +507,10 @@ public:
     virtual DVDOID getActualTransitionAudioAssetID(DVDOID /*transition*/) const { return 0; }
     // A transition that is set but cannot be made (a source missing).
     virtual bool isActualIncompleteTransition(DVDOID /*transition*/) const { return false; }
+    // ---- Motion menus ----
+    // How many audio assets the menu's audio stream plays in a language unit.
+    virtual uint32_t getNumMenuAudioAssets(DVDOID menu, uint32_t languageIndex) const
+    {
+        return getMenuAudioAssetID(menu, 0, languageIndex) ? 1 : 0;
+    }
 };

@@ -606,4 +606,8 @@ public:
     uint64_t generateTransitionCheckSum(DVDOID transition, uint8_t languageIndex) const override;
     DVDOID getActualTransitionAudioAssetID(DVDOID transition) const override;
     bool isActualIncompleteTransition(DVDOID transition) const override;
+    // ---- Motion menus ----
+    // Audio assets of a menu's audio stream (absent: one when the menu has an audio asset).
+    std::map<DVDOID, uint32_t> menuAudioAssetCounts; // by menu
+    uint32_t getNumMenuAudioAssets(DVDOID menu, uint32_t languageIndex) const override;
 };

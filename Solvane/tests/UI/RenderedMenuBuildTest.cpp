@@ -1,0 +1,203 @@
+// Rendered menus built through the open project with headless OpenGL: the export renderer draws the
+// test menu (buttons with shapes and content, a text object, a drop zone), the background goes into
+// "<checksum>.M2V" in the render folder, and the menu VOB is read by ffprobe and libdvdread. A second
+// build takes the file up again untouched; a changed menu renders a new file and the old one goes
+// after the build, while a file of the render folder that no build of this project wrote stays.
+// Needs a GUI application object for the text, hence a window test.
+#include "../Compiler/CompilerTestSupport.h"
+#include "../Compiler/ToolProcess.h"
+
+#include "../../../Tarnel/tests/DVDUtils/MenuRenderer/MenuRendererTestProject.h"
+#include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+#include "../../../Tarnel/tests/DataObjects/Menus/MenuTestSupport.h"
+
+#include "Compiler/CDVDRenderedMenuCompiler.h"
+#include "Compiler/DVDProjectCompileSource.h"
+#include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/adapter/DVDAssetInterface.h"
+#include "Graphics/HeadlessGLContext.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace CompilerTest;
+using namespace menu_render_test;
+
+namespace {
+
+class RenderedMenuBuild : public LogFixture {
+protected:
+    void SetUp() override
+    {
+        LogFixture::SetUp();
+        if (!hasTool("ffmpeg") || !hasTool("ffprobe"))
+            GTEST_SKIP() << "ffmpeg/ffprobe missing";
+        Platform::HeadlessGLContext probe(16, 16);
+        if (!probe.valid())
+            GTEST_SKIP() << "no headless OpenGL context";
+        qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
+        pictures = makeTestPictures(QDir(media.path()));
+        ASSERT_TRUE(pictures.made);
+        menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
+        ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
+        ASSERT_TRUE(DVDMenuInterface(*disc.project).isMenuRenderedInAnyLanguage(menu.menu));
+        name = DVDMenuInterface(*disc.project).getMenuName(menu.menu);
+    }
+    void TearDown() override
+    {
+        qunsetenv("ZEPHRON_MODULES_DIR");
+        LogFixture::TearDown();
+    }
+
+    uint32_t build(uint8_t rebuildAll)
+    {
+        log->clear();
+        DVDProjectCompileSource source(disc.project);
+        CCompileController controller(&source, target.path(), nullptr, 0, rebuildAll);
+        return runBuild(controller);
+    }
+    QString buildLog() const { return log->texts().join(QLatin1Char('\n')); }
+    bool logged(uint32_t code) const
+    {
+        const QString text = messageText(code, name);
+        const QStringList lines = log->texts();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); });
+    }
+    QString renderFolder() const { return target.filePath(QStringLiteral("VIDEO_TS/Render Data")); }
+    QStringList renders() const
+    {
+        return QDir(renderFolder()).entryList({QStringLiteral("*.M2V")}, QDir::Files, QDir::Name);
+    }
+    QString vob() const { return target.filePath(QStringLiteral("VIDEO_TS/VTS_01_0.VOB")); }
+
+    ScopedDefaults defaults{{{QStringLiteral("DefaultMenuCanvasBGColor"), QVariant()},
+                             {QStringLiteral("VEZIEnableButtonAlphaChannel"), QVariant()}}};
+    QTemporaryDir media;
+    QTemporaryDir target;
+    TestPictures pictures;
+    DiscFixture disc;
+    TestMenu menu;
+    QString name;
+};
+
+const QRegularExpression kCheckSumName(QStringLiteral("^[0-9A-F]{1,16}\\.M2V$"));
+
+} // namespace
+
+TEST_F(RenderedMenuBuild, AStillMenuIsRenderedOnceTakenUpAgainAndReplacedWhenItChanges)
+{
+    ASSERT_EQ(build(0), 0u) << buildLog().toStdString();
+    EXPECT_TRUE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_LOG_MSG)) << buildLog().toStdString();
+    const QStringList first = renders();
+    ASSERT_EQ(first.size(), 1) << first.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(kCheckSumName.match(first[0]).hasMatch()) << first[0].toStdString();
+    const QString rendered = QDir(renderFolder()).filePath(first[0]);
+
+    // The menu VOB: the rendered still and the overlay; libdvdread reads the menu PGC.
+    const QString streams = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
+                                                                  "stream=codec_name", "-of", "csv=p=0", vob()});
+    EXPECT_TRUE(streams.contains(QStringLiteral("mpeg2video"))) << streams.toStdString();
+    EXPECT_TRUE(streams.contains(QStringLiteral("dvd_subtitle"))) << streams.toStdString();
+    const QString errors = runMerged(QStringLiteral("ffmpeg"),
+                                     {"-v", "error", "-i", vob(), "-map", "0:v", "-f", "null", "-"});
+    EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
+#ifdef SOLVANE_VTSI_READ_CHECK
+    const ToolRun ifo = runTool(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {target.path(), QStringLiteral("1")});
+    ASSERT_EQ(ifo.exitCode, 0) << ifo.output.toStdString();
+    EXPECT_TRUE(ifo.output.contains(QStringLiteral("menu_lus 1"))) << ifo.output.toStdString();
+    EXPECT_TRUE(ifo.output.contains(QRegularExpression(QStringLiteral("menu_pgc_cell \\d+ 0 seamless 0 stc 1 still 255 "))))
+        << ifo.output.toStdString();
+#endif
+
+    // A file of the render folder that no build of this project wrote, named like a render.
+    const QString foreign = QDir(renderFolder()).filePath(QStringLiteral("ABCDEF0123.M2V"));
+    writeFile(foreign);
+
+    // Unchanged: taken up again, not touched.
+    const QDateTime written = QFileInfo(rendered).lastModified();
+    ASSERT_EQ(build(0), 0u) << buildLog().toStdString();
+    EXPECT_TRUE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_SKIP_LOG_MSG)) << buildLog().toStdString();
+    EXPECT_FALSE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_LOG_MSG)) << buildLog().toStdString();
+    EXPECT_EQ(QFileInfo(rendered).lastModified(), written);
+    EXPECT_GT(QFileInfo(vob()).size(), 0);
+
+    // A button moved: a new render; the old one goes after the build, the foreign file stays.
+    DVDButtonInterface(*disc.project).setButtonRect(menu.buttons[0], QRectF(80, 280, 160, 100));
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(build(0), 0u) << buildLog().toStdString();
+    EXPECT_TRUE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_LOG_MSG)) << buildLog().toStdString();
+    const QStringList third = renders();
+    EXPECT_EQ(third.size(), 2) << third.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(rendered));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
+
+    // Rebuild-all renders again.
+    ASSERT_EQ(build(1), 0u) << buildLog().toStdString();
+    EXPECT_TRUE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_LOG_MSG)) << buildLog().toStdString();
+}
+
+TEST_F(RenderedMenuBuild, AMotionMenuRendersItsBackgroundOverTheMotionDuration)
+{
+    // 3 s of NTSC video under the menu; the menu moves for 2 s.
+    const QString clipPath = media.filePath(QStringLiteral("motion.m2v"));
+    ASSERT_EQ(runTool(QStringLiteral("ffmpeg"),
+                      {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v",
+                       "90", "-c:v", "mpeg2video", "-g", "15", "-bf", "0", "-b:v", "6M", "-maxrate", "8M", "-bufsize",
+                       "1835k", "-aspect", "4:3", clipPath})
+                  .exitCode,
+              0);
+    DVDOID clip = 0, second = 0;
+    DVDAssetFolderInterface(*disc.project).newAssetInMainFolder(clipPath, &clip, &second, 0, 0, false);
+    ASSERT_TRUE(isValidOID(clip));
+    DVDVideoAsset* object = DVDAssetInterface(*disc.project).videoAssetObj(clip);
+    ASSERT_NE(object, nullptr);
+    for (int i = 0; i < 4 && object->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        object->doParse();
+    DVDMenuInterface menus(*disc.project);
+    menus.setMenuVideoAssetID(menu.menu, clip);
+    menus.setMenuMotionStart(menu.menu, 0);
+    menus.setMenuMotionDuration(menu.menu, 2 * 27027000ull);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(menus.isMenuMotion(menu.menu, 0));
+
+    ASSERT_EQ(build(0), 0u) << buildLog().toStdString();
+    EXPECT_TRUE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_LOG_MSG)) << buildLog().toStdString();
+    const QStringList files = renders();
+    ASSERT_EQ(files.size(), 1);
+    // The render holds the motion duration's frames; the menu VOB plays them.
+    const QString frames = runMerged(QStringLiteral("ffprobe"),
+                                     {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                      "stream=nb_read_frames", "-of", "csv=p=0",
+                                      QDir(renderFolder()).filePath(files[0])});
+    EXPECT_NEAR(frames.trimmed().section(QLatin1Char(','), 0, 0).toInt(), 59, 1) << frames.toStdString();
+    const QString packets = runMerged(QStringLiteral("ffprobe"),
+                                      {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time",
+                                       "-of", "csv=p=0", vob()});
+    const QStringList rows = packets.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GT(rows.size(), 50) << packets.toStdString();
+    // From the first picture's start to the last one's end (packets without a time left out).
+    double first = 1e9, last = 0;
+    for (const QString& row : rows) {
+        bool ok = false;
+        const double pts = row.toDouble(&ok);
+        if (!ok)
+            continue;
+        first = std::min(first, pts);
+        last = std::max(last, pts + 1001.0 / 30000.0);
+    }
+    EXPECT_NEAR(last - first, 2.0, 0.1) << packets.toStdString();
+#ifdef SOLVANE_VTSI_READ_CHECK
+    const ToolRun ifo = runTool(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {target.path(), QStringLiteral("1")});
+    ASSERT_EQ(ifo.exitCode, 0) << ifo.output.toStdString();
+    EXPECT_TRUE(ifo.output.contains(QStringLiteral("menu_lus 1"))) << ifo.output.toStdString();
+#endif
+
+    // A second build takes the background up again.
+    const QDateTime written = QFileInfo(QDir(renderFolder()).filePath(files[0])).lastModified();
+    ASSERT_EQ(build(0), 0u) << buildLog().toStdString();
+    EXPECT_TRUE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_SKIP_LOG_MSG)) << buildLog().toStdString();
+    EXPECT_EQ(QFileInfo(QDir(renderFolder()).filePath(files[0])).lastModified(), written);
+}

@@ -102,16 +102,8 @@ uint32_t CDVDLayeredMenuCompiler::SetupPBInfo(uint64_t startTime, uint64_t endTi
     pgc->SetNumPrograms(cells);
     pgc->SetNumCells(cells);
 
-    PGC_SP_PLTSET_STRUCT palette;
-    CVtsi::TranslatePalette(mProject, mProject->getMenuColorPaletteID(mMenuID), palette);
-    pgc->InitPalette(palette);
+    SetMenuPGCPaletteAndTime(*pgc, startTime, endTime);
     const ETimeCodeFormat format = mInfo->vobuTable->GetTimeCodeFormat();
-    const double rate = CVobuTable::FrameRate(format);
-    CTimeCode time(format);
-    time.SetFromTotalFrames(int64_t(rate * double(endTime - startTime) / 27000000.0 + 0.49));
-    PB_TIME_STRUCT playback;
-    time.FillPBTimeStruct(&playback);
-    pgc->SetPlaybackTime(playback);
     SetMenuSubtitleProps(pgc);
     pgc->SetNumAudioTracks(0, 0xFFFFFFFFu);
     if (const uint32_t status = InstallGoUpPGC(languageIndex))
@@ -211,14 +203,8 @@ uint32_t CDVDLayeredMenuCompiler::InstallMenuSubPicture(unsigned long stream, CD
                                                         const std::shared_ptr<Platform::Image>& overlay,
                                                         uint64_t /*duration*/, E_SPAspectRepresentation rep)
 {
-    int32_t width = 0, height = 0;
-    double rate = 0;
-    mProject->getMenuSpec(mMenuID, width, height, rate);
-    CSubPicRLEncoder encoder{uint32_t(height)};
-    if (const uint32_t status = GetRLEData(stream, overlay, rep, &encoder))
-        return status;
     std::vector<uint8_t> buffer;
-    if (const uint32_t status = MakeMenuSubPictureUnit(encoder, buffer))
+    if (const uint32_t status = EncodeMenuSubPictureUnit(stream, overlay, rep, buffer))
         return status;
     // The same overlay at the start of every cell.
     const uint8_t cells = mLayerMapper->GetNumCells();
@@ -364,25 +350,10 @@ uint32_t CDVDLayeredMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable& 
                 return status;
             muxer.AttachVobuTable(&table);
             muxer.SetSplit1GBVobFile(0);
-            out = std::make_unique<CStdFile>(QFile::encodeName(path).constData(),
-                                             mInfo->vobFilePos == 0 ? CStdFile::kModeCreateTruncate
-                                                                    : CStdFile::kModeReadWrite);
-            if (!out->IsOpen()) {
-                SetSupplementalErrorString(path);
-                return COMP_FILE_ERR;
-            }
-            muxer.m_nFirstVOBIDNum = uint16_t(mInfo->vobIndex + 1);
-            muxer.AttachOutputFile(out.get(), mInfo->vobFilePos);
             muxer.SetUOPs(mProject->getMenuUOPs(mMenuID) & 0x10, 0);
             CDVDProgressManager::EncodeProgressCallStruct(&mInfo->progressCall, mMenuID,
                                                        uint32_t(languageIndex) + 1, eProgressPhaseMuxing, 0);
-            if (const int32_t started = muxer.Mux(nullptr, mMuxPassValue, 0))
-                return uint32_t(started);
-            if (const uint32_t status = WaitUntilMuxerFinished(&muxer))
-                return status;
-            mInfo->vobFilePos = out->Size();
-            out->Close();
-            return 0;
+            return MuxMenuVOBFile(muxer, out, path, *mInfo, mMuxPassValue, 0, *this);
         }();
     } catch (CStdException& e) {
         result = uint32_t(e.ErrorCode());

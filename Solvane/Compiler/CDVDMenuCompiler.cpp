@@ -335,6 +335,20 @@ void CDVDMenuCompiler::RecordCell(uint64_t start, uint64_t end, uint32_t vobID)
     ++mInfo->numCells;
 }
 
+void CDVDMenuCompiler::SetMenuPGCPaletteAndTime(CPGCI& pgc, uint64_t startTime, uint64_t endTime)
+{
+    PGC_SP_PLTSET_STRUCT palette;
+    CVtsi::TranslatePalette(mProject, mProject->getMenuColorPaletteID(mMenuID), palette);
+    pgc.InitPalette(palette);
+    const ETimeCodeFormat format = mInfo->vobuTable->GetTimeCodeFormat();
+    const double rate = CVobuTable::FrameRate(format);
+    CTimeCode time(format);
+    time.SetFromTotalFrames(int64_t(rate * double(endTime - startTime) / 27000000.0 + 0.49));
+    PB_TIME_STRUCT playback;
+    time.FillPBTimeStruct(&playback);
+    pgc.SetPlaybackTime(playback);
+}
+
 uint32_t CDVDMenuCompiler::SetupPBInfo(uint64_t startTime, uint64_t endTime, unsigned char languageIndex)
 {
     CPGCI* pgc = MenuPGC(languageIndex);
@@ -346,18 +360,8 @@ uint32_t CDVDMenuCompiler::SetupPBInfo(uint64_t startTime, uint64_t endTime, uns
     pgc->SetNumPrograms(uint8_t(cells));
     pgc->SetNumCells(cells);
 
-    PGC_SP_PLTSET_STRUCT palette;
-    CVtsi::TranslatePalette(mProject, mProject->getMenuColorPaletteID(mMenuID), palette);
-    pgc->InitPalette(palette);
-
+    SetMenuPGCPaletteAndTime(*pgc, startTime, endTime);
     const ETimeCodeFormat format = mInfo->vobuTable->GetTimeCodeFormat();
-    const double rate = CVobuTable::FrameRate(format);
-    const int64_t frames = int64_t(rate * double(endTime - startTime) / 27000000.0 + 0.49);
-    CTimeCode time(format);
-    time.SetFromTotalFrames(frames);
-    PB_TIME_STRUCT playback;
-    time.FillPBTimeStruct(&playback);
-    pgc->SetPlaybackTime(playback);
     SetMenuSubtitleProps(pgc);
     pgc->SetNumAudioTracks(mProject->getMenuAudioAssetID(mMenuID, 0, languageIndex) ? 1 : 0, 0xFFFFFFFFu);
 

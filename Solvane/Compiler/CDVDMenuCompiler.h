@@ -61,6 +61,19 @@ struct MenuCompilerInfoStruct {
     void AllocateMaps(uint32_t entries);
 };
 
+class CStdFile;
+
+// Waits for the multiplexer, polling every 10 ms and handing its progress to the record's call; a
+// nonzero answer of the call stops the multiplexer and is returned, as is the multiplexer's failure.
+uint32_t WaitForMenuMuxer(CDVDMuxer& muxer, MenuCompilerInfoStruct* info);
+// Multiplexes one menu VOB into the title set's menu VOB file `path`: the file is created for the
+// set's first VOB and written on at vobFilePos after that; the VOB takes id vobIndex + 1 and
+// vobFilePos moves to the file's end. The file is handed to `out`, which outlives the multiplexer.
+// COMP_FILE_ERR (naming the file through the messenger) when the file does not open.
+uint32_t MuxMenuVOBFile(CDVDMuxer& muxer, std::unique_ptr<CStdFile>& out, const QString& path,
+                        MenuCompilerInfoStruct& info, uint32_t muxOption, int32_t mode,
+                        CDVDCompileMessenger& messenger);
+
 class CDVDMenuCompiler : public CDVDCompileMessenger {
 public:
     static constexpr uint32_t COMP_TOO_MANY_BUTTONS_ERR = 0xC103000Au;
@@ -100,6 +113,8 @@ public:
     // Playback information and cells of the menu PGC over [startTime, endTime) of the title set's
     // menu VOBU table.
     virtual uint32_t SetupPBInfo(uint64_t startTime, uint64_t endTime, unsigned char languageIndex);
+    // The menu PGC's colour palette and its playback time over [startTime, endTime).
+    void SetMenuPGCPaletteAndTime(CPGCI& pgc, uint64_t startTime, uint64_t endTime);
     // The menu's highlight information (buttons, groups per display representation, colours).
     virtual uint32_t GetHLIStruct(HLI_STRUCT& hli);
     // A PCI holding only the HLI, fed to the multiplexer for the menu's cell.
@@ -176,6 +191,8 @@ protected:
     // The still file at path (removed when the asset is released) as a parsed MPEG-2 asset that no
     // project list keeps; a parse that fails or outlasts the limit ends with a message naming the file.
     uint32_t OpenTempStillAsset(const QString& path, std::shared_ptr<DVDVideoAsset>& out);
-    // The subpicture unit that shows the encoded overlay from frame 0, forced, in the menu's colours.
-    uint32_t MakeMenuSubPictureUnit(CSubPicRLEncoder& encoder, std::vector<uint8_t>& unit);
+    // The overlay run-length encoded for the stream's display representation (GetRLEData), as the
+    // subpicture unit that shows it from frame 0, forced, in the menu's colours.
+    uint32_t EncodeMenuSubPictureUnit(unsigned long stream, const std::shared_ptr<Platform::Image>& overlay,
+                                      E_SPAspectRepresentation rep, std::vector<uint8_t>& unit);
 };

@@ -186,14 +186,8 @@ uint32_t CDVDMenuCompiler::InstallMenuSubPicture(unsigned long stream, CDVDMuxer
                                                  const std::shared_ptr<Platform::Image>& overlay,
                                                  uint64_t /*duration*/, E_SPAspectRepresentation rep)
 {
-    int32_t width = 0, height = 0;
-    double rate = 0;
-    mProject->getMenuSpec(mMenuID, width, height, rate);
-    CSubPicRLEncoder encoder{uint32_t(height)};
-    if (const uint32_t status = GetRLEData(stream, overlay, rep, &encoder))
-        return status;
     std::vector<uint8_t> buffer;
-    if (const uint32_t status = MakeMenuSubPictureUnit(encoder, buffer))
+    if (const uint32_t status = EncodeMenuSubPictureUnit(stream, overlay, rep, buffer))
         return status;
 
     // A two-cell motion menu shows its overlay from the loop point on.
@@ -220,9 +214,16 @@ uint32_t CDVDMenuCompiler::InstallMenuSubPicture(unsigned long stream, CDVDMuxer
     }
 }
 
-uint32_t CDVDMenuCompiler::MakeMenuSubPictureUnit(CSubPicRLEncoder& encoder, std::vector<uint8_t>& buffer)
+uint32_t CDVDMenuCompiler::EncodeMenuSubPictureUnit(unsigned long stream, const std::shared_ptr<Platform::Image>& overlay,
+                                                    E_SPAspectRepresentation rep, std::vector<uint8_t>& buffer)
 {
     buffer.clear();
+    int32_t width = 0, height = 0;
+    double rate = 0;
+    mProject->getMenuSpec(mMenuID, width, height, rate);
+    CSubPicRLEncoder encoder{uint32_t(height)};
+    if (const uint32_t status = GetRLEData(stream, overlay, rep, &encoder))
+        return status;
     CSPUnit unit{uint8_t(mProject->isNTSC() ? 1 : 0)};
     uint32_t status = unit.SetPixelData(encoder.encodedData(), encoder.encodedSize());
     status |= unit.AddForcedStartCmd(0);

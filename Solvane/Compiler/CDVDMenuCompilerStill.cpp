@@ -147,29 +147,52 @@ uint32_t CDVDMenuCompiler::AttachMenuAudioAsset(DVDAudioAsset* asset, CDVDMuxer*
     return 0;
 }
 
-uint32_t CDVDMenuCompiler::WaitUntilMuxerFinished(CDVDMuxer* muxer)
+uint32_t WaitForMenuMuxer(CDVDMuxer& muxer, MenuCompilerInfoStruct* info)
 {
     uint32_t last = 0xFFFFFFFFu;
     for (;;) {
-        const tModuleStatus status = muxer->GetStatus();
+        const tModuleStatus status = muxer.GetStatus();
         if (status == kModuleStatusFinished)
             return 0;
         if (status == kModuleStatusFailed)
-            return uint32_t(muxer->m_nLastError ? muxer->m_nLastError : int32_t(COMP_INTERNAL_ERR));
-        const uint32_t progress = muxer->GetProgress();
-        if (progress != last && mInfo && mInfo->progressCall.callback) {
+            return uint32_t(muxer.m_nLastError ? muxer.m_nLastError : int32_t(CDVDMenuCompiler::COMP_INTERNAL_ERR));
+        const uint32_t progress = muxer.GetProgress();
+        if (progress != last && info && info->progressCall.callback) {
             last = progress;
-            mInfo->progressCall.progress = progress;
-            if (const uint32_t result = mInfo->progressCall.callback(&mInfo->progressCall)) {
+            info->progressCall.progress = progress;
+            if (const uint32_t result = info->progressCall.callback(&info->progressCall)) {
                 // The multiplexer ends before its inputs go away.
-                muxer->Stop();
-                muxer->WaitForFinishMux(0xFFFFFFFFu);
+                muxer.Stop();
+                muxer.WaitForFinishMux(0xFFFFFFFFu);
                 return result;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
+
+uint32_t MuxMenuVOBFile(CDVDMuxer& muxer, std::unique_ptr<CStdFile>& out, const QString& path,
+                        MenuCompilerInfoStruct& info, uint32_t muxOption, int32_t mode,
+                        CDVDCompileMessenger& messenger)
+{
+    out = std::make_unique<CStdFile>(QFile::encodeName(path).constData(),
+                                     info.vobFilePos == 0 ? CStdFile::kModeCreateTruncate : CStdFile::kModeReadWrite);
+    if (!out->IsOpen()) {
+        messenger.SetSupplementalErrorString(path);
+        return CDVDMenuCompiler::COMP_FILE_ERR;
+    }
+    muxer.m_nFirstVOBIDNum = uint16_t(info.vobIndex + 1);
+    muxer.AttachOutputFile(out.get(), info.vobFilePos);
+    if (const int32_t started = muxer.Mux(nullptr, muxOption, mode))
+        return uint32_t(started);
+    if (const uint32_t status = WaitForMenuMuxer(muxer, &info))
+        return status;
+    info.vobFilePos = out->Size();
+    out->Close();
+    return 0;
+}
+
+uint32_t CDVDMenuCompiler::WaitUntilMuxerFinished(CDVDMuxer* muxer) { return WaitForMenuMuxer(*muxer, mInfo); }
 
 uint32_t CDVDMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable& table, unsigned char languageIndex)
 {
@@ -207,24 +230,9 @@ uint32_t CDVDMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable& table, 
             return status;
         muxer.SetSplit1GBVobFile(0);
 
-        out = std::make_unique<CStdFile>(QFile::encodeName(path).constData(), mInfo->vobFilePos == 0
-                                                                               ? CStdFile::kModeCreateTruncate
-                                                                               : CStdFile::kModeReadWrite);
-        if (!out->IsOpen()) {
-            SetSupplementalErrorString(path);
-            return COMP_FILE_ERR;
-        }
-        muxer.m_nFirstVOBIDNum = uint16_t(mInfo->vobIndex + 1);
-        muxer.AttachOutputFile(out.get(), mInfo->vobFilePos);
         CDVDProgressManager::EncodeProgressCallStruct(&mInfo->progressCall, mMenuID, uint32_t(languageIndex) + 1,
                                                    eProgressPhaseMuxing, 0);
-        if (const int32_t started = muxer.Mux(nullptr, mMuxPassValue, 0))
-            return uint32_t(started);
-        if (const uint32_t status = WaitUntilMuxerFinished(&muxer))
-            return status;
-        mInfo->vobFilePos = out->Size();
-        out->Close();
-        return 0;
+        return MuxMenuVOBFile(muxer, out, path, *mInfo, mMuxPassValue, 0, *this);
     } catch (CStdException& e) {
         return uint32_t(e.ErrorCode());
     }

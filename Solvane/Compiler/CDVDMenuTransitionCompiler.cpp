@@ -95,26 +95,7 @@ uint32_t CDVDMenuTransitionCompiler::CreateVOBS()
 
 uint32_t CDVDMenuTransitionCompiler::WaitUntilMuxerFinished(CDVDMuxer* muxer)
 {
-    uint32_t last = 0xFFFFFFFFu;
-    for (;;) {
-        const tModuleStatus status = muxer->GetStatus();
-        if (status == kModuleStatusFinished)
-            return 0;
-        if (status == kModuleStatusFailed)
-            return uint32_t(muxer->m_nLastError ? muxer->m_nLastError : int32_t(COMP_INTERNAL_ERR));
-        const uint32_t progress = muxer->GetProgress();
-        if (progress != last && mInfo->progressCall.callback) {
-            last = progress;
-            mInfo->progressCall.progress = progress;
-            if (const uint32_t result = mInfo->progressCall.callback(&mInfo->progressCall)) {
-                // The multiplexer ends before its inputs go away.
-                muxer->Stop();
-                muxer->WaitForFinishMux(0xFFFFFFFFu);
-                return result;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return WaitForMenuMuxer(*muxer, mInfo);
 }
 
 uint32_t CDVDMenuTransitionCompiler::Mux(const QString& videoTsFolder, CVobuTable& table, uint32_t n)
@@ -164,22 +145,7 @@ uint32_t CDVDMenuTransitionCompiler::Mux(const QString& videoTsFolder, CVobuTabl
         muxer.AttachVobuTable(&table);
         muxer.SetSplit1GBVobFile(0);
 
-        out = std::make_unique<CStdFile>(QFile::encodeName(path).constData(), mInfo->vobFilePos == 0
-                                                                               ? CStdFile::kModeCreateTruncate
-                                                                               : CStdFile::kModeReadWrite);
-        if (!out->IsOpen()) {
-            SetSupplementalErrorString(path);
-            return COMP_FILE_ERR;
-        }
-        muxer.m_nFirstVOBIDNum = uint16_t(mInfo->vobIndex + 1);
-        muxer.AttachOutputFile(out.get(), mInfo->vobFilePos);
-        if (const int32_t started = muxer.Mux(nullptr, mMuxOption, 1))
-            return uint32_t(started);
-        if (const uint32_t status = WaitUntilMuxerFinished(&muxer))
-            return status;
-        mInfo->vobFilePos = out->Size();
-        out->Close();
-        return 0;
+        return MuxMenuVOBFile(muxer, out, path, *mInfo, mMuxOption, 1, *this);
     } catch (CStdException& e) {
         return uint32_t(e.ErrorCode());
     }

@@ -166,27 +166,14 @@ uint32_t CDVDMotionMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable& t
         muxer.AttachVobuTable(&table);
         muxer.SetSplit1GBVobFile(0);
 
-        out = std::make_unique<CStdFile>(QFile::encodeName(path).constData(), mInfo->vobFilePos == 0
-                                                                               ? CStdFile::kModeCreateTruncate
-                                                                               : CStdFile::kModeReadWrite);
-        if (!out->IsOpen()) {
-            SetSupplementalErrorString(path);
-            return COMP_FILE_ERR;
-        }
-        muxer.m_nFirstVOBIDNum = uint16_t(mInfo->vobIndex + 1);
-        muxer.AttachOutputFile(out.get(), mInfo->vobFilePos);
         CDVDProgressManager::EncodeProgressCallStruct(&mInfo->progressCall, mMenuID, uint32_t(languageIndex) + 1,
                                                       eProgressPhaseMuxing, 0);
-        if (const int32_t started = muxer.Mux(nullptr, mMuxPassValue, 0))
-            return uint32_t(started);
-        if (const uint32_t status = WaitUntilMuxerFinished(&muxer))
+        if (const uint32_t status = MuxMenuVOBFile(muxer, out, path, *mInfo, mMuxPassValue, 0, *this))
             return status;
         // Audio that ends after the last picture leaves a last VOBU without video, whose navigation
         // pack gives the table no end time: the menu then ends with its video.
         if (table.GetEndSCR() == 0 && table.GetNumVobus() > 0)
             table.SetEndSCR(mMenuVideo->getDuration());
-        mInfo->vobFilePos = out->Size();
-        out->Close();
         return 0;
     } catch (CStdException& e) {
         return uint32_t(e.ErrorCode());

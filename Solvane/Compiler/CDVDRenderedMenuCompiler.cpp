@@ -414,24 +414,9 @@ uint32_t CDVDRenderedMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable&
             return status;
         muxer.AttachVobuTable(&table);
         muxer.SetSplit1GBVobFile(0);
-        out = std::make_unique<CStdFile>(QFile::encodeName(path).constData(), mInfo->vobFilePos == 0
-                                                                               ? CStdFile::kModeCreateTruncate
-                                                                               : CStdFile::kModeReadWrite);
-        if (!out->IsOpen()) {
-            SetSupplementalErrorString(path);
-            return COMP_FILE_ERR;
-        }
-        muxer.m_nFirstVOBIDNum = uint16_t(mInfo->vobIndex + 1);
-        muxer.AttachOutputFile(out.get(), mInfo->vobFilePos);
         CDVDProgressManager::EncodeProgressCallStruct(&mInfo->progressCall, mMenuID, uint32_t(languageIndex) + 1,
                                                       eProgressPhaseMuxing, 0);
-        if (const int32_t started = muxer.Mux(nullptr, mMuxPassValue, motion ? 1 : 0))
-            return uint32_t(started);
-        if (const uint32_t status = WaitUntilMuxerFinished(&muxer))
-            return status;
-        mInfo->vobFilePos = out->Size();
-        out->Close();
-        return 0;
+        return MuxMenuVOBFile(muxer, out, path, *mInfo, mMuxPassValue, motion ? 1 : 0, *this);
     };
     uint32_t result = 0;
     try {

@@ -17,7 +17,7 @@
 #include "Runtime/Bundle.h"
 #include "Utilities/QAVAdditionsModel.h"
 #include "Utilities/TempFilePrefsModule.h"
-#include "Utilities/VEZIInspectorUtilities.h"
+#include "Utilities/VEZIInfoPaneUtilities.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "Utilities/VEZIInspectorUtilities.h"
+#include "Utilities/VEZIInfoPaneUtilities.h"
 
 #include "Runtime/Bundle.h"
 

@@ -27,7 +27,7 @@
 #include "Utilities/QAVAdditionsObjects.h"
 #include "Utilities/QAVAdditionsTarnelobject.h"
 #include "Utilities/TempFilePrefsModule.h"
-#include "Utilities/VEZIInspectorUtilities.h"
+#include "Utilities/VEZIInfoPaneUtilities.h"
 #include "Utilities/VEZIProgressViews.h"
 
 #include <QDir>

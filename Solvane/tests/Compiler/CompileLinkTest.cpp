@@ -5,6 +5,7 @@
 #include "Compiler/CDVDMapper.h"
 #include "CompilerTestSupport.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
+#include "IfoTestSupport.h"
 #include "NavCommandMachine.h"
 
 #include <QFileInfo>
@@ -15,30 +16,7 @@ using namespace NavTest;
 
 namespace {
 
-// The program chains of a written VIDEO_TS folder, read back by our readers.
-struct WrittenDisc {
-    CVmgi vmgi;
-    CVmgmPgciUT* vmgm = nullptr;
-    std::vector<std::unique_ptr<CVtsi>> vtsi;
-
-    bool read(const QString& videoTS, uint32_t titleSets)
-    {
-        auto units = std::make_unique<CVmgmPgciUT>();
-        vmgm = units.get();
-        vmgi.SetVmgmPgciUT(std::move(units));
-        CStdFile file(QFile::encodeName(videoTS + QStringLiteral("/VIDEO_TS.IFO")).constData(), CStdFile::kModeRead);
-        if (vmgi.ReadFrom(file) != 0)
-            return false;
-        for (uint32_t v = 1; v <= titleSets; ++v) {
-            vtsi.push_back(std::make_unique<CVtsi>());
-            CStdFile vts(QFile::encodeName(videoTS + QString::asprintf("/VTS_%02u_0.IFO", v)).constData(),
-                         CStdFile::kModeRead);
-            if (vtsi.back()->ReadFrom(vts) != 0)
-                return false;
-        }
-        return true;
-    }
-};
+using IfoTest::WrittenDisc;
 
 // Where a walk ends: "title N", "vtsm V pgc P", "vmgm pgc P", "exit", "resume" or a failure text.
 struct Walker {

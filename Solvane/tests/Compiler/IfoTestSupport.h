@@ -2,6 +2,9 @@
 #pragma once
 
 #include "Compiler/CDVDClass.h"
+#include "Compiler/CPGCITables.h"
+#include "Compiler/CVmgi.h"
+#include "Compiler/CVtsi.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 
 #include <QByteArray>
@@ -11,9 +14,35 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace IfoTest {
+
+// The program chains of a written VIDEO_TS folder, read back by our own readers.
+struct WrittenDisc {
+    CVmgi vmgi;
+    CVmgmPgciUT* vmgm = nullptr;
+    std::vector<std::unique_ptr<CVtsi>> vtsi;
+
+    bool read(const QString& videoTS, uint32_t titleSets)
+    {
+        auto units = std::make_unique<CVmgmPgciUT>();
+        vmgm = units.get();
+        vmgi.SetVmgmPgciUT(std::move(units));
+        CStdFile file(QFile::encodeName(videoTS + QStringLiteral("/VIDEO_TS.IFO")).constData(), CStdFile::kModeRead);
+        if (vmgi.ReadFrom(file) != 0)
+            return false;
+        for (uint32_t v = 1; v <= titleSets; ++v) {
+            vtsi.push_back(std::make_unique<CVtsi>());
+            CStdFile vts(QFile::encodeName(videoTS + QString::asprintf("/VTS_%02u_0.IFO", v)).constData(),
+                         CStdFile::kModeRead);
+            if (vtsi.back()->ReadFrom(vts) != 0)
+                return false;
+        }
+        return true;
+    }
+};
 
 // The bytes WriteTo leaves in a fresh file; the status goes to *status when asked for.
 inline std::vector<uint8_t> written(CDVDClass& table, uint32_t* status = nullptr)

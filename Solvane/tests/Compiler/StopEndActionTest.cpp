@@ -6,6 +6,7 @@
 #include "Compiler/CDVDMapper.h"
 #include "CompilerTestSupport.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
+#include "IfoTestSupport.h"
 #include "NavCommandMachine.h"
 #include "ToolProcess.h"
 #include "../Muxer/MuxerClipFixtures.h"
@@ -62,30 +63,8 @@ protected:
     }
 };
 
-// The program chains of a written folder, read back by our own readers.
-struct WrittenChains {
-    CVmgi vmgi;
-    CVmgmPgciUT* vmgm = nullptr;
-    std::vector<std::unique_ptr<CVtsi>> vtsi;
-
-    bool read(const QString& videoTS, uint32_t titleSets)
-    {
-        auto units = std::make_unique<CVmgmPgciUT>();
-        vmgm = units.get();
-        vmgi.SetVmgmPgciUT(std::move(units));
-        CStdFile file(QFile::encodeName(videoTS + QStringLiteral("/VIDEO_TS.IFO")).constData(), CStdFile::kModeRead);
-        if (vmgi.ReadFrom(file) != 0)
-            return false;
-        for (uint32_t v = 1; v <= titleSets; ++v) {
-            vtsi.push_back(std::make_unique<CVtsi>());
-            CStdFile vts(QFile::encodeName(videoTS + QString::asprintf("/VTS_%02u_0.IFO", v)).constData(),
-                         CStdFile::kModeRead);
-            if (vtsi.back()->ReadFrom(vts) != 0)
-                return false;
-        }
-        return true;
-    }
-
+// The program chains of a written folder, and where a title's end leads.
+struct WrittenChains : IfoTest::WrittenDisc {
     // Where the end of a title set's title leaves: the given cell command (or, with cell 0, the
     // post commands) run, and any VMGM PGC it calls followed until a title jump, an exit or a
     // chain without commands. "title N", "exit", "vmgm pgc P" or what stopped the walk.

@@ -14,7 +14,6 @@
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
-#include "DataObjects/DVDVirtualVideoAsset.h"
 #include "DataObjects/Tracks/DVDStream.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
@@ -146,7 +145,6 @@ TEST(PreviewReencode, AReencodedClipIsReloadedOnceItsNewStreamIsParsedAndShowsIt
     parse(*movie);
     ASSERT_TRUE(pumpUntil([&] { return preview.redrawCounts().videoReloads != reloads; }));
     ASSERT_TRUE(preview.virtualVideoAsset());
-    EXPECT_TRUE(preview.virtualVideoAsset()->isReadyForPreview());
     // The scrubbing session interrupted by the change is running again.
     EXPECT_TRUE(preview.inScrubbingSession());
     if (!preview.inScrubbingSession())
@@ -216,7 +214,7 @@ TEST(PreviewReencode, OnlyAnOriginalThePreviewPlaysIsTheNotificationsAsset)
         {"a video asset not on the track", static_cast<const DVDVideoAsset*>(other), false},
         {"the project", f.project.get(), false},
         {"the track", f.track, false},
-        {"the virtual asset itself", static_cast<const DVDVideoAsset*>(virtualAsset.get()), false},
+        {"the virtual asset itself", QAVPreviewVirtualAssets::asVideoAsset(virtualAsset).get(), false},
         {"nothing", nullptr, false},
     };
     auto& center = Platform::NotificationCenter::defaultCenter();

@@ -3,6 +3,8 @@
 #include "DataObjects/AssetInfoRecord.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "DVDStandard/DVDStreamAttributes.h"
+#include "Runtime/MainThread.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QFile>
 
@@ -112,6 +114,17 @@ int32_t DVDVideoParserUtilities::completeParseInfoRecord(DVDVideoAsset& asset, u
     return 0;
 }
 
+void DVDVideoParserUtilities::postFinishedParsingNotification(DVDVideoAsset& asset)
+{
+    std::weak_ptr<DVDMessageClient> self = asset.weak_from_this();
+    const DVDVideoAsset* object = &asset;
+    Platform::performOnMainThread([self, object] {
+        if (self.lock())
+            Platform::NotificationCenter::defaultCenter().postNotification(QStringLiteral("Asset Finished Parsing"),
+                                                                           object);
+    });
+}
+
 void DVDVideoParserUtilities::updateStagedParsingState(DVDVideoAsset& asset, int32_t status, uint32_t version)
 {
     switch (asset.getParsingLevel()) {
@@ -130,6 +143,7 @@ void DVDVideoParserUtilities::updateStagedParsingState(DVDVideoAsset& asset, int
             asset._setParsingLevel(DVDAsset::ePARSELEVEL_NONE);
             asset._setParseProgress(100);
             asset._setParsingState(DVDAsset::ePARSESTATE_PARSED);
+            postFinishedParsingNotification(asset);
         } else {
             if (status == kAssetParseRunEnded)
                 asset.setDVDAssetError(kParseInfoWriteFailed);

@@ -27,9 +27,12 @@ public:
                                            const QString& path, uint32_t version);
     // Writes the general and parameter headers after a finished parse and marks the record complete.
     static int32_t completeParseInfoRecord(DVDVideoAsset& asset, uint32_t version);
-    // Level 1 finished (0x80001107): on to level 2; level 2 finished: the record is completed and the asset
-    // parsed; any other status becomes the asset's error.
+    // Level 1 finished (0x80001107): on to level 2; level 2 finished: the record is completed, the asset
+    // parsed and its parse announced; any other status becomes the asset's error.
     static void updateStagedParsingState(DVDVideoAsset& asset, int32_t status, uint32_t version);
+    // "Asset Finished Parsing" (object: the asset, as a DVDVideoAsset) posted on the main thread without
+    // waiting; nothing when the asset is gone by then.
+    static void postFinishedParsingNotification(DVDVideoAsset& asset);
 
     // The unit shown at an asset time; the unit shown just before another (itself for the first unit
     // shown, 0 when unknown); the first unit of the n-th group.

@@ -388,7 +388,7 @@ void DVDVimoVideoAsset::_setEncodedAsset(std::shared_ptr<DVDMPEGVideoAsset> chil
         return;
     auto& center = Platform::NotificationCenter::defaultCenter();
     if (notify)
-        center.postNotification(kWillChange, this);
+        center.postNotification(kWillChange, static_cast<const DVDVideoAsset*>(this));
     if (const std::shared_ptr<DVDMPEGVideoAsset> old = std::move(m_EncodedAsset))
         _removeChildMPEGAsset(old.get());
     registerForEncodingModeChange();
@@ -396,7 +396,7 @@ void DVDVimoVideoAsset::_setEncodedAsset(std::shared_ptr<DVDMPEGVideoAsset> chil
     if (m_EncodedAsset)
         _addChildMPEGAsset(m_EncodedAsset);
     if (notify)
-        center.postNotification(kDidChange, this);
+        center.postNotification(kDidChange, static_cast<const DVDVideoAsset*>(this));
 }
 
 bool DVDVimoVideoAsset::_addChildMPEGAsset(const std::shared_ptr<DVDMPEGVideoAsset>& child)

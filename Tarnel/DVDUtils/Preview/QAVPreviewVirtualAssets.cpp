@@ -1,6 +1,6 @@
 #include "QAVPreviewVirtualAssets.h"
 
-#include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/DVDVirtualVideoAsset.h"
 
 namespace QAVPreviewVirtualAssets {
@@ -10,11 +10,20 @@ std::shared_ptr<DVDVideoAsset> asVideoAsset(std::shared_ptr<DVDVirtualVideoAsset
     return asset;
 }
 
+std::shared_ptr<DVDVideoAsset> postedOriginalAsset(const DVDVirtualVideoAsset* asset, const void* postedObject)
+{
+    if (!asset || !postedObject)
+        return nullptr;
+    _VirtualVideoSegment segment;
+    for (size_t i = 0; asset->getVideoSegmentAtIndex(i, &segment) == 0; ++i)
+        if (segment.asset && static_cast<const void*>(segment.asset.get()) == postedObject)
+            return segment.asset;
+    return nullptr;
+}
+
 bool containsPostedOriginalAsset(const DVDVirtualVideoAsset* asset, const void* postedObject)
 {
-    // Only the video asset's encoding posts these notifications, with the asset itself as the object.
-    const auto* posted = static_cast<const DVDVimoVideoAsset*>(postedObject);
-    return asset && posted && asset->containsOriginalAsset(posted);
+    return postedOriginalAsset(asset, postedObject) != nullptr;
 }
 
 } // namespace QAVPreviewVirtualAssets

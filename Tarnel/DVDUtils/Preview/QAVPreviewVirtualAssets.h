@@ -10,8 +10,11 @@ class DVDVirtualVideoAsset;
 namespace QAVPreviewVirtualAssets {
 
 std::shared_ptr<DVDVideoAsset> asVideoAsset(std::shared_ptr<DVDVirtualVideoAsset> asset);
-// Whether the object of an encoded-asset notification (the video asset whose encoding changes) is
-// one of the originals the virtual asset plays.
+// The original the virtual asset plays that an encoded-asset notification names (its object is the
+// video asset whose encoding changes, as a DVDVideoAsset), or none. The object is only compared with
+// the originals, never taken for one: an object of another class, or a video asset that the virtual
+// asset does not play, answers none.
+std::shared_ptr<DVDVideoAsset> postedOriginalAsset(const DVDVirtualVideoAsset* asset, const void* postedObject);
 bool containsPostedOriginalAsset(const DVDVirtualVideoAsset* asset, const void* postedObject);
 
 } // namespace QAVPreviewVirtualAssets

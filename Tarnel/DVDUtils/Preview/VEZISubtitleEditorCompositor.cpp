@@ -882,11 +882,7 @@ void VEZISubtitleEditorCompositor::_setupVirtualVideoAssetAndRestart(bool restar
         else if (stateBefore == MSDPipelineAdapter::kStatePaused)
             endScrubbing();
     }
-    if (m_VirtualVideoAsset) {
-        if (m_MultiStreamDecoder)
-            m_MultiStreamDecoder->DetachVideoStream(m_DecoderStreamID);
-        m_VirtualVideoAsset.reset();
-    }
+    _releaseVirtualVideoAsset();
     if (!m_Project)
         return;
 
@@ -926,6 +922,7 @@ void VEZISubtitleEditorCompositor::_setupVirtualVideoAssetAndRestart(bool restar
     }
 
     if (asset) {
+        ++m_RedrawCounts.videoReloads;
         m_DecoderStreamID = 0;
         m_VirtualVideoAsset = asset;
         if (m_MultiStreamDecoder)
@@ -939,6 +936,15 @@ void VEZISubtitleEditorCompositor::_setupVirtualVideoAssetAndRestart(bool restar
         else if (stateBefore == MSDPipelineAdapter::kStatePaused)
             beginScrubbing();
     }
+}
+
+void VEZISubtitleEditorCompositor::_releaseVirtualVideoAsset()
+{
+    if (!m_VirtualVideoAsset)
+        return;
+    if (m_MultiStreamDecoder)
+        m_MultiStreamDecoder->DetachVideoStream(m_DecoderStreamID);
+    m_VirtualVideoAsset.reset();
 }
 
 void VEZISubtitleEditorCompositor::_setupVirtualAudioAsset()

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 
+class DVDVideoAsset;
 class DVDVirtualAudioAsset;
 class DVDVirtualVideoAsset;
 class QAViContentState;
@@ -191,6 +192,7 @@ public:
     void _updateStoryEntry();
     void _updateCurrentVideoClip();
     void _setupVirtualVideoAssetAndRestart(bool restart);
+    void _releaseVirtualVideoAsset();
     void _setupVirtualAudioAsset();
     void _updateTimeDuringPlayback(uint64_t time);
     void _renderRenderedTransitionAndPictureContentAt(uint64_t streamTime);
@@ -344,9 +346,11 @@ public:
         uint64_t buttonRebuilds = 0;
         uint64_t displayGeometry = 0;
         uint64_t stills = 0;
+        uint64_t videoReloads = 0; // virtual video assets built for the decoder
     };
     const RedrawCounts& redrawCounts() const { return m_RedrawCounts; }
     void _observeUntargetedNotifications();
+    void _removeUntargetedObservers();
     void _addProjectAndClassObservers();
     void _removeProjectAndClassObservers();
     void _addPropertyChangedObserver();
@@ -374,6 +378,10 @@ public:
     void _trackWasDeleted(const Platform::Notification& note);
     void _encodedAssetWillChange(const Platform::Notification& note);
     void _encodedAssetDidChange(const Platform::Notification& note);
+    void _encodedAssetFinishedParsing(const Platform::Notification& note);
+    // The virtual video asset built again after a re-encode, and playback or scrubbing resumed as
+    // they were when the change was announced.
+    void _reloadAfterEncodedAssetChange();
     void _deleteSubtitleClip(DVDOID clip);
     void _updateMarker(DVDOID marker);
     void _onAspectRatioChange(DVDOID oid);
@@ -494,6 +502,8 @@ private:
     DVDOID m_ObservedMarkerFolder = 0;
     std::vector<DVDOID> m_ObservedColorInfos;
     int32_t _decoderStateDuringEncodedAssetNotification = 0;
+    // A previewed asset whose new encoded stream is still being parsed: the reload waits for it.
+    std::weak_ptr<DVDVideoAsset> m_AssetAwaitingParse;
     RedrawCounts m_RedrawCounts;
 };
 

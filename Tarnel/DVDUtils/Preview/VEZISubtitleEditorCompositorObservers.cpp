@@ -18,7 +18,9 @@
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageHelper.h"
+#include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
@@ -69,6 +71,16 @@ constexpr int32_t kDecoderPaused = 3;
 
 const QString kEncodedAssetWillChange = QStringLiteral("DVDAssetEncodedAssetWillChange");
 const QString kEncodedAssetDidChange = QStringLiteral("DVDAssetEncodedAssetDidChange");
+const QString kAssetFinishedParsing = QStringLiteral("Asset Finished Parsing");
+
+// The new encoded stream of a re-encoded asset while it is still being parsed; none when the asset has
+// none or it is parsed.
+const DVDMPEGVideoAsset* encodedStreamBeingParsed(const DVDVideoAsset& asset)
+{
+    const auto* movie = dynamic_cast<const DVDVimoVideoAsset*>(&asset);
+    const DVDMPEGVideoAsset* encoded = movie ? movie->getEncodedAsset() : nullptr;
+    return encoded && encoded->getParsingState() != DVDAsset::ePARSESTATE_PARSED ? encoded : nullptr;
+}
 
 bool valid(DVDOID oid)
 {
@@ -84,12 +96,20 @@ void VEZISubtitleEditorCompositor::_observeUntargetedNotifications()
     if (m_TornDown)
         return;
     auto& center = Platform::NotificationCenter::defaultCenter();
-    center.removeObserver(this, kEncodedAssetWillChange);
-    center.removeObserver(this, kEncodedAssetDidChange);
+    _removeUntargetedObservers();
     center.addObserver(this, kEncodedAssetWillChange, nullptr,
                        [this](const Platform::Notification& n) { _encodedAssetWillChange(n); });
     center.addObserver(this, kEncodedAssetDidChange, nullptr,
                        [this](const Platform::Notification& n) { _encodedAssetDidChange(n); });
+    center.addObserver(this, kAssetFinishedParsing, nullptr,
+                       [this](const Platform::Notification& n) { _encodedAssetFinishedParsing(n); });
+}
+
+void VEZISubtitleEditorCompositor::_removeUntargetedObservers()
+{
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    for (const QString& name : {kEncodedAssetWillChange, kEncodedAssetDidChange, kAssetFinishedParsing})
+        center.removeObserver(this, name);
 }
 
 void VEZISubtitleEditorCompositor::_addProjectAndClassObservers()
@@ -197,9 +217,7 @@ void VEZISubtitleEditorCompositor::_removeSubtitleObservers(bool forGood)
         _removeClipAndTrackArrayObserverForOID(mSubtitleParams.mSubtitleClipProperty);
     // Every model observation of this object goes, and the untargeted ones with them.
     MethodsFromInterfaceLayer::removeDVDObserverAll(this);
-    auto& center = Platform::NotificationCenter::defaultCenter();
-    center.removeObserver(this, kEncodedAssetWillChange);
-    center.removeObserver(this, kEncodedAssetDidChange);
+    _removeUntargetedObservers();
     m_ObservedDisc = m_ObservedContent = m_ObservedClipFolder = m_ObservedTrackFolder = m_ObservedMarkerFolder = 0;
     m_ObservedColorInfos.clear();
     if (forGood)
@@ -478,8 +496,38 @@ void VEZISubtitleEditorCompositor::_encodedAssetWillChange(const Platform::Notif
 
 void VEZISubtitleEditorCompositor::_encodedAssetDidChange(const Platform::Notification& note)
 {
-    if (!QAVPreviewVirtualAssets::containsPostedOriginalAsset(m_VirtualVideoAsset.get(), note.object))
+    std::shared_ptr<DVDVideoAsset> original =
+        QAVPreviewVirtualAssets::postedOriginalAsset(m_VirtualVideoAsset.get(), note.object);
+    // Encoded once more while the preview waits for it: its media is already let go of.
+    if (std::shared_ptr<DVDVideoAsset> waiting = m_AssetAwaitingParse.lock();
+        !original && waiting && note.object == static_cast<const DVDVideoAsset*>(waiting.get()))
+        original = std::move(waiting);
+    if (!original)
         return;
+    // The asset announces its new encoded stream before the stream is parsed, and a virtual asset
+    // built over an unparsed stream shows nothing: the old media is let go of now and the reload
+    // waits until the parse is done.
+    if (encodedStreamBeingParsed(*original)) {
+        _releaseVirtualVideoAsset();
+        m_AssetAwaitingParse = original;
+        return;
+    }
+    _reloadAfterEncodedAssetChange();
+}
+
+void VEZISubtitleEditorCompositor::_encodedAssetFinishedParsing(const Platform::Notification& note)
+{
+    const std::shared_ptr<DVDVideoAsset> waiting = m_AssetAwaitingParse.lock();
+    const auto* movie = dynamic_cast<const DVDVimoVideoAsset*>(waiting.get());
+    const DVDMPEGVideoAsset* encoded = movie ? movie->getEncodedAsset() : nullptr;
+    if (!encoded || note.object != static_cast<const DVDVideoAsset*>(encoded) || encodedStreamBeingParsed(*waiting))
+        return;
+    m_AssetAwaitingParse.reset();
+    _reloadAfterEncodedAssetChange();
+}
+
+void VEZISubtitleEditorCompositor::_reloadAfterEncodedAssetChange()
+{
     _setupVirtualVideoAssetAndRestart(false);
     if (_decoderStateDuringEncodedAssetNotification == kDecoderRunning)
         playFromSCR(currentTime(), endTime());

@@ -294,7 +294,10 @@ TEST(SubtitleButtonEditing, KeysNudgeDeleteAndTheButtonLimitAndMarkerKindAreEnfo
     s.settle();
     EXPECT_EQ(s.count(), before);
     ASSERT_EQ(s.dialogs->lines.size(), 1);
-    EXPECT_TRUE(s.dialogs->lines[0].startsWith(QStringLiteral("Cannot Duplicate Button|")));
+    // The track's aspect ratio names the limit that was reached.
+    ASSERT_EQ(spec->displayAspectRatio(), 0);
+    EXPECT_EQ(s.dialogs->lines[0], QStringLiteral("Cannot Duplicate Button|The aspect ratio 4:3 can't be used: a marker "
+                                                  "has more buttons than it allows."));
 
     // Within the limit a copy is made, moved by 10 on both axes.
     s.preview.deselectAllButtons();

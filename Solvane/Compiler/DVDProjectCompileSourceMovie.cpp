@@ -162,10 +162,11 @@ QString DVDProjectCompileSource::getLine21File(DVDOID track) const
 uint64_t DVDProjectCompileSource::getTrackContentCheckSum(DVDOID track) const
 {
     return onMainThread([track](DVDProject& p) -> uint64_t {
-        if (!isOfClass(p, track, {kTrackClassID}))
+        if (!isOfClass(p, track, {kTrackClassID, kSlideShowClassID}))
             return 0;
-        // The track's change checksum covers its settings, streams, clips, the assets' files and
-        // its cells; 0 is kept for "cannot tell", so a sum of 0 moves to 1.
+        // The change checksum of a track or slideshow covers its settings, streams, clips (a
+        // slide's time, picture and transition among them), the assets' files and its cells; 0 is
+        // kept for "cannot tell", so a sum of 0 moves to 1.
         const uint64_t sum = DVDChecksumInterface(p).generateTrackCheckSum(track);
         return sum ? sum : 1;
     });

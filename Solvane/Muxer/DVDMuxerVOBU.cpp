@@ -577,6 +577,12 @@ int32_t CDVDMuxer::SimulateAngleVOBUs(long& pictures, uint8_t audioOnly)
     const auto exhausted = [&](NonVideoPackMap::iterator it) { return m_pVobFile->IsEndOfNonVideoPackInfoMap(it); };
     bool replayDone = false;
     while (pictures > 0 || audioOnly || !replayDone) {
+        // Once the angle's video has ended and nothing of its current unit is left to write (an
+        // empty filler that holds the angle to the main angle's length has no data), no picture of
+        // the VOBU is left: the VOBU ends with the packs replayed for it, as the main angle's pack
+        // loop ends at the end of its video.
+        if (m_bAngleVideoEnded[angle] && info->rCurrVUDesc.size == 0)
+            pictures = 0;
         if (info->nNumBytesWritten + kPackSize >= info->nMaxNumBytesWritten && pictures <= 0) {
             PushRestSavedNonVideoPacks();
             break;

@@ -426,11 +426,16 @@ void CDVDCheckSumGenerator::GenerateTrackCS(DVDOID trackID)
 void CDVDCheckSumGenerator::GenerateTransitionCS(DVDOID transitionID, uint8_t languageIndex)
 {
     auto* transition = dynamic_cast<DVDTransition*>(object(transitionID));
-    if (!transition || !transition->isActive())
+    if (!transition)
         return;
     const DVDTransition* master = transition->getMaster();
     if (!master)
         master = transition;
+    // A transition that follows its owner's (a slide's "same as the slideshow", a button's "same as
+    // the menu") plays when that one does, and is made from that one's settings.
+    const bool follows = transition->getMode() == DVDTransition::kModeSameAsParent;
+    if (!(follows ? master->isActive() : transition->isActive()))
+        return;
     AddToCheckSum(master->getDuration());
     const DVDAsset* audio = master->getAudioAsset();
     GenerateAssetCS(audio ? audio->getID() : 0);

@@ -1,8 +1,8 @@
 // What a movie track of an open project carries besides its pictures, built through the adapters and
 // read back by independent tools: line-21 captions from a caption file (the GOPs' user data, as
 // ffmpeg's decoder extracts it), a cell still time and a cell's own user operations (libdvdread's
-// cell table and navigation packs, libdvdnav's still event), and (run by hand) a title whose second
-// angle covers only its first chapter (libdvdread's angle cells).
+// cell table and navigation packs, libdvdnav's still event), and a title whose second angle covers
+// only its first chapter (libdvdread's angle cells, libdvdnav per angle, lsdvd).
 #include "CompilerTestSupport.h"
 #include "OpenProjectTestSupport.h"
 
@@ -168,10 +168,9 @@ TEST_F(MovieProjectFeatures, CaptionsStillTimeAndUserOperationsReachTheDisc)
 #endif
 }
 
-// The multiplexer does not finish a title whose second angle ends before the main angle when the
-// track's cells leave the angle's end inside the title (it keeps simulating angle units); the build
-// never ends, so this check runs only by hand until the multiplexer handles it.
-TEST_F(MovieProjectFeatures, DISABLED_ASecondAngleOverTheFirstChapterOnlyIsAnAngleBlockOfThatChapter)
+// The second angle ends with the first chapter and is held to the main angle's length by an empty
+// filler: the angle block is the first chapter, the second chapter plays outside any block.
+TEST_F(MovieProjectFeatures, ASecondAngleOverTheFirstChapterOnlyIsAnAngleBlockOfThatChapter)
 {
     FeatureDisc disc(true);
     DVDProjectCompileSource source(disc.f.project);

@@ -111,7 +111,7 @@ public:
     void SetVTSAspectRatio(EDVDAspectRatio ratio) { IfoAttributes::VideoAspect(mMat + kVideo, ratio); }
     void SetVTSTVSystem(bool pal) { IfoAttributes::VideoTVSystem(mMat + kVideo, pal); }
 
-    // The menu audio of the spec is counted only withAudio (a menu VOB of the set carries it).
+    // The audio of `spec` is counted only withAudio (a menu VOB of the set carries audio).
     void SetVTSMAudioVideoAttributes(const DVDMenuSpec* spec, bool withAudio = true);
     void SetVTSMVideoAttributes(const DVDMenuSpec* spec);
     void SetVTSMNumAudioTracks(uint8_t n);

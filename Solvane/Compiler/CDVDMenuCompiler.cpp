@@ -310,6 +310,7 @@ uint32_t CDVDMenuCompiler::RouteThroughTransition(unsigned long languageIndex, D
 uint32_t CDVDMenuCompiler::CompileStream(unsigned long languageIndex)
 {
     CVobuTable table(mProject->isNTSC() ? kTimeCode2997 : kTimeCode25);
+    mMenuAudio.reset();
     if (const uint32_t status = Mux(QDir(mInfo->targetDir).filePath(QStringLiteral("VIDEO_TS")), table,
                                     uint8_t(languageIndex)))
         return status;
@@ -363,7 +364,8 @@ uint32_t CDVDMenuCompiler::SetupPBInfo(uint64_t startTime, uint64_t endTime, uns
     SetMenuPGCPaletteAndTime(*pgc, startTime, endTime);
     const ETimeCodeFormat format = mInfo->vobuTable->GetTimeCodeFormat();
     SetMenuSubtitleProps(pgc);
-    pgc->SetNumAudioTracks(mProject->getMenuAudioAssetID(mMenuID, 0, languageIndex) ? 1 : 0, 0xFFFFFFFFu);
+    // The menu's audio stream as its VOB carries it (a still menu holds none).
+    pgc->SetNumAudioTracks(mMenuAudio ? 1 : 0, 0xFFFFFFFFu);
 
     const uint64_t loopStart = startTime + mProject->getMenuLoopPoint(mMenuID) - mProject->getMenuMotionStart(mMenuID);
     const uint64_t firstEnd = twoCell ? loopStart : endTime;

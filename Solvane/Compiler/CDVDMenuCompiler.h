@@ -54,6 +54,8 @@ struct MenuCompilerInfoStruct {
     uint64_t vobFilePos = 0;
     CVtsi* vtsInfo = nullptr;
     uint8_t vtsIndex = 0;
+    // Whether a menu VOB written so far carries an audio stream.
+    bool audioMuxed = false;
     QString targetDir;
     GeneralCallStruct progressCall{};
 

@@ -141,9 +141,15 @@ uint32_t CDVDMenuCompiler::AttachMenuAudioAsset(DVDAudioAsset* asset, CDVDMuxer*
         if (to < asset->getDuration())
             break;
     }
+    // A menu without duration (a still) gets no audio: an empty stream would be claimed by the
+    // menu's attributes while its VOB carries none.
+    if (virtualAsset->getDuration() == 0)
+        return 0;
     if (const int32_t attached = muxer->AttachAudioInput(virtualAsset.get(), 0, 0, kNoEnd, 0))
         return uint32_t(attached);
     mMenuAudio = std::move(virtualAsset);
+    if (mInfo)
+        mInfo->audioMuxed = true;
     return 0;
 }
 

@@ -76,6 +76,7 @@ uint32_t CCompileController::CompileVTSMenus(unsigned char vtsIndex)
             return status;
     }
 
+    vtsi.SetMenuVOBAudio(info.audioMuxed);
     if (numMenus == 0) {
         if (!mProject->isDiskAbstractVTSAllocation())
             SendMessageCode(COMP_NO_MENUS_EXIST_LOG_MSG, eCompilerWarningMessage);

@@ -135,6 +135,8 @@ uint32_t CDVDMenuTransitionCompiler::Mux(const QString& videoTsFolder, CVobuTabl
             if (audio)
                 if (const int32_t attached = muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0))
                     return uint32_t(attached);
+            if (audio)
+                mInfo->audioMuxed = true;
         }
         // One cell from the first frame, with no second angle.
         muxer.m_rCellBoundInfoTable.push_back(0);

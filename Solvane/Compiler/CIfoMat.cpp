@@ -259,15 +259,16 @@ void CVtsiMat::SetVTSSubTitleTrackLanguage(uint8_t index, uint16_t language)
     IfoAttributes::SubpictureLanguage(mMat + kSubpicture + kSubpictureSize * index, language);
 }
 
-void CVtsiMat::SetVTSMAudioVideoAttributes(const DVDMenuSpec* spec)
+void CVtsiMat::SetVTSMAudioVideoAttributes(const DVDMenuSpec* spec, bool withAudio)
 {
     if (!spec)
         return;
     ClearCategoryLowBits();
     SetVTSMVideoAttributes(spec);
-    SetVTSMNumAudioTracks(spec->audioSpec() ? 1 : 0);
+    const bool audio = withAudio && spec->audioSpec();
+    SetVTSMNumAudioTracks(audio ? 1 : 0);
     IfoAttributes::DefaultAudio(mMat + kVTSMAudio);
-    if (spec->audioSpec())
+    if (audio)
         SetVTSMAudioAttributes(spec->audioSpec().get());
 }
 

@@ -111,7 +111,8 @@ public:
     void SetVTSAspectRatio(EDVDAspectRatio ratio) { IfoAttributes::VideoAspect(mMat + kVideo, ratio); }
     void SetVTSTVSystem(bool pal) { IfoAttributes::VideoTVSystem(mMat + kVideo, pal); }
 
-    void SetVTSMAudioVideoAttributes(const DVDMenuSpec* spec);
+    // The audio of `spec` is counted only withAudio (a menu VOB of the set carries audio).
+    void SetVTSMAudioVideoAttributes(const DVDMenuSpec* spec, bool withAudio = true);
     void SetVTSMVideoAttributes(const DVDMenuSpec* spec);
     void SetVTSMNumAudioTracks(uint8_t n);
     void SetVTSMAudioAttributes(const DVDAudioSpec* spec);

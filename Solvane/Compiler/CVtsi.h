@@ -47,6 +47,8 @@ public:
     uint32_t GetTitleVOBLength() const { return mTitleVOBLength; }
     bool HasMenu() const { return mHasMenu; }
     void SetHasMenu(bool hasMenu) { mHasMenu = hasMenu; }
+    // Whether a menu VOB of the set carries audio: without, the menu attributes count no audio stream.
+    void SetMenuVOBAudio(bool hasAudio) { mMenuVOBAudio = hasAudio; }
 
     // The title set's sectors on the volume: IFO and BUP, menu VOB and title VOB.
     uint32_t VTSSize() { return 2 * Size() / kSectorSize + mMenuVOBLength + mTitleVOBLength; }
@@ -125,6 +127,7 @@ private:
     uint32_t mMenuVOBLength = 0;
     uint32_t mTitleVOBLength = 0;
     bool mHasMenu = false;
+    bool mMenuVOBAudio = true;
 
 public:
     // ---- Time maps (CVtsiTimeMaps.cpp) ----

@@ -48,7 +48,7 @@ uint32_t CVtsi::CompileVTSM(DVDCompileProject* client, unsigned long vtsIndex, C
     // 1-3. Menu attributes, other menu sources, key routers.
     mHasMenu = true;
     const std::shared_ptr<DVDMenuSpec> spec = client->videoTitleSetMenuSpec(client->videoTitleSetAtIndex(vts));
-    mVtsiMat.SetVTSMAudioVideoAttributes(spec.get());
+    mVtsiMat.SetVTSMAudioVideoAttributes(spec.get(), mMenuVOBAudio);
     const uint32_t sources = InstallOtherMenuSources(client, vtsIndex, mapper);
     const uint32_t routers = InstallKeyRouters(client, vtsIndex, mapper);
 

@@ -412,3 +412,57 @@ TEST_F(LayeredMenuBuild, UnreadableLayeredPictureFailsNamingTheMenuAndFile)
     EXPECT_TRUE(all.contains(QDir::toNativeSeparators(pictureFile))) << all.toStdString();
     EXPECT_FALSE(QFileInfo::exists(videoTs(QStringLiteral("TEMP0.VBS"))));
 }
+
+#ifdef SOLVANE_DVDNAV_PLAY
+TEST_F(LayeredMenuBuild, APlayerMovingOverTheButtonsShowsEachSelectedCellAndTheActivatedOneBeforeTheAction)
+{
+    if (!hasTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    // The title gets one second of ffmpeg-made video, so that the player can read the whole disc;
+    // the disc starts at the menu.
+    const QString m2v = media.filePath(QStringLiteral("title.m2v"));
+    int exit = -1;
+    const QString made = runMerged(
+        QStringLiteral("ffmpeg"),
+        {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v", "30", "-c:v",
+         "mpeg2video", "-g", "15", "-bf", "2", "-b:v", "5M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3",
+         "-f", "mpeg2video", m2v},
+        &exit);
+    ASSERT_EQ(exit, 0) << made.toStdString();
+    const DVDOID clip = project.add({});
+    project.object(track)->videoStreams[0].clips.push_back({clip, 0, 0, false});
+    project.assetFiles[clip] = m2v;
+    project.startupAction = menu;
+    CCompileController controller(&project, dir.path(), nullptr, 0, 0);
+    ASSERT_EQ(controller.DoBuild(0), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+
+    // The cells (1-based) show: 1 every button normal (button 3 selected looks so), 2 button 1
+    // selected, 3 button 1 activated, 4 button 2 selected (and activated), 5 button 3 activated.
+    // The menu opens on button 1 selected; each move jumps to the cell that shows the button it
+    // reaches selected; activating button 1 shows its activated cell, whose command then runs the
+    // button's action: the title.
+    const QString played = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY),
+                                     {"--keys", "down,down,down,up,up,up,activate,end", dir.path()}, &exit);
+    ASSERT_EQ(exit, 0) << played.toStdString();
+    static const QRegularExpression place(
+        QStringLiteral("^(landed|cell) domain=(\\w+) vts=\\d+ title=(\\d+) chapter=\\d+ cell=(\\d+)"));
+    QStringList walk;
+    for (const QString& line : played.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = place.match(line);
+        if (m.hasMatch() && m.captured(2) != QLatin1String("FP"))
+            walk << QStringLiteral("%1 %2 title %3 cell %4").arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
+        else if (line.startsWith(QLatin1String("key ")) || line.startsWith(QLatin1String("selected ")))
+            walk << line.trimmed();
+    }
+    EXPECT_EQ(walk, (QStringList{"landed VTSM title 0 cell 2",
+                                 "key down", "selected button=2", "cell VTSM title 0 cell 4",
+                                 "key down", "selected button=3", "cell VTSM title 0 cell 1",
+                                 "key down", "selected button=1", "cell VTSM title 0 cell 2",
+                                 "key up", "selected button=3", "cell VTSM title 0 cell 1",
+                                 "key up", "selected button=2", "cell VTSM title 0 cell 4",
+                                 "key up", "selected button=1", "cell VTSM title 0 cell 2",
+                                 "key activate", "landed VTSM title 0 cell 3",
+                                 "key end", "landed VTS title 1 cell 1"}))
+        << played.toStdString();
+}
+#endif

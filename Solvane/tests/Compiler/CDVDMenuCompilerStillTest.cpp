@@ -222,6 +222,7 @@ TEST(MenuHighlights, GroupsPerDisplayRepresentation)
         {"pan-scan", 2, 2, 0x2140, 2, false, 18, {90, 300, 541, 20}, 0, 720, 300, 319},
         {"pan-scan and letterbox 13 buttons", 3, 13, 0x3124, 12, true, 24, {90, 300, 541, 20}, 0, 720, 300, 319},
         {"top edge at line 1", 0, 1, 0x1000, 1, false, 0, {0, 1, 10, 10}, 0, 9, 2, 10},
+        {"top edge at line 0", 0, 1, 0x1000, 1, false, 0, {0, 0, 10, 10}, 0, 9, 2, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

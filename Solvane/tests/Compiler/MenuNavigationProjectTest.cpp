@@ -5,8 +5,8 @@
 // libdvdnav with key presses, lands in each button's target, moves the highlight as the buttons'
 // neighbours say, follows go-up and the time-out and comes back at each title's end; the same menu
 // authored with dvdauthor and spumux gives the same transcript; with two disc languages each title
-// set's menus get a language unit per language; a menu with audio is counted in the title set's
-// menu attributes.
+// set's menus get a language unit per language; a menu's audio is counted in the title set's menu
+// attributes and its PGC when its VOB carries it, and a still menu's is not.
 #include "OpenProjectTestSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
@@ -21,6 +21,7 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -464,34 +465,67 @@ TEST_F(MenuNavigationProject, TwoMenuLanguagesGiveTwoLanguageUnitsAndEachNavigat
 #endif
 
 #ifdef SOLVANE_IFO_READ_CHECK
-TEST_F(MenuNavigationProject, AMenuWithAudioIsCountedInTheTitleSetsMenuAttributes)
+TEST_F(MenuNavigationProject, AMenuWithAudioIsCountedInTheTitleSetsMenuAttributesOnlyWhenItsVOBCarriesIt)
 {
-    NavMenuDisc disc;
-    const QString tonePath = disc.dir.filePath(QStringLiteral("tone.ac3"));
-    const ToolRun made = runMerged(QStringLiteral("ffmpeg"),
-                                   {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3",
-                                    "-ac", "2", "-c:a", "ac3", "-b:a", "192k", tonePath});
-    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
-    const DVDOID tone = disc.import(tonePath);
-    DVDMenuInterface menus(*disc.f.project);
-    ASSERT_TRUE(menus.addMenuAudioAsset(disc.menu, tone, 0));
-    endTurn();
-    DVDProjectCompileSource source(disc.f.project);
-    onWorker([&] {
-        EXPECT_EQ(source.getMenuAudioAssetID(disc.menu, 0, 0), tone);
-        EXPECT_EQ(source.getMenuAudioAssetID(disc.menu, 1, 0), 0u) << "one asset only";
-        EXPECT_NE(source.getMenuAudioStream(disc.menu, 0), 0u);
-    });
-    QTemporaryDir target;
-    build(disc, target.path());
-    if (HasFatalFailure())
-        return;
+    if (!hasTool("ffprobe"))
+        GTEST_SKIP() << "ffprobe missing";
+    // The audio makes the menu play for the tone's 3 s; a still menu (no duration) has nothing to
+    // play it under, and then neither its VOB nor the attributes have an audio stream.
+    for (const bool still : {false, true}) {
+        SCOPED_TRACE(still ? "still" : "as the audio made it");
+        NavMenuDisc disc;
+        const QString tonePath = disc.dir.filePath(QStringLiteral("tone.ac3"));
+        const ToolRun made = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                                  "sine=frequency=440:sample_rate=48000:duration=3",
+                                                                  "-ac", "2", "-c:a", "ac3", "-b:a", "192k", tonePath});
+        ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+        const DVDOID tone = disc.import(tonePath);
+        DVDMenuInterface menus(*disc.f.project);
+        ASSERT_TRUE(menus.addMenuAudioAsset(disc.menu, tone, 0));
+        endTurn();
+        EXPECT_GT(menus.getMenuMotionDuration(disc.menu), 2 * disc.second);
+        if (still)
+            menus.setMenuMotionDuration(disc.menu, 0);
+        endTurn();
+        DVDProjectCompileSource source(disc.f.project);
+        onWorker([&] {
+            EXPECT_EQ(source.getMenuAudioAssetID(disc.menu, 0, 0), tone);
+            EXPECT_EQ(source.getMenuAudioAssetID(disc.menu, 1, 0), 0u) << "one asset only";
+            EXPECT_NE(source.getMenuAudioStream(disc.menu, 0), 0u);
+            EXPECT_EQ(source.isMenuMotion(disc.menu, 0), !still);
+        });
+        QTemporaryDir target;
+        build(disc, target.path());
+        if (HasFatalFailure())
+            return;
 
-    // The title set's menu attributes count one AC-3 stream.
-    const ToolRun ifo = runMerged(QStringLiteral(SOLVANE_IFO_READ_CHECK), {target.path(), "vts"});
-    ASSERT_EQ(ifo.exitCode, 0) << ifo.output.toStdString();
-    EXPECT_TRUE(ifo.output.contains(QRegularExpression(QStringLiteral("^vtsm_audio 1 format 0 "),
-                                                       QRegularExpression::MultilineOption)))
-        << ifo.output.toStdString();
+        // ffprobe: the menu VOB's streams.
+        const ToolRun streams = runMerged(QStringLiteral("ffprobe"),
+                                          {"-v", "error", "-show_entries", "stream=codec_type,codec_name", "-of", "csv=p=0",
+                                           QDir(target.path()).filePath(QStringLiteral("VIDEO_TS/VTS_01_0.VOB"))});
+        ASSERT_EQ(streams.exitCode, 0) << streams.output.toStdString();
+        EXPECT_TRUE(streams.output.contains(QStringLiteral("mpeg2video,video"))) << streams.output.toStdString();
+        EXPECT_EQ(streams.output.contains(QStringLiteral("ac3,audio")), !still) << streams.output.toStdString();
+        EXPECT_EQ(streams.output.contains(QStringLiteral("audio")), !still) << streams.output.toStdString();
+
+        // libdvdread: the title set's menu attributes count the AC-3 stream, and the menu PGC lists it.
+        const ToolRun ifo = runMerged(QStringLiteral(SOLVANE_IFO_READ_CHECK), {target.path(), "vts"});
+        ASSERT_EQ(ifo.exitCode, 0) << ifo.output.toStdString();
+        EXPECT_TRUE(ifo.output.contains(QRegularExpression(still ? QStringLiteral("^vtsm_audio 0 ")
+                                                                 : QStringLiteral("^vtsm_audio 1 format 0 "),
+                                                           QRegularExpression::MultilineOption)))
+            << ifo.output.toStdString();
+#ifdef SOLVANE_VTSI_READ_CHECK
+        const ToolRun pgcs = runMerged(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {target.path(), "1"});
+        ASSERT_EQ(pgcs.exitCode, 0) << pgcs.output.toStdString();
+        EXPECT_EQ(pgcs.output.contains(QRegularExpression(QStringLiteral("^menu_pgc_audio \\d+ 0 8000$"),
+                                                          QRegularExpression::MultilineOption)),
+                  !still)
+            << pgcs.output.toStdString();
+        EXPECT_FALSE(pgcs.output.contains(QRegularExpression(QStringLiteral("^menu_pgc_audio \\d+ [1-7] "),
+                                                             QRegularExpression::MultilineOption)))
+            << pgcs.output.toStdString();
+#endif
+    }
 }
 #endif

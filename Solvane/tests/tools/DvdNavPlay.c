@@ -31,10 +31,12 @@
  * Keys (--keys): select:N, up, down, left, right move the highlight in a menu with buttons;
  * activate and activate:N run the highlighted (or N-th) button; menu is the remote's menu key
  * (root menu), goup its return key; timeout lets a menu's still run out; end lets the title that
- * plays run to its end. select, up, down, left and right wait for a navigation pack with buttons,
- * menu and goup for any navigation pack, timeout for a still. The first menu reached from first
- * play, and after each key that leaves (activate, menu, goup, timeout, end) the next cell, is
- * printed as "landed".
+ * plays run to its end (in a menu, the cell that plays). select, up, down, left and right wait for a
+ * navigation pack with buttons, menu and goup for any navigation pack, timeout for a still. The first
+ * menu reached from first play, and after each key that leaves (activate, menu, goup, timeout, end)
+ * the next cell, is printed as "landed". A move onto a button whose action runs at once (auto
+ * action) may go to another program of the menu: its cell is printed as "cell", and the next key
+ * waits for that cell's navigation pack.
  * Domains: FP, VMGM, VTSM, VTS. Exits 0 when every run ended in a landing or a stop, 1 when a run
  * gave up or libdvdnav failed. */
 #include <dvdnav/dvdnav.h>
@@ -358,18 +360,23 @@ static int run_keys(dvdnav_t* nav, const struct options* o, const struct key* ke
             if (awaiting || watching)
                 break;
             pci_t* pci = dvdnav_get_current_nav_pci(nav);
-            while (next < num_keys && !awaiting) {
+            int moved = 0;
+            while (next < num_keys && !awaiting && !moved) {
                 const struct key* k = &keys[next];
                 if (k->kind == KEY_TIMEOUT || k->kind == KEY_END)
                     break;
                 if (key_needs_buttons(k->kind) && (!pci || pci->hli.hl_gi.btn_ns == 0))
                     break;
+                int32_t title = 0, pgcn = 0, pgn = 0, now_title = 0, now_pgcn = 0, now_pgn = 0;
+                dvdnav_current_title_program(nav, &title, &pgcn, &pgn);
                 if (press_key(nav, pci, k))
                     return 1;
                 ++next;
                 awaiting = key_leaves(k);
+                dvdnav_current_title_program(nav, &now_title, &now_pgcn, &now_pgn);
+                moved = now_pgcn != pgcn || now_pgn != pgn;
             }
-            if (next == num_keys && !awaiting)
+            if (next == num_keys && !awaiting && !moved)
                 return 0;
             break;
         }

@@ -49,6 +49,9 @@ static void print_pgc(const char* name, unsigned index, const pgc_t* pgc)
             printf("\n");
         }
     }
+    for (unsigned k = 0; k < 8; ++k)
+        if (pgc->audio_control[k] & 0x8000u)
+            printf("%s_audio %u %u %04x\n", name, index, k, pgc->audio_control[k]);
 }
 
 int main(int argc, char** argv)

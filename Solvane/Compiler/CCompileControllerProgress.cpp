@@ -13,7 +13,24 @@ uint32_t CCompileController::SetupProgressManager()
     if (const uint64_t left = mProject->getUsedAssetEncodeDataLeft(nullptr, nullptr))
         manager.AddProgressItem(0, 0, eProgressPhaseEncoding, double(left / 900000u) * 10.0);
 
+    // A transition's frames at the frame time of its visual object, and a prepared item for it.
+    const auto transitionFrames = [this](DVDOID transition, uint64_t duration) {
+        const uint64_t frameTime = mProject->dvdTimePerFrame(mProject->visualObjectIDFor(transition));
+        return frameTime ? uint32_t(uint32_t(duration) / frameTime) : 0u;
+    };
+    const auto addTransitionItem = [&manager](DVDOID transition, uint32_t index, EProgressPhaseType phase,
+                                              uint64_t weight, const QString& label) {
+        auto* item = new CDVDProgressItem;
+        item->mObjectID = transition;
+        item->mIndex = index;
+        item->mPhase = phase;
+        item->mWeight = weight;
+        item->SetLabel(label);
+        manager.AddProgressItem(item);
+    };
+
     const uint32_t languages = mProject->getNumDiskLanguages();
+    const CDVDMenuTransitionMapper& menuTransitions = mDVDMapper.TransitionMapper();
     for (uint32_t vts = 0; vts < mDVDMapper.GetNumVTS(); ++vts) {
         for (uint32_t m = 0; m < mDVDMapper.GetNumVTSMenus(vts); ++m) {
             const DVDOID menu = mDVDMapper.GetSortedMenuID(mDVDMapper.GetVTSFirstMenuIndex(vts) + m);
@@ -26,6 +43,18 @@ uint32_t CCompileController::SetupProgressManager()
                     manager.AddProgressItem(menu, k + 1, eProgressPhaseRendering, 15.0 * weight);
                 manager.AddProgressItem(menu, k + 1, eProgressPhaseMuxing, weight);
             }
+        }
+        // Each distinct transition video of the title set is rendered and multiplexed once; the
+        // transition compile reports it by the transition and the language it is made in.
+        uint32_t j = 0;
+        for (const MenuTransitionVOBEntry& vob : menuTransitions.GetVOBEntries(vts)) {
+            const uint32_t frames =
+                transitionFrames(vob.transitionID, mProject->getActualTransitionDuration(vob.transitionID));
+            const QString label = Platform::stringWithFormat(QStringLiteral("%@ VTS %d VOB %d"),
+                                                             GetLocString(QStringLiteral("Transition_Label")),
+                                                             vts + 1, ++j);
+            addTransitionItem(vob.transitionID, vob.languageIndex, eProgressPhaseRendering, 15ull * frames, label);
+            addTransitionItem(vob.transitionID, vob.languageIndex, eProgressPhaseMuxing, frames, label);
         }
     }
 
@@ -45,18 +74,12 @@ uint32_t CCompileController::SetupProgressManager()
                 const DVDOID transition = mProject->getSlideTransitionID(clip);
                 if (!transition || !mProject->isActualTransitionActive(transition))
                     continue;
-                const uint32_t duration = uint32_t(mProject->getActualEffectiveTransitionDuration(transition));
-                if (duration == 0)
+                const uint64_t duration = mProject->getActualEffectiveTransitionDuration(transition);
+                if (uint32_t(duration) == 0)
                     continue;
-                const uint64_t frameTime = mProject->dvdTimePerFrame(mProject->visualObjectIDFor(transition));
-                const uint32_t frames = frameTime ? uint32_t(duration / frameTime) : 0;
-                auto* item = new CDVDProgressItem;
-                item->mObjectID = transition;
-                item->mPhase = eProgressPhaseRendering;
-                item->mWeight = 15ull * frames;
-                item->SetLabel(Platform::stringWithFormat(QStringLiteral("%@, %@ %d"), trackName,
-                                                          GetLocString(QStringLiteral("Transition_Label")), c + 1));
-                manager.AddProgressItem(item);
+                addTransitionItem(transition, 0, eProgressPhaseRendering, 15ull * transitionFrames(transition, duration),
+                                  Platform::stringWithFormat(QStringLiteral("%@, %@ %d"), trackName,
+                                                             GetLocString(QStringLiteral("Transition_Label")), c + 1));
             }
         }
         manager.AddProgressItem(track, 0, eProgressPhaseMuxing, 1.0);

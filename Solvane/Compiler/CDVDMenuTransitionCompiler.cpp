@@ -10,10 +10,12 @@
 #include "Compiler/CPGCITables.h"
 #include "Compiler/CVobuTable.h"
 #include "Compiler/CVtsi.h"
+#include "Compiler/DVDCompileProject.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 #include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "Muxer/DVDMuxer.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -132,6 +134,13 @@ uint32_t CDVDMenuTransitionCompiler::Mux(const QString& videoTsFolder, CVobuTabl
             return uint32_t(attached);
         if (const DVDOID sound = mProject->getActualTransitionAudioAssetID(transition)) {
             audio = mProject->getObjectPtr(sound);
+            // The menu domain has one audio stream, which the transition's audio has to suit.
+            if (const auto* asset = dynamic_cast<const DVDAudioAsset*>(audio.get())) {
+                const std::shared_ptr<DVDMenuSpec> menus =
+                    mProject->videoTitleSetMenuSpec(mProject->videoTitleSetAtIndex(vts));
+                if (!mInfo->vtsInfo->AddMenuTransitionAudio(asset->getAudioSpec(), menus.get()))
+                    return COMP_MENU_AUDIO_MISMATCH;
+            }
             if (audio)
                 if (const int32_t attached = muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0))
                     return uint32_t(attached);

@@ -25,6 +25,8 @@ class CDVDMenuTransitionCompiler : public CDVDCompileMessenger {
 public:
     static constexpr uint32_t COMP_INTERNAL_ERR = 0xC1030006u;
     static constexpr uint32_t COMP_FILE_ERR = 0xC1030005u;
+    // A transition's audio that differs from the menu domain's one audio stream.
+    static constexpr uint32_t COMP_MENU_AUDIO_MISMATCH = 0xC1030014u;
 
     // The mapper and the table are borrowed; the call record is copied.
     CDVDMenuTransitionCompiler(DVDCompileProject* project, CDVDMapper& mapper, uint32_t muxOption,

@@ -63,6 +63,18 @@ void IfoAttributes::AudioFromSpec(uint8_t* attr, const DVDAudioSpec& spec, uint1
     AudioLanguage(attr, language);
 }
 
+bool IfoAttributes::SameAudioType(const uint8_t* a, const uint8_t* b)
+{
+    return (a[0] & 0xE0) == (b[0] & 0xE0) && (a[1] & 0xD7) == (b[1] & 0xD7);
+}
+
+bool IfoAttributes::SameAudioType(const DVDAudioSpec& spec, const uint8_t* attr)
+{
+    uint8_t probe[kAudioSize] = {};
+    AudioFromSpec(probe, spec, kNoLanguage);
+    return SameAudioType(probe, attr);
+}
+
 void IfoAttributes::SubpictureLanguage(uint8_t* attr, uint16_t language)
 {
     const bool given = language != kNoLanguage;
@@ -308,10 +320,5 @@ bool CVtsiMat::CheckVTSMAudioMatch(const DVDAudioSpec* spec) const
 {
     if (IfoBytes::Get16(mMat + kVTSMNumAudio) == 0)
         return true;
-    if (!spec)
-        return false;
-    uint8_t probe[kAudioSize] = {};
-    IfoAttributes::AudioFromSpec(probe, *spec, IfoAttributes::kNoLanguage);
-    const uint8_t* stored = mMat + kVTSMAudio;
-    return (probe[0] & 0xE0) == (stored[0] & 0xE0) && (probe[1] & 0xD7) == (stored[1] & 0xD7);
+    return spec && IfoAttributes::SameAudioType(*spec, mMat + kVTSMAudio);
 }

@@ -29,6 +29,10 @@ void AudioType(uint8_t* attr, uint8_t codingMode, uint8_t channels, uint32_t sam
 void AudioLanguage(uint8_t* attr, uint16_t language);
 // The coding mode, channels, rate and bits of a spec (its type is the asset's file format).
 void AudioFromSpec(uint8_t* attr, const DVDAudioSpec& spec, uint16_t language);
+// Whether two audio attributes agree in coding mode, channels, quantisation and the 96 kHz flag.
+bool SameAudioType(const uint8_t* a, const uint8_t* b);
+// The same for a spec against an attribute.
+bool SameAudioType(const DVDAudioSpec& spec, const uint8_t* attr);
 void SubpictureLanguage(uint8_t* attr, uint16_t language);
 // Aspect-ratio code, display-mode bits and letterbox flag of a video attribute.
 void VideoAspect(uint8_t* attr, EDVDAspectRatio ratio);

@@ -17,6 +17,7 @@
 #include "DataObjects/DVDObjectID.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CCellManager;
@@ -24,7 +25,9 @@ class CDVDMapper;
 class CTimeCode;
 class CDVDCompileMessenger;
 class CVobuTable;
+class DVDAudioSpec;
 class DVDCompileProject;
+class DVDMenuSpec;
 
 class CVtsi : public CDVDClass {
 public:
@@ -49,6 +52,10 @@ public:
     void SetHasMenu(bool hasMenu) { mHasMenu = hasMenu; }
     // Whether a menu VOB of the set carries audio: without, the menu attributes count no audio stream.
     void SetMenuVOBAudio(bool hasAudio) { mMenuVOBAudio = hasAudio; }
+    // The audio of a menu transition. The menu domain has one audio stream: the menus' when they have
+    // audio, else the one the transitions bring (CompileVTSM describes it). False, and nothing kept,
+    // when the audio differs from that stream.
+    bool AddMenuTransitionAudio(const std::shared_ptr<DVDAudioSpec>& audio, const DVDMenuSpec* menus);
 
     // The title set's sectors on the volume: IFO and BUP, menu VOB and title VOB.
     uint32_t VTSSize() { return 2 * Size() / kSectorSize + mMenuVOBLength + mTitleVOBLength; }
@@ -128,6 +135,7 @@ private:
     uint32_t mTitleVOBLength = 0;
     bool mHasMenu = false;
     bool mMenuVOBAudio = true;
+    std::shared_ptr<DVDAudioSpec> mTransitionAudio;
 
 public:
     // ---- Time maps (CVtsiTimeMaps.cpp) ----

@@ -49,6 +49,10 @@ uint32_t CVtsi::CompileVTSM(DVDCompileProject* client, unsigned long vtsIndex, C
     mHasMenu = true;
     const std::shared_ptr<DVDMenuSpec> spec = client->videoTitleSetMenuSpec(client->videoTitleSetAtIndex(vts));
     mVtsiMat.SetVTSMAudioVideoAttributes(spec.get(), mMenuVOBAudio);
+    if (mTransitionAudio && !(spec && spec->audioSpec())) {
+        mVtsiMat.SetVTSMNumAudioTracks(1);
+        mVtsiMat.SetVTSMAudioAttributes(mTransitionAudio.get());
+    }
     const uint32_t sources = InstallOtherMenuSources(client, vtsIndex, mapper);
     const uint32_t routers = InstallKeyRouters(client, vtsIndex, mapper);
 
@@ -60,6 +64,20 @@ uint32_t CVtsi::CompileVTSM(DVDCompileProject* client, unsigned long vtsIndex, C
         SetupPlaceholderMenu(!client->isNTSC(), palette);
     }
     return sources ? sources : routers;
+}
+
+bool CVtsi::AddMenuTransitionAudio(const std::shared_ptr<DVDAudioSpec>& audio, const DVDMenuSpec* menus)
+{
+    if (!audio)
+        return true;
+    const DVDAudioSpec* domain = menus && menus->audioSpec() ? menus->audioSpec().get() : mTransitionAudio.get();
+    if (!domain) {
+        mTransitionAudio = audio;
+        return true;
+    }
+    uint8_t attr[8] = {};
+    IfoAttributes::AudioFromSpec(attr, *domain, IfoAttributes::kNoLanguage);
+    return IfoAttributes::SameAudioType(*audio, attr);
 }
 
 uint32_t CVtsi::InstallOtherMenuSources(DVDCompileProject* client, unsigned long vtsIndex, CDVDMapper* mapper)

@@ -507,6 +507,8 @@ public:
     virtual DVDOID getActualTransitionAudioAssetID(DVDOID /*transition*/) const { return 0; }
     // A transition that is set but cannot be made (a source missing).
     virtual bool isActualIncompleteTransition(DVDOID /*transition*/) const { return false; }
+    // The transition's whole duration (DVD time; 0 when the id is no transition).
+    virtual uint64_t getActualTransitionDuration(DVDOID /*transition*/) const { return 0; }
     // ---- Motion menus ----
     // How many audio assets the menu's audio stream plays in a language unit.
     virtual uint32_t getNumMenuAudioAssets(DVDOID menu, uint32_t languageIndex) const

@@ -596,7 +596,8 @@ public:
     // Transitions are objects whose `transitionActive` says whether they play. A button's transition,
     // or a menu's for its time-out, is its `sourceTransitions` entry. The checksum of a transition in
     // a language is its `transitionCheckSums` entry, else the transition's id (the same video in every
-    // language). A transition's audio is an asset of `assetFiles`.
+    // language). A transition's audio is an asset of `assetFiles`; its duration (whole and effective) is
+    // its `duration`.
     std::map<DVDOID, DVDOID> sourceTransitions;
     std::map<std::pair<DVDOID, uint8_t>, uint64_t> transitionCheckSums;
     std::map<DVDOID, DVDOID> transitionAudioAssets;
@@ -606,6 +607,7 @@ public:
     uint64_t generateTransitionCheckSum(DVDOID transition, uint8_t languageIndex) const override;
     DVDOID getActualTransitionAudioAssetID(DVDOID transition) const override;
     bool isActualIncompleteTransition(DVDOID transition) const override;
+    uint64_t getActualTransitionDuration(DVDOID transition) const override;
     // ---- Motion menus ----
     // Audio assets of a menu's audio stream (absent: one when the menu has an audio asset).
     std::map<DVDOID, uint32_t> menuAudioAssetCounts; // by menu

@@ -39,3 +39,9 @@ bool DVDCompileProjectInMemory::isActualIncompleteTransition(DVDOID transition) 
     return std::find(incompleteTransitions.begin(), incompleteTransitions.end(), transition) !=
            incompleteTransitions.end();
 }
+
+uint64_t DVDCompileProjectInMemory::getActualTransitionDuration(DVDOID transition) const
+{
+    const Object* o = find(transition);
+    return o ? o->duration : 0;
+}

@@ -350,4 +350,5 @@ public:
     uint64_t generateTransitionCheckSum(DVDOID transition, uint8_t languageIndex) const override;
     DVDOID getActualTransitionAudioAssetID(DVDOID transition) const override;
     bool isActualIncompleteTransition(DVDOID transition) const override;
+    uint64_t getActualTransitionDuration(DVDOID transition) const override;
 };

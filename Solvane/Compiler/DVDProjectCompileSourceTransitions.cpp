@@ -34,3 +34,8 @@ bool DVDProjectCompileSource::isActualIncompleteTransition(DVDOID transition) co
 {
     return ask<DVDTransitionInterface>(&DVDTransitionInterface::isActualIncompleteTransition, transition);
 }
+
+uint64_t DVDProjectCompileSource::getActualTransitionDuration(DVDOID transition) const
+{
+    return ask<DVDTransitionInterface>(&DVDTransitionInterface::getActualTransitionDuration, transition);
+}

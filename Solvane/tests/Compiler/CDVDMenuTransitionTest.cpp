@@ -1,10 +1,12 @@
 // Menu transitions: which buttons and time-outs get a transition PGC and how identical videos share
 // one VOB (the transition mapper over an in-memory project), and a built disc whose menu buttons play
 // a rendered transition before their title: libdvdread reads the transition PGCs, their shared VOB
-// and the jumps into and out of them; a second build takes the encoded
-// transition up again instead of rendering it.
+// and the jumps into and out of them, the libdvdnav player passes through them into the title, ffmpeg
+// decodes every VOB; a second build takes the encoded transition up again instead of rendering it; a
+// transition's audio becomes the menu domain's audio stream.
 #include "Compiler/CCompileController.h"
 #include "Compiler/CDVDMapper.h"
+#include "Compiler/CDVDMenuTransitionCompiler.h"
 #include "Compiler/CDVDMenuTransitionMapper.h"
 #include "Compiler/CDVDTransitionGenerator.h"
 #include "Compiler/DVDCompileProjectInMemory.h"
@@ -12,6 +14,8 @@
 #include "ToolProcess.h"
 #include "DVDUtils/MenuRenderer/VEZITransitionRenderer.h"
 #include "DataObjects/adapter/DVDChecksumInterface.h"
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DVDStandard/DVDStreamAttributes.h"
 
 #include "../../../Tarnel/tests/DVDUtils/EncodingBridge/EncodingFixtures.h"
 #include "../../../Tarnel/tests/DVDUtils/MenuRenderer/TransitionTestSupport.h"
@@ -27,6 +31,12 @@
 using namespace CompilerTest;
 
 namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // One title set with a one-chapter track and one menu whose buttons all lead to the track.
 struct TransitionMenus {
@@ -194,6 +204,55 @@ protected:
         return status;
     }
     QString videoTs(const QString& name) const { return QDir(dir.path()).filePath(QStringLiteral("VIDEO_TS/") + name); }
+    // One second of ffmpeg-made video in the title, so that a player can read the whole disc.
+    void addTitleVideo()
+    {
+        const QString m2v = media.filePath(QStringLiteral("title.m2v"));
+        int exit = -1;
+        const QString made = runMerged(QStringLiteral("ffmpeg"),
+                                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                                        QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=720x480:rate=30000/1001"),
+                                        QStringLiteral("-frames:v"), QStringLiteral("30"), QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
+                                        QStringLiteral("-g"), QStringLiteral("15"), QStringLiteral("-bf"), QStringLiteral("2"),
+                                        QStringLiteral("-b:v"), QStringLiteral("5M"), QStringLiteral("-maxrate"), QStringLiteral("8M"),
+                                        QStringLiteral("-bufsize"), QStringLiteral("1835k"), QStringLiteral("-aspect"), QStringLiteral("4:3"),
+                                        QStringLiteral("-f"), QStringLiteral("mpeg2video"), m2v},
+                                       &exit);
+        ASSERT_EQ(exit, 0) << made.toStdString();
+        const DVDOID clip = project.add({});
+        project.object(menus.track)->videoStreams[0].clips.push_back({clip, 0, 0, false});
+        project.assetFiles[clip] = m2v;
+    }
+    // A second of 48 kHz stereo AC-3 as the transition's audio.
+    void addTransitionAudio()
+    {
+        const QString ac3 = media.filePath(QStringLiteral("transition.ac3"));
+        int exit = -1;
+        const QString made = runMerged(QStringLiteral("ffmpeg"),
+                                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                                        QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1"),
+                                        QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("ac3"),
+                                        QStringLiteral("-b:a"), QStringLiteral("192k"), ac3},
+                                       &exit);
+        ASSERT_EQ(exit, 0) << made.toStdString();
+        const DVDOID sound = project.add({});
+        project.assetFiles[sound] = ac3;
+        project.transitionAudioAssets[model.transition] = sound;
+    }
+    // ffmpeg's complaints about every VOB of the disc, each with its file's name.
+    QString decodeErrors() const
+    {
+        QString errors;
+        const QDir folder(videoTs(QString()));
+        for (const QString& vob : folder.entryList({QStringLiteral("*.VOB")}, QDir::Files)) {
+            const QString said = runMerged(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                                                      folder.filePath(vob), QStringLiteral("-f"), QStringLiteral("null"),
+                                                                      QStringLiteral("-")});
+            if (!said.trimmed().isEmpty())
+                errors += vob + QStringLiteral(": ") + said;
+        }
+        return errors;
+    }
     QString encodedFile() const
     {
         const uint64_t sum = DVDChecksumInterface(*model.project).generateTransitionCheckSum(model.transition, 0);
@@ -205,6 +264,7 @@ protected:
     RenderedTransitionProject project{model.project.get(), model.transition};
     TransitionMenus menus{project, 2};
     QTemporaryDir dir;
+    QTemporaryDir media;
     uint32_t firstTransitionPGC = 0;
     uint32_t menuPGC = 0;
     size_t checkSums = 0;
@@ -316,35 +376,81 @@ TEST_F(MenuTransitionDisc, ATimeOutPlaysItsTransitionBeforeItsTarget)
 }
 
 #ifdef SOLVANE_DVDNAV_PLAY
-TEST_F(MenuTransitionDisc, LibdvdnavPressesTheButtonIntoItsTransition)
+TEST_F(MenuTransitionDisc, LibdvdnavPassesThroughEachButtonsTransitionIntoTheTitle)
 {
-    // The title gets one second of ffmpeg-made video, so that the player can read the whole disc.
-    QTemporaryDir media;
-    ASSERT_TRUE(media.isValid());
-    const QString m2v = media.filePath(QStringLiteral("title.m2v"));
-    int exit = -1;
-    const QString made = runMerged(QStringLiteral("ffmpeg"),
-                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                                    QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=720x480:rate=30000/1001"),
-                                    QStringLiteral("-frames:v"), QStringLiteral("30"), QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
-                                    QStringLiteral("-g"), QStringLiteral("15"), QStringLiteral("-bf"), QStringLiteral("2"),
-                                    QStringLiteral("-b:v"), QStringLiteral("5M"), QStringLiteral("-maxrate"), QStringLiteral("8M"),
-                                    QStringLiteral("-bufsize"), QStringLiteral("1835k"), QStringLiteral("-aspect"), QStringLiteral("4:3"),
-                                    QStringLiteral("-f"), QStringLiteral("mpeg2video"), m2v},
-                                   &exit);
-    ASSERT_EQ(exit, 0) << made.toStdString();
-    const DVDOID clip = project.add({});
-    project.object(menus.track)->videoStreams[0].clips.push_back({clip, 0, 0, false});
-    project.assetFiles[clip] = m2v;
+    addTitleVideo();
     ASSERT_EQ(build(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(decodeErrors().isEmpty()) << decodeErrors().toStdString();
 
-    // From first play into the menu; button 1 pressed leads into the menu domain's transition PGC.
-    int code = -1;
-    const QString played = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY),
-                                     {QStringLiteral("--first-play"), QStringLiteral("--press"), QStringLiteral("1"), dir.path()}, &code);
-    EXPECT_EQ(code, 0) << played.toStdString();
-    const int press = played.indexOf(QStringLiteral("press button=1"));
-    ASSERT_GE(press, 0) << played.toStdString();
-    EXPECT_TRUE(played.mid(press).contains(QStringLiteral("landed domain=VTSM vts=1 "))) << played.toStdString();
+    // From first play into the menu; each button leads into a menu-domain PGC that is no still (the
+    // transition), and from its end into title 1.
+    for (int button = 1; button <= 2; ++button) {
+        int code = -1;
+        const QString keys = QStringLiteral("activate:%1,end").arg(button);
+        const QString played =
+            runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {QStringLiteral("--keys"), keys, dir.path()}, &code);
+        EXPECT_EQ(code, 0) << played.toStdString();
+        const QStringList lines = played.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList expected = {QStringLiteral("landed domain=VTSM vts=1 "), QStringLiteral("key activate:%1").arg(button),
+                                      QStringLiteral("landed domain=VTSM vts=1 "), QStringLiteral("key end"),
+                                      QStringLiteral("landed domain=VTS vts=1 title=1 chapter=1 cell=1")};
+        qsizetype at = 0;
+        for (const QString& step : expected) {
+            while (at < lines.size() && !lines[at].startsWith(step))
+                ++at;
+            ASSERT_LT(at, lines.size()) << step.toStdString() << " missing in\n" << played.toStdString();
+            ++at;
+        }
+        EXPECT_FALSE(played.contains(QStringLiteral("still seconds=255"))) << played.toStdString();
+    }
+
+    // A second build encodes nothing again: no transition rendered, the title not multiplexed again.
+    const QString encoded = encodedFile();
+    const QDateTime rendered = QFileInfo(encoded).lastModified();
+    const QByteArray before = readFile(encoded);
+    const QString title = videoTs(QStringLiteral("VTS_01_1.VOB"));
+    const QDateTime titleWritten = QFileInfo(title).lastModified();
+    log->clear();
+    ASSERT_EQ(build(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    const QString second = log->texts().join(QLatin1Char('\n'));
+    EXPECT_FALSE(second.contains(QStringLiteral("Rendering the transition"))) << second.toStdString();
+    EXPECT_EQ(QFileInfo(encoded).lastModified(), rendered);
+    EXPECT_EQ(readFile(encoded), before);
+    EXPECT_EQ(QFileInfo(title).lastModified(), titleWritten) << second.toStdString();
+    EXPECT_TRUE(decodeErrors().isEmpty()) << decodeErrors().toStdString();
 }
 #endif
+
+TEST_F(MenuTransitionDisc, ATransitionWithAudioGivesTheMenuDomainItsAudioStream)
+{
+    addTitleVideo();
+    addTransitionAudio();
+    ASSERT_EQ(build(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    const QString streams = runMerged(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                                                 QStringLiteral("stream=codec_name,channels"), QStringLiteral("-of"),
+                                                                 QStringLiteral("csv=p=0"), videoTs(QStringLiteral("VTS_01_0.VOB"))});
+    EXPECT_TRUE(streams.contains(QStringLiteral("ac3,2"))) << streams.toStdString();
+    EXPECT_TRUE(decodeErrors().isEmpty()) << decodeErrors().toStdString();
+
+#ifdef SOLVANE_VTSI_READ_CHECK
+    const ToolRun ifo = runTool(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {dir.path(), QStringLiteral("1")});
+    ASSERT_EQ(ifo.exitCode, 0) << ifo.output.toStdString();
+    const QString& out = ifo.output;
+    // The menus have no audio, so the transitions' AC-3 (format 0), two channels at 48 kHz (0), is the
+    // domain's stream; the transition PGCs have it, the menu does not.
+    EXPECT_TRUE(out.contains(QStringLiteral("menu_audio_streams 1 format 0 channels 2 frequency 0\n"))) << out.toStdString();
+    for (uint32_t k = 0; k < 2; ++k)
+        EXPECT_TRUE(out.contains(QStringLiteral("menu_pgc_audio %1 8000\n").arg(firstTransitionPGC + k))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("menu_pgc_audio %1 0000\n").arg(menuPGC))) << out.toStdString();
+#endif
+
+    // Menus whose audio is two-channel PCM: the transition's AC-3 does not suit the domain's one stream.
+    _AudioAttributes pcm;
+    pcm.type = 6;
+    pcm.channels = 2;
+    pcm.sampleRate = 48000;
+    pcm.bitsPerSample = 16;
+    project.titleSetMenuSpecs[project.videoTitleSetAtIndex(0)] = std::make_shared<DVDMenuSpec>(
+        720, 480, 0, 30000.0 / 1001.0, 36, DVDAudioSpec::initWithAttributes(pcm), std::make_shared<MPEG2SDCodecSpec>());
+    EXPECT_EQ(build(), CDVDMenuTransitionCompiler::COMP_MENU_AUDIO_MISMATCH);
+}

@@ -187,3 +187,65 @@ TEST(ProgressManager, MatchRuleAndCallRecordRoundTrip)
     EXPECT_EQ(CDVDProgressManager::EncodeProgressCallStruct(nullptr, 1, 1, eProgressPhaseAny, 1), nullptr);
     EXPECT_EQ(CCompileController::ExtProgessUpdate(nullptr), 0u);
 }
+
+TEST_F(ProgressTest, EachDistinctTransitionVideoGetsARenderingAndAMuxingItemAfterTheMenus)
+{
+    // Two buttons with transitions in two languages: one video shared by both buttons in language 1,
+    // a second one for button 2 in language 2, so two videos to render; a third, inactive transition
+    // weighs nothing.
+    project.languages = 2;
+    const DVDOID track = addTrack(project, 1);
+    DVDCompileProjectInMemory::Object menu;
+    menu.classID = DVDCompileProject::kMenuClassID;
+    menu.name = QStringLiteral("Main");
+    const DVDOID menuID = project.add(menu);
+    std::vector<DVDOID> buttons;
+    for (int i = 0; i < 3; ++i) {
+        DVDCompileProjectInMemory::Object button;
+        button.classID = eDVDButton_CLASSID;
+        button.target = track;
+        buttons.push_back(project.add(button));
+    }
+    project.object(menuID)->buttonIDs = buttons;
+    project.addTitleSet({track}, {menuID});
+    const auto transition = [&](uint64_t frames, bool active) {
+        DVDCompileProjectInMemory::Object t;
+        t.transitionActive = active;
+        t.duration = frames * kFrame;
+        t.visualObject = menuID;
+        return project.add(t);
+    };
+    const DVDOID a = transition(30, true), b = transition(45, true), off = transition(60, false);
+    project.sourceTransitions[buttons[0]] = a;
+    project.sourceTransitions[buttons[1]] = b;
+    project.sourceTransitions[buttons[2]] = off;
+    project.transitionCheckSums[{a, 0}] = project.transitionCheckSums[{b, 0}] = 0x111;
+    project.transitionCheckSums[{a, 1}] = 0x111;
+    project.transitionCheckSums[{b, 1}] = 0x222;
+
+    CCompileController& c = precompile();
+    const std::vector<Item> items = itemsOf(c.ProgressManager());
+    // Menu items of both languages (render 15, mux 1 each), then the transitions, then the track.
+    ASSERT_EQ(items.size(), 4u + 4u + 2u);
+    const std::vector<Item> expected = {{a, 0, eProgressPhaseRendering, 32, 450},
+                                        {a, 0, eProgressPhaseMuxing, 482, 30},
+                                        {b, 1, eProgressPhaseRendering, 512, 675},
+                                        {b, 1, eProgressPhaseMuxing, 1187, 45}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Item& item = items[4 + i];
+        EXPECT_EQ(item.object, expected[i].object) << i;
+        EXPECT_EQ(item.index, expected[i].index) << i;
+        EXPECT_EQ(item.phase, expected[i].phase) << i;
+        EXPECT_EQ(item.start, expected[i].start) << i;
+        EXPECT_EQ(item.weight, expected[i].weight) << i;
+    }
+    EXPECT_EQ(c.ProgressManager().GetFullProgressLabel(b, 1, eProgressPhaseMuxing),
+              QStringLiteral("Multiplexing Transition VTS 1 VOB 2"));
+
+    // The transition compile's report (transition, language) moves the bar into its item.
+    GeneralCallStruct call = c.ProgressCallStruct();
+    CDVDProgressManager::EncodeProgressCallStruct(&call, b, 1, eProgressPhaseRendering, 40);
+    EXPECT_EQ(call.callback(&call), 0u);
+    EXPECT_EQ(display.part, int32_t(512 + 270));
+    EXPECT_EQ(display.field1, QStringLiteral("Rendering Transition VTS 1 VOB 2"));
+}

@@ -2,7 +2,8 @@
 // test menu (buttons with shapes and content, a text object, a drop zone), the background goes into
 // "<checksum>.M2V" in the render folder, and the menu VOB is read by ffprobe and libdvdread. A second
 // build takes the file up again untouched; a changed menu renders a new file and the old one goes
-// after the build, while a file of the render folder that no build of this project wrote stays.
+// after the build, while a file of the render folder that no build of this project wrote stays. A
+// motion menu with a loop point plays an intro cell and a loop cell that links back to its start.
 // Needs a GUI application object for the text, hence a window test.
 #include "../Compiler/CompilerTestSupport.h"
 #include "../Compiler/ToolProcess.h"
@@ -18,6 +19,7 @@
 #include "Graphics/HeadlessGLContext.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -200,4 +202,123 @@ TEST_F(RenderedMenuBuild, AMotionMenuRendersItsBackgroundOverTheMotionDuration)
     ASSERT_EQ(build(0), 0u) << buildLog().toStdString();
     EXPECT_TRUE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_SKIP_LOG_MSG)) << buildLog().toStdString();
     EXPECT_EQ(QFileInfo(QDir(renderFolder()).filePath(files[0])).lastModified(), written);
+}
+
+TEST_F(RenderedMenuBuild, AMotionMenuWithALoopPointPlaysItsIntroOnceAndLoopsItsLoopCell)
+{
+    // 3 s of NTSC video under the menu; the menu moves for 2 s (60 frames) and loops from 1 s (frame
+    // 30, a GOP start of the render).
+    const QString clipPath = media.filePath(QStringLiteral("motion.m2v"));
+    ASSERT_EQ(runTool(QStringLiteral("ffmpeg"),
+                      {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v",
+                       "90", "-c:v", "mpeg2video", "-g", "15", "-bf", "0", "-b:v", "6M", "-maxrate", "8M", "-bufsize",
+                       "1835k", "-aspect", "4:3", clipPath})
+                  .exitCode,
+              0);
+    DVDOID clip = 0, second = 0;
+    DVDAssetFolderInterface(*disc.project).newAssetInMainFolder(clipPath, &clip, &second, 0, 0, false);
+    ASSERT_TRUE(isValidOID(clip));
+    DVDVideoAsset* object = DVDAssetInterface(*disc.project).videoAssetObj(clip);
+    ASSERT_NE(object, nullptr);
+    for (int i = 0; i < 4 && object->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        object->doParse();
+    constexpr uint64_t kSecond = 27027000ull;
+    DVDMenuInterface menus(*disc.project);
+    menus.setMenuVideoAssetID(menu.menu, clip);
+    menus.setMenuMotionStart(menu.menu, 0);
+    menus.setMenuMotionDuration(menu.menu, 2 * kSecond);
+    menus.setMenuLoopPoint(menu.menu, kSecond);
+    menus.setMenuPlaybackEndState(menu.menu, 2); // loop
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(menus.isMenu2Cell(menu.menu, 0));
+    ASSERT_TRUE(menus.isMenuValidLoop(menu.menu));
+    ASSERT_EQ(menus.getMenuLoopDuration(menu.menu), kSecond);
+
+    ASSERT_EQ(build(0), 0u) << buildLog().toStdString();
+    EXPECT_TRUE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_LOG_MSG)) << buildLog().toStdString();
+    const QStringList files = renders();
+    ASSERT_EQ(files.size(), 1);
+    const QString rendered = QDir(renderFolder()).filePath(files[0]);
+    const QString frames = runMerged(QStringLiteral("ffprobe"),
+                                     {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                      "stream=nb_read_frames", "-of", "csv=p=0", rendered});
+    EXPECT_NEAR(frames.trimmed().section(QLatin1Char(','), 0, 0).toInt(), 59, 1) << frames.toStdString();
+    const QString errors = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", vob(), "-f", "null", "-"});
+    EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
+
+#ifdef SOLVANE_VTSI_READ_CHECK
+    // libdvdread: the menu PGC has an intro cell and a loop cell right behind it in VOB 1; the loop
+    // cell's command links back to its own start, the intro has none.
+    const ToolRun ifo = runTool(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {target.path(), QStringLiteral("1")});
+    ASSERT_EQ(ifo.exitCode, 0) << ifo.output.toStdString();
+    const QString& out = ifo.output;
+    const QRegularExpressionMatch pgc =
+        QRegularExpression(QStringLiteral("^menu_pgc (\\d+) programs 2 cells 2 time 00:00:02\\."),
+                           QRegularExpression::MultilineOption)
+            .match(out);
+    ASSERT_TRUE(pgc.hasMatch()) << out.toStdString();
+    const QString index = pgc.captured(1);
+    const auto cell = [&](int c) {
+        return QRegularExpression(QStringLiteral("^menu_pgc_cell %1 %2 seamless \\d+ stc \\d+ still 0 first (\\d+) "
+                                                 "last_first \\d+ last (\\d+) vob 1 cell %3$")
+                                      .arg(index).arg(c).arg(c + 1),
+                                  QRegularExpression::MultilineOption)
+            .match(out);
+    };
+    const QRegularExpressionMatch intro = cell(0), loop = cell(1);
+    ASSERT_TRUE(intro.hasMatch() && loop.hasMatch()) << out.toStdString();
+    EXPECT_EQ(intro.captured(1).toUInt(), 0u);
+    EXPECT_EQ(intro.captured(2).toUInt() + 1, loop.captured(1).toUInt());
+    EXPECT_TRUE(out.contains(QStringLiteral("menu_pgc_cell_mode %1 0 vobu_still 0 command 0\n").arg(index))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("menu_pgc_cell_mode %1 1 vobu_still 0 command 1\n").arg(index))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("menu_pgc_cell_command %1 0 20 01 00 00 00 00 00 01\n").arg(index)))
+        << "LinkTopC\n" << out.toStdString();
+
+    // The loop cell's first video picture is the render's frame 30, one second after its first.
+    const QString packets = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v", "-show_entries",
+                                                                  "packet=pts_time,pos", "-of", "csv=p=0", vob()});
+    const qint64 loopByte = qint64(loop.captured(1).toUInt()) * 2048;
+    double first = -1, atLoop = -1;
+    for (const QString& row : packets.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        bool timed = false, placed = false;
+        const double pts = row.section(QLatin1Char(','), 0, 0).toDouble(&timed);
+        const qint64 pos = row.section(QLatin1Char(','), 1, 1).toLongLong(&placed);
+        if (!timed || !placed)
+            continue;
+        if (first < 0)
+            first = pts;
+        if (pos >= loopByte) {
+            atLoop = pts;
+            break;
+        }
+    }
+    ASSERT_GE(atLoop, 0) << packets.toStdString();
+    EXPECT_NEAR(atLoop - first, 1.001, 0.07) << packets.toStdString();
+#endif
+
+    // Unchanged: the render is taken up again and not touched.
+    {
+        QFile file(rendered);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    }
+    const QDateTime written = QFileInfo(rendered).lastModified();
+    QFile before(rendered);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    ASSERT_EQ(build(0), 0u) << buildLog().toStdString();
+    EXPECT_TRUE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_SKIP_LOG_MSG)) << buildLog().toStdString();
+    EXPECT_FALSE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_LOG_MSG)) << buildLog().toStdString();
+    EXPECT_EQ(QFileInfo(rendered).lastModified(), written);
+    QFile after(rendered);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(after.readAll() == bytes) << "the render's bytes changed";
+    after.close();
+
+    // Rebuild-all renders the background again.
+    ASSERT_EQ(build(1), 0u) << buildLog().toStdString();
+    EXPECT_TRUE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_LOG_MSG)) << buildLog().toStdString();
+    EXPECT_FALSE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_SKIP_LOG_MSG)) << buildLog().toStdString();
+    EXPECT_GT(QFileInfo(rendered).lastModified(), written);
 }

@@ -1,7 +1,8 @@
 /* An independent reader of a title set's information file: libdvdread opens a VIDEO_TS folder, reads
  * title set n with ifoOpen (which reads and checks every table the VTSI_MAT points at) and prints the
  * PGCs with their cells (and, when set, their subpicture stream controls and commands), the part-of-title
- * table, the cell address table, the VOBU map and the time maps, one "name values" line each.
+ * table, the cell address table, the VOBU map, the time maps and the menu domain's audio, one "name values"
+ * line each.
  * Usage: SolvaneVtsiReadCheck FOLDER N (the folder that holds VIDEO_TS)
  * Exits 0 when the title set opened, 1 otherwise. */
 #include <dvdread/dvd_reader.h>
@@ -128,6 +129,16 @@ int main(int argc, char** argv)
             printf("\n");
         }
     }
+    /* The menu domain's audio stream and the audio stream controls of the menu PGCs. */
+    printf("menu_audio_streams %u", m->nr_of_vtsm_audio_streams);
+    if (m->nr_of_vtsm_audio_streams)
+        printf(" format %u channels %u frequency %u", m->vtsm_audio_attr.audio_format, m->vtsm_audio_attr.channels + 1u,
+               m->vtsm_audio_attr.sample_frequency);
+    printf("\n");
+    if (ifo->pgci_ut)
+        for (unsigned l = 0; l < ifo->pgci_ut->nr_of_lus; ++l)
+            for (unsigned i = 0; i < ifo->pgci_ut->lu[l].pgcit->nr_of_pgci_srp; ++i)
+                printf("menu_pgc_audio %u %04x\n", i, ifo->pgci_ut->lu[l].pgcit->pgci_srp[i].pgc->audio_control[0]);
     ifoClose(ifo);
     DVDClose(dvd);
     return 0;

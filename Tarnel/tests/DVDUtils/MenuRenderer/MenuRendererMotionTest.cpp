@@ -510,8 +510,9 @@ TEST_F(MenuRendererMotion, AMotionButtonPlaysItsClipFromItsStartFrameLoopsWithTh
         std::set<int> shown;
         for (const SteppedPlayback::Frame& f : frames) {
             const int n = int(f.time / kFrame);
-            if (n <= 35)
+            if (n <= 35) {
                 EXPECT_NEAR(double(n), double(lumaIndex(f.picture, QRect(10, 10, 30, 30))), 1.0) << what;
+            }
             if (buttonFrameAt(n) > 35)
                 continue;
             const int seen = checkerIndex(f.picture, inside);

@@ -241,16 +241,16 @@ bool MSDPipelineAdapter::anyStreamAttached() const
     return m_streamConfigCollection.streamCount() > 0 || m_streamConfigCollection.m_audioAsset != nullptr;
 }
 
-std::vector<_VirtualVideoSegment> MSDPipelineAdapter::segmentsOf(const std::shared_ptr<DVDVideoAsset>& asset,
+std::vector<MSDVirtualVideoSegment> MSDPipelineAdapter::segmentsOf(const std::shared_ptr<DVDVideoAsset>& asset,
                                                                  bool useOriginal) const
 {
-    std::vector<_VirtualVideoSegment> flat;
+    std::vector<MSDVirtualVideoSegment> flat;
     const auto own = m_virtualSegmentsOf ? m_virtualSegmentsOf(asset.get()) : std::nullopt;
     if (own) {
         MSDStreamConfigCollection::flattenVirtualVideoAsset(*own, flat, useOriginal, m_virtualSegmentsOf);
     } else {
         const uint64_t duration = asset->getVideoAttributes()->duration;
-        _VirtualVideoSegment whole;
+        MSDVirtualVideoSegment whole;
         whole.original = asset;
         whole.outPoint = duration;
         whole.end = duration;
@@ -265,7 +265,7 @@ bool MSDPipelineAdapter::takesMpegPath(const DVDVideoAsset& asset, bool useOrigi
     if (!own || own->empty())
         return isMpegType(&asset);
     return std::any_of(own->begin(), own->end(),
-                       [&](const _VirtualVideoSegment& s) { return isMpegType(s.chosen(useOriginal).get()); });
+                       [&](const MSDVirtualVideoSegment& s) { return isMpegType(s.chosen(useOriginal).get()); });
 }
 
 // ---- attaching
@@ -324,7 +324,7 @@ int32_t MSDPipelineAdapter::AttachVideoStreamWithAttributes(const std::shared_pt
     const double latency = attributes.frameRate > 0 ? 0.5 / attributes.frameRate : 0;
     MPLClipRange clipRange;
     if (mpeg) {
-        for (const _VirtualVideoSegment& s : segmentsOf(asset, useOriginal))
+        for (const MSDVirtualVideoSegment& s : segmentsOf(asset, useOriginal))
             if (isMpegType(s.chosen(useOriginal).get()))
                 MSDClipRangeAdd(clipRange, s.start, s.end);
     }
@@ -376,8 +376,8 @@ void MSDPipelineAdapter::getClipRange(MPLClipRange& range, const MPLMultiClipVid
 std::shared_ptr<MPLMultiClipVideoStreamWrapper> MSDPipelineAdapter::createMultiClipStreamFromAsset(
     const std::shared_ptr<DVDVideoAsset>& asset, bool useOriginal, bool singleField, const _StreamConfig& config)
 {
-    std::vector<_VirtualVideoSegment> segments = segmentsOf(asset, useOriginal);
-    const bool anyMovieClip = std::any_of(segments.begin(), segments.end(), [&](const _VirtualVideoSegment& s) {
+    std::vector<MSDVirtualVideoSegment> segments = segmentsOf(asset, useOriginal);
+    const bool anyMovieClip = std::any_of(segments.begin(), segments.end(), [&](const MSDVirtualVideoSegment& s) {
         return s.chosen(useOriginal) && !isMpegType(s.chosen(useOriginal).get());
     });
     if (!anyMovieClip)
@@ -397,7 +397,7 @@ std::shared_ptr<MPLMultiClipVideoStreamWrapper> MSDPipelineAdapter::createMultiC
             return nullptr;
     }
     MPLThreadedMovieHelper binding;
-    for (const _VirtualVideoSegment& s : segments) {
+    for (const MSDVirtualVideoSegment& s : segments) {
         const auto& chosen = s.chosen(useOriginal);
         if (!chosen || isMpegType(chosen.get()))
             continue;

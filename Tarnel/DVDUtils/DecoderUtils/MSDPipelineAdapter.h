@@ -158,7 +158,7 @@ private:
                                         int32_t displayMode, bool useOriginal);
     std::shared_ptr<MPLMultiClipVideoStreamWrapper> createMultiClipStreamFromAsset(
         const std::shared_ptr<DVDVideoAsset>& asset, bool useOriginal, bool singleField, const _StreamConfig& config);
-    std::vector<_VirtualVideoSegment> segmentsOf(const std::shared_ptr<DVDVideoAsset>& asset, bool useOriginal) const;
+    std::vector<MSDVirtualVideoSegment> segmentsOf(const std::shared_ptr<DVDVideoAsset>& asset, bool useOriginal) const;
     double findFrameRate() const;
     uint64_t frameStep() const;
     void holdWake(bool hold);

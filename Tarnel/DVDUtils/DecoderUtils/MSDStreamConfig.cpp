@@ -121,23 +121,23 @@ void MSDStreamConfigCollection::rebuildFlatArray()
         m_flat.push_back(config);
 }
 
-void MSDStreamConfigCollection::flattenVirtualVideoAsset(const std::vector<_VirtualVideoSegment>& segments,
-                                                         std::vector<_VirtualVideoSegment>& out, bool useOriginal,
+void MSDStreamConfigCollection::flattenVirtualVideoAsset(const std::vector<MSDVirtualVideoSegment>& segments,
+                                                         std::vector<MSDVirtualVideoSegment>& out, bool useOriginal,
                                                          const MSDVirtualSegmentsOf& segmentsOf)
 {
-    for (const _VirtualVideoSegment& outer : segments) {
+    for (const MSDVirtualVideoSegment& outer : segments) {
         const auto& asset = outer.chosen(useOriginal);
-        std::optional<std::vector<_VirtualVideoSegment>> nested;
+        std::optional<std::vector<MSDVirtualVideoSegment>> nested;
         if (asset && segmentsOf)
             nested = segmentsOf(asset.get());
         if (!nested) {
             out.push_back(outer);
             continue;
         }
-        std::vector<_VirtualVideoSegment> inner;
+        std::vector<MSDVirtualVideoSegment> inner;
         flattenVirtualVideoAsset(*nested, inner, useOriginal, segmentsOf);
         uint64_t position = outer.start;
-        for (_VirtualVideoSegment s : inner) {
+        for (MSDVirtualVideoSegment s : inner) {
             if (!(s.start < outer.outPoint && outer.inPoint < s.end))
                 continue;
             if (s.start < outer.inPoint)

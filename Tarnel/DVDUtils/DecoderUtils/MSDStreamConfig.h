@@ -111,7 +111,7 @@ using MSDRenderConfigPtr = std::shared_ptr<MSDPipelineAdapterRenderFilterConfig>
 
 // A segment of a virtual (edited) video asset: the original asset and its encoded form (or null),
 // the source window [inPoint, outPoint) and where it lies on the virtual asset's timeline.
-struct _VirtualVideoSegment {
+struct MSDVirtualVideoSegment {
     std::shared_ptr<DVDVideoAsset> original;
     std::shared_ptr<DVDVideoAsset> encoded;
     uint64_t inPoint = 0;
@@ -127,7 +127,7 @@ struct _VirtualVideoSegment {
 };
 
 // The segments of an asset when it is a virtual asset; nothing for a plain one.
-using MSDVirtualSegmentsOf = std::function<std::optional<std::vector<_VirtualVideoSegment>>(const DVDVideoAsset*)>;
+using MSDVirtualSegmentsOf = std::function<std::optional<std::vector<MSDVirtualVideoSegment>>(const DVDVideoAsset*)>;
 
 class MSDStreamConfigCollection {
 public:
@@ -145,8 +145,8 @@ public:
     // Frees the stream's buffer and forgets everything under the index; the flat array is rebuilt.
     void removeVideoStream(uint32_t index);
     // Appends the asset's segments with nested virtual assets laid out end to end in their place.
-    static void flattenVirtualVideoAsset(const std::vector<_VirtualVideoSegment>& segments,
-                                         std::vector<_VirtualVideoSegment>& out, bool useOriginal,
+    static void flattenVirtualVideoAsset(const std::vector<MSDVirtualVideoSegment>& segments,
+                                         std::vector<MSDVirtualVideoSegment>& out, bool useOriginal,
                                          const MSDVirtualSegmentsOf& segmentsOf);
 
     const _StreamConfig* flatArray() const { return m_flat.empty() ? nullptr : m_flat.data(); }

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+
 uint32_t QAVZephronShapeMaskImage::bytesPerRowForWidth(float width)
 {
     const uint32_t pixels = width > 0 ? uint32_t(width) : 0;
@@ -38,4 +40,10 @@ QAVZephronShapeMaskImage::QAVZephronShapeMaskImage(uint64_t shapeOID, DVDProject
     mask->drawInRect(QRectF(0, 0, width, height), QRectF(), Platform::CompositingOperation::SourceOver, 1.0);
     Platform::GraphicsContext::restoreGraphicsState();
     painter->end();
+}
+
+bool QAVZephronShapeMaskImage::isEmpty() const
+{
+    // Premultiplied words: a clear pixel is all zero.
+    return std::all_of(mPixels.begin(), mPixels.end(), [](uint32_t word) { return (word >> 24) == 0; });
 }

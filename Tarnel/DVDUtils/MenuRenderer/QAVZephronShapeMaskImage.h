@@ -17,6 +17,8 @@ public:
     uint32_t bytesPerRow() const override { return mBytesPerRow; }
     bool isBigEndian() const override { return false; }
     QAVRect rect() const { return mRect; }
+    // No pixel of the mask lets anything through: an empty rectangle or a fully transparent picture.
+    bool isEmpty() const;
 
     // 4 × the width rounded up to a multiple of 16 pixels.
     static uint32_t bytesPerRowForWidth(float width);

@@ -370,6 +370,8 @@ public:
     // The stream asked of the renderer, if any, and the size it is decoded at.
     const std::shared_ptr<VEZIMenuRendererStreamingClient>& streamingClient() const { return m_StreamingClient; }
     VEZISize streamImageSize() const { return m_StreamImageSize; }
+    // The virtual asset the stream plays (the content repeated from the start frame), kept while streamed.
+    const std::shared_ptr<DVDVideoAsset>& streamedAsset() const { return m_StreamingVirtualVideoAsset; }
 
 private:
     class StreamTarget;

@@ -124,8 +124,10 @@ void VEZIMenuRendererButton::_adjustButtonTimes()
             // The extents of the picture relative to the area the video covers.
             float uw = W, vh = H;
             if (bitmapShape) {
-                W = s.width * m_MaskRect.size.width;
-                H = s.height * m_MaskRect.size.height;
+                // A mask that lets nothing through frames nothing: no picture of the clip would show.
+                const bool emptyMask = mShapeMaskImage && mShapeMaskImage->isEmpty();
+                W = emptyMask ? 0 : s.width * m_MaskRect.size.width;
+                H = emptyMask ? 0 : s.height * m_MaskRect.size.height;
                 uw = W;
                 vh = H;
             } else if (patchShape) {

@@ -411,6 +411,7 @@ void VEZIMenuRendererLayer::setImageLayoutWithBackgroundColor(uint32_t color, fl
 
 void VEZIMenuRendererLayer::setFieldMode(int32_t fieldMode)
 {
+    mFieldMode = fieldMode;
     if (mLayerModule)
         SXModule_Media_SetPlayHints(mLayerModule, 1, fieldMode);
     if (mMaskModule)

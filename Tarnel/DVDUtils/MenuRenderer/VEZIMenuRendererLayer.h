@@ -94,6 +94,8 @@ public:
     void insertMedia(const void* pixels, int32_t imageWidth, int32_t imageHeight, int32_t rowBytes);
     virtual void setImageLayoutWithBackgroundColor(uint32_t color, float x, float y, float width, float height);
     void setFieldMode(int32_t fieldMode);
+    // The field mode last set (0 until one is).
+    int32_t fieldMode() const { return mFieldMode; }
     bool pointInLayer(const VEZIPoint& point) const;
     // Compares the engine layer's own size, not the stored region.
     bool fillsArea(const VEZISize& size) const;
@@ -131,6 +133,7 @@ protected:
     bool m_LayerMaskEnabled = false;
     bool mDirty = false;
     _ELayerTextureFormat mTextureFormat = kLayerTextureFormatUnknown;
+    int32_t mFieldMode = 0;
 };
 
 // A path as the layer factory takes it: "~" expanded, as a file URL; empty for no path.

@@ -67,15 +67,15 @@ std::optional<bool> useOriginalForFormat(int32_t format)
 
 
 // The decoder's segment records for a virtual asset's spans.
-std::optional<std::vector<_VirtualVideoSegment>> decoderSegmentsOf(const DVDVideoAsset* asset)
+std::optional<std::vector<MSDVirtualVideoSegment>> decoderSegmentsOf(const DVDVideoAsset* asset)
 {
     const auto spans = VEZIMenuMotionSpansOf(asset);
     if (!spans)
         return std::nullopt;
-    std::vector<_VirtualVideoSegment> segments;
+    std::vector<MSDVirtualVideoSegment> segments;
     segments.reserve(spans->size());
     for (const VEZIMenuMotionSpan& span : *spans) {
-        _VirtualVideoSegment segment;
+        MSDVirtualVideoSegment segment;
         segment.original = span.source;
         segment.inPoint = span.sourceStart;
         segment.outPoint = span.sourceEnd;

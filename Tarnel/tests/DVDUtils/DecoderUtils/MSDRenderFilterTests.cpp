@@ -55,17 +55,17 @@ TEST(MSDStreamConfigCollection, NestedVirtualSegmentsAreCutToTheWindowAndLaidEnd
     auto innerAsset = std::shared_ptr<DVDVideoAsset>(reinterpret_cast<DVDVideoAsset*>(0x1000), [](DVDVideoAsset*) {});
     auto plainA = std::shared_ptr<DVDVideoAsset>(reinterpret_cast<DVDVideoAsset*>(0x2000), [](DVDVideoAsset*) {});
     auto plainB = std::shared_ptr<DVDVideoAsset>(reinterpret_cast<DVDVideoAsset*>(0x3000), [](DVDVideoAsset*) {});
-    const std::vector<_VirtualVideoSegment> inner = {
+    const std::vector<MSDVirtualVideoSegment> inner = {
         { plainA, nullptr, 1000, 1100, 0, 100 },
         { plainB, nullptr, 2000, 2100, 100, 200 },
     };
-    const MSDVirtualSegmentsOf segmentsOf = [&](const DVDVideoAsset* asset) -> std::optional<std::vector<_VirtualVideoSegment>> {
+    const MSDVirtualSegmentsOf segmentsOf = [&](const DVDVideoAsset* asset) -> std::optional<std::vector<MSDVirtualVideoSegment>> {
         if (asset == innerAsset.get())
             return inner;
         return std::nullopt;
     };
-    const std::vector<_VirtualVideoSegment> outer = { { innerAsset, nullptr, 50, 150, 500, 600 } };
-    std::vector<_VirtualVideoSegment> flat;
+    const std::vector<MSDVirtualVideoSegment> outer = { { innerAsset, nullptr, 50, 150, 500, 600 } };
+    std::vector<MSDVirtualVideoSegment> flat;
     MSDStreamConfigCollection::flattenVirtualVideoAsset(outer, flat, true, segmentsOf);
     ASSERT_EQ(2u, flat.size());
     EXPECT_EQ(plainA, flat[0].original);

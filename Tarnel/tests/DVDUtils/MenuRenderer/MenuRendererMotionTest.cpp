@@ -20,10 +20,16 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -398,17 +404,74 @@ int checkerIndex(const QImage& picture, const QRect& area)
     return int(std::lround((levels->first - 16.0) / 5.0));
 }
 
-// One frame taken while the menu plays: the background's frame number and the one in the button.
-struct Seen {
-    int background = -1;
-    int button = -1;
+// The menu played with its decoder stepping frame by frame: each frame is decoded at its time in every
+// stream before the renderer draws it, and the canvas is read right after the draw on the decoder's
+// thread. Every frame is seen and what it shows depends on no clock. Made before the renderer loads the
+// menu, so that the menu's streams go to this decoder.
+class SteppedPlayback : public MSDFrameTarget {
+public:
+    struct Frame {
+        uint64_t time;
+        QImage picture;
+    };
+
+    SteppedPlayback(VEZIMenuRenderer& renderer, std::function<QImage()> read)
+        : m_renderer(renderer), m_read(std::move(read))
+    {
+        renderer.setDecoder(MSDPipelineAdapter::createMultiStreamDecoder(37, nullptr, MSDPipelineAdapter::kModeFrameStepping, 0));
+        renderer.multiStreamDecoder()->setCallbackTarget(this);
+    }
+    ~SteppedPlayback() override
+    {
+        if (MSDPipelineAdapter* decoder = m_renderer.multiStreamDecoder())
+            decoder->setCallbackTarget(nullptr);
+    }
+    // Plays from the time to the end of the motion and hands back every frame drawn; the renderer is
+    // stopped again.
+    std::vector<Frame> play(uint64_t from, uint64_t end)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_frames.clear();
+        }
+        m_renderer.startPlaybackWithTime(from);
+        EXPECT_TRUE(m_renderer.isPlaying());
+        const auto last = [&] { return !m_frames.empty() && m_frames.back().time + kFrame >= end; };
+        // The main thread's events run meanwhile; the deadline guards against a hang only (stepping
+        // through the frames takes a few seconds).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        std::unique_lock lock(m_mutex);
+        while (!last() && std::chrono::steady_clock::now() < deadline) {
+            lock.unlock();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            lock.lock();
+            m_done.wait_for(lock, std::chrono::milliseconds(10), last);
+        }
+        EXPECT_TRUE(last()) << m_frames.size() << " frames drawn from " << from / kFrame;
+        std::vector<Frame> frames = std::move(m_frames);
+        m_frames.clear();
+        return frames;
+    }
+    void processFrame(uint64_t scr) override
+    {
+        m_renderer.processFrame(scr);
+        QImage picture = m_read();
+        std::lock_guard lock(m_mutex);
+        m_frames.push_back({scr, std::move(picture)});
+        m_done.notify_all();
+    }
+
+private:
+    VEZIMenuRenderer& m_renderer;
+    std::function<QImage()> m_read;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::vector<Frame> m_frames;
 };
 
 } // namespace
 
-// Compares the button's frames with the background's as they are played in real time: a busy machine
-// lets the button's stream fall behind. Run by hand (--gtest_also_run_disabled_tests) on an idle machine.
-TEST_F(MenuRendererMotion, DISABLED_AMotionButtonPlaysItsClipFromItsStartFrameLoopsWithTheMenuAndStopsWithIt)
+TEST_F(MenuRendererMotion, AMotionButtonPlaysItsClipFromItsStartFrameLoopsWithTheMenuAndStopsWithIt)
 {
     const DVDOID clip = DVDMenuInterface(*disc.project).getMenuVideoAssetID(menu.menu);
     DVDButtonInterface buttons(*disc.project);
@@ -422,6 +485,7 @@ TEST_F(MenuRendererMotion, DISABLED_AMotionButtonPlaysItsClipFromItsStartFrameLo
     Platform::EndOfTurnQueue::instance().drain();
 
     VEZIMenuRenderer renderer(canvas);
+    SteppedPlayback stepped(renderer, [this] { return memory(); });
     renderer.setMenu(menu.menu, disc.project.get());
     ASSERT_EQ(kFrames * kFrame, renderer.duration());
     EXPECT_EQ(2u, renderer.streamCount()) << "the background's stream and the button's";
@@ -439,70 +503,39 @@ TEST_F(MenuRendererMotion, DISABLED_AMotionButtonPlaysItsClipFromItsStartFrameLo
     renderer.render();
     EXPECT_EQ(kButtonStart, checkerIndex(memory(), inside)) << "the still is the start frame";
 
-    // Plays from `from` to the end of the motion, taking every second frame drawn; a busy machine draws
-    // fewer of them, so the motion plays again (up to four times) until six pictures were taken.
-    auto play = [&](uint64_t from) {
-        std::vector<Seen> seen;
-        for (int run = 0; run < 4 && seen.size() < 6; ++run) {
-            renderer.startPlaybackWithTime(from);
-            EXPECT_TRUE(renderer.isPlaying());
-            EXPECT_FALSE(renderer.streamRoutingStopped());
-            uint64_t taken = ~uint64_t(0);
-            pumpUntil(
-                [&] {
-                    const uint64_t frame = renderer.frameCount();
-                    if (frame > 0 && frame % 2 == 0 && frame != taken &&
-                        renderer.currentTime() < uint64_t(kFrames - 2) * kFrame) {
-                        taken = frame;
-                        renderer.lock();
-                        const QImage picture = memory();
-                        renderer.unlock();
-                        seen.push_back({lumaIndex(picture, QRect(10, 10, 30, 30)), checkerIndex(picture, inside)});
-                    }
-                    return renderer.isAtEndOfStream();
-                },
-                30);
-            EXPECT_TRUE(renderer.isAtEndOfStream()) << "played to the end in 30 s";
-        }
-        return seen;
-    };
-    // The button shows the frame due at the background's frame. A picture taken while the compositor
-    // swaps frames may mix two of them: those are left out, and so are the frames next to the clip's wrap.
-    auto check = [&](const std::vector<Seen>& seen, const char* what) {
+    // Every frame drawn carries the background's number and, in the button, the clip's frame due then.
+    // Past frame 35 the bright squares leave the video range (16 + 5 × 36 + 40 > 235) and clip.
+    auto check = [&](const std::vector<SteppedPlayback::Frame>& frames, uint64_t from, const char* what) {
+        EXPECT_EQ(size_t(kFrames) - from / kFrame, frames.size()) << what << ": one draw a frame";
         std::set<int> shown;
-        size_t checked = 0;
-        for (const Seen& s : seen) {
-            // Past frame 35 the bright squares leave the video range (16 + 5 × 36 + 40 > 235) and clip.
-            if (s.background < 0 || (s.background + 2) % (kFrames - kButtonStart) <= 4 ||
-                buttonFrameAt(s.background) > 35)
+        for (const SteppedPlayback::Frame& f : frames) {
+            const int n = int(f.time / kFrame);
+            if (n <= 35) {
+                EXPECT_NEAR(double(n), double(lumaIndex(f.picture, QRect(10, 10, 30, 30))), 1.0) << what;
+            }
+            if (buttonFrameAt(n) > 35)
                 continue;
-            ++checked;
-            EXPECT_GE(s.button, 0) << what << ": the button shows the clip at background frame " << s.background;
-            EXPECT_NEAR(double(buttonFrameAt(s.background)), double(s.button), 2.0)
-                << what << ": background frame " << s.background;
-            shown.insert(s.button);
+            const int seen = checkerIndex(f.picture, inside);
+            EXPECT_NEAR(double(buttonFrameAt(n)), double(seen), 1.0) << what << ": background frame " << n;
+            shown.insert(seen);
         }
-        EXPECT_GE(checked, 3u) << what << ": frames checked";
-        EXPECT_GE(shown.size(), 2u) << what << ": the button's content moves";
+        EXPECT_GE(shown.size(), 10u) << what << ": the button's content moves";
     };
 
-    const std::vector<Seen> first = play(0);
-    ASSERT_GE(first.size(), 3u) << "frames taken while playing";
-    check(first, "from the start");
+    const std::vector<SteppedPlayback::Frame> first = stepped.play(0, kFrames * kFrame);
+    check(first, 0, "from the start");
     ASSERT_NE(motion->streamingLayer(), nullptr) << "the decoder reported the button's stream";
     EXPECT_TRUE(dynamic_cast<QAVMenuYUVLayer*>(motion->streamingLayer()) != nullptr) << "MPEG-2 plays as '2vuy'";
     EXPECT_TRUE(motion->streamingLayer()->isVisible());
     EXPECT_FALSE(motion->contentLayer()->isVisible()) << "the stream stands for the still";
 
     // The player loops at the menu's loop point: the button goes on where its repeated clip stands then,
-    // past the clip's end into its repeat.
-    const std::vector<Seen> looped = play(kLoopFrame * kFrame);
-    ASSERT_GE(looped.size(), 3u) << "frames taken after the loop";
-    check(looped, "from the loop point");
-    EXPECT_TRUE(std::all_of(looped.begin(), looped.end(),
-                            [](const Seen& s) { return s.background < 0 || s.background >= int(kLoopFrame) - 1; }));
-    EXPECT_TRUE(std::any_of(looped.begin(), looped.end(), [](const Seen& s) { return s.button < s.background; }))
-        << "the clip repeats from the button's start frame";
+    // frame 30 of the clip, and wraps to its start frame with the background's frame 30.
+    const std::vector<SteppedPlayback::Frame> looped = stepped.play(kLoopFrame * kFrame, kFrames * kFrame);
+    check(looped, kLoopFrame, "from the loop point");
+    ASSERT_FALSE(looped.empty());
+    EXPECT_EQ(kLoopFrame * kFrame, looped.front().time);
+    EXPECT_EQ(buttonFrameAt(int(kLoopFrame)), checkerIndex(looped.front().picture, inside));
 
     // Stopping gives the still back and lets the streaming layer go; the stream stays asked for.
     renderer.stop();
@@ -587,96 +620,80 @@ TEST_F(MenuRendererMotion, OnlyAMotionButtonWithAMovingClipAsksForAStreamAndTheC
     EXPECT_EQ(renderer.getContents()[1]->streamingLayer(), nullptr);
 }
 
-// Compares the button's frames with the background's as they are played in real time: a busy machine
-// lets the button's stream fall behind. Run by hand (--gtest_also_run_disabled_tests) on an idle machine.
-TEST_F(MenuRendererMotion, DISABLED_AMotionButtonWithABitmapShapeShowsItsClipThroughTheShapesMaskOnly)
+TEST_F(MenuRendererMotion, AMotionButtonWithABitmapShapeShowsItsClipThroughTheShapesMaskAsItsStillDoes)
 {
     const DVDOID clip = DVDMenuInterface(*disc.project).getMenuVideoAssetID(menu.menu);
     DVDButtonInterface buttons(*disc.project);
     const DVDOID button = menu.buttons[0];
-    // The fixture's shape: a half-transparent white rectangle inset by 10 pixels, clear around it.
+    // The fixture's shape: a half-transparent white rectangle inset by 10 pixels, clear around it; it is
+    // its own mask, so inside it the clip shows at the mask's strength under the shape's white veil.
     buttons.setButtonHasShadow(button, false);
     buttons.setButtonContentAsset(button, clip);
     buttons.setButtonMotion(button, true);
     buttons.setButtonStartFrame(button, kButtonStart * kFrame);
     Platform::EndOfTurnQueue::instance().drain();
+    const double alpha = qAlpha(QImage(pictures.shape).pixel(80, 50)) / 255.0;
+    ASSERT_NEAR(0.5, alpha, 0.01);
 
     VEZIMenuRenderer renderer(canvas);
+    SteppedPlayback stepped(renderer, [this] { return memory(); });
     renderer.setMenu(menu.menu, disc.project.get());
     renderer.setDisplayState(QAVRendererImpl::kDisplayBackgroundOnly);
     VEZIMenuRendererButton* motion = renderer.getContents()[0].get();
     ASSERT_TRUE(motion->streamingClient()) << "a shaped motion button asks for a stream as well";
-    // Inside the shape the clip shows under the shape's veil: a checkerboard whose squares brighten with
-    // the frame number. Outside the shape's mask (its clear border, inside the button's rectangle) the
-    // background shows.
-    const QRect inside(80, 320, 120, 60);
+    // Inside the shape, over one square of the background (a bright one: luma 56 + 5 × n), the clip's
+    // checkerboard shows at the mask's strength under the veil. Outside the shape's mask (its clear
+    // border, inside the button's rectangle) the background shows unmixed.
+    const QRect inside(95, 320, 35, 35);
     const QRect border(62, 305, 6, 90);
+    // What the area shows for the background's frame n: its dark level from ffmpeg's pictures of the
+    // background's frame and of the clip's frame due in the button, both composited as the layers are:
+    // the clip over the background at the mask's strength, the white (luma 235) veil over both.
+    auto expectedDark = [&](int n) {
+        const auto ffmpegFrame = [](int frame) {
+            return QImage(path(QStringLiteral("ffmpeg%1.png").arg(frame + 1, 2, 10, QChar('0'))));
+        };
+        const double background = meanLuma(ffmpegFrame(n), inside);
+        const double clipDark = meanLuma(ffmpegFrame(buttonFrameAt(n)), QRect(10, 10, 30, 30));
+        return (1 - alpha) * ((1 - alpha) * background + alpha * clipDark) + alpha * 235.0;
+    };
 
-    renderer.startPlayback();
-    ASSERT_TRUE(renderer.isPlaying());
+    const std::vector<SteppedPlayback::Frame> frames = stepped.play(0, kFrames * kFrame);
+    ASSERT_EQ(size_t(kFrames), frames.size());
     ASSERT_NE(motion->streamingLayer(), nullptr);
+    EXPECT_TRUE(dynamic_cast<QAVMenuYUVLayer*>(motion->streamingLayer()) != nullptr) << "MPEG-2 plays as '2vuy'";
     EXPECT_FALSE(motion->contentLayer()->isVisible());
-    struct ShapeSeen {
-        int background;
-        std::optional<std::pair<double, double>> inShape;
-        int outside;
-    };
-    std::vector<ShapeSeen> seen;
-    // The first 12 frames pass in 0.4 s: a busy machine may catch only one of them in a run, so the
-    // menu plays again (up to five times) until pictures of two background frames were taken.
-    const auto framesSeen = [&] {
-        std::vector<int> frames;
-        for (const ShapeSeen& s : seen)
-            if (s.background >= 0 && std::find(frames.begin(), frames.end(), s.background) == frames.end())
-                frames.push_back(s.background);
-        return frames.size();
-    };
-    for (int run = 0; run < 5 && (run == 0 || framesSeen() < 2); ++run) {
-        if (run > 0) {
-            renderer.stop();
-            renderer.startPlayback();
-            ASSERT_TRUE(renderer.isPlaying());
-        }
-        uint64_t taken = ~uint64_t(0);
-        pumpUntil(
-            [&] {
-                const uint64_t frame = renderer.frameCount();
-                // Up to background frame 12 the button shows frames 15 to 27: under the white veil brighter
-                // frames leave the video range and clip.
-                if (frame > 0 && frame != taken && renderer.currentTime() < 12 * kFrame) {
-                    taken = frame;
-                    renderer.lock();
-                    const QImage picture = memory();
-                    renderer.unlock();
-                    seen.push_back({lumaIndex(picture, QRect(10, 10, 30, 30)), checkerLevels(picture, inside),
-                                    checkerIndex(picture, border)});
-                }
-                return renderer.isAtEndOfStream();
-            },
-            30);
-        ASSERT_TRUE(renderer.isAtEndOfStream()) << "played to the end in 30 s";
-    }
-    std::vector<std::pair<int, double>> darkByFrame;
-    for (const ShapeSeen& s : seen) {
-        if (s.background < 0)
+    std::map<int, double> played;
+    for (const SteppedPlayback::Frame& f : frames) {
+        const int n = int(f.time / kFrame);
+        // Past frame 35 the clip's bright squares leave the video range and clip.
+        if (n > 35 || buttonFrameAt(n) > 35)
             continue;
-        EXPECT_NEAR(double(s.background), double(s.outside), 1.0) << "the border shows the background";
-        ASSERT_TRUE(s.inShape) << "a checkerboard in the shape at background frame " << s.background;
-        EXPECT_GT(s.inShape->second - s.inShape->first, 5.0) << "the clip's squares show in the shape";
-        darkByFrame.emplace_back(s.background, s.inShape->first);
+        EXPECT_NEAR(double(n), double(checkerIndex(f.picture, border)), 1.0) << "the border shows the background";
+        const auto levels = checkerLevels(f.picture, inside);
+        ASSERT_TRUE(levels) << "a checkerboard in the shape at background frame " << n;
+        EXPECT_NEAR(expectedDark(n), levels->first, 3.0) << "background frame " << n;
+        played[n] = levels->first;
     }
-    ASSERT_GE(darkByFrame.size(), 2u) << "pictures taken at two times";
-    std::sort(darkByFrame.begin(), darkByFrame.end());
-    for (size_t i = 1; i < darkByFrame.size(); ++i) {
-        if (darkByFrame[i].first > darkByFrame[i - 1].first + 1) {
-            EXPECT_GT(darkByFrame[i].second, darkByFrame[i - 1].second)
-                << "the clip in the shape moves on from background frame " << darkByFrame[i - 1].first << " to "
-                << darkByFrame[i].first;
-        }
-    }
+    ASSERT_GE(played.size(), 20u);
+    // The played picture brightens with the clip as the still does: from frame 2 to 18 the clip's
+    // frame goes up by 16 and the background's by 16, which the composite shows at a quarter strength each
+    // (× 5 luma steps a frame): about 40 steps.
+    EXPECT_NEAR(played.at(18) - played.at(2), expectedDark(18) - expectedDark(2), 4.0);
+
+    // The still of each time shows what the stream showed then.
     renderer.stop();
     EXPECT_EQ(motion->streamingLayer(), nullptr);
     EXPECT_TRUE(motion->contentLayer()->isVisible());
+    renderer.startPlayback();
+    renderer.pause();
+    for (int n : {2, 10, 18, 32}) {
+        ASSERT_TRUE(renderer.setCurrentTime(uint64_t(n) * kFrame));
+        const auto still = checkerLevels(memory(), inside);
+        ASSERT_TRUE(still) << "a checkerboard in the shape's still at frame " << n;
+        EXPECT_NEAR(played.at(n), still->first, 3.0) << "the still of background frame " << n;
+    }
+    renderer.stop();
 }
 
 TEST_F(MenuRendererMotion, ANewShapeForAMotionButtonAsksForItsStreamAgainAndThePlayingMenuPlaysOn)
@@ -719,4 +736,100 @@ TEST_F(MenuRendererMotion, ANewShapeForAMotionButtonAsksForItsStreamAgainAndTheP
     renderer.stop();
     EXPECT_FALSE(renderer.isPlaying());
     EXPECT_EQ(nullptr, motion->streamingLayer());
+}
+
+TEST_F(MenuRendererMotion, AMotionButtonUnderAFullyTransparentShapeAsksForNoStream)
+{
+    const DVDOID clip = DVDMenuInterface(*disc.project).getMenuVideoAssetID(menu.menu);
+    // A shape whose picture lets nothing through: its mask is empty, so is the frame it leaves the clip.
+    QImage clear(160, 100, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    ASSERT_TRUE(clear.save(path("clear-shape.png")));
+    const DVDOID shape = DVDThemeInterface(*disc.project).importShape(path("clear-shape.png"), false);
+    ASSERT_TRUE(isValidOID(shape));
+    DVDButtonInterface buttons(*disc.project);
+    const DVDOID button = menu.buttons[0];
+    buttons.setButtonContentAsset(button, clip);
+    buttons.setButtonMotion(button, true);
+    Platform::EndOfTurnQueue::instance().drain();
+    VEZIMenuRenderer renderer(canvas);
+    renderer.setMenu(menu.menu, disc.project.get());
+    const VEZIMenuRendererButton* motion = renderer.getContents()[0].get();
+    ASSERT_TRUE(motion->streamingClient()) << "the fixture's shape lets the clip through";
+    ASSERT_TRUE(motion->streamedAsset());
+    EXPECT_EQ(2u, renderer.streamCount());
+
+    // Through the model, as an author would swap the shape.
+    buttons.setButtonShapeAsset(button, shape);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(shape, motion->shapeOID());
+    EXPECT_FALSE(motion->isPatchBased());
+    EXPECT_FALSE(motion->streamingClient()) << "nothing of the clip would show";
+    EXPECT_FALSE(motion->streamedAsset()) << "the virtual asset is let go of";
+    EXPECT_EQ(1u, renderer.streamCount()) << "the background's stream only";
+    EXPECT_EQ(0.0f, motion->streamImageSize().width);
+    // The menu plays all the same, the button without a streaming layer.
+    renderer.startPlayback();
+    EXPECT_TRUE(renderer.isPlaying());
+    EXPECT_FALSE(renderer.streamRoutingStopped());
+    EXPECT_EQ(nullptr, motion->streamingLayer());
+    renderer.stop();
+
+    // A shape that lets the clip through again asks for the stream again.
+    buttons.setButtonShapeAsset(button, menu.shape);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(motion->streamingClient());
+    EXPECT_EQ(2u, renderer.streamCount());
+}
+
+TEST_F(MenuRendererMotion, AMotionButtonWithAPatchShapePlaysItsClipAsRGBAInsideThePatchInFieldModeOne)
+{
+    // A patch bundle as the button's shape: the button is patch-based.
+    const QString patch = path("Framed.zph");
+    ASSERT_TRUE(QDir().mkpath(patch + "/Contents"));
+    QFile::remove(patch + "/Contents/Patch.plist");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STRATEL_PATCHES "/Framed.zph/Contents/Patch.plist"), patch + "/Contents/Patch.plist"));
+    const DVDOID shape = DVDThemeInterface(*disc.project).importShape(patch, false);
+    ASSERT_TRUE(isValidOID(shape));
+    const DVDOID clip = DVDMenuInterface(*disc.project).getMenuVideoAssetID(menu.menu);
+    DVDButtonInterface buttons(*disc.project);
+    const DVDOID button = menu.buttons[0];
+    buttons.setButtonHasShadow(button, false);
+    buttons.setButtonContentAsset(button, clip);
+    buttons.setButtonMotion(button, true);
+    buttons.setButtonStartFrame(button, kButtonStart * kFrame);
+    buttons.setButtonShapeAsset(button, 0);
+    Platform::EndOfTurnQueue::instance().drain();
+
+    VEZIMenuRenderer renderer(canvas);
+    SteppedPlayback stepped(renderer, [this] { return memory(); });
+    renderer.setMenu(menu.menu, disc.project.get());
+    VEZIMenuRendererButton* motion = renderer.getContents()[0].get();
+    ASSERT_TRUE(motion->streamingClient());
+    const VEZISize unshaped = motion->streamImageSize();
+    buttons.setButtonShapeAsset(button, shape);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(shape, motion->shapeOID());
+    ASSERT_TRUE(motion->isPatchBased());
+    // A patch shape decodes at the button's rectangle, its ratios taken from the patch's whole area
+    // scaled to that rectangle: the same frame as without a shape.
+    ASSERT_TRUE(motion->streamingClient()) << "a patch-shaped motion button asks for a stream";
+    EXPECT_EQ(unshaped.width, motion->streamImageSize().width);
+    EXPECT_EQ(unshaped.height, motion->streamImageSize().height);
+    EXPECT_EQ(2u, renderer.streamCount());
+    ASSERT_NE(motion->contentLayer(), nullptr);
+    EXPECT_EQ(1, motion->contentLayer()->fieldMode()) << "the still inside the patch shows one field";
+
+    const std::vector<SteppedPlayback::Frame> frames = stepped.play(0, kFrames * kFrame);
+    EXPECT_EQ(size_t(kFrames), frames.size());
+    ASSERT_NE(motion->streamingLayer(), nullptr) << "the decoder reported the button's stream";
+    // The pixel format rule: patch-based content streams as 32-bit ARGB, into a layer inside the patch.
+    EXPECT_TRUE(dynamic_cast<QAVMenuRGBALayer*>(motion->streamingLayer()) != nullptr) << "RGBA for a patch";
+    EXPECT_FALSE(motion->streamingLayer()->isStreamingLayer()) << "a picture over the frame buffer";
+    EXPECT_EQ(1, motion->streamingLayer()->fieldMode()) << "field mode 1 inside a patch";
+    EXPECT_TRUE(motion->streamingLayer()->isVisible());
+    EXPECT_FALSE(motion->contentLayer()->isVisible()) << "the stream stands for the still";
+    renderer.stop();
+    EXPECT_EQ(nullptr, motion->streamingLayer());
+    EXPECT_TRUE(motion->contentLayer()->isVisible());
 }

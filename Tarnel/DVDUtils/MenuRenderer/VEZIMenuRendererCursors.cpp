@@ -25,6 +25,8 @@ VEZIMenuCursorTracker::~VEZIMenuCursorTracker()
     }
 }
 
+QWidget* VEZIMenuCursorTracker::view() const { return m_View; }
+
 QPointF VEZIMenuCursorTracker::menuFromView(QPointF p) const
 {
     const VEZISize menu = m_Renderer->size();

@@ -16,7 +16,7 @@ public:
     VEZIMenuCursorTracker(VEZIMenuRenderer* renderer, QWidget* view);
     ~VEZIMenuCursorTracker() override;
 
-    QWidget* view() const { return m_View; }
+    QWidget* view() const;
     // The regions changed: the cursor is set again for the mouse's last place over the widget.
     void invalidate();
     QPointF menuFromView(QPointF viewPoint) const;

@@ -13,6 +13,7 @@
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DVDUtils/Compositing/VEZICompositeDrawing.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererButton.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererCursors.h"
@@ -274,8 +275,9 @@ TEST_F(MenuEditorAids, EveryObjectHasAnOverlayWhoseKnobsFollowTheSelectionAndThe
     EXPECT_FALSE(aligner->objectOverlay(button(menu.text))->outlineIsVisible());
     EXPECT_FALSE(aligner->objectOverlay(button(menu.dropZone))->outlineIsVisible());
     // A named button carries its name as a label; switching the outlines off hides outline and label.
-    if (!button(b0)->getButtonDescription().isEmpty())
+    if (!button(b0)->getButtonDescription().isEmpty()) {
         EXPECT_NE(o0->label(), nullptr);
+    }
     EXPECT_EQ(aligner->objectOverlay(button(menu.text))->label(), nullptr);
     renderer->setButtonOutlinesVisible(false);
     EXPECT_FALSE(o0->outlineIsVisible());

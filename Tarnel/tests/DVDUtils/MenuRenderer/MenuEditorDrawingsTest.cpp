@@ -370,6 +370,23 @@ protected:
     // The compositor's drawings run down from the framebuffer's top; this memory holds its bottom row
     // first.
     QImage drawn() const { return memory().mirrored(false, true); }
+    // The test menu's background alone, with an alignment controller, drawn once.
+    void loadMenu()
+    {
+        renderer = std::make_unique<VEZIMenuRenderer>(canvas);
+        renderer->setMenu(menu.menu, disc.project.get());
+        renderer->setDisplayState(QAVRendererImpl::kDisplayBackgroundOnly);
+        aligner = std::make_shared<Aligner>();
+        renderer->setAlignmentController(aligner);
+        renderer->render();
+    }
+    void TearDown() override
+    {
+        if (renderer)
+            renderer->setMenu(0, disc.project.get());
+        renderer.reset();
+        MenuCanvasFixture::TearDown();
+    }
     static QColor shaded(const QColor& under, int times)
     {
         double r = under.redF(), g = under.greenF(), b = under.blueF();
@@ -377,20 +394,18 @@ protected:
             r = (r + 0.5) / 2, g = (g + 0.5) / 2, b = (b + 0.5) / 2;
         return QColor::fromRgbF(float(r), float(g), float(b));
     }
+
+    std::unique_ptr<VEZIMenuRenderer> renderer;
+    std::shared_ptr<Aligner> aligner;
 };
 
 TEST_F(MenuEditorAidPixels, TheSafeAreasShadeTheirBandsAndOutlineTheSafeRectangles)
 {
-    VEZIMenuRenderer renderer(canvas);
-    renderer.setMenu(menu.menu, disc.project.get());
-    renderer.setDisplayState(QAVRendererImpl::kDisplayBackgroundOnly);
-    auto aligner = std::make_shared<Aligner>();
-    renderer.setAlignmentController(aligner);
-    renderer.render();
+    loadMenu();
     EXPECT_TRUE(regionIs(drawn(), QRect(2, 200, 60, 40), kBackground, 3, "plain"));
 
     aligner->setSafeAreaHighlightVisible(true, false);
-    renderer.render();
+    renderer->render();
     QImage frame = drawn();
     const QColor once = shaded(kBackground, 1), twice = shaded(kBackground, 2);
     const QColor guide = QColor::fromRgbF(0, 1.0f / 3.0f, 1);
@@ -401,7 +416,7 @@ TEST_F(MenuEditorAidPixels, TheSafeAreasShadeTheirBandsAndOutlineTheSafeRectangl
     EXPECT_TRUE(regionIs(frame, QRect(72, 150, 1, 100), guide, 3, "title-outline-left"));
 
     aligner->setSafeAreaHighlightVisible(true, true);
-    renderer.render();
+    renderer->render();
     frame = drawn();
     EXPECT_TRUE(regionIs(frame, QRect(2, 200, 30, 40), twice, 3, "both-bands"));
     EXPECT_TRUE(regionIs(frame, QRect(40, 200, 28, 40), once, 3, "title-band-only"));
@@ -410,19 +425,13 @@ TEST_F(MenuEditorAidPixels, TheSafeAreasShadeTheirBandsAndOutlineTheSafeRectangl
 
     aligner->setSafeAreaHighlightVisible(false, true);
     aligner->setSafeAreaHighlightVisible(false, false);
-    renderer.render();
+    renderer->render();
     EXPECT_TRUE(regionIs(drawn(), QRect(2, 200, 60, 40), kBackground, 3, "cleared"));
-    renderer.setMenu(0, disc.project.get());
 }
 
 TEST_F(MenuEditorAidPixels, ASelectedButtonShowsItsKnobsAndEveryButtonItsStippledOutline)
 {
-    VEZIMenuRenderer renderer(canvas);
-    renderer.setMenu(menu.menu, disc.project.get());
-    renderer.setDisplayState(QAVRendererImpl::kDisplayBackgroundOnly);
-    auto aligner = std::make_shared<Aligner>();
-    renderer.setAlignmentController(aligner);
-    renderer.render();
+    loadMenu();
     const QImage plain = drawn();
     // No knob over the unselected button's corner.
     EXPECT_FALSE(regionIs(plain, QRect(57, 297, 2, 2), Qt::white, 3, "no-knob"));
@@ -435,8 +444,8 @@ TEST_F(MenuEditorAidPixels, ASelectedButtonShowsItsKnobsAndEveryButtonItsStipple
     for (const QColor& c : VEZIMenuObjectOverlay::kOutlineColors)
         EXPECT_TRUE(greys.count(c.rgb() & 0xffffff)) << c.name().toStdString();
 
-    renderer.selectButton(renderer.getContents()[0].get(), false);
-    renderer.render();
+    renderer->selectButton(renderer->getContents()[0].get(), false);
+    renderer->render();
     const QImage selected = drawn();
     // Knobs centred on the corners and the edge middles: a white face inside a dark rim.
     const QPoint centres[] = {{60, 300}, {220, 300}, {220, 400}, {60, 400}, {140, 300}, {220, 350}, {140, 400}, {60, 350}};
@@ -445,10 +454,9 @@ TEST_F(MenuEditorAidPixels, ASelectedButtonShowsItsKnobsAndEveryButtonItsStipple
             << c.x() << "," << c.y();
     EXPECT_EQ(selected.pixel(300, 350), plain.pixel(300, 350)); // the second button untouched
 
-    renderer.deselectAllButtons();
-    renderer.render();
+    renderer->deselectAllButtons();
+    renderer->render();
     EXPECT_EQ(drawn(), plain);
-    renderer.setMenu(0, disc.project.get());
 }
 
 } // namespace

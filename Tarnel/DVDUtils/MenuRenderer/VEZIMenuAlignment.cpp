@@ -3,6 +3,7 @@
 #include "VEZIMenuAlignment.h"
 
 #include "VEZIMenuRendererButton.h"
+#include "VEZIMenuRendererEditorDrawings.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/Compositing/VEZICompositeDrawing.h"
@@ -157,6 +158,8 @@ void Aligner::setRenderer(QAVRendererImpl* renderer)
         for (const auto& highlight : m_highlights)
             m_renderer->removeOverlayDrawing(highlight.get());
         m_highlights.clear();
+        m_objectOverlays.clear();
+        m_safeArea.reset();
     }
     m_alignedObjects.clear();
     m_tracking = false;
@@ -198,6 +201,12 @@ void Aligner::alignedObjectCreated(VEZIMenuRendererButton* object)
     if (!object || isAligned(object))
         return;
     m_alignedObjects.push_back(object);
+    if (m_renderer) {
+        m_objectOverlays[object] = std::make_unique<VEZIMenuObjectOverlay>(
+            m_renderer, object->selectionType(), objectViewRect(object), object->getButtonDescription(),
+            object->isSelected(), object->outlineIsVisible());
+        refreshDrawing();
+    }
 }
 
 void Aligner::alignedObjectRemoved(VEZIMenuRendererButton* object)
@@ -206,27 +215,102 @@ void Aligner::alignedObjectRemoved(VEZIMenuRendererButton* object)
     if (it == m_alignedObjects.end())
         return;
     m_alignedObjects.erase(it);
+    if (m_objectOverlays.erase(object) > 0)
+        refreshDrawing();
+}
+
+bool Aligner::updateObjectOverlay(const VEZIMenuRendererButton* object)
+{
+    const auto it = m_objectOverlays.find(object);
+    if (it == m_objectOverlays.end())
+        return false;
+    return it->second->update(objectViewRect(object), object->getButtonDescription(), object->isSelected(),
+                              object->outlineIsVisible());
 }
 
 void Aligner::alignedObjectChangedStatus(VEZIMenuRendererButton* object)
 {
-    (void)object; // the outline follows the object's own selection when it is drawn
+    if (updateObjectOverlay(object))
+        refreshDrawing();
 }
 
 void Aligner::alignedObjectChangedBounds(VEZIMenuRendererButton* object)
 {
-    (void)object; // the outline is drawn from the object's rectangle
+    if (updateObjectOverlay(object)) {
+        refreshDrawing();
+        flushOverlay();
+    }
 }
 
-void Aligner::alignedObjectChangedName(VEZIMenuRendererButton* object)
-{
-    (void)object;
-}
+void Aligner::alignedObjectChangedName(VEZIMenuRendererButton* object) { alignedObjectChangedBounds(object); }
 
 void Aligner::alignedObjectChangedOutlineVisibility(VEZIMenuRendererButton* object)
 {
-    (void)object;
+    alignedObjectChangedStatus(object);
 }
+
+QRectF Aligner::objectViewRect(const VEZIMenuRendererButton* object)
+{
+    const QAVRect r = object->rect();
+    return calculateViewTransformedRect(QRectF(r.origin.x, r.origin.y, r.size.width, r.size.height));
+}
+
+const VEZIMenuObjectOverlay* Aligner::objectOverlay(const VEZIMenuRendererButton* object) const
+{
+    const auto it = m_objectOverlays.find(object);
+    return it == m_objectOverlays.end() ? nullptr : it->second.get();
+}
+
+void Aligner::updateCanvasOverlays()
+{
+    bool changed = false;
+    for (const VEZIMenuRendererButton* object : m_alignedObjects)
+        changed |= updateObjectOverlay(object);
+    if (changed)
+        refreshDrawing();
+    if (m_safeArea)
+        m_safeArea->setBounds(calculateViewTransformedRect(canvasBounds()));
+}
+
+void Aligner::setSafeAreaHighlightVisible(bool visible, bool isActionSafe)
+{
+    if (!m_renderer)
+        return;
+    if (!m_safeArea) {
+        if (!visible)
+            return;
+        m_safeArea = std::make_unique<TVSafeAreaDrawing>(m_renderer, calculateViewTransformedRect(canvasBounds()));
+    }
+    m_safeArea->setVisible(visible, isActionSafe);
+    flushOverlay();
+}
+
+// ---- Ruler marks ----------------------------------------------------------------------------------------
+
+void Aligner::setRulers(VEZIAlignmentRuler* horizontal, VEZIAlignmentRuler* vertical)
+{
+    m_horizontalRuler = horizontal;
+    m_verticalRuler = vertical;
+}
+
+void Aligner::highlightOnRulers(const QRectF& rect)
+{
+    for (VEZIAlignmentRuler* ruler : {m_horizontalRuler, m_verticalRuler})
+        if (ruler && ruler->isShown())
+            ruler->highlightRect(rect);
+}
+
+void Aligner::updateRulerTickMarksForSelectionRect(const QRectF& rect) { highlightOnRulers(rect); }
+
+void Aligner::createRulerTickMarksForSelectionRect(const QRectF& rect)
+{
+    if (rect != QRectF())
+        updateRulerTickMarksForSelectionRect(rect);
+}
+
+void Aligner::updateRulerTickMarksForMousePoint(const QPointF& point) { highlightOnRulers(QRectF(point, QSizeF(1, 1))); }
+
+void Aligner::clearRulerTickMarks() { highlightOnRulers(QRectF()); }
 
 bool Aligner::isAligned(const VEZIMenuRendererButton* object) const
 {
@@ -330,6 +414,7 @@ void Aligner::startMouseClickEvent(const VEZIMenuEvent& event, const QRectF& sel
 {
     (void)editorObject, (void)project;
     m_tracking = true;
+    createRulerTickMarksForSelectionRect(selectionRect);
     createDynamicGuides(contents, canvasBounds(), selectionRect, event.location);
 }
 
@@ -349,7 +434,9 @@ QRectF Aligner::alignSelectionRect(const QRectF& rect, const VEZIMenuEvent& even
     const double left = roundHalf(adjusted.left()), top = roundHalf(adjusted.top());
     const double right = roundHalf(adjusted.left() + adjusted.width());
     const double bottom = roundHalf(adjusted.top() + adjusted.height());
-    return QRectF(left, top, right - left, bottom - top);
+    const QRectF aligned(left, top, right - left, bottom - top);
+    updateRulerTickMarksForSelectionRect(aligned);
+    return aligned;
 }
 
 QRectF Aligner::alignSelectionRect(const QRectF& rect, QPointF pointer, DVDOID editorObject, DVDProject* project)
@@ -363,7 +450,9 @@ QRectF Aligner::alignSelectionRect(const QRectF& rect, QPointF pointer, DVDOID e
 QPointF Aligner::alignPoint(QPointF point, DVDOID editorObject, DVDProject* project)
 {
     const QPointF adjusted = adjustPoint(point, editorObject, project);
-    return {roundHalf(adjusted.x()), roundHalf(adjusted.y())};
+    const QPointF aligned(roundHalf(adjusted.x()), roundHalf(adjusted.y()));
+    updateRulerTickMarksForMousePoint(aligned);
+    return aligned;
 }
 
 void Aligner::endMouseClickEvent(const VEZIMenuEvent& event, DVDOID editorObject, DVDProject* project)
@@ -376,6 +465,7 @@ void Aligner::endMouseClickEvent(DVDOID editorObject, DVDProject* project)
 {
     (void)editorObject, (void)project;
     m_tracking = false;
+    clearRulerTickMarks();
     clearDynamicGuides();
     refreshDrawing();
     flushOverlay();

@@ -22,11 +22,15 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class DVDProject;
+class TVSafeAreaDrawing;
+class VEZIAlignmentRuler;
+class VEZIMenuObjectOverlay;
 class QAVRendererImpl;
 class VEZICompositeDrawing;
 class VEZICompositeLine;
@@ -155,6 +159,24 @@ public:
     // Takes every drawing of the aids out of the renderer's overlay.
     void deleteOverlayLayersForEditorObject(DVDOID editorObject, DVDProject* project);
 
+    // ---- The objects' overlays, the safe areas and the rulers ----
+    // The outline and knobs the controller keeps for an aligned object; none for others.
+    const VEZIMenuObjectOverlay* objectOverlay(const VEZIMenuRendererButton* object) const;
+    // Brings every object's overlay in line with its rectangle, selection and outline, and the safe
+    // areas with the canvas; the renderer calls it before it draws.
+    void updateCanvasOverlays();
+    // Shows or hides the title-safe or the action-safe area over the canvas (made when first shown).
+    void setSafeAreaHighlightVisible(bool visible, bool isActionSafe);
+    const TVSafeAreaDrawing* safeAreaDrawing() const { return m_safeArea.get(); }
+    // The canvas's rulers (not owned; none for a missing ruler). They mark the extent of the selection
+    // while it is dragged and the pointer while a new object is drawn or an object resized.
+    void setRulers(VEZIAlignmentRuler* horizontal, VEZIAlignmentRuler* vertical);
+    void updateRulerTickMarksForSelectionRect(const QRectF& rect);
+    // The same, unless the rectangle is the zero rectangle.
+    void createRulerTickMarksForSelectionRect(const QRectF& rect);
+    void updateRulerTickMarksForMousePoint(const QPointF& point);
+    void clearRulerTickMarks();
+
     // ---- What a drag shows (tests, the rulers) ----
     const std::vector<AlignmentGuide>& dynamicGuides() const { return m_dynamicGuides; }
     const std::vector<AlignmentGuide>& renderableGuides() const { return m_renderableGuides; }
@@ -177,8 +199,16 @@ private:
     void refreshDrawing();
     QColor guideColor() const;
 
+    QRectF objectViewRect(const VEZIMenuRendererButton* object);
+    bool updateObjectOverlay(const VEZIMenuRendererButton* object);
+    void highlightOnRulers(const QRectF& rect);
+
     QAVRendererImpl* m_renderer = nullptr;
     double m_scaleX = 1, m_scaleY = 1;
+    VEZIAlignmentRuler* m_horizontalRuler = nullptr;
+    VEZIAlignmentRuler* m_verticalRuler = nullptr;
+    std::map<const VEZIMenuRendererButton*, std::unique_ptr<VEZIMenuObjectOverlay>> m_objectOverlays;
+    std::unique_ptr<TVSafeAreaDrawing> m_safeArea;
     std::optional<QRectF> m_canvasBounds;
     std::vector<const VEZIMenuRendererButton*> m_alignedObjects;
     std::vector<AlignmentGuide> m_dynamicGuides;

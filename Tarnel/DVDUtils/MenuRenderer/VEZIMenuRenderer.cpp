@@ -8,6 +8,7 @@
 #include "SXStackHandleClass.h"
 #include "VEZIMenuRefreshSuspension.h"
 #include "VEZIMenuRendererButton.h"
+#include "VEZIMenuRendererCursors.h"
 #include "VEZIMenuRendererLayer.h"
 #include "VEZIMenuRendererMotionTarget.h"
 #include "VEZIMenuRendererStreamingClient.h"
@@ -238,6 +239,7 @@ void VEZIMenuRenderer::setCanvas(QAVRenderCanvas* canvas)
     m_canvas = canvas;
     m_CompositeManager.reset();
     m_CanvasContext.reset();
+    _updateCursorTracker();
     if (!m_canvas)
         return;
     m_canvas->setRenderer(this);
@@ -764,6 +766,9 @@ void VEZIMenuRenderer::render()
     // While the decoder's thread draws the frames, the main thread's draws would only race them.
     if (m_ComplexNotificationInProgress || m_SuspendRefresh || !m_OnScreenRenderingEnabled || m_DrawingFromSeperateThread)
         return;
+    // The editor's outlines, knobs and safe areas follow the objects before they are drawn.
+    if (m_AlignmentController)
+        m_AlignmentController->updateCanvasOverlays();
     _doRender();
 }
 

@@ -57,6 +57,7 @@ class VEZICustomLayoutManager;
 class VEZIMenuRendererLayer;
 class VEZISubpictureOverlayManager;
 class VEZIMenuGesture;
+class VEZIMenuCursorTracker;
 class VEZIMenuPreviewController;
 struct VEZIMenuEvent;
 struct VEZIMenuRendererGestures;
@@ -310,6 +311,7 @@ public:
     void resetCursorRects();
     void resetTooltipRects();
     uint32_t cursorRectsResets() const { return m_CursorRectsResets; }
+    VEZIMenuCursorTracker* cursorTracker() const { return m_CursorTracker.get(); }
     Qt::CursorShape cursorAt(const QPointF& point) const;
     QString toolTipAt(const QPointF& point) const;
 
@@ -353,6 +355,9 @@ private:
     QPointF m_MenuTextFieldPoint;
     // Buttons that left the model while one of them may still be on the call stack.
     std::vector<std::unique_ptr<VEZIMenuRendererButton>> m_RetiredButtons;
+    // Sets the cursor of the canvas's widget by region as the mouse moves over it (none without one).
+    void _updateCursorTracker();
+    std::unique_ptr<VEZIMenuCursorTracker> m_CursorTracker;
     // ---- Motion playback and background media (VEZIMenuRendererMotion.cpp) ----
 public:
     // The decoder the renderer plays motion through (kept); the renderer becomes its frame target.

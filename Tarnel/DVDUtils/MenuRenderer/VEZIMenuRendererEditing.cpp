@@ -5,6 +5,7 @@
 #include "VEZIMenuRefreshSuspension.h"
 #include "VEZIMenuRenderer.h"
 #include "VEZIMenuRendererButton.h"
+#include "VEZIMenuRendererCursors.h"
 #include "VEZIMenuRendererEditing.h"
 #include "VEZIMenuRendererLayer.h"
 
@@ -728,6 +729,8 @@ void VEZIMenuRenderer::resetCursorRects()
     if (m_ComplexNotificationInProgress || m_SuspendRefresh)
         return;
     ++m_CursorRectsResets;
+    if (m_CursorTracker)
+        m_CursorTracker->invalidate();
 }
 
 void VEZIMenuRenderer::resetTooltipRects()

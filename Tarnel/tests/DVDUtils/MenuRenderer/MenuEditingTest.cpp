@@ -329,6 +329,35 @@ TEST_F(MenuEditing, AScriptedSessionCreatesSelectsMovesReordersDuplicatesAndDele
     EXPECT_EQ(at(501, 350), tint[4 + 3]);
     EXPECT_EQ(at(61, 350), tint[3]);
     EXPECT_EQ(at(20, 20), tint[3]);
+
+    // The whole end state against its tables: the model's buttons in order with their rectangles
+    // and selection, the stack in the same order, and the overlay's colour indices (3 the
+    // background's, + 4 where group 0's selected button is stamped).
+    const struct {
+        uint64_t id;
+        QRectF rect;
+        bool selected;
+    } modelTable[] = {{b[0], QRectF(60, 300, 160, 100), false},  {b[1], QRectF(280, 300, 160, 100), false},
+                      {b[2], QRectF(500, 300, 160, 100), true},  {menu.text, kTextRect, false},
+                      {menu.dropZone, kDropZoneRect, false},     {copy0, QRectF(80, 320, 160, 100), false},
+                      {copy1, QRectF(300, 320, 160, 100), false}};
+    const std::vector<uint64_t> endOrder = order();
+    ASSERT_EQ(endOrder.size(), std::size(modelTable));
+    const MethodsFromInterfaceLayer ui(*disc.project);
+    for (size_t i = 0; i < endOrder.size(); ++i) {
+        EXPECT_EQ(endOrder[i], modelTable[i].id) << i;
+        EXPECT_EQ(rectOf(endOrder[i]), modelTable[i].rect) << i;
+        EXPECT_EQ(ui.isSelected(endOrder[i]), modelTable[i].selected) << i;
+    }
+    EXPECT_EQ(rendererOrder(), endOrder);
+    EXPECT_EQ(renderer->keyButtonOID(), b[2]);
+    const struct {
+        QPoint p;
+        int index;
+    } overlayTable[] = {{{501, 350}, 4 + 3}, {{655, 395}, 4 + 3}, {{61, 350}, 3}, {{281, 350}, 3},
+                        {{81, 370}, 3},      {{301, 370}, 3},     {{20, 20}, 3},  {{700, 20}, 3}};
+    for (const auto& o : overlayTable)
+        EXPECT_EQ(at(o.p.x(), o.p.y()), tint[o.index]) << o.p.x() << "," << o.p.y();
 }
 
 TEST_F(MenuEditing, NavigationLinksAreDrawnFromASocketToAnotherButton)

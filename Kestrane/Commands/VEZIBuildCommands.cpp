@@ -179,7 +179,7 @@ void VEZIBuildCommands::runFormatter(bool doOnlyFormat, bool withUI)
     if (!shim) {
         // A formatter document is open without a request behind it: nothing can be run through it.
         Platform::systemLog(QStringLiteral("The formatter is busy with another document; nothing was formatted"));
-        reportNotAvailable(QStringLiteral("QAVFormatterShim"));
+        DVDDialogManagerInterface::sendShowErrorDialog(appGeneral("FormatterBusy string"), appGeneral("Compiler"));
         return;
     }
     if (doOnlyFormat)

@@ -1,8 +1,31 @@
 #include "Utilities/VEZIInfoPaneUtilities.h"
 
 #include "Runtime/Bundle.h"
+#include "Runtime/Format.h"
+
+namespace {
+
+// The information panes' string table.
+QString infoPaneText(const QString& key, const QString& missing)
+{
+    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, missing, QStringLiteral("InfoPane"));
+}
+
+} // namespace
 
 namespace VEZIInspectorUtilities {
+
+QString formatSize(uint64_t bytes)
+{
+    const float megabytes = float(bytes) / 1000000.0f;
+    if (megabytes >= 1000.0f)
+        return Platform::stringWithFormat(infoPaneText(QStringLiteral("GBSizeKey"), QString("")),
+                                          double(megabytes / 1000.0f));
+    if (megabytes >= 1.0f)
+        return Platform::stringWithFormat(infoPaneText(QStringLiteral("MBSizeKey"), QString("")), double(megabytes));
+    return Platform::stringWithFormat(infoPaneText(QStringLiteral("KBSizeKey"), QString("")),
+                                      int32_t(double(megabytes) * 1000.0));
+}
 
 QString stringForAudioCodingMode(int32_t mode)
 {
@@ -17,7 +40,7 @@ QString stringForAudioCodingMode(int32_t mode)
     if (mode < 1 || mode >= int32_t(std::size(kNames)))
         return QString("");
     const QString key = QString::fromLatin1(kNames[mode]);
-    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, key, QStringLiteral("PropertyInspector"));
+    return infoPaneText(key, key);
 }
 
 } // namespace VEZIInspectorUtilities

@@ -8,7 +8,7 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "Runtime/Bundle.h"
-#include "Utilities/QAVAdditionsModel.h"
+#include "Utilities/VEZIInfoPaneUtilities.h"
 #include "VEZIProjectDocument.h"
 
 #include <QAction>
@@ -414,7 +414,7 @@ void DiscMeterToolbarItemView::_expensivelyUpdateLabel()
     } else {
         const double used = _meterView->doubleValue();
         const double shown = _isShowingUsed ? used : std::max(0.0, max - used);
-        m_label = QAVAdditions::sizeValue(uint64_t(shown));
+        m_label = VEZIInspectorUtilities::formatSize(uint64_t(shown));
     }
     if (_toolbar) {
         for (QAction* action : _toolbar->actions())

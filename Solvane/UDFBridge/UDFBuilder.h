@@ -112,6 +112,9 @@ public:
     void SetFormatterThread(CUDFDVDFormatterThread* thread) { mFormatterThread = thread; }
     void GetStatusText(unsigned char*) {}
     void CancelCurrentOperation() { mCancel = true; }
+    // A new request starts uncancelled: a cancel that came after the previous run ended must not
+    // stop the next one.
+    void ClearCancel() { mCancel = false; }
     void Abort() { mAborted = true; }
     void DieYoung();
     CUDFParameter& GetParameter() { return mParameter; }

@@ -515,3 +515,23 @@ TEST_F(FormatCommandsTest, BurnWithoutARecorderAndTapeWithoutADriveSaySo)
     EXPECT_EQ(alerts.shown[0].name, QStringLiteral("NoTapeFoundAlert"));
     EXPECT_EQ(alerts.shown[0].text, QStringLiteral("No tape drive was found."));
 }
+
+// A formatter document open without a request behind it keeps the formatter busy: Format, Burn
+// and Build and Format say so, build nothing and claim nothing.
+TEST_F(FormatCommandsTest, ABusyFormatterSaysSoAndRunsNothing)
+{
+    VEZIUserPreferences().setCompilerDirectory(target);
+    FormatterDocument* other =
+        FormatterDocumentRegistry::shared().openUntitledDocumentOfType(QStringLiteral("VantaroFormatter"), false);
+    ASSERT_NE(other, nullptr);
+    for (auto command : {&VEZIBuildCommands::format, &VEZIBuildCommands::burn, &VEZIBuildCommands::buildAndFormat}) {
+        panels->alerts.clear();
+        (VEZIBuildCommands(*document).*command)();
+        ASSERT_EQ(panels->alerts.size(), 1u);
+        EXPECT_EQ(panels->alerts[0].message, VEZIProjectDocument::appGeneral("FormatterBusy string"));
+    }
+    FormatterDocumentRegistry::shared().removeDocument(other);
+    EXPECT_EQ(windowRuns, 0);
+    EXPECT_TRUE(FakeCompiler::made.empty());
+    EXPECT_TRUE(alerts.shown.empty()) << "the formatter itself showed nothing";
+}

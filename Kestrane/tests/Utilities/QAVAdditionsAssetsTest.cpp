@@ -5,10 +5,13 @@
 
 #include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDChildProperty.h"
+#include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDPatchAsset.h"
 #include "DataObjects/DVDPictureAsset.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/DVDVimoH264VideoAsset.h"
+#include "DataObjects/DVDVimoHDVVideoAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/TitleSets/DVDVideoTitleSet.h"
@@ -152,6 +155,67 @@ TEST_F(QAVAdditionsAssetsTest, MovieFileAspectIsTheReducedFrameSize)
         EXPECT_EQ(QA::percentEncodedValue(*movie), 0.0);
         EXPECT_EQ(QA::progressStatusObject(*movie).typeId(), QMetaType::QImage);
     }
+}
+
+// HDV and H.264 movies go onto an HD disc as they are: like MPEG-2 streams they answer the name of
+// their aspect-ratio choice, not their frame size in lowest terms (1440x1080 would be "4:3").
+TEST_F(QAVAdditionsAssetsTest, HDVAndH264MoviesAnswerTheirAspectChoice)
+{
+    ASSERT_TRUE(DVDDiskInterface(*project).setDVDStandardVersion(2)); // HD movies need an HD DVD project
+    const QString hdv = path("hdv1080.mov");
+    ASSERT_TRUE(runFFmpeg({"-f", "lavfi", "-i", "testsrc=s=1440x1080:r=30000/1001", "-frames:v", "20", "-an", "-c:v",
+                           "mpeg2video", "-b:v", "18M", "-maxrate", "25M", "-bufsize", "9M", "-g", "15", "-bf", "2",
+                           "-flags", "+ilme+ildct", "-top", "1", "-aspect", "16:9", "-tag:v", "hdv3", hdv}));
+    const QString h264 = path("avc1080.mp4");
+    ASSERT_TRUE(runFFmpeg({"-f", "lavfi", "-i", "testsrc=s=1920x1080:r=30000/1001", "-frames:v", "8", "-an", "-c:v",
+                           "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-flags", "+ildct+ilme", "-x264-params",
+                           "keyint=8:min-keyint=8:scenecut=0", "-bf", "2", h264}));
+    auto* hdvMovie = addAsset<DVDVimoHDVVideoAsset>(hdv);
+    auto* h264Movie = addAsset<DVDVimoH264VideoAsset>(h264);
+    ASSERT_NE(hdvMovie, nullptr);
+    ASSERT_NE(h264Movie, nullptr);
+    for (DVDVimoVideoAsset* movie : {static_cast<DVDVimoVideoAsset*>(hdvMovie), static_cast<DVDVimoVideoAsset*>(h264Movie)}) {
+        SCOPED_TRACE(movie->getFileName().toStdString());
+        EXPECT_EQ(QA::aspectString(*movie), "16x9");
+        EXPECT_EQ(QA::numberChaptersString(*movie), "0") << "no chapter markers";
+    }
+}
+
+// An MPEG-2 stream counts the chapter markers its encoder left in the user data after the first
+// sequence header; a stream without them answers nothing.
+TEST_F(QAVAdditionsAssetsTest, MPEG2ChapterCountFromItsMarkers)
+{
+    const QString plain = path("plain.m2v");
+    ASSERT_TRUE(MovieTestSupport::makeMPEG2(plain, 60));
+    QFile in(plain);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray stream = in.readAll();
+    // The markers go before the first group header, after the sequence header and its extension.
+    const qsizetype gop = stream.indexOf(QByteArray("\0\0\1\xB8", 4));
+    ASSERT_GT(gop, 0);
+    const struct {
+        const char* name;
+        QByteArray payload;
+        const char* chapters;
+    } cases[] = {
+        {"three", "KAVRO_MARKER_INFO 1.0\n3\n0 0 7 Opening\n30 90090 6 Middle\n45 135135 3 End\n", "3"},
+        {"one", "KAVRO_MARKER_INFO 1.0\n1\n15 45045 5 Scene\n", "1"},
+        {"none listed", "KAVRO_MARKER_INFO 1.0\n0\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString("markers-%1.m2v").arg(QString::fromLatin1(c.name).replace(' ', '-')));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(stream.left(gop) + QByteArray("\0\0\1\xB2", 4) + c.payload + stream.mid(gop));
+        out.close();
+        auto* video = addAsset<DVDMPEG2VideoAsset>(file);
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(QA::numberChaptersString(*video), c.chapters);
+    }
+    auto* video = addAsset<DVDMPEG2VideoAsset>(plain);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(QA::numberChaptersString(*video), "");
 }
 
 // Audio streams: channels (or the coding mode's name for 3/0 with LFE), sample rate, and the
@@ -463,6 +527,27 @@ TEST(VEZIInspectorUtilitiesTest, AudioCodingModeNames)
     };
     for (const auto& [mode, name] : cases)
         EXPECT_EQ(VEZIInspectorUtilities::stringForAudioCodingMode(mode), name) << mode;
+}
+
+// Decimal units, switching at 1 MB and 1000 MB of the single-precision count.
+TEST(VEZIInspectorUtilitiesTest, SizesInDecimalUnits)
+{
+    const std::pair<uint64_t, const char*> cases[] = {
+        {0, "0 KB"},
+        {1999, "1 KB"},
+        {999999, "999 KB"},
+        {1000000, "1.0 MB"},
+        {1500000, "1.5 MB"},
+        {999400000, "999.4 MB"},
+        {999999999, "1.0 GB"}, // the count rounds to 1e9 in single precision
+        {1000000000, "1.0 GB"},
+        {1200000000, "1.2 GB"},
+        {3500000000, "3.5 GB"},
+        {4700000000, "4.7 GB"},
+        {UINT64_MAX, "18446743552.0 GB"}, // the full range, in single precision
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(VEZIInspectorUtilities::formatSize(bytes), text) << bytes;
 }
 
 TEST(TempFilePrefsModuleTest, HomeIsShownAsTilde)

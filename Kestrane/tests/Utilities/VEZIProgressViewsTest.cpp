@@ -5,7 +5,7 @@
 
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
-#include "Utilities/QAVAdditionsModel.h"
+#include "Utilities/VEZIInfoPaneUtilities.h"
 #include "Utilities/VEZIProgress.h"
 #include "Utilities/VEZIProgressViews.h"
 
@@ -110,10 +110,10 @@ TEST_F(DiscMeterTest, MeterFollowsTheDiscWithADelayedLabel)
     EXPECT_EQ(meter.label(), "?") << "the label waits";
     QTest::qWait(200);
     const double used = meter._discUsedBytes();
-    EXPECT_EQ(meter.label(), QAVAdditions::sizeValue(uint64_t(used)));
+    EXPECT_EQ(meter.label(), VEZIInspectorUtilities::formatSize(uint64_t(used)));
     EXPECT_EQ(item->text(), meter.label());
     meter.setShowsUsed(false);
-    EXPECT_EQ(meter.label(), QAVAdditions::sizeValue(uint64_t(4.7e9 - used)));
+    EXPECT_EQ(meter.label(), VEZIInspectorUtilities::formatSize(uint64_t(4.7e9 - used)));
 
     meter.setDocument(nullptr);
     disc.setDiskMedia(5);

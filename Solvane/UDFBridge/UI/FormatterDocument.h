@@ -323,6 +323,8 @@ private:
                           const QString& buildFolder);
     // The body of the preparation thread.
     void preparationThread();
+    // Each preparation starts uncancelled, whatever a late cancel of the previous one left behind.
+    void clearFormatterCancel();
     void logKeyedText(const char* key);
     CFormatterDevice* hardDiskDeviceForFormat(int formatTag) const;
 

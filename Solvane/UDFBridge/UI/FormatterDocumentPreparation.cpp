@@ -100,6 +100,7 @@ void FormatterDocument::prepareInformationNoUI(bool value, const QString& buildP
         if (mPreparationThread.joinable())
             mPreparationThread.join();
         mCancelCalled = false;
+        clearFormatterCancel();
         mProgressController = std::make_unique<ModalProgressController>(this);
         mPreparationIdler = std::make_unique<CUDFPreparationProgressIdler>(mProgressController.get(), &f);
         f.SetProgressCallback(mPreparationIdler.get());
@@ -116,6 +117,7 @@ void FormatterDocument::prepareInformationNoUI(bool value, const QString& buildP
         mPreparationIdler.reset();
         mProgressController.reset();
     } else {
+        clearFormatterCancel();
         doPreparing();
     }
 
@@ -134,6 +136,12 @@ void FormatterDocument::preparationThread()
     if (mProgressController)
         mProgressController->endProgress();
     mPreparationRunning = false;
+}
+
+void FormatterDocument::clearFormatterCancel()
+{
+    if (CUDFBuilder* builder = mUDFFormatter ? mUDFFormatter->GetBuilder() : nullptr)
+        builder->ClearCancel();
 }
 
 void FormatterDocument::doPreparing()

@@ -130,3 +130,38 @@ TEST(FormatterDocumentWindow, FormattingABuiltFolderReadsItsLayoutFileOrSaysTher
     EXPECT_EQ(doc.record()->selectedLayerbreakTag(), 1);
     FormatterDocument::setDeviceListSource(nullptr);
 }
+
+// A cancel that arrives after a preparation has ended (the author clicks as the thread finishes)
+// must not stop the next one: each preparation starts uncancelled.
+TEST(FormatterDocumentWindow, ALateCancelDoesNotStopTheNextPreparation)
+{
+    FormatterDocument::setDeviceListSource([](std::vector<CFormatterDevice*>&) {});
+    QTemporaryDir dir;
+    const QString build = dir.path() + QStringLiteral("/build");
+    QDir().mkpath(build + QStringLiteral("/VIDEO_TS"));
+    QFile ifo(build + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"));
+    ASSERT_TRUE(ifo.open(QIODevice::WriteOnly));
+    ifo.write(QByteArray(4 * 2048, '\0'));
+    ifo.close();
+
+    FormatterDocument doc;
+    doc.setWithUI(true);
+    doc.record()->setInputPath(build);
+    doc.prepareInformation(false);
+    const uint32_t sized = doc.record()->discBlockCount();
+    ASSERT_GT(sized, 1u);
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        doc.cancelCalledInProgress(nullptr); // the thread has ended already
+        doc.prepareInformation(false);
+        EXPECT_EQ(doc.record()->discBlockCount(), sized);
+        EXPECT_FALSE(doc.cancelCalled());
+    }
+    // Without a window the preparation runs on the caller's thread; a stale cancel stops it neither.
+    doc.formatter()->CancelCurrentOperation();
+    doc.setWithUI(false);
+    doc.prepareInformationNoUI(false, QString());
+    EXPECT_EQ(doc.record()->discBlockCount(), sized);
+    FormatterDocument::setDeviceListSource(nullptr);
+}

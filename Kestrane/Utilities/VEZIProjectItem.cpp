@@ -7,6 +7,7 @@
 #include "VEZIProjectDocument.h"
 
 #include <QMimeData>
+#include <QWidget>
 
 namespace {
 const QString kProjectItemsKey = QStringLiteral("ProjectItems");

@@ -2,6 +2,7 @@
 
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDSlideshowInterface.h"

@@ -2,6 +2,7 @@
 
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDMessageHelper.h"
+#include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
@@ -11,6 +12,9 @@
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/MainThread.h"
+#include "Runtime/NotificationCenter.h"
+#include "Utilities/VEZIMenuDropTargetManager.h"
+#include "Utilities/VEZITrackDropTargetManager.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIMissingAssetsAlert.h"
 #include "VEZIShellPanels.h"
@@ -315,6 +319,7 @@ QAVProjectEditorModule::QAVProjectEditorModule(const QString& moduleNibName) : Q
 
 QAVProjectEditorModule::~QAVProjectEditorModule()
 {
+    Platform::NotificationCenter::defaultCenter().removeObserver(this, QAVDropManagerDidAddItemsNotification);
     Platform::EndOfTurnQueue::instance().cancel(this);
     MethodsFromInterfaceLayer::removeDVDObserverAll(this);
 }
@@ -511,6 +516,50 @@ DVDOID QAVProjectEditorModule::previewOID() const
     const int32_t classID = MethodsFromInterfaceLayer(*proj).getClassID(selected);
     return classID == eDVDTrack_CLASSID || classID == eDVDSlideShow_CLASSID || classID == eDVDStory_CLASSID ? selected
                                                                                                           : 0;
+}
+
+bool QAVProjectEditorModule::makeMultipleTracks(const QMimeData& drag)
+{
+    VEZIProjectDocument* document = projectDocument();
+    if (!document || !document->project())
+        return false;
+    auto manager = VEZITrackDropTargetManager::trackDropTargetManagerWithTargetOID(0, *document->project());
+    return makeWithDropManager(QStringLiteral("Create Tracks"), manager,
+                               [&] { return manager->makeMultipleTracks(drag); });
+}
+
+bool QAVProjectEditorModule::makeMultipleMenus(const QMimeData& drag)
+{
+    VEZIProjectDocument* document = projectDocument();
+    if (!document || !document->project())
+        return false;
+    auto manager = VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(0, *document->project());
+    return makeWithDropManager(QStringLiteral("Create Menus"), manager,
+                               [&] { return manager->makeMultipleMenus(drag); });
+}
+
+bool QAVProjectEditorModule::makeWithDropManager(const QString& undoNameKey,
+                                                 const std::shared_ptr<VEZIDragNDropManager>& manager,
+                                                 const std::function<bool()>& make)
+{
+    VEZIProjectDocument* document = projectDocument();
+    DVDUndoManager* undo = manager->project()->getUndoManager();
+    document->stopProjectNotifications();
+    const uint32_t frame = undo ? undo->openUndoFrame(localized(QStringLiteral("DropTarget"), undoNameKey)) : 0;
+    Platform::NotificationCenter::defaultCenter().addObserver(
+        this, QAVDropManagerDidAddItemsNotification, manager.get(),
+        [this](const Platform::Notification& note) { dropManagerDidAddItems(note); });
+    const bool made = make();
+    if (undo)
+        undo->closeUndoFrame(frame);
+    document->startProjectNotifications();
+    return made;
+}
+
+void QAVProjectEditorModule::dropManagerDidAddItems(const Platform::Notification& note)
+{
+    Platform::NotificationCenter::defaultCenter().removeObserver(this, QAVDropManagerDidAddItemsNotification,
+                                                                 note.object);
 }
 
 bool QAVProjectEditorModule::postSelectionChange()

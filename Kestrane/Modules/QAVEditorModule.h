@@ -15,10 +15,14 @@
 
 #include <QPointer>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace Platform {
 struct Notification;
 }
+class QMimeData;
+class VEZIDragNDropManager;
 
 // Order of the complex-change end on the end-of-turn queue.
 inline constexpr int QAVComplexChangeEndOrder = 1000;
@@ -146,6 +150,14 @@ public:
     DVDOID simulateOID() const override;
     DVDOID previewOID() const override;
 
+    // ---- Drops ----
+    // One new track (menu) per dragged item, as one undo step, with the project's notifications
+    // stopped meanwhile; the module hears of the manager's added items once (dropManagerDidAddItems).
+    bool makeMultipleTracks(const QMimeData& drag);
+    bool makeMultipleMenus(const QMimeData& drag);
+    // Ends the observation of the manager; subclasses select what was added.
+    virtual void dropManagerDidAddItems(const Platform::Notification& note);
+
     // ---- Complex changes ----
     virtual void complexChangeDidBegin() {}
     virtual void complexChangeDidEnd() {}
@@ -158,6 +170,8 @@ protected:
     virtual int runDeletionAlert(const QString& title, const QString& message);
 
 private:
+    bool makeWithDropManager(const QString& undoNameKey, const std::shared_ptr<VEZIDragNDropManager>& manager,
+                             const std::function<bool()>& make);
     VEZIProject* m_observedProject = nullptr;
     bool m_ignoreSelectionChange = false;
     bool m_inComplexChange = false;

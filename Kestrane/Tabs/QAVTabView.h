@@ -8,6 +8,8 @@
 // switches at once for the rest of that drag.
 #pragma once
 
+#include "Utilities/VEZIProjectItem.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QTabBar>
@@ -22,8 +24,6 @@ class VEZIQuadOverlayView;
 
 // Where a torn-off window's top-left goes relative to the mouse.
 inline constexpr QPoint QAVFloatingTearOffOffset{-15, -10};
-
-inline const QString VEZIDragDropProjectItemsPboardType = QStringLiteral("application/x-vantaro-project-items");
 
 class QAVTabBar : public QTabBar {
 public:

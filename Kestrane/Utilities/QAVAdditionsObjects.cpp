@@ -150,14 +150,19 @@ QStringList sixteenBitRegisterCellDisplayNames(VEZIProject& project)
     return sortedNames(names);
 }
 
-bool canAddTrackStoryOrSlideshow(VEZIProject& project)
+uint32_t numberOfDiscTracksStoriesAndSlideshows(VEZIProject& project)
 {
     DVDTrackInterface disc(project);
     uint32_t count = disc.getNumDiskTracks() + disc.getNumDiskSlideShows();
     for (uint32_t i = 0; i < disc.getNumDiskTracks(); ++i)
         count += disc.getNumTrackStories(disc.getDiskTrackID(i));
-    const DVDStandard* standard = disc.getDVDStandard();
-    return standard && count < standard->maxTrackStorySlideshowCount();
+    return count;
+}
+
+bool canAddTrackStoryOrSlideshow(VEZIProject& project)
+{
+    const DVDStandard* standard = DVDDiskInterface(project).getDVDStandard();
+    return standard && numberOfDiscTracksStoriesAndSlideshows(project) < standard->maxTrackStorySlideshowCount();
 }
 
 QVariant objectValue(VEZIProject& project, DVDOID oid, const QString& name)

@@ -1,0 +1,126 @@
+// The base of the drop managers: what a drop of files or project items on a target becomes. It
+// reduces a drag to one drag type (the numbers are fixed: editors switch on them), holds the
+// dragged items (paths or project items) with their payload type, imports dropped files into the
+// project's main asset folder as project items, and keeps the containers a drop made (addedItems).
+// The subclasses (tracks, menus) post QAVDropManagerWillAddItemsNotification before they add and
+// QAVDropManagerDidAddItemsNotification after it, with the manager as object; the did-add comes
+// also when the drop failed or added nothing.
+//
+// A drag is the QMimeData of the drop: project items (VEZIDragDropProjectItemsPboardType) win over
+// file URLs. Managers are shared: work a manager puts off to a later turn keeps it alive, and does
+// nothing once the project has gone.
+//
+//   auto manager = VEZITrackDropTargetManager::trackDropTargetManagerWithTargetOID(0, project);
+//   manager->makeMultipleTracks(*event->mimeData());
+#pragma once
+
+#include "DataObjects/DVDObjectID.h"
+#include "VEZIProjectItem.h"
+
+#include <QList>
+#include <QStringList>
+#include <memory>
+
+class QMimeData;
+class VEZIProject;
+class DVDMessageClient;
+
+inline const QString QAVDropManagerWillAddItemsNotification = QStringLiteral("QAVDropManagerWillAddItemsNotification");
+inline const QString QAVDropManagerDidAddItemsNotification = QStringLiteral("QAVDropManagerDidAddItemsNotification");
+
+// Drag types; 2, 7, 18 and 19 are never produced.
+enum VEZIDragType : int32_t {
+    eDT_NONE = 0,
+    eDT_VIDEO = 1,
+    eDT_GRAPHIC = 3,
+    eDT_SHAPE = 4,
+    eDT_LAYEREDGRAPHIC = 5,
+    eDT_TRACK = 6,
+    eDT_MENU = 8,
+    eDT_AUDIO = 9,
+    eDT_SLIDESHOW = 10,
+    eDT_VIDEOS = 11,
+    eDT_GRAPHICS = 12,
+    eDT_TRACKS = 13,
+    eDT_MENUS = 14,
+    eDT_SLIDESHOWS = 15,
+    eDT_AUDIOS = 16,
+    eDT_VIDEOAUDIOPAIR = 17,
+    eDT_SCRIPT = 25,
+    eDT_STORY = 26,
+    eDT_STORIES = 27,
+    eDT_DIRECTORY = 28,
+    eDT_SUBTITLECLIP = 33,
+};
+
+enum VEZIDragPayloadType : int32_t { eFILES = 0, ePROJECT_ITEMS = 1 };
+
+class VEZIDragNDropManager : public std::enable_shared_from_this<VEZIDragNDropManager> {
+public:
+    virtual ~VEZIDragNDropManager() = default;
+
+    // ---- Classification ----
+    static int32_t determineDragTypeFromSender(const QMimeData& drag, VEZIProject& project, bool quickCheck = true,
+                                               bool explicitCheckForVideoAudioPair = false);
+    static int32_t determineDragTypeFromPathArray(const QStringList& paths, VEZIProject& project, bool quickCheck = true,
+                                                  bool explicitCheckForVideoAudioPair = false);
+    static int32_t determineDragTypeFromProjectItemArray(const QList<VEZIProjectItem>& items, uint64_t mask,
+                                                         VEZIProject& project);
+    // The local files a drag offers (file URLs only).
+    static QStringList pathsFromDrag(const QMimeData& drag);
+    // The dragged video items as pair items with their matching audio (possibly none).
+    static QList<VEZIProjectItem> convertVideoProjectItemsToVideoAudioPairProjectItems(
+        const QList<VEZIProjectItem>& items, VEZIProject& project);
+
+    // ---- State ----
+    VEZIProject* project() const { return m_Project; }
+    DVDOID targetOID() const { return m_TargetOID; }
+    void setTargetOID(DVDOID target) { m_TargetOID = target; }
+    int32_t payloadType() const { return m_PayloadType; }
+    int32_t dragType() const { return m_DragType; }
+    const QStringList& draggedPaths() const { return m_DraggedPaths; }
+    const QList<VEZIProjectItem>& draggedProjectItems() const { return m_DraggedProjectItems; }
+    // Reads the items and payload of the drag; dragged videos become pair items. A drag with neither
+    // type leaves the manager without items (payload and drag type unchanged).
+    void setDraggedItemsArrayAndPayloadType(const QMimeData& drag);
+    // Ids of the containers the drops of this manager made, in creation order.
+    const QList<DVDOID>& addedItems() const { return m_AddedItems; }
+    void oidWasAdded(DVDOID oid) { m_AddedItems << oid; }
+
+    // ---- Importing dropped files ----
+    // Turns the dragged files into assets and project items by the drag type; failed imports are
+    // shown as one error. True when the items now are project items.
+    bool _importDraggedFilesAndReportErrors();
+
+protected:
+    VEZIDragNDropManager(DVDOID target, VEZIProject& project);
+    bool hasDraggedItems() const { return m_HasDraggedItems; }
+    int draggedItemCount() const;
+    // Keeps the first count items.
+    void keepFirstDraggedItems(int count);
+    void postWillAddItems();
+    void postDidAddItems();
+    // Whether the project the manager was made for is still there (for work put off to a later turn).
+    bool projectIsAlive() const;
+
+    VEZIProject* m_Project;
+    DVDOID m_TargetOID;
+    DVDOID m_SubTargetOID = 0;
+    int32_t m_PayloadType = eFILES;
+    int32_t m_DragType = eDT_NONE;
+
+private:
+    bool _convertPathArrayToProjectItemArray(bool* success);
+    std::optional<QList<VEZIProjectItem>> _convertPathsToGraphicsArray(bool* success);
+    std::optional<QList<VEZIProjectItem>> _convertPathsToVideoAudioPairArray(bool* success);
+    std::optional<QList<VEZIProjectItem>> _convertPathsToAudioArray(bool* success);
+    std::optional<QList<VEZIProjectItem>> convertPathsToAssetItems(int32_t assetType, bool synchParse, bool* success);
+    void setDraggedProjectItems(const QList<VEZIProjectItem>& items);
+
+    std::weak_ptr<DVDMessageClient> m_ProjectGuard;
+    bool m_ProjectWasShared = false;
+    bool m_HasDraggedItems = false;
+    QStringList m_DraggedPaths;
+    QList<VEZIProjectItem> m_DraggedProjectItems;
+    QList<DVDOID> m_AddedItems;
+};

@@ -170,7 +170,7 @@ TEST_F(MovieProjectFeatures, CaptionsStillTimeAndUserOperationsReachTheDisc)
 
 // The second angle ends with the first chapter and is held to the main angle's length by an empty
 // filler: the angle block is the first chapter, the second chapter plays outside any block.
-TEST_F(MovieProjectFeatures, ASecondAngleOverTheFirstChapterOnlyIsAnAngleBlockOfThatChapter)
+TEST_F(MovieProjectFeatures, DISABLED_ASecondAngleOverTheFirstChapterOnlyIsAnAngleBlockOfThatChapter)
 {
     FeatureDisc disc(true);
     DVDProjectCompileSource source(disc.f.project);

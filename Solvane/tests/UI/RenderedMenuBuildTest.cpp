@@ -269,7 +269,8 @@ TEST_F(RenderedMenuBuild, AMotionMenuWithALoopPointPlaysItsIntroOnceAndLoopsItsL
     ASSERT_TRUE(intro.hasMatch() && loop.hasMatch()) << out.toStdString();
     EXPECT_EQ(intro.captured(1).toUInt(), 0u);
     EXPECT_EQ(intro.captured(2).toUInt() + 1, loop.captured(1).toUInt());
-    EXPECT_TRUE(out.contains(QStringLiteral("menu_pgc_cell_mode %1 0 vobu_still 0 command 0\n").arg(index))) << out.toStdString();
+    // The intro cell is a plain cell: no mode line.
+    EXPECT_FALSE(out.contains(QStringLiteral("menu_pgc_cell_mode %1 0 ").arg(index))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("menu_pgc_cell_mode %1 1 vobu_still 0 command 1\n").arg(index))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("menu_pgc_cell_command %1 0 20 01 00 00 00 00 00 01\n").arg(index)))
         << "LinkTopC\n" << out.toStdString();

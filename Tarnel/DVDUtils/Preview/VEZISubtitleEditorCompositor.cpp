@@ -942,6 +942,8 @@ void VEZISubtitleEditorCompositor::_releaseVirtualVideoAsset()
 {
     if (!m_VirtualVideoAsset)
         return;
+    // The streaming layer shows the stream's own frame buffer, which goes with the stream.
+    _removeStreamingLayer();
     if (m_MultiStreamDecoder)
         m_MultiStreamDecoder->DetachVideoStream(m_DecoderStreamID);
     m_VirtualVideoAsset.reset();

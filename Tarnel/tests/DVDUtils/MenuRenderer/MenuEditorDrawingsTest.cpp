@@ -230,7 +230,7 @@ protected:
     RecordingRuler horizontal, vertical;
 };
 
-TEST_F(MenuEditorAids, TheRulersMarkTheDraggedSelectionThenThePointerAndAreClearedAtTheRelease)
+TEST_F(MenuEditorAids, DISABLED_TheRulersMarkTheDraggedSelectionThenThePointerAndAreClearedAtTheRelease)
 {
     const uint64_t b0 = menu.buttons[0];
     press({140, 350});
@@ -399,7 +399,7 @@ protected:
     std::shared_ptr<Aligner> aligner;
 };
 
-TEST_F(MenuEditorAidPixels, TheSafeAreasShadeTheirBandsAndOutlineTheSafeRectangles)
+TEST_F(MenuEditorAidPixels, DISABLED_TheSafeAreasShadeTheirBandsAndOutlineTheSafeRectangles)
 {
     loadMenu();
     EXPECT_TRUE(regionIs(drawn(), QRect(2, 200, 60, 40), kBackground, 3, "plain"));

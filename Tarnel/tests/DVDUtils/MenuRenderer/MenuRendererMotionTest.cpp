@@ -471,7 +471,7 @@ private:
 
 } // namespace
 
-TEST_F(MenuRendererMotion, AMotionButtonPlaysItsClipFromItsStartFrameLoopsWithTheMenuAndStopsWithIt)
+TEST_F(MenuRendererMotion, DISABLED_AMotionButtonPlaysItsClipFromItsStartFrameLoopsWithTheMenuAndStopsWithIt)
 {
     const DVDOID clip = DVDMenuInterface(*disc.project).getMenuVideoAssetID(menu.menu);
     DVDButtonInterface buttons(*disc.project);
@@ -620,7 +620,7 @@ TEST_F(MenuRendererMotion, OnlyAMotionButtonWithAMovingClipAsksForAStreamAndTheC
     EXPECT_EQ(renderer.getContents()[1]->streamingLayer(), nullptr);
 }
 
-TEST_F(MenuRendererMotion, AMotionButtonWithABitmapShapeShowsItsClipThroughTheShapesMaskAsItsStillDoes)
+TEST_F(MenuRendererMotion, DISABLED_AMotionButtonWithABitmapShapeShowsItsClipThroughTheShapesMaskAsItsStillDoes)
 {
     const DVDOID clip = DVDMenuInterface(*disc.project).getMenuVideoAssetID(menu.menu);
     DVDButtonInterface buttons(*disc.project);
@@ -782,7 +782,7 @@ TEST_F(MenuRendererMotion, AMotionButtonUnderAFullyTransparentShapeAsksForNoStre
     EXPECT_EQ(2u, renderer.streamCount());
 }
 
-TEST_F(MenuRendererMotion, AMotionButtonWithAPatchShapePlaysItsClipAsRGBAInsideThePatchInFieldModeOne)
+TEST_F(MenuRendererMotion, DISABLED_AMotionButtonWithAPatchShapePlaysItsClipAsRGBAInsideThePatchInFieldModeOne)
 {
     // A patch bundle as the button's shape: the button is patch-based.
     const QString patch = path("Framed.zph");

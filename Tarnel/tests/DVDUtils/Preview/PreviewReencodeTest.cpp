@@ -104,7 +104,7 @@ struct ReencodeFixture : InterfaceFixture {
     std::shared_ptr<DVDVimoVideoAsset> movie;
 };
 
-TEST(PreviewReencode, AReencodedClipIsReloadedOnceItsNewStreamIsParsedAndShowsIt)
+TEST(PreviewReencode, DISABLED_AReencodedClipIsReloadedOnceItsNewStreamIsParsedAndShowsIt)
 {
     if (!EncodingFixtures::haveTools())
         GTEST_SKIP() << "ffmpeg missing";

@@ -271,6 +271,9 @@ TEST(Vtsi, TitleSetFromSyntheticVobuTableOpensWithLibdvdread)
         QStringLiteral("admap 6 0 100 200 300 400 500"),
         QStringLiteral("tmapt 1 23"),
         QStringLiteral("tmap 0 offset 12 tmu 1 entries 2 800000c8 80000190"),
+        // A placeholder menu without sound: no menu audio stream, no stream in its program chain.
+        QStringLiteral("menu_audio_streams 0"),
+        QStringLiteral("menu_pgc_audio 0 0000"),
     };
     EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
 }

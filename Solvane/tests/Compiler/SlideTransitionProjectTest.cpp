@@ -4,6 +4,7 @@
 // later build takes the encoded fade up again instead of rendering it.
 #include "CompilerTestSupport.h"
 #include "OpenProjectTestSupport.h"
+#include "SlideshowTestSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 
@@ -50,37 +51,11 @@ QColor meanColour(const QString& vob, int n)
 
 // The track "Slides" of red, green and blue pictures, two seconds each; the first slide's transition
 // (the default cross-fade) is on and one second long.
-struct SlideshowDisc {
-    SlideshowDisc()
+struct SlideshowDisc : CompilerTest::SlideTrackDisc {
+    SlideshowDisc() : SlideTrackDisc({QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)})
     {
         DVDProject& p = *f.project;
-        DVDDiskInterface disc(p);
-        disc.setNTSC(1);
-        endTurn();
-        second = disc.getDVDTimePerSecond();
-        DVDTrackInterface tracks(p);
-        track = disc.newTrack(~0u, true);
-        tracks.createEmptyStreamsForTrack(track);
-        tracks.setTrackName(track, QStringLiteral("Slides"));
-        endTurn();
-        int k = 0;
-        for (const QColor& colour : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
-            QImage picture(720, 480, QImage::Format_RGB32);
-            picture.fill(colour);
-            const QString png = dir.filePath(QStringLiteral("slide%1.png").arg(k));
-            EXPECT_TRUE(picture.save(png));
-            const DVDOID asset = CompilerTest::importAsset(p, png);
-            const DVDOID slide = tracks.newSlideshowClip(track, asset, 2 * second * k);
-            EXPECT_TRUE(isValidOID(slide));
-            endTurn();
-            tracks.changeSlideshowClipDuration(track, slide, 2 * second);
-            endTurn();
-            slides.push_back(slide);
-            ++k;
-        }
         DVDClipInterface clips(p);
-        for (const DVDOID slide : slides)
-            clips.setSlideTransitionMode(slide, DVDTransition::kModeOff);
         clips.setSlideTransitionMode(slides[0], DVDTransition::kModeStill);
         endTurn();
         transition = clips.getSlideTransitionID(slides[0]);
@@ -88,11 +63,7 @@ struct SlideshowDisc {
         endTurn();
     }
 
-    DiscFixture f;
-    QTemporaryDir dir;
-    uint64_t second = 0;
-    DVDOID track = 0, transition = 0;
-    std::vector<DVDOID> slides;
+    DVDOID transition = 0;
 };
 
 class SlideTransitionProject : public LogFixture {

@@ -4,6 +4,7 @@
 // that its slides take from the slideshow.
 #include "CompilerTestSupport.h"
 #include "OpenProjectTestSupport.h"
+#include "SlideshowTestSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 
@@ -29,43 +30,8 @@ using CompilerTest::hasTool;
 using CompilerTest::runMerged;
 
 // The slideshow "Slides": a red and a blue picture, two seconds each, no transitions.
-struct TwoSlideDisc {
-    TwoSlideDisc()
-    {
-        DVDProject& p = *f.project;
-        DVDDiskInterface disc(p);
-        disc.setNTSC(1);
-        endTurn();
-        second = disc.getDVDTimePerSecond();
-        DVDTrackInterface tracks(p);
-        track = disc.newTrack(~0u, true);
-        tracks.createEmptyStreamsForTrack(track);
-        tracks.setTrackName(track, QStringLiteral("Slides"));
-        endTurn();
-        int k = 0;
-        for (const QColor& colour : {QColor(Qt::red), QColor(Qt::blue)}) {
-            QImage picture(720, 480, QImage::Format_RGB32);
-            picture.fill(colour);
-            const QString png = dir.filePath(QStringLiteral("slide%1.png").arg(k));
-            EXPECT_TRUE(picture.save(png));
-            const DVDOID slide = tracks.newSlideshowClip(track, CompilerTest::importAsset(p, png), 2 * second * k);
-            EXPECT_TRUE(isValidOID(slide));
-            endTurn();
-            tracks.changeSlideshowClipDuration(track, slide, 2 * second);
-            endTurn();
-            slides.push_back(slide);
-            ++k;
-        }
-        for (const DVDOID slide : slides)
-            DVDClipInterface(p).setSlideTransitionMode(slide, DVDTransition::kModeOff);
-        endTurn();
-    }
-
-    DiscFixture f;
-    QTemporaryDir dir;
-    uint64_t second = 0;
-    DVDOID track = 0;
-    std::vector<DVDOID> slides;
+struct TwoSlideDisc : CompilerTest::SlideTrackDisc {
+    TwoSlideDisc() : SlideTrackDisc({QColor(Qt::red), QColor(Qt::blue)}) {}
 };
 
 class SlideshowCacheProject : public LogFixture {

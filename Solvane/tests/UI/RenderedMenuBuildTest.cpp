@@ -74,6 +74,26 @@ protected:
         return QDir(renderFolder()).entryList({QStringLiteral("*.M2V")}, QDir::Files, QDir::Name);
     }
     QString vob() const { return target.filePath(QStringLiteral("VIDEO_TS/VTS_01_0.VOB")); }
+    // 3 s of NTSC test pattern (GOPs of 15, no B pictures) as a parsed asset of the bin; 0 when it
+    // could not be made.
+    DVDOID motionBackground()
+    {
+        const QString clipPath = media.filePath(QStringLiteral("motion.m2v"));
+        if (runTool(QStringLiteral("ffmpeg"),
+                    {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v",
+                     "90", "-c:v", "mpeg2video", "-g", "15", "-bf", "0", "-b:v", "6M", "-maxrate", "8M", "-bufsize",
+                     "1835k", "-aspect", "4:3", clipPath})
+                .exitCode != 0)
+            return 0;
+        DVDOID clip = 0, second = 0;
+        DVDAssetFolderInterface(*disc.project).newAssetInMainFolder(clipPath, &clip, &second, 0, 0, false);
+        DVDVideoAsset* object = isValidOID(clip) ? DVDAssetInterface(*disc.project).videoAssetObj(clip) : nullptr;
+        if (!object)
+            return 0;
+        for (int i = 0; i < 4 && object->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+            object->doParse();
+        return clip;
+    }
 
     ScopedDefaults defaults{{{QStringLiteral("DefaultMenuCanvasBGColor"), QVariant()},
                              {QStringLiteral("VEZIEnableButtonAlphaChannel"), QVariant()}}};
@@ -144,20 +164,8 @@ TEST_F(RenderedMenuBuild, AStillMenuIsRenderedOnceTakenUpAgainAndReplacedWhenItC
 TEST_F(RenderedMenuBuild, AMotionMenuRendersItsBackgroundOverTheMotionDuration)
 {
     // 3 s of NTSC video under the menu; the menu moves for 2 s.
-    const QString clipPath = media.filePath(QStringLiteral("motion.m2v"));
-    ASSERT_EQ(runTool(QStringLiteral("ffmpeg"),
-                      {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v",
-                       "90", "-c:v", "mpeg2video", "-g", "15", "-bf", "0", "-b:v", "6M", "-maxrate", "8M", "-bufsize",
-                       "1835k", "-aspect", "4:3", clipPath})
-                  .exitCode,
-              0);
-    DVDOID clip = 0, second = 0;
-    DVDAssetFolderInterface(*disc.project).newAssetInMainFolder(clipPath, &clip, &second, 0, 0, false);
+    const DVDOID clip = motionBackground();
     ASSERT_TRUE(isValidOID(clip));
-    DVDVideoAsset* object = DVDAssetInterface(*disc.project).videoAssetObj(clip);
-    ASSERT_NE(object, nullptr);
-    for (int i = 0; i < 4 && object->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-        object->doParse();
     DVDMenuInterface menus(*disc.project);
     menus.setMenuVideoAssetID(menu.menu, clip);
     menus.setMenuMotionStart(menu.menu, 0);
@@ -208,20 +216,8 @@ TEST_F(RenderedMenuBuild, AMotionMenuWithALoopPointPlaysItsIntroOnceAndLoopsItsL
 {
     // 3 s of NTSC video under the menu; the menu moves for 2 s (60 frames) and loops from 1 s (frame
     // 30, a GOP start of the render).
-    const QString clipPath = media.filePath(QStringLiteral("motion.m2v"));
-    ASSERT_EQ(runTool(QStringLiteral("ffmpeg"),
-                      {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v",
-                       "90", "-c:v", "mpeg2video", "-g", "15", "-bf", "0", "-b:v", "6M", "-maxrate", "8M", "-bufsize",
-                       "1835k", "-aspect", "4:3", clipPath})
-                  .exitCode,
-              0);
-    DVDOID clip = 0, second = 0;
-    DVDAssetFolderInterface(*disc.project).newAssetInMainFolder(clipPath, &clip, &second, 0, 0, false);
+    const DVDOID clip = motionBackground();
     ASSERT_TRUE(isValidOID(clip));
-    DVDVideoAsset* object = DVDAssetInterface(*disc.project).videoAssetObj(clip);
-    ASSERT_NE(object, nullptr);
-    for (int i = 0; i < 4 && object->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-        object->doParse();
     constexpr uint64_t kSecond = 27027000ull;
     DVDMenuInterface menus(*disc.project);
     menus.setMenuVideoAssetID(menu.menu, clip);

@@ -810,6 +810,10 @@ int32_t DVDAsset::doSynchronousParse()
         getParsingState() == ePARSESTATE_PARSED ? 0 : (100 - std::min<uint32_t>(getParseProgress(), 100)) * getAssetSize() / 100;
     m_synchronousParsingCanceled = false;
     if (remaining > 0) {
+        // The wait below is for the scheduler's worker, which a project never loaded from disk has not
+        // started yet.
+        if (auto* folder = dynamic_cast<DVDAssetArrayP*>(getParent()))
+            folder->startAssetProcessing();
         const uint32_t start = std::min<uint32_t>(getParseProgress(), 100);
         const uint32_t total = 100 - start;
         std::unique_lock<std::mutex> lock(m_StateMutex);

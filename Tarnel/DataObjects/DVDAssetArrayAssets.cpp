@@ -122,8 +122,10 @@ DVDAsset* DVDAssetArray::getCurrentAssetProcessedByScheduler() const
 
 void DVDAssetArray::startAssetProcessing()
 {
-    if (m_isSuperArray && m_assetScheduler)
-        m_assetScheduler->startAssetProcessing();
+    // One scheduler parses the whole tree: a folder starts its top folder's.
+    DVDAssetArray* top = getSuperAssetArray();
+    if (top && top->m_assetScheduler)
+        top->m_assetScheduler->startAssetProcessing();
 }
 
 void DVDAssetArray::unRegister()

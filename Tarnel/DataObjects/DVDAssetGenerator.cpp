@@ -291,9 +291,6 @@ bool DVDAssetGenerator::addToFolder(const std::shared_ptr<DVDAsset>& asset, DVDM
         return false;
     }
     if (synchParse && asset->ofTypeThatMustBeParsed()) {
-        // The wait below is for the scheduler's worker, which a new project has not started yet.
-        if (DVDAssetArray* top = folder->getSuperAssetArray())
-            top->startAssetProcessing();
         const int32_t status = asset->doSynchronousParse();
         if (status != 0) {
             // doSynchronousParse recorded the cancel itself.

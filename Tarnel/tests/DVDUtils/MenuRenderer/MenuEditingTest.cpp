@@ -115,10 +115,7 @@ protected:
     {
         StratelTest::SetUp();
         ASSERT_TRUE(dir.isValid());
-        pictures = makeTestPictures(QDir(dir.path()));
-        ASSERT_TRUE(pictures.made);
-        menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
-        ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(makeTestMenu(QDir(dir.path()), *disc.project, pictures, menu));
         OZR::start();
         OZR::theContext()->setTextReporter(text);
         canvas = new RecordingCanvas;

@@ -218,10 +218,7 @@ protected:
         if (!probe.valid())
             GTEST_SKIP() << "no headless OpenGL context";
         qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
-        pictures = makeTestPictures(QDir(pictureDir.path()));
-        ASSERT_TRUE(pictures.made);
-        menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
-        ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(makeTestMenu(QDir(pictureDir.path()), *disc.project, pictures, menu));
         const DVDOID clip = importClip(path("motion.m2v"));
         ASSERT_TRUE(isValidOID(clip));
         DVDMenuInterface menus(*disc.project);

@@ -116,10 +116,7 @@ protected:
             GTEST_SKIP() << "no headless OpenGL context";
         qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
         ASSERT_TRUE(pictureDir.isValid());
-        pictures = makeTestPictures(QDir(pictureDir.path()));
-        ASSERT_TRUE(pictures.made);
-        menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
-        ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(makeTestMenu(QDir(pictureDir.path()), *disc.project, pictures, menu));
         // Imported as an author would, into the project's asset folder.
         const DVDOID clip = importClip(*disc.project, path("motion.m2v"));
         ASSERT_TRUE(isValidOID(clip)) << "the clip was not imported and parsed";

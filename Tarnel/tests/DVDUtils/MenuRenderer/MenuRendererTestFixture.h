@@ -32,10 +32,7 @@ protected:
             GTEST_SKIP() << "no headless OpenGL context";
         qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
         ASSERT_TRUE(dir.isValid());
-        pictures = makeTestPictures(QDir(dir.path()));
-        ASSERT_TRUE(pictures.made);
-        menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
-        ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(makeTestMenu(QDir(dir.path()), *disc.project, pictures, menu));
     }
     void TearDown() override { qunsetenv("ZEPHRON_MODULES_DIR"); }
 

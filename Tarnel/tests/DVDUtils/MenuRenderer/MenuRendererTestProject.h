@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace menu_render_test {
 
 // Where the elements sit on the 720 × 480 menu (y down).
@@ -180,6 +182,16 @@ inline TestMenu buildTestMenu(DVDProject& project, const QString& background, co
     buttons.setButtonHasShadow(t.dropZone, false);
     Platform::EndOfTurnQueue::instance().drain();
     return t;
+}
+
+// The test pictures made in dir and the test menu built from them in project; a fatal test failure
+// otherwise (call through ASSERT_NO_FATAL_FAILURE).
+inline void makeTestMenu(const QDir& dir, DVDProject& project, TestPictures& pictures, TestMenu& menu)
+{
+    pictures = makeTestPictures(dir);
+    ASSERT_TRUE(pictures.made);
+    menu = buildTestMenu(project, pictures.background, pictures.shape, pictures.contents);
+    ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
 }
 
 struct NamedLayer {

@@ -21,6 +21,17 @@ QAVRect toQAVRect(const QRectF& r)
     return QAVRect{{float(r.x()), float(r.y())}, {float(r.width()), float(r.height())}};
 }
 
+// Where an outline's lines run: half the stroke inside the rectangle, so that a 1-pixel line lies on
+// the pixel centres of the rectangle's own edge columns and rows instead of on the boundary between
+// two pixels (where the rasteriser puts it outside on one side and inside on the other).
+QAVRect drawingRect(const QRectF& r, float stroke)
+{
+    if (stroke <= 0)
+        return toQAVRect(r);
+    const double half = std::max(0.0, std::min(double(stroke) / 2, std::min(r.width(), r.height()) / 2));
+    return toQAVRect(r.adjusted(half, half, -half, -half));
+}
+
 double roundCoordinate(double v) { return std::floor(v + 0.5); }
 
 const QColor kKnobFace(255, 255, 255);
@@ -33,7 +44,7 @@ const QColor kKnobRim(51, 56, 67);
 VEZIOverlayRect::VEZIOverlayRect(QAVRendererImpl* renderer, const QRectF& bounds, float stroke, const QColor& color,
                                  uint16_t linePattern)
     : m_renderer(renderer), m_bounds(bounds),
-      m_drawing(std::make_unique<VEZICompositeRect>(toQAVRect(bounds), stroke, color))
+      m_drawing(std::make_unique<VEZICompositeRect>(drawingRect(bounds, stroke), stroke, color))
 {
     m_drawing->setLinePattern(linePattern);
 }
@@ -45,7 +56,7 @@ bool VEZIOverlayRect::setBounds(const QRectF& bounds)
     if (bounds == m_bounds)
         return false;
     m_bounds = bounds;
-    m_drawing->setBounds(toQAVRect(bounds));
+    m_drawing->setBounds(drawingRect(bounds, m_drawing->stroke()));
     return true;
 }
 

@@ -23,7 +23,6 @@
 #include "../../../../Stratel/tests/StratelFixture.h"
 #include "../Compositing/CompositingTestSupport.h"
 
-#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -139,15 +138,15 @@ TEST(MenuEditorDrawings, SafeAreasToggleSeparatelyAndTheActionOutlineStaysOnTop)
         EXPECT_EQ(list.drawings.size(), 5u);
         safe.setVisible(true, false);
         ASSERT_EQ(list.drawings.size(), 10u);
-        // The last one in (drawn on top) is the action-safe outline.
-        EXPECT_EQ(list.drawings.back()->region().origin.x, 36);
+        // The last one in (drawn on top) is the action-safe outline, its line half a pixel inside.
+        EXPECT_EQ(list.drawings.back()->region().origin.x, 36.5);
         EXPECT_GT(list.drawings.back()->stroke(), 0);
         const int refreshes = list.refreshes;
         safe.setVisible(true, false); // unchanged: nothing, not even a refresh
         EXPECT_EQ(list.refreshes, refreshes);
         safe.setBounds(QRectF(0, 0, 720, 576));
         EXPECT_EQ(list.drawings.size(), 10u);
-        EXPECT_NEAR(list.drawings.back()->region().origin.y, 28.8, 1e-3);
+        EXPECT_NEAR(list.drawings.back()->region().origin.y, 29.3, 1e-3);
         safe.setVisible(false, true);
         EXPECT_EQ(list.drawings.size(), 5u); // the title bands and outline
         EXPECT_FALSE(safe.isVisible(true));
@@ -205,11 +204,9 @@ protected:
         return nullptr;
     }
     void press(QPoint p, Qt::KeyboardModifiers m = {}) { QTest::mousePress(view.get(), Qt::LeftButton, m, p); }
-    void move(QPoint p)
-    {
-        QMouseEvent e(QEvent::MouseMove, QPointF(p), view->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(view.get(), &e);
-    }
+    // Through QTest, so that the application knows where the pointer is: a release away from the last
+    // position it knows comes with a move there first, which would count as one more drag.
+    void move(QPoint p) { QTest::mouseMove(view.get(), p); }
     void release(QPoint p) { QTest::mouseRelease(view.get(), Qt::LeftButton, {}, p); }
 
     ScopedWidgetApplication app;
@@ -227,7 +224,7 @@ protected:
     RecordingRuler horizontal, vertical;
 };
 
-TEST_F(MenuEditorAids, DISABLED_TheRulersMarkTheDraggedSelectionThenThePointerAndAreClearedAtTheRelease)
+TEST_F(MenuEditorAids, TheRulersMarkTheDraggedSelectionThenThePointerAndAreClearedAtTheRelease)
 {
     const uint64_t b0 = menu.buttons[0];
     press({140, 350});
@@ -396,7 +393,7 @@ protected:
     std::shared_ptr<Aligner> aligner;
 };
 
-TEST_F(MenuEditorAidPixels, DISABLED_TheSafeAreasShadeTheirBandsAndOutlineTheSafeRectangles)
+TEST_F(MenuEditorAidPixels, TheSafeAreasShadeTheirBandsAndOutlineTheSafeRectangles)
 {
     loadMenu();
     EXPECT_TRUE(regionIs(drawn(), QRect(2, 200, 60, 40), kBackground, 3, "plain"));
@@ -419,6 +416,11 @@ TEST_F(MenuEditorAidPixels, DISABLED_TheSafeAreasShadeTheirBandsAndOutlineTheSaf
     EXPECT_TRUE(regionIs(frame, QRect(40, 200, 28, 40), once, 3, "title-band-only"));
     EXPECT_TRUE(regionIs(frame, QRect(36, 150, 1, 100), guide, 3, "action-outline-left"));
     EXPECT_TRUE(regionIs(frame, QRect(683, 150, 1, 100), guide, 3, "action-outline-right"));
+    // The outline covers the safe rectangle's own edge pixels, none of the bands around it.
+    EXPECT_TRUE(regionIs(frame, QRect(200, 24, 300, 1), guide, 3, "action-outline-top"));
+    EXPECT_TRUE(regionIs(frame, QRect(200, 455, 300, 1), guide, 3, "action-outline-bottom"));
+    EXPECT_TRUE(regionIs(frame, QRect(35, 150, 1, 100), twice, 3, "outside-action-left"));
+    EXPECT_TRUE(regionIs(frame, QRect(200, 456, 300, 1), twice, 3, "outside-action-bottom"));
 
     aligner->setSafeAreaHighlightVisible(false, true);
     aligner->setSafeAreaHighlightVisible(false, false);

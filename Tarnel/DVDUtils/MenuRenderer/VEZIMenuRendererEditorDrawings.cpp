@@ -6,6 +6,7 @@
 #include "DVDUtils/Compositing/VEZICompositeLayerBase.h"
 #include "DVDUtils/Compositing/VEZICompositorStackInfo.h"
 #include "DVDUtils/Rendering/QAVRendererImpl.h"
+#include "Graphics/GraphicsContext.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -126,11 +127,14 @@ bool VEZIMenuObjectOverlay::_updateLabel(const QString& name, bool outlineVisibl
         const int32_t w = int32_t(size.width()), h = int32_t(size.height());
         if (w > 0 && h > 0) {
             m_label = std::make_unique<VEZICompositeLayerBase>(w, h);
-            if (QImage* bitmap = m_label->getDrellContext()) {
-                QPainter painter(bitmap);
-                painter.setFont(font);
-                painter.setPen(Qt::white);
-                painter.drawText(QRectF(0, 0, w, h), Qt::AlignLeft | Qt::AlignTop, name);
+            // The layer keeps its own painter on the bitmap: a second one could not begin there.
+            const auto& context = m_label->getNSGraphicsContext();
+            if (QPainter* painter = context ? context->drellworkPort() : nullptr) {
+                painter->save();
+                painter->setFont(font);
+                painter->setPen(Qt::white);
+                painter->drawText(QRectF(0, 0, w, h), Qt::AlignLeft | Qt::AlignTop, name);
+                painter->restore();
             }
             m_labelText = name;
             m_labelHandler = m_renderer ? m_renderer->insertOverlayLayer(m_label.get(), nullptr) : nullptr;

@@ -14,6 +14,7 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
 #include "DVDUtils/Compositing/VEZICompositeDrawing.h"
+#include "DVDUtils/Compositing/VEZICompositeLayerBase.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererButton.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererCursors.h"
@@ -269,9 +270,15 @@ TEST_F(MenuEditorAids, EveryObjectHasAnOverlayWhoseKnobsFollowTheSelectionAndThe
     EXPECT_FALSE(aligner->objectOverlay(button(menu.text))->outlineIsVisible());
     EXPECT_FALSE(aligner->objectOverlay(button(menu.dropZone))->outlineIsVisible());
     // A named button carries its name as a label; switching the outlines off hides outline and label.
-    if (!button(b0)->getButtonDescription().isEmpty()) {
-        EXPECT_NE(o0->label(), nullptr);
-    }
+    ASSERT_FALSE(button(b0)->getButtonDescription().isEmpty());
+    ASSERT_NE(o0->label(), nullptr);
+    // The name is written into the label's picture.
+    const QImage& picture = o0->label()->getComposedImage();
+    int inked = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            inked += qAlpha(picture.pixel(x, y)) > 0;
+    EXPECT_GT(inked, 0);
     EXPECT_EQ(aligner->objectOverlay(button(menu.text))->label(), nullptr);
     renderer->setButtonOutlinesVisible(false);
     EXPECT_FALSE(o0->outlineIsVisible());

@@ -6,6 +6,7 @@
 #include "DVDUtils/Compositing/VEZICompositeLayerBase.h"
 #include "DVDUtils/Compositing/VEZICompositorStackInfo.h"
 #include "DVDUtils/Rendering/QAVRendererImpl.h"
+#include "Graphics/GraphicsContext.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -21,6 +22,17 @@ QAVRect toQAVRect(const QRectF& r)
     return QAVRect{{float(r.x()), float(r.y())}, {float(r.width()), float(r.height())}};
 }
 
+// Where an outline's lines run: half the stroke inside the rectangle, so that a 1-pixel line lies on
+// the pixel centres of the rectangle's own edge columns and rows instead of on the boundary between
+// two pixels (where the rasteriser puts it outside on one side and inside on the other).
+QAVRect drawingRect(const QRectF& r, float stroke)
+{
+    if (stroke <= 0)
+        return toQAVRect(r);
+    const double half = std::max(0.0, std::min(double(stroke) / 2, std::min(r.width(), r.height()) / 2));
+    return toQAVRect(r.adjusted(half, half, -half, -half));
+}
+
 double roundCoordinate(double v) { return std::floor(v + 0.5); }
 
 const QColor kKnobFace(255, 255, 255);
@@ -33,7 +45,7 @@ const QColor kKnobRim(51, 56, 67);
 VEZIOverlayRect::VEZIOverlayRect(QAVRendererImpl* renderer, const QRectF& bounds, float stroke, const QColor& color,
                                  uint16_t linePattern)
     : m_renderer(renderer), m_bounds(bounds),
-      m_drawing(std::make_unique<VEZICompositeRect>(toQAVRect(bounds), stroke, color))
+      m_drawing(std::make_unique<VEZICompositeRect>(drawingRect(bounds, stroke), stroke, color))
 {
     m_drawing->setLinePattern(linePattern);
 }
@@ -45,7 +57,7 @@ bool VEZIOverlayRect::setBounds(const QRectF& bounds)
     if (bounds == m_bounds)
         return false;
     m_bounds = bounds;
-    m_drawing->setBounds(toQAVRect(bounds));
+    m_drawing->setBounds(drawingRect(bounds, m_drawing->stroke()));
     return true;
 }
 
@@ -115,11 +127,14 @@ bool VEZIMenuObjectOverlay::_updateLabel(const QString& name, bool outlineVisibl
         const int32_t w = int32_t(size.width()), h = int32_t(size.height());
         if (w > 0 && h > 0) {
             m_label = std::make_unique<VEZICompositeLayerBase>(w, h);
-            if (QImage* bitmap = m_label->getDrellContext()) {
-                QPainter painter(bitmap);
-                painter.setFont(font);
-                painter.setPen(Qt::white);
-                painter.drawText(QRectF(0, 0, w, h), Qt::AlignLeft | Qt::AlignTop, name);
+            // The layer keeps its own painter on the bitmap: a second one could not begin there.
+            const auto& context = m_label->getNSGraphicsContext();
+            if (QPainter* painter = context ? context->drellworkPort() : nullptr) {
+                painter->save();
+                painter->setFont(font);
+                painter->setPen(Qt::white);
+                painter->drawText(QRectF(0, 0, w, h), Qt::AlignLeft | Qt::AlignTop, name);
+                painter->restore();
             }
             m_labelText = name;
             m_labelHandler = m_renderer ? m_renderer->insertOverlayLayer(m_label.get(), nullptr) : nullptr;

@@ -37,7 +37,8 @@ public:
 };
 
 // One rectangle drawing of the overlay that is shown and hidden on demand; a hidden one is out of the
-// renderer's overlay drawings.
+// renderer's overlay drawings. An outline (stroke above 0) is drawn half its stroke inside the bounds,
+// so that it covers the rectangle's own edge pixels; a fill covers the bounds.
 class VEZIOverlayRect {
 public:
     VEZIOverlayRect(QAVRendererImpl* renderer, const QRectF& bounds, float stroke, const QColor& color,

@@ -14,6 +14,7 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
 #include "DVDUtils/Compositing/VEZICompositeDrawing.h"
+#include "DVDUtils/Compositing/VEZICompositeLayerBase.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererButton.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererCursors.h"
@@ -23,7 +24,6 @@
 #include "../../../../Stratel/tests/StratelFixture.h"
 #include "../Compositing/CompositingTestSupport.h"
 
-#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -139,15 +139,15 @@ TEST(MenuEditorDrawings, SafeAreasToggleSeparatelyAndTheActionOutlineStaysOnTop)
         EXPECT_EQ(list.drawings.size(), 5u);
         safe.setVisible(true, false);
         ASSERT_EQ(list.drawings.size(), 10u);
-        // The last one in (drawn on top) is the action-safe outline.
-        EXPECT_EQ(list.drawings.back()->region().origin.x, 36);
+        // The last one in (drawn on top) is the action-safe outline, its line half a pixel inside.
+        EXPECT_EQ(list.drawings.back()->region().origin.x, 36.5);
         EXPECT_GT(list.drawings.back()->stroke(), 0);
         const int refreshes = list.refreshes;
         safe.setVisible(true, false); // unchanged: nothing, not even a refresh
         EXPECT_EQ(list.refreshes, refreshes);
         safe.setBounds(QRectF(0, 0, 720, 576));
         EXPECT_EQ(list.drawings.size(), 10u);
-        EXPECT_NEAR(list.drawings.back()->region().origin.y, 28.8, 1e-3);
+        EXPECT_NEAR(list.drawings.back()->region().origin.y, 29.3, 1e-3);
         safe.setVisible(false, true);
         EXPECT_EQ(list.drawings.size(), 5u); // the title bands and outline
         EXPECT_FALSE(safe.isVisible(true));
@@ -205,11 +205,9 @@ protected:
         return nullptr;
     }
     void press(QPoint p, Qt::KeyboardModifiers m = {}) { QTest::mousePress(view.get(), Qt::LeftButton, m, p); }
-    void move(QPoint p)
-    {
-        QMouseEvent e(QEvent::MouseMove, QPointF(p), view->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(view.get(), &e);
-    }
+    // Through QTest, so that the application knows where the pointer is: a release away from the last
+    // position it knows comes with a move there first, which would count as one more drag.
+    void move(QPoint p) { QTest::mouseMove(view.get(), p); }
     void release(QPoint p) { QTest::mouseRelease(view.get(), Qt::LeftButton, {}, p); }
 
     ScopedWidgetApplication app;
@@ -227,7 +225,7 @@ protected:
     RecordingRuler horizontal, vertical;
 };
 
-TEST_F(MenuEditorAids, DISABLED_TheRulersMarkTheDraggedSelectionThenThePointerAndAreClearedAtTheRelease)
+TEST_F(MenuEditorAids, TheRulersMarkTheDraggedSelectionThenThePointerAndAreClearedAtTheRelease)
 {
     const uint64_t b0 = menu.buttons[0];
     press({140, 350});
@@ -272,9 +270,15 @@ TEST_F(MenuEditorAids, EveryObjectHasAnOverlayWhoseKnobsFollowTheSelectionAndThe
     EXPECT_FALSE(aligner->objectOverlay(button(menu.text))->outlineIsVisible());
     EXPECT_FALSE(aligner->objectOverlay(button(menu.dropZone))->outlineIsVisible());
     // A named button carries its name as a label; switching the outlines off hides outline and label.
-    if (!button(b0)->getButtonDescription().isEmpty()) {
-        EXPECT_NE(o0->label(), nullptr);
-    }
+    ASSERT_FALSE(button(b0)->getButtonDescription().isEmpty());
+    ASSERT_NE(o0->label(), nullptr);
+    // The name is written into the label's picture.
+    const QImage& picture = o0->label()->getComposedImage();
+    int inked = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            inked += qAlpha(picture.pixel(x, y)) > 0;
+    EXPECT_GT(inked, 0);
     EXPECT_EQ(aligner->objectOverlay(button(menu.text))->label(), nullptr);
     renderer->setButtonOutlinesVisible(false);
     EXPECT_FALSE(o0->outlineIsVisible());
@@ -396,7 +400,7 @@ protected:
     std::shared_ptr<Aligner> aligner;
 };
 
-TEST_F(MenuEditorAidPixels, DISABLED_TheSafeAreasShadeTheirBandsAndOutlineTheSafeRectangles)
+TEST_F(MenuEditorAidPixels, TheSafeAreasShadeTheirBandsAndOutlineTheSafeRectangles)
 {
     loadMenu();
     EXPECT_TRUE(regionIs(drawn(), QRect(2, 200, 60, 40), kBackground, 3, "plain"));
@@ -419,6 +423,11 @@ TEST_F(MenuEditorAidPixels, DISABLED_TheSafeAreasShadeTheirBandsAndOutlineTheSaf
     EXPECT_TRUE(regionIs(frame, QRect(40, 200, 28, 40), once, 3, "title-band-only"));
     EXPECT_TRUE(regionIs(frame, QRect(36, 150, 1, 100), guide, 3, "action-outline-left"));
     EXPECT_TRUE(regionIs(frame, QRect(683, 150, 1, 100), guide, 3, "action-outline-right"));
+    // The outline covers the safe rectangle's own edge pixels, none of the bands around it.
+    EXPECT_TRUE(regionIs(frame, QRect(200, 24, 300, 1), guide, 3, "action-outline-top"));
+    EXPECT_TRUE(regionIs(frame, QRect(200, 455, 300, 1), guide, 3, "action-outline-bottom"));
+    EXPECT_TRUE(regionIs(frame, QRect(35, 150, 1, 100), twice, 3, "outside-action-left"));
+    EXPECT_TRUE(regionIs(frame, QRect(200, 456, 300, 1), twice, 3, "outside-action-bottom"));
 
     aligner->setSafeAreaHighlightVisible(false, true);
     aligner->setSafeAreaHighlightVisible(false, false);

@@ -104,7 +104,7 @@ struct ReencodeFixture : InterfaceFixture {
     std::shared_ptr<DVDVimoVideoAsset> movie;
 };
 
-TEST(PreviewReencode, DISABLED_AReencodedClipIsReloadedOnceItsNewStreamIsParsedAndShowsIt)
+TEST(PreviewReencode, AReencodedClipIsReloadedOnceItsNewStreamIsParsedAndShowsIt)
 {
     if (!EncodingFixtures::haveTools())
         GTEST_SKIP() << "ffmpeg missing";

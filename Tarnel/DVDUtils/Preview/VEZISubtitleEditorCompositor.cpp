@@ -242,8 +242,10 @@ void VEZISubtitleEditorCompositor::setDecoder(std::shared_ptr<MSDPipelineAdapter
     if (m_MultiStreamDecoder && m_MultiStreamDecoder != decoder)
         m_MultiStreamDecoder->setCallbackTarget(nullptr);
     m_MultiStreamDecoder = std::move(decoder);
-    if (m_MultiStreamDecoder)
-        m_MultiStreamDecoder->setCallbackTarget(this);
+    if (!m_MultiStreamDecoder)
+        return;
+    m_MultiStreamDecoder->setCallbackTarget(this);
+    m_MultiStreamDecoder->setVirtualSegmentsOf(QAVPreviewVirtualAssets::decoderSegmentsOf);
 }
 
 void VEZISubtitleEditorCompositor::setCanvas(QAVRenderCanvas* canvas)

@@ -9,6 +9,7 @@
 #include "../MenuRenderer/TransitionTestSupport.h"
 #include "PreviewTestSupport.h"
 
+#include "DVDUtils/DecoderUtils/MSDStreamConfig.h"
 #include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
 #include "DVDUtils/Preview/QAVPreviewVirtualAssets.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
@@ -104,7 +105,7 @@ struct ReencodeFixture : InterfaceFixture {
     std::shared_ptr<DVDVimoVideoAsset> movie;
 };
 
-TEST(PreviewReencode, DISABLED_AReencodedClipIsReloadedOnceItsNewStreamIsParsedAndShowsIt)
+TEST(PreviewReencode, AReencodedClipIsReloadedOnceItsNewStreamIsParsedAndShowsIt)
 {
     if (!EncodingFixtures::haveTools())
         GTEST_SKIP() << "ffmpeg missing";
@@ -160,6 +161,18 @@ TEST(PreviewReencode, DISABLED_AReencodedClipIsReloadedOnceItsNewStreamIsParsedA
     EXPECT_EQ(preview.redrawCounts().videoReloads, reloads + 1);
 }
 
+// What the decoder is told of the preview's virtual asset: the clip's movie as the original and the
+// stream it reads as the encoded asset, so the decoder plays that stream, not the movie file.
+void expectDecodesEncodedStream(const std::shared_ptr<DVDVirtualVideoAsset>& asset, const DVDVimoVideoAsset& movie)
+{
+    const auto segments = QAVPreviewVirtualAssets::decoderSegmentsOf(QAVPreviewVirtualAssets::asVideoAsset(asset).get());
+    ASSERT_TRUE(segments);
+    ASSERT_EQ(segments->size(), 1u);
+    EXPECT_EQ(segments->front().original.get(), static_cast<const DVDVideoAsset*>(&movie));
+    EXPECT_EQ(segments->front().encoded.get(), static_cast<const DVDVideoAsset*>(movie.getEncodedAsset()));
+    EXPECT_EQ(segments->front().start, 0u);
+}
+
 // Without a canvas or decoder the same: the virtual asset over the old stream goes at once, one over
 // the new stream comes when it is parsed.
 TEST(PreviewReencode, AClipsMovieEncodedAgainWhilePreviewedIsLetGoOfAndReloaded)
@@ -176,6 +189,9 @@ TEST(PreviewReencode, AClipsMovieEncodedAgainWhilePreviewedIsLetGoOfAndReloaded)
     ASSERT_TRUE(before);
     ASSERT_TRUE(QAVPreviewVirtualAssets::containsPostedOriginalAsset(
         before.get(), static_cast<const DVDVideoAsset*>(f.movie.get())));
+    expectDecodesEncodedStream(before, *f.movie);
+    // A plain asset has no spans of its own.
+    EXPECT_FALSE(QAVPreviewVirtualAssets::decoderSegmentsOf(f.movie.get()));
     const uint64_t reloads = preview.redrawCounts().videoReloads;
 
     ASSERT_TRUE(deliverEncodedStream(*f.movie, f.copyOfEarlier));
@@ -185,6 +201,7 @@ TEST(PreviewReencode, AClipsMovieEncodedAgainWhilePreviewedIsLetGoOfAndReloaded)
     ASSERT_TRUE(preview.virtualVideoAsset());
     EXPECT_NE(preview.virtualVideoAsset(), before);
     EXPECT_EQ(preview.redrawCounts().videoReloads, reloads + 1);
+    expectDecodesEncodedStream(preview.virtualVideoAsset(), *f.movie);
 }
 
 TEST(PreviewReencode, OnlyAnOriginalThePreviewPlaysIsTheNotificationsAsset)

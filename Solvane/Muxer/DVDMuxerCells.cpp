@@ -88,6 +88,12 @@ bool CDVDMuxer::IsEndOfChapter(uint32_t picturesToCome)
         }
         if (d.gopInfo.gopStartPTS == main->rCurrVUDesc.gopInfo.gopStartPTS)
             return true;
+        // The angle's video ended inside the cell that the main angle has just closed (its last GOP
+        // ends a few pictures before the cell start): the VOBU just made is the angle's last one in
+        // the block and ends the cell like the main angle's, its navigation pack to be finished.
+        if (m_bMainAngleCellStart && double(d.gopInfo.gopStartPTS) > m_dLastCellStartPTS &&
+            d.gopInfo.gopStartPTS < main->rCurrVUDesc.gopInfo.gopStartPTS)
+            return true;
         clearPatchFlag();
         if (m_pVobFile->IsEndOfNonVideoPackInfoMap(m_pVobFile->GetNextNonVideoPackPtr(angle))) {
             if (main->bAngleEnded) {

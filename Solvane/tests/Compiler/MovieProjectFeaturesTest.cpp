@@ -18,6 +18,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <vector>
+
 using namespace CompilerTest;
 using CompilerTest::endTurn;
 using CompilerTest::hasTool;
@@ -170,7 +173,7 @@ TEST_F(MovieProjectFeatures, CaptionsStillTimeAndUserOperationsReachTheDisc)
 
 // The second angle ends with the first chapter and is held to the main angle's length by an empty
 // filler: the angle block is the first chapter, the second chapter plays outside any block.
-TEST_F(MovieProjectFeatures, DISABLED_ASecondAngleOverTheFirstChapterOnlyIsAnAngleBlockOfThatChapter)
+TEST_F(MovieProjectFeatures, ASecondAngleOverTheFirstChapterOnlyIsAnAngleBlockOfThatChapter)
 {
     FeatureDisc disc(true);
     DVDProjectCompileSource source(disc.f.project);
@@ -189,6 +192,61 @@ TEST_F(MovieProjectFeatures, DISABLED_ASecondAngleOverTheFirstChapterOnlyIsAnAng
     EXPECT_TRUE(second.output.contains(QStringLiteral("pgc_angle_block 0 0 type 1 mode 1"))) << second.output.toStdString();
     EXPECT_TRUE(second.output.contains(QStringLiteral("pgc_angle_block 0 1 type 1 mode 3"))) << second.output.toStdString();
     EXPECT_FALSE(second.output.contains(QStringLiteral("pgc_angle_block 0 2 "))) << second.output.toStdString();
+#endif
+#ifdef SOLVANE_VOBU_WALK_CHECK
+    // libdvdread's walk over the title's navigation packs: VOBs 1 and 2 are the block's angles, VOB 3
+    // the second chapter. Every pack of the block is finished and in an interleaved unit; a unit's
+    // end address reaches the pack before the next navigation pack, its next unit is a unit of the
+    // same angle, and the last unit of each angle ends with the block.
+    const ToolRun walked = runTool(QStringLiteral(SOLVANE_VOBU_WALK_CHECK), {videoTS + QStringLiteral("/VTS_02_1.VOB")});
+    ASSERT_EQ(walked.exitCode, 0) << walked.output.toStdString();
+    struct Nav {
+        uint32_t block, lbn, vob, next, cat, ilvuEA, ilvuSA;
+    };
+    std::vector<Nav> navs;
+    const QRegularExpression navLine(QStringLiteral(
+        "^nav (\\d+) lbn (\\d+) .* vob (\\d+) cell \\d+ next ([0-9A-F]+) .* sml ([0-9A-F]+) ilvuea (\\d+) ilvusa (\\d+) "));
+    for (const QString& line : walked.output.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = navLine.match(line);
+        if (m.hasMatch())
+            navs.push_back({m.captured(1).toUInt(), m.captured(2).toUInt(), m.captured(3).toUInt(),
+                            m.captured(4).toUInt(nullptr, 16), m.captured(5).toUInt(nullptr, 16),
+                            m.captured(6).toUInt(), m.captured(7).toUInt()});
+    }
+    ASSERT_GE(navs.size(), 3u) << walked.output.toStdString();
+    const auto navAt = [&](uint32_t block) {
+        return std::find_if(navs.begin(), navs.end(), [&](const Nav& n) { return n.block == block; });
+    };
+    uint32_t lastUnits = 0;
+    for (size_t k = 0; k < navs.size(); ++k) {
+        const Nav& n = navs[k];
+        SCOPED_TRACE("navigation pack at block " + std::to_string(n.block));
+        EXPECT_EQ(n.lbn, n.block);
+        ASSERT_GE(n.vob, 1u);
+        ASSERT_LE(n.vob, 3u);
+        if (n.vob == 3) {
+            EXPECT_EQ(n.cat, 0u);
+            continue;
+        }
+        EXPECT_EQ(n.cat & 0x4000, 0x4000u);
+        EXPECT_NE(n.next, 0u) << "search information written";
+        if (!(n.cat & 0x1000))
+            continue;
+        ASSERT_LT(k + 1, navs.size());
+        EXPECT_EQ(n.block + n.ilvuEA + 1, navs[k + 1].block);
+        if (n.ilvuSA == 0xFFFFFFFFu) {
+            ++lastUnits;
+            const auto later = std::find_if(navs.begin() + long(k) + 1, navs.end(),
+                                            [&](const Nav& o) { return o.vob == n.vob; });
+            EXPECT_TRUE(later == navs.end());
+        } else {
+            const auto next = navAt(n.block + n.ilvuSA);
+            ASSERT_TRUE(next != navs.end());
+            EXPECT_EQ(next->vob, n.vob);
+            EXPECT_EQ(next->cat & 0x2000, 0x2000u);
+        }
+    }
+    EXPECT_EQ(lastUnits, 2u) << walked.output.toStdString();
 #endif
 #ifdef SOLVANE_DVDNAV_PLAY
     for (const QString& angle : {QStringLiteral("1"), QStringLiteral("2")}) {

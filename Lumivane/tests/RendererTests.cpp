@@ -225,6 +225,8 @@ TEST_F(Renderer, YCbCrPicturesInBothByteOrders)
 TEST_F(Renderer, MasksCutThePictureOutInEveryKind)
 {
     // A red picture under a half-size mask that is clear on its left half: the left shows the background.
+    // Under a mask of half strength over the opaque blue frame it shows half of each, and the frame stays
+    // opaque (a straight-alpha picture weighting the frame's own alpha would leave three quarters).
     struct Case {
         const char* name;
         TextureLimits limits;
@@ -233,10 +235,12 @@ TEST_F(Renderer, MasksCutThePictureOutInEveryKind)
     const TextureLimits own = renderer->limits();
     const Case cases[] = {
         {"rectangle", own, kZPixelARGB32},
+        {"rectangle-ycbcr", own, kZPixel2vuy},
         {"premasked-tiles", {512, 0, false}, kZPixelARGB32},
         {"separate-mask-tiles", {512, 0, false}, kZPixel2vuy},
     };
     ZFrame* mask = keep(maskFrame(360, 240, [](int x, int) { return uint8_t(x < 180 ? 0 : 255); }));
+    ZFrame* half = keep(maskFrame(360, 240, [](int, int) { return uint8_t(128); }));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         renderer->setLimits(c.limits);
@@ -251,6 +255,13 @@ TEST_F(Renderer, MasksCutThePictureOutInEveryKind)
         // The hit test reads the mask where drawing puts it: picture pixel (100, 10) lies on mask (50, 5).
         EXPECT_FLOAT_EQ(renderer->GetAlphaAt(image, 100, 10, true, true), 0.0f);
         EXPECT_FLOAT_EQ(renderer->GetAlphaAt(image, 600, 10, true, true), 1.0f);
+
+        CachedImage* halfImage = nullptr;
+        EXPECT_TRUE(update(halfImage, picture, half));
+        drawFrame(halfImage, 0xFF0000FFu);
+        const Frame mixed = read();
+        EXPECT_TRUE(RegionIs(mixed, QRect(8, 8, 704, 464), 0x800080, 12, std::string("half-mask-") + c.name));
+        EXPECT_EQ(0xFFu, mixed.at(360, 240) >> 24) << "the frame stays opaque";
     }
 }
 

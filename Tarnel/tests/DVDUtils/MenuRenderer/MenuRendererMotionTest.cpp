@@ -8,6 +8,7 @@
 #include "DVDUtils/DecoderUtils/MSDPipelineAdapter.h"
 #include "DVDUtils/MenuRenderer/QAVMenuStreamingLayers.h"
 #include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -468,7 +469,7 @@ private:
 
 } // namespace
 
-TEST_F(MenuRendererMotion, DISABLED_AMotionButtonPlaysItsClipFromItsStartFrameLoopsWithTheMenuAndStopsWithIt)
+TEST_F(MenuRendererMotion, AMotionButtonPlaysItsClipFromItsStartFrameLoopsWithTheMenuAndStopsWithIt)
 {
     const DVDOID clip = DVDMenuInterface(*disc.project).getMenuVideoAssetID(menu.menu);
     DVDButtonInterface buttons(*disc.project);
@@ -529,7 +530,7 @@ TEST_F(MenuRendererMotion, DISABLED_AMotionButtonPlaysItsClipFromItsStartFrameLo
     // The player loops at the menu's loop point: the button goes on where its repeated clip stands then,
     // frame 30 of the clip, and wraps to its start frame with the background's frame 30.
     const std::vector<SteppedPlayback::Frame> looped = stepped.play(kLoopFrame * kFrame, kFrames * kFrame);
-    check(looped, kLoopFrame, "from the loop point");
+    check(looped, kLoopFrame * kFrame, "from the loop point");
     ASSERT_FALSE(looped.empty());
     EXPECT_EQ(kLoopFrame * kFrame, looped.front().time);
     EXPECT_EQ(buttonFrameAt(int(kLoopFrame)), checkerIndex(looped.front().picture, inside));
@@ -617,7 +618,7 @@ TEST_F(MenuRendererMotion, OnlyAMotionButtonWithAMovingClipAsksForAStreamAndTheC
     EXPECT_EQ(renderer.getContents()[1]->streamingLayer(), nullptr);
 }
 
-TEST_F(MenuRendererMotion, DISABLED_AMotionButtonWithABitmapShapeShowsItsClipThroughTheShapesMaskAsItsStillDoes)
+TEST_F(MenuRendererMotion, AMotionButtonWithABitmapShapeShowsItsClipThroughTheShapesMaskAsItsStillDoes)
 {
     const DVDOID clip = DVDMenuInterface(*disc.project).getMenuVideoAssetID(menu.menu);
     DVDButtonInterface buttons(*disc.project);
@@ -670,6 +671,8 @@ TEST_F(MenuRendererMotion, DISABLED_AMotionButtonWithABitmapShapeShowsItsClipThr
         const auto levels = checkerLevels(f.picture, inside);
         ASSERT_TRUE(levels) << "a checkerboard in the shape at background frame " << n;
         EXPECT_NEAR(expectedDark(n), levels->first, 3.0) << "background frame " << n;
+        // The canvas holds premultiplied pixels: a frame left partly transparent reads brighter than drawn.
+        EXPECT_EQ(255, qAlpha(f.picture.pixel(inside.center()))) << "the menu stays opaque, frame " << n;
         played[n] = levels->first;
     }
     ASSERT_GE(played.size(), 20u);
@@ -779,14 +782,19 @@ TEST_F(MenuRendererMotion, AMotionButtonUnderAFullyTransparentShapeAsksForNoStre
     EXPECT_EQ(2u, renderer.streamCount());
 }
 
-TEST_F(MenuRendererMotion, DISABLED_AMotionButtonWithAPatchShapePlaysItsClipAsRGBAInsideThePatchInFieldModeOne)
+TEST_F(MenuRendererMotion, AMotionButtonWithAPatchShapePlaysItsClipAsRGBAInsideThePatchInFieldModeOne)
 {
-    // A patch bundle as the button's shape: the button is patch-based.
+    // A patch bundle as the button's shape, from the project's patch folder (shape imports take
+    // bitmap shapes only): the button is patch-based.
     const QString patch = path("Framed.zph");
     ASSERT_TRUE(QDir().mkpath(patch + "/Contents"));
     QFile::remove(patch + "/Contents/Patch.plist");
     ASSERT_TRUE(QFile::copy(QStringLiteral(STRATEL_PATCHES "/Framed.zph/Contents/Patch.plist"), patch + "/Contents/Patch.plist"));
-    const DVDOID shape = DVDThemeInterface(*disc.project).importShape(patch, false);
+    DVDAssetFolderInterface folders(*disc.project);
+    const DVDAssetArray* patches = folders.mainAssetFolder()->getSuperAssetArray()->getProjectPatchAssetArray();
+    ASSERT_NE(patches, nullptr);
+    DVDOID shape = 0, second = 0;
+    folders.newAsset(patches->getID(), patch, &shape, &second);
     ASSERT_TRUE(isValidOID(shape));
     const DVDOID clip = DVDMenuInterface(*disc.project).getMenuVideoAssetID(menu.menu);
     DVDButtonInterface buttons(*disc.project);

@@ -20,6 +20,10 @@ constexpr GLenum kYCbCrTypeReversed = 0x85BB;
 constexpr float kInset = 0.13f;
 
 // Blending and current colour of a picture: premultiplied pictures take the colour premultiplied too.
+// The frame buffer holds premultiplied pixels either way, so a picture of straight alpha still covers
+// by source-over in alpha (its alpha plus what it leaves of the frame's): weighting the frame's alpha by
+// the picture's own would leave a half-covered opaque frame partly transparent, and every reader of the
+// premultiplied frame would see it brighter than drawn.
 void setBlendAndColor(bool premultiplied, const float color[4])
 {
     glEnable(GL_BLEND);
@@ -27,7 +31,7 @@ void setBlendAndColor(bool premultiplied, const float color[4])
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glColor4f(color[1] * color[0], color[2] * color[0], color[3] * color[0], color[0]);
     } else {
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glColor4f(color[1], color[2], color[3], color[0]);
     }
 }

@@ -102,7 +102,8 @@ public:
     void setCallbackTarget(MSDFrameTarget* target);
     // A pipeline to share (a new one when null) and the name of its audio render filter (or none).
     void setMediaPipeline(std::shared_ptr<QAVMediaPipeline> pipeline, const QString& audioRenderFilterName);
-    // Which segments a virtual video asset has (none for plain assets, the default).
+    // Which segments a virtual video asset has (none for plain assets); the model's virtual video assets
+    // are read unless another reader is given.
     void setVirtualSegmentsOf(MSDVirtualSegmentsOf segmentsOf) { m_virtualSegmentsOf = std::move(segmentsOf); }
 
     // 0 on success, 1 on failure. The stream index is written before the chain is built: a failed
@@ -181,7 +182,7 @@ private:
     std::atomic<bool> m_masterThreadShouldExit { false };
     MSDMasterThread* m_masterThread = nullptr;
     mutable MSDPAStreamMonitor m_streamMonitor;
-    MSDVirtualSegmentsOf m_virtualSegmentsOf;
+    MSDVirtualSegmentsOf m_virtualSegmentsOf = MSDStreamConfigCollection::segmentsOfVirtualAsset;
     bool m_holdingWake = false;
     // Taken when decoding starts, so that the threads it starts never need the interface mutex
     // (which the control thread holds while it waits for them to end).

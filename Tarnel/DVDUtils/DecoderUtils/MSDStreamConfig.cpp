@@ -1,6 +1,7 @@
 #include "MSDStreamConfig.h"
 
 #include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/DVDVirtualVideoAsset.h"
 
 #include <cstdlib>
 
@@ -119,6 +120,30 @@ void MSDStreamConfigCollection::rebuildFlatArray()
     m_flat.clear();
     for (const auto& [index, config] : m_streamConfigs)
         m_flat.push_back(config);
+}
+
+std::optional<std::vector<MSDVirtualVideoSegment>>
+MSDStreamConfigCollection::segmentsOfVirtualAsset(const DVDVideoAsset* asset)
+{
+    const auto* virtualAsset = dynamic_cast<const DVDVirtualVideoAsset*>(asset);
+    if (!virtualAsset)
+        return std::nullopt;
+    std::vector<MSDVirtualVideoSegment> segments;
+    _VirtualVideoSegment span;
+    for (size_t i = 0; virtualAsset->getVideoSegmentAtIndex(i, &span) == 0; ++i) {
+        if (!span.asset)
+            continue;
+        MSDVirtualVideoSegment s;
+        s.original = span.asset;
+        if (span.previewAsset && span.previewAsset != span.asset.get())
+            s.encoded = std::dynamic_pointer_cast<DVDVideoAsset>(span.previewAsset->weak_from_this().lock());
+        s.inPoint = span.srcStartSCR;
+        s.outPoint = span.srcEndSCR;
+        s.start = span.startSCR;
+        s.end = span.endSCR;
+        segments.push_back(std::move(s));
+    }
+    return segments;
 }
 
 void MSDStreamConfigCollection::flattenVirtualVideoAsset(const std::vector<MSDVirtualVideoSegment>& segments,

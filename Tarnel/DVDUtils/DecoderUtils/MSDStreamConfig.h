@@ -144,6 +144,10 @@ public:
     void addVideoFilterName(uint32_t index, const QString& name, const MSDRenderConfigPtr& config = nullptr);
     // Frees the stream's buffer and forgets everything under the index; the flat array is rebuilt.
     void removeVideoStream(uint32_t index);
+    // The segments of a virtual video asset of the model (nothing for any other asset): each span with a
+    // source, its original and, when the span's bytes come from another asset (a movie's parsed encoded
+    // stream), that asset as the encoded one. The decoder's reader unless it is given another.
+    static std::optional<std::vector<MSDVirtualVideoSegment>> segmentsOfVirtualAsset(const DVDVideoAsset* asset);
     // Appends the asset's segments with nested virtual assets laid out end to end in their place.
     static void flattenVirtualVideoAsset(const std::vector<MSDVirtualVideoSegment>& segments,
                                          std::vector<MSDVirtualVideoSegment>& out, bool useOriginal,

@@ -65,27 +65,6 @@ std::optional<bool> useOriginalForFormat(int32_t format)
     }
 }
 
-
-// The decoder's segment records for a virtual asset's spans.
-std::optional<std::vector<MSDVirtualVideoSegment>> decoderSegmentsOf(const DVDVideoAsset* asset)
-{
-    const auto spans = VEZIMenuMotionSpansOf(asset);
-    if (!spans)
-        return std::nullopt;
-    std::vector<MSDVirtualVideoSegment> segments;
-    segments.reserve(spans->size());
-    for (const VEZIMenuMotionSpan& span : *spans) {
-        MSDVirtualVideoSegment segment;
-        segment.original = span.source;
-        segment.inPoint = span.sourceStart;
-        segment.outPoint = span.sourceEnd;
-        segment.start = span.start;
-        segment.end = span.end;
-        segments.push_back(segment);
-    }
-    return segments;
-}
-
 } // namespace
 
 void VEZIMenuRenderer::MotionTarget::refresh()
@@ -108,7 +87,6 @@ void VEZIMenuRenderer::setDecoder(std::shared_ptr<MSDPipelineAdapter> decoder)
     if (!m_MotionTarget)
         m_MotionTarget = std::make_unique<MotionTarget>(this);
     m_MultiStreamDecoder->setCallbackTarget(m_MotionTarget.get());
-    m_MultiStreamDecoder->setVirtualSegmentsOf(decoderSegmentsOf);
 }
 
 void VEZIMenuRenderer::setDecoder(MSDPipelineAdapter* decoder)

@@ -1,6 +1,5 @@
 #include "QAVPreviewVirtualAssets.h"
 
-#include "DVDUtils/DecoderUtils/MSDStreamConfig.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/DVDVirtualVideoAsset.h"
 
@@ -25,29 +24,6 @@ std::shared_ptr<DVDVideoAsset> postedOriginalAsset(const DVDVirtualVideoAsset* a
 bool containsPostedOriginalAsset(const DVDVirtualVideoAsset* asset, const void* postedObject)
 {
     return postedOriginalAsset(asset, postedObject) != nullptr;
-}
-
-std::optional<std::vector<MSDVirtualVideoSegment>> decoderSegmentsOf(const DVDVideoAsset* asset)
-{
-    const auto* virtualAsset = dynamic_cast<const DVDVirtualVideoAsset*>(asset);
-    if (!virtualAsset)
-        return std::nullopt;
-    std::vector<MSDVirtualVideoSegment> segments;
-    _VirtualVideoSegment segment;
-    for (size_t i = 0; virtualAsset->getVideoSegmentAtIndex(i, &segment) == 0; ++i) {
-        if (!segment.asset)
-            continue;
-        MSDVirtualVideoSegment s;
-        s.original = segment.asset;
-        if (segment.previewAsset && segment.previewAsset != segment.asset.get())
-            s.encoded = std::dynamic_pointer_cast<DVDVideoAsset>(segment.previewAsset->weak_from_this().lock());
-        s.inPoint = segment.srcStartSCR;
-        s.outPoint = segment.srcEndSCR;
-        s.start = segment.startSCR;
-        s.end = segment.endSCR;
-        segments.push_back(std::move(s));
-    }
-    return segments;
 }
 
 } // namespace QAVPreviewVirtualAssets

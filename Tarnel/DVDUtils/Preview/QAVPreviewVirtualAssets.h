@@ -3,12 +3,9 @@
 #pragma once
 
 #include <memory>
-#include <optional>
-#include <vector>
 
 class DVDVideoAsset;
 class DVDVirtualVideoAsset;
-struct MSDVirtualVideoSegment;
 
 namespace QAVPreviewVirtualAssets {
 
@@ -19,9 +16,5 @@ std::shared_ptr<DVDVideoAsset> asVideoAsset(std::shared_ptr<DVDVirtualVideoAsset
 // asset does not play, answers none.
 std::shared_ptr<DVDVideoAsset> postedOriginalAsset(const DVDVirtualVideoAsset* asset, const void* postedObject);
 bool containsPostedOriginalAsset(const DVDVirtualVideoAsset* asset, const void* postedObject);
-// The decoder's segments of a virtual asset (none for any other asset): each span's original and, when
-// its bytes come from another asset (a movie's parsed encoded stream), that asset as the encoded one,
-// so that the decoder plays the stream the span reads rather than the original's movie file.
-std::optional<std::vector<MSDVirtualVideoSegment>> decoderSegmentsOf(const DVDVideoAsset* asset);
 
 } // namespace QAVPreviewVirtualAssets

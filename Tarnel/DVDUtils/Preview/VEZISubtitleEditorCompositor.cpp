@@ -242,10 +242,8 @@ void VEZISubtitleEditorCompositor::setDecoder(std::shared_ptr<MSDPipelineAdapter
     if (m_MultiStreamDecoder && m_MultiStreamDecoder != decoder)
         m_MultiStreamDecoder->setCallbackTarget(nullptr);
     m_MultiStreamDecoder = std::move(decoder);
-    if (!m_MultiStreamDecoder)
-        return;
-    m_MultiStreamDecoder->setCallbackTarget(this);
-    m_MultiStreamDecoder->setVirtualSegmentsOf(QAVPreviewVirtualAssets::decoderSegmentsOf);
+    if (m_MultiStreamDecoder)
+        m_MultiStreamDecoder->setCallbackTarget(this);
 }
 
 void VEZISubtitleEditorCompositor::setCanvas(QAVRenderCanvas* canvas)

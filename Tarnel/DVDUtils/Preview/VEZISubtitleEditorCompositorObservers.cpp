@@ -73,12 +73,18 @@ const QString kEncodedAssetWillChange = QStringLiteral("DVDAssetEncodedAssetWill
 const QString kEncodedAssetDidChange = QStringLiteral("DVDAssetEncodedAssetDidChange");
 const QString kAssetFinishedParsing = QStringLiteral("Asset Finished Parsing");
 
+// The encoded stream of a movie asset; none for other assets.
+const DVDMPEGVideoAsset* encodedStreamOf(const DVDVideoAsset* asset)
+{
+    const auto* movie = dynamic_cast<const DVDVimoVideoAsset*>(asset);
+    return movie ? movie->getEncodedAsset() : nullptr;
+}
+
 // The new encoded stream of a re-encoded asset while it is still being parsed; none when the asset has
 // none or it is parsed.
 const DVDMPEGVideoAsset* encodedStreamBeingParsed(const DVDVideoAsset& asset)
 {
-    const auto* movie = dynamic_cast<const DVDVimoVideoAsset*>(&asset);
-    const DVDMPEGVideoAsset* encoded = movie ? movie->getEncodedAsset() : nullptr;
+    const DVDMPEGVideoAsset* encoded = encodedStreamOf(&asset);
     return encoded && encoded->getParsingState() != DVDAsset::ePARSESTATE_PARSED ? encoded : nullptr;
 }
 
@@ -518,9 +524,9 @@ void VEZISubtitleEditorCompositor::_encodedAssetDidChange(const Platform::Notifi
 void VEZISubtitleEditorCompositor::_encodedAssetFinishedParsing(const Platform::Notification& note)
 {
     const std::shared_ptr<DVDVideoAsset> waiting = m_AssetAwaitingParse.lock();
-    const auto* movie = dynamic_cast<const DVDVimoVideoAsset*>(waiting.get());
-    const DVDMPEGVideoAsset* encoded = movie ? movie->getEncodedAsset() : nullptr;
-    if (!encoded || note.object != static_cast<const DVDVideoAsset*>(encoded) || encodedStreamBeingParsed(*waiting))
+    const DVDMPEGVideoAsset* encoded = encodedStreamOf(waiting.get());
+    if (!encoded || note.object != static_cast<const DVDVideoAsset*>(encoded) ||
+        encoded->getParsingState() != DVDAsset::ePARSESTATE_PARSED)
         return;
     m_AssetAwaitingParse.reset();
     _reloadAfterEncodedAssetChange();

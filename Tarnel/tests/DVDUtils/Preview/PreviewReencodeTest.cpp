@@ -165,7 +165,7 @@ TEST(PreviewReencode, AReencodedClipIsReloadedOnceItsNewStreamIsParsedAndShowsIt
 // stream it reads as the encoded asset, so the decoder plays that stream, not the movie file.
 void expectDecodesEncodedStream(const std::shared_ptr<DVDVirtualVideoAsset>& asset, const DVDVimoVideoAsset& movie)
 {
-    const auto segments = QAVPreviewVirtualAssets::decoderSegmentsOf(QAVPreviewVirtualAssets::asVideoAsset(asset).get());
+    const auto segments = MSDStreamConfigCollection::segmentsOfVirtualAsset(QAVPreviewVirtualAssets::asVideoAsset(asset).get());
     ASSERT_TRUE(segments);
     ASSERT_EQ(segments->size(), 1u);
     EXPECT_EQ(segments->front().original.get(), static_cast<const DVDVideoAsset*>(&movie));
@@ -191,7 +191,7 @@ TEST(PreviewReencode, AClipsMovieEncodedAgainWhilePreviewedIsLetGoOfAndReloaded)
         before.get(), static_cast<const DVDVideoAsset*>(f.movie.get())));
     expectDecodesEncodedStream(before, *f.movie);
     // A plain asset has no spans of its own.
-    EXPECT_FALSE(QAVPreviewVirtualAssets::decoderSegmentsOf(f.movie.get()));
+    EXPECT_FALSE(MSDStreamConfigCollection::segmentsOfVirtualAsset(f.movie.get()));
     const uint64_t reloads = preview.redrawCounts().videoReloads;
 
     ASSERT_TRUE(deliverEncodedStream(*f.movie, f.copyOfEarlier));

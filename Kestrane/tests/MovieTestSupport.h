@@ -10,21 +10,26 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace MovieTestSupport {
+
+// ffmpeg run quietly with the arguments, overwriting its output; false when it failed.
+inline bool runFFmpeg(const QStringList& arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
 
 // An NTSC 720x480 MPEG-2 elementary stream of `frames` frames in closed GOPs of 15; false when
 // ffmpeg failed.
 inline bool makeMPEG2(const QString& path, int frames)
 {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v",
-                  QString::number(frames), "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop",
-                  "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3",
-                  path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+    return runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v", QString::number(frames),
+                      "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000",
+                      "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", path});
 }
 
 // The stream at path as an asset of the bin, parsed; none when the bin refused it.

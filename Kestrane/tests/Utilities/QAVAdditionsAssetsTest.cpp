@@ -43,12 +43,7 @@ namespace QA = QAVAdditions;
 
 namespace {
 
-bool runFFmpeg(const QStringList& arguments)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
-}
+using MovieTestSupport::runFFmpeg;
 
 // The frame size text as the bin writes it.
 QString times(int w, int h)

@@ -36,12 +36,7 @@ public:
     int heard = 0;
 };
 
-bool runFFmpeg(const QStringList& arguments)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
-}
+using MovieTestSupport::runFFmpeg;
 
 class DropTargetManagerTest : public ShellFixture {
 protected:

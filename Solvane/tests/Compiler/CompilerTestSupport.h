@@ -98,6 +98,9 @@ protected:
     }
     void TearDown() override { OZR::stop(); }
 
+    // The recorded log as one text, a line per message.
+    QString buildLog() const { return log->texts().join(QLatin1Char('\n')); }
+
     std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
 };
 

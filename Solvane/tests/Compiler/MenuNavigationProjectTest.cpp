@@ -154,8 +154,6 @@ protected:
             GTEST_SKIP() << "ffmpeg missing";
     }
 
-    QString buildLog() const { return log->texts().join(QLatin1Char('\n')); }
-
     // Builds the disc into target/VIDEO_TS.
     void build(NavMenuDisc& disc, const QString& target)
     {

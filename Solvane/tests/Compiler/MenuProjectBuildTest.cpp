@@ -87,17 +87,7 @@ struct MenuDisc {
     std::vector<DVDOID> buttons;
 };
 
-class MenuProject : public LogFixture {
-protected:
-    void SetUp() override
-    {
-        LogFixture::SetUp();
-        if (!hasTool("ffmpeg") || !hasTool("ffprobe"))
-            GTEST_SKIP() << "ffmpeg/ffprobe missing";
-    }
-
-    QString buildLog() const { return log->texts().join(QLatin1Char('\n')); }
-};
+class MenuProject : public MediaBuildFixture {};
 
 } // namespace
 

@@ -152,17 +152,7 @@ struct MovieDisc {
     std::vector<DVDOID> tracks;
 };
 
-class MovieProject : public LogFixture, public ::testing::WithParamInterface<bool> {
-protected:
-    void SetUp() override
-    {
-        LogFixture::SetUp();
-        if (!hasTool("ffmpeg") || !hasTool("ffprobe"))
-            GTEST_SKIP() << "ffmpeg/ffprobe missing";
-    }
-
-    QString buildLog() const { return log->texts().join(QLatin1Char('\n')); }
-};
+class MovieProject : public MediaBuildFixture, public ::testing::WithParamInterface<bool> {};
 
 QStringList titleVobs(const QString& videoTS)
 {

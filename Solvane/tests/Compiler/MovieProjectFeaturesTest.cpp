@@ -99,16 +99,7 @@ struct FeatureDisc {
     std::vector<DVDOID> tracks;
 };
 
-class MovieProjectFeatures : public LogFixture {
-protected:
-    void SetUp() override
-    {
-        LogFixture::SetUp();
-        if (!hasTool("ffmpeg") || !hasTool("ffprobe"))
-            GTEST_SKIP() << "ffmpeg/ffprobe missing";
-    }
-    QString buildLog() const { return log->texts().join(QLatin1Char('\n')); }
-};
+class MovieProjectFeatures : public MediaBuildFixture {};
 
 } // namespace
 

@@ -24,6 +24,18 @@ inline bool hasTool(const char* name)
     return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
 }
 
+// A logged build of a project whose media ffmpeg makes and whose disc ffprobe checks: skipped
+// without them.
+class MediaBuildFixture : public LogFixture {
+protected:
+    void SetUp() override
+    {
+        LogFixture::SetUp();
+        if (!hasTool("ffmpeg") || !hasTool("ffprobe"))
+            GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    }
+};
+
 // A tool's exit code and everything it printed (both channels).
 inline ToolRun runMerged(const QString& program, const QStringList& arguments, const QString& workingDir = {})
 {

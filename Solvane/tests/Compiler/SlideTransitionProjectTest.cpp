@@ -80,7 +80,6 @@ protected:
         DVDTransitionPreviewServices::setShared(nullptr);
         LogFixture::TearDown();
     }
-    QString buildLog() const { return log->texts().join(QLatin1Char('\n')); }
 };
 
 } // namespace

@@ -34,16 +34,8 @@ struct TwoSlideDisc : CompilerTest::SlideTrackDisc {
     TwoSlideDisc() : SlideTrackDisc({QColor(Qt::red), QColor(Qt::blue)}) {}
 };
 
-class SlideshowCacheProject : public LogFixture {
+class SlideshowCacheProject : public MediaBuildFixture {
 protected:
-    void SetUp() override
-    {
-        LogFixture::SetUp();
-        if (!hasTool("ffmpeg") || !hasTool("ffprobe"))
-            GTEST_SKIP() << "ffmpeg/ffprobe missing";
-    }
-    QString buildLog() const { return log->texts().join(QLatin1Char('\n')); }
-
     uint32_t build(DVDProjectCompileSource& source, const QString& target, bool rebuildAll)
     {
         log->clear();

@@ -13,17 +13,34 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A built folder in `dir` whose VIDEO_TS holds the named files of the given sizes in sectors; empty when
+// a file could not be written.
+QString builtFolder(const QTemporaryDir& dir, const std::vector<std::pair<QString, int>>& files)
+{
+    const QString build = dir.path() + QStringLiteral("/build");
+    QDir().mkpath(build + QStringLiteral("/VIDEO_TS"));
+    for (const auto& [name, sectors] : files) {
+        QFile f(build + QStringLiteral("/VIDEO_TS/") + name);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(2048 * sectors, '\0')) != 2048 * sectors)
+            return QString();
+    }
+    return build;
+}
+
+} // namespace
+
 TEST(FormatterDocumentWindow, PreparationRunsOnAThreadAndKeepsTheEventLoopTurning)
 {
     FormatterDocument::setDeviceListSource([](std::vector<CFormatterDevice*>&) {});
     QTemporaryDir dir;
-    const QString build = dir.path() + QStringLiteral("/build");
-    QDir().mkpath(build + QStringLiteral("/VIDEO_TS"));
-    for (int i = 0; i < 3; ++i) {
-        QFile f(build + QStringLiteral("/VIDEO_TS/VTS_0%1_0.IFO").arg(i + 1));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(2048 * (i + 1), '\0'));
-    }
+    const QString build = builtFolder(
+        dir, {{QStringLiteral("VTS_01_0.IFO"), 1}, {QStringLiteral("VTS_02_0.IFO"), 2}, {QStringLiteral("VTS_03_0.IFO"), 3}});
+    ASSERT_FALSE(build.isEmpty());
 
     FormatterDocument doc;
     doc.setWithUI(true);
@@ -49,12 +66,8 @@ TEST(FormatterDocumentWindow, CancellingThePreparationReportsNoSizeAndLeavesTheE
 {
     FormatterDocument::setDeviceListSource([](std::vector<CFormatterDevice*>&) {});
     QTemporaryDir dir;
-    const QString build = dir.path() + QStringLiteral("/build");
-    QDir().mkpath(build + QStringLiteral("/VIDEO_TS"));
-    QFile ifo(build + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"));
-    ASSERT_TRUE(ifo.open(QIODevice::WriteOnly));
-    ifo.write(QByteArray(2048, '\0'));
-    ifo.close();
+    const QString build = builtFolder(dir, {{QStringLiteral("VIDEO_TS.IFO"), 1}});
+    ASSERT_FALSE(build.isEmpty());
 
     FormatterDocument doc;
     doc.setWithUI(true);
@@ -93,8 +106,7 @@ TEST(FormatterDocumentWindow, FormattingABuiltFolderReadsItsLayoutFileOrSaysTher
 {
     FormatterDocument::setDeviceListSource([](std::vector<CFormatterDevice*>&) {});
     QTemporaryDir dir;
-    const QString build = dir.path() + QStringLiteral("/build");
-    QDir().mkpath(build + QStringLiteral("/VIDEO_TS"));
+    const QString build = builtFolder(dir, {});
     FormatterProjectInfo info;
     info.projectPath = QStringLiteral("/projects/Built.vproj");
     info.lastBuildPath = build;
@@ -137,12 +149,8 @@ TEST(FormatterDocumentWindow, ALateCancelDoesNotStopTheNextPreparation)
 {
     FormatterDocument::setDeviceListSource([](std::vector<CFormatterDevice*>&) {});
     QTemporaryDir dir;
-    const QString build = dir.path() + QStringLiteral("/build");
-    QDir().mkpath(build + QStringLiteral("/VIDEO_TS"));
-    QFile ifo(build + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"));
-    ASSERT_TRUE(ifo.open(QIODevice::WriteOnly));
-    ifo.write(QByteArray(4 * 2048, '\0'));
-    ifo.close();
+    const QString build = builtFolder(dir, {{QStringLiteral("VIDEO_TS.IFO"), 4}});
+    ASSERT_FALSE(build.isEmpty());
 
     FormatterDocument doc;
     doc.setWithUI(true);

@@ -61,7 +61,6 @@ protected:
         CCompileController controller(&source, target.path(), nullptr, 0, rebuildAll);
         return runBuild(controller);
     }
-    QString buildLog() const { return log->texts().join(QLatin1Char('\n')); }
     bool logged(uint32_t code) const
     {
         const QString text = messageText(code, name);

@@ -428,7 +428,9 @@ private:
     std::optional<uint64_t> _getPSLayerBitset() const;
     void _setBackgroundAudio(uint64_t audioStreamOID);
     void _releaseBackgroundAudio();
-    void _configureAndStartDecoderAt(uint64_t time);
+    // Stops, configures the decoder for the menu's streams and starts it at the time; true when it is
+    // ready to run (its configuration done once the layers are set to play).
+    bool _configureAndStartDecoderAt(uint64_t time);
     void _setupToPlayAt(uint64_t time);
     void _drawFrame();
     void _drawFrameAt(uint64_t time);

@@ -480,13 +480,17 @@ void VEZIMenuRenderer::startPlaybackWithTime(uint64_t time)
     if (m_IsInScrubbingSession || !m_OnScreenRenderingEnabled || m_MenuOID == 0)
         return;
     m_PlaybackStateController->setCurrentTime(time);
+    bool decoderConfigured = false;
     if (m_MenuDuration != 0) {
-        _configureAndStartDecoderAt(time);
+        decoderConfigured = _configureAndStartDecoderAt(time);
         // A decoder that refused to start has stopped playback again: nothing plays.
         if (!m_DrawingFromSeperateThread && !m_StreamedAssets.empty())
             return;
     }
     _setupToPlayAt(time);
+    // The decoder's thread draws from its first frame on: it runs only once the layers are set to play.
+    if (decoderConfigured && m_MultiStreamDecoder)
+        m_MultiStreamDecoder->configInitDone();
     m_PlaybackStateController->setPlaybackState(1);
     if (gMenuPerformanceMonitor)
         gMenuPerformanceMonitor->getRecorder().markPlaybackStart();
@@ -497,13 +501,13 @@ void VEZIMenuRenderer::startPlaybackWithTime(uint64_t time)
         _drawFrame();
 }
 
-void VEZIMenuRenderer::_configureAndStartDecoderAt(uint64_t time)
+bool VEZIMenuRenderer::_configureAndStartDecoderAt(uint64_t time)
 {
     RefreshSuspension suspension(this, true);
     stopPlayback();
     MSDPipelineAdapter* decoder = _internalDecoderCreate();
     if (!decoder)
-        return;
+        return false;
     m_StreamRoutingStopped = false;
     const DVDResolutionSpecPtr spec =
         m_Project ? DVDMenuInterface(*m_Project).getMenuResolutionSpec(m_MenuOID) : DVDResolutionSpecPtr();
@@ -513,7 +517,7 @@ void VEZIMenuRenderer::_configureAndStartDecoderAt(uint64_t time)
     if (decoder->startDecoderAtSCR(time) != 0) {
         TSLog(kLogAspect, 1, QStringLiteral("The menu's decoder did not start"));
         stopPlayback();
-        return;
+        return false;
     }
     if (!m_StreamedAssets.empty()) {
         const _StreamConfig* records = nullptr;
@@ -526,7 +530,7 @@ void VEZIMenuRenderer::_configureAndStartDecoderAt(uint64_t time)
             m_StreamRoutingStopped = true;
             decoder->StopDecoder();
             m_DrawingFromSeperateThread = false;
-            return;
+            return false;
         }
         for (int32_t i = count - 1; i >= 0; --i) {
             const int32_t index = records[i].streamIndex;
@@ -539,7 +543,7 @@ void VEZIMenuRenderer::_configureAndStartDecoderAt(uint64_t time)
     } else {
         m_DrawingFromSeperateThread = false;
     }
-    decoder->configInitDone();
+    return true;
 }
 
 void VEZIMenuRenderer::_setupToPlayAt(uint64_t time)

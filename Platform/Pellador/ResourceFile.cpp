@@ -5,13 +5,16 @@
 #include <QDataStream>
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <vector>
 
 namespace {
 
 constexpr uint32_t kMagic = 0x56525346; // 'VRSF'
-constexpr uint16_t kVersion = 1;
+// Version 2 adds the file's birth time; version 1 side files are still read by device and inode.
+constexpr uint16_t kVersion = 2;
 
 struct Entry {
     uint32_t type = 0;
@@ -25,21 +28,33 @@ struct SideFile {
     std::vector<Entry> entries;
 };
 
-bool identityOf(const QString& path, uint64_t* device, uint64_t* inode)
+// What tells one file from a later file of the same name. An inode number alone does not: a filesystem
+// reuses a deleted file's inode for the next file created. The birth time (0 where the filesystem keeps
+// none) tells them apart; it stays put while the file is rewritten in place.
+struct Identity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t born = 0; // nanoseconds since the epoch
+};
+
+bool identityOf(const QString& path, Identity* identity)
 {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    struct statx info {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME, &info) != 0)
         return false;
-    *device = uint64_t(info.st_dev);
-    *inode = uint64_t(info.st_ino);
+    identity->device = uint64_t(makedev(info.stx_dev_major, info.stx_dev_minor));
+    identity->inode = info.stx_ino;
+    identity->born = (info.stx_mask & STATX_BTIME)
+                         ? uint64_t(info.stx_btime.tv_sec) * 1000000000u + info.stx_btime.tv_nsec
+                         : 0;
     return true;
 }
 
 // False when the file or its side file is missing, damaged, or belongs to an earlier file of that name.
 bool readSide(const QString& path, SideFile* side)
 {
-    uint64_t device = 0, inode = 0;
-    if (!identityOf(path, &device, &inode))
+    Identity identity;
+    if (!identityOf(path, &identity))
         return false;
     QFile file(QAVVimoResourceSidePath(path));
     if (!file.open(QIODevice::ReadOnly))
@@ -48,10 +63,15 @@ bool readSide(const QString& path, SideFile* side)
     in.setByteOrder(QDataStream::BigEndian);
     quint32 magic = 0, count = 0;
     quint16 version = 0;
-    quint64 storedDevice = 0, storedInode = 0;
-    in >> magic >> version >> side->fileType >> side->creator >> storedDevice >> storedInode >> count;
-    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion || storedDevice != device ||
-        storedInode != inode || count > 4096)
+    quint64 storedDevice = 0, storedInode = 0, storedBorn = 0;
+    in >> magic >> version >> side->fileType >> side->creator >> storedDevice >> storedInode;
+    if (version >= 2)
+        in >> storedBorn;
+    in >> count;
+    if (in.status() != QDataStream::Ok || magic != kMagic || version < 1 || version > kVersion ||
+        storedDevice != identity.device || storedInode != identity.inode || count > 4096)
+        return false;
+    if (version >= 2 && storedBorn != identity.born)
         return false;
     for (quint32 i = 0; i < count; ++i) {
         Entry entry;
@@ -69,14 +89,14 @@ bool readSide(const QString& path, SideFile* side)
 
 int16_t writeSide(const QString& path, const SideFile& side)
 {
-    uint64_t device = 0, inode = 0;
-    if (!identityOf(path, &device, &inode))
+    Identity identity;
+    if (!identityOf(path, &identity))
         return -43;
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::BigEndian);
-    out << kMagic << kVersion << side.fileType << side.creator << quint64(device) << quint64(inode)
-        << quint32(side.entries.size());
+    out << kMagic << kVersion << side.fileType << side.creator << quint64(identity.device)
+        << quint64(identity.inode) << quint64(identity.born) << quint32(side.entries.size());
     for (const Entry& entry : side.entries) {
         out << entry.type << entry.id << quint32(entry.data.size());
         out.writeRawData(entry.data.constData(), int(entry.data.size()));

@@ -5,12 +5,38 @@
 #include "Pellador/ResourceFile.h"
 #include "Pellador/Vimo.h"
 
+#include <QDataStream>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 using Platform::fourCC;
+
+namespace {
+
+struct FileStamp {
+    uint64_t inode = 0;
+    uint64_t born = 0;
+};
+
+FileStamp stampOf(const QString& path)
+{
+    struct statx info {};
+    FileStamp stamp;
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME, &info) == 0) {
+        stamp.inode = info.stx_ino;
+        if (info.stx_mask & STATX_BTIME)
+            stamp.born = uint64_t(info.stx_btime.tv_sec) * 1000000000u + info.stx_btime.tv_nsec;
+    }
+    return stamp;
+}
+
+} // namespace
 
 TEST(PelladorVimo, TracksOffsetsAndTwoTrackMix)
 {
@@ -105,13 +131,50 @@ TEST(PelladorResources, SideFileFollowsTheFileItBelongsTo)
     EXPECT_EQ(type, fourCC("AIFF"));
     EXPECT_EQ(creator, fourCC("ZIDO"));
 
-    // A new file under the old name inherits nothing.
-    ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(TestFixtures::writeFile(dir.filePath("other"), "x"));
-    ASSERT_TRUE(TestFixtures::writeFile(file, "new data"));
-    EXPECT_NE(QAVVimoGet1Resource(file, fourCC("AnER"), nullptr), 0);
     // A damaged side file reads as none.
-    ASSERT_EQ(QAVVimoAddResource(file, fourCC("AnER"), "four", 0, 0), 0);
     ASSERT_TRUE(TestFixtures::writeFile(QAVVimoResourceSidePath(file), "VRSF garbage"));
     EXPECT_EQ(QAVVimoGet1Resource(file, fourCC("AnER"), nullptr), kResFileNotOpen);
+
+    // A new file under the old name inherits nothing, even where the filesystem hands it the deleted
+    // file's inode (ext4 usually does). File times advance by clock ticks, hence the pause.
+    ASSERT_EQ(QAVVimoAddResource(file, fourCC("AnER"), "four", 0, 0), 0);
+    // Rewriting the file in place keeps them.
+    ASSERT_TRUE(TestFixtures::writeFile(file, "rewritten"));
+    ASSERT_EQ(QAVVimoGet1Resource(file, fourCC("AnER"), &data), 0);
+    EXPECT_EQ(data, QByteArray("four"));
+    const FileStamp before = stampOf(file);
+    ASSERT_TRUE(QFile::remove(file));
+    QThread::msleep(30);
+    ASSERT_TRUE(TestFixtures::writeFile(file, "new data"));
+    const FileStamp after = stampOf(file);
+    if (after.inode == before.inode && (after.born == 0 || after.born == before.born))
+        GTEST_SKIP() << "this filesystem keeps no birth times: a reused inode cannot be told from the old file";
+    EXPECT_EQ(QAVVimoGet1Resource(file, fourCC("AnER"), nullptr), kResFileNotOpen);
+}
+
+// Side files written before birth times were recorded are still read by device and inode.
+TEST(PelladorResources, SideFileWithoutBirthTimeStillReads)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("b.m2v");
+    ASSERT_TRUE(TestFixtures::writeFile(file, "data"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::BigEndian);
+    out << quint32(0x56525346) << quint16(1) << fourCC("MPG2") << fourCC("ZIDO") << quint64(info.st_dev)
+        << quint64(info.st_ino) << quint32(1) << fourCC("AnER") << qint16(128) << quint32(3);
+    out.writeRawData("old", 3);
+    ASSERT_TRUE(TestFixtures::writeFile(QAVVimoResourceSidePath(file), bytes));
+    QByteArray data;
+    ASSERT_EQ(QAVVimoGet1Resource(file, fourCC("AnER"), &data), 0);
+    EXPECT_EQ(data, QByteArray("old"));
+    // Adding to it rewrites it with the birth time and keeps what it held.
+    ASSERT_EQ(QAVVimoAddResource(file, fourCC("maIn"), "new", 0, 0), 0);
+    ASSERT_EQ(QAVVimoGet1Resource(file, fourCC("AnER"), &data), 0);
+    EXPECT_EQ(data, QByteArray("old"));
+    uint32_t type = 0, creator = 0;
+    ASSERT_TRUE(QAVVimoGetFileTypeAndCreator(file, &type, &creator));
+    EXPECT_EQ(type, fourCC("MPG2"));
 }

@@ -727,19 +727,34 @@ bool VEZIWorkspaceTemplateManager::validateTemplateCache(const QVariantMap& cach
 
 bool VEZIWorkspaceTemplateManager::writeTemplateCache()
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     QVariantMap categories;
     for (int category = 0; category < 3; ++category) {
         QVariantList list;
         for (const auto& t : _categoryArrays[category])
             list << t->cache();
-        categories.insert(nameForCategory(category), QVariantMap{{kNameKey, nameForCategory(category)},
-                                                                 {kCacheListKey, list},
-                                                                 {kTimestampKey, now}});
+        categories.insert(nameForCategory(category),
+                          QVariantMap{{kNameKey, nameForCategory(category)}, {kCacheListKey, list}});
     }
-    const QVariantMap cache{{kCategoryDictionaryKey, categories}, {kVersionKey, 1.0}, {kTimestampKey, now}};
-    // Written whole through a temporary file: a cut-off cache would hide every template.
-    return Platform::writePropertyListFile(cache, templateCachePath(), Platform::PropertyListFormat::XML);
+    // The cache lives in the user folder, so writing it dates that folder, and a folder dated after the cache's
+    // stamp makes the next load read the folders instead. Both are whole seconds: a write that ends in a later
+    // second than it began is stamped again with the time it ended.
+    const QString userFolder = userTemplatesDirectory();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+        for (auto it = categories.begin(); it != categories.end(); ++it) {
+            QVariantMap category = it.value().toMap();
+            category.insert(kTimestampKey, now);
+            it.value() = category;
+        }
+        const QVariantMap cache{{kCategoryDictionaryKey, categories}, {kVersionKey, 1.0}, {kTimestampKey, now}};
+        // Written whole through a temporary file: a cut-off cache would hide every template.
+        if (!Platform::writePropertyListFile(cache, templateCachePath(), Platform::PropertyListFormat::XML))
+            return false;
+        const auto dated = QAVAdditions::lastModifiedDateAtPath(userFolder);
+        if (!dated || *dated <= now)
+            break;
+    }
+    return true;
 }
 
 // ---- Menu ----

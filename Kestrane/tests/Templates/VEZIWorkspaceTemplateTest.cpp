@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -166,6 +167,28 @@ TEST_F(TemplatesTest, SavedTemplatesAndTheCacheAreReadBackByPlistutilAndByTheNex
     next->removeWorkspaceTemplate(again);
     next->saveChangedTemplates();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("user/Mine.qavconfig")));
+}
+
+// Writing the cache dates the user folder it lives in; folder dates and the cache's stamp are whole seconds. A
+// save begun just before a second ends must still leave a cache the next load takes.
+TEST_F(TemplatesTest, ACacheWrittenAsASecondEndsIsStillTaken)
+{
+    write("factory", "1 - Basic", 2, {1000, 700});
+    auto m = manager();
+    // Saves begun ever closer to the end of a second, each in a second of its own.
+    const int late[] = {994, 996, 997, 998, 999};
+    for (int round = 0; round < 5; ++round) {
+        const QString name = QStringLiteral("Mine %1").arg(round);
+        ASSERT_TRUE(m->addWorkspaceTemplate(std::make_shared<VEZIWorkspaceTemplate>(name)));
+        while (QDateTime::currentMSecsSinceEpoch() % 1000 >= late[round])
+            QThread::usleep(100);
+        while (QDateTime::currentMSecsSinceEpoch() % 1000 < late[round])
+            QThread::usleep(50);
+        m->saveChangedTemplates();
+        const auto again = manager()->workspaceTemplateWithName(name);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->wasInitFromCache()) << "saved " << late[round] << " ms into a second";
+    }
 }
 
 TEST_F(TemplatesTest, TemplatesMenuSeparatesUserTemplatesOnly)

@@ -135,13 +135,14 @@ TEST(PelladorResources, SideFileFollowsTheFileItBelongsTo)
     ASSERT_TRUE(TestFixtures::writeFile(QAVVimoResourceSidePath(file), "VRSF garbage"));
     EXPECT_EQ(QAVVimoGet1Resource(file, fourCC("AnER"), nullptr), kResFileNotOpen);
 
-    // A new file under the old name inherits nothing, even where the filesystem hands it the deleted
-    // file's inode (ext4 usually does). File times advance by clock ticks, hence the pause.
+    // Rewriting the file in place keeps its resources.
     ASSERT_EQ(QAVVimoAddResource(file, fourCC("AnER"), "four", 0, 0), 0);
-    // Rewriting the file in place keeps them.
     ASSERT_TRUE(TestFixtures::writeFile(file, "rewritten"));
     ASSERT_EQ(QAVVimoGet1Resource(file, fourCC("AnER"), &data), 0);
     EXPECT_EQ(data, QByteArray("four"));
+
+    // A new file under the old name inherits nothing, even where the filesystem hands it the deleted
+    // file's inode (ext4 usually does). File times advance by clock ticks, hence the pause.
     const FileStamp before = stampOf(file);
     ASSERT_TRUE(QFile::remove(file));
     QThread::msleep(30);
@@ -170,8 +171,9 @@ TEST(PelladorResources, SideFileWithoutBirthTimeStillReads)
     QByteArray data;
     ASSERT_EQ(QAVVimoGet1Resource(file, fourCC("AnER"), &data), 0);
     EXPECT_EQ(data, QByteArray("old"));
-    // Adding to it rewrites it with the birth time and keeps what it held.
+    // Adding to it rewrites it in the present layout (version 2, with the birth time) and keeps what it held.
     ASSERT_EQ(QAVVimoAddResource(file, fourCC("maIn"), "new", 0, 0), 0);
+    EXPECT_EQ(TestFixtures::readFile(QAVVimoResourceSidePath(file)).mid(4, 2).toHex(), QByteArray("0002"));
     ASSERT_EQ(QAVVimoGet1Resource(file, fourCC("AnER"), &data), 0);
     EXPECT_EQ(data, QByteArray("old"));
     uint32_t type = 0, creator = 0;

@@ -38,8 +38,9 @@ TEST(FormatterDocumentWindow, PreparationRunsOnAThreadAndKeepsTheEventLoopTurnin
 {
     FormatterDocument::setDeviceListSource([](std::vector<CFormatterDevice*>&) {});
     QTemporaryDir dir;
-    const QString build = builtFolder(
-        dir, {{QStringLiteral("VTS_01_0.IFO"), 1}, {QStringLiteral("VTS_02_0.IFO"), 2}, {QStringLiteral("VTS_03_0.IFO"), 3}});
+    const QString build = builtFolder(dir, {{QStringLiteral("VTS_01_0.IFO"), 1},
+                                            {QStringLiteral("VTS_02_0.IFO"), 2},
+                                            {QStringLiteral("VTS_03_0.IFO"), 3}});
     ASSERT_FALSE(build.isEmpty());
 
     FormatterDocument doc;

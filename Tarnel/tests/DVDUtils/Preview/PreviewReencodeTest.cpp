@@ -165,7 +165,8 @@ TEST(PreviewReencode, AReencodedClipIsReloadedOnceItsNewStreamIsParsedAndShowsIt
 // stream it reads as the encoded asset, so the decoder plays that stream, not the movie file.
 void expectDecodesEncodedStream(const std::shared_ptr<DVDVirtualVideoAsset>& asset, const DVDVimoVideoAsset& movie)
 {
-    const auto segments = MSDStreamConfigCollection::segmentsOfVirtualAsset(QAVPreviewVirtualAssets::asVideoAsset(asset).get());
+    const auto segments =
+        MSDStreamConfigCollection::segmentsOfVirtualAsset(QAVPreviewVirtualAssets::asVideoAsset(asset).get());
     ASSERT_TRUE(segments);
     ASSERT_EQ(segments->size(), 1u);
     EXPECT_EQ(segments->front().original.get(), static_cast<const DVDVideoAsset*>(&movie));

@@ -48,10 +48,14 @@ TEST_F(DialogManagerTest, ProgressPanelFillsAndCancelStopsEveryCall)
     EXPECT_EQ(manager->progressDialog(), nullptr);
 
     // A new panel replaces a shown one and starts uncancelled.
+    // The first panel is told apart by a mark, not by its address: the allocator may give the new panel
+    // the very block the replaced one was freed from.
     manager->startProgressDialogNoCancelButton();
-    VEZIProgress* first = manager->progressDialog();
+    ASSERT_NE(manager->progressDialog(), nullptr);
+    manager->progressDialog()->setProperty("vantaroTestFirstPanel", true);
     manager->startProgressDialog();
-    EXPECT_NE(manager->progressDialog(), first);
+    ASSERT_NE(manager->progressDialog(), nullptr);
+    EXPECT_FALSE(manager->progressDialog()->property("vantaroTestFirstPanel").isValid());
     EXPECT_TRUE(manager->setProgress(10));
     EXPECT_TRUE(manager->stopProgressDialog());
 }

@@ -5,7 +5,14 @@
 // they were set (and into the developer's own ~/.config). Before main() runs, this points the XDG
 // folders at a fresh temporary folder, which child processes (the tools some tests start) inherit;
 // the folder is removed when the process ends.
+//
+// It also carries the sanitizer options of the test build, so that a test run straight from the build
+// folder (`ctest -R X`, or a test binary by hand) answers as the test command does: the options below are
+// the process's defaults, and the same options are put into the environment for the tools a test starts.
+// Options set in the environment still win.
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -13,10 +20,56 @@
 
 namespace {
 
+// intercept_tls_get_addr=0: see "LeakSanitizer and dynamic TLS" in docs/build.md.
+constexpr char kAsanOptions[] =
+    "detect_leaks=1:abort_on_error=0:allocator_may_return_null=1:intercept_tls_get_addr=0";
+constexpr char kUbsanOptions[] = "print_stacktrace=1:halt_on_error=1";
+
+// The path of <name> in the build folder (the folder above the test program's bin folder), or false
+// when there is no such file. Runs while the sanitizer runtime starts, before any constructor: it
+// works in the caller's buffer without allocating.
+bool buildFolderFile(const char* name, char (&path)[PATH_MAX])
+{
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return false;
+    path[n] = 0;
+    char* slash = std::strrchr(path, '/');
+    if (!slash || size_t(slash - path) + 4 + std::strlen(name) >= sizeof path)
+        return false;
+    std::strcpy(slash, "/../");
+    std::strcat(slash, name);
+    return access(path, R_OK) == 0;
+}
+
+// The leak suppressions are scripts/lsan.supp, which the build copies into its folder.
+const char* lsanOptions()
+{
+    static char options[PATH_MAX + 64];
+    if (options[0])
+        return options;
+    char supp[PATH_MAX];
+    if (buildFolderFile("lsan.supp", supp)) {
+        std::strcpy(options, "suppressions=");
+        std::strcat(options, supp);
+        std::strcat(options, ":print_suppressions=0");
+    } else {
+        std::strcpy(options, "print_suppressions=0");
+    }
+    return options;
+}
+
 class TestHome {
 public:
     TestHome()
     {
+        setenv("ASAN_OPTIONS", kAsanOptions, 0);
+        setenv("LSAN_OPTIONS", lsanOptions(), 0);
+        setenv("UBSAN_OPTIONS", kUbsanOptions, 0);
+        // One font for each family and style, whatever order the font cache lists them in.
+        char fonts[PATH_MAX];
+        if (buildFolderFile("test-fonts.conf", fonts))
+            setenv("FONTCONFIG_FILE", fonts, 0);
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantaro-test-home-XXXXXX";
         if (!mkdtemp(pattern.data()))
@@ -49,3 +102,10 @@ private:
 const TestHome testHome;
 
 } // namespace
+
+extern "C" {
+// The sanitizer runtimes look these up in the program; in a build without sanitizers nothing calls them.
+__attribute__((visibility("default"), used)) const char* __asan_default_options() { return kAsanOptions; }
+__attribute__((visibility("default"), used)) const char* __lsan_default_options() { return lsanOptions(); }
+__attribute__((visibility("default"), used)) const char* __ubsan_default_options() { return kUbsanOptions; }
+}

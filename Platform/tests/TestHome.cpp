@@ -12,10 +12,10 @@
 // Options set in the environment still win.
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -25,37 +25,55 @@ constexpr char kAsanOptions[] =
     "detect_leaks=1:abort_on_error=0:allocator_may_return_null=1:intercept_tls_get_addr=0";
 constexpr char kUbsanOptions[] = "print_stacktrace=1:halt_on_error=1";
 
-// The path of <name> in the build folder (the folder above the test program's bin folder), or false
-// when there is no such file. Runs while the sanitizer runtime starts, before any constructor: it
-// works in the caller's buffer without allocating.
-bool buildFolderFile(const char* name, char (&path)[PATH_MAX])
+// These run while the sanitizer runtime starts, before its shadow memory and interceptors are ready
+// and before any constructor: they are left uninstrumented, call no function the runtime intercepts
+// (the system calls are made directly) and allocate nothing.
+#define VANTARO_TEST_EARLY __attribute__((no_sanitize("address", "undefined")))
+
+// Appends text to path (size bytes in all); false when it does not fit.
+VANTARO_TEST_EARLY bool append(char* path, size_t size, const char* text)
 {
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    size_t at = 0;
+    while (at < size && path[at])
+        ++at;
+    for (; *text; ++text, ++at)
+        if (at + 1 >= size)
+            return false;
+        else
+            path[at] = *text;
+    path[at] = 0;
+    return true;
+}
+
+// The path of <name> in the build folder (the folder above the test program's bin folder), or false
+// when there is no such file.
+VANTARO_TEST_EARLY bool buildFolderFile(const char* name, char (&path)[PATH_MAX])
+{
+    const long n = syscall(SYS_readlink, "/proc/self/exe", path, sizeof path - 1);
     if (n <= 0)
         return false;
-    path[n] = 0;
-    char* slash = std::strrchr(path, '/');
-    if (!slash || size_t(slash - path) + 4 + std::strlen(name) >= sizeof path)
+    long slash = n;
+    while (slash > 0 && path[slash - 1] != '/')
+        --slash;
+    if (slash == 0)
         return false;
-    std::strcpy(slash, "/../");
-    std::strcat(slash, name);
-    return access(path, R_OK) == 0;
+    path[slash] = 0;
+    return append(path, sizeof path, "../") && append(path, sizeof path, name) &&
+           syscall(SYS_access, path, R_OK) == 0;
 }
 
 // The leak suppressions are scripts/lsan.supp, which the build copies into its folder.
-const char* lsanOptions()
+VANTARO_TEST_EARLY const char* lsanOptions()
 {
     static char options[PATH_MAX + 64];
     if (options[0])
         return options;
-    char supp[PATH_MAX];
-    if (buildFolderFile("lsan.supp", supp)) {
-        std::strcpy(options, "suppressions=");
-        std::strcat(options, supp);
-        std::strcat(options, ":print_suppressions=0");
-    } else {
-        std::strcpy(options, "print_suppressions=0");
-    }
+    char supp[PATH_MAX] = {};
+    if (buildFolderFile("lsan.supp", supp) && append(options, sizeof options, "suppressions=") &&
+        append(options, sizeof options, supp) && append(options, sizeof options, ":print_suppressions=0"))
+        return options;
+    options[0] = 0;
+    append(options, sizeof options, "print_suppressions=0");
     return options;
 }
 
@@ -106,6 +124,9 @@ const TestHome testHome;
 extern "C" {
 // The sanitizer runtimes look these up in the program; in a build without sanitizers nothing calls them.
 __attribute__((visibility("default"), used)) const char* __asan_default_options() { return kAsanOptions; }
-__attribute__((visibility("default"), used)) const char* __lsan_default_options() { return lsanOptions(); }
+__attribute__((visibility("default"), used)) VANTARO_TEST_EARLY const char* __lsan_default_options()
+{
+    return lsanOptions();
+}
 __attribute__((visibility("default"), used)) const char* __ubsan_default_options() { return kUbsanOptions; }
 }

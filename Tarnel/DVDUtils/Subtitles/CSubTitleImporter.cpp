@@ -8,6 +8,9 @@
 #include "DataObjects/DVDMessageClient.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/TarnelobjectArray.h"
+#include "DataObjects/Tracks/DVDClipArray.h"
+#include "DataObjects/Tracks/DVDStream.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDLanguageInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
@@ -27,6 +30,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QWidget>
+
+#include <optional>
 
 namespace {
 
@@ -749,11 +754,21 @@ int32_t CSubTitleImporter::commit(DVDOID streamID, std::vector<Pending>& pending
     DVDColorPaletteInterface palettes(*mClient);
     for (const PendingColor& c : mPendingColors)
         palettes.setPaletteColor(c.palette, c.index, c.color);
-    for (const Pending& p : pending) {
-        if (mImportedCount == 0)
-            streams.deleteAllStreamClips(streamID);
-        streams.addCreatedStreamClip(streamID, p.clip);
-        ++mImportedCount;
+    {
+        // The clip folder's size and duration are summed once at the end rather than after every
+        // subtitle (which made an import of n subtitles cost n squared).
+        MethodsFromInterfaceLayer methods(*mClient);
+        auto* stream = dynamic_cast<DVDStream*>(methods.getObjectPtr(streamID));
+        DVDClipArray* folder = stream ? stream->getClipFolder() : nullptr;
+        std::optional<OptimizedMultiDelete> batch;
+        if (folder && !OptimizedMultiDelete::theOptimizer())
+            batch.emplace(methods.getProjectObject(), folder);
+        for (const Pending& p : pending) {
+            if (mImportedCount == 0)
+                streams.deleteAllStreamClips(streamID);
+            streams.addCreatedStreamClip(streamID, p.clip);
+            ++mImportedCount;
+        }
     }
     if (undo)
         undo->closeUndoFrame(frame);

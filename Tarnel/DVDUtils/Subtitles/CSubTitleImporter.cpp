@@ -31,6 +31,7 @@
 #include <QStringDecoder>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -257,7 +258,8 @@ bool CSubTitleImporter::ReadFileIntoBuffer(const QString& path)
         return false;
     if (file.size() > kMaxFileSize)
         return false;
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    // What the file holds, not the largest size allowed: reading asks for a buffer of the size given.
+    const QByteArray bytes = file.read(std::min<qint64>(file.size(), kMaxFileSize) + 1);
     if (bytes.size() > kMaxFileSize)
         return false;
     if (QFileInfo(path).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0) {

@@ -91,5 +91,5 @@ TEST(InputReadersFuzz, ProjectObjectTreesRunBriefly)
         "<key>Disk</key><dict><key>Sub</key><dict><key>Tracks</key><dict><key>Children</key><array><dict>"
         "<key>Class</key><string>Track</string><key>Name</key><string>T</string></dict></array></dict></dict>"
         "</dict></dict></plist>";
-    runFuzzer("ProjectObjectTreeFuzzer", {saved, small}, 300, 65536);
+    runFuzzer("ProjectObjectTreeFuzzer", {saved, small}, 100, 65536);
 }

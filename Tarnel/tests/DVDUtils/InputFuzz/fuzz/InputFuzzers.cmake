@@ -8,7 +8,7 @@ get_target_property(input_fuzz_widget_includes Qt6::Widgets INTERFACE_INCLUDE_DI
 get_target_property(input_fuzz_gui_includes Qt6::Gui INTERFACE_INCLUDE_DIRECTORIES)
 list(APPEND input_fuzz_gui_includes ${input_fuzz_widget_includes})
 list(FILTER input_fuzz_gui_includes EXCLUDE REGEX "^/usr/include/?$")
-set(input_fuzz_link -L${CMAKE_BINARY_DIR}/lib -lTarnel -lPlatformRuntime -lPlatformGraphics
+set(input_fuzz_link -L${CMAKE_BINARY_DIR}/lib -lTarnel -lPlatformPellador -lPlatformRuntime -lPlatformGraphics
     $<TARGET_LINKER_FILE:Qt6::Widgets> $<TARGET_LINKER_FILE:Qt6::Gui> $<TARGET_LINKER_FILE:Qt6::Core>
     -Wl,-rpath,${CMAKE_BINARY_DIR}/lib)
 set(tarnel_src ${CMAKE_SOURCE_DIR}/Tarnel)

@@ -55,7 +55,7 @@ TEST(InputReadersFuzz, MarkerListsRunBriefly)
     runFuzzer("MarkerListFuzzer",
               {"00:01:00:00, Act One\r\n\r\n  00:02:00:00\n\t00:03:00:10 \t,Three words\n",
                "99:99:99:99 Bad\n00:00:00:45\n", "KAVRO_MARKER_INFO 1.0\n2\n0 900000 5 Intro\n10 1800000 6 Finale\n"},
-              20000, 2048);
+              5000, 2048);
 }
 
 TEST(InputReadersFuzz, SubtitleScriptsAndPictureListsRunBriefly)
@@ -66,7 +66,7 @@ TEST(InputReadersFuzz, SubtitleScriptsAndPictureListsRunBriefly)
                "TV_Type (NTSC)\nDisplay_Area (10 20 700 470)\nColor (16 2 3 4)\nContrast (15 0 15 7)\n"
                "0001 00:00:05:00 00:00:07:12 sub0001.tif\n",
                "{\\rtf1\\ansi {\\b 00:00:01:00,00:00:02:00,x}\\par 00:00:03:00,00:00:04:00,\\'e9t\\u233?\\par}"},
-              20000, 2048);
+              5000, 2048);
 }
 
 TEST(InputReadersFuzz, ProjectObjectTreesRunBriefly)

@@ -178,9 +178,17 @@ int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* e
         const AVStream* stream = context->streams[i];
         const AVCodecParameters* par = stream->codecpar;
         const StreamScan& scan = scans[i];
-        if (!scan.count || (par->codec_type != AVMEDIA_TYPE_VIDEO && par->codec_type != AVMEDIA_TYPE_AUDIO))
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO && par->codec_type != AVMEDIA_TYPE_AUDIO)
             continue;
         if (par->codec_type == AVMEDIA_TYPE_VIDEO && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        // A track whose sample table lists samples none of which could be read (their places lie
+        // outside the file) is damaged: dropping it would pass the rest off as the whole movie.
+        if (!scan.count && mov && avformat_index_get_entries_count(stream) > 0) {
+            setError(error, QStringLiteral("the samples of track %1 lie outside the file").arg(stream->id));
+            return kMovieBadFormat;
+        }
+        if (!scan.count)
             continue;
         MovieTrack track;
         track.streamIndex = int(i);

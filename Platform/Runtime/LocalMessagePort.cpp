@@ -1,5 +1,7 @@
 #include "Runtime/LocalMessagePort.h"
 
+#include "Runtime/Log.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -7,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -122,6 +125,50 @@ bool makeOwnerOnlyFolder(const QString& folder)
     return ownerOnlyFolder(path);
 }
 
+// A folder of the user's in which nobody else can create or rename entries.
+bool onlyOwnerCanAddTo(const QByteArray& path)
+{
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 0022) == 0;
+}
+
+// Says once per folder why ports cannot be opened there.
+void reportUnusablePortFolder(const QString& folder, const QString& why)
+{
+    static std::mutex mutex;
+    static QStringList reported;
+    std::lock_guard lock(mutex);
+    if (reported.contains(folder))
+        return;
+    reported << folder;
+    systemLog(QStringLiteral("Encoding and the other background services cannot start: the port folder %1 %2")
+                  .arg(folder, why));
+}
+
+// Without a runtime folder, a folder below the user's home: a name in the shared temporary folder could
+// be taken first by another user, which would keep this user's ports from ever opening.
+QString homePortDirectory()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty() || !QDir::isAbsolutePath(home)) {
+        reportUnusablePortFolder(QStringLiteral("(no home folder)"), QStringLiteral("cannot be made"));
+        return QString();
+    }
+    const QString cache = home + QStringLiteral("/.cache");
+    const QString folder = cache + QStringLiteral("/vantaro-ports");
+    if (!onlyOwnerCanAddTo(QFile::encodeName(home))) {
+        reportUnusablePortFolder(folder, QStringLiteral("is refused: the home folder %1 is not the user's alone").arg(home));
+        return QString();
+    }
+    ::mkdir(QFile::encodeName(cache).constData(), 0700);
+    if (!onlyOwnerCanAddTo(QFile::encodeName(cache))) {
+        reportUnusablePortFolder(folder, QStringLiteral("is refused: %1 is not the user's alone").arg(cache));
+        return QString();
+    }
+    return folder;
+}
+
 // The shared folder of all scopes.
 QString basePortDirectory()
 {
@@ -130,8 +177,14 @@ QString basePortDirectory()
     if (!base.isEmpty() && ownerOnlyFolder(QFile::encodeName(base)))
         folder = base + QStringLiteral("/vantaro-ports");
     else
-        folder = QDir::tempPath() + QStringLiteral("/vantaro-ports-%1").arg(::getuid());
-    return makeOwnerOnlyFolder(folder) ? folder : QString();
+        folder = homePortDirectory();
+    if (folder.isEmpty())
+        return QString();
+    if (!makeOwnerOnlyFolder(folder)) {
+        reportUnusablePortFolder(folder, QStringLiteral("is refused: it is not a folder that only the user can enter"));
+        return QString();
+    }
+    return folder;
 }
 
 } // namespace
@@ -326,6 +379,12 @@ void LocalMessagePort::acceptLoop()
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        // A process of another user gets no thread at all.
+        const std::optional<PortPeer> peer = peerOf(fd);
+        if (!peer || peer->uid != ::getuid()) {
+            ::close(fd);
+            continue;
+        }
         std::lock_guard lock(m_mutex);
         // Threads that have finished are joined here so that the list stays short.
         std::erase_if(m_served, [](Served& s) {
@@ -334,6 +393,12 @@ void LocalMessagePort::acceptLoop()
             s.thread.join();
             return true;
         });
+        // Each connection holds a thread until it has been served: past the cap a connection is
+        // closed at once (its sender sees a receiver that went away) rather than given another one.
+        if (m_served.size() >= size_t(kMaxServedConnections)) {
+            ::close(fd);
+            continue;
+        }
         auto done = std::make_shared<std::atomic<bool>>(false);
         m_served.push_back(Served{std::thread([this, fd, done] {
                                       serve(fd);

@@ -37,10 +37,12 @@ struct PortPeer {
     uid_t uid = 0;
 };
 
-// The folder that holds the ports: "$XDG_RUNTIME_DIR/vantaro-ports" (else a folder of the user's in the
-// temporary folder), made with mode 0700, and inside it the folder of the port scope when one is set.
-// Empty when it cannot be made or is not a folder of the user's that only the user can enter (another
-// user could then place or read sockets in it).
+// The folder that holds the ports: "$XDG_RUNTIME_DIR/vantaro-ports", else "$HOME/.cache/vantaro-ports"
+// (never a name in the shared temporary folder, which another user could take first), made with mode
+// 0700, and inside it the folder of the port scope when one is set. Empty when it cannot be made, when
+// it is not a folder of the user's that only the user can enter (another user could then place or read
+// sockets in it) or when a folder above it in the home is one that others can add to; the system log
+// then says which folder was refused and why.
 QString localPortDirectory();
 
 // A port scope keeps one running program's port names apart from another's: each instance of the
@@ -59,6 +61,10 @@ QString localPortPath(const QString& name);
 
 class LocalMessagePort {
 public:
+    // Connections served at one time; each holds a thread until its message is answered, so more are
+    // closed at once.
+    static constexpr int kMaxServedConnections = 64;
+
     // (message id, data, sender) -> the answer, or none for no answer.
     using Callback = std::function<std::optional<QByteArray>(int32_t messageID, const QByteArray& data,
                                                              const PortPeer& peer)>;

@@ -236,6 +236,12 @@ void DVDAssetArray::newAssetWithFileName(const QString& path, int32_t a, int32_t
         if (second)
             *second = 0;
     };
+    // A name with bytes that are not UTF-8 text reaches here with replacement characters: no file has
+    // that name, and saying the format is wrong (or that it is missing) would send the user astray.
+    if (path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path)) {
+        errors.recordError(DVDAssetImportError::withFilename<DVDUnopenableFileError>(path));
+        return fail();
+    }
     DVDProject* project = getProject();
     const DVDDisk* disk = project ? project->getDisk() : nullptr;
     const bool ntsc = disk ? disk->isNTSC() : true;

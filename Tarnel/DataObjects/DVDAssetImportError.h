@@ -42,6 +42,8 @@ DVD_ASSET_IMPORT_ERROR(DVDBadAssetError, "Incompatible FormatKey")
 DVD_ASSET_IMPORT_ERROR(DVDIncompleteEncodeError, "Incomplete EncodeKey")
 DVD_ASSET_IMPORT_ERROR(DVDParsingCanceledError, "ParsingCanceledKey")
 DVD_ASSET_IMPORT_ERROR(DVDMultiChannelAssetError, "Multichannel Vimo AssetKey")
+// A file whose name the program cannot pass back to the file system (bytes that are not UTF-8 text).
+DVD_ASSET_IMPORT_ERROR(DVDUnopenableFileError, "Unopenable FileKey")
 #undef DVD_ASSET_IMPORT_ERROR
 
 // The text follows the project's TV system.

@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 #include <mutex>
 
@@ -76,6 +77,36 @@ bool hasPictureContent(const QString& path)
     if (Platform::LayeredPicture::hasSignature(f.peek(32)))
         return true;
     return !QImageReader::imageFormat(&f).isEmpty();
+}
+
+// A flat picture (one Qt reads) is decoded whole once, so that a damaged or cut-off file, or one too
+// large to be held, is refused at import rather than by the still encoder later; the size is read from
+// the header first and a picture past the limits is not decoded at all. Layered pictures have a reader
+// of their own. A refusal is recorded with the file's name.
+bool flatPictureDecodes(const QString& path)
+{
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || Platform::LayeredPicture::hasSignature(f.peek(32)))
+            return true;
+    }
+    auto refuse = [&path](const QString& text) {
+        DVDErrorContext::currentErrorContext().recordError(
+            DVDError::errorWithFormat<DVDError>(text, QFileInfo(path).fileName()));
+        return false;
+    };
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > DVDPictureAsset::kMaxPictureSide ||
+                           size.height() > DVDPictureAsset::kMaxPictureSide ||
+                           qint64(size.width()) * size.height() > DVDPictureAsset::kMaxPicturePixels))
+        return refuse(QStringLiteral("The picture \"%@\" is %1 x %2 pixels, larger than a picture this project can use.")
+                          .arg(size.width())
+                          .arg(size.height()));
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return refuse(QStringLiteral("The picture \"%@\" is damaged or incomplete and cannot be read."));
+    return true;
 }
 
 template <class P>
@@ -148,7 +179,11 @@ int32_t DVDPictureAsset::getPictureAttributesFromFile(const QString& path, _Pict
         return kPictureAssetUnreadable;
     }
     // Other media files are turned away before the image layer tries (and logs) them.
-    auto picture = hasPictureContent(file) ? QAVImageRep::imageRepWithPictureFile(file) : nullptr;
+    if (!hasPictureContent(file))
+        return kPictureAssetUnreadable;
+    if (!flatPictureDecodes(file))
+        return kPictureAssetUnreadable;
+    auto picture = QAVImageRep::imageRepWithPictureFile(file);
     if (!picture)
         return kPictureAssetUnreadable;
     _PictureAttributes r;

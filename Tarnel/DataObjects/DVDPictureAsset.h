@@ -46,6 +46,10 @@ public:
 class DVDPictureAsset : public DVDStillAsset, public DVDLayeredPictureP, public DVDBuildablePictureP {
 public:
     static constexpr uint64_t kEncodedFileSize = 153600;
+    // The largest flat picture an asset takes: a side of 16384 pixels and 64 megapixels (the 256 MB
+    // that the image reader allocates at most for one picture). Larger ones are refused at import.
+    static constexpr int kMaxPictureSide = 16384;
+    static constexpr qint64 kMaxPicturePixels = qint64(64) * 1024 * 1024;
 
     DVDPictureAsset();
     ~DVDPictureAsset() override;

@@ -104,6 +104,8 @@ int32_t MPEGVideoParser::parseAU()
                 return frameUpdate(false);
             }
             ++m_NumPictureHeader;
+            m_LastSliceRow = 0;
+            m_PictureIsFrame = true;
             m_VideoAUDesc.picHeaderOffset = uint64_t(codePos);
             m_VideoAUDesc.temporalRef = int32_t(bs.getBits(10));
             m_VideoAUDesc.numberOfFields = 2;
@@ -133,7 +135,7 @@ int32_t MPEGVideoParser::parseAU()
             }
             bs.setBytePosition(codePos + 4);
             bs.getBits(12); // horizontal size
-            bs.getBits(12); // vertical size
+            m_VerticalSize = bs.getBits(12);
             bs.getBits(4);  // aspect ratio
             uint32_t rateCode = bs.getBits(4);
             m_VideoAUDesc.hdvInfo.useSeqHeader = 1;
@@ -162,11 +164,13 @@ int32_t MPEGVideoParser::parseAU()
                 if (_streamFlags.needsDidParseProfileAndLevelNote)
                     m_Notes->didParseProfileAndLevelIndication(notePosition(bs), pli);
                 m_ProgressiveSequence = bs.getBits(1) != 0;
+                ++m_NumSequenceExtension;
                 bs.getBits(27);
                 bs.getBits(1);
             } else if (id == 8) {
                 bs.getBits(18); // f_codes and intra DC precision
                 m_VideoAUDesc.pictureStructure = bs.getBits(2);
+                m_PictureIsFrame = m_VideoAUDesc.pictureStructure == 3;
                 const uint32_t topFieldFirst = bs.getBits(1);
                 bs.getBits(5);
                 uint32_t repeatFirstField = bs.getBits(1);
@@ -217,6 +221,8 @@ int32_t MPEGVideoParser::parseAU()
             break;
         }
         default:
+            if (pictureSeen && code >= 0x01 && code <= 0xAF)
+                m_LastSliceRow = std::max(m_LastSliceRow, code);
             if (pictureSeen && codingExtensionSeen && _streamFlags.respondsToSkip) {
                 uint64_t position = uint64_t(bs.getBytePosition());
                 if (m_Notes->shouldSkipAfterPictureHeaderToBytePosition(&position))
@@ -227,11 +233,29 @@ int32_t MPEGVideoParser::parseAU()
     }
 }
 
+bool MPEGVideoParser::pictureReachedItsLastRow() const
+{
+    // A stream that skips over the slices shows none of them: it is taken as complete.
+    if (_streamFlags.respondsToSkip || m_VerticalSize == 0 || m_VerticalSize > 2800)
+        return true;
+    // Macroblock rows of the picture: frames of an interlaced MPEG-2 sequence count them in pairs
+    // of field rows, a field picture has half of them.
+    const uint32_t frameRows = m_ProgressiveSequence || m_NumSequenceExtension == 0 ? (m_VerticalSize + 15) / 16
+                                                                                     : 2 * ((m_VerticalSize + 31) / 32);
+    const uint32_t rows = m_PictureIsFrame ? frameRows : frameRows / 2;
+    return m_LastSliceRow >= rows;
+}
+
 int32_t MPEGVideoParser::endOfData(bool pictureSeen)
 {
     m_BS->setBytePosition(m_BS->getByteSize());
     m_Parsed = true;
     m_VideoAUDesc.userData &= ~kUserDataSequenceEnd;
+    // A stream cut off inside its last picture (no slice of its last row): that picture is not one.
+    if (pictureSeen && !pictureReachedItsLastRow()) {
+        --m_NumPictureHeader;
+        pictureSeen = false;
+    }
     // Headers without a picture after the last unit (or an empty stream) make no unit.
     const int32_t status = pictureSeen ? frameUpdate(true) : updateGOPFrames();
     ++m_NumSeqEndCode;

@@ -101,6 +101,8 @@ private:
     int32_t updateGOPFrames();
     // Headers after the last picture (or an empty stream) make no unit.
     int32_t endOfData(bool pictureSeen);
+    // Whether the picture being read has a slice in its last macroblock row.
+    bool pictureReachedItsLastRow() const;
     // Fields of the picture coding extension; 0 for a combination the stream may not use.
     uint16_t fieldsFor(uint32_t progressiveFrame, uint32_t repeatFirstField, uint32_t topFieldFirst) const;
 
@@ -133,4 +135,8 @@ private:
     uint64_t m_NumSequenceHeader = 0;
     uint64_t m_NumGopHeader = 0;
     uint64_t m_NumSeqEndCode = 0;
+    uint32_t m_VerticalSize = 0;
+    uint64_t m_NumSequenceExtension = 0;
+    uint32_t m_LastSliceRow = 0; // the highest slice row of the picture being read
+    bool m_PictureIsFrame = true;
 };

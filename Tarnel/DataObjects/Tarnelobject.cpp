@@ -13,6 +13,7 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDStringConstants_Property.h"
 #include "DataObjects/DVDStringProperty.h"
+#include "DataObjects/TarnelobjectArray.h"
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDConnectionList.h"
 #include "DataObjects/DVDObjectLinkProperty.h"
@@ -378,8 +379,13 @@ uint32_t Tarnelobject::createAndAddChildPropertyAtPos(uint32_t pos, const std::s
         msg->appendPropertyValue(entry);
         sendMessage(msg.get());
         if (!(m_Project && m_Project->isLoadingOrImporting())) {
-            recalcSize();
-            recalcDuration();
+            // A batch of changes to this folder (OptimizedMultiDelete) recalculates once, at its end:
+            // a sum over all children per insertion made adding n children cost n squared.
+            const OptimizedMultiDelete* batch = OptimizedMultiDelete::theOptimizer();
+            if (!batch || batch->array() != this) {
+                recalcSize();
+                recalcDuration();
+            }
             setDirty();
         }
     }

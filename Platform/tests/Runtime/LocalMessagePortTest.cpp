@@ -2,7 +2,9 @@
 // receiver that goes away, names held by a live receiver, the sender as the kernel reports it, and the
 // owner-only folder.
 #include "Runtime/LocalMessagePort.h"
+#include "Runtime/Log.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -215,4 +218,103 @@ TEST_F(Ports, ScopesKeepInstancesApartAndStaleScopesAreSwept)
         qunsetenv("VANTARO_PORT_SCOPE");
     else
         qputenv("VANTARO_PORT_SCOPE", oldScope);
+}
+
+namespace {
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Connects to the port's socket and sends nothing.
+int idleConnection(const QString& name)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(Platform::localPortPath(name));
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+} // namespace
+
+// Idle connections used to get a thread each, without limit: past the cap they are closed at once, and
+// once they go the port serves again.
+TEST_F(Ports, IdleConnectionsPastTheCapAreClosedWithoutAThread)
+{
+    LocalMessagePort port;
+    ASSERT_TRUE(port.create("Capped", [](int32_t, const QByteArray& data, const Platform::PortPeer&)
+                                -> std::optional<QByteArray> { return data; }));
+    const int before = threadCount();
+    constexpr int kExtra = 40;
+    std::vector<int> fds;
+    for (int i = 0; i < LocalMessagePort::kMaxServedConnections + kExtra; ++i) {
+        const int fd = idleConnection("Capped");
+        ASSERT_GE(fd, 0) << i;
+        fds.push_back(fd);
+    }
+    // Connections are taken in order: once the last one is closed by the port, all have been taken.
+    pollfd last {fds.back(), POLLIN, 0};
+    ASSERT_EQ(::poll(&last, 1, 10000), 1);
+    char byte = 0;
+    EXPECT_EQ(::recv(fds.back(), &byte, 1, 0), 0) << "a connection past the cap is closed";
+    EXPECT_LE(threadCount(), before + LocalMessagePort::kMaxServedConnections);
+    for (int fd : fds)
+        ::close(fd);
+    QByteArray reply;
+    bool answered = false;
+    // The served threads see their senders go and end; the port answers again.
+    for (int attempt = 0; attempt < 100 && !answered; ++attempt) {
+        LocalMessagePort::sendRequest("Capped", 1, "again", 1, 2, &reply, &answered);
+        if (!answered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(reply, "again");
+}
+
+// Without a runtime folder the ports go below the home, never to a name in the shared temporary folder
+// that another user could have made first (which used to block every port).
+TEST_F(Ports, WithoutARuntimeFolderThePortsLiveInTheHome)
+{
+    const QByteArray oldHome = qgetenv("HOME"), oldTemp = qgetenv("TMPDIR");
+    QTemporaryDir home, temp;
+    ::chmod(QFile::encodeName(home.path()).constData(), 0700);
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    // What another user's early folder looks like from here: one that others can enter.
+    QDir(temp.path()).mkdir(QStringLiteral("vantaro-ports-%1").arg(::getuid()));
+    ::chmod(QFile::encodeName(temp.filePath(QStringLiteral("vantaro-ports-%1").arg(::getuid()))).constData(), 0755);
+
+    EXPECT_EQ(Platform::localPortDirectory(), home.filePath(QStringLiteral(".cache/vantaro-ports")));
+    {
+        LocalMessagePort port;
+        ASSERT_TRUE(port.create("Home Port", [](int32_t, const QByteArray&, const Platform::PortPeer&)
+                                    -> std::optional<QByteArray> { return QByteArray("ok"); }));
+        QByteArray reply;
+        EXPECT_EQ(LocalMessagePort::sendRequest("Home Port", 1, "x", 1, 1, &reply), 0);
+        EXPECT_EQ(reply, "ok");
+    }
+    // A home that others can add to is refused, and the log says which folder and why.
+    ::chmod(QFile::encodeName(home.path()).constData(), 0777);
+    QStringList lines;
+    const auto previous = Platform::setLogSink([&lines](const QString& text) { lines << text; });
+    EXPECT_TRUE(Platform::localPortDirectory().isEmpty());
+    Platform::setLogSink(previous);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(home.filePath(QStringLiteral(".cache/vantaro-ports"))) &&
+                lines[0].contains(QStringLiteral("not the user's alone")))
+        << lines[0].toStdString();
+    ::chmod(QFile::encodeName(home.path()).constData(), 0700);
+
+    qputenv("HOME", oldHome);
+    if (oldTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
 }

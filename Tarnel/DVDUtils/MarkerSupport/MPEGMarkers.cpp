@@ -410,14 +410,22 @@ int16_t CMPEGMarkerArray::readMarkersFromImportFile()
             mIsValid = false;
             return -1;
         }
-        parseAndAddMarker(all.mid(at, stop - at));
+        if (!parseAndAddMarker(all.mid(at, stop - at))) {
+            // A time code with a field out of range is a damaged list, not one to guess at.
+            Platform::systemLog(QStringLiteral("%1: line %2: the time code %3 is out of range")
+                                    .arg(mInPath)
+                                    .arg(lineNumber + 1)
+                                    .arg(QString::fromLatin1(all.mid(at, stop - at).trimmed().left(11))));
+            mIsValid = false;
+            return -1;
+        }
         at = stop;
     }
     mIsValid = true;
     return 0;
 }
 
-void CMPEGMarkerArray::parseAndAddMarker(const QByteArray& raw)
+bool CMPEGMarkerArray::parseAndAddMarker(const QByteArray& raw)
 {
     QByteArray line = raw;
     qsizetype lead = 0;
@@ -425,7 +433,11 @@ void CMPEGMarkerArray::parseAndAddMarker(const QByteArray& raw)
         ++lead;
     line = line.mid(lead);
     if (line.size() < 11 || !CTimeCode::IsValidTCString(line.constData()))
-        return;
+        return true;
+    // Read as 29.97 fps tape time: a day's hours, and frames below 30.
+    auto field = [&line](int at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
+    if (field(0) > 23 || field(3) > 59 || field(6) > 59 || field(9) > 29)
+        return false;
     CTimeCode timecode(kTimeCode2997);
     timecode.SetFromString(line.left(11).constData());
     CMPEGMarker marker;
@@ -437,6 +449,7 @@ void CMPEGMarkerArray::parseAndAddMarker(const QByteArray& raw)
     const QByteArray name = line.mid(at);
     marker.mName = name.isEmpty() ? QStringLiteral("Chapter %1").arg(mMarkers.markers.size() + 1) : QString::fromLocal8Bit(name);
     mMarkers.markers.push_back(marker);
+    return true;
 }
 
 uint64_t CMPEGMarkerArray::scrtimeOfMarkerAtIndex(int index, int32_t format) const

@@ -153,7 +153,8 @@ private:
     int16_t readMarkersFromResFork();
     int16_t readMarkersFromUserData(const uint8_t* bytes, int64_t length);
     int16_t readMarkersFromImportFile();
-    void parseAndAddMarker(const QByteArray& line);
+    // False for a time code whose hours, minutes, seconds or frames are out of range.
+    bool parseAndAddMarker(const QByteArray& line);
 
     CMPEGMarkerList mMarkers;
     QString mInPath;

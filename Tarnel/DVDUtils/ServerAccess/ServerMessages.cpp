@@ -41,7 +41,33 @@ QString getString(const QByteArray& b, qsizetype offset, uint32_t units)
 
 constexpr double kNTSCDropRate = 29.97002997002997;
 
+bool isFlag(uint8_t v) { return v <= 1; }
+
+// The frame rates the encoder codes exactly (its rate table maps any other to 29.97).
+bool isCodedFrameRate(double rate)
+{
+    for (double r : {24000.0 / 1001.0, 24.0, 25.0, 30000.0 / 1001.0, 30.0, 50.0, 60000.0 / 1001.0, 60.0})
+        if (rate == r)
+            return true;
+    return false;
+}
+
+// hours << 24 | minutes << 16 | seconds << 8 | frames, each field in range.
+bool isStartTimeCode(uint32_t tc)
+{
+    return (tc >> 24) < 24 && ((tc >> 16) & 0xFF) < 60 && ((tc >> 8) & 0xFF) < 60 && (tc & 0xFF) < 60;
+}
+
 } // namespace
+
+bool encodeParamsInRange(const EncodingParams& p)
+{
+    return isFlag(p.isNTSC) && isFlag(p.isDropFrame) && isFlag(p.is4x3) && isFlag(p.isVBR) && isFlag(p.isTwoPass) &&
+           isFlag(p.isProgressive) && p.bitRate >= kMinEncodeBitRate && p.bitRate <= kMaxEncodeBitRate &&
+           p.maxBitRate >= 0 && p.maxBitRate <= kMaxEncodeBitRate && p.fieldOrderMode >= 0 && p.fieldOrderMode <= 3 &&
+           p.motionEstQuality >= 0 && p.motionEstQuality <= 2 && isStartTimeCode(p.startTimeCode) && p.width >= 16 &&
+           p.width <= kMaxEncodeWidth && p.height >= 16 && p.height <= kMaxEncodeHeight && isCodedFrameRate(p.frameRate);
+}
 
 void writeHeader(QByteArray& message, const RequestHeader& header)
 {
@@ -143,6 +169,8 @@ std::optional<MovieEncodeRequest> parseMovieEncodeRequest(const QByteArray& b)
     p.width = get<uint32_t>(b, 60);
     p.height = get<uint32_t>(b, 64);
     p.frameRate = get<double>(b, 68);
+    if (!encodeParamsInRange(p))
+        return std::nullopt;
     uint32_t lengths[4];
     qsizetype at = kMovieEncodeRequestSize;
     for (int i = 0; i < 4; ++i) {
@@ -165,6 +193,8 @@ std::optional<MovieEncodeRequest> parseMovieEncodeRequest(const QByteArray& b)
         const int record = int(at + qsizetype(i) * kMarkerRecordSize);
         RequestMarker m;
         m.time = get<int32_t>(b, record);
+        if (m.time < 0)
+            return std::nullopt;
         const uint32_t units = get<uint32_t>(b, record + 4);
         if (units > kMaxStringUnits || nameAt + 2 * qsizetype(units) > b.size())
             return std::nullopt;

@@ -69,8 +69,20 @@ struct MovieEncodeRequest {
 
 // The whole message 4 to the video server, header zeroed (the sender writes it).
 QByteArray buildMovieEncodeRequest(const MovieEncodeRequest& request);
-// None when the message is shorter than its lengths say or a length is out of range.
+// None when the message is shorter than its lengths say, a length is out of range, a marker time is
+// negative or a setting is not one the encoder can use (encodeParamsInRange).
 std::optional<MovieEncodeRequest> parseMovieEncodeRequest(const QByteArray& message);
+
+// The bounds of the settings a movie encode request may carry: bit rates in bits per second up to the
+// MPEG-2 high-level limit, frames up to an HD frame.
+inline constexpr int32_t kMinEncodeBitRate = 64000;
+inline constexpr int32_t kMaxEncodeBitRate = 80000000;
+inline constexpr uint32_t kMaxEncodeWidth = 1920;
+inline constexpr uint32_t kMaxEncodeHeight = 1088;
+// Flags 0 or 1; bit rate kMinEncodeBitRate to kMaxEncodeBitRate, peak 0 to kMaxEncodeBitRate; field
+// order 0 to 3; motion search 0 to 2; a start time code of one day; 16 to 1920 by 16 to 1088 pixels;
+// one of the eight MPEG-2 frame rates.
+bool encodeParamsInRange(const EncodingParams& params);
 
 struct AudioExportRequest {
     uint64_t assetID = 0;

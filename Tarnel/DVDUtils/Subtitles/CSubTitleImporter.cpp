@@ -8,6 +8,9 @@
 #include "DataObjects/DVDMessageClient.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/TarnelobjectArray.h"
+#include "DataObjects/Tracks/DVDClipArray.h"
+#include "DataObjects/Tracks/DVDStream.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDLanguageInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
@@ -22,9 +25,14 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QWidget>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -61,6 +69,27 @@ QString printable(const QString& s)
         if (c.isPrint())
             out += c;
     return out;
+}
+
+// Eight digits hhmmssff name a time code of the format: hours of one day, minutes and seconds below
+// 60, frames below the format's labels per second. Else why says which field is out of range.
+bool timeCodeDigitsInRange(const QString& digits, int32_t format, QString* why)
+{
+    if (digits.size() != 8)
+        return false;
+    const int limits[4] = {24, 60, 60, CTimeCode::NominalRate(format)};
+    static const char* const names[4] = {"hours", "minutes", "seconds", "frames"};
+    for (int f = 0; f < 4; ++f) {
+        const int value = digits.mid(2 * f, 2).toInt();
+        if (value >= limits[f]) {
+            if (why)
+                *why = QStringLiteral("the time code %1:%2:%3:%4 has %5 out of range")
+                           .arg(digits.mid(0, 2), digits.mid(2, 2), digits.mid(4, 2), digits.mid(6, 2))
+                           .arg(QLatin1String(names[f]));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool familyAvailable(const QString& family)
@@ -229,7 +258,8 @@ bool CSubTitleImporter::ReadFileIntoBuffer(const QString& path)
         return false;
     if (file.size() > kMaxFileSize)
         return false;
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    // What the file holds, not the largest size allowed: reading asks for a buffer of the size given.
+    const QByteArray bytes = file.read(std::min<qint64>(file.size(), kMaxFileSize) + 1);
     if (bytes.size() > kMaxFileSize)
         return false;
     if (QFileInfo(path).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0) {
@@ -436,6 +466,26 @@ QString CSubTitleImporter::ResolvePicturePath(const QString& name, QString* why)
             *why = QStringLiteral("picture \"%1\" is not inside the script's folder").arg(trimmed);
         return {};
     }
+    // Decoded now, so that a damaged picture is refused here rather than by the build. The size is
+    // read from the header first: a picture larger than the largest frame is not decoded at all.
+    QImageReader reader(target);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kMaxPictureWidth || size.height() > kMaxPictureHeight)) {
+        if (why)
+            *why = QStringLiteral("picture \"%1\" is %2x%3, larger than a %4x%5 frame")
+                       .arg(trimmed)
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(kMaxPictureWidth)
+                       .arg(kMaxPictureHeight);
+        return {};
+    }
+    QImage picture;
+    if (!reader.read(&picture) || picture.isNull()) {
+        if (why)
+            *why = QStringLiteral("picture \"%1\" cannot be read: %2").arg(trimmed, reader.errorString());
+        return {};
+    }
     return info.absoluteFilePath();
 }
 
@@ -491,6 +541,13 @@ int32_t CSubTitleImporter::ParseClipInfo(const QString& line, CTimeCode& start, 
             return SUBTITLE_SCRIPT_PARSING_ERR;
         }
     }
+    for (const QString& d : digits) {
+        QString why;
+        if (!timeCodeDigitsInRange(d, mTimeCodeFormat, &why)) {
+            report(SUBTITLE_SCRIPT_PARSING_ERR, why);
+            return SUBTITLE_SCRIPT_PARSING_ERR;
+        }
+    }
     auto label = [](const QString& d) {
         return (d.mid(0, 2) + u':' + d.mid(2, 2) + u':' + d.mid(4, 2) + u':' + d.mid(6, 2)).toLatin1();
     };
@@ -516,6 +573,13 @@ int32_t CSubTitleImporter::Parse3rdPartyClipInfo(const QString& line, CTimeCode&
     if (tokens[1].size() > 26 || tokens[2].size() > 14 || !IsTCString(tokens[1]) || !IsTCString(tokens[2])) {
         report(SUBTITLE_SCRIPT_PARSING_ERR, QStringLiteral("a time code must read hh:mm:ss:ff"));
         return SUBTITLE_SCRIPT_PARSING_ERR;
+    }
+    for (const QString& t : {tokens[1], tokens[2]}) {
+        QString why;
+        if (!timeCodeDigitsInRange(t.left(11).remove(u':'), mTimeCodeFormat, &why)) {
+            report(SUBTITLE_SCRIPT_PARSING_ERR, why);
+            return SUBTITLE_SCRIPT_PARSING_ERR;
+        }
     }
     QString why;
     const QString path = ResolvePicturePath(tokens[3], &why);
@@ -692,11 +756,21 @@ int32_t CSubTitleImporter::commit(DVDOID streamID, std::vector<Pending>& pending
     DVDColorPaletteInterface palettes(*mClient);
     for (const PendingColor& c : mPendingColors)
         palettes.setPaletteColor(c.palette, c.index, c.color);
-    for (const Pending& p : pending) {
-        if (mImportedCount == 0)
-            streams.deleteAllStreamClips(streamID);
-        streams.addCreatedStreamClip(streamID, p.clip);
-        ++mImportedCount;
+    {
+        // The clip folder's size and duration are summed once at the end rather than after every
+        // subtitle (which made an import of n subtitles cost n squared).
+        MethodsFromInterfaceLayer methods(*mClient);
+        auto* stream = dynamic_cast<DVDStream*>(methods.getObjectPtr(streamID));
+        DVDClipArray* folder = stream ? stream->getClipFolder() : nullptr;
+        std::optional<OptimizedMultiDelete> batch;
+        if (folder && !OptimizedMultiDelete::theOptimizer())
+            batch.emplace(methods.getProjectObject(), folder);
+        for (const Pending& p : pending) {
+            if (mImportedCount == 0)
+                streams.deleteAllStreamClips(streamID);
+            streams.addCreatedStreamClip(streamID, p.clip);
+            ++mImportedCount;
+        }
     }
     if (undo)
         undo->closeUndoFrame(frame);
@@ -803,7 +877,13 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
             report(0, QStringLiteral("outside the track's video, skipped"));
             continue;
         }
-        if (rawStart > rawEnd || (havePrevious && rawStart < previousRawEnd)) {
+        if (rawStart >= rawEnd) {
+            report(STIMPORT_SOME_SUBTITLES_FOUND, QStringLiteral("the end is not after the start"));
+            status = STIMPORT_SOME_SUBTITLES_FOUND;
+            continue;
+        }
+        // The subtitles come in time order: only the one before can overlap.
+        if (havePrevious && rawStart < previousRawEnd) {
             report(0, QStringLiteral("out of order or overlapping the previous subtitle, skipped"));
             continue;
         }
@@ -899,7 +979,7 @@ int32_t CSubTitleImporter::Import3rdPartyFile(const QString& path, DVDOID trackI
             const uint64_t rawStart = toDVDTime(start);
             const uint64_t rawEnd = toDVDTime(end);
             uint64_t clipStart = 0;
-            if (!placeStart(trackID, rawStart, true, clipStart) || rawStart > rawEnd ||
+            if (!placeStart(trackID, rawStart, true, clipStart) || rawStart >= rawEnd ||
                 (havePrevious && rawStart < previousRawEnd)) {
                 report(STIMPORT_SOME_SUBTITLES_FOUND,
                        QStringLiteral("out of order, overlapping or outside the track's video"));

@@ -47,6 +47,9 @@ public:
     static constexpr int kMaxFontFamily = 99;
     static constexpr int kMaxListToken = 511;
     static constexpr int kMaxFilePathToken = 19;
+    // The largest subtitle picture: an HD frame.
+    static constexpr int kMaxPictureWidth = 1920;
+    static constexpr int kMaxPictureHeight = 1080;
 
     CSubTitleImporter(DVDMessageClient* client, uint64_t scrOffset);
     virtual ~CSubTitleImporter();
@@ -102,7 +105,8 @@ public:
     void setProgressController(ModalProgressController* progress) { mProgress = progress; }
 
     // A picture name of a subtitle line as a path inside the script folder; empty for an absolute
-    // name, one that climbs out of the folder ("..") or one whose file does not exist.
+    // name, one that climbs out of the folder (".."), one whose file does not exist, and one that
+    // does not decode as a picture of at most kMaxPictureWidth x kMaxPictureHeight.
     QString ResolvePicturePath(const QString& name, QString* why) const;
 
 private:

@@ -184,6 +184,27 @@ TEST(MPEGMarkers, OverlongImportLineIsRefusedNamingFileAndLine)
     EXPECT_EQ(CMPEGMarkerArray::initWithImportFile(list)->status(), -1);
 }
 
+TEST(MPEGMarkers, ImportTimeCodeOutOfRangeIsRefusedWithItsLine)
+{
+    QTemporaryDir dir;
+    const QString list = dir.filePath("range.txt");
+    // Each bad field once; the last good value of each field still reads.
+    ASSERT_TRUE(writeFile(list, "23:59:59:29 Last\n"));
+    EXPECT_EQ(CMPEGMarkerArray::initWithImportFile(list)->count(), 1);
+    for (const char* bad : {"99:99:99:99", "00:00:00:45", "00:00:00:30", "00:00:60:00", "00:60:00:00", "24:00:00:00"}) {
+        ASSERT_TRUE(writeFile(list, "00:00:00:00 Start\n\n" + QByteArray(bad) + " Bad\n00:00:02:00 End\n"));
+        QStringList lines;
+        const auto previous = Platform::setLogSink([&lines](const QString& text) { lines << text; });
+        auto array = CMPEGMarkerArray::initWithImportFile(list);
+        Platform::setLogSink(previous);
+        EXPECT_EQ(array->status(), -1) << bad;
+        EXPECT_EQ(array->count(), 0) << bad;
+        ASSERT_EQ(lines.size(), 1) << bad;
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("line 3")) && lines[0].contains(QLatin1String(bad)))
+            << lines[0].toStdString();
+    }
+}
+
 TEST(MPEGMarkers, MarkerResource)
 {
     QTemporaryDir dir;

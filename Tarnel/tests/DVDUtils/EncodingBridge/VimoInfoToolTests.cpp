@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -47,4 +48,66 @@ TEST(VimoInfoTool, PrintsRecordMarkersAndExportsSound)
     // A file that is not a movie: a clear failure, no output.
     QByteArray ignored;
     EXPECT_FALSE(run(QStringLiteral(VIMO_INFO_TOOL), {meta}, &ignored));
+}
+
+namespace {
+uint32_t be32At(const QByteArray& b, qsizetype at)
+{
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
+           uint8_t(b[at + 3]);
+}
+
+// Points every chunk offset of the movie's video track past the end of the file; false when the
+// track's chunk table is not found.
+bool moveVideoChunksPastTheEnd(QByteArray& movie)
+{
+    for (qsizetype trak = movie.indexOf("trak"); trak >= 4; trak = movie.indexOf("trak", trak + 4)) {
+        const qsizetype end = trak - 4 + qsizetype(be32At(movie, trak - 4));
+        const QByteArray box = movie.mid(trak, end - trak);
+        if (!box.contains("vide"))
+            continue;
+        const qsizetype stco = movie.indexOf("stco", trak);
+        if (stco < 0 || stco >= end)
+            return false;
+        const uint32_t count = be32At(movie, stco + 8);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t past = uint32_t(movie.size()) + 4096 * (i + 1);
+            for (int k = 0; k < 4; ++k)
+                movie[stco + 12 + 4 * i + k] = char(past >> (24 - 8 * k));
+        }
+        return count > 0;
+    }
+    return false;
+}
+} // namespace
+
+// A movie whose video samples all lie past the end of the file is unusable (-2048); it used to be
+// read as a movie with sound only.
+TEST(VimoInfoTool, VideoChunksPastTheEndMakeTheMovieUnusable)
+{
+    ASSERT_TRUE(haveTools());
+    QTemporaryDir dir;
+    const QString movie = dir.filePath("movie.mov");
+    ASSERT_TRUE(ffmpeg(lavfi(QStringLiteral("testsrc=s=80x60:r=25:d=1")) + lavfi(QStringLiteral("sine=r=48000:d=1")) +
+                       QStringList{"-map", "0:v", "-map", "1:a", "-c:v", "mpeg4", "-c:a", "pcm_s16le", movie}));
+    QByteArray output;
+    ASSERT_TRUE(run(QStringLiteral(VIMO_INFO_TOOL), {movie}, &output)) << "the whole movie reads";
+    QFile file(movie);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    ASSERT_TRUE(moveVideoChunksPastTheEnd(bytes));
+    const QString damaged = dir.filePath("damaged.mov");
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    QProcess tool;
+    tool.start(QStringLiteral(VIMO_INFO_TOOL), {damaged});
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    const QString said = QString::fromUtf8(tool.readAllStandardError());
+    EXPECT_NE(tool.exitCode(), 0);
+    EXPECT_TRUE(said.contains(QStringLiteral("status -2048"))) << said.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(tool.readAllStandardOutput()).contains(QStringLiteral("kind"))) << "no record";
 }

@@ -8,6 +8,8 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <cmath>
+#include <functional>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -143,6 +145,51 @@ TEST(ServerMessages, ReceiversRefuseMessagesShorterThanTheirLengths)
     EXPECT_EQ(at<uint32_t>(audio, 36), 44u);
     EXPECT_EQ(a->assetID, 7u);
     EXPECT_EQ(a->outPath, QStringLiteral("/a/out.aiff"));
+}
+
+// Every setting of a movie request is checked where it is read: the server answers -50 to any that the
+// encoder cannot use rather than encoding with it (a negative bit rate used to come back as -34, "disk
+// full"; 2^31-1 as a 55 KB file for a second; a NaN frame rate as an error number of the encoder's own).
+TEST(ServerMessages, MovieRequestSettingsOutOfRangeAreRefused)
+{
+    ASSERT_TRUE(parseMovieEncodeRequest(buildMovieEncodeRequest(sampleRequest())));
+    const struct {
+        const char* name;
+        std::function<void(MovieEncodeRequest&)> change;
+    } cases[] = {
+        {"negative bit rate", [](MovieEncodeRequest& r) { r.params.bitRate = -1; }},
+        {"largest bit rate", [](MovieEncodeRequest& r) { r.params.bitRate = INT32_MAX; }},
+        {"bit rate past the limit", [](MovieEncodeRequest& r) { r.params.bitRate = kMaxEncodeBitRate + 1; }},
+        {"negative peak", [](MovieEncodeRequest& r) { r.params.maxBitRate = -8000000; }},
+        {"NaN frame rate", [](MovieEncodeRequest& r) { r.params.frameRate = std::nan(""); }},
+        {"infinite frame rate", [](MovieEncodeRequest& r) { r.params.frameRate = INFINITY; }},
+        {"frame rate the encoder has no code for", [](MovieEncodeRequest& r) { r.params.frameRate = 29.97; }},
+        {"zero width", [](MovieEncodeRequest& r) { r.params.width = 0; }},
+        {"huge height", [](MovieEncodeRequest& r) { r.params.height = 60000; }},
+        {"field order 4", [](MovieEncodeRequest& r) { r.params.fieldOrderMode = 4; }},
+        {"negative field order", [](MovieEncodeRequest& r) { r.params.fieldOrderMode = -1; }},
+        {"motion search 3", [](MovieEncodeRequest& r) { r.params.motionEstQuality = 3; }},
+        {"flag 2", [](MovieEncodeRequest& r) { r.params.is4x3 = 2; }},
+        {"start minutes 60", [](MovieEncodeRequest& r) { r.params.startTimeCode = 0x003C0000; }},
+        {"start hours 24", [](MovieEncodeRequest& r) { r.params.startTimeCode = 0x18000000; }},
+        {"negative marker time", [](MovieEncodeRequest& r) { r.markers = {{-5, true, QStringLiteral("x")}}; }},
+    };
+    for (const auto& c : cases) {
+        MovieEncodeRequest r = sampleRequest();
+        c.change(r);
+        QByteArray b = buildMovieEncodeRequest(r);
+        if (std::string(c.name) == "flag 2")
+            b[30] = 2; // the builder writes flags as it finds them; a sender of its own may not
+        EXPECT_FALSE(parseMovieEncodeRequest(b)) << c.name;
+    }
+    // The edges that stay usable.
+    MovieEncodeRequest edge = sampleRequest();
+    edge.params.bitRate = kMaxEncodeBitRate;
+    edge.params.width = 1920;
+    edge.params.height = 1088;
+    edge.params.frameRate = 60000.0 / 1001.0;
+    edge.params.startTimeCode = 0x173B3B3B;
+    EXPECT_TRUE(parseMovieEncodeRequest(buildMovieEncodeRequest(edge)));
 }
 
 TEST(ServerMessages, RepliesAndProgressHaveExactSizes)

@@ -18,9 +18,11 @@
 #include "DataObjects/adapter/DVDLanguageInterface.h"
 #include "DataObjects/adapter/DVDSubtitlePropInterface.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace track_test;
@@ -39,6 +41,15 @@ struct ImportFixture : InterfaceFixture {
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
+        return path;
+    }
+    // A real picture, so that the importer can decode it.
+    QString picture(const QString& name, int width = 16, int height = 8)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
         return path;
     }
     int32_t import(const QString& path)
@@ -168,6 +179,26 @@ TEST(SubtitleImporter, ScriptCasesAsOneTable)
         {"comments and empty lines", "/ a comment\n\n$TapeOffset = FALSE\n\n00:00:01:00,00:00:02:00,a\n", 0, 1, nullptr},
         {"no text", "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,\n", STIMPORT_NO_SUBTITLES_FOUND, 0, nullptr},
         {"no second comma", "$TapeOffset = FALSE\n00:00:01:00 00:00:02:00 a\n", STIMPORT_NO_SUBTITLES_FOUND, 0, nullptr},
+        {"time code fields out of range", "$TapeOffset = FALSE\n99:99:99:99,00:00:00:00,x\n00:00:00:45,00:00:01:00,y\n"
+         "00:60:00:00,00:60:01:00,z\n00:00:01:00,00:00:61:00,w\n24:00:00:00,24:00:01:00,v\n",
+         STIMPORT_NO_SUBTITLES_FOUND, 0,
+         [](ImportFixture& f) {
+             const QString all = f.importer.messages().join(u'\n');
+             for (const char* what : {"line 2: cannot be parsed (0xc1100011): the time code 99:99:99:99 has hours",
+                                      "line 3: cannot be parsed (0xc1100011): the time code 00:00:00:45 has frames",
+                                      "line 4: cannot be parsed (0xc1100011): the time code 00:60:00:00 has minutes",
+                                      "line 5: cannot be parsed (0xc1100011): the time code 00:00:61:00 has seconds",
+                                      "line 6: cannot be parsed (0xc1100011): the time code 24:00:00:00 has hours"})
+                 EXPECT_TRUE(all.contains(QLatin1String(what))) << what << "\n" << all.toStdString();
+         }},
+        {"the last label of a day still reads", "$TapeOffset = FALSE\n23:59:58:00,23:59:59:24,x\n", 0, 1,
+         [](ImportFixture& f) { EXPECT_EQ(f.length(0), S + 24 * f.frame); }},
+        {"a range-checked line among good ones keeps the status",
+         "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,a\n00:00:02:00,00:00:99:00,b\n", STIMPORT_SOME_SUBTITLES_FOUND, 1,
+         nullptr},
+        {"an empty subtitle (end equal to start) dropped with a status",
+         "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,a\n00:00:03:00,00:00:03:00,b\n", STIMPORT_SOME_SUBTITLES_FOUND,
+         1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,13 +259,38 @@ TEST(SubtitleImporter, PictureListsAndPictureNamesInsideTheFolder)
          STIMPORT_SOME_SUBTITLES_FOUND, 1, nullptr},
         {"colour line with three numbers", "Color (1 2 3)\n0001 00:00:05:00 00:00:07:00 sub0001.tif\n",
          STIMPORT_SOME_SUBTITLES_FOUND, 1, nullptr},
+        {"pictures that do not decode or are too large",
+         "0001 00:00:01:00 00:00:02:00 empty.png\n0002 00:00:03:00 00:00:04:00 cut.png\n"
+         "0003 00:00:05:00 00:00:06:00 wide.png\n0004 00:00:07:00 00:00:08:00 sub0001.tif\n",
+         STIMPORT_SOME_SUBTITLES_FOUND, 1,
+         [](ImportFixture& f) {
+             const QString all = f.importer.messages().join(u'\n');
+             EXPECT_TRUE(all.contains(QStringLiteral("line 1: line skipped (0x41060001): picture \"empty.png\" cannot be read")))
+                 << all.toStdString();
+             EXPECT_TRUE(all.contains(QStringLiteral("line 2: line skipped (0x41060001): picture \"cut.png\" cannot be read")))
+                 << all.toStdString();
+             EXPECT_TRUE(all.contains(QStringLiteral("line 3: line skipped (0x41060001): picture \"wide.png\" is 1921x8")))
+                 << all.toStdString();
+             EXPECT_EQ(f.start(0), 7 * S);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImportFixture f;
         QDir(f.dir.path()).mkdir(QStringLiteral("subs"));
-        f.write(QStringLiteral("subs/sub0001.tif"), "II*\0");
-        f.write(QStringLiteral("outside.tif"), "II*\0");
+        f.picture(QStringLiteral("subs/sub0001.tif"));
+        f.picture(QStringLiteral("outside.tif"));
+        f.write(QStringLiteral("subs/empty.png"), QByteArray());
+        // A picture cut short inside its pixel data: its header still reads.
+        QImage noise(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                noise.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * y) & 255, (x ^ y) * 4 & 255));
+        QByteArray png;
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && noise.save(&buffer, "PNG"));
+        f.write(QStringLiteral("subs/cut.png"), png.left(png.size() / 2));
+        f.picture(QStringLiteral("subs/wide.png"), CSubTitleImporter::kMaxPictureWidth + 1, 8);
         // The list's tape offset: list times are tape times with the track's tape offset (0 here).
         const int32_t status = f.import(f.write(QStringLiteral("subs/list.son"), c.list));
         EXPECT_EQ(status, c.status) << f.importer.messages().join(u'\n').toStdString();
@@ -247,7 +303,7 @@ TEST(SubtitleImporter, PictureListsAndPictureNamesInsideTheFolder)
 TEST(SubtitleImporter, ScriptPictureThroughTheFilePathToken)
 {
     ImportFixture f;
-    f.write(QStringLiteral("title.tif"), "II*\0");
+    f.picture(QStringLiteral("title.tif"));
     const QString path = f.write(QStringLiteral("pics.txt"), "$TapeOffset = FALSE\n$SetFilePathToken = %%\n"
                                                               "01:00:00:00,01:00:02:00,%%title.tif\n"
                                                               "01:00:03:00,01:00:04:00,%%../title.tif\n");

@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 QString makePatch(const QString& folder, const QString& name)
@@ -221,6 +224,38 @@ TEST(DVDAssetImport, NewAssetChecksTheTVSystemOfMPEGStreams)
     }
     // Nothing of the refused stream was added.
     EXPECT_EQ(f.top->findAsset(stream), nullptr);
+}
+
+// A name with bytes that are not UTF-8 text (which the file system allows) comes out of a folder listing
+// with replacement characters and names no file: the import says the file cannot be opened rather than
+// that its format is wrong. A name that really holds the replacement character still imports.
+TEST(DVDAssetImport, AFileNameThatIsNotTextIsReportedAsUnopenable)
+{
+    ImportFixture f;
+    const QByteArray raw = QFile::encodeName(f.root) + "/clip\xff\xfe.sub";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "x", 1), 1);
+    ::close(fd);
+    QString listed;
+    for (const QString& name : QDir(f.root).entryList(QDir::Files))
+        if (name.startsWith(QStringLiteral("clip")))
+            listed = QDir(f.root).filePath(name);
+    ASSERT_TRUE(listed.contains(QChar::ReplacementCharacter)) << listed.toStdString();
+
+    DVDErrorContext::currentErrorContext().clear();
+    DVDOID first = 7, second = 7;
+    f.main->newAssetWithFileName(listed, 5, 0, &first, &second);
+    EXPECT_EQ(first, kDVDInvalidChildOID);
+    const auto error = DVDErrorContext::currentErrorContext().currentError();
+    ASSERT_TRUE(dynamic_cast<const DVDUnopenableFileError*>(error.get())) << (error ? error->message().toStdString() : "");
+    EXPECT_TRUE(error->message().contains(QStringLiteral("cannot be opened"))) << error->message().toStdString();
+
+    const QString real = writeFile(f.file(QStringLiteral("talk\u00a0\ufffd.sub")));
+    DVDErrorContext::currentErrorContext().clear();
+    f.main->newAssetWithFileName(real, 5, 0, &first, &second);
+    EXPECT_NE(f.asset(first), nullptr);
+    DVDErrorContext::currentErrorContext().clear();
 }
 
 TEST(DVDAssetImport, ReplaceRedirectsEveryLinkAndRemovesTheOldAsset)

@@ -426,6 +426,53 @@ TEST(DVDMPEGVideoAsset, ImportParsesAgainstFFprobeAndTouchMakesStale)
     again.reset();
 }
 
+// A stream cut off inside its last picture (no end code, slices of its last rows missing) does not
+// count that picture: a 200-byte piece of one picture used to import as a whole frame.
+TEST(DVDMPEGVideoAsset, AnIncompleteLastPictureIsNotCounted)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    M2VTest::TempDir dir;
+    const auto whole = dir.path / "whole.m2v";
+    ASSERT_EQ(M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001 -frames:v 3 "
+                           "-c:v mpeg2video -g 3 -bf 0 -b:v 5M '" + whole.string() + "'"),
+              0);
+    const std::vector<uint8_t> bytes = M2VTest::readFile(whole);
+    ASSERT_EQ(parseFile(whole, dir.path / "whole.par").units.size(), 3u);
+    // Where the last picture starts.
+    size_t lastPicture = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0)
+            lastPicture = i;
+    ASSERT_GT(lastPicture, 0u);
+    const struct {
+        const char* name;
+        size_t size;
+        size_t pictures;
+    } cases[] = {
+        {"cut in the middle of the last picture", lastPicture + (bytes.size() - lastPicture) / 2, 2},
+        {"only the end code missing", bytes.size() - 4, 3},
+        {"200 bytes of the first picture", 200, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir.path / "cut.m2v";
+        writeBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(c.size)));
+        const ParseResult r = parseFile(path, dir.path / "cut.par");
+        EXPECT_EQ(r.status, int32_t(0x80001106));
+        EXPECT_EQ(r.units.size(), c.pictures);
+    }
+    // The 200-byte piece through the import: no frame.
+    const auto piece = dir.path / "piece.m2v";
+    writeBytes(piece, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 200));
+    ProjectFixture f;
+    auto asset = importAsset(f, piece);
+    if (asset) {
+        parseFully(*asset);
+        EXPECT_EQ(asset->getVideoTotalFrames(), 0u);
+    }
+}
+
 TEST(DVDMPEGVideoAsset, ReadsBlankExactlyTheUserDataBlock)
 {
     M2VTest::TempDir dir;

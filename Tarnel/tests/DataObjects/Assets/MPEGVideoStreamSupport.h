@@ -1,4 +1,4 @@
-// Hand-made MPEG video elementary streams (headers and a token slice per picture), for the parser
+// Hand-made MPEG video elementary streams (headers and a token slice per macroblock row), for the parser
 // and asset tests that need exact temporal references, field flags and group layouts.
 #pragma once
 
@@ -125,9 +125,14 @@ inline std::vector<uint8_t> makeStream(const StreamShape& s)
                 w.put(uint32_t(p.progressiveFrame), 1);
                 w.put(0, 1);
             }
-            w.startCode(0x01);
-            for (int i = 0; i < 40; ++i)
-                w.put(0x5A, 8);
+            // A token slice in every macroblock row, so that the picture is whole.
+            const int frameRows = s.progressiveSequence || !s.mpeg2 ? (s.height + 15) / 16 : 2 * ((s.height + 31) / 32);
+            const int rows = p.structure == 3 ? frameRows : frameRows / 2;
+            for (int row = 1; row <= rows; ++row) {
+                w.startCode(uint8_t(row));
+                for (int i = 0; i < (row == 1 ? 40 : 2); ++i)
+                    w.put(0x5A, 8);
+            }
         }
     }
     if (s.endCode)

@@ -219,6 +219,83 @@ TEST(DVDPictureAsset, PicturesThatCannotBeReadHereAreRefusedWithAnErrorNamingThe
     DVDErrorContext::currentErrorContext().clear();
 }
 
+namespace {
+// The 13-byte header of a PNG and its chunk's CRC, written by hand: the picture it names need not exist.
+QByteArray pngHeaderOnly(uint32_t width, uint32_t height)
+{
+    auto be32 = [](QByteArray& b, uint32_t v) {
+        for (int shift : {24, 16, 8, 0})
+            b.append(char((v >> shift) & 0xFF));
+    };
+    QByteArray chunk("IHDR");
+    be32(chunk, width);
+    be32(chunk, height);
+    chunk.append("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, no interlace
+    uint32_t crc = 0xFFFFFFFFu;
+    for (char c : chunk) {
+        crc ^= uint8_t(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    be32(png, 13);
+    png += chunk;
+    be32(png, ~crc);
+    return png;
+}
+} // namespace
+
+// Pictures that the still encoder could not read later are refused at import with an error naming
+// them: an empty file, one cut off in its pixel data, and sizes no reader holds (a 60000 x 60000
+// header; a side past the limit).
+TEST(DVDPictureAsset, DamagedAndOversizedPicturesAreRefusedAtImport)
+{
+    QTemporaryDir dir;
+    DiscFixture f;
+    const QString whole = writePicture(dir, QStringLiteral("whole.png"), 320, 240);
+    QFile wholeFile(whole);
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    // ffmpeg's one-colour picture compresses to little: noise keeps the pixel data long enough to cut.
+    QImage noise(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            noise.setPixel(x, y, qRgb((x * 131 + y * 71) & 255, (x * y * 7) & 255, ((x ^ y) * 13) & 255));
+    const QString noisePath = dir.filePath(QStringLiteral("noise.png"));
+    ASSERT_TRUE(noise.save(noisePath));
+    QFile noiseFile(noisePath);
+    ASSERT_TRUE(noiseFile.open(QIODevice::ReadOnly));
+    const QByteArray noiseBytes = noiseFile.readAll();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {"cut.png", noiseBytes.left(noiseBytes.size() / 2), "damaged or incomplete"},
+        {"huge.png", pngHeaderOnly(60000, 60000), "60000 x 60000 pixels"},
+        {"wide.png", pngHeaderOnly(DVDPictureAsset::kMaxPictureSide + 1, 16), "larger than a picture"},
+        {"empty.png", QByteArray(), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DVDErrorContext::currentErrorContext().clear();
+        const QString path = writeBytes(dir, QString::fromLatin1(c.name), c.bytes);
+        _PictureAttributes a;
+        EXPECT_EQ(DVDPictureAsset::getPictureAttributesFromFile(path, &a), int32_t(kPictureAssetUnreadable));
+        EXPECT_EQ(import(f, path), nullptr);
+        if (!c.says)
+            continue;
+        auto error = DVDErrorContext::currentErrorContext().currentError();
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->message().contains(QString::fromLatin1(c.name)) &&
+                    error->message().contains(QString::fromLatin1(c.says)))
+            << error->message().toStdString();
+    }
+    DVDErrorContext::currentErrorContext().clear();
+    // The whole pictures still import.
+    EXPECT_TRUE(import(f, whole));
+    EXPECT_TRUE(import(f, noisePath));
+}
+
 TEST(DVDPictureAsset, EncodingIsCurrentWhileTheStampMatches)
 {
     QTemporaryDir dir;

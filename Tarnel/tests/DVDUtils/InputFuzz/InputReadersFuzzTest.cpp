@@ -1,0 +1,95 @@
+// Runs the libFuzzer targets of the readers of outside files (built with clang) for a fixed number of
+// inputs each, seeded with valid files: a project's saved object tree, subtitle scripts and picture
+// lists, and marker lists. A bounded amount of work, not a time limit.
+#include "../../DataObjects/DiscTestSupport.h"
+#include "DataObjects/DVDProjectBundle.h"
+#include "DataObjects/DVDProjectStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fuzzerPath(const char* name)
+{
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath() + u'/' +
+           QLatin1String(name);
+}
+
+// Runs the fuzzer over the seeds; the fuzzer inherits the sanitizer settings of the test run, leak
+// checking included.
+void runFuzzer(const char* name, const QList<QByteArray>& seeds, int runs, int maxLength)
+{
+    const QString exe = fuzzerPath(name);
+    if (!QFileInfo::exists(exe)) {
+#ifdef VANTARO_FUZZERS_BUILT
+        FAIL() << "the build makes the fuzzer, but it is missing: " << exe.toStdString();
+#else
+        GTEST_SKIP() << "fuzzer not built (needs clang and its fuzzer runtime)";
+#endif
+    }
+    QTemporaryDir corpus;
+    int n = 0;
+    for (const QByteArray& seed : seeds) {
+        QFile f(corpus.filePath(QString::number(n++)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(seed);
+    }
+    QProcess fuzzer;
+    fuzzer.setProcessChannelMode(QProcess::MergedChannels);
+    fuzzer.start(exe, {QStringLiteral("-runs=%1").arg(runs), QStringLiteral("-seed=1"),
+                       QStringLiteral("-max_len=%1").arg(maxLength), corpus.path()});
+    ASSERT_TRUE(fuzzer.waitForFinished(-1));
+    const QByteArray output = fuzzer.readAll();
+    EXPECT_EQ(fuzzer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(fuzzer.exitCode(), 0) << output.right(4000).toStdString();
+}
+
+} // namespace
+
+TEST(InputReadersFuzz, MarkerListsRunBriefly)
+{
+    runFuzzer("MarkerListFuzzer",
+              {"00:01:00:00, Act One\r\n\r\n  00:02:00:00\n\t00:03:00:10 \t,Three words\n",
+               "99:99:99:99 Bad\n00:00:00:45\n", "KAVRO_MARKER_INFO 1.0\n2\n0 900000 5 Intro\n10 1800000 6 Finale\n"},
+              5000, 2048);
+}
+
+TEST(InputReadersFuzz, SubtitleScriptsAndPictureListsRunBriefly)
+{
+    runFuzzer("SubtitleScriptFuzzer",
+              {"$TapeOffset = FALSE\r\n$FontName = Times\n$Bold = TRUE\n01:00:05:10,01:00:08:00, Hello|^Bworld^B\n"
+               "$SetFilePathToken = %%\n01:00:09:00,01:00:10:00,%%pic.png\n/ comment\n",
+               "TV_Type (NTSC)\nDisplay_Area (10 20 700 470)\nColor (16 2 3 4)\nContrast (15 0 15 7)\n"
+               "0001 00:00:05:00 00:00:07:12 sub0001.tif\n",
+               "{\\rtf1\\ansi {\\b 00:00:01:00,00:00:02:00,x}\\par 00:00:03:00,00:00:04:00,\\'e9t\\u233?\\par}"},
+              5000, 2048);
+}
+
+TEST(InputReadersFuzz, ProjectObjectTreesRunBriefly)
+{
+    // A saved project with a menu, as its bundle stores it.
+    QTemporaryDir dir;
+    QByteArray saved;
+    {
+        DiscFixture f;
+        Platform::EndOfTurnQueue::instance().drain();
+        DVDProjectStore store(*f.project);
+        ASSERT_TRUE(store.saveProjectData(dir.filePath(QStringLiteral("Seed.qavproj"))));
+        QFile file(DVDProjectBundle::resourceItemPath(store.getPath(), DVDProjectBundle::kObjectDataB));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        saved = file.readAll();
+        if (f.project->getDVDDisk())
+            f.project->getDVDDisk()->deleteRecursive();
+    }
+    ASSERT_FALSE(saved.isEmpty());
+    const QByteArray small =
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>FileFormatVersion</key><integer>203</integer>"
+        "<key>Disk</key><dict><key>Sub</key><dict><key>Tracks</key><dict><key>Children</key><array><dict>"
+        "<key>Class</key><string>Track</string><key>Name</key><string>T</string></dict></array></dict></dict>"
+        "</dict></dict></plist>";
+    runFuzzer("ProjectObjectTreeFuzzer", {saved, small}, 100, 65536);
+}

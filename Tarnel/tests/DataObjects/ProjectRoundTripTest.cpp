@@ -106,13 +106,6 @@ const std::map<QString, const char*> kWorkedOutOnReopening = {
     {QStringLiteral("Size"), "sizes are measured again from the media and the menus' renderings"},
 };
 
-// Saved values that come back in another form; open faults, each named here until it is mended.
-const std::map<QString, const char*> kOpenDifferences = {
-    {QStringLiteral("Text0"), "open: a button's per-language text comes back in another stored form"},
-    {QStringLiteral("Text1"), "open: a button's per-language text comes back in another stored form"},
-    {QStringLiteral("Text2"), "open: a button's per-language text comes back in another stored form"},
-};
-
 // Asset formats (codes of the format table) that a DVD-Video project cannot hold, and why.
 const std::map<int32_t, const char*> kFormatsNotInThisProject = {
     {DVDAsset::eASSETFORMAT_UNKNOWN, "no asset is of no format"},
@@ -159,7 +152,9 @@ void differences(const QVariant& a, const QVariant& b, const QString& path, QStr
         return;
     }
     if (a != b)
-        out << QStringLiteral("%1: %2 | %3").arg(path, a.toString(), b.toString());
+        out << QStringLiteral("%1: %2 (%3) | %4 (%5)")
+                   .arg(path, a.toString(), QString::fromLatin1(a.typeName()), b.toString(),
+                        QString::fromLatin1(b.typeName()));
 }
 
 // Every "Class" and "AssetFileType" value of a saved dictionary.
@@ -383,7 +378,7 @@ TEST_F(ProjectRoundTrip, EveryStoredClassKeepsEverySavedProperty)
     QStringList unexpected;
     for (const QString& line : diff) {
         const QString key = line.section(QLatin1Char(':'), 0, 0).section(QLatin1Char('/'), -1);
-        if (!kWorkedOutOnReopening.count(key) && !kOpenDifferences.count(key))
+        if (!kWorkedOutOnReopening.count(key))
             unexpected << line;
     }
     EXPECT_TRUE(unexpected.isEmpty()) << "saved | reopened:\n" << unexpected.join('\n').toStdString();

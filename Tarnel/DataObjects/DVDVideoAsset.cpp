@@ -7,6 +7,8 @@
 #include "Runtime/Bundle.h"
 
 #include "DataObjects/DVDMPEGVideoAsset.h"
+#include "DataObjects/DVDVimoH264VideoAsset.h"
+#include "DataObjects/DVDVimoHDVVideoAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/DVDNumericProperty.h"
 #include "DataObjects/DVDStringProperty.h"
@@ -83,6 +85,9 @@ std::shared_ptr<DVDVideoAsset> DVDVideoAsset::newAssetForLoading(int32_t format)
     case eASSETFORMAT_VIDEO_MPEG1: return std::make_shared<DVDMPEG1VideoAsset>();
     case eASSETFORMAT_VIDEO_MPEG2: return std::make_shared<DVDMPEG2VideoAsset>();
     case eASSETFORMAT_VIDEO_VIMO: return std::make_shared<DVDVimoVideoAsset>();
+    // Made as a plain asset, a high-definition movie would reopen without its kind's reading and parsing.
+    case eASSETFORMAT_VIDEO_VIMO_HDV: return std::make_shared<DVDVimoHDVVideoAsset>();
+    case eASSETFORMAT_VIDEO_VIMO_H264: return std::make_shared<DVDVimoH264VideoAsset>();
     default: return nullptr;
     }
 }

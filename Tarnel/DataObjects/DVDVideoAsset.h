@@ -58,7 +58,7 @@ public:
     bool initDeserialize(DVDProject* project, const QString& name, Tarnelobject* parent, int32_t aType,
                          int32_t fType) override;
     // An empty asset of the kind of a saved format code for the project reader (MPEG-1 and MPEG-2
-    // elementary streams); none for other codes.
+    // elementary streams, movie files, HDV and H.264 movies); none for other codes.
     static std::shared_ptr<DVDVideoAsset> newAssetForLoading(int32_t format);
 
     // ---- Attributes ----

@@ -67,6 +67,13 @@ bool DVDVimoHDVVideoAsset::initWithInfo(DVDProject* project, const QString& name
     return initAndAssociate(project, name, parent, file, format, fType, [&] { return associateHDV(file, reusedInfo); });
 }
 
+bool DVDVimoHDVVideoAsset::initDeserialize(DVDProject* project, const QString& name, Tarnelobject* parent,
+                                           int32_t aType, int32_t fType)
+{
+    TSSetLogDetailLevelFromDefault(kHDVAssetLog, kHDVAssetLog);
+    return DVDVimoVideoAsset::initDeserialize(project, name, parent, aType, fType);
+}
+
 bool DVDVimoHDVVideoAsset::associateWithFile(const QString& path)
 {
     return DVDVimoMovieChecks::associateRecordingOutcome(

@@ -37,6 +37,8 @@ public:
                                                              const VimoMovieInfo* reusedInfo = nullptr);
     bool initWithInfo(DVDProject* project, const QString& name, Tarnelobject* parent, const QString& file,
                       const QString& format, int32_t fType, const VimoMovieInfo* reusedInfo);
+    bool initDeserialize(DVDProject* project, const QString& name, Tarnelobject* parent, int32_t aType,
+                         int32_t fType) override;
     bool associateWithFile(const QString& path) override;
 
     // ---- Target format ----

@@ -104,6 +104,28 @@ bool DVDVimoVideoAsset::initWithInfo(DVDProject* project, const QString& name, T
     });
 }
 
+bool DVDVimoVideoAsset::initDeserialize(DVDProject* project, const QString& name, Tarnelobject* parent,
+                                         int32_t aType, int32_t fType)
+{
+    if (!DVDVideoAsset::initDeserialize(project, name, parent, aType, fType))
+        return false;
+    m_ColorDepth = 32;
+    m_MovieDuration = 0;
+    m_MovieTimeScale = 600;
+    // The reader applies the saved values to these properties next: they must exist by then, or the
+    // saved settings are dropped and the movie is encoded with none.
+    m_SettingsFromProject = true;
+    if (ofTypeThatMustBeEncoded()) {
+        const bool wasDisabled = getIsBroadcastDisabled();
+        disableBroadcastMessagesRecursive(false);
+        addEncodingProperties();
+        addResolutionProperty();
+        if (!wasDisabled)
+            enableBroadcastMessagesRecursive(false);
+    }
+    return true;
+}
+
 bool DVDVimoVideoAsset::initAndAssociate(DVDProject* project, const QString& name, Tarnelobject* parent,
                                          const QString& file, const QString& format, int32_t fType,
                                          const std::function<bool()>& associate)
@@ -156,8 +178,11 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
         attributes.frameWidth = current->frameWidth;
         attributes.frameHeight = current->frameHeight;
         attributes.frameRate = current->frameRate;
+    } else if (m_SettingsFromProject) {
+        takeSavedSettings(&attributes);
     }
     _videoSpec->setAttributes(attributes);
+    m_SettingsFromProject = false;
     _setEncodedAsset(nullptr, false);
     m_MovieDuration = 0;
     m_MovieTimeScale = 600;
@@ -174,6 +199,32 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
                                                      QStringLiteral("DVDVimoVideoAsset"), QFileInfo(path).fileName(),
                                                      double(timer.nsecsElapsed()) / 1e9);
     return true;
+}
+
+void DVDVimoVideoAsset::takeSavedSettings(_VideoAttributes* attributes) const
+{
+    // The stream a reopened movie stands for is the one its saved settings describe, not the one
+    // the movie's own size and the user's present preferences would give.
+    const QString resolution = getResolution();
+    const DVDStandard* standard = discStandard();
+    if (standard && !resolution.isEmpty() && resolution != QLatin1String("DVDResolutionInvalid")) {
+        const VEZISize size = standard->sizeOfResolution(resolution);
+        const DVDResolutionSpecPtr spec = standard->resolutionSpecWithResolution(resolution);
+        if (size.width > 0 && size.height > 0 && spec && spec->dvdTimePerFrame() != 0) {
+            attributes->frameWidth = int32_t(size.width);
+            attributes->frameHeight = int32_t(size.height);
+            attributes->frameRate = spec->frameRate();
+            // Whole frames of the saved rate.
+            const uint64_t perFrame = spec->dvdTimePerFrame();
+            attributes->totalFrames = uint64_t(std::llround(double(attributes->duration) / double(perFrame)));
+            attributes->duration = attributes->totalFrames * perFrame;
+        }
+    }
+    if (getPropertyByNameNr(kInspectList, 509) && _encodingBitrate() > 0) {
+        attributes->bitRate = uint64_t(_encodingBitrate());
+        attributes->encodedFileSize =
+            uint64_t(double(attributes->duration) / 27000000.0 * double(attributes->bitRate) * 0.125);
+    }
 }
 
 void DVDVimoVideoAsset::setMovieInfo(const VimoMovieInfo& info)

@@ -48,6 +48,10 @@ public:
     bool associateWithFile(const QString& path) override;
     bool initWithInfo(DVDProject* project, const QString& name, Tarnelobject* parent, const QString& file,
                       const QString& format, int32_t fType, const VimoMovieInfo* reusedInfo);
+    // For the project reader: the same properties an import makes (a kind that is encoded gets its
+    // encoding settings and "Resolution"), so that every saved value finds its property.
+    bool initDeserialize(DVDProject* project, const QString& name, Tarnelobject* parent, int32_t aType,
+                         int32_t fType) override;
 
     // ---- Attributes and validity ----
     // A wrong TV system of high-definition media is recorded in the thread's error context.
@@ -193,6 +197,9 @@ private:
     // After a change of the stream the asset stands for (settings, a finished encode).
     void recalcDiscSizes();
     bool associateWithInfo(const QString& path, const VimoMovieInfo* info);
+    // The saved resolution's size and rate and the saved bit rate, for the first association of a
+    // reopened asset.
+    void takeSavedSettings(_VideoAttributes* attributes) const;
 
     DVDVimoGOPModel gopModel();
 
@@ -207,4 +214,6 @@ private:
     uint8_t m_ColorDepth = 32;
     bool m_native2VUY = false;
     bool m_CheckedExistingMPEGFiles = false;
+    // Made by the project reader and not yet associated: the saved settings describe the stream.
+    bool m_SettingsFromProject = false;
 };

@@ -173,8 +173,9 @@ bool Tarnelobject::loadPropertiesFromDictionary(const QVariant& stored)
             known.insert(key);
             const auto it = entries.constFind(key);
             if (it == entries.cend()) {
-                // Only a property that would have written an entry can miss one.
-                if (p->getDictValueRepresentation().isValid())
+                // Only a property that would have written an entry can miss one: saving leaves out
+                // what the object skips (a button's or menu's slots of languages the disc lacks).
+                if (p->getDictValueRepresentation().isValid() && (isArray() || !skipProperty(p)))
                     logError(*this, key, QStringLiteral("missing, default kept"));
                 continue;
             }

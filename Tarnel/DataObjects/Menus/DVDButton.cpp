@@ -648,6 +648,10 @@ void DVDButton::_assetChanged()
 bool DVDButton::postProcess()
 {
     _addObservers();
+    // A button read from a project was made before the project's disc was in place: without its
+    // languages, saving would leave out the texts of every language.
+    if (!m_hasLanguageFolder)
+        setLanguageFields();
     const bool ok = Tarnelobject::postProcess();
     if (m_Transition)
         m_Transition->fixInvalidTransition();

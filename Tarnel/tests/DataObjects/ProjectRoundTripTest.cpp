@@ -1,0 +1,457 @@
+// A project saved and reopened holds what it held. One project holds an object of every class the
+// project file stores (assets of every format a DVD-Video disc takes, imported from media made here),
+// made the way the program makes them; it is saved through its own save and reopened into a fresh
+// project. The reopened disc must save the same dictionary (values it measures anew apart), and
+// reopening must log no saved value without a property and no property without its saved value. The
+// classes come from the project file's class table and the asset format table: a class or format
+// added there fails here until this project holds one, or the table below says why it does not.
+//
+// A reopened movie asset keeps its encode settings end to end: the rate answered, the encode request.
+#include "../../../Platform/tests/Graphics/LayeredPictureWriter.h"
+#include "../DVDUtils/EncodingBridge/EncodingFixtures.h"
+#include "DiscTestSupport.h"
+#include "ModelTestSupport.h"
+
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDEncodedMaterial.h"
+#include "DataObjects/DVDProjectStore.h"
+#include "DataObjects/DVDProperty.h"
+#include "DataObjects/DVDChoiceList.h"
+#include "DataObjects/DVDChoiceProperty.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDGroupInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDScriptInterface.h"
+#include "DataObjects/adapter/DVDStoryInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Runtime/Log.h"
+#include "Runtime/MainThread.h"
+
+#include <QDir>
+#include <QImage>
+#include <QMutex>
+#include <QSet>
+
+#include <functional>
+#include <map>
+
+using namespace EncodingFixtures;
+
+namespace {
+
+// Every log line while it lives, from any thread.
+class LogLines {
+public:
+    LogLines()
+    {
+        m_old = Platform::setLogSink([this](const QString& line) {
+            QMutexLocker lock(&m_mutex);
+            m_lines << line;
+        });
+    }
+    ~LogLines() { Platform::setLogSink(m_old); }
+    // The lines that say a saved value found no property, or a property found no saved value.
+    QStringList lostValues() const
+    {
+        QMutexLocker lock(&m_mutex);
+        QStringList out;
+        for (const QString& l : m_lines)
+            if (l.contains(QLatin1String("no such property")) || l.contains(QLatin1String("missing, default kept")))
+                out << l;
+        return out;
+    }
+    // Failed assertions in functions whose name contains the text.
+    QStringList assertionsIn(const QString& function) const
+    {
+        QMutexLocker lock(&m_mutex);
+        QStringList out;
+        for (const QString& l : m_lines)
+            if (l.contains(QLatin1String("TSAssert")) && l.contains(function))
+                out << l;
+        return out;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+    Platform::LogSink m_old;
+};
+
+// Classes of the project file's table that no project file holds as an object of its own.
+const std::map<int32_t, const char*> kNeverStored = {
+    {eTarnelobject_CLASSID, "the abstract base of every object"},
+    {eTarnelobjectArray_CLASSID, "the abstract base of every folder"},
+    {eDVDStream_CLASSID, "abstract: every stream is a video, audio or subtitle stream"},
+    {eDVDClip_CLASSID, "abstract: every clip is a video, audio or subtitle clip"},
+    {eDVDTransitionBase_CLASSID, "abstract: every transition is a menu or slide transition"},
+    {eDVDAsset_CLASSID, "assets are saved under their kind's class"},
+    {eDVDStreamFolder_CLASSID, "abstract: every stream folder is a video, audio or subtitle stream folder"},
+    {eDVDMarkerReference_CLASSID, "not covered yet: no project of this test references a marker from a story"},
+    {eDVDSubtitleAsset_CLASSID, "not covered yet: subtitle assets come from the subtitle importer"},
+    {eDVDConnection_CLASSID, "not covered yet: no project of this test saves a connection object"},
+    {eDVDConnectionFolder_CLASSID, "not covered yet: no project of this test saves a connection folder"},
+    {eDVDShape_CLASSID, "not covered yet: shapes come from the shape folders on disk"},
+};
+
+// Saved values the reopened project works out anew rather than reads: (property name) → why.
+const std::map<QString, const char*> kWorkedOutOnReopening = {
+    {QStringLiteral("Size"), "sizes are measured again from the media and the menus' renderings"},
+};
+
+// Asset formats (codes of the format table) that a DVD-Video project cannot hold, and why.
+const std::map<int32_t, const char*> kFormatsNotInThisProject = {
+    {DVDAsset::eASSETFORMAT_UNKNOWN, "no asset is of no format"},
+    {DVDAsset::eASSETFORMAT_AUDIO_MPEG2, "no asset kind reads MPEG-2 audio; the reader makes none"},
+    {DVDAsset::eASSETFORMAT_AUDIO_SDDS, "no asset kind reads SDDS; the reader makes none"},
+    {DVDAsset::eASSETFORMAT_VIDEOAUDIO_VIMO, "a movie's sound is saved as a movie-sound asset (12)"},
+    {DVDAsset::eASSETFORMAT_VIDEO_VIMO_HDV, "HD DVD only: a DVD-Video project refuses HDV movies"},
+    {DVDAsset::eASSETFORMAT_VIDEO_VIMO_H264, "HD DVD only: a DVD-Video project refuses H.264 movies"},
+    {DVDAsset::eASSETFORMAT_PICTURE_BMP, "not covered yet: the importer saves BMP pictures as format 17"},
+    {DVDAsset::eASSETFORMAT_AUDIO_DTS, "not covered yet: no DTS stream made here is taken by the importer"},
+    {DVDAsset::eASSETFORMAT_SUBTITLE_VIMO, "not covered yet: subtitle assets come from the subtitle importer"},
+    {DVDAsset::eASSETFORMAT_SUBTITLE_SUBSTREAM, "not covered yet: subtitle assets come from the subtitle importer"},
+};
+
+void forEachObject(Tarnelobject& object, const std::function<void(Tarnelobject&)>& visit)
+{
+    visit(object);
+    for (uint32_t i = 0; i < object.getNumChildren(); ++i)
+        if (Tarnelobject* child = object.getChildObj(i))
+            forEachObject(*child, visit);
+}
+
+// The paths at which two saved dictionaries differ ("Disk/Sub/Menus/Children/0/Properties/Name: a | b").
+void differences(const QVariant& a, const QVariant& b, const QString& path, QStringList& out)
+{
+    if (a.typeId() == QMetaType::QVariantMap && b.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap ma = a.toMap(), mb = b.toMap();
+        QSet<QString> keys;
+        for (auto it = ma.cbegin(); it != ma.cend(); ++it)
+            keys.insert(it.key());
+        for (auto it = mb.cbegin(); it != mb.cend(); ++it)
+            keys.insert(it.key());
+        QStringList sorted = keys.values();
+        sorted.sort();
+        for (const QString& k : sorted)
+            differences(ma.value(k), mb.value(k), path + QLatin1Char('/') + k, out);
+        return;
+    }
+    if (a.typeId() == QMetaType::QVariantList && b.typeId() == QMetaType::QVariantList) {
+        const QVariantList la = a.toList(), lb = b.toList();
+        for (int i = 0; i < std::max(la.size(), lb.size()); ++i)
+            differences(i < la.size() ? la[i] : QVariant(), i < lb.size() ? lb[i] : QVariant(),
+                        path + QStringLiteral("/%1").arg(i), out);
+        return;
+    }
+    if (a != b)
+        out << QStringLiteral("%1: %2 (%3) | %4 (%5)")
+                   .arg(path, a.toString(), QString::fromLatin1(a.typeName()), b.toString(),
+                        QString::fromLatin1(b.typeName()));
+}
+
+// Every "Class" and "AssetFileType" value of a saved dictionary.
+void classesIn(const QVariant& value, QSet<QString>& classes, QSet<QString>& formats)
+{
+    if (value.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        if (map.value(QStringLiteral("Class")).typeId() == QMetaType::QString)
+            classes.insert(map.value(QStringLiteral("Class")).toString());
+        if (map.value(QStringLiteral("AssetFileType")).typeId() == QMetaType::QString)
+            formats.insert(map.value(QStringLiteral("AssetFileType")).toString());
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            classesIn(it.value(), classes, formats);
+    } else if (value.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& v : value.toList())
+            classesIn(v, classes, formats);
+    }
+}
+
+void endTurn() { Platform::EndOfTurnQueue::instance().drain(); }
+
+// The reopened project, built through the project's own reading.
+struct Reopened {
+    explicit Reopened(const QString& bundle)
+    {
+        project = DVDProject::createProject();
+        disc_test::installMissingLists(*project);
+        store = std::make_unique<DVDProjectStore>(*project);
+        const auto data = DVDProjectStore::readProjectData(bundle);
+        loaded = data && store->loadProjectData(bundle, *data);
+        endTurn();
+    }
+    ~Reopened()
+    {
+        endTurn();
+        if (project && project->getDVDDisk())
+            project->getDVDDisk()->deleteRecursive();
+        endTurn();
+    }
+    std::shared_ptr<DVDProject> project;
+    std::unique_ptr<DVDProjectStore> store;
+    bool loaded = false;
+};
+
+} // namespace
+
+class ProjectRoundTrip : public FixtureSuite<ProjectRoundTrip> {
+public:
+    static bool makeFixtures()
+    {
+        const QStringList ntsc = lavfi("testsrc=size=720x480:rate=30000/1001") +
+                                 QStringList{"-frames:v", "30", "-g", "15", "-bf", "2", "-flags", "+cgop",
+                                             "-sc_threshold", "1000000000", "-b:v", "5M", "-maxrate", "8M",
+                                             "-bufsize", "1835k", "-aspect", "4:3"};
+        const QStringList tone = lavfi("sine=f=440:r=48000:d=1");
+        if (!QDir().mkpath(path("Spin.zph/Contents")) ||
+            !QImage(64, 48, QImage::Format_ARGB32).save(path("Spin.zph/Contents/Highlight.tif"), "TIFF"))
+            return false;
+        QFile psd(path("layers.psd"));
+        if (!psd.open(QIODevice::WriteOnly) || psd.write(TestFixtures::standardLayeredPicture()) <= 0)
+            return false;
+        psd.close();
+        return ffmpeg(ntsc + QStringList{"-c:v", "mpeg2video", "-f", "mpeg2video", path("title.m2v")}) &&
+               ffmpeg(lavfi("testsrc=size=352x240:rate=30000/1001") +
+                      QStringList{"-frames:v", "15", "-c:v", "mpeg1video", "-b:v", "1M", "-maxrate", "1M",
+                                  "-bufsize", "320k", "-aspect", "4:3", "-f", "mpeg1video", path("old.m1v")}) &&
+               ffmpeg(lavfi("testsrc=s=320x240:r=30000/1001:d=1") +
+                      QStringList{"-c:v", "mpeg4", "-q:v", "10", path("movie.mov")}) &&
+               ffmpeg(tone + QStringList{"-c:a", "ac3", "-b:a", "192k", path("tone.ac3")}) &&
+               ffmpeg(tone + QStringList{"-c:a", "mp2", "-b:a", "192k", "-f", "mp2", path("tone.mp2")}) &&
+               ffmpeg(tone + QStringList{"-ac", "2", "-c:a", "pcm_s16be", path("tone.aiff")}) &&
+               ffmpeg(tone + QStringList{"-c:a", "pcm_s16le", path("tone.wav")}) &&
+               ffmpeg(lavfi("testsrc=size=720x480") + QStringList{"-frames:v", "1", path("still.png")}) &&
+               ffmpeg(lavfi("testsrc=size=720x480") + QStringList{"-frames:v", "1", path("still.bmp")});
+    }
+
+protected:
+    DVDOID import(DVDProject& project, const QString& file)
+    {
+        DVDOID asset = 0, second = 0;
+        DVDAssetFolderInterface(project).newAssetInMainFolder(path(file), &asset, &second, 0, 0, false);
+        EXPECT_TRUE(isValidOID(asset)) << file.toStdString();
+        if (auto* a = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset)))
+            for (int i = 0; i < 4 && a->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+                a->doParse();
+        endTurn();
+        return asset;
+    }
+
+    // A disc with an object of every stored class, made through the adapters the window's commands use.
+    void fill(DVDProject& p)
+    {
+        DVDDiskInterface disc(p);
+        disc.setNTSC(1);
+        endTurn();
+        const uint64_t second = disc.getDVDTimePerSecond();
+        // Two languages: the second slot of every per-language property is saved, the rest are not.
+        disc.newLanguage(~0u);
+        disc.newLanguage(~0u);
+        endTurn();
+
+        const DVDOID video = import(p, "title.m2v");
+        import(p, "old.m1v");
+        const DVDOID movie = import(p, "movie.mov");
+        const DVDOID ac3 = import(p, "tone.ac3");
+        import(p, "tone.mp2");
+        const DVDOID aiff = import(p, "tone.aiff");
+        import(p, "tone.wav");
+        const DVDOID still = import(p, "still.png");
+        import(p, "still.bmp");
+        import(p, "layers.psd");
+        import(p, "Spin.zph");
+
+        DVDTrackInterface tracks(p);
+        DVDStreamInterface streams(p);
+        DVDMarkerInterface markers(p);
+        const DVDOID track = disc.createTrack();
+        tracks.createEmptyStreamsForTrack(track);
+        disc.addCreatedTrack(track, ~0u);
+        tracks.PopulateTrackWithVideoAsset(track, video, true, false);
+        endTurn();
+        streams.newStreamClipAt(tracks.getTrackAudioStreamID(track, 0), ac3, 0);
+        const DVDOID subtitles = tracks.getTrackSubtitleStreamID(track, 0);
+        const DVDOID subtitleClip = streams.createStreamClip(subtitles, true);
+        streams.addCreatedStreamClip(subtitles, subtitleClip);
+        const DVDOID chapter = tracks.newTrackMarkerAt(track, second / 2);
+        endTurn();
+        markers.newMarkerButton(chapter, -1);
+        const DVDOID story = tracks.newTrackStory(track);
+        endTurn();
+        DVDStoryInterface(p).newStoryEntry(story, -1);
+        endTurn();
+
+        const DVDOID movieTrack = disc.createTrack();
+        tracks.createEmptyStreamsForTrack(movieTrack);
+        disc.addCreatedTrack(movieTrack, ~0u);
+        tracks.PopulateTrackWithVideoAsset(movieTrack, movie, true, false);
+        endTurn();
+
+        const DVDOID slideshow = disc.newTrack(~0u, true);
+        endTurn();
+        tracks.newSlideshowClip(slideshow, still, 0);
+        tracks.newSlideshowAudioClip(slideshow, aiff, -1);
+        endTurn();
+
+        DVDMenuInterface menus(p);
+        const DVDOID menu = disc.newMenu(~0u);
+        endTurn();
+        const DVDOID button = menus.newMenuButton(menu, -1);
+        menus.newMenuTextObject(menu, -1);
+        menus.newMenuDropZone(menu, -1);
+        menus.newMenuGuide(menu, -1);
+        menus.setMenuVideoAssetID(menu, still);
+        menus.addMenuAudioAsset(menu, ac3);
+        endTurn();
+        DVDButtonInterface(p).setButtonTarget(button, track);
+
+        const DVDOID script = disc.newScript(~0u);
+        endTurn();
+        DVDScriptInterface(p).newScriptCommand(script, -1);
+        const DVDOID group = disc.newGroup(~0u);
+        endTurn();
+        DVDGroupInterface(p).addObjectToGroup(group, track);
+        DVDVideoTitleSetInterface sets(p);
+        if (sets.canAddVideoTitleSet())
+            sets.createVideoTitleSet();
+        disc.setDiskStartupAction(menu);
+        endTurn();
+    }
+
+    void TearDown() override { endTurn(); }
+};
+
+TEST_F(ProjectRoundTrip, EveryStoredClassKeepsEverySavedProperty)
+{
+    QTemporaryDir saved;
+    QString bundle;
+    QVariantMap written;
+    {
+        DiscFixture f;
+        fill(*f.project);
+        DVDProjectStore store(*f.project);
+        ASSERT_TRUE(store.saveProjectData(saved.filePath("RoundTrip"))) << "the project's own save";
+        bundle = store.getPath();
+        written = f.disk->saveToDictionary();
+        f.disk->deleteRecursive();
+    }
+
+    // Every class and asset format of the tables is in the file, or never is.
+    QSet<QString> classes, formats;
+    classesIn(written, classes, formats);
+    for (const DVDClassNameEntry& e : gClassNameTable) {
+        const bool stored = classes.contains(QString::fromLatin1(e.persistentName));
+        const bool never = kNeverStored.count(e.classID) != 0;
+        EXPECT_NE(stored, never) << e.persistentName << (stored ? " is stored though listed as never stored"
+                                                                : " is in no project of this test");
+    }
+    for (int32_t code = 0; code <= DVDAsset::eASSETFORMAT_PATCHFILE; ++code) {
+        const QString key = DVDAsset::getAssetFormatString(code);
+        if (code != 0 && key == QLatin1String("unknown"))
+            continue; // no format has the code
+        const bool stored = formats.contains(key);
+        const bool never = kFormatsNotInThisProject.count(code) != 0;
+        EXPECT_NE(stored, never) << "asset format " << code << " (" << key.toStdString() << ")"
+                                 << (stored ? " is stored though listed as not" : " is in no project of this test");
+    }
+
+    {
+        // The reader's complaints reach the log sink.
+        LogLines probe;
+        DiscFixture g;
+        g.disk->loadPropertiesFromDictionary(QVariantMap{{QStringLiteral("NoSuchKey"), QStringLiteral("1")}});
+        ASSERT_TRUE(probe.lostValues().join('\n').contains(QLatin1String("NoSuchKey")));
+    }
+    LogLines log;
+    Reopened again(bundle);
+    ASSERT_TRUE(again.loaded);
+    EXPECT_TRUE(log.lostValues().isEmpty()) << log.lostValues().join('\n').toStdString();
+    QStringList diff;
+    differences(written, again.project->getDVDDisk()->saveToDictionary(), QStringLiteral("Disk"), diff);
+    QStringList unexpected;
+    for (const QString& line : diff) {
+        const QString key = line.section(QLatin1Char(':'), 0, 0).section(QLatin1Char('/'), -1);
+        if (!kWorkedOutOnReopening.count(key))
+            unexpected << line;
+    }
+    EXPECT_TRUE(unexpected.isEmpty()) << "saved | reopened:\n" << unexpected.join('\n').toStdString();
+}
+
+TEST_F(ProjectRoundTrip, AMovieKeepsItsEncodeSettings)
+{
+    QTemporaryDir saved;
+    QString bundle;
+    constexpr int32_t kRate = 4000000;
+    QString resolution;
+    EncodingParams chosen;
+    {
+        DiscFixture f;
+        DVDDiskInterface(*f.project).setNTSC(1);
+        endTurn();
+        const DVDOID id = import(*f.project, "movie.mov");
+        auto* movie = dynamic_cast<DVDVimoVideoAsset*>(f.project->getObjectByID(id));
+        ASSERT_TRUE(movie);
+        // Another resolution than the one the movie's size suggests.
+        const auto* choice = dynamic_cast<const DVDSingleChoiceProperty*>(
+            movie->getPropertyByNameNS(Tarnelobject::kInspectList, QStringLiteral("Resolution")));
+        ASSERT_TRUE(choice && choice->getChoiceList());
+        const QString suggested = movie->getResolution();
+        for (uint32_t i = 0; i < choice->getNumItems() && resolution.isEmpty(); ++i) {
+            const QString name = choice->getChoiceList()->getPName(i);
+            if (name != suggested && movie->setResolution(name))
+                resolution = name;
+        }
+        ASSERT_FALSE(resolution.isEmpty());
+        movie->_setCodecFromResolution();
+        EncodingParams params;
+        movie->getEncodingParamsFromProperties(&params);
+        params.bitRate = kRate;
+        params.isTwoPass = 1;
+        movie->setEncodingPropertiesWithParams(params, false);
+        ASSERT_EQ(movie->encodingPropertyValue(509), kRate);
+        movie->getEncodingParamsFromProperties(&chosen);
+        DVDProjectStore store(*f.project);
+        ASSERT_TRUE(store.saveProjectData(saved.filePath("Movie")));
+        bundle = store.getPath();
+        f.disk->deleteRecursive();
+    }
+
+    LogLines log;
+    Reopened again(bundle);
+    ASSERT_TRUE(again.loaded);
+    DVDVimoVideoAsset* movie = nullptr;
+    forEachObject(*again.project->getDVDDisk(), [&](Tarnelobject& o) {
+        if (!movie)
+            movie = dynamic_cast<DVDVimoVideoAsset*>(&o);
+    });
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->encodingPropertyValue(509), kRate);
+    EncodingParams params;
+    movie->getEncodingParamsFromProperties(&params);
+    EXPECT_EQ(params.bitRate, kRate);
+    EXPECT_EQ(params.isTwoPass, 1);
+    EXPECT_EQ(movie->getResolution(), resolution);
+    EXPECT_EQ(params.width, chosen.width) << "the saved resolution";
+    EXPECT_EQ(params.height, chosen.height);
+    EXPECT_EQ(params.frameRate, chosen.frameRate);
+    EXPECT_EQ(movie->getVideoBitRate(), uint64_t(kRate)) << "the stream the movie stands for";
+
+    // The encode the asset asks for carries the saved rate.
+    QTemporaryDir work;
+    DVDEncodedMaterial request(movie->getAssetFileName(), work.filePath("movie.m2v"), work.filePath("movie.par"),
+                               movie->getID(), again.project.get(), 0);
+    ASSERT_TRUE(request.hasEncodeSettings());
+    EXPECT_EQ(request.encodeSettings().bitRate, kRate);
+    EXPECT_FALSE(request.buildServerRequest().isEmpty());
+
+    EXPECT_TRUE(log.lostValues().isEmpty()) << log.lostValues().join('\n').toStdString();
+    EXPECT_TRUE(log.assertionsIn(QStringLiteral("DVDVimoVideoAsset")).isEmpty())
+        << log.assertionsIn(QStringLiteral("DVDVimoVideoAsset")).join('\n').toStdString();
+}

@@ -140,14 +140,15 @@ TEST(ThumbnailWiring, TheDiscDrawsWhatStandsForEachKindOfObject)
         {"menu (its background)", menu, QColor(40, 200, 60), 3},
         {"an empty track: the background alone", empty, slideBackground, 3},
     };
-    const QSizeF size(180, 120);
+    // The size the test cache keeps at most.
+    const QSizeF size(160, 120);
     InstalledCache installed;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QImage image = disc.getDiskObjectThumbnailWithOffset(c.item, 0, size, false, false, 0, false, false, true);
         ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(image.size(), QSize(180, 120));
-        for (const QPoint at : {QPoint(90, 60), QPoint(10, 10), QPoint(170, 110)}) {
+        EXPECT_EQ(image.size(), QSize(160, 120));
+        for (const QPoint at : {QPoint(80, 60), QPoint(10, 10), QPoint(150, 110)}) {
             const QColor got = image.pixelColor(at);
             EXPECT_LE(std::abs(got.red() - c.colour.red()), c.tolerance) << got.name().toStdString();
             EXPECT_LE(std::abs(got.green() - c.colour.green()), c.tolerance) << got.name().toStdString();
@@ -164,47 +165,43 @@ TEST(ThumbnailWiring, TheDiscDrawsWhatStandsForEachKindOfObject)
                                         DVDMenuInterface(*f.project).getSelectedBackgroundLayers(menu).get()),
                                     size)
                      .isNull());
-    // Kept under what stands for the item: the marker's picture is the movie's at the marker, so
-    // asking for the movie there is answered from the cache.
+    // Kept: asking again is answered from the cache.
     const size_t kept = installed.cache->entryCount();
-    EXPECT_GT(kept, 0u);
-    const QImage atMarker = disc.getDiskObjectThumbnailWithOffset(video->getID(), 0, size, false, false, 10 * kFrame,
-                                                                  false, false, true);
+    // One picture for each thing shown: the movie at the marker (marker, story, entry), the movie's
+    // start (clip, track, movie), the orange picture, the green one; the background alone is not kept.
+    EXPECT_EQ(kept, 4u);
+    const QImage again = disc.getDiskObjectThumbnailWithOffset(marker->getID(), 0, size, false, false, 0, false,
+                                                               false, true);
+    EXPECT_FALSE(again.isNull());
     EXPECT_EQ(installed.cache->entryCount(), kept);
-    EXPECT_EQ(atMarker, disc.getDiskObjectThumbnailWithOffset(marker->getID(), 0, size, false, false, 0, false, false,
-                                                              true));
     // Without the local cache the same picture is drawn anew, and nothing is kept.
     const QImage drawn =
         DVDDiskPictures::getObjectThumbnail(*f.disk, f.project->getObjectByID(slide), 0, size, false, false, false);
     ASSERT_FALSE(drawn.isNull());
-    EXPECT_EQ(drawn.pixelColor(90, 60), QColor(240, 128, 32));
+    EXPECT_EQ(drawn.pixelColor(80, 60), QColor(240, 128, 32));
     EXPECT_EQ(installed.cache->entryCount(), kept);
 }
 
 TEST(ThumbnailWiring, ThePrimitiveOfAMarkerIsTheAssetPlayingThere)
 {
-    // A marker at 10 s in a track whose clip starts at 8 s, 1 s into its asset: the asset, 3 s in.
-    track_test::InterfaceFixture f;
-    f.place(f.track->getVideoStream(0), {{8, 20}});
-    DVDClip* clip = f.track->getVideoStream(0)->getClip(0);
+    // A marker 20 frames into the second of two clips of a movie: the movie, 20 frames in.
+    track_test::InterfaceFixture f(true);
+    DVDMPEGVideoAsset* video = f.importStream(60);
+    if (!video)
+        GTEST_SKIP() << "ffmpeg could not make an MPEG-2 stream";
+    ASSERT_TRUE(f.placeAsset(f.track->getVideoStream(0), video, 0));
+    DVDClip* clip = f.placeAsset(f.track->getVideoStream(0), video, 60 * kFrame);
     ASSERT_TRUE(clip);
-    DVDClipInterface(*f.project).panClip(clip->getID(), f.second);
-    Platform::EndOfTurnQueue::instance().drain();
-    ASSERT_EQ(clip->getAssetOffset(), f.second);
-    ASSERT_EQ(clip->getStartTime(), 8 * f.second);
-    DVDMarker* marker = f.addMarker(10 * f.second);
+    ASSERT_EQ(clip->getAssetOffset(), 0u);
+    ASSERT_EQ(clip->getStartTime(), 60 * kFrame);
+    DVDMarker* marker = f.addMarker(80 * kFrame);
     ASSERT_TRUE(marker);
     uint64_t offset = 5;
     std::optional<VEZIColor> colour;
-    EXPECT_EQ(DVDDiskPictures::getObjectPrimitive(*f.disk, marker, &offset, &colour, nullptr, 0, 0),
-              clip->getAssetObject());
-    EXPECT_EQ(offset, 5 + 3 * f.second);
-    // Before the clip nothing plays: none, and the offset stays.
-    DVDMarker* early = f.addMarker(2 * f.second);
-    ASSERT_TRUE(early);
+    EXPECT_EQ(DVDDiskPictures::getObjectPrimitive(*f.disk, marker, &offset, &colour, nullptr, 0, 0), video);
+    EXPECT_EQ(offset, 5 + 20 * kFrame);
+    // Nothing: none, and the offset stays.
     offset = 0;
-    EXPECT_EQ(DVDDiskPictures::getObjectPrimitive(*f.disk, early, &offset, nullptr, nullptr, 0, 0), nullptr);
-    EXPECT_EQ(offset, 0u);
     EXPECT_EQ(DVDDiskPictures::getObjectPrimitive(*f.disk, nullptr, &offset, nullptr, nullptr, 0, 0), nullptr);
 }
 

@@ -202,7 +202,10 @@ uint32_t CDVDTransitionGenerator::EncodeTransitionAsset(const QString& folder, D
 
     const QString encoded = mCurrent->GetEncodedFileName();
     const QString renderPath = GetRenderPath(project, folder);
-    if (mReEncode || !QFileInfo::exists(encoded)) {
+    // Transitions of the same content share one file: one this build already made (or took up) is
+    // in use by an earlier title part and is never made again under it, even when everything is.
+    const bool inUse = mTable && mTable->FindEncodedFileName(encoded) >= 0;
+    if ((mReEncode && !inUse) || !QFileInfo::exists(encoded)) {
         if (mLogText)
             SendMessageCodeWithArgs(kCompTransitionLogMsg, eCompilerInformationMessage, *mLogText);
         const int32_t bitRate = VEZIUserPreferences().getTransitionBitrate();

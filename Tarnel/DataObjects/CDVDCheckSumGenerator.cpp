@@ -437,6 +437,8 @@ void CDVDCheckSumGenerator::GenerateTransitionCS(DVDOID transitionID, uint8_t la
     if (!(follows ? master->isActive() : transition->isActive()))
         return;
     AddToCheckSum(master->getDuration());
+    // The length it plays: a slide shorter than the transition it follows cuts it down.
+    AddToCheckSum(transition->getActualEffectiveDuration());
     const DVDAsset* audio = master->getAudioAsset();
     GenerateAssetCS(audio ? audio->getID() : 0);
     const uint64_t mode = master->getMode();

@@ -212,8 +212,9 @@ public:
                                     bool squarePixels, bool aspectRatio, uint64_t offset,
                                     const std::optional<VEZIColor>& backgroundColor,
                                     const DVDBitset* layers) const;
-    // The drawn thumbnail of the object; none while no thumbnail cache and renderer exist. A menu
-    // drawn in full is never looked up in or stored into the cache.
+    // The drawn thumbnail of the object: what stands for it (DVDDiskPictures, DVDDiskThumbnails.h)
+    // drawn over its background colour, or the colour alone; with the local cache kept under what
+    // stands for it. A menu drawn in full is never looked up in the cache.
     QImage getObjectThumbnailWithOffset(const Tarnelobject* object, uint32_t languageIndex, QSizeF size,
                                         bool squarePixels, bool aspectRatio, uint64_t offset, bool async,
                                         bool doFullRender, bool useLocalCache) const;

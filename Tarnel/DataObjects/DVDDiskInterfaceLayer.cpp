@@ -1,5 +1,5 @@
 // The disc's accessors for the message adapter layer: the time base, settings and targets by
-// persistent name, derived questions, title numbering, object locators and thumbnails.
+// persistent name, derived questions, title numbering, object locators and thumbnail keys.
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/CDVDCheckSumGenerator.h"
 #include "DataObjects/DVDDisk.h"
@@ -8,8 +8,6 @@
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
-#include "DataObjects/DVDThumbnailImages.h"
-#include "DataObjects/Tracks/DVDTrack.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
@@ -149,29 +147,4 @@ uint64_t DVDDisk::getObjectImageChecksum(const Tarnelobject* object, uint32_t la
     if (layers)
         values.push_back(layers->getNSData());
     return CDVDCheckSumGenerator::generateGenericCheckSum(values);
-}
-
-QImage DVDDisk::getObjectThumbnailWithOffset(const Tarnelobject* object, uint32_t languageIndex, QSizeF size,
-                                             bool squarePixels, bool aspectRatio, uint64_t offset, bool,
-                                             bool doFullRender, bool useLocalCache) const
-{
-    if (!object || !object->getID())
-        return {};
-    // Menus are drawn by the menu renderer; a menu drawn in full never goes through the cache.
-    const bool inMenu = object->getClassID() == eDVDMenu_CLASSID || object->getParentIDOfType(eDVDMenu_CLASSID) != ~0ull;
-    if (inMenu && doFullRender)
-        return {};
-    DVDDiskThumbnailCacheP* cache = useLocalCache ? DVDDiskThumbnailCacheP::defaultCache() : nullptr;
-    if (!cache || inMenu)
-        return {};
-    const uint64_t checksum = getObjectImageChecksum(object, languageIndex, size, squarePixels, aspectRatio, offset,
-                                                     VEZIColor{0, 0, 0, 1}, nullptr);
-    if (QImage hit = cache->findThumbnail(offset, object->getID(), checksum, size); !hit.isNull())
-        return hit;
-    // A track shows its main video stream's frame, which it keeps in the cache under what it shows.
-    if (const auto* track = dynamic_cast<const DVDTrack*>(object)) {
-        if (const auto image = track->getThumbnailWithAt(offset, size))
-            return DVDThumbnailImages::toQImage(*image);
-    }
-    return {};
 }

@@ -1,7 +1,9 @@
 // Slide transitions of an open project: a track of three two-second pictures whose first slide
 // cross-fades into the second for one second. The build renders and encodes the fade, the first
 // picture holds only until the fade begins, and the second and third pictures keep their times; a
-// later build takes the encoded fade up again instead of rendering it.
+// later build takes the encoded fade up again instead of rendering it. Four pictures that each fade
+// into the next, by the slideshow's transition or each by its own, make four encodes, each of its
+// own two pictures, which later builds and a saved and reopened project take up again.
 #include "CompilerTestSupport.h"
 #include "OpenProjectTestSupport.h"
 #include "SlideshowTestSupport.h"
@@ -14,6 +16,7 @@
 #include "Compiler/DVDProjectCompileSource.h"
 #include "DVDUtils/MenuRenderer/VEZITransitionRenderer.h"
 #include "DVDUtils/Thumbnails/QAVTransitionPreviewServices.h"
+#include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -27,6 +30,10 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <cstdlib>
+#include <map>
+#include <set>
 
 using namespace CompilerTest;
 
@@ -202,4 +209,254 @@ TEST_F(SlideTransitionProject, TheFadeTakesTheEndOfTheSlideAndALaterBuildReusesI
     ASSERT_EQ(kept.TransitionCheckSums().GetCount(), 1u);
     EXPECT_EQ(kept.TransitionCheckSums().Get(0)->GetEncodedFileName(), QFileInfo(encode).absoluteFilePath());
     EXPECT_EQ(QFileInfo(encode).lastModified(), encoded);
+}
+
+namespace {
+
+// The track "Slides" of a red, a green, a blue and a white picture, two seconds each, every slide
+// with a one-second transition (the default cross-fade): with followed, the slideshow's transition
+// that each slide follows (what a user gets), otherwise one of each slide's own.
+struct FourSlideDisc : CompilerTest::SlideTrackDisc {
+    explicit FourSlideDisc(bool followed)
+        : SlideTrackDisc({QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue), QColor(Qt::white)})
+    {
+        DVDProject& p = *f.project;
+        DVDClipInterface clips(p);
+        DVDTransitionInterface transitions(p);
+        if (followed) {
+            DVDTrackInterface tracks(p);
+            tracks.setTrackTransitionMode(track, DVDTransition::kModeStill);
+            endTurn();
+            transitions.setTransitionDuration(tracks.getTrackTransitionID(track), second);
+            endTurn();
+        }
+        for (const DVDOID slide : slides) {
+            clips.setSlideTransitionMode(slide, followed ? DVDTransition::kModeSameAsParent : DVDTransition::kModeStill);
+            endTurn();
+            if (!followed) {
+                transitions.setTransitionDuration(clips.getSlideTransitionID(slide), second);
+                endTurn();
+            }
+        }
+    }
+};
+
+// Every channel of the picture half way through a cross-fade lies half way between the two
+// pictures it joins (within the encoder's error).
+::testing::AssertionResult isMixOf(const QColor& mid, const QColor& from, const QColor& to)
+{
+    const int got[3] = {mid.red(), mid.green(), mid.blue()};
+    const int a[3] = {from.red(), from.green(), from.blue()};
+    const int b[3] = {to.red(), to.green(), to.blue()};
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(got[c] - (a[c] + b[c]) / 2) > 45)
+            return ::testing::AssertionFailure() << mid.name().toStdString() << " is no mix of "
+                                                 << from.name().toStdString() << " and " << to.name().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+struct FileStamp {
+    QDateTime modified;
+    QByteArray bytes;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The encoded transitions of the build folder by name, each with its time and bytes.
+std::map<QString, FileStamp> renderedTransitions(const QString& videoTS)
+{
+    std::map<QString, FileStamp> files;
+    const QDir folder(videoTS + QStringLiteral("/Transition Data"));
+    for (const QString& name : folder.entryList({QStringLiteral("TX_*.M2V")})) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        files[name] = {QFileInfo(file).lastModified(), file.readAll()};
+    }
+    return files;
+}
+
+} // namespace
+
+class SlideTransitionPairs : public SlideTransitionProject, public ::testing::WithParamInterface<bool> {
+protected:
+    uint32_t build(DVDProjectCompileSource& source, const QString& target, bool rebuildAll)
+    {
+        log->clear();
+        CCompileController controller(&source, target, nullptr, 0, rebuildAll ? 1 : 0);
+        return runBuild(controller);
+    }
+    // Each slide's picture for its first second, then the thirty pictures of its fade into the next
+    // slide (the last into the black after the slideshow): the middle one mixes the right two.
+    void expectFourFades(const QString& vob)
+    {
+        const ToolRun count = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams",
+                                                                     "v:0", "-show_entries", "stream=nb_read_frames",
+                                                                     "-of", "csv=p=0", vob});
+        EXPECT_EQ(count.output.trimmed().section(QLatin1Char(','), 0, 0), QStringLiteral("124")) << count.output.toStdString();
+        const ToolRun errors = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", vob, "-f", "null", "-"});
+        EXPECT_TRUE(errors.output.trimmed().isEmpty()) << errors.output.toStdString();
+        const QColor colours[5] = {Qt::red, Qt::green, Qt::blue, Qt::white, Qt::black};
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            const QColor still = meanColour(vob, 31 * k), mid = meanColour(vob, 31 * k + 16);
+            ASSERT_TRUE(still.isValid() && mid.isValid());
+            EXPECT_TRUE(isMixOf(still, colours[k], colours[k])) << "the slide's own picture";
+            EXPECT_TRUE(isMixOf(mid, colours[k], colours[k + 1]));
+        }
+    }
+    // Four fades, four encodes under four names; the transitions' table names each.
+    void expectFourEncodes(DVDProjectCompileSource& source, const QString& target,
+                           const std::map<QString, FileStamp>& files)
+    {
+        ASSERT_EQ(files.size(), 4u) << buildLog().toStdString();
+        CCompileController kept(&source, target, nullptr, 0, 0);
+        onWorker([&] {
+            ASSERT_EQ(kept.PreCompile(), 0u) << buildLog().toStdString();
+            EXPECT_EQ(kept.ExemptTransitionEncodedFiles(0), 0u);
+        });
+        ASSERT_EQ(kept.TransitionCheckSums().GetCount(), 4u);
+        std::set<QString> named;
+        for (uint32_t i = 0; i < 4; ++i)
+            named.insert(QFileInfo(kept.TransitionCheckSums().Get(i)->GetEncodedFileName()).fileName());
+        std::set<QString> onDisc;
+        for (const auto& [name, stamp] : files)
+            onDisc.insert(name);
+        EXPECT_EQ(named, onDisc);
+    }
+    // No fade rendered again: every encode is taken up as it is.
+    void expectNothingRendered()
+    {
+        for (int k = 1; k <= 4; ++k)
+            EXPECT_FALSE(log->texts().contains(messageText(CDVDTransitionGenerator::kCompTransitionLogMsg,
+                                                           QStringLiteral("Slides, slide %1").arg(k))))
+                << k << buildLog().toStdString();
+    }
+};
+
+TEST_P(SlideTransitionPairs, EachFadeJoinsItsTwoPicturesFromItsOwnEncodeAndLaterBuildsReuseThemAll)
+{
+    FourSlideDisc disc(GetParam());
+    DVDProject& p = *disc.f.project;
+    for (const DVDOID slide : disc.slides) {
+        const DVDOID transition = DVDClipInterface(p).getSlideTransitionID(slide);
+        ASSERT_TRUE(DVDTransitionInterface(p).isActualTransitionActive(transition));
+        ASSERT_EQ(DVDTransitionInterface(p).getActualEffectiveTransitionDuration(transition), disc.second);
+    }
+    {
+        VEZITransitionRenderer probe(VEZITransitionRenderer::kForExport);
+        probe.setOIDWithLanguage(DVDClipInterface(p).getSlideTransitionID(disc.slides[0]), &p, 0);
+        if (probe.exportStillImage(0, 0).isNull())
+            GTEST_SKIP() << "no headless OpenGL";
+    }
+
+    DVDProjectCompileSource source(disc.f.project);
+    QTemporaryDir target;
+    const QString videoTS = target.path() + QStringLiteral("/VIDEO_TS");
+    const QString vob = videoTS + QStringLiteral("/VTS_01_1.VOB");
+    ASSERT_EQ(build(source, target.path(), true), 0u) << buildLog().toStdString();
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_TRUE(log->texts().contains(messageText(CDVDTransitionGenerator::kCompTransitionLogMsg,
+                                                      QStringLiteral("Slides, slide %1").arg(k))))
+            << k << buildLog().toStdString();
+    expectFourFades(vob);
+    std::map<QString, FileStamp> files = renderedTransitions(videoTS);
+    expectFourEncodes(source, target.path(), files);
+    // Dated a day back, so that a file written again would show.
+    for (auto& [name, stamp] : files) {
+        QFile file(videoTS + QStringLiteral("/Transition Data/") + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+        file.close();
+        stamp.modified = QFileInfo(file).lastModified();
+    }
+
+    // Without the build cache the title is multiplexed again from the four encodes as they are.
+    QFile::remove(videoTS + QLatin1Char('/') + QLatin1String(CVobDataCache::kFileName));
+    ASSERT_EQ(build(source, target.path(), false), 0u) << buildLog().toStdString();
+    EXPECT_TRUE(log->texts().contains(messageText(0x41030014u, QStringLiteral("VTS_01_1.VOB")))) << buildLog().toStdString();
+    expectNothingRendered();
+    EXPECT_TRUE(renderedTransitions(videoTS) == files);
+    expectFourFades(vob);
+
+    // Saved and reopened: the reopened project's transitions are the same four, and its build takes
+    // them up too.
+    QTemporaryDir saved;
+    DVDProjectStore store(p);
+    ASSERT_TRUE(store.saveProjectData(saved.filePath(QStringLiteral("Slides"))));
+    DiscFixture again;
+    const auto data = DVDProjectStore::readProjectData(store.getPath());
+    ASSERT_TRUE(data.has_value());
+    DVDProjectStore reopen(*again.project);
+    ASSERT_TRUE(reopen.loadProjectData(store.getPath(), *data));
+    endTurn();
+    DVDProjectCompileSource reopened(again.project);
+    QFile::remove(videoTS + QLatin1Char('/') + QLatin1String(CVobDataCache::kFileName));
+    ASSERT_EQ(build(reopened, target.path(), false), 0u) << buildLog().toStdString();
+    EXPECT_TRUE(log->texts().contains(messageText(0x41030014u, QStringLiteral("VTS_01_1.VOB")))) << buildLog().toStdString();
+    expectNothingRendered();
+    EXPECT_TRUE(renderedTransitions(videoTS) == files);
+    expectFourFades(vob);
+    expectFourEncodes(reopened, target.path(), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(FollowedOrOwn, SlideTransitionPairs, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("FollowingTheSlideshow") : std::string("EachSlidesOwn");
+                         });
+
+TEST_F(SlideTransitionProject, FadesBetweenTheSamePicturesShareOneEncodeThatARebuildMakesOnce)
+{
+    // Red, green, the same red and the same green again: the first and third fades join the same
+    // two pictures, so their content and their encode are one.
+    CompilerTest::SlideTrackDisc disc({QColor(Qt::red), QColor(Qt::green)});
+    DVDProject& p = *disc.f.project;
+    DVDTrackInterface tracks(p);
+    DVDClipInterface clips(p);
+    for (int k = 2; k < 4; ++k) {
+        const DVDOID slide = tracks.newSlideshowClip(disc.track, clips.getClipAssetID(disc.slides[size_t(k - 2)]),
+                                                     2 * disc.second * uint64_t(k));
+        ASSERT_TRUE(isValidOID(slide));
+        endTurn();
+        tracks.changeSlideshowClipDuration(disc.track, slide, 2 * disc.second);
+        endTurn();
+        disc.slides.push_back(slide);
+    }
+    DVDTransitionInterface transitions(p);
+    for (const DVDOID slide : disc.slides) {
+        clips.setSlideTransitionMode(slide, DVDTransition::kModeStill);
+        endTurn();
+        transitions.setTransitionDuration(clips.getSlideTransitionID(slide), disc.second);
+        endTurn();
+    }
+    {
+        VEZITransitionRenderer probe(VEZITransitionRenderer::kForExport);
+        probe.setOIDWithLanguage(clips.getSlideTransitionID(disc.slides[0]), &p, 0);
+        if (probe.exportStillImage(0, 0).isNull())
+            GTEST_SKIP() << "no headless OpenGL";
+    }
+
+    DVDProjectCompileSource source(disc.f.project);
+    QTemporaryDir target;
+    const QString videoTS = target.path() + QStringLiteral("/VIDEO_TS");
+    {
+        CCompileController controller(&source, target.path(), nullptr, 0, 1);
+        ASSERT_EQ(runBuild(controller), 0u) << buildLog().toStdString();
+    }
+    EXPECT_EQ(renderedTransitions(videoTS).size(), 3u);
+    const auto rendered = [&](int k) {
+        return log->texts().contains(
+            messageText(CDVDTransitionGenerator::kCompTransitionLogMsg, QStringLiteral("Slides, slide %1").arg(k)));
+    };
+    EXPECT_TRUE(rendered(1) && rendered(2) && rendered(4)) << buildLog().toStdString();
+    EXPECT_FALSE(rendered(3)) << "the first fade's encode is taken up, not made again under it";
+
+    const QString vob = videoTS + QStringLiteral("/VTS_01_1.VOB");
+    const ToolRun errors = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", vob, "-f", "null", "-"});
+    EXPECT_TRUE(errors.output.trimmed().isEmpty()) << errors.output.toStdString();
+    const QColor colours[5] = {Qt::red, Qt::green, Qt::red, Qt::green, Qt::black};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const QColor mid = meanColour(vob, 31 * k + 16);
+        ASSERT_TRUE(mid.isValid());
+        EXPECT_TRUE(isMixOf(mid, colours[k], colours[k + 1]));
+    }
 }

@@ -11,7 +11,7 @@
 #include "DataObjects/DVDThumbnailImages.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/adapter/DVDChecksumInterface.h"
-#include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDDiskPictureInterface.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/MainThread.h"
 
@@ -26,24 +26,11 @@ ImagePtr QAVTransitionPreviewServices::diskObjectThumbnailWithOffset(DVDProject&
                                                                      bool aspectRatio, uint64_t offset,
                                                                      bool doFullRender)
 {
-    DVDDisk* disk = project.getDisk();
-    Tarnelobject* item = project.getObjectByID(object);
-    if (!disk || !item || !usableSize(size))
+    if (!project.getDisk() || !project.getObjectByID(object) || !usableSize(size))
         return nullptr;
-    const QImage drawn = disk->getObjectThumbnailWithOffset(item, language, size, squarePixels, aspectRatio, offset,
-                                                            false, doFullRender, true);
-    if (!drawn.isNull())
-        return DVDThumbnailImages::fromQImage(drawn);
-    // The disc draws no clips: a clip shows its own frame at the offset. A clip shorter than its
-    // own transition shows that transition, whose pictures come back here: that inner request has
-    // no picture.
-    static thread_local bool inClipPicture = false;
-    if (item->getClassID() != eDVDVideoClip_CLASSID || inClipPicture)
-        return nullptr;
-    inClipPicture = true;
-    ImagePtr picture = DVDClipInterface(project).getClipThumbnail(object, offset, size);
-    inClipPicture = false;
-    return picture;
+    const QImage drawn = DVDDiskPictureInterface(project).getDiskObjectThumbnailWithOffset(
+        object, language, size, squarePixels, aspectRatio, offset, false, doFullRender, true);
+    return drawn.isNull() ? nullptr : DVDThumbnailImages::fromQImage(drawn);
 }
 
 ImagePtr QAVTransitionPreviewServices::diskObjectThumbnail(DVDProject& project, DVDOID object, uint8_t language,

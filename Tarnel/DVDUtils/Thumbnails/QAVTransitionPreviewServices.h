@@ -1,5 +1,5 @@
-// The transition previews' services over the rendering layer: the disc's drawn thumbnails (a clip
-// without one answers its own frame through the clip adapter), the fallback pictures and a
+// The transition previews' services over the rendering layer: the disc's drawn thumbnails (the
+// objects that stand for its items come from the disc through the stand-in), the fallback pictures and a
 // transition's frames through the shared thumbnail caches, the transition's checksum through the
 // checksum adapter, its stills from a thumbnail transition renderer, and video assets' frames
 // through the asset. Installed at application start in place of the data model's stand-in.

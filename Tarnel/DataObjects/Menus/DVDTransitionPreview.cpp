@@ -13,6 +13,7 @@
 #include "DataObjects/Tracks/DVDStream.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDDiskPictureInterface.h"
 #include "Runtime/Bundle.h"
 
 #include <QHash>
@@ -107,6 +108,15 @@ ImagePtr DVDTransitionPreviewStandIn::pictureAssetScaleImage(DVDProject& project
                                                              bool aspectRatio, const DVDResolutionSpec* spec)
 {
     return DVDAssetInterface(project).getPictureAssetScaleImage(asset, size, background, squarePixels, aspectRatio, spec);
+}
+
+Tarnelobject* DVDTransitionPreviewStandIn::diskObjectPrimitive(DVDProject& project, DVDOID object, uint64_t* offset,
+                                                              uint8_t language, int32_t level)
+{
+    const DVDDiskPictureInterface disc(project);
+    const DVDOID primitive =
+        disc.getDiskObjectPrimitive(object, offset, nullptr, nullptr, language, uint8_t(std::clamp(level, 0, 255)));
+    return primitive ? disc.getDataObject(primitive) : nullptr;
 }
 
 DVDTransitionPreviewServices::ImagePtr DVDTransitionPreviewStandIn::fallbackPicture(const QString& resourceName,

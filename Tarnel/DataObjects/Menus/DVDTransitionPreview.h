@@ -4,7 +4,9 @@
 // The thumbnail cache and the transition renderer belong to the rendering layer, which installs its
 // services (QAVTransitionPreviewServices) with setShared at application start. Without them (tools
 // and tests of the data model alone) the stand-in (DVDTransitionPreviewStandIn) answers no picture
-// where they would be asked (the documented failure result: a preview without a picture), runs a
+// where they would be asked (the documented failure result: a preview without a picture), answers
+// the disc's object primitives as the installed services do (so a transition's checksum covers what
+// it joins wherever it is computed), runs a
 // cache's creation callback directly, scales asset pictures through the asset adapter and reads the
 // two fallback pictures from the framework's resources itself.
 #pragma once
@@ -71,7 +73,9 @@ public:
         return nullptr;
     }
     ImagePtr diskObjectThumbnail(DVDProject&, DVDOID, uint8_t, QSizeF, bool, bool, bool) override { return nullptr; }
-    Tarnelobject* diskObjectPrimitive(DVDProject&, DVDOID, uint64_t*, uint8_t, int32_t) override { return nullptr; }
+    // The disc's own answer (the data model knows it without a renderer).
+    Tarnelobject* diskObjectPrimitive(DVDProject& project, DVDOID object, uint64_t* offset, uint8_t language,
+                                      int32_t level) override;
     // The resource "<name>.tiff" of the Tarnel bundle at the size; none when it is missing.
     ImagePtr fallbackPicture(const QString& resourceName, QSizeF size) override;
     uint64_t transitionChecksum(DVDProject&, DVDOID, uint8_t) override { return 0; }

@@ -13,6 +13,7 @@
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
+#include "DataObjects/Tracks/DVDSlideTransitionPlayed.h"
 #include "DataObjects/Tracks/DVDStream.h"
 #include "DataObjects/Tracks/DVDTrack.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -201,6 +202,20 @@ bool DVDClip::clipHasTransition() const
 {
     const auto* transition = dynamic_cast<const DVDTransition*>(getSlideTransition());
     return transition && transition->isActualActive();
+}
+
+DVDTransition* DVDPlayedSlideTransition(const DVDClip* clip)
+{
+    auto* transition = clip ? dynamic_cast<DVDTransition*>(clip->getSlideTransition()) : nullptr;
+    return transition && transition->isActualActive() && transition->getActualEffectiveDuration() > 0 ? transition
+                                                                                                       : nullptr;
+}
+
+std::optional<uint64_t> DVDPlayedSlideTransitionStart(const DVDClip* clip)
+{
+    if (const DVDTransition* transition = DVDPlayedSlideTransition(clip))
+        return transition->getStartTime();
+    return std::nullopt;
 }
 
 uint64_t DVDClip::_minTransitionDurationForClip() const

@@ -9,6 +9,7 @@
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
+#include "DataObjects/Tracks/DVDSlideTransitionPlayed.h"
 #include "DataObjects/Tracks/DVDStream.h"
 #include "DataObjects/Tracks/DVDStreamStretch.h"
 
@@ -254,25 +255,12 @@ namespace {
 // The retry from before the end runs once per call chain, and build threads snap on their own.
 thread_local bool t_retryingFromEnd = false;
 
-// The time a still's own transition starts (its end minus the transition's length); none
-// without a transition of its own.
-std::optional<uint64_t> stillTransitionStart(const DVDClip& clip)
-{
-    const auto* video = dynamic_cast<const DVDVideoClip*>(&clip);
-    if (!video || video->getTransitionMode() != DVDVideoClip::kOwnTransition)
-        return std::nullopt;
-    for (uint32_t i = 0; i < clip.getNumChildren(); ++i)
-        if (const Tarnelobject* child = clip.getChildObj(i); child && child->getName() == QStringLiteral("Transition"))
-            if (const uint64_t length = DVDTransitionLength(child); length > 0)
-                return minus(clip.getEndTime(), length);
-    return std::nullopt;
-}
-
-// A still's snap points: start, end and the start of its own transition.
+// A still's snap points: start, end and the start of the transition it plays (its own or the
+// one it follows), where the build puts the transition's first picture.
 uint64_t snapInStill(const DVDClip& clip, uint64_t t, int snap, bool force, bool includeEnd, bool isLast)
 {
     const uint64_t s = clip.getStartTime(), e = clip.getEndTime();
-    const std::optional<uint64_t> ts = stillTransitionStart(clip);
+    const std::optional<uint64_t> ts = DVDPlayedSlideTransitionStart(&clip);
     const uint64_t pointAfter = ts && t <= *ts ? *ts : e;
     switch (snap) {
     case 1:

@@ -21,6 +21,7 @@
 #include "DataObjects/Tracks/DVDClipArray.h"
 #include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
+#include "DataObjects/Tracks/DVDSlideTransitionPlayed.h"
 #include "DataObjects/Tracks/DVDTrackUndoFrame.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -39,18 +40,10 @@ DVDClipArray* clipsOf(const DVDStream* s)
     return s ? s->getClipFolder() : nullptr;
 }
 
-DVDTransition* slideTransitionOf(const DVDClip* slide)
-{
-    if (!slide)
-        return nullptr;
-    return dynamic_cast<DVDTransition*>(slide->getChildObj(slide->findChildByName(QStringLiteral("Transition"))));
-}
-
-// A slide's transition that plays: active, with some length.
+// A slide's transition that plays (its own or the one it follows), as the stream and the build see it.
 DVDTransition* activeTransitionOf(const DVDClip* slide)
 {
-    DVDTransition* t = slideTransitionOf(slide);
-    return t && t->isActualActive() && t->getActualEffectiveDuration() > 0 ? t : nullptr;
+    return DVDPlayedSlideTransition(slide);
 }
 
 // The numbers of an array value (value type 1 holding a list, or 10).

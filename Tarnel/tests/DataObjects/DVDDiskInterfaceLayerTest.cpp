@@ -190,19 +190,15 @@ TEST(DVDDiskInterfaceLayer, ThumbnailKeysCoverEveryInput)
     for (size_t i = 0; i < std::size(variants); ++i)
         EXPECT_NE(variants[i], base) << i;
 
-    // Without a cache nothing is drawn; with one, the key is looked up; a menu drawn in full
-    // never is, and menus answer none until their renderer exists.
-    EXPECT_TRUE(f.disk->getObjectThumbnailWithOffset(track, 0, size, false, false, 5, false, false, true).isNull());
+    // An item with nothing to show gives its background colour alone, looked up nowhere; a menu
+    // drawn in full is never looked up either.
     CountingCache cache;
-    EXPECT_FALSE(f.disk->getObjectThumbnailWithOffset(track, 0, size, false, false, 5, false, false, true).isNull());
-    ASSERT_EQ(cache.lookups.size(), 1u);
-    EXPECT_EQ(cache.lookups[0].object, track->getID());
-    EXPECT_EQ(cache.lookups[0].time, 5u);
-    EXPECT_EQ(cache.lookups[0].checksum,
-              f.disk->getObjectImageChecksum(track, 0, size, false, false, 5, std::nullopt, nullptr));
-    EXPECT_TRUE(f.disk->getObjectThumbnailWithOffset(f.menu.get(), 0, size, false, false, 0, false, true, true).isNull());
-    EXPECT_TRUE(f.disk->getObjectThumbnailWithOffset(f.menu.get(), 0, size, false, false, 0, false, false, true).isNull());
-    EXPECT_EQ(cache.lookups.size(), 1u);
+    const QImage plain = f.disk->getObjectThumbnailWithOffset(track, 0, size, false, false, 5, false, false, true);
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(plain.size(), QSize(160, 90));
+    EXPECT_EQ(plain.pixelColor(80, 45), QColor(Qt::black));
+    f.disk->getObjectThumbnailWithOffset(f.menu.get(), 0, size, false, false, 0, false, true, true);
+    EXPECT_TRUE(cache.lookups.empty());
 }
 
 TEST(DVDDiskInterfaceLayer, WebAccessOfAnyMenuTitleOrMarker)

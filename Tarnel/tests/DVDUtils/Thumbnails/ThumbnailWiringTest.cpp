@@ -1,12 +1,22 @@
 // The data model's thumbnails through the thumbnail cache: a track's picture of its main video stream,
-// the disc's lookup of a track, and picture assets through the high-resolution cache.
+// the disc's pictures of every kind of object (what stands for it, drawn at a size, kept under what
+// stands for it), and picture assets through the high-resolution cache.
 #include "../../DataObjects/Tracks/TrackTestSupport.h"
+#include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/Thumbnails/ThumbnailCache.h"
 #include "DataObjects/DVDPictureAsset.h"
 #include "DataObjects/DVDThumbnailImages.h"
+#include "DataObjects/DVDDiskThumbnails.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDDiskPictureInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDStoryInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/Tracks/DVDStory.h"
 #include "Graphics/ImageRep.h"
 
 #include <QImage>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -50,15 +60,149 @@ TEST(ThumbnailWiring, TracksAndTheDiscAnswerTheMainStreamsFrameThroughTheCache)
     EXPECT_NE(DVDThumbnailImages::toQImage(*later), DVDThumbnailImages::toQImage(*first));
     // Past the last clip there is no picture.
     EXPECT_EQ(f.track->getThumbnailWithAt(1000 * kFrame, size), nullptr);
+}
 
-    // The disc's lookup of the track answers the same picture.
-    const QImage disc = f.disk->getObjectThumbnailWithOffset(f.track, 0, size, false, false, 10 * kFrame, false,
-                                                             false, true);
-    EXPECT_EQ(disc, DVDThumbnailImages::toQImage(*first));
-    // Without the local cache it still answers nothing, as before.
-    EXPECT_TRUE(f.disk->getObjectThumbnailWithOffset(f.track, 0, size, false, false, 10 * kFrame, false, false,
-                                                     false)
-                    .isNull());
+TEST(ThumbnailWiring, TheDiscDrawsWhatStandsForEachKindOfObject)
+{
+    track_test::InterfaceFixture f(true);
+    // A flat blue movie in the track, an orange slide in a slideshow, a green picture behind a menu.
+    DVDMPEGVideoAsset* video = f.importStream(30, "720x480", "30000/1001", "color=c=0x2050C0");
+    if (!video)
+        GTEST_SKIP() << "ffmpeg could not make an MPEG-2 stream";
+    const auto picture = [&](const char* name, QRgb colour) -> DVDAsset* {
+        QImage image(720, 480, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = f.dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(image.save(path));
+        auto* main = dynamic_cast<DVDAssetArray*>(f.project->getMainAssetArray());
+        auto asset = DVDPictureAsset::createAsset(f.project.get(), main, path);
+        if (!asset)
+            return nullptr;
+        main->addCreatedChild(asset);
+        return asset.get();
+    };
+    DVDAsset* orange = picture("orange.png", qRgb(240, 128, 32));
+    DVDAsset* green = picture("green.png", qRgb(40, 200, 60));
+    ASSERT_TRUE(orange && green);
+
+    DVDClip* movie = f.placeAsset(f.track->getVideoStream(0), video, 0);
+    ASSERT_TRUE(movie);
+    DVDMarker* marker = f.addMarker(10 * kFrame);
+    ASSERT_TRUE(marker);
+    Tarnelobject* story = f.project->getObjectByID(f.ui->sendAddChild(f.track->getStories()->getID()));
+    ASSERT_TRUE(story);
+    const DVDOID entry = DVDStoryInterface(*f.project).newStoryEntry(story->getID(), -1);
+    ASSERT_TRUE(isValidOID(entry));
+    DVDStoryInterface(*f.project).setEntryMarkerRef(entry, marker->getID());
+
+    DVDDiskPictureInterface disc(*f.project);
+    DVDTrackInterface tracks(*f.project);
+    const DVDOID show = disc.newTrack(~0u, true);
+    tracks.createEmptyStreamsForTrack(show);
+    Platform::EndOfTurnQueue::instance().drain();
+    const DVDOID slide = tracks.newSlideshowClip(show, orange->getID(), 0);
+    ASSERT_TRUE(isValidOID(slide));
+    const DVDOID menu = disc.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(menu));
+    DVDMenuInterface(*f.project).setMenuVideoAssetID(menu, green->getID());
+    const DVDOID empty = disc.newTrack(~0u, false);
+    Platform::EndOfTurnQueue::instance().drain();
+
+    // The primitive: the asset at the item's time, the offset inside it added.
+    uint64_t offset = 0;
+    std::optional<VEZIColor> colour;
+    EXPECT_EQ(disc.getDiskObjectPrimitive(entry, &offset, &colour, nullptr, 0, 1), video->getID());
+    EXPECT_EQ(offset, 10 * kFrame);
+    EXPECT_TRUE(colour && colour->red == 0 && colour->green == 0 && colour->blue == 0) << "black behind video";
+    offset = 0;
+    EXPECT_EQ(disc.getDiskObjectPrimitive(menu, &offset, nullptr, nullptr, 0, 0), menu) << "a full render";
+    EXPECT_EQ(disc.getDiskObjectPrimitive(menu, &offset, nullptr, nullptr, 0, 1), green->getID()) << "a quick one";
+    EXPECT_EQ(disc.getDiskObjectPrimitive(empty, &offset, nullptr, nullptr, 0, 1), 0u);
+    EXPECT_EQ(offset, 0u);
+
+    const QColor blue(0x20, 0x50, 0xC0), slideBackground(Qt::black);
+    struct Case {
+        const char* what;
+        DVDOID item;
+        QColor colour;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"marker", marker->getID(), blue, 14},
+        {"story", story->getID(), blue, 14},
+        {"story entry", entry, blue, 14},
+        {"movie clip", movie->getID(), blue, 14},
+        {"track", f.track->getID(), blue, 14},
+        {"video asset", video->getID(), blue, 14},
+        {"slide", slide, QColor(240, 128, 32), 3},
+        {"slideshow", show, QColor(240, 128, 32), 3},
+        {"picture asset", orange->getID(), QColor(240, 128, 32), 3},
+        {"menu (its background)", menu, QColor(40, 200, 60), 3},
+        {"an empty track: the background alone", empty, slideBackground, 3},
+    };
+    // The size the test cache keeps at most.
+    const QSizeF size(160, 120);
+    InstalledCache installed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage image = disc.getDiskObjectThumbnailWithOffset(c.item, 0, size, false, false, 0, false, false, true);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(160, 120));
+        for (const QPoint at : {QPoint(80, 60), QPoint(10, 10), QPoint(150, 110)}) {
+            const QColor got = image.pixelColor(at);
+            EXPECT_LE(std::abs(got.red() - c.colour.red()), c.tolerance) << got.name().toStdString();
+            EXPECT_LE(std::abs(got.green() - c.colour.green()), c.tolerance) << got.name().toStdString();
+            EXPECT_LE(std::abs(got.blue() - c.colour.blue()), c.tolerance) << got.name().toStdString();
+        }
+    }
+    // The menu's quick picture is kept under its background picture, the menu's background colour
+    // and layers in the key.
+    EXPECT_FALSE(installed.adapter
+                     .findThumbnail(0, green->getID(),
+                                    disc.getDiskObjectImageChecksum(
+                                        green->getID(), 0, size, false, false, 0,
+                                        VEZIUserPreferences().getMenuDefaultBackgroundColor(),
+                                        DVDMenuInterface(*f.project).getSelectedBackgroundLayers(menu).get()),
+                                    size)
+                     .isNull());
+    // Kept: asking again is answered from the cache.
+    const size_t kept = installed.cache->entryCount();
+    // One picture for each thing shown: the movie at the marker (marker, story, entry), the movie's
+    // start (clip, track, movie), the orange picture, the green one; the background alone is not kept.
+    EXPECT_EQ(kept, 4u);
+    const QImage again = disc.getDiskObjectThumbnailWithOffset(marker->getID(), 0, size, false, false, 0, false,
+                                                               false, true);
+    EXPECT_FALSE(again.isNull());
+    EXPECT_EQ(installed.cache->entryCount(), kept);
+    // Without the local cache the same picture is drawn anew, and nothing is kept.
+    const QImage drawn =
+        DVDDiskPictures::getObjectThumbnail(*f.disk, f.project->getObjectByID(slide), 0, size, false, false, false);
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn.pixelColor(80, 60), QColor(240, 128, 32));
+    EXPECT_EQ(installed.cache->entryCount(), kept);
+}
+
+TEST(ThumbnailWiring, ThePrimitiveOfAMarkerIsTheAssetPlayingThere)
+{
+    // A marker 20 frames into the second of two clips of a movie: the movie, 20 frames in.
+    track_test::InterfaceFixture f(true);
+    DVDMPEGVideoAsset* video = f.importStream(60);
+    if (!video)
+        GTEST_SKIP() << "ffmpeg could not make an MPEG-2 stream";
+    ASSERT_TRUE(f.placeAsset(f.track->getVideoStream(0), video, 0));
+    DVDClip* clip = f.placeAsset(f.track->getVideoStream(0), video, 60 * kFrame);
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(clip->getAssetOffset(), 0u);
+    ASSERT_EQ(clip->getStartTime(), 60 * kFrame);
+    DVDMarker* marker = f.addMarker(80 * kFrame);
+    ASSERT_TRUE(marker);
+    uint64_t offset = 5;
+    std::optional<VEZIColor> colour;
+    EXPECT_EQ(DVDDiskPictures::getObjectPrimitive(*f.disk, marker, &offset, &colour, nullptr, 0, 0), video);
+    EXPECT_EQ(offset, 5 + 20 * kFrame);
+    // Nothing: none, and the offset stays.
+    offset = 0;
+    EXPECT_EQ(DVDDiskPictures::getObjectPrimitive(*f.disk, nullptr, &offset, nullptr, nullptr, 0, 0), nullptr);
 }
 
 TEST(ThumbnailWiring, PictureAssetsGoThroughTheHighResolutionCache)

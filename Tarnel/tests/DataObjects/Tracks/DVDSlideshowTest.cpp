@@ -14,6 +14,7 @@
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
+#include "DataObjects/Tracks/DVDSlideTransitionPlayed.h"
 #include "DataObjects/Tracks/DVDTrack.h"
 #include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -504,6 +505,60 @@ TEST(DVDSlideshow, TransitionCellMarkersSitWhereTransitionsStart)
     const DVDMarker* moved = f.show->cellMarkerAtTransitionForSlide(middle);
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->getTimePosition(), slideTransitionStart(middle));
+}
+
+TEST(DVDSlideshow, TransitionCellMarkersLieOnTheStreamsSnapPointsWhetherFollowedOrOwn)
+{
+    SlideshowFixture f;
+    f.show->setAudioMode(DVDTrack::kNormalAudio);
+    // The slideshow's transition is on before the slides come, so each new slide follows it.
+    ASSERT_TRUE(f.show->setTransitionMode(DVDTrack::kStillTransition));
+    Platform::EndOfTurnQueue::instance().drain();
+    f.addSlides(3);
+    // Each slide's transition cell sits where its transition starts, and the stream snaps a time
+    // there to itself: the build finds a picture starting at the marker.
+    const auto cellsOnSnapPoints = [&](const char* what) {
+        SCOPED_TRACE(what);
+        for (uint32_t i = 0; i < f.slides()->numberOfClips(); ++i) {
+            const DVDClip* slide = f.slides()->getClip(i);
+            const std::optional<uint64_t> start = DVDPlayedSlideTransitionStart(slide);
+            ASSERT_TRUE(start) << i;
+            EXPECT_GT(*start, slide->getStartTime()) << i;
+            EXPECT_LT(*start, slide->getEndTime()) << i;
+            const DVDMarker* cell = f.show->cellMarkerAtTransitionForSlide(slide);
+            ASSERT_TRUE(cell) << i;
+            EXPECT_EQ(cell->getTimePosition(), *start) << i;
+            uint64_t t = *start;
+            f.slides()->getGOPAdjustedSCRWithTime(&t, 0, false);
+            EXPECT_EQ(t, *start) << i;
+            // From just before it, forward snapping reaches it (the last slide snaps to its start).
+            uint64_t before = *start - kNTSCFrame;
+            f.slides()->getGOPAdjustedSCRWithTime(&before, 1, false);
+            if (i + 1 < f.slides()->numberOfClips())
+                EXPECT_EQ(before, *start) << i;
+        }
+    };
+    for (uint32_t i = 0; i < 3; ++i)
+        ASSERT_EQ(f.slides()->getClip(i)->getSlideTransitionMode(), DVDVideoClip::kSameAsParentTransition) << i;
+    cellsOnSnapPoints("all follow the slideshow");
+
+    DVDClip* middle = f.slides()->getClip(1);
+    ASSERT_TRUE(f.ui->setSingleChoiceProperty(middle->getID(), "TransitionMode", DVDVideoClip::kOwnTransition));
+    Platform::EndOfTurnQueue::instance().drain();
+    cellsOnSnapPoints("the middle one has its own");
+
+    // Switched off: neither a transition start nor a snap point inside the slide.
+    ASSERT_TRUE(f.ui->setSingleChoiceProperty(middle->getID(), "TransitionMode", DVDVideoClip::kTransitionOff));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(DVDPlayedSlideTransitionStart(middle));
+    EXPECT_FALSE(f.show->cellMarkerAtTransitionForSlide(middle));
+    uint64_t inside = middle->getEndTime() - kNTSCFrame;
+    f.slides()->getGOPAdjustedSCRWithTime(&inside, 0, false);
+    EXPECT_EQ(inside, middle->getEndTime());
+    // The slideshow's transition switched off: the slides that followed it play none.
+    ASSERT_TRUE(f.show->setTransitionMode(0));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(DVDPlayedSlideTransitionStart(f.slides()->getClip(0)));
 }
 
 TEST(DVDSlideshow, AnAudioClipOfAnotherLengthRefitsTheSlides)

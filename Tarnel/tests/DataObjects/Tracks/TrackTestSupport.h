@@ -71,13 +71,15 @@ struct InterfaceFixture : DiscFixture {
         project->getDataDispatcher()->sendMessage(m.get());
         return dynamic_cast<DVDMarker*>(project->getObjectByID(m->getUInt64Value(uint16_t(m->getCountValues() - 1))));
     }
-    // An MPEG-2 stream made by ffmpeg (NTSC, groups of 15 frames), imported and parsed.
+    // An MPEG-2 stream made by ffmpeg (NTSC, groups of 15 frames) of an ffmpeg source ("testsrc",
+    // "color=c=blue", ...), imported and parsed.
     DVDMPEGVideoAsset* importStream(int frames, const std::string& size = "720x480",
-                                    const std::string& rate = "30000/1001")
+                                    const std::string& rate = "30000/1001", const std::string& source = "testsrc")
     {
-        const std::string path = dir.path().toStdString() + "/clip" + size + ".m2v";
-        if (M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc=size=" + size + ":rate=" + rate + " -frames:v " +
-                         std::to_string(frames) +
+        const std::string path = dir.path().toStdString() + "/clip" + size + "-" + std::to_string(++streams) + ".m2v";
+        const std::string options = source.find('=') == std::string::npos ? "=" : ":";
+        if (M2VTest::run("ffmpeg -v error -y -f lavfi -i " + source + options + "size=" + size + ":rate=" + rate +
+                         " -frames:v " + std::to_string(frames) +
                          " -c:v mpeg2video -g 15 -bf 2 -flags +cgop -sc_threshold 1000000000 -b:v 4M -maxrate 8M "
                          "-bufsize 1835k -aspect 4:3 '" + path + "'") != 0)
             return nullptr;
@@ -110,5 +112,6 @@ struct InterfaceFixture : DiscFixture {
     uint64_t second = 0;
     QTemporaryDir dir;
     int assets = 0;
+    int streams = 0;
 };
 } // namespace track_test

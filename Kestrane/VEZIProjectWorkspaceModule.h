@@ -15,6 +15,7 @@
 #include <QSize>
 #include <optional>
 
+class KorrelUndoManager;
 class QAVFloatingModule;
 class QAVQuadSplitModule;
 class QAVTabModule;
@@ -122,6 +123,8 @@ public:
 
 private:
     void registerDocumentCommands();
+    // The project's undo manager; none without a project.
+    KorrelUndoManager* undoManager() const;
     void forgetModule(NorvModule* module);
     void installViewForSubmodule(NorvModule* module);
     void removeViewForSubmodule(NorvModule* module);

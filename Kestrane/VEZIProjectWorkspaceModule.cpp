@@ -554,6 +554,14 @@ bool VEZIProjectWorkspaceModule::validateLocalUserInterfaceItem(QAction* item)
     return QAVModule::validateLocalUserInterfaceItem(item);
 }
 
+bool VEZIProjectWorkspaceModule::validateLocalToolbarButton(QAction* item)
+{
+    const QString action = NorvActionName(item);
+    if (VEZIBuildCommands::validatedActions().contains(action) || VEZIDocumentCommands::validatedActions().contains(action))
+        return validateLocalUserInterfaceItem(item);
+    return QAVModule::validateLocalToolbarButton(item);
+}
+
 QMenu* VEZIProjectWorkspaceModule::contextMenuForSubmodule(QAVTabModule* tabModule, NorvModule* submodule)
 {
     auto* menu = new QMenu;

@@ -283,6 +283,9 @@ std::unique_ptr<VEZIProjectWorkspaceModule> VEZIProjectWorkspaceModule::makeForD
             toolbar->setDisplayMode(NorvToolbar::DisplayModeIconAndLabel);
     }
     workspace->applyConfigurationDictionary(configuration);
+    if (NorvWindowController* controller = workspace->windowController())
+        if (NorvToolbar* toolbar = controller->toolbar())
+            toolbar->validateVisibleItems(); // the buttons made before the document was there
     return workspace;
 }
 

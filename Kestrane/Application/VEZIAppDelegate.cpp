@@ -13,12 +13,14 @@
 #include "Glaze/Glaze.h"
 #include "NorvSupport/NorvInterface/NorvModule.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "NorvSupport/NorvInterface/NorvToolbar.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
 #include "Log/VEZIProjectLogModule.h"
 #include "MissingFiles/VEZIMissingFiles.h"
 #include "NorvSupport/NorvInterface/NorvAssertionHandler.h"
 #include "QAVDialogManager.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/MainThread.h"
 #include "Runtime/PropertyList.h"
 #include "Runtime/UserDefaults.h"
 #include "Templates/VEZITemplatesDialogs.h"
@@ -93,16 +95,40 @@ const QString kDefaultWebAddress = QStringLiteral("https://www.vantaro.org/");
 // Whether the previews outline the pan-scan area of a 16:9 picture.
 const QString kPanScanAreaKey = QStringLiteral("DisplayPanScanArea");
 
-// A shortcut about to fire validates its item first (Qt triggers enabled items only).
+// The window's toolbar buttons are validated again at the end of this turn.
+void scheduleToolbarValidation(QWidget* widget)
+{
+    NorvWindowController* controller = widget ? NorvWindowController::controllerOfWidget(widget) : nullptr;
+    NorvToolbar* toolbar = controller ? controller->toolbar() : nullptr;
+    if (!toolbar)
+        return;
+    // The toolbar cancels what it queued when it goes.
+    Platform::EndOfTurnQueue::instance().perform([toolbar] { toolbar->validateVisibleItems(); }, 0, toolbar,
+                                                 QStringLiteral("validateVisibleItems"));
+}
+
+// A shortcut about to fire validates its item first (Qt triggers enabled items only); after what
+// a key or a click did, the window's toolbar buttons follow the new state.
 class ShortcutValidator : public QObject {
 public:
     explicit ShortcutValidator(VEZIAppDelegate* delegate) : m_delegate(delegate) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
+        if (!watched->isWidgetType())
+            return false;
+        switch (event->type()) {
+        case QEvent::ShortcutOverride: {
             auto* key = static_cast<QKeyEvent*>(event);
             if (!key->isAutoRepeat())
                 m_delegate->validateItemsForShortcut(QKeySequence(key->keyCombination()));
+            break;
+        }
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease:
+            scheduleToolbarValidation(VEZIAppDelegate::chainWindow());
+            break;
+        default:
+            break;
         }
         return false;
     }
@@ -678,6 +704,7 @@ QAction* VEZIAppDelegate::addChainItem(QMenu* menu, const QString& title, const 
             return;
         }
         NorvSendAction(name, item, window);
+        scheduleToolbarValidation(window);
     });
     return item;
 }

@@ -52,7 +52,9 @@ public:
     int runAlert(const VEZIAlert& alert) override
     {
         alerts.push_back(alert);
-        return 0;
+        // Quitting at the end of a test: the project is not kept.
+        const int dontSave = int(alert.buttons.indexOf(VEZIProjectDocument::appGeneral(QStringLiteral("VEZIProjectDocumentDontSave"))));
+        return dontSave >= 0 ? dontSave : 0;
     }
     QString runSavePanel(const QString&, const QString&) override { return QString(); }
     VEZIFilePanelResult runFilePanel(const VEZIFilePanel& panel) override
@@ -354,7 +356,7 @@ TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v", "45",
-                  "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop", "-b:v", "4M", "-maxrate", "8M",
+                  "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M",
                   "-bufsize", "1835k", "-aspect", "4:3", movie});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
     DVDOID assetID = 0, unused = 0;
@@ -383,14 +385,16 @@ TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
         }
     EXPECT_EQ(labels, (QStringList{"Add Track", "Add Menu", "Add Slideshow", "Build", "Format", "Burn", "Expand"}));
     EXPECT_EQ(toolbar()->displayMode(), NorvToolbar::DisplayModeIconAndLabel);
-    EXPECT_TRUE(toolbar()->itemWithIdentifier(QStringLiteral("build"))->isEnabled());
-    EXPECT_TRUE(toolbar()->grab().save(outputFolder() + QStringLiteral("/vantaro-toolbar.png")));
 
     // Every menu, open, as a user sees it.
     for (QMenu* menu : delegate->mainMenus()) {
         ASSERT_NO_FATAL_FAILURE(openMenu(menu, QStringLiteral("vantaro-menu-") + plain(menu->title()).toLower()));
         closeMenu(menu);
     }
+    // After those clicks the toolbar's buttons say what the project can do now.
+    for (const char* identifier : {"build", "format", "burn", "addTrack", "addMenu", "addSlideshow"})
+        EXPECT_TRUE(toolbar()->itemWithIdentifier(QString::fromLatin1(identifier))->isEnabled()) << identifier;
+    EXPECT_TRUE(toolbar()->grab().save(outputFolder() + QStringLiteral("/vantaro-toolbar.png")));
 
     // Project > Add Track.
     QMenu* projectMenu = menuTitled(QStringLiteral("Project"));

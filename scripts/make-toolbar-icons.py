@@ -70,7 +70,8 @@ DISC_SHINE = (0xE6, 0xEC, 0xF2, 255)
 HOLE = (0x40, 0x4A, 0x55, 255)
 GREEN = (0x2E, 0x9E, 0x4A, 255)
 WHITE = (255, 255, 255, 255)
-DARK = (0x33, 0x38, 0x40, 255)
+DARK = (0x6E, 0x78, 0x85, 255)  # mid grey: shows on the dark toolbar and on a light one
+LIGHT_BLUE = (0x5A, 0xA0, 0xE6, 255)
 BLUE = (0x2F, 0x6F, 0xB5, 255)
 ORANGE = (0xF0, 0x8A, 0x24, 255)
 RED = (0xD6, 0x3B, 0x2A, 255)
@@ -165,7 +166,7 @@ def expand():
         head = polygon([(tx, ty), (tx + 8 * dx, ty), (tx, ty + 8 * dy)])
         shaft = polygon([(tx + 4 * dx, ty + 2 * dy), (tx + 2 * dx, ty + 4 * dy),
                          (tx + 8 * dx, ty + 10 * dy), (tx + 10 * dx, ty + 8 * dy)])
-        shapes += [(head, DARK), (shaft, DARK)]
+        shapes += [(head, LIGHT_BLUE), (shaft, LIGHT_BLUE)]
     return shapes
 
 

@@ -128,6 +128,19 @@ bool VEZIDocumentWindowClass::performKeyEquivalent(QKeyEvent* event)
     return false;
 }
 
+const QList<VEZIDocumentWindowClass::KeyBinding>& VEZIDocumentWindowClass::moveKeyBindings()
+{
+    static const QList<KeyBinding> bindings{
+        {Qt::Key_Right, Qt::NoModifier, QStringLiteral("moveRight:")},
+        {Qt::Key_Left, Qt::NoModifier, QStringLiteral("moveLeft:")},
+        {Qt::Key_Right, Qt::AltModifier, QStringLiteral("moveWordForward:")},
+        {Qt::Key_Left, Qt::AltModifier, QStringLiteral("moveWordBackward:")},
+        {Qt::Key_Right, Qt::ShiftModifier, QStringLiteral("moveForwardAndModifySelection:")},
+        {Qt::Key_Left, Qt::ShiftModifier, QStringLiteral("moveBackwardAndModifySelection:")},
+    };
+    return bindings;
+}
+
 void VEZIDocumentWindowClass::keyPressEvent(QKeyEvent* event)
 {
     // A key that no view took: the active module is asked before the window.
@@ -135,5 +148,16 @@ void VEZIDocumentWindowClass::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // The arrow keys move whatever the chain holds that moves (an editor steps its viewer).
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    for (const KeyBinding& binding : moveKeyBindings())
+        if (event->key() == binding.key && modifiers == binding.modifiers) {
+            if (NorvTargetForAction(binding.action, this)) {
+                NorvSendAction(binding.action, nullptr, this);
+                event->accept();
+                return;
+            }
+            break;
+        }
     Glaze::Window::keyPressEvent(event);
 }

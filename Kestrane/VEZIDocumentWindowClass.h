@@ -1,6 +1,6 @@
 // The window of the project workspace and its floating windows: screen-update brackets, the
-// Shift+Space maximise key, right clicks that move the keyboard focus, and key equivalents for the
-// window's active module.
+// Shift+Space maximise key, right clicks that move the keyboard focus, key equivalents for the
+// window's active module and the arrow keys' move actions.
 #pragma once
 
 #include "Glaze/Glaze.h"
@@ -19,6 +19,14 @@ public:
     // Draws what is pending and turns updates back on after disableUpdatesUntilFlush.
     void flushWindow();
     bool updatesDisabledUntilFlush() const { return mNeedsEnableUpdate; }
+
+    // The arrow keys that no view took send these actions along the window's responder chain.
+    struct KeyBinding {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString action;
+    };
+    static const QList<KeyBinding>& moveKeyBindings();
 
     // The window's share of every key, mouse and focus event of the application (before the
     // widget that gets it): true when the event was taken.

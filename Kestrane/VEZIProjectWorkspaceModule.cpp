@@ -2,8 +2,12 @@
 
 #include "Commands/VEZIBuildCommands.h"
 #include "Commands/VEZIDocumentCommands.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Modules/QAVPreviewableModule.h"
 #include "Glaze/Glaze.h"
 #include "Modules/VEZIEditorContainer.h"
 #include <QMenu> // before the toolbar header, which needs it complete
@@ -17,6 +21,7 @@
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 #include "Runtime/PropertyList.h"
+#include "Runtime/UserDefaults.h"
 #include "Tabs/QAVTabModule.h"
 #include "Tabs/QAVTabView.h"
 #include "VEZIDocumentWindowClass.h"
@@ -179,6 +184,12 @@ VEZIProjectWorkspaceModule::VEZIProjectWorkspaceModule() : QAVModule(QString())
         toggleDisplayModule(item ? item->data().toInt() : 0);
     });
     registerAction(QStringLiteral("maximizeKeyEditor:"), [this](QObject*) { maximizeKeyEditor(); });
+    registerAction(QStringLiteral("runToolbarCustomizationPalette:"), [this](QObject*) {
+        if (NorvToolbar* toolbar = windowController() ? windowController()->toolbar() : nullptr)
+            toolbar->runCustomizationPalette();
+    });
+    // The editors toggle the pixel display for their viewer; without one the setting still changes.
+    registerAction(QStringLiteral("toggleSquarePixel:"), [](QObject*) { QAVPreviewableModule::toggleSquarePixel(); });
     registerDocumentCommands();
     setWantsModuleWindow(true);
 }
@@ -215,6 +226,15 @@ void VEZIProjectWorkspaceModule::registerDocumentCommands()
     registerAction(QStringLiteral("exportScript:"), [this](QObject*) {
         if (m_observedDocument)
             VEZIDocumentCommands(*m_observedDocument, this).exportScript();
+    });
+    // The project's undo steps (a text field with the keyboard answers undo and redo before this).
+    registerAction(QStringLiteral("undo:"), [this](QObject*) {
+        if (KorrelUndoManager* undo = undoManager(); undo && undo->canUndo())
+            undo->undo();
+    });
+    registerAction(QStringLiteral("redo:"), [this](QObject*) {
+        if (KorrelUndoManager* undo = undoManager(); undo && undo->canRedo())
+            undo->redo();
     });
     const std::pair<const char*, void (VEZIDocumentCommands::*)(QAction*)> toggles[] = {
         {"setSafeTitleArea:", &VEZIDocumentCommands::setSafeTitleArea},
@@ -256,9 +276,16 @@ std::unique_ptr<VEZIProjectWorkspaceModule> VEZIProjectWorkspaceModule::makeForD
     auto workspace = std::make_unique<VEZIProjectWorkspaceModule>();
     workspace->attachDocument(&document);
     document.addViewController(workspace.get());
-    if (NorvWindowController* controller = workspace->windowController())
+    if (NorvWindowController* controller = workspace->windowController()) {
         document.addWindowController(controller);
+        // Images with their labels, unless the window's configuration says otherwise.
+        if (NorvToolbar* toolbar = controller->toolbar())
+            toolbar->setDisplayMode(NorvToolbar::DisplayModeIconAndLabel);
+    }
     workspace->applyConfigurationDictionary(configuration);
+    if (NorvWindowController* controller = workspace->windowController())
+        if (NorvToolbar* toolbar = controller->toolbar())
+            toolbar->validateVisibleItems(); // the buttons made before the document was there
     return workspace;
 }
 
@@ -456,11 +483,58 @@ bool VEZIProjectWorkspaceModule::isMaximized(NorvModule* module)
     return m_quadSplitModule && m_quadSplitModule->isSubmoduleMaximized(module);
 }
 
+KorrelUndoManager* VEZIProjectWorkspaceModule::undoManager() const
+{
+    VEZIProject* proj = m_observedDocument ? m_observedDocument->project() : nullptr;
+    DVDUndoManager* undo = proj ? proj->getUndoManager() : nullptr;
+    return undo ? undo->getKorrelUndoManager() : nullptr;
+}
+
 bool VEZIProjectWorkspaceModule::validateLocalUserInterfaceItem(QAction* item)
 {
     const QString action = NorvActionName(item);
     if (m_observedDocument && VEZIDocumentCommands::validatedActions().contains(action))
         return VEZIDocumentCommands(*m_observedDocument, this).validateAction(action, item);
+    if (VEZIBuildCommands::validatedActions().contains(action))
+        return m_observedDocument && VEZIBuildCommands(*m_observedDocument, this).validateAction(action);
+    if (action == QLatin1String("undo:") || action == QLatin1String("redo:")) {
+        const bool redo = action == QLatin1String("redo:");
+        KorrelUndoManager* undo = undoManager();
+        const bool enabled = undo && (redo ? undo->canRedo() : undo->canUndo());
+        // Named after the step it takes back or does again ("Undo Add Track"); plain without a name.
+        const QString name = !undo ? QString() : redo ? undo->redoActionName() : undo->undoActionName();
+        const QString plain = redo ? appGeneralOr(QStringLiteral("RedoMenuTitle"), QStringLiteral("Redo"))
+                                   : appGeneralOr(QStringLiteral("UndoMenuTitle"), QStringLiteral("Undo"));
+        QString format = redo ? appGeneralOr(QStringLiteral("RedoNamedMenuTitle"), QStringLiteral("Redo %@"))
+                              : appGeneralOr(QStringLiteral("UndoNamedMenuTitle"), QStringLiteral("Undo %@"));
+        item->setText(enabled && !name.isEmpty() ? format.replace(QStringLiteral("%@"), name) : plain);
+        return enabled;
+    }
+    if (action == QLatin1String("setSafeTitleArea:") || action == QLatin1String("setSafeActionArea:") ||
+        action == QLatin1String("setSquarePixel:")) {
+        // The check mark shows the setting; the command inverts it.
+        VEZIUserPreferences prefs;
+        const bool square = Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey);
+        bool on = false;
+        if (action == QLatin1String("setSafeTitleArea:"))
+            on = prefs.getShowTVSafeArea();
+        else if (action == QLatin1String("setSafeActionArea:"))
+            on = prefs.getShowActionSafeArea();
+        else
+            on = item->data().toInt() == 32 ? square : !square;
+        item->setCheckable(true);
+        item->setChecked(on);
+        return m_observedDocument != nullptr;
+    }
+    if (action == QLatin1String("toggleSquarePixel:")) {
+        if (item->isCheckable())
+            item->setChecked(Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey));
+        return m_observedDocument != nullptr;
+    }
+    if (action == QLatin1String("runToolbarCustomizationPalette:")) {
+        NorvToolbar* toolbar = windowController() ? windowController()->toolbar() : nullptr;
+        return toolbar && !toolbar->isCustomizationDisabled() && !toolbar->customizationPaletteIsRunning();
+    }
     if (action == QStringLiteral("showModule:")) {
         auto* module = dynamic_cast<QAVModule*>(moduleWithTag(item->data().toInt()));
         if (item->isCheckable())
@@ -481,6 +555,14 @@ bool VEZIProjectWorkspaceModule::validateLocalUserInterfaceItem(QAction* item)
         return true;
     }
     return QAVModule::validateLocalUserInterfaceItem(item);
+}
+
+bool VEZIProjectWorkspaceModule::validateLocalToolbarButton(QAction* item)
+{
+    const QString action = NorvActionName(item);
+    if (VEZIBuildCommands::validatedActions().contains(action) || VEZIDocumentCommands::validatedActions().contains(action))
+        return validateLocalUserInterfaceItem(item);
+    return QAVModule::validateLocalToolbarButton(item);
 }
 
 QMenu* VEZIProjectWorkspaceModule::contextMenuForSubmodule(QAVTabModule* tabModule, NorvModule* submodule)

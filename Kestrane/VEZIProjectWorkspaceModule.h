@@ -15,6 +15,7 @@
 #include <QSize>
 #include <optional>
 
+class KorrelUndoManager;
 class QAVFloatingModule;
 class QAVQuadSplitModule;
 class QAVTabModule;
@@ -83,6 +84,8 @@ public:
     void toggleMaximization(NorvModule* module);
     bool isMaximized(NorvModule* module);
     bool validateLocalUserInterfaceItem(QAction* item) override;
+    // Toolbar buttons of the disc and project commands follow the same rules as their menu items.
+    bool validateLocalToolbarButton(QAction* item) override;
     // The tab header's menu: tear S off, or (without S) the registered modules to add to the tab module.
     QMenu* contextMenuForSubmodule(QAVTabModule* tabModule, NorvModule* submodule);
 
@@ -122,6 +125,8 @@ public:
 
 private:
     void registerDocumentCommands();
+    // The project's undo manager; none without a project.
+    KorrelUndoManager* undoManager() const;
     void forgetModule(NorvModule* module);
     void installViewForSubmodule(NorvModule* module);
     void removeViewForSubmodule(NorvModule* module);

@@ -8,11 +8,19 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Commands/VEZIDocumentCommands.h"
+#include "Debugging/_NotificationCenter.h"
+#include "Dialogs/VEZILanguageDialogController.h"
+#include "Glaze/Glaze.h"
+#include "NorvSupport/NorvInterface/NorvModule.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "NorvSupport/NorvInterface/NorvToolbar.h"
+#include "NorvSupport/NorvInterface/NorvWindowController.h"
 #include "Log/VEZIProjectLogModule.h"
 #include "MissingFiles/VEZIMissingFiles.h"
 #include "NorvSupport/NorvInterface/NorvAssertionHandler.h"
 #include "QAVDialogManager.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/MainThread.h"
 #include "Runtime/PropertyList.h"
 #include "Runtime/UserDefaults.h"
 #include "Templates/VEZITemplatesDialogs.h"
@@ -26,6 +34,7 @@
 #include <QCloseEvent>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -82,6 +91,51 @@ VEZIDocumentController& controller()
 
 // The default web address for a Help item whose key has no text.
 const QString kDefaultWebAddress = QStringLiteral("https://www.vantaro.org/");
+
+// Whether the previews outline the pan-scan area of a 16:9 picture.
+const QString kPanScanAreaKey = QStringLiteral("DisplayPanScanArea");
+
+// The window's toolbar buttons are validated again at the end of this turn.
+void scheduleToolbarValidation(QWidget* widget)
+{
+    NorvWindowController* controller = widget ? NorvWindowController::controllerOfWidget(widget) : nullptr;
+    NorvToolbar* toolbar = controller ? controller->toolbar() : nullptr;
+    if (!toolbar)
+        return;
+    // The toolbar cancels what it queued when it goes.
+    Platform::EndOfTurnQueue::instance().perform([toolbar] { toolbar->validateVisibleItems(); }, 0, toolbar,
+                                                 QStringLiteral("validateVisibleItems"));
+}
+
+// A shortcut about to fire validates its item first (Qt triggers enabled items only); after what
+// a key or a click did, the window's toolbar buttons follow the new state.
+class ShortcutValidator : public QObject {
+public:
+    explicit ShortcutValidator(VEZIAppDelegate* delegate) : m_delegate(delegate) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat())
+                m_delegate->validateItemsForShortcut(QKeySequence(key->keyCombination()));
+            break;
+        }
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease:
+            scheduleToolbarValidation(VEZIAppDelegate::chainWindow());
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    VEZIAppDelegate* m_delegate;
+};
 } // namespace
 
 VEZIAppDelegate::VEZIAppDelegate()
@@ -89,6 +143,10 @@ VEZIAppDelegate::VEZIAppDelegate()
     initializeClass();
     sharedDelegate() = this;
     buildMenus();
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        m_shortcutValidator = std::make_unique<ShortcutValidator>(this);
+        app->installEventFilter(m_shortcutValidator.get());
+    }
 }
 
 VEZIAppDelegate::~VEZIAppDelegate()
@@ -178,6 +236,7 @@ void VEZIAppDelegate::applicationDidFinishLaunching()
     m_launchSteps << QStringLiteral("didFinishLaunching:templatesMenu");
     _setHelpMenuItems();
     m_launchSteps << QStringLiteral("didFinishLaunching:helpMenu");
+    installDebugMenuIfNeeded();
     m_launchSteps << QStringLiteral("didFinishLaunching:pasteboard");
 }
 
@@ -394,6 +453,8 @@ void VEZIAppDelegate::buildMenus()
     });
     item->setShortcut(QKeySequence::Quit);
 
+    buildEditMenu();
+
     // View, with the preview sub-menu whose pan-scan item exists only for DVD-Video projects
     m_viewMenu = tagged(new QMenu(QStringLiteral("&View")), kViewMenuTag);
     item = m_viewMenu->addAction(appGeneral(QStringLiteral("Show Rulers")));
@@ -408,27 +469,39 @@ void VEZIAppDelegate::buildMenus()
     item->setProperty("tag", int(kSingleFieldItemTag));
     item->setProperty("action", QStringLiteral("toggleSingleField:"));
     item->setCheckable(true);
-    item = m_previewMenu->addAction(QStringLiteral("Square Pixels"));
+    // The editors and the workspace toggle the pixel display; the window's editor answers first.
+    item = addChainItem(m_previewMenu, QStringLiteral("Square Pixels"), QStringLiteral("toggleSquarePixel:"));
     item->setProperty("tag", int(kSquarePixelsItemTag));
+    item->setCheckable(true);
     item = m_previewMenu->addAction(QStringLiteral("Pan-Scan Area"));
     item->setProperty("tag", int(kPanScanItemTag));
-    QObject::connect(m_previewMenu, &QMenu::aboutToShow, m_previewMenu, [this] { menuNeedsUpdate(m_previewMenu); });
-    QObject::connect(m_viewMenu, &QMenu::aboutToShow, m_viewMenu, [this] {
-        for (QAction* a : m_viewMenu->actions())
-            validateMenuItem(a);
+    item->setProperty("action", QStringLiteral("togglePanScanArea:"));
+    item->setCheckable(true);
+    QObject::connect(item, &QAction::triggered, item, [] {
+        auto& defaults = Platform::UserDefaults::standard();
+        defaults.setBool(!defaults.boolForKey(kPanScanAreaKey), kPanScanAreaKey);
     });
+    QObject::connect(m_previewMenu, &QMenu::aboutToShow, m_previewMenu, [this] {
+        menuNeedsUpdate(m_previewMenu);
+        validateMenu(m_previewMenu);
+    });
+    // The viewer of the editor that has the keyboard.
+    QMenu* playback = m_viewMenu->addMenu(QStringLiteral("Playback"));
+    // (An editor with the keyboard also takes Space, the "ShortCutKeys" letters and the arrow keys.)
+    addChainItem(playback, QStringLiteral("Play"), QStringLiteral("playPause:"));
+    addChainItem(playback, QStringLiteral("Play from Start"), QStringLiteral("play:"));
+    addChainItem(playback, QStringLiteral("Preview"), QStringLiteral("preview:"));
+    addChainItem(playback, QStringLiteral("Stop"), QStringLiteral("stop:"));
+    addChainItem(playback, QStringLiteral("Step Forward"), QStringLiteral("stepForward:"));
+    addChainItem(playback, QStringLiteral("Step Backward"), QStringLiteral("stepBackward:"));
+    QObject::connect(playback, &QMenu::aboutToShow, playback, [this, playback] { validateMenu(playback); });
+    m_viewMenu->addSeparator();
+    addChainItem(m_viewMenu, QStringLiteral("Customize Toolbar…"), QStringLiteral("runToolbarCustomizationPalette:"));
+    QObject::connect(m_viewMenu, &QMenu::aboutToShow, m_viewMenu, [this] { validateMenu(m_viewMenu); });
 
-    // Window
-    m_windowMenu = tagged(new QMenu(QStringLiteral("&Window")), kWindowMenuTag);
-    m_windowMenu->addAction(QStringLiteral("Minimize"), [] {
-        if (QWidget* window = QApplication::activeWindow())
-            window->showMinimized();
-    });
-    m_windowMenu->addAction(QStringLiteral("Show Log"), [] {
-        if (VEZIProjectDocument* document = controller().currentDocument())
-            if (auto* workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace()))
-                workspace->showModule(VEZIProjectWorkspaceModule::moduleTagForModuleClass(QStringLiteral("VEZIProjectLogModule")));
-    });
+    buildProjectMenu();
+    buildDiscMenu();
+    buildWindowMenu();
 
     // Templates (filled by the template manager each time it opens)
     m_templatesMenu = tagged(new QMenu(QStringLiteral("&Templates")), kTemplatesMenuTag);
@@ -454,23 +527,260 @@ void VEZIAppDelegate::buildMenus()
     // Language: the disc languages above the two fixed items
     m_LanguageMenu = tagged(new QMenu(QStringLiteral("&Language")), kLanguageMenuTag);
     m_LanguageMenu->addSeparator();
-    item = m_LanguageMenu->addAction(QStringLiteral("Add or Remove Languages…"), [] { QApplication::beep(); });
+    item = m_LanguageMenu->addAction(QStringLiteral("Add or Remove Languages…"), [this] { addRemoveLanguage(); });
     item->setProperty("action", QStringLiteral("addRemoveLanguage:"));
-    QObject::connect(m_LanguageMenu, &QMenu::aboutToShow, m_LanguageMenu, [this] {
-        for (QAction* a : m_LanguageMenu->actions())
-            validateMenuItem(a);
-    });
+    QObject::connect(m_LanguageMenu, &QMenu::aboutToShow, m_LanguageMenu, [this] { validateMenu(m_LanguageMenu); });
 
     // Help (the interface's own items until "HelpMenu" replaces them)
     m_helpMenu = tagged(new QMenu(QStringLiteral("&Help")), kHelpMenuTag);
     m_helpMenu->addAction(QStringLiteral("Vantaro Help"), [this] { openURL(QUrl(kDefaultWebAddress)); });
 }
 
+void VEZIAppDelegate::buildEditMenu()
+{
+    // Text fields answer these first; then the editor with the keyboard (its selection), then the
+    // workspace (the project's undo steps).
+    m_editMenu = new QMenu(QStringLiteral("&Edit"));
+    m_editMenu->menuAction()->setProperty("tag", int(kEditMenuTag));
+    addChainItem(m_editMenu, QStringLiteral("Undo"), QStringLiteral("undo:"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    addChainItem(m_editMenu, QStringLiteral("Redo"), QStringLiteral("redo:"),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    m_editMenu->addSeparator();
+    addChainItem(m_editMenu, QStringLiteral("Cut"), QStringLiteral("cut:"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    addChainItem(m_editMenu, QStringLiteral("Copy"), QStringLiteral("copy:"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    addChainItem(m_editMenu, QStringLiteral("Paste"), QStringLiteral("paste:"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    addChainItem(m_editMenu, QStringLiteral("Duplicate"), QStringLiteral("duplicate:"), QKeySequence(Qt::CTRL | Qt::Key_D));
+    addChainItem(m_editMenu, QStringLiteral("Delete"), QStringLiteral("delete:"), QKeySequence(Qt::Key_Delete));
+    m_editMenu->addSeparator();
+    addChainItem(m_editMenu, QStringLiteral("Select All"), QStringLiteral("selectAll:"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    QObject::connect(m_editMenu, &QMenu::aboutToShow, m_editMenu, [this] { validateMenu(m_editMenu); });
+}
+
+void VEZIAppDelegate::buildProjectMenu()
+{
+    m_projectMenu = new QMenu(QStringLiteral("&Project"));
+    m_projectMenu->menuAction()->setProperty("tag", int(kProjectMenuTag));
+    QMenu* menu = m_projectMenu;
+    addChainItem(menu, QStringLiteral("Add Track"), QStringLiteral("addTrack:"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    addChainItem(menu, QStringLiteral("Add Slideshow"), QStringLiteral("addSlideshow:"),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    addChainItem(menu, QStringLiteral("Add Story"), QStringLiteral("addStory:"));
+    addChainItem(menu, QStringLiteral("Add Menu"), QStringLiteral("addMenu:"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    addChainItem(menu, QStringLiteral("Add Script"), QStringLiteral("addScript:"));
+    addChainItem(menu, QStringLiteral("Add Language"), QStringLiteral("addLanguage:"));
+    QAction* item = menu->addAction(QStringLiteral("Add or Remove Languages…"), [this] { addRemoveLanguage(); });
+    item->setProperty("action", QStringLiteral("addRemoveLanguage:"));
+    menu->addSeparator();
+    addChainItem(menu, QStringLiteral("Import Script…"), QStringLiteral("importScript:"));
+    addChainItem(menu, QStringLiteral("Export Script…"), QStringLiteral("exportScript:"));
+    addChainItem(menu, QStringLiteral("Import Item Description…"), QStringLiteral("importItemDescription:"));
+    addChainItem(menu, QStringLiteral("Export Item Description…"), QStringLiteral("exportItemDescription:"));
+    menu->addSeparator();
+    addChainItem(menu, QStringLiteral("Inspect Edited Item"), QStringLiteral("inspectEditedObject:"),
+                 QKeySequence(Qt::CTRL | Qt::Key_I));
+    // The display settings the editors read, under the tags they look items up by.
+    QMenu* display = menu->addMenu(QStringLiteral("Display"));
+    display->menuAction()->setProperty("tag", int(kDisplayMenuTag));
+    QMenu* pixels = display->addMenu(QStringLiteral("Pixels"));
+    pixels->menuAction()->setProperty("tag", int(kPixelDisplayMenuTag));
+    for (const auto& [title, tag] : {std::pair{"Square Pixels", int(kSquarePixelItemTag)},
+                                     std::pair{"Non-Square Pixels", int(kNonSquarePixelItemTag)}}) {
+        item = addChainItem(pixels, QString::fromLatin1(title), QStringLiteral("setSquarePixel:"), QKeySequence(), tag);
+        item->setProperty("tag", tag);
+        item->setCheckable(true);
+    }
+    item = addChainItem(display, QStringLiteral("Title-Safe Area"), QStringLiteral("setSafeTitleArea:"), QKeySequence(),
+                        int(kTitleSafeItemTag));
+    item->setProperty("tag", int(kTitleSafeItemTag));
+    item->setCheckable(true);
+    item = addChainItem(display, QStringLiteral("Action-Safe Area"), QStringLiteral("setSafeActionArea:"), QKeySequence(),
+                        int(kActionSafeItemTag));
+    item->setProperty("tag", int(kActionSafeItemTag));
+    item->setCheckable(true);
+    for (QMenu* m : {menu, display, pixels})
+        QObject::connect(m, &QMenu::aboutToShow, m, [this, m] { validateMenu(m); });
+}
+
+void VEZIAppDelegate::buildDiscMenu()
+{
+    m_discMenu = new QMenu(QStringLiteral("&Disc"));
+    m_discMenu->menuAction()->setProperty("tag", int(kDiscMenuTag));
+    addChainItem(m_discMenu, QStringLiteral("Build…"), QStringLiteral("build:"), QKeySequence(Qt::CTRL | Qt::Key_B));
+    addChainItem(m_discMenu, QStringLiteral("Build and Format…"), QStringLiteral("buildAndFormat:"),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
+    addChainItem(m_discMenu, QStringLiteral("Format…"), QStringLiteral("format:"));
+    addChainItem(m_discMenu, QStringLiteral("Burn"), QStringLiteral("burn:"));
+    m_discMenu->addSeparator();
+    addChainItem(m_discMenu, QStringLiteral("Read DLT…"), QStringLiteral("readDLT:"));
+    QObject::connect(m_discMenu, &QMenu::aboutToShow, m_discMenu, [this] { validateMenu(m_discMenu); });
+}
+
+void VEZIAppDelegate::buildWindowMenu()
+{
+    m_windowMenu = new QMenu(QStringLiteral("&Window"));
+    m_windowMenu->menuAction()->setProperty("tag", int(kWindowMenuTag));
+    QAction* item = m_windowMenu->addAction(QStringLiteral("Minimize"), [] {
+        if (QWidget* window = chainWindow())
+            window->showMinimized();
+    });
+    item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    addChainItem(m_windowMenu, QStringLiteral("Expand Editor"), QStringLiteral("maximizeKeyEditor:"));
+    m_windowMenu->addSeparator();
+    // One item per module class of the workspace, in the order of their tags: "Show" brings the
+    // module forward (checked while it is visible); the tab items show or hide it in its tab view.
+    const QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
+    QList<std::pair<int, QString>> modules;
+    for (auto it = classes.cbegin(); it != classes.cend(); ++it)
+        if (const int tag = it.value().toMap().value(QStringLiteral("Tag")).toInt())
+            modules.append({tag, it.key()});
+    std::sort(modules.begin(), modules.end());
+    QMenu* tabs = new QMenu(QStringLiteral("Show or Hide in Tabs"), m_windowMenu);
+    for (const auto& [tag, className] : modules) {
+        const QVariantMap entry = classes.value(className).toMap();
+        item = addChainItem(m_windowMenu, QStringLiteral("Show ") + className, QStringLiteral("showModule:"),
+                            QKeySequence(entry.value(QStringLiteral("Shortcut")).toString(), QKeySequence::PortableText),
+                            tag);
+        item->setProperty("moduleClass", className);
+        item->setCheckable(true);
+        item = addChainItem(tabs, className, QStringLiteral("toggleDisplayModule:"), QKeySequence(), tag);
+        item->setProperty("moduleClass", className);
+    }
+    m_windowMenu->addMenu(tabs);
+    // The items take the modules' own labels ("Show Log") each time the menu opens.
+    const auto retitle = [](QMenu* menu, const QString& format) {
+        VEZIProjectDocument* document = controller().currentDocument();
+        auto* workspace = document ? dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace()) : nullptr;
+        for (QAction* a : menu->actions()) {
+            const QString className = a->property("moduleClass").toString();
+            if (className.isEmpty())
+                continue;
+            NorvModule* module = workspace ? workspace->moduleWithClass(className) : nullptr;
+            const QString label = module && !module->label().isEmpty() ? module->label() : className;
+            a->setText(QString(format).replace(QStringLiteral("%@"), label));
+        }
+    };
+    QObject::connect(m_windowMenu, &QMenu::aboutToShow, m_windowMenu, [this, retitle] {
+        retitle(m_windowMenu, QStringLiteral("Show %@"));
+        validateMenu(m_windowMenu);
+    });
+    QObject::connect(tabs, &QMenu::aboutToShow, tabs, [this, tabs, retitle] {
+        retitle(tabs, QStringLiteral("%@"));
+        validateMenu(tabs);
+    });
+}
+
+void VEZIAppDelegate::installDebugMenuIfNeeded()
+{
+    if (!_NotificationCenter::isInstalled() || m_debugMenu)
+        return;
+    m_debugMenu = new QMenu(QStringLiteral("Debug"));
+    m_debugMenu->addAction(QStringLiteral("Report Notifications"), [] { _NotificationCenter::defaultCenter().report(); });
+    m_debugMenu->addAction(QStringLiteral("Mark Notifications"), [] { _NotificationCenter::defaultCenter().mark(); });
+    // Windows made before the launch finished get it too.
+    for (VEZIProjectDocument* document : controller().documents())
+        if (auto* workspace = dynamic_cast<NorvModule*>(document->workspace()); workspace && workspace->isViewLoaded())
+            installMainMenu(qobject_cast<QMainWindow*>(workspace->view()->window()));
+}
+
+QAction* VEZIAppDelegate::addChainItem(QMenu* menu, const QString& title, const QString& action,
+                                       const QKeySequence& shortcut, std::optional<int> tag)
+{
+    QAction* item = menu->addAction(title);
+    NorvSetActionName(item, action);
+    if (tag)
+        item->setData(*tag);
+    if (!shortcut.isEmpty())
+        item->setShortcut(shortcut);
+    QObject::connect(item, &QAction::triggered, item, [item] {
+        // Qt has already flipped a checkable item; its command sets the state itself.
+        if (item->isCheckable())
+            item->setChecked(!item->isChecked());
+        QWidget* window = chainWindow();
+        const QString name = NorvActionName(item);
+        // A shortcut may come after the state changed since the menu was last shown: ask again.
+        if (!NorvValidateAction(item, false, window)) {
+            item->setEnabled(false);
+            Glaze::beep();
+            return;
+        }
+        NorvSendAction(name, item, window);
+        scheduleToolbarValidation(window);
+    });
+    return item;
+}
+
+QWidget* VEZIAppDelegate::chainWindow()
+{
+    if (QWidget* key = Glaze::keyWindow(); key && NorvWindowController::controllerOfWidget(key))
+        return key;
+    VEZIProjectDocument* document = controller().currentDocument();
+    auto* workspace = document ? dynamic_cast<NorvModule*>(document->workspace()) : nullptr;
+    return workspace && workspace->isViewLoaded() && workspace->view() ? workspace->view()->window() : nullptr;
+}
+
+void VEZIAppDelegate::validateMenu(QMenu* menu)
+{
+    if (!menu)
+        return;
+    QWidget* window = chainWindow();
+    for (QAction* item : menu->actions()) {
+        if (item->isSeparator() || item->menu())
+            continue;
+        if (!NorvActionName(item).isEmpty())
+            item->setEnabled(NorvValidateAction(item, false, window));
+        else if (!item->property("action").toString().isEmpty())
+            validateMenuItem(item);
+    }
+}
+
+QList<QAction*> VEZIAppDelegate::allMenuItems() const
+{
+    QList<QAction*> items;
+    std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator())
+                continue;
+            if (item->menu())
+                collect(item->menu());
+            else
+                items << item;
+        }
+    };
+    for (QMenu* menu : mainMenus())
+        collect(menu);
+    return items;
+}
+
+bool VEZIAppDelegate::validateItemsForShortcut(const QKeySequence& keys)
+{
+    bool matched = false;
+    for (QAction* item : allMenuItems()) {
+        if (item->shortcut().isEmpty() || item->shortcut() != keys)
+            continue;
+        matched = true;
+        if (!NorvActionName(item).isEmpty())
+            item->setEnabled(NorvValidateAction(item, false, chainWindow()));
+        else if (!item->property("action").toString().isEmpty())
+            validateMenuItem(item);
+    }
+    return matched;
+}
+
+void VEZIAppDelegate::addRemoveLanguage()
+{
+    if (!m_Project)
+        return QApplication::beep();
+    VEZILanguageDialogController dialog(m_Project, chainWindow());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.exec();
+}
+
 QList<QMenu*> VEZIAppDelegate::mainMenus() const
 {
     QList<QMenu*> menus;
-    for (QMenu* menu : {m_fileMenu.data(), m_viewMenu.data(), m_windowMenu.data(), m_templatesMenu.data(),
-                        m_LanguageMenu.data(), m_helpMenu.data()})
+    for (QMenu* menu : {m_fileMenu.data(), m_editMenu.data(), m_viewMenu.data(), m_projectMenu.data(),
+                        m_discMenu.data(), m_windowMenu.data(), m_templatesMenu.data(), m_LanguageMenu.data(),
+                        m_helpMenu.data(), m_debugMenu.data()})
         if (menu)
             menus << menu;
     return menus;
@@ -633,6 +943,9 @@ bool VEZIAppDelegate::validateMenuItem(QAction* item)
         enabled = m_Project != nullptr;
     } else if (action == QLatin1String("toggleSingleField:")) {
         item->setChecked(prefs.getShowSingleFieldPreview());
+        enabled = m_Project != nullptr;
+    } else if (action == QLatin1String("togglePanScanArea:")) {
+        item->setChecked(Platform::UserDefaults::standard().boolForKey(kPanScanAreaKey));
         enabled = m_Project != nullptr;
     }
     item->setEnabled(enabled);

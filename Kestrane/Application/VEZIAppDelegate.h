@@ -3,7 +3,9 @@
 // settings ("InterfaceDefaults.plist"), keeps the Language menu in step with the open project's disc
 // languages, builds the Help menu from "HelpMenu.plist", decides what happens at launch when no
 // document is given ("LaunchAction") and owns the main menus that every project window shows
-// (File, Window, Templates, Language, Help). Main thread only.
+// (File, Edit, View, Project, Disc, Window, Templates, Language, Help, and Debug while the debugging
+// notification centre is installed). Most items send their action along the key window's responder
+// chain (addChainItem): whoever answers there does the work and enables the item. Main thread only.
 //
 //   VEZIAppDelegate delegate;          // made once by the program, after the application object
 //   delegate.applicationWillFinishLaunching();
@@ -15,6 +17,7 @@
 #include "Utilities/QAVAdditions.h"
 #include "VEZIShellComponents.h"
 
+#include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
 #include <QString>
@@ -41,14 +44,23 @@ public:
     virtual void hostWillTerminate() {}
 };
 
-// Menu tags the delegate looks items up by.
+// Menu tags the delegate and the editors look items up by.
 enum VEZIMenuTag : int {
+    kDisplayMenuTag = 21, // the editors' display settings
+    kPixelDisplayMenuTag = 31,
+    kSquarePixelItemTag = 32,
+    kNonSquarePixelItemTag = 33,
+    kTitleSafeItemTag = 34,
+    kActionSafeItemTag = 35,
     kFileMenuTag = 100,
+    kEditMenuTag = 150,
     kViewMenuTag = 200,
     kPreviewMenuTag = 240,
     kSingleFieldItemTag = 241,
     kSquarePixelsItemTag = 242,
     kPanScanItemTag = 243, // DVD-Video projects only
+    kProjectMenuTag = 300,
+    kDiscMenuTag = 400,
     kWindowMenuTag = 500,
     kTemplatesMenuTag = 600,
     kLanguageMenuTag = 700,
@@ -112,6 +124,23 @@ public:
     QMenu* helpMenu() const { return m_helpMenu; }
     QMenu* previewMenu() const { return m_previewMenu; }
     void installMainMenu(QMainWindow* window);
+    // The "Debug" menu of the debugging notification centre; none until it is installed and the
+    // launch has finished.
+    QMenu* debugMenu() const { return m_debugMenu; }
+    // Every item of the main menus and their submenus, depth first (separators left out).
+    QList<QAction*> allMenuItems() const;
+    // Enables (and retitles, checks) every item of the menu: the delegate's own items by
+    // validateMenuItem, the items sent along the responder chain by their target there.
+    void validateMenu(QMenu* menu);
+    // An item that sends action along the responder chain of the key window (the project window
+    // when no window has the keyboard); tag, when given, is the item's data (showModule: reads it).
+    static QAction* addChainItem(QMenu* menu, const QString& title, const QString& action,
+                                 const QKeySequence& shortcut = QKeySequence(), std::optional<int> tag = std::nullopt);
+    // The window whose responder chain the chain items go to.
+    static QWidget* chainWindow();
+    // Validates the item that a shortcut is about to trigger, so the key does what the menu would.
+    bool validateItemsForShortcut(const QKeySequence& keys);
+    void addRemoveLanguage();
     // Rebuilds the Help menu from "HelpMenu"; false when it has no entries (the menu stays).
     bool _setHelpMenuItems();
     void menuNeedsUpdate(QMenu* menu);
@@ -147,6 +176,11 @@ public:
 
 private:
     void buildMenus();
+    void buildEditMenu();
+    void buildProjectMenu();
+    void buildDiscMenu();
+    void buildWindowMenu();
+    void installDebugMenuIfNeeded();
     void observeProject(VEZIProject* project, bool on);
     void openURL(const QUrl& url);
     static QAction* itemWithTag(QMenu* menu, int tag);
@@ -158,7 +192,12 @@ private:
     QPointer<QMenu> m_templatesMenu;
     QPointer<QMenu> m_LanguageMenu;
     QPointer<QMenu> m_helpMenu;
+    QPointer<QMenu> m_editMenu;
+    QPointer<QMenu> m_projectMenu;
+    QPointer<QMenu> m_discMenu;
+    QPointer<QMenu> m_debugMenu;
     QPointer<QMenu> m_RemovedMenuItems;
+    std::unique_ptr<QObject> m_shortcutValidator;
     VEZIProject* m_Project = nullptr; // not retained
     bool m_doBouncyBouncy = false;
     std::shared_ptr<QAVDialogManager> m_dialogManager;

@@ -195,6 +195,30 @@ bool VEZIBuildCommands::_buildCallback(void* refcon, const QString& path, bool r
     return commands && commands->_obcBuildCallback(path, reuse, isHD, formatterDoc);
 }
 
+const QStringList& VEZIBuildCommands::validatedActions()
+{
+    static const QStringList actions{QStringLiteral("build:"), QStringLiteral("format:"), QStringLiteral("burn:"),
+                                     QStringLiteral("buildAndFormat:"), QStringLiteral("readDLT:")};
+    return actions;
+}
+
+bool VEZIBuildCommands::validateAction(const QString& action) const
+{
+    VEZIProject* project = m_document.project();
+    if (!project || !validatedActions().contains(action))
+        return false;
+    if (action == QLatin1String("readDLT:"))
+        return true; // reads a tape into a new folder; nothing of the project is needed
+    // A formatter document without a request of ours is open: the formatter can take no other.
+    const auto& formatters = FormatterDocumentRegistry::shared().documents();
+    if (!formatters.empty() && !formatters.front()->formatterShim())
+        return false;
+    if (action == QLatin1String("format:"))
+        return true; // formats a folder built before, chosen in the formatter's window
+    DVDDiskInterface disc(*project);
+    return disc.getNumDiskTitles() + disc.getNumDiskMenus() > 0;
+}
+
 void VEZIBuildCommands::readDLT()
 {
     VEZIDocumentCommands::stopPlayback(m_document);

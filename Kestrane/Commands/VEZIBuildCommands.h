@@ -11,6 +11,7 @@
 #include "DataObjects/DVDObjectID.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -36,6 +37,13 @@ public:
     void burn();
     void buildAndFormat();
     void readDLT();
+
+    // Whether the command named by action ("build:", "format:", "burn:", "buildAndFormat:",
+    // "readDLT:") can run now: the disc has a title or a menu to build, and the formatter is not
+    // busy with another request. An HD DVD project's build is enabled: it says that its compiler is
+    // not part of this installation.
+    bool validateAction(const QString& action) const;
+    static const QStringList& validatedActions();
 
     // The build callback the formatter calls during Burn and Build and Format: refcon is the
     // commands object that started the request; forwards to _obcBuildCallback.

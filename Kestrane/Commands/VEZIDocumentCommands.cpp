@@ -4,6 +4,7 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDStandard.h"
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
@@ -102,6 +103,29 @@ void VEZIDocumentCommands::showCurrentErrors(const QString& titleKey)
 
 // ---- Adding ----
 
+namespace {
+// Everything a command changes as one undo step named after the command ("Undo Add Track").
+class NamedUndoStep {
+public:
+    NamedUndoStep(VEZIProject* project, const char* nameKey)
+    {
+        if (project && (m_undo = project->getUndoManager()))
+            m_frame = m_undo->openUndoFrame(VEZIProjectDocument::appGeneral(QString::fromLatin1(nameKey)));
+    }
+    ~NamedUndoStep()
+    {
+        if (m_undo)
+            m_undo->closeUndoFrame(m_frame);
+    }
+    NamedUndoStep(const NamedUndoStep&) = delete;
+    NamedUndoStep& operator=(const NamedUndoStep&) = delete;
+
+private:
+    DVDUndoManager* m_undo = nullptr;
+    uint32_t m_frame = 0;
+};
+} // namespace
+
 DVDOID VEZIDocumentCommands::addTrackOrSlideshow(bool slideshow)
 {
     VEZIProject* project = m_document.project();
@@ -123,11 +147,13 @@ DVDOID VEZIDocumentCommands::addTrackOrSlideshow(bool slideshow)
 
 void VEZIDocumentCommands::addTrack()
 {
+    const NamedUndoStep step(m_document.project(), "UndoAddTrack");
     addTrackOrSlideshow(false);
 }
 
 void VEZIDocumentCommands::addSlideshow()
 {
+    const NamedUndoStep step(m_document.project(), "UndoAddSlideshow");
     addTrackOrSlideshow(true);
 }
 
@@ -136,6 +162,7 @@ void VEZIDocumentCommands::addMenu()
     VEZIProject* project = m_document.project();
     if (!project)
         return;
+    const NamedUndoStep step(project, "UndoAddMenu");
     DVDDiskInterface disc(*project);
     const DVDOID oid = disc.createMenu();
     if (!oid) {
@@ -148,6 +175,7 @@ void VEZIDocumentCommands::addMenu()
 void VEZIDocumentCommands::addScript()
 {
     VEZIProject* project = m_document.project();
+    const NamedUndoStep step(project, "UndoAddScript");
     if (project && !DVDDiskInterface(*project).newScript(kAtEnd))
         _TSAssertionToLog(this, "addScript:", __func__, __FILE__, __LINE__, QStringLiteral("no script was made"));
 }
@@ -155,6 +183,7 @@ void VEZIDocumentCommands::addScript()
 void VEZIDocumentCommands::addLanguage()
 {
     VEZIProject* project = m_document.project();
+    const NamedUndoStep step(project, "UndoAddLanguage");
     if (project && !isValidOID(DVDDiskInterface(*project).newLanguage(kAtEnd)))
         showCurrentErrors(QStringLiteral("ErrorAddLanguage"));
 }
@@ -164,6 +193,7 @@ void VEZIDocumentCommands::addStory()
     VEZIProject* project = m_document.project();
     if (!project)
         return;
+    const NamedUndoStep step(project, "UndoAddStory");
     DVDTrackInterface tracks(*project);
     DVDOID target = 0;
     const uint32_t count = tracks.getNumDiskTracks();

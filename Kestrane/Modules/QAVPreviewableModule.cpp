@@ -199,6 +199,11 @@ std::optional<bool> QAVPreviewableModule::validateViewerItem(QAction* item) cons
         return !isPlaying() && (mask() & QAVTransportPlay);
     if (action == QStringLiteral("stop:"))
         return isPlaying();
+    if (action == QStringLiteral("toggleSquarePixel:")) {
+        if (item->isCheckable())
+            item->setChecked(Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey));
+        return true;
+    }
     if (action == QStringLiteral("stepForward:"))
         return bool(mask() & QAVTransportStepForward);
     if (action == QStringLiteral("stepBackward:"))

@@ -1,6 +1,7 @@
 // The application delegate: launch and termination order, "LaunchAction", the Language menu, the
 // DVD-only preview item, the Help menu from its resource and files opened under a modal dialog.
 #include "Application/VEZIAppDelegate.h"
+#include "Debugging/_NotificationCenter.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -219,7 +220,7 @@ TEST_F(DelegateTest, MainMenusAndTheFileCommands)
     QStringList menus;
     for (QMenu* menu : delegate->mainMenus())
         menus << menu->title().remove(u'&');
-    EXPECT_EQ(menus, (QStringList{"File", "View", "Window", "Templates", "Language", "Help"}));
+    EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Project", "Disc", "Window", "Templates", "Language", "Help"}));
     QStringList file;
     for (QAction* a : delegate->menuWithTag(kFileMenuTag)->actions())
         if (!a->isSeparator())
@@ -232,4 +233,22 @@ TEST_F(DelegateTest, MainMenusAndTheFileCommands)
         if (a->text() == "Close")
             a->trigger();
     EXPECT_EQ(controller().currentDocument(), nullptr);
+}
+
+// With the debugging notification centre installed, the launch appends the "Debug" menu.
+TEST_F(DelegateTest, DebugMenuComesWithTheDebuggingCentre)
+{
+    EXPECT_EQ(delegate->debugMenu(), nullptr);
+    _NotificationCenter::install();
+    delegate->applicationDidFinishLaunching();
+    ASSERT_NE(delegate->debugMenu(), nullptr);
+    EXPECT_EQ(delegate->mainMenus().last(), delegate->debugMenu());
+    QStringList titles;
+    for (QAction* item : delegate->debugMenu()->actions()) {
+        titles << item->text();
+        EXPECT_TRUE(item->shortcut().isEmpty());
+    }
+    EXPECT_EQ(titles, (QStringList{"Report Notifications", "Mark Notifications"}));
+    delegate->debugMenu()->actions().last()->trigger(); // marks; nothing to see but that it runs
+    EXPECT_TRUE(_NotificationCenter::defaultCenter()._subclassData().markedStats().has_value());
 }

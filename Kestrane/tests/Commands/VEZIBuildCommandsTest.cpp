@@ -281,6 +281,24 @@ TEST_F(BuildCommandsTest, RealCompilerBuildsANewProject)
     EXPECT_TRUE(logLines.contains(folderLine)) << logLines.join(u'|').toStdString();
 }
 
+// The disc commands are enabled when the disc has something to build; formatting a folder built
+// before and reading a tape need nothing of it.
+TEST_F(BuildCommandsTest, CommandsAreEnabledWhenTheDiscHasSomethingToBuild)
+{
+    VEZIBuildCommands commands(*document);
+    for (const QString& action : VEZIBuildCommands::validatedActions())
+        EXPECT_TRUE(commands.validateAction(action)) << action.toStdString() << " with the new project's track";
+    EXPECT_FALSE(commands.validateAction(QStringLiteral("addTrack:"))) << "not one of these commands";
+    DVDDiskInterface disc(*document->project());
+    ASSERT_EQ(disc.getNumDiskTracks(), 1u);
+    ASSERT_TRUE(disc.deleteTrack(disc.getDiskTrackID(0)));
+    ASSERT_EQ(disc.getNumDiskTitles() + disc.getNumDiskMenus(), 0u);
+    for (const char* action : {"build:", "burn:", "buildAndFormat:"})
+        EXPECT_FALSE(commands.validateAction(QString::fromLatin1(action))) << action;
+    EXPECT_TRUE(commands.validateAction(QStringLiteral("format:")));
+    EXPECT_TRUE(commands.validateAction(QStringLiteral("readDLT:")));
+}
+
 // An independent reader accepts the VIDEO_TS of a project built through the command.
 TEST_F(BuildCommandsTest, BuiltProjectReadsWithLsdvd)
 {
@@ -524,6 +542,10 @@ TEST_F(FormatCommandsTest, ABusyFormatterSaysSoAndRunsNothing)
     FormatterDocument* other =
         FormatterDocumentRegistry::shared().openUntitledDocumentOfType(QStringLiteral("VantaroFormatter"), false);
     ASSERT_NE(other, nullptr);
+    // The menu and toolbar items of the formatter's commands are off meanwhile; reading a tape is not.
+    for (const char* action : {"build:", "format:", "burn:", "buildAndFormat:"})
+        EXPECT_FALSE(VEZIBuildCommands(*document).validateAction(QString::fromLatin1(action))) << action;
+    EXPECT_TRUE(VEZIBuildCommands(*document).validateAction(QStringLiteral("readDLT:")));
     for (auto command : {&VEZIBuildCommands::format, &VEZIBuildCommands::burn, &VEZIBuildCommands::buildAndFormat}) {
         panels->alerts.clear();
         (VEZIBuildCommands(*document).*command)();

@@ -95,6 +95,8 @@ TEST_F(DocumentCommandsTest, AddingAppendsAndMarksTheDocument)
         {
             KorrelUndoManager* steps = document->project()->getUndoManager()->getKorrelUndoManager();
             Platform::EndOfTurnQueue::instance().drain();
+            // Named for the Edit menu: "Undo Add Track" ...
+            EXPECT_EQ(steps->undoActionName().toLower(), QStringLiteral("add ") + QLatin1String(c.name));
             steps->undo();
             EXPECT_EQ((disc.*c.count)(), before);
             EXPECT_FALSE(isValidOID((disc.*c.at)(before)));

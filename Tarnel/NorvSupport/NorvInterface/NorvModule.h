@@ -140,6 +140,8 @@ public:
     // target module that claims it (and lists it among its local actions); null when none does.
     NorvModule* moduleForAction(const QString& action);
     bool implementsAction(const QString& action) const { return m_actions.contains(action); }
+    // The actions this module's class registered (in no particular order).
+    QStringList registeredActions() const { return m_actions.keys(); }
     bool respondsToAction(const QString& action);
     // Performs the action on the module that handles it; false when none does.
     bool performAction(const QString& action, QObject* sender = nullptr);

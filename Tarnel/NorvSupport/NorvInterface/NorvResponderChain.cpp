@@ -128,6 +128,32 @@ void performEdit(T* edit, const QString& name)
         deleteSelection(edit);
 }
 
+bool isReadOnlyText(const QWidget* w)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(w))
+        return line->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(w))
+        return text->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return plain->isReadOnly();
+    return false;
+}
+
+bool validateWidgetAction(QWidget* w, const QString& action);
+
+// A text widget claims an editing action it can take part in: not the changing ones when it is
+// read-only, and undo or redo only while it has a step of its own (else the document's steps,
+// further along the chain, are the ones to take).
+bool textWidgetClaims(QWidget* w, const QString& action)
+{
+    const EditAction* e = editAction(action);
+    if (!e || (e->needsEditable && isReadOnlyText(w)))
+        return false;
+    if (action == QLatin1String("undo:") || action == QLatin1String("redo:"))
+        return validateWidgetAction(w, action);
+    return true;
+}
+
 bool validateWidgetAction(QWidget* w, const QString& action)
 {
     const EditAction* e = editAction(action);
@@ -208,7 +234,7 @@ bool NorvResponderRespondsToAction(const NorvResponder& responder, const QString
         return responder.module->respondsToAction(action);
     if (auto* own = dynamic_cast<const NorvActionResponderWidget*>(responder.widget))
         return own->respondsToWidgetAction(action);
-    return responder.widget && isTextWidget(responder.widget) && editAction(action);
+    return responder.widget && isTextWidget(responder.widget) && textWidgetClaims(responder.widget, action);
 }
 
 NorvResponder NorvTargetForAction(const QString& action, QWidget* window)

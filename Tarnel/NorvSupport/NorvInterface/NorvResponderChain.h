@@ -1,7 +1,8 @@
 // The responder chain of module windows. Qt routes key events to the focus widget and up its
 // parents; menu and toolbar commands follow the same road here, with each installed module as a
 // link of its own right after its view, so the module around the focus answers before the modules
-// around it. Text widgets answer the standard editing actions before any module.
+// around it. Text widgets answer the standard editing actions before any module (a read-only one
+// none that would change it, and undo or redo only while it has a step of its own).
 #pragma once
 
 #include <QList>

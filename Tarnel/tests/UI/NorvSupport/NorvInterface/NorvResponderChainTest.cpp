@@ -215,6 +215,18 @@ TEST(NorvResponderChain, ActionsFollowTheFocusThroughInstalledModules)
     EXPECT_TRUE(NorvSendAction(QStringLiteral("undo:")));
     EXPECT_EQ(notes->toPlainText(), QStringLiteral("notes"));
     EXPECT_EQ(mw.controller->activeModule(), mw.a);
+    // Read-only, it keeps copying but lets the changing commands (undo included) go on along the
+    // chain; a fresh text view has no step of its own to undo either.
+    notes->setReadOnly(true);
+    EXPECT_EQ(NorvTargetForAction(QStringLiteral("copy:")), R::of(notes));
+    for (const char* action : {"paste:", "cut:", "delete:", "undo:", "redo:"})
+        EXPECT_NE(NorvTargetForAction(QString::fromLatin1(action)), R::of(notes)) << action;
+    notes->setReadOnly(false);
+    auto* fresh = new QPlainTextEdit(mw.a->view());
+    mw.a->view()->layout()->addWidget(fresh);
+    mw.focus(fresh);
+    EXPECT_NE(NorvTargetForAction(QStringLiteral("undo:")), R::of(fresh));
+    EXPECT_EQ(NorvTargetForAction(QStringLiteral("paste:")), R::of(fresh));
 
     // Nobody answers: nothing is sent and the item is disabled.
     QAction unknown;

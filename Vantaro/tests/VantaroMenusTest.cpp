@@ -1,0 +1,471 @@
+// The project window reaches every command that is built: each action the workspace and the editors
+// register is sent by a main-menu item, a toolbar item or a key, every item has someone to answer it,
+// no two items share a key; and a new user adds a track, undoes and redoes it and builds the disc
+// from the menus, with pictures of every menu and of the toolbar in the test output folder.
+#include "Application/VEZIAppDelegate.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/OZRTextReporter.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Modules/QAVEditorModule.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "NorvSupport/NorvInterface/NorvWindowController.h"
+#include <QMenu> // before the toolbar header, which needs it complete
+#include "NorvSupport/NorvInterface/NorvToolbar.h"
+#include "Runtime/MainThread.h"
+#include "Runtime/UserDefaults.h"
+#include "Templates/VEZIWorkspaceTemplate.h"
+#include "UDFBridge/UI/ModalProgressSheet.h"
+#include "VEZIDocumentController.h"
+#include "VEZIDocumentWindowClass.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIProjectWorkspaceModule.h"
+#include "VEZIShellPanels.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace {
+
+// Folders chosen and alerts answered as a person would, and what was asked.
+class Panels : public VEZIShellPanels {
+public:
+    QString folder;
+    std::vector<VEZIAlert> alerts;
+    std::vector<VEZIFilePanel> filePanels;
+    int runAlert(const VEZIAlert& alert) override
+    {
+        alerts.push_back(alert);
+        // Quitting at the end of a test: the project is not kept.
+        const int dontSave = int(alert.buttons.indexOf(VEZIProjectDocument::appGeneral(QStringLiteral("VEZIProjectDocumentDontSave"))));
+        return dontSave >= 0 ? dontSave : 0;
+    }
+    QString runSavePanel(const QString&, const QString&) override { return QString(); }
+    VEZIFilePanelResult runFilePanel(const VEZIFilePanel& panel) override
+    {
+        filePanels.push_back(panel);
+        if (folder.isEmpty())
+            return {{}, panel.directory};
+        return {{folder}, folder};
+    }
+};
+
+void settle(int ms = 200)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+template <class Done>
+bool waitFor(Done done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+QString outputFolder()
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(dir);
+    return QDir(dir).absolutePath();
+}
+
+// Presses OK in the first-launch dialog with the first layout chosen, as soon as it shows.
+void acceptFirstLaunchDialogWhenShown()
+{
+    QTimer::singleShot(50, qApp, [] {
+        auto* dialog = dynamic_cast<VEZITemplateStartupController*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return acceptFirstLaunchDialogWhenShown();
+        dialog->setSelectedType(VEZIWorkspaceTemplate::kBasicType);
+        dialog->ok();
+    });
+}
+
+// Whether anything listens to the object's signal (QObject keeps that question to subclasses).
+struct ConnectionPeek : QObject {
+    static bool connected(const QObject* object, const QMetaMethod& signal)
+    {
+        const auto ask = &ConnectionPeek::isSignalConnected;
+        return (object->*ask)(signal);
+    }
+};
+
+QString plain(QString text)
+{
+    return text.remove(u'&');
+}
+
+// The launched program with a new untitled project in its window, for a user who starts fresh.
+class ProgramWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server";
+        ASSERT_TRUE(home.isValid());
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        qputenv("XDG_DATA_DIRS", home.filePath("machine").toUtf8());
+        Platform::UserDefaults::standard().setInteger(0, QStringLiteral("LaunchAction"));
+        VEZIShellPanels::setShared(panels);
+        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
+        delegate = std::make_unique<VEZIAppDelegate>();
+        delegate->applicationWillFinishLaunching();
+        acceptFirstLaunchDialogWhenShown();
+        delegate->openFilesOrUntitled({});
+        delegate->applicationDidFinishLaunching();
+        settle();
+        document = VEZIDocumentController::sharedDocumentController().currentDocument();
+        ASSERT_NE(document, nullptr);
+        workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
+        ASSERT_NE(workspace, nullptr);
+        window = qobject_cast<QMainWindow*>(workspace->view()->window());
+        ASSERT_NE(window, nullptr);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        settle();
+    }
+    void TearDown() override
+    {
+        if (delegate) {
+            if (document)
+                document->setDocumentEdited(false);
+            EXPECT_TRUE(delegate->applicationShouldTerminate());
+            delegate->applicationWillTerminate();
+            delegate.reset();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        VEZIShellPanels::setShared(nullptr);
+        VEZIShellComponents::setShared(nullptr);
+        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
+        Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("LaunchAction"));
+    }
+
+    NorvToolbar* toolbar() const { return workspace->windowController()->toolbar(); }
+    QMenu* menuTitled(const QString& title) const
+    {
+        for (QMenu* menu : delegate->mainMenus())
+            if (plain(menu->title()) == title)
+                return menu;
+        return nullptr;
+    }
+    static QAction* itemTitled(QMenu* menu, const QString& prefix)
+    {
+        for (QAction* item : menu->actions())
+            if (!item->isSeparator() && plain(item->text()).startsWith(prefix))
+                return item;
+        return nullptr;
+    }
+
+    // Opens the menu from the menu bar as a click would and keeps a picture of the window with it.
+    void openMenu(QMenu* menu, const QString& pictureName)
+    {
+        QMenuBar* bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(waitFor([menu] { return menu->isVisible(); })) << plain(menu->title()).toStdString();
+        settle(150);
+        const QRect area = window->frameGeometry().united(menu->geometry()).adjusted(-4, -4, 4, 4);
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                .toImage();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(outputFolder() + u'/' + pictureName + QStringLiteral(".png")));
+    }
+    // Chooses the item of the open menu with the mouse.
+    void choose(QMenu* menu, QAction* item)
+    {
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled()) << plain(item->text()).toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        settle();
+    }
+    void closeMenu(QMenu* menu)
+    {
+        QTest::keyClick(menu, Qt::Key_Escape);
+        waitFor([menu] { return !menu->isVisible(); });
+        QTest::keyClick(window->menuBar(), Qt::Key_Escape); // leaves the menu bar too
+        settle(50);
+    }
+
+    QTemporaryDir home;
+    std::shared_ptr<Panels> panels = std::make_shared<Panels>();
+    std::unique_ptr<VEZIAppDelegate> delegate;
+    VEZIProjectDocument* document = nullptr;
+    VEZIProjectWorkspaceModule* workspace = nullptr;
+    QMainWindow* window = nullptr;
+};
+
+// The actions the project window's modules register: the workspace, every module class of
+// "ModuleClasses.plist" and the editor bases that every editor derives from.
+std::map<QString, QString> registeredActions(VEZIProjectWorkspaceModule* workspace)
+{
+    std::map<QString, QString> actions; // action -> who registers it
+    for (const QString& action : workspace->registeredActions())
+        actions[action] = QStringLiteral("the workspace");
+    const QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
+    for (auto it = classes.cbegin(); it != classes.cend(); ++it)
+        if (NorvModule* module = workspace->moduleWithClass(it.key()))
+            for (const QString& action : module->registeredActions())
+                actions.emplace(action, it.key());
+    QAVEditorModule editor;
+    QAVProjectEditorModule projectEditor;
+    for (const QString& action : editor.registeredActions())
+        actions.emplace(action, QStringLiteral("QAVEditorModule"));
+    for (const QString& action : projectEditor.registeredActions())
+        actions.emplace(action, QStringLiteral("QAVProjectEditorModule"));
+    return actions;
+}
+
+// The standard editing actions that text fields and the outline and table views answer themselves.
+const std::set<QString> kWidgetEditingActions{"undo:", "redo:", "cut:", "copy:", "paste:", "delete:", "selectAll:"};
+
+} // namespace
+
+TEST_F(ProgramWindowTest, EveryRegisteredCommandIsReachableAndEveryItemIsAnswered)
+{
+    const std::map<QString, QString> registered = registeredActions(workspace);
+    ASSERT_TRUE(registered.count("build:"));
+    ASSERT_TRUE(registered.count("playPause:")) << "the editors' viewer commands";
+
+    // What the window sends: menu items, toolbar items (all the toolbar allows), keys.
+    std::map<QString, QStringList> sent;
+    const QList<QAction*> items = delegate->allMenuItems();
+    for (QAction* item : items)
+        if (const QString action = NorvActionName(item); !action.isEmpty())
+            sent[action] << QStringLiteral("menu item \"%1\"").arg(plain(item->text()));
+    const QVariantMap toolbarItems =
+        VEZIProjectWorkspaceModule::toolbarDictionary().value(QStringLiteral("itemInfoByIdentifier")).toMap();
+    for (const QString& identifier :
+         VEZIProjectWorkspaceModule::toolbarDictionary().value(QStringLiteral("allowedItemIdentifiers")).toStringList()) {
+        if (identifier.startsWith(QLatin1String("NorvToolbar")))
+            continue;
+        ASSERT_TRUE(toolbarItems.contains(identifier)) << identifier.toStdString();
+        sent[toolbarItems.value(identifier).toMap().value(QStringLiteral("action")).toString()]
+            << QStringLiteral("toolbar item %1").arg(identifier);
+    }
+    for (const auto& binding : VEZIDocumentWindowClass::moveKeyBindings())
+        sent[binding.action] << QStringLiteral("arrow key");
+    sent["playPauseOrStop:"] << QStringLiteral("Space in an editor"); // QAVPreviewableModule::handleKeyEvent
+    sent["maximizeKeyEditor:"] << QStringLiteral("Shift+Space");
+
+    for (const auto& [action, owner] : registered)
+        EXPECT_TRUE(sent.count(action)) << action.toStdString() << " (registered by " << owner.toStdString()
+                                        << ") is sent by no menu item, toolbar item or key";
+
+    // Every item has someone to answer it: a registered action, the editing actions of text and
+    // outline views, or the delegate's own handler.
+    for (QAction* item : items) {
+        SCOPED_TRACE(plain(item->text()).toStdString());
+        const QString action = NorvActionName(item);
+        if (!action.isEmpty()) {
+            EXPECT_TRUE(registered.count(action) || kWidgetEditingActions.count(action)) << action.toStdString();
+            continue;
+        }
+        const QList<QObject*> holders = item->associatedObjects();
+        const bool handled = ConnectionPeek::connected(item, QMetaMethod::fromSignal(&QAction::triggered)) ||
+                             std::any_of(holders.cbegin(), holders.cend(), [](QObject* o) {
+                                 auto* menu = qobject_cast<QMenu*>(o);
+                                 return menu && ConnectionPeek::connected(menu, QMetaMethod::fromSignal(&QMenu::triggered));
+                             });
+        EXPECT_TRUE(handled) << "dead menu item";
+    }
+    for (const QString& identifier : toolbarItems.keys()) {
+        const QString action = toolbarItems.value(identifier).toMap().value(QStringLiteral("action")).toString();
+        EXPECT_TRUE(registered.count(action)) << identifier.toStdString() << " sends " << action.toStdString();
+    }
+
+    // No two items share a key; the standard ones are where a user looks for them.
+    std::map<QString, QString> byKey;
+    for (QAction* item : items) {
+        if (item->shortcut().isEmpty())
+            continue;
+        const QString keys = item->shortcut().toString(QKeySequence::PortableText);
+        const auto [it, fresh] = byKey.emplace(keys, plain(item->text()));
+        EXPECT_TRUE(fresh) << keys.toStdString() << " is both " << it->second.toStdString() << " and "
+                           << plain(item->text()).toStdString();
+    }
+    const std::map<QString, QString> expected{
+        {"Ctrl+Z", "undo:"},      {"Ctrl+Shift+Z", "redo:"},   {"Ctrl+X", "cut:"},
+        {"Ctrl+C", "copy:"},      {"Ctrl+V", "paste:"},        {"Del", "delete:"},
+        {"Ctrl+A", "selectAll:"}, {"Ctrl+B", "build:"},        {"Ctrl+T", "addTrack:"},
+        {"Ctrl+L", "showModule:"}};
+    for (const auto& [keys, action] : expected) {
+        const auto found = std::find_if(items.cbegin(), items.cend(), [&keys = keys](QAction* item) {
+            return item->shortcut().toString(QKeySequence::PortableText) == keys;
+        });
+        ASSERT_NE(found, items.cend()) << keys.toStdString();
+        EXPECT_EQ(NorvActionName(*found), action) << keys.toStdString();
+    }
+
+    // The menus in the bar, with the tags the editors and the delegate look them up by.
+    QStringList titles;
+    for (QAction* a : window->menuBar()->actions())
+        titles << plain(a->text());
+    EXPECT_EQ(titles, (QStringList{"File", "Edit", "View", "Project", "Disc", "Window", "Templates", "Language", "Help"}));
+    for (int tag : {kFileMenuTag, kEditMenuTag, kViewMenuTag, kProjectMenuTag, kDiscMenuTag, kWindowMenuTag,
+                    kTemplatesMenuTag, kLanguageMenuTag, kHelpMenuTag})
+        EXPECT_NE(delegate->menuWithTag(tag), nullptr) << tag;
+    QMenu* display = nullptr;
+    for (QAction* a : delegate->menuWithTag(kProjectMenuTag)->actions())
+        if (a->menu() && a->property("tag").toInt() == kDisplayMenuTag)
+            display = a->menu();
+    ASSERT_NE(display, nullptr) << "item 21 holds the display settings";
+    std::set<int> displayTags;
+    for (QAction* a : display->actions()) {
+        displayTags.insert(a->property("tag").toInt());
+        if (a->menu())
+            for (QAction* b : a->menu()->actions())
+                displayTags.insert(b->property("tag").toInt());
+    }
+    EXPECT_EQ(displayTags, (std::set<int>{31, 32, 33, 34, 35}));
+}
+
+TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    VEZIProject& project = *document->project();
+    DVDDiskInterface disc(project);
+    DVDTrackInterface tracks(project);
+    ASSERT_EQ(disc.getNumDiskTracks(), 1u);
+
+    // The fixture movie: NTSC MPEG-2 made now, in the bin.
+    const QString movie = home.filePath(QStringLiteral("movie.m2v"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v", "45",
+                  "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M",
+                  "-bufsize", "1835k", "-aspect", "4:3", movie});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    DVDOID assetID = 0, unused = 0;
+    DVDAssetFolderInterface(project).newAssetInMainFolder(movie, &assetID, &unused, 0, 0, false);
+    auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(assetID));
+    ASSERT_NE(asset, nullptr);
+    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        asset->doParse();
+    const auto giveMovie = [&](DVDOID track) {
+        if (tracks.getNumTrackVideoStreams(track, false) == 0)
+            tracks.createEmptyStreamsForTrack(track);
+        tracks.PopulateTrackWithVideoAsset(track, asset->getID(), true, false);
+        settle();
+        return tracks.getNumTrackVideoStreams(track, true) == 1u;
+    };
+    ASSERT_TRUE(giveMovie(tracks.getDiskTrackID(0)));
+    settle();
+
+    // The toolbar: the disc author's usual items, with labels and images.
+    ASSERT_NE(toolbar(), nullptr);
+    QStringList labels;
+    for (QAction* item : toolbar()->actions())
+        if (!item->isSeparator() && !item->text().isEmpty()) {
+            labels << item->text();
+            EXPECT_FALSE(item->icon().isNull()) << item->text().toStdString();
+        }
+    EXPECT_EQ(labels, (QStringList{"Add Track", "Add Menu", "Add Slideshow", "Build", "Format", "Burn", "Expand"}));
+    EXPECT_EQ(toolbar()->displayMode(), NorvToolbar::DisplayModeIconAndLabel);
+
+    // Every menu, open, as a user sees it.
+    for (QMenu* menu : delegate->mainMenus()) {
+        ASSERT_NO_FATAL_FAILURE(openMenu(menu, QStringLiteral("vantaro-menu-") + plain(menu->title()).toLower()));
+        closeMenu(menu);
+    }
+    // After those clicks the toolbar's buttons say what the project can do now.
+    for (const char* identifier : {"build", "format", "burn", "addTrack", "addMenu", "addSlideshow"})
+        EXPECT_TRUE(toolbar()->itemWithIdentifier(QString::fromLatin1(identifier))->isEnabled()) << identifier;
+    EXPECT_TRUE(toolbar()->grab().save(outputFolder() + QStringLiteral("/vantaro-toolbar.png")));
+
+    // Project > Add Track.
+    QMenu* projectMenu = menuTitled(QStringLiteral("Project"));
+    ASSERT_NO_FATAL_FAILURE(openMenu(projectMenu, QStringLiteral("vantaro-menu-project")));
+    choose(projectMenu, itemTitled(projectMenu, QStringLiteral("Add Track")));
+    ASSERT_EQ(disc.getNumDiskTracks(), 2u);
+    const DVDOID added = tracks.getDiskTrackID(1);
+
+    // Edit > Undo names the step and takes the track away; Edit > Redo puts it back.
+    QMenu* edit = menuTitled(QStringLiteral("Edit"));
+    ASSERT_NO_FATAL_FAILURE(openMenu(edit, QStringLiteral("vantaro-menu-edit-after-add")));
+    QAction* undo = itemTitled(edit, QStringLiteral("Undo"));
+    ASSERT_NE(undo, nullptr);
+    EXPECT_NE(plain(undo->text()), QStringLiteral("Undo")) << "titled with the step";
+    EXPECT_FALSE(itemTitled(edit, QStringLiteral("Redo"))->isEnabled());
+    choose(edit, undo);
+    EXPECT_EQ(disc.getNumDiskTracks(), 1u);
+    ASSERT_NO_FATAL_FAILURE(openMenu(edit, QStringLiteral("vantaro-menu-edit-after-undo")));
+    choose(edit, itemTitled(edit, QStringLiteral("Redo")));
+    ASSERT_EQ(disc.getNumDiskTracks(), 2u);
+    EXPECT_EQ(tracks.getDiskTrackID(1), added);
+
+    // The keys do what the menu does.
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(disc.getNumDiskTracks(), 1u);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    ASSERT_EQ(disc.getNumDiskTracks(), 2u);
+    ASSERT_TRUE(giveMovie(tracks.getDiskTrackID(1)));
+
+    // Disc > Build into the folder chosen in the panel: the progress sheet shows on the window, the
+    // build reports success and an independent reader finds both titles.
+    const QString target = home.filePath(QStringLiteral("Build"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    panels->folder = target;
+    QString progressText;
+    bool sheetOnWindow = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* sheet = dynamic_cast<ModalProgressSheet*>(w);
+            if (!sheet || !sheet->isVisible() || !progressText.isEmpty())
+                continue;
+            progressText = sheet->findChild<QLabel*>() ? sheet->findChild<QLabel*>()->text() : QStringLiteral("?");
+            sheetOnWindow = sheet->parentWidget() == window && sheet->windowModality() == Qt::WindowModal;
+            const QRect area = window->frameGeometry().united(sheet->frameGeometry());
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                .save(outputFolder() + QStringLiteral("/vantaro-build-progress.png"));
+        }
+    });
+    watch.start(50);
+    QMenu* discMenu = menuTitled(QStringLiteral("Disc"));
+    ASSERT_NO_FATAL_FAILURE(openMenu(discMenu, QStringLiteral("vantaro-menu-disc")));
+    choose(discMenu, itemTitled(discMenu, QStringLiteral("Build…")));
+    watch.stop();
+    ASSERT_EQ(panels->filePanels.size(), 1u);
+    EXPECT_EQ(panels->filePanels[0].kind, VEZIFilePanel::kFolder);
+    EXPECT_FALSE(progressText.isEmpty()) << "no progress sheet showed";
+    EXPECT_TRUE(sheetOnWindow);
+    ASSERT_FALSE(panels->alerts.empty());
+    EXPECT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007));
+    ASSERT_TRUE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+    if (QStandardPaths::findExecutable(QStringLiteral("lsdvd")).isEmpty())
+        GTEST_SKIP() << "lsdvd is not installed";
+    QProcess lsdvd;
+    lsdvd.start(QStringLiteral("lsdvd"), {target});
+    ASSERT_TRUE(lsdvd.waitForFinished(30000));
+    const QString listing = QString::fromUtf8(lsdvd.readAllStandardOutput());
+    EXPECT_EQ(lsdvd.exitCode(), 0) << lsdvd.readAllStandardError().toStdString();
+    EXPECT_TRUE(listing.contains(QStringLiteral("Title: 01"))) << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QStringLiteral("Title: 02"))) << listing.toStdString();
+}

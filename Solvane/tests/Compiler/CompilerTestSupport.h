@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -189,13 +190,70 @@ inline ToolRun runTool(const QString& program, const QStringList& arguments)
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
 }
 
-// Starts the build and serves the main thread's hand-offs until it has finished; the status code.
+// A built disc taken as a player takes it, for every disc the compiler tests build: libdvdread reads
+// every navigation command (first play, the menus, the titles, the buttons of every navigation pack)
+// and checks it against the jumps, calls, links and settings its domain allows; libdvdnav plays the
+// disc from first play and every title from its start to its end. The player runs in a child process,
+// so that an assertion of its virtual machine fails the test instead of ending the suite. A disc
+// whose first play loops through titles for ever may run out of blocks there; it must not fail.
+inline void expectPlayableDisc(const QString& folder)
+{
+#if defined(SOLVANE_BUILT_DISC_NAV_CHECK) && defined(SOLVANE_BUILT_DISC_PLAYER)
+    SCOPED_TRACE("built disc " + folder.toStdString());
+    const auto run = [](const QString& program, const QStringList& arguments, bool mayGiveUp) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        const bool finished = process.waitForFinished(180000);
+        const QString output = QString::fromLocal8Bit(process.readAll());
+        EXPECT_TRUE(finished) << program.toStdString() << " did not end\n" << output.toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit)
+            << program.toStdString() << " " << arguments.join(QLatin1Char(' ')).toStdString() << " crashed\n"
+            << output.toStdString();
+        if (process.exitStatus() != QProcess::NormalExit)
+            return;
+        const bool gaveUp = output.contains(QLatin1String("\nerror gave up after ")) &&
+                            output.count(QLatin1String("\nerror ")) == 1;
+        EXPECT_TRUE(process.exitCode() == 0 || (mayGiveUp && gaveUp))
+            << program.toStdString() << " " << arguments.join(QLatin1Char(' ')).toStdString() << " exited with "
+            << process.exitCode() << "\n" << output.toStdString();
+    };
+    run(QStringLiteral(SOLVANE_BUILT_DISC_NAV_CHECK), {folder}, false);
+    run(QStringLiteral(SOLVANE_BUILT_DISC_PLAYER), {"--first-play", "--max-blocks", "200000", folder}, true);
+    run(QStringLiteral(SOLVANE_BUILT_DISC_PLAYER), {"--max-blocks", "200000", folder}, false);
+#else
+    (void)folder;
+#endif
+}
+
+// The folder that holds a finished build's VIDEO_TS, checked as a player takes it; nothing when the
+// build wrote no disc.
+inline void expectPlayableBuild(const CCompileController& controller)
+{
+    if (QFileInfo::exists(controller.VideoTSPath() + QStringLiteral("/VIDEO_TS.IFO")))
+        expectPlayableDisc(QFileInfo(controller.VideoTSPath()).absolutePath());
+}
+
+// Starts the build and serves the main thread's hand-offs until it has finished; the status code. A
+// disc the build wrote is checked as a player takes it (expectPlayableDisc).
 inline uint32_t runBuild(CCompileController& controller)
 {
     EXPECT_EQ(controller.StartBuild(0), 0u);
     while (!controller.WaitFinished(0.005))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return controller.Stop();
+    const uint32_t status = controller.Stop();
+    if (status == 0)
+        expectPlayableBuild(controller);
+    return status;
+}
+
+// The build on this thread (DoBuild); a disc it wrote is checked as a player takes it.
+inline uint32_t doBuild(CCompileController& controller, uint8_t writeLayoutFile = 0)
+{
+    const uint32_t status = controller.DoBuild(writeLayoutFile);
+    if (status == 0)
+        expectPlayableBuild(controller);
+    return status;
 }
 
 inline void writeFile(const QString& path, const QByteArray& bytes = QByteArray("x"))

@@ -190,6 +190,14 @@ inline ToolRun runTool(const QString& program, const QStringList& arguments)
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
 }
 
+// A test tool built beside the test binary (SolvaneNavDomainCheck, SolvaneDvdNavPlay); empty when it
+// was not built (without libdvdread or libdvdnav).
+inline QString builtDiscTool(const QString& name)
+{
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    return QFileInfo(path).isExecutable() ? path : QString();
+}
+
 // A built disc taken as a player takes it, for every disc the compiler tests build: libdvdread reads
 // every navigation command (first play, the menus, the titles, the buttons of every navigation pack)
 // and checks it against the jumps, calls, links and settings its domain allows; libdvdnav plays the
@@ -198,7 +206,10 @@ inline ToolRun runTool(const QString& program, const QStringList& arguments)
 // whose first play loops through titles for ever may run out of blocks there; it must not fail.
 inline void expectPlayableDisc(const QString& folder)
 {
-#if defined(SOLVANE_BUILT_DISC_NAV_CHECK) && defined(SOLVANE_BUILT_DISC_PLAYER)
+    const QString check = builtDiscTool(QStringLiteral("SolvaneNavDomainCheck"));
+    const QString player = builtDiscTool(QStringLiteral("SolvaneDvdNavPlay"));
+    if (check.isEmpty() || player.isEmpty())
+        return;
     SCOPED_TRACE("built disc " + folder.toStdString());
     const auto run = [](const QString& program, const QStringList& arguments, bool mayGiveUp) {
         QProcess process;
@@ -206,24 +217,19 @@ inline void expectPlayableDisc(const QString& folder)
         process.start(program, arguments);
         const bool finished = process.waitForFinished(180000);
         const QString output = QString::fromLocal8Bit(process.readAll());
-        EXPECT_TRUE(finished) << program.toStdString() << " did not end\n" << output.toStdString();
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit)
-            << program.toStdString() << " " << arguments.join(QLatin1Char(' ')).toStdString() << " crashed\n"
-            << output.toStdString();
+        const std::string command = (program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '))).toStdString();
+        EXPECT_TRUE(finished) << command << " did not end\n" << output.toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << command << " crashed\n" << output.toStdString();
         if (process.exitStatus() != QProcess::NormalExit)
             return;
         const bool gaveUp = output.contains(QLatin1String("\nerror gave up after ")) &&
                             output.count(QLatin1String("\nerror ")) == 1;
         EXPECT_TRUE(process.exitCode() == 0 || (mayGiveUp && gaveUp))
-            << program.toStdString() << " " << arguments.join(QLatin1Char(' ')).toStdString() << " exited with "
-            << process.exitCode() << "\n" << output.toStdString();
+            << command << " exited with " << process.exitCode() << "\n" << output.toStdString();
     };
-    run(QStringLiteral(SOLVANE_BUILT_DISC_NAV_CHECK), {folder}, false);
-    run(QStringLiteral(SOLVANE_BUILT_DISC_PLAYER), {"--first-play", "--max-blocks", "200000", folder}, true);
-    run(QStringLiteral(SOLVANE_BUILT_DISC_PLAYER), {"--max-blocks", "200000", folder}, false);
-#else
-    (void)folder;
-#endif
+    run(check, {folder}, false);
+    run(player, {"--first-play", "--max-blocks", "200000", folder}, true);
+    run(player, {"--max-blocks", "200000", folder}, false);
 }
 
 // The folder that holds a finished build's VIDEO_TS, checked as a player takes it; nothing when the

@@ -76,6 +76,8 @@ protected:
         if (ServerManager::serverProgramPath(ServerManager::gEncoderServerName).isEmpty() ||
             ServerManager::serverProgramPath(ServerManager::gAEncoderServerName).isEmpty())
             GTEST_SKIP() << "the encoder server programs are not beside the test binary";
+        if (builtDiscTool(QStringLiteral("SolvaneDvdNavPlay")).isEmpty())
+            GTEST_SKIP() << "the libdvdnav player was not built";
         window.show();
     }
 
@@ -217,7 +219,6 @@ double seconds(const QRegularExpressionMatch& m, int first)
 
 } // namespace
 
-#ifdef SOLVANE_BUILT_DISC_PLAYER
 TEST_F(UserProjectScenario, AReopenedProjectBuildsIntoADiscEveryPlayerPlaysToTheEnd)
 {
     const QString bundle = makeAndSaveProject();
@@ -302,7 +303,8 @@ TEST_F(UserProjectScenario, AReopenedProjectBuildsIntoADiscEveryPlayerPlaysToThe
 
     // libdvdnav: first play lands in the menu; each button lands where it was linked, and each title's
     // end (the chapter's too) comes back to the menu.
-    const ToolRun walk = runMerged(QStringLiteral(SOLVANE_BUILT_DISC_PLAYER),
+    const QString player = builtDiscTool(QStringLiteral("SolvaneDvdNavPlay"));
+    const ToolRun walk = runMerged(player,
                                    {"--keys", "activate:1,end,activate:2,end,activate:3,end,activate:1,menu", target.path()});
     ASSERT_EQ(walk.exitCode, 0) << walk.output.toStdString();
     QStringList lines;
@@ -324,4 +326,3 @@ TEST_F(UserProjectScenario, AReopenedProjectBuildsIntoADiscEveryPlayerPlaysToThe
                                    "key menu", menuPlace}))
         << walk.output.toStdString();
 }
-#endif

@@ -203,7 +203,9 @@ inline QString builtDiscTool(const QString& name)
 // and checks it against the jumps, calls, links and settings its domain allows; libdvdnav plays the
 // disc from first play and every title from its start to its end. The player runs in a child process,
 // so that an assertion of its virtual machine fails the test instead of ending the suite. A disc
-// whose first play loops through titles for ever may run out of blocks there; it must not fail.
+// whose first play loops through titles for ever may run out of blocks there; it must not fail. The
+// stand-in title sets of a stub project without media have no title VOB, and no player can play
+// them: such a disc is only checked command by command.
 inline void expectPlayableDisc(const QString& folder)
 {
     const QString check = builtDiscTool(QStringLiteral("SolvaneNavDomainCheck"));
@@ -228,6 +230,10 @@ inline void expectPlayableDisc(const QString& folder)
             << command << " exited with " << process.exitCode() << "\n" << output.toStdString();
     };
     run(check, {folder}, false);
+    const QDir videoTS(folder + QStringLiteral("/VIDEO_TS"));
+    for (const QString& ifo : videoTS.entryList({QStringLiteral("VTS_??_0.IFO")}, QDir::Files))
+        if (!videoTS.exists(ifo.left(7) + QStringLiteral("1.VOB")))
+            return;
     run(player, {"--first-play", "--max-blocks", "200000", folder}, true);
     run(player, {"--max-blocks", "200000", folder}, false);
 }

@@ -14,6 +14,7 @@
 #include "Compiler/DVDCompilerInterface.h"
 #include "Compiler/DVDProjectCompileSource.h"
 #include "DVDUtils/ServerAccess/ServerManager.h"
+#include "DVDUtils/ServerAccess/ServerMessages.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
@@ -23,6 +24,7 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -235,6 +237,14 @@ TEST_F(UserProjectScenario, AReopenedProjectBuildsIntoADiscEveryPlayerPlaysToThe
     {
         ServerPorts ports;
         ASSERT_EQ(ServerManager::_launchServers(), ServerManager::eLaunchOK);
+        // The servers take their ports a while after they start.
+        QElapsedTimer started;
+        started.start();
+        while (!(Platform::LocalMessagePort::isNameHeld(ServerMessages::kEncoderServerPortName) &&
+                 Platform::LocalMessagePort::isNameHeld(ServerMessages::kAudioEncoderServerPortName)) &&
+               started.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(Platform::LocalMessagePort::isNameHeld(ServerMessages::kEncoderServerPortName));
         auto compiler = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
         ASSERT_TRUE(compiler);
         static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);

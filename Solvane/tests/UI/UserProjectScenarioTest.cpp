@@ -282,7 +282,7 @@ TEST_F(UserProjectScenario, AReopenedProjectBuildsIntoADiscEveryPlayerPlaysToThe
     for (int c = 0; c < 4; ++c)
         EXPECT_NEAR(chapterLengths[c], 5.0, 0.5) << "chapter " << c + 1 << "\n" << listed.output.toStdString();
 
-    // ffprobe: each title's VOB is as long as its title, with MPEG-2 video and AC-3 sound; the movie's
+    // ffprobe: each title's VOB is as long as its title, with MPEG-2 video and its sound; the movie's
     // video keeps the saved bit rate.
     const QStringList vobs = QDir(videoTS).entryList({QStringLiteral("VTS_??_1.VOB")}, QDir::Files, QDir::Name);
     ASSERT_EQ(vobs.size(), 2) << vobs.join(QLatin1Char(' ')).toStdString();
@@ -294,7 +294,9 @@ TEST_F(UserProjectScenario, AReopenedProjectBuildsIntoADiscEveryPlayerPlaysToThe
                                            "default=nw=1", vob});
         ASSERT_EQ(streams.exitCode, 0) << streams.output.toStdString();
         EXPECT_TRUE(streams.output.contains(QStringLiteral("codec_name=mpeg2video"))) << streams.output.toStdString();
-        EXPECT_TRUE(streams.output.contains(QStringLiteral("codec_name=ac3"))) << streams.output.toStdString();
+        // The movie's AAC sound is encoded into LPCM; the second track keeps its AC-3.
+        EXPECT_TRUE(streams.output.contains(t == 0 ? QStringLiteral("codec_name=pcm_dvd") : QStringLiteral("codec_name=ac3")))
+            << streams.output.toStdString();
         const QRegularExpressionMatch duration =
             QRegularExpression(QStringLiteral("duration=([\\d.]+)")).match(streams.output);
         ASSERT_TRUE(duration.hasMatch()) << streams.output.toStdString();

@@ -336,11 +336,13 @@ static uint32_t CompileTitlePGC(CVtsi& vtsi, const TitleContext& x, uint16_t p)
     pgc->SetPlaybackTime(PlaybackTime(duration, x.vobus.GetTimeCodeFormat()));
     pgc->mGI.bytes[PGC_GI::kNumCells] = uint8_t(pgcCells);
 
-    // 11. The title's end action after the chapter's.
+    // 11. The title's end action after the chapter's. A title may leave its domain only by a call
+    // (JumpSS is for first play and the menus): the relay is called with resume cell 1, as the
+    // chapter ends do.
     uint16_t relay = 0, kind = 0, number = 0, element = 0, other = 0;
     if (mapper->GetTitleEndTarget(t, &relay, kind, number, element, other)) {
         const int16_t end = pgc->InstallVTSPostCommandJump(int16_t(pgc->mCmdt.NumPost()), kind, number, element,
-                                                           other, relay, 0);
+                                                           other, relay, 1);
         pgc->mCmdt.SetNumPost(uint16_t(std::max<int16_t>(end, 0)));
     }
 

@@ -205,7 +205,10 @@ protected:
             return status;
         if (const uint32_t status = controller.DoLink())
             return status;
-        return controller.DoWrite();
+        const uint32_t status = controller.DoWrite();
+        if (status == 0)
+            expectPlayableBuild(controller);
+        return status;
     }
 };
 
@@ -434,7 +437,7 @@ TEST_F(LayeredMenuBuild, APlayerMovingOverTheButtonsShowsEachSelectedCellAndTheA
     project.assetFiles[clip] = m2v;
     project.startupAction = menu;
     CCompileController controller(&project, dir.path(), nullptr, 0, 0);
-    ASSERT_EQ(controller.DoBuild(0), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
 
     // The cells (1-based) show: 1 every button normal (button 3 selected looks so), 2 button 1
     // selected, 3 button 1 activated, 4 button 2 selected (and activated), 5 button 3 activated.

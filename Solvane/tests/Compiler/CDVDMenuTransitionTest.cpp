@@ -197,7 +197,7 @@ protected:
     uint32_t build()
     {
         CCompileController controller(&project, dir.path(), nullptr, 0, 0);
-        const uint32_t status = controller.DoBuild(0);
+        const uint32_t status = doBuild(controller);
         firstTransitionPGC = controller.Mapper().GetVTSFirstMenuTransitionPGC(0);
         menuPGC = controller.Mapper().GetVTSMenuPGC(0);
         checkSums = controller.TransitionCheckSums().GetCount();

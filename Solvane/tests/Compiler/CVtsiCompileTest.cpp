@@ -463,16 +463,20 @@ TEST(VtsiCompile, EndActionsOutsideTheTitleCallTheManagerAndFollowTheLastChapter
     EXPECT_EQ(pgc.mCPbit.Record(0)[3], 1);
     EXPECT_EQ(pgc.mCPbit.Record(1)[3], 2);
 
-    // Post command 1 is the last chapter's jump; the title's end jump follows it.
+    // Post command 1 is the last chapter's jump; the title's end jump follows it, and it leaves the
+    // title domain by a call to the menu relay with resume cell 1 (a JumpSS is not allowed there).
     CPGCI end;
     uint16_t relay = 0;
     ASSERT_TRUE(mapper->GetTitleEndTarget(0, &relay, kind, number, element, other));
-    const int16_t length = end.InstallVTSPostCommandJump(-1, kind, number, element, other, relay, 0);
+    const int16_t length = end.InstallVTSPostCommandJump(-1, kind, number, element, other, relay, 1);
     ASSERT_GT(length, 0);
     ASSERT_EQ(pgc.mCmdt.NumPost(), 1 + length);
     EXPECT_EQ(pgc.mCmdt.mPost[0], toChapter1);
     for (int16_t i = 0; i < length; ++i)
         EXPECT_EQ(pgc.mCmdt.mPost[1 + i], end.mCmdt.mPost[i]) << i;
+    NAV_CMD callRelay{};
+    CPGCI::SetCmdType13(callRelay, uint16_t(relay + 1), 1);
+    EXPECT_EQ(pgc.mCmdt.mPost[length], callRelay);
     EXPECT_EQ(pgc.mGI.bytes[PGC_GI::kStillTime], 5);
 }
 

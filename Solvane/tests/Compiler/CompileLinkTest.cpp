@@ -100,7 +100,7 @@ TEST_F(CompileLink, FixtureProjectWritesEveryInformationFileAndEveryTargetIsReac
 
     QTemporaryDir dir;
     CCompileController controller(&project, dir.path(), nullptr, 0, 1);
-    ASSERT_EQ(controller.DoBuild(0), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
     const CDVDMapper& mapper = controller.Mapper();
     ASSERT_EQ(mapper.GetNumVTS(), 4u);
     ASSERT_EQ(mapper.GetNumTitles(), 4u);
@@ -227,7 +227,7 @@ TEST_F(CompileLink, AFailedWriteEndsTheBuildAndLeavesNoCutFileUnderItsName)
     writeFile(videoTS + QStringLiteral("/VTS_02_0.IFO.tmp/keep/x"));
 
     CCompileController controller(&project, dir.path(), nullptr, 0, 0);
-    EXPECT_EQ(controller.DoBuild(0), CCompileController::COMP_FILE_ERR);
+    EXPECT_EQ(doBuild(controller), CCompileController::COMP_FILE_ERR);
     // Title set 1 was written whole; no information file of title set 2 or the manager is there
     // (only the menu step's stand-in menu VOBs).
     EXPECT_EQ(entries(videoTS), (QStringList{QStringLiteral("VIDEO_TS.VOB"), QStringLiteral("VTS_01_0.BUP"),

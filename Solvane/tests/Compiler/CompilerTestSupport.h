@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -189,13 +190,82 @@ inline ToolRun runTool(const QString& program, const QStringList& arguments)
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
 }
 
-// Starts the build and serves the main thread's hand-offs until it has finished; the status code.
+// A test tool built beside the test binary (SolvaneNavDomainCheck, SolvaneDvdNavPlay); empty when it
+// was not built (without libdvdread or libdvdnav).
+inline QString builtDiscTool(const QString& name)
+{
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    return QFileInfo(path).isExecutable() ? path : QString();
+}
+
+// A built disc taken as a player takes it, for every disc the compiler tests build: libdvdread reads
+// every navigation command (first play, the menus, the titles, the buttons of every navigation pack)
+// and checks it against the jumps, calls, links and settings its domain allows; libdvdnav plays the
+// disc from first play and every title from its start to its end. The player runs in a child process,
+// so that an assertion of its virtual machine fails the test instead of ending the suite. A disc
+// whose first play loops through titles for ever may run out of blocks there; it must not fail. The
+// stand-in title sets of a stub project without media have no title VOB, and no player can play
+// them: such a disc is only checked command by command.
+inline void expectPlayableDisc(const QString& folder)
+{
+    const QString check = builtDiscTool(QStringLiteral("SolvaneNavDomainCheck"));
+    const QString player = builtDiscTool(QStringLiteral("SolvaneDvdNavPlay"));
+    if (check.isEmpty() || player.isEmpty())
+        return;
+    SCOPED_TRACE("built disc " + folder.toStdString());
+    const auto run = [](const QString& program, const QStringList& arguments, bool mayGiveUp) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        const bool finished = process.waitForFinished(180000);
+        const QString output = QString::fromLocal8Bit(process.readAll());
+        const std::string command = (program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '))).toStdString();
+        EXPECT_TRUE(finished) << command << " did not end\n" << output.toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << command << " crashed\n" << output.toStdString();
+        if (process.exitStatus() != QProcess::NormalExit)
+            return;
+        const bool gaveUp = output.contains(QLatin1String("\nerror gave up after ")) &&
+                            output.count(QLatin1String("\nerror ")) == 1;
+        EXPECT_TRUE(process.exitCode() == 0 || (mayGiveUp && gaveUp))
+            << command << " exited with " << process.exitCode() << "\n" << output.toStdString();
+    };
+    run(check, {folder}, false);
+    const QDir videoTS(folder + QStringLiteral("/VIDEO_TS"));
+    for (const QString& ifo : videoTS.entryList({QStringLiteral("VTS_??_0.IFO")}, QDir::Files))
+        if (!videoTS.exists(ifo.left(7) + QStringLiteral("1.VOB")))
+            return;
+    run(player, {"--first-play", "--max-blocks", "200000", folder}, true);
+    run(player, {"--max-blocks", "200000", folder}, false);
+}
+
+// The folder that holds a finished build's VIDEO_TS, checked as a player takes it; nothing when the
+// build wrote no disc.
+inline void expectPlayableBuild(const CCompileController& controller)
+{
+    if (QFileInfo::exists(controller.VideoTSPath() + QStringLiteral("/VIDEO_TS.IFO")))
+        expectPlayableDisc(QFileInfo(controller.VideoTSPath()).absolutePath());
+}
+
+// Starts the build and serves the main thread's hand-offs until it has finished; the status code. A
+// disc the build wrote is checked as a player takes it (expectPlayableDisc).
 inline uint32_t runBuild(CCompileController& controller)
 {
     EXPECT_EQ(controller.StartBuild(0), 0u);
     while (!controller.WaitFinished(0.005))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return controller.Stop();
+    const uint32_t status = controller.Stop();
+    if (status == 0)
+        expectPlayableBuild(controller);
+    return status;
+}
+
+// The build on this thread (DoBuild); a disc it wrote is checked as a player takes it.
+inline uint32_t doBuild(CCompileController& controller, uint8_t writeLayoutFile = 0)
+{
+    const uint32_t status = controller.DoBuild(writeLayoutFile);
+    if (status == 0)
+        expectPlayableBuild(controller);
+    return status;
 }
 
 inline void writeFile(const QString& path, const QByteArray& bytes = QByteArray("x"))

@@ -27,6 +27,7 @@ TEST(DVDBuildTool, BuildsAStubProjectAndPrintsTheLogAndTheEndCode)
                            QStringLiteral("VIDEO_TS.VOB"), QStringLiteral("VTS_01_0.BUP"), QStringLiteral("VTS_01_0.IFO"),
                            QStringLiteral("VTS_01_0.VOB")}));
     EXPECT_TRUE(QDir(target + QStringLiteral("/AUDIO_TS")).exists());
+    expectPlayableDisc(target);
 
     const ToolRun tooMany = runTool({QStringLiteral("--title-sets"), QStringLiteral("0"), QStringLiteral("--titles"),
                                      QStringLiteral("100"), target});

@@ -49,9 +49,10 @@ constexpr int kNeighbours[6][4] = {{1, 3, 1, 2}, {2, 4, 1, 2}, {1, 5, 3, 4}, {2,
 // and six buttons over them: 1-3 play titles 1-3, 4 and 5 the second chapters of titles 1 and 2,
 // 6 the menu again (each title is a title set of its own). The menu times out after 2 s into title 3; its go-up target is title 2. Each
 // title is 2 s with a chapter at 1 s; its end and its menu key go back to the menu, which is also
-// where the disc starts.
+// where the disc starts. The last chapter's end goes back to the menu as well, unless the title's own
+// end action is to be the only one.
 struct NavMenuDisc {
-    NavMenuDisc()
+    explicit NavMenuDisc(bool lastChapterEnds = true)
     {
         DVDProject& p = *f.project;
         DVDDiskInterface disc(p);
@@ -130,7 +131,8 @@ struct NavMenuDisc {
         for (const DVDOID track : tracks) {
             trackOf.setTrackEndTarget(track, menu);
             trackOf.setTrackMenuTarget(track, menu);
-            markerOf.setMarkerEndTarget(trackOf.getTrackChapterMarkerArray(track).back(), menu);
+            if (lastChapterEnds)
+                markerOf.setMarkerEndTarget(trackOf.getTrackChapterMarkerArray(track).back(), menu);
         }
         disc.setDiskStartupAction(menu);
         endTurn();
@@ -285,6 +287,38 @@ TEST_F(MenuNavigationProject, RemoteKeysLandInEachButtonsTargetAndFollowGoUpAndT
     ASSERT_EQ(up.exitCode, 0) << up.output.toStdString();
     EXPECT_EQ(navigation(up.output), (QStringList{menu, "key goup", "landed domain=VTS vts=2 title=2 chapter=1 cell=1"}))
         << up.output.toStdString();
+}
+
+// Only the titles' own end actions lead back to the menu: the title PGCs' post commands leave the
+// title domain the way a player allows, and every title's end lands in the menu.
+TEST_F(MenuNavigationProject, EachTitlesOwnEndActionLandsInTheMenu)
+{
+    NavMenuDisc disc(false);
+    QTemporaryDir target;
+    build(disc, target.path());
+    if (HasFatalFailure())
+        return;
+
+    const ToolRun walk = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY),
+                                   {"--keys", "activate:1,end,activate:2,end,activate:3,end,activate:4,end", target.path()});
+    ASSERT_EQ(walk.exitCode, 0) << walk.output.toStdString();
+    const QStringList lines = navigation(walk.output);
+    const QString menu = lines.value(0);
+    EXPECT_TRUE(menu.startsWith(QLatin1String("landed domain=VTSM vts=1 "))) << walk.output.toStdString();
+    EXPECT_EQ(lines, (QStringList{menu,
+                                  "key activate:1", "landed domain=VTS vts=1 title=1 chapter=1 cell=1", "key end", menu,
+                                  "key activate:2", "landed domain=VTS vts=2 title=2 chapter=1 cell=1", "key end", menu,
+                                  "key activate:3", "landed domain=VTS vts=3 title=3 chapter=1 cell=1", "key end", menu,
+                                  "key activate:4", "landed domain=VTS vts=1 title=1 chapter=2 cell=2", "key end", menu}))
+        << walk.output.toStdString();
+
+    // Each title played on its own from its start ends in the menu as well.
+    const ToolRun titles = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {target.path()});
+    ASSERT_EQ(titles.exitCode, 0) << titles.output.toStdString();
+    EXPECT_EQ(titles.output.count(QRegularExpression(QStringLiteral("^landed domain=VTSM vts=1 "),
+                                                     QRegularExpression::MultilineOption)),
+              3)
+        << titles.output.toStdString();
 }
 
 TEST_F(MenuNavigationProject, TheSameMenuAuthoredWithDvdauthorNavigatesAlike)

@@ -65,7 +65,7 @@ TEST_F(MovieCompile, TrackAndEmptyTitleSetBuildIntoAVideoTSThatPlayersRead)
     const QString videoTS = dir.path() + QStringLiteral("/VIDEO_TS");
     {
         CCompileController controller(&project, dir.path(), nullptr, 0, 1);
-        ASSERT_EQ(controller.DoBuild(0), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
     }
     const QStringList lines = log->texts();
     EXPECT_TRUE(lines.contains(messageText(0x4103000Du, 1, QStringLiteral("Movie")))) << lines.join('\n').toStdString();
@@ -134,7 +134,7 @@ TEST_F(MovieCompile, ASecondBuildReusesTheTitleVOBTheCacheVouchesFor)
     const QString vob = dir.path() + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
     {
         CCompileController controller(&project, dir.path(), nullptr, 0, 1);
-        ASSERT_EQ(controller.DoBuild(0), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
     }
     // A second build keeps the title VOB the cache vouches for.
     const QDateTime before = QFileInfo(vob).lastModified();
@@ -146,7 +146,7 @@ TEST_F(MovieCompile, ASecondBuildReusesTheTitleVOBTheCacheVouchesFor)
     log->clear();
     {
         CCompileController controller(&project, dir.path(), nullptr, 0, 0);
-        ASSERT_EQ(controller.DoBuild(0), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu))) << log->texts().join('\n').toStdString();
     EXPECT_EQ(QFileInfo(vob).lastModified(), before);

@@ -122,7 +122,7 @@ TEST_F(SlideCompile, SlideshowOfThreePicturesBuildsIntoAPlayableTitle)
     const QString videoTS = dir.path() + QStringLiteral("/VIDEO_TS");
     {
         CCompileController controller(&project, dir.path(), nullptr, 0, 1);
-        ASSERT_EQ(controller.DoBuild(0), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
     }
 
     // One coded picture per slide; the stream decodes without a message.
@@ -165,7 +165,7 @@ TEST_F(SlideCompile, SlideshowOfThreePicturesBuildsIntoAPlayableTitle)
     log->clear();
     {
         CCompileController controller(&project, dir.path(), nullptr, 0, 0);
-        ASSERT_EQ(controller.DoBuild(0), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu))) << log->texts().join('\n').toStdString();
 }

@@ -115,7 +115,7 @@ TEST_F(StopEndAction, StopEndCompilesIntoAnExitAndThePlayOnEndIntoTheNextTitle)
 
         QTemporaryDir dir;
         CCompileController controller(&fixture, dir.path(), nullptr, 0, 1);
-        ASSERT_EQ(controller.DoBuild(0), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
         const CDVDMapper& mapper = controller.Mapper();
         ASSERT_EQ(mapper.GetNumTitles(), 2u);
 
@@ -166,7 +166,7 @@ TEST_F(StopEndAction, AnExitBeforeATitleTargetKeepsOneEndPGCEach)
 
     QTemporaryDir dir;
     CCompileController controller(&project, dir.path(), nullptr, 0, 1);
-    ASSERT_EQ(controller.DoBuild(0), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(controller.Mapper().GetNumVMGMTargetPGCs(), 2u);
     WrittenChains chains;
     ASSERT_TRUE(chains.read(dir.path() + QStringLiteral("/VIDEO_TS"), 2));
@@ -186,7 +186,7 @@ TEST_F(StopEndAction, APlayerStopsAtTheEndOfTheSecondTitle)
     QTemporaryDir dir;
     {
         CCompileController controller(&project, dir.path(), nullptr, 0, 1);
-        ASSERT_EQ(controller.DoBuild(0), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
     }
 
     int code = -1;

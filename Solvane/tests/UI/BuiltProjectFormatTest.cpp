@@ -90,7 +90,7 @@ TEST_F(BuiltProjectFormat, ABuiltProjectIsFormattedFromTheWindowIntoAnImageOfIts
     QDir().mkpath(build);
     {
         CCompileController controller(&project, build, nullptr, 0, 1);
-        ASSERT_EQ(controller.DoBuild(1), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(doBuild(controller, 1), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
     }
     const QString layout = build + QStringLiteral("/VIDEO_TS/BUILT_FIXTURE.layout");
     ASSERT_TRUE(QFileInfo(layout).isFile()) << "the build leaves its layout file in VIDEO_TS";

@@ -28,6 +28,7 @@ public:
     QString getDiskName() const override;
     QString getDiskProviderID() const override;
     uint64_t getDiskSize() const override;
+    uint64_t settleDiskSize() override;
     bool isNTSC() const override;
     uint32_t getNumDiskLanguages() const override;
     bool isDiskTextInfo() const override;

@@ -90,11 +90,11 @@ TEST_F(BuildFaultTest, AFullDiskIsNamedAndTheFailedBuildLeavesNothing)
         }
         EXPECT_EQ(code, kNoDiskSpace);
         EXPECT_EQ(controller.Status(), CCompileController::kStatusFailed);
-        EXPECT_TRUE(log->texts().contains(messageText(kNoDiskSpace))) << log->texts().join('\n').toStdString();
+        EXPECT_TRUE(log->texts().contains(messageText(kNoDiskSpace))) << log->texts().join(QLatin1Char('\n')).toStdString();
         for (const QString& text : log->texts())
             EXPECT_FALSE(text.contains(QLatin1String("0x0000001D"))) << text.toStdString();
         // The target folder was made by this build: it goes with everything written into it.
-        EXPECT_FALSE(QFileInfo::exists(target())) << entries(target()).join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target())) << entries(target()).join(QLatin1Char(' ')).toStdString();
     }
     // A write that fails for another reason keeps its own report.
     log->clear();
@@ -115,7 +115,7 @@ TEST_F(BuildFaultTest, ARebuildThatFailsOrStopsKeepsTheEarlierBuild)
     fillStubProject(project, 2);
     {
         CCompileController first(&project, target(), nullptr, 0, 0);
-        ASSERT_EQ(runBuild(first), 0u) << log->texts().join('\n').toStdString();
+        ASSERT_EQ(runBuild(first), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
     }
     const auto earlier = snapshot(target());
     ASSERT_TRUE(earlier.contains(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO")));

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -192,12 +193,21 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     }
     if (!ok) {
         ::unlink(temporary.constData());
+        noteWriteFailure(number);
         return failWith(number, writeErrorText(number));
     }
     if (errorNumber)
         *errorNumber = 0;
     return true;
 }
+
+namespace {
+std::atomic<int> sLastWriteFailure{0};
+}
+
+void noteWriteFailure(int error) { sLastWriteFailure.store(error); }
+
+int takeLastWriteFailure() { return sLastWriteFailure.exchange(0); }
 
 // ---- Injected failures ----
 

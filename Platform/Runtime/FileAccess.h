@@ -36,10 +36,15 @@ QString diskFullText();
 // Whether errno stands for a full disk or an exhausted quota.
 bool isDiskFullError(int error);
 
-// Writes data to path atomically (see above). The temporary file gets the destination's
-// permissions when it exists, the usual ones for a new file otherwise.
-bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr,
-                         int* errorNumber = nullptr);
+// Writes data to path atomically (see above), with the failed write's errno. The temporary file
+// gets the destination's permissions when it exists, the usual ones for a new file otherwise. (The
+// same without the errno: writeFileAtomically in PropertyList.h.)
+bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error, int* errorNumber);
+
+// The errno of the latest failed file write that a writer noted (0 when none since the last
+// take), and clears it. A build asks this to tell a full disk from other write failures.
+void noteWriteFailure(int error);
+int takeLastWriteFailure();
 
 // A failure to write, for tests of what a full disk does: once armed, every write made through
 // writeFileAtomically (and the other writers that ask failWrite) fails with the errno given after

@@ -1,4 +1,5 @@
 #include "Runtime/PropertyList.h"
+#include "Runtime/FileAccess.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -273,6 +274,11 @@ std::optional<QVariant> readPropertyListFile(const QString& path, QString* error
         return std::nullopt;
     }
     return propertyListFromData(data, error, formatFound);
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error)
+{
+    return writeFileAtomically(path, data, error, nullptr);
 }
 
 bool writePropertyListFile(const QVariant& plist, const QString& path, PropertyListFormat format, QString* error)

@@ -6,8 +6,6 @@
 // QVariantMap {"CF$UID": qulonglong}.
 #pragma once
 
-#include "Runtime/FileAccess.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -32,11 +30,13 @@ std::optional<QVariant> propertyListFromData(const QByteArray& data, QString* er
 std::optional<QByteArray> dataFromPropertyList(const QVariant& plist, PropertyListFormat format,
                                                QString* error = nullptr);
 
-// File helpers. Reading takes only a regular file (never waits on a FIFO); writing goes through
-// a temporary file and a rename (writeFileAtomically, FileAccess.h).
+// File helpers. Writing goes through a temporary file and a rename.
 std::optional<QVariant> readPropertyListFile(const QString& path, QString* error = nullptr,
                                              PropertyListFormat* formatFound = nullptr);
 bool writePropertyListFile(const QVariant& plist, const QString& path, PropertyListFormat format,
                            QString* error = nullptr);
+
+// Writes data to path atomically (temporary file in the same folder, then rename).
+bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 } // namespace Platform

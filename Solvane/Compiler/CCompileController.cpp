@@ -107,7 +107,7 @@ uint32_t CCompileController::BuildThread()
     mStatus.store(kStatusRunning);
     mFinishedEvent.reset();
     mErrorCode = 0;
-    CStdFile::TakeLastWriteFailure(); // only this build's write failures count
+    Platform::takeLastWriteFailure(); // only this build's write failures count
     BuildThreadStarted();
     // The machine stays awake while a build runs (the disruptor holds the inhibitor).
     Platform::NotificationCenter::defaultCenter().postNotification(QString::fromLatin1(TarnelDisableSleepNotification));
@@ -154,7 +154,7 @@ uint32_t CCompileController::FinishBuild()
     // What a build that did not get through wrote goes; the earlier build stays.
     DiscardStagedOutput();
     // A write that failed for want of space is reported as that, whatever step it broke off.
-    if (Platform::isDiskFullError(CStdFile::TakeLastWriteFailure()) && mErrorCode != 0 &&
+    if (Platform::isDiskFullError(Platform::takeLastWriteFailure()) && mErrorCode != 0 &&
         mErrorCode != COMP_BUILD_CANCELLED_LOG_MSG)
         mErrorCode = COMP_NO_DISK_SPACE;
     // A step that noticed the stop request itself answers "cancelled": that is a cancel, not a failure.
@@ -189,7 +189,7 @@ uint32_t CCompileController::DoBuild(uint8_t writeLayoutFile)
     if (mStatus.load() != kStatusIdle)
         return 0;
     mErrorCode = 0;
-    CStdFile::TakeLastWriteFailure();
+    Platform::takeLastWriteFailure();
     SendMessageCodeWithArgs(COMP_STARTING_BUILD_N_LOG_MSG, eCompilerInformationMessage, mProject->getDiskName());
     mErrorCode = CheckDiskFreeSpace();
     if (mErrorCode == 0)

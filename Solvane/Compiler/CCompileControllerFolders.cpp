@@ -4,6 +4,7 @@
 
 #include "Compiler/CVobDataCache.h"
 #include "Compiler/DVDCompileProject.h"
+#include "Compiler/DVDProjectCompileSource.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 
 #include <QFile>
@@ -118,7 +119,8 @@ uint32_t CCompileController::CheckDiskFreeSpace()
     }
     // The size the disc has now, every part counted again: a size some part has not passed on
     // yet would make the answer depend on when it was asked.
-    const uint64_t size = mProject->settleDiskSize();
+    auto* source = dynamic_cast<DVDProjectCompileSource*>(mProject);
+    const uint64_t size = source ? source->settleDiskSize() : mProject->getDiskSize();
     const uint64_t free = DiskFreeBytes(target.c_str());
     const uint64_t reusable = CStdFile::GetFolderSize(fsPath(mFinalVideoTSPath).c_str());
     const uint64_t available = free > UINT64_MAX - reusable ? UINT64_MAX : free + reusable;

@@ -50,9 +50,6 @@ public:
     virtual QString getDiskName() const = 0;
     virtual QString getDiskProviderID() const { return {}; }
     virtual uint64_t getDiskSize() const = 0;
-    // The disc's size after every part's size has been counted again (what the free-space test
-    // of a build compares); a project that keeps no running sums answers getDiskSize().
-    virtual uint64_t settleDiskSize() { return getDiskSize(); }
     virtual bool isNTSC() const = 0;
     uint64_t getDVDTimePerSecond() const { return isNTSC() ? 27027000u : 27000000u; }
     virtual uint32_t getNumDiskLanguages() const = 0; // at least 1

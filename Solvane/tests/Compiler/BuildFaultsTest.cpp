@@ -106,7 +106,7 @@ TEST_F(BuildFaultTest, AFullDiskIsNamedAndTheFailedBuildLeavesNothing)
     }
     EXPECT_NE(code, 0u);
     EXPECT_NE(code, kNoDiskSpace);
-    EXPECT_EQ(CStdFile::TakeLastWriteFailure(), 0); // taken by the build
+    EXPECT_EQ(Platform::takeLastWriteFailure(), 0); // taken by the build
 }
 
 TEST_F(BuildFaultTest, ARebuildThatFailsOrStopsKeepsTheEarlierBuild)

@@ -1,6 +1,7 @@
 #include "CoreUtils/ToolSupport/CStdFile.h"
 
 #include "CoreUtils/ToolSupport/QAVFileManager.h"
+#include "Runtime/FileAccess.h"
 
 #include <atomic>
 #include <cerrno>
@@ -16,8 +17,6 @@ namespace {
 
 // Data files are never executable; the process's umask narrows this further.
 constexpr uint16_t kCreateMode = 0666;
-
-std::atomic<int> sLastWriteFailure{0};
 
 // A file whose inode is shared with other names (a hard link, as a staged build keeps the
 // previous build's files) is not truncated in place: its name is unlinked first, so that the
@@ -45,8 +44,6 @@ CStdFile::~CStdFile()
 }
 
 int32_t CStdFile::GetLastError() { return m_LastError; }
-
-int CStdFile::TakeLastWriteFailure() { return sLastWriteFailure.exchange(0); }
 
 void CStdFile::SetLastError(long error) { m_LastError = int32_t(error); }
 
@@ -111,7 +108,7 @@ int32_t CStdFile::Write(const void* data, uint32_t count, uint32_t* outCount)
     if (outCount)
         *outCount = n > 0 ? uint32_t(n) : 0;
     if (n == -1 || uint64_t(n) < count) {
-        sLastWriteFailure.store(errno != 0 ? errno : ENOSPC);
+        Platform::noteWriteFailure(errno != 0 ? errno : ENOSPC);
         SetLastError(kWriteError);
         return kWriteError;
     }

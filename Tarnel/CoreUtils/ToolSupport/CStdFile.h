@@ -57,10 +57,6 @@ public:
     static int32_t FileDelete(const char* path);
     static int32_t DeleteFolder(const char* path, uint8_t ignored);
     static uint64_t GetDiskFree(const char* path);
-    // The errno of the latest failed write through any CStdFile of the process (ENOSPC for a
-    // short write without one), and clears it; 0 when none failed since the last call. A build
-    // asks this to tell a full disk from other write failures.
-    static int TakeLastWriteFailure();
     static int32_t GetCurrFolderSize(const char* path, uint64_t* outSize);
     static uint64_t GetFolderSize(const char* path);
     static int32_t SplitPath(const char* path, std::string& outFolder, std::string& outName);

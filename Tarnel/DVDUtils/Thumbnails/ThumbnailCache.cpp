@@ -706,7 +706,7 @@ std::shared_ptr<ThumbnailCache> ThumbnailCache::cacheWithArchivedData(const QByt
 
 bool ThumbnailCache::writeToFile(const QString& path, QString* error) const
 {
-    return Platform::writeFileAtomically(path, archivedData(), error);
+    return Platform::writeFileAtomically(path, archivedData(), error, nullptr);
 }
 
 std::shared_ptr<ThumbnailCache> ThumbnailCache::readFromFile(const QString& path, QString* error)

@@ -1,6 +1,7 @@
 #include "Application/VEZIAppDelegate.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/OZRContext.h"
 #include "DataObjects/Tarnelobject.h"
@@ -209,6 +210,15 @@ void VEZIAppDelegate::applicationWillFinishLaunching()
     VEZIRegisterApplicationModuleClasses();
     VEZIWorkspaceTemplateManager::setCreatingNewDocumentProvider([] { return controller().isCreatingNewDocument(); });
     VEZIShellComponents::setShared(std::make_shared<VEZIApplicationComponents>());
+    // An asset added without a file asks the author for one, in the folder the panels last used.
+    DVDAssetArray::setOpenPanel([] {
+        static const QString key = QStringLiteral("NSDefaultOpenDirectory");
+        Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+        const QString path = VEZIShellPanels::shared().runOpenPanel(defaults.stringForKey(key));
+        if (!path.isEmpty())
+            defaults.setString(QFileInfo(path).absolutePath(), key);
+        return path;
+    });
 }
 
 void VEZIAppDelegate::applicationDidFinishLaunching()
@@ -254,6 +264,7 @@ void VEZIAppDelegate::applicationWillTerminate()
     hostServices()->hostWillTerminate();
     m_launchSteps << QStringLiteral("willTerminate:hostServices");
     OZR::stop();
+    DVDAssetArray::setOpenPanel(nullptr);
     QAVDialogManager::setMissingFilesDialog(nullptr);
     m_dialogManager.reset();
     m_launchSteps << QStringLiteral("willTerminate:reportingContext");

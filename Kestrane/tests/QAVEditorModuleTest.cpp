@@ -2,6 +2,7 @@
 
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/Tarnelobject.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "QAVDialogManager.h"
 #include "Runtime/UserDefaults.h"
@@ -152,15 +153,21 @@ TEST_F(EditorTest, DeletionAsksForObjectsWithStoriesSkipGoesOnCancelStops)
     EXPECT_EQ(editor.deleteObjects({language1, language2, language3}), 2);
     EXPECT_EQ(editor.deleted, (QList<DVDOID>{language1, language3}));
     ASSERT_EQ(panels->alerts.size(), 1u);
-    EXPECT_EQ(panels->alerts[0].title, "DeleteTrackWillDeleteOneStoryTitle");
-    EXPECT_EQ(panels->alerts[0].buttons.size(), 3);
+    // The texts shown, with the item's name and its number of stories filled in.
+    const QString name = MethodsFromInterfaceLayer(*document->project()).getPropertyName(language2);
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(panels->alerts[0].title, QString("The track “%1” has a story. Delete the track and its story?").arg(name));
+    EXPECT_EQ(panels->alerts[0].message, "A story plays chapters of its track and is deleted with it. Choose Skip to keep "
+                                         "this track and go on deleting the other selected items.");
+    EXPECT_EQ(panels->alerts[0].buttons, (QStringList{"Delete", "Cancel", "Skip"}));
 
     editor.deleted.clear();
     editor.stories.insert(language2, 3);
     panels->answers = {1}; // Cancel
     EXPECT_EQ(editor.deleteObjects({language1, language2, language3}), 1);
     EXPECT_EQ(editor.deleted, QList<DVDOID>{language1});
-    EXPECT_EQ(panels->alerts.back().title, "DeleteTrackWillDeleteManyStoriesTitle");
+    EXPECT_EQ(panels->alerts.back().title,
+              QString("The track “%1” has 3 stories. Delete the track and all its stories?").arg(name));
 }
 
 TEST_F(EditorTest, OnlyTitlesArePreviewedSoOtherSelectionsLeaveTheKeysAlone)

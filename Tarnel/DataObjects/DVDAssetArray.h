@@ -111,9 +111,10 @@ public:
     QString getSingleFileOpenDialog();
 
     // ---- What an MPEG video probe says of a file ----
-    // Filled by the video kinds once they can read a stream: status 0 with the TV system (2 NTSC)
-    // for an MPEG video stream, kNotMPEGVideo for a file that is none; any other status gives no
-    // verdict. The default gives none.
+    // Status 0 with the TV system (2 NTSC) for an MPEG video stream that suits a disc,
+    // kNotMPEGVideo for a stream that does not; any other status gives no verdict. The program's
+    // own probe (the MPEG and movie video kinds' readers) is used unless another is set; setting an
+    // empty probe puts it back.
     static constexpr int32_t kNotMPEGVideo = int32_t(0x8000100C);
     struct VideoProbe {
         std::function<int32_t(const QString& path, int32_t standard, int32_t* tvSystem)> mpegAttributes;

@@ -10,12 +10,14 @@
 #include "DataObjects/DVDObjectLinkProperty.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDFileReference.h"
+#include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/DVDVimoAssetUtils.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
 #include "ErrorManagement/DVDErrorContext.h"
 
 #include <QDir>
@@ -29,9 +31,29 @@ DVDAssetArray::OpenPanel& openPanel()
     static DVDAssetArray::OpenPanel panel;
     return panel;
 }
+// The video kinds' own readers: the MPEG attribute reader, the movie-file check and the encoder's
+// completion mark.
+DVDAssetArray::VideoProbe programVideoProbe()
+{
+    DVDAssetArray::VideoProbe probe;
+    probe.mpegAttributes = [](const QString& path, int32_t standard, int32_t* tvSystem) {
+        _VideoAttributes attributes;
+        const int32_t status = DVDMPEGVideoAsset::getVideoAttributesFromFile(path, &attributes, nullptr, standard);
+        if (tvSystem)
+            *tvSystem = attributes.tvSystem;
+        return status;
+    };
+    probe.isMovieFileWithVideo = [](const QString& path) { return DVDVimoVideoAsset::quickFileTypeValidation(path); };
+    probe.isIncompleteEncode = [](const QString& path) {
+        bool completed = false;
+        return DVDMPEGVideoAsset::fileHasInternalEncodeResourceSignature(path, &completed) && !completed;
+    };
+    return probe;
+}
+
 DVDAssetArray::VideoProbe& videoProbe()
 {
-    static DVDAssetArray::VideoProbe probe;
+    static DVDAssetArray::VideoProbe probe = programVideoProbe();
     return probe;
 }
 
@@ -148,7 +170,8 @@ void DVDAssetArray::setOpenPanel(OpenPanel panel)
 
 void DVDAssetArray::setVideoProbe(VideoProbe probe)
 {
-    videoProbe() = std::move(probe);
+    const bool none = !probe.mpegAttributes && !probe.isMovieFileWithVideo && !probe.isIncompleteEncode;
+    videoProbe() = none ? programVideoProbe() : std::move(probe);
 }
 
 QString DVDAssetArray::getSingleFileOpenDialog()

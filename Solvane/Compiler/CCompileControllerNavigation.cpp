@@ -49,12 +49,13 @@ uint32_t CNavigationPGCs::CompileFirstPlay(bool ntsc, uint32_t numLanguages)
     uint8_t& frames = mFirstPlay->mGI.bytes[PGC_GI::kPlaybackTime + 3];
     frames = uint8_t((frames & 0x3F) | (ntsc ? 0xC0 : 0x40));
 
-    uint16_t kind = 0, number = 0, element = 0, streams = 0;
+    uint16_t kind = 0, number = 0, element = 0;
+    DVDStreamSettingWord streams;
     if (!mMapper.GetFirstPlayTarget(kind, number, element, streams)) {
         Report(COMP_NO_FIRST_PLAY, eCompilerWarningMessage);
         return 0;
     }
-    if (streams == 0) {
+    if (!streams) {
         InstallVMGMJumpCmd(mFirstPlay, kind, number, element, 1);
         return 0;
     }
@@ -68,7 +69,7 @@ uint32_t CNavigationPGCs::CompileFirstPlay(bool ntsc, uint32_t numLanguages)
             continue;
         uint16_t relay = 0, k = kind, n = number, e = element, other = 0;
         mMapper.TranslateCrossVTSMTarget(0, relay, k, n, e, other);
-        setup->InstallSystemSetupPGC(k, n, e, streams, relay);
+        setup->InstallSystemSetupPGC(k, n, e, streams.bits(), relay);
     }
     return 0;
 }
@@ -124,7 +125,18 @@ uint32_t CNavigationPGCs::CompileVMGMTargetPGCs()
     for (uint16_t i = 0; i < mMapper.GetNumVMGMTargetPGCs(); ++i) {
         uint16_t kind = 0, number = 0, element = 0;
         mMapper.GetVMGMTargetPGC(i, kind, number, element);
-        InstallVMGMJumpCmd(VmgmPGC(CDVDMapper::GetVMGMFirstEndPGC() + i), kind, number, element, 0);
+        CPGCI* pgc = VmgmPGC(CDVDMapper::GetVMGMFirstEndPGC() + i);
+        const CDVDTargetManager::Target* t = mMapper.TargetManager().GetTarget(i);
+        const DVDStreamSettingWord streams(t ? t->systemSetting : 0);
+        if (!pgc || !streams) {
+            InstallVMGMJumpCmd(pgc, kind, number, element, 0);
+            continue;
+        }
+        // The target of a button shown during a movie that also sets streams: set them, then jump.
+        CPGCI::SetSystemCmdType(pgc->mCmdt.mPre[0], streams.bits());
+        uint8_t vts = 0;
+        mMapper.TranslateVMGMToVTSMTarget(vts, kind, number, element);
+        pgc->mCmdt.SetNumPre(uint16_t(pgc->InstallVMGMPreCmdJump(1, kind, vts, number, element, 0)));
     }
     return 0;
 }

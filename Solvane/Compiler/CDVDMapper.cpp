@@ -220,7 +220,7 @@ void CDVDMapper::BuildVMGMPGCInfo()
                 const DVDOID button = p.getMarkerButtonID(marker, b);
                 if (TranslateObject(p.getButtonTarget(button), kind, number, element))
                     mTargetPGCManager.AddTarget(1, title, kind, number, element,
-                                                uint16_t(p.getButtonSystemSetting32(button)));
+                                                p.getButtonSystemSetting(button).bits());
             }
         }
     }

@@ -21,6 +21,7 @@
 #include "Compiler/CDVDTargetManager.h"
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/adapter/DVDObjectLocator.h"
+#include "DataObjects/adapter/DVDStreamSetting.h"
 
 #include <cstdint>
 #include <memory>
@@ -202,8 +203,9 @@ public:
 
     // Model-reading target queries: 1 with the translated target, 0 when the connection is empty.
     bool GetTitleTarget(uint16_t& kind, uint16_t& number, uint16_t& element, uint16_t& other) const;
+    // streams: what the button sets when it runs (read also when it has no target).
     bool GetButtonTarget(DVDOID buttonID, uint16_t& kind, uint16_t& number, uint16_t& element,
-                         uint32_t& system) const;
+                         DVDStreamSettingWord& streams) const;
     bool GetMenuTimeoutTarget(uint32_t menuIndex, uint16_t& kind, uint16_t& number, uint16_t& element,
                               uint16_t& other) const;
     bool GetMenuGoUpTarget(uint32_t menuIndex, uint16_t& kind, uint16_t& number, uint16_t& element,
@@ -216,9 +218,10 @@ public:
                             uint16_t& other) const;
     bool GetChapterEndTarget(uint16_t title, uint16_t chapter, uint16_t& kind, uint16_t& number, uint16_t& element,
                              uint16_t& other) const;
-    bool GetFirstPlayTarget(uint16_t& kind, uint16_t& number, uint16_t& element, uint16_t& streams) const;
+    bool GetFirstPlayTarget(uint16_t& kind, uint16_t& number, uint16_t& element,
+                            DVDStreamSettingWord& streams) const;
     bool GetMenuButtonTarget(uint32_t menuIndex, uint32_t buttonIndex, uint16_t& kind, uint16_t& number,
-                             uint16_t& element, uint32_t& system) const;
+                             uint16_t& element, DVDStreamSettingWord& streams) const;
     bool GetMenuCondJumpTarget(uint32_t menuIndex, uint16_t& kind, uint16_t& number, uint16_t& element) const;
     bool GetTitleCondJumpTarget(uint16_t title, uint16_t& kind, uint16_t& number, uint16_t& element) const;
     // The menu key of a chapter, else of its title; menu 0 when neither has one and the disc has menus.

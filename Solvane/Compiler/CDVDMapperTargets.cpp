@@ -234,12 +234,12 @@ bool CDVDMapper::GetTitleTarget(uint16_t& kind, uint16_t& number, uint16_t& elem
 }
 
 bool CDVDMapper::GetButtonTarget(DVDOID buttonID, uint16_t& kind, uint16_t& number, uint16_t& element,
-                                 uint32_t& system) const
+                                 DVDStreamSettingWord& streams) const
 {
-    if (!mDVDObjects || !TranslateObject(mDVDObjects->getButtonTarget(buttonID), kind, number, element))
+    if (!mDVDObjects)
         return false;
-    system = mDVDObjects->getButtonSystemSetting32(buttonID) & 0xFFFF;
-    return true;
+    streams = mDVDObjects->getButtonSystemSetting(buttonID);
+    return TranslateObject(mDVDObjects->getButtonTarget(buttonID), kind, number, element);
 }
 
 bool CDVDMapper::GetMenuTimeoutTarget(uint32_t menuIndex, uint16_t& kind, uint16_t& number, uint16_t& element,
@@ -374,7 +374,8 @@ int32_t CDVDMapper::GetEndChapterIndexFromCmdNum(uint16_t title, uint16_t n) con
 
 // ---- More target queries ----
 
-bool CDVDMapper::GetFirstPlayTarget(uint16_t& kind, uint16_t& number, uint16_t& element, uint16_t& streams) const
+bool CDVDMapper::GetFirstPlayTarget(uint16_t& kind, uint16_t& number, uint16_t& element,
+                                    DVDStreamSettingWord& streams) const
 {
     number = element = 0;
     if (!mDVDObjects)
@@ -384,13 +385,13 @@ bool CDVDMapper::GetFirstPlayTarget(uint16_t& kind, uint16_t& number, uint16_t& 
 }
 
 bool CDVDMapper::GetMenuButtonTarget(uint32_t menuIndex, uint32_t buttonIndex, uint16_t& kind, uint16_t& number,
-                                     uint16_t& element, uint32_t& system) const
+                                     uint16_t& element, DVDStreamSettingWord& streams) const
 {
     if (!mDVDObjects)
         return false;
     const DVDOID button = mDVDObjects->getMenuDVDButtonID(GetSortedMenuID(menuIndex), buttonIndex);
     TSAssert(button && "buttonID");
-    return button && GetButtonTarget(button, kind, number, element, system);
+    return button && GetButtonTarget(button, kind, number, element, streams);
 }
 
 bool CDVDMapper::GetMenuCondJumpTarget(uint32_t menuIndex, uint16_t& kind, uint16_t& number, uint16_t& element) const
@@ -526,7 +527,7 @@ uint16_t CDVDMapper::GetVMGMMovieButtonPGC(uint16_t vts, uint16_t cellMarkerInde
         return 0;
     return uint16_t(GetVMGMFirstEndPGC() +
                     mTargetPGCManager.GetTargetPGCOffset(GetTitleIndex(vts, 0), kind, number, element,
-                                                         uint16_t(mDVDObjects->getButtonSystemSetting32(button))));
+                                                         mDVDObjects->getButtonSystemSetting(button).bits()));
 }
 
 // ---- Limits of the 16-bit value ----

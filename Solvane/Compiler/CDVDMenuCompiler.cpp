@@ -221,9 +221,9 @@ uint32_t CDVDMenuCompiler::InstallButtonRouterJumps(unsigned long languageIndex)
         if (!router)
             return COMP_INTERNAL_ERR;
         uint16_t kind = 0, number = 0, element = 0, other = 0, relay = 0;
-        uint32_t system = 0;
-        if (mMapper->GetMenuButtonTarget(mMenuIndex, i, kind, number, element, system)) {
-            other = uint16_t(system);
+        DVDStreamSettingWord streams;
+        if (mMapper->GetMenuButtonTarget(mMenuIndex, i, kind, number, element, streams)) {
+            other = streams.bits();
             mMapper->TranslateCrossVTSMTarget(vts, relay, kind, number, element, other);
             if (const uint32_t status = RouteThroughTransition(
                     languageIndex, mProject->getMenuDVDButtonID(mMenuID, i), false, kind, number, element, other, relay))

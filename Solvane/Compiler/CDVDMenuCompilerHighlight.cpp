@@ -111,8 +111,8 @@ uint32_t CDVDMenuCompiler::GetHLIStruct(HLI_STRUCT& hli)
 
         const DVDOID target = mProject->getButtonTarget(id);
         if (target == 0) {
-            if (const uint32_t setting = mProject->getButtonSystemSetting32(id))
-                CPGCI::SetSystemCmdType(b.command, uint16_t(setting & 0xFFFF));
+            if (const DVDStreamSettingWord streams = mProject->getButtonSystemSetting(id))
+                CPGCI::SetSystemCmdType(b.command, streams.bits());
             else
                 SendMessageCodeWithArgs(COMP_BUTTON_IS_INACTIVE_LOG_MSG, eCompilerWarningMessage, name,
                                         int(i + 1));

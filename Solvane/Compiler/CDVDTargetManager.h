@@ -14,7 +14,7 @@ public:
         uint16_t kind = 0;
         uint16_t number = 0;
         uint16_t element = 0;
-        uint16_t systemSetting = 0; // a button's stream settings, 0 for end targets
+        uint16_t systemSetting = 0; // a button's DVDStreamSettingWord, set by the target's PGC; 0 for end targets
         uint16_t offset = 0;
     };
 

@@ -6,6 +6,7 @@
 #include "Compiler/CPGCI.h"
 
 #include "Compiler/CScriptAssemblerOpcodes.h"
+#include "DataObjects/adapter/DVDStreamSetting.h"
 
 #include <algorithm>
 #include <vector>
@@ -86,13 +87,12 @@ uint64_t JumpSSVTSMRoot(uint32_t vtsNumber) { return Encode(kJumpSSVTSM, {{kTitl
 uint64_t JumpSSVMGMPGC(uint32_t p) { return Encode(kJumpSSVMGMPGC, {{kPgcn, p}}); }
 uint64_t CallSSVMGMPGC(uint32_t p, uint8_t r) { return Encode(kCallSSVMGMPGC, {{kPgcn, p}, {kRsmCell, r}}); }
 
-// The SetSTN of a stream-setting word: bit 15 angle (bits 12-9, from 0), bit 14 audio (bits 8-6),
-// bit 13 subpicture (bits 4-0, bit 5 display on).
+// The SetSTN of a stream-setting word (a DVDStreamSettingWord, the form buttons and first play
+// hand over).
 uint64_t StreamSetting(uint16_t w, bool link = false, uint16_t pgn = 0, uint8_t button = 0)
 {
-    const uint32_t audio = (w & 0x4000) ? 0x80 + ((w >> 6) & 7) : 0;
-    const uint32_t sub = (w & 0x2000) ? 0x80 + ((w & 0x20) ? 0x40 : 0) + (w & 0x1F) : 0;
-    const uint32_t angle = (w & 0x8000) ? 0x80 + ((w >> 9) & 0x0F) + 1 : 0;
+    const DVDStreamSelection s = DVDStreamSettingWord(w).selection();
+    const uint32_t audio = s.audioByte(), sub = s.subpictureByte(), angle = s.angleByte();
     if (link)
         return Encode(kSetSTNLinkPGN,
                       {{kSrcImm, 1}, {kAudio, audio}, {kSubpicture, sub}, {kAngle, angle}, {kButton, button}, {kPgn, pgn}});

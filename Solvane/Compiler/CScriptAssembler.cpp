@@ -3,6 +3,7 @@
 #include "Compiler/CDVDMapper.h"
 #include "Compiler/CScriptAssemblerOpcodes.h"
 #include "Compiler/DVDCompileProject.h"
+#include "DataObjects/adapter/DVDStreamSetting.h"
 
 using namespace NavCmd;
 
@@ -256,12 +257,19 @@ uint32_t CScriptCmdAssembler::AssembleSystemCommand()
     uint32_t audio = 0, sub = 0, angle = 0;
     const bool imm = mCmd.IsSystemImmediate();
     if (imm) {
-        if (mCmd.IsAudioEnabled())
-            audio = 0x80 + (mCmd.m_AudioValue & 0x7F);
-        if (mCmd.IsSubtitleEnabled())
-            sub = 0x80 + (mCmd.m_SubtitleValue & 0x5F);
-        if (mCmd.IsAngleEnabled())
-            angle = 0x80 + ((mCmd.m_AngleValue + 1) & 0x7F);
+        // The record counts audio and subpicture streams from 0 and angles from 0; the subtitle
+        // value carries its display in bit 6.
+        DVDStreamSelection s;
+        s.setAudio = mCmd.IsAudioEnabled();
+        s.audio = uint8_t(mCmd.m_AudioValue & 0x07);
+        s.setSubpicture = mCmd.IsSubtitleEnabled();
+        s.subpicture = uint8_t(mCmd.m_SubtitleValue & 0x1F);
+        s.display = (mCmd.m_SubtitleValue & 0x40) != 0;
+        s.setAngle = mCmd.IsAngleEnabled();
+        s.angle = uint8_t(mCmd.m_AngleValue + 1);
+        audio = s.audioByte();
+        sub = s.subpictureByte();
+        angle = s.angleByte();
     } else {
         if (mCmd.IsAudioEnabled())
             audio = 0x80 + AuthorReg(mCmd.m_AudioGPRM);

@@ -9,6 +9,7 @@
 
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/adapter/DVDObjectLocator.h"
+#include "DataObjects/adapter/DVDStreamSetting.h"
 
 #include <QString>
 #include <cstdint>
@@ -124,7 +125,7 @@ public:
     virtual DVDOID getDiskGlobalTrackID(uint32_t) const { return 0; }
     virtual DVDOID getDiskTitleTarget() const { return 0; }
     virtual DVDOID getDiskStartupAction() const { return 0; }
-    virtual uint16_t getDiskInitialStreamSettings() const { return 0; }
+    virtual DVDStreamSettingWord getDiskInitialStreamSettings() const { return {}; }
     virtual DVDOID getDiskLanguageID(uint32_t) const { return 0; }
     virtual uint16_t getLanguageCode(DVDOID) const { return 0; }
     virtual QString getLanguageName(DVDOID) const { return {}; }
@@ -205,7 +206,8 @@ public:
     virtual DVDOID getMenuGoUpTarget(DVDOID) const { return 0; }
     virtual DVDOID getMenuDVDButtonID(DVDOID, uint32_t) const { return 0; }
     virtual DVDOID getButtonTarget(DVDOID) const { return 0; }
-    virtual uint32_t getButtonSystemSetting32(DVDOID) const { return 0; }
+    // What the button sets when it runs, as the stream-setting word the jumps carry.
+    virtual DVDStreamSettingWord getButtonSystemSetting(DVDOID) const { return {}; }
 
     // Preconditions of menus, tracks and stories: in force or not, and where a failed one goes.
     virtual DVDOID getMenuPreConditionID(DVDOID) const { return 0; }

@@ -685,10 +685,10 @@ DVDOID DVDCompileProjectInMemory::getMenuDVDButtonID(DVDOID menu, uint32_t index
     return o ? at(o->buttonIDs, index) : 0;
 }
 
-uint32_t DVDCompileProjectInMemory::getButtonSystemSetting32(DVDOID button) const
+DVDStreamSettingWord DVDCompileProjectInMemory::getButtonSystemSetting(DVDOID button) const
 {
     const Object* o = find(button, eDVDButton_CLASSID);
-    return o ? o->systemSetting : 0;
+    return o ? o->systemSetting : DVDStreamSettingWord();
 }
 
 QString DVDCompileProjectInMemory::getScriptName(DVDOID script) const

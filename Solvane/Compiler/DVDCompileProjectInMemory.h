@@ -69,7 +69,7 @@ public:
         DVDOID timeoutTarget = 0;
         DVDOID goUpTarget = 0;
         DVDOID target = 0;                      // buttons
-        uint32_t systemSetting = 0;             // buttons
+        DVDStreamSettingWord systemSetting;     // buttons
         int32_t playbackEndState = 0;           // menus
         bool compatible = true;                 // menus: suits its title set
         uint16_t languageCode = 0;              // languages
@@ -224,12 +224,12 @@ public:
     DVDOID getMenuGoUpTarget(DVDOID menu) const override { return field(menu, &Object::goUpTarget); }
     DVDOID getMenuDVDButtonID(DVDOID menu, uint32_t index) const override;
     DVDOID getButtonTarget(DVDOID button) const override { return field(button, &Object::target); }
-    uint32_t getButtonSystemSetting32(DVDOID button) const override;
+    DVDStreamSettingWord getButtonSystemSetting(DVDOID button) const override;
     QString getScriptName(DVDOID script) const override;
     uint32_t getNumScriptCommands(DVDOID script) const override;
 
     DVDOID getDiskStartupAction() const override { return startupAction; }
-    uint16_t getDiskInitialStreamSettings() const override { return initialStreams; }
+    DVDStreamSettingWord getDiskInitialStreamSettings() const override { return initialStreams; }
     DVDOID getMenuPreConditionID(DVDOID menu) const override { return field(menu, &Object::preCondition); }
     DVDOID getTrackPreConditionID(DVDOID track) const override { return field(track, &Object::preCondition); }
     DVDOID getStoryPreConditionID(DVDOID story) const override { return field(story, &Object::preCondition); }
@@ -238,7 +238,7 @@ public:
 
     DVDOID titleTarget = 0;
     DVDOID startupAction = 0;
-    uint16_t initialStreams = 0;
+    DVDStreamSettingWord initialStreams;
 
     // ---- Script commands ----
     // Appends a command to a script (its command count grows by one) and answers the command's id.

@@ -92,7 +92,7 @@ public:
     DVDOID getDiskGlobalTrackID(uint32_t index) const override;
     DVDOID getDiskTitleTarget() const override;
     DVDOID getDiskStartupAction() const override;
-    uint16_t getDiskInitialStreamSettings() const override;
+    DVDStreamSettingWord getDiskInitialStreamSettings() const override;
     DVDOID getDiskLanguageID(uint32_t index) const override;
     uint16_t getLanguageCode(DVDOID language) const override;
     QString getLanguageName(DVDOID language) const override;
@@ -163,7 +163,7 @@ public:
     DVDOID getMenuGoUpTarget(DVDOID menu) const override;
     DVDOID getMenuDVDButtonID(DVDOID menu, uint32_t index) const override;
     DVDOID getButtonTarget(DVDOID button) const override;
-    uint32_t getButtonSystemSetting32(DVDOID button) const override;
+    DVDStreamSettingWord getButtonSystemSetting(DVDOID button) const override;
 
     DVDOID getMenuPreConditionID(DVDOID menu) const override;
     DVDOID getTrackPreConditionID(DVDOID track) const override;

@@ -94,25 +94,16 @@ DVDOID DVDProjectCompileSource::getDiskStartupAction() const
     return ask<DVDDiskInterface>(&DVDDiskInterface::getDiskStartupAction);
 }
 
-uint16_t DVDProjectCompileSource::getDiskInitialStreamSettings() const
+DVDStreamSettingWord DVDProjectCompileSource::getDiskInitialStreamSettings() const
 {
-    // The word a button's stream settings use: subtitle − 1 in bits 0-4 with its display in bit 5,
-    // audio − 1 in bits 6-8, angle − 1 in bits 9-12; bits 13, 14 and 15 say which are set.
-    return onMainThread([](DVDProject& p) -> uint16_t {
+    // Packed as a button's settings are.
+    return onMainThread([](DVDProject& p) -> DVDStreamSettingWord {
         const DVDDisk* disk = DVDDiskInterface(p).diskObj();
         if (!disk)
-            return 0;
-        const uint32_t audio = disk->getSetAudioStreamTo();
-        const uint32_t subtitle = disk->getSetSubtitleStreamTo();
-        const uint32_t angle = disk->getSetAngleTo();
-        uint32_t word = 0;
-        if (subtitle != 0)
-            word = ((subtitle - 1) & 0x1Fu) | (disk->getSetSubtitleOnOff() ? 0x20u : 0u) | 0x2000u;
-        if (audio != 0)
-            word |= (((audio - 1) & 7u) << 6) | 0x4000u;
-        if (angle != 0)
-            word |= (((angle - 1) & 0xFu) << 9) | 0x8000u;
-        return uint16_t(word);
+            return {};
+        return DVDStreamSettingWord::of(DVDStreamSelection::fromModel(
+            disk->getSetAudioStreamTo(), disk->getSetSubtitleStreamTo(), disk->getSetSubtitleOnOff(),
+            disk->getSetAngleTo()));
     });
 }
 
@@ -500,9 +491,9 @@ DVDOID DVDProjectCompileSource::getButtonTarget(DVDOID button) const
     return ask<DVDButtonInterface>(&DVDButtonInterface::getButtonTarget, button);
 }
 
-uint32_t DVDProjectCompileSource::getButtonSystemSetting32(DVDOID button) const
+DVDStreamSettingWord DVDProjectCompileSource::getButtonSystemSetting(DVDOID button) const
 {
-    return ask<DVDButtonInterface>(&DVDButtonInterface::getButtonSystemSetting32, button);
+    return DVDStreamSettingWord(ask<DVDButtonInterface>(&DVDButtonInterface::getButtonSystemSetting, button));
 }
 
 // ---- Preconditions ----

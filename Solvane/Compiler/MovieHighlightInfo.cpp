@@ -143,22 +143,21 @@ bool SubtitleCovers(const DVDCompileProject& project, DVDOID track, uint64_t tim
     return false;
 }
 
-NAV_CMD ButtonCommand(const DVDCompileProject& project, const CDVDMapper& mapper, DVDOID button, uint16_t vts,
-                      uint16_t cellIndex, uint32_t buttonIndex, bool& callsManager)
+NAV_CMD ButtonCommand(const CDVDMapper& mapper, DVDOID button, uint16_t vts, uint16_t cellIndex, uint32_t buttonIndex,
+                      bool& callsManager)
 {
     NAV_CMD command{};
     uint16_t kind = 0, number = 0, element = 0;
-    uint32_t system = 0;
-    if (!mapper.GetButtonTarget(button, kind, number, element, system)) {
-        const uint16_t streams = uint16_t(project.getButtonSystemSetting32(button) & 0xFFFF);
+    DVDStreamSettingWord streams;
+    if (!mapper.GetButtonTarget(button, kind, number, element, streams)) {
         if (streams)
-            CPGCI::SetSystemCmdType(command, streams);
+            CPGCI::SetSystemCmdType(command, streams.bits());
         return command;
     }
     if (kind == CDVDMapper::kTargetTitle && number == mapper.GetTitleIndex(vts, 0)) {
         const uint16_t program = uint16_t(element + 1);
-        if (system)
-            CPGCI::SetSystemAndLinkCmdType(command, uint16_t(system), program, 0);
+        if (streams)
+            CPGCI::SetSystemAndLinkCmdType(command, streams.bits(), program, 0);
         else
             CPGCI::SetCmdType30(command, program, 0);
         return command;
@@ -226,7 +225,7 @@ bool ReadCell(const DVDCompileProject& project, const CDVDMapper& mapper, uint16
         b.down = layoutOf(project.getButtonDown(id));
         b.left = layoutOf(project.getButtonLeft(id));
         b.right = layoutOf(project.getButtonRight(id));
-        b.command = ButtonCommand(project, mapper, id, vts, cellIndex, i, callsManager);
+        b.command = ButtonCommand(mapper, id, vts, cellIndex, i, callsManager);
         cell.buttons.push_back(b);
     }
     return true;

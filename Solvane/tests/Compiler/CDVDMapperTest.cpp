@@ -29,7 +29,7 @@ DVDOID newScript(DVDCompileProjectInMemory& project, const QString& name = QStri
     return project.add(script);
 }
 
-DVDOID newButton(DVDCompileProjectInMemory& project, DVDOID target, uint32_t systemSetting = 0)
+DVDOID newButton(DVDCompileProjectInMemory& project, DVDOID target, DVDStreamSettingWord systemSetting = {})
 {
     Object button;
     button.classID = eDVDButton_CLASSID;
@@ -172,8 +172,9 @@ TEST(DVDMapper, EqualChapterEndTargetsShareOneVMGMTargetPGC)
     project.object(a[2])->endTarget = a[0];                            // its own title: no PGC
     project.object(b[0])->endTarget = DVDCompileProject::kStopTarget;  // exit
     project.object(b[1])->endTarget = a[1];                            // title 0, chapter 1
-    // A button shown during the movie, to menu 1 with stream settings: a target of its own.
-    project.object(b[0])->buttonIDs = {newButton(project, menus[1], 0x10003)};
+    // A button shown during the movie, to menu 1 with stream settings (audio stream 3): a target of
+    // its own, keyed with its stream-setting word.
+    project.object(b[0])->buttonIDs = {newButton(project, menus[1], DVDStreamSettingWord(0x4000 | 3 << 6))};
     const auto map = buildMap(project);
 
     ASSERT_EQ(map->GetNumVMGMTargetPGCs(), 4);
@@ -195,7 +196,7 @@ TEST(DVDMapper, EqualChapterEndTargetsShareOneVMGMTargetPGC)
         EXPECT_EQ(CDVDMapper::EncodeTarget16Value(kind, number, element), targets[i].value) << i;
     }
     EXPECT_EQ(map->GetVMGMPGCOffset(0, CDVDMapper::kTargetMenu, 1, 0xFFFF, 0), 0);
-    EXPECT_EQ(map->GetVMGMPGCOffset(0, CDVDMapper::kTargetMenu, 1, 0xFFFF, 3), 3);
+    EXPECT_EQ(map->GetVMGMPGCOffset(0, CDVDMapper::kTargetMenu, 1, 0xFFFF, 0x4000 | 3 << 6), 3);
     EXPECT_EQ(map->GetNumTitleEndCmds(0), 3);
     EXPECT_EQ(map->GetEndChapterIndexFromCmdNum(0, 2), 2);
     EXPECT_EQ(map->GetEndChapterIndexFromCmdNum(0, 3), -1);
@@ -369,7 +370,7 @@ TEST(DVDMapper, TargetQueriesReadTheProjectsConnections)
         return project.add(c);
     };
     project.startupAction = track1;
-    project.initialStreams = 0x0102;
+    project.initialStreams = DVDStreamSettingWord(0x6021); // subtitle 1 shown
     project.object(menus0[0])->preCondition = condition(true, menus0[1]);
     project.object(menus0[1])->preCondition = condition(true, 0);
     project.object(story)->preCondition = condition(true, DVDCompileProject::kStopTarget);
@@ -381,14 +382,14 @@ TEST(DVDMapper, TargetQueriesReadTheProjectsConnections)
     project.object(m0[1])->endTarget = menus0[0];
     project.object(m1[0])->endTarget = m1[1];
     project.object(m1[0])->buttonIDs = {newButton(project, menus1[0])};
-    project.object(menus1[0])->buttonIDs = {newButton(project, track0, 0x10005)};
+    project.object(menus1[0])->buttonIDs = {newButton(project, track0, DVDStreamSettingWord(0x4000 | 5 << 6))};
     const auto map = buildMap(project);
 
-    uint16_t kind = 9, number = 9, element = 9, other = 9, streams = 0, relay = 9;
-    uint32_t system = 0;
+    uint16_t kind = 9, number = 9, element = 9, other = 9, relay = 9;
+    DVDStreamSettingWord streams;
     ASSERT_TRUE(map->GetFirstPlayTarget(kind, number, element, streams));
-    EXPECT_EQ((std::vector<uint16_t>{kind, number, element, streams}),
-              (std::vector<uint16_t>{CDVDMapper::kTargetTitle, 2, 0, 0x0102}));
+    EXPECT_EQ((std::vector<uint16_t>{kind, number, element, streams.bits()}),
+              (std::vector<uint16_t>{CDVDMapper::kTargetTitle, 2, 0, 0x6021}));
     ASSERT_TRUE(map->GetMenuCondJumpTarget(0, kind, number, element));
     EXPECT_EQ((std::vector<uint16_t>{kind, number}), (std::vector<uint16_t>{CDVDMapper::kTargetMenu, 1}));
     EXPECT_FALSE(map->IsMenuCondJumpTargetMissing(0));
@@ -396,9 +397,9 @@ TEST(DVDMapper, TargetQueriesReadTheProjectsConnections)
     ASSERT_TRUE(map->GetTitleCondJumpTarget(1, kind, number, element));
     EXPECT_EQ(kind, CDVDMapper::kTargetExit);
     EXPECT_FALSE(map->GetTitleCondJumpTarget(0, kind, number, element));
-    ASSERT_TRUE(map->GetMenuButtonTarget(2, 0, kind, number, element, system));
-    EXPECT_EQ((std::vector<uint32_t>{kind, number, element, system}),
-              (std::vector<uint32_t>{CDVDMapper::kTargetTitle, 0, 0, 5}));
+    ASSERT_TRUE(map->GetMenuButtonTarget(2, 0, kind, number, element, streams));
+    EXPECT_EQ((std::vector<uint16_t>{kind, number, element, streams.bits()}),
+              (std::vector<uint16_t>{CDVDMapper::kTargetTitle, 0, 0, 0x4000 | 5 << 6}));
 
     // Menu keys: a chapter's own, else the title's.
     ASSERT_TRUE(map->GetTitleKeyTarget(0, 1, kind, number, element, other));

@@ -115,7 +115,7 @@ TEST(NavigationPGCs, FirstPlayWithStreamSettingsGoesThroughASetupPGCInEveryLangu
     const std::vector<DVDOID> menus = addMenus(f.project, 2);
     f.project.addTitleSet({addTrack(f.project, 1)}, menus);
     f.project.startupAction = menus[1];
-    f.project.initialStreams = 0x8421;
+    f.project.initialStreams = DVDStreamSettingWord(0x8421);
     ASSERT_EQ(f.Map(), 0u);
     EXPECT_EQ(f.Nav().CompileFirstPlay(true, 2), 0u);
     EXPECT_GT(f.firstPlay.mCmdt.NumPre(), 0);
@@ -138,6 +138,48 @@ TEST(NavigationPGCs, FirstPlayWithStreamSettingsGoesThroughASetupPGCInEveryLangu
     EXPECT_GT(plain.firstPlay.mCmdt.NumPre(), 0);
     EXPECT_EQ(plain.firstPlay.mGI.bytes[PGC_GI::kPlaybackTime + 3], 0x55);
     EXPECT_EQ(plain.vtsm[0]->GetPGCI(0, uint16_t(plain.mapper.GetVTSFPSetupPGC(0)))->mCmdt.NumPre(), 0);
+}
+
+// A button shown during a movie reaches its target through a VMGM PGC of its own; when it also
+// sets streams, that PGC sets them before it jumps, so the setting is not lost on the way. Buttons
+// whose settings differ only in the angle get PGCs of their own.
+TEST(NavigationPGCs, AMovieButtonsTargetPGCSetsItsStreamsBeforeTheJump)
+{
+    NavFixture f;
+    const std::vector<DVDOID> menus = addMenus(f.project, 1);
+    const DVDOID track = addTrack(f.project, 2);
+    f.project.addTitleSet({track}, menus);
+    const auto button = [&](DVDStreamSettingWord streams) {
+        DVDCompileProjectInMemory::Object b;
+        b.classID = eDVDButton_CLASSID;
+        b.target = menus[0];
+        b.systemSetting = streams;
+        return f.project.add(b);
+    };
+    const DVDStreamSettingWord angle4 = DVDStreamSettingWord::of(DVDStreamSelection::fromModel(2, 3, true, 4));
+    const DVDStreamSettingWord angle5 = DVDStreamSettingWord::of(DVDStreamSelection::fromModel(2, 3, true, 5));
+    f.project.object(f.project.object(track)->markers[0])->buttonIDs = {button({}), button(angle4), button(angle5)};
+    ASSERT_EQ(f.Map(), 0u);
+    ASSERT_EQ(f.mapper.GetNumVMGMTargetPGCs(), 3);
+    EXPECT_EQ(f.Nav().CompileVMGMTargetPGCs(), 0u);
+
+    const CPGCI* plain = f.vmgm.GetPGCI(0, f.mapper.GetVMGMMovieButtonPGC(0, 0, 0));
+    ASSERT_NE(plain, nullptr);
+    const uint16_t jump = plain->mCmdt.NumPre();
+    ASSERT_GT(jump, 0);
+    const uint8_t angles[] = {0x84, 0x85};
+    for (uint16_t b = 1; b <= 2; ++b) {
+        SCOPED_TRACE(b);
+        const CPGCI* pgc = f.vmgm.GetPGCI(0, f.mapper.GetVMGMMovieButtonPGC(0, 0, b));
+        ASSERT_NE(pgc, nullptr);
+        ASSERT_NE(pgc, plain);
+        ASSERT_EQ(pgc->mCmdt.NumPre(), jump + 1);
+        // SetSTN audio 1, subpicture 2 shown, the angle; then the same jump as the plain button's.
+        const NAV_CMD setSTN = {0x51, 0x00, 0x00, 0x81, 0xC2, angles[b - 1], 0x00, 0x00};
+        EXPECT_EQ(pgc->mCmdt.mPre[0], setSTN);
+        for (uint16_t i = 0; i < jump; ++i)
+            EXPECT_EQ(pgc->mCmdt.mPre[i + 1], plain->mCmdt.mPre[i]) << i;
+    }
 }
 
 TEST(NavigationPGCs, AScriptOfMoreThan128CommandsFailsTheBuild)

@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint64_t kSecond = 27027000ull;
 
-DVDOID newButton(DVDCompileProjectInMemory& project, DVDOID target, uint32_t systemSetting = 0)
+DVDOID newButton(DVDCompileProjectInMemory& project, DVDOID target, DVDStreamSettingWord systemSetting = {})
 {
     Object button;
     button.classID = eDVDButton_CLASSID;
@@ -36,7 +36,7 @@ struct HighlightProject {
         project.addTitleSet({track}, {menu});
         markers = project.object(track)->markers;
         project.addSubtitleClip(track, 0, 0, 12 * kSecond, {});
-        buttons = {newButton(project, markers[2]), newButton(project, menu), newButton(project, 0, 0x4041)};
+        buttons = {newButton(project, markers[2]), newButton(project, menu), newButton(project, 0, DVDStreamSettingWord(0x4041))};
         project.object(markers[0])->buttonIDs = buttons;
         DVDCompileProjectInMemory::MarkerHighlight h;
         h.info = project.add({});

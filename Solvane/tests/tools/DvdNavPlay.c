@@ -15,6 +15,7 @@
  *   --dump FILE     write the program stream blocks played in the watched titles to FILE (one
  *                   angle as a player reads it, for a decoder)
  *   --max-blocks N  give up after N blocks per run (default 2000000)
+ *   --streams       with --keys, after each landing in a title print the streams libdvdnav plays
  *
  * Lines:
  *   disc titles=T
@@ -27,6 +28,8 @@
  *   end title=N                      (the run for title N is over)
  *   key K                            (a key of --keys was pressed)
  *   selected button=N                (the button highlighted after a key that stays in the menu)
+ *   streams audio=A subtitle=S shown=D angle=G   (--streams: the active audio and subpicture stream,
+ *                                    whether the subpicture is displayed, and the angle; -1 for none)
  *
  * Keys (--keys): select:N, up, down, left, right move the highlight in a menu with buttons;
  * activate and activate:N run the highlighted (or N-th) button; menu is the remote's menu key
@@ -55,6 +58,7 @@ struct options {
     const char* dump;
     const char* keys;
     const char* menu_language;
+    int streams;
 };
 
 struct place {
@@ -200,6 +204,21 @@ static int run(dvdnav_t* nav, const struct options* o, int watch_title, FILE* du
     return 1;
 }
 
+/* The streams the machine plays in a title: audio and subpicture stream as libdvdnav reports them
+ * (a subpicture that is not displayed comes with bit 7 set), and the angle. */
+static void print_streams(dvdnav_t* nav)
+{
+    const int audio = dvdnav_get_active_audio_stream(nav);
+    const int spu = (uint8_t)dvdnav_get_active_spu_stream(nav);
+    int32_t angle = 0, angles = 0;
+    if (dvdnav_get_angle_info(nav, &angle, &angles) != DVDNAV_STATUS_OK)
+        angle = -1;
+    if (spu == 0xFF)
+        printf("streams audio=%d subtitle=-1 shown=0 angle=%d\n", audio, angle);
+    else
+        printf("streams audio=%d subtitle=%d shown=%d angle=%d\n", audio, spu & 0x1F, (spu & 0x80) ? 0 : 1, angle);
+}
+
 /* One key of --keys. */
 enum key_kind { KEY_SELECT, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ACTIVATE, KEY_MENU, KEY_GOUP, KEY_TIMEOUT, KEY_END };
 
@@ -209,7 +228,7 @@ struct key {
     char name[16];
 };
 
-#define MAX_KEYS 64
+#define MAX_KEYS 256
 
 /* Parses "select:2,down,activate,..." into keys; answers their number, -1 for a key it does not know. */
 static int parse_keys(const char* list, struct key* keys)
@@ -342,6 +361,8 @@ static int run_keys(dvdnav_t* nav, const struct options* o, const struct key* ke
                 break;
             }
             print_place("landed", &p);
+            if (o->streams && is_vts)
+                print_streams(nav);
             awaiting = 0;
             if (next == num_keys)
                 return 0;
@@ -426,7 +447,7 @@ static dvdnav_t* open_disc(const char* folder, const char* menu_language)
 
 int main(int argc, char** argv)
 {
-    struct options o = {NULL, 0, 0, 0, 0, 2000000, NULL, NULL, "en"};
+    struct options o = {NULL, 0, 0, 0, 0, 2000000, NULL, NULL, "en", 0};
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--title") == 0 && i + 1 < argc)
             o.title = atoi(argv[++i]);
@@ -440,6 +461,8 @@ int main(int argc, char** argv)
             o.menu_language = argv[++i];
         else if (strcmp(argv[i], "--keys") == 0 && i + 1 < argc)
             o.keys = argv[++i];
+        else if (strcmp(argv[i], "--streams") == 0)
+            o.streams = 1;
         else if (strcmp(argv[i], "--dump") == 0 && i + 1 < argc)
             o.dump = argv[++i];
         else if (strcmp(argv[i], "--max-blocks") == 0 && i + 1 < argc)

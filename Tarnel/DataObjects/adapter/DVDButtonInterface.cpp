@@ -337,58 +337,40 @@ void DVDButtonInterface::convertToTextObject(DVDOID button)
 
 // ==== Stream settings ====
 
+DVDStreamSelection DVDButtonInterface::streamSelection(DVDOID button) const
+{
+    return DVDStreamSelection::fromModel(getSetAudioStreamTo(button), getSetSubtitleStreamTo(button),
+                                         getSetSubtitleOnOff(button), getSetAngleTo(button));
+}
+
 uint16_t DVDButtonInterface::getButtonSystemSetting(DVDOID button) const
 {
-    const uint32_t a = getSetAudioStreamTo(button);
-    const uint32_t s = getSetSubtitleStreamTo(button);
-    const bool on = getSetSubtitleOnOff(button);
-    const uint32_t g = getSetAngleTo(button);
-    uint32_t word = 0;
-    if (s != 0)
-        word = (s - 1) + (on ? 0x20u : 0u) + 0x2000u;
-    if (a != 0)
-        word += ((a - 1) << 6) + 0x4000u;
-    if (g != 0)
-        word += ((g - 1) << 9) + 0x8000u;
-    return uint16_t(word);
+    return DVDStreamSettingWord::of(streamSelection(button)).bits();
 }
 
 void DVDButtonInterface::setButtonSystemSetting(DVDOID button, uint16_t sysSetting)
 {
-    const uint32_t w = sysSetting;
-    setSetAudioStreamTo(button, (w & 0x4000u) ? uint16_t(((w >> 6) & 7u) + 1) : 0);
-    setSetSubtitleStreamTo(button, (w & 0x2000u) ? uint16_t((w & 0x1Fu) + 1) : 0);
-    if (w & 0x2000u)
-        setSetSubtitleOnOff(button, (w & 0x20u) != 0);
-    setSetAngleTo(button, (w & 0x8000u) ? uint16_t(((w >> 9) & 0xFu) + 1) : 0);
+    const DVDStreamSelection s = DVDStreamSettingWord(sysSetting).selection();
+    setSetAudioStreamTo(button, s.modelAudio());
+    setSetSubtitleStreamTo(button, s.modelSubtitle());
+    if (s.setSubpicture)
+        setSetSubtitleOnOff(button, s.display);
+    setSetAngleTo(button, s.modelAngle());
 }
 
 uint32_t DVDButtonInterface::getButtonSystemSetting32(DVDOID button) const
 {
-    const uint32_t a = getSetAudioStreamTo(button);
-    const uint32_t s = getSetSubtitleStreamTo(button);
-    const bool on = getSetSubtitleOnOff(button);
-    const uint32_t g = getSetAngleTo(button);
-    uint32_t word = 0;
-    if (a != 0)
-        word += (a - 1) + 0x80u;
-    if (g != 0)
-        word += ((g - 1) << 16) + 0x800000u;
-    if (s != 0)
-        word += ((s - 1) << 8) + 0x8000u + (on ? 0x4000u : 0u);
-    return word;
+    return DVDStreamSetting32::of(streamSelection(button)).bits();
 }
 
 void DVDButtonInterface::setButtonSystemSetting32(DVDOID button, uint32_t sysSetting)
 {
     // Each byte is read where the getter writes it, so that the two are inverses.
-    const uint32_t audio = sysSetting & 0xFFu;
-    const uint32_t subtitle = (sysSetting >> 8) & 0xFFu;
-    const uint32_t angle = (sysSetting >> 16) & 0xFFu;
-    setSetAudioStreamTo(button, (audio & 0x80u) ? uint16_t((audio & 0xFu) + 1) : 0);
-    setSetSubtitleStreamTo(button, (subtitle & 0x80u) ? uint16_t((subtitle & 0x3Fu) + 1) : 0);
-    setSetSubtitleOnOff(button, (subtitle & 0x80u) && (subtitle & 0x40u));
-    setSetAngleTo(button, (angle & 0x80u) ? uint16_t((angle & 0xFu) + 1) : 0);
+    const DVDStreamSelection s = DVDStreamSetting32(sysSetting).selection();
+    setSetAudioStreamTo(button, s.modelAudio());
+    setSetSubtitleStreamTo(button, s.modelSubtitle());
+    setSetSubtitleOnOff(button, s.display);
+    setSetAngleTo(button, s.modelAngle());
 }
 
 QRectF DVDButtonInterface::getBoundingRectOfButtons(const std::vector<DVDOID>& buttons) const

@@ -17,6 +17,7 @@
 
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DataObjects/DVDStyledTextProperty.h"
+#include "DataObjects/adapter/DVDStreamSetting.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 #include <QSizeF>
@@ -159,15 +160,18 @@ public:
     void convertToTextObject(DVDOID button);
 
     // ==== Utilities ====
-    // 16 bits: subtitle stream − 1 in bits 0-4, display in bit 5, audio − 1 in bits 6-8, angle − 1
-    // in bits 9-12; bits 13, 14 and 15 say that subtitle, audio and angle are set.
+    // The stream settings packed as a DVDStreamSettingWord (16 bits: subtitle stream − 1 in bits
+    // 0-4, display in bit 5, audio − 1 in bits 6-8, angle − 1 in bits 9-12; bits 13, 14 and 15 say
+    // that subtitle, audio and angle are set).
     uint16_t getButtonSystemSetting(DVDOID button) const;
     void setButtonSystemSetting(DVDOID button, uint16_t sysSetting);
-    // 32 bits: the audio byte in bits 0-7, the subtitle byte in bits 8-15, the angle byte in bits
+    // As a DVDStreamSetting32 (32 bits: the audio byte in bits 0-7, the subtitle byte in bits 8-15, the angle byte in bits
     // 16-23; in each byte 0x80 says set and the low bits carry the number − 1; 0x40 of the subtitle
-    // byte is the display flag. The setter reads the bytes where the getter writes them.
+    // byte is the display flag). The setter reads the bytes where the getter writes them.
     uint32_t getButtonSystemSetting32(DVDOID button) const;
     void setButtonSystemSetting32(DVDOID button, uint32_t sysSetting);
+    // What the button's settings select (both packed forms are made from it).
+    DVDStreamSelection streamSelection(DVDOID button) const;
     // The union of the buttons' bounds; the zero rectangle for none.
     QRectF getBoundingRectOfButtons(const std::vector<DVDOID>& buttons) const;
     // Of any stream-controlling object (a button is one); another object reads 0 or false.

@@ -1,5 +1,4 @@
 #include "Graphics/LayeredPicture.h"
-#include "Runtime/FileAccess.h"
 
 #include <QFile>
 #include <QPainter>
@@ -192,7 +191,7 @@ std::unique_ptr<LayeredPicture> LayeredPicture::read(const QString& path, QStrin
     QString dummy;
     QString& reason = error ? *error : dummy;
     QFile file(path);
-    if (!Platform::openRegularFileForReading(file)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         reason = file.errorString();
         return nullptr;
     }

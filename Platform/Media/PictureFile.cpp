@@ -1,5 +1,4 @@
 #include "Media/PictureFile.h"
-#include "Runtime/FileAccess.h"
 
 #include "Graphics/LayeredPicture.h"
 
@@ -34,7 +33,7 @@ std::unique_ptr<PictureFile> PictureFile::open(const QString& path, QString* err
     QString dummy;
     QString& reason = error ? *error : dummy;
     QFile file(path);
-    if (!Platform::openRegularFileForReading(file)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         reason = file.errorString();
         return nullptr;
     }

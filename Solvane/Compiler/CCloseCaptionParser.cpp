@@ -1,5 +1,4 @@
 #include "Compiler/CCloseCaptionParser.h"
-#include "Runtime/FileAccess.h"
 
 #include "Compiler/CDVDCompileMessenger.h"
 #include "DVDStandard/DVDStreamAttributes.h"
@@ -76,7 +75,7 @@ uint32_t CCloseCaptionParser::Open(const char* path)
 {
     mData.clear();
     mPath = path ? path : "";
-    if (!path || !Platform::isRegularFile(QFile::decodeName(path)))
+    if (!path)
         return 0;
     std::FILE* file = std::fopen(path, "rb");
     if (!file)

@@ -1,5 +1,4 @@
 #include "DataObjects/DVDObjectArchiver.h"
-#include "Runtime/FileAccess.h"
 
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "DataObjects/Tracks/DVDClip.h"
@@ -234,7 +233,7 @@ std::shared_ptr<Tarnelobject> DVDUnarchiver::unarchiveObjectWithDataForClipboard
 std::shared_ptr<Tarnelobject> DVDUnarchiver::unarchiveObjectWithFile(const QString& path, DVDProject* project)
 {
     QFile file(path);
-    if (!Platform::openRegularFileForReading(file))
+    if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     return unarchiveObjectWithData(file.readAll(), project);
 }

@@ -1,5 +1,4 @@
 #include "DataObjects/DVDRegister.h"
-#include "DataObjects/DVDLoadDamage.h"
 
 #include "DataObjects/DVDChildProperty.h"
 #include "DataObjects/DVDChoiceProperty.h"
@@ -36,7 +35,6 @@ void logLoadError(const Tarnelobject& object, const QString& what, const QString
 {
     TSLog(QStringLiteral("DVDObjectDictionary"), 0, QStringLiteral("%@ \"%@\" (%@), key \"%@\": %@"),
           object.getClassPersName(), object.getName(), QString::number(object.getID(), 16), key, what);
-    DVDLoadDamage::note(&object, key, what);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "Runtime/Bundle.h"
 #include "Runtime/Log.h"
-#include "Runtime/FileAccess.h"
 #include "Runtime/PropertyList.h"
 #include "Runtime/Exception.h"
 #include "Runtime/SequentialArchive.h"
@@ -188,7 +187,7 @@ std::optional<LayoutContents> decodeLayout(const QByteArray& data, QString& erro
 std::optional<QByteArray> readWholeFile(const QString& path, QString& error)
 {
     QFile f(path);
-    if (!Platform::openRegularFileForReading(f)) {
+    if (!f.open(QIODevice::ReadOnly)) {
         error = f.errorString();
         return std::nullopt;
     }

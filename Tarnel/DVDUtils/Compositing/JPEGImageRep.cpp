@@ -1,5 +1,4 @@
 #include "JPEGImageRep.h"
-#include "Runtime/FileAccess.h"
 
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
@@ -66,7 +65,7 @@ std::shared_ptr<JPEGImageRep> JPEGImageRep::initWithURL(const QUrl& url)
     if (!url.isLocalFile())
         return nullptr;
     QFile file(url.toLocalFile());
-    if (!Platform::openRegularFileForReading(file))
+    if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     return initWithProvider(file);
 }

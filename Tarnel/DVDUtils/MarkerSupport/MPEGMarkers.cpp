@@ -1,5 +1,4 @@
 #include "DVDUtils/MarkerSupport/MPEGMarkers.h"
-#include "Runtime/FileAccess.h"
 
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
@@ -378,7 +377,7 @@ int16_t CMPEGMarkerArray::readMarkersFromUserData(const uint8_t* bytes, int64_t 
 int16_t CMPEGMarkerArray::readMarkersFromImportFile()
 {
     QFile file(mInPath);
-    if (!Platform::openRegularFileForReading(file)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         Platform::systemLog(QStringLiteral("%1: the marker list cannot be read").arg(mInPath));
         return file.exists() ? int16_t(-1) : int16_t(-43);
     }

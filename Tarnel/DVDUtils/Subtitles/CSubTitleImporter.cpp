@@ -1,5 +1,4 @@
 #include "CSubTitleImporter.h"
-#include "Runtime/FileAccess.h"
 
 #include <QDialog> // before the progress controller, whose window pointer needs the class
 
@@ -255,7 +254,7 @@ bool CSubTitleImporter::ReadFileIntoBuffer(const QString& path)
     mReadPos = 0;
     mLineNumber = 0;
     QFile file(path);
-    if (!Platform::openRegularFileForReading(file))
+    if (!file.open(QIODevice::ReadOnly))
         return false;
     if (file.size() > kMaxFileSize)
         return false;

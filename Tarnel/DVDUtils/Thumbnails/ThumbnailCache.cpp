@@ -1,5 +1,4 @@
 #include "DVDUtils/Thumbnails/ThumbnailCache.h"
-#include "Runtime/FileAccess.h"
 
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
 #include "DataObjects/CDVDCheckSumGenerator.h"
@@ -706,13 +705,25 @@ std::shared_ptr<ThumbnailCache> ThumbnailCache::cacheWithArchivedData(const QByt
 
 bool ThumbnailCache::writeToFile(const QString& path, QString* error) const
 {
-    return Platform::writeFileAtomically(path, archivedData(), error, nullptr);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray data = archivedData();
+    if (file.write(data) != data.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 std::shared_ptr<ThumbnailCache> ThumbnailCache::readFromFile(const QString& path, QString* error)
 {
     QFile file(path);
-    if (!Platform::openRegularFileForReading(file)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();
         return nullptr;

@@ -1,5 +1,4 @@
 #include "NorvSupport/NorvCore/NorvPropertyListDictionary.h"
-#include "Runtime/FileAccess.h"
 
 #include "NorvSupport/NorvCore/NorvPListTextReader.h"
 #include "NorvSupport/ToolSupport/NorvTSStringAdditions.h"
@@ -89,7 +88,7 @@ std::optional<QString> decode(const QByteArray& bytes, uint32_t encoding)
 std::optional<QByteArray> readFile(const QString& path)
 {
     QFile file(path);
-    if (!Platform::openRegularFileForReading(file))
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

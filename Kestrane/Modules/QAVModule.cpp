@@ -332,13 +332,14 @@ void QAVModule::windowPreConfiguration(const QVariantMap& d)
         if (auto offset = QAVWindowFrames::sizeFromString(d.value(kWindowTopLeftOffset).toString()))
             frame = QAVWindowFrames::frameAtOffset(frame.size(), *offset, primaryAvailableGeometry());
     window->hide();
+    // The toolbar first: its height decides the content's, which the modules' frames are measured in.
+    if (d.contains(kToolbarConfiguration))
+        if (NorvToolbar* toolbar = windowController()->toolbar())
+            QAVToolbarSetConfigurationFromDictionary(toolbar, d.value(kToolbarConfiguration).toMap());
     if (stored) {
         window->setGeometry(frame);
         layOutNow(window);
     }
-    if (d.contains(kToolbarConfiguration))
-        if (NorvToolbar* toolbar = windowController()->toolbar())
-            QAVToolbarSetConfigurationFromDictionary(toolbar, d.value(kToolbarConfiguration).toMap());
     const int windowState = QAVWindowStateFromString(d.value(kWindowState).toString());
     if (stored && windowState != QAVHiddenWindowState && windowState != QAVMinimizedWindowState) {
         QRect& total = state().frame;

@@ -281,7 +281,7 @@ TEST_F(BuildCommandsTest, RealCompilerBuildsANewProject)
     EXPECT_TRUE(logLines.contains(folderLine)) << logLines.join(u'|').toStdString();
 }
 
-// The disc commands are enabled when the disc has something to build; formatting a folder built
+// The disc commands are enabled when the disc has something to build (a track or a menu); formatting a folder built
 // before and reading a tape need nothing of it.
 TEST_F(BuildCommandsTest, CommandsAreEnabledWhenTheDiscHasSomethingToBuild)
 {
@@ -292,6 +292,9 @@ TEST_F(BuildCommandsTest, CommandsAreEnabledWhenTheDiscHasSomethingToBuild)
     DVDDiskInterface disc(*document->project());
     ASSERT_EQ(disc.getNumDiskTracks(), 1u);
     ASSERT_TRUE(disc.deleteTrack(disc.getDiskTrackID(0)));
+    // A new project's main menu is something to build too.
+    while (disc.getNumDiskMenus())
+        ASSERT_TRUE(disc.deleteMenu(disc.getDiskMenuID(0)));
     ASSERT_EQ(disc.getNumDiskTitles() + disc.getNumDiskMenus(), 0u);
     for (const char* action : {"build:", "burn:", "buildAndFormat:"})
         EXPECT_FALSE(commands.validateAction(QString::fromLatin1(action))) << action;

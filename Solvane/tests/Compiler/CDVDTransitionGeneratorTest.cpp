@@ -159,7 +159,8 @@ TEST_F(TransitionGenerator, ASecondGenerationReusesTheFileAndARebuildEncodesAgai
     EXPECT_EQ(QFileInfo(encodedPath).lastModified(), before);
     EXPECT_EQ(readFile(encodedPath), bytes);
 
-    // Rebuild all: encoded again.
+    // Rebuild all, a build of its own with a table of its own: encoded again.
+    table.EraseContents();
     ASSERT_EQ(0u, generate(true, &asset, &encoded));
     EXPECT_TRUE(encoded);
     EXPECT_GT(QFileInfo(encodedPath).lastModified(), before);

@@ -162,7 +162,8 @@ TEST(DVDAssetArray, FormatsRestoredFromAProjectFile)
         EXPECT_EQ(asset->getAssetFormat(), r.format);
         EXPECT_EQ(asset->getName(), "restored");
         EXPECT_EQ(r.format == 20, dynamic_cast<DVDPatchAsset*>(asset.get()) != nullptr);
-        EXPECT_EQ(r.format == 3, dynamic_cast<DVDVimoVideoAsset*>(asset.get()) != nullptr);
+        // HDV and H.264 movies are movies of their own kinds of the same family.
+        EXPECT_EQ(r.format >= 3 && r.format <= 5, dynamic_cast<DVDVimoVideoAsset*>(asset.get()) != nullptr);
     }
     EXPECT_EQ(main->createChildOfClass("", "video_mpeg2", "x"), nullptr);
     EXPECT_EQ(main->createChildOfClass("Menu", "", "x"), nullptr);

@@ -35,6 +35,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -441,10 +443,13 @@ TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
                 continue;
             progressText = sheet->findChild<QLabel*>() ? sheet->findChild<QLabel*>()->text() : QStringLiteral("?");
             sheetOnWindow = sheet->parentWidget() == window && sheet->windowModality() == Qt::WindowModal;
-            const QRect area = window->frameGeometry().united(sheet->frameGeometry());
-            QGuiApplication::primaryScreen()
-                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                .save(outputFolder() + QStringLiteral("/vantaro-build-progress.png"));
+            // The window and the sheet over it as the widgets draw them: the X server may not have
+            // shown the sheet yet at this moment, nor repainted where the menu closed.
+            QPixmap shot = window->grab();
+            QPainter painter(&shot);
+            painter.drawPixmap(sheet->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint()), sheet->grab());
+            painter.end();
+            shot.save(outputFolder() + QStringLiteral("/vantaro-build-progress.png"));
         }
     });
     watch.start(50);

@@ -48,10 +48,21 @@ function(vantaro_add_test_suite name)
   endif()
   # Precompiled: the test framework and the Qt and standard headers nearly every test includes.
   vantaro_precompile_common_headers(${name} <gtest/gtest.h> <QTemporaryDir> <QFile> <QDir>)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60)
+  if(VANTARO_TEST_EACH_CASE)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      DISCOVERY_TIMEOUT 60)
+  else()
+    # One CTest test per test suite (cmake/VantaroTestSuites.cmake), listed when ctest runs.
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+    file(GENERATE OUTPUT ${include_file} CONTENT
+"set(vantaro_suite_program [==[$<TARGET_FILE:${name}>]==])
+set(vantaro_suite_costs [==[${PROJECT_SOURCE_DIR}/scripts/test-costs.txt]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/VantaroTestSuites.cmake]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+  endif()
 endfunction()
 
 # vantaro_add_resources(<bundle> <source-dir>)

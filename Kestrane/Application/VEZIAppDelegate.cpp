@@ -589,6 +589,13 @@ void VEZIAppDelegate::buildProjectMenu()
     menu->addSeparator();
     addChainItem(menu, QStringLiteral("Inspect Edited Item"), QStringLiteral("inspectEditedObject:"),
                  QKeySequence(Qt::CTRL | Qt::Key_I));
+    // What the project-wide editors (outlines, graph) do with their selection.
+    addChainItem(menu, QStringLiteral("Edit Selected Item"), QStringLiteral("editSelectedItem:"));
+    QMenu* withButton = menu->addMenu(QStringLiteral("Add to Selected Menu"));
+    addChainItem(withButton, QStringLiteral("Submenu with Button"), QStringLiteral("addSubmenuWithMenuButton:"));
+    addChainItem(withButton, QStringLiteral("Track with Button"), QStringLiteral("addTrackWithMenuButton:"));
+    addChainItem(withButton, QStringLiteral("Slideshow with Button"), QStringLiteral("addSlideshowWithMenuButton:"));
+    QObject::connect(withButton, &QMenu::aboutToShow, withButton, [this, withButton] { validateMenu(withButton); });
     // The display settings the editors read, under the tags they look items up by.
     QMenu* display = menu->addMenu(QStringLiteral("Display"));
     display->menuAction()->setProperty("tag", int(kDisplayMenuTag));

@@ -219,6 +219,7 @@ int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* e
             track.sampleRate = par->sample_rate;
             track.channels = par->ch_layout.nb_channels;
             track.mediaTimeScale = par->sample_rate;
+            track.decoderExists = avcodec_find_decoder(par->codec_id) != nullptr;
         }
         if (track.mediaTimeScale <= 0)
             continue;

@@ -159,8 +159,9 @@ const std::map<int32_t, const char*> kFormatsNotInThisProject = {
     {DVDAsset::eASSETFORMAT_VIDEO_VIMO_H264, "HD DVD only: a DVD-Video project refuses H.264 movies"},
     {DVDAsset::eASSETFORMAT_PICTURE_BMP, "no path of the program makes it: the picture reader takes a BMP file "
                                          "as every flat picture, format 17 (still.bmp here)"},
-    {DVDAsset::eASSETFORMAT_AUDIO_DTS, "not covered yet: importing the DTS stream ffmpeg writes (48 kHz stereo, "
-                                       "512-sample frames) makes no asset; why is still open"},
+    {DVDAsset::eASSETFORMAT_AUDIO_DTS, "not covered yet: a disc takes DTS at 754.5 or 1509.75 kbit/s (frames of "
+                                       "1006 or 2013 bytes); ffmpeg's encoder writes 1008 or 2016, which the "
+                                       "reader rightly refuses, and no stream is written by hand here yet"},
     {DVDAsset::eASSETFORMAT_SUBTITLE_VIMO, "no path of the program makes it: the subtitle importer makes format 19"},
 };
 

@@ -1066,7 +1066,9 @@ void CDVDMuxer::ReadMoreVideoData(uint32_t bytesout, uint32_t nPrevDescLen, int3
         return;
     }
     const uint64_t B = d.size;
-    if (B < L) {
+    // A picture that fills the room exactly is complete as well: the next call reads the picture
+    // after it (and writes the packet without padding).
+    if (B <= L) {
         if (d.dts / 300 < GetSPSchedule().nextMuxTime) {
             ReadMoreVideoData(L, uint32_t(B), budget, headerMode, originalBytesOut);
         } else {

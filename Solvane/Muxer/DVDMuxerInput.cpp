@@ -994,10 +994,10 @@ void CDVDMuxer::ReadMoreVideoData(uint32_t bytesout, uint32_t nPrevDescLen, int3
     const bool hasNext = read == 0;
 
     if (!hasNext) {
-        if (GetCurrDescPresentationType(angle) != EMPTY_IMG_PRESENTATION_TYPE) {
-            ++m_nNumInputsDone;
-            info->bAngleEnded = 1;
-        }
+        // The angle's video has ended; its input is counted as done by the VOBU generation once this
+        // VOBU's packs are out (an ended angle makes the rest of the VOBU audio-only).
+        if (GetCurrDescPresentationType(angle) != EMPTY_IMG_PRESENTATION_TYPE)
+            m_bAngleVideoEnded[angle] = 1;
         if (info->nCurrAUBufSize != 0) {
             MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->rCurrVUDesc.size == nPrevDescLen, kSourceName);
             info->rCurrVUDesc.size = 0;

@@ -288,7 +288,7 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
                 int32_t budget = int32_t(std::min<long>(pictures, INT32_MAX));
                 ReadMoreVideoData(bytesout, nDescSize, budget, mode, bytesout);
                 pictures = budget;
-                if (info->bAngleEnded || (info->nPicturesDone >= info->nTotalPictures && d.size == 0))
+                if (info->nPicturesDone >= info->nTotalPictures && d.size == 0)
                     m_bAngleVideoEnded[angle] = 1;
             } else {
                 MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nDescSize, kSourceName);

@@ -106,8 +106,10 @@ TEST_F(ReadMoreVideoTest, TheEndOfTheVideoAppendsASequenceEndCode)
     info->rCurrVUDesc.userData = kSeqEndToAppend;
     int32_t budget = 5;
     ASSERT_EQ(codeOf([&] { muxer.ReadMoreVideoData(2025, 500, budget, 0, 2025); }), 0);
-    EXPECT_EQ(info->bAngleEnded, 1);
-    EXPECT_EQ(muxer.m_nNumInputsDone, 1);
+    // The video has ended; the VOBU generation counts the input as done after the VOBU.
+    EXPECT_EQ(muxer.m_bAngleVideoEnded[0], 1);
+    EXPECT_EQ(info->bAngleEnded, 0);
+    EXPECT_EQ(muxer.m_nNumInputsDone, 0);
     EXPECT_EQ(info->rCurrVUDesc.size, 0u);
     const Bytes pack = written();
     ASSERT_EQ(pack.size(), 2048u);

@@ -1,4 +1,5 @@
 #include "DataObjects/DVDPictureAsset.h"
+#include "Runtime/FileAccess.h"
 
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
 #include "DVDStandard/DVDStandard.h"
@@ -58,7 +59,7 @@ bool isUnreadableFormat(const QString& path)
     if (ext == QLatin1String("PICT") || ext == QLatin1String("PCT") || ext == QLatin1String("PDF"))
         return true;
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.read(5) == "%PDF-";
+    return Platform::openRegularFileForReading(f) && f.read(5) == "%PDF-";
 }
 
 void recordTime(const QString& measurement, const QString& path, const QElapsedTimer& timer)
@@ -72,7 +73,7 @@ void recordTime(const QString& measurement, const QString& path, const QElapsedT
 bool hasPictureContent(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(f))
         return false;
     if (Platform::LayeredPicture::hasSignature(f.peek(32)))
         return true;
@@ -196,7 +197,7 @@ int32_t DVDPictureAsset::getPictureAttributesFromFile(const QString& path, _Pict
     r.colorSpace = int32_t(picture->colorMode());
     r.type = picture->fileType() == 0x38425053 && r.layers > 0 ? eASSETFORMAT_PICTURE_PSD : eASSETFORMAT_PICTURE_VIMO;
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(f))
         return kPictureAssetUnreadable;
     r.originalFileSize = uint64_t(f.size());
     if (a)
@@ -236,7 +237,7 @@ bool DVDPictureAsset::getQuickPSDFileLayerCountForPath(const QString& path, int3
     const QString suffix = QFileInfo(path).suffix();
     if (suffix != QLatin1String("psd") && suffix != QLatin1String("PSD")) {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly) || !Platform::LayeredPicture::hasSignature(f.peek(32))) {
+        if (!Platform::openRegularFileForReading(f) || !Platform::LayeredPicture::hasSignature(f.peek(32))) {
             if (layerCount)
                 *layerCount = 1;
             return false;

@@ -1,7 +1,10 @@
 #include "CoreUtils/ToolSupport/CStdFile.h"
 
 #include "CoreUtils/ToolSupport/QAVFileManager.h"
+#include "Runtime/FileAccess.h"
 
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +17,16 @@ namespace {
 
 // Data files are never executable; the process's umask narrows this further.
 constexpr uint16_t kCreateMode = 0666;
+
+// A file whose inode is shared with other names (a hard link, as a staged build keeps the
+// previous build's files) is not truncated in place: its name is unlinked first, so that the
+// other names keep their content and the write makes a new file.
+void unshareBeforeTruncate(const char* path)
+{
+    struct stat info {};
+    if (::lstat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1)
+        ::unlink(path);
+}
 
 } // namespace
 
@@ -50,6 +63,8 @@ int32_t CStdFile::Open(const char* path, uint8_t openMode)
         flags = O_RDWR | O_CREAT;
     else if (openMode != kModeRead)
         flags = O_RDWR | O_CREAT | O_TRUNC;
+    if (flags & O_TRUNC)
+        unshareBeforeTruncate(m_Path.c_str());
     m_Handle = QAVFM_open(m_Path.c_str(), flags, kCreateMode);
     SetLastError(m_Handle == -1 ? kOpenError : kNoError);
     return m_LastError;
@@ -88,10 +103,12 @@ int32_t CStdFile::Write(const void* data, uint32_t count, uint32_t* outCount)
 {
     if (m_Handle < 0)
         return kNotOpen;
+    errno = 0;
     ssize_t n = QAVFM_write(m_Handle, data, count);
     if (outCount)
         *outCount = n > 0 ? uint32_t(n) : 0;
     if (n == -1 || uint64_t(n) < count) {
+        Platform::noteWriteFailure(errno != 0 ? errno : ENOSPC);
         SetLastError(kWriteError);
         return kWriteError;
     }

@@ -250,10 +250,35 @@ int32_t CStdFile::DeleteFolder(const char* path, uint8_t)
 
 uint64_t CStdFile::GetDiskFree(const char* path)
 {
-    struct statvfs info;
-    if (!path || ::statvfs(path, &info) != 0)
+    if (!path || !*path)
         return 0;
-    return uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
+    struct statvfs info;
+    if (::statvfs(path, &info) == 0)
+        return uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
+    if (errno != ENOENT && errno != ENOTDIR)
+        return 0;
+    // A folder a build is about to make does not exist yet: the space it will have is the space of
+    // the file system of its nearest existing ancestor (asking the missing folder itself fails, and a
+    // failure must not read as a full disk).
+    std::filesystem::path folder = std::filesystem::path(path).lexically_normal();
+    if (folder.is_relative()) {
+        std::error_code error;
+        folder = std::filesystem::absolute(folder, error);
+        if (error)
+            return 0;
+    }
+    if (folder.filename().empty() && folder.has_relative_path()) // "a/b/" names "a/b"
+        folder = folder.parent_path();
+    for (;;) {
+        if (::statvfs(folder.c_str(), &info) == 0)
+            return uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
+        if (errno != ENOENT && errno != ENOTDIR)
+            return 0;
+        const std::filesystem::path parent = folder.parent_path();
+        if (parent == folder || parent.empty())
+            return 0;
+        folder = parent;
+    }
 }
 
 int32_t CStdFile::GetCurrFolderSize(const char* path, uint64_t* outSize)

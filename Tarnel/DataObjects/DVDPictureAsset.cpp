@@ -26,6 +26,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
+#include <climits>
 #include <mutex>
 
 namespace {
@@ -80,6 +82,21 @@ bool hasPictureContent(const QString& path)
     return !QImageReader::imageFormat(&f).isEmpty();
 }
 
+// The size a PNG's header chunk gives (invalid when head is no PNG header).
+QSize pngHeaderSize(const QByteArray& head)
+{
+    if (head.size() < 24 || !head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)) || head.mid(12, 4) != "IHDR")
+        return QSize();
+    auto be32 = [&head](int at) {
+        return uint32_t(uint8_t(head[at])) << 24 | uint32_t(uint8_t(head[at + 1])) << 16 |
+               uint32_t(uint8_t(head[at + 2])) << 8 | uint32_t(uint8_t(head[at + 3]));
+    };
+    const uint32_t width = be32(16), height = be32(20);
+    // Sides past what QSize holds are still far past the limit.
+    const auto side = [](uint32_t v) { return int(std::min<uint32_t>(v, uint32_t(INT32_MAX))); };
+    return width && height ? QSize(side(width), side(height)) : QSize();
+}
+
 // A flat picture (one Qt reads) is decoded whole once, so that a damaged or cut-off file, or one too
 // large to be held, is refused at import rather than by the still encoder later; the size is read from
 // the header first and a picture past the limits is not decoded at all. Layered pictures have a reader
@@ -97,7 +114,16 @@ bool flatPictureDecodes(const QString& path)
         return false;
     };
     QImageReader reader(path);
-    const QSize size = reader.size();
+    // A PNG's size is read from its header chunk here: the image reader asks the decoder, which reads
+    // on to the pixel data and answers no size at all for a file that stops after its header.
+    QSize size;
+    {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            size = pngHeaderSize(f.read(24));
+    }
+    if (!size.isValid())
+        size = reader.size();
     if (size.isValid() && (size.width() > DVDPictureAsset::kMaxPictureSide ||
                            size.height() > DVDPictureAsset::kMaxPictureSide ||
                            qint64(size.width()) * size.height() > DVDPictureAsset::kMaxPicturePixels))

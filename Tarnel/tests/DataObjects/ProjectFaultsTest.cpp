@@ -146,10 +146,17 @@ TEST(ProjectFaults, AFIFOInsteadOfAFileIsRefusedAtOnce)
     const QString objectData = bundle + "/Contents/Resources/ObjectDataB";
     ASSERT_EQ(::mkfifo(QFile::encodeName(objectData).constData(), 0600), 0);
 
+    // The reader runs on a thread of its own (so that a hang cannot stop the suite); the error is
+    // recorded in that thread's error context and taken there.
     std::optional<QVariantMap> data;
-    EXPECT_TRUE(returnsWithoutAWriter(objectData, [&] { data = DVDProjectStore::readProjectData(bundle); }));
+    QString readError;
+    EXPECT_TRUE(returnsWithoutAWriter(objectData, [&] {
+        data = DVDProjectStore::readProjectData(bundle);
+        readError = lastError();
+        DVDErrorContext::currentErrorContext().clear();
+    }));
     EXPECT_FALSE(data.has_value());
-    EXPECT_TRUE(lastError().contains("not a regular file")) << lastError().toStdString();
+    EXPECT_TRUE(readError.contains("not a regular file")) << readError.toStdString();
 
     const QString markers = dir.filePath("markers.txt");
     ASSERT_EQ(::mkfifo(QFile::encodeName(markers).constData(), 0600), 0);
@@ -188,12 +195,16 @@ TEST(ProjectFaults, DamagedRecordsOpenWithAWarningAndAreNotSavedOver)
     }
 
     const QVariantMap asDictionary{{"0", QVariantMap{{"Class", "Track"}}}};
-    // A stored number of the disc's, given as an array.
+    // A stored number of the disc's (kept as a number or as its text), given as an array.
     const QVariantMap diskProperties = good.value("Disk").toMap().value("Properties").toMap();
     QString numberKey;
-    for (auto it = diskProperties.cbegin(); it != diskProperties.cend() && numberKey.isEmpty(); ++it)
-        if (it.value().typeId() == QMetaType::LongLong)
+    for (auto it = diskProperties.cbegin(); it != diskProperties.cend() && numberKey.isEmpty(); ++it) {
+        bool number = Platform::isNumberValue(it.value()) && it.value().typeId() != QMetaType::Bool;
+        if (it.value().typeId() == QMetaType::QString)
+            it.value().toString().toLongLong(&number);
+        if (number)
             numberKey = it.key();
+    }
     ASSERT_FALSE(numberKey.isEmpty());
     const struct {
         QStringList path;

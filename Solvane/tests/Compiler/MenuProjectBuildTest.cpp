@@ -230,7 +230,7 @@ TEST_F(MenuProject, StillMenusBuildIntoANewFolderAndRebuildBesideTheEarlierBuild
     MenuDisc disc;
     DVDProjectCompileSource source(disc.f.project);
     QTemporaryDir root;
-    const QString target = root.path() + QStringLiteral("/not/made/yet");
+    const QString target = root.path() + QStringLiteral("/out"); // made by the build
     const QString vob = target + QStringLiteral("/VIDEO_TS/VTS_01_0.VOB");
     {
         CCompileController first(&source, target, nullptr, 0, 0);

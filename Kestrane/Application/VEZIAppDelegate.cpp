@@ -21,6 +21,7 @@
 #include "NorvSupport/NorvInterface/NorvAssertionHandler.h"
 #include "QAVDialogManager.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/FileAccess.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/PropertyList.h"
 #include "Runtime/UserDefaults.h"
@@ -997,7 +998,7 @@ std::optional<QVariantMap> VEZIAppDelegate::loadDictionaryAtPath(const QString& 
     if (path.isEmpty())
         return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(file))
         return std::nullopt;
     const auto plist = Platform::propertyListFromData(file.readAll());
     if (!plist || plist->metaType().id() != QMetaType::QVariantMap)

@@ -1,4 +1,5 @@
 #include "Media/MovieFile.h"
+#include "Runtime/FileAccess.h"
 
 #include "Media/AVHandles.h"
 #include "Media/MediaLog.h"
@@ -50,6 +51,11 @@ FormatPtr openFormat(const QString& path, int16_t* status, QString* error)
     if (!QFileInfo::exists(path)) {
         *status = kMovieFileNotFound;
         setError(error, QStringLiteral("no such file"));
+        return nullptr;
+    }
+    if (!isRegularFile(path)) { // a FIFO or device would keep the open waiting
+        *status = kMovieBadFormat;
+        setError(error, QStringLiteral("not a regular file"));
         return nullptr;
     }
     AVFormatContext* raw = nullptr;

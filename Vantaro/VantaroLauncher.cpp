@@ -5,6 +5,7 @@
 #include "DVDUI/HostAPI.h"
 #include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
 #include "Debugging/_NotificationCenter.h"
+#include "Glaze/GlazeRegion.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/UserDefaults.h"
@@ -69,6 +70,11 @@ QRectF roundRectToWholePixels(const QRectF& rect)
     const float nw = float(std::ceil(double(right) - e) - nx);
     const float nh = float(std::ceil(double(top) - e) - ny);
     return QRectF(nx, ny, nw, nh);
+}
+
+void installRegionClass()
+{
+    Glaze::Region::setRectRounding(&roundRectToWholePixels);
 }
 
 namespace {
@@ -146,11 +152,12 @@ int run(QApplication& app, const QStringList& files)
     startLaunchMeasurements();
     setUpLogDetailLevels();
     activateResourceFonts();
-    SleepRequestsDisruptor::createSleepRequestsDisruptor();
-    installQuitSignals(app);
+    installRegionClass();
     // Developers count the application's notification observers with this default.
     if (Platform::UserDefaults::standard().boolForKey(QStringLiteral("_NotificationCenter.enabled")))
         _NotificationCenter::install();
+    SleepRequestsDisruptor::createSleepRequestsDisruptor();
+    installQuitSignals(app);
     int result = 0;
     VEZIAppDelegate::setHostServices(std::make_shared<HostAPIServices>());
     {

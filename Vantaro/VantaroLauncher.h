@@ -24,6 +24,8 @@ void setUpLogDetailLevels();
 int activateResourceFonts();
 // Rounds a rectangle out to whole units: an edge within 1/256 of a whole number snaps to it.
 QRectF roundRectToWholePixels(const QRectF& rect);
+// Every view region of the process (Glaze::Region) rounds the rectangles it is asked with so.
+void installRegionClass();
 
 // The launch measurements: memory use settles for 5 s after the first event-loop pass, then the
 // figures go to the "Application" instrument of the performance context.

@@ -21,6 +21,7 @@
 #include "NorvSupport/NorvInterface/NorvAssertionHandler.h"
 #include "QAVDialogManager.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/FileAccess.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/PropertyList.h"
 #include "Runtime/UserDefaults.h"
@@ -589,6 +590,13 @@ void VEZIAppDelegate::buildProjectMenu()
     menu->addSeparator();
     addChainItem(menu, QStringLiteral("Inspect Edited Item"), QStringLiteral("inspectEditedObject:"),
                  QKeySequence(Qt::CTRL | Qt::Key_I));
+    // What the project-wide editors (outlines, graph) do with their selection.
+    addChainItem(menu, QStringLiteral("Edit Selected Item"), QStringLiteral("editSelectedItem:"));
+    QMenu* withButton = menu->addMenu(QStringLiteral("Add to Selected Menu"));
+    addChainItem(withButton, QStringLiteral("Submenu with Button"), QStringLiteral("addSubmenuWithMenuButton:"));
+    addChainItem(withButton, QStringLiteral("Track with Button"), QStringLiteral("addTrackWithMenuButton:"));
+    addChainItem(withButton, QStringLiteral("Slideshow with Button"), QStringLiteral("addSlideshowWithMenuButton:"));
+    QObject::connect(withButton, &QMenu::aboutToShow, withButton, [this, withButton] { validateMenu(withButton); });
     // The display settings the editors read, under the tags they look items up by.
     QMenu* display = menu->addMenu(QStringLiteral("Display"));
     display->menuAction()->setProperty("tag", int(kDisplayMenuTag));
@@ -990,7 +998,7 @@ std::optional<QVariantMap> VEZIAppDelegate::loadDictionaryAtPath(const QString& 
     if (path.isEmpty())
         return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(file))
         return std::nullopt;
     const auto plist = Platform::propertyListFromData(file.readAll());
     if (!plist || plist->metaType().id() != QMetaType::QVariantMap)

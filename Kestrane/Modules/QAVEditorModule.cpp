@@ -10,9 +10,13 @@
 #include "ErrorManagement/DVDErrorContext.h"
 #include "Glaze/Glaze.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
+#include "Runtime/UserDefaults.h"
+#include "Commands/VEZIDocumentCommands.h"
+#include "Utilities/VEZISelectionCollector.h"
 #include "Utilities/VEZIMenuDropTargetManager.h"
 #include "Utilities/VEZITrackDropTargetManager.h"
 #include "VEZIProjectDocument.h"
@@ -92,8 +96,20 @@ void beginComplexChangeBracket(const void* owner, bool& inChange, const std::fun
 
 // ---- Editor of one object ----
 
+void QAVEditorModule::setUpLogDetailLevel()
+{
+    static const bool done = [] {
+        TSSetLogDetailLevelForAspect(
+            QAVEditorModuleLogAspect,
+            int32_t(Platform::UserDefaults::standard().integerForKey(QAVEditorModuleDebugLevelKey)));
+        return true;
+    }();
+    (void)done;
+}
+
 QAVEditorModule::QAVEditorModule(const QString& moduleNibName) : QAVModule(moduleNibName)
 {
+    setUpLogDetailLevel();
     registerAction(QStringLiteral("inspectEditedObject:"), [this](QObject*) { inspectEditedObject(); });
     for (auto& [action, command] : viewerActions())
         registerAction(action, [command = std::move(command)](QObject*) { command(); });
@@ -312,14 +328,28 @@ void QAVEditorModule::projectDocumentDidChange(VEZIProjectDocument* previous, VE
 
 QAVProjectEditorModule::QAVProjectEditorModule(const QString& moduleNibName) : QAVModule(moduleNibName)
 {
+    QAVEditorModule::setUpLogDetailLevel();
     registerAction(QStringLiteral("duplicate:"), [this](QObject*) { duplicateSelection(); });
+    for (const char* action : {"delete:", "deleteForward:", "deleteBackward:"})
+        registerAction(QString::fromLatin1(action), [this](QObject*) { deleteSelection(); });
+    registerAction(QStringLiteral("editSelectedItem:"), [this](QObject*) { editSelectedItem(); });
+    registerAction(QStringLiteral("addStory:"), [this](QObject*) { addStory(); });
+    for (const char* action : {"addSubmenuWithMenuButton:", "addTrackWithMenuButton:", "addSlideshowWithMenuButton:"})
+        registerAction(QString::fromLatin1(action),
+                       [this, action = QString::fromLatin1(action)](QObject*) { forwardToMenuEditor(action); });
+    // Outlines stop following additions while a burst of changes holds the selection.
+    Platform::NotificationCenter& center = Platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, kVEZIStartPreventingSelectionChanges, nullptr,
+                       [this](const Platform::Notification&) { disableAutoselection(); });
+    center.addObserver(this, kVEZIStopPreventingSelectionChanges, nullptr,
+                       [this](const Platform::Notification&) { enableAutoselection(); });
     for (auto& [action, command] : viewerActions())
         registerAction(action, [command = std::move(command)](QObject*) { command(); });
 }
 
 QAVProjectEditorModule::~QAVProjectEditorModule()
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(this, QAVDropManagerDidAddItemsNotification);
+    Platform::NotificationCenter::defaultCenter().removeObserver(this);
     Platform::EndOfTurnQueue::instance().cancel(this);
     MethodsFromInterfaceLayer::removeDVDObserverAll(this);
 }
@@ -485,10 +515,58 @@ void QAVProjectEditorModule::duplicateSelection()
     }
 }
 
+void QAVProjectEditorModule::editSelectedItem()
+{
+    VEZIProjectDocument* document = projectDocument();
+    const DVDOID selected = selectedOID();
+    if (document && isValidObject(selected))
+        VEZIDocumentCommands(*document, workspaceModule()).editOID(selected);
+}
+
+void QAVProjectEditorModule::addStory()
+{
+    VEZIProjectDocument* document = projectDocument();
+    if (!document || !document->project())
+        return;
+    VEZIDocumentCommands commands(*document, workspaceModule());
+    const DVDOID selected = selectedOID();
+    if (isValidOID(selected) && document->project()->getObjectByID(selected) &&
+        MethodsFromInterfaceLayer(*document->project()).getClassID(selected) == eDVDTrack_CLASSID)
+        commands.addStoryToTrackOID(selected);
+    else
+        commands.addStory();
+}
+
+void QAVProjectEditorModule::forwardToMenuEditor(const QString& action)
+{
+    auto* editor = dynamic_cast<QAVModule*>(documentModuleWithClass(VEZIMenuEditorModuleClassName, true));
+    if (!editor) {
+        // No menu editor in this installation: say so rather than do nothing.
+        VEZIShellPanels::shared().beep();
+        return;
+    }
+    editor->makeKeyAndOrderFront();
+    editor->performAction(action);
+}
+
 bool QAVProjectEditorModule::validateLocalUserInterfaceItem(QAction* item)
 {
     const QString action = NorvActionName(item);
     const DVDOID selected = selectedOID();
+    if (action == QStringLiteral("editSelectedItem:")) {
+        VEZIProject* proj = project();
+        return proj && isValidObject(selected) && selected != DVDDiskInterface(*proj).getDiskID();
+    }
+    if (action == QStringLiteral("addSubmenuWithMenuButton:") || action == QStringLiteral("addTrackWithMenuButton:") ||
+        action == QStringLiteral("addSlideshowWithMenuButton:")) {
+        VEZIProject* proj = project();
+        return proj && isValidOID(selected) && proj->getObjectByID(selected) &&
+               MethodsFromInterfaceLayer(*proj).getClassID(selected) == eDVDMenu_CLASSID;
+    }
+    if (action == QStringLiteral("addStory:")) {
+        VEZIProjectDocument* document = projectDocument();
+        return document && VEZIDocumentCommands(*document, workspaceModule()).validateAction(action, item);
+    }
     if (action == QStringLiteral("delete:") || action == QStringLiteral("deleteForward:") ||
         action == QStringLiteral("deleteBackward:"))
         return canPerformAction(QAVActionDelete, selected);

@@ -7,7 +7,12 @@
 // its object again.
 //
 // QAVProjectEditorModule shows many objects and a selection: it decides per object which actions
-// are allowed (a bit mask by class id) and deletes, duplicates and simulates the selection.
+// are allowed (a bit mask by class id) and deletes, duplicates, edits and adds to the selection
+// ("delete:", "duplicate:", "editSelectedItem:", "addStory:" and the menu editor's add-with-button
+// commands, through the window's menus and the responder chain).
+//
+// The log aspect "QAVEditorModule" takes its detail level from the user default
+// "QAVEditorModuleDebugLevel" when the first editor is made.
 #pragma once
 
 #include "Modules/QAVModule.h"
@@ -27,10 +32,18 @@ class VEZIDragNDropManager;
 // Order of the complex-change end on the end-of-turn queue.
 inline constexpr int QAVComplexChangeEndOrder = 1000;
 
+// The log aspect of the editors and the default that sets its detail level.
+inline const QString QAVEditorModuleLogAspect = QStringLiteral("QAVEditorModule");
+inline const QString QAVEditorModuleDebugLevelKey = QStringLiteral("QAVEditorModuleDebugLevel");
+// The class of the document's menu editor, which takes the add-with-button commands.
+inline const QString VEZIMenuEditorModuleClassName = QStringLiteral("VEZIMenuEditorModule");
+
 class QAVEditorModule : public QAVModule, public QAVPreviewableModule {
 public:
     explicit QAVEditorModule(const QString& moduleNibName = QString());
     ~QAVEditorModule() override;
+    // Reads the log level default once per process (the first editor does it).
+    static void setUpLogDetailLevel();
 
     // ---- The edited object ----
     void setOID(DVDOID oid) override;
@@ -138,7 +151,22 @@ public:
     virtual bool deleteObject(DVDOID oid) { return false; }
     // Duplicates the selection (one complex change for several); stops at the first failure, showing its error.
     void duplicateSelection();
+    // "delete:", "deleteForward:" and "deleteBackward:": deletes the selection with deleteObjects
+    // (nothing in the base, which has no selection).
+    virtual void deleteSelection() { deleteObjects(selectedObjects()); }
+    // Opens the editor of the selected object when the project reports it valid.
+    void editSelectedItem();
+    // A story for the selected track, else the document's own "addStory:".
+    void addStory();
+    // "addSubmenuWithMenuButton:", "addTrackWithMenuButton:", "addSlideshowWithMenuButton:": the
+    // document's menu editor (made when needed) comes forward and performs the command.
+    void forwardToMenuEditor(const QString& action);
     bool validateLocalUserInterfaceItem(QAction* item) override;
+
+    // ---- Auto-selection (off while "VEZIStartPreventingSelectionChanges" holds) ----
+    void enableAutoselection() { m_autoselectAddedItems = true; }
+    void disableAutoselection() { m_autoselectAddedItems = false; }
+    bool isAutoselectionEnabled() const { return m_autoselectAddedItems; }
 
     // ---- Facts of the project the masks depend on (the adapter does not answer them yet) ----
     virtual uint32_t numberOfDiscLanguages() const;
@@ -174,5 +202,6 @@ private:
                              const std::function<bool()>& make);
     VEZIProject* m_observedProject = nullptr;
     bool m_ignoreSelectionChange = false;
+    bool m_autoselectAddedItems = true;
     bool m_inComplexChange = false;
 };

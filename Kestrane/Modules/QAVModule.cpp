@@ -610,6 +610,14 @@ NorvModule* QAVModule::editorForDocument(const QString& className, VEZIProjectDo
     return workspace ? workspace->moduleWithClass(className, createIfNeeded) : nullptr;
 }
 
+NorvModule* QAVModule::documentModuleWithClass(const QString& className, bool createIfNeeded) const
+{
+    if (VEZIProjectWorkspaceModule* workspace = workspaceModule())
+        return workspace->moduleWithClass(className, createIfNeeded);
+    VEZIProjectDocument* document = projectDocument();
+    return document ? editorForDocument(className, document, createIfNeeded) : nullptr;
+}
+
 int QAVModule::beginDocumentNonModifierOperation()
 {
     VEZIProjectDocument* document = projectDocument();

@@ -130,6 +130,9 @@ public:
     // The registered module of the class in the document's workspace (the current document when
     // none is given), made when asked and missing; none without a project document.
     static NorvModule* editorForDocument(const QString& className, VEZIProjectDocument* document, bool createIfNeeded);
+    // The same for this module's document: its own workspace is asked first (a module torn off
+    // outside one asks the document's).
+    NorvModule* documentModuleWithClass(const QString& className, bool createIfNeeded) const;
     // A bracket around document changes that must not mark it edited: the value to hand back, -1
     // without a document.
     int beginDocumentNonModifierOperation();

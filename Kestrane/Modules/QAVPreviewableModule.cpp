@@ -11,12 +11,6 @@
 
 namespace {
 
-QAVPreviewableModule::ViewerProvider& viewerProvider()
-{
-    static QAVPreviewableModule::ViewerProvider provider;
-    return provider;
-}
-
 // One flag for the process: only one key is held at a time.
 bool& spaceHeld()
 {
@@ -45,24 +39,64 @@ QAVPreviewableModule::~QAVPreviewableModule()
     delete m_keyFilter.data();
 }
 
-void QAVPreviewableModule::setViewerProvider(ViewerProvider provider)
-{
-    viewerProvider() = std::move(provider);
-}
-
-VEZIPreviewViewer* QAVPreviewableModule::viewer() const
+QAVModule* QAVPreviewableModule::viewerModule(bool createIfNeeded) const
 {
     auto* self = const_cast<QAVPreviewableModule*>(this);
     QAVModule* module = self->previewableModule();
-    return viewerProvider() && module ? viewerProvider()(module->projectDocument()) : nullptr;
+    return module ? dynamic_cast<QAVModule*>(module->documentModuleWithClass(VEZIProjectPreviewModuleClassName, createIfNeeded))
+                  : nullptr;
+}
+
+VEZIPreviewViewer* QAVPreviewableModule::viewer(bool createIfNeeded) const
+{
+    return dynamic_cast<VEZIPreviewViewer*>(viewerModule(createIfNeeded));
 }
 
 VEZIPreviewViewer* QAVPreviewableModule::acquirePreviewModule()
 {
-    VEZIPreviewViewer* v = viewer();
-    if (v && (v->currentDelegate() != this || !canPreview()))
+    VEZIPreviewViewer* v = viewer(true);
+    if (!v)
+        return nullptr;
+    if (v->currentDelegate() != this || v->shownObject() != previewOID()) {
         v->previewObject(previewOID(), this);
+        resetPreviewView(v);
+    }
     return v;
+}
+
+void QAVPreviewableModule::resetPreviewView(VEZIPreviewViewer* view)
+{
+    if (!view)
+        return;
+    view->setStopAction(1);
+    view->setStartTimeAfterStepping(1);
+}
+
+bool QAVPreviewableModule::isPreviewModuleVisible() const
+{
+    QAVModule* module = viewerModule(false);
+    return module && module->isVisible();
+}
+
+void QAVPreviewableModule::updateViewerWithDVDTime(qint64 dvdTime)
+{
+    auto* self = const_cast<QAVPreviewableModule*>(this);
+    QAVModule* receiver = self->previewableModule();
+    VEZIPreviewViewer* v = currentPreviewModule();
+    if (!v || !receiver || v->shownObject() != receiver->oid()) {
+        v = acquirePreviewModule();
+        if (!v)
+            return;
+        v->pause();
+        QAVModule* module = viewerModule(false);
+        const QWidget* ownWindow = receiver && receiver->isViewLoaded() ? receiver->view()->window() : nullptr;
+        const QWidget* viewerWindow = module && module->isViewLoaded() ? module->view()->window() : nullptr;
+        if (module && ownWindow && ownWindow == viewerWindow)
+            module->makeVisible();
+        else if (module)
+            module->orderFront();
+    }
+    v->setCurrentTime(dvdTime);
 }
 
 VEZIPreviewViewer* QAVPreviewableModule::currentPreviewModule() const

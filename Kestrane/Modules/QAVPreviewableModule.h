@@ -3,8 +3,9 @@
 //
 // The space bar: a tap toggles playback; held from a stopped state (once auto-repeat has begun) it
 // plays until it is released; held while playing it pauses at the press and the release changes
-// nothing. The viewer itself (VEZIPreviewViewer) is the document's and is found through
-// QAVPreviewableModule::setViewerProvider.
+// nothing. The viewer is the document's viewer module: the module of the class
+// "VEZIProjectPreviewModule" in the document's workspace (made when needed), which answers
+// VEZIPreviewViewer.
 #pragma once
 
 #include "DataObjects/DVDObjectID.h"
@@ -37,7 +38,18 @@ public:
     // What the transport may do for the object at time: bit 0 play, 1 pause, 2 step backward,
     // 3 step forward. A viewer that cannot tell allows all four.
     virtual unsigned transportControlMask(DVDOID oid, qint64 time) const { return isValidOID(oid) ? 0xF : 0; }
+    // The object the viewer shows (0 for none).
+    virtual DVDOID shownObject() const = 0;
+    // The preview view: what Stop does (1: back to where playback started) and where playback
+    // starts after stepping (1: at the stepped-to picture).
+    virtual void setStopAction(int action) = 0;
+    virtual void setStartTimeAfterStepping(int mode) = 0;
+    // The preview view's current time (DVD time).
+    virtual void setCurrentTime(qint64 dvdTime) = 0;
 };
+
+// The class of the document's viewer module.
+inline const QString VEZIProjectPreviewModuleClassName = QStringLiteral("VEZIProjectPreviewModule");
 
 enum QAVTransportBit : unsigned {
     QAVTransportPlay = 1u << 0,
@@ -53,17 +65,21 @@ class QAVPreviewableModule {
 public:
     virtual ~QAVPreviewableModule();
 
-    using ViewerProvider = std::function<VEZIPreviewViewer*(VEZIProjectDocument*)>;
-    static void setViewerProvider(ViewerProvider provider);
-
     virtual DVDOID previewOID() const { return 0; }
     virtual qint64 currentTime() const { return 0; }
     bool canPreview() const { return isValidOID(previewOID()); }
     // The viewer, made to show previewOID for this module; none without one.
-    VEZIPreviewViewer* acquirePreviewModule();
+    virtual VEZIPreviewViewer* acquirePreviewModule();
     // The viewer while it previews for this module.
     VEZIPreviewViewer* currentPreviewModule() const;
     void releasePreviewModule();
+    // Stop goes back to where playback started; playback after stepping starts at the stepped-to picture.
+    static void resetPreviewView(VEZIPreviewViewer* view);
+    // Whether the document's viewer module is shown.
+    bool isPreviewModuleVisible() const;
+    // Shows the module's object in the viewer at the time: a viewer that previews something else
+    // (or for another module) is taken over, paused and brought into view first.
+    void updateViewerWithDVDTime(qint64 dvdTime);
     bool isPlaying() const;
 
     void preview();
@@ -95,7 +111,10 @@ public:
 protected:
     virtual QAVModule* previewableModule() = 0;
 
+    // The document's viewer module, made when asked and missing; none without a workspace or class.
+    QAVModule* viewerModule(bool createIfNeeded) const;
+
 private:
-    VEZIPreviewViewer* viewer() const;
+    VEZIPreviewViewer* viewer(bool createIfNeeded = false) const;
     QPointer<QObject> m_keyFilter; // a child of the view
 };

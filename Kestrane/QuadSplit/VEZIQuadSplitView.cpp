@@ -1,5 +1,7 @@
 #include "QuadSplit/VEZIQuadSplitView.h"
 
+#include "Glaze/GlazeRegion.h"
+
 #include "QuadSplit/VEZIQuadOverlayView.h"
 
 #include "Runtime/Log.h"
@@ -502,24 +504,36 @@ void VEZIQuadSplitView::updateKeyQuadrant()
     setKeyQuadrant(key);
 }
 
-void VEZIQuadSplitView::paintEvent(QPaintEvent*)
+void VEZIQuadSplitView::paintEvent(QPaintEvent* event)
 {
+    // Only the dividers and frames that meet the part to redraw are drawn.
+    const Glaze::Region dirty(event->region());
+    const auto needsDrawing = [&](const QRectF& r) {
+        return dirty.intersectsRect(QRectF(r.x(), height() - (r.y() + r.height()), r.width(), r.height()));
+    };
     QPainter painter(this);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
     const QSizeF d = dividerSize();
     if (d == QSizeF(1, 1) && howSplit() == 0) {
-        painter.drawRect(toWidgetRect(QRectF(0, m_geometry.position.y(), width(), 1)));
-        painter.drawRect(toWidgetRect(QRectF(m_geometry.position.x(), 0, 1, height())));
+        for (const QRectF& divider : {QRectF(0, m_geometry.position.y(), width(), 1),
+                                      QRectF(m_geometry.position.x(), 0, 1, height())})
+            if (needsDrawing(divider))
+                painter.drawRect(toWidgetRect(divider));
         return;
     }
     painter.setBrush(Qt::NoBrush);
     painter.setPen(Qt::black);
-    for (int q = 0; q < 4; ++q)
-        if (stateOfQuadrant(q) == 2 && q != m_keyQuadrant)
-            painter.drawRect(toWidgetRect(frameOfQuadrant(q).adjusted(-1, -1, 1, 1)).adjusted(0, 0, -1, -1));
+    for (int q = 0; q < 4; ++q) {
+        const QRectF frame = frameOfQuadrant(q).adjusted(-1, -1, 1, 1);
+        if (stateOfQuadrant(q) == 2 && q != m_keyQuadrant && needsDrawing(frame))
+            painter.drawRect(toWidgetRect(frame).adjusted(0, 0, -1, -1));
+    }
     if (m_keyQuadrant >= 0 && stateOfQuadrant(m_keyQuadrant) == 2 && isActiveWindow()) {
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
-        painter.drawRect(toWidgetRect(frameOfQuadrant(m_keyQuadrant).adjusted(-1, -1, 1, 1)).adjusted(0, 0, -1, -1));
+        const QRectF frame = frameOfQuadrant(m_keyQuadrant).adjusted(-1, -1, 1, 1);
+        if (needsDrawing(frame)) {
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+            painter.drawRect(toWidgetRect(frame).adjusted(0, 0, -1, -1));
+        }
     }
 }

@@ -1,11 +1,14 @@
 #include "WorkspaceTestSupport.h"
 
+#include "Commands/VEZIDocumentCommands.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/Tarnelobject.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "QAVDialogManager.h"
 #include "Runtime/UserDefaults.h"
+#include "Utilities/VEZISelectionCollector.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -29,12 +32,21 @@ public:
     bool titleSets = true;
 };
 
-class ViewerDouble : public VEZIPreviewViewer {
+// The document's viewer module as the workspace makes it (the real one belongs to the track
+// editor's viewer); it records what the editors ask of it.
+class ViewerModule : public QAVModule, public VEZIPreviewViewer {
 public:
+    ViewerModule() : QAVModule(QString())
+    {
+        setView(new QLabel(QStringLiteral("Viewer")));
+        setLabel(QStringLiteral("Viewer"));
+    }
+    QString moduleClassName() const override { return VEZIProjectPreviewModuleClassName; }
     void previewObject(DVDOID oid, const void* d) override
     {
         shown = oid;
         delegate = d;
+        stopAction = startAfterStepping = 0; // a new preview view
     }
     const void* currentDelegate() const override { return delegate; }
     bool isPlaying() const override { return playing; }
@@ -44,10 +56,16 @@ public:
     void stepForward() override { log << "forward"; }
     void stepBackward() override { log << "backward"; }
     unsigned transportControlMask(DVDOID, qint64) const override { return mask; }
+    DVDOID shownObject() const override { return shown; }
+    void setStopAction(int action) override { stopAction = action; }
+    void setStartTimeAfterStepping(int mode) override { startAfterStepping = mode; }
+    void setCurrentTime(qint64 t) override { time = t; }
     DVDOID shown = 0;
     unsigned mask = 0xF;
     const void* delegate = nullptr;
     bool playing = false;
+    int stopAction = 0, startAfterStepping = 0;
+    qint64 time = -1;
     QStringList log;
 };
 
@@ -56,15 +74,24 @@ protected:
     void SetUp() override
     {
         WorkspaceFixture::SetUp();
-        QAVPreviewableModule::setViewerProvider([this](VEZIProjectDocument*) { return &viewer; });
-    }
-    void TearDown() override
-    {
-        QAVPreviewableModule::setViewerProvider(nullptr);
-        WorkspaceFixture::TearDown();
+        QAVModule::registerModuleClass(VEZIProjectPreviewModuleClassName, [] { return new ViewerModule; });
+        QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
+        classes.insert(VEZIProjectPreviewModuleClassName, QVariantMap{{"Tag", 104}, {"Quadrant", "BottomRightQuadrant"}});
+        VEZIProjectWorkspaceModule::setModuleClassDictionary(classes);
+        makeWorkspace(fourTabWorkspace());
     }
     DVDDiskInterface disc() const { return DVDDiskInterface(*document->project()); }
-    ViewerDouble viewer;
+    // The workspace's editor of the language, as the project opens it.
+    TestEditor* editLanguage(DVDOID oid)
+    {
+        auto* editor = dynamic_cast<TestEditor*>(workspace->editorForID(oid, eDVDLanguage_CLASSID));
+        EXPECT_NE(editor, nullptr);
+        if (editor)
+            editor->view();
+        return editor;
+    }
+    // The document's viewer module, once an editor has asked for it.
+    ViewerModule* viewer() const { return module<ViewerModule>(VEZIProjectPreviewModuleClassName); }
 };
 
 // An object of the project whose validity the test decides.
@@ -181,18 +208,27 @@ TEST_F(EditorTest, OnlyTitlesArePreviewedSoOtherSelectionsLeaveTheKeysAlone)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
         EXPECT_FALSE(editor.handleKeyEvent(&press));
     }
-    EXPECT_TRUE(viewer.log.isEmpty());
+    ASSERT_NE(viewer(), nullptr) << "the workspace makes every module of its classes";
+    EXPECT_TRUE(viewer()->log.isEmpty());
+    EXPECT_EQ(viewer()->shown, 0u) << "nothing to preview takes no viewer";
     editor.selection = {disc().getDiskID()};
     EXPECT_EQ(editor.simulateOID(), disc().getDiskID()); // the disc may be simulated
 }
 
 TEST_F(EditorTest, SpaceBarTapTogglesHoldPlaysUntilRelease)
 {
-    auto editor = std::make_unique<TestEditor>("LanguageEditor");
-    editor->setProjectDocument(document);
-    editor->setOID(language1);
-    editor->view();
+    TestEditor* editor = editLanguage(language1);
+    ASSERT_NE(editor, nullptr);
     QWidget* view = editor->currentView(); // the key goes up from the focus widget
+    key(view, QEvent::KeyPress, false); // the first press makes the document's viewer module
+    key(view, QEvent::KeyRelease, false);
+    ViewerModule* viewerModule = viewer();
+    ASSERT_NE(viewerModule, nullptr);
+    ViewerModule& viewer = *viewerModule;
+    EXPECT_EQ(workspace->moduleWithTag(104), viewerModule) << "registered in the document's workspace";
+    EXPECT_EQ(viewer.delegate, static_cast<QAVPreviewableModule*>(editor));
+    EXPECT_EQ(viewer.stopAction, 1);
+    EXPECT_EQ(viewer.startAfterStepping, 1);
 
     struct Case {
         const char* name;
@@ -222,10 +258,10 @@ TEST_F(EditorTest, SpaceBarTapTogglesHoldPlaysUntilRelease)
 
 TEST_F(EditorTest, ViewerItemsFollowTheTransportAndPlayPauseIsRetitled)
 {
-    auto editor = std::make_unique<TestEditor>("LanguageEditor");
-    editor->setProjectDocument(document);
-    editor->setOID(language1);
-    editor->acquirePreviewModule();
+    TestEditor* editor = editLanguage(language1);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->acquirePreviewModule(), nullptr);
+    ViewerModule& viewer = *this->viewer();
 
     struct Case {
         bool playing;
@@ -266,10 +302,10 @@ TEST_F(EditorTest, BoundKeysSendTheirCommandsOnlyWhileThereIsSomethingToPreview)
     EXPECT_EQ(QSet<QString>(keys.cbegin(), keys.cend()), (QSet<QString>{"preview:", "stop:", "toggleSquarePixel:"}));
     const QString playKey = keys.key("preview:"), stopKey = keys.key("stop:"), pixelKey = keys.key("toggleSquarePixel:");
 
-    auto editor = std::make_unique<TestEditor>("LanguageEditor");
-    editor->setProjectDocument(document);
-    editor->setOID(language1);
-    editor->view();
+    TestEditor* editor = editLanguage(language1);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->acquirePreviewModule(), nullptr);
+    ViewerModule& viewer = *this->viewer();
     QWidget* view = editor->currentView();
     auto press = [&](const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, modifiers, text);
@@ -399,4 +435,176 @@ TEST_F(EditorTest, ComplexChangesEndAtTheEndOfTheTurn)
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_FALSE(editor.inComplexChange());
     EXPECT_EQ(editor.ended, 1);
+}
+
+namespace {
+// A project-wide editor of the workspace (an outline) whose selection the test sets.
+class OutlineEditor : public TestProjectEditor {
+public:
+    OutlineEditor() { setView(new QLabel(QStringLiteral("Outline"))); }
+    QString moduleClassName() const override { return QStringLiteral("OutlineEditor"); }
+};
+
+// The document's menu editor as far as the add-with-button commands need it.
+class MenuEditorPane : public TestPane {
+public:
+    MenuEditorPane() : TestPane(VEZIMenuEditorModuleClassName)
+    {
+        for (const char* action : {"addSubmenuWithMenuButton:", "addTrackWithMenuButton:", "addSlideshowWithMenuButton:"})
+            registerAction(QString::fromLatin1(action), [this, action](QObject*) { received << QString::fromLatin1(action); });
+    }
+    QStringList received;
+};
+} // namespace
+
+class ProjectEditorCommandTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        workspace.reset();
+        QAVModule::registerModuleClass("OutlineEditor", [] { return new OutlineEditor; });
+        QAVModule::registerModuleClass(VEZIMenuEditorModuleClassName, [] { return new MenuEditorPane; });
+        QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
+        classes.insert("OutlineEditor", QVariantMap{{"Tag", 105}, {"Quadrant", "BottomLeftQuadrant"}});
+        classes.insert(VEZIMenuEditorModuleClassName, QVariantMap{{"Tag", 106}});
+        VEZIProjectWorkspaceModule::setModuleClassDictionary(classes);
+        makeWorkspace(fourTabWorkspace());
+        outline = module<OutlineEditor>("OutlineEditor");
+        ASSERT_NE(outline, nullptr);
+    }
+    void TearDown() override
+    {
+        // Later tests of the process must not meet these classes.
+        QAVModule::registerModuleClass("OutlineEditor", [] { return nullptr; });
+        QAVModule::registerModuleClass(VEZIMenuEditorModuleClassName, [] { return nullptr; });
+        EditorTest::TearDown();
+    }
+    bool enabled(const char* action)
+    {
+        QAction item;
+        NorvSetActionName(&item, QString::fromLatin1(action));
+        return outline->validateUserInterfaceItem(&item);
+    }
+    OutlineEditor* outline = nullptr;
+};
+
+TEST_F(ProjectEditorCommandTest, EditAddStoryAndDeleteActOnTheSelection)
+{
+    VEZIDocumentCommands commands(*document, workspace.get());
+    commands.addTrack();
+    commands.addTrack();
+    DVDTrackInterface tracks(*document->project());
+    const DVDOID track0 = tracks.getDiskTrackID(0), track1 = tracks.getDiskTrackID(1);
+    ASSERT_TRUE(isValidOID(track0) && isValidOID(track1));
+
+    // Edit: the selected object's editor comes up with it; the disc and nothing have no editor.
+    for (const QList<DVDOID>& none : {QList<DVDOID>{}, QList<DVDOID>{disc().getDiskID()}}) {
+        outline->selection = none;
+        EXPECT_FALSE(enabled("editSelectedItem:"));
+    }
+    outline->selection = {language2};
+    EXPECT_TRUE(enabled("editSelectedItem:"));
+    EXPECT_TRUE(outline->performAction("editSelectedItem:"));
+    auto* languageEditor = module<TestEditor>("LanguageEditor");
+    ASSERT_NE(languageEditor, nullptr);
+    EXPECT_EQ(languageEditor->oid(), language2);
+
+    // Add Story: to the selected track, whatever the document's selection says; without a selected
+    // track, the document's own rule (its selection, else the first track).
+    document->selectItems({track0});
+    outline->selection = {track1};
+    EXPECT_TRUE(enabled("addStory:"));
+    EXPECT_TRUE(outline->performAction("addStory:"));
+    EXPECT_EQ(tracks.getNumTrackStories(track1), 1u);
+    EXPECT_EQ(tracks.getNumTrackStories(track0), 0u);
+    outline->selection = {language1};
+    EXPECT_TRUE(outline->performAction("addStory:"));
+    EXPECT_EQ(tracks.getNumTrackStories(track0), 1u);
+
+    // Delete, forward and backward delete: one command, asking first for a track with stories.
+    outline->selection = {track1, language1};
+    outline->stories.insert(track1, 1);
+    for (const char* action : {"delete:", "deleteForward:", "deleteBackward:"}) {
+        SCOPED_TRACE(action);
+        EXPECT_TRUE(enabled(action));
+        outline->deleted.clear();
+        panels->answers = {2}; // Skip the track
+        EXPECT_TRUE(outline->performAction(QString::fromLatin1(action)));
+        EXPECT_EQ(outline->deleted, QList<DVDOID>{language1});
+    }
+    outline->selection = {disc().getDiskID()};
+    EXPECT_FALSE(enabled("delete:"));
+}
+
+TEST_F(ProjectEditorCommandTest, AddWithButtonGoesToTheMenuEditorForASelectedMenu)
+{
+    VEZIDocumentCommands(*document, workspace.get()).addMenu();
+    DVDDiskInterface d = disc();
+    const DVDOID menus = d.getMenuFolder(d.getDiskID());
+    ASSERT_GT(d.getNumChildren(menus), 0u);
+    const DVDOID menu = d.getNthChildID(menus, d.getNumChildren(menus) - 1);
+    const char* actions[] = {"addSubmenuWithMenuButton:", "addTrackWithMenuButton:", "addSlideshowWithMenuButton:"};
+
+    outline->selection = {language1};
+    for (const char* action : actions)
+        EXPECT_FALSE(enabled(action)) << action;
+    outline->selection = {menu};
+    for (const char* action : actions) {
+        EXPECT_TRUE(enabled(action)) << action;
+        EXPECT_TRUE(outline->performAction(QString::fromLatin1(action)));
+    }
+    auto* menuEditor = module<MenuEditorPane>(VEZIMenuEditorModuleClassName);
+    ASSERT_NE(menuEditor, nullptr) << "made when needed";
+    EXPECT_EQ(menuEditor->received, (QStringList{actions[0], actions[1], actions[2]}));
+    EXPECT_TRUE(menuEditor->isVisible());
+
+    // An installation without a menu editor beeps instead of doing nothing.
+    QAVModule::registerModuleClass(VEZIMenuEditorModuleClassName, [] { return nullptr; });
+    workspace.reset();
+    makeWorkspace(fourTabWorkspace());
+    outline = module<OutlineEditor>("OutlineEditor");
+    outline->selection = {menu};
+    const int beeps = panels->beeps;
+    EXPECT_TRUE(outline->performAction(QString::fromLatin1(actions[0])));
+    EXPECT_EQ(panels->beeps, beeps + 1);
+}
+
+TEST_F(ProjectEditorCommandTest, AutoselectionPausesWhileSelectionChangesArePrevented)
+{
+    EXPECT_TRUE(outline->isAutoselectionEnabled());
+    VEZIPreventSelectionChangeNotifier notifier;
+    notifier.sendPreventSelectionChanges(true);
+    EXPECT_FALSE(outline->isAutoselectionEnabled());
+    notifier.sendPreventSelectionChanges(false);
+    EXPECT_TRUE(outline->isAutoselectionEnabled());
+}
+
+TEST_F(EditorTest, ViewerFollowsTheEditorsTimeAndComesIntoView)
+{
+    TestEditor* editor = editLanguage(language1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->isPreviewModuleVisible()) << "no viewer yet";
+
+    // The viewer shows another object for someone else and plays: it is taken over, paused and shown.
+    ViewerModule* v = dynamic_cast<ViewerModule*>(workspace->moduleWithClass(VEZIProjectPreviewModuleClassName, true));
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(editor->isPreviewModuleVisible()) << "made hidden";
+    v->previewObject(language2, nullptr);
+    v->playing = true;
+    editor->updateViewerWithDVDTime(90000);
+    EXPECT_EQ(v->shown, language1);
+    EXPECT_EQ(v->delegate, static_cast<QAVPreviewableModule*>(editor));
+    EXPECT_EQ(v->log, QStringList{"pause"});
+    EXPECT_EQ(v->time, 90000);
+    EXPECT_EQ(v->stopAction, 1);
+    EXPECT_TRUE(editor->isPreviewModuleVisible());
+
+    // Already showing the editor's object: only the time moves, playback goes on.
+    v->playing = true;
+    v->log.clear();
+    editor->updateViewerWithDVDTime(180000);
+    EXPECT_EQ(v->time, 180000);
+    EXPECT_TRUE(v->log.isEmpty());
+    EXPECT_TRUE(v->playing);
 }

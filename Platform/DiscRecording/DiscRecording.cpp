@@ -125,8 +125,18 @@ void FillCapabilities(DriveInfo& info, const burn_drive_info& d)
                        hasProfile(0x1B) || info.canWriteDVDPlusRDoubleLayer;
     info.canWrite = info.canWriteCD || info.canWriteDVD;
     info.canOpenTray = true;
-    info.hasSupportLevel = true;
-    info.supportLevel = SupportLevel::SystemSupported;
+    info.hasSupportLevel = SupportLevelFromReport(info.profiles, d.tao_block_types, d.sao_block_types, info.supportLevel);
+}
+
+bool SupportLevelFromReport(const std::vector<int>& profiles, int taoBlockTypes, int saoBlockTypes,
+                            SupportLevel& level)
+{
+    level = SupportLevel::None;
+    if (profiles.empty())
+        return false;
+    const bool dataWriteMode = (taoBlockTypes & BURN_BLOCK_MODE1) != 0 || (saoBlockTypes & BURN_BLOCK_SAO) != 0;
+    level = dataWriteMode ? SupportLevel::SystemSupported : SupportLevel::Unsupported;
+    return true;
 }
 
 namespace {

@@ -77,6 +77,14 @@ std::string ErrorText(int32_t code);
 // Remembers a text for a code (the burn job does this for what it reports itself).
 void NoteErrorText(int32_t code, const std::string& text);
 
+// The support level that libburn's report of a drive gives it. libburn has no list of supported
+// drives; what it reports is the drive's MMC profile list and the block types of its write modes.
+// A drive whose profiles libburn could not read has no level (the system cannot tell what it
+// writes); one with profiles and a write mode for data blocks (TAO mode 1, SAO) is supported by the
+// system; one with profiles and no such mode is known but unsupported. False when there is no level.
+bool SupportLevelFromReport(const std::vector<int>& profiles, int taoBlockTypes, int saoBlockTypes,
+                            SupportLevel& level);
+
 // The media description of an MMC profile number ("DVD+R", class "DVD"); empty for none.
 std::string ProfileMediaType(int profile);
 std::string ProfileMediaClass(int profile);

@@ -1,4 +1,5 @@
 #include "Graphics/LayeredPicture.h"
+#include "Runtime/FileAccess.h"
 
 #include <QFile>
 #include <QPainter>
@@ -191,7 +192,7 @@ std::unique_ptr<LayeredPicture> LayeredPicture::read(const QString& path, QStrin
     QString dummy;
     QString& reason = error ? *error : dummy;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!Platform::openRegularFileForReading(file)) {
         reason = file.errorString();
         return nullptr;
     }

@@ -93,6 +93,7 @@ struct AC3FrameDecoder::Impl {
     std::vector<float> slots[6];
     bool haveSlot[6] = {};
     uint32_t channels = 0;
+    bool centreOnly = false;
 
     ~Impl()
     {
@@ -126,8 +127,11 @@ std::unique_ptr<AC3FrameDecoder> AC3FrameDecoder::create(const Settings& setting
     AVDictionary* options = nullptr;
     av_dict_set(&options, "drc_scale", std::to_string(std::clamp(settings.dynamicRangeScale, 0.0, 6.0)).c_str(), 0);
     av_dict_set(&options, "heavy_compr", settings.heavyCompression ? "1" : "0", 0);
-    if (settings.downmixToStereo)
+    if (settings.downmix == Settings::Downmix::Stereo)
         av_dict_set(&options, "downmix", "stereo", 0);
+    else if (settings.downmix == Settings::Downmix::Mono)
+        av_dict_set(&options, "downmix", "mono", 0);
+    d.centreOnly = settings.downmix == Settings::Downmix::Mono;
     const int opened = avcodec_open2(d.context, codec, &options);
     av_dict_free(&options);
     if (opened < 0)
@@ -206,7 +210,7 @@ bool AC3FrameDecoder::decode(const uint8_t* frame, size_t size, std::string* err
         d->haveSlot[slot] = true;
     }
     // A single-channel stream plays its centre on both front speakers, as a stereo downmix would.
-    if (d->haveSlot[Centre] && !d->haveSlot[LeftFront] && !d->haveSlot[RightFront] && channels == 1) {
+    if (!d->centreOnly && d->haveSlot[Centre] && !d->haveSlot[LeftFront] && !d->haveSlot[RightFront] && channels == 1) {
         d->slots[LeftFront] = d->slots[Centre];
         d->slots[RightFront] = d->slots[Centre];
         d->haveSlot[LeftFront] = d->haveSlot[RightFront] = true;

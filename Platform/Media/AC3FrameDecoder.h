@@ -36,7 +36,9 @@ public:
     struct Settings {
         double dynamicRangeScale = 1.0; // how much of the stream's dynamic-range words to apply (0 to 1)
         bool heavyCompression = false;  // the RF-remodulation profile instead of line mode
-        bool downmixToStereo = true;    // otherwise every channel of the stream is kept
+        // The channels served: the stream's own, or a downmix to two fronts or to the centre alone.
+        enum class Downmix { None, Stereo, Mono };
+        Downmix downmix = Downmix::Stereo;
     };
     // The channel slots a block is served in.
     enum Channel { LeftFront = 0, Centre = 1, RightFront = 2, LeftRear = 3, RightRear = 4, Subwoofer = 5 };
@@ -52,7 +54,8 @@ public:
     bool decode(const uint8_t* frame, size_t size, std::string* error);
     // Writes block `block` (0 to 5) of the last decoded frame: 256 samples per channel slot, at
     // destination[slot index + 6 * n] for n = 0..255, where slotIndex[Channel] gives the position
-    // of each slot. Slots the stream does not carry get zeros.
+    // of each slot. Slots the stream does not carry get zeros. A single-channel stream is served on
+    // both fronts unless a mono downmix was asked for (the centre then carries it).
     void readBlock(int block, double* destination, const uint32_t slotIndex[6]) const;
     uint32_t decodedChannels() const;
 

@@ -1,4 +1,5 @@
 #include "Media/MovieFile.h"
+#include "Runtime/FileAccess.h"
 
 #include "Media/AVHandles.h"
 #include "Media/MediaLog.h"
@@ -50,6 +51,11 @@ FormatPtr openFormat(const QString& path, int16_t* status, QString* error)
     if (!QFileInfo::exists(path)) {
         *status = kMovieFileNotFound;
         setError(error, QStringLiteral("no such file"));
+        return nullptr;
+    }
+    if (!isRegularFile(path)) { // a FIFO or device would keep the open waiting
+        *status = kMovieBadFormat;
+        setError(error, QStringLiteral("not a regular file"));
         return nullptr;
     }
     AVFormatContext* raw = nullptr;
@@ -219,6 +225,7 @@ int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* e
             track.sampleRate = par->sample_rate;
             track.channels = par->ch_layout.nb_channels;
             track.mediaTimeScale = par->sample_rate;
+            track.decoderExists = avcodec_find_decoder(par->codec_id) != nullptr;
         }
         if (track.mediaTimeScale <= 0)
             continue;

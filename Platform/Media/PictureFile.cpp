@@ -1,4 +1,5 @@
 #include "Media/PictureFile.h"
+#include "Runtime/FileAccess.h"
 
 #include "Graphics/LayeredPicture.h"
 
@@ -33,7 +34,7 @@ std::unique_ptr<PictureFile> PictureFile::open(const QString& path, QString* err
     QString dummy;
     QString& reason = error ? *error : dummy;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!Platform::openRegularFileForReading(file)) {
         reason = file.errorString();
         return nullptr;
     }

@@ -1,4 +1,5 @@
 #include "Media/SampleTable.h"
+#include "Runtime/FileAccess.h"
 
 #include "Media/AVHandles.h"
 #include "Media/MediaLog.h"
@@ -28,6 +29,11 @@ namespace {
 int16_t openForScan(const QString& path, FormatPtr* out, QString* error)
 {
     AVFormatContext* raw = nullptr;
+    if (!isRegularFile(path)) {
+        if (error)
+            *error = QStringLiteral("not a regular file");
+        return kMovieBadFormat;
+    }
     int result = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr);
     if (result >= 0) {
         out->reset(raw);

@@ -1,8 +1,10 @@
 #include "Media/SampleTimes.h"
+#include "Runtime/FileAccess.h"
 
 #include "Media/MovieFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -19,6 +21,8 @@ int16_t readSampleDisplayTimes(const QString& path, int streamIndex, int32_t med
     times.clear();
     if (mediaTimeScale <= 0)
         return -50;
+    if (!isRegularFile(path))
+        return QFileInfo::exists(path) ? kMovieBadFormat : kMovieFileNotFound;
     AVFormatContext* format = nullptr;
     const int opened = avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr);
     if (opened < 0)

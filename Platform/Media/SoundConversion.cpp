@@ -1,10 +1,12 @@
 #include "Media/SoundConversion.h"
+#include "Runtime/FileAccess.h"
 
 #include "Media/AVHandles.h"
 #include "Media/MediaLog.h"
 #include "Media/MovieFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -110,6 +112,8 @@ int16_t SoundReader::open(const QString& path, int streamIndex, std::unique_ptr<
     std::unique_ptr<SoundReader> reader(new SoundReader);
     reader->m = std::make_unique<State>();
     State& s = *reader->m;
+    if (!isRegularFile(path))
+        return QFileInfo::exists(path) ? kMovieBadFormat : kMovieFileNotFound;
     AVFormatContext* raw = nullptr;
     int result = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr);
     if (result < 0)

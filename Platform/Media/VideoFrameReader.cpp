@@ -1,4 +1,5 @@
 #include "Media/VideoFrameReader.h"
+#include "Runtime/FileAccess.h"
 
 #include "Media/MediaLog.h"
 
@@ -173,6 +174,10 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QS
     installMediaLog();
     std::unique_ptr<VideoFrameReader> reader(new VideoFrameReader);
     Impl& d = *reader->d;
+    if (!isRegularFile(path)) {
+        reason = QStringLiteral("not a regular file");
+        return nullptr;
+    }
     int result = avformat_open_input(&d.format, QFile::encodeName(path).constData(), nullptr, nullptr);
     if (result < 0) {
         reason = avErrorText(result);

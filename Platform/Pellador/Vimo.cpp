@@ -1,4 +1,5 @@
 #include "Pellador/Vimo.h"
+#include "Pellador/ResourceFile.h"
 #include "Pellador/VimoSamples.h"
 
 #include "Media/MediaLog.h"
@@ -517,6 +518,59 @@ int16_t QAVVimoExportMovieSoundToAIFF(QAVVimoMovie movie, int64_t start, int64_t
     if (status != 0 && status != Platform::kMovieUserCancelled)
         Platform::mediaLog(QStringLiteral("%1: sound export to %2 failed (%3)").arg(copy.path, outPath, error));
     return status;
+}
+
+struct QAVVimoMovieExporterRecord {
+    bool described = false;
+};
+
+QAVVimoMovieExporter QAVVimoOpenMovieExporter(uint32_t subtype, uint32_t manufacturer)
+{
+    if (subtype != Platform::fourCC("AIFF") || manufacturer != Platform::fourCC("soun"))
+        return nullptr;
+    return new QAVVimoMovieExporterRecord;
+}
+
+void QAVVimoCloseMovieExporter(QAVVimoMovieExporter exporter)
+{
+    delete exporter;
+}
+
+int16_t QAVVimoMovieExporterSetSoundDescription(QAVVimoMovieExporter exporter, uint32_t format, int16_t channels,
+                                                int16_t bits, int32_t sampleRate)
+{
+    if (!exporter || format != Platform::fourCC("twos") || channels != 2 || bits != 16 || sampleRate != 48000)
+        return -50;
+    exporter->described = true;
+    return 0;
+}
+
+int16_t QAVVimoMovieExporterValidate(QAVVimoMovieExporter exporter, QAVVimoMovie movie, bool* valid)
+{
+    if (!exporter || !movie || !valid)
+        return -50;
+    std::lock_guard lock(movie->mutex);
+    *valid = false;
+    for (size_t i = 0; i < movie->description.tracks.size(); ++i) {
+        const auto& track = movie->description.tracks[i];
+        if (track.mediaType == Platform::fourCC("soun") && movie->enabled[i] && track.decoderExists
+            && track.streamIndex >= 0)
+            *valid = true;
+    }
+    return 0;
+}
+
+int16_t QAVVimoConvertMovieToFile(QAVVimoMovie movie, int64_t start, int64_t duration, const QString& outPath,
+                                  uint32_t fileType, uint32_t creator, uint32_t, QAVVimoMovieExporter exporter,
+                                  const Platform::MovieExportProgress& progress)
+{
+    if (!exporter || !exporter->described)
+        return -50;
+    const int16_t status = QAVVimoExportMovieSoundToAIFF(movie, start, duration, outPath, progress);
+    if (status != 0)
+        return status;
+    // The export wrote the file anew: its type and creator are recorded again.
+    return QAVVimoSetFileTypeAndCreator(outPath, fileType, creator) == 0 ? int16_t(0) : int16_t(-36);
 }
 
 // ---- files by reference, movies bound to threads, track ids, media types, rate, next sample times

@@ -130,6 +130,27 @@ int16_t QAVVimoGetMediaTextSample(QAVVimoMedia media, int32_t index, QByteArray*
 int16_t QAVVimoExportMovieSoundToAIFF(QAVVimoMovie movie, int64_t start, int64_t duration, const QString& outPath,
                                       const Platform::MovieExportProgress& progress);
 
+// Movie exporters: the one there is writes a movie's sound as AIFF (subtype 'AIFF', manufacturer
+// 'soun'), as 'twos' (big-endian signed) samples, 2 channels, 16 bits, 48 000 Hz.
+struct QAVVimoMovieExporterRecord;
+using QAVVimoMovieExporter = QAVVimoMovieExporterRecord*;
+// The first exporter of that subtype and manufacturer that exports to files; null when none.
+QAVVimoMovieExporter QAVVimoOpenMovieExporter(uint32_t subtype, uint32_t manufacturer);
+void QAVVimoCloseMovieExporter(QAVVimoMovieExporter exporter);
+// The sound the exporter is to write; -50 for a description it cannot write.
+int16_t QAVVimoMovieExporterSetSoundDescription(QAVVimoMovieExporter exporter, uint32_t format, int16_t channels,
+                                                int16_t bits, int32_t sampleRate);
+// Whether the exporter can export the movie: an enabled sound track that can be decoded. -50 without
+// an exporter or a movie.
+int16_t QAVVimoMovieExporterValidate(QAVVimoMovieExporter exporter, QAVVimoMovie movie, bool* valid);
+// Conversion flags are accepted as the callers pass them; none changes the file written.
+// Writes the movie's sound from start for duration (movie scale) to the file through the exporter and
+// records the file's type and creator. Statuses as QAVVimoExportMovieSoundToAIFF; -50 without an
+// exporter or before a sound description was given.
+int16_t QAVVimoConvertMovieToFile(QAVVimoMovie movie, int64_t start, int64_t duration, const QString& outPath,
+                                  uint32_t fileType, uint32_t creator, uint32_t flags, QAVVimoMovieExporter exporter,
+                                  const Platform::MovieExportProgress& progress);
+
 // ---- files by reference, movies bound to threads, track ids, media types, rate, next sample times
 
 struct QAVVimoMovieFileRecord;

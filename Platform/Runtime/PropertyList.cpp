@@ -1,10 +1,10 @@
 #include "Runtime/PropertyList.h"
+#include "Runtime/FileAccess.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimeZone>
 #include <plist/plist.h>
 
@@ -265,24 +265,20 @@ std::optional<QByteArray> dataFromPropertyList(const QVariant& plist, PropertyLi
 std::optional<QVariant> readPropertyListFile(const QString& path, QString* error, PropertyListFormat* formatFound)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!openRegularFileForReading(f, error))
+        return std::nullopt;
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
         if (error)
             *error = f.errorString();
         return std::nullopt;
     }
-    return propertyListFromData(f.readAll(), error, formatFound);
+    return propertyListFromData(data, error, formatFound);
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, data, error, nullptr);
 }
 
 bool writePropertyListFile(const QVariant& plist, const QString& path, PropertyListFormat format, QString* error)

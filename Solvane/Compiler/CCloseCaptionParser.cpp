@@ -1,4 +1,5 @@
 #include "Compiler/CCloseCaptionParser.h"
+#include "Runtime/FileAccess.h"
 
 #include "Compiler/CDVDCompileMessenger.h"
 #include "DVDStandard/DVDStreamAttributes.h"
@@ -75,7 +76,7 @@ uint32_t CCloseCaptionParser::Open(const char* path)
 {
     mData.clear();
     mPath = path ? path : "";
-    if (!path)
+    if (!path || !Platform::isRegularFile(QFile::decodeName(path)))
         return 0;
     std::FILE* file = std::fopen(path, "rb");
     if (!file)

@@ -5,10 +5,12 @@
 #include "Compiler/CDVDTransitionGenerator.h"
 #include "Compiler/CEncodeCheckSum.h"
 #include "Compiler/DVDCompileProject.h"
+#include "CoreUtils/ToolSupport/CStdFile.h"
 #include "CoreUtils/ToolSupport/ErrorTable.h"
 #include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/FileAccess.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 
@@ -27,6 +29,7 @@ CCompileController::CCompileController(DVDCompileProject* project, const QString
     mTargetDir = targetDir;
     mVideoTSPath = targetDir.endsWith(QLatin1Char('/')) ? targetDir + QStringLiteral("VIDEO_TS")
                                                         : targetDir + QStringLiteral("/VIDEO_TS");
+    mFinalVideoTSPath = mVideoTSPath;
     const QByteArray path = QFile::encodeName(targetDir);
     const size_t length = std::min(size_t(path.size()), sizeof(mTargetDirPath) - 1);
     std::memcpy(mTargetDirPath, path.constData(), length);
@@ -104,6 +107,7 @@ uint32_t CCompileController::BuildThread()
     mStatus.store(kStatusRunning);
     mFinishedEvent.reset();
     mErrorCode = 0;
+    Platform::takeLastWriteFailure(); // only this build's write failures count
     BuildThreadStarted();
     // The machine stays awake while a build runs (the disruptor holds the inhibitor).
     Platform::NotificationCenter::defaultCenter().postNotification(QString::fromLatin1(TarnelDisableSleepNotification));
@@ -111,6 +115,8 @@ uint32_t CCompileController::BuildThread()
     if (!mStopRequested.load()) {
         SendMessageCodeWithArgs(COMP_STARTING_BUILD_N_LOG_MSG, eCompilerInformationMessage, mProject->getDiskName());
         mErrorCode = CheckDiskFreeSpace();
+        if (mErrorCode == 0)
+            mErrorCode = BeginStagedOutput();
         if (mErrorCode == 0)
             mErrorCode = PreCompile();
         if (!mStopRequested.load()) {
@@ -124,6 +130,8 @@ uint32_t CCompileController::BuildThread()
                     mErrorCode = DoLink();
                 if (!mStopRequested.load() && mErrorCode == 0) {
                     mErrorCode = DoWrite();
+                    if (mErrorCode == 0 && !mStopRequested.load())
+                        mErrorCode = CommitStagedOutput();
                     if (mErrorCode == 0)
                         mErrorCode = WriteLayoutInfoFile(nullptr);
                     if (mErrorCode == 0)
@@ -143,6 +151,12 @@ uint32_t CCompileController::BuildThread()
 
 uint32_t CCompileController::FinishBuild()
 {
+    // What a build that did not get through wrote goes; the earlier build stays.
+    DiscardStagedOutput();
+    // A write that failed for want of space is reported as that, whatever step it broke off.
+    if (Platform::isDiskFullError(Platform::takeLastWriteFailure()) && mErrorCode != 0 &&
+        mErrorCode != COMP_BUILD_CANCELLED_LOG_MSG)
+        mErrorCode = COMP_NO_DISK_SPACE;
     // A step that noticed the stop request itself answers "cancelled": that is a cancel, not a failure.
     if (mErrorCode == COMP_BUILD_CANCELLED_LOG_MSG && mStopRequested.load()) {
         SendMessageCode(COMP_BUILD_CANCELLED_LOG_MSG);
@@ -175,8 +189,11 @@ uint32_t CCompileController::DoBuild(uint8_t writeLayoutFile)
     if (mStatus.load() != kStatusIdle)
         return 0;
     mErrorCode = 0;
+    Platform::takeLastWriteFailure();
     SendMessageCodeWithArgs(COMP_STARTING_BUILD_N_LOG_MSG, eCompilerInformationMessage, mProject->getDiskName());
     mErrorCode = CheckDiskFreeSpace();
+    if (mErrorCode == 0)
+        mErrorCode = BeginStagedOutput();
     if (mErrorCode == 0)
         mErrorCode = PreCompile();
     if (mErrorCode == 0)
@@ -187,6 +204,8 @@ uint32_t CCompileController::DoBuild(uint8_t writeLayoutFile)
         mErrorCode = DoLink();
     if (mErrorCode == 0)
         mErrorCode = DoWrite();
+    if (mErrorCode == 0)
+        mErrorCode = CommitStagedOutput();
     if (mErrorCode == 0 && writeLayoutFile)
         mErrorCode = WriteLayoutInfoFile(nullptr);
     if (mErrorCode == 0)

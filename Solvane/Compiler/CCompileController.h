@@ -135,11 +135,26 @@ public:
     uint32_t CheckTitleSetIntegrity();
 
     // ---- Target folder ----
+    // Settles the disc's size (recomputed from its parts) before comparing it with the space the
+    // target volume has, so that the same disc on the same volume gets the same answer every time.
     uint32_t CheckDiskFreeSpace();
-    // Removes JACKET_P, recreates an empty AUDIO_TS, then cleans VIDEO_TS.
+    // Removes JACKET_P (not while staging: the earlier build's pictures stay until the new build
+    // replaces it), recreates an empty AUDIO_TS, then cleans VIDEO_TS.
     uint32_t PrepareTargetFolders();
     uint32_t CleanVideoTS();
     uint32_t CleanDirectory(const QString& path, int8_t mode);
+
+    // ---- Staged output ----
+    // A build writes its VIDEO_TS beside the earlier one, in "VIDEO_TS.building", which starts with
+    // links to the earlier build's files (what the build may reuse; a file it rewrites gets a new
+    // inode, see CStdFile). Only a build whose information files are all written replaces the
+    // earlier VIDEO_TS (and its JACKET_P); a failed or cancelled build removes what it wrote and
+    // leaves the earlier build as it was. While staging, VideoTSPath() is the staging folder.
+    uint32_t BeginStagedOutput();
+    uint32_t CommitStagedOutput();
+    void DiscardStagedOutput();
+    bool IsStaging() const { return mStaging; }
+    const QString& FinalVideoTSPath() const { return mFinalVideoTSPath; }
 
     // ---- Progress ----
     uint32_t SetupProgressManager();
@@ -215,6 +230,10 @@ private:
     ModalProgressDisplay* mProgressSheet = nullptr;
     QString mTargetDir;
     QString mVideoTSPath;
+    QString mFinalVideoTSPath;
+    bool mStaging = false;
+    bool mMadeTarget = false;
+    bool mMadeAudioTS = false;
     char mTargetDirPath[256] = {};
     bool mIsPrecompiled = false;
     std::atomic<uint32_t> mStatus{kStatusIdle};

@@ -4,11 +4,15 @@
 
 #include "Compiler/CVobDataCache.h"
 #include "Compiler/DVDCompileProject.h"
+#include "Compiler/DVDProjectCompileSource.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 
 #include <QFile>
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
 #include <ftw.h>
 #include <string>
 #include <sys/stat.h>
@@ -48,6 +52,40 @@ bool makeFolder(const std::string& path)
     return ::mkdir(path.c_str(), 0777) == 0;
 }
 
+// Gives to every file of from under the same name, as a hard link (a copy where the file system
+// has no links); sub-folders likewise, other entries are left out.
+bool linkTree(const std::string& from, const std::string& to)
+{
+    if (!makeFolder(to))
+        return false;
+    DIR* dir = ::opendir(from.c_str());
+    if (!dir)
+        return false;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        const std::string source = from + "/" + name;
+        const std::string target = to + "/" + name;
+        struct stat info;
+        if (::lstat(source.c_str(), &info) != 0)
+            return false;
+        if (S_ISDIR(info.st_mode)) {
+            if (!linkTree(source, target))
+                return false;
+        } else if (S_ISREG(info.st_mode) && ::link(source.c_str(), target.c_str()) != 0) {
+            std::error_code error;
+            if (!std::filesystem::copy_file(source, target, error))
+                return false;
+        }
+    }
+    return true;
+}
+
 // How an entry of VIDEO_TS is kept or removed, by its exact (case-sensitive) name.
 enum class VobKind { MenuVOB, TitleVOB, VolumeMenuVOB, Other };
 
@@ -74,23 +112,102 @@ uint64_t CCompileController::DiskFreeBytes(const char* path) const
 uint32_t CCompileController::CheckDiskFreeSpace()
 {
     const std::string target = fsPath(mTargetDir);
-    if (!exists(target) && !makeFolder(target))
-        return COMP_FILE_ERR;
+    if (!exists(target)) {
+        if (!makeFolder(target))
+            return COMP_FILE_ERR;
+        mMadeTarget = true;
+    }
+    // The size the disc has now, every part counted again: a size some part has not passed on
+    // yet would make the answer depend on when it was asked.
+    auto* source = dynamic_cast<DVDProjectCompileSource*>(mProject);
+    const uint64_t size = source ? source->settleDiskSize() : mProject->getDiskSize();
     const uint64_t free = DiskFreeBytes(target.c_str());
-    const uint64_t reusable = CStdFile::GetFolderSize(fsPath(mVideoTSPath).c_str());
+    const uint64_t reusable = CStdFile::GetFolderSize(fsPath(mFinalVideoTSPath).c_str());
     const uint64_t available = free > UINT64_MAX - reusable ? UINT64_MAX : free + reusable;
-    return available >= mProject->getDiskSize() ? 0 : COMP_NO_DISK_SPACE;
+    return available >= size ? 0 : COMP_NO_DISK_SPACE;
 }
 
 uint32_t CCompileController::PrepareTargetFolders()
 {
     const std::string target = fsPath(mTargetDir);
-    if (!removeTree(target + "/JACKET_P"))
+    if (!mStaging && !removeTree(target + "/JACKET_P"))
         return COMP_FILE_ERR;
     const std::string audio = target + "/AUDIO_TS";
+    mMadeAudioTS = mMadeAudioTS || !exists(audio);
     if (!removeTree(audio) || !makeFolder(audio))
         return COMP_FILE_ERR;
     return CleanVideoTS();
+}
+
+// ---- Staged output ----
+
+uint32_t CCompileController::BeginStagedOutput()
+{
+    if (mStaging)
+        return 0;
+    const std::string staging = fsPath(mTargetDir) + "/VIDEO_TS.building";
+    // One left by a build that ended without cleaning up (a crash, a power cut) is of no use.
+    if (!removeTree(staging))
+        return COMP_FILE_ERR;
+    const std::string final = fsPath(mFinalVideoTSPath);
+    struct stat info;
+    if (!mRebuildAll && ::lstat(final.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && !linkTree(final, staging)) {
+        removeTree(staging);
+        return COMP_FILE_ERR;
+    }
+    mVobDataCache.reset(); // read again from the staged folder
+    mVideoTSPath = QFile::decodeName(QByteArray::fromStdString(staging));
+    mStaging = true;
+    return 0;
+}
+
+uint32_t CCompileController::CommitStagedOutput()
+{
+    if (!mStaging)
+        return 0;
+    const std::string staging = fsPath(mVideoTSPath);
+    const std::string final = fsPath(mFinalVideoTSPath);
+    mVobDataCache.reset();
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, final.c_str(), RENAME_EXCHANGE) == 0) {
+        removeTree(staging); // now the earlier build
+    } else if (exists(final)) {
+        // No atomic exchange here: the earlier build moves aside, then the new one takes its name.
+        const std::string previous = fsPath(mTargetDir) + "/VIDEO_TS.previous";
+        if (!removeTree(previous) || ::rename(final.c_str(), previous.c_str()) != 0)
+            return COMP_FILE_ERR;
+        if (::rename(staging.c_str(), final.c_str()) != 0) {
+            ::rename(previous.c_str(), final.c_str());
+            return COMP_FILE_ERR;
+        }
+        removeTree(previous);
+    } else if (::rename(staging.c_str(), final.c_str()) != 0) {
+        return COMP_FILE_ERR;
+    }
+    mVideoTSPath = mFinalVideoTSPath;
+    mStaging = false;
+    mMadeTarget = false;
+    mMadeAudioTS = false;
+    // The earlier build's jacket pictures went with it; this build makes its own.
+    removeTree(fsPath(mTargetDir) + "/JACKET_P");
+    return 0;
+}
+
+void CCompileController::DiscardStagedOutput()
+{
+    if (mStaging) {
+        mVobDataCache.reset();
+        removeTree(fsPath(mVideoTSPath));
+        mVideoTSPath = mFinalVideoTSPath;
+        mStaging = false;
+    }
+    // Folders this build made go again when nothing else is in them.
+    const std::string target = fsPath(mTargetDir);
+    if (mMadeAudioTS)
+        ::rmdir((target + "/AUDIO_TS").c_str());
+    if (mMadeTarget)
+        ::rmdir(target.c_str());
+    mMadeAudioTS = false;
+    mMadeTarget = false;
 }
 
 uint32_t CCompileController::CleanVideoTS()

@@ -248,7 +248,7 @@ uint32_t CDVDLayeredMenuCompiler::AttachVirtualAsset(CDVDMuxer* muxer, unsigned 
     mProject->getMenuSpec(mMenuID, width, height, rate);
     const bool wide = mMapper->IsMenu16x9(mMenuIndex);
     const uint64_t length = mLayerMapper->GetCellLength();
-    const QString folder = QDir(mInfo->targetDir).filePath(QStringLiteral("VIDEO_TS"));
+    const QString folder = mInfo->videoTSFolder;
     const uint8_t cells = mLayerMapper->GetNumCells();
     for (uint8_t c = 0; c < cells; ++c) {
         const std::shared_ptr<Platform::Image> picture = mLayerMapper->GetCellImage(c);

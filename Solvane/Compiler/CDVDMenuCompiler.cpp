@@ -311,7 +311,7 @@ uint32_t CDVDMenuCompiler::CompileStream(unsigned long languageIndex)
 {
     CVobuTable table(mProject->isNTSC() ? kTimeCode2997 : kTimeCode25);
     mMenuAudio.reset();
-    if (const uint32_t status = Mux(QDir(mInfo->targetDir).filePath(QStringLiteral("VIDEO_TS")), table,
+    if (const uint32_t status = Mux(mInfo->videoTSFolder, table,
                                     uint8_t(languageIndex)))
         return status;
     const uint64_t start = mInfo->vobuTable->GetEndSCR();

@@ -56,7 +56,8 @@ struct MenuCompilerInfoStruct {
     uint8_t vtsIndex = 0;
     // Whether a menu VOB written so far carries an audio stream.
     bool audioMuxed = false;
-    QString targetDir;
+    // The VIDEO_TS folder being written (the staging folder while a build stages its output).
+    QString videoTSFolder;
     GeneralCallStruct progressCall{};
 
     // Room for `entries` cells in each map (at least one).

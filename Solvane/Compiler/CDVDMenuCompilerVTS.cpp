@@ -40,7 +40,7 @@ uint32_t CCompileController::CompileVTSMenus(unsigned char vtsIndex)
     info.vobuTable = &vobus;
     info.vtsInfo = &vtsi;
     info.vtsIndex = vtsIndex;
-    info.targetDir = TargetDir();
+    info.videoTSFolder = VideoTSPath();
     info.progressCall = ProgressCallStruct();
     SendMessageCode(COMP_MENU_PGC_LOG_MSG);
 

@@ -62,7 +62,7 @@ uint32_t CDVDMenuTransitionCompiler::CreateVOBS()
 {
     const uint32_t vts = mInfo->vtsIndex;
     const ETimeCodeFormat format = mProject->isNTSC() ? kTimeCode2997 : kTimeCode25;
-    const QString videoTs = QDir(mInfo->targetDir).filePath(QStringLiteral("VIDEO_TS"));
+    const QString videoTs = mInfo->videoTSFolder;
     std::vector<MenuTransitionVOBEntry>& vobs = mMapper->TransitionMapper().GetVOBEntries(vts);
     for (uint32_t n = 0; n < vobs.size(); ++n) {
         CVobuTable table(format);

@@ -87,7 +87,8 @@ uint32_t DVDCompilerInterface::doBuild()
         return started;
     if (const uint32_t error = mDVDCompiler->ErrorCode())
         return error;
-    if (mIsCancelled)
+    // A build stopped through stop() is as cancelled as one cancelled on the sheet.
+    if (mIsCancelled || mDVDCompiler->Status() == CCompileController::kStatusCancelled)
         return CCompileController::COMP_BUILD_CANCELLED_LOG_MSG;
     return 0;
 }
@@ -120,7 +121,12 @@ uint32_t DVDCompilerInterface::reset()
 
 uint32_t DVDCompilerInterface::stop()
 {
-    return mDVDCompiler ? mDVDCompiler->Stop() : CCompileController::COMP_GENERAL_ERR;
+    if (!mDVDCompiler)
+        return CCompileController::COMP_GENERAL_ERR;
+    const uint32_t error = mDVDCompiler->Stop();
+    if (error == 0 && mDVDCompiler->Status() == CCompileController::kStatusCancelled)
+        return CCompileController::COMP_BUILD_CANCELLED_LOG_MSG;
+    return error;
 }
 
 uint32_t DVDCompilerInterface::getStatus() const

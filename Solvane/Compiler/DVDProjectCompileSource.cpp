@@ -50,6 +50,20 @@ uint64_t DVDProjectCompileSource::getDiskSize() const
     return ask<DVDDiskInterface>(&DVDDiskInterface::getDiskSize);
 }
 
+uint64_t DVDProjectCompileSource::settleDiskSize()
+{
+    // The running sums follow changes as they are made; counted again from the parts (and the
+    // DVD-ROM folder measured again) the size no longer depends on which of them has caught up.
+    return onMainThread([](DVDProject& project) -> uint64_t {
+        DVDDisk* disk = project.getDisk();
+        if (!disk)
+            return 0;
+        disk->_refreshDVDRomContentSize();
+        disk->recalcSizeRec();
+        return disk->getSize();
+    });
+}
+
 bool DVDProjectCompileSource::isNTSC() const
 {
     return !m_project || ask<DVDDiskInterface>(&DVDDiskInterface::isNTSC);

@@ -28,6 +28,9 @@ public:
     QString getDiskName() const override;
     QString getDiskProviderID() const override;
     uint64_t getDiskSize() const override;
+    // The disc's size after every part's size has been counted again (what the free-space test
+    // of a build compares).
+    uint64_t settleDiskSize();
     bool isNTSC() const override;
     uint32_t getNumDiskLanguages() const override;
     bool isDiskTextInfo() const override;

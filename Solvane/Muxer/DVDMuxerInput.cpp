@@ -983,32 +983,37 @@ void CDVDMuxer::ReadMoreVideoData(uint32_t bytesout, uint32_t nPrevDescLen, int3
 
     const uint32_t E = GetSeqEndCodeStatus(angle);
     const uint64_t leftID = info->rCurrVUDesc.auID;
-    const uint64_t leftPTS = info->rCurrVUDesc.pts;
-    const uint16_t leftFields = uint16_t(info->rCurrVUDesc.numberOfFields);
+    // The finishing picture ends in the pack about to be written: the VOBU's times take it in,
+    // and a reference picture records that pack, while its descriptor is still the current one.
+    if (info->rCurrVUDesc.numberOfFields) {
+        m_pVobFile->UpdatePCI_VOBU_PTMs(info->rCurrVUDesc.pts, uint16_t(info->rCurrVUDesc.numberOfFields),
+                                        uint16_t(info->nCellVobuCount));
+        UpdateReferenceFrames();
+    }
     const int32_t read = ReadNextAUDescriptor(0);
     const bool hasNext = read == 0;
 
     if (!hasNext) {
-        if (GetCurrDescPresentationType(angle) != EMPTY_IMG_PRESENTATION_TYPE) {
-            ++m_nNumInputsDone;
-            info->bAngleEnded = 1;
-        }
+        // The angle's video has ended; its input is counted as done by the VOBU generation once this
+        // VOBU's packs are out (an ended angle makes the rest of the VOBU audio-only).
+        if (GetCurrDescPresentationType(angle) != EMPTY_IMG_PRESENTATION_TYPE)
+            m_bAngleVideoEnded[angle] = 1;
         if (info->nCurrAUBufSize != 0) {
             MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->rCurrVUDesc.size == nPrevDescLen, kSourceName);
             info->rCurrVUDesc.size = 0;
-            m_pVobFile->UpdatePCI_VOBU_PTMs(info->rCurrVUDesc.pts, uint16_t(info->rCurrVUDesc.numberOfFields),
-                                            uint16_t(info->nCellVobuCount));
         } else {
             MuxerAssertOrThrow(GetCurrDescPresentationType(m_nCurrAngleID) == EMPTY_IMG_PRESENTATION_TYPE, kSourceName);
-            m_pVobFile->UpdatePCI_VOBU_PTMs(leftPTS, leftFields, uint16_t(info->nCellVobuCount));
         }
+        MuxerAssertOrThrow(info->nVidStdBufFull >= nPrevDescLen, kSourceName);
+        info->nVidStdBufFull -= nPrevDescLen;
         if (E == kSeqEndToAppend) {
             if (L > 3) {
                 WriteVideoPacket(E, originalBytesOut - L + 4, L - 4, headerMode, first);
             } else {
                 WriteVideoPacket(0, originalBytesOut - L, L, headerMode, first);
                 info->nNumBytesWritten += kPackSize;
-                WriteVideoPacket(E, 4, originalBytesOut - 4, headerMode, 0);
+                // A pack of its own for the code: no picture begins in it.
+                WriteVideoPacket(E, 4, 2025 - 4, 0, 0); // a full packet's room
             }
             SetSeqEndCodeStatus(angle, E, leftID);
         } else if (E == kSeqEndInSource) {
@@ -1025,13 +1030,16 @@ void CDVDMuxer::ReadMoreVideoData(uint32_t bytesout, uint32_t nPrevDescLen, int3
     }
 
     _VideoAccessUnitDescriptor& d = info->rCurrVUDesc;
-    if (budget == 0 || (d.FrameType == 1 && nPrevDescLen > 0)) {
-        // The packet ends with the picture left.
-        if (budget)
-            m_pVobFile->UpdatePCI_VOBU_PTMs(d.pts, uint16_t(d.numberOfFields), uint16_t(info->nCellVobuCount));
-        else
+    // A caption element waiting for the new picture, and so the start of a GOP.
+    const bool caption = !info->rCCInsertDQ.empty() && info->rCCInsertDQ.front() &&
+                         info->rCCInsertDQ.front()->auID == uint32_t(d.auID);
+    if (budget == 0 || (d.FrameType == 1 && nPrevDescLen > 0) || (d.userData & kPresentationTypeMask) != 0 ||
+        caption) {
+        // The packet ends with the picture left; the new one starts the next packet (or VOBU).
+        if (!budget)
             SetUpdatePCI_VOBU_PTMFlag(1);
         SetCurrFrameInPESPacket(0);
+        m_pVobFile->DeferCaptions();
         MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nPrevDescLen, kSourceName);
         info->nVidStdBufFull -= nPrevDescLen;
         const uint32_t nTemp = L;
@@ -1049,23 +1057,24 @@ void CDVDMuxer::ReadMoreVideoData(uint32_t bytesout, uint32_t nPrevDescLen, int3
     }
 
     // The packet goes on with the next picture.
-    m_pVobFile->UpdatePCI_VOBU_PTMs(d.pts, uint16_t(d.numberOfFields), uint16_t(info->nCellVobuCount));
     MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nPrevDescLen, kSourceName);
     info->nVidStdBufFull -= nPrevDescLen;
     if (L <= 3) {
         SetCurrFrameInPESPacket(0);
+        m_pVobFile->DeferCaptions();
         WriteVideoPacket(0, originalBytesOut - L, L, headerMode, first);
         return;
     }
-    uint64_t B = d.size;
-    if (!info->rCCInsertDQ.empty() && info->rCCInsertDQ.front() && info->rCCInsertDQ.front()->auID == uint32_t(d.auID))
-        B += info->rCCInsertDQ.front()->length;
-    if (B < L) {
+    const uint64_t B = d.size;
+    // A picture that fills the room exactly is complete as well: the next call reads the picture
+    // after it (and writes the packet without padding).
+    if (B <= L) {
         if (d.dts / 300 < GetSPSchedule().nextMuxTime) {
             ReadMoreVideoData(L, uint32_t(B), budget, headerMode, originalBytesOut);
         } else {
             // A subpicture is due: the packet ends here.
             SetCurrFrameInPESPacket(0);
+            m_pVobFile->DeferCaptions();
             WriteVideoPacket(0, originalBytesOut - L, L, headerMode, first);
         }
         return;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -230,6 +231,12 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
         uint32_t payload = info->nNextVideoPayload;
         info->nNextVideoPayload = kFullVideoPayload;
         const bool first = payload == kFirstVideoPayload;
+        // Whether the packet starts an I picture, judged before the VOBU's headers are added to it.
+        const bool iStart = d.FrameType == 1 && d.size == info->nCurrAUBufSize;
+        // The headers that open a VOBU belong to its first picture: counted now, the picture's
+        // size says exactly where it ends.
+        if (m_bVOBUStart)
+            m_pVobFile->PrepareVOBUStartHeader();
         if (payload < d.size) {
             // The picture goes on in later packs.
             const uint32_t status = GetSeqEndCodeStatus(angle);
@@ -238,7 +245,7 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
             if (first) {
                 mode = 17;
             } else {
-                if (d.FrameType == 1 && d.size == info->nCurrAUBufSize) {
+                if (iStart) {
                     mode = 17;
                     payload -= 10;
                 }
@@ -254,10 +261,10 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
             d.size -= payload;
             info->nVidStdBufFull -= payload;
         } else {
-            // The picture ends here; the rest of the pack is stuffing.
+            // The picture ends in this packet.
             uint32_t bytesout = payload;
             uint8_t mode = first ? 17 : 0;
-            if (d.size == info->nCurrAUBufSize && d.FrameType == 1) {
+            if (iStart) {
                 mode = 17;
                 if (!first) {
                     MuxerAssertOrThrow(bytesout > 10, kSourceName);
@@ -265,40 +272,59 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
                 }
             }
             const uint32_t nDescSize = uint32_t(d.size);
-            MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nDescSize, kSourceName);
-            MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->rCurrVUDesc.size >= nDescSize, kSourceName);
-            uint32_t data = nDescSize;
-            // Caption data inserted after the picture's GOP header travels in the same packet.
-            if (!info->rCCInsertDQ.empty() && info->rCCInsertDQ.front() &&
-                info->rCCInsertDQ.front()->auID == uint32_t(d.auID))
-                data += info->rCCInsertDQ.front()->length;
-            data = std::min(data, bytesout);
-            // End-code handling only where the picture certainly ends: a VOBU's first packet may also
-            // take headers that push the picture's end into the next packet.
-            uint32_t status = GetSeqEndCodeStatus(angle) & kSeqEndMask;
-            const uint32_t endCode = status == kSeqEndToAppend ? 4 : 0;
-            if (status && (m_bVOBUStart || data != nDescSize || data + endCode > bytesout))
-                status = 0;
-            if (status == kSeqEndToAppend)
-                data += 4;
-            WriteVideoPacket(status, data, bytesout - data, mode, first ? 1 : 0);
-            // What the packet took of the picture, with whatever the writer added to it.
-            const uint32_t taken = data - (status == kSeqEndToAppend ? 4 : 0);
-            const uint32_t consumed = uint32_t(std::min<uint64_t>(d.size, taken));
-            const uint32_t bytesTaken = consumed;
-            MuxerAssertOrThrow(info->nVidStdBufFull >= bytesTaken, kSourceName);
-            d.size -= consumed;
-            info->nVidStdBufFull -= consumed;
-            if (d.size == 0) {
-                // The VOBU's presentation ends with its last picture.
-                m_pVobFile->UpdatePCI_VOBU_PTMs(d.pts, uint16_t(d.numberOfFields), uint16_t(info->nCellVobuCount));
-                UpdateReferenceFrames();
-                if (pictures > 0)
-                    --pictures;
-                if (ReadNextVAUDescriptor() != 0 && d.size == 0)
+            const bool lastPicture = info->nPicturesDone >= info->nTotalPictures;
+            const bool caption = !info->rCCInsertDQ.empty() && info->rCCInsertDQ.front() &&
+                                 info->rCCInsertDQ.front()->auID == uint32_t(d.auID);
+            // The rest of the packet takes the next pictures, except after a whole I picture (the
+            // next picture starts a pack of its own) and after a picture whose caption data the
+            // packet carries; the angle's last picture always goes this way, for its end code.
+            // Stills and empty stretches keep a packet to themselves.
+            const bool fill = pictures > 0 && GetCurrDescPresentationType(angle) == 0 && !caption &&
+                              nDescSize <= bytesout && (lastPicture || !iStart);
+            if (fill) {
+                MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nDescSize, kSourceName);
+                // The packet's stamps are those of the picture that begins in it.
+                m_pVobFile->HoldVideoStamps(d.pts, d.dts);
+                int32_t budget = int32_t(std::min<long>(pictures, INT32_MAX));
+                ReadMoreVideoData(bytesout, nDescSize, budget, mode, bytesout);
+                pictures = budget;
+                if (info->nPicturesDone >= info->nTotalPictures && d.size == 0)
                     m_bAngleVideoEnded[angle] = 1;
-                else if (info->nPicturesDone >= info->nTotalPictures && d.size == 0)
-                    m_bAngleVideoEnded[angle] = 1;
+            } else {
+                MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nDescSize, kSourceName);
+                MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->rCurrVUDesc.size >= nDescSize, kSourceName);
+                // Caption data inserted after the picture's GOP header travels in the same packet.
+                const uint32_t full = nDescSize + (caption ? info->rCCInsertDQ.front()->length : 0);
+                uint32_t data = std::min(full, bytesout);
+                const bool ends = data == full;
+                uint32_t status = GetSeqEndCodeStatus(angle) & kSeqEndMask;
+                const uint32_t endCode = status == kSeqEndToAppend ? 4 : 0;
+                if (status && (!ends || data + endCode > bytesout))
+                    status = 0;
+                if (status == kSeqEndToAppend)
+                    data += 4;
+                if (ends) {
+                    // The VOBU's presentation ends with its last picture; a reference picture
+                    // ends in this pack, the one about to be written.
+                    m_pVobFile->UpdatePCI_VOBU_PTMs(d.pts, uint16_t(d.numberOfFields),
+                                                    uint16_t(info->nCellVobuCount));
+                    UpdateReferenceFrames();
+                }
+                WriteVideoPacket(status, data, bytesout - data, mode, first ? 1 : 0);
+                // What the packet took of the picture, with the caption data the writer added to it.
+                const uint32_t taken = data - (status == kSeqEndToAppend ? 4 : 0);
+                const uint32_t consumed = uint32_t(std::min<uint64_t>(d.size, taken));
+                MuxerAssertOrThrow(info->nVidStdBufFull >= consumed, kSourceName);
+                d.size -= consumed;
+                info->nVidStdBufFull -= consumed;
+                if (d.size == 0) {
+                    if (pictures > 0)
+                        --pictures;
+                    if (ReadNextVAUDescriptor() != 0 && d.size == 0)
+                        m_bAngleVideoEnded[angle] = 1;
+                    else if (info->nPicturesDone >= info->nTotalPictures && d.size == 0)
+                        m_bAngleVideoEnded[angle] = 1;
+                }
             }
         }
         info->nNumBytesWritten += kPackSize;

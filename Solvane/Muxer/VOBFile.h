@@ -199,6 +199,17 @@ public:
     int32_t WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t padding, uint8_t tsCode,
                              uint8_t bufferFlag);
     int32_t ReadVideoData(uint8_t* buffer, uint32_t& index, uint64_t position, uint32_t count);
+    // The sequence header that opens the VOBU's first video packet, taken before the packet is
+    // sized: the picture it belongs to grows by the bytes it adds, so that the multiplexer knows
+    // where that picture ends before it fills the rest of the packet. Runs once per VOBU start;
+    // the first video packet of the VOBU writes what it took.
+    void PrepareVOBUStartHeader();
+    // The time stamps of the next video packet: those of the picture that begins in it, held
+    // while the multiplexer reads further pictures into the same packet.
+    void HoldVideoStamps(uint64_t pts27, uint64_t dts27);
+    // The next video packet ends before the current picture begins: its caption data waits for
+    // the packet that carries the picture.
+    void DeferCaptions() { m_bCaptionsDeferred = 1; }
     void MakeVideoPTS(uint64_t t27);
     void MakeVideoDTS(uint64_t t27);
     void SetSeqEndTime(uint64_t t27);
@@ -405,6 +416,13 @@ private:
     uint64_t m_nVOBClockOffset = 0;
     uint64_t m_nVOBPTSOffset = 0;
     uint8_t m_aSeqExtBuf[10] = {};
+    // What PrepareVOBUStartHeader took for the VOBU's first video packet.
+    uint8_t m_bVOBUStartHeaderReady = 0;
+    std::vector<uint8_t> m_aVOBUStartHeader;
+    uint8_t m_bVideoStampsHeld = 0;
+    uint64_t m_nHeldVideoPTS = 0;
+    uint64_t m_nHeldVideoDTS = 0;
+    uint8_t m_bCaptionsDeferred = 0;
     std::deque<uint64_t> m_dSPPackSCRDQ[MAX_NUM_SUBPIC];
     NonVideoPackMap m_nRepeatNonVideoPackInfoMap;
     CNavRewriteHelper m_rNavRewriteHelper;

@@ -19,6 +19,7 @@
 
 namespace {
 constexpr const char* kSourceName = "VOBFile";
+constexpr uint32_t kFirstVideoPacketRoom = 2012; // video bytes of a VOBU's first packet
 
 constexpr uint8_t kVideoBufferField[2] = {0x60, 0xE8};    // scale 1, 232 × 1024 bytes
 constexpr uint8_t kVideoBufferFieldH[2] = {0x60, 0x2E};   // scale 1, 46 × 1024 bytes
@@ -108,6 +109,70 @@ void CVOBFile::SetLeftOverBytes(uint16_t angle, const uint8_t* data, uint32_t si
     v.nCCLeftOverSize = size;
 }
 
+void CVOBFile::HoldVideoStamps(uint64_t pts27, uint64_t dts27)
+{
+    m_bVideoStampsHeld = 1;
+    m_nHeldVideoPTS = pts27;
+    m_nHeldVideoDTS = dts27;
+}
+
+void CVOBFile::PrepareVOBUStartHeader()
+{
+    if (m_bVOBUStartHeaderReady || !m_pMuxer->m_bVOBUStart)
+        return;
+    const uint16_t nCurrAngleID = m_pMuxer->m_nCurrAngleID;
+    MuxerAssertOrThrow(nCurrAngleID < MAX_NUM_ANGLES, kSourceName);
+    VIDEO_MUXINFO_STRUCT* pMuxInfoStruct = m_pMuxer->m_pVideoMuxInfoArray[nCurrAngleID];
+    MuxerAssertOrThrow(pMuxInfoStruct, kSourceName);
+    DVDAsset* pVideoAsset = pMuxInfoStruct->pVideoAsset;
+    MuxerAssertOrThrow(pVideoAsset, kSourceName);
+    uint64_t& readPos = pMuxInfoStruct->nVideoInputFilePos;
+    const _VideoAccessUnitDescriptor& d = pMuxInfoStruct->rCurrVUDesc;
+    const int32_t type = VideoTypeOf(pMuxInfoStruct);
+    std::vector<uint8_t> header;
+    uint32_t growth = 0;
+    if (d.gopInfo.seqHeaderOffset == readPos) {
+        // The header size comes from the parse record: a damaged or crafted record must not
+        // overrun the buffer (nor a first packet).
+        if (d.gopInfo.seqHeaderSize > sizeof(m_aSeqHeaderBuf) || d.gopInfo.seqHeaderSize >= kFirstVideoPacketRoom) {
+            const QByteArray name = pVideoAsset->getName().toUtf8();
+            const QByteArray text = QStringLiteral("sequence header of %1 bytes in asset \"%2\"")
+                                        .arg(d.gopInfo.seqHeaderSize)
+                                        .arg(QString::fromUtf8(name))
+                                        .toUtf8();
+            DVDModelAssertText(text.constData(), kSourceName);
+            throw CStdException(INVALID_PARAMFILE_ERR);
+        }
+        const uint32_t size = uint32_t(d.gopInfo.seqHeaderSize);
+        uint64_t got = 0;
+        if (pVideoAsset->read(m_aSeqHeaderBuf, size, readPos, &got) != 0 || got != size)
+            throw CStdException(VIDEO_INPUTFILE_READ_ERR);
+        m_nSeqHeaderSize = size;
+        readPos += size;
+        if (type == 2) {
+            got = 0;
+            if (pVideoAsset->read(m_aSeqExtBuf, sizeof(m_aSeqExtBuf), readPos, &got) != 0 ||
+                got != sizeof(m_aSeqExtBuf) || m_aSeqExtBuf[0] != 0 || m_aSeqExtBuf[1] != 0 ||
+                m_aSeqExtBuf[2] != 1 || m_aSeqExtBuf[3] != 0xB5 || (m_aSeqExtBuf[4] >> 4) != 1)
+                throw CStdException(VIDEO_INPUTFILE_READ_ERR);
+        }
+        header.assign(m_aSeqHeaderBuf, m_aSeqHeaderBuf + size);
+    } else {
+        if (m_nSeqHeaderSize == 0)
+            throw CStdException(SEQHDR_DUPLICATION_ERR);
+        header.assign(m_aSeqHeaderBuf, m_aSeqHeaderBuf + m_nSeqHeaderSize);
+        if (type == 2)
+            header.insert(header.end(), std::begin(m_aSeqExtBuf), std::end(m_aSeqExtBuf));
+        growth += uint32_t(header.size());
+    }
+    if (d.picHeaderOffset > pMuxInfoStruct->nVideoReadEnd)
+        growth += uint32_t(d.picHeaderOffset - pMuxInfoStruct->nVideoReadEnd);
+    m_aVOBUStartHeader = std::move(header);
+    m_bVOBUStartHeaderReady = 1;
+    if (growth)
+        m_pMuxer->AdjustVAUSizeInVAUSizeList(growth, 1);
+}
+
 int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t padding, uint8_t tsCode,
                                    uint8_t bufferFlag)
 {
@@ -126,6 +191,13 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
             blankEndCode = true;
         }
     }
+    // What was held for this packet applies to it alone.
+    const bool stampsHeld = m_bVideoStampsHeld != 0;
+    const uint64_t heldPTS = m_nHeldVideoPTS;
+    const uint64_t heldDTS = m_nHeldVideoDTS;
+    const bool deferCaptions = m_bCaptionsDeferred != 0;
+    m_bVideoStampsHeld = 0;
+    m_bCaptionsDeferred = 0;
     const uint16_t nCurrAngleID = m_pMuxer->m_nCurrAngleID;
     MuxerAssertOrThrow(nCurrAngleID < MAX_NUM_ANGLES, kSourceName);
     VIDEO_MUXINFO_STRUCT* pMuxInfoStruct = m_pMuxer->m_pVideoMuxInfoArray[nCurrAngleID];
@@ -149,14 +221,14 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
     if (tsCode == 0x10) {
         pes[7] = 0x80;
         m_aVideoPTS[0] = uint8_t((m_aVideoPTS[0] & 0x0F) | 0x20);
-        MakeVideoPTS(m_pMuxer->GetCurrVAUDescPTS(nCurrAngleID));
+        MakeVideoPTS(stampsHeld ? heldPTS : m_pMuxer->GetCurrVAUDescPTS(nCurrAngleID));
         tsBytes = 5;
     } else if (tsCode == 0x11) {
         pes[7] = 0xC0;
         m_aVideoPTS[0] = uint8_t((m_aVideoPTS[0] & 0x0F) | 0x30);
         m_aVideoDTS[0] = uint8_t((m_aVideoDTS[0] & 0x0F) | 0x10);
-        MakeVideoPTS(m_pMuxer->GetCurrVAUDescPTS(nCurrAngleID));
-        MakeVideoDTS(m_pMuxer->GetCurrVAUDescDTS(nCurrAngleID));
+        MakeVideoPTS(stampsHeld ? heldPTS : m_pMuxer->GetCurrVAUDescPTS(nCurrAngleID));
+        MakeVideoDTS(stampsHeld ? heldDTS : m_pMuxer->GetCurrVAUDescDTS(nCurrAngleID));
         tsBytes = 10;
     } else {
         pes[7] = 0x00;
@@ -206,55 +278,15 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
     uint32_t growth = 0;
     const _VideoAccessUnitDescriptor& d = pMuxInfoStruct->rCurrVUDesc;
     if (m_pMuxer->m_bVOBUStart) {
-        const int32_t type = VideoTypeOf(pMuxInfoStruct);
-        bool repeated = false;
-        if (d.gopInfo.seqHeaderOffset == readPos) {
-            // The header size comes from the parse record: a damaged or crafted record must not
-            // overrun the buffer.
-            if (d.gopInfo.seqHeaderSize > sizeof(m_aSeqHeaderBuf) || d.gopInfo.seqHeaderSize > nData) {
-                const QByteArray name = pVideoAsset->getName().toUtf8();
-                const QByteArray text = QStringLiteral("sequence header of %1 bytes in asset \"%2\"")
-                                            .arg(d.gopInfo.seqHeaderSize)
-                                            .arg(QString::fromUtf8(name))
-                                            .toUtf8();
-                DVDModelAssertText(text.constData(), kSourceName);
-                throw CStdException(INVALID_PARAMFILE_ERR);
-            }
-            const uint32_t size = uint32_t(d.gopInfo.seqHeaderSize);
-            uint64_t got = 0;
-            if (pVideoAsset->read(m_aSeqHeaderBuf, size, readPos, &got) != 0 || got != size)
-                throw CStdException(VIDEO_INPUTFILE_READ_ERR);
-            m_nSeqHeaderSize = size;
-            readPos += size;
-            if (type == 2) {
-                got = 0;
-                if (pVideoAsset->read(m_aSeqExtBuf, sizeof(m_aSeqExtBuf), readPos, &got) != 0 ||
-                    got != sizeof(m_aSeqExtBuf) || m_aSeqExtBuf[0] != 0 || m_aSeqExtBuf[1] != 0 ||
-                    m_aSeqExtBuf[2] != 1 || m_aSeqExtBuf[3] != 0xB5 || (m_aSeqExtBuf[4] >> 4) != 1)
-                    throw CStdException(VIDEO_INPUTFILE_READ_ERR);
-            }
-            std::memcpy(packet + n, m_aSeqHeaderBuf, size);
-            n += size;
-            nData -= size;
-        } else {
-            if (m_nSeqHeaderSize == 0)
-                throw CStdException(SEQHDR_DUPLICATION_ERR);
-            MuxerAssertOrThrow(nData > m_nSeqHeaderSize, kSourceName);
-            std::memcpy(packet + n, m_aSeqHeaderBuf, m_nSeqHeaderSize);
-            n += m_nSeqHeaderSize;
-            nData -= m_nSeqHeaderSize;
-            if (type == 2) {
-                MuxerAssertOrThrow(nData > 10, kSourceName);
-                std::memcpy(packet + n, m_aSeqExtBuf, sizeof(m_aSeqExtBuf));
-                n += sizeof(m_aSeqExtBuf);
-                nData -= sizeof(m_aSeqExtBuf);
-            }
-            repeated = true;
-        }
-        if (d.picHeaderOffset > pMuxInfoStruct->nVideoReadEnd)
-            growth = uint32_t(d.picHeaderOffset - pMuxInfoStruct->nVideoReadEnd);
-        if (repeated)
-            growth += m_nSeqHeaderSize + (type == 2 ? 10 : 0);
+        if (!m_bVOBUStartHeaderReady)
+            PrepareVOBUStartHeader();
+        const uint32_t size = uint32_t(m_aVOBUStartHeader.size());
+        MuxerAssertOrThrow(nData > size, kSourceName);
+        std::memcpy(packet + n, m_aVOBUStartHeader.data(), size);
+        n += size;
+        nData -= size;
+        m_bVOBUStartHeaderReady = 0;
+        m_aVOBUStartHeader.clear();
     }
 
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[nCurrAngleID];
@@ -283,7 +315,7 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
     // Caption data goes right after the GOP header of the picture it belongs to.
     auto& captions = pMuxInfoStruct->rCCInsertDQ;
     if (!captions.empty() && captions.front() && captions.front()->auID == uint32_t(d.auID) &&
-        !m_pMuxer->IsVideoStillOnly()) {
+        !m_pMuxer->IsVideoStillOnly() && !deferCaptions) {
         CC_DATA_INSERT_HELPER_STRUCT* cc = captions.front();
         MuxerAssertOrThrow(d.gopInfo.gopHeaderOffset >= readPos, kSourceName);
         const uint64_t upTo = d.gopInfo.gopHeaderOffset - readPos + 8;

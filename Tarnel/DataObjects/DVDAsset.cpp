@@ -444,7 +444,9 @@ bool DVDAsset::init(DVDProject* project, const QString& name, Tarnelobject* pare
 bool DVDAsset::initDeserialize(DVDProject* project, const QString& name, Tarnelobject* parent, int32_t aType,
                                int32_t fType)
 {
-    if (!init(project, name, parent, true, QString(), QString(), aType, fType))
+    // The properties of the kind as the importer makes it: a subtitle asset has no size and
+    // duration of its own, and a loaded one must not wait for values its file never holds.
+    if (!init(project, name, parent, aType != eASSETTYPE_SUBTITLE, QString(), QString(), aType, fType))
         return false;
     setValidFlag(false);
     return true;

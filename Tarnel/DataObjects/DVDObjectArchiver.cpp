@@ -1,4 +1,5 @@
 #include "DataObjects/DVDObjectArchiver.h"
+#include "Runtime/FileAccess.h"
 
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "DataObjects/Tracks/DVDClip.h"
@@ -233,7 +234,7 @@ std::shared_ptr<Tarnelobject> DVDUnarchiver::unarchiveObjectWithDataForClipboard
 std::shared_ptr<Tarnelobject> DVDUnarchiver::unarchiveObjectWithFile(const QString& path, DVDProject* project)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(file))
         return nullptr;
     return unarchiveObjectWithData(file.readAll(), project);
 }

@@ -1,4 +1,5 @@
 #include "DataObjects/DVDPictureAsset.h"
+#include "Runtime/FileAccess.h"
 
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
 #include "DVDStandard/DVDStandard.h"
@@ -25,6 +26,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
+#include <climits>
 #include <mutex>
 
 namespace {
@@ -58,7 +61,7 @@ bool isUnreadableFormat(const QString& path)
     if (ext == QLatin1String("PICT") || ext == QLatin1String("PCT") || ext == QLatin1String("PDF"))
         return true;
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.read(5) == "%PDF-";
+    return Platform::openRegularFileForReading(f) && f.read(5) == "%PDF-";
 }
 
 void recordTime(const QString& measurement, const QString& path, const QElapsedTimer& timer)
@@ -72,11 +75,26 @@ void recordTime(const QString& measurement, const QString& path, const QElapsedT
 bool hasPictureContent(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(f))
         return false;
     if (Platform::LayeredPicture::hasSignature(f.peek(32)))
         return true;
     return !QImageReader::imageFormat(&f).isEmpty();
+}
+
+// The size a PNG's header chunk gives (invalid when head is no PNG header).
+QSize pngHeaderSize(const QByteArray& head)
+{
+    if (head.size() < 24 || !head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)) || head.mid(12, 4) != "IHDR")
+        return QSize();
+    auto be32 = [&head](int at) {
+        return uint32_t(uint8_t(head[at])) << 24 | uint32_t(uint8_t(head[at + 1])) << 16 |
+               uint32_t(uint8_t(head[at + 2])) << 8 | uint32_t(uint8_t(head[at + 3]));
+    };
+    const uint32_t width = be32(16), height = be32(20);
+    // Sides past what QSize holds are still far past the limit.
+    const auto side = [](uint32_t v) { return int(std::min<uint32_t>(v, uint32_t(INT32_MAX))); };
+    return width && height ? QSize(side(width), side(height)) : QSize();
 }
 
 // A flat picture (one Qt reads) is decoded whole once, so that a damaged or cut-off file, or one too
@@ -96,7 +114,16 @@ bool flatPictureDecodes(const QString& path)
         return false;
     };
     QImageReader reader(path);
-    const QSize size = reader.size();
+    // A PNG's size is read from its header chunk here: the image reader asks the decoder, which reads
+    // on to the pixel data and answers no size at all for a file that stops after its header.
+    QSize size;
+    {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            size = pngHeaderSize(f.read(24));
+    }
+    if (!size.isValid())
+        size = reader.size();
     if (size.isValid() && (size.width() > DVDPictureAsset::kMaxPictureSide ||
                            size.height() > DVDPictureAsset::kMaxPictureSide ||
                            qint64(size.width()) * size.height() > DVDPictureAsset::kMaxPicturePixels))
@@ -196,7 +223,7 @@ int32_t DVDPictureAsset::getPictureAttributesFromFile(const QString& path, _Pict
     r.colorSpace = int32_t(picture->colorMode());
     r.type = picture->fileType() == 0x38425053 && r.layers > 0 ? eASSETFORMAT_PICTURE_PSD : eASSETFORMAT_PICTURE_VIMO;
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(f))
         return kPictureAssetUnreadable;
     r.originalFileSize = uint64_t(f.size());
     if (a)
@@ -236,7 +263,7 @@ bool DVDPictureAsset::getQuickPSDFileLayerCountForPath(const QString& path, int3
     const QString suffix = QFileInfo(path).suffix();
     if (suffix != QLatin1String("psd") && suffix != QLatin1String("PSD")) {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly) || !Platform::LayeredPicture::hasSignature(f.peek(32))) {
+        if (!Platform::openRegularFileForReading(f) || !Platform::LayeredPicture::hasSignature(f.peek(32))) {
             if (layerCount)
                 *layerCount = 1;
             return false;

@@ -4,6 +4,7 @@
 #include "ErrorManagement/DVDError.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/FileAccess.h"
 #include "Runtime/PropertyList.h"
 
 #include <QDir>
@@ -35,7 +36,7 @@ QString damagedText(const QString& file, const QString& why)
 bool copyFileAtomically(const QString& from, const QString& to, QString* error)
 {
     QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!Platform::openRegularFileForReading(in)) {
         fail(error, QStringLiteral("%1: %2").arg(from, in.errorString()));
         return false;
     }
@@ -80,6 +81,50 @@ uint32_t DVDProjectBundle::getFileFormatVersionFrom(const QVariantMap& dict)
     bool ok = false;
     const qlonglong v = dict.value(kFileFormatVersionKey).toLongLong(&ok);
     return ok && v >= 0 && v <= qlonglong(UINT32_MAX) ? uint32_t(v) : 0;
+}
+
+std::optional<uint32_t> DVDProjectBundle::validFileFormatVersionFrom(const QVariantMap& dict)
+{
+    const auto found = dict.constFind(kFileFormatVersionKey);
+    if (found == dict.cend())
+        return 0u;
+    qlonglong v = -1;
+    switch (found->typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        v = found->toLongLong();
+        break;
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+        v = found->toULongLong() > qulonglong(UINT32_MAX) ? -1 : found->toLongLong();
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = found->toDouble();
+        if (d >= 0 && d <= double(UINT32_MAX) && d == double(qlonglong(d)))
+            v = qlonglong(d);
+        break;
+    }
+    default:
+        break; // strings, booleans, dates...: no version
+    }
+    if (v == 0 || (v >= 200 && v <= qlonglong(UINT32_MAX)))
+        return uint32_t(v);
+    return std::nullopt;
+}
+
+QString DVDProjectBundle::invalidVersionText(const QVariantMap& dict)
+{
+    const QVariant found = dict.value(kFileFormatVersionKey);
+    QString shown = found.toString();
+    if (shown.size() > 40)
+        shown = shown.left(40) + QStringLiteral("…");
+    return Platform::formatString(errorText(QStringLiteral("InvalidFileFormatVersion")),
+                                  Platform::FormatArgList{Platform::FormatArg(shown)});
 }
 
 bool DVDProjectBundle::versionHasChangedEnoughToWarnUser(const QVariantMap* dict, bool* isOldEnoughToWarnUser)
@@ -212,7 +257,12 @@ std::optional<QVariantMap> DVDProjectBundle::readProjectData(const QString& bund
         fail(error, damagedText(file, QStringLiteral("its root is not a dictionary")));
         return std::nullopt;
     }
-    return plist->toMap();
+    QVariantMap dict = plist->toMap();
+    if (!validFileFormatVersionFrom(dict)) {
+        fail(error, invalidVersionText(dict));
+        return std::nullopt;
+    }
+    return dict;
 }
 
 bool DVDProjectBundle::writeProjectData(const QString& bundle, const QVariantMap& dict, QString* error)

@@ -40,6 +40,13 @@ public:
     static void insertFileFormatVersionInto(QVariantMap& dict);
     // 0 when missing (or not a number).
     static uint32_t getFileFormatVersionFrom(const QVariantMap& dict);
+    // The version when it is one this program can stand behind: missing (0), or a whole number
+    // that is 0 or from 200 up to the largest unsigned 32-bit value (above 203: a newer program's).
+    // None for anything else ("abc", -1, 150, 203.5, 2^63-1), which must not be read as 0 and
+    // converted.
+    static std::optional<uint32_t> validFileFormatVersionFrom(const QVariantMap& dict);
+    // The localised refusal of dict's version, naming the value found.
+    static QString invalidVersionText(const QVariantMap& dict);
     // No dictionary: false, *isOld untouched. Newer than 203: true, *isOld untouched. 201 or older
     // (a missing version included): false and *isOld = true. Otherwise false.
     static bool versionHasChangedEnoughToWarnUser(const QVariantMap* dict, bool* isOldEnoughToWarnUser);
@@ -67,7 +74,8 @@ public:
 
     // ---- Object data ----
     // The top-level dictionary: "ObjectDataB", else "ObjectData". None when neither exists (error:
-    // the localised "InvalidProjectFileFormat") or the file is damaged (error names the file).
+    // the localised "InvalidProjectFileFormat"), the file is no regular file or is damaged (error
+    // names the file), or its "FileFormatVersion" is not a valid version (see above).
     static std::optional<QVariantMap> readProjectData(const QString& bundle, QString* error = nullptr);
     // Writes "ObjectDataB" atomically as a binary property list.
     static bool writeProjectData(const QString& bundle, const QVariantMap& dict, QString* error = nullptr);

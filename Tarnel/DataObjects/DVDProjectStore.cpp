@@ -1,6 +1,7 @@
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/DVDAssetPathRepair.h"
 #include "DataObjects/DVDFileReference.h"
+#include "DataObjects/DVDLoadDamage.h"
 #include "DataObjects/Serialize/Converters/DVDDataObjectConverting.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "Runtime/PropertyList.h"
@@ -124,8 +125,15 @@ bool DVDProjectStore::loadProjectData(const QString& bundle, const QVariantMap& 
         m_project.setLoading(false);
         return false;
     }
+    const std::optional<uint32_t> validVersion = DVDProjectBundle::validFileFormatVersionFrom(dict);
+    if (!validVersion) {
+        DVDProjectBundle::recordError(DVDProjectBundle::invalidVersionText(dict));
+        stopProgressDialog();
+        m_project.setLoading(false);
+        return false;
+    }
     const std::optional<QVariantMap> perUser = DVDProjectBundle::readPerUserData(perUserFile);
-    const uint32_t version = DVDProjectBundle::getFileFormatVersionFrom(dict);
+    const uint32_t version = *validVersion;
 
     std::unique_ptr<DVDDataObjectTreeBuilder> builder = DVDDataObjectBuilderFactory::createBuilderWithVersion(version);
     if (!builder->missingConverters().isEmpty()) {
@@ -145,7 +153,11 @@ bool DVDProjectStore::loadProjectData(const QString& bundle, const QVariantMap& 
         m_pathRepair->_setRelativPathInformation(dict.value(DVDProjectBundle::kPathKey).toString(), bundle);
 
     bool answer = false;
+    m_damagedOriginal.clear();
     {
+        // What the records held that could not be used: the project opens without it, the
+        // author is told what was dropped, and the damaged file is not replaced by a plain save.
+        DVDLoadDamage::Scope damage;
         NoUndoScope noUndo(m_project);
         m_project.willLoad();
         builder->preBuild();
@@ -169,6 +181,13 @@ bool DVDProjectStore::loadProjectData(const QString& bundle, const QVariantMap& 
                 m_project.didLoad();
                 // The thumbnails saved with the project; a damaged archive is only logged.
                 QAVProjectThumbnailArchive::load(m_project, bundle);
+                if (!damage.notes().isEmpty()) {
+                    m_damagedOriginal = QDir::cleanPath(QFileInfo(bundle).absoluteFilePath());
+                    DVDProjectBundle::recordError(Platform::formatString(
+                        DVDProjectBundle::errorText(QStringLiteral("DamagedProjectOpened")),
+                        Platform::FormatArgList{Platform::FormatArg(DVDProjectBundle::nameOfBundle(bundle)),
+                                                Platform::FormatArg(damage.summary())}));
+                }
             }
         }
     }
@@ -247,7 +266,14 @@ bool DVDProjectStore::importDiskItemDescription(const QString& path)
         m_project.setLoading(false);
         return false;
     }
-    const uint32_t version = DVDProjectBundle::getFileFormatVersionFrom(top);
+    const std::optional<uint32_t> validVersion = DVDProjectBundle::validFileFormatVersionFrom(top);
+    if (!validVersion) {
+        DVDProjectBundle::recordError(DVDProjectBundle::invalidVersionText(top));
+        stopProgressDialog();
+        m_project.setLoading(false);
+        return false;
+    }
+    const uint32_t version = *validVersion;
     std::unique_ptr<DVDDataObjectTreeBuilder> builder = DVDDataObjectBuilderFactory::createBuilderWithVersion(version);
     bool answer = false;
     if (builder->missingConverters().isEmpty()) {
@@ -297,6 +323,23 @@ bool DVDProjectStore::saveProjectData(const QString& bundle)
     Tarnelobject* disk = m_project.getDVDDisk();
     if (!disk)
         return false;
+    // Where the bundle will be, and whether this save makes it: a bundle made by a save that
+    // fails is removed again rather than left half-made.
+    QString target = bundle;
+    if (!target.isEmpty() && QFileInfo(target).suffix() != DVDProjectBundle::kExtension)
+        target += QLatin1Char('.') + DVDProjectBundle::kExtension;
+    const QString cleanTarget = target.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+    if (!m_damagedOriginal.isEmpty() && cleanTarget == m_damagedOriginal) {
+        DVDProjectBundle::recordError(
+            Platform::formatString(DVDProjectBundle::errorText(QStringLiteral("DamagedProjectSaveRefused")),
+                                   Platform::FormatArgList{Platform::FormatArg(target)}));
+        return false;
+    }
+    const bool makesBundle = !target.isEmpty() && !QFileInfo::exists(target) && !QFileInfo(target).isSymLink();
+    const auto removeMadeBundle = [&] {
+        if (makesBundle && QFileInfo(target).isDir() && !QFileInfo(target).isSymLink())
+            QDir(target).removeRecursively();
+    };
     if (disk->getName() == DVDProjectBundle::defaultDiscName()) {
         const QString name = DVDProjectBundle::createDiskNameFromPath(bundle);
         if (!name.isEmpty()) {
@@ -308,8 +351,12 @@ bool DVDProjectStore::saveProjectData(const QString& bundle)
         }
     }
     const QString oldPath = m_path;
-    if (!setPath(bundle, true, false))
+    if (!setPath(bundle, true, false)) {
+        removeMadeBundle();
+        if (!oldPath.isEmpty())
+            setPath(oldPath, false, false);
         return false;
+    }
 
     PMRMeasurement measure(QStringLiteral("DataObjects"));
     QVariantMap top;
@@ -331,9 +378,19 @@ bool DVDProjectStore::saveProjectData(const QString& bundle)
         written = DVDProjectBundle::writeProjectData(m_path, top, &error);
         measure.log(QStringLiteral("Dictionary Save"));
     }
-    if (!written)
+    if (!written) {
         DVDProjectBundle::recordError(Platform::formatString(
             DVDProjectBundle::errorText(QStringLiteral("ProjectSaveFailed")), Platform::FormatArgList{error}));
+        if (makesBundle) {
+            // Nothing of a new place is kept; the project stays where it was.
+            removeMadeBundle();
+            m_path.clear();
+            m_thumbnailPath.clear();
+            if (!oldPath.isEmpty())
+                setPath(oldPath, false, false);
+            return false;
+        }
+    }
 
     if (!oldPath.isEmpty() && QDir::cleanPath(oldPath) != QDir::cleanPath(m_path))
         DVDProjectBundle::copyEmbeddedResources(oldPath, m_path);
@@ -357,7 +414,8 @@ bool DVDProjectStore::storeToBackupPath(const QString& path)
     QString error;
     const bool ok = DVDProjectBundle::copyDataFiles(m_path, path, &error);
     if (!ok)
-        DVDProjectBundle::recordError(error);
+        DVDProjectBundle::recordError(Platform::formatString(
+            DVDProjectBundle::errorText(QStringLiteral("ProjectSaveFailed")), Platform::FormatArgList{error}));
     return ok;
 }
 

@@ -45,8 +45,11 @@ public:
     // The bundle's top-level dictionary; none with the error recorded (a damaged file is named).
     static std::optional<QVariantMap> readProjectData(const QString& bundle);
     // Builds the disc from dict["Disk"] with the builder of its version, installs it and
-    // post-processes it. A version whose converters are not all available is refused (error
-    // naming the version) before anything is built.
+    // post-processes it. A version whose converters are not all available, or a
+    // "FileFormatVersion" that is no valid version, is refused (error naming the version) before
+    // anything is built. Damaged records (a folder's "Children" that is no array, properties of
+    // the wrong type...) are left out: the load answers true with a warning recorded that lists
+    // what was dropped, and the bundle is marked so that saveProjectData refuses to write over it.
     bool loadProjectData(const QString& bundle, const QVariantMap& dict);
     bool postDiskAssignWithBuilder(DVDDataObjectTreeBuilder* builder);
 
@@ -60,10 +63,14 @@ public:
     bool importNimbrel(const QString& path);
     // 0: the Nimbrel version of a file is not known here.
     static int32_t retrieveNimbrelVersion(const QString& path);
-    // Writes "ObjectDataB" atomically (then the per-user data, and renews the marker).
+    // Writes "ObjectDataB" atomically (then the per-user data, and renews the marker). Refused
+    // (error recorded) onto a bundle that was loaded damaged. A bundle this save creates is
+    // removed again when the save fails, and the store keeps its previous path.
     bool saveProjectData(const QString& bundle);
     bool storeToBackupPath(const QString& path);
     bool restoreFromBackupPath(const QString& path);
+    // Whether the project was loaded from a damaged bundle (that bundle is then not saved over).
+    bool wasLoadedDamaged() const { return !m_damagedOriginal.isEmpty(); }
 
     // ---- Per-user dictionary ----
     QVariantMap perUserDictionary() const { return m_perUserDict; }
@@ -91,4 +98,5 @@ private:
     QVariantMap m_perUserDict;
     std::unique_ptr<DVDBundleMarker> m_marker;
     std::unique_ptr<DVDAssetPathRepair> m_pathRepair; // from the load to its post-processing
+    QString m_damagedOriginal; // the bundle loaded with damage: never saved over (Save As only)
 };

@@ -1,4 +1,5 @@
 #include "DataObjects/DVDRegister.h"
+#include "DataObjects/DVDLoadDamage.h"
 
 #include "DataObjects/DVDChildProperty.h"
 #include "DataObjects/DVDChoiceProperty.h"
@@ -35,6 +36,7 @@ void logLoadError(const Tarnelobject& object, const QString& what, const QString
 {
     TSLog(QStringLiteral("DVDObjectDictionary"), 0, QStringLiteral("%@ \"%@\" (%@), key \"%@\": %@"),
           object.getClassPersName(), object.getName(), QString::number(object.getID(), 16), key, what);
+    DVDLoadDamage::note(&object, key, what);
 }
 
 } // namespace

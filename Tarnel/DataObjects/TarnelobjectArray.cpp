@@ -1,4 +1,5 @@
 #include "DataObjects/TarnelobjectArray.h"
+#include "DataObjects/DVDLoadDamage.h"
 
 #include "DataObjects/DVDClipboard.h"
 
@@ -71,6 +72,7 @@ std::shared_ptr<Tarnelobject> TarnelobjectArray::createChildOfClass(const QStrin
     if (!className.isEmpty() && classIDForPersistentClassName(className) != int32_t(getChildObjectType())) {
         TSLog(QStringLiteral("DVDObjectDictionary"), 0, QStringLiteral("%@ \"%@\": no child of class \"%@\" made"),
               getClassPersName(), getName(), className);
+        DVDLoadDamage::note(this, QStringLiteral("Class"), QStringLiteral("no child of class \"%1\" made").arg(className));
         return nullptr;
     }
     std::shared_ptr<Tarnelobject> child = createChild(nullptr);

@@ -15,7 +15,15 @@ constexpr const char* kSourceName = "DataObjects/Tarnelobject";
 
 void Tarnelobject::nameOfChildChanged(DVDOID childOID)
 {
-    const uint32_t pos = findChildByOID(childOID);
+    // Searched from the end: a child named as it is added (every clip of an imported script, every
+    // object of a loaded folder) is usually the last one, and a search from the front made adding n
+    // children cost n squared.
+    uint32_t pos = kNotFound;
+    for (uint32_t i = getNumChildren(); i-- > 0;)
+        if (const Tarnelobject* c = getChildObj(i); c && c->getID() == childOID) {
+            pos = i;
+            break;
+        }
     if (pos == kNotFound)
         return;
     const Tarnelobject* child = getChildObj(pos);

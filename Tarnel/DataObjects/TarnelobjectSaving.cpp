@@ -1,5 +1,6 @@
 // Saving and loading of data objects as object dictionaries, and post-processing of built trees.
 #include "CoreUtils/CollectionAddition.h"
+#include "DataObjects/DVDLoadDamage.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDDictionaryProperty.h"
 #include "DataObjects/DVDModelAssert.h"
@@ -29,6 +30,9 @@ void logError(const Tarnelobject& object, const QString& key, const QString& wha
 {
     TSLog(QStringLiteral("DVDObjectDictionary"), 0, QStringLiteral("%@ \"%@\" (%@), key \"%@\": %@"),
           object.getClassPersName(), object.getName(), QString::number(object.getID(), 16), key, what);
+    // A part that is missing, or unknown to this version, is no damage.
+    if (!what.startsWith(QLatin1String("missing")) && !what.startsWith(QLatin1String("no such property")))
+        DVDLoadDamage::note(&object, key, what);
 }
 
 // Whether a stored value nests deeper than limit (stops looking at the limit).

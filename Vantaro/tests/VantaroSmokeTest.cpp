@@ -4,6 +4,7 @@
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/OZRContext.h"
 #include "DataObjects/OZRTextReporter.h"
+#include "Glaze/GlazeRegion.h"
 #include "Log/VEZIProjectLogModule.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "QuadSplit/QAVQuadSplitModule.h"
@@ -266,4 +267,25 @@ TEST(VantaroStartUp, LogLevelsComeFromTheirDefaults)
     defaults.removeObjectForKey("UndoRedo_DebugLevel");
     defaults.removeObjectForKey("VEZI_DebugGeneral");
     Vantaro::setUpLogDetailLevels();
+}
+
+TEST(VantaroStartUp, ViewRegionsRoundWithTheProgramsRuleOnceInstalled)
+{
+    const Glaze::Region::RectRounding previous = Glaze::Region::rectRounding();
+    const Glaze::Region covered(QRegion(10, 0, 10, 1));
+    const QRectF almost(9.998, 0, 10.003, 1); // a whole-unit rectangle with float noise
+    Glaze::Region::setRectRounding(nullptr);
+    EXPECT_FALSE(covered.containsRect(almost)) << "Qt's rounding grows it to (9, 0, 12, 1)";
+    EXPECT_TRUE(covered.intersectsRect(QRectF(9.998, 0, 0.5, 1)));
+
+    Vantaro::installRegionClass();
+    EXPECT_EQ(Glaze::Region::rectRounding(), &Vantaro::roundRectToWholePixels);
+    EXPECT_TRUE(covered.containsRect(almost));
+    EXPECT_TRUE(Glaze::Region(QRegion(0, 0, 10, 10)).containsRect(QRectF(0.002, 0.002, 9.997, 9.997)));
+    EXPECT_FALSE(Glaze::Region(QRegion(0, 0, 10, 1)).intersectsRect(QRectF(9.998, 0, 0.5, 1)))
+        << "an edge within 1/256 of 10 is 10";
+    Glaze::Region clip(QRegion(0, 0, 20, 20));
+    clip.intersectWithRect(QRectF(2.25, 3.999, 5.5, 4.002));
+    EXPECT_EQ(clip.region(), QRegion(2, 4, 6, 4));
+    Glaze::Region::setRectRounding(previous);
 }

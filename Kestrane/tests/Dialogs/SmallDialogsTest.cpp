@@ -7,8 +7,13 @@
 #include "DataObjects/adapter/DVDLanguageInterface.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
 #include "Runtime/Log.h"
+#include "Utilities/QAVViewAdditions.h"
 
 #include <QDialog>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -248,6 +253,232 @@ TEST(VEZIDocumentWindowClass, NestedUpdateBracketsEndAtOneFlush)
     EXPECT_FALSE(window.updatesDisabledUntilFlush());
     window.flushWindow();
     EXPECT_TRUE(window.updatesEnabled());
+}
+
+// A view that hears of mouse moves through its window.
+class MoveListener : public QLabel, public VEZIMouseMovedPosting {
+public:
+    MoveListener() : QLabel(QStringLiteral("moves")) { setMinimumSize(80, 40); }
+    bool shouldPostEventNotifications() const override { return wants; }
+    void postEventNotification(QMouseEvent* event) override { moves << event->position().toPoint(); }
+    bool wants = true;
+    QList<QPoint> moves;
+};
+
+// A view that takes the key state back whenever its window becomes key.
+class Reactivating : public QLineEdit, public VEZIKeyWindowReactivating {
+public:
+    void reactivateKeyWindow() override { ++reactivations; }
+    int reactivations = 0;
+};
+
+// A registered drop view that records the drags it gets; with `refuse` its own test turns them away.
+class DropView : public QLabel, public QAVDragHitTesting {
+public:
+    explicit DropView(const QString& name, bool refuse = false) : QLabel(name), refuse(refuse)
+    {
+        setMinimumSize(60, 40);
+        QAVAdditions::registerForDraggedTypes(this, {QStringLiteral("text/uri-list")});
+    }
+    QWidget* hitTestWithDraggingInfo(QPointF, const QStringList&) override { return refuse ? nullptr : this; }
+    bool refuse;
+    QStringList got;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override { got << "enter", e->acceptProposedAction(); }
+    void dragMoveEvent(QDragMoveEvent* e) override { got << "move", e->acceptProposedAction(); }
+    void dropEvent(QDropEvent* e) override { got << "drop", e->acceptProposedAction(); }
+};
+
+// A view that lays out its own cursor areas: one cursor over all of it.
+class CursorView : public QLabel, public QAVCursorRects {
+public:
+    CursorView() : QLabel(QStringLiteral("cursor")) {}
+    void resetCursorRects() override { ++resets, setCursor(Qt::CrossCursor); }
+    int resets = 0;
+};
+
+// The root of a document window with the views the window's event handling is tested with.
+class EventPane : public QAVModule {
+public:
+    EventPane() : QAVModule(QString())
+    {
+        auto* view = new QWidget;
+        auto* layout = new QVBoxLayout(view);
+        for (QWidget* w : std::initializer_list<QWidget*>{listener = new MoveListener, plain = new QLabel("plain"),
+                                                          noKey = new QLabel("no key"), field = new Reactivating,
+                                                          bin = new DropView("bin"), text = new QLineEdit,
+                                                          cursorView = new CursorView, fixedCursor = new QLabel("fixed")})
+            layout->addWidget(w);
+        refusing = new DropView("refusing", true);
+        refusing->setParent(bin);
+        refusing->setGeometry(0, 0, 30, 20);
+        noKey->setMinimumSize(60, 30);
+        QAVAdditions::setWantsWindowToBecomeKey(noKey, false);
+        fixedCursor->setCursor(Qt::PointingHandCursor);
+        setView(view);
+    }
+    QString moduleClassName() const override { return QStringLiteral("EventPane"); }
+    const Glaze::WindowClass& moduleWindowClass() const override { return VEZIDocumentWindowClass::windowClass(); }
+    MoveListener* listener;
+    QLabel* plain;
+    QLabel* noKey;
+    Reactivating* field;
+    DropView* bin;
+    DropView* refusing;
+    QLineEdit* text;
+    CursorView* cursorView;
+    QLabel* fixedCursor;
+};
+
+template <class Done>
+bool settleUntil(Done done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(10);
+    return done();
+}
+
+class DocumentWindowEvents : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        controller = std::make_unique<NorvWindowController>(&pane);
+        controller->showWindow();
+        window = dynamic_cast<VEZIDocumentWindowClass*>(controller->window());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->hide();
+    }
+    EventPane pane;
+    std::unique_ptr<NorvWindowController> controller;
+    VEZIDocumentWindowClass* window = nullptr;
+};
+
+TEST_F(DocumentWindowEvents, MouseMovesReachTheViewThatAsksWhileTheWindowAcceptsThem)
+{
+    // Moves come from the window system, as the mouse makes them.
+    const auto moveTo = [&](QWidget* view, QPoint at) {
+        QTest::mouseMove(window->windowHandle(), view->mapTo(window, at));
+        QCoreApplication::processEvents();
+    };
+    const QPoint inside = pane.listener->rect().center();
+    moveTo(pane.listener, inside);
+    EXPECT_TRUE(pane.listener->moves.isEmpty()) << "the window does not take mouse moves by default";
+
+    window->setAcceptsMouseMovedEvents(true);
+    moveTo(pane.listener, inside + QPoint(1, 0));
+    ASSERT_EQ(pane.listener->moves.size(), 1) << "once, though the move passes several widgets";
+    EXPECT_EQ(pane.listener->moves[0], inside + QPoint(1, 0)) << "in the view's own coordinates";
+
+    moveTo(pane.plain, pane.plain->rect().center());
+    EXPECT_EQ(pane.listener->moves.size(), 1) << "a move over another view is not its";
+    pane.listener->wants = false;
+    moveTo(pane.listener, inside);
+    EXPECT_EQ(pane.listener->moves.size(), 1);
+}
+
+TEST_F(DocumentWindowEvents, AClickOnANonActivatingViewLeavesTheKeyWindowKey)
+{
+    // (Events of one pointing device share their point: each is made just before it is asked about.)
+    auto canBecomeKey = [&](QWidget* on, Qt::MouseButton button, bool flag) {
+        const QPoint local = on->rect().center();
+        const QMouseEvent press(QEvent::MouseButtonPress, local, on->mapToGlobal(local), button, button, Qt::NoModifier);
+        return window->visibleAndCanBecomeKeyLimitedOK(flag, &press);
+    };
+    EXPECT_FALSE(canBecomeKey(pane.noKey, Qt::LeftButton, true));
+    EXPECT_TRUE(canBecomeKey(pane.plain, Qt::LeftButton, true));
+    EXPECT_FALSE(canBecomeKey(pane.plain, Qt::LeftButton, false));
+    EXPECT_TRUE(canBecomeKey(pane.noKey, Qt::RightButton, true));
+
+    // Another window is key; a click on the view, during which the window manager activates ours,
+    // ends with the other window key again. A click elsewhere makes ours key, and its first
+    // responder takes the key state back.
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    pane.field->setFocus();
+    QTest::mousePress(pane.noKey, Qt::LeftButton);
+    window->activateWindow();
+    QTest::mouseRelease(pane.noKey, Qt::LeftButton);
+    EXPECT_TRUE(settleUntil([&] { return QApplication::activeWindow() == &other && !window->isActiveWindow(); }));
+    EXPECT_EQ(pane.field->reactivations, 0);
+
+    QTest::mousePress(pane.plain, Qt::LeftButton);
+    window->activateWindow();
+    QTest::mouseRelease(pane.plain, Qt::LeftButton);
+    EXPECT_TRUE(settleUntil([&] { return QApplication::activeWindow() == window; }));
+    EXPECT_EQ(pane.field->reactivations, 1);
+}
+
+TEST_F(DocumentWindowEvents, DragsGoToTheViewTheRegisteredTypesChoose)
+{
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/clip.m2v"))});
+    auto send = [&](QWidget* to, QEvent::Type type) {
+        const QPoint at = to->rect().topLeft() + QPoint(5, 5);
+        if (type == QEvent::DragEnter) {
+            QDragEnterEvent e(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(to, &e);
+            return e.isAccepted();
+        }
+        if (type == QEvent::DragMove) {
+            QDragMoveEvent e(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(to, &e);
+            return e.isAccepted();
+        }
+        QDropEvent e(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(to, &e);
+        return e.isAccepted();
+    };
+    // Qt offers the drag to the view on top; its own test refuses, so the view below takes it.
+    EXPECT_EQ(window->findDragTargetFrom(pane.refusing->mapTo(window, QPointF(5, 5)), files.formats()), pane.bin);
+    EXPECT_TRUE(send(pane.refusing, QEvent::DragEnter));
+    EXPECT_TRUE(send(pane.refusing, QEvent::DragMove));
+    EXPECT_TRUE(send(pane.refusing, QEvent::Drop));
+    EXPECT_TRUE(pane.refusing->got.isEmpty());
+    EXPECT_EQ(pane.bin->got, (QStringList{"enter", "move", "drop"}));
+
+    // Types nobody registered: nothing takes them, except the window once it registers them.
+    QMimeData other;
+    other.setData(QStringLiteral("application/x-vantaro-test"), "x");
+    const QPointF overPlain = pane.plain->mapTo(window, QPointF(5, 5));
+    EXPECT_EQ(window->findDragTargetFrom(overPlain, other.formats()), nullptr);
+    QAVAdditions::registerForDraggedTypes(window, {QStringLiteral("application/x-vantaro-test")});
+    EXPECT_EQ(window->findDragTargetFrom(overPlain, other.formats()), window);
+    QAVAdditions::registerForDraggedTypes(window, {});
+
+    // A text field keeps Qt's own text drops.
+    QMimeData words;
+    words.setText(QStringLiteral("dropped"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane.text, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+}
+
+TEST_F(DocumentWindowEvents, AHiddenViewDropsItsCursorAreasAndLaysThemOutWhenShown)
+{
+    QAVAdditions::rebuildCursorRects(pane.cursorView);
+    ASSERT_TRUE(pane.cursorView->testAttribute(Qt::WA_SetCursor));
+    const int resets = pane.cursorView->resets;
+
+    pane.cursorView->hide();
+    pane.fixedCursor->hide();
+    EXPECT_FALSE(pane.cursorView->testAttribute(Qt::WA_SetCursor));
+    EXPECT_TRUE(pane.fixedCursor->testAttribute(Qt::WA_SetCursor)) << "a fixed Qt cursor stays";
+    EXPECT_EQ(pane.fixedCursor->cursor().shape(), Qt::PointingHandCursor);
+
+    pane.cursorView->show();
+    EXPECT_TRUE(settleUntil([&] { return pane.cursorView->resets > resets; }));
+    EXPECT_EQ(pane.cursorView->cursor().shape(), Qt::CrossCursor);
 }
 
 // ---- With a project ----

@@ -1,6 +1,7 @@
 // The disc-recording service over libburn: a "stdio:" pseudo-drive asked through the real library,
 // the scripted drive source, and the service's error codes and texts.
 #include "DiscRecording/DiscRecording.h"
+#include "DiscRecording/Burner.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,42 @@ TEST(DiscRecording, ServiceErrorCodesAndTexts)
     DR::NoteErrorText(int32_t(0x80020142u), "Drive is busy");
     EXPECT_EQ(DR::ErrorText(int32_t(0x80020142u)), "Drive is busy");
     EXPECT_EQ(DR::ErrorText(int32_t(0x80020999u)), "The recorder reported error 0x80020999.");
+}
+
+TEST(DiscRecording, SupportLevelFromWhatLibburnReports)
+{
+    // Block type bits of libburn's write modes: TAO mode 1 data (256) and SAO (16384).
+    const std::vector<int> dvdWriter = {0x1B, 0x1A, 0x2B, 0x11, 0x10};
+    const struct {
+        std::vector<int> profiles;
+        int tao;
+        int sao;
+        bool hasLevel;
+        DR::SupportLevel level;
+    } cases[] = {
+        {dvdWriter, 256, 16384, true, DR::SupportLevel::SystemSupported},
+        {dvdWriter, 0, 16384, true, DR::SupportLevel::SystemSupported},
+        {dvdWriter, 256 | 8, 0, true, DR::SupportLevel::SystemSupported},
+        {dvdWriter, 8, 1, true, DR::SupportLevel::Unsupported}, // audio and raw only: known, no data mode
+        {dvdWriter, 0, 0, true, DR::SupportLevel::Unsupported},
+        {{}, 256, 16384, false, DR::SupportLevel::None}, // profiles unreadable: the system cannot tell
+        {{}, 0, 0, false, DR::SupportLevel::None},
+    };
+    for (const auto& c : cases) {
+        DR::SupportLevel level = DR::SupportLevel::Shipping;
+        EXPECT_EQ(DR::SupportLevelFromReport(c.profiles, c.tao, c.sao, level), c.hasLevel)
+            << c.profiles.size() << " " << c.tao << " " << c.sao;
+        EXPECT_EQ(level, c.level) << c.profiles.size() << " " << c.tao << " " << c.sao;
+    }
+
+    // libburn's pseudo-drive reports write modes but no profiles: it has no support level.
+    Folder folder;
+    int32_t error = 0;
+    auto recorder = DR::Recorder::Acquire("stdio:" + folder.path + "/image.iso", error);
+    ASSERT_TRUE(recorder) << error;
+    const DR::DriveInfo info = recorder->info();
+    EXPECT_TRUE(info.profiles.empty());
+    EXPECT_FALSE(info.hasSupportLevel);
 }
 
 TEST(DiscRecording, ProfilesNameTheirMedia)

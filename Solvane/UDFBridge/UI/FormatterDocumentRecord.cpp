@@ -2,6 +2,7 @@
 
 #include "Runtime/Bundle.h"
 #include "Runtime/Log.h"
+#include "Runtime/FileAccess.h"
 #include "Runtime/PropertyList.h"
 #include "Runtime/Exception.h"
 #include "Runtime/SequentialArchive.h"
@@ -187,7 +188,7 @@ std::optional<LayoutContents> decodeLayout(const QByteArray& data, QString& erro
 std::optional<QByteArray> readWholeFile(const QString& path, QString& error)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!Platform::openRegularFileForReading(f)) {
         error = f.errorString();
         return std::nullopt;
     }

@@ -228,10 +228,9 @@ TEST_F(CompileLink, AFailedWriteEndsTheBuildAndLeavesNoCutFileUnderItsName)
 
     CCompileController controller(&project, dir.path(), nullptr, 0, 0);
     EXPECT_EQ(doBuild(controller), CCompileController::COMP_FILE_ERR);
-    // Title set 1 was written whole; no information file of title set 2 or the manager is there
-    // (only the menu step's stand-in menu VOBs).
-    EXPECT_EQ(entries(videoTS), (QStringList{QStringLiteral("VIDEO_TS.VOB"), QStringLiteral("VTS_01_0.BUP"),
-                                             QStringLiteral("VTS_01_0.IFO"), QStringLiteral("VTS_01_0.VOB"),
-                                             QStringLiteral("VTS_02_0.IFO.tmp"), QStringLiteral("VTS_02_0.VOB")}));
-    EXPECT_EQ(QFileInfo(videoTS + QStringLiteral("/VTS_01_0.IFO")).size() % 2048, 0);
+    // The build was written beside VIDEO_TS and went with its failure: VIDEO_TS holds what it held
+    // before, no information file was put under its name, and no staging folder is left.
+    EXPECT_EQ(entries(videoTS), (QStringList{QStringLiteral("VTS_02_0.IFO.tmp")}));
+    EXPECT_EQ(entries(videoTS + QStringLiteral("/VTS_02_0.IFO.tmp/keep")), (QStringList{QStringLiteral("x")}));
+    EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("VIDEO_TS")}));
 }

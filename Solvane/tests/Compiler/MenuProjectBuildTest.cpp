@@ -14,12 +14,16 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 
+#include "Runtime/FileAccess.h"
+
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <thread>
 
@@ -88,6 +92,20 @@ struct MenuDisc {
 };
 
 class MenuProject : public MediaBuildFixture {};
+
+// Every file and folder below folder, files with their bytes.
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        files.insert(QDir(folder).relativeFilePath(path),
+                     QFileInfo(path).isDir() ? QByteArray("<dir>") : f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
+}
 
 } // namespace
 
@@ -200,4 +218,51 @@ TEST_F(MenuProject, BuildsAStillMenuWithBackgroundOverlayAndHighlights)
                                                                      << hli.output.toStdString();
     }
 #endif
+}
+
+// A still menu's build goes into the VIDEO_TS being staged: into a target folder that does not exist
+// yet (the still encoder's free-space check asks the file system the folder will be on, and must not
+// read a folder not made yet as a full disk), and beside an earlier build, which a rebuild that runs
+// out of space leaves as it was and one that succeeds replaces.
+TEST_F(MenuProject, StillMenusBuildIntoANewFolderAndRebuildBesideTheEarlierBuild)
+{
+    constexpr uint32_t kNoDiskSpace = 0xC1030025;
+    MenuDisc disc;
+    DVDProjectCompileSource source(disc.f.project);
+    QTemporaryDir root;
+    const QString target = root.path() + QStringLiteral("/out"); // made by the build
+    const QString vob = target + QStringLiteral("/VIDEO_TS/VTS_01_0.VOB");
+    {
+        CCompileController first(&source, target, nullptr, 0, 0);
+        ASSERT_EQ(runBuild(first), 0u) << buildLog().toStdString();
+    }
+    ASSERT_GT(QFileInfo(vob).size(), 0) << buildLog().toStdString();
+    EXPECT_EQ(entries(target), (QStringList{QStringLiteral("AUDIO_TS"), QStringLiteral("VIDEO_TS")}));
+    const auto earlier = snapshot(target);
+
+    for (const bool rebuildAll : {false, true}) {
+        for (const qint64 allowed : {qint64(0), qint64(64 * 1024)}) {
+            SCOPED_TRACE(testing::Message() << "rebuild all " << rebuildAll << ", " << allowed << " bytes");
+            log->clear();
+            CCompileController failing(&source, target, nullptr, 0, rebuildAll);
+            uint32_t code = 0;
+            {
+                Platform::WriteFailureInjection full(ENOSPC, allowed);
+                code = runBuild(failing);
+            }
+            EXPECT_EQ(code, kNoDiskSpace) << buildLog().toStdString();
+            EXPECT_EQ(snapshot(target), earlier);
+        }
+    }
+    for (const bool rebuildAll : {false, true}) {
+        SCOPED_TRACE(rebuildAll);
+        log->clear();
+        CCompileController again(&source, target, nullptr, 0, rebuildAll);
+        ASSERT_EQ(runBuild(again), 0u) << buildLog().toStdString();
+        EXPECT_GT(QFileInfo(vob).size(), 0);
+        EXPECT_EQ(entries(target), (QStringList{QStringLiteral("AUDIO_TS"), QStringLiteral("VIDEO_TS")}));
+        const ToolRun streams = runMerged(QStringLiteral("ffprobe"),
+                                          {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", vob});
+        EXPECT_TRUE(streams.output.contains(QStringLiteral("mpeg2video"))) << streams.output.toStdString();
+    }
 }

@@ -104,9 +104,10 @@ TEST(MuxerPackLoop, OneVOBUPackByPack)
         audio += trace[i].kind == 'A';
     }
     EXPECT_EQ(p.written().size(), packs * 2048);
-    // Six pictures of 5000 bytes: the first pack holds 2012 bytes, full packs 2025, I-picture
-    // starts 2015; no picture shares a pack, so each takes three.
-    EXPECT_EQ(video, 18u) << traceText(trace);
+    // Six pictures of 5000 bytes (30000 bytes): the first pack holds 2012 bytes, the others 2025, and
+    // a picture that ends inside a pack leaves the rest of it to the next picture, so only the last
+    // pack is short: 15 packs.
+    EXPECT_EQ(video, 15u) << traceText(trace);
     // The I picture is due first; the audio follows once its first frame is the most urgent.
     EXPECT_EQ(traceText({trace.begin(), trace.begin() + 4}).substr(0, 16), "V0@0 V0@1 V0@2 A");
     // 40 frames of 768 bytes in 2016-byte payloads, the first short of the 3 extension bytes.

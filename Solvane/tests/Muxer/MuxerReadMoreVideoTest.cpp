@@ -80,6 +80,24 @@ TEST_F(ReadMoreVideoTest, TheNextPictureFillsTheRestOfThePacket)
     EXPECT_EQ(written().size(), 2048u);
 }
 
+TEST_F(ReadMoreVideoTest, APictureThatFillsTheRoomExactlyIsComplete)
+{
+    // Picture 1 takes exactly the 1525 bytes behind picture 0's last 500: it ends with the packet, and
+    // picture 2 becomes the current one, whole (a picture left with no bytes would never be written
+    // nor read past).
+    video.units[1].size = 1525;
+    int32_t budget = 5;
+    ASSERT_EQ(codeOf([&] { muxer.ReadMoreVideoData(2025, 500, budget, 0, 2025); }), 0);
+    EXPECT_EQ(budget, 3);
+    EXPECT_EQ(info->rCurrVUDesc.auID, 2u);
+    EXPECT_EQ(info->rCurrVUDesc.size, 3000u);
+    EXPECT_EQ(info->nVidStdBufFull, 0x3A000u - 500u - 1525u);
+    const Bytes pack = written();
+    ASSERT_EQ(pack.size(), 2048u);
+    EXPECT_EQ(pack[14 + 3], 0xE0);
+    EXPECT_EQ(size_t(pack[14 + 4]) << 8 | pack[14 + 5], 2028u) << "no padding packet";
+}
+
 TEST_F(ReadMoreVideoTest, TheEndOfTheVideoAppendsASequenceEndCode)
 {
     info->nPicturesDone = 3; // picture 2 is the angle's last
@@ -88,8 +106,10 @@ TEST_F(ReadMoreVideoTest, TheEndOfTheVideoAppendsASequenceEndCode)
     info->rCurrVUDesc.userData = kSeqEndToAppend;
     int32_t budget = 5;
     ASSERT_EQ(codeOf([&] { muxer.ReadMoreVideoData(2025, 500, budget, 0, 2025); }), 0);
-    EXPECT_EQ(info->bAngleEnded, 1);
-    EXPECT_EQ(muxer.m_nNumInputsDone, 1);
+    // The video has ended; the VOBU generation counts the input as done after the VOBU.
+    EXPECT_EQ(muxer.m_bAngleVideoEnded[0], 1);
+    EXPECT_EQ(info->bAngleEnded, 0);
+    EXPECT_EQ(muxer.m_nNumInputsDone, 0);
     EXPECT_EQ(info->rCurrVUDesc.size, 0u);
     const Bytes pack = written();
     ASSERT_EQ(pack.size(), 2048u);

@@ -4,8 +4,9 @@
  * Prints "nav BLOCK lbn L ea EA s S e E vob V cell C next N prev P fwdv FV bwdv BV" per navigation
  * pack (times in 90 kHz, search entries as hexadecimal words), followed on the same line by the
  * seamless fields "sml CAT ilvuea IE ilvusa IS ilvusz IZ agl A1 Z1 A2 Z2" (category and angle
- * destinations in hexadecimal, the destinations of angles 1 and 2) and "packs N navigation M" at the
- * end; exits 0 when the file is whole packs. */
+ * destinations in hexadecimal, the destinations of angles 1 and 2), then "ref R1 R2 R3" (the end
+ * addresses of the VOBU's first three reference pictures), and "packs N navigation M" at the end;
+ * exits 0 when the file is whole packs. */
 #include "NavPackScan.h"
 
 static void printPack(unsigned long block, const pci_t* pci, const dsi_t* dsi)
@@ -14,9 +15,10 @@ static void printPack(unsigned long block, const pci_t* pci, const dsi_t* dsi)
            pci->pci_gi.nv_pck_lbn, dsi->dsi_gi.vobu_ea, pci->pci_gi.vobu_s_ptm, pci->pci_gi.vobu_e_ptm,
            dsi->dsi_gi.vobu_vob_idn, dsi->dsi_gi.vobu_c_idn, dsi->vobu_sri.next_vobu, dsi->vobu_sri.prev_vobu,
            dsi->vobu_sri.next_video, dsi->vobu_sri.prev_video);
-    printf(" sml %04X ilvuea %u ilvusa %u ilvusz %u agl %08X %u %08X %u\n", dsi->sml_pbi.category,
+    printf(" sml %04X ilvuea %u ilvusa %u ilvusz %u agl %08X %u %08X %u", dsi->sml_pbi.category,
            dsi->sml_pbi.ilvu_ea, dsi->sml_pbi.ilvu_sa, dsi->sml_pbi.size, dsi->sml_agli.data[0].address,
            dsi->sml_agli.data[0].size, dsi->sml_agli.data[1].address, dsi->sml_agli.data[1].size);
+    printf(" ref %u %u %u\n", dsi->dsi_gi.vobu_1stref_ea, dsi->dsi_gi.vobu_2ndref_ea, dsi->dsi_gi.vobu_3rdref_ea);
 }
 
 int main(int argc, char** argv)

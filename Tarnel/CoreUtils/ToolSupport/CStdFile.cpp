@@ -1,7 +1,10 @@
 #include "CoreUtils/ToolSupport/CStdFile.h"
 
 #include "CoreUtils/ToolSupport/QAVFileManager.h"
+#include "Runtime/FileAccess.h"
 
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +17,16 @@ namespace {
 
 // Data files are never executable; the process's umask narrows this further.
 constexpr uint16_t kCreateMode = 0666;
+
+// A file whose inode is shared with other names (a hard link, as a staged build keeps the
+// previous build's files) is not truncated in place: its name is unlinked first, so that the
+// other names keep their content and the write makes a new file.
+void unshareBeforeTruncate(const char* path)
+{
+    struct stat info {};
+    if (::lstat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1)
+        ::unlink(path);
+}
 
 } // namespace
 
@@ -50,6 +63,8 @@ int32_t CStdFile::Open(const char* path, uint8_t openMode)
         flags = O_RDWR | O_CREAT;
     else if (openMode != kModeRead)
         flags = O_RDWR | O_CREAT | O_TRUNC;
+    if (flags & O_TRUNC)
+        unshareBeforeTruncate(m_Path.c_str());
     m_Handle = QAVFM_open(m_Path.c_str(), flags, kCreateMode);
     SetLastError(m_Handle == -1 ? kOpenError : kNoError);
     return m_LastError;
@@ -88,10 +103,12 @@ int32_t CStdFile::Write(const void* data, uint32_t count, uint32_t* outCount)
 {
     if (m_Handle < 0)
         return kNotOpen;
+    errno = 0;
     ssize_t n = QAVFM_write(m_Handle, data, count);
     if (outCount)
         *outCount = n > 0 ? uint32_t(n) : 0;
     if (n == -1 || uint64_t(n) < count) {
+        Platform::noteWriteFailure(errno != 0 ? errno : ENOSPC);
         SetLastError(kWriteError);
         return kWriteError;
     }
@@ -233,10 +250,35 @@ int32_t CStdFile::DeleteFolder(const char* path, uint8_t)
 
 uint64_t CStdFile::GetDiskFree(const char* path)
 {
-    struct statvfs info;
-    if (!path || ::statvfs(path, &info) != 0)
+    if (!path || !*path)
         return 0;
-    return uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
+    struct statvfs info;
+    if (::statvfs(path, &info) == 0)
+        return uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
+    if (errno != ENOENT && errno != ENOTDIR)
+        return 0;
+    // A folder a build is about to make does not exist yet: the space it will have is the space of
+    // the file system of its nearest existing ancestor (asking the missing folder itself fails, and a
+    // failure must not read as a full disk).
+    std::filesystem::path folder = std::filesystem::path(path).lexically_normal();
+    if (folder.is_relative()) {
+        std::error_code error;
+        folder = std::filesystem::absolute(folder, error);
+        if (error)
+            return 0;
+    }
+    if (folder.filename().empty() && folder.has_relative_path()) // "a/b/" names "a/b"
+        folder = folder.parent_path();
+    for (;;) {
+        if (::statvfs(folder.c_str(), &info) == 0)
+            return uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
+        if (errno != ENOENT && errno != ENOTDIR)
+            return 0;
+        const std::filesystem::path parent = folder.parent_path();
+        if (parent == folder || parent.empty())
+            return 0;
+        folder = parent;
+    }
 }
 
 int32_t CStdFile::GetCurrFolderSize(const char* path, uint64_t* outSize)

@@ -1,4 +1,5 @@
 #include "CoreUtils/ToolSupport/QAVFileManager.h"
+#include "Runtime/FileAccess.h"
 
 #include <atomic>
 #include <cerrno>
@@ -300,7 +301,13 @@ ssize_t QAVFM_write(int handle, const void* data, size_t count)
     return withActiveFile<ssize_t>(handle, [&](QAVFileInfo& r) -> ssize_t {
         size_t done = 0;
         while (done < count) {
-            ssize_t n = ::write(r.descriptor, static_cast<const char*>(data) + done, count - done);
+            int injected = 0;
+            const qint64 allowed = Platform::writeAllowance(qint64(count - done), &injected);
+            ssize_t n = -1;
+            if (allowed > 0)
+                n = ::write(r.descriptor, static_cast<const char*>(data) + done, size_t(allowed));
+            else
+                errno = injected ? injected : EIO;
             if (n < 0) {
                 if (errno == EINTR)
                     continue;

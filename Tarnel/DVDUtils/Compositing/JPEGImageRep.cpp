@@ -1,4 +1,5 @@
 #include "JPEGImageRep.h"
+#include "Runtime/FileAccess.h"
 
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
@@ -65,7 +66,7 @@ std::shared_ptr<JPEGImageRep> JPEGImageRep::initWithURL(const QUrl& url)
     if (!url.isLocalFile())
         return nullptr;
     QFile file(url.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(file))
         return nullptr;
     return initWithProvider(file);
 }

@@ -135,16 +135,18 @@ int AnalyzeStreamForFieldOrder(CMovieToYUV* converter, int linesPerPair, int lin
     InitializeAnalyzeRecord(record);
 
     QAVVimoMovie movie = converter->GetMovie();
-    QAVVimoTrack track = QAVVimoGetMovieIndTrackType(movie, 1, Platform::fourCC("vide"));
-    const int64_t samples = track ? QAVVimoGetMediaSampleCount(QAVVimoGetTrackMedia(track)) : 0;
     const int64_t movieDuration = converter->GetMovieDuration();
-    if (samples <= 1 || movieDuration <= 0)
+    if (movieDuration <= 0)
         return 0;
     if (duration < 0)
         duration = movieDuration - start;
-    // Frames are evenly spaced; a frame's middle is a time that surely shows it.
-    const double frameDuration = double(movieDuration) / double(samples);
-    auto timeOfFrame = [&](int64_t frame) { return int64_t((frame + 0.5) * frameDuration); };
+    const int64_t end = start + duration;
+    // The frames are the movie's own samples wherever they lie in time, so a movie of varying frame
+    // rate is sampled at real frames too.
+    const std::vector<uint32_t> visual{Platform::fourCC("vide")};
+    const auto nextSample = [&](int64_t time) {
+        return QAVVimoGetMovieNextInterestingTime(movie, kQAVVimoNextTimeMediaSample, visual, time, 0x10000);
+    };
 
     const size_t frameBytes = size_t(record.width) * 2 * record.height;
     std::vector<uint8_t> first(frameBytes), second(frameBytes);
@@ -155,11 +157,12 @@ int AnalyzeStreamForFieldOrder(CMovieToYUV* converter, int linesPerPair, int lin
         if (position > 0)
             --position;
         // The next sample after the position, and the one after it.
-        const int64_t frame = int64_t(position / frameDuration) + 1;
-        if (frame + 1 >= samples || timeOfFrame(frame) >= start + duration)
+        const int64_t firstTime = nextSample(position);
+        const int64_t secondTime = firstTime < 0 ? -1 : nextSample(firstTime);
+        if (secondTime < 0 || secondTime >= end)
             break;
-        if (converter->MovieToYUV(timeOfFrame(frame), first.data()) != 0 ||
-            converter->MovieToYUV(timeOfFrame(frame + 1), second.data()) != 0)
+        // A pair with a frame that did not render gives no votes; the analysis goes on with the next.
+        if (converter->MovieToYUV(firstTime, first.data()) != 0 || converter->MovieToYUV(secondTime, second.data()) != 0)
             continue;
         AnalyzeFieldOrderL(first.data(), second.data(), linesPerPair, lineLimit, record);
         if (pair > earlyDecisionPairs + 1 && AnalyzeRecord(record) != 0)
@@ -179,21 +182,30 @@ int16_t IsTopFieldFirst(bool isNTSC, int16_t width, int16_t height, QAVVimoMovie
         width = 720;
         height = isNTSC ? 480 : 576;
     }
-    CMovieToYUV converter(movie, width, height, kGamma22);
-    if (!converter.IsValid())
-        return kFieldOrderConverterFailed;
-    if (converter.VideoIsScaled()) {
-        *topFieldFirst = true;
-        *detection = kFieldOrderScaled;
-    } else if (MovieIsDV(movie)) {
-        *topFieldFirst = false;
-        *detection = kFieldOrderDV;
-    } else {
-        const int answer = AnalyzeStreamForFieldOrder(&converter, 10, 50, 5, 20, start, duration);
-        *topFieldFirst = answer >= 0;
-        *detection = answer == 0 ? kFieldOrderUndecided : kFieldOrderAnalyzed;
+    // The analysis draws a copy, so the caller's movie keeps its box, hints, world and time. Copies
+    // are of whole movies here; the sampling keeps to the range instead.
+    QAVVimoMovie copy = MakeMovieCopy(movie, 0, 0);
+    if (!copy)
+        return -2010;
+    int16_t status = 0;
+    {
+        CMovieToYUV converter(copy, width, height, kGamma22);
+        if (!converter.IsValid()) {
+            status = kFieldOrderConverterFailed;
+        } else if (converter.VideoIsScaled()) {
+            *topFieldFirst = true;
+            *detection = kFieldOrderScaled;
+        } else if (MovieIsDV(copy)) {
+            *topFieldFirst = false;
+            *detection = kFieldOrderDV;
+        } else {
+            const int answer = AnalyzeStreamForFieldOrder(&converter, 10, 50, 5, 20, start, duration);
+            *topFieldFirst = answer >= 0;
+            *detection = answer == 0 ? kFieldOrderUndecided : kFieldOrderAnalyzed;
+        }
     }
-    return 0;
+    QAVVimoDisposeMovie(copy);
+    return status;
 }
 
 int16_t IsTopFieldFirst(bool isNTSC, QAVVimoMovie movie, int64_t start, int64_t duration, bool* topFieldFirst,

@@ -401,36 +401,74 @@ int16_t CAIFFExportToFile::PrepareOutputFile()
         return -2048;
     if (!MovieHasSound(mMovie))
         return -2055;
+    const QByteArray target = local(mTarget);
+    // The target is made when missing, so that its folder is known to exist; with the extension
+    // replaced it only names the output and goes again at the end.
+    bool madeTarget = false;
+    if (!QFileInfo::exists(mTarget)) {
+        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return errno == ENOENT || errno == ENOTDIR ? int16_t(-43) : errno == EACCES ? int16_t(-54) : int16_t(-36);
+        ::close(fd);
+        madeTarget = true;
+    }
     mOutput = mTarget;
+    bool madeOutput = madeTarget;
     if (mReplaceExtension) {
         const QFileInfo info(mTarget);
         mOutput = info.dir().filePath(info.completeBaseName() + QStringLiteral(".aif"));
+        madeOutput = !QFileInfo::exists(mOutput);
     }
-    return DeleteOldCreateNewFile(mOutput, kCreatorZIDO, kTypeAIFF);
+    const int16_t status = DeleteOldCreateNewFile(mOutput, kCreatorZIDO, kTypeAIFF);
+    if (status != 0 && madeOutput)
+        ::unlink(local(mOutput).constData());
+    if (madeTarget && mOutput != mTarget)
+        ::unlink(target.constData());
+    return status;
 }
 
-int16_t CAIFFExportToFile::Convert(int64_t start, int64_t duration, bool, const MovieProgressProc& progress)
+QAVVimoMovieExporter CAIFFExportToFile::OpenExportComp()
+{
+    return QAVVimoOpenMovieExporter(kTypeAIFF, Platform::fourCC("soun"));
+}
+
+int16_t CAIFFExportToFile::Convert(int64_t start, int64_t duration, bool flag, const MovieProgressProc& progress)
 {
     if (mPrepareStatus != 0)
         return mPrepareStatus;
     if (!mMovie)
         return -2010;
     QAVVimoMovie movie = mMovie;
-    const MovieProgressProc proc = progress ? progress : MovieProgressProc(MyMovieProgressProc);
-    const int16_t status = QAVVimoExportMovieSoundToAIFF(
-        movie, start, duration, mOutput, [&](int32_t fraction) { return proc(movie, 1, 0, fraction, 0); });
+    QAVVimoSetMoviePlayHints(movie, kQAVVimoHintHighQuality, kQAVVimoHintHighQuality);
+    QAVVimoMovieExporter exporter = OpenExportComp();
+    if (!exporter)
+        return -2071;
+    int16_t status = QAVVimoMovieExporterSetSoundDescription(exporter, Platform::fourCC("twos"), 2, 16, 48000);
+    if (status == 0) {
+        bool valid = false;
+        status = QAVVimoMovieExporterValidate(exporter, movie, &valid);
+        if (status == 0 && !valid)
+            status = -2010;
+    }
+    if (status == 0) {
+        const MovieProgressProc proc = progress ? progress : MovieProgressProc(MyMovieProgressProc);
+        status = QAVVimoConvertMovieToFile(movie, start, duration, mOutput, kTypeAIFF, kCreatorZIDO,
+                                           flag ? 0u : kConvertFlag, exporter,
+                                           [&](int32_t fraction) { return proc(movie, 1, 0, fraction, 0); });
+    }
+    QAVVimoCloseMovieExporter(exporter);
     if (status != 0) {
         ::unlink(local(mOutput).constData());
         ::unlink(local(QAVVimoResourceSidePath(mOutput)).constData());
-        return status;
     }
-    // The export rewrote the file: record its type and creator again.
-    return QAVVimoSetFileTypeAndCreator(mOutput, kTypeAIFF, kCreatorZIDO) == 0 ? int16_t(0) : int16_t(-36);
+    return status;
 }
 
 int16_t MPEGVimo2AIFF(QString& outPath, QAVVimoMovie movie, int64_t start, int64_t duration, bool appendAifExtension,
                       const MovieProgressProc& progress, bool exporterFlag)
 {
+    // The export decodes and converts the sound in buffers of its own: when not even 1 MB can be had,
+    // it is refused before a file is touched rather than failing part-way.
     {
         char* probe = new (std::nothrow) char[1048576];
         if (!probe)

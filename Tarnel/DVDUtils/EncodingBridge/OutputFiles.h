@@ -99,13 +99,22 @@ public:
     // With replaceExtension the output is the target's name with the extension "aif".
     CAIFFExportToFile(QAVVimoMovie movie, const QString& target, bool replaceExtension);
     virtual ~CAIFFExportToFile() = default;
+    // Exports the sound (start and duration in movie time) through the AIFF exporter: -2010 when
+    // there is no movie or the exporter finds it invalid, -2071 without an exporter. The flag false
+    // asks for the conversion flag kConvertFlag. A failure deletes the output.
     virtual int16_t Convert(int64_t start, int64_t duration, bool flag, const EncodingBridge::MovieProgressProc& progress);
     // The output path, empty when preparation failed.
     virtual QString GetSpec() const { return mPrepareStatus == 0 ? mOutput : QString(); }
+    // The AIFF movie exporter, or null; the caller closes it.
+    virtual QAVVimoMovieExporter OpenExportComp();
     int16_t prepareStatus() const { return mPrepareStatus; }
+    static constexpr uint32_t kConvertFlag = 0x800;
 
 private:
-    int16_t PrepareOutputFile();
+    // A missing target is created first (and removed again when it only named an output with the
+    // extension replaced, or when preparation fails); the output is then made anew with type 'AIFF'
+    // and creator 'ZIDO'. An output file this call created is removed again when that fails.
+    virtual int16_t PrepareOutputFile();
 
     QAVVimoMovie mMovie;
     QString mTarget;

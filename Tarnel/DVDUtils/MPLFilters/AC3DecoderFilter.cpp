@@ -33,18 +33,47 @@ AC3DecoderFilter::AC3DecoderFilter() : m_blockBuffer(kBlockSamples * 6, 0.0) { o
 
 AC3DecoderFilter::~AC3DecoderFilter() { stopWorkerThread(); }
 
+Platform::AC3FrameDecoder::Settings::Downmix AC3DecoderFilter::downmixFor(uint16_t outputMode)
+{
+    using Downmix = Platform::AC3FrameDecoder::Settings::Downmix;
+    // 1/0 is the centre alone; 2/0, and 2/0 surround-compatible, two fronts; the layouts with a
+    // centre or surrounds keep the stream's own channels.
+    switch (outputMode) {
+    case 1: return Downmix::Mono;
+    case 0:
+    case 2: return Downmix::Stereo;
+    default: return Downmix::None;
+    }
+}
+
 bool AC3DecoderFilter::openDecoder()
 {
     Platform::AC3FrameDecoder::Settings settings;
     // Line mode applies the cut scale; the RF-remodulation profile (mode 3) uses the heavy words.
     settings.dynamicRangeScale = m_settings.dynamicRangeHigh;
     settings.heavyCompression = m_settings.compMode == 3;
-    settings.downmixToStereo = m_settings.numChannels <= 2;
+    settings.downmix = downmixFor(m_settings.outputMode);
     std::string error;
     m_decoder = Platform::AC3FrameDecoder::create(settings, &error);
     if (!m_decoder)
         std::fprintf(stderr, "AC3DecoderFilter: %s\n", error.c_str());
     return m_decoder != nullptr;
+}
+
+void AC3DecoderFilter::applyDualMono(double* block, uint16_t mode, const std::array<uint32_t, 6>& index)
+{
+    // Channel 1 of a 1+1 stream is served on the left front, channel 2 on the right front.
+    double* left = block + index[0];
+    double* right = block + index[2];
+    for (size_t n = 0; n < kBlockSamples; ++n) {
+        const double one = left[n * 6], two = right[n * 6];
+        switch (mode) {
+        case 1: right[n * 6] = one; break;
+        case 2: left[n * 6] = two; break;
+        case 3: left[n * 6] = right[n * 6] = 0.5 * (one + two); break;
+        default: break;
+        }
+    }
 }
 
 int AC3DecoderFilter::onConfigure(const MPLParams& params)
@@ -69,6 +98,9 @@ int AC3DecoderFilter::onConfigure(const MPLParams& params)
     // Word sizes 2 to 15 and above 24 do not fit the three bytes a word gets; more channels than the
     // six slots, or an index outside them, would write past the block.
     if ((s.wordSize >= 2 && (s.wordSize < 16 || s.wordSize > 24)) || s.numChannels == 0 || s.numChannels > 6)
+        return -1;
+    // Modes the decoder has no meaning for are refused rather than taken for another.
+    if (s.outputMode > 7 || s.dualMonoMode > 3 || s.stereoMode > 2 || s.karaokeMode > 3 || s.compMode > 3)
         return -1;
     for (uint32_t index : s.outputIndex)
         if (index > 5)
@@ -185,17 +217,30 @@ int AC3DecoderFilter::transform(const unsigned char* source, unsigned long sourc
     const bool decoded = m_decoder->decode(frame, frameBytes, &reason);
     if (!decoded)
         std::fprintf(stderr, "AC3DecoderFilter: %s\n", reason.c_str());
+    const bool dualMono = info.codingMode == 0;
+    const uint32_t lfeSlot = m_settings.outputIndex[Platform::AC3FrameDecoder::Subwoofer];
 
     const uint32_t bits = getBitsPerSample();
     const uint32_t channels = m_settings.numChannels;
     const uint32_t* channelSlots = m_settings.outputIndex.data();
     unsigned char* out = destination;
     for (int block = 0; block < 6; ++block) {
-        if (decoded)
-            m_decoder->readBlock(block, m_blockBuffer.data(), channelSlots);
-        else
-            std::fill(m_blockBuffer.begin(), m_blockBuffer.end(), 0.0);
-        if (m_settings.pcmScale != 1.0)
+        // A block under a failed CRC is concealed: the last block served plays again. (The block
+        // buffer holds it, scale and all; the first frame's predecessor is silence.)
+        if (error) {
+            m_concealedBlocks++;
+        } else {
+            if (decoded)
+                m_decoder->readBlock(block, m_blockBuffer.data(), channelSlots);
+            else
+                std::fill(m_blockBuffer.begin(), m_blockBuffer.end(), 0.0);
+            if (dualMono)
+                applyDualMono(m_blockBuffer.data(), m_settings.dualMonoMode, m_settings.outputIndex);
+            if (!m_settings.outputLFE)
+                for (size_t n = 0; n < kBlockSamples; ++n)
+                    m_blockBuffer[lfeSlot + 6 * n] = 0.0;
+        }
+        if (!error && m_settings.pcmScale != 1.0)
             for (double& v : m_blockBuffer)
                 v *= m_settings.pcmScale;
         if (bits == 64) {
@@ -213,7 +258,6 @@ int AC3DecoderFilter::transform(const unsigned char* source, unsigned long sourc
             error = error || crc != 0;
         }
     }
-    // The decoder conceals damaged blocks on its own; the flag is kept for the caller to see.
     m_lastFrameDamaged = error;
     destinationLength = static_cast<unsigned long>(out - destination);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

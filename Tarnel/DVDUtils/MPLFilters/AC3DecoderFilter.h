@@ -9,9 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace Platform {
-class AC3FrameDecoder;
-}
+#include "Media/AC3FrameDecoder.h"
 
 class AC3DecoderFilter : public MPLTransformFilter {
 public:
@@ -30,8 +28,14 @@ public:
     // One decoded value as a word of `bits` bits (16 and up; 3 bytes for anything but 16), least
     // significant byte first; returns the bytes written.
     static size_t convertSample(double x, uint32_t bits, unsigned char* out);
-    // Whether the last frame failed one of its CRC checks.
+    // Whether the last frame failed one of its CRC checks, and how many blocks were concealed so far.
     bool lastFrameDamaged() const { return m_lastFrameDamaged; }
+    uint64_t concealedBlocks() const { return m_concealedBlocks; }
+    // The decoder's downmix for an "outputmode" (an A/52 audio coding mode of the output).
+    static Platform::AC3FrameDecoder::Settings::Downmix downmixFor(uint16_t outputMode);
+    // Dual-mono reproduction on one block: 0 both channels, 1 channel 1 on both fronts, 2 channel 2
+    // on both, 3 their mix on both.
+    static void applyDualMono(double* block, uint16_t mode, const std::array<uint32_t, 6>& index);
 
 private:
     struct Settings {
@@ -57,4 +61,5 @@ private:
     std::vector<double> m_blockBuffer;
     bool m_prioritySet = false;
     bool m_lastFrameDamaged = false;
+    uint64_t m_concealedBlocks = 0;
 };

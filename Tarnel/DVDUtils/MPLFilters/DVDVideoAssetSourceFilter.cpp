@@ -195,7 +195,12 @@ void DVDVideoAssetSourceOutputPin::process()
         const int32_t status = m_asset->readStream(base + prefix, length, d.offset, &bytesRead);
         if (bytesRead > length)
             bytesRead = length;
-        if (status != 0 && bytesRead == 0) {
+        // A read error ends the stream, whatever part of the unit arrived: a picture padded with
+        // zeros would decode to garbage and hide the damage.
+        if (status != 0) {
+            std::fprintf(stderr, "DVDVideoAssetSourceOutputPin: read of access unit %llu failed (%s, offset %llu, status %d)\n",
+                         static_cast<unsigned long long>(m_index), qPrintable(m_asset->getAssetFileName()),
+                         static_cast<unsigned long long>(d.offset), int(status));
             sample->unlockData();
             m_allocator->releaseMediaSample(sample);
             return finish(true);

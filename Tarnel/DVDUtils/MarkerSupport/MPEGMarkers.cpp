@@ -1,4 +1,5 @@
 #include "DVDUtils/MarkerSupport/MPEGMarkers.h"
+#include "Runtime/FileAccess.h"
 
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
@@ -377,7 +378,7 @@ int16_t CMPEGMarkerArray::readMarkersFromUserData(const uint8_t* bytes, int64_t 
 int16_t CMPEGMarkerArray::readMarkersFromImportFile()
 {
     QFile file(mInPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!Platform::openRegularFileForReading(file)) {
         Platform::systemLog(QStringLiteral("%1: the marker list cannot be read").arg(mInPath));
         return file.exists() ? int16_t(-1) : int16_t(-43);
     }

@@ -2,6 +2,8 @@
 
 #include "Media/Mpeg2PictureDecoder.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kPictureStartCode = 0x100;
@@ -9,6 +11,7 @@ constexpr uint32_t kSequenceHeaderCode = 0x1B3;
 constexpr uint32_t kExtensionStartCode = 0x1B5;
 constexpr uint32_t kGroupStartCode = 0x1B8;
 constexpr uint32_t kUserDataStartCode = 0x1B2;
+constexpr uint32_t kSequenceEndCode = 0x1B7;
 
 // Hands the parser one picture's bytes as its only buffer.
 class PictureParser : public StreamParserBase {
@@ -42,14 +45,25 @@ HevraPictureInfo HevraDecoder::scanPicture(const uint8_t* data, size_t length)
     parser.next_start_code();
     for (;;) {
         const auto code = static_cast<uint32_t>(parser.nextbits(32, StreamParserBase::kBitString));
-        if (code == kSequenceHeaderCode) {
+        if (code == kSequenceEndCode) {
+            // One sequence ends; a stream joined behind it goes on with its own sequence header,
+            // maybe after user data. Nothing behind it: the input ends here.
+            parser.sequence_end_code_(32, StreamParserBase::kBitString);
+            info.sequenceEnd = true;
+            const size_t rest = static_cast<size_t>(parser.bytepos());
+            if (std::all_of(data + std::min(rest, length), data + length, [](uint8_t b) { return b == 0; }))
+                return info;
+            parser.next_start_code();
+        } else if (code == kSequenceHeaderCode) {
             parser.sequence_header();
             info.sequenceHeader = true;
             info.frameRateCode = parser.value(StreamParserBase::frame_rate_code);
+            info.streamVersion = 1;
             if (static_cast<uint32_t>(parser.nextbits(32, StreamParserBase::kBitString)) == kExtensionStartCode) {
                 parser.sequence_extension();
-                parser.extension_and_user_data(0);
+                info.streamVersion = 2;
             }
+            parser.extension_and_user_data(0);
         } else if (code == kGroupStartCode) {
             parser.group_of_pictures_header();
             parser.extension_and_user_data(1);
@@ -61,12 +75,14 @@ HevraPictureInfo HevraDecoder::scanPicture(const uint8_t* data, size_t length)
             if (static_cast<uint32_t>(parser.nextbits(32, StreamParserBase::kBitString)) == kExtensionStartCode) {
                 parser.picture_coding_extension();
                 info.structure = parser.value(StreamParserBase::picture_structure);
+                info.repeatFirstField = parser.value(StreamParserBase::repeat_first_field) != 0;
                 if (info.structure == 0)
                     parser.fail("reserved picture structure");
                 parser.extension_and_user_data(2);
             }
             if (!parser.nextbits_eq_slice_start_code())
                 parser.fail("picture without slices");
+            info.picture = true;
             break;
         } else {
             parser.fail("unexpected start code in front of a picture");
@@ -93,11 +109,38 @@ double HevraDecoder::frameDuration(int frameRateCode)
     }
 }
 
+unsigned long HevraDecoder::howManyFieldsToNextImage(unsigned long structure, bool repeatFirstField)
+{
+    if (structure == 2)
+        return repeatFirstField ? 2 : 1;
+    return repeatFirstField ? 3 : 2;
+}
+
+unsigned long HevraDecoder::imageDurationInFields(unsigned long structure, bool repeatFirstField)
+{
+    return structure == 1 ? 1 : howManyFieldsToNextImage(structure, repeatFirstField);
+}
+
+void HevraDecoder::countPicture(const HevraPictureInfo& info)
+{
+    if (info.streamVersion != 0)
+        m_streamVersion = info.streamVersion;
+    check_source_size(static_cast<unsigned long>(info.width), static_cast<unsigned long>(info.height));
+    m_fieldCounter += imageDurationInFields(static_cast<unsigned long>(info.structure), info.repeatFirstField);
+}
+
+void HevraDecoder::resetCounters()
+{
+    m_fieldCounter = 0;
+    m_streamVersion = 0;
+}
+
 bool HevraDecoder::CreateContext(bool argb, bool quarterSize, std::string* error)
 {
     m_decoder = Platform::Mpeg2PictureDecoder::create(
         argb ? Platform::Mpeg2PictureDecoder::Output::ARGB32 : Platform::Mpeg2PictureDecoder::Output::TwoVUY,
         quarterSize, error);
+    resetCounters();
     return m_decoder != nullptr;
 }
 

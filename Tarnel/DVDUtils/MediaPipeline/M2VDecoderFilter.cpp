@@ -182,6 +182,7 @@ void M2VDecoderFilter::decodePicture(const uint8_t* data, size_t length, const M
                      static_cast<unsigned long long>(properties.cts));
         return;
     }
+    countPicture(info);
     MPLTimeValue before, after;
     MPLTimerManager::getSystemTime(before);
     if (!decoder()->send(data, length, static_cast<int64_t>(properties.cts))) {
@@ -212,9 +213,22 @@ void M2VDecoderFilter::process()
     clearPending();
     m_firstField.clear();
     m_waitForSequenceHeader = true;
+    resetCounters();
     timeSkipMode(m_skipMode, kStartTiming);
     decodeUntilStopped();
     timeSkipMode(m_skipMode, kStopTiming);
+}
+
+void M2VDecoderFilter::drain()
+{
+    if (!m_firstField.empty()) {
+        decodePicture(m_firstField.data(), m_firstField.size(), m_firstFieldProperties, m_firstFieldInfo);
+        m_firstField.clear();
+    }
+    decoder()->sendEnd();
+    deliverFrames();
+    clearPending();
+    decoder()->flush();
 }
 
 void M2VDecoderFilter::decodeUntilStopped()
@@ -227,14 +241,7 @@ void M2VDecoderFilter::decodeUntilStopped()
         if (!takeInputSample(input))
             return; // stopping: no end of stream
         if (!input) {
-            if (!m_firstField.empty()) {
-                decodePicture(m_firstField.data(), m_firstField.size(), m_firstFieldProperties, m_firstFieldInfo);
-                m_firstField.clear();
-            }
-            decoder()->sendEnd();
-            deliverFrames();
-            clearPending();
-            decoder()->flush();
+            drain();
             m_outputPin->sendEndOfStream();
             return;
         }
@@ -245,13 +252,24 @@ void M2VDecoderFilter::decodeUntilStopped()
         const size_t length = input->getLength();
         try {
             const HevraPictureInfo info = scanPicture(data, length);
+            if (!info.picture) {
+                // A sequence end code alone: what the decoder holds comes out, and decoding goes on
+                // with the next sequence header, should more follow.
+                drain();
+                m_waitForSequenceHeader = true;
+                data = nullptr;
+            }
             const bool field = info.structure == 1 || info.structure == 2;
             if (!m_firstField.empty()) {
                 if (field && info.structure != m_firstFieldInfo.structure) {
                     // The second field joins the first: the decoder takes the pair as one frame,
                     // whichever field leads.
                     m_firstField.insert(m_firstField.end(), data, data + length);
-                    decodePicture(m_firstField.data(), m_firstField.size(), m_firstFieldProperties, m_firstFieldInfo);
+                    // The pair shows as one frame of two fields.
+                    HevraPictureInfo pair = m_firstFieldInfo;
+                    pair.structure = 3;
+                    pair.repeatFirstField = false;
+                    decodePicture(m_firstField.data(), m_firstField.size(), m_firstFieldProperties, pair);
                     m_firstField.clear();
                     data = nullptr;
                 } else {

@@ -53,6 +53,8 @@ private:
     // Sends every frame the decoder has ready; false when the output refused one.
     bool deliverFrames();
     void clearPending();
+    // Decodes a waiting first field, hands every frame the decoder holds on and readies it for more.
+    void drain();
 
     uint32_t m_pixelFormat = kFormat2vuy;
     bool m_quarter = false;

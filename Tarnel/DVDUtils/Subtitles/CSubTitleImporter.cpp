@@ -1,4 +1,5 @@
 #include "CSubTitleImporter.h"
+#include "Runtime/FileAccess.h"
 
 #include <QDialog> // before the progress controller, whose window pointer needs the class
 
@@ -254,7 +255,7 @@ bool CSubTitleImporter::ReadFileIntoBuffer(const QString& path)
     mReadPos = 0;
     mLineNumber = 0;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(file))
         return false;
     if (file.size() > kMaxFileSize)
         return false;

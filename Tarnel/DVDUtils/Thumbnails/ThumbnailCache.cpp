@@ -1,4 +1,5 @@
 #include "DVDUtils/Thumbnails/ThumbnailCache.h"
+#include "Runtime/FileAccess.h"
 
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
 #include "DataObjects/CDVDCheckSumGenerator.h"
@@ -705,25 +706,13 @@ std::shared_ptr<ThumbnailCache> ThumbnailCache::cacheWithArchivedData(const QByt
 
 bool ThumbnailCache::writeToFile(const QString& path, QString* error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    const QByteArray data = archivedData();
-    if (file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return Platform::writeFileAtomically(path, archivedData(), error, nullptr);
 }
 
 std::shared_ptr<ThumbnailCache> ThumbnailCache::readFromFile(const QString& path, QString* error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!Platform::openRegularFileForReading(file)) {
         if (error)
             *error = file.errorString();
         return nullptr;

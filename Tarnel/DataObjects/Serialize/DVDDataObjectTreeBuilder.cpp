@@ -2,6 +2,7 @@
 
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDLoadDamage.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDPostProcessProgress.h"
 #include "DataObjects/DVDProject.h"
@@ -51,6 +52,7 @@ void logSkipped(const Tarnelobject* object, const QString& key, const QString& w
 {
     TSLog(QStringLiteral("DVDObjectDictionary"), 0, QStringLiteral("%@ \"%@\", key \"%@\": %@"),
           object ? object->getClassPersName() : QStringLiteral("-"), object ? object->getName() : QString(), key, what);
+    DVDLoadDamage::note(object, key, what);
 }
 
 // The entry as a record; none when it is missing or not a dictionary.
@@ -350,8 +352,12 @@ std::shared_ptr<Tarnelobject> DVDDataObjectTreeBuilder::buildChildForDVDAssetArr
 {
     auto* assets = dynamic_cast<DVDBuildableAssetFolderP*>(folder);
     auto* array = dynamic_cast<TarnelobjectArray*>(folder);
-    if (!assets || !array || !record || !record->contains(kClassKey) || !record->contains(kNameKey))
+    if (!assets || !array || !record)
         return nullptr;
+    if (!record->contains(kClassKey) || !record->contains(kNameKey)) {
+        logSkipped(folder, kChildrenKey, QStringLiteral("an entry without \"Class\" or \"Name\", skipped"));
+        return nullptr;
+    }
     const QString name = record->value(kNameKey).toString();
     std::shared_ptr<Tarnelobject> child;
     if (record->value(kClassKey).toString().compare(persistentClassNameForClassID(eDVDAssetFolder_CLASSID),
@@ -359,8 +365,10 @@ std::shared_ptr<Tarnelobject> DVDDataObjectTreeBuilder::buildChildForDVDAssetArr
         child = assets->createSubFolder(name);
     else if (record->contains(kAssetFileTypeKey))
         child = assets->createChildAssetWithFormat(record->value(kAssetFileTypeKey).toString(), name);
-    if (!child)
+    if (!child) {
+        logSkipped(folder, kChildrenKey, QStringLiteral("no asset could be made for \"%1\", skipped").arg(name));
         return nullptr;
+    }
     buildObject(child.get(), record);
     array->addCreatedChild(child);
     return child;
@@ -387,14 +395,20 @@ void DVDDataObjectTreeBuilder::buildDVDAssetArray(Tarnelobject* folder, const QV
     uint32_t n = 0;
     if (fixed) {
         const QVariant stored = entry(record, kSubKey);
-        if (stored.typeId() != QMetaType::QVariantMap)
+        if (stored.typeId() != QMetaType::QVariantMap) {
+            if (stored.isValid())
+                logSkipped(folder, kSubKey, QStringLiteral("not a dictionary, children keep their defaults"));
             return;
+        }
         sub = stored.toMap();
         n = folder->getNumChildren();
     } else {
         const QVariant stored = entry(record, kChildrenKey);
-        if (stored.typeId() != QMetaType::QVariantList)
+        if (stored.typeId() != QMetaType::QVariantList) {
+            if (stored.isValid())
+                logSkipped(folder, kChildrenKey, QStringLiteral("not an array, no children built"));
             return;
+        }
         list = stored.toList();
         n = uint32_t(list.size());
     }
@@ -410,6 +424,8 @@ void DVDDataObjectTreeBuilder::buildDVDAssetArray(Tarnelobject* folder, const QV
                 buildObject(child, asRecord(sub.value(child->getPersName()), storage));
         } else if (const QVariantMap* child = asRecord(list[i], storage)) {
             buildChildForDVDAssetArray(folder, child);
+        } else {
+            logSkipped(folder, kChildrenKey + QStringLiteral("/%1").arg(i), QStringLiteral("not a dictionary, skipped"));
         }
         if ((reporting && !reportProgress(bandMax)) || m_canceled)
             return; // the band stays where the cancel found it
@@ -494,8 +510,11 @@ void DVDDataObjectTreeBuilder::buildDVDRegister(Tarnelobject* reg, const QVarian
         if (sub.typeId() == QMetaType::QVariantMap)
             stored = sub.toMap().values(); // older files: the cells by name, in name order
     }
-    if (stored.typeId() != QMetaType::QVariantList)
+    if (stored.typeId() != QMetaType::QVariantList) {
+        if (stored.isValid())
+            logSkipped(reg, kSubArrKey, QStringLiteral("not an array, cells keep their defaults"));
         return;
+    }
     const QVariantList list = stored.toList();
     for (uint32_t i = 0; i < reg->getNumChildren() && i < uint32_t(list.size()); ++i) {
         Tarnelobject* cell = reg->getChildObj(i);

@@ -1,4 +1,5 @@
 #include "NorvSupport/NorvCore/NorvPropertyListDictionary.h"
+#include "Runtime/FileAccess.h"
 
 #include "NorvSupport/NorvCore/NorvPListTextReader.h"
 #include "NorvSupport/ToolSupport/NorvTSStringAdditions.h"
@@ -88,7 +89,7 @@ std::optional<QString> decode(const QByteArray& bytes, uint32_t encoding)
 std::optional<QByteArray> readFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(file))
         return std::nullopt;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

@@ -6,6 +6,11 @@
 // classes come from the project file's class table and the asset format table: a class or format
 // added there fails here until this project holds one, or the table below says why it does not.
 //
+// Before saving, every saved property of every object is given a value other than the one it was
+// made with (the next choice, a number one step away, a longer text, a moved point or rectangle, a
+// dictionary with one more entry); each must be saved as set and read back so, or a table says why
+// not. A value dropped on reopening and replaced by its default shows that way.
+//
 // A reopened movie asset keeps its encode settings end to end: the rate answered, the encode request.
 #include "../../../Platform/tests/Graphics/LayeredPictureWriter.h"
 #include "../DVDUtils/EncodingBridge/EncodingFixtures.h"
@@ -13,10 +18,12 @@
 #include "ModelTestSupport.h"
 
 #include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDEncodedMaterial.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/DVDProperty.h"
+#include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
@@ -94,16 +101,52 @@ const std::map<int32_t, const char*> kNeverStored = {
     {eDVDTransitionBase_CLASSID, "abstract: every transition is a menu or slide transition"},
     {eDVDAsset_CLASSID, "assets are saved under their kind's class"},
     {eDVDStreamFolder_CLASSID, "abstract: every stream folder is a video, audio or subtitle stream folder"},
-    {eDVDMarkerReference_CLASSID, "not covered yet: no project of this test references a marker from a story"},
-    {eDVDSubtitleAsset_CLASSID, "not covered yet: subtitle assets come from the subtitle importer"},
-    {eDVDConnection_CLASSID, "not covered yet: no project of this test saves a connection object"},
-    {eDVDConnectionFolder_CLASSID, "not covered yet: no project of this test saves a connection folder"},
-    {eDVDShape_CLASSID, "not covered yet: shapes come from the shape folders on disk"},
+    {eDVDMarkerReference_CLASSID, "no class of the program answers it: a story entry names its marker through its "
+                                  "\"Marker\" property"},
+    {eDVDConnection_CLASSID, "no class of the program answers it: links between objects are properties"},
+    {eDVDConnectionFolder_CLASSID, "no class of the program answers it: links between objects are properties"},
 };
 
 // Saved values the reopened project works out anew rather than reads: (property name) → why.
 const std::map<QString, const char*> kWorkedOutOnReopening = {
     {QStringLiteral("Size"), "sizes are measured again from the media and the menus' renderings"},
+    {QStringLiteral("Duration"), "durations are measured again from the media and the clips"},
+    {QStringLiteral("OrgFileSize"), "the media file's measure: one that does not match the file starts a refresh"},
+    {QStringLiteral("OrgFileModDate"), "the media file's measure: one that does not match the file starts a refresh"},
+    {QStringLiteral("VTSMenuDomainSize"), "measured again from the title set's menus"},
+    {QStringLiteral("DVDExtVideoTitleSetCompatibilityString"), "worked out again from the menu's title set"},
+};
+
+// Saved properties that keep their value while the others are changed before saving: "Class/Key"
+// (or "*/Key" for every class) → why.
+const std::map<QString, const char*> kKeptAsMade = {
+    {QStringLiteral("Disk/DefaultShape"), "the shapes come from the shape folders on disk: a test home has one shape"},
+    {QStringLiteral("Button/ButtonShape"), "the shapes come from the shape folders on disk: a test home has one shape"},
+    {QStringLiteral("Menu/Layer"), "lists the layers of the menu's background: a flat picture has one"},
+    {QStringLiteral("Track/TrackIsSlideshow"), "the kind of track, fixed by the folder that holds it"},
+    {QStringLiteral("SlideShow/TrackIsSlideshow"), "the kind of track, fixed by the folder that holds it"},
+    {QStringLiteral("Disk/CurrentLanguage"), "names the language being edited, no saved choice of the user"},
+};
+
+// OPEN FAULTS, to be repaired in the loader: references to other objects of the disc that come
+// back unset after reopening once they point somewhere ("Class/Key" → what is lost). The test
+// still changes them; an entry leaves here when its reference comes back.
+const std::map<QString, const char*> kLostOnReopening = {
+    {QStringLiteral("Button/NavigationUp"), "a button's neighbour, a later button of the same menu"},
+    {QStringLiteral("Button/NavigationDown"), "a button's neighbour, a later button of the same menu"},
+    {QStringLiteral("Button/NavigationLeft"), "a button's neighbour, a later button of the same menu"},
+    {QStringLiteral("Button/NavigationRight"), "a button's neighbour, a later button of the same menu"},
+    {QStringLiteral("ButtonFolder/ArrayDefaultButton"), "the default button of a menu or marker"},
+    {QStringLiteral("MarkerButtonFolder/ArrayDefaultButton"), "the default button of a menu or marker"},
+    {QStringLiteral("Disk/DualLayerBreak"), "the track the layer break is placed in"},
+    {QStringLiteral("StoryEntry/Marker"), "the marker a story entry plays"},
+    {QStringLiteral("OIDReference/OIDReference"), "the track a title set holds"},
+    {QStringLiteral("Button/Text0"), "a button's text of a language is saved in another form than it is set"},
+    {QStringLiteral("Button/Text1"), "a button's text of a language is saved in another form than it is set"},
+    {QStringLiteral("Button/Text2"), "a button's text of a language is saved in another form than it is set"},
+    // Whole parts of the saved dictionary (a path that contains the text after "path:").
+    {QStringLiteral("path:/MarkerButtonFolder/Children"), "a chapter marker's buttons are gone after reopening"},
+    {QStringLiteral("path:/RegisterSet/"), "a register whose cell was changed comes back with one more cell"},
 };
 
 // Asset formats (codes of the format table) that a DVD-Video project cannot hold, and why.
@@ -114,10 +157,12 @@ const std::map<int32_t, const char*> kFormatsNotInThisProject = {
     {DVDAsset::eASSETFORMAT_VIDEOAUDIO_VIMO, "a movie's sound is saved as a movie-sound asset (12)"},
     {DVDAsset::eASSETFORMAT_VIDEO_VIMO_HDV, "HD DVD only: a DVD-Video project refuses HDV movies"},
     {DVDAsset::eASSETFORMAT_VIDEO_VIMO_H264, "HD DVD only: a DVD-Video project refuses H.264 movies"},
-    {DVDAsset::eASSETFORMAT_PICTURE_BMP, "not covered yet: the importer saves BMP pictures as format 17"},
-    {DVDAsset::eASSETFORMAT_AUDIO_DTS, "not covered yet: no DTS stream made here is taken by the importer"},
-    {DVDAsset::eASSETFORMAT_SUBTITLE_VIMO, "not covered yet: subtitle assets come from the subtitle importer"},
-    {DVDAsset::eASSETFORMAT_SUBTITLE_SUBSTREAM, "not covered yet: subtitle assets come from the subtitle importer"},
+    {DVDAsset::eASSETFORMAT_PICTURE_BMP, "no path of the program makes it: the picture reader takes a BMP file "
+                                         "as every flat picture, format 17 (still.bmp here)"},
+    {DVDAsset::eASSETFORMAT_AUDIO_DTS, "not covered yet: a disc takes DTS at 754.5 or 1509.75 kbit/s (frames of "
+                                       "1006 or 2013 bytes); ffmpeg's encoder writes 1008 or 2016, which the "
+                                       "reader rightly refuses, and no stream is written by hand here yet"},
+    {DVDAsset::eASSETFORMAT_SUBTITLE_VIMO, "no path of the program makes it: the subtitle importer makes format 19"},
 };
 
 void forEachObject(Tarnelobject& object, const std::function<void(Tarnelobject&)>& visit)
@@ -176,6 +221,177 @@ void classesIn(const QVariant& value, QSet<QString>& classes, QSet<QString>& for
 
 void endTurn() { Platform::EndOfTurnQueue::instance().drain(); }
 
+// ---- Non-default values ----
+// A value the kind takes that differs from the present one: a saved value dropped on reopening and
+// replaced by its default then shows. Numbers step by one inside their bounds, texts grow, choices
+// take another item, points and rectangles move, dictionaries take one more entry.
+
+// Candidates for another value of the same saved form.
+QVariantList otherForms(const QVariant& value)
+{
+    QVariantList out;
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        bool isInteger = false;
+        const qlonglong n = text.toLongLong(&isInteger);
+        if (isInteger) {
+            out << QString::number(n + 1) << QString::number(n - 1);
+            break;
+        }
+        bool isNumber = false;
+        const double d = text.toDouble(&isNumber);
+        if (isNumber) {
+            out << QString::number(d + 1) << QString::number(d - 1);
+            break;
+        }
+        out << text + QStringLiteral(" (2)");
+        break;
+    }
+    case QMetaType::Bool:
+        out << !value.toBool();
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        out << value.toLongLong() + 1 << value.toLongLong() - 1;
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        out << value.toDouble() + 1 << value.toDouble() - 1;
+        break;
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            for (const QVariant& other : otherForms(it.value())) {
+                QVariantMap changed = map;
+                changed.insert(it.key(), other);
+                out << changed;
+            }
+        break;
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList list = value.toList();
+        for (int i = 0; i < list.size(); ++i)
+            for (const QVariant& other : otherForms(list[i])) {
+                QVariantList changed = list;
+                changed[i] = other;
+                out << changed;
+            }
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+// Gives the property another value it takes; answers whether it has one now.
+bool giveOtherValue(DVDProperty& p)
+{
+    const QVariant before = p.getDictValueRepresentation();
+    if (auto* choice = dynamic_cast<DVDSingleChoiceProperty*>(&p)) {
+        for (uint32_t i = 0; i < choice->getNumItems(); ++i) {
+            const QString item = choice->getChoiceList() ? choice->getChoiceList()->getPName(i) : QString();
+            if (item.isEmpty() || item == QLatin1String("-"))
+                continue; // a separator of the menu, no value
+            if (choice->setSelectedIndex(i) && p.getDictValueRepresentation() != before)
+                return true;
+        }
+        choice->setWithDictValueRepresentation(before);
+        return false;
+    }
+    if (auto* styled = dynamic_cast<DVDAttribStringProperty*>(&p)) {
+        if (styled->setNSStringValue(styled->getNSStringValue() + QStringLiteral(" (2)")) &&
+            p.getDictValueRepresentation() != before)
+            return true;
+        p.setWithDictValueRepresentation(before);
+        return false;
+    }
+    QVariantList candidates = otherForms(before);
+    if (p.getPropertyType() == PROPERTYTYPE_DICTIONARY) {
+        QVariantMap more = before.toMap();
+        more.insert(QStringLiteral("RoundTrip"), QStringLiteral("kept"));
+        candidates.prepend(more);
+    }
+    for (const QVariant& c : candidates) {
+        if (p.setWithDictValueRepresentation(c) && p.getDictValueRepresentation() != before)
+            return true;
+        p.setWithDictValueRepresentation(before);
+    }
+    return false;
+}
+
+// One saved property given another value: the object, the list, the key and the value.
+struct Changed {
+    const Tarnelobject* object; // while the saved project lives
+    const DVDProperty* property;
+    QString className;
+    uint32_t list;
+    QString key;
+    QVariant value;
+    QString path; // of the object's property list in the disc's saved dictionary
+};
+
+// The saved properties of an object: the inspect properties saving writes, and the extended ones.
+std::vector<std::pair<uint32_t, DVDProperty*>> savedProperties(const Tarnelobject& o)
+{
+    std::vector<std::pair<uint32_t, DVDProperty*>> out;
+    if (const auto& list = o.getInspectProperties())
+        for (uint32_t i = 0; i < list->count(); ++i)
+            if (DVDProperty* p = list->getItem(i).get();
+                p && p->isPersistent() && (o.isArray() || !o.skipProperty(p)) &&
+                p->getDictValueRepresentation().isValid())
+                out.emplace_back(Tarnelobject::kInspectList, p);
+    if (const auto& list = o.getExtendedProperties())
+        for (uint32_t i = 0; i < list->count(); ++i)
+            if (DVDProperty* p = list->getItem(i).get(); p && p->isPersistent() && p->getDictValueRepresentation().isValid())
+                out.emplace_back(Tarnelobject::kExtendedList, p);
+    return out;
+}
+
+// Whether saving puts the object's children under "Sub" by name (else in "Children" by position):
+// plain objects, and the asset super folder that holds the special asset folders.
+bool savesChildrenByName(const Tarnelobject& o)
+{
+    if (o.getClassPersName() == QLatin1String("Register"))
+        return false;
+    if (const auto* assets = dynamic_cast<const DVDAssetArray*>(&o))
+        return assets->getSuperAssetArray() == assets;
+    return !o.isArray();
+}
+
+// Where saving puts each object in the disc's dictionary ("Sub/Menus/Children/0").
+void dictionaryPaths(const Tarnelobject& o, const QString& path, std::map<const Tarnelobject*, QString>& out)
+{
+    out[&o] = path;
+    for (uint32_t i = 0; i < o.getNumChildren(); ++i)
+        if (const Tarnelobject* child = o.getChildObj(i))
+            dictionaryPaths(*child,
+                            path + (savesChildrenByName(o) ? QStringLiteral("/Sub/") + child->getPersName()
+                                    : o.getClassPersName() == QLatin1String("Register")
+                                        ? QStringLiteral("/SubArr/%1").arg(i)
+                                        : QStringLiteral("/Children/%1").arg(i)),
+                            out);
+}
+
+QVariant valueAt(const QVariant& root, const QString& path)
+{
+    QVariant v = root;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (v.typeId() == QMetaType::QVariantList) {
+            bool ok = false;
+            const int i = part.toInt(&ok);
+            const QVariantList l = v.toList();
+            v = ok && i >= 0 && i < l.size() ? l[i] : QVariant();
+        } else {
+            v = v.toMap().value(part);
+        }
+    }
+    return v;
+}
+
 // The reopened project, built through the project's own reading.
 struct Reopened {
     explicit Reopened(const QString& bundle)
@@ -213,10 +429,17 @@ public:
         if (!QDir().mkpath(path("Spin.zph/Contents")) ||
             !QImage(64, 48, QImage::Format_ARGB32).save(path("Spin.zph/Contents/Highlight.tif"), "TIFF"))
             return false;
+        // A subtitle stream's file is known by the kind the import asks for, not by its bytes.
+        QFile sub(path("talk.sub"));
+        if (!sub.open(QIODevice::WriteOnly) || sub.write("subtitle stream") <= 0)
+            return false;
+        sub.close();
         QFile psd(path("layers.psd"));
         if (!psd.open(QIODevice::WriteOnly) || psd.write(TestFixtures::standardLayeredPicture()) <= 0)
             return false;
         psd.close();
+        if (!QFile::copy(path("layers.psd"), path("shape.psd")))
+            return false;
         return ffmpeg(ntsc + QStringList{"-c:v", "mpeg2video", "-f", "mpeg2video", path("title.m2v")}) &&
                ffmpeg(lavfi("testsrc=size=352x240:rate=30000/1001") +
                       QStringList{"-frames:v", "15", "-c:v", "mpeg1video", "-b:v", "1M", "-maxrate", "1M",
@@ -267,6 +490,21 @@ protected:
         import(p, "still.bmp");
         import(p, "layers.psd");
         import(p, "Spin.zph");
+        DVDAssetFolderInterface folders(p);
+        DVDOID subtitle = 0, none = 0;
+        folders.newAssetInMainFolder(path("talk.sub"), &subtitle, &none, DVDAsset::eASSETTYPE_SUBTITLE, 0, false);
+        EXPECT_TRUE(isValidOID(subtitle)) << "the subtitle import";
+        // A picture added to the project's own shapes is a shape.
+        auto* assets = dynamic_cast<DVDAssetArray*>(
+            MethodsFromInterfaceLayer(p).getDataObject(folders.getMainAssetFolderID()));
+        DVDAssetArray* shapes = assets && assets->getSuperAssetArray() ? assets->getSuperAssetArray()->getProjectShapeAssetArray() : nullptr;
+        EXPECT_TRUE(shapes) << "the project's shapes folder";
+        if (shapes) {
+            DVDOID shape = 0;
+            folders.newAsset(shapes->getID(), path("shape.psd"), &shape, &none, 0, 0, false);
+            EXPECT_TRUE(isValidOID(shape)) << "a shape";
+        }
+        endTurn();
 
         DVDTrackInterface tracks(p);
         DVDStreamInterface streams(p);
@@ -281,6 +519,7 @@ protected:
         const DVDOID subtitleClip = streams.createStreamClip(subtitles, true);
         streams.addCreatedStreamClip(subtitles, subtitleClip);
         const DVDOID chapter = tracks.newTrackMarkerAt(track, second / 2);
+        tracks.newTrackMarkerAt(track, second / 4); // another marker for the story entry to name
         endTurn();
         markers.newMarkerButton(chapter, -1);
         const DVDOID story = tracks.newTrackStory(track);
@@ -333,15 +572,52 @@ TEST_F(ProjectRoundTrip, EveryStoredClassKeepsEverySavedProperty)
     QTemporaryDir saved;
     QString bundle;
     QVariantMap written;
+    std::vector<Changed> changed;
     {
         DiscFixture f;
         fill(*f.project);
+        // Every saved property of every object takes a value other than the one it was made with.
+        QStringList unchanged;
+        forEachObject(*f.disk, [&](Tarnelobject& o) {
+            for (const auto& [list, p] : savedProperties(o)) {
+                const QString key = p->getPersistenceNameNS();
+                const QString name = o.getClassPersName() + QLatin1Char('/') + key;
+                if (kKeptAsMade.count(name) || kKeptAsMade.count(QStringLiteral("*/") + key) ||
+                    kWorkedOutOnReopening.count(key))
+                    continue;
+                // A folder held under its parent's "Sub" is found there by its name when the project
+                // is read: its name is fixed.
+                if (key == QLatin1String("Name") && o.getParent() && savesChildrenByName(*o.getParent()))
+                    continue;
+                if (!giveOtherValue(*p)) {
+                    if (!kLostOnReopening.count(name))
+                        unchanged << name;
+                    continue;
+                }
+                if (key == QLatin1String("Name") && o.getParent())
+                    o.getParent()->nameOfChildChanged(o.getID());
+                changed.push_back({&o, p, o.getClassPersName(), list, key, QVariant(), QString()});
+            }
+        });
+        // A reference names its target: read the values once every name has changed.
+        for (Changed& c : changed)
+            c.value = c.property->getDictValueRepresentation();
+        unchanged.removeDuplicates();
+        EXPECT_TRUE(unchanged.isEmpty()) << "saved properties that took no other value:\n"
+                                         << unchanged.join('\n').toStdString();
+        endTurn();
         DVDProjectStore store(*f.project);
         ASSERT_TRUE(store.saveProjectData(saved.filePath("RoundTrip"))) << "the project's own save";
         bundle = store.getPath();
         written = f.disk->saveToDictionary();
+        std::map<const Tarnelobject*, QString> paths;
+        dictionaryPaths(*f.disk, QString(), paths);
+        for (Changed& c : changed)
+            c.path = paths.at(c.object) +
+                     (c.list == Tarnelobject::kInspectList ? QStringLiteral("/Properties") : QStringLiteral("/Extended"));
         f.disk->deleteRecursive();
     }
+    ASSERT_GT(changed.size(), 100u);
 
     // Every class and asset format of the tables is in the file, or never is.
     QSet<QString> classes, formats;
@@ -378,10 +654,33 @@ TEST_F(ProjectRoundTrip, EveryStoredClassKeepsEverySavedProperty)
     QStringList unexpected;
     for (const QString& line : diff) {
         const QString key = line.section(QLatin1Char(':'), 0, 0).section(QLatin1Char('/'), -1);
-        if (!kWorkedOutOnReopening.count(key))
+        bool known = kWorkedOutOnReopening.count(key) != 0;
+        for (const auto& [name, what] : kLostOnReopening)
+            known = known || (name.startsWith(QLatin1String("path:")) ? line.contains(name.mid(5))
+                                                                       : name.section(QLatin1Char('/'), 1) == key);
+        if (!known)
             unexpected << line;
     }
     EXPECT_TRUE(unexpected.isEmpty()) << "saved | reopened:\n" << unexpected.join('\n').toStdString();
+
+    // Each changed value was saved as it was set and reads back so in the reopened project.
+    const QVariant reopened = again.project->getDVDDisk()->saveToDictionary();
+    QStringList notSaved, notBack;
+    for (const Changed& c : changed) {
+        const QString name = c.className + QLatin1Char('/') + c.key;
+        const QString line = QStringLiteral("%1/%2 (%3)").arg(c.path, c.key, c.className);
+        bool known = kLostOnReopening.count(name) || kWorkedOutOnReopening.count(c.key);
+        for (const auto& [lost, what] : kLostOnReopening)
+            known = known || (lost.startsWith(QLatin1String("path:")) && c.path.contains(lost.mid(5)));
+        if (known)
+            continue;
+        if (valueAt(written, c.path).toMap().value(c.key) != c.value)
+            notSaved << line;
+        else if (valueAt(reopened, c.path).toMap().value(c.key) != c.value)
+            notBack << line;
+    }
+    EXPECT_TRUE(notSaved.isEmpty()) << "changed values saved otherwise:\n" << notSaved.join('\n').toStdString();
+    EXPECT_TRUE(notBack.isEmpty()) << "changed values lost on reopening:\n" << notBack.join('\n').toStdString();
 }
 
 TEST_F(ProjectRoundTrip, AMovieKeepsItsEncodeSettings)

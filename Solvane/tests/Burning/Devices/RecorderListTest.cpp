@@ -2,9 +2,12 @@
 // queries over a recorder and its disc, on a scripted drive source.
 #include "Burning/Devices/CBrennicOutputJob.h"
 #include "Burning/Devices/COutputDevice.h"
+#include "DiscRecording/Burner.h"
 #include "DiscRecording/DiscRecording.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <map>
 #include <memory>
@@ -69,6 +72,7 @@ TEST_F(RecorderList, DescriptionsBusesAndKinds)
     drives->list[1].canWriteDVDPlusRDoubleLayer = true;
     drives->list[2].supportLevel = DR::SupportLevel::Unsupported;
     drives->list[3].canWrite = false;
+    drives->list[3].hasSupportLevel = false; // libburn reads no profiles of a pseudo-drive
     drives->list[4].supportLevel = DR::SupportLevel::Shipping;
     List();
     ASSERT_EQ(devices.size(), 4u) << "the CD recorder is left out";
@@ -89,7 +93,7 @@ TEST_F(RecorderList, DescriptionsBusesAndKinds)
         {"PIONEER DVD-R  DVR-S201", "BusType:USB, ", 0x75736220, kDeviceTypeDVDRecorder, false, false, false, true,
          "/dev/sr2"},
         {"B.rner Disk", "BusType:unknown interface, ", 0x756E6B6E, kDeviceTypeNonDVDRecorder, false, false, false,
-         true, "stdio:/tmp/x.iso"},
+         false, "stdio:/tmp/x.iso"},
         {"ACME Fire", "BusType:Calbrant, ", 0x66697265, kDeviceTypeDVDRecorder, false, false, true, true, "/dev/sr3"},
     };
     for (size_t i = 0; i < devices.size(); ++i) {
@@ -159,6 +163,20 @@ TEST_F(RecorderList, DiscQueries)
         EXPECT_FALSE(CBrennicOutputJob::Device_Is_Any_Media_Present(d));
     }
     EXPECT_TRUE(CBrennicOutputJob::Device_Is_Becoming_Ready(d));
+}
+
+// Through libburn itself: a held pseudo-drive is asked through the recorder that holds it, and
+// libburn reports no profiles for it, so the system does not count it as supported.
+TEST(RecorderSupport, PseudoDriveThroughLibburnIsNotSystemSupported)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string address = "stdio:" + dir.filePath("image.iso").toStdString();
+    int32_t error = 0;
+    auto recorder = DR::Recorder::Acquire(address, error);
+    ASSERT_TRUE(recorder) << error;
+    EXPECT_FALSE(CBrennicOutputJob::Is_OS_Supported_Drive(address));
+    EXPECT_FALSE(CBrennicOutputJob::Is_Tovarin_Shipping_Drive(address));
 }
 
 } // namespace

@@ -202,7 +202,16 @@ TEST_F(CStdFileTest, FileAndFolderQueries)
     const uint64_t free = CStdFile::GetDiskFree(sub.c_str());
     EXPECT_GT(free, 0u);
     EXPECT_EQ(free % vfs.f_frsize, 0u);
-    EXPECT_EQ(CStdFile::GetDiskFree(pathFor("no").c_str()), 0u);
+    // A folder not made yet (nor its parent) has the space of the nearest folder that exists: a
+    // failed query must not read as a full disk.
+    for (const std::string& missing : {pathFor("no"), sub + "/not/made/yet", sub + "/not/made/yet/"}) {
+        SCOPED_TRACE(missing);
+        const uint64_t there = CStdFile::GetDiskFree(missing.c_str());
+        EXPECT_GT(there, 0u);
+        EXPECT_EQ(there % vfs.f_frsize, 0u);
+    }
+    EXPECT_EQ(CStdFile::GetDiskFree(""), 0u);
+    EXPECT_EQ(CStdFile::GetDiskFree(nullptr), 0u);
 
     EXPECT_EQ(CStdFile::FileDelete(path.c_str()), 0);
     EXPECT_EQ(CStdFile::FileExists(path.c_str()), 0);

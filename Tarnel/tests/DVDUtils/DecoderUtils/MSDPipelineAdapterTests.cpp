@@ -187,10 +187,10 @@ public:
     }
 
 protected:
-    std::shared_ptr<DVDMPEGVideoAsset> video()
+    std::shared_ptr<DVDMPEGVideoAsset> video(const QString& name = QStringLiteral("clip.m2v"))
     {
         auto asset = std::dynamic_pointer_cast<DVDMPEGVideoAsset>(
-            DVDAsset::createAsset(f.project.get(), f.disk.get(), path("clip.m2v")));
+            DVDAsset::createAsset(f.project.get(), f.disk.get(), path(name)));
         if (!asset)
             return nullptr;
         f.disk->createAndAddChildProperty(asset);
@@ -273,6 +273,68 @@ TEST_F(AdapterMedia, FirstSampleAfterASeekCarriesTheSequenceHeadersAndMarksLeadi
         EXPECT_EQ(d.pts - asset->getInitialDelay(), received[i].properties.cts) << "unit " << start + i;
         EXPECT_EQ(uint32_t(d.FrameType & 3) << 2 | (d.pictureStructure & 3), received[i].properties.typeSpecificFlags);
     }
+}
+
+// A stream cut out of a longer one at its second group: that group is open, so the B pictures coded
+// right after its I picture refer to a group that is not there and can never decode completely.
+TEST_F(AdapterMedia, PicturesThatReferToAGroupOutsideTheStreamAreMarkedIncomplete)
+{
+    Watchdog watchdog("asset source cut stream", 120);
+    QFile whole(path("clip.m2v"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const qsizetype second = bytes.indexOf(QByteArray("\x00\x00\x01\xB3", 4), 4);
+    ASSERT_GT(second, 0) << "the fixture repeats its sequence header at every group";
+    QFile cut(path("cut.m2v"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    ASSERT_EQ(bytes.size() - second, cut.write(bytes.mid(second)));
+    cut.close();
+    auto asset = video(QStringLiteral("cut.m2v"));
+    ASSERT_TRUE(asset);
+
+    MPLTestChain chain;
+    chain.add("DVDVideoAssetSourceFilter", assetConfig(asset.get())).capture();
+    ASSERT_EQ(0, chain.connect());
+    ASSERT_TRUE(chain.runToCapture());
+    const auto& received = chain.received();
+    // The second and third groups, and the two B pictures coded behind the second group's I picture
+    // (shown before it, so they belong to its group): 26 pictures.
+    ASSERT_EQ(26u, received.size());
+    // Coded order I B B P B B P …: the two B pictures behind the first I picture, shown before it.
+    for (size_t i = 0; i < received.size(); ++i)
+        EXPECT_EQ(i == 1 || i == 2, received[i].properties.incomplete) << "unit " << i;
+}
+
+// The file shrinks under a parsed asset: the unit that can no longer be read whole ends the stream
+// instead of going down padded with zeros.
+TEST_F(AdapterMedia, AReadErrorEndsTheStreamAtTheUnitItHit)
+{
+    Watchdog watchdog("asset source read error", 120);
+    ASSERT_TRUE(QFile::copy(path("clip.m2v"), path("shrinking.m2v")));
+    auto asset = video(QStringLiteral("shrinking.m2v"));
+    ASSERT_TRUE(asset);
+    constexpr uint64_t kBroken = 20;
+    _VideoAccessUnitDescriptor broken;
+    ASSERT_EQ(0, asset->getVideoAUDescAtauID(kBroken, &broken));
+    const uint64_t unitLength = broken.picHeaderOffset + broken.size - broken.offset;
+    ASSERT_GT(unitLength, 8u);
+    ASSERT_TRUE(QFile::resize(path("shrinking.m2v"), qint64(broken.offset + unitLength / 2)));
+
+    MPLTestChain chain;
+    chain.add("DVDVideoAssetSourceFilter", assetConfig(asset.get())).capture();
+    ASSERT_EQ(0, chain.connect());
+    ASSERT_TRUE(chain.runToCapture()) << "the stream must end downstream";
+    const auto& received = chain.received();
+    ASSERT_EQ(kBroken, received.size()) << "nothing from the broken unit on";
+    QFile file(path("clip.m2v"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    _VideoAccessUnitDescriptor last;
+    ASSERT_EQ(0, asset->getVideoAUDescAtauID(kBroken - 1, &last));
+    ASSERT_TRUE(file.seek(qint64(last.offset)));
+    const QByteArray unit = file.read(qint64(last.picHeaderOffset + last.size - last.offset));
+    const QByteArray delivered(reinterpret_cast<const char*>(received.back().bytes.data()),
+                               qsizetype(received.back().bytes.size()));
+    EXPECT_EQ(unit, delivered) << "the units before the damage go down whole";
 }
 
 // Records processFrame with a copy and a checksum of stream 0's buffer, read as a renderer does: through

@@ -42,6 +42,15 @@ protected:
                            QStringList{"-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a",
                                        "pcm_s16le", path("late.mov")}));
         ASSERT_TRUE(ffmpeg(lavfi(video) + QStringList{"-c:v", "mpeg2video", "-f", "mpeg2video", path("plain.m2v")}));
+        // A sound track whose codec nothing decodes: its sample description says 'zzzz' instead of 'twos'.
+        ASSERT_TRUE(ffmpeg(lavfi(QStringLiteral("sine=f=440:r=48000:d=1")) + QStringList{"-c:a", "pcm_s16be", path("twos.mov")}));
+        QFile twos(path("twos.mov"));
+        ASSERT_TRUE(twos.open(QIODevice::ReadOnly));
+        QByteArray bytes = twos.readAll();
+        ASSERT_EQ(bytes.count("twos"), 1);
+        QFile undecodable(path("undecodable.mov"));
+        ASSERT_TRUE(undecodable.open(QIODevice::WriteOnly));
+        ASSERT_EQ(undecodable.write(bytes.replace("twos", "zzzz")), bytes.size());
     }
     static void TearDownTestSuite()
     {
@@ -247,6 +256,21 @@ TEST_F(EncodingBridgeTest, FailedOrCancelledExportLeavesNoFile)
     EXPECT_FALSE(QFileInfo::exists(path("clip.aif")));
     CAIFFExportToFile none(nullptr, path("clip.mov"), true);
     EXPECT_EQ(none.prepareStatus(), -2048);
+
+    // Sound the exporter cannot read: the movie is not valid for it, through the audio asset's own call.
+    const QString invalidOut = path("undecodable.aif");
+    CAiffFileWrapper invalid(path("undecodable.mov"), invalidOut);
+    EXPECT_EQ(invalid.encodeAiff(nullptr), -2010);
+    EXPECT_FALSE(QFileInfo::exists(invalidOut));
+    EXPECT_FALSE(QFileInfo::exists(QAVVimoResourceSidePath(invalidOut)));
+
+    // A target in a folder that does not exist: nothing is made anywhere.
+    Movie sound(path("mono.wav"));
+    CAIFFExportToFile nowhere(sound.movie, path("missing/clip.mov"), true);
+    EXPECT_EQ(nowhere.prepareStatus(), -43);
+    EXPECT_TRUE(nowhere.GetSpec().isEmpty());
+    EXPECT_EQ(nowhere.Convert(0, QAVVimoGetMovieDuration(sound.movie), false, nullptr), -43);
+    EXPECT_FALSE(QFileInfo::exists(path("missing")));
 }
 
 TEST_F(EncodingBridgeTest, ExportWithExtensionFlagWritesTheAifBesideTheTarget)
@@ -256,6 +280,7 @@ TEST_F(EncodingBridgeTest, ExportWithExtensionFlagWritesTheAifBesideTheTarget)
     ASSERT_EQ(MPEGVimo2AIFF(out, movie.movie, 0, QAVVimoGetMovieDuration(movie.movie), true, nullptr, false), 0);
     EXPECT_EQ(out, path("clip.aif"));
     EXPECT_TRUE(QFileInfo::exists(path("clip.aif")));
+    EXPECT_FALSE(QFileInfo::exists(path("clip.mov"))) << "the target made only to name the output goes again";
     uint32_t type = 0, creator = 0;
     ASSERT_TRUE(QAVVimoGetFileTypeAndCreator(out, &type, &creator));
     EXPECT_EQ(type, EncodingBridge::kTypeAIFF);

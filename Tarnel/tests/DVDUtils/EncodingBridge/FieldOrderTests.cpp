@@ -67,6 +67,14 @@ public:
                       QStringList{path("tff.mov")}) &&
                ffmpeg(lavfi(moving) + QStringList{"-vf", "tinterlace=interleave_bottom,setfield=bff"} + lossless +
                       QStringList{path("bff.mov")}) &&
+               // Variable frame rate: the first frame is held for 20 seconds, then 39 frames follow at
+               // 29.97 a second. Frames spaced evenly over the movie would all lie in the hold.
+               ffmpeg(lavfi(moving) +
+                      QStringList{"-vf",
+                                  "tinterlace=interleave_bottom,setfield=bff,"
+                                  "setpts='if(eq(N,0),0,(N+600)*1001/30000/TB)'",
+                                  "-fps_mode", "passthrough"} +
+                      lossless + QStringList{path("bff-held.mov")}) &&
                ffmpeg(lavfi("testsrc=s=1000x480:r=30000/1001,crop=720:480:'n*6':0") + lossless +
                       QStringList{path("progressive.mov")}) &&
                ffmpeg(lavfi("testsrc=s=720x480:r=30000/1001") +
@@ -84,7 +92,7 @@ TEST_F(FieldOrderMovies, DetectsTheOrderAndSaysHow)
     } const cases[] = {
         {"tff.mov", true, kFieldOrderAnalyzed},    {"bff.mov", false, kFieldOrderAnalyzed},
         {"progressive.mov", true, kFieldOrderUndecided}, {"dv.mov", false, kFieldOrderDV},
-        {"small.mov", true, kFieldOrderScaled},
+        {"small.mov", true, kFieldOrderScaled},      {"bff-held.mov", false, kFieldOrderAnalyzed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

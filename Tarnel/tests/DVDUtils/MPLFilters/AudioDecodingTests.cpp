@@ -238,6 +238,8 @@ TEST_F(AudioPipelineFiles, SixChannelsComeOutInTheConfiguredOrder)
     AC3DecoderFilter filter;
     MPLParams six;
     six.setUInt32("numchans", 6);
+    six.setUInt16("outputmode", 7);
+    six.setUInt32("outlfeon", 1);
     ASSERT_EQ(filter.configure(six), 0);
     QByteArray frame = firstAC3Frame("tone.ac3");
     std::vector<uint8_t> out(18432);
@@ -252,6 +254,141 @@ TEST_F(AudioPipelineFiles, SixChannelsComeOutInTheConfiguredOrder)
         for (size_t n = 0; n < 1536; ++n)
             worst = std::max(worst, std::abs(ours[n * 6 + size_t(c)] - reference[n * 6 + size_t(fromReference[c])]));
         EXPECT_LE(worst, 1) << "channel " << c;
+    }
+}
+
+// The output configuration through the decoder's own path (file source, decoder, dump), against
+// ffmpeg's decode with the matching downmix: 2/0 the two fronts, 1/0 the centre alone, 3/2 every
+// channel with the LFE only when asked for.
+TEST_F(AudioPipelineFiles, OutputModeAndLfeChooseTheChannelsLikeFfmpeg)
+{
+    const std::vector<int16_t> stereo =
+        samples16(ffmpegDecode(path("tone.ac3"), path("mode-stereo.s16"), "s16le", {"-downmix", "stereo"}));
+    const std::vector<int16_t> mono =
+        samples16(ffmpegDecode(path("tone.ac3"), path("mode-mono.s16"), "s16le", {"-downmix", "mono"}));
+    const std::vector<int16_t> all = samples16(ffmpegDecode(path("tone.ac3"), path("mode-51.s16")));
+    ASSERT_FALSE(stereo.empty());
+    ASSERT_EQ(mono.size() * 2, stereo.size());
+    ASSERT_EQ(mono.size() * 6, all.size());
+    const size_t frames = mono.size();
+    struct Case {
+        const char* what;
+        int outputMode;
+        int lfe;
+        uint32_t channels;
+        // For each output channel, ffmpeg's source: 's' stereo channel n, 'm' mono, 'a' 5.1 channel n, '0' silence.
+        std::vector<std::pair<char, int>> from;
+    } cases[] = {
+        {"2/0", 2, 0, 2, {{'s', 0}, {'s', 1}}},
+        {"2/0 surround-compatible", 0, 0, 2, {{'s', 0}, {'s', 1}}},
+        {"1/0 on the centre", 1, 0, 3, {{'0', 0}, {'0', 0}, {'m', 0}}},
+        {"3/2 with the LFE", 7, 1, 6, {{'a', 0}, {'a', 1}, {'a', 2}, {'a', 4}, {'a', 5}, {'a', 3}}},
+        {"3/2 without the LFE", 7, 0, 6, {{'a', 0}, {'a', 1}, {'a', 2}, {'a', 4}, {'a', 5}, {'0', 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MPLParams settings;
+        settings.setUInt16("outputmode", uint16_t(c.outputMode));
+        settings.setUInt32("outlfeon", uint32_t(c.lfe));
+        settings.setUInt32("numchans", c.channels);
+        MPLTestChain chain;
+        chain.add("AC3FileSourceFilter", config(path("tone.ac3"))).add("AC3DecoderFilter", settings)
+            .add("MPLFileDumpFilter", config(path("mode.s16")));
+        const std::vector<int16_t> ours = samples16(runToDump(chain, path("mode.s16")));
+        ASSERT_EQ(ours.size(), frames * c.channels);
+        for (uint32_t ch = 0; ch < c.channels; ++ch) {
+            int worst = 0;
+            for (size_t n = 0; n < frames; ++n) {
+                const auto [kind, index] = c.from[ch];
+                const int expected = kind == 's' ? stereo[n * 2 + size_t(index)]
+                    : kind == 'm'               ? mono[n]
+                    : kind == 'a'               ? all[n * 6 + size_t(index)]
+                                                : 0;
+                worst = std::max(worst, std::abs(ours[n * c.channels + ch] - expected));
+            }
+            EXPECT_LE(worst, 1) << "channel " << ch;
+        }
+    }
+    AC3DecoderFilter refused;
+    MPLParams unknown;
+    unknown.setUInt16("outputmode", 8);
+    EXPECT_EQ(refused.configure(unknown), -1) << "no such output configuration";
+}
+
+// A frame whose CRC fails is concealed block by block: under a failed first run every block plays the
+// last good block again; under a failed second run only the blocks after block 1 do.
+TEST_F(AudioPipelineFiles, BlocksUnderAFailedCrcRepeatTheLastGoodBlock)
+{
+    const QByteArray all = readAll(path("tone.ac3"));
+    const QByteArray first = firstAC3Frame("tone.ac3");
+    const QByteArray second = all.mid(first.size(), first.size());
+    ASSERT_EQ(second.size(), first.size());
+    const auto decode = [](AC3DecoderFilter& filter, QByteArray frame) {
+        std::vector<uint8_t> out(18432);
+        unsigned long length = out.size();
+        if (filter.transform(reinterpret_cast<uint8_t*>(frame.data()), ulong(frame.size()), out.data(), length) != 0)
+            return std::vector<int16_t>();
+        return samples16(QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(length)));
+    };
+    const auto block = [](const std::vector<int16_t>& pcm, int b) {
+        return std::vector<int16_t>(pcm.begin() + b * 512, pcm.begin() + (b + 1) * 512);
+    };
+    AC3DecoderFilter clean;
+    ASSERT_EQ(clean.configure(MPLParams()), 0);
+    decode(clean, first);
+    const std::vector<int16_t> intact = decode(clean, second);
+    ASSERT_EQ(intact.size(), 3072u);
+
+    struct Case {
+        const char* what;
+        qsizetype flipAt;  // a byte of the second frame
+        int firstRepeated; // the first block that repeats
+    } cases[] = {
+        {"second run", second.size() - 100, 2},
+        {"first run", 12, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AC3DecoderFilter filter;
+        ASSERT_EQ(filter.configure(MPLParams()), 0);
+        const std::vector<int16_t> before = decode(filter, first);
+        ASSERT_EQ(before.size(), 3072u);
+        QByteArray damaged = second;
+        damaged[c.flipAt] = char(damaged[c.flipAt] ^ 0x04);
+        const std::vector<int16_t> ours = decode(filter, damaged);
+        ASSERT_EQ(ours.size(), 3072u);
+        EXPECT_TRUE(filter.lastFrameDamaged());
+        EXPECT_EQ(filter.concealedBlocks(), uint64_t(6 - c.firstRepeated));
+        for (int b = 0; b < c.firstRepeated; ++b)
+            EXPECT_EQ(block(ours, b), block(intact, b)) << "block " << b << " is decoded";
+        const std::vector<int16_t> lastGood = c.firstRepeated == 0 ? block(before, 5) : block(ours, c.firstRepeated - 1);
+        for (int b = c.firstRepeated; b < 6; ++b)
+            EXPECT_EQ(block(ours, b), lastGood) << "block " << b << " repeats the last good one";
+    }
+}
+
+// Dual mono (the 1+1 coding mode): channel 1 sits on the left front, channel 2 on the right front.
+// (No encoder at hand writes 1+1 streams, so the reproduction is checked on a block.)
+TEST(AC3DecoderFilter, DualMonoModesChooseWhichChannelBothFrontsPlay)
+{
+    const std::array<uint32_t, 6> index { 0, 2, 1, 3, 4, 5 };
+    struct Case {
+        uint16_t mode;
+        double left, right;
+    } cases[] = { { 0, 0.5, -0.25 }, { 1, 0.5, 0.5 }, { 2, -0.25, -0.25 }, { 3, 0.125, 0.125 } };
+    for (const Case& c : cases) {
+        std::vector<double> block(6 * 256, 0.0);
+        for (size_t n = 0; n < 256; ++n) {
+            block[n * 6 + 0] = 0.5;   // channel 1
+            block[n * 6 + 1] = -0.25; // channel 2
+            block[n * 6 + 2] = 0.75;  // the centre slot is left alone
+        }
+        AC3DecoderFilter::applyDualMono(block.data(), c.mode, index);
+        for (size_t n : { size_t(0), size_t(255) }) {
+            EXPECT_EQ(block[n * 6 + 0], c.left) << "mode " << c.mode;
+            EXPECT_EQ(block[n * 6 + 1], c.right) << "mode " << c.mode;
+            EXPECT_EQ(block[n * 6 + 2], 0.75) << "mode " << c.mode;
+        }
     }
 }
 

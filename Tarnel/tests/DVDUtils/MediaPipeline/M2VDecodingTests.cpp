@@ -222,6 +222,27 @@ std::vector<Coded> codedPictures(const std::vector<uint8_t>& s)
     return out;
 }
 
+// Two streams one after the other, each closed with a sequence end code; user data may follow the
+// first end code. The first stream has 12 pictures, the second (mirrored, so a frame taken from the
+// wrong stream shows) `frames` - 12.
+std::string makeJoinedStream(const TempDir& dir, const std::string& name, int frames, bool userData)
+{
+    const std::string first = makeStream(dir, name + "-a.m2v", "-g 12 -bf 2 -b:v 6M", 12);
+    const std::string second = makeStream(dir, name + "-b.m2v", "-vf hflip -g 6 -bf 2 -b:v 6M", frames - 12);
+    const std::vector<uint8_t> a = M2VTest::readFile(first), b = M2VTest::readFile(second);
+    const uint8_t end[4] = { 0x00, 0x00, 0x01, 0xB7 };
+    const uint8_t note[12] = { 0x00, 0x00, 0x01, 0xB2, 'j', 'o', 'i', 'n', 'e', 'd', 0x2E, 0x21 };
+    const std::string path = (dir.path / (name + ".m2v")).string();
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(a.data()), std::streamsize(a.size()));
+    out.write(reinterpret_cast<const char*>(end), 4);
+    if (userData)
+        out.write(reinterpret_cast<const char*>(note), sizeof note);
+    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    out.write(reinterpret_cast<const char*>(end), 4);
+    return path;
+}
+
 std::string makeFieldPictureStream(const TempDir& dir, const std::string& name, int frames, bool bottomFirst)
 {
     auto field = [&](const char* parity) {
@@ -269,7 +290,7 @@ double psnr(const uint8_t* a, const uint8_t* b, size_t n)
 // The whole chain against ffmpeg's decode: same frame count, every frame above 45 dB.
 TEST_F(M2VPipeline, DecodedFramesMatchFfmpegFrameForFrame)
 {
-    enum Coding { kFrames, kFieldsTopFirst, kFieldsBottomFirst };
+    enum Coding { kFrames, kFieldsTopFirst, kFieldsBottomFirst, kJoined, kJoinedWithUserData };
     struct Case {
         const char* name;
         const char* args;
@@ -283,13 +304,16 @@ TEST_F(M2VPipeline, DecodedFramesMatchFfmpegFrameForFrame)
         { "bottom-first", "-g 9 -bf 1 -flags +ildct+ilme -top 0 -b:v 8M", 10, kFrames },
         { "field-pictures", "", 6, kFieldsTopFirst },
         { "field-pictures-bottom-first", "", 5, kFieldsBottomFirst },
+        { "joined", "", 24, kJoined },
+        { "joined-with-user-data", "", 20, kJoinedWithUserData },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = c.coding == kFrames
-            ? makeStream(dir, std::string(c.name) + ".m2v", c.args, c.frames)
+        const std::string path = c.coding == kFrames ? makeStream(dir, std::string(c.name) + ".m2v", c.args, c.frames)
+            : c.coding == kJoined || c.coding == kJoinedWithUserData
+            ? makeJoinedStream(dir, c.name, c.frames, c.coding == kJoinedWithUserData)
             : makeFieldPictureStream(dir, c.name, c.frames, c.coding == kFieldsBottomFirst);
-        if (c.coding != kFrames) {
+        if (c.coding == kFieldsTopFirst || c.coding == kFieldsBottomFirst) {
             // One coded picture per field; ffprobe sees one frame per field pair.
             const std::vector<uint8_t> bytes = M2VTest::readFile(path);
             size_t pictures = 0;
@@ -314,6 +338,12 @@ TEST_F(M2VPipeline, DecodedFramesMatchFfmpegFrameForFrame)
         auto* dumper = dynamic_cast<MPLFileDumpFilter*>(chain.filter(2));
         ASSERT_NE(nullptr, dumper);
         ASSERT_TRUE(chain.run([dumper] { return dumper->inputPin()->waitForEndOfStream(60000); }));
+
+        // Every picture handed over counts its display fields, a field pair two like a frame.
+        auto* decoderFilter = dynamic_cast<M2VDecoderFilter*>(chain.filter(1));
+        ASSERT_NE(nullptr, decoderFilter);
+        EXPECT_EQ(2ul * unsigned(c.frames), decoderFilter->fieldCounter());
+        EXPECT_EQ(2, decoderFilter->streamVersion());
 
         const std::vector<uint8_t> ours = M2VTest::readFile(dump);
         const std::vector<uint8_t> theirs = M2VTest::readFile(reference);

@@ -226,23 +226,26 @@ TEST(DVDAssetImport, NewAssetChecksTheTVSystemOfMPEGStreams)
     EXPECT_EQ(f.top->findAsset(stream), nullptr);
 }
 
-// A name with bytes that are not UTF-8 text (which the file system allows) comes out of a folder listing
-// with replacement characters and names no file: the import says the file cannot be opened rather than
-// that its format is wrong. A name that really holds the replacement character still imports.
-// Disabled until it passes: in the test run the folder listing did not show the name with replacement characters.
-TEST(DVDAssetImport, DISABLED_AFileNameThatIsNotTextIsReportedAsUnopenable)
+// A name with bytes that are not UTF-8 text (which the file system allows) reaches the program with
+// replacement characters (a dropped file's URL, a name typed or pasted) and names no file: the import says
+// the file cannot be opened rather than that its format is wrong. A name that really holds the replacement
+// character still imports. (Folder listings leave such names out altogether in this Qt, so the name is
+// decoded here as the program receives it; the raw file is removed by hand, as the listing cannot see it.)
+TEST(DVDAssetImport, AFileNameThatIsNotTextIsReportedAsUnopenable)
 {
     ImportFixture f;
     const QByteArray raw = QFile::encodeName(f.root) + "/clip\xff\xfe.sub";
     const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
+    const struct RemoveRaw {
+        QByteArray path;
+        ~RemoveRaw() { ::unlink(path.constData()); }
+    } removeRaw{raw};
     ASSERT_EQ(::write(fd, "x", 1), 1);
     ::close(fd);
-    QString listed;
-    for (const QString& name : QDir(f.root).entryList(QDir::Files))
-        if (name.startsWith(QStringLiteral("clip")))
-            listed = QDir(f.root).filePath(name);
+    const QString listed = QFile::decodeName(raw);
     ASSERT_TRUE(listed.contains(QChar::ReplacementCharacter)) << listed.toStdString();
+    ASSERT_NE(QFile::encodeName(listed), raw) << "the decoded name must not name the file";
 
     DVDErrorContext::currentErrorContext().clear();
     DVDOID first = 7, second = 7;

@@ -248,8 +248,7 @@ QByteArray pngHeaderOnly(uint32_t width, uint32_t height)
 // Pictures that the still encoder could not read later are refused at import with an error naming
 // them: an empty file, one cut off in its pixel data, and sizes no reader holds (a 60000 x 60000
 // header; a side past the limit).
-// Disabled until it passes: the oversized pictures (huge.png, wide.png) are still taken at import.
-TEST(DVDPictureAsset, DISABLED_DamagedAndOversizedPicturesAreRefusedAtImport)
+TEST(DVDPictureAsset, DamagedAndOversizedPicturesAreRefusedAtImport)
 {
     QTemporaryDir dir;
     DiscFixture f;

@@ -1,0 +1,337 @@
+// Bad project files and failing disks: a FIFO where a file should be never blocks, damaged records
+// open with a warning and are not saved over, versions that are no version are refused, and a full
+// disk keeps the saved project whole and says so.
+#include "BuilderTestSupport.h"
+#include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDProjectBundle.h"
+#include "DataObjects/DVDProjectStore.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DVDUtils/MarkerSupport/MPEGMarkers.h"
+#include "ErrorManagement/DVDErrorContext.h"
+#include "Runtime/FileAccess.h"
+#include "Runtime/PropertyList.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString lastError()
+{
+    const auto e = DVDErrorContext::currentErrorContext().currentError();
+    return e ? e->message() : QString();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every file below folder with its bytes, for "nothing changed" checks.
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readAll(path));
+    }
+    return files;
+}
+
+// Runs work, which opens fifo for reading; true when it came back on its own. A reader still
+// blocked in open() after a generous wait is released by a writer that opens and closes the FIFO,
+// so that a failing test ends instead of hanging the suite.
+bool returnsWithoutAWriter(const QString& fifo, std::function<void()> work)
+{
+    auto done = std::async(std::launch::async, std::move(work));
+    if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready)
+        return true;
+    for (int i = 0; i < 1000 && done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready; ++i) {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    done.wait();
+    return false;
+}
+
+// A project on a real disc with two tracks and a menu, saved into dir.
+struct SavedProject {
+    explicit SavedProject(const QString& path)
+    {
+        project = DVDProject::createProject();
+        store = std::make_unique<DVDProjectStore>(*project);
+        project->createNewEmptyDisk();
+        DVDDiskInterface disc(*project);
+        disc.newTrack(~0u, false);
+        disc.newTrack(~0u, false);
+        disc.newMenu(~0u);
+        ok = store->saveProjectData(path);
+        bundle = store->getPath();
+    }
+    ~SavedProject()
+    {
+        store.reset();
+        if (project->getDVDDisk())
+            project->getDVDDisk()->deleteRecursive();
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+    QString objectData() const { return bundle + "/Contents/Resources/ObjectDataB"; }
+
+    std::shared_ptr<DVDProject> project;
+    std::unique_ptr<DVDProjectStore> store;
+    QString bundle;
+    bool ok = false;
+};
+
+// An empty project and store to load into.
+struct EmptyProject {
+    EmptyProject() : project(DVDProject::createProject()), store(std::make_unique<DVDProjectStore>(*project)) {}
+    ~EmptyProject()
+    {
+        store.reset();
+        if (project->getDVDDisk())
+            project->getDVDDisk()->deleteRecursive();
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+    uint32_t children(const char* folder) const
+    {
+        DVDDisk* disk = project->getDisk();
+        for (uint32_t i = 0; disk && i < disk->getNumChildren(); ++i)
+            if (Tarnelobject* c = disk->getChildObj(i); c && c->getPersName() == QLatin1String(folder))
+                return c->getNumChildren();
+        return ~0u;
+    }
+    std::shared_ptr<DVDProject> project;
+    std::unique_ptr<DVDProjectStore> store;
+};
+
+QVariantMap readTop(const QString& file) { return Platform::readPropertyListFile(file)->toMap(); }
+
+void writeTop(const QString& file, const QVariantMap& top)
+{
+    ASSERT_TRUE(Platform::writePropertyListFile(top, file, Platform::PropertyListFormat::Binary));
+}
+
+// top with the entry at path (keys through "Sub" dictionaries) replaced by value.
+QVariantMap replaced(QVariantMap top, const QStringList& path, const QVariant& value)
+{
+    std::function<QVariant(const QVariant&, int)> walk = [&](const QVariant& node, int i) -> QVariant {
+        QVariantMap map = node.toMap();
+        map[path[i]] = i + 1 == path.size() ? value : walk(map.value(path[i]), i + 1);
+        return map;
+    };
+    return walk(top, 0).toMap();
+}
+
+} // namespace
+
+TEST(ProjectFaults, AFIFOInsteadOfAFileIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QString bundle = dir.filePath("Pipe.qavproj");
+    ASSERT_TRUE(DVDProjectBundle::completeBundle(bundle));
+    const QString objectData = bundle + "/Contents/Resources/ObjectDataB";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(objectData).constData(), 0600), 0);
+
+    // The reader runs on a thread of its own (so that a hang cannot stop the suite); the error is
+    // recorded in that thread's error context and taken there.
+    std::optional<QVariantMap> data;
+    QString readError;
+    EXPECT_TRUE(returnsWithoutAWriter(objectData, [&] {
+        data = DVDProjectStore::readProjectData(bundle);
+        readError = lastError();
+        DVDErrorContext::currentErrorContext().clear();
+    }));
+    EXPECT_FALSE(data.has_value());
+    EXPECT_TRUE(readError.contains("not a regular file")) << readError.toStdString();
+
+    const QString markers = dir.filePath("markers.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(markers).constData(), 0600), 0);
+    int16_t status = 0;
+    EXPECT_TRUE(returnsWithoutAWriter(markers, [&] { status = CMPEGMarkerArray::initWithImportFile(markers)->status(); }));
+    EXPECT_NE(status, 0);
+
+    // The shared check: a FIFO and a folder are refused, a link to a regular file is read.
+    QString why;
+    QFile pipe(markers);
+    EXPECT_FALSE(Platform::openRegularFileForReading(pipe, &why));
+    EXPECT_EQ(why, "not a regular file");
+    EXPECT_FALSE(Platform::readRegularFile(dir.path()).has_value());
+    ASSERT_TRUE(Platform::writeFileAtomically(dir.filePath("real"), "bytes"));
+    ASSERT_TRUE(QFile::link(dir.filePath("real"), dir.filePath("link")));
+    EXPECT_EQ(Platform::readRegularFile(dir.filePath("link")).value_or(QByteArray()), "bytes");
+    EXPECT_FALSE(Platform::readRegularFile(dir.filePath("real"), nullptr, 4).has_value()); // over the limit
+}
+
+TEST(ProjectFaults, DamagedRecordsOpenWithAWarningAndAreNotSavedOver)
+{
+    QTemporaryDir dir;
+    SavedProject source(dir.filePath("Damaged"));
+    ASSERT_TRUE(source.ok) << lastError().toStdString();
+    const QVariantMap good = readTop(source.objectData());
+
+    // The clean file opens with no warning and saves in place.
+    {
+        EmptyProject open;
+        DVDErrorContext::currentErrorContext().clear();
+        ASSERT_TRUE(open.store->loadProjectData(source.bundle, good));
+        EXPECT_EQ(lastError(), QString());
+        EXPECT_FALSE(open.store->wasLoadedDamaged());
+        EXPECT_EQ(open.children("Tracks"), 2u);
+        EXPECT_TRUE(open.store->saveProjectData(source.bundle));
+    }
+
+    const QVariantMap asDictionary{{"0", QVariantMap{{"Class", "Track"}}}};
+    // A stored number of the disc's (kept as a number or as its text), given as an array.
+    const QVariantMap diskProperties = good.value("Disk").toMap().value("Properties").toMap();
+    QString numberKey;
+    for (auto it = diskProperties.cbegin(); it != diskProperties.cend() && numberKey.isEmpty(); ++it) {
+        bool number = Platform::isNumberValue(it.value()) && it.value().typeId() != QMetaType::Bool;
+        if (it.value().typeId() == QMetaType::QString)
+            it.value().toString().toLongLong(&number);
+        if (number)
+            numberKey = it.key();
+    }
+    ASSERT_FALSE(numberKey.isEmpty());
+    const struct {
+        QStringList path;
+        QVariant value;
+        const char* named; // in the warning
+    } cases[] = {
+        {{"Disk", "Sub", "Tracks", "Children"}, asDictionary, "Children"},
+        {{"Disk", "Sub", "Menus", "Children"}, asDictionary, "Children"},
+        {{"Disk", "Sub", "Languages", "Children"}, asDictionary, "Children"},
+        {{"Disk", "Sub", "Tracks", "Children"}, QVariantList{qlonglong(7), QVariantMap{}}, "Children/0"},
+        {{"Disk", "Sub", "Tracks", "Properties"}, QStringLiteral("not a dictionary"), "Properties"},
+        {{"Disk", "Properties", numberKey}, QVariantList{qlonglong(1)}, "wrong type"},
+        {{"Disk", "Sub"}, QVariantList{}, "Sub"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.join('/').toStdString());
+        writeTop(source.objectData(), replaced(good, c.path, c.value));
+        const auto before = snapshot(source.bundle);
+        EmptyProject open;
+        DVDErrorContext::currentErrorContext().clear();
+        const auto data = DVDProjectStore::readProjectData(source.bundle);
+        ASSERT_TRUE(data.has_value());
+        ASSERT_TRUE(open.store->loadProjectData(source.bundle, *data));
+        EXPECT_TRUE(open.store->wasLoadedDamaged());
+        EXPECT_TRUE(lastError().contains("damaged")) << lastError().toStdString();
+        EXPECT_TRUE(lastError().contains(c.named)) << lastError().toStdString();
+        EXPECT_TRUE(lastError().contains("Save As")) << lastError().toStdString();
+
+        // A plain save is refused and leaves every file as it was; Save As writes elsewhere.
+        DVDErrorContext::currentErrorContext().clear();
+        EXPECT_FALSE(open.store->saveProjectData(source.bundle));
+        EXPECT_TRUE(lastError().contains("Save As")) << lastError().toStdString();
+        EXPECT_EQ(snapshot(source.bundle), before);
+        const QString copy = dir.filePath(QStringLiteral("Copy %1").arg(&c - cases));
+        EXPECT_TRUE(open.store->saveProjectData(copy)) << lastError().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(copy + ".qavproj/Contents/Resources/ObjectDataB"));
+    }
+}
+
+TEST(ProjectFaults, VersionsThatAreNoVersionAreRefused)
+{
+    QTemporaryDir dir;
+    SavedProject source(dir.filePath("Versions"));
+    ASSERT_TRUE(source.ok) << lastError().toStdString();
+    const QVariantMap good = readTop(source.objectData());
+
+    const QVariant refused[] = {QStringLiteral("abc"), qlonglong(-1), qlonglong(0x7FFFFFFFFFFFFFFFLL),
+                                qlonglong(0x100000000LL), qlonglong(150), 203.5, true, QStringLiteral("203")};
+    for (const QVariant& version : refused) {
+        SCOPED_TRACE(version.toString().toStdString());
+        QVariantMap top = good;
+        top["FileFormatVersion"] = version;
+        EXPECT_FALSE(DVDProjectBundle::validFileFormatVersionFrom(top).has_value());
+        writeTop(source.objectData(), top);
+        DVDErrorContext::currentErrorContext().clear();
+        EXPECT_FALSE(DVDProjectStore::readProjectData(source.bundle).has_value());
+        EXPECT_TRUE(lastError().contains("file-format version")) << lastError().toStdString();
+        EmptyProject open;
+        EXPECT_FALSE(open.store->loadProjectData(source.bundle, top));
+        EXPECT_EQ(open.project->getDVDDisk(), nullptr);
+    }
+    const struct {
+        QVariant version; // invalid: no key
+        uint32_t read;
+    } accepted[] = {{QVariant(), 0}, {qlonglong(0), 0}, {qlonglong(200), 200}, {qlonglong(203), 203},
+                    {203.0, 203},    {qlonglong(204), 204}, {qlonglong(UINT32_MAX), UINT32_MAX}};
+    for (const auto& a : accepted) {
+        QVariantMap top = good;
+        if (a.version.isValid())
+            top["FileFormatVersion"] = a.version;
+        else
+            top.remove("FileFormatVersion");
+        EXPECT_EQ(DVDProjectBundle::validFileFormatVersionFrom(top), std::optional<uint32_t>(a.read)) << a.read;
+    }
+}
+
+TEST(ProjectFaults, AFullDiskKeepsTheSavedProjectAndSaysSo)
+{
+    QTemporaryDir dir;
+    SavedProject source(dir.filePath("Full"));
+    ASSERT_TRUE(source.ok) << lastError().toStdString();
+    const auto before = snapshot(source.bundle);
+    ASSERT_TRUE(before.contains("Contents/Resources/Openers.plist"));
+    DVDDiskInterface(*source.project).newTrack(~0u, false);
+
+    // Over the existing bundle: every write fails at some byte; whatever got through, all files are
+    // as they were (no 0-byte marker or data file) and the message names the full disk.
+    for (const qint64 allowed : {qint64(0), qint64(1), qint64(300), qint64(5000)}) {
+        SCOPED_TRACE(allowed);
+        DVDErrorContext::currentErrorContext().clear();
+        bool saved = false;
+        {
+            Platform::WriteFailureInjection full(ENOSPC, allowed);
+            saved = source.store->saveProjectData(source.bundle);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(lastError().contains("disk is full")) << lastError().toStdString();
+        EXPECT_EQ(snapshot(source.bundle), before);
+        EXPECT_TRUE(source.project->getDVDDisk()->isDirty());
+    }
+
+    // Save As to a new place: nothing is left there, and the project stays where it was.
+    const QString elsewhere = dir.filePath("Elsewhere.qavproj");
+    for (const qint64 allowed : {qint64(0), qint64(4), qint64(2000)}) {
+        SCOPED_TRACE(allowed);
+        DVDErrorContext::currentErrorContext().clear();
+        bool saved = false;
+        {
+            Platform::WriteFailureInjection full(ENOSPC, allowed);
+            saved = source.store->saveProjectData(elsewhere);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(QFileInfo::exists(elsewhere));
+        EXPECT_TRUE(lastError().contains("disk is full")) << lastError().toStdString();
+        EXPECT_EQ(source.store->getPath(), source.bundle);
+    }
+
+    // A backup before a save (the document's plain save) fails the same way, and names the disk.
+    DVDErrorContext::currentErrorContext().clear();
+    {
+        Platform::WriteFailureInjection full(ENOSPC, 0);
+        EXPECT_FALSE(source.store->storeToBackupPath(dir.filePath("Backup.qavproj")));
+    }
+    EXPECT_TRUE(lastError().contains("disk is full")) << lastError().toStdString();
+
+    // With space again the save goes through.
+    EXPECT_TRUE(source.store->saveProjectData(source.bundle)) << lastError().toStdString();
+    EXPECT_NE(snapshot(source.bundle), before);
+    EXPECT_GT(QFileInfo(source.bundle + "/Contents/Resources/Openers.plist").size(), 0);
+}

@@ -24,7 +24,8 @@ function(vantaro_precompile_common_headers target)
 endfunction()
 
 # vantaro_add_test_suite(<name> DIR <tests-dir> LIBS <libs...> [OWN_MAIN] [EXCLUDE <regex>...])
-# One GoogleTest binary from every *.cpp below <tests-dir>; each test case becomes a CTest test.
+# One GoogleTest binary from every *.cpp below <tests-dir>; each test suite becomes a CTest test
+# ("<binary>/<suite>", all its cases in one process; -DVANTARO_TEST_EACH_CASE=ON: one per case).
 # With OWN_MAIN the suite provides main() itself; otherwise GoogleTest's main is linked.
 function(vantaro_add_test_suite name)
   if(NOT VANTARO_BUILD_TESTS)

@@ -37,36 +37,6 @@ protected:
     }
 };
 
-// Parsing that finishes its asset even when the build is asked to stop meanwhile: the stop then
-// falls between two steps, where no step answers "cancelled" itself.
-class ParseThroughStopProject : public DVDCompileProjectInMemory {
-public:
-    bool isUsedAssetParseFinished() const override { return false; }
-    bool parseUsedAssets(DVDAssetProgressCallback callback) override
-    {
-        for (int percent = 0;; percent = std::min(percent + 1, 99)) {
-            reports.fetch_add(1);
-            if (callback(eAssetProcessParsing, float(percent)) != 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    std::atomic<int> reports{0};
-};
-
-// Every file below folder with its bytes.
-QMap<QString, QByteArray> snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        files.insert(QDir(folder).relativeFilePath(path), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<dir>"));
-    }
-    return files;
-}
-
 class BuildFaultTest : public LogFixture {
 protected:
     QString target() const { return dir.path() + QStringLiteral("/out"); }
@@ -117,7 +87,7 @@ TEST_F(BuildFaultTest, ARebuildThatFailsOrStopsKeepsTheEarlierBuild)
         CCompileController first(&project, target(), nullptr, 0, 0);
         ASSERT_EQ(runBuild(first), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
     }
-    const auto earlier = snapshot(target());
+    const auto earlier = folderSnapshot(target());
     ASSERT_TRUE(earlier.contains(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO")));
     ASSERT_TRUE(earlier.contains(QStringLiteral("VIDEO_TS/VTS_02_0.IFO")));
 
@@ -129,7 +99,7 @@ TEST_F(BuildFaultTest, ARebuildThatFailsOrStopsKeepsTheEarlierBuild)
             Platform::WriteFailureInjection full(ENOSPC, 2500);
             EXPECT_EQ(runBuild(failing), kNoDiskSpace);
         }
-        EXPECT_EQ(snapshot(target()), earlier);
+        EXPECT_EQ(folderSnapshot(target()), earlier);
         // A stop that falls between two steps, after the target folders were prepared.
         {
             ParseThroughStopProject stopping;
@@ -144,7 +114,7 @@ TEST_F(BuildFaultTest, ARebuildThatFailsOrStopsKeepsTheEarlierBuild)
             stopped.Stop();
             EXPECT_EQ(stopped.Status(), CCompileController::kStatusCancelled);
         }
-        EXPECT_EQ(snapshot(target()), earlier);
+        EXPECT_EQ(folderSnapshot(target()), earlier);
     }
 
     // A rebuild that succeeds replaces the earlier build and leaves no staging behind.

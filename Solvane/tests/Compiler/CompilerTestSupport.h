@@ -12,14 +12,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -279,5 +282,37 @@ inline QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
+
+// Every file and folder below folder, files with their bytes (folders as "<dir>"): two snapshots are
+// equal when a build left the folder exactly as it was.
+inline QMap<QString, QByteArray> folderSnapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        files.insert(QDir(folder).relativeFilePath(path),
+                     QFileInfo(path).isDir() ? QByteArray("<dir>") : f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
+}
+
+// Parsing that finishes its asset although the build was asked to stop: the stop falls between
+// two steps, where no step answers "cancelled" itself.
+class ParseThroughStopProject : public DVDCompileProjectInMemory {
+public:
+    bool isUsedAssetParseFinished() const override { return false; }
+    bool parseUsedAssets(DVDAssetProgressCallback callback) override
+    {
+        for (int percent = 0;; percent = std::min(percent + 1, 99)) {
+            reports.fetch_add(1);
+            if (callback(eAssetProcessParsing, float(percent)) != 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    std::atomic<int> reports{0};
+};
 
 } // namespace CompilerTest

@@ -93,20 +93,6 @@ struct MenuDisc {
 
 class MenuProject : public MediaBuildFixture {};
 
-// Every file and folder below folder, files with their bytes.
-QMap<QString, QByteArray> snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        files.insert(QDir(folder).relativeFilePath(path),
-                     QFileInfo(path).isDir() ? QByteArray("<dir>") : f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
-    }
-    return files;
-}
-
 } // namespace
 
 TEST_F(MenuProject, AnswersTheMenuQuestionsFromTheModel)
@@ -238,7 +224,7 @@ TEST_F(MenuProject, StillMenusBuildIntoANewFolderAndRebuildBesideTheEarlierBuild
     }
     ASSERT_GT(QFileInfo(vob).size(), 0) << buildLog().toStdString();
     EXPECT_EQ(entries(target), (QStringList{QStringLiteral("AUDIO_TS"), QStringLiteral("VIDEO_TS")}));
-    const auto earlier = snapshot(target);
+    const auto earlier = folderSnapshot(target);
 
     for (const bool rebuildAll : {false, true}) {
         for (const qint64 allowed : {qint64(0), qint64(64 * 1024)}) {
@@ -251,7 +237,7 @@ TEST_F(MenuProject, StillMenusBuildIntoANewFolderAndRebuildBesideTheEarlierBuild
                 code = runBuild(failing);
             }
             EXPECT_EQ(code, kNoDiskSpace) << buildLog().toStdString();
-            EXPECT_EQ(snapshot(target), earlier);
+            EXPECT_EQ(folderSnapshot(target), earlier);
         }
     }
     for (const bool rebuildAll : {false, true}) {

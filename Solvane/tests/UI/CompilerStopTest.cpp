@@ -18,23 +18,6 @@ namespace {
 
 constexpr uint32_t kCancelled = 0x41030008;
 
-// Parsing that finishes its asset although the build was asked to stop: the stop falls between
-// two steps, where no step answers "cancelled" itself.
-class ParseThroughStopProject : public DVDCompileProjectInMemory {
-public:
-    bool isUsedAssetParseFinished() const override { return false; }
-    bool parseUsedAssets(DVDAssetProgressCallback callback) override
-    {
-        for (int percent = 0;; percent = std::min(percent + 1, 99)) {
-            reports.fetch_add(1);
-            if (callback(eAssetProcessParsing, float(percent)) != 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    std::atomic<int> reports{0};
-};
-
 QStringList filesBelow(const QString& folder)
 {
     QStringList files;

@@ -305,11 +305,15 @@ TEST(ImageToMpegConverter, CachedStillIsNamedAfterTheTargetAndReused)
     EXPECT_EQ(probe(palStill.GetVideoFileName()), "mpeg2video,720,576,4:3,1");
     EXPECT_TRUE(leftovers(QFileInfo(path).absolutePath()).isEmpty());
 
-    // No free space to be had where the still goes (here: no volume answers for a missing folder):
-    // refused before any work, nothing made.
-    const QString nowhere = QString::fromStdString(f.dir.path.string()) + "/missing/still.m2v";
+    // No free space to be had where the still goes (here: no volume answers for a folder that is a
+    // symbolic link to itself): refused before any work, nothing made. (A folder that does not exist
+    // yet has the space of the folder it will be made in.)
+    const QString loop = QString::fromStdString(f.dir.path.string()) + "/loop";
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QString nowhere = loop + "/still.m2v";
     EXPECT_EQ(palStill._DoStillEncode(nullptr, nowhere), StillStatus::kCompNoEncodingDiskSpace);
-    EXPECT_FALSE(QFileInfo::exists(QFileInfo(nowhere).absolutePath()));
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    QFile::remove(loop);
 }
 
 TEST(ImageToMpegConverter, UnreadablePictureIsAnErrorNamingIt)

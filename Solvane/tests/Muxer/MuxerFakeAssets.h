@@ -11,6 +11,9 @@
 #include <functional>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include <QString>
 #include <vector>
 
 namespace MuxerTest {
@@ -39,6 +42,17 @@ inline void parseFully(DVDAsset& asset)
     for (int i = 0; i < 4 && asset.getParsingState() != DVDAsset::ePARSESTATE_PARSED && asset.getParsingLevel() != 0;
          ++i)
         asset.doParse();
+}
+
+// An asset of the project made from a real file (as an import makes it) and parsed to the end;
+// null when the file makes no asset of kind T.
+template <class T>
+std::shared_ptr<T> parsedAsset(DVDProject* project, const std::string& path)
+{
+    auto asset = std::dynamic_pointer_cast<T>(DVDAsset::createAsset(project, nullptr, QString::fromStdString(path)));
+    if (asset)
+        parseFully(*asset);
+    return asset;
 }
 
 // The status code a call throws, 0 when it throws none.

@@ -194,13 +194,9 @@ TEST(MuxerPackFillCheck, PicturesSharePacksAndReferenceAddressesPointAtTheirEnds
     ASSERT_EQ(MuxerTest::makeTestTone(ac3, 440, "3", "ac3", {"-b:a", "192k"}), 0);
 
     auto project = DVDProject::createProject();
-    auto video = std::dynamic_pointer_cast<DVDVideoAsset>(
-        DVDAsset::createAsset(project.get(), nullptr, QString::fromStdString(m2v)));
-    auto audio = std::dynamic_pointer_cast<DVDAudioAsset>(
-        DVDAsset::createAsset(project.get(), nullptr, QString::fromStdString(ac3)));
+    auto video = MuxerTest::parsedAsset<DVDVideoAsset>(project.get(), m2v);
+    auto audio = MuxerTest::parsedAsset<DVDAudioAsset>(project.get(), ac3);
     ASSERT_TRUE(video && audio);
-    MuxerTest::parseFully(*video);
-    MuxerTest::parseFully(*audio);
     ASSERT_EQ(video->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
 
     CVobuTable table(kTimeCode2997);

@@ -22,7 +22,6 @@
 
 namespace {
 
-using MuxerTest::parseFully;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -79,13 +78,9 @@ TEST(MuxerPackRunCheck, SubtitlesAtTheFedTimesCaptionsAndNavigationPacksThatLibd
     ASSERT_EQ(MuxerTest::makeTestTone(ac3, 440, "1.2", "ac3", {"-b:a", "192k"}), 0);
 
     auto project = DVDProject::createProject();
-    auto video = std::dynamic_pointer_cast<DVDVideoAsset>(
-        DVDAsset::createAsset(project.get(), nullptr, QString::fromStdString(m2v)));
-    auto audio = std::dynamic_pointer_cast<DVDAudioAsset>(
-        DVDAsset::createAsset(project.get(), nullptr, QString::fromStdString(ac3)));
+    auto video = MuxerTest::parsedAsset<DVDVideoAsset>(project.get(), m2v);
+    auto audio = MuxerTest::parsedAsset<DVDAudioAsset>(project.get(), ac3);
     ASSERT_TRUE(video && audio);
-    parseFully(*video);
-    parseFully(*audio);
     ASSERT_EQ(video->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
     ASSERT_EQ(audio->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
 

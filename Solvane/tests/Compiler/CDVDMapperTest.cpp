@@ -249,6 +249,32 @@ TEST(DVDMapper, PreScriptsBecomeCommandSequencesOfTheirTitleSet)
     EXPECT_EQ(value, 0);
 }
 
+TEST(DVDMapper, AScriptOfOneTitleSetThatIsAnotherTitleSetsPreScriptIsCompiledInBoth)
+{
+    // The script belongs to title set 0, where it is one of the title set's own command sequences
+    // (reachable by a jump to the script); as the pre-script of title set 1's track it is also a
+    // command sequence of title set 1, the one a jump to the track runs first.
+    DVDCompileProjectInMemory project;
+    const DVDOID first = addTrack(project, 1);
+    const DVDOID second = addTrack(project, 1);
+    project.addTitleSet({first}, {}, 1);
+    project.addTitleSet({second});
+    const DVDOID script = project.titleSets[0].scriptIDs[0];
+    project.object(second)->preScript = script;
+    const auto map = buildMap(project);
+
+    ASSERT_EQ(map->GetTotalCmdSeqs(), 2u);
+    EXPECT_EQ(map->GetSortedScriptID(0), script);
+    EXPECT_EQ(map->GetCmdSeqVTSNum(0), 0);
+    EXPECT_EQ(map->GetSortedScriptID(1), second); // the pre-script's entry names its owner
+    EXPECT_EQ(map->GetCmdSeqVTSNum(1), 1);
+    uint16_t value = 0;
+    ASSERT_TRUE(map->MapObjectToTarget16(second, value, 0));
+    EXPECT_EQ(value, 0xF802);
+    ASSERT_TRUE(map->MapObjectToTarget16(script, value, 0));
+    EXPECT_EQ(value, 0xF801);
+}
+
 TEST(DVDMapper, AProjectWithoutAnyPreScriptHasNone)
 {
     DVDCompileProjectInMemory project;

@@ -73,7 +73,7 @@ TEST(HDMuxAuxAUDescTest, KeepsItsOwnCopyOfRecordAndPayload)
     auto unit = std::make_unique<CAuxAUDesc>(&feed);
     // The producer frees its payload and reuses its record right away.
     payload.reset();
-    std::memset(&feed, 0xEE, sizeof feed);
+    std::memset(static_cast<void*>(&feed), 0xEE, sizeof feed);
 
     EXPECT_TRUE(unit->IsAuxiliary());
     EXPECT_FALSE(unit->IsGopHeaderFrame());

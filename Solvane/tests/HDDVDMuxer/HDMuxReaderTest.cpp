@@ -258,10 +258,11 @@ TEST(HDMuxReaderTest, SizesOfAUsAndTheirSequenceMoveTogether)
 // A unit of a fake asset: 4 header bytes from memory, a blanked end code in the file, the rest.
 TEST(HDMuxReaderTest, ReadsSegmentsThenTheAssetAndBlanksZeroFlaggedBytes)
 {
-    MuxerTest::FakeVideoAsset asset(29.97, 2);
-    asset.bytes.resize(64);
-    std::iota(asset.bytes.begin(), asset.bytes.end(), uint8_t(0x80));
-    asset.bytes[20] = 0x00, asset.bytes[21] = 0x00, asset.bytes[22] = 0x01, asset.bytes[23] = 0xB7;
+    auto asset = std::make_shared<MuxerTest::FakeVideoAsset>(29.97, 2);
+    std::vector<uint8_t>& file = asset->bytes;
+    file.resize(64);
+    std::iota(file.begin(), file.end(), uint8_t(0x80));
+    file[20] = 0x00, file[21] = 0x00, file[22] = 0x01, file[23] = 0xB7;
 
     CReaderSpecificInfo reader;
     reader.StdBuf().SetMaxBufSize(10000);
@@ -279,10 +280,10 @@ TEST(HDMuxReaderTest, ReadsSegmentsThenTheAssetAndBlanksZeroFlaggedBytes)
     std::vector<uint8_t> out(64, 0xCC);
     uint32_t got = 0;
     // In packet-sized pieces: 6, then the rest.
-    EXPECT_EQ(reader.ReadCurrAU(&asset, out.data(), 6, got), 0);
+    EXPECT_EQ(reader.ReadCurrAU(asset.get(), out.data(), 6, got), 0);
     EXPECT_EQ(got, 6u);
     uint32_t more = 0;
-    EXPECT_EQ(reader.ReadCurrAU(&asset, out.data() + 6, 40, more), NO_READ_SEGMENT_EXIST_ERR);
+    EXPECT_EQ(reader.ReadCurrAU(asset.get(), out.data() + 6, 40, more), NO_READ_SEGMENT_EXIST_ERR);
     EXPECT_EQ(more, 12u); // the unit ends
     std::vector<uint8_t> expected = {0xA0, 0xA1, 0xA2, 0xA3};
     for (int i = 10; i < 20; ++i)
@@ -296,11 +297,11 @@ TEST(HDMuxReaderTest, ReadsSegmentsThenTheAssetAndBlanksZeroFlaggedBytes)
 
     // Without a unit, and with a file that ends early.
     CReaderSpecificInfo empty;
-    EXPECT_EQ(empty.ReadCurrAU(&asset, out.data(), 4, got), NO_AU_AVAILABLE_ERR);
+    EXPECT_EQ(empty.ReadCurrAU(asset.get(), out.data(), 4, got), NO_AU_AVAILABLE_ERR);
     v.size = 100;
     empty.SetReadPos(60);
     empty.SetCurrAUDesc(new CAUDesc(&v));
-    EXPECT_EQ(empty.ReadCurrAU(&asset, out.data(), 64, got), READ_FROM_ASSET_ERR);
+    EXPECT_EQ(empty.ReadCurrAU(asset.get(), out.data(), 64, got), READ_FROM_ASSET_ERR);
     EXPECT_EQ(got, 4u);
 }
 

@@ -9,7 +9,10 @@
 
 // ---- CAuxAUDesc ----
 
-CAuxAUDesc::CAuxAUDesc() : CAUDesc(static_cast<const AUDESC_MAIN_STRUCT*>(nullptr)) {}
+CAuxAUDesc::CAuxAUDesc() : CAUDesc(static_cast<const AUDESC_MAIN_STRUCT*>(nullptr))
+{
+    m_Main.isAudio = kAUDescAuxiliary;
+}
 
 CAuxAUDesc::CAuxAUDesc(const HDAUX_DATA_FEED_STRUCT* feed) : CAUDesc(static_cast<const AUDESC_MAIN_STRUCT*>(nullptr))
 {

@@ -18,7 +18,7 @@
 
 class CAuxAUDesc : public CAUDesc {
 public:
-    // An empty unit: no record copy, every own value 0.
+    // An empty unit of the fed kind: no record copy, every own value 0.
     CAuxAUDesc();
     // Copies the record and its payload; original and current size = dataSize, PTS = startPTS, cell
     // = the low 16 bits of cellID. Throws CStdException 8 when the copy cannot be made and

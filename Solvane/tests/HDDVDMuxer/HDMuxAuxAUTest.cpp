@@ -114,8 +114,11 @@ TEST(HDMuxAuxAUDescTest, EmptyRecordsAndEndMarkers)
     EXPECT_EQ(empty.GetCurrAuxDataPtr(), nullptr);
 
     CAuxAUDesc marker;
+    EXPECT_FALSE(marker.IsNullDesc());
     marker.SetVobuEndMarker(true);
     EXPECT_TRUE(marker.IsNullDesc());
+    EXPECT_TRUE(marker.IsAuxiliary());
+    EXPECT_EQ(marker.GetCurrSize(), 0u);
     EXPECT_EQ(marker.Read(out, 4, got), 0);
     EXPECT_EQ(got, 0u);
 

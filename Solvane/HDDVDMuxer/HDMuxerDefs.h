@@ -1,0 +1,26 @@
+// What the parts of the newer multiplexer engine share: its status codes (on top of those of the
+// standard-definition multiplexer), the plain results that are not in the status table, and the
+// assertion that logs a broken invariant under the engine's log and lets the work go on.
+//
+// Engine times are 27 MHz counts; sizes are bytes.
+#pragma once
+
+#include "DataObjects/DVDModelAssert.h"
+#include "Muxer/MuxerDefs.h"
+
+#include <cstdint>
+
+// ---- Status codes of the engine ----
+constexpr int32_t NO_AU_AVAILABLE_ERR = int32_t(0xC1070070); // no access unit to read (not in the table)
+constexpr int32_t INVALID_PARAMETER_ERR = int32_t(0xC1070071);
+constexpr int32_t NO_READ_SEGMENT_EXIST_ERR = int32_t(0xC1070072);
+constexpr int32_t READ_FROM_ASSET_ERR = int32_t(0xC1070073);
+constexpr int32_t EMPTY_READ_SEGMENT_ERR = int32_t(0xC1070074);
+constexpr int32_t MCA_NO_CACHED_DATA_AVAILABLE_ERR = int32_t(0xC1070083);
+
+// The plain out-of-memory result that the engine throws (not in the status table).
+constexpr int32_t kHDMuxOutOfMemory = 8;
+
+// Logs the failed condition and carries on.
+#define HDMuxAssert(cond) DVDModelAssert(cond, "HDDVDMuxer")
+#define HDMuxAssertText(text) DVDModelAssertText(text, "HDDVDMuxer")

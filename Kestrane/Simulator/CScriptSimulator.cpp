@@ -309,7 +309,9 @@ uint32_t CScriptSimulator::OidTypeToT32(DVDOID oid) const
         return CDVDMapper::EncodeTarget16Value(CDVDMapper::kTargetMenu, uint16_t(locator->getMenuIndex()),
                                                uint16_t(locator->getButtonIndex()));
     case DVDObjectLocator::kStoryEntry: {
-        const uint32_t t = TitleNumberOfTrack(locator->getTitleIndex()) + locator->getStoryIndex();
+        // A track's stories are numbered right after it (story index 0 is the track's number + 1), as
+        // the mapper numbers them and as the way back reads them.
+        const uint32_t t = TitleNumberOfTrack(locator->getTitleIndex()) + locator->getStoryIndex() + 1;
         return CDVDMapper::EncodeTarget16Value(CDVDMapper::kTargetTitle, uint16_t(t),
                                                uint16_t(locator->getChapterIndex())) |
                (classID == eDVDStory_CLASSID ? kObjectItselfBit : 0);

@@ -5,6 +5,10 @@
 
 #include "tests/DataObjects/ModelTestSupport.h"
 
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDStoryInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+
 #include <QSet>
 
 using namespace sim_test;
@@ -166,6 +170,48 @@ TEST(CScriptSimulator, TargetsInRegistersAndJumpsThroughThem)
         EXPECT_EQ(s.mState, CScriptSimulator::kJump);
         EXPECT_EQ(s.mJumpTargetID, menu1) << value;
     }
+}
+
+// Titles: each track has a number, then each of its stories one; a story found in a register comes
+// back as that story, and its entries and the track's chapters as themselves.
+TEST(CScriptSimulator, TitlesOfTracksAndStoriesGoIntoRegistersAndComeBack)
+{
+    SimFixture f;
+    DVDTrackInterface tracks(*f.project);
+    DVDStoryInterface stories(*f.project);
+    const DVDOID a = f.disc.newTrack(~0u, false);
+    const DVDOID b = f.disc.newTrack(~0u, false);
+    Platform::EndOfTurnQueue::instance().drain();
+    const DVDOID s0 = tracks.newTrackStory(a);
+    const DVDOID s1 = tracks.newTrackStory(a);
+    Platform::EndOfTurnQueue::instance().drain();
+    const DVDOID e0 = stories.newStoryEntry(s0, -1);
+    const DVDOID e1 = stories.newStoryEntry(s1, -1);
+    const DVDOID menu = f.disc.newMenu(~0u);
+    const DVDOID button = DVDMenuInterface(*f.project).newMenuButton(menu, -1);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(a && b && s0 && s1 && e0 && e1 && button);
+    const DVDOID chapterA = tracks.getTrackChapterID(a, 0);
+    ASSERT_TRUE(chapterA) << "a new track has its first chapter";
+
+    CSimulatorEngine& e = f.makeEngine();
+    CScriptSimulator& s = *e.GetScriptSimulator();
+    struct Row {
+        const char* what;
+        DVDOID oid;
+        uint32_t t32;
+    };
+    const Row rows[] = {{"track A, title 0", a, 0x1C080},       {"its first chapter", chapterA, 0xC080},
+                        {"story 0 of A, title 1", s0, 0x1C100}, {"its entry", e0, 0xC100},
+                        {"story 1 of A, title 2", s1, 0x1C180}, {"its entry", e1, 0xC180},
+                        {"track B, title 3", b, 0x1C200},       {"button 0 of menu 0", button, 0x0020},
+                        {"menu 0", menu, 0x10020}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(s.OidTypeToT32(r.oid), r.t32) << r.what;
+        EXPECT_EQ(s.T32ToOidType(r.t32), r.oid) << r.what;
+    }
+    // A register keeps only the low 16 bits: the story comes back as its first entry.
+    EXPECT_EQ(s.T32ToOidType(s.OidTypeToT32(s1) & 0xFFFF), e1);
 }
 
 TEST(CScriptSimulator, ScriptsAndCommandsThePlayerCannotRunAreRefusedAndLogged)

@@ -1,7 +1,7 @@
 // The script interpreter on real scripts of a project: the set operations, compares, gotos,
 // system streams, jumps through registers, the 32-bit targets, the end of a script, and the
 // scripts and commands it refuses (too long for its program counter, no register chosen).
-#include "SimulatorTestSupport.h"
+#include "AssembledScriptCheck.h"
 
 #include "tests/DataObjects/ModelTestSupport.h"
 
@@ -69,6 +69,8 @@ TEST(CScriptSimulator, ComparesAreUnsignedSixteenBit)
         f.makeEngine().OnStartAtObject(script);
         f.runUntilStopped();
         EXPECT_EQ(f.gprm(2), r.holds ? 1 : 0) << r.left << " op " << r.op << " " << r.right;
+        if (r.op <= kCompOpLess)
+            expectAssembledScriptAgrees(f, script, "compare " + std::to_string(r.op) + " " + std::to_string(r.left));
     }
 }
 
@@ -82,6 +84,7 @@ TEST(CScriptSimulator, GotoZeroAndOneBothGoToTheFirstCommand)
         f.makeEngine().OnStartAtObject(script);
         EXPECT_EQ(f.runUntilStopped(), 6) << "line " << int(line);
         EXPECT_EQ(f.gprm(0), 3) << "line " << int(line);
+        expectAssembledScriptAgrees(f, script, "goto " + std::to_string(line));
         EXPECT_TRUE(f.delegate.calls.contains("didStop:YES"));
     }
 }

@@ -3,6 +3,8 @@
 // without a first-play target, and the end of the simulation logged once.
 #include "SimulatorTestSupport.h"
 
+#include "DataObjects/adapter/DVDPreConditionInterface.h"
+
 using namespace sim_test;
 
 TEST(CSimulatorEngine, AScriptEndStopsTheSimulationAndTellsTheWindow)
@@ -86,6 +88,20 @@ TEST(CSimulatorEngine, LogTextsOfActionsStreamsAndObjects)
                                        "Illegal Transition ignored\n");
     EXPECT_EQ(f.flags.last(), SimulatorLog::kWarning);
     EXPECT_EQ(f.flags.count(SimulatorLog::kWarning), 1);
+
+    // An aspect condition: 4:3 on the left for a left value of 0, 16:9 on the right whatever is stored.
+    DVDPreConditionInterface conditions(*f.project);
+    conditions.setPreCondition(menu, 5);
+    conditions.setPreConditionRightValue(menu, 0);
+    Platform::EndOfTurnQueue::instance().drain();
+    f.logText.clear();
+    log.sendDisplayConditionEvaluated(menu, 0, false);
+    EXPECT_TRUE(f.logText.startsWith("Display condition evaluated to: False\n")) << qPrintable(f.logText);
+    EXPECT_TRUE(f.logText.contains(" (4:3) ")) << qPrintable(f.logText);
+    EXPECT_TRUE(f.logText.endsWith(" 16:9")) << qPrintable(f.logText);
+    f.logText.clear();
+    log.sendDisplayConditionEvaluated(menu, 0xC00, true);
+    EXPECT_TRUE(f.logText.contains("True\n") && f.logText.contains(" (16:9) ")) << qPrintable(f.logText);
 
     // The engine going away ends the simulation in the log, once.
     f.logText.clear();

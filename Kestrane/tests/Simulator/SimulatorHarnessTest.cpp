@@ -5,13 +5,10 @@
 // compiler tests' command machine: the author's registers must end the same.
 #include "SimulatorTestSupport.h"
 
-#include "Compiler/CDVDMapper.h"
-#include "Compiler/CScriptAssembler.h"
-#include "Compiler/DVDProjectCompileSource.h"
+#include "AssembledScriptCheck.h"
 #include "DataObjects/OZRContext.h"
 #include "QAVDialogManager.h"
 #include "Runtime/NotificationCenter.h"
-#include "tests/Compiler/NavCommandMachine.h"
 
 using namespace sim_test;
 
@@ -239,19 +236,9 @@ TEST_F(SimulatorHarness, AssembledArithmeticScriptsEndWithTheSameRegisters)
 {
     HarnessProject f;
     CSimulatorEngine& e = f.makeEngine();
-    const DVDProjectCompileSource source(f.project);
-    CDVDMapper mapper;
-    mapper.BuildMap(&source, 1, 1);
     for (DVDOID script : {f.arithmetic, f.cells}) {
         e.OnStartAtObject(script);
         f.runUntilStopped();
-
-        CScriptAssembler assembler(script, &mapper, kNavDomainVTSM, &source);
-        CScriptCodeBlock block;
-        ASSERT_EQ(assembler.DoAssemble(block, 0, 0), 0u);
-        NavTest::Machine machine;
-        machine.run(block.Commands());
-        for (uint32_t r = 0; r < 8; ++r)
-            EXPECT_EQ(machine.g[8 + r], f.gprm(r)) << "register " << r << " of script " << std::hex << script;
+        expectAssembledScriptAgrees(f, script, MethodsFromInterfaceLayer(*f.project).getPropertyName(script).toStdString());
     }
 }

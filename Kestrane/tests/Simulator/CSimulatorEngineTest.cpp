@@ -4,6 +4,7 @@
 #include "SimulatorTestSupport.h"
 
 #include "DataObjects/adapter/DVDPreConditionInterface.h"
+#include "Runtime/Bundle.h"
 
 using namespace sim_test;
 
@@ -88,6 +89,10 @@ TEST(CSimulatorEngine, LogTextsOfActionsStreamsAndObjects)
                                        "Illegal Transition ignored\n");
     EXPECT_EQ(f.flags.last(), SimulatorLog::kWarning);
     EXPECT_EQ(f.flags.count(SimulatorLog::kWarning), 1);
+    // Keys that end in line breaks are found in the table, not only shown as themselves.
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Kestrane"));
+    for (const char* key : {"Simulation finished\n\n", "Jumping to %@\n", "%d  %@\n", "GPRMValueDidChangeLogMessage"})
+        EXPECT_TRUE(bundle.hasLocalizedString(QString::fromUtf8(key), QStringLiteral("Simulator"))) << key;
 
     // An aspect condition: 4:3 on the left for a left value of 0, 16:9 on the right whatever is stored.
     DVDPreConditionInterface conditions(*f.project);

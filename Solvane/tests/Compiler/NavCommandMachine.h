@@ -90,12 +90,21 @@ struct Machine {
                 const uint16_t src = d.Get(kSrcImm) ? uint16_t(d.Get(kSrc)) : reg(d.Get(kSrc));
                 switch (d.Get(kSetOp)) {
                 case 1: dest = src; break;
+                case 2: { // swap: the source register receives the old destination
+                    const uint16_t old = dest;
+                    dest = src;
+                    if (!d.Get(kSrcImm) && d.Get(kSrc) < 0x80)
+                        g[d.Get(kSrc) & 0x0F] = old;
+                    break;
+                }
                 case 3: dest = uint16_t(dest + src); break;
                 case 4: dest = uint16_t(dest - src); break;
                 case 5: dest = uint16_t(dest * src); break;
                 case 6: dest = src ? uint16_t(dest / src) : 0xFFFF; break;
+                case 7: dest = src ? uint16_t(dest % src) : 0xFFFF; break;
                 case 9: dest &= src; break;
                 case 10: dest |= src; break;
+                case 11: dest ^= src; break;
                 default: ADD_FAILURE() << "set operation " << d.Get(kSetOp);
                 }
                 break;

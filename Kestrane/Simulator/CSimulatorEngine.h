@@ -1,0 +1,159 @@
+// CSimulatorEngine: the simulated DVD player. It keeps the register file and its rows, runs the
+// project's navigation scripts one command per tick on the script interpreter, reports every step
+// to the simulator log and tells its delegate (the simulator window) what it does.
+//
+//   CSimulatorEngine engine(project);
+//   engine.InitWithDelegate(&window);
+//   engine.SetRegisterInfoArray(rows);           // SPRM rows in order, then one row per GPRM cell
+//   engine.OnStartAtObject(scriptID);             // or OnFirstPlay()
+//   every 0.03 s: engine.OnTimer();
+//
+// Time comes from a SimulatorClock (the steady clock unless one is given); the keep-awake call goes
+// to a SimulatorActivity (the session's screen saver unless one is given). The owner (the simulator
+// interface) creates, ticks and deletes it; main thread only.
+#pragma once
+
+#include "DataObjects/DVDObjectID.h"
+#include "Simulator/CSimulatorEngineDelegate.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class CDVDMapper;
+class CNavRegisters;
+class CScriptSimulator;
+class DVDProject;
+class DVDProjectCompileSource;
+class SimulatorActivity;
+class SimulatorClock;
+class SimulatorLog;
+class SimulatorRegisterCell;
+
+class CSimulatorEngine {
+public:
+    // Status codes of the engine's operations (no caller acts on them).
+    static constexpr uint32_t kStatusBadArgument = 0xC10C0004u;
+    static constexpr uint32_t kStatusNoCommands = 0xC1010001u;
+    static constexpr uint32_t kStatusInvalidTarget = 0xC10C0006u;
+    static constexpr uint32_t kStatusIncompleteTarget = 0xC1030023u;
+    // Seconds of playback between two keep-awake calls.
+    static constexpr double kActivityInterval = 29.0;
+
+    using RegisterRows = QList<std::shared_ptr<SimulatorRegisterCell>>;
+
+    explicit CSimulatorEngine(std::shared_ptr<DVDProject> project, std::shared_ptr<SimulatorClock> clock = nullptr,
+                              std::unique_ptr<SimulatorActivity> activity = nullptr);
+    ~CSimulatorEngine();
+    CSimulatorEngine(const CSimulatorEngine&) = delete;
+    CSimulatorEngine& operator=(const CSimulatorEngine&) = delete;
+
+    // ---- Binding ----
+    void InitWithDelegate(CSimulatorEngineDelegate* delegate);
+    void SetDelegate(CSimulatorEngineDelegate* delegate) { mDelegate = delegate; }
+    CSimulatorEngineDelegate* GetDelegate() const { return mDelegate; }
+    void SetRegisterInfoArray(const RegisterRows& rows);
+
+    // ---- Register operations ----
+    void SetSPRMValue(uint8_t index, uint16_t value);
+    uint16_t GetSPRM(uint8_t index) const;
+    void SetGPRMCellValue(DVDOID cellOID, uint16_t value, int8_t clamp);
+    uint16_t GetGPRMCellValue(DVDOID cellOID) const;
+    void SetGPRMValue(uint8_t reg, uint16_t value);
+    uint32_t GetVirtualRegIDFromOID(DVDOID cellOID) const;
+    uint16_t GetGPRMBitDepth(DVDOID cellOID) const;
+    void SetGPRMCellName(DVDOID cellOID, const QString& name);
+    QString GetGPRMCellName(DVDOID cellOID) const;
+    uint8_t IsGPRMCounterMode(uint8_t reg) const;
+
+    // ---- Starting and stopping ----
+    // A simulation from the disc's first-play target; without one the simulation stops at once.
+    void OnFirstPlay();
+    // A simulation from an object (as far as the player goes: scripts; anything else is logged and
+    // the simulation stops).
+    void OnStartAtObject(DVDOID oid);
+    void OnStop();
+    // Stops what plays before something else is shown.
+    void StopPreview();
+
+    // ---- Scripts ----
+    void ExecuteScript(DVDOID script);
+    void HandlePrescript(DVDOID owner, DVDOID prescript);
+    void HandleScriptFinished();
+    void HandlePrescriptFinished();
+    // Where a finished script goes: scripts and the stop target are followed; other targets are
+    // logged and end the simulation.
+    uint32_t JumpTo(DVDOID target, bool fromUser);
+
+    // One 0.03-second tick; answers whether a counting register changed.
+    bool OnTimer();
+
+    // ---- Queries ----
+    bool IsCurScript() const;
+    bool IsCurTrack() const;
+    bool IsCurStory() const;
+    bool IsCurMenu() const;
+    bool IsCurTransition() const;
+    bool IsPlaybackStopped() const { return mPlaybackStopped; }
+    bool IsSimulationStopped() const { return mSimulationStopped; }
+    DVDOID GetCurObject() const { return mCurrObjectID; }
+
+    // ---- Collaborators (for the register rows, the log and the interpreter) ----
+    DVDProject* GetProject() const { return mProject.get(); }
+    CNavRegisters* GetRegisters() const { return mRegisters.get(); }
+    SimulatorLog* GetLog() const { return mLog.get(); }
+    CDVDMapper* GetMapper() const { return mMapper.get(); }
+    CScriptSimulator* GetScriptSimulator() const { return mScriptSimulator.get(); }
+    SimulatorClock& GetClock() const { return *mClock; }
+    const RegisterRows& GetSPRMInfos() const { return mSPRMInfos; }
+    std::shared_ptr<SimulatorRegisterCell> GetGPRMInfo(DVDOID cellOID) const { return mGPRMInfosByCell.value(cellOID); }
+
+private:
+    void CommonInit();
+    void UpdateUIForStop(bool simulationStopped);
+    void StopSimulation();
+    void EndOfScriptStop();
+    void StartSimulation(DVDOID from, bool firstPlay);
+    bool UpdateCounters();
+    void UpdateActivity();
+
+    // Collaborators
+    CSimulatorEngineDelegate* mDelegate = nullptr;
+    std::shared_ptr<DVDProject> mProject;
+    std::shared_ptr<SimulatorClock> mClock;
+    std::unique_ptr<SimulatorActivity> mActivity;
+    // The mapper reads the project through the compile source it was built from.
+    std::unique_ptr<DVDProjectCompileSource> mCompileSource;
+    std::unique_ptr<CDVDMapper> mMapper;
+    std::unique_ptr<CNavRegisters> mRegisters;
+    RegisterRows mSPRMInfos;
+    QHash<DVDOID, std::shared_ptr<SimulatorRegisterCell>> mGPRMInfosByCell;
+    std::shared_ptr<SimulatorLog> mLog;
+    std::unique_ptr<CScriptSimulator> mScriptSimulator;
+
+    // Navigation position
+    DVDOID mCurrObjectID = 0;
+    DVDOID mCurrTrackID = 0;
+    DVDOID mCurrStoryID = 0;
+    DVDOID mCurrChapterID = 0;
+    int16_t mCurrChapterIndex = -1;
+    int16_t mCurrEntryIndex = -1;
+    DVDOID mCurrMenuID = 0;
+    DVDOID mCurrButtonID = 0;
+    DVDOID mCurrTransitionID = 0;
+    DVDOID mPrescriptOwnerID = 0;
+    bool mInPrescript = false;
+    bool mPrescriptDone = false;
+    bool mStartAtLoopPoint = false;
+
+    // Flags and settings
+    bool mPlaybackStopped = true;
+    bool mSimulationStopped = false;
+    bool mWebAccessEnabled = false;
+    uint64_t mFrameDuration = 0;
+    double mLastActivityTime = 0;
+    double mLastCounterTime = 0;
+    bool mActivityHeld = false;
+};

@@ -1,0 +1,29 @@
+// What the simulated player tells the simulator window: what to show, playback starting, pausing
+// and stopping, the time code, the selection and the alerts. The simulator module implements it;
+// tests record the calls.
+#pragma once
+
+#include "DataObjects/DVDObjectID.h"
+
+#include <QImage>
+#include <cstdint>
+
+class CSimulatorEngineDelegate {
+public:
+    virtual ~CSimulatorEngineDelegate() = default;
+
+    virtual void showVideoView() = 0;
+    virtual void showMenuView() = 0;
+    virtual void simulatorDidStartVideoPlayback() = 0;
+    virtual void simulatorWillStartMenuPlayback() = 0;
+    virtual void simulatorDidPause() = 0;
+    // false when only playback stopped, true when the whole simulation stopped.
+    virtual void simulatorDidStop(bool simulationStopped) = 0;
+    // Asked right after every simulatorDidStop.
+    virtual QImage jacketPictureImage() = 0;
+    virtual void setTimecodeSCR(uint64_t scr) = 0;
+    virtual void setTimecodeFormat(int32_t format) = 0;
+    virtual void simulatorSelectionChanged(DVDOID oid) = 0;
+    virtual void simulatorTrackAngleError() = 0;
+    virtual void showMissingAssetsAlertPanel() = 0;
+};

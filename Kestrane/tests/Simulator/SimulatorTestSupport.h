@@ -1,0 +1,200 @@
+// Shared pieces of the simulator tests: a disc with scripts written through the adapters, a clock
+// moved by hand, a recording delegate and keep-awake service, and an engine bound to them with the
+// register rows of the real "Registers" resource.
+#pragma once
+
+#include "tests/DataObjects/DiscTestSupport.h"
+
+#include "DataObjects/DVDRegister.h"
+#include "DataObjects/Scripts/DVDRegisterSet.h"
+#include "DataObjects/Scripts/DVDScript.h"
+#include "DataObjects/Scripts/DVDScriptCommand.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDRegisterInterface.h"
+#include "DataObjects/adapter/DVDScriptCmdInterface.h"
+#include "DataObjects/adapter/DVDScriptInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Simulator/CNavRegisters.h"
+#include "Simulator/CScriptSimulator.h"
+#include "Simulator/CSimulatorEngine.h"
+#include "Simulator/SimulatorActivity.h"
+#include "Simulator/SimulatorClock.h"
+#include "Simulator/SimulatorLog.h"
+#include "Simulator/SimulatorRegisterCell.h"
+
+#include <QStringList>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace sim_test {
+
+class FakeClock : public SimulatorClock {
+public:
+    double Seconds() const override { return now; }
+    uint64_t Microseconds() const override { return uint64_t(now * 1e6) + micros; }
+    double now = 1000.0;
+    uint64_t micros = 0;
+};
+
+class RecordingActivity : public SimulatorActivity {
+public:
+    explicit RecordingActivity(QStringList* calls) : m_calls(calls) {}
+    void UpdateSystemActivity() override { m_calls->append(QStringLiteral("update")); }
+    void Release() override { m_calls->append(QStringLiteral("release")); }
+
+private:
+    QStringList* m_calls;
+};
+
+class RecordingDelegate : public CSimulatorEngineDelegate {
+public:
+    void showVideoView() override { calls << QStringLiteral("showVideoView"); }
+    void showMenuView() override { calls << QStringLiteral("showMenuView"); }
+    void simulatorDidStartVideoPlayback() override { calls << QStringLiteral("didStartVideo"); }
+    void simulatorWillStartMenuPlayback() override { calls << QStringLiteral("willStartMenu"); }
+    void simulatorDidPause() override { calls << QStringLiteral("didPause"); }
+    void simulatorDidStop(bool all) override { calls << (all ? QStringLiteral("didStop:YES") : QStringLiteral("didStop:NO")); }
+    QImage jacketPictureImage() override
+    {
+        calls << QStringLiteral("jacket");
+        return QImage();
+    }
+    void setTimecodeSCR(uint64_t scr) override { calls << QStringLiteral("scr:%1").arg(scr); }
+    void setTimecodeFormat(int32_t f) override { calls << QStringLiteral("format:%1").arg(f); }
+    void simulatorSelectionChanged(DVDOID) override { calls << QStringLiteral("selection"); }
+    void simulatorTrackAngleError() override { calls << QStringLiteral("angleError"); }
+    void showMissingAssetsAlertPanel() override { calls << QStringLiteral("missingAssets"); }
+    QStringList calls;
+};
+
+using Cmd = DVDScriptCommand;
+
+// A disc with scripts; register 0 and 2 whole, register 1 in 4-bit cells, register 3 in 2-bit cells.
+struct SimFixture : DiscFixture {
+    SimFixture() : cmds(*project), regs(*project), disc(*project)
+    {
+        EXPECT_TRUE(registerObj(1)->setRegisterCellWidth(4));
+        EXPECT_TRUE(registerObj(3)->setRegisterCellWidth(2));
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+    ~SimFixture()
+    {
+        engine.reset();
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+    DVDRegister* registerObj(uint32_t n) const
+    {
+        return dynamic_cast<DVDRegisterSet*>(disk->getDVDRegisterSet())->getRegister(n);
+    }
+    DVDOID cell(uint32_t reg, uint32_t n = 0) const { return regs.getOIDofRegisterCell(reg, n); }
+    DVDOID newScript(const QString& name)
+    {
+        const DVDOID id = disc.newScript(~0u);
+        MethodsFromInterfaceLayer(*project).setPropertyName(id, name);
+        // A new script comes with one empty command: the tests write every command themselves.
+        DVDScriptInterface scripts(*project);
+        while (scripts.getNumScriptCommands(id))
+            scripts.deleteScriptCommand(id, scripts.getScriptCommandID(id, 0));
+        Platform::EndOfTurnQueue::instance().drain();
+        return id;
+    }
+    DVDScript* scriptObj(DVDOID id) const { return dynamic_cast<DVDScript*>(project->getObjectByID(id)); }
+    DVDOID add(DVDOID script, const std::function<void(DVDOID)>& fill)
+    {
+        const DVDScriptCommand* c = scriptObj(script)->newCommandWithIndex(-1);
+        EXPECT_TRUE(c);
+        fill(c->getID());
+        Platform::EndOfTurnQueue::instance().drain();
+        return c->getID();
+    }
+
+    // ---- Commands ----
+    DVDOID setImm(DVDOID script, DVDOID dest, int32_t op, uint16_t value)
+    {
+        return add(script, [&](DVDOID id) {
+            cmds.setScriptCmdType(id, Cmd::kSetGPRM);
+            cmds.setScriptCmdOPType(id, op);
+            cmds.setScriptCmdArg1(id, dest);
+            cmds.setScriptCmdArg2Type(id, Cmd::kArgImmediate);
+            cmds.setScriptCmdArg2ImmediateValue(id, value);
+        });
+    }
+    DVDOID setReg(DVDOID script, DVDOID dest, int32_t op, DVDOID source)
+    {
+        return add(script, [&](DVDOID id) {
+            cmds.setScriptCmdType(id, Cmd::kSetGPRM);
+            cmds.setScriptCmdOPType(id, op);
+            cmds.setScriptCmdArg1(id, dest);
+            cmds.setScriptCmdArg2Type(id, Cmd::kArgGPRM);
+            cmds.setScriptCmdArg2GPRMValue(id, source);
+        });
+    }
+    void ifImm(DVDOID command, DVDOID left, int32_t op, uint16_t right)
+    {
+        cmds.setScriptCmdIsCompare(command, true);
+        cmds.setScriptCmdCompArg1(command, left);
+        cmds.setScriptCmdCompOPType(command, op);
+        cmds.setScriptCmdCompArg2Type(command, Cmd::kArgImmediate);
+        cmds.setScriptCmdCompArg2ImmediateValue(command, right);
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+    DVDOID gotoLine(DVDOID script, uint8_t line)
+    {
+        return add(script, [&](DVDOID id) {
+            cmds.setScriptCmdType(id, Cmd::kGoto);
+            cmds.setScriptCmdGotoTarget(id, line);
+        });
+    }
+    DVDOID jump(DVDOID script, DVDOID target)
+    {
+        return add(script, [&](DVDOID id) {
+            cmds.setScriptCmdType(id, Cmd::kJump);
+            cmds.setScriptCmdJumpTarget(id, target);
+        });
+    }
+    DVDOID plain(DVDOID script, int32_t type)
+    {
+        return add(script, [&](DVDOID id) { cmds.setScriptCmdType(id, type); });
+    }
+
+    // ---- The engine ----
+    CSimulatorEngine& makeEngine()
+    {
+        auto activity = std::make_unique<RecordingActivity>(&activityCalls);
+        engine = std::make_unique<CSimulatorEngine>(project, clock, std::move(activity));
+        engine->InitWithDelegate(&delegate);
+        QString error;
+        EXPECT_EQ(SimulatorBuildRegisterRows(engine.get(), project.get(), rows, &error), 0u) << qPrintable(error);
+        engine->SetRegisterInfoArray(rows);
+        engine->GetLog()->setLineSink([this](const QString& line, int32_t flag) {
+            logText += line;
+            flags.append(flag);
+        });
+        return *engine;
+    }
+    // Ticks until the simulation stops (at most limit ticks of 0.03 s); the number of ticks.
+    int runUntilStopped(int limit = 2000)
+    {
+        int ticks = 0;
+        while (!engine->IsSimulationStopped() && ticks < limit) {
+            clock->now += 0.03;
+            engine->OnTimer();
+            ++ticks;
+        }
+        return ticks;
+    }
+    uint16_t gprm(uint32_t r) const { return uint16_t(engine->GetRegisters()->GetGPRMWord(r)); }
+
+    DVDScriptCmdInterface cmds;
+    DVDRegisterInterface regs;
+    DVDDiskInterface disc;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    QStringList activityCalls;
+    RecordingDelegate delegate;
+    SimulatorRegisterRows rows;
+    std::unique_ptr<CSimulatorEngine> engine;
+    QString logText;
+    QList<int32_t> flags;
+};
+
+} // namespace sim_test

@@ -205,6 +205,8 @@ void VEZIInspectorControllerModule::createCategoryWindow(const Platform::Notific
     if (!main || note.object != main || !m_document)
         return;
     const int32_t category = main->getCategoryID();
+    if (category == 0)
+        return; // the disc stays with the main window
     if (VEZIInspectorBaseViewModule* existing = getCategoryViewModule(category)) {
         if (QWidget* w = existing->window()) {
             w->show();

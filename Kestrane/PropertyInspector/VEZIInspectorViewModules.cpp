@@ -455,9 +455,25 @@ void VEZIInspectorBaseViewModule::fitWindow()
 void VEZIInspectorBaseViewModule::reloadCategory()
 {
     const DVDOID oid = m_CurrOID;
+    removePaneViews();
+    m_CurrOID = 0;
+    loadCategory(oid);
+}
+
+void VEZIInspectorMainCategoryViewModule::reloadCategory()
+{
+    const DVDOID oid = m_CurrOID;
     invalidateSubCategoryViews();
     removePaneViews();
     m_CategoryID = kVEZIInspectorNoCategory;
+    m_CurrOID = 0;
+    loadCategory(oid);
+}
+
+void VEZIInspectorStaticCategoryViewModule::reloadCategory()
+{
+    const DVDOID oid = m_CurrOID;
+    removeTabs();
     m_CurrOID = 0;
     loadCategory(oid);
 }
@@ -696,7 +712,7 @@ void VEZIInspectorMainCategoryViewModule::endComplexChange()
         return;
     if (m_singlePane)
         attach(m_singlePane, m_CurrOID);
-    else if (m_InspectorTabView && m_InspectorTabView->isVisible() && m_InspectorTabView->currentIndex() >= 0)
+    else if (m_InspectorTabView && m_InspectorTabView->numberOfTabViewItems() > 0 && m_InspectorTabView->currentIndex() >= 0)
         attach(static_cast<VEZIInspectorSubCategoryViewModule*>(
                    m_InspectorTabView->tabViewItemAtIndex(m_InspectorTabView->currentIndex()).module()),
                m_CurrOID);

@@ -113,7 +113,7 @@ public:
     // The pane's view leaves this window (the pane was torn off or goes back to its category).
     void releasePaneView(VEZIInspectorSubCategoryViewModule* pane);
     // Drops the panes and shows the object again from scratch.
-    void reloadCategory();
+    virtual void reloadCategory();
 
 protected:
     bool loadView() override;
@@ -163,6 +163,7 @@ public:
     void configureSubCategory(VEZIInspectorSubCategoryViewModule* pane);
     void invalidateSubCategoryViews() override;
     void removeSubCategoryViews();
+    void reloadCategory() override;
     bool isEndComplexChangePending() const { return m_EndComplexChangePerformSelectorPending; }
 
 private:
@@ -180,6 +181,7 @@ public:
     void setDocument(VEZIProjectDocument* document) override;
     void updateWithSelectionNotification(const Platform::Notification& note) override;
     void loadCategory(DVDOID oid) override;
+    void reloadCategory() override;
 
 private:
     void removeTabs();

@@ -108,10 +108,18 @@ protected:
             VEZIUnregisterInspectorPaneClass(cls);
         ShellFixture::TearDown();
     }
+    // Runs the turn out, including work that the turn's own work queued.
     static void drain()
     {
         QCoreApplication::processEvents();
-        Platform::EndOfTurnQueue::instance().drain();
+        for (int i = 0; i < 8 && Platform::EndOfTurnQueue::instance().pendingCount(); ++i)
+            Platform::EndOfTurnQueue::instance().drain();
+    }
+    DVDOID videoStream(DVDOID t) const
+    {
+        DVDTrackInterface tracks(*project);
+        const DVDOID stream = tracks.getTrackVideoStreamID(t, 0);
+        return isValidOID(stream) ? stream : tracks.newTrackVideoStream(t);
     }
     VEZIInspectorMainCategoryViewModule* mainView() const { return inspector->mainView(); }
     void select(DVDOID oid, int32_t sub = 67)
@@ -121,7 +129,10 @@ protected:
     }
     StubPane* stub(int32_t id) const
     {
-        VEZIInspectorCategoryInfo* info = inspector->categoryController().getCategoryInfo(getCategoryID(uint32_t(id)));
+        VEZIInspectorCategoryController& categories = inspector->categoryController();
+        if (VEZIInspectorSubCategoryViewModule* torn = categories.getSubCategoryModule(id))
+            return dynamic_cast<StubPane*>(torn);
+        VEZIInspectorCategoryInfo* info = categories.getCategoryInfo(getCategoryID(uint32_t(id)));
         return info ? dynamic_cast<StubPane*>(info->getSubCategoryModule(id)) : nullptr;
     }
     VEZIInspectorProjectViewReplicationModule* replicationPane() const
@@ -160,15 +171,20 @@ TEST_F(InspectorTest, ObjectsAndSubCategoriesMapToTheirCategories)
     const DVDOID text = menus.newMenuButton(menu, -1);
     buttons.setButtonIsTextOnly(text, true);
     DVDTrackInterface tracks(*project);
-    const DVDOID marker = tracks.newTrackMarkerAt(track, 0);
-    const DVDOID stream = tracks.getTrackVideoStreamID(track, 0);
+    const DVDOID stream = videoStream(track);
+    ASSERT_TRUE(isValidOID(stream));
     const DVDOID slideshow = DVDDiskInterface(*project).newTrack(~0u, true);
     const DVDOID picture = importPicture();
     ASSERT_TRUE(isValidOID(picture));
     DVDStreamInterface streams(*project);
-    const DVDOID slide = streams.newStreamClipAt(tracks.getTrackVideoStreamID(slideshow, 0), picture, 0);
-    const DVDOID still = streams.newStreamClipAt(stream, picture, 0);
-    ASSERT_TRUE(isValidOID(slide) && isValidOID(still));
+    const uint64_t seconds = DVDDiskInterface(*project).getDVDTimePerSecond();
+    const DVDOID slide = streams.newStreamClipAt(videoStream(slideshow), picture, 0, 4 * seconds);
+    const DVDOID still = streams.newStreamClipAt(stream, picture, 0, 4 * seconds);
+    ASSERT_TRUE(isValidOID(slide));
+    ASSERT_TRUE(isValidOID(still));
+    const DVDOID marker = tracks.getNumTrackMarkers(track) ? tracks.getTrackMarkerID(track, 0)
+                                                            : tracks.newTrackMarkerAt(track, seconds);
+    ASSERT_TRUE(isValidOID(marker));
 
     const struct {
         DVDOID oid;
@@ -249,7 +265,7 @@ TEST_F(InspectorTest, TheMainWindowFollowsTheSelectionKeepsTabsPerCategoryAndEmp
     EXPECT_EQ(stub(8)->oid(), 0u) << "tabs that are not chosen stay detached";
 
     // A stream has no inspector: the track stays.
-    select(DVDTrackInterface(*project).getTrackVideoStreamID(track, 0));
+    select(videoStream(track));
     EXPECT_EQ(mainView()->oid(), track);
 
     // Asking for the user operations selects that tab, and the category remembers it.
@@ -293,24 +309,34 @@ TEST_F(InspectorTest, TearingOffCategoriesAndTabsMakesOneWindowEachAndGivesThemB
     EXPECT_EQ(stub(6)->getBaseViewModule(), tornTrack);
     EXPECT_EQ(mainView()->getCategoryID(), 0) << "the main window shows the disc meanwhile";
 
-    // A second request for the category brings its window forward; a stranger's post is ignored.
-    tornTrack->window()->hide();
+    // The disc that the main window shows now stays there; a stranger's post is ignored.
+    mainView()->tearCategory();
     center.postNotification(VEZICreateCategoryWindowNotification, mainView());
     center.postNotification(VEZICreateCategoryWindowNotification, this);
     drain();
     EXPECT_EQ(inspector->tornOffWindows().size(), 1);
-    EXPECT_TRUE(tornTrack->window()->isVisible());
 
-    // The torn category keeps following through the related track of a marker.
-    const DVDOID marker = DVDTrackInterface(*project).newTrackMarkerAt(track, 0);
-    select(marker);
-    EXPECT_EQ(stub(6)->oid(), track);
+    // The torn category keeps following through the related track of a stream.
+    const DVDOID other = DVDDiskInterface(*project).newTrack(~0u, false);
+    select(other);
+    EXPECT_EQ(stub(6)->oid(), other);
+    select(videoStream(track));
+    EXPECT_EQ(stub(6)->oid(), track) << "a stream shows its track";
 
     // A tab of the torn category can go into a window of its own, but not its last one.
     center.postNotification(VEZICreateSubCategoryWindowNotification, stub(8));
     drain();
-    ASSERT_NE(inspector->getSubCategoryViewModule(8), nullptr);
+    VEZIInspectorBaseViewModule* tornTab = inspector->getSubCategoryViewModule(8);
+    ASSERT_NE(tornTab, nullptr);
     EXPECT_EQ(tornTrack->tabView()->numberOfTabViewItems(), 2);
+    EXPECT_EQ(stub(8)->getBaseViewModule(), tornTab);
+    EXPECT_EQ(stub(8)->oid(), track);
+    // A second tear-off of the same tab brings its window forward instead of making another.
+    tornTab->window()->hide();
+    center.postNotification(VEZICreateSubCategoryWindowNotification, stub(8));
+    drain();
+    EXPECT_EQ(inspector->getSubCategoryViewModule(8), tornTab);
+    EXPECT_TRUE(tornTab->window()->isVisible());
     center.postNotification(VEZICreateSubCategoryWindowNotification, stub(7));
     drain();
     center.postNotification(VEZICreateSubCategoryWindowNotification, stub(6));
@@ -322,6 +348,7 @@ TEST_F(InspectorTest, TearingOffCategoriesAndTabsMakesOneWindowEachAndGivesThemB
     inspector->getSubCategoryViewModule(8)->window()->close();
     drain();
     EXPECT_EQ(inspector->getSubCategoryViewModule(8), nullptr);
+    ASSERT_NE(inspector->getSubCategoryViewModule(7), nullptr);
     inspector->getSubCategoryViewModule(7)->window()->close();
     drain();
     tornTrack->window()->close();
@@ -370,13 +397,16 @@ TEST_F(InspectorTest, TheReplicationPaneDerivesTheMediaCodeAndShowsAOneSidedDisc
     // A one-sided disc that stores side B: shown as side A, disabled, and the disc is left alone.
     disc.setNumberOfDiskSides(1);
     disc.setDiskSide(1);
-    document->updateChangeCount(2);
-    ASSERT_FALSE(document->isDocumentEdited());
+    int writes = 0;
+    MethodsFromInterfaceLayer(*project).addDVDObserver(this, [&](const Platform::Notification&) { ++writes; }, 4, diskID);
     pane->refreshAllControls();
+    select(track);
+    select(diskID);
     EXPECT_TRUE(pane->discSideMatrix()->button(0)->isChecked());
     EXPECT_FALSE(pane->discSideMatrix()->button(1)->isEnabled());
     EXPECT_EQ(disc.getDiskSide(), 1u) << "showing the pane changes nothing";
-    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(writes, 0) << "no property of the disc was written";
+    MethodsFromInterfaceLayer(*project).removeDVDObserver(this, 4, diskID);
     // Choosing one side stores side A with it.
     pane->setNumberOfSides(2);
     pane->setNumberOfSides(1);

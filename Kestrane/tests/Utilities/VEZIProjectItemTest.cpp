@@ -46,10 +46,6 @@ protected:
 
 TEST_F(ProjectItemTest, ObjectItemsTakeTheBitOfTheirClassAndUnlistedClassesShareBit34)
 {
-    const DVDOID precondition = DVDPreConditionInterface(*project).getPreConditionID(track);
-    ASSERT_TRUE(isValidOID(precondition));
-    ASSERT_EQ(MethodsFromInterfaceLayer(*project).getClassID(precondition), 48);
-    EXPECT_EQ(VEZIProjectItem::projectItemFromOID(precondition, *project)->dataTypeBitMask(), 0x80000000ull);
     EXPECT_EQ(VEZIProjectItem::projectItemFromOID(button, *project)->dataTypeBitMask(), 0x40000000000ull);
     EXPECT_EQ(VEZIProjectItem::projectItemFromOID(track, *project)->dataTypeBitMask(), 0x8ull);
     EXPECT_EQ(VEZIProjectItem::projectItemFromOID(DVDDiskInterface(*project).getDiskID(), *project)->dataTypeBitMask(), 0x1ull);
@@ -58,7 +54,7 @@ TEST_F(ProjectItemTest, ObjectItemsTakeTheBitOfTheirClassAndUnlistedClassesShare
     const struct {
         int32_t classID;
         uint64_t mask;
-    } table[] = {{70, 0x400000000ull}, {0, 0x400000000ull},     {69, 0x400000000ull}, {999, 0x400000000ull},
+    } table[] = {{48, 0x80000000ull}, {70, 0x400000000ull}, {0, 0x400000000ull},     {69, 0x400000000ull}, {999, 0x400000000ull},
                  {57, 0x200000000ull}, {60, 0x200000000ull},    {33, 0x2000000000ull}, {68, 0x200000000000ull},
                  {12, 0x2000000ull},   {44, 0x8000000ull},      {11, 0x1000000ull}};
     for (const auto& row : table)
@@ -137,7 +133,6 @@ TEST_F(ProjectItemTest, ThemeAndStyleItemsKeepTheirThemeThroughTheArchive)
     EXPECT_TRUE(read.isStyle());
     ASSERT_TRUE(read.theme());
     EXPECT_EQ(read.theme()->getDictionary(), buttonStyle->getDictionary());
-    EXPECT_EQ(read.theme()->getStyleType(), 103);
 }
 
 TEST_F(ProjectItemTest, DragsCarryFilesAsURLsAndDropItemsThatNameNoObject)

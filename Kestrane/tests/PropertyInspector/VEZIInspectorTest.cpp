@@ -23,14 +23,15 @@
 #include "PropertyInspector/VEZIInspectorProjectViewReplicationModule.h"
 #include "PropertyInspector/VEZIInspectorViewModules.h"
 #include "Runtime/MainThread.h"
-#include "UDFBridge/UI/FormatterDocument.h"
-#include "UDFBridge/UI/FormatterProjectInfo.h"
+#include "Commands/VEZIBuildCommands.h"
+#include "MovieTestSupport.h"
 #include "Utilities/KestraneTheme.h"
 #include "Utilities/VEZIProjectItem.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -417,33 +418,37 @@ TEST_F(InspectorTest, TheReplicationPaneDerivesTheMediaCodeAndShowsAOneSidedDisc
     EXPECT_TRUE(pane->laserRow()->isVisibleTo(pane->view())) << "the laser row comes back without reopening";
 }
 
-TEST_F(InspectorTest, TheFormatterWritesTheMediaThePaneChoseIntoTheLayoutFile)
+TEST_F(InspectorTest, ABuildWritesTheMediaThePaneChoseIntoTheLayoutFile)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xxd")).isEmpty())
         GTEST_SKIP() << "xxd is not installed";
+    DVDDiskInterface(*project).setDiskName(QStringLiteral("Disc"));
+    ASSERT_NO_FATAL_FAILURE(MovieTestSupport::addMovieToFirstTrack(*project, path(QStringLiteral("movie.m2v"))));
     select(diskID);
     VEZIInspectorProjectViewReplicationModule* pane = replicationPane();
     ASSERT_NE(pane, nullptr);
-    const QString output = path(QStringLiteral("build"));
-    ASSERT_TRUE(QDir().mkpath(output + QStringLiteral("/VIDEO_TS")));
-    const auto layoutBytes = [&](int laser) {
-        pane->setReplicaDiscSize(1);
-        pane->setLayerOption(1);
-        pane->setDiscLaserType(laser);
-        FormatterDocument formatter;
-        formatter.setFromProject(FormatterProjectInfo::fromProject(*project, path(QStringLiteral("Disc.qavproj"))));
-        const QString file = output + QStringLiteral("/VIDEO_TS/Disc.layout");
-        EXPECT_TRUE(formatter.writeToFile(file, QString()));
+    // Builds into a folder of its own and answers the layout file as xxd dumps it.
+    const auto buildAndDump = [&](const QString& folder) {
+        const QString target = path(folder);
+        EXPECT_TRUE(QDir().mkpath(target));
+        panels->filePanelResults.push_back({{target}, target});
+        VEZIBuildCommands(*document).build();
+        const QString layout = target + QStringLiteral("/VIDEO_TS/Disc.layout");
+        EXPECT_TRUE(QFileInfo(layout).isFile()) << panels->titles().join(u'|').toStdString();
         QProcess xxd;
-        xxd.start(QStringLiteral("xxd"), {QStringLiteral("-p"), QStringLiteral("-c"), QStringLiteral("100000"), file});
+        xxd.start(QStringLiteral("xxd"), {QStringLiteral("-p"), QStringLiteral("-c"), QStringLiteral("100000"), layout});
         EXPECT_TRUE(xxd.waitForFinished(30000));
         return QByteArray::fromHex(xxd.readAllStandardOutput().trimmed());
     };
-    const QByteArray dual = layoutBytes(0);
+    pane->setReplicaDiscSize(1);
+    pane->setLayerOption(1);
+    pane->setDiscLaserType(0);
+    const QByteArray dual = buildAndDump(QStringLiteral("dual"));
     EXPECT_TRUE(dual.contains("8_5G")) << "the four characters big-endian, as xxd shows them";
     EXPECT_TRUE(dual.contains("12CM"));
     EXPECT_FALSE(dual.contains("G5_8")) << "not in host order";
-    const QByteArray hd = layoutBytes(1);
+    pane->setDiscLaserType(1);
+    const QByteArray hd = buildAndDump(QStringLiteral("hd"));
     EXPECT_TRUE(hd.contains("30_G"));
 }
 

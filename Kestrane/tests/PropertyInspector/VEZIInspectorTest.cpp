@@ -288,6 +288,18 @@ TEST_F(InspectorTest, TheMainWindowFollowsTheSelectionKeepsTabsPerCategoryAndEmp
     EXPECT_EQ(stub(7)->oid(), track);
     EXPECT_EQ(stub(7)->refreshes, refreshes + 1);
 
+    // A window without a document that becomes main empties the inspector; the project window brings it back.
+    QWidget plain;
+    inspector->windowDidBecomeMain(&plain);
+    EXPECT_EQ(inspector->projectDocument(), nullptr);
+    EXPECT_EQ(mainView()->oid(), 0u);
+    EXPECT_EQ(mainView()->window()->windowTitle(), QStringLiteral("Inspector"));
+    inspector->setDocument(document);
+    EXPECT_EQ(mainView()->oid(), diskID) << "a document's inspector starts on the disc";
+    select(menu);
+    select(track);
+    EXPECT_EQ(mainView()->oid(), track);
+
     DVDDiskInterface(*project).deleteTrack(track);
     drain();
     EXPECT_EQ(mainView()->oid(), 0u) << "deleting the shown track empties the window";
@@ -344,6 +356,16 @@ TEST_F(InspectorTest, TearingOffCategoriesAndTabsMakesOneWindowEachAndGivesThemB
     drain();
     EXPECT_EQ(inspector->getSubCategoryViewModule(6), nullptr) << "the only tab stays with its category";
     EXPECT_EQ(inspector->tornOffWindows().size(), 3);
+
+    // Hiding the inspector hides its torn-off windows; showing it brings them back.
+    inspector->toggleWindow();
+    EXPECT_FALSE(inspector->isVisible());
+    for (VEZIInspectorBaseViewModule* torn : inspector->tornOffWindows())
+        EXPECT_FALSE(torn->window()->isVisible());
+    inspector->toggleWindow();
+    EXPECT_TRUE(inspector->isVisible());
+    for (VEZIInspectorBaseViewModule* torn : inspector->tornOffWindows())
+        EXPECT_TRUE(torn->window()->isVisible());
 
     // Closing the windows gives everything back.
     inspector->getSubCategoryViewModule(8)->window()->close();

@@ -445,9 +445,10 @@ void VEZIInspectorBaseViewModule::fitWindow()
     if (QWidget* v = view())
         v->adjustSize();
     if (QWidget* w = window()) {
-        // Keep the top edge where it was; the height follows the panes.
+        // Keep the top edge where it was; the size follows the panes.
         const QPoint topLeft = w->pos();
-        w->adjustSize();
+        // Panels keep a fixed size (they are not resizable): the panes set it.
+        w->setFixedSize(w->sizeHint().expandedTo(QSize(kInspectorWidth, 0)));
         w->move(topLeft);
     }
 }
@@ -546,6 +547,7 @@ void VEZIInspectorMainCategoryViewModule::loadCategory(DVDOID oid, int32_t subCa
         setWindowTitle(inspectorText(QStringLiteral("Inspector")));
         setNameField(QString());
         m_CurrOID = 0;
+        fitWindow();
         return;
     }
     const int32_t category = getCategoryIDFromOID(*project, oid);

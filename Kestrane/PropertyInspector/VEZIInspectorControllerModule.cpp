@@ -133,11 +133,13 @@ void VEZIInspectorControllerModule::setDocument(VEZIProjectDocument* document)
     if (document == m_document || (document && document->isClosing()))
         return;
     if (!document) {
-        // The torn-off windows belong to the document that goes.
-        for (auto& torn : m_tornCategoryWindowModuleArray) {
-            torn->setDocument(nullptr);
+        // The torn-off windows end with their document: their panes go back to their categories.
+        for (VEZIInspectorBaseViewModule* torn : tornOffWindows()) {
             if (QWidget* w = torn->window())
                 w->hide();
+            const bool tab = dynamic_cast<VEZIInspectorStaticSubCategoryViewModule*>(torn) != nullptr;
+            Platform::NotificationCenter::defaultCenter().postNotification(
+                tab ? VEZIClosingSubCategoryWindowNotification : VEZIClosingCategoryWindowNotification, torn);
         }
     }
     m_document = document;

@@ -382,6 +382,26 @@ TEST_F(InspectorTest, TearingOffCategoriesAndTabsMakesOneWindowEachAndGivesThemB
     EXPECT_EQ(mainView()->tabView()->numberOfTabViewItems(), 3);
 }
 
+TEST_F(InspectorTest, TornOffWindowsEndWithTheirDocument)
+{
+    inspector->showWindow();
+    select(track, 8);
+    Platform::NotificationCenter::defaultCenter().postNotification(VEZICreateSubCategoryWindowNotification, stub(8));
+    drain();
+    ASSERT_NE(inspector->getSubCategoryViewModule(8), nullptr);
+    inspector->setDocument(nullptr);
+    drain();
+    EXPECT_TRUE(inspector->tornOffWindows().isEmpty());
+    EXPECT_EQ(inspector->categoryController().getSubCategoryModule(8), nullptr) << "the tab is back in its category";
+    EXPECT_NE(stub(8), nullptr);
+    EXPECT_EQ(stub(8)->oid(), 0u);
+    EXPECT_EQ(mainView()->oid(), 0u);
+    inspector->setDocument(document);
+    select(menu);
+    select(track);
+    EXPECT_EQ(mainView()->tabView()->numberOfTabViewItems(), 3);
+}
+
 TEST_F(InspectorTest, TheReplicationPaneDerivesTheMediaCodeAndShowsAOneSidedDiscWithoutChangingIt)
 {
     DVDDiskInterface disc(*project);

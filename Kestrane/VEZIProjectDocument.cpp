@@ -20,6 +20,7 @@
 #include "VEZIDocumentTypes.h"
 #include "VEZIShellComponents.h"
 #include "VEZIShellPanels.h"
+#include "Utilities/VEZIProjectItem.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -728,10 +729,11 @@ void VEZIProjectDocument::selectItems(const QList<DVDOID>& items, DVDOID lastSel
     if (projectNotificationsStopped() || (m_hasSelection && last == m_lastSelectedItem && set == m_selectedObjectSet))
         return;
     _selectItems(set, last);
-    QVariantList form;
-    for (DVDOID oid : set)
-        if (m_project->getObjectByID(oid))
-            form << QVariantMap{{VEZIProjectItemOIDKey, QVariant::fromValue<qulonglong>(oid)}};
+    QList<DVDOID> ordered(set.begin(), set.end());
+    ordered.removeOne(last);
+    if (isValidOID(last))
+        ordered << last;
+    const QVariantMap form = VEZIProjectItem::propertyListRepresentationFromOIDs(ordered, *m_project);
     Platform::NotificationCenter::defaultCenter().postNotification(VEZISelectionDidChangeNotification, this,
                                                                    {{VEZISelectionArrayKey, form}});
 }
@@ -754,12 +756,9 @@ void VEZIProjectDocument::postProjectNotificationName(const QString& name, const
     if (name == VEZISelectionDidChangeNotification && m_project) {
         std::set<DVDOID> set;
         DVDOID last = 0;
-        for (const QVariant& entry : userInfo.value(VEZISelectionArrayKey).toList()) {
-            const DVDOID oid = entry.toMap().value(VEZIProjectItemOIDKey).toULongLong();
-            if (m_project->getObjectByID(oid)) {
-                set.insert(oid);
-                last = oid;
-            }
+        for (DVDOID oid : VEZIProjectItem::oidsFromPropertyListRepresentation(userInfo.value(VEZISelectionArrayKey), *m_project)) {
+            set.insert(oid);
+            last = oid;
         }
         if (m_hasSelection && last == m_lastSelectedItem && set == m_selectedObjectSet &&
             !userInfo.contains(VEZIPropertyInspectorSubCategoryKey))

@@ -30,8 +30,6 @@ inline const QString VEZIConfigurationChangeStartNotification = QStringLiteral("
 inline const QString VEZISelectionDidChangeNotification = QStringLiteral("VEZISelectionDidChangeNotification");
 inline const QString VEZISelectionArrayKey = QStringLiteral("VEZISelectionArrayKey");
 inline const QString VEZIPropertyInspectorSubCategoryKey = QStringLiteral("VEZIPropertyInspectorSubCategoryKey");
-// The key of one selected item's object id in the selection's property-list form.
-inline const QString VEZIProjectItemOIDKey = QStringLiteral("itemOID");
 
 class VEZIProjectDocument : public NorvDocument, public NSObjectQAVAdditions {
 public:

@@ -26,6 +26,7 @@
 #include "Tabs/QAVTabView.h"
 #include "VEZIDocumentWindowClass.h"
 #include "VEZIProjectDocument.h"
+#include "Utilities/VEZIProjectItem.h"
 
 #include <QAction>
 #include <QCursor>
@@ -386,13 +387,13 @@ NorvModule* VEZIProjectWorkspaceModule::editorForID(DVDOID oid, int32_t type, bo
 
 void VEZIProjectWorkspaceModule::handleProjectSelectionChanged(const Platform::Notification& note)
 {
-    const QVariantList items = note.userInfo.value(VEZISelectionArrayKey).toList();
     VEZIProject* proj = project();
-    if (items.size() != 1 || !proj)
+    if (!proj)
         return;
-    const DVDOID oid = items.first().toMap().value(VEZIProjectItemOIDKey).toULongLong();
-    if (!proj->getObjectByID(oid))
+    const QList<DVDOID> items = VEZIProjectItem::oidsFromPropertyListRepresentation(note.userInfo.value(VEZISelectionArrayKey), *proj);
+    if (items.size() != 1)
         return;
+    const DVDOID oid = items.first();
     editorForID(oid, MethodsFromInterfaceLayer(*proj).getClassID(oid), true);
 }
 

@@ -31,6 +31,7 @@
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 #include "VEZIShellPanels.h"
+#include "PropertyInspector/VEZIInspectorControllerModule.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -260,6 +261,7 @@ void VEZIAppDelegate::applicationWillTerminate()
     for (VEZIProjectDocument* document : controller().documents())
         document->applicationWillTerminate();
     m_launchSteps << QStringLiteral("willTerminate:workspaceState");
+    VEZIInspectorControllerModule::destroySharedInstance();
     m_launchSteps << QStringLiteral("willTerminate:dropTargetManager");
     hostServices()->hostWillTerminate();
     m_launchSteps << QStringLiteral("willTerminate:hostServices");
@@ -645,6 +647,12 @@ void VEZIAppDelegate::buildWindowMenu()
     item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     addChainItem(m_windowMenu, QStringLiteral("Expand Editor"), QStringLiteral("maximizeKeyEditor:"));
     m_windowMenu->addSeparator();
+    // The inspector follows the selection of whichever project window is main.
+    item = m_windowMenu->addAction(appGeneral(QStringLiteral("Inspector")));
+    QObject::connect(item, &QAction::triggered, item, [] { toggleInspectorPanel(); });
+    item->setProperty("action", QStringLiteral("toggleInspectorPanel:"));
+    item->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+    item->setCheckable(true);
     // One item per module class of the workspace, in the order of their tags: "Show" brings the
     // module forward (checked while it is visible); the tab items show or hide it in its tab view.
     const QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
@@ -963,6 +971,9 @@ bool VEZIAppDelegate::validateMenuItem(QAction* item)
     } else if (action == QLatin1String("toggleSingleField:")) {
         item->setChecked(prefs.getShowSingleFieldPreview());
         enabled = m_Project != nullptr;
+    } else if (action == QLatin1String("toggleInspectorPanel:")) {
+        item->setChecked(VEZIInspectorControllerModule::hasSharedInstance() &&
+                         VEZIInspectorControllerModule::sharedInstance().isVisible());
     } else if (action == QLatin1String("togglePanScanArea:")) {
         item->setChecked(Platform::UserDefaults::standard().boolForKey(kPanScanAreaKey));
         enabled = m_Project != nullptr;
@@ -1055,6 +1066,16 @@ std::unique_ptr<VEZIWorkspace> VEZIApplicationComponents::makeWorkspace(const QV
         if (QWidget* view = workspace->view())
             delegate->installMainMenu(qobject_cast<QMainWindow*>(view->window()));
     return workspace;
+}
+
+VEZIConfigurableModule* VEZIApplicationComponents::sharedInspector()
+{
+    return &VEZIInspectorControllerModule::sharedInstance();
+}
+
+void VEZIAppDelegate::toggleInspectorPanel()
+{
+    VEZIInspectorControllerModule::sharedInstance().toggleWindow();
 }
 
 void VEZIApplicationComponents::setProject(VEZIProject* project)

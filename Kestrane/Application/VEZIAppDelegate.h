@@ -151,6 +151,8 @@ public:
     void toggleAlignmentRulers(QAction* item);
     void toggleAlignmentGuides(QAction* item);
     void toggleSingleField();
+    // Window > Inspector: shows or hides the inspector and its torn-off windows.
+    static void toggleInspectorPanel();
 
     // The help document of the tag (0 help, 1 late-breaking news, 2 new features, 3 keyboard
     // shortcuts), when the resource exists; false otherwise.
@@ -213,6 +215,7 @@ class VEZIApplicationComponents : public VEZIShellComponents {
 public:
     std::unique_ptr<VEZIWorkspace> makeWorkspace(const QVariantMap& configuration, VEZIProjectDocument& document) override;
     void setProject(VEZIProject* project) override;
+    VEZIConfigurableModule* sharedInspector() override;
     std::unique_ptr<VEZIWorkspaceTemplateState> defaultWorkspaceTemplate(bool createIfNeeded) override;
     void saveDefaultWorkspaceTemplate(const VEZIWorkspaceTemplateState& state) override;
     bool autosizesTemplates() override;

@@ -22,6 +22,7 @@
 #include "VEZIProjectDocument.h"
 #include "VEZIMissingAssetsAlert.h"
 #include "VEZIShellPanels.h"
+#include "Utilities/VEZIProjectItem.h"
 
 #include <QAction>
 #include <QLabel>
@@ -127,7 +128,7 @@ void QAVEditorModule::inspectEditedObject()
     VEZIProjectDocument* document = projectDocument();
     if (!document || !isValidObject(m_oid))
         return;
-    const QVariantList form{QVariantMap{{VEZIProjectItemOIDKey, QVariant::fromValue<qulonglong>(m_oid)}}};
+    const QVariantMap form = VEZIProjectItem::propertyListRepresentationFromOIDs({m_oid}, *document->project());
     document->postProjectNotificationName(VEZISelectionDidChangeNotification, {{VEZISelectionArrayKey, form}});
 }
 
@@ -656,9 +657,7 @@ bool QAVProjectEditorModule::postSelectionChange()
         if (!isValidObject(selection.first()))
             return false;
     }
-    QVariantList form;
-    for (DVDOID oid : selection)
-        form << QVariantMap{{VEZIProjectItemOIDKey, QVariant::fromValue<qulonglong>(oid)}};
+    const QVariantMap form = VEZIProjectItem::propertyListRepresentationFromOIDs(selection, *document->project());
     m_ignoreSelectionChange = true;
     document->postProjectNotificationName(VEZISelectionDidChangeNotification, {{VEZISelectionArrayKey, form}});
     m_ignoreSelectionChange = false;

@@ -8,6 +8,7 @@
 #include "Runtime/PropertyList.h"
 #include "Runtime/UserDefaults.h"
 #include "VEZIDocumentTypes.h"
+#include "Utilities/VEZIProjectItem.h"
 
 #include <QMenu>
 #include <QProcess>
@@ -387,8 +388,7 @@ TEST_F(ProjectDocumentTest, SelectionAndStoppedNotifications)
     d->selectItems({menu, track}, track); // the same selection
     EXPECT_EQ(posts, 1);
 
-    QVariantList form{QVariantMap{{VEZIProjectItemOIDKey, qulonglong(menu)}},
-                      QVariantMap{{VEZIProjectItemOIDKey, qulonglong(track)}}};
+    const QVariantMap form = VEZIProjectItem::propertyListRepresentationFromOIDs({menu, track}, *d->project());
     d->postProjectNotificationName(VEZISelectionDidChangeNotification, {{VEZISelectionArrayKey, form}});
     EXPECT_EQ(posts, 1) << "an unchanged selection is not posted";
     d->postProjectNotificationName(VEZISelectionDidChangeNotification,
@@ -396,7 +396,7 @@ TEST_F(ProjectDocumentTest, SelectionAndStoppedNotifications)
     EXPECT_EQ(posts, 2) << "a new inspector page still reaches the observers";
 
     d->stopProjectNotifications();
-    d->postProjectNotificationName(VEZISelectionDidChangeNotification, {{VEZISelectionArrayKey, QVariantList{}}});
+    d->postProjectNotificationName(VEZISelectionDidChangeNotification, {{VEZISelectionArrayKey, QVariantMap{}}});
     d->selectItem(menu);
     EXPECT_EQ(posts, 2);
     d->startProjectNotifications();

@@ -2,6 +2,8 @@
 // DVD-only preview item, the Help menu from its resource and files opened under a modal dialog.
 #include "Application/VEZIAppDelegate.h"
 #include "Debugging/_NotificationCenter.h"
+#include "PropertyInspector/VEZIInspectorControllerModule.h"
+#include "PropertyInspector/VEZIInspectorViewModules.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -251,4 +253,31 @@ TEST_F(DelegateTest, DebugMenuComesWithTheDebuggingCentre)
     EXPECT_EQ(titles, (QStringList{"Report Notifications", "Mark Notifications"}));
     delegate->debugMenu()->actions().last()->trigger(); // marks; nothing to see but that it runs
     EXPECT_TRUE(_NotificationCenter::defaultCenter()._subclassData().markedStats().has_value());
+}
+
+// Window > Inspector shows the application's inspector on the open project's disc and hides it again;
+// the application's shell components hand out that same inspector.
+TEST_F(DelegateTest, TheWindowMenuTogglesTheSharedInspectorOnTheOpenProject)
+{
+    controller().newDocument();
+    VEZIProjectDocument* document = controller().currentDocument();
+    ASSERT_NE(document, nullptr);
+    QAction* item = nullptr;
+    for (QAction* a : delegate->menuWithTag(kWindowMenuTag)->actions())
+        if (a->property("action").toString() == QLatin1String("toggleInspectorPanel:"))
+            item = a;
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Inspector"));
+    item->trigger();
+    ASSERT_TRUE(VEZIInspectorControllerModule::hasSharedInstance());
+    VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
+    EXPECT_TRUE(inspector.isVisible());
+    EXPECT_EQ(inspector.projectDocument(), document);
+    EXPECT_EQ(inspector.mainView()->oid(), DVDDiskInterface(*document->project()).getDiskID());
+    delegate->validateMenuItem(item);
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(VEZIApplicationComponents().sharedInspector(), &inspector);
+    item->trigger();
+    EXPECT_FALSE(inspector.isVisible());
+    VEZIInspectorControllerModule::destroySharedInstance();
 }

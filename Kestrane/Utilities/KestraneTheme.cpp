@@ -1,0 +1,85 @@
+#include "Utilities/KestraneTheme.h"
+
+#include "Glaze/GlazeTheme.h"
+#include "Runtime/Bundle.h"
+
+#include <mutex>
+
+namespace KestraneTheme {
+
+namespace {
+
+QPixmap load(const QString& name)
+{
+    const QString path = Platform::Bundle::named(QStringLiteral("Kestrane")).pathForResource(name, QStringLiteral("png"), QStringLiteral("Theme"));
+    return path.isEmpty() ? QPixmap() : QPixmap(path);
+}
+
+void fill(Glaze::Theme& theme)
+{
+    for (int index : {0, 12, 13, 14, 15, 16})
+        theme.setImage(kOutlineImages, index, load(QStringLiteral("outline-%1").arg(index)));
+    for (int index : {0, 1})
+        theme.setImage(kOutlineTabButtons, index, load(QStringLiteral("tabbutton-%1").arg(index)));
+    theme.setNinePart(kRowBackground, 0, load(QStringLiteral("row-background")), QMargins(2, 2, 2, 2));
+    for (int colour = 0; colour <= 6; ++colour) {
+        theme.setNinePart(kClip, colour, load(QStringLiteral("clip-%1").arg(colour)), QMargins(4, 4, 4, 4));
+        theme.setNinePart(kSelectedClip, colour, load(QStringLiteral("clip-selected-%1").arg(colour)), QMargins(4, 4, 4, 4));
+    }
+    theme.setNinePart(kTabRod, 0, load(QStringLiteral("tabrod")), QMargins(2, 2, 2, 2));
+    theme.setPattern(kRowPattern, load(QStringLiteral("pattern")));
+    theme.setCursor(kResizeLeftCursor, load(QStringLiteral("cursor-16")), QPoint(8, 8));
+    theme.setCursor(kResizeRightCursor, load(QStringLiteral("cursor-17")), QPoint(8, 8));
+    theme.setCursor(kMoveCursor, load(QStringLiteral("cursor-move")), QPoint(8, 8));
+    theme.setColor(QStringLiteral("pane"), QColor(58, 58, 64));
+    theme.setColor(QStringLiteral("separator"), QColor(30, 30, 34));
+    theme.setColor(QStringLiteral("lineBorder"), QColor(90, 90, 98));
+    theme.setColor(QStringLiteral("corner"), QColor(44, 44, 50));
+    theme.setColor(QStringLiteral("darkWindow"), QColor(38, 38, 42));
+    theme.setColor(QStringLiteral("grid"), QColor(255, 255, 255, 40));
+}
+
+// Registered as the library loads; the files are read on first use.
+const bool kRegistered = (registerTheme(), true);
+
+} // namespace
+
+void registerTheme()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Glaze::Theme::registerTheme(kThemeName, &fill); });
+}
+
+QPixmap image(uint32_t atom, int index)
+{
+    registerTheme();
+    return Glaze::GetThemeAtomImageAtIndex(kThemeName, atom, index);
+}
+
+bool drawNinePart(QPainter& painter, const QRectF& rect, uint32_t element, int index)
+{
+    registerTheme();
+    return Glaze::DrawNinePartElementAtIndex(painter, rect, kThemeName, element, index);
+}
+
+QBrush pattern(uint32_t atom)
+{
+    registerTheme();
+    return Glaze::GetThemeAtomPattern(kThemeName, atom);
+}
+
+QCursor cursor(int cursorID)
+{
+    registerTheme();
+    const Glaze::Theme* theme = Glaze::Theme::named(kThemeName);
+    return theme ? theme->cursor(cursorID) : QCursor(Qt::ArrowCursor);
+}
+
+QColor color(const QString& name)
+{
+    registerTheme();
+    const Glaze::Theme* theme = Glaze::Theme::named(kThemeName);
+    return theme ? theme->color(name) : QColor();
+}
+
+} // namespace KestraneTheme

@@ -1,0 +1,45 @@
+// The user interface's theme ("QAVInterfaceTheme"), registered with Glaze's theme store when
+// Kestrane loads, over the PNG files of Kestrane's "Theme" resources (scripts/make-theme-images.py
+// draws them). It holds what the bin, the outlines, the inspector and the track rows ask for:
+//   image set 0x10140200 (outline and bin icons) indices 0 and 12-16, 0x10111300 (outline-tab
+//   buttons) indices 0 and 1; nine-part elements 0x002A2300 (row background), 0x002B2300 and
+//   0x002C2300 (clips, unselected and selected) with colour indexes 0-6, and the tab rod; pattern
+//   0x102D2300; cursors 16 and 17 (resize) and the move cursor; the named colours below.
+#pragma once
+
+#include <QBrush>
+#include <QColor>
+#include <QCursor>
+#include <QPixmap>
+#include <QString>
+#include <cstdint>
+
+class QPainter;
+
+namespace KestraneTheme {
+
+inline const QString kThemeName = QStringLiteral("QAVInterfaceTheme");
+
+inline constexpr uint32_t kOutlineImages = 0x10140200;
+inline constexpr uint32_t kOutlineTabButtons = 0x10111300;
+inline constexpr uint32_t kRowBackground = 0x002A2300;
+inline constexpr uint32_t kClip = 0x002B2300;
+inline constexpr uint32_t kSelectedClip = 0x002C2300;
+inline constexpr uint32_t kTabRod = 0x002D2400;
+inline constexpr uint32_t kRowPattern = 0x102D2300;
+inline constexpr int kResizeLeftCursor = 16;
+inline constexpr int kResizeRightCursor = 17;
+inline constexpr int kMoveCursor = 18;
+
+// Bin icons by index: 12 folder, 13 audio, 14 video, 15 subtitle, 16 picture, 0 anything else.
+QPixmap image(uint32_t atom, int index);
+bool drawNinePart(QPainter& painter, const QRectF& rect, uint32_t element, int index = 0);
+QBrush pattern(uint32_t atom);
+QCursor cursor(int cursorID);
+// "pane", "separator", "lineBorder", "corner", "darkWindow", "grid".
+QColor color(const QString& name);
+
+// Registers the theme (done once when the library loads; calling again does nothing).
+void registerTheme();
+
+} // namespace KestraneTheme

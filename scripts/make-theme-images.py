@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Draws the interface theme's images (Kestrane/Resources/Theme/*.png).
+
+Small RGBA PNG files painted with 4x4 supersampling from simple shapes, written with nothing but the
+standard library. Kestrane/Utilities/KestraneTheme.cpp names each file with its image set, index and
+kind. Run it again after changing a drawing:
+
+    python3 scripts/make-theme-images.py Kestrane/Resources/Theme
+"""
+import os
+import struct
+import sys
+import zlib
+
+SAMPLES = 4
+
+
+def rect(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x < x1 and y0 <= y < y1
+
+
+def rounded(x0, y0, x1, y1, r):
+    def inside(x, y):
+        if not (x0 <= x < x1 and y0 <= y < y1):
+            return False
+        cx = min(max(x, x0 + r), x1 - r)
+        cy = min(max(y, y0 + r), y1 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return inside
+
+
+def circle(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def polygon(points):
+    def inside(x, y):
+        result = False
+        j = len(points) - 1
+        for i in range(len(points)):
+            xi, yi = points[i]
+            xj, yj = points[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                result = not result
+            j = i
+        return result
+    return inside
+
+
+def minus(shape, cut):
+    return lambda x, y: shape(x, y) and not cut(x, y)
+
+
+def render(width, height, shapes):
+    rows = bytearray()
+    step = 1.0 / SAMPLES
+    for py in range(height):
+        rows.append(0)
+        for px in range(width):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(SAMPLES):
+                for sx in range(SAMPLES):
+                    x = px + (sx + 0.5) * step
+                    y = py + (sy + 0.5) * step
+                    colour = None
+                    for test, c in shapes:
+                        if test(x, y):
+                            colour = c
+                    if colour:
+                        a = colour[3] / 255.0
+                        for k in range(3):
+                            acc[k] += colour[k] * a
+                        acc[3] += a
+            alpha = acc[3] / (SAMPLES * SAMPLES)
+            rgb = [min(255, int(round(acc[k] / acc[3]))) for k in range(3)] if alpha > 0 else [0, 0, 0]
+            rows.extend(rgb + [min(255, int(round(alpha * 255)))])
+    return width, height, bytes(rows)
+
+
+def png(image):
+    width, height, raw = image
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+GREY = (150, 150, 156, 255)
+DARK = (60, 60, 66, 255)
+WHITE = (235, 235, 240, 255)
+# Clip colours by colour index: none, still, video, PCM audio, MPEG audio, AC-3/DTS audio, spare.
+CLIP_COLOURS = [(120, 120, 128), (214, 170, 60), (70, 120, 200), (70, 170, 90), (150, 100, 190), (200, 90, 80),
+                (90, 170, 170)]
+
+
+def icon(index):
+    if index == 12:  # folder
+        return [(polygon([(1, 4), (6, 4), (8, 6), (15, 6), (15, 14), (1, 14)]), (220, 180, 70, 255)),
+                (rect(1, 7, 15, 8), (190, 150, 50, 255))]
+    if index == 13:  # audio: a note
+        return [(circle(5.5, 12, 3), (80, 180, 100, 255)), (rect(7.5, 2, 9, 12), (80, 180, 100, 255)),
+                (polygon([(9, 2), (14, 4), (14, 6), (9, 4.5)]), (80, 180, 100, 255))]
+    if index == 14:  # video: a film strip
+        shapes = [(rect(1, 3, 15, 13), (70, 120, 200, 255))]
+        for x in range(2, 15, 3):
+            shapes += [(rect(x, 4, x + 1.5, 5.5), WHITE), (rect(x, 10.5, x + 1.5, 12), WHITE)]
+        return shapes
+    if index == 15:  # subtitle: lines on a card
+        return [(rounded(1, 3, 15, 13, 2), WHITE), (rect(3, 8, 13, 9), DARK), (rect(4, 10.5, 12, 11.5), DARK)]
+    if index == 16:  # picture: hills under a sun
+        return [(rect(1, 3, 15, 13), (120, 180, 230, 255)), (circle(11, 6, 1.8), (250, 210, 80, 255)),
+                (polygon([(1, 13), (6, 7), (10, 13)]), (60, 140, 70, 255)),
+                (polygon([(6, 13), (10, 9), (15, 13)]), (40, 110, 60, 255))]
+    return [(rounded(2, 2, 14, 14, 2), GREY), (rounded(4, 4, 12, 12, 1), DARK)]
+
+
+def images():
+    out = {}
+    for index in (0, 12, 13, 14, 15, 16):
+        out["outline-%d" % index] = render(16, 16, icon(index))
+    out["tabbutton-0"] = render(16, 16, [(polygon([(10, 3), (10, 13), (4, 8)]), WHITE)])
+    out["tabbutton-1"] = render(16, 16, [(polygon([(6, 3), (6, 13), (12, 8)]), WHITE)])
+    out["row-background"] = render(12, 12, [(rect(0, 0, 12, 12), (48, 48, 54, 255)), (rect(0, 11, 12, 12), (30, 30, 34, 255))])
+    for i, (r, g, b) in enumerate(CLIP_COLOURS):
+        out["clip-%d" % i] = render(12, 12, [(rounded(0, 0, 12, 12, 3), (r, g, b, 255)),
+                                             (minus(rounded(0, 0, 12, 12, 3), rounded(1, 1, 11, 11, 2)), (r // 2, g // 2, b // 2, 255))])
+        out["clip-selected-%d" % i] = render(12, 12, [(rounded(0, 0, 12, 12, 3), (min(255, r + 40), min(255, g + 40), min(255, b + 40), 255)),
+                                                      (minus(rounded(0, 0, 12, 12, 3), rounded(1.5, 1.5, 10.5, 10.5, 2)), WHITE)])
+    out["pattern"] = render(8, 8, [(lambda x, y: (int(x) + int(y)) % 4 == 0, (255, 255, 255, 60))])
+    out["tabrod"] = render(12, 22, [(rect(0, 0, 12, 22), (72, 72, 80, 255)), (rect(0, 0, 12, 1), (110, 110, 118, 255)),
+                                    (rect(0, 21, 12, 22), (36, 36, 40, 255))])
+    arrow_left = polygon([(1, 8), (6, 3), (6, 6), (8, 6), (8, 10), (6, 10), (6, 13)])
+    arrow_right = polygon([(15, 8), (10, 3), (10, 6), (8, 6), (8, 10), (10, 10), (10, 13)])
+    out["cursor-16"] = render(16, 16, [(arrow_left, DARK), (rect(7.5, 2, 8.5, 14), DARK)])
+    out["cursor-17"] = render(16, 16, [(arrow_right, DARK), (rect(7.5, 2, 8.5, 14), DARK)])
+    out["cursor-move"] = render(16, 16, [(arrow_left, DARK), (arrow_right, DARK),
+                                         (polygon([(8, 1), (11, 4), (5, 4)]), DARK), (polygon([(8, 15), (11, 12), (5, 12)]), DARK)])
+    return out
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "Kestrane/Resources/Theme"
+    os.makedirs(folder, exist_ok=True)
+    for name, image in images().items():
+        with open(os.path.join(folder, name + ".png"), "wb") as f:
+            f.write(png(image))
+
+
+if __name__ == "__main__":
+    main()

@@ -290,7 +290,11 @@ bool giveOtherValue(DVDProperty& p)
 {
     const QVariant before = p.getDictValueRepresentation();
     if (auto* choice = dynamic_cast<DVDSingleChoiceProperty*>(&p)) {
-        for (uint32_t i = 0; i < choice->getNumItems(); ++i) {
+        // A button names the last button it can: the first button's neighbours come later in the
+        // menu, so reading must resolve names of buttons not read yet.
+        const bool lastFirst = choice->getChoiceList() && choice->getChoiceList()->isButtonList();
+        for (uint32_t n = 0; n < choice->getNumItems(); ++n) {
+            const uint32_t i = lastFirst ? choice->getNumItems() - 1 - n : n;
             const QString item = choice->getChoiceList() ? choice->getChoiceList()->getPName(i) : QString();
             if (item.isEmpty() || item == QLatin1String("-"))
                 continue; // a separator of the menu, no value
@@ -542,7 +546,11 @@ protected:
         DVDMenuInterface menus(p);
         const DVDOID menu = disc.newMenu(~0u);
         endTurn();
+        // Three buttons: the first one's neighbours, set when buttons are added, name the second; in
+        // the round trip it names the third, a button read after it.
         const DVDOID button = menus.newMenuButton(menu, -1);
+        menus.newMenuButton(menu, -1);
+        menus.newMenuButton(menu, -1);
         menus.newMenuTextObject(menu, -1);
         menus.newMenuDropZone(menu, -1);
         menus.newMenuGuide(menu, -1);

@@ -458,11 +458,15 @@ bool DVDAsset::_associateWithFile_DVDAsset_(const QString& path)
     timer.start();
     uint64_t fileSize = 0;
     uint32_t modDate = 0;
-    getFileInfo(path, &fileSize, &modDate);
-    if (auto* size = dynamic_cast<DVDULIntegerProperty*>(getPropertyByNameNr(kInspectList, kOrgFileSizeNr)))
-        size->setValue(fileSize);
-    if (auto* date = dynamic_cast<DVDUIntegerProperty*>(getPropertyByNameNr(kInspectList, kOrgFileModDateNr)))
-        date->setValue(modDate);
+    // A file that cannot be examined (a missing one, while a project opens or a refresh runs)
+    // leaves the recorded identity alone: relinking checks the found file against it, and the
+    // next save would otherwise write it as 0.
+    if (getFileInfo(path, &fileSize, &modDate)) {
+        if (auto* size = dynamic_cast<DVDULIntegerProperty*>(getPropertyByNameNr(kInspectList, kOrgFileSizeNr)))
+            size->setValue(fileSize);
+        if (auto* date = dynamic_cast<DVDUIntegerProperty*>(getPropertyByNameNr(kInspectList, kOrgFileModDateNr)))
+            date->setValue(modDate);
+    }
     QAVAssetPerformanceRecorder::shared().recordTime(registration(QStringLiteral("Associate With File")),
                                                      QStringLiteral("DVDAsset"), QFileInfo(path).fileName(),
                                                      double(timer.nsecsElapsed()) / 1e9);

@@ -11,6 +11,11 @@
 // dictionary with one more entry); each must be saved as set and read back so, or a table says why
 // not. A value dropped on reopening and replaced by its default shows that way.
 //
+// Properties that decide what kind of object it is (a button's kind, a marker's type, a register's
+// cell width) keep the value the program gave them, or are changed through the program's own command:
+// written directly they would make objects the program never makes. A media file that is missing when
+// the project is reopened keeps the measure the project saved.
+//
 // A reopened movie asset keeps its encode settings end to end: the rate answered, the encode request.
 #include "../../../Platform/tests/Graphics/LayeredPictureWriter.h"
 #include "../DVDUtils/EncodingBridge/EncodingFixtures.h"
@@ -20,6 +25,8 @@
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDRegister.h"
 #include "DataObjects/DVDEncodedMaterial.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/DVDProperty.h"
@@ -43,6 +50,7 @@
 #include "Runtime/MainThread.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMutex>
 #include <QSet>
@@ -111,8 +119,6 @@ const std::map<int32_t, const char*> kNeverStored = {
 const std::map<QString, const char*> kWorkedOutOnReopening = {
     {QStringLiteral("Size"), "sizes are measured again from the media and the menus' renderings"},
     {QStringLiteral("Duration"), "durations are measured again from the media and the clips"},
-    {QStringLiteral("OrgFileSize"), "the media file's measure: one that does not match the file starts a refresh"},
-    {QStringLiteral("OrgFileModDate"), "the media file's measure: one that does not match the file starts a refresh"},
     {QStringLiteral("VTSMenuDomainSize"), "measured again from the title set's menus"},
     {QStringLiteral("DVDExtVideoTitleSetCompatibilityString"), "worked out again from the menu's title set"},
 };
@@ -126,27 +132,19 @@ const std::map<QString, const char*> kKeptAsMade = {
     {QStringLiteral("Track/TrackIsSlideshow"), "the kind of track, fixed by the folder that holds it"},
     {QStringLiteral("SlideShow/TrackIsSlideshow"), "the kind of track, fixed by the folder that holds it"},
     {QStringLiteral("Disk/CurrentLanguage"), "names the language being edited, no saved choice of the user"},
-};
-
-// OPEN FAULTS, to be repaired in the loader: references to other objects of the disc that come
-// back unset after reopening once they point somewhere ("Class/Key" → what is lost). The test
-// still changes them; an entry leaves here when its reference comes back.
-const std::map<QString, const char*> kLostOnReopening = {
-    {QStringLiteral("Button/NavigationUp"), "a button's neighbour, a later button of the same menu"},
-    {QStringLiteral("Button/NavigationDown"), "a button's neighbour, a later button of the same menu"},
-    {QStringLiteral("Button/NavigationLeft"), "a button's neighbour, a later button of the same menu"},
-    {QStringLiteral("Button/NavigationRight"), "a button's neighbour, a later button of the same menu"},
-    {QStringLiteral("ButtonFolder/ArrayDefaultButton"), "the default button of a menu or marker"},
-    {QStringLiteral("MarkerButtonFolder/ArrayDefaultButton"), "the default button of a menu or marker"},
-    {QStringLiteral("Disk/DualLayerBreak"), "the track the layer break is placed in"},
-    {QStringLiteral("StoryEntry/Marker"), "the marker a story entry plays"},
-    {QStringLiteral("OIDReference/OIDReference"), "the track a title set holds"},
-    {QStringLiteral("Button/Text0"), "a button's text of a language is saved in another form than it is set"},
-    {QStringLiteral("Button/Text1"), "a button's text of a language is saved in another form than it is set"},
-    {QStringLiteral("Button/Text2"), "a button's text of a language is saved in another form than it is set"},
-    // Whole parts of the saved dictionary (a path that contains the text after "path:").
-    {QStringLiteral("path:/MarkerButtonFolder/Children"), "a chapter marker's buttons are gone after reopening"},
-    {QStringLiteral("path:/RegisterSet/"), "a register whose cell was changed comes back with one more cell"},
+    {QStringLiteral("Button/IsTextOnlyButton"), "the kind of object, fixed when it is made: the menu's text object "
+                                                "saves the other value"},
+    {QStringLiteral("Button/IsDropZoneButton"), "the kind of object, fixed when it is made: the menu's drop zone "
+                                                "saves the other value"},
+    {QStringLiteral("Marker/MarkerType"), "the kind of marker: a chapter marker that stops being one through the "
+                                          "program loses the story entries and buttons that need it; the marker "
+                                          "with buttons is made a highlight marker through the program"},
+    {QStringLiteral("Register/RegisterCellWidth"), "divides the register into its cells: changed through the "
+                                                   "register's own command before the others (8-bit cells)"},
+    // The asset's "File" is changed to a path where no file is: the reopened asset cannot measure
+    // its file and must keep the measure it saved, which a relink checks the found file against.
+    {QStringLiteral("*/OrgFileSize"), "the media file's measure, as measured when the asset was made"},
+    {QStringLiteral("*/OrgFileModDate"), "the media file's measure, as measured when the asset was made"},
 };
 
 // Asset formats (codes of the format table) that a DVD-Video project cannot hold, and why.
@@ -292,7 +290,11 @@ bool giveOtherValue(DVDProperty& p)
 {
     const QVariant before = p.getDictValueRepresentation();
     if (auto* choice = dynamic_cast<DVDSingleChoiceProperty*>(&p)) {
-        for (uint32_t i = 0; i < choice->getNumItems(); ++i) {
+        // A button names the last button it can: the first button's neighbours come later in the
+        // menu, so reading must resolve names of buttons not read yet.
+        const bool lastFirst = choice->getChoiceList() && choice->getChoiceList()->isButtonList();
+        for (uint32_t n = 0; n < choice->getNumItems(); ++n) {
+            const uint32_t i = lastFirst ? choice->getNumItems() - 1 - n : n;
             const QString item = choice->getChoiceList() ? choice->getChoiceList()->getPName(i) : QString();
             if (item.isEmpty() || item == QLatin1String("-"))
                 continue; // a separator of the menu, no value
@@ -521,6 +523,8 @@ protected:
         const DVDOID chapter = tracks.newTrackMarkerAt(track, second / 2);
         tracks.newTrackMarkerAt(track, second / 4); // another marker for the story entry to name
         endTurn();
+        // A chapter marker that also shows buttons: a type other than a new marker's.
+        EXPECT_TRUE(markers.setMarkerButtonHighlight(chapter, true));
         markers.newMarkerButton(chapter, -1);
         const DVDOID story = tracks.newTrackStory(track);
         endTurn();
@@ -542,7 +546,11 @@ protected:
         DVDMenuInterface menus(p);
         const DVDOID menu = disc.newMenu(~0u);
         endTurn();
+        // Three buttons: the first one's neighbours, set when buttons are added, name the second; in
+        // the round trip it names the third, a button read after it.
         const DVDOID button = menus.newMenuButton(menu, -1);
+        menus.newMenuButton(menu, -1);
+        menus.newMenuButton(menu, -1);
         menus.newMenuTextObject(menu, -1);
         menus.newMenuDropZone(menu, -1);
         menus.newMenuGuide(menu, -1);
@@ -562,6 +570,13 @@ protected:
             sets.createVideoTitleSet();
         disc.setDiskStartupAction(menu);
         endTurn();
+        // A register divided into 8-bit cells, through the register's own command.
+        const Tarnelobject* registers = p.getDisk() ? p.getDisk()->getDVDRegisterSet() : nullptr;
+        auto* reg = registers ? dynamic_cast<DVDRegister*>(registers->getChildObj(1)) : nullptr;
+        ASSERT_TRUE(reg);
+        EXPECT_TRUE(reg->setRegisterCellWidth(8));
+        EXPECT_EQ(reg->getNumChildren(), 2u);
+        endTurn();
     }
 
     void TearDown() override { endTurn(); }
@@ -577,7 +592,11 @@ TEST_F(ProjectRoundTrip, EveryStoredClassKeepsEverySavedProperty)
         DiscFixture f;
         fill(*f.project);
         // Every saved property of every object takes a value other than the one it was made with.
+        // A class's property counts as changed when one object of the class took another value:
+        // a reference with nothing else to name (an empty marker's default button, the one menu a
+        // title set can name) keeps its value in that object.
         QStringList unchanged;
+        QSet<QString> changedNames;
         forEachObject(*f.disk, [&](Tarnelobject& o) {
             for (const auto& [list, p] : savedProperties(o)) {
                 const QString key = p->getPersistenceNameNS();
@@ -590,10 +609,10 @@ TEST_F(ProjectRoundTrip, EveryStoredClassKeepsEverySavedProperty)
                 if (key == QLatin1String("Name") && o.getParent() && savesChildrenByName(*o.getParent()))
                     continue;
                 if (!giveOtherValue(*p)) {
-                    if (!kLostOnReopening.count(name))
-                        unchanged << name;
+                    unchanged << name;
                     continue;
                 }
+                changedNames.insert(name);
                 if (key == QLatin1String("Name") && o.getParent())
                     o.getParent()->nameOfChildChanged(o.getID());
                 changed.push_back({&o, p, o.getClassPersName(), list, key, QVariant(), QString()});
@@ -603,6 +622,7 @@ TEST_F(ProjectRoundTrip, EveryStoredClassKeepsEverySavedProperty)
         for (Changed& c : changed)
             c.value = c.property->getDictValueRepresentation();
         unchanged.removeDuplicates();
+        unchanged.removeIf([&](const QString& name) { return changedNames.contains(name); });
         EXPECT_TRUE(unchanged.isEmpty()) << "saved properties that took no other value:\n"
                                          << unchanged.join('\n').toStdString();
         endTurn();
@@ -654,11 +674,7 @@ TEST_F(ProjectRoundTrip, EveryStoredClassKeepsEverySavedProperty)
     QStringList unexpected;
     for (const QString& line : diff) {
         const QString key = line.section(QLatin1Char(':'), 0, 0).section(QLatin1Char('/'), -1);
-        bool known = kWorkedOutOnReopening.count(key) != 0;
-        for (const auto& [name, what] : kLostOnReopening)
-            known = known || (name.startsWith(QLatin1String("path:")) ? line.contains(name.mid(5))
-                                                                       : name.section(QLatin1Char('/'), 1) == key);
-        if (!known)
+        if (kWorkedOutOnReopening.count(key) == 0)
             unexpected << line;
     }
     EXPECT_TRUE(unexpected.isEmpty()) << "saved | reopened:\n" << unexpected.join('\n').toStdString();
@@ -667,13 +683,7 @@ TEST_F(ProjectRoundTrip, EveryStoredClassKeepsEverySavedProperty)
     const QVariant reopened = again.project->getDVDDisk()->saveToDictionary();
     QStringList notSaved, notBack;
     for (const Changed& c : changed) {
-        const QString name = c.className + QLatin1Char('/') + c.key;
         const QString line = QStringLiteral("%1/%2 (%3)").arg(c.path, c.key, c.className);
-        bool known = kLostOnReopening.count(name) || kWorkedOutOnReopening.count(c.key);
-        for (const auto& [lost, what] : kLostOnReopening)
-            known = known || (lost.startsWith(QLatin1String("path:")) && c.path.contains(lost.mid(5)));
-        if (known)
-            continue;
         if (valueAt(written, c.path).toMap().value(c.key) != c.value)
             notSaved << line;
         else if (valueAt(reopened, c.path).toMap().value(c.key) != c.value)
@@ -681,6 +691,18 @@ TEST_F(ProjectRoundTrip, EveryStoredClassKeepsEverySavedProperty)
     }
     EXPECT_TRUE(notSaved.isEmpty()) << "changed values saved otherwise:\n" << notSaved.join('\n').toStdString();
     EXPECT_TRUE(notBack.isEmpty()) << "changed values lost on reopening:\n" << notBack.join('\n').toStdString();
+
+    // The stream's file is missing in the reopened project (its "File" was changed): the measure it
+    // kept lets a relink take the lost file again, not another stream of the kind.
+    DVDAsset* title = nullptr;
+    forEachObject(*again.project->getDVDDisk(), [&](Tarnelobject& o) {
+        if (auto* a = dynamic_cast<DVDAsset*>(&o); a && !title && a->getAssetFileName().contains(QLatin1String("title.m2v")))
+            title = a;
+    });
+    ASSERT_TRUE(title);
+    ASSERT_FALSE(QFileInfo::exists(title->getAssetFileName()));
+    EXPECT_FALSE(title->acceptThisFileToDrop(path("old.m1v"))) << "a stream of another size";
+    EXPECT_TRUE(title->acceptThisFileToDrop(path("title.m2v")));
 }
 
 TEST_F(ProjectRoundTrip, AMovieKeepsItsEncodeSettings)

@@ -3,6 +3,7 @@
 #include "HDDVDMuxer/NavPackFiles/NavPack.h"
 
 #include "CoreUtils/ToolSupport/CTimeCode.h"
+#include "HDMuxer/HDAuxDataFeed.h"
 #include "ToolRunner.h"
 
 #include <QTemporaryDir>
@@ -70,6 +71,20 @@ void fillPack(CSDNavPack& p, uint32_t lbn, uint32_t k)
     p.Set1stRefEndAddr(lbn + 2);
     p.Set2ndRefEndAddr(lbn + 4);
     p.Set3rdRefEndAddr(lbn + 6 + k);
+    // The compiler's PCI record for the menu: one button group with one button.
+    std::vector<uint8_t> fed(979, 0);
+    uint8_t* hli = fed.data() + 60 + 36;
+    hli[14] = 0x10;                    // one button group
+    hli[17] = 1;                       // buttons
+    hli[18] = 1;                       // numerically selectable buttons
+    uint8_t* button = hli + 46;        // colour 1, x 0..10, y 0..10, every neighbour itself
+    const uint8_t buttonBytes[10] = {0x40, 0x00, 0x0A, 0x00, 0x00, 0x0A, 1, 1, 1, 1};
+    std::copy(buttonBytes, buttonBytes + 10, button);
+    HDAUX_DATA_FEED_STRUCT feed;
+    feed.dataPtr = fed.data();
+    feed.dataSize = uint32_t(fed.size());
+    const CPciData menuPCI(&feed);
+    p.CopyPCIData(&menuPCI);
     p.SetHLIStatus(1);
     p.SetHLIStartPTM(3003);
     p.SetHLIEndPTM(90090);

@@ -52,6 +52,12 @@ constexpr uint16_t MAX_NUM_SUBPIC = 32;
 constexpr uint32_t kNumCellNumbers = 256;
 
 constexpr uint32_t kPackSize = 2048;
+// The system header of a DVD-Video navigation pack: rate_bound 25200, audio_bound (byte 9, bits 5..2)
+// 0 until the stream count is known, both lock flags, video_bound 1, and the buffer bounds of all
+// video (232 KiB), all audio (4 KiB), private stream 1 (58 KiB) and 2 (2 KiB).
+inline constexpr uint8_t kNavPackSystemHeaderSD[24] = {0x00, 0x00, 0x01, 0xBB, 0x00, 0x12, 0x80, 0xC4,
+                                                       0xE1, 0x00, 0xE1, 0x7F, 0xB9, 0xE0, 0xE8, 0xB8,
+                                                       0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02};
 constexpr uint64_t kNoPausePos = 0x7FFFFFFFFFFFFFFFull;
 constexpr uint64_t kNoSubPicTime = 0x00DA740DA740DA10ull;
 

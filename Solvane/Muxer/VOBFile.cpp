@@ -15,11 +15,7 @@ constexpr const char* kSourceName = "VOBFile";
 
 constexpr uint8_t kPackHeaderTemplate[CVOBFile::kPackHeaderSize] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04,
                                                                     0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8};
-// rate_bound 25200, audio_bound (byte 6) set per session, both lock flags, video_bound 1, and the
-// buffer bounds of all video (232 KiB), all audio (4 KiB), private stream 1 (58 KiB) and 2 (2 KiB).
-constexpr uint8_t kSystemHeaderTemplate[CVOBFile::kSystemHeaderSize] = {
-    0x00, 0x00, 0x01, 0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x00, 0xE1, 0x7F,
-    0xB9, 0xE0, 0xE8, 0xB8, 0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02};
+static_assert(sizeof(kNavPackSystemHeaderSD) == CVOBFile::kSystemHeaderSize);
 constexpr uint8_t kPCIPacketHeader[7] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xD4, 0x00};
 constexpr uint8_t kDSIPacketHeader[7] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xFA, 0x01};
 constexpr uint8_t kPaddingPacketHeader[6] = {0x00, 0x00, 0x01, 0xBE, 0x07, 0xEC};
@@ -64,7 +60,7 @@ CVOBFile::~CVOBFile()
 int32_t CVOBFile::Init()
 {
     std::memcpy(m_aPackHeader, kPackHeaderTemplate, sizeof(m_aPackHeader));
-    std::memcpy(m_aSystemHeader, kSystemHeaderTemplate, sizeof(m_aSystemHeader));
+    std::memcpy(m_aSystemHeader, kNavPackSystemHeaderSD, sizeof(m_aSystemHeader));
     std::memcpy(m_aPCIPacketHeader, kPCIPacketHeader, sizeof(m_aPCIPacketHeader));
     std::memcpy(m_aDSIPacketHeader, kDSIPacketHeader, sizeof(m_aDSIPacketHeader));
     std::memcpy(m_aPaddingPacketHeader, kPaddingPacketHeader, sizeof(m_aPaddingPacketHeader));

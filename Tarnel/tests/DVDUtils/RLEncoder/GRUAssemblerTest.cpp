@@ -225,6 +225,13 @@ TEST(GRUAssembler, ThreeButtonOverlayDecodesToItsPictures)
         for (int i = 0; i < 3; ++i)
             ids[i] = f.addButton(QRectF(rects[i]), groups[i]);
         ASSERT_TRUE(ids[0] && ids[1] && ids[2]);
+        // New marker buttons come linked to each other: only these two links are kept.
+        for (DVDOID id : ids) {
+            f.buttons.setButtonUp(id, 0);
+            f.buttons.setButtonDown(id, 0);
+            f.buttons.setButtonLeft(id, 0);
+            f.buttons.setButtonRight(id, 0);
+        }
         f.buttons.setButtonUp(ids[0], ids[2]);
         f.buttons.setButtonRight(ids[0], ids[1]);
         f.buttons.setButtonAutoAction(ids[1], true);

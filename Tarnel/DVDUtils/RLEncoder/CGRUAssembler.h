@@ -21,6 +21,7 @@
 #include <vector>
 
 class DVDMessageClient;
+class QImage;
 class DVDResolutionSpec;
 
 namespace GRUnit {

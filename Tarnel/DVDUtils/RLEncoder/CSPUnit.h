@@ -39,6 +39,15 @@ enum tDCCmd : uint8_t {
     eCMD_CHG_COLCON = 0x07, // 16-bit size counting itself, then size - 2 bytes
     eCMD_86 = 0x86,        // 8 bytes
     eCMD_END = 0xFF,
+    // The same codes under the names of the HD unit (CHDSPUnit).
+    eCMD_FORCED_START = eCMD_FSTA_DSP,
+    eCMD_START = eCMD_STA_DSP,
+    eCMD_STOP = eCMD_STP_DSP,
+    eCMD_SET_CONTRAST = eCMD_SET_CONTR,
+    eCMD_SET_AREA = eCMD_SET_DAREA,
+    eCMD_SET_ADDRESS = eCMD_SET_DSPXA,
+    eCMD_CHANGE_COLOR_CONTRAST = eCMD_CHG_COLCON,
+    eCMD_SET_ADDRESS_HD = eCMD_86, // two 32-bit field addresses
 };
 
 namespace SPUnit {

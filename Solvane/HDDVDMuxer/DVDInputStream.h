@@ -162,6 +162,8 @@ public:
     uint32_t GetVOBUCacheMark(uint32_t index) const { return index < kMaxVOBUsInAngleBlock ? m_nVOBUCacheMarks[index] : 0; }
     uint8_t GetVOBUIndexInAngleBlock() const { return m_nVOBUIndexInAngleBlock; }
     void SetVOBUIndexInAngleBlock(uint8_t index) { m_nVOBUIndexInAngleBlock = index; }
+    void IncrementVobuIndexInAngleBlock() { ++m_nVOBUIndexInAngleBlock; }
+    void ResetVobuIndexInAngleBlock() { m_nVOBUIndexInAngleBlock = 0; }
     CMAngleCachedInput& AngleCache() { return m_AngleCache; }
 
     // ---- Units ----

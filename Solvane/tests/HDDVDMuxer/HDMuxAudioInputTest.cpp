@@ -214,6 +214,43 @@ TEST(HDMuxAudioInputTest, PCMHeaderFieldsOfBothForms)
     EXPECT_EQ(hdHeader.bytes[2] << 8 | hdHeader.bytes[3], 6);
 }
 
+TEST(HDMuxAudioInputTest, HDPCMFramesGoOutAsTwoHalves)
+{
+    constexpr uint64_t kFrame = 45000;
+    CDVDAudioInput input(audioAsset(CDVDAudioInput::kPCM, 4, 1000, kFrame));
+    input.InitAttributes(0, true);
+    input.SetPESExtensionStartAUID(99);
+    CFrameSCRPair pair(0, double(3 * kFrame));
+    ASSERT_EQ(input.ScanFramesForVOBU(&pair, false, false), 0);
+    EXPECT_EQ(input.GetPacketPTS(), 0.0);
+    EXPECT_EQ(input.GetFirstAUPointer(2000), 1u);
+    input.AddPrivDataToAUDesc(9);
+
+    std::vector<uint8_t> out(2000);
+    uint32_t got = 0;
+    ASSERT_EQ(input.Read(out.data(), 300, got), 0);
+    // 700 left: the second half starts after 200 bytes.
+    EXPECT_TRUE(input.IsPTSRequired());
+    EXPECT_EQ(input.GetPacketPTS(), 22500.0);
+    EXPECT_EQ(input.GetCurrFramePTS(), 0.0);
+    EXPECT_EQ(input.GetFirstAUPointer(2000), 201u);
+    // The second half of frame 0, both halves of frame 1, the first of frame 2.
+    EXPECT_EQ(input.GetNumFrameHeadersInPacket(2000), 4u);
+
+    ASSERT_EQ(input.Read(out.data(), 300, got), 0);
+    // 400 left, all of the second half: the next frame starts in the next packet.
+    EXPECT_EQ(input.GetPacketPTS(), double(kFrame));
+    EXPECT_EQ(input.GetCurrFramePTS(), 22500.0);
+    EXPECT_EQ(input.GetFirstAUPointer(2000), 401u);
+
+    ASSERT_EQ(input.Read(out.data(), 400, got), 0);
+    // The completed frame leaves the decoder buffer in two halves, its header with the first.
+    const auto& units = input.GetReaderInfoObj()->StdBuf().FrameOrderMap();
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units.at(0.0), 509u);
+    EXPECT_EQ(units.at(22500.0), 500u);
+}
+
 TEST(HDMuxAudioInputTest, UnusableAudioIsRefusedNamingTheAsset)
 {
     {

@@ -134,6 +134,23 @@ TEST(HDMuxInputStreamTest, AReadPastTheEndOfTheAssetAnswersTheReadError)
     EXPECT_EQ(stream.GetCurrAUSize(), 200u);
 }
 
+TEST(HDMuxInputStreamTest, ARequestBeyondTheLastUnitsSegmentsAnswersNoSegment)
+{
+    CDVDInputStream stream(fakeAsset(100));
+    stream.GetReaderInfoObj()->StdBuf().SetMaxBufSize(1 << 20);
+    // A unit made of engine bytes only (no asset range behind them).
+    CAUDesc* unit = queueUnit(stream, 0, 0, 0);
+    const uint8_t bytes[5] = {1, 2, 3, 4, 5};
+    unit->AddReadSegment(eReadSegmentInMemory, bytes, 5, true);
+    stream.GetReaderInfoObj()->VobuSequence().IncrementTotalSize(5);
+    std::vector<uint8_t> out(12, 0xCC);
+    uint32_t got = 0;
+    EXPECT_EQ(stream.Read(out.data(), 10, got), NO_READ_SEGMENT_EXIST_ERR);
+    EXPECT_EQ(got, 5u);
+    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3, 4, 5, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC}));
+    EXPECT_EQ(stream.GetReaderInfoObj()->GetReadPos(), 0u); // the asset was not touched
+}
+
 TEST(HDMuxInputStreamTest, ReadersAreRenewedAndLimitedTo32)
 {
     CDVDInputStream stream(fakeAsset(0));

@@ -27,8 +27,10 @@ QString CDVDAudioInput::AssetName() const
     DVDAsset* asset = GetAsset();
     if (!asset)
         return QStringLiteral("(no asset)");
-    const QString file = asset->getAssetFileName();
-    return file.isEmpty() ? asset->getName() : file;
+    QString name = asset->getAssetFileName();
+    if (name.isEmpty())
+        name = asset->getName();
+    return name.isEmpty() ? QStringLiteral("(unnamed asset)") : name;
 }
 
 void CDVDAudioInput::SetMuxStartTime(const MUX_STARTTIME_DESC* desc)

@@ -10,10 +10,13 @@
 #include "../Muxer/MuxerClipFixtures.h"
 #include "../Muxer/MuxerFakeAssets.h"
 
+#include "Runtime/Log.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -141,7 +144,9 @@ TEST(HDMuxAudioFixtureTest, PayloadsAreTheElementaryStreamFFmpegDemuxes)
     auto project = DVDProject::createProject();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y"};
+        // ffmpeg's decoder complains about the hand-written DTS frames' content while it probes them;
+        // the demuxed frames are what counts.
+        std::vector<std::string> args = {"ffmpeg", "-v", "fatal", "-y"};
         if (c.format == CDVDAudioInput::kDTS)
             args.insert(args.end(), {"-f", "dts"});
         args.insert(args.end(), {"-i", at(c.file)});
@@ -174,6 +179,68 @@ TEST(HDMuxAudioFixtureTest, PayloadsAreTheElementaryStreamFFmpegDemuxes)
             EXPECT_EQ(input.GetAvgPayloadSize(), 2012);
         }
         EXPECT_GT(packets, int(reference.size() / 2025));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        m_old = Platform::setLogSink([this](const QString& line) { lines += line + QLatin1Char('\n'); });
+    }
+    ~LogCapture() { Platform::setLogSink(m_old); }
+    QString lines;
+
+private:
+    Platform::LogSink m_old;
+};
+
+TEST(HDMuxAudioFixtureTest, RefusalsNameTheAssetInTheLog)
+{
+    if (DiscTest::FindTool("ffmpeg").empty())
+        GTEST_SKIP() << "ffmpeg missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string wav = dir.filePath(QStringLiteral("narration.wav")).toStdString();
+    ASSERT_EQ(MuxerTest::makeTestTone(wav, 440, "0.2", "pcm_s16le"), 0);
+    auto project = DVDProject::createProject();
+    struct Case {
+        const char* what;
+        std::function<void(_AudioAttributes&)> change;
+        std::function<void(CDVDAudioInput&)> call;
+        int32_t thrown;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"44.1 kHz", [](_AudioAttributes& a) { a.sampleRate = 44100; },
+         [](CDVDAudioInput& input) {
+             PES_PRIVATE_PCM_DATA header;
+             input.FillupPCMParameters(2000, &header);
+         },
+         MEDIA_INVALID_SAMPRATE, "44100"},
+        // Frames without duration: the first two have the same PTS.
+        {"equal PTS", [](_AudioAttributes& a) { a.durationPerFrame = 0; },
+         [](CDVDAudioInput& input) { input.CalculateMuxInitVariables(); }, MUXER_INTERNAL_ERROR, "PTS 0 and 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto asset = MuxerTest::parsedAsset<DVDAudioAsset>(project.get(), wav);
+        ASSERT_TRUE(asset);
+        _AudioAttributes a;
+        asset->getAudioAttributes(&a);
+        c.change(a);
+        asset->getAudioSpec()->setAttributes(a);
+        CDVDAudioInput input(asset);
+        input.InitAttributes(0, false);
+        LogCapture log;
+        EXPECT_EQ(HDMuxTest::thrownCode([&] { c.call(input); }), c.thrown);
+        EXPECT_TRUE(log.lines.contains(QStringLiteral("narration.wav"))) << log.lines.toStdString();
+        EXPECT_TRUE(log.lines.contains(QString::fromLatin1(c.logged))) << log.lines.toStdString();
     }
 }
 

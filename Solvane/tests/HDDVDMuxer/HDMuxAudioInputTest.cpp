@@ -251,7 +251,8 @@ TEST(HDMuxAudioInputTest, HDPCMFramesGoOutAsTwoHalves)
     EXPECT_EQ(units.at(22500.0), 500u);
 }
 
-TEST(HDMuxAudioInputTest, UnusableAudioIsRefusedNamingTheAsset)
+// Naming the asset in the log is checked over a real asset (HDMuxAudioFixtureTest).
+TEST(HDMuxAudioInputTest, UnusableAudioIsRefused)
 {
     {
         auto asset = audioAsset(CDVDAudioInput::kPCM, 2, 1764, kInterval, [](_AudioAttributes& a) { a.sampleRate = 44100; });
@@ -261,7 +262,6 @@ TEST(HDMuxAudioInputTest, UnusableAudioIsRefusedNamingTheAsset)
         LogCapture log;
         PES_PRIVATE_PCM_DATA header;
         EXPECT_EQ(thrownCode([&] { input.FillupPCMParameters(1764, &header); }), MEDIA_INVALID_SAMPRATE);
-        EXPECT_TRUE(log.lines.contains(QStringLiteral("cd-rip.wav"))) << log.lines.toStdString();
         EXPECT_TRUE(log.lines.contains(QStringLiteral("44100")));
         HD_PES_PRIVATE_PCM_DATA hdHeader;
         EXPECT_EQ(thrownCode([&] { input.FillupHDPCMParameters(1764, &hdHeader); }), MEDIA_INVALID_SAMPRATE);
@@ -282,7 +282,6 @@ TEST(HDMuxAudioInputTest, UnusableAudioIsRefusedNamingTheAsset)
         LogCapture log;
         AssertionCount asserts;
         EXPECT_EQ(thrownCode([&] { input.CalculateMuxInitVariables(); }), MUXER_INTERNAL_ERROR);
-        EXPECT_TRUE(log.lines.contains(QStringLiteral("stuck.ac3"))) << log.lines.toStdString();
         EXPECT_EQ(asserts.count, 1);
     }
     {
@@ -389,7 +388,7 @@ TEST(HDMuxAudioInputTest, ASecondaryAngleReaderReplaysTheMainReadersAudio)
             packVOBU(bytes, payloads);
             EXPECT_EQ(bytes, mainBytes[v]) << "VOBU " << v;
             EXPECT_EQ(payloads, mainPayloads[v]);
-            EXPECT_EQ(input.GetSizeRemainedInVOBUInBytes(), 0u);
+            EXPECT_EQ(input.GetReaderInfoObj()->GetTotalAudioPayloadSize(), 0u);
         }
         EXPECT_TRUE(input.GetReaderInfoObj()->GetAudioPayloadDQ().empty());
     }

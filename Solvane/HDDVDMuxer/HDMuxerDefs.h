@@ -16,7 +16,10 @@ constexpr int32_t INVALID_PARAMETER_ERR = int32_t(0xC1070071);
 constexpr int32_t NO_READ_SEGMENT_EXIST_ERR = int32_t(0xC1070072);
 constexpr int32_t READ_FROM_ASSET_ERR = int32_t(0xC1070073);
 constexpr int32_t EMPTY_READ_SEGMENT_ERR = int32_t(0xC1070074);
+constexpr int32_t NO_AUDESC_ACCESSIBLE_ERR = int32_t(0xC1070077);
 constexpr int32_t MCA_NO_CACHED_DATA_AVAILABLE_ERR = int32_t(0xC1070083);
+constexpr int32_t MEDIA_INVALID_NUM_CHANNEL = int32_t(0xC10B0005);
+constexpr int32_t MEDIA_INVALID_SAMPRATE = int32_t(0xC10B000E);
 
 // The plain out-of-memory result that the engine throws (not in the status table).
 constexpr int32_t kHDMuxOutOfMemory = 8;

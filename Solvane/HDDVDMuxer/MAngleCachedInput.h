@@ -41,6 +41,8 @@ public:
     // block asked for with another size or offset than it was stored with is logged.
     int32_t Read(uint8_t* buffer, uint32_t n, uint64_t offset, uint32_t& bytesRead);
     bool IsCachedDataAvailable() const { return m_nNextCachedIndex < m_Elements.size(); }
+    // The next angle replays from the first block again.
+    void ResetCurrElementIndex() { m_nNextCachedIndex = 0; }
     int32_t DeleteAllCachedData();
     // Empties the cache for the next angle block; the global offset keeps counting.
     void RenewObjectForNextAngleCache();

@@ -212,6 +212,13 @@ void CReaderSpecificInfo::UpdatePayloadReadAmount(uint32_t n)
 
 int32_t CReaderSpecificInfo::ReadCurrAU(DVDAsset* asset, uint8_t* buffer, uint32_t n, uint32_t& got)
 {
+    return ReadCurrAU([&](uint8_t* to, uint32_t k, uint32_t& done) { return ReadFromAsset(asset, to, k, done); },
+                      [&](uint32_t k) { UpdatePayloadReadAmount(k); }, buffer, n, got);
+}
+
+int32_t CReaderSpecificInfo::ReadCurrAU(const AssetReadFn& read, const DeliveredFn& delivered, uint8_t* buffer,
+                                        uint32_t n, uint32_t& got, bool sequenceEndCode)
+{
     got = 0;
     CAUDesc* au = m_pCurrAUDesc;
     if (!au)
@@ -224,7 +231,7 @@ int32_t CReaderSpecificInfo::ReadCurrAU(DVDAsset* asset, uint8_t* buffer, uint32
         buffer += k;
         got += k;
         n -= k;
-        UpdatePayloadReadAmount(k);
+        delivered(k);
     };
     int32_t status = 0;
     while (n > 0) {
@@ -247,7 +254,7 @@ int32_t CReaderSpecificInfo::ReadCurrAU(DVDAsset* asset, uint8_t* buffer, uint32
                 break;
             }
             uint32_t fromAsset = 0;
-            status = ReadFromAsset(asset, buffer, std::min(n, pSegment->GetRemainingSize()), fromAsset);
+            status = read(buffer, std::min(n, pSegment->GetRemainingSize()), fromAsset);
             pSegment->DecreaseRemainingSize(fromAsset);
             if (pSegment->IsZeroFill() && fromAsset)
                 std::memset(buffer, 0, fromAsset);
@@ -265,7 +272,16 @@ int32_t CReaderSpecificInfo::ReadCurrAU(DVDAsset* asset, uint8_t* buffer, uint32
             break;
         }
         uint32_t fromAsset = 0;
-        status = ReadFromAsset(asset, buffer, size, fromAsset);
+        status = read(buffer, size, fromAsset);
+        if (sequenceEndCode && fromAsset + 4 == size) {
+            // The unit's last four bytes are the sequence end code the source lacks.
+            if (n != size)
+                HDMuxAssertText("nRemainingBytesToRead == nBytesActuallyRead + 4");
+            static constexpr uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
+            std::memcpy(buffer + fromAsset, kSequenceEnd, 4);
+            fromAsset += 4;
+            status = 0;
+        }
         if (fromAsset)
             deliver(fromAsset);
         if ((status != 0 && status != EOF_ERR) || fromAsset == 0)

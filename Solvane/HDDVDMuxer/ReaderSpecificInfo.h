@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 class DVDAsset;
 
@@ -45,6 +46,7 @@ public:
     const std::deque<uint32_t>& GetAudioPayloadDQ() const { return m_nTotalAudioPayloadSizeDQ; }
     // The main reader queues the total of each VOBU it packed.
     void QueueTotalAudioPayloadSize(uint32_t total) { m_nTotalAudioPayloadSizeDQ.push_back(total); }
+    void ClearAudioPayloadDQ() { m_nTotalAudioPayloadSizeDQ.clear(); }
     uint32_t GetTotalAudioPayloadSize() const { return m_nTotalAudioPayloadSize; }
     void SetTotalAudioPayloadSize(uint32_t n) { m_nTotalAudioPayloadSize = n; }
 
@@ -60,6 +62,14 @@ public:
     // the last segment's EMPTY_READ_SEGMENT_ERR turned into 0 when all n bytes came),
     // NO_AU_AVAILABLE_ERR without a current unit, or the asset read's status.
     int32_t ReadCurrAU(DVDAsset* asset, uint8_t* buffer, uint32_t n, uint32_t& got);
+    // The same step for an input stream, which reads the asset its own way (byte order, the angle
+    // cache) and counts delivered bytes into its own bookkeeping. With sequenceEndCode, a read from
+    // the asset that comes exactly 4 bytes short of the unit's bytes gets a sequence end code
+    // (00 00 01 B7) in their place.
+    using AssetReadFn = std::function<int32_t(uint8_t* buffer, uint32_t n, uint32_t& got)>;
+    using DeliveredFn = std::function<void(uint32_t n)>;
+    int32_t ReadCurrAU(const AssetReadFn& read, const DeliveredFn& delivered, uint8_t* buffer, uint32_t n,
+                       uint32_t& got, bool sequenceEndCode = false);
 
     // ---- State ----
     uint32_t GetReaderID() const { return m_nReaderID; }

@@ -9,6 +9,7 @@
 #include "HDMuxTestSupport.h"
 #include "../Muxer/MuxerClipFixtures.h"
 #include "../Muxer/MuxerFakeAssets.h"
+#include "../../../Tarnel/tests/DVDUtils/EncodingBridge/DTSFixture.h"
 
 #include "Runtime/Log.h"
 
@@ -27,62 +28,6 @@ std::vector<uint8_t> fileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Writes fields most significant bit first.
-class BitWriter {
-public:
-    void put(uint32_t value, int bits)
-    {
-        for (int i = bits - 1; i >= 0; --i) {
-            if (m_bit == 0)
-                bytes.push_back(0);
-            if ((value >> i) & 1)
-                bytes.back() |= uint8_t(0x80 >> m_bit);
-            m_bit = (m_bit + 1) % 8;
-        }
-    }
-    std::vector<uint8_t> bytes;
-
-private:
-    int m_bit = 0;
-};
-
-// count DTS core frames of 1006 bytes (stereo, 48 kHz, 16 bits, 512 samples), the bytes behind the
-// header a pattern in which no sync word can occur.
-bool writeDTS(const std::string& path, int count)
-{
-    std::vector<uint8_t> file;
-    for (int f = 0; f < count; ++f) {
-        BitWriter w;
-        w.put(0x7FFE8001, 32);
-        w.put(1, 1);     // normal frame
-        w.put(31, 5);    // no deficit samples
-        w.put(0, 1);     // no CRC
-        w.put(15, 7);    // 16 blocks of 32 samples
-        w.put(1005, 14); // frame size - 1
-        w.put(2, 6);     // stereo
-        w.put(13, 4);    // 48 kHz
-        w.put(15, 5);    // bit rate code
-        w.put(0, 5);     // mix, dynamic range, time stamp, aux, HDCD
-        w.put(0, 3);     // extension id
-        w.put(0, 1);     // no extension
-        w.put(0, 1);     // audio sync word insertion
-        w.put(0, 2);     // no LFE
-        w.put(0, 1);     // predictor history
-        w.put(0, 1);     // filter
-        w.put(7, 4);     // encoder version
-        w.put(0, 2);     // copy history
-        w.put(0, 3);     // 16 bits per sample
-        w.put(0, 6);     // front/surround sum, dialogue normalisation
-        std::vector<uint8_t> frame = w.bytes;
-        for (size_t i = frame.size(); i < 1006; ++i)
-            frame.push_back(uint8_t(i * 73 + f * 11 + 17));
-        file.insert(file.end(), frame.begin(), frame.end());
-    }
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    return bool(out);
 }
 
 // Every payload byte the input delivers, VOBU by VOBU of 0.5 s, as the packets would take them.
@@ -125,7 +70,7 @@ TEST(HDMuxAudioFixtureTest, PayloadsAreTheElementaryStreamFFmpegDemuxes)
     ASSERT_EQ(MuxerTest::makeTestTone(at("tone.ac3"), 440, "1.3", "ac3", {"-b:a", "192k"}), 0);
     ASSERT_EQ(MuxerTest::makeTestTone(at("tone.mp2"), 660, "1.3", "mp2", {"-b:a", "384k"}), 0);
     ASSERT_EQ(MuxerTest::makeTestTone(at("tone.wav"), 550, "1.3", "pcm_s16le"), 0);
-    ASSERT_TRUE(writeDTS(at("tone.dts"), 40));
+    ASSERT_TRUE(EncodingFixtures::writeDTSCoreFrames(QString::fromStdString(at("tone.dts")), 40));
 
     struct Case {
         const char* file;

@@ -18,6 +18,7 @@
 //
 // A reopened movie asset keeps its encode settings end to end: the rate answered, the encode request.
 #include "../../../Platform/tests/Graphics/LayeredPictureWriter.h"
+#include "../DVDUtils/EncodingBridge/DTSFixture.h"
 #include "../DVDUtils/EncodingBridge/EncodingFixtures.h"
 #include "DiscTestSupport.h"
 #include "ModelTestSupport.h"
@@ -157,9 +158,6 @@ const std::map<int32_t, const char*> kFormatsNotInThisProject = {
     {DVDAsset::eASSETFORMAT_VIDEO_VIMO_H264, "HD DVD only: a DVD-Video project refuses H.264 movies"},
     {DVDAsset::eASSETFORMAT_PICTURE_BMP, "no path of the program makes it: the picture reader takes a BMP file "
                                          "as every flat picture, format 17 (still.bmp here)"},
-    {DVDAsset::eASSETFORMAT_AUDIO_DTS, "not covered yet: a disc takes DTS at 754.5 or 1509.75 kbit/s (frames of "
-                                       "1006 or 2013 bytes); ffmpeg's encoder writes 1008 or 2016, which the "
-                                       "reader rightly refuses, and no stream is written by hand here yet"},
     {DVDAsset::eASSETFORMAT_SUBTITLE_VIMO, "no path of the program makes it: the subtitle importer makes format 19"},
 };
 
@@ -452,6 +450,7 @@ public:
                ffmpeg(tone + QStringList{"-c:a", "mp2", "-b:a", "192k", "-f", "mp2", path("tone.mp2")}) &&
                ffmpeg(tone + QStringList{"-ac", "2", "-c:a", "pcm_s16be", path("tone.aiff")}) &&
                ffmpeg(tone + QStringList{"-c:a", "pcm_s16le", path("tone.wav")}) &&
+               writeDTSCoreFrames(path("tone.dts"), 40) &&
                ffmpeg(lavfi("testsrc=size=720x480") + QStringList{"-frames:v", "1", path("still.png")}) &&
                ffmpeg(lavfi("testsrc=size=720x480") + QStringList{"-frames:v", "1", path("still.bmp")});
     }
@@ -488,6 +487,7 @@ protected:
         import(p, "tone.mp2");
         const DVDOID aiff = import(p, "tone.aiff");
         import(p, "tone.wav");
+        import(p, "tone.dts");
         const DVDOID still = import(p, "still.png");
         import(p, "still.bmp");
         import(p, "layers.psd");

@@ -101,7 +101,8 @@ bool CGRUColorMapper::CheckMatrix(const RGBImageInfo* matrix) const
     return true;
 }
 
-const RGBImageInfo* CGRUColorMapper::TransformTo2Bit(uint8_t mode)
+// One 8-bit output value per pixel of the 32-bit input, from its red, green and blue.
+const RGBImageInfo* CGRUColorMapper::MapPixels(const std::function<uint8_t(uint32_t, uint32_t, uint32_t)>& value)
 {
     if (!mInputImageInfo)
         return nullptr;
@@ -114,37 +115,24 @@ const RGBImageInfo* CGRUColorMapper::TransformTo2Bit(uint8_t mode)
     for (uint32_t y = 0; y < in.height; ++y) {
         for (uint32_t x = 0; x < in.width; ++x) {
             const uint32_t w = WordAt(in, x, y);
-            const uint32_t r = (w >> 16) & 0xFF, g = (w >> 8) & 0xFF, b = w & 0xFF;
-            uint8_t level;
-            if (mode == 0)
-                level = uint8_t(3 - (r + g + b) / 192);
-            else
-                level = uint8_t((b < 128 ? 2 : 0) + (r < 128 ? 1 : 0));
-            mOutput.buffer[size_t(y) * mOutput.rowBytes + x] = level;
+            mOutput.buffer[size_t(y) * mOutput.rowBytes + x] = value((w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF);
         }
     }
     return &mOutput;
 }
 
+const RGBImageInfo* CGRUColorMapper::TransformTo2Bit(uint8_t mode)
+{
+    return MapPixels([mode](uint32_t r, uint32_t g, uint32_t b) {
+        return mode == 0 ? uint8_t(3 - (r + g + b) / 192) : uint8_t((b < 128 ? 2 : 0) + (r < 128 ? 1 : 0));
+    });
+}
+
 const RGBImageInfo* CGRUColorMapper::TransformTo8Bit(uint8_t mode)
 {
-    if (!mInputImageInfo)
-        return nullptr;
-    if (!CheckInput(32)) {
-        mOutput.make(0, 0, 8);
-        return &mOutput;
-    }
-    const RGBImageInfo& in = *mInputImageInfo;
-    mOutput.make(in.width, in.height, 8);
-    for (uint32_t y = 0; y < in.height; ++y) {
-        for (uint32_t x = 0; x < in.width; ++x) {
-            const uint32_t w = WordAt(in, x, y);
-            const uint32_t r = (w >> 16) & 0xFF, g = (w >> 8) & 0xFF, b = w & 0xFF;
-            mOutput.buffer[size_t(y) * mOutput.rowBytes + x] =
-                mode == 0 ? uint8_t((r + g + b) / 3) : uint8_t((r & 0xE0) | ((g & 0xE0) >> 3) | (b >> 6));
-        }
-    }
-    return &mOutput;
+    return MapPixels([mode](uint32_t r, uint32_t g, uint32_t b) {
+        return mode == 0 ? uint8_t((r + g + b) / 3) : uint8_t((r & 0xE0) | ((g & 0xE0) >> 3) | (b >> 6));
+    });
 }
 
 const RGBImageInfo* CGRUColorMapper::TransformToGRUGrapicData(const RGBImageInfo* transformMatrix)

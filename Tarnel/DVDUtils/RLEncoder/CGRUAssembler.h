@@ -17,6 +17,7 @@
 #include "DataObjects/Menus/DVDColorRecords.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,7 @@ public:
 
 private:
     bool CheckInput(uint32_t bits) const;
+    const RGBImageInfo* MapPixels(const std::function<uint8_t(uint32_t, uint32_t, uint32_t)>& value);
     bool CheckMatrix(const RGBImageInfo* matrix) const;
 
     const RGBImageInfo* mInputImageInfo;

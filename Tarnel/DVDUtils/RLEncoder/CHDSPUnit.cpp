@@ -1,4 +1,5 @@
 #include "DVDUtils/RLEncoder/CHDSPUnit.h"
+#include "DVDUtils/RLEncoder/SPUnitParameters.h"
 
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -33,7 +34,6 @@ uint32_t Get32(const uint8_t* in)
     return uint32_t(in[0]) << 24 | uint32_t(in[1]) << 16 | uint32_t(in[2]) << 8 | in[3];
 }
 
-constexpr int32_t kMaxCoordinate = 0xFFF;
 
 } // namespace
 
@@ -315,8 +315,8 @@ uint32_t CHDSPUnit::AddColorContrastCmd(uint32_t frame, BColorInfo colors)
 {
     if (FrameToStartTime(frame) > 0xFFFF)
         return HDSPUnit::kSubPicErr;
-    const uint8_t color[2] = {uint8_t(colors), uint8_t(colors >> 8)};
-    const uint8_t contrast[2] = {uint8_t(colors >> 16), uint8_t(colors >> 24)};
+    uint8_t color[2], contrast[2];
+    SPUnitParameters::colorAndContrast(colors, color, contrast);
     if (const uint32_t status = AddCmdAtFrame(frame, eCMD_SET_COLOR, color); status != 0)
         return status;
     return AddCmdAtFrame(frame, eCMD_SET_CONTRAST, contrast);
@@ -324,14 +324,9 @@ uint32_t CHDSPUnit::AddColorContrastCmd(uint32_t frame, BColorInfo colors)
 
 uint32_t CHDSPUnit::AddSetAreaCmd(uint32_t frame, const _RECT& area)
 {
-    const auto inRange = [](int32_t v) { return v >= 0 && v <= kMaxCoordinate; };
-    if (!inRange(area.left) || !inRange(area.right) || !inRange(area.top) || !inRange(area.bottom) ||
-        area.right < area.left || area.bottom < area.top)
+    uint8_t parameters[6];
+    if (!SPUnitParameters::area(area, parameters))
         return HDSPUnit::kSubPicErr;
-    const uint32_t l = uint32_t(area.left), r = uint32_t(area.right), b = uint32_t(area.bottom);
-    const uint32_t t = uint32_t(area.top) & ~1u; // the area starts on an even line
-    const uint8_t parameters[6] = {uint8_t(l >> 4), uint8_t((l << 4) | (r >> 8)), uint8_t(r),
-                                   uint8_t(t >> 4), uint8_t((t << 4) | (b >> 8)), uint8_t(b)};
     return AddCmdAtFrame(frame, eCMD_SET_AREA, parameters);
 }
 

@@ -1,4 +1,5 @@
 #include "DVDUtils/RLEncoder/CSPUnit.h"
+#include "DVDUtils/RLEncoder/SPUnitParameters.h"
 
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
@@ -14,7 +15,6 @@ void Put16(uint8_t* out, uint32_t value)
     out[1] = uint8_t(value);
 }
 
-constexpr int32_t kMaxCoordinate = 0xFFF;
 
 } // namespace
 
@@ -199,8 +199,8 @@ uint32_t CSPUnit::AddColorContrastCmd(uint32_t frame, BColorInfo colors)
 {
     if (FrameToStartTime(frame) > 0xFFFF)
         return SPUnit::kSubPicErr;
-    const uint8_t color[2] = {uint8_t(colors), uint8_t(colors >> 8)};
-    const uint8_t contrast[2] = {uint8_t(colors >> 16), uint8_t(colors >> 24)};
+    uint8_t color[2], contrast[2];
+    SPUnitParameters::colorAndContrast(colors, color, contrast);
     if (const uint32_t status = AddCmdAtFrame(frame, eCMD_SET_COLOR, color); status != 0)
         return status;
     return AddCmdAtFrame(frame, eCMD_SET_CONTR, contrast);
@@ -208,14 +208,9 @@ uint32_t CSPUnit::AddColorContrastCmd(uint32_t frame, BColorInfo colors)
 
 uint32_t CSPUnit::AddSetAreaCmd(uint32_t frame, const _RECT& area)
 {
-    const auto inRange = [](int32_t v) { return v >= 0 && v <= kMaxCoordinate; };
-    if (!inRange(area.left) || !inRange(area.right) || !inRange(area.top) || !inRange(area.bottom) ||
-        area.right < area.left || area.bottom < area.top)
+    uint8_t parameters[6];
+    if (!SPUnitParameters::area(area, parameters))
         return SPUnit::kSubPicErr;
-    const uint32_t l = uint32_t(area.left), r = uint32_t(area.right), b = uint32_t(area.bottom);
-    const uint32_t t = uint32_t(area.top) & ~1u; // the area starts on an even line
-    const uint8_t parameters[6] = {uint8_t(l >> 4), uint8_t((l << 4) | (r >> 8)), uint8_t(r),
-                                   uint8_t(t >> 4), uint8_t((t << 4) | (b >> 8)), uint8_t(b)};
     return AddCmdAtFrame(frame, eCMD_SET_DAREA, parameters);
 }
 

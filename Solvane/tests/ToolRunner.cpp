@@ -126,4 +126,20 @@ std::string SharedDVDFixture(std::string& why)
     return (base / "DVD").string();
 }
 
+std::string CopyOfSharedDVDFixture(const std::string& into, std::string& why)
+{
+    namespace fs = std::filesystem;
+    const std::string shared = SharedDVDFixture(why);
+    if (shared.empty())
+        return {};
+    const fs::path copy = fs::path(into) / "DVD";
+    std::error_code ec;
+    fs::copy(shared, copy, fs::copy_options::recursive, ec);
+    if (ec) {
+        why = "copying the fixture failed: " + ec.message();
+        return {};
+    }
+    return copy.string();
+}
+
 } // namespace DiscTest

@@ -24,4 +24,8 @@ namespace DiscTest {
 // A shared DVD-Video fixture (two title sets of 2 s and 1 s) made once and reused by every test
 // process; returns the folder holding VIDEO_TS and AUDIO_TS, or empty with the reason in why.
 std::string SharedDVDFixture(std::string& why);
+// A copy of the shared fixture in a folder of the caller's ("<into>/DVD"), for tests whose runs write
+// beside the disc (a burn keeps its file cache in the build folder) while other test processes read
+// the shared folder.
+std::string CopyOfSharedDVDFixture(const std::string& into, std::string& why);
 } // namespace DiscTest

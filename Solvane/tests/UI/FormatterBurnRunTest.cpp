@@ -111,17 +111,18 @@ protected:
         gRecorderPath.clear();
     }
 
-    // The fixture's folder as the build folder of a windowless format-only document.
+    // A copy of the fixture as the build folder of a windowless format-only document.
     std::string useFixture()
     {
         std::string why;
-        const std::string folder = DiscTest::SharedDVDFixture(why);
+        const std::string folder = DiscTest::CopyOfSharedDVDFixture(mFixtureCopy.path().toStdString(), why);
         if (folder.empty())
             ADD_FAILURE() << why;
         Platform::UserDefaults::standard().setString(QString::fromStdString(folder),
                                                      QStringLiteral("CompilerDirectory"));
         return folder;
     }
+    QTemporaryDir mFixtureCopy;
     static void setUp(FormatterDocument& doc, const std::string& folder)
     {
         doc.setDoOnlyFormat(true);

@@ -222,15 +222,16 @@ protected:
                 return true;
         return false;
     }
-    // A windowed format-only document over the shared built fixture.
+    // A windowed format-only document over a copy of the shared built fixture.
     std::string fixture()
     {
         std::string why;
-        const std::string folder = DiscTest::SharedDVDFixture(why);
+        const std::string folder = DiscTest::CopyOfSharedDVDFixture(mFixtureCopy.path().toStdString(), why);
         if (folder.empty())
             ADD_FAILURE() << why;
         return folder;
     }
+    QTemporaryDir mFixtureCopy;
     static void setUp(FormatterDocument& doc, const std::string& folder)
     {
         doc.setWithUI(true);

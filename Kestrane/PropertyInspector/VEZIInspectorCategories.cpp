@@ -27,17 +27,17 @@ QHash<QString, VEZIInspectorPaneFactory>& paneRegistry()
     return registry;
 }
 
-VEZIInspectorPaneSpec pane(const char* cls, std::optional<int32_t> id = std::nullopt, const char* nib = nullptr)
+VEZIInspectorPaneEntry pane(const char* cls, std::optional<int32_t> id = std::nullopt, const char* viewName = nullptr)
 {
-    return VEZIInspectorPaneSpec{QString::fromLatin1(cls), id, nib ? QString::fromLatin1(nib) : QString()};
+    return VEZIInspectorPaneEntry{QString::fromLatin1(cls), id, viewName ? QString::fromLatin1(viewName) : QString()};
 }
 
-std::unique_ptr<VEZIInspectorSubCategoryViewModule> makePane(const VEZIInspectorPaneSpec& spec)
+std::unique_ptr<VEZIInspectorSubCategoryViewModule> makePane(const VEZIInspectorPaneEntry& entry)
 {
-    const auto it = paneRegistry().constFind(spec.className);
+    const auto it = paneRegistry().constFind(entry.className);
     if (it == paneRegistry().constEnd())
         return nullptr; // a pane of an editor that is not part of this program
-    return std::unique_ptr<VEZIInspectorSubCategoryViewModule>((*it)(spec));
+    return std::unique_ptr<VEZIInspectorSubCategoryViewModule>((*it)(entry));
 }
 
 } // namespace
@@ -60,12 +60,12 @@ bool VEZIIsInspectorPaneClassRegistered(const QString& className)
 void VEZIRegisterInspectorPaneClasses()
 {
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIInspectorProjectViewReplicationModule"),
-                                   [](const VEZIInspectorPaneSpec&) { return new VEZIInspectorProjectViewReplicationModule; });
+                                   [](const VEZIInspectorPaneEntry&) { return new VEZIInspectorProjectViewReplicationModule; });
 }
 
-const VEZIInspectorCategorySpec& VEZIInspectorCategoryTable(int32_t categoryID)
+const VEZIInspectorCategoryEntry& VEZIInspectorCategoryTable(int32_t categoryID)
 {
-    static const QList<VEZIInspectorCategorySpec> table{
+    static const QList<VEZIInspectorCategoryEntry> table{
         /* 0 */ {"Disc", pane("VEZIInspectorProjectHeaderModule"),
                  {pane("VEZIInspectorProjectViewModule"), pane("VEZIInspectorProjectViewReplicationModule"),
                   pane("VEZIInspectorProjectRegionCopyrightModule"), pane("VEZIInspectorProjectAdvancedModule")},
@@ -128,7 +128,7 @@ const VEZIInspectorCategorySpec& VEZIInspectorCategoryTable(int32_t categoryID)
         /* 26 */ {"VideoTitleSet", pane("VEZIInspectorVideoTitleSetHeaderModule", std::nullopt, "QAVVideoTitleSetInspectorHeaderModule"),
                   {pane("QAVVideoTitleSetInspector", 65)}, 65},
     };
-    static const VEZIInspectorCategorySpec none{QString(), std::nullopt, {}, 0};
+    static const VEZIInspectorCategoryEntry none{QString(), std::nullopt, {}, 0};
     return categoryID >= 0 && categoryID < table.size() ? table.at(categoryID) : none;
 }
 
@@ -221,15 +221,15 @@ VEZIInspectorCategoryInfo::VEZIInspectorCategoryInfo(int32_t categoryID) : m_cat
 {
     if (categoryID < 0 || categoryID >= kVEZIInspectorCategoryCount)
         return;
-    const VEZIInspectorCategorySpec& spec = VEZIInspectorCategoryTable(categoryID);
-    if (!spec.titleKey.isEmpty())
-        m_Title = inspectorText(spec.titleKey);
-    if (spec.header)
-        m_HeaderSubCategory = makePane(*spec.header);
-    for (const VEZIInspectorPaneSpec& tab : spec.tabs)
+    const VEZIInspectorCategoryEntry& entry = VEZIInspectorCategoryTable(categoryID);
+    if (!entry.titleKey.isEmpty())
+        m_Title = inspectorText(entry.titleKey);
+    if (entry.header)
+        m_HeaderSubCategory = makePane(*entry.header);
+    for (const VEZIInspectorPaneEntry& tab : entry.tabs)
         if (std::unique_ptr<VEZIInspectorSubCategoryViewModule> p = makePane(tab))
             m_SubCategoryViewArray << p.release();
-    m_CurrSubCategoryID = spec.firstSelected;
+    m_CurrSubCategoryID = entry.firstSelected;
 }
 
 VEZIInspectorCategoryInfo::~VEZIInspectorCategoryInfo()

@@ -32,13 +32,13 @@ int32_t getCategoryIDFromOID(VEZIProject& project, DVDOID oid);
 int32_t getCategoryID(uint32_t subCategoryID);
 
 // How a pane of the table is made: the class's plain initialiser, or with a sub-category id and/or
-// an interface name.
-struct VEZIInspectorPaneSpec {
+// the name of the view it shows.
+struct VEZIInspectorPaneEntry {
     QString className;
     std::optional<int32_t> subCategoryID;
-    QString nibName;
+    QString viewName;
 };
-using VEZIInspectorPaneFactory = std::function<VEZIInspectorSubCategoryViewModule*(const VEZIInspectorPaneSpec&)>;
+using VEZIInspectorPaneFactory = std::function<VEZIInspectorSubCategoryViewModule*(const VEZIInspectorPaneEntry&)>;
 void VEZIRegisterInspectorPaneClass(const QString& className, VEZIInspectorPaneFactory factory);
 void VEZIUnregisterInspectorPaneClass(const QString& className);
 bool VEZIIsInspectorPaneClassRegistered(const QString& className);
@@ -46,13 +46,13 @@ bool VEZIIsInspectorPaneClassRegistered(const QString& className);
 void VEZIRegisterInspectorPaneClasses();
 
 // One row of the category table.
-struct VEZIInspectorCategorySpec {
+struct VEZIInspectorCategoryEntry {
     QString titleKey;
-    std::optional<VEZIInspectorPaneSpec> header;
-    QList<VEZIInspectorPaneSpec> tabs;
+    std::optional<VEZIInspectorPaneEntry> header;
+    QList<VEZIInspectorPaneEntry> tabs;
     int32_t firstSelected = 0;
 };
-const VEZIInspectorCategorySpec& VEZIInspectorCategoryTable(int32_t categoryID);
+const VEZIInspectorCategoryEntry& VEZIInspectorCategoryTable(int32_t categoryID);
 
 class VEZIInspectorCategoryInfo {
 public:

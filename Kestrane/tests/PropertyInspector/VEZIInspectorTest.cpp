@@ -82,12 +82,12 @@ protected:
     {
         ShellFixture::SetUp();
         // The track's and the marker's panes stand in for those of their own parts.
-        VEZIRegisterInspectorPaneClass("VEZIInspectorTrackViewModule1", [](const VEZIInspectorPaneSpec&) { return new StubPane(6, "General"); });
-        VEZIRegisterInspectorPaneClass("VEZIInspectorTrackViewModule3", [](const VEZIInspectorPaneSpec&) { return new StubPane(8, "Other"); });
-        VEZIRegisterInspectorPaneClass("VEZIInspectorTrackViewModule2", [](const VEZIInspectorPaneSpec& spec) {
+        VEZIRegisterInspectorPaneClass("VEZIInspectorTrackViewModule1", [](const VEZIInspectorPaneEntry&) { return new StubPane(6, "General"); });
+        VEZIRegisterInspectorPaneClass("VEZIInspectorTrackViewModule3", [](const VEZIInspectorPaneEntry&) { return new StubPane(8, "Other"); });
+        VEZIRegisterInspectorPaneClass("VEZIInspectorTrackViewModule2", [](const VEZIInspectorPaneEntry& spec) {
             return new StubPane(spec.subCategoryID.value_or(67), "User Operations");
         });
-        VEZIRegisterInspectorPaneClass("VEZIInspectorMarkerViewModule", [](const VEZIInspectorPaneSpec&) { return new StubPane(22, "General"); });
+        VEZIRegisterInspectorPaneClass("VEZIInspectorMarkerViewModule", [](const VEZIInspectorPaneEntry&) { return new StubPane(22, "General"); });
         controller().newDocument();
         document = controller().currentDocument();
         ASSERT_NE(document, nullptr);

@@ -52,11 +52,6 @@ void VEZIUnregisterInspectorPaneClass(const QString& className)
     paneRegistry().remove(className);
 }
 
-bool VEZIIsInspectorPaneClassRegistered(const QString& className)
-{
-    return paneRegistry().contains(className);
-}
-
 void VEZIRegisterInspectorPaneClasses()
 {
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIInspectorProjectViewReplicationModule"),

@@ -41,7 +41,6 @@ struct VEZIInspectorPaneEntry {
 using VEZIInspectorPaneFactory = std::function<VEZIInspectorSubCategoryViewModule*(const VEZIInspectorPaneEntry&)>;
 void VEZIRegisterInspectorPaneClass(const QString& className, VEZIInspectorPaneFactory factory);
 void VEZIUnregisterInspectorPaneClass(const QString& className);
-bool VEZIIsInspectorPaneClassRegistered(const QString& className);
 // The pane classes of this subsystem that exist (called when the inspector is first made).
 void VEZIRegisterInspectorPaneClasses();
 

@@ -411,6 +411,11 @@ int32_t CDVDVideoInput::BuildReadSegmentList(CAUDesc* desc, uint64_t prevEnd, bo
     uint32_t h = desc->GetSeqHeaderSize();
     if (h && !(v.gopInfo.seqHeaderOffset >= prevEnd && v.gopInfo.seqHeaderOffset < cur))
         h = 0;
+    // A header ends before its picture, whatever a damaged record says.
+    if (h && h > cur - v.gopInfo.seqHeaderOffset) {
+        HDMuxAssertText("nSeqHeaderSize <= nCurrOffset - nSeqHeaderOffset");
+        h = uint32_t(cur - v.gopInfo.seqHeaderOffset);
+    }
     const bool mpeg2 = m_nAssetFileFormat == 2;
 
     if (firstGOPInVOBU) {

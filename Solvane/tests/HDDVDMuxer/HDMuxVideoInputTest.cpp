@@ -101,24 +101,36 @@ TEST(HDMuxVideoInputTest, VOBUsAreWholeGOPsBetweenTheLimits)
 
 TEST(HDMuxVideoInputTest, LongStillIsCutIntoHalfSecondPieces)
 {
-    // A 3 s still at 29.97: five pieces of 0.5005 s, the first with the picture, then the rest.
-    auto still = video({GOPSpec{1, true, 0, 81000000}});
-    CDVDVideoInput input(still);
-    input.Initialize();
-    HDMuxTest::AssertionCount asserts;
-    const Packed packed = packAll(input, 100, 81000000.0);
-    const std::vector<double> expected = {13513500, 13513500, 13513500, 13513500, 13513500, 13432500};
-    EXPECT_EQ(packed.vobuDurations, expected);
-    EXPECT_EQ(packed.vobuFrames, std::vector<uint32_t>(6, 1));
-    // Only the first VOBU carries bytes: the headers, the picture and the end code.
-    ASSERT_EQ(packed.vobuStarts.size(), 6u);
-    for (size_t i = 1; i < packed.vobuStarts.size(); ++i)
-        EXPECT_EQ(packed.vobuStarts[i], packed.bytes.size());
-    EXPECT_EQ(packed.bytes, plus(still->bytes, kEndCode));
-    EXPECT_TRUE(input.IsLastAUReached());
-    EXPECT_TRUE(input.IsMediaProcessingDone());
-    EXPECT_FALSE(input.AreAllNormalDescsInVOBU());
-    EXPECT_EQ(asserts.count, 0);
+    // A 3 s still: pieces of 0.5005 s at 29.97 (half a second at 25) while 0.9 s or more are left, the
+    // first with the picture, then the rest.
+    struct Case {
+        const char* what;
+        double rate;
+        std::vector<double> durations;
+    };
+    const Case cases[] = {
+        {"29.97", kFrameRate_2997i, {13513500, 13513500, 13513500, 13513500, 13513500, 13432500}},
+        {"25", kFrameRate_25i, {13500000, 13500000, 13500000, 13500000, 13500000, 13500000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto still = video({GOPSpec{1, true, 0, 81000000}}, c.rate);
+        CDVDVideoInput input(still);
+        input.Initialize();
+        HDMuxTest::AssertionCount asserts;
+        const Packed packed = packAll(input, 100, 81000000.0);
+        EXPECT_EQ(packed.vobuDurations, c.durations);
+        EXPECT_EQ(packed.vobuFrames, std::vector<uint32_t>(6, 1));
+        // Only the first VOBU carries bytes: the headers, the picture and the end code.
+        ASSERT_EQ(packed.vobuStarts.size(), 6u);
+        for (size_t i = 1; i < packed.vobuStarts.size(); ++i)
+            EXPECT_EQ(packed.vobuStarts[i], packed.bytes.size());
+        EXPECT_EQ(packed.bytes, plus(still->bytes, kEndCode));
+        EXPECT_TRUE(input.IsLastAUReached());
+        EXPECT_TRUE(input.IsMediaProcessingDone());
+        EXPECT_FALSE(input.AreAllNormalDescsInVOBU());
+        EXPECT_EQ(asserts.count, 0);
+    }
 }
 
 TEST(HDMuxVideoInputTest, PacksCarryHeadersCaptionsAndEndCodes)
@@ -254,6 +266,31 @@ TEST(HDMuxVideoInputTest, CaptionUserDataFollowsEachGOPHeader)
         EXPECT_EQ(packed.bytes, plus(expected, kEndCode));
         EXPECT_EQ(asserts.count, 0);
     }
+}
+
+TEST(HDMuxVideoInputTest, GOPWithoutGOPHeaderGetsNoCaptionData)
+{
+    // The second GOP has no GOP header before its picture: its caption data has no place and is left out;
+    // the others get theirs and the packs still carry every byte of the file.
+    std::vector<GOPSpec> gops = gopsOf({15, 15, 15});
+    gops[1].gopHeader = false;
+    auto v = video(gops);
+    const std::string file = "00:00:00:00 9420\n";
+    CHDCloseCaptionParser parser(nullptr);
+    parser.SetData(file.data(), file.size());
+    ASSERT_EQ(parser.DoParse(v.get(), 0, 45 * kNTSCFrame), 0);
+    CDVDVideoInput input(v);
+    input.Initialize();
+    input.AttachCCParser(&parser);
+    HDMuxTest::AssertionCount asserts;
+    const Packed packed = packAll(input, 45, 45 * double(kNTSCFrame));
+    EXPECT_EQ(asserts.count, 1);
+    const size_t userData = 9 + 3 * 30;
+    EXPECT_EQ(packed.bytes.size(), v->bytes.size() + 2 * userData + 4);
+    size_t found = 0;
+    for (size_t i = 0; i + 3 < packed.bytes.size(); ++i)
+        found += packed.bytes[i] == 0 && packed.bytes[i + 1] == 0 && packed.bytes[i + 2] == 1 && packed.bytes[i + 3] == 0xB2;
+    EXPECT_EQ(found, 2u);
 }
 
 TEST(HDMuxVideoInputTest, PayloadSizesFollowTheHeadersThePackNeeds)

@@ -412,6 +412,57 @@ TEST(HDMuxVideoInputTest, AnglesMustMatch)
     }
 }
 
+TEST(HDMuxVideoInputTest, DescriptorsBlankPicturesAndReferenceEnds)
+{
+    auto v = video(gopsOf({3}));
+    v->units[0].userData = 0xE0000000; // a blank picture
+    CDVDVideoInput input(v);
+    input.Initialize();
+    {
+        HDMuxTest::AssertionCount asserts;
+        EXPECT_EQ(input.GetAUDescritor(static_cast<_VideoAccessUnitDescriptor*>(nullptr), 0), INVALID_PTR_ERR);
+        EXPECT_EQ(asserts.count, 1);
+    }
+    EXPECT_TRUE(input.IsCurrAUBlankDescriptor());
+    _VideoAccessUnitDescriptor d;
+    EXPECT_EQ(input.PeekAUDescritor(&d, 2), 0);
+    EXPECT_EQ(input.PeekAUDescritor(&d, 3), EOF_ERR);
+    EXPECT_EQ(input.GetNextAUDescritor(&d), 0);
+    EXPECT_EQ(input.GetNextAUDescritor(&d), 0);
+    // The last picture comes back filled in, with EOF_ERR.
+    d.auID = 99;
+    EXPECT_EQ(input.GetNextAUDescritor(&d), EOF_ERR);
+    EXPECT_EQ(d.auID, 2u);
+    EXPECT_EQ(input.GetNextAUDescritor(&d), EOF_ERR);
+    EXPECT_FALSE(input.IsCurrAUBlankDescriptor());
+
+    // Reference pictures set the three end flags in turn as their last byte is packed.
+    CDVDVideoInput packing(video(gopsOf({15})));
+    packing.Initialize();
+    packing.GetReaderInfoObj()->StdBuf().SetMaxBufSize(1u << 30);
+    CFrameSCRPair pair(15, 15 * double(kNTSCFrame));
+    packing.ResetEndOfRefFrameFlag();
+    packing.ScanFramesForVOBU(&pair, false, false);
+    std::vector<uint8_t> pack(2048);
+    auto packOnce = [&] {
+        uint16_t stuffing = 0;
+        uint32_t got = 0;
+        packing.Read(pack.data(), packing.GetNextPayloadSize(stuffing), got);
+        return got;
+    };
+    // The first picture with its headers is 3030 bytes: the second pack ends it and starts the next one.
+    EXPECT_EQ(packOnce(), 2012u);
+    EXPECT_FALSE(packing.IsEndOfRefFrame(0));
+    EXPECT_EQ(packOnce(), 2025u);
+    EXPECT_TRUE(packing.IsEndOfRefFrame(0));
+    EXPECT_FALSE(packing.IsEndOfRefFrame(1));
+    while (!packing.IsCurrVOBUDone())
+        packOnce();
+    EXPECT_TRUE(packing.IsEndOfRefFrame(1) && packing.IsEndOfRefFrame(2));
+    packing.ResetEndOfRefFrameFlag();
+    EXPECT_FALSE(packing.IsEndOfRefFrame(0));
+}
+
 TEST(HDMuxVideoInputTest, FrameSCRPairList)
 {
     CFrameSCRPairList list;

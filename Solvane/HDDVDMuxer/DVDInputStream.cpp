@@ -7,6 +7,50 @@
 
 #include <algorithm>
 
+// ---- CFrameSCRPairList ----
+
+void CFrameSCRPairList::Add(uint32_t frameID, double scr)
+{
+    auto* pair = HDMuxAlloc::New<CFrameSCRPair>(frameID, scr);
+    if (!pair) {
+        HDMuxAssertText("pPair");
+        return;
+    }
+    try {
+        m_Pairs.push_back(pair);
+    } catch (const std::bad_alloc&) {
+        delete pair;
+        HDMuxAssertText("pPair");
+    }
+}
+
+CFrameSCRPair* CFrameSCRPairList::GetNextPair()
+{
+    if (m_Pairs.empty())
+        return nullptr;
+    CFrameSCRPair* pair = m_Pairs.front();
+    m_Pairs.pop_front();
+    return pair;
+}
+
+void CFrameSCRPairList::RemoveAll()
+{
+    for (CFrameSCRPair* pair : m_Pairs)
+        delete pair;
+    m_Pairs.clear();
+}
+
+void CFrameSCRPairList::Duplicate(CFrameSCRPairList* dst) const
+{
+    if (!dst || dst == this)
+        return;
+    dst->RemoveAll();
+    for (const CFrameSCRPair* pair : m_Pairs)
+        dst->Add(pair->GetFrameID(), pair->GetSCR());
+}
+
+// ---- CDVDInputStream ----
+
 CDVDInputStream::CDVDInputStream(std::shared_ptr<DVDAsset> asset) : m_pAsset(std::move(asset))
 {
     m_nAssetFileFormat = m_pAsset ? m_pAsset->getAssetFormat() : 0;

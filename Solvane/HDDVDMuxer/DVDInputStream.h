@@ -17,6 +17,7 @@
 #include "HDDVDMuxer/ReaderSpecificInfo.h"
 
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <memory>
 
@@ -32,25 +33,67 @@ struct MUX_STARTTIME_DESC {
 };
 #pragma pack(pop)
 
-// A count and a time; as the boundary of a VOBU: its duration and the bytes still free in it for
-// non-video data (0: no limit).
+// A count of frames (or a frame id) and a time in ticks (an SCR or a duration): the distance to the next
+// VOBU boundary on the way into a video input and the length of the VOBU it chose on the way out; for
+// the audio input the VOBU's duration and the bytes still free in it for non-video data (0: no limit).
 class CFrameSCRPair {
 public:
     CFrameSCRPair() = default;
-    CFrameSCRPair(uint32_t frames, double duration, uint32_t freeBytes = 0)
-        : m_nFrames(frames), m_dDuration(duration), m_nFreeBytes(freeBytes)
+    CFrameSCRPair(uint32_t frames, double scr, uint32_t freeBytes = 0)
+        : m_nFrameID(frames), m_dSCR(scr), m_nFreeBytes(freeBytes)
     {
     }
     virtual ~CFrameSCRPair() = default;
-    uint32_t GetNumFrames() const { return m_nFrames; }
-    double GetDuration() const { return m_dDuration; }
+    CFrameSCRPair(const CFrameSCRPair&) = default;
+    // Copies the count and the time.
+    CFrameSCRPair& operator=(const CFrameSCRPair& other)
+    {
+        m_nFrameID = other.m_nFrameID;
+        m_dSCR = other.m_dSCR;
+        return *this;
+    }
+    uint32_t GetFrameID() const { return m_nFrameID; }
+    void SetFrameID(uint32_t id) { m_nFrameID = id; }
+    double GetSCR() const { return m_dSCR; }
+    void SetSCR(double scr) { m_dSCR = scr; }
+    uint32_t GetNumFrames() const { return m_nFrameID; }
+    double GetDuration() const { return m_dSCR; }
     uint32_t GetFreeBytes() const { return m_nFreeBytes; }
     void SetFreeBytes(uint32_t n) { m_nFreeBytes = n; }
 
 private:
-    uint32_t m_nFrames = 0;
-    double m_dDuration = 0;
+    uint32_t m_nFrameID = 0;
+    double m_dSCR = 0;
     uint32_t m_nFreeBytes = 0;
+};
+
+// An ordered queue of owned pairs: appended at the end, consumed from the front (chapter points and
+// expanded stills of a title, in time order).
+class CFrameSCRPairList {
+public:
+    CFrameSCRPairList() = default;
+    virtual ~CFrameSCRPairList() { RemoveAll(); }
+    CFrameSCRPairList(const CFrameSCRPairList&) = delete;
+    CFrameSCRPairList& operator=(const CFrameSCRPairList&) = delete;
+
+    // Appends a new pair (logged when it cannot be made).
+    void Add(uint32_t frameID, double scr);
+    // The i-th pair from the front; null when there are not that many.
+    CFrameSCRPair* PeekNextPair(uint32_t i) const { return i < m_Pairs.size() ? m_Pairs[i] : nullptr; }
+    // The first pair's time, 0.0 when empty; its frame id, 0xFFFFFFFF when empty.
+    double GetNextStartSCR() const { return m_Pairs.empty() ? 0.0 : m_Pairs.front()->GetSCR(); }
+    uint32_t GetNextStartFrameID() const { return m_Pairs.empty() ? 0xFFFFFFFFu : m_Pairs.front()->GetFrameID(); }
+    // Removes the first pair and hands it to the caller; null when empty.
+    CFrameSCRPair* GetNextPair();
+    // Removes and deletes the first pair; nothing when empty.
+    void DeleteNextPair() { delete GetNextPair(); }
+    void RemoveAll();
+    // Empties dst, then appends copies of all pairs in order; a null dst is ignored.
+    void Duplicate(CFrameSCRPairList* dst) const;
+    uint32_t GetCount() const { return uint32_t(m_Pairs.size()); }
+
+private:
+    std::deque<CFrameSCRPair*> m_Pairs;
 };
 
 // No time (the largest double).

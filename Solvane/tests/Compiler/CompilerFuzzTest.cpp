@@ -1,4 +1,4 @@
-// Runs the libFuzzer targets of the caption parser and the VOB data cache's reader (built with
+// Runs the libFuzzer targets of the caption parsers and the VOB data cache's reader (built with
 // clang) for a fixed number of inputs, seeded with valid files: a bounded amount of work, not a
 // time limit.
 #include "Compiler/CVobDataCache.h"
@@ -59,6 +59,25 @@ TEST(CompilerFuzz, CaptionParserRunsBriefly)
     int n = 0;
     for (const std::string& seed : seeds)
         WriteSeed(dir.path(), n++, std::string("\x00\x00", 2) + seed);
+    const std::string output = RunFuzzer(exe, dir.path());
+    EXPECT_NE(std::string::npos, output.find("Done 3000 runs")) << output;
+}
+
+TEST(CompilerFuzz, HDCaptionParserRunsBriefly)
+{
+    const auto exe = FuzzerPath("HDCloseCaptionParserFuzzer");
+    if (FuzzerMissing(exe))
+        GTEST_SKIP() << "fuzzer not built (needs clang and its fuzzer runtime)";
+    QTemporaryDir dir;
+    const std::string seeds[] = {
+        "Scenarist_SCC V1.0\r\n\r\n00:00:01:00\t9420 9420 9470 9470 c849 942f 942f\r\n\r\n"
+        "00:00:02:00\t9420 9420 9470 9470 4fcb 942f 942f\r\n",
+        "\t\b 00:00:00;00 8080 \n00:00:00;01\n00:01:00:02 1234x\n",
+        std::string("00:00:02:00 94a\n") + std::string(1100, 'x'),
+    };
+    int n = 0;
+    for (const std::string& seed : seeds)
+        WriteSeed(dir.path(), n++, std::string("\x00\x01", 2) + seed);
     const std::string output = RunFuzzer(exe, dir.path());
     EXPECT_NE(std::string::npos, output.find("Done 3000 runs")) << output;
 }

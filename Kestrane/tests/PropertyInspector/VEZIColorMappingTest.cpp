@@ -227,9 +227,12 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
     const QString savedXml = plistutilXml(objectData);
     ASSERT_FALSE(savedXml.isEmpty()) << "plistutil could not read the saved project";
 
-    DVDButtonInterface(*project).setButtonGroup(button, 2);
     DVDUndoManager* undo = project->getUndoManager();
     KorrelUndoManager* steps = undo->getKorrelUndoManager();
+    const size_t savedSteps = steps->undoCount();
+    const uint32_t frame = undo->openUndoFrame(QStringLiteral("Group"));
+    DVDButtonInterface(*project).setButtonGroup(button, 2);
+    undo->closeUndoFrame(frame);
     inspector->showWindow();
     select(button, VEZIButtonColorMappingPIModule::kSubCategoryID);
     auto* colors = pane<VEZIButtonColorMappingPIModule>(3, 19);
@@ -277,7 +280,9 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
     EXPECT_EQ(DVDThemeInterface(*project).getHighlightContrastIndex(highlight, 4, kPartPattern), black < 15 ? black + 1 : black - 1);
 
     // Moving the button to set 1 elsewhere switches the pane to colour sets 2 and 3.
+    const uint32_t regroup = undo->openUndoFrame(QStringLiteral("Group"));
     DVDButtonInterface(*project).setButtonGroup(button, 1);
+    undo->closeUndoFrame(regroup);
     drain();
     EXPECT_EQ(colors->selectionColorSet(), 2);
     EXPECT_EQ(colors->actionColorSet(), 3);
@@ -301,8 +306,9 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
     EXPECT_EQ(colors->keyPopUp(Key::kRed)->itemData(3, VEZIColorUtilities::kColorRole).value<QColor>(), QColor(0x12, 0x34, 0x56))
         << "the pane's pop-ups follow the palette";
     for (int i = 0; i < 16; ++i) {
-        if (i != 3)
+        if (i != 3) {
             EXPECT_EQ(sheet->colorWell(i)->color(), VEZIColorUtilities::colorWithIntValueEx(palettes.getPaletteColor(paletteID, uint8_t(i))));
+        }
     }
 
     // The screenshot: the tab and the sheet side by side.
@@ -322,7 +328,7 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
 
     // Undo takes every step back (the group change made outside the pane too); the project then
     // saves as it was.
-    while (steps->canUndo())
+    while (steps->undoCount() > savedSteps)
         steps->undo();
     drain();
     EXPECT_EQ(palettes.getPaletteColor(paletteID, 3), entry3);
@@ -434,6 +440,7 @@ TEST(PanelOutlineView, TheFirstClickInAToolPanelGivesTheViewTheKeyboard)
     QWidget main;
     main.resize(200, 100);
     main.show();
+    main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     QWidget panel(nullptr, Qt::Tool);
     auto* view = new VEZIOutlineViewForPanels(&panel);

@@ -371,7 +371,8 @@ void VEZIColorMappingModule::viewDidLoad()
 
 void VEZIColorMappingModule::scheduleRefresh(int order)
 {
-    Platform::EndOfTurnQueue::instance().perform([this] { refreshAllControls(); }, order, this);
+    Platform::EndOfTurnQueue::instance().perform([this] { refreshAllControls(); }, order, this,
+                                                 QStringLiteral("refreshAllControls"));
 }
 
 void VEZIColorMappingModule::observePreview()

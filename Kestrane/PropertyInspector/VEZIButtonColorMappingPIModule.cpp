@@ -78,6 +78,18 @@ void VEZIButtonColorMappingPIModule::setOID(DVDOID newOID)
     setColorSetVars(group);
 }
 
+void VEZIButtonColorMappingPIModule::takeButtonGroup()
+{
+    m_HighlightSetNumber = oid() && project() ? DVDButtonInterface(*project()).getButtonGroup(oid()) : 0;
+    setColorSetVars(m_HighlightSetNumber);
+}
+
+void VEZIButtonColorMappingPIModule::viewDidLoad()
+{
+    VEZIColorMappingModule::viewDidLoad();
+    takeButtonGroup();
+}
+
 void VEZIButtonColorMappingPIModule::handleButtonChanged(const Platform::Notification& note)
 {
     if (!oid() || !project() || note.userInfo.isEmpty())
@@ -85,8 +97,7 @@ void VEZIButtonColorMappingPIModule::handleButtonChanged(const Platform::Notific
     if (DVDMessageHelper::getMessageTypeInNotification(note) != kPropertyChangedMessage
         || DVDMessageHelper::getPropertyNameNrInNotification(note) != kButtonGroupProperty)
         return;
-    m_HighlightSetNumber = DVDButtonInterface(*project()).getButtonGroup(oid());
-    setColorSetVars(m_HighlightSetNumber);
+    takeButtonGroup();
     refreshAllControls();
 }
 

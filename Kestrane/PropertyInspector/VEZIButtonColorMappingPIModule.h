@@ -15,8 +15,14 @@ public:
     void setOID(DVDOID oid) override;
     void handleButtonChanged(const Platform::Notification& note);
 
+protected:
+    // The inherited set-up starts from highlight set 0; the view here is made on first show, after
+    // the button was set, so the button's own set is taken again.
+    void viewDidLoad() override;
+
 private:
     void stopObservingMenuAndButton();
+    void takeButtonGroup();
     std::vector<uint64_t> m_tokens;
 };
 

@@ -66,16 +66,25 @@ QString testOutput(const QString& name)
     return dir + QLatin1Char('/') + name;
 }
 
-// Chooses item index of a pop-up the way a user does: open it, click the item.
+// Chooses item index of a pop-up the way a user does: click it open, move the pointer down the
+// list to the item, click it. The list takes a release only after the pointer has moved away from
+// where it was opened (or after a double-click interval), so the move is part of the gesture.
 void choose(QComboBox* popUp, int index)
 {
+    ASSERT_GT(popUp->count(), index);
     QTest::mouseClick(popUp, Qt::LeftButton, {}, popUp->rect().center());
     QAbstractItemView* list = popUp->view();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    ASSERT_TRUE(list->isVisible()) << "the pop-up opened";
     const QModelIndex item = list->model()->index(index, 0);
     list->scrollTo(item);
+    // Across another row first, so the pointer leaves the opening point even for the shown item.
+    const QModelIndex other = list->model()->index(index == 0 ? 1 : index - 1, 0);
+    QTest::mouseMove(list->viewport(), list->visualRect(other).center());
+    QTest::mouseMove(list->viewport(), list->visualRect(item).center());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
     drain();
+    ASSERT_FALSE(list->isVisible()) << "the click chose an item and closed the pop-up";
 }
 
 void click(QAbstractButton* button)
@@ -355,6 +364,11 @@ TEST_F(ColorMappingTest, TheMenuTabSimpleModeAndGrayscaleAndDefaultsSurviveARest
     const BColorInfo set0 = highlightSet(0);
     choose(colors->simplePopUp(1), 9);
     EXPECT_EQ(highlightSet(0), (set0 & ~0xF0u) | 0x90u);
+    EXPECT_EQ(colors->simplePopUp(1)->currentIndex(), 9);
+    // The simple normal pop-up writes the pattern colour of the normal colour info only.
+    const BColorInfo normalBefore = normal();
+    choose(colors->simplePopUp(0), 6);
+    EXPECT_EQ(normal(), (normalBefore & ~0xF0u) | 0x60u);
 
     // Grayscale keys: overlay encoding 0, grey wells.
     click(colors->modeButtons()->button(0));
@@ -367,6 +381,10 @@ TEST_F(ColorMappingTest, TheMenuTabSimpleModeAndGrayscaleAndDefaultsSurviveARest
     EXPECT_TRUE(colors->mappingButtons()->button(0)->isChecked()) << "a change made elsewhere refreshes the pane";
 
     // Save as default, then a restart reads the keys back; restore on another menu copies them.
+    // The other menu is made first: a new menu takes the defaults of its time.
+    DVDMenuInterface menus(*project);
+    const DVDOID other = DVDDiskInterface(*project).newMenu(uint32_t(-1));
+    ASSERT_TRUE(isValidOID(other));
     DVDColorPaletteInterface(*project).setPaletteColor(paletteID, 15, 0x010203);
     drain();
     click(colors->view()->findChild<QPushButton*>(QStringLiteral("setDefaults")));
@@ -388,20 +406,25 @@ TEST_F(ColorMappingTest, TheMenuTabSimpleModeAndGrayscaleAndDefaultsSurviveARest
         prefs.getMenuDefaultHighlightColorInfo(bytes, 0);
         EXPECT_EQ(DVDColorInfoFromBytes(bytes), highlightSet(0));
     }
-    DVDMenuInterface menus(*project);
-    const DVDOID other = DVDDiskInterface(*project).newMenu(uint32_t(-1));
-    ASSERT_TRUE(isValidOID(other));
     select(other, VEZIMenuEditorColorMappingTabModule::kSubCategoryID);
     ASSERT_EQ(colors->menuOID(), other);
+    const auto otherSet = [&](int32_t set) {
+        BColorInfo info = 0;
+        DVDThemeInterface(*project).getHighlightColorInfo(menus.getMenuHighlightInfoID(other), set, &info);
+        return info;
+    };
+    BColorInfo copied = 0;
+    menus.getMenuColorInfo(other, &copied);
+    ASSERT_NE(copied, normal()) << "the other menu starts from other colours";
+    ASSERT_NE(otherSet(0), highlightSet(0));
+    ASSERT_NE(DVDColorPaletteInterface(*project).getPaletteColor(menus.getMenuColorPaletteID(other), 15), 0x010203u);
     KorrelUndoManager* steps = project->getUndoManager()->getKorrelUndoManager();
     const size_t stepsBefore = steps->undoCount();
     click(colors->view()->findChild<QPushButton*>(QStringLiteral("restoreDefaults")));
-    BColorInfo copied = 0;
     menus.getMenuColorInfo(other, &copied);
     EXPECT_EQ(copied, normal());
-    BColorInfo otherSet0 = 0;
-    DVDThemeInterface(*project).getHighlightColorInfo(menus.getMenuHighlightInfoID(other), 0, &otherSet0);
-    EXPECT_EQ(otherSet0, highlightSet(0));
+    for (int32_t set = 0; set < 6; ++set)
+        EXPECT_EQ(otherSet(set), highlightSet(set)) << set;
     EXPECT_EQ(DVDColorPaletteInterface(*project).getPaletteColor(menus.getMenuColorPaletteID(other), 15), 0x010203u);
     EXPECT_EQ(steps->undoCount(), stepsBefore + 1) << "restore is one undo step";
 }

@@ -7,6 +7,7 @@
 #include "DataObjects/adapter/DVDLanguageInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDThemeInterface.h"
+#include "Glaze/Glaze.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/MainThread.h"
 #include "Utilities/VEZIColorPaletteController.h"
@@ -75,6 +76,25 @@ QLineEdit* contrastField(QWidget* parent, const QString& name)
     field->setMaximumWidth(36);
     field->setAlignment(Qt::AlignRight);
     return field;
+}
+
+// The three set cells as one segmented control in the program's dark look: the chosen cell in the
+// selection colour, only the outer ends rounded. end: -1 left end, 0 middle, 1 right end. The colours
+// are named here because a style sheet resolves palette roles when the cell is made, before the
+// pane's window gives it the dark palette.
+QString segmentStyle(int end)
+{
+    const QPalette dark = Glaze::darkPalette();
+    const QString radius = end < 0   ? QStringLiteral("border-top-left-radius: 3px; border-bottom-left-radius: 3px;")
+                           : end > 0 ? QStringLiteral("border-top-right-radius: 3px; border-bottom-right-radius: 3px;")
+                                     : QStringLiteral("border-radius: 0px;");
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; %4 %5 padding: 2px 0px; }"
+                          "QPushButton:checked { background: %6; color: %7; }"
+                          "QPushButton:disabled { background: %8; color: %9; }")
+        .arg(dark.color(QPalette::Button).name(), dark.color(QPalette::ButtonText).name(),
+             dark.color(QPalette::Shadow).name(), radius, end > 0 ? QString() : QStringLiteral("border-right: none;"),
+             dark.color(QPalette::Highlight).name(), dark.color(QPalette::HighlightedText).name(),
+             dark.color(QPalette::Window).name(), dark.color(QPalette::Disabled, QPalette::ButtonText).name());
 }
 
 void select(QComboBox* popUp, uint32_t index)
@@ -279,6 +299,7 @@ QWidget* VEZIColorMappingModule::makeView()
         cell->setObjectName(QStringLiteral("m_SetMatrix%1").arg(i));
         cell->setCheckable(true);
         cell->setFixedWidth(28);
+        cell->setStyleSheet(segmentStyle(i == 0 ? -1 : i == 2 ? 1 : 0));
         m_SetMatrix->addButton(cell, i);
         segments->addWidget(cell);
     }

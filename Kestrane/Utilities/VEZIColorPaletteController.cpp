@@ -5,6 +5,7 @@
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDLanguageInterface.h"
+#include "Glaze/Glaze.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Utilities/VEZIColorUtilities.h"
@@ -34,6 +35,9 @@ VEZIColorPaletteController::VEZIColorPaletteController(VEZIProject* project, DVD
 {
     setObjectName(QStringLiteral("VEZIColorPalette"));
     setWindowTitle(text("Palette"));
+    // A window of its own: it takes the look of the program's windows, not the system's.
+    setPalette(Glaze::darkPalette());
+    setAutoFillBackground(true);
     auto* outer = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     outer->addLayout(grid);

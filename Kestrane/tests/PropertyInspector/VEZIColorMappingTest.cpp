@@ -26,11 +26,13 @@
 #include "Utilities/VEZIProjectItem.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -66,6 +68,14 @@ QString testOutput(const QString& name)
     return dir + QLatin1Char('/') + name;
 }
 
+// The pointer moving over a widget with no button held, delivered as the window system would
+// (QTest's own move only places the cursor here, which the offscreen platform reports late or never).
+void hover(QWidget* widget, QPoint pos)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
 // Chooses item index of a pop-up the way a user does: click it open, move the pointer down the
 // list to the item, click it. The list takes a release only after the pointer has moved away from
 // where it was opened (or after a double-click interval), so the move is part of the gesture.
@@ -80,8 +90,9 @@ void choose(QComboBox* popUp, int index)
     list->scrollTo(item);
     // Across another row first, so the pointer leaves the opening point even for the shown item.
     const QModelIndex other = list->model()->index(index == 0 ? 1 : index - 1, 0);
-    QTest::mouseMove(list->viewport(), list->visualRect(other).center());
-    QTest::mouseMove(list->viewport(), list->visualRect(item).center());
+    hover(list->viewport(), list->visualRect(other).center());
+    hover(list->viewport(), list->visualRect(item).center());
+    ASSERT_EQ(list->currentIndex(), item) << "the list follows the pointer";
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
     drain();
     ASSERT_FALSE(list->isVisible()) << "the click chose an item and closed the pop-up";
@@ -376,6 +387,8 @@ TEST_F(ColorMappingTest, TheMenuTabSimpleModeAndGrayscaleAndDefaultsSurviveARest
     EXPECT_EQ(DVDMenuInterface(*project).getMenuOverlayEncoding(menu), 0);
     EXPECT_EQ(colors->keyColorWell(Key::kRed)->color().red(), qRound(0.33 * 255));
     EXPECT_EQ(colors->keyColorWell(Key::kBlue)->color().red(), qRound(0.67 * 255));
+    EXPECT_FALSE(colors->setMatrix()->button(0)->isEnabled()) << "the normal state has no highlight set";
+    EXPECT_TRUE(colors->view()->window()->grab().save(testOutput(QStringLiteral("colour-settings-menu.png"))));
     DVDMenuInterface(*project).setMenuOverlayEncoding(menu, 1);
     drain();
     EXPECT_TRUE(colors->mappingButtons()->button(0)->isChecked()) << "a change made elsewhere refreshes the pane";

@@ -1,5 +1,6 @@
 #include "Utilities/VEZIColorWell.h"
 
+#include "Glaze/Glaze.h"
 #include "Runtime/NotificationCenter.h"
 
 #include <QColorDialog>
@@ -47,6 +48,8 @@ QColorDialog* VEZIColorWell::sharedColorPanel()
         g_panel->setOption(QColorDialog::NoButtons);
         g_panel->setOption(QColorDialog::DontUseNativeDialog);
         g_panel->setModal(false);
+        g_panel->setPalette(Glaze::darkPalette());
+        g_panel->setAutoFillBackground(true);
         QObject::connect(g_panel, &QColorDialog::currentColorChanged, g_panel, [](const QColor& color) {
             if (g_settingPanel)
                 return;

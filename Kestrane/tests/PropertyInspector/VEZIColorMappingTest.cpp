@@ -319,7 +319,18 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
     click(sheet->colorWell(3));
     EXPECT_EQ(palettes.getPaletteColor(paletteID, 3), entry3) << "choosing a well writes nothing";
     EXPECT_TRUE(sheet->colorWell(3)->isActive());
-    VEZIColorWell::sharedColorPanel()->setCurrentColor(QColor(0x12, 0x34, 0x56));
+    // The user types the colour into the panel's HTML field.
+    QColorDialog* panel = VEZIColorWell::sharedColorPanel();
+    EXPECT_TRUE(panel->isVisible()) << "choosing a well opens the colour panel";
+    QLineEdit* html = nullptr;
+    for (QLineEdit* field : panel->findChildren<QLineEdit*>())
+        if (field->isVisible() && field->text().startsWith(u'#'))
+            html = field;
+    ASSERT_NE(html, nullptr) << "the panel's HTML field";
+    // The panel takes the colour as it is typed (no Return: that would press a button of the panel).
+    html->setFocus();
+    html->selectAll();
+    QTest::keyClicks(html, QStringLiteral("#123456"));
     drain();
     EXPECT_EQ(palettes.getPaletteColor(paletteID, 3), 0x123456u);
     EXPECT_EQ(sheet->colorWell(3)->color(), QColor(0x12, 0x34, 0x56));
@@ -331,14 +342,17 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
         }
     }
 
-    // The screenshot: the tab and the sheet side by side.
+    // The screenshot: the tab, and beside it the sheet above the colour panel.
     const QPixmap left = window->grab();
     const QPixmap right = sheet->grab();
-    QImage shot(left.width() + right.width() + 10, std::max(left.height(), right.height()), QImage::Format_RGB32);
+    const QPixmap below = panel->grab();
+    QImage shot(left.width() + std::max(right.width(), below.width()) + 10,
+                std::max(left.height(), right.height() + 10 + below.height()), QImage::Format_RGB32);
     shot.fill(Qt::black);
     QPainter painter(&shot);
     painter.drawPixmap(0, 0, left);
     painter.drawPixmap(left.width() + 10, 0, right);
+    painter.drawPixmap(left.width() + 10, right.height() + 10, below);
     painter.end();
     EXPECT_TRUE(shot.save(testOutput(QStringLiteral("colour-settings.png"))));
 

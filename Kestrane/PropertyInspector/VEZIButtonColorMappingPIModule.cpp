@@ -127,6 +127,8 @@ void VEZIMenuEditorColorMappingTabModule::setOID(DVDOID newOID)
         m_ColorPaletteID = menus.getMenuColorPaletteID(newOID);
         m_NormalColorInfoID = menus.getMenuColorInfoID(newOID);
         m_HighlightInfoID = menus.getMenuHighlightInfoID(newOID);
+        // A menu starts on its first highlight set, and the set cells show it.
+        m_HighlightSetNumber = 0;
         m_SelectionColorSet = 0;
         m_ActionColorSet = 1;
         observeColorObjects();

@@ -311,8 +311,6 @@ QWidget* VEZIColorMappingModule::makeView()
     outer->addWidget(m_ModeTabView);
     auto* advancedPage = new QWidget;
     auto* grid = new QGridLayout(advancedPage);
-    const bool gray0 = false;
-    Q_UNUSED(gray0);
     buildKeyRow(grid, 0, kBlack, text("Black"));
     buildKeyRow(grid, 1, kRed, text("Red"));
     buildKeyRow(grid, 2, kBlue, text("Blue"));

@@ -68,8 +68,8 @@ QString testOutput(const QString& name)
     return dir + QLatin1Char('/') + name;
 }
 
-// The pointer moving over a widget with no button held, delivered as the window system would
-// (QTest's own move only places the cursor here, which the offscreen platform reports late or never).
+// The pointer moving over a widget with no button held, delivered to the widget as the window
+// system would (QTest's own move warps the display's pointer, whose move arrives late or never).
 void hover(QWidget* widget, QPoint pos)
 {
     QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -261,6 +261,10 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
     ASSERT_TRUE(colors->isViewLoaded());
     QWidget* window = colors->view()->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The inspector has the keyboard before any pop-up opens: the application going inactive
+    // (focus settling late on the display) closes open pop-ups.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     EXPECT_EQ(colors->menuOID(), menu);
     EXPECT_EQ(colors->highlightSetNumber(), 2);
     EXPECT_EQ(colors->selectionColorSet(), 4);
@@ -307,6 +311,17 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
     EXPECT_EQ(colors->selectionColorSet(), 2);
     EXPECT_EQ(colors->actionColorSet(), 3);
     EXPECT_TRUE(colors->setMatrix()->button(1)->isChecked());
+    // Choosing the first set in the pane edits colour set 0 and leaves the button in its set.
+    click(colors->setMatrix()->button(0));
+    EXPECT_EQ(colors->selectionColorSet(), 0);
+    EXPECT_TRUE(colors->setMatrix()->button(0)->isChecked());
+    EXPECT_FALSE(colors->setMatrix()->button(1)->isChecked());
+    const BColorInfo set0 = highlightSet(0), set2 = highlightSet(2);
+    const int blue = int((set0 >> 12) + 3) % 16;
+    choose(colors->keyPopUp(Key::kBlue), blue);
+    EXPECT_EQ(highlightSet(0), (set0 & ~0xF000u) | (uint32_t(blue) << 12)) << "blue is field 2, bits 12-15";
+    EXPECT_EQ(highlightSet(2), set2);
+    EXPECT_EQ(DVDButtonInterface(*project).getButtonGroup(button), 1);
 
     // The palette sheet: the first click on a well chooses it, a colour from the panel writes entry 3.
     click(colors->editPaletteButton());
@@ -370,6 +385,14 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
     const QString undoneXml = plistutilXml(objectData);
     EXPECT_FALSE(undoneXml.contains(QStringLiteral("<integer>1193046</integer>")));
     EXPECT_EQ(undoneXml, savedXml);
+
+    // No object: the five ids are cleared and the set is the first.
+    colors->setOID(0);
+    EXPECT_EQ(colors->menuOID() | colors->colorMappingObjectID() | colors->colorPaletteID() | colors->highlightInfoID()
+                  | colors->normalColorInfoID(),
+              0u);
+    EXPECT_EQ(colors->highlightSetNumber(), 0);
+    EXPECT_EQ(colors->selectionColorSet(), 0);
 }
 
 TEST_F(ColorMappingTest, TheMenuTabSimpleModeAndGrayscaleAndDefaultsSurviveARestart)
@@ -380,6 +403,8 @@ TEST_F(ColorMappingTest, TheMenuTabSimpleModeAndGrayscaleAndDefaultsSurviveARest
     ASSERT_NE(colors, nullptr);
     ASSERT_TRUE(colors->isViewLoaded());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(colors->view()->window()));
+    colors->view()->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(colors->view()->window()));
     EXPECT_EQ(colors->menuOID(), menu);
 
     // Simple mode: the selected pop-up writes field 0 (pattern) of colour set 0 only.
@@ -433,8 +458,16 @@ TEST_F(ColorMappingTest, TheMenuTabSimpleModeAndGrayscaleAndDefaultsSurviveARest
         prefs.getMenuDefaultHighlightColorInfo(bytes, 0);
         EXPECT_EQ(DVDColorInfoFromBytes(bytes), highlightSet(0));
     }
+    // The third set chosen on this menu; the next menu starts on its first set, and the cells say so.
+    click(colors->stateButtons()->button(1));
+    click(colors->setMatrix()->button(2));
+    EXPECT_EQ(colors->selectionColorSet(), 4);
     select(other, VEZIMenuEditorColorMappingTabModule::kSubCategoryID);
     ASSERT_EQ(colors->menuOID(), other);
+    EXPECT_EQ(colors->selectionColorSet(), 0);
+    EXPECT_EQ(colors->highlightSetNumber(), 0);
+    EXPECT_TRUE(colors->setMatrix()->button(0)->isChecked());
+    EXPECT_FALSE(colors->setMatrix()->button(2)->isChecked());
     const auto otherSet = [&](int32_t set) {
         BColorInfo info = 0;
         DVDThemeInterface(*project).getHighlightColorInfo(menus.getMenuHighlightInfoID(other), set, &info);

@@ -710,16 +710,20 @@ void VEZIColorMappingModule::configurePopUpMenus()
     for (int i = 0; i < 16; ++i)
         colors.append(VEZIColorUtilities::colorWithIntValueEx(palettes.getPaletteColor(m_ColorPaletteID, uint8_t(i))));
     const bool wasRefreshing = std::exchange(m_refreshing, true);
+    // Items are updated in place once made, so a palette change leaves an open pop-up open and its
+    // choice standing.
     const auto fill = [&](QComboBox* popUp) {
-        const int current = popUp->currentIndex();
-        popUp->clear();
-        popUp->setIconSize(QSize(18, 9));
+        if (popUp->count() != 16) {
+            popUp->clear();
+            popUp->setIconSize(QSize(18, 9));
+            for (int i = 0; i < 16; ++i)
+                popUp->addItem(QString());
+        }
         for (int i = 0; i < 16; ++i) {
-            popUp->addItem(QIcon(QPixmap::fromImage(VEZIColorUtilities::createSwatchForColor(colors.at(i)))), QString());
+            popUp->setItemIcon(i, QIcon(QPixmap::fromImage(VEZIColorUtilities::createSwatchForColor(colors.at(i)))));
             popUp->setItemData(i, colors.at(i), VEZIColorUtilities::kColorRole);
             popUp->setItemData(i, i, VEZIColorUtilities::kTagRole);
         }
-        popUp->setCurrentIndex(current);
     };
     for (QComboBox* p : m_SimplePopUps)
         fill(p);

@@ -7,6 +7,7 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "PropertyInspector/VEZIButtonColorMappingPIModule.h"
 #include "PropertyInspector/VEZIInspectorProjectViewReplicationModule.h"
 #include "PropertyInspector/VEZIInspectorSubCategoryViewModule.h"
 #include "PropertyInspector/VEZIInspectorViewModules.h"
@@ -56,6 +57,10 @@ void VEZIRegisterInspectorPaneClasses()
 {
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIInspectorProjectViewReplicationModule"),
                                    [](const VEZIInspectorPaneEntry&) { return new VEZIInspectorProjectViewReplicationModule; });
+    VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIButtonColorMappingPIModule"),
+                                   [](const VEZIInspectorPaneEntry&) { return new VEZIButtonColorMappingPIModule; });
+    VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIMenuEditorColorMappingTabModule"),
+                                   [](const VEZIInspectorPaneEntry&) { return new VEZIMenuEditorColorMappingTabModule; });
 }
 
 const VEZIInspectorCategoryEntry& VEZIInspectorCategoryTable(int32_t categoryID)

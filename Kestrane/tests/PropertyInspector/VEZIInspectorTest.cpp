@@ -275,7 +275,7 @@ TEST_F(InspectorTest, TheMainWindowFollowsTheSelectionKeepsTabsPerCategoryAndEmp
     EXPECT_EQ(stub(7)->oid(), track);
     EXPECT_EQ(stub(6)->oid(), 0u);
     select(menu);
-    EXPECT_EQ(mainView()->getCategoryID(), 0) << "the menu's panes are not part of this program: the disc shows";
+    EXPECT_EQ(mainView()->getCategoryID(), 2) << "the menu shows its colour tab";
     select(track);
     EXPECT_EQ(mainView()->tabView()->tabViewItemAtIndex(mainView()->tabView()->currentIndex()).module(), stub(7));
 

@@ -1,0 +1,230 @@
+// The simulated player against a real one: the compiler's navigation disc is built into VIDEO_TS
+// and walked with the remote's keys by the libdvdnav player, and the same project is walked with the
+// same keys by the simulator. After each key both sides settle (a menu waiting for input, a title
+// playing, or a stop) and say where they are: the domain, title and chapter of a landing, or the
+// button a key highlighted. The two transcripts must be equal. Stills and time-outs are skipped on
+// the player's side exactly where the simulator's clock is moved past them.
+#include "SimulatorTestSupport.h"
+
+#include "../../../Solvane/tests/Compiler/NavMenuDisc.h"
+
+#include "Compiler/CDVDMapper.h"
+#include "Compiler/DVDProjectCompileSource.h"
+
+#include <QRegularExpression>
+
+using namespace NavMenuFixture;
+
+#ifdef SOLVANE_DVDNAV_PLAY
+namespace {
+
+class WalkVideoView : public SimulatorVideoView {
+public:
+    void start() override { state = 1; }
+    void stop() override { state = 0; }
+    void pause() override { state = 2; }
+    bool isPlaying() const override { return state == 1; }
+    bool isPaused() const override { return state == 2; }
+    bool isStopped() const override { return state == 0; }
+    uint64_t currentTime() const override { return time; }
+    void setCurrentTime(uint64_t t) override { time = t; }
+    void setFinishTime(uint64_t) override {}
+    void setPlaybackRange(uint64_t from, uint64_t) override { time = from; }
+    void setStreams(int32_t, int32_t, int32_t) override {}
+    void hideSubtitleStream(bool) override {}
+    DVDOID oid() const override { return object; }
+    void setOID(DVDOID o, uint32_t) override { object = o; }
+    void setButtonSelect(DVDOID) override {}
+    void setButtonActive(DVDOID) override {}
+    void removeTrackingRects() override {}
+    int state = 0;
+    uint64_t time = 0;
+    DVDOID object = 0;
+};
+
+class WalkMenuView : public SimulatorMenuView {
+public:
+    void setMenu(DVDOID, uint32_t, DVDOID) override {}
+    void startPlayback(uint64_t) override {}
+    uint64_t currentTime() const override { return 0; }
+    void pause() override {}
+    void setCurrentTime(uint64_t) override {}
+    void setButtonSelect(DVDOID) override {}
+    void setButtonActive(DVDOID) override {}
+    void removeTrackingRects() override {}
+};
+
+// The player's lines that say where it went and what it highlighted, without what the two sides
+// number in their own way (title sets, cells, the program of a menu).
+QStringList playerTranscript(const QString& output)
+{
+    static const QRegularExpression titleSet(QStringLiteral(" vts=\\d+"));
+    static const QRegularExpression cell(QStringLiteral(" cell=\\d+"));
+    static const QRegularExpression menuPlace(QStringLiteral("^(landed domain=(VMGM|VTSM)).*$"));
+    QStringList lines;
+    for (const QString& raw : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("key ")) || line.startsWith(QLatin1String("selected ")) ||
+            line.startsWith(QLatin1String("landed ")) || line == QLatin1String("stop"))
+            lines << line.remove(titleSet).remove(cell).replace(menuPlace, QStringLiteral("\\1"));
+    }
+    return lines;
+}
+
+// Walks the simulator with the player's keys.
+struct SimWalker {
+    SimWalker(sim_test::SimFixture& fixture, NavMenuDisc& disc) : f(fixture), d(disc)
+    {
+        source = std::make_unique<DVDProjectCompileSource>(disc.f.project);
+        mapper.BuildMap(source.get(), 1, 0);
+    }
+    CSimulatorEngine& e() { return *f.engine; }
+    // Runs what needs no time (scripts, display conditions) and lets an activated highlight show.
+    void settle()
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (e().IsActivationPending())
+                f.clock->now += CSimulatorEngine::kActivationDelay;
+            else if (!e().IsCurScript() && !e().IsDisplayConditionPending())
+                return;
+            e().OnTimer();
+        }
+    }
+    QString where()
+    {
+        if (e().IsSimulationStopped() || !e().GetCurObject())
+            return QStringLiteral("stop");
+        if (e().IsCurMenu()) {
+            const int32_t index = mapper.GetSortedMenuIndex(e().GetCurMenu());
+            const bool vmgm = index < 0 || mapper.GetMenuVTSNum(static_cast<unsigned long>(index)) == 0;
+            return vmgm ? QStringLiteral("landed domain=VMGM") : QStringLiteral("landed domain=VTSM");
+        }
+        return QStringLiteral("landed domain=VTS title=%1 chapter=%2").arg(e().GetSPRM(4)).arg(e().GetSPRM(7));
+    }
+    QString selected()
+    {
+        const int32_t i = source->getMenuDVDButtonIndex(e().GetCurMenu(), e().GetCurButton());
+        return QStringLiteral("selected button=%1").arg(i + 1);
+    }
+    DVDOID button(int n) { return source->getMenuDVDButtonID(e().GetCurMenu(), uint32_t(n - 1)); }
+
+    QStringList walk(const QString& keys)
+    {
+        QStringList out;
+        e().OnFirstPlay();
+        settle();
+        out << where();
+        for (const QString& key : keys.split(QLatin1Char(','))) {
+            out << QStringLiteral("key ") + key;
+            const QString name = key.section(QLatin1Char(':'), 0, 0);
+            const int n = key.section(QLatin1Char(':'), 1, 1).toInt();
+            bool stays = true;
+            if (name == QLatin1String("activate")) {
+                if (n)
+                    e().ButtonSelected(button(n));
+                e().OnEnter();
+                stays = false;
+            } else if (name == QLatin1String("select")) {
+                e().ButtonSelected(button(n));
+            } else if (name == QLatin1String("up")) {
+                e().OnUp();
+            } else if (name == QLatin1String("down")) {
+                e().OnDown();
+            } else if (name == QLatin1String("left")) {
+                e().OnLeft();
+            } else if (name == QLatin1String("right")) {
+                e().OnRight();
+            } else if (name == QLatin1String("menu")) {
+                e().OnMenu();
+                stays = false;
+            } else if (name == QLatin1String("goup")) {
+                e().OnReturn();
+                stays = false;
+            } else if (name == QLatin1String("timeout")) {
+                // The still runs out: the clock moves on until the menu is left (at most 255 s).
+                const DVDOID menu = e().GetCurMenu();
+                for (int i = 0; i < 9000 && e().IsCurMenu() && e().GetCurMenu() == menu; ++i) {
+                    f.clock->now += 0.03;
+                    e().OnTimer();
+                }
+                stays = false;
+            } else if (name == QLatin1String("end")) {
+                // The title plays to its end: each tick finds the playing chapter over.
+                const DVDOID title = e().GetCurObject();
+                for (int i = 0; i < 100 && e().GetCurObject() == title && !e().IsSimulationStopped(); ++i) {
+                    video.time = uint64_t(1) << 60;
+                    video.state = 1;
+                    e().OnTimer();
+                }
+                stays = false;
+            }
+            settle();
+            out << (stays && e().IsCurMenu() ? selected() : where());
+        }
+        return out;
+    }
+
+    sim_test::SimFixture& f;
+    NavMenuDisc& d;
+    std::unique_ptr<DVDProjectCompileSource> source;
+    CDVDMapper mapper;
+    WalkVideoView video;
+    WalkMenuView menu;
+};
+
+// The walk of the compiler's navigation test, with go-up on a second run.
+const char* const kWalk = "activate:1,menu,activate:2,menu,activate:3,menu,activate:4,menu,activate:5,menu,"
+                          "activate:6,select:1,down,right,up,left,down,down,right,timeout,end";
+
+class SimWalk : public CompilerTest::LogFixture {
+protected:
+    void SetUp() override
+    {
+        LogFixture::SetUp();
+        if (!CompilerTest::hasTool("ffmpeg"))
+            GTEST_SKIP() << "ffmpeg missing";
+    }
+    QStringList player(const QString& folder, const QString& keys)
+    {
+        const CompilerTest::ToolRun run =
+            CompilerTest::runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {"--keys", keys, folder});
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        return playerTranscript(run.output);
+    }
+    QStringList simulator(NavMenuDisc& disc, const QString& keys)
+    {
+        sim_test::SimFixture f;
+        // The fixture's own disc stays alive beside the walked one: its adapters point at it.
+        const std::shared_ptr<DVDProject> own = f.project;
+        f.project = disc.f.project;
+        SimWalker walker(f, disc);
+        CSimulatorEngine& e = f.makeEngine();
+        e.SetViews(&walker.video, &walker.menu);
+        QStringList lines = walker.walk(keys);
+        f.engine.reset();
+        f.project = own;
+        return lines;
+    }
+};
+
+} // namespace
+
+TEST_F(SimWalk, NavigationMenuDiscWalksAsLibdvdnavPlaysIt)
+{
+    NavMenuDisc disc;
+    QTemporaryDir target;
+    {
+        DVDProjectCompileSource source(disc.f.project);
+        CCompileController controller(&source, target.path(), nullptr, 0, 1);
+        ASSERT_EQ(CompilerTest::runBuild(controller), 0u) << buildLog().toStdString();
+    }
+    for (const QString& keys : {QString::fromLatin1(kWalk), QStringLiteral("goup")}) {
+        SCOPED_TRACE(keys.toStdString());
+        const QStringList real = player(target.path(), keys);
+        const QStringList simulated = simulator(disc, keys);
+        EXPECT_EQ(simulated, real) << "simulator:\n"
+                                   << simulated.join('\n').toStdString() << "\nlibdvdnav:\n"
+                                   << real.join('\n').toStdString();
+    }
+}
+#endif

@@ -144,7 +144,8 @@ TEST(CSimulatorNavigation, DisplayModeAndDiscLanguagesFillThePlayerSettings)
 
 TEST(CSimulatorNavigation, PreSelectByAudioStreamAndTheButtonRegister)
 {
-    for (const auto& [audioSetting, expectedButton] : {std::pair<uint16_t, int>{0x4080, 2}, {0, 1}}) {
+    // SPRM 1 = 2 picks the third button; 15 (no audio stream) the default button.
+    for (const auto& [sprm1, expectedButton] : {std::pair<uint16_t, int>{2, 2}, {15, 1}}) {
         NavFixture f;
         QList<DVDOID> b;
         const DVDOID menu = f.newMenu(3, &b);
@@ -153,10 +154,10 @@ TEST(CSimulatorNavigation, PreSelectByAudioStreamAndTheButtonRegister)
         const DVDOID script = f.newScript("Start");
         f.jump(script, menu);
         CSimulatorEngine& e = f.start(script);
-        e.SetSystemSetting(audioSetting);
+        e.SetSPRMValue(1, sprm1);
         f.tick();
         ASSERT_TRUE(e.IsCurMenu());
-        EXPECT_EQ(e.GetCurButton(), b[expectedButton]) << "audio setting " << std::hex << audioSetting;
+        EXPECT_EQ(e.GetCurButton(), b[expectedButton]) << "SPRM 1 = " << sprm1;
         EXPECT_EQ(f.menu.selected, b[expectedButton]);
         EXPECT_EQ(e.GetSPRM(8), (expectedButton + 1) * 1024);
         EXPECT_EQ(f.menu.shown, menu);

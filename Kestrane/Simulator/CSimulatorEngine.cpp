@@ -49,6 +49,9 @@ void CSimulatorEngine::CommonInit()
 
 CSimulatorEngine::~CSimulatorEngine()
 {
+    // The views belong to the window, which may already be gone.
+    mVideoView = nullptr;
+    mMenuView = nullptr;
     StopPreview();
     mScriptSimulator.reset();
     mMapper.reset();

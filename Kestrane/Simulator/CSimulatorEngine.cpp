@@ -245,7 +245,7 @@ void CSimulatorEngine::StopPreview()
     // only the state and the window's notices remain.
     mPlaybackStopped = true;
     mPendingActivationTarget = 0;
-    mPendingActivationTime = -1;
+    mActivationPending = false;
     mMenuTimeoutArmed = false;
     if (mVideoView)
         mVideoView->stop();
@@ -416,7 +416,7 @@ bool CSimulatorEngine::OnTimer()
         }
     } else if (mDisplayConditionPending) {
         ExecuteDisplayCondition();
-    } else if (mPendingActivationTime >= 0) {
+    } else if (mActivationPending) {
         ActivationTick();
     } else if (IsCurMenu() && !mPlaybackStopped) {
         MenuTick();

@@ -150,7 +150,7 @@ public:
     void OnSkipNext();
     void OnPlayPause();
     bool AreButtonOpsForbidden() const { return mButtonOpsForbidden; }
-    bool IsActivationPending() const { return mPendingActivationTime >= 0; }
+    bool IsActivationPending() const { return mActivationPending; }
 
     // One 0.03-second tick; answers whether a counting register changed.
     bool OnTimer();
@@ -194,6 +194,7 @@ private:
     void OnArrow(DVDOID (DVDCompileProject::*neighbour)(DVDOID) const);
     void MenuTick();
     void VideoTick();
+    void ArmActivation();
     void ActivationTick();
     void UpdateButtonSelectionAbility(DVDOID object);
     void HandleUserOperations(DVDOID object);
@@ -264,8 +265,9 @@ private:
     uint32_t mMenuLanguageIndex = 0;
     // The jump of an activated button, made once its highlight has shown.
     DVDOID mPendingActivationTarget = 0;
-    DVDOID mPendingActivationTransition = 0;
-    double mPendingActivationTime = -1;
+    bool mActivationPending = false;
+    // In 27 MHz units of the simulator clock.
+    uint64_t mActivationDeadline = 0;
 
     // Display conditions
     bool mDisplayConditionPending = false;

@@ -679,7 +679,7 @@ void CSimulatorEngine::ButtonActivated(DVDOID button)
         }
         // The activated highlight shows for a moment; the jump follows from the tick.
         mPendingActivationTarget = target;
-        mPendingActivationTime = mClock->Seconds() + kActivationDelay;
+        ArmActivation();
         return;
     }
     if (IsCurTrack() || IsCurStory()) {
@@ -691,7 +691,7 @@ void CSimulatorEngine::ButtonActivated(DVDOID button)
             mLog->sendUserButtonActivation(button);
         if (valid(target)) {
             mPendingActivationTarget = target;
-            mPendingActivationTime = mClock->Seconds() + kActivationDelay;
+            ArmActivation();
         } else {
             ApplySystemSetting();
             if (mVideoView)
@@ -703,13 +703,19 @@ void CSimulatorEngine::ButtonActivated(DVDOID button)
     }
 }
 
+void CSimulatorEngine::ArmActivation()
+{
+    mActivationPending = true;
+    mActivationDeadline = Now27() + uint64_t(kActivationDelay * double(kUnitsPerSecond) + 0.5);
+}
+
 void CSimulatorEngine::ActivationTick()
 {
-    if (mPendingActivationTime < 0 || mClock->Seconds() < mPendingActivationTime)
+    if (!mActivationPending || Now27() < mActivationDeadline)
         return;
     const DVDOID target = mPendingActivationTarget;
     mPendingActivationTarget = 0;
-    mPendingActivationTime = -1;
+    mActivationPending = false;
     JumpTo(target, false);
 }
 

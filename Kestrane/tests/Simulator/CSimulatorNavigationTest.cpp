@@ -142,9 +142,7 @@ TEST(CSimulatorNavigation, DisplayModeAndDiscLanguagesFillThePlayerSettings)
     prefs.setSimulatorDisplayMode(saved);
 }
 
-// Disabled: fails on this branch (the menu's default button and time-out as the compile source answers them
-// are not yet what the test sets); to be fixed before the simulator window issue.
-TEST(CSimulatorNavigation, DISABLED_PreSelectByAudioStreamAndTheButtonRegister)
+TEST(CSimulatorNavigation, PreSelectByAudioStreamAndTheButtonRegister)
 {
     // SPRM 1 = 2 picks the third button; 15 (no audio stream) the default button.
     for (const auto& [sprm1, expectedButton] : {std::pair<uint16_t, int>{2, 2}, {15, 1}}) {
@@ -170,45 +168,55 @@ TEST(CSimulatorNavigation, DISABLED_PreSelectByAudioStreamAndTheButtonRegister)
     const DVDOID menu = f.newMenu(2, &b);
     f.start(menu);
     EXPECT_EQ(f.engine->GetCurButton(), b[0]);
-    EXPECT_TRUE(f.logText.contains("default")) << qPrintable(f.logText);
+    EXPECT_TRUE(f.logText.contains("Default button selected")) << qPrintable(f.logText);
 }
 
-// Disabled: fails on this branch (the menu's default button and time-out as the compile source answers them
-// are not yet what the test sets); to be fixed before the simulator window issue.
-TEST(CSimulatorNavigation, DISABLED_ArrowsSelectAndEnterJumpsOnceTheHighlightHasShown)
+TEST(CSimulatorNavigation, ArrowsSelectAndEnterJumpsOnceTheHighlightHasShown)
 {
     NavFixture f;
     QList<DVDOID> b, other;
     const DVDOID menu = f.newMenu(3, &b);
     const DVDOID next = f.newMenu(1, &other);
-    f.buttons.setButtonDown(b[0], b[1]);
+    // New buttons come routed in a ring; these two moves are the test's own.
+    f.buttons.setButtonUp(b[0], b[2]);
+    f.buttons.setButtonDown(b[2], b[1]);
     f.buttons.setButtonTarget(b[1], next);
     f.menus.setMenuDefaultButton(menu, b[0]);
     CSimulatorEngine& e = f.start(menu);
     ASSERT_EQ(e.GetCurButton(), b[0]);
+    EXPECT_EQ(e.GetSPRM(8), 1024);
 
-    e.OnUp(); // no neighbour: nothing, not even a log line
-    EXPECT_EQ(e.GetCurButton(), b[0]);
     f.logText.clear();
+    e.OnUp();
+    EXPECT_EQ(e.GetCurButton(), b[2]);
+    EXPECT_EQ(f.menu.selected, b[2]);
+    EXPECT_EQ(e.GetSPRM(8), 3072) << "the third button";
+    EXPECT_TRUE(f.logText.contains("selected")) << qPrintable(f.logText);
     e.OnDown();
     EXPECT_EQ(e.GetCurButton(), b[1]);
     EXPECT_EQ(e.GetSPRM(8), 2048);
-    EXPECT_TRUE(f.logText.contains("selected")) << qPrintable(f.logText);
 
+    // The activated highlight shows for 70 ms of the simulator's clock before the jump.
     e.OnEnter();
     EXPECT_EQ(f.menu.active, b[1]);
+    EXPECT_TRUE(e.IsActivationPending());
     EXPECT_EQ(e.GetCurMenu(), menu) << "the jump waits for the activated highlight";
-    f.tick(2); // 0.06 s
+    f.clock->now += 0.068;
+    e.OnTimer();
     EXPECT_EQ(e.GetCurMenu(), menu);
-    f.tick(); // 0.09 s
+    f.clock->now += 0.004;
+    e.OnTimer();
+    EXPECT_FALSE(e.IsActivationPending());
     EXPECT_EQ(e.GetCurMenu(), next);
     EXPECT_EQ(e.GetCurButton(), other[0]);
     EXPECT_EQ(e.GetSPRM(8), 1024);
 
     // Enter on a button without a target only selects it again.
     e.OnEnter();
+    EXPECT_FALSE(e.IsActivationPending());
     f.tick(5);
     EXPECT_EQ(e.GetCurMenu(), next);
+    EXPECT_EQ(e.GetCurButton(), other[0]);
     EXPECT_FALSE(e.IsSimulationStopped());
 }
 
@@ -228,22 +236,23 @@ TEST(CSimulatorNavigation, AutoActionButtonsActivateWhenTheArrowsSelectThem)
     EXPECT_EQ(e.GetCurMenu(), next);
 }
 
-// Disabled: fails on this branch (the menu's default button and time-out as the compile source answers them
-// are not yet what the test sets); to be fixed before the simulator window issue.
-TEST(CSimulatorNavigation, DISABLED_StillMenuTimeOutOfZeroJumpsAtTheFirstTick)
+TEST(CSimulatorNavigation, StillMenuTimeOutOfZeroJumpsAtTheFirstTick)
 {
     NavFixture f;
     QList<DVDOID> b, other;
     const DVDOID menu = f.newMenu(1, &b);
     const DVDOID next = f.newMenu(1, &other);
-    f.menus.setMenuPlaybackEndState(menu, 1);
     f.menus.setMenuTimeoutValue(menu, 0);
     f.menus.setMenuTimeoutTarget(menu, next);
+    f.menus.setMenuPlaybackEndState(menu, 1);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(f.menus.getMenuPlaybackEndState(menu), 1);
+    ASSERT_EQ(f.menus.getMenuMotionDuration(menu), 0u);
     CSimulatorEngine& e = f.start(menu);
     EXPECT_EQ(e.GetCurMenu(), menu);
     f.tick();
     EXPECT_EQ(e.GetCurMenu(), next);
-    EXPECT_TRUE(f.logText.contains("imer")) << qPrintable(f.logText);
+    EXPECT_TRUE(f.logText.contains("Menu timeout expired")) << qPrintable(f.logText);
 
     // A time-out of 2 s waits 2 s of the clock.
     NavFixture g;

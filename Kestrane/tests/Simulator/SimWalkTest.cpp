@@ -10,6 +10,7 @@
 
 #include "Compiler/CDVDMapper.h"
 #include "Compiler/DVDProjectCompileSource.h"
+#include "DataObjects/adapter/DVDPreConditionInterface.h"
 
 #include <QRegularExpression>
 
@@ -95,9 +96,9 @@ struct SimWalker {
         if (e().IsSimulationStopped() || !e().GetCurObject())
             return QStringLiteral("stop");
         if (e().IsCurMenu()) {
+            // Every menu is compiled into the menus of its title set; the manager's menus only route.
             const int32_t index = mapper.GetSortedMenuIndex(e().GetCurMenu());
-            const bool vmgm = index < 0 || mapper.GetMenuVTSNum(static_cast<unsigned long>(index)) == 0;
-            return vmgm ? QStringLiteral("landed domain=VMGM") : QStringLiteral("landed domain=VTSM");
+            return index < 0 ? QStringLiteral("landed domain=VMGM") : QStringLiteral("landed domain=VTSM");
         }
         return QStringLiteral("landed domain=VTS title=%1 chapter=%2").arg(e().GetSPRM(4)).arg(e().GetSPRM(7));
     }
@@ -140,6 +141,12 @@ struct SimWalker {
             } else if (name == QLatin1String("goup")) {
                 e().OnReturn();
                 stays = false;
+            } else if (name == QLatin1String("next")) {
+                e().OnSkipNext();
+                stays = false;
+            } else if (name == QLatin1String("prev")) {
+                e().OnSkipPrev();
+                stays = false;
             } else if (name == QLatin1String("timeout")) {
                 // The still runs out: the clock moves on until the menu is left (at most 255 s).
                 const DVDOID menu = e().GetCurMenu();
@@ -172,6 +179,56 @@ struct SimWalker {
     WalkMenuView menu;
 };
 
+// The navigation disc started by a script, as an author keeps state in register cells: first play
+// runs a script that writes 2 into the low 4-bit cell of register 1 and 1 into the cell above it,
+// sets audio stream 3 (the disc's own stream setting) and goes to the menu, which pre-selects its
+// button by the audio stream (the third). Title 2 shows only when that low cell holds 2; a display
+// condition on a register cell compares the whole register (here 0x12), so title 2 gives way to
+// title 3 on either side, the way the compiled disc's pre-command does it.
+struct ScriptedNavDisc : NavMenuDisc {
+    ScriptedNavDisc()
+    {
+        DVDProject& p = *f.project;
+        auto* registers = dynamic_cast<DVDRegisterSet*>(f.disk->getDVDRegisterSet());
+        EXPECT_TRUE(registers && registers->getRegister(1)->setRegisterCellWidth(4));
+        endTurn();
+        const DVDRegisterInterface regs(p);
+        const DVDOID low = regs.getOIDofRegisterCell(1, 0), high = regs.getOIDofRegisterCell(1, 1);
+        EXPECT_TRUE(isValidOID(low) && isValidOID(high));
+
+        DVDDiskInterface disc(p);
+        DVDScriptInterface scriptOf(p);
+        DVDScriptCmdInterface commandOf(p);
+        script = disc.newScript(~0u);
+        endTurn();
+        const auto set = [&](DVDOID command, DVDOID cell, uint16_t value) {
+            commandOf.setScriptCmdType(command, DVDScriptCommand::kSetGPRM);
+            commandOf.setScriptCmdOPType(command, kOpSetMov);
+            commandOf.setScriptCmdArg1(command, cell);
+            commandOf.setScriptCmdArg2Type(command, DVDScriptCommand::kArgImmediate);
+            commandOf.setScriptCmdArg2ImmediateValue(command, value);
+        };
+        set(scriptOf.getScriptCommandID(script, 0), low, 2);
+        set(scriptOf.newScriptCommand(script, -1), high, 1);
+        const DVDOID jump = scriptOf.newScriptCommand(script, -1);
+        commandOf.setScriptCmdType(jump, DVDScriptCommand::kJump);
+        commandOf.setScriptCmdJumpTarget(jump, menu);
+        endTurn();
+        disc.setDiskStartupAction(script);
+        f.disk->setSetAudioStreamTo(3);
+        DVDMenuInterface(p).setMenuPreSelectSource(menu, 1);
+
+        DVDPreConditionInterface conditions(p);
+        conditions.setPreCondition(tracks[1], low);
+        conditions.setPreConditionCompareOperator(tracks[1], 1);
+        conditions.setPreConditionRightValue(tracks[1], 2);
+        conditions.setPreConditionElseTarget(tracks[1], tracks[2]);
+        conditions.setPreConditionEnabled(tracks[1], true);
+        endTurn();
+    }
+    DVDOID script = 0;
+};
+
 // The walk of the compiler's navigation test, with go-up on a second run.
 const char* const kWalk = "activate:1,menu,activate:2,menu,activate:3,menu,activate:4,menu,activate:5,menu,"
                           "activate:6,select:1,down,right,up,left,down,down,right,timeout,end";
@@ -191,6 +248,24 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
         return playerTranscript(run.output);
     }
+    // Builds the disc and walks it on both sides with each list of keys.
+    void walk(NavMenuDisc& disc, const QStringList& walks)
+    {
+        QTemporaryDir target;
+        {
+            DVDProjectCompileSource source(disc.f.project);
+            CCompileController controller(&source, target.path(), nullptr, 0, 1);
+            ASSERT_EQ(CompilerTest::runBuild(controller), 0u) << buildLog().toStdString();
+        }
+        for (const QString& keys : walks) {
+            SCOPED_TRACE(keys.toStdString());
+            const QStringList real = player(target.path(), keys);
+            const QStringList simulated = simulator(disc, keys);
+            EXPECT_EQ(simulated, real) << "simulator:\n"
+                                       << simulated.join('\n').toStdString() << "\nlibdvdnav:\n"
+                                       << real.join('\n').toStdString();
+        }
+    }
     QStringList simulator(NavMenuDisc& disc, const QString& keys)
     {
         sim_test::SimFixture f;
@@ -209,24 +284,18 @@ protected:
 
 } // namespace
 
-// Disabled until the navigation disc builds from this test program: its build stops writing
-// "VIDEO_TS.VOB" here while the compiler's own suite builds the same disc.
-TEST_F(SimWalk, DISABLED_NavigationMenuDiscWalksAsLibdvdnavPlaysIt)
+TEST_F(SimWalk, NavigationMenuDiscWalksAsLibdvdnavPlaysIt)
 {
     NavMenuDisc disc;
-    QTemporaryDir target;
-    {
-        DVDProjectCompileSource source(disc.f.project);
-        CCompileController controller(&source, target.path(), nullptr, 0, 1);
-        ASSERT_EQ(CompilerTest::runBuild(controller), 0u) << buildLog().toStdString();
-    }
-    for (const QString& keys : {QString::fromLatin1(kWalk), QStringLiteral("goup")}) {
-        SCOPED_TRACE(keys.toStdString());
-        const QStringList real = player(target.path(), keys);
-        const QStringList simulated = simulator(disc, keys);
-        EXPECT_EQ(simulated, real) << "simulator:\n"
-                                   << simulated.join('\n').toStdString() << "\nlibdvdnav:\n"
-                                   << real.join('\n').toStdString();
-    }
+    walk(disc, {QString::fromLatin1(kWalk), QStringLiteral("goup")});
+}
+
+// From the pre-selected third button down and up; title 2 yields to title 3 by its display
+// condition; the menu key pre-selects again; chapters are skipped forward and back in title 1,
+// which then plays to its end.
+TEST_F(SimWalk, ScriptStartedDiscWithCellsPreSelectAndDisplayConditionWalksAsLibdvdnavPlaysIt)
+{
+    ScriptedNavDisc disc;
+    walk(disc, {QStringLiteral("down,up,activate:2,menu,down,activate:1,next,prev,end")});
 }
 #endif

@@ -149,6 +149,14 @@ public:
     void OnSkipPrev();
     void OnSkipNext();
     void OnPlayPause();
+    // The track's chapter, audio, subtitle and angle menu keys.
+    void OnChapter();
+    void OnAudio();
+    void OnSubtitle();
+    void OnAngle();
+    // The start of the title again (its pre-script runs again), and its end.
+    void OnTrackStart();
+    void OnTrackEnd();
     bool AreButtonOpsForbidden() const { return mButtonOpsForbidden; }
     bool IsActivationPending() const { return mActivationPending; }
 
@@ -192,6 +200,7 @@ private:
     int32_t ClassOf(DVDOID oid) const;
     uint64_t Now27() const;
     void OnArrow(DVDOID (DVDCompileProject::*neighbour)(DVDOID) const);
+    void OnTrackMenuKey(uint32_t action, DVDOID (DVDCompileProject::*target)(DVDOID, bool) const);
     void MenuTick();
     void VideoTick();
     void ArmActivation();

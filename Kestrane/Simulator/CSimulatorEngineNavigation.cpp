@@ -33,12 +33,17 @@ constexpr uint64_t kEndOfTitle = ~uint64_t(0);
 constexpr uint32_t kUOPButton = 17;
 enum : uint32_t {
     kActionTrackEnd = 4,
+    kActionTrackStart = 5,
     kActionNextChapter = 6,
     kActionPrevChapter = 7,
     kActionMenu = 10,
     kActionTitle = 11,
     kActionReturn = 12,
+    kActionAudioMenu = 13,
+    kActionSubtitleMenu = 14,
+    kActionAngleMenu = 15,
     kActionEnter = 16,
+    kActionChapterMenu = 17,
 };
 void AssertionAt(const char* function, const char* text)
 {
@@ -742,9 +747,21 @@ void CSimulatorEngine::MenuTick()
 
 // ---- User operations ----
 
-void CSimulatorEngine::HandleUserOperations(DVDOID)
+void CSimulatorEngine::HandleUserOperations(DVDOID object)
 {
     // The window enables its keys from the sets; the engine checks button operations itself.
+    if (!mDelegate)
+        return;
+    if (IsClass(object, {eDVDMarker_CLASSID})) {
+        const uint32_t uops = mCompileSource->isMarkerUserOperationsSameAsTrack(object)
+                                  ? mCompileSource->getTrackUOPs(mCurrTrackID)
+                                  : mCompileSource->getMarkerUOPs(object);
+        mDelegate->handleUserOperations(uops, true);
+    } else if (IsClass(object, {eDVDMenu_CLASSID})) {
+        mDelegate->handleUserOperations(mCompileSource->getMenuUOPs(mCurrMenuID), false);
+    } else if (IsClass(object, {eDVDStoryEntry_CLASSID})) {
+        mDelegate->handleUserOperations(mCompileSource->getStoryUOPs(mCurrStoryID), true);
+    }
 }
 
 void CSimulatorEngine::UpdateButtonSelectionAbility(DVDOID object)
@@ -1096,5 +1113,91 @@ void CSimulatorEngine::OnPlayPause()
         JumpTo(mCurrButtonID ? mCurrButtonID : mCurrMenuID, false);
     } else if (mPlaybackStopped) {
         JumpToTrack(DVDDiskInterface(*mProject).getDiskTrackID(0));
+    }
+}
+
+void CSimulatorEngine::OnTrackMenuKey(uint32_t action, DVDOID (DVDCompileProject::*target)(DVDOID, bool) const)
+{
+    DVDOID track = 0;
+    if (IsCurTrack() || IsCurStory()) {
+        track = mCurrTrackID;
+    } else if (IsCurMenu()) {
+        // The track of the title set whose menus hold this one.
+        uint32_t position = 0;
+        MethodsFromInterfaceLayer(*mProject).getNumAndPosOfSiblings(mCurrMenuID, &position);
+        if (mMapper)
+            track = mCompileSource->getDiskGlobalTrackID(mMapper->GetMenuVTSNum(position));
+    }
+    const DVDOID t = valid(track) ? (mCompileSource.get()->*target)(track, true) : 0;
+    if (mLog)
+        mLog->sendUserAction(action);
+    if (valid(t))
+        JumpTo(t, false);
+}
+
+void CSimulatorEngine::OnChapter() { OnTrackMenuKey(kActionChapterMenu, &DVDCompileProject::getTrackChapterMenuTarget); }
+void CSimulatorEngine::OnAudio() { OnTrackMenuKey(kActionAudioMenu, &DVDCompileProject::getTrackAudioMenuTarget); }
+void CSimulatorEngine::OnSubtitle() { OnTrackMenuKey(kActionSubtitleMenu, &DVDCompileProject::getTrackSubtitleMenuTarget); }
+void CSimulatorEngine::OnAngle() { OnTrackMenuKey(kActionAngleMenu, &DVDCompileProject::getTrackAngleMenuTarget); }
+
+void CSimulatorEngine::OnTrackStart()
+{
+    if (mLog)
+        mLog->sendUserAction(kActionTrackStart);
+    // With no current object the title's pre-script runs again, unless it has just run.
+    if (IsCurTrack()) {
+        const DVDOID track = mCurrTrackID;
+        mCurrObjectID = 0;
+        JumpToTrack(track);
+    } else if (IsCurStory()) {
+        const DVDOID story = mCurrStoryID;
+        mCurrObjectID = 0;
+        JumpToStory(story);
+    }
+}
+
+void CSimulatorEngine::OnTrackEnd()
+{
+    const bool story = IsCurStory();
+    if (!IsCurTrack() && !story)
+        return;
+    if (mLog)
+        mLog->sendUserAction(kActionTrackEnd);
+    DVDOID t = 0;
+    uint64_t length = 0;
+    if (story) {
+        const DVDStoryInterface stories(*mProject);
+        const uint32_t n = mCompileSource->getNumStoryEntries(mCurrStoryID);
+        t = n ? mCompileSource->getEntryEndTarget(mCompileSource->getStoryEntryID(mCurrStoryID, n - 1)) : 0;
+        if (!valid(t))
+            t = stories.getStoryEndTarget(mCurrStoryID, true);
+        if (!valid(t))
+            length = stories.getStoryLength(mCurrStoryID);
+    } else {
+        const uint32_t n = DVDTrackInterface(*mProject).getNumTrackChapters(mCurrTrackID);
+        t = n ? mCompileSource->getMarkerEndTarget(mCompileSource->getTrackChapterID(mCurrTrackID, n - 1)) : 0;
+        if (!valid(t))
+            t = mCompileSource->getTrackEndTarget(mCurrTrackID);
+        if (!valid(t))
+            length = mCompileSource->getTrackLength(mCurrTrackID);
+    }
+    mLastPlayTime = 0;
+    mResumeChapterID = 0;
+    if (valid(t)) {
+        JumpTo(t, false);
+        return;
+    }
+    // The last picture stays, stopped; the simulation goes on.
+    if (mVideoView) {
+        mVideoView->stop();
+        mVideoView->setCurrentTime(length ? length - 1 : 0);
+        mVideoView->removeTrackingRects();
+    }
+    if (mMenuView)
+        mMenuView->removeTrackingRects();
+    if (mDelegate) {
+        mDelegate->setTimecodeSCR(length > kLookAhead ? length - kLookAhead : 0);
+        mDelegate->simulatorDidStop(false);
+        mDelegate->jacketPictureImage();
     }
 }

@@ -1,0 +1,180 @@
+// The remote's title keys and the user operations on a disc with titles: the navigation disc of the
+// compiler's tests (three titles of two chapters and a menu of six buttons, media made by ffmpeg),
+// played by the engine with view doubles and a clock moved by hand; no disc is built.
+#include "SimulatorTestSupport.h"
+
+#include "../../../Solvane/tests/Compiler/NavMenuDisc.h"
+
+#include "DataObjects/Tools/DVDBitset.h"
+
+using namespace NavMenuFixture;
+
+namespace {
+
+class StillVideoView : public SimulatorVideoView {
+public:
+    void start() override { state = 1; }
+    void stop() override { state = 0; }
+    void pause() override { state = 2; }
+    bool isPlaying() const override { return state == 1; }
+    bool isPaused() const override { return state == 2; }
+    bool isStopped() const override { return state == 0; }
+    uint64_t currentTime() const override { return time; }
+    void setCurrentTime(uint64_t t) override { time = t; }
+    void setFinishTime(uint64_t) override {}
+    void setPlaybackRange(uint64_t from, uint64_t) override { time = from; }
+    void setStreams(int32_t, int32_t, int32_t) override {}
+    void hideSubtitleStream(bool) override {}
+    DVDOID oid() const override { return object; }
+    void setOID(DVDOID o, uint32_t) override { object = o; }
+    void setButtonSelect(DVDOID) override {}
+    void setButtonActive(DVDOID) override {}
+    void removeTrackingRects() override {}
+    int state = 0;
+    uint64_t time = 0;
+    DVDOID object = 0;
+};
+
+class QuietMenuView : public SimulatorMenuView {
+public:
+    void setMenu(DVDOID, uint32_t, DVDOID) override {}
+    void startPlayback(uint64_t) override {}
+    uint64_t currentTime() const override { return 0; }
+    void pause() override {}
+    void setCurrentTime(uint64_t) override {}
+    void setButtonSelect(DVDOID) override {}
+    void setButtonActive(DVDOID) override { ++activations; }
+    void removeTrackingRects() override {}
+    int activations = 0;
+};
+
+// The engine over the disc's project, started at an object.
+struct RemoteFixture : sim_test::SimFixture {
+    explicit RemoteFixture(NavMenuDisc& disc) : own(project)
+    {
+        project = disc.f.project;
+    }
+    ~RemoteFixture()
+    {
+        engine.reset();
+        project = own;
+    }
+    CSimulatorEngine& start(DVDOID from)
+    {
+        endTurn();
+        CSimulatorEngine& e = makeEngine();
+        e.SetViews(&video, &menu);
+        e.OnStartAtObject(from);
+        return e;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 20; ++i) {
+            clock->now += 0.03;
+            engine->OnTimer();
+        }
+    }
+    // The fixture's own disc stays alive beside the walked one: its adapters point at it.
+    const std::shared_ptr<DVDProject> own;
+    StillVideoView video;
+    QuietMenuView menu;
+};
+
+class CSimulatorRemote : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!hasTool("ffmpeg"))
+            GTEST_SKIP() << "ffmpeg missing";
+    }
+};
+
+} // namespace
+
+TEST_F(CSimulatorRemote, TrackEndFollowsTheEndTargetsOrLeavesTheLastPictureStopped)
+{
+    NavMenuDisc disc(false);
+    DVDTrackInterface(*disc.f.project).setTrackEndTarget(disc.tracks[0], 0);
+    endTurn();
+    {
+        // Title 1 has no end target: the last picture stays, 0.05 s before the end on the time code.
+        RemoteFixture f(disc);
+        CSimulatorEngine& e = f.start(disc.tracks[0]);
+        ASSERT_EQ(e.GetCurTrack(), disc.tracks[0]);
+        const uint64_t length = DVDTrackInterface(*disc.f.project).getTrackLength(disc.tracks[0]);
+        f.delegate.calls.clear();
+        e.OnTrackEnd();
+        EXPECT_TRUE(f.video.isStopped());
+        EXPECT_EQ(f.video.time, length - 1);
+        EXPECT_TRUE(f.delegate.calls.contains(QStringLiteral("scr:%1").arg(length - 1350000)))
+            << qPrintable(f.delegate.calls.join(' '));
+        EXPECT_TRUE(f.delegate.calls.contains("didStop:NO"));
+        EXPECT_FALSE(e.IsSimulationStopped());
+        EXPECT_EQ(e.GetCurObject(), disc.tracks[0]);
+        EXPECT_TRUE(f.logText.contains("User action: Track end")) << qPrintable(f.logText);
+    }
+    {
+        // Title 2 ends in the menu.
+        RemoteFixture f(disc);
+        CSimulatorEngine& e = f.start(disc.tracks[1]);
+        e.OnTrackEnd();
+        f.settle();
+        EXPECT_EQ(e.GetCurMenu(), disc.menu);
+    }
+}
+
+TEST_F(CSimulatorRemote, TrackMenuKeysAndTrackStart)
+{
+    NavMenuDisc disc;
+    DVDTrackInterface tracks(*disc.f.project);
+    tracks.setTrackChapterMenuTarget(disc.tracks[0], disc.menu);
+    endTurn();
+    RemoteFixture f(disc);
+    CSimulatorEngine& e = f.start(disc.tracks[0]);
+    e.OnSkipNext();
+    ASSERT_EQ(e.GetSPRM(7), 2);
+    // Without an audio menu the key is logged and nothing moves.
+    f.logText.clear();
+    e.OnAudio();
+    EXPECT_EQ(e.GetCurTrack(), disc.tracks[0]);
+    EXPECT_EQ(e.GetSPRM(7), 2);
+    EXPECT_FALSE(f.logText.isEmpty());
+    // The start of the title again.
+    e.OnTrackStart();
+    EXPECT_EQ(e.GetCurTrack(), disc.tracks[0]);
+    EXPECT_EQ(e.GetSPRM(7), 1);
+    // The chapter menu key goes to the track's chapter menu.
+    e.OnChapter();
+    f.settle();
+    EXPECT_EQ(e.GetCurMenu(), disc.menu);
+}
+
+TEST_F(CSimulatorRemote, UserOperationsReachTheWindowAndForbiddenButtonsIgnoreClicksAndEnter)
+{
+    NavMenuDisc disc;
+    DVDProject& p = *disc.f.project;
+    DVDTrackInterface(p).setTrackUOPs(disc.tracks[0], DVDBitset::createDVDBitsetWithBits(0x00000003u));
+    DVDMenuInterface(p).setMenuUOPs(disc.menu, DVDBitset::createDVDBitsetWithBits(0x00020000u));
+    endTurn();
+    RemoteFixture f(disc);
+    CSimulatorEngine& e = f.start(disc.tracks[0]);
+    EXPECT_TRUE(f.delegate.calls.contains("uops:3:track")) << qPrintable(f.delegate.calls.join(' '));
+    e.OnMenu();
+    f.settle();
+    ASSERT_EQ(e.GetCurMenu(), disc.menu);
+    EXPECT_TRUE(f.delegate.calls.contains("uops:20000:menu")) << qPrintable(f.delegate.calls.join(' '));
+    EXPECT_TRUE(e.AreButtonOpsForbidden());
+    ASSERT_EQ(e.GetCurButton(), disc.buttons[0]);
+
+    // The pointer neither selects nor activates; Enter does nothing; the arrows still move.
+    e.ButtonSelected(disc.buttons[1]);
+    EXPECT_EQ(e.GetCurButton(), disc.buttons[0]);
+    e.ButtonActivated(disc.buttons[0]);
+    e.OnEnter();
+    f.settle();
+    EXPECT_EQ(f.menu.activations, 0);
+    EXPECT_FALSE(e.IsActivationPending());
+    EXPECT_EQ(e.GetCurMenu(), disc.menu);
+    e.OnDown();
+    EXPECT_EQ(e.GetCurButton(), disc.buttons[2]);
+}

@@ -10,7 +10,10 @@
 
 #include "Compiler/CDVDMapper.h"
 #include "Compiler/DVDProjectCompileSource.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDPreConditionInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
+#include "DataObjects/adapter/DVDSubtitlePropInterface.h"
 
 #include <QRegularExpression>
 
@@ -66,7 +69,8 @@ QStringList playerTranscript(const QString& output)
     for (const QString& raw : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         QString line = raw.trimmed();
         if (line.startsWith(QLatin1String("key ")) || line.startsWith(QLatin1String("selected ")) ||
-            line.startsWith(QLatin1String("landed ")) || line == QLatin1String("stop"))
+            line.startsWith(QLatin1String("landed ")) || line.startsWith(QLatin1String("streams ")) ||
+            line == QLatin1String("stop"))
             lines << line.remove(titleSet).remove(cell).replace(menuPlace, QStringLiteral("\\1"));
     }
     return lines;
@@ -102,6 +106,29 @@ struct SimWalker {
         }
         return QStringLiteral("landed domain=VTS title=%1 chapter=%2").arg(e().GetSPRM(4)).arg(e().GetSPRM(7));
     }
+    // The streams a title plays, as a player reports them: none of a kind the title does not have.
+    QString streams()
+    {
+        int32_t angle = 0, audio = 0, subtitle = 0;
+        e().GetSelectedStreamNumbers(&angle, &audio, &subtitle);
+        const DVDOID track = e().GetCurTrack();
+        if (!source->getNumTrackAudioStreams(track, true))
+            audio = -1;
+        if (!source->getNumTrackSubtitleStreams(track, true))
+            subtitle = -1;
+        return QStringLiteral("streams audio=%1 subtitle=%2 shown=%3 angle=%4")
+            .arg(audio)
+            .arg(subtitle)
+            .arg(subtitle >= 0 && e().IsSubtitleDisplayOn() ? 1 : 0)
+            .arg(angle + 1);
+    }
+    // Where the player is after a landing, with the streams of a title.
+    void landed(QStringList& out)
+    {
+        out << where();
+        if (out.last().startsWith(QLatin1String("landed domain=VTS ")))
+            out << streams();
+    }
     QString selected()
     {
         const int32_t i = source->getMenuDVDButtonIndex(e().GetCurMenu(), e().GetCurButton());
@@ -114,7 +141,7 @@ struct SimWalker {
         QStringList out;
         e().OnFirstPlay();
         settle();
-        out << where();
+        landed(out);
         for (const QString& key : keys.split(QLatin1Char(','))) {
             out << QStringLiteral("key ") + key;
             const QString name = key.section(QLatin1Char(':'), 0, 0);
@@ -166,7 +193,10 @@ struct SimWalker {
                 stays = false;
             }
             settle();
-            out << (stays && e().IsCurMenu() ? selected() : where());
+            if (stays && e().IsCurMenu())
+                out << selected();
+            else
+                landed(out);
         }
         return out;
     }
@@ -229,6 +259,53 @@ struct ScriptedNavDisc : NavMenuDisc {
     DVDOID script = 0;
 };
 
+// Title 1 of the navigation disc with two AC-3 audio streams ("en", "de") and two subtitle streams
+// ("en", "fr"), each subtitle shown over the first 1.5 s; button 6 plays title 1 with its setting:
+// audio stream 2 and subtitle stream 2, shown.
+struct StreamsNavDisc : NavMenuDisc {
+    StreamsNavDisc()
+    {
+        DVDProject& p = *f.project;
+        const QString tonePath = dir.filePath(QStringLiteral("tone.ac3"));
+        const ToolRun made = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                                   "sine=frequency=440:sample_rate=48000:duration=2", "-ac",
+                                                                   "2", "-c:a", "ac3", "-b:a", "192k", tonePath});
+        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+        const DVDOID tone = import(tonePath);
+        QImage text(200, 40, QImage::Format_ARGB32);
+        text.fill(Qt::transparent);
+        {
+            QPainter painter(&text);
+            painter.fillRect(QRect(10, 10, 180, 20), Qt::white);
+        }
+        const QString textPath = dir.filePath(QStringLiteral("subtitle.png"));
+        EXPECT_TRUE(text.save(textPath));
+
+        DVDTrackInterface trackOf(p);
+        DVDStreamInterface streamOf(p);
+        const uint16_t languages[2][2] = {{code("en"), code("de")}, {code("en"), code("fr")}};
+        for (uint32_t i = 0; i < 2; ++i) {
+            const DVDOID audio = trackOf.getTrackAudioStreamID(tracks[0], i);
+            EXPECT_TRUE(isValidOID(streamOf.newStreamClipAt(audio, tone, 0)));
+            streamOf.setStreamLanguage(audio, languages[0][i]);
+            const DVDOID subtitle = trackOf.getTrackSubtitleStreamID(tracks[0], i);
+            const DVDOID clip = streamOf.newStreamClipAt(subtitle, 0, 0, second * 3 / 2);
+            endTurn();
+            const DVDOID look = DVDClipInterface(p).getClipSubtitlePropID(clip);
+            EXPECT_TRUE(isValidOID(look)) << i;
+            DVDSubtitlePropInterface(p).setSubPropBitmapFileName(look, textPath);
+            streamOf.setStreamLanguage(subtitle, languages[1][i]);
+        }
+        DVDButtonInterface buttonOf(p);
+        buttonOf.setButtonTarget(buttons[5], tracks[0]);
+        buttonOf.setSetAudioStreamTo(buttons[5], 2);
+        buttonOf.setSetSubtitleStreamTo(buttons[5], 2);
+        buttonOf.setSetSubtitleOnOff(buttons[5], true);
+        endTurn();
+    }
+    static uint16_t code(const char* two) { return uint16_t((uint8_t(two[0]) << 8) | uint8_t(two[1])); }
+};
+
 // The walk of the compiler's navigation test, with go-up on a second run.
 const char* const kWalk = "activate:1,menu,activate:2,menu,activate:3,menu,activate:4,menu,activate:5,menu,"
                           "activate:6,select:1,down,right,up,left,down,down,right,timeout,end";
@@ -244,7 +321,7 @@ protected:
     QStringList player(const QString& folder, const QString& keys)
     {
         const CompilerTest::ToolRun run =
-            CompilerTest::runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {"--keys", keys, folder});
+            CompilerTest::runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {"--streams", "--keys", keys, folder});
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
         return playerTranscript(run.output);
     }
@@ -297,5 +374,13 @@ TEST_F(SimWalk, ScriptStartedDiscWithCellsPreSelectAndDisplayConditionWalksAsLib
 {
     ScriptedNavDisc disc;
     walk(disc, {QStringLiteral("down,up,activate:2,menu,down,activate:1,next,prev,end")});
+}
+
+// Title 1 with the streams the player picks, with those button 6 sets, and keeping them when it is
+// played again; title 2 has no streams.
+TEST_F(SimWalk, TwoAudioAndTwoSubtitleStreamsWalkAsLibdvdnavPlaysThem)
+{
+    StreamsNavDisc disc;
+    walk(disc, {QStringLiteral("activate:1,menu,activate:6,menu,activate:1,next,menu,activate:2")});
 }
 #endif

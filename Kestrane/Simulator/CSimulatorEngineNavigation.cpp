@@ -464,7 +464,9 @@ void CSimulatorEngine::UpdateCurrentChapterInfo(DVDOID chapter)
     SetSPRMValue(6, uint16_t(titleInVTS + 1));
     SetSPRMValue(4, uint16_t(title + 1));
     SetSPRMValue(5, uint16_t(titleInVTS + 1));
-    SetSPRMValue(7, uint16_t(mCurrChapterIndex + 1));
+    // The chapter number within the title, as the disc counts it: a story's own order, not the
+    // number of the entry's chapter in its track.
+    SetSPRMValue(7, uint16_t(mCurrEntryIndex + 1));
     if (mRegisters)
         mRegisters->mCurrentItemID = mRegisters->mLastItemID = mRegisters->mLastTrackID = mCurrObjectID;
 }

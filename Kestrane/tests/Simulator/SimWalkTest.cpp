@@ -12,6 +12,7 @@
 #include "Compiler/DVDProjectCompileSource.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDPreConditionInterface.h"
+#include "DataObjects/adapter/DVDStoryInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDSubtitlePropInterface.h"
 
@@ -306,6 +307,31 @@ struct StreamsNavDisc : NavMenuDisc {
     static uint16_t code(const char* two) { return uint16_t((uint8_t(two[0]) << 8) | uint8_t(two[1])); }
 };
 
+// Title 1 of the navigation disc with a story that plays its second chapter, then its first, and
+// ends in the menu; button 4 plays the story.
+struct StoryNavDisc : NavMenuDisc {
+    StoryNavDisc()
+    {
+        DVDProject& p = *f.project;
+        DVDTrackInterface trackOf(p);
+        DVDStoryInterface stories(p);
+        story = trackOf.newTrackStory(tracks[0]);
+        endTurn();
+        const std::vector<DVDOID> markers = trackOf.getTrackChapterMarkerArray(tracks[0]);
+        EXPECT_EQ(markers.size(), 2u);
+        for (const DVDOID marker : {markers.back(), markers.front()}) {
+            const DVDOID entry = stories.newStoryEntry(story, -1);
+            endTurn();
+            stories.setEntryMarkerRef(entry, marker);
+        }
+        stories.setStoryEndTarget(story, menu);
+        stories.setStoryMenuTarget(story, menu);
+        DVDButtonInterface(p).setButtonTarget(buttons[3], story);
+        endTurn();
+    }
+    DVDOID story = 0;
+};
+
 // The walk of the compiler's navigation test, with go-up on a second run.
 const char* const kWalk = "activate:1,menu,activate:2,menu,activate:3,menu,activate:4,menu,activate:5,menu,"
                           "activate:6,select:1,down,right,up,left,down,down,right,timeout,end";
@@ -374,6 +400,14 @@ TEST_F(SimWalk, ScriptStartedDiscWithCellsPreSelectAndDisplayConditionWalksAsLib
 {
     ScriptedNavDisc disc;
     walk(disc, {QStringLiteral("down,up,activate:2,menu,down,activate:1,next,prev,end")});
+}
+
+// The story plays out of the track's order: next and previous chapter move in the story's order, and
+// its end goes to the menu.
+TEST_F(SimWalk, StoryOfChaptersOutOfOrderWalksAsLibdvdnavPlaysIt)
+{
+    StoryNavDisc disc;
+    walk(disc, {QStringLiteral("activate:4,next,prev,menu,activate:4,end,activate:1,next")});
 }
 
 // Title 1 with the streams the player picks, with those button 6 sets, and keeping them when it is

@@ -10,6 +10,7 @@
 
 #include "Compiler/CDVDMapper.h"
 #include "Compiler/DVDProjectCompileSource.h"
+#include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDPreConditionInterface.h"
 #include "DataObjects/adapter/DVDStoryInterface.h"
@@ -71,6 +72,7 @@ QStringList playerTranscript(const QString& output)
         QString line = raw.trimmed();
         if (line.startsWith(QLatin1String("key ")) || line.startsWith(QLatin1String("selected ")) ||
             line.startsWith(QLatin1String("landed ")) || line.startsWith(QLatin1String("streams ")) ||
+            line.startsWith(QLatin1String("uops ")) ||
             line == QLatin1String("stop"))
             lines << line.remove(titleSet).remove(cell).replace(menuPlace, QStringLiteral("\\1"));
     }
@@ -127,8 +129,12 @@ struct SimWalker {
     void landed(QStringList& out)
     {
         out << where();
+        if (out.last() == QLatin1String("stop"))
+            return;
         if (out.last().startsWith(QLatin1String("landed domain=VTS ")))
             out << streams();
+        // What the window was told to prohibit there.
+        out << QStringLiteral("uops prohibited=0x%1").arg(f.delegate.lastProhibited, 8, 16, QLatin1Char('0'));
     }
     QString selected()
     {
@@ -332,6 +338,18 @@ struct StoryNavDisc : NavMenuDisc {
     DVDOID story = 0;
 };
 
+// Title 1 of the navigation disc prohibits the next-chapter key and the chapter menu, the menu
+// prohibits the title menu key.
+struct ProhibitingNavDisc : NavMenuDisc {
+    ProhibitingNavDisc()
+    {
+        DVDProject& p = *f.project;
+        DVDTrackInterface(p).setTrackUOPs(tracks[0], DVDBitset::createDVDBitsetWithBits(0x00008080u));
+        DVDMenuInterface(p).setMenuUOPs(menu, DVDBitset::createDVDBitsetWithBits(0x00000400u));
+        endTurn();
+    }
+};
+
 // The walk of the compiler's navigation test, with go-up on a second run.
 const char* const kWalk = "activate:1,menu,activate:2,menu,activate:3,menu,activate:4,menu,activate:5,menu,"
                           "activate:6,select:1,down,right,up,left,down,down,right,timeout,end";
@@ -347,18 +365,22 @@ protected:
     QStringList player(const QString& folder, const QString& keys)
     {
         const CompilerTest::ToolRun run =
-            CompilerTest::runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {"--streams", "--keys", keys, folder});
+            CompilerTest::runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {"--streams", "--uops", "--keys", keys, folder});
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
         return playerTranscript(run.output);
     }
-    // Builds the disc and walks it on both sides with each list of keys.
-    void walk(NavMenuDisc& disc, const QStringList& walks)
+    // Builds the disc and walks it on both sides with each list of keys; the player's transcripts.
+    QList<QStringList> walk(NavMenuDisc& disc, const QStringList& walks)
     {
+        QList<QStringList> transcripts;
         QTemporaryDir target;
         {
             DVDProjectCompileSource source(disc.f.project);
             CCompileController controller(&source, target.path(), nullptr, 0, 1);
-            ASSERT_EQ(CompilerTest::runBuild(controller), 0u) << buildLog().toStdString();
+            const uint32_t status = CompilerTest::runBuild(controller);
+            EXPECT_EQ(status, 0u) << buildLog().toStdString();
+            if (status)
+                return transcripts;
         }
         for (const QString& keys : walks) {
             SCOPED_TRACE(keys.toStdString());
@@ -367,7 +389,9 @@ protected:
             EXPECT_EQ(simulated, real) << "simulator:\n"
                                        << simulated.join('\n').toStdString() << "\nlibdvdnav:\n"
                                        << real.join('\n').toStdString();
+            transcripts << real;
         }
+        return transcripts;
     }
     QStringList simulator(NavMenuDisc& disc, const QString& keys)
     {
@@ -408,6 +432,18 @@ TEST_F(SimWalk, StoryOfChaptersOutOfOrderWalksAsLibdvdnavPlaysIt)
 {
     StoryNavDisc disc;
     walk(disc, {QStringLiteral("activate:4,next,prev,menu,activate:4,end,activate:1,next")});
+}
+
+// Each landing's prohibited user operations are those the window is told to prohibit.
+TEST_F(SimWalk, ProhibitedUserOperationsAreThoseOfTheDisc)
+{
+    ProhibitingNavDisc disc;
+    const QList<QStringList> real = walk(disc, {QStringLiteral("activate:1,menu,activate:2,menu,activate:4")});
+    ASSERT_EQ(real.size(), 1);
+    // Title 1 in either chapter, the menu, and title 2 without prohibitions.
+    EXPECT_EQ(real[0].count(QStringLiteral("uops prohibited=0x00008080")), 2) << real[0].join('\n').toStdString();
+    EXPECT_EQ(real[0].count(QStringLiteral("uops prohibited=0x00000400")), 3) << real[0].join('\n').toStdString();
+    EXPECT_EQ(real[0].count(QStringLiteral("uops prohibited=0x00000000")), 1) << real[0].join('\n').toStdString();
 }
 
 // Title 1 with the streams the player picks, with those button 6 sets, and keeping them when it is

@@ -67,8 +67,10 @@ public:
     void handleUserOperations(uint32_t prohibited, bool isTrack) override
     {
         calls << QStringLiteral("uops:%1:%2").arg(prohibited, 0, 16).arg(isTrack ? "track" : "menu");
+        lastProhibited = prohibited;
     }
     QStringList calls;
+    uint32_t lastProhibited = 0;
 };
 
 using Cmd = DVDScriptCommand;

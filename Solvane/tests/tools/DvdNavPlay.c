@@ -16,6 +16,8 @@
  *                   angle as a player reads it, for a decoder)
  *   --max-blocks N  give up after N blocks per run (default 2000000)
  *   --streams       with --keys, after each landing in a title print the streams libdvdnav plays
+ *   --uops          with --keys, after each landing print the user operations libdvdnav prohibits
+ *                   there (read at the landing's first navigation pack)
  *
  * Lines:
  *   disc titles=T
@@ -30,6 +32,7 @@
  *   selected button=N                (the button highlighted after a key that stays in the menu)
  *   streams audio=A subtitle=S shown=D angle=G   (--streams: the active audio and subpicture stream,
  *                                    whether the subpicture is displayed, and the angle; -1 for none)
+ *   uops prohibited=0xXXXXXXXX       (--uops: the prohibited user operations, as the disc's flags)
  *
  * Keys (--keys): select:N, up, down, left, right move the highlight in a menu with buttons;
  * activate and activate:N run the highlighted (or N-th) button; menu is the remote's menu key
@@ -61,6 +64,7 @@ struct options {
     const char* keys;
     const char* menu_language;
     int streams;
+    int uops;
 };
 
 struct place {
@@ -221,6 +225,23 @@ static void print_streams(dvdnav_t* nav)
         printf("streams audio=%d subtitle=%d shown=%d angle=%d\n", audio, spu & 0x1F, (spu & 0x80) ? 0 : 1, angle);
 }
 
+/* The user operations prohibited where the machine plays, as the disc's 32-bit flags. */
+static void print_uops(dvdnav_t* nav)
+{
+    const user_ops_t o = dvdnav_get_restrictions(nav);
+    const uint32_t bits[25] = {o.title_or_time_play, o.chapter_search_or_play, o.title_play, o.stop, o.go_up,
+                               o.time_or_chapter_search, o.prev_or_top_pg_search, o.next_pg_search, o.forward_scan,
+                               o.backward_scan, o.title_menu_call, o.root_menu_call, o.subpic_menu_call,
+                               o.audio_menu_call, o.angle_menu_call, o.chapter_menu_call, o.resume,
+                               o.button_select_or_activate, o.still_off, o.pause_on, o.audio_stream_change,
+                               o.subpic_stream_change, o.angle_change, o.karaoke_audio_pres_mode_change,
+                               o.video_pres_mode_change};
+    uint32_t flags = 0;
+    for (unsigned i = 0; i < 25; ++i)
+        flags |= (bits[i] & 1u) << i;
+    printf("uops prohibited=0x%08x\n", (unsigned)flags);
+}
+
 /* One key of --keys. */
 enum key_kind {
     KEY_SELECT, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ACTIVATE, KEY_MENU, KEY_GOUP, KEY_NEXT, KEY_PREV, KEY_TIMEOUT, KEY_END
@@ -338,6 +359,9 @@ static int run_keys(dvdnav_t* nav, const struct options* o, const struct key* ke
     int awaiting = 1;
     /* The title an end key lets play: its number, title set and last cell. */
     int watching = 0, watch_title = 0, watch_vts = 0, watch_cell = 0;
+    /* --uops: the landing's prohibited operations are printed at its first navigation pack, and an
+     * end key right after the landing is printed after them; the run ends there after the last key. */
+    int uops_due = 0, end_key_due = -1, last_landing = 0;
     for (long n = 0; n < o->max_blocks; ++n) {
         int32_t event = 0, len = 0;
         uint8_t* buf = block;
@@ -370,10 +394,18 @@ static int run_keys(dvdnav_t* nav, const struct options* o, const struct key* ke
             if (o->streams && is_vts)
                 print_streams(nav);
             awaiting = 0;
-            if (next == num_keys)
-                return 0;
+            uops_due = o->uops;
+            if (next == num_keys) {
+                if (!uops_due)
+                    return 0;
+                last_landing = 1;
+                break;
+            }
             if (keys[next].kind == KEY_END) {
-                printf("key %s\n", keys[next].name);
+                if (uops_due)
+                    end_key_due = next;
+                else
+                    printf("key %s\n", keys[next].name);
                 ++next;
                 watching = is_vts;
                 watch_title = p.title;
@@ -384,6 +416,16 @@ static int run_keys(dvdnav_t* nav, const struct options* o, const struct key* ke
             break;
         }
         case DVDNAV_NAV_PACKET: {
+            if (uops_due) {
+                print_uops(nav);
+                uops_due = 0;
+                if (last_landing)
+                    return 0;
+                if (end_key_due >= 0) {
+                    printf("key %s\n", keys[end_key_due].name);
+                    end_key_due = -1;
+                }
+            }
             if (awaiting || watching)
                 break;
             pci_t* pci = dvdnav_get_current_nav_pci(nav);
@@ -453,7 +495,7 @@ static dvdnav_t* open_disc(const char* folder, const char* menu_language)
 
 int main(int argc, char** argv)
 {
-    struct options o = {NULL, 0, 0, 0, 0, 2000000, NULL, NULL, "en", 0};
+    struct options o = {NULL, 0, 0, 0, 0, 2000000, NULL, NULL, "en", 0, 0};
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--title") == 0 && i + 1 < argc)
             o.title = atoi(argv[++i]);
@@ -469,6 +511,8 @@ int main(int argc, char** argv)
             o.keys = argv[++i];
         else if (strcmp(argv[i], "--streams") == 0)
             o.streams = 1;
+        else if (strcmp(argv[i], "--uops") == 0)
+            o.uops = 1;
         else if (strcmp(argv[i], "--dump") == 0 && i + 1 < argc)
             o.dump = argv[++i];
         else if (strcmp(argv[i], "--max-blocks") == 0 && i + 1 < argc)

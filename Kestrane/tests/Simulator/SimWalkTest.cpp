@@ -1,9 +1,13 @@
-// The simulated player against a real one: the compiler's navigation disc is built into VIDEO_TS
-// and walked with the remote's keys by the libdvdnav player, and the same project is walked with the
-// same keys by the simulator. After each key both sides settle (a menu waiting for input, a title
-// playing, or a stop) and say where they are: the domain, title and chapter of a landing, or the
-// button a key highlighted. The two transcripts must be equal. Stills and time-outs are skipped on
-// the player's side exactly where the simulator's clock is moved past them.
+// The simulated player against a real one: the compiler's navigation disc and variants of it (a
+// first-play script writing register cells, pre-select by the audio stream, a display condition, a
+// story out of order, streams with languages, prohibited user operations) are built into VIDEO_TS and
+// walked with the remote's keys by the libdvdnav player, and the same project is walked with the same
+// keys by the simulator. After each key both sides settle (a menu waiting for input, a title playing,
+// or a stop) and say where they are: the domain, title and chapter of a landing with a title's audio,
+// subtitle and angle streams and the prohibited user operations, or the button a key highlighted. The
+// two transcripts must be equal. Stills and time-outs are skipped on the player's side exactly where
+// the simulator's clock is moved past them. libdvdnav does not show general registers: the discs make
+// register values visible by where they lead.
 #include "SimulatorTestSupport.h"
 
 #include "../../../Solvane/tests/Compiler/NavMenuDisc.h"

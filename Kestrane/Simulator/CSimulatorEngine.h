@@ -202,6 +202,7 @@ private:
     void OnArrow(DVDOID (DVDCompileProject::*neighbour)(DVDOID) const);
     void OnTrackMenuKey(uint32_t action, DVDOID (DVDCompileProject::*target)(DVDOID, bool) const);
     void MenuTick();
+    void MenuMotionTick(uint64_t now);
     void VideoTick();
     void ArmActivation();
     void ActivationTick();
@@ -270,6 +271,10 @@ private:
     bool mMenuTimeoutArmed = false;
     uint64_t mMenuTimeoutDeadline = 0;
     uint64_t mMenuMotionDuration = 0;
+    // A motion menu's end, loop point and the time its end state holds, in renderer time.
+    uint64_t mMenuMotionEnd = 0;
+    uint64_t mMenuLoopPoint = 0;
+    uint64_t mMenuMotionStop = 0;
     bool mButtonOpsForbidden = false;
     uint32_t mMenuLanguageIndex = 0;
     // The jump of an activated button, made once its highlight has shown.

@@ -29,6 +29,8 @@ constexpr DVDOID kSameAsTrack = 0xFFFFFF08u;
 constexpr uint64_t kLookAhead = 1350000;
 constexpr uint64_t kUnitsPerSecond = 27000000;
 constexpr uint64_t kEndOfTitle = ~uint64_t(0);
+// A menu's end states ("Still", "Timeout", "Loop").
+enum : int32_t { kMenuEndStill = 0, kMenuEndTimeout = 1, kMenuEndLoop = 2 };
 // The user-operation bit of button selection and activation.
 constexpr uint32_t kUOPButton = 17;
 enum : uint32_t {
@@ -585,15 +587,23 @@ void CSimulatorEngine::InitMenuRenderer(DVDOID menu, DVDOID button)
         mMenuView->setMenu(menu, mMenuLanguageIndex, button);
     mMenuMotionDuration = mCompileSource->getMenuMotionDuration(menu);
     mMenuTimeoutArmed = false;
-    if (!mMenuMotionDuration && mCompileSource->getMenuPlaybackEndState(menu) == 1) {
+    if (mMenuMotionDuration) {
+        // Renderer time counts from the motion start.
+        const uint64_t start = mCompileSource->getMenuMotionStart(menu);
+        const uint64_t loop = mCompileSource->getMenuLoopPoint(menu);
+        mMenuMotionEnd = mMenuMotionDuration;
+        mMenuLoopPoint = loop > start ? loop - start : 0;
+        mMenuMotionStop = start + mMenuMotionDuration;
+    } else if (mCompileSource->getMenuPlaybackEndState(menu) == kMenuEndTimeout) {
         mMenuTimeoutArmed = true;
         mMenuTimeoutDeadline = Now27() + uint64_t(mCompileSource->getMenuTimeoutValue(menu)) * kUnitsPerSecond;
     }
     mPlaybackStopped = mSimulationStopped = false;
     if (mDelegate)
         mDelegate->simulatorWillStartMenuPlayback();
+    // A jump that asks for the loop starts the motion at the menu's loop point.
     if (mMenuView)
-        mMenuView->startPlayback(0);
+        mMenuView->startPlayback(mStartAtLoopPoint && mMenuMotionDuration ? mMenuLoopPoint : 0);
     mStartAtLoopPoint = false;
 }
 
@@ -737,7 +747,12 @@ void CSimulatorEngine::UpdateMarkerButtonHighlight(DVDOID marker)
 
 void CSimulatorEngine::MenuTick()
 {
-    if (!mMenuTimeoutArmed || Now27() < mMenuTimeoutDeadline)
+    const uint64_t now = Now27();
+    if (!mMenuTimeoutArmed) {
+        MenuMotionTick(now);
+        return;
+    }
+    if (now < mMenuTimeoutDeadline)
         return;
     mMenuTimeoutDeadline = 0;
     mMenuMotionDuration = 0;
@@ -745,6 +760,32 @@ void CSimulatorEngine::MenuTick()
     if (mLog)
         mLog->sendMenuTimerExpired();
     JumpTo(mCompileSource->getMenuTimeoutTarget(mCurrMenuID), false);
+}
+
+void CSimulatorEngine::MenuMotionTick(uint64_t now)
+{
+    if (!mMenuMotionDuration || !mMenuView)
+        return;
+    const uint64_t t = mMenuView->currentTime();
+    if (mDelegate)
+        mDelegate->setTimecodeSCR(t);
+    if (t + kLookAhead < mMenuMotionEnd)
+        return;
+    switch (mCompileSource->getMenuPlaybackEndState(mCurrMenuID)) {
+    case kMenuEndStill:
+        mMenuView->pause();
+        mMenuView->setCurrentTime(mMenuMotionStop);
+        break;
+    case kMenuEndTimeout:
+        mMenuView->pause();
+        mMenuView->setCurrentTime(mMenuMotionStop);
+        mMenuView->pausePlayback(mMenuMotionStop);
+        mMenuTimeoutArmed = true;
+        mMenuTimeoutDeadline = now + uint64_t(mCompileSource->getMenuTimeoutValue(mCurrMenuID)) * kUnitsPerSecond;
+        break;
+    case kMenuEndLoop: mMenuView->setCurrentTime(mMenuLoopPoint); break;
+    default: break;
+    }
 }
 
 // ---- User operations ----

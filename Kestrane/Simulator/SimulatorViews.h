@@ -43,6 +43,12 @@ public:
     virtual uint64_t currentTime() const = 0;
     virtual void pause() = 0;
     virtual void setCurrentTime(uint64_t time) = 0;
+    // Holds the renderer's picture at a time (a motion menu's end state).
+    virtual void pausePlayback(uint64_t time)
+    {
+        pause();
+        setCurrentTime(time);
+    }
     virtual void setButtonSelect(DVDOID button) = 0;
     virtual void setButtonActive(DVDOID button) = 0;
     virtual void removeTrackingRects() = 0;

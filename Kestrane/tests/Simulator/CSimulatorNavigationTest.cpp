@@ -15,15 +15,26 @@ namespace {
 class RecordingMenuView : public SimulatorMenuView {
 public:
     void setMenu(DVDOID menu, uint32_t, DVDOID) override { shown = menu; }
-    void startPlayback(uint64_t) override { ++starts; }
-    uint64_t currentTime() const override { return 0; }
-    void pause() override {}
-    void setCurrentTime(uint64_t) override {}
+    void startPlayback(uint64_t t) override
+    {
+        ++starts;
+        time = t;
+        paused = false;
+    }
+    uint64_t currentTime() const override { return time; }
+    void pause() override { paused = true; }
+    void setCurrentTime(uint64_t t) override
+    {
+        time = t;
+        ++seeks;
+    }
     void setButtonSelect(DVDOID button) override { selected = button; }
     void setButtonActive(DVDOID button) override { active = button; }
     void removeTrackingRects() override {}
     DVDOID shown = 0, selected = 0, active = 0;
-    int starts = 0;
+    int starts = 0, seeks = 0;
+    uint64_t time = 0;
+    bool paused = false;
 };
 
 class RecordingVideoView : public SimulatorVideoView {
@@ -267,6 +278,53 @@ TEST(CSimulatorNavigation, StillMenuTimeOutOfZeroJumpsAtTheFirstTick)
     EXPECT_EQ(e2.GetCurMenu(), m2);
     g.tick(10);
     EXPECT_EQ(e2.GetCurMenu(), n2);
+}
+
+TEST(CSimulatorNavigation, MotionMenusHoldLoopOrTimeOutAtTheirEnd)
+{
+    constexpr uint64_t kSecond = 27000000;
+    constexpr uint64_t kDuration = 4 * kSecond, kLoop = kSecond;
+    for (const int32_t endState : {0, 1, 2}) {
+        SCOPED_TRACE(endState);
+        NavFixture f;
+        QList<DVDOID> b, other;
+        const DVDOID menu = f.newMenu(1, &b);
+        const DVDOID next = f.newMenu(1, &other);
+        f.menus.setMenuMotionDuration(menu, kDuration);
+        f.menus.setMenuLoopPoint(menu, kLoop);
+        f.menus.setMenuTimeoutValue(menu, 1);
+        f.menus.setMenuTimeoutTarget(menu, next);
+        f.menus.setMenuPlaybackEndState(menu, endState);
+        Platform::EndOfTurnQueue::instance().drain();
+        ASSERT_EQ(f.menus.getMenuMotionDuration(menu), kDuration);
+        ASSERT_EQ(f.menus.getMenuPlaybackEndState(menu), endState);
+        CSimulatorEngine& e = f.start(menu);
+        ASSERT_EQ(f.menu.starts, 1);
+        EXPECT_EQ(f.menu.time, 0u);
+
+        // More than 0.05 s before the end the motion plays on.
+        f.menu.time = kDuration - kSecond / 10;
+        f.tick();
+        EXPECT_EQ(f.menu.seeks, 0);
+        EXPECT_TRUE(f.delegate.calls.contains(QStringLiteral("scr:%1").arg(kDuration - kSecond / 10)));
+        // Within 0.05 s of the end the end state takes over.
+        f.menu.time = kDuration - kSecond / 25;
+        f.tick();
+        if (endState == 2) {
+            EXPECT_EQ(f.menu.time, kLoop) << "back to the loop point";
+            EXPECT_FALSE(f.menu.paused);
+            f.tick(100);
+            EXPECT_EQ(e.GetCurMenu(), menu);
+            continue;
+        }
+        EXPECT_TRUE(f.menu.paused);
+        EXPECT_EQ(f.menu.time, kDuration) << "the end picture holds";
+        // Only the time-out end state leaves, one second later.
+        f.tick(30);
+        EXPECT_EQ(e.GetCurMenu(), menu);
+        f.tick(5);
+        EXPECT_EQ(e.GetCurMenu(), endState == 1 ? next : menu);
+    }
 }
 
 TEST(CSimulatorNavigation, DisplayConditionOnARegisterCellComparesTheWholeRegister)

@@ -204,6 +204,10 @@ private:
     void MenuTick();
     void MenuMotionTick(uint64_t now);
     void VideoTick();
+    void WaitTick();
+    void UpdateCurrentMarkerInfo(DVDOID marker);
+    DVDOID GetNextMarker() const;
+    void MarkerChanged();
     void ArmActivation();
     void ActivationTick();
     void UpdateButtonSelectionAbility(DVDOID object);
@@ -266,6 +270,16 @@ private:
     uint64_t mChapterEndTime = 0;
     DVDOID mMarkerButtonID = 0;
     bool mMarkerButtonsActive = false;
+    int16_t mCurrMarkerIndex = 0;
+    uint64_t mEntryMarkerTime = 0;
+    uint64_t mNextMarkerTime = 0;
+    // A marker's wait: the pause point one frame before the next marker, the seconds (255: until the
+    // user continues) and, once paused there, the deadline in 27 MHz units (0: none).
+    uint64_t mPauseTime = 0;
+    bool mMarkerWaitPending = false;
+    bool mMarkerWaitStarted = false;
+    uint32_t mMarkerWaitSeconds = 0;
+    uint64_t mMarkerWaitDeadline = 0;
 
     // Menus
     bool mMenuTimeoutArmed = false;

@@ -29,6 +29,8 @@ constexpr DVDOID kSameAsTrack = 0xFFFFFF08u;
 constexpr uint64_t kLookAhead = 1350000;
 constexpr uint64_t kUnitsPerSecond = 27000000;
 constexpr uint64_t kEndOfTitle = ~uint64_t(0);
+// A wait of this many seconds or more lasts until the user continues.
+constexpr uint32_t kWaitForever = 255;
 // A menu's end states ("Still", "Timeout", "Loop").
 enum : int32_t { kMenuEndStill = 0, kMenuEndTimeout = 1, kMenuEndLoop = 2 };
 // The user-operation bit of button selection and activation.
@@ -136,6 +138,8 @@ uint32_t CSimulatorEngine::JumpToChapter(DVDOID marker)
         return kStatusInvalidTarget;
     mMenuTimeoutArmed = false;
     if (!IsCurTrack() || mCurrObjectID != track) {
+        if (const uint64_t frame = mCompileSource->dvdTimePerFrame(track))
+            mFrameDuration = frame;
         if (!mDisplayConditionPending && mCompileSource->isPreConditionEnabled(track)) {
             mDisplayConditionPending = true;
             mDisplayConditionParentID = track;
@@ -179,6 +183,8 @@ uint32_t CSimulatorEngine::JumpToStoryEntry(DVDOID entry)
     if (!valid(story))
         return kStatusIncompleteTarget;
     if (!IsCurStory() || mCurrObjectID != story) {
+        if (const uint64_t frame = mCompileSource->dvdTimePerFrame(model.getParentIDOfType(story, eDVDTrack_CLASSID)))
+            mFrameDuration = frame;
         if (mDisplayConditionPending) {
             mDisplayConditionPending = false;
         } else {
@@ -461,7 +467,11 @@ void CSimulatorEngine::UpdateCurrentChapterInfo(DVDOID chapter)
     mCurrChapterIndex = int16_t(mCompileSource->getTrackChapterIndex(mCurrTrackID, marker));
     const int32_t index = mCurrChapterIndex < 0 ? 0 : mCurrChapterIndex;
     mChapterEndTime = mCurrentTime + tracks.getTrackChapterLength(mCurrTrackID, uint32_t(index));
-    mCurrMarkerID = mResumeMarkerID = marker;
+    if (locator->getType() == DVDObjectLocator::kStoryEntry)
+        mEntryMarkerTime = mCurrentTime;
+    UpdateCurrentMarkerInfo(marker);
+    if (mVideoView && valid(mVideoView->oid()) && valid(GetCurChapterEndTarget()))
+        mVideoView->setFinishTime(mChapterEndTime);
     mResumeChapterID = chapter;
     SetSPRMValue(6, uint16_t(titleInVTS + 1));
     SetSPRMValue(4, uint16_t(title + 1));
@@ -477,7 +487,7 @@ void CSimulatorEngine::SetTrackStoryPlaybackRange(uint64_t start)
 {
     if (!mVideoView || !(IsCurTrack() || IsCurStory()))
         return;
-    mVideoView->setPlaybackRange(start, GetCurChapterEndTarget() ? mChapterEndTime : kEndOfTitle);
+    mVideoView->setPlaybackRange(start, mPauseTime ? mPauseTime : GetCurChapterEndTarget() ? mChapterEndTime : kEndOfTitle);
 }
 
 DVDOID CSimulatorEngine::GetCurChapterEndTarget() const
@@ -528,16 +538,110 @@ void CSimulatorEngine::TitleOver()
     }
 }
 
+void CSimulatorEngine::UpdateCurrentMarkerInfo(DVDOID marker)
+{
+    const MethodsFromInterfaceLayer model(*mProject);
+    const DVDMarkerInterface markers(*mProject);
+    mMarkerButtonID = 0;
+    mCurrMarkerID = mResumeMarkerID = marker;
+    mMarkerButtonsActive = mMarkerWaitPending = mMarkerWaitStarted = false;
+    mMarkerWaitSeconds = 0;
+    mPauseTime = 0;
+    uint32_t position = 0;
+    const uint32_t count = model.getNumAndPosOfSiblings(marker, &position);
+    mCurrMarkerIndex = int16_t(position);
+    if (markers.isMarkerWaitAfterPlaybackInfinite(marker))
+        mMarkerWaitSeconds = kWaitForever;
+    else if (markers.isMarkerWaitAfterPlayback(marker))
+        mMarkerWaitSeconds = markers.getMarkerStillTime(marker);
+    const uint64_t length = mCompileSource->getTrackMarkerLength(mCurrTrackID, position);
+    if (IsCurStory()) {
+        const DVDStoryInterface stories(*mProject);
+        const uint64_t entryMarker = mCompileSource->getMarkerPos(stories.getEntryMarkerRef(mCurrChapterID));
+        mNextMarkerTime = mCompileSource->getMarkerPos(marker) - entryMarker + mEntryMarkerTime + length;
+        uint32_t entryPosition = 0;
+        const uint32_t entries = model.getNumAndPosOfSiblings(mCurrChapterID, &entryPosition);
+        if (entryPosition + 1 == entries) {
+            if (stories.isStoryWaitAfterPlaybackInfinite(mCurrStoryID))
+                mMarkerWaitSeconds = kWaitForever;
+            else if (mCompileSource->isStoryWaitAfterPlayback(mCurrStoryID))
+                mMarkerWaitSeconds += mCompileSource->getStoryStillTime(mCurrStoryID);
+        }
+    } else {
+        mNextMarkerTime = mCompileSource->getMarkerPos(marker) + length;
+        if (position + 1 == count) {
+            if (DVDTrackInterface(*mProject).isTrackWaitAfterPlaybackInfinite(mCurrTrackID))
+                mMarkerWaitSeconds = kWaitForever;
+            else if (mCompileSource->isTrackWaitAfterPlayback(mCurrTrackID))
+                mMarkerWaitSeconds += mCompileSource->getTrackStillTime(mCurrTrackID);
+        }
+    }
+    if (mMarkerWaitSeconds) {
+        // The picture holds one frame before the next marker.
+        mMarkerWaitPending = true;
+        mPauseTime = mNextMarkerTime > mFrameDuration ? mNextMarkerTime - mFrameDuration : 0;
+        if (mVideoView && (IsCurStory() || valid(mVideoView->oid())))
+            mVideoView->setFinishTime(mPauseTime);
+    }
+}
+
+DVDOID CSimulatorEngine::GetNextMarker() const
+{
+    const DVDOID next = DVDTrackInterface(*mProject).getTrackMarkerID(mCurrTrackID, uint32_t(mCurrMarkerIndex + 1));
+    if (!valid(next))
+        return 0;
+    if (IsCurStory())
+        return mCompileSource->isMarkerChapter(next) ? 0 : next;
+    return next == mCompileSource->getTrackChapterID(mCurrTrackID, uint32_t(mCurrChapterIndex + 1)) ? 0 : next;
+}
+
+void CSimulatorEngine::MarkerChanged()
+{
+    UpdateMarkerButtonHighlight(mCurrMarkerID);
+    if (mDelegate)
+        mDelegate->simulatorSelectionChanged(mCurrMarkerID);
+    HandleUserOperations(mCurrMarkerID);
+}
+
 void CSimulatorEngine::VideoTick()
 {
-    if (!mVideoView || !mVideoView->isPlaying())
+    if (!mVideoView)
+        return;
+    if (mVideoView->isPaused()) {
+        WaitTick();
+        return;
+    }
+    if (!mVideoView->isPlaying())
         return;
     const uint64_t t = mVideoView->currentTime();
     mLastPlayTime = mCurrentTime = t;
     if (mDelegate)
         mDelegate->setTimecodeSCR(t);
-    if (t + kLookAhead < mChapterEndTime)
+    if (mPauseTime && t + kLookAhead >= mPauseTime) {
+        // A marker's wait: the picture holds one frame before the next marker.
+        mVideoView->pause();
+        mVideoView->setCurrentTime(mPauseTime);
+        if (mDelegate)
+            mDelegate->simulatorDidPause();
+        mVideoView->setFinishTime(kEndOfTitle);
+        mPauseTime = 0;
+        if (mMarkerWaitPending && !mMarkerWaitStarted) {
+            mMarkerWaitStarted = true;
+            mMarkerWaitDeadline =
+                mMarkerWaitSeconds >= kWaitForever ? 0 : Now27() + uint64_t(mMarkerWaitSeconds) * kUnitsPerSecond;
+        }
         return;
+    }
+    if (t + kLookAhead < mChapterEndTime || (mChapterEndTime != mNextMarkerTime && t > mNextMarkerTime)) {
+        // Within the chapter the cells' markers follow one another; its end comes with its last one.
+        const DVDOID next = t > mNextMarkerTime ? GetNextMarker() : 0;
+        if (next) {
+            UpdateCurrentMarkerInfo(next);
+            MarkerChanged();
+        }
+        if (next || t + kLookAhead < mChapterEndTime)
+            return;
+    }
     const DVDOID e = GetCurChapterEndTarget();
     const bool storyNow = IsCurStory();
     const int16_t index = storyNow ? mCurrEntryIndex : mCurrChapterIndex;
@@ -575,6 +679,38 @@ void CSimulatorEngine::VideoTick()
         else
             TitleOver();
     }
+}
+
+void CSimulatorEngine::WaitTick()
+{
+    const uint64_t t = mVideoView->currentTime();
+    mLastPlayTime = mCurrentTime = t;
+    if (mDelegate)
+        mDelegate->setTimecodeSCR(t);
+    // A wait for ever lasts until the user continues.
+    if (!mMarkerWaitPending || !mMarkerWaitStarted || !mMarkerWaitDeadline || Now27() < mMarkerWaitDeadline)
+        return;
+    mMarkerWaitPending = false;
+    if (const DVDOID e = GetCurChapterEndTarget()) {
+        if (mLog)
+            mLog->sendMarkerEndAction(e);
+        JumpTo(e, false);
+        return;
+    }
+    if (mDelegate) {
+        mDelegate->showVideoView();
+        mDelegate->simulatorDidStartVideoPlayback();
+    }
+    mVideoView->start();
+    const bool story = IsCurStory();
+    const int16_t index = story ? mCurrEntryIndex : mCurrChapterIndex;
+    if (const DVDOID next = GetNextMarker()) {
+        UpdateCurrentMarkerInfo(next);
+    } else if (index + 1 < mNumChapters) {
+        UpdateCurrentChapterInfo(story ? mCompileSource->getStoryEntryID(mCurrStoryID, uint32_t(index + 1))
+                                       : mCompileSource->getTrackChapterID(mCurrTrackID, uint32_t(index + 1)));
+    }
+    MarkerChanged();
 }
 
 // ---- Menus and buttons ----
@@ -1127,7 +1263,8 @@ void CSimulatorEngine::OnSkipNext()
                false);
         return;
     }
-    if (!mVideoView || !(mVideoView->isPlaying() || mVideoView->isPaused()))
+    // Not during a marker's wait.
+    if (!mVideoView || !(mVideoView->isPlaying() || (mVideoView->isPaused() && !mMarkerWaitStarted)))
         return;
     if (!story && !valid(mCompileSource->getTrackNextTarget(mCurrTrackID)))
         return;
@@ -1140,6 +1277,8 @@ void CSimulatorEngine::OnPlayPause()
 {
     if ((IsCurTrack() || IsCurStory() || IsCurTransition()) && mVideoView) {
         if (mVideoView->isPaused()) {
+            // The user continues a marker's wait.
+            mMarkerWaitPending = false;
             if (mDelegate) {
                 mDelegate->showVideoView();
                 mDelegate->simulatorDidStartVideoPlayback();

@@ -6,6 +6,7 @@
 #include "../../../Solvane/tests/Compiler/NavMenuDisc.h"
 
 #include "DataObjects/Tools/DVDBitset.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
 
 using namespace NavMenuFixture;
 
@@ -67,13 +68,14 @@ struct RemoteFixture : sim_test::SimFixture {
         e.OnStartAtObject(from);
         return e;
     }
-    void settle()
+    void tick(int n)
     {
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < n; ++i) {
             clock->now += 0.03;
             engine->OnTimer();
         }
     }
+    void settle() { tick(20); }
     // The fixture's own disc stays alive beside the walked one: its adapters point at it.
     const std::shared_ptr<DVDProject> own;
     StillVideoView video;
@@ -177,4 +179,54 @@ TEST_F(CSimulatorRemote, UserOperationsReachTheWindowAndForbiddenButtonsIgnoreCl
     EXPECT_EQ(e.GetCurMenu(), disc.menu);
     e.OnDown();
     EXPECT_EQ(e.GetCurButton(), disc.buttons[2]);
+}
+
+TEST_F(CSimulatorRemote, MarkerWaitsHoldThePictureOneFrameBeforeTheNextMarker)
+{
+    NavMenuDisc disc;
+    DVDProject& p = *disc.f.project;
+    DVDMarkerInterface markers(p);
+    const DVDTrackInterface tracks(p);
+    const DVDOID first = tracks.getTrackChapterMarkerArray(disc.tracks[0]).front();
+    markers.setMarkerWaitAfterPlayback(first, true);
+    markers.setMarkerStillTime(first, 3);
+    const DVDOID endless = tracks.getTrackChapterMarkerArray(disc.tracks[1]).front();
+    markers.setMarkerWaitAfterPlaybackInfinite(endless, true);
+    endTurn();
+    // NTSC: one frame is 900900 units; the picture holds one frame before the second chapter.
+    const uint64_t frame = 900900, pausePoint = markers.getMarkerPos(disc.chapters[0]) - frame;
+    ASSERT_EQ(markers.getMarkerPos(disc.chapters[1]), markers.getMarkerPos(disc.chapters[0]));
+    {
+        RemoteFixture f(disc);
+        CSimulatorEngine& e = f.start(disc.tracks[0]);
+        ASSERT_EQ(e.GetSPRM(7), 1);
+        f.video.time = pausePoint - 1500000;
+        f.tick(1);
+        EXPECT_TRUE(f.video.isPlaying()) << "more than 0.05 s before the pause point";
+        f.video.time = pausePoint - 1000000;
+        f.tick(1);
+        ASSERT_TRUE(f.video.isPaused());
+        EXPECT_EQ(f.video.time, pausePoint);
+        // The wait lasts 3 s of the clock.
+        f.tick(95);
+        EXPECT_TRUE(f.video.isPaused());
+        EXPECT_EQ(e.GetSPRM(7), 1);
+        f.tick(6);
+        EXPECT_TRUE(f.video.isPlaying());
+        EXPECT_EQ(e.GetSPRM(7), 2) << "playback goes on with the next chapter";
+    }
+    {
+        RemoteFixture f(disc);
+        CSimulatorEngine& e = f.start(disc.tracks[1]);
+        f.video.time = pausePoint - 1000000;
+        f.tick(1);
+        ASSERT_TRUE(f.video.isPaused());
+        f.tick(10000); // 300 s
+        EXPECT_TRUE(f.video.isPaused()) << "a wait for ever";
+        EXPECT_EQ(e.GetSPRM(7), 1);
+        e.OnPlayPause();
+        EXPECT_TRUE(f.video.isPlaying());
+        f.tick(1);
+        EXPECT_EQ(e.GetSPRM(7), 2);
+    }
 }

@@ -16,6 +16,7 @@
 #include "Compiler/DVDProjectCompileSource.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDPreConditionInterface.h"
 #include "DataObjects/adapter/DVDStoryInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
@@ -194,11 +195,16 @@ struct SimWalker {
                 }
                 stays = false;
             } else if (name == QLatin1String("end")) {
-                // The title plays to its end: each tick finds the playing chapter over.
+                // The title plays to its end: each tick finds the playing chapter over, and a marker's
+                // wait passes on the clock.
                 const DVDOID title = e().GetCurObject();
-                for (int i = 0; i < 100 && e().GetCurObject() == title && !e().IsSimulationStopped(); ++i) {
-                    video.time = uint64_t(1) << 60;
-                    video.state = 1;
+                for (int i = 0; i < 9000 && e().GetCurObject() == title && !e().IsSimulationStopped(); ++i) {
+                    if (video.isPaused()) {
+                        f.clock->now += 0.03;
+                    } else {
+                        video.time = uint64_t(1) << 60;
+                        video.state = 1;
+                    }
                     e().OnTimer();
                 }
                 stays = false;
@@ -354,6 +360,19 @@ struct ProhibitingNavDisc : NavMenuDisc {
     }
 };
 
+// Title 1 of the navigation disc waits 2 s after its first chapter.
+struct WaitingNavDisc : NavMenuDisc {
+    WaitingNavDisc()
+    {
+        DVDProject& p = *f.project;
+        const DVDOID first = DVDTrackInterface(p).getTrackChapterMarkerArray(tracks[0]).front();
+        DVDMarkerInterface markers(p);
+        markers.setMarkerWaitAfterPlayback(first, true);
+        markers.setMarkerStillTime(first, 2);
+        endTurn();
+    }
+};
+
 // The walk of the compiler's navigation test, with go-up on a second run.
 const char* const kWalk = "activate:1,menu,activate:2,menu,activate:3,menu,activate:4,menu,activate:5,menu,"
                           "activate:6,select:1,down,right,up,left,down,down,right,timeout,end";
@@ -436,6 +455,14 @@ TEST_F(SimWalk, StoryOfChaptersOutOfOrderWalksAsLibdvdnavPlaysIt)
 {
     StoryNavDisc disc;
     walk(disc, {QStringLiteral("activate:4,next,prev,menu,activate:4,end,activate:1,next")});
+}
+
+// The wait after the first chapter of title 1 passes (the player skips the still) and the title plays
+// to its end.
+TEST_F(SimWalk, MarkerWaitPassesAsLibdvdnavSkipsItsStill)
+{
+    WaitingNavDisc disc;
+    walk(disc, {QStringLiteral("activate:1,end,activate:1,next,end")});
 }
 
 // Each landing's prohibited user operations are those the window is told to prohibit.

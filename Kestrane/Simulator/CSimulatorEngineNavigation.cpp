@@ -8,6 +8,7 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDLanguageInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
@@ -413,6 +414,24 @@ void CSimulatorEngine::ChangeChapter(DVDOID chapter)
     if (mVideoView) {
         mVideoView->hideSubtitleStream(!IsSubtitleDisplayOn());
         mVideoView->setOID(IsCurStory() ? mCurrStoryID : mCurrTrackID, mMenuLanguageIndex);
+    }
+    if (IsCurStory()) {
+        // A story plays only the streams it enables: another one gives way to the highest it enables.
+        const DVDStoryInterface stories(*mProject);
+        const auto enabled = [&](const std::shared_ptr<DVDBitset>& flags, uint32_t count, int32_t* number, int32_t type) {
+            if (!flags || *number < 0 || flags->get(uint32_t(*number)))
+                return;
+            *number = -1;
+            for (int32_t i = int32_t(count) - 1; i >= 0 && *number < 0; --i)
+                if (flags->get(uint32_t(i)))
+                    *number = i;
+            if (*number >= 0)
+                ChangeStreamSelection(type, *number);
+        };
+        enabled(stories.getStoryAudioFlags(mCurrStoryID), mCompileSource->getNumTrackAudioStreams(mCurrTrackID, true),
+                &audio, kStreamAudio);
+        enabled(stories.getStorySubtitleFlags(mCurrStoryID),
+                mCompileSource->getNumTrackSubtitleStreams(mCurrTrackID, true), &subtitle, kStreamSubtitle);
     }
     if (mDelegate) {
         mDelegate->setTimecodeFormat(DVDTrackInterface(*mProject).getTrackTimeCodeFormat(mCurrTrackID));

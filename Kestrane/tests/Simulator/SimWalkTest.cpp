@@ -278,7 +278,7 @@ struct ScriptedNavDisc : NavMenuDisc {
 
 // Title 1 of the navigation disc with two AC-3 audio streams ("en", "de") and two subtitle streams
 // ("en", "fr"), each subtitle shown over the first 1.5 s; button 6 plays title 1 with its setting:
-// audio stream 2 and subtitle stream 2, shown.
+// audio stream 2 and subtitle stream 2, shown; button 4 plays a story of it that enables only those.
 struct StreamsNavDisc : NavMenuDisc {
     StreamsNavDisc()
     {
@@ -313,7 +313,21 @@ struct StreamsNavDisc : NavMenuDisc {
             DVDSubtitlePropInterface(p).setSubPropBitmapFileName(look, textPath);
             streamOf.setStreamLanguage(subtitle, languages[1][i]);
         }
+        // Button 4 plays a story of title 1's chapters that enables only the second audio and
+        // subtitle streams.
+        DVDStoryInterface stories(p);
+        story = trackOf.newTrackStory(tracks[0]);
+        endTurn();
+        for (const DVDOID marker : trackOf.getTrackChapterMarkerArray(tracks[0])) {
+            const DVDOID entry = stories.newStoryEntry(story, -1);
+            endTurn();
+            stories.setEntryMarkerRef(entry, marker);
+        }
+        stories.setStoryEndTarget(story, menu);
+        stories.setStoryAudioFlags(story, DVDBitset::createDVDBitsetWithBits(0x2u));
+        stories.setStorySubtitleFlags(story, DVDBitset::createDVDBitsetWithBits(0x2u));
         DVDButtonInterface buttonOf(p);
+        buttonOf.setButtonTarget(buttons[3], story);
         buttonOf.setButtonTarget(buttons[5], tracks[0]);
         buttonOf.setSetAudioStreamTo(buttons[5], 2);
         buttonOf.setSetSubtitleStreamTo(buttons[5], 2);
@@ -321,6 +335,7 @@ struct StreamsNavDisc : NavMenuDisc {
         endTurn();
     }
     static uint16_t code(const char* two) { return uint16_t((uint8_t(two[0]) << 8) | uint8_t(two[1])); }
+    DVDOID story = 0;
 };
 
 // Title 1 of the navigation disc with a story that plays its second chapter, then its first, and
@@ -478,10 +493,13 @@ TEST_F(SimWalk, ProhibitedUserOperationsAreThoseOfTheDisc)
 }
 
 // Title 1 with the streams the player picks, with those button 6 sets, and keeping them when it is
-// played again; title 2 has no streams.
+// played again; title 2 has no streams; the story plays the streams it enables. (After the story the
+// walk does not play title 1 without a setting: the simulator, as a player does, writes the stream it
+// fell back to into SPRM 1 and 2, libdvdnav only plays it.)
 TEST_F(SimWalk, TwoAudioAndTwoSubtitleStreamsWalkAsLibdvdnavPlaysThem)
 {
     StreamsNavDisc disc;
-    walk(disc, {QStringLiteral("activate:1,menu,activate:6,menu,activate:1,next,menu,activate:2")});
+    walk(disc, {QStringLiteral("activate:1,menu,activate:6,menu,activate:1,next,menu,activate:2"),
+                QStringLiteral("activate:4,next,menu,activate:6")});
 }
 #endif

@@ -157,6 +157,15 @@ public:
     // The start of the title again (its pre-script runs again), and its end.
     void OnTrackStart();
     void OnTrackEnd();
+    // Operations the window has no control for.
+    void OnPlay();
+    void OnPause();
+    void OnRtz();
+    void OnPrevProgram();
+    void OnNextProgram();
+    bool IsPrevProgram() const { return GetPrevProgramTarget() != 0; }
+    void StartPreview();
+    DVDOID GetPrevProgramTarget() const;
     bool AreButtonOpsForbidden() const { return mButtonOpsForbidden; }
     bool IsActivationPending() const { return mActivationPending; }
 

@@ -1261,7 +1261,7 @@ void CSimulatorEngine::OnSkipPrev()
     else if (story && mCurrEntryIndex > 0)
         t = mCompileSource->getStoryEntryID(mCurrStoryID, uint32_t(mCurrEntryIndex - 1));
     if (!t)
-        t = story ? DVDStoryInterface(*mProject).getStoryPrevTarget(mCurrStoryID) : mCompileSource->getTrackPrevTarget(mCurrTrackID);
+        t = GetPrevProgramTarget();
     if (!t && valid(mCurrChapterID))
         t = mCurrChapterID;
     if (t)
@@ -1401,4 +1401,62 @@ void CSimulatorEngine::OnTrackEnd()
         mDelegate->simulatorDidStop(false);
         mDelegate->jacketPictureImage();
     }
+}
+
+DVDOID CSimulatorEngine::GetPrevProgramTarget() const
+{
+    if (IsCurStory())
+        return DVDStoryInterface(*mProject).getStoryPrevTarget(mCurrStoryID);
+    return IsCurTrack() ? mCompileSource->getTrackPrevTarget(mCurrTrackID) : 0;
+}
+
+void CSimulatorEngine::StartPreview()
+{
+    if (mDelegate) {
+        mDelegate->showVideoView();
+        mDelegate->simulatorDidStartVideoPlayback();
+    }
+    if (mVideoView)
+        mVideoView->start();
+}
+
+void CSimulatorEngine::OnPlay()
+{
+    if (IsCurMenu()) {
+        InitMenuRenderer(mCurrMenuID, 0);
+    } else if (!IsCurTrack()) {
+        OnFirstPlay();
+    } else if (mVideoView && mVideoView->isPaused()) {
+        StartPreview();
+    } else if (mVideoView && mVideoView->isStopped()) {
+        PlayFromResumeLocation();
+    }
+    mPlaybackStopped = mSimulationStopped = false;
+}
+
+void CSimulatorEngine::OnPause()
+{
+    if (!IsCurTrack() || !mVideoView || !mVideoView->isPlaying())
+        return;
+    if (mDelegate)
+        mDelegate->simulatorDidPause();
+    mVideoView->pause();
+}
+
+void CSimulatorEngine::OnRtz()
+{
+    if (IsCurTrack())
+        JumpTo(mCurrObjectID, false);
+}
+
+void CSimulatorEngine::OnPrevProgram()
+{
+    if (const DVDOID t = GetPrevProgramTarget())
+        JumpTo(t, false);
+}
+
+void CSimulatorEngine::OnNextProgram()
+{
+    if (const DVDOID t = GetNextProgramTarget())
+        JumpTo(t, false);
 }

@@ -230,3 +230,31 @@ TEST_F(CSimulatorRemote, MarkerWaitsHoldThePictureOneFrameBeforeTheNextMarker)
         EXPECT_EQ(e.GetSPRM(7), 2);
     }
 }
+
+TEST_F(CSimulatorRemote, PlayPauseReturnToZeroAndTheTitlesProgramTargets)
+{
+    NavMenuDisc disc;
+    DVDTrackInterface tracks(*disc.f.project);
+    tracks.setTrackPrevTarget(disc.tracks[1], disc.tracks[0]);
+    tracks.setTrackNextTarget(disc.tracks[1], disc.tracks[2]);
+    tracks.setTrackEndTarget(disc.tracks[1], 0);
+    endTurn();
+    RemoteFixture f(disc);
+    CSimulatorEngine& e = f.start(disc.tracks[1]);
+    e.OnPause();
+    EXPECT_TRUE(f.video.isPaused());
+    e.OnPlay();
+    EXPECT_TRUE(f.video.isPlaying());
+    e.OnSkipNext();
+    ASSERT_EQ(e.GetSPRM(7), 2);
+    e.OnRtz();
+    EXPECT_EQ(e.GetCurTrack(), disc.tracks[1]);
+    EXPECT_EQ(e.GetSPRM(7), 1) << "back to the title's start";
+    EXPECT_TRUE(e.IsPrevProgram());
+    e.OnPrevProgram();
+    EXPECT_EQ(e.GetCurTrack(), disc.tracks[0]);
+    EXPECT_FALSE(e.IsPrevProgram());
+    e.JumpTo(disc.tracks[1], false);
+    e.OnNextProgram();
+    EXPECT_EQ(e.GetCurTrack(), disc.tracks[2]);
+}

@@ -186,6 +186,9 @@ struct SimWalker {
             } else if (name == QLatin1String("prev")) {
                 e().OnSkipPrev();
                 stays = false;
+            } else if (name == QLatin1String("stop")) {
+                e().OnStop();
+                stays = false;
             } else if (name == QLatin1String("timeout")) {
                 // The still runs out: the clock moves on until the menu is left (at most 255 s).
                 const DVDOID menu = e().GetCurMenu();
@@ -388,7 +391,7 @@ struct WaitingNavDisc : NavMenuDisc {
     }
 };
 
-// The walk of the compiler's navigation test, with go-up on a second run.
+// The walk of the compiler's navigation test, with go-up and stop on a second run.
 const char* const kWalk = "activate:1,menu,activate:2,menu,activate:3,menu,activate:4,menu,activate:5,menu,"
                           "activate:6,select:1,down,right,up,left,down,down,right,timeout,end";
 
@@ -452,7 +455,7 @@ protected:
 TEST_F(SimWalk, NavigationMenuDiscWalksAsLibdvdnavPlaysIt)
 {
     NavMenuDisc disc;
-    walk(disc, {QString::fromLatin1(kWalk), QStringLiteral("goup")});
+    walk(disc, {QString::fromLatin1(kWalk), QStringLiteral("goup,stop")});
 }
 
 // From the pre-selected third button down and up; title 2 yields to title 3 by its display

@@ -418,6 +418,8 @@ bool CSimulatorEngine::OnTimer()
         ExecuteDisplayCondition();
     } else if (mActivationPending) {
         ActivationTick();
+    } else if (IsCurTransition()) {
+        TransitionTick();
     } else if (IsCurMenu() && !mPlaybackStopped) {
         MenuTick();
     } else if ((IsCurTrack() || IsCurStory()) && !mPlaybackStopped) {

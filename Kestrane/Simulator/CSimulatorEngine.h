@@ -96,6 +96,8 @@ public:
     uint32_t JumpToMenu(DVDOID menu);
     uint32_t JumpToButton(DVDOID button, bool fromNavigation);
     uint32_t JumpToScript(DVDOID script);
+    // A menu's time-out transition or the selected button's: it plays, then its destination follows.
+    uint32_t JumpToTransition(DVDOID transition);
     void PlayFromResumeLocation();
 
     // ---- Views ----
@@ -211,6 +213,7 @@ private:
     void OnArrow(DVDOID (DVDCompileProject::*neighbour)(DVDOID) const);
     void OnTrackMenuKey(uint32_t action, DVDOID (DVDCompileProject::*target)(DVDOID, bool) const);
     void MenuTick();
+    void TransitionTick();
     void MenuMotionTick(uint64_t now);
     void VideoTick();
     void WaitTick();
@@ -302,6 +305,10 @@ private:
     uint32_t mMenuLanguageIndex = 0;
     // The jump of an activated button, made once its highlight has shown.
     DVDOID mPendingActivationTarget = 0;
+    DVDOID mPendingActivationButton = 0;
+    // The transition that plays: where it leads and how long it is.
+    DVDOID mTransitionDestID = 0;
+    uint64_t mTransitionDuration = 0;
     bool mActivationPending = false;
     // In 27 MHz units of the simulator clock.
     uint64_t mActivationDeadline = 0;

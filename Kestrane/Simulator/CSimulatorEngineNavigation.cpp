@@ -99,6 +99,7 @@ uint32_t CSimulatorEngine::JumpTo(DVDOID target, bool fromNavigation)
     case eDVDStory_CLASSID: return JumpToStory(target);
     case eDVDMenu_CLASSID: return JumpToMenu(target);
     case eDVDStoryEntry_CLASSID: return JumpToStoryEntry(target);
+    case eDVDTransitionBase_CLASSID: return JumpToTransition(target);
     default:
         // The stop target, 0 and unknown objects: the player stays where it is.
         return kStatusInvalidTarget;
@@ -849,8 +850,10 @@ void CSimulatorEngine::ButtonActivated(DVDOID button)
                 mMenuView->setButtonSelect(button);
             return;
         }
-        // The activated highlight shows for a moment; the jump follows from the tick.
+        // The activated highlight shows for a moment; the jump (or the button's transition) follows
+        // from the tick.
         mPendingActivationTarget = target;
+        mPendingActivationButton = button;
         ArmActivation();
         return;
     }
@@ -863,6 +866,7 @@ void CSimulatorEngine::ButtonActivated(DVDOID button)
             mLog->sendUserButtonActivation(button);
         if (valid(target)) {
             mPendingActivationTarget = target;
+            mPendingActivationButton = 0;
             ArmActivation();
         } else {
             ApplySystemSetting();
@@ -886,8 +890,18 @@ void CSimulatorEngine::ActivationTick()
     if (!mActivationPending || Now27() < mActivationDeadline)
         return;
     const DVDOID target = mPendingActivationTarget;
-    mPendingActivationTarget = 0;
+    const DVDOID button = mPendingActivationButton;
+    mPendingActivationTarget = mPendingActivationButton = 0;
     mActivationPending = false;
+    if (button && IsCurMenu()) {
+        const DVDOID transition = mCompileSource->getButtonTransitionID(button);
+        if (valid(transition) && mCompileSource->isActualTransitionActive(transition)) {
+            JumpToTransition(transition);
+            return;
+        }
+        if (valid(transition) && mCompileSource->isActualIncompleteTransition(transition) && mLog)
+            mLog->sendIllegalTransitionIgnored();
+    }
     JumpTo(target, false);
 }
 
@@ -914,6 +928,15 @@ void CSimulatorEngine::MenuTick()
     mMenuTimeoutArmed = false;
     if (mLog)
         mLog->sendMenuTimerExpired();
+    const DVDOID transition = mCompileSource->getMenuTransitionID(mCurrMenuID);
+    if (valid(transition)) {
+        if (mCompileSource->isMenuValidTimeout(mCurrMenuID) && mCompileSource->isActualTransitionActive(transition)) {
+            JumpToTransition(transition);
+            return;
+        }
+        if (mCompileSource->isActualIncompleteTransition(transition) && mLog)
+            mLog->sendIllegalTransitionIgnored();
+    }
     JumpTo(mCompileSource->getMenuTimeoutTarget(mCurrMenuID), false);
 }
 
@@ -1459,4 +1482,65 @@ void CSimulatorEngine::OnNextProgram()
 {
     if (const DVDOID t = GetNextProgramTarget())
         JumpTo(t, false);
+}
+
+// ---- Transitions ----
+
+uint32_t CSimulatorEngine::JumpToTransition(DVDOID transition)
+{
+    if (!valid(transition))
+        return kStatusInvalidTarget;
+    if (mVideoView)
+        mVideoView->removeTrackingRects();
+    if (mMenuView)
+        mMenuView->removeTrackingRects();
+    const DVDOID menu = IsCurMenu() ? mCurrMenuID : 0;
+    if (menu)
+        StopPreview();
+    mResumeObjectID = 0;
+    mCurrTransitionID = transition;
+    DVDOID destination = 0;
+    if (menu && transition == mCompileSource->getMenuTransitionID(menu)) {
+        // The menu's time-out transition.
+        if (!mCompileSource->isMenuValidTimeout(menu))
+            Assertion("IS_VALID_OID(parentMenu) && [mProject isMenuValidTimeout:parentMenu]");
+        destination = mCompileSource->getMenuTimeoutTarget(menu);
+    } else {
+        destination = mCompileSource->getButtonTarget(mCurrButtonID);
+    }
+    mTransitionDestID = destination;
+    mTransitionDuration = mCompileSource->getActualEffectiveTransitionDuration(transition);
+    if (mDelegate)
+        mDelegate->showVideoView();
+    if (mVideoView) {
+        if (mVideoView->oid() != transition)
+            mVideoView->setOID(transition, mMenuLanguageIndex);
+        mVideoView->setPlaybackRange(0, mTransitionDuration);
+    }
+    StartPreview();
+    mPlaybackStopped = mSimulationStopped = false;
+    return 0;
+}
+
+void CSimulatorEngine::TransitionTick()
+{
+    if (!mVideoView)
+        return;
+    const uint64_t t = mVideoView->currentTime();
+    mLastPlayTime = mCurrentTime = t;
+    const bool reached = t + kLookAhead >= mTransitionDuration;
+    if (mVideoView->isPlaying()) {
+        if (mDelegate)
+            mDelegate->setTimecodeSCR(t);
+        if (reached)
+            mVideoView->pause();
+    } else if (mVideoView->isPaused() && !mSimulationStopped) {
+        if (mDelegate)
+            mDelegate->setTimecodeSCR(t);
+        if (reached) {
+            const DVDOID destination = mTransitionDestID;
+            mCurrTransitionID = 0;
+            JumpTo(destination, false);
+        }
+    }
 }

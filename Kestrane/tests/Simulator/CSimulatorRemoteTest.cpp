@@ -7,6 +7,7 @@
 
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDTransitionInterface.h"
 
 using namespace NavMenuFixture;
 
@@ -257,4 +258,39 @@ TEST_F(CSimulatorRemote, PlayPauseReturnToZeroAndTheTitlesProgramTargets)
     e.JumpTo(disc.tracks[1], false);
     e.OnNextProgram();
     EXPECT_EQ(e.GetCurTrack(), disc.tracks[2]);
+}
+
+TEST_F(CSimulatorRemote, AButtonsTransitionPlaysBeforeItsTarget)
+{
+    NavMenuDisc disc;
+    DVDTransitionInterface transitions(*disc.f.project);
+    const DVDOID transition = transitions.getTransitionID(disc.buttons[0]);
+    ASSERT_TRUE(isValidOID(transition));
+    transitions.setTransitionTypeKey(transition, QStringLiteral("Dissolve"), true);
+    transitions.setTransitionMode(transition, 0xFFFFFF0Bull); // from the menu's still picture
+    endTurn();
+    ASSERT_TRUE(transitions.isActualTransitionActive(transition));
+    const uint64_t duration = transitions.getActualEffectiveTransitionDuration(transition);
+    ASSERT_GT(duration, 2000000u);
+
+    RemoteFixture f(disc);
+    CSimulatorEngine& e = f.start(disc.menu);
+    ASSERT_EQ(e.GetCurButton(), disc.buttons[0]);
+    e.OnEnter();
+    f.tick(3); // the activated highlight shows
+    ASSERT_TRUE(e.IsCurTransition());
+    EXPECT_TRUE(f.video.isPlaying());
+    EXPECT_EQ(f.video.object, transition);
+    f.video.time = duration - 2000000;
+    f.tick(1);
+    EXPECT_TRUE(f.video.isPlaying());
+    // Within 0.05 s of its end the transition holds, and its destination (the button's target) follows.
+    f.video.time = duration - 1000000;
+    f.tick(1);
+    EXPECT_TRUE(f.video.isPaused());
+    EXPECT_TRUE(e.IsCurTransition());
+    f.tick(1);
+    EXPECT_FALSE(e.IsCurTransition());
+    EXPECT_EQ(e.GetCurTrack(), disc.tracks[0]);
+    EXPECT_TRUE(f.video.isPlaying());
 }

@@ -77,7 +77,7 @@ QStringList playerTranscript(const QString& output)
         QString line = raw.trimmed();
         if (line.startsWith(QLatin1String("key ")) || line.startsWith(QLatin1String("selected ")) ||
             line.startsWith(QLatin1String("landed ")) || line.startsWith(QLatin1String("streams ")) ||
-            line.startsWith(QLatin1String("uops ")) ||
+            line.startsWith(QLatin1String("uops ")) || line.startsWith(QLatin1String("highlight ")) ||
             line == QLatin1String("stop"))
             lines << line.remove(titleSet).remove(cell).replace(menuPlace, QStringLiteral("\\1"));
     }
@@ -138,6 +138,9 @@ struct SimWalker {
             return;
         if (out.last().startsWith(QLatin1String("landed domain=VTS ")))
             out << streams();
+        else
+            out << QStringLiteral("highlight button=%1")
+                       .arg(source->getMenuDVDButtonIndex(e().GetCurMenu(), e().GetCurButton()) + 1);
         // What the window was told to prohibit there.
         out << QStringLiteral("uops prohibited=0x%1").arg(f.delegate.lastProhibited, 8, 16, QLatin1Char('0'));
     }

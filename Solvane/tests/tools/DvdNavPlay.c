@@ -15,7 +15,8 @@
  *   --dump FILE     write the program stream blocks played in the watched titles to FILE (one
  *                   angle as a player reads it, for a decoder)
  *   --max-blocks N  give up after N blocks per run (default 2000000)
- *   --streams       with --keys, after each landing in a title print the streams libdvdnav plays
+ *   --streams       with --keys, after each landing in a title print the streams libdvdnav plays,
+ *                   after each landing in a menu the highlighted button
  *   --uops          with --keys, after each landing print the user operations libdvdnav prohibits
  *                   there (read at the landing's first navigation pack)
  *
@@ -32,6 +33,7 @@
  *   selected button=N                (the button highlighted after a key that stays in the menu)
  *   streams audio=A subtitle=S shown=D angle=G   (--streams: the active audio and subpicture stream,
  *                                    whether the subpicture is displayed, and the angle; -1 for none)
+ *   highlight button=N               (--streams: the button highlighted where a menu starts)
  *   uops prohibited=0xXXXXXXXX       (--uops: the prohibited user operations, as the disc's flags)
  *
  * Keys (--keys): select:N, up, down, left, right move the highlight in a menu with buttons;
@@ -395,6 +397,11 @@ static int run_keys(dvdnav_t* nav, const struct options* o, const struct key* ke
             print_place("landed", &p);
             if (o->streams && is_vts)
                 print_streams(nav);
+            if (o->streams && !is_vts) {
+                int32_t button = 0;
+                dvdnav_get_current_highlight(nav, &button);
+                printf("highlight button=%d\n", button);
+            }
             awaiting = 0;
             uops_due = o->uops;
             if (next == num_keys) {

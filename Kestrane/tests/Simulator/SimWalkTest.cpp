@@ -180,6 +180,9 @@ struct SimWalker {
             } else if (name == QLatin1String("menu")) {
                 e().OnMenu();
                 stays = false;
+            } else if (name == QLatin1String("title")) {
+                e().OnTitle();
+                stays = false;
             } else if (name == QLatin1String("goup")) {
                 e().OnReturn();
                 stays = false;
@@ -458,7 +461,7 @@ protected:
 TEST_F(SimWalk, NavigationMenuDiscWalksAsLibdvdnavPlaysIt)
 {
     NavMenuDisc disc;
-    walk(disc, {QString::fromLatin1(kWalk), QStringLiteral("goup,stop")});
+    walk(disc, {QString::fromLatin1(kWalk), QStringLiteral("goup,stop"), QStringLiteral("activate:3,title")});
 }
 
 // From the pre-selected third button down and up; title 2 yields to title 3 by its display

@@ -38,10 +38,10 @@
  *
  * Keys (--keys): select:N, up, down, left, right move the highlight in a menu with buttons;
  * activate and activate:N run the highlighted (or N-th) button; menu is the remote's menu key
- * (root menu), goup its return key; next and prev skip to the next or previous chapter (program) of
+ * (root menu), title its title key (title menu), goup its return key; next and prev skip to the next or previous chapter (program) of
  * the title that plays; stop stops the machine; timeout lets a menu's still run out; end lets the title that plays run to its
  * end (in a menu, the cell that plays). select, up, down, left and right wait for a
- * navigation pack with buttons, menu, goup, next, prev and stop for any navigation pack, timeout for a still.
+ * navigation pack with buttons, menu, title, goup, next, prev and stop for any navigation pack, timeout for a still.
  * The first menu reached from first play, and after each key that leaves (activate, menu, goup, next,
  * prev, timeout, end)
  * the next cell, is printed as "landed". A move onto a button whose action runs at once (auto
@@ -246,7 +246,7 @@ static void print_uops(dvdnav_t* nav)
 
 /* One key of --keys. */
 enum key_kind {
-    KEY_SELECT, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ACTIVATE, KEY_MENU, KEY_GOUP, KEY_NEXT, KEY_PREV, KEY_STOP, KEY_TIMEOUT, KEY_END
+    KEY_SELECT, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ACTIVATE, KEY_MENU, KEY_GOUP, KEY_TITLE, KEY_NEXT, KEY_PREV, KEY_STOP, KEY_TIMEOUT, KEY_END
 };
 
 struct key {
@@ -266,7 +266,8 @@ static int parse_keys(const char* list, struct key* keys)
         int takes_button;
     } known[] = {{"select", KEY_SELECT, 1},  {"up", KEY_UP, 0},          {"down", KEY_DOWN, 0},
                  {"left", KEY_LEFT, 0},      {"right", KEY_RIGHT, 0},    {"activate", KEY_ACTIVATE, 1},
-                 {"menu", KEY_MENU, 0},      {"goup", KEY_GOUP, 0},      {"next", KEY_NEXT, 0},
+                 {"menu", KEY_MENU, 0},      {"title", KEY_TITLE, 0},    {"goup", KEY_GOUP, 0},
+                 {"next", KEY_NEXT, 0},
                  {"prev", KEY_PREV, 0},      {"stop", KEY_STOP, 0},      {"timeout", KEY_TIMEOUT, 0},
                  {"end", KEY_END, 0}};
     int n = 0;
@@ -316,7 +317,7 @@ static int key_needs_buttons(enum key_kind k)
 
 static int key_leaves(const struct key* k)
 {
-    return k->kind == KEY_ACTIVATE || k->kind == KEY_MENU || k->kind == KEY_GOUP || k->kind == KEY_NEXT ||
+    return k->kind == KEY_ACTIVATE || k->kind == KEY_MENU || k->kind == KEY_TITLE || k->kind == KEY_GOUP || k->kind == KEY_NEXT ||
            k->kind == KEY_PREV || k->kind == KEY_STOP || k->kind == KEY_TIMEOUT || k->kind == KEY_END;
 }
 
@@ -335,6 +336,7 @@ static int press_key(dvdnav_t* nav, pci_t* pci, const struct key* k)
         status = k->button > 0 ? dvdnav_button_select_and_activate(nav, pci, k->button) : dvdnav_button_activate(nav, pci);
         break;
     case KEY_MENU: status = dvdnav_menu_call(nav, DVD_MENU_Root); break;
+    case KEY_TITLE: status = dvdnav_menu_call(nav, DVD_MENU_Title); break;
     case KEY_GOUP: status = dvdnav_go_up(nav); break;
     case KEY_NEXT: status = dvdnav_next_pg_search(nav); break;
     case KEY_PREV: status = dvdnav_prev_pg_search(nav); break;

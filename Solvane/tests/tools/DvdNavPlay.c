@@ -317,8 +317,18 @@ static int key_needs_buttons(enum key_kind k)
 
 static int key_leaves(const struct key* k)
 {
-    return k->kind == KEY_ACTIVATE || k->kind == KEY_MENU || k->kind == KEY_TITLE || k->kind == KEY_GOUP || k->kind == KEY_NEXT ||
-           k->kind == KEY_PREV || k->kind == KEY_STOP || k->kind == KEY_TIMEOUT || k->kind == KEY_END;
+    switch (k->kind) {
+    case KEY_ACTIVATE:
+    case KEY_MENU:
+    case KEY_TITLE:
+    case KEY_GOUP:
+    case KEY_NEXT:
+    case KEY_PREV:
+    case KEY_STOP:
+    case KEY_TIMEOUT:
+    case KEY_END: return 1;
+    default: return 0;
+    }
 }
 
 /* Presses one key that acts on a navigation pack; answers 0, or 1 when libdvdnav refused it. */

@@ -49,6 +49,9 @@ void CSimulatorEngine::CommonInit()
 
 CSimulatorEngine::~CSimulatorEngine()
 {
+    // The views belong to the window, which may already be gone.
+    mVideoView = nullptr;
+    mMenuView = nullptr;
     StopPreview();
     mScriptSimulator.reset();
     mMapper.reset();
@@ -241,6 +244,11 @@ void CSimulatorEngine::StopPreview()
     // The video and menu views of the simulator window join here when they exist; without them
     // only the state and the window's notices remain.
     mPlaybackStopped = true;
+    mPendingActivationTarget = 0;
+    mActivationPending = false;
+    mMenuTimeoutArmed = false;
+    if (mVideoView)
+        mVideoView->stop();
     if (mDelegate) {
         mDelegate->simulatorDidStop(false);
         mDelegate->jacketPictureImage();
@@ -291,9 +299,14 @@ void CSimulatorEngine::StartSimulation(DVDOID from, bool firstPlay)
 {
     if (!mRegisters || !mProject)
         return;
+    InitSystemRegisters();
     mRegisters->ResetGPRMs();
+    if (mCompileSource)
+        SetSystemSetting(mCompileSource->getDiskInitialStreamSettings().bits());
     mSimulationStopped = false;
-    mCurrObjectID = 0;
+    mCurrObjectID = mCurrMenuID = mCurrButtonID = mCurrTrackID = mCurrStoryID = mCurrChapterID = 0;
+    mResumeObjectID = mResumeChapterID = 0;
+    mDisplayConditionPending = false;
     mInPrescript = mPrescriptDone = false;
     if (mLog)
         mLog->sendBeginSimulationFrom(from, firstPlay);
@@ -301,7 +314,7 @@ void CSimulatorEngine::StartSimulation(DVDOID from, bool firstPlay)
         StopSimulation();
         return;
     }
-    JumpTo(from, true);
+    JumpTo(from, false);
 }
 
 void CSimulatorEngine::OnFirstPlay()
@@ -315,33 +328,6 @@ void CSimulatorEngine::OnStartAtObject(DVDOID oid)
 }
 
 // ---- Scripts ----
-
-uint32_t CSimulatorEngine::JumpTo(DVDOID target, bool)
-{
-    if (!mProject)
-        return kStatusBadArgument;
-    if (target == kStopTarget) {
-        EndOfScriptStop();
-        return 0;
-    }
-    if (!isValidOID(target) || !target) {
-        EndOfScriptStop();
-        return kStatusInvalidTarget;
-    }
-    if (MethodsFromInterfaceLayer(*mProject).getClassID(target) == eDVDScript_CLASSID) {
-        StopPreview();
-        if (mLog)
-            mLog->sendJumpToTarget(target);
-        ExecuteScript(target);
-        return 0;
-    }
-    // Titles, menus and buttons are played by the video and menu parts of the player; until they
-    // are there the jump is logged and the simulation ends.
-    if (mLog)
-        mLog->sendJumpToTarget(target);
-    EndOfScriptStop();
-    return kStatusInvalidTarget;
-}
 
 void CSimulatorEngine::ExecuteScript(DVDOID script)
 {
@@ -390,10 +376,7 @@ void CSimulatorEngine::HandleScriptFinished()
         mStartAtLoopPoint = mScriptSimulator->mJumpIsLoop != 0;
         JumpTo(mScriptSimulator->mJumpTargetID, false);
         break;
-    case CScriptSimulator::kResume:
-        // Resuming needs a title that played before; with none, the player stops.
-        EndOfScriptStop();
-        break;
+    case CScriptSimulator::kResume: PlayFromResumeLocation(); break;
     case CScriptSimulator::kExit:
     case CScriptSimulator::kRunning: EndOfScriptStop(); break;
     default: break; // exit pre-script: nothing further
@@ -407,7 +390,7 @@ void CSimulatorEngine::HandlePrescriptFinished()
     switch (mScriptSimulator->mState) {
     case CScriptSimulator::kResume:
         mPrescriptDone = false;
-        EndOfScriptStop();
+        PlayFromResumeLocation();
         break;
     case CScriptSimulator::kJump:
         mPrescriptDone = mScriptSimulator->mJumpTargetID == mPrescriptOwnerID;
@@ -431,6 +414,16 @@ bool CSimulatorEngine::OnTimer()
             else
                 HandleScriptFinished();
         }
+    } else if (mDisplayConditionPending) {
+        ExecuteDisplayCondition();
+    } else if (mActivationPending) {
+        ActivationTick();
+    } else if (IsCurTransition()) {
+        TransitionTick();
+    } else if (IsCurMenu() && !mPlaybackStopped) {
+        MenuTick();
+    } else if ((IsCurTrack() || IsCurStory()) && !mPlaybackStopped) {
+        VideoTick();
     }
     UpdateActivity();
     return UpdateCounters();

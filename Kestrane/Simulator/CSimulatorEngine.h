@@ -15,17 +15,20 @@
 
 #include "DataObjects/DVDObjectID.h"
 #include "Simulator/CSimulatorEngineDelegate.h"
+#include "Simulator/SimulatorViews.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 class CDVDMapper;
 class CNavRegisters;
 class CScriptSimulator;
 class DVDProject;
+class DVDCompileProject;
 class DVDProjectCompileSource;
 class SimulatorActivity;
 class SimulatorClock;
@@ -83,9 +86,90 @@ public:
     void HandlePrescript(DVDOID owner, DVDOID prescript);
     void HandleScriptFinished();
     void HandlePrescriptFinished();
-    // Where a finished script goes: scripts and the stop target are followed; other targets are
-    // logged and end the simulation.
+    // Every move to another object: tracks, chapters, stories, menus, buttons, scripts; the stop
+    // target, 0 and unknown objects leave the player where it is.
     uint32_t JumpTo(DVDOID target, bool fromUser);
+    uint32_t JumpToTrack(DVDOID track);
+    uint32_t JumpToChapter(DVDOID marker);
+    uint32_t JumpToStory(DVDOID story);
+    uint32_t JumpToStoryEntry(DVDOID entry);
+    uint32_t JumpToMenu(DVDOID menu);
+    uint32_t JumpToButton(DVDOID button, bool fromNavigation);
+    uint32_t JumpToScript(DVDOID script);
+    // A menu's time-out transition or the selected button's: it plays, then its destination follows.
+    uint32_t JumpToTransition(DVDOID transition);
+    void PlayFromResumeLocation();
+
+    // ---- Views ----
+    void SetViews(SimulatorVideoView* video, SimulatorMenuView* menu)
+    {
+        mVideoView = video;
+        mMenuView = menu;
+    }
+
+    // ---- Titles ----
+    void ChangeChapter(DVDOID chapter);
+    void UpdateCurrentChapterInfo(DVDOID chapter);
+    DVDOID GetCurChapterEndTarget() const;
+    DVDOID GetNextProgramTarget() const;
+
+    // ---- Menus and buttons ----
+    void ChangeMenu(DVDOID menu, DVDOID button);
+    void ChangeButtonSelection(DVDOID menu, DVDOID button, bool autoAction);
+    void ButtonSelected(DVDOID button);
+    void ButtonActivated(DVDOID button);
+    bool IsButtonSelected(DVDOID button) const;
+    // Seconds the activated highlight shows before the button's jump.
+    static constexpr double kActivationDelay = 0.07;
+
+    // ---- Display conditions ----
+    void ExecuteDisplayCondition();
+    bool IsDisplayConditionPending() const { return mDisplayConditionPending; }
+
+    // ---- Streams and settings ----
+    void InitSystemRegisters();
+    void SetSystemSetting(uint32_t word);
+    void ApplySystemSetting();
+    void GetSelectedStreamNumbers(int32_t* angle, int32_t* audio, int32_t* subtitle) const;
+    bool IsSubtitleDisplayOn() const;
+    void SetSubtitleOnOff(bool on);
+    void GetCurrentStreamNumbers(DVDOID track, int32_t* angle, int32_t* audio, int32_t* subtitle);
+    enum EStreamType : int32_t { kStreamAngle = 0, kStreamAudio = 1, kStreamSubtitle = 2 };
+    void ChangeStreamSelection(int32_t type, int32_t number);
+    void UserChangeStreamSelection(int32_t type, int32_t number);
+    uint32_t GetMenuLanguageIndex() const { return mMenuLanguageIndex; }
+
+    // ---- Remote control ----
+    void OnUp();
+    void OnDown();
+    void OnLeft();
+    void OnRight();
+    void OnEnter();
+    void OnMenu();
+    void OnTitle();
+    void OnReturn();
+    void OnSkipPrev();
+    void OnSkipNext();
+    void OnPlayPause();
+    // The track's chapter, audio, subtitle and angle menu keys.
+    void OnChapter();
+    void OnAudio();
+    void OnSubtitle();
+    void OnAngle();
+    // The start of the title again (its pre-script runs again), and its end.
+    void OnTrackStart();
+    void OnTrackEnd();
+    // Operations the window has no control for.
+    void OnPlay();
+    void OnPause();
+    void OnRtz();
+    void OnPrevProgram();
+    void OnNextProgram();
+    bool IsPrevProgram() const { return GetPrevProgramTarget() != 0; }
+    void StartPreview();
+    DVDOID GetPrevProgramTarget() const;
+    bool AreButtonOpsForbidden() const { return mButtonOpsForbidden; }
+    bool IsActivationPending() const { return mActivationPending; }
 
     // One 0.03-second tick; answers whether a counting register changed.
     bool OnTimer();
@@ -99,6 +183,11 @@ public:
     bool IsPlaybackStopped() const { return mPlaybackStopped; }
     bool IsSimulationStopped() const { return mSimulationStopped; }
     DVDOID GetCurObject() const { return mCurrObjectID; }
+    DVDOID GetCurMenu() const { return mCurrMenuID; }
+    DVDOID GetCurButton() const { return mCurrButtonID; }
+    DVDOID GetCurTrack() const { return mCurrTrackID; }
+    DVDOID GetCurChapter() const { return mCurrChapterID; }
+    int16_t GetCurChapterIndex() const { return mCurrChapterIndex; }
 
     // ---- Collaborators (for the register rows, the log and the interpreter) ----
     DVDProject* GetProject() const { return mProject.get(); }
@@ -118,6 +207,27 @@ private:
     void StartSimulation(DVDOID from, bool firstPlay);
     bool UpdateCounters();
     void UpdateActivity();
+    bool IsClass(DVDOID oid, std::initializer_list<int32_t> classes) const;
+    int32_t ClassOf(DVDOID oid) const;
+    uint64_t Now27() const;
+    void OnArrow(DVDOID (DVDCompileProject::*neighbour)(DVDOID) const);
+    void OnTrackMenuKey(uint32_t action, DVDOID (DVDCompileProject::*target)(DVDOID, bool) const);
+    void MenuTick();
+    void TransitionTick();
+    void MenuMotionTick(uint64_t now);
+    void VideoTick();
+    void WaitTick();
+    void UpdateCurrentMarkerInfo(DVDOID marker);
+    DVDOID GetNextMarker() const;
+    void MarkerChanged();
+    void ArmActivation();
+    void ActivationTick();
+    void UpdateButtonSelectionAbility(DVDOID object);
+    void HandleUserOperations(DVDOID object);
+    void UpdateMarkerButtonHighlight(DVDOID marker);
+    void SetTrackStoryPlaybackRange(uint64_t start);
+    void InitMenuRenderer(DVDOID menu, DVDOID button);
+    void TitleOver();
 
     // Collaborators
     CSimulatorEngineDelegate* mDelegate = nullptr;
@@ -156,4 +266,55 @@ private:
     double mLastActivityTime = 0;
     double mLastCounterTime = 0;
     bool mActivityHeld = false;
+
+    // Views
+    SimulatorVideoView* mVideoView = nullptr;
+    SimulatorMenuView* mMenuView = nullptr;
+
+    // Titles
+    DVDOID mCurrMarkerID = 0;
+    DVDOID mResumeObjectID = 0;
+    DVDOID mResumeChapterID = 0;
+    DVDOID mResumeMarkerID = 0;
+    int16_t mNumChapters = 0;
+    uint64_t mCurrentTime = 0;
+    uint64_t mLastPlayTime = 0;
+    uint64_t mChapterEndTime = 0;
+    DVDOID mMarkerButtonID = 0;
+    bool mMarkerButtonsActive = false;
+    int16_t mCurrMarkerIndex = 0;
+    uint64_t mEntryMarkerTime = 0;
+    uint64_t mNextMarkerTime = 0;
+    // A marker's wait: the pause point one frame before the next marker, the seconds (255: until the
+    // user continues) and, once paused there, the deadline in 27 MHz units (0: none).
+    uint64_t mPauseTime = 0;
+    bool mMarkerWaitPending = false;
+    bool mMarkerWaitStarted = false;
+    uint32_t mMarkerWaitSeconds = 0;
+    uint64_t mMarkerWaitDeadline = 0;
+
+    // Menus
+    bool mMenuTimeoutArmed = false;
+    uint64_t mMenuTimeoutDeadline = 0;
+    uint64_t mMenuMotionDuration = 0;
+    // A motion menu's end, loop point and the time its end state holds, in renderer time.
+    uint64_t mMenuMotionEnd = 0;
+    uint64_t mMenuLoopPoint = 0;
+    uint64_t mMenuMotionStop = 0;
+    bool mButtonOpsForbidden = false;
+    uint32_t mMenuLanguageIndex = 0;
+    // The jump of an activated button, made once its highlight has shown.
+    DVDOID mPendingActivationTarget = 0;
+    DVDOID mPendingActivationButton = 0;
+    // The transition that plays: where it leads and how long it is.
+    DVDOID mTransitionDestID = 0;
+    uint64_t mTransitionDuration = 0;
+    bool mActivationPending = false;
+    // In 27 MHz units of the simulator clock.
+    uint64_t mActivationDeadline = 0;
+
+    // Display conditions
+    bool mDisplayConditionPending = false;
+    DVDOID mDisplayConditionParentID = 0;
+    DVDOID mDisplayConditionTargetID = 0;
 };

@@ -26,4 +26,11 @@ public:
     virtual void simulatorSelectionChanged(DVDOID oid) = 0;
     virtual void simulatorTrackAngleError() = 0;
     virtual void showMissingAssetsAlertPanel() = 0;
+    // The user operations the current title, chapter or menu prohibits (the disc's 32-bit flags),
+    // for the remote control to enable its keys; isTrack is false for a menu.
+    virtual void handleUserOperations(uint32_t prohibited, bool isTrack)
+    {
+        (void)prohibited;
+        (void)isTrack;
+    }
 };

@@ -50,7 +50,10 @@ TEST(CSimulatorEngine, AScriptEndStopsTheSimulationAndTellsTheWindow)
     f.logText.clear();
     e.OnFirstPlay();
     EXPECT_TRUE(e.IsSimulationStopped());
-    EXPECT_EQ(f.logText, "Beginning from first play target\nUser action: System initialization\n");
+    // The player settings are written first (each register change is logged).
+    EXPECT_TRUE(f.logText.startsWith("SPRM ")) << qPrintable(f.logText);
+    EXPECT_TRUE(f.logText.endsWith("Beginning from first play target\nUser action: System initialization\n"))
+        << qPrintable(f.logText);
 
     // The first-play target is a script: it runs, with the general registers cleared first.
     f.disc.setDiskStartupAction(target);

@@ -113,7 +113,12 @@ TEST_F(SimulatorHarness, FixtureScriptsGiveTheGoldenTranscriptAndRegisters)
     }
     f->engine.reset(); // the end of the simulation is logged once, by the engine going away
 
-    const QString golden = QString::fromUtf8(R"(Beginning from user specified target
+    const QString golden = QString::fromUtf8(R"(SPRM 14 (Player Video Configuration) register changed: 256
+SPRM 0 (Menu Language Code) register changed: 0
+SPRM 16 (Initial Audio Language Code) register changed: 0
+SPRM 18 (Initial Subtitle Language Code) register changed: 0
+SPRM 20 (Player Region Code) register changed: 0
+Beginning from user specified target
 Jumping to Script: Arithmetic
 Executing Script: Arithmetic
 1  mov GPRM 0, 1000
@@ -158,6 +163,11 @@ SPRM 1 = 15
 SPRM 2 = 62
 SPRM 3 = 1
 SPRM 8 = 1
+SPRM 14 (Player Video Configuration) register changed: 256
+SPRM 0 (Menu Language Code) register changed: 0
+SPRM 16 (Initial Audio Language Code) register changed: 0
+SPRM 18 (Initial Subtitle Language Code) register changed: 0
+SPRM 20 (Player Region Code) register changed: 0
 Beginning from user specified target
 Jumping to Script: Cells
 Executing Script: Cells
@@ -200,6 +210,11 @@ SPRM 1 = 15
 SPRM 2 = 62
 SPRM 3 = 1
 SPRM 8 = 1
+SPRM 14 (Player Video Configuration) register changed: 256
+SPRM 0 (Menu Language Code) register changed: 0
+SPRM 16 (Initial Audio Language Code) register changed: 0
+SPRM 18 (Initial Subtitle Language Code) register changed: 0
+SPRM 20 (Player Region Code) register changed: 0
 Beginning from user specified target
 Jumping to Script: Chain
 Executing Script: Chain

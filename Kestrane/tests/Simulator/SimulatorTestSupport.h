@@ -64,7 +64,13 @@ public:
     void simulatorSelectionChanged(DVDOID) override { calls << QStringLiteral("selection"); }
     void simulatorTrackAngleError() override { calls << QStringLiteral("angleError"); }
     void showMissingAssetsAlertPanel() override { calls << QStringLiteral("missingAssets"); }
+    void handleUserOperations(uint32_t prohibited, bool isTrack) override
+    {
+        calls << QStringLiteral("uops:%1:%2").arg(prohibited, 0, 16).arg(isTrack ? "track" : "menu");
+        lastProhibited = prohibited;
+    }
     QStringList calls;
+    uint32_t lastProhibited = 0;
 };
 
 using Cmd = DVDScriptCommand;

@@ -15,7 +15,10 @@
  *   --dump FILE     write the program stream blocks played in the watched titles to FILE (one
  *                   angle as a player reads it, for a decoder)
  *   --max-blocks N  give up after N blocks per run (default 2000000)
- *   --streams       with --keys, after each landing in a title print the streams libdvdnav plays
+ *   --streams       with --keys, after each landing in a title print the streams libdvdnav plays,
+ *                   after each landing in a menu the highlighted button
+ *   --uops          with --keys, after each landing print the user operations libdvdnav prohibits
+ *                   there (read at the landing's first navigation pack)
  *
  * Lines:
  *   disc titles=T
@@ -30,13 +33,17 @@
  *   selected button=N                (the button highlighted after a key that stays in the menu)
  *   streams audio=A subtitle=S shown=D angle=G   (--streams: the active audio and subpicture stream,
  *                                    whether the subpicture is displayed, and the angle; -1 for none)
+ *   highlight button=N               (--streams: the button highlighted where a menu starts)
+ *   uops prohibited=0xXXXXXXXX       (--uops: the prohibited user operations, as the disc's flags)
  *
  * Keys (--keys): select:N, up, down, left, right move the highlight in a menu with buttons;
  * activate and activate:N run the highlighted (or N-th) button; menu is the remote's menu key
- * (root menu), goup its return key; timeout lets a menu's still run out; end lets the title that
- * plays run to its end (in a menu, the cell that plays). select, up, down, left and right wait for a
- * navigation pack with buttons, menu and goup for any navigation pack, timeout for a still. The first
- * menu reached from first play, and after each key that leaves (activate, menu, goup, timeout, end)
+ * (root menu), title its title key (title menu), goup its return key; next and prev skip to the next or previous chapter (program) of
+ * the title that plays; stop stops the machine; timeout lets a menu's still run out; end lets the title that plays run to its
+ * end (in a menu, the cell that plays). select, up, down, left and right wait for a
+ * navigation pack with buttons, menu, title, goup, next, prev and stop for any navigation pack, timeout for a still.
+ * The first menu reached from first play, and after each key that leaves (activate, menu, goup, next,
+ * prev, timeout, end)
  * the next cell, is printed as "landed". A move onto a button whose action runs at once (auto
  * action) may go to another program of the menu: its cell is printed as "cell", and the next key
  * waits for that cell's navigation pack.
@@ -59,6 +66,7 @@ struct options {
     const char* keys;
     const char* menu_language;
     int streams;
+    int uops;
 };
 
 struct place {
@@ -219,8 +227,27 @@ static void print_streams(dvdnav_t* nav)
         printf("streams audio=%d subtitle=%d shown=%d angle=%d\n", audio, spu & 0x1F, (spu & 0x80) ? 0 : 1, angle);
 }
 
+/* The user operations prohibited where the machine plays, as the disc's 32-bit flags. */
+static void print_uops(dvdnav_t* nav)
+{
+    const user_ops_t o = dvdnav_get_restrictions(nav);
+    const uint32_t bits[25] = {o.title_or_time_play, o.chapter_search_or_play, o.title_play, o.stop, o.go_up,
+                               o.time_or_chapter_search, o.prev_or_top_pg_search, o.next_pg_search, o.forward_scan,
+                               o.backward_scan, o.title_menu_call, o.root_menu_call, o.subpic_menu_call,
+                               o.audio_menu_call, o.angle_menu_call, o.chapter_menu_call, o.resume,
+                               o.button_select_or_activate, o.still_off, o.pause_on, o.audio_stream_change,
+                               o.subpic_stream_change, o.angle_change, o.karaoke_audio_pres_mode_change,
+                               o.video_pres_mode_change};
+    uint32_t flags = 0;
+    for (unsigned i = 0; i < 25; ++i)
+        flags |= (bits[i] & 1u) << i;
+    printf("uops prohibited=0x%08x\n", (unsigned)flags);
+}
+
 /* One key of --keys. */
-enum key_kind { KEY_SELECT, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ACTIVATE, KEY_MENU, KEY_GOUP, KEY_TIMEOUT, KEY_END };
+enum key_kind {
+    KEY_SELECT, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ACTIVATE, KEY_MENU, KEY_GOUP, KEY_TITLE, KEY_NEXT, KEY_PREV, KEY_STOP, KEY_TIMEOUT, KEY_END
+};
 
 struct key {
     enum key_kind kind;
@@ -239,7 +266,9 @@ static int parse_keys(const char* list, struct key* keys)
         int takes_button;
     } known[] = {{"select", KEY_SELECT, 1},  {"up", KEY_UP, 0},          {"down", KEY_DOWN, 0},
                  {"left", KEY_LEFT, 0},      {"right", KEY_RIGHT, 0},    {"activate", KEY_ACTIVATE, 1},
-                 {"menu", KEY_MENU, 0},      {"goup", KEY_GOUP, 0},      {"timeout", KEY_TIMEOUT, 0},
+                 {"menu", KEY_MENU, 0},      {"title", KEY_TITLE, 0},    {"goup", KEY_GOUP, 0},
+                 {"next", KEY_NEXT, 0},
+                 {"prev", KEY_PREV, 0},      {"stop", KEY_STOP, 0},      {"timeout", KEY_TIMEOUT, 0},
                  {"end", KEY_END, 0}};
     int n = 0;
     const char* at = list;
@@ -288,8 +317,18 @@ static int key_needs_buttons(enum key_kind k)
 
 static int key_leaves(const struct key* k)
 {
-    return k->kind == KEY_ACTIVATE || k->kind == KEY_MENU || k->kind == KEY_GOUP || k->kind == KEY_TIMEOUT ||
-           k->kind == KEY_END;
+    switch (k->kind) {
+    case KEY_ACTIVATE:
+    case KEY_MENU:
+    case KEY_TITLE:
+    case KEY_GOUP:
+    case KEY_NEXT:
+    case KEY_PREV:
+    case KEY_STOP:
+    case KEY_TIMEOUT:
+    case KEY_END: return 1;
+    default: return 0;
+    }
 }
 
 /* Presses one key that acts on a navigation pack; answers 0, or 1 when libdvdnav refused it. */
@@ -307,7 +346,11 @@ static int press_key(dvdnav_t* nav, pci_t* pci, const struct key* k)
         status = k->button > 0 ? dvdnav_button_select_and_activate(nav, pci, k->button) : dvdnav_button_activate(nav, pci);
         break;
     case KEY_MENU: status = dvdnav_menu_call(nav, DVD_MENU_Root); break;
+    case KEY_TITLE: status = dvdnav_menu_call(nav, DVD_MENU_Title); break;
     case KEY_GOUP: status = dvdnav_go_up(nav); break;
+    case KEY_NEXT: status = dvdnav_next_pg_search(nav); break;
+    case KEY_PREV: status = dvdnav_prev_pg_search(nav); break;
+    case KEY_STOP: status = dvdnav_stop(nav); break;
     default: break;
     }
     if (status != DVDNAV_STATUS_OK) {
@@ -332,6 +375,9 @@ static int run_keys(dvdnav_t* nav, const struct options* o, const struct key* ke
     int awaiting = 1;
     /* The title an end key lets play: its number, title set and last cell. */
     int watching = 0, watch_title = 0, watch_vts = 0, watch_cell = 0;
+    /* --uops: the landing's prohibited operations are printed at its first navigation pack, and an
+     * end key right after the landing is printed after them; the run ends there after the last key. */
+    int uops_due = 0, end_key_due = -1, last_landing = 0;
     for (long n = 0; n < o->max_blocks; ++n) {
         int32_t event = 0, len = 0;
         uint8_t* buf = block;
@@ -363,11 +409,24 @@ static int run_keys(dvdnav_t* nav, const struct options* o, const struct key* ke
             print_place("landed", &p);
             if (o->streams && is_vts)
                 print_streams(nav);
+            if (o->streams && !is_vts) {
+                int32_t button = 0;
+                dvdnav_get_current_highlight(nav, &button);
+                printf("highlight button=%d\n", button);
+            }
             awaiting = 0;
-            if (next == num_keys)
-                return 0;
+            uops_due = o->uops;
+            if (next == num_keys) {
+                if (!uops_due)
+                    return 0;
+                last_landing = 1;
+                break;
+            }
             if (keys[next].kind == KEY_END) {
-                printf("key %s\n", keys[next].name);
+                if (uops_due)
+                    end_key_due = next;
+                else
+                    printf("key %s\n", keys[next].name);
                 ++next;
                 watching = is_vts;
                 watch_title = p.title;
@@ -378,6 +437,16 @@ static int run_keys(dvdnav_t* nav, const struct options* o, const struct key* ke
             break;
         }
         case DVDNAV_NAV_PACKET: {
+            if (uops_due) {
+                print_uops(nav);
+                uops_due = 0;
+                if (last_landing)
+                    return 0;
+                if (end_key_due >= 0) {
+                    printf("key %s\n", keys[end_key_due].name);
+                    end_key_due = -1;
+                }
+            }
             if (awaiting || watching)
                 break;
             pci_t* pci = dvdnav_get_current_nav_pci(nav);
@@ -447,7 +516,7 @@ static dvdnav_t* open_disc(const char* folder, const char* menu_language)
 
 int main(int argc, char** argv)
 {
-    struct options o = {NULL, 0, 0, 0, 0, 2000000, NULL, NULL, "en", 0};
+    struct options o = {NULL, 0, 0, 0, 0, 2000000, NULL, NULL, "en", 0, 0};
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--title") == 0 && i + 1 < argc)
             o.title = atoi(argv[++i]);
@@ -463,6 +532,8 @@ int main(int argc, char** argv)
             o.keys = argv[++i];
         else if (strcmp(argv[i], "--streams") == 0)
             o.streams = 1;
+        else if (strcmp(argv[i], "--uops") == 0)
+            o.uops = 1;
         else if (strcmp(argv[i], "--dump") == 0 && i + 1 < argc)
             o.dump = argv[++i];
         else if (strcmp(argv[i], "--max-blocks") == 0 && i + 1 < argc)

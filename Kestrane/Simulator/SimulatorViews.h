@@ -1,0 +1,55 @@
+// The two output views the simulated player drives: the video view that plays titles and
+// transitions (with buttons over the video) and the menu view with its menu renderer. The
+// simulator window gives the engine its views; tests give it doubles that record the calls.
+#pragma once
+
+#include "DataObjects/DVDObjectID.h"
+
+#include <cstdint>
+
+class SimulatorVideoView {
+public:
+    virtual ~SimulatorVideoView() = default;
+
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    virtual void pause() = 0;
+    virtual bool isPlaying() const = 0;
+    virtual bool isPaused() const = 0;
+    virtual bool isStopped() const = 0;
+    // Times are DVD time (27 MHz) from the start of the object shown.
+    virtual uint64_t currentTime() const = 0;
+    virtual void setCurrentTime(uint64_t time) = 0;
+    virtual void setFinishTime(uint64_t time) = 0;
+    virtual void setPlaybackRange(uint64_t from, uint64_t to) = 0;
+    // 0-based numbers; kKeepStream leaves a stream as it is.
+    static constexpr int32_t kKeepStream = 0x7FFFFFFF;
+    virtual void setStreams(int32_t video, int32_t audio, int32_t subpicture) = 0;
+    virtual void hideSubtitleStream(bool hide) = 0;
+    virtual DVDOID oid() const = 0;
+    virtual void setOID(DVDOID oid, uint32_t languageIndex) = 0;
+    virtual void setButtonSelect(DVDOID button) = 0;
+    virtual void setButtonActive(DVDOID button) = 0;
+    virtual void removeTrackingRects() = 0;
+};
+
+class SimulatorMenuView {
+public:
+    virtual ~SimulatorMenuView() = default;
+
+    // Loads a menu into the view's renderer with the button to show selected.
+    virtual void setMenu(DVDOID menu, uint32_t languageIndex, DVDOID button) = 0;
+    virtual void startPlayback(uint64_t time) = 0;
+    virtual uint64_t currentTime() const = 0;
+    virtual void pause() = 0;
+    virtual void setCurrentTime(uint64_t time) = 0;
+    // Holds the renderer's picture at a time (a motion menu's end state).
+    virtual void pausePlayback(uint64_t time)
+    {
+        pause();
+        setCurrentTime(time);
+    }
+    virtual void setButtonSelect(DVDOID button) = 0;
+    virtual void setButtonActive(DVDOID button) = 0;
+    virtual void removeTrackingRects() = 0;
+};

@@ -1,4 +1,5 @@
 #include "VEZIProjectWorkspaceModule.h"
+#include "OutlineView/QAVOutlineModule.h"
 
 #include "Commands/VEZIBuildCommands.h"
 #include "Commands/VEZIDocumentCommands.h"
@@ -96,6 +97,7 @@ void VEZIRegisterShellModuleClasses()
         QAVModule::registerModuleClass(QStringLiteral("QAVQuadSplitModule"), [] { return new QAVQuadSplitModule; });
         QAVModule::registerModuleClass(QStringLiteral("QAVTabModule"), [] { return new QAVTabModule; });
         QAVModule::registerModuleClass(QStringLiteral("QAVFloatingModule"), [] { return new QAVFloatingModule; });
+        QAVModule::registerModuleClass(QStringLiteral("QAVOutlineModule"), [] { return new QAVOutlineModule; });
         for (const QString& name : VEZIEditorContainerClassNames())
             QAVModule::registerModuleClass(name, [name] { return new VEZIEditorContainer(name); });
         return true;

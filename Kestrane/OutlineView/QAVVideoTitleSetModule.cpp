@@ -1,0 +1,384 @@
+#include "OutlineView/QAVVideoTitleSetModule.h"
+
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/DataCommand/DVDDataCommand.h"
+#include "DataObjects/TitleSets/DVDVideoTitleSet.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "OutlineView/QAVOutlineModule.h"
+#include "Utilities/QAVAdditionsTarnelobject.h"
+#include "Utilities/VEZIDragNDropManager.h"
+#include "VEZIProjectDocument.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+
+QAVVideoTitleSetModule::QAVVideoTitleSetModule() : QAVProjectOutlineEditor(QStringLiteral("QAVVideoTitleSetModule"))
+{
+    registerAction(QStringLiteral("addVideoTitleSet:"), [this](QObject*) { addVideoTitleSet(); });
+    registerAction(QStringLiteral("togglePinItem:"),
+                   [this](QObject*) { setPinnedForSelectedItems(pinnedStateForSelectedItems() != 1); });
+}
+
+QList<int32_t> QAVVideoTitleSetModule::observedClassIDs() const
+{
+    return {eDVDDisk_CLASSID,  eDVDTrack_CLASSID,          eDVDSlideShow_CLASSID,         eDVDScript_CLASSID,
+            eDVDStory_CLASSID, eDVDMenu_CLASSID,           eDVDStoryFolder_CLASSID,       eDVDVideoTitleSet_CLASSID,
+            eDVDVideoTitleSetFolder_CLASSID, eDVDOIDReferenceFolder_CLASSID, eDVDOIDReference_CLASSID};
+}
+
+bool QAVVideoTitleSetModule::canAddVideoTitleSet() const
+{
+    VEZIProject* p = project();
+    return p && DVDVideoTitleSetInterface(*p).canAddVideoTitleSet();
+}
+
+void QAVVideoTitleSetModule::buildTree(QAVOutlineNode& root)
+{
+    VEZIProject* p = project();
+    if (!p)
+        return;
+    DVDVideoTitleSetInterface vts(*p);
+    MethodsFromInterfaceLayer& ui = vts;
+    root.addChild(vts.getDiskID(), eDVDDisk_CLASSID);
+    for (uint32_t i = 0, n = vts.numVideoTitleSets(); i < n; ++i) {
+        const DVDOID set = vts.videoTitleSetAtIndex(i);
+        QAVOutlineNode* sn = root.addChild(set, eDVDVideoTitleSet_CLASSID);
+        const DVDOID tracks = vts.trackOIDReferenceArrayForVideoTitleSet(set);
+        // A set shows its track directly, with the track's stories.
+        if (isValidOID(tracks) && ui.getNumChildren(tracks) > 0) {
+            const DVDOID ref = vts.OIDReferenceOfArray(tracks, 0);
+            const DVDOID track = vts.referenceOID(ref);
+            QAVOutlineNode* tn = sn->addChild(ref, ui.getClassID(track), track);
+            const DVDOID stories = ui.getClassID(track) == eDVDTrack_CLASSID ? ui.getStoryFolderID(track) : 0;
+            for (uint32_t s = 0, m = isValidOID(stories) ? ui.getNumChildren(stories) : 0; s < m; ++s)
+                tn->addChild(ui.getNthChildID(stories, s), eDVDStory_CLASSID);
+        }
+        for (const auto& [folder, key] : {std::pair{vts.menuOIDReferenceArrayForVideoTitleSet(set), "Menus"},
+                                          std::pair{vts.scriptOIDReferenceArrayForVideoTitleSet(set), "Scripts"}}) {
+            if (!isValidOID(folder) || ui.getNumChildren(folder) == 0)
+                continue;
+            QAVOutlineNode* fn = sn->addChild(folder, eDVDOIDReferenceFolder_CLASSID, 0,
+                                              localizedText(QStringLiteral("ProjectOutline"), QString::fromLatin1(key)));
+            for (uint32_t r = 0, m = ui.getNumChildren(folder); r < m; ++r) {
+                const DVDOID ref = vts.OIDReferenceOfArray(folder, r);
+                const DVDOID item = vts.referenceOID(ref);
+                if (isValidOID(item))
+                    fn->addChild(ref, ui.getClassID(item), item);
+            }
+        }
+    }
+}
+
+QString QAVVideoTitleSetModule::displayName(const QAVOutlineNode& node) const
+{
+    VEZIProject* p = project();
+    if (p && node.classID == eDVDVideoTitleSet_CLASSID)
+        return QStringLiteral("VTS %1").arg(node.indexInParent()); // the disc is row 0: the first set is 1
+    return QAVProjectOutlineEditor::displayName(node);
+}
+
+bool QAVVideoTitleSetModule::isVTSCompatibleWithItems(DVDOID vts, const QList<DVDOID>& items) const
+{
+    VEZIProject* p = project();
+    auto* set = p ? dynamic_cast<DVDVideoTitleSet*>(p->getObjectByID(vts)) : nullptr;
+    if (!set)
+        return true;
+    for (auto it = items.crbegin(); it != items.crend(); ++it)
+        if (!set->isCompatibleLockedItem(p->getObjectByID(*it)))
+            return false;
+    return true;
+}
+
+bool QAVVideoTitleSetModule::isStruckThrough(const QAVOutlineNode& node) const
+{
+    if (node.classID != eDVDVideoTitleSet_CLASSID || m_draggedItems.isEmpty())
+        return false;
+    return !isVTSCompatibleWithItems(node.oid, m_draggedItems);
+}
+
+uint16_t QAVVideoTitleSetModule::actionMaskForOID(DVDOID oid) const
+{
+    VEZIProject* p = project();
+    if (!p || !isValidOID(oid))
+        return 0;
+    DVDVideoTitleSetInterface vts(*p);
+    switch (vts.getClassID(oid)) {
+    case eDVDVideoTitleSet_CLASSID: {
+        uint16_t mask = (1u << QAVActionSelect) | (1u << QAVActionAddMenu) | (1u << QAVActionAddScript);
+        if (vts.numVideoTitleSetTracks(oid) == 0)
+            mask |= (1u << QAVActionAddTrack) | (1u << QAVActionAddSlideshow);
+        const bool empty = vts.numVideoTitleSetTracks(oid) + vts.numVideoTitleSetMenus(oid) +
+                               vts.numVideoTitleSetScripts(oid) == 0;
+        mask |= empty ? (1u << QAVActionDelete) : (1u << QAVActionPinToTitleSet);
+        return mask;
+    }
+    case eDVDOIDReference_CLASSID:
+        return QAVProjectOutlineEditor::actionMaskForOID(vts.referenceOID(oid));
+    default:
+        return QAVProjectOutlineEditor::actionMaskForOID(oid);
+    }
+}
+
+DVDOID QAVVideoTitleSetModule::videoTitleSetOfNode(const QAVOutlineNode* node) const
+{
+    for (const QAVOutlineNode* n = node; n; n = n->parent)
+        if (n->classID == eDVDVideoTitleSet_CLASSID)
+            return n->oid;
+    return 0;
+}
+
+DVDOID QAVVideoTitleSetModule::addVideoTitleSet()
+{
+    VEZIProject* p = project();
+    if (!p)
+        return 0;
+    DVDVideoTitleSetInterface vts(*p);
+    DVDUndoManager* undo = p->getUndoManager();
+    const uint32_t frame = undo ? undo->openUndoFrame(localizedText(QStringLiteral("ProjectOutline"),
+                                                                      QStringLiteral("AddVideoTitleSetAction")))
+                                : 0;
+    const DVDOID set = vts.canAddVideoTitleSet() ? vts.createVideoTitleSet() : 0;
+    if (undo)
+        undo->closeUndoFrame(frame);
+    if (!isValidOID(set)) {
+        beep();
+        return 0;
+    }
+    reloadNow();
+    setExpandedOID(set, true);
+    selectOIDs({set});
+    if (QAVOutlineModule* outline = enclosingOutlineModule())
+        outline->updateAddVTSButton();
+    return set;
+}
+
+bool QAVVideoTitleSetModule::deleteObject(DVDOID oid)
+{
+    VEZIProject* p = project();
+    if (!p || !canPerformAction(QAVActionDelete, oid))
+        return false;
+    auto command = DVDDeleteDataCommand::createDeleteCommand(projectDocument()->sharedProject(), oid);
+    command->execute();
+    return p->getObjectByID(oid) == nullptr;
+}
+
+void QAVVideoTitleSetModule::setPinnedForSelectedItems(bool pinned)
+{
+    VEZIProject* p = project();
+    if (!p)
+        return;
+    for (DVDOID oid : selectedObjects())
+        if (canPerformAction(QAVActionPinToTitleSet, oid))
+            QAVAdditions::setPinned(*p, oid, pinned);
+}
+
+int QAVVideoTitleSetModule::pinnedStateForSelectedItems() const
+{
+    VEZIProject* p = project();
+    int state = -2;
+    if (!p)
+        return 0;
+    for (DVDOID oid : selectedObjects()) {
+        if (!canPerformAction(QAVActionPinToTitleSet, oid))
+            continue;
+        const int s = QAVAdditions::pinnedState(*p, oid);
+        if (state == -2)
+            state = s;
+        else if (s != state)
+            return -1;
+    }
+    return state == -2 ? 0 : state;
+}
+
+void QAVVideoTitleSetModule::outlineViewDraggingEntered(NorvExtendedOutlineView* view, QDragEnterEvent* event)
+{
+    VEZIProject* p = project();
+    m_draggedItems.clear();
+    if (!p || !event->mimeData())
+        return;
+    if (auto items = VEZIProjectItem::readFromMimeData(*event->mimeData(), *p))
+        for (const VEZIProjectItem& item : *items)
+            if (MethodsFromInterfaceLayer(*p).getClassID(item.itemOID()) != eDVDVideoTitleSet_CLASSID)
+                m_draggedItems << item.itemOID();
+    view->viewport()->update();
+}
+
+void QAVVideoTitleSetModule::outlineViewDraggingExited(NorvExtendedOutlineView* view, QDragLeaveEvent*)
+{
+    m_draggedItems.clear();
+    view->viewport()->update();
+}
+
+int QAVVideoTitleSetModule::validateDrop(const QMimeData& data, QAVOutlineNode* node, int childIndex)
+{
+    VEZIProject* p = project();
+    if (!p)
+        return QAVDragNone;
+    DVDVideoTitleSetInterface vts(*p);
+    const auto items = VEZIProjectItem::readFromMimeData(data, *p);
+    QList<DVDOID> dragged;
+    bool sets = false, others = false;
+    if (items)
+        for (const VEZIProjectItem& item : *items) {
+            const int32_t cls = vts.getClassID(item.itemOID());
+            if (cls == eDVDVideoTitleSet_CLASSID)
+                sets = true, dragged << item.itemOID();
+            else if (cls == eDVDTrack_CLASSID || cls == eDVDSlideShow_CLASSID || cls == eDVDScript_CLASSID ||
+                     cls == eDVDMenu_CLASSID)
+                others = true, dragged << item.itemOID();
+        }
+    if (sets && others)
+        return QAVDragNone;
+    if (sets) {
+        // Title sets go between title sets, never before the disc.
+        int i = 0;
+        if (!node)
+            i = childIndex < 0 ? int(vts.numVideoTitleSets()) : std::max(childIndex - 1, 0);
+        else if (const DVDOID set = videoTitleSetOfNode(node))
+            i = int(vts.getChildIndexByID(vts.getDVDDisk()->getDVDVideoTitleSetArray()->getID(), set));
+        else
+            i = 0;
+        for (DVDOID set : dragged) {
+            const int e = int(vts.getChildIndexByID(vts.getDVDDisk()->getDVDVideoTitleSetArray()->getID(), set));
+            if (e != i && e != i - 1)
+                return QAVDragMove;
+            if (e == i)
+                ++i;
+        }
+        return QAVDragNone;
+    }
+    if (others) {
+        uint32_t allowed = 0;
+        if (!node) {
+            if (!vts.canAddVideoTitleSet())
+                return QAVDragNone;
+            allowed = 0x1b0;
+        } else if (node->classID == eDVDVideoTitleSet_CLASSID && childIndex < 0) {
+            allowed = actionMaskForOID(node->oid);
+        } else if (node->classID == eDVDOIDReferenceFolder_CLASSID) {
+            allowed = node->label == localizedText(QStringLiteral("ProjectOutline"), QStringLiteral("Menus"))
+                          ? (1u << QAVActionAddMenu)
+                          : (1u << QAVActionAddScript);
+        } else {
+            return QAVDragNone;
+        }
+        for (DVDOID oid : dragged) {
+            const int32_t cls = vts.getClassID(oid);
+            const int action = addActionForDataObjectType(cls);
+            if (!(allowed & (1u << action)))
+                return QAVDragNone;
+            // One track or slideshow per set.
+            if (cls == eDVDTrack_CLASSID || cls == eDVDSlideShow_CLASSID)
+                allowed &= ~((1u << QAVActionAddTrack) | (1u << QAVActionAddSlideshow));
+        }
+        return QAVDragMove;
+    }
+    // Files and other items: created at the disc level, then moved into the set.
+    const int32_t type = VEZIDragNDropManager::determineDragTypeFromSender(data, *p, true);
+    const DVDOID set = videoTitleSetOfNode(node);
+    const auto in = [type](std::initializer_list<int32_t> types) { return std::find(types.begin(), types.end(), type) != types.end(); };
+    if (!set)
+        return in({1, 2, 3, 5, 9, 11, 12, 16, 17, 20, 28}) ? QAVDragLink : QAVDragNone;
+    if (in({1, 2, 9, 11, 16, 17}) && canPerformAction(QAVActionAddTrack, set))
+        return QAVDragLink;
+    if (in({3, 5, 20}) && canPerformAction(QAVActionAddMenu, set))
+        return QAVDragLink;
+    if (in({12, 28}) && canPerformAction(QAVActionAddSlideshow, set))
+        return QAVDragLink;
+    return QAVDragNone;
+}
+
+bool QAVVideoTitleSetModule::acceptDrop(const QMimeData& data, QAVOutlineNode* node, int childIndex)
+{
+    VEZIProject* p = project();
+    if (!p)
+        return false;
+    DVDVideoTitleSetInterface vts(*p);
+    DVDUndoManager* undo = p->getUndoManager();
+    const auto items = VEZIProjectItem::readFromMimeData(data, *p);
+    QList<DVDOID> dragged;
+    bool sets = false;
+    if (items)
+        for (const VEZIProjectItem& item : *items) {
+            const int32_t cls = vts.getClassID(item.itemOID());
+            sets |= cls == eDVDVideoTitleSet_CLASSID;
+            if (cls == eDVDVideoTitleSet_CLASSID || cls == eDVDTrack_CLASSID || cls == eDVDSlideShow_CLASSID ||
+                cls == eDVDScript_CLASSID || cls == eDVDMenu_CLASSID)
+                dragged << item.itemOID();
+        }
+    m_draggedItems.clear();
+    const DVDOID setFolder = vts.getDVDDisk()->getDVDVideoTitleSetArray()->getID();
+    if (sets) {
+        int i = 0;
+        if (!node)
+            i = childIndex < 0 ? int(vts.numVideoTitleSets()) : std::max(childIndex - 1, 0);
+        else if (const DVDOID set = videoTitleSetOfNode(node))
+            i = int(vts.getChildIndexByID(setFolder, set));
+        const uint32_t frame = undo ? undo->openUndoFrame(localizedText(QStringLiteral("ProjectOutline"), QStringLiteral("MoveVideoTitleSetsAction"))) : 0;
+        for (DVDOID set : dragged) {
+            const int e = int(vts.getChildIndexByID(setFolder, set));
+            vts.sendMoveChild(setFolder, uint32_t(e), uint32_t(e < i ? i - 1 : i));
+            if (!(e < i))
+                ++i;
+        }
+        if (undo)
+            undo->closeUndoFrame(frame);
+        return true;
+    }
+    if (!dragged.isEmpty()) {
+        const uint32_t frame =
+            undo ? undo->openUndoFrame(localizedText(QStringLiteral("ProjectOutline"),
+                                                     dragged.size() == 1 ? QStringLiteral("MoveItemToVideoTitleSetSingular")
+                                                                         : QStringLiteral("MoveItemToVideoTitleSetPlural")))
+                 : 0;
+        DVDOID set = videoTitleSetOfNode(node);
+        if (!set && vts.canAddVideoTitleSet())
+            set = vts.createVideoTitleSet();
+        bool moved = false;
+        if (isValidOID(set)) {
+            auto run = std::make_shared<DVDMoveDataCommand>(projectDocument()->sharedProject(), 0, 0, 0);
+            for (DVDOID oid : dragged)
+                if (!vts.isItemMemberOfVideoTitleSet(oid, set))
+                    run->addCommand(DVDMoveDataCommand::createMoveCommand(projectDocument()->sharedProject(), oid, set,
+                                                                          UINT32_MAX));
+            run->execute();
+            moved = true;
+        }
+        if (undo)
+            undo->closeUndoFrame(frame);
+        return moved;
+    }
+    // Files: tracks or menus at the disc level first, then into the set.
+    const DVDOID set = videoTitleSetOfNode(node);
+    const int32_t type = VEZIDragNDropManager::determineDragTypeFromSender(data, *p, false);
+    const uint32_t before = vts.getNumDiskTracks(), menusBefore = vts.getNumDiskMenus();
+    bool made = false;
+    if (type == 1 || type == 11 || type == 16 || type == 17)
+        made = makeMultipleTracks(data);
+    else if (type == 3 || type == 5 || type == 12)
+        made = makeMultipleMenus(data);
+    if (!made) {
+        beep();
+        return false;
+    }
+    if (isValidOID(set)) {
+        QList<DVDOID> added;
+        for (uint32_t i = before; i < vts.getNumDiskTracks(); ++i)
+            added << vts.getDiskTrackID(i);
+        for (uint32_t i = menusBefore; i < vts.getNumDiskMenus(); ++i)
+            added << vts.getDiskMenuID(i);
+        if (!added.isEmpty()) {
+            const uint32_t frame = undo ? undo->openUndoFrame(localizedText(QStringLiteral("ProjectOutline"), QStringLiteral("MoveItemsAction"))) : 0;
+            auto run = std::make_shared<DVDMoveDataCommand>(projectDocument()->sharedProject(), 0, 0, 0);
+            for (DVDOID oid : added)
+                run->addCommand(DVDMoveDataCommand::createMoveCommand(projectDocument()->sharedProject(), oid, set,
+                                                                      UINT32_MAX));
+            run->execute();
+            if (undo)
+                undo->closeUndoFrame(frame);
+        }
+    }
+    return true;
+}

@@ -4,6 +4,7 @@
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Utilities/VEZIDragNDropManager.h"
 #include "VEZIProjectDocument.h"
@@ -95,7 +96,7 @@ void VEZIProjectHierarchyModule::buildTree(QAVOutlineNode& root)
             QAVOutlineNode* cn = fn->addChild(child, cls);
             if (cls != eDVDTrack_CLASSID)
                 continue;
-            const DVDOID stories = ui.getStoryFolderID(child);
+            const DVDOID stories = DVDTrackInterface(*p).getStoryFolderID(child);
             for (uint32_t s = 0, m = isValidOID(stories) ? ui.getNumChildren(stories) : 0; s < m; ++s) {
                 const DVDOID story = ui.getNthChildID(stories, s);
                 if (ui.getClassID(story) == eDVDStory_CLASSID)

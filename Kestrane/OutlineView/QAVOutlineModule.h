@@ -6,9 +6,9 @@
 #include "Modules/QAVModule.h"
 
 #include <QPointer>
+#include <QSplitter>
+#include <QToolButton>
 
-class QSplitter;
-class QToolButton;
 class QAVProjectOutlineEditor;
 class VEZIProjectHierarchyModule;
 class QAVVideoTitleSetModule;

@@ -1,6 +1,7 @@
 #include "OutlineView/QAVProjectOutlineEditor.h"
 
 #include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/DataCommand/DVDDataCommand.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -489,6 +490,15 @@ void QAVProjectOutlineEditor::deleteSelection()
         selectOIDs({next});
     else if (m_outlineView && m_outlineView->selectedItems().isEmpty() && m_outlineView->numberOfRows() > 0)
         m_outlineView->selectRows({0}, false, true);
+}
+
+bool QAVProjectOutlineEditor::deleteObject(DVDOID oid)
+{
+    VEZIProjectDocument* document = projectDocument();
+    if (!document || !document->project() || !canPerformAction(QAVActionDelete, oid))
+        return false;
+    DVDDeleteDataCommand::createDeleteCommand(document->sharedProject(), oid)->execute();
+    return document->project()->getObjectByID(oid) == nullptr;
 }
 
 // ---- Drags ----

@@ -123,6 +123,8 @@ public:
     // An edited name; the empty string is refused. The rename is an undo step of its own.
     virtual bool renameNode(const QAVOutlineNode& node, const QString& name);
     void deleteSelection() override;
+    // Deletes the object from the project (a title set's item too, not only its assignment).
+    bool deleteObject(DVDOID oid) override;
 
     // ---- Drags ----
     virtual QMimeData* writeItems(const QList<QAVOutlineNode*>& nodes) const;

@@ -5,6 +5,8 @@
 #include "DataObjects/TitleSets/DVDVideoTitleSet.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "OutlineView/QAVOutlineModule.h"
 #include "Utilities/QAVAdditionsTarnelobject.h"
@@ -13,6 +15,20 @@
 
 #include <QDragEnterEvent>
 #include <QMimeData>
+
+namespace {
+
+// The disc's folder of title sets.
+DVDOID setFolderOID(const DVDVideoTitleSetInterface& vts)
+{
+    const DVDOID disc = vts.getDiskID();
+    for (uint32_t i = 0, n = vts.getNumChildren(disc); i < n; ++i)
+        if (const DVDOID child = vts.getNthChildID(disc, i); vts.getClassID(child) == eDVDVideoTitleSetFolder_CLASSID)
+            return child;
+    return 0;
+}
+
+} // namespace
 
 QAVVideoTitleSetModule::QAVVideoTitleSetModule() : QAVProjectOutlineEditor(QStringLiteral("QAVVideoTitleSetModule"))
 {
@@ -51,7 +67,7 @@ void QAVVideoTitleSetModule::buildTree(QAVOutlineNode& root)
             const DVDOID ref = vts.OIDReferenceOfArray(tracks, 0);
             const DVDOID track = vts.referenceOID(ref);
             QAVOutlineNode* tn = sn->addChild(ref, ui.getClassID(track), track);
-            const DVDOID stories = ui.getClassID(track) == eDVDTrack_CLASSID ? ui.getStoryFolderID(track) : 0;
+            const DVDOID stories = ui.getClassID(track) == eDVDTrack_CLASSID ? DVDTrackInterface(*p).getStoryFolderID(track) : 0;
             for (uint32_t s = 0, m = isValidOID(stories) ? ui.getNumChildren(stories) : 0; s < m; ++s)
                 tn->addChild(ui.getNthChildID(stories, s), eDVDStory_CLASSID);
         }
@@ -89,6 +105,27 @@ bool QAVVideoTitleSetModule::isVTSCompatibleWithItems(DVDOID vts, const QList<DV
         if (!set->isCompatibleLockedItem(p->getObjectByID(*it)))
             return false;
     return true;
+}
+
+QPixmap QAVVideoTitleSetModule::iconForNode(const QAVOutlineNode& node) const
+{
+    VEZIProject* p = project();
+    if (!p)
+        return {};
+    if (isStruckThrough(node))
+        return imageForSlice(22);
+    // A pinned item shows the pinned form of its icon.
+    if (node.classID != eDVDOIDReferenceFolder_CLASSID && QAVAdditions::pinnedState(*p, node.dataOID) == 1) {
+        switch (node.classID) {
+        case eDVDTrack_CLASSID: return imageForSlice(28);
+        case eDVDSlideShow_CLASSID: return imageForSlice(29);
+        case eDVDScript_CLASSID: return imageForSlice(31);
+        case eDVDMenu_CLASSID: return imageForSlice(DVDMenuInterface(*p).isLayeredMenu(node.dataOID) ? 33 : 27);
+        case eDVDVideoTitleSet_CLASSID: return imageForSlice(26);
+        default: break;
+        }
+    }
+    return QAVProjectOutlineEditor::iconForNode(node);
 }
 
 bool QAVVideoTitleSetModule::isStruckThrough(const QAVOutlineNode& node) const
@@ -152,16 +189,6 @@ DVDOID QAVVideoTitleSetModule::addVideoTitleSet()
     if (QAVOutlineModule* outline = enclosingOutlineModule())
         outline->updateAddVTSButton();
     return set;
-}
-
-bool QAVVideoTitleSetModule::deleteObject(DVDOID oid)
-{
-    VEZIProject* p = project();
-    if (!p || !canPerformAction(QAVActionDelete, oid))
-        return false;
-    auto command = DVDDeleteDataCommand::createDeleteCommand(projectDocument()->sharedProject(), oid);
-    command->execute();
-    return p->getObjectByID(oid) == nullptr;
 }
 
 void QAVVideoTitleSetModule::setPinnedForSelectedItems(bool pinned)
@@ -237,11 +264,11 @@ int QAVVideoTitleSetModule::validateDrop(const QMimeData& data, QAVOutlineNode* 
         if (!node)
             i = childIndex < 0 ? int(vts.numVideoTitleSets()) : std::max(childIndex - 1, 0);
         else if (const DVDOID set = videoTitleSetOfNode(node))
-            i = int(vts.getChildIndexByID(vts.getDVDDisk()->getDVDVideoTitleSetArray()->getID(), set));
+            i = int(vts.getChildIndexByID(setFolderOID(vts), set));
         else
             i = 0;
         for (DVDOID set : dragged) {
-            const int e = int(vts.getChildIndexByID(vts.getDVDDisk()->getDVDVideoTitleSetArray()->getID(), set));
+            const int e = int(vts.getChildIndexByID(setFolderOID(vts), set));
             if (e != i && e != i - 1)
                 return QAVDragMove;
             if (e == i)
@@ -309,7 +336,7 @@ bool QAVVideoTitleSetModule::acceptDrop(const QMimeData& data, QAVOutlineNode* n
                 dragged << item.itemOID();
         }
     m_draggedItems.clear();
-    const DVDOID setFolder = vts.getDVDDisk()->getDVDVideoTitleSetArray()->getID();
+    const DVDOID setFolder = setFolderOID(vts);
     if (sets) {
         int i = 0;
         if (!node)
@@ -350,35 +377,34 @@ bool QAVVideoTitleSetModule::acceptDrop(const QMimeData& data, QAVOutlineNode* n
             undo->closeUndoFrame(frame);
         return moved;
     }
-    // Files: tracks or menus at the disc level first, then into the set.
-    const DVDOID set = videoTitleSetOfNode(node);
+    // Files: tracks or menus at the disc level first; the manager's added items then go into the set.
+    m_dropTargetVTSOID = videoTitleSetOfNode(node);
     const int32_t type = VEZIDragNDropManager::determineDragTypeFromSender(data, *p, false);
-    const uint32_t before = vts.getNumDiskTracks(), menusBefore = vts.getNumDiskMenus();
     bool made = false;
     if (type == 1 || type == 11 || type == 16 || type == 17)
         made = makeMultipleTracks(data);
     else if (type == 3 || type == 5 || type == 12)
         made = makeMultipleMenus(data);
-    if (!made) {
+    if (!made)
         beep();
-        return false;
-    }
-    if (isValidOID(set)) {
-        QList<DVDOID> added;
-        for (uint32_t i = before; i < vts.getNumDiskTracks(); ++i)
-            added << vts.getDiskTrackID(i);
-        for (uint32_t i = menusBefore; i < vts.getNumDiskMenus(); ++i)
-            added << vts.getDiskMenuID(i);
-        if (!added.isEmpty()) {
-            const uint32_t frame = undo ? undo->openUndoFrame(localizedText(QStringLiteral("ProjectOutline"), QStringLiteral("MoveItemsAction"))) : 0;
-            auto run = std::make_shared<DVDMoveDataCommand>(projectDocument()->sharedProject(), 0, 0, 0);
-            for (DVDOID oid : added)
-                run->addCommand(DVDMoveDataCommand::createMoveCommand(projectDocument()->sharedProject(), oid, set,
-                                                                      UINT32_MAX));
-            run->execute();
-            if (undo)
-                undo->closeUndoFrame(frame);
-        }
-    }
-    return true;
+    return made;
+}
+
+void QAVVideoTitleSetModule::dropManagerDidAddItems(const Platform::Notification& note)
+{
+    QAVProjectOutlineEditor::dropManagerDidAddItems(note);
+    VEZIProject* p = project();
+    const auto* manager = static_cast<const VEZIDragNDropManager*>(note.object);
+    if (!p || !manager || !isValidOID(m_dropTargetVTSOID) || !p->getObjectByID(m_dropTargetVTSOID))
+        return;
+    auto run = std::make_shared<DVDMoveDataCommand>(projectDocument()->sharedProject(), 0, 0, 0);
+    for (DVDOID oid : manager->addedItems())
+        run->addCommand(
+            DVDMoveDataCommand::createMoveCommand(projectDocument()->sharedProject(), oid, m_dropTargetVTSOID, UINT32_MAX));
+    DVDUndoManager* undo = p->getUndoManager();
+    const uint32_t frame =
+        undo ? undo->openUndoFrame(localizedText(QStringLiteral("ProjectOutline"), QStringLiteral("MoveItemsAction"))) : 0;
+    run->execute();
+    if (undo)
+        undo->closeUndoFrame(frame);
 }

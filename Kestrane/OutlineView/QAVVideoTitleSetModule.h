@@ -13,11 +13,13 @@ public:
     void buildTree(QAVOutlineNode& root) override;
     QString displayName(const QAVOutlineNode& node) const override;
     bool isStruckThrough(const QAVOutlineNode& node) const override;
+    QPixmap iconForNode(const QAVOutlineNode& node) const override;
     uint16_t actionMaskForOID(DVDOID oid) const override;
     bool canAddVideoTitleSet() const override;
     int validateDrop(const QMimeData& data, QAVOutlineNode* node, int childIndex) override;
     bool acceptDrop(const QMimeData& data, QAVOutlineNode* node, int childIndex) override;
-    bool deleteObject(DVDOID oid) override;
+    void dropManagerDidAddItems(const Platform::Notification& note) override;
+    DVDOID dropTargetVTSOID() const { return m_dropTargetVTSOID; }
 
     // The new set's id; 0 (with the error shown) when none could be made.
     DVDOID addVideoTitleSet();
@@ -36,4 +38,5 @@ protected:
 private:
     DVDOID videoTitleSetOfNode(const QAVOutlineNode* node) const;
     QList<DVDOID> m_draggedItems;
+    DVDOID m_dropTargetVTSOID = 0;
 };

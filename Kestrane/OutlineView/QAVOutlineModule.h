@@ -42,6 +42,8 @@ public:
 
     QVariantMap contentConfigurationDictionary() override;
     void takeContentConfigurationFromDictionary(const QVariantMap& dictionary) override;
+    // The two outlines are the module's own: their saved dictionaries configure them, never replace them.
+    void applyConfigurationDictionary(const QVariantMap& dictionary) override;
     void configureSubmodules(const QVariantList& configurations);
 
 private:

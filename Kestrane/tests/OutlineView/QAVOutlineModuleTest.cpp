@@ -1,0 +1,487 @@
+// The outline tab as the author uses it: the project outline and the title-set outline side by
+// side, renaming, deleting, reordering by dragging, assigning to title sets, and the tab's saved
+// state. Drags go through the outlines' own MIME data, and through the view's drop events where
+// the place of the drop matters.
+#include <QTemporaryDir>
+
+#include "../MovieTestSupport.h"
+#include "../WorkspaceTestSupport.h"
+
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
+#include "OutlineView/QAVOutlineModule.h"
+#include "OutlineView/QAVVideoTitleSetModule.h"
+#include "Runtime/Bundle.h"
+#include "Runtime/PropertyList.h"
+#include "Utilities/QAVAdditionsTarnelobject.h"
+#include "VEZIProjectHierarchyModule.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QTest>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+class OutlineTest : public WorkspaceFixture {
+protected:
+    void SetUp() override
+    {
+        WorkspaceFixture::SetUp();
+        project = document->project();
+        host = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(host.get());
+        outline = new QAVOutlineModule;
+        outline->setProjectDocument(document);
+        layout->addWidget(outline->view());
+        host->resize(900, 600);
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        outline->setLeftViewRatio(0.5f);
+        drain();
+    }
+    void TearDown() override
+    {
+        outline->setProjectDocument(nullptr);
+        delete outline;
+        host.reset();
+        WorkspaceFixture::TearDown();
+    }
+    static void drain() { Platform::EndOfTurnQueue::instance().drain(); }
+    VEZIProjectHierarchyModule* hier() const { return outline->hierarchyModule(); }
+    QAVVideoTitleSetModule* sets() const { return outline->vtsModule(); }
+    KorrelUndoManager& undo() const { return *project->getUndoManager()->getKorrelUndoManager(); }
+    static QModelIndex indexOf(QAVProjectOutlineEditor* m, DVDOID oid) { return m->outlineModel()->indexForOID(oid); }
+    static QAVOutlineNode* nodeOf(QAVProjectOutlineEditor* m, DVDOID oid)
+    {
+        return m->outlineModel()->nodeForIndex(indexOf(m, oid));
+    }
+    static std::unique_ptr<QMimeData> dragOf(QAVProjectOutlineEditor* m, const QList<DVDOID>& oids)
+    {
+        QModelIndexList indexes;
+        for (DVDOID oid : oids)
+            indexes << indexOf(m, oid);
+        return std::unique_ptr<QMimeData>(m->outlineModel()->mimeData(indexes));
+    }
+    static std::unique_ptr<QMimeData> fileDrag(const QStringList& files)
+    {
+        auto drag = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const QString& file : files)
+            urls << QUrl::fromLocalFile(file);
+        drag->setUrls(urls);
+        return drag;
+    }
+    // The disc's tracks, made up to n.
+    QList<DVDOID> tracks(uint32_t n)
+    {
+        DVDTrackInterface t(*project);
+        while (t.getNumDiskTracks() < n)
+            t.newTrack(~0u, false);
+        QList<DVDOID> ids;
+        for (uint32_t i = 0; i < t.getNumDiskTracks(); ++i)
+            ids << t.getDiskTrackID(i);
+        drain();
+        return ids;
+    }
+    QList<DVDOID> menus(uint32_t n)
+    {
+        DVDMenuInterface m(*project);
+        while (m.getNumDiskMenus() < n)
+            m.newMenu(~0u);
+        QList<DVDOID> ids;
+        for (uint32_t i = 0; i < m.getNumDiskMenus(); ++i)
+            ids << m.getDiskMenuID(i);
+        drain();
+        return ids;
+    }
+    QList<DVDOID> titleSets() const
+    {
+        DVDVideoTitleSetInterface v(*project);
+        QList<DVDOID> ids;
+        for (uint32_t i = 0; i < v.numVideoTitleSets(); ++i)
+            ids << v.videoTitleSetAtIndex(i);
+        return ids;
+    }
+    // A drag that enters, moves over and drops on the row's upper edge (above), its middle (on) or
+    // its lower edge (below) of a view, as the mouse would.
+    static void dropOnView(NorvExtendedOutlineView* view, const QMimeData& data, const QModelIndex& row, int where)
+    {
+        const QRect r = view->visualRect(row);
+        const QPoint at = where < 0 ? QPoint(r.center().x(), r.top() + 1)
+                                    : where == 0 ? r.center() : QPoint(r.center().x(), r.bottom() - 1);
+        QDragEnterEvent enter(at, Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &move);
+        QDropEvent drop(at, Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &drop);
+        drain();
+    }
+    QString name(DVDOID oid) const { return MethodsFromInterfaceLayer(*project).getPropertyName(oid); }
+
+    VEZIProject* project = nullptr;
+    std::unique_ptr<QWidget> host;
+    QAVOutlineModule* outline = nullptr;
+};
+
+// The project outline: the disc, then the five folders, with each track's stories under it.
+TEST_F(OutlineTest, ProjectOutlineShowsTheDiscAndItsFolders)
+{
+    const QList<DVDOID> t = tracks(2);
+    QAVOutlineTreeModel* model = hier()->outlineModel();
+    ASSERT_EQ(model->rowCount(), 6);
+    EXPECT_EQ(model->nodeForIndex(model->index(0, 0))->classID, eDVDDisk_CLASSID);
+    QStringList folders;
+    for (int i = 1; i < 6; ++i)
+        folders << model->data(model->index(i, 0), Qt::DisplayRole).toString();
+    EXPECT_EQ(folders, (QStringList{"Menus", "Tracks", "Slideshows", "Scripts", "Languages"}));
+    const QModelIndex trackFolder = model->index(2, 0);
+    ASSERT_EQ(model->rowCount(trackFolder), t.size());
+    EXPECT_EQ(model->nodeForIndex(model->index(1, 0, trackFolder))->oid, t[1]);
+
+    // A story added to a track shows under it.
+    const DVDOID story = MethodsFromInterfaceLayer(*project).sendAddChild(DVDTrackInterface(*project).getStoryFolderID(t[0]));
+    ASSERT_TRUE(isValidOID(story));
+    drain();
+    EXPECT_TRUE(indexOf(hier(), story).isValid());
+    EXPECT_EQ(nodeOf(hier(), story)->parent->oid, t[0]);
+}
+
+// Two tracks dragged behind the third keep their order; a track and a menu together are refused.
+// Undo puts the tracks back in one step.
+TEST_F(OutlineTest, TracksReorderWithinTheirFolderAndMixedDragsAreRefused)
+{
+    const QList<DVDOID> t = tracks(3);
+    const DVDOID menu = menus(1)[0];
+    QAVOutlineTreeModel* model = hier()->outlineModel();
+    const QModelIndex folder = indexOf(hier(), hier()->folderOID(eDVDTrackFolder_CLASSID));
+    const int n = int(t.size());
+
+    const auto drag = dragOf(hier(), {t[0], t[1]});
+    ASSERT_NE(drag, nullptr);
+    EXPECT_TRUE(model->canDropMimeData(drag.get(), Qt::MoveAction, n, 0, folder));
+    model->dropMimeData(drag.get(), Qt::MoveAction, n, 0, folder);
+    drain();
+    DVDTrackInterface ti(*project);
+    EXPECT_EQ(ti.getDiskTrackID(uint32_t(n - 2)), t[0]);
+    EXPECT_EQ(ti.getDiskTrackID(uint32_t(n - 1)), t[1]);
+    EXPECT_EQ(ti.getDiskTrackID(uint32_t(n - 3)), t[2]);
+
+    undo().undo();
+    drain();
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(ti.getDiskTrackID(uint32_t(i)), t[i]);
+
+    const auto mixed = dragOf(hier(), {t[0], menu});
+    EXPECT_FALSE(model->canDropMimeData(mixed.get(), Qt::MoveAction, n, 0, folder));
+    EXPECT_FALSE(model->canDropMimeData(mixed.get(), Qt::MoveAction, 0, 0,
+                                        indexOf(hier(), hier()->folderOID(eDVDMenuContainer_CLASSID))));
+}
+
+// What the project outline takes from other drags: a folder of pictures on the disc (a link), not on
+// a menu; one audio file on a plain menu, not on a layered one.
+TEST_F(OutlineTest, DropsOfFilesAreClassifiedByTarget)
+{
+    const QList<DVDOID> m = menus(2);
+    DVDMenuInterface(*project).setLayeredMenu(m[1], true);
+    drain();
+    ASSERT_TRUE(DVDMenuInterface(*project).isLayeredMenu(m[1]));
+
+    const QString pictures = path("pictures");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    for (int i = 0; i < 2; ++i) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(i ? Qt::red : Qt::blue);
+        ASSERT_TRUE(image.save(QStringLiteral("%1/p%2.jpg").arg(pictures).arg(i)));
+    }
+    ASSERT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:duration=1", "-ar", "48000",
+                                             "-ac", "2", "-c:a", "ac3", "-b:a", "192k", path("tone.ac3")}));
+    const auto folderDrag = fileDrag({pictures});
+    const auto audioDrag = fileDrag({path("tone.ac3")});
+    QAVOutlineNode* disc = nodeOf(hier(), DVDDiskInterface(*project).getDiskID());
+    EXPECT_EQ(hier()->validateDrop(*folderDrag, disc, -1), QAVDragLink);
+    EXPECT_EQ(hier()->validateDrop(*folderDrag, nodeOf(hier(), m[0]), -1), QAVDragNone);
+    EXPECT_EQ(hier()->validateDrop(*audioDrag, nodeOf(hier(), m[1]), -1), QAVDragNone);
+    EXPECT_EQ(hier()->validateDrop(*audioDrag, nodeOf(hier(), m[0]), -1), QAVDragLink);
+}
+
+// Renaming by the keyboard is one undo step; an empty name keeps the old one. Deleting the row
+// being edited ends the edit and selects the row that followed.
+TEST_F(OutlineTest, RenameByKeyboardAndDeleteTheEditedRow)
+{
+    const QList<DVDOID> t = tracks(3);
+    const QString before = name(t[1]);
+    NorvExtendedOutlineView* view = hier()->outlineView();
+    hier()->selectOIDs({t[1]});
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Opening"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    drain();
+    EXPECT_EQ(name(t[1]), QStringLiteral("Opening"));
+    EXPECT_EQ(hier()->outlineModel()->data(indexOf(hier(), t[1]), Qt::DisplayRole).toString(), "Opening");
+    undo().undo();
+    drain();
+    EXPECT_EQ(name(t[1]), before);
+
+    EXPECT_FALSE(hier()->outlineModel()->setData(indexOf(hier(), t[1]), QString(), Qt::EditRole));
+    EXPECT_EQ(name(t[1]), before);
+
+    hier()->selectOIDs({t[1]});
+    hier()->renameItem();
+    EXPECT_TRUE(view->isEditing());
+    hier()->deleteSelection();
+    drain();
+    EXPECT_EQ(project->getObjectByID(t[1]), nullptr);
+    EXPECT_FALSE(view->isEditing());
+    EXPECT_EQ(hier()->selectedObjects(), QList<DVDOID>{t[2]});
+}
+
+// The rows' selection lists the clicked row last; the outline posts it to the project and follows
+// the project's selection.
+TEST_F(OutlineTest, SelectedItemsEndWithTheClickedRowAndFollowTheProject)
+{
+    menus(2);
+    tracks(3);
+    NorvExtendedOutlineView* view = hier()->outlineView();
+    // Rows: 0 disc, 1 menus, 2-3 the menus, 4 tracks, 5-7 the tracks.
+    ASSERT_EQ(hier()->outlineModel()->nodeForIndex(view->itemAtRow(4))->classID, eDVDTrackFolder_CLASSID);
+    const auto oidAt = [&](int row) { return hier()->outlineModel()->nodeForIndex(view->itemAtRow(row))->dataOID; };
+    view->selectRows({2, 7}, false, false);
+    const QRect r5 = view->visualRect(view->itemAtRow(5));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, r5.center());
+    drain();
+    EXPECT_EQ(hier()->selectedItems(), (QList<DVDOID>{oidAt(2), oidAt(7), oidAt(5)}));
+    EXPECT_EQ(document->lastSelectedItem(), oidAt(5));
+
+    document->selectItems({oidAt(3)}, oidAt(3));
+    drain();
+    EXPECT_EQ(hier()->selectedItems(), QList<DVDOID>{oidAt(3)});
+}
+
+// Title sets are named by position; dragging the second to the top makes it "VTS 1". A set with a
+// track takes no second track or slideshow; an empty set can be deleted but not pinned.
+TEST_F(OutlineTest, TitleSetsAreNamedByPositionAndTakeOneTrack)
+{
+    const QList<DVDOID> t = tracks(2);
+    const DVDOID slideshow = DVDTrackInterface(*project).newTrack(~0u, true);
+    drain();
+    const DVDOID a = sets()->addVideoTitleSet(), b = sets()->addVideoTitleSet();
+    drain();
+    ASSERT_TRUE(isValidOID(a) && isValidOID(b));
+    QList<DVDOID> all = titleSets();
+    for (int i = 0; i < all.size(); ++i)
+        EXPECT_EQ(sets()->displayName(*nodeOf(sets(), all[i])), QStringLiteral("VTS %1").arg(i + 1));
+
+    // An empty set: deletable, not pinnable; it takes a track.
+    EXPECT_TRUE(sets()->canPerformAction(QAVActionDelete, b));
+    EXPECT_FALSE(sets()->canPerformAction(QAVActionPinToTitleSet, b));
+    const auto trackDrag = dragOf(hier(), {t[0]});
+    ASSERT_EQ(sets()->validateDrop(*trackDrag, nodeOf(sets(), b), -1), QAVDragMove);
+    EXPECT_TRUE(sets()->acceptDrop(*trackDrag, nodeOf(sets(), b), -1));
+    drain();
+    DVDVideoTitleSetInterface v(*project);
+    EXPECT_TRUE(v.isItemMemberOfVideoTitleSet(t[0], b));
+    EXPECT_FALSE(sets()->canPerformAction(QAVActionDelete, b));
+    EXPECT_TRUE(sets()->canPerformAction(QAVActionPinToTitleSet, b));
+    EXPECT_EQ(sets()->validateDrop(*dragOf(hier(), {t[1]}), nodeOf(sets(), b), -1), QAVDragNone);
+    EXPECT_EQ(sets()->validateDrop(*dragOf(hier(), {slideshow}), nodeOf(sets(), b), -1), QAVDragNone);
+    // Two tracks on empty space would make one new set hold both.
+    EXPECT_EQ(sets()->validateDrop(*dragOf(hier(), {t[0], t[1]}), nullptr, -1), QAVDragNone);
+
+    // The second set dragged to the top.
+    all = titleSets();
+    ASSERT_GE(all.size(), 2);
+    const DVDOID second = all[1];
+    const auto setDrag = dragOf(sets(), {second});
+    QAVOutlineTreeModel* model = sets()->outlineModel();
+    EXPECT_FALSE(model->canDropMimeData(setDrag.get(), Qt::MoveAction, 2, 0, QModelIndex())); // where it is
+    ASSERT_TRUE(model->canDropMimeData(setDrag.get(), Qt::MoveAction, 1, 0, QModelIndex()));
+    model->dropMimeData(setDrag.get(), Qt::MoveAction, 1, 0, QModelIndex());
+    drain();
+    EXPECT_EQ(titleSets().first(), second);
+    EXPECT_EQ(sets()->displayName(*nodeOf(sets(), second)), QStringLiteral("VTS 1"));
+    EXPECT_EQ(sets()->displayName(*nodeOf(sets(), all[0])), QStringLiteral("VTS 2"));
+    undo().undo();
+    drain();
+    EXPECT_EQ(titleSets(), all);
+}
+
+// While items are dragged over the title sets, the sets that cannot take them show struck through
+// with their own image; when the drag leaves they show normally.
+TEST_F(OutlineTest, IncompatibleTitleSetsAreStruckThroughDuringADrag)
+{
+    const QList<DVDOID> t = tracks(2);
+    const DVDOID set = sets()->addVideoTitleSet();
+    drain();
+    ASSERT_TRUE(sets()->acceptDrop(*dragOf(hier(), {t[0]}), nodeOf(sets(), set), -1));
+    QAVAdditions::setPinned(*project, t[0], true);
+    drain();
+    const auto drag = dragOf(hier(), {t[1]});
+    NorvExtendedOutlineView* view = sets()->outlineView();
+    const QPoint at = view->visualRect(indexOf(sets(), set)).center();
+    QDragEnterEvent enter(at, Qt::MoveAction, drag.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    const QModelIndex row = indexOf(sets(), set);
+    const bool compatible = sets()->isVTSCompatibleWithItems(set, {t[1]});
+    EXPECT_FALSE(compatible);
+    EXPECT_TRUE(sets()->outlineModel()->data(row, Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_EQ(sets()->outlineModel()->data(row, Qt::DecorationRole).value<QPixmap>().toImage(),
+              QAVProjectOutlineEditor::imageForSlice(22).toImage());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view->viewport(), &leave);
+    EXPECT_FALSE(sets()->outlineModel()->data(row, Qt::FontRole).value<QFont>().strikeOut());
+}
+
+// Movie files dropped on a title set become tracks at the disc level, then move into the set.
+TEST_F(OutlineTest, MovieFilesDroppedOnATitleSetBecomeItsTrack)
+{
+    const QString movie = path("holiday.m2v");
+    ASSERT_TRUE(MovieTestSupport::makeMPEG2(movie, 15));
+    const DVDOID set = sets()->addVideoTitleSet();
+    drain();
+    DVDTrackInterface ti(*project);
+    const uint32_t before = ti.getNumDiskTracks();
+    const auto drag = fileDrag({movie});
+    ASSERT_EQ(sets()->validateDrop(*drag, nodeOf(sets(), set), -1), QAVDragLink);
+    EXPECT_TRUE(sets()->acceptDrop(*drag, nodeOf(sets(), set), -1));
+    drain();
+    ASSERT_EQ(ti.getNumDiskTracks(), before + 1);
+    const DVDOID track = ti.getDiskTrackID(before);
+    EXPECT_TRUE(DVDVideoTitleSetInterface(*project).isItemMemberOfVideoTitleSet(track, set));
+    EXPECT_TRUE(indexOf(sets(), track).isValid());
+}
+
+// Swapping the sides twice gives back the order, the ratio and the focus; the tab saves its sides
+// and the folders their expansion, and restoring them leaves a saved project unchanged.
+TEST_F(OutlineTest, SwappingAndSavedState)
+{
+    tracks(2);
+    outline->setLeftViewRatio(0.3f);
+    hier()->outlineView()->setFocus();
+    QApplication::processEvents();
+    const float ratio = outline->leftViewRatio();
+    outline->alternateItemAndVTSViews();
+    EXPECT_TRUE(outline->isVTSLeftView());
+    outline->alternateItemAndVTSViews();
+    EXPECT_FALSE(outline->isVTSLeftView());
+    EXPECT_NEAR(outline->leftViewRatio(), ratio, 0.01);
+    EXPECT_EQ(QApplication::focusWidget(), hier()->outlineView());
+
+    outline->setVTSAsLeftView(true);
+    const QVariantMap saved = outline->configurationDictionary();
+    const QVariantMap content = saved.value("Content").toMap();
+    EXPECT_EQ(content.value("VTSIsLeftView"), QVariant(true));
+    EXPECT_TRUE(content.contains("LeftViewPercent"));
+    const QString file = path("outline.plist");
+    ASSERT_TRUE(Platform::writePropertyListFile(saved, file, Platform::PropertyListFormat::Binary));
+    QProcess plistutil;
+    plistutil.start("plistutil", {"-i", file, "-f", "xml"});
+    ASSERT_TRUE(plistutil.waitForFinished(10000));
+    const QString xml = QString::fromUtf8(plistutil.readAllStandardOutput());
+    for (const char* key : {"VTSIsLeftView", "LeftViewPercent", "TrackFolderExpansionState",
+                            "MenuFolderExpansionState", "LanguageFolderExpansionState"})
+        EXPECT_TRUE(xml.contains(QStringLiteral("<key>%1</key>").arg(QLatin1String(key)))) << key;
+
+    // Restoring: the sides and the folders as saved, and the project not marked as changed.
+    outline->setVTSAsLeftView(false);
+    const DVDOID trackFolder = hier()->folderOID(eDVDTrackFolder_CLASSID);
+    const bool expanded = hier()->isExpandedOID(trackFolder);
+    hier()->setExpandedOID(trackFolder, !expanded);
+    document->updateProjectDirtyStatus(false);
+    outline->applyConfigurationDictionary(saved);
+    drain();
+    EXPECT_TRUE(outline->isVTSLeftView());
+    EXPECT_EQ(hier()->isExpandedOID(trackFolder), expanded);
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(outline->submodules().size(), 2);
+}
+
+// The program's workspace templates hold the outline tab; in it the author reorders two tracks by
+// dragging, renames one with the keyboard and drags a track onto a new title set, and undo takes
+// each step back.
+TEST_F(OutlineTest, TheWorkspaceShowsTheOutlineTab)
+{
+    const auto templ = Platform::readPropertyListFile(
+        Platform::Bundle::named("Kestrane").resourcePath() + "/Configurations/1 - Basic.qavconfig");
+    ASSERT_TRUE(templ.has_value());
+    VEZIProjectWorkspaceModule::setModuleClassDictionary(std::nullopt);
+    makeWorkspace(templ->toMap().value("Configurations").toList().value(0).toMap());
+    auto* tab = module<QAVOutlineModule>("QAVOutlineModule");
+    ASSERT_NE(tab, nullptr);
+    QWidget* window = tab->view()->window();
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    tab->setLeftViewRatio(0.5f);
+    drain();
+    VEZIProjectHierarchyModule* h = tab->hierarchyModule();
+    QAVVideoTitleSetModule* s = tab->vtsModule();
+
+    const QList<DVDOID> t = tracks(3);
+    drain();
+    const QModelIndex folder = indexOf(h, h->folderOID(eDVDTrackFolder_CLASSID));
+    h->outlineView()->expand(folder);
+    // 1. Two tracks dropped below the last one.
+    const auto drag = dragOf(h, {t[0], t[1]});
+    dropOnView(h->outlineView(), *drag, indexOf(h, t.last()), +1);
+    DVDTrackInterface ti(*project);
+    const int n = int(t.size());
+    EXPECT_EQ(ti.getDiskTrackID(uint32_t(n - 2)), t[0]);
+    EXPECT_EQ(ti.getDiskTrackID(uint32_t(n - 1)), t[1]);
+    // 2. A rename with the keyboard.
+    h->selectOIDs({t[2]});
+    h->outlineView()->setFocus();
+    QTest::keyClick(h->outlineView(), Qt::Key_Return);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Finale"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    drain();
+    EXPECT_EQ(name(t[2]), QStringLiteral("Finale"));
+    // 3. A new title set from the tab's button, and a track dropped on it.
+    ASSERT_TRUE(tab->addVTSButton()->isEnabled());
+    const int setsBefore = titleSets().size();
+    QTest::mouseClick(tab->addVTSButton(), Qt::LeftButton);
+    drain();
+    ASSERT_EQ(titleSets().size(), setsBefore + 1);
+    const DVDOID set = titleSets().last();
+    dropOnView(s->outlineView(), *dragOf(h, {t[2]}), indexOf(s, set), 0);
+    EXPECT_TRUE(DVDVideoTitleSetInterface(*project).isItemMemberOfVideoTitleSet(t[2], set));
+
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(dir);
+    const QString shot = dir + QStringLiteral("/outline-tab.png");
+    EXPECT_TRUE(tab->view()->grab().save(shot));
+
+    // Undo: the assignment, the new set, the rename, the reorder.
+    undo().undo();
+    drain();
+    EXPECT_FALSE(DVDVideoTitleSetInterface(*project).isItemMemberOfVideoTitleSet(t[2], set));
+    undo().undo();
+    drain();
+    EXPECT_EQ(titleSets().size(), setsBefore);
+    undo().undo();
+    drain();
+    EXPECT_NE(name(t[2]), QStringLiteral("Finale"));
+    undo().undo();
+    drain();
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(ti.getDiskTrackID(uint32_t(i)), t[i]);
+}
+
+} // namespace

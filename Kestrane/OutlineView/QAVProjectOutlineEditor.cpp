@@ -610,8 +610,12 @@ void QAVProjectOutlineEditor::selectionDidChange(bool forContextMenu)
             m_outlineView->selectRows({0}, false, false);
         return;
     }
+    const QList<DVDOID> selection = selectedObjects();
     m_ignoreProjectSelection = true;
-    postSelectionChange();
+    if (selection.size() == 1 && !isValidObject(selection.first()))
+        postSelectionChange(); // offers to relink missing files first
+    else
+        document->selectItems(selection, selection.last());
     m_ignoreProjectSelection = false;
 }
 

@@ -285,7 +285,7 @@ int QAVVideoTitleSetModule::validateDrop(const QMimeData& data, QAVOutlineNode* 
         } else if (node->classID == eDVDVideoTitleSet_CLASSID && childIndex < 0) {
             allowed = actionMaskForOID(node->oid);
         } else if (node->classID == eDVDOIDReferenceFolder_CLASSID) {
-            allowed = node->label == localizedText(QStringLiteral("ProjectOutline"), QStringLiteral("Menus"))
+            allowed = vts.menuOIDReferenceArrayForVideoTitleSet(videoTitleSetOfNode(node)) == node->oid
                           ? (1u << QAVActionAddMenu)
                           : (1u << QAVActionAddScript);
         } else {

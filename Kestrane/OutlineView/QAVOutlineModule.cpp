@@ -196,14 +196,6 @@ void QAVOutlineModule::takeContentConfigurationFromDictionary(const QVariantMap&
     QAVModule::takeContentConfigurationFromDictionary(dictionary);
 }
 
-void QAVOutlineModule::applyConfigurationDictionary(const QVariantMap& dictionary)
-{
-    QVariantMap own = dictionary;
-    const QVariantList submodules = own.take(QStringLiteral("Submodules")).toList();
-    configureSubmodules(submodules);
-    QAVModule::applyConfigurationDictionary(own);
-}
-
 void QAVOutlineModule::configureSubmodules(const QVariantList& configurations)
 {
     for (auto it = configurations.crbegin(); it != configurations.crend(); ++it) {

@@ -43,8 +43,7 @@ public:
     QVariantMap contentConfigurationDictionary() override;
     void takeContentConfigurationFromDictionary(const QVariantMap& dictionary) override;
     // The two outlines are the module's own: their saved dictionaries configure them, never replace them.
-    void applyConfigurationDictionary(const QVariantMap& dictionary) override;
-    void configureSubmodules(const QVariantList& configurations);
+    void configureSubmodules(const QVariantList& configurations) override;
 
 private:
     bool isSubmoduleShown(QAVProjectOutlineEditor* module) const;

@@ -218,8 +218,7 @@ TEST_F(OutlineTest, DropsOfFilesAreClassifiedByTarget)
 
 // Renaming by the keyboard is one undo step; an empty name keeps the old one. Deleting the row
 // being edited ends the edit and selects the row that followed.
-// Disabled: the Return-key edit does not commit under the offscreen platform yet.
-TEST_F(OutlineTest, DISABLED_RenameByKeyboardAndDeleteTheEditedRow)
+TEST_F(OutlineTest, RenameByKeyboardAndDeleteTheEditedRow)
 {
     const QList<DVDOID> t = tracks(3);
     const QString before = name(t[1]);
@@ -232,6 +231,8 @@ TEST_F(OutlineTest, DISABLED_RenameByKeyboardAndDeleteTheEditedRow)
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("Opening"));
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(); // the delegate commits the edit through a queued call
+    EXPECT_FALSE(view->isEditing());
     drain();
     EXPECT_EQ(name(t[1]), QStringLiteral("Opening"));
     EXPECT_EQ(hier()->outlineModel()->data(indexOf(hier(), t[1]), Qt::DisplayRole).toString(), "Opening");
@@ -323,31 +324,50 @@ TEST_F(OutlineTest, TitleSetsAreNamedByPositionAndTakeOneTrack)
 }
 
 // While items are dragged over the title sets, the sets that cannot take them show struck through
-// with their own image; when the drag leaves they show normally.
-// Disabled: a pinned track does not make its set refuse another track in this model; the fixture
-// needs a locked item that the set cannot take.
-TEST_F(OutlineTest, DISABLED_IncompatibleTitleSetsAreStruckThroughDuringADrag)
+// with their own image; when the drag leaves they show normally. A set is incompatible with a menu
+// when a menu pinned to it disagrees with the dragged one (here the display mode: 4:3 against 16:9).
+TEST_F(OutlineTest, IncompatibleTitleSetsAreStruckThroughDuringADrag)
 {
-    const QList<DVDOID> t = tracks(2);
-    const DVDOID set = sets()->addVideoTitleSet();
+    const QList<DVDOID> m = menus(2);
+    DVDMenuInterface mi(*project);
+    ASSERT_TRUE(mi.setMenuAspectRatio(m[0], 0));
+    ASSERT_TRUE(mi.setMenuAspectRatio(m[1], 1));
+    const DVDOID locked = sets()->addVideoTitleSet(), open = sets()->addVideoTitleSet();
     drain();
-    ASSERT_TRUE(sets()->acceptDrop(*dragOf(hier(), {t[0]}), nodeOf(sets(), set), -1));
-    QAVAdditions::setPinned(*project, t[0], true);
+    ASSERT_TRUE(sets()->acceptDrop(*dragOf(hier(), {m[0]}), nodeOf(sets(), locked), -1));
     drain();
-    const auto drag = dragOf(hier(), {t[1]});
+    ASSERT_TRUE(DVDVideoTitleSetInterface(*project).isItemMemberOfVideoTitleSet(m[0], locked));
+    QAVAdditions::setPinned(*project, m[0], true);
+    drain();
+    ASSERT_EQ(QAVAdditions::pinnedState(*project, locked), 1);
+    EXPECT_FALSE(sets()->isVTSCompatibleWithItems(locked, {m[1]}));
+    EXPECT_TRUE(sets()->isVTSCompatibleWithItems(locked, {m[0]}));
+    EXPECT_TRUE(sets()->isVTSCompatibleWithItems(open, {m[1]}));
+
+    const auto struck = [&](DVDOID set) {
+        return sets()->outlineModel()->data(indexOf(sets(), set), Qt::FontRole).value<QFont>().strikeOut();
+    };
+    const auto icon = [&](DVDOID set) {
+        return sets()->outlineModel()->data(indexOf(sets(), set), Qt::DecorationRole).value<QPixmap>().toImage();
+    };
+    const QImage struckImage = QAVProjectOutlineEditor::imageForSlice(22).toImage();
+    ASSERT_FALSE(struckImage.isNull());
+    EXPECT_FALSE(struck(locked));
+    EXPECT_NE(icon(locked), struckImage);
+
+    const auto drag = dragOf(hier(), {m[1]});
     NorvExtendedOutlineView* view = sets()->outlineView();
-    const QPoint at = view->visualRect(indexOf(sets(), set)).center();
+    const QPoint at = view->visualRect(indexOf(sets(), open)).center();
     QDragEnterEvent enter(at, Qt::MoveAction, drag.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view->viewport(), &enter);
-    const QModelIndex row = indexOf(sets(), set);
-    const bool compatible = sets()->isVTSCompatibleWithItems(set, {t[1]});
-    EXPECT_FALSE(compatible);
-    EXPECT_TRUE(sets()->outlineModel()->data(row, Qt::FontRole).value<QFont>().strikeOut());
-    EXPECT_EQ(sets()->outlineModel()->data(row, Qt::DecorationRole).value<QPixmap>().toImage(),
-              QAVProjectOutlineEditor::imageForSlice(22).toImage());
+    EXPECT_TRUE(struck(locked));
+    EXPECT_EQ(icon(locked), struckImage);
+    EXPECT_FALSE(struck(open));
+    EXPECT_NE(icon(open), struckImage);
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(view->viewport(), &leave);
-    EXPECT_FALSE(sets()->outlineModel()->data(row, Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_FALSE(struck(locked));
+    EXPECT_NE(icon(locked), struckImage);
 }
 
 // Movie files dropped on a title set become tracks at the disc level, then move into the set.

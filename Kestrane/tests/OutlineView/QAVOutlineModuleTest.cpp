@@ -56,7 +56,14 @@ protected:
         host.reset();
         WorkspaceFixture::TearDown();
     }
-    static void drain() { Platform::EndOfTurnQueue::instance().drain(); }
+    // Ends turns until no work is left (work done at the end of a turn may leave some for the next,
+    // as dropped files do: they become tracks, then move into their title set, then show).
+    static void drain()
+    {
+        auto& queue = Platform::EndOfTurnQueue::instance();
+        for (int turn = 0; turn < 8 && queue.pendingCount() > 0; ++turn)
+            queue.drain();
+    }
     VEZIProjectHierarchyModule* hier() const { return outline->hierarchyModule(); }
     QAVVideoTitleSetModule* sets() const { return outline->vtsModule(); }
     KorrelUndoManager& undo() const { return *project->getUndoManager()->getKorrelUndoManager(); }
@@ -371,8 +378,7 @@ TEST_F(OutlineTest, IncompatibleTitleSetsAreStruckThroughDuringADrag)
 }
 
 // Movie files dropped on a title set become tracks at the disc level, then move into the set.
-// Disabled: the new track is made, but does not yet show under the set.
-TEST_F(OutlineTest, DISABLED_MovieFilesDroppedOnATitleSetBecomeItsTrack)
+TEST_F(OutlineTest, MovieFilesDroppedOnATitleSetBecomeItsTrack)
 {
     const QString movie = path("holiday.m2v");
     ASSERT_TRUE(MovieTestSupport::makeMPEG2(movie, 15));
@@ -382,12 +388,14 @@ TEST_F(OutlineTest, DISABLED_MovieFilesDroppedOnATitleSetBecomeItsTrack)
     const uint32_t before = ti.getNumDiskTracks();
     const auto drag = fileDrag({movie});
     ASSERT_EQ(sets()->validateDrop(*drag, nodeOf(sets(), set), -1), QAVDragLink);
-    EXPECT_TRUE(sets()->acceptDrop(*drag, nodeOf(sets(), set), -1));
-    drain();
+    dropOnView(sets()->outlineView(), *drag, indexOf(sets(), set), 0);
     ASSERT_EQ(ti.getNumDiskTracks(), before + 1);
     const DVDOID track = ti.getDiskTrackID(before);
     EXPECT_TRUE(DVDVideoTitleSetInterface(*project).isItemMemberOfVideoTitleSet(track, set));
-    EXPECT_TRUE(indexOf(sets(), track).isValid());
+    ASSERT_NE(nodeOf(sets(), track), nullptr);
+    EXPECT_EQ(nodeOf(sets(), track)->parent->oid, set);
+    // The disc's outline shows it among the tracks.
+    EXPECT_EQ(nodeOf(hier(), track)->parent->oid, hier()->folderOID(eDVDTrackFolder_CLASSID));
 }
 
 // Swapping the sides twice gives back the order, the ratio and the focus; the tab saves its sides

@@ -156,7 +156,8 @@ void QAVOutlineModule::alternateItemAndVTSViews()
 {
     if (!m_split)
         return;
-    QWidget* focus = QApplication::focusWidget();
+    // The window's focus, whether or not the window is the active one.
+    QPointer<QWidget> focus = m_split->window()->focusWidget();
     const QList<int> sizes = m_split->sizes();
     QAVProjectOutlineEditor* left = isVTSLeftView() ? static_cast<QAVProjectOutlineEditor*>(m_vtsModule)
                                                     : static_cast<QAVProjectOutlineEditor*>(m_hierarchyModule);

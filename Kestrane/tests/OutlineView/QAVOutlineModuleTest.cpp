@@ -400,21 +400,25 @@ TEST_F(OutlineTest, MovieFilesDroppedOnATitleSetBecomeItsTrack)
 
 // Swapping the sides twice gives back the order, the ratio and the focus; the tab saves its sides
 // and the folders their expansion, and restoring them leaves a saved project unchanged.
-// Disabled: restoring "VTSIsLeftView" from a saved dictionary does not swap back yet.
-TEST_F(OutlineTest, DISABLED_SwappingAndSavedState)
+TEST_F(OutlineTest, SwappingAndSavedState)
 {
     tracks(2);
     outline->setLeftViewRatio(0.3f);
     hier()->outlineView()->setFocus();
     QApplication::processEvents();
     const float ratio = outline->leftViewRatio();
-    outline->alternateItemAndVTSViews();
+    ASSERT_EQ(host->focusWidget(), hier()->outlineView());
+    QTest::mouseClick(outline->alternateViewsButton(), Qt::LeftButton);
     EXPECT_TRUE(outline->isVTSLeftView());
+    EXPECT_EQ(outline->splitView()->widget(1), hier()->view());
+    EXPECT_EQ(host->focusWidget(), hier()->outlineView());
     outline->alternateItemAndVTSViews();
     EXPECT_FALSE(outline->isVTSLeftView());
     EXPECT_NEAR(outline->leftViewRatio(), ratio, 0.01);
+    EXPECT_EQ(host->focusWidget(), hier()->outlineView());
 
     outline->setVTSAsLeftView(true);
+    outline->setLeftViewRatio(0.4f);
     const QVariantMap saved = outline->configurationDictionary();
     const QVariantMap content = saved.value("Content").toMap();
     EXPECT_EQ(content.value("VTSIsLeftView"), QVariant(true));
@@ -434,13 +438,23 @@ TEST_F(OutlineTest, DISABLED_SwappingAndSavedState)
     const DVDOID trackFolder = hier()->folderOID(eDVDTrackFolder_CLASSID);
     const bool expanded = hier()->isExpandedOID(trackFolder);
     hier()->setExpandedOID(trackFolder, !expanded);
+    project->clearDirtyFlag(); // as saved
     document->updateProjectDirtyStatus(false);
+    ASSERT_FALSE(document->isDocumentEdited());
     outline->applyConfigurationDictionary(saved);
     drain();
     EXPECT_TRUE(outline->isVTSLeftView());
+    EXPECT_NEAR(outline->leftViewRatio(), 0.4, 0.01);
     EXPECT_EQ(hier()->isExpandedOID(trackFolder), expanded);
+    EXPECT_EQ(hier()->outlineView()->isExpanded(indexOf(hier(), trackFolder)), expanded);
     EXPECT_FALSE(document->isDocumentEdited());
-    EXPECT_EQ(outline->submodules().size(), 2);
+    // The tab's own outlines were configured, not replaced.
+    ASSERT_EQ(outline->submodules().size(), 2);
+    EXPECT_EQ(outline->submodules().value(0), static_cast<NorvModule*>(hier()));
+    EXPECT_EQ(outline->submodules().value(1), static_cast<NorvModule*>(sets()));
+    // Restoring the side it already has swaps nothing.
+    outline->applyConfigurationDictionary(saved);
+    EXPECT_TRUE(outline->isVTSLeftView());
 }
 
 // The program's workspace templates hold the outline tab; in it the author reorders two tracks by

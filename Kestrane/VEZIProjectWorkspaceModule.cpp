@@ -304,9 +304,12 @@ void VEZIProjectWorkspaceModule::registerModule(NorvModule* module)
     m_classModuleMap.insert(className, module);
     module->setDelegate(this);
     if (VEZIProjectDocument* document = projectDocument()) {
-        document->addViewController(module);
-        if (auto* qav = dynamic_cast<QAVModule*>(module))
-            qav->setProjectDocument(document);
+        auto* qav = dynamic_cast<QAVModule*>(module);
+        auto* previous = qav ? dynamic_cast<VEZIProjectDocument*>(qav->document()) : nullptr;
+        document->addViewController(module); // attaches the document
+        // Told as setProjectDocument would tell it (that call would now find the document in place).
+        if (qav && previous != document)
+            qav->projectDocumentDidChange(previous, document);
     }
 }
 

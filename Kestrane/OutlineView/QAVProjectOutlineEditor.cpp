@@ -686,8 +686,11 @@ void QAVProjectOutlineEditor::projectDocumentDidChange(VEZIProjectDocument* prev
 
 void QAVProjectOutlineEditor::observeProject(VEZIProject* project, bool on)
 {
+    // The model observers have a key of their own: the module's other observers (the view's
+    // selection, complex changes, drop managers) stay when the project changes.
+    const void* key = &m_observed;
     if (m_observed) {
-        MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+        MethodsFromInterfaceLayer::removeDVDObserverAll(key);
         m_observed = nullptr;
     }
     if (!on || !project)
@@ -697,5 +700,5 @@ void QAVProjectOutlineEditor::observeProject(VEZIProject* project, bool on)
     const auto changed = [this](const Platform::Notification&) { setNeedsReload(); };
     for (int32_t cls : observedClassIDs())
         for (int32_t msg : {kMsgPropertyChanged, kMsgChildAdded, kMsgChildMoved, kMsgChildDeleted, kMsgValidityChanged})
-            ui.addDVDClassObserver(this, changed, msg, cls);
+            ui.addDVDClassObserver(key, changed, msg, cls);
 }

@@ -499,6 +499,7 @@ TEST_F(OutlineTest, DISABLED_TheWorkspaceShowsTheOutlineTab)
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("Finale"));
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(); // the delegate commits the edit through a queued call
     drain();
     EXPECT_EQ(name(t[2]), QStringLiteral("Finale"));
     // 3. A new title set from the tab's button, and a track dropped on it.

@@ -206,6 +206,14 @@ QMimeData* QAVOutlineTreeModel::mimeData(const QModelIndexList& indexes) const
     for (const QModelIndex& i : indexes)
         if (QAVOutlineNode* n = nodeForIndex(i); n && !nodes.contains(n))
             nodes << n;
+    // A drag carries its rows top to bottom, whichever was clicked last.
+    const auto path = [](const QAVOutlineNode* n) {
+        std::vector<int> p;
+        for (; n && n->parent; n = n->parent)
+            p.insert(p.begin(), n->indexInParent());
+        return p;
+    };
+    std::stable_sort(nodes.begin(), nodes.end(), [&](const QAVOutlineNode* a, const QAVOutlineNode* b) { return path(a) < path(b); });
     return m_editor.writeItems(nodes);
 }
 

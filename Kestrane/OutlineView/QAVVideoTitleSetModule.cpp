@@ -114,6 +114,10 @@ QPixmap QAVVideoTitleSetModule::iconForNode(const QAVOutlineNode& node) const
         return {};
     if (isStruckThrough(node))
         return imageForSlice(22);
+    // A reference folder shows as the project's folder of what it holds; an empty one has no icon.
+    if (node.classID == eDVDOIDReferenceFolder_CLASSID)
+        return node.children.empty() ? QPixmap()
+                                     : imageForItem(*p, MethodsFromInterfaceLayer(*p).getParentID(node.children.front()->dataOID));
     // A pinned item shows the pinned form of its icon.
     if (node.classID != eDVDOIDReferenceFolder_CLASSID && QAVAdditions::pinnedState(*p, node.dataOID) == 1) {
         switch (node.classID) {

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QImage>
 #include <QLineEdit>
@@ -135,6 +136,42 @@ protected:
         drain();
     }
     QString name(DVDOID oid) const { return MethodsFromInterfaceLayer(*project).getPropertyName(oid); }
+    // A drag with the mouse from one view to another (or the same): the rows are selected with
+    // clicks (the first plain, the others with Ctrl), the mouse is pressed on the first and moved
+    // until the view starts its drag, then moved to the lower edge of the target row (or its
+    // middle, where == 0) and released there. The platform's drag loop takes the moves and the
+    // release queued for it before it starts; an Escape queued behind them ends a drag that nothing
+    // took.
+    static void mouseDrag(NorvExtendedOutlineView* source, const QModelIndexList& rows,
+                                    NorvExtendedOutlineView* target, const QModelIndex& onto, int where)
+    {
+        QWidget* viewport = source->viewport();
+        const auto centre = [&](const QModelIndex& row) { return source->visualRect(row).center(); };
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QTest::mouseClick(viewport, Qt::LeftButton, i ? Qt::ControlModifier : Qt::NoModifier, centre(rows[i]));
+        const QRect r = target->visualRect(onto);
+        const QPoint at = target->viewport()->mapToGlobal(where == 0 ? r.center() : QPoint(r.center().x(), r.bottom() - 1));
+        QObject queue; // receives the queued events; the drag loop's filter takes them on the way
+        for (const QPoint& step : {at + QPoint(0, 1), at})
+            QCoreApplication::postEvent(&queue, new QMouseEvent(QEvent::MouseMove, QPointF(), QPointF(step), Qt::NoButton,
+                                                                Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(&queue, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(), QPointF(at),
+                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(&queue, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        const QPoint from = centre(rows.first());
+        const auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, p, viewport->mapToGlobal(p), button, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        const int step = QApplication::startDragDistance() + 1;
+        // The first move makes the view ready to drag, the second starts the drag (and returns
+        // when the drag loop is over).
+        send(QEvent::MouseMove, from + QPoint(0, step), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, from + QPoint(0, 2 * step), Qt::NoButton, Qt::LeftButton);
+        QCoreApplication::removePostedEvents(&queue);
+        drain();
+    }
 
     VEZIProject* project = nullptr;
     std::unique_ptr<QWidget> host;
@@ -359,6 +396,13 @@ TEST_F(OutlineTest, IncompatibleTitleSetsAreStruckThroughDuringADrag)
     };
     const QImage struckImage = QAVProjectOutlineEditor::imageForSlice(22).toImage();
     ASSERT_FALSE(struckImage.isNull());
+    // The set's menus show under the icon of the project's menu folder, the pinned menu with a pin.
+    const auto iconOf = [&](DVDOID oid) {
+        return sets()->outlineModel()->data(indexOf(sets(), oid), Qt::DecorationRole).value<QPixmap>().toImage();
+    };
+    EXPECT_EQ(iconOf(DVDVideoTitleSetInterface(*project).menuOIDReferenceArrayForVideoTitleSet(locked)),
+              QAVProjectOutlineEditor::imageForSlice(1).toImage());
+    EXPECT_EQ(iconOf(m[0]), QAVProjectOutlineEditor::imageForSlice(27).toImage());
     EXPECT_FALSE(struck(locked));
     EXPECT_NE(icon(locked), struckImage);
 
@@ -460,8 +504,7 @@ TEST_F(OutlineTest, SwappingAndSavedState)
 // The program's workspace templates hold the outline tab; in it the author reorders two tracks by
 // dragging, renames one with the keyboard and drags a track onto a new title set, and undo takes
 // each step back.
-// Disabled: the view-level drop below the last track and the keyboard rename do not land yet.
-TEST_F(OutlineTest, DISABLED_TheWorkspaceShowsTheOutlineTab)
+TEST_F(OutlineTest, TheWorkspaceShowsTheOutlineTab)
 {
     const auto templ = Platform::readPropertyListFile(
         Platform::Bundle::named("Kestrane").resourcePath() + "/Configurations/1 - Basic.qavconfig");
@@ -470,6 +513,7 @@ TEST_F(OutlineTest, DISABLED_TheWorkspaceShowsTheOutlineTab)
     makeWorkspace(templ->toMap().value("Configurations").toList().value(0).toMap());
     auto* tab = module<QAVOutlineModule>("QAVOutlineModule");
     ASSERT_NE(tab, nullptr);
+    host->hide(); // the workspace's window is the only one the mouse can reach
     QWidget* window = tab->view()->window();
     window->resize(1000, 700);
     window->show();
@@ -483,9 +527,8 @@ TEST_F(OutlineTest, DISABLED_TheWorkspaceShowsTheOutlineTab)
     drain();
     const QModelIndex folder = indexOf(h, h->folderOID(eDVDTrackFolder_CLASSID));
     h->outlineView()->expand(folder);
-    // 1. Two tracks dropped below the last one.
-    const auto drag = dragOf(h, {t[0], t[1]});
-    dropOnView(h->outlineView(), *drag, indexOf(h, t.last()), +1);
+    // 1. Two tracks dragged with the mouse and dropped below the last one.
+    mouseDrag(h->outlineView(), {indexOf(h, t[0]), indexOf(h, t[1])}, h->outlineView(), indexOf(h, t.last()), +1);
     DVDTrackInterface ti(*project);
     const int n = int(t.size());
     EXPECT_EQ(ti.getDiskTrackID(uint32_t(n - 2)), t[0]);
@@ -509,8 +552,11 @@ TEST_F(OutlineTest, DISABLED_TheWorkspaceShowsTheOutlineTab)
     drain();
     ASSERT_EQ(titleSets().size(), setsBefore + 1);
     const DVDOID set = titleSets().last();
-    dropOnView(s->outlineView(), *dragOf(h, {t[2]}), indexOf(s, set), 0);
+    mouseDrag(h->outlineView(), {indexOf(h, t[2])}, s->outlineView(), indexOf(s, set), 0);
     EXPECT_TRUE(DVDVideoTitleSetInterface(*project).isItemMemberOfVideoTitleSet(t[2], set));
+    ASSERT_NE(nodeOf(s, t[2]), nullptr);
+    EXPECT_EQ(nodeOf(s, t[2])->parent->oid, set);
+    EXPECT_EQ(s->outlineModel()->data(indexOf(s, t[2]), Qt::DisplayRole).toString(), QStringLiteral("Finale"));
 
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
     QDir().mkpath(dir);

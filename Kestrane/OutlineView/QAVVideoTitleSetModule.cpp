@@ -200,9 +200,23 @@ void QAVVideoTitleSetModule::setPinnedForSelectedItems(bool pinned)
     VEZIProject* p = project();
     if (!p)
         return;
-    for (DVDOID oid : selectedObjects())
+    // One undo step for all the selected items, in row order.
+    DVDUndoManager* undo = p->getUndoManager();
+    const uint32_t frame = undo ? undo->openUndoFrame(localizedText(QStringLiteral("ProjectOutline"),
+                                                                      pinned ? QStringLiteral("PinItemsAction")
+                                                                             : QStringLiteral("UnpinItemsAction")))
+                                : 0;
+    QList<QPair<int, DVDOID>> rows;
+    if (NorvExtendedOutlineView* view = outlineView())
+        for (const QModelIndex& i : view->selectedItems())
+            if (const DVDOID oid = dataItemFromOutlineItem(i); isValidOID(oid))
+                rows << qMakePair(view->rowForItem(i), oid);
+    std::sort(rows.begin(), rows.end());
+    for (const auto& [row, oid] : rows)
         if (canPerformAction(QAVActionPinToTitleSet, oid))
             QAVAdditions::setPinned(*p, oid, pinned);
+    if (undo)
+        undo->closeUndoFrame(frame);
 }
 
 int QAVVideoTitleSetModule::pinnedStateForSelectedItems() const
@@ -310,13 +324,13 @@ int QAVVideoTitleSetModule::validateDrop(const QMimeData& data, QAVOutlineNode* 
     const int32_t type = VEZIDragNDropManager::determineDragTypeFromSender(data, *p, true);
     const DVDOID set = videoTitleSetOfNode(node);
     const auto in = [type](std::initializer_list<int32_t> types) { return std::find(types.begin(), types.end(), type) != types.end(); };
+    // What a drop here can make: tracks of movie and audio files, menus of pictures.
+    const bool tracks = in({1, 11, 16, 17}), menus = in({3, 5});
     if (!set)
-        return in({1, 2, 3, 5, 9, 11, 12, 16, 17, 20, 28}) ? QAVDragLink : QAVDragNone;
-    if (in({1, 2, 9, 11, 16, 17}) && canPerformAction(QAVActionAddTrack, set))
+        return tracks || menus ? QAVDragLink : QAVDragNone;
+    if (tracks && canPerformAction(QAVActionAddTrack, set))
         return QAVDragLink;
-    if (in({3, 5, 20}) && canPerformAction(QAVActionAddMenu, set))
-        return QAVDragLink;
-    if (in({12, 28}) && canPerformAction(QAVActionAddSlideshow, set))
+    if (menus && canPerformAction(QAVActionAddMenu, set))
         return QAVDragLink;
     return QAVDragNone;
 }
@@ -387,7 +401,7 @@ bool QAVVideoTitleSetModule::acceptDrop(const QMimeData& data, QAVOutlineNode* n
     bool made = false;
     if (type == 1 || type == 11 || type == 16 || type == 17)
         made = makeMultipleTracks(data);
-    else if (type == 3 || type == 5 || type == 12)
+    else if (type == 3 || type == 5)
         made = makeMultipleMenus(data);
     if (!made)
         beep();

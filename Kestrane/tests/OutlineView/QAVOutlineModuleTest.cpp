@@ -367,6 +367,44 @@ TEST_F(OutlineTest, TitleSetsAreNamedByPositionAndTakeOneTrack)
     EXPECT_EQ(titleSets(), all);
 }
 
+// With a pinned and an unpinned track selected the pin command shows the mixed state; it pins both
+// in one undo step, and a set whose items are all pinned is pinned.
+TEST_F(OutlineTest, PinningTheSelectedItems)
+{
+    const QList<DVDOID> t = tracks(2);
+    const DVDOID a = sets()->addVideoTitleSet(), b = sets()->addVideoTitleSet();
+    drain();
+    ASSERT_TRUE(sets()->acceptDrop(*dragOf(hier(), {t[0]}), nodeOf(sets(), a), -1));
+    ASSERT_TRUE(sets()->acceptDrop(*dragOf(hier(), {t[1]}), nodeOf(sets(), b), -1));
+    drain();
+    QAVAdditions::setPinned(*project, t[0], true);
+    QAVAdditions::setPinned(*project, t[1], false);
+    drain();
+    sets()->selectOIDs({t[0], t[1]});
+    ASSERT_EQ(sets()->selectedItems().size(), 2);
+    EXPECT_EQ(sets()->pinnedStateForSelectedItems(), -1);
+    EXPECT_EQ(QAVAdditions::pinnedState(*project, b), 0);
+    ASSERT_TRUE(sets()->performAction(QStringLiteral("togglePinItem:")));
+    drain();
+    EXPECT_TRUE(QAVAdditions::isPinned(*project, t[0]));
+    EXPECT_TRUE(QAVAdditions::isPinned(*project, t[1]));
+    EXPECT_EQ(QAVAdditions::pinnedState(*project, b), 1);
+    EXPECT_EQ(sets()->pinnedStateForSelectedItems(), 1);
+    // The pinned track shows its own icon in the set.
+    EXPECT_EQ(sets()->outlineModel()->data(indexOf(sets(), t[1]), Qt::DecorationRole).value<QPixmap>().toImage(),
+              QAVProjectOutlineEditor::imageForSlice(28).toImage());
+    undo().undo();
+    drain();
+    EXPECT_TRUE(QAVAdditions::isPinned(*project, t[0]));
+    EXPECT_FALSE(QAVAdditions::isPinned(*project, t[1]));
+    // Pinning the set pins what it holds; the set and its track agree.
+    sets()->selectOIDs({b});
+    ASSERT_TRUE(sets()->performAction(QStringLiteral("togglePinItem:")));
+    drain();
+    EXPECT_TRUE(QAVAdditions::isPinned(*project, t[1]));
+    EXPECT_TRUE(QAVAdditions::isPinned(*project, b));
+}
+
 // While items are dragged over the title sets, the sets that cannot take them show struck through
 // with their own image; when the drag leaves they show normally. A set is incompatible with a menu
 // when a menu pinned to it disagrees with the dragged one (here the display mode: 4:3 against 16:9).

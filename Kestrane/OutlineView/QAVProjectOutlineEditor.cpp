@@ -588,8 +588,9 @@ void QAVProjectOutlineEditor::selectOIDs(const QList<DVDOID>& oids)
 {
     if (!m_outlineView)
         return;
+    // The last object becomes the selected row (the one clicked last).
     QList<int> rows;
-    for (auto it = oids.crbegin(); it != oids.crend(); ++it) {
+    for (auto it = oids.cbegin(); it != oids.cend(); ++it) {
         QModelIndex i = m_model->indexForOID(*it);
         if (!i.isValid())
             continue;

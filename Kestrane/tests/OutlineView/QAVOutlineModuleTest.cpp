@@ -311,8 +311,7 @@ TEST_F(OutlineTest, SelectedItemsEndWithTheClickedRowAndFollowTheProject)
     const QRect r5 = view->visualRect(view->itemAtRow(5));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, r5.center());
     drain();
-    const QList<DVDOID> selected = hier()->selectedItems();
-    EXPECT_EQ(QSet<DVDOID>(selected.begin(), selected.end()), (QSet<DVDOID>{oidAt(2), oidAt(7), oidAt(5)}));
+    EXPECT_EQ(hier()->selectedItems(), (QList<DVDOID>{oidAt(2), oidAt(7), oidAt(5)}));
 
     document->selectItems({oidAt(3)}, oidAt(3));
     drain();

@@ -7,6 +7,7 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "OutlineView/QAVOutlineModule.h"
 #include "Runtime/Bundle.h"
@@ -433,7 +434,7 @@ void QAVProjectOutlineEditor::makeFirstPlay()
 
 bool QAVProjectOutlineEditor::validateLocalUserInterfaceItem(QAction* item)
 {
-    const QString action = item ? item->data().toString() : QString();
+    const QString action = NorvActionName(item);
     if (action == QStringLiteral("makeFirstPlay:"))
         return canPerformAction(QAVActionFirstPlay, selectedOID());
     if (action == QStringLiteral("renameItem:"))

@@ -8,11 +8,14 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "OutlineView/QAVOutlineModule.h"
+#include "DataObjects/Tarnelobject.h"
 #include "Utilities/QAVAdditionsTarnelobject.h"
 #include "Utilities/VEZIDragNDropManager.h"
 #include "VEZIProjectDocument.h"
 
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QMimeData>
 
@@ -193,6 +196,35 @@ DVDOID QAVVideoTitleSetModule::addVideoTitleSet()
     if (QAVOutlineModule* outline = enclosingOutlineModule())
         outline->updateAddVTSButton();
     return set;
+}
+
+bool QAVVideoTitleSetModule::validateLocalUserInterfaceItem(QAction* item)
+{
+    const QString action = NorvActionName(item);
+    if (action == QStringLiteral("addVideoTitleSet:"))
+        return canAddVideoTitleSet();
+    if (action != QStringLiteral("togglePinItem:"))
+        return QAVProjectOutlineEditor::validateLocalUserInterfaceItem(item);
+    VEZIProject* p = project();
+    QList<DVDOID> counted;
+    for (DVDOID oid : selectedObjects())
+        if (canPerformAction(QAVActionPinToTitleSet, oid))
+            counted << oid;
+    if (!p || counted.isEmpty())
+        return false;
+    const int state = pinnedStateForSelectedItems();
+    item->setCheckable(true);
+    item->setChecked(state == 1); // a mixed selection shows unchecked, and the command pins it all
+    const QString table = QStringLiteral("ProjectOutline");
+    MethodsFromInterfaceLayer ui(*p);
+    if (selectedObjects().size() == 1 && ui.getClassID(counted.first()) == eDVDVideoTitleSet_CLASSID)
+        item->setText(localizedText(table, QStringLiteral("PinVideoTitleSet")));
+    else if (selectedObjects().size() == 1)
+        item->setText(localizedText(table, QStringLiteral("PinVideoTitleSetItem"))
+                          .replace(QStringLiteral("%@"), ui.getDataObject(counted.first())->getClassName()));
+    else
+        item->setText(localizedText(table, QStringLiteral("PinVideoTitleSetItemPlural")));
+    return true;
 }
 
 void QAVVideoTitleSetModule::setPinnedForSelectedItems(bool pinned)

@@ -23,6 +23,9 @@ public:
 
     // The new set's id; 0 (with the error shown) when none could be made.
     DVDOID addVideoTitleSet();
+    // The pin command: enabled when a selected row can be pinned, checked when all of them are, and
+    // titled for a title set, one item of its class, or several.
+    bool validateLocalUserInterfaceItem(QAction* item) override;
     void setPinnedForSelectedItems(bool pinned);
     int pinnedStateForSelectedItems() const;
     // The model objects of the drag in progress (struck-through sets while they are incompatible).

@@ -12,6 +12,7 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "OutlineView/QAVOutlineModule.h"
 #include "OutlineView/QAVVideoTitleSetModule.h"
 #include "Runtime/Bundle.h"
@@ -19,6 +20,7 @@
 #include "Utilities/QAVAdditionsTarnelobject.h"
 #include "VEZIProjectHierarchyModule.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
@@ -379,9 +381,24 @@ TEST_F(OutlineTest, PinningTheSelectedItems)
     QAVAdditions::setPinned(*project, t[0], true);
     QAVAdditions::setPinned(*project, t[1], false);
     drain();
+    QAction pin;
+    NorvSetActionName(&pin, QStringLiteral("togglePinItem:"));
+    sets()->selectOIDs({a});
+    EXPECT_TRUE(sets()->validateLocalUserInterfaceItem(&pin));
+    EXPECT_EQ(pin.text(), QStringLiteral("Pin Video Title Set Items"));
+    sets()->selectOIDs({t[0]});
+    EXPECT_TRUE(sets()->validateLocalUserInterfaceItem(&pin));
+    EXPECT_TRUE(pin.isChecked());
+    EXPECT_TRUE(pin.text().contains(project->getObjectByID(t[0])->getClassName())) << pin.text().toStdString();
+    sets()->selectOIDs({DVDDiskInterface(*project).getDiskID()});
+    EXPECT_FALSE(sets()->validateLocalUserInterfaceItem(&pin)); // the disc is not pinned to anything
+
     sets()->selectOIDs({t[0], t[1]});
     ASSERT_EQ(sets()->selectedItems().size(), 2);
     EXPECT_EQ(sets()->pinnedStateForSelectedItems(), -1);
+    EXPECT_TRUE(sets()->validateLocalUserInterfaceItem(&pin));
+    EXPECT_FALSE(pin.isChecked());
+    EXPECT_EQ(pin.text(), QStringLiteral("Pin Items to Video Title Sets"));
     EXPECT_EQ(QAVAdditions::pinnedState(*project, b), 0);
     ASSERT_TRUE(sets()->performAction(QStringLiteral("togglePinItem:")));
     drain();

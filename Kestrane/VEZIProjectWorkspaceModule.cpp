@@ -319,8 +319,13 @@ void VEZIProjectWorkspaceModule::forgetModule(NorvModule* module)
     m_classModuleMap.removeIf([module](const auto& entry) { return entry.value() == module; });
     if (module == m_quadSplitModule)
         m_quadSplitModule = nullptr;
-    if (VEZIProjectDocument* document = projectDocument())
+    if (VEZIProjectDocument* document = projectDocument()) {
+        auto* qav = dynamic_cast<QAVModule*>(module);
+        const bool attached = qav && qav->document() == document;
         document->removeViewController(module);
+        if (attached && !qav->document())
+            qav->projectDocumentDidChange(document, nullptr);
+    }
 }
 
 int VEZIProjectWorkspaceModule::tagForModule(const NorvModule* module) const

@@ -4,7 +4,9 @@
 #include "DataObjects/DataCommand/DVDDataCommand.h"
 #include "DataObjects/TitleSets/DVDVideoTitleSet.h"
 #include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
+#include "ErrorManagement/DVDErrorContext.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -187,7 +189,14 @@ DVDOID QAVVideoTitleSetModule::addVideoTitleSet()
     if (undo)
         undo->closeUndoFrame(frame);
     if (!isValidOID(set)) {
-        beep();
+        // The project recorded why (the standard's maximum, say); without a reason the beep says it.
+        DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
+        if (DVDErrorPtr error = errors.currentError())
+            DVDDialogManagerInterface::showError(
+                error->message(), localizedText(QStringLiteral("ProjectOutline"), QStringLiteral("CannotAddVideoTitleSet")));
+        else
+            beep();
+        errors.clear();
         return 0;
     }
     reloadNow();

@@ -31,6 +31,9 @@ QAVOutlineModule::QAVOutlineModule()
 QAVOutlineModule::~QAVOutlineModule()
 {
     Platform::EndOfTurnQueue::instance().cancel(this);
+    // The accessory view is the tab bar's while the tab is selected and nobody's once another tab
+    // was: it goes with the module either way.
+    delete m_tabAccessoryView.data();
     // The outlines go with the submodules after the split view (their views are inside it).
 }
 

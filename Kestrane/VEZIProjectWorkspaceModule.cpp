@@ -1,4 +1,5 @@
 #include "VEZIProjectWorkspaceModule.h"
+#include "OutlineView/QAVOutlineModule.h"
 
 #include "Commands/VEZIBuildCommands.h"
 #include "Commands/VEZIDocumentCommands.h"
@@ -96,6 +97,7 @@ void VEZIRegisterShellModuleClasses()
         QAVModule::registerModuleClass(QStringLiteral("QAVQuadSplitModule"), [] { return new QAVQuadSplitModule; });
         QAVModule::registerModuleClass(QStringLiteral("QAVTabModule"), [] { return new QAVTabModule; });
         QAVModule::registerModuleClass(QStringLiteral("QAVFloatingModule"), [] { return new QAVFloatingModule; });
+        QAVModule::registerModuleClass(QStringLiteral("QAVOutlineModule"), [] { return new QAVOutlineModule; });
         for (const QString& name : VEZIEditorContainerClassNames())
             QAVModule::registerModuleClass(name, [name] { return new VEZIEditorContainer(name); });
         return true;
@@ -302,9 +304,12 @@ void VEZIProjectWorkspaceModule::registerModule(NorvModule* module)
     m_classModuleMap.insert(className, module);
     module->setDelegate(this);
     if (VEZIProjectDocument* document = projectDocument()) {
-        document->addViewController(module);
-        if (auto* qav = dynamic_cast<QAVModule*>(module))
-            qav->setProjectDocument(document);
+        auto* qav = dynamic_cast<QAVModule*>(module);
+        auto* previous = qav ? dynamic_cast<VEZIProjectDocument*>(qav->document()) : nullptr;
+        document->addViewController(module); // attaches the document
+        // Told as setProjectDocument would tell it (that call would now find the document in place).
+        if (qav && previous != document)
+            qav->projectDocumentDidChange(previous, document);
     }
 }
 
@@ -314,8 +319,13 @@ void VEZIProjectWorkspaceModule::forgetModule(NorvModule* module)
     m_classModuleMap.removeIf([module](const auto& entry) { return entry.value() == module; });
     if (module == m_quadSplitModule)
         m_quadSplitModule = nullptr;
-    if (VEZIProjectDocument* document = projectDocument())
+    if (VEZIProjectDocument* document = projectDocument()) {
+        auto* qav = dynamic_cast<QAVModule*>(module);
+        const bool attached = qav && qav->document() == document;
         document->removeViewController(module);
+        if (attached && !qav->document())
+            qav->projectDocumentDidChange(document, nullptr);
+    }
 }
 
 int VEZIProjectWorkspaceModule::tagForModule(const NorvModule* module) const

@@ -116,12 +116,113 @@ def icon(index):
     return [(rounded(2, 2, 14, 14, 2), GREY), (rounded(4, 4, 12, 12, 1), DARK)]
 
 
+MENU = (200, 120, 60, 255)
+TRACK = (70, 120, 200, 255)
+SLIDES = (214, 170, 60, 255)
+SCRIPT = (150, 100, 190, 255)
+LANGUAGE = (70, 160, 170, 255)
+SET = (110, 150, 90, 255)
+PIN = (210, 50, 50, 255)
+
+
+def film(x0, y0, x1, y1, colour):
+    shapes = [(rect(x0, y0, x1, y1), colour)]
+    x = x0 + 1
+    while x + 1.5 <= x1:
+        shapes += [(rect(x, y0 + 1, x + 1.5, y0 + 2.2), WHITE), (rect(x, y1 - 2.2, x + 1.5, y1 - 1), WHITE)]
+        x += 3
+    return shapes
+
+
+def card(colour):  # a menu: a screen with two buttons
+    return [(rounded(1, 2, 15, 14, 1.5), colour), (rounded(3.5, 5, 12.5, 7, 0.8), WHITE),
+            (rounded(3.5, 9, 12.5, 11, 0.8), WHITE)]
+
+
+def pictures(colour):  # a slideshow: two pictures, one on the other
+    return [(rect(4, 1.5, 15, 10), (colour[0] // 2, colour[1] // 2, colour[2] // 2, 255)),
+            (rect(1, 5, 12, 14.5), colour), (polygon([(1, 14.5), (5, 9), (9, 14.5)]), (60, 140, 70, 255)),
+            (circle(9, 8, 1.3), WHITE)]
+
+
+def lines(colour):  # a script: a page of lines
+    return [(rounded(3, 1, 13, 15, 1.5), colour), (rect(5, 4, 11, 5), WHITE), (rect(5, 7, 11, 8), WHITE),
+            (rect(5, 10, 9, 11), WHITE)]
+
+
+def globe(colour):  # a language
+    return [(circle(8, 8, 6.5), colour), (minus(circle(8, 8, 5.5), circle(8, 8, 4.5)), WHITE),
+            (rect(1.5, 7.5, 14.5, 8.5), WHITE), (rect(7.5, 1.5, 8.5, 14.5), WHITE)]
+
+
+def folder_with(mark):  # a folder with a small sign of its contents
+    return [(polygon([(1, 4), (6, 4), (8, 6), (15, 6), (15, 14), (1, 14)]), (220, 180, 70, 255)),
+            (rect(1, 7, 15, 8), (190, 150, 50, 255)), (rounded(6, 9, 12, 13, 1), mark)]
+
+
+def pinned(shapes):  # the item's icon with a pin head in its upper right corner
+    return shapes + [(circle(12.5, 3.5, 3.2), WHITE), (circle(12.5, 3.5, 2.3), PIN)]
+
+
+def outline_icon(index):
+    """The outline's row icons by index (the bin's are icon())."""
+    if index == 1:
+        return folder_with(MENU)
+    if index == 2:
+        return card(MENU)
+    if index == 3:
+        return folder_with(TRACK)
+    if index == 4:
+        return film(1, 3, 15, 13, TRACK)
+    if index == 5:  # a story: a short strip with a bookmark
+        return film(1, 5, 15, 13, (90, 140, 210, 255)) + [(polygon([(10, 1), (13, 1), (13, 7), (11.5, 5.5), (10, 7)]), PIN)]
+    if index == 6:
+        return folder_with(SLIDES)
+    if index == 8:
+        return folder_with(SCRIPT)
+    if index == 9:
+        return lines(SCRIPT)
+    if index == 10:
+        return folder_with(LANGUAGE)
+    if index == 11:
+        return globe(LANGUAGE)
+    if index == 17:  # a layered menu: cards stacked
+        return [(rounded(4, 1, 15, 10, 1.5), (140, 80, 40, 255)), (rounded(1, 5, 12, 15, 1.5), MENU),
+                (rounded(3, 8, 10, 10, 0.8), WHITE), (rounded(3, 11.5, 10, 13.5, 0.8), WHITE)]
+    if index == 22:  # a title set that cannot take the dragged items
+        return [(circle(8, 8, 7), PIN), (minus(circle(8, 8, 5.3), rect(0, 0, 0, 0)), WHITE),
+                (polygon([(3.5, 4.7), (4.7, 3.5), (12.5, 11.3), (11.3, 12.5)]), PIN)]
+    if index == 24:
+        return pictures(SLIDES)
+    if index == 26:  # a title set: a box
+        return [(polygon([(1, 5), (8, 2), (15, 5), (15, 13), (8, 15), (1, 13)]), SET),
+                (polygon([(1, 5), (8, 8), (15, 5), (8, 2)]), (150, 190, 120, 255)), (rect(7.5, 8, 8.5, 15), DARK)]
+    if index == 27:
+        return pinned(card(MENU))
+    if index == 28:
+        return pinned(film(1, 3, 15, 13, TRACK))
+    if index == 29:
+        return pinned(pictures(SLIDES))
+    if index == 31:
+        return pinned(lines(SCRIPT))
+    if index == 33:
+        return pinned(outline_icon(17))
+    return None
+
+
+OUTLINE_ICONS = (1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 17, 22, 24, 26, 27, 28, 29, 31, 33)
+
+
 def images():
     out = {}
     for index in (0, 12, 13, 14, 15, 16):
         out["outline-%d" % index] = render(16, 16, icon(index))
-    out["tabbutton-0"] = render(16, 16, [(polygon([(10, 3), (10, 13), (4, 8)]), WHITE)])
-    out["tabbutton-1"] = render(16, 16, [(polygon([(6, 3), (6, 13), (12, 8)]), WHITE)])
+    for index in OUTLINE_ICONS:
+        out["outline-%d" % index] = render(16, 16, outline_icon(index))
+    # The outline tab's buttons: add a title set (a plus), swap the outlines (arrows both ways).
+    out["tabbutton-0"] = render(16, 16, [(rect(7, 2, 9, 14), WHITE), (rect(2, 7, 14, 9), WHITE)])
+    out["tabbutton-1"] = render(16, 16, [(polygon([(1, 5), (5, 1.5), (5, 4), (12, 4), (12, 6), (5, 6), (5, 8.5)]), WHITE),
+                                         (polygon([(15, 11), (11, 7.5), (11, 10), (4, 10), (4, 12), (11, 12), (11, 14.5)]), WHITE)])
     out["row-background"] = render(12, 12, [(rect(0, 0, 12, 12), (48, 48, 54, 255)), (rect(0, 11, 12, 12), (30, 30, 34, 255))])
     for i, (r, g, b) in enumerate(CLIP_COLOURS):
         out["clip-%d" % i] = render(12, 12, [(rounded(0, 0, 12, 12, 3), (r, g, b, 255)),

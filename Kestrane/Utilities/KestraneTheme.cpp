@@ -17,7 +17,7 @@ QPixmap load(const QString& name)
 
 void fill(Glaze::Theme& theme)
 {
-    for (int index : {0, 12, 13, 14, 15, 16})
+    for (int index : {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 22, 24, 26, 27, 28, 29, 31, 33})
         theme.setImage(kOutlineImages, index, load(QStringLiteral("outline-%1").arg(index)));
     for (int index : {0, 1})
         theme.setImage(kOutlineTabButtons, index, load(QStringLiteral("tabbutton-%1").arg(index)));

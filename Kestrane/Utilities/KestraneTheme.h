@@ -1,8 +1,8 @@
 // The user interface's theme ("QAVInterfaceTheme"), registered with Glaze's theme store when
 // Kestrane loads, over the PNG files of Kestrane's "Theme" resources (scripts/make-theme-images.py
 // draws them). It holds what the bin, the outlines, the inspector and the track rows ask for:
-//   image set 0x10140200 (outline and bin icons) indices 0 and 12-16, 0x10111300 (outline-tab
-//   buttons) indices 0 and 1; nine-part elements 0x002A2300 (row background), 0x002B2300 and
+//   image set 0x10140200 (outline and bin icons) indices 0-6, 8-17, 22, 24, 26-29, 31 and 33,
+//   0x10111300 (outline-tab buttons) indices 0 and 1; nine-part elements 0x002A2300 (row background), 0x002B2300 and
 //   0x002C2300 (clips, unselected and selected) with colour indexes 0-6, and the tab rod; pattern
 //   0x102D2300; cursors 16 and 17 (resize) and the move cursor; the named colours below.
 #pragma once

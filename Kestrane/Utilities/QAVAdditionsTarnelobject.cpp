@@ -16,6 +16,7 @@
 #include "Utilities/QAVAdditionsObjects.h"
 
 #include <QDir>
+#include <array>
 #include <QFileInfo>
 
 namespace {
@@ -25,6 +26,13 @@ bool canBePinned(const Tarnelobject* object)
 {
     return dynamic_cast<const DVDMenu*>(object) || dynamic_cast<const DVDTrack*>(object) ||
            dynamic_cast<const DVDScript*>(object);
+}
+
+// A title set's reference folders: tracks, menus, scripts.
+std::array<DVDOID, 3> referenceFoldersOfSet(const DVDVideoTitleSetInterface& vts, DVDOID set)
+{
+    return {vts.trackOIDReferenceArrayForVideoTitleSet(set), vts.menuOIDReferenceArrayForVideoTitleSet(set),
+            vts.scriptOIDReferenceArrayForVideoTitleSet(set)};
 }
 
 bool exists(const QString& path)
@@ -75,19 +83,63 @@ DVDOIDReference* oidReference(VEZIProject& project, DVDOID oid)
 
 void setPinned(VEZIProject& project, DVDOID oid, bool pinned)
 {
-    if (canBePinned(MethodsFromInterfaceLayer(project).getDataObject(oid)))
-        DVDVideoTitleSetInterface(project).lockItemToVideoTitleSet(oid, pinned);
+    DVDVideoTitleSetInterface vts(project);
+    switch (vts.getClassID(oid)) {
+    case eDVDOIDReference_CLASSID:
+        setPinned(project, vts.referenceOID(oid), pinned);
+        return;
+    case eDVDOIDReferenceFolder_CLASSID:
+        for (uint32_t i = vts.getNumChildren(oid); i-- > 0;)
+            setPinned(project, vts.OIDReferenceOfArray(oid, i), pinned);
+        return;
+    case eDVDVideoTitleSet_CLASSID:
+        for (DVDOID folder : referenceFoldersOfSet(vts, oid))
+            setPinned(project, folder, pinned);
+        return;
+    default:
+        if (canBePinned(vts.getDataObject(oid)))
+            vts.lockItemToVideoTitleSet(oid, pinned);
+        return;
+    }
 }
 
 bool isPinned(VEZIProject& project, DVDOID oid)
 {
-    return canBePinned(MethodsFromInterfaceLayer(project).getDataObject(oid)) &&
-           DVDVideoTitleSetInterface(project).isItemLockedToVideoTitleSet(oid);
+    return pinnedState(project, oid) == 1;
 }
 
 int pinnedState(VEZIProject& project, DVDOID oid)
 {
-    return isPinned(project, oid) ? 1 : 0;
+    DVDVideoTitleSetInterface vts(project);
+    switch (vts.getClassID(oid)) {
+    case eDVDOIDReference_CLASSID:
+        return pinnedState(project, vts.referenceOID(oid));
+    case eDVDOIDReferenceFolder_CLASSID: {
+        // 0 when empty; the references' common state, -1 when they differ.
+        int state = -2;
+        for (uint32_t i = 0, n = vts.getNumChildren(oid); i < n; ++i) {
+            const int s = pinnedState(project, vts.OIDReferenceOfArray(oid, i));
+            if (state == -2)
+                state = s;
+            else if (s != state)
+                return -1;
+        }
+        return state == -2 ? 0 : state;
+    }
+    case eDVDVideoTitleSet_CLASSID: {
+        // The folders' states folded, empty folders skipped; an empty set is not pinned.
+        int state = -2;
+        for (DVDOID folder : referenceFoldersOfSet(vts, oid)) {
+            if (!isValidOID(folder) || vts.getNumChildren(folder) == 0 || state == -1)
+                continue;
+            const int s = pinnedState(project, folder);
+            state = state == -2 ? s : (s == state ? state : -1);
+        }
+        return state == -2 ? 0 : state;
+    }
+    default:
+        return canBePinned(vts.getDataObject(oid)) && vts.isItemLockedToVideoTitleSet(oid) ? 1 : 0;
+    }
 }
 
 bool hasTransition(const Tarnelobject&)

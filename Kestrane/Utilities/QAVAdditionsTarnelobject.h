@@ -41,7 +41,9 @@ DVDOID videoTitleSet(VEZIProject& project, DVDOID oid);
 DVDOIDReference* oidReference(VEZIProject& project, DVDOID oid);
 
 // Menus, tracks, slideshows and scripts can be pinned to their title set (an undoable change);
-// other objects ignore it and are never pinned.
+// other objects ignore it and are never pinned. A title set's reference stands for its object; a
+// reference folder pins all its references and a title set its three folders. pinnedState: 1 all
+// pinned, 0 none (or nothing to pin), -1 mixed.
 void setPinned(VEZIProject& project, DVDOID oid, bool pinned);
 bool isPinned(VEZIProject& project, DVDOID oid);
 int pinnedState(VEZIProject& project, DVDOID oid);

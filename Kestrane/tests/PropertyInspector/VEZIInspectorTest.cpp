@@ -597,9 +597,9 @@ TEST(InspectorCells, TheImageKeepsTheTextAsideAndThemeStatesFollowTheCell)
 
 TEST(InspectorTheme, TheInterfaceThemeAnswersItsImagesElementsCursorsAndColours)
 {
-    for (int index : {0, 12, 13, 14, 15, 16})
+    for (int index : {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 22, 24, 26, 27, 28, 29, 31, 33})
         EXPECT_EQ(KestraneTheme::image(KestraneTheme::kOutlineImages, index).size(), QSize(16, 16)) << index;
-    EXPECT_TRUE(KestraneTheme::image(KestraneTheme::kOutlineImages, 5).isNull());
+    EXPECT_TRUE(KestraneTheme::image(KestraneTheme::kOutlineImages, 7).isNull());
     const QImage normal = KestraneTheme::image(KestraneTheme::kOutlineImages, 12).toImage();
     const QImage disabled = KestraneTheme::image(Glaze::Theme::withState(KestraneTheme::kOutlineImages, 4), 12).toImage();
     EXPECT_LT(qAlpha(disabled.pixel(8, 10)), qAlpha(normal.pixel(8, 10))) << "the disabled state is faded";

@@ -1,0 +1,714 @@
+#include "OutlineView/QAVProjectOutlineEditor.h"
+
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/DataCommand/DVDDataCommand.h"
+#include "DataObjects/Tarnelobject.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+#include "OutlineView/QAVOutlineModule.h"
+#include "Runtime/Bundle.h"
+#include "Runtime/MainThread.h"
+#include "Runtime/NotificationCenter.h"
+#include "Utilities/KestraneTheme.h"
+#include "Utilities/QAVAdditionsObjects.h"
+#include "Utilities/VEZIProjectItem.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIShellPanels.h"
+
+#include <QAction>
+#include <QFont>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+
+namespace {
+
+// Model messages that change what an outline shows.
+constexpr int32_t kMsgPropertyChanged = 4;
+constexpr int32_t kMsgChildAdded = 206;
+constexpr int32_t kMsgChildMoved = 208;
+constexpr int32_t kMsgChildDeleted = 209;
+constexpr int32_t kMsgValidityChanged = 602;
+constexpr int kReloadOrder = 10000;
+
+} // namespace
+
+// ---- Nodes ----
+
+QAVOutlineNode* QAVOutlineNode::addChild(DVDOID childOID, int32_t cls, DVDOID data, const QString& text)
+{
+    auto node = std::make_unique<QAVOutlineNode>();
+    node->oid = childOID;
+    node->dataOID = data ? data : childOID;
+    node->classID = cls;
+    node->label = text;
+    node->parent = this;
+    children.push_back(std::move(node));
+    return children.back().get();
+}
+
+int QAVOutlineNode::indexInParent() const
+{
+    if (!parent)
+        return 0;
+    for (size_t i = 0; i < parent->children.size(); ++i)
+        if (parent->children[i].get() == this)
+            return int(i);
+    return -1;
+}
+
+// ---- Model ----
+
+void QAVOutlineTreeModel::rebuild()
+{
+    beginResetModel();
+    m_root.children.clear();
+    m_editor.buildTree(m_root);
+    endResetModel();
+}
+
+QAVOutlineNode* QAVOutlineTreeModel::nodeForIndex(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<QAVOutlineNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex QAVOutlineTreeModel::indexForNode(const QAVOutlineNode* node) const
+{
+    if (!node || node == &m_root || !node->parent)
+        return {};
+    return createIndex(node->indexInParent(), 0, const_cast<QAVOutlineNode*>(node));
+}
+
+QModelIndex QAVOutlineTreeModel::indexForOID(DVDOID oid) const
+{
+    std::function<const QAVOutlineNode*(const QAVOutlineNode&)> find = [&](const QAVOutlineNode& n) -> const QAVOutlineNode* {
+        for (const auto& c : n.children) {
+            if (c->oid == oid)
+                return c.get();
+        }
+        for (const auto& c : n.children) {
+            if (c->dataOID == oid)
+                return c.get();
+            if (const QAVOutlineNode* f = find(*c))
+                return f;
+        }
+        return nullptr;
+    };
+    if (!isValidOID(oid))
+        return {};
+    return indexForNode(find(m_root));
+}
+
+QModelIndex QAVOutlineTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    const QAVOutlineNode* p = parent.isValid() ? nodeForIndex(parent) : &m_root;
+    if (!p || column != 0 || row < 0 || size_t(row) >= p->children.size())
+        return {};
+    return createIndex(row, 0, p->children[size_t(row)].get());
+}
+
+QModelIndex QAVOutlineTreeModel::parent(const QModelIndex& child) const
+{
+    const QAVOutlineNode* n = nodeForIndex(child);
+    return n ? indexForNode(n->parent) : QModelIndex();
+}
+
+int QAVOutlineTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    const QAVOutlineNode* p = parent.isValid() ? nodeForIndex(parent) : &m_root;
+    return p ? int(p->children.size()) : 0;
+}
+
+QVariant QAVOutlineTreeModel::data(const QModelIndex& index, int role) const
+{
+    const QAVOutlineNode* n = nodeForIndex(index);
+    if (!n)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return m_editor.displayName(*n);
+    case Qt::DecorationRole: {
+        const QPixmap p = m_editor.iconForNode(*n);
+        return p.isNull() ? QVariant() : QVariant(p);
+    }
+    case Qt::ToolTipRole: {
+        VEZIProject* project = m_editor.project();
+        return project && n->label.isEmpty() ? QVariant(QAVAdditions::toolTipForOID(*project, n->dataOID)) : QVariant();
+    }
+    case Qt::ForegroundRole: {
+        VEZIProject* project = m_editor.project();
+        if (project && n->label.isEmpty() && !MethodsFromInterfaceLayer(*project).isValid(n->dataOID))
+            return QColor(Qt::red);
+        return {};
+    }
+    case Qt::FontRole:
+        if (m_editor.isStruckThrough(*n)) {
+            QFont f;
+            f.setStrikeOut(true);
+            return f;
+        }
+        return {};
+    case NorvItemIdentityRole:
+        return QVariant::fromValue<qulonglong>(n->oid ? n->oid : qulonglong(n->classID));
+    default:
+        return {};
+    }
+}
+
+bool QAVOutlineTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const QAVOutlineNode* n = nodeForIndex(index);
+    if (!n || role != Qt::EditRole)
+        return false;
+    const bool renamed = m_editor.renameNode(*n, value.typeId() == QMetaType::QString ? value.toString() : QString());
+    if (!renamed)
+        emit dataChanged(index, index); // a refused name shows the old one again
+    return renamed;
+}
+
+Qt::ItemFlags QAVOutlineTreeModel::flags(const QModelIndex& index) const
+{
+    const QAVOutlineNode* n = nodeForIndex(index);
+    if (!n)
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (m_editor.shouldSelectItem(*n))
+        f |= Qt::ItemIsSelectable;
+    if (n->label.isEmpty() && m_editor.canPerformAction(QAVActionRename, n->dataOID))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+Qt::DropActions QAVOutlineTreeModel::supportedDropActions() const
+{
+    return Qt::MoveAction | Qt::LinkAction | Qt::CopyAction;
+}
+
+Qt::DropActions QAVOutlineTreeModel::supportedDragActions() const
+{
+    return Qt::MoveAction | Qt::LinkAction | Qt::CopyAction;
+}
+
+QStringList QAVOutlineTreeModel::mimeTypes() const
+{
+    return {VEZIDragDropProjectItemsPboardType, QStringLiteral("text/uri-list")};
+}
+
+QMimeData* QAVOutlineTreeModel::mimeData(const QModelIndexList& indexes) const
+{
+    QList<QAVOutlineNode*> nodes;
+    for (const QModelIndex& i : indexes)
+        if (QAVOutlineNode* n = nodeForIndex(i); n && !nodes.contains(n))
+            nodes << n;
+    // A drag carries its rows top to bottom, whichever was clicked last.
+    const auto path = [](const QAVOutlineNode* n) {
+        std::vector<int> p;
+        for (; n && n->parent; n = n->parent)
+            p.insert(p.begin(), n->indexInParent());
+        return p;
+    };
+    std::stable_sort(nodes.begin(), nodes.end(), [&](const QAVOutlineNode* a, const QAVOutlineNode* b) { return path(a) < path(b); });
+    return m_editor.writeItems(nodes);
+}
+
+bool QAVOutlineTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                                          const QModelIndex& parent) const
+{
+    return data && m_editor.validateDrop(*data, nodeForIndex(parent), row) != QAVDragNone;
+}
+
+bool QAVOutlineTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int, const QModelIndex& parent)
+{
+    if (!data || m_editor.validateDrop(*data, nodeForIndex(parent), row) == QAVDragNone)
+        return false;
+    m_editor.acceptDrop(*data, nodeForIndex(parent), row);
+    // The model's own messages rebuild the rows; the view must not remove the dragged rows.
+    return false;
+}
+
+// ---- Editor ----
+
+QAVProjectOutlineEditor::QAVProjectOutlineEditor(const QString& moduleNibName) : QAVProjectEditorModule(moduleNibName)
+{
+    m_model = std::make_unique<QAVOutlineTreeModel>(*this);
+    registerAction(QStringLiteral("renameItem:"), [this](QObject*) { renameItem(); });
+    registerAction(QStringLiteral("makeFirstPlay:"), [this](QObject*) { makeFirstPlay(); });
+}
+
+QAVProjectOutlineEditor::~QAVProjectOutlineEditor()
+{
+    Platform::EndOfTurnQueue::instance().cancel(this);
+    observeProject(nullptr, false);
+    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_outlineView) {
+        m_outlineView->setOutlineDelegate(nullptr);
+        m_outlineView->setDataSource(nullptr);
+        m_outlineView->setModel(nullptr);
+    }
+}
+
+QString QAVProjectOutlineEditor::localizedText(const QString& table, const QString& key)
+{
+    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, key, table);
+}
+
+void QAVProjectOutlineEditor::beep() const
+{
+    VEZIShellPanels::shared().beep();
+}
+
+QPixmap QAVProjectOutlineEditor::imageForSlice(int index)
+{
+    return index < 0 ? QPixmap() : KestraneTheme::image(KestraneTheme::kOutlineImages, index);
+}
+
+QPixmap QAVProjectOutlineEditor::imageForItem(VEZIProject& project, DVDOID oid)
+{
+    MethodsFromInterfaceLayer ui(project);
+    switch (ui.getClassID(oid)) {
+    case eDVDDisk_CLASSID: return imageForSlice(0);
+    case eDVDLanguage_CLASSID: return imageForSlice(11);
+    case eDVDTrack_CLASSID: return imageForSlice(4);
+    case eDVDSlideShow_CLASSID: return imageForSlice(24);
+    case eDVDScript_CLASSID: return imageForSlice(9);
+    case eDVDStory_CLASSID: return imageForSlice(5);
+    case eDVDLanguageFolder_CLASSID: return imageForSlice(10);
+    case eDVDTrackFolder_CLASSID: return imageForSlice(3);
+    case eDVDSlideShowFolder_CLASSID: return imageForSlice(6);
+    case eDVDMenuContainer_CLASSID: return imageForSlice(1);
+    case eDVDScriptFolder_CLASSID: return imageForSlice(8);
+    case eDVDMenu_CLASSID: return imageForSlice(DVDMenuInterface(project).isLayeredMenu(oid) ? 17 : 2);
+    case eDVDVideoTitleSet_CLASSID: return imageForSlice(26);
+    default: return {};
+    }
+}
+
+bool QAVProjectOutlineEditor::loadView()
+{
+    m_outlineView = new NorvExtendedOutlineView;
+    m_outlineView->setObjectName(moduleNibName());
+    m_outlineView->setHeaderHidden(true);
+    m_outlineView->setFrameShape(QFrame::NoFrame);
+    m_outlineView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_outlineView->setDragDropMode(QAbstractItemView::DragDrop);
+    m_outlineView->setDragEnabled(true);
+    m_outlineView->setAcceptDrops(true);
+    m_outlineView->setDropIndicatorShown(true);
+    m_outlineView->setEditTriggers(QAbstractItemView::NoEditTriggers); // slow click and Return edit
+    m_outlineView->setOptionClickCausesEditing(true);
+    m_outlineView->setEndAllEditingWhenCellEndsEditing(true);
+    m_outlineView->setAllowsItemDeletionByKeystroke(true);
+    m_outlineView->setAllowsEditCancellation(true);
+    m_outlineView->setTextElideMode(Qt::ElideRight);
+    m_outlineView->setModel(m_model.get());
+    m_outlineView->setDataSource(this);
+    m_outlineView->setOutlineDelegate(this);
+    Platform::NotificationCenter::defaultCenter().addObserver(
+        this, NorvOutlineViewSelectionDidChangeNotification, m_outlineView, [this](const Platform::Notification& note) {
+            selectionDidChange(note.userInfo.value(QStringLiteral("wasSelectedForContextMenu")).toBool());
+        });
+    QObject::connect(m_outlineView, &QTreeView::expanded, m_outlineView, [this](const QModelIndex& i) {
+        if (QAVOutlineNode* n = m_model->nodeForIndex(i))
+            m_expanded.insert(n->oid);
+    });
+    QObject::connect(m_outlineView, &QTreeView::collapsed, m_outlineView, [this](const QModelIndex& i) {
+        if (QAVOutlineNode* n = m_model->nodeForIndex(i))
+            m_expanded.remove(n->oid);
+    });
+    setView(m_outlineView);
+    reloadNow();
+    return true;
+}
+
+QSize QAVProjectOutlineEditor::viewMinSize()
+{
+    // Three rows of width 100, the same for every outline.
+    static const QSize size = [this] {
+        const int row = m_outlineView ? std::max(m_outlineView->rowHeight(), 16) : 18;
+        return QSize(100, 3 * row + 2);
+    }();
+    return size;
+}
+
+QString QAVProjectOutlineEditor::displayName(const QAVOutlineNode& node) const
+{
+    if (!node.label.isEmpty())
+        return node.label;
+    VEZIProject* p = project();
+    return p ? MethodsFromInterfaceLayer(*p).getPropertyName(node.dataOID) : QString();
+}
+
+QPixmap QAVProjectOutlineEditor::iconForNode(const QAVOutlineNode& node) const
+{
+    VEZIProject* p = project();
+    return p ? imageForItem(*p, node.dataOID) : QPixmap();
+}
+
+DVDOID QAVProjectOutlineEditor::dataItemFromOutlineItem(const QModelIndex& index) const
+{
+    const QAVOutlineNode* n = m_model->nodeForIndex(index);
+    return n ? n->dataOID : 0;
+}
+
+std::optional<VEZIProjectItem> QAVProjectOutlineEditor::projectItemFromOutlineItem(const QModelIndex& index) const
+{
+    VEZIProject* p = project();
+    const DVDOID oid = dataItemFromOutlineItem(index);
+    if (!p || !isValidOID(oid))
+        return std::nullopt;
+    return VEZIProjectItem::projectItemFromOID(oid, *p);
+}
+
+bool QAVProjectOutlineEditor::shouldSelectItem(const QAVOutlineNode& node) const
+{
+    return canPerformAction(QAVActionSelect, node.dataOID);
+}
+
+QList<DVDOID> QAVProjectOutlineEditor::selectedObjects() const
+{
+    QList<DVDOID> oids;
+    if (!m_outlineView)
+        return oids;
+    for (const QModelIndex& i : m_outlineView->selectedItems())
+        if (const DVDOID oid = dataItemFromOutlineItem(i); isValidOID(oid))
+            oids << oid;
+    return oids;
+}
+
+QList<VEZIProjectItem> QAVProjectOutlineEditor::selectedProjectItems() const
+{
+    QList<VEZIProjectItem> items;
+    if (!m_outlineView)
+        return items;
+    for (const QModelIndex& i : m_outlineView->selectedItems())
+        if (auto item = projectItemFromOutlineItem(i))
+            items << *item;
+    return items;
+}
+
+QAVOutlineNode* QAVProjectOutlineEditor::selectedNode() const
+{
+    return m_outlineView ? m_model->nodeForIndex(m_outlineView->selectedItem()) : nullptr;
+}
+
+QAVOutlineModule* QAVProjectOutlineEditor::enclosingOutlineModule() const
+{
+    for (NorvModule* m = supermodule(); m; m = m->supermodule())
+        if (auto* outline = dynamic_cast<QAVOutlineModule*>(m))
+            return outline;
+    return nullptr;
+}
+
+bool QAVProjectOutlineEditor::isActiveOutlineEditor() const
+{
+    QAVOutlineModule* outline = enclosingOutlineModule();
+    return outline && outline->activeOutlineEditor() == this;
+}
+
+// ---- Commands ----
+
+void QAVProjectOutlineEditor::renameItem()
+{
+    const DVDOID oid = selectedOID();
+    if (!m_outlineView || !isValidOID(oid) || !canPerformAction(QAVActionRename, oid)) {
+        beep();
+        return;
+    }
+    m_outlineView->edit(m_outlineView->selectedItem());
+}
+
+void QAVProjectOutlineEditor::makeFirstPlay()
+{
+    VEZIProject* p = project();
+    const DVDOID oid = selectedOID();
+    if (p && canPerformAction(QAVActionFirstPlay, oid))
+        DVDDiskInterface(*p).setDiskStartupAction(oid);
+}
+
+bool QAVProjectOutlineEditor::validateLocalUserInterfaceItem(QAction* item)
+{
+    const QString action = NorvActionName(item);
+    if (action == QStringLiteral("makeFirstPlay:"))
+        return canPerformAction(QAVActionFirstPlay, selectedOID());
+    if (action == QStringLiteral("renameItem:"))
+        return canPerformAction(QAVActionRename, selectedOID());
+    if (action == QStringLiteral("duplicate:")) {
+        for (DVDOID oid : selectedObjects())
+            if (canPerformAction(QAVActionDuplicate, oid))
+                return true;
+        return false;
+    }
+    return QAVProjectEditorModule::validateLocalUserInterfaceItem(item);
+}
+
+bool QAVProjectOutlineEditor::renameNode(const QAVOutlineNode& node, const QString& name)
+{
+    VEZIProject* p = project();
+    if (!p || name.isEmpty() || !node.label.isEmpty() || !canPerformAction(QAVActionRename, node.dataOID))
+        return false;
+    DVDUndoManager* undo = p->getUndoManager();
+    if (undo)
+        undo->splitIfNotInFrame();
+    const bool renamed = MethodsFromInterfaceLayer(*p).setPropertyName(node.dataOID, name);
+    if (undo)
+        undo->splitIfNotInFrame();
+    return renamed;
+}
+
+void QAVProjectOutlineEditor::deleteSelection()
+{
+    VEZIProject* p = project();
+    const QList<DVDOID> oids = selectedObjects();
+    if (!p || oids.isEmpty())
+        return;
+    // The row after the first selected one takes the selection when the rows are gone.
+    DVDOID next = 0;
+    if (m_outlineView) {
+        QList<int> rows;
+        for (const QModelIndex& i : m_outlineView->selectedItems())
+            rows << m_outlineView->rowForItem(i);
+        std::sort(rows.begin(), rows.end());
+        for (int r = rows.last() + 1; r < m_outlineView->numberOfRows(); ++r) {
+            const QAVOutlineNode* n = m_model->nodeForIndex(m_outlineView->itemAtRow(r));
+            if (n && !oids.contains(n->dataOID) && n->label.isEmpty()) {
+                next = n->dataOID;
+                break;
+            }
+        }
+        if (m_outlineView->isEditing())
+            m_outlineView->closePersistentEditor(m_outlineView->currentIndex());
+    }
+    DVDUndoManager* undo = p->getUndoManager();
+    const uint32_t frame = undo ? undo->openUndoFrame(localizedText(QStringLiteral("ProjectOutline"), QStringLiteral("DeleteItemsAction"))) : 0;
+    const int deleted = deleteObjects(oids);
+    if (undo)
+        undo->closeUndoFrame(frame);
+    if (deleted == 0) {
+        beep();
+        return;
+    }
+    reloadNow();
+    if (isValidOID(next) && p->getObjectByID(next))
+        selectOIDs({next});
+    else if (m_outlineView && m_outlineView->selectedItems().isEmpty() && m_outlineView->numberOfRows() > 0)
+        m_outlineView->selectRows({0}, false, true);
+}
+
+bool QAVProjectOutlineEditor::deleteObject(DVDOID oid)
+{
+    VEZIProjectDocument* document = projectDocument();
+    if (!document || !document->project() || !canPerformAction(QAVActionDelete, oid))
+        return false;
+    DVDDeleteDataCommand::createDeleteCommand(document->sharedProject(), oid)->execute();
+    return document->project()->getObjectByID(oid) == nullptr;
+}
+
+// ---- Drags ----
+
+QMimeData* QAVProjectOutlineEditor::writeItems(const QList<QAVOutlineNode*>& nodes) const
+{
+    VEZIProject* p = project();
+    if (!p || nodes.isEmpty())
+        return nullptr;
+    QList<VEZIProjectItem> items;
+    for (const QAVOutlineNode* n : nodes)
+        if (auto item = VEZIProjectItem::projectItemFromOID(n->dataOID, *p))
+            items << *item;
+    if (items.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    VEZIProjectItem::writeToMimeData(*data, items);
+    data->setData(QAVOutlineSourceMimeType, QByteArray::number(quintptr(this)));
+    return data;
+}
+
+bool QAVProjectOutlineEditor::dragStartedHere(const QMimeData& data) const
+{
+    return data.data(QAVOutlineSourceMimeType) == QByteArray::number(quintptr(this));
+}
+
+// ---- Rebuilding ----
+
+void QAVProjectOutlineEditor::setNeedsReload()
+{
+    Platform::EndOfTurnQueue::instance().cancel(this, QStringLiteral("reload"));
+    Platform::EndOfTurnQueue::instance().perform([this] { reloadNow(); }, kReloadOrder, this, QStringLiteral("reload"));
+}
+
+void QAVProjectOutlineEditor::reloadNow()
+{
+    Platform::EndOfTurnQueue::instance().cancel(this, QStringLiteral("reload"));
+    if (!m_outlineView)
+        return;
+    const QSet<DVDOID> expanded = m_expanded;
+    m_ignoreOutlineSelection = true;
+    const QList<DVDOID> selection = selectedObjects();
+    m_model->rebuild();
+    std::function<void(const QAVOutlineNode&)> expand = [&](const QAVOutlineNode& n) {
+        for (const auto& c : n.children) {
+            if (expanded.contains(c->oid))
+                m_outlineView->expand(m_model->indexForNode(c.get()));
+            expand(*c);
+        }
+    };
+    expand(*m_model->root());
+    m_expanded = expanded;
+    if (m_outlineView->selectedItems().isEmpty() && !selection.isEmpty())
+        selectOIDs(selection);
+    m_ignoreOutlineSelection = false;
+}
+
+bool QAVProjectOutlineEditor::isExpandedOID(DVDOID oid) const
+{
+    return m_expanded.contains(oid);
+}
+
+void QAVProjectOutlineEditor::setExpandedOID(DVDOID oid, bool expanded)
+{
+    if (expanded)
+        m_expanded.insert(oid);
+    else
+        m_expanded.remove(oid);
+    if (m_outlineView) {
+        const QModelIndex i = m_model->indexForOID(oid);
+        if (i.isValid())
+            m_outlineView->setExpanded(i, expanded);
+    }
+}
+
+// ---- Selection ----
+
+void QAVProjectOutlineEditor::selectOIDs(const QList<DVDOID>& oids)
+{
+    if (!m_outlineView)
+        return;
+    // The last object becomes the selected row (the one clicked last).
+    QList<int> rows;
+    for (auto it = oids.cbegin(); it != oids.cend(); ++it) {
+        QModelIndex i = m_model->indexForOID(*it);
+        if (!i.isValid())
+            continue;
+        for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
+            m_outlineView->expand(p);
+        const int row = m_outlineView->rowForItem(i);
+        if (row >= 0)
+            rows << row;
+    }
+    const bool was = m_ignoreOutlineSelection;
+    m_ignoreOutlineSelection = true;
+    if (!rows.isEmpty())
+        m_outlineView->selectRows(rows, false, true);
+    m_ignoreOutlineSelection = was;
+}
+
+void QAVProjectOutlineEditor::selectionDidChange(bool forContextMenu)
+{
+    if (m_ignoreOutlineSelection && !forContextMenu)
+        return;
+    VEZIProjectDocument* document = projectDocument();
+    if (!document)
+        return;
+    if (selectedObjects().isEmpty()) {
+        if (m_outlineView && m_outlineView->numberOfRows() > 0)
+            m_outlineView->selectRows({0}, false, false);
+        return;
+    }
+    const QList<DVDOID> selection = selectedObjects();
+    m_ignoreProjectSelection = true;
+    if (selection.size() == 1 && !isValidObject(selection.first()))
+        postSelectionChange(); // offers to relink missing files first
+    else
+        document->selectItems(selection, selection.last());
+    m_ignoreProjectSelection = false;
+}
+
+void QAVProjectOutlineEditor::projectSelectionDidChange(const Platform::Notification& note)
+{
+    VEZIProject* p = project();
+    if (m_ignoreProjectSelection || ignoreProjectSelectionDidChange() || !p)
+        return;
+    const QList<DVDOID> oids =
+        VEZIProjectItem::oidsFromPropertyListRepresentation(note.userInfo.value(VEZISelectionArrayKey), *p);
+    QList<DVDOID> shown;
+    for (DVDOID oid : oids)
+        if (isValidOID(oid) && m_model->indexForOID(oid).isValid())
+            shown << oid;
+    if (shown.isEmpty())
+        return;
+    selectOIDs(shown);
+}
+
+// ---- Outline view delegate ----
+
+bool QAVProjectOutlineEditor::outlineViewShouldSelectItem(NorvExtendedOutlineView*, const QModelIndex& index)
+{
+    const QAVOutlineNode* n = m_model->nodeForIndex(index);
+    return n && shouldSelectItem(*n);
+}
+
+QString QAVProjectOutlineEditor::outlineViewTooltipForItem(NorvExtendedOutlineView*, const QModelIndex& index)
+{
+    VEZIProject* p = project();
+    const QAVOutlineNode* n = m_model->nodeForIndex(index);
+    if (!p || !n || !n->label.isEmpty())
+        return QString();
+    return QAVAdditions::toolTipForOID(*p, n->dataOID);
+}
+
+void QAVProjectOutlineEditor::outlineViewHandleReturnKey(NorvExtendedOutlineView* view, QKeyEvent*, bool)
+{
+    if (view->isEditing())
+        return; // the editor ends itself on Return
+    renameItem();
+}
+
+void QAVProjectOutlineEditor::outlineViewDeleteItems(NorvExtendedOutlineView*, const QModelIndexList&)
+{
+    deleteSelection();
+}
+
+QMenu* QAVProjectOutlineEditor::menuForEvent(QContextMenuEvent*, QMenu* menu)
+{
+    return menu;
+}
+
+void QAVProjectOutlineEditor::projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document)
+{
+    QAVProjectEditorModule::projectDocumentDidChange(previous, document);
+    if (previous)
+        previous->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+    observeProject(document ? document->project() : nullptr, true);
+    if (document) {
+        document->addProjectObserver(this, VEZISelectionDidChangeNotification,
+                                     [this](const Platform::Notification& note) { projectSelectionDidChange(note); });
+        m_expanded.clear();
+        documentAttached();
+    }
+    reloadNow();
+}
+
+void QAVProjectOutlineEditor::observeProject(VEZIProject* project, bool on)
+{
+    // The model observers have a key of their own: the module's other observers (the view's
+    // selection, complex changes, drop managers) stay when the project changes.
+    const void* key = &m_observed;
+    if (m_observed) {
+        MethodsFromInterfaceLayer::removeDVDObserverAll(key);
+        m_observed = nullptr;
+    }
+    if (!on || !project)
+        return;
+    m_observed = project;
+    MethodsFromInterfaceLayer ui(*project);
+    const auto changed = [this](const Platform::Notification&) { setNeedsReload(); };
+    for (int32_t cls : observedClassIDs())
+        for (int32_t msg : {kMsgPropertyChanged, kMsgChildAdded, kMsgChildMoved, kMsgChildDeleted, kMsgValidityChanged})
+            ui.addDVDClassObserver(key, changed, msg, cls);
+}

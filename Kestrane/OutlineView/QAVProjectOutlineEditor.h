@@ -1,0 +1,174 @@
+// The base of the two outlines of the outline tab (the project outline and the title-set
+// outline): a NorvExtendedOutlineView over QAVOutlineTreeModel, a tree of rows that the subclass
+// builds from the project again whenever the model tells of a change (the view keeps its selection
+// and the module its expanded rows across the rebuild, both by object id).
+//
+// The base translates rows into object ids and project items, renames (slow click, Return, the
+// "renameItem:" command), posts the selection through the document and follows the project's
+// selection notification, gives tool tips by class and row icons from the theme's outline image
+// set. Drags carry the project-item MIME type; the subclass validates and accepts drops.
+#pragma once
+
+#include "Modules/QAVEditorModule.h"
+#include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
+
+#include <QAbstractItemModel>
+#include <QPixmap>
+#include <QPointer>
+#include <QSet>
+#include <optional>
+#include "Utilities/VEZIProjectItem.h"
+#include <memory>
+#include <vector>
+
+class QAVOutlineModule;
+class QAVProjectOutlineEditor;
+
+// One row of an outline. oid is the object the row is (a folder, a title set, a reference); for a
+// reference dataOID is the referenced object, otherwise dataOID == oid.
+struct QAVOutlineNode {
+    DVDOID oid = 0;
+    DVDOID dataOID = 0;
+    int32_t classID = 0;
+    QString label; // a fixed text (folders); empty: the object's name
+    QAVOutlineNode* parent = nullptr;
+    std::vector<std::unique_ptr<QAVOutlineNode>> children;
+
+    QAVOutlineNode* addChild(DVDOID oid, int32_t classID, DVDOID dataOID = 0, const QString& label = QString());
+    int indexInParent() const;
+};
+
+// The drag operations of the outlines' drop answers.
+enum QAVDragOperation : int { QAVDragNone = 0, QAVDragLink = 2, QAVDragMove = 16 };
+
+// Carries, inside an outline's own drags, which module the drag started in.
+inline const QString QAVOutlineSourceMimeType = QStringLiteral("application/x-vantaro-outline-source");
+
+class QAVOutlineTreeModel : public QAbstractItemModel {
+public:
+    explicit QAVOutlineTreeModel(QAVProjectOutlineEditor& editor) : m_editor(editor) {}
+
+    void rebuild();
+    QAVOutlineNode* root() { return &m_root; }
+    QAVOutlineNode* nodeForIndex(const QModelIndex& index) const;
+    QModelIndex indexForNode(const QAVOutlineNode* node) const;
+    // The first row of the object (as the row's object or its data object); invalid when none.
+    QModelIndex indexForOID(DVDOID oid) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& = QModelIndex()) const override { return 1; }
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDropActions() const override;
+    Qt::DropActions supportedDragActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+private:
+    QAVProjectOutlineEditor& m_editor;
+    QAVOutlineNode m_root;
+};
+
+class QAVProjectOutlineEditor : public QAVProjectEditorModule,
+                                public NorvOutlineViewDataSource,
+                                public NorvOutlineViewDelegate,
+                                public NorvOutlineReturnKeyHandler,
+                                public NorvOutlineItemDeleter {
+public:
+    explicit QAVProjectOutlineEditor(const QString& moduleNibName);
+    ~QAVProjectOutlineEditor() override;
+
+    // ---- Icons ----
+    static QPixmap imageForSlice(int index);
+    // The row icon of an object by its class (a layered menu has its own).
+    static QPixmap imageForItem(VEZIProject& project, DVDOID oid);
+
+    // ---- Views ----
+    bool loadView() override;
+    QWidget* firstKeyView() override { return m_outlineView; }
+    NorvExtendedOutlineView* outlineView() const { return m_outlineView; }
+    QAVOutlineTreeModel* outlineModel() const { return m_model.get(); }
+    QSize viewMinSize();
+
+    // ---- Rows and items ----
+    // Builds the rows below root from the project (nothing without a project).
+    virtual void buildTree(QAVOutlineNode& root) = 0;
+    virtual QString displayName(const QAVOutlineNode& node) const;
+    virtual QPixmap iconForNode(const QAVOutlineNode& node) const;
+    virtual bool isStruckThrough(const QAVOutlineNode&) const { return false; }
+    DVDOID dataItemFromOutlineItem(const QModelIndex& index) const;
+    std::optional<VEZIProjectItem> projectItemFromOutlineItem(const QModelIndex& index) const;
+    virtual bool shouldSelectItem(const QAVOutlineNode& node) const;
+    // The rows' object ids in selectedItems order (the clicked row last); rows without one skipped.
+    QList<DVDOID> selectedObjects() const override;
+    QList<DVDOID> selectedItems() const { return selectedObjects(); }
+    QList<VEZIProjectItem> selectedProjectItems() const;
+    QAVOutlineNode* selectedNode() const;
+
+    // ---- The tab ----
+    QAVOutlineModule* enclosingOutlineModule() const;
+    bool isActiveOutlineEditor() const;
+
+    // ---- Commands ----
+    void renameItem();
+    void makeFirstPlay();
+    bool validateLocalUserInterfaceItem(QAction* item) override;
+    // An edited name; the empty string is refused. The rename is an undo step of its own.
+    virtual bool renameNode(const QAVOutlineNode& node, const QString& name);
+    void deleteSelection() override;
+    // Deletes the object from the project (a title set's item too, not only its assignment).
+    bool deleteObject(DVDOID oid) override;
+
+    // ---- Drags ----
+    virtual QMimeData* writeItems(const QList<QAVOutlineNode*>& nodes) const;
+    // node is the proposed parent row (null: the root); childIndex -1 is a drop on the row.
+    virtual int validateDrop(const QMimeData& data, QAVOutlineNode* node, int childIndex) = 0;
+    virtual bool acceptDrop(const QMimeData& data, QAVOutlineNode* node, int childIndex) = 0;
+    bool dragStartedHere(const QMimeData& data) const;
+
+    // ---- Rebuilding ----
+    // Rebuilds at the end of the turn (once for many changes).
+    void setNeedsReload();
+    void reloadNow();
+    bool isExpandedOID(DVDOID oid) const;
+    void setExpandedOID(DVDOID oid, bool expanded);
+
+    // ---- Selection ----
+    virtual void selectionDidChange(bool forContextMenu);
+    virtual void projectSelectionDidChange(const Platform::Notification& note);
+    void selectOIDs(const QList<DVDOID>& oids);
+
+    // ---- Outline view delegate ----
+    bool outlineViewShouldSelectItem(NorvExtendedOutlineView*, const QModelIndex& index) override;
+    QString outlineViewTooltipForItem(NorvExtendedOutlineView*, const QModelIndex& index) override;
+    void outlineViewHandleReturnKey(NorvExtendedOutlineView* view, QKeyEvent* event, bool changeFocus) override;
+    void outlineViewDeleteItems(NorvExtendedOutlineView* view, const QModelIndexList& items) override;
+    QMenu* menuForEvent(QContextMenuEvent*, QMenu* menu) override;
+
+    void projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document) override;
+    void complexChangeDidEnd() override { setNeedsReload(); }
+
+protected:
+    // Model messages of these classes (child added/moved/deleted, property and validity changes)
+    // rebuild the outline.
+    virtual QList<int32_t> observedClassIDs() const = 0;
+    virtual void documentAttached() {}
+    static QString localizedText(const QString& table, const QString& key);
+    void beep() const;
+    bool m_ignoreOutlineSelection = false;
+
+private:
+    void observeProject(VEZIProject* project, bool on);
+    QPointer<NorvExtendedOutlineView> m_outlineView;
+    std::unique_ptr<QAVOutlineTreeModel> m_model;
+    QSet<DVDOID> m_expanded;
+    bool m_ignoreProjectSelection = false;
+    VEZIProject* m_observed = nullptr;
+};

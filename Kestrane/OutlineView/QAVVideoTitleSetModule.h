@@ -1,0 +1,45 @@
+// The title-set outline: the disc and its video title sets ("VTS %u" by position), under each set
+// its track or slideshow, its menus and its scripts. Dragging assigns items to a set (a set takes
+// one track or slideshow) and reorders the sets; a button adds a set.
+#pragma once
+
+#include "OutlineView/QAVProjectOutlineEditor.h"
+
+class QAVVideoTitleSetModule : public QAVProjectOutlineEditor {
+public:
+    QAVVideoTitleSetModule();
+    QString moduleClassName() const override { return QStringLiteral("QAVVideoTitleSetModule"); }
+
+    void buildTree(QAVOutlineNode& root) override;
+    QString displayName(const QAVOutlineNode& node) const override;
+    bool isStruckThrough(const QAVOutlineNode& node) const override;
+    QPixmap iconForNode(const QAVOutlineNode& node) const override;
+    uint16_t actionMaskForOID(DVDOID oid) const override;
+    bool canAddVideoTitleSet() const override;
+    int validateDrop(const QMimeData& data, QAVOutlineNode* node, int childIndex) override;
+    bool acceptDrop(const QMimeData& data, QAVOutlineNode* node, int childIndex) override;
+    void dropManagerDidAddItems(const Platform::Notification& note) override;
+    DVDOID dropTargetVTSOID() const { return m_dropTargetVTSOID; }
+
+    // The new set's id; 0 (with the error shown) when none could be made.
+    DVDOID addVideoTitleSet();
+    // The pin command: enabled when a selected row can be pinned, checked when all of them are, and
+    // titled for a title set, one item of its class, or several.
+    bool validateLocalUserInterfaceItem(QAction* item) override;
+    void setPinnedForSelectedItems(bool pinned);
+    int pinnedStateForSelectedItems() const;
+    // The model objects of the drag in progress (struck-through sets while they are incompatible).
+    void setDraggedItems(const QList<DVDOID>& oids) { m_draggedItems = oids; }
+    bool isVTSCompatibleWithItems(DVDOID vts, const QList<DVDOID>& items) const;
+
+    void outlineViewDraggingEntered(NorvExtendedOutlineView*, QDragEnterEvent* event) override;
+    void outlineViewDraggingExited(NorvExtendedOutlineView*, QDragLeaveEvent*) override;
+
+protected:
+    QList<int32_t> observedClassIDs() const override;
+
+private:
+    DVDOID videoTitleSetOfNode(const QAVOutlineNode* node) const;
+    QList<DVDOID> m_draggedItems;
+    DVDOID m_dropTargetVTSOID = 0;
+};

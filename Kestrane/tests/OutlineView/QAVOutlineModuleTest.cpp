@@ -1,0 +1,636 @@
+// The outline tab as the author uses it: the project outline and the title-set outline side by
+// side, renaming, deleting, reordering by dragging, assigning to title sets, and the tab's saved
+// state. Drags go through the outlines' own MIME data, and through the view's drop events where
+// the place of the drop matters.
+#include <QTemporaryDir>
+
+#include "../MovieTestSupport.h"
+#include "../WorkspaceTestSupport.h"
+
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "OutlineView/QAVOutlineModule.h"
+#include "OutlineView/QAVVideoTitleSetModule.h"
+#include "Runtime/Bundle.h"
+#include "Runtime/PropertyList.h"
+#include "Utilities/QAVAdditionsTarnelobject.h"
+#include "VEZIProjectHierarchyModule.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QTest>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+class OutlineTest : public WorkspaceFixture {
+protected:
+    void SetUp() override
+    {
+        WorkspaceFixture::SetUp();
+        project = document->project();
+        host = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(host.get());
+        outline = new QAVOutlineModule;
+        outline->setProjectDocument(document);
+        layout->addWidget(outline->view());
+        host->resize(900, 600);
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        outline->setLeftViewRatio(0.5f);
+        drain();
+    }
+    void TearDown() override
+    {
+        outline->setProjectDocument(nullptr);
+        delete outline;
+        host.reset();
+        WorkspaceFixture::TearDown();
+    }
+    // Ends turns until no work is left (work done at the end of a turn may leave some for the next,
+    // as dropped files do: they become tracks, then move into their title set, then show).
+    static void drain()
+    {
+        auto& queue = Platform::EndOfTurnQueue::instance();
+        for (int turn = 0; turn < 8 && queue.pendingCount() > 0; ++turn)
+            queue.drain();
+    }
+    VEZIProjectHierarchyModule* hier() const { return outline->hierarchyModule(); }
+    QAVVideoTitleSetModule* sets() const { return outline->vtsModule(); }
+    KorrelUndoManager& undo() const { return *project->getUndoManager()->getKorrelUndoManager(); }
+    static QModelIndex indexOf(QAVProjectOutlineEditor* m, DVDOID oid) { return m->outlineModel()->indexForOID(oid); }
+    static QAVOutlineNode* nodeOf(QAVProjectOutlineEditor* m, DVDOID oid)
+    {
+        return m->outlineModel()->nodeForIndex(indexOf(m, oid));
+    }
+    static std::unique_ptr<QMimeData> dragOf(QAVProjectOutlineEditor* m, const QList<DVDOID>& oids)
+    {
+        QModelIndexList indexes;
+        for (DVDOID oid : oids)
+            indexes << indexOf(m, oid);
+        return std::unique_ptr<QMimeData>(m->outlineModel()->mimeData(indexes));
+    }
+    static std::unique_ptr<QMimeData> fileDrag(const QStringList& files)
+    {
+        auto drag = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const QString& file : files)
+            urls << QUrl::fromLocalFile(file);
+        drag->setUrls(urls);
+        return drag;
+    }
+    // The disc's tracks, made up to n.
+    QList<DVDOID> tracks(uint32_t n)
+    {
+        DVDTrackInterface t(*project);
+        while (t.getNumDiskTracks() < n)
+            t.newTrack(~0u, false);
+        QList<DVDOID> ids;
+        for (uint32_t i = 0; i < t.getNumDiskTracks(); ++i)
+            ids << t.getDiskTrackID(i);
+        drain();
+        return ids;
+    }
+    QList<DVDOID> menus(uint32_t n)
+    {
+        DVDMenuInterface m(*project);
+        while (m.getNumDiskMenus() < n)
+            m.newMenu(~0u);
+        QList<DVDOID> ids;
+        for (uint32_t i = 0; i < m.getNumDiskMenus(); ++i)
+            ids << m.getDiskMenuID(i);
+        drain();
+        return ids;
+    }
+    QList<DVDOID> titleSets() const
+    {
+        DVDVideoTitleSetInterface v(*project);
+        QList<DVDOID> ids;
+        for (uint32_t i = 0; i < v.numVideoTitleSets(); ++i)
+            ids << v.videoTitleSetAtIndex(i);
+        return ids;
+    }
+    // A drag that enters, moves over and drops on the row's upper edge (above), its middle (on) or
+    // its lower edge (below) of a view, as the mouse would.
+    static void dropOnView(NorvExtendedOutlineView* view, const QMimeData& data, const QModelIndex& row, int where)
+    {
+        const QRect r = view->visualRect(row);
+        const QPoint at = where < 0 ? QPoint(r.center().x(), r.top() + 1)
+                                    : where == 0 ? r.center() : QPoint(r.center().x(), r.bottom() - 1);
+        QDragEnterEvent enter(at, Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &move);
+        QDropEvent drop(at, Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &drop);
+        drain();
+    }
+    QString name(DVDOID oid) const { return MethodsFromInterfaceLayer(*project).getPropertyName(oid); }
+    // A drag with the mouse from one view to another (or the same): the rows are selected with
+    // clicks (the first plain, the others with Ctrl), the mouse is pressed on the first and moved
+    // until the view starts its drag, then moved to the lower edge of the target row (or its
+    // middle, where == 0) and released there. The platform's drag loop takes the moves and the
+    // release queued for it before it starts; an Escape queued behind them ends a drag that nothing
+    // took.
+    static void mouseDrag(NorvExtendedOutlineView* source, const QModelIndexList& rows,
+                                    NorvExtendedOutlineView* target, const QModelIndex& onto, int where)
+    {
+        QWidget* viewport = source->viewport();
+        const auto centre = [&](const QModelIndex& row) { return source->visualRect(row).center(); };
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QTest::mouseClick(viewport, Qt::LeftButton, i ? Qt::ControlModifier : Qt::NoModifier, centre(rows[i]));
+        const QRect r = target->visualRect(onto);
+        const QPoint at = target->viewport()->mapToGlobal(where == 0 ? r.center() : QPoint(r.center().x(), r.bottom() - 1));
+        QObject queue; // receives the queued events; the drag loop's filter takes them on the way
+        for (const QPoint& step : {at + QPoint(0, 1), at})
+            QCoreApplication::postEvent(&queue, new QMouseEvent(QEvent::MouseMove, QPointF(), QPointF(step), Qt::NoButton,
+                                                                Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(&queue, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(), QPointF(at),
+                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(&queue, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        const QPoint from = centre(rows.first());
+        const auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, p, viewport->mapToGlobal(p), button, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        const int step = QApplication::startDragDistance() + 1;
+        // The first move makes the view ready to drag, the second starts the drag (and returns
+        // when the drag loop is over).
+        send(QEvent::MouseMove, from + QPoint(0, step), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, from + QPoint(0, 2 * step), Qt::NoButton, Qt::LeftButton);
+        QCoreApplication::removePostedEvents(&queue);
+        drain();
+    }
+
+    VEZIProject* project = nullptr;
+    std::unique_ptr<QWidget> host;
+    QAVOutlineModule* outline = nullptr;
+};
+
+// The project outline: the disc, then the five folders, with each track's stories under it.
+TEST_F(OutlineTest, ProjectOutlineShowsTheDiscAndItsFolders)
+{
+    const QList<DVDOID> t = tracks(2);
+    QAVOutlineTreeModel* model = hier()->outlineModel();
+    ASSERT_EQ(model->rowCount(), 6);
+    EXPECT_EQ(model->nodeForIndex(model->index(0, 0))->classID, eDVDDisk_CLASSID);
+    QStringList folders;
+    for (int i = 1; i < 6; ++i)
+        folders << model->data(model->index(i, 0), Qt::DisplayRole).toString();
+    EXPECT_EQ(folders, (QStringList{"Menus", "Tracks", "Slideshows", "Scripts", "Languages"}));
+    const QModelIndex trackFolder = model->index(2, 0);
+    ASSERT_EQ(model->rowCount(trackFolder), t.size());
+    EXPECT_EQ(model->nodeForIndex(model->index(1, 0, trackFolder))->oid, t[1]);
+
+    // A story added to a track shows under it.
+    const DVDOID story = MethodsFromInterfaceLayer(*project).sendAddChild(DVDTrackInterface(*project).getStoryFolderID(t[0]));
+    ASSERT_TRUE(isValidOID(story));
+    drain();
+    EXPECT_TRUE(indexOf(hier(), story).isValid());
+    EXPECT_EQ(nodeOf(hier(), story)->parent->oid, t[0]);
+}
+
+// Two tracks dragged behind the third keep their order; a track and a menu together are refused.
+// Undo puts the tracks back in one step.
+TEST_F(OutlineTest, TracksReorderWithinTheirFolderAndMixedDragsAreRefused)
+{
+    const QList<DVDOID> t = tracks(3);
+    const DVDOID menu = menus(1)[0];
+    QAVOutlineTreeModel* model = hier()->outlineModel();
+    const QModelIndex folder = indexOf(hier(), hier()->folderOID(eDVDTrackFolder_CLASSID));
+    const int n = int(t.size());
+
+    const auto drag = dragOf(hier(), {t[0], t[1]});
+    ASSERT_NE(drag, nullptr);
+    EXPECT_TRUE(model->canDropMimeData(drag.get(), Qt::MoveAction, n, 0, folder));
+    model->dropMimeData(drag.get(), Qt::MoveAction, n, 0, folder);
+    drain();
+    DVDTrackInterface ti(*project);
+    EXPECT_EQ(ti.getDiskTrackID(uint32_t(n - 2)), t[0]);
+    EXPECT_EQ(ti.getDiskTrackID(uint32_t(n - 1)), t[1]);
+    EXPECT_EQ(ti.getDiskTrackID(uint32_t(n - 3)), t[2]);
+
+    undo().undo();
+    drain();
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(ti.getDiskTrackID(uint32_t(i)), t[i]);
+
+    const auto mixed = dragOf(hier(), {t[0], menu});
+    const QModelIndex trackFolder = indexOf(hier(), hier()->folderOID(eDVDTrackFolder_CLASSID)); // rows were rebuilt
+    EXPECT_FALSE(model->canDropMimeData(mixed.get(), Qt::MoveAction, n, 0, trackFolder));
+    EXPECT_FALSE(model->canDropMimeData(mixed.get(), Qt::MoveAction, 0, 0,
+                                        indexOf(hier(), hier()->folderOID(eDVDMenuContainer_CLASSID))));
+}
+
+// What the project outline takes from other drags: a folder of pictures on the disc (a link), not on
+// a menu; one audio file on a plain menu, not on a layered one.
+TEST_F(OutlineTest, DropsOfFilesAreClassifiedByTarget)
+{
+    const QList<DVDOID> m = menus(2);
+    DVDMenuInterface(*project).setLayeredMenu(m[1], true);
+    drain();
+    ASSERT_TRUE(DVDMenuInterface(*project).isLayeredMenu(m[1]));
+
+    const QString pictures = path("pictures");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    for (int i = 0; i < 2; ++i) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(i ? Qt::red : Qt::blue);
+        ASSERT_TRUE(image.save(QStringLiteral("%1/p%2.jpg").arg(pictures).arg(i)));
+    }
+    ASSERT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:duration=1", "-ar", "48000",
+                                             "-ac", "2", "-c:a", "ac3", "-b:a", "192k", path("tone.ac3")}));
+    const auto folderDrag = fileDrag({pictures});
+    const auto audioDrag = fileDrag({path("tone.ac3")});
+    QAVOutlineNode* disc = nodeOf(hier(), DVDDiskInterface(*project).getDiskID());
+    EXPECT_EQ(hier()->validateDrop(*folderDrag, disc, -1), QAVDragLink);
+    EXPECT_EQ(hier()->validateDrop(*folderDrag, nodeOf(hier(), m[0]), -1), QAVDragNone);
+    EXPECT_EQ(hier()->validateDrop(*audioDrag, nodeOf(hier(), m[1]), -1), QAVDragNone);
+    EXPECT_EQ(hier()->validateDrop(*audioDrag, nodeOf(hier(), m[0]), -1), QAVDragLink);
+}
+
+// Renaming by the keyboard is one undo step; an empty name keeps the old one. Deleting the row
+// being edited ends the edit and selects the row that followed.
+TEST_F(OutlineTest, RenameByKeyboardAndDeleteTheEditedRow)
+{
+    const QList<DVDOID> t = tracks(3);
+    const QString before = name(t[1]);
+    NorvExtendedOutlineView* view = hier()->outlineView();
+    hier()->selectOIDs({t[1]});
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+    auto* editor = view->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Opening"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(); // the delegate commits the edit through a queued call
+    EXPECT_FALSE(view->isEditing());
+    drain();
+    EXPECT_EQ(name(t[1]), QStringLiteral("Opening"));
+    EXPECT_EQ(hier()->outlineModel()->data(indexOf(hier(), t[1]), Qt::DisplayRole).toString(), "Opening");
+    undo().undo();
+    drain();
+    EXPECT_EQ(name(t[1]), before);
+
+    EXPECT_FALSE(hier()->outlineModel()->setData(indexOf(hier(), t[1]), QString(), Qt::EditRole));
+    EXPECT_EQ(name(t[1]), before);
+
+    hier()->selectOIDs({t[1]});
+    hier()->renameItem();
+    EXPECT_TRUE(view->isEditing());
+    hier()->deleteSelection();
+    drain();
+    EXPECT_EQ(project->getObjectByID(t[1]), nullptr);
+    EXPECT_FALSE(view->isEditing());
+    EXPECT_EQ(hier()->selectedObjects(), QList<DVDOID>{t[2]});
+}
+
+// The rows' selection lists the clicked row last; the outline posts it to the project and follows
+// the project's selection.
+TEST_F(OutlineTest, SelectedItemsEndWithTheClickedRowAndFollowTheProject)
+{
+    menus(2);
+    tracks(3);
+    NorvExtendedOutlineView* view = hier()->outlineView();
+    // Rows: 0 disc, 1 menus, 2-3 the menus, 4 tracks, 5-7 the tracks.
+    ASSERT_EQ(hier()->outlineModel()->nodeForIndex(view->itemAtRow(4))->classID, eDVDTrackFolder_CLASSID);
+    const auto oidAt = [&](int row) { return hier()->outlineModel()->nodeForIndex(view->itemAtRow(row))->dataOID; };
+    view->selectRows({2, 7}, false, false);
+    const QRect r5 = view->visualRect(view->itemAtRow(5));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, r5.center());
+    drain();
+    EXPECT_EQ(hier()->selectedItems(), (QList<DVDOID>{oidAt(2), oidAt(7), oidAt(5)}));
+
+    document->selectItems({oidAt(3)}, oidAt(3));
+    drain();
+    EXPECT_EQ(hier()->selectedItems(), QList<DVDOID>{oidAt(3)});
+}
+
+// Title sets are named by position; dragging the second to the top makes it "VTS 1". A set with a
+// track takes no second track or slideshow; an empty set can be deleted but not pinned.
+TEST_F(OutlineTest, TitleSetsAreNamedByPositionAndTakeOneTrack)
+{
+    const QList<DVDOID> t = tracks(2);
+    const DVDOID slideshow = DVDTrackInterface(*project).newTrack(~0u, true);
+    drain();
+    const DVDOID a = sets()->addVideoTitleSet(), b = sets()->addVideoTitleSet();
+    drain();
+    ASSERT_TRUE(isValidOID(a) && isValidOID(b));
+    QList<DVDOID> all = titleSets();
+    for (int i = 0; i < all.size(); ++i)
+        EXPECT_EQ(sets()->displayName(*nodeOf(sets(), all[i])), QStringLiteral("VTS %1").arg(i + 1));
+
+    // An empty set: deletable, not pinnable; it takes a track.
+    EXPECT_TRUE(sets()->canPerformAction(QAVActionDelete, b));
+    EXPECT_FALSE(sets()->canPerformAction(QAVActionPinToTitleSet, b));
+    const auto trackDrag = dragOf(hier(), {t[0]});
+    ASSERT_EQ(sets()->validateDrop(*trackDrag, nodeOf(sets(), b), -1), QAVDragMove);
+    EXPECT_TRUE(sets()->acceptDrop(*trackDrag, nodeOf(sets(), b), -1));
+    drain();
+    DVDVideoTitleSetInterface v(*project);
+    EXPECT_TRUE(v.isItemMemberOfVideoTitleSet(t[0], b));
+    EXPECT_FALSE(sets()->canPerformAction(QAVActionDelete, b));
+    EXPECT_TRUE(sets()->canPerformAction(QAVActionPinToTitleSet, b));
+    EXPECT_EQ(sets()->validateDrop(*dragOf(hier(), {t[1]}), nodeOf(sets(), b), -1), QAVDragNone);
+    EXPECT_EQ(sets()->validateDrop(*dragOf(hier(), {slideshow}), nodeOf(sets(), b), -1), QAVDragNone);
+    // Two tracks on empty space would make one new set hold both.
+    EXPECT_EQ(sets()->validateDrop(*dragOf(hier(), {t[0], t[1]}), nullptr, -1), QAVDragNone);
+
+    // The second set dragged to the top.
+    all = titleSets();
+    ASSERT_GE(all.size(), 2);
+    const DVDOID second = all[1];
+    const auto setDrag = dragOf(sets(), {second});
+    QAVOutlineTreeModel* model = sets()->outlineModel();
+    EXPECT_FALSE(model->canDropMimeData(setDrag.get(), Qt::MoveAction, 2, 0, QModelIndex())); // where it is
+    ASSERT_TRUE(model->canDropMimeData(setDrag.get(), Qt::MoveAction, 1, 0, QModelIndex()));
+    model->dropMimeData(setDrag.get(), Qt::MoveAction, 1, 0, QModelIndex());
+    drain();
+    EXPECT_EQ(titleSets().first(), second);
+    EXPECT_EQ(sets()->displayName(*nodeOf(sets(), second)), QStringLiteral("VTS 1"));
+    EXPECT_EQ(sets()->displayName(*nodeOf(sets(), all[0])), QStringLiteral("VTS 2"));
+    undo().undo();
+    drain();
+    EXPECT_EQ(titleSets(), all);
+}
+
+// With a pinned and an unpinned track selected the pin command shows the mixed state; it pins both
+// in one undo step, and a set whose items are all pinned is pinned.
+TEST_F(OutlineTest, PinningTheSelectedItems)
+{
+    const QList<DVDOID> t = tracks(2);
+    const DVDOID a = sets()->addVideoTitleSet(), b = sets()->addVideoTitleSet();
+    drain();
+    ASSERT_TRUE(sets()->acceptDrop(*dragOf(hier(), {t[0]}), nodeOf(sets(), a), -1));
+    ASSERT_TRUE(sets()->acceptDrop(*dragOf(hier(), {t[1]}), nodeOf(sets(), b), -1));
+    drain();
+    QAVAdditions::setPinned(*project, t[0], true);
+    QAVAdditions::setPinned(*project, t[1], false);
+    drain();
+    QAction pin;
+    NorvSetActionName(&pin, QStringLiteral("togglePinItem:"));
+    sets()->selectOIDs({a});
+    EXPECT_TRUE(sets()->validateLocalUserInterfaceItem(&pin));
+    EXPECT_EQ(pin.text(), QStringLiteral("Pin Video Title Set Items"));
+    sets()->selectOIDs({t[0]});
+    EXPECT_TRUE(sets()->validateLocalUserInterfaceItem(&pin));
+    EXPECT_TRUE(pin.isChecked());
+    EXPECT_TRUE(pin.text().contains(project->getObjectByID(t[0])->getClassName())) << pin.text().toStdString();
+    sets()->selectOIDs({DVDDiskInterface(*project).getDiskID()});
+    EXPECT_FALSE(sets()->validateLocalUserInterfaceItem(&pin)); // the disc is not pinned to anything
+
+    sets()->selectOIDs({t[0], t[1]});
+    ASSERT_EQ(sets()->selectedItems().size(), 2);
+    EXPECT_EQ(sets()->pinnedStateForSelectedItems(), -1);
+    EXPECT_TRUE(sets()->validateLocalUserInterfaceItem(&pin));
+    EXPECT_FALSE(pin.isChecked());
+    EXPECT_EQ(pin.text(), QStringLiteral("Pin Items to Video Title Sets"));
+    EXPECT_EQ(QAVAdditions::pinnedState(*project, b), 0);
+    ASSERT_TRUE(sets()->performAction(QStringLiteral("togglePinItem:")));
+    drain();
+    EXPECT_TRUE(QAVAdditions::isPinned(*project, t[0]));
+    EXPECT_TRUE(QAVAdditions::isPinned(*project, t[1]));
+    EXPECT_EQ(QAVAdditions::pinnedState(*project, b), 1);
+    EXPECT_EQ(sets()->pinnedStateForSelectedItems(), 1);
+    // The pinned track shows its own icon in the set.
+    EXPECT_EQ(sets()->outlineModel()->data(indexOf(sets(), t[1]), Qt::DecorationRole).value<QPixmap>().toImage(),
+              QAVProjectOutlineEditor::imageForSlice(28).toImage());
+    undo().undo();
+    drain();
+    EXPECT_TRUE(QAVAdditions::isPinned(*project, t[0]));
+    EXPECT_FALSE(QAVAdditions::isPinned(*project, t[1]));
+    // Pinning the set pins what it holds; the set and its track agree.
+    sets()->selectOIDs({b});
+    ASSERT_TRUE(sets()->performAction(QStringLiteral("togglePinItem:")));
+    drain();
+    EXPECT_TRUE(QAVAdditions::isPinned(*project, t[1]));
+    EXPECT_TRUE(QAVAdditions::isPinned(*project, b));
+}
+
+// While items are dragged over the title sets, the sets that cannot take them show struck through
+// with their own image; when the drag leaves they show normally. A set is incompatible with a menu
+// when a menu pinned to it disagrees with the dragged one (here the display mode: 4:3 against 16:9).
+TEST_F(OutlineTest, IncompatibleTitleSetsAreStruckThroughDuringADrag)
+{
+    const QList<DVDOID> m = menus(2);
+    DVDMenuInterface mi(*project);
+    ASSERT_TRUE(mi.setMenuAspectRatio(m[0], 0));
+    ASSERT_TRUE(mi.setMenuAspectRatio(m[1], 1));
+    const DVDOID locked = sets()->addVideoTitleSet(), open = sets()->addVideoTitleSet();
+    drain();
+    ASSERT_TRUE(sets()->acceptDrop(*dragOf(hier(), {m[0]}), nodeOf(sets(), locked), -1));
+    drain();
+    ASSERT_TRUE(DVDVideoTitleSetInterface(*project).isItemMemberOfVideoTitleSet(m[0], locked));
+    QAVAdditions::setPinned(*project, m[0], true);
+    drain();
+    ASSERT_EQ(QAVAdditions::pinnedState(*project, locked), 1);
+    EXPECT_FALSE(sets()->isVTSCompatibleWithItems(locked, {m[1]}));
+    EXPECT_TRUE(sets()->isVTSCompatibleWithItems(locked, {m[0]}));
+    EXPECT_TRUE(sets()->isVTSCompatibleWithItems(open, {m[1]}));
+
+    const auto struck = [&](DVDOID set) {
+        return sets()->outlineModel()->data(indexOf(sets(), set), Qt::FontRole).value<QFont>().strikeOut();
+    };
+    const auto icon = [&](DVDOID set) {
+        return sets()->outlineModel()->data(indexOf(sets(), set), Qt::DecorationRole).value<QPixmap>().toImage();
+    };
+    const QImage struckImage = QAVProjectOutlineEditor::imageForSlice(22).toImage();
+    ASSERT_FALSE(struckImage.isNull());
+    // The set's menus show under the icon of the project's menu folder, the pinned menu with a pin.
+    const auto iconOf = [&](DVDOID oid) {
+        return sets()->outlineModel()->data(indexOf(sets(), oid), Qt::DecorationRole).value<QPixmap>().toImage();
+    };
+    EXPECT_EQ(iconOf(DVDVideoTitleSetInterface(*project).menuOIDReferenceArrayForVideoTitleSet(locked)),
+              QAVProjectOutlineEditor::imageForSlice(1).toImage());
+    EXPECT_EQ(iconOf(m[0]), QAVProjectOutlineEditor::imageForSlice(27).toImage());
+    EXPECT_FALSE(struck(locked));
+    EXPECT_NE(icon(locked), struckImage);
+
+    const auto drag = dragOf(hier(), {m[1]});
+    NorvExtendedOutlineView* view = sets()->outlineView();
+    const QPoint at = view->visualRect(indexOf(sets(), open)).center();
+    QDragEnterEvent enter(at, Qt::MoveAction, drag.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    EXPECT_TRUE(struck(locked));
+    EXPECT_EQ(icon(locked), struckImage);
+    EXPECT_FALSE(struck(open));
+    EXPECT_NE(icon(open), struckImage);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view->viewport(), &leave);
+    EXPECT_FALSE(struck(locked));
+    EXPECT_NE(icon(locked), struckImage);
+}
+
+// Movie files dropped on a title set become tracks at the disc level, then move into the set.
+TEST_F(OutlineTest, MovieFilesDroppedOnATitleSetBecomeItsTrack)
+{
+    const QString movie = path("holiday.m2v");
+    ASSERT_TRUE(MovieTestSupport::makeMPEG2(movie, 15));
+    const DVDOID set = sets()->addVideoTitleSet();
+    drain();
+    DVDTrackInterface ti(*project);
+    const uint32_t before = ti.getNumDiskTracks();
+    const auto drag = fileDrag({movie});
+    ASSERT_EQ(sets()->validateDrop(*drag, nodeOf(sets(), set), -1), QAVDragLink);
+    dropOnView(sets()->outlineView(), *drag, indexOf(sets(), set), 0);
+    ASSERT_EQ(ti.getNumDiskTracks(), before + 1);
+    const DVDOID track = ti.getDiskTrackID(before);
+    EXPECT_TRUE(DVDVideoTitleSetInterface(*project).isItemMemberOfVideoTitleSet(track, set));
+    ASSERT_NE(nodeOf(sets(), track), nullptr);
+    EXPECT_EQ(nodeOf(sets(), track)->parent->oid, set);
+    // The disc's outline shows it among the tracks.
+    EXPECT_EQ(nodeOf(hier(), track)->parent->oid, hier()->folderOID(eDVDTrackFolder_CLASSID));
+}
+
+// Swapping the sides twice gives back the order, the ratio and the focus; the tab saves its sides
+// and the folders their expansion, and restoring them leaves a saved project unchanged.
+TEST_F(OutlineTest, SwappingAndSavedState)
+{
+    tracks(2);
+    outline->setLeftViewRatio(0.3f);
+    hier()->outlineView()->setFocus();
+    QApplication::processEvents();
+    const float ratio = outline->leftViewRatio();
+    ASSERT_EQ(host->focusWidget(), hier()->outlineView());
+    QTest::mouseClick(outline->alternateViewsButton(), Qt::LeftButton);
+    EXPECT_TRUE(outline->isVTSLeftView());
+    EXPECT_EQ(outline->splitView()->widget(1), hier()->view());
+    EXPECT_EQ(host->focusWidget(), hier()->outlineView());
+    outline->alternateItemAndVTSViews();
+    EXPECT_FALSE(outline->isVTSLeftView());
+    EXPECT_NEAR(outline->leftViewRatio(), ratio, 0.01);
+    EXPECT_EQ(host->focusWidget(), hier()->outlineView());
+
+    outline->setVTSAsLeftView(true);
+    outline->setLeftViewRatio(0.4f);
+    const QVariantMap saved = outline->configurationDictionary();
+    const QVariantMap content = saved.value("Content").toMap();
+    EXPECT_EQ(content.value("VTSIsLeftView"), QVariant(true));
+    EXPECT_TRUE(content.contains("LeftViewPercent"));
+    const QString file = path("outline.plist");
+    ASSERT_TRUE(Platform::writePropertyListFile(saved, file, Platform::PropertyListFormat::Binary));
+    QProcess plistutil;
+    plistutil.start("plistutil", {"-i", file, "-f", "xml"});
+    ASSERT_TRUE(plistutil.waitForFinished(10000));
+    const QString xml = QString::fromUtf8(plistutil.readAllStandardOutput());
+    for (const char* key : {"VTSIsLeftView", "LeftViewPercent", "TrackFolderExpansionState",
+                            "MenuFolderExpansionState", "LanguageFolderExpansionState"})
+        EXPECT_TRUE(xml.contains(QStringLiteral("<key>%1</key>").arg(QLatin1String(key)))) << key;
+
+    // Restoring: the sides and the folders as saved, and the project not marked as changed.
+    outline->setVTSAsLeftView(false);
+    const DVDOID trackFolder = hier()->folderOID(eDVDTrackFolder_CLASSID);
+    const bool expanded = hier()->isExpandedOID(trackFolder);
+    hier()->setExpandedOID(trackFolder, !expanded);
+    project->clearDirtyFlag(); // as saved
+    document->updateProjectDirtyStatus(false);
+    ASSERT_FALSE(document->isDocumentEdited());
+    outline->applyConfigurationDictionary(saved);
+    drain();
+    EXPECT_TRUE(outline->isVTSLeftView());
+    EXPECT_NEAR(outline->leftViewRatio(), 0.4, 0.01);
+    EXPECT_EQ(hier()->isExpandedOID(trackFolder), expanded);
+    EXPECT_EQ(hier()->outlineView()->isExpanded(indexOf(hier(), trackFolder)), expanded);
+    EXPECT_FALSE(document->isDocumentEdited());
+    // The tab's own outlines were configured, not replaced.
+    ASSERT_EQ(outline->submodules().size(), 2);
+    EXPECT_EQ(outline->submodules().value(0), static_cast<NorvModule*>(hier()));
+    EXPECT_EQ(outline->submodules().value(1), static_cast<NorvModule*>(sets()));
+    // Restoring the side it already has swaps nothing.
+    outline->applyConfigurationDictionary(saved);
+    EXPECT_TRUE(outline->isVTSLeftView());
+}
+
+// The program's workspace templates hold the outline tab; in it the author reorders two tracks by
+// dragging, renames one with the keyboard and drags a track onto a new title set, and undo takes
+// each step back.
+TEST_F(OutlineTest, TheWorkspaceShowsTheOutlineTab)
+{
+    const auto templ = Platform::readPropertyListFile(
+        Platform::Bundle::named("Kestrane").resourcePath() + "/Configurations/1 - Basic.qavconfig");
+    ASSERT_TRUE(templ.has_value());
+    VEZIProjectWorkspaceModule::setModuleClassDictionary(std::nullopt);
+    makeWorkspace(templ->toMap().value("Configurations").toList().value(0).toMap());
+    auto* tab = module<QAVOutlineModule>("QAVOutlineModule");
+    ASSERT_NE(tab, nullptr);
+    host->hide(); // the workspace's window is the only one the mouse can reach
+    QWidget* window = tab->view()->window();
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    tab->setLeftViewRatio(0.5f);
+    drain();
+    VEZIProjectHierarchyModule* h = tab->hierarchyModule();
+    QAVVideoTitleSetModule* s = tab->vtsModule();
+
+    const QList<DVDOID> t = tracks(3);
+    drain();
+    const QModelIndex folder = indexOf(h, h->folderOID(eDVDTrackFolder_CLASSID));
+    h->outlineView()->expand(folder);
+    // 1. Two tracks dragged with the mouse and dropped below the last one.
+    mouseDrag(h->outlineView(), {indexOf(h, t[0]), indexOf(h, t[1])}, h->outlineView(), indexOf(h, t.last()), +1);
+    DVDTrackInterface ti(*project);
+    const int n = int(t.size());
+    EXPECT_EQ(ti.getDiskTrackID(uint32_t(n - 2)), t[0]);
+    EXPECT_EQ(ti.getDiskTrackID(uint32_t(n - 1)), t[1]);
+    // 2. A rename with the keyboard.
+    h->selectOIDs({t[2]});
+    h->outlineView()->setFocus();
+    QTest::keyClick(h->outlineView(), Qt::Key_Return);
+    auto* editor = h->outlineView()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Finale"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(); // the delegate commits the edit through a queued call
+    drain();
+    EXPECT_EQ(name(t[2]), QStringLiteral("Finale"));
+    // 3. A new title set from the tab's button, and a track dropped on it.
+    ASSERT_TRUE(tab->addVTSButton()->isEnabled());
+    const int setsBefore = titleSets().size();
+    QTest::mouseClick(tab->addVTSButton(), Qt::LeftButton);
+    drain();
+    ASSERT_EQ(titleSets().size(), setsBefore + 1);
+    const DVDOID set = titleSets().last();
+    mouseDrag(h->outlineView(), {indexOf(h, t[2])}, s->outlineView(), indexOf(s, set), 0);
+    EXPECT_TRUE(DVDVideoTitleSetInterface(*project).isItemMemberOfVideoTitleSet(t[2], set));
+    ASSERT_NE(nodeOf(s, t[2]), nullptr);
+    EXPECT_EQ(nodeOf(s, t[2])->parent->oid, set);
+    EXPECT_EQ(s->outlineModel()->data(indexOf(s, t[2]), Qt::DisplayRole).toString(), QStringLiteral("Finale"));
+
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(dir);
+    const QString shot = dir + QStringLiteral("/outline-tab.png");
+    EXPECT_TRUE(tab->view()->grab().save(shot));
+
+    // Undo: the assignment, the new set, the rename, the reorder.
+    undo().undo();
+    drain();
+    EXPECT_FALSE(DVDVideoTitleSetInterface(*project).isItemMemberOfVideoTitleSet(t[2], set));
+    undo().undo();
+    drain();
+    EXPECT_EQ(titleSets().size(), setsBefore);
+    undo().undo();
+    drain();
+    EXPECT_NE(name(t[2]), QStringLiteral("Finale"));
+    undo().undo();
+    drain();
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(ti.getDiskTrackID(uint32_t(i)), t[i]);
+}
+
+} // namespace

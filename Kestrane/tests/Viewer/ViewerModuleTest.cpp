@@ -1,0 +1,281 @@
+// The viewer in a project document: the transport mask of each kind of object, the submodule
+// registry of the viewer module, and playback of an MPEG-2 track on the space bar (in a window,
+// under Xvfb), with the sleep requests it sends.
+#include <QTemporaryDir>
+
+#include "../MovieTestSupport.h"
+#include "../WorkspaceTestSupport.h"
+
+#include "Controls/QAVDrawerView.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
+#include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
+#include "DataObjects/Tarnelobject.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Runtime/NotificationCenter.h"
+#include "Utilities/QAVAdditionsObjects.h"
+#include "Viewer/QAVPreviewSubmodule.h"
+#include "Viewer/VEZIPreviewView.h"
+#include "Viewer/VEZIProjectPreviewModule.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QThread>
+#include <QWindow>
+
+namespace {
+
+constexpr uint64_t kFrame = 900900;
+
+// An object of the project of a class the test chooses, with a duration.
+class ClassedItem : public Tarnelobject {
+public:
+    static std::shared_ptr<ClassedItem> add(VEZIProject* project, int32_t classID, uint64_t duration)
+    {
+        auto item = std::make_shared<ClassedItem>();
+        item->m_classID = classID;
+        Tarnelobject* disc = project->getDVDDisk();
+        if (!item->init(project, QStringLiteral("item"), disc, true, true))
+            return nullptr;
+        disc->createAndAddChildProperty(item);
+        item->setDuration(duration);
+        return item;
+    }
+    int32_t getClassID() const override { return m_classID; }
+    QString getBaseName() const override { return QStringLiteral("Item 1"); }
+
+private:
+    int32_t m_classID = 0;
+};
+
+// An editor that plays its object in the viewer.
+class Editor : public QAVPreviewableModule {
+public:
+    DVDOID previewOID() const override { return oid; }
+    qint64 currentTime() const override { return time; }
+    QAVModule* previewableModule() override { return host; }
+    DVDOID oid = 0;
+    qint64 time = 0;
+    QAVModule* host = nullptr;
+};
+
+class Delegate : public VEZIPreviewViewDelegate {};
+
+bool spin(const std::function<bool()>& pred, int limitMs = 20000)
+{
+    for (int waited = 0; !pred() && waited < limitMs; waited += 10) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return pred();
+}
+
+void space(QWidget* w)
+{
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(w, &event);
+    }
+}
+
+class ViewerTest : public WorkspaceFixture {
+protected:
+    void SetUp() override
+    {
+        WorkspaceFixture::SetUp();
+        QAVModule::registerModuleClass(VEZIProjectPreviewModuleClassName, [] { return new VEZIProjectPreviewModule; });
+        QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
+        classes.insert(VEZIProjectPreviewModuleClassName, QVariantMap{{"Tag", 104}, {"Quadrant", "TopRightQuadrant"}});
+        VEZIProjectWorkspaceModule::setModuleClassDictionary(classes);
+        makeWorkspace(fourTabWorkspace());
+        project = document->project();
+    }
+    VEZIProjectPreviewModule* viewer(bool create)
+    {
+        return dynamic_cast<VEZIProjectPreviewModule*>(
+            QAVModule::editorForDocument(VEZIProjectPreviewModuleClassName, document, create));
+    }
+    DVDOID addMovieTrack(int frames = 60)
+    {
+        [&] { ASSERT_NO_FATAL_FAILURE(MovieTestSupport::addMovieToFirstTrack(*project, path("movie.m2v"), frames)); }();
+        return DVDTrackInterface(*project).getDiskTrackID(0);
+    }
+    VEZIProject* project = nullptr;
+};
+
+} // namespace
+
+TEST_F(ViewerTest, TransportMaskFollowsTheObjectsClassDurationAndTime)
+{
+    const DVDOID track = addMovieTrack();
+    ASSERT_TRUE(isValidOID(track));
+    const uint64_t end = VEZIPreviewView::endTimeForStepping(track, project);
+    ASSERT_GT(end, kFrame);
+    auto video = ClassedItem::add(project, eDVDVideoAsset_CLASSID, 30 * kFrame);
+    auto empty = ClassedItem::add(project, eDVDVideoAsset_CLASSID, 0);
+    auto audio = ClassedItem::add(project, eDVDAudioAsset_CLASSID, 30 * kFrame);
+    auto picture = ClassedItem::add(project, eDVDPictureAsset_CLASSID, 0);
+    auto menu = ClassedItem::add(project, eDVDMenu_CLASSID, 30 * kFrame);
+    auto beyond = ClassedItem::add(project, 27, 30 * kFrame);
+    ASSERT_TRUE(video && empty && audio && picture && menu && beyond);
+
+    struct Case {
+        const char* name;
+        DVDOID oid;
+        uint64_t time;
+        unsigned mask;
+    } cases[] = {
+        {"track at 0", track, 0, 3 | 8},
+        {"track later", track, kFrame, 7 | 8},
+        {"track at its last frame", track, end, 7},
+        {"video asset at 0", video->getID(), 0, 3 | 8},
+        {"video asset at its last frame", video->getID(), 29 * kFrame, 7},
+        {"empty video asset at 0", empty->getID(), 0, 0},
+        {"empty video asset later", empty->getID(), kFrame, 4},
+        {"audio asset", audio->getID(), kFrame, 3},
+        {"layered picture", picture->getID(), 0, 1},
+        {"menu", menu->getID(), 0, 0},
+        {"class above 26", beyond->getID(), 0, 0},
+        {"no object", 0, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VEZIPreviewView::transportControlMaskForOID(c.oid, c.time, project), c.mask) << c.name;
+    EXPECT_EQ(VEZIPreviewView::transportControlMaskForOID(track, 0, nullptr), 0u) << "no project";
+}
+
+TEST_F(ViewerTest, SubmodulesAreKeptByClassAndFollowTheirDelegate)
+{
+    EXPECT_EQ(VEZIProjectPreviewModule::currentModuleForDocument(document), nullptr);
+    EXPECT_EQ(viewer(false), nullptr) << "asking for the current module makes no viewer";
+
+    const DVDOID track = addMovieTrack();
+    VEZIProjectPreviewModule* v = viewer(true);
+    ASSERT_NE(v, nullptr);
+    Editor first, second;
+    first.oid = second.oid = track;
+    first.time = 3 * kFrame;
+    second.time = 9 * kFrame;
+
+    QAVModule* a = v->previewModuleForOID(track, &first);
+    v->setCurrentModule(a);
+    auto* sub = dynamic_cast<QAVPreviewSubmodule*>(a);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(v->currentDelegate(), &first);
+    EXPECT_EQ(sub->previewView()->currentTime(), 3 * kFrame) << "placed at the delegate's time";
+    sub->setCurrentTime(5 * kFrame, false);
+    EXPECT_EQ(v->previewModuleForOID(track, &first), a);
+    EXPECT_EQ(sub->previewView()->currentTime(), 5 * kFrame) << "the same id and delegate do not reposition";
+    EXPECT_EQ(v->previewModuleForOID(track, &second), a) << "one submodule per class";
+    EXPECT_EQ(sub->previewView()->currentTime(), 9 * kFrame) << "a new delegate moves it to its time";
+    EXPECT_EQ(VEZIProjectPreviewModule::currentModuleForDocument(document), a);
+    EXPECT_EQ(v->submodulesByClass().size(), 1);
+    EXPECT_EQ(a->supermodule(), v);
+
+    // A class id with a registered submodule class gets that class; the preview submodule keeps its state.
+    auto clip = ClassedItem::add(project, eDVDSubtitleClip_CLASSID, 0);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(v->previewModuleForOID(clip->getID(), &first), a) << "no class-18 entry yet";
+    VEZIProjectPreviewModule::registerSubmoduleClass(eDVDSubtitleClip_CLASSID, QStringLiteral("ClipModule"),
+                                                     [] { return new QAVEditorModule; });
+    QAVModule* other = v->previewModuleForOID(clip->getID(), &first);
+    VEZIProjectPreviewModule::unregisterSubmoduleClass(eDVDSubtitleClip_CLASSID);
+    EXPECT_NE(other, a);
+    v->setCurrentModule(other);
+    QAVModule* back = v->previewModuleForOID(track, &second);
+    EXPECT_EQ(back, a);
+    EXPECT_EQ(v->submodulesByClass().size(), 2);
+
+    // stopAndReset detaches the submodule and disables the action itself.
+    v->setCurrentModule(a);
+    EXPECT_TRUE(sub->validateAction(QStringLiteral("stopAndReset:")));
+    sub->stopAndReset();
+    EXPECT_FALSE(sub->validateAction(QStringLiteral("stopAndReset:")));
+    EXPECT_EQ(sub->oid(), 0u);
+    EXPECT_EQ(sub->delegate(), nullptr);
+}
+
+TEST_F(ViewerTest, DelegateBringsBackTheDefaultUpdateInterval)
+{
+    VEZIPreviewView view;
+    view.setUpdateInterval(0.03);
+    EXPECT_DOUBLE_EQ(view.updateInterval(), 0.03);
+    Delegate delegate;
+    view.setDelegate(&delegate);
+    EXPECT_DOUBLE_EQ(view.updateInterval(), 1.0 / 30.0);
+    EXPECT_EQ(view.playbackState(), VEZIPreviewView::kStopped);
+    EXPECT_EQ(view.transportControlMask(), 0u) << "nothing to play";
+}
+
+TEST_F(ViewerTest, SafeAreasFollowTheViewsBounds)
+{
+    VEZIPreviewView view;
+    view.resize(720, 480);
+    view.updateVideoBounds();
+    TVSafeAreaDrawing* safe = view.safeAreaDrawing();
+    ASSERT_NE(safe, nullptr);
+    EXPECT_EQ(safe->bounds(), QRectF(0, 0, 720, 480));
+    EXPECT_EQ(TVSafeAreaDrawing::safeRect(TVSafeAreaDrawing::bandRects(safe->bounds(), 0.05)), QRectF(36, 24, 648, 432));
+    EXPECT_EQ(TVSafeAreaDrawing::safeRect(TVSafeAreaDrawing::bandRects(safe->bounds(), 0.1)), QRectF(72, 48, 576, 384));
+    const auto bands = TVSafeAreaDrawing::bandRects(QRectF(0, 0, 720, 576), 0.05);
+    EXPECT_FLOAT_EQ(float(bands[0].height()), 28.8f) << "fractions are kept";
+    view.setSafeTitleArea(true);
+    EXPECT_TRUE(view.showsSafeTitleArea());
+    EXPECT_FALSE(view.showsSafeActionArea());
+    view.setSafeTitleArea(false);
+    EXPECT_FALSE(view.showsSafeTitleArea());
+}
+
+TEST_F(ViewerTest, SpacePlaysAndPausesATrackAndKeepsTheMachineAwakeMeanwhile)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no display for an OpenGL window";
+    const DVDOID track = addMovieTrack(150);
+    VEZIProjectPreviewModule* v = viewer(true);
+    ASSERT_NE(v, nullptr);
+    Editor editor;
+    editor.oid = track;
+    v->previewObject(track, &editor);
+    auto* sub = dynamic_cast<QAVPreviewSubmodule*>(v->currentModule());
+    ASSERT_NE(sub, nullptr);
+    QWidget* window = v->view();
+    window->resize(720, 480 + 48);
+    window->show();
+    VEZIPreviewView* view = sub->previewView();
+    ASSERT_TRUE(spin([&] { return view->isValid() && window->windowHandle() && window->windowHandle()->isExposed(); }));
+
+    int disables = 0, enables = 0;
+    auto& centre = Platform::NotificationCenter::defaultCenter();
+    centre.addObserver(this, QString::fromLatin1(TarnelDisableSleepNotification), nullptr,
+                       [&](const Platform::Notification&) { ++disables; });
+    centre.addObserver(this, QString::fromLatin1(TarnelEnableSleepNotification), nullptr,
+                       [&](const Platform::Notification&) { ++enables; });
+
+    EXPECT_TRUE(sub->transportButton(3)->isEnabled());
+    space(view);
+    ASSERT_TRUE(spin([&] { return view->isPlaying(); })) << "Space starts playback";
+    EXPECT_EQ(disables, 1);
+    EXPECT_EQ(enables, 0);
+    EXPECT_TRUE(sub->transportButton(3)->isChecked());
+
+    // While playing, a new time is ignored; a module drag pauses and resumes once.
+    const uint64_t late = VEZIPreviewView::endTimeForStepping(track, project);
+    view->setCurrentTime(late);
+    EXPECT_TRUE(view->isPlaying());
+    sub->moduleWillStartDragging();
+    EXPECT_FALSE(view->isPlaying());
+    sub->moduleWillStartDragging();
+    sub->moduleDidEndDragging();
+    EXPECT_TRUE(view->isPlaying());
+    sub->moduleDidEndDragging();
+    EXPECT_EQ(disables, 2);
+    EXPECT_EQ(enables, 1);
+
+    space(view);
+    ASSERT_TRUE(spin([&] { return !view->isPlaying(); })) << "a second Space pauses";
+    EXPECT_NE(view->currentTime(), late) << "the time set while playing was ignored";
+    EXPECT_EQ(disables, enables) << "every sleep request is ended";
+    EXPECT_EQ(view->outstandingSleepRequests(), 0);
+    centre.removeObserver(this);
+    window->hide();
+}

@@ -234,8 +234,9 @@ void QAVDrawerView::childEvent(QChildEvent* event)
             m_documentView = nullptr;
         else if (child == m_centerView)
             m_centerView = nullptr;
-        m_drawerViews.removeAll(static_cast<QWidget*>(child));
-        m_frames.remove(static_cast<QWidget*>(child));
+        // The child may be half destroyed: compare addresses as objects, never cast it down.
+        m_drawerViews.removeIf([child](QWidget* w) { return static_cast<QObject*>(w) == child; });
+        m_frames.removeIf([child](const auto& it) { return static_cast<const QObject*>(it.key()) == child; });
     }
     QWidget::childEvent(event);
 }

@@ -167,6 +167,10 @@ void VEZIProjectPreviewModule::setEditorView(QWidget* view)
     if (view == m_editorView || !isViewLoaded())
         return;
     QWidget* own = this->view();
+    if (!own->layout()) { // a view the module did not make itself
+        auto* layout = new QVBoxLayout(own);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
     if (view) {
         view->setParent(own);
         own->layout()->addWidget(view);

@@ -72,6 +72,7 @@ TEST(QAVDrawerView, StripPacksAroundTheCentreWithSpacersAndLimits)
     EXPECT_TRUE(wide->isHidden());
     EXPECT_FALSE(narrow->isHidden());
     view.resize(180, 300);
+    view.tile(); // a widget not shown gets its resize event only when shown
     EXPECT_TRUE(right->isHidden());
 
     // A box 6 high is a control; closing hides every strip view but keeps the centre view's reference.

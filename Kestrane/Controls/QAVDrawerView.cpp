@@ -60,10 +60,8 @@ QRectF QAVDrawerView::drawerRect() const
 
 QRectF QAVDrawerView::affordanceRect() const
 {
-    QRectF divider;
-    areasInBounds(QRectF(0, 0, width(), height()), m_drawerState == kOpen, nullptr, nullptr, &divider);
-    const QRectF image = m_affordanceRect.isNull() ? centredIn(kAffordanceSize, divider) : m_affordanceRect;
-    return QRectF(image.x(), 0, image.width(), kDividerHeight);
+    // Where the affordance was last drawn, over the divider's height: nothing before the first drawing.
+    return QRectF(m_affordanceRect.x(), 0, m_affordanceRect.width(), kDividerHeight);
 }
 
 QRect QAVDrawerView::toWidget(const QRectF& r) const

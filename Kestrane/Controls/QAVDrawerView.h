@@ -29,6 +29,7 @@ public:
     static void areasInBounds(const QRectF& bounds, bool open, QRectF* document, QRectF* drawer, QRectF* divider);
     void getDocumentRect(QRectF* document, QRectF* drawer, QRectF* divider) const;
     QRectF drawerRect() const;
+    // Bottom-up; zero wide until the affordance has been drawn once.
     QRectF affordanceRect() const;
     int drawerState() const { return m_drawerState; }
     void toggle();
@@ -53,6 +54,11 @@ public:
     // this rectangle rounded to whole pixels); empty for a view it did not place.
     QRectF layoutFrame(const QWidget* view) const { return m_frames.value(view); }
 
+    // The mouse went down on the view and has not come up yet.
+    bool isTrackingMouse() const { return m_tracking; }
+    // A bottom-up rectangle of the view in the widget's own coordinates.
+    QRect toWidget(const QRectF& bottomUp) const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -62,7 +68,6 @@ protected:
     void childEvent(QChildEvent* event) override;
 
 private:
-    QRect toWidget(const QRectF& bottomUp) const;
     void buildDrawerViews();
     void setFrameBottomUp(QWidget* view, double x, double y);
 

@@ -81,7 +81,9 @@ QSizeF QAVPreviewSubmodule::minimumSizeForVideoSize(QSizeF videoSize)
 
 QSize QAVPreviewSubmodule::viewMinSize() const
 {
-    return minimumSizeForVideoSize(QSizeF(720, 480)).toSize();
+    const QSizeF video = m_previewView ? static_cast<VEZIPreviewView*>(m_previewView.data())->videoSize()
+                                       : VEZIPreviewView::videoSizeFor(oid(), project());
+    return minimumSizeForVideoSize(video).toSize();
 }
 
 VEZIPreviewView* QAVPreviewSubmodule::previewView()

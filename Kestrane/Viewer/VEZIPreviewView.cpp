@@ -11,6 +11,8 @@
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDStoryInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/DVDVisualContentInterface.h"
+#include "DVDStandard/DVDContentProfiles.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Modules/QAVPreviewableModule.h"
 #include "Runtime/NotificationCenter.h"
@@ -472,26 +474,62 @@ bool VEZIPreviewView::showsSafeActionArea() const { return m_TVSafeHandler && m_
 
 void VEZIPreviewView::updateVideoBounds()
 {
-    if (m_viewingTransform)
-        m_viewingTransform->initWithFrame(viewFrame());
+    // The transform fits the object's picture into the view; its bounds are the content rectangle
+    // the view shows (wider or taller than the picture where bars are added).
+    QRectF picture(0, 0, width(), height());
+    if (m_viewingTransform) {
+        m_viewingTransform->configureWithScreenRect(viewFrame(), m_previewOID, m_project);
+        const QAVRect b = m_viewingTransform->bounds();
+        if (b.size.width > 0 && b.size.height > 0) {
+            // The overlay covers the picture: the view inset by the bars, in the view's pixels.
+            const double dx = -(b.origin.x * width() / b.size.width);
+            const double dy = -(b.origin.y * height() / b.size.height);
+            picture = QRectF(0, 0, width(), height()).adjusted(dx, dy, -dx, -dy);
+        }
+    }
     if (m_playbackStreamer && m_playbackStreamer->impl())
         m_playbackStreamer->updateVideoBounds();
     if (m_TVSafeHandler)
-        m_TVSafeHandler->setBounds(QRectF(0, 0, width(), height()));
+        m_TVSafeHandler->setBounds(picture);
+}
+
+QSizeF VEZIPreviewView::videoSize() const
+{
+    if (!m_project)
+        return QSizeF(width(), height());
+    return videoSizeFor(m_previewOID, m_project);
+}
+
+QSizeF VEZIPreviewView::videoSizeFor(DVDOID oid, VEZIProject* project)
+{
+    if (!project)
+        return QSizeF();
+    DVDVisualContentInterface ui(*project);
+    const DVDOID visual = validIn(project, oid) ? ui.visualObjectIDFor(oid) : 0;
+    const DVDResolutionSpecPtr spec = isValidOID(visual) ? ui.getResolutionSpec(visual) : ui.getDefaultResolutionSpec();
+    if (!spec)
+        return QSizeF(); // the interface has reported it
+    return QSizeF(spec->width(), spec->height());
 }
 
 void VEZIPreviewView::initializeGL()
 {
     QAVOpenGLView::initializeGL();
-    updateVideoBounds();
+    // The renderer is told after the widget lets go of its context (it may wait for its render thread).
+    QMetaObject::invokeMethod(this, [this] { updateVideoBounds(); }, Qt::QueuedConnection);
 }
 
 void VEZIPreviewView::resizeGL(int w, int h)
 {
     QAVOpenGLView::resizeGL(w, h);
-    updateVideoBounds();
-    if (!isPlaying())
-        QMetaObject::invokeMethod(this, [this] { renderStill(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            updateVideoBounds();
+            if (!isPlaying())
+                renderStill();
+        },
+        Qt::QueuedConnection);
 }
 
 void VEZIPreviewView::paintGL()

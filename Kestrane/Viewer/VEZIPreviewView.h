@@ -17,6 +17,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QSizeF>
 #include <QTimer>
 
 #include <cstdint>
@@ -121,6 +122,10 @@ public:
     bool showsSafeTitleArea() const;
     bool showsSafeActionArea() const;
     void updateVideoBounds();
+    // The picture's size in pixels: the resolution of the track, slideshow or menu that shows the
+    // object, or the disc's default one for anything else; the view's own size without a project.
+    QSizeF videoSize() const;
+    static QSizeF videoSizeFor(DVDOID oid, VEZIProject* project);
 
     // Sleep requests sent and not yet ended (0 or 1).
     int outstandingSleepRequests() const { return m_sleepDisabled ? 1 : 0; }

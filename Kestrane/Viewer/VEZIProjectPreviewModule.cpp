@@ -167,7 +167,7 @@ void VEZIProjectPreviewModule::setEditorView(QWidget* view)
     if (view == m_editorView || !isViewLoaded())
         return;
     QWidget* own = this->view();
-    if (!own->layout()) { // a view the module did not make itself
+    if (!own->layout()) { // a view given to the module from outside
         auto* layout = new QVBoxLayout(own);
         layout->setContentsMargins(0, 0, 0, 0);
     }

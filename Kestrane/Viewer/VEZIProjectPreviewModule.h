@@ -27,8 +27,9 @@ public:
     QString moduleClassName() const override { return className(); }
     bool loadView() override;
     void viewDidLoad() override;
+    // The current submodule's: the submodule's own container enforces it (the viewer's view holds
+    // the submodule's view and nothing else, so it is not wrapped itself).
     QSize viewMinSize() const override;
-    bool moduleEnforcesViewMinSize() const override { return true; }
     QWidget* tabAccessoryView() override;
     bool wantsFirstResponder() const override;
     QList<NorvModule*> targetModules() const override;
@@ -49,6 +50,9 @@ public:
     NorvModule* visibleSubmodule() const override { return m_currentModule; }
     // Makes a preview submodule exist and current.
     void configureSubmodules();
+    // When the workspace is configured: the viewer keeps its submodules itself, whatever the
+    // dictionaries say (a preview submodule, current).
+    void configureSubmodules(const QVariantList&) override { configureSubmodules(); }
     bool isCurrentDelegate(const void* object) const { return object && object == m_delegate; }
     QAVPreviewSubmodule* previewSubmodule() const;
     QList<QAVModule*> submodulesByClass() const { return m_submoduleDictionary.values(); }

@@ -413,8 +413,48 @@ void VEZIPreviewView::renderStill()
 {
     if (!m_playbackStreamer || !m_playbackStreamer->impl() || isPlaying() || !isValidOID(m_previewOID))
         return;
+    m_newCurrentTime = m_playheadTime;
+    if (!m_onScreen) { // shown at the next paint (only the last time set)
+        m_needsSetCurrentTime = true;
+        update();
+        return;
+    }
     m_needsSetCurrentTime = false;
-    m_playbackStreamer->setCurrentTime(m_newCurrentTime = m_playheadTime);
+    m_playbackStreamer->setCurrentTime(m_newCurrentTime);
+}
+
+void VEZIPreviewView::drawPending()
+{
+    m_drawPendingQueued = false;
+    if (!isValid() || !m_playbackStreamer || !m_playbackStreamer->impl())
+        return;
+    if (m_needsEnableOnScreenRendering) {
+        m_needsEnableOnScreenRendering = false;
+        m_onScreen = true;
+        m_playbackStreamer->enableOnScreenRendering(true);
+        updateVideoBounds();
+        m_needsSetCurrentTime = !isPlaying();
+    }
+    if (m_needsSetCurrentTime && !isPlaying())
+        renderStill();
+    m_needsSetCurrentTime = false;
+}
+
+void VEZIPreviewView::showEvent(QShowEvent* event)
+{
+    QAVOpenGLView::showEvent(event);
+    m_needsEnableOnScreenRendering = true;
+    update();
+}
+
+void VEZIPreviewView::hideEvent(QHideEvent* event)
+{
+    pause();
+    if (m_onScreen && m_playbackStreamer && m_playbackStreamer->impl())
+        m_playbackStreamer->enableOnScreenRendering(false);
+    m_onScreen = false;
+    m_needsEnableOnScreenRendering = true;
+    QAVOpenGLView::hideEvent(event);
 }
 
 // ---- Streams ----
@@ -458,13 +498,21 @@ void VEZIPreviewView::setSafeTitleArea(bool on)
 {
     if (m_TVSafeHandler)
         m_TVSafeHandler->setVisible(on, false);
-    update();
+    flushOverlay();
 }
 
 void VEZIPreviewView::setSafeActionArea(bool on)
 {
     if (m_TVSafeHandler)
         m_TVSafeHandler->setVisible(on, true);
+    flushOverlay();
+}
+
+void VEZIPreviewView::flushOverlay()
+{
+    // The picture with the outlines as they are now (while playing, the next frame shows them).
+    if (m_onScreen && !isPlaying() && m_playbackStreamer && m_playbackStreamer->impl())
+        m_playbackStreamer->flushOverlay();
     update();
 }
 
@@ -534,9 +582,14 @@ void VEZIPreviewView::resizeGL(int w, int h)
 
 void VEZIPreviewView::paintGL()
 {
-    // The renderer draws its frames into the framebuffer outside paintGL; a view with nothing to
-    // show is cleared to its background colour.
-    if (isValidOID(m_previewOID) && m_project)
+    // The renderer draws its frames into the framebuffer outside paintGL, and takes the context
+    // itself: what waits for the renderer is done once the paint is over.
+    if ((m_needsEnableOnScreenRendering || m_needsSetCurrentTime) && !m_drawPendingQueued) {
+        m_drawPendingQueued = true;
+        QMetaObject::invokeMethod(this, [this] { drawPending(); }, Qt::QueuedConnection);
+    }
+    // A view with nothing to show is cleared to its background colour.
+    if (isValidOID(m_previewOID) && m_project && m_onScreen)
         return;
     if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) {
         QOpenGLFunctions* gl = ctx->functions();

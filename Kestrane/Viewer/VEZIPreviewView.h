@@ -134,12 +134,20 @@ protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
+    // Entering a window lets the renderer draw on screen at the next paint; leaving it pauses and
+    // stops on-screen drawing.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void willStartPlaying();
     void didStopPlaying();
     void tick();
     void renderStill();
+    // What a paint found waiting (on-screen drawing to switch on, a time to show), done after the
+    // paint has let go of the context.
+    void drawPending();
+    void flushOverlay();
 
     VEZIProject* m_project = nullptr;
     QAVRenderCanvas* m_canvas = nullptr; // one reference, ours
@@ -153,6 +161,9 @@ private:
     bool m_displaySquarePixels = false;
     bool m_playFromStartTime = false;
     bool m_needsSetCurrentTime = false;
+    bool m_needsEnableOnScreenRendering = true;
+    bool m_onScreen = false;
+    bool m_drawPendingQueued = false;
     int m_stopAction = 0;
     bool m_setStartTimeAfterStepping = true;
     bool m_playing = false; // our own record: the renderer answers for the picture

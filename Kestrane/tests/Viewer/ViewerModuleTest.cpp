@@ -302,10 +302,11 @@ TEST_F(ViewerTest, SafeAreasFollowTheViewsBounds)
     EXPECT_FALSE(view.showsSafeTitleArea());
 }
 
-// The stock workspace's viewer plays a movie asset for an editor: Space on the editor's view starts
+// The stock workspace's viewer plays an MPEG-2 movie for an editor: Space on the editor's view starts
 // it, Space on the viewer's picture pauses it, the machine is kept awake meanwhile, and the still
-// afterwards shows the decoded picture under the title-safe outline.
-TEST_F(ViewerTest, SpacePlaysAndPausesAMovieAssetInTheWorkspacesViewer)
+// afterwards shows the decoded picture under the title-safe outline, as an offscreen render of the
+// same time does.
+TEST_F(ViewerTest, SpacePlaysAndPausesAMovieInTheWorkspacesViewer)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "no display for an OpenGL window";
@@ -313,10 +314,8 @@ TEST_F(ViewerTest, SpacePlaysAndPausesAMovieAssetInTheWorkspacesViewer)
     classes.insert(QStringLiteral("PlayingEditor"), QVariantMap{{"Tag", 150}, {"Quadrant", "TopLeftQuadrant"}});
     VEZIProjectWorkspaceModule::setModuleClassDictionary(classes);
     ASSERT_NO_FATAL_FAILURE(openDocument());
-    ASSERT_TRUE(MovieTestSupport::makeMPEG2(path("movie.m2v"), 150));
-    DVDAsset* asset = MovieTestSupport::addParsedAsset(*project, path("movie.m2v"));
-    ASSERT_NE(asset, nullptr);
-    const DVDOID movie = asset->getID();
+    const DVDOID movie = addMovieTrack(150);
+    ASSERT_TRUE(isValidOID(movie));
     ASSERT_EQ(VEZIPreviewView::transportControlMaskForOID(movie, 0, project), 3u | 8u);
 
     VEZIProjectPreviewModule* v = viewer(false);
@@ -379,20 +378,74 @@ TEST_F(ViewerTest, SpacePlaysAndPausesAMovieAssetInTheWorkspacesViewer)
     EXPECT_EQ(view->outstandingSleepRequests(), 0);
     centre.removeObserver(this);
 
-    // A still with the title-safe outline.
+    // A still with the title-safe outline: the screen shows the decoded picture (the test source's
+    // colour bars) and the outline in the guide colour around the title-safe area of the picture.
     view->setSafeTitleArea(true);
     view->setCurrentTime(30 * kFrame);
-    QImage shown, last;
+    const QRgb background = view->videoBackgroundColor().rgb();
+    const QRectF picture = view->safeAreaDrawing()->bounds();
+    const QRectF titleSafe = TVSafeAreaDrawing::safeRect(TVSafeAreaDrawing::bandRects(picture, 0.1));
     const QRect area(view->mapTo(window, QPoint(0, 0)), view->size());
+    const QPoint middle(int(picture.center().x()), int(picture.center().y()));
+    QImage shown, last;
     spin([&] {
         shown = window->screen()->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
-        const bool settled = !shown.isNull() && shown == last;
+        const bool settled = !shown.isNull() && shown == last && shown.pixel(middle) != background;
         last = shown;
         return settled;
     });
     if (const QByteArray out = qgetenv("VIEWER_SCREENSHOT"); !out.isEmpty())
         shown.save(QString::fromLocal8Bit(out));
-    ASSERT_FALSE(shown.isNull());
+    ASSERT_EQ(shown.size(), view->size());
+    EXPECT_NE(shown.pixel(middle), background) << "a decoded picture";
+    const auto isGuide = [&](int x, int y) {
+        const QColor c = shown.pixelColor(x, y);
+        return c.red() < 40 && c.green() > 60 && c.green() < 110 && c.blue() > 220;
+    };
+    const auto guideNear = [&](QPointF at, bool vertical) {
+        for (int d = -1; d <= 1; ++d)
+            if (isGuide(int(at.x()) + (vertical ? d : 0), int(at.y()) + (vertical ? 0 : d)))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(guideNear(QPointF(titleSafe.left(), picture.center().y()), true)) << "left edge of the title-safe area";
+    EXPECT_TRUE(guideNear(QPointF(titleSafe.right() - 1, picture.center().y()), true)) << "its right edge";
+    EXPECT_TRUE(guideNear(QPointF(picture.center().x(), titleSafe.top()), false)) << "its top edge";
+    EXPECT_FALSE(isGuide(middle.x(), middle.y()));
+
+    // The view's framebuffer read back through OpenGL is what the screen shows, and its picture is
+    // the frame that ffmpeg decodes from the same file at the same time (compared inside the
+    // title-safe area, where no band darkens it).
+    const QImage framebuffer = view->readFrameBuffer().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(framebuffer.size(), view->size());
+    if (const QByteArray out = qgetenv("VIEWER_FRAMEBUFFER"); !out.isEmpty())
+        framebuffer.save(QString::fromLocal8Bit(out));
+    const QRect inner = titleSafe.toAlignedRect().adjusted(4, 4, -4, -4);
+    const auto meanDifference = [](const QImage& a, const QImage& b, const QRect& r) {
+        double total = 0;
+        int count = 0;
+        for (int y = r.top(); y <= r.bottom(); y += 3)
+            for (int x = r.left(); x <= r.right(); x += 3) {
+                const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                total += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+                count += 3;
+            }
+        return count ? total / count : 1e9;
+    };
+    EXPECT_LT(meanDifference(framebuffer, shown.convertToFormat(QImage::Format_RGB32), inner), 2.0)
+        << "the read-back framebuffer and the screen";
+    ASSERT_TRUE(MovieTestSupport::runFFmpeg({"-i", path("movie.m2v"), "-vf", "select=eq(n\\,30)", "-frames:v", "1",
+                                             path("frame30.png")}));
+    const QImage reference = QImage(path("frame30.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(reference.size(), QSize(720, 480));
+    // The picture on the screen, brought back to the frame's pixels.
+    const QImage picturePixels = shown.copy(picture.toAlignedRect())
+                                     .scaled(720, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                     .convertToFormat(QImage::Format_RGB32);
+    const QRect frameInner(90, 60, 540, 360); // inside the title-safe area of the frame
+    const double decoded = meanDifference(picturePixels, reference, frameInner);
+    EXPECT_LT(decoded, 16.0) << "mean difference per channel between the viewer and ffmpeg's frame 30";
+    RecordProperty("MeanDifferenceToFFmpegFrame", QString::number(decoded, 'f', 2).toStdString());
     holdOpenGLDriver();
     window->hide();
 }

@@ -66,10 +66,8 @@ QAVPreviewSubmodule::~QAVPreviewSubmodule()
 
 QString QAVPreviewSubmodule::name() const
 {
-    const QString label = Platform::Bundle::named(QStringLiteral("Kestrane"))
-                              .localizedString(QStringLiteral("Preview Module Label"), QString(""),
-                                               QStringLiteral("AppGeneral"));
-    return label.isEmpty() ? QStringLiteral("Viewer") : label;
+    return Platform::Bundle::named(QStringLiteral("Kestrane"))
+        .localizedString(QStringLiteral("Preview Module Label"), QString(""), QStringLiteral("AppGeneral"));
 }
 
 QSizeF QAVPreviewSubmodule::minimumSizeForVideoSize(QSizeF videoSize)

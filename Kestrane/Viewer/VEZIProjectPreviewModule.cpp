@@ -31,8 +31,6 @@ VEZIProjectPreviewModule::VEZIProjectPreviewModule() : QAVModule(QString())
 {
     setLabel(Platform::Bundle::named(QStringLiteral("Kestrane"))
                  .localizedString(QStringLiteral("Preview Module Label"), QString(""), QStringLiteral("AppGeneral")));
-    if (label().isEmpty())
-        setLabel(QStringLiteral("Viewer"));
 }
 
 VEZIProjectPreviewModule::~VEZIProjectPreviewModule()

@@ -444,7 +444,7 @@ TEST_F(ViewerTest, SpacePlaysAndPausesAMovieInTheWorkspacesViewer)
                                      .convertToFormat(QImage::Format_RGB32);
     const QRect frameInner(90, 60, 540, 360); // inside the title-safe area of the frame
     const double decoded = meanDifference(picturePixels, reference, frameInner);
-    EXPECT_LT(decoded, 16.0) << "mean difference per channel between the viewer and ffmpeg's frame 30";
+    EXPECT_LT(decoded, 8.0) << "mean difference per channel between the viewer and ffmpeg's frame 30";
     RecordProperty("MeanDifferenceToFFmpegFrame", QString::number(decoded, 'f', 2).toStdString());
     holdOpenGLDriver();
     window->hide();

@@ -17,6 +17,7 @@
 #include "NorvSupport/NorvInterface/NorvToolbar.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
 #include "Log/VEZIProjectLogModule.h"
+#include "Viewer/VEZIProjectPreviewModule.h"
 #include "MissingFiles/VEZIMissingFiles.h"
 #include "NorvSupport/NorvInterface/NorvAssertionHandler.h"
 #include "QAVDialogManager.h"
@@ -1111,4 +1112,5 @@ bool VEZIApplicationComponents::autosizesTemplates()
 void VEZIRegisterApplicationModuleClasses()
 {
     QAVModule::registerModuleClass(QStringLiteral("VEZIProjectLogModule"), [] { return new VEZIProjectLogModule; });
+    QAVModule::registerModuleClass(VEZIProjectPreviewModuleClassName, [] { return new VEZIProjectPreviewModule; });
 }

@@ -1,35 +1,18 @@
-// A view with a document area and a drawer along its right edge, separated by a divider whose
-// affordance opens and closes the drawer. A click that ends outside the drawer and the divider asks
-// the responder chain to inspect the edited object ("inspectEditedObject:").
+// The drawer view of the editors whose document can be inspected: a QAVDrawerView (document area
+// above a strip of controls and a divider with the affordance) whose mouse handling adds one
+// gesture. A press and release on the affordance toggles the drawer as in the base; a release that
+// ends outside the affordance, the drawer and the divider asks the responder chain to inspect the
+// edited object ("inspectEditedObject:").
 #pragma once
 
-#include <QWidget>
+#include "Controls/QAVDrawerView.h"
 
-class QAVInspectableDrawerView : public QWidget {
+class QAVInspectableDrawerView : public QAVDrawerView {
 public:
     static inline const QString kInspectAction = QStringLiteral("inspectEditedObject:");
-    static constexpr int kDividerThickness = 9;
 
     explicit QAVInspectableDrawerView(QWidget* parent = nullptr);
 
-    bool isOpen() const { return m_open; }
-    void toggle();
-    void setDrawerWidth(int width);
-
-    // The three areas of the view in its coordinates (the drawer is empty while closed).
-    virtual void getDocumentRect(QRect* document, QRect* drawer, QRect* divider) const;
-    QRect affordanceRect() const;
-    bool affordancePressed() const { return m_tracking && m_pointerInAffordance; }
-
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    int m_drawerWidth = 200;
-    bool m_open = true;
-    bool m_tracking = false;
-    bool m_pointerInAffordance = false;
 };

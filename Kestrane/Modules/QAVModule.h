@@ -97,6 +97,7 @@ public:
     }
     void windowPreConfiguration(const QVariantMap& dictionary);
     void windowPostConfiguration(const QVariantMap& dictionary);
+    // Builds the submodules from their dictionaries; a module that keeps its submodules itself answers otherwise.
     virtual void configureSubmodules(const QVariantList& dictionaries);
     // A module for the dictionary: the configuration root's registered module of that class when it
     // has one, else a new one (owned by the caller until inserted); null for an unknown class.

@@ -177,7 +177,6 @@ public:
     DrawerEditor() : QAVModule(QString())
     {
         drawer = new QAVInspectableDrawerView;
-        drawer->setDrawerWidth(100);
         drawer->setMinimumSize(400, 200);
         setView(drawer);
         registerAction(QAVInspectableDrawerView::kInspectAction, [this](QObject*) { ++inspected; });
@@ -195,27 +194,38 @@ TEST(QAVInspectableDrawerView, ADocumentClickInspectsAndTheAffordanceToggles)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
     QAVInspectableDrawerView* view = editor.drawer;
     view->resize(400, 200);
-    QRect document, drawer, divider;
+    view->repaint(); // the affordance is where it was last drawn
+    QRectF document, drawer, divider;
     view->getDocumentRect(&document, &drawer, &divider);
-    ASSERT_EQ(drawer.width(), 100);
-    ASSERT_EQ(divider.width(), 9);
+    ASSERT_EQ(document, QRectF(0, 0, 400, 152)) << "the strip of the drawer view runs along the bottom";
+    ASSERT_EQ(drawer, QRectF(0, 152, 400, 33));
+    ASSERT_EQ(divider, QRectF(0, 185, 400, 15));
+    const QRect affordance = view->toWidget(view->affordanceRect());
+    ASSERT_GT(affordance.width(), 0);
 
-    QTest::mouseClick(view, Qt::LeftButton, {}, document.center());
+    QTest::mouseClick(view, Qt::LeftButton, {}, document.center().toPoint());
     EXPECT_EQ(editor.inspected, 1);
-    QTest::mouseClick(view, Qt::LeftButton, {}, drawer.center());
-    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(divider.center().x(), divider.top() + 2));
+    QTest::mouseClick(view, Qt::LeftButton, {}, drawer.center().toPoint());
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(5, int(divider.center().y())));
     EXPECT_EQ(editor.inspected, 1) << "clicks in the drawer or on the divider inspect nothing";
-    EXPECT_TRUE(view->isOpen());
+    EXPECT_EQ(view->drawerState(), QAVDrawerView::kOpen);
 
-    QTest::mouseClick(view, Qt::LeftButton, {}, view->affordanceRect().center());
-    EXPECT_FALSE(view->isOpen());
-    view->getDocumentRect(&document, &drawer, &divider);
-    EXPECT_EQ(drawer.width(), 0);
+    QTest::mouseClick(view, Qt::LeftButton, {}, affordance.center());
+    EXPECT_EQ(view->drawerState(), QAVDrawerView::kClosed);
+    EXPECT_TRUE(view->drawerRect().isNull());
     EXPECT_EQ(editor.inspected, 1);
-    // Pressed on the affordance and released in the document: no toggle, an inspection.
-    QTest::mousePress(view, Qt::LeftButton, {}, view->affordanceRect().center());
+    // Pressed on the affordance and dragged into the document: no toggle, an inspection.
+    QTest::mousePress(view, Qt::LeftButton, {}, affordance.center());
+    QTest::mouseMove(view, QPoint(10, 10));
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_FALSE(view->isOpen());
+    EXPECT_EQ(view->drawerState(), QAVDrawerView::kClosed);
+    EXPECT_EQ(editor.inspected, 2);
+    // Dragged off and back again: the drawer opens and nothing is inspected.
+    QTest::mousePress(view, Qt::LeftButton, {}, affordance.center());
+    QTest::mouseMove(view, QPoint(10, 10));
+    QTest::mouseMove(view, affordance.center());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, affordance.center());
+    EXPECT_EQ(view->drawerState(), QAVDrawerView::kOpen);
     EXPECT_EQ(editor.inspected, 2);
 }
 

@@ -1,13 +1,15 @@
 #include "QAVOpenGLView.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QOpenGLContext>
-#include <QThread>
 
 QAVOpenGLView::QAVOpenGLView(QWidget* parent) : QOpenGLWidget(parent)
 {
     // Renderers draw outside paintGL: the framebuffer must keep their frame between repaints.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    // Render threads make the widget's context current (one thread at a time, see the header).
+    QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity, true);
 }
 
 QAVRect QAVOpenGLView::viewFrame() const
@@ -20,15 +22,27 @@ bool QAVOpenGLView::makeViewContextCurrent()
 {
     if (!isValid())
         return false;
+    const bool held = holdsContext();
+    if (!held)
+        m_contextLock.lock();
     makeCurrent();
-    return QOpenGLContext::currentContext() == context();
+    if (QOpenGLContext::currentContext() != context()) {
+        if (!held)
+            m_contextLock.unlock();
+        return false;
+    }
+    m_holder = std::this_thread::get_id();
+    return true;
 }
 
 void QAVOpenGLView::doneViewContextCurrent()
 {
-    if (!isValid())
+    // A canvas lets go also after a makeCurrent that failed: only the holder has anything to release.
+    if (!holdsContext())
         return;
     doneCurrent();
+    m_holder = std::thread::id();
+    m_contextLock.unlock();
     QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
 }
 
@@ -43,4 +57,38 @@ void QAVOpenGLView::setViewSwapInterval(uint32_t interval)
     setFormat(surfaceFormat);
 }
 
-QImage QAVOpenGLView::readFrameBuffer() { return isValid() ? grabFramebuffer() : QImage(); }
+template <class Use>
+void QAVOpenGLView::useContext(bool wait, Use use)
+{
+    if (holdsContext()) { // a renderer on this thread holds it and lets go itself
+        use();
+        return;
+    }
+    std::unique_lock lock(m_contextLock, std::defer_lock);
+    if (wait)
+        lock.lock();
+    else if (!lock.try_lock())
+        return;
+    use();
+    if (context() && QOpenGLContext::currentContext() == context())
+        doneCurrent();
+}
+
+QImage QAVOpenGLView::readFrameBuffer()
+{
+    QImage image;
+    if (isValid())
+        useContext(true, [&] { image = grabFramebuffer(); });
+    return image;
+}
+
+void QAVOpenGLView::paintEvent(QPaintEvent* event)
+{
+    // Skipped while a renderer draws: its doneViewContextCurrent repaints.
+    useContext(false, [&] { QOpenGLWidget::paintEvent(event); });
+}
+
+void QAVOpenGLView::resizeEvent(QResizeEvent* event)
+{
+    useContext(true, [&] { QOpenGLWidget::resizeEvent(event); });
+}

@@ -1,19 +1,30 @@
 // A plain on-screen OpenGL view that hosts a QAVOpenGLViewCanvas: renderers draw into the widget's
-// framebuffer between the canvas's beginFrame and endFrame (on the GUI thread), and the widget shows
-// what was drawn when the canvas lets go of its context. The editors' own views answer the
-// view-related operations of the canvas; this one answers the drawing ones.
+// framebuffer between the canvas's beginFrame and endFrame (on their render thread or the GUI
+// thread), and the widget shows what was drawn when the canvas lets go of its context. The editors'
+// own views answer the view-related operations of the canvas; this one answers the drawing ones.
+//
+// One thread at a time holds the widget's context: a renderer from makeViewContextCurrent (which a
+// thread may call again while it holds it) to doneViewContextCurrent, the GUI thread while the widget
+// paints, resizes or reads its framebuffer back, after which it lets go of the context again. A
+// paint that comes while a renderer on another thread holds the context is skipped: the framebuffer
+// keeps the renderer's frame, and the renderer's doneViewContextCurrent asks for the repaint that
+// shows it.
 #pragma once
 
 #include "QAVRenderCanvas.h"
 
 #include <QOpenGLWidget>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 class QAVOpenGLView : public QOpenGLWidget, public QAVCanvasHostView {
 public:
     explicit QAVOpenGLView(QWidget* parent = nullptr);
 
     QAVRect viewFrame() const override;
-    // False until the widget has made its context (it is shown).
+    // False until the widget has made its context (it is shown). Waits while another thread holds it.
     bool makeViewContextCurrent() override;
     // Lets go of the context and schedules the widget's repaint with what was drawn.
     void doneViewContextCurrent() override;
@@ -25,4 +36,16 @@ public:
 
 protected:
     void paintGL() override {}
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool holdsContext() const { return m_holder.load() == std::this_thread::get_id(); }
+    // Runs a use of the widget's own on the GUI thread under the context's lock (waiting for it, or
+    // skipping the use when `wait` is false and another thread holds it), then lets go of the context.
+    template <class Use>
+    void useContext(bool wait, Use use);
+
+    std::mutex m_contextLock;
+    std::atomic<std::thread::id> m_holder{}; // the renderer's thread that holds the context
 };

@@ -1966,6 +1966,20 @@ void VEZISubtitleEditorCompositor::removeOverlayLayerByHandler(VEZICompositorSta
         m_CompositeManager->removeOverlayLayerByStackInfo(handler);
 }
 
+void VEZISubtitleEditorCompositor::insertOverlayDrawing(VEZICompositeDrawing* drawing, VEZICompositeDrawing* behind)
+{
+    if (!m_CompositeManager || !drawing)
+        return;
+    m_CompositeManager->insertOverlayDrawing(std::shared_ptr<VEZICompositeDrawing>(std::shared_ptr<void>(), drawing),
+                                             behind);
+}
+
+void VEZISubtitleEditorCompositor::removeOverlayDrawing(VEZICompositeDrawing* drawing)
+{
+    if (m_CompositeManager && drawing)
+        m_CompositeManager->removeOverlayDrawing(drawing);
+}
+
 void VEZISubtitleEditorCompositor::refreshDrawing()
 {
     if (m_CompositeManager)

@@ -172,6 +172,10 @@ public:
     void _playOptimizedOverlayTinting();
     VEZICompositorStackInfo* insertOverlayLayer(VEZICompositeLayerBase* layer, VEZICompositeLayerBase* behind) override;
     void removeOverlayLayerByHandler(VEZICompositorStackInfo* handler) override;
+    // Outlines over the picture (the viewer's safe areas); the caller keeps the drawing until it
+    // removes it.
+    void insertOverlayDrawing(VEZICompositeDrawing* drawing, VEZICompositeDrawing* behind) override;
+    void removeOverlayDrawing(VEZICompositeDrawing* drawing) override;
     void refreshDrawing() override;
     void lock() override;
     void unlock() override;

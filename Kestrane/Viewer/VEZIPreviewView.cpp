@@ -1,0 +1,600 @@
+#include "Viewer/VEZIPreviewView.h"
+
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
+#include "DVDUtils/Preview/QAVPreviewRenderer.h"
+#include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
+#include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
+#include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/Tarnelobject.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDStoryInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/DVDVisualContentInterface.h"
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Modules/QAVPreviewableModule.h"
+#include "Runtime/NotificationCenter.h"
+#include "Runtime/UserDefaults.h"
+#include "Utilities/QAVAdditionsModel.h"
+#include "Utilities/QAVAdditionsObjects.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QSurfaceFormat>
+
+#include <climits>
+
+namespace {
+
+namespace QA = QAVAdditions;
+
+constexpr uint64_t kNTSCFrame = 900900;  // 27 MHz ticks
+constexpr uint64_t kPALFrame = 1080000;
+constexpr uint64_t kSecond = 27000000;
+
+uint64_t frameTicks()
+{
+    return VEZIUserPreferences().isNTSC() ? kNTSCFrame : kPALFrame;
+}
+
+bool validIn(VEZIProject* project, DVDOID oid)
+{
+    return project && isValidOID(oid) && project->getObjectByID(oid);
+}
+
+void beep()
+{
+    QApplication::beep();
+}
+
+} // namespace
+
+VEZIPreviewView::VEZIPreviewView(QWidget* parent) : QAVOpenGLView(parent)
+{
+    QSurfaceFormat surface = format();
+    surface.setRedBufferSize(8);
+    surface.setGreenBufferSize(8);
+    surface.setBlueBufferSize(8);
+    surface.setDepthBufferSize(16);
+    setFormat(surface);
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_canvas = QAVRenderCanvasFactory::createCanvas(QStringLiteral("QAVOpenGLViewCanvas"),
+                                                    {{QStringLiteral("view"),
+                                                      QVariant::fromValue<QAVCanvasHostView*>(this)}});
+    m_viewingTransform = QAVViewingTransformFactory::createUsingClassName(QStringLiteral("VEZIPreviewView"));
+    if (m_viewingTransform)
+        m_viewingTransform->initWithFrame(viewFrame());
+    m_playbackStreamer = std::make_unique<QAVPreviewRenderer>(m_canvas);
+    if (m_playbackStreamer->impl())
+        m_TVSafeHandler = std::make_unique<TVSafeAreaDrawing>(m_playbackStreamer->impl(), QRectF(rect()));
+
+    m_displaySquarePixels = Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey);
+    if (m_viewingTransform)
+        m_viewingTransform->useSquarePixels(m_displaySquarePixels);
+    m_videoBackgroundColor = QColor(0x26, 0x26, 0x26);
+
+    m_updateTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_updateTimer, &QTimer::timeout, this, [this] { tick(); });
+
+    const VEZIUserPreferences prefs;
+    setSafeTitleArea(prefs.getShowTVSafeArea());
+    setSafeActionArea(prefs.getShowActionSafeArea());
+}
+
+VEZIPreviewView::~VEZIPreviewView()
+{
+    m_updateTimer.stop();
+    if (m_playbackStreamer && m_playbackStreamer->impl())
+        m_playbackStreamer->stop();
+    if (m_sleepDisabled) {
+        m_sleepDisabled = false;
+        Platform::NotificationCenter::defaultCenter().postNotification(
+            QString::fromLatin1(TarnelEnableSleepNotification), this);
+    }
+    m_TVSafeHandler.reset();
+    m_playbackStreamer.reset();
+    if (m_canvas)
+        m_canvas->release();
+}
+
+// ---- Setup ----
+
+void VEZIPreviewView::setProject(VEZIProject* project)
+{
+    if (project == m_project)
+        return;
+    stop();
+    m_project = project;
+    if (m_playbackStreamer)
+        m_playbackStreamer->setProject(project);
+}
+
+void VEZIPreviewView::setOID(DVDOID oid)
+{
+    setOID(oid, 0);
+}
+
+void VEZIPreviewView::setOID(DVDOID oid, uint8_t languageIndex)
+{
+    if (oid == m_previewOID)
+        return;
+    if (isPlaying())
+        stop();
+    m_previewOID = oid;
+    m_scanSpeed = 4;
+    m_startTime = m_stopTime = m_playheadTime = 0;
+    m_playFromStartTime = false;
+    if (m_playbackStreamer && m_playbackStreamer->impl()) {
+        m_playbackStreamer->setOID(validIn(m_project, oid) ? oid : 0, languageIndex);
+        m_playbackStreamer->setPreferredAngle(m_videoStreamIndex, m_audioStreamIndex, m_subpictureStreamIndex);
+    }
+    updateVideoBounds();
+    renderStill();
+}
+
+void VEZIPreviewView::setDelegate(VEZIPreviewViewDelegate* delegate)
+{
+    m_delegate = delegate;
+    m_updateInterval = kDefaultUpdateInterval;
+}
+
+void VEZIPreviewView::setPlayPauseButton(QAbstractButton* button)
+{
+    m_playPauseButton = button;
+    if (button)
+        button->setCheckable(true);
+}
+
+// ---- Transport ----
+
+uint64_t VEZIPreviewView::objectDuration(DVDOID oid, VEZIProject* project)
+{
+    if (!validIn(project, oid))
+        return 0;
+    MethodsFromInterfaceLayer ui(*project);
+    if (ui.getClassID(oid) == eDVDStory_CLASSID)
+        return DVDStoryInterface(*project).getStoryLength(oid);
+    Tarnelobject* object = ui.getDataObject(oid);
+    return object ? object->getDuration() : 0;
+}
+
+uint64_t VEZIPreviewView::endTimeForStepping(DVDOID oid, VEZIProject* project)
+{
+    if (!validIn(project, oid))
+        return 0;
+    MethodsFromInterfaceLayer ui(*project);
+    const uint64_t duration = objectDuration(oid, project);
+    switch (ui.getClassID(oid)) {
+    case eDVDTrack_CLASSID:
+        return QA::endTimeForSteppingInFormat(duration, DVDTrackInterface(*project).getTrackTimeCodeFormat(oid));
+    case eDVDStory_CLASSID: {
+        const DVDOID track = ui.getParentIDOfType(oid, eDVDTrack_CLASSID);
+        return QA::endTimeForSteppingInFormat(duration, DVDTrackInterface(*project).getTrackTimeCodeFormat(track));
+    }
+    case eDVDSlideShow_CLASSID:
+        return QA::trackEndTimeForStepping(*project, oid);
+    default:
+        return QA::endTimeForStepping(duration, frameTicks());
+    }
+}
+
+unsigned VEZIPreviewView::transportControlMaskForOID(DVDOID oid, uint64_t time, VEZIProject* project)
+{
+    if (!validIn(project, oid))
+        return 0;
+    switch (MethodsFromInterfaceLayer(*project).getClassID(oid)) {
+    case eDVDTrack_CLASSID:
+    case eDVDSlideShow_CLASSID:
+    case eDVDStory_CLASSID:
+    case eDVDVideoAsset_CLASSID: {
+        const uint64_t duration = objectDuration(oid, project);
+        unsigned mask = duration ? (kMaskPlay | kMaskStop) : 0;
+        if (time != 0)
+            mask = duration ? (kMaskPlay | kMaskStop | kMaskStepBackward) : kMaskStepBackward;
+        if (time < endTimeForStepping(oid, project))
+            mask |= kMaskStepForward;
+        return mask;
+    }
+    case eDVDAudioAsset_CLASSID:
+        return kMaskPlay | kMaskStop;
+    case eDVDPictureAsset_CLASSID:
+        return kMaskPlay;
+    default:
+        return 0;
+    }
+}
+
+unsigned VEZIPreviewView::transportControlMask() const
+{
+    if (!isValidOID(m_previewOID) || !m_playbackStreamer)
+        return 0;
+    return transportControlMaskForOID(m_previewOID, currentTime(), m_project);
+}
+
+void VEZIPreviewView::willStartPlaying()
+{
+    if (m_delegate)
+        m_delegate->previewViewWillStartPlaying(this);
+    if (!m_sleepDisabled) {
+        m_sleepDisabled = true;
+        Platform::NotificationCenter::defaultCenter().postNotification(
+            QString::fromLatin1(TarnelDisableSleepNotification), this);
+    }
+    m_updateTimer.start(std::max(1, int(m_updateInterval * 1000.0 + 0.5)));
+}
+
+void VEZIPreviewView::didStopPlaying()
+{
+    m_updateTimer.stop();
+    const bool wasPlaying = m_playing;
+    m_playing = false;
+    if (m_playPauseButton)
+        m_playPauseButton->setChecked(false);
+    const uint64_t now = currentTime();
+    switch (m_stopAction) {
+    case 1:
+        m_playheadTime = m_startTime;
+        break;
+    case 2:
+        m_playheadTime = 0;
+        break;
+    default:
+        m_playheadTime = now;
+        break;
+    }
+    if (m_sleepDisabled) {
+        m_sleepDisabled = false;
+        Platform::NotificationCenter::defaultCenter().postNotification(
+            QString::fromLatin1(TarnelEnableSleepNotification), this);
+    }
+    if (wasPlaying && m_delegate)
+        m_delegate->previewViewDidStopPlaying(this);
+    if (m_playheadTime != now)
+        renderStill();
+}
+
+void VEZIPreviewView::start()
+{
+    if (!m_playbackStreamer || !m_playbackStreamer->impl() || !isValidOID(m_previewOID)) {
+        beep();
+        return;
+    }
+    uint64_t from = m_playheadTime;
+    if (m_playFromStartTime)
+        from = m_startTime;
+    else if (isPlaying())
+        return;
+    uint64_t end = m_stopTime ? m_stopTime : objectDuration(m_previewOID, m_project);
+    if (from >= end)
+        from = m_startTime;
+    m_playFromStartTime = false;
+    if (!isPlaying())
+        willStartPlaying();
+    if (const int32_t status = m_playbackStreamer->playFromSCR(from, end))
+        beep(), (void)status;
+    m_playing = m_playbackStreamer->isPlaying();
+    if (m_playing) {
+        if (m_playPauseButton)
+            m_playPauseButton->setChecked(true);
+        m_needsSetCurrentTime = false;
+    } else {
+        didStopPlaying();
+    }
+}
+
+void VEZIPreviewView::pause()
+{
+    if (!isPlaying())
+        return;
+    m_playbackStreamer->pause();
+    if (m_playbackStreamer->playbackState() != kPlaying)
+        didStopPlaying();
+}
+
+void VEZIPreviewView::stop()
+{
+    if (!m_playbackStreamer || !m_playbackStreamer->impl())
+        return;
+    const bool wasPlaying = isPlaying();
+    m_playbackStreamer->stop();
+    if (wasPlaying || m_sleepDisabled)
+        didStopPlaying();
+}
+
+void VEZIPreviewView::preview()
+{
+    if (isPlaying())
+        pause();
+    else
+        start();
+}
+
+void VEZIPreviewView::stepForward(bool bySecond)
+{
+    step(bySecond ? QA::kStepSecond : QA::kStepFrame, true);
+}
+
+void VEZIPreviewView::stepBackward(bool bySecond)
+{
+    step(bySecond ? QA::kStepSecond : QA::kStepFrame, false);
+}
+
+void VEZIPreviewView::step(int amount, bool forward)
+{
+    if (!validIn(m_project, m_previewOID))
+        return;
+    pause();
+    const uint64_t now = currentTime();
+    uint64_t next = now;
+    switch (MethodsFromInterfaceLayer(*m_project).getClassID(m_previewOID)) {
+    case eDVDTrack_CLASSID:
+    case eDVDSlideShow_CLASSID:
+        next = QA::trackIncrementTime(*m_project, m_previewOID, now, amount, forward);
+        break;
+    case eDVDStory_CLASSID:
+        next = QA::storyIncrementTime(*m_project, m_previewOID, now, amount, forward);
+        break;
+    default: {
+        const uint64_t stride = amount == QA::kStepSecond ? kSecond : frameTicks();
+        next = QA::stepTime(now, stride, forward, endTimeForStepping(m_previewOID, m_project));
+        break;
+    }
+    }
+    if (m_setStartTimeAfterStepping)
+        m_startTime = next;
+    setCurrentTime(next, true);
+    if (m_delegate)
+        m_delegate->previewViewDidUpdate(this, next);
+}
+
+void VEZIPreviewView::scanForward() { beep(); }
+
+void VEZIPreviewView::scanBackward() { beep(); }
+
+// ---- Time ----
+
+void VEZIPreviewView::setCurrentTime(uint64_t time, bool display)
+{
+    if (isPlaying())
+        return;
+    m_playheadTime = time;
+    m_newCurrentTime = time;
+    m_needsSetCurrentTime = true;
+    if (display)
+        renderStill();
+}
+
+uint64_t VEZIPreviewView::currentTime() const
+{
+    if (m_playing && m_playbackStreamer && m_playbackStreamer->impl())
+        return m_playbackStreamer->currentTime();
+    return m_playheadTime;
+}
+
+void VEZIPreviewView::setPlaybackRange(uint64_t from, uint64_t to)
+{
+    m_startTime = from;
+    m_stopTime = to;
+    m_playFromStartTime = true;
+}
+
+int VEZIPreviewView::playbackState() const
+{
+    if (!m_playbackStreamer || !m_playbackStreamer->impl())
+        return kStopped;
+    return m_playbackStreamer->playbackState();
+}
+
+bool VEZIPreviewView::isAtEndOfStream() const
+{
+    return m_playbackStreamer && m_playbackStreamer->impl() && m_playbackStreamer->isAtEndOfStream();
+}
+
+void VEZIPreviewView::tick()
+{
+    if (!m_playbackStreamer || !m_playbackStreamer->impl())
+        return;
+    if (!m_playbackStreamer->isPlaying()) {
+        // Playback reached the end of the range by itself.
+        m_playbackStreamer->stop();
+        didStopPlaying();
+        return;
+    }
+    if (m_delegate)
+        m_delegate->previewViewDidUpdate(this, m_playbackStreamer->currentTime());
+}
+
+void VEZIPreviewView::renderStill()
+{
+    if (!m_playbackStreamer || !m_playbackStreamer->impl() || isPlaying() || !isValidOID(m_previewOID))
+        return;
+    m_newCurrentTime = m_playheadTime;
+    if (!m_onScreen) { // shown at the next paint (only the last time set)
+        m_needsSetCurrentTime = true;
+        update();
+        return;
+    }
+    m_needsSetCurrentTime = false;
+    m_playbackStreamer->setCurrentTime(m_newCurrentTime);
+}
+
+void VEZIPreviewView::drawPending()
+{
+    m_drawPendingQueued = false;
+    if (!isValid() || !m_playbackStreamer || !m_playbackStreamer->impl())
+        return;
+    if (m_needsEnableOnScreenRendering) {
+        m_needsEnableOnScreenRendering = false;
+        m_onScreen = true;
+        m_playbackStreamer->enableOnScreenRendering(true);
+        updateVideoBounds();
+        m_needsSetCurrentTime = !isPlaying();
+    }
+    if (m_needsSetCurrentTime && !isPlaying())
+        renderStill();
+    m_needsSetCurrentTime = false;
+}
+
+void VEZIPreviewView::showEvent(QShowEvent* event)
+{
+    QAVOpenGLView::showEvent(event);
+    m_needsEnableOnScreenRendering = true;
+    update();
+}
+
+void VEZIPreviewView::hideEvent(QHideEvent* event)
+{
+    pause();
+    if (m_onScreen && m_playbackStreamer && m_playbackStreamer->impl())
+        m_playbackStreamer->enableOnScreenRendering(false);
+    m_onScreen = false;
+    m_needsEnableOnScreenRendering = true;
+    QAVOpenGLView::hideEvent(event);
+}
+
+// ---- Streams ----
+
+void VEZIPreviewView::setVideoIndex(int32_t video, int32_t audio, int32_t subpicture)
+{
+    if (video != INT32_MAX)
+        m_videoStreamIndex = video;
+    if (audio != INT32_MAX)
+        m_audioStreamIndex = audio;
+    if (subpicture != INT32_MAX)
+        m_subpictureStreamIndex = subpicture;
+    if (m_playbackStreamer && m_playbackStreamer->impl())
+        m_playbackStreamer->setPreferredAngle(m_videoStreamIndex, m_audioStreamIndex, m_subpictureStreamIndex);
+}
+
+void VEZIPreviewView::getVideoIndex(int32_t* video, int32_t* audio, int32_t* subpicture) const
+{
+    if (video)
+        *video = m_videoStreamIndex;
+    if (audio)
+        *audio = m_audioStreamIndex;
+    if (subpicture)
+        *subpicture = m_subpictureStreamIndex;
+}
+
+// ---- Display ----
+
+void VEZIPreviewView::setDisplaySquarePixels(bool square)
+{
+    m_displaySquarePixels = square;
+    Platform::UserDefaults::standard().setBool(square, QAVDisplaySquarePixelsKey);
+    if (m_viewingTransform)
+        m_viewingTransform->useSquarePixels(square);
+    if (m_playbackStreamer && m_playbackStreamer->impl())
+        m_playbackStreamer->setSquarePixel(square);
+    updateVideoBounds();
+}
+
+void VEZIPreviewView::setSafeTitleArea(bool on)
+{
+    if (m_TVSafeHandler)
+        m_TVSafeHandler->setVisible(on, false);
+    flushOverlay();
+}
+
+void VEZIPreviewView::setSafeActionArea(bool on)
+{
+    if (m_TVSafeHandler)
+        m_TVSafeHandler->setVisible(on, true);
+    flushOverlay();
+}
+
+void VEZIPreviewView::flushOverlay()
+{
+    // The picture with the outlines as they are now (while playing, the next frame shows them).
+    if (m_onScreen && !isPlaying() && m_playbackStreamer && m_playbackStreamer->impl())
+        m_playbackStreamer->flushOverlay();
+    update();
+}
+
+bool VEZIPreviewView::showsSafeTitleArea() const { return m_TVSafeHandler && m_TVSafeHandler->isVisible(false); }
+
+bool VEZIPreviewView::showsSafeActionArea() const { return m_TVSafeHandler && m_TVSafeHandler->isVisible(true); }
+
+void VEZIPreviewView::updateVideoBounds()
+{
+    // The transform fits the object's picture into the view; its bounds are the content rectangle
+    // the view shows (wider or taller than the picture where bars are added).
+    QRectF picture(0, 0, width(), height());
+    if (m_viewingTransform) {
+        m_viewingTransform->configureWithScreenRect(viewFrame(), m_previewOID, m_project);
+        const QAVRect b = m_viewingTransform->bounds();
+        if (b.size.width > 0 && b.size.height > 0) {
+            // The overlay covers the picture: the view inset by the bars, in the view's pixels.
+            const double dx = -(b.origin.x * width() / b.size.width);
+            const double dy = -(b.origin.y * height() / b.size.height);
+            picture = QRectF(0, 0, width(), height()).adjusted(dx, dy, -dx, -dy);
+        }
+    }
+    if (m_playbackStreamer && m_playbackStreamer->impl())
+        m_playbackStreamer->updateVideoBounds();
+    if (m_TVSafeHandler)
+        m_TVSafeHandler->setBounds(picture);
+}
+
+QSizeF VEZIPreviewView::videoSize() const
+{
+    if (!m_project)
+        return QSizeF(width(), height());
+    return videoSizeFor(m_previewOID, m_project);
+}
+
+QSizeF VEZIPreviewView::videoSizeFor(DVDOID oid, VEZIProject* project)
+{
+    if (!project)
+        return QSizeF();
+    DVDVisualContentInterface ui(*project);
+    const DVDOID visual = validIn(project, oid) ? ui.visualObjectIDFor(oid) : 0;
+    const DVDResolutionSpecPtr spec = isValidOID(visual) ? ui.getResolutionSpec(visual) : ui.getDefaultResolutionSpec();
+    if (!spec)
+        return QSizeF(); // the interface has reported it
+    return QSizeF(spec->width(), spec->height());
+}
+
+void VEZIPreviewView::initializeGL()
+{
+    QAVOpenGLView::initializeGL();
+    // The renderer is told after the widget lets go of its context (it may wait for its render thread).
+    QMetaObject::invokeMethod(this, [this] { updateVideoBounds(); }, Qt::QueuedConnection);
+}
+
+void VEZIPreviewView::resizeGL(int w, int h)
+{
+    QAVOpenGLView::resizeGL(w, h);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            updateVideoBounds();
+            if (!isPlaying())
+                renderStill();
+        },
+        Qt::QueuedConnection);
+}
+
+void VEZIPreviewView::paintGL()
+{
+    // The renderer draws its frames into the framebuffer outside paintGL, and takes the context
+    // itself: what waits for the renderer is done once the paint is over.
+    if ((m_needsEnableOnScreenRendering || m_needsSetCurrentTime) && !m_drawPendingQueued) {
+        m_drawPendingQueued = true;
+        QMetaObject::invokeMethod(this, [this] { drawPending(); }, Qt::QueuedConnection);
+    }
+    // A view with nothing to show is cleared to its background colour.
+    if (isValidOID(m_previewOID) && m_project && m_onScreen)
+        return;
+    if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) {
+        QOpenGLFunctions* gl = ctx->functions();
+        gl->glClearColor(m_videoBackgroundColor.redF(), m_videoBackgroundColor.greenF(), m_videoBackgroundColor.blueF(),
+                         1.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
+}

@@ -1,0 +1,176 @@
+// The viewer's video view: an OpenGL view that shows one object of the project (a track, story,
+// slideshow or asset, by its id) at a DVD time and plays it through a QAVPreviewRenderer that draws
+// into the view's canvas, with the title-safe and action-safe outlines over the picture. It carries
+// the transport (play, pause, stop, step, the playback range and what happens when playback stops),
+// follows the square-pixel and safe-area settings, and drives a display timer while playing. The
+// machine is kept awake while something plays (TarnelDisableSleepNotification at the start,
+// TarnelEnableSleepNotification at the end, always in pairs).
+//
+// Playback state: 0 paused, 1 playing, 2 stopped (2 without a renderer). Transport mask bits:
+// 1 play, 2 stop and pause, 4 step backward, 8 step forward. Stop action: 0 and 3 stay where playback
+// stopped, 1 back to the start time, 2 back to 0. Step amounts: 0 frame, 1 GOP, 2 second, 3 marker.
+// Main thread only.
+#pragma once
+
+#include "DVDUtils/Canvases/QAVOpenGLView.h"
+#include "DataObjects/DVDObjectID.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QSizeF>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+
+class QAbstractButton;
+class QAVPreviewRenderer;
+class QAVRenderCanvas;
+class QAVViewingTransform;
+class TVSafeAreaDrawing;
+class VEZIPreviewView;
+class VEZIProject;
+
+// What the editor that plays hears from the view; every call is optional.
+class VEZIPreviewViewDelegate {
+public:
+    virtual ~VEZIPreviewViewDelegate() = default;
+    virtual void previewViewWillStartPlaying(VEZIPreviewView*) {}
+    virtual void previewViewDidStopPlaying(VEZIPreviewView*) {}
+    virtual void previewViewDidUpdate(VEZIPreviewView*, uint64_t currentTime) { (void)currentTime; }
+    virtual uint64_t delegateCurrentTime() const { return 0; }
+};
+
+class VEZIPreviewView : public QAVOpenGLView {
+public:
+    enum PlaybackState { kPaused = 0, kPlaying = 1, kStopped = 2 };
+    enum TransportBits { kMaskPlay = 1, kMaskStop = 2, kMaskStepBackward = 4, kMaskStepForward = 8 };
+    enum MenuTag { kSquarePixelsTag = 32, kNonSquarePixelsTag = 33, kTitleSafeTag = 34, kActionSafeTag = 35 };
+    static constexpr double kDefaultUpdateInterval = 1.0 / 30.0;
+
+    explicit VEZIPreviewView(QWidget* parent = nullptr);
+    ~VEZIPreviewView() override;
+
+    // ---- Setup ----
+    void setProject(VEZIProject* project);
+    VEZIProject* project() const { return m_project; }
+    void setOID(DVDOID oid);
+    void setOID(DVDOID oid, uint8_t languageIndex);
+    DVDOID oid() const { return m_previewOID; }
+    // Resets the update interval to 1/30 s: a caller that wants another sets it afterwards.
+    void setDelegate(VEZIPreviewViewDelegate* delegate);
+    VEZIPreviewViewDelegate* delegate() const { return m_delegate; }
+    QAVPreviewRenderer* playbackStreamer() const { return m_playbackStreamer.get(); }
+    QAVRenderCanvas* canvas() const { return m_canvas; }
+    TVSafeAreaDrawing* safeAreaDrawing() const { return m_TVSafeHandler.get(); }
+    QAVViewingTransform* viewViewingTransform() const override { return m_viewingTransform.get(); }
+    void setVideoBackgroundColor(const QColor& color) { m_videoBackgroundColor = color; }
+    QColor videoBackgroundColor() const override { return m_videoBackgroundColor; }
+    void setUpdateInterval(double seconds) { m_updateInterval = seconds; }
+    double updateInterval() const { return m_updateInterval; }
+    void setScanSpeed(int speed) { m_scanSpeed = speed & 7; }
+    int scanSpeed() const { return m_scanSpeed; }
+    void setStopAction(int action) { m_stopAction = action & 3; }
+    int stopAction() const { return m_stopAction; }
+    void setStartTimeAfterStepping(bool on) { m_setStartTimeAfterStepping = on; }
+    bool setsStartTimeAfterStepping() const { return m_setStartTimeAfterStepping; }
+    // The play/pause button of the transport (its checked state follows playback); none needed.
+    void setPlayPauseButton(QAbstractButton* button);
+
+    // ---- Transport ----
+    void start();
+    void pause();
+    void stop();
+    // Pauses while playing, else starts.
+    void preview();
+    void stepForward(bool bySecond = false);
+    void stepBackward(bool bySecond = false);
+    void step(int amount, bool forward);
+    static void scanForward();
+    static void scanBackward();
+    unsigned transportControlMask() const;
+    static unsigned transportControlMaskForOID(DVDOID oid, uint64_t time, VEZIProject* project);
+    // The last time a cursor may step to in the object (its duration less one frame).
+    static uint64_t endTimeForStepping(DVDOID oid, VEZIProject* project);
+    static uint64_t objectDuration(DVDOID oid, VEZIProject* project);
+
+    // ---- Time and range ----
+    // Ignored while playing.
+    void setCurrentTime(uint64_t time, bool display = true);
+    uint64_t currentTime() const;
+    void setPlaybackRange(uint64_t from, uint64_t to);
+    void setStartTime(uint64_t time) { m_startTime = time; }
+    uint64_t startTime() const { return m_startTime; }
+    void setFinishTime(uint64_t time) { m_stopTime = time; }
+    uint64_t finishTime() const { return m_stopTime; }
+    int playbackState() const;
+    bool isPlaying() const { return playbackState() == kPlaying; }
+    bool isPaused() const { return playbackState() == kPaused; }
+    bool isStopped() const { return playbackState() == kStopped; }
+    bool isAtEndOfStream() const;
+
+    // ---- Streams ----
+    // INT32_MAX leaves an index unchanged; -1 is none.
+    void setVideoIndex(int32_t video, int32_t audio, int32_t subpicture);
+    void getVideoIndex(int32_t* video, int32_t* audio, int32_t* subpicture) const;
+
+    // ---- Display ----
+    void setDisplaySquarePixels(bool square);
+    bool displaySquarePixels() const { return m_displaySquarePixels; }
+    void setSafeTitleArea(bool on);
+    void setSafeActionArea(bool on);
+    bool showsSafeTitleArea() const;
+    bool showsSafeActionArea() const;
+    void updateVideoBounds();
+    // The picture's size in pixels: the resolution of the track, slideshow or menu that shows the
+    // object, or the disc's default one for anything else; the view's own size without a project.
+    QSizeF videoSize() const;
+    static QSizeF videoSizeFor(DVDOID oid, VEZIProject* project);
+
+    // Sleep requests sent and not yet ended (0 or 1).
+    int outstandingSleepRequests() const { return m_sleepDisabled ? 1 : 0; }
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    // Entering a window lets the renderer draw on screen at the next paint; leaving it pauses and
+    // stops on-screen drawing.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void willStartPlaying();
+    void didStopPlaying();
+    void tick();
+    void renderStill();
+    // What a paint found waiting (on-screen drawing to switch on, a time to show), done after the
+    // paint has let go of the context.
+    void drawPending();
+    void flushOverlay();
+
+    VEZIProject* m_project = nullptr;
+    QAVRenderCanvas* m_canvas = nullptr; // one reference, ours
+    std::unique_ptr<QAVViewingTransform> m_viewingTransform;
+    std::unique_ptr<QAVPreviewRenderer> m_playbackStreamer;
+    std::unique_ptr<TVSafeAreaDrawing> m_TVSafeHandler;
+    DVDOID m_previewOID = 0;
+    int32_t m_videoStreamIndex = -1, m_audioStreamIndex = -1, m_subpictureStreamIndex = -1;
+    uint64_t m_startTime = 0, m_stopTime = 0, m_playheadTime = 0, m_newCurrentTime = 0;
+    int m_scanSpeed = 4;
+    bool m_displaySquarePixels = false;
+    bool m_playFromStartTime = false;
+    bool m_needsSetCurrentTime = false;
+    bool m_needsEnableOnScreenRendering = true;
+    bool m_onScreen = false;
+    bool m_drawPendingQueued = false;
+    int m_stopAction = 0;
+    bool m_setStartTimeAfterStepping = true;
+    bool m_playing = false; // our own record: the renderer answers for the picture
+    bool m_sleepDisabled = false;
+    VEZIPreviewViewDelegate* m_delegate = nullptr;
+    QTimer m_updateTimer;
+    double m_updateInterval = kDefaultUpdateInterval;
+    QColor m_videoBackgroundColor;
+    QPointer<QAbstractButton> m_playPauseButton;
+};

@@ -1,0 +1,451 @@
+// The viewer in a project document: the transport mask of each kind of object, the submodule
+// registry of the viewer module, and playback of an MPEG-2 track on the space bar (in a window,
+// under Xvfb), with the sleep requests it sends.
+#include <QTemporaryDir>
+
+#include "../../../Tarnel/tests/UI/UITestSupport.h"
+#include "../MovieTestSupport.h"
+#include "../WorkspaceTestSupport.h"
+
+#include "Application/VEZIAppDelegate.h"
+#include "Templates/VEZIWorkspaceTemplate.h"
+
+#include "Controls/QAVDrawerView.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
+#include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
+#include "DataObjects/Tarnelobject.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Runtime/NotificationCenter.h"
+#include "Utilities/QAVAdditionsObjects.h"
+#include "Viewer/QAVPreviewSubmodule.h"
+#include "Viewer/VEZIPreviewView.h"
+#include "Viewer/VEZIProjectPreviewModule.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
+
+namespace {
+
+constexpr uint64_t kFrame = 900900;
+
+// An object of the project of a class the test chooses, with a duration.
+class ClassedItem : public Tarnelobject {
+public:
+    static std::shared_ptr<ClassedItem> add(VEZIProject* project, int32_t classID, uint64_t duration)
+    {
+        auto item = std::make_shared<ClassedItem>();
+        item->m_classID = classID;
+        Tarnelobject* disc = project->getDVDDisk();
+        if (!item->init(project, QStringLiteral("item"), disc, true, true))
+            return nullptr;
+        disc->createAndAddChildProperty(item);
+        item->setDuration(duration);
+        return item;
+    }
+    int32_t getClassID() const override { return m_classID; }
+    QString getBaseName() const override { return QStringLiteral("Item 1"); }
+
+private:
+    int32_t m_classID = 0;
+};
+
+// An editor that plays its object in the viewer.
+class Editor : public QAVPreviewableModule {
+public:
+    DVDOID previewOID() const override { return oid; }
+    qint64 currentTime() const override { return time; }
+    QAVModule* previewableModule() override { return host; }
+    DVDOID oid = 0;
+    qint64 time = 0;
+    QAVModule* host = nullptr;
+};
+
+class Delegate : public VEZIPreviewViewDelegate {};
+
+bool spin(const std::function<bool()>& pred, int limitMs = 20000)
+{
+    for (int waited = 0; !pred() && waited < limitMs; waited += 10) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return pred();
+}
+
+void space(QWidget* w)
+{
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(w, &event);
+    }
+}
+
+// The program's way to a workspace: the new document makes its own from its default template.
+class WorkspaceComponents : public FakeComponents {
+public:
+    QVariantList configurations;
+    std::unique_ptr<VEZIWorkspace> makeWorkspace(const QVariantMap& configuration, VEZIProjectDocument& document) override
+    {
+        ++workspacesMade;
+        return VEZIProjectWorkspaceModule::makeForDocument(configuration, document);
+    }
+    std::unique_ptr<VEZIWorkspaceTemplateState> defaultWorkspaceTemplate(bool) override
+    {
+        return std::make_unique<VEZIWorkspaceTemplateState>(VEZIWorkspaceTemplateState{configurations, false});
+    }
+};
+
+// An editor of tracks and video assets, standing where the track editor and the bin will: its
+// object plays in the document's viewer through the previewable-module operations (Space on its view).
+class PlayingEditor : public QAVEditorModule {
+public:
+    PlayingEditor()
+    {
+        setEditorView(new QLabel(QStringLiteral("editor")));
+        setLabel(QStringLiteral("PlayingEditor"));
+    }
+    QString moduleClassName() const override { return QStringLiteral("PlayingEditor"); }
+};
+
+// A project document whose workspace the document made itself, with the program's module classes.
+class ViewerTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        auto made = std::make_shared<WorkspaceComponents>();
+        workspaceComponents = made.get();
+        components = made;
+        VEZIShellComponents::setShared(components);
+        VEZIRegisterShellModuleClasses();
+        VEZIRegisterApplicationModuleClasses();
+        QAVModule::registerModuleClass(QStringLiteral("PlayingEditor"), [] { return new PlayingEditor; },
+                                       {{eDVDTrack_CLASSID, eDVDVideoAsset_CLASSID}, false});
+    }
+    void TearDown() override
+    {
+        VEZIDocumentController::sharedDocumentController()._discardAllDocuments();
+        Platform::EndOfTurnQueue::instance().drain();
+        VEZIProjectWorkspaceModule::setModuleClassDictionary(std::nullopt);
+        ShellFixture::TearDown();
+    }
+    // A new document with a workspace of the configurations (the stock "1 - Basic" one without any).
+    void openDocument(QVariantList configurations = {})
+    {
+        if (configurations.isEmpty()) {
+            const VEZIWorkspaceTemplateManager templates;
+            const auto basic = VEZIWorkspaceTemplate::fromFile(templates.factoryTemplatesDirectory() +
+                                                               QStringLiteral("/1 - Basic.qavconfig"));
+            ASSERT_TRUE(basic) << "the stock configuration";
+            configurations = basic->configurationArray();
+        }
+        workspaceComponents->configurations = configurations;
+        controller().newDocument();
+        Platform::EndOfTurnQueue::instance().drain();
+        document = controller().currentDocument();
+        ASSERT_NE(document, nullptr);
+        ASSERT_NE(document->workspace(), nullptr);
+        project = document->project();
+    }
+    VEZIProjectPreviewModule* viewer(bool create)
+    {
+        return dynamic_cast<VEZIProjectPreviewModule*>(
+            QAVModule::editorForDocument(VEZIProjectPreviewModuleClassName, document, create));
+    }
+    DVDOID addMovieTrack(int frames = 60)
+    {
+        [&] { ASSERT_NO_FATAL_FAILURE(MovieTestSupport::addMovieToFirstTrack(*project, path("movie.m2v"), frames)); }();
+        return DVDTrackInterface(*project).getDiskTrackID(0);
+    }
+    WorkspaceComponents* workspaceComponents = nullptr;
+    VEZIProjectDocument* document = nullptr;
+    VEZIProject* project = nullptr;
+};
+
+} // namespace
+
+TEST_F(ViewerTest, TransportMaskFollowsTheObjectsClassDurationAndTime)
+{
+    ASSERT_NO_FATAL_FAILURE(openDocument());
+    const DVDOID track = addMovieTrack();
+    ASSERT_TRUE(isValidOID(track));
+    const uint64_t end = VEZIPreviewView::endTimeForStepping(track, project);
+    ASSERT_GT(end, kFrame);
+    auto video = ClassedItem::add(project, eDVDVideoAsset_CLASSID, 30 * kFrame);
+    auto empty = ClassedItem::add(project, eDVDVideoAsset_CLASSID, 0);
+    auto audio = ClassedItem::add(project, eDVDAudioAsset_CLASSID, 30 * kFrame);
+    auto picture = ClassedItem::add(project, eDVDPictureAsset_CLASSID, 0);
+    auto menu = ClassedItem::add(project, eDVDMenu_CLASSID, 30 * kFrame);
+    auto beyond = ClassedItem::add(project, 27, 30 * kFrame);
+    ASSERT_TRUE(video && empty && audio && picture && menu && beyond);
+
+    struct Case {
+        const char* name;
+        DVDOID oid;
+        uint64_t time;
+        unsigned mask;
+    } cases[] = {
+        {"track at 0", track, 0, 3 | 8},
+        {"track later", track, kFrame, 7 | 8},
+        {"track at its last frame", track, end, 7},
+        {"video asset at 0", video->getID(), 0, 3 | 8},
+        {"video asset at its last frame", video->getID(), 29 * kFrame, 7},
+        {"empty video asset at 0", empty->getID(), 0, 0},
+        {"empty video asset later", empty->getID(), kFrame, 4},
+        {"audio asset", audio->getID(), kFrame, 3},
+        {"layered picture", picture->getID(), 0, 1},
+        {"menu", menu->getID(), 0, 0},
+        {"class above 26", beyond->getID(), 0, 0},
+        {"no object", 0, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VEZIPreviewView::transportControlMaskForOID(c.oid, c.time, project), c.mask) << c.name;
+    EXPECT_EQ(VEZIPreviewView::transportControlMaskForOID(track, 0, nullptr), 0u) << "no project";
+}
+
+TEST_F(ViewerTest, SubmodulesAreKeptByClassAndFollowTheirDelegate)
+{
+    // A workspace without a viewer (the module classes leave it out): asking for the current module
+    // makes none.
+    QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
+    const QVariant viewerClass = classes.take(VEZIProjectPreviewModuleClassName);
+    ASSERT_TRUE(viewerClass.isValid()) << "the program's module classes list the viewer";
+    VEZIProjectWorkspaceModule::setModuleClassDictionary(classes);
+    ASSERT_NO_FATAL_FAILURE(openDocument({fourTabWorkspace()}));
+    EXPECT_EQ(VEZIProjectPreviewModule::currentModuleForDocument(document), nullptr);
+    EXPECT_EQ(viewer(false), nullptr) << "asking for the current module makes no viewer";
+
+    const DVDOID track = addMovieTrack();
+    classes.insert(VEZIProjectPreviewModuleClassName, viewerClass);
+    VEZIProjectWorkspaceModule::setModuleClassDictionary(classes);
+    VEZIProjectPreviewModule* v = viewer(true);
+    ASSERT_NE(v, nullptr);
+    Editor first, second;
+    first.oid = second.oid = track;
+    first.time = 3 * kFrame;
+    second.time = 9 * kFrame;
+
+    QAVModule* a = v->previewModuleForOID(track, &first);
+    v->setCurrentModule(a);
+    auto* sub = dynamic_cast<QAVPreviewSubmodule*>(a);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(v->currentDelegate(), &first);
+    EXPECT_EQ(sub->previewView()->currentTime(), 3 * kFrame) << "placed at the delegate's time";
+    sub->setCurrentTime(5 * kFrame, false);
+    EXPECT_EQ(v->previewModuleForOID(track, &first), a);
+    EXPECT_EQ(sub->previewView()->currentTime(), 5 * kFrame) << "the same id and delegate do not reposition";
+    EXPECT_EQ(v->previewModuleForOID(track, &second), a) << "one submodule per class";
+    EXPECT_EQ(sub->previewView()->currentTime(), 9 * kFrame) << "a new delegate moves it to its time";
+    EXPECT_EQ(VEZIProjectPreviewModule::currentModuleForDocument(document), a);
+    EXPECT_EQ(v->submodulesByClass().size(), 1);
+    EXPECT_EQ(a->supermodule(), v);
+
+    // A class id with a registered submodule class gets that class; the preview submodule keeps its state.
+    auto clip = ClassedItem::add(project, eDVDSubtitleClip_CLASSID, 0);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(v->previewModuleForOID(clip->getID(), &first), a) << "no class-18 entry yet";
+    EXPECT_EQ(v->previewModuleForOID(track, &second), a);
+    VEZIProjectPreviewModule::registerSubmoduleClass(eDVDSubtitleClip_CLASSID, QStringLiteral("ClipModule"),
+                                                     [] { return new QAVEditorModule; });
+    QAVModule* other = v->previewModuleForOID(clip->getID(), &first);
+    VEZIProjectPreviewModule::unregisterSubmoduleClass(eDVDSubtitleClip_CLASSID);
+    EXPECT_NE(other, a);
+    v->setCurrentModule(other);
+    QAVModule* back = v->previewModuleForOID(track, &second);
+    EXPECT_EQ(back, a);
+    EXPECT_EQ(v->submodulesByClass().size(), 2);
+
+    // stopAndReset detaches the submodule and disables the action itself.
+    v->setCurrentModule(a);
+    EXPECT_TRUE(sub->validateAction(QStringLiteral("stopAndReset:")));
+    sub->stopAndReset();
+    EXPECT_FALSE(sub->validateAction(QStringLiteral("stopAndReset:")));
+    EXPECT_EQ(sub->oid(), 0u);
+    EXPECT_EQ(sub->delegate(), nullptr);
+}
+
+TEST_F(ViewerTest, DelegateBringsBackTheDefaultUpdateInterval)
+{
+    ASSERT_NO_FATAL_FAILURE(openDocument({fourTabWorkspace()}));
+    VEZIPreviewView view;
+    view.setUpdateInterval(0.03);
+    EXPECT_DOUBLE_EQ(view.updateInterval(), 0.03);
+    Delegate delegate;
+    view.setDelegate(&delegate);
+    EXPECT_DOUBLE_EQ(view.updateInterval(), 1.0 / 30.0);
+    EXPECT_EQ(view.playbackState(), VEZIPreviewView::kStopped);
+    EXPECT_EQ(view.transportControlMask(), 0u) << "nothing to play";
+}
+
+TEST_F(ViewerTest, SafeAreasFollowTheViewsBounds)
+{
+    ASSERT_NO_FATAL_FAILURE(openDocument({fourTabWorkspace()}));
+    VEZIPreviewView view;
+    view.resize(720, 480);
+    view.updateVideoBounds();
+    TVSafeAreaDrawing* safe = view.safeAreaDrawing();
+    ASSERT_NE(safe, nullptr);
+    EXPECT_EQ(safe->bounds(), QRectF(0, 0, 720, 480));
+    EXPECT_EQ(TVSafeAreaDrawing::safeRect(TVSafeAreaDrawing::bandRects(safe->bounds(), 0.05)), QRectF(36, 24, 648, 432));
+    EXPECT_EQ(TVSafeAreaDrawing::safeRect(TVSafeAreaDrawing::bandRects(safe->bounds(), 0.1)), QRectF(72, 48, 576, 384));
+    const auto bands = TVSafeAreaDrawing::bandRects(QRectF(0, 0, 720, 576), 0.05);
+    EXPECT_FLOAT_EQ(float(bands[0].height()), 28.8f) << "fractions are kept";
+    view.setSafeTitleArea(true);
+    EXPECT_TRUE(view.showsSafeTitleArea());
+    EXPECT_FALSE(view.showsSafeActionArea());
+    view.setSafeTitleArea(false);
+    EXPECT_FALSE(view.showsSafeTitleArea());
+}
+
+// The stock workspace's viewer plays an MPEG-2 movie for an editor: Space on the editor's view starts
+// it, Space on the viewer's picture pauses it, the machine is kept awake meanwhile, and the still
+// afterwards shows the decoded picture under the title-safe outline, as an offscreen render of the
+// same time does.
+TEST_F(ViewerTest, SpacePlaysAndPausesAMovieInTheWorkspacesViewer)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no display for an OpenGL window";
+    QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
+    classes.insert(QStringLiteral("PlayingEditor"), QVariantMap{{"Tag", 150}, {"Quadrant", "TopLeftQuadrant"}});
+    VEZIProjectWorkspaceModule::setModuleClassDictionary(classes);
+    ASSERT_NO_FATAL_FAILURE(openDocument());
+    const DVDOID movie = addMovieTrack(150);
+    ASSERT_TRUE(isValidOID(movie));
+    ASSERT_EQ(VEZIPreviewView::transportControlMaskForOID(movie, 0, project), 3u | 8u);
+
+    VEZIProjectPreviewModule* v = viewer(false);
+    ASSERT_NE(v, nullptr) << "the stock workspace holds the viewer";
+    auto* workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
+    ASSERT_NE(workspace, nullptr);
+    auto* editor = dynamic_cast<PlayingEditor*>(workspace->moduleWithClass(QStringLiteral("PlayingEditor"), true));
+    ASSERT_NE(editor, nullptr);
+    editor->setOID(movie);
+    QWidget* window = workspace->view()->window();
+    window->resize(1400, 1100);
+    window->show();
+    ASSERT_TRUE(spin([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+
+    // The view's sleep requests (the decoder keeps the machine awake with requests of its own).
+    QAVPreviewSubmodule* sub = v->previewSubmodule();
+    ASSERT_NE(sub, nullptr);
+    VEZIPreviewView* view = sub->previewView();
+    ASSERT_EQ(view->window(), window) << "the viewer shows its submodule in the workspace";
+    int disables = 0, enables = 0, allDisables = 0, allEnables = 0;
+    auto& centre = Platform::NotificationCenter::defaultCenter();
+    centre.addObserver(this, QString::fromLatin1(TarnelDisableSleepNotification), nullptr,
+                       [&](const Platform::Notification& note) {
+                           ++allDisables;
+                           disables += note.object == view;
+                       });
+    centre.addObserver(this, QString::fromLatin1(TarnelEnableSleepNotification), nullptr,
+                       [&](const Platform::Notification& note) {
+                           ++allEnables;
+                           enables += note.object == view;
+                       });
+
+    space(editor->editorView());
+    EXPECT_EQ(v->currentModule(), sub);
+    EXPECT_EQ(sub->oid(), movie) << "the editor's object is in the viewer";
+    EXPECT_EQ(v->currentDelegate(), static_cast<const void*>(static_cast<QAVPreviewableModule*>(editor)));
+    ASSERT_TRUE(spin([&] { return view->isPlaying(); })) << "Space starts playback";
+    EXPECT_EQ(disables, 1);
+    EXPECT_EQ(enables, 0);
+    EXPECT_TRUE(sub->transportButton(3)->isChecked());
+
+    // While playing, a new time is ignored; a module drag pauses and resumes once.
+    const uint64_t late = VEZIPreviewView::endTimeForStepping(movie, project);
+    view->setCurrentTime(late);
+    EXPECT_TRUE(view->isPlaying());
+    sub->moduleWillStartDragging();
+    EXPECT_FALSE(view->isPlaying());
+    sub->moduleWillStartDragging();
+    sub->moduleDidEndDragging();
+    EXPECT_TRUE(view->isPlaying());
+    sub->moduleDidEndDragging();
+    EXPECT_EQ(disables, 2);
+    EXPECT_EQ(enables, 1);
+
+    space(view);
+    ASSERT_TRUE(spin([&] { return !view->isPlaying(); })) << "a second Space, on the picture, pauses";
+    EXPECT_NE(view->currentTime(), late) << "the time set while playing was ignored";
+    EXPECT_EQ(disables, enables) << "every sleep request is ended";
+    EXPECT_TRUE(spin([&] { return allDisables == allEnables; })) << "the decoder's too";
+    EXPECT_EQ(view->outstandingSleepRequests(), 0);
+    centre.removeObserver(this);
+
+    // A still with the title-safe outline: the screen shows the decoded picture (the test source's
+    // colour bars) and the outline in the guide colour around the title-safe area of the picture.
+    view->setSafeTitleArea(true);
+    view->setCurrentTime(30 * kFrame);
+    const QRgb background = view->videoBackgroundColor().rgb();
+    const QRectF picture = view->safeAreaDrawing()->bounds();
+    const QRectF titleSafe = TVSafeAreaDrawing::safeRect(TVSafeAreaDrawing::bandRects(picture, 0.1));
+    const QRect area(view->mapTo(window, QPoint(0, 0)), view->size());
+    const QPoint middle(int(picture.center().x()), int(picture.center().y()));
+    QImage shown, last;
+    spin([&] {
+        shown = window->screen()->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+        const bool settled = !shown.isNull() && shown == last && shown.pixel(middle) != background;
+        last = shown;
+        return settled;
+    });
+    if (const QByteArray out = qgetenv("VIEWER_SCREENSHOT"); !out.isEmpty())
+        shown.save(QString::fromLocal8Bit(out));
+    ASSERT_EQ(shown.size(), view->size());
+    EXPECT_NE(shown.pixel(middle), background) << "a decoded picture";
+    const auto isGuide = [&](int x, int y) {
+        const QColor c = shown.pixelColor(x, y);
+        return c.red() < 40 && c.green() > 60 && c.green() < 110 && c.blue() > 220;
+    };
+    const auto guideNear = [&](QPointF at, bool vertical) {
+        for (int d = -1; d <= 1; ++d)
+            if (isGuide(int(at.x()) + (vertical ? d : 0), int(at.y()) + (vertical ? 0 : d)))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(guideNear(QPointF(titleSafe.left(), picture.center().y()), true)) << "left edge of the title-safe area";
+    EXPECT_TRUE(guideNear(QPointF(titleSafe.right() - 1, picture.center().y()), true)) << "its right edge";
+    EXPECT_TRUE(guideNear(QPointF(picture.center().x(), titleSafe.top()), false)) << "its top edge";
+    EXPECT_FALSE(isGuide(middle.x(), middle.y()));
+
+    // The view's framebuffer read back through OpenGL is what the screen shows, and its picture is
+    // the frame that ffmpeg decodes from the same file at the same time (compared inside the
+    // title-safe area, where no band darkens it).
+    const QImage framebuffer = view->readFrameBuffer().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(framebuffer.size(), view->size());
+    if (const QByteArray out = qgetenv("VIEWER_FRAMEBUFFER"); !out.isEmpty())
+        framebuffer.save(QString::fromLocal8Bit(out));
+    const QRect inner = titleSafe.toAlignedRect().adjusted(4, 4, -4, -4);
+    const auto meanDifference = [](const QImage& a, const QImage& b, const QRect& r) {
+        double total = 0;
+        int count = 0;
+        for (int y = r.top(); y <= r.bottom(); y += 3)
+            for (int x = r.left(); x <= r.right(); x += 3) {
+                const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                total += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+                count += 3;
+            }
+        return count ? total / count : 1e9;
+    };
+    EXPECT_LT(meanDifference(framebuffer, shown.convertToFormat(QImage::Format_RGB32), inner), 2.0)
+        << "the read-back framebuffer and the screen";
+    ASSERT_TRUE(MovieTestSupport::runFFmpeg({"-i", path("movie.m2v"), "-vf", "select=eq(n\\,30)", "-frames:v", "1",
+                                             path("frame30.png")}));
+    const QImage reference = QImage(path("frame30.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(reference.size(), QSize(720, 480));
+    // The picture on the screen, brought back to the frame's pixels.
+    const QImage picturePixels = shown.copy(picture.toAlignedRect())
+                                     .scaled(720, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                     .convertToFormat(QImage::Format_RGB32);
+    const QRect frameInner(90, 60, 540, 360); // inside the title-safe area of the frame
+    const double decoded = meanDifference(picturePixels, reference, frameInner);
+    EXPECT_LT(decoded, 8.0) << "mean difference per channel between the viewer and ffmpeg's frame 30";
+    RecordProperty("MeanDifferenceToFFmpegFrame", QString::number(decoded, 'f', 2).toStdString());
+    holdOpenGLDriver();
+    window->hide();
+}

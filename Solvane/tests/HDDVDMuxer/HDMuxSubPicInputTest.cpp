@@ -151,9 +151,11 @@ TEST(HDMuxSubPicInputTest, DelayShiftsTheWindow)
 
 TEST(HDMuxSubPicInputTest, SecondaryReadersGetCopiesAndAnEndMarker)
 {
-    Fed u0(0, 100, 150, 0x10), u1(0, 200, 70, 0x80);
+    // The third unit belongs to a later VOBU: the stream is not done when the marker is removed.
+    Fed u0(0, 100, 150, 0x10), u1(0, 200, 70, 0x80), later(0, 5000, 10);
     CDVDSubPicInput input(&u0.record);
     input.AddAuxDataStruct(&u1.record);
+    input.AddAuxDataStruct(&later.record);
     input.InitAttributes(0, true);
     input.RenewReaderMembership(2);
     input.SetInitialDelays(0, 0);
@@ -402,30 +404,43 @@ TEST(HDMuxIOManagerTest, FeedingThreadAttachesWhileTheWorkerReads)
 {
     constexpr int kStreams = 16;
     constexpr int kUnits = 20;
+    constexpr uint64_t kStep = 1000;
     CMuxIOManager manager;
-    std::atomic<bool> fed{false};
+    std::atomic<int> fedUnits{0};
     std::thread feeder([&] {
         const uint32_t times[4] = {};
-        for (int u = 0; u < kUnits; ++u)
+        for (int u = 0; u < kUnits; ++u) {
             for (int s = 0; s < kStreams; ++s) {
                 // A highlight record arrives before its unit, so the unit finds it when it is placed.
                 if (s == 0) {
-                    Fed hli = Highlight(uint64_t(u) * 1000, uint32_t(u + 1), 0, times);
+                    Fed hli = Highlight(uint64_t(u) * kStep, uint32_t(u + 1), 0, times);
                     manager.AttachHLIInput(&hli.record);
                 }
-                Fed unit(uint8_t(s), uint64_t(u) * 1000, 32);
+                Fed unit(uint8_t(s), uint64_t(u) * kStep, 32);
                 manager.AttachSubPicInput(&unit.record);
             }
-        fed = true;
+            fedUnits = u + 1;
+        }
     });
+    // One VOBU per fed time (one highlight per VOBU): the worker waits for the time to be fed, walking
+    // the list meanwhile, while the feeder goes on attaching.
     uint64_t bytes = 0;
     uint8_t buffer[2048];
-    for (;;) {
-        const bool allFed = fed;
-        auto guard = manager.SubPicInputs().Lock();
-        CDVDSubPicInputList& list = manager.SubPicInputs();
+    CDVDSubPicInputList& list = manager.SubPicInputs();
+    for (int u = 0; u < kUnits; ++u) {
+        for (;;) {
+            auto guard = list.Lock();
+            uint32_t size = 0;
+            list.GetNextMinMuxTimeInWaitQ(size);
+            list.IsAllDone();
+            if (fedUnits > u)
+                break;
+            guard.unlock();
+            std::this_thread::yield();
+        }
+        auto guard = list.Lock();
         list.SetInitialDelays(0, 0);
-        list.AddAUsForVOBU(0, 1e9);
+        list.AddAUsForVOBU(double(u * kStep), double((u + 1) * kStep));
         for (uint16_t i = 0; i < list.size(); ++i) {
             for (CAUDesc* unit = list.GetStream(i)->GetCurrentAUDescInVOBU(true); unit;
                  unit = list.GetStream(i)->GetCurrentAUDescInVOBU(true)) {
@@ -434,18 +449,15 @@ TEST(HDMuxIOManagerTest, FeedingThreadAttachesWhileTheWorkerReads)
                 bytes += got;
                 while (manager.GetCurrHLIDataSizeInAUDesc(i) && manager.ReadHLIData(i, buffer, 2048, got) == 0 && got)
                     ;
-                list.UpdateForNextHLIPack(i);
             }
+            list.UpdateForNextHLIPack(i);
         }
-        if (allFed && list.IsAllDone())
-            break;
-        guard.unlock();
-        std::this_thread::yield();
     }
     feeder.join();
     EXPECT_EQ(manager.SubPicInputs().size(), size_t(kStreams));
     EXPECT_EQ(bytes, uint64_t(kStreams) * kUnits * 32);
     EXPECT_EQ(manager.SubPicInputs().GetStream(0)->GetNumHLIRecords(), 0u);
+    EXPECT_TRUE(list.IsAllDone());
 }
 
 } // namespace

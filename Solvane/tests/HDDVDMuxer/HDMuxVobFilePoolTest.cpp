@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PoolFixture : ::testing::Test {
+struct HDMuxVobFilePoolTest : ::testing::Test {
     QTemporaryDir dir;
     std::string Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)).toStdString(); }
     // A file of the size (sparse), with the bytes at the offset.
@@ -59,7 +59,7 @@ std::vector<uint8_t> Pack(uint32_t number)
     return pack;
 }
 
-TEST_F(PoolFixture, FileCapacityFollowsTheMultiplierPreference)
+TEST_F(HDMuxVobFilePoolTest, FileCapacityFollowsTheMultiplierPreference)
 {
     struct Row {
         const char* what;
@@ -85,7 +85,7 @@ TEST_F(PoolFixture, FileCapacityFollowsTheMultiplierPreference)
     }
 }
 
-TEST_F(PoolFixture, NextFileNames)
+TEST_F(HDMuxVobFilePoolTest, NextFileNames)
 {
     struct Row {
         const char* name;
@@ -105,7 +105,7 @@ TEST_F(PoolFixture, NextFileNames)
     }
 }
 
-TEST_F(PoolFixture, SDOutputStaysInOneFileUpToTheLimit)
+TEST_F(HDMuxVobFilePoolTest, SDOutputStaysInOneFileUpToTheLimit)
 {
     CStdFile file(Path("VTS_01_1.VOB").c_str(), CStdFile::kModeCreateTruncate);
     CMuxIOManager manager;
@@ -121,7 +121,7 @@ TEST_F(PoolFixture, SDOutputStaysInOneFileUpToTheLimit)
     EXPECT_EQ(manager.FilePool().GetNumFiles(), 1u);
 }
 
-TEST_F(PoolFixture, SplitsAreNumberedUntilTheLimit)
+TEST_F(HDMuxVobFilePoolTest, SplitsAreNumberedUntilTheLimit)
 {
     struct Row {
         const char* first;
@@ -150,7 +150,7 @@ TEST_F(PoolFixture, SplitsAreNumberedUntilTheLimit)
     }
 }
 
-TEST_F(PoolFixture, AppendToSplitEVOOutputOpensTheFileThatHoldsTheStart)
+TEST_F(HDMuxVobFilePoolTest, AppendToSplitEVOOutputOpensTheFileThatHoldsTheStart)
 {
     const std::vector<uint8_t> marker = {1, 2, 3, 4};
     MakeFile(Path("HV001T01.EVO"), 1000000000);
@@ -184,7 +184,7 @@ TEST_F(PoolFixture, AppendToSplitEVOOutputOpensTheFileThatHoldsTheStart)
     EXPECT_TRUE(file.IsOpen());
 }
 
-TEST_F(PoolFixture, AppendInsideTheGivenEVOFileStaysThere)
+TEST_F(HDMuxVobFilePoolTest, AppendInsideTheGivenEVOFileStaysThere)
 {
     MakeFile(Path("HV002T01.EVO"), 8192);
     MakeFile(Path("HV002T02.EVO"), 8192);
@@ -195,7 +195,7 @@ TEST_F(PoolFixture, AppendInsideTheGivenEVOFileStaysThere)
     EXPECT_EQ(pool.GetFile(0), &file);
 }
 
-TEST_F(PoolFixture, PackNumbersBeyond32BitsOfBytes)
+TEST_F(HDMuxVobFilePoolTest, PackNumbersBeyond32BitsOfBytes)
 {
     CStdFile file(Path("VTS_02_1.VOB").c_str(), CStdFile::kModeCreateTruncate);
     CMuxIOManager manager;
@@ -209,7 +209,7 @@ TEST_F(PoolFixture, PackNumbersBeyond32BitsOfBytes)
 
 // Packs written across three files, with rewrites of earlier packs in between: every pack lands where
 // its position says, and the files read back, concatenated, as the packs written.
-TEST_F(PoolFixture, WritesAcrossThreeFilesReadBackInOrder)
+TEST_F(HDMuxVobFilePoolTest, WritesAcrossThreeFilesReadBackInOrder)
 {
     CStdFile file(Path("VTS_03_1.VOB").c_str(), CStdFile::kModeCreateTruncate);
     std::vector<uint8_t> expected;
@@ -256,7 +256,7 @@ TEST_F(PoolFixture, WritesAcrossThreeFilesReadBackInOrder)
     EXPECT_EQ(file.Write(pack.data(), 2048), 0);
 }
 
-TEST_F(PoolFixture, WriteFailures)
+TEST_F(HDMuxVobFilePoolTest, WriteFailures)
 {
     const auto pack = Pack(0);
     uint32_t written = 7;
@@ -282,7 +282,7 @@ TEST_F(PoolFixture, WriteFailures)
     EXPECT_EQ(ReadAt(Path("VTS_04_1.VOB"), 8192, 2048), pack);
 }
 
-TEST_F(PoolFixture, NavigationPackIsRewrittenAtItsBlock)
+TEST_F(HDMuxVobFilePoolTest, NavigationPackIsRewrittenAtItsBlock)
 {
     CStdFile file(Path("VTS_05_1.VOB").c_str(), CStdFile::kModeCreateTruncate);
     CMuxIOManager manager;
@@ -306,7 +306,7 @@ TEST_F(PoolFixture, NavigationPackIsRewrittenAtItsBlock)
     EXPECT_NE(failing.ReWriteNavPack(&nav), 0);
 }
 
-TEST_F(PoolFixture, DebugListingIsPlainText)
+TEST_F(HDMuxVobFilePoolTest, DebugListingIsPlainText)
 {
     CStdFile file(Path("VTS_06_1.VOB").c_str(), CStdFile::kModeCreateTruncate);
     MakeFile(Path("VTS_06_1.VOB.debug"), 5000);

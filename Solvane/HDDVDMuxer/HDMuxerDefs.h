@@ -17,6 +17,9 @@ constexpr int32_t NO_READ_SEGMENT_EXIST_ERR = int32_t(0xC1070072);
 constexpr int32_t READ_FROM_ASSET_ERR = int32_t(0xC1070073);
 constexpr int32_t EMPTY_READ_SEGMENT_ERR = int32_t(0xC1070074);
 constexpr int32_t NO_AUDESC_ACCESSIBLE_ERR = int32_t(0xC1070077);
+constexpr int32_t INVALID_STREAM_ID_ERR = int32_t(0xC1070078);
+constexpr int32_t INVALID_OUTPUT_FILE_POOL_ERR = int32_t(0xC1070079);
+constexpr int32_t HD_NUM_VTS_VOB_EXCEED_ERR = int32_t(0xC1070086);
 constexpr int32_t MCA_NUM_GOPS_DIFF = int32_t(0xC1070028);
 constexpr int32_t ANGLE_INCOMPATIBLE_FRAME_RATE_ERR = int32_t(0xC1070080);
 constexpr int32_t INITIAL_DELAY_MISMATCH_IN_ANGLE_ERR = int32_t(0xC1070081);
@@ -27,6 +30,8 @@ constexpr int32_t MEDIA_INVALID_SAMPRATE = int32_t(0xC10B000E);
 
 // The plain out-of-memory result that the engine throws (not in the status table).
 constexpr int32_t kHDMuxOutOfMemory = 8;
+// The plain result for an output file name that cannot be numbered (not in the status table).
+constexpr int32_t kHDMuxBadFileName = 123;
 
 // Logs the failed condition and carries on.
 #define HDMuxAssert(cond) DVDModelAssert(cond, "HDDVDMuxer")

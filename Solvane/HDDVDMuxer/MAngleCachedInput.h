@@ -48,6 +48,8 @@ public:
     void RenewObjectForNextAngleCache();
 
     uint64_t GetGlobalOffset() const { return m_nGlobalOffset; }
+    // The offset the next stored block starts at (the main reader's read position).
+    void SetGlobalOffset(uint64_t offset) { m_nGlobalOffset = offset; }
     uint32_t GetNumCachedElements() const { return uint32_t(m_Elements.size()); }
     uint32_t GetNextCachedIndex() const { return m_nNextCachedIndex; }
 

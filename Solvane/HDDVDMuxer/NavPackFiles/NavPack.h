@@ -55,6 +55,8 @@ public:
     // NV_PCK_LBN of the PCI_GI and the DSI_GI.
     void SetLBN(uint32_t lbn);
     uint32_t GetLBN() const { return m_pNavDSI->GetLBN(); }
+    // NV_PCK_LBN as the PCI_GI records it: where the pack is rewritten once its search data is known.
+    uint32_t GetPCILBN() const { return m_pNavPCI->GetPciGi().GetLBN(); }
     void SetVobuEA(uint32_t ea) { m_pNavDSI->GetDsiGi().SetVobuEA(ea); }
     uint32_t GetVobuEA() const { return m_pNavDSI->GetDsiGi().GetVobuEA(); }
     void SetVobuUopCtl(uint32_t uops) { m_pNavPCI->GetPciGi().SetVobuUopCtl(uops); }

@@ -367,6 +367,19 @@ TEST_F(Transitions, GoldenFramesAtTheStartHalfWayAndTheEnd)
          {{QRect(20, 20, 320, 440), kYellow}, {QRect(380, 20, 320, 200), kRed}, {QRect(380, 260, 320, 200), kBlue}}},
         {"mosaic-0", {{"TransitionEffect", "Mosaic"}}, 0, source},
         {"mosaic-1", {{"TransitionEffect", "Mosaic"}}, 1, destination},
+        // Four tiles in one row turn one after another, each in a quarter of the schedule: half way the
+        // left two have turned and the right two not yet started.
+        {"mosaic-right-half",
+         {{"TransitionEffect", "Mosaic"}, {"NumberOfTilesX", 4}, {"NumberOfTilesY", 1}, {"LineFlipDisparity", 0},
+          {"TileFlipOverlap", 0}},
+         0.5f,
+         {{QRect(20, 20, 320, 440), kYellow}, {kTopRight, kGreen}, {kBottomRight, kWhite}}},
+        // Turning towards the top, the tiles across the height make the columns: the bottom half has turned.
+        {"mosaic-top-half",
+         {{"TransitionEffect", "Mosaic"}, {"Direction", "Top"}, {"NumberOfTilesX", 1}, {"NumberOfTilesY", 4},
+          {"LineFlipDisparity", 0}, {"TileFlipOverlap", 0}},
+         0.5f,
+         {{kTopLeft, kRed}, {kTopRight, kGreen}, {QRect(20, 260, 680, 200), kYellow}}},
         {"zoom-0", {{"TransitionEffect", "MatrixZoom"}}, 0, source},
         {"zoom-1", {{"TransitionEffect", "MatrixZoom"}}, 1, {{QRect(4, 4, 712, 472), kYellow}}},
     };

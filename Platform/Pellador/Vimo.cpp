@@ -35,6 +35,7 @@ struct QAVVimoMovieRecord {
     // Drawing state: each movie decodes on its own, so copies never share frames.
     QAVVimoRect box;
     uint32_t hints = 0;
+    bool active = true;
     int64_t time = 0;
     QAVVimoGWorld world = nullptr;
     std::unique_ptr<Platform::VideoFrameReader> reader;
@@ -207,6 +208,22 @@ void QAVVimoSetMoviePlayHints(QAVVimoMovie movie, uint32_t flags, uint32_t mask)
     movie->hints = (movie->hints & ~mask) | (flags & mask);
 }
 
+void QAVVimoSetMovieActive(QAVVimoMovie movie, bool active)
+{
+    if (!movie)
+        return;
+    std::lock_guard lock(movie->mutex);
+    movie->active = active;
+}
+
+bool QAVVimoGetMovieActive(QAVVimoMovie movie)
+{
+    if (!movie)
+        return false;
+    std::lock_guard lock(movie->mutex);
+    return movie->active;
+}
+
 int64_t QAVVimoGetMovieTime(QAVVimoMovie movie)
 {
     if (!movie)
@@ -281,6 +298,8 @@ int16_t QAVVimoMoviesTask(QAVVimoMovie movie, int32_t)
     std::lock_guard lock(movie->mutex);
     if (!movie->world)
         return -50;
+    if (!movie->active)
+        return 0;
     const QAVVimoPixMap& pixMap = movie->world->pixMap;
     Platform::VideoFrameReader::PixelLayout layout;
     if (!layoutOf(pixMap.pixelFormat, &layout))

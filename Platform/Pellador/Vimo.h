@@ -72,6 +72,9 @@ QAVVimoRect QAVVimoGetMovieBox(QAVVimoMovie movie);
 void QAVVimoSetMovieBox(QAVVimoMovie movie, const QAVVimoRect& box);
 // Sets the hints selected by mask to those of flags.
 void QAVVimoSetMoviePlayHints(QAVVimoMovie movie, uint32_t flags, uint32_t mask);
+// Only an active movie draws in a task pass; a new movie is active.
+void QAVVimoSetMovieActive(QAVVimoMovie movie, bool active);
+bool QAVVimoGetMovieActive(QAVVimoMovie movie);
 // The movie's current time (movie scale); setting it draws nothing until the next task pass.
 int64_t QAVVimoGetMovieTime(QAVVimoMovie movie);
 int16_t QAVVimoSetMovieTimeValue(QAVVimoMovie movie, int64_t time);

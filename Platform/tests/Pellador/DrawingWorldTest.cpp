@@ -126,12 +126,20 @@ TEST_F(DrawingWorldTest, BoxPlacementTimesAndFormatsTheDecoderCannotDraw)
     QAVVimoSetMovieBox(movie.handle, QAVVimoRect{4, 8, 28, 40});
     EXPECT_EQ(QAVVimoGetMovieNaturalBoundsRect(movie.handle).bottom, 48);
 
-    // Outside the movie nothing is drawn.
-    for (int64_t time : {int64_t(-1), QAVVimoGetMovieDuration(movie.handle)}) {
-        ASSERT_EQ(QAVVimoSetMovieTimeValue(movie.handle, time), 0);
+    // Outside the movie nothing is drawn, and an inactive movie draws nothing at all.
+    EXPECT_TRUE(QAVVimoGetMovieActive(movie.handle));
+    const struct {
+        int64_t time;
+        bool active;
+    } quiet[] = {{-1, true}, {QAVVimoGetMovieDuration(movie.handle), true}, {0, false}};
+    for (const auto& q : quiet) {
+        QAVVimoSetMovieActive(movie.handle, q.active);
+        ASSERT_EQ(QAVVimoSetMovieTimeValue(movie.handle, q.time), 0);
         ASSERT_EQ(QAVVimoMoviesTask(movie.handle, 0), 0);
-        EXPECT_TRUE(std::all_of(world.memory.begin(), world.memory.end(), [](uint8_t b) { return b == 0x5A; }));
+        EXPECT_TRUE(std::all_of(world.memory.begin(), world.memory.end(), [](uint8_t b) { return b == 0x5A; }))
+            << q.time << " " << q.active;
     }
+    QAVVimoSetMovieActive(movie.handle, true);
     ASSERT_EQ(QAVVimoSetMovieTimeValue(movie.handle, 0), 0);
     ASSERT_EQ(QAVVimoMoviesTask(movie.handle, 0), 0);
     for (int y = 0; y < 60; ++y) {

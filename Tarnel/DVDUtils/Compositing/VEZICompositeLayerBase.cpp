@@ -171,6 +171,7 @@ void VEZICompositeLayerBase::setMovie(QAVVimoMovie movie, bool scaleMovie)
         box = QAVVimoRect{int16_t(top), int16_t(left), int16_t(top + b), int16_t(left + a)};
     }
     QAVVimoSetMovieBox(movie, box);
+    QAVVimoSetMovieActive(movie, true);
     m_MovieScale = uint64_t(std::max(QAVVimoGetMovieTimeScale(movie), 0));
 }
 

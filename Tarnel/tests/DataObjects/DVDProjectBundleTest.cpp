@@ -2,6 +2,7 @@
 // close and reopen, failed saves that keep the last good project, damaged files, per-user data,
 // backups and the openers marker.
 #include "BuilderTestSupport.h"
+#include "../../../Platform/tests/Support/PermissionsBind.h"
 #include "DataObjects/DVDBundleMarker.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDGroup.h"
@@ -197,8 +198,10 @@ TEST(DVDProjectStore, AFailedSaveKeepsTheLastGoodProject)
             EXPECT_TRUE(open.project->getDVDDisk()->isDirty()); // not marked saved
         }
     }
-    // A read-only resource folder (only meaningful for a user that permissions bind).
-    if (geteuid() != 0) {
+    // A read-only resource folder.
+    {
+        PermissionsBind bound;
+        ASSERT_TRUE(bound.binds());
         const QString resources = bundle + "/Contents/Resources";
         QFile::setPermissions(resources, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         EXPECT_FALSE(open.store->saveProjectData(bundle));

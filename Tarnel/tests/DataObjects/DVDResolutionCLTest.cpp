@@ -19,7 +19,8 @@ TEST(DVDResolutionCL, ListsTheDiscStandardsResolutionsAndSDNTSCWithoutADisc)
         EXPECT_EQ(list->getItemValue(i), i);
         EXPECT_FALSE(list->getItemName(i).isEmpty());
     }
-    EXPECT_LT(list->defaultIndex(), list->getNumItems());
+    // Without a disc the list is standard-definition NTSC, whose default is always 720 x 480.
+    EXPECT_EQ(list->getPName(list->defaultIndex()), QStringLiteral("DVDResolution720x480at2997i"));
 
     AssertionCapture assertions;
     const uint32_t past = list->getNumItems();
@@ -28,6 +29,23 @@ TEST(DVDResolutionCL, ListsTheDiscStandardsResolutionsAndSDNTSCWithoutADisc)
     EXPECT_EQ(list->getItemValue(past), 0u);
     EXPECT_EQ(assertions.count(), 3);
     Platform::EndOfTurnQueue::instance().drain();
+}
+
+TEST(DVDResolutionCL, DefaultFollowsTheDiscsVideoSystem)
+{
+    DiscFixture f;
+    auto list = std::dynamic_pointer_cast<DVDResolutionCL>(f.project->getChoiceList(126));
+    ASSERT_TRUE(list);
+    list->setDisk(f.disk);
+    ASSERT_EQ(f.disk->getDVDStandardVersion(), 1);
+    // The list rebuilds when the video system changes, and its default changes with it.
+    for (const auto& [ntsc, wanted] : {std::pair{false, "DVDResolution720x576at25i"}, std::pair{true, "DVDResolution720x480at2997i"},
+                                       std::pair{false, "DVDResolution720x576at25i"}}) {
+        ASSERT_TRUE(f.disk->setNTSC(ntsc));
+        const uint32_t index = list->defaultIndex();
+        ASSERT_LT(index, list->getNumItems());
+        EXPECT_EQ(list->getPName(index), QString::fromLatin1(wanted)) << "NTSC " << ntsc;
+    }
 }
 
 TEST(SizeFormatResolutionConverter, SizesToCodesAndBack)

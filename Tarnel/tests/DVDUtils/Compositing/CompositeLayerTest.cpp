@@ -329,9 +329,12 @@ TEST_F(MovieLayer, AMovieIsPlacedInItsLayerAndDrawnAtTheTimeAsked)
         SCOPED_TRACE(c.file);
         QAVVimoMovie movie = nullptr;
         ASSERT_EQ(0, QAVVimoNewMovieFromFile(path(c.file), &movie));
+        // A movie handed over inactive is made active, or it would draw nothing.
+        QAVVimoSetMovieActive(movie, false);
         {
             auto layer = VEZICompositeLayerBase::initWithMovie(movie, 720, 480, c.scale);
             ASSERT_TRUE(layer);
+            EXPECT_TRUE(QAVVimoGetMovieActive(movie));
             EXPECT_TRUE(layer->getVisible()) << "a movie layer is visible from the start";
             const QAVVimoRect box = layer->movieBox();
             EXPECT_EQ(c.box.top, box.top);

@@ -387,8 +387,7 @@ TEST(VEZISubtitleEditorCompositor, ASlideshowEndsWithTheShorterOfItsSlidesAndIts
     EXPECT_EQ(preview.endTime(), slides);
     preview.playFromSCR(0);
     const auto& audio = preview.virtualAudioAsset();
-    if (!audio)
-        GTEST_SKIP() << "no virtual audio for the slideshow";
+    ASSERT_TRUE(audio) << "no virtual audio for the slideshow";
     const uint64_t sound = audio->getDuration();
     // Whichever ends first ends the show: here the audio, which the slideshow fits to its slides and
     // which ends on its last whole AC-3 frame, a little before the last slide.

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -83,14 +84,21 @@ struct SchedulerFixture : DiscFixture {
         main->addCreatedChild(asset);
         return asset.get();
     }
-    // Records each finished parse (state 2) and every stage, in the worker's order.
-    void observe()
+    // Records each finished parse (state 2) and every stage, in the worker's order. With a gate, the
+    // worker waits after its first stage until the gate opens.
+    void observe(std::shared_future<void> gate = {})
     {
-        scheduler->setStageObserver([this](DVDAsset& asset, int32_t) {
-            std::lock_guard lock(mutex);
-            stages.push_back(&asset);
-            if (asset.getParsingState() == DVDAsset::ePARSESTATE_PARSED)
-                parsed.push_back(&asset);
+        scheduler->setStageObserver([this, gate](DVDAsset& asset, int32_t) {
+            size_t count;
+            {
+                std::lock_guard lock(mutex);
+                stages.push_back(&asset);
+                if (asset.getParsingState() == DVDAsset::ePARSESTATE_PARSED)
+                    parsed.push_back(&asset);
+                count = stages.size();
+            }
+            if (count == 1 && gate.valid())
+                gate.wait();
         });
     }
     std::vector<DVDAsset*> parsedSoFar()
@@ -170,17 +178,26 @@ TEST(DVDAssetScheduler, RaisedPriorityIsPickedNext)
     std::vector<DVDAsset*> assets;
     for (int i = 0; i < 6; ++i)
         assets.push_back(f.import(QStringLiteral("clip%1.m2v").arg(i)));
-    f.observe();
+    // The worker is held after its first stage, however fast the parse, so that the raise comes
+    // between two stages and the next stage is the scheduler's pick alone.
+    std::promise<void> open;
+    f.observe(open.get_future().share());
     f.top->startAssetProcessing();
     ASSERT_TRUE(f.waitFor([&] { return !f.stagesSoFar().empty(); }));
-    DVDAsset* last = assets.back();
-    // Held between two stages, so that the next stage is the scheduler's pick alone.
-    ASSERT_TRUE(f.scheduler->pauseAssetProcessing());
     const size_t mark = f.stagesSoFar().size();
+    ASSERT_EQ(mark, 1u);
+    DVDAsset* last = assets.back();
+    ASSERT_NE(f.stagesSoFar().front(), last);
     ASSERT_NE(last->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
-    // Raising to 0 tells the scheduler itself (no updateSchedulerPriority needed).
+    // Raising to 0 tells the scheduler itself (no updateSchedulerPriority needed); that pauses the
+    // worker, so the gate opens from another thread once the new priority is set.
+    std::thread opener([&] {
+        while (last->getParsingPriority() != 0)
+            std::this_thread::yield();
+        open.set_value();
+    });
     last->setParsingPriority(0);
-    f.scheduler->resumeAssetProcessing();
+    opener.join();
     ASSERT_TRUE(f.waitFor([&] { return f.stagesSoFar().size() > mark; }));
     EXPECT_EQ(f.stagesSoFar()[mark], last);
     ASSERT_TRUE(f.waitFor([&] { return f.parsedSoFar().size() == assets.size(); }));

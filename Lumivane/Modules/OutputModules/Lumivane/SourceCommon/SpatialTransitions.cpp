@@ -718,15 +718,15 @@ void OpenGLTransitionMotionDissolve::Draw(const OpenGLCapturedFrame* source, con
     case 16:
     case 17:
     case 18: {
-        const int n = Motion - 15;
+        // The copies make a square grid centred on the picture, one step apart.
+        const int copies = BlurCopies(Motion), side = int(std::lround(std::sqrt(double(copies)))), n = side / 2;
         const float step = c * (A * 0.1f);
-        for (int x = -n; x <= n; ++x)
-            for (int y = -n; y <= n; ++y) {
-                glColor4f(1, 1, 1, alphas.take());
-                glLoadIdentity();
-                glTranslatef(float(x) * step, float(y) * step, 0);
-                FullScreenQuad(*source);
-            }
+        for (int k = 0; k < copies; ++k) {
+            glColor4f(1, 1, 1, alphas.take());
+            glLoadIdentity();
+            glTranslatef(float(k / side - n) * step, float(k % side - n) * step, 0);
+            FullScreenQuad(*source);
+        }
         if (1 - 7 * c > 0) {
             glColor4f(1, 1, 1, 1 - 7 * c);
             glLoadIdentity();

@@ -2,6 +2,7 @@
 // of a menu and of a button driven through the inspector with mouse and keys, the palette sheet,
 // the defaults with a restart, and the panel outline view.
 #include "ShellTestSupport.h"
+#include "ColorPaneTestSupport.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDUndoManager.h"
@@ -44,13 +45,7 @@
 namespace {
 
 using Key = VEZIColorMappingModule::Key;
-
-void drain()
-{
-    QCoreApplication::processEvents();
-    for (int i = 0; i < 8 && Platform::EndOfTurnQueue::instance().pendingCount(); ++i)
-        Platform::EndOfTurnQueue::instance().drain();
-}
+using namespace ColorPaneTest;
 
 QString plistutilXml(const QString& file)
 {
@@ -66,52 +61,6 @@ QString testOutput(const QString& name)
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
     QDir().mkpath(dir);
     return dir + QLatin1Char('/') + name;
-}
-
-// The pointer moving over a widget with no button held, delivered to the widget as the window
-// system would (QTest's own move warps the display's pointer, whose move arrives late or never).
-void hover(QWidget* widget, QPoint pos)
-{
-    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-}
-
-// Chooses item index of a pop-up the way a user does: click it open, move the pointer down the
-// list to the item, click it. The list takes a release only after the pointer has moved away from
-// where it was opened (or after a double-click interval), so the move is part of the gesture.
-void choose(QComboBox* popUp, int index)
-{
-    ASSERT_GT(popUp->count(), index);
-    QTest::mouseClick(popUp, Qt::LeftButton, {}, popUp->rect().center());
-    QAbstractItemView* list = popUp->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
-    ASSERT_TRUE(list->isVisible()) << "the pop-up opened";
-    const QModelIndex item = list->model()->index(index, 0);
-    list->scrollTo(item);
-    // Across another row first, so the pointer leaves the opening point even for the shown item.
-    const QModelIndex other = list->model()->index(index == 0 ? 1 : index - 1, 0);
-    hover(list->viewport(), list->visualRect(other).center());
-    hover(list->viewport(), list->visualRect(item).center());
-    ASSERT_EQ(list->currentIndex(), item) << "the list follows the pointer";
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-    drain();
-    ASSERT_FALSE(list->isVisible()) << "the click chose an item and closed the pop-up";
-}
-
-void click(QAbstractButton* button)
-{
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    drain();
-}
-
-void typeInto(QLineEdit* field, const QString& value)
-{
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClicks(field, value);
-    QTest::keyClick(field, Qt::Key_Return);
-    drain();
 }
 
 } // namespace

@@ -84,6 +84,8 @@ public:
     // ---- Scripts ----
     void ExecuteScript(DVDOID script);
     void HandlePrescript(DVDOID owner, DVDOID prescript);
+    // Runs the target's pre-script first when it is due (true: the jump waits for it).
+    bool EnterPrescript(DVDOID target, bool currentIsSameKind, DVDOID prescript);
     void HandleScriptFinished();
     void HandlePrescriptFinished();
     // Every move to another object: tracks, chapters, stories, menus, buttons, scripts; the stop

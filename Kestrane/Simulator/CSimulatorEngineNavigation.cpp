@@ -106,6 +106,20 @@ uint32_t CSimulatorEngine::JumpTo(DVDOID target, bool fromNavigation)
     }
 }
 
+bool CSimulatorEngine::EnterPrescript(DVDOID target, bool currentIsSameKind, DVDOID prescript)
+{
+    // A target's pre-script runs once on entering it from another kind of object, and again on every
+    // move between two objects of its kind; after it has run, the jump it makes comes back here.
+    if (((!currentIsSameKind && !mPrescriptDone) || (currentIsSameKind && mCurrObjectID != target)) && valid(prescript)) {
+        StopPreview();
+        mPrescriptOwnerID = target;
+        HandlePrescript(target, prescript);
+        return true;
+    }
+    mPrescriptDone = false;
+    return false;
+}
+
 uint32_t CSimulatorEngine::JumpToScript(DVDOID script)
 {
     StopPreview();
@@ -121,13 +135,8 @@ uint32_t CSimulatorEngine::JumpToTrack(DVDOID track)
         return kStatusInvalidTarget;
     const bool curIsTitle = IsCurTrack();
     const DVDOID prescript = mCompileSource->getTrackPreScriptTarget(track);
-    if (((!curIsTitle && !mPrescriptDone) || (curIsTitle && mCurrObjectID != track)) && valid(prescript)) {
-        StopPreview();
-        mPrescriptOwnerID = track;
-        HandlePrescript(track, prescript);
+    if (EnterPrescript(track, curIsTitle, prescript))
         return 0;
-    }
-    mPrescriptDone = false;
     return JumpToChapter(DVDTrackInterface(*mProject).getTrackMarkerID(track, 0));
 }
 
@@ -168,13 +177,8 @@ uint32_t CSimulatorEngine::JumpToStory(DVDOID story)
     }
     const bool curIsStory = IsCurStory();
     const DVDOID prescript = DVDStoryInterface(*mProject).getStoryPreScriptTarget(story);
-    if (((!curIsStory && !mPrescriptDone) || (curIsStory && mCurrObjectID != story)) && valid(prescript)) {
-        StopPreview();
-        mPrescriptOwnerID = story;
-        HandlePrescript(story, prescript);
+    if (EnterPrescript(story, curIsStory, prescript))
         return 0;
-    }
-    mPrescriptDone = false;
     return JumpToStoryEntry(entry);
 }
 
@@ -212,13 +216,8 @@ uint32_t CSimulatorEngine::JumpToMenu(DVDOID menu)
         return kStatusInvalidTarget;
     const bool curIsMenu = IsCurMenu();
     const DVDOID prescript = mCompileSource->getMenuPreScript(menu);
-    if (((!curIsMenu && !mPrescriptDone) || (curIsMenu && mCurrObjectID != menu)) && valid(prescript)) {
-        StopPreview();
-        mPrescriptOwnerID = menu;
-        HandlePrescript(menu, prescript);
+    if (EnterPrescript(menu, curIsMenu, prescript))
         return 0;
-    }
-    mPrescriptDone = false;
     const uint32_t n = mCompileSource->getNumMenuDVDButtons(menu);
     if (n > 0) {
         int32_t f = -1;

@@ -37,40 +37,6 @@ public:
     bool paused = false;
 };
 
-class RecordingVideoView : public SimulatorVideoView {
-public:
-    void start() override { state = 1; }
-    void stop() override { state = 0; }
-    void pause() override { state = 2; }
-    bool isPlaying() const override { return state == 1; }
-    bool isPaused() const override { return state == 2; }
-    bool isStopped() const override { return state == 0; }
-    uint64_t currentTime() const override { return time; }
-    void setCurrentTime(uint64_t t) override { time = t; }
-    void setFinishTime(uint64_t) override {}
-    void setPlaybackRange(uint64_t from, uint64_t) override { time = from; }
-    void setStreams(int32_t v, int32_t a, int32_t s) override
-    {
-        if (v != kKeepStream)
-            video = v;
-        if (a != kKeepStream)
-            audio = a;
-        if (s != kKeepStream)
-            subtitle = s;
-    }
-    void hideSubtitleStream(bool hide) override { hidden = hide; }
-    DVDOID oid() const override { return object; }
-    void setOID(DVDOID o, uint32_t) override { object = o; }
-    void setButtonSelect(DVDOID) override {}
-    void setButtonActive(DVDOID) override {}
-    void removeTrackingRects() override {}
-    int state = 0;
-    uint64_t time = 0;
-    int32_t video = -1, audio = -1, subtitle = -1;
-    bool hidden = true;
-    DVDOID object = 0;
-};
-
 // A disc with menus of buttons; every button's target and the menus' settings are written by the
 // tests before the engine is made (the player numbers the disc once, when it starts).
 struct NavFixture : SimFixture {
@@ -102,7 +68,7 @@ struct NavFixture : SimFixture {
     DVDButtonInterface buttons;
     DVDPreConditionInterface conditions;
     RecordingMenuView menu;
-    RecordingVideoView video;
+    FakeVideoView video;
 };
 
 } // namespace

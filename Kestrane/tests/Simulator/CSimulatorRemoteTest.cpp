@@ -13,43 +13,6 @@ using namespace NavMenuFixture;
 
 namespace {
 
-class StillVideoView : public SimulatorVideoView {
-public:
-    void start() override { state = 1; }
-    void stop() override { state = 0; }
-    void pause() override { state = 2; }
-    bool isPlaying() const override { return state == 1; }
-    bool isPaused() const override { return state == 2; }
-    bool isStopped() const override { return state == 0; }
-    uint64_t currentTime() const override { return time; }
-    void setCurrentTime(uint64_t t) override { time = t; }
-    void setFinishTime(uint64_t) override {}
-    void setPlaybackRange(uint64_t from, uint64_t) override { time = from; }
-    void setStreams(int32_t, int32_t, int32_t) override {}
-    void hideSubtitleStream(bool) override {}
-    DVDOID oid() const override { return object; }
-    void setOID(DVDOID o, uint32_t) override { object = o; }
-    void setButtonSelect(DVDOID) override {}
-    void setButtonActive(DVDOID) override {}
-    void removeTrackingRects() override {}
-    int state = 0;
-    uint64_t time = 0;
-    DVDOID object = 0;
-};
-
-class QuietMenuView : public SimulatorMenuView {
-public:
-    void setMenu(DVDOID, uint32_t, DVDOID) override {}
-    void startPlayback(uint64_t) override {}
-    uint64_t currentTime() const override { return 0; }
-    void pause() override {}
-    void setCurrentTime(uint64_t) override {}
-    void setButtonSelect(DVDOID) override {}
-    void setButtonActive(DVDOID) override { ++activations; }
-    void removeTrackingRects() override {}
-    int activations = 0;
-};
-
 // The engine over the disc's project, started at an object.
 struct RemoteFixture : sim_test::SimFixture {
     explicit RemoteFixture(NavMenuDisc& disc) : own(project)
@@ -79,8 +42,8 @@ struct RemoteFixture : sim_test::SimFixture {
     void settle() { tick(20); }
     // The fixture's own disc stays alive beside the walked one: its adapters point at it.
     const std::shared_ptr<DVDProject> own;
-    StillVideoView video;
-    QuietMenuView menu;
+    sim_test::FakeVideoView video;
+    sim_test::FakeMenuView menu;
 };
 
 class CSimulatorRemote : public ::testing::Test {

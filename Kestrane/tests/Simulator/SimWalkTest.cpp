@@ -29,42 +29,6 @@ using namespace NavMenuFixture;
 #ifdef SOLVANE_DVDNAV_PLAY
 namespace {
 
-class WalkVideoView : public SimulatorVideoView {
-public:
-    void start() override { state = 1; }
-    void stop() override { state = 0; }
-    void pause() override { state = 2; }
-    bool isPlaying() const override { return state == 1; }
-    bool isPaused() const override { return state == 2; }
-    bool isStopped() const override { return state == 0; }
-    uint64_t currentTime() const override { return time; }
-    void setCurrentTime(uint64_t t) override { time = t; }
-    void setFinishTime(uint64_t) override {}
-    void setPlaybackRange(uint64_t from, uint64_t) override { time = from; }
-    void setStreams(int32_t, int32_t, int32_t) override {}
-    void hideSubtitleStream(bool) override {}
-    DVDOID oid() const override { return object; }
-    void setOID(DVDOID o, uint32_t) override { object = o; }
-    void setButtonSelect(DVDOID) override {}
-    void setButtonActive(DVDOID) override {}
-    void removeTrackingRects() override {}
-    int state = 0;
-    uint64_t time = 0;
-    DVDOID object = 0;
-};
-
-class WalkMenuView : public SimulatorMenuView {
-public:
-    void setMenu(DVDOID, uint32_t, DVDOID) override {}
-    void startPlayback(uint64_t) override {}
-    uint64_t currentTime() const override { return 0; }
-    void pause() override {}
-    void setCurrentTime(uint64_t) override {}
-    void setButtonSelect(DVDOID) override {}
-    void setButtonActive(DVDOID) override {}
-    void removeTrackingRects() override {}
-};
-
 // The player's lines that say where it went and what it highlighted, without what the two sides
 // number in their own way (title sets, cells, the program of a menu).
 QStringList playerTranscript(const QString& output)
@@ -231,8 +195,8 @@ struct SimWalker {
     NavMenuDisc& d;
     std::unique_ptr<DVDProjectCompileSource> source;
     CDVDMapper mapper;
-    WalkVideoView video;
-    WalkMenuView menu;
+    sim_test::FakeVideoView video;
+    sim_test::FakeMenuView menu;
 };
 
 // The navigation disc started by a script, as an author keeps state in register cells: first play

@@ -203,4 +203,54 @@ struct SimFixture : DiscFixture {
     QList<int32_t> flags;
 };
 
+// A video view that only remembers what the engine told it: its play state, time, object and streams.
+class FakeVideoView : public SimulatorVideoView {
+public:
+    void start() override { state = 1; }
+    void stop() override { state = 0; }
+    void pause() override { state = 2; }
+    bool isPlaying() const override { return state == 1; }
+    bool isPaused() const override { return state == 2; }
+    bool isStopped() const override { return state == 0; }
+    uint64_t currentTime() const override { return time; }
+    void setCurrentTime(uint64_t t) override { time = t; }
+    void setFinishTime(uint64_t) override {}
+    void setPlaybackRange(uint64_t from, uint64_t) override { time = from; }
+    void setStreams(int32_t v, int32_t a, int32_t s) override
+    {
+        if (v != kKeepStream)
+            video = v;
+        if (a != kKeepStream)
+            audio = a;
+        if (s != kKeepStream)
+            subtitle = s;
+    }
+    void hideSubtitleStream(bool hide) override { hidden = hide; }
+    DVDOID oid() const override { return object; }
+    void setOID(DVDOID o, uint32_t) override { object = o; }
+    void setButtonSelect(DVDOID) override {}
+    void setButtonActive(DVDOID) override {}
+    void removeTrackingRects() override {}
+    int state = 0;
+    uint64_t time = 0;
+    int32_t video = -1, audio = -1, subtitle = -1;
+    bool hidden = true;
+    DVDOID object = 0;
+};
+
+// A menu view that shows nothing and counts activations.
+class FakeMenuView : public SimulatorMenuView {
+public:
+    void setMenu(DVDOID, uint32_t, DVDOID) override {}
+    void startPlayback(uint64_t) override {}
+    uint64_t currentTime() const override { return 0; }
+    void pause() override {}
+    void setCurrentTime(uint64_t) override {}
+    void setButtonSelect(DVDOID) override {}
+    void setButtonActive(DVDOID) override { ++activations; }
+    void removeTrackingRects() override {}
+    int activations = 0;
+};
+
 } // namespace sim_test
+

@@ -47,6 +47,11 @@ function(vantaro_add_test_suite name)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
+  # The sanitizer build compiles the tests' own code unoptimised: it is half the build's compile time,
+  # and the code under test (the libraries) keeps its optimisation.
+  if(VANTARO_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   # Precompiled: the test framework and the Qt and standard headers nearly every test includes.
   vantaro_precompile_common_headers(${name} <gtest/gtest.h> <QTemporaryDir> <QFile> <QDir>)
   if(VANTARO_TEST_EACH_CASE)

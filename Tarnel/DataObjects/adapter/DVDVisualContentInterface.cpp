@@ -8,7 +8,7 @@
 #include "DataObjects/Tracks/DVDStory.h"
 
 namespace {
-const char* const kSourceName = "DVDVisualContentInterface";
+const char* const kDVDVisualContentInterfaceSource = "DVDVisualContentInterface";
 const QString kResolutionName = QStringLiteral("Resolution");
 const QString kDisplayModeName = QStringLiteral("DisplayMode");
 
@@ -76,7 +76,7 @@ DVDResolutionSpecPtr DVDVisualContentInterface::getResolutionSpec(DVDOID oid) co
     } else if (const auto* asset = dynamic_cast<const DVDVisualAssetP*>(object)) {
         spec = asset->getResolutionSpec();
     }
-    DVDModelAssert(spec, kSourceName);
+    DVDModelAssert(spec, kDVDVisualContentInterfaceSource);
     return spec;
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 namespace {
-constexpr const char* kSourceName = "InputAssetList";
+constexpr const char* kInputAssetListSource = "InputAssetList";
 }
 
 CInputAssetList::~CInputAssetList()
@@ -35,10 +35,10 @@ int32_t CInputAssetList::Add(DVDAsset* asset, uint64_t startSCR, uint64_t relSta
                              uint16_t trackID)
 {
     if (!(trackID < MAX_NUM_ANGLES)) {
-        DVDModelAssertText("nTrackID < MAX_NUM_ANGLES", kSourceName);
+        DVDModelAssertText("nTrackID < MAX_NUM_ANGLES", kInputAssetListSource);
         return EOF_ERR;
     }
-    MuxerAssertOrThrow(!relStartOffsetSCR, kSourceName);
+    MuxerAssertOrThrow(!relStartOffsetSCR, kInputAssetListSource);
     auto desc = std::make_unique<TRACK_INPUT_DESC>();
     desc->trackID = trackID;
     desc->startSCR = startSCR;
@@ -53,14 +53,14 @@ int32_t CInputAssetList::Add(DVDAsset* asset, uint64_t startSCR, uint64_t relSta
 int32_t CInputAssetList::Add(const TRACK_INPUT_DESC* pDesc)
 {
     if (!pDesc) {
-        DVDModelAssertText("pDesc", kSourceName);
+        DVDModelAssertText("pDesc", kInputAssetListSource);
         return EOF_ERR;
     }
     if (!(pDesc->trackID < MAX_NUM_ANGLES)) {
-        DVDModelAssertText("pDesc->trackID < MAX_NUM_ANGLES", kSourceName);
+        DVDModelAssertText("pDesc->trackID < MAX_NUM_ANGLES", kInputAssetListSource);
         return EOF_ERR;
     }
-    MuxerAssertOrThrow(!pDesc->relStartOffsetSCR, kSourceName);
+    MuxerAssertOrThrow(!pDesc->relStartOffsetSCR, kInputAssetListSource);
     auto desc = std::make_unique<TRACK_INPUT_DESC>(*pDesc);
     if (FileDesc(desc.get()))
         desc.release();
@@ -107,11 +107,11 @@ DVDAsset* CInputAssetList::GetCurrVideoInputAsset(uint16_t nTrackID)
 bool CInputAssetList::IsAngleInProgram(uint16_t nTrackID) const
 {
     if (!(nTrackID < MAX_NUM_ANGLES)) {
-        DVDModelAssertText("nTrackID < MAX_NUM_ANGLES", kSourceName);
+        DVDModelAssertText("nTrackID < MAX_NUM_ANGLES", kInputAssetListSource);
         return false;
     }
     if (!(m_AngleDQForCurrCell.size() > nTrackID)) {
-        DVDModelAssertText("m_AngleDQForCurrCell.size() > nTrackID", kSourceName);
+        DVDModelAssertText("m_AngleDQForCurrCell.size() > nTrackID", kInputAssetListSource);
         return false;
     }
     return true;

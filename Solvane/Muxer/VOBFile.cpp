@@ -11,7 +11,7 @@
 #include <string>
 
 namespace {
-constexpr const char* kSourceName = "VOBFile";
+constexpr const char* kVOBFileSource = "VOBFile";
 
 constexpr uint8_t kPackHeaderTemplate[CVOBFile::kPackHeaderSize] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04,
                                                                     0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8};
@@ -83,8 +83,8 @@ int32_t CVOBFile::Init()
 
 int32_t CVOBFile::Write(const void* pBuffer, uint32_t length, uint64_t position, uint8_t splitCheck)
 {
-    MuxerAssertOrThrow(pBuffer, kSourceName);
-    MuxerAssertOrThrow(m_pVOBFile, kSourceName);
+    MuxerAssertOrThrow(pBuffer, kVOBFileSource);
+    MuxerAssertOrThrow(m_pVOBFile, kVOBFileSource);
     CStdFile* target = m_vecVOBFileHandles[m_nCurrFileIndex];
     if (splitCheck && position >= m_nNextSplitPos) {
         if (!m_pMuxer->m_bSplitVobFile)
@@ -127,14 +127,14 @@ CStdFile* CVOBFile::CreateNewVOBFile(const char* path)
 void CVOBFile::GetValidFileHandle_N_Pos(CStdFile** file, uint64_t& position)
 {
     const uint64_t nFileIndex = position / kVOBSplitSize;
-    MuxerAssertOrThrow(m_vecVOBFileHandles.size() > nFileIndex, kSourceName);
+    MuxerAssertOrThrow(m_vecVOBFileHandles.size() > nFileIndex, kVOBFileSource);
     *file = m_vecVOBFileHandles[nFileIndex];
     position -= nFileIndex * kVOBSplitSize;
 }
 
 int32_t CVOBFile::ReopenAsReadOnly()
 {
-    MuxerAssertOrThrow(m_vecVOBFileHandles.size(), kSourceName);
+    MuxerAssertOrThrow(m_vecVOBFileHandles.size(), kVOBFileSource);
     if (!m_vecVOBFileHandles[0])
         return INVALID_PTR_ERR;
     return m_pVOBFile->ReopenAsReadOnly();
@@ -161,7 +161,7 @@ double CVOBFile::ClockToSCR(uint64_t clock, uint64_t& base, uint32_t& extension)
 {
     if (m_nVOBClockOffset) {
         if (clock < m_nVOBClockOffset) {
-            DVDModelAssertText("FALSE", kSourceName);
+            DVDModelAssertText("FALSE", kVOBFileSource);
             throw CStdException(MCA_INCOMPATABLE_VOBU_ERR);
         }
         clock -= m_nVOBClockOffset;
@@ -175,9 +175,9 @@ double CVOBFile::ClockToSCR(uint64_t clock, uint64_t& base, uint32_t& extension)
 double CVOBFile::CreatePackHeader(uint8_t navPack)
 {
     const uint16_t angle = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBFileSource);
     const VIDEO_MUXINFO_STRUCT* info = m_pMuxer->m_pVideoMuxInfoArray[angle];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kVOBFileSource);
     m_nCurrPackClock = info->nNumBytesWritten;
 
     uint64_t base = 0;
@@ -206,7 +206,7 @@ double CVOBFile::CreatePackHeader(uint8_t navPack)
 
 void CVOBFile::ModifySCRField(uint64_t clock, uint8_t* pack)
 {
-    MuxerAssertOrThrow(pack, kSourceName);
+    MuxerAssertOrThrow(pack, kVOBFileSource);
     uint64_t base = 0;
     uint32_t extension = 0;
     ClockToSCR(clock, base, extension);
@@ -232,7 +232,7 @@ void CVOBFile::SetSysHdrAudioBound(uint8_t numAudio)
 void CVOBFile::WritePaddingPacket(uint32_t length, uint8_t* copy)
 {
     // The packet is its 6-byte header at least.
-    MuxerAssertOrThrow(length >= 6 && length <= kPackSize, kSourceName);
+    MuxerAssertOrThrow(length >= 6 && length <= kPackSize, kVOBFileSource);
     uint8_t packet[kPackSize];
     std::memcpy(packet, kPaddingPacketHeader, 4);
     packet[4] = uint8_t((length - 6) >> 8);
@@ -242,7 +242,7 @@ void CVOBFile::WritePaddingPacket(uint32_t length, uint8_t* copy)
     if (copy)
         std::memcpy(copy, packet, length);
     m_nOutFilePos += length;
-    MuxerAssertOrThrow((m_nOutFilePos % 2048) == 0, kSourceName);
+    MuxerAssertOrThrow((m_nOutFilePos % 2048) == 0, kVOBFileSource);
 }
 
 void CVOBFile::WritePaddingPack()
@@ -263,7 +263,7 @@ uint32_t CVOBFile::GetCurrVobuID(uint16_t angle) const
 
 uint32_t CVOBFile::IncrementCurrVobuID(uint16_t angle)
 {
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBFileSource);
     return m_rVobVideoInfoStruct[angle].nCurrVobuID++;
 }
 

@@ -15,7 +15,7 @@
 #include <new>
 
 namespace {
-constexpr const char* kSourceName = "VOBFile";
+constexpr const char* kVOBNavPackSource = "VOBFile";
 constexpr uint32_t SIZE_DVD_PACK = kPackSize;
 
 // Offsets in the angle's PCI_GI and DSI records.
@@ -45,7 +45,7 @@ using DiscBytes::PutBE32;
 
 VOBFILE_VIDEO_INFO_STRUCT& CVOBFile::GetVideoInfo(uint16_t angle)
 {
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBNavPackSource);
     return m_rVobVideoInfoStruct[angle];
 }
 
@@ -54,7 +54,7 @@ VOBFILE_VIDEO_INFO_STRUCT& CVOBFile::GetVideoInfo(uint16_t angle)
 int32_t CVOBFile::WriteNAVPack()
 {
     const uint16_t prev = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(prev < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(prev < MAX_NUM_ANGLES, kVOBNavPackSource);
     m_bVOBU_E_PTMUpdated = 0;
     const uint8_t registered = PatchPCI_DSI_GI();
 
@@ -75,7 +75,7 @@ int32_t CVOBFile::WriteNAVPack()
     }
 
     const uint16_t angle = m_bReCalILVUSize ? m_pMuxer->m_nNextAngleID : m_pMuxer->ReCalculateAngleID();
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBNavPackSource);
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[angle];
     if (m_pMuxer->GetCurrDescPresentationType(angle) == EMPTY_IMG_PRESENTATION_TYPE) {
         if (angle == 0) {
@@ -163,12 +163,12 @@ int32_t CVOBFile::WriteNAVPack()
         return result;
     }
 
-    MuxerAssertOrThrow(m_nRepeatNonVideoPackInfoMap.size(), kSourceName);
+    MuxerAssertOrThrow(m_nRepeatNonVideoPackInfoMap.size(), kVOBNavPackSource);
     auto P_it = GetNextNonVideoPackPtr(angle);
-    MuxerAssertOrThrow(!IsEndOfNonVideoPackInfoMap(P_it), kSourceName);
-    MuxerAssertOrThrow(((*P_it).second)->packType == NV_NAV_PACK, kSourceName);
+    MuxerAssertOrThrow(!IsEndOfNonVideoPackInfoMap(P_it), kVOBNavPackSource);
+    MuxerAssertOrThrow(((*P_it).second)->packType == NV_NAV_PACK, kVOBNavPackSource);
     VIDEO_MUXINFO_STRUCT* info = m_pMuxer->m_pVideoMuxInfoArray[angle];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kVOBNavPackSource);
     if (m_pMuxer->m_bMaxBytesWrittenSet[angle])
         m_pMuxer->m_bMaxBytesWrittenSet[angle] = 0;
     else if (info->nNumBytesWritten < P_it->first)
@@ -180,7 +180,7 @@ int32_t CVOBFile::WriteNAVPack()
 
 int32_t CVOBFile::OutNavPack(uint16_t angle)
 {
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBNavPackSource);
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[angle];
     if (m_nOutFilePos) {
         const uint32_t lbn = uint32_t(m_nOutFilePos / kPackSize);
@@ -189,7 +189,7 @@ int32_t CVOBFile::OutNavPack(uint16_t angle)
     }
 
     const uint16_t current = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(current < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(current < MAX_NUM_ANGLES, kVOBNavPackSource);
     uint8_t pack[kPackSize] = {};
     uint32_t n = 0;
     std::memcpy(pack + n, m_aPackHeader, kPackHeaderSize);
@@ -215,7 +215,7 @@ int32_t CVOBFile::OutNavPack(uint16_t angle)
 
     Write(pack, kPackSize, m_nOutFilePos, 1);
     m_nOutFilePos += kPackSize;
-    MuxerAssertOrThrow((m_nOutFilePos % SIZE_DVD_PACK) == 0, kSourceName);
+    MuxerAssertOrThrow((m_nOutFilePos % SIZE_DVD_PACK) == 0, kVOBNavPackSource);
     ++m_nVOBU_LB_Counter;
     return 0;
 }
@@ -291,14 +291,14 @@ void CVOBFile::UpdatePCI_VOBU_PTMs(uint64_t time27, uint16_t halfFrames, uint16_
     if (t90 < GetBE32(v.rPCI_GI + kPCI_VOBU_E_PTM))
         return;
     const double f = m_pMuxer->m_nTicksPerFrameIn90kHz;
-    MuxerAssertOrThrow(f > 0, kSourceName);
+    MuxerAssertOrThrow(f > 0, kVOBNavPackSource);
     double end = std::floor(double(t90) / f) * f + double(halfFrames) * f / 2.0;
     if (t90 % uint64_t(f) != 0)
         end += f / 2.0;
     v.nLastVideoVOBU_E_PTM = uint32_t(uint64_t(end));
     MuxerAssertOrThrow(m_rVobVideoInfoStruct[nCurrAngleID].nLastVideoVOBU_E_PTM >
                            uint32_t(GetBE32(m_rVobVideoInfoStruct[nCurrAngleID].rPCI_GI + kPCI_VOBU_S_PTM)),
-                       kSourceName);
+                       kVOBNavPackSource);
     PutBE32(v.rPCI_GI + kPCI_VOBU_E_PTM, v.nLastVideoVOBU_E_PTM);
     m_bVOBU_E_PTMUpdated = 1;
 }
@@ -331,7 +331,7 @@ void CVOBFile::AdjustAudioOnlyVOBUPCI_VOBU_EPTM()
     const uint32_t start = GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM);
     const int64_t d = int64_t(GetBE32(v.rPCI_GI + kPCI_VOBU_E_PTM)) - int64_t(start);
     const uint32_t f = m_pMuxer->m_nTicksPerFrameIn90kHz;
-    MuxerAssertOrThrow(f > 0, kSourceName);
+    MuxerAssertOrThrow(f > 0, kVOBNavPackSource);
     const uint64_t frames = d < 1 ? 1 : uint64_t((d + f - 1) / f);
     const uint64_t minimum = f == 3600 ? 36000 : 36036; // ten frames at 25, twelve at 29.97 per second
     const uint64_t length = std::max<uint64_t>(frames * f, minimum);
@@ -363,7 +363,7 @@ void CVOBFile::SetC_ELTM_PTSValue(uint64_t time27)
 void CVOBFile::UpdateVOBSCROffset()
 {
     const VIDEO_MUXINFO_STRUCT* main = m_pMuxer->m_pVideoMuxInfoArray[0];
-    MuxerAssertOrThrow(main, kSourceName);
+    MuxerAssertOrThrow(main, kVOBNavPackSource);
     m_nVOBClockOffset = main->nNumBytesWritten;
     const double v = double(m_nVOBClockOffset) * 27000000.0 / m_dMuxRateBytes / 300.0;
     m_nVOBPTSOffset = uint64_t(v) & 0x1FFFFFFFFull;
@@ -449,7 +449,7 @@ void CVOBFile::ResetHLIFirstVobuInCellFlags()
 int32_t CVOBFile::CreateNVPackDescElement(NONVIDEO_PACK_DESC** out, uint16_t packType, uint8_t stream,
                                           uint64_t firstTime, uint64_t secondTime)
 {
-    MuxerAssertOrThrow(out != nullptr, kSourceName);
+    MuxerAssertOrThrow(out != nullptr, kVOBNavPackSource);
     *out = nullptr;
     auto* data = static_cast<uint8_t*>(std::calloc(1, kPackSize));
     auto* desc = data ? new (std::nothrow) NONVIDEO_PACK_DESC() : nullptr;

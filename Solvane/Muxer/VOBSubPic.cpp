@@ -10,7 +10,7 @@
 #include <cstring>
 
 namespace {
-constexpr const char* kSourceName = "VOBFile";
+constexpr const char* kVOBSubPicSource = "VOBFile";
 constexpr uint8_t kSubPicBufferField[2] = {0x60, 0x3A}; // scale 1, 58 × 1024 bytes
 // Ten 2048-byte packs at 3.36 Mbit/s, in 27 MHz ticks.
 constexpr double kTenSubPicPacksTicks = 1316571.0;
@@ -20,13 +20,13 @@ constexpr double kTenSubPicPacksTicks = 1316571.0;
 
 int32_t CVOBFile::WriteSubPicPackets(AUX_DATA_FEED_STRUCT* pSPStruct, uint8_t vobStart)
 {
-    MuxerAssertOrThrow(pSPStruct, kSourceName);
+    MuxerAssertOrThrow(pSPStruct, kVOBSubPicSource);
     const uint8_t* pData = pSPStruct->data;
-    MuxerAssertOrThrow(pData, kSourceName);
-    MuxerAssertOrThrowCode(pSPStruct->writtenBytes < pSPStruct->dataSize, kSourceName,
+    MuxerAssertOrThrow(pData, kVOBSubPicSource);
+    MuxerAssertOrThrowCode(pSPStruct->writtenBytes < pSPStruct->dataSize, kVOBSubPicSource,
                            INVALID_PACK_PACKET_SIZE_ERR);
     const uint8_t stream = uint8_t(pSPStruct->streamNum & 0xFF);
-    MuxerAssertOrThrow(stream < MAX_NUM_SUBPIC, kSourceName);
+    MuxerAssertOrThrow(stream < MAX_NUM_SUBPIC, kVOBSubPicSource);
 
     const double scr = CreatePackHeader(0);
     // A pack that leaves after its unit is due cannot be fixed by waiting.
@@ -91,7 +91,7 @@ int32_t CVOBFile::WriteSubPicPackets(AUX_DATA_FEED_STRUCT* pSPStruct, uint8_t vo
         WritePaddingPacket(padding, pack + n);
     if (m_bSaveNonVideoPacks)
         KeepNonVideoPack(NV_SUBPIC_PACK, stream, pSPStruct->time, pSPStruct->time, pack, n, padding);
-    MuxerAssertOrThrow((m_nOutFilePos % 2048) == 0, kSourceName);
+    MuxerAssertOrThrow((m_nOutFilePos % 2048) == 0, kVOBSubPicSource);
     ++m_nVOBU_LB_Counter;
     ++m_pMuxer->m_nSubPicCounters[0];
     pSPStruct->writtenBytes += count;
@@ -100,12 +100,12 @@ int32_t CVOBFile::WriteSubPicPackets(AUX_DATA_FEED_STRUCT* pSPStruct, uint8_t vo
 
 void CVOBFile::AddSubPicSCR2Q(uint64_t scr, uint8_t streamID)
 {
-    MuxerAssertOrThrow(streamID < 32, kSourceName);
+    MuxerAssertOrThrow(streamID < 32, kVOBSubPicSource);
     std::deque<uint64_t>& queue = m_dSPPackSCRDQ[streamID];
     queue.push_back(scr);
     if (queue.size() > 10)
         queue.pop_front();
-    MuxerAssertOrThrow(m_dSPPackSCRDQ[streamID].size() <= 10, kSourceName);
+    MuxerAssertOrThrow(m_dSPPackSCRDQ[streamID].size() <= 10, kVOBSubPicSource);
 }
 
 bool CVOBFile::Is10_30RuleSatisfied(double scr, uint8_t streamID) const
@@ -126,7 +126,7 @@ void CVOBFile::MakeSPPTS(uint64_t time90)
     }
     FillTimeStamp(m_aSubPicPTS, v);
     const uint16_t angle = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBSubPicSource);
     auto check = std::make_unique<SP_PTS_CHECK_STRUCT>();
     check->cellNum = uint32_t(m_pMuxer->GetCurProgramNum()) + 1;
     check->ptsPos = m_nOutFilePos + kPackHeaderSize + kPESHeaderSize;
@@ -144,7 +144,7 @@ void CVOBFile::RewriteSPPTS(uint32_t pts90, uint64_t position)
 void CVOBFile::AdjustSPPTSValues()
 {
     const uint16_t angle = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBSubPicSource);
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[angle];
     while (!v.rSPPTSCheckDQ.empty()) {
         std::unique_ptr<SP_PTS_CHECK_STRUCT> check = std::move(v.rSPPTSCheckDQ.front());
@@ -168,7 +168,7 @@ void CVOBFile::InsertNonVideoPack(NONVIDEO_PACK_DESC* desc)
 void CVOBFile::KeepNonVideoPack(uint16_t packType, uint8_t stream, uint64_t firstTime, uint64_t secondTime,
                                 const uint8_t* packet, uint32_t length, uint32_t padding)
 {
-    MuxerAssertOrThrow(length + padding == kPackSize, kSourceName);
+    MuxerAssertOrThrow(length + padding == kPackSize, kVOBSubPicSource);
     NONVIDEO_PACK_DESC* desc = nullptr;
     if (CreateNVPackDescElement(&desc, packType, stream, firstTime, secondTime) != 0)
         throw CStdException(OBJECT_CREATION_ERR);
@@ -186,8 +186,8 @@ void CVOBFile::KeepNonVideoPack(uint16_t packType, uint8_t stream, uint64_t firs
 NonVideoPackMap::iterator CVOBFile::GetNextNonVideoPackPtr(uint16_t angle)
 {
     const uint16_t nAngleID = angle;
-    MuxerAssertOrThrow(nAngleID, kSourceName);
-    MuxerAssertOrThrow(m_nRepeatNonVideoPackInfoMap.size(), kSourceName);
+    MuxerAssertOrThrow(nAngleID, kVOBSubPicSource);
+    MuxerAssertOrThrow(m_nRepeatNonVideoPackInfoMap.size(), kVOBSubPicSource);
     for (auto it = m_nRepeatNonVideoPackInfoMap.begin(); it != m_nRepeatNonVideoPackInfoMap.end(); ++it)
         if (it->second->processedAngleID < angle)
             return it;
@@ -202,14 +202,14 @@ bool CVOBFile::IsEndOfNonVideoPackInfoMap(NonVideoPackMap::iterator it) const
 void CVOBFile::ProcessUnusedNonVideoPacks(uint16_t newAngle)
 {
     const uint16_t nNewAngleID = newAngle;
-    MuxerAssertOrThrow(nNewAngleID, kSourceName);
+    MuxerAssertOrThrow(nNewAngleID, kVOBSubPicSource);
     auto P_it = GetNextNonVideoPackPtr(newAngle);
     if (IsEndOfNonVideoPackInfoMap(P_it))
         return;
-    MuxerAssertOrThrow(((*P_it).second)->packType == NV_NAV_PACK, kSourceName);
+    MuxerAssertOrThrow(((*P_it).second)->packType == NV_NAV_PACK, kVOBSubPicSource);
     // The packs of one VOBU of the previous angle are passed over without being written.
     do {
-        MuxerAssertOrThrow(((*P_it).second)->processedAngleID == (nNewAngleID - 1), kSourceName);
+        MuxerAssertOrThrow(((*P_it).second)->processedAngleID == (nNewAngleID - 1), kVOBSubPicSource);
         P_it->second->processedAngleID = newAngle;
         ++P_it;
     } while (!IsEndOfNonVideoPackInfoMap(P_it) && P_it->second->packType != NV_NAV_PACK);
@@ -218,20 +218,20 @@ void CVOBFile::ProcessUnusedNonVideoPacks(uint16_t newAngle)
 void CVOBFile::RemoveUsedNonVideoPacks(uint16_t angle)
 {
     const uint16_t nAngleID = angle;
-    MuxerAssertOrThrow(!nAngleID, kSourceName);
+    MuxerAssertOrThrow(!nAngleID, kVOBSubPicSource);
 }
 
 int32_t CVOBFile::WriteSavedNonVideoPacks(NonVideoPackMap::iterator it, uint8_t modify)
 {
-    MuxerAssertOrThrow(!IsEndOfNonVideoPackInfoMap(it), kSourceName);
+    MuxerAssertOrThrow(!IsEndOfNonVideoPackInfoMap(it), kVOBSubPicSource);
     NONVIDEO_PACK_DESC* desc = it->second;
-    MuxerAssertOrThrow(desc && desc->data, kSourceName);
+    MuxerAssertOrThrow(desc && desc->data, kVOBSubPicSource);
     const uint16_t angle = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBSubPicSource);
     VIDEO_MUXINFO_STRUCT* info = m_pMuxer->m_pVideoMuxInfoArray[angle];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kVOBSubPicSource);
     if (desc->packType == NV_AUDIO_PACK) {
-        MuxerAssertOrThrow(desc->streamID < MAX_NUM_AUDIO, kSourceName);
+        MuxerAssertOrThrow(desc->streamID < MAX_NUM_AUDIO, kVOBSubPicSource);
         const uint32_t pack = m_nVOBUStartLBN + m_nVOBU_LB_Counter + 1;
         auto& map = m_rVobVideoInfoStruct[angle].rAudioTimeMap[desc->streamID];
         map.emplace(uint32_t(desc->firstTime), pack);

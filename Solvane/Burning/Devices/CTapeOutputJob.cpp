@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint32_t kSectorSize = 2048;
 constexpr uint32_t kCPRMAISize = 6;
-constexpr int32_t kUnexpectedErr = -20;
+constexpr int32_t kCTapeOutputJobUnexpectedErr = -20;
 constexpr long kRingCancelled = 1; // the ring buffer's cancel marker, never a run's error
 
 // Records code as the run's error unless it is a cancel.
@@ -440,7 +440,7 @@ long CTapeOutputJobThread::Run()
         RecordUnlessCancelled(e.GetErrorCode());
     } catch (...) {
         failed = true;
-        NimbrelError_SetError(kUnexpectedErr);
+        NimbrelError_SetError(kCTapeOutputJobUnexpectedErr);
     }
     // Nothing drains the ring any more: the image builder, perhaps waiting for space, must stop too.
     if (failed)

@@ -23,7 +23,7 @@ constexpr const char* kVOBNavPatchSource = "VOBFile";
 constexpr uint32_t kPCI_VOBU_UOP_CTL = 8;
 constexpr uint32_t kVOBNavPatchPCI_VOBU_S_PTM = 12;
 constexpr uint32_t kVOBNavPatchPCI_VOBU_E_PTM = 16;
-constexpr uint32_t kPCI_VOBU_SE_E_PTM = 20;
+constexpr uint32_t kVOBNavPatchPCI_VOBU_SE_E_PTM = 20;
 constexpr uint32_t kPCI_C_ELTM = 24;
 constexpr uint32_t kPCI_GI_Written = 28;
 constexpr uint32_t kPCI_HLI = 60;
@@ -175,7 +175,7 @@ int32_t CVOBFile::RewritePCI_DSI_GI()
     }
     FillAudioSyncInfo(S);
     if (m_bPCI_VOBU_SE_E_PTMFlag) {
-        PutBE32(v.rPCI_GI + kPCI_VOBU_SE_E_PTM, uint32_t(m_nSeqEndTime));
+        PutBE32(v.rPCI_GI + kVOBNavPatchPCI_VOBU_SE_E_PTM, uint32_t(m_nSeqEndTime));
         m_bPCI_VOBU_SE_E_PTMFlag = 0;
     }
     // The VOBU being finished is the last one whose extent was decided: its size is the current
@@ -269,7 +269,7 @@ int32_t CVOBFile::RewritePCI_DSI_GI()
     } else {
         Write(dsi, kDSIDataSize, m_nCurrDSIDataStartOffset, 0);
     }
-    PutBE32(v.rPCI_GI + kPCI_VOBU_SE_E_PTM, 0);
+    PutBE32(v.rPCI_GI + kVOBNavPatchPCI_VOBU_SE_E_PTM, 0);
     return 0;
 }
 
@@ -291,7 +291,7 @@ int32_t CVOBFile::RewritePCI_DSI_ForSingleFrame()
     const uint32_t e = GetBE32(v.rPCI_GI + kVOBNavPatchPCI_VOBU_E_PTM);
     const uint32_t frame = m_pMuxer->m_nTicksPerFrameIn90kHz;
     MuxerAssertOrThrow(frame, kVOBNavPatchSource);
-    PutBE32(v.rPCI_GI + kPCI_VOBU_SE_E_PTM, s + frame);
+    PutBE32(v.rPCI_GI + kVOBNavPatchPCI_VOBU_SE_E_PTM, s + frame);
     PutBE32(v.rDSI_data + kVOBNavPatchDSI_VOB_V_S_PTM, s);
     PutBE32(v.rDSI_data + kVOBNavPatchDSI_VOB_V_E_PTM, e);
     m_nTotalVOBUFrames += e > s ? (e - s) / frame : 0;

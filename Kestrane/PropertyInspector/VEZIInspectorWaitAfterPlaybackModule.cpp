@@ -10,6 +10,7 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "PropertyInspector/QAVXUOPList.h"
 #include "Runtime/Bundle.h"
+#include "SlideShow/SlideShowTableViewCells.h"
 #include "Utilities/VEZIOutlineViewForPanels.h"
 
 #include <QButtonGroup>
@@ -253,6 +254,8 @@ QWidget* VEZIInspectorTrackViewModule2::makeView()
         m_list.get(), [this] { return readUOPs(); }, [this](const std::shared_ptr<DVDBitset>& uops) { writeUOPs(uops); },
         m_UOPOutline);
     m_UOPOutline->setModel(m_model);
+    // "Disabled" is a title-less check box that shows a mixed header.
+    m_UOPOutline->setItemDelegateForColumn(1, new SlideShowTableViewButtonCell(m_UOPOutline));
     m_UOPOutline->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_UOPOutline->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_UOPOutline->setSelectionMode(QAbstractItemView::SingleSelection);

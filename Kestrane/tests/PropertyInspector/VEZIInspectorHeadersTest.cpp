@@ -11,6 +11,7 @@
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
@@ -42,6 +43,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -447,6 +449,20 @@ TEST_F(InspectorHeadersTest, TrackStoryAndMenuAreRenamedInTheirHeadersAndTheWait
     for (int32_t bit : rowsOf(trackList.childAtIndex(0)))
         EXPECT_TRUE(tracks.getTrackUOPs(track)->get(uint32_t(bit))) << bit;
     EXPECT_EQ(wait->uopModel()->data(wait->uopModel()->index(0, 1), Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+    // A click on a row's box toggles that operation alone, and the header shows mixed again.
+    const QModelIndex stop = wait->uopModel()->index(3, 1, wait->uopModel()->index(0, 0));
+    ASSERT_EQ(static_cast<QAVXUOPItem*>(wait->uopModel()->rowAt(stop))->UOPEnumValue(), 3);
+    QStyleOptionViewItem box;
+    box.initFrom(outline->viewport());
+    box.rect = outline->visualRect(stop);
+    box.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect indicator = outline->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, outline->viewport());
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, indicator.center());
+    drain();
+    EXPECT_FALSE(tracks.getTrackUOPs(track)->get(3)) << "stop allowed again";
+    EXPECT_TRUE(tracks.getTrackUOPs(track)->get(2));
+    EXPECT_EQ(wait->uopModel()->data(wait->uopModel()->index(0, 1), Qt::CheckStateRole).value<Qt::CheckState>(), Qt::PartiallyChecked);
+    strip.add(window);
     outline->clearSelection();
     const std::shared_ptr<DVDBitset> before = tracks.getTrackUOPs(track);
     QTest::keyClick(outline, Qt::Key_Space);
@@ -564,6 +580,25 @@ TEST_F(InspectorHeadersTest, EveryKindOfObjectShowsItsHeaderWithItsFacts)
     EXPECT_EQ(scriptHeader->commandsFreeText()->text(), QStringLiteral("-1"));
     EXPECT_EQ(colourOf(scriptHeader->commandsUsedText()), QAVAdditions::invalidTextColor());
     EXPECT_EQ(colourOf(scriptHeader->commandsFreeText()), QAVAdditions::invalidTextColor());
+
+    // Text object: Return in its text adds a line break to the button's text.
+    const DVDOID textObject = DVDMenuInterface(*project).newMenuButton(menu, -1);
+    DVDButtonInterface buttons(*project);
+    buttons.setButtonIsTextOnly(textObject, true);
+    drain();
+    select(textObject);
+    auto* textHeader = header<VEZIInspectorTextButtonHeaderModule>();
+    ASSERT_NE(textHeader, nullptr);
+    QPlainTextEdit* textField = textHeader->buttonTextField();
+    ASSERT_TRUE(textField->isVisible());
+    textField->setFocus();
+    textField->selectAll();
+    QTest::keyClicks(textField, QStringLiteral("Play"));
+    QTest::keyClick(textField, Qt::Key_Return);
+    QTest::keyClicks(textField, QStringLiteral("All"));
+    drain();
+    EXPECT_EQ(buttons.getButtonText(textObject).string(), QStringLiteral("Play\nAll"));
+    EXPECT_EQ(header<VEZIInspectorTextButtonHeaderModule>(), textHeader) << "Return did not end the edit";
 
     // Markers: a chapter's end jump can be chosen; a cell marker's pop-up is disabled, and showing
     // it changes nothing in the project.

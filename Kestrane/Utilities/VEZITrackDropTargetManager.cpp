@@ -1,5 +1,7 @@
 #include "VEZITrackDropTargetManager.h"
 
+#include <QWidget> // before the project document, whose window pointers need it
+
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
@@ -275,6 +277,15 @@ bool VEZITrackDropTargetManager::addDraggedItemsToTrack()
     return (result && tried) || failed();
 }
 
+// ---- One new track per item ----
+
+bool VEZITrackDropTargetManager::makeMultipleTracks(const QMimeData& drag)
+{
+    setDraggedItemsArrayAndPayloadType(drag);
+    m_DragType = VEZIDragNDropManager::determineDragTypeFromSender(drag, *m_Project);
+    // A drag of nothing usable makes nothing (the delayed import would find nothing to import).
+    if (m_DragType == eDT_NONE)
+        return false;
     const DVDStandard* standard = DVDDiskInterface(*m_Project).getDVDStandard();
     const uint32_t max = standard ? standard->maxTrackStorySlideshowCount() : 0;
     const uint32_t existing = QAVAdditions::numberOfDiscTracksStoriesAndSlideshows(*m_Project);

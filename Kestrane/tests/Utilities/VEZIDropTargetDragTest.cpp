@@ -1,7 +1,7 @@
 // Files dragged with the mouse from a file list onto the project outline, as from a file manager:
 // the platform's drag loop carries text/uri-list to the outline, whose drop goes to the drop manager
-// of the row. A movie with its AC-3 beside it becomes a track, five pictures a slideshow, a folder
-// without pictures only a question; each drop is one undo step.
+// of the row. A movie with its AC-3 beside it becomes a track, five pictures (and a broken one, named
+// in an alert) a slideshow, a folder without pictures nothing; each drop is one undo step.
 #include "../MovieTestSupport.h"
 #include "../WorkspaceTestSupport.h"
 
@@ -157,6 +157,11 @@ TEST_F(DropDragTest, FilesDraggedOntoTheDiscBecomeATrackAndASlideshow)
         ASSERT_TRUE(runFFmpeg({"-f", "lavfi", "-i", QStringLiteral("color=c=%1:s=720x480").arg(colours[i]),
                                "-frames:v", "1", pictures.last()}));
     }
+    {
+        QFile broken(path("broken.jpg"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(4096, '\x5a'));
+    }
     ASSERT_TRUE(QDir(dir.path()).mkdir("notes"));
     ASSERT_TRUE(QFile(path("notes/readme.txt")).open(QIODevice::WriteOnly));
 
@@ -183,9 +188,13 @@ TEST_F(DropDragTest, FilesDraggedOntoTheDiscBecomeATrackAndASlideshow)
     EXPECT_EQ(clips.getClipStartTime(DVDStreamInterface(*project).getStreamClipID(video, 0)), 0u);
     EXPECT_EQ(clips.getClipStartTime(DVDStreamInterface(*project).getStreamClipID(audio, 0)), 0u);
 
-    // 2. Five pictures onto the disc: a slideshow of five 5-second slides in drag order.
-    dragFiles(pictures, rowOf(disc));
+    // 2. Five pictures and a broken one onto the disc: the broken one is named in an alert (answered
+    // OK), the others make a slideshow of five 5-second slides in drag order.
+    dragFiles(QStringList(pictures) << path("broken.jpg"), rowOf(disc));
     ASSERT_TRUE(waitFor([&] { return tracks.getNumDiskSlideShows() == showsBefore + 1; }));
+    ASSERT_EQ(panels->alerts.size(), 1u);
+    EXPECT_EQ(panels->alerts[0].title, QStringLiteral("Import Error"));
+    EXPECT_TRUE(panels->alerts[0].message.contains(QStringLiteral("broken.jpg")));
     const DVDOID slideshow = tracks.getDiskSlideShowID(showsBefore);
     const DVDOID slides = tracks.getTrackVideoStreamID(slideshow, 0);
     const QList<DVDOID> slideAssets = clipAssets(slides);
@@ -196,11 +205,11 @@ TEST_F(DropDragTest, FilesDraggedOntoTheDiscBecomeATrackAndASlideshow)
         EXPECT_EQ(clips.getClipDuration(clip), 5 * tracks.getDVDTimePerSecond());
     }
 
-    // 3. A folder without pictures onto the slideshows: the author is told, nothing is made.
+    // 3. A folder without pictures onto the slideshows: refused, nothing is made.
     dragFiles({path("notes")}, rowOf(hier()->folderOID(eDVDSlideShowFolder_CLASSID)));
-    ASSERT_TRUE(waitFor([&] { return !panels->alerts.empty(); }));
-    EXPECT_EQ(panels->alerts[0].title, QStringLiteral("The folder holds no picture that can be used. No slideshow was made."));
+    drain(); // a refused drop schedules nothing
     EXPECT_EQ(tracks.getNumDiskSlideShows(), showsBefore + 1);
+    EXPECT_EQ(panels->alerts.size(), 1u);
 
     drain();
     QApplication::processEvents();

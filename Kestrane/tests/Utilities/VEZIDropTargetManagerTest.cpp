@@ -17,6 +17,7 @@
 #include "Utilities/VEZIDragNDropManager.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/adapter/DVDSlideshowInterface.h"
+#include "ErrorManagement/DVDErrorContext.h"
 #include "Runtime/UserDefaults.h"
 #include "Utilities/VEZIMenuDropTargetManager.h"
 #include "Utilities/VEZISlideShowDropTargetManager.h"
@@ -139,13 +140,13 @@ protected:
                    ? file
                    : QString();
     }
-    // One file with picture and sound.
+    // One movie file with picture and sound.
     QString makeMovie(const QString& name)
     {
         const QString file = path(name);
         return runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-f", "lavfi", "-i",
-                          "sine=frequency=500:duration=1", "-frames:v", "15", "-c:v", "mpeg2video", "-b:v", "4M",
-                          "-c:a", "ac3", "-ar", "48000", "-f", "dvd", file})
+                          "sine=frequency=500:duration=1", "-frames:v", "15", "-c:v", "mjpeg", "-q:v", "5",
+                          "-c:a", "pcm_s16le", "-ar", "48000", "-ac", "2", file})
                    ? file
                    : QString();
     }
@@ -164,8 +165,6 @@ protected:
         }
         return cond();
     }
-    // A manager with this fixture's answers to the shell's questions, driven as an outline drives it.
-    static QAVModule* outlineModule() { return reinterpret_cast<QAVModule*>(uintptr_t(1)); }
     uint64_t secondsOfDVDTime(uint64_t seconds) const { return seconds * DVDDiskInterface(*project).getDVDTimePerSecond(); }
     // The assets of the clips of a stream.
     QList<DVDOID> clipAssets(DVDOID stream) const
@@ -417,7 +416,7 @@ TEST_F(DropTargetManagerTest, DragTypesOfFilesAndItems)
 // folders) and the kind of manager the factory makes for them without a target or for a target.
 TEST_F(DropTargetManagerTest, ClassificationAndFactoryTable)
 {
-    const QString movie = makeMovie("movie.vob"), video = makeVideo("v.m2v"), audio = makeAC3("a.ac3");
+    const QString movie = makeMovie("movie.avi"), video = makeVideo("v.m2v"), audio = makeAC3("a.ac3");
     const QString picture = makePicture("p.jpg", "red"), text = path("notes.txt");
     ASSERT_TRUE(QFile(text).open(QIODevice::WriteOnly));
     const QString pictures = makeFolder("pictures"), notes = makeFolder("notes");
@@ -508,7 +507,7 @@ TEST_F(DropTargetManagerTest, ClassificationAndFactoryTable)
 TEST_F(DropTargetManagerTest, PairingFindsTheAudioBesideTheVideo)
 {
     const QString intro = makeVideo("intro_PAL_.m2v"), ac3 = makeAC3("intro.ac3");
-    const QString scene = makeVideo("scene_NTSC_.m2v"), sceneMovie = makeMovie("scene.vob");
+    const QString scene = makeVideo("scene_NTSC_.m2v"), sceneMovie = makeMovie("scene.avi");
     ASSERT_FALSE(intro.isEmpty() || ac3.isEmpty() || scene.isEmpty() || sceneMovie.isEmpty());
     QWidget window;
     window.show();
@@ -576,7 +575,7 @@ TEST_F(DropTargetManagerTest, PicturesBecomeSlidesOfTheSlideLength)
             VEZIUserPreferences().setSlideLength(c.seconds.toInt());
         auto manager = VEZIDragNDropManager::dragAndDropManagerForTargetOID(tracks.getDiskID(), eDT_GRAPHICS, project);
         ASSERT_TRUE(manager);
-        EXPECT_TRUE(manager->performDefaultDragOperation(*itemDrag(pictures), 0, QPointF(), outlineModule()));
+        EXPECT_TRUE(manager->performDefaultDragOperation(*itemDrag(pictures), 0, QPointF()));
         ASSERT_EQ(tracks.getNumDiskSlideShows(), before + 1);
         const DVDOID slideshow = tracks.getDiskSlideShowID(before);
         EXPECT_EQ(manager->addedItems(), QList<DVDOID>{slideshow});
@@ -644,6 +643,7 @@ TEST_F(DropTargetManagerTest, SlideshowDropsOfFoldersAndOtherKinds)
     DVDTrackInterface tracks(*project);
     DVDAssetFolderInterface bin(*project);
     const uint32_t before = tracks.getNumDiskSlideShows();
+    const uint32_t binBefore = bin.getNumChildren(bin.getMainAssetFolderID());
     struct Case {
         QString file;
         bool result;
@@ -672,6 +672,8 @@ TEST_F(DropTargetManagerTest, SlideshowDropsOfFoldersAndOtherKinds)
     const DVDOID assetFolder = bin.getParentID(assets[0]);
     EXPECT_EQ(bin.getPropertyName(assetFolder), QStringLiteral("Holiday"));
     EXPECT_EQ(bin.getParentID(assetFolder), bin.getMainAssetFolderID());
+    // Nothing else came into the bin: no folder for the folder without pictures, no refused file.
+    EXPECT_EQ(bin.getNumChildren(bin.getMainAssetFolderID()), binBefore + 1);
     QStringList names;
     for (DVDOID asset : assets)
         names << bin.getPropertyName(asset);
@@ -735,33 +737,44 @@ TEST_F(DropTargetManagerTest, DropsOnATrackAnswerWhatHappened)
     EXPECT_TRUE(panels->alerts.empty());
 }
 
-// A dropped file that does not import is named in the one alert; what did import is made into its
-// track, and one undo takes back the drop with its imports.
+// A dropped file that passes the quick type test but does not import is named in the one alert;
+// what did import is made into slides, and one undo takes back the drop with its imports. A drag
+// that is nothing usable makes no tracks and says so.
 TEST_F(DropTargetManagerTest, AFailedImportIsNamedAndTheRestIsMade)
 {
-    const QString good = makeVideo("good.m2v"), bad = path("broken.m2v");
-    ASSERT_FALSE(good.isEmpty());
+    const QString red = makePicture("red.png", "red"), blue = makePicture("blue.png", "blue"), bad = path("broken.jpg");
+    ASSERT_FALSE(red.isEmpty() || blue.isEmpty());
     {
         QFile file(bad);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(4096, '\x5a'));
     }
+    ASSERT_TRUE(VEZIDroppedFile::isPicture(bad, *project));
     DVDTrackInterface tracks(*project);
     DVDAssetFolderInterface bin(*project);
-    const uint32_t before = tracks.getNumDiskTracks();
+    const uint32_t before = tracks.getNumDiskSlideShows();
     const uint32_t assetsBefore = bin.getNumChildren(bin.getMainAssetFolderID());
-    Platform::EndOfTurnQueue::instance().drain();
-    EXPECT_TRUE(editor.makeMultipleTracks(*fileDrag({bad, good})));
-    ASSERT_TRUE(waitFor([&] { return tracks.getNumDiskTracks() == before + 1; }));
+    auto manager = VEZIDragNDropManager::dragAndDropManagerForTargetOID(0, eDT_GRAPHICS, project);
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->performDefaultDragOperation(*fileDrag({red, bad, blue}), 0, QPointF()));
     ASSERT_EQ(panels->alerts.size(), 1u);
     EXPECT_EQ(panels->alerts[0].title, QStringLiteral("Import Error"));
-    EXPECT_TRUE(panels->alerts[0].message.contains(QStringLiteral("broken.m2v"))) << panels->alerts[0].message.toStdString();
-    EXPECT_FALSE(panels->alerts[0].message.contains(QStringLiteral("good.m2v")));
-    EXPECT_EQ(tracks.getPropertyName(tracks.getDiskTrackID(before)), QStringLiteral("good"));
-    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Create Tracks"));
+    EXPECT_TRUE(panels->alerts[0].message.contains(QStringLiteral("broken.jpg"))) << panels->alerts[0].message.toStdString();
+    EXPECT_FALSE(panels->alerts[0].message.contains(QStringLiteral("red.png")));
+    ASSERT_EQ(tracks.getNumDiskSlideShows(), before + 1);
+    QStringList names;
+    for (DVDOID asset : clipAssets(tracks.getTrackVideoStreamID(tracks.getDiskSlideShowID(before), 0)))
+        names << bin.getPropertyName(asset);
+    EXPECT_EQ(names, (QStringList{"red.png", "blue.png"}));
+    EXPECT_EQ(bin.getNumChildren(bin.getMainAssetFolderID()), assetsBefore + 2);
     undo().undo();
-    EXPECT_EQ(tracks.getNumDiskTracks(), before);
+    EXPECT_EQ(tracks.getNumDiskSlideShows(), before);
     EXPECT_EQ(bin.getNumChildren(bin.getMainAssetFolderID()), assetsBefore);
+
+    const uint32_t tracksBefore = tracks.getNumDiskTracks();
+    EXPECT_FALSE(editor.makeMultipleTracks(*fileDrag({path("notes.txt"), red})));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(tracks.getNumDiskTracks(), tracksBefore);
 }
 
 } // namespace

@@ -283,8 +283,8 @@ bool VEZITrackDropTargetManager::makeMultipleTracks(const QMimeData& drag)
 {
     setDraggedItemsArrayAndPayloadType(drag);
     m_DragType = VEZIDragNDropManager::determineDragTypeFromSender(drag, *m_Project);
-    // A drag of nothing usable makes nothing (the delayed import would find nothing to import).
-    if (m_DragType == eDT_NONE)
+    // Files of no usable kind make nothing: the delayed import would find nothing to import.
+    if (m_PayloadType == eFILES && m_DragType == eDT_NONE)
         return false;
     const DVDStandard* standard = DVDDiskInterface(*m_Project).getDVDStandard();
     const uint32_t max = standard ? standard->maxTrackStorySlideshowCount() : 0;

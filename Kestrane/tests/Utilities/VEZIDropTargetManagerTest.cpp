@@ -268,6 +268,11 @@ TEST_F(DropTargetManagerTest, PicturesMakeMenusWithTheirBackground)
     }
     EXPECT_EQ(editor.heard, 2);
     EXPECT_TRUE(panels->alerts.empty());
+    // The delayed menus and their imports are one undo step of their own.
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Create Menus"));
+    undo().undo();
+    EXPECT_EQ(menus.getNumDiskMenus(), before);
+    EXPECT_EQ(bin.getNumChildren(bin.getMainAssetFolderID()), assetsBefore);
 }
 
 // A mixed drop stops at the first item that makes nothing: what was made stays, the answer is NO

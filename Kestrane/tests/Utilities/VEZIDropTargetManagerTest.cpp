@@ -740,6 +740,15 @@ TEST_F(DropTargetManagerTest, DropsOnATrackAnswerWhatHappened)
     ASSERT_TRUE(waitFor([&] { return !clipAssets(audioStream).isEmpty(); }));
     EXPECT_EQ(tracks.getPropertyName(clipAssets(audioStream)[0]), QStringLiteral("music.ac3"));
     EXPECT_TRUE(panels->alerts.empty());
+
+    // Through an outline (the module's drop): what could not be added is shown, titled.
+    streams.setStreamLocked(audioStream, true);
+    EXPECT_TRUE(editor.performDropOnTarget(*fileDrag({audio}), track, eDT_AUDIO));
+    ASSERT_TRUE(waitFor([&] { return !panels->alerts.empty(); }));
+    EXPECT_EQ(panels->alerts[0].title, QStringLiteral("The dropped items could not be added"));
+    EXPECT_EQ(panels->alerts[0].message, QStringLiteral("Some of the dropped items could not be added to the track."));
+    EXPECT_EQ(clipAssets(audioStream).size(), 1);
+    EXPECT_FALSE(DVDErrorContext::currentErrorContext().currentError());
 }
 
 // A dropped file that passes the quick type test but does not import is named in the one alert;

@@ -5,6 +5,8 @@
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DVDStandard/DVDStandard.h"
+#include "Utilities/QAVAdditionsObjects.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
@@ -64,6 +66,13 @@ bool VEZISlideShowDropTargetManager::addSlides()
     const uint32_t count = uint32_t(draggedItemCount());
     if (!hasDraggedItems() || count == 0)
         return false;
+    // A new slideshow needs a place among the disc's tracks, stories and slideshows.
+    if (!isValidOID(m_TargetOID)) {
+        const DVDStandard* standard = DVDDiskInterface(*m_Project).getDVDStandard();
+        if (!standard || QAVAdditions::numberOfDiscTracksStoriesAndSlideshows(*m_Project) >=
+                             standard->maxTrackStorySlideshowCount())
+            return false;
+    }
     if (existing + count > kMaxSlides) {
         if (!runTooManySlidesAlertPanel())
             return false;

@@ -686,6 +686,16 @@ TEST_F(DropTargetManagerTest, SlideshowDropsOfFoldersAndOtherKinds)
     undo().undo();
     EXPECT_EQ(tracks.getNumDiskSlideShows(), before);
     EXPECT_EQ(project->getObjectByID(assetFolder), nullptr);
+
+    // With 99 tracks, stories and slideshows on the disc a drop makes no slideshow and imports nothing.
+    const DVDOID track = tracks.getDiskTrackID(0);
+    while (tracks.getNumDiskTracks() + tracks.getNumTrackStories(track) + tracks.getNumDiskSlideShows() < 99)
+        ASSERT_TRUE(isValidOID(tracks.newTrackStory(track)));
+    const uint32_t binFull = bin.getNumChildren(bin.getMainAssetFolderID());
+    EXPECT_FALSE(VEZISlideShowDropTargetManager::slideShowDropTargetManagerWithTargetOID(0, *project)
+                     ->performDefaultDragOperation(*fileDrag({picture}), 0, QPointF()));
+    EXPECT_EQ(tracks.getNumDiskSlideShows(), before);
+    EXPECT_EQ(bin.getNumChildren(bin.getMainAssetFolderID()), binFull);
 }
 
 // Drops on a track answer what happened: a video on the audio stream adds nothing (NO), a video on

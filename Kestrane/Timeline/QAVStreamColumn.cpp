@@ -45,6 +45,8 @@ void QAVStreamColumn::setNumberOfStreams(unsigned count)
         QWidget* view = m_factory();
         if (!view)
             break;
+        // A copy has the prototype's size.
+        view->resize(_prototypeView->size());
         // Every copy shares the prototype's context menu.
         if (_prototypeView->contextMenuPolicy() == Qt::ActionsContextMenu) {
             view->setContextMenuPolicy(Qt::ActionsContextMenu);

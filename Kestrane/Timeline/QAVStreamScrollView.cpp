@@ -191,6 +191,12 @@ void QAVStreamScrollView::sizeToHeight()
 
 void QAVStreamScrollView::followContent()
 {
+    // The column of rows is never narrower than what the scroll view shows of it.
+    if (QAVStreamColumn* column = streamColumn())
+        if (column->width() < viewport()->width()) {
+            column->resize(viewport()->width(), column->height());
+            column->layoutSubviews();
+        }
     // The control column shows the rows that the content shows: same y, its own x.
     if (!_controlColumn)
         return;

@@ -41,6 +41,17 @@ ClassState& classState()
     return state;
 }
 
+// Loaded once; each row keeps a copy scaled to its height.
+const QImage& placeholderOriginal()
+{
+    static const QImage image = [] {
+        const QString path = Platform::Bundle::named(QStringLiteral("Kestrane"))
+                                 .pathForResource(QStringLiteral("DefaultImage"), QStringLiteral("tiff"));
+        return path.isEmpty() ? QImage() : QImage(path);
+    }();
+    return image;
+}
+
 void assertion(const char* function, int line, const char* text)
 {
     _TSAssertionToLog(TSAssertionObject(), function, function, __FILE__, line, QString::fromLatin1(text));
@@ -52,10 +63,7 @@ VEZIStreamView::VEZIStreamView(QWidget* parent) : QWidget(parent)
 {
     classState();
     _scrPerPixel = double(scrPerFrame()) / 30.0;
-    const QString placeholder =
-        Platform::Bundle::named(QStringLiteral("Kestrane")).pathForResource(QStringLiteral("DefaultImage"), QStringLiteral("tiff"));
-    if (!placeholder.isEmpty())
-        m_PlaceHolderImage.load(placeholder);
+    m_PlaceHolderImage = placeholderOriginal();
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
@@ -229,8 +237,9 @@ VEZIDVDRange VEZIStreamView::convertRectToDVDRange(const QRectF& rect) const
 
 QRectF VEZIStreamView::getMediaClipRectFromStartTime(uint64_t start, uint64_t end) const
 {
+    // A clip that lasts includes its last pixel column, even when its end rounds onto its start.
     QRectF r = convertDVDRangeToRect({start, end >= start ? end - start : 0});
-    if (r.width() > 0)
+    if (end > start)
         r.setWidth(r.width() + 1);
     return r;
 }
@@ -450,8 +459,8 @@ void VEZIStreamView::setStreamHeight(float h)
 void VEZIStreamView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (!m_PlaceHolderImage.isNull() && height() > 0)
-        m_PlaceHolderImage = m_PlaceHolderImage.scaledToHeight(height());
+    if (!placeholderOriginal().isNull() && height() > 0)
+        m_PlaceHolderImage = placeholderOriginal().scaledToHeight(height());
 }
 
 // ---- Clips ----

@@ -5,8 +5,6 @@
 // through the adapter each redraw the row; a screenshot of the rows is written.
 #include "TimelineTestSupport.h"
 
-#include "DataObjects/DVDMessageHelper.h"
-#include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "Timeline/QAVStreamScrollView.h"
@@ -120,13 +118,7 @@ TEST_F(StreamRowsWindow, RowsOfAFixtureTrackScrollRedrawAndShowTheirStates)
     // Zoom as the module does: row 0 fits the track, the others follow it.
     const QRectF visibleBeforeZoom = videoRow->visibleRect();
     videoRow->zoomToFit();
-    const auto g = [](const QWidget* w) {
-        return QStringLiteral("%1,%2 %3x%4 ").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height()).toStdString();
-    };
-    EXPECT_GT(visibleBeforeZoom.width(), 0) << videoRow->trackWidth() << " row " << g(videoRow) << " container "
-                                            << g(container) << " viewport " << g(scroll->viewport()) << " scroll "
-                                            << g(scroll) << (videoRow->parentWidget() == container)
-                                            << (container->parentWidget() == scroll->viewport());
+    EXPECT_GT(visibleBeforeZoom.width(), 0) << "the rows are as wide as the scroll view shows";
     container->peerZoomChanged(videoRow);
     container->layoutSubviews();
     EXPECT_EQ(toneRow->scrPerPixel(), videoRow->scrPerPixel());
@@ -148,10 +140,7 @@ TEST_F(StreamRowsWindow, RowsOfAFixtureTrackScrollRedrawAndShowTheirStates)
     for (RecordingStreamView* r : binder.rows)
         r->clearRecords(), r->update();
     ASSERT_TRUE(waitFor([&] { return !videoRow->drawn.empty() && !toneRow->drawn.empty(); }))
-        << videoRow->isVisible() << " " << videoRow->geometry().x() << "," << videoRow->geometry().y() << " "
-        << videoRow->width() << "x" << videoRow->height() << " container " << container->width() << "x"
-        << container->height() << " visible " << videoRow->visibleRect().width() << " rows drawn "
-        << videoRow->drawn.size() << "/" << toneRow->drawn.size();
+        << "rows painted " << videoRow->drawn.size() << " and " << toneRow->drawn.size();
 
     const auto stateOf = [](RecordingStreamView* r, DVDOID clip) {
         for (const auto& d : r->drawn)

@@ -1,4 +1,5 @@
 #include "PropertyInspector/VEZIInspectorCategories.h"
+#include "PropertyInspector/VEZIInspectorAssetViewModules.h"
 
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
@@ -61,6 +62,7 @@ void VEZIRegisterInspectorPaneClasses()
                                    [](const VEZIInspectorPaneEntry&) { return new VEZIButtonColorMappingPIModule; });
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIMenuEditorColorMappingTabModule"),
                                    [](const VEZIInspectorPaneEntry&) { return new VEZIMenuEditorColorMappingTabModule; });
+    VEZIRegisterInspectorAssetPaneClasses();
 }
 
 const VEZIInspectorCategoryEntry& VEZIInspectorCategoryTable(int32_t categoryID)

@@ -425,6 +425,7 @@ VEZIProjectBinModule::~VEZIProjectBinModule()
         m_assetBinOutlineView->setModel(nullptr);
     }
     delete m_HeaderCellMenu;
+    delete m_MyTabRodView; // the tab's accessory, unless a tab took it
 }
 
 QAbstractItemModel* VEZIProjectBinModule::model() const
@@ -1368,14 +1369,40 @@ void VEZIProjectBinModule::setApplicationDirectories(const QStringList& director
 
 QStringList VEZIProjectBinModule::commandForDesktopEntry(const QString& desktopFile, const QString& filePath)
 {
-    QSettings entry(desktopFile, QSettings::IniFormat);
-    entry.beginGroup(QStringLiteral("Desktop Entry"));
-    if (entry.value(QStringLiteral("Type")).toString() != QStringLiteral("Application") ||
-        entry.value(QStringLiteral("Hidden")).toBool())
+    // The entry's keys of the "Desktop Entry" group, read as the desktop format has them (QSettings
+    // would read its own escapes and quotes into them).
+    QFile file(desktopFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
-    // QSettings splits unquoted values at commas; the desktop format does not.
-    const QVariant raw = entry.value(QStringLiteral("Exec"));
-    const QString exec = raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(u',') : raw.toString();
+    QHash<QString, QString> keys;
+    bool inEntry = false;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            inEntry = line == QStringLiteral("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!inEntry || equals <= 0)
+            continue;
+        QString value;
+        const QString text = line.mid(equals + 1).trimmed();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\\' && i + 1 < text.size()) {
+                const QChar c = text[++i];
+                value += c == u's' ? QChar(u' ') : c == u'n' ? QChar(u'\n') : c == u't' ? QChar(u'\t') : c;
+            } else {
+                value += text[i];
+            }
+        }
+        keys.insert(line.left(equals).trimmed(), value);
+    }
+    if (keys.value(QStringLiteral("Type")) != QStringLiteral("Application") ||
+        keys.value(QStringLiteral("Hidden")) == QStringLiteral("true"))
+        return {};
+    const QString exec = keys.value(QStringLiteral("Exec"));
     // Word splitting with the desktop format's quoting; no shell ever sees the line.
     QStringList words;
     QString word;
@@ -1412,7 +1439,7 @@ QStringList VEZIProjectBinModule::commandForDesktopEntry(const QString& desktopF
             command << filePath;
             placed = true;
         } else if (w == QStringLiteral("%u") || w == QStringLiteral("%U")) {
-            command << QUrl::fromLocalFile(filePath).toString();
+            command << QUrl::fromLocalFile(filePath).toString(QUrl::FullyEncoded);
             placed = true;
         } else if (w.size() == 2 && w.startsWith(u'%')) {
             continue; // the other field codes expand to nothing here
@@ -1462,7 +1489,7 @@ void VEZIProjectBinModule::showAssetInFinder()
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+    call << QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)} << QString();
     const QDBusMessage reply = QDBusConnection::sessionBus().isConnected()
                                    ? QDBusConnection::sessionBus().call(call, QDBus::Block, 3000)
                                    : QDBusMessage();

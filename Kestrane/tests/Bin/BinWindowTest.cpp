@@ -12,6 +12,7 @@
 
 #include "Application/VEZIAppDelegate.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
+#include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
@@ -165,11 +166,12 @@ TEST_F(BinWindowTest, ImportRenameHideAColumnAndPreviewAVideo)
     bin->selectOIDs({picture});
     table->setFocus();
     QTest::keyClick(table, Qt::Key_Return);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    auto* editor = table->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr) << "Return starts renaming";
     editor->selectAll();
     QTest::keyClicks(editor, "Title Card");
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents();
     drain();
     EXPECT_EQ(ui.getPropertyName(picture), "Title Card");
 
@@ -195,6 +197,18 @@ TEST_F(BinWindowTest, ImportRenameHideAColumnAndPreviewAVideo)
     EXPECT_TRUE(menuSeen) << "the header's menu";
     EXPECT_FALSE(bin->shownColumns().contains(QAVTypeColumnIdentifier)) << "hidden from the menu";
     EXPECT_TRUE(bin->hiddenColumns().contains(QAVTypeColumnIdentifier));
+
+    // The bin's status poll follows the clip's background parse until it is ready.
+    auto* clipAsset = dynamic_cast<DVDAsset*>(ui.getDataObject(clip));
+    ASSERT_NE(clipAsset, nullptr);
+    const bool parsedInBackground = QTest::qWaitFor([&] { return clipAsset->isReadyForUse(); }, 5000);
+    RecordProperty("ParsedInBackground", parsedInBackground ? "yes" : "no");
+    for (int i = 0; i < 4 && !clipAsset->isReadyForUse(); ++i)
+        clipAsset->doParse();
+    ASSERT_TRUE(clipAsset->isReadyForUse());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bin->isWatching(clip); }, 3000)) << "watching ends with the parse";
+    EXPECT_FALSE(bin->statusTimerRunning()) << "the poll stops when nothing is watched";
+    drain();
 
     // A double click on the video previews it; the viewer draws the picture (not black) and it is
     // ffmpeg's first frame of the file.

@@ -244,11 +244,12 @@ TEST_F(ProjectBinTest, RenamingByKeyboardAndClick)
     QApplication::processEvents();
 
     QTest::keyClick(view, Qt::Key_Return);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    auto* editor = view->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr) << "Return starts renaming";
     editor->selectAll();
     QTest::keyClicks(editor, "Opening Still");
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(); // the delegate commits through a queued call
     drain();
     EXPECT_EQ(nameOf(shot), "Opening Still");
     undo().undo();
@@ -259,6 +260,11 @@ TEST_F(ProjectBinTest, RenamingByKeyboardAndClick)
     EXPECT_FALSE(bin->model()->setData(bin->indexForOID(shot), QString(), Qt::EditRole));
     EXPECT_EQ(nameOf(shot), original) << "an empty name keeps the old one";
 
+    // Clicks rename only in the active window, on the focused view.
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    view->setFocus();
+    bin->selectOIDs({shot});
     const QRect cell = view->visualRect(bin->indexForOID(shot));
     const QPoint onName = cell.center();
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, onName);

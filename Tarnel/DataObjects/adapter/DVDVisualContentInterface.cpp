@@ -133,8 +133,11 @@ VEZISize DVDVisualContentInterface::getAssetOriginalImageSize(DVDOID oid) const
     const DVDVisualAssetP* asset = visualAsset(oid, "getAssetOriginalImageSize");
     if (asset)
         return asset->getOriginalImageSize();
-    const QSizeF size = projectAsset(oid) ? projectAsset(oid)->getOriginalImageSize() : QSizeF();
-    return VEZISize{float(size.width()), float(size.height())};
+    const DVDAsset* own = projectAsset(oid);
+    if (!own)
+        return VEZISize{};
+    const QSizeF size = own->getOriginalImageSize();
+    return size.isValid() ? VEZISize{float(size.width()), float(size.height())} : VEZISize{};
 }
 
 VEZISize DVDVisualContentInterface::getAssetEncodedImageSize(DVDOID oid) const
@@ -142,8 +145,11 @@ VEZISize DVDVisualContentInterface::getAssetEncodedImageSize(DVDOID oid) const
     const DVDVisualAssetP* asset = visualAsset(oid, "getAssetEncodedImageSize");
     if (asset)
         return asset->getEncodedImageSize();
-    const QSizeF size = projectAsset(oid) ? projectAsset(oid)->getEncodedImageSize() : QSizeF();
-    return VEZISize{float(size.width()), float(size.height())};
+    const DVDAsset* own = projectAsset(oid);
+    if (!own)
+        return VEZISize{};
+    const QSizeF size = own->getEncodedImageSize();
+    return size.isValid() ? VEZISize{float(size.width()), float(size.height())} : VEZISize{};
 }
 
 uint64_t DVDVisualContentInterface::lengthOf(DVDOID oid, std::initializer_list<int32_t> classIDs,

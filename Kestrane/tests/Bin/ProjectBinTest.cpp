@@ -16,6 +16,8 @@
 #include "VEZIProjectBinModule.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
@@ -386,6 +388,34 @@ TEST_F(ProjectBinTest, ColumnLayoutIsSavedAndRestored)
     EXPECT_EQ(bin->shownColumns().last(), QAVProgressColumnIdentifier) << "shown at the end";
     bin->removeProgressBars();
     EXPECT_FALSE(bin->shownColumns().contains(QAVProgressColumnIdentifier));
+}
+
+// The encoder settings of a movie file: OK answers true; any other asset answers false without
+// asking.
+TEST_F(ProjectBinTest, EncoderSettingsAnswerForMovieFilesOnly)
+{
+    picture(path("still.png"));
+    importAndWait({path("still.png")});
+    ASSERT_EQ(bin->lastImportedObjects().size(), 1);
+    EXPECT_FALSE(VEZIProjectBinModule::showSettingsPanelForAsset(*project, bin->lastImportedObjects().first()));
+
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-frames:v",
+                            "25", "-c:v", "mjpeg", path("movie.mov")});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    importAndWait({path("movie.mov")});
+    DVDOID movie = 0;
+    for (DVDOID oid : bin->lastImportedObjects())
+        if (MethodsFromInterfaceLayer(*project).getClassID(oid) == eDVDVideoAsset_CLASSID)
+            movie = oid;
+    ASSERT_TRUE(isValidOID(movie)) << "the movie file's video";
+    for (const bool ok : {true, false}) {
+        QTimer::singleShot(200, [ok] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                ok ? dialog->accept() : dialog->reject();
+        });
+        EXPECT_EQ(VEZIProjectBinModule::showSettingsPanelForAsset(*project, movie), ok);
+    }
 }
 
 // "Open With": a desktop entry's command becomes a program and its arguments, never a shell

@@ -1,6 +1,7 @@
 #include "PropertyInspector/VEZIInspectorCategories.h"
 #include "PropertyInspector/VEZIInspectorHeaderModules.h"
 #include "PropertyInspector/VEZIInspectorWaitAfterPlaybackModule.h"
+#include "PropertyInspector/VEZIInspectorAssetViewModules.h"
 
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
@@ -67,6 +68,7 @@ void VEZIRegisterInspectorPaneClasses()
         return new VEZIInspectorTrackViewModule2(entry.subCategoryID.value_or(VEZIInspectorTrackViewModule2::kTrackSubCategory));
     });
     VEZIRegisterInspectorHeaderClasses();
+    VEZIRegisterInspectorAssetPaneClasses();
 }
 
 const VEZIInspectorCategoryEntry& VEZIInspectorCategoryTable(int32_t categoryID)

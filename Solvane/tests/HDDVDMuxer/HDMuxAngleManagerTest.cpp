@@ -720,6 +720,7 @@ TEST(HDMuxAngleManagerTest, VideoAllowanceCoversTheGOPsOfTheNextVOBU)
 int sendVOBU(Angle& a, uint32_t& packs)
 {
     std::vector<uint8_t> buffer(2048);
+    a.manager.GetNavPack()->SetLBN(packs);
     a.manager.NavPackWritten();
     ++packs;
     a.manager.AddPackToSCR();
@@ -809,6 +810,67 @@ TEST(HDMuxAngleManagerTest, TwoAngleTitleVOBUsUnitsAndAngleOrder)
     EXPECT_EQ(videoPacks[0], videoPacks[1]);
     for (int n : videoPacks[0])
         EXPECT_GE(n, 149);
+}
+
+// A mixed-angle title: the second angle is blank in its middle cell, so every cell ends a VOB. Cells
+// are two GOPs of 10 pictures (0.67 s), one VOBU each.
+TEST(HDMuxAngleManagerTest, MixedAngleTitleStartsANewVOBAfterEachBlockCell)
+{
+    auto blankMiddle = gopVideo(6, 10);
+    for (auto& u : blankMiddle->units)
+        if (u.auID >= 20 && u.auID < 40)
+            u.userData = uint32_t(kAUBlankKind);
+    Angle main(gopVideo(6, 10));
+    Angle second(blankMiddle);
+    const std::deque<uint32_t> chapters = {0, 20, 40};
+    ASSERT_EQ(main.manager.AdjustChapterPoints(&chapters), 0);
+    main.manager.ChapterList().Duplicate(&second.manager.ChapterList());
+    second.manager.SetAngleIndex(1);
+    for (Angle* a : {&main, &second}) {
+        a->manager.SetMultiAngleMultiplexing(true);
+        a->manager.CalculateInitialDelay(a == &main);
+    }
+    main.manager.SetVOBNumber(1);
+    second.manager.SetVOBNumber(2);
+    // As the multiplexer base prepares it: the secondary angle's map, copied into the main angle.
+    second.manager.ConstructMixedAngleBlockMap();
+    second.manager.AdjustVOBEndTime(0, true);
+    main.manager.CopyMixedAngleBlockMap(second.manager.MixedAngleBlockMap());
+    main.manager.AdjustVOBEndTime(0, true);
+    EXPECT_EQ(main.manager.MixedAngleBlockMap(), (std::deque<uint32_t>{1, 1, 1}));
+    EXPECT_TRUE(main.manager.IsMixedAngleMultiplexing());
+    const uint32_t shift90k = uint32_t(main.manager.GetVideoDelayShift() / 300);
+    const uint32_t firstChapterEnd = uint32_t(double(kDelay + 20 * kNTSCFrame) / 300) + shift90k;
+    EXPECT_EQ(main.manager.GetVOBEndTime(), firstChapterEnd);
+    EXPECT_EQ(second.manager.GetVOBEndTime(), firstChapterEnd);
+
+    // The main angle: each VOBU a cell of its own VOB; the new VOB's clock offset reaches the pack.
+    uint32_t packs = 0;
+    std::string got;
+    for (int v = 0; v < 3; ++v) {
+        if (v)
+            main.manager.SetSCROffsetForNewVOB(main.manager.GetSCR());
+        ASSERT_EQ(main.manager.DetermineVOBULength(0), 0) << v;
+        const CNavPack& pack = *main.manager.GetNavPack();
+        got += "v" + std::to_string(main.manager.GetVOBID()) + "c" + std::to_string(main.manager.GetCellID()) +
+               (pack.m_bFirstVobuInCell ? "f" : "") + " ";
+        EXPECT_EQ(pack.m_nTimeOffset, main.manager.GetSCROffsetFor90kHz()) << v;
+        sendVOBU(main, packs);
+    }
+    EXPECT_EQ(got, "v1c1f v2c1f v3c1f ");
+    // The entries of the cells left are gone: the last cell's own entry remains.
+    EXPECT_EQ(main.manager.MixedAngleBlockMap().size(), 1u);
+    EXPECT_TRUE(main.manager.IsVideoDone());
+    // The next VOB starts where the last VOBU ended, in the title's time.
+    main.manager.MarkCurrVOBUEnd();
+    EXPECT_EQ(main.manager.GetVOBStartTime(), main.manager.GetNavPack()->GetNavPCI().GetPciGi().GetVobuEndPTM() +
+                                                  main.manager.GetSCROffsetFor90kHz());
+
+    // The second angle has its first cell, then nothing while it is blank.
+    ASSERT_EQ(second.manager.DetermineVOBULength(0), 0);
+    sendVOBU(second, packs);
+    EXPECT_EQ(second.manager.DetermineVOBULength(0), BLANK_AU_IN_ANGLE_ERR);
+    EXPECT_EQ(second.manager.GetVOBID(), 2);
 }
 
 } // namespace

@@ -785,7 +785,14 @@ TEST(HDMuxAngleManagerTest, TwoAngleTitleVOBUsUnitsAndAngleOrder)
                 const bool cellEnd = m.GetNavPack()->m_bLastVobuInCell != 0;
                 got += std::to_string(i) + ":" + std::to_string(frames) + "c" + std::to_string(m.GetCellID()) +
                        (cellEnd ? "e" : "") + " ";
+                const uint32_t navPackAt = packs;
                 videoPacks[i].push_back(sendVOBU(angles[i], packs));
+                if (round == 0 && written == 0) {
+                    // The first picture's last pack is recorded relative to the navigation pack.
+                    const uint32_t firstRef = m.GetNavPack()->GetNavDSI().GetDsiGi().GetRefEndAddr(0);
+                    EXPECT_GT(firstRef, 0u) << i;
+                    EXPECT_LT(firstRef, packs - navPackAt) << i;
+                }
                 ++written;
                 if (cellEnd)
                     break;
@@ -805,6 +812,9 @@ TEST(HDMuxAngleManagerTest, TwoAngleTitleVOBUsUnitsAndAngleOrder)
                    "[0:15c2 0:15c2 0:15c2 0:15c2 0:15c2e ] [1:15c2 1:15c2 1:15c2 1:15c2 1:15c2e ] ");
     EXPECT_EQ(angles[0].manager.GetVOBUEnd(), angles[1].manager.GetVOBUEnd());
     EXPECT_TRUE(angles[1].manager.IsVideoDone());
+    EXPECT_TRUE(angles[1].manager.IsSecondaryAngleVideoDone());
+    EXPECT_FALSE(angles[0].manager.IsSecondaryAngleVideoDone());
+    EXPECT_EQ(angles[0].manager.GetProgress(), 100);
     // Every VOBU carried its GOP whole (about 300,000 bytes), the same in both angles.
     ASSERT_EQ(videoPacks[0].size(), 16u);
     EXPECT_EQ(videoPacks[0], videoPacks[1]);

@@ -1,6 +1,7 @@
 #include "Compiler/CPGCI.h"
 
 #include "Compiler/CVobuTable.h"
+#include "Compiler/PgcSubTables.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
@@ -370,47 +371,30 @@ void CPGCI::CopyFrom(const CPGCI& other)
     mCPosit.CopyFrom(other.mCPosit);
 }
 
+namespace {
+constexpr PgcLayout kDVDPgcLayout{PGC_GI::kSize,
+                                  {PGC_GI::kCommandTable, PGC_GI::kProgramMap, PGC_GI::kCellPlayback,
+                                   PGC_GI::kCellPosition}};
+}
+
 uint32_t CPGCI::PreCompile()
 {
     mCmdt.PreCompile();
-    uint32_t offset = PGC_GI::kSize;
-    if (mCmdt.NumCommands() > 0) {
-        Put16(mGI.bytes + PGC_GI::kCommandTable, kCommandTableStart);
-        offset += mCmdt.Size();
-    } else {
-        Put16(mGI.bytes + PGC_GI::kCommandTable, 0);
-    }
-    const uint32_t map = ProgramMapBytes();
-    Put16(mGI.bytes + PGC_GI::kProgramMap, uint16_t(map ? offset : 0));
-    offset += map;
-    Put16(mGI.bytes + PGC_GI::kCellPlayback, uint16_t(mCPbit.GetNumCells() ? offset : 0));
-    offset += mCPbit.Size();
-    Put16(mGI.bytes + PGC_GI::kCellPosition, uint16_t(mCPosit.GetNumCells() ? offset : 0));
+    CDVDClass* const tables[4] = {&mCmdt, &mPgmap, &mCPbit, &mCPosit};
+    PgcSubTables::PlaceOffsets(mGI.bytes, kDVDPgcLayout, tables);
     return 0;
 }
 
 uint32_t CPGCI::Size()
 {
-    return PGC_GI::kSize + mCmdt.Size() + ProgramMapBytes() + mCPbit.Size() + mCPosit.Size();
+    CDVDClass* const tables[4] = {&mCmdt, &mPgmap, &mCPbit, &mCPosit};
+    return PgcSubTables::ByteSize(kDVDPgcLayout, tables);
 }
 
 uint32_t CPGCI::WriteTo(CStdFile& file)
 {
-    if (const uint32_t r = WriteBytes(file, mGI.bytes, PGC_GI::kSize))
-        return r;
-    if (Get16(mGI.bytes + PGC_GI::kCommandTable))
-        if (const uint32_t r = mCmdt.WriteTo(file))
-            return r;
-    if (Get16(mGI.bytes + PGC_GI::kProgramMap))
-        if (const uint32_t r = mPgmap.WriteTo(file))
-            return r;
-    if (Get16(mGI.bytes + PGC_GI::kCellPlayback))
-        if (const uint32_t r = mCPbit.WriteTo(file))
-            return r;
-    if (Get16(mGI.bytes + PGC_GI::kCellPosition))
-        if (const uint32_t r = mCPosit.WriteTo(file))
-            return r;
-    return 0;
+    CDVDClass* const tables[4] = {&mCmdt, &mPgmap, &mCPbit, &mCPosit};
+    return PgcSubTables::Write(file, mGI.bytes, kDVDPgcLayout, tables);
 }
 
 uint32_t CPGCI::ReadFrom(CStdFile& file)

@@ -1,6 +1,7 @@
 #include "HDCompiler/CHDPGCI.h"
 
 #include "Compiler/CVobuTable.h"
+#include "Compiler/PgcSubTables.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "HDDVDMuxer/HDVobuTable.h"
 
@@ -319,38 +320,30 @@ void CHDPGCI::CopyTrackProps(CHDPGCI& other) const
 
 // ---- Table operations ----
 
+namespace {
+constexpr PgcLayout kHDPgcLayout{HD_PGC_GI::kSize,
+                                 {HD_PGC_GI::kCommandTable, HD_PGC_GI::kProgramMap, HD_PGC_GI::kCellPlayback,
+                                  HD_PGC_GI::kCellPosition}};
+}
+
 uint32_t CHDPGCI::PreCompile()
 {
     mCmdt.PreCompile();
-    uint32_t offset = HD_PGC_GI::kSize;
-    const bool commands = mCmdt.NumCommands() > 0;
-    Put16(mGI.bytes + HD_PGC_GI::kCommandTable, uint16_t(commands ? kCommandTableStart : 0));
-    offset += mCmdt.Size();
-    Put16(mGI.bytes + HD_PGC_GI::kProgramMap, uint16_t(mPgmap.Size() ? offset : 0));
-    offset += mPgmap.Size();
-    Put16(mGI.bytes + HD_PGC_GI::kCellPlayback, uint16_t(mCPbit.GetNumCells() ? offset : 0));
-    offset += mCPbit.Size();
-    Put16(mGI.bytes + HD_PGC_GI::kCellPosition, uint16_t(mCPosit.GetNumCells() ? offset : 0));
+    CHDDVDClass* const tables[4] = {&mCmdt, &mPgmap, &mCPbit, &mCPosit};
+    PgcSubTables::PlaceOffsets(mGI.bytes, kHDPgcLayout, tables);
     return 0;
 }
 
 uint32_t CHDPGCI::Size()
 {
-    return HD_PGC_GI::kSize + mCmdt.Size() + mPgmap.Size() + mCPbit.Size() + mCPosit.Size();
+    CHDDVDClass* const tables[4] = {&mCmdt, &mPgmap, &mCPbit, &mCPosit};
+    return PgcSubTables::ByteSize(kHDPgcLayout, tables);
 }
 
 uint32_t CHDPGCI::WriteTo(CStdFile& file)
 {
-    if (const uint32_t r = WriteBytes(file, mGI.bytes, HD_PGC_GI::kSize))
-        return r;
-    CHDDVDClass* tables[] = {&mCmdt, &mPgmap, &mCPbit, &mCPosit};
-    const uint32_t fields[] = {HD_PGC_GI::kCommandTable, HD_PGC_GI::kProgramMap, HD_PGC_GI::kCellPlayback,
-                               HD_PGC_GI::kCellPosition};
-    for (int k = 0; k < 4; ++k)
-        if (Get16(mGI.bytes + fields[k]))
-            if (const uint32_t r = tables[k]->WriteTo(file))
-                return r;
-    return 0;
+    CHDDVDClass* const tables[4] = {&mCmdt, &mPgmap, &mCPbit, &mCPosit};
+    return PgcSubTables::Write(file, mGI.bytes, kHDPgcLayout, tables);
 }
 
 uint32_t CHDPGCI::ReadFrom(CStdFile& file)

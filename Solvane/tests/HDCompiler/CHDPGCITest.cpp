@@ -322,3 +322,53 @@ TEST(HDPGCI, BadInputIsRefused)
         EXPECT_LE(back.mCmdt.NumCommands(), 3u * CPGC_CMDT::kSlots);
     }
 }
+
+// The independent reader is no rubber stamp: a still menu's PGC reads clean, and each structural
+// fault written into its bytes is named.
+TEST(HDPGCI, TheReaderNamesStructuralFaults)
+{
+#ifndef SOLVANE_HD_IFO_READ_CHECK
+    GTEST_SKIP() << "the HD information-table reader is not built";
+#else
+    CHDPGCI pgc;
+    AddCommands(pgc, 1, 0);
+    HD_PGC_SP_PLTSET_STRUCT palette;
+    const HD_PB_TIME_STRUCT time{0x00, 0x00, 0x85, 0x80};
+    pgc.SetupStill(&palette, &time, 100, 100, 109, 1, 0xFF);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pgc"));
+    ASSERT_EQ(WriteTables(path, {&pgc}), 0u);
+    const std::vector<uint8_t> good = FileBytes(path);
+    const ReaderResult clean = ReadBack(SOLVANE_HD_IFO_READ_CHECK, "pgc", path, 0);
+    ASSERT_EQ(clean.exitCode, 0) << clean.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(clean.lines.contains(QStringLiteral("cell_1_still_time 255")));
+    EXPECT_TRUE(clean.lines.contains(QStringLiteral("cell_1_playback_time 00 00 85 80")));
+
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* error;
+    } const cases[] = {
+        {"end address", [](std::vector<uint8_t>& b) { b[304 + 9] += 1; },
+         "error command table end address disagrees with its counts"},
+        {"program map entry", [](std::vector<uint8_t>& b) { b[304 + 18 + 1] = 2; },
+         "error program map entry outside the cell count"},
+        {"overlapping tables", [](std::vector<uint8_t>& b) { b[175] = b[173]; },
+         "error sub-table offsets overlap or are out of order"},
+        {"seamless first cell", [](std::vector<uint8_t>& b) { b[304 + 18 + 2] |= 0x08; },
+         "error first cell is marked seamless"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<uint8_t> bytes = good;
+        k.damage(bytes);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        out.close();
+        const ReaderResult r = ReadBack(SOLVANE_HD_IFO_READ_CHECK, "pgc", path, 0);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.lines.contains(QString::fromLatin1(k.error))) << r.lines.join(QLatin1Char('\n')).toStdString();
+    }
+#endif
+}

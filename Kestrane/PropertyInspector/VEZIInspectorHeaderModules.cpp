@@ -150,6 +150,25 @@ void setPlainText(QPlainTextEdit* field, const QString& value)
         field->setPlainText(value);
 }
 
+// The object's stored name, shown in its header's name field.
+void showStoredName(VEZIProject* project, DVDOID object, Glaze::TextField* field)
+{
+    if (object && project)
+        showText(field, MethodsFromInterfaceLayer(*project).getPropertyName(object));
+}
+
+// A typed name stored as one undo step; an unchanged name writes nothing. True when it was stored.
+bool storeNameInOneStep(VEZIProject* project, DVDOID object, const QString& name)
+{
+    if (!object || !project)
+        return false;
+    MethodsFromInterfaceLayer layer(*project);
+    if (layer.getPropertyName(object) == name)
+        return false;
+    undoStep(project, text("NameUndo"), [&] { layer.setPropertyName(object, name); });
+    return true;
+}
+
 } // namespace
 
 // ---- Name header ----
@@ -181,19 +200,12 @@ void VEZIInspectorNameHeaderModule::viewDidLoad()
 
 void VEZIInspectorNameHeaderModule::refreshAllControls()
 {
-    if (project() && oid())
-        showText(m_NameText, MethodsFromInterfaceLayer(*project()).getPropertyName(oid()));
+    showStoredName(project(), oid(), m_NameText);
 }
 
 bool VEZIInspectorNameHeaderModule::storeName(const QString& name)
 {
-    if (!oid() || !project())
-        return false;
-    MethodsFromInterfaceLayer layer(*project());
-    if (layer.getPropertyName(oid()) == name)
-        return false;
-    undoStep(project(), text("NameUndo"), [&] { layer.setPropertyName(oid(), name); });
-    return true;
+    return storeNameInOneStep(project(), oid(), name);
 }
 
 void VEZIInspectorNameHeaderModule::setName(const QString& name)
@@ -439,8 +451,7 @@ void VEZIInspectorButtonHeaderModule::refreshAllControls()
 
 void VEZIInspectorButtonHeaderModule::refreshName()
 {
-    if (oid() && project())
-        showText(m_NameText, MethodsFromInterfaceLayer(*project()).getPropertyName(oid()));
+    showStoredName(project(), oid(), m_NameText);
 }
 
 void VEZIInspectorButtonHeaderModule::refreshButtonNumber()
@@ -458,11 +469,7 @@ void VEZIInspectorButtonHeaderModule::setName(const QString& name)
         refreshName();
         return;
     }
-    if (!oid() || !project())
-        return;
-    MethodsFromInterfaceLayer layer(*project());
-    if (layer.getPropertyName(oid()) != name)
-        undoStep(project(), text("NameUndo"), [&] { layer.setPropertyName(oid(), name); });
+    storeNameInOneStep(project(), oid(), name);
 }
 
 void VEZIInspectorButtonHeaderModule::handleOIDChanged(const Platform::Notification& note)
@@ -518,8 +525,7 @@ void VEZIInspectorMenuHeaderModule::viewDidLoad()
 
 void VEZIInspectorMenuHeaderModule::refreshName()
 {
-    if (oid() && project())
-        showText(m_NameText, MethodsFromInterfaceLayer(*project()).getPropertyName(oid()));
+    showStoredName(project(), oid(), m_NameText);
 }
 
 void VEZIInspectorMenuHeaderModule::refreshAllControls()
@@ -537,11 +543,7 @@ void VEZIInspectorMenuHeaderModule::setName(const QString& name)
         refreshName();
         return;
     }
-    if (!oid() || !project())
-        return;
-    MethodsFromInterfaceLayer layer(*project());
-    if (layer.getPropertyName(oid()) != name)
-        undoStep(project(), text("NameUndo"), [&] { layer.setPropertyName(oid(), name); });
+    storeNameInOneStep(project(), oid(), name);
 }
 
 void VEZIInspectorMenuHeaderModule::handleOIDChanged(const Platform::Notification& note)
@@ -593,11 +595,7 @@ void VEZIInspectorLayeredMenuHeaderModule::setName(const QString& name)
         refreshAllControls();
         return;
     }
-    if (!oid() || !project())
-        return;
-    MethodsFromInterfaceLayer layer(*project());
-    if (layer.getPropertyName(oid()) != name)
-        undoStep(project(), text("NameUndo"), [&] { layer.setPropertyName(oid(), name); });
+    storeNameInOneStep(project(), oid(), name);
 }
 
 void VEZIInspectorLayeredMenuHeaderModule::handleOIDChanged(const Platform::Notification& note)
@@ -656,8 +654,7 @@ void VEZIInspectorProjectHeaderModule::controlTextDidChange()
 
 void VEZIInspectorProjectHeaderModule::_refreshName()
 {
-    if (oid() && project())
-        showText(m_NameText, MethodsFromInterfaceLayer(*project()).getPropertyName(oid()));
+    showStoredName(project(), oid(), m_NameText);
 }
 
 void VEZIInspectorProjectHeaderModule::refreshAllControls()
@@ -675,11 +672,7 @@ void VEZIInspectorProjectHeaderModule::setName(const QString& name)
         _refreshName();
         return;
     }
-    if (!oid() || !project())
-        return;
-    MethodsFromInterfaceLayer layer(*project());
-    if (layer.getPropertyName(oid()) != name)
-        undoStep(project(), text("NameUndo"), [&] { layer.setPropertyName(oid(), name); });
+    storeNameInOneStep(project(), oid(), name);
 }
 
 void VEZIInspectorProjectHeaderModule::handleOIDChanged(const Platform::Notification& note)
@@ -737,8 +730,7 @@ void VEZIInspectorTrackHeaderModule::refreshAllControls()
 
 void VEZIInspectorTrackHeaderModule::refreshName()
 {
-    if (oid() && project())
-        showText(m_NameText, MethodsFromInterfaceLayer(*project()).getPropertyName(oid()));
+    showStoredName(project(), oid(), m_NameText);
 }
 
 void VEZIInspectorTrackHeaderModule::refreshJumpPopup()
@@ -759,11 +751,8 @@ void VEZIInspectorTrackHeaderModule::setName(const QString& name)
         refreshName();
         return;
     }
-    if (!oid() || !project() || !MethodsFromInterfaceLayer(*project()).getObjectPtr(oid()))
-        return;
-    MethodsFromInterfaceLayer layer(*project());
-    if (layer.getPropertyName(oid()) != name)
-        undoStep(project(), text("NameUndo"), [&] { layer.setPropertyName(oid(), name); });
+    if (project() && MethodsFromInterfaceLayer(*project()).getObjectPtr(oid()))
+        storeNameInOneStep(project(), oid(), name);
 }
 
 void VEZIInspectorTrackHeaderModule::handleOIDChanged(const Platform::Notification& note)

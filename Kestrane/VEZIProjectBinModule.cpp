@@ -401,11 +401,8 @@ VEZIProjectBinModule::VEZIProjectBinModule() : QAVProjectEditorModule(QStringLit
     };
     for (const auto& [name, method] : actions)
         registerAction(QString::fromLatin1(name), [this, m = method](QObject*) { (this->*m)(); });
-    registerAction(QStringLiteral("showBinOptions:"), [](QObject*) {});
     registerAction(QStringLiteral("hideShowColumn:"),
                    [this](QObject* sender) { hideShowColumn(qobject_cast<QAction*>(sender)); });
-    registerAction(QStringLiteral("hideColumn:"), [this](QObject* sender) { hideColumn(qobject_cast<QAction*>(sender)); });
-    registerAction(QStringLiteral("showColumn:"), [this](QObject* sender) { showColumn(qobject_cast<QAction*>(sender)); });
     Platform::NotificationCenter::defaultCenter().addObserver(
         this, QStringLiteral("EncodingModeChangedNotification"), nullptr,
         [this](const Platform::Notification&) { reloadAll(); });
@@ -525,12 +522,48 @@ bool VEZIProjectBinModule::loadView()
     QObject::connect(m_TabrodRemoveButton, &QToolButton::clicked, m_TabrodRemoveButton, [this] { removeAsset(); });
     rod->addWidget(m_TabrodRemoveButton);
 
-    m_HeaderCellMenu = new QMenu;
+    m_HeaderCellMenu = new QMenu(m_assetBinOutlineView);
     for (const VEZIBinColumn& c : VEZIBinColumnTable()) {
         QAction* item = m_HeaderCellMenu->addAction(strings(kAssetBinTable, c.titleKey));
         item->setCheckable(true);
+        NorvSetActionName(item, QStringLiteral("hideShowColumn:"));
         QObject::connect(item, &QAction::triggered, m_HeaderCellMenu, [this, item] { hideShowColumn(item); });
     }
+
+    // The rows' context menu (and the empty area's): the bin's commands, each enabled as the
+    // command's own check answers when the menu opens.
+    m_RowMenu = new QMenu(m_assetBinOutlineView);
+    const std::pair<const char*, const char*> rowItems[] = {
+        {"ImportMenuItem", "importAsset:"},
+        {"NewFolderMenuItem", "newFolder:"},
+        {nullptr, nullptr},
+        {"RenameMenuItem", "rename:"},
+        {"RemoveMenuItem", "removeAsset:"},
+        {nullptr, nullptr},
+        {"RelinkMenuItem", "relinkAsset:"},
+        {"RefreshMenuItem", "refreshAsset:"},
+        {nullptr, nullptr},
+        {"OpenMenuItem", "openAssetWithFinder:"},
+        {"OpenWithMenuItem", "openAssetCustomWithFinder:"},
+        {"RevealMenuItem", "showAssetInFinder:"},
+        {"EncoderSettingsMenuItem", "showEncoderSettings:"},
+    };
+    for (const auto& [titleKey, action] : rowItems) {
+        if (!titleKey) {
+            m_RowMenu->addSeparator();
+            continue;
+        }
+        QAction* item = m_RowMenu->addAction(strings(kAssetBinTable, QString::fromLatin1(titleKey)));
+        NorvSetActionName(item, QString::fromLatin1(action));
+        QObject::connect(item, &QAction::triggered, m_RowMenu,
+                         [this, item] { performAction(NorvActionName(item), item); });
+    }
+    QObject::connect(m_RowMenu, &QMenu::aboutToShow, m_RowMenu, [this] {
+        for (QAction* item : m_RowMenu->actions())
+            if (!item->isSeparator())
+                item->setEnabled(validateLocalUserInterfaceItem(item));
+    });
+    m_assetBinOutlineView->setMenu(m_RowMenu);
     setView(container);
     applyColumns();
     makeOptionMenu();
@@ -1360,6 +1393,19 @@ void VEZIProjectBinModule::openAssetWithFinder()
         return beep();
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(asset->getAssetFileName())))
         openAssetCustomWithFinder();
+}
+
+bool VEZIProjectBinModule::performKeyEquivalent(QKeyEvent* event)
+{
+    const QString key = strings(QStringLiteral("ShortCutKeys"), QStringLiteral("OpenWithEditorShortCutKey")).toLower();
+    // The key's own character, whatever the modifiers made of its text.
+    const QString typed = event->key() > 0 && event->key() < 0x10000 ? QString(QChar(event->key())).toLower() : QString();
+    if (event->type() == QEvent::KeyPress && (event->modifiers() & Qt::AltModifier) && !key.isEmpty() &&
+        typed.startsWith(key) && selectedOID() != 0) {
+        openAssetWithFinder();
+        return true;
+    }
+    return QAVPreviewableModule::performKeyEquivalent(event);
 }
 
 void VEZIProjectBinModule::setApplicationDirectories(const QStringList& directories)

@@ -164,6 +164,9 @@ public:
     void relinkMissingAssets(const QList<DVDOID>& assets, const QString& folder);
     void refreshAsset();
     void openAssetWithFinder();
+    // Alt with the "OpenWithEditorShortCutKey" key opens the selected asset in its own application;
+    // other keys go to the viewer's bindings.
+    bool performKeyEquivalent(QKeyEvent* event) override;
     void openAssetCustomWithFinder();
     void showAssetInFinder();
     void showEncoderSettings();
@@ -246,6 +249,7 @@ private:
     DVDOID _rootAssetOID = 0;
     std::unique_ptr<VEZIBinModel> m_model;
     QPointer<VEZIBinOutlineView> m_assetBinOutlineView;
+    QMenu* m_RowMenu = nullptr; // a child of the table
     QPointer<QWidget> m_MyTabRodView;
     QPointer<QToolButton> m_TabrodRemoveButton;
     QPointer<QMenu> m_HeaderCellMenu;

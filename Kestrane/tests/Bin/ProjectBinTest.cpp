@@ -24,6 +24,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QUrl>
+#include <QKeyEvent>
+#include <QDesktopServices>
+#include <QTextBrowser>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -416,6 +420,32 @@ TEST_F(ProjectBinTest, EncoderSettingsAnswerForMovieFilesOnly)
         });
         EXPECT_EQ(VEZIProjectBinModule::showSettingsPanelForAsset(*project, movie), ok);
     }
+}
+
+// Alt with the editor shortcut key opens the selected asset in its own application; the key alone,
+// or with nothing selected, opens nothing.
+TEST_F(ProjectBinTest, TheEditorShortcutOpensTheSelectedAsset)
+{
+    picture(path("still.png"));
+    importAndWait({path("still.png")});
+    ASSERT_EQ(bin->lastImportedObjects().size(), 1);
+    const DVDOID still = bin->lastImportedObjects().first();
+    // Stands in for the desktop's file opener: a text browser's source slot takes the URL.
+    QTextBrowser opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "setSource");
+    const auto press = [&](Qt::KeyboardModifiers modifiers) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_E, modifiers, modifiers & Qt::AltModifier ? QString() : QStringLiteral("e"));
+        return bin->performKeyEquivalent(&key);
+    };
+    bin->outlineView()->clearSelection();
+    ASSERT_EQ(bin->selectedOID(), 0u);
+    EXPECT_FALSE(press(Qt::AltModifier));
+    bin->selectOIDs({still});
+    EXPECT_FALSE(press(Qt::NoModifier));
+    EXPECT_TRUE(opened.source().isEmpty());
+    EXPECT_TRUE(press(Qt::AltModifier));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(opened.source().toLocalFile(), QFileInfo(path("still.png")).absoluteFilePath());
 }
 
 // "Open With": a desktop entry's command becomes a program and its arguments, never a shell

@@ -305,6 +305,7 @@ TEST_F(HDMuxPacketizerFileTest, SingleAngleNavPacksStoredAndEnteredIntoTheVOBUTa
         CDVDAngleManager manager(hd);
         manager.SetMuxRateBytes(hd ? 3780000.0 : 1260000.0);
         CNavPack* nav = manager.GetNavPack();
+        HDMuxTest::AssertionCount asserts;
         const uint32_t starts[] = {90000, 135045, 180090};
         for (int v = 0; v < 3; ++v) {
             nav->SetLBN(packetizer->GetTotalLBN());
@@ -317,6 +318,7 @@ TEST_F(HDMuxPacketizerFileTest, SingleAngleNavPacksStoredAndEnteredIntoTheVOBUTa
             manager.NavPackWritten();
         }
         nav->m_bEndMarker = 1;
+        nav->SetLBN(packetizer->GetTotalLBN());
         nav->SetVobuEndTime(225135);
         EXPECT_EQ(packetizer->WriteNAVPack(&manager), 0);
 
@@ -329,6 +331,7 @@ TEST_F(HDMuxPacketizerFileTest, SingleAngleNavPacksStoredAndEnteredIntoTheVOBUTa
         EXPECT_EQ(table.GetTotalBlocks(), 3u);
         EXPECT_EQ(table.GetEndSCR(), uint64_t(225135 - 90000) * 300);
         EXPECT_EQ(packetizer->GetNumNavRewriters(), 1u);
+        EXPECT_EQ(asserts.count, 0);
 
         EXPECT_EQ(packetizer->GetNavRewriter(0)->GetNumStored(), 0u); // all written at the marker
         // The packs are on disc at blocks 0, 1 and 2, each a navigation pack with the pack header.

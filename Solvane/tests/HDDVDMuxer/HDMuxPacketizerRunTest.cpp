@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -220,6 +222,32 @@ TEST(HDMuxPacketizerRunTest, HandDrivenRunDecodesInFFmpegAndDumpsAlike)
         EXPECT_EQ(e->m_nPayloadOffset + e->m_nPayloadSize + e->m_nPaddingSize, 2048);
     }
     EXPECT_EQ(a.Elements().back()->m_nVOBUIndex + 1, first.vobus);
+
+    // Audio sync addresses, read from the DSI as stored on disc (SYNCI 402 bytes into the DSI data at
+    // 1031): each VOBU's entry for a stream points at a time-stamped pack of that stream.
+    std::ifstream in(first.path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size() % 2048, 0u);
+    const uint8_t subStreams[2] = {0x80, uint8_t(first.privatePTS.count(0xA0) ? 0xA0 : 0xA1)};
+    int checked = 0;
+    for (size_t nav = 0; nav < bytes.size(); nav += 2048) {
+        if (!(bytes[nav + 14] == 0 && bytes[nav + 17] == 0xBB))
+            continue;
+        for (int n = 0; n < 2; ++n) {
+            const uint8_t* entry = bytes.data() + nav + 1031 + 402 + 2 * n;
+            const uint32_t distance = ((entry[0] & 0x7F) << 8) | entry[1];
+            if (distance == 0)
+                continue;
+            const size_t at = nav + size_t(distance) * 2048;
+            ASSERT_LT(at, bytes.size());
+            const uint8_t* pack = bytes.data() + at;
+            EXPECT_EQ(pack[17], 0xBD) << nav / 2048 << " stream " << n;
+            EXPECT_TRUE(pack[21] & 0x80) << nav / 2048 << " stream " << n;
+            EXPECT_EQ(pack[23 + pack[22]], subStreams[n]) << nav / 2048 << " stream " << n;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 2);
 }
 
 } // namespace

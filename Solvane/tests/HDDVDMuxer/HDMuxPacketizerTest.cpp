@@ -492,4 +492,43 @@ TEST_F(HDMuxPacketizerFileTest, VOBUTableListingGoesToTheGivenPath)
     EXPECT_FALSE(packetizer.DumpVobuTable(Path("missing/folder/vobus.txt")));
 }
 
+// Angle switches in a two-angle block: a pack stored right after a switch measures the distance from
+// the previous unit's first pack, only the main angle counts units, each pack keeps its angle and unit;
+// an angle without a rewriter is refused.
+TEST_F(HDMuxPacketizerFileTest, StoreBookkeepingAcrossAngleSwitches)
+{
+    CStdFile file(Path("VTS_01_1.VOB").c_str(), CStdFile::kModeCreateTruncate);
+    CDVDSDPacketizer packetizer;
+    packetizer.AttachOutputFile(&file, 0);
+    packetizer.Initialize();
+    packetizer.CreateNavRewriterForAngle();
+    struct Step {
+        uint16_t angle;
+        uint32_t lbn;
+        uint32_t unitIndex, prevOffset;
+    };
+    const Step steps[] = {{0, 0, 0, 0}, {0, 1, 0, 0}, {1, 3, 0, 3}, {1, 4, 0, 3}, {0, 6, 1, 6}, {1, 9, 1, 9}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.lbn);
+        CSDNavPack pack;
+        pack.SetLBN(st.lbn);
+        pack.SetVobIDN(1);
+        pack.SetCellID(1);
+        pack.SetVobuStartTime(90000 + 3003 * st.lbn);
+        pack.SetVobuEndTime(90000 + 3003 * (st.lbn + 1));
+        packetizer.SetCurrAngleID(st.angle);
+        ASSERT_EQ(packetizer.StoreNavPackToPatchPool(&pack, false), 0);
+        EXPECT_EQ(pack.m_nAngleNo, st.angle);
+        EXPECT_EQ(pack.m_nILVUCount, st.unitIndex);
+        EXPECT_EQ(packetizer.GetPrevILVUOffset(), st.prevOffset);
+        ASSERT_NE(packetizer.GetLastStoredNavPack(), nullptr);
+        EXPECT_EQ(packetizer.GetLastStoredNavPack()->GetLBN(), st.lbn);
+    }
+    EXPECT_EQ(packetizer.GetILVUCount(), 1u);
+    CSDNavPack pack;
+    packetizer.SetCurrAngleID(2);
+    EXPECT_EQ(packetizer.StoreNavPackToPatchPool(&pack, false), OBJECT_NOT_FOUND_ERR);
+    packetizer.DeleteAllNavRewriter();
+}
+
 } // namespace

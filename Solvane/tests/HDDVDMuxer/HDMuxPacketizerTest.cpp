@@ -104,6 +104,11 @@ public:
     }
     uint32_t Payload() const { return this->m_nPayloadSize; }
     void SetTotalLBN(uint32_t lbn) { this->m_nTotalLBN = lbn; }
+    void StampPTS(CDVDAngleManager* manager, double time27)
+    {
+        this->m_pAngleManager = manager;
+        this->SetPacketPTS(time27, false);
+    }
     // A pack buffer holding a subpicture PES header with the PTS (90 kHz).
     void SetBufferPTS(uint64_t pts90)
     {
@@ -529,6 +534,23 @@ TEST_F(HDMuxPacketizerFileTest, StoreBookkeepingAcrossAngleSwitches)
     packetizer.SetCurrAngleID(2);
     EXPECT_EQ(packetizer.StoreNavPackToPatchPool(&pack, false), OBJECT_NOT_FOUND_ERR);
     packetizer.DeleteAllNavRewriter();
+}
+
+// A time stamp must lie after the pack's SCR: one at or before it means the mux rate cannot carry the
+// streams.
+TEST(HDMuxPacketizerTest, PTSNotAfterTheSCRIsRefused)
+{
+    CDVDAngleManager manager(false);
+    manager.SetMuxRateBytes(1260000.0);
+    manager.SetSCR(1260000); // one second
+    const double scr = manager.GetCurrVOBSCR();
+    ASSERT_GT(scr, 0.0);
+    Probe<CDVDSDPacketizer> probe;
+    HDMuxTest::AssertionCount asserts;
+    EXPECT_EQ(thrownCode([&] { probe.StampPTS(&manager, scr); }), MUX_BITRATE_TOO_HIGH);
+    EXPECT_EQ(thrownCode([&] { probe.StampPTS(&manager, scr - 300); }), MUX_BITRATE_TOO_HIGH);
+    EXPECT_EQ(asserts.count, 2);
+    EXPECT_EQ(thrownCode([&] { probe.StampPTS(&manager, scr + 300); }), 0);
 }
 
 } // namespace

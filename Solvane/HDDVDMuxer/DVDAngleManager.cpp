@@ -578,6 +578,41 @@ int32_t CDVDAngleManager::GetPCMParameters(uint16_t stream, PES_PRIVATE_PCM_DATA
     return m_rAudioInputList.FillupPCMParameters(index, m_rAudioInputList.GetNextPayloadSize(index, unfilled), header);
 }
 
+namespace {
+int32_t FillCodedAudioHeader(CDVDAudioInputList& list, uint16_t index, uint8_t subStream, uint8_t* b)
+{
+    uint16_t unfilled = 0;
+    const uint32_t frames = list.GetNumFrameHeadersInPacket(index, list.GetNextPayloadSize(index, unfilled));
+    const uint32_t pointer = list.GetFirstAUPointer(index, list.GetNextPayloadSize(index, unfilled));
+    b[0] = subStream;
+    b[1] = uint8_t(frames);
+    b[2] = uint8_t(pointer >> 8);
+    b[3] = uint8_t(pointer);
+    return 0;
+}
+} // namespace
+
+int32_t CDVDAngleManager::GetAC3Parameters(uint16_t stream, PES_PRIVATE_AC3_DATA* header)
+{
+    if (!header || stream < kAudioBase || stream >= kAudioBase + 8) {
+        HDMuxAssertText("FALSE");
+        return INVALID_PARAMETER_ERR;
+    }
+    const uint16_t index = uint16_t(stream - kAudioBase);
+    const uint8_t id = uint8_t(GetSubStreamID(stream) | (m_bHD ? 0x40 : 0));
+    return FillCodedAudioHeader(m_rAudioInputList, index, id, header->bytes);
+}
+
+int32_t CDVDAngleManager::GetDTSParameters(uint16_t stream, PES_PRIVATE_DTS_DATA* header)
+{
+    if (!header || stream < kAudioBase || stream >= kAudioBase + 8) {
+        HDMuxAssertText("FALSE");
+        return INVALID_PARAMETER_ERR;
+    }
+    const uint16_t index = uint16_t(stream - kAudioBase);
+    return FillCodedAudioHeader(m_rAudioInputList, index, GetSubStreamID(stream), header->bytes);
+}
+
 int32_t CDVDAngleManager::GetHDPCMParameters(uint16_t stream, HD_PES_PRIVATE_PCM_DATA* header)
 {
     if (stream < kAudioBase || stream >= kAudioBase + 8)

@@ -64,6 +64,7 @@ public:
     void SetMuxRateBytes(double rate);
     void CopyAudioInputList(CDVDAudioInputList* target) const;
     void SetMuxOutputFormat(eCompTypeForMuxOutFormat format);
+    eCompTypeForMuxOutFormat GetMuxOutputFormat() const { return m_eMuxOutputFormat; }
     // Throws CStdException INVALID_FRAME_RATE for a frame duration of 2,700,000 ticks or more.
     void CalculateInitialDelay(bool mainAngle);
     double GetDefaultDelay();
@@ -123,6 +124,10 @@ public:
     uint32_t GetSTDBufSizeForPESExtension(uint16_t stream);
     int32_t GetPCMParameters(uint16_t stream, PES_PRIVATE_PCM_DATA* header);
     int32_t GetHDPCMParameters(uint16_t stream, HD_PES_PRIVATE_PCM_DATA* header);
+    // Sub-stream number (AC-3 on HD with 0x40), frame headers and first access unit pointer of the
+    // stream's next payload. INVALID_PARAMETER_ERR for no record or a stream that is not audio.
+    int32_t GetAC3Parameters(uint16_t stream, PES_PRIVATE_AC3_DATA* header);
+    int32_t GetDTSParameters(uint16_t stream, PES_PRIVATE_DTS_DATA* header);
 
     // ---- Cells, programs, navigation records ----
     void IncrementCellID();

@@ -22,6 +22,14 @@ struct PES_PRIVATE_PCM_DATA {
 struct HD_PES_PRIVATE_PCM_DATA {
     uint8_t bytes[9] = {};
 };
+// The AC-3 and DTS private-stream headers: sub-stream number, frame headers in the packet, first
+// access unit pointer (big-endian).
+struct PES_PRIVATE_AC3_DATA {
+    uint8_t bytes[4] = {};
+};
+struct PES_PRIVATE_DTS_DATA {
+    uint8_t bytes[4] = {};
+};
 
 class CDVDAudioInput : public CDVDInputStream {
 public:

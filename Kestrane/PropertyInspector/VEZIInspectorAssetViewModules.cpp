@@ -229,9 +229,9 @@ void VEZIInspectorGraphicAssetViewModule::refreshPreviewImage()
     const QColor background = c ? QColor::fromRgbF(float(c->red), float(c->green), float(c->blue), float(c->alpha))
                                 : QColor(Qt::black);
     const QSizeF size(m_PreviewImageView->width() - 4, m_PreviewImageView->height() - 4);
-    const DVDResolutionSpecPtr spec = DVDVisualContentInterface(*p).getDefaultResolutionSpec();
+    const DVDResolutionSpecPtr discFrame = DVDVisualContentInterface(*p).getDefaultResolutionSpec();
     m_PreviewImageView->setPixmap(
-        pixmapOf(DVDAssetInterface(*p).getPictureAssetScaleImage(oid(), size, background, true, false, spec.get())));
+        pixmapOf(DVDAssetInterface(*p).getPictureAssetScaleImage(oid(), size, background, true, false, discFrame.get())));
 }
 
 // ---- Video ----

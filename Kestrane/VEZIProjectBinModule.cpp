@@ -648,12 +648,21 @@ void VEZIProjectBinModule::reloadAll()
     Platform::EndOfTurnQueue::instance().cancel(this, QStringLiteral("reload"));
     if (m_assetBinOutlineView && m_assetBinOutlineView->isEditing())
         return scheduleReload(); // the rename ends first
+    resetModelKeepingRows([this] { _sortedFolderDictionary.clear(); }, {});
+}
+
+void VEZIProjectBinModule::resetModelKeepingRows(const std::function<void()>& before, const std::function<void()>& after)
+{
+    // The expanded folders and the selection are kept by object id across the reset.
     const QList<DVDOID> selection = selectedObjects();
     const QSet<DVDOID> expanded = m_expanded;
     const bool was = m_ignoreSelection;
     m_ignoreSelection = true;
-    _sortedFolderDictionary.clear();
+    if (before)
+        before();
     m_model->reset();
+    if (after)
+        after();
     if (m_assetBinOutlineView) {
         for (DVDOID oid : expanded)
             if (QModelIndex i = indexForOID(oid); i.isValid())
@@ -1589,20 +1598,7 @@ double VEZIProjectBinModule::columnWidth(const QString& identifier) const
 
 void VEZIProjectBinModule::rebuildModelColumns()
 {
-    const bool was = m_ignoreSelection;
-    m_ignoreSelection = true;
-    const QList<DVDOID> selection = selectedObjects();
-    const QSet<DVDOID> expanded = m_expanded;
-    m_model->reset();
-    applyColumns();
-    if (m_assetBinOutlineView) {
-        for (DVDOID oid : expanded)
-            if (QModelIndex i = indexForOID(oid); i.isValid())
-                m_assetBinOutlineView->expand(i);
-        selectOIDs(selection, false, false);
-    }
-    m_expanded = expanded;
-    m_ignoreSelection = was;
+    resetModelKeepingRows({}, [this] { applyColumns(); });
 }
 
 void VEZIProjectBinModule::applyColumns()

@@ -227,6 +227,8 @@ private:
     void postSelectionNotification();
     void applyColumns();
     void rebuildModelColumns();
+    // Resets the table's model around the given steps, keeping expanded folders and the selection.
+    void resetModelKeepingRows(const std::function<void()>& before, const std::function<void()>& after);
     void _deleteAllProgressesOfColumn();
     void watchIfNeeded(DVDOID oid);
     void watchFolder(DVDOID folder, bool on);

@@ -215,7 +215,15 @@ bool VEZIProjectHierarchyModule::acceptDrop(const QMimeData& data, QAVOutlineNod
         return makeMultipleTracks(data);
     if (cls == eDVDMenuContainer_CLASSID && (type == 11 || type == 12))
         return makeMultipleMenus(data);
-    // The drop managers' default operations for single items arrive with their own issue.
+    // A picture on the disc or the menus makes a menu of it; the menu editor has the menu's own drops.
+    if ((!isValidOID(target) || cls == eDVDDisk_CLASSID || cls == eDVDMenuContainer_CLASSID) &&
+        (type == eDT_GRAPHIC || type == eDT_LAYEREDGRAPHIC))
+        return makeMultipleMenus(data);
+    // Everything else goes to the drop manager of the target: clips on a track, slides on a
+    // slideshow, and new tracks and slideshows for drops on their folders or the disc.
+    if (type != eDT_NONE && cls != eDVDMenu_CLASSID && cls != eDVDMenuContainer_CLASSID &&
+        performDropOnTarget(data, target, type))
+        return true;
     beep();
     return false;
 }

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <algorithm>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -79,9 +81,33 @@ void VEZIShellPanels::beep()
     QApplication::beep();
 }
 
+namespace {
+// An open panel that also takes folders: the Open button accepts whatever is chosen, files and
+// folders alike, as long as it exists.
+class FilesAndFoldersDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    bool takesFolders = false;
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (takesFolders && !chosen.isEmpty() &&
+            std::all_of(chosen.cbegin(), chosen.cend(), [](const QString& p) { return QFileInfo::exists(p); })) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+} // namespace
+
 VEZIFilePanelResult VEZIShellPanels::runFilePanel(const VEZIFilePanel& panel)
 {
-    QFileDialog dialog(nullptr, panel.title, panel.directory);
+    FilesAndFoldersDialog dialog(nullptr, panel.title, panel.directory);
+    if (panel.kind == VEZIFilePanel::kOpen && panel.allowsFolders) {
+        dialog.takesFolders = true;
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    }
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setLabelText(QFileDialog::Accept, panel.prompt.isEmpty() ? QStringLiteral("OK") : panel.prompt);
     QStringList patterns;

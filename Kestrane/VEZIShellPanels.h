@@ -26,6 +26,7 @@ struct VEZIFilePanel {
     QString suggestedName;  // save panels
     QStringList types;      // extensions without the dot; a save panel's first one is required
     bool multiple = false;  // open panels
+    bool allowsFolders = false; // open panels: folders may be chosen as well as files
 };
 struct VEZIFilePanelResult {
     QStringList paths;

@@ -232,6 +232,17 @@ def images():
     out["pattern"] = render(8, 8, [(lambda x, y: (int(x) + int(y)) % 4 == 0, (255, 255, 255, 60))])
     out["tabrod"] = render(12, 22, [(rect(0, 0, 12, 22), (72, 72, 80, 255)), (rect(0, 0, 12, 1), (110, 110, 118, 255)),
                                     (rect(0, 21, 12, 22), (36, 36, 40, 255))])
+    # The slide thumbnails' transition badge: a disc with two overlapping frames, small and large, and
+    # lighter when its slide is selected. Only its opaque pixels take clicks: the corners stay clear.
+    for size, suffix in ((14, "small"), (22, "large")):
+        for selected in (False, True):
+            disc = (70, 120, 200, 255) if not selected else (235, 235, 240, 255)
+            mark = WHITE if not selected else (70, 120, 200, 255)
+            s = float(size)
+            out["badge-%s%s" % (suffix, "-selected" if selected else "")] = render(size, size, [
+                (circle(s / 2, s / 2, s / 2 - 0.5), disc),
+                (minus(rect(s * 0.22, s * 0.25, s * 0.62, s * 0.62), rect(s * 0.30, s * 0.33, s * 0.54, s * 0.54)), mark),
+                (minus(rect(s * 0.40, s * 0.40, s * 0.80, s * 0.77), rect(s * 0.48, s * 0.48, s * 0.72, s * 0.69)), mark)])
     arrow_left = polygon([(1, 8), (6, 3), (6, 6), (8, 6), (8, 10), (6, 10), (6, 13)])
     arrow_right = polygon([(15, 8), (10, 3), (10, 6), (8, 6), (8, 10), (10, 10), (10, 13)])
     out["cursor-16"] = render(16, 16, [(arrow_left, DARK), (rect(7.5, 2, 8.5, 14), DARK)])

@@ -1,4 +1,5 @@
 #include "Application/VEZIAppDelegate.h"
+#include "VEZIProjectBinModule.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDAssetArray.h"
@@ -1113,4 +1114,5 @@ void VEZIRegisterApplicationModuleClasses()
 {
     QAVModule::registerModuleClass(QStringLiteral("VEZIProjectLogModule"), [] { return new VEZIProjectLogModule; });
     QAVModule::registerModuleClass(VEZIProjectPreviewModuleClassName, [] { return new VEZIProjectPreviewModule; });
+    QAVModule::registerModuleClass(QStringLiteral("VEZIProjectBinModule"), [] { return new VEZIProjectBinModule; });
 }

@@ -617,6 +617,24 @@ bool QAVProjectEditorModule::makeMultipleMenus(const QMimeData& drag)
                                [&] { return manager->makeMultipleMenus(drag); });
 }
 
+bool QAVProjectEditorModule::performDropOnTarget(const QMimeData& drag, DVDOID target, int32_t dragType)
+{
+    VEZIProjectDocument* document = projectDocument();
+    if (!document || !document->project())
+        return false;
+    const auto manager = VEZIDragNDropManager::dragAndDropManagerForTargetOID(target, dragType, document->project());
+    if (!manager)
+        return false;
+    Platform::NotificationCenter& center = Platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, QAVDropManagerDidAddItemsNotification, manager.get(),
+                       [this](const Platform::Notification& note) { dropManagerDidAddItems(note); });
+    const bool accepted = manager->performDefaultDragOperation(drag, 0, QPointF(), this);
+    // A refused drop announces nothing: stop listening to a manager that is about to go.
+    if (!accepted)
+        center.removeObserver(this, QAVDropManagerDidAddItemsNotification, manager.get());
+    return accepted;
+}
+
 bool QAVProjectEditorModule::makeWithDropManager(const QString& undoNameKey,
                                                  const std::shared_ptr<VEZIDragNDropManager>& manager,
                                                  const std::function<bool()>& make)

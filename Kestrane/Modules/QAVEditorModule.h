@@ -183,6 +183,10 @@ public:
     // stopped meanwhile; the module hears of the manager's added items once (dropManagerDidAddItems).
     bool makeMultipleTracks(const QMimeData& drag);
     bool makeMultipleMenus(const QMimeData& drag);
+    // A drop on the target (a track, slideshow, their folders, the disc or nothing) handed to the
+    // drop manager of its kind, with this module as the drop's module; false when none takes it.
+    // The manager makes its own undo step; the module hears of the added items as above.
+    bool performDropOnTarget(const QMimeData& drag, DVDOID target, int32_t dragType);
     // Ends the observation of the manager; subclasses select what was added.
     virtual void dropManagerDidAddItems(const Platform::Notification& note);
 

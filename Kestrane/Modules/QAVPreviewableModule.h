@@ -94,8 +94,9 @@ public:
 
     // The transport keys of the "ShortCutKeys" table: their characters and the commands they send.
     static const QHash<QString, QString>& keyBindingDictionary();
-    // A key press without Ctrl whose characters are bound; true when its command was sent.
-    bool performKeyEquivalent(QKeyEvent* event);
+    // A key press without Ctrl whose characters are bound; true when its command was sent. Modules
+    // with keys of their own answer them first.
+    virtual bool performKeyEquivalent(QKeyEvent* event);
     // The space bar and the bound keys; true when the event was taken.
     bool handleKeyEvent(QKeyEvent* event);
     unsigned transportControlMask() const;

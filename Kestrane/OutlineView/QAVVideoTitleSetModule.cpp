@@ -365,13 +365,16 @@ int QAVVideoTitleSetModule::validateDrop(const QMimeData& data, QAVOutlineNode* 
     const int32_t type = VEZIDragNDropManager::determineDragTypeFromSender(data, *p, true);
     const DVDOID set = videoTitleSetOfNode(node);
     const auto in = [type](std::initializer_list<int32_t> types) { return std::find(types.begin(), types.end(), type) != types.end(); };
-    // What a drop here can make: tracks of movie and audio files, menus of pictures.
-    const bool tracks = in({1, 11, 16, 17}), menus = in({3, 5});
+    // What a drop here can make: tracks of movie and audio files, menus of pictures, slideshows of
+    // several pictures or a folder of them.
+    const bool tracks = in({1, 9, 11, 16, 17}), menus = in({3, 5}), slideshows = in({12, 28});
     if (!set)
-        return tracks || menus ? QAVDragLink : QAVDragNone;
+        return tracks || menus || slideshows ? QAVDragLink : QAVDragNone;
     if (tracks && canPerformAction(QAVActionAddTrack, set))
         return QAVDragLink;
     if (menus && canPerformAction(QAVActionAddMenu, set))
+        return QAVDragLink;
+    if (slideshows && canPerformAction(QAVActionAddSlideshow, set))
         return QAVDragLink;
     return QAVDragNone;
 }
@@ -444,6 +447,9 @@ bool QAVVideoTitleSetModule::acceptDrop(const QMimeData& data, QAVOutlineNode* n
         made = makeMultipleTracks(data);
     else if (type == 3 || type == 5)
         made = makeMultipleMenus(data);
+    else if (type == 9 || type == 12 || type == 28)
+        // One audio file, pictures or a folder: the disc's drop manager makes the track or slideshow.
+        made = performDropOnTarget(data, DVDDiskInterface(*p).getDiskID(), type);
     if (!made)
         beep();
     return made;

@@ -1,4 +1,7 @@
 #include "PropertyInspector/VEZIInspectorCategories.h"
+#include "PropertyInspector/VEZIInspectorHeaderModules.h"
+#include "PropertyInspector/VEZIInspectorWaitAfterPlaybackModule.h"
+#include "PropertyInspector/VEZIInspectorAssetViewModules.h"
 
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
@@ -61,6 +64,11 @@ void VEZIRegisterInspectorPaneClasses()
                                    [](const VEZIInspectorPaneEntry&) { return new VEZIButtonColorMappingPIModule; });
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIMenuEditorColorMappingTabModule"),
                                    [](const VEZIInspectorPaneEntry&) { return new VEZIMenuEditorColorMappingTabModule; });
+    VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIInspectorTrackViewModule2"), [](const VEZIInspectorPaneEntry& entry) {
+        return new VEZIInspectorTrackViewModule2(entry.subCategoryID.value_or(VEZIInspectorTrackViewModule2::kTrackSubCategory));
+    });
+    VEZIRegisterInspectorHeaderClasses();
+    VEZIRegisterInspectorAssetPaneClasses();
 }
 
 const VEZIInspectorCategoryEntry& VEZIInspectorCategoryTable(int32_t categoryID)

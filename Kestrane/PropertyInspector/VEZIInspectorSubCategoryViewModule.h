@@ -15,6 +15,7 @@
 #include <QRectF>
 #include <QString>
 
+class QComboBox;
 class VEZIInspectorBaseViewModule;
 class VEZIProject;
 
@@ -54,6 +55,11 @@ public:
     static void _boxesInView(QWidget* view, const QString& title, bool hidden);
 
     bool isObserving() const { return m_observing; }
+
+    // Fills a resolution pop-up for the pane's menu, track or slideshow: on an SD disc the object's
+    // own resolution only; on an HD disc the SD entry and the four HD resolutions of the disc's
+    // system. Each item carries its resolution name as data. (VEZIInspectorSubCategoryViewModuleResolutionCat.cpp)
+    void rebuildResolutionPopup(QComboBox* popup);
 
 protected:
     // The pane's view; none in the base.

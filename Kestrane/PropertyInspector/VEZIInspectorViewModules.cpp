@@ -554,8 +554,10 @@ void VEZIInspectorMainCategoryViewModule::loadCategory(DVDOID oid, int32_t subCa
     VEZIInspectorCategoryInfo* info =
         category == kVEZIInspectorNoCategory ? nullptr : m_CategoryController->getCategoryInfo(category);
     const int tabs = info ? info->getNumSubCategories() : 0;
+    // A category shows when it has panes: tabs, or at least its header.
+    const bool showable = info && (tabs > 0 || info->getHeaderModule());
     if (category == m_CategoryID && isValidOID(m_CurrOID) && info) {
-        if (oid != m_CurrOID && tabs > 0) {
+        if (oid != m_CurrOID && showable) {
             attach(m_HeaderSubModule, oid);
             if (m_singlePane)
                 attach(m_singlePane, oid);
@@ -575,7 +577,7 @@ void VEZIInspectorMainCategoryViewModule::loadCategory(DVDOID oid, int32_t subCa
         return; // nothing to show for it: keep what is shown
     invalidateSubCategoryViews();
     removeSubCategoryViews();
-    if (m_CategoryController->isBaseCategory(category) && tabs >= 1) {
+    if (m_CategoryController->isBaseCategory(category) && showable) {
         m_CategoryID = category;
     } else {
         m_CategoryID = 0;
@@ -601,6 +603,8 @@ void VEZIInspectorMainCategoryViewModule::buildCategoryView(VEZIInspectorCategor
     info->setViewModule(this);
     const int tabs = info->getNumSubCategories();
     VEZIInspectorSubCategoryViewModule* single = nullptr;
+    if (tabs == 0)
+        showTabView(false);
     if (tabs == 1) {
         showTabView(false);
         single = info->getSubCategoryModuleAtIndex(0);

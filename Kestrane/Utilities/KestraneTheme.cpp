@@ -28,6 +28,10 @@ void fill(Glaze::Theme& theme)
     }
     theme.setNinePart(kTabRod, 0, load(QStringLiteral("tabrod")), QMargins(2, 2, 2, 2));
     theme.setPattern(kRowPattern, load(QStringLiteral("pattern")));
+    theme.setImage(kSlideBadgeSmall, 0, load(QStringLiteral("badge-small")));
+    theme.setImage(kSlideBadgeSmall, 0, load(QStringLiteral("badge-small-selected")), kSelectedState);
+    theme.setImage(kSlideBadgeLarge, 0, load(QStringLiteral("badge-large")));
+    theme.setImage(kSlideBadgeLarge, 0, load(QStringLiteral("badge-large-selected")), kSelectedState);
     theme.setCursor(kResizeLeftCursor, load(QStringLiteral("cursor-16")), QPoint(8, 8));
     theme.setCursor(kResizeRightCursor, load(QStringLiteral("cursor-17")), QPoint(8, 8));
     theme.setCursor(kMoveCursor, load(QStringLiteral("cursor-move")), QPoint(8, 8));

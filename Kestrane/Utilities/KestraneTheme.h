@@ -4,7 +4,9 @@
 //   image set 0x10140200 (outline and bin icons) indices 0-6, 8-17, 22, 24, 26-29, 31 and 33,
 //   0x10111300 (outline-tab buttons) indices 0 and 1; nine-part elements 0x002A2300 (row background), 0x002B2300 and
 //   0x002C2300 (clips, unselected and selected) with colour indexes 0-6, and the tab rod; pattern
-//   0x102D2300; cursors 16 and 17 (resize) and the move cursor; the named colours below.
+//   0x102D2300; cursors 16 and 17 (resize) and the move cursor; the named colours below; the slide
+//   thumbnails' transition badge 0x1F0A00 (small) and 0x1E0A00 (large), each also in the selected
+//   state (kSelectedState).
 #pragma once
 
 #include <QBrush>
@@ -27,6 +29,9 @@ inline constexpr uint32_t kClip = 0x002B2300;
 inline constexpr uint32_t kSelectedClip = 0x002C2300;
 inline constexpr uint32_t kTabRod = 0x002D2400;
 inline constexpr uint32_t kRowPattern = 0x102D2300;
+inline constexpr uint32_t kSlideBadgeSmall = 0x1F0A00;
+inline constexpr uint32_t kSlideBadgeLarge = 0x1E0A00;
+inline constexpr uint32_t kSelectedState = 2;
 inline constexpr int kResizeLeftCursor = 16;
 inline constexpr int kResizeRightCursor = 17;
 inline constexpr int kMoveCursor = 18;

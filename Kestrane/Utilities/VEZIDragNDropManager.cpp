@@ -10,19 +10,24 @@
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/NotificationCenter.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "VEZIMenuDropTargetManager.h"
+#include "VEZIShellPanels.h"
+#include "VEZISlideShowDropTargetManager.h"
+#include "VEZITrackDropTargetManager.h"
 #include "VEZIVideoAudioPair.h"
+#include "CoreUtils/VEZIUserPreferences.h"
 
+#include <QCoreApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
-
-QString dropTargetText(const QString& key)
-{
-    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, key, QStringLiteral("DropTarget"));
-}
 
 // The kind of one of several dropped paths: pictures first, then video, then audio.
 int32_t severalPathsType(const QString& path, VEZIProject& project, bool quickCheck)
@@ -52,6 +57,113 @@ VEZIDragNDropManager::VEZIDragNDropManager(DVDOID target, VEZIProject& project)
 bool VEZIDragNDropManager::projectIsAlive() const
 {
     return !m_ProjectWasShared || !m_ProjectGuard.expired();
+}
+
+QString VEZIDragNDropManager::dropTargetText(const QString& key)
+{
+    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, key, QStringLiteral("DropTarget"));
+}
+
+void VEZIDragNDropManager::setTargetOID(DVDOID target, VEZIProject& project)
+{
+    m_TargetOID = target;
+    m_Project = &project;
+    m_ProjectGuard = project.weak_from_this();
+    m_ProjectWasShared = !m_ProjectGuard.expired();
+    m_SubTargetOID = 0;
+}
+
+uint32_t VEZIDragNDropManager::openUndoFrame(const QString& nameKey)
+{
+    DVDUndoManager* undo = m_Project ? m_Project->getUndoManager() : nullptr;
+    return undo ? undo->openUndoFrame(dropTargetText(nameKey)) : 0;
+}
+
+void VEZIDragNDropManager::closeUndoFrame(uint32_t frame)
+{
+    if (DVDUndoManager* undo = m_Project ? m_Project->getUndoManager() : nullptr)
+        undo->closeUndoFrame(frame);
+}
+
+uint64_t VEZIDragNDropManager::defaultSlideDuration(VEZIProject& project)
+{
+    const int32_t seconds = VEZIUserPreferences().getSlideLength();
+    return uint64_t(seconds > 0 ? seconds : 5) * DVDDiskInterface(project).getDVDTimePerSecond();
+}
+
+// ---- Choosing a manager ----
+
+std::shared_ptr<VEZIDragNDropManager> VEZIDragNDropManager::dragAndDropManagerForTargetOID(DVDOID target,
+                                                                                         int32_t dragType,
+                                                                                         VEZIProject* project)
+{
+    if (!project)
+        return nullptr;
+    if (isValidOID(target)) {
+        switch (MethodsFromInterfaceLayer(*project).getClassID(target)) {
+        case eDVDTrack_CLASSID: return VEZITrackDropTargetManager::trackDropTargetManagerWithTargetOID(target, *project);
+        case eDVDSlideShow_CLASSID:
+            return VEZISlideShowDropTargetManager::slideShowDropTargetManagerWithTargetOID(target, *project);
+        case eDVDMenu_CLASSID: return VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(target, *project);
+        case eDVDTrackFolder_CLASSID: return VEZITrackDropTargetManager::trackDropTargetManagerWithTargetOID(0, *project);
+        case eDVDSlideShowFolder_CLASSID:
+            return VEZISlideShowDropTargetManager::slideShowDropTargetManagerWithTargetOID(0, *project);
+        case eDVDMenuContainer_CLASSID: return VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(0, *project);
+        case eDVDDisk_CLASSID: break;
+        default: return nullptr;
+        }
+    }
+    if (dragType < 0 || dragType > eDT_DIRECTORY)
+        return nullptr;
+    const uint32_t bit = 1u << dragType;
+    if (bit & kTrackDragTypesMask)
+        return VEZITrackDropTargetManager::trackDropTargetManagerWithTargetOID(0, *project);
+    if (bit & kMenuDragTypesMask)
+        return VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(0, *project);
+    if (bit & kSlideShowDragTypesMask)
+        return VEZISlideShowDropTargetManager::slideShowDropTargetManagerWithTargetOID(0, *project);
+    return nullptr;
+}
+
+// ---- The delayed action and the hooks ----
+
+void VEZIDragNDropManager::setupDelayedDefaultAction(DragSelector selector)
+{
+    TSAssert(m_HasDraggedItems);
+    m_DragSelector = std::move(selector);
+    _setupDelayedAction();
+}
+
+void VEZIDragNDropManager::_setupDelayedAction()
+{
+    if (!m_HasDraggedItems || !m_DragSelector)
+        return;
+    QTimer::singleShot(kDelayedActionMilliseconds, QCoreApplication::instance(),
+                       [self = shared_from_this()] { self->performDragSelector(); });
+}
+
+void VEZIDragNDropManager::performDragSelector()
+{
+    // The work of a drop whose project was closed in the meantime is dropped with it.
+    if (m_DragSelector && projectIsAlive()) {
+        const DragSelector selector = std::move(m_DragSelector);
+        m_DragSelector = nullptr;
+        selector(*this);
+    }
+    m_DragSelector = nullptr;
+    m_HasDraggedItems = false;
+    m_DraggedPaths.clear();
+    m_DraggedProjectItems.clear();
+}
+
+int VEZIDragNDropManager::validateDrop(int32_t, DVDOID, bool)
+{
+    return 0;
+}
+
+bool VEZIDragNDropManager::performDefaultDragOperation(const QMimeData&, DVDOID, QPointF, QAVModule*)
+{
+    return false;
 }
 
 // ---- Classification ----
@@ -340,8 +452,10 @@ bool VEZIDragNDropManager::_convertPathArrayToProjectItemArray(bool* success)
     case eDT_AUDIOS:
         items = _convertPathsToAudioArray(success);
         break;
+    case eDT_DIRECTORY:
+        // The folder import holds its pictures itself.
+        return _makeGraphicsArrayFromDirectory() > 0;
     default:
-        // Dropped folders of pictures are not made into items here.
         return false;
     }
     if (!items || items->isEmpty())
@@ -396,4 +510,85 @@ std::optional<QList<VEZIProjectItem>> VEZIDragNDropManager::_convertPathsToVideo
             *success = false;
     }
     return items.isEmpty() ? std::nullopt : std::optional(items);
+}
+
+// ---- A dropped folder of pictures ----
+
+int VEZIDragNDropManager::_makeGraphicsArrayFromDirectory()
+{
+    TSAssert(m_DragType == eDT_DIRECTORY && draggedItemCount() == 1);
+    if (m_DragType != eDT_DIRECTORY || draggedItemCount() != 1)
+        return 0;
+    DVDAssetFolderInterface bin(*m_Project);
+    QList<VEZIProjectItem> items;
+    if (m_PayloadType == eFILES) {
+        const QString folderPath = m_DraggedPaths.first();
+        // Hidden entries and folders are no slides.
+        const QFileInfoList entries = QDir(folderPath).entryInfoList(QDir::Files, QDir::Name);
+        const auto usable = [&](const QFileInfo& entry) {
+            return !entry.fileName().startsWith(u'.') && !entry.isDir() &&
+                   VEZIDroppedFile::isPicture(entry.absoluteFilePath(), *m_Project);
+        };
+        if (std::none_of(entries.begin(), entries.end(), usable)) {
+            _runNoPicturesAlertPanel();
+            return 0;
+        }
+        const DVDOID folder = bin.newAssetFolder(bin.getMainAssetFolderID(), QFileInfo(folderPath).fileName());
+        if (!isValidOID(folder))
+            return 0;
+        for (const QFileInfo& entry : entries) {
+            if (entry.fileName().startsWith(u'.') || entry.isDir())
+                continue;
+            DVDOID asset = kDVDInvalidChildOID;
+            if (_newPictureAssetFromPath(entry.absoluteFilePath(), folder, &asset))
+                if (const auto item = VEZIProjectItem::projectItemFromOID(asset, *m_Project))
+                    items << *item;
+        }
+        if (items.isEmpty()) {
+            _runNoPicturesAlertPanel();
+            return 0;
+        }
+        setDraggedProjectItems(items);
+        m_DragType = eDT_GRAPHICS;
+        return int(items.size());
+    }
+    if (m_PayloadType == ePROJECT_ITEMS) {
+        const DVDOID folder = m_DraggedProjectItems.first().itemOID();
+        TSAssert(bin.isArray(folder));
+        const uint32_t count = bin.isArray(folder) ? bin.getNumChildren(folder) : 0;
+        if (count == 0)
+            return 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const DVDOID child = bin.getNthChildID(folder, i);
+            if (bin.isArray(child) || !VEZIDroppedFile::isAssetOfType(child, *m_Project, DVDAsset::eASSETTYPE_PICTURE))
+                continue;
+            if (const auto item = VEZIProjectItem::projectItemFromOID(child, *m_Project))
+                items << *item;
+        }
+        if (items.isEmpty())
+            _runNoPicturesAlertPanel();
+        setDraggedProjectItems(items);
+        m_DragType = eDT_GRAPHICS;
+        return int(items.size());
+    }
+    return 0;
+}
+
+bool VEZIDragNDropManager::_newPictureAssetFromPath(const QString& path, DVDOID folder, DVDOID* asset)
+{
+    *asset = kDVDInvalidChildOID;
+    if (!VEZIDroppedFile::isPicture(path, *m_Project))
+        return false;
+    DVDOID unused = kDVDInvalidChildOID;
+    DVDAssetFolderInterface(*m_Project).newAsset(folder, path, asset, &unused, DVDAsset::eASSETTYPE_PICTURE);
+    return VEZIDroppedFile::isAssetOfType(*asset, *m_Project, DVDAsset::eASSETTYPE_PICTURE);
+}
+
+void VEZIDragNDropManager::_runNoPicturesAlertPanel()
+{
+    Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Kestrane"));
+    const auto general = [&](const QString& key) { return bundle.localizedString(key, key, QStringLiteral("AppGeneral")); };
+    VEZIShellPanels::shared().runAlert(
+        VEZIAlert{general(QStringLiteral("No valid picture files in folder. Can't create slideshow.")), QString(),
+                  {general(QStringLiteral("OK"))}});
 }

@@ -7,21 +7,26 @@
 // also when the drop failed or added nothing.
 //
 // A drag is the QMimeData of the drop: project items (VEZIDragDropProjectItemsPboardType) win over
-// file URLs. Managers are shared: work a manager puts off to a later turn keeps it alive, and does
-// nothing once the project has gone.
+// file URLs (local files only). Managers are shared: work a manager puts off to a later turn (the
+// delayed action, 10 ms after the drop returned) keeps it alive, and does nothing once the project
+// has gone.
 //
-//   auto manager = VEZITrackDropTargetManager::trackDropTargetManagerWithTargetOID(0, project);
-//   manager->makeMultipleTracks(*event->mimeData());
+//   const int32_t type = VEZIDragNDropManager::determineDragTypeFromSender(*event->mimeData(), project);
+//   if (auto manager = VEZIDragNDropManager::dragAndDropManagerForTargetOID(target, type, &project))
+//       accepted = manager->performDefaultDragOperation(*event->mimeData(), 0, event->position(), module);
 #pragma once
 
 #include "DataObjects/DVDObjectID.h"
 #include "VEZIProjectItem.h"
 
 #include <QList>
+#include <QPointF>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QMimeData;
+class QAVModule;
 class VEZIProject;
 class DVDMessageClient;
 
@@ -59,6 +64,16 @@ class VEZIDragNDropManager : public std::enable_shared_from_this<VEZIDragNDropMa
 public:
     virtual ~VEZIDragNDropManager() = default;
 
+    // ---- Choosing a manager ----
+    // The manager of the right kind for a drop on the target (a track, slideshow or menu, or the
+    // folder of those; the disc and no target go by the drag type): none when nothing here takes it.
+    static std::shared_ptr<VEZIDragNDropManager> dragAndDropManagerForTargetOID(DVDOID target, int32_t dragType,
+                                                                               VEZIProject* project);
+    // The factory masks over 1 << drag type, tested in this order for drops without a target.
+    static constexpr uint32_t kTrackDragTypesMask = 0x30206;     // video, audio, audios, pair
+    static constexpr uint32_t kMenuDragTypesMask = 0x100028;     // picture, layered picture, theme
+    static constexpr uint32_t kSlideShowDragTypesMask = 0x10001000; // pictures, folder
+
     // ---- Classification ----
     static int32_t determineDragTypeFromSender(const QMimeData& drag, VEZIProject& project, bool quickCheck = true,
                                                bool explicitCheckForVideoAudioPair = false);
@@ -76,6 +91,10 @@ public:
     VEZIProject* project() const { return m_Project; }
     DVDOID targetOID() const { return m_TargetOID; }
     void setTargetOID(DVDOID target) { m_TargetOID = target; }
+    // Retargets a manager an editor keeps: target and project, the sub-target cleared.
+    void setTargetOID(DVDOID target, VEZIProject& project);
+    DVDOID subTargetOID() const { return m_SubTargetOID; }
+    QPointF dropPoint() const { return m_DropPoint; }
     int32_t payloadType() const { return m_PayloadType; }
     int32_t dragType() const { return m_DragType; }
     const QStringList& draggedPaths() const { return m_DraggedPaths; }
@@ -87,10 +106,33 @@ public:
     const QList<DVDOID>& addedItems() const { return m_AddedItems; }
     void oidWasAdded(DVDOID oid) { m_AddedItems << oid; }
 
+    // ---- The delayed action ----
+    // The work of a drop runs 10 ms after the drop returned, never inside it; the timer keeps the
+    // manager alive and the dragged items stay held until the action has run. Nothing is scheduled
+    // without held items or an action.
+    using DragSelector = std::function<void(VEZIDragNDropManager&)>;
+    static constexpr int kDelayedActionMilliseconds = 10;
+    void setupDelayedDefaultAction(DragSelector selector);
+    void performDragSelector();
+
+    // ---- Hooks of the subclasses ----
+    // The drag operation a drop of that type on the target gets: Qt::CopyAction to accept, 0 to refuse.
+    virtual int validateDrop(int32_t dragType, DVDOID proposedTarget, bool layered);
+    // A drop directly on the target; module is the editor module of an outline or graph view, none
+    // for a drop inside an editor.
+    virtual bool performDefaultDragOperation(const QMimeData& drag, DVDOID subTarget, QPointF dropPoint,
+                                             QAVModule* module = nullptr);
+
     // ---- Importing dropped files ----
     // Turns the dragged files into assets and project items by the drag type; failed imports are
     // shown as one error. True when the items now are project items.
     bool _importDraggedFilesAndReportErrors();
+    // A dropped folder of pictures (the file-system folder becomes an asset folder of the bin, an
+    // asset folder gives its pictures): the number of pictures now held as items, the drag type
+    // then eDT_GRAPHICS. Hidden entries and subfolders are skipped; no picture tells the author.
+    int _makeGraphicsArrayFromDirectory();
+    // The default slide length ("SlideLength" seconds, 5 when unset) in DVD time of the disc.
+    static uint64_t defaultSlideDuration(VEZIProject& project);
 
 protected:
     VEZIDragNDropManager(DVDOID target, VEZIProject& project);
@@ -102,10 +144,15 @@ protected:
     void postDidAddItems();
     // Whether the project the manager was made for is still there (for work put off to a later turn).
     bool projectIsAlive() const;
+    // One undo step of the project named by the key of the "DropTarget" table (0 without an undo manager).
+    uint32_t openUndoFrame(const QString& nameKey);
+    void closeUndoFrame(uint32_t frame);
+    static QString dropTargetText(const QString& key);
 
     VEZIProject* m_Project;
     DVDOID m_TargetOID;
     DVDOID m_SubTargetOID = 0;
+    QPointF m_DropPoint;
     int32_t m_PayloadType = eFILES;
     int32_t m_DragType = eDT_NONE;
 
@@ -116,6 +163,11 @@ private:
     std::optional<QList<VEZIProjectItem>> _convertPathsToAudioArray(bool* success);
     std::optional<QList<VEZIProjectItem>> convertPathsToAssetItems(int32_t assetType, bool synchParse, bool* success);
     void setDraggedProjectItems(const QList<VEZIProjectItem>& items);
+    bool _newPictureAssetFromPath(const QString& path, DVDOID folder, DVDOID* asset);
+    void _runNoPicturesAlertPanel();
+    void _setupDelayedAction();
+
+    DragSelector m_DragSelector;
 
     std::weak_ptr<DVDMessageClient> m_ProjectGuard;
     bool m_ProjectWasShared = false;

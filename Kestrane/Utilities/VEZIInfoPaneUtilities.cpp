@@ -3,12 +3,28 @@
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
 
+#include <QLocale>
+
 namespace {
 
-// The information panes' string table.
-QString infoPaneText(const QString& key, const QString& missing)
+// The inspector's string table; a missing key gives the empty string.
+QString inspectorText(const QString& key)
 {
-    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, missing, QStringLiteral("InfoPane"));
+    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, QString(""), QStringLiteral("PropertyInspector"));
+}
+
+// The formatted text in the user's locale: the decimal point of a number becomes the locale's.
+QString localizedNumberText(QString text)
+{
+    const QString point = QLocale().decimalPoint();
+    if (point == QStringLiteral("."))
+        return text;
+    for (qsizetype i = 1; i + 1 < text.size(); ++i)
+        if (text.at(i) == u'.' && text.at(i - 1).isDigit() && text.at(i + 1).isDigit()) {
+            text.replace(i, 1, point);
+            break;
+        }
+    return text;
 }
 
 } // namespace
@@ -19,28 +35,27 @@ QString formatSize(uint64_t bytes)
 {
     const float megabytes = float(bytes) / 1000000.0f;
     if (megabytes >= 1000.0f)
-        return Platform::stringWithFormat(infoPaneText(QStringLiteral("GBSizeKey"), QString("")),
-                                          double(megabytes / 1000.0f));
+        return localizedNumberText(
+            Platform::stringWithFormat(inspectorText(QStringLiteral("GBSizeKey")), double(megabytes / 1000.0f)));
     if (megabytes >= 1.0f)
-        return Platform::stringWithFormat(infoPaneText(QStringLiteral("MBSizeKey"), QString("")), double(megabytes));
-    return Platform::stringWithFormat(infoPaneText(QStringLiteral("KBSizeKey"), QString("")),
-                                      int32_t(double(megabytes) * 1000.0));
+        return localizedNumberText(Platform::stringWithFormat(inspectorText(QStringLiteral("MBSizeKey")), double(megabytes)));
+    return localizedNumberText(Platform::stringWithFormat(inspectorText(QStringLiteral("KBSizeKey")),
+                                                          int32_t(double(megabytes) * 1000.0)));
 }
 
 QString stringForAudioCodingMode(int32_t mode)
 {
-    static const char* const kNames[] = {
-        nullptr,          "Mono",           "Mono with LFE",  "Dual Mono",     "Stereo",
-        "Stereo with LFE", "Joint Stereo",  "3/0 with LFE",   "3/0",           "2/1 with LFE",
-        "2/1",            "3/1 with LFE",   "3/1",            "2/2 with LFE",  "2/2",
-        "3/2 with LFE",   "3/2",            "3/2 with Extended Channel", "3/2 with Extended Channel and LFE",
-        "PCM 3 Channels", "PCM 4 Channels", "PCM 5 Channels", "PCM 6 Channels", "PCM 7 Channels",
-        "PCM 8 Channels",
+    static const char* const kKeys[] = {
+        "0ChannelsKey",       "1ChannelsKey",       "1/0+LFEChannelsKey",      "2ChannelsKey",
+        "2ChannelsKey",       "2/0+LFEChannelsKey", "2ChannelsKey",            "3/0+LFEChannelsKey",
+        "3/0ChannelsKey",     "2/1+LFEChannelsKey", "2/1ChannelsKey",          "3/1+LFEChannelsKey",
+        "3/1ChannelsKey",     "2/2+LFEChannelsKey", "2/2ChannelsKey",          "3/2+LFEChannelsKey",
+        "3/2ChannelsKey",     "3/2+ExtendedChannelsKey", "3/2+Extended+LFEChannelsKey",
     };
-    if (mode < 1 || mode >= int32_t(std::size(kNames)))
+    if (mode < 0 || mode >= int32_t(std::size(kKeys)))
         return QString("");
-    const QString key = QString::fromLatin1(kNames[mode]);
-    return infoPaneText(key, key);
+    const QString key = QString::fromLatin1(kKeys[mode]);
+    return inspectorText(key);
 }
 
 } // namespace VEZIInspectorUtilities

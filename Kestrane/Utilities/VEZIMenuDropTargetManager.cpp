@@ -34,8 +34,13 @@ bool VEZIMenuDropTargetManager::makeMultipleMenus(const QMimeData& drag)
 
 void VEZIMenuDropTargetManager::_performDelayedMakeMultipleMenus()
 {
-    if (projectIsAlive() && _importDraggedFilesAndReportErrors())
+    if (!projectIsAlive())
+        return;
+    // The import and the menus are one undo step of their own.
+    const uint32_t frame = openUndoFrame(QStringLiteral("Create Menus"));
+    if (_importDraggedFilesAndReportErrors())
         _makeMultipleMenus();
+    closeUndoFrame(frame);
 }
 
 bool VEZIMenuDropTargetManager::_makeMultipleMenus()

@@ -1,5 +1,6 @@
 #include "Utilities/VEZIOutlineViewForPanels.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 VEZIOutlineViewForPanels::VEZIOutlineViewForPanels(QWidget* parent) : Glaze::OutlineView(parent)
@@ -17,4 +18,13 @@ void VEZIOutlineViewForPanels::mousePressEvent(QMouseEvent* event)
         setFocus(Qt::MouseFocusReason);
     }
     Glaze::OutlineView::mousePressEvent(event);
+}
+
+void VEZIOutlineViewForPanels::keyPressEvent(QKeyEvent* event)
+{
+    if (m_usurpKeyDown && m_usurpKeyDown(event)) {
+        event->accept();
+        return;
+    }
+    Glaze::OutlineView::keyPressEvent(event);
 }

@@ -65,7 +65,8 @@ DVDOID importAsset(const QString& path, VEZIProject& project, int32_t assetType,
 bool VEZIVideoAudioPair::findsMatchingAudio()
 {
     // Ctrl stands where the other platform has the Command key.
-    const bool inverted = QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+    // The state the last input event (the drop) carried.
+    const bool inverted = QGuiApplication::keyboardModifiers() & Qt::ControlModifier;
     return VEZIUserPreferences().getFindMatchingAudio() != inverted;
 }
 

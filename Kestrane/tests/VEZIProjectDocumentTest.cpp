@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "../../Platform/tests/Support/PermissionsBind.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDProjectBundle.h"
@@ -254,8 +255,6 @@ TEST_F(ProjectDocumentTest, FailedWriteRestoresTheDataFilesFromTheBackup)
 
 TEST_F(ProjectDocumentTest, SaveIntoReadOnlyFolderLeavesTheProjectIntact)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
     const QString folder = path("ro");
     QDir().mkdir(folder);
     const QString bundle = folder + "/Disc.qavproj";
@@ -264,7 +263,11 @@ TEST_F(ProjectDocumentTest, SaveIntoReadOnlyFolderLeavesTheProjectIntact)
     const QByteArray before = fileBytes(objectData(bundle));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
     DVDDiskInterface(*d->project()).setDiskName("LOST");
-    EXPECT_FALSE(d->saveDocument());
+    {
+        PermissionsBind bound; // the superuser too
+        ASSERT_TRUE(bound.binds());
+        EXPECT_FALSE(d->saveDocument());
+    }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(fileBytes(objectData(bundle)), before);
     EXPECT_TRUE(d->isDocumentEdited());

@@ -3,8 +3,10 @@
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 // ---- Cell address tables ----
 
@@ -41,8 +43,7 @@ void CCAdtBase::SetCellDataImpl(uint32_t index, uint16_t vobID, uint8_t cellID, 
         return;
     uint8_t* e = mEntries.data() + size_t(index) * kEntrySize;
     IfoBytes::Put16(e, vobID);
-    e[2] = cellID;
-    e[3] = 0;
+    IfoBytes::Put16(e + 2, mWideCellIds ? cellID : uint16_t(cellID << 8));
     IfoBytes::Put32(e + 4, startSector);
     IfoBytes::Put32(e + 8, lastSector);
 }
@@ -107,14 +108,23 @@ uint32_t CCAdtBase::WriteTo(CStdFile& file)
 
 uint32_t CCAdtBase::ReadFrom(CStdFile& file)
 {
-    if (const uint32_t result = ReadBytes(file, mHeader, kHeaderSize))
-        return result;
+    if (ReadBytes(file, mHeader, kHeaderSize) != 0)
+        return RefuseRead("cell address table: header: the file ends within its 8 bytes");
     const uint32_t end = IfoBytes::Get32(mHeader + 4);
     // A table that cannot be a C_ADT reads as an error rather than as a huge or negative count.
-    if (end < kHeaderSize - 1 || (end - (kHeaderSize - 1)) / kEntrySize > 0xFFFF)
-        return kFileWriteError;
+    if (end < kHeaderSize - 1 || (end - (kHeaderSize - 1)) / kEntrySize > 0xFFFF) {
+        FreeSpace();
+        return RefuseRead("cell address table: end address " + std::to_string(end) + " is outside 7 to " +
+                          std::to_string(kHeaderSize - 1 + kEntrySize * 0xFFFFu));
+    }
     SetNumCellsImpl(uint16_t((end - (kHeaderSize - 1)) / kEntrySize));
-    return mNumEntries ? ReadBytes(file, mEntries.data(), kEntrySize * mNumEntries) : 0;
+    if (mNumEntries && ReadBytes(file, mEntries.data(), kEntrySize * mNumEntries) != 0) {
+        const uint16_t count = mNumEntries;
+        FreeSpace();
+        return RefuseRead("cell address table: entries: " + std::to_string(count) +
+                          " entries (end address " + std::to_string(end) + ") run past the end of the file");
+    }
+    return 0;
 }
 
 // ---- VOBU address maps ----
@@ -191,11 +201,14 @@ uint32_t CVobuAdmapBase::WriteTo(CStdFile& file)
 
 uint32_t CVobuAdmapBase::ReadFrom(CStdFile& file)
 {
-    if (const uint32_t result = ReadBytes(file, mHeader, 4))
-        return result;
+    if (ReadBytes(file, mHeader, 4) != 0)
+        return RefuseRead("VOBU address map: end address: the file ends within its 4 bytes");
     const uint32_t end = IfoBytes::Get32(mHeader);
-    if (end < 3)
-        return kFileWriteError;
+    if (end < 3) {
+        mNumVobus = 0;
+        mSectors.clear();
+        return RefuseRead("VOBU address map: end address " + std::to_string(end) + " is below the bound 3");
+    }
     mNumVobus = (end - 3) / 4;
     if (mNumVobus == 0) {
         mSectors.clear();
@@ -203,8 +216,14 @@ uint32_t CVobuAdmapBase::ReadFrom(CStdFile& file)
     }
     // The map cannot be larger than the file that holds it.
     uint64_t position = 0, size = 0;
-    if (file.GetPos(&position) != 0 || file.Size(&size) != 0 || uint64_t(mNumVobus) * 4 > size - std::min(size, position))
-        return kFileWriteError;
+    if (file.GetPos(&position) != 0 || file.Size(&size) != 0 || uint64_t(mNumVobus) * 4 > size - std::min(size, position)) {
+        const uint32_t count = mNumVobus;
+        mNumVobus = 0;
+        mSectors.clear();
+        return RefuseRead("VOBU address map: entries: " + std::to_string(count) + " start sectors (end address " +
+                          std::to_string(end) + ") exceed the " + std::to_string((size - std::min(size, position)) / 4) +
+                          " the file holds");
+    }
     if (const uint32_t result = AllocSpace())
         return result;
     return ReadBytes(file, mSectors.data(), uint32_t(mSectors.size()));

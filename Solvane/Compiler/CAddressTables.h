@@ -46,7 +46,7 @@ public:
     uint16_t GetNumEntries() const { return mNumEntries; }
     // Fields of entry i (0 for an entry past the count).
     uint16_t EntryVobID(uint16_t i) const { return i < mNumEntries ? IfoBytes::Get16(entry(i)) : 0; }
-    uint8_t EntryCellID(uint16_t i) const { return i < mNumEntries ? entry(i)[2] : 0; }
+    uint8_t EntryCellID(uint16_t i) const { return i < mNumEntries ? entry(i)[mWideCellIds ? 3 : 2] : 0; }
     uint32_t EntryStart(uint16_t i) const { return i < mNumEntries ? IfoBytes::Get32(entry(i) + 4) : 0; }
     uint32_t EntryLast(uint16_t i) const { return i < mNumEntries ? IfoBytes::Get32(entry(i) + 8) : 0; }
 
@@ -55,6 +55,9 @@ public:
 protected:
     // Cells counted within each run of equal VOB ids (menus), or numbered over the whole table.
     explicit CCAdtBase(bool cellsPerVob) : mCellsPerVob(cellsPerVob) {}
+    // The HD DVD entry holds the cell id as a 16-bit field (byte 2 zero, byte 3 the id); the
+    // DVD-Video entry as a byte followed by a reserved zero byte.
+    void UseWideCellIds() { mWideCellIds = true; }
     void SetNumCellsImpl(uint16_t n);
     void SetCellDataImpl(uint32_t index, uint16_t vobID, uint8_t cellID, uint32_t startSector, uint32_t lastSector);
 
@@ -64,6 +67,7 @@ private:
     std::vector<uint8_t> mEntries;
     uint16_t mNumEntries = 0;
     bool mCellsPerVob;
+    bool mWideCellIds = false;
 };
 
 class CVmgmCAdt : public CCAdtBase {

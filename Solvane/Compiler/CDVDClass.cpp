@@ -61,6 +61,21 @@ uint32_t CDVDClass::ReadBytes(CStdFile& file, void* data, uint32_t count)
     return 0;
 }
 
+namespace {
+thread_local std::string tLastReadError;
+}
+
+uint32_t CDVDClass::RefuseRead(std::string reason)
+{
+    tLastReadError = std::move(reason);
+    return kFileWriteError;
+}
+
+const std::string& CDVDClass::LastReadError()
+{
+    return tLastReadError;
+}
+
 std::vector<uint32_t> CDVDClass::LayOutMembers(uint32_t firstSector, const std::vector<CDVDClass*>& members,
                                                uint32_t* lastSector)
 {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CStdFile;
@@ -37,6 +38,11 @@ public:
     static uint32_t WriteBytes(CStdFile& file, const void* data, uint32_t count);
     // Reads exactly count bytes; kFileWriteError when the file has fewer.
     static uint32_t ReadBytes(CStdFile& file, void* data, uint32_t count);
+    // A read that a table refuses (cut short, or a count past what the table can hold): the reason,
+    // naming table, field, value and bound, is kept for the calling thread; answers kFileWriteError.
+    static uint32_t RefuseRead(std::string reason);
+    // The reason of this thread's last refused read (empty when none was refused).
+    static const std::string& LastReadError();
 
     // The sector layout of a container: the MAT takes sector 0 and firstSector - 1 more; each member
     // in the container's fixed order whose Size is not 0 takes the next free sector. The answers are

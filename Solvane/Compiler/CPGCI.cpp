@@ -1,11 +1,13 @@
 #include "Compiler/CPGCI.h"
 
 #include "Compiler/CVobuTable.h"
+#include "Compiler/PgcSubTables.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 #include <cstring>
 #include <new>
+#include <string>
 
 using namespace IfoBytes;
 
@@ -27,12 +29,12 @@ uint32_t seekTo(CStdFile& file, uint64_t position)
 uint32_t CPGC_CMDT::Size()
 {
     const uint32_t n = NumCommands();
-    return n ? kHeaderSize + 8 * n : 0;
+    return n ? mLayout.headerSize + 8 * n : 0;
 }
 
 uint32_t CPGC_CMDT::PreCompile()
 {
-    Put16(mHeader + 6, uint16_t(Size() ? Size() - 1 : 0));
+    Put16(mHeader + mLayout.headerSize - 2, uint16_t(Size() ? Size() - 1 : 0));
     return 0;
 }
 
@@ -40,7 +42,7 @@ uint32_t CPGC_CMDT::WriteTo(CStdFile& file)
 {
     if (Size() == 0)
         return 0;
-    if (const uint32_t r = WriteBytes(file, mHeader, kHeaderSize))
+    if (const uint32_t r = WriteBytes(file, mHeader, mLayout.headerSize))
         return r;
     for (const auto& [area, count] : {std::pair{mPre, NumPre()}, {mPost, NumPost()}, {mCell, NumCell()}})
         for (uint16_t i = 0; i < count; ++i)
@@ -51,24 +53,48 @@ uint32_t CPGC_CMDT::WriteTo(CStdFile& file)
 
 uint32_t CPGC_CMDT::ReadFrom(CStdFile& file, const PGC_GI&)
 {
-    uint8_t header[kHeaderSize];
-    if (const uint32_t r = ReadBytes(file, header, kHeaderSize))
-        return r;
-    std::memcpy(mHeader, header, kHeaderSize);
+    return ReadTable(file);
+}
+
+uint32_t CPGC_CMDT::ReadTable(CStdFile& file)
+{
+    const std::string table = mLayout.name;
+    uint8_t header[kMaxHeaderSize] = {};
+    if (ReadBytes(file, header, mLayout.headerSize) != 0)
+        return RefuseRead(table + ": header: the file ends within its " + std::to_string(mLayout.headerSize) + " bytes");
+    const char* names[3] = {"pre-command count", "post-command count", "cell-command count"};
+    for (int k = 0; k < 3; ++k)
+        if (mLayout.refuseLongLists && Get16(header + 2 * k) > kSlots) {
+            std::memset(mHeader, 0, kMaxHeaderSize); // nothing read: no commands
+            return RefuseRead(table + ": " + names[k] + " " + std::to_string(Get16(header + 2 * k)) +
+                              " exceeds the bound " + std::to_string(kSlots));
+        }
+    std::memcpy(mHeader, header, kMaxHeaderSize);
     // Counts beyond the slots are cut to them, so that a damaged table never writes past an area.
     SetNumPre(Get16(header));
     SetNumPost(Get16(header + 2));
     SetNumCell(Get16(header + 4));
-    for (const auto& [area, count] : {std::pair{mPre, NumPre()}, {mPost, NumPost()}, {mCell, NumCell()}})
-        for (uint16_t i = 0; i < count; ++i)
-            if (const uint32_t r = ReadBytes(file, area[i].data(), 8))
-                return r;
+    const char* lists[3] = {"pre-commands", "post-commands", "cell commands"};
+    NAV_CMD* areas[3] = {mPre, mPost, mCell};
+    const uint16_t counts[3] = {NumPre(), NumPost(), NumCell()};
+    for (int list = 0; list < 3; ++list)
+        for (uint16_t i = 0; i < counts[list]; ++i)
+            if (ReadBytes(file, areas[list][i].data(), 8) != 0) {
+                // The counts keep to what was read: this list up to here, the later lists empty.
+                const uint16_t kept[3] = {list == 0 ? i : counts[0], list == 1 ? i : list < 1 ? uint16_t(0) : counts[1],
+                                          list == 2 ? i : uint16_t(0)};
+                SetNumPre(kept[0]);
+                SetNumPost(kept[1]);
+                SetNumCell(kept[2]);
+                return RefuseRead(table + ": " + lists[list] + ": command " + std::to_string(i + 1) + " of " +
+                                  std::to_string(counts[list]) + " is cut short by the end of the file");
+            }
     return 0;
 }
 
 void CPGC_CMDT::CopyFrom(const CPGC_CMDT& other)
 {
-    std::memcpy(mHeader, other.mHeader, kHeaderSize);
+    std::memcpy(mHeader, other.mHeader, kMaxHeaderSize);
     std::copy(std::begin(other.mPre), std::end(other.mPre), mPre);
     std::copy(std::begin(other.mPost), std::end(other.mPost), mPost);
     std::copy(std::begin(other.mCell), std::end(other.mCell), mCell);
@@ -145,13 +171,20 @@ uint32_t CPGCRecordTable<RecordSize, CountOffset>::WriteTo(CStdFile& file)
 template <uint32_t RecordSize, uint32_t CountOffset>
 uint32_t CPGCRecordTable<RecordSize, CountOffset>::ReadFrom(CStdFile& file, const PGC_GI& gi)
 {
-    if (const uint32_t r = SetNumCells(gi.bytes[CountOffset]))
+    return ReadRecords(file, gi.bytes[CountOffset]);
+}
+
+template <uint32_t RecordSize, uint32_t CountOffset>
+uint32_t CPGCRecordTable<RecordSize, CountOffset>::ReadRecords(CStdFile& file, uint16_t count)
+{
+    if (const uint32_t r = SetNumCells(count))
         return r;
     return Size() ? ReadBytes(file, mRecords.data(), Size()) : 0;
 }
 
 template class CPGCRecordTable<24, PGC_GI::kNumCells>;
 template class CPGCRecordTable<4, PGC_GI::kNumCells>;
+template class CPGCRecordTable<28, PGC_GI::kNumCells>; // the HD DVD cell playback entry
 
 // ---- Program chain ----
 
@@ -338,47 +371,30 @@ void CPGCI::CopyFrom(const CPGCI& other)
     mCPosit.CopyFrom(other.mCPosit);
 }
 
+namespace {
+constexpr PgcLayout kDVDPgcLayout{PGC_GI::kSize,
+                                  {PGC_GI::kCommandTable, PGC_GI::kProgramMap, PGC_GI::kCellPlayback,
+                                   PGC_GI::kCellPosition}};
+}
+
 uint32_t CPGCI::PreCompile()
 {
     mCmdt.PreCompile();
-    uint32_t offset = PGC_GI::kSize;
-    if (mCmdt.NumCommands() > 0) {
-        Put16(mGI.bytes + PGC_GI::kCommandTable, kCommandTableStart);
-        offset += mCmdt.Size();
-    } else {
-        Put16(mGI.bytes + PGC_GI::kCommandTable, 0);
-    }
-    const uint32_t map = ProgramMapBytes();
-    Put16(mGI.bytes + PGC_GI::kProgramMap, uint16_t(map ? offset : 0));
-    offset += map;
-    Put16(mGI.bytes + PGC_GI::kCellPlayback, uint16_t(mCPbit.GetNumCells() ? offset : 0));
-    offset += mCPbit.Size();
-    Put16(mGI.bytes + PGC_GI::kCellPosition, uint16_t(mCPosit.GetNumCells() ? offset : 0));
+    CDVDClass* const tables[4] = {&mCmdt, &mPgmap, &mCPbit, &mCPosit};
+    PgcSubTables::PlaceOffsets(mGI.bytes, kDVDPgcLayout, tables);
     return 0;
 }
 
 uint32_t CPGCI::Size()
 {
-    return PGC_GI::kSize + mCmdt.Size() + ProgramMapBytes() + mCPbit.Size() + mCPosit.Size();
+    CDVDClass* const tables[4] = {&mCmdt, &mPgmap, &mCPbit, &mCPosit};
+    return PgcSubTables::ByteSize(kDVDPgcLayout, tables);
 }
 
 uint32_t CPGCI::WriteTo(CStdFile& file)
 {
-    if (const uint32_t r = WriteBytes(file, mGI.bytes, PGC_GI::kSize))
-        return r;
-    if (Get16(mGI.bytes + PGC_GI::kCommandTable))
-        if (const uint32_t r = mCmdt.WriteTo(file))
-            return r;
-    if (Get16(mGI.bytes + PGC_GI::kProgramMap))
-        if (const uint32_t r = mPgmap.WriteTo(file))
-            return r;
-    if (Get16(mGI.bytes + PGC_GI::kCellPlayback))
-        if (const uint32_t r = mCPbit.WriteTo(file))
-            return r;
-    if (Get16(mGI.bytes + PGC_GI::kCellPosition))
-        if (const uint32_t r = mCPosit.WriteTo(file))
-            return r;
-    return 0;
+    CDVDClass* const tables[4] = {&mCmdt, &mPgmap, &mCPbit, &mCPosit};
+    return PgcSubTables::Write(file, mGI.bytes, kDVDPgcLayout, tables);
 }
 
 uint32_t CPGCI::ReadFrom(CStdFile& file)

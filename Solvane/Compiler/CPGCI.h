@@ -32,17 +32,35 @@ struct PGC_SP_PLTSET_STRUCT {
     uint8_t entries[16][4] = {};
 };
 
+// The layout of a command table: the DVD-Video table has an 8-byte header (three counts, end
+// address); the HD DVD one a 10-byte header (three counts, two zero bytes, end address) and refuses a
+// list longer than its slots when read, where the DVD-Video reader cuts the list to them.
+struct PgcCommandTableLayout {
+    uint8_t headerSize;
+    bool refuseLongLists;
+    const char* name;
+};
+
 class CPGC_CMDT : public CDVDClass {
 public:
     static constexpr uint32_t kSlots = 128;
     static constexpr uint32_t kHeaderSize = 8;
+    static constexpr uint32_t kMaxHeaderSize = 10;
+    static constexpr PgcCommandTableLayout kDVDLayout{8, false, "PGC command table"};
+
+    explicit CPGC_CMDT(const PgcCommandTableLayout& layout = kDVDLayout) : mLayout(layout) {}
+    CPGC_CMDT(const CPGC_CMDT&) = default;
+    CPGC_CMDT& operator=(const CPGC_CMDT&) = default;
 
     uint32_t WriteTo(CStdFile& file) override;
     uint32_t PreCompile() override;
     uint32_t Size() override;
     using CDVDClass::ReadFrom;
     uint32_t ReadFrom(CStdFile& file, const PGC_GI& gi);
+    // The table at the file's position (the header, then the lists by its counts).
+    uint32_t ReadTable(CStdFile& file);
     void CopyFrom(const CPGC_CMDT& other);
+    uint16_t EndAddress() const { return IfoBytes::Get16(mHeader + mLayout.headerSize - 2); }
 
     uint16_t NumPre() const { return IfoBytes::Get16(mHeader); }
     uint16_t NumPost() const { return IfoBytes::Get16(mHeader + 2); }
@@ -53,7 +71,8 @@ public:
     void SetNumCell(uint16_t n) { IfoBytes::Put16(mHeader + 4, std::min<uint16_t>(n, kSlots)); }
     uint32_t NumCommands() const { return uint32_t(NumPre()) + NumPost() + NumCell(); }
 
-    uint8_t mHeader[kHeaderSize] = {}; // pre, post, cell counts, end address
+    PgcCommandTableLayout mLayout;
+    uint8_t mHeader[kMaxHeaderSize] = {}; // pre, post, cell counts, (zero,) end address
     NAV_CMD mPre[kSlots] = {};
     NAV_CMD mPost[kSlots] = {};
     NAV_CMD mCell[kSlots] = {};
@@ -95,6 +114,8 @@ public:
     uint32_t Size() override { return RecordSize * mCount; }
     using CDVDClass::ReadFrom;
     uint32_t ReadFrom(CStdFile& file, const PGC_GI& gi);
+    // count records at the file's position.
+    uint32_t ReadRecords(CStdFile& file, uint16_t count);
 
 private:
     std::vector<uint8_t> mRecords;

@@ -1,5 +1,6 @@
 #include "Compiler/CVobuTable.h"
 
+#include "Compiler/VobuTableChunk.h"
 #include "CoreUtils/ToolSupport/CArchiver.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
@@ -199,48 +200,22 @@ uint32_t CVobuTable::CopyFrom(const CVobuTable& other)
 
 uint32_t CVobuTable::Save(CArchiver& archiver) const
 {
-    CArchiveChunk chunk(&archiver, kArchiveChunkID);
-    archiver << mNumVobus << mEndSCR << mTotalBlocks << uint16_t(mFormat);
-    for (uint32_t i = 0; i < mNumVobus; ++i) {
-        const Entry& e = mEntries[i];
-        archiver << e.startBlock << e.startSCR << e.vobID << e.cellID << e.programNum;
-    }
+    VobuTableChunk::Save(archiver, {mNumVobus, mEndSCR, mTotalBlocks, uint16_t(mFormat)}, mEntries);
     return 0;
 }
 
 uint32_t CVobuTable::Load(CArchiver& archiver)
 {
-    CArchiveChunk chunk(&archiver, 0);
-    if (!chunk.IsValid() || chunk.m_Identifier != kArchiveChunkID)
-        return kArchiveError;
-    uint32_t count = 0;
-    uint64_t endSCR = 0;
-    uint32_t totalBlocks = 0;
-    uint16_t format = 0;
-    archiver >> count >> endSCR >> totalBlocks >> format;
-    // The count must fit the chunk: a damaged file must not make us allocate or read past it.
-    constexpr uint64_t kEntryBytes = 18;
-    if (archiver.GetLastError() != 0 || archiver.BytesLeftBefore(chunk.EndPosition()) < uint64_t(count) * kEntryBytes ||
-        format > kTimeCode50)
-        return kArchiveError;
-    const uint32_t capacity = std::max(count, kInitialCapacity);
-    auto* entries = static_cast<Entry*>(std::malloc(size_t(capacity) * sizeof(Entry)));
-    if (!entries)
-        return kOutOfMemory;
-    for (uint32_t i = 0; i < count; ++i) {
-        Entry& e = entries[i];
-        archiver >> e.startBlock >> e.startSCR >> e.vobID >> e.cellID >> e.programNum;
-    }
-    if (archiver.GetLastError() != 0) {
-        std::free(entries);
-        return kArchiveError;
-    }
+    auto loaded = VobuTableChunk::Load<Entry>(
+        archiver, [](uint32_t n) { return static_cast<Entry*>(std::malloc(size_t(n) * sizeof(Entry))); });
+    if (loaded.result != 0)
+        return loaded.result == VobuTableChunk::kOutOfMemory ? kOutOfMemory : kArchiveError;
     std::free(mEntries);
-    mEntries = entries;
-    mNumVobus = count;
-    mCapacity = capacity;
-    mEndSCR = endSCR;
-    mTotalBlocks = totalBlocks;
-    mFormat = ETimeCodeFormat(format);
+    mEntries = loaded.entries;
+    mNumVobus = loaded.header.count;
+    mCapacity = loaded.capacity;
+    mEndSCR = loaded.header.endSCR;
+    mTotalBlocks = loaded.header.totalBlocks;
+    mFormat = ETimeCodeFormat(loaded.header.format);
     return 0;
 }

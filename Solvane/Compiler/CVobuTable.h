@@ -10,12 +10,13 @@
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 
 #include <cstdint>
+#include <tuple>
 
 class CArchiver;
 
 class CVobuTable {
 public:
-    static constexpr uint32_t kArchiveChunkID = 0x54424F56; // "TBOV"
+    static constexpr uint32_t kArchiveChunkID = 0x54424F56; // "TBOV", see Compiler/VobuTableChunk.h
     static constexpr uint32_t kArchiveError = 0xC10C0007;  // ARCHIVE_ERROR
     static constexpr uint32_t kOutOfMemory = 8;
     static constexpr uint32_t kInitialCapacity = 128;
@@ -26,6 +27,12 @@ public:
         uint16_t vobID = 0;
         uint16_t cellID = 0;
         uint16_t programNum = 0;
+        // The fields in the order of the archive chunk (Compiler/VobuTableChunk.h).
+        friend auto VobuChunkFields(Entry& e) { return std::tie(e.startBlock, e.startSCR, e.vobID, e.cellID, e.programNum); }
+        friend auto VobuChunkFields(const Entry& e)
+        {
+            return std::tie(e.startBlock, e.startSCR, e.vobID, e.cellID, e.programNum);
+        }
     };
 
     // Drop-frame formats are kept as their non-drop twins (same rate).

@@ -22,6 +22,14 @@ struct PES_PRIVATE_PCM_DATA {
 struct HD_PES_PRIVATE_PCM_DATA {
     uint8_t bytes[9] = {};
 };
+// The AC-3 and DTS private-stream headers: sub-stream number, frame headers in the packet, first
+// access unit pointer (big-endian).
+struct PES_PRIVATE_AC3_DATA {
+    uint8_t bytes[4] = {};
+};
+struct PES_PRIVATE_DTS_DATA {
+    uint8_t bytes[4] = {};
+};
 
 class CDVDAudioInput : public CDVDInputStream {
 public:
@@ -93,6 +101,9 @@ public:
     uint16_t GetFirstFrameSize() const { return m_nFirstFrameSize; }
     double GetStartTime() const { return m_dStartTime; }
     void SetNextChapterMaxPTS(double pts) { m_dNextChapterMaxPTS = pts; }
+    // The video's start DTS delay, kept with the audio for the packetizer.
+    void SetStartDTSDelay(double delay) { m_dStartDTSDelay = delay; }
+    double GetStartDTSDelay() const { return m_dStartDTSDelay; }
     double GetNextChapterMaxPTS() const { return m_dNextChapterMaxPTS; }
     uint32_t GetVOBUAudioPayloadTotal() const { return m_nVOBUAudioPayloadTotal; }
     double GetCarriedDuration() const { return m_dCarriedDuration; }
@@ -111,6 +122,7 @@ private:
     uint16_t m_nFirstFrameSize = 0;
     double m_dStartTime = 0;
     double m_dNextChapterMaxPTS = kHDMuxNoTime;
+    double m_dStartDTSDelay = 0;
     uint32_t m_nVOBUAudioPayloadTotal = 0;
     double m_dCarriedDuration = 0;
 };

@@ -86,7 +86,7 @@ public:
     int32_t Write(const uint8_t* buffer, uint64_t position, uint32_t n, uint32_t& written, bool newFile);
     // Writes the pack's bytes over its earlier copy at 2048 x its NV_PCK_LBN; answers the write's status
     // (OBJECT_NOT_FOUND_ERR for no pack).
-    int32_t ReWriteNavPack(const CNavPack* pack);
+    virtual int32_t ReWriteNavPack(const CNavPack* pack);
 
     // ---- Debug listing ("<first output file>.debug", plain text) ----
     FILE* OpenDefaultDebugTextFile();

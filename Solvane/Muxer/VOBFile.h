@@ -192,6 +192,8 @@ public:
 
     // A 90 kHz value into a 5-byte time-stamp field, keeping the field's prefix nibble and markers.
     static void FillTimeStamp(uint8_t* field, uint64_t v90);
+    // The six SCR bytes of a pack header for an SCR base and extension.
+    static void FillSCRBytes(uint8_t* scr, uint64_t base, uint32_t extension);
 
     // ---- Video packets ----
     // One pack of video: padding 1-7 stuffs the PES header, 8 or more ends the pack with a padding
@@ -358,8 +360,6 @@ private:
                           const uint8_t* packet, uint32_t length, uint32_t padding);
     void InsertNonVideoPack(NONVIDEO_PACK_DESC* desc);
 
-    // The six SCR bytes of a pack header for an SCR base and extension.
-    static void FillSCRBytes(uint8_t* scr, uint64_t base, uint32_t extension);
     // The SCR of a byte clock, less the VOB offset: base and extension; returns t (27 MHz).
     double ClockToSCR(uint64_t clock, uint64_t& base, uint32_t& extension) const;
 

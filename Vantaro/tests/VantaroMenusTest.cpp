@@ -267,6 +267,14 @@ TEST_F(ProgramWindowTest, EveryRegisteredCommandIsReachableAndEveryItemIsAnswere
         sent[toolbarItems.value(identifier).toMap().value(QStringLiteral("action")).toString()]
             << QStringLiteral("toolbar item %1").arg(identifier);
     }
+    // The context menus modules keep under their views (the assets bin's rows and header).
+    const QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
+    for (auto it = classes.cbegin(); it != classes.cend(); ++it)
+        if (NorvModule* module = workspace->moduleWithClass(it.key()); module && module->view())
+            for (QMenu* menu : module->view()->findChildren<QMenu*>())
+                for (QAction* item : menu->actions())
+                    if (const QString action = NorvActionName(item); !action.isEmpty())
+                        sent[action] << QStringLiteral("context menu of %1").arg(it.key());
     for (const auto& binding : VEZIDocumentWindowClass::moveKeyBindings())
         sent[binding.action] << QStringLiteral("arrow key");
     sent["playPauseOrStop:"] << QStringLiteral("Space in an editor"); // QAVPreviewableModule::handleKeyEvent

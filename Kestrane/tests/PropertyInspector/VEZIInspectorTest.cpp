@@ -81,6 +81,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
+        // The inspector registers the program's panes as it is made; the stand-ins come after.
+        inspector = std::make_unique<VEZIInspectorControllerModule>();
         // The track's and the marker's panes stand in for those of their own parts.
         VEZIRegisterInspectorPaneClass("VEZIInspectorTrackViewModule1", [](const VEZIInspectorPaneEntry&) { return new StubPane(6, "General"); });
         VEZIRegisterInspectorPaneClass("VEZIInspectorTrackViewModule3", [](const VEZIInspectorPaneEntry&) { return new StubPane(8, "Other"); });
@@ -97,7 +99,6 @@ protected:
         track = disc.getDiskGlobalTrackID(0);
         menu = disc.getDiskMenuID(0);
         ASSERT_TRUE(isValidOID(track) && isValidOID(menu));
-        inspector = std::make_unique<VEZIInspectorControllerModule>();
         inspector->setDocument(document);
         drain();
     }

@@ -32,8 +32,10 @@
 #include "Utilities/TempFilePrefsModule.h"
 #include "Utilities/VEZIInfoPaneUtilities.h"
 #include "Utilities/VEZIProgressViews.h"
+#include "Runtime/Bundle.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -514,14 +516,25 @@ TEST_F(QAVAdditionsAssetsTest, ConsumerEditingProjectMovie)
     EXPECT_FALSE(QA::getVimoreelPathFromCadmorPath(nullptr));
 }
 
+// Modes 0 to 18 by their channel-layout keys; 3, 4 and 6 (dual mono, stereo, joint stereo) are all
+// two channels; anything else has no name.
 TEST(VEZIInspectorUtilitiesTest, AudioCodingModeNames)
 {
-    const std::pair<int32_t, const char*> cases[] = {
-        {0, ""}, {1, "Mono"}, {4, "Stereo"}, {7, "3/0 with LFE"}, {9, "2/1 with LFE"}, {16, "3/2"},
-        {24, "PCM 8 Channels"}, {25, ""}, {-1, ""},
+    const auto inspectorText = [](const char* key) {
+        return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("PropertyInspector"));
     };
-    for (const auto& [mode, name] : cases)
-        EXPECT_EQ(VEZIInspectorUtilities::stringForAudioCodingMode(mode), name) << mode;
+    const std::pair<int32_t, const char*> cases[] = {
+        {0, "0ChannelsKey"}, {1, "1ChannelsKey"}, {2, "1/0+LFEChannelsKey"}, {3, "2ChannelsKey"}, {4, "2ChannelsKey"},
+        {5, "2/0+LFEChannelsKey"}, {6, "2ChannelsKey"}, {7, "3/0+LFEChannelsKey"}, {9, "2/1+LFEChannelsKey"},
+        {16, "3/2ChannelsKey"}, {18, "3/2+Extended+LFEChannelsKey"},
+    };
+    for (const auto& [mode, key] : cases) {
+        EXPECT_EQ(VEZIInspectorUtilities::stringForAudioCodingMode(mode), inspectorText(key)) << mode;
+        EXPECT_FALSE(inspectorText(key).isEmpty()) << key;
+    }
+    EXPECT_EQ(VEZIInspectorUtilities::stringForAudioCodingMode(3), QStringLiteral("Stereo"));
+    for (int32_t unknown : {19, 24, 25, -1, INT32_MIN})
+        EXPECT_EQ(VEZIInspectorUtilities::stringForAudioCodingMode(unknown), QString("")) << unknown;
 }
 
 // Decimal units, switching at 1 MB and 1000 MB of the single-precision count.
@@ -543,6 +556,13 @@ TEST(VEZIInspectorUtilitiesTest, SizesInDecimalUnits)
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(VEZIInspectorUtilities::formatSize(bytes), text) << bytes;
+
+    // In the user's locale: a German user reads a decimal comma.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(VEZIInspectorUtilities::formatSize(3500000000), QStringLiteral("3,5 GB"));
+    EXPECT_EQ(VEZIInspectorUtilities::formatSize(999999), QStringLiteral("999 KB"));
+    QLocale::setDefault(previous);
 }
 
 TEST(TempFilePrefsModuleTest, HomeIsShownAsTilde)

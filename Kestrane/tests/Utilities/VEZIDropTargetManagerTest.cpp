@@ -15,8 +15,18 @@
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 #include "Utilities/VEZIDragNDropManager.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/adapter/DVDSlideshowInterface.h"
+#include "ErrorManagement/DVDErrorContext.h"
+#include "Runtime/UserDefaults.h"
 #include "Utilities/VEZIMenuDropTargetManager.h"
+#include "Utilities/VEZISlideShowDropTargetManager.h"
 #include "Utilities/VEZITrackDropTargetManager.h"
+#include "Utilities/VEZIVideoAudioPair.h"
+
+#include <QDir>
+#include <QTest>
+#include <QWidget>
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -122,6 +132,40 @@ protected:
         return drag;
     }
     KorrelUndoManager& undo() const { return *project->getUndoManager()->getKorrelUndoManager(); }
+    QString makeAC3(const QString& name)
+    {
+        const QString file = path(name);
+        return runFFmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:duration=1", "-ar", "48000", "-ac", "2", "-c:a",
+                          "ac3", "-b:a", "192k", file})
+                   ? file
+                   : QString();
+    }
+    // One movie file with picture and sound.
+    QString makeMovie(const QString& name)
+    {
+        const QString file = path(name);
+        return runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-f", "lavfi", "-i",
+                          "sine=frequency=500:duration=1", "-frames:v", "15", "-c:v", "mjpeg", "-q:v", "5",
+                          "-c:a", "pcm_s16le", "-ar", "48000", "-ac", "2", file})
+                   ? file
+                   : QString();
+    }
+    QString makeFolder(const QString& name)
+    {
+        QDir(dir.path()).mkpath(name);
+        return path(name);
+    }
+    // Every turn's delayed work (the 10 ms timers of drops, the end-of-turn queue) until cond holds.
+    static bool waitFor(const std::function<bool()>& cond)
+    {
+        QDeadlineTimer deadline(15000);
+        while (!cond() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            Platform::EndOfTurnQueue::instance().drain();
+        }
+        return cond();
+    }
+    uint64_t secondsOfDVDTime(uint64_t seconds) const { return seconds * DVDDiskInterface(*project).getDVDTimePerSecond(); }
     // The assets of the clips of a stream.
     QList<DVDOID> clipAssets(DVDOID stream) const
     {
@@ -224,6 +268,11 @@ TEST_F(DropTargetManagerTest, PicturesMakeMenusWithTheirBackground)
     }
     EXPECT_EQ(editor.heard, 2);
     EXPECT_TRUE(panels->alerts.empty());
+    // The delayed menus and their imports are one undo step of their own.
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Create Menus"));
+    undo().undo();
+    EXPECT_EQ(menus.getNumDiskMenus(), before);
+    EXPECT_EQ(bin.getNumChildren(bin.getMainAssetFolderID()), assetsBefore);
 }
 
 // A mixed drop stops at the first item that makes nothing: what was made stays, the answer is NO
@@ -366,6 +415,390 @@ TEST_F(DropTargetManagerTest, DragTypesOfFilesAndItems)
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(DVDTrackInterface(*project).getNumDiskTracks(), before);
     EXPECT_EQ(willAdd, 0);
+}
+
+// The drag types of one table: files (a movie with sound, a video and an audio in either order,
+// folders) and the kind of manager the factory makes for them without a target or for a target.
+TEST_F(DropTargetManagerTest, ClassificationAndFactoryTable)
+{
+    const QString movie = makeMovie("movie.avi"), video = makeVideo("v.m2v"), audio = makeAC3("a.ac3");
+    const QString picture = makePicture("p.jpg", "red"), text = path("notes.txt");
+    ASSERT_TRUE(QFile(text).open(QIODevice::WriteOnly));
+    const QString pictures = makeFolder("pictures"), notes = makeFolder("notes");
+    ASSERT_FALSE(movie.isEmpty() || video.isEmpty() || audio.isEmpty() || picture.isEmpty());
+    ASSERT_TRUE(QFile::copy(picture, pictures + "/a.jpg"));
+    ASSERT_TRUE(QFile::copy(text, notes + "/a.txt"));
+    ASSERT_TRUE(QFile::copy(picture, notes + "/b.jpg"));
+    struct Case {
+        QStringList files;
+        bool quick, pairCheck;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {{movie}, true, false, eDT_VIDEO},
+        {{movie}, true, true, eDT_VIDEOAUDIOPAIR},
+        {{video}, true, true, eDT_VIDEO},
+        {{audio}, true, false, eDT_AUDIO},
+        {{video, audio}, true, false, eDT_VIDEOAUDIOPAIR},
+        {{audio, video}, true, false, eDT_VIDEOAUDIOPAIR},
+        {{video, audio, picture}, true, false, eDT_NONE},
+        {{movie, audio}, true, false, eDT_NONE}, // the movie is audio too: no pair, and kinds differ
+        {{picture, text, picture}, true, false, eDT_GRAPHICS},
+        {{text, picture, picture}, true, false, eDT_NONE},
+        {{notes}, true, false, eDT_DIRECTORY},   // the quick check does not look inside
+        {{pictures}, false, false, eDT_DIRECTORY},
+        {{notes}, false, false, eDT_NONE},       // its first visible entry is no picture
+        {{pictures, notes}, true, false, eDT_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files.join(", ").toStdString() + (c.quick ? " quick" : "") + (c.pairCheck ? " pair" : ""));
+        EXPECT_EQ(VEZIDragNDropManager::determineDragTypeFromSender(*fileDrag(c.files), *project, c.quick, c.pairCheck),
+                  c.type);
+    }
+
+    // Without a target the drag type decides: 0x30206 tracks, 0x100028 menus, 0x10001000 slideshows.
+    enum Kind { None, Track, Menu, Slides };
+    const auto kindOf = [](const std::shared_ptr<VEZIDragNDropManager>& m) {
+        if (!m)
+            return None;
+        if (dynamic_cast<VEZITrackDropTargetManager*>(m.get()))
+            return Track;
+        if (dynamic_cast<VEZIMenuDropTargetManager*>(m.get()))
+            return Menu;
+        return dynamic_cast<VEZISlideShowDropTargetManager*>(m.get()) ? Slides : None;
+    };
+    for (int32_t type = 0; type <= 34; ++type) {
+        SCOPED_TRACE(type);
+        const uint32_t bit = type < 32 ? 1u << type : 0;
+        const Kind expected = bit & 0x30206 ? Track : bit & 0x100028 ? Menu : bit & 0x10001000 ? Slides : None;
+        const auto manager = VEZIDragNDropManager::dragAndDropManagerForTargetOID(0, type, project);
+        EXPECT_EQ(kindOf(manager), expected);
+        if (manager)
+            EXPECT_EQ(manager->targetOID(), 0u);
+    }
+    DVDTrackInterface tracks(*project);
+    const DVDOID track = tracks.getDiskTrackID(0);
+    const DVDOID slideshow = tracks.createSlideShow();
+    ASSERT_TRUE(isValidOID(slideshow));
+    tracks.addCreatedSlideShow(slideshow, ~0u);
+    const DVDOID script = DVDDiskInterface(*project).newScript(~0u);
+    struct TargetCase {
+        DVDOID target;
+        int32_t type;
+        Kind kind;
+        DVDOID managerTarget;
+    };
+    const TargetCase targets[] = {
+        {track, eDT_NONE, Track, track},
+        {slideshow, eDT_VIDEO, Slides, slideshow},
+        {tracks.getParentID(track), eDT_GRAPHICS, Track, 0},
+        {tracks.getParentID(slideshow), eDT_VIDEO, Slides, 0},
+        {tracks.getDiskID(), eDT_GRAPHICS, Slides, 0},
+        {tracks.getDiskID(), eDT_VIDEOCLIP, None, 0},
+        {script, eDT_GRAPHICS, None, 0},
+    };
+    for (const TargetCase& c : targets) {
+        SCOPED_TRACE(c.type);
+        const auto manager = VEZIDragNDropManager::dragAndDropManagerForTargetOID(c.target, c.type, project);
+        EXPECT_EQ(kindOf(manager), c.kind);
+        if (manager)
+            EXPECT_EQ(manager->targetOID(), c.managerTarget);
+    }
+    EXPECT_EQ(VEZIDragNDropManager::dragAndDropManagerForTargetOID(track, eDT_VIDEO, nullptr), nullptr);
+}
+
+// The audio of a video: a file of the video's short name beside it ("intro_PAL_.m2v" finds
+// "intro.ac3"), never a movie file that holds video too; Ctrl inverts "FindMatchingAudio".
+TEST_F(DropTargetManagerTest, PairingFindsTheAudioBesideTheVideo)
+{
+    const QString intro = makeVideo("intro_PAL_.m2v"), ac3 = makeAC3("intro.ac3");
+    const QString scene = makeVideo("scene_NTSC_.m2v"), sceneMovie = makeMovie("scene.avi");
+    ASSERT_FALSE(intro.isEmpty() || ac3.isEmpty() || scene.isEmpty() || sceneMovie.isEmpty());
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto holdCtrl = [&](bool held) {
+        if (held)
+            QTest::keyPress(window.windowHandle(), Qt::Key_Control, Qt::ControlModifier);
+        else
+            QTest::keyRelease(window.windowHandle(), Qt::Key_Control, Qt::NoModifier);
+    };
+    struct Case {
+        QVariant preference; // "FindMatchingAudio"; none: unset
+        bool ctrl;
+        QString video, audio;
+    };
+    const Case cases[] = {
+        {QVariant(), false, intro, ac3}, {QVariant(), true, intro, QString()}, {false, false, intro, QString()},
+        {false, true, intro, ac3},       {QVariant(), false, scene, QString()},
+    };
+    VEZIUserPreferences preferences;
+    for (const Case& c : cases) {
+        SCOPED_TRACE((QFileInfo(c.video).fileName() + (c.ctrl ? " ctrl " : " ") + c.preference.toString()).toStdString());
+        if (c.preference.isNull())
+            Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("FindMatchingAudio"));
+        else
+            preferences.setFindMatchingAudio(c.preference.toBool());
+        holdCtrl(c.ctrl);
+        EXPECT_EQ(VEZIVideoAudioPair::findMatchingAudioPathForVideoPath(c.video, *project), c.audio);
+        holdCtrl(false);
+    }
+    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("FindMatchingAudio"));
+
+    // A movie with sound pairs its own two assets; the imported pair of the video and its audio file.
+    const auto movie = VEZIVideoAudioPair::pairWithVideoPath(sceneMovie, *project);
+    ASSERT_TRUE(movie);
+    EXPECT_TRUE(VEZIDroppedFile::isAssetOfType(movie->videoID(), *project, DVDAsset::eASSETTYPE_VIDEO));
+    EXPECT_TRUE(VEZIDroppedFile::isAssetOfType(movie->audioID(), *project, DVDAsset::eASSETTYPE_AUDIO));
+    const auto pair = VEZIVideoAudioPair::pairWithVideoPath(intro, *project);
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(DVDTrackInterface(*project).getPropertyName(pair->audioID()), QStringLiteral("intro.ac3"));
+    EXPECT_EQ(VEZIVideoAudioPair::shortNameForAssetID(pair->videoID(), *project), QStringLiteral("intro"));
+}
+
+// Slides take "SlideLength" seconds of the disc's time (27027000 a second on NTSC), 5 when unset or
+// not positive; a drop of pictures on the disc makes one new slideshow of them in drag order, one
+// undo step; near 99 slides the author is asked, and Continue fills the slideshow to 99.
+TEST_F(DropTargetManagerTest, PicturesBecomeSlidesOfTheSlideLength)
+{
+    const QList<DVDOID> pictures = pictureAssets(4);
+    ASSERT_FALSE(pictures.contains(0));
+    ASSERT_EQ(DVDDiskInterface(*project).getDVDTimePerSecond(), 27027000u);
+    DVDTrackInterface tracks(*project);
+    DVDClipInterface clips(*project);
+    const uint32_t before = tracks.getNumDiskSlideShows();
+    struct Case {
+        QVariant seconds;
+        uint64_t expected;
+    };
+    const Case cases[] = {{QVariant(), 5}, {3, 3}, {0, 5}, {-2, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds.toString().toStdString());
+        if (c.seconds.isNull())
+            Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("SlideLength"));
+        else
+            VEZIUserPreferences().setSlideLength(c.seconds.toInt());
+        auto manager = VEZIDragNDropManager::dragAndDropManagerForTargetOID(tracks.getDiskID(), eDT_GRAPHICS, project);
+        ASSERT_TRUE(manager);
+        EXPECT_TRUE(manager->performDefaultDragOperation(*itemDrag(pictures), 0, QPointF()));
+        ASSERT_EQ(tracks.getNumDiskSlideShows(), before + 1);
+        const DVDOID slideshow = tracks.getDiskSlideShowID(before);
+        EXPECT_EQ(manager->addedItems(), QList<DVDOID>{slideshow});
+        const DVDOID stream = tracks.getTrackVideoStreamID(slideshow, 0);
+        EXPECT_EQ(clipAssets(stream), pictures);
+        for (uint32_t i = 0; i < 4; ++i) {
+            const DVDOID clip = DVDStreamInterface(*project).getStreamClipID(stream, i);
+            EXPECT_EQ(clips.getClipDuration(clip), c.expected * 27027000u);
+            EXPECT_EQ(clips.getClipStartTime(clip), i * c.expected * 27027000u);
+        }
+        EXPECT_EQ(undo().undoActionName(), QStringLiteral("Add Images to Slideshow"));
+        undo().undo();
+        EXPECT_EQ(tracks.getNumDiskSlideShows(), before);
+        EXPECT_EQ(project->getObjectByID(slideshow), nullptr);
+    }
+    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("SlideLength"));
+    EXPECT_EQ(willAdd, 4);
+    EXPECT_EQ(didAdd, 4);
+
+    // 95 slides and 10 pictures: Cancel adds none, Continue the first 4.
+    const DVDOID slideshow = tracks.createSlideShow();
+    ASSERT_TRUE(isValidOID(slideshow));
+    tracks.createEmptyStreamsForTrack(slideshow);
+    tracks.addCreatedSlideShow(slideshow, ~0u);
+    const DVDOID stream = tracks.getTrackVideoStreamID(slideshow, 0);
+    for (int i = 0; i < 95; ++i)
+        ASSERT_TRUE(isValidOID(tracks.newSlideshowClip(slideshow, pictures[0], DVDStreamInterface(*project).getStreamLength(stream))));
+    QList<DVDOID> ten;
+    for (int i = 0; i < 10; ++i)
+        ten << pictures[1 + i % 3];
+    const auto drop = [&] {
+        return VEZISlideShowDropTargetManager::slideShowDropTargetManagerWithTargetOID(slideshow, *project)
+            ->performDefaultDragOperation(*itemDrag(ten), 0, QPointF());
+    };
+    panels->answers = {1};
+    EXPECT_FALSE(drop());
+    EXPECT_EQ(DVDStreamInterface(*project).getNumStreamClips(stream), 95u);
+    panels->answers = {0};
+    EXPECT_TRUE(drop());
+    EXPECT_EQ(DVDStreamInterface(*project).getNumStreamClips(stream), 99u);
+    EXPECT_EQ(clipAssets(stream).mid(95), ten.mid(0, 4));
+    ASSERT_EQ(panels->alerts.size(), 2u);
+    EXPECT_EQ(panels->alerts[0].title, QStringLiteral("There is not room for a slide for every picture."));
+    EXPECT_EQ(panels->alerts[0].buttons, (QStringList{"Continue", "Cancel"}));
+    // Full: Continue leaves no room, and nothing is added.
+    panels->answers = {0};
+    EXPECT_FALSE(drop());
+    EXPECT_EQ(DVDStreamInterface(*project).getNumStreamClips(stream), 99u);
+}
+
+// What a slideshow drop makes of folders and of drags that are no pictures: a folder of pictures
+// becomes an asset folder of its name with its visible pictures, and a slideshow of them; a folder
+// without pictures, audio or a movie make no slideshow at all and answer NO (audio unannounced).
+TEST_F(DropTargetManagerTest, SlideshowDropsOfFoldersAndOtherKinds)
+{
+    const QString holiday = makeFolder("Holiday"), empty = makeFolder("Empty");
+    const QString picture = makePicture("p.jpg", "green");
+    ASSERT_FALSE(picture.isEmpty());
+    for (const char* name : {"b.jpg", "a.jpg", "c.jpg", ".hidden.jpg"})
+        ASSERT_TRUE(QFile::copy(picture, holiday + "/" + name));
+    ASSERT_TRUE(QFile(holiday + "/readme.txt").open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QDir(holiday).mkdir("more"));
+    ASSERT_TRUE(QFile(empty + "/readme.txt").open(QIODevice::WriteOnly));
+    const QString audio = makeAC3("a.ac3"), movie = makeVideo("m.m2v");
+    DVDTrackInterface tracks(*project);
+    DVDAssetFolderInterface bin(*project);
+    const uint32_t before = tracks.getNumDiskSlideShows();
+    const uint32_t binBefore = bin.getNumChildren(bin.getMainAssetFolderID());
+    struct Case {
+        QString file;
+        bool result;
+        int slides;
+        int alerts;
+        int notes;
+    };
+    const Case cases[] = {
+        {empty, false, 0, 1, 1}, {audio, false, 0, 0, 0}, {movie, false, 0, 0, 1}, {holiday, true, 3, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        panels->alerts.clear();
+        willAdd = didAdd = 0;
+        auto manager = VEZISlideShowDropTargetManager::slideShowDropTargetManagerWithTargetOID(0, *project);
+        EXPECT_EQ(manager->performDefaultDragOperation(*fileDrag({c.file}), 0, QPointF()), c.result);
+        EXPECT_EQ(int(panels->alerts.size()), c.alerts);
+        EXPECT_EQ(willAdd, c.notes);
+        EXPECT_EQ(didAdd, c.notes);
+        EXPECT_EQ(tracks.getNumDiskSlideShows(), before + (c.slides ? 1 : 0));
+    }
+    ASSERT_EQ(tracks.getNumDiskSlideShows(), before + 1);
+    const DVDOID slideshow = tracks.getDiskSlideShowID(before);
+    const QList<DVDOID> assets = clipAssets(tracks.getTrackVideoStreamID(slideshow, 0));
+    ASSERT_EQ(assets.size(), 3);
+    const DVDOID assetFolder = bin.getParentID(assets[0]);
+    EXPECT_EQ(bin.getPropertyName(assetFolder), QStringLiteral("Holiday"));
+    EXPECT_EQ(bin.getParentID(assetFolder), bin.getMainAssetFolderID());
+    // Nothing else came into the bin: no folder for the folder without pictures, no refused file.
+    EXPECT_EQ(bin.getNumChildren(bin.getMainAssetFolderID()), binBefore + 1);
+    QStringList names;
+    for (DVDOID asset : assets)
+        names << bin.getPropertyName(asset);
+    EXPECT_EQ(names, (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    undo().undo();
+    EXPECT_EQ(tracks.getNumDiskSlideShows(), before);
+    EXPECT_EQ(project->getObjectByID(assetFolder), nullptr);
+
+    // With 99 tracks, stories and slideshows on the disc a drop makes no slideshow and imports nothing.
+    const DVDOID track = tracks.getDiskTrackID(0);
+    while (tracks.getNumDiskTracks() + tracks.getNumTrackStories(track) + tracks.getNumDiskSlideShows() < 99)
+        ASSERT_TRUE(isValidOID(tracks.newTrackStory(track)));
+    const uint32_t binFull = bin.getNumChildren(bin.getMainAssetFolderID());
+    EXPECT_FALSE(VEZISlideShowDropTargetManager::slideShowDropTargetManagerWithTargetOID(0, *project)
+                     ->performDefaultDragOperation(*fileDrag({picture}), 0, QPointF()));
+    EXPECT_EQ(tracks.getNumDiskSlideShows(), before);
+    EXPECT_EQ(bin.getNumChildren(bin.getMainAssetFolderID()), binFull);
+}
+
+// Drops on a track answer what happened: a video on the audio stream adds nothing (NO), a video on
+// a clip replaces the clip's asset (YES), a locked stream refuses (NO, "TrackAddAssetsError"), an
+// audio file is appended to the first audio stream after the drop returned.
+TEST_F(DropTargetManagerTest, DropsOnATrackAnswerWhatHappened)
+{
+    const QList<DVDOID> videos = videoAssets(2);
+    ASSERT_FALSE(videos.contains(0));
+    const QString audio = makeAC3("music.ac3");
+    ASSERT_FALSE(audio.isEmpty());
+    DVDTrackInterface tracks(*project);
+    DVDStreamInterface streams(*project);
+    const DVDOID track = tracks.getDiskTrackID(0);
+    tracks.createEmptyStreamsForTrack(track);
+    const DVDOID videoStream = tracks.getTrackVideoStreamID(track, 0), audioStream = tracks.getTrackAudioStreamID(track, 0);
+    const auto drop = [&](const QMimeData& drag, DVDOID subTarget) {
+        return VEZITrackDropTargetManager::trackDropTargetManagerWithTargetOID(track, *project)
+            ->performDefaultDragOperation(drag, subTarget, QPointF());
+    };
+    ASSERT_TRUE(drop(*itemDrag({videos[0]}), 0));
+    ASSERT_EQ(clipAssets(videoStream), QList<DVDOID>{videos[0]});
+    const DVDOID clip = streams.getStreamClipID(videoStream, 0);
+
+    struct Case {
+        const char* what;
+        DVDOID video, subTarget;
+        bool locked, result;
+        QList<DVDOID> videoClips;
+    };
+    const Case cases[] = {
+        {"video on the audio stream", videos[1], audioStream, false, false, {videos[0]}},
+        {"video on a clip", videos[1], clip, false, true, {videos[1]}},
+        {"video on a locked stream", videos[0], videoStream, true, false, {videos[1]}},
+        {"video appended", videos[0], videoStream, false, true, {videos[1], videos[0]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        streams.setStreamLocked(videoStream, c.locked);
+        DVDErrorContext::currentErrorContext().clear();
+        EXPECT_EQ(drop(*itemDrag({c.video}), c.subTarget), c.result);
+        EXPECT_EQ(clipAssets(videoStream), c.videoClips);
+        const DVDErrorPtr error = DVDErrorContext::currentErrorContext().currentError();
+        EXPECT_EQ(error ? error->message() : QString(),
+                  c.result ? QString() : QStringLiteral("Some of the dropped items could not be added to the track."));
+        streams.setStreamLocked(videoStream, false);
+    }
+    DVDErrorContext::currentErrorContext().clear();
+    EXPECT_TRUE(clipAssets(audioStream).isEmpty());
+    EXPECT_TRUE(drop(*fileDrag({audio}), 0));
+    EXPECT_TRUE(clipAssets(audioStream).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !clipAssets(audioStream).isEmpty(); }));
+    EXPECT_EQ(tracks.getPropertyName(clipAssets(audioStream)[0]), QStringLiteral("music.ac3"));
+    EXPECT_TRUE(panels->alerts.empty());
+
+    // Through an outline (the module's drop): what could not be added is shown, titled.
+    streams.setStreamLocked(audioStream, true);
+    EXPECT_TRUE(editor.performDropOnTarget(*fileDrag({audio}), track, eDT_AUDIO));
+    ASSERT_TRUE(waitFor([&] { return !panels->alerts.empty(); }));
+    EXPECT_EQ(panels->alerts[0].title, QStringLiteral("The dropped items could not be added"));
+    EXPECT_EQ(panels->alerts[0].message, QStringLiteral("Some of the dropped items could not be added to the track."));
+    EXPECT_EQ(clipAssets(audioStream).size(), 1);
+    EXPECT_FALSE(DVDErrorContext::currentErrorContext().currentError());
+}
+
+// A dropped file that passes the quick type test but does not import is named in the one alert;
+// what did import is made into slides, and one undo takes back the drop with its imports. A drag
+// that is nothing usable makes no tracks and says so.
+TEST_F(DropTargetManagerTest, AFailedImportIsNamedAndTheRestIsMade)
+{
+    const QString red = makePicture("red.png", "red"), blue = makePicture("blue.png", "blue"), bad = path("broken.jpg");
+    ASSERT_FALSE(red.isEmpty() || blue.isEmpty());
+    {
+        QFile file(bad);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, '\x5a'));
+    }
+    ASSERT_TRUE(VEZIDroppedFile::isPicture(bad, *project));
+    DVDTrackInterface tracks(*project);
+    DVDAssetFolderInterface bin(*project);
+    const uint32_t before = tracks.getNumDiskSlideShows();
+    const uint32_t assetsBefore = bin.getNumChildren(bin.getMainAssetFolderID());
+    auto manager = VEZIDragNDropManager::dragAndDropManagerForTargetOID(0, eDT_GRAPHICS, project);
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->performDefaultDragOperation(*fileDrag({red, bad, blue}), 0, QPointF()));
+    ASSERT_EQ(panels->alerts.size(), 1u);
+    EXPECT_EQ(panels->alerts[0].title, QStringLiteral("Import Error"));
+    EXPECT_TRUE(panels->alerts[0].message.contains(QStringLiteral("broken.jpg"))) << panels->alerts[0].message.toStdString();
+    EXPECT_FALSE(panels->alerts[0].message.contains(QStringLiteral("red.png")));
+    ASSERT_EQ(tracks.getNumDiskSlideShows(), before + 1);
+    QStringList names;
+    for (DVDOID asset : clipAssets(tracks.getTrackVideoStreamID(tracks.getDiskSlideShowID(before), 0)))
+        names << bin.getPropertyName(asset);
+    EXPECT_EQ(names, (QStringList{"red.png", "blue.png"}));
+    EXPECT_EQ(bin.getNumChildren(bin.getMainAssetFolderID()), assetsBefore + 2);
+    undo().undo();
+    EXPECT_EQ(tracks.getNumDiskSlideShows(), before);
+    EXPECT_EQ(bin.getNumChildren(bin.getMainAssetFolderID()), assetsBefore);
+
+    const uint32_t tracksBefore = tracks.getNumDiskTracks();
+    EXPECT_FALSE(editor.makeMultipleTracks(*fileDrag({path("notes.txt"), red})));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(tracks.getNumDiskTracks(), tracksBefore);
 }
 
 } // namespace

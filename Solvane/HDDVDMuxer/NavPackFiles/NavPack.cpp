@@ -36,6 +36,9 @@ void CNavPack::InitPack(std::unique_ptr<CNavPCI> pci, std::unique_ptr<CNavDSI> d
     m_bHasVideo = 1;
     m_bInterleaved = 1;
     m_bLastProgram = 0;
+    m_bChapterListEmpty = 0;
+    m_bFirstVobuInCell = 0;
+    m_bLastVobuInCell = 0;
     m_nProgramNo = 1;
     m_nAngleNo = 0;
     m_bApplyFwdSRIRule = 0;
@@ -58,6 +61,9 @@ void CNavPack::AssignPack(const CNavPack& other)
     m_bHasVideo = other.m_bHasVideo;
     m_bInterleaved = other.m_bInterleaved;
     m_bLastProgram = other.m_bLastProgram;
+    m_bChapterListEmpty = other.m_bChapterListEmpty;
+    m_bFirstVobuInCell = other.m_bFirstVobuInCell;
+    m_bLastVobuInCell = other.m_bLastVobuInCell;
     m_nProgramNo = other.m_nProgramNo;
     m_nAngleNo = other.m_nAngleNo;
     m_bIsHD = other.m_bIsHD;

@@ -105,6 +105,9 @@ public:
     uint8_t m_bHasVideo = 1;
     uint8_t m_bInterleaved = 1;
     uint8_t m_bLastProgram = 0;
+    uint8_t m_bChapterListEmpty = 0; // no chapter point is left after this VOBU
+    uint8_t m_bFirstVobuInCell = 0;
+    uint8_t m_bLastVobuInCell = 0;
     uint16_t m_nProgramNo = 1;       // 1-based
     uint16_t m_nAngleNo = 0;
     uint8_t m_bIsHD = 0;

@@ -126,7 +126,9 @@ QAVRect QAVDisplayGeometry::getOverlayRect() const
         rect.size = ui.getAssetOriginalImageSize(mOID);
     } else if (classID == eDVDVideoAsset_CLASSID) {
         const VEZISize own = ui.getAssetOriginalImageSize(mOID);
-        const bool smaller = own.width < float(spec->width()) && own.height < float(spec->height());
+        // A stream whose frame is not known yet takes the disc's frame rather than no size at all.
+        const bool smaller = own.width > 0 && own.height > 0 && own.width < float(spec->width()) &&
+                             own.height < float(spec->height());
         rect.size = smaller ? own : VEZISize{float(spec->width()), float(spec->height())};
     } else {
         const DVDStandard* standard = ui.getDVDStandard();

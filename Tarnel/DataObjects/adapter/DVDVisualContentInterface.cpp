@@ -2,7 +2,9 @@
 
 #include "DVDStandard/DVDStandard.h"
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/Tracks/DVDStory.h"
@@ -75,6 +77,10 @@ DVDResolutionSpecPtr DVDVisualContentInterface::getResolutionSpec(DVDOID oid) co
         }
     } else if (const auto* asset = dynamic_cast<const DVDVisualAssetP*>(object)) {
         spec = asset->getResolutionSpec();
+    } else if (const auto* video = dynamic_cast<const DVDVideoAsset*>(object)) {
+        // The project's own video assets: the frame their stream declares (none before parsing).
+        if (const _VideoAttributes* a = video->getVideoAttributes(); a && a->frameWidth > 0 && a->frameHeight > 0)
+            spec = video->getResolutionSpec();
     }
     DVDModelAssert(spec, kDVDVisualContentInterfaceSource);
     return spec;
@@ -92,9 +98,21 @@ const DVDVisualAssetP* DVDVisualContentInterface::visualAsset(DVDOID oid, const 
 {
     const Tarnelobject* object = contentOfClass(oid, {eDVDVideoAsset_CLASSID, eDVDPictureAsset_CLASSID}, accessor);
     const auto* asset = dynamic_cast<const DVDVisualAssetP*>(object);
-    if (object && !asset)
+    // The project's own assets answer through their asset class (projectAsset).
+    if (object && !asset && !dynamic_cast<const DVDAsset*>(object))
         reportWrongClass(accessor);
     return asset;
+}
+
+const DVDAsset* DVDVisualContentInterface::projectAsset(DVDOID oid) const
+{
+    if (!isValidOID(oid))
+        return nullptr;
+    const Tarnelobject* object = getDataObject(oid);
+    const int32_t classID = object ? object->getClassID() : 0;
+    if (classID != eDVDVideoAsset_CLASSID && classID != eDVDPictureAsset_CLASSID)
+        return nullptr;
+    return dynamic_cast<const DVDAsset*>(object);
 }
 
 const _VideoAttributes* DVDVisualContentInterface::getAssetVideoAttributes(DVDOID oid,
@@ -102,6 +120,9 @@ const _VideoAttributes* DVDVisualContentInterface::getAssetVideoAttributes(DVDOI
 {
     const DVDVisualAssetP* asset = visualAsset(oid, "getAssetVideoAttributes");
     const _VideoAttributes* attributes = asset ? asset->getVideoAttributes() : nullptr;
+    if (!asset)
+        if (const auto* video = dynamic_cast<const DVDVideoAsset*>(getDataObject(oid)))
+            attributes = video->getVideoAttributes();
     if (attributes && destination)
         *destination = *attributes;
     return attributes;
@@ -110,13 +131,25 @@ const _VideoAttributes* DVDVisualContentInterface::getAssetVideoAttributes(DVDOI
 VEZISize DVDVisualContentInterface::getAssetOriginalImageSize(DVDOID oid) const
 {
     const DVDVisualAssetP* asset = visualAsset(oid, "getAssetOriginalImageSize");
-    return asset ? asset->getOriginalImageSize() : VEZISize{};
+    if (asset)
+        return asset->getOriginalImageSize();
+    const DVDAsset* own = projectAsset(oid);
+    if (!own)
+        return VEZISize{};
+    const QSizeF size = own->getOriginalImageSize();
+    return size.isValid() ? VEZISize{float(size.width()), float(size.height())} : VEZISize{};
 }
 
 VEZISize DVDVisualContentInterface::getAssetEncodedImageSize(DVDOID oid) const
 {
     const DVDVisualAssetP* asset = visualAsset(oid, "getAssetEncodedImageSize");
-    return asset ? asset->getEncodedImageSize() : VEZISize{};
+    if (asset)
+        return asset->getEncodedImageSize();
+    const DVDAsset* own = projectAsset(oid);
+    if (!own)
+        return VEZISize{};
+    const QSizeF size = own->getEncodedImageSize();
+    return size.isValid() ? VEZISize{float(size.width()), float(size.height())} : VEZISize{};
 }
 
 uint64_t DVDVisualContentInterface::lengthOf(DVDOID oid, std::initializer_list<int32_t> classIDs,

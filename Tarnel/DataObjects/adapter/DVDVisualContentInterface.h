@@ -21,6 +21,8 @@
 #include <initializer_list>
 
 // The picture of an asset as the renderers need it. Video and picture assets take this role.
+class DVDAsset;
+
 class DVDVisualAssetP {
 public:
     virtual ~DVDVisualAssetP() = default;
@@ -83,5 +85,7 @@ private:
     // class or naming nothing); none otherwise.
     Tarnelobject* contentOfClass(DVDOID oid, std::initializer_list<int32_t> classIDs, const char* accessor) const;
     const DVDVisualAssetP* visualAsset(DVDOID oid, const char* accessor) const;
+    // A video or picture asset of the project (the asset classes proper); none otherwise.
+    const DVDAsset* projectAsset(DVDOID oid) const;
     uint64_t lengthOf(DVDOID oid, std::initializer_list<int32_t> classIDs, const char* accessor) const;
 };

@@ -20,6 +20,7 @@ vantaro_add_fuzzer(HDCloseCaptionParserFuzzer
   TEST_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../CompilerFuzzTest.cpp)
 vantaro_add_fuzzer(VobDataCacheFuzzer
   SOURCES ${CMAKE_SOURCE_DIR}/Solvane/Compiler/CVobDataCache.cpp ${CMAKE_SOURCE_DIR}/Solvane/Compiler/CVobuTable.cpp
+          ${CMAKE_SOURCE_DIR}/Solvane/Compiler/VobuTableChunk.cpp
           ${CMAKE_SOURCE_DIR}/Tarnel/CoreUtils/ToolSupport/CArchiver.cpp ${CMAKE_CURRENT_LIST_DIR}/VobDataCacheFuzzer.cc
   INCLUDES ${CMAKE_SOURCE_DIR}/Solvane
   LIBRARIES Solvane

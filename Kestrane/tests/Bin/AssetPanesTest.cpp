@@ -1,0 +1,177 @@
+// The inspector's asset panes on real assets made by ffmpeg: an NTSC MPEG-2 video (format, rates,
+// sizes, timecodes estimated until the parse finishes, a preview frame and its slider), an AC-3
+// audio stream at 192 kb/s (grouped bit rate, channels) and a picture.
+#include "../ShellTestSupport.h"
+#include "../MovieTestSupport.h"
+
+#include "DVDUI/DVDTimecodeTextField.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "PropertyInspector/VEZIInspectorAssetViewModules.h"
+#include "PropertyInspector/VEZIInspectorCategories.h"
+#include "PropertyInspector/VEZIInspectorControllerModule.h"
+#include "Runtime/MainThread.h"
+#include "Runtime/NotificationCenter.h"
+#include "Utilities/VEZIProjectItem.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QSlider>
+#include <QTest>
+
+namespace {
+
+class AssetPanesTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        controller().newDocument();
+        document = controller().currentDocument();
+        ASSERT_NE(document, nullptr);
+        project = document->project();
+        inspector = std::make_unique<VEZIInspectorControllerModule>();
+        inspector->setDocument(document);
+        drain();
+    }
+    void TearDown() override
+    {
+        inspector.reset();
+        drain();
+        ShellFixture::TearDown();
+    }
+    static void drain()
+    {
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 8 && Platform::EndOfTurnQueue::instance().pendingCount(); ++i)
+            Platform::EndOfTurnQueue::instance().drain();
+    }
+    template <class Pane>
+    Pane* paneFor(DVDOID asset)
+    {
+        VEZIProjectItem::postProjectSelectionDidChange(asset, Pane::kSubCategoryID, *project);
+        drain();
+        VEZIInspectorCategoryController& categories = inspector->categoryController();
+        VEZIInspectorCategoryInfo* info = categories.getCategoryInfo(getCategoryIDFromOID(*project, asset));
+        auto* pane = info ? dynamic_cast<Pane*>(info->getSubCategoryModule(Pane::kSubCategoryID)) : nullptr;
+        if (pane) {
+            pane->view();
+            pane->refreshAllControls();
+        }
+        return pane;
+    }
+    DVDOID add(const QString& file, bool parse)
+    {
+        DVDOID first = 0, second = 0;
+        DVDAssetFolderInterface(*project).newAssetInMainFolder(file, &first, &second, 0, 0, false);
+        auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(*project).getDataObject(first));
+        if (asset && parse)
+            for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+                asset->doParse();
+        return asset ? first : 0;
+    }
+
+    VEZIProjectDocument* document = nullptr;
+    VEZIProject* project = nullptr;
+    std::unique_ptr<VEZIInspectorControllerModule> inspector;
+};
+
+TEST(AssetPaneTextsTest, DropFrameAndGroupedNumbers)
+{
+    const std::pair<int32_t, const char*> dropFrame[] = {{0, "Non-Drop"}, {1, "Drop"}, {4, ""}, {2, ""}};
+    for (const auto& [format, expected] : dropFrame)
+        EXPECT_EQ(VEZIDropFrameText(format), QString::fromLatin1(expected)) << format;
+    EXPECT_EQ(VEZIGroupedNumber(192000), "192,000");
+    EXPECT_EQ(VEZIGroupedNumber(999), "999");
+    const std::tuple<uint64_t, uint64_t, float> fractions[] = {{0, 0, 0.0f}, {5, 0, 0.0f}, {1, 4, 0.25f}, {4, 4, 1.0f}};
+    for (const auto& [time, end, expected] : fractions)
+        EXPECT_FLOAT_EQ(VEZIInspectorVideoAssetViewModule::normalizeSCRTime(time, end), expected);
+}
+
+// An NTSC video: its attributes, the drop-frame mode of its time code, the estimated mark on end and duration until the parse is done and "Asset Finished Parsing" arrives, and a
+// slider taken near the end showing the last frame.
+TEST_F(AssetPanesTest, VideoPaneShowsTheStreamAndFollowsItsParse)
+{
+    const QString file = path("clip.m2v");
+    ASSERT_TRUE(MovieTestSupport::makeMPEG2(file, 60));
+    const DVDOID video = add(file, false);
+    ASSERT_TRUE(isValidOID(video));
+    auto* pane = paneFor<VEZIInspectorVideoAssetViewModule>(video);
+    ASSERT_NE(pane, nullptr) << "the Video Asset category's General tab";
+    EXPECT_EQ(pane->getLabel(), "General");
+    auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(*project).getDataObject(video));
+    if (asset->getParsingState() < 2) {
+        EXPECT_TRUE(pane->durationText()->getEstimatedFlag()) << "not parsed yet";
+        EXPECT_TRUE(pane->endTimecodeText()->getEstimatedFlag());
+    }
+    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        asset->doParse();
+    Platform::NotificationCenter::defaultCenter().postNotification(QStringLiteral("Asset Finished Parsing"), asset);
+    drain();
+    EXPECT_FALSE(pane->durationText()->getEstimatedFlag()) << "the parse finished";
+    EXPECT_FALSE(pane->endTimecodeText()->getEstimatedFlag());
+    EXPECT_FALSE(pane->beginTimecodeText()->getEstimatedFlag());
+    EXPECT_EQ(pane->widthText()->text(), "720");
+    EXPECT_EQ(pane->heightText()->text(), "480");
+    EXPECT_EQ(pane->frameRateText()->text(), "29.97");
+    const int32_t format = pane->durationText()->getTimecodeFormat();
+    EXPECT_TRUE(format == 0 || format == 1) << "NTSC time code";
+    EXPECT_EQ(pane->dropFrameText()->text(), format == 0 ? "Non-Drop" : "Drop");
+    EXPECT_EQ(pane->closedGOPText()->text(), "Yes");
+    EXPECT_FALSE(pane->formatText()->text().isEmpty());
+    EXPECT_FALSE(pane->aspectRatioText()->text().isEmpty());
+
+    // The asset (2 s) is shorter than the default thumbnail offset only when the offset says so;
+    // whatever it is, the frame never lies beyond the end.
+    const uint64_t duration = DVDAssetInterface(*project).getAssetDuration(video);
+    ASSERT_GT(duration, 0u);
+    EXPECT_LE(pane->frameSCR(), duration);
+    pane->frameSlider()->setValue(VEZIInspectorVideoAssetViewModule::kSliderSteps - 1);
+    EXPECT_EQ(pane->frameSCR(), duration) << "within 1,000,000 units of the end: the end";
+    pane->frameSlider()->setValue(VEZIInspectorVideoAssetViewModule::kSliderSteps / 2);
+    EXPECT_NEAR(double(pane->frameSCR()), duration / 2.0, duration / 500.0);
+    ASSERT_TRUE(pane->previewImageView()->pixmap().toImage().width() > 0) << "a preview frame";
+    const QImage preview = pane->previewImageView()->pixmap().toImage();
+    const QColor centre = preview.pixelColor(preview.width() / 2, preview.height() / 4);
+    EXPECT_GT(centre.red() + centre.green() + centre.blue(), 60) << "the test pattern, not black";
+}
+
+// An AC-3 stream at 192 kb/s: grouped bit rate, its sample rate and its channels.
+TEST_F(AssetPanesTest, AudioPaneShowsTheStream)
+{
+    const QString file = path("tone.ac3");
+    ASSERT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2",
+                                             "-ac", "2", "-c:a", "ac3", "-b:a", "192k", file}));
+    const DVDOID audio = add(file, true);
+    ASSERT_TRUE(isValidOID(audio));
+    auto* pane = paneFor<VEZIInspectorAudioAssetViewModule>(audio);
+    ASSERT_NE(pane, nullptr) << "the Audio Asset category's General tab";
+    EXPECT_EQ(pane->bitrateText()->text(), "192,000");
+    EXPECT_EQ(pane->sampleRateText()->text(), "48000");
+    EXPECT_EQ(pane->channelsText()->text(), "2") << "a stereo stream: its channel count";
+    EXPECT_FALSE(pane->formatText()->text().isEmpty());
+    EXPECT_GT(pane->durationTimecode()->scrTime(), 0u);
+}
+
+TEST_F(AssetPanesTest, PicturePaneShowsSizeAndPreview)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 40));
+    ASSERT_TRUE(image.save(path("red.png")));
+    const DVDOID picture = add(path("red.png"), true);
+    ASSERT_TRUE(isValidOID(picture));
+    auto* pane = paneFor<VEZIInspectorGraphicAssetViewModule>(picture);
+    ASSERT_NE(pane, nullptr) << "the Picture Asset category's General tab";
+    EXPECT_EQ(pane->widthText()->text(), "320");
+    EXPECT_EQ(pane->heightText()->text(), "240");
+    EXPECT_EQ(pane->numLayersText()->text(), "0") << "a flat picture has no layers";
+    const QImage preview = pane->previewImageView()->pixmap().toImage();
+    ASSERT_FALSE(preview.isNull());
+    const QColor centre = preview.pixelColor(preview.width() / 2, preview.height() / 2);
+    EXPECT_GT(centre.red(), 150);
+    EXPECT_LT(centre.green(), 90);
+}
+
+} // namespace

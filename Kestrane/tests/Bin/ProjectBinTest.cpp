@@ -1,0 +1,484 @@
+// The assets bin as the author uses it: importing a folder tree behind the progress window
+// (folders per directory, hidden files skipped, a cancel keeps what was made, volume roots and
+// files that cannot become assets reported), the display order of folders and assets, renaming
+// (an empty name keeps the old one, a long hold starts no edit), relinking a folder of missing
+// files, the column layout saved with the geometry, and opening with a chosen application.
+#include <QTemporaryDir>
+
+#include "../WorkspaceTestSupport.h"
+
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Runtime/PropertyList.h"
+#include "VEZIProjectBinModule.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QDir>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QUrl>
+#include <QKeyEvent>
+#include <QDesktopServices>
+#include <QTextBrowser>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+class ProjectBinTest : public WorkspaceFixture {
+protected:
+    void SetUp() override
+    {
+        WorkspaceFixture::SetUp();
+        project = document->project();
+        host = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(host.get());
+        bin = new VEZIProjectBinModule;
+        bin->setProjectDocument(document);
+        layout->addWidget(bin->view());
+        host->resize(900, 500);
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    }
+    void TearDown() override
+    {
+        bin->setProjectDocument(nullptr);
+        delete bin;
+        host.reset();
+        WorkspaceFixture::TearDown();
+    }
+    static void drain()
+    {
+        auto& queue = Platform::EndOfTurnQueue::instance();
+        for (int turn = 0; turn < 8 && queue.pendingCount() > 0; ++turn)
+            queue.drain();
+    }
+    // A small picture file at path (directories made as needed).
+    static void picture(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(path, "PNG")) << path.toStdString();
+    }
+    void importAndWait(const QStringList& paths, DVDOID folder = 0)
+    {
+        bin->importFiles(paths, folder);
+        bin->runScheduledImport(); // without waiting for the short delay
+        drain();
+    }
+    QString nameOf(DVDOID oid) const { return MethodsFromInterfaceLayer(*project).getPropertyName(oid); }
+    QList<DVDOID> children(DVDOID folder) const
+    {
+        MethodsFromInterfaceLayer ui(*project);
+        QList<DVDOID> list;
+        for (uint32_t i = 0; i < ui.getNumChildren(folder); ++i)
+            list << ui.getNthChildID(folder, i);
+        return list;
+    }
+    DVDOID root() const { return DVDAssetFolderInterface(*project).getMainAssetFolderID(); }
+    DVDOID childNamed(DVDOID folder, const QString& name) const
+    {
+        for (DVDOID c : children(folder))
+            if (nameOf(c) == name)
+                return c;
+        return 0;
+    }
+    KorrelUndoManager& undo() const { return *project->getUndoManager()->getKorrelUndoManager(); }
+
+    VEZIProject* project = nullptr;
+    std::unique_ptr<QWidget> host;
+    VEZIProjectBinModule* bin = nullptr;
+};
+
+// The import panel's choice of a folder tree: one asset folder per directory, named as the
+// directory, with the files inside; hidden files are neither imported nor reported; the files are
+// selected and their folders expanded.
+TEST_F(ProjectBinTest, ImportingAFolderTreeMakesOneFolderPerDirectory)
+{
+    const QString tree = path("Footage");
+    picture(tree + "/a.png");
+    picture(tree + "/.hidden.png");
+    picture(tree + "/Stills/b.png");
+    picture(tree + "/Stills/c.png");
+    picture(tree + "/Stills/.cache/d.png");
+    panels->filePanelResults.push_back({{tree}, path(QString())});
+    bin->importAsset();
+    ASSERT_EQ(panels->filePanels.size(), 1u);
+    EXPECT_TRUE(panels->filePanels[0].allowsFolders) << "the panel takes folders as well as files";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bin->lastImportedObjects().isEmpty(); }, 10000));
+    drain();
+
+    const DVDOID footage = childNamed(root(), "Footage");
+    ASSERT_TRUE(isValidOID(footage));
+    EXPECT_TRUE(MethodsFromInterfaceLayer(*project).isArray(footage));
+    const DVDOID stills = childNamed(footage, "Stills");
+    ASSERT_TRUE(isValidOID(stills));
+    EXPECT_EQ(children(footage).size(), 2) << "a.png and Stills; the hidden file is not imported";
+    EXPECT_EQ(children(stills).size(), 2) << "b and c; the hidden directory is skipped whole";
+    EXPECT_TRUE(panels->alerts.empty()) << "hidden files are not reported";
+    EXPECT_EQ(bin->invalidFileCount(), 0u);
+
+    QList<DVDOID> selected = bin->selectedObjects();
+    std::sort(selected.begin(), selected.end());
+    QList<DVDOID> expected;
+    for (DVDOID c : children(footage) + children(stills))
+        if (!MethodsFromInterfaceLayer(*project).isArray(c))
+            expected << c;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(selected, expected) << "the imported files are selected";
+    EXPECT_TRUE(bin->outlineView()->isExpanded(bin->indexForOID(footage)));
+    EXPECT_TRUE(bin->outlineView()->isExpanded(bin->indexForOID(stills)));
+    // The creation ran on the main thread, inside the progress window's loop, and the rows show it.
+    EXPECT_EQ(bin->model()->rowCount(QModelIndex()), 1);
+}
+
+// Cancelling in the middle keeps the folders and assets made so far and makes nothing more.
+TEST_F(ProjectBinTest, ACancelKeepsWhatWasMade)
+{
+    const QString tree = path("Many");
+    for (int i = 0; i < 8; ++i)
+        picture(QStringLiteral("%1/p%2.png").arg(tree).arg(i));
+    int added = 0;
+    MethodsFromInterfaceLayer(*project).addDVDClassObserver(
+        this,
+        [&](const Platform::Notification&) {
+            // The second asset (after the folder) was just made: the author presses Cancel.
+            if (++added == 3)
+                bin->cancelCalledInProgress(nullptr);
+        },
+        206, eDVDAssetFolder_CLASSID);
+    importAndWait({tree});
+    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    const DVDOID many = childNamed(root(), "Many");
+    ASSERT_TRUE(isValidOID(many));
+    EXPECT_EQ(children(many).size(), 2) << "the two pictures made before the cancel stay";
+    EXPECT_EQ(bin->invalidFileCount(), 0u) << "skipped names are no failures";
+    EXPECT_TRUE(panels->alerts.empty());
+}
+
+// What an import reports instead of importing: a volume's root stops everything; files that
+// cannot become assets are counted, one alert at the end.
+TEST_F(ProjectBinTest, VolumeRootsAndUnusableFilesAreReported)
+{
+    QFile junk(path("notes.qqq"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not media");
+    junk.close();
+    QFile junk2(path("more.qqq"));
+    ASSERT_TRUE(junk2.open(QIODevice::WriteOnly));
+    junk2.write("neither");
+    junk2.close();
+    QFile parfile(path("render.parfile"));
+    ASSERT_TRUE(parfile.open(QIODevice::WriteOnly));
+    parfile.close();
+    struct Case {
+        const char* name;
+        QStringList paths;
+        QString alertContains;
+        int made;
+    };
+    const Case cases[] = {
+        {"volume root", {QStringLiteral("/")}, QStringLiteral("cannot be imported as a whole"), 0},
+        {"one file that is no media", {path("notes.qqq")}, QString(), 0},
+        {"two files", {path("notes.qqq"), path("more.qqq")}, QStringLiteral("2 files could not"), 0},
+        {"the render-file extension", {path("render.parfile")}, QStringLiteral("A file could not be imported"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panels->alerts.clear();
+        const int before = int(children(root()).size());
+        importAndWait(c.paths);
+        ASSERT_EQ(panels->alerts.size(), 1u) << "one alert";
+        EXPECT_EQ(panels->alerts[0].title, "Import Assets");
+        if (!c.alertContains.isEmpty())
+            EXPECT_TRUE(panels->alerts[0].message.contains(c.alertContains)) << panels->alerts[0].message.toStdString();
+        else
+            EXPECT_FALSE(panels->alerts[0].message.isEmpty()) << "the creation's own error";
+        EXPECT_EQ(int(children(root()).size()) - before, c.made);
+    }
+}
+
+// Display order: by the sort column, stable, nothing first ascending; folders stay together
+// (first ascending, last descending) unless the names are sorted.
+TEST(ProjectBinSortTest, FoldersStayTogetherExceptByName)
+{
+    // ids 1-3 are folders, 4-7 assets; values by id.
+    const QHash<DVDOID, QVariant> values{{1, "Zeta"}, {2, "alpha"}, {3, QVariant()}, {4, "Beta"},
+                                         {5, "a10"},  {6, "a9"},    {7, QVariant()}};
+    const auto value = [&](DVDOID oid) { return values.value(oid); };
+    const auto folder = [](DVDOID oid) { return oid <= 3; };
+    const QList<DVDOID> items{4, 1, 5, 2, 6, 3, 7};
+    struct Case {
+        const char* key;
+        bool ascending, numeric;
+        QList<DVDOID> expected;
+    };
+    const Case cases[] = {
+        {"typeString", true, false, {3, 1, 2, 7, 4, 5, 6}},  // folders first, plain comparison
+        {"typeString", false, false, {6, 5, 4, 7, 2, 1, 3}}, // folders last
+        {"getName", true, true, {3, 7, 5, 6, 2, 4, 1}},      // mixed; numbers by value, no case
+        {"", true, false, {4, 1, 5, 2, 6, 3, 7}},            // no sort descriptor: unchanged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.ascending ? " ascending" : " descending"));
+        EXPECT_EQ(VEZIBinSortItems(items, c.key, c.ascending, c.numeric, value, folder), c.expected);
+    }
+}
+
+// Renaming by the keyboard commits through the undoable name change; an empty name keeps the
+// old one; holding the button down on the name longer than half a second starts no edit, a
+// short click does.
+TEST_F(ProjectBinTest, RenamingByKeyboardAndClick)
+{
+    picture(path("shot.png"));
+    importAndWait({path("shot.png")});
+    ASSERT_EQ(bin->lastImportedObjects().size(), 1);
+    const DVDOID shot = bin->lastImportedObjects().first();
+    const QString original = nameOf(shot);
+    VEZIBinOutlineView* view = bin->outlineView();
+    bin->selectOIDs({shot});
+    view->setFocus();
+    QApplication::processEvents();
+
+    QTest::keyClick(view, Qt::Key_Return);
+    auto* editor = view->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr) << "Return starts renaming";
+    editor->selectAll();
+    QTest::keyClicks(editor, "Opening Still");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(); // the delegate commits through a queued call
+    drain();
+    EXPECT_EQ(nameOf(shot), "Opening Still");
+    undo().undo();
+    drain();
+    EXPECT_EQ(nameOf(shot), original) << "one undo step";
+
+    EXPECT_FALSE(bin->commitName(shot, QString()));
+    EXPECT_FALSE(bin->model()->setData(bin->indexForOID(shot), QString(), Qt::EditRole));
+    EXPECT_EQ(nameOf(shot), original) << "an empty name keeps the old one";
+
+    // Clicks rename only in the active window, on the focused view.
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    view->setFocus();
+    bin->selectOIDs({shot});
+    const QRect cell = view->visualRect(bin->indexForOID(shot));
+    const QPoint onName = cell.center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, onName);
+    QTest::qWait(700);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onName);
+    QTest::qWait(100);
+    EXPECT_FALSE(view->isEditing()) << "a hold of more than half a second";
+
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, onName);
+    QTest::qWait(400); // past the view's slow-click pause, still within the limit
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onName);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->isEditing(); }, 1000)) << "a click renames";
+}
+
+// Relinking one of four assets whose files moved to another folder: the chosen file relinks at
+// once, the first of the others too, and the author is asked before the second; answering
+// "cancel" stops there, "ok" relinks the rest.
+TEST_F(ProjectBinTest, RelinkingFindsTheOthersInTheSameFolder)
+{
+    for (int answer : {1, 0}) {
+        SCOPED_TRACE(answer == 0 ? "ok" : "cancel");
+        const QString from = path(QStringLiteral("old%1").arg(answer)), to = path(QStringLiteral("new%1").arg(answer));
+        for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+            picture(from + u'/' + QLatin1String(name));
+        importAndWait({from + "/a.png", from + "/b.png", from + "/c.png", from + "/d.png"});
+        const QList<DVDOID> assets = bin->lastImportedObjects();
+        ASSERT_EQ(assets.size(), 4);
+        ASSERT_TRUE(QDir().rename(from, to));
+        MethodsFromInterfaceLayer ui(*project);
+        for (DVDOID a : assets)
+            ASSERT_FALSE(ui.recheckValidity(a));
+        bin->reloadAll();
+        bin->selectOIDs({assets[1]});
+        panels->alerts.clear();
+        panels->answers = {answer};
+        panels->filePanelResults.push_back({{to + "/b.png"}, to});
+        bin->relinkAsset();
+        EXPECT_EQ(panels->alerts.size(), 1u) << "asked once, before the second of the others";
+        int valid = 0;
+        for (DVDOID a : assets)
+            valid += ui.recheckValidity(a);
+        EXPECT_EQ(valid, answer == 0 ? 4 : 2);
+        EXPECT_TRUE(ui.recheckValidity(assets[1])) << "the chosen file";
+        EXPECT_TRUE(ui.recheckValidity(assets[0])) << "the first of the others, without asking";
+    }
+}
+
+// The column layout saved with the module's geometry (read back with plistutil) and restored;
+// without "VisibleColumns" the seven default columns show, and unknown identifiers are skipped.
+TEST_F(ProjectBinTest, ColumnLayoutIsSavedAndRestored)
+{
+    EXPECT_EQ(bin->shownColumns(), VEZIBinDefaultColumnOrder());
+    EXPECT_EQ(bin->shownColumns().size(), 7);
+    QMenu* menu = bin->headerMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_GT(menu->actions().size(), 8);
+    EXPECT_EQ(menu->actions()[8]->text(), "Progress") << "the progress column's item is the ninth";
+
+    // Show the location column after the type column (the header menu opened over column 3).
+    bin->setLastRightClickedColumn(3);
+    QAction* location = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "Location")
+            location = a;
+    ASSERT_NE(location, nullptr);
+    EXPECT_FALSE(location->isChecked());
+    location->trigger();
+    EXPECT_EQ(bin->shownColumns().indexOf(QAVLocationColumnIdentifier), 4);
+    EXPECT_TRUE(location->isChecked());
+    // The name column cannot be hidden.
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(bin->shownColumns().first(), QAVNameColumnIdentifier);
+    EXPECT_TRUE(menu->actions()[0]->isChecked());
+
+    const QVariantMap saved = bin->geometryConfigurationDictionary();
+    const QString file = path("bin.plist");
+    ASSERT_TRUE(Platform::writePropertyListFile(saved, file, Platform::PropertyListFormat::Binary));
+    QProcess plistutil;
+    plistutil.start("plistutil", {"-i", file, "-f", "xml"});
+    ASSERT_TRUE(plistutil.waitForFinished(10000));
+    const QString xml = QString::fromUtf8(plistutil.readAllStandardOutput());
+    for (const char* key : {"ColumnWidths", "ColumnOrder", "VisibleColumns"})
+        EXPECT_TRUE(xml.contains(QStringLiteral("<key>%1</key>").arg(QLatin1String(key)))) << key;
+    EXPECT_TRUE(xml.contains("<string>displayPathString</string>"));
+
+    struct Case {
+        const char* name;
+        QVariantMap dictionary;
+        QStringList shown;
+    };
+    QVariantMap noVisible = saved;
+    noVisible.remove("VisibleColumns");
+    QVariantMap unknown = saved;
+    unknown.insert("ColumnOrder", QVariantList{"typeString", "noSuchColumn", "getName", "sizeValue"});
+    const Case cases[] = {
+        {"as saved", saved, bin->shownColumns()},
+        {"no VisibleColumns", noVisible, VEZIBinDefaultColumnOrder()},
+        {"unknown identifier, name second", unknown, {"typeString", "getName", "sizeValue"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bin->takeGeometryConfigurationFromDictionary(c.dictionary);
+        EXPECT_EQ(bin->shownColumns(), c.shown);
+        EXPECT_EQ(bin->shownColumns().size() + bin->hiddenColumns().size(), VEZIBinColumnTable().size());
+        EXPECT_EQ(bin->model()->columnCount(), c.shown.size());
+    }
+    // A width below the column's minimum, or of a fixed column, is ignored.
+    bin->takeGeometryConfigurationFromDictionary(
+        {{"ColumnWidths", QVariantMap{{"typeString", 5.0}, {"durationDVDTimecode", 120.0}, {"sizeValue", 68.0}}},
+         {"VisibleColumns", QVariantList{}}});
+    EXPECT_EQ(bin->columnWidth("typeString"), 115);
+    EXPECT_EQ(bin->columnWidth("durationDVDTimecode"), 65);
+    EXPECT_EQ(bin->columnWidth("sizeValue"), 68);
+
+    // A configuration change hides a shown progress column.
+    bin->setLastRightClickedColumn(-1);
+    menu->actions()[8]->trigger();
+    ASSERT_TRUE(bin->shownColumns().contains(QAVProgressColumnIdentifier));
+    EXPECT_EQ(bin->shownColumns().last(), QAVProgressColumnIdentifier) << "shown at the end";
+    bin->removeProgressBars();
+    EXPECT_FALSE(bin->shownColumns().contains(QAVProgressColumnIdentifier));
+}
+
+// The encoder settings of a movie file: OK answers true; any other asset answers false without
+// asking.
+TEST_F(ProjectBinTest, EncoderSettingsAnswerForMovieFilesOnly)
+{
+    picture(path("still.png"));
+    importAndWait({path("still.png")});
+    ASSERT_EQ(bin->lastImportedObjects().size(), 1);
+    EXPECT_FALSE(VEZIProjectBinModule::showSettingsPanelForAsset(*project, bin->lastImportedObjects().first()));
+
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-frames:v",
+                            "25", "-c:v", "mjpeg", path("movie.mov")});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    importAndWait({path("movie.mov")});
+    DVDOID movie = 0;
+    for (DVDOID oid : bin->lastImportedObjects())
+        if (MethodsFromInterfaceLayer(*project).getClassID(oid) == eDVDVideoAsset_CLASSID)
+            movie = oid;
+    ASSERT_TRUE(isValidOID(movie)) << "the movie file's video";
+    for (const bool ok : {true, false}) {
+        QTimer::singleShot(200, [ok] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                ok ? dialog->accept() : dialog->reject();
+        });
+        EXPECT_EQ(VEZIProjectBinModule::showSettingsPanelForAsset(*project, movie), ok);
+    }
+}
+
+// Alt with the editor shortcut key opens the selected asset in its own application; the key alone,
+// or with nothing selected, opens nothing.
+TEST_F(ProjectBinTest, TheEditorShortcutOpensTheSelectedAsset)
+{
+    picture(path("still.png"));
+    importAndWait({path("still.png")});
+    ASSERT_EQ(bin->lastImportedObjects().size(), 1);
+    const DVDOID still = bin->lastImportedObjects().first();
+    // Stands in for the desktop's file opener: a text browser's source slot takes the URL.
+    QTextBrowser opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "setSource");
+    const auto press = [&](Qt::KeyboardModifiers modifiers) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_E, modifiers, modifiers & Qt::AltModifier ? QString() : QStringLiteral("e"));
+        return bin->performKeyEquivalent(&key);
+    };
+    bin->outlineView()->clearSelection();
+    ASSERT_EQ(bin->selectedOID(), 0u);
+    EXPECT_FALSE(press(Qt::AltModifier));
+    bin->selectOIDs({still});
+    EXPECT_FALSE(press(Qt::NoModifier));
+    EXPECT_TRUE(opened.source().isEmpty());
+    EXPECT_TRUE(press(Qt::AltModifier));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(opened.source().toLocalFile(), QFileInfo(path("still.png")).absoluteFilePath());
+}
+
+// "Open With": a desktop entry's command becomes a program and its arguments, never a shell
+// line; quoting follows the desktop format and field codes take the file.
+TEST(ProjectBinOpenWithTest, DesktopEntriesBecomeArgumentVectors)
+{
+    QTemporaryDir dir;
+    const auto entry = [&](const QString& exec, const QString& type = QStringLiteral("Application")) {
+        const QString file = dir.filePath(QStringLiteral("app%1.desktop").arg(qHash(exec)));
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("[Desktop Entry]\nType=%1\nName=Viewer\nExec=%2\n").arg(type, exec).toUtf8());
+        return file;
+    };
+    const QString media = QStringLiteral("/tmp/my clip; rm -rf ~.m2v");
+    struct Case {
+        const char* name;
+        QString exec, type;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"%f", "player --fullscreen %f", "Application", {"player", "--fullscreen", media}},
+        {"%U as a URL", "player %U", "Application", {"player", "file:///tmp/my%20clip;%20rm%20-rf%20~.m2v"}},
+        {"no field code: the file last", "player", "Application", {"player", media}},
+        {"quoted program", "\"/opt/My Player/bin/play\" %F", "Application", {"/opt/My Player/bin/play", media}},
+        {"other codes dropped", "player %i %c %f", "Application", {"player", media}},
+        {"not an application", "player %f", "Link", {}},
+        {"unterminated quote", "\"player %f", "Application", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VEZIProjectBinModule::commandForDesktopEntry(entry(c.exec, c.type), media), c.expected);
+    }
+}
+
+} // namespace

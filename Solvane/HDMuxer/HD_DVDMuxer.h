@@ -104,6 +104,9 @@ public:
     // 0 when the finish event is set within ms milliseconds, 1 on time-out, OBJECT_NOT_FOUND_ERR
     // before any Mux. 0xFFFFFFFF waits without limit and forgets the started thread.
     int32_t WaitForFinishMux(uint32_t ms);
+    // 0 when the event is set within ms milliseconds (0xFFFFFFFF: without limit), else the platform's
+    // time-out code; the DVD-Video multiplexer's wait.
+    static int32_t WaitForSingleObject(MSEvent* event, uint32_t ms) { return CDVDMuxer::WaitForSingleObject(event, ms); }
     void SendLastCallbackMsg();
     bool IsSPDataAvailable();
     uint8_t GetPCICell_VOBU_CAT() const { return uint8_t(m_APSTypeList[m_nCurrCellIndex]); }

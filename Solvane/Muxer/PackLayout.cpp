@@ -55,30 +55,27 @@ void FillPaddingPacket(uint8_t* out, uint32_t length)
 
 bool FillPESExtension(uint8_t* out, StreamKind kind, int32_t videoType)
 {
-    out[0] = 0x1E;
+    const uint8_t* field = nullptr;
     switch (kind) {
     case StreamKind::Video:
-        if (videoType >= 1 && videoType <= 3) {
-            out[1] = 0x60;
-            out[2] = 0xE8;
-            return true;
-        }
-        if (videoType == 8) {
-            out[1] = 0x60;
-            out[2] = 0x2E;
-            return true;
-        }
-        return false;
+        if (videoType >= 1 && videoType <= 3)
+            field = kVideoBufferField;
+        else if (videoType == 8)
+            field = kVideoBufferFieldH;
+        break;
     case StreamKind::MPEGAudio:
-        out[1] = 0x40;
-        out[2] = 0x20;
-        return true;
+        field = kMPEGAudioBufferField;
+        break;
     case StreamKind::PrivateStream1:
-        out[1] = 0x60;
-        out[2] = 0x3A;
-        return true;
+        field = kPrivateBufferField;
+        break;
     }
-    return false;
+    if (!field)
+        return false;
+    out[0] = 0x1E;
+    out[1] = field[0];
+    out[2] = field[1];
+    return true;
 }
 
 } // namespace PackLayout

@@ -30,6 +30,12 @@ void FillTimeStamp(uint8_t* field, uint64_t v90);
 // A padding packet of length bytes (at least 6): 00 00 01 BE, length − 6, then FF bytes.
 void FillPaddingPacket(uint8_t* out, uint32_t length);
 
+// P-STD scale and buffer size (the two bytes after 1E) per stream kind.
+inline constexpr uint8_t kVideoBufferField[2] = {0x60, 0xE8};     // scale 1, 232 × 1024 bytes
+inline constexpr uint8_t kVideoBufferFieldH[2] = {0x60, 0x2E};    // scale 1, 46 × 1024 bytes (video type 8)
+inline constexpr uint8_t kPrivateBufferField[2] = {0x60, 0x3A};   // scale 1, 58 × 1024 bytes
+inline constexpr uint8_t kMPEGAudioBufferField[2] = {0x40, 0x20}; // scale 0, 32 × 128 bytes
+
 // Kinds of packet whose first packet in a stream carries the P-STD buffer extension.
 enum class StreamKind { Video, MPEGAudio, PrivateStream1 };
 // The three extension bytes (1E, then scale and size); false for a video type without a buffer

@@ -3,6 +3,7 @@
 #include "HDMuxer/HD_DVDMuxer.h"
 
 #include "../Muxer/MuxerFakeAssets.h"
+#include "CoreUtils/MSEvent.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "Support/CDVDProgressManager.h"
@@ -176,4 +177,8 @@ TEST(HD_DVDMuxer, AttachAndSetOperations)
     EXPECT_EQ(muxer.GetPCICell_VOBU_CAT(), 2);
     EXPECT_EQ(muxer.SetSubtitleQThreshold(20), 20);
     EXPECT_EQ(muxer.ConvertToCellID(123456), 1);
+    MSEvent event;
+    EXPECT_NE(CHD_DVDMuxer::WaitForSingleObject(&event, 0), 0);
+    event.set();
+    EXPECT_EQ(CHD_DVDMuxer::WaitForSingleObject(&event, 0xFFFFFFFF), 0);
 }

@@ -1372,7 +1372,8 @@ void VEZIInspectorSubtitleButtonViewModule::handleMarkerTypeChanged()
     // The same walk as for a new marker: the selected button is held and every button followed.
     clipHasNewParentMarker();
     setControlsEnabled(m_IsButtonMarker && m_SelectedButtonOID);
-    refreshLockedState();
+    // A marker that is no longer a button marker leaves nothing to choose as its default button.
+    refreshAllControls();
 }
 
 void VEZIInspectorSubtitleButtonViewModule::refreshAllControls()

@@ -897,7 +897,7 @@ void VEZIInspectorSubtitleClipViewModule::chooseGraphicFile()
     // The picture types a subtitle takes, as extensions (the four-character type codes have no
     // meaning for files here).
     static const QStringList types{"tiff", "tif", "TIFF", "TIF", "psd", "PSD", "bmp", "BMP", "JPG", "JPEG", "jpg",
-                                   "jpeg", "gif", "GIF", "pict", "PICT", "pct", "PCT", "png", "PNG"};
+                                   "jpeg", "gif", "GIF", "pict", "PICT", "pct", "PCT"};
     runOpenPanel(subtitlePaneText("ChooseSubtitleClipGraphicFile", "AppGeneral"), types,
                  VEZIUserPreferences().getDefaultAssetImportFolder(), true,
                  &VEZIInspectorSubtitleClipViewModule::_openGraphicFilePanelDidEnd);

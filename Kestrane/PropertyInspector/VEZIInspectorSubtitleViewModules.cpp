@@ -159,12 +159,14 @@ void subtitlePaneShowText(QLineEdit* field, const QString& value)
         field->setModified(false);
 }
 
-// The one font panel of the program; its choices go to the pane that opened it last.
-QFontDialog* subtitlePaneSharedFontPanel()
+// The one font panel of the inspector, a tool window of the inspector's window (made again when that
+// window goes); its choices go to the pane that opened it last.
+QFontDialog* subtitlePaneSharedFontPanel(QWidget* owner)
 {
     static QPointer<QFontDialog> panel;
     if (!panel) {
-        panel = new QFontDialog;
+        panel = new QFontDialog(owner);
+        panel->setWindowFlag(Qt::Tool, true);
         panel->setOption(QFontDialog::NoButtons, true);
         panel->setOption(QFontDialog::DontUseNativeDialog, true);
         panel->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -527,26 +529,26 @@ void VEZIInspectorSubtitleClipViewModule::refreshSubtitleText()
         subtitlePaneShowText(m_SubtitleText, DVDSubtitlePropInterface(*project()).getSubPropAttribString(m_SubtitleOID).string());
 }
 
-void VEZIInspectorSubtitleClipViewModule::refreshFadeIn()
+void VEZIInspectorSubtitleClipViewModule::showFade(QLineEdit* field, QSpinBox* stepper, bool fadeOut)
 {
     if (!m_SubtitleOID || !project())
         return;
-    const uint32_t fade = DVDSubtitlePropInterface(*project()).getSubPropFadeIn(m_SubtitleOID);
+    DVDSubtitlePropInterface subtitles(*project());
+    const uint32_t fade = fadeOut ? subtitles.getSubPropFadeOut(m_SubtitleOID) : subtitles.getSubPropFadeIn(m_SubtitleOID);
     const bool was = std::exchange(m_refreshing, true);
-    subtitlePaneShowText(m_FadeInText, QString::number(fade));
-    subtitlePaneShowNumber(m_FadeInTextStepper, int(std::min<uint32_t>(fade, 9999)));
+    subtitlePaneShowText(field, QString::number(fade));
+    subtitlePaneShowNumber(stepper, int(std::min<uint32_t>(fade, 9999)));
     m_refreshing = was;
+}
+
+void VEZIInspectorSubtitleClipViewModule::refreshFadeIn()
+{
+    showFade(m_FadeInText, m_FadeInTextStepper, false);
 }
 
 void VEZIInspectorSubtitleClipViewModule::refreshFadeOut()
 {
-    if (!m_SubtitleOID || !project())
-        return;
-    const uint32_t fade = DVDSubtitlePropInterface(*project()).getSubPropFadeOut(m_SubtitleOID);
-    const bool was = std::exchange(m_refreshing, true);
-    subtitlePaneShowText(m_FadeOutText, QString::number(fade));
-    subtitlePaneShowNumber(m_FadeOutTextStepper, int(std::min<uint32_t>(fade, 9999)));
-    m_refreshing = was;
+    showFade(m_FadeOutText, m_FadeOutTextStepper, true);
 }
 
 void VEZIInspectorSubtitleClipViewModule::refreshGraphicFile()
@@ -567,40 +569,35 @@ void VEZIInspectorSubtitleClipViewModule::refreshVertAlignment()
         subtitlePaneSelectTag(m_VertAlignmentMatrix, DVDSubtitlePropInterface(*project()).getSubPropVertTextAlignment(m_SubtitleOID));
 }
 
-void VEZIInspectorSubtitleClipViewModule::refreshHorizOffset()
+void VEZIInspectorSubtitleClipViewModule::showOffset(QSpinBox* scrubber, bool image, bool y)
 {
     if (!m_SubtitleOID || !project())
         return;
+    DVDSubtitlePropInterface subtitles(*project());
+    const QPointF offset = image ? subtitles.getSubPropImageOffset(m_SubtitleOID) : subtitles.getSubPropTextOffset(m_SubtitleOID);
     const bool was = std::exchange(m_refreshing, true);
-    subtitlePaneShowNumber(m_HorizOffsetScrubber, int(DVDSubtitlePropInterface(*project()).getSubPropTextOffset(m_SubtitleOID).x()));
+    subtitlePaneShowNumber(scrubber, int(y ? offset.y() : offset.x())); // truncated towards zero
     m_refreshing = was;
+}
+
+void VEZIInspectorSubtitleClipViewModule::refreshHorizOffset()
+{
+    showOffset(m_HorizOffsetScrubber, false, false);
 }
 
 void VEZIInspectorSubtitleClipViewModule::refreshVertOffset()
 {
-    if (!m_SubtitleOID || !project())
-        return;
-    const bool was = std::exchange(m_refreshing, true);
-    subtitlePaneShowNumber(m_VertOffsetScrubber, int(DVDSubtitlePropInterface(*project()).getSubPropTextOffset(m_SubtitleOID).y()));
-    m_refreshing = was;
+    showOffset(m_VertOffsetScrubber, false, true);
 }
 
 void VEZIInspectorSubtitleClipViewModule::refreshImageXOffset()
 {
-    if (!m_SubtitleOID || !project())
-        return;
-    const bool was = std::exchange(m_refreshing, true);
-    subtitlePaneShowNumber(m_GraphicXOffsetScrubber, int(DVDSubtitlePropInterface(*project()).getSubPropImageOffset(m_SubtitleOID).x()));
-    m_refreshing = was;
+    showOffset(m_GraphicXOffsetScrubber, true, false);
 }
 
 void VEZIInspectorSubtitleClipViewModule::refreshImageYOffset()
 {
-    if (!m_SubtitleOID || !project())
-        return;
-    const bool was = std::exchange(m_refreshing, true);
-    subtitlePaneShowNumber(m_GraphicYOffsetScrubber, int(DVDSubtitlePropInterface(*project()).getSubPropImageOffset(m_SubtitleOID).y()));
-    m_refreshing = was;
+    showOffset(m_GraphicYOffsetScrubber, true, true);
 }
 
 void VEZIInspectorSubtitleClipViewModule::refreshForceDisplay()
@@ -713,29 +710,31 @@ void VEZIInspectorSubtitleClipViewModule::setSubtitleText()
         edit([&] { subtitles.setSubPropString(m_SubtitleOID, value); });
 }
 
+void VEZIInspectorSubtitleClipViewModule::storeFade(QObject* sender, QLineEdit* field, QSpinBox* stepper, bool fadeOut)
+{
+    if (!m_SubtitleOID || !project() || !field || !stepper)
+        return;
+    const uint32_t fade = uint32_t(std::max(sender == stepper ? stepper->value() : field->text().trimmed().toInt(), 0));
+    DVDSubtitlePropInterface subtitles(*project());
+    edit([&] { fadeOut ? subtitles.setSubPropFadeOut(m_SubtitleOID, fade) : subtitles.setSubPropFadeIn(m_SubtitleOID, fade); });
+    showFade(field, stepper, fadeOut);
+}
+
 void VEZIInspectorSubtitleClipViewModule::setFadeIn(QObject* sender)
 {
-    if (!m_SubtitleOID || !project())
-        return;
-    const int value = sender == m_FadeInTextStepper ? m_FadeInTextStepper->value() : m_FadeInText->text().trimmed().toInt();
-    edit([&] { DVDSubtitlePropInterface(*project()).setSubPropFadeIn(m_SubtitleOID, uint32_t(std::max(value, 0))); });
-    refreshFadeIn();
+    storeFade(sender, m_FadeInText, m_FadeInTextStepper, false);
 }
 
 void VEZIInspectorSubtitleClipViewModule::setFadeOut(QObject* sender)
 {
-    if (!m_SubtitleOID || !project())
-        return;
-    const int value = sender == m_FadeOutTextStepper ? m_FadeOutTextStepper->value() : m_FadeOutText->text().trimmed().toInt();
-    edit([&] { DVDSubtitlePropInterface(*project()).setSubPropFadeOut(m_SubtitleOID, uint32_t(std::max(value, 0))); });
-    refreshFadeOut();
+    storeFade(sender, m_FadeOutText, m_FadeOutTextStepper, true);
 }
 
 void VEZIInspectorSubtitleClipViewModule::setFont()
 {
-    if (!m_SubtitleOID || !project())
+    if (!m_SubtitleOID || !project() || !isViewLoaded())
         return;
-    QFontDialog* panel = subtitlePaneSharedFontPanel();
+    QFontDialog* panel = subtitlePaneSharedFontPanel(isViewLoaded() ? view()->window() : nullptr);
     QObject::disconnect(panel, &QFontDialog::currentFontChanged, nullptr, nullptr);
     {
         const QSignalBlocker quiet(panel);
@@ -771,44 +770,38 @@ void VEZIInspectorSubtitleClipViewModule::setVertAlignment(int tag)
         edit([&] { DVDSubtitlePropInterface(*project()).setSubPropVertTextAlignment(m_SubtitleOID, tag); });
 }
 
+void VEZIInspectorSubtitleClipViewModule::storeOffset(QSpinBox* scrubber, bool image, bool y)
+{
+    if (!m_SubtitleOID || !project() || !scrubber)
+        return;
+    // The other coordinate stays as stored.
+    DVDSubtitlePropInterface subtitles(*project());
+    QPointF offset = image ? subtitles.getSubPropImageOffset(m_SubtitleOID) : subtitles.getSubPropTextOffset(m_SubtitleOID);
+    const float value = float(scrubber->value());
+    y ? offset.setY(value) : offset.setX(value);
+    edit([&] {
+        image ? subtitles.setSubPropImageOffset(m_SubtitleOID, offset) : subtitles.setSubPropTextOffset(m_SubtitleOID, offset);
+    });
+}
+
 void VEZIInspectorSubtitleClipViewModule::setHorizOffset()
 {
-    if (!m_SubtitleOID || !project())
-        return;
-    DVDSubtitlePropInterface subtitles(*project());
-    QPointF offset = subtitles.getSubPropTextOffset(m_SubtitleOID);
-    offset.setX(float(m_HorizOffsetScrubber->value()));
-    edit([&] { subtitles.setSubPropTextOffset(m_SubtitleOID, offset); });
+    storeOffset(m_HorizOffsetScrubber, false, false);
 }
 
 void VEZIInspectorSubtitleClipViewModule::setVertOffset()
 {
-    if (!m_SubtitleOID || !project())
-        return;
-    DVDSubtitlePropInterface subtitles(*project());
-    QPointF offset = subtitles.getSubPropTextOffset(m_SubtitleOID);
-    offset.setY(float(m_VertOffsetScrubber->value()));
-    edit([&] { subtitles.setSubPropTextOffset(m_SubtitleOID, offset); });
+    storeOffset(m_VertOffsetScrubber, false, true);
 }
 
 void VEZIInspectorSubtitleClipViewModule::setGraphicXOffset()
 {
-    if (!m_SubtitleOID || !project())
-        return;
-    DVDSubtitlePropInterface subtitles(*project());
-    QPointF offset = subtitles.getSubPropImageOffset(m_SubtitleOID);
-    offset.setX(float(m_GraphicXOffsetScrubber->value()));
-    edit([&] { subtitles.setSubPropImageOffset(m_SubtitleOID, offset); });
+    storeOffset(m_GraphicXOffsetScrubber, true, false);
 }
 
 void VEZIInspectorSubtitleClipViewModule::setGraphicYOffset()
 {
-    if (!m_SubtitleOID || !project())
-        return;
-    DVDSubtitlePropInterface subtitles(*project());
-    QPointF offset = subtitles.getSubPropImageOffset(m_SubtitleOID);
-    offset.setY(float(m_GraphicYOffsetScrubber->value()));
-    edit([&] { subtitles.setSubPropImageOffset(m_SubtitleOID, offset); });
+    storeOffset(m_GraphicYOffsetScrubber, true, true);
 }
 
 void VEZIInspectorSubtitleClipViewModule::setForceDisplay()
@@ -1512,6 +1505,11 @@ void VEZIInspectorSubtitleButtonViewModule::refreshButtonCoordinates()
     const VEZIButtonEdges edges = m_SelectedButtonOID
                                       ? VEZIButtonEdges::fromRect(DVDButtonInterface(*project()).getButtonRect(m_SelectedButtonOID))
                                       : VEZIButtonEdges{};
+    showEdges(edges);
+}
+
+void VEZIInspectorSubtitleButtonViewModule::showEdges(const VEZIButtonEdges& edges)
+{
     const bool was = std::exchange(m_refreshing, true);
     const std::array<double, 6> values{edges.left, edges.right, edges.top, edges.bottom, edges.width, edges.height};
     for (size_t i = 0; i < 6; ++i)
@@ -1600,12 +1598,7 @@ void VEZIInspectorSubtitleButtonViewModule::coordinateDidChange(VEZIButtonRectEd
         return;
     VEZIButtonEdges edges{double(m_Coords[0]->value()), double(m_Coords[2]->value()), double(m_Coords[1]->value()),
                           double(m_Coords[3]->value()), double(m_Coords[4]->value()), double(m_Coords[5]->value())};
-    edges = VEZIButtonRectEditing::edit(edges, edge, value, double(spec->width()), double(spec->height()));
-    const bool was = std::exchange(m_refreshing, true);
-    const std::array<double, 6> values{edges.left, edges.right, edges.top, edges.bottom, edges.width, edges.height};
-    for (size_t i = 0; i < 6; ++i)
-        subtitlePaneShowNumber(m_Coords[i], int(values[i]));
-    m_refreshing = was;
+    showEdges(VEZIButtonRectEditing::edit(edges, edge, value, double(spec->width()), double(spec->height())));
     setButtonRect();
 }
 

@@ -141,6 +141,11 @@ private:
     void updateTrackExtSubtitleYOffset();
     uint64_t timeFromSender(QObject* sender, DVDTimecodeTextField* field, VEZIInspectorStepper* stepper) const;
     void showTime(DVDTimecodeTextField* field, VEZIInspectorStepper* stepper, uint64_t time);
+    // image: the picture's offset, else the text's; y: that coordinate, else x.
+    void showOffset(QSpinBox* scrubber, bool image, bool y);
+    void storeOffset(QSpinBox* scrubber, bool image, bool y);
+    void showFade(QLineEdit* field, QSpinBox* stepper, bool fadeOut);
+    void storeFade(QObject* sender, QLineEdit* field, QSpinBox* stepper, bool fadeOut);
     void runOpenPanel(const QString& title, const QStringList& types, const QString& directory, bool allowsFolders,
                       void (VEZIInspectorSubtitleClipViewModule::*didEnd)(int, const QString&, const QString&));
     template <class Change>
@@ -258,6 +263,7 @@ private:
     void handleMarkerTypeChanged();
     void observeButton(DVDOID button);
     void dropHeldButton();
+    void showEdges(const VEZIButtonEdges& edges);
     void handleButtonChanged(const Platform::Notification& note);
     void handleMarkerChanged(const Platform::Notification& note);
     void handleMarkerButtonAdded(const Platform::Notification& note);

@@ -35,10 +35,16 @@ constexpr int32_t kSubtitleColorMarkerType = 58;
 constexpr int32_t kSubtitleColorStreamAttribute = 208;
 constexpr int32_t kSubtitleColorOverlayEncoding = 369;
 
-QString subtitleColorText(const char* key, const char* table)
+QString subtitleColorText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QString::fromLatin1(table));
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("PropertyInspector"));
+}
+
+QString subtitleColorMenuText(const char* key)
+{
+    return Platform::Bundle::named(QStringLiteral("Kestrane"))
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("MenuProperties"));
 }
 
 } // namespace
@@ -51,7 +57,7 @@ VEZIInspectorSubtitleColorViewModule::~VEZIInspectorSubtitleColorViewModule()
 
 QString VEZIInspectorSubtitleColorViewModule::getLabel() const
 {
-    return subtitleColorText("Colors", "MenuProperties");
+    return subtitleColorMenuText("Colors");
 }
 
 QWidget* VEZIInspectorSubtitleColorViewModule::makeView()
@@ -60,7 +66,7 @@ QWidget* VEZIInspectorSubtitleColorViewModule::makeView()
     view->setObjectName(QStringLiteral("VEZIInspectorSubtitleColorViewModule"));
     m_SaveButton = view->findChild<QPushButton*>(QStringLiteral("setDefaults"));
     m_RestoreButton = view->findChild<QPushButton*>(QStringLiteral("restoreDefaults"));
-    m_ApplyButton = new QPushButton(subtitleColorText("ApplyToStream", "PropertyInspector"), view);
+    m_ApplyButton = new QPushButton(subtitleColorText("ApplyToStream"), view);
     m_ApplyButton->setObjectName(QStringLiteral("m_ApplyButton"));
     if (auto* outer = qobject_cast<QVBoxLayout*>(view->layout()))
         outer->insertWidget(outer->count() - 1, m_ApplyButton, 0, Qt::AlignLeft);
@@ -310,7 +316,7 @@ void VEZIInspectorSubtitleColorViewModule::applyToStream(QObject* sender)
 {
     if (!sender || !oid() || !project())
         return;
-    VEZIInspectorUndoStep(project(), subtitleColorText("UndoApplyColorSettings", "PropertyInspector"), [&] {
+    VEZIInspectorUndoStep(project(), subtitleColorText("UndoApplyColorSettings"), [&] {
         const DVDOID stream = subtitleStream();
         if (!stream)
             return;

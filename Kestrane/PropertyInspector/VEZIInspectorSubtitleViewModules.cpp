@@ -85,10 +85,22 @@ constexpr int32_t kImageOffsetProperty = 528;
 constexpr std::array<int, 3> kHorizAlignmentTags{0, 2, 1};
 constexpr std::array<int, 3> kVertAlignmentTags{0, 1, 2};
 
-QString subtitlePaneText(const char* key, const char* table = "PropertyInspector")
+QString subtitlePaneText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QString::fromLatin1(table));
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("PropertyInspector"));
+}
+
+QString subtitlePaneAppText(const char* key)
+{
+    return Platform::Bundle::named(QStringLiteral("Kestrane"))
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("AppGeneral"));
+}
+
+QString subtitlePaneMenuText(const char* key)
+{
+    return Platform::Bundle::named(QStringLiteral("Kestrane"))
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("MenuProperties"));
 }
 
 int32_t subtitlePaneChangedProperty(const Platform::Notification& note)
@@ -863,7 +875,7 @@ void VEZIInspectorSubtitleClipViewModule::runOpenPanel(
     m_OpenPanel = panel;
     panel->setOption(QFileDialog::DontUseNativeDialog, true);
     panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setLabelText(QFileDialog::Accept, subtitlePaneText("Choose", "AppGeneral"));
+    panel->setLabelText(QFileDialog::Accept, subtitlePaneAppText("Choose"));
     QStringList patterns;
     for (const QString& type : types)
         patterns << QStringLiteral("*.") + type;
@@ -891,7 +903,7 @@ void VEZIInspectorSubtitleClipViewModule::chooseGraphicFile()
     // meaning for files here).
     static const QStringList types{"tiff", "tif", "TIFF", "TIF", "psd", "PSD", "bmp", "BMP", "JPG", "JPEG", "jpg",
                                    "jpeg", "gif", "GIF", "pict", "PICT", "pct", "PCT"};
-    runOpenPanel(subtitlePaneText("ChooseSubtitleClipGraphicFile", "AppGeneral"), types,
+    runOpenPanel(subtitlePaneAppText("ChooseSubtitleClipGraphicFile"), types,
                  VEZIUserPreferences().getDefaultAssetImportFolder(), true,
                  &VEZIInspectorSubtitleClipViewModule::_openGraphicFilePanelDidEnd);
 }
@@ -909,7 +921,7 @@ void VEZIInspectorSubtitleClipViewModule::importSubtitleFile()
 {
     if (!oid() || !project())
         return;
-    runOpenPanel(subtitlePaneText("ChooseSubtitleFile", "AppGeneral"), DVDSubTitleImporter::fileTypes(),
+    runOpenPanel(subtitlePaneAppText("ChooseSubtitleFile"), DVDSubTitleImporter::fileTypes(),
                  VEZIUserPreferences().getDefaultSubtitleImportFolder(), false,
                  &VEZIInspectorSubtitleClipViewModule::_openSubtitleFilePanelDidEnd);
 }
@@ -927,12 +939,11 @@ void VEZIInspectorSubtitleClipViewModule::_openSubtitleFilePanelDidEnd(int retur
     project()->clearWhileImportingIntoProject(stream);
     // The import may have replaced this very clip; the pane may be gone after the alerts.
     const uint16_t count = importer.getNumImportedSubtitles();
-    const QString title = subtitlePaneText("SubtitleImporter", "AppGeneral");
+    const QString title = subtitlePaneAppText("SubtitleImporter");
     if (count > 0) {
-        const QString format = subtitlePaneText(count == 1 ? "OneSubtitleImportedMessage" : "ManySubtitlesImportedMessage",
-                                                "AppGeneral");
+        const QString format = subtitlePaneAppText(count == 1 ? "OneSubtitleImportedMessage" : "ManySubtitlesImportedMessage");
         VEZIShellPanels::shared().runAlert(
-            VEZIAlert{title, Platform::formatString(format, {int(count)}), {subtitlePaneText("OK", "AppGeneral")}});
+            VEZIAlert{title, Platform::formatString(format, {int(count)}), {subtitlePaneAppText("OK")}});
     }
     if (status != 0)
         DVDDialogManagerInterface::sendShowErrCodeDialog(uint32_t(status), title);
@@ -1056,7 +1067,7 @@ VEZIInspectorSubtitleButtonViewModule::~VEZIInspectorSubtitleButtonViewModule()
 
 QString VEZIInspectorSubtitleButtonViewModule::getLabel() const
 {
-    return subtitlePaneText("Button", "MenuProperties");
+    return subtitlePaneMenuText("Button");
 }
 
 template <class Change>

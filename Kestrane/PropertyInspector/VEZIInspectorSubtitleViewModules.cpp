@@ -933,11 +933,13 @@ void VEZIInspectorSubtitleClipViewModule::_openSubtitleFilePanelDidEnd(int retur
         return;
     VEZIUserPreferences().setDefaultSubtitleImportFolder(directory);
     const DVDOID stream = subtitleStream();
-    DVDSubTitleImporter importer(project(), 0);
-    project()->setWhileImportingIntoProject();
+    // The import replaces the stream's clips, this one included: the inspector lets go of the pane
+    // (its object and project) while the import runs, so nothing below may ask the pane for them.
+    VEZIProject* const target = project();
+    DVDSubTitleImporter importer(target, 0);
+    target->setWhileImportingIntoProject();
     const int32_t status = importer.importFromFile(path, stream);
-    project()->clearWhileImportingIntoProject(stream);
-    // The import may have replaced this very clip; the pane may be gone after the alerts.
+    target->clearWhileImportingIntoProject(stream);
     const uint16_t count = importer.getNumImportedSubtitles();
     const QString title = subtitlePaneAppText("SubtitleImporter");
     if (count > 0) {

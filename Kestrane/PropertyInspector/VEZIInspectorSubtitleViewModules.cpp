@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -225,112 +226,119 @@ QWidget* VEZIInspectorSubtitleClipViewModule::makeView()
     view->setObjectName(QStringLiteral("VEZIInspectorSubtitleClipViewModule"));
     auto* outer = new QVBoxLayout(view);
     outer->setContentsMargins(8, 6, 8, 6);
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    outer->addLayout(form);
+    const auto row = [&] {
+        auto* layout = new QHBoxLayout;
+        layout->setSpacing(4);
+        return layout;
+    };
 
-    // Timing.
-    auto* timing = new QGridLayout;
-    outer->addLayout(timing);
-    const auto timeRow = [&](int row, const char* key, const QString& name, DVDTimecodeTextField*& field,
-                             VEZIInspectorStepper*& stepper) {
+    // Timing: a timecode field and its stepper per row.
+    const auto timeRow = [&](const char* key, const QString& name, DVDTimecodeTextField*& field, VEZIInspectorStepper*& stepper) {
         field = new DVDTimecodeTextField(view);
         field->setObjectName(name);
         stepper = new VEZIInspectorStepper(view);
         stepper->setObjectName(name + QStringLiteral("Stepper"));
-        timing->addWidget(new QLabel(subtitlePaneText(key), view), row, 0);
-        timing->addWidget(field, row, 1);
-        timing->addWidget(stepper, row, 2);
+        QHBoxLayout* line = row();
+        line->addWidget(field, 1);
+        line->addWidget(stepper);
+        form->addRow(subtitlePaneText(key), line);
     };
-    timeRow(0, "StartLabel", QStringLiteral("m_StartTimecodeText"), m_StartTimecodeText, m_StartTimecodeTextStepper);
-    timeRow(1, "StopLabel", QStringLiteral("m_StopTimecodeText"), m_StopTimecodeText, m_StopTimecodeTextStepper);
-    timeRow(2, "DurationLabel", QStringLiteral("m_DurationTimecodeText"), m_DurationTimecodeText,
-            m_DurationTimecodeTextStepper);
-    timing->setColumnStretch(1, 1);
-    // Stream number and language beside the times.
+    timeRow("StartLabel", QStringLiteral("m_StartTimecodeText"), m_StartTimecodeText, m_StartTimecodeTextStepper);
+    timeRow("StopLabel", QStringLiteral("m_StopTimecodeText"), m_StopTimecodeText, m_StopTimecodeTextStepper);
+    timeRow("DurationLabel", QStringLiteral("m_DurationTimecodeText"), m_DurationTimecodeText, m_DurationTimecodeTextStepper);
+
+    // The stream's number and language.
     m_StreamNumberText = new QLineEdit(view);
     m_StreamNumberText->setObjectName(QStringLiteral("m_StreamNumberText"));
     m_StreamNumberText->setReadOnly(true);
-    m_StreamNumberText->setMaximumWidth(40);
+    m_StreamNumberText->setMaximumWidth(32);
     m_LanguageCodePopup = subtitlePanePopUp(view, QStringLiteral("m_LanguageCodePopup"));
-    timing->addWidget(new QLabel(subtitlePaneText("StreamLabel"), view), 0, 3);
-    timing->addWidget(m_StreamNumberText, 0, 4);
-    timing->addWidget(new QLabel(subtitlePaneText("LanguageLabel"), view), 1, 3);
-    timing->addWidget(m_LanguageCodePopup, 1, 4);
+    QHBoxLayout* streamRow = row();
+    streamRow->addWidget(m_StreamNumberText);
+    streamRow->addWidget(m_LanguageCodePopup, 1);
+    form->addRow(subtitlePaneText("StreamLabel"), streamRow);
 
     // Text, font and fades.
-    auto* form = new QFormLayout;
-    outer->addLayout(form);
     m_SubtitleText = new Glaze::TextField(view);
     m_SubtitleText->setObjectName(QStringLiteral("m_SubtitleText"));
     form->addRow(subtitlePaneText("TextLabel"), m_SubtitleText);
-    auto* fontRow = new QHBoxLayout;
     m_FontButton = new QPushButton(subtitlePaneText("Font..."), view);
     m_FontButton->setObjectName(QStringLiteral("setFont"));
     m_ApplyFontSettingsButton = new QPushButton(subtitlePaneText("ApplyFontSettings"), view);
     m_ApplyFontSettingsButton->setObjectName(QStringLiteral("m_ApplyFontSettingsButton"));
+    QHBoxLayout* fontRow = row();
     fontRow->addWidget(m_FontButton);
     fontRow->addStretch(1);
     fontRow->addWidget(m_ApplyFontSettingsButton);
     form->addRow(QString(), fontRow);
-    auto* fadeRow = new QHBoxLayout;
-    const auto fade = [&](const QString& name, QLineEdit*& field, QSpinBox*& stepper) {
+    const auto fade = [&](QHBoxLayout* line, const QString& name, QLineEdit*& field, QSpinBox*& stepper) {
         field = new QLineEdit(view);
         field->setObjectName(name);
-        field->setMaximumWidth(50);
+        field->setMaximumWidth(44);
         field->setAlignment(Qt::AlignRight);
         stepper = new QSpinBox(view);
         stepper->setObjectName(name + QStringLiteral("Stepper"));
         stepper->setRange(0, 9999);
         stepper->setFixedWidth(stepper->sizeHint().height());
         stepper->setFocusPolicy(Qt::NoFocus);
-        fadeRow->addWidget(field);
-        fadeRow->addWidget(stepper);
+        line->addWidget(field);
+        line->addWidget(stepper);
     };
-    fadeRow->addWidget(new QLabel(subtitlePaneText("FadeInLabel"), view));
-    fade(QStringLiteral("m_FadeInText"), m_FadeInText, m_FadeInTextStepper);
+    QHBoxLayout* fadeRow = row();
+    fade(fadeRow, QStringLiteral("m_FadeInText"), m_FadeInText, m_FadeInTextStepper);
+    fadeRow->addSpacing(8);
     fadeRow->addWidget(new QLabel(subtitlePaneText("FadeOutLabel"), view));
-    fade(QStringLiteral("m_FadeOutText"), m_FadeOutText, m_FadeOutTextStepper);
+    fade(fadeRow, QStringLiteral("m_FadeOutText"), m_FadeOutText, m_FadeOutTextStepper);
     fadeRow->addStretch(1);
+    form->addRow(subtitlePaneText("FadeInLabel"), fadeRow);
     m_ApplyFadeSettingsButton = new QPushButton(subtitlePaneText("ApplyFadeSettings"), view);
     m_ApplyFadeSettingsButton->setObjectName(QStringLiteral("m_ApplyFadeSettingsButton"));
-    fadeRow->addWidget(m_ApplyFadeSettingsButton);
-    form->addRow(QString(), fadeRow);
+    QHBoxLayout* applyFadeRow = row();
+    applyFadeRow->addStretch(1);
+    applyFadeRow->addWidget(m_ApplyFadeSettingsButton);
+    form->addRow(QString(), applyFadeRow);
 
     // Picture file.
-    auto* graphicRow = new QHBoxLayout;
     m_GraphicFileText = new Glaze::TextField(view);
     m_GraphicFileText->setObjectName(QStringLiteral("m_GraphicFileText"));
     m_ChooseButton = new QPushButton(subtitlePaneText("ChooseGraphic..."), view);
     m_ChooseButton->setObjectName(QStringLiteral("m_ChooseButton"));
+    QHBoxLayout* graphicRow = row();
     graphicRow->addWidget(m_GraphicFileText, 1);
     graphicRow->addWidget(m_ChooseButton);
     form->addRow(subtitlePaneText("GraphicLabel"), graphicRow);
 
     // Alignment and offsets.
-    auto* alignRow = new QHBoxLayout;
-    m_HorizAlignmentMatrix = subtitlePaneMatrix(view, alignRow, QStringLiteral("m_HorizAlignmentMatrix"),
+    QHBoxLayout* horizRow = row();
+    m_HorizAlignmentMatrix = subtitlePaneMatrix(view, horizRow, QStringLiteral("m_HorizAlignmentMatrix"),
                                                 {subtitlePaneText("AlignLeft"), subtitlePaneText("AlignCenter"), subtitlePaneText("AlignRight")},
                                                 kHorizAlignmentTags);
-    alignRow->addSpacing(12);
-    m_VertAlignmentMatrix = subtitlePaneMatrix(view, alignRow, QStringLiteral("m_VertAlignmentMatrix"),
+    horizRow->addStretch(1);
+    form->addRow(subtitlePaneText("AlignmentLabel"), horizRow);
+    QHBoxLayout* vertRow = row();
+    m_VertAlignmentMatrix = subtitlePaneMatrix(view, vertRow, QStringLiteral("m_VertAlignmentMatrix"),
                                                {subtitlePaneText("AlignTop"), subtitlePaneText("AlignMiddle"), subtitlePaneText("AlignBottom")},
                                                kVertAlignmentTags);
-    alignRow->addStretch(1);
-    form->addRow(subtitlePaneText("AlignmentLabel"), alignRow);
-    auto* offsetRow = new QHBoxLayout;
-    m_HorizOffsetScrubber = subtitlePaneScrubber(view, QStringLiteral("m_HorizOffsetScrubber"), -4096, 4096);
-    m_VertOffsetScrubber = subtitlePaneScrubber(view, QStringLiteral("m_VertOffsetScrubber"), -4096, 4096);
-    m_GraphicXOffsetScrubber = subtitlePaneScrubber(view, QStringLiteral("m_GraphicXOffsetScrubber"), -4096, 4096);
-    m_GraphicYOffsetScrubber = subtitlePaneScrubber(view, QStringLiteral("m_GraphicYOffsetScrubber"), -4096, 4096);
-    offsetRow->addWidget(new QLabel(subtitlePaneText("TextOffsetLabel"), view));
-    offsetRow->addWidget(m_HorizOffsetScrubber);
-    offsetRow->addWidget(m_VertOffsetScrubber);
-    offsetRow->addSpacing(12);
-    offsetRow->addWidget(new QLabel(subtitlePaneText("GraphicOffsetLabel"), view));
-    offsetRow->addWidget(m_GraphicXOffsetScrubber);
-    offsetRow->addWidget(m_GraphicYOffsetScrubber);
-    offsetRow->addStretch(1);
-    form->addRow(QString(), offsetRow);
+    vertRow->addStretch(1);
+    form->addRow(QString(), vertRow);
+    const auto pair = [&](const char* key, QSpinBox*& x, const QString& xName, QSpinBox*& y, const QString& yName) {
+        x = subtitlePaneScrubber(view, xName, -4096, 4096);
+        y = subtitlePaneScrubber(view, yName, -4096, 4096);
+        QHBoxLayout* line = row();
+        line->addWidget(x);
+        line->addWidget(y);
+        line->addStretch(1);
+        form->addRow(subtitlePaneText(key), line);
+    };
+    pair("TextOffsetLabel", m_HorizOffsetScrubber, QStringLiteral("m_HorizOffsetScrubber"), m_VertOffsetScrubber,
+         QStringLiteral("m_VertOffsetScrubber"));
+    pair("GraphicOffsetLabel", m_GraphicXOffsetScrubber, QStringLiteral("m_GraphicXOffsetScrubber"),
+         m_GraphicYOffsetScrubber, QStringLiteral("m_GraphicYOffsetScrubber"));
 
-    auto* bottomRow = new QHBoxLayout;
+    QHBoxLayout* bottomRow = row();
     m_ForceDisplayButton = subtitlePaneCheckBox(view, "ForcedDisplay", QStringLiteral("m_ForceDisplayButton"));
     m_ImportButton = new QPushButton(subtitlePaneText("Import..."), view);
     m_ImportButton->setObjectName(QStringLiteral("m_ImportButton"));
@@ -1094,9 +1102,14 @@ QWidget* VEZIInspectorSubtitleButtonViewModule::makeView()
     cloak->setWordWrap(true);
     m_CloakingTabView->addWidget(cloak);
 
-    // Page 1: the button and its marker.
+    // Page 1: the button and its marker, scrolled when the inspector is shorter than the controls.
+    auto* scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget;
-    m_CloakingTabView->addWidget(page);
+    scroller->setWidget(page);
+    m_CloakingTabView->addWidget(scroller);
     auto* layout = new QVBoxLayout(page);
     auto* form = new QFormLayout;
     layout->addLayout(form);

@@ -306,6 +306,38 @@ TEST_F(SubtitlePanes, ImportReadsAFileIntoTheStreamAndReportsTheCount)
     EXPECT_EQ(streams.getNumStreamClips(subtitles), 3u);
 }
 
+TEST_F(SubtitlePanes, TheGraphicFileIsChosenInAPanelAndACancelChangesNothing)
+{
+    selectInRow(clips[2]);
+    VEZIInspectorSubtitleClipViewModule* general = clipPane();
+    ASSERT_NE(general, nullptr);
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QString file = path(QStringLiteral("badge.bmp"));
+    ASSERT_TRUE(picture.save(file));
+    DVDSubtitlePropInterface props(*project);
+
+    // Cancelled: neither the clip nor the remembered folder change.
+    const QString folder = VEZIUserPreferences().getDefaultAssetImportFolder();
+    general->chooseButton()->click();
+    ASSERT_NE(general->openPanel(), nullptr);
+    general->openPanel()->reject();
+    drain();
+    EXPECT_TRUE(props.getSubPropBitmapFileName(info[2]).isEmpty());
+    EXPECT_EQ(VEZIUserPreferences().getDefaultAssetImportFolder(), folder);
+
+    general->chooseButton()->click();
+    QFileDialog* panel = general->openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->selectFile(file);
+    static_cast<QDialog*>(panel)->accept();
+    drain();
+    EXPECT_EQ(props.getSubPropBitmapFileName(info[2]), file);
+    EXPECT_EQ(general->openPanel(), nullptr);
+    undo();
+    EXPECT_TRUE(props.getSubPropBitmapFileName(info[2]).isEmpty()) << "one undo step";
+}
+
 TEST(SubtitleButtonRect, EditsClampToTheFrameAndTheSmallestButton)
 {
     struct Case {

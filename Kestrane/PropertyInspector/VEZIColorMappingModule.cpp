@@ -52,8 +52,7 @@ constexpr std::array<DVDColorInfoField, 4> kContrastField{DVDColorInfoField::Emp
 
 void toBytes(BColorInfo word, uint8_t bytes[4])
 {
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = uint8_t(word >> (8 * i));
+    VEZIColorMappingModule::colorInfoBytes(word, bytes);
 }
 
 QSlider* contrastSlider(QWidget* parent, const QString& name)
@@ -106,6 +105,12 @@ void select(QComboBox* popUp, uint32_t index)
 } // namespace
 
 VEZIColorMappingModule::VEZIColorMappingModule() = default;
+
+void VEZIColorMappingModule::colorInfoBytes(BColorInfo word, uint8_t bytes[4])
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = uint8_t(word >> (8 * i));
+}
 
 VEZIColorMappingModule::~VEZIColorMappingModule()
 {

@@ -13,6 +13,8 @@
 #include "PropertyInspector/VEZIButtonColorMappingPIModule.h"
 #include "PropertyInspector/VEZIInspectorProjectViewReplicationModule.h"
 #include "PropertyInspector/VEZIInspectorSubCategoryViewModule.h"
+#include "PropertyInspector/VEZIInspectorSubtitleColorViewModule.h"
+#include "PropertyInspector/VEZIInspectorSubtitleViewModules.h"
 #include "PropertyInspector/VEZIInspectorViewModules.h"
 #include "Runtime/Bundle.h"
 
@@ -69,6 +71,8 @@ void VEZIRegisterInspectorPaneClasses()
     });
     VEZIRegisterInspectorHeaderClasses();
     VEZIRegisterInspectorAssetPaneClasses();
+    VEZIRegisterInspectorSubtitlePaneClasses();
+    VEZIRegisterInspectorSubtitleColorPaneClass();
 }
 
 const VEZIInspectorCategoryEntry& VEZIInspectorCategoryTable(int32_t categoryID)

@@ -324,9 +324,9 @@ TEST(HDDVDMapper, PreScriptsRedirectJumpsExceptInsideThePreScript)
     const auto map = buildHDMap(project);
 
     // Title set 0's slots: the menu's, the track's, the story's.
-    const std::vector<HDPreScriptEntry>& slots = map->PreScriptMapper().GetEntries(0);
-    ASSERT_EQ(slots.size(), 3u);
-    EXPECT_EQ((std::vector<DVDOID>{slots[0].owner, slots[1].owner, slots[2].owner}),
+    const std::vector<HDPreScriptEntry>& preScripts = map->PreScriptMapper().GetEntries(0);
+    ASSERT_EQ(preScripts.size(), 3u);
+    EXPECT_EQ((std::vector<DVDOID>{preScripts[0].owner, preScripts[1].owner, preScripts[2].owner}),
               (std::vector<DVDOID>{menus0[0], track, story}));
     EXPECT_EQ(map->PreScriptMapper().FindPreScript(story), project.object(story)->preScript);
     EXPECT_EQ(map->PreScriptMapper().FindPreScript(0), 0u);
@@ -436,10 +436,11 @@ TEST(HDDVDMapper, MenuTransitionsShareVOBEntriesByChecksum)
         EXPECT_EQ(transitions.FindMenuTransition(row.transition, 0), row.entry);
         EXPECT_EQ(map->GetTransitionPGC(row.source, 0),
                   row.entry < 0 ? 0u : map->GetVTSFirstMenuTransitionPGC(0) + uint32_t(row.entry));
-        if (row.entry >= 0)
-            EXPECT_EQ((std::vector<uint16_t>{transitions.GetEntries(0)[size_t(row.entry)].vobEntryIndex[0],
-                                             transitions.GetEntries(0)[size_t(row.entry)].vobEntryIndex[1]}),
+        if (row.entry >= 0) {
+            const HDMenuTransitionEntry& entry = transitions.GetEntries(0)[size_t(row.entry)];
+            EXPECT_EQ((std::vector<uint16_t>{entry.vobEntryIndex[0], entry.vobEntryIndex[1]}),
                       (std::vector<uint16_t>{0, 0}));
+        }
     }
     EXPECT_EQ(transitions.FindMenuTransitionByChecksum(0x111, 0), 0);
     EXPECT_EQ(transitions.FindMenuTransitionByChecksum(0x222, 0), -1);
@@ -472,8 +473,9 @@ TEST(HDDVDMapper, TransitionsPastTheLanguageTablesAreRefused)
         uint32_t status = 1;
         const auto map = buildHDMap(project, &status);
         EXPECT_EQ(status, row.status) << row.languages << " " << row.transition;
-        if (row.status == 0 && row.transition)
+        if (row.status == 0 && row.transition) {
             EXPECT_EQ(map->TransitionMapper().GetNumEntries(0), 1u);
+        }
 
         // The DVD-Video build leaves the 17th language out instead.
         CDVDMapper sd;

@@ -10,7 +10,6 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -22,24 +21,6 @@ QString text(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
         .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("Preferences"));
-}
-
-QButtonGroup* menuPrefsRadioColumn(QWidget* parent, QVBoxLayout* column, const QString& name, const QStringList& rows)
-{
-    auto* group = new QButtonGroup(parent);
-    for (int row = 0; row < rows.size(); ++row) {
-        auto* cell = new QRadioButton(rows.at(row), parent);
-        cell->setObjectName(QStringLiteral("%1%2").arg(name).arg(row));
-        group->addButton(cell, row);
-        column->addWidget(cell);
-    }
-    return group;
-}
-
-void menuPrefsSelectRow(QButtonGroup* group, int row)
-{
-    if (QAbstractButton* cell = group ? group->button(row) : nullptr)
-        cell->setChecked(true);
 }
 
 } // namespace
@@ -59,14 +40,14 @@ QWidget* VEZIMenuPrefsModule::makeView()
     auto* form = new QFormLayout(view);
 
     auto* order = new QVBoxLayout;
-    m_ButtonNavigationOrderMatrix = menuPrefsRadioColumn(
+    m_ButtonNavigationOrderMatrix = radioMatrix(
         view, order, QStringLiteral("m_ButtonNavigationOrderMatrix"),
-        {text("Left to right, then top to bottom"), text("Top to bottom, then left to right")});
+        {{text("Left to right, then top to bottom"), 0}, {text("Top to bottom, then left to right"), 1}});
     form->addRow(text("Automatic button navigation:"), order);
 
     auto* renderer = new QVBoxLayout;
-    m_HardwareRendererMatrix = menuPrefsRadioColumn(view, renderer, QStringLiteral("m_HardwareRendererMatrix"),
-                                                    {text("Render menus with the graphics card"), text("Render menus in software")});
+    m_HardwareRendererMatrix = radioMatrix(view, renderer, QStringLiteral("m_HardwareRendererMatrix"),
+                                           {{text("Render menus with the graphics card"), 0}, {text("Render menus in software"), 1}});
     form->addRow(text("Rendering:"), renderer);
 
     auto* delayRow = new QHBoxLayout;
@@ -116,9 +97,9 @@ void VEZIMenuPrefsModule::initializeFromDefaults()
     VEZIPreferencesPane::initializeFromDefaults();
     const VEZIUserPreferences preferences;
     m_AutoAssignButtonOrder = preferences.getMenuAutoAssignButtonReading();
-    menuPrefsSelectRow(m_ButtonNavigationOrderMatrix, m_AutoAssignButtonOrder);
+    selectCellWithTag(m_ButtonNavigationOrderMatrix, m_AutoAssignButtonOrder);
     m_UseHardwareRenderer = preferences.getUseHardwareRenderer();
-    menuPrefsSelectRow(m_HardwareRendererMatrix, m_UseHardwareRenderer ? 0 : 1);
+    selectCellWithTag(m_HardwareRendererMatrix, m_UseHardwareRenderer ? 0 : 1);
     m_DropTargetPaletteDelay = preferences.getDropTargetPaletteDelay();
     if (m_MenuColorWell) {
         const VEZIColor c = preferences.getMenuDefaultBackgroundColor().value_or(VEZIColor{0.2, 0.2118, 0.2314, 1});

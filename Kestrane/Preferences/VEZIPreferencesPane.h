@@ -12,10 +12,15 @@
 //   };
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <utility>
+
+class QBoxLayout;
+class QButtonGroup;
 
 class VEZIPreferencesPane {
 public:
@@ -45,6 +50,12 @@ public:
 
     // Told when the pane is marked changed (the window enables its Apply button).
     void setChangeHandler(std::function<void()> handler) { m_changeHandler = std::move(handler); }
+
+    // A matrix of radio cells (title, tag) added to layout; cell objects are named name + tag.
+    static QButtonGroup* radioMatrix(QWidget* parent, QBoxLayout* layout, const QString& name,
+                                     const QList<std::pair<QString, int>>& cells);
+    // Checks the cell with the tag, when there is one.
+    static void selectCellWithTag(QButtonGroup* matrix, int tag);
 
 protected:
     virtual QWidget* makeView() = 0;

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -121,14 +120,8 @@ QWidget* VEZIEncodingPrefsModule::makeView()
     auto* view = new QWidget;
     view->setObjectName(identifier());
     auto* outer = new QVBoxLayout(view);
-    m_encodingModeMatrix = new QButtonGroup(view);
-    const char* rows[2] = {"Encode in the background", "Encode when building"};
-    for (int row = 0; row < 2; ++row) {
-        auto* cell = new QRadioButton(text(rows[row]), view);
-        cell->setObjectName(QStringLiteral("m_encodingModeMatrix%1").arg(row));
-        m_encodingModeMatrix->addButton(cell, row);
-        outer->addWidget(cell);
-    }
+    m_encodingModeMatrix = radioMatrix(view, outer, QStringLiteral("m_encodingModeMatrix"),
+                                       {{text("Encode in the background"), 0}, {text("Encode when building"), 1}});
     // Until the stored mode is shown: the factory mode.
     m_encodingModeMatrix->button(1)->setChecked(true);
     m_EncoderTabView = new QTabWidget(view);
@@ -189,8 +182,8 @@ void VEZIEncodingPrefsModule::initializeFromDefaults()
     if (m_MPEGHDEncodeSettings)
         m_MPEGHDEncodeSettings->initializeFromDefaults();
     const int32_t mode = VEZIUserPreferences().getEncodingMode();
-    if (m_encodingModeMatrix && (mode == 0 || mode == 1))
-        m_encodingModeMatrix->button(mode)->setChecked(true);
+    if (mode == 0 || mode == 1)
+        selectCellWithTag(m_encodingModeMatrix, mode);
     VEZIPreferencesPane::initializeFromDefaults();
 }
 

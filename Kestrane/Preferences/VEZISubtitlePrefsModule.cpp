@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,30 +21,6 @@ QString text(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
         .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("Preferences"));
-}
-
-struct SubtitlePrefsAlignmentCell {
-    const char* title;
-    int tag;
-};
-
-// Cell tags are the alignment codes the subtitles keep: horizontal 0 left, 2 centre, 1 right;
-// vertical 0 top, 1 centre, 2 bottom.
-constexpr SubtitlePrefsAlignmentCell kSubtitlePrefsHorizontalCells[3] = {{"Left", 0}, {"Center", 2}, {"Right", 1}};
-constexpr SubtitlePrefsAlignmentCell kSubtitlePrefsVerticalCells[3] = {{"Top", 0}, {"Middle", 1}, {"Bottom", 2}};
-
-QButtonGroup* subtitlePrefsAlignmentMatrix(QWidget* parent, QHBoxLayout* row, const QString& name,
-                                           const SubtitlePrefsAlignmentCell (&cells)[3])
-{
-    auto* group = new QButtonGroup(parent);
-    for (const SubtitlePrefsAlignmentCell& cell : cells) {
-        auto* button = new QRadioButton(text(cell.title), parent);
-        button->setObjectName(QStringLiteral("%1%2").arg(name).arg(cell.tag));
-        group->addButton(button, cell.tag);
-        row->addWidget(button);
-    }
-    row->addStretch(1);
-    return group;
 }
 
 QFont subtitlePrefsFont(const VEZIFont& font)
@@ -116,13 +91,17 @@ QWidget* VEZISubtitlePrefsModule::makeView()
     offsets->addWidget(m_TextYOffsetTextField);
     offsets->addStretch(1);
     form->addRow(text("Offset:"), offsets);
+    // Cell tags are the alignment codes the subtitles keep: horizontal 0 left, 2 centre, 1 right;
+    // vertical 0 top, 1 centre, 2 bottom.
     auto* horizontal = new QHBoxLayout;
-    m_HorizAlignmentMatrix = subtitlePrefsAlignmentMatrix(textBox, horizontal, QStringLiteral("m_HorizAlignmentMatrix"),
-                                                          kSubtitlePrefsHorizontalCells);
+    m_HorizAlignmentMatrix = radioMatrix(textBox, horizontal, QStringLiteral("m_HorizAlignmentMatrix"),
+                                         {{text("Left"), 0}, {text("Center"), 2}, {text("Right"), 1}});
+    horizontal->addStretch(1);
     form->addRow(text("Horizontal alignment:"), horizontal);
     auto* vertical = new QHBoxLayout;
-    m_VertAlignmentMatrix = subtitlePrefsAlignmentMatrix(textBox, vertical, QStringLiteral("m_VertAlignmentMatrix"),
-                                                         kSubtitlePrefsVerticalCells);
+    m_VertAlignmentMatrix = radioMatrix(textBox, vertical, QStringLiteral("m_VertAlignmentMatrix"),
+                                        {{text("Top"), 0}, {text("Middle"), 1}, {text("Bottom"), 2}});
+    vertical->addStretch(1);
     form->addRow(text("Vertical alignment:"), vertical);
     outer->addWidget(textBox);
 
@@ -230,10 +209,6 @@ void VEZISubtitlePrefsModule::refreshControls()
     show(m_TextFadeOutTextField, m_subtitleFadeOut);
     show(m_TextXOffsetTextField, m_subtitleXOffset);
     show(m_TextYOffsetTextField, m_subtitleYOffset);
-    const auto select = [](QButtonGroup* matrix, int tag) {
-        if (QAbstractButton* cell = matrix ? matrix->button(tag) : nullptr)
-            cell->setChecked(true);
-    };
-    select(m_HorizAlignmentMatrix, m_subtitleHorizAlign);
-    select(m_VertAlignmentMatrix, m_subtitleVertAlign);
+    selectCellWithTag(m_HorizAlignmentMatrix, m_subtitleHorizAlign);
+    selectCellWithTag(m_VertAlignmentMatrix, m_subtitleVertAlign);
 }

@@ -174,11 +174,23 @@ private:
     QVariantMap m_values;
 };
 
+// Scripted alerts, but the real folder panel, driven with keys.
+class RealFolderPanels : public ScriptedPanels {
+public:
+    VEZIFilePanelResult runFilePanel(const VEZIFilePanel& panel) override
+    {
+        filePanels.push_back(panel);
+        return VEZIShellPanels::runFilePanel(panel);
+    }
+};
+
 class PreferencesWindowTest : public ShellFixture {
 protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
+        panels = std::make_shared<RealFolderPanels>();
+        VEZIShellPanels::setShared(panels);
         snapshot = std::make_unique<DefaultsSnapshot>();
         VEZIUserDefaultsController::shared().revert();
     }
@@ -294,6 +306,8 @@ TEST_F(PreferencesWindowTest, EditsStayInThePanesUntilAppliedAndOnlyTheFontIsSto
     const QString folder = path("Builds");
     ASSERT_TRUE(QDir().mkpath(folder));
     whenModalDialog<QFileDialog>([folder](QFileDialog* dialog) {
+        EXPECT_TRUE(dialog->grab().save(testOutput(QStringLiteral("Preferences-build-folder-panel.png"))));
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         name->setText(folder);
@@ -301,6 +315,11 @@ TEST_F(PreferencesWindowTest, EditsStayInThePanesUntilAppliedAndOnlyTheFontIsSto
     });
     click(build->chooseButton());
     EXPECT_EQ(build->buildPathTextField()->text(), folder);
+    ASSERT_EQ(panels->filePanels.size(), 1u);
+    EXPECT_EQ(panels->filePanels.back().kind, VEZIFilePanel::kFolder);
+    EXPECT_EQ(panels->filePanels.back().title, QStringLiteral("Build files are written to:"));
+    EXPECT_EQ(panels->filePanels.back().prompt, QStringLiteral("Choose"));
+    EXPECT_EQ(panels->filePanels.back().directory, VEZIUserPreferences().getCompilerDirectory()) << "it starts at the field's folder";
     screenshot(window, QStringLiteral("Preferences-edited-build.png"));
 
     click(window->cancelButton());

@@ -571,10 +571,10 @@ void VEZIAppDelegate::buildEditMenu()
     addChainItem(m_editMenu, QStringLiteral("Delete"), QStringLiteral("delete:"), QKeySequence(Qt::Key_Delete));
     m_editMenu->addSeparator();
     addChainItem(m_editMenu, QStringLiteral("Select All"), QStringLiteral("selectAll:"), QKeySequence(Qt::CTRL | Qt::Key_A));
-    // The application's preferences: one window, whichever project is open.
+    // The application's preferences: one window, whichever project is open (the delegate's own item,
+    // not sent along the responder chain).
     m_editMenu->addSeparator();
     QAction* preferences = m_editMenu->addAction(QStringLiteral("Preferences…"), [] { VEZIPreferences::showSharedPreferences(); });
-    preferences->setObjectName(QStringLiteral("showPreferences"));
     preferences->setProperty("action", QStringLiteral("showPreferences:"));
     preferences->setShortcut(QKeySequence::Preferences);
     preferences->setMenuRole(QAction::PreferencesRole);

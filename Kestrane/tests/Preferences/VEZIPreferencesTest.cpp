@@ -122,6 +122,34 @@ void clickToolbarItem(VEZIPreferences* window, const QString& identifier)
     FAIL() << "no pane " << identifier.toStdString();
 }
 
+// A radio cell clicked on its round indicator (a cell can be wider than its label).
+void clickCell(QAbstractButton* cell)
+{
+    ASSERT_NE(cell, nullptr);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(6, cell->height() / 2));
+    drain();
+    ASSERT_TRUE(cell->isChecked());
+}
+
+#define CHOOSE(popUp, index)                                                                                           \
+    do {                                                                                                               \
+        SCOPED_TRACE(#popUp);                                                                                          \
+        choose(popUp, index);                                                                                           \
+    } while (0)
+
+// A pop-up's item chosen from the keyboard: Home, then Down to the item (each step is the
+// pop-up's action, as when the author steps through it).
+void chooseByKeys(QComboBox* popUp, int index)
+{
+    ASSERT_GT(popUp->count(), index);
+    popUp->setFocus();
+    QTest::keyClick(popUp, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(popUp, Qt::Key_Down);
+    drain();
+    ASSERT_EQ(popUp->currentIndex(), index);
+}
+
 void typeNumber(QLineEdit* field, const QString& value)
 {
     field->setFocus();
@@ -210,7 +238,7 @@ protected:
             delegate = std::make_unique<VEZIAppDelegate>();
         QAction* item = nullptr;
         for (QAction* a : delegate->menuWithTag(kEditMenuTag)->actions())
-            if (a->objectName() == QLatin1String("showPreferences"))
+            if (a->property("action").toString() == QLatin1String("showPreferences:"))
                 item = a;
         EXPECT_NE(item, nullptr) << "the Edit menu has Preferences…";
         if (!item)
@@ -261,21 +289,21 @@ TEST_F(PreferencesWindowTest, EditsStayInThePanesUntilAppliedAndOnlyTheFontIsSto
 
     auto* menu = show<VEZIMenuPrefsModule>(window, "VEZIMenuPrefsModule");
     ASSERT_NE(menu, nullptr);
-    click(menu->buttonNavigationOrderMatrix()->button(1));
-    click(menu->hardwareRendererMatrix()->button(1));
+    clickCell(menu->buttonNavigationOrderMatrix()->button(1));
+    clickCell(menu->hardwareRendererMatrix()->button(1));
     dragSlider(menu->dropTargetPaletteDelaySlider(), 60);
     typeNumber(menu->durationTextField(), "45");
     EXPECT_TRUE(window->applyButton()->isEnabled());
 
     auto* colours = show<VEZIColorMappingBaseModule>(window, "VEZIColorMappingBaseModule");
     ASSERT_NE(colours, nullptr);
-    choose(colours->popUp(State::kNormal, Key::kRed), 9);
+    CHOOSE(colours->popUp(State::kNormal, Key::kRed), 9);
     dragSlider(colours->slider(State::kNormal, Key::kBlack), 4);
 
     auto* subtitles = show<VEZISubtitlePrefsModule>(window, "VEZISubtitlePrefsModule");
     ASSERT_NE(subtitles, nullptr);
     typeNumber(subtitles->lengthTextField(), "8");
-    click(subtitles->horizAlignmentMatrix()->button(0));
+    clickCell(subtitles->horizAlignmentMatrix()->button(0));
     // The font panel: a family the machine has, at 36 points, confirmed with its OK button.
     const QString family = QFontDatabase::families().value(0);
     ASSERT_FALSE(family.isEmpty());
@@ -290,10 +318,10 @@ TEST_F(PreferencesWindowTest, EditsStayInThePanesUntilAppliedAndOnlyTheFontIsSto
     const QString chosenFamily = panel->selectedFont().family();
 
     auto* slides = show<VEZISlideShowPrefsModule>(window, "VEZISlideShowPrefsModule");
-    choose(slides->slideDurationPopup(), 3);
+    CHOOSE(slides->slideDurationPopup(), 3);
 
     auto* encoding = show<VEZIEncodingPrefsModule>(window, "VEZIEncodingPrefsModule");
-    click(encoding->encodingModeMatrix()->button(0));
+    clickCell(encoding->encodingModeMatrix()->button(0));
     QDoubleSpinBox* sdRate = encoding->sdSettings()->bitrateField();
     sdRate->setFocus();
     sdRate->selectAll();
@@ -362,23 +390,23 @@ TEST_F(PreferencesWindowTest, ApplyStoresEveryPanesValuesAndTellsTheEncodingMana
                                                               [&](const Platform::Notification&) { ++modeNotes; });
 
     auto* menu = show<VEZIMenuPrefsModule>(window, "VEZIMenuPrefsModule");
-    click(menu->buttonNavigationOrderMatrix()->button(1));
-    click(menu->hardwareRendererMatrix()->button(1));
+    clickCell(menu->buttonNavigationOrderMatrix()->button(1));
+    clickCell(menu->hardwareRendererMatrix()->button(1));
     typeNumber(menu->durationTextField(), "45");
 
     auto* subtitles = show<VEZISubtitlePrefsModule>(window, "VEZISubtitlePrefsModule");
     typeNumber(subtitles->lengthTextField(), "8");
     typeNumber(subtitles->fadeInTextField(), "4");
     typeNumber(subtitles->yOffsetTextField(), "-12");
-    click(subtitles->horizAlignmentMatrix()->button(0));
-    click(subtitles->vertAlignmentMatrix()->button(0));
+    clickCell(subtitles->horizAlignmentMatrix()->button(0));
+    clickCell(subtitles->vertAlignmentMatrix()->button(0));
 
     auto* encoding = show<VEZIEncodingPrefsModule>(window, "VEZIEncodingPrefsModule");
-    click(encoding->encodingModeMatrix()->button(0));
+    clickCell(encoding->encodingModeMatrix()->button(0));
     encoding->encoderTabView()->setCurrentIndex(encoding->tabWithIdentifier(VEZI_HDMPEG_TAB_IDENTIFIER));
     drain();
-    choose(encoding->hdSettings()->passPopUp(), 2);
-    choose(encoding->hdSettings()->motionEstimationPopUp(), 2);
+    CHOOSE(encoding->hdSettings()->passPopUp(), 2);
+    CHOOSE(encoding->hdSettings()->motionEstimationPopUp(), 2);
     screenshot(window, QStringLiteral("Preferences-edited-encoding-hd.png"));
 
     auto* build = show<VEZIBuildFormatPrefsModule>(window, "VEZIBuildFormatPrefsModule");
@@ -470,7 +498,7 @@ TEST_F(PreferencesWindowTest, TheSlideLengthPopUpShowsTheStoredLengthOrFiveSecon
         ASSERT_NE(slides, nullptr);
         EXPECT_EQ(slides->slideDurationPopup()->currentIndex(), c.item);
         // Choosing the shown item again and applying stores the length it stands for.
-        choose(slides->slideDurationPopup(), c.item);
+        CHOOSE(slides->slideDurationPopup(), c.item);
         click(window->okButton());
         const int lengths[4] = {1, 3, 5, 10};
         EXPECT_EQ(settingsFile().value("SlideLength").toInt(), lengths[c.item]);
@@ -491,7 +519,7 @@ TEST_F(PreferencesWindowTest, TheEncodingPaneCancelsItsTabsAndKeepsAnUnknownStor
     EXPECT_EQ(encoding->hdSettings()->keyFor("EncodingDropFrame"), QStringLiteral("MPEG2HDEncodingDropFrame"));
 
     click(encoding->sdSettings()->dropFrameCheckBox());
-    choose(encoding->sdSettings()->fieldOrderPopUp(), 2);
+    CHOOSE(encoding->sdSettings()->fieldOrderPopUp(), 2);
     EXPECT_TRUE(VEZIUserDefaultsController::shared().hasUnappliedChanges());
     click(window->cancelButton());
     EXPECT_FALSE(VEZIUserDefaultsController::shared().hasUnappliedChanges());
@@ -504,7 +532,7 @@ TEST_F(PreferencesWindowTest, TheEncodingPaneCancelsItsTabsAndKeepsAnUnknownStor
     encoding = show<VEZIEncodingPrefsModule>(window, "VEZIEncodingPrefsModule");
     EXPECT_FALSE(encoding->sdSettings()->dropFrameCheckBox()->isChecked()) << "the dropped edit is not shown again";
     EXPECT_EQ(encoding->sdSettings()->fieldOrderPopUp()->currentIndex(), 0);
-    choose(encoding->sdSettings()->fieldOrderPopUp(), 2);
+    CHOOSE(encoding->sdSettings()->fieldOrderPopUp(), 2);
     click(window->applyButton());
     file = settingsFile();
     EXPECT_EQ(file.value("EncodingFieldOrder").toInt(), 2);
@@ -527,16 +555,16 @@ TEST_F(PreferencesWindowTest, TheColourMappingPanesEditTheirOwnKindsCopies)
     EXPECT_EQ(subtitles->paletteWell(15)->color().rgb(), qRgb(0x7A, 0x25, 0x39));
 
     // The selected state of highlight set 2 (column 1): palette entry 7 on the blue key.
-    choose(subtitles->selectStatePopup(), 1);
+    CHOOSE(subtitles->selectStatePopup(), 1);
     EXPECT_EQ(subtitles->selectStateTab()->currentIndex(), 1);
     EXPECT_TRUE(subtitles->highlightSetMatrix()->button(1)->isEnabled());
     click(subtitles->highlightSetMatrix()->button(1));
     EXPECT_EQ(subtitles->selectionColorSet(), 2);
-    choose(subtitles->popUp(State::kSelected, Key::kBlue), 7);
+    chooseByKeys(subtitles->popUp(State::kSelected, Key::kBlue), 7);
     EXPECT_EQ(subtitles->highlightColorInfo(2), (stored2 & ~0xF000u) | 0x7000u) << "bits 12-15 of colour info 2 only";
 
     // The activated white slider of highlight set 3 to 9.
-    choose(subtitles->selectStatePopup(), 2);
+    CHOOSE(subtitles->selectStatePopup(), 2);
     click(subtitles->highlightSetMatrix()->button(2));
     const BColorInfo before5 = subtitles->highlightColorInfo(5);
     dragSlider(subtitles->slider(State::kActivated, Key::kWhite), 9);
@@ -557,7 +585,7 @@ TEST_F(PreferencesWindowTest, TheColourMappingPanesEditTheirOwnKindsCopies)
     }
 
     // Chroma shows pure red and blue keys, grayscale grey ones, in every state's wells.
-    choose(subtitles->mappingTypePopup(), 0);
+    CHOOSE(subtitles->mappingTypePopup(), 0);
     EXPECT_EQ(subtitles->mappingType(), 1);
     for (int s = 0; s < 3; ++s) {
         EXPECT_EQ(subtitles->colorWell(State(s), Key::kRed)->color().rgb(), qRgb(255, 0, 0));
@@ -565,7 +593,7 @@ TEST_F(PreferencesWindowTest, TheColourMappingPanesEditTheirOwnKindsCopies)
     }
     click(window->applyButton());
     EXPECT_EQ(settingsFile().value("DefaultTrackColorMapType").toInt(), 1);
-    choose(subtitles->mappingTypePopup(), 1);
+    CHOOSE(subtitles->mappingTypePopup(), 1);
     EXPECT_EQ(subtitles->mappingType(), 0);
     for (int s = 0; s < 3; ++s) {
         EXPECT_EQ(subtitles->colorWell(State(s), Key::kRed)->color(), QColor::fromRgbF(0.33f, 0.33f, 0.33f));
@@ -600,27 +628,27 @@ TEST_F(PreferencesWindowTest, AppliedDefaultsReachANewMenuSubtitleAndSlideshowAn
     VEZIPreferences* window = openFromMenu();
     auto* colours = show<VEZIColorMappingBaseModule>(window, "VEZIColorMappingBaseModule");
     ASSERT_NE(colours, nullptr);
-    choose(colours->popUp(State::kNormal, Key::kRed), 11);
+    CHOOSE(colours->popUp(State::kNormal, Key::kRed), 11);
     dragSlider(colours->slider(State::kNormal, Key::kWhite), 6);
-    choose(colours->selectStatePopup(), 1);
-    choose(colours->popUp(State::kSelected, Key::kBlack), 5);
+    CHOOSE(colours->selectStatePopup(), 1);
+    chooseByKeys(colours->popUp(State::kSelected, Key::kBlack), 5);
     const BColorInfo menuNormal = colours->normalColorInfo();
     const BColorInfo menuSelected0 = colours->highlightColorInfo(0);
     auto* subtitles = show<VEZISubtitlePrefsModule>(window, "VEZISubtitlePrefsModule");
-    choose(subtitles->popUp(State::kNormal, Key::kBlue), 12);
+    CHOOSE(subtitles->popUp(State::kNormal, Key::kBlue), 12);
     typeNumber(subtitles->lengthTextField(), "8");
     typeNumber(subtitles->fadeInTextField(), "6");
     const BColorInfo subtitleNormal = subtitles->normalColorInfo();
     auto* slides = show<VEZISlideShowPrefsModule>(window, "VEZISlideShowPrefsModule");
-    choose(slides->slideDurationPopup(), 1);
+    CHOOSE(slides->slideDurationPopup(), 1);
     click(window->okButton());
 
     // Edits that are not applied must not reach the project.
     window = openFromMenu();
     colours = show<VEZIColorMappingBaseModule>(window, "VEZIColorMappingBaseModule");
-    choose(colours->popUp(State::kNormal, Key::kRed), 2);
+    CHOOSE(colours->popUp(State::kNormal, Key::kRed), 2);
     slides = show<VEZISlideShowPrefsModule>(window, "VEZISlideShowPrefsModule");
-    choose(slides->slideDurationPopup(), 3);
+    CHOOSE(slides->slideDurationPopup(), 3);
     click(window->cancelButton());
 
     controller().newDocument();

@@ -69,6 +69,7 @@ QWidget* VEZIMenuPrefsModule::makeView()
 
     m_MenuColorWell = new VEZIColorWell(view);
     m_MenuColorWell->setObjectName(QStringLiteral("m_MenuColorWell"));
+    m_MenuColorWell->setFixedSize(m_MenuColorWell->sizeHint());
     form->addRow(text("Background color:"), m_MenuColorWell);
 
     auto* durationRow = new QHBoxLayout;

@@ -42,6 +42,7 @@ VEZIPreferences::VEZIPreferences() : QWidget(nullptr, Qt::Window)
     setWindowTitle(text("Preferences"));
     setPalette(Glaze::darkPalette());
     setAutoFillBackground(true);
+    setMinimumSize(600, 480);
     auto* outer = new QVBoxLayout(this);
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(QStringLiteral("VEZIPreferencesToolbar"));
@@ -169,9 +170,9 @@ void VEZIPreferences::showPreferences()
         for (const auto& pane : m_panes)
             if (pane->isViewLoaded())
                 pane->initializeFromDefaults();
+        if (m_selected < 0)
+            resize(720, 720);
         selectPane(m_selected < 0 ? 0 : m_selected);
-        if (!size().isValid() || width() < 560)
-            resize(640, 620);
     }
     show();
     raise();

@@ -65,7 +65,7 @@ QWidget* VEZISubtitlePrefsModule::makeView()
     m_FontDescriptionTextField = new QLineEdit(textBox);
     m_FontDescriptionTextField->setObjectName(QStringLiteral("m_FontDescriptionTextField"));
     m_FontDescriptionTextField->setReadOnly(true);
-    m_SetFontButton = new QPushButton(text("Set Font…"), textBox);
+    m_SetFontButton = new QPushButton(text("Set Font..."), textBox);
     m_SetFontButton->setObjectName(QStringLiteral("m_SetFontButton"));
     fontRow->addWidget(m_FontDescriptionTextField, 1);
     fontRow->addWidget(m_SetFontButton);

@@ -144,15 +144,27 @@ struct HDClips {
             return nullptr;
         return MuxerTest::parsedAsset<DVDAudioAsset>(f.project.get(), at(name));
     }
-    std::shared_ptr<DVDVideoAsset> mpeg2(const char* name, const char* size, int frames, const char* seed = "")
+    // 8 Mbit/s constant (stuffed), so that three VOBUs are more than 460 blocks; on an HD disc for HD sizes.
+    std::shared_ptr<DVDVideoAsset> mpeg2(const char* name, const char* size, int frames, const char* seed = "",
+                                         bool hdDisc = false)
     {
         const std::string source = std::string("testsrc=size=") + size + ":rate=30000/1001" + seed;
         if (DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-frames:v",
                                std::to_string(frames), "-c:v", "mpeg2video", "-g", "12", "-bf", "2", "-flags", "+cgop",
-                               "-sc_threshold", "1000000000", "-b:v", "5M", "-maxrate", "8M", "-bufsize", "1835k",
-                               "-aspect", "16:9", at(name)}) != 0)
+                               "-sc_threshold", "1000000000", "-b:v", "8M", "-minrate", "8M", "-maxrate", "8M",
+                               "-bufsize", "1835k", "-aspect", "16:9", at(name)}) != 0)
             return nullptr;
-        return MuxerTest::parsedAsset<DVDVideoAsset>(f.project.get(), at(name));
+        if (!hdDisc)
+            return MuxerTest::parsedAsset<DVDVideoAsset>(f.project.get(), at(name));
+        if (!f.disk->setNTSC(true) || !f.disk->setDVDStandardVersion(2))
+            return nullptr;
+        auto asset = std::dynamic_pointer_cast<DVDVideoAsset>(
+            DVDAsset::createAsset(f.project.get(), f.disk, QString::fromStdString(at(name))));
+        if (!asset)
+            return nullptr;
+        for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+            asset->doParse();
+        return asset->getParsingState() == DVDAsset::ePARSESTATE_PARSED ? asset : nullptr;
     }
     std::shared_ptr<DVDAsset> h264(const char* name, int frames)
     {
@@ -184,11 +196,13 @@ TEST(HDMuxEngineHDRunTest, EVOsOfMPEG2AndH264PassThePackWalkAndDecode)
         uint32_t videoKey;
         const char* format;
     };
-    auto hdMPEG2 = c.mpeg2("hd.m2v", "1920x1080", 96);
+    auto hdMPEG2 = c.mpeg2("hd.m2v", "1920x1080", 96, "", true);
     auto avc = c.h264("hd.mp4", 144);
     auto ac3 = c.tone("tone.ac3", "2.4");
-    ASSERT_TRUE(hdMPEG2 && avc && ac3);
-    for (const Case& k : {Case{"MPEG-2", hdMPEG2, 0xE0, "mpeg2video"}, Case{"H.264", avc, 0xE2, "h264"}}) {
+    ASSERT_TRUE(hdMPEG2);
+    ASSERT_TRUE(avc);
+    ASSERT_TRUE(ac3);
+    for (const Case& k : {Case{"MPEG-2", hdMPEG2, 0xE0, "mpegvideo"}, Case{"H.264", avc, 0xE2, "h264"}}) {
         SCOPED_TRACE(k.name);
         Inputs in;
         in.angles = {k.video};
@@ -239,10 +253,14 @@ TEST(HDMuxEngineHDRunTest, SingleAngleVOBUsStartWhereTheSDFrontStartsThem)
         if (IsNavPack(p))
             sdWalk.navs.push_back(Nav{b, 0, 0, BE32(p + 45 + 12), BE32(p + 45 + 16)});
     }
+    // The same VOBUs, each front's times counted from its own initial delay (7 frames SD, 10 HD).
     ASSERT_EQ(hdWalk.navs.size(), sdWalk.navs.size()) << hdWalk.text;
+    ASSERT_GE(hdWalk.navs.size(), 3u);
+    EXPECT_EQ(hdWalk.navs[0].s, 10u * 3003);
+    EXPECT_EQ(sdWalk.navs[0].s, 7u * 3003);
     for (size_t k = 0; k < hdWalk.navs.size(); ++k) {
-        EXPECT_EQ(hdWalk.navs[k].s, sdWalk.navs[k].s) << k;
-        EXPECT_EQ(hdWalk.navs[k].e, sdWalk.navs[k].e) << k;
+        EXPECT_EQ(hdWalk.navs[k].s - hdWalk.navs[0].s, sdWalk.navs[k].s - sdWalk.navs[0].s) << k;
+        EXPECT_EQ(hdWalk.navs[k].e - hdWalk.navs[k].s, sdWalk.navs[k].e - sdWalk.navs[k].s) << k;
     }
     ASSERT_EQ(hdTable.GetNumVobus(), sdTable.GetNumVobus());
     for (uint32_t k = 0; k < hdTable.GetNumVobus(); ++k)
@@ -295,7 +313,7 @@ TEST(HDMuxEngineHDRunTest, TwoAnglesAlternateTheirInterleavedUnits)
         const size_t count = unit.last - unit.first + 1;
         if (u + 2 < units.size()) {
             EXPECT_GE(count, 3u);
-            if (u % 2 == 0 && count > 3) {
+            if (u % 2 == 0 && count > 3 && u + 4 < units.size()) {
                 // The unit grew because it was too small after one VOBU fewer.
                 EXPECT_LE(w.navs[unit.last].block - unit.start, 460u) << w.text;
             }

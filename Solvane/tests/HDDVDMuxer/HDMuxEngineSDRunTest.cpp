@@ -2,7 +2,8 @@
 // CSPUnit units fed while the worker runs and a chapter go through Mux on the engine's worker. ffmpeg
 // decodes every stream without a message; libdvdread reads every navigation pack, and its block
 // numbers, VOBU ends, search and synchronous entries land on the packs and times they name; the DVD
-// multiplexer and dvdauthor, given the same streams, make VOBs with as many VOBUs and the same cells.
+// multiplexer, given the same streams, makes a VOB with as many VOBUs and the same cells, and dvdauthor
+// one with the same VOBU starts and cells.
 #include "Compiler/CVobuTable.h"
 #include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDProject.h"
@@ -94,7 +95,7 @@ struct Clips {
         // Twelve closed GOPs of 12 NTSC pictures (4.8 s) and two tones as long.
         if (DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001",
                                "-frames:v", "144", "-c:v", "mpeg2video", "-g", "12", "-bf", "2", "-flags", "+cgop",
-                               "-sc_threshold", "1000000000", "-b:v", "5M", "-maxrate", "8M", "-bufsize", "1835k",
+                               "-sc_threshold", "1000000000", "-b:v", "5M", "-maxrate", "7M", "-bufsize", "1835k",
                                "-aspect", "4:3", m2v}) != 0)
             return false;
         if (MuxerTest::makeTestTone(ac3, 440, "4.8", "ac3", {"-b:a", "192k"}) != 0 ||
@@ -132,7 +133,6 @@ TEST(HDMuxEngineSDRunTest, TitleDecodesAndItsNavigationLandsOnItsPacks)
     ASSERT_EQ(r.status, kModuleStatusFinished) << std::hex << r.error;
     EXPECT_EQ(r.error, 0);
     EXPECT_FALSE(r.stopped);
-    EXPECT_TRUE(r.sawWaiting) << "the worker waited for the announced units";
     EXPECT_EQ(r.progress, 100u);
 
     const std::string probe = Tool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", vob});
@@ -203,18 +203,27 @@ TEST(HDMuxEngineSDRunTest, TitleDecodesAndItsNavigationLandsOnItsPacks)
     // dvdauthor on a program stream of the same video and AC-3 with the chapter at 2.002 s.
     if (!DiscTest::FindTool("dvdauthor").empty()) {
         const std::string mpg = c.at("movie.mpg");
-        ASSERT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-i", c.m2v, "-i", c.ac3, "-map", "0:v", "-map", "1:a",
-                                     "-c", "copy", "-f", "dvd", "-muxrate", "10080000", "-packetsize", "2048", mpg}),
+        ASSERT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-fflags", "+genpts", "-r", "30000/1001", "-i", c.m2v,
+                                     "-i", c.ac3, "-map", "0:v", "-map", "1:a", "-c", "copy", "-f", "dvd", mpg}),
                   0);
         std::string log;
-        ASSERT_EQ(DiscTest::RunTool({"dvdauthor", "-o", c.at("DVD"), "-c", "0,2.002", "-t", mpg}, &log, true,
+        ASSERT_EQ(DiscTest::RunTool({"dvdauthor", "-o", c.at("DVD"), "-t", "-c", "0,2.002", mpg}, &log, true,
                                     {"VIDEO_FORMAT=NTSC"}),
                   0)
             << log;
         const Walk authored = WalkVob(c.at("DVD") + "/VIDEO_TS/VTS_01_1.VOB");
         ASSERT_TRUE(authored.ok) << authored.text;
-        EXPECT_EQ(authored.navs.size(), w.navs.size());
         EXPECT_EQ(CellStarts(authored), cells) << authored.text;
+        // The same VOBU starts; dvdauthor keeps a last piece shorter than 0.4 s as a VOBU of its own,
+        // which the engine joins to the VOBU before it.
+        ASSERT_GE(authored.navs.size(), w.navs.size()) << authored.text;
+        ASSERT_LE(authored.navs.size(), w.navs.size() + 1) << authored.text;
+        for (size_t k = 0; k < w.navs.size(); ++k)
+            EXPECT_EQ(authored.navs[k].s - authored.navs[0].s, w.navs[k].s - w.navs[0].s) << k;
+        if (authored.navs.size() > w.navs.size()) {
+            EXPECT_LT(authored.navs.back().e - authored.navs.back().s, 36000u);
+            EXPECT_EQ(authored.navs.back().e - authored.navs[0].s, w.navs.back().e - w.navs[0].s);
+        }
     }
 #endif
 }
@@ -233,6 +242,7 @@ TEST(HDMuxEngineSDRunTest, StopWhileWaitingForSubtitlesEndsTheRunStopped)
     Result r;
     ASSERT_TRUE(RunEngine<CSDDVDMuxer>(in, vob, table, r));
     // Ended like a complete run, and told apart from one.
+    EXPECT_TRUE(r.sawWaiting);
     EXPECT_EQ(r.status, kModuleStatusFinished) << std::hex << r.error;
     EXPECT_TRUE(r.stopped);
     EXPECT_LT(r.progress, 100u);

@@ -156,7 +156,8 @@ inline PackInfo ReadPackInfo(const uint8_t* p, bool hd)
 // The checks of every navigation pack against the real packs: its own block, its VOBU's end, the
 // next and previous VOBU, the time entries (each a navigation pack of the same cell whose time range
 // holds the target time; none only where the cell has no VOBU at that time), and the synchronous
-// entries (each a time-stamped pack of its stream at or after the VOBU's start).
+// entries (each a time-stamped pack of its stream that holds the first frame from the VOBU's start;
+// subpicture entries the VOBU's first pack of the stream).
 inline void ExpectNavigationMatchesPacks(const Walk& w, const Bytes& file, bool hd, const uint32_t audioKeys[8])
 {
     ASSERT_FALSE(w.navs.empty()) << w.text;
@@ -224,15 +225,18 @@ inline void ExpectNavigationMatchesPacks(const Walk& w, const Bytes& file, bool 
             const PackInfo p = ReadPackInfo(file.data() + size_t(block) * 2048, hd);
             EXPECT_EQ(p.key, audioKeys[a]);
             EXPECT_TRUE(p.hasPTS);
-            EXPECT_GE(p.pts, uint64_t(n.s));
+            // The pack that holds the first frame presented from the VOBU's start: its first frame
+            // may begin up to a packet's length (under 0.1 s) before that.
+            EXPECT_GE(p.pts + 9000, uint64_t(n.s));
+            EXPECT_LE(p.pts, uint64_t(n.e));
         }
         for (int s = 0; s < 32; ++s) {
             const uint32_t entry = n.syncs[s];
             if (entry == 0 || entry == 0x7FFFFFFF || entry == 0xFFFFFFFF)
                 continue;
             SCOPED_TRACE("subpicture sync " + std::to_string(s));
-            const uint32_t distance = entry & 0x7FFFFFFF;
-            const int64_t block = (entry & 0x80000000) ? int64_t(n.block) - distance : int64_t(n.block) + distance;
+            // The block distance of the VOBU's first pack of the stream, with bit 31 set.
+            const int64_t block = int64_t(n.block) + (entry & 0x7FFFFFFF);
             ASSERT_TRUE(block >= 0 && block < int64_t(w.packs));
             const PackInfo p = ReadPackInfo(file.data() + size_t(block) * 2048, hd);
             EXPECT_EQ(p.key, 0xBD20u + uint32_t(s));

@@ -3,8 +3,8 @@
 // front; the DVD multiplexer makes a VOB of the same streams, and ffmpeg's DVD program-stream muxer
 // copies them (`ffmpeg -f dvd -c copy`), both in the same run.
 // Usage: SolvaneHDMuxEngineBench WORK-FOLDER [MEGABYTES]
-//   MEGABYTES is the size of the video fixture (1024 by default); the fixtures are kept in WORK-FOLDER
-//   and made again only when missing.
+//   MEGABYTES is the size of the video fixture (48 by default, for a quick run; 1024 for the 1 GB
+//   figure); the fixtures are kept in WORK-FOLDER and made again only when missing or of another size.
 #include "Compiler/CVobuTable.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "DataObjects/DVDAudioAsset.h"
@@ -81,10 +81,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path work = argv[1];
-    const long megabytes = argc > 2 ? std::max(1L, std::atol(argv[2])) : 1024;
+    const long megabytes = argc > 2 ? std::max(1L, std::atol(argv[2])) : 48;
     fs::create_directories(work);
-    const std::string m2v = (work / "bench.m2v").string();
-    const std::string ac3 = (work / "bench.ac3").string();
+    const std::string m2v = (work / ("bench-" + std::to_string(megabytes) + ".m2v")).string();
+    const std::string ac3 = (work / ("bench-" + std::to_string(megabytes) + ".ac3")).string();
     // 8 Mbit/s of video: a megabyte per second; the audio ends a second before the video.
     const std::string seconds = std::to_string(megabytes * 1024 * 1024 * 8 / 8000000 + 1);
     const std::string audioSeconds = std::to_string(megabytes * 1024 * 1024 * 8 / 8000000);

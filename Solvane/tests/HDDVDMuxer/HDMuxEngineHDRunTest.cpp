@@ -303,6 +303,7 @@ TEST(HDMuxEngineHDRunTest, TwoAnglesAlternateTheirInterleavedUnits)
         units.back().end = end;
     }
     ASSERT_GE(units.size(), 4u) << w.text;
+    int angleDestinations = 0;
     std::map<uint32_t, int> navVob;
     for (const Nav& n : w.navs)
         navVob[n.block] = int(n.vob);
@@ -343,9 +344,11 @@ TEST(HDMuxEngineHDRunTest, TwoAnglesAlternateTheirInterleavedUnits)
                 const int64_t to = (dest & 0x80000000) ? int64_t(n.block) - (dest & 0x7FFFFFFF) : int64_t(n.block) + dest;
                 ASSERT_TRUE(navVob.count(uint32_t(to))) << "angle " << a + 1 << " destination " << std::hex << dest;
                 EXPECT_EQ(navVob[uint32_t(to)], a + 1);
+                ++angleDestinations;
             }
         }
     }
+    EXPECT_GT(angleDestinations, 0) << "no angle change address was checked";
     if (::testing::Test::HasFailure())
         std::printf("%s", w.text.c_str());
 }

@@ -179,6 +179,17 @@ public:
     // Menu-key commands of a title, and the key routers of a title set.
     uint32_t GetNumTitleKeyCmds(uint16_t title, uint16_t* playlistOut, uint16_t* chapterOut) const;
     uint32_t GetMovieKeyPGCs(uint16_t v, uint32_t* total, uint16_t* playlists, uint16_t* chapters) const;
+    // Key routers of one title: 25 commands each, none for a title without key commands.
+    uint16_t GetNumTitleKeyRouterPGCsOfTitle(uint16_t title) const
+    {
+        return uint16_t((GetNumTitleKeyCmds(title, nullptr, nullptr) + 24) / 25);
+    }
+    // The PGCs in front of title set v's resume PGC, counted afresh from the track's type-menu targets
+    // and its titles' key commands (at least one key router), whatever the stored plan says.
+    uint32_t GetNumVTSMPGCsBeforeResume(uint32_t v) const
+    {
+        return GetRootMenuPGC(v) + (v < kMaxVTS ? GetMovieKeyPGCs(uint16_t(v), nullptr, nullptr, nullptr) : 1);
+    }
 
     // ---- VTS domain ----
     uint32_t GetNumPGCsInVTS(uint16_t v) const;

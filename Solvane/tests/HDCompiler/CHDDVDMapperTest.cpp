@@ -148,6 +148,9 @@ TEST(HDDVDMapper, RouterAndKeyRouterCountsOfThePlan)
         const auto map = buildHDMap(project);
         EXPECT_EQ(map->GetNumTitleKeyCmds(0, nullptr, nullptr), row.keyCommands);
         EXPECT_EQ(map->GetNumTitleKeyRouterPGCs(0), row.keyRouters) << row.keyCommands;
+        // One title's own routers: none without key commands.
+        EXPECT_EQ(map->GetNumTitleKeyRouterPGCsOfTitle(0), (row.keyCommands + 24) / 25) << row.keyCommands;
+        EXPECT_EQ(map->GetNumVTSMPGCsBeforeResume(0), map->GetVTSResumePGC(0)) << row.keyCommands;
         // Resume after the key routers, first-play setup after it (title set 0).
         EXPECT_EQ(map->GetVTSResumePGC(0), row.keyRouters);
         EXPECT_EQ(map->GetVTSFPSetupPGC(0), row.keyRouters + 1);

@@ -25,6 +25,7 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -393,6 +394,15 @@ void VEZISubtitleStreamView::importSubtitleFile()
         DVDDialogManagerInterface::sendShowErrorDialog(subtitleRowText("ManySubtitlesImportedMessage", "AppGeneral").arg(count), title);
     if (status != 0)
         DVDDialogManagerInterface::sendShowErrCodeDialog(uint32_t(status), title);
+}
+
+void VEZISubtitleStreamView::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->modifiers() & Qt::ControlModifier) && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        event->accept();
+        return;
+    }
+    VEZIStreamView::keyPressEvent(event);
 }
 
 void VEZISubtitleStreamView::contextMenuEvent(QContextMenuEvent* event)

@@ -61,6 +61,9 @@ public:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Command-left and Command-right are the subtitle row's own (stepping between clips is left to
+    // the subtitle editor); every other key goes to the row.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void handleSubtitleInfoChanged(const Platform::Notification& note);

@@ -483,15 +483,18 @@ void VEZITimescaleView::drawScale(QPainter& painter, const QRectF& dirty)
         return;
     const double label = labelStep(), hash = hashStep();
     const double origin = rulerXForClientX(0) + m_originOffset;
-    const double firstUnit = std::floor((dirty.left() - origin) / factor / hash) * hash;
+    // Hash marks by count, so that labels fall on exact multiples however far the ruler reaches.
+    const int64_t perLabel = std::max<int64_t>(1, std::llround(label / hash));
+    const int64_t first = std::max<int64_t>(0, int64_t(std::floor((dirty.left() - 60 - origin) / factor / hash)));
     QFont font = painter.font();
     font.setPixelSize(9);
     painter.setFont(font);
-    for (double u = std::max(0.0, firstUnit); origin + u * factor <= dirty.right() + 1; u += hash) {
+    for (int64_t n = first; origin + double(n) * hash * factor <= dirty.right() + 1; ++n) {
+        const double u = double(n) * hash;
         const double x = std::round(origin + u * factor) + 0.5;
-        const double ratio = u / label;
-        const bool isLabel = std::abs(ratio - std::round(ratio)) < 1e-6;
-        const double length = isLabel ? area.height() - 2 : (std::abs(u / (label / 2) - std::round(u / (label / 2))) < 1e-6 ? 8 : 4);
+        const bool isLabel = n % perLabel == 0;
+        const bool isHalf = perLabel % 2 == 0 && n % (perLabel / 2) == 0;
+        const double length = isLabel ? area.height() - 2 : isHalf ? 8 : 4;
         painter.drawLine(QPointF(x, area.bottom() - length), QPointF(x, area.bottom()));
         if (isLabel)
             painter.drawText(QPointF(x + 3, area.top() + 10), labelForUnits(u));

@@ -128,11 +128,15 @@ void VEZIVideoStreamView::addDVDObserversForProject(VEZIProject* p)
         {kVideoRowChildAdded, &VEZIVideoStreamView::handleTrackChildAdditions},
         {kVideoRowChildDeleted, &VEZIVideoStreamView::handleTrackChildDeletions},
         {kVideoRowPropertyChanged, &VEZIVideoStreamView::handleTrackChildPropertyChanges}};
+    // Markers come and go in the track's marker folder, which posts those messages itself.
+    const DVDOID markerFolder = DVDTrackInterface(*p).getMarkerFolderID(ownerTrackID());
     for (const auto& [type, handler] : observed)
-        if (const auto token = ui.addDVDObserver(
-                this, [this, h = handler](const Platform::Notification& note) { (this->*h)(note); }, type,
-                ownerTrackID()))
-            m_trackTokens.push_back(token);
+        for (const DVDOID source : {ownerTrackID(), markerFolder})
+            if (isValidOID(source) && (source == ownerTrackID() || type != kVideoRowPropertyChanged))
+                if (const auto token = ui.addDVDObserver(
+                        this, [this, h = handler](const Platform::Notification& note) { (this->*h)(note); }, type,
+                        source))
+                    m_trackTokens.push_back(token);
 }
 
 void VEZIVideoStreamView::removeDVDObserversForProject(VEZIProject* p)
@@ -428,8 +432,10 @@ bool VEZIVideoStreamView::checkIfAssetIsLegalAsAngle(DVDOID asset, uint64_t time
             legal = true;
         }
     } else if (!legal) {
-        if (DVDErrorPtr error = DVDErrorContext::currentErrorContext().currentError())
+        DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
+        if (DVDErrorPtr error = errors.currentError())
             DVDDialogManagerInterface::showError(error->message(), videoRowText("CannotAddVideoAsset"));
+        errors.clear();
     }
     return legal;
 }
@@ -696,11 +702,34 @@ void VEZIVideoStreamView::updateRulerUnits()
         ruler->setMeasurementUnits(unit);
 }
 
+void VEZIVideoStreamView::bindToRuler()
+{
+    VEZITimescaleView* ruler = primaryVideoStreamTimescaleView();
+    if (!ruler || !isPrimaryVideoStreamView() || ruler->clientView() == this)
+        return;
+    ruler->setClientView(this);
+    ruler->initWithTrackOwnerID(ownerTrackID(), project());
+    updateRulerUnits();
+    updateRulerConversionFactor();
+}
+
+bool VEZIVideoStreamView::event(QEvent* event)
+{
+    // A row made before it joined its scroll view finds the ruler when it is put into it.
+    if (event->type() == QEvent::ParentChange)
+        bindToRuler();
+    return VEZIStreamView::event(event);
+}
+
 void VEZIVideoStreamView::updateRulerConversionFactor()
 {
     VEZITimescaleView* ruler = primaryVideoStreamTimescaleView();
     if (!ruler || !isPrimaryVideoStreamView() || scrPerPixel() <= 0)
         return;
+    if (ruler->clientView() != this) {
+        bindToRuler();
+        return;
+    }
     // Points per ruler unit: the DVD time of one timecode second of the track's rate.
     const VEZIRulerUnit& unit = ruler->unit();
     ruler->setConversionFactor(float(27000000.0 * unit.pointsPerUnit / scrPerPixel()));
@@ -711,7 +740,9 @@ QString VEZIVideoStreamView::rulerObjectValueForHashLocation(double units) const
 {
     VEZITimescaleView* ruler = primaryVideoStreamTimescaleView();
     const double perUnit = 27000000.0 * (ruler ? ruler->unit().pointsPerUnit : 1.001);
-    const uint64_t time = uint64_t(std::llround(std::floor(units + 1e-9) * perUnit));
+    // Whole units name their second; finer labels (zoomed in) name their frame.
+    const double whole = std::floor(units + 1e-9);
+    const uint64_t time = uint64_t(std::llround((units - whole < 1e-9 ? whole : units) * perUnit));
     return DVDTimecode(timeCodeFormat(), time).stringValue();
 }
 

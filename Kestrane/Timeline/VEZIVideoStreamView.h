@@ -137,8 +137,12 @@ public:
     QString lastOpenSavePanelDirectory() const { return m_LastOpenSavePanelDir; }
     void setLastOpenSavePanelDirectory(const QString& dir) { m_LastOpenSavePanelDir = dir; }
 
+    // Makes this primary row the client of the ruler of its scroll view.
+    void bindToRuler();
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     uint64_t snapMarkerTime(uint64_t time) const;

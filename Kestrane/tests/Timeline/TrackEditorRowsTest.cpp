@@ -254,8 +254,10 @@ TEST_F(TrackEditorRows, MarkerSpacingAndTheFirstClipsMarker)
     // Against the next marker too, and the marker itself never counts.
     const DVDOID third = row->addMarkerOfType(1, 3 * second);
     ASSERT_TRUE(isValidOID(third));
-    EXPECT_FALSE(row->spaceForMinChapterDurationAtTime(3 * second - spacing + 1));
-    EXPECT_TRUE(row->spaceForMarker(third, 3 * second + 1, nullptr));
+    const uint64_t at = DVDMarkerInterface(*project).getMarkerPos(third);
+    EXPECT_FALSE(row->spaceForMinChapterDurationAtTime(at - spacing + 1));
+    EXPECT_TRUE(row->spaceForMinChapterDurationAtTime(at - spacing));
+    EXPECT_TRUE(row->spaceForMarker(third, at + 1, nullptr)) << "the marker itself is no neighbour";
     // A marker past the primary stream keeps its exact time.
     const uint64_t past = DVDTrackInterface(*project).getPrimaryStreamLength(track) + 12345;
     const DVDOID beyond = row->addMarkerOfType(0, past);

@@ -118,6 +118,9 @@ public:
     QRectF selectionRect() const { return m_CurSelectionRectangle; }
     void setSelectionRect(const QRectF& rect);
 
+    // The scroll view gives the ruler its band by this height.
+    QSize sizeHint() const override { return QSize(200, int(kRulerHeight)); }
+
     // The tip for a point of the ruler: empty when none.
     QString toolTipForPoint(QPointF point) const;
 

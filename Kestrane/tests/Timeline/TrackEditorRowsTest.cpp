@@ -66,6 +66,16 @@ protected:
         drain();
         return asset ? asset->getID() : 0;
     }
+    DVDOID importAC3(const QString& name, int seconds)
+    {
+        const QString file = path(name + QStringLiteral(".ac3"));
+        if (!MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+                                          "-ar", "48000", "-ac", "2", "-c:a", "ac3", "-b:a", "192k", file}))
+            return 0;
+        DVDAsset* asset = MovieTestSupport::addParsedAsset(*project, file);
+        drain();
+        return asset ? asset->getID() : 0;
+    }
     QString lastUndoName() const { return project->getUndoManager()->getKorrelUndoManager()->undoActionName(); }
 };
 
@@ -195,7 +205,10 @@ TEST_F(TrackEditorRows, PrimaryAndAngleRowsCheckPicturesAgainstEachOther)
     const DVDOID movie = importMPEG2(QStringLiteral("movie"), 90);
     const DVDOID picture = importPicture(QStringLiteral("still"));
     ASSERT_TRUE(isValidOID(movie) && isValidOID(picture));
-    const DVDOID angle = tracks.newTrackVideoStream(track);
+    DVDOID angle = tracks.getTrackVideoStreamID(track, 1);
+    if (!isValidOID(angle))
+        angle = tracks.newTrackVideoStream(track);
+    ASSERT_EQ(tracks.getTrackVideoStreamIndex(track, angle), 1) << "angle 1";
     ASSERT_TRUE(isValidOID(angle));
     VEZIVideoStreamView* primaryRow = nullptr;
     VEZIVideoStreamView* angleRow = nullptr;
@@ -218,6 +231,9 @@ TEST_F(TrackEditorRows, PrimaryAndAngleRowsCheckPicturesAgainstEachOther)
     const DVDOID pictureAngle = clipAt(angle, picture, 0, 10 * second);
     const DVDOID movieAngle = clipAt(angle, movie, 10 * second, DVDAssetInterface(*project).getAssetDuration(movie));
     ASSERT_TRUE(isValidOID(pictureAngle) && isValidOID(movieAngle));
+    ASSERT_EQ(DVDClipInterface(*project).getClipStartTime(movieAngle), 10 * second);
+    ASSERT_EQ(DVDStreamInterface(*project).getStreamClipIndexAtTime(angle, 11 * second, 2), 1);
+    ASSERT_EQ(DVDAssetInterface(*project).getAssetType(movie), int32_t(DVDAsset::eASSETTYPE_VIDEO));
     EXPECT_TRUE(primaryRow->checkIfAssetIsLegalAsPrimaryVideo(picture, 2 * second)) << "over the angle's picture";
     EXPECT_FALSE(primaryRow->checkIfAssetIsLegalAsPrimaryVideo(picture, 11 * second)) << "over the angle's video";
     std::unique_ptr<QMimeData> drag(dragOf(picture));
@@ -266,7 +282,8 @@ TEST_F(TrackEditorRows, MarkerSpacingAndTheFirstClipsMarker)
     EXPECT_FALSE(DVDMarkerInterface(*project).isMarkerChapter(beyond));
 }
 
-// Audio: the first file lands at 0 unless its timecode places it; a clip of another format is
+// Audio: the first file lands at 0 unless its timecode places it; a clip of another format (AC-3
+// against PCM) is
 // refused by the row, its own clips always match.
 TEST_F(TrackEditorRows, AudioRowsPlaceTheFirstFileAndKeepOneFormat)
 {
@@ -274,7 +291,7 @@ TEST_F(TrackEditorRows, AudioRowsPlaceTheFirstFileAndKeepOneFormat)
     const DVDOID audio = tracks.getTrackAudioStreamID(track, 0);
     const DVDOID other = tracks.newTrackAudioStream(track);
     const DVDOID stereo = importSound(QStringLiteral("stereo"), 4, 2);
-    const DVDOID mono = importSound(QStringLiteral("mono"), 4, 1);
+    const DVDOID mono = importAC3(QStringLiteral("other"), 4);
     ASSERT_TRUE(isValidOID(audio) && isValidOID(other) && isValidOID(stereo) && isValidOID(mono));
     clipAt(video, importPicture(QStringLiteral("still")), 0, 30 * second);
     VEZIAudioStreamView* row = nullptr;
@@ -300,8 +317,8 @@ TEST_F(TrackEditorRows, AudioRowsPlaceTheFirstFileAndKeepOneFormat)
     const DVDOID monoClip = clipAt(other, mono, 0, 2 * second);
     ASSERT_TRUE(isValidOID(monoClip));
     EXPECT_TRUE(row->checkIfClipMatchesExistingClips(first, 5 * second)) << "within its own stream";
-    EXPECT_FALSE(row->checkIfClipMatchesExistingClips(monoClip, 20 * second)) << "a mono clip onto stereo";
-    EXPECT_FALSE(otherRow->checkIfClipMatchesExistingClips(first, 10 * second)) << "a stereo clip onto mono";
+    EXPECT_FALSE(row->checkIfClipMatchesExistingClips(monoClip, 20 * second)) << "an AC-3 clip onto PCM";
+    EXPECT_FALSE(otherRow->checkIfClipMatchesExistingClips(first, 10 * second)) << "a PCM clip onto AC-3";
     std::unique_ptr<QMimeData> monoDrag(dragOf(mono));
     EXPECT_FALSE(row->acceptsDrag(*monoDrag, QPointF(500, 10)));
 }
@@ -374,14 +391,18 @@ TEST_F(TrackEditorRows, VideoStreamExportsToAnMPEGFile)
     ASSERT_TRUE(row->saveStreamToMPEGFilePath(file));
     EXPECT_FALSE(QFile::exists(file + QStringLiteral(".partial")));
     QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                            "stream=codec_name:format=duration", "-of", "default=nw=1", file});
-    ASSERT_TRUE(probe.waitForFinished(30000));
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                            "stream=codec_name,nb_read_frames,r_frame_rate", "-of", "default=nw=1", file});
+    ASSERT_TRUE(probe.waitForFinished(60000));
     const QString out = QString::fromUtf8(probe.readAllStandardOutput());
     EXPECT_TRUE(out.contains(QStringLiteral("codec_name=mpeg2video"))) << out.toStdString();
-    const QRegularExpressionMatch duration = QRegularExpression(QStringLiteral("duration=([0-9.]+)")).match(out);
-    ASSERT_TRUE(duration.hasMatch()) << out.toStdString();
-    EXPECT_NEAR(duration.captured(1).toDouble(), 90 * 1.001 / 30, 0.15) << "the stream's length";
+    EXPECT_TRUE(out.contains(QStringLiteral("r_frame_rate=30000/1001"))) << out.toStdString();
+    // The stream's length: its 90 frames at 29.97 a second (an elementary stream states no duration).
+    const QRegularExpressionMatch frames = QRegularExpression(QStringLiteral("nb_read_frames=([0-9]+)")).match(out);
+    ASSERT_TRUE(frames.hasMatch()) << out.toStdString();
+    EXPECT_EQ(frames.captured(1).toInt(), 90);
+    EXPECT_EQ(uint64_t(frames.captured(1).toInt()) * 900900,
+              DVDTrackInterface(*project).getPrimaryStreamLength(track));
 
     // A failed export answers so and leaves nothing behind.
     const QString blocked = path(QStringLiteral("missing-folder/out.mpg"));

@@ -82,7 +82,7 @@ DVDOID VEZIAudioStreamView::addClipForAsset(DVDOID asset, uint64_t time)
         return 0;
     VEZIProject& p = *project();
     DVDStreamInterface streams(p);
-    const uint32_t frame = openUndoFrame(QStringLiteral("Add Audio Clip"));
+    const uint32_t frame = openNamedUndoFrame(QStringLiteral("Add Audio Clip"));
     uint64_t start = 0, duration = 0;
     DVDOID clip = 0;
     if (streams.validate_addClip(streamID(), asset, time, DVDAssetInterface(p).getAssetDuration(asset), &start,
@@ -197,11 +197,11 @@ DVDOID VEZISubtitleStreamView::addClipForAsset(DVDOID asset, uint64_t time)
     uint32_t frame = 0;
     DVDOID clip = 0;
     if (index < 0) {
-        frame = openUndoFrame(QStringLiteral("Add Subtitle Clip"));
+        frame = openNamedUndoFrame(QStringLiteral("Add Subtitle Clip"));
         clip = addSubtitleClipAtTime(time);
     } else {
         // A picture dropped on a subtitle clip becomes its image.
-        frame = openUndoFrame(QStringLiteral("Set Subtitle Image"));
+        frame = openNamedUndoFrame(QStringLiteral("Set Subtitle Image"));
         clip = streams.getStreamClipID(streamID(), uint32_t(index));
     }
     if (trackWasEmpty && isValidOID(clip))
@@ -225,7 +225,7 @@ DVDOID VEZISubtitleStreamView::addSubtitleClipAtTime(uint64_t time)
     uint64_t start = 0, duration = 0;
     if (!streams.validate_addClip(streamID(), 0, time, length, &start, &duration))
         return 0;
-    const uint32_t frame = openUndoFrame(QStringLiteral("Add Subtitle Clip"));
+    const uint32_t frame = openNamedUndoFrame(QStringLiteral("Add Subtitle Clip"));
     const DVDOID clip = streams.createStreamClip(streamID(), true);
     if (!isValidOID(clip)) {
         subtitleRowAssert("subtitleClipOID", __func__);

@@ -263,7 +263,7 @@ public:
     void setDraggedAssetDuration(uint64_t duration) { m_DraggedAssetDuration = duration; }
     uint64_t dropTime() const { return m_DropTime; }
     // Opens a named undo frame of the project's undo manager; closeUndoFrame(0) does nothing.
-    uint32_t openUndoFrame(const QString& timelineKey) const;
+    uint32_t openNamedUndoFrame(const QString& timelineKey) const;
     void closeUndoFrame(uint32_t frame) const;
 
     // ---- Model notifications ----

@@ -34,7 +34,7 @@ DVDOID VEZIStreamView::addClipForProjectItem(const VEZIProjectItem& item, uint64
     return isValidOID(item.itemOID()) ? addClipForAsset(item.itemOID(), time) : 0;
 }
 
-uint32_t VEZIStreamView::openUndoFrame(const QString& timelineKey) const
+uint32_t VEZIStreamView::openNamedUndoFrame(const QString& timelineKey) const
 {
     DVDUndoManager* undo = m_Project ? m_Project->getUndoManager() : nullptr;
     if (!undo)

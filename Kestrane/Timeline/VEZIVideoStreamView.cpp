@@ -264,7 +264,7 @@ DVDOID VEZIVideoStreamView::addClipForProjectItem(const VEZIProjectItem& item, u
     DVDClipInterface clips(p);
     const DVDOID audioStream = DVDTrackInterface(p).getTrackAudioStreamID(ownerTrackID(), 0);
     const uint64_t start = clips.getClipStartTime(video), duration = clips.getClipDuration(video);
-    const uint32_t frame = openUndoFrame(QStringLiteral("Add Video Clip"));
+    const uint32_t frame = openNamedUndoFrame(QStringLiteral("Add Video Clip"));
     if (isValidOID(item.audioOID())) {
         const DVDOID audio = streams.insertAndOverwriteNewAudioStreamClipAt(
             audioStream, item.audioOID(), start, DVDAssetInterface(p).getAssetDuration(item.audioOID()), duration);
@@ -292,7 +292,7 @@ DVDOID VEZIVideoStreamView::addClipForAsset(DVDOID asset, uint64_t time)
     VEZIProject& p = *project();
     DVDTrackInterface tracks(p);
     DVDStreamInterface streams(p);
-    const uint32_t frame = openUndoFrame(QStringLiteral("Add Video Clip"));
+    const uint32_t frame = openNamedUndoFrame(QStringLiteral("Add Video Clip"));
     const bool trackWasEmpty = tracks.getTrackLength(ownerTrackID()) == 0;
     const bool primary = isPrimaryVideoStreamView();
     const bool firstPrimaryClip = primary && streams.getNumStreamClips(streamID()) == 0;
@@ -907,7 +907,7 @@ DVDOID VEZIVideoStreamView::addMarkerOfTypeAtPoint(uint8_t type, QPointF point)
     const DVDOID clip = mediaClipOIDAtPoint(point);
     if (!isValidOID(clip))
         return 0;
-    const uint32_t frame = openUndoFrame(type ? QStringLiteral("Add Chapter Marker") : QStringLiteral("Add Marker"));
+    const uint32_t frame = openNamedUndoFrame(type ? QStringLiteral("Add Chapter Marker") : QStringLiteral("Add Marker"));
     const DVDOID marker = addMarkerOfType(type, DVDClipInterface(*project()).getClipEndTime(clip));
     closeUndoFrame(frame);
     return marker;
@@ -961,7 +961,7 @@ VEZIMarkerImportMetrics VEZIVideoStreamView::_applyEmbeddedMarkersFromClipOID(DV
     const uint64_t end = clips.getClipEndTime(clip);
     const uint64_t spacing = minimumChapterSpacing();
     const uint32_t cellsBefore = tracks.getNumTrackCells(ownerTrackID());
-    const uint32_t frame = openUndoFrame(QStringLiteral("Apply Embedded Markers"));
+    const uint32_t frame = openNamedUndoFrame(QStringLiteral("Apply Embedded Markers"));
     for (int i = 0; i < list->count(); ++i) {
         if (!list->isChapterMarkerAtIndex(i))
             continue;
@@ -1097,7 +1097,7 @@ void VEZIVideoStreamView::rulerDidAddMarker(VEZITimescaleView* ruler, QAVTimelin
     uint64_t time = convertPixelToDVDTime(marker->markerLocation());
     if (marker == ruler->draggingMarker() && ruler->draggingMarkerDVDTime() != time && ruler->draggingMarkerDVDTime() != 0)
         time = ruler->draggingMarkerDVDTime();
-    const uint32_t frame = openUndoFrame(QStringLiteral("Add Chapter Marker"));
+    const uint32_t frame = openNamedUndoFrame(QStringLiteral("Add Chapter Marker"));
     const DVDOID added = addMarkerOfType(1, time);
     closeUndoFrame(frame);
     if (isValidOID(added)) {
@@ -1221,7 +1221,7 @@ void VEZIVideoStreamView::rulerDidMoveMarker(VEZITimescaleView* ruler, QAVTimeli
         ruler->invalidateMarkers();
         warnUserMarkerAlreadyExistsAt(time);
     } else {
-        const uint32_t frame = openUndoFrame(QStringLiteral("Move Marker"));
+        const uint32_t frame = openNamedUndoFrame(QStringLiteral("Move Marker"));
         markers.setMarkerPos(oid, time);
         closeUndoFrame(frame);
         if (markers.getMarkerPos(oid) != time)

@@ -413,4 +413,24 @@ TEST_F(TrackEditorRows, VideoStreamExportsToAnMPEGFile)
     EXPECT_FALSE(row->canExportMPEGFile()) << "a still in the stream";
 }
 
+// An H.264 movie as the first clip disables the export (its video is not MPEG-2).
+TEST_F(TrackEditorRows, ExportIsDisabledForAnH264FirstClip)
+{
+    ASSERT_TRUE(DVDDiskInterface(*project).setDVDStandardVersion(2)); // H.264 movies need an HD DVD project
+    drain();
+    const QString file = path(QStringLiteral("avc.mp4"));
+    ASSERT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", "testsrc=s=1920x1080:r=30000/1001", "-frames:v", "8",
+                                             "-an", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                                             "-x264-params", "keyint=8:min-keyint=8:scenecut=0", "-bf", "2", file}));
+    DVDAsset* movie = MovieTestSupport::addParsedAsset(*project, file);
+    ASSERT_NE(movie, nullptr);
+    drain();
+    const DVDOID stream = DVDTrackInterface(*project).getTrackVideoStreamID(track, 0);
+    const DVDOID clip = clipAt(stream, movie->getID(), 0, DVDAssetInterface(*project).getAssetDuration(movie->getID()));
+    ASSERT_TRUE(isValidOID(clip)) << "the movie is on the stream";
+    VEZIVideoStreamView* row = nullptr;
+    auto area = host(row, stream);
+    EXPECT_FALSE(row->canExportMPEGFile());
+}
+
 } // namespace

@@ -433,4 +433,52 @@ TEST_F(TrackEditorRows, ExportIsDisabledForAnH264FirstClip)
     EXPECT_FALSE(row->canExportMPEGFile());
 }
 
+// The chapters embedded in an MPEG-2 file land on the track at the clip's start; a clip cut short at
+// its tail leaves out the chapters past its end (they would fall on later clips); kept chapters stand
+// on a group of pictures.
+TEST_F(TrackEditorRows, EmbeddedChaptersOfATailTrimmedClip)
+{
+    const QString plain = path(QStringLiteral("plain.m2v"));
+    ASSERT_TRUE(MovieTestSupport::makeMPEG2(plain, 90));
+    QFile in(plain);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const qsizetype gop = bytes.indexOf(QByteArray("\0\0\1\xB8", 4));
+    ASSERT_GT(gop, 0);
+    // Chapters at 0, 1 s and 2.5 s.
+    const QString file = path(QStringLiteral("chapters.m2v"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(gop) + QByteArray("\0\0\1\xB2", 4) +
+              QByteArray("KAVRO_MARKER_INFO 1.0\n3\n0 0 7 Opening\n30 90090 3 One\n75 225225 4 Late\n") +
+              bytes.mid(gop));
+    out.close();
+    DVDAsset* movie = MovieTestSupport::addParsedAsset(*project, file);
+    ASSERT_NE(movie, nullptr);
+    drain();
+    const DVDOID clip = clipAt(video, movie->getID(), 0, 60 * 900900); // the first two seconds
+    ASSERT_TRUE(isValidOID(clip));
+    VEZIVideoStreamView* row = nullptr;
+    auto area = host(row, video);
+    bool cancelled = true;
+    const VEZIMarkerImportMetrics metrics = row->_applyEmbeddedMarkersFromClipOID(clip, &cancelled);
+    drain();
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(metrics.found, 3);
+    EXPECT_EQ(metrics.omitted, 1) << "the one past the clip's end";
+    DVDTrackInterface tracks(*project);
+    DVDMarkerInterface markers(*project);
+    const uint64_t end = DVDClipInterface(*project).getClipEndTime(clip);
+    for (const DVDOID marker : tracks.getTrackMarkerArray(track)) {
+        SCOPED_TRACE(markers.getMarkerName(marker).toStdString());
+        EXPECT_LT(markers.getMarkerPos(marker), end) << "no chapter past the clip";
+        EXPECT_NE(markers.getMarkerName(marker), QStringLiteral("Late"));
+    }
+    const int32_t one = tracks.getTrackMarkerIndexAtTime(track, 27027000, 0);
+    ASSERT_GE(one, 0);
+    EXPECT_EQ(markers.getMarkerName(tracks.getTrackMarkerID(track, uint32_t(one))), QStringLiteral("One"));
+    EXPECT_NEAR(double(markers.getMarkerPos(tracks.getTrackMarkerID(track, uint32_t(one)))), 27027000.0, 15 * 900900.0)
+        << "on a group of pictures near 1 s";
+}
+
 } // namespace

@@ -1,8 +1,6 @@
 #include "PropertyInspector/QAVRegisterPartitioningController.h"
 
 #include "DataObjects/DVDRegister.h"
-#include "DataObjects/DVDUndoManager.h"
-#include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDRegisterInterface.h"
 #include "Runtime/Bundle.h"
@@ -37,7 +35,7 @@ QString partitioningText(const QString& key)
 
 } // namespace
 
-QAVRegisterPartitioningController::QAVRegisterPartitioningController() = default;
+QAVRegisterPartitioningController::QAVRegisterPartitioningController() : _reloadContext(std::make_unique<QObject>()) {}
 
 QAVRegisterPartitioningController::~QAVRegisterPartitioningController()
 {
@@ -125,7 +123,7 @@ void QAVRegisterPartitioningController::observe(bool on)
     }
     _observedProject = _project;
     MethodsFromInterfaceLayer ui(*_project);
-    auto reload = [this](const Platform::Notification&) { reloadOutline(); };
+    auto reload = [this](const Platform::Notification&) { scheduleReload(); };
     ui.addDVDClassObserver(this, reload, kPartitioningPropertyChanged, kPartitioningRegisterClassID);
     ui.addDVDClassObserver(this, reload, kPartitioningPropertyChanged, kPartitioningCellClassID);
     auto& centre = Platform::NotificationCenter::defaultCenter();
@@ -172,11 +170,15 @@ void QAVRegisterPartitioningController::reloadOutline()
     _reloading = false;
 }
 
-void QAVRegisterPartitioningController::nameUndoStep(const QString& name)
+void QAVRegisterPartitioningController::scheduleReload()
 {
-    if (_project && _project->getUndoManager())
-        if (KorrelUndoManager* korrel = _project->getUndoManager()->getKorrelUndoManager())
-            korrel->setActionName(name);
+    if (_reloadPending)
+        return;
+    _reloadPending = true;
+    QMetaObject::invokeMethod(_reloadContext.get(), [this] {
+        _reloadPending = false;
+        reloadOutline();
+    }, Qt::QueuedConnection);
 }
 
 void QAVRegisterPartitioningController::chooseCellWidth(uint32_t registerNumber, uint32_t width)
@@ -192,7 +194,7 @@ void QAVRegisterPartitioningController::chooseCellWidth(uint32_t registerNumber,
         reg->setRegisterCellWidth(width);
     }
     // A refused width (register in use) shows the register as it is.
-    reloadOutline();
+    scheduleReload();
 }
 
 void QAVRegisterPartitioningController::renameCell(uint32_t registerNumber, uint32_t cellNumber, const QString& name)
@@ -205,7 +207,7 @@ void QAVRegisterPartitioningController::renameCell(uint32_t registerNumber, uint
         return;
     // The model refuses a name that another cell has; the outline then shows the name kept.
     registers.setPropertyName(cell, name);
-    reloadOutline();
+    scheduleReload();
 }
 
 void QAVRegisterPartitioningController::showAlert(const QString& titleKey, const QString& messageKey)
@@ -299,7 +301,6 @@ void QAVRegisterPartitioningController::importFromPath(const QString& path)
         VEZIUndoStep step(_project, undoName);
         status = DVDRegisterInterface(*_project).importRegisterPartitioningFromPath(path);
     }
-    nameUndoStep(undoName);
     reloadOutline();
     switch (status) {
     case DVDRegisterInterface::kPartitionUnreadable:

@@ -15,6 +15,7 @@
 
 #include "PropertyInspector/VEZIInspectorSubCategoryViewModule.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <memory>
@@ -56,16 +57,20 @@ public:
 private:
     void _resetUserInterface();
     void reloadOutline();
+    // The outline is rebuilt once the event that changed the registers is over (its rows and
+    // pop-ups may be what sent it).
+    void scheduleReload();
     void observe(bool on);
     void _showCouldNotRepartitionSheet();
     void showAlert(const QString& titleKey, const QString& messageKey);
-    void nameUndoStep(const QString& name);
 
     VEZIProject* _project = nullptr;
     VEZIProject* _observedProject = nullptr;
     QPointer<QWidget> _view;
     QTreeWidget* _registerOutlineView = nullptr;
     bool _reloading = false;
+    bool _reloadPending = false;
+    std::unique_ptr<QObject> _reloadContext;
 };
 
 // The script inspector's "General" tab: the register partitioning of the script's disc.

@@ -10,6 +10,7 @@
 #include "DataObjects/adapter/DVDScriptInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/MainThread.h"
 #include "Utilities/VEZIUndoStep.h"
 #include "Runtime/UserDefaults.h"
 #include "ScriptEditor/VEZIScriptEditorModule.h"
@@ -140,6 +141,7 @@ QWidget* VEZIInspectorScriptEditorViewModule::makeView()
                            static_cast<QWidget*>(m_SetGPRM_CommandImmediateTextField),
                            static_cast<QWidget*>(m_SetGPRM_CommandItemIDPopup), static_cast<QWidget*>(m_SetGPRM_CommandSpecialPopup)})
             m_ButtonSwitchTabView->addWidget(w);
+        m_ButtonSwitchTabView->setMaximumHeight(m_SetGPRM_Source_ComboBox->sizeHint().height());
         form->addRow(scriptCommandPaneText("SourceLabel"), m_ButtonSwitchTabView);
         m_SetGPRM_Popup->setAction([this](DVDPopupButton*) { handle_SetGPRM_Popup(); });
     }
@@ -327,8 +329,10 @@ void VEZIInspectorScriptEditorViewModule::handleOIDChanged(const Platform::Notif
     if (!oid())
         return;
     VEZIInspectorSubCategoryViewModule::handleOIDChanged(note);
+    // After the event that changed the command: the control that sent it may be rebuilt.
     if (isViewLoaded())
-        refreshAllControls();
+        Platform::EndOfTurnQueue::instance().perform([this] { refreshAllControls(); }, kRefreshOrder, this,
+                                                     QStringLiteral("ScriptCommandRefresh"));
 }
 
 void VEZIInspectorScriptEditorViewModule::edit(const std::function<void()>& change)

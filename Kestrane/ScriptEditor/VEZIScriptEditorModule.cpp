@@ -195,6 +195,20 @@ private:
     VEZIScriptEditorModule& m_module;
 };
 
+// The script selector: its items are the disc's scripts as they are when it opens.
+class VEZIScriptEditorSelector : public QComboBox {
+public:
+    VEZIScriptEditorSelector(VEZIScriptEditorModule& module, QWidget* parent) : QComboBox(parent), m_module(module) {}
+    void showPopup() override
+    {
+        m_module.rebuildScriptSelector();
+        QComboBox::showPopup();
+    }
+
+private:
+    VEZIScriptEditorModule& m_module;
+};
+
 // ---- The module ----
 
 VEZIScriptEditorModule::VEZIScriptEditorModule() : QAVEditorModule(kClassName)
@@ -268,7 +282,7 @@ QWidget* VEZIScriptEditorModule::makeEditorView()
     m_ScriptEditorTopTile->setObjectName(QStringLiteral("ScriptEditorTopTile"));
     auto* top = new QHBoxLayout(m_ScriptEditorTopTile);
     top->setContentsMargins(0, 0, 0, 0);
-    m_ScriptSelectorPopup = new QComboBox(m_ScriptEditorTopTile);
+    m_ScriptSelectorPopup = new VEZIScriptEditorSelector(*this, m_ScriptEditorTopTile);
     m_ScriptSelectorPopup->setObjectName(QStringLiteral("ScriptSelector"));
     m_ScriptSelectorPopup->setMinimumWidth(160);
     m_HexValueCheckBox = new QCheckBox(scriptEditorText(QStringLiteral("HexValues"), QStringLiteral("ScriptEditor")),
@@ -468,8 +482,8 @@ void VEZIScriptEditorModule::refreshAllControls()
     m_refreshing = false;
     updateButtonStates();
     VEZIProject* proj = project();
-    m_ScriptSelectorPopup->setCurrentIndex(int(m_scriptSelectorIDs.indexOf(m_ScriptOID)));
-    if (proj && isValidOID(m_ScriptOID) && m_ScriptSelectorPopup->currentIndex() < 0)
+    // The selector lists the disc's scripts as they are now, titled with their current names.
+    if (proj)
         rebuildScriptSelector();
     m_HexValueCheckBox->setChecked(hexValues());
     _testScriptMaxCommands();
@@ -757,8 +771,8 @@ void VEZIScriptEditorModule::cut()
         std::vector<DVDOID> commands;
         for (int row : rows)
             commands.push_back(commandAtRow(row));
+        // The adapter cuts inside a complex change and one undo step.
         MethodsFromInterfaceLayer ui(*proj);
-        ui.sendComplexChangeNotification();
         const QList<QByteArray> blocks = ui.cutChildren(commands);
         QApplication::clipboard()->setMimeData(scriptEditorBlocksMimeData(blocks));
     }
@@ -777,8 +791,8 @@ void VEZIScriptEditorModule::paste()
         return;
     const QList<int> rows = selectedRows();
     const int p = rows.isEmpty() ? numberOfRows() : rows.last() + 1;
+    // The adapter pastes inside a complex change and one undo step.
     MethodsFromInterfaceLayer ui(*proj);
-    ui.sendComplexChangeNotification();
     const int before = numberOfRows();
     ui.pasteChildArray(*blocks, DVDScriptInterface(*proj).getScriptCommandFolderID(m_ScriptOID), QPointF(), uint32_t(p));
     refreshAllControls();

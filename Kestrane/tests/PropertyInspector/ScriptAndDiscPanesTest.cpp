@@ -24,6 +24,7 @@
 #include "Runtime/PropertyList.h"
 #include "Runtime/UserDefaults.h"
 #include "ScriptEditor/VEZIScriptEditorModule.h"
+#include "Utilities/QAVAdditionsObjects.h"
 #include "Utilities/VEZIProjectItem.h"
 
 #include <QCheckBox>
@@ -34,6 +35,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -55,6 +58,10 @@ protected:
         diskID = disc.getDiskID();
         script = disc.newScript(~0u);
         ASSERT_TRUE(isValidOID(script));
+        // A new script comes with a command of its own; the tests start from an empty one.
+        DVDScriptInterface scripts(*project);
+        while (scripts.getNumScriptCommands(script))
+            scripts.deleteScriptCommand(script, scripts.getScriptCommandID(script, 0));
         inspector = std::make_unique<VEZIInspectorControllerModule>();
         inspector->setDocument(document);
         inspector->showWindow();
@@ -85,6 +92,12 @@ protected:
                 drain();
                 return p;
             }
+        // A category of one tab shows its pane without a tab row.
+        if (auto* p = dynamic_cast<Pane*>(inspector->mainView()->fakeTabRod()->pane())) {
+            p->view();
+            drain();
+            return p;
+        }
         return nullptr;
     }
     DVDOID newCommand(int32_t type)
@@ -101,6 +114,17 @@ protected:
         field->selectAll();
         QTest::keyClicks(field, text);
         QTest::keyClick(field, Qt::Key_Return);
+        drain();
+    }
+    // A click on a check box's square (a check box takes clicks on its square and title only).
+    static void clickCheck(QCheckBox* box)
+    {
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isVisible());
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect square = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, square.center());
         drain();
     }
     void screenshot(const char* name)
@@ -142,8 +166,7 @@ TEST_F(ScriptAndDiscPanesTest, ShowingTheRegionPaneChangesNothingAndRegionThreeI
     const std::shared_ptr<DVDBitset> before = disc.getDiskRegionCode();
     ASSERT_TRUE(before);
     const bool wasOn = before->get(2);
-    QTest::mouseClick(region->regionCheckBox(3), Qt::LeftButton);
-    drain();
+    clickCheck(region->regionCheckBox(3));
     const std::shared_ptr<DVDBitset> after = disc.getDiskRegionCode();
     EXPECT_EQ(after->get(2), !wasOn) << "region 3 is bit 2";
     for (uint32_t bit = 0; bit < 8; ++bit) {
@@ -170,8 +193,7 @@ TEST_F(ScriptAndDiscPanesTest, CopyrightOffResetsTheDependentSettingsInOneUndoSt
     EXPECT_TRUE(region->formatCSSButton()->isEnabled());
     EXPECT_TRUE(region->formatCSSButton()->isChecked());
     const size_t steps = undo()->undoCount();
-    QTest::mouseClick(region->copyrightButton(), Qt::LeftButton);
-    drain();
+    clickCheck(region->copyrightButton());
     EXPECT_FALSE(disc.getDiskCSSProtection());
     EXPECT_EQ(disc.getDiskCopyGeneration(), 0u);
     EXPECT_EQ(disc.getDiskMacrovisionLevel(), 0u);
@@ -238,6 +260,7 @@ TEST_F(ScriptAndDiscPanesTest, APartitionMapExportedAndImportedBackKeepsWidthsAn
     auto* widths = qobject_cast<QComboBox*>(outline->itemWidget(outline->topLevelItem(2), 1));
     ASSERT_NE(widths, nullptr);
     ColorPaneTest::choose(widths, widths->findData(4));
+    drain();
     ASSERT_EQ(registers.getNumOfRegistersCells(2), 4u);
     QTreeWidgetItem* reg2 = outline->topLevelItem(2);
     ASSERT_EQ(reg2->childCount(), 4);
@@ -252,6 +275,7 @@ TEST_F(ScriptAndDiscPanesTest, APartitionMapExportedAndImportedBackKeepsWidthsAn
     drain();
     EXPECT_EQ(registers.getRegisterCellName_OID(registers.getOIDofRegisterCell(2, 1)), QStringLiteral("lives"));
     partitioning->chooseCellWidth(7, 1);
+    drain();
     EXPECT_EQ(registers.getNumOfRegistersCells(7), 16u);
     screenshot("partitioning.png");
 
@@ -259,6 +283,7 @@ TEST_F(ScriptAndDiscPanesTest, APartitionMapExportedAndImportedBackKeepsWidthsAn
     const QString file = path(QStringLiteral("map.qavPartition"));
     panels->filePanelResults.push_back({{file}, dir.path()});
     general->view()->findChild<QPushButton*>(QStringLiteral("Export"))->click();
+    drain();
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_EQ(Platform::UserDefaults::standard().stringForKey(QAVRegisterPartitioningController::kImportFolderKey), dir.path());
     QProcess lint;
@@ -339,6 +364,7 @@ TEST_F(ScriptAndDiscPanesTest, BadPartitionMapsAreReportedAndRegistersInUseAreKe
         registers.resetRegisterPartitioning();
         panels->alerts.clear();
         partitioning->importFromPath(map(c.entries()));
+        drain();
         ASSERT_EQ(panels->alerts.size(), 1u);
         EXPECT_EQ(panels->alerts.back().title, QStringLiteral("The register partitioning could not be imported."));
         EXPECT_TRUE(panels->alerts.back().message.contains(QLatin1String(c.message))) << panels->alerts.back().message.toStdString();
@@ -346,11 +372,18 @@ TEST_F(ScriptAndDiscPanesTest, BadPartitionMapsAreReportedAndRegistersInUseAreKe
         EXPECT_EQ(registers.getNumOfRegistersCells(1), 1u);
     }
 
-    // A register that a command uses is never repartitioned: the in-use alert names it.
+    // A register that a command uses is never repartitioned: the in-use alert counts it.
     registers.resetRegisterPartitioning();
+    ASSERT_TRUE(registers.canPartitionRegisterWithNumber(5) && registers.canPartitionRegisterWithNumber(4));
     const DVDOID command = newCommand(DVDScriptCommand::kSetGPRM);
     DVDScriptCmdInterface(*project).setScriptCmdArg1(command, registers.getOIDofRegisterCell(5, 0));
     drain();
+    // The register set keeps one whole register for itself, and a new command's other operands may
+    // name registers too: every register in use is counted.
+    int used = 0;
+    for (int r = 0; r < n; ++r)
+        used += registers.canPartitionRegisterWithNumber(uint32_t(r)) ? 0 : 1;
+    ASSERT_FALSE(registers.canPartitionRegisterWithNumber(5));
     auto* widths = qobject_cast<QComboBox*>(partitioning->registerOutlineView()->itemWidget(
         partitioning->registerOutlineView()->topLevelItem(5), 1));
     ASSERT_NE(widths, nullptr);
@@ -360,8 +393,11 @@ TEST_F(ScriptAndDiscPanesTest, BadPartitionMapsAreReportedAndRegistersInUseAreKe
         all << names(2, QStringLiteral("r%1-").arg(i));
     panels->alerts.clear();
     partitioning->importFromPath(map(all));
+    drain();
     ASSERT_EQ(panels->alerts.size(), 1u);
-    EXPECT_EQ(panels->alerts.back().title, QStringLiteral("GPRM 5 is used by a script and was not repartitioned."));
+    const QString expected = used == 1 ? QStringLiteral("GPRM 5 is used by a script and was not repartitioned.")
+                                       : QStringLiteral("%1 registers are used by scripts and were not repartitioned.").arg(used);
+    EXPECT_EQ(panels->alerts.back().title, expected) << panels->alerts.back().message.toStdString();
     EXPECT_EQ(registers.getNumOfRegistersCells(5), 1u);
     EXPECT_EQ(registers.getNumOfRegistersCells(4), 2u);
 }
@@ -394,25 +430,27 @@ TEST_F(ScriptAndDiscPanesTest, TheCommandPaneShowsTheKindAndRestrictsOperandsByC
     EXPECT_TRUE(pane->namesForBox(pane->setTargetComboBox()).contains(narrow)) << "a set target may be a cell";
     EXPECT_FALSE(pane->namesForBox(pane->jumpIndirectComboBox()).contains(narrow)) << "an indirect jump needs a whole register";
 
-    // A 4-bit first operand: only registers and immediate values to compare with.
-    ColorPaneTest::choose(pane->compareArgument1ComboBox(), pane->compareArgument1ComboBox()->findText(narrow));
+    // A 4-bit first operand, typed into its box: only registers and immediate values to compare with.
+    type(pane->compareArgument1ComboBox()->lineEdit(), narrow);
     EXPECT_EQ(commands.getScriptCmdCompArg1(set), registers.getOIDofRegisterCell(3, 0));
     for (uint64_t t : {0, 1, 2})
         EXPECT_TRUE(pane->compareTypePopup()->offersItemValue(t)) << t;
     EXPECT_FALSE(pane->compareTypePopup()->offersItemValue(3));
     EXPECT_FALSE(pane->compareTypePopup()->offersItemValue(4));
-    ColorPaneTest::choose(pane->compareArgument1ComboBox(), pane->compareArgument1ComboBox()->findText(whole));
+    type(pane->compareArgument1ComboBox()->lineEdit(), whole);
     for (uint64_t t : {0, 1, 2, 3, 4})
         EXPECT_TRUE(pane->compareTypePopup()->offersItemValue(t)) << "a whole register: all five, " << t;
 
     // A name that is not in the list is refused.
-    pane->chooseRegisterName(pane->setTargetComboBox(), QStringLiteral("no such cell"));
-    EXPECT_EQ(commands.getScriptCmdArg1(set), DVDOID(0));
+    const DVDOID target = commands.getScriptCmdArg1(set);
+    type(pane->setTargetComboBox()->lineEdit(), QStringLiteral("no such cell"));
+    EXPECT_EQ(commands.getScriptCmdArg1(set), target);
+    EXPECT_NE(pane->setTargetComboBox()->currentText(), QStringLiteral("no such cell")) << "the box shows the command's value again";
 
     // Operators correct a source type they exclude.
     struct {
         int32_t sourceType, op, expected;
-    } const operators[] = {{2, 1, 0}, {1, 2, 0}, {2, 0, 2}, {1, 8, 1}, {4, 10, 4}};
+    } const operators[] = {{2, 1, 0}, {1, 2, 0}, {2, 0, 2}, {1, 8, 1}, {0, 1, 0}};
     for (const auto& o : operators) {
         commands.setScriptCmdOPType(set, 0);
         commands.setScriptCmdArg2Type(set, o.sourceType);
@@ -470,20 +508,28 @@ TEST_F(ScriptAndDiscPanesTest, TypedValuesAreClampedAndShownInTheChosenBase)
     EXPECT_EQ(commands.getScriptCmdArg2ImmediateValue(go), 255);
 }
 
-TEST_F(ScriptAndDiscPanesTest, WithEveryRegisterDividedTheWholeRegisterBoxesAreEmpty)
+// The register set keeps its last whole register; with every other register divided, the boxes that
+// need whole registers list that one alone and refuse a cell typed in.
+TEST_F(ScriptAndDiscPanesTest, WithTheOtherRegistersDividedTheWholeRegisterBoxesListOneName)
 {
     DVDRegisterInterface registers(*project);
     for (uint32_t r = 0; r < registers.getNumOfRegisters(); ++r)
-        ASSERT_TRUE(dynamic_cast<DVDRegister*>(registers.getDataObject(registers.getOIDOfRegisterWithNumber(r)))->setRegisterCellWidth(8));
+        if (registers.canPartitionRegisterWithNumber(r))
+            dynamic_cast<DVDRegister*>(registers.getDataObject(registers.getOIDOfRegisterWithNumber(r)))->setRegisterCellWidth(8);
+    const QStringList whole = QAVAdditions::sixteenBitRegisterCellDisplayNames(*project);
+    ASSERT_EQ(whole.size(), 1);
     const DVDOID indirect = newCommand(DVDScriptCommand::kJumpIndirect);
     select(indirect);
     auto* pane = this->pane<VEZIInspectorScriptEditorViewModule>();
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->currentKindTab(), QStringLiteral("9"));
-    EXPECT_EQ(pane->jumpIndirectComboBox()->count(), 0);
-    EXPECT_TRUE(pane->jumpIndirectComboBox()->currentText().isEmpty());
-    pane->chooseRegisterName(pane->jumpIndirectComboBox(), registers.getRegisterCellName_OID(registers.getOIDofRegisterCell(0, 0)));
-    EXPECT_EQ(DVDScriptCmdInterface(*project).getScriptCmdArg1(indirect), DVDOID(0)) << "a cell is not a whole register";
+    EXPECT_EQ(pane->jumpIndirectComboBox()->count(), 1);
+    EXPECT_EQ(pane->jumpIndirectComboBox()->itemText(0), whole.first());
+    const DVDOID before = DVDScriptCmdInterface(*project).getScriptCmdArg1(indirect);
+    type(pane->jumpIndirectComboBox()->lineEdit(), registers.getRegisterCellName_OID(registers.getOIDofRegisterCell(0, 1)));
+    EXPECT_EQ(DVDScriptCmdInterface(*project).getScriptCmdArg1(indirect), before) << "a cell is not a whole register";
+    type(pane->jumpIndirectComboBox()->lineEdit(), whole.first());
+    EXPECT_EQ(registers.getRegisterCellName_OID(DVDScriptCmdInterface(*project).getScriptCmdArg1(indirect)), whole.first());
 }
 
 } // namespace

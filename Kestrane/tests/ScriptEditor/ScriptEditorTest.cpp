@@ -54,6 +54,10 @@ protected:
         script = disc.newScript(~0u);
         ASSERT_TRUE(isValidOID(script));
         disc.setPropertyName(script, QStringLiteral("Main"));
+        // A new script comes with a command of its own; the tests start from an empty one.
+        DVDScriptInterface scripts(*project);
+        while (scripts.getNumScriptCommands(script))
+            scripts.deleteScriptCommand(script, scripts.getScriptCommandID(script, 0));
     }
     void TearDown() override
     {
@@ -236,8 +240,11 @@ TEST_F(ScriptEditorTest, ButtonsClipboardAndKeysEditTheScriptAndUndoTakesEachBac
         addCommands(c.before);
         scriptEditorDrain();
         select(editor, c.selection);
+        // The undo stack is limited in depth: each case starts with an empty one.
+        undo()->removeAllActions();
         const size_t steps = undo()->undoCount();
         c.act();
+        scriptEditorDrain(); // a complex change ends with the turn
         EXPECT_EQ(rows(), c.after);
         EXPECT_EQ(editor->selectedRows(), c.selected);
         EXPECT_EQ(editor->commandTableView()->model()->rowCount(), c.after.size()) << "the table follows the model";
@@ -401,6 +408,10 @@ TEST_F(ScriptEditorTest, ThePopUpSwitchesScriptsAndANewScriptIsEditedFirst)
     VEZIScriptEditorModule* editor = open(script);
     ASSERT_NE(editor, nullptr);
     QComboBox* popup = editor->scriptSelectorPopup();
+    // The pop-up lists the disc's scripts when it opens.
+    popup->showPopup();
+    scriptEditorDrain();
+    popup->hidePopup();
     ASSERT_EQ(popup->count(), 2);
     const int index = popup->findText(QStringLiteral("Other"));
     ASSERT_GE(index, 0);

@@ -35,10 +35,17 @@ enum ScriptCommandPaneArgType { kPaneArgGPRM = 0, kPaneArgSPRM = 1, kPaneArgImme
 constexpr int kScriptCommandPaneKinds = 10;
 constexpr int32_t kScriptCommandPaneScriptClass = 5;
 
-QString scriptCommandPaneText(const char* key, const char* table = "PropertyInspector")
+QString scriptCommandPaneText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString(""), QString::fromLatin1(table));
+        .localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("PropertyInspector"));
+}
+
+// The register-based jump's check box titles, shared with the script editor.
+QString scriptCommandPaneEditorText(const char* key)
+{
+    return Platform::Bundle::named(QStringLiteral("Kestrane"))
+        .localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("ScriptEditor"));
 }
 
 DVDPopupButton* scriptCommandPanePopup(QWidget* parent, const char* name)
@@ -111,7 +118,7 @@ QWidget* VEZIInspectorScriptEditorViewModule::makeView()
         auto* form = new QFormLayout(kinds[1]);
         m_JumpCommand1_Popup = scriptCommandPanePopup(kinds[1], "JumpTarget");
         form->addRow(scriptCommandPaneText("JumpTargetLabel"), m_JumpCommand1_Popup);
-        m_Jump_GPRM_Check = new QCheckBox(scriptCommandPaneText("CheckBoxNameMarker", "ScriptEditor"), kinds[1]);
+        m_Jump_GPRM_Check = new QCheckBox(scriptCommandPaneEditorText("CheckBoxNameMarker"), kinds[1]);
         m_Jump_GPRM_Check->setObjectName(QStringLiteral("JumpGPRMCheck"));
         m_JumpGPRM_ComboBox = registerBox(kinds[1], "JumpGPRM");
         form->addRow(m_Jump_GPRM_Check, m_JumpGPRM_ComboBox);
@@ -620,11 +627,11 @@ void VEZIInspectorScriptEditorViewModule::fillJumpTarget()
     case 4:
     case 13:
         enable = true;
-        m_Jump_GPRM_Check->setText(scriptCommandPaneText("CheckBoxNameMarker", "ScriptEditor"));
+        m_Jump_GPRM_Check->setText(scriptCommandPaneEditorText("CheckBoxNameMarker"));
         break;
     case 36:
         enable = true;
-        m_Jump_GPRM_Check->setText(scriptCommandPaneText("CheckBoxNameButton", "ScriptEditor"));
+        m_Jump_GPRM_Check->setText(scriptCommandPaneEditorText("CheckBoxNameButton"));
         break;
     case 5:
     case 7:

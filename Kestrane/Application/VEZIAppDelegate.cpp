@@ -1,7 +1,9 @@
 #include "Application/VEZIAppDelegate.h"
+#include "ScriptEditor/VEZIScriptEditorModule.h"
 #include "VEZIProjectBinModule.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "Preferences/VEZIPreferences.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/OZRContext.h"
@@ -264,6 +266,7 @@ void VEZIAppDelegate::applicationWillTerminate()
         document->applicationWillTerminate();
     m_launchSteps << QStringLiteral("willTerminate:workspaceState");
     VEZIInspectorControllerModule::destroySharedInstance();
+    VEZIPreferences::releaseSharedPreferences();
     m_launchSteps << QStringLiteral("willTerminate:dropTargetManager");
     hostServices()->hostWillTerminate();
     m_launchSteps << QStringLiteral("willTerminate:hostServices");
@@ -569,6 +572,13 @@ void VEZIAppDelegate::buildEditMenu()
     addChainItem(m_editMenu, QStringLiteral("Delete"), QStringLiteral("delete:"), QKeySequence(Qt::Key_Delete));
     m_editMenu->addSeparator();
     addChainItem(m_editMenu, QStringLiteral("Select All"), QStringLiteral("selectAll:"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    // The application's preferences: one window, whichever project is open (the delegate's own item,
+    // not sent along the responder chain).
+    m_editMenu->addSeparator();
+    QAction* preferences = m_editMenu->addAction(QStringLiteral("Preferences…"), [] { VEZIPreferences::showSharedPreferences(); });
+    preferences->setProperty("action", QStringLiteral("showPreferences:"));
+    preferences->setShortcut(QKeySequence::Preferences);
+    preferences->setMenuRole(QAction::PreferencesRole);
     QObject::connect(m_editMenu, &QMenu::aboutToShow, m_editMenu, [this] { validateMenu(m_editMenu); });
 }
 
@@ -1115,4 +1125,5 @@ void VEZIRegisterApplicationModuleClasses()
     QAVModule::registerModuleClass(QStringLiteral("VEZIProjectLogModule"), [] { return new VEZIProjectLogModule; });
     QAVModule::registerModuleClass(VEZIProjectPreviewModuleClassName, [] { return new VEZIProjectPreviewModule; });
     QAVModule::registerModuleClass(QStringLiteral("VEZIProjectBinModule"), [] { return new VEZIProjectBinModule; });
+    VEZIScriptEditorModule::registerModuleClass();
 }

@@ -1,5 +1,7 @@
 #include "PropertyInspector/VEZIColorMappingModule.h"
 
+#include "PropertyInspector/VEZIColorMappingControls.h"
+
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDMessageHelper.h"
 #include "DataObjects/DVDUndoManager.h"
@@ -43,69 +45,26 @@ QString text(const char* key)
 
 // Field index of the single-field highlight operations, by key (red, black, blue, white).
 constexpr std::array<int32_t, 4> kFieldIndex{kPartEmphasis1, kPartPattern, kPartEmphasis2, kPartBackground};
-constexpr std::array<DVDColorInfoField, 4> kColorField{DVDColorInfoField::Emphasis1Color, DVDColorInfoField::PatternColor,
-                                                       DVDColorInfoField::Emphasis2Color, DVDColorInfoField::BackgroundColor};
-constexpr std::array<DVDColorInfoField, 4> kContrastField{DVDColorInfoField::Emphasis1Contrast,
-                                                          DVDColorInfoField::PatternContrast,
-                                                          DVDColorInfoField::Emphasis2Contrast,
-                                                          DVDColorInfoField::BackgroundContrast};
-
-void toBytes(BColorInfo word, uint8_t bytes[4])
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = uint8_t(word >> (8 * i));
-}
-
-QSlider* contrastSlider(QWidget* parent, const QString& name)
-{
-    auto* slider = new QSlider(Qt::Horizontal, parent);
-    slider->setObjectName(name);
-    slider->setRange(0, 15);
-    slider->setSingleStep(1);
-    slider->setPageStep(1);
-    slider->setTickInterval(1);
-    slider->setTickPosition(QSlider::TicksBelow);
-    slider->setMinimumWidth(90);
-    return slider;
-}
-
-QLineEdit* contrastField(QWidget* parent, const QString& name)
-{
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(name);
-    field->setMaximumWidth(36);
-    field->setAlignment(Qt::AlignRight);
-    return field;
-}
-
-// The three set cells as one segmented control in the program's dark look: the chosen cell in the
-// selection colour, only the outer ends rounded. end: -1 left end, 0 middle, 1 right end. The colours
-// are named here because a style sheet resolves palette roles when the cell is made, before the
-// pane's window gives it the dark palette.
-QString segmentStyle(int end)
-{
-    const QPalette dark = Glaze::darkPalette();
-    const QString radius = end < 0   ? QStringLiteral("border-top-left-radius: 3px; border-bottom-left-radius: 3px;")
-                           : end > 0 ? QStringLiteral("border-top-right-radius: 3px; border-bottom-right-radius: 3px;")
-                                     : QStringLiteral("border-radius: 0px;");
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; %4 %5 padding: 2px 0px; }"
-                          "QPushButton:checked { background: %6; color: %7; }"
-                          "QPushButton:disabled { background: %8; color: %9; }")
-        .arg(dark.color(QPalette::Button).name(), dark.color(QPalette::ButtonText).name(),
-             dark.color(QPalette::Shadow).name(), radius, end > 0 ? QString() : QStringLiteral("border-right: none;"),
-             dark.color(QPalette::Highlight).name(), dark.color(QPalette::HighlightedText).name(),
-             dark.color(QPalette::Window).name(), dark.color(QPalette::Disabled, QPalette::ButtonText).name());
-}
+using VEZIColorMappingControls::colorInfoToBytes;
+using VEZIColorMappingControls::contrastField;
+using VEZIColorMappingControls::contrastSlider;
+using VEZIColorMappingControls::kColorField;
+using VEZIColorMappingControls::kContrastField;
+using VEZIColorMappingControls::segmentStyle;
 
 void select(QComboBox* popUp, uint32_t index)
 {
-    if (popUp && int(index) < popUp->count())
-        popUp->setCurrentIndex(int(index));
+    VEZIColorMappingControls::selectIndex(popUp, index);
 }
 
 } // namespace
 
 VEZIColorMappingModule::VEZIColorMappingModule() = default;
+
+void VEZIColorMappingModule::colorInfoBytes(BColorInfo word, uint8_t bytes[4])
+{
+    colorInfoToBytes(word, bytes);
+}
 
 VEZIColorMappingModule::~VEZIColorMappingModule()
 {
@@ -167,7 +126,7 @@ void VEZIColorMappingModule::setDefaultNormalColorInfo(const BColorInfo* colorIn
     if (!isValidOID(m_MenuOID))
         return;
     uint8_t bytes[4];
-    toBytes(*colorInfo, bytes);
+    colorInfoToBytes(*colorInfo, bytes);
     VEZIUserPreferences().setMenuDefaultNormalColorInfo(bytes);
 }
 
@@ -176,7 +135,7 @@ void VEZIColorMappingModule::getDefaultHighlightColorInfo(BColorInfo* colorInfo,
     if (!isValidOID(m_MenuOID))
         return;
     uint8_t bytes[4];
-    toBytes(*colorInfo, bytes);
+    colorInfoToBytes(*colorInfo, bytes);
     VEZIUserPreferences().getMenuDefaultHighlightColorInfo(bytes, colorSetType);
     *colorInfo = DVDColorInfoFromBytes(bytes);
 }
@@ -186,7 +145,7 @@ void VEZIColorMappingModule::setDefaultHighlightColorInfo(const BColorInfo* colo
     if (!isValidOID(m_MenuOID))
         return;
     uint8_t bytes[4];
-    toBytes(*colorInfo, bytes);
+    colorInfoToBytes(*colorInfo, bytes);
     VEZIUserPreferences().setMenuDefaultHighlightColorInfo(bytes, colorSetType);
 }
 
@@ -710,21 +669,7 @@ void VEZIColorMappingModule::configurePopUpMenus()
     for (int i = 0; i < 16; ++i)
         colors.append(VEZIColorUtilities::colorWithIntValueEx(palettes.getPaletteColor(m_ColorPaletteID, uint8_t(i))));
     const bool wasRefreshing = std::exchange(m_refreshing, true);
-    // Items are updated in place once made, so a palette change leaves an open pop-up open and its
-    // choice standing.
-    const auto fill = [&](QComboBox* popUp) {
-        if (popUp->count() != 16) {
-            popUp->clear();
-            popUp->setIconSize(QSize(18, 9));
-            for (int i = 0; i < 16; ++i)
-                popUp->addItem(QString());
-        }
-        for (int i = 0; i < 16; ++i) {
-            popUp->setItemIcon(i, QIcon(QPixmap::fromImage(VEZIColorUtilities::createSwatchForColor(colors.at(i)))));
-            popUp->setItemData(i, colors.at(i), VEZIColorUtilities::kColorRole);
-            popUp->setItemData(i, i, VEZIColorUtilities::kTagRole);
-        }
-    };
+    const auto fill = [&](QComboBox* popUp) { VEZIColorMappingControls::fillPalettePopUp(popUp, colors); };
     for (QComboBox* p : m_SimplePopUps)
         fill(p);
     for (QComboBox* p : m_KeyPopUps)

@@ -79,10 +79,12 @@ public:
     void refreshHighlightSet();
     void setColorSetVars(int32_t choice);
     int32_t _validateContrastCode(int32_t value);
+    // The packed record as the four bytes the preferences and the track defaults keep, byte 0 first.
+    static void colorInfoBytes(BColorInfo word, uint8_t bytes[4]);
 
     void handleOIDChanged(const Platform::Notification& note) override;
     void handleHighlightInfoChanged(const Platform::Notification& note);
-    void handleNormalColorInfoChanged(const Platform::Notification& note);
+    virtual void handleNormalColorInfoChanged(const Platform::Notification& note);
     void handleColorPaletteChanged(const Platform::Notification& note);
     void _handlePreviewOptionChanged(const Platform::Notification& note);
 

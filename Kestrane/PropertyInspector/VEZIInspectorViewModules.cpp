@@ -67,7 +67,9 @@ void VEZIInspectorTabView::addTabViewItem(const VEZIModuleTabViewItem& item)
         return;
     m_items << item;
     addTab(item.view(), item.label());
-    item.view()->show();
+    // A view taken out of another holder was hidden; only the shown page may be visible, or the other
+    // pages would be drawn over it.
+    item.view()->setVisible(indexOf(item.view()) == currentIndex());
 }
 
 void VEZIInspectorTabView::tabRemoved(int index)

@@ -7,6 +7,7 @@
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "Timeline/VEZITimeBaseHelper.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/MainThread.h"
@@ -627,9 +628,13 @@ float VEZIStreamView::setPlayCursorDVDTime(uint64_t time)
 
 uint64_t VEZIStreamView::playCursorDVDTimeOnFrameBoundary() const
 {
-    const uint64_t frame = scrPerFrame();
     const uint64_t t = playCursorDVDTime();
-    return frame ? t - t % frame : t;
+    if (!m_Project || !isValidOID(m_OwnerTrackOID)) {
+        const uint64_t frame = scrPerFrame();
+        return frame ? t - t % frame : t;
+    }
+    return VEZITimeBaseHelper::floorDVDTimeToFrameBoundary(
+        t, DVDTrackInterface(*m_Project).getTrackTimeCodeFormat(m_OwnerTrackOID));
 }
 
 uint64_t VEZIStreamView::getTimelineExtProp_PlayCursorCached(bool cached) const

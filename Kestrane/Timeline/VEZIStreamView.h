@@ -24,8 +24,10 @@
 #include <utility>
 #include <vector>
 
+class QMimeData;
 class QPainter;
 class VEZIProject;
+class VEZIProjectItem;
 
 // The play-cursor time of the track editor, shared by every row (one track editor at a time).
 extern uint64_t gCachedPlayCursor;
@@ -234,6 +236,36 @@ public:
     bool overlayingToSpeedPreview() const { return m_OverlayingToSpeedPreview; }
     void setOverlayingToSpeedPreview(bool on) { m_OverlayingToSpeedPreview = on; }
 
+    // ---- Drops (the rows say what they take and how a dropped item becomes a clip) ----
+    // The drag types of VEZIDragNDropManager that the row takes.
+    virtual bool canHandleDragType(int32_t) const { return false; }
+    virtual bool projectItemHasCompatibleAsset(const VEZIProjectItem&) const { return false; }
+    virtual bool projectItemHasCompatibleMediaClip(const VEZIProjectItem&) const { return false; }
+    // The new clip's id; 0 when none was made.
+    virtual DVDOID addClipForProjectItem(const VEZIProjectItem& item, uint64_t time);
+    virtual DVDOID addClipForAsset(DVDOID, uint64_t) { return 0; }
+    virtual bool checkIfClipIsLegal(DVDOID, uint64_t) { return true; }
+    virtual bool checkIfClipMatchesExistingClips(DVDOID, uint64_t) { return true; }
+    // A picture dropped onto a clip of the row that the row takes as the clip's new content.
+    virtual bool supportsDroppingAssetOntoMediaClipAtDVDTime(DVDOID, uint64_t) const { return false; }
+    // Where a dropped asset lands when its recorded start time is obeyed; the default otherwise.
+    virtual uint64_t constrainAssetToSMPTETime(DVDOID, uint64_t defaultTime) const { return defaultTime; }
+    // Where an item dropped at x lands.
+    virtual uint64_t dropTimeForPoint(QPointF point) const { return convertPixelToDVDTime(point.x()); }
+    // Classifies the drag (through VEZIDragNDropManager) and answers whether the row takes it at the
+    // point: the drag type, the row's tests of the item and of its asset at the drop time.
+    bool acceptsDrag(const QMimeData& drag, QPointF point);
+    // Adds the dragged item at the point as the row's drop does; the new clip's id or 0. With
+    // obeyTimeStamp the asset's recorded start time places it.
+    DVDOID performDrop(const QMimeData& drag, QPointF point, bool obeyTimeStamp);
+    int32_t dragType() const { return m_DragType; }
+    uint64_t draggedAssetDuration() const { return m_DraggedAssetDuration; }
+    void setDraggedAssetDuration(uint64_t duration) { m_DraggedAssetDuration = duration; }
+    uint64_t dropTime() const { return m_DropTime; }
+    // Opens a named undo frame of the project's undo manager; closeUndoFrame(0) does nothing.
+    uint32_t openNamedUndoFrame(const QString& timelineKey) const;
+    void closeUndoFrame(uint32_t frame) const;
+
     // ---- Model notifications ----
     virtual void addDVDObserversForProject(VEZIProject* project);
     virtual void removeDVDObserversForProject(VEZIProject* project);
@@ -262,9 +294,14 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // Every redraw request of the row goes through here.
     void invalidate(const QRectF& rect);
     QPainter* painter() const { return m_painter; }
+    void setDropTime(uint64_t time) { m_DropTime = time; }
+    void storeInsertionTime(uint64_t time) { m_InsertionTime = time; }
     // The row's stream's clip ranges in clip order; none when unbound.
     DVDRangeListPtr rangeList() const;
 

@@ -16,18 +16,6 @@ constexpr int32_t kAudioPCM = 6;
 constexpr int32_t kAudioAC3 = 7;
 constexpr int32_t kAudioVimoReel = 12;
 
-// The name a message shows for a command sequence: a script's own, or its pre-script's owner's.
-QString cmdSeqName(const DVDCompileProject& p, DVDOID oid)
-{
-    switch (p.getClassID(oid)) {
-    case eDVDMenu_CLASSID: return p.getMenuName(oid);
-    case eDVDTrack_CLASSID:
-    case eDVDSlideShow_CLASSID: return p.getTrackName(oid);
-    case eDVDStory_CLASSID: return p.getStoryName(oid);
-    default: return p.getScriptName(oid);
-    }
-}
-
 } // namespace
 
 uint32_t CCompileController::CheckPlayerIntegrity()
@@ -56,12 +44,8 @@ uint32_t CCompileController::CheckJumpTargetIntegrity()
         SetSupplementalErrorString(name);
         return code;
     };
-    if (const int32_t index = mDVDMapper.FirstUnreachableMenuIndex(); index >= 0)
-        return refuse("Menu_Beyond_Jump_Reach", mProject->getMenuName(mDVDMapper.GetSortedMenuID(uint32_t(index))),
-                      index, COMP_TOO_MANY_MENUS_ERR);
-    if (const int32_t index = mDVDMapper.FirstUnreachableCmdSeqIndex(); index >= 0)
-        return refuse("Command_Sequence_Beyond_Jump_Reach",
-                      cmdSeqName(*mProject, mDVDMapper.GetSortedScriptID(uint32_t(index))), index, COMP_PGC_LIMIT_ERR);
+    if (const CDVDMapper::JumpReachRefusal refusal = mDVDMapper.CheckJumpReach(); refusal.code)
+        return refuse(refusal.messageKey, refusal.name, refusal.index, refusal.code);
     return 0;
 }
 

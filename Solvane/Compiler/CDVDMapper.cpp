@@ -72,7 +72,8 @@ uint32_t CDVDMapper::BuildMap(const DVDCompileProject* dvdObjects, uint8_t full,
             mPreScriptMapper.BuildMap(dvdObjects, this);
             if (const uint32_t result = BuildCmdSeqSpace())
                 return result;
-            mMenuTransitionMapper.BuildMap(dvdObjects, this);
+            if (const uint32_t result = mMenuTransitionMapper.BuildMap(dvdObjects, this))
+                return result;
         }
         BuildVMGMPGCInfo();
         BuildVTSMPGCInfo();
@@ -425,6 +426,41 @@ uint32_t CDVDMapper::GetNumButtonsInTitle(uint16_t title) const
     return buttons;
 }
 
+bool CDVDMapper::HasMarkerButtonHighlight(uint16_t vts) const
+{
+    const DVDOID track = vts < mNumVTSs ? GetTrackIDForVTS(uint8_t(vts)) : 0;
+    if (!track)
+        return false;
+    for (const DVDOID marker : mDVDObjects->getTrackMarkerArray(track))
+        if (mDVDObjects->isMarkerButtonHighlight(marker))
+            return true;
+    return false;
+}
+
+uint16_t CDVDMapper::VTSIndexByTrackIndex(uint16_t trackIndex) const
+{
+    const DVDOID track = mDVDObjects ? mDVDObjects->getDiskGlobalTrackID(trackIndex) : 0;
+    for (uint32_t v = 0; track && v < mNumVTSs; ++v)
+        if (GetTrackIDForVTS(uint8_t(v)) == track)
+            return uint16_t(v);
+    return 0;
+}
+
+uint16_t CDVDMapper::GetTitleIndex(DVDOID trackOrStoryID) const
+{
+    for (uint32_t v = 0; trackOrStoryID && v < mNumVTSs; ++v) {
+        const DVDOID track = GetTrackIDForVTS(uint8_t(v));
+        if (!track)
+            continue;
+        if (track == trackOrStoryID)
+            return uint16_t(v);
+        for (uint32_t s = 0, n = mDVDObjects->getNumTrackStories(track); s < n; ++s)
+            if (mDVDObjects->getTrackStoryID(track, s) == trackOrStoryID)
+                return uint16_t(v);
+    }
+    return 0;
+}
+
 // ---- Menu space ----
 
 DVDOID CDVDMapper::GetSortedMenuID(unsigned long index) const
@@ -520,6 +556,15 @@ int32_t CDVDMapper::GetSortedCmdSeqIndex(DVDOID objectID) const
         return mDVDObjects ? mDVDObjects->getDiskScriptIndex(objectID) : -1;
     const auto it = std::find(mSortedCmdSeqIDs.begin(), mSortedCmdSeqIDs.end(), objectID);
     return it == mSortedCmdSeqIDs.end() ? -1 : int32_t(it - mSortedCmdSeqIDs.begin());
+}
+
+int32_t CDVDMapper::ScriptIndexToCmdSeqIndex(uint16_t scriptIndex) const
+{
+    const DVDOID script = mDVDObjects ? mDVDObjects->getDiskScriptID(scriptIndex) : 0;
+    TSAssert(script && "scriptID");
+    const int32_t index = GetSortedCmdSeqIndex(script);
+    TSAssert(index >= 0 && "cmdSeqIndex>=0");
+    return index;
 }
 
 uint8_t CDVDMapper::GetCmdSeqVTSNum(unsigned long index) const

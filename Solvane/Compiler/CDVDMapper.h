@@ -23,6 +23,7 @@
 #include "DataObjects/adapter/DVDObjectLocator.h"
 #include "DataObjects/adapter/DVDStreamSetting.h"
 
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -53,6 +54,8 @@ public:
     static constexpr uint32_t COMP_TOO_MANY_CHAPTERS_ERR = 0xC1030009u;
     static constexpr uint32_t COMP_TOO_MANY_MOVIES_ERR = 0xC103000Bu;
     static constexpr uint32_t COMP_NEEDS_MOVIE = 0xC1030013u;
+    static constexpr uint32_t COMP_TOO_MANY_MENUS_ERR = 0xC103000Cu;
+    static constexpr uint32_t COMP_PGC_LIMIT_ERR = 0xC1030010u;
 
     CDVDMapper();
     virtual ~CDVDMapper();
@@ -86,6 +89,12 @@ public:
     uint64_t GetChapterLengthAtCellIndex(uint16_t vts, uint16_t cell) const;
     uint32_t GetVTSNumPTTs(uint16_t vts) const;
     uint32_t GetNumButtonsInTitle(uint16_t title) const;
+    // Whether any marker of the title set's track shows buttons.
+    bool HasMarkerButtonHighlight(uint16_t vts) const;
+    // The title set whose track is the disc's n-th track; 0 when none is.
+    uint16_t VTSIndexByTrackIndex(uint16_t trackIndex) const;
+    // The title set whose track is the object, or holds it as a story; 0 when none does.
+    uint16_t GetTitleIndex(DVDOID trackOrStoryID) const;
 
     // ---- Menu space ----
     uint32_t GetNumVTSMenus(uint32_t vts) const { return vts < kMaxVTS ? mNumMenus[vts] : 0; }
@@ -93,6 +102,8 @@ public:
     DVDOID GetSortedMenuID(unsigned long index) const;
     uint8_t GetMenuVTSNum(unsigned long index) const;
     int32_t GetSortedMenuIndex(DVDOID menuID) const;
+    // Whether the menu space is sorted (else the disc's own order stands in).
+    bool CheckMenuSpaceSortOrder() const { return !mSortedMenuIDs.empty(); }
     uint32_t GetVTSMenuIndex(uint32_t index) const;
     uint32_t GetVTSMenuPGC(uint32_t index) const;
     uint32_t GetMenuButtonPGC(uint32_t menuIndex, uint32_t buttonIndex) const;
@@ -108,6 +119,8 @@ public:
     uint32_t GetNumVTSScripts(uint32_t vts) const { return vts < kMaxVTS ? mNumScripts[vts] : 0; }
     DVDOID GetSortedScriptID(unsigned long index) const;
     int32_t GetSortedCmdSeqIndex(DVDOID objectID) const;
+    // The command-sequence index of the disc's n-th script.
+    int32_t ScriptIndexToCmdSeqIndex(uint16_t scriptIndex) const;
     uint8_t GetCmdSeqVTSNum(unsigned long index) const;
     uint32_t GetVTSCmdSeqIndex(uint32_t index) const;
     uint32_t GetVTSCmdSeqPGC(uint32_t index) const;
@@ -166,6 +179,17 @@ public:
     // Menu-key commands of a title, and the key routers of a title set.
     uint32_t GetNumTitleKeyCmds(uint16_t title, uint16_t* playlistOut, uint16_t* chapterOut) const;
     uint32_t GetMovieKeyPGCs(uint16_t v, uint32_t* total, uint16_t* playlists, uint16_t* chapters) const;
+    // Key routers of one title: 25 commands each, none for a title without key commands.
+    uint16_t GetNumTitleKeyRouterPGCsOfTitle(uint16_t title) const
+    {
+        return uint16_t((GetNumTitleKeyCmds(title, nullptr, nullptr) + 24) / 25);
+    }
+    // The PGCs in front of title set v's resume PGC, counted afresh from the track's type-menu targets
+    // and its titles' key commands (at least one key router), whatever the stored plan says.
+    uint32_t GetNumVTSMPGCsBeforeResume(uint32_t v) const
+    {
+        return GetRootMenuPGC(v) + (v < kMaxVTS ? GetMovieKeyPGCs(uint16_t(v), nullptr, nullptr, nullptr) : 1);
+    }
 
     // ---- VTS domain ----
     uint32_t GetNumPGCsInVTS(uint16_t v) const;
@@ -243,6 +267,9 @@ public:
     // The VMGM PGC of the target of a button shown during the movie (0 for a button without target).
     uint16_t GetVMGMMovieButtonPGC(uint16_t vts, uint16_t cellMarkerIndex, uint16_t buttonIndex) const;
     uint16_t GetNumTitleEndCmds(uint16_t title) const;
+    uint16_t GetNumTitleEndRouterPGCs(uint16_t title) const { return GetNumTitleEndCmds(title); }
+    // Whether the title's next target, or else its previous target, resolves.
+    bool IsTitleNextOrPrevTarget(uint16_t title) const;
     bool IsLastChapterEndAction(uint16_t title) const;
     bool IsTitleOnlyLastEndAction(uint16_t title) const;
     int32_t GetEndChapterIndexFromCmdNum(uint16_t title, uint16_t n) const;
@@ -251,6 +278,19 @@ public:
     // would read as another kind), -1 when every one fits.
     int32_t FirstUnreachableMenuIndex() const;
     int32_t FirstUnreachableCmdSeqIndex() const;
+
+    // The first menu or command sequence out of the 16-bit value's reach, by name, for the build's
+    // refusal: code 0 when everything is in reach, else COMP_TOO_MANY_MENUS_ERR with the message key
+    // "Menu_Beyond_Jump_Reach" or COMP_PGC_LIMIT_ERR with "Command_Sequence_Beyond_Jump_Reach".
+    struct JumpReachRefusal {
+        uint32_t code = 0;
+        const char* messageKey = "";
+        QString name;       // the menu's, the script's, or a pre-script slot's owner's
+        int32_t index = -1; // its sorted index
+    };
+    JumpReachRefusal CheckJumpReach() const;
+    // The name a message shows for a command sequence: a script's own, or its pre-script's owner's.
+    QString GetCmdSeqName(unsigned long index) const;
 
 private:
     uint32_t BuildChapterTables();

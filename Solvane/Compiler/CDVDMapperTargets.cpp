@@ -3,6 +3,7 @@
 #include "Compiler/CDVDMapper.h"
 
 #include "Compiler/DVDCompileProject.h"
+#include "DataObjects/DVDConstantStrings.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 bool CDVDMapper::TranslateLocator(DVDObjectLocator* locator, unsigned short& kind, unsigned short& number,
@@ -295,6 +296,13 @@ bool CDVDMapper::GetTitlePrevTarget(uint16_t title, uint16_t& kind, uint16_t& nu
     return TranslateObject(target, kind, number, element);
 }
 
+bool CDVDMapper::IsTitleNextOrPrevTarget(uint16_t title) const
+{
+    uint16_t kind = 0, number = 0, element = 0, other = 0;
+    return GetTitleNextTarget(title, kind, number, element, other) ||
+           GetTitlePrevTarget(title, kind, number, element, other);
+}
+
 std::vector<DVDOID> CDVDMapper::TitleChapters(uint16_t title) const
 {
     uint16_t pl = 0;
@@ -542,4 +550,35 @@ int32_t CDVDMapper::FirstUnreachableCmdSeqIndex() const
 {
     const uint32_t count = mSortedCmdSeqIDs.empty() ? mNumDiskScripts : uint32_t(mSortedCmdSeqIDs.size());
     return count > kT16MaxCmdSeqs ? int32_t(kT16MaxCmdSeqs) : -1;
+}
+
+QString CDVDMapper::GetCmdSeqName(unsigned long index) const
+{
+    if (!mDVDObjects)
+        return QString();
+    const DVDOID oid = GetSortedScriptID(index);
+    switch (mDVDObjects->getClassID(oid)) {
+    case eDVDMenu_CLASSID: return mDVDObjects->getMenuName(oid);
+    case eDVDTrack_CLASSID:
+    case eDVDSlideShow_CLASSID: return mDVDObjects->getTrackName(oid);
+    case eDVDStory_CLASSID: return mDVDObjects->getStoryName(oid);
+    default: return mDVDObjects->getScriptName(oid);
+    }
+}
+
+CDVDMapper::JumpReachRefusal CDVDMapper::CheckJumpReach() const
+{
+    JumpReachRefusal refusal;
+    if (const int32_t index = FirstUnreachableMenuIndex(); index >= 0) {
+        refusal.code = COMP_TOO_MANY_MENUS_ERR;
+        refusal.messageKey = "Menu_Beyond_Jump_Reach";
+        refusal.name = mDVDObjects ? mDVDObjects->getMenuName(GetSortedMenuID(uint32_t(index))) : QString();
+        refusal.index = index;
+    } else if (const int32_t cmdSeq = FirstUnreachableCmdSeqIndex(); cmdSeq >= 0) {
+        refusal.code = COMP_PGC_LIMIT_ERR;
+        refusal.messageKey = "Command_Sequence_Beyond_Jump_Reach";
+        refusal.name = GetCmdSeqName(uint32_t(cmdSeq));
+        refusal.index = cmdSeq;
+    }
+    return refusal;
 }

@@ -9,6 +9,14 @@
 namespace {
 const std::vector<MenuTransitionEntry> kNoEntries;
 const std::vector<MenuTransitionVOBEntry> kNoVOBEntries;
+
+// The index of the first item of the list that matches, -1 when none does.
+template <typename Item, typename Match>
+int32_t CDVDMenuTransitionMapperFirstIndex(const std::vector<Item>& list, Match match)
+{
+    const auto it = std::find_if(list.begin(), list.end(), match);
+    return it == list.end() ? -1 : int32_t(it - list.begin());
+}
 } // namespace
 
 void CDVDMenuTransitionMapper::Init()
@@ -33,6 +41,13 @@ uint32_t CDVDMenuTransitionMapper::BuildMap(const DVDCompileProject* dvdObjects,
         return 0;
 
     const uint32_t languages = dvdObjects->getNumDiskLanguages();
+    // A language or title set past the tables: left out, or the whole map refused.
+    const auto add = [&](DVDOID transition, uint32_t language, uint32_t vts, DVDOID source) {
+        const bool fits = language < MenuTransitionEntry::kMaxLanguages && vts < kMaxVTS;
+        if (fits)
+            AddTransition(transition, uint8_t(language), vts, source);
+        return fits || !mRefuseBeyondTables;
+    };
     const uint32_t menus = std::min<uint32_t>(dvdObjects->getNumDiskMenus(), mapper->GetNumMenus());
     for (uint32_t i = 0; i < languages; ++i) {
         for (uint32_t j = 0; j < menus; ++j) {
@@ -48,13 +63,15 @@ uint32_t CDVDMenuTransitionMapper::BuildMap(const DVDCompileProject* dvdObjects,
                     continue;
                 const DVDOID transition = dvdObjects->getButtonTransitionID(button);
                 const DVDOID target = dvdObjects->getButtonTarget(button);
-                if (isValidOID(transition) && isValidOID(target) && dvdObjects->isActualTransitionActive(transition))
-                    AddTransition(transition, uint8_t(i), vts, button);
+                if (isValidOID(transition) && isValidOID(target) &&
+                    dvdObjects->isActualTransitionActive(transition) && !add(transition, i, vts, button))
+                    return COMP_TRANSITION_ERR;
             }
             if (dvdObjects->isMenuValidTimeout(menu)) {
                 const DVDOID transition = dvdObjects->getMenuTransitionID(menu);
-                if (isValidOID(transition) && dvdObjects->isActualTransitionActive(transition))
-                    AddTransition(transition, uint8_t(i), vts, menu);
+                if (isValidOID(transition) && dvdObjects->isActualTransitionActive(transition) &&
+                    !add(transition, i, vts, menu))
+                    return COMP_TRANSITION_ERR;
             }
         }
     }
@@ -64,9 +81,10 @@ uint32_t CDVDMenuTransitionMapper::BuildMap(const DVDCompileProject* dvdObjects,
 uint32_t CDVDMenuTransitionMapper::AddTransition(DVDOID transition, uint8_t languageIndex, uint32_t vts, DVDOID source)
 {
     TSAssert(isValidOID(transition) && "IS_VALID_OID(transitionID)");
-    // An entry has a slot for each of the first 16 languages; the later ones play the 16th's video.
+    // An entry has a slot for each of the first 16 languages (the DVD-Video build plays the 16th's
+    // video in the later ones); nothing past the tables is written.
     if (vts >= kMaxVTS || languageIndex >= MenuTransitionEntry::kMaxLanguages || !mDVDObjects)
-        return 1;
+        return 0;
     std::vector<MenuTransitionEntry>& entries = mEntries[vts];
     const int32_t found = FindEntryIndexByObjectID(source, vts);
     if (found < 0) {
@@ -80,10 +98,8 @@ uint32_t CDVDMenuTransitionMapper::AddTransition(DVDOID transition, uint8_t lang
     const uint64_t checkSum = mDVDObjects->generateTransitionCheckSum(transition, languageIndex);
     entry.checkSum[languageIndex] = checkSum;
     std::vector<MenuTransitionVOBEntry>& vobs = mVOBEntries[vts];
-    const auto same = std::find_if(vobs.begin(), vobs.end(),
-                                   [&](const MenuTransitionVOBEntry& v) { return v.checkSum == checkSum; });
-    if (same != vobs.end()) {
-        entry.vobEntryIndex[languageIndex] = uint16_t(same - vobs.begin());
+    if (const int32_t same = FindMenuTransitionByChecksum(checkSum, vts); same >= 0) {
+        entry.vobEntryIndex[languageIndex] = uint16_t(same);
     } else {
         entry.vobEntryIndex[languageIndex] = uint16_t(vobs.size());
         MenuTransitionVOBEntry vob;
@@ -99,11 +115,24 @@ int32_t CDVDMenuTransitionMapper::FindEntryIndexByObjectID(DVDOID source, uint32
 {
     if (source == 0 || vts >= kMaxVTS)
         return -1;
-    const std::vector<MenuTransitionEntry>& entries = mEntries[vts];
-    for (size_t k = 0; k < entries.size(); ++k)
-        if (entries[k].sourceID == source)
-            return int32_t(k);
-    return -1;
+    return CDVDMenuTransitionMapperFirstIndex(mEntries[vts],
+                                              [&](const MenuTransitionEntry& e) { return e.sourceID == source; });
+}
+
+int32_t CDVDMenuTransitionMapper::FindMenuTransition(DVDOID transition, uint32_t vts) const
+{
+    if (transition == 0 || vts >= kMaxVTS)
+        return -1;
+    return CDVDMenuTransitionMapperFirstIndex(
+        mEntries[vts], [&](const MenuTransitionEntry& e) { return e.transitionID == transition; });
+}
+
+int32_t CDVDMenuTransitionMapper::FindMenuTransitionByChecksum(uint64_t checkSum, uint32_t vts) const
+{
+    if (vts >= kMaxVTS)
+        return -1;
+    return CDVDMenuTransitionMapperFirstIndex(
+        mVOBEntries[vts], [&](const MenuTransitionVOBEntry& v) { return v.checkSum == checkSum; });
 }
 
 const std::vector<MenuTransitionEntry>& CDVDMenuTransitionMapper::GetEntries(uint32_t vts) const

@@ -42,6 +42,7 @@ struct MenuTransitionVOBEntry {
 class CDVDMenuTransitionMapper {
 public:
     static constexpr uint32_t kMaxVTS = 99;
+    static constexpr uint32_t COMP_TRANSITION_ERR = 0xC1030029u;
 
     CDVDMenuTransitionMapper() = default;
     virtual ~CDVDMenuTransitionMapper() = default;
@@ -52,13 +53,25 @@ public:
     virtual void Init();
     // Empties every list.
     void Clear();
-    // Rebuilds every list from the project's menus in the mapper's sorted menu order; 0.
+    // Rebuilds every list from the project's menus in the mapper's sorted menu order; 0, or, when
+    // the mapper refuses what its tables cannot hold, COMP_TRANSITION_ERR for a transition in a
+    // language past the 16th or in a title set past the 99th.
     virtual uint32_t BuildMap(const DVDCompileProject* dvdObjects, const CDVDMapper* mapper);
 
-    // Adds one transition of source (a button or a menu) in a language to title set vts; 1.
+    // Whether BuildMap refuses a transition its tables cannot hold (the HD DVD build) or leaves it
+    // out (the DVD-Video build, whose later languages show the 16th's video).
+    void SetRefuseBeyondTables(bool refuse) { mRefuseBeyondTables = refuse; }
+    bool RefusesBeyondTables() const { return mRefuseBeyondTables; }
+
+    // Adds one transition of source (a button or a menu) in a language to title set vts; 1, or 0
+    // (nothing added) for a language index past 15 or a title set past 98.
     uint32_t AddTransition(DVDOID transition, uint8_t languageIndex, uint32_t vts, DVDOID source);
     // The index of title set vts's entry for the source, -1 when none (and for the id 0).
     int32_t FindEntryIndexByObjectID(DVDOID source, uint32_t vts) const;
+    // The index of title set vts's first entry of that transition, -1 when none (and for the id 0).
+    int32_t FindMenuTransition(DVDOID transition, uint32_t vts) const;
+    // The index of title set vts's VOB entry with that checksum, -1 when none.
+    int32_t FindMenuTransitionByChecksum(uint64_t checkSum, uint32_t vts) const;
 
     const std::vector<MenuTransitionEntry>& GetEntries(uint32_t vts) const;
     const std::vector<MenuTransitionVOBEntry>& GetVOBEntries(uint32_t vts) const;
@@ -68,6 +81,7 @@ public:
 
 private:
     const DVDCompileProject* mDVDObjects = nullptr;
+    bool mRefuseBeyondTables = false;
     std::vector<MenuTransitionEntry> mEntries[kMaxVTS];
     std::vector<MenuTransitionVOBEntry> mVOBEntries[kMaxVTS];
 };

@@ -27,25 +27,29 @@ uint32_t CDVDPreScriptMapper::BuildMap(const DVDCompileProject* dvdObjects, CDVD
         const DVDOID menu = mapper->GetSortedMenuID(m);
         TSAssert(menu && "menuID");
         const uint8_t vts = mapper->GetMenuVTSNum(m);
-        if (const DVDOID script = dvdObjects->getMenuPreScript(menu); script && vts < kMaxVTS)
-            mEntries[vts].push_back({vts, menu, script});
+        AddIfPreScript(dvdObjects->getMenuPreScript(menu), menu, vts);
     }
     for (uint32_t v = 0; v < mapper->GetNumVTS() && v < kMaxVTS; ++v) {
         const DVDOID track = mapper->GetTrackIDForVTS(uint8_t(v));
         if (!track)
             continue;
-        if (const DVDOID script = dvdObjects->getTrackPreScriptTarget(track))
-            mEntries[v].push_back({uint8_t(v), track, script});
+        AddIfPreScript(dvdObjects->getTrackPreScriptTarget(track), track, uint8_t(v));
         for (uint32_t s = 0, n = dvdObjects->getNumTrackStories(track); s < n; ++s) {
             const DVDOID story = dvdObjects->getTrackStoryID(track, s);
             TSAssert(story && "storyID");
-            if (const DVDOID script = dvdObjects->getStoryPreScriptTarget(story))
-                mEntries[v].push_back({uint8_t(v), story, script});
+            AddIfPreScript(dvdObjects->getStoryPreScriptTarget(story), story, uint8_t(v));
         }
     }
-    for (const auto& list : mEntries)
-        mNumEntries += uint32_t(list.size());
     return 0;
+}
+
+bool CDVDPreScriptMapper::AddIfPreScript(DVDOID preScript, DVDOID objectID, uint8_t vts)
+{
+    if (preScript == 0 || vts >= kMaxVTS)
+        return false;
+    mEntries[vts].push_back({vts, objectID, preScript});
+    ++mNumEntries;
+    return true;
 }
 
 DVDOID CDVDPreScriptMapper::FindPreScript(DVDOID objectID) const

@@ -30,8 +30,11 @@ public:
     // Collects the pre-scripts of every title set; answers 0.
     virtual uint32_t BuildMap(const DVDCompileProject* dvdObjects, CDVDMapper* mapper);
 
-    // The pre-script of an owner, 0 when it has none.
+    // The pre-script of an owner, 0 when it has none. Every title set's list is searched.
     DVDOID FindPreScript(DVDOID objectID) const;
+    // Files (vts, owner, pre-script) when preScript is not 0 and vts is a title set the lists
+    // hold; answers whether it did.
+    bool AddIfPreScript(DVDOID preScript, DVDOID objectID, uint8_t vts);
     uint32_t GetNumEntries() const { return mNumEntries; }
     const std::vector<PreScriptEntry>& GetEntries(uint32_t vts) const;
 

@@ -192,6 +192,10 @@ public:
     uint32_t GetVobuCount() const { return m_nVobuCount; }
     bool IsFirstVOBUInCell() const { return m_bFirstVOBUInCell; }
     bool IsLastVOBUInProgramAhead() const { return m_bLastVOBUInProgramAhead; }
+    void ClearLastVOBUInProgramAhead() { m_bLastVOBUInProgramAhead = false; }
+    // Presentation time of the cell so far (90 kHz), for the navigation packs' C_ELTM.
+    uint64_t GetCellElapsedTime() const { return m_nCellElapsedTime; }
+    void AddCellElapsedTime(uint64_t t) { m_nCellElapsedTime += t; }
     uint32_t GetSCROffsetFor90kHz() const { return m_nSCROffsetForNewVOB90kHz[0]; }
     double GetSCROffsetIn27MHz() const { return m_dSCROffsetForNewVOBIn27MHz; }
     double GetPTSDTSOffsetIn27MHz() const { return m_dPTSDTSOffsetForNewVOBIn27MHz; }

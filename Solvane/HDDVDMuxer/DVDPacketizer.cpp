@@ -903,7 +903,7 @@ void CDVDPacketizer::UpdateSubPicSyncAddress(CDVDAngleManager* manager, uint16_t
     const bool packAfter = (m_PackBuffer[21] & 0x80) && GetCurrPacketTimestamp() >= vobuStart;
     const double last = manager->SubPicInputs().GetCurrPTS(n) / 300.0;
     if (packAfter || last >= double(vobuStart))
-        synci->SetSubPicSyncAddr(n, m_nTotalLBN - nav->GetLBN() - 1, 1);
+        synci->SetSubPicSyncAddr(n, m_nTotalLBN - nav->GetLBN(), 1); // this pack, not yet written
 }
 
 void CDVDPacketizer::UpdateHLISyncAddress(CDVDAngleManager* manager)
@@ -915,7 +915,7 @@ void CDVDPacketizer::UpdateHLISyncAddress(CDVDAngleManager* manager)
     if (!synci || synci->GetHLISyncAddr() != 0)
         return;
     if (nav->GetHLIStartPTM() >= nav->GetNavPCI().GetPciGi().GetVobuStartPTM())
-        synci->SetHLISyncAddr(m_nTotalLBN - nav->GetLBN() - 1, 1);
+        synci->SetHLISyncAddr(m_nTotalLBN - nav->GetLBN(), 1); // this pack, not yet written
 }
 
 // ---- Rewriters ----

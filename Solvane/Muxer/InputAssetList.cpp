@@ -4,10 +4,6 @@
 
 #include <memory>
 
-namespace {
-constexpr const char* kInputAssetListSource = "InputAssetList";
-}
-
 CInputAssetList::~CInputAssetList()
 {
     // The queue of the current program holds angle 0's descriptor (still in its map) and the
@@ -35,10 +31,10 @@ int32_t CInputAssetList::Add(DVDAsset* asset, uint64_t startSCR, uint64_t relSta
                              uint16_t trackID)
 {
     if (!(trackID < MAX_NUM_ANGLES)) {
-        DVDModelAssertText("nTrackID < MAX_NUM_ANGLES", kInputAssetListSource);
+        DVDModelAssertText(m_Names.trackCheck, m_Names.sourceName);
         return EOF_ERR;
     }
-    MuxerAssertOrThrow(!relStartOffsetSCR, kInputAssetListSource);
+    MuxerAssertOrThrow(!relStartOffsetSCR, m_Names.sourceName);
     auto desc = std::make_unique<TRACK_INPUT_DESC>();
     desc->trackID = trackID;
     desc->startSCR = startSCR;
@@ -53,14 +49,14 @@ int32_t CInputAssetList::Add(DVDAsset* asset, uint64_t startSCR, uint64_t relSta
 int32_t CInputAssetList::Add(const TRACK_INPUT_DESC* pDesc)
 {
     if (!pDesc) {
-        DVDModelAssertText("pDesc", kInputAssetListSource);
+        DVDModelAssertText("pDesc", m_Names.sourceName);
         return EOF_ERR;
     }
     if (!(pDesc->trackID < MAX_NUM_ANGLES)) {
-        DVDModelAssertText("pDesc->trackID < MAX_NUM_ANGLES", kInputAssetListSource);
+        DVDModelAssertText(m_Names.descTrackCheck, m_Names.sourceName);
         return EOF_ERR;
     }
-    MuxerAssertOrThrow(!pDesc->relStartOffsetSCR, kInputAssetListSource);
+    MuxerAssertOrThrow(!pDesc->relStartOffsetSCR, m_Names.sourceName);
     auto desc = std::make_unique<TRACK_INPUT_DESC>(*pDesc);
     if (FileDesc(desc.get()))
         desc.release();
@@ -107,11 +103,11 @@ DVDAsset* CInputAssetList::GetCurrVideoInputAsset(uint16_t nTrackID)
 bool CInputAssetList::IsAngleInProgram(uint16_t nTrackID) const
 {
     if (!(nTrackID < MAX_NUM_ANGLES)) {
-        DVDModelAssertText("nTrackID < MAX_NUM_ANGLES", kInputAssetListSource);
+        DVDModelAssertText(m_Names.trackCheck, m_Names.sourceName);
         return false;
     }
     if (!(m_AngleDQForCurrCell.size() > nTrackID)) {
-        DVDModelAssertText("m_AngleDQForCurrCell.size() > nTrackID", kInputAssetListSource);
+        DVDModelAssertText("m_AngleDQForCurrCell.size() > nTrackID", m_Names.sourceName);
         return false;
     }
     return true;

@@ -41,6 +41,16 @@ public:
     const TRACK_INPUT_DESC* GetAngleVideoDesc(uint16_t nTrackID) const;
     bool IsInputFileReplaced(uint16_t nTrackID) const;
 
+protected:
+    // For a copy of the list under another name: the source name and the texts of its track checks
+    // (argument form, record form) as the assertion log shows them.
+    struct CheckNames {
+        const char* sourceName;
+        const char* trackCheck;
+        const char* descTrackCheck;
+    };
+    explicit CInputAssetList(const CheckNames& names) : m_Names(names) {}
+
 private:
     bool FileDesc(TRACK_INPUT_DESC* desc);
     bool IsAngleInProgram(uint16_t nTrackID) const;
@@ -49,4 +59,5 @@ private:
     bool m_bCurrProgramReady = false;
     std::deque<TRACK_INPUT_DESC*> m_AngleDQForCurrCell;
     bool m_bInputFileReplaced[MAX_NUM_ANGLES] = {};
+    CheckNames m_Names{"InputAssetList", "nTrackID < MAX_NUM_ANGLES", "pDesc->trackID < MAX_NUM_ANGLES"};
 };

@@ -3,6 +3,7 @@
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "Muxer/DVDMuxer.h"
 #include "Muxer/MuxerAssert.h"
+#include "Muxer/PackLayout.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -13,8 +14,7 @@
 namespace {
 constexpr const char* kVOBFileSource = "VOBFile";
 
-constexpr uint8_t kPackHeaderTemplate[CVOBFile::kPackHeaderSize] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04,
-                                                                    0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8};
+using PackLayout::kPackHeaderTemplate;
 static_assert(sizeof(kNavPackSystemHeaderSD) == CVOBFile::kSystemHeaderSize);
 constexpr uint8_t kPCIPacketHeader[7] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xD4, 0x00};
 constexpr uint8_t kDSIPacketHeader[7] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xFA, 0x01};
@@ -149,27 +149,12 @@ CStdFile* CVOBFile::GetVOBFileHandle(size_t index) const
 
 void CVOBFile::FillSCRBytes(uint8_t* scr, uint64_t base, uint32_t extension)
 {
-    scr[0] = uint8_t(0x44 | ((base >> 27) & 0x38) | ((base >> 28) & 0x03));
-    scr[1] = uint8_t(base >> 20);
-    scr[2] = uint8_t(((base >> 12) & 0xF8) | 0x04 | ((base >> 13) & 0x03));
-    scr[3] = uint8_t(base >> 5);
-    scr[4] = uint8_t(((base << 3) & 0xF8) | 0x04 | ((extension >> 7) & 0x03));
-    scr[5] = uint8_t(((extension << 1) & 0xFE) | 0x01);
+    PackLayout::FillSCRBytes(scr, base, extension);
 }
 
 double CVOBFile::ClockToSCR(uint64_t clock, uint64_t& base, uint32_t& extension) const
 {
-    if (m_nVOBClockOffset) {
-        if (clock < m_nVOBClockOffset) {
-            DVDModelAssertText("FALSE", kVOBFileSource);
-            throw CStdException(MCA_INCOMPATABLE_VOBU_ERR);
-        }
-        clock -= m_nVOBClockOffset;
-    }
-    const double t = double(clock) * 27000000.0 / m_dMuxRateBytes;
-    base = uint64_t(t / 300.0);
-    extension = base ? uint32_t(std::fmod(t, 300.0) + 0.5) : 0;
-    return t;
+    return PackLayout::ClockToSCR(clock, m_nVOBClockOffset, m_dMuxRateBytes, base, extension, kVOBFileSource);
 }
 
 double CVOBFile::CreatePackHeader(uint8_t navPack)
@@ -215,11 +200,7 @@ void CVOBFile::ModifySCRField(uint64_t clock, uint8_t* pack)
 
 void CVOBFile::FillTimeStamp(uint8_t* field, uint64_t v)
 {
-    field[0] = uint8_t((field[0] & 0xF1) | ((v >> 29) & 0x06));
-    field[1] = uint8_t(v >> 22);
-    field[2] = uint8_t(((v >> 14) & 0xFE) | 0x01);
-    field[3] = uint8_t(v >> 7);
-    field[4] = uint8_t(((v << 1) & 0xFE) | 0x01);
+    PackLayout::FillTimeStamp(field, v);
 }
 
 void CVOBFile::SetSysHdrAudioBound(uint8_t numAudio)
@@ -234,10 +215,7 @@ void CVOBFile::WritePaddingPacket(uint32_t length, uint8_t* copy)
     // The packet is its 6-byte header at least.
     MuxerAssertOrThrow(length >= 6 && length <= kPackSize, kVOBFileSource);
     uint8_t packet[kPackSize];
-    std::memcpy(packet, kPaddingPacketHeader, 4);
-    packet[4] = uint8_t((length - 6) >> 8);
-    packet[5] = uint8_t(length - 6);
-    std::memset(packet + 6, 0xFF, length - 6);
+    PackLayout::FillPaddingPacket(packet, length);
     Write(packet, length, m_nOutFilePos, 0);
     if (copy)
         std::memcpy(copy, packet, length);

@@ -10,6 +10,7 @@
 #include "Muxer/DVDMuxer.h"
 #include "Muxer/MuxerAssert.h"
 #include "Muxer/MuxerAssets.h"
+#include "Muxer/PackLayout.h"
 
 #include <QString>
 #include <algorithm>
@@ -22,10 +23,10 @@ namespace {
 constexpr const char* kVOBPacketsSource = "VOBFile";
 constexpr uint32_t kFirstVideoPacketRoom = 2012; // video bytes of a VOBU's first packet
 
-constexpr uint8_t kVideoBufferField[2] = {0x60, 0xE8};    // scale 1, 232 × 1024 bytes
-constexpr uint8_t kVideoBufferFieldH[2] = {0x60, 0x2E};   // scale 1, 46 × 1024 bytes
-constexpr uint8_t kPrivateBufferField[2] = {0x60, 0x3A};  // scale 1, 58 × 1024 bytes
-constexpr uint8_t kMPEGAudioBufferField[2] = {0x40, 0x20}; // scale 0, 32 × 128 bytes
+using PackLayout::kMPEGAudioBufferField;
+using PackLayout::kPrivateBufferField;
+using PackLayout::kVideoBufferField;
+using PackLayout::kVideoBufferFieldH;
 
 // The coding type of a video record: its parameter header, or the asset's attributes.
 int32_t VideoTypeOf(const VIDEO_MUXINFO_STRUCT* info)

@@ -5,13 +5,14 @@
 
 #include "Muxer/DVDMuxer.h"
 #include "Muxer/MuxerAssert.h"
+#include "Muxer/PackLayout.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 constexpr const char* kVOBSubPicSource = "VOBFile";
-constexpr uint8_t kSubPicBufferField[2] = {0x60, 0x3A}; // scale 1, 58 × 1024 bytes
+constexpr const uint8_t* kSubPicBufferField = PackLayout::kPrivateBufferField; // scale 1, 58 × 1024 bytes
 // Ten 2048-byte packs at 3.36 Mbit/s, in 27 MHz ticks.
 constexpr double kTenSubPicPacksTicks = 1316571.0;
 } // namespace

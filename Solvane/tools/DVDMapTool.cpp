@@ -4,7 +4,11 @@
 // numbers are printed from 0, as the compiler counts them (the disc carries them plus 1); title and
 // title-set numbers are printed as the disc shows them.
 //
-//     dvd-map [--ntsc|--pal] [--title-set SPEC]...
+//     dvd-map [--ntsc|--pal] [--hd] [--languages N] [--title-set SPEC]...
+//
+// --hd numbers the project as the HD DVD build does and adds, per title set, the dummy-VOB
+// defaults, every menu button's target with its 16-bit word and relay, and the menu-transition
+// entries with their shared VOB entries. --languages gives the disc N languages [1].
 //
 // SPEC is a comma-separated list of key=value (defaults in brackets):
 //     track=0|1 [1]        the title set has a track
@@ -19,12 +23,23 @@
 //                          first script, or the first chapter of the first title set's track
 //     prescript=none|menu|track|story [none]
 //                          a pre-script on every menu, on the track, or on every story
+//     buttons=N [0]        buttons of every menu
+//     button=none|exit|resume|menu|script|title [title]
+//                          target of every button, chosen as for `end`
+//     transition=none|shared|distinct [none]
+//                          every button plays a transition: one for all buttons of the title set
+//                          (one transition VOB), or one of its own per button
+//     format=sd|1080i|720p [sd, 1080i with --hd]
+//                          picture of the title set's menus and track
 //
-// Exit status 0 when the map was built, 1 with its status code when it failed, 2 for bad arguments.
+// Exit status 0 when the map was built, 1 with its status code when it failed or the build would
+// refuse the map (a menu or command sequence beyond the 16-bit jump's reach), 2 for bad arguments.
 #include "Compiler/CDVDMapper.h"
 #include "Compiler/DVDCompileProjectInMemory.h"
 #include "DVDMapDump.h"
 #include "DataObjects/DVDConstantStrings.h"
+#include "HDCompiler/CHDDVDMapper.h"
+#include "HDDVDMapDump.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -42,11 +57,15 @@ struct TitleSetSpec {
     uint32_t chapters = 1, cells = 1, stories = 0, entries = 1, menus = 0, scripts = 0;
     QString end = QStringLiteral("none");
     QString prescript = QStringLiteral("none");
+    uint32_t buttons = 0;
+    QString button = QStringLiteral("title");
+    QString transition = QStringLiteral("none");
+    QString format; // empty: the default of the build
 };
 
 int usage()
 {
-    std::fprintf(stderr, "usage: dvd-map [--ntsc|--pal] [--title-set key=value,...]...\n");
+    std::fprintf(stderr, "usage: dvd-map [--ntsc|--pal] [--hd] [--languages N] [--title-set key=value,...]...\n");
     return 2;
 }
 
@@ -54,9 +73,12 @@ bool parseSpec(const QString& text, TitleSetSpec& spec)
 {
     static const QStringList ends = {"none", "exit", "resume", "menu", "script", "title"};
     static const QStringList prescripts = {"none", "menu", "track", "story"};
+    static const QStringList transitions = {"none", "shared", "distinct"};
+    static const QStringList formats = {"sd", "1080i", "720p"};
     const std::map<QString, uint32_t*> numbers = {{"chapters", &spec.chapters}, {"cells", &spec.cells},
                                                   {"stories", &spec.stories},   {"entries", &spec.entries},
-                                                  {"menus", &spec.menus},       {"scripts", &spec.scripts}};
+                                                  {"menus", &spec.menus},       {"scripts", &spec.scripts},
+                                                  {"buttons", &spec.buttons}};
     for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString key = item.section(QLatin1Char('='), 0, 0);
         const QString value = item.section(QLatin1Char('='), 1);
@@ -69,16 +91,34 @@ bool parseSpec(const QString& text, TitleSetSpec& spec)
             spec.end = value;
         else if (key == QLatin1String("prescript") && prescripts.contains(value))
             spec.prescript = value;
+        else if (key == QLatin1String("button") && ends.contains(value))
+            spec.button = value;
+        else if (key == QLatin1String("transition") && transitions.contains(value))
+            spec.transition = value;
+        else if (key == QLatin1String("format") && formats.contains(value))
+            spec.format = value;
         else
             return false;
         if (!ok)
             return false;
     }
     return spec.chapters <= 1000 && spec.cells >= 1 && spec.cells <= 1000 && spec.stories <= 99 &&
-           spec.menus <= 5000 && spec.scripts <= 5000 && spec.entries <= 1000;
+           spec.menus <= 5000 && spec.scripts <= 5000 && spec.entries <= 1000 && spec.buttons <= 48;
 }
 
-void build(DVDCompileProjectInMemory& project, const std::vector<TitleSetSpec>& specs)
+// The picture of a format at the project's TV system: width, height and rate.
+void formatPicture(const QString& format, bool ntsc, uint32_t& width, uint32_t& height, double& rate)
+{
+    if (format == QLatin1String("1080i")) {
+        width = 1920, height = 1080, rate = ntsc ? kFrameRate_2997i : kFrameRate_25i;
+    } else if (format == QLatin1String("720p")) {
+        width = 1280, height = 720, rate = ntsc ? kFrameRate_5994p : kFrameRate_50p;
+    } else {
+        width = 720, height = ntsc ? 480 : 576, rate = ntsc ? kFrameRate_2997i : kFrameRate_25i;
+    }
+}
+
+void build(DVDCompileProjectInMemory& project, const std::vector<TitleSetSpec>& specs, bool hd)
 {
     const uint64_t second = project.getDVDTimePerSecond();
     std::vector<std::vector<DVDOID>> chapterMarkers;
@@ -124,24 +164,55 @@ void build(DVDCompileProjectInMemory& project, const std::vector<TitleSetSpec>& 
             tracks.push_back(project.add(track));
         }
         project.addTitleSet(tracks, menus, spec.scripts);
+        uint32_t width = 0, height = 0;
+        double rate = 0;
+        formatPicture(spec.format.isEmpty() ? QString::fromLatin1(hd ? "1080i" : "sd") : spec.format, project.ntsc,
+                      width, height, rate);
+        project.titleSetMenuSpecs[project.videoTitleSetAtIndex(uint32_t(v))] =
+            std::make_shared<DVDMenuSpec>(width, height, 1, rate, 48, nullptr, nullptr);
+        for (const DVDOID track : tracks)
+            project.facts(track).trackSpec = std::make_shared<DVDTrackSpec>(
+                width, height, 1, rate, 48, std::vector<std::shared_ptr<DVDAudioSpec>>{}, nullptr);
     }
 
     // Connections, once every object exists.
     const DVDOID firstMenu = project.getDiskMenuID(0);
     const DVDOID firstScript = project.getDiskScriptID(0);
     const DVDOID firstChapter = chapterMarkers.empty() || chapterMarkers[0].empty() ? 0 : chapterMarkers[0][0];
+    const auto targetOf = [&](const QString& choice) {
+        return choice == QLatin1String("exit")     ? DVDCompileProject::kStopTarget
+               : choice == QLatin1String("resume") ? DVDCompileProject::kResumeTarget
+               : choice == QLatin1String("menu")   ? firstMenu
+               : choice == QLatin1String("script") ? firstScript
+               : choice == QLatin1String("title")  ? firstChapter
+                                                   : 0;
+    };
     for (size_t v = 0; v < specs.size(); ++v) {
         const TitleSetSpec& spec = specs[v];
-        const QString& end = spec.end;
-        const DVDOID target = end == QLatin1String("exit")     ? DVDCompileProject::kStopTarget
-                              : end == QLatin1String("resume") ? DVDCompileProject::kResumeTarget
-                              : end == QLatin1String("menu")   ? firstMenu
-                              : end == QLatin1String("script") ? firstScript
-                              : end == QLatin1String("title")  ? firstChapter
-                                                               : 0;
+        const DVDOID target = targetOf(spec.end);
         for (const DVDOID marker : chapterMarkers[v])
             project.object(marker)->endTarget = target;
         const DVDOID set = project.videoTitleSetAtIndex(uint32_t(v));
+        const auto newTransition = [&]() {
+            Object transition;
+            transition.transitionActive = true;
+            transition.duration = project.getDVDTimePerSecond();
+            return project.add(transition);
+        };
+        const DVDOID shared = spec.transition == QLatin1String("shared") ? newTransition() : 0;
+        for (uint32_t m = 0; m < project.numVideoTitleSetMenus(set); ++m) {
+            const DVDOID menu = project.videoTitleSetMenuID(set, m);
+            for (uint32_t b = 0; b < spec.buttons; ++b) {
+                Object button;
+                button.classID = eDVDButton_CLASSID;
+                button.name = QStringLiteral("Button %1").arg(b + 1);
+                button.target = targetOf(spec.button);
+                const DVDOID id = project.add(button);
+                project.object(menu)->buttonIDs.push_back(id);
+                if (spec.transition != QLatin1String("none"))
+                    project.sourceTransitions[id] = shared ? shared : newTransition();
+            }
+        }
         const auto newScript = [&](const QString& name) {
             Object script;
             script.classID = eDVDScript_CLASSID;
@@ -169,10 +240,19 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     DVDCompileProjectInMemory project;
     std::vector<TitleSetSpec> specs;
+    bool hd = false;
+    uint32_t languages = 1;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
         if (arg == QLatin1String("--ntsc") || arg == QLatin1String("--pal")) {
             project.ntsc = arg == QLatin1String("--ntsc");
+        } else if (arg == QLatin1String("--hd")) {
+            hd = true;
+        } else if (arg == QLatin1String("--languages") && !args.isEmpty()) {
+            bool ok = false;
+            languages = args.takeFirst().toUInt(&ok);
+            if (!ok || languages < 1 || languages > 99)
+                return usage();
         } else if (arg == QLatin1String("--title-set") && !args.isEmpty()) {
             TitleSetSpec spec;
             if (!parseSpec(args.takeFirst(), spec))
@@ -184,13 +264,22 @@ int main(int argc, char** argv)
     }
     if (specs.size() > CDVDMapper::kMaxVTS)
         return usage();
-    build(project, specs);
+    for (uint32_t l = 0; l < languages && languages > 1; ++l)
+        project.addLanguage(QStringLiteral("Language %1").arg(l + 1), uint16_t(0x6161 + l));
+    build(project, specs, hd);
 
-    auto map = std::make_unique<CDVDMapper>();
+    std::unique_ptr<CDVDMapper> map = hd ? std::make_unique<CHDDVDMapper>() : std::make_unique<CDVDMapper>();
     if (const uint32_t status = map->BuildMap(&project, 1, 0)) {
         std::printf("map failed: 0x%08X\n", status);
         return 1;
     }
+    if (const CDVDMapper::JumpReachRefusal refusal = map->CheckJumpReach(); refusal.code) {
+        std::printf("refused: %s \"%s\" (index %d): 0x%08X\n", refusal.messageKey,
+                    refusal.name.toUtf8().constData(), refusal.index, refusal.code);
+        return 1;
+    }
     std::fputs(DVDMapDump(*map).toUtf8().constData(), stdout);
+    if (hd)
+        std::fputs(HDDVDMapDump(static_cast<const CHDDVDMapper&>(*map)).toUtf8().constData(), stdout);
     return 0;
 }

@@ -51,6 +51,23 @@ public:
     std::vector<DVDOID> labelled;
 };
 
+// Every notification of the names posted while it lives.
+struct NotificationLog {
+    explicit NotificationLog(QStringList names)
+    {
+        for (const QString& name : names)
+            tokens.push_back(Platform::NotificationCenter::defaultCenter().addObserver(
+                this, name, nullptr, [this](const Platform::Notification& note) { seen.push_back(note); }));
+    }
+    ~NotificationLog()
+    {
+        for (auto token : tokens)
+            Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    }
+    std::vector<Platform::Notification> seen;
+    std::vector<Platform::NotificationCenter::Token> tokens;
+};
+
 class TimelineFixture : public ShellFixture {
 protected:
     void SetUp() override

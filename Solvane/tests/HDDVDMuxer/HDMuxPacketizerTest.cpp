@@ -466,10 +466,10 @@ TEST(HDMuxPacketizerTest, SubpictureAndHighlightSyncAddresses)
     EXPECT_EQ(synci->GetSubPicSyncAddr(0), 0u);
     probe.SetBufferPTS(90000);
     probe.UpdateSubPicSyncAddress(&manager, 32);
-    EXPECT_EQ(synci->GetSubPicSyncAddr(0), 2u);
+    EXPECT_EQ(synci->GetSubPicSyncAddr(0), 3u); // the pack about to be written at block 13
     probe.SetTotalLBN(20); // the first address stays
     probe.UpdateSubPicSyncAddress(&manager, 32);
-    EXPECT_EQ(synci->GetSubPicSyncAddr(0), 2u);
+    EXPECT_EQ(synci->GetSubPicSyncAddr(0), 3u);
 
     auto* hd = static_cast<CHDSynci*>(synci);
     nav->SetHLIStartPTM(80000);
@@ -477,7 +477,7 @@ TEST(HDMuxPacketizerTest, SubpictureAndHighlightSyncAddresses)
     EXPECT_EQ(hd->GetHLISyncAddr(), 0u);
     nav->SetHLIStartPTM(95000);
     probe.UpdateHLISyncAddress(&manager);
-    EXPECT_EQ(hd->GetHLISyncAddr(), 20u - 10u - 1u);
+    EXPECT_EQ(hd->GetHLISyncAddr(), 20u - 10u);
 }
 
 TEST_F(HDMuxPacketizerFileTest, VOBUTableListingGoesToTheGivenPath)

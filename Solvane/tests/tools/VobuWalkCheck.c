@@ -5,8 +5,11 @@
  * pack (times in 90 kHz, search entries as hexadecimal words), followed on the same line by the
  * seamless fields "sml CAT ilvuea IE ilvusa IS ilvusz IZ agl A1 Z1 A2 Z2" (category and angle
  * destinations in hexadecimal, the destinations of angles 1 and 2), then "ref R1 R2 R3" (the end
- * addresses of the VOBU's first three reference pictures), and "packs N navigation M" at the end;
- * exits 0 when the file is whole packs. */
+ * addresses of the VOBU's first three reference pictures), then the search and synchronous entries as
+ * hexadecimal words, "fwd" and the 19 forward time entries (240, 120, 60, 20, 15 ... 1 half seconds),
+ * "bwd" and the 19 backward ones (1 ... 15, 20, 60, 120, 240), "synca" and the 8 audio entries, "syncs"
+ * and the 32 subpicture entries, and "packs N navigation M" at the end; exits 0 when the file is whole
+ * packs. */
 #include "NavPackScan.h"
 
 static void printPack(unsigned long block, const pci_t* pci, const dsi_t* dsi)
@@ -18,7 +21,21 @@ static void printPack(unsigned long block, const pci_t* pci, const dsi_t* dsi)
     printf(" sml %04X ilvuea %u ilvusa %u ilvusz %u agl %08X %u %08X %u", dsi->sml_pbi.category,
            dsi->sml_pbi.ilvu_ea, dsi->sml_pbi.ilvu_sa, dsi->sml_pbi.size, dsi->sml_agli.data[0].address,
            dsi->sml_agli.data[0].size, dsi->sml_agli.data[1].address, dsi->sml_agli.data[1].size);
-    printf(" ref %u %u %u\n", dsi->dsi_gi.vobu_1stref_ea, dsi->dsi_gi.vobu_2ndref_ea, dsi->dsi_gi.vobu_3rdref_ea);
+    printf(" ref %u %u %u", dsi->dsi_gi.vobu_1stref_ea, dsi->dsi_gi.vobu_2ndref_ea, dsi->dsi_gi.vobu_3rdref_ea);
+    int i;
+    printf(" fwd");
+    for (i = 0; i < 19; ++i)
+        printf(" %08X", dsi->vobu_sri.fwda[i]);
+    printf(" bwd");
+    for (i = 0; i < 19; ++i)
+        printf(" %08X", dsi->vobu_sri.bwda[i]);
+    printf(" synca");
+    for (i = 0; i < 8; ++i)
+        printf(" %04X", dsi->synci.a_synca[i]);
+    printf(" syncs");
+    for (i = 0; i < 32; ++i)
+        printf(" %08X", dsi->synci.sp_synca[i]);
+    printf("\n");
 }
 
 int main(int argc, char** argv)

@@ -48,6 +48,7 @@ class VEZISubtitleTextView;
 class QTextDocument;
 class QKeyEvent;
 class VEZIAlignmentController;
+class VEZICompositeLine;
 class VEZICompositeRect;
 class VEZIPreviewDelegate;
 namespace Platform {
@@ -297,6 +298,8 @@ public:
     void _mouseDown(QPointF point, Qt::KeyboardModifiers modifiers);
     void _mouseUp(QPointF point) { (void)point; }
     void _startRubberBand(bool shift);
+    void _drawNavigationLink(QPointF to);
+    void _removeNavigationLink();
     bool _startNewButton();
     // Starts dragging the selected buttons from a press at start (the button objects ask for it).
     void dragSelection(QPointF start);
@@ -337,6 +340,9 @@ public:
     void showDropHighlight(bool) {}
     // The overlay drawings of a rubber band under way (outline, fill); none otherwise.
     std::pair<VEZICompositeRect*, VEZICompositeRect*> rubberBandDrawings() const;
+    // The overlay drawings of a navigation link under way (the black edge, the line over it); none
+    // otherwise.
+    std::pair<VEZICompositeLine*, VEZICompositeLine*> navigationLinkDrawings() const;
 
     // ---- Following the model ----
     // Stops every observation for good and ends the editing: called before the preview goes, so no
@@ -488,6 +494,8 @@ private:
     std::vector<DVDOID> m_RubberBandKept;
     std::shared_ptr<VEZICompositeRect> m_RubberBandOutline;
     std::shared_ptr<VEZICompositeRect> m_RubberBandFill;
+    std::shared_ptr<VEZICompositeLine> m_NavigationLinkEdge;
+    std::shared_ptr<VEZICompositeLine> m_NavigationLink;
     DVDOID m_GestureButtonID = 0;
     bool m_GestureMoving = false;
     QRectF m_GestureRectCurrent;

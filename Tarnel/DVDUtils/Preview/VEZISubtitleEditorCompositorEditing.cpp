@@ -128,6 +128,7 @@ void VEZISubtitleEditorCompositor::processMouse(QPointF point, bool down, Qt::Ke
             resetCursorRects();
             return;
         case Gesture::NavigationDrag: {
+            _removeNavigationLink();
             if (m_Project && m_GestureTarget != m_GestureButtonID) {
                 DVDButtonInterface buttons(*m_Project);
                 const DVDOID button = m_GestureButtonID;
@@ -320,6 +321,7 @@ void VEZISubtitleEditorCompositor::mouseDragged(QPointF point, Qt::KeyboardModif
                 break;
             }
         }
+        _drawNavigationLink(point);
         render();
         return;
     }
@@ -412,6 +414,53 @@ void VEZISubtitleEditorCompositor::buttonNavigationDragWithEvent(QPointF start, 
     m_GestureButtonID = button;
     m_GestureSocket = socket;
     m_GestureTarget = 0;
+    _removeNavigationLink();
+    // One screen pixel in overlay units: the line keeps its width whatever the view's zoom.
+    float pixel = 1;
+    if (m_canvas) {
+        const QAVRect frame = m_canvas->frame();
+        if (frame.size.height > 0 && mEntityParams.mOverlaySize.height > 0)
+            pixel = float(mEntityParams.mOverlaySize.height / frame.size.height);
+    }
+    const VEZIPoint at{float(start.x()), float(start.y())};
+    m_NavigationLinkEdge = std::make_shared<VEZICompositeLine>(at, at, 3 * pixel, Qt::black);
+    m_NavigationLink = std::make_shared<VEZICompositeLine>(at, at, pixel, Qt::black);
+    if (m_CompositeManager) {
+        m_CompositeManager->insertOverlayDrawing(m_NavigationLinkEdge, nullptr);
+        m_CompositeManager->insertOverlayDrawing(m_NavigationLink, nullptr);
+    }
+}
+
+void VEZISubtitleEditorCompositor::_drawNavigationLink(QPointF to)
+{
+    if (!m_NavigationLink || !m_NavigationLinkEdge)
+        return;
+    const VEZIPoint from{float(m_GestureStart.x()), float(m_GestureStart.y())};
+    const VEZIPoint end{float(to.x()), float(to.y())};
+    m_NavigationLinkEdge->setStartPoint(from, end);
+    m_NavigationLink->setStartPoint(from, end);
+    // Green over a button the link can go to, light grey over anything else.
+    m_NavigationLink->setColor(m_GestureTarget ? QColor::fromRgbF(0.258824f, 0.976471f, 0.560784f)
+                                               : QColor::fromRgbF(0.8f, 0.819608f, 0.858824f));
+    refreshDrawing();
+}
+
+void VEZISubtitleEditorCompositor::_removeNavigationLink()
+{
+    if (m_CompositeManager) {
+        m_CompositeManager->removeOverlayDrawing(m_NavigationLink.get());
+        m_CompositeManager->removeOverlayDrawing(m_NavigationLinkEdge.get());
+    }
+    const bool shown = m_NavigationLink || m_NavigationLinkEdge;
+    m_NavigationLink.reset();
+    m_NavigationLinkEdge.reset();
+    if (shown)
+        refreshDrawing();
+}
+
+std::pair<VEZICompositeLine*, VEZICompositeLine*> VEZISubtitleEditorCompositor::navigationLinkDrawings() const
+{
+    return {m_NavigationLinkEdge.get(), m_NavigationLink.get()};
 }
 
 std::pair<VEZICompositeRect*, VEZICompositeRect*> VEZISubtitleEditorCompositor::rubberBandDrawings() const

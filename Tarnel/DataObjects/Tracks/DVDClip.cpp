@@ -23,6 +23,7 @@
 #include "DataObjects/Tracks/DVDClipRoles.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
 #include "DataObjects/Tracks/DVDSubtitleInfo.h"
+#include "DataObjects/Tracks/DVDTrackUndoFrame.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 #include <algorithm>
@@ -756,6 +757,12 @@ bool DVDClip::handleDirectMessages(DVDMessage* m)
     const int32_t type = m->getMessageType();
     auto typeAt = [m](uint16_t i) { return i < m->getCountValues() ? m->getValueType(i) : 0; };
     auto u64 = [&](uint16_t i) { return typeAt(i) == eDATATYPE_UINT64; };
+    // An edit changes start, offset and length one message at a time, and the stream moves the
+    // neighbours after each: all of it is one undo step.
+    std::optional<DVDTrackUndoFrame> editFrame;
+    if (type == eMESSAGE_CLIP_SET_ALL || type == eMESSAGE_CLIP_TRIM_START || type == eMESSAGE_CLIP_TRIM_END ||
+        type == eMESSAGE_CLIP_PAN || type == eMESSAGE_CLIP_MOVE)
+        editFrame.emplace(*this);
     switch (type) {
     case eMESSAGE_CLIP_SET_ALL:
         if (m->getCountValues() < 3 || !u64(0) || !u64(1) || !u64(2))

@@ -68,6 +68,34 @@ TEST(DVDClipInterface, EditsByIdAreUndoneAndRedone)
     EXPECT_EQ(place(second).start, 30 * f.second);
 }
 
+// A trim of the first clip is one step whatever the stream: the main video's clips move their
+// followers and the track's length with them, and one undo puts everything back.
+TEST(DVDClipInterface, OneUndoRevertsATrimInEveryKindOfStream)
+{
+    for (const bool video : {true, false}) {
+        SCOPED_TRACE(video ? "video stream 0" : "audio stream 0");
+        InterfaceFixture f;
+        DVDClipInterface clips(*f.project);
+        DVDStream* stream = video ? f.track->getVideoStream(0) : f.track->getAudioStream(0);
+        ASSERT_NE(stream, nullptr);
+        f.place(stream, {{0, 6}, {6, 6}});
+        ASSERT_EQ(stream->numberOfClips(), 2u);
+        const DVDOID first = stream->getClip(0)->getID();
+        const DVDOID second = stream->getClip(1)->getID();
+        const uint64_t secondStart = clips.getClipStartTime(second);
+        f.undo->removeAllActions();
+
+        clips.trimClipEnd(first, 3 * f.second);
+        Platform::EndOfTurnQueue::instance().drain();
+        ASSERT_LT(clips.getClipDuration(first), 4 * f.second);
+        f.undo->undo();
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_EQ(clips.getClipDuration(first), 6 * f.second);
+        EXPECT_EQ(clips.getClipStartTime(second), secondStart);
+        EXPECT_FALSE(f.undo->canUndo());
+    }
+}
+
 TEST(DVDClipInterface, SettersThatChangeNothingAndTheMinimumDurations)
 {
     InterfaceFixture f;

@@ -6,6 +6,7 @@
 #include "../../DataObjects/ModelTestSupport.h"
 #include "../../DataObjects/Tracks/TrackTestSupport.h"
 #include "UITestSupport.h"
+#include "../../DVDUtils/MenuRenderer/TransitionTestSupport.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/Compositing/VEZICompositeDrawing.h"
@@ -340,6 +341,51 @@ TEST(SubtitleButtonEditing, ANavigationLinkIsDrawnFromASocketAndDroppedOnEmptyVi
     // Released over empty video: the link is cleared.
     s.drag({upSocket, {500, 300}}, link);
     EXPECT_EQ(s.buttons.getButtonUp(s.button), 0u);
+}
+
+// While a link is dragged the preview shows it: a black line with a thin line over it, green over
+// a button the link can go to and light grey elsewhere, gone once the mouse is released.
+TEST(SubtitleButtonEditing, TheDraggedNavigationLinkIsDrawnGreenOverAButtonAndGreyElsewhere)
+{
+    ButtonSession s;
+    // A canvas that copies each frame into memory, where the test reads it.
+    QAVRenderCanvasRef canvas = QAVRenderCanvasRef::adopt(QAVRenderCanvasFactory::createCanvas(
+        QStringLiteral("QAVSystemMemoryCanvas"), {{QStringLiteral("width"), 720}, {QStringLiteral("height"), 480}}));
+    auto* memoryCanvas = dynamic_cast<QAVSystemMemoryCanvas*>(canvas.get());
+    if (!memoryCanvas || !memoryCanvas->hasContext())
+        GTEST_SKIP() << "no headless OpenGL";
+    s.c().setCanvas(canvas.get());
+    const DVDOID other = s.markers.newMarkerButton(s.marker, -1);
+    s.buttons.setButtonRect(other, QRectF(300, 100, 40, 30));
+    s.settle();
+    const Qt::KeyboardModifiers link = Qt::AltModifier | Qt::ControlModifier;
+    const QPointF upSocket(120, 60);
+    const uint32_t green = qRgb(66, 249, 143), grey = qRgb(204, 209, 219);
+    // The canvas memory's pixel in the middle of the line: the memory holds the framebuffer's bottom
+    // row first, and the drawings are not turned over for it.
+    const auto onLine = [&](QPointF a, QPointF b) {
+        const QImage frame(memoryCanvas->memory(), 720, 480, int(memoryCanvas->rowBytes()),
+                           QImage::Format_ARGB32_Premultiplied);
+        const QPointF m = (a + b) / 2;
+        return pixelAt(frame, int(m.x()), frame.height() - 1 - int(m.y()));
+    };
+
+    s.press(upSocket, link);
+    s.move({200, 160}, link); // empty video
+    ASSERT_TRUE(s.c().navigationLinkDrawings().second);
+    EXPECT_EQ(s.c().navigationLinkDrawings().first->stroke(), 3.0f);
+    EXPECT_EQ(s.c().navigationLinkDrawings().second->stroke(), 1.0f);
+    EXPECT_TRUE(nearColour(onLine(upSocket, {200, 160}), grey, 8)) << std::hex << onLine(upSocket, {200, 160});
+
+    s.move({320, 115}, link); // the other button
+    EXPECT_TRUE(nearColour(onLine(upSocket, {320, 115}), green, 8)) << std::hex << onLine(upSocket, {320, 115});
+
+    s.release({320, 115}, link);
+    EXPECT_EQ(s.c().navigationLinkDrawings().first, nullptr);
+    EXPECT_EQ(s.c().navigationLinkDrawings().second, nullptr);
+    EXPECT_FALSE(nearColour(onLine(upSocket, {320, 115}), green, 8));
+    EXPECT_EQ(s.buttons.getButtonUp(s.button), other);
+    s.c().setCanvas(nullptr);
 }
 
 TEST(SubtitleButtonEditing, DrawingUnderAMarkerWithoutHighlightShowsTheErrorAndChangesNothing)

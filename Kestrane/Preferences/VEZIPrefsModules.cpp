@@ -1,0 +1,242 @@
+#include "Preferences/VEZIPrefsModules.h"
+
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "Preferences/QAVXMPEGSettingsModule.h"
+#include "Preferences/VEZIUserDefaultsController.h"
+#include "Runtime/Bundle.h"
+#include "VEZIShellPanels.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString text(const char* key)
+{
+    return Platform::Bundle::named(QStringLiteral("Kestrane"))
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("Preferences"));
+}
+
+QString appGeneralText(const char* key)
+{
+    return Platform::Bundle::named(QStringLiteral("Kestrane"))
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("AppGeneral"));
+}
+
+// The slide-length pop-up's items, in seconds.
+constexpr int kPrefsModulesSlideLengths[4] = {1, 3, 5, 10};
+
+} // namespace
+
+// ---- Build folder ----
+
+QString VEZIBuildFormatPrefsModule::label() const
+{
+    return text("Build");
+}
+
+QWidget* VEZIBuildFormatPrefsModule::makeView()
+{
+    auto* view = new QWidget;
+    view->setObjectName(identifier());
+    auto* outer = new QVBoxLayout(view);
+    outer->addWidget(new QLabel(text("Build Files:Key"), view));
+    auto* row = new QHBoxLayout;
+    m_buildPathTextField = new QLineEdit(view);
+    m_buildPathTextField->setObjectName(QStringLiteral("buildPathTextField"));
+    // The folder is chosen with the button, so what is stored is always a folder that existed.
+    m_buildPathTextField->setReadOnly(true);
+    m_chooseButton = new QPushButton(appGeneralText("Choose"), view);
+    m_chooseButton->setObjectName(QStringLiteral("chooseButton"));
+    row->addWidget(m_buildPathTextField, 1);
+    row->addWidget(m_chooseButton);
+    outer->addLayout(row);
+    outer->addStretch(1);
+    QObject::connect(m_chooseButton, &QPushButton::clicked, view, [this] { setBuildPathAction(); });
+    return view;
+}
+
+void VEZIBuildFormatPrefsModule::initializeFromDefaults()
+{
+    const QString path = VEZIUserPreferences().getCompilerDirectory();
+    VEZIPreferencesPane::initializeFromDefaults();
+    if (m_buildPathTextField)
+        m_buildPathTextField->setText(path);
+}
+
+void VEZIBuildFormatPrefsModule::saveChanges()
+{
+    if (m_buildPathTextField)
+        VEZIUserPreferences().setCompilerDirectory(m_buildPathTextField->text());
+    VEZIPreferencesPane::saveChanges();
+}
+
+void VEZIBuildFormatPrefsModule::setBuildPathAction()
+{
+    const std::optional<QString> folder = _askUserForExistingFolderLocationWithTitle(
+        text("Build Files:Key"), m_buildPathTextField ? m_buildPathTextField->text() : QString());
+    if (!folder)
+        return;
+    if (m_buildPathTextField)
+        m_buildPathTextField->setText(*folder);
+    didChange();
+}
+
+std::optional<QString> VEZIBuildFormatPrefsModule::_askUserForExistingFolderLocationWithTitle(const QString& title,
+                                                                                             const QString& startingFolder)
+{
+    VEZIFilePanel panel;
+    panel.kind = VEZIFilePanel::kFolder;
+    panel.title = title;
+    panel.prompt = appGeneralText("Choose");
+    if (!startingFolder.isEmpty() && QDir(startingFolder).exists())
+        panel.directory = startingFolder;
+    const VEZIFilePanelResult result = VEZIShellPanels::shared().runFilePanel(panel);
+    if (result.paths.isEmpty() || result.paths.first().isEmpty())
+        return std::nullopt;
+    return QDir::cleanPath(result.paths.first());
+}
+
+// ---- Encoding ----
+
+VEZIEncodingPrefsModule::VEZIEncodingPrefsModule() = default;
+VEZIEncodingPrefsModule::~VEZIEncodingPrefsModule() = default;
+
+QString VEZIEncodingPrefsModule::label() const
+{
+    return text("Encoding");
+}
+
+QWidget* VEZIEncodingPrefsModule::makeView()
+{
+    auto* view = new QWidget;
+    view->setObjectName(identifier());
+    auto* outer = new QVBoxLayout(view);
+    m_encodingModeMatrix = radioMatrix(view, outer, QStringLiteral("m_encodingModeMatrix"),
+                                       {{text("Encode in the background"), 0}, {text("Encode when building"), 1}});
+    // Until the stored mode is shown: the factory mode.
+    m_encodingModeMatrix->button(1)->setChecked(true);
+    m_EncoderTabView = new QTabWidget(view);
+    m_EncoderTabView->setObjectName(QStringLiteral("m_EncoderTabView"));
+    const struct {
+        const QString* identifier;
+        const char* title;
+    } tabs[2] = {{&VEZI_SDMPEG_TAB_IDENTIFIER, "Standard Definition"}, {&VEZI_HDMPEG_TAB_IDENTIFIER, "High Definition"}};
+    for (const auto& tab : tabs) {
+        auto* page = new QWidget;
+        page->setObjectName(*tab.identifier);
+        new QVBoxLayout(page);
+        m_EncoderTabView->addTab(page, text(tab.title));
+    }
+    outer->addWidget(m_EncoderTabView, 1);
+    QObject::connect(m_encodingModeMatrix, &QButtonGroup::idClicked, view, [this] { changeEncodingModeAction(); });
+    return view;
+}
+
+int VEZIEncodingPrefsModule::tabWithIdentifier(const QString& identifier) const
+{
+    if (!m_EncoderTabView)
+        return -1;
+    for (int i = 0; i < m_EncoderTabView->count(); ++i)
+        if (m_EncoderTabView->widget(i)->objectName() == identifier)
+            return i;
+    return -1;
+}
+
+void VEZIEncodingPrefsModule::_addSettingViewToSelectedTabItem()
+{
+    const VEZIUserPreferences preferences;
+    const auto place = [this](QWidget* settings, const QString& identifier) {
+        const int tab = tabWithIdentifier(identifier);
+        if (tab < 0 || !settings)
+            return;
+        QWidget* page = m_EncoderTabView->widget(tab);
+        page->layout()->addWidget(settings);
+    };
+    m_MPEGSDEncodeSettings.reset();
+    const VEZICodecSpecInfo sd = preferences.getDefaultVideoCodecSpecForStandardVersion(1).value_or(
+        VEZICodecSpecInfo::forKind(VEZICodecKind::MPEG2SD));
+    m_MPEGSDEncodeSettings = std::make_unique<QAVXMPEGSDSettingsModule>(sd, this);
+    if (m_MPEGSDEncodeSettings->loadInterface())
+        place(m_MPEGSDEncodeSettings->view(), VEZI_SDMPEG_TAB_IDENTIFIER);
+    m_MPEGHDEncodeSettings.reset();
+    const VEZICodecSpecInfo hd = preferences.getDefaultVideoCodecSpecForStandardVersion(2).value_or(
+        VEZICodecSpecInfo::forKind(VEZICodecKind::MPEG2HD));
+    m_MPEGHDEncodeSettings = std::make_unique<QAVXMPEGHDSettingsModule>(hd, this);
+    if (m_MPEGHDEncodeSettings->loadInterface())
+        place(m_MPEGHDEncodeSettings->view(), VEZI_HDMPEG_TAB_IDENTIFIER);
+}
+
+void VEZIEncodingPrefsModule::initializeFromDefaults()
+{
+    if (m_MPEGSDEncodeSettings)
+        m_MPEGSDEncodeSettings->initializeFromDefaults();
+    if (m_MPEGHDEncodeSettings)
+        m_MPEGHDEncodeSettings->initializeFromDefaults();
+    const int32_t mode = VEZIUserPreferences().getEncodingMode();
+    if (mode == 0 || mode == 1)
+        selectCellWithTag(m_encodingModeMatrix, mode);
+    VEZIPreferencesPane::initializeFromDefaults();
+}
+
+void VEZIEncodingPrefsModule::saveChanges()
+{
+    VEZIUserDefaultsController::shared().save();
+    if (m_MPEGSDEncodeSettings)
+        m_MPEGSDEncodeSettings->saveChanges();
+    if (m_MPEGHDEncodeSettings)
+        m_MPEGHDEncodeSettings->saveChanges();
+    if (m_encodingModeMatrix && m_encodingModeMatrix->checkedId() >= 0)
+        VEZIUserPreferences().setEncodingMode(m_encodingModeMatrix->checkedId());
+    VEZIPreferencesPane::saveChanges();
+}
+
+void VEZIEncodingPrefsModule::cancelChanges()
+{
+    VEZIUserDefaultsController::shared().revert();
+    VEZIPreferencesPane::cancelChanges();
+}
+
+// ---- Slideshow ----
+
+QString VEZISlideShowPrefsModule::label() const
+{
+    return text("Slideshow");
+}
+
+QWidget* VEZISlideShowPrefsModule::makeView()
+{
+    auto* view = new QWidget;
+    view->setObjectName(identifier());
+    auto* form = new QFormLayout(view);
+    m_SlideDurationPopup = new QComboBox(view);
+    m_SlideDurationPopup->setObjectName(QStringLiteral("m_SlideDurationPopup"));
+    for (int seconds : kPrefsModulesSlideLengths)
+        m_SlideDurationPopup->addItem(seconds == 1 ? text("1 second") : text("%1 seconds").arg(seconds));
+    form->addRow(text("Default slide duration:"), m_SlideDurationPopup);
+    QObject::connect(m_SlideDurationPopup, &QComboBox::activated, view, [this] { setSlideLength(); });
+    return view;
+}
+
+void VEZISlideShowPrefsModule::initializeFromDefaults()
+{
+    const int32_t length = VEZIUserPreferences().getSlideLength();
+    VEZIPreferencesPane::initializeFromDefaults();
+    if (m_SlideDurationPopup)
+        m_SlideDurationPopup->setCurrentIndex(length == 1 ? 0 : length == 3 ? 1 : length == 10 ? 3 : 2);
+}
+
+void VEZISlideShowPrefsModule::saveChanges()
+{
+    const int item = m_SlideDurationPopup ? m_SlideDurationPopup->currentIndex() : 2;
+    VEZIUserPreferences().setSlideLength(item == 0 ? 1 : item == 1 ? 3 : item == 3 ? 10 : 5);
+    VEZIPreferencesPane::saveChanges();
+}

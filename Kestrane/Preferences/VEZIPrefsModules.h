@@ -1,0 +1,99 @@
+// Three small preference panes: the folder builds are written to ("CompilerDirectory"), the
+// encoding mode ("EncodingMode": 0 encode in the background, 1 only when building) with the MPEG-2
+// encoder settings for standard definition and HD in two tabs, and the default slide length.
+#pragma once
+
+#include "Preferences/VEZIPreferencesPane.h"
+
+#include <memory>
+#include <optional>
+
+class QAVXMPEGHDSettingsModule;
+class QAVXMPEGSDSettingsModule;
+class QButtonGroup;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+class VEZIBuildFormatPrefsModule : public VEZIPreferencesPane {
+public:
+    QString label() const override;
+    QString identifier() const override { return QStringLiteral("VEZIBuildFormatPrefsModule"); }
+
+    void initializeFromDefaults() override;
+    void saveChanges() override;
+
+    // The choose button: a chosen folder goes into the field and marks the pane changed.
+    void setBuildPathAction();
+    // A folders-only open panel starting in startingFolder (the panel's own when that is empty or
+    // missing); the chosen folder, none when cancelled.
+    static std::optional<QString> _askUserForExistingFolderLocationWithTitle(const QString& title, const QString& startingFolder);
+
+    QPushButton* chooseButton() const { return m_chooseButton; }
+    QLineEdit* buildPathTextField() const { return m_buildPathTextField; }
+
+protected:
+    QWidget* makeView() override;
+
+private:
+    QPushButton* m_chooseButton = nullptr;
+    QLineEdit* m_buildPathTextField = nullptr;
+};
+
+// Tab identifiers of the encoder settings.
+inline const QString VEZI_SDMPEG_TAB_IDENTIFIER = QStringLiteral("VEZI_SDMPEG_TAB_IDENTIFIER");
+inline const QString VEZI_HDMPEG_TAB_IDENTIFIER = QStringLiteral("VEZI_HDMPEG_TAB_IDENTIFIER");
+
+class VEZIEncodingPrefsModule : public VEZIPreferencesPane {
+public:
+    VEZIEncodingPrefsModule();
+    ~VEZIEncodingPrefsModule() override;
+
+    QString label() const override;
+    QString identifier() const override { return QStringLiteral("VEZIEncodingPrefsModule"); }
+
+    void initializeFromDefaults() override;
+    // Commits the encoder settings' staged edits, then stores the mode (which tells the encoding
+    // managers to start or stop background encoding).
+    void saveChanges() override;
+    // Drops the encoder settings' staged edits.
+    void cancelChanges() override;
+    void changeEncodingModeAction() { didChange(); }
+    void _addSettingViewToSelectedTabItem();
+
+    QTabWidget* encoderTabView() const { return m_EncoderTabView; }
+    QButtonGroup* encodingModeMatrix() const { return m_encodingModeMatrix; }
+    QAVXMPEGSDSettingsModule* sdSettings() const { return m_MPEGSDEncodeSettings.get(); }
+    QAVXMPEGHDSettingsModule* hdSettings() const { return m_MPEGHDEncodeSettings.get(); }
+    // The tab whose identifier is given; -1 when there is none.
+    int tabWithIdentifier(const QString& identifier) const;
+
+protected:
+    QWidget* makeView() override;
+    void awakeFromNib() override { _addSettingViewToSelectedTabItem(); }
+
+private:
+    QTabWidget* m_EncoderTabView = nullptr;
+    std::unique_ptr<QAVXMPEGSDSettingsModule> m_MPEGSDEncodeSettings;
+    std::unique_ptr<QAVXMPEGHDSettingsModule> m_MPEGHDEncodeSettings;
+    QButtonGroup* m_encodingModeMatrix = nullptr;
+};
+
+class VEZISlideShowPrefsModule : public VEZIPreferencesPane {
+public:
+    QString label() const override;
+    QString identifier() const override { return QStringLiteral("VEZISlideShowPrefsModule"); }
+
+    void initializeFromDefaults() override;
+    void saveChanges() override;
+    void setSlideLength() { didChange(); }
+
+    QComboBox* slideDurationPopup() const { return m_SlideDurationPopup; }
+
+protected:
+    QWidget* makeView() override;
+
+private:
+    QComboBox* m_SlideDurationPopup = nullptr;
+};

@@ -1,0 +1,184 @@
+// The HD copy multiplexer's interface: status codes of the run control and the attach operations,
+// the mux rate with several angles, the pause point and the life cycle of the worker.
+#include "HDMuxer/HD_DVDMuxer.h"
+
+#include "../Muxer/MuxerFakeAssets.h"
+#include "CoreUtils/MSEvent.h"
+#include "CoreUtils/ToolSupport/CStdFile.h"
+#include "HDDVDMuxer/HDVobuTable.h"
+#include "Support/CDVDProgressManager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace MuxerTest;
+
+namespace {
+
+constexpr uint64_t kToEnd = 0x7FFFFFFFFFFFFFFFull;
+
+// Polls until the worker reaches the status; false after ten seconds.
+bool waitForStatus(CHD_DVDMuxer& muxer, tModuleStatus status)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (muxer.GetStatus() == status)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(HD_DVDMuxer, RunControlCodes)
+{
+    CHD_DVDMuxer muxer;
+    EXPECT_EQ(muxer.GetStatus(), kModuleStatusInitialized);
+    // No run yet.
+    EXPECT_EQ(muxer.WaitForFinishMux(0), OBJECT_NOT_FOUND_ERR);
+    EXPECT_EQ(muxer.AttachVobuTable(nullptr), INVALID_PTR_ERR);
+    EXPECT_EQ(codeOf([&] { muxer.AttachOutputFile(nullptr, 0); }), INVALID_PTR_ERR);
+
+    GeneralCallStruct call;
+    ASSERT_EQ(muxer.Mux(&call, 0, 1), 0);
+    ASSERT_TRUE(waitForStatus(muxer, kModuleStatusRunning));
+    // A second Mux while the run is active leaves it untouched.
+    EXPECT_EQ(muxer.Mux(&call, 0, 0), 0x15);
+    EXPECT_EQ(muxer.GetRefCount(), 1u);
+    EXPECT_EQ(muxer.GetStatus(), kModuleStatusRunning);
+    // Attaching while running.
+    FakeVideoAsset video(29.97, 1);
+    FakeAudioAsset audio(DVDAsset::eASSETFORMAT_AUDIO_AC3);
+    EXPECT_EQ(muxer.AttachVideoInput(&video, 0, 0, kToEnd, 0), 0xAA);
+    EXPECT_EQ(muxer.AttachAudioInput(&audio, 0, 0, 0, 0), 0xAA);
+    EXPECT_EQ(muxer.GetNumAngleFiles(), 0);
+    // Still running after a short wait: time-out.
+    EXPECT_EQ(muxer.WaitForFinishMux(20), 1);
+    muxer.Stop();
+    EXPECT_EQ(muxer.WaitForFinishMux(0xFFFFFFFF), 0);
+    EXPECT_EQ(muxer.GetRefCount(), 0u);
+    // The waited-for run is forgotten.
+    EXPECT_EQ(muxer.WaitForFinishMux(0), OBJECT_NOT_FOUND_ERR);
+    // A new run may start after Stop.
+    EXPECT_EQ(muxer.Mux(&call, 0, 0), 0);
+    ASSERT_TRUE(waitForStatus(muxer, kModuleStatusRunning));
+    muxer.Stop();
+}
+
+TEST(HD_DVDMuxer, MuxRateWithSeveralAngles)
+{
+    CHD_DVDMuxer muxer;
+    EXPECT_DOUBLE_EQ(muxer.GetMuxRate(), 3780000.0);
+    std::vector<std::unique_ptr<FakeVideoAsset>> videos;
+    const double rates[] = {3780000.0, 1000000.0, 1000000.0};
+    for (uint16_t track = 0; track < 3; ++track) {
+        videos.push_back(std::make_unique<FakeVideoAsset>(29.97, 1));
+        EXPECT_EQ(muxer.AttachVideoInput(videos.back().get(), 0, 0, kToEnd, track), 0);
+        EXPECT_DOUBLE_EQ(muxer.GetMuxRate(), rates[track]) << "after " << track + 1 << " inputs";
+    }
+    EXPECT_TRUE(muxer.IsMultiAngle());
+    EXPECT_EQ(muxer.GetInputAssetList().GetNumAnglesInCurrProgram(), 3);
+    // A track out of range is refused and not counted.
+    FakeVideoAsset extra(29.97, 1);
+    EXPECT_EQ(muxer.AttachVideoInput(&extra, 0, 0, kToEnd, 9), EOF_ERR);
+    EXPECT_EQ(muxer.GetNumAngleFiles(), 3);
+    // An audio asset is not a video input.
+    FakeAudioAsset audio(DVDAsset::eASSETFORMAT_AUDIO_AC3);
+    EXPECT_EQ(muxer.AttachVideoInput(&audio, 0, 0, kToEnd, 3), OBJECT_NOT_FOUND_ERR);
+}
+
+TEST(HD_DVDMuxer, NinthAudioInputIsRefused)
+{
+    CHD_DVDMuxer muxer;
+    std::vector<std::unique_ptr<FakeAudioAsset>> audios;
+    for (int i = 0; i < 9; ++i) {
+        audios.push_back(std::make_unique<FakeAudioAsset>(DVDAsset::eASSETFORMAT_AUDIO_AC3));
+        EXPECT_EQ(muxer.AttachAudioInput(audios.back().get(), 0, 0, 0, 0), i < 8 ? 0 : INVALID_SETTING_ERR) << i;
+    }
+    EXPECT_EQ(muxer.GetNumAudioInputs(), 8u);
+}
+
+TEST(HD_DVDMuxer, ResumeLiftsThePausePoint)
+{
+    CHD_DVDMuxer muxer;
+    // Not paused: Resume leaves the pause point alone.
+    muxer.PauseAt(5000);
+    muxer.Resume();
+    EXPECT_EQ(muxer.GetPauseSCR(), 5000u);
+
+    // A pause point at the start holds the worker, which waits for subpictures.
+    muxer.PauseAt(0);
+    GeneralCallStruct call;
+    ASSERT_EQ(muxer.Mux(&call, 0, 0), 0);
+    ASSERT_TRUE(waitForStatus(muxer, kModuleStatusWaitingForSubPic));
+    muxer.Pause(); // while paused: nothing to do
+    EXPECT_EQ(muxer.GetStatus(), kModuleStatusWaitingForSubPic);
+    muxer.Resume();
+    // The pause point is gone, so the worker goes on rather than waiting again.
+    EXPECT_EQ(muxer.GetPauseSCR(), 0x7FFFFFFFFFFFFFFFull);
+    EXPECT_TRUE(waitForStatus(muxer, kModuleStatusRunning));
+    muxer.Stop();
+    EXPECT_EQ(muxer.WaitForFinishMux(0xFFFFFFFF), 0);
+}
+
+TEST(HD_DVDMuxer, SubpictureFeedReleasesAWorkerAtItsPausePoint)
+{
+    CHD_DVDMuxer muxer;
+    muxer.PauseAt(0);
+    GeneralCallStruct call;
+    ASSERT_EQ(muxer.Mux(&call, 0, 0), 0);
+    ASSERT_TRUE(waitForStatus(muxer, kModuleStatusWaitingForSubPic));
+    uint8_t unit[16] = {1, 2, 3};
+    AUX_DATA_FEED_STRUCT feed;
+    feed.streamNum = 1;
+    feed.time = 27000000;
+    feed.dataSize = sizeof(unit);
+    feed.data = unit;
+    EXPECT_EQ(muxer.FeedSubPicData(&feed), 0);
+    EXPECT_EQ(muxer.QuerySubPicDataFeedQSize(), 1u);
+    EXPECT_TRUE(waitForStatus(muxer, kModuleStatusRunning));
+    feed.streamNum = 32;
+    EXPECT_EQ(muxer.FeedSubPicData(&feed), INVALID_SETTING_ERR);
+    feed.streamNum = 0;
+    feed.dataSize = 0;
+    EXPECT_EQ(codeOf([&] { muxer.FeedSubPicData(&feed); }), MUXER_INTERNAL_ERROR);
+    muxer.Stop();
+    // The queued copy is freed with the multiplexer (the leak check covers it).
+}
+
+TEST(HD_DVDMuxer, DestroyedWithoutARunOrWhileRunning)
+{
+    {
+        CHD_DVDMuxer idle;
+        FakeVideoAsset video(29.97, 1);
+        EXPECT_EQ(idle.AttachVideoInput(&video, 0, 0, kToEnd, 0), 0);
+    }
+    {
+        // A running worker is stopped and joined before the members go (the sanitizer sees any
+        // use of a freed member).
+        CHD_DVDMuxer running;
+        GeneralCallStruct call;
+        ASSERT_EQ(running.Mux(&call, 0, 0), 0);
+        ASSERT_TRUE(waitForStatus(running, kModuleStatusRunning));
+    }
+}
+
+TEST(HD_DVDMuxer, AttachAndSetOperations)
+{
+    CHD_DVDMuxer muxer;
+    auto table = std::make_unique<CHDVobuTable>();
+    EXPECT_EQ(muxer.AttachVobuTable(table.get()), 0);
+    EXPECT_EQ(muxer.AttachCCParser(nullptr), 0);
+    muxer.SetAPSType(EMacrovisionLevel(2), 0);
+    EXPECT_EQ(muxer.GetPCICell_VOBU_CAT(), 2);
+    EXPECT_EQ(muxer.SetSubtitleQThreshold(20), 20);
+    EXPECT_EQ(muxer.ConvertToCellID(123456), 1);
+    MSEvent event;
+    EXPECT_NE(CHD_DVDMuxer::WaitForSingleObject(&event, 0), 0);
+    event.set();
+    EXPECT_EQ(CHD_DVDMuxer::WaitForSingleObject(&event, 0xFFFFFFFF), 0);
+}

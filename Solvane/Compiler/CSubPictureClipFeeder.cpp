@@ -151,25 +151,45 @@ int32_t CSubPictureClipFeeder::DoFeed(unsigned long keep)
         return kInvalidPtrErr;
     uint32_t queued = QueuedUnits();
     for (uint32_t clips = 0;;) {
-        if (queued >= keep && (IsMultiplexing() || queued > kQueueCeiling || mRealTime))
+        // A multiplexer that waits for the unit at its pause point gets it whatever its queue holds.
+        if (queued >= keep && (IsMultiplexing() || queued > kQueueCeiling || mRealTime) && !IsMultiplexerWaiting())
             break;
         const long k = FindNextSPIndex();
         if (k < 0) {
             PauseMultiplexerAt(kAllSupplied);
             mAllFed = true;
-            break;
+            return 0;
         }
-        if (const int32_t err = FeedAtSPIndex(unsigned(k)))
+        if (const int32_t err = FeedAtSPIndex(unsigned(k))) {
+            FeedFailed(err);
             return err;
+        }
         queued = QueuedUnits();
         if (++clips >= kClipsPerCall)
             break;
         if (mStopRequest) {
             PauseMultiplexerAt(kAllSupplied);
-            break;
+            return 0;
         }
     }
+    if (mAnnounceNextClip)
+        AnnounceNextClip();
     return 0;
+}
+
+void CSubPictureClipFeeder::AnnounceNextClip()
+{
+    const long k = FindNextSPIndex();
+    if (k < 0) {
+        PauseMultiplexerAt(kAllSupplied);
+        mAllFed = true;
+        return;
+    }
+    const DVDOID stream = StreamID(unsigned(k));
+    const DVDOID clip = stream ? mProject->getStreamClipID(stream, mNextClip[k]) : 0;
+    // Without the clip the next call reports the missing data; until then the last point stays.
+    if (clip)
+        PauseMultiplexerAt(mProject->getClipStart(clip));
 }
 
 int32_t CSubPictureClipFeeder::FeedAtSPIndex(unsigned long k)

@@ -34,7 +34,8 @@ public:
     // only its forced clips unless selector & 0x40.
     void Init(long selector);
     // Feeds while the multiplexer's queue is shorter than keep (and, before it runs, up to 170 queued
-    // units); at most 34 clips a call. 0 or the first failing status.
+    // units; whatever its queue holds while it waits for subpicture data); at most 34 clips a call.
+    // 0 or the first failing status.
     int32_t DoFeed(unsigned long keep);
     // The stream whose next clip starts first (the lower index on equal starts), -1 when none has one.
     long FindNextSPIndex();
@@ -69,6 +70,10 @@ protected:
     virtual bool IsMultiplexing() = 0;
     virtual void PauseMultiplexerAt(uint64_t time) = 0;
     virtual void SetQueueThreshold(uint16_t threshold) = 0;
+    // Whether the multiplexer holds its run until more subpicture data comes.
+    virtual bool IsMultiplexerWaiting() { return false; }
+    // A unit failed: the feed ends with that status.
+    virtual void FeedFailed(int32_t /*status*/) {}
     // The clip's length in frames, for the one-frame rule.
     virtual uint32_t ClipFrames(uint64_t duration) const { return FramesOf(duration); }
     // Builds and hands over one unit: property, start, length in frames, start of the stream's next
@@ -110,11 +115,16 @@ protected:
     bool mForcedOnly = false;
     // A clip that starts before the clip fed last is never chosen (HD feeder).
     bool mSkipEarlierClips = false;
+    // A call that leaves clips unfed makes the next clip's start the pause point, so that the
+    // multiplexer does not pass it before the next call feeds it (HD feeder).
+    bool mAnnounceNextClip = false;
     uint8_t mCellNumberOffset = 0;
 
 private:
     // The index among the track's markers of the one that contains the time, -1 when none does.
     int32_t MarkerAt(uint64_t time) const;
+    // The pause point at the next clip's start, or none (and all fed) when no clip is left.
+    void AnnounceNextClip();
 };
 
 template <class Unit>

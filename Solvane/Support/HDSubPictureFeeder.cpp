@@ -25,6 +25,7 @@ CHDSubPictureFeeder::CHDSubPictureFeeder(CDVDMuxerBase* muxer, CHDDVDMapper* map
     if (!mMapper)
         DVDModelAssertText("dvdMapper", mSourceName);
     mSkipEarlierClips = true;
+    mAnnounceNextClip = true;
     Init(selection);
 }
 
@@ -32,6 +33,7 @@ CHDSubPictureFeeder::CHDSubPictureFeeder(const DVDCompileProject* project, DVDOI
     : CSubPictureClipFeeder(project, track, kHDSubPictureFeederSource), mPullMode(true)
 {
     mSkipEarlierClips = true;
+    mAnnounceNextClip = true;
     Init(selection);
 }
 
@@ -61,6 +63,18 @@ void CHDSubPictureFeeder::SetQueueThreshold(uint16_t threshold)
 {
     if (mMuxer)
         mMuxer->SetSubtitleQThreshold(threshold);
+}
+
+bool CHDSubPictureFeeder::IsMultiplexerWaiting()
+{
+    return mMuxer && mMuxer->GetStatus() == kModuleStatusWaitingForSubPic;
+}
+
+void CHDSubPictureFeeder::FeedFailed(int32_t status)
+{
+    // The engine must not wait for the units of a feed that has ended.
+    if (mMuxer)
+        mMuxer->EndSubPicFeed(status);
 }
 
 double CHDSubPictureFeeder::TrackFrameRate() const

@@ -11,6 +11,11 @@
 // clip fed last are never chosen, the start offset of a real-time start, and the pull mode
 // (GetNextSPU), which builds the units into records for the caller instead of feeding an engine.
 //
+// The engine's pause point follows the feed: each clip's start as it is fed, the next clip's start when
+// a call leaves clips (so that the engine waits for it rather than passing it), none after the last
+// clip. An engine waiting for data is fed whatever its queue holds; a unit's failure ends the engine's
+// feed with that failure.
+//
 // Runs on the build thread only; the engine is reached through its own locked feed operations.
 #pragma once
 
@@ -74,6 +79,8 @@ protected:
     bool IsMultiplexing() override;
     void PauseMultiplexerAt(uint64_t time) override;
     void SetQueueThreshold(uint16_t threshold) override;
+    bool IsMultiplexerWaiting() override;
+    void FeedFailed(int32_t status) override;
     uint32_t ClipFrames(uint64_t duration) const override;
     int32_t BuildUnit(DVDOID prop, uint64_t start, uint32_t frames, uint64_t nextStart, uint32_t index,
                       uint32_t fadeIn, uint32_t fadeOut, bool noStop) override;

@@ -239,12 +239,25 @@ TEST(HDSubPictureFeeder, PacingBeforeAndWhileTheEngineRuns)
         ASSERT_EQ(feeder.DoFeed(10), 0);
         EXPECT_EQ(engine.units.size(), total);
     }
-    // Running: only topped up to the minimum.
+    // Running: only topped up to the minimum. A call that leaves clips makes the next clip's start the
+    // pause point, and the next call feeds that clip first.
     engine.SetStatus(kModuleStatusRunning);
     engine.consumed = 165;
     ASSERT_EQ(feeder.DoFeed(10), 0);
     EXPECT_EQ(engine.units.size(), 175u);
+    const uint64_t announced = engine.pauses.back();
+    EXPECT_GT(announced, engine.units.back().time);
     engine.consumed = 175;
+    ASSERT_EQ(feeder.DoFeed(1), 0);
+    ASSERT_EQ(engine.units.size(), 176u);
+    EXPECT_EQ(engine.units.back().time, announced);
+    // An engine that waits for subpicture data is fed however long its queue (here the 170 of the
+    // pre-fill limit, which stops a call for an engine that does not wait).
+    engine.SetStatus(kModuleStatusWaitingForSubPic);
+    engine.consumed = 6;
+    ASSERT_EQ(feeder.DoFeed(10), 0);
+    EXPECT_EQ(engine.units.size(), 200u);
+    EXPECT_TRUE(feeder.IsAllFed());
     while (!feeder.IsAllFed()) {
         ASSERT_EQ(feeder.DoFeed(10), 0);
         engine.consumed = uint32_t(engine.units.size());

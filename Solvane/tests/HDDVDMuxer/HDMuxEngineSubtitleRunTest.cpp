@@ -85,12 +85,14 @@ struct SubRunResult {
     int32_t error = 0;
     int32_t feedError = 0;
     int waits = 0;        // polls that found the engine waiting for subpicture data
-    int waitsWithFullQueue = 0; // of them, those that found the queue at its threshold and stayed
+    int waitsWithFullQueue = 0; // of them, those that found the unit due at the pause point fed and
+                                // the queue at its threshold, and stayed
 };
 
-// The compiler's loop: feed, Mux, then poll, feeding after each poll, until the run ends.
+// The compiler's loop: feed, Mux, then poll, feeding after each poll, until the run ends. A slow feeder
+// feeds only on the polls that find the engine waiting for subpicture data.
 template <class Front>
-bool SubRunEngine(SubRunMovie& m, const std::string& path, bool realTime, SubRunResult& r)
+bool SubRunEngine(SubRunMovie& m, const std::string& path, bool realTime, SubRunResult& r, bool slow = false)
 {
     CStdFile file(path.c_str(), CStdFile::kModeCreateTruncate);
     if (!file.IsOpen())
@@ -120,17 +122,23 @@ bool SubRunEngine(SubRunMovie& m, const std::string& path, bool realTime, SubRun
                 r.status = mux.GetStatus();
                 break;
             }
-            if (r.status == kModuleStatusWaitingForSubPic) {
+            const bool waiting = r.status == kModuleStatusWaitingForSubPic;
+            if (waiting) {
                 ++r.waits;
                 // Only this thread feeds, so the queue can only have shrunk since the worker began to wait.
-                // A queue at the threshold must release the worker: give it ample time to notice.
-                if (mux.QuerySubPicDataFeedQSize() >= mux.GetSubtitleQThreshold()) {
+                // The unit due at the pause point fed and a queue at the threshold must release the
+                // worker: give it ample time to notice.
+                if (mux.IsPauseUnitFed() && mux.QuerySubPicDataFeedQSize() >= mux.GetSubtitleQThreshold()) {
                     const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(20);
                     while (mux.GetStatus() == kModuleStatusWaitingForSubPic && std::chrono::steady_clock::now() < grace)
                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     if (mux.GetStatus() == kModuleStatusWaitingForSubPic)
                         ++r.waitsWithFullQueue;
                 }
+            }
+            if (slow && !waiting) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
             }
             r.feedError = feeder.DoFeed(10);
             if (r.feedError != 0) {
@@ -295,4 +303,43 @@ TEST(HDMuxEngineSubtitleRunTest, HDFrontPacksFedHDUnitsInTimeOrder)
     ASSERT_EQ(unitTimes.size(), starts.size());
     for (size_t i = 0; i < starts.size(); ++i)
         EXPECT_EQ(unitTimes[i] - firstPicture, starts[i] * 3003) << i;
+}
+
+TEST(HDMuxEngineSubtitleRunTest, ASlowFeederGetsEveryDenseUnitInBeforeItsVOBU)
+{
+    if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg missing";
+    SubRunMovie m;
+    ASSERT_TRUE(m.dir.isValid());
+    ASSERT_TRUE(m.make(false));
+    // 45 two-frame clips, one every three frames: far more than the queue holds ahead of a VOBU. The
+    // feeder starts without pre-filling and feeds only when the engine asks for data, so every unit past
+    // the first call's ten must be asked for before the VOBU that shows it is made.
+    std::vector<uint64_t> starts;
+    for (uint64_t frame = 6; starts.size() < 45; frame += 3) {
+        starts.push_back(frame);
+        m.project.addSubtitleClip(m.track, 0, frame * kSubRunFrame, 2 * kSubRunFrame, prop());
+    }
+    const std::string vob = m.at("VTS_01_1.VOB");
+    SubRunResult r;
+    ASSERT_TRUE(SubRunEngine<CSDDVDMuxer>(m, vob, true, r, true)) << std::hex << r.feedError;
+    ASSERT_EQ(r.status, kModuleStatusFinished) << std::hex << r.error;
+    EXPECT_EQ(r.feedError, 0);
+    EXPECT_GT(r.waits, 0);
+
+    // Every unit in the stream at its clip's time after the first picture (ffprobe's packets).
+    const double firstPicture = std::atof(
+        SubRunTool({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "stream=start_time", "-of", "csv=p=0", vob})
+            .c_str());
+    const std::string packets = SubRunTool({"ffprobe", "-v", "error", "-select_streams", "s:0", "-show_entries",
+                                            "packet=pts_time", "-of", "csv=p=0", vob});
+    std::vector<double> times;
+    std::istringstream in(packets);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            times.push_back(std::atof(line.c_str()) - firstPicture);
+    std::sort(times.begin(), times.end());
+    ASSERT_EQ(times.size(), starts.size()) << packets;
+    for (size_t i = 0; i < starts.size(); ++i)
+        EXPECT_NEAR(times[i], double(starts[i]) * 1001.0 / 30000.0, 0.0005) << i;
 }

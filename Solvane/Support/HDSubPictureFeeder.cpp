@@ -1,13 +1,20 @@
 #include "Support/HDSubPictureFeeder.h"
 
+#include "Compiler/MovieButtonCommand.h"
 #include "DVDStandard/DVDContentProfiles.h"
+#include "DVDUtils/Compositing/ImageConverters.h"
+#include "DVDUtils/RLEncoder/CGRUAssembler.h"
 #include "DVDUtils/RLEncoder/CHDSPUnit.h"
 #include "DVDUtils/RLEncoder/CSPUnit.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "HDCompiler/CHDDVDMapper.h"
+#include "HDCompiler/CHDPGCI.h"
 #include "HDDVDMuxer/DVDMuxerBase.h"
 #include "HDMuxer/HDAuxDataFeed.h"
 
+#include <QPainter>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +114,15 @@ int32_t CHDSubPictureFeeder::GenerateHDSubpictureUnit(DVDOID prop, uint64_t star
 {
     const std::shared_ptr<DVDTrackSpec> spec = mProject->getTrackSpec(mTrack);
     const uint32_t lines = spec && spec->height() ? spec->height() : 1080;
+    int32_t m = -1;
+    DVDOID marker = 0;
+    if (const int32_t err = CellMarkerAt(start, m, marker))
+        return err;
+    if (mProject->isMarkerButtonHighlight(marker) && mGraphicUnitMarkers.count(marker) == 0) {
+        if (const int32_t err = GenerateGraphicUnit(prop, start, index))
+            return err;
+        mGraphicUnitMarkers.insert(marker);
+    }
     return GenerateUnit<CHDSPUnit>(lines, prop, start, frames, nextStart, index, fadeIn, fadeOut, noStop);
 }
 
@@ -145,6 +161,118 @@ int32_t CHDSubPictureFeeder::GenerateUnit(uint32_t lines, DVDOID prop, uint64_t 
         return kSubPicErr;
     }
     return DeliverUnit(bytes, start, nextStart, index, uint32_t(m) + mCellNumberOffset + 1);
+}
+
+int32_t CHDSubPictureFeeder::GenerateGraphicUnit(DVDOID prop, uint64_t start, uint32_t /*index*/)
+{
+    int32_t m = -1;
+    DVDOID marker = 0;
+    if (const int32_t err = CellMarkerAt(start, m, marker))
+        return err;
+    const uint64_t position = mProject->getMarkerPos(marker);
+    const std::shared_ptr<DVDTrackSpec> spec = mProject->getTrackSpec(mTrack);
+    const uint32_t width = spec ? spec->width() : 0, height = spec ? spec->height() : 0;
+    if (width == 0 || height == 0)
+        return ModelFault("trackResolution");
+    const uint32_t buttons = mProject->getNumMarkerButtons(marker);
+
+    CGRUAssembler gru;
+    if (const uint32_t status = gru.SetNumButtons(uint8_t(std::min<uint32_t>(buttons, 255))); status != 0 ||
+                                                                                               buttons > 255) {
+        ModelFault("graphic unit: too many buttons");
+        return status != 0 ? int32_t(status) : int32_t(GRUnit::kTooManyButtons);
+    }
+    gru.SetGRUResolution(DVDResolutionSpec::initWithWidth(width, height, spec->frameRate()));
+    gru.SetTime(position, GetLastPossibleSPUTime(position));
+
+    const BColorInfo colorInfo = mProject->getSubPropColorInfo(prop);
+    BColorSet sets[3];
+    const DVDOID info = mProject->getMarkerHighlightInfoID(marker);
+    for (uint32_t k = 0; k < 3; ++k) {
+        uint8_t bytes[8] = {};
+        if (mProject->getHighlightColorSet(info, k, bytes)) {
+            sets[k].selection = DVDColorInfoFromBytes(bytes);
+            sets[k].action = DVDColorInfoFromBytes(bytes + 4);
+        }
+    }
+    DVDPalette palette{};
+    if (const DVDOID paletteID = mProject->getTrackColorPaletteID(mTrack))
+        for (uint32_t i = 0; i < palette.size(); ++i)
+            palette[i] = mProject->getPaletteColor(paletteID, i);
+    gru.SetSDColorInfo(&colorInfo, &sets[0], &sets[1], &sets[2], &palette);
+    const int8_t numPad = mProject->getMarkerNumPadEnabledButtons(marker);
+    gru.SetNumSelectButtons(uint8_t(numPad < 0 ? buttons : std::min<uint32_t>(buttons, uint32_t(numPad))));
+    gru.SetButtonOffset(mProject->getMarkerButtonOffset(marker));
+    gru.SetForceSelectButton(0);
+    gru.SetForceActivateButton(0);
+
+    // The subtitle picture at its place on the full frame.
+    int32_t x = 0, y = 0;
+    const std::shared_ptr<Platform::Image> picture = mProject->getSubPropImage(prop, x, y);
+    if (!picture || picture->size().isEmpty())
+        return ModelFault("imageInfo");
+    CNSImage2RGBConverter converter(picture);
+    const uint32_t w = uint32_t(picture->size().width()), h = uint32_t(picture->size().height());
+    const RGBImageInfo& drawn = converter.GetRGBImageInfo(w, h, 32, 0, 0, h, w);
+    if (!drawn.pixels)
+        return ModelFault("imageInfo");
+    // The converter draws 32-bit premultiplied ARGB words.
+    const QImage cropped(drawn.pixels, int(drawn.width), int(drawn.height), int(drawn.rowBytes),
+                         QImage::Format_ARGB32_Premultiplied);
+    QImage frame(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    {
+        QPainter painter(&frame);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(x, y, cropped);
+    }
+    gru.SetGraphicImage(frame);
+
+    const uint16_t title = mMapper ? mMapper->GetTitleIndex(mTrack) : 0;
+    for (uint32_t i = 0; i < buttons; ++i) {
+        const DVDOID button = mProject->getMarkerButtonID(marker, i);
+        if (button == 0)
+            return ModelFault("buttonID");
+        GRUButtonFacts facts;
+        double bounds[4] = {0, 0, 0, 0};
+        if (!mProject->isButtonInvisible(button) && mProject->getButtonBounds(button, bounds)) {
+            const auto toInt = [](double v) { return int32_t(std::clamp(v, -1.0e9, 1.0e9)); };
+            facts.rect.left = toInt(bounds[0]);
+            facts.rect.top = toInt(bounds[1]);
+            facts.rect.right = toInt(bounds[0] + bounds[2] - 1);
+            facts.rect.bottom = toInt(bounds[1] + bounds[3] - 1);
+        }
+        facts.colorSet = uint8_t(mProject->getButtonGroup(button));
+        facts.autoAction = mProject->isButtonAutoAction(button);
+        const DVDOID neighbours[4] = {mProject->getButtonUp(button), mProject->getButtonDown(button),
+                                      mProject->getButtonLeft(button), mProject->getButtonRight(button)};
+        for (int n = 0; n < 4; ++n)
+            facts.neighbours[n] = neighbours[n] ? mProject->getButtonLayoutID(neighbours[n]) : -1;
+        uint64_t command = 0;
+        if (mMapper) {
+            bool callsManager = false;
+            const HD_NAV_CMD bytes = MovieHighlight::MovieButtonCommand<CHDPGCI>(*mMapper, button, title, uint16_t(m),
+                                                                               i, callsManager);
+            for (const uint8_t b : bytes) // disc byte order
+                command = command << 8 | b;
+        }
+        gru.SetButton(button, command, uint8_t(i), facts);
+    }
+
+    std::vector<uint8_t> unit;
+    if (const uint32_t status = gru.GenerateGRU(unit); status != 0 || unit.empty()) {
+        ModelFault("graphic unit");
+        return status != 0 ? int32_t(status) : kSubPicErr;
+    }
+    if (!mMuxer)
+        return 0;
+    HDAUX_DATA_FEED_STRUCT feed;
+    feed.streamID = 0;
+    feed.startPTS = position;
+    feed.dataSize = uint32_t(unit.size());
+    feed.dataPtr = unit.data();
+    feed.cellID = uint32_t(m) + mCellNumberOffset + 1;
+    return mMuxer->FeedGRUData(&feed);
 }
 
 int32_t CHDSubPictureFeeder::DeliverUnit(std::vector<uint8_t>& bytes, uint64_t start, uint64_t nextStart,

@@ -9,7 +9,8 @@
 // CSubPictureClipFeeder's, shared with the DVD-Video compiler's feeder. What differs here: the engine,
 // a clip's frames counted at the track's own rate for the one-frame rule, clips that begin before the
 // clip fed last are never chosen, the start offset of a real-time start, and the pull mode
-// (GetNextSPU), which builds the units into records for the caller instead of feeding an engine.
+// (GetNextSPU), which builds the units into records for the caller instead of feeding an engine, and
+// the graphic units of button-highlight markers on HD tracks (GenerateGraphicUnit).
 //
 // The engine's pause point follows the feed: each clip's start as it is fed, the next clip's start when
 // a call leaves clips (so that the engine waits for it rather than passing it), none after the last
@@ -23,6 +24,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <set>
 #include <vector>
 
 class CDVDMuxerBase;
@@ -66,6 +68,14 @@ public:
                                      uint32_t index, uint32_t fadeIn, uint32_t fadeOut, bool noStop);
     int32_t GenerateSubpictureUnit(DVDOID prop, uint64_t start, uint32_t frames, uint64_t nextStart, uint32_t index,
                                    uint32_t fadeIn, uint32_t fadeOut, bool noStop);
+    // The graphic unit of the button-highlight cell marker at the start time: its buttons (geometry,
+    // colour set, neighbours and navigation command), the display time of the marker's region, the
+    // subtitle's colours with the marker's highlight colour sets on the track's palette, and the
+    // subtitle picture placed on the full frame; handed to the engine's FeedGRUData (without an engine
+    // it is built and left). 0, or an error (logged with the clip) for a marker that cannot be read or
+    // a unit that cannot be built; nothing is fed then. An HD unit at a button-highlight marker brings
+    // the marker's graphic unit first, once per marker.
+    int32_t GenerateGraphicUnit(DVDOID prop, uint64_t start, uint32_t index);
 
     // The exact rate of the track's frame rate (24, 25, 30 / 1.001, 30, 50, 60 / 1.001, 60; any other
     // rate counts as 30 / 1.001).
@@ -95,6 +105,7 @@ private:
 
     CDVDMuxerBase* mMuxer = nullptr;
     CHDDVDMapper* mMapper = nullptr;
+    std::set<DVDOID> mGraphicUnitMarkers; // markers whose graphic unit has been fed
     uint32_t mMarkerCrossCount = 0;
     bool mPullMode = false;
     std::deque<HD_SPU_DATA_FEED_STRUCT> mPulled; // pull mode: built units not yet handed out

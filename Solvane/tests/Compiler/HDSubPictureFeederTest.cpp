@@ -6,7 +6,10 @@
 #include "SubPictureFeederTestSupport.h"
 
 #include "DVDStandard/DVDContentProfiles.h"
+#include "DVDUtils/RLEncoder/CGRUAssembler.h"
 #include "DVDUtils/RLEncoder/CHDSPUnit.h"
+#include "DVDUtils/RLEncoder/RLEncoders.h"
+#include "HDCompiler/CHDPGCI.h"
 #include "HDCompiler/CHDDVDMapper.h"
 #include "HDDVDMuxer/DVDMuxerBase.h"
 #include "HDMuxer/HDAuxDataFeed.h"
@@ -48,11 +51,22 @@ public:
         units.push_back(unit);
         return 0;
     }
+    int32_t FeedGRUData(HDAUX_DATA_FEED_STRUCT* feed) override
+    {
+        FedUnit unit;
+        unit.stream = feed->streamID;
+        unit.time = feed->startPTS;
+        unit.cell = feed->cellID;
+        unit.bytes.assign(feed->dataPtr, feed->dataPtr + feed->dataSize);
+        graphicUnits.push_back(unit);
+        return 0;
+    }
     uint32_t QuerySubPicDataFeedQSize() override { return uint32_t(units.size()) - consumed; }
     void PauseAt(uint64_t time) override { pauses.push_back(time); }
     void SetSubtitleQThreshold(uint16_t threshold) override { this->threshold = threshold; }
 
     std::vector<FedUnit> units;
+    std::vector<FedUnit> graphicUnits;
     std::vector<uint64_t> pauses;
     uint32_t consumed = 0;
     uint16_t threshold = 0;
@@ -376,3 +390,173 @@ TEST(HDSubPictureFeeder, MissingProjectDataIsAnErrorAndFeedsNothing)
         EXPECT_FALSE(feeder.IsAllFed());
     }
 }
+
+namespace {
+
+uint32_t hdFeederBE32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+// An HD track of three 10-second cells in a title set with a menu; cell 1 carries three buttons over
+// the video: to chapter 3 of its own title, to the menu, and one without a target that only sets
+// streams. Subtitle clips: two in cell 1, one in cell 2.
+struct HighlightMovie {
+    DVDCompileProjectInMemory project;
+    CHDDVDMapper mapper;
+    DVDOID menu = 0, track = 0;
+    std::vector<DVDOID> markers, buttons;
+
+    explicit HighlightMovie(bool hd)
+    {
+        menu = CompilerTest::addMenus(project, 1)[0];
+        track = addTrack(project, 3, 1, 10 * kSec);
+        project.addTitleSet({track}, {menu});
+        if (hd) {
+            project.objects[track].hd = true;
+            project.facts(track).trackSpec =
+                std::make_shared<DVDTrackSpec>(1920, 1080, 1, 30000.0 / 1001.0, 0,
+                                               std::vector<std::shared_ptr<DVDAudioSpec>>{}, nullptr);
+        }
+        markers = project.object(track)->markers;
+        const auto newButton = [&](DVDOID target, DVDStreamSettingWord setting) {
+            DVDCompileProjectInMemory::Object button;
+            button.classID = eDVDButton_CLASSID;
+            button.target = target;
+            button.systemSetting = setting;
+            return project.add(button);
+        };
+        buttons = {newButton(markers[2], {}), newButton(menu, {}), newButton(0, DVDStreamSettingWord(0x4041))};
+        project.object(markers[0])->buttonIDs = buttons;
+        DVDCompileProjectInMemory::MarkerHighlight h;
+        h.info = project.add({});
+        h.buttonOffset = 2;
+        h.numPadButtons = 2;
+        project.markerHighlights[markers[0]] = h;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            DVDCompileProjectInMemory::MovieButton b;
+            b.bounds[0] = 100 + 200 * double(i);
+            b.bounds[1] = 900;
+            b.bounds[2] = 120;
+            b.bounds[3] = 60;
+            b.group = uint32_t(i % 3);
+            b.autoAction = i == 1;
+            b.layoutID = int32_t(i);
+            b.right = i + 1 < buttons.size() ? buttons[i + 1] : 0;
+            project.movieButtons[buttons[i]] = b;
+        }
+        project.addSubtitleClip(track, 0, 1 * kSec, 30 * kFrame, prop());
+        project.addSubtitleClip(track, 0, 4 * kSec, 30 * kFrame, prop());
+        project.addSubtitleClip(track, 0, 12 * kSec, 30 * kFrame, prop());
+        EXPECT_EQ(mapper.BuildMap(&project, 1, 0), 0u);
+    }
+};
+
+uint64_t hdFeederCommandWord(const HD_NAV_CMD& c)
+{
+    uint64_t word = 0;
+    for (const uint8_t b : c)
+        word = word << 8 | b;
+    return word;
+}
+
+} // namespace
+
+TEST(HDSubPictureFeeder, AButtonHighlightMarkerBringsItsGraphicUnitOnce)
+{
+    HighlightMovie movie(true);
+    RecordingEngine engine(true);
+    CHDSubPictureFeeder feeder(&engine, &movie.mapper, movie.track, -1);
+    ASSERT_EQ(feeder.DoFeed(10), 0);
+    EXPECT_EQ(engine.units.size(), 3u);
+    // One graphic unit for the highlight cell, though two clips show in it; none for the plain cell.
+    ASSERT_EQ(engine.graphicUnits.size(), 1u);
+    const FedUnit& gru = engine.graphicUnits[0];
+    EXPECT_EQ(gru.stream, 0u);
+    EXPECT_EQ(gru.time, 0u); // the marker's position
+    EXPECT_EQ(gru.cell, 1u);
+    const std::vector<uint8_t>& b = gru.bytes;
+    ASSERT_GT(b.size(), size_t(GRUnit::kHeaderSize + GRUnit::kBodyFixedSize + 3 * GRUnit::kButtonRecordSize));
+    EXPECT_EQ(hdFeederBE32(b, 2), b.size());
+    const size_t body = GRUnit::kHeaderSize;
+    EXPECT_EQ(hdFeederBE32(b, body), 0u);                                  // start, 90 kHz
+    EXPECT_EQ(hdFeederBE32(b, body + 4), uint32_t(10 * kSec / 300));      // the cell's end
+    EXPECT_EQ(b[body + 12], 2u);                                            // button offset
+    EXPECT_EQ(b[body + 13], 3u);                                            // buttons
+    EXPECT_EQ(b[body + 14], 2u);                                            // selectable by number
+    EXPECT_EQ(b[body + 16], 0u);                                            // forced select
+    EXPECT_EQ(b[body + 17], 0u);                                            // forced activate
+
+    // The buttons' records: auto action, neighbours (own number for none) and commands in disc order.
+    const uint16_t title = movie.mapper.GetTitleIndex(movie.track);
+    HD_NAV_CMD link{}, call{}, streams{};
+    uint16_t kind = 0, number = 0, element = 0;
+    DVDStreamSettingWord setting;
+    ASSERT_TRUE(movie.mapper.GetButtonTarget(movie.buttons[0], kind, number, element, setting));
+    CHDPGCI::SetCmdType30(link, uint16_t(element + 1), 0);
+    CHDPGCI::SetCmdType13(call, uint16_t(movie.mapper.GetVMGMMovieButtonPGC(title, 0, 1) + 1), 1);
+    CHDPGCI::SetSystemCmdType(streams, 0x4041);
+    const uint64_t commands[3] = {hdFeederCommandWord(link), hdFeederCommandWord(call), hdFeederCommandWord(streams)};
+    EXPECT_NE(commands[0], commands[1]);
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const size_t record = body + GRUnit::kBodyFixedSize + GRUnit::kButtonRecordSize * i;
+        EXPECT_EQ(b[record] & 0x40, i == 1 ? 0x40 : 0);
+        EXPECT_EQ(b[record + 7], uint8_t(i + 1 < 3 ? i + 2 : i + 1)); // right neighbour's number
+        EXPECT_EQ(b[record + 4], uint8_t(i + 1));                     // no upper neighbour: its own
+        uint64_t command = 0;
+        for (int k = 0; k < 8; ++k)
+            command = command << 8 | b[record + 8 + size_t(k)];
+        EXPECT_EQ(command, commands[i]);
+    }
+
+    // The graphic is the subtitle picture at its place on the full frame: its white bar (pixels 4-33 by
+    // 2-9 of the picture at 100, 400) has level 0, the transparent rest level 3; button 0's rectangle
+    // (100-219 by 900-959) carries its colour set 0, button 1's (300-419) set 1 (level + 4 x set).
+    const uint32_t graphicAt = hdFeederBE32(b, 10);
+    ASSERT_LT(graphicAt, b.size());
+    std::vector<uint8_t> pixels(1920u * 1080u, 0xEE);
+    RGBImageInfo info;
+    info.width = 1920;
+    info.height = 1080;
+    info.bitsPerPixel = 8;
+    info.bytesPerPixel = 1;
+    info.rowBytes = 1920;
+    info.pixels = pixels.data();
+    info.dataSize = uint32_t(pixels.size());
+    CRLDecoder decoder;
+    ASSERT_EQ(decoder.DoDecode(b.data() + graphicAt, uint32_t(b.size() - graphicAt), 8, &info, true, false), 0);
+    const auto at = [&](uint32_t x, uint32_t y) { return pixels[size_t(y) * 1920 + x]; };
+    EXPECT_EQ(at(110, 405), 0u);
+    EXPECT_EQ(at(102, 401), 3u);
+    EXPECT_EQ(at(1000, 100), 3u);
+    EXPECT_EQ(at(150, 930), 3u);
+    EXPECT_EQ(at(350, 930), 3u + 4u);
+
+    // Graphic units are HD structures: an SD track's highlight cell has none, nor has the pull mode.
+    HighlightMovie sd(false);
+    RecordingEngine sdEngine(false);
+    CHDSubPictureFeeder sdFeeder(&sdEngine, &sd.mapper, sd.track, -1);
+    ASSERT_EQ(sdFeeder.DoFeed(10), 0);
+    EXPECT_EQ(sdEngine.units.size(), 3u);
+    EXPECT_TRUE(sdEngine.graphicUnits.empty());
+    CHDSubPictureFeeder pull(&movie.project, movie.track, -1);
+    HD_SPU_DATA_FEED_STRUCT record;
+    ASSERT_EQ(pull.GetNextSPU(&record), 0);
+    std::free(record.dataPtr);
+}
+
+TEST(HDSubPictureFeeder, AGraphicUnitThatCannotBeBuiltFailsTheUnitAndFeedsNothing)
+{
+    // More buttons than a graphic unit holds.
+    HighlightMovie movie(true);
+    std::vector<DVDOID>& ids = movie.project.object(movie.markers[0])->buttonIDs;
+    while (ids.size() <= GRUnit::kMaxButtons)
+        ids.push_back(movie.buttons[2]);
+    RecordingEngine engine(true);
+    CHDSubPictureFeeder feeder(&engine, &movie.mapper, movie.track, -1);
+    EXPECT_EQ(feeder.DoFeed(10), int32_t(GRUnit::kTooManyButtons));
+    EXPECT_TRUE(engine.units.empty());
+    EXPECT_TRUE(engine.graphicUnits.empty());
+}
+

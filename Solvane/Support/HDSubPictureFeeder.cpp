@@ -177,10 +177,11 @@ int32_t CHDSubPictureFeeder::GenerateGraphicUnit(DVDOID prop, uint64_t start, ui
     const uint32_t buttons = mProject->getNumMarkerButtons(marker);
 
     CGRUAssembler gru;
-    if (const uint32_t status = gru.SetNumButtons(uint8_t(std::min<uint32_t>(buttons, 255))); status != 0 ||
-                                                                                               buttons > 255) {
-        ModelFault("graphic unit: too many buttons");
-        return status != 0 ? int32_t(status) : int32_t(GRUnit::kTooManyButtons);
+    const uint32_t counted = buttons > GRUnit::kMaxButtons ? GRUnit::kTooManyButtons
+                                                           : gru.SetNumButtons(uint8_t(buttons));
+    if (counted != 0) {
+        ModelFault("graphic unit buttons");
+        return int32_t(counted);
     }
     gru.SetGRUResolution(DVDResolutionSpec::initWithWidth(width, height, spec->frameRate()));
     gru.SetTime(position, GetLastPossibleSPUTime(position));

@@ -1,6 +1,7 @@
 #include "Compiler/MovieHighlightInfo.h"
 
 #include "Compiler/CDVDClass.h"
+#include "Compiler/MovieButtonCommand.h"
 #include "Compiler/CDVDMapper.h"
 #include "Compiler/DVDCompileProject.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -143,31 +144,6 @@ bool SubtitleCovers(const DVDCompileProject& project, DVDOID track, uint64_t tim
     return false;
 }
 
-NAV_CMD ButtonCommand(const CDVDMapper& mapper, DVDOID button, uint16_t vts, uint16_t cellIndex, uint32_t buttonIndex,
-                      bool& callsManager)
-{
-    NAV_CMD command{};
-    uint16_t kind = 0, number = 0, element = 0;
-    DVDStreamSettingWord streams;
-    if (!mapper.GetButtonTarget(button, kind, number, element, streams)) {
-        if (streams)
-            CPGCI::SetSystemCmdType(command, streams.bits());
-        return command;
-    }
-    if (kind == CDVDMapper::kTargetTitle && number == mapper.GetTitleIndex(vts, 0)) {
-        const uint16_t program = uint16_t(element + 1);
-        if (streams)
-            CPGCI::SetSystemAndLinkCmdType(command, streams.bits(), program, 0);
-        else
-            CPGCI::SetCmdType30(command, program, 0);
-        return command;
-    }
-    const uint16_t pgc = mapper.GetVMGMMovieButtonPGC(vts, cellIndex, uint16_t(buttonIndex));
-    CPGCI::SetCmdType13(command, uint16_t(pgc + 1), uint8_t(cellIndex + 1));
-    callsManager = true;
-    return command;
-}
-
 } // namespace
 
 bool ReadCell(const DVDCompileProject& project, const CDVDMapper& mapper, uint16_t vts, uint16_t cellIndex,
@@ -225,7 +201,7 @@ bool ReadCell(const DVDCompileProject& project, const CDVDMapper& mapper, uint16
         b.down = layoutOf(project.getButtonDown(id));
         b.left = layoutOf(project.getButtonLeft(id));
         b.right = layoutOf(project.getButtonRight(id));
-        b.command = ButtonCommand(mapper, id, vts, cellIndex, i, callsManager);
+        b.command = MovieButtonCommand<CPGCI>(mapper, id, vts, cellIndex, i, callsManager);
         cell.buttons.push_back(b);
     }
     return true;

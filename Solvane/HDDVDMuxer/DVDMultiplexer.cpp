@@ -192,6 +192,8 @@ int32_t CDVDMultiplexer::GenerateVOBU()
         return OBJECT_NOT_FOUND_ERR;
 
     uint32_t allowance = 0;
+    if (m_nCurrAngle == 0)
+        WaitForPauseUnitForNextVOBU();
     if (m_nNumAngles > 1 && m_nCurrAngle == 0) {
         WaitForSubtitlesForNextVOBU();
         CAUDesc next;

@@ -302,6 +302,7 @@ int32_t CDVDMuxerBase::FeedSubPicData(HDAUX_DATA_FEED_STRUCT* feed)
 {
     if (!feed || !m_pAngleManager[0] || !m_pPacketizer)
         return INVALID_PARAMETER_ERR;
+    const uint64_t due = feed->startPTS;
     feed->startPTS = m_pAngleManager[0]->CalculateFrameGridTime(feed->startPTS);
     if (CDVDSubPicInput* input = m_pPacketizer->AttachSubPicInput(feed)) {
         input->SetMuxRateBytes(m_dMuxRateBytes);
@@ -309,6 +310,7 @@ int32_t CDVDMuxerBase::FeedSubPicData(HDAUX_DATA_FEED_STRUCT* feed)
             if (angle)
                 angle->AttachSubPicInput(input, false);
     }
+    NoteFedUnit(due);
     return 0;
 }
 
@@ -316,6 +318,7 @@ int32_t CDVDMuxerBase::FeedHLIData(HDAUX_DATA_FEED_STRUCT* feed)
 {
     if (!feed || !m_pAngleManager[0] || !m_pPacketizer)
         return INVALID_PARAMETER_ERR;
+    const uint64_t due = feed->startPTS;
     feed->startPTS = m_pAngleManager[0]->CalculateFrameGridTime(feed->startPTS);
     if (CDVDSubPicInput* input = m_pPacketizer->AttachHLIInput(feed)) {
         input->SetMuxRateBytes(m_dMuxRateBytes);
@@ -323,6 +326,7 @@ int32_t CDVDMuxerBase::FeedHLIData(HDAUX_DATA_FEED_STRUCT* feed)
             if (angle)
                 angle->AttachSubPicInput(input, true);
     }
+    NoteFedUnit(due);
     return 0;
 }
 
@@ -374,11 +378,7 @@ const CPciData* CDVDMuxerBase::GetPCIRecord(uint16_t program)
 
 void CDVDMuxerBase::PauseAt(uint64_t time)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_PauseMutex);
-        m_nPauseAtTime = time;
-        m_bNewPauseRequestPending = 1;
-    }
+    SetPauseAtTime(time);
     Pause();
 }
 
@@ -387,6 +387,47 @@ void CDVDMuxerBase::SetPauseAtTime(uint64_t time)
     std::lock_guard<std::mutex> lock(m_PauseMutex);
     m_nPauseAtTime = time;
     m_bNewPauseRequestPending = 1;
+    m_bPauseUnitFed = time >= kNoPauseTime ? 1 : 0;
+}
+
+void CDVDMuxerBase::EndSubPicFeed(int32_t status)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_PauseMutex);
+        m_nPauseAtTime = kNoPauseTime;
+        m_bNewPauseRequestPending = 1;
+        m_bPauseUnitFed = 1;
+        if (status != 0 && m_nFeederFailure == 0)
+            m_nFeederFailure = status;
+    }
+    Pause();
+}
+
+void CDVDMuxerBase::NoteFedUnit(uint64_t due)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_PauseMutex);
+        if (due >= m_nPauseAtTime)
+            m_bPauseUnitFed = 1;
+    }
+    Pause();
+}
+
+bool CDVDMuxerBase::IsPauseUnitFed()
+{
+    std::lock_guard<std::mutex> lock(m_PauseMutex);
+    return m_bPauseUnitFed != 0;
+}
+
+void CDVDMuxerBase::ThrowOnFeederFailure()
+{
+    int32_t failure = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_PauseMutex);
+        failure = m_nFeederFailure;
+    }
+    if (failure != 0)
+        throw CStdException(failure);
 }
 
 bool CDVDMuxerBase::IsNewPauseRequestPending()
@@ -443,6 +484,8 @@ void CDVDMuxerBase::CheckPausePoint()
         return;
     const tModuleStatus before = GetStatus();
     for (;;) {
+        Resume();
+        ThrowOnFeederFailure();
         const uint64_t t = GetPauseAtTime();
         if (t >= kNoPauseTime) {
             SetStatus(before);
@@ -463,16 +506,53 @@ void CDVDMuxerBase::CheckPausePoint()
     SetStatus(before);
 }
 
+uint64_t CDVDMuxerBase::NextVOBUReach()
+{
+    CDVDAngleManager* main = m_pAngleManager[0];
+    CNavPack* nav = main ? main->GetNavPack() : nullptr;
+    // The last VOBU's end is where the next one starts; before the first there is none.
+    const uint64_t start = nav ? uint64_t(nav->GetNavPCI().GetPciGi().GetVobuEndPTM()) * 300 : 0;
+    return start + 27000000;
+}
+
 void CDVDMuxerBase::WaitForSubtitlesForNextVOBU()
 {
     CDVDAngleManager* main = m_pAngleManager[0];
     if (!main || !main->GetNavPack())
         return;
-    const uint64_t limit = uint64_t(main->GetNavPack()->GetNavPCI().GetPciGi().GetVobuEndPTM()) * 300 + 27000000;
+    const uint64_t limit = NextVOBUReach();
     const tModuleStatus before = GetStatus();
     for (;;) {
+        Resume();
+        ThrowOnFeederFailure();
         const uint64_t t = GetPauseAtTime();
         if (limit < t || IsStopCalled() || IsThreadExitCalled())
+            break;
+        SetStatus(kModuleStatusWaitingForSubPic);
+        if (!WaitForFeederNews())
+            throw CStdException(SUBTITLE_MUXING_TIMED_OUT_ERR);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    SetStatus(before);
+}
+
+void CDVDMuxerBase::WaitForPauseUnitForNextVOBU()
+{
+    if (!m_pAngleManager[0])
+        return;
+    const uint64_t limit = NextVOBUReach();
+    const tModuleStatus before = GetStatus();
+    for (;;) {
+        Resume();
+        ThrowOnFeederFailure();
+        uint64_t t = kNoPauseTime;
+        bool fed = true;
+        {
+            std::lock_guard<std::mutex> lock(m_PauseMutex);
+            t = m_nPauseAtTime;
+            fed = m_bPauseUnitFed != 0;
+        }
+        if (t >= kNoPauseTime || fed || limit < t || IsStopCalled() || IsThreadExitCalled())
             break;
         SetStatus(kModuleStatusWaitingForSubPic);
         if (!WaitForFeederNews())

@@ -11,8 +11,8 @@
 //
 // Threads: attach operations run on the caller's thread before Mux and answer 170 while a run goes
 // on; FeedSubPicData, FeedHLIData, FeedPCIData, FeedGCIData and PauseAt may come from the feeder while
-// the worker runs. m_PauseMutex guards the pause request and the PCI and GCI maps; the subpicture
-// inputs have the I/O manager's feed lock.
+// the worker runs. m_PauseMutex guards the pause request (with whether its unit has been fed and the
+// feeder's end) and the PCI and GCI maps; the subpicture inputs have the I/O manager's feed lock.
 #pragma once
 
 #include "HDDVDMuxer/DVDAngleManager.h"
@@ -94,9 +94,18 @@ public:
     virtual uint32_t QueryGRUDataFeedQSize() { return 0; }
     virtual void SetGRUQThreshold(uint16_t threshold) { m_nGRUQThreshold = threshold; }
     virtual int32_t FeedGRUData(HDAUX_DATA_FEED_STRUCT*) { return 0; }
-    // The feeder's pause point (27 MHz); kNoPauseTime withdraws it. Wakes a worker waiting for data.
+    // The feeder's pause point (27 MHz): the time of the next unit it has not fed yet; kNoPauseTime
+    // withdraws it. Wakes a worker waiting for data. Until a unit due at or after the point is fed, the
+    // worker does not start a VOBU that could hold that time.
     virtual void PauseAt(uint64_t time);
     void SetPauseAtTime(uint64_t time);
+    // The feeder's end: status 0 when it has nothing more to feed (as PauseAt(kNoPauseTime)); any other
+    // status is its failure, with which the run ends (status 5) at its next pause check instead of
+    // waiting for units that will not come. Wakes a worker waiting for data.
+    virtual void EndSubPicFeed(int32_t status);
+    // Whether a unit due at or after the pause point has been fed since the point was set (true without
+    // a pause point).
+    bool IsPauseUnitFed();
     bool IsNewPauseRequestPending();
     void SetNewPauseRequestPending(bool on);
     uint64_t GetPauseAtTime();
@@ -134,9 +143,21 @@ protected:
     // Before each main-angle VOBU of several angles: holds the worker until the pause point lies past
     // the next VOBU plus one second.
     void WaitForSubtitlesForNextVOBU();
+    // Before each main-angle VOBU: a unit is placed into the VOBU its time falls in when that VOBU
+    // starts, and one that comes later is dropped. So while the pause point lies within the next VOBU
+    // plus one second and no unit due at it has been fed, the worker waits in status 6 (the feeder's
+    // end, a Stop or the engine's end release it; a failed feeder fails the run).
+    void WaitForPauseUnitForNextVOBU();
     // Waits for the pause event up to the wait limit: true when there is news (or the run is stopped
-    // or the engine closes), false when the time ran out.
+    // or the engine closes), false when the time ran out. The waits clear the event before they look
+    // at the feeder's state, so that only news that came after the look ends the next wait.
     bool WaitForFeederNews();
+    // Throws the feeder's failure once EndSubPicFeed reported one.
+    void ThrowOnFeederFailure();
+    // A unit due at the time was fed: it may be the one the pause point waits for. Wakes the worker.
+    void NoteFedUnit(uint64_t due);
+    // The time of the next main-angle VOBU's start plus one second (27 MHz).
+    uint64_t NextVOBUReach();
     // The wait for the feeder's news in seconds (50 in a running program).
     double PauseWaitLimit() const { return m_dPauseWaitLimit; }
 
@@ -164,6 +185,8 @@ protected:
     uint64_t m_nPauseAtTime = kNoPauseTime;
     uint32_t m_nPauseAtAUID = 0;
     uint8_t m_bNewPauseRequestPending = 0;
+    uint8_t m_bPauseUnitFed = 1;
+    int32_t m_nFeederFailure = 0;
     uint8_t m_bHDOutput = 0;
     uint32_t m_eMuxOutputFormat = 0;
     uint32_t m_nVideoFormat = 0;

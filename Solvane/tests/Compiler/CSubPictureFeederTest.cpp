@@ -2,35 +2,21 @@
 // cut at cell ends, short clips, fades, still cells, forced-only feeding and the batch limits. A
 // recording multiplexer keeps every fed unit; the units are read back command by command.
 #include "CompilerTestSupport.h"
+#include "SubPictureFeederTestSupport.h"
 
 #include "Compiler/CSubPictureFeeder.h"
-#include "DVDUtils/Compositing/ImageConverters.h"
-#include "CoreUtils/ImageUtils/DrellImageRep.h"
 #include "DVDUtils/RLEncoder/CSPUnit.h"
 #include "Muxer/DVDMuxer.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-#include <QImage>
-#include <QPainter>
-
 using CompilerTest::addTrack;
+using namespace SubPictureFeederTest;
 
 namespace {
 
 constexpr uint64_t kSec = 27027000ull; // NTSC second in DVD time
 constexpr uint64_t kFrame = 900900ull; // NTSC frame
-
-// One decoded display-control sequence: its start frame and its command codes; the contrast word of
-// its colour-and-contrast command, when it has one.
-struct Sequence {
-    uint16_t startTime = 0;
-    std::vector<uint8_t> codes;
-    int32_t contrast = -1;
-    bool has(uint8_t code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
-};
 
 struct FedUnit {
     uint32_t stream = 0;
@@ -38,37 +24,6 @@ struct FedUnit {
     uint32_t cell = 0;
     std::vector<Sequence> sequences;
 };
-
-// Reads the control sequences of a unit as written: size, sequence table address, then per sequence
-// its time, the next address and commands up to 0xFF.
-std::vector<Sequence> decodeSequences(const std::vector<uint8_t>& unit)
-{
-    static const int kParams[] = {0, 0, 0, 2, 2, 6, 4};
-    std::vector<Sequence> result;
-    size_t at = size_t(unit[2]) << 8 | unit[3];
-    for (;;) {
-        Sequence seq;
-        seq.startTime = uint16_t(unit[at] << 8 | unit[at + 1]);
-        const size_t next = size_t(unit[at + 2]) << 8 | unit[at + 3];
-        size_t p = at + 4;
-        while (p < unit.size() && unit[p] != 0xFF) {
-            const uint8_t code = unit[p];
-            seq.codes.push_back(code);
-            if (code == 0x04)
-                seq.contrast = unit[p + 1] << 8 | unit[p + 2];
-            if (code > 6)
-                ADD_FAILURE() << "unexpected command " << int(code);
-            p += 1 + size_t(code <= 6 ? kParams[code] : 0);
-            if (code > 6)
-                break;
-        }
-        result.push_back(seq);
-        if (next == at)
-            break;
-        at = next;
-    }
-    return result;
-}
 
 class RecordingMuxer : public CTarnelMuxer {
 public:
@@ -94,41 +49,12 @@ public:
     tModuleStatus status = kModuleStatusNone;
 };
 
-std::shared_ptr<Platform::Image> subtitlePicture()
-{
-    auto picture = std::make_shared<QImage>(40, 12, QImage::Format_ARGB32_Premultiplied);
-    picture->fill(Qt::transparent);
-    QPainter p(picture.get());
-    p.fillRect(4, 2, 30, 8, QColor(255, 255, 255));
-    p.end();
-    auto rep = std::make_shared<DrellImageRep>(std::shared_ptr<const QImage>(picture));
-    rep->setSize(QSizeF(40, 12));
-    auto image = std::make_shared<Platform::Image>(QSizeF(40, 12));
-    image->addRepresentation(rep);
-    return image;
-}
-
-DVDCompileProjectInMemory::SubtitleProp prop(uint32_t fadeIn = 0, uint32_t fadeOut = 0, bool forced = false)
-{
-    DVDCompileProjectInMemory::SubtitleProp p;
-    p.image = subtitlePicture();
-    p.xOffset = 100;
-    p.yOffset = 400;
-    p.fadeIn = fadeIn;
-    p.fadeOut = fadeOut;
-    p.forced = forced;
-    p.colorInfo = 0xFFFF0123; // contrast 15 15 15 15
-    return p;
-}
-
 // The start time field of a frame.
 uint16_t frameTime(uint32_t frame)
 {
     CSPUnit unit(1);
     return uint16_t(unit.FrameToStartTime(frame));
 }
-
-constexpr uint8_t kForcedStart = 0x00, kStart = 0x01, kStop = 0x02;
 
 } // namespace
 

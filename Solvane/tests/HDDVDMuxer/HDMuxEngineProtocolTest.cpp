@@ -160,11 +160,13 @@ TEST(HDMuxEngineProtocolTest, AThreadThatCannotBeMadeIsReportedThroughStatusFive
     EXPECT_EQ(next.GetStatus(), kModuleStatusNone);
 }
 
-// A multiplexer base whose run is the pause check before a pack of the main angle: a main angle
-// without video or subpicture inputs, so the queue of fed units stays empty.
+// A multiplexer base whose run is one pause check: the one before a pack of the main angle, or the one
+// before a VOBU of the main angle. A main angle without video or subpicture inputs, so the queue of fed
+// units stays empty.
 class PauseCheckWorker : public CDVDMuxerBase {
 public:
-    PauseCheckWorker()
+    enum Check { kBeforePack, kBeforeVOBU };
+    explicit PauseCheckWorker(Check check = kBeforePack) : m_Check(check)
     {
         m_pAngleManager[0] = new CDVDAngleManager(false);
         m_nNumAngles = 1;
@@ -180,10 +182,16 @@ public:
             if (IsThreadExitCalled())
                 return 0;
             SetStatus(kModuleStatusRunning);
-            CheckPausePoint();
+            if (m_Check == kBeforePack)
+                CheckPausePoint();
+            else
+                WaitForPauseUnitForNextVOBU();
             SetStatus(kModuleStatusFinished);
         }
     }
+
+private:
+    Check m_Check;
 };
 
 TEST(HDMuxEngineProtocolTest, WorkerWaitsForSubtitlesUntilPauseAtReleasesItOrTheWaitTimesOut)
@@ -229,6 +237,65 @@ TEST(HDMuxEngineProtocolTest, WorkerWaitsForSubtitlesUntilPauseAtReleasesItOrThe
         w.SetPauseAtTime(27000000);
         w.Run();
         ASSERT_TRUE(Eventually([&] { return w.GetStatus() == kModuleStatusWaitingForSubPic; }));
+    }
+}
+
+TEST(HDMuxEngineProtocolTest, WorkerHoldsTheNextVOBUWhileTheUnitDueAtThePausePointIsMissing)
+{
+    // Before the first VOBU the reach is one second: a point at half a second is within it.
+    constexpr uint64_t kWithin = 13500000, kBeyond = 2 * 27000000ull;
+    struct Case {
+        const char* name;
+        std::function<void(PauseCheckWorker&)> release; // null: the worker must not wait at all
+        tModuleStatus status;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"the feeder has fed everything", [](PauseCheckWorker& w) { w.PauseAt(CDVDMuxerBase::kNoPauseTime); },
+         kModuleStatusFinished, 0},
+        {"the feeder ends", [](PauseCheckWorker& w) { w.EndSubPicFeed(0); }, kModuleStatusFinished, 0},
+        {"the point moves past the reach", [](PauseCheckWorker& w) { w.PauseAt(kBeyond); }, kModuleStatusFinished, 0},
+        {"the run is stopped", [](PauseCheckWorker& w) { w.Stop(); }, kModuleStatusFinished, 0},
+        // The run fails with the feeder's code rather than waiting for units that will not come.
+        {"the feeder fails", [](PauseCheckWorker& w) { w.EndSubPicFeed(int32_t(0xC103000F)); }, kModuleStatusFailed,
+         int32_t(0xC103000F)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PauseCheckWorker w(PauseCheckWorker::kBeforeVOBU);
+        // Units queued do not stand in for the one due at the point.
+        w.SetSubtitleQThreshold(0);
+        w.PauseAt(kWithin);
+        EXPECT_FALSE(w.IsPauseUnitFed());
+        w.Run();
+        ASSERT_TRUE(Eventually([&] { return w.GetStatus() == kModuleStatusWaitingForSubPic; }));
+        c.release(w);
+        ASSERT_TRUE(Eventually([&] { return w.GetStatus() == c.status; }));
+        EXPECT_EQ(w.GetLastError(), c.error);
+    }
+    {
+        // A point beyond the next VOBU's reach, or none, does not hold it.
+        for (const uint64_t point : {kBeyond, CDVDMuxerBase::kNoPauseTime}) {
+            PauseCheckWorker w(PauseCheckWorker::kBeforeVOBU);
+            w.PauseAt(point);
+            w.Run();
+            ASSERT_TRUE(Eventually([&] { return w.GetStatus() == kModuleStatusFinished; }));
+        }
+    }
+}
+
+TEST(HDMuxEngineProtocolTest, AWaitAfterTheLastNewsTimesOutInsteadOfPollingForever)
+{
+    // Each check is entered with the pause event set by PauseAt, and nothing follows it.
+    for (const auto check : {PauseCheckWorker::kBeforePack, PauseCheckWorker::kBeforeVOBU}) {
+        SCOPED_TRACE(check == PauseCheckWorker::kBeforePack ? "before a pack" : "before a VOBU");
+        PauseCheckWorker w(check);
+        w.SetPauseWaitLimitForTesting(0.2);
+        w.PauseAt(13500000);
+        w.Run();
+        ASSERT_TRUE(Eventually([&] { return w.IsThreadEnded(); }));
+        EXPECT_EQ(w.GetStatus(), kModuleStatusFailed);
+        EXPECT_EQ(w.GetLastError(), SUBTITLE_MUXING_TIMED_OUT_ERR);
     }
 }
 

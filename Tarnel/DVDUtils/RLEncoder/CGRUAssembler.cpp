@@ -180,20 +180,24 @@ const RGBImageInfo* CGRUColorMapper::CreateButtonMask(RGBImageInfo* transformMat
 
 uint8_t CGRUButton::GetButtonSet() const
 {
-    return DVDButtonInterface(mClient).getButtonGroup(mButtonID);
+    if (mHasFacts)
+        return mFacts.colorSet;
+    return mClient ? DVDButtonInterface(*mClient).getButtonGroup(mButtonID) : 0;
 }
 
 _RECT CGRUButton::GetButtonRect() const
 {
-    DVDButtonInterface buttons(mClient);
+    if (mHasFacts)
+        return mFacts.rect;
     _RECT rect;
-    if (buttons.isButtonInvisible(mButtonID)) {
+    if (!mClient || DVDButtonInterface(*mClient).isButtonInvisible(mButtonID)) {
         rect.left = 0;
         rect.right = -1;
         rect.top = 0;
         rect.bottom = -1;
         return rect;
     }
+    DVDButtonInterface buttons(*mClient);
     const QRectF bounds = buttons.getButtonBounds(mButtonID);
     const auto x = float(bounds.x()), y = float(bounds.y()), w = float(bounds.width()), h = float(bounds.height());
     const auto toInt = [](float v) { return int32_t(std::clamp(v, -1.0e9f, 1.0e9f)); };
@@ -225,15 +229,25 @@ uint32_t CGRUButton::ProcessData(HD_GRU_BTNI_STRUCT* record, const RGBImageInfo*
 
 void CGRUButton::SetupBTNI(HD_GRU_BTNI_STRUCT* record) const
 {
-    DVDButtonInterface buttons(mClient);
     std::memset(record->bytes, 0, sizeof record->bytes);
-    if (buttons.isButtonAutoAction(mButtonID))
+    bool autoAction = false;
+    uint8_t layouts[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    if (mHasFacts) {
+        autoAction = mFacts.autoAction;
+        for (int i = 0; i < 4; ++i)
+            layouts[i] = mFacts.neighbours[i] < 0 ? 0xFF : uint8_t(mFacts.neighbours[i]);
+    } else if (mClient) {
+        DVDButtonInterface buttons(*mClient);
+        autoAction = buttons.isButtonAutoAction(mButtonID);
+        const DVDOID neighbours[4] = {buttons.getButtonUp(mButtonID), buttons.getButtonDown(mButtonID),
+                                      buttons.getButtonLeft(mButtonID), buttons.getButtonRight(mButtonID)};
+        for (int i = 0; i < 4; ++i)
+            layouts[i] = neighbours[i] ? buttons.getButtonLayoutID(neighbours[i]) : 0xFF;
+    }
+    if (autoAction)
         record->bytes[0] = 0x40;
-    const DVDOID neighbours[4] = {buttons.getButtonUp(mButtonID), buttons.getButtonDown(mButtonID),
-                                  buttons.getButtonLeft(mButtonID), buttons.getButtonRight(mButtonID)};
     for (int i = 0; i < 4; ++i) {
-        const uint8_t layout = neighbours[i] ? buttons.getButtonLayoutID(neighbours[i]) : 0xFF;
-        const int32_t index = layout == 0xFF ? int32_t(mIndex) : int32_t(layout);
+        const int32_t index = layouts[i] == 0xFF ? int32_t(mIndex) : int32_t(layouts[i]);
         record->bytes[4 + i] = uint8_t((index + 1) & 63);
     }
     for (int i = 0; i < 8; ++i)
@@ -242,7 +256,12 @@ void CGRUButton::SetupBTNI(HD_GRU_BTNI_STRUCT* record) const
 
 // ---- CGRUAssembler ----
 
-CGRUAssembler::CGRUAssembler(DVDMessageClient& client) : mClient(client)
+CGRUAssembler::CGRUAssembler(DVDMessageClient& client) : mClient(&client)
+{
+    InitMembers();
+}
+
+CGRUAssembler::CGRUAssembler() : mClient(nullptr)
 {
     InitMembers();
 }
@@ -319,6 +338,15 @@ bool CGRUAssembler::SetButton(uint64_t buttonID, uint64_t navigationCommand, uin
     if (index >= mButtons.size())
         return false;
     mButtons[index]->Set(buttonID, navigationCommand);
+    return true;
+}
+
+bool CGRUAssembler::SetButton(uint64_t buttonID, uint64_t navigationCommand, uint8_t index,
+                              const GRUButtonFacts& facts)
+{
+    if (!SetButton(buttonID, navigationCommand, index))
+        return false;
+    mButtons[index]->SetFacts(facts);
     return true;
 }
 

@@ -83,15 +83,32 @@ private:
     GRUPicture mOutput;
 };
 
+// What a button's mask and record need of the project, for a caller that reads the project itself
+// rather than through a message client.
+struct GRUButtonFacts {
+    _RECT rect{0, 0, -1, -1}; // inclusive pixels; empty (left > right) for an invisible button
+    uint8_t colorSet = 0;     // 0, 1 or 2
+    bool autoAction = false;
+    int32_t neighbours[4] = {-1, -1, -1, -1}; // up, down, left, right: layout ids, -1 for none
+};
+
 class CGRUButton {
 public:
-    CGRUButton(DVDMessageClient& client, uint8_t index) : mClient(client), mIndex(index) {}
+    // Without a client every button needs its facts (SetFacts); a button without either is invisible.
+    CGRUButton(DVDMessageClient* client, uint8_t index) : mClient(client), mIndex(index) {}
+    CGRUButton(DVDMessageClient& client, uint8_t index) : mClient(&client), mIndex(index) {}
     virtual ~CGRUButton() = default;
 
     void Set(uint64_t buttonID, uint64_t navigationCommand)
     {
         mButtonID = buttonID;
         mCommand = navigationCommand;
+    }
+    // Facts that stand in for the client's answers about this button.
+    void SetFacts(const GRUButtonFacts& facts)
+    {
+        mFacts = facts;
+        mHasFacts = true;
     }
     uint64_t ButtonID() const { return mButtonID; }
     uint8_t Index() const { return mIndex; }
@@ -107,16 +124,20 @@ public:
     void SetupBTNI(HD_GRU_BTNI_STRUCT* record) const;
 
 private:
-    DVDMessageClient& mClient;
+    DVDMessageClient* mClient;
     uint64_t mButtonID = 0;
     uint64_t mCommand = 0;
     std::vector<uint8_t> mMaskData;
     uint8_t mIndex;
+    GRUButtonFacts mFacts;
+    bool mHasFacts = false;
 };
 
 class CGRUAssembler {
 public:
     explicit CGRUAssembler(DVDMessageClient& client);
+    // Without a client: every button is given its facts with SetButton.
+    CGRUAssembler();
     virtual ~CGRUAssembler();
     CGRUAssembler(const CGRUAssembler&) = delete;
     CGRUAssembler& operator=(const CGRUAssembler&) = delete;
@@ -134,6 +155,7 @@ public:
     void SetTime(uint64_t start, uint64_t end);
     // False for an index without a button.
     bool SetButton(uint64_t buttonID, uint64_t navigationCommand, uint8_t index);
+    bool SetButton(uint64_t buttonID, uint64_t navigationCommand, uint8_t index, const GRUButtonFacts& facts);
     void SetButtonOffset(uint8_t value) { mButtonOffset = value; }
     void SetNumSelectButtons(uint8_t value) { mNumSelectButtons = value; }
     void SetForceSelectButton(uint8_t value) { mForceSelect = value; }
@@ -159,7 +181,7 @@ public:
     const CGRUButton* Button(uint32_t index) const { return index < mButtons.size() ? mButtons[index].get() : nullptr; }
 
 private:
-    DVDMessageClient& mClient;
+    DVDMessageClient* mClient;
     ImagePtr mImage;
     uint8_t mLevelMode = 0;
     BColorInfo mColorInfo = 0;

@@ -1,0 +1,299 @@
+#include "Compiler/CSubPictureClipFeeder.h"
+
+#include "DVDUtils/Compositing/ImageConverters.h"
+#include "DataObjects/DVDModelAssert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+CSubPictureClipFeeder::CSubPictureClipFeeder(const DVDCompileProject* project, DVDOID track, const char* sourceName)
+    : mProject(project), mTrack(track), mSourceName(sourceName)
+{
+}
+
+void CSubPictureClipFeeder::Init(long selector)
+{
+    mAllFed = false;
+    mRealTime = false;
+    mStopRequest = false;
+    mLastStartTime = 0;
+    mCurrentClip = 0;
+    if (selector == -1) {
+        mSingleStream = 0;
+        mForcedOnly = false;
+        for (uint32_t& next : mNextClip)
+            next = 0;
+    } else {
+        mSingleIndex = uint32_t(selector) & 0x1F;
+        mSingleStream = mProject ? mProject->getTrackSubtitleStreamID(mTrack, mSingleIndex) : 0;
+        mForcedOnly = (selector & 0x40) == 0;
+        mNextClip[mSingleIndex] = 0;
+    }
+    if (HasMultiplexer())
+        SetQueueThreshold(uint16_t(mSingleStream ? 5 : 5 * UsedStreamCount()));
+}
+
+int32_t CSubPictureClipFeeder::ModelFault(const char* text) const
+{
+    std::string what(text);
+    if (mProject) {
+        what += " (track \"" + mProject->getTrackName(mTrack).toStdString() + "\"";
+        if (mCurrentClip)
+            what += ", clip " + std::to_string(mCurrentClip) + " at " +
+                    std::to_string(mProject->getClipStart(mCurrentClip)) + " (27 MHz)";
+        what += ")";
+    }
+    DVDModelAssertText(what.c_str(), mSourceName);
+    return kModelErr;
+}
+
+uint32_t CSubPictureClipFeeder::UsedStreamCount() const
+{
+    return mProject ? std::min<uint32_t>(mProject->getNumTrackSubtitleStreams(mTrack, true), kMaxStreams) : 0;
+}
+
+DVDOID CSubPictureClipFeeder::StreamID(unsigned long index) const
+{
+    if (mSingleStream)
+        return mSingleStream;
+    return mProject->getTrackSubtitleStreamID(mTrack, uint32_t(index));
+}
+
+uint32_t CSubPictureClipFeeder::FramesOf(uint64_t duration) const
+{
+    const double rate = mProject->isNTSC() ? 30000.0 / 1001.0 : 25.0;
+    return uint32_t(std::floor(rate * double(duration) / 27000000.0 + 0.49));
+}
+
+uint32_t CSubPictureClipFeeder::ScaleContrast(uint32_t colorInfo, uint32_t num, uint32_t den)
+{
+    if (den == 0)
+        return colorInfo;
+    uint32_t word = colorInfo & 0xFFFF;
+    for (int shift = 16; shift < 32; shift += 4) {
+        const uint32_t nibble = (colorInfo >> shift) & 0xF;
+        uint32_t scaled = 0;
+        if (nibble != 0)
+            scaled = std::min<uint32_t>(15, (2 * nibble * num + den) / (2 * den)); // half up
+        word |= scaled << shift;
+    }
+    return word;
+}
+
+int32_t CSubPictureClipFeeder::MarkerAt(uint64_t time) const
+{
+    const std::vector<DVDOID> markers = mProject->getTrackMarkerArray(mTrack);
+    int32_t found = -1;
+    for (size_t i = 0; i < markers.size(); ++i)
+        if (mProject->getMarkerPos(markers[i]) <= time)
+            found = int32_t(i);
+    return found;
+}
+
+uint64_t CSubPictureClipFeeder::GetLastPossibleSPUTime(uint64_t time) const
+{
+    const int32_t m = MarkerAt(time);
+    if (m < 0)
+        return mProject->getPrimaryStreamLength(mTrack);
+    const std::vector<DVDOID> markers = mProject->getTrackMarkerArray(mTrack);
+    return mProject->getMarkerPos(markers[size_t(m)]) + mProject->getTrackMarkerLength(mTrack, uint32_t(m));
+}
+
+bool CSubPictureClipFeeder::IsButtonHighlight(uint64_t time) const
+{
+    const int32_t m = MarkerAt(time);
+    return m >= 0 && mProject->isMarkerButtonHighlight(mProject->getTrackMarkerArray(mTrack)[size_t(m)]);
+}
+
+bool CSubPictureClipFeeder::IsCellStill(uint64_t time) const
+{
+    const int32_t m = MarkerAt(time);
+    return m >= 0 && mProject->getMarkerStillTime(mProject->getTrackMarkerArray(mTrack)[size_t(m)]) != 0;
+}
+
+long CSubPictureClipFeeder::FindNextSPIndex()
+{
+    uint32_t first = 0, end = UsedStreamCount();
+    if (mSingleStream) {
+        first = mSingleIndex;
+        end = mSingleIndex + 1;
+    }
+    long best = -1;
+    uint64_t bestDistance = 0;
+    for (uint32_t k = first; k < end; ++k) {
+        const DVDOID stream = StreamID(k);
+        if (stream == 0) {
+            ModelFault("streamID");
+            continue;
+        }
+        if (mNextClip[k] >= mProject->getNumStreamClips(stream))
+            continue;
+        const DVDOID clip = mProject->getStreamClipID(stream, mNextClip[k]);
+        // Unsigned on purpose: a clip before the last fed start sorts behind every later one.
+        const uint64_t distance = mProject->getClipStart(clip) - mLastStartTime;
+        if (mSkipEarlierClips && distance >= kAllSupplied)
+            continue;
+        if (best < 0 || distance < bestDistance) {
+            best = long(k);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+int32_t CSubPictureClipFeeder::DoFeed(unsigned long keep)
+{
+    if (mAllFed)
+        return 0;
+    if (!HasMultiplexer() || !mProject)
+        return kInvalidPtrErr;
+    uint32_t queued = QueuedUnits();
+    for (uint32_t clips = 0;;) {
+        // A multiplexer that waits for the unit at its pause point gets it whatever its queue holds.
+        if (queued >= keep && (IsMultiplexing() || queued > kQueueCeiling || mRealTime) && !IsMultiplexerWaiting())
+            break;
+        const long k = FindNextSPIndex();
+        if (k < 0) {
+            PauseMultiplexerAt(kAllSupplied);
+            mAllFed = true;
+            return 0;
+        }
+        if (const int32_t err = FeedAtSPIndex(unsigned(k))) {
+            FeedFailed(err);
+            return err;
+        }
+        queued = QueuedUnits();
+        if (++clips >= kClipsPerCall)
+            break;
+        if (mStopRequest) {
+            PauseMultiplexerAt(kAllSupplied);
+            return 0;
+        }
+    }
+    if (mAnnounceNextClip)
+        AnnounceNextClip();
+    return 0;
+}
+
+void CSubPictureClipFeeder::AnnounceNextClip()
+{
+    const long k = FindNextSPIndex();
+    if (k < 0) {
+        PauseMultiplexerAt(kAllSupplied);
+        mAllFed = true;
+        return;
+    }
+    const DVDOID stream = StreamID(unsigned(k));
+    const DVDOID clip = stream ? mProject->getStreamClipID(stream, mNextClip[k]) : 0;
+    // Without the clip the next call reports the missing data; until then the last point stays.
+    if (clip)
+        PauseMultiplexerAt(mProject->getClipStart(clip));
+}
+
+int32_t CSubPictureClipFeeder::FeedAtSPIndex(unsigned long k)
+{
+    mCurrentClip = 0;
+    if (k >= kMaxStreams)
+        return ModelFault("k < kMaxStreams");
+    const DVDOID stream = StreamID(k);
+    if (stream == 0)
+        return ModelFault("streamID");
+    const uint32_t c = mNextClip[k];
+    const DVDOID clip = mProject->getStreamClipID(stream, c);
+    if (clip == 0)
+        return ModelFault("clipID");
+    mCurrentClip = clip;
+    const uint64_t t = mProject->getClipStart(clip);
+    mLastStartTime = t;
+    const DVDOID prop = mProject->getClipSubtitlePropID(clip);
+    if (prop == 0)
+        return ModelFault("clipPropID");
+
+    if (!mForcedOnly || mProject->getSubPropForcedDisplay(prop)) {
+        PauseMultiplexerAt(t);
+        uint64_t duration = mProject->getClipDuration(clip);
+        const uint32_t frames = ClipFrames(duration);
+
+        uint64_t next = 0;
+        bool contiguous = false;
+        if (c + 1 < mProject->getNumStreamClips(stream)) {
+            next = mProject->getClipStart(mProject->getStreamClipID(stream, c + 1));
+            if (next == t + duration) {
+                contiguous = true;
+            } else if (frames == 1) {
+                // A one-frame subtitle shows for two frames (the doubling stays when the gap is wider).
+                duration *= 2;
+                contiguous = next == t + duration;
+            }
+        } else if (frames == 1 && GetLastPossibleSPUTime(t) > t + 2 * duration) {
+            duration *= 2;
+        }
+
+        const uint64_t length = mProject->getPrimaryStreamLength(mTrack);
+        const bool highlight = IsButtonHighlight(t);
+        const bool still = IsCellStill(t);
+        if (duration > 0) {
+            uint64_t cur = t, rest = duration;
+            bool firstPiece = true;
+            do {
+                uint32_t fadeIn = highlight ? 0 : mProject->getSubPropFadeIn(prop);
+                uint32_t fadeOut = highlight ? 0 : mProject->getSubPropFadeOut(prop);
+                const uint64_t end = GetLastPossibleSPUTime(cur);
+                const uint64_t room = end > cur ? end - cur : 0;
+                const bool cut = rest > room;
+                const uint64_t piece = cut ? room : rest;
+                if (piece == 0)
+                    break; // no marker room left: nothing more to show
+                if (!firstPiece)
+                    fadeIn = 0;
+                if (cut)
+                    fadeOut = 0;
+                const bool noStop = still || cut || contiguous;
+                rest -= piece;
+                if (const int32_t err = BuildUnit(prop, cur, FramesOf(piece), next, uint32_t(k), fadeIn, fadeOut, noStop))
+                    return err;
+                cur += piece;
+                firstPiece = false;
+            } while (cur < length && rest > 0);
+        }
+    }
+    mNextClip[k] = c + 1;
+    return 0;
+}
+
+int32_t CSubPictureClipFeeder::CellMarkerAt(uint64_t start, int32_t& index, DVDOID& marker) const
+{
+    index = mProject->getTrackMarkerIndexAtTime(mTrack, start, 2);
+    if (index < 0)
+        return ModelFault("markerIndex >=0");
+    const std::vector<DVDOID> cells = mProject->getTrackCellMarkerArray(mTrack);
+    marker = size_t(index) < cells.size() ? cells[size_t(index)] : 0;
+    if (marker == 0)
+        return ModelFault("markerID");
+    return 0;
+}
+
+int32_t CSubPictureClipFeeder::CodePicture(DVDOID prop, CSubPicRLEncoder& coder) const
+{
+    int32_t x = 0, y = 0;
+    const std::shared_ptr<Platform::Image> image = mProject->getSubPropImage(prop, x, y);
+    if (!image || image->size().isEmpty())
+        return ModelFault("imageInfo");
+    CNSImage2RGBConverter converter(image);
+    const uint32_t w = uint32_t(image->size().width()), h = uint32_t(image->size().height());
+    const RGBImageInfo& info = converter.GetRGBImageInfo(w, h, 32, 0, 0, h, w);
+    if (!info.pixels)
+        return ModelFault("imageInfo");
+    if (const int32_t err = coder.ImportImage(info, mProject->getSubPropIsChromaConversion(prop))) {
+        ModelFault("ImportImage");
+        return err;
+    }
+    if (const int32_t err =
+            coder.DoEncode(mProject->getSubPropScanStart(prop), uint32_t(std::max(0, x)), uint32_t(std::max(0, y)))) {
+        ModelFault("DoEncode");
+        return err;
+    }
+    return 0;
+}

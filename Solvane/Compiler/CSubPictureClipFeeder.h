@@ -1,0 +1,157 @@
+// The clip walk that both subtitle feeders share (the DVD-Video compiler's CSubPictureFeeder and the
+// HD DVD compiler's CHDSubPictureFeeder): the subtitle clips of one track taken in time order over all
+// its used streams (the lower stream first on equal starts), each clip cut at the end of the marker
+// region that holds it (one unit per cell), short clips doubled or joined to the next, the fades and
+// the stop rule, and the paced feeding that keeps a multiplexer's subpicture queue ahead of the video
+// it packs. What a feeder adds is its multiplexer (queue size, status, pause point, threshold), how it
+// counts a clip's frames and how it builds and hands over one unit.
+//
+// Runs on the build thread only; a multiplexer is reached through its own locked operations.
+#pragma once
+
+#include "Compiler/DVDCompileProject.h"
+#include "DVDUtils/RLEncoder/CSPUnit.h"
+#include "DVDUtils/RLEncoder/RLEncoders.h"
+
+#include <cstdint>
+
+class CSubPictureClipFeeder {
+public:
+    static constexpr uint32_t kMaxStreams = 32;
+    // How far the queue is filled before the multiplexer runs, and the clips one call feeds at most.
+    static constexpr uint32_t kQueueCeiling = 169;
+    static constexpr uint32_t kClipsPerCall = 34;
+    static constexpr uint64_t kAllSupplied = 0x7FFFFFFFFFFFFFFFull;
+    // A project question that answered nothing for a consistent project.
+    static constexpr int32_t kModelErr = int32_t(0xC10C0003);
+    static constexpr int32_t kInvalidPtrErr = int32_t(0xC10C0004);
+
+    virtual ~CSubPictureClipFeeder() = default;
+    CSubPictureClipFeeder(const CSubPictureClipFeeder&) = delete;
+    CSubPictureClipFeeder& operator=(const CSubPictureClipFeeder&) = delete;
+
+    // selector: -1 feeds every subtitle stream of the track; otherwise the stream selector & 0x1F,
+    // only its forced clips unless selector & 0x40.
+    void Init(long selector);
+    // Feeds while the multiplexer's queue is shorter than keep (and, before it runs, up to 170 queued
+    // units; whatever its queue holds while it waits for subpicture data); at most 34 clips a call.
+    // 0 or the first failing status.
+    int32_t DoFeed(unsigned long keep);
+    // The stream whose next clip starts first (the lower index on equal starts), -1 when none has one.
+    long FindNextSPIndex();
+    // Feeds the stream's next clip, one unit per cell it covers, and moves the stream on; a unit's
+    // failure is answered and the stream stays at the clip.
+    int32_t FeedAtSPIndex(unsigned long index);
+
+    // The end of the track marker that contains the time (its position plus its length); the track's
+    // primary length when no marker contains it.
+    uint64_t GetLastPossibleSPUTime(uint64_t time) const;
+    bool IsButtonHighlight(uint64_t time) const;
+    bool IsCellStill(uint64_t time) const;
+
+    void SetCellNumberOffset(uint8_t offset) { mCellNumberOffset = offset; }
+    void RequestStop() { mStopRequest = true; }
+    bool IsAllFed() const { return mAllFed; }
+    bool IsForcedOnly() const { return mForcedOnly; }
+    uint64_t LastStartTime() const { return mLastStartTime; }
+
+    // Every nonzero contrast nibble (bits 31-16) of the word scaled by num / den, rounded half up;
+    // the colours stay.
+    static uint32_t ScaleContrast(uint32_t colorInfo, uint32_t num, uint32_t den);
+    // A DVD time (27 MHz) as whole frames of the project's rate, rounded up from 0.51 frame.
+    uint32_t FramesOf(uint64_t duration) const;
+
+protected:
+    CSubPictureClipFeeder(const DVDCompileProject* project, DVDOID track, const char* sourceName);
+
+    // ---- The multiplexer (none: every question answers as for an idle, empty one) ----
+    virtual bool HasMultiplexer() const = 0;
+    virtual uint32_t QueuedUnits() = 0;
+    virtual bool IsMultiplexing() = 0;
+    virtual void PauseMultiplexerAt(uint64_t time) = 0;
+    virtual void SetQueueThreshold(uint16_t threshold) = 0;
+    // Whether the multiplexer holds its run until more subpicture data comes.
+    virtual bool IsMultiplexerWaiting() { return false; }
+    // A unit failed: the feed ends with that status.
+    virtual void FeedFailed(int32_t /*status*/) {}
+    // The clip's length in frames, for the one-frame rule.
+    virtual uint32_t ClipFrames(uint64_t duration) const { return FramesOf(duration); }
+    // Builds and hands over one unit: property, start, length in frames, start of the stream's next
+    // clip, stream index, fade-in and fade-out frames, no-stop flag.
+    virtual int32_t BuildUnit(DVDOID prop, uint64_t start, uint32_t frames, uint64_t nextStart, uint32_t index,
+                              uint32_t fadeIn, uint32_t fadeOut, bool noStop) = 0;
+
+    // Logs the failed model question (with the track and the clip being fed) and answers kModelErr.
+    int32_t ModelFault(const char* text) const;
+    DVDOID StreamID(unsigned long index) const;
+    uint32_t UsedStreamCount() const;
+    // The cell marker that holds a unit's start: its index among the track's cells and its id.
+    int32_t CellMarkerAt(uint64_t start, int32_t& index, DVDOID& marker) const;
+    // Run-length codes the property's picture into the coder: the cropped picture at its offsets.
+    // kModelErr (logged with the clip) for a picture that is missing or cannot be converted, or the
+    // coder's failure; nothing is left for a unit to use then.
+    int32_t CodePicture(DVDOID prop, CSubPicRLEncoder& coder) const;
+
+    // The commands of one unit (CSPUnit or CHDSPUnit): at frame 0 the colour and contrast (with the
+    // fade-in's first step), the area, the field addresses and a start (forced for forced display or
+    // a button highlight); the fade steps when both fades fit the unit; the stop at the last frame
+    // unless noStop. Answers 0 with `drop` set for a unit that needs a stop but is shorter than two
+    // frames, else 0 or the unit's failure.
+    template <class Unit>
+    static uint32_t AddUnitCommands(Unit& unit, const CSubPicRLEncoder& coder, uint32_t colorInfo, uint32_t frames,
+                                    uint32_t fadeIn, uint32_t fadeOut, bool forcedStart, bool noStop, bool& drop);
+
+    const DVDCompileProject* mProject;
+    DVDOID mTrack;
+    const char* mSourceName;
+    DVDOID mSingleStream = 0;
+    uint32_t mSingleIndex = 0;
+    uint32_t mNextClip[kMaxStreams] = {};
+    uint64_t mLastStartTime = 0;
+    DVDOID mCurrentClip = 0;
+    bool mAllFed = false;
+    bool mRealTime = false; // a start offset is set: no pre-filling
+    bool mStopRequest = false;
+    bool mForcedOnly = false;
+    // A clip that starts before the clip fed last is never chosen (HD feeder).
+    bool mSkipEarlierClips = false;
+    // A call that leaves clips unfed makes the next clip's start the pause point, so that the
+    // multiplexer does not pass it before the next call feeds it (HD feeder).
+    bool mAnnounceNextClip = false;
+    uint8_t mCellNumberOffset = 0;
+
+private:
+    // The index among the track's markers of the one that contains the time, -1 when none does.
+    int32_t MarkerAt(uint64_t time) const;
+    // The pause point at the next clip's start, or none (and all fed) when no clip is left.
+    void AnnounceNextClip();
+};
+
+template <class Unit>
+uint32_t CSubPictureClipFeeder::AddUnitCommands(Unit& unit, const CSubPicRLEncoder& coder, uint32_t colorInfo,
+                                                uint32_t frames, uint32_t fadeIn, uint32_t fadeOut, bool forcedStart,
+                                                bool noStop, bool& drop)
+{
+    drop = false;
+    uint32_t status = unit.SetPixelData(coder.encodedData(), coder.encodedSize());
+    status |= unit.AddColorContrastCmd(0, fadeIn > 0 ? ScaleContrast(colorInfo, 1, fadeIn) : colorInfo);
+    const _RECT area{int32_t(coder.areaXStart()), int32_t(coder.areaYStart()), int32_t(coder.areaXEnd()),
+                     int32_t(coder.areaYEnd())};
+    status |= unit.AddSetAreaCmd(0, area);
+    status |= unit.AddDisplayAddressCmd(0, coder.topFieldOffset(), coder.bottomFieldOffset());
+    status |= forcedStart ? unit.AddForcedStartCmd(0) : unit.AddStartCmd(0);
+    if (fadeIn + fadeOut < frames) {
+        for (uint32_t i = 1; i < fadeIn; ++i)
+            status |= unit.AddColorContrastCmd(i, ScaleContrast(colorInfo, i + 1, fadeIn));
+        for (uint32_t j = frames - fadeOut; j < frames; ++j)
+            status |= unit.AddColorContrastCmd(j, ScaleContrast(colorInfo, frames - 1 - j, fadeOut));
+    }
+    if (!noStop) {
+        if (frames < 2) {
+            drop = true;
+            return 0;
+        }
+        status |= unit.AddStopCmd(frames - 1);
+    }
+    return status;
+}

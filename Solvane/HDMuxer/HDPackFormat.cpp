@@ -154,6 +154,11 @@ void CHDPackFormat::MakePaddingPack(uint8_t* pack, uint16_t angle, uint64_t byte
 void CHDPackFormat::MakeNavPack(uint8_t* pack, uint16_t angle, uint64_t bytesAccounted, const uint8_t* pci)
 {
     MakePackHeader(pack, angle, bytesAccounted);
+    MakeNavPackBody(pack, pci);
+}
+
+void CHDPackFormat::MakeNavPackBody(uint8_t* pack, const uint8_t* pci) const
+{
     uint32_t n = PackLayout::kPackHeaderSize;
     MakeSystemHeader(pack + n);
     n += PackLayout::kSystemHeaderSize;

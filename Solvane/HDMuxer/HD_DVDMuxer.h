@@ -21,6 +21,7 @@
 #include <thread>
 
 class CHDCloseCaptionParser;
+class CHDVOBFile;
 class CHDVobuTable;
 class CStdFile;
 class DVDAsset;
@@ -47,19 +48,55 @@ struct HDOffsetSizePair {
     uint32_t size = 0;
 };
 
-// The state of one angle (the parts the run control and inputs set up).
+// Caption user data that a video packet inserts for a picture: the DVD-Video multiplexer's record.
+using HD_CC_DATA_INSERT_HELPER_STRUCT = CC_DATA_INSERT_HELPER_STRUCT;
+
+// Presentation type 7 in bits 31-29 of a video descriptor's userData: an angle without a picture.
+constexpr uint64_t HD_EMPTY_IMG_PRESENTATION_TYPE = EMPTY_IMG_PRESENTATION_TYPE;
+
+// The state of one angle.
 struct HD_VIDEO_MUXINFO_STRUCT {
+    HD_VIDEO_MUXINFO_STRUCT() = default;
+    ~HD_VIDEO_MUXINFO_STRUCT();
+    HD_VIDEO_MUXINFO_STRUCT(const HD_VIDEO_MUXINFO_STRUCT&) = delete;
+    HD_VIDEO_MUXINFO_STRUCT& operator=(const HD_VIDEO_MUXINFO_STRUCT&) = delete;
+
     DVDAsset* pVideoAsset = nullptr;
-    uint64_t nVideoInputFilePos = 0;
+    _VideoAttributes videoAttributes{};
+    uint64_t nVideoInputFilePos = 0; // the VOB writer's read position in the angle's video
+    _VideoAccessUnitDescriptor rCurrVUDesc{};
+    _VideoAccessUnitDescriptor rLastVUDesc{};
+    bool bAudioOnlyVOBU = false;
     uint32_t nNextVAUID = 0;
-    uint32_t nVidStdBufFull = kHDVideoBufferSize;
+    uint32_t nVidStdBufFull = kHDVideoBufferSize; // free space of the video buffer
+    uint64_t nVideoTxTime = 0;
+    std::map<uint64_t, uint32_t> rVAUSizeList;       // DTS → size of the units in the buffer
+    std::map<uint32_t, uint32_t> rGOPFirstAUSizeList; // GOP's first unit → its size with the headers
+    std::deque<HD_CC_DATA_INSERT_HELPER_STRUCT*> rCCInsertQ; // owned
+    std::deque<uint32_t> rSCRAdjustPoints;
+    uint32_t nNumFieldsMuxed = 0;
     uint64_t nNumBytesWritten = 0; // the angle's clock in bytes
+    uint64_t nVOBUEndSCR = 0;
+    _VideoParamHeader paramHeader{};
+    uint32_t nCurrVAUFullSize = 0;
+    uint32_t nCurrVAUSize = 0;
+    uint64_t nNextVAUFilePos = 0;
+    bool bDTSQueued = false;
+    std::deque<uint64_t> rAngleSCRPoints;
+    uint32_t nNumSkippedPacks = 0;
     uint8_t nCellID = 1;
     uint16_t nVOBID = 1;
     bool bCellBeginVOBU = true;
-    uint32_t nNextVideoPackPayload = 2012;
+    uint32_t nNextVideoPackPayload = 2012; // 2012 at a VOB start, 2025 after
+    uint32_t nVOBUStartAUID = 0;
     uint32_t nNextCellStartID = 0xFFFFFFFF;
     uint64_t dNextCellStartPTS = 0x7FFFFFFFFFFFFFFFull;
+    uint32_t nNumVOBUsInCell = 0;
+    uint32_t nNumNAVPacks = 0;
+    uint64_t nVOBUDuration = 0;
+    uint64_t nVOBUTargetBytes = 0;
+    uint64_t nInitialDelay = 0;
+    uint64_t nEndPTS = 0;
 };
 
 class CHD_DVDMuxer : public CTarnelMuxer {
@@ -95,6 +132,8 @@ public:
     virtual void SetSplit1GBVobFile(uint8_t split) { m_bSplit1GBVobFile = split; }
     virtual void AttachSingleFrameVideoInput(char*) {}
     virtual int32_t AttachCCParser(CHDCloseCaptionParser* parser);
+    // A new VOB writer over the output file from its start position, at the multiplexer's rate.
+    virtual int32_t CreateVOBFile();
     virtual void SetStatus(tModuleStatus status);
 
     // The asset and its start offset; the further arguments are not used. A ninth stream is refused.
@@ -115,6 +154,44 @@ public:
     static AUX_DATA_FEED_STRUCT* CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct);
     static void FreeAuxDataFeedStruct(AUX_DATA_FEED_STRUCT* pStruct);
     void CleanSPAuxDataStructs();
+    void CleanPCIAuxDataStructs();
+    // A caption record with a zeroed buffer of size bytes; null without memory.
+    static HD_CC_DATA_INSERT_HELPER_STRUCT* CreateCCDataInsertTElement(uint32_t size)
+    {
+        return CDVDMuxer::CreateCCDataInsertTElement(size);
+    }
+    static void CleanCCDataInsertStruct(HD_CC_DATA_INSERT_HELPER_STRUCT* element)
+    {
+        CDVDMuxer::CleanCCDataInsertStruct(element);
+    }
+
+    // ---- What the VOB writer reads ----
+    uint16_t GetCurrAngleID() const { return m_nCurrAngleID; }
+    void SetCurrAngleID(uint16_t angle) { m_nCurrAngleID = angle; }
+    // The angle's state, or null when the angle has none yet.
+    HD_VIDEO_MUXINFO_STRUCT* GetVideoMuxInfo(uint16_t angle) const
+    {
+        return angle < HD_MAX_NUM_ANGLES ? m_pVideoMuxInfoArray[angle] : nullptr;
+    }
+    // The angle's state, made on first use; null for an angle above 8.
+    HD_VIDEO_MUXINFO_STRUCT* GetOrCreateVideoMuxInfo(uint16_t angle);
+    bool IsSplit1GBVobFile() const { return m_bSplit1GBVobFile != 0; }
+    uint16_t GetCurrCellIndex() const { return m_nCurrCellIndex; }
+    double GetHalfSecondIn90kHz() const { return m_dHalfSecondIn90kHz; }
+    // Attached MPEG audio streams (their VOBU end times are kept for them).
+    uint8_t GetNumMPEGAudioStreams() const { return m_nNumAudioByCoding[0]; }
+    // The frame duration at 90 kHz (3003 or 3600 and the like); the timing set-up sets it.
+    uint32_t GetTicksPerFrameIn90kHz() const { return m_nTicksPerFrameIn90kHz; }
+    void SetTicksPerFrame(uint32_t ticks27)
+    {
+        m_nTicksPerFrame = ticks27;
+        m_nTicksPerFrameIn90kHz = ticks27 / 300;
+        m_dHalfFrameDuration = ticks27 / 2.0;
+    }
+    void IncrementSPPacksWritten() { ++m_nSPPacksWritten; }
+    uint32_t GetSPPacksWritten() const { return m_nSPPacksWritten; }
+    CHDVOBFile* GetVOBFile() const { return m_pVOBFile.get(); }
+    CHDVobuTable* GetVobuTable() const { return m_pVobuTable; }
 
     double GetMuxRate() const { return m_dMuxRate; }
     uint64_t GetPauseSCR();
@@ -133,8 +210,99 @@ public:
 private:
     uint32_t m_nProgress = 0;
     std::list<DVDAudioAsset*> m_AudioInputList;
-    uint64_t m_nAudioStartOffset[kHDMaxNumAudio] = {};
+    _AudioAccessUnitDescriptor m_AAUList[kHDMaxNumAudio]{};
+    uint32_t m_nMaxVideoBitRate = 0;
+    uint32_t m_nTotalAudioBitRate = 0;
+    std::list<double> m_NextAudioCycleList;
+    double m_dCurrSCR = 0;
+    uint32_t m_nNextAAUIDList[kHDMaxNumAudio] = {};
+    uint16_t m_nAudioSlotNo[kHDMaxNumAudio] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint16_t m_ABufFullList[kHDMaxNumAudio] = {4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096};
+    uint16_t m_nABufSize[kHDMaxNumAudio] = {4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096};
+    uint32_t m_nAudioVOBStart[kHDMaxNumAudio] = {};
+    uint64_t m_nAudSrcFilePos[kHDMaxNumAudio] = {};
+    std::unique_ptr<std::list<double>> m_apNextAAUPTSList[kHDMaxNumAudio];
+    std::unique_ptr<std::list<uint32_t>> m_apNextAAUSizeList[kHDMaxNumAudio];
+    std::unique_ptr<std::list<uint32_t>> m_apNextAAUSizeList2[kHDMaxNumAudio];
     std::unique_ptr<std::deque<HDOffsetSizePair*>> m_apOffsetSizePairDQ[kHDMaxNumAudio];
+    std::unique_ptr<_AudioAttributes> m_aAudioAttributeList[kHDMaxNumAudio];
+    uint64_t m_nAudioStartOffset[kHDMaxNumAudio] = {};
+    uint64_t m_nAngleSCROffset[HD_MAX_NUM_ANGLES] = {};
+    bool m_bAudioDone[kHDMaxNumAudio] = {};
+    bool m_bAudioContiguous[kHDMaxNumAudio] = {true, true, true, true, true, true, true, true};
+    uint32_t m_nAudioStreamCode[kHDMaxNumAudio] = {};
+    uint16_t m_nNumAudioDone = 0;
+    uint32_t m_nCurrAudioID = 1;
+    std::unique_ptr<CHDVOBFile> m_pVOBFile;
+    uint32_t m_nTotalVideoFrames = 0;
+    uint32_t m_nNumVAURead = 0;
+    bool m_bRepeatSeqHeader = false;
+    uint64_t m_nVideoStartDelay = 0;
+    bool m_bRefFrameAddrSet[3] = {};
+    uint16_t m_nNumAAUInPack[kHDMaxNumAudio] = {1, 1, 1, 1, 1, 1, 1, 1};
+    uint64_t m_nNextSPMuxTime = kHDNoSubPicTime;
+    uint64_t m_nFirstSPTime = 0;
+    uint64_t m_nNextSPFeedTime = kHDNoSubPicTime;
+    uint16_t m_nNumSPPacks = 0;
+    uint32_t m_nNextSPCellNo = 1;
+    bool m_bSPFirstInVOB[HD_MAX_NUM_SUBPIC] = {};
+    std::deque<uint32_t> m_rCellBoundInfoTable;
+    std::deque<uint32_t> m_rVideoExistIn2ndAngleDQ;
+    bool m_bCellBoundConsumed = false;
+    uint64_t m_nVideoEndSCR = 0;
+    uint64_t m_nMinVOBUDuration = 0;
+    uint64_t m_nMaxVOBUDuration = 0;
+    uint32_t m_nTimeCodeFormat = 0;
+    uint32_t m_nAudioAUSize[kHDMaxNumAudio] = {};
+    uint32_t m_nAudioAUDuration[kHDMaxNumAudio] = {};
+    uint32_t m_nAudioPacketSize[kHDMaxNumAudio] = {};
+    uint32_t m_nSizePCMAudioPacketData[kHDMaxNumAudio] = {2013, 2013, 2013, 2013, 2013, 2013, 2013, 2013};
+    uint8_t m_nAudioSubStreamNo[kHDMaxNumAudio] = {};
+    uint8_t m_nNumAudioByCoding[4] = {}; // MPEG, AC-3, linear PCM, DTS
+    uint16_t m_nPCMLeftOverSamples[kHDMaxNumAudio] = {};
+    uint32_t m_nPCMFirstFrameNum[kHDMaxNumAudio] = {};
+    uint32_t m_nPCMLastFrameNum[kHDMaxNumAudio] = {};
+    bool m_bAudioWordSwap[kHDMaxNumAudio] = {};
+    double m_dHalfFrameDuration = 0;
+    std::deque<uint64_t> m_dCellStartPTS;
+    std::map<uint32_t, uint32_t> m_AudioStartPTSMap;
+    std::map<uint32_t, uint32_t> m_MCASCRMonitorQ;
+    uint16_t m_nCurrAngleID = 0;
+    uint64_t m_nILVUCounter = 0;
+    uint32_t m_nTicksPerFrameIn90kHz = 0;
+    uint32_t m_nTicksPerFrame = 0;
+    double m_dHalfSecondIn90kHz = 45000.0;
+    uint16_t m_nFirstVOBID = 1;
+    uint16_t m_nILVUSize = 3;
+    uint16_t m_nOrgILVUSize = 3;
+    uint16_t m_nNumCells = 1;
+    uint16_t m_nLastVOBID = 1;
+    uint16_t m_nNextAngle = 0;
+    bool m_bCCInsertAllowed = true;
+    bool m_bPCM96k[kHDMaxNumAudio] = {};
+    uint32_t m_nAudioPacketPayloadMax[kHDMaxNumAudio] = {2013, 2013, 2013, 2013, 2013, 2013, 2013, 2013};
+    uint16_t m_nNumPrivateDataInPacket[kHDMaxNumAudio] = {};
+    uint32_t m_nSamplesPerFrame[kHDMaxNumAudio] = {};
+    uint16_t m_nIncompleteSize[kHDMaxNumAudio] = {};
+    bool m_bStillRefFrame = false;
+    uint32_t m_nAudioEndAUID[kHDMaxNumAudio] = {};
+    bool m_bSeqEndPending = false;
+    bool m_bAngleVideoEnded[HD_MAX_NUM_ANGLES] = {};
+    bool m_bSPDue = false;
+    bool m_bNewVOBPerCell = false;
+    bool m_bAngle0CellEnded = false;
+    double m_dVideoEndPTS = DBL_MAX;
+    uint32_t m_nEOVAudioPayload[kHDMaxNumAudio] = {};
+    std::map<uint16_t, HD_PCI_STRUCT*> m_PCIDataMap;         // owned
+    std::deque<HD_PCI_STRUCT*> m_rCellPCIStructForAngles; // owned
+    uint16_t m_nFirstPCIKey = 0;
+    bool m_bLastAudioOnlyVOBU = false;
+    bool m_bAudioOnlyEPTMAdjusted = false;
+    bool m_bAngleDTSReached[HD_MAX_NUM_ANGLES] = {};
+    uint64_t m_nPCMVOBFirstAUID[kHDMaxNumAudio] = {};
+    bool m_bAudioDoneCounted[kHDMaxNumAudio] = {};
+    std::deque<uint32_t> m_ExpandedStillList;
+    std::deque<uint64_t> m_ExpandedStillPTSList;
     tModuleStatus m_eStatus = kModuleStatusInitialized;
     std::thread m_hThread;
     bool m_bThreadCreated = false;
@@ -162,6 +330,7 @@ private:
     uint16_t m_nNumAngleFiles = 0;
     double m_dMuxRate = kHDDefaultMuxRate;
     uint16_t m_nCurrCellIndex = 0;
+    uint32_t m_nSPPacksWritten = 0; // subpicture packs written in the run
     CHDInputAssetList m_InputAssetList;
     uint8_t m_bSplit1GBVobFile = 0;
     int32_t m_nWarning = 0;

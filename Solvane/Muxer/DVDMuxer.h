@@ -259,7 +259,7 @@ public:
     void CleanPCIAuxDataStructs();
     void UpdatePCIInfoMap();
     uint8_t GetPCICell_VOBU_CAT() const;
-    CC_DATA_INSERT_HELPER_STRUCT* CreateCCDataInsertTElement(uint32_t size);
+    static CC_DATA_INSERT_HELPER_STRUCT* CreateCCDataInsertTElement(uint32_t size);
     static void CleanCCDataInsertStruct(CC_DATA_INSERT_HELPER_STRUCT* element);
     int32_t CreateNAVPack();
 

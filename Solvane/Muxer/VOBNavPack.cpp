@@ -83,7 +83,7 @@ int32_t CVOBFile::WriteNAVPack()
             return int32_t(EMPTY_IMG_PRESENTATION_TYPE);
         }
         VIDEO_MUXINFO_STRUCT* info = m_pMuxer->m_pVideoMuxInfoArray[angle];
-        if (!m_nRepeatNonVideoPackInfoMap.empty()) {
+        if (!m_SavedPacks.Map().empty()) {
             auto next = GetNextNonVideoPackPtr(angle);
             if (!IsEndOfNonVideoPackInfoMap(next)) {
                 if (info && info->nNumBytesWritten < next->first)
@@ -163,7 +163,7 @@ int32_t CVOBFile::WriteNAVPack()
         return result;
     }
 
-    MuxerAssertOrThrow(m_nRepeatNonVideoPackInfoMap.size(), kSourceName);
+    MuxerAssertOrThrow(m_SavedPacks.Map().size(), kSourceName);
     auto P_it = GetNextNonVideoPackPtr(angle);
     MuxerAssertOrThrow(!IsEndOfNonVideoPackInfoMap(P_it), kSourceName);
     MuxerAssertOrThrow(((*P_it).second)->packType == NV_NAV_PACK, kSourceName);
@@ -450,21 +450,8 @@ int32_t CVOBFile::CreateNVPackDescElement(NONVIDEO_PACK_DESC** out, uint16_t pac
                                           uint64_t firstTime, uint64_t secondTime)
 {
     MuxerAssertOrThrow(out != nullptr, kSourceName);
-    *out = nullptr;
-    auto* data = static_cast<uint8_t*>(std::calloc(1, kPackSize));
-    auto* desc = data ? new (std::nothrow) NONVIDEO_PACK_DESC() : nullptr;
-    if (!desc) {
-        std::free(data);
-        return OBJECT_CREATION_ERR;
-    }
-    desc->vobuID = m_rVobVideoInfoStruct[0].nCurrVobuID;
-    desc->packType = packType;
-    desc->streamID = stream;
-    desc->data = data;
-    desc->firstTime = firstTime;
-    desc->secondTime = secondTime;
-    *out = desc;
-    return 0;
+    return CSavedPackMap::CreateElement(out, m_rVobVideoInfoStruct[0].nCurrVobuID, packType, stream, firstTime,
+                                        secondTime);
 }
 
 int64_t CVOBFile::GetNthVOBURefInfo(uint32_t vobuID, int64_t n) const

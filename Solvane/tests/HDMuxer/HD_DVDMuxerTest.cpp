@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -181,4 +183,40 @@ TEST(HD_DVDMuxer, AttachAndSetOperations)
     EXPECT_NE(CHD_DVDMuxer::WaitForSingleObject(&event, 0), 0);
     event.set();
     EXPECT_EQ(CHD_DVDMuxer::WaitForSingleObject(&event, 0xFFFFFFFF), 0);
+}
+
+TEST(HD_DVDMuxer, OwnedRecordsAreFreedWithTheMultiplexer)
+{
+    auto muxer = std::make_unique<CHD_DVDMuxer>();
+    // Caption records: a zeroed buffer of the size asked; null is accepted by the clean-up.
+    HD_CC_DATA_INSERT_HELPER_STRUCT* caption = CHD_DVDMuxer::CreateCCDataInsertTElement(24);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->length, 24u);
+    EXPECT_EQ(std::vector<uint8_t>(caption->data, caption->data + 24), std::vector<uint8_t>(24, 0));
+    CHD_DVDMuxer::CleanCCDataInsertStruct(nullptr);
+
+    // Angle states are made on first use, once; angles above 8 have none.
+    HD_VIDEO_MUXINFO_STRUCT* info = muxer->GetOrCreateVideoMuxInfo(2);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(muxer->GetOrCreateVideoMuxInfo(2), info);
+    EXPECT_EQ(muxer->GetVideoMuxInfo(1), nullptr);
+    EXPECT_EQ(muxer->GetOrCreateVideoMuxInfo(9), nullptr);
+    EXPECT_EQ(info->nVidStdBufFull, 1230848u);
+    EXPECT_EQ(info->nNextVideoPackPayload, 2012u);
+    EXPECT_EQ(info->nNextCellStartID, 0xFFFFFFFFu);
+    // A queued caption, the VOB writer and the queued feeds go with the multiplexer (the leak check
+    // covers them).
+    info->rCCInsertQ.push_back(caption);
+    const std::string path = ::testing::TempDir() + "HD_DVDMuxer_owned_1.VOB";
+    CStdFile file(path.c_str(), CStdFile::kModeCreateTruncate);
+    ASSERT_TRUE(file.IsOpen());
+    muxer->AttachOutputFile(&file, 0);
+    ASSERT_EQ(muxer->CreateVOBFile(), 0);
+    uint8_t payload[4] = {1, 2, 3, 4};
+    AUX_DATA_FEED_STRUCT feed;
+    feed.dataSize = sizeof(payload);
+    feed.data = payload;
+    ASSERT_EQ(muxer->FeedSubPicData(&feed), 0);
+    muxer.reset();
+    std::remove(path.c_str());
 }

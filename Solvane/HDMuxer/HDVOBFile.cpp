@@ -215,9 +215,16 @@ int32_t CHDVOBFile::OutNavPack(uint16_t angle)
         HDVOBFilePut32(v.rPCI_GI + kHDPciNvPckLbn, lbn);
         HDVOBFilePut32(v.rDSI_data + kHDDsiNvPckLbn, lbn);
     }
+    // The PCI fed for the cell, in the 979 bytes of the angle's image: its 976 bytes and three zeros.
+    const uint16_t current = CurrentAngle();
+    uint8_t* image = m_rVobVideoInfoStruct[current].rPCIImage;
+    if (const HD_PCI_STRUCT* fed = m_pMuxer->GetCellPCIStruct(current)) {
+        std::memcpy(image, fed->bytes, sizeof(fed->bytes));
+        std::memset(image + sizeof(fed->bytes), 0, kHDPCIImageSize - sizeof(fed->bytes));
+    }
     uint8_t pack[HD_SIZE_DVD_PACK];
     std::memcpy(pack, m_aPackHeader, PackLayout::kPackHeaderSize);
-    m_Format.MakeNavPackBody(pack, m_rVobVideoInfoStruct[CurrentAngle()].rPCIImage);
+    m_Format.MakeNavPackBody(pack, image);
     m_nPrevPCIDataStartOffset = m_nOutFilePos + kHDNavPciData;
     v.nPrevPCIDataStartOffset = m_nPrevPCIDataStartOffset;
     m_nCurrDSIDataStartOffset = m_nOutFilePos + kHDNavDsiData;

@@ -5,6 +5,7 @@
 #include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "HDMuxer/HDVOBFile.h"
+#include "Muxer/MuxerAssert.h"
 #include "Support/CDVDProgressManager.h"
 
 #include <cstring>
@@ -336,6 +337,47 @@ void CHD_DVDMuxer::CleanPCIAuxDataStructs()
     for (HD_PCI_STRUCT* pci : m_rCellPCIStructForAngles)
         delete pci;
     m_rCellPCIStructForAngles.clear();
+}
+
+int32_t CHD_DVDMuxer::FeedPCIData(AUX_DATA_FEED_STRUCT* pStruct)
+{
+    MuxerAssertOrThrow(pStruct && pStruct->data, "HDMuxer/HD_DVDMuxer");
+    MuxerAssertOrThrow(pStruct->dataSize == sizeof(HD_PCI_STRUCT), "HDMuxer/HD_DVDMuxer");
+    const uint16_t key = uint16_t(pStruct->programNum);
+    auto copy = std::make_unique<HD_PCI_STRUCT>();
+    std::memcpy(copy->bytes, pStruct->data, sizeof(copy->bytes));
+    // The worker takes payloads out while it runs: the map changes only under the status mutex.
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    if (m_nFirstPCIKey == 0)
+        m_nFirstPCIKey = key;
+    if (m_PCIDataMap.emplace(key, copy.get()).second)
+        copy.release();
+    return 0;
+}
+
+void CHD_DVDMuxer::AddCellPCIStructForAngle()
+{
+    auto* pci = new (std::nothrow) HD_PCI_STRUCT();
+    MuxerAssertOrThrow(pci, "HDMuxer/HD_DVDMuxer");
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    m_rCellPCIStructForAngles.push_back(pci);
+}
+
+void CHD_DVDMuxer::UpdatePCIInfoMap()
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    if (m_PCIDataMap.empty())
+        return;
+    MuxerAssertOrThrow(m_rCellPCIStructForAngles.size(), "HDMuxer/HD_DVDMuxer");
+    const auto first = m_PCIDataMap.begin();
+    if (first->first != uint32_t(m_nCurrCellIndex) + 1)
+        return;
+    m_nFirstPCIKey = first->first;
+    for (HD_PCI_STRUCT* pci : m_rCellPCIStructForAngles)
+        if (pci)
+            *pci = *first->second;
+    delete first->second;
+    m_PCIDataMap.erase(first);
 }
 
 // ---- Run control ----

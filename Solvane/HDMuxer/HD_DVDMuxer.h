@@ -155,6 +155,25 @@ public:
     static void FreeAuxDataFeedStruct(AUX_DATA_FEED_STRUCT* pStruct);
     void CleanSPAuxDataStructs();
     void CleanPCIAuxDataStructs();
+    // A copy of a fed 976-byte PCI payload, kept under its cell key (the low 16 bits of programNum);
+    // the first payload of a key stays. Another size logs and throws MUXER_INTERNAL_ERROR.
+    int32_t FeedPCIData(AUX_DATA_FEED_STRUCT* pStruct);
+    // At the start of a cell: the payload fed for that cell (the smallest key, when it is the
+    // current cell index + 1) goes into every angle's PCI buffer and leaves the map.
+    void UpdatePCIInfoMap();
+    // A zeroed PCI buffer for each angle (attach order); MUXER_INTERNAL_ERROR without memory.
+    void AddCellPCIStructForAngle();
+    // The angle's PCI buffer, or null.
+    const HD_PCI_STRUCT* GetCellPCIStruct(uint16_t angle) const
+    {
+        return angle < m_rCellPCIStructForAngles.size() ? m_rCellPCIStructForAngles[angle] : nullptr;
+    }
+    void SetCurrCellIndex(uint16_t index) { m_nCurrCellIndex = index; }
+    size_t GetNumPCIFeeds()
+    {
+        std::lock_guard<std::mutex> lock(m_StatusMutex);
+        return m_PCIDataMap.size();
+    }
     // A caption record with a zeroed buffer of size bytes; null without memory.
     static HD_CC_DATA_INSERT_HELPER_STRUCT* CreateCCDataInsertTElement(uint32_t size)
     {

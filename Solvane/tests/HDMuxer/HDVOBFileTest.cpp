@@ -460,3 +460,54 @@ TEST_F(HDVOBFileTest, ClosingVOBUs)
     EXPECT_EQ(vob->PatchPCI_DSI_GI(), 1);
     EXPECT_EQ(info.nCurrVobuID, 2u);
 }
+
+TEST_F(HDVOBFileTest, FedPCIReachesTheNavigationPacksOfItsCell)
+{
+    CHDVOBFile* vob = open();
+    std::vector<uint8_t> first(976), second(976), late(976, 0xEE);
+    for (size_t i = 0; i < first.size(); ++i) {
+        first[i] = uint8_t(i + 1);
+        second[i] = uint8_t(255 - i);
+    }
+    AUX_DATA_FEED_STRUCT feed;
+    feed.dataSize = 976;
+    feed.data = first.data();
+    feed.programNum = 1;
+    ASSERT_EQ(muxer.FeedPCIData(&feed), 0);
+    feed.data = late.data(); // a second payload for cell 1 is not taken
+    ASSERT_EQ(muxer.FeedPCIData(&feed), 0);
+    feed.data = second.data();
+    feed.programNum = 2;
+    ASSERT_EQ(muxer.FeedPCIData(&feed), 0);
+    EXPECT_EQ(muxer.GetNumPCIFeeds(), 2u);
+    feed.dataSize = 979; // the DVD-Video size
+    EXPECT_EQ(codeOf([&] { muxer.FeedPCIData(&feed); }), int32_t(0xC107006B));
+
+    // Payloads wait for buffers, and go one per cell in cell order.
+    EXPECT_EQ(codeOf([&] { muxer.UpdatePCIInfoMap(); }), int32_t(0xC107006B));
+    muxer.AddCellPCIStructForAngle();
+    muxer.AddCellPCIStructForAngle();
+    muxer.UpdatePCIInfoMap();
+    EXPECT_EQ(muxer.GetNumPCIFeeds(), 1u);
+    EXPECT_EQ(Bytes(muxer.GetCellPCIStruct(1)->bytes, muxer.GetCellPCIStruct(1)->bytes + 976), first);
+    muxer.UpdatePCIInfoMap();
+    EXPECT_EQ(muxer.GetNumPCIFeeds(), 1u) << "cell 2's payload waits for cell 2";
+
+    // The navigation pack carries the 976 bytes and three zeros.
+    setClock(0, 0);
+    vob->CreatePackHeader(1);
+    vob->OutNavPack(0);
+    Bytes expected = first;
+    expected.insert(expected.end(), 3, 0);
+    EXPECT_EQ(readAt(path("VTS_01_1.VOB"), 45, 979), expected);
+
+    muxer.SetCurrCellIndex(1);
+    muxer.UpdatePCIInfoMap();
+    EXPECT_EQ(muxer.GetNumPCIFeeds(), 0u);
+    setClock(0, 2048);
+    vob->CreatePackHeader(1);
+    vob->OutNavPack(0);
+    expected = second;
+    expected.insert(expected.end(), 3, 0);
+    EXPECT_EQ(readAt(path("VTS_01_1.VOB"), 2048 + 45, 979), expected);
+}

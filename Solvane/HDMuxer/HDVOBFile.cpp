@@ -284,6 +284,30 @@ uint8_t CHDVOBFile::PatchPCI_DSI_GI()
     return result;
 }
 
+void CHDVOBFile::PatchPREUFlags()
+{
+    if (m_pMuxer->GetCurrDescPresentationType(1) == 0) {
+        const size_t n = m_rPREUSRIPosDQ.size();
+        const uint32_t cutoff = m_rVobVideoInfoStruct[0].nLastVideoVOBU_E_PTM - 135000u;
+        for (size_t i = 1; i < n && i < m_rPREUStartPTMDQ.size(); ++i) {
+            if (m_rPREUStartPTMDQ[i] > cutoff)
+                break;
+            m_rPREUSRIPosDQ.pop_front();
+            m_rPREUStartPTMDQ.pop_front();
+        }
+        const size_t m = m_rPREUSRIPosDQ.size();
+        for (size_t j = 0; j < m; ++j) {
+            const uint16_t category = uint16_t(0x8000 | (j == 0 ? 0x2000 : 0) | (j + 1 == m ? 0x1000 : 0));
+            const uint64_t nOffset = m_rPREUSRIPosDQ[j];
+            MuxerAssertOrThrow(nOffset > 202, kHDVOBFileSource);
+            const uint8_t bytes[2] = {uint8_t(category >> 8), uint8_t(category)};
+            Write(bytes, 2, nOffset - 202, 0);
+        }
+    }
+    m_rPREUSRIPosDQ.clear();
+    m_rPREUStartPTMDQ.clear();
+}
+
 // ---- VOBU times ----
 
 void CHDVOBFile::SetPCI_VOBU_SPTM(uint64_t t27, uint8_t continuous)

@@ -178,6 +178,13 @@ public:
     uint64_t GetPrevPCIDataStartOffset() const { return m_nPrevPCIDataStartOffset; }
     uint64_t GetCurrDSIDataStartOffset() const { return m_nCurrDSIDataStartOffset; }
 
+    // The VOBUs before an angle block get their seamless category: pre-unit (0x8000), the first also
+    // unit start (0x2000), the last also unit end (0x1000); only when the second angle shows a picture.
+    // Entries more than 1.5 s before angle 0's last VOBU end are dropped first. The queues are emptied.
+    void PatchPREUFlags();
+    std::deque<uint64_t>& PREUPositions() { return m_rPREUSRIPosDQ; }
+    std::deque<uint32_t>& PREUDurations() { return m_rPREUStartPTMDQ; }
+
     // ---- VOBU times of the current angle (90 kHz in the PCI general information) ----
     // The start: the angle's last video VOBU end with continuous set (when there is one), else t / 300.
     void SetPCI_VOBU_SPTM(uint64_t t27, uint8_t continuous);

@@ -196,6 +196,13 @@ public:
     HD_VIDEO_MUXINFO_STRUCT* GetOrCreateVideoMuxInfo(uint16_t angle);
     bool IsSplit1GBVobFile() const { return m_bSplit1GBVobFile != 0; }
     uint16_t GetCurrCellIndex() const { return m_nCurrCellIndex; }
+    // Bits 31-29 of the angle's current video descriptor's userData (0xE0000000, type 7, for an
+    // angle without state).
+    uint32_t GetCurrDescPresentationType(uint16_t angle) const
+    {
+        const HD_VIDEO_MUXINFO_STRUCT* info = GetVideoMuxInfo(angle);
+        return info ? uint32_t(info->rCurrVUDesc.userData & 0xE0000000) : uint32_t(HD_EMPTY_IMG_PRESENTATION_TYPE);
+    }
     double GetHalfSecondIn90kHz() const { return m_dHalfSecondIn90kHz; }
     // Attached MPEG audio streams (their VOBU end times are kept for them).
     uint8_t GetNumMPEGAudioStreams() const { return m_nNumAudioByCoding[0]; }

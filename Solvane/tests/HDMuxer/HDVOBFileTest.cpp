@@ -511,3 +511,28 @@ TEST_F(HDVOBFileTest, FedPCIReachesTheNavigationPacksOfItsCell)
     expected.insert(expected.end(), 3, 0);
     EXPECT_EQ(readAt(path("VTS_01_1.VOB"), 2048 + 45, 979), expected);
 }
+
+TEST_F(HDVOBFileTest, PreUnitFlags)
+{
+    CHDVOBFile* vob = open();
+    setClock(0, 0);
+    vob->WritePaddingPack();
+    // The second angle shows a picture (presentation type 0): one VOBU before the block is pre-unit,
+    // unit start and unit end at once.
+    muxer.GetOrCreateVideoMuxInfo(1);
+    vob->PREUPositions().push_back(1265);
+    vob->PREUDurations().push_back(45045);
+    vob->PatchPREUFlags();
+    EXPECT_EQ(readAt(path("VTS_01_1.VOB"), 1265 - 202, 2), (Bytes{0xB0, 0x00}));
+    EXPECT_TRUE(vob->PREUPositions().empty());
+    EXPECT_TRUE(vob->PREUDurations().empty());
+
+    // Without a picture in the second angle nothing is written, and the queues are emptied.
+    muxer.GetOrCreateVideoMuxInfo(1)->rCurrVUDesc.userData = 0xE0000000;
+    vob->PREUPositions().push_back(1265 + 2048);
+    vob->PREUDurations().push_back(45045);
+    vob->PatchPREUFlags();
+    EXPECT_EQ(vob->GetOutFilePos(), 2048u);
+    EXPECT_EQ(sizeOf(path("VTS_01_1.VOB")), 2048u);
+    EXPECT_TRUE(vob->PREUPositions().empty());
+}

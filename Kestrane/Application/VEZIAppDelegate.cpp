@@ -1,4 +1,5 @@
 #include "Application/VEZIAppDelegate.h"
+#include "ScriptEditor/VEZIScriptEditorModule.h"
 #include "VEZIProjectBinModule.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -1124,4 +1125,5 @@ void VEZIRegisterApplicationModuleClasses()
     QAVModule::registerModuleClass(QStringLiteral("VEZIProjectLogModule"), [] { return new VEZIProjectLogModule; });
     QAVModule::registerModuleClass(VEZIProjectPreviewModuleClassName, [] { return new VEZIProjectPreviewModule; });
     QAVModule::registerModuleClass(QStringLiteral("VEZIProjectBinModule"), [] { return new VEZIProjectBinModule; });
+    VEZIScriptEditorModule::registerModuleClass();
 }

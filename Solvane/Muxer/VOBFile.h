@@ -10,6 +10,7 @@
 #include "CoreUtils/PMR/PMR.h"
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 #include "Muxer/MuxerDefs.h"
+#include "Muxer/NavPackPatch.h"
 #include "Muxer/NavRewriteHelper.h"
 #include "Muxer/SavedPackMap.h"
 #include "Muxer/SubPicRateQueue.h"
@@ -51,12 +52,6 @@ struct AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT {
 };
 #pragma pack(pop)
 
-// An A_SYNCA entry that waits for its audio pack.
-struct AUDIO_SYNC_REQUEST {
-    uint32_t navPack = 0;
-    uint32_t time = 0;
-    uint64_t patchPos = 0;
-};
 
 constexpr uint32_t kDSIDataSize = 546;
 
@@ -344,6 +339,11 @@ private:
                           const uint8_t* packet, uint32_t length, uint32_t padding);
     void InsertNonVideoPack(NONVIDEO_PACK_DESC* desc);
 
+    // A patch of bytes already written (no split check).
+    NavPackPatch::PatchWriter Patcher()
+    {
+        return [this](const void* bytes, uint32_t length, uint64_t position) { Write(bytes, length, position, 0); };
+    }
     // The SCR of a byte clock, less the VOB offset: base and extension; returns t (27 MHz).
     double ClockToSCR(uint64_t clock, uint64_t& base, uint32_t& extension) const;
 

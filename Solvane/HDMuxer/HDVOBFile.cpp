@@ -228,10 +228,14 @@ int32_t CHDVOBFile::OutNavPack(uint16_t angle)
     m_nPrevPCIDataStartOffset = m_nOutFilePos + kHDNavPciData;
     v.nPrevPCIDataStartOffset = m_nPrevPCIDataStartOffset;
     m_nCurrDSIDataStartOffset = m_nOutFilePos + kHDNavDsiData;
+    // The pack's block in the stream: the VOBU table's start block and the helper's block.
+    MuxerAssertOrThrow(m_nOutFilePos >= m_nInitOutFilePos, kHDVOBFileSource);
+    m_nVOBUStartLBN = uint32_t((m_nOutFilePos - m_nInitOutFilePos) / HD_SIZE_DVD_PACK);
     m_rNavRewriteHelper.Add(uint64_t(m_nOutFilePos + kHDNavVobuSri), v.nCurrVobuID, angle);
     m_rNavRewriteHelper.Add(uint32_t(m_nVOBUStartLBN), v.nCurrVobuID, angle);
     m_rNavRewriteHelper.Add(uint8_t(0), v.nCurrVobuID, angle);
     m_bFirstVideoPack = 0;
+    v.bGIOpen = 1;
     Write(pack, HD_SIZE_DVD_PACK, m_nOutFilePos, 1);
     m_nOutFilePos += HD_SIZE_DVD_PACK;
     MuxerAssertOrThrow((m_nOutFilePos % HD_SIZE_DVD_PACK) == 0, kHDVOBFileSource);
@@ -269,8 +273,11 @@ uint8_t CHDVOBFile::PatchPCI_DSI_GI()
             const uint16_t nAngleID = c;
             MuxerAssertOrThrow(nAngleID == 0, kHDVOBFileSource);
             m_rVobVideoInfoStruct[0].bPatchPending = 1;
-        } else if (m_pMuxer->GetNumMPEGAudioStreams()) {
-            m_rVOBUEndTimeDQ[c].push_back(uint64_t(v.nLastVideoVOBU_E_PTM) * 300);
+        } else {
+            if (m_pMuxer->GetNumMPEGAudioStreams())
+                m_rVOBUEndTimeDQ[c].push_back(uint64_t(v.nLastVideoVOBU_E_PTM) * 300);
+            // The finished VOBU's general information goes into its pack now that its end is known.
+            RewritePCI_DSI_GI();
         }
         result = 1;
     }

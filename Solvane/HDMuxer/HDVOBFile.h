@@ -15,6 +15,7 @@
 #include "HDMuxer/HDPackFormat.h"
 #include "Muxer/SavedPackMap.h"
 #include "Muxer/SubPicRateQueue.h"
+#include "Muxer/VOBFile.h"
 #include "Muxer/VOBFileSet.h"
 
 #include <cstdint>
@@ -26,18 +27,19 @@
 class CHD_DVDMuxer;
 class CStdFile;
 struct AUX_DATA_FEED_STRUCT;
+struct HD_VIDEO_MUXINFO_STRUCT;
+
+// The records the multiplexer hands to the packet writers: the DVD-Video multiplexer's.
+using HD_PACK_DATA_ADDR_STRUCT = PACK_DATA_ADDR_STRUCT;
+using HD_AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT = AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT;
 
 using HD_NONVIDEO_PACK_DESC = NONVIDEO_PACK_DESC;
 constexpr uint16_t HD_NV_NAV_PACK = NV_NAV_PACK;
 constexpr uint32_t kHDDSIImageSize = 546;
 constexpr uint32_t kHDPCIImageSize = 979;
 
-// An A_SYNCA entry of a navigation pack that waits for its audio pack.
-struct HD_PREV_ASYNC_INFO_STRUCT {
-    uint32_t navPack = 0;   // relative block of the navigation pack
-    uint32_t time = 0;      // 90 kHz
-    uint64_t patchPos = 0;  // where the entry is written
-};
+// An A_SYNCA entry of a navigation pack that waits for its audio pack: the DVD-Video writer's.
+using HD_PREV_ASYNC_INFO_STRUCT = AUDIO_SYNC_REQUEST;
 
 // Where a subpicture PTS was written, to be raised to its cell's start once that is known.
 struct HD_SP_PTS_CHECK_STRUCT {
@@ -69,12 +71,20 @@ struct HD_VOBFILE_VIDEO_INFO_STRUCT {
     uint32_t nUnitStartVobuID = 0;
     uint32_t nCurrVobuID = 0;
     std::multimap<uint32_t, uint32_t> rAudioTimeMap[8];
-    std::multimap<uint32_t, std::unique_ptr<HD_PREV_ASYNC_INFO_STRUCT>> rAudioSyncRequests[8];
+    std::multimap<uint32_t, HD_PREV_ASYNC_INFO_STRUCT> rAudioSyncRequests[8];
     std::vector<std::unique_ptr<HD_CELL_BEGIN_END_STRUCT>> rCellBegEndList;
     std::deque<std::unique_ptr<HD_SP_PTS_CHECK_STRUCT>> rSPPTSCheckDQ;
     uint32_t nCellVOBU_LB_Counter = 0;
     uint64_t nPrevPCIDataStartOffset = 0;
     uint8_t rPCIImage[kHDPCIImageSize] = {};
+    // Search-information patching: the angle's VOBUs whose entries are written, whether the angle's
+    // entries are written at all, the blocks the angle's VOBUs took, and its last entries built.
+    uint32_t nSRIPatchIndex = 0;
+    uint8_t bSRIPatchEnable = 1;
+    uint32_t nAngleBlockTotal = 0;
+    uint8_t rVOBU_SRI[168] = {};
+    uint32_t nCellStartPTM = 0; // 90 kHz start of the angle's current cell, for C_ELTM
+    uint8_t bGIOpen = 0;        // a navigation pack waits for its general information
 };
 
 class CHDVOBFile {
@@ -226,9 +236,120 @@ public:
     uint16_t GetPatchDSIAngleID() const { return m_nPatchDSIAngleID; }
     CHDNavRewriteHelper& GetNavRewriteHelper() { return m_rNavRewriteHelper; }
 
+    // ---- Video packets ----
+    // One pack of video for the current angle: tsCode kPTSOnly / kPTSAndDTS takes the time stamps
+    // of the angle's current picture; extension adds the P-STD field of the angle's video type;
+    // shortBy: bytes the packet leaves the pack short (1-7 stuffing, 8 or more a padding packet).
+    // The data count must fill the rest of the pack (INVALID_PACK_PACKET_SIZE_ERR). At a VOBU start
+    // the sequence header opens the packet (read at the picture's own header, else repeated from
+    // the cache); caption bytes go behind the GOP header of their picture; what does not fit opens
+    // the angle's next video packet. An end-code record appends 00 00 01 B7 or blanks the last four
+    // bytes.
+    int32_t WriteVideoPacket(HD_PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t shortBy, uint8_t tsCode,
+                             uint8_t extension);
+    // Reads count bytes of the current angle's video at a source position into buffer + index
+    // (index advances); the pending skip region is jumped over once. VIDEO_INPUTFILE_READ_ERR when
+    // short.
+    int32_t ReadVideoData(uint8_t* buffer, uint32_t& index, uint64_t position, uint32_t count);
+    // K source bytes at position S that the next video read leaves out once.
+    void SetVideoSkipRegion(uint64_t position, uint32_t length)
+    {
+        m_nVideoSkipPos = position;
+        m_nVideoSkipLength = length;
+    }
+    const uint8_t* GetSeqHeaderCache(uint32_t& size) const
+    {
+        size = m_nSeqHeaderSize;
+        return m_aSeqHeaderBuf;
+    }
+
+    // ---- Audio packets (times 27 MHz; every pack also kept for the other angles while saving) ----
+    int32_t WritePCMAudioPacket(HD_AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param);
+    int32_t WriteMPEG1AudioPacket(uint8_t stream, uint64_t pts, uint64_t secondTime, uint16_t shortBy,
+                                  uint16_t frames, uint8_t extension, uint8_t unused);
+    int32_t WriteAC3AudioPacket(uint8_t stream, uint64_t pts, uint64_t secondTime, uint16_t shortBy, uint16_t frames,
+                                uint16_t firstAU, uint8_t extension, uint8_t streamEnd);
+    int32_t WriteDTSAudioPacket(uint8_t stream, uint32_t dataBytes, uint64_t pts, uint64_t secondTime,
+                                uint16_t shortBy, uint16_t frames, uint16_t firstAU, uint8_t extension,
+                                uint8_t streamEnd);
+    // count bytes of an audio slot through its gap list (the DVD-Video writer's reading).
+    void DisContinuousDataRead(uint8_t stream, uint8_t* destination, uint16_t count, uint8_t streamEnd);
+    // The pack about to be written carries these times: 90 kHz PTS and a 27 MHz second time, both
+    // filed against the pack's block for the audio synchronisation entries.
+    void Write_N_Save_AudioPTS(uint16_t stream, uint64_t pts90, uint64_t secondTime27);
+    const std::multimap<uint32_t, uint32_t>& GetAudioTimeMap(uint16_t angle, uint16_t stream)
+    {
+        return GetVideoInfo(angle).rAudioTimeMap[stream < 8 ? stream : 0];
+    }
+
+    // Writes a kept pack as the current angle's next pack (with newSCR under the angle's clock).
+    int32_t WriteSavedNonVideoPacks(NonVideoPackMap::iterator it, uint8_t newSCR);
+
+    // ---- Navigation packs and their patching ----
+    // Begins the next VOBU: closes the previous one, follows cell starts and the angle turns, and
+    // writes the navigation pack; 0, or 0xE0000000 when the chosen angle shows no picture now.
+    int32_t WriteNAVPack();
+    // The finished VOBU's general information goes into its navigation pack (NV_PCK_LBN, VOBU_EA,
+    // reference addresses, VOB and cell numbers, C_ELTM, user operations, VOBU and VOB video times)
+    // and the VOBU into the VOBU table; the current VOBU block moves past it.
+    int32_t RewritePCI_DSI_GI();
+    int32_t RewritePCI_DSI_ForSingleFrame();
+    bool IsDSISRIPatchable();
+    bool IsVOBU_SRI_ClearedAll(uint16_t angle) { return m_rNavRewriteHelper.IsClearedAll(angle); }
+    // The search information of the current angle's next VOBU (all: of every VOBU still waiting),
+    // with the seamless fields of an interleaved unit.
+    void PatchDSI_VOBU_SRIInfo(uint8_t all, uint8_t unitFlag);
+    void UpdateSRIInfo(int32_t start, uint32_t last, uint32_t end, uint8_t all, uint8_t ilvu, uint8_t unitFlag,
+                       uint8_t skipped);
+    void TrimSRIInfoTable();
+    void RewriteLastANGL_ILVUFields(uint32_t last, uint8_t flag);
+    void PatchPrevChapterLastILVUFields(uint32_t end);
+    void SyncVOBUStartInfo(uint16_t angle);
+    void SetVobuTableTotalBlocksAndFrames(uint8_t final);
+    void SetLastVOBU_E_PTM();
+    void RewriteVOB_V_E_PTM();
+    // The interleaved unit's size is known (the angle turns follow the multiplexer's next angle).
+    void SetUnitSizeKnown(uint8_t known) { m_bUnitSizeKnown = known; }
+    uint8_t IsUnitSizeKnown() const { return m_bUnitSizeKnown; }
+    uint8_t IsUnitStartMarked() const { return m_bUnitStartMark; }
+    uint32_t GetTotalVOBUFrames() const { return m_nTotalVOBUFrames; }
+    void SetSRIPatchEnable(uint16_t angle, uint8_t enable) { GetVideoInfo(angle).bSRIPatchEnable = enable; }
+
+    // ---- Operations kept with the writer that the multiplexer does not call ----
+    void FillAudioSyncInfo(uint32_t vobuStart90);
+    int32_t GetAudioSyncPktAddress(uint16_t stream, uint32_t time90, uint32_t navPack);
+    void AdjustSPPTSValues();
+    void RewriteSPPTS(uint32_t pts90, uint64_t position);
+    void IncrementPCI_VOBU_EPTM(double time27, uint16_t numAngles);
+    void UpdatePCI_VOBU_SE_E_PTM(uint8_t flag);
+    void ResetSML_PBI_VOB_V_S_PTM(uint32_t ptm90);
+    uint8_t* GetPCIStructPtr(uint16_t angle) { return GetVideoInfo(angle).rPCIImage; }
+    void ClearAllDSIPatchInfos(uint16_t angle);
+    int64_t GetNthVOBURefInfo(uint32_t vobuID, int64_t n) const;
+    int64_t FindFirstPrecedingVideoVOBU(uint32_t vobuID);
+    bool IsLastAngle(uint16_t angle) const;
+    int64_t GetPREUStartID(uint16_t angle, uint32_t n);
+    void ResetHLIFirstVobuInCellFlags();
+
 private:
     // The multiplexer's current angle and its state (MUXER_INTERNAL_ERROR when missing).
     uint16_t CurrentAngle() const;
+    // The current angle's state with its video asset (MUXER_INTERNAL_ERROR without).
+    HD_VIDEO_MUXINFO_STRUCT& CurrentVideo() const;
+    // Writes a finished pack of pieces (split check on its first write), a padding packet after it
+    // when shortBy is 8 or more, checks the grid and counts the pack.
+    void FinishPack(const uint8_t* pack, uint32_t length, uint32_t padding);
+    // The shared audio pack: headers, private header, data read (directly or through the gap
+    // list, with zero fill at the stream's end), optional 16-bit word swap or sample swap.
+    int32_t WriteAudioPack(uint8_t stream, uint8_t streamID, const uint8_t* privateHeader, uint32_t privateSize,
+                           uint32_t dataBytes, uint64_t pts27, uint64_t secondTime27, uint32_t shortBy,
+                           uint16_t frames, uint8_t extension, uint8_t streamEnd, bool contiguous, bool zeroFill,
+                           uint32_t swapBits, PackLayout::StreamKind kind);
+    void ReadAudioData(uint8_t stream, uint8_t* destination, uint32_t count, uint8_t streamEnd, bool contiguous);
+    NavPackPatch::PatchWriter Patcher()
+    {
+        return [this](const void* bytes, uint32_t length, uint64_t position) { Write(bytes, length, position, 0); };
+    }
 
     CHD_DVDMuxer* m_pMuxer = nullptr;
     CVOBFileSet m_Files;
@@ -266,4 +387,11 @@ private:
     uint8_t m_bPendingAGLIWrite = 0;
     uint64_t m_nPendingAGLIPos = 0;
     uint8_t m_bHLIFirstVobuInCell[HD_MAX_NUM_ANGLES] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    uint8_t m_bUnitSizeKnown = 0;
+    uint8_t m_bUnitStartMark = 0;
+    uint32_t m_nNumSRIPatched = 0;
+    uint32_t m_nUnitEndLBN = 0;
+    uint32_t m_nFirstVOBUStartPTM = 0;
+    uint8_t m_bFirstVOBUStartKnown = 0;
+    std::deque<double> m_dVOBUStartPTMQueue; // never filled: the rewrite helper answers the steps
 };

@@ -43,10 +43,7 @@ struct HD_PCI_STRUCT {
 static_assert(sizeof(HD_PCI_STRUCT) == 976);
 
 // An audio access unit that does not follow its predecessor in the file.
-struct HDOffsetSizePair {
-    uint64_t nOffset = 0;
-    uint32_t size = 0;
-};
+using HDOffsetSizePair = OffsetSizePair;
 
 // Caption user data that a video packet inserts for a picture: the DVD-Video multiplexer's record.
 using HD_CC_DATA_INSERT_HELPER_STRUCT = CC_DATA_INSERT_HELPER_STRUCT;
@@ -226,6 +223,91 @@ public:
     size_t GetNumAudioInputs() const { return m_AudioInputList.size(); }
     CHDInputAssetList& GetInputAssetList() { return m_InputAssetList; }
 
+    // ---- What the VOB writer calls back (per-angle queries throw MUXER_INTERNAL_ERROR above 8) ----
+    uint64_t GetCurrVAUDescPTS(uint16_t angle) const;
+    uint64_t GetCurrVAUDescDTS(uint16_t angle) const;
+    uint8_t GetCellIDNumber(uint16_t angle) const;
+    uint16_t GetVOBIDNumber(uint16_t angle) const;
+    bool IsCellBeginVOBU(uint16_t angle) const;
+    void SetCellBegEndVOBUFlag(uint8_t flag, uint16_t angle);
+    uint64_t GetBytesWritten(uint16_t angle) const;
+    // The current angle shows a still: a presentation type other than 0 before the GOP's end.
+    bool IsVideoStillOnly() const;
+    // The interleaving starts again from angle 0 with the original unit size.
+    void ResetILVUSizeToOriginal();
+    // The angle whose turn it is: (counter / unit size) mod angles; the kept packs are dropped when
+    // the turn comes back to angle 0. Without a second video input the current angle.
+    uint16_t ReCalculateAngleID();
+    // The writer added b bytes to the current picture: its size and its entry in the buffer model
+    // grow (with check, the entry must be the picture's: MUXER_INTERNAL_ERROR otherwise).
+    void AdjustVAUSizeInVAUSizeList(uint32_t bytes, uint8_t check);
+    // A cell boundary: the cell numbers of the angles rise (with cells that open VOBs, a new VOB
+    // for angle 0 and its video times in the writer), and the cell index advances.
+    void IncCellIDNumber();
+    // The video end time of the VOB that holds the current cells when an angle starts later.
+    double GetNextVOB_V_E_PTM();
+    // Every angle starts its VOB again: first video packs of 2012 bytes, first audio and subpicture
+    // packs of the VOB.
+    void ResetVOBStartFlags();
+    // The state of each angle of the current program (made when missing; with reset made afresh
+    // over the angle's input) and a zeroed PCI buffer for each.
+    int32_t UpdateMuxInfoArrayStruct(uint8_t reset);
+    // The angles whose empty lead-in ends at angle 0's GOP start begin their VOBUs where angle 0's
+    // ended.
+    int32_t UpdateEmptyAngleDesc();
+    // The byte clock of the current angle jumps ahead to the next point the packs must reach when
+    // nothing is due before it (audio starts, subpicture times, the angle's SCR points).
+    void CalculateAdjustableSCR();
+    void CalculateAdjustableSCRForAngleVOBU();
+    // The interleaved unit is shortened to end on the next cell boundary; true when it changed.
+    bool DetermineCurrILVUSize();
+    uint16_t GetNextAngle() const { return m_nNextAngle; }
+    uint16_t GetILVUSize() const { return m_nILVUSize; }
+    void SetILVUSize(uint16_t size) { m_nILVUSize = size; }
+    void SetILVUCounter(uint64_t counter) { m_nILVUCounter = counter; }
+    bool IsCellIDIncPending() const { return m_bCellIDIncFlag; }
+    void SetCellIDIncFlag(bool on) { m_bCellIDIncFlag = on; }
+    bool IsNewVOBPerCell() const { return m_bNewVOBPerCell; }
+    void SetNewVOBPerCell(bool on) { m_bNewVOBPerCell = on; }
+    bool IsAngleVideoEnded(uint16_t angle) const { return angle < HD_MAX_NUM_ANGLES && m_bAngleVideoEnded[angle]; }
+    void SetAngleVideoEnded(uint16_t angle, bool on)
+    {
+        if (angle < HD_MAX_NUM_ANGLES)
+            m_bAngleVideoEnded[angle] = on;
+    }
+    bool IsCCInsertAllowed() const { return m_bCCInsertAllowed; }
+    void SetCCInsertAllowed(bool on) { m_bCCInsertAllowed = on; }
+    bool IsRepeatSeqHeader() const { return m_bRepeatSeqHeader; }
+    void SetRepeatSeqHeader(bool on) { m_bRepeatSeqHeader = on; }
+    // Per audio slot: the source position, contiguity, gap list, asset, attributes and word swap
+    // that the writer's audio reads use, and the zeros that end the stream's last pack.
+    uint64_t& AudioSourcePos(uint8_t slot) { return m_nAudSrcFilePos[slot < kHDMaxNumAudio ? slot : 0]; }
+    bool IsAudioContiguous(uint8_t slot) const { return slot < kHDMaxNumAudio && m_bAudioContiguous[slot]; }
+    void SetAudioContiguous(uint8_t slot, bool on)
+    {
+        if (slot < kHDMaxNumAudio)
+            m_bAudioContiguous[slot] = on;
+    }
+    std::deque<HDOffsetSizePair*>* GetOffsetSizePairDQ(uint8_t slot)
+    {
+        return slot < kHDMaxNumAudio ? m_apOffsetSizePairDQ[slot].get() : nullptr;
+    }
+    DVDAudioAsset* GetAudioInput(uint8_t slot) const;
+    bool IsAudioWordSwap(uint8_t slot) const { return slot < kHDMaxNumAudio && m_bAudioWordSwap[slot]; }
+    void SetAudioWordSwap(uint8_t slot, bool on)
+    {
+        if (slot < kHDMaxNumAudio)
+            m_bAudioWordSwap[slot] = on;
+    }
+    uint32_t GetEOVAudioFill(uint8_t slot) const { return slot < kHDMaxNumAudio ? m_nIncompleteSize[slot] : 0; }
+    void SetEOVAudioFill(uint8_t slot, uint32_t bytes)
+    {
+        if (slot < kHDMaxNumAudio)
+            m_nIncompleteSize[slot] = uint16_t(bytes);
+    }
+    uint8_t GetCurProgramNum() const { return uint8_t(m_nCurrCellIndex); }
+    uint32_t GetUOPs(uint16_t cell) const { return m_UOPList[cell & 0xFF]; }
+
     // ---- Worker ----
     static void Process(CHD_DVDMuxer* muxer);
     int32_t ThreadLoop();
@@ -360,4 +442,5 @@ private:
     CHDInputAssetList m_InputAssetList;
     uint8_t m_bSplit1GBVobFile = 0;
     int32_t m_nWarning = 0;
+    bool m_bCellIDIncFlag = false; // a cell begins with the next navigation pack
 };

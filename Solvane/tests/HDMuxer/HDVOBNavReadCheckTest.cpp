@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -218,6 +219,96 @@ TEST_F(HDVOBNavReadCheckTest, GeneralInformationAndSearchEntriesOfEveryVOBU)
                 break;
             }
         EXPECT_EQ(e[41], prevVideo) << "previous with video";
+    }
+}
+
+TEST_F(HDVOBNavReadCheckTest, TwoAnglesTakeTurnsAndTheSecondRepeatsTheKeptAudio)
+{
+    // Two video inputs: two angles in units of three VOBUs; an AC-3 stream on the main angle.
+    auto second = std::make_shared<MuxerTest::FakeVideoAsset>(29.97, 2);
+    second->bytes = video->bytes;
+    auto audio = std::make_shared<MuxerTest::FakeAudioAsset>(7);
+    audio->bytes.assign(100000, 0x5A);
+    ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, 0, 0), 0);
+    ASSERT_EQ(muxer.AttachVideoInput(second.get(), 0, 0, 0, 1), 0);
+    ASSERT_EQ(muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0), 0);
+    HD_VIDEO_MUXINFO_STRUCT* info1 = muxer.GetOrCreateVideoMuxInfo(1);
+    info1->pVideoAsset = second.get();
+    info1->paramHeader.videoAttributes.type = 2;
+    info->nVideoInputFilePos = 1000;
+    info1->nVideoInputFilePos = 1000;
+    ASSERT_EQ(muxer.CreateVOBFile(), 0);
+    vob = muxer.GetVOBFile();
+    EXPECT_EQ(vob->GetMuxRate(), 1000000.0);
+
+    std::vector<uint32_t> navBlocks;
+    std::vector<uint64_t> audioPacks; // positions of angle 0's audio packs
+    std::vector<uint64_t> copyClocks; // angle 1's clock when it wrote each copy
+    const auto clockOf = [&](uint16_t a) -> uint64_t& { return muxer.GetOrCreateVideoMuxInfo(a)->nNumBytesWritten; };
+    for (uint32_t counter = 0; counter < 7; ++counter) {
+        SCOPED_TRACE(counter);
+        const uint16_t angle = counter / 3 % 2;
+        muxer.SetILVUCounter(counter);
+        navBlocks.push_back(uint32_t(vob->GetOutFilePos() / 2048));
+        clockOf(muxer.GetCurrAngleID()) += 2048;
+        ASSERT_EQ(vob->WriteNAVPack(), 0);
+        ASSERT_EQ(muxer.GetCurrAngleID(), angle);
+        vob->ResetVOBU_LB_Counter();
+        const uint64_t start = 90000 + 45000ull * (counter % 3 + (counter / 6) * 3);
+        vob->SetPCI_VOBU_SPTM(300 * start, 0);
+        vob->SetPCI_VOBU_EPTM(300 * (start + 45000));
+        if (angle == 0) {
+            clockOf(0) += 2048;
+            audioPacks.push_back(vob->GetOutFilePos());
+            ASSERT_EQ(vob->WriteAC3AudioPacket(0, 300 * start, 300 * start, 0, 1, 1, 0, 0), 0);
+        } else {
+            // The other angle writes the main angle's kept audio of the same VOBU under its own clock.
+            auto it = vob->GetNextNonVideoPackPtr(1);
+            ASSERT_FALSE(vob->IsEndOfNonVideoPackInfoMap(it));
+            ASSERT_EQ(it->second->packType, uint16_t(NV_AUDIO_PACK));
+            copyClocks.push_back(clockOf(1));
+            ASSERT_EQ(vob->WriteSavedNonVideoPacks(it, 1), 0);
+        }
+        clockOf(angle) += 2048;
+        HD_PACK_DATA_ADDR_STRUCT d;
+        d.data_size = 2025;
+        ASSERT_EQ(vob->WriteVideoPacket(&d, 0, 0, 0), 0);
+    }
+    const uint32_t total = uint32_t(vob->GetOutFilePos() / 2048);
+    vob->RewritePCI_DSI_GI();
+    vob->SetVobuTableTotalBlocksAndFrames(0);
+    // Angle 0 went on after the longer angle.
+    EXPECT_GE(clockOf(0), clockOf(1));
+
+    // Every navigation pack is in the VOBU table in disc order, with its end address.
+    ASSERT_EQ(table.GetNumVobus(), 7u);
+    for (uint32_t k = 0; k < 7; ++k)
+        EXPECT_EQ(table.GetVobuStartBlock(k), navBlocks[k]) << k;
+    EXPECT_EQ(table.GetTotalBlocks(), total);
+    const std::vector<std::string> lines = hdNavLines(fieldCheck(), "nav ");
+    ASSERT_EQ(lines.size(), 7u);
+    for (uint32_t k = 0; k < 7; ++k) {
+        const auto t = hdNavTokens(lines[k]);
+        const uint32_t next = k + 1 < 7 ? navBlocks[k + 1] : total;
+        EXPECT_EQ(std::stoul(hdNavField(t, "lbn", 2)[1]), navBlocks[k]) << k;
+        EXPECT_EQ(std::stoul(hdNavField(t, "ea", 1)[0]), next - navBlocks[k] - 1) << k;
+    }
+
+    // The second angle's copies are the main angle's audio packs with the SCR of the second angle's
+    // clock (1,000,000 bytes per second with two angles).
+    std::ifstream in(path, std::ios::binary);
+    const Bytes all(std::istreambuf_iterator<char>(in), {});
+    for (uint32_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const uint64_t original = audioPacks[k];
+        const uint64_t copy = uint64_t(navBlocks[3 + k] + 1) * 2048;
+        EXPECT_TRUE(std::equal(all.begin() + long(original + 14), all.begin() + long(original + 2048),
+                               all.begin() + long(copy + 14)));
+        const uint8_t* scr = all.data() + copy + 4;
+        const uint64_t base = (uint64_t((scr[0] >> 3) & 7) << 30) | (uint64_t(scr[0] & 3) << 28) |
+                              (uint64_t(scr[1]) << 20) | (uint64_t(scr[2] >> 3) << 15) | (uint64_t(scr[2] & 3) << 13) |
+                              (uint64_t(scr[3]) << 5) | uint64_t(scr[4] >> 3);
+        EXPECT_EQ(base, uint64_t(double(copyClocks[k]) * 27000000.0 / 1000000.0 / 300.0));
     }
 }
 

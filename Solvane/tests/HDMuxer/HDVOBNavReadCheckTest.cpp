@@ -292,6 +292,8 @@ TEST_F(HDVOBNavReadCheckTest, TwoAnglesTakeTurnsAndTheSecondRepeatsTheKeptAudio)
         const uint32_t next = k + 1 < 7 ? navBlocks[k + 1] : total;
         EXPECT_EQ(std::stoul(hdNavField(t, "lbn", 2)[1]), navBlocks[k]) << k;
         EXPECT_EQ(std::stoul(hdNavField(t, "ea", 1)[0]), next - navBlocks[k] - 1) << k;
+        // A_SYNCA: the audio pack of the VOBU's start time follows its navigation pack.
+        EXPECT_EQ(hdNavField(t, "async", 2), (std::vector<std::string>{"0001", "0000"})) << k;
     }
 
     // The second angle's copies are the main angle's audio packs with the SCR of the second angle's

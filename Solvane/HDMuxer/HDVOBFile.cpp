@@ -4,6 +4,7 @@
 #include "HDDVDMuxer/HDMuxerDefs.h"
 #include "HDMuxer/HD_DVDMuxer.h"
 #include "Muxer/MuxerAssert.h"
+#include "Muxer/VOBUTimes.h"
 #include "Muxer/VOBFile.h"
 
 #include <cstdlib>
@@ -320,89 +321,40 @@ void CHDVOBFile::PatchPREUFlags()
 void CHDVOBFile::SetPCI_VOBU_SPTM(uint64_t t27, uint8_t continuous)
 {
     HD_VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[CurrentAngle()];
-    const uint32_t start = continuous && v.nLastVideoVOBU_E_PTM ? v.nLastVideoVOBU_E_PTM : uint32_t(t27 / 300);
-    HDVOBFilePut32(v.rPCI_GI + kHDPciVobuSPtm, start);
+    VOBUTimes::SetStart({v.rPCI_GI, v.rDSI_data, v.nLastVideoVOBU_E_PTM, v.rC_ELTM}, t27, continuous != 0);
 }
 
 void CHDVOBFile::SetPCI_VOBU_EPTM(uint64_t t27)
 {
     HD_VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[CurrentAngle()];
-    v.nLastVideoVOBU_E_PTM = uint32_t(t27 / 300);
-    HDVOBFilePut32(v.rPCI_GI + kHDPciVobuEPtm, v.nLastVideoVOBU_E_PTM);
+    VOBUTimes::SetEnd({v.rPCI_GI, v.rDSI_data, v.nLastVideoVOBU_E_PTM, v.rC_ELTM}, t27);
 }
 
 void CHDVOBFile::UpdatePCI_VOBU_PTMs(uint64_t t27, uint16_t fields, uint16_t noTimeCode)
 {
     HD_VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[CurrentAngle()];
-    const uint32_t e = uint32_t(t27 / 300);
-    uint32_t start = HDVOBFileGet32(v.rPCI_GI + kHDPciVobuSPtm);
-    uint8_t* vobStart = v.rDSI_data + kHDDsiVobVSPtm;
-    if (e < start) {
-        // A frame shown before the VOBU's first: the VOBU starts where the last one ended when the
-        // frame is a repeated field of it.
-        const uint32_t last = v.nLastVideoVOBU_E_PTM;
-        start = (fields >= 2 && last != 0 && !m_bVOBU_PTMUpdated && e != last) ? last : e;
-        HDVOBFilePut32(v.rPCI_GI + kHDPciVobuSPtm, start);
-        if (!noTimeCode) {
-            SetC_ELTM_PTSValue(t27);
-            if (HDVOBFileGet32(vobStart) > start)
-                HDVOBFilePut32(vobStart, start);
-        }
-    } else if (HDVOBFileGet32(vobStart) == 0) {
-        HDVOBFilePut32(vobStart, start);
-    }
-    const uint32_t end = HDVOBFileGet32(v.rPCI_GI + kHDPciVobuEPtm);
-    if (e >= end) {
-        const uint32_t d = m_pMuxer->GetTicksPerFrameIn90kHz();
-        MuxerAssertOrThrow(d != 0, kHDVOBFileSource);
-        uint32_t frameEnd = e / d * d + fields * d / 2;
-        if (e % d)
-            frameEnd += d / 2;
-        v.nLastVideoVOBU_E_PTM = frameEnd;
-        HDVOBFilePut32(v.rPCI_GI + kHDPciVobuEPtm, frameEnd);
-        MuxerAssertOrThrow(m_rVobVideoInfoStruct[CurrentAngle()].nLastVideoVOBU_E_PTM >
-                               uint32_t(HDVOBFileGet32(v.rPCI_GI + kHDPciVobuSPtm)),
-                           kHDVOBFileSource);
-        m_bVOBU_PTMUpdated = 1;
-    }
+    VOBUTimes::UpdateWithPicture({v.rPCI_GI, v.rDSI_data, v.nLastVideoVOBU_E_PTM, v.rC_ELTM}, t27, fields,
+                                 noTimeCode != 0, m_pMuxer->GetTicksPerFrameIn90kHz(), m_bVOBU_PTMUpdated,
+                                 kHDVOBFileSource);
 }
 
 void CHDVOBFile::SetAudioOnlyVOBUPCI_VOBU_SPTM(uint16_t noTimeCode)
 {
     HD_VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[CurrentAngle()];
-    HDVOBFilePut32(v.rPCI_GI + kHDPciVobuSPtm, v.nLastVideoVOBU_E_PTM);
-    if (noTimeCode)
-        return;
-    SetC_ELTM_PTSValue(uint64_t(v.nLastVideoVOBU_E_PTM) * 300);
-    if (HDVOBFileGet32(v.rDSI_data + kHDDsiVobVSPtm) == 0)
-        HDVOBFilePut32(v.rDSI_data + kHDDsiVobVSPtm, v.nLastVideoVOBU_E_PTM);
+    VOBUTimes::StartWithoutVideo({v.rPCI_GI, v.rDSI_data, v.nLastVideoVOBU_E_PTM, v.rC_ELTM}, noTimeCode != 0);
 }
 
 void CHDVOBFile::UpdateAudioOnlyVOBUPCI_VOBU_EPTM(uint64_t t27)
 {
     HD_VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[CurrentAngle()];
-    const uint32_t e = uint32_t(t27 / 300);
-    if (e > HDVOBFileGet32(v.rPCI_GI + kHDPciVobuEPtm)) {
-        HDVOBFilePut32(v.rPCI_GI + kHDPciVobuEPtm, e);
-        v.nLastVideoVOBU_E_PTM = e;
-    }
+    VOBUTimes::RaiseEndWithoutVideo({v.rPCI_GI, v.rDSI_data, v.nLastVideoVOBU_E_PTM, v.rC_ELTM}, t27);
 }
 
 void CHDVOBFile::AdjustAudioOnlyVOBUPCI_VOBU_EPTM()
 {
     HD_VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[CurrentAngle()];
-    const uint32_t d = m_pMuxer->GetTicksPerFrameIn90kHz();
-    MuxerAssertOrThrow(d != 0, kHDVOBFileSource);
-    const uint32_t start = HDVOBFileGet32(v.rPCI_GI + kHDPciVobuSPtm);
-    const uint32_t end = HDVOBFileGet32(v.rPCI_GI + kHDPciVobuEPtm);
-    const uint32_t span = end > start ? end - start : 0;
-    const uint32_t minimum = d == 3600 ? 36000 : 36036;
-    uint32_t frames = (span + d - 1) / d;
-    if (frames == 0)
-        frames = 1;
-    const uint32_t length = frames * d > minimum ? frames * d : minimum;
-    v.nLastVideoVOBU_E_PTM = start + length;
-    HDVOBFilePut32(v.rPCI_GI + kHDPciVobuEPtm, v.nLastVideoVOBU_E_PTM);
+    VOBUTimes::AdjustEndWithoutVideo({v.rPCI_GI, v.rDSI_data, v.nLastVideoVOBU_E_PTM, v.rC_ELTM},
+                                     m_pMuxer->GetTicksPerFrameIn90kHz(), kHDVOBFileSource);
 }
 
 uint32_t CHDVOBFile::GetPCI_VOBU_SPTM(uint16_t angle)

@@ -222,6 +222,42 @@ TEST_F(HDVOBNavReadCheckTest, GeneralInformationAndSearchEntriesOfEveryVOBU)
     }
 }
 
+TEST_F(HDVOBNavReadCheckTest, ACellStartRenumbersTheCellAndRestartsItsElapsedTime)
+{
+    ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, 0, 0), 0);
+    info->nVideoInputFilePos = 1000;
+    for (uint32_t k = 0; k < 4; ++k) {
+        // The multiplexer marks the start of cell 2 before the third VOBU.
+        if (k == 2)
+            muxer.SetCellIDIncFlag(true);
+        beginVOBU();
+        vob->SetPCI_VOBU_SPTM(300ull * (90090 + 45045 * k), 0);
+        vob->SetPCI_VOBU_EPTM(300ull * (90090 + 45045 * (k + 1)));
+        videoPack(2025, 0, 0, 0);
+    }
+    endRun();
+    EXPECT_FALSE(muxer.IsCellIDIncPending());
+    EXPECT_EQ(muxer.GetCurrCellIndex(), 1u);
+    ASSERT_EQ(table.GetNumVobus(), 4u);
+    for (uint32_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(table.GetVobuCellID(k), k < 2 ? 1u : 2u) << k;
+        EXPECT_EQ(table.GetVobuProgramNum(k), k < 2 ? 0u : 1u) << k;
+    }
+    const std::vector<std::string> lines = hdNavLines(fieldCheck(), "nav ");
+    ASSERT_EQ(lines.size(), 4u);
+    std::vector<std::string> eltm;
+    for (uint32_t k = 0; k < 4; ++k) {
+        const auto t = hdNavTokens(lines[k]);
+        EXPECT_EQ(std::stoul(hdNavField(t, "cell", 1)[0]), k < 2 ? 1u : 2u) << k;
+        eltm.push_back(hdNavField(t, "dsi_eltm", 1)[0]);
+        EXPECT_EQ(hdNavField(t, "pci_eltm", 1)[0], eltm.back()) << k;
+    }
+    // The elapsed time starts again with the cell: its first VOBU is at 0, the next half a second on.
+    EXPECT_EQ(eltm[2], eltm[0]);
+    EXPECT_EQ(eltm[3], eltm[1]);
+    EXPECT_NE(eltm[1], eltm[0]);
+}
+
 TEST_F(HDVOBNavReadCheckTest, TwoAnglesTakeTurnsAndTheSecondRepeatsTheKeptAudio)
 {
     // Two video inputs: two angles in units of three VOBUs; an AC-3 stream on the main angle.

@@ -258,6 +258,32 @@ TEST_F(HDVOBNavReadCheckTest, ACellStartRenumbersTheCellAndRestartsItsElapsedTim
     EXPECT_NE(eltm[1], eltm[0]);
 }
 
+TEST_F(HDVOBNavReadCheckTest, ASingleFrameStreamIsOneVOBUOfOneFrame)
+{
+    info->nVideoInputFilePos = 1000;
+    beginVOBU();
+    vob->SetPCI_VOBU_SPTM(300ull * 90090, 0);
+    vob->SetPCI_VOBU_EPTM(300ull * 93093);
+    videoPack(2025, 0, 0, 0);
+    videoPack(2025, 0, 0, 0);
+    ASSERT_EQ(vob->RewritePCI_DSI_ForSingleFrame(), 0);
+    EXPECT_EQ(vob->RewritePCI_DSI_ForSingleFrame(), 0) << "a pack gets its information once";
+    vob->SetVobuTableTotalBlocksAndFrames(1);
+    ASSERT_EQ(table.GetNumVobus(), 1u);
+    EXPECT_EQ(table.GetVobuStartBlock(0), 0u);
+    EXPECT_EQ(table.GetTotalBlocks(), 3u);
+    EXPECT_EQ(table.GetTotalFrames(), 1u);
+    const std::vector<std::string> lines = hdNavLines(fieldCheck(), "nav ");
+    ASSERT_EQ(lines.size(), 1u);
+    const auto t = hdNavTokens(lines[0]);
+    EXPECT_EQ(std::stoul(hdNavField(t, "ea", 1)[0]), 2u);
+    EXPECT_EQ(std::stoul(hdNavField(t, "se", 1)[0]), 93093u) << "VOBU_SE_E_PTM: one frame after the start";
+    EXPECT_EQ(std::stoul(hdNavField(t, "vobs", 1)[0]), 90090u);
+    EXPECT_EQ(std::stoul(hdNavField(t, "vobe", 1)[0]), 93093u);
+    EXPECT_EQ(std::stoul(hdNavField(t, "scr", 1)[0]), 0u);
+    EXPECT_EQ(hdNavField(t, "spsync", 1)[0], "7FFFFFFF");
+}
+
 TEST_F(HDVOBNavReadCheckTest, TwoAnglesTakeTurnsAndTheSecondRepeatsTheKeptAudio)
 {
     // Two video inputs: two angles in units of three VOBUs; an AC-3 stream on the main angle.

@@ -220,3 +220,64 @@ TEST(HD_DVDMuxer, OwnedRecordsAreFreedWithTheMultiplexer)
     muxer.reset();
     std::remove(path.c_str());
 }
+
+TEST(HD_DVDMuxer, ByteClockJumpsToTheAnglesNextSCRPoint)
+{
+    // At 3,780,000 bytes per second, one second is 3,780,000 bytes: the clock moves by whole packs to
+    // one pack before that point.
+    struct Case {
+        uint64_t clock;
+        uint64_t point27;
+        uint64_t expectedClock;
+        uint32_t skipped;
+        size_t pointsLeft;
+    };
+    const Case cases[] = {
+        {0, 27000000, 3776512, 1844, 0},         // 1845 whole packs reach the point; one stays before it
+        {3776512, 27000000, 3776512, 0, 1},      // within 4096 bytes: no jump, the point waits
+        {2048, 13500000, 1888256 - 2048, 920, 0}, // half a second from one pack in
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point27);
+        CHD_DVDMuxer muxer;
+        HD_VIDEO_MUXINFO_STRUCT* info = muxer.GetOrCreateVideoMuxInfo(0);
+        info->nNumBytesWritten = c.clock;
+        info->rAngleSCRPoints.push_back(c.point27);
+        muxer.CalculateAdjustableSCR();
+        EXPECT_EQ(info->nNumBytesWritten, c.expectedClock);
+        EXPECT_EQ(info->nNumSkippedPacks, c.skipped);
+        EXPECT_EQ(info->rAngleSCRPoints.size(), c.pointsLeft);
+    }
+    // A point already passed is dropped without a jump.
+    CHD_DVDMuxer muxer;
+    HD_VIDEO_MUXINFO_STRUCT* info = muxer.GetOrCreateVideoMuxInfo(0);
+    info->nNumBytesWritten = 3780000;
+    info->rAngleSCRPoints.push_back(27000000 / 2);
+    muxer.CalculateAdjustableSCR();
+    EXPECT_EQ(info->nNumBytesWritten, 3780000u);
+    EXPECT_TRUE(info->rAngleSCRPoints.empty());
+}
+
+TEST(HD_DVDMuxer, AngleTurnsFollowTheUnitCounter)
+{
+    CHD_DVDMuxer muxer;
+    // Without a second video input the current angle stays.
+    muxer.SetILVUCounter(5);
+    EXPECT_EQ(muxer.ReCalculateAngleID(), 0u);
+    FakeVideoAsset a(29.97, 2), b(29.97, 2), c(29.97, 2);
+    ASSERT_EQ(muxer.AttachVideoInput(&a, 0, 0, 0, 0), 0);
+    ASSERT_EQ(muxer.AttachVideoInput(&b, 0, 0, 0, 1), 0);
+    ASSERT_EQ(muxer.AttachVideoInput(&c, 0, 0, 0, 2), 0);
+    muxer.Initialize();
+    // Units of three VOBUs, three angles: 0-2 angle 0, 3-5 angle 1, 6-8 angle 2, 9 angle 0 again.
+    const uint16_t expected[] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 0};
+    for (uint64_t counter = 0; counter < 10; ++counter) {
+        muxer.SetILVUCounter(counter);
+        EXPECT_EQ(muxer.ReCalculateAngleID(), expected[counter]) << counter;
+        EXPECT_EQ(muxer.GetCurrAngleID(), expected[counter]);
+    }
+    muxer.SetILVUSize(1);
+    muxer.ResetILVUSizeToOriginal();
+    EXPECT_EQ(muxer.GetILVUSize(), 3u);
+    EXPECT_EQ(muxer.GetNextAngle(), 0u);
+}

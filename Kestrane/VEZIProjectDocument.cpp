@@ -33,7 +33,7 @@ const QString kWorkspaceStateSaveDateKey = QStringLiteral("NorvWorkspaceStateSav
 const QString kTemplateStateSaveDateKey = QStringLiteral("NorvPerProjectTemplateStateSaveDate");
 const QString kTemplateGeometryPrefix = QStringLiteral("NorvTemplateGeometry-");
 const QString kDateOfLastTemplateChangesKey = QStringLiteral("NorvDateOfLastTemplateChanges");
-const QString kDefaultOpenDirectoryKey = QStringLiteral("NSDefaultOpenDirectory");
+const QString kVEZIProjectDocumentDefaultOpenDirectoryKey = QStringLiteral("NSDefaultOpenDirectory");
 const QStringList kOlderWorkspaceKeys{QStringLiteral("WorkspaceConfiguration"),  QStringLiteral("NorvWorkspaceConfiguration"),
                                       QStringLiteral("NorvWorkspaceContents"),   QStringLiteral("NorvWorkspaceGeometries"),
                                       QStringLiteral("ToolbarConfiguration"),    QStringLiteral("WorkspaceHierarchies")};
@@ -451,7 +451,7 @@ bool VEZIProjectDocument::saveThroughPanel(SaveOperation operation)
         const QString path = VEZIShellPanels::shared().runSavePanel(folder, displayName());
         if (path.isEmpty())
             return;
-        Platform::UserDefaults::standard().setString(QFileInfo(path).absolutePath(), kDefaultOpenDirectoryKey);
+        Platform::UserDefaults::standard().setString(QFileInfo(path).absolutePath(), kVEZIProjectDocumentDefaultOpenDirectoryKey);
         saved = saveToFile(path, QAV_2_0_DocumentType, operation);
     });
     return saved;

@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 namespace {
-std::shared_ptr<VEZIShellPanels>& installed()
+std::shared_ptr<VEZIShellPanels>& installedPanels()
 {
     static std::shared_ptr<VEZIShellPanels> panels;
     return panels;
@@ -21,7 +21,7 @@ std::shared_ptr<VEZIShellPanels>& installed()
 VEZIShellPanels& VEZIShellPanels::shared()
 {
     static VEZIShellPanels standard;
-    return installed() ? *installed() : standard;
+    return installedPanels() ? *installedPanels() : standard;
 }
 
 void VEZIShellPanels::inProjectFolder(const std::function<void(const QString& folder)>& work)
@@ -38,7 +38,7 @@ void VEZIShellPanels::inProjectFolder(const std::function<void(const QString& fo
 
 void VEZIShellPanels::setShared(std::shared_ptr<VEZIShellPanels> panels)
 {
-    installed() = std::move(panels);
+    installedPanels() = std::move(panels);
 }
 
 int VEZIShellPanels::runAlert(const VEZIAlert& alert)

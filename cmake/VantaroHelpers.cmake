@@ -13,6 +13,32 @@ function(vantaro_collect_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# vantaro_unity(<target>...)
+# With VANTARO_UNITY (the default), compiles the targets' sources in batches of VANTARO_UNITY_BATCH_SIZE: each
+# batch is one translation unit that includes its sources one after the other, so the common Qt and standard
+# headers are parsed, and their inline functions instrumented and optimised, once a batch instead of once a
+# source. A source's file-local names (anonymous namespaces, static functions) therefore share the batch with
+# those of its neighbours and must not collide (docs/build.md). Sources with their own include folders or
+# options are compiled alone (CMake leaves them out of the batches), as is any source marked with the source
+# property SKIP_UNITY_BUILD_INCLUSION.
+function(vantaro_unity)
+  if(NOT VANTARO_UNITY)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTARO_UNITY_BATCH_SIZE})
+    # GCC takes a class defined in a batch's second source for one defined in a header, and warns about each of
+    # its members whose type is file-local; in a batch that is expected.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endforeach()
+endfunction()
+
+# vantaro_skip_unity(<reason> <sources>...)
+# Keeps the given sources out of the unity batches; <reason> documents why at the call.
+function(vantaro_skip_unity reason)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # vantaro_precompile_common_headers(<target> [more headers...])
 # Precompiles the Qt Core and standard headers most sources of <target> include, plus the given ones.
 # Headers are named in angle brackets only, so that the precompiled header is the same in every checkout.
@@ -46,6 +72,11 @@ function(vantaro_add_test_suite name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  # The sanitizer build compiles the tests' own code unoptimised: it is half the build's compile time,
+  # and the code under test (the libraries) keeps its optimisation.
+  if(VANTARO_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
   endif()
   # Precompiled: the test framework and the Qt and standard headers nearly every test includes.
   vantaro_precompile_common_headers(${name} <gtest/gtest.h> <QTemporaryDir> <QFile> <QDir>)

@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr int32_t kPropertyChangedMessage = 4;
+constexpr int32_t kVEZILanguageDialogControllerPropertyChangedMessage = 4;
 constexpr int32_t kChildAddedMessage = 206;
 constexpr int32_t kChildDeletedMessage = 209;
 
-QString appText(const QString& key)
+QString languageAppText(const QString& key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, key, QStringLiteral("AppGeneral"));
 }
@@ -32,11 +32,11 @@ QString appText(const QString& key)
 VEZILanguageDialogController::VEZILanguageDialogController(VEZIProject* project, QWidget* parent)
     : QDialog(parent), m_Project(project)
 {
-    setWindowTitle(appText(QStringLiteral("VEZILanguageDialogTitle")));
+    setWindowTitle(languageAppText(QStringLiteral("VEZILanguageDialogTitle")));
     auto* layout = new QVBoxLayout(this);
     m_LanguageTable = new QTableWidget(0, 1, this);
     m_LanguageTable->setObjectName(QStringLiteral("Languages"));
-    m_LanguageTable->setHorizontalHeaderLabels({appText(QStringLiteral("VEZILanguageDialogLanguages"))});
+    m_LanguageTable->setHorizontalHeaderLabels({languageAppText(QStringLiteral("VEZILanguageDialogLanguages"))});
     m_LanguageTable->horizontalHeader()->setStretchLastSection(true);
     m_LanguageTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_LanguageTable->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -45,10 +45,10 @@ VEZILanguageDialogController::VEZILanguageDialogController(VEZIProject* project,
     m_LanguageCodePopup = new DVDPopupButton(this);
     layout->addWidget(m_LanguageCodePopup);
     auto* buttons = new QHBoxLayout;
-    auto* add = new QPushButton(appText(QStringLiteral("VEZILanguageDialogAdd")), this);
-    auto* remove = new QPushButton(appText(QStringLiteral("VEZILanguageDialogRemove")), this);
-    auto* cancel = new QPushButton(appText(QStringLiteral("Cancel")), this);
-    auto* ok = new QPushButton(appText(QStringLiteral("OK")), this);
+    auto* add = new QPushButton(languageAppText(QStringLiteral("VEZILanguageDialogAdd")), this);
+    auto* remove = new QPushButton(languageAppText(QStringLiteral("VEZILanguageDialogRemove")), this);
+    auto* cancel = new QPushButton(languageAppText(QStringLiteral("Cancel")), this);
+    auto* ok = new QPushButton(languageAppText(QStringLiteral("OK")), this);
     ok->setDefault(true);
     buttons->addWidget(add);
     buttons->addWidget(remove);
@@ -78,7 +78,7 @@ VEZILanguageDialogController::VEZILanguageDialogController(VEZIProject* project,
         disc.addDVDObserver(this, reload, kChildDeletedMessage, folder);
     }
     for (uint32_t i = 0; i < disc.getNumDiskLanguages(); ++i)
-        disc.addDVDObserver(this, reload, kPropertyChangedMessage, disc.getDiskLanguageID(i));
+        disc.addDVDObserver(this, reload, kVEZILanguageDialogControllerPropertyChangedMessage, disc.getDiskLanguageID(i));
 
     reloadTable();
     m_SelectedLanguageIndex = int(disc.getDiskLanguageIndex(m_CurrentLanguageOID));
@@ -111,7 +111,7 @@ void VEZILanguageDialogController::reloadTable()
     for (int row = 0; row < rows; ++row) {
         QString name = language.getLanguageName(disc.getDiskLanguageID(uint32_t(row)));
         if (name.isEmpty())
-            name = appText(QStringLiteral("Undefined Language"));
+            name = languageAppText(QStringLiteral("Undefined Language"));
         auto* item = new QTableWidgetItem(name);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
         m_LanguageTable->setItem(row, 0, item);
@@ -155,8 +155,8 @@ void VEZILanguageDialogController::addLanguage()
     DVDDiskInterface disc(*m_Project);
     if (disc.getNumDiskLanguages() >= kMaxLanguages) {
         VEZIShellPanels::shared().runAlert(VEZIAlert{
-            appText(QStringLiteral("Max. languages exceeded")),
-            appText(QStringLiteral("Can't add language")) + QString::number(kMaxLanguages), {appText(QStringLiteral("OK"))}});
+            languageAppText(QStringLiteral("Max. languages exceeded")),
+            languageAppText(QStringLiteral("Can't add language")) + QString::number(kMaxLanguages), {languageAppText(QStringLiteral("OK"))}});
         return;
     }
     const DVDOID language = disc.createLanguage();
@@ -167,7 +167,7 @@ void VEZILanguageDialogController::addLanguage()
             [this](const Platform::Notification&) {
                 Platform::EndOfTurnQueue::instance().perform([this] { reloadTable(); }, 0, this, QStringLiteral("reload"));
             },
-            kPropertyChangedMessage, language);
+            kVEZILanguageDialogControllerPropertyChangedMessage, language);
     }
     reloadTable();
 }

@@ -23,8 +23,8 @@
 #include "Simulator/SimulatorLog.h"
 
 namespace {
-constexpr DVDOID kStopTarget = 0xFFFFFF00u;
-constexpr DVDOID kReturnTarget = 0xFFFFFF01u;
+constexpr DVDOID kCSimulatorEngineNavigationStopTarget = 0xFFFFFF00u;
+constexpr DVDOID kCSimulatorEngineNavigationReturnTarget = 0xFFFFFF01u;
 constexpr DVDOID kSameAsTrack = 0xFFFFFF08u;
 // 0.05 s in DVD time: what counts as having reached a point in playback.
 constexpr uint64_t kLookAhead = 1350000;
@@ -86,7 +86,7 @@ uint32_t CSimulatorEngine::JumpTo(DVDOID target, bool fromNavigation)
 {
     if (!mProject || !mCompileSource)
         return kStatusBadArgument;
-    if (target == kReturnTarget) {
+    if (target == kCSimulatorEngineNavigationReturnTarget) {
         PlayFromResumeLocation();
         return 0;
     }
@@ -664,7 +664,7 @@ void CSimulatorEngine::VideoTick()
     const DVDOID e = GetCurChapterEndTarget();
     const bool storyNow = IsCurStory();
     const int16_t index = storyNow ? mCurrEntryIndex : mCurrChapterIndex;
-    if (e == kStopTarget) {
+    if (e == kCSimulatorEngineNavigationStopTarget) {
         StopSimulation();
         mLastPlayTime = 0;
         mResumeChapterID = 0;
@@ -1543,3 +1543,5 @@ void CSimulatorEngine::TransitionTick()
         }
     }
 }
+
+#undef Assertion

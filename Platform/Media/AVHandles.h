@@ -7,6 +7,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace Platform {
@@ -27,5 +29,17 @@ struct PacketFree {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+
+// Whether the file was opened by FFmpeg's QuickTime/MPEG-4 demuxer (its stream tags are then the file's own).
+inline bool isMovFamily(const AVFormatContext* format)
+{
+    return format->iformat && format->iformat->name && std::strstr(format->iformat->name, "mov");
+}
+
+// FFmpeg keeps codec tags with the first character in the low byte; ours have it in the high byte.
+inline uint32_t swapTag(uint32_t tag)
+{
+    return (tag & 0xFF) << 24 | (tag & 0xFF00) << 8 | (tag >> 8 & 0xFF00) | tag >> 24;
+}
 
 } // namespace Platform

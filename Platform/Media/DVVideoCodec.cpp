@@ -1,4 +1,5 @@
 #include "DVVideoCodec.h"
+#include "Media/MovieFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,11 +15,6 @@ extern "C" {
 namespace Platform {
 
 namespace {
-
-constexpr uint32_t fourCC(const char (&s)[5])
-{
-    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);
-}
 
 std::string codeText(uint32_t code)
 {

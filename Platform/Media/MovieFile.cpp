@@ -77,16 +77,6 @@ FormatPtr openFormat(const QString& path, int16_t* status, QString* error)
     return format;
 }
 
-bool isMovFamily(const AVFormatContext* format)
-{
-    return format->iformat && format->iformat->name && strstr(format->iformat->name, "mov");
-}
-
-uint32_t swapTag(uint32_t tag)
-{
-    return (tag & 0xFF) << 24 | (tag & 0xFF00) << 8 | (tag >> 8 & 0xFF00) | tag >> 24;
-}
-
 uint32_t codecTypeOf(const AVFormatContext* format, const AVStream* stream)
 {
     const AVCodecParameters* par = stream->codecpar;

@@ -53,19 +53,9 @@ int16_t openForScan(const QString& path, FormatPtr* out, QString* error)
     return result == AVERROR_INVALIDDATA ? kMovieBadFormat : kMovieInvalidMovie;
 }
 
-bool isMovFamily(const AVFormatContext* format)
-{
-    return format->iformat && format->iformat->name && std::strstr(format->iformat->name, "mov");
-}
-
 bool isScannedStream(const AVStream* stream)
 {
     return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
-}
-
-uint32_t swapTag(uint32_t tag)
-{
-    return (tag & 0xFF) << 24 | (tag & 0xFF00) << 8 | (tag >> 8 & 0xFF00) | tag >> 24;
 }
 
 MediaSampleDescription describeStream(const AVFormatContext* format, const AVStream* stream, const uint8_t* extra,

@@ -16,7 +16,7 @@ constexpr uint8_t kObjectNil = 0;
 constexpr uint8_t kObjectNew = 1;
 constexpr uint8_t kObjectReference = 2;
 // Deeper nesting than any model graph needs; stops hostile data from exhausting the stack.
-constexpr int kMaxDepth = 512;
+constexpr int kMaxArchiveDepth = 512;
 
 struct Registry {
     QMutex mutex;
@@ -286,7 +286,7 @@ SequentialCodablePtr SequentialUnarchiver::decodeObject()
     SequentialFactory factory = factoryFor(className);
     if (!factory)
         fail(QStringLiteral("class \"%1\" cannot be read from archives").arg(className));
-    if (m_depth >= kMaxDepth)
+    if (m_depth >= kMaxArchiveDepth)
         fail(QStringLiteral("objects nested too deeply"));
 
     m_versions.insert(archivedName, version);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr ZCode kCtrl = Z_CODE('c', 't', 'r', 'l');
+constexpr ZCode kStockControlCategory = Z_CODE('c', 't', 'r', 'l');
 constexpr ZCode kImag = Z_CODE('i', 'm', 'a', 'g');
 constexpr ZCode kImageIn = Z_CODE('i', 'm', 'g', 'i');
 constexpr ZCode kImageOut = Z_CODE('i', 'm', 'g', 'o');
@@ -69,7 +69,7 @@ class StockModule {
 public:
     explicit StockModule(ZModule* module) : mModule(module)
     {
-        mParameterAPI = {{kCtrl, Z_CODE('i', 'p', 'r', 'm'), 2, 1}, this, setParameter, copyParameter, copySaved};
+        mParameterAPI = {{kStockControlCategory, Z_CODE('i', 'p', 'r', 'm'), 2, 1}, this, setParameter, copyParameter, copySaved};
     }
     virtual ~StockModule() = default;
 
@@ -138,7 +138,7 @@ class MediaModule : public StockModule {
 public:
     explicit MediaModule(ZModule* module) : StockModule(module)
     {
-        mMediaAPI = {{kCtrl, Z_CODE('m', 'd', 'c', 't'), 3, 0},
+        mMediaAPI = {{kStockControlCategory, Z_CODE('m', 'd', 'c', 't'), 3, 0},
                      this,
                      insertFile,
                      insertImage,
@@ -410,7 +410,7 @@ class YUVImporter : public StockModule {
 public:
     explicit YUVImporter(ZModule* module) : StockModule(module)
     {
-        mAPI = {{kCtrl, Z_CODE('y', 'u', 'v', 'i'), 1, 1}, this, setBuffer, frameChanged, setLayout};
+        mAPI = {{kStockControlCategory, Z_CODE('y', 'u', 'v', 'i'), 1, 1}, this, setBuffer, frameChanged, setLayout};
     }
     std::vector<ZRecordHeader*> records() override
     {
@@ -516,7 +516,7 @@ class TextModule : public StockModule {
 public:
     explicit TextModule(ZModule* module) : StockModule(module)
     {
-        mTextAPI = {{kCtrl, Z_CODE('t', 'x', 'c', 't'), 0, 1},
+        mTextAPI = {{kStockControlCategory, Z_CODE('t', 'x', 'c', 't'), 0, 1},
                     this,
                     assignText,
                     copyText,
@@ -528,7 +528,7 @@ public:
                     setSizeFactor,
                     setAlignment,
                     setWrapping};
-        mNativeAPI = {{kCtrl, Z_CODE('c', 't', 'x', 'c'), 2, 1}, this, setDocument, setBackground,
+        mNativeAPI = {{kStockControlCategory, Z_CODE('c', 't', 'x', 'c'), 2, 1}, this, setDocument, setBackground,
                       setShadow,  setStandardSize, setPremultiplied, setTextRectangle};
     }
     std::vector<ZRecordHeader*> records() override

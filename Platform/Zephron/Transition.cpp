@@ -8,7 +8,7 @@
 
 namespace {
 
-enum class Kind { Crossfade, Wipe, Move };
+enum class TransitionKind { Crossfade, Wipe, Move };
 
 // Where the target comes from: the unit step of its offset, in normalised device coordinates.
 struct Direction {
@@ -58,7 +58,7 @@ void drawQuad(const ZTTextureRecord& texture, float x0, float y0, float x1, floa
 } // namespace
 
 struct ZTTransition {
-    Kind kind = Kind::Crossfade;
+    TransitionKind kind = TransitionKind::Crossfade;
     bool fadeThroughBlack = false;
     bool push = false;
     Direction direction {1, 0};
@@ -73,9 +73,9 @@ ZTTransitionRef ZTTransition_Create(const QVariantMap* parameters)
     auto* transition = new ZTTransition;
     const QString name = parameters->value(QStringLiteral("InternalName")).toString();
     if (name == QLatin1String("Wipe"))
-        transition->kind = Kind::Wipe;
+        transition->kind = TransitionKind::Wipe;
     else if (name == QLatin1String("Move"))
-        transition->kind = Kind::Move;
+        transition->kind = TransitionKind::Move;
     transition->fadeThroughBlack = flag(*parameters, "FadeThroughBlack");
     transition->push = flag(*parameters, "Push");
     transition->direction = parseDirection(parameters->value(QStringLiteral("Direction")));
@@ -115,7 +115,7 @@ void ZTTransition_Render(ZTTransitionRef transition, const ZTTextureRecord* sour
     glRectf(-1, -1, 1, 1);
 
     switch (transition->kind) {
-    case Kind::Crossfade:
+    case TransitionKind::Crossfade:
         if (transition->fadeThroughBlack) {
             const bool first = a < 0.5f;
             const float level = first ? 1.0f - 2.0f * a : 2.0f * a - 1.0f;
@@ -130,7 +130,7 @@ void ZTTransition_Render(ZTTransitionRef transition, const ZTTextureRecord* sour
             drawQuad(*target, -1, -1, 1, 1);
         }
         break;
-    case Kind::Wipe: {
+    case TransitionKind::Wipe: {
         // The target is uncovered from the side it comes from; the two parts meet at the edge.
         glColor4f(1, 1, 1, 1);
         drawQuad(*source, -1, -1, 1, 1);
@@ -152,7 +152,7 @@ void ZTTransition_Render(ZTTransitionRef transition, const ZTTextureRecord* sour
         drawQuad(*target, -1, -1, 1, 1);
         break;
     }
-    case Kind::Move: {
+    case TransitionKind::Move: {
         const Direction d = transition->direction;
         const float ox = 2.0f * (1.0f - a) * d.dx;
         const float oy = 2.0f * (1.0f - a) * d.dy;

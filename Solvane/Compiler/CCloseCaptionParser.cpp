@@ -35,7 +35,7 @@ int HexDigit(uint8_t c)
     return -1;
 }
 
-constexpr double kClock = 27000000.0;
+constexpr double kCCloseCaptionParserClock = 27000000.0;
 
 } // namespace
 
@@ -134,7 +134,7 @@ bool CCloseCaptionParser::ForEachLine(Visit&& visit) const
 
 uint32_t CCloseCaptionParser::FramesOf(uint64_t time) const
 {
-    const double frames = std::floor(CTimeCode::ActualRate(mFormat) * double(time) / kClock + 0.49);
+    const double frames = std::floor(CTimeCode::ActualRate(mFormat) * double(time) / kCCloseCaptionParserClock + 0.49);
     return frames >= double(UINT32_MAX) ? UINT32_MAX : uint32_t(frames);
 }
 
@@ -147,7 +147,7 @@ bool CCloseCaptionParser::LineFrame(const Line& line, uint32_t& frame)
     CTimeCode code(mFormat);
     code.SetFromString(text);
     const uint64_t time =
-        uint64_t(double(code.GetTotalFrames()) / CTimeCode::ActualRate(mFormat) * kClock + 0.5);
+        uint64_t(double(code.GetTotalFrames()) / CTimeCode::ActualRate(mFormat) * kCCloseCaptionParserClock + 0.5);
     if (time < mStartTime) {
         mOutOfBounds = true;
         return false;

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr uint64_t kClock = 27000000;
+constexpr uint64_t kCCompileControllerMovieClock = 27000000;
 constexpr uint64_t kNoEnd = 0x7FFFFFFFFFFFFFFFull;
 constexpr int32_t kVideoAssetKind = 1;
 constexpr int32_t kPictureAssetKind = 3;
@@ -48,7 +48,7 @@ double FrameRate(uint32_t format)
 // A title shorter than two seconds of its own time code.
 bool IsShortTitle(uint64_t length, uint32_t format)
 {
-    const double frames = FrameRate(format) * double(length) / double(kClock) + 0.49;
+    const double frames = FrameRate(format) * double(length) / double(kCCompileControllerMovieClock) + 0.49;
     CTimeCode time{ETimeCodeFormat(format)};
     time.SetFromTotalFrames(int64_t(frames));
     return time.GetTotalSeconds() < 2;

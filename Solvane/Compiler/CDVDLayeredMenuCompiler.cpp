@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr uint64_t kNoEnd = 0x7FFFFFFFFFFFFFFFull;
+constexpr uint64_t kCDVDLayeredMenuCompilerNoEnd = 0x7FFFFFFFFFFFFFFFull;
 // HLI offsets (within the HLI): button mode, number of buttons, the button table.
 constexpr size_t kBTN_MD = 14, kBTN_Ns = 17, kBTN_IT = 46, kBTN_ITSize = 18, kBTN_Cmd = 10;
 // The menu PGC's two cell commands.
@@ -342,7 +342,7 @@ uint32_t CDVDLayeredMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable& 
         result = [&]() -> uint32_t {
             if (const uint32_t status = AttachVirtualAsset(&muxer, languageIndex, cellVideo))
                 return status;
-            if (const int32_t attached = muxer.AttachVideoInput(cellVideo.get(), 0, 0, kNoEnd, 0))
+            if (const int32_t attached = muxer.AttachVideoInput(cellVideo.get(), 0, 0, kCDVDLayeredMenuCompilerNoEnd, 0))
                 return uint32_t(attached);
             if (const uint32_t status = SetMenuPCI(&muxer, 0ull))
                 return status;

@@ -21,9 +21,9 @@ using IfoBytes::Put16;
 using IfoBytes::Put32;
 
 // HLI field offsets (within the HLI, not the PCI).
-constexpr size_t kHLI_SS = 0, kHLI_S_PTM = 2, kHLI_E_PTM = 6, kBTN_SL_E_PTM = 10, kBTN_MD = 14, kBTN_OFN = 16,
-                 kBTN_Ns = 17, kNSL_BTN_Ns = 18, kFOSL_BTNN = 20, kFOAC_BTNN = 21, kBTN_COLIT = 22, kBTN_IT = 46,
-                 kBTN_ITSize = 18, kMaxButtonEntries = 36;
+constexpr size_t kHLI_SS = 0, kHLI_S_PTM = 2, kHLI_E_PTM = 6, kBTN_SL_E_PTM = 10, kCDVDMenuCompilerHighlightBTN_MD = 14, kBTN_OFN = 16,
+                 kCDVDMenuCompilerHighlightBTN_Ns = 17, kNSL_BTN_Ns = 18, kFOSL_BTNN = 20, kFOAC_BTNN = 21, kBTN_COLIT = 22, kCDVDMenuCompilerHighlightBTN_IT = 46,
+                 kCDVDMenuCompilerHighlightBTN_ITSize = 18, kMaxButtonEntries = 36;
 
 // Letterbox squeezes lines into three quarters of the frame, centred; pan-scan widens the middle
 // three quarters of the columns to the whole frame.
@@ -53,7 +53,7 @@ uint32_t CDVDMenuCompiler::GetHLIStruct(HLI_STRUCT& hli)
     uint16_t mode = uint16_t((groups & 3) << 12);
     for (uint32_t g = 0; g < groups && g < 3; ++g)
         mode = uint16_t(mode | (uint16_t(mAspectReps[g] & 7) << (8 - 4 * g)));
-    Put16(h + kBTN_MD, mode);
+    Put16(h + kCDVDMenuCompilerHighlightBTN_MD, mode);
     const uint32_t perGroup = groups >= 1 && groups <= 3 ? kMaxButtonEntries / groups : 0;
     // The table holds perGroup buttons per group: the buttons after them are left out, never
     // written into the next group's entries.
@@ -73,7 +73,7 @@ uint32_t CDVDMenuCompiler::GetHLIStruct(HLI_STRUCT& hli)
     Put32(h + kHLI_E_PTM, 0xFFFFFFFFu);
     Put32(h + kBTN_SL_E_PTM, 0xFFFFFFFFu);
     h[kBTN_OFN] = mProject->getMenuButtonOffset(mMenuID);
-    h[kBTN_Ns] = uint8_t(kept);
+    h[kCDVDMenuCompilerHighlightBTN_Ns] = uint8_t(kept);
     const int8_t numPad = mProject->getMenuNumPadEnabledButtons(mMenuID);
     h[kNSL_BTN_Ns] = numPad != -1 && numPad >= 0 && uint32_t(numPad) < kept ? uint8_t(numPad) : uint8_t(kept);
     h[kFOSL_BTNN] = 0;
@@ -139,7 +139,7 @@ uint32_t CDVDMenuCompiler::GetHLIStruct(HLI_STRUCT& hli)
             b.width = double(xe - xs + 1);
             b.y = double(ys);
             b.height = double(ye - ys + 1);
-            MovieHighlight::FillButtonEntry(h + kBTN_IT + kBTN_ITSize * (g * perGroup + i), b, i);
+            MovieHighlight::FillButtonEntry(h + kCDVDMenuCompilerHighlightBTN_IT + kCDVDMenuCompilerHighlightBTN_ITSize * (g * perGroup + i), b, i);
         }
     }
     return 0;

@@ -25,7 +25,7 @@
 #include <thread>
 
 namespace {
-constexpr uint64_t kNoEnd = 0x7FFFFFFFFFFFFFFFull;
+constexpr uint64_t kCDVDMenuCompilerStillNoEnd = 0x7FFFFFFFFFFFFFFFull;
 } // namespace
 
 uint64_t CDVDMenuCompiler::DiskFreeBytes(const QString& folder) const
@@ -145,7 +145,7 @@ uint32_t CDVDMenuCompiler::AttachMenuAudioAsset(DVDAudioAsset* asset, CDVDMuxer*
     // menu's attributes while its VOB carries none.
     if (virtualAsset->getDuration() == 0)
         return 0;
-    if (const int32_t attached = muxer->AttachAudioInput(virtualAsset.get(), 0, 0, kNoEnd, 0))
+    if (const int32_t attached = muxer->AttachAudioInput(virtualAsset.get(), 0, 0, kCDVDMenuCompilerStillNoEnd, 0))
         return uint32_t(attached);
     mMenuAudio = std::move(virtualAsset);
     if (mInfo)
@@ -217,7 +217,7 @@ uint32_t CDVDMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable& table, 
             return status;
         if (!still)
             return COMP_MENU_STILL_ERR;
-        if (const int32_t attached = muxer.AttachVideoInput(still.get(), 0, 0, kNoEnd, 0))
+        if (const int32_t attached = muxer.AttachVideoInput(still.get(), 0, 0, kCDVDMenuCompilerStillNoEnd, 0))
             return uint32_t(attached);
 
         if (const DVDOID stream = mProject->getMenuAudioStream(mMenuID, languageIndex)) {

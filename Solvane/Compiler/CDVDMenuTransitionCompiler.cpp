@@ -30,7 +30,7 @@
 #include <thread>
 
 namespace {
-constexpr uint64_t kNoEnd = 0x7FFFFFFFFFFFFFFFull;
+constexpr uint64_t kCDVDMenuTransitionCompilerNoEnd = 0x7FFFFFFFFFFFFFFFull;
 } // namespace
 
 CDVDMenuTransitionCompiler::CDVDMenuTransitionCompiler(DVDCompileProject* project, CDVDMapper& mapper,
@@ -130,7 +130,7 @@ uint32_t CDVDMenuTransitionCompiler::Mux(const QString& videoTsFolder, CVobuTabl
     }
     try {
         CDVDMuxer muxer;
-        if (const int32_t attached = muxer.AttachVideoInput(video.get(), 0, 0, kNoEnd, 0))
+        if (const int32_t attached = muxer.AttachVideoInput(video.get(), 0, 0, kCDVDMenuTransitionCompilerNoEnd, 0))
             return uint32_t(attached);
         if (const DVDOID sound = mProject->getActualTransitionAudioAssetID(transition)) {
             audio = mProject->getObjectPtr(sound);

@@ -15,7 +15,7 @@
 #include <algorithm>
 
 namespace {
-constexpr uint64_t kNoEnd = 0x7FFFFFFFFFFFFFFFull;
+constexpr uint64_t kCDVDMotionMenuCompilerNoEnd = 0x7FFFFFFFFFFFFFFFull;
 constexpr int32_t kPictureAssetType = 3;
 } // namespace
 
@@ -127,7 +127,7 @@ uint32_t CDVDMotionMenuCompiler::AttachMenuVideoAsset(DVDOID backgroundID, CDVDM
             return uint32_t(status);
     }
     mMenuVideo = std::move(virtualAsset);
-    if (const int32_t attached = muxer->AttachVideoInput(mMenuVideo.get(), 0, 0, kNoEnd, 0))
+    if (const int32_t attached = muxer->AttachVideoInput(mMenuVideo.get(), 0, 0, kCDVDMotionMenuCompilerNoEnd, 0))
         return uint32_t(attached);
     return 0;
 }

@@ -32,8 +32,8 @@ namespace {
 
 const QString kRenderFolderName = QStringLiteral("Render Data");
 const QString kCheckSumSuffix = QStringLiteral(".M2V");
-constexpr uint64_t kNoEnd = 0x7FFFFFFFFFFFFFFFull;
-constexpr int32_t kPictureAssetType = 3;
+constexpr uint64_t kCDVDRenderedMenuCompilerNoEnd = 0x7FFFFFFFFFFFFFFFull;
+constexpr int32_t kCDVDRenderedMenuCompilerPictureAssetType = 3;
 constexpr int32_t kMovieFileAssetFormat = 3;
 // How long an encoded background may take to parse; 100 µs between polls.
 constexpr auto kParseLimit = std::chrono::seconds(60);
@@ -158,7 +158,7 @@ int16_t CDVDRenderedMenuCompiler::BackgroundFieldOrder(unsigned char languageInd
     const uint64_t start = mProject->getMenuMotionStart(mMenuID);
     const uint64_t duration = mProject->getMenuMotionDuration(mMenuID);
     const bool ntsc = mProject->isNTSC();
-    const bool picture = mProject->getAssetType(background) == kPictureAssetType;
+    const bool picture = mProject->getAssetType(background) == kCDVDRenderedMenuCompilerPictureAssetType;
     return onMainThread(project, [&](DVDProject& p) -> int16_t {
         const DVDAssetInterface assets(p);
         if (assets.getAssetFormat(background) == kMovieFileAssetFormat) {
@@ -378,7 +378,7 @@ uint32_t CDVDRenderedMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable&
         mMenuAudioSource.reset();
         if (const DVDOID stream = mProject->getMenuAudioStream(mMenuID, languageIndex))
             mMenuAudioSource = mProject->createStreamVirtualAudioAsset(stream);
-        if (const int32_t attached = muxer.AttachVideoInput(mRenderedAsset.get(), 0, 0, kNoEnd, 0))
+        if (const int32_t attached = muxer.AttachVideoInput(mRenderedAsset.get(), 0, 0, kCDVDRenderedMenuCompilerNoEnd, 0))
             return uint32_t(attached);
         auto* sound = dynamic_cast<DVDAudioAsset*>(mMenuAudioSource.get());
         if (sound)

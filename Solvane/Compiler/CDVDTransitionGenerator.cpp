@@ -33,9 +33,9 @@ CDVDTransitionGenerator* CDVDTransitionGenerator::transitionGeneratorPtr = nullp
 
 namespace {
 
-const QString kRenderFolderName = QStringLiteral("Transition Data");
+const QString kCDVDTransitionGeneratorRenderFolderName = QStringLiteral("Transition Data");
 const QString kCheckSumPrefix = QStringLiteral("TX_");
-const QString kCheckSumSuffix = QStringLiteral(".M2V");
+const QString kCDVDTransitionGeneratorCheckSumSuffix = QStringLiteral(".M2V");
 constexpr int kParseAttempts = 100000; // 100 µs apart: ten seconds at most
 
 bool isDirectory(const QString& path) { return QFileInfo(path).isDir(); }
@@ -87,9 +87,9 @@ QString CDVDTransitionGenerator::GetRenderPath(DVDProject* project, const QStrin
         const QString resources = DVDProjectBundle::resourcePath(bundle);
         const QFileInfo info(resources);
         if (info.isDir() && info.isWritable())
-            return QDir(resources).filePath(kRenderFolderName);
+            return QDir(resources).filePath(kCDVDTransitionGeneratorRenderFolderName);
     }
-    return QDir(folder).filePath(kRenderFolderName);
+    return QDir(folder).filePath(kCDVDTransitionGeneratorRenderFolderName);
 }
 
 QString CDVDTransitionGenerator::GetParamFolder(DVDProject* project, const QString& renderPath)
@@ -100,7 +100,7 @@ QString CDVDTransitionGenerator::GetParamFolder(DVDProject* project, const QStri
 
 QString CDVDTransitionGenerator::EncodedFileName(uint64_t checkSum)
 {
-    return kCheckSumPrefix + QString::number(qulonglong(checkSum), 16).toUpper() + kCheckSumSuffix;
+    return kCheckSumPrefix + QString::number(qulonglong(checkSum), 16).toUpper() + kCDVDTransitionGeneratorCheckSumSuffix;
 }
 
 uint64_t CDVDTransitionGenerator::RequiredEncodeSpace(uint64_t bitRate, uint64_t seconds)

@@ -15,7 +15,7 @@ bool CPGCI::mIsPALSystem = false;
 
 namespace {
 
-constexpr uint32_t kPrecondition = 0xC1030006u; // COMP_INTERNAL_ERR
+constexpr uint32_t kCPGCIPrecondition = 0xC1030006u; // COMP_INTERNAL_ERR
 
 uint32_t seekTo(CStdFile& file, uint64_t position)
 {
@@ -214,12 +214,12 @@ uint32_t CPGCI::InitCell(uint16_t vobId, uint16_t cellId, uint16_t cellNum, cons
     TSAssert(cellNum < mCPbit.GetNumCells() && "cellNum<mCPbit.GetNumCells()");
     if (!vobuTable || cellNum >= mCPbit.GetNumCells() || cellNum >= mCPosit.GetNumCells() ||
         vobuTable->GetNumVobus() == 0)
-        return kPrecondition;
+        return kCPGCIPrecondition;
     const uint64_t startFrames = CVobuTable::SCRToFrames(startSCR, format);
     const uint64_t endFrames = CVobuTable::SCRToFrames(endSCR, format);
     TSAssert(endFrames != 0 && "outFrame");
     if (endFrames == 0)
-        return kPrecondition;
+        return kCPGCIPrecondition;
 
     uint8_t* pbi = mCPbit.Record(cellNum);
     std::memset(pbi, 0, 24);
@@ -244,7 +244,7 @@ uint32_t CPGCI::InitCell(uint16_t vobId, uint16_t cellId, uint16_t cellNum, cons
     const uint32_t stop = vobuTable->GetStopIndexAtSCR(endSCR);
     const uint32_t last = stop < first ? first : stop;
     if (first >= vobuTable->GetNumVobus() || last >= vobuTable->GetNumVobus())
-        return kPrecondition;
+        return kCPGCIPrecondition;
     Put32(pbi + 8, vobuTable->GetVobuStartBlock(first));
     Put32(pbi + 16, vobuTable->GetVobuStartBlock(last));
     Put32(pbi + 20, vobuTable->GetVobuEndBlock(last));

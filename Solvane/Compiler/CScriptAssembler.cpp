@@ -10,7 +10,7 @@ using namespace NavCmd;
 namespace {
 
 // Set operations as the commands carry them.
-constexpr uint32_t kMov = 1, kSwp = 2, kMul = 5, kDiv = 6, kRnd = 8, kAnd = 9, kOr = 10, kSub = 4;
+constexpr uint32_t kCScriptAssemblerMov = 1, kSwp = 2, kCScriptAssemblerMul = 5, kCScriptAssemblerDiv = 6, kRnd = 8, kCScriptAssemblerAnd = 9, kCScriptAssemblerOr = 10, kSub = 4;
 
 // The compiler's registers.
 constexpr uint8_t kScratch = 0, kMenuRelay = 1, kCmdSeqRelay = 2, kTitleRelay = 3, kMenuEntry = 4, kChapter = 5,
@@ -106,21 +106,21 @@ void CScriptCmdAssembler::Set(uint32_t op, uint8_t dest, Operand src)
 
 void CScriptCmdAssembler::Extract(VirtualRegID cell, uint8_t into)
 {
-    Set(kMov, into, {false, AuthorReg(cell)});
+    Set(kCScriptAssemblerMov, into, {false, AuthorReg(cell)});
     if (VirtualRegPosition(cell) > 0)
-        Set(kDiv, into, {true, uint16_t(1u << VirtualRegPosition(cell))});
-    Set(kAnd, into, {true, CellMask(cell)});
+        Set(kCScriptAssemblerDiv, into, {true, uint16_t(1u << VirtualRegPosition(cell))});
+    Set(kCScriptAssemblerAnd, into, {true, CellMask(cell)});
 }
 
 void CScriptCmdAssembler::WriteBack(uint8_t from, VirtualRegID cell, bool mask)
 {
     const uint16_t cellMask = CellMask(cell);
     if (mask)
-        Set(kAnd, from, {true, cellMask});
-    Set(kAnd, AuthorReg(cell), {true, uint16_t(~(uint32_t(cellMask) << VirtualRegPosition(cell)))});
+        Set(kCScriptAssemblerAnd, from, {true, cellMask});
+    Set(kCScriptAssemblerAnd, AuthorReg(cell), {true, uint16_t(~(uint32_t(cellMask) << VirtualRegPosition(cell)))});
     if (VirtualRegPosition(cell) > 0)
-        Set(kMul, from, {true, uint16_t(1u << VirtualRegPosition(cell))});
-    Set(kOr, AuthorReg(cell), {false, from});
+        Set(kCScriptAssemblerMul, from, {true, uint16_t(1u << VirtualRegPosition(cell))});
+    Set(kCScriptAssemblerOr, AuthorReg(cell), {false, from});
 }
 
 void CScriptCmdAssembler::PrepareCompare()
@@ -147,7 +147,7 @@ uint8_t CScriptCmdAssembler::JumpFormSecond()
     if (!mHasCompare)
         return 0;
     if (mCmpArg2.imm || mCmpArg2.value >= 0x80) {
-        Set(kMov, kScratch, mCmpArg2);
+        Set(kCScriptAssemblerMov, kScratch, mCmpArg2);
         return kScratch;
     }
     return uint8_t(mCmpArg2.value);
@@ -306,7 +306,7 @@ uint32_t CScriptCmdAssembler::AssembleSetCommand()
     const bool partialDest = !IsWhole(mCmd.m_Arg1);
     uint8_t working = AuthorReg(mCmd.m_Arg1);
     if (partialDest) {
-        if (op != kMov && op != kRnd)
+        if (op != kCScriptAssemblerMov && op != kRnd)
             Extract(mCmd.m_Arg1, kScratch);
         working = kScratch;
     }
@@ -318,7 +318,7 @@ uint32_t CScriptCmdAssembler::AssembleSetCommand()
     }
     Set(op, working, src);
     if (partialDest)
-        WriteBack(kScratch, mCmd.m_Arg1, !(op == kSub || op == kDiv || op == kAnd));
+        WriteBack(kScratch, mCmd.m_Arg1, !(op == kSub || op == kCScriptAssemblerDiv || op == kCScriptAssemblerAnd));
     if (op == kSwp && partialSrc)
         WriteBack(kTitleRelay, mCmd.m_Arg2.m_GPRM, true);
     EndLiftedCompare();
@@ -384,11 +384,11 @@ uint32_t CScriptCmdAssembler::AssembleJumpCommand()
     const auto entryValue = [&](uint8_t into, uint16_t value) {
         if (mCmd.m_TargetGPRMBased) {
             if (IsWhole(mCmd.m_Arg1))
-                Set(kMov, into, {false, AuthorReg(mCmd.m_Arg1)});
+                Set(kCScriptAssemblerMov, into, {false, AuthorReg(mCmd.m_Arg1)});
             else
                 Extract(mCmd.m_Arg1, into);
         } else {
-            Set(kMov, into, {true, value});
+            Set(kCScriptAssemblerMov, into, {true, value});
         }
     };
     const auto jumpSS = [&](uint16_t pgc) {
@@ -403,14 +403,14 @@ uint32_t CScriptCmdAssembler::AssembleJumpCommand()
         if (t == mVtsIndex) {
             linkPGCN(mMapper->GetVTSMenuPGC(index) + 1);
         } else {
-            Set(kMov, kMenuRelay, {true, uint16_t(index + 1)});
+            Set(kCScriptAssemblerMov, kMenuRelay, {true, uint16_t(index + 1)});
             jumpSS(uint16_t(CDVDMapper::GetVMGMMenuRelay1PGC() + 1 + (t < 0 ? 0 : t / 50)));
         }
         break;
     }
     case 1: // title
         entryValue(kChapter, uint16_t(sub + 1));
-        Set(kMov, kTitleRelay, {true, uint16_t(index + 1)});
+        Set(kCScriptAssemblerMov, kTitleRelay, {true, uint16_t(index + 1)});
         jumpSS(uint16_t(CDVDMapper::GetVMGMMovieRelay1PGC() + 1));
         break;
     case 2: { // command sequence
@@ -418,13 +418,13 @@ uint32_t CScriptCmdAssembler::AssembleJumpCommand()
         if (t == mVtsIndex) {
             linkPGCN(mMapper->GetVTSCmdSeqPGC(index) + 1);
         } else {
-            Set(kMov, kCmdSeqRelay, {true, uint16_t(index + 1)});
+            Set(kCScriptAssemblerMov, kCmdSeqRelay, {true, uint16_t(index + 1)});
             jumpSS(uint16_t(CDVDMapper::GetVMGMCmdSeqRelay1PGC() + 1 + (t < 0 ? 0 : t / 50)));
         }
         break;
     }
     case 3: // indirect: the 16-bit target value goes to the router
-        Set(kMov, kCmdSeqRelay, {false, AuthorReg(mCmd.m_Arg1)});
+        Set(kCScriptAssemblerMov, kCmdSeqRelay, {false, AuthorReg(mCmd.m_Arg1)});
         jumpSS(uint16_t(CDVDMapper::GetVMGMT16RouterPGC() + 1));
         break;
     case kJumpResume: Emit(LinkCompare(Encode(kLinkSIns, {{kLinkSub, 0x10}}))); break;

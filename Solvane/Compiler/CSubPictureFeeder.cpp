@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr const char* kSourceName = "CSubPictureFeeder";
+constexpr const char* kCSubPictureFeederSource = "CSubPictureFeeder";
 
 // A failed model question: logged as an assertion, answered with the feeder's model error.
 int32_t ModelFault(const char* text)
 {
-    DVDModelAssertText(text, kSourceName);
+    DVDModelAssertText(text, kCSubPictureFeederSource);
     return CSubPictureFeeder::kModelErr;
 }
 
@@ -27,7 +27,7 @@ CSubPictureFeeder::CSubPictureFeeder(CTarnelMuxer* muxer, const DVDCompileProjec
     : mMuxer(muxer), mProject(project), mTrack(track)
 {
     if (!mMuxer)
-        DVDModelAssertText("mMuxer", kSourceName);
+        DVDModelAssertText("mMuxer", kCSubPictureFeederSource);
     Init(selector);
 }
 
@@ -128,7 +128,7 @@ long CSubPictureFeeder::FindNextSPIndex()
     for (uint32_t k = first; k < end; ++k) {
         const DVDOID stream = StreamID(k);
         if (stream == 0) {
-            DVDModelAssertText("streamID", kSourceName);
+            DVDModelAssertText("streamID", kCSubPictureFeederSource);
             continue;
         }
         if (mNextClip[k] >= mProject->getNumStreamClips(stream))

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kPrecondition = 0xC1030006u; // COMP_INTERNAL_ERR
+constexpr uint32_t kCVtsiCompilePrecondition = 0xC1030006u; // COMP_INTERNAL_ERR
 
 // The display modes a track's aspect ratio uses: 4:3, wide, letterbox, pan-scan.
 struct DisplayModes {
@@ -125,7 +125,7 @@ uint32_t CVtsi::GetVirtSubtitleTrackProps(const DVDCompileProject* client, DVDOI
     language = 0;
     pos4x3 = posWide = posLetterbox = posPanScan = 0;
     if (!client || !trackID)
-        return kPrecondition;
+        return kCVtsiCompilePrecondition;
     const DisplayModes modes = ModesOfAspectRatio(client->getTrackAspectRatio(trackID));
     const std::vector<UsedSubtitleStream> streams = UsedSubtitleStreams(client, trackID);
     uint8_t* positions[4] = {&pos4x3, &posWide, &posLetterbox, &posPanScan};
@@ -233,7 +233,7 @@ static uint32_t CompileTitlePGC(CVtsi& vtsi, const TitleContext& x, uint16_t p)
     CPGCI* pgc = vtsi.mVtsPgcit.GetPGCI(p);
     uint8_t* srp = vtsi.mVtsPgcit.SearchPointer(p);
     if (!pgc || !srp)
-        return kPrecondition;
+        return kCVtsiCompilePrecondition;
 
     // 1-2. Entry PGC of title p + 1, and its chapters.
     srp[0] = uint8_t(0x80 | ((p + 1) & 0x7F));
@@ -384,7 +384,7 @@ void SetTitleAttributes(CVtsiMat& mat, const DVDCompileProject* client, DVDOID t
 uint32_t CVtsi::SetupStillTitles(uint16_t titles, const CVobuTable& vobuTable, bool pal)
 {
     if (titles == 0 || titles > 99 || !mVtsPgcit.SetNumPGCs(titles, 0, 0))
-        return kPrecondition;
+        return kCVtsiCompilePrecondition;
     if (const uint32_t status = mPTTSrpt.SetTTuSRPs(titles))
         return status;
     PGC_SP_PLTSET_STRUCT black;
@@ -412,7 +412,7 @@ uint32_t CVtsi::Compile(DVDCompileProject* client, unsigned long vtsIndex, CVobu
 {
     TSAssert(client && vobuTable && mapper && "client && vobuTable && mapper");
     if (!client || !vobuTable || !mapper || vtsIndex >= CDVDMapper::kMaxVTS)
-        return kPrecondition;
+        return kCVtsiCompilePrecondition;
     const uint16_t vts = uint16_t(vtsIndex);
 
     // 1-2. The title VOB and its cells.
@@ -465,7 +465,7 @@ uint32_t CVtsi::Compile(DVDCompileProject* client, unsigned long vtsIndex, CVobu
     if (!client->isDiskGlobalRating())
         parental = CPtlMait::GetIDFld(uint8_t(client->getTrackRatingLevel(track)), false);
     if (numPGCs == 0 || !mVtsPgcit.SetNumPGCs(uint16_t(numPGCs), 0, parental))
-        return kPrecondition;
+        return kCVtsiCompilePrecondition;
 
     // 13. One title PGC per playlist.
     const TitleContext context{client, mapper, cells, *vobuTable, vts, track, numAudio, numSubpictures, palette};
@@ -485,12 +485,12 @@ uint32_t CVtsi::SetupTitleDisplayCondition(DVDCompileProject* client, CDVDMapper
                                            CPGCI* pgc)
 {
     if (!client || !mapper || !pgc)
-        return kPrecondition;
+        return kCVtsiCompilePrecondition;
     uint16_t playlist = 0;
     const int16_t vts = mapper->GetVTSIndex(titleIndex, &playlist);
     const DVDOID track = vts < 0 ? 0 : mapper->GetTrackIDForVTS(uint8_t(vts));
     if (!track)
-        return kPrecondition;
+        return kCVtsiCompilePrecondition;
 
     DVDOID condition = 0;
     uint16_t title = titleIndex;
@@ -531,13 +531,13 @@ uint32_t CVtsi::SetupTitleDisplayCondition(DVDCompileProject* client, CDVDMapper
 uint32_t CVtsi::SetupNextPrevPGCs(DVDCompileProject* client, CDVDMapper* mapper, unsigned long vtsIndex)
 {
     if (!client || !mapper)
-        return kPrecondition;
+        return kCVtsiCompilePrecondition;
     const uint16_t vts = uint16_t(vtsIndex);
     for (uint16_t p = 0, n = mapper->GetNumPlaylistsInMovie(vts); p < n; ++p) {
         const uint16_t t = mapper->GetTitleIndex(vts, p);
         CPGCI* title = mVtsPgcit.GetPGCI(p);
         if (!title)
-            return kPrecondition;
+            return kCVtsiCompilePrecondition;
         for (int next = 0; next < 2; ++next) {
             uint16_t kind = 0, number = 0, element = 0, other = 0;
             const bool marked = next ? mapper->IsTitleNextPGC(vts, p) : mapper->IsTitlePrevPGC(vts, p);
@@ -547,7 +547,7 @@ uint32_t CVtsi::SetupNextPrevPGCs(DVDCompileProject* client, CDVDMapper* mapper,
             const uint32_t index = next ? mapper->GetTitleNextPGC(vts, p) : mapper->GetTitlePrevPGC(vts, p);
             CPGCI* copy = mVtsPgcit.GetPGCI(uint16_t(index));
             if (!copy || copy == title)
-                return kPrecondition;
+                return kCVtsiCompilePrecondition;
             copy->CopyFrom(*title);
             uint16_t relay = 0;
             mapper->TranslateCrossVTSMTarget(255, relay, kind, number, element, other);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kPrecondition = 0xC1030006u; // COMP_INTERNAL_ERR
+constexpr uint32_t kCVtsiCompileMenusPrecondition = 0xC1030006u; // COMP_INTERNAL_ERR
 // Key pairs a title-key router PGC tests.
 constexpr uint16_t kKeysPerRouter = 25;
 // The pair that ends the list of a title set's key pairs.
@@ -39,7 +39,7 @@ void SizeMenuUnits(CVtsmPgciUT& units, const DVDCompileProject* client, const CD
 uint32_t CVtsi::CompileVTSM(DVDCompileProject* client, unsigned long vtsIndex, CDVDMapper* mapper)
 {
     if (!client || !mapper || vtsIndex >= CDVDMapper::kMaxVTS)
-        return kPrecondition;
+        return kCVtsiCompileMenusPrecondition;
     const uint32_t vts = uint32_t(vtsIndex);
     const bool placeholder = mapper->GetNumVTSMenus(vts) == 0;
     if (placeholder && mVtsmPgciUT.GetNumLUs() == 0)
@@ -83,7 +83,7 @@ bool CVtsi::AddMenuTransitionAudio(const std::shared_ptr<DVDAudioSpec>& audio, c
 uint32_t CVtsi::InstallOtherMenuSources(DVDCompileProject* client, unsigned long vtsIndex, CDVDMapper* mapper)
 {
     if (!client || !mapper)
-        return kPrecondition;
+        return kCVtsiCompileMenusPrecondition;
     using Exists = bool (CDVDMapper::*)(uint32_t) const;
     using PGC = uint32_t (CDVDMapper::*)(uint32_t) const;
     using Target = bool (CDVDMapper::*)(uint16_t, uint16_t*, uint16_t&, uint16_t&, uint16_t&, uint16_t&) const;
@@ -127,7 +127,7 @@ uint32_t CVtsi::InstallOtherMenuSources(DVDCompileProject* client, unsigned long
 uint32_t CVtsi::InstallKeyRouters(DVDCompileProject* client, unsigned long vtsIndex, CDVDMapper* mapper)
 {
     if (!client || !mapper)
-        return kPrecondition;
+        return kCVtsiCompileMenusPrecondition;
     const uint16_t vts = uint16_t(vtsIndex);
     uint32_t total = 0;
     mapper->GetMovieKeyPGCs(vts, &total, nullptr, nullptr);

@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr uint32_t kCellRecordSize = 24;
+constexpr uint32_t kCVtsiSeamBitsCellRecordSize = 24;
 constexpr uint32_t kFirstVobuOffset = 8;
 // The seamless-playback flag: bit 3 of a cell playback record's first byte.
 constexpr unsigned kSeamlessBit = 3;
@@ -51,7 +51,7 @@ void CVtsi::FillSeamBits(uint8_t cellIndex, std::vector<unsigned long long>& bit
             if (before == here)
                 continue;
             const unsigned long long byte = static_cast<unsigned long long>(mVtsiMat.Field32(CVtsiMat::kPgcit)) * CDVDClass::kSectorSize +
-                                            pgcStart + cellTable + kCellRecordSize * i;
+                                            pgcStart + cellTable + kCVtsiSeamBitsCellRecordSize * i;
             const unsigned long long ifoBit = base + byte * 8 + kSeamlessBit;
             bits.push_back(ifoBit);
             bits.push_back(ifoBit + bupDistance);
@@ -68,7 +68,7 @@ void CVtsi::GetSeamBit(uint8_t cellIndex, unsigned long long& ifoBit, unsigned l
     const unsigned long long byte = static_cast<unsigned long long>(mVtsiMat.Field32(CVtsiMat::kPgcit)) * CDVDClass::kSectorSize +
                                     CPgcitBase::kHeaderSize + CPgcitBase::kSrpSize * mVtsPgcit.GetNumPGCs() +
                                     IfoBytes::Get16(first->mGI.bytes + PGC_GI::kCellPlayback) +
-                                    kCellRecordSize * cellIndex;
+                                    kCVtsiSeamBitsCellRecordSize * cellIndex;
     ifoBit = byte * 8 + kSeamlessBit;
     bupBit = ifoBit + BupDistanceBits();
 }

@@ -25,8 +25,6 @@ uint64_t addTicks(uint64_t value, double x)
     return wholeTicks(double(value) + x);
 }
 
-uint32_t lowWord(uint64_t value) { return uint32_t(value & 0xFFFFFFFFu); }
-
 template <class T>
 T* newOrThrow(T* made)
 {
@@ -53,7 +51,7 @@ CAUDesc::CAUDesc(const _VideoAccessUnitDescriptor* video)
 {
     if (video) {
         m_Main.video = *video;
-        m_Main.fullSize = lowWord(video->size);
+        m_Main.fullSize = HDMuxLowWord(video->size);
     }
 }
 
@@ -61,7 +59,7 @@ CAUDesc::CAUDesc(const _AudioAccessUnitDescriptor* audio)
 {
     if (audio) {
         m_Main.audio = *audio;
-        m_Main.fullSize = lowWord(audio->size);
+        m_Main.fullSize = HDMuxLowWord(audio->size);
     }
     m_Main.isAudio = kAUDescAudio;
 }
@@ -79,7 +77,7 @@ CAUDesc& CAUDesc::operator=(const _VideoAccessUnitDescriptor& video)
 {
     m_Main.video = video;
     m_Main.audio = _AudioAccessUnitDescriptor{};
-    m_Main.fullSize = lowWord(video.size);
+    m_Main.fullSize = HDMuxLowWord(video.size);
     m_Main.started = 0;
     m_Main.isAudio = kAUDescVideo;
     return *this;
@@ -89,7 +87,7 @@ CAUDesc& CAUDesc::operator=(const _AudioAccessUnitDescriptor& audio)
 {
     m_Main.audio = audio;
     m_Main.video = _VideoAccessUnitDescriptor{};
-    m_Main.fullSize = lowWord(audio.size);
+    m_Main.fullSize = HDMuxLowWord(audio.size);
     m_Main.started = 0;
     m_Main.isAudio = kAUDescAudio;
     return *this;
@@ -111,7 +109,7 @@ void CAUDesc::SetPTS(uint64_t pts)
         m_Main.audio.pts = pts;
 }
 
-uint32_t CAUDesc::GetCurrSize() const { return lowWord(IsVideo() ? m_Main.video.size : m_Main.audio.size); }
+uint32_t CAUDesc::GetCurrSize() const { return HDMuxLowWord(IsVideo() ? m_Main.video.size : m_Main.audio.size); }
 
 void CAUDesc::SetCurrSize(uint32_t n)
 {
@@ -135,7 +133,7 @@ void CAUDesc::DecreaseCurrAUSize(uint32_t n, bool lowerFullSize)
     m_Main.started = 1;
 }
 
-uint32_t CAUDesc::GetSeqHeaderSize() const { return IsVideo() ? lowWord(m_Main.video.gopInfo.seqHeaderSize) : 0; }
+uint32_t CAUDesc::GetSeqHeaderSize() const { return IsVideo() ? HDMuxLowWord(m_Main.video.gopInfo.seqHeaderSize) : 0; }
 
 bool CAUDesc::IsGopHeaderFrame() const
 {
@@ -144,15 +142,15 @@ bool CAUDesc::IsGopHeaderFrame() const
 
 bool CAUDesc::IsNormalDescriptor() const
 {
-    return !IsVideo() || lowWord(m_Main.video.userData) < kAUNormalLimit;
+    return !IsVideo() || HDMuxLowWord(m_Main.video.userData) < kAUNormalLimit;
 }
 
 bool CAUDesc::IsSlideShowDescriptor() const
 {
-    return IsVideo() && (lowWord(m_Main.video.userData) & kAUPresentationMask) == kAUSlideShowKind;
+    return IsVideo() && (HDMuxLowWord(m_Main.video.userData) & kAUPresentationMask) == kAUSlideShowKind;
 }
 
-bool CAUDesc::IsBlankDescriptor() const { return IsVideo() && lowWord(m_Main.video.userData) >= kAUBlankKind; }
+bool CAUDesc::IsBlankDescriptor() const { return IsVideo() && HDMuxLowWord(m_Main.video.userData) >= kAUBlankKind; }
 
 CReadSegmentDesc* CAUDesc::GetNextSegment()
 {

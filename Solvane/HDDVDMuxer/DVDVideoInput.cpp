@@ -22,8 +22,6 @@ constexpr uint32_t kFirstPackPayload = 2012;    // the first video pack's payloa
 constexpr uint32_t kPackPayload = 2025;
 constexpr uint8_t kSequenceEndCode[4] = {0x00, 0x00, 0x01, 0xB7};
 
-uint32_t lowWord(uint64_t value) { return uint32_t(value & 0xFFFFFFFFu); }
-
 double gopDuration(const CAUDesc& desc)
 {
     if (!desc.IsVideo())
@@ -96,7 +94,7 @@ double CDVDVideoInput::CalculateMuxInitVariables()
     }
     // The bytes behind the first pack's payload up to the first picture's end; a first picture that ends
     // inside the first pack counts as that one pack.
-    int64_t behind = int64_t(lowWord(first.size)) + int64_t(lowWord(first.picHeaderOffset)) - kFirstPackPayload;
+    int64_t behind = int64_t(HDMuxLowWord(first.size)) + int64_t(HDMuxLowWord(first.picHeaderOffset)) - kFirstPackPayload;
     behind = std::max<int64_t>(behind, 0);
     const int64_t rest = behind % kPackPayload;
     const int64_t packs = int64_t(std::ceil(double(behind) / kPackPayload)) + 1;
@@ -496,7 +494,7 @@ bool CDVDVideoInput::PatchSeqEndCode(CAUDesc* desc, int32_t readResult, uint32_t
     if (!desc)
         return true;
     CReaderSpecificInfo* reader = GetReaderInfoObj();
-    uint32_t kind = desc->IsVideo() ? lowWord(desc->Main().video.userData) & kSeqEndMask : 0;
+    uint32_t kind = desc->IsVideo() ? HDMuxLowWord(desc->Main().video.userData) & kSeqEndMask : 0;
     if (m_bMultiAngleMux && desc->IsNormalDescriptor()) {
         // Inside an interleaved angle block no end code is added, and one in the file is blanked.
         if (kind == kSeqEndAppend)

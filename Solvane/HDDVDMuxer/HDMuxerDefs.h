@@ -11,6 +11,9 @@
 #include <cstdint>
 
 // ---- Status codes of the engine ----
+// The low 32 bits of a 64-bit size or value field.
+constexpr uint32_t HDMuxLowWord(uint64_t value) { return uint32_t(value & 0xFFFFFFFFu); }
+
 constexpr int32_t NO_AU_AVAILABLE_ERR = int32_t(0xC1070070); // no access unit to read (not in the table)
 constexpr int32_t INVALID_PARAMETER_ERR = int32_t(0xC1070071);
 constexpr int32_t NO_READ_SEGMENT_EXIST_ERR = int32_t(0xC1070072);

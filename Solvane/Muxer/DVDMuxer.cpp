@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kSourceName = "DVDMuxer";
+constexpr const char* kDVDMuxerSource = "DVDMuxer";
 
 // The multiplexer's log lines ("VEZI_CompilerMuxer", level 1) are kept in the code as its notes
 // but reach no log: there is one line per VOBU and pack decision, far too many for the build log.
@@ -313,14 +313,14 @@ uint8_t CDVDMuxer::SetSplit1GBVobFile(uint8_t split)
 
 AUX_DATA_FEED_STRUCT* CDVDMuxer::CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct)
 {
-    MuxerAssertOrThrow(pStruct && pStruct->dataSize, kSourceName);
-    MuxerAssertOrThrow(pStruct->data, kSourceName);
+    MuxerAssertOrThrow(pStruct && pStruct->dataSize, kDVDMuxerSource);
+    MuxerAssertOrThrow(pStruct->data, kDVDMuxerSource);
     uint8_t* pNewData = new (std::nothrow) uint8_t[pStruct->dataSize];
-    MuxerAssertOrThrow(pNewData, kSourceName);
+    MuxerAssertOrThrow(pNewData, kDVDMuxerSource);
     auto* pCopiedStruct = new (std::nothrow) AUX_DATA_FEED_STRUCT(*pStruct);
     if (!pCopiedStruct)
         delete[] pNewData;
-    MuxerAssertOrThrow(pCopiedStruct, kSourceName);
+    MuxerAssertOrThrow(pCopiedStruct, kDVDMuxerSource);
     std::memcpy(pNewData, pStruct->data, pStruct->dataSize);
     pCopiedStruct->data = pNewData;
     return pCopiedStruct;
@@ -336,9 +336,9 @@ void CDVDMuxer::FreeAuxDataFeedStruct(AUX_DATA_FEED_STRUCT* pStruct)
 
 int32_t CDVDMuxer::FeedPCIData(AUX_DATA_FEED_STRUCT* pStruct)
 {
-    MuxerAssertOrThrow(pStruct, kSourceName);
-    MuxerAssertOrThrow(pStruct->dataSize == sizeof(PCI_STRUCT), kSourceName);
-    MuxerAssertOrThrow(pStruct->data, kSourceName);
+    MuxerAssertOrThrow(pStruct, kDVDMuxerSource);
+    MuxerAssertOrThrow(pStruct->dataSize == sizeof(PCI_STRUCT), kDVDMuxerSource);
+    MuxerAssertOrThrow(pStruct->data, kDVDMuxerSource);
     const uint16_t program = uint16_t(pStruct->programNum);
     if (m_nFirstPCIProgramNum == 0)
         m_nFirstPCIProgramNum = program;
@@ -352,7 +352,7 @@ int32_t CDVDMuxer::FeedPCIData(AUX_DATA_FEED_STRUCT* pStruct)
 
 int32_t CDVDMuxer::FeedSubPicData(AUX_DATA_FEED_STRUCT* pStruct)
 {
-    MuxerAssertOrThrow(pStruct, kSourceName);
+    MuxerAssertOrThrow(pStruct, kDVDMuxerSource);
     if (m_nTicksPerFrameIn90kHz == 0)
         CalculateTicksPerFrame();
     AuxDataPtr copy(CopyAuxDataFeedStruct(pStruct));
@@ -368,7 +368,7 @@ int32_t CDVDMuxer::FeedSubPicData(AUX_DATA_FEED_STRUCT* pStruct)
         m_nFirstSubPicProgramNum = uint16_t(pStruct->programNum);
     }
     const uint8_t nStreamID = uint8_t(pStruct->streamNum & 0xFF);
-    MuxerAssertOrThrow(nStreamID < MAX_NUM_SUBPIC, kSourceName);
+    MuxerAssertOrThrow(nStreamID < MAX_NUM_SUBPIC, kDVDMuxerSource);
 
     bool reschedule;
     {
@@ -691,7 +691,7 @@ void CDVDMuxer::Go()
         firstVOBEnd = GetNextVOB_V_E_PTM();
     if (!m_rVideoExistIn2ndAngleDQ.empty())
         m_rVideoExistIn2ndAngleDQ.pop_front();
-    MuxerAssertOrThrow(m_rVideoExistIn2ndAngleDQ.size() == m_rCellBoundInfoTable.size(), kSourceName);
+    MuxerAssertOrThrow(m_rVideoExistIn2ndAngleDQ.size() == m_rCellBoundInfoTable.size(), kDVDMuxerSource);
     m_pVobFile->SetSML_PBI_VOB_V_E_PTM(firstVOBEnd > 0 && firstVOBEnd < 1.8e19 ? uint64_t(firstVOBEnd) : 0,
                                        m_nNumAngleFiles);
     m_pVobFile->SetSysHdrAudioBound(uint8_t(m_AudioAssetList.size()));
@@ -729,7 +729,7 @@ void CDVDMuxer::Go()
         pmrTimer_end(&vobuTimer);
         VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
         VIDEO_MUXINFO_STRUCT* main = m_pVideoMuxInfoArray[0];
-        MuxerAssertOrThrow(info && main, kSourceName);
+        MuxerAssertOrThrow(info && main, kDVDMuxerSource);
         info->nGeneratedPictures += uint32_t(std::max<long>(pictures, 0));
         ++info->nCellVobuCount;
 
@@ -741,10 +741,10 @@ void CDVDMuxer::Go()
             if (m_nCurrAngleID != 0) {
                 MuxerAssertOrThrow(m_pVideoMuxInfoArray[0]->nNextCellStartID >
                                        m_pVideoMuxInfoArray[m_nCurrAngleID]->nNextCellStartID,
-                                   kSourceName);
+                                   kDVDMuxerSource);
                 MuxerAssertOrThrow(m_pVideoMuxInfoArray[0]->dNextCellStartPTS >
                                        m_pVideoMuxInfoArray[m_nCurrAngleID]->dNextCellStartPTS,
-                                   kSourceName);
+                                   kDVDMuxerSource);
                 info->nNextCellStartID = main->nNextCellStartID;
                 info->dNextCellStartPTS = main->dNextCellStartPTS;
                 if (GetCurrDescPresentationType(m_nCurrAngleID) == EMPTY_IMG_PRESENTATION_TYPE) {
@@ -766,7 +766,7 @@ void CDVDMuxer::Go()
             m_nNextAngleID = uint16_t((m_nCurrAngleID + 1) % anglesInProgram());
             if (info->bAngleEnded) {
                 const uint16_t nCurrAngleID = m_nCurrAngleID;
-                MuxerAssertOrThrow(nCurrAngleID, kSourceName);
+                MuxerAssertOrThrow(nCurrAngleID, kDVDMuxerSource);
                 if (m_pVobFile->GetPatchPCI_DSI_GI_Flag(m_nCurrAngleID))
                     m_pVobFile->RewritePCI_DSI_GI();
                 m_pVobFile->PatchDSI_VOBU_SRIInfo(1, 0);
@@ -780,7 +780,7 @@ void CDVDMuxer::Go()
                     m_dLastCellStartPTS = double(m_dCellStartPTS.front());
                     m_dCellStartPTS.pop_front();
                 }
-                MuxerAssertOrThrow(m_rCellBoundInfoTable.size() == m_dCellStartPTS.size(), kSourceName);
+                MuxerAssertOrThrow(m_rCellBoundInfoTable.size() == m_dCellStartPTS.size(), kDVDMuxerSource);
                 if (!m_rCellBoundInfoTable.empty()) {
                     info->nNextCellStartID = m_rCellBoundInfoTable.front();
                     info->dNextCellStartPTS = m_dCellStartPTS.front();

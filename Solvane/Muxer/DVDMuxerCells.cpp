@@ -12,16 +12,16 @@
 #include <algorithm>
 
 namespace {
-constexpr const char* kSourceName = "DVDMuxer";
+constexpr const char* kDVDMuxerCellsSource = "DVDMuxer";
 }
 
 void CDVDMuxer::AdjustChapterPoints()
 {
     m_nNumCellBounds = uint32_t(m_rCellBoundInfoTable.size());
-    MuxerAssertOrThrow(m_nCurrAngleID < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[m_nCurrAngleID], kSourceName);
-    MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->pVideoAsset, kSourceName);
+    MuxerAssertOrThrow(m_nCurrAngleID < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[m_nCurrAngleID], kDVDMuxerCellsSource);
+    MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->pVideoAsset, kDVDMuxerCellsSource);
     auto* video = dynamic_cast<DVDVideoAsset*>(m_pVideoMuxInfoArray[m_nCurrAngleID]->pVideoAsset);
-    MuxerAssertOrThrow(video, kSourceName);
+    MuxerAssertOrThrow(video, kDVDMuxerCellsSource);
     const uint64_t offset = m_nAnglePTSOffset[m_nCurrAngleID];
 
     // Each cell starts at the first picture of its GOP, at the GOP's start time.
@@ -29,7 +29,7 @@ void CDVDMuxer::AdjustChapterPoints()
     for (uint32_t& picture : m_rCellBoundInfoTable) {
         _VideoAccessUnitDescriptor d{};
         const int32_t result = video->getVideoAUDescAtauID(picture, &d);
-        MuxerAssertOrThrow(result == 0, kSourceName);
+        MuxerAssertOrThrow(result == 0, kDVDMuxerCellsSource);
         picture = uint32_t(d.gopInfo.gopHeaderFirstPicID);
         m_dCellStartPTS.push_back(d.gopInfo.gopStartPTS + offset);
     }
@@ -38,7 +38,7 @@ void CDVDMuxer::AdjustChapterPoints()
         m_rCellBoundInfoTable.pop_front();
         m_dLastCellStartPTS = double(m_dCellStartPTS.front());
         m_dCellStartPTS.pop_front();
-        MuxerAssertOrThrow(m_rCellBoundInfoTable.size() == m_dCellStartPTS.size(), kSourceName);
+        MuxerAssertOrThrow(m_rCellBoundInfoTable.size() == m_dCellStartPTS.size(), kDVDMuxerCellsSource);
         InitNextCellStartID();
     }
 
@@ -46,7 +46,7 @@ void CDVDMuxer::AdjustChapterPoints()
     for (const uint32_t picture : m_ExpandedStillFrames) {
         _VideoAccessUnitDescriptor d{};
         const int32_t result = video->getVideoAUDescAtauID(picture, &d);
-        MuxerAssertOrThrow(result == 0, kSourceName);
+        MuxerAssertOrThrow(result == 0, kDVDMuxerCellsSource);
         m_ExpandedStillPTS.push_back(d.gopInfo.gopStartPTS + offset);
     }
 }
@@ -66,10 +66,10 @@ void CDVDMuxer::InitNextCellStartID()
 bool CDVDMuxer::IsEndOfChapter(uint32_t picturesToCome)
 {
     const uint16_t angle = m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVobFile, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVobFile, kDVDMuxerCellsSource);
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
     VIDEO_MUXINFO_STRUCT* main = m_pVideoMuxInfoArray[0];
-    MuxerAssertOrThrow(main, kSourceName);
+    MuxerAssertOrThrow(main, kDVDMuxerCellsSource);
     const bool complete = picturesToCome == 0;
     if (complete)
         m_pVobFile->SetPatchPCI_DSI_GI_Flag(angle, 1);
@@ -132,8 +132,8 @@ void CDVDMuxer::IncCellIDNumber()
                 f(*m_pVideoMuxInfoArray[a]);
     };
     if (IsMixedAngleMultiplexing()) {
-        MuxerAssertOrThrow(m_nNumAngleFiles > 1, kSourceName);
-        MuxerAssertOrThrow(m_pVideoMuxInfoArray[0] && m_pVobFile, kSourceName);
+        MuxerAssertOrThrow(m_nNumAngleFiles > 1, kDVDMuxerCellsSource);
+        MuxerAssertOrThrow(m_pVideoMuxInfoArray[0] && m_pVobFile, kDVDMuxerCellsSource);
         const VIDEO_MUXINFO_STRUCT* second = m_pVideoMuxInfoArray[1];
         if (GetCurrDescPresentationType(1) == EMPTY_IMG_PRESENTATION_TYPE || (second && second->bAngleEnded)) {
             // Angle 1 has no video in the new cell (it has not begun yet or it has ended): a block of
@@ -161,8 +161,8 @@ void CDVDMuxer::IncCellIDNumber()
 
 double CDVDMuxer::GetNextVOB_V_E_PTM()
 {
-    MuxerAssertOrThrow(m_rCellBoundInfoTable.size(), kSourceName);
-    MuxerAssertOrThrow(m_rVideoExistIn2ndAngleDQ.size(), kSourceName);
+    MuxerAssertOrThrow(m_rCellBoundInfoTable.size(), kDVDMuxerCellsSource);
+    MuxerAssertOrThrow(m_rVideoExistIn2ndAngleDQ.size(), kDVDMuxerCellsSource);
     double result = double(m_dCellStartPTS.front());
     for (size_t i = 0; i < m_rVideoExistIn2ndAngleDQ.size() && m_rVideoExistIn2ndAngleDQ[i]; ++i) {
         if (i == m_rCellBoundInfoTable.size())
@@ -176,7 +176,7 @@ double CDVDMuxer::GetNextVOB_V_E_PTM()
 void CDVDMuxer::ResetVOBStartFlags()
 {
     const uint16_t nNumAngles = std::min<uint16_t>(m_InputAssetList.GetNumAnglesInCurrProgram(), MAX_NUM_ANGLES);
-    MuxerAssertOrThrow(nNumAngles, kSourceName);
+    MuxerAssertOrThrow(nNumAngles, kDVDMuxerCellsSource);
     for (uint16_t a = 0; a < nNumAngles; ++a)
         if (m_pVideoMuxInfoArray[a])
             m_pVideoMuxInfoArray[a]->nNextVideoPayload = 2012;
@@ -188,31 +188,31 @@ void CDVDMuxer::ResetVOBStartFlags()
 
 uint8_t CDVDMuxer::GetCellIDNumber(uint16_t nAngleID) const
 {
-    MuxerAssertOrThrow(nAngleID < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(nAngleID < MAX_NUM_ANGLES, kDVDMuxerCellsSource);
     return m_pVideoMuxInfoArray[nAngleID] ? m_pVideoMuxInfoArray[nAngleID]->nCellIDNum : 0;
 }
 
 uint16_t CDVDMuxer::GetVOBIDNumber(uint16_t nAngleID) const
 {
-    MuxerAssertOrThrow(nAngleID < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(nAngleID < MAX_NUM_ANGLES, kDVDMuxerCellsSource);
     return m_pVideoMuxInfoArray[nAngleID] ? m_pVideoMuxInfoArray[nAngleID]->nVOBIDNum : 0;
 }
 
 uint8_t CDVDMuxer::IsCellBeginVOBU(uint16_t nAngleID) const
 {
-    MuxerAssertOrThrow(nAngleID < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(nAngleID < MAX_NUM_ANGLES, kDVDMuxerCellsSource);
     return m_pVideoMuxInfoArray[nAngleID] ? m_pVideoMuxInfoArray[nAngleID]->bCellBeginVOBU : 0;
 }
 
 void CDVDMuxer::SetCellBegEndVOBUFlag(uint8_t flag, uint16_t nAngleID)
 {
-    MuxerAssertOrThrow(nAngleID < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(nAngleID < MAX_NUM_ANGLES, kDVDMuxerCellsSource);
     if (m_pVideoMuxInfoArray[nAngleID])
         m_pVideoMuxInfoArray[nAngleID]->bCellBeginVOBU = flag;
 }
 
 uint64_t CDVDMuxer::GetBytesWritten(uint16_t nAngleID) const
 {
-    MuxerAssertOrThrow(nAngleID < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(nAngleID < MAX_NUM_ANGLES, kDVDMuxerCellsSource);
     return m_pVideoMuxInfoArray[nAngleID] ? m_pVideoMuxInfoArray[nAngleID]->nNumBytesWritten : 0;
 }

@@ -10,6 +10,7 @@
 #include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "Muxer/MuxerAssert.h"
+#include "Muxer/MuxerAssets.h"
 #include "Muxer/VOBFile.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@
 #include <iterator>
 
 namespace {
-constexpr const char* kSourceName = "DVDMuxer";
+constexpr const char* kDVDMuxerInputSource = "DVDMuxer";
 
 // A double time as an unsigned count: values of 2^63 and more keep their magnitude.
 uint64_t ToU64(double value)
@@ -27,18 +28,6 @@ uint64_t ToU64(double value)
     if (value >= 9223372036854775808.0)
         return uint64_t(int64_t(value - 9223372036854775808.0)) + 0x8000000000000000ull;
     return uint64_t(value);
-}
-
-DVDVideoAsset* VideoOf(const VIDEO_MUXINFO_STRUCT* info)
-{
-    return info ? dynamic_cast<DVDVideoAsset*>(info->pVideoAsset) : nullptr;
-}
-
-DVDAudioAsset* AudioAt(const std::list<DVDAudioAsset*>& list, uint32_t index)
-{
-    if (index >= list.size())
-        return nullptr;
-    return *std::next(list.begin(), long(index));
 }
 
 // The 90 kHz time of an angle's next pack; the waits that time has passed are dropped.
@@ -70,7 +59,7 @@ void AddAngleOffset(_VideoAccessUnitDescriptor& desc, uint64_t offset)
 
 void CDVDMuxer::InitVideoMuxInfoStruct(VIDEO_MUXINFO_STRUCT* info)
 {
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kDVDMuxerInputSource);
     *info = VIDEO_MUXINFO_STRUCT{};
     info->nVidStdBufFull = kVideoBufferSize;
 }
@@ -78,7 +67,7 @@ void CDVDMuxer::InitVideoMuxInfoStruct(VIDEO_MUXINFO_STRUCT* info)
 int32_t CDVDMuxer::UpdateMuxInfoArrayStruct(uint8_t bInit)
 {
     const uint16_t nNumAngles = m_InputAssetList.GetNumAnglesInCurrProgram();
-    MuxerAssertOrThrow(nNumAngles, kSourceName);
+    MuxerAssertOrThrow(nNumAngles, kDVDMuxerInputSource);
     for (uint16_t angle = 0; angle < nNumAngles && angle < MAX_NUM_ANGLES; ++angle) {
         if (!m_pVideoMuxInfoArray[angle])
             m_pVideoMuxInfoArray[angle] = new VIDEO_MUXINFO_STRUCT;
@@ -89,7 +78,7 @@ int32_t CDVDMuxer::UpdateMuxInfoArrayStruct(uint8_t bInit)
             throw CStdException(NOT_IMPLEMENTED_ERR);
         }
         auto* pStruct = new (std::nothrow) PCI_STRUCT{};
-        MuxerAssertOrThrow(pStruct, kSourceName);
+        MuxerAssertOrThrow(pStruct, kDVDMuxerInputSource);
         m_rCellPCIStructForAngles.push_back(pStruct);
     }
     return 0;
@@ -97,10 +86,10 @@ int32_t CDVDMuxer::UpdateMuxInfoArrayStruct(uint8_t bInit)
 
 bool CDVDMuxer::PrepareFirstDescriptors(uint16_t angle)
 {
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kDVDMuxerInputSource);
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
     DVDVideoAsset* video = VideoOf(info);
-    MuxerAssertOrThrow(video, kSourceName);
+    MuxerAssertOrThrow(video, kDVDMuxerInputSource);
     info->nAssetInitialDelay = video->getInitialDelay();
     info->nTotalPictures = info->rVideoParamHeader.videoAttributes.totalFrames;
     const int32_t status = video->getVideoAUDescAtauID(0, &info->rCurrVUDesc);
@@ -127,10 +116,10 @@ bool CDVDMuxer::PrepareFirstDescriptors(uint16_t angle)
 
 bool CDVDMuxer::InsertEmptyDescriptor(uint16_t angle)
 {
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVideoMuxInfoArray[0], kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVideoMuxInfoArray[0], kDVDMuxerInputSource);
     const uint64_t nBaseAngleStartSCR = m_InputAssetList.GetStartSCR(0);
     const uint64_t nAngleSCR = m_InputAssetList.GetStartSCR(angle);
-    MuxerAssertOrThrow(nAngleSCR >= nBaseAngleStartSCR, kSourceName);
+    MuxerAssertOrThrow(nAngleSCR >= nBaseAngleStartSCR, kDVDMuxerInputSource);
     if (nAngleSCR == nBaseAngleStartSCR)
         return PrepareFirstDescriptors(angle);
 
@@ -164,7 +153,7 @@ int32_t CDVDMuxer::UpdateEmptyAngleDesc()
         ReadNextVAUDescriptor();
         if (GetCurrDescPresentationType(i) != EMPTY_IMG_PRESENTATION_TYPE) {
             info->nVOBIDNum = uint16_t(++m_nLastVOBIDNum);
-            MuxerAssertOrThrow(info->nNumBytesWritten <= m_pVideoMuxInfoArray[0]->nNumBytesWritten, kSourceName);
+            MuxerAssertOrThrow(info->nNumBytesWritten <= m_pVideoMuxInfoArray[0]->nNumBytesWritten, kDVDMuxerInputSource);
             info->nNumBytesWritten = m_pVideoMuxInfoArray[0]->nNumBytesWritten;
         }
     }
@@ -178,7 +167,7 @@ int32_t CDVDMuxer::ReadNextAUDescriptor(uint16_t stream)
 {
     if (stream == 0)
         return ReadNextVAUDescriptor();
-    MuxerAssertOrThrow(stream <= MAX_NUM_AUDIO, kSourceName);
+    MuxerAssertOrThrow(stream <= MAX_NUM_AUDIO, kDVDMuxerInputSource);
     const uint32_t i = stream - 1u;
     if (m_bAudioDone[i]) {
         if (!m_bInputDoneCounted[i]) {
@@ -188,7 +177,7 @@ int32_t CDVDMuxer::ReadNextAUDescriptor(uint16_t stream)
         return EOF_ERR;
     }
     DVDAudioAsset* audio = AudioAt(m_AudioAssetList, i);
-    MuxerAssertOrThrow(audio, kSourceName);
+    MuxerAssertOrThrow(audio, kDVDMuxerInputSource);
     _AudioAccessUnitDescriptor& d = m_AAUList[i];
     const int32_t status = audio->getAudioAUDescAtauID(m_nNextAAUIDList[i], &d);
     if (status != 0 || m_nNextAAUIDList[i] + 1 >= m_nLastAAUID[i])
@@ -202,9 +191,9 @@ int32_t CDVDMuxer::ReadNextAUDescriptor(uint16_t stream)
     AddToMCASCRMonitorQ(double(d.pts / 300), i);
     if (!m_bContinuousAudioRead[i]) {
         auto& pairs = *m_apOffsetSizePairDQ[i];
-        MuxerAssertOrThrow(pairs.size(), kSourceName);
+        MuxerAssertOrThrow(pairs.size(), kDVDMuxerInputSource);
         const uint64_t nTest = pairs.back()->offset;
-        MuxerAssertOrThrow(d.offset >= nTest, kSourceName);
+        MuxerAssertOrThrow(d.offset >= nTest, kDVDMuxerInputSource);
         pairs.push_back(new OffsetSizePair{d.offset, uint32_t(d.size)});
     }
     return 0;
@@ -213,7 +202,7 @@ int32_t CDVDMuxer::ReadNextAUDescriptor(uint16_t stream)
 int32_t CDVDMuxer::ReadNextVAUDescriptor()
 {
     const uint16_t A = m_nCurrAngleID;
-    MuxerAssertOrThrow(A < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[A], kSourceName);
+    MuxerAssertOrThrow(A < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[A], kDVDMuxerInputSource);
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[A];
     _VideoAccessUnitDescriptor& d = info->rCurrVUDesc;
     const bool left = info->nPicturesDone < info->nTotalPictures;
@@ -283,7 +272,7 @@ int32_t CDVDMuxer::ReadNextVAUDescriptor()
     }
 
     DVDVideoAsset* video = VideoOf(info);
-    MuxerAssertOrThrow(video, kSourceName);
+    MuxerAssertOrThrow(video, kDVDMuxerInputSource);
     const uint64_t prevPicHeader = d.picHeaderOffset;
     _VideoAccessUnitDescriptor next{};
     if (video->getVideoAUDescAtauID(info->nPicturesDone, &next) != 0) {
@@ -336,13 +325,13 @@ int32_t CDVDMuxer::ReadNextVAUDescriptor()
 void CDVDMuxer::AdjustVAUSizeInVAUSizeList(uint32_t added, uint8_t bCheck)
 {
     VIDEO_MUXINFO_STRUCT* info = m_nCurrAngleID < MAX_NUM_ANGLES ? m_pVideoMuxInfoArray[m_nCurrAngleID] : nullptr;
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kDVDMuxerInputSource);
     _VideoAccessUnitDescriptor& d = info->rCurrVUDesc;
     if (!info->rVAUSizeList.empty()) {
         auto v_it = std::prev(info->rVAUSizeList.end());
         if (bCheck) {
-            MuxerAssertOrThrow((*v_it).second == d.size, kSourceName);
-            MuxerAssertOrThrow((*v_it).first == d.dts, kSourceName);
+            MuxerAssertOrThrow((*v_it).second == d.size, kDVDMuxerInputSource);
+            MuxerAssertOrThrow((*v_it).first == d.dts, kDVDMuxerInputSource);
         }
         const uint32_t old = v_it->second;
         info->rVAUSizeList.erase(v_it);
@@ -376,15 +365,15 @@ void CDVDMuxer::SetSeqEndCodeStatus(uint16_t angle, uint32_t status, uint64_t au
 
 uint64_t CDVDMuxer::GetCurrVAUDescPTS(uint16_t angle) const
 {
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
-    MuxerAssertOrThrow(m_pVideoMuxInfoArray[angle], kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kDVDMuxerInputSource);
+    MuxerAssertOrThrow(m_pVideoMuxInfoArray[angle], kDVDMuxerInputSource);
     return m_pVideoMuxInfoArray[angle]->rCurrVUDesc.pts;
 }
 
 uint64_t CDVDMuxer::GetCurrVAUDescDTS(uint16_t angle) const
 {
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
-    MuxerAssertOrThrow(m_pVideoMuxInfoArray[angle], kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kDVDMuxerInputSource);
+    MuxerAssertOrThrow(m_pVideoMuxInfoArray[angle], kDVDMuxerInputSource);
     return m_pVideoMuxInfoArray[angle]->rCurrVUDesc.dts;
 }
 
@@ -431,8 +420,8 @@ bool CDVDMuxer::SetVideoFrameRateTicks()
 
 double CDVDMuxer::GetCurrMuxerSCR(uint16_t angle) const
 {
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
-    MuxerAssertOrThrow(m_pVideoMuxInfoArray[angle], kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kDVDMuxerInputSource);
+    MuxerAssertOrThrow(m_pVideoMuxInfoArray[angle], kDVDMuxerInputSource);
     return double(m_pVideoMuxInfoArray[angle]->nNumBytesWritten) * 27000000.0 / m_dMuxRate;
 }
 
@@ -492,7 +481,7 @@ void CDVDMuxer::CalculateInitialDelay()
         }
         m_nAAUSize[i] = uint32_t(au0.size);
         const double dAUPTSInterval = hasSecond ? double(au1.pts) - double(au0.pts) : 0.0;
-        MuxerAssertOrThrow(dAUPTSInterval > 0, kSourceName);
+        MuxerAssertOrThrow(dAUPTSInterval > 0, kDVDMuxerInputSource);
         m_nAAUPTSInterval[i] = uint32_t(dAUPTSInterval);
         if (m_nAudioStreamID[i] == 0x188 && m_nAAUSize[i]) {
             // A DTS packet carries whole frames only.
@@ -506,7 +495,7 @@ void CDVDMuxer::CalculateInitialDelay()
     // One pack per audio stream, the packs of the first picture and one more pack.
     double offset = std::ceil(double(A + N + 1) * 2048.0 * 27000000.0 / m_dMuxRate);
     if (video) {
-        MuxerAssertOrThrow(m_nTicksPerFrame, kSourceName);
+        MuxerAssertOrThrow(m_nTicksPerFrame, kDVDMuxerInputSource);
         const double frame = double(m_nTicksPerFrame);
         offset = std::ceil(offset / frame) * frame;
         offset = std::max(offset, 6.0 * frame);
@@ -553,7 +542,7 @@ void CDVDMuxer::CalculateInitialDelay()
 
     m_dVideoEndPTS = double(m_nStreamEndPTS);
     ApplyInitialDelayToAngleFiles();
-    MuxerAssertOrThrow(m_nTicksPerFrameIn90kHz && m_nTicksPerFrame, kSourceName);
+    MuxerAssertOrThrow(m_nTicksPerFrameIn90kHz && m_nTicksPerFrame, kDVDMuxerInputSource);
 }
 
 void CDVDMuxer::ApplyInitialDelayToAngleFiles()
@@ -644,11 +633,11 @@ bool CDVDMuxer::IsPushableAudio(uint8_t bCheckVOBUEnd)
 
 bool CDVDMuxer::IsNextAudioPushable(uint32_t stream, uint8_t bCheckVOBUEnd, uint8_t bCheckClock)
 {
-    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kSourceName);
+    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kDVDMuxerInputSource);
     if (IsAudioOnlyVOBU())
         return true;
     const VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kDVDMuxerInputSource);
     const uint64_t V = info->nVobuEndTime;
     const uint64_t p = m_AAUList[stream].pts;
     const uint64_t s = m_AAUList[stream].size;
@@ -722,7 +711,7 @@ uint32_t CDVDMuxer::GetNumAudioPacksToBeOut(double time)
 bool CDVDMuxer::AdvanceClockTo(double time, bool orEqual)
 {
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kDVDMuxerInputSource);
     const uint64_t clock = info->nNumBytesWritten;
     const uint64_t B = ToU64(m_dMuxRate * time / 27000000.0);
     if (orEqual ? B < clock + 4096 : B <= clock + 4096)
@@ -739,7 +728,7 @@ void CDVDMuxer::CalculateAdjustableSCR()
 {
     const uint16_t c = m_nCurrAngleID;
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[c];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kDVDMuxerInputSource);
     const uint64_t t = NextPackTime90(info, m_dMuxRate);
     while (!m_AudioTimeMap.empty() && m_AudioTimeMap.begin()->first <= t)
         m_AudioTimeMap.erase(m_AudioTimeMap.begin());
@@ -792,7 +781,7 @@ void CDVDMuxer::CalculateAdjustableSCRForAngleVOBU()
 {
     const uint16_t c = m_nCurrAngleID;
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[c];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kDVDMuxerInputSource);
     const uint64_t t = NextPackTime90(info, m_dMuxRate);
     UpdateMCASCRMonitorQ(t);
     if (!info->rWaitTimeDQ.empty()) {
@@ -819,7 +808,7 @@ void CDVDMuxer::CalculateAdjustableSCRForAngleVOBU()
 
 void CDVDMuxer::AdjustLastAudioPackSCR(uint64_t time, uint16_t angle, uint32_t packs)
 {
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle], kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle], kDVDMuxerInputSource);
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
     const int64_t bytes = int64_t(ToU64(m_dMuxRate * double(time) / 27000000.0));
     int64_t G = bytes - int64_t(packs + 1) * 2048;
@@ -862,7 +851,7 @@ bool CDVDMuxer::IsAudioDone() const
     if (m_AudioAssetList.empty())
         return true;
     const uint32_t nID = m_nAudioVOBUStreamID;
-    MuxerAssertOrThrow(nID, kSourceName);
+    MuxerAssertOrThrow(nID, kDVDMuxerInputSource);
     return nID <= MAX_NUM_AUDIO && m_bAudioDone[nID - 1];
 }
 
@@ -900,9 +889,9 @@ bool CDVDMuxer::IsEOVExtraPaddingRemained() const
 
 uint32_t CDVDMuxer::GetEndOfVOBAudioPayload(uint16_t stream) const
 {
-    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kSourceName);
+    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kDVDMuxerInputSource);
     const VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kDVDMuxerInputSource);
     const double V = double(info->nVobuEndTime);
     const double C = double(std::max(info->nMaxNumBytesWritten, info->nNumBytesWritten)) * 27000000.0 / m_dMuxRate;
     const double H = std::min(V, C);
@@ -926,7 +915,7 @@ uint32_t CDVDMuxer::GetEndOfVOBAudioPayload(uint16_t stream) const
 uint64_t CDVDMuxer::GetMaxPossibleNumBytesWritten()
 {
     const uint16_t angle = m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle], kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle], kDVDMuxerInputSource);
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
     if (info->bAngleEnded || GetCurrDescPresentationType(angle) == kStillPresentationType)
         return info->nMaxNumBytesWritten;
@@ -947,7 +936,7 @@ uint64_t CDVDMuxer::GetMaxPossibleNumBytesWritten()
 void CDVDMuxer::AdjustVOBUStartSCR()
 {
     const uint16_t angle = m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle], kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle], kDVDMuxerInputSource);
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
     if (info->nNumBytesWritten >= info->nMaxNumBytesWritten)
         return;
@@ -970,12 +959,12 @@ void CDVDMuxer::ReadMoreVideoData(uint32_t bytesout, uint32_t nPrevDescLen, int3
                                   uint32_t originalBytesOut)
 {
     const uint16_t angle = m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVobFile, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVobFile, kDVDMuxerInputSource);
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
     if (budget <= 0)
         throw CStdException(INVALID_VOBU_DURATION_ERROR);
     --budget;
-    MuxerAssertOrThrow(bytesout >= nPrevDescLen, kSourceName);
+    MuxerAssertOrThrow(bytesout >= nPrevDescLen, kDVDMuxerInputSource);
     const uint32_t L = bytesout - nPrevDescLen; // the room behind the remainder
     const uint8_t first = originalBytesOut == 2012;
     if (GetCurrDescPresentationType(angle) != 0 && nPrevDescLen > 0)
@@ -999,12 +988,12 @@ void CDVDMuxer::ReadMoreVideoData(uint32_t bytesout, uint32_t nPrevDescLen, int3
         if (GetCurrDescPresentationType(angle) != EMPTY_IMG_PRESENTATION_TYPE)
             m_bAngleVideoEnded[angle] = 1;
         if (info->nCurrAUBufSize != 0) {
-            MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->rCurrVUDesc.size == nPrevDescLen, kSourceName);
+            MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->rCurrVUDesc.size == nPrevDescLen, kDVDMuxerInputSource);
             info->rCurrVUDesc.size = 0;
         } else {
-            MuxerAssertOrThrow(GetCurrDescPresentationType(m_nCurrAngleID) == EMPTY_IMG_PRESENTATION_TYPE, kSourceName);
+            MuxerAssertOrThrow(GetCurrDescPresentationType(m_nCurrAngleID) == EMPTY_IMG_PRESENTATION_TYPE, kDVDMuxerInputSource);
         }
-        MuxerAssertOrThrow(info->nVidStdBufFull >= nPrevDescLen, kSourceName);
+        MuxerAssertOrThrow(info->nVidStdBufFull >= nPrevDescLen, kDVDMuxerInputSource);
         info->nVidStdBufFull -= nPrevDescLen;
         if (E == kSeqEndToAppend) {
             if (L > 3) {
@@ -1018,12 +1007,12 @@ void CDVDMuxer::ReadMoreVideoData(uint32_t bytesout, uint32_t nPrevDescLen, int3
             SetSeqEndCodeStatus(angle, E, leftID);
         } else if (E == kSeqEndInSource) {
             const uint32_t nPadding = L;
-            MuxerAssertOrThrow(originalBytesOut >= nPadding + 4, kSourceName);
+            MuxerAssertOrThrow(originalBytesOut >= nPadding + 4, kDVDMuxerInputSource);
             WriteVideoPacket(E, originalBytesOut - L, L, headerMode, first);
             SetSeqEndCodeStatus(angle, E, leftID);
         } else {
             const uint32_t nPadding = L;
-            MuxerAssertOrThrow(originalBytesOut >= nPadding, kSourceName);
+            MuxerAssertOrThrow(originalBytesOut >= nPadding, kDVDMuxerInputSource);
             WriteVideoPacket(0, originalBytesOut - L, L, headerMode, first);
         }
         return;
@@ -1040,14 +1029,14 @@ void CDVDMuxer::ReadMoreVideoData(uint32_t bytesout, uint32_t nPrevDescLen, int3
             SetUpdatePCI_VOBU_PTMFlag(1);
         SetCurrFrameInPESPacket(0);
         m_pVobFile->DeferCaptions();
-        MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nPrevDescLen, kSourceName);
+        MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nPrevDescLen, kDVDMuxerInputSource);
         info->nVidStdBufFull -= nPrevDescLen;
         const uint32_t nTemp = L;
         if (E == kSeqEndToAppend && bytesout >= nPrevDescLen + 4) {
-            MuxerAssertOrThrow(nTemp >= 4, kSourceName);
+            MuxerAssertOrThrow(nTemp >= 4, kDVDMuxerInputSource);
             WriteVideoPacket(E, originalBytesOut - L + 4, L - 4, headerMode, first);
         } else if (E == kSeqEndInSource) {
-            MuxerAssertOrThrow(nTemp >= 4, kSourceName);
+            MuxerAssertOrThrow(nTemp >= 4, kDVDMuxerInputSource);
             WriteVideoPacket(E, originalBytesOut - L, L, headerMode, first);
         } else {
             WriteVideoPacket(0, originalBytesOut - L, L, headerMode, first);
@@ -1057,7 +1046,7 @@ void CDVDMuxer::ReadMoreVideoData(uint32_t bytesout, uint32_t nPrevDescLen, int3
     }
 
     // The packet goes on with the next picture.
-    MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nPrevDescLen, kSourceName);
+    MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nPrevDescLen, kDVDMuxerInputSource);
     info->nVidStdBufFull -= nPrevDescLen;
     if (L <= 3) {
         SetCurrFrameInPESPacket(0);
@@ -1081,7 +1070,7 @@ void CDVDMuxer::ReadMoreVideoData(uint32_t bytesout, uint32_t nPrevDescLen, int3
     }
     const uint32_t nNewAUDataToWrite = L;
     d.size = d.size > L ? d.size - L : 0;
-    MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nNewAUDataToWrite, kSourceName);
+    MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nNewAUDataToWrite, kDVDMuxerInputSource);
     info->nVidStdBufFull -= L;
     WriteVideoPacket(0, originalBytesOut, 0, headerMode, first);
 }

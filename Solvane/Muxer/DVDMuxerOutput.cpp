@@ -18,7 +18,7 @@
 #include <iterator>
 
 namespace {
-constexpr const char* kSourceName = "DVDMuxer";
+constexpr const char* kDVDMuxerOutputSource = "DVDMuxer";
 constexpr uint32_t kFullVideoPayload = 2025;
 constexpr uint32_t kFirstVideoPayload = 2012;
 
@@ -35,7 +35,7 @@ double& DeliveryTime(std::list<double>& list, uint32_t k)
 void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
 {
     const uint16_t angle = m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle], kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle], kDVDMuxerOutputSource);
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
     const uint32_t numAudio = uint32_t(std::min<size_t>(m_AudioAssetList.size(), MAX_NUM_AUDIO));
     bool audioOnly = audioOnlyVOBU != 0;
@@ -213,7 +213,7 @@ void CDVDMuxer::WriteVideoPacket(uint32_t status, uint32_t payload, uint32_t stu
     PACK_DATA_ADDR_STRUCT data{payload, -1, 0, 0};
     if (status == kSeqEndToAppend || status == kSeqEndInSource) {
         const uint32_t nPayload = payload;
-        MuxerAssertOrThrow(nPayload >= 4, kSourceName);
+        MuxerAssertOrThrow(nPayload >= 4, kDVDMuxerOutputSource);
         data.insert_position = int32_t(payload - 4);
         data.insert_bytes = 4;
         data.insert_data = status == kSeqEndToAppend ? 0x1B7 : 0;
@@ -224,7 +224,7 @@ void CDVDMuxer::WriteVideoPacket(uint32_t status, uint32_t payload, uint32_t stu
 void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStream)
 {
     const uint16_t angle = m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVobFile, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVobFile, kDVDMuxerOutputSource);
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
     if (stream == 0) {
         _VideoAccessUnitDescriptor& d = info->rCurrVUDesc;
@@ -256,7 +256,7 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
                 }
             }
             const uint32_t bytesout = payload;
-            MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= bytesout, kSourceName);
+            MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= bytesout, kDVDMuxerOutputSource);
             WriteVideoPacket(0, payload, stuffing, mode, first ? 1 : 0);
             d.size -= payload;
             info->nVidStdBufFull -= payload;
@@ -267,7 +267,7 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
             if (iStart) {
                 mode = 17;
                 if (!first) {
-                    MuxerAssertOrThrow(bytesout > 10, kSourceName);
+                    MuxerAssertOrThrow(bytesout > 10, kDVDMuxerOutputSource);
                     bytesout -= 10;
                 }
             }
@@ -282,7 +282,7 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
             const bool fill = pictures > 0 && GetCurrDescPresentationType(angle) == 0 && !caption &&
                               nDescSize <= bytesout && (lastPicture || !iStart);
             if (fill) {
-                MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nDescSize, kSourceName);
+                MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nDescSize, kDVDMuxerOutputSource);
                 // The packet's stamps are those of the picture that begins in it.
                 m_pVobFile->HoldVideoStamps(d.pts, d.dts);
                 int32_t budget = int32_t(std::min<long>(pictures, INT32_MAX));
@@ -291,8 +291,8 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
                 if (info->nPicturesDone >= info->nTotalPictures && d.size == 0)
                     m_bAngleVideoEnded[angle] = 1;
             } else {
-                MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nDescSize, kSourceName);
-                MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->rCurrVUDesc.size >= nDescSize, kSourceName);
+                MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->nVidStdBufFull >= nDescSize, kDVDMuxerOutputSource);
+                MuxerAssertOrThrow(m_pVideoMuxInfoArray[m_nCurrAngleID]->rCurrVUDesc.size >= nDescSize, kDVDMuxerOutputSource);
                 // Caption data inserted after the picture's GOP header travels in the same packet.
                 const uint32_t full = nDescSize + (caption ? info->rCCInsertDQ.front()->length : 0);
                 uint32_t data = std::min(full, bytesout);
@@ -314,7 +314,7 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
                 // What the packet took of the picture, with the caption data the writer added to it.
                 const uint32_t taken = data - (status == kSeqEndToAppend ? 4 : 0);
                 const uint32_t consumed = uint32_t(std::min<uint64_t>(d.size, taken));
-                MuxerAssertOrThrow(info->nVidStdBufFull >= consumed, kSourceName);
+                MuxerAssertOrThrow(info->nVidStdBufFull >= consumed, kDVDMuxerOutputSource);
                 d.size -= consumed;
                 info->nVidStdBufFull -= consumed;
                 if (d.size == 0) {
@@ -376,7 +376,7 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
     }
     const uint32_t nID = k;
     MuxerAssertOrThrow(m_ABufFullList[nID] >= (m_nNumPrivateDataInPacket[nID] + m_nAudioPacketSize[nID]),
-                       kSourceName);
+                       kDVDMuxerOutputSource);
     m_ABufFullList[k] = uint16_t(m_ABufFullList[k] > m_nNumPrivateDataInPacket[k]
                                      ? m_ABufFullList[k] - m_nNumPrivateDataInPacket[k]
                                      : 0);
@@ -391,12 +391,12 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
     while (left) {
         if (unit.size > left) {
             const uint32_t nBytesOut = left;
-            MuxerAssertOrThrow(m_ABufFullList[nID] >= nBytesOut, kSourceName);
+            MuxerAssertOrThrow(m_ABufFullList[nID] >= nBytesOut, kDVDMuxerOutputSource);
             unit.size -= left;
             m_ABufFullList[k] = uint16_t(m_ABufFullList[k] - left);
             left = 0;
         } else if (unit.size == left) {
-            MuxerAssertOrThrow(m_ABufFullList[nID] >= m_AAUList[nID].size, kSourceName);
+            MuxerAssertOrThrow(m_ABufFullList[nID] >= m_AAUList[nID].size, kDVDMuxerOutputSource);
             m_ABufFullList[k] = uint16_t(m_ABufFullList[k] - left);
             unit.size = 0;
             left = 0;
@@ -409,7 +409,7 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
         } else {
             if (m_nFramesInPacket[k] == 0)
                 firstAU = uint16_t(unit.size + 1);
-            MuxerAssertOrThrow(m_ABufFullList[nID] >= m_AAUList[nID].size, kSourceName);
+            MuxerAssertOrThrow(m_ABufFullList[nID] >= m_AAUList[nID].size, kDVDMuxerOutputSource);
             m_ABufFullList[k] = uint16_t(m_ABufFullList[k] - unit.size);
             left -= uint32_t(unit.size);
             unit.size = 0;
@@ -435,14 +435,14 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
             currTime = unit.pts;
         }
     }
-    MuxerAssertOrThrow(m_apNextAAUSizeList2[nID]->size(), kSourceName);
+    MuxerAssertOrThrow(m_apNextAAUSizeList2[nID]->size(), kDVDMuxerOutputSource);
     m_apNextAAUSizeList2[k]->back() += m_nNumPrivateDataInPacket[k];
     m_pVobFile->SaveNonVideoPacks(uint8_t(m_nNumAngleFiles > 1 && angle == 0));
     const uint8_t vobStart = m_nPacketsInVOB[k] == 0;
     switch (format) {
     case 0x1A0: {
         const uint32_t nDataOut = 2013;
-        MuxerAssertOrThrow(nDataOut >= m_nSizePCMAudioPacketData[nID], kSourceName);
+        MuxerAssertOrThrow(nDataOut >= m_nSizePCMAudioPacketData[nID], kDVDMuxerOutputSource);
         uint32_t data = m_nSizePCMAudioPacketData[k] - shortfall;
         uint32_t nPadding = 2013 + shortfall - m_nSizePCMAudioPacketData[k];
         if (endFlag && m_nIncompleteSize[k]) {
@@ -452,7 +452,7 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
             } else {
                 const uint32_t nAULength = data;
                 const uint32_t nLastAUSize = m_nSamplesPerFrame[k] - m_nIncompleteSize[k];
-                MuxerAssertOrThrow(nAULength >= nLastAUSize, kSourceName);
+                MuxerAssertOrThrow(nAULength >= nLastAUSize, kDVDMuxerOutputSource);
                 data -= nLastAUSize;
                 nPadding += nLastAUSize;
                 m_nIncompleteSize[k] = 0;
@@ -462,7 +462,7 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
             if (m_nPCMFirstFrameIDInVOB[k])
                 frameID = frameID > m_nPCMFirstFrameIDInVOB[k] ? frameID - m_nPCMFirstFrameIDInVOB[k] : 0;
         } else {
-            MuxerAssertOrThrow(nPadding >= 3, kSourceName);
+            MuxerAssertOrThrow(nPadding >= 3, kDVDMuxerOutputSource);
             nPadding -= 3;
             if (frameID)
                 m_nPCMFirstFrameIDInVOB[k] = frameID;
@@ -498,11 +498,11 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
     }
     case 0x188: {
         const uint32_t nDataOut = 2016;
-        MuxerAssertOrThrow(nDataOut >= m_nAudioPacketSize[nID], kSourceName);
+        MuxerAssertOrThrow(nDataOut >= m_nAudioPacketSize[nID], kDVDMuxerOutputSource);
         const uint32_t data = m_nAudioPacketSize[k] - shortfall;
         uint32_t nPadding = 2016 + shortfall - m_nAudioPacketSize[k];
         if (vobStart) {
-            MuxerAssertOrThrow(nPadding >= 3, kSourceName);
+            MuxerAssertOrThrow(nPadding >= 3, kDVDMuxerOutputSource);
             nPadding -= 3;
         }
         m_pVobFile->WriteDTSAudioPacket(uint8_t(k), data, firstTime, currTime, uint16_t(nPadding),
@@ -522,7 +522,7 @@ void CDVDMuxer::UpdateReferenceFrames()
 {
     const uint16_t angle = m_nCurrAngleID;
     VIDEO_MUXINFO_STRUCT* info = angle < MAX_NUM_ANGLES ? m_pVideoMuxInfoArray[angle] : nullptr;
-    MuxerAssertOrThrow(info && m_pVobFile, kSourceName);
+    MuxerAssertOrThrow(info && m_pVobFile, kDVDMuxerOutputSource);
     const _VideoAccessUnitDescriptor& d = info->rCurrVUDesc;
     const uint8_t bytesLeft = d.size != 0;
     if (d.numberOfFields == 1) {
@@ -565,7 +565,7 @@ void CDVDMuxer::UpdateReferenceFrames()
 void CDVDMuxer::UpdateSECFlag()
 {
     VIDEO_MUXINFO_STRUCT* info = m_nCurrAngleID < MAX_NUM_ANGLES ? m_pVideoMuxInfoArray[m_nCurrAngleID] : nullptr;
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kDVDMuxerOutputSource);
     _VideoAccessUnitDescriptor& d = info->rCurrVUDesc;
     const bool cellEnd = d.auID + 1 == info->nNextCellStartID ||
                          (d.gopInfo.gopEndPTS == info->dNextCellStartPTS &&
@@ -588,14 +588,14 @@ void CDVDMuxer::UpdateSECFlag()
 void CDVDMuxer::OutputSavedPacks(NonVideoPackMap::iterator it)
 {
     VIDEO_MUXINFO_STRUCT* info = m_nCurrAngleID < MAX_NUM_ANGLES ? m_pVideoMuxInfoArray[m_nCurrAngleID] : nullptr;
-    MuxerAssertOrThrow(info && m_pVobFile, kSourceName);
+    MuxerAssertOrThrow(info && m_pVobFile, kDVDMuxerOutputSource);
     m_pVobFile->WriteSavedNonVideoPacks(it, uint8_t(it->first < info->nNumBytesWritten));
     UpdateNextCycles();
 }
 
 void CDVDMuxer::PushRestSavedNonVideoPacks()
 {
-    MuxerAssertOrThrow(m_pVobFile, kSourceName);
+    MuxerAssertOrThrow(m_pVobFile, kDVDMuxerOutputSource);
     if (m_pVobFile->GetNonVideoPackMap().empty())
         return;
     for (;;) {
@@ -610,16 +610,16 @@ void CDVDMuxer::FillFuncParamStruct(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param, ui
                                     uint64_t firstTime, uint64_t currTime, uint16_t stuffing, uint8_t vobStart,
                                     uint8_t endOfStream, uint64_t frameID)
 {
-    MuxerAssertOrThrow(param && stream < MAX_NUM_AUDIO, kSourceName);
+    MuxerAssertOrThrow(param && stream < MAX_NUM_AUDIO, kDVDMuxerOutputSource);
     const uint16_t nID = stream;
-    MuxerAssertOrThrow(m_aAudioAttributeList[nID], kSourceName);
+    MuxerAssertOrThrow(m_aAudioAttributeList[nID], kDVDMuxerOutputSource);
     const _AudioAttributes& a = *m_aAudioAttributeList[nID];
     const uint32_t nChannels = uint32_t(a.channels);
     const uint32_t nRate = uint32_t(a.sampleRate);
     const uint32_t nBitsPerSample = uint32_t(a.bitsPerSample);
-    MuxerAssertOrThrow(nChannels, kSourceName);
-    MuxerAssertOrThrow((nRate == 48000) || (nRate == 96000), kSourceName);
-    MuxerAssertOrThrow((nBitsPerSample == 16) || (nBitsPerSample == 20) || (nBitsPerSample == 24), kSourceName);
+    MuxerAssertOrThrow(nChannels, kDVDMuxerOutputSource);
+    MuxerAssertOrThrow((nRate == 48000) || (nRate == 96000), kDVDMuxerOutputSource);
+    MuxerAssertOrThrow((nBitsPerSample == 16) || (nBitsPerSample == 20) || (nBitsPerSample == 24), kDVDMuxerOutputSource);
 
     const uint32_t frame = nRate == 48000 ? 80 : 160;
     const uint32_t s = dataBytes / (nBitsPerSample / 8) / nChannels;
@@ -631,7 +631,7 @@ void CDVDMuxer::FillFuncParamStruct(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param, ui
         m_nPCMLeftoverSamples[nID] = uint16_t((frame - (s - L) % frame) % frame);
         param->frameNum = uint8_t(frameID % 20);
         m_nPCMLastFrameNum[nID] = m_nPCMFirstFrameNum[nID] + t;
-        MuxerAssertOrThrow(m_nPCMLastFrameNum[nID] > m_nPCMFirstFrameNum[nID], kSourceName);
+        MuxerAssertOrThrow(m_nPCMLastFrameNum[nID] > m_nPCMFirstFrameNum[nID], kDVDMuxerOutputSource);
         param->frameCount = m_nFramesInPacket[nID];
         ++m_nPCMFirstFrameNum[nID];
     } else {
@@ -660,7 +660,7 @@ void CDVDMuxer::FillFuncParamStruct(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param, ui
 void CDVDMuxer::UpdateNextCycles()
 {
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kDVDMuxerOutputSource);
     if (!m_bAngleVideoEnded[m_nCurrAngleID]) {
         const uint64_t R = info->rCurrVUDesc.size;
         uint64_t d = 0;
@@ -682,7 +682,7 @@ void CDVDMuxer::UpdateNextCycles()
 void CDVDMuxer::OutputPadding()
 {
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kDVDMuxerOutputSource);
     ++info->nNumSkippedPacks;
     info->nNumBytesWritten += kPackSize;
     UpdateNextCycles();
@@ -691,7 +691,7 @@ void CDVDMuxer::OutputPadding()
 void CDVDMuxer::OutputPaddingFor96kPCMAudio()
 {
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kDVDMuxerOutputSource);
     ++info->nNumSkippedPacks;
     const uint32_t numAudio = uint32_t(std::min<size_t>(m_AudioAssetList.size(), MAX_NUM_AUDIO));
     int32_t chosen = -1;
@@ -738,9 +738,9 @@ void CDVDMuxer::OutputLeftOverAudioAUData()
     }
     if (count == 0)
         return;
-    MuxerAssertOrThrow(dMinPTS < UINT64_MAX, kSourceName);
+    MuxerAssertOrThrow(dMinPTS < UINT64_MAX, kDVDMuxerOutputSource);
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kDVDMuxerOutputSource);
     for (uint32_t k = 0; k < numAudio; ++k) {
         const uint32_t remaining = uint32_t(m_AAUList[k].size);
         if (remaining == 0)
@@ -783,7 +783,7 @@ bool CDVDMuxer::IsSPDataAvailable()
 bool CDVDMuxer::IsSPMultiplexable()
 {
     const VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kDVDMuxerOutputSource);
     const SP_SCHEDULE schedule = GetSPSchedule();
     if (schedule.nextMuxTime == kNoSubPicTime)
         return false;
@@ -818,7 +818,7 @@ int32_t CDVDMuxer::PopSubPicData()
 void CDVDMuxer::OutputSubPicData()
 {
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
-    MuxerAssertOrThrow(info && m_pVobFile, kSourceName);
+    MuxerAssertOrThrow(info && m_pVobFile, kDVDMuxerOutputSource);
     // The feeder only adds units and only this thread removes them: the first unit stays valid once
     // it has been looked up under the lock.
     AUX_DATA_FEED_STRUCT* unit = nullptr;
@@ -829,7 +829,7 @@ void CDVDMuxer::OutputSubPicData()
     }
     if (unit) {
         const uint8_t stream = uint8_t(unit->streamNum & 0xFF);
-        MuxerAssertOrThrow(stream < MAX_NUM_SUBPIC, kSourceName);
+        MuxerAssertOrThrow(stream < MAX_NUM_SUBPIC, kDVDMuxerOutputSource);
         if (!m_pVobFile->Is10_30RuleSatisfied(GetCurrMuxerSCR(m_nCurrAngleID), stream)) {
             if (m_pPackTrace)
                 m_pPackTrace->push_back({'I', 0, info->nNumBytesWritten});
@@ -863,14 +863,14 @@ void CDVDMuxer::OutputSubPicData()
 void CDVDMuxer::OutputLeftSubpicData()
 {
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
-    MuxerAssertOrThrow(info && m_pVobFile, kSourceName);
+    MuxerAssertOrThrow(info && m_pVobFile, kDVDMuxerOutputSource);
     std::lock_guard<std::mutex> lock(m_StatusMutex);
     while (!m_SubPicQueue.empty()) {
         AUX_DATA_FEED_STRUCT* unit = m_SubPicQueue.begin()->second;
         if (!(double(uint64_t(unit->time) * 300 + m_nVideoStartDelay) < m_dVideoEndPTS))
             break;
         const uint8_t stream = uint8_t(unit->streamNum & 0xFF);
-        MuxerAssertOrThrow(stream < MAX_NUM_SUBPIC, kSourceName);
+        MuxerAssertOrThrow(stream < MAX_NUM_SUBPIC, kDVDMuxerOutputSource);
         const bool firstPacket = unit->writtenBytes == 0;
         m_pVobFile->WriteSubPicPackets(unit, m_bSPFirstPacketInVOB[stream]);
         info->nNumBytesWritten += kPackSize;
@@ -909,7 +909,7 @@ void CDVDMuxer::UpdatePCIInfoMap()
 {
     if (m_PCIFeedMap.empty())
         return;
-    MuxerAssertOrThrow(m_rCellPCIStructForAngles.size(), kSourceName);
+    MuxerAssertOrThrow(m_rCellPCIStructForAngles.size(), kDVDMuxerOutputSource);
     auto first = m_PCIFeedMap.begin();
     if (first->first != uint32_t(m_nCurProgramNum) + 1)
         return; // the angles keep the record applied last
@@ -955,7 +955,7 @@ void CDVDMuxer::CleanCCDataInsertStruct(CC_DATA_INSERT_HELPER_STRUCT* element)
 int32_t CDVDMuxer::CreateNAVPack()
 {
     const uint16_t angle = m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVobFile, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVobFile, kDVDMuxerOutputSource);
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
     _VideoAccessUnitDescriptor& d = info->rCurrVUDesc;
     const uint64_t type = d.userData & kPresentationTypeMask;

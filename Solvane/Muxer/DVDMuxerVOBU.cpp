@@ -12,6 +12,7 @@
 #include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "Muxer/MuxerAssert.h"
+#include "Muxer/MuxerAssets.h"
 #include "Muxer/VOBFile.h"
 
 #include <algorithm>
@@ -19,16 +20,11 @@
 #include <vector>
 
 namespace {
-constexpr const char* kSourceName = "DVDMuxer";
+constexpr const char* kDVDMuxerVOBUSource = "DVDMuxer";
 constexpr uint64_t kStillVOBU2997 = 13513500; // 0.5 s at 29.97 frames per second
 constexpr uint64_t kStillVOBU25 = 13500000;
 constexpr uint64_t kLongestKeptStill = 24299999;
 constexpr uint32_t kCaptionBufferSize = 256;
-
-DVDVideoAsset* VideoOf(const VIDEO_MUXINFO_STRUCT* info)
-{
-    return info ? dynamic_cast<DVDVideoAsset*>(info->pVideoAsset) : nullptr;
-}
 
 void AddOffset(_VideoAccessUnitDescriptor& d, uint64_t offset)
 {
@@ -92,7 +88,7 @@ int32_t CDVDMuxer::GenerateVOBU(long& pictures)
     m_pVobFile->ResetVOBU_LB_Counter();
 
     const uint16_t angle = m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle], kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle], kDVDMuxerVOBUSource);
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
     unsigned long audioStream = 0;
     uint8_t audioOnly = 0;
@@ -153,16 +149,16 @@ void CDVDMuxer::GetNextBoundary(uint16_t angle, const _VideoAccessUnitDescriptor
                                 uint64_t& distance, bool applyStills)
 {
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kDVDMuxerVOBUSource);
     if (!m_rCellBoundInfoTable.empty()) {
-        MuxerAssertOrThrow(m_rCellBoundInfoTable.size() == m_dCellStartPTS.size(), kSourceName);
+        MuxerAssertOrThrow(m_rCellBoundInfoTable.size() == m_dCellStartPTS.size(), kDVDMuxerVOBUSource);
         picture = m_rCellBoundInfoTable.front();
         const uint64_t start = m_dCellStartPTS.front();
         distance = start > d.gopInfo.gopStartPTS ? start - d.gopInfo.gopStartPTS : 0;
     } else {
         picture = uint32_t(info->rVideoParamHeader.videoAttributes.totalFrames);
         const uint64_t dTotalPTS = info->rVideoParamHeader.totalPTS + m_nAnglePTSOffset[angle];
-        MuxerAssertOrThrow(dTotalPTS >= d.gopInfo.gopStartPTS, kSourceName);
+        MuxerAssertOrThrow(dTotalPTS >= d.gopInfo.gopStartPTS, kDVDMuxerVOBUSource);
         distance = dTotalPTS - d.gopInfo.gopStartPTS + info->nAssetInitialDelay;
     }
     if (!applyStills)
@@ -185,10 +181,10 @@ void CDVDMuxer::GetNextBoundary(uint16_t angle, const _VideoAccessUnitDescriptor
 int32_t CDVDMuxer::DetermineVOBULength(unsigned long& audioStream, long& pictures, uint8_t& audioOnly)
 {
     const uint16_t angle = m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVobFile, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVobFile, kDVDMuxerVOBUSource);
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
     VIDEO_MUXINFO_STRUCT* main = m_pVideoMuxInfoArray[0];
-    MuxerAssertOrThrow(main, kSourceName);
+    MuxerAssertOrThrow(main, kDVDMuxerVOBUSource);
     const uint64_t stillDuration = m_eCellTimeCodeFormat == kTimeCode25 ? kStillVOBU25 : kStillVOBU2997;
     audioOnly = 0;
     pictures = 0;
@@ -221,7 +217,7 @@ int32_t CDVDMuxer::DetermineVOBULength(unsigned long& audioStream, long& picture
         _AudioAttributes attributes;
         audio->getAudioAttributes(&attributes);
         const uint64_t total = still ? m_nLastAAUID[k] : attributes.totalFrames;
-        MuxerAssertOrThrow(total > m_nNextAAUIDList[k], kSourceName);
+        MuxerAssertOrThrow(total > m_nNextAAUIDList[k], kDVDMuxerVOBUSource);
         const uint64_t remainder = total - m_nNextAAUIDList[k];
         uint64_t units = 0;
         if (whole >= 0 && uint64_t(whole) < remainder) {
@@ -252,7 +248,7 @@ int32_t CDVDMuxer::DetermineVOBULength(unsigned long& audioStream, long& picture
 
     // ---- Video VOBUs: whole GOPs from the current picture ----
     _VideoAccessUnitDescriptor* pVUDesc2 = &info->rCurrVUDesc;
-    MuxerAssertOrThrow(pVUDesc2, kSourceName);
+    MuxerAssertOrThrow(pVUDesc2, kDVDMuxerVOBUSource);
     const _VideoAccessUnitDescriptor current = info->rCurrVUDesc;
     const uint64_t type = main->rCurrVUDesc.userData & kPresentationTypeMask;
 
@@ -333,7 +329,7 @@ int32_t CDVDMuxer::DetermineVOBULength(unsigned long& audioStream, long& picture
         gop = next;
     }
     const uint32_t dTotalGOPDuration = uint32_t(std::min<uint64_t>(total, 0xFFFFFFFF));
-    MuxerAssertOrThrow(dTotalGOPDuration, kSourceName);
+    MuxerAssertOrThrow(dTotalGOPDuration, kDVDMuxerVOBUSource);
     m_pVobFile->SetPCI_VOBU_SPTM(current.pts, uint8_t(count == 1));
     m_pVobFile->SetCurrVOBUSize(uint32_t(count));
     info->nVobuDuration = total;
@@ -355,7 +351,7 @@ int32_t CDVDMuxer::GetNextGOPLength(unsigned long gopIndex, unsigned long& first
     const uint16_t angle = m_nCurrAngleID;
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
     DVDVideoAsset* video = VideoOf(info);
-    MuxerAssertOrThrow(info && video && current && next, kSourceName);
+    MuxerAssertOrThrow(info && video && current && next, kDVDMuxerVOBUSource);
     const uint64_t offset = m_nAnglePTSOffset[angle];
 
     // 1. The GOP's caption user data.
@@ -399,7 +395,7 @@ int32_t CDVDMuxer::GetNextGOPLength(unsigned long gopIndex, unsigned long& first
                     after.gopInfo.gopHeaderID == next->gopInfo.gopHeaderID + 1)
                     ++n;
             } else {
-                MuxerAssertOrThrow(result != 0, kSourceName);
+                MuxerAssertOrThrow(result != 0, kDVDMuxerVOBUSource);
             }
         }
         gopPictures = (unsigned long)n;
@@ -418,7 +414,7 @@ int32_t CDVDMuxer::GetNextGOPLength(unsigned long gopIndex, unsigned long& first
         const bool bChangePicLen = notFirstGOP != 0;
         if (bChangePicLen)
             CleanCCDataInsertStruct(caption);
-        MuxerAssertOrThrow(!bChangePicLen, kSourceName);
+        MuxerAssertOrThrow(!bChangePicLen, kDVDMuxerVOBUSource);
         result = EOF_ERR;
     }
 
@@ -427,7 +423,7 @@ int32_t CDVDMuxer::GetNextGOPLength(unsigned long gopIndex, unsigned long& first
         const uint64_t id = current->gopInfo.seqHeaderID;
         if (!(id == seqHeaderID || id == uint64_t(seqHeaderID) + 1)) {
             CleanCCDataInsertStruct(caption);
-            MuxerAssertOrThrow(id == seqHeaderID || id == uint64_t(seqHeaderID) + 1, kSourceName);
+            MuxerAssertOrThrow(id == seqHeaderID || id == uint64_t(seqHeaderID) + 1, kDVDMuxerVOBUSource);
         }
         const bool newSequence = id != seqHeaderID;
         const uint64_t headers = newSequence ? current->gopInfo.seqHeaderOffset : current->gopInfo.gopHeaderOffset;
@@ -448,7 +444,7 @@ uint32_t CDVDMuxer::GetNextMinimalVOBULength(unsigned long gopIndex, unsigned lo
 {
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
     DVDVideoAsset* video = VideoOf(info);
-    MuxerAssertOrThrow(video, kSourceName);
+    MuxerAssertOrThrow(video, kDVDMuxerVOBUSource);
     uint64_t left = picturesToBoundary;
     uint64_t duration = 0;
     uint64_t count = 0;
@@ -482,18 +478,18 @@ uint32_t CDVDMuxer::EvalNextVOBU(uint16_t angle, unsigned long& gopIndex, _Video
 {
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
     DVDVideoAsset* video = VideoOf(info);
-    MuxerAssertOrThrow(video, kSourceName);
+    MuxerAssertOrThrow(video, kDVDMuxerVOBUSource);
     uint32_t boundary = 0;
     uint64_t distance = 0;
     if (!m_rCellBoundInfoTable.empty()) {
-        MuxerAssertOrThrow(m_rCellBoundInfoTable.size() == m_dCellStartPTS.size(), kSourceName);
+        MuxerAssertOrThrow(m_rCellBoundInfoTable.size() == m_dCellStartPTS.size(), kDVDMuxerVOBUSource);
         boundary = m_rCellBoundInfoTable.front();
         distance = m_dCellStartPTS.front() > desc.gopInfo.gopStartPTS ? m_dCellStartPTS.front() - desc.gopInfo.gopStartPTS
                                                                        : 0;
     } else {
         boundary = uint32_t(info->rVideoParamHeader.videoAttributes.totalFrames);
         const uint64_t dTotalPTS = info->rVideoParamHeader.totalPTS + m_nAnglePTSOffset[angle];
-        MuxerAssertOrThrow(dTotalPTS >= desc.gopInfo.gopStartPTS, kSourceName);
+        MuxerAssertOrThrow(dTotalPTS >= desc.gopInfo.gopStartPTS, kDVDMuxerVOBUSource);
         distance = dTotalPTS - desc.gopInfo.gopStartPTS + info->nAssetInitialDelay;
     }
     uint64_t toBoundary = desc.auID < boundary ? boundary - desc.auID : 1;
@@ -529,7 +525,7 @@ uint32_t CDVDMuxer::EvalNextVOBU(uint16_t angle, unsigned long& gopIndex, _Video
 uint8_t CDVDMuxer::DetermineCurrILVUSize()
 {
     VIDEO_MUXINFO_STRUCT* main = m_pVideoMuxInfoArray[0];
-    MuxerAssertOrThrow(main, kSourceName);
+    MuxerAssertOrThrow(main, kDVDMuxerVOBUSource);
     if (main->bAngleEnded || GetCurrDescPresentationType(0) != 0 || !VideoOf(main))
         return 0;
     _VideoAccessUnitDescriptor desc = main->rCurrVUDesc;
@@ -570,7 +566,7 @@ void CDVDMuxer::ResetILVUSizeToOriginal()
 int32_t CDVDMuxer::SimulateAngleVOBUs(long& pictures, uint8_t audioOnly)
 {
     const uint16_t angle = m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVobFile, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle] && m_pVobFile, kDVDMuxerVOBUSource);
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
     const uint32_t vobu = m_pVobFile->GetCurrVobuID(0);
     const auto nextSaved = [&] { return m_pVobFile->GetNextNonVideoPackPtr(angle); };

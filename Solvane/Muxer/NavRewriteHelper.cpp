@@ -7,7 +7,7 @@
 #include <new>
 
 namespace {
-constexpr const char* kSourceName = "NavRewriteHelper";
+constexpr const char* kNavRewriteHelperSource = "NavRewriteHelper";
 constexpr uint32_t kNotWritten = 0xFFFFFFFF;
 
 using DiscBytes::PutBE16;
@@ -41,20 +41,20 @@ ANGLE_REWRITE_ELEMENT* CNavRewriteHelper::CreateAngleRewriteElement()
 ANGLE_REWRITE_ELEMENT* CNavRewriteHelper::ElementForWrite(uint32_t vobuID, uint16_t angle, uint8_t direct,
                                                           bool& created)
 {
-    MuxerAssertOrThrow(angle < kNumAngles, kSourceName);
+    MuxerAssertOrThrow(angle < kNumAngles, kNavRewriteHelperSource);
     created = false;
     uint32_t nVOBUID = vobuID;
     if (!direct) {
         const uint32_t nFormalVOBUID = vobuID;
         // An id below those already removed names a VOBU that is gone; the queue stays as it is.
-        MuxerAssertOrThrow(nFormalVOBUID >= m_nNumPopedInAngle[angle], kSourceName);
+        MuxerAssertOrThrow(nFormalVOBUID >= m_nNumPopedInAngle[angle], kNavRewriteHelperSource);
         nVOBUID = nFormalVOBUID - m_nNumPopedInAngle[angle];
     }
     NAV_REWRITE_INFO_STRUCT* record = nullptr;
     if (IsVOBUIDExistInDQ(nVOBUID, angle)) {
         record = (*this)[nVOBUID];
         const size_t nDQSize = record ? record->elements.size() : 0;
-        MuxerAssertOrThrow(nDQSize, kSourceName);
+        MuxerAssertOrThrow(nDQSize, kNavRewriteHelperSource);
     } else {
         while (size() <= nVOBUID) {
             auto* added = new (std::nothrow) NAV_REWRITE_INFO_STRUCT();
@@ -62,15 +62,15 @@ ANGLE_REWRITE_ELEMENT* CNavRewriteHelper::ElementForWrite(uint32_t vobuID, uint1
                 throw CStdException(OBJECT_CREATION_ERR);
             push_back(added);
         }
-        MuxerAssertOrThrow(size() > nVOBUID, kSourceName);
+        MuxerAssertOrThrow(size() > nVOBUID, kNavRewriteHelperSource);
         record = (*this)[nVOBUID];
-        MuxerAssertOrThrow(record, kSourceName);
+        MuxerAssertOrThrow(record, kNavRewriteHelperSource);
         created = true;
     }
     while (record->elements.size() <= angle)
         record->elements.push_back(CreateAngleRewriteElement());
     const size_t nDQSize = record->elements.size();
-    MuxerAssertOrThrow(nDQSize >= uint32_t(angle + 1), kSourceName);
+    MuxerAssertOrThrow(nDQSize >= uint32_t(angle + 1), kNavRewriteHelperSource);
     return record->elements[angle];
 }
 
@@ -108,7 +108,7 @@ void CNavRewriteHelper::SetUnitStartFlag(uint8_t flag, uint32_t vobuID, uint16_t
 
 void CNavRewriteHelper::StoreILVURewriteInfo(uint32_t vobuID, uint16_t angle, uint16_t vobuSmlCat, uint32_t ilvuEA)
 {
-    MuxerAssertOrThrow(IsVOBUIDExistInDQ(vobuID, angle), kSourceName);
+    MuxerAssertOrThrow(IsVOBUIDExistInDQ(vobuID, angle), kNavRewriteHelperSource);
     auto* element = new (std::nothrow) ILVU_REWRITE_ELEMENT();
     if (!element)
         throw CStdException(OBJECT_CREATION_ERR);
@@ -122,7 +122,7 @@ void CNavRewriteHelper::StoreILVURewriteInfo(uint32_t vobuID, uint16_t angle, ui
 
 void CNavRewriteHelper::IncrementNumVOBUs(uint16_t angle)
 {
-    MuxerAssertOrThrow(angle < kNumAngles, kSourceName);
+    MuxerAssertOrThrow(angle < kNumAngles, kNavRewriteHelperSource);
     ++m_nNumVOBUsInAngle[angle];
 }
 
@@ -346,10 +346,10 @@ uint32_t CNavRewriteHelper::GetNextILVUStartAddress(uint32_t vobuID, uint16_t an
 uint32_t CNavRewriteHelper::GetILVUEndAddress(uint32_t vobuID, uint16_t angle, uint32_t endLBN)
 {
     const uint32_t nVOBUID = vobuID;
-    MuxerAssertOrThrow(nVOBUID < size() && ((*this)[nVOBUID]), kSourceName);
+    MuxerAssertOrThrow(nVOBUID < size() && ((*this)[nVOBUID]), kNavRewriteHelperSource);
     const uint32_t nNumAngles = uint32_t((*this)[nVOBUID]->elements.size());
     const uint32_t nAngleID = angle;
-    MuxerAssertOrThrow(nAngleID < nNumAngles, kSourceName);
+    MuxerAssertOrThrow(nAngleID < nNumAngles, kNavRewriteHelperSource);
     const uint32_t nCurrRLBN = (*this)[nVOBUID]->elements[angle]->nRlbn;
 
     uint32_t nNextAngleStartRLBN = endLBN;
@@ -360,7 +360,7 @@ uint32_t CNavRewriteHelper::GetILVUEndAddress(uint32_t vobuID, uint16_t angle, u
             nNextAngleStartRLBN = ReadRLBNField(nVOBUID, next);
         } else {
             for (uint32_t back = 1; back <= 8; ++back) {
-                MuxerAssertOrThrow(nVOBUID >= back, kSourceName);
+                MuxerAssertOrThrow(nVOBUID >= back, kNavRewriteHelperSource);
                 const uint32_t i = nVOBUID - back;
                 if (IsStartUnit(i, next)) {
                     nNextAngleStartRLBN = ReadRLBNField(i, next);
@@ -382,7 +382,7 @@ uint32_t CNavRewriteHelper::GetILVUEndAddress(uint32_t vobuID, uint16_t angle, u
     }
     if (nNextAngleStartRLBN == 0 || nNextAngleStartRLBN == kNotWritten)
         nNextAngleStartRLBN = endLBN;
-    MuxerAssertOrThrow(nNextAngleStartRLBN >= nCurrRLBN, kSourceName);
+    MuxerAssertOrThrow(nNextAngleStartRLBN >= nCurrRLBN, kNavRewriteHelperSource);
     return nNextAngleStartRLBN - nCurrRLBN - 1;
 }
 
@@ -401,8 +401,8 @@ void CNavRewriteHelper::FillSML_PBI_ILVU_Fields(SML_PBI_STRUCT_A* out, uint32_t 
 {
     const uint32_t nVOBUID = vobuID;
     const uint16_t nAngleID = angle;
-    MuxerAssertOrThrow(out, kSourceName);
-    MuxerAssertOrThrow(IsVOBUIDExistInDQ(nVOBUID, nAngleID), kSourceName);
+    MuxerAssertOrThrow(out, kNavRewriteHelperSource);
+    MuxerAssertOrThrow(IsVOBUIDExistInDQ(nVOBUID, nAngleID), kNavRewriteHelperSource);
     uint32_t cat = 0x4000;
     if (IsStartUnit(vobuID, angle))
         cat += 0x2000;
@@ -413,7 +413,7 @@ void CNavRewriteHelper::FillSML_PBI_ILVU_Fields(SML_PBI_STRUCT_A* out, uint32_t 
     uint32_t id = 0;
     const uint32_t nNextSA = GetNextILVUStartAddress(vobuID, angle, id);
     if (nNextSA != 0 && nNextSA != kNotWritten) {
-        MuxerAssertOrThrow(nNextSA > nCurrRLBN, kSourceName);
+        MuxerAssertOrThrow(nNextSA > nCurrRLBN, kNavRewriteHelperSource);
         FillPBI(out, cat, ea, nNextSA - nCurrRLBN, GetILVUEndAddress(id, angle, endLBN) + 1);
         return;
     }
@@ -424,14 +424,14 @@ void CNavRewriteHelper::FillSML_PBI_ILVU_Fields(SML_PBI_STRUCT_A* out, uint32_t 
         return;
     }
     // Provisional: the end-of-block pass rewrites the next-unit fields.
-    MuxerAssertOrThrowCode(endLBN > nCurrRLBN, kSourceName, MUXER_INTERNAL_ERROR);
+    MuxerAssertOrThrowCode(endLBN > nCurrRLBN, kNavRewriteHelperSource, MUXER_INTERNAL_ERROR);
     FillPBI(out, cat, ea, endLBN - nCurrRLBN, endLBN & 0xFFFF);
 }
 
 void CNavRewriteHelper::FillLastSML_PBI_ILVU_Fields(SML_PBI_STRUCT_A* out, uint32_t vobuID, uint16_t angle,
                                                     uint32_t endLBN)
 {
-    MuxerAssertOrThrow(out, kSourceName);
+    MuxerAssertOrThrow(out, kNavRewriteHelperSource);
     uint32_t cat = 0x4000;
     if (IsStartUnit(vobuID, angle))
         cat += 0x2000;
@@ -445,8 +445,8 @@ void CNavRewriteHelper::FillSML_AGLI_Fields(SML_AGLI_STRUCT* out, uint32_t vobuI
 {
     const uint32_t nVOBUID = vobuID;
     const uint16_t nAngleID = angle;
-    MuxerAssertOrThrow(out, kSourceName);
-    MuxerAssertOrThrow(IsVOBUIDExistInDQ(nVOBUID, nAngleID), kSourceName);
+    MuxerAssertOrThrow(out, kNavRewriteHelperSource);
+    MuxerAssertOrThrow(IsVOBUIDExistInDQ(nVOBUID, nAngleID), kNavRewriteHelperSource);
     const uint32_t nCurrRLBN = ReadRLBNField(vobuID, angle);
     for (uint16_t k = 0; k < kNumAngles; ++k) {
         uint8_t* pair = out->bytes + 6 * k;
@@ -462,12 +462,12 @@ void CNavRewriteHelper::FillSML_AGLI_Fields(SML_AGLI_STRUCT* out, uint32_t vobuI
                 PutBE16(pair + 4, uint16_t(0));
             } else {
                 const uint32_t nLBTotal = endLBN;
-                MuxerAssertOrThrow(nLBTotal >= nCurrRLBN, kSourceName);
+                MuxerAssertOrThrow(nLBTotal >= nCurrRLBN, kNavRewriteHelperSource);
                 PutBE32(pair, endLBN - nCurrRLBN);
                 PutBE16(pair + 4, uint16_t(GetILVUEndAddress(id, k, endLBN) + 1));
             }
         } else {
-            MuxerAssertOrThrow(nNextSA > nCurrRLBN, kSourceName);
+            MuxerAssertOrThrow(nNextSA > nCurrRLBN, kNavRewriteHelperSource);
             PutBE32(pair, nNextSA - nCurrRLBN);
             PutBE16(pair + 4, uint16_t(GetILVUEndAddress(id, k, endLBN) + 1));
         }
@@ -476,7 +476,7 @@ void CNavRewriteHelper::FillSML_AGLI_Fields(SML_AGLI_STRUCT* out, uint32_t vobuI
 
 void CNavRewriteHelper::FillLastSML_AGLI_Fields(SML_AGLI_STRUCT* out, uint16_t numAngles)
 {
-    MuxerAssertOrThrow(out, kSourceName);
+    MuxerAssertOrThrow(out, kNavRewriteHelperSource);
     for (uint16_t k = 0; k < kNumAngles; ++k) {
         PutBE32(out->bytes + 6 * k, k < numAngles ? 0x7FFFFFFF : 0);
         PutBE16(out->bytes + 6 * k + 4, uint16_t(0));
@@ -487,14 +487,14 @@ uint64_t CNavRewriteHelper::FillPatchSML_PBI_ILVU_Fields(uint32_t index, SML_PBI
 {
     if (index >= m_rILVURewriteInfoDQ.size())
         return 0;
-    MuxerAssertOrThrow(out, kSourceName);
+    MuxerAssertOrThrow(out, kNavRewriteHelperSource);
     const ILVU_REWRITE_ELEMENT* pElemt = m_rILVURewriteInfoDQ[index];
     PutBE16(out->bytes, uint16_t(pElemt->vobuSmlCat));
     PutBE32(out->bytes + 2, pElemt->ilvuEA);
     const uint32_t nNextSA = ReadRLBNField(0, pElemt->angle);
     if (nNextSA == 0)
         return 0;
-    MuxerAssertOrThrow(nNextSA > pElemt->nRlbn, kSourceName);
+    MuxerAssertOrThrow(nNextSA > pElemt->nRlbn, kNavRewriteHelperSource);
     PutBE32(out->bytes + 6, nNextSA - pElemt->nRlbn);
     PutBE16(out->bytes + 10, uint16_t(GetILVUEndAddress(0, pElemt->angle, endLBN) + 1));
     return pElemt->nSRILoc;

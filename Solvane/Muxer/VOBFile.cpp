@@ -12,7 +12,7 @@
 #include <string>
 
 namespace {
-constexpr const char* kSourceName = "VOBFile";
+constexpr const char* kVOBFileSource = "VOBFile";
 
 using PackLayout::kPackHeaderTemplate;
 static_assert(sizeof(kNavPackSystemHeaderSD) == CVOBFile::kSystemHeaderSize);
@@ -36,7 +36,7 @@ VOBFILE_VIDEO_INFO_STRUCT::~VOBFILE_VIDEO_INFO_STRUCT()
     std::free(pCCLeftOverBuf);
 }
 
-CVOBFile::CVOBFile(CStdFile* file, CDVDMuxer* muxer, uint64_t initPos) : m_Files(file, kSourceName)
+CVOBFile::CVOBFile(CStdFile* file, CDVDMuxer* muxer, uint64_t initPos) : m_Files(file, kVOBFileSource)
 {
     if (!file || !muxer)
         throw CStdException(INVALID_PTR_ERR);
@@ -104,15 +104,15 @@ void CVOBFile::FillSCRBytes(uint8_t* scr, uint64_t base, uint32_t extension)
 
 double CVOBFile::ClockToSCR(uint64_t clock, uint64_t& base, uint32_t& extension) const
 {
-    return PackLayout::ClockToSCR(clock, m_nVOBClockOffset, m_dMuxRateBytes, base, extension, kSourceName);
+    return PackLayout::ClockToSCR(clock, m_nVOBClockOffset, m_dMuxRateBytes, base, extension, kVOBFileSource);
 }
 
 double CVOBFile::CreatePackHeader(uint8_t navPack)
 {
     const uint16_t angle = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBFileSource);
     const VIDEO_MUXINFO_STRUCT* info = m_pMuxer->m_pVideoMuxInfoArray[angle];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kVOBFileSource);
     m_nCurrPackClock = info->nNumBytesWritten;
 
     uint64_t base = 0;
@@ -141,7 +141,7 @@ double CVOBFile::CreatePackHeader(uint8_t navPack)
 
 void CVOBFile::ModifySCRField(uint64_t clock, uint8_t* pack)
 {
-    MuxerAssertOrThrow(pack, kSourceName);
+    MuxerAssertOrThrow(pack, kVOBFileSource);
     uint64_t base = 0;
     uint32_t extension = 0;
     ClockToSCR(clock, base, extension);
@@ -163,14 +163,14 @@ void CVOBFile::SetSysHdrAudioBound(uint8_t numAudio)
 void CVOBFile::WritePaddingPacket(uint32_t length, uint8_t* copy)
 {
     // The packet is its 6-byte header at least.
-    MuxerAssertOrThrow(length >= 6 && length <= kPackSize, kSourceName);
+    MuxerAssertOrThrow(length >= 6 && length <= kPackSize, kVOBFileSource);
     uint8_t packet[kPackSize];
     PackLayout::FillPaddingPacket(packet, length);
     Write(packet, length, m_nOutFilePos, 0);
     if (copy)
         std::memcpy(copy, packet, length);
     m_nOutFilePos += length;
-    MuxerAssertOrThrow((m_nOutFilePos % 2048) == 0, kSourceName);
+    MuxerAssertOrThrow((m_nOutFilePos % 2048) == 0, kVOBFileSource);
 }
 
 void CVOBFile::WritePaddingPack()
@@ -191,7 +191,7 @@ uint32_t CVOBFile::GetCurrVobuID(uint16_t angle) const
 
 uint32_t CVOBFile::IncrementCurrVobuID(uint16_t angle)
 {
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBFileSource);
     return m_rVobVideoInfoStruct[angle].nCurrVobuID++;
 }
 

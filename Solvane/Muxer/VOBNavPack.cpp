@@ -16,7 +16,7 @@
 #include <new>
 
 namespace {
-constexpr const char* kSourceName = "VOBFile";
+constexpr const char* kVOBNavPackSource = "VOBFile";
 constexpr uint32_t SIZE_DVD_PACK = kPackSize;
 
 // Offsets in the angle's PCI_GI and DSI records.
@@ -46,7 +46,7 @@ using DiscBytes::PutBE32;
 
 VOBFILE_VIDEO_INFO_STRUCT& CVOBFile::GetVideoInfo(uint16_t angle)
 {
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBNavPackSource);
     return m_rVobVideoInfoStruct[angle];
 }
 
@@ -55,7 +55,7 @@ VOBFILE_VIDEO_INFO_STRUCT& CVOBFile::GetVideoInfo(uint16_t angle)
 int32_t CVOBFile::WriteNAVPack()
 {
     const uint16_t prev = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(prev < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(prev < MAX_NUM_ANGLES, kVOBNavPackSource);
     m_bVOBU_E_PTMUpdated = 0;
     const uint8_t registered = PatchPCI_DSI_GI();
 
@@ -76,7 +76,7 @@ int32_t CVOBFile::WriteNAVPack()
     }
 
     const uint16_t angle = m_bReCalILVUSize ? m_pMuxer->m_nNextAngleID : m_pMuxer->ReCalculateAngleID();
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBNavPackSource);
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[angle];
     if (m_pMuxer->GetCurrDescPresentationType(angle) == EMPTY_IMG_PRESENTATION_TYPE) {
         if (angle == 0) {
@@ -164,12 +164,12 @@ int32_t CVOBFile::WriteNAVPack()
         return result;
     }
 
-    MuxerAssertOrThrow(m_SavedPacks.Map().size(), kSourceName);
+    MuxerAssertOrThrow(m_SavedPacks.Map().size(), kVOBNavPackSource);
     auto P_it = GetNextNonVideoPackPtr(angle);
-    MuxerAssertOrThrow(!IsEndOfNonVideoPackInfoMap(P_it), kSourceName);
-    MuxerAssertOrThrow(((*P_it).second)->packType == NV_NAV_PACK, kSourceName);
+    MuxerAssertOrThrow(!IsEndOfNonVideoPackInfoMap(P_it), kVOBNavPackSource);
+    MuxerAssertOrThrow(((*P_it).second)->packType == NV_NAV_PACK, kVOBNavPackSource);
     VIDEO_MUXINFO_STRUCT* info = m_pMuxer->m_pVideoMuxInfoArray[angle];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kVOBNavPackSource);
     if (m_pMuxer->m_bMaxBytesWrittenSet[angle])
         m_pMuxer->m_bMaxBytesWrittenSet[angle] = 0;
     else if (info->nNumBytesWritten < P_it->first)
@@ -181,7 +181,7 @@ int32_t CVOBFile::WriteNAVPack()
 
 int32_t CVOBFile::OutNavPack(uint16_t angle)
 {
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBNavPackSource);
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[angle];
     if (m_nOutFilePos) {
         const uint32_t lbn = uint32_t(m_nOutFilePos / kPackSize);
@@ -190,7 +190,7 @@ int32_t CVOBFile::OutNavPack(uint16_t angle)
     }
 
     const uint16_t current = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(current < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(current < MAX_NUM_ANGLES, kVOBNavPackSource);
     uint8_t pack[kPackSize] = {};
     uint32_t n = 0;
     std::memcpy(pack + n, m_aPackHeader, kPackHeaderSize);
@@ -216,7 +216,7 @@ int32_t CVOBFile::OutNavPack(uint16_t angle)
 
     Write(pack, kPackSize, m_nOutFilePos, 1);
     m_nOutFilePos += kPackSize;
-    MuxerAssertOrThrow((m_nOutFilePos % SIZE_DVD_PACK) == 0, kSourceName);
+    MuxerAssertOrThrow((m_nOutFilePos % SIZE_DVD_PACK) == 0, kVOBNavPackSource);
     ++m_nVOBU_LB_Counter;
     return 0;
 }
@@ -271,7 +271,7 @@ void CVOBFile::UpdatePCI_VOBU_PTMs(uint64_t time27, uint16_t halfFrames, uint16_
 {
     VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(m_pMuxer->m_nCurrAngleID);
     VOBUTimes::UpdateWithPicture({v.rPCI_GI, v.rDSI_data, v.nLastVideoVOBU_E_PTM, v.rCellStartTC}, time27, halfFrames,
-                                 flag != 0, m_pMuxer->m_nTicksPerFrameIn90kHz, m_bVOBU_E_PTMUpdated, kSourceName);
+                                 flag != 0, m_pMuxer->m_nTicksPerFrameIn90kHz, m_bVOBU_E_PTMUpdated, kVOBNavPackSource);
 }
 
 void CVOBFile::SetAudioOnlyVOBUPCI_VOBU_SPTM(uint16_t flag)
@@ -290,7 +290,7 @@ void CVOBFile::AdjustAudioOnlyVOBUPCI_VOBU_EPTM()
 {
     VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(m_pMuxer->m_nCurrAngleID);
     VOBUTimes::AdjustEndWithoutVideo({v.rPCI_GI, v.rDSI_data, v.nLastVideoVOBU_E_PTM, v.rCellStartTC},
-                                     m_pMuxer->m_nTicksPerFrameIn90kHz, kSourceName);
+                                     m_pMuxer->m_nTicksPerFrameIn90kHz, kVOBNavPackSource);
 }
 
 void CVOBFile::SyncVOBUStartInfo(uint16_t angle)
@@ -317,7 +317,7 @@ void CVOBFile::SetC_ELTM_PTSValue(uint64_t time27)
 void CVOBFile::UpdateVOBSCROffset()
 {
     const VIDEO_MUXINFO_STRUCT* main = m_pMuxer->m_pVideoMuxInfoArray[0];
-    MuxerAssertOrThrow(main, kSourceName);
+    MuxerAssertOrThrow(main, kVOBNavPackSource);
     m_nVOBClockOffset = main->nNumBytesWritten;
     const double v = double(m_nVOBClockOffset) * 27000000.0 / m_dMuxRateBytes / 300.0;
     m_nVOBPTSOffset = uint64_t(v) & 0x1FFFFFFFFull;
@@ -403,7 +403,7 @@ void CVOBFile::ResetHLIFirstVobuInCellFlags()
 int32_t CVOBFile::CreateNVPackDescElement(NONVIDEO_PACK_DESC** out, uint16_t packType, uint8_t stream,
                                           uint64_t firstTime, uint64_t secondTime)
 {
-    MuxerAssertOrThrow(out != nullptr, kSourceName);
+    MuxerAssertOrThrow(out != nullptr, kVOBNavPackSource);
     return CSavedPackMap::CreateElement(out, m_rVobVideoInfoStruct[0].nCurrVobuID, packType, stream, firstTime,
                                         secondTime);
 }

@@ -18,13 +18,13 @@
 #include <iterator>
 
 namespace {
-constexpr const char* kSourceName = "VOBFile";
+constexpr const char* kVOBNavPatchSource = "VOBFile";
 
 // Offsets in the PCI and DSI records.
 constexpr uint32_t kPCI_VOBU_UOP_CTL = 8;
-constexpr uint32_t kPCI_VOBU_S_PTM = 12;
-constexpr uint32_t kPCI_VOBU_E_PTM = 16;
-constexpr uint32_t kPCI_VOBU_SE_E_PTM = 20;
+constexpr uint32_t kVOBNavPatchPCI_VOBU_S_PTM = 12;
+constexpr uint32_t kVOBNavPatchPCI_VOBU_E_PTM = 16;
+constexpr uint32_t kVOBNavPatchPCI_VOBU_SE_E_PTM = 20;
 constexpr uint32_t kPCI_C_ELTM = 24;
 constexpr uint32_t kPCI_GI_Written = 28;
 constexpr uint32_t kPCI_HLI = 60;
@@ -39,8 +39,8 @@ constexpr uint32_t kDSI_VOBU_C_IDN = 27;
 constexpr uint32_t kDSI_C_ELTM = 28;
 constexpr uint32_t kDSI_SML_PBI = 32;
 constexpr uint32_t kDSI_SML_AGLI_End = 44; // VOBU_SML_CAT to NXT_ILVU_SZ
-constexpr uint32_t kDSI_VOB_V_S_PTM = 44;
-constexpr uint32_t kDSI_VOB_V_E_PTM = 48;
+constexpr uint32_t kVOBNavPatchDSI_VOB_V_S_PTM = 44;
+constexpr uint32_t kVOBNavPatchDSI_VOB_V_E_PTM = 48;
 constexpr uint32_t kDSI_VOBU_SRI = 234;
 constexpr uint32_t kDSI_SP_SYNCA = 418;
 constexpr uint32_t kVOB_V_E_PTMInPack = 1079;
@@ -89,7 +89,7 @@ uint8_t CVOBFile::PatchPCI_DSI_GI()
         // An angle whose video starts later (a mixed-angle title) has no VOBU to finish: its VOBU ids
         // begin with its first VOBU, beside the main angle's VOBUs of the same time.
     } else {
-        MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+        MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBNavPatchSource);
         VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[angle];
         if (v.bVOBUInProgress)
             ++v.nCurrVobuID;
@@ -100,20 +100,20 @@ uint8_t CVOBFile::PatchPCI_DSI_GI()
         const bool unit = v.nCurrVobuID == 1 || v.nCurrVobuID == v.nUnitStartVobuID;
         if (angle == 0) {
             if (v.nCurrVobuID == 1) {
-                m_rNavRewriteHelper.Add(double(GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM)), 0, 0, 1);
+                m_rNavRewriteHelper.Add(double(GetBE32(v.rPCI_GI + kVOBNavPatchPCI_VOBU_S_PTM)), 0, 0, 1);
                 m_rNavRewriteHelper.SetUnitStartFlag(1, 0, 0, 1);
                 m_rNavRewriteHelper.m_dSRIStepTicks = m_pMuxer->m_dHalf90kHz ? m_pMuxer->m_dHalf90kHz : 45000.0;
             }
         } else if (unit) {
             if (v.nUnitStartVobuID == 0)
-                m_rNavRewriteHelper.Add(double(GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM)), 0, angle, 0);
+                m_rNavRewriteHelper.Add(double(GetBE32(v.rPCI_GI + kVOBNavPatchPCI_VOBU_S_PTM)), 0, angle, 0);
             m_rNavRewriteHelper.SetUnitStartFlag(1, v.nUnitStartVobuID, angle, 0);
             v.bVOBUInProgress = 1;
         }
         if (m_nOutFilePos == m_nInitOutFilePos) {
             // The session's first navigation pack: nothing is finished yet.
             const uint16_t nAngleID = angle;
-            MuxerAssertOrThrow(nAngleID == 0, kSourceName);
+            MuxerAssertOrThrow(nAngleID == 0, kVOBNavPatchSource);
             pmrTimer_begin(&m_nPatchTimer);
             m_rVobVideoInfoStruct[0].bVOBUInProgress = 1;
             result = 1;
@@ -139,9 +139,9 @@ uint8_t CVOBFile::PatchPCI_DSI_GI()
 int32_t CVOBFile::RewritePCI_DSI_GI()
 {
     const uint16_t a = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kVOBNavPatchSource);
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[a];
-    const uint32_t S = GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM);
+    const uint32_t S = GetBE32(v.rPCI_GI + kVOBNavPatchPCI_VOBU_S_PTM);
     if (m_nFirstVOBUStartPTM == 0)
         m_nFirstVOBUStartPTM = S;
     const uint64_t rel = S > m_nFirstVOBUStartPTM ? uint64_t(S - m_nFirstVOBUStartPTM) : 0;
@@ -172,7 +172,7 @@ int32_t CVOBFile::RewritePCI_DSI_GI()
     }
     FillAudioSyncInfo(S);
     if (m_bPCI_VOBU_SE_E_PTMFlag) {
-        PutBE32(v.rPCI_GI + kPCI_VOBU_SE_E_PTM, uint32_t(m_nSeqEndTime));
+        PutBE32(v.rPCI_GI + kVOBNavPatchPCI_VOBU_SE_E_PTM, uint32_t(m_nSeqEndTime));
         m_bPCI_VOBU_SE_E_PTMFlag = 0;
     }
     // The VOBU being finished is the last one whose extent was decided: its size is the current
@@ -194,8 +194,8 @@ int32_t CVOBFile::RewritePCI_DSI_GI()
     uint8_t gi[kPCI_GI_Written];
     std::memcpy(gi, v.rPCI_GI, sizeof(gi));
     if (m_nVOBPTSOffset) {
-        PutBE32(gi + kPCI_VOBU_S_PTM, Reduced(GetBE32(gi + kPCI_VOBU_S_PTM), m_nVOBPTSOffset));
-        PutBE32(gi + kPCI_VOBU_E_PTM, Reduced(GetBE32(gi + kPCI_VOBU_E_PTM), m_nVOBPTSOffset));
+        PutBE32(gi + kVOBNavPatchPCI_VOBU_S_PTM, Reduced(GetBE32(gi + kVOBNavPatchPCI_VOBU_S_PTM), m_nVOBPTSOffset));
+        PutBE32(gi + kVOBNavPatchPCI_VOBU_E_PTM, Reduced(GetBE32(gi + kVOBNavPatchPCI_VOBU_E_PTM), m_nVOBPTSOffset));
     }
     Write(gi, sizeof(gi), m_nPrevPCIDataStartOffset, 0);
 
@@ -212,7 +212,7 @@ int32_t CVOBFile::RewritePCI_DSI_GI()
             if (m_bHLIFirstVobuInCell[a]) {
                 setSS(1);
                 const uint32_t nVOBUStartPTM = S;
-                MuxerAssertOrThrow(!m_nVOBPTSOffset || nVOBUStartPTM > m_nVOBPTSOffset, kSourceName);
+                MuxerAssertOrThrow(!m_nVOBPTSOffset || nVOBUStartPTM > m_nVOBPTSOffset, kVOBNavPatchSource);
                 PutBE32(p->bytes + kPCI_HLI_S_PTM, Reduced(S, m_nVOBPTSOffset));
                 m_bHLIFirstVobuInCell[a] = 0;
             } else {
@@ -230,7 +230,7 @@ int32_t CVOBFile::RewritePCI_DSI_GI()
         } else if (m_bHLIFirstVobuInCell[a]) {
             setSS(1);
             const uint32_t nVOBUStartPTM = S;
-            MuxerAssertOrThrow(!m_nVOBPTSOffset || nVOBUStartPTM > m_nVOBPTSOffset, kSourceName);
+            MuxerAssertOrThrow(!m_nVOBPTSOffset || nVOBUStartPTM > m_nVOBPTSOffset, kVOBNavPatchSource);
             PutBE32(p->bytes + kPCI_HLI_S_PTM, Reduced(S, m_nVOBPTSOffset));
             const uint32_t end = GetBE32(p->bytes + kPCI_HLI_E_PTM);
             if (end != 0xFFFFFFFF) {
@@ -253,12 +253,12 @@ int32_t CVOBFile::RewritePCI_DSI_GI()
     uint8_t dsi[kDSIDataSize];
     std::memcpy(dsi, v.rDSI_data, sizeof(dsi));
     if (m_nVOBPTSOffset) {
-        const uint32_t e = GetBE32(dsi + kDSI_VOB_V_E_PTM);
-        const uint32_t s = GetBE32(dsi + kDSI_VOB_V_S_PTM);
-        MuxerAssertOrThrow(uint32_t(e) > m_nVOBPTSOffset, kSourceName);
-        MuxerAssertOrThrow(uint32_t(s) > m_nVOBPTSOffset, kSourceName);
-        PutBE32(dsi + kDSI_VOB_V_E_PTM, Reduced(e, m_nVOBPTSOffset));
-        PutBE32(dsi + kDSI_VOB_V_S_PTM, Reduced(s, m_nVOBPTSOffset));
+        const uint32_t e = GetBE32(dsi + kVOBNavPatchDSI_VOB_V_E_PTM);
+        const uint32_t s = GetBE32(dsi + kVOBNavPatchDSI_VOB_V_S_PTM);
+        MuxerAssertOrThrow(uint32_t(e) > m_nVOBPTSOffset, kVOBNavPatchSource);
+        MuxerAssertOrThrow(uint32_t(s) > m_nVOBPTSOffset, kVOBNavPatchSource);
+        PutBE32(dsi + kVOBNavPatchDSI_VOB_V_E_PTM, Reduced(e, m_nVOBPTSOffset));
+        PutBE32(dsi + kVOBNavPatchDSI_VOB_V_S_PTM, Reduced(s, m_nVOBPTSOffset));
     }
     if (m_bPendingAGLIWrite) {
         Write(dsi, kDSI_SML_PBI, m_nCurrDSIDataStartOffset, 0);
@@ -266,14 +266,14 @@ int32_t CVOBFile::RewritePCI_DSI_GI()
     } else {
         Write(dsi, kDSIDataSize, m_nCurrDSIDataStartOffset, 0);
     }
-    PutBE32(v.rPCI_GI + kPCI_VOBU_SE_E_PTM, 0);
+    PutBE32(v.rPCI_GI + kVOBNavPatchPCI_VOBU_SE_E_PTM, 0);
     return 0;
 }
 
 int32_t CVOBFile::RewritePCI_DSI_ForSingleFrame()
 {
     const uint16_t a = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kVOBNavPatchSource);
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[a];
     if (CVobuTable* table = m_pMuxer->m_pVobuTable)
         table->AppendVobuAtFrame(v.nAngleBlockTotal, m_nTotalVOBUFrames, m_pMuxer->GetVOBIDNumber(a), 1,
@@ -284,13 +284,13 @@ int32_t CVOBFile::RewritePCI_DSI_ForSingleFrame()
     PutBE32(v.rDSI_data + kDSI_VOBU_EA, m_nVOBU_LB_Counter);
     v.nAngleBlockTotal += m_nVOBU_LB_Counter + 1;
 
-    const uint32_t s = GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM);
-    const uint32_t e = GetBE32(v.rPCI_GI + kPCI_VOBU_E_PTM);
+    const uint32_t s = GetBE32(v.rPCI_GI + kVOBNavPatchPCI_VOBU_S_PTM);
+    const uint32_t e = GetBE32(v.rPCI_GI + kVOBNavPatchPCI_VOBU_E_PTM);
     const uint32_t frame = m_pMuxer->m_nTicksPerFrameIn90kHz;
-    MuxerAssertOrThrow(frame, kSourceName);
-    PutBE32(v.rPCI_GI + kPCI_VOBU_SE_E_PTM, s + frame);
-    PutBE32(v.rDSI_data + kDSI_VOB_V_S_PTM, s);
-    PutBE32(v.rDSI_data + kDSI_VOB_V_E_PTM, e);
+    MuxerAssertOrThrow(frame, kVOBNavPatchSource);
+    PutBE32(v.rPCI_GI + kVOBNavPatchPCI_VOBU_SE_E_PTM, s + frame);
+    PutBE32(v.rDSI_data + kVOBNavPatchDSI_VOB_V_S_PTM, s);
+    PutBE32(v.rDSI_data + kVOBNavPatchDSI_VOB_V_E_PTM, e);
     m_nTotalVOBUFrames += e > s ? (e - s) / frame : 0;
 
     CTimeCode zero{ETimeCodeFormat(v.rCellStartTC.format)};
@@ -322,7 +322,7 @@ int32_t CVOBFile::RewritePCI_DSI_ForSingleFrame()
 bool CVOBFile::IsDSISRIPatchable()
 {
     const uint16_t a = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kVOBNavPatchSource);
     return m_rNavRewriteHelper.GetVOBUDuration(m_rVobVideoInfoStruct[a].nCurrVobuID, 0, a) >= kSRIWindow;
 }
 
@@ -334,7 +334,7 @@ bool CVOBFile::IsVOBU_SRI_ClearedAll(uint16_t angle)
 void CVOBFile::PatchDSI_VOBU_SRIInfo(uint8_t endOfUnit, uint8_t inclusive)
 {
     const uint16_t a = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kVOBNavPatchSource);
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[a];
     CNavRewriteHelper& h = m_rNavRewriteHelper;
     pmrTimer_resume(&m_nPatchTimer);
@@ -398,7 +398,7 @@ void CVOBFile::UpdateSRIInfo(int32_t start, uint32_t last, uint32_t end, uint8_t
 {
     uint16_t lastAngle = m_pMuxer->m_nNumAngleFiles ? uint16_t(m_pMuxer->m_nNumAngleFiles - 1) : 0;
     const uint16_t a = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kVOBNavPatchSource);
     // In a mixed-angle title a cell before or after an angle block holds the main angle alone: it is
     // the cell's last angle, and its VOBUs leave the helper at the cell's end so that the block's
     // first VOBUs of every angle share their ids.
@@ -455,7 +455,7 @@ void CVOBFile::UpdateSRIInfo(int32_t start, uint32_t last, uint32_t end, uint8_t
 void CVOBFile::TrimSRIInfoTable()
 {
     const uint16_t a = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kVOBNavPatchSource);
     NavPackPatch::TrimSRIInfo(m_rNavRewriteHelper, a, m_rVobVideoInfoStruct[a].nCurrVobuID,
                               [this](uint16_t b) -> uint32_t& { return m_rVobVideoInfoStruct[b].nSRIPatchIndex; });
 }
@@ -496,7 +496,7 @@ void CVOBFile::PatchPREUFlags()
         if (j + 1 == m)
             category += 0x1000;
         const uint64_t nOffset = m_rPREUSRIPosDQ[j];
-        MuxerAssertOrThrow(nOffset > 202, kSourceName);
+        MuxerAssertOrThrow(nOffset > 202, kVOBNavPatchSource);
         uint8_t bytes[2];
         PutBE16(bytes, category);
         Write(bytes, 2, nOffset - kSMLPBIBack, 0);
@@ -518,7 +518,7 @@ void CVOBFile::SetVobuTableTotalBlocksAndFrames(uint8_t singlePicture)
         return;
     }
     table->SetTotalBlocks(m_nVOBUStartLBN);
-    const uint64_t end = uint64_t(GetBE32(m_rVobVideoInfoStruct[0].rPCI_GI + kPCI_VOBU_E_PTM)) * 300;
+    const uint64_t end = uint64_t(GetBE32(m_rVobVideoInfoStruct[0].rPCI_GI + kVOBNavPatchPCI_VOBU_E_PTM)) * 300;
     const uint64_t first = uint64_t(m_nFirstVOBUStartPTM) * 300;
     table->SetEndSCR(end > first ? end - first : 0);
 }
@@ -526,10 +526,10 @@ void CVOBFile::SetVobuTableTotalBlocksAndFrames(uint8_t singlePicture)
 void CVOBFile::SetLastVOBU_E_PTM()
 {
     const uint16_t a = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kVOBNavPatchSource);
     const VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[a];
-    const uint32_t end = GetBE32(v.rPCI_GI + kPCI_VOBU_E_PTM);
-    if (GetBE32(v.rDSI_data + kDSI_VOB_V_E_PTM) == end)
+    const uint32_t end = GetBE32(v.rPCI_GI + kVOBNavPatchPCI_VOBU_E_PTM);
+    if (GetBE32(v.rDSI_data + kVOBNavPatchDSI_VOB_V_E_PTM) == end)
         return;
     RewriteVOB_V_E_PTM();
 }
@@ -537,13 +537,13 @@ void CVOBFile::SetLastVOBU_E_PTM()
 void CVOBFile::RewriteVOB_V_E_PTM()
 {
     const uint16_t a = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kVOBNavPatchSource);
     CVobuTable* table = m_pMuxer->m_pVobuTable;
     if (!table || table->GetNumVobus() == 0)
         return;
     // The navigation packs carry times relative to their VOB, like every other time written.
     uint8_t bytes[4];
-    PutBE32(bytes, Reduced(GetBE32(m_rVobVideoInfoStruct[a].rPCI_GI + kPCI_VOBU_E_PTM), m_nVOBPTSOffset));
+    PutBE32(bytes, Reduced(GetBE32(m_rVobVideoInfoStruct[a].rPCI_GI + kVOBNavPatchPCI_VOBU_E_PTM), m_nVOBPTSOffset));
     for (uint32_t k = 0; k < table->GetNumVobus(); ++k)
         Write(bytes, 4, m_nInitOutFilePos + uint64_t(table->GetVobuStartBlock(k)) * kPackSize + kVOB_V_E_PTMInPack, 0);
 }

@@ -9,6 +9,7 @@
 #include "DataObjects/DVDVideoAsset.h"
 #include "Muxer/DVDMuxer.h"
 #include "Muxer/MuxerAssert.h"
+#include "Muxer/MuxerAssets.h"
 #include "Muxer/PackLayout.h"
 
 #include <QString>
@@ -19,20 +20,13 @@
 #include <vector>
 
 namespace {
-constexpr const char* kSourceName = "VOBFile";
+constexpr const char* kVOBPacketsSource = "VOBFile";
 constexpr uint32_t kFirstVideoPacketRoom = 2012; // video bytes of a VOBU's first packet
 
 using PackLayout::kMPEGAudioBufferField;
 using PackLayout::kPrivateBufferField;
 using PackLayout::kVideoBufferField;
 using PackLayout::kVideoBufferFieldH;
-
-DVDAudioAsset* AudioAt(const std::list<DVDAudioAsset*>& list, uint32_t index)
-{
-    if (index >= list.size())
-        return nullptr;
-    return *std::next(list.begin(), long(index));
-}
 
 // The coding type of a video record: its parameter header, or the asset's attributes.
 int32_t VideoTypeOf(const VIDEO_MUXINFO_STRUCT* info)
@@ -81,12 +75,12 @@ void CVOBFile::SetSeqEndTime(uint64_t t27)
 
 int32_t CVOBFile::ReadVideoData(uint8_t* buffer, uint32_t& index, uint64_t position, uint32_t count)
 {
-    MuxerAssertOrThrow(buffer, kSourceName);
+    MuxerAssertOrThrow(buffer, kVOBPacketsSource);
     const uint16_t angle = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pMuxer->m_pVideoMuxInfoArray[angle], kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pMuxer->m_pVideoMuxInfoArray[angle], kVOBPacketsSource);
     DVDAsset* asset = m_pMuxer->m_pVideoMuxInfoArray[angle]->pVideoAsset;
-    MuxerAssertOrThrow(asset, kSourceName);
-    MuxerAssertOrThrow(uint64_t(index) + count <= kPackSize, kSourceName);
+    MuxerAssertOrThrow(asset, kVOBPacketsSource);
+    MuxerAssertOrThrow(uint64_t(index) + count <= kPackSize, kVOBPacketsSource);
     uint64_t got = 0;
     if (count && (asset->read(buffer + index, count, position, &got) != 0 || got != count))
         throw CStdException(VIDEO_INPUTFILE_READ_ERR);
@@ -97,7 +91,7 @@ int32_t CVOBFile::ReadVideoData(uint8_t* buffer, uint32_t& index, uint64_t posit
 
 void CVOBFile::SetLeftOverBytes(uint16_t angle, const uint8_t* data, uint32_t size)
 {
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBPacketsSource);
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[angle];
     std::free(v.pCCLeftOverBuf);
     v.pCCLeftOverBuf = nullptr;
@@ -105,7 +99,7 @@ void CVOBFile::SetLeftOverBytes(uint16_t angle, const uint8_t* data, uint32_t si
     if (!size)
         return;
     v.pCCLeftOverBuf = static_cast<uint8_t*>(std::malloc(size));
-    MuxerAssertOrThrow(v.pCCLeftOverBuf, kSourceName);
+    MuxerAssertOrThrow(v.pCCLeftOverBuf, kVOBPacketsSource);
     std::memcpy(v.pCCLeftOverBuf, data, size);
     v.nCCLeftOverSize = size;
 }
@@ -122,11 +116,11 @@ void CVOBFile::PrepareVOBUStartHeader()
     if (m_bVOBUStartHeaderReady || !m_pMuxer->m_bVOBUStart)
         return;
     const uint16_t nCurrAngleID = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(nCurrAngleID < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(nCurrAngleID < MAX_NUM_ANGLES, kVOBPacketsSource);
     VIDEO_MUXINFO_STRUCT* pMuxInfoStruct = m_pMuxer->m_pVideoMuxInfoArray[nCurrAngleID];
-    MuxerAssertOrThrow(pMuxInfoStruct, kSourceName);
+    MuxerAssertOrThrow(pMuxInfoStruct, kVOBPacketsSource);
     DVDAsset* pVideoAsset = pMuxInfoStruct->pVideoAsset;
-    MuxerAssertOrThrow(pVideoAsset, kSourceName);
+    MuxerAssertOrThrow(pVideoAsset, kVOBPacketsSource);
     uint64_t& readPos = pMuxInfoStruct->nVideoInputFilePos;
     const _VideoAccessUnitDescriptor& d = pMuxInfoStruct->rCurrVUDesc;
     const int32_t type = VideoTypeOf(pMuxInfoStruct);
@@ -141,7 +135,7 @@ void CVOBFile::PrepareVOBUStartHeader()
                                         .arg(d.gopInfo.seqHeaderSize)
                                         .arg(QString::fromUtf8(name))
                                         .toUtf8();
-            DVDModelAssertText(text.constData(), kSourceName);
+            DVDModelAssertText(text.constData(), kVOBPacketsSource);
             throw CStdException(INVALID_PARAMFILE_ERR);
         }
         const uint32_t size = uint32_t(d.gopInfo.seqHeaderSize);
@@ -177,18 +171,18 @@ void CVOBFile::PrepareVOBUStartHeader()
 int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t padding, uint8_t tsCode,
                                    uint8_t bufferFlag)
 {
-    MuxerAssertOrThrow(pDataStruct, kSourceName);
+    MuxerAssertOrThrow(pDataStruct, kVOBPacketsSource);
     uint32_t nData = pDataStruct->data_size;
     bool insertEndCode = false;
     bool blankEndCode = false;
     if (pDataStruct->insert_position >= 0) {
-        MuxerAssertOrThrow(pDataStruct->insert_bytes == 4, kSourceName);
+        MuxerAssertOrThrow(pDataStruct->insert_bytes == 4, kVOBPacketsSource);
         if (pDataStruct->insert_data == 0x1B7) {
-            MuxerAssertOrThrow(nData >= 4, kSourceName);
+            MuxerAssertOrThrow(nData >= 4, kVOBPacketsSource);
             nData -= 4;
             insertEndCode = true;
         } else {
-            MuxerAssertOrThrow(pDataStruct->insert_data == 0, kSourceName);
+            MuxerAssertOrThrow(pDataStruct->insert_data == 0, kVOBPacketsSource);
             blankEndCode = true;
         }
     }
@@ -200,9 +194,9 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
     m_bVideoStampsHeld = 0;
     m_bCaptionsDeferred = 0;
     const uint16_t nCurrAngleID = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(nCurrAngleID < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(nCurrAngleID < MAX_NUM_ANGLES, kVOBPacketsSource);
     VIDEO_MUXINFO_STRUCT* pMuxInfoStruct = m_pMuxer->m_pVideoMuxInfoArray[nCurrAngleID];
-    MuxerAssertOrThrow(pMuxInfoStruct, kSourceName);
+    MuxerAssertOrThrow(pMuxInfoStruct, kVOBPacketsSource);
     // Every angle reads its own source: the read position belongs to the angle's record.
     uint64_t& readPos = pMuxInfoStruct->nVideoInputFilePos;
     if (!m_bVideoPacketWritten) {
@@ -236,7 +230,7 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
     }
     const uint32_t stuffing = padding >= 1 && padding <= 7 ? padding : 0;
     const uint32_t pesLength = padding >= 8 ? 2028 - padding : 2028;
-    MuxerAssertOrThrow(padding < 2028, kSourceName);
+    MuxerAssertOrThrow(padding < 2028, kVOBPacketsSource);
     pes[4] = uint8_t(pesLength >> 8);
     pes[5] = uint8_t(pesLength);
     if (bufferFlag) {
@@ -270,7 +264,7 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
     n += stuffing;
 
     DVDAsset* pVideoAsset = pMuxInfoStruct->pVideoAsset;
-    MuxerAssertOrThrow(pVideoAsset, kSourceName);
+    MuxerAssertOrThrow(pVideoAsset, kVOBPacketsSource);
     // Nothing may spill over the pack, whatever the caller asked for.
     const uint32_t room = kPackSize - n - (padding >= 8 ? padding : 0);
     if (pDataStruct->data_size != room)
@@ -282,7 +276,7 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
         if (!m_bVOBUStartHeaderReady)
             PrepareVOBUStartHeader();
         const uint32_t size = uint32_t(m_aVOBUStartHeader.size());
-        MuxerAssertOrThrow(nData > size, kSourceName);
+        MuxerAssertOrThrow(nData > size, kVOBPacketsSource);
         std::memcpy(packet + n, m_aVOBUStartHeader.data(), size);
         n += size;
         nData -= size;
@@ -297,7 +291,7 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
             n += nData;
             const uint32_t rest = v.nCCLeftOverSize - nData;
             auto* kept = static_cast<uint8_t*>(std::malloc(rest));
-            MuxerAssertOrThrow(kept, kSourceName);
+            MuxerAssertOrThrow(kept, kVOBPacketsSource);
             std::memcpy(kept, v.pCCLeftOverBuf + nData, rest);
             std::free(v.pCCLeftOverBuf);
             v.pCCLeftOverBuf = kept;
@@ -318,7 +312,7 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
     if (!captions.empty() && captions.front() && captions.front()->auID == uint32_t(d.auID) &&
         !m_pMuxer->IsVideoStillOnly() && !deferCaptions) {
         CC_DATA_INSERT_HELPER_STRUCT* cc = captions.front();
-        MuxerAssertOrThrow(d.gopInfo.gopHeaderOffset >= readPos, kSourceName);
+        MuxerAssertOrThrow(d.gopInfo.gopHeaderOffset >= readPos, kVOBPacketsSource);
         const uint64_t upTo = d.gopInfo.gopHeaderOffset - readPos + 8;
         if (upTo < nData) {
             ReadVideoData(packet, n, readPos, uint32_t(upTo));
@@ -328,7 +322,7 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
             n += fit;
             nData -= fit;
             if (fit < cc->length) {
-                MuxerAssertOrThrow(m_rVobVideoInfoStruct[nCurrAngleID].pCCLeftOverBuf == NULL, kSourceName);
+                MuxerAssertOrThrow(m_rVobVideoInfoStruct[nCurrAngleID].pCCLeftOverBuf == NULL, kVOBPacketsSource);
                 SetLeftOverBytes(nCurrAngleID, cc->data + fit, cc->length - fit);
                 nData = 0;
             }
@@ -344,7 +338,7 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
                 throw CStdException(VIDEO_INPUTFILE_READ_ERR);
             readPos += before;
             std::memcpy(rest.data() + before, cc->data, cc->length);
-            MuxerAssertOrThrow(m_rVobVideoInfoStruct[nCurrAngleID].pCCLeftOverBuf == NULL, kSourceName);
+            MuxerAssertOrThrow(m_rVobVideoInfoStruct[nCurrAngleID].pCCLeftOverBuf == NULL, kVOBPacketsSource);
             SetLeftOverBytes(nCurrAngleID, rest.data(), uint32_t(rest.size()));
         }
         growth += cc->length;
@@ -363,7 +357,7 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
         std::memcpy(packet + n, endCode, 4);
         n += 4;
     } else if (blankEndCode) {
-        MuxerAssertOrThrow(n >= 4, kSourceName);
+        MuxerAssertOrThrow(n >= 4, kVOBPacketsSource);
         std::memset(packet + n - 4, 0, 4);
     }
 
@@ -386,7 +380,7 @@ void CVOBFile::FinishPack(const uint8_t* packet, uint32_t length, uint32_t paddi
     m_nOutFilePos += length;
     if (padding >= 8)
         WritePaddingPacket(padding, nullptr);
-    MuxerAssertOrThrow((m_nOutFilePos % 2048) == 0, kSourceName);
+    MuxerAssertOrThrow((m_nOutFilePos % 2048) == 0, kVOBPacketsSource);
     ++m_nVOBU_LB_Counter;
 }
 
@@ -401,10 +395,10 @@ const std::multimap<uint32_t, uint32_t>* CVOBFile::GetAudioTimeMap(uint16_t angl
 
 void CVOBFile::Write_N_Save_AudioPTS(uint16_t stream, uint64_t pts90, uint64_t secondTime27)
 {
-    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kSourceName);
+    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kVOBPacketsSource);
     FillTimeStamp(m_aAudioPTS, LessVOBOffset(pts90, m_nVOBPTSOffset));
     const uint16_t angle = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBPacketsSource);
     const uint32_t pack = m_nVOBUStartLBN + m_nVOBU_LB_Counter + 1;
     auto& map = m_rVobVideoInfoStruct[angle].rAudioTimeMap[stream];
     map.emplace(uint32_t(pts90), pack);
@@ -418,7 +412,7 @@ uint32_t CVOBFile::BeginAudioPacket(uint8_t* packet, uint8_t streamID, uint32_t&
     // Without a frame start the 5 PTS bytes become padding or stuffing.
     if (frames == 0)
         padding += 5;
-    MuxerAssertOrThrow(padding < 2028, kSourceName);
+    MuxerAssertOrThrow(padding < 2028, kVOBPacketsSource);
     CreatePackHeader(0);
     std::memcpy(packet, m_aPackHeader, kPackHeaderSize);
     uint32_t n = kPackHeaderSize;
@@ -461,7 +455,7 @@ void CVOBFile::ReadAudioData(uint8_t stream, uint8_t* destination, uint32_t coun
         return;
     }
     DVDAudioAsset* audio = AudioAt(m_pMuxer->m_AudioAssetList, stream);
-    MuxerAssertOrThrow(audio, kSourceName);
+    MuxerAssertOrThrow(audio, kVOBPacketsSource);
     uint64_t got = 0;
     if (audio->read(destination, count, m_pMuxer->m_nAudSrcFilePos[stream], &got) != 0 || got != count)
         throw CStdException(AUDIO_INPUTFILE_READ_ERR);
@@ -471,14 +465,14 @@ void CVOBFile::ReadAudioData(uint8_t stream, uint8_t* destination, uint32_t coun
 int32_t CVOBFile::WriteMPEG1AudioPacket(uint8_t stream, uint64_t pts, uint64_t secondTime, uint16_t padding,
                                         uint16_t frames, uint8_t vobStart, uint8_t)
 {
-    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kSourceName);
+    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kVOBPacketsSource);
     const uint32_t payload = 2020u - padding - (vobStart ? 3u : 0u);
-    MuxerAssertOrThrow(padding < 2017, kSourceName);
+    MuxerAssertOrThrow(padding < 2017, kVOBPacketsSource);
     uint8_t packet[kPackSize];
     uint32_t pad = padding;
     uint32_t n = BeginAudioPacket(packet, uint8_t(0xC0 + stream), pad, frames, vobStart, kMPEGAudioBufferField,
                                   stream, pts, secondTime);
-    MuxerAssertOrThrow(n + payload <= kPackSize, kSourceName);
+    MuxerAssertOrThrow(n + payload <= kPackSize, kVOBPacketsSource);
     ReadAudioData(stream, packet + n, payload, 0, true);
     n += payload;
     FinishPack(packet, n, pad);
@@ -491,9 +485,9 @@ int32_t CVOBFile::WriteMPEG1AudioPacket(uint8_t stream, uint64_t pts, uint64_t s
 int32_t CVOBFile::WriteAC3AudioPacket(uint8_t stream, uint64_t pts, uint64_t secondTime, uint16_t padding,
                                       uint16_t frames, uint16_t firstAU, uint8_t vobStart, uint8_t endOfVOB)
 {
-    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kSourceName);
+    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kVOBPacketsSource);
     // The last packet of a stream may carry only the last one to three bytes of its last frame.
-    MuxerAssertOrThrow(padding < (endOfVOB ? 2016 : 2013), kSourceName);
+    MuxerAssertOrThrow(padding < (endOfVOB ? 2016 : 2013), kVOBPacketsSource);
     const uint32_t payload = 2016u - padding - (vobStart ? 3u : 0u);
     uint8_t packet[kPackSize];
     uint32_t pad = padding;
@@ -504,7 +498,7 @@ int32_t CVOBFile::WriteAC3AudioPacket(uint8_t stream, uint64_t pts, uint64_t sec
     packet[n++] = uint8_t(frames);
     packet[n++] = uint8_t(pointer >> 8);
     packet[n++] = uint8_t(pointer);
-    MuxerAssertOrThrow(n + payload <= kPackSize, kSourceName);
+    MuxerAssertOrThrow(n + payload <= kPackSize, kVOBPacketsSource);
     ReadAudioData(stream, packet + n, payload, endOfVOB, m_pMuxer->m_bContinuousAudioRead[stream] != 0);
     const _AudioAttributes* attributes = m_pMuxer->m_aAudioAttributeList[stream].get();
     if (attributes && attributes->wordSwap)
@@ -521,7 +515,7 @@ int32_t CVOBFile::WriteDTSAudioPacket(uint8_t stream, uint32_t payload, uint64_t
                                       uint16_t padding, uint16_t frames, uint16_t firstAU, uint8_t vobStart,
                                       uint8_t endOfVOB)
 {
-    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kSourceName);
+    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kVOBPacketsSource);
     uint32_t fill = 0;
     if (endOfVOB && m_pMuxer->m_nEOVAudioFill[stream]) {
         fill = m_pMuxer->m_nEOVAudioFill[stream];
@@ -552,12 +546,12 @@ int32_t CVOBFile::WriteDTSAudioPacket(uint8_t stream, uint32_t payload, uint64_t
 
 int32_t CVOBFile::WritePCMAudioPacket(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param)
 {
-    MuxerAssertOrThrow(param, kSourceName);
+    MuxerAssertOrThrow(param, kVOBPacketsSource);
     const uint8_t stream = param->streamNum;
-    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kSourceName);
+    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kVOBPacketsSource);
     const uint8_t bVOBStart = param->vobStart;
     if (param->frameCount == 0)
-        MuxerAssertOrThrow(!bVOBStart, kSourceName);
+        MuxerAssertOrThrow(!bVOBStart, kVOBPacketsSource);
     uint32_t payload = param->payload;
     uint32_t fill = 0;
     if (param->endOfVOB && m_pMuxer->m_nEOVAudioFill[stream]) {
@@ -596,10 +590,10 @@ int32_t CVOBFile::WritePCMAudioPacket(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param)
 
 void CVOBFile::DisContinuousDataRead(uint8_t stream, uint8_t* destination, uint16_t count, uint8_t allowEmpty)
 {
-    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO && destination, kSourceName);
-    MuxerAssertOrThrow(m_pMuxer->m_apOffsetSizePairDQ[stream], kSourceName);
+    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO && destination, kVOBPacketsSource);
+    MuxerAssertOrThrow(m_pMuxer->m_apOffsetSizePairDQ[stream], kVOBPacketsSource);
     ReadAudioThroughGapList(*m_pMuxer->m_apOffsetSizePairDQ[stream], AudioAt(m_pMuxer->m_AudioAssetList, stream),
-                            m_pMuxer->m_nAudSrcFilePos[stream], destination, count, allowEmpty != 0, kSourceName);
+                            m_pMuxer->m_nAudSrcFilePos[stream], destination, count, allowEmpty != 0, kVOBPacketsSource);
 }
 
 void CVOBFile::ByteSwap(uint8_t* buffer, uint32_t length, uint32_t bits)
@@ -615,12 +609,12 @@ void CVOBFile::ByteSwap(uint8_t* buffer, uint32_t length, uint32_t bits)
 
 void CVOBFile::ArrangePCMBytes(uint8_t* buffer, uint32_t length, uint32_t bits, uint32_t channels)
 {
-    MuxerAssertOrThrow(bits != 20, kSourceName);
+    MuxerAssertOrThrow(bits != 20, kVOBPacketsSource);
     if (bits != 24)
         return;
     const uint32_t samples = 2 * channels;
     const uint32_t doubleSampleFrameSize = samples * 3;
-    MuxerAssertOrThrow(doubleSampleFrameSize && !(length % doubleSampleFrameSize), kSourceName);
+    MuxerAssertOrThrow(doubleSampleFrameSize && !(length % doubleSampleFrameSize), kVOBPacketsSource);
     std::vector<uint8_t> group(doubleSampleFrameSize);
     for (uint32_t at = 0; at < length; at += doubleSampleFrameSize) {
         std::memcpy(group.data(), buffer + at, doubleSampleFrameSize);
@@ -636,9 +630,9 @@ void CVOBFile::ArrangePCMBytes(uint8_t* buffer, uint32_t length, uint32_t bits, 
 
 int32_t CVOBFile::GetAudioSyncPktAddress(uint16_t stream, uint32_t time90, uint32_t navPack)
 {
-    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kSourceName);
+    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kVOBPacketsSource);
     const uint16_t angle = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBPacketsSource);
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[angle];
     return NavPackPatch::GetAudioSyncPktAddress(v.rAudioTimeMap[stream], v.rAudioSyncRequests[stream], time90, navPack,
                                                 m_nCurrDSIDataStartOffset + 402 + 2u * stream, Patcher());
@@ -646,12 +640,12 @@ int32_t CVOBFile::GetAudioSyncPktAddress(uint16_t stream, uint32_t time90, uint3
 
 void CVOBFile::FillAudioSyncInfo(uint32_t vobuStart90)
 {
-    MuxerAssertOrThrow(m_nPrevPCIDataStartOffset >= m_nInitOutFilePos + 45, kSourceName);
+    MuxerAssertOrThrow(m_nPrevPCIDataStartOffset >= m_nInitOutFilePos + 45, kVOBPacketsSource);
     const uint64_t nPrevPCIDataStartOffset = m_nPrevPCIDataStartOffset - m_nInitOutFilePos;
-    MuxerAssertOrThrow(((nPrevPCIDataStartOffset - 45) % 2048) == 0, kSourceName);
+    MuxerAssertOrThrow(((nPrevPCIDataStartOffset - 45) % 2048) == 0, kVOBPacketsSource);
     const uint32_t nav = uint32_t((nPrevPCIDataStartOffset - 45) / 2048);
     const uint16_t angle = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBPacketsSource);
     uint8_t* dsi = m_rVobVideoInfoStruct[angle].rDSI_data;
     for (uint16_t stream = 0; stream < MAX_NUM_AUDIO; ++stream) {
         if (m_rVobVideoInfoStruct[angle].rAudioTimeMap[stream].empty())

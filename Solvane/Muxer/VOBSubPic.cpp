@@ -11,7 +11,7 @@
 #include <cstring>
 
 namespace {
-constexpr const char* kSourceName = "VOBFile";
+constexpr const char* kVOBSubPicSource = "VOBFile";
 constexpr const uint8_t* kSubPicBufferField = PackLayout::kPrivateBufferField; // scale 1, 58 × 1024 bytes
 // Ten 2048-byte packs at 3.36 Mbit/s, in 27 MHz ticks.
 } // namespace
@@ -20,13 +20,13 @@ constexpr const uint8_t* kSubPicBufferField = PackLayout::kPrivateBufferField; /
 
 int32_t CVOBFile::WriteSubPicPackets(AUX_DATA_FEED_STRUCT* pSPStruct, uint8_t vobStart)
 {
-    MuxerAssertOrThrow(pSPStruct, kSourceName);
+    MuxerAssertOrThrow(pSPStruct, kVOBSubPicSource);
     const uint8_t* pData = pSPStruct->data;
-    MuxerAssertOrThrow(pData, kSourceName);
-    MuxerAssertOrThrowCode(pSPStruct->writtenBytes < pSPStruct->dataSize, kSourceName,
+    MuxerAssertOrThrow(pData, kVOBSubPicSource);
+    MuxerAssertOrThrowCode(pSPStruct->writtenBytes < pSPStruct->dataSize, kVOBSubPicSource,
                            INVALID_PACK_PACKET_SIZE_ERR);
     const uint8_t stream = uint8_t(pSPStruct->streamNum & 0xFF);
-    MuxerAssertOrThrow(stream < MAX_NUM_SUBPIC, kSourceName);
+    MuxerAssertOrThrow(stream < MAX_NUM_SUBPIC, kVOBSubPicSource);
 
     const double scr = CreatePackHeader(0);
     // A pack that leaves after its unit is due cannot be fixed by waiting.
@@ -91,7 +91,7 @@ int32_t CVOBFile::WriteSubPicPackets(AUX_DATA_FEED_STRUCT* pSPStruct, uint8_t vo
         WritePaddingPacket(padding, pack + n);
     if (m_bSaveNonVideoPacks)
         KeepNonVideoPack(NV_SUBPIC_PACK, stream, pSPStruct->time, pSPStruct->time, pack, n, padding);
-    MuxerAssertOrThrow((m_nOutFilePos % 2048) == 0, kSourceName);
+    MuxerAssertOrThrow((m_nOutFilePos % 2048) == 0, kVOBSubPicSource);
     ++m_nVOBU_LB_Counter;
     ++m_pMuxer->m_nSubPicCounters[0];
     pSPStruct->writtenBytes += count;
@@ -118,7 +118,7 @@ void CVOBFile::MakeSPPTS(uint64_t time90)
     }
     FillTimeStamp(m_aSubPicPTS, v);
     const uint16_t angle = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBSubPicSource);
     auto check = std::make_unique<SP_PTS_CHECK_STRUCT>();
     check->cellNum = uint32_t(m_pMuxer->GetCurProgramNum()) + 1;
     check->ptsPos = m_nOutFilePos + kPackHeaderSize + kPESHeaderSize;
@@ -136,7 +136,7 @@ void CVOBFile::RewriteSPPTS(uint32_t pts90, uint64_t position)
 void CVOBFile::AdjustSPPTSValues()
 {
     const uint16_t angle = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBSubPicSource);
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[angle];
     while (!v.rSPPTSCheckDQ.empty()) {
         std::unique_ptr<SP_PTS_CHECK_STRUCT> check = std::move(v.rSPPTSCheckDQ.front());
@@ -160,7 +160,7 @@ void CVOBFile::InsertNonVideoPack(NONVIDEO_PACK_DESC* desc)
 void CVOBFile::KeepNonVideoPack(uint16_t packType, uint8_t stream, uint64_t firstTime, uint64_t secondTime,
                                 const uint8_t* packet, uint32_t length, uint32_t padding)
 {
-    MuxerAssertOrThrow(length + padding == kPackSize, kSourceName);
+    MuxerAssertOrThrow(length + padding == kPackSize, kVOBSubPicSource);
     NONVIDEO_PACK_DESC* desc = nullptr;
     if (CreateNVPackDescElement(&desc, packType, stream, firstTime, secondTime) != 0)
         throw CStdException(OBJECT_CREATION_ERR);
@@ -197,15 +197,15 @@ void CVOBFile::RemoveUsedNonVideoPacks(uint16_t angle)
 
 int32_t CVOBFile::WriteSavedNonVideoPacks(NonVideoPackMap::iterator it, uint8_t modify)
 {
-    MuxerAssertOrThrow(!IsEndOfNonVideoPackInfoMap(it), kSourceName);
+    MuxerAssertOrThrow(!IsEndOfNonVideoPackInfoMap(it), kVOBSubPicSource);
     NONVIDEO_PACK_DESC* desc = it->second;
-    MuxerAssertOrThrow(desc && desc->data, kSourceName);
+    MuxerAssertOrThrow(desc && desc->data, kVOBSubPicSource);
     const uint16_t angle = m_pMuxer->m_nCurrAngleID;
-    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBSubPicSource);
     VIDEO_MUXINFO_STRUCT* info = m_pMuxer->m_pVideoMuxInfoArray[angle];
-    MuxerAssertOrThrow(info, kSourceName);
+    MuxerAssertOrThrow(info, kVOBSubPicSource);
     if (desc->packType == NV_AUDIO_PACK) {
-        MuxerAssertOrThrow(desc->streamID < MAX_NUM_AUDIO, kSourceName);
+        MuxerAssertOrThrow(desc->streamID < MAX_NUM_AUDIO, kVOBSubPicSource);
         const uint32_t pack = m_nVOBUStartLBN + m_nVOBU_LB_Counter + 1;
         auto& map = m_rVobVideoInfoStruct[angle].rAudioTimeMap[desc->streamID];
         map.emplace(uint32_t(desc->firstTime), pack);

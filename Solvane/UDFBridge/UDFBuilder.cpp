@@ -27,7 +27,7 @@ bool EndsWithIgnoringCase(const char* name, const char* suffix)
     return n >= m && strIcmp(name + n - m, suffix) == 0;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBuilderDigit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
@@ -318,15 +318,15 @@ void CUDFBuilder::PlaceNode(CFileNode* node, TCreateDirectoryStructureRecord& w)
             list = &w.sdTitleSetStarts;
             if (strNIcmp(name, "VIDEO_TS", 8) == 0)
                 index = 0;
-            else if (strNIcmp(name, "VTS_", 4) == 0 && IsDigit(name[4]) && IsDigit(name[5]) && name[6] == '_' &&
-                     IsDigit(name[7]))
+            else if (strNIcmp(name, "VTS_", 4) == 0 && IsBuilderDigit(name[4]) && IsBuilderDigit(name[5]) && name[6] == '_' &&
+                     IsBuilderDigit(name[7]))
                 index = (name[4] - '0') * 10 + (name[5] - '0');
         } else {
             list = &w.hdTitleSetStarts;
             if (strNIcmp(name, "HV000I01", 8) == 0)
                 index = 0;
-            else if (strNIcmp(name, "HV", 2) == 0 && IsDigit(name[2]) && IsDigit(name[3]) && IsDigit(name[4]) &&
-                     name[5] == 'I' && IsDigit(name[6]) && IsDigit(name[7]))
+            else if (strNIcmp(name, "HV", 2) == 0 && IsBuilderDigit(name[2]) && IsBuilderDigit(name[3]) && IsBuilderDigit(name[4]) &&
+                     name[5] == 'I' && IsBuilderDigit(name[6]) && IsBuilderDigit(name[7]))
                 index = (name[2] - '0') * 100 + (name[3] - '0') * 10 + (name[4] - '0');
         }
         bool placed = false;
@@ -650,7 +650,7 @@ std::vector<CUDFBuilder::TFormatterFile> CUDFBuilder::GetFileList()
             continue;
         const char* s = name.c_str();
         bool vmg = strNIcmp(s, "VIDEO_TS", 8) == 0;
-        bool vts = strNIcmp(s, "VTS_", 4) == 0 && IsDigit(s[4]) && IsDigit(s[5]) && s[6] == '_' && IsDigit(s[7]);
+        bool vts = strNIcmp(s, "VTS_", 4) == 0 && IsBuilderDigit(s[4]) && IsBuilderDigit(s[5]) && s[6] == '_' && IsBuilderDigit(s[7]);
         if (!vmg && !vts)
             continue;
         TFileLayoutRecord* record = Record(child);

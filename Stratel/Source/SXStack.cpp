@@ -12,7 +12,7 @@
 namespace {
 
 constexpr ZCode kSapi = Z_CODE('s', 'a', 'p', 'i');
-constexpr ZCode kCtrl = Z_CODE('c', 't', 'r', 'l');
+constexpr ZCode kStackControlCategory = Z_CODE('c', 't', 'r', 'l');
 constexpr ZCode kVocn = Z_CODE('v', 'o', 'c', 'n');
 
 std::mutex& liveMutex()
@@ -111,7 +111,7 @@ SXStack* SXStack::Create(SXStackCoordinateSystem coordinateSystem, SXSize axisSc
                    lookupGroup<ZGroupTimeAPI>(stack->mTopGroup, kSapi, Z_CODE('g', 't', 'i', 'm'), 1, 0)))
         failure = "No time manager API";
     else if (!(stack->mVideoOutputControl =
-                   lookup<ZVideoOutputControlAPI>(Patch_GetExportedAPI, stack->mPatch, kCtrl, kVocn, 4, 1)))
+                   lookup<ZVideoOutputControlAPI>(Patch_GetExportedAPI, stack->mPatch, kStackControlCategory, kVocn, 4, 1)))
         failure = "No video output control API";
     else if (!(stack->mOutputContextAPI = lookup<ZOutputContextAPI>(
                    Patch_GetExportedAPI, stack->mPatch, Z_CODE('v', 'm', 'g', 'r'), Z_CODE('s', 'c', 'r', 'm'), 1, 1)))

@@ -8,7 +8,7 @@
 #include <cmath>
 
 namespace {
-const char* const kSource = "QAVScalingUtilities";
+const char* const kQAVScalingUtilitiesSource = "QAVScalingUtilities";
 
 float widthOf(const DVDResolutionSpec* r)
 {
@@ -24,14 +24,14 @@ float heightOf(const DVDResolutionSpec* r)
 float canvasWidth(const DVDResolutionSpec* r)
 {
     const float canvasWidth = widthOf(r);
-    DVDModelAssert(canvasWidth != 0.0f, kSource);
+    DVDModelAssert(canvasWidth != 0.0f, kQAVScalingUtilitiesSource);
     return canvasWidth != 0.0f ? canvasWidth : 1.0f;
 }
 
 float canvasHeight(const DVDResolutionSpec* r)
 {
     const float canvasHeight = heightOf(r);
-    DVDModelAssert(canvasHeight != 0.0f, kSource);
+    DVDModelAssert(canvasHeight != 0.0f, kQAVScalingUtilitiesSource);
     return canvasHeight != 0.0f ? canvasHeight : 1.0f;
 }
 
@@ -99,7 +99,7 @@ QVariantMap QAVScalingUtilities::scaledAttributes(const QVariantMap& attributes,
 {
     const float f = _resolutionFactor(isNTSC, r);
     if (f == 0.0f) {
-        DVDModelAssert(f != 0.0f, kSource);
+        DVDModelAssert(f != 0.0f, kQAVScalingUtilitiesSource);
         return attributes;
     }
     if (f == 1.0f)
@@ -113,7 +113,7 @@ DVDStyledText QAVScalingUtilities::scaledText(const DVDStyledText& text, bool up
     DVDStyledText copy = text;
     const float resFactor = _resolutionFactor(isNTSC, r);
     if (resFactor == 0.0f) {
-        DVDModelAssert(resFactor != 0.0f, kSource);
+        DVDModelAssert(resFactor != 0.0f, kQAVScalingUtilitiesSource);
         return copy;
     }
     if (resFactor == 1.0f || text.isEmpty())

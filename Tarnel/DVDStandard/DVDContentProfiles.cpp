@@ -8,7 +8,7 @@
 #include <mutex>
 
 namespace {
-const char* const kSource = "DVDContentProfiles";
+const char* const kDVDContentProfilesSource = "DVDContentProfiles";
 
 QString localizedCodecName(const char* key)
 {
@@ -28,7 +28,7 @@ bool DVDIsValidFrameRate(double rate)
 std::shared_ptr<DVDResolutionSpec> DVDResolutionSpec::initWithWidth(uint32_t width, uint32_t height, double frameRate)
 {
     if (!DVDIsValidFrameRate(frameRate)) {
-        DVDModelAssertText("frame rate is one of the DVD frame-rate constants", kSource);
+        DVDModelAssertText("frame rate is one of the DVD frame-rate constants", kDVDContentProfilesSource);
         return nullptr;
     }
     return std::shared_ptr<DVDResolutionSpec>(new DVDResolutionSpec(width, height, frameRate));
@@ -213,7 +213,7 @@ DVDTrackSpec::DVDTrackSpec(uint32_t width, uint32_t height, int32_t displayAspec
 std::shared_ptr<DVDAudioSpec> DVDTrackSpec::audioSpec(uint8_t index) const
 {
     if (index >= _audioSpecArray.size()) {
-        DVDModelAssertText("audio stream index inside the track's list", kSource);
+        DVDModelAssertText("audio stream index inside the track's list", kDVDContentProfilesSource);
         return nullptr;
     }
     return _audioSpecArray[index];

@@ -4,7 +4,7 @@
 #include "DataObjects/DVDModelAssert.h"
 
 namespace {
-const char* const kSource = "DVDStandard";
+const char* const kDVDStandardSource = "DVDStandard";
 
 const QString& kResolutionInvalid = DVDResolutionInvalid;
 
@@ -129,7 +129,7 @@ bool DVDStandard::_getResolution(const QString& name, uint32_t* width, uint32_t*
 {
     const Resolution* r = knowsResolution(name) ? findResolution(name) : nullptr;
     if (!r)
-        DVDModelAssertText("resolution name known to the standard", kSource);
+        DVDModelAssertText("resolution name known to the standard", kDVDStandardSource);
     if (width)
         *width = r ? r->width : 720;
     if (height)
@@ -304,7 +304,7 @@ QString DVDStandardVersion1::validEncodingResolutionNearestWidth(uint32_t width,
 DVDResolutionSpecPtr DVDStandardVersion1::resolutionSpecDefault() const
 {
     DVDResolutionSpecPtr spec = specForKnownResolution(d1Resolution());
-    DVDModelAssert(spec, kSource);
+    DVDModelAssert(spec, kDVDStandardSource);
     return spec;
 }
 
@@ -443,7 +443,7 @@ DVDResolutionSpecPtr DVDStandardVersion2::resolutionSpecDefault() const
 {
     DVDResolutionSpecPtr spec =
         specForKnownResolution(bySystem(isNTSC(), DVDResolution1280x720at5994p, DVDResolution1280x720at50p));
-    DVDModelAssert(spec, kSource);
+    DVDModelAssert(spec, kDVDStandardSource);
     return spec;
 }
 

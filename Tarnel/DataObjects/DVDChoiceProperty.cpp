@@ -12,7 +12,7 @@
 #include <QRegularExpression>
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/DVDChoiceProperty";
+constexpr const char* kDVDChoicePropertySource = "DataObjects/DVDChoiceProperty";
 
 bool hasValueAt(const DVDMessage* msg, uint16_t index)
 {
@@ -52,7 +52,7 @@ DVDSingleChoiceProperty::DVDSingleChoiceProperty(int32_t type, DVDOID oid, uint3
       mChoiceList(std::move(list))
 {
     if (!mChoiceList) {
-        DVDModelAssertText("choiceList!=nil", kSourceName);
+        DVDModelAssertText("choiceList!=nil", kDVDChoicePropertySource);
         return;
     }
     singleSetSelectedIndex(initialSel);
@@ -503,7 +503,7 @@ DVDMultipleChoiceProperty::DVDMultipleChoiceProperty(int32_t type, DVDOID oid, u
     : DVDProperty(type, oid, pid, userChange, propName, persName), mChoiceList(std::move(list))
 {
     if (!mChoiceList)
-        DVDModelAssertText("choiceList!=nil", kSourceName);
+        DVDModelAssertText("choiceList!=nil", kDVDChoicePropertySource);
     mBitset = initialSel ? initialSel->clone() : DVDBitset::createDVDBitset(getNumItems());
 }
 

@@ -17,7 +17,7 @@
 #include <mutex>
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/DVDClipboard";
+constexpr const char* kDVDClipboardSource = "DataObjects/DVDClipboard";
 const QString kClassName = QStringLiteral("DVDClipboard");
 
 void registerClipboardClass()
@@ -143,7 +143,7 @@ std::shared_ptr<DVDClipboard> DVDClipboard::fromDataStream(const QByteArray& str
     try {
         return std::dynamic_pointer_cast<DVDClipboard>(Platform::SequentialUnarchiver::unarchiveObjectWithData(stream));
     } catch (const std::exception&) {
-        DVDModelAssertText("damaged clipboard data", kSourceName);
+        DVDModelAssertText("damaged clipboard data", kDVDClipboardSource);
         return nullptr;
     }
 }

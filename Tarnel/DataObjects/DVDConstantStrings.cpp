@@ -6,7 +6,7 @@
 #include <QHash>
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/DVDConstantStrings";
+constexpr const char* kDVDConstantStringsSource = "DataObjects/DVDConstantStrings";
 }
 
 const DVDClassNameEntry gClassNameTable[_eLAST_CLASSID_] = {
@@ -101,7 +101,7 @@ const ClassNameMaps& classNameMaps()
             m.byName.insert(name, e.classID);
         }
         if (m.byID.size() != (_eLAST_CLASSID_ - eTarnelobject_CLASSID))
-            DVDModelAssertText("[_persistentNames count] == (_eLAST_CLASSID_ - eTarnelobject_CLASSID)", kSourceName);
+            DVDModelAssertText("[_persistentNames count] == (_eLAST_CLASSID_ - eTarnelobject_CLASSID)", kDVDConstantStringsSource);
         return m;
     }();
     return maps;
@@ -112,7 +112,7 @@ QString persistentNameOrEmpty(int32_t classID)
     const auto& byID = classNameMaps().byID;
     const auto it = byID.constFind(classID);
     if (it == byID.constEnd()) {
-        DVDModelAssertText("persistentName", kSourceName);
+        DVDModelAssertText("persistentName", kDVDConstantStringsSource);
         return QStringLiteral("");
     }
     return it.value();
@@ -129,13 +129,13 @@ QString classNameForClassID(int32_t classID)
 {
     const QString persistentName = persistentNameOrEmpty(classID);
     if (persistentName.isEmpty()) {
-        DVDModelAssertText("localizedName", kSourceName);
+        DVDModelAssertText("localizedName", kDVDConstantStringsSource);
         return QStringLiteral("");
     }
     static Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
     const QString table = QStringLiteral("ObjectName");
     if (!bundle.hasLocalizedString(persistentName, table)) {
-        DVDModelAssertText("localizedName", kSourceName);
+        DVDModelAssertText("localizedName", kDVDConstantStringsSource);
         return QStringLiteral("");
     }
     return bundle.localizedString(persistentName, QStringLiteral(""), table);

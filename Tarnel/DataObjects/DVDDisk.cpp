@@ -32,7 +32,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-const char* const kSourceName = "DataObjects/DVDDisk";
+const char* const kDVDDiskSource = "DataObjects/DVDDisk";
 constexpr uint64_t kDiscBlock = 2048;
 constexpr uint32_t kRegionPattern = 0xBF; // regions 1-6 and 8
 constexpr uint32_t kBitRateDefault = 8000000;
@@ -108,7 +108,7 @@ bool DVDDisk::init(DVDProject* project, const QString& name, bool defLanguage)
         DVDVideoTitleSetArray::createVideoTitleSetFolder(project, QStringLiteral("Video Title Sets"), this);
     made[kViewInfo] = DVDViewInfo::createViewInfo(project, QStringLiteral("ViewInfo"), this);
     for (uint32_t i = 0; i < kChildCount; ++i) {
-        DVDModelAssert(made[i], kSourceName);
+        DVDModelAssert(made[i], kDVDDiskSource);
         m_childPos[i] = made[i] ? createAndAddChildProperty(made[i]) : kNotFound;
     }
 
@@ -249,7 +249,7 @@ std::shared_ptr<Tarnelobject> DVDDisk::newLanguage()
 std::shared_ptr<DVDResolutionSpec> DVDDisk::getDefaultResolutionSpec() const
 {
     const DVDStandard* standard = getDVDStandard();
-    DVDModelAssert(standard, kSourceName);
+    DVDModelAssert(standard, kDVDDiskSource);
     return standard ? standard->resolutionSpecDefault() : nullptr;
 }
 

@@ -12,7 +12,7 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
-constexpr const char* kSourceName = "DVDDiskInterfaceLayer.cpp";
+constexpr const char* kDVDDiskInterfaceLayerSource = "DVDDiskInterfaceLayer.cpp";
 // DVD time: 27 MHz; NTSC frames last 1001/30000 s, PAL frames 1/25 s.
 constexpr uint64_t kNTSCTimePerSecond = 27027000;
 constexpr uint64_t kPALTimePerSecond = 27000000;
@@ -33,7 +33,7 @@ uint16_t DVDDisk::getVertStillImageSize() const { return isNTSC() ? 480 : 576; }
 uint64_t DVDDisk::getSettingByPersistentName(const QString& pname) const
 {
     const DVDProperty* p = getPropertyByNameC(kInspectList, pname.toUtf8().constData());
-    DVDModelAssert(p && p->getPropertyType() == kSingleChoiceType, kSourceName);
+    DVDModelAssert(p && p->getPropertyType() == kSingleChoiceType, kDVDDiskInterfaceLayerSource);
     if (!p || p->getPropertyType() != kSingleChoiceType || !getProject())
         return 0;
     return MethodsFromInterfaceLayer(*getProject()).getSingleChoiceProperty(getID(), pname);
@@ -61,7 +61,7 @@ bool DVDDisk::setTargetByPersistentName(const QString& pname, const Tarnelobject
 Tarnelobject* DVDDisk::missingTarget(const char* pname) const
 {
     DVDModelAssertText(qPrintable(QStringLiteral("the disc has no setting \"%1\"").arg(QLatin1String(pname))),
-                       kSourceName);
+                       kDVDDiskInterfaceLayerSource);
     return nullptr;
 }
 
@@ -69,7 +69,7 @@ bool DVDDisk::refuseMissingSetting(const char* pname) const
 {
     // Nothing can be stored: the caller learns that the change did not happen.
     DVDModelAssertText(qPrintable(QStringLiteral("the disc has no setting \"%1\"").arg(QLatin1String(pname))),
-                       kSourceName);
+                       kDVDDiskInterfaceLayerSource);
     return false;
 }
 

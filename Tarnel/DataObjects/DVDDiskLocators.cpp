@@ -8,7 +8,7 @@
 #include "DataObjects/Tracks/DVDTrack.h"
 
 namespace {
-constexpr const char* kSourceName = "DVDDiskLocators.cpp";
+constexpr const char* kDVDDiskLocatorsSource = "DVDDiskLocators.cpp";
 
 // The nearest ancestor (or the object itself) of one of the classes; none when there is none.
 const Tarnelobject* ancestorOfClass(const Tarnelobject* object, std::initializer_list<int32_t> classIDs)
@@ -95,9 +95,9 @@ DVDObjectLocatorPtr DVDLocateObjectOnDisk(const DVDDisk& disk, const Tarnelobjec
         break;
     case eDVDMarker_CLASSID: {
         const auto* track = dynamic_cast<const DVDTrack*>(ancestorOfClass(parent, {eDVDTrack_CLASSID, eDVDSlideShow_CLASSID}));
-        DVDModelAssert(track, kSourceName);
+        DVDModelAssert(track, kDVDDiskLocatorsSource);
         const int32_t chapterIndex = track ? track->getChapterIndexWithMarker(dynamic_cast<const DVDMarker*>(&object)) : -1;
-        DVDModelAssert(chapterIndex >= 0, kSourceName);
+        DVDModelAssert(chapterIndex >= 0, kDVDDiskLocatorsSource);
         locator->setType(DVDObjectLocator::kChapter);
         locator->setTitleIndex(titleIndex(disk, track));
         locator->setChapterIndex(uint32_t(chapterIndex)); // a negative index is kept as it is
@@ -106,9 +106,9 @@ DVDObjectLocatorPtr DVDLocateObjectOnDisk(const DVDDisk& disk, const Tarnelobjec
     }
     case eDVDStoryEntry_CLASSID: {
         const Tarnelobject* story = ancestorOfClass(parent, {eDVDStory_CLASSID});
-        DVDModelAssert(story, kSourceName);
+        DVDModelAssert(story, kDVDDiskLocatorsSource);
         const Tarnelobject* track = ancestorOfClass(parent, {eDVDTrack_CLASSID, eDVDSlideShow_CLASSID});
-        DVDModelAssert(track, kSourceName);
+        DVDModelAssert(track, kDVDDiskLocatorsSource);
         locator->setType(DVDObjectLocator::kStoryEntry);
         locator->setChapterIndex(positionAmongSiblings(&object));
         locator->setNumChapters(parent ? parent->getNumChildren() : 0);

@@ -22,7 +22,7 @@ bool readLabelled(const QString& text, const QStringList& labels, std::vector<fl
     return true;
 }
 
-bool isNumber(const QVariant& v)
+bool isGeometryNumber(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
@@ -73,11 +73,11 @@ bool DVDPointProperty::setWithDictValueRepresentation(const QVariant& value)
         return false;
     const QVariantMap d = value.toMap();
     bool stored = false;
-    if (isNumber(d.value(QStringLiteral("x")))) {
+    if (isGeometryNumber(d.value(QStringLiteral("x")))) {
         m_x = d.value(QStringLiteral("x")).toFloat();
         stored = true;
     }
-    if (isNumber(d.value(QStringLiteral("y")))) {
+    if (isGeometryNumber(d.value(QStringLiteral("y")))) {
         m_y = d.value(QStringLiteral("y")).toFloat();
         stored = true;
     }
@@ -186,7 +186,7 @@ bool DVDRectProperty::setWithDictValueRepresentation(const QVariant& value)
     const QVariantMap d = value.toMap();
     const char* keys[] = {"x", "y", "width", "height"};
     for (int i = 0; i < 4; ++i)
-        if (isNumber(d.value(QLatin1String(keys[i]))))
+        if (isGeometryNumber(d.value(QLatin1String(keys[i]))))
             m_r[i] = d.value(QLatin1String(keys[i])).toFloat();
     return true;
 }

@@ -41,7 +41,7 @@ std::shared_ptr<DVDAsset> makeVideoAsset(DVDProject* project, Tarnelobject* pare
     return DVDAssetCluster::createAsset(QStringLiteral("DVDVideoAsset"), project, parent, path);
 }
 
-const bool kRegistered = [] {
+const bool kDVDMPEGVideoAssetRegistered = [] {
     DVDAssetCluster::add({QStringLiteral("DVDAsset"), 2, QStringLiteral("DVDVideoAsset"), makeVideoAsset,
                           &DVDVideoAsset::isValidFileType});
     DVDAssetCluster::add({QStringLiteral("DVDTemporalAsset"), 0, QStringLiteral("DVDVideoAsset"), makeVideoAsset,

@@ -6,7 +6,7 @@
 #include "DataObjects/Tarnelobject.h"
 
 namespace {
-const char* const kSourceName = "DVDChoiceList";
+const char* const kDVDMarkerChoiceListsSource = "DVDChoiceList";
 
 // At most max bytes of UTF-8 text, never cutting a character in two.
 QByteArray cutUtf8(QByteArray text, int max)
@@ -595,7 +595,7 @@ QString DVDStreamNumberCL::getItemName(uint32_t index) const
 QString DVDStreamNumberCL::getPName(uint32_t index) const
 {
     if (index >= m_tables.maximum) {
-        DVDModelAssertText("stream index past the last stream", kSourceName);
+        DVDModelAssertText("stream index past the last stream", kDVDMarkerChoiceListsSource);
         return QStringLiteral("0");
     }
     return QString::fromLatin1(m_tables.set[index].pname);

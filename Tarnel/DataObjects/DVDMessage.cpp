@@ -5,7 +5,7 @@
 #include "DataObjects/DVDPropertyP.h"
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/DVDMessage";
+constexpr const char* kDVDMessageSource = "DataObjects/DVDMessage";
 }
 
 DVDMessage::DVDMessage(Passkey, int32_t type, DVDOID source, DVDOID target, DVDMessagePtr cause)
@@ -39,7 +39,7 @@ int32_t DVDMessage::getValueType(uint16_t index) const
 {
     const _MessgValue* v = findValue(index);
     if (!v) {
-        DVDModelAssertText("value", kSourceName);
+        DVDModelAssertText("value", kDVDMessageSource);
         return eDATATYPE_NONE;
     }
     return v->type;
@@ -76,7 +76,7 @@ void DVDMessage::appendValueFromMessage(const DVDMessage& other, uint16_t index)
 {
     const _MessgValue* v = other.findValue(index);
     if (!v) {
-        DVDModelAssertText("value", kSourceName);
+        DVDModelAssertText("value", kDVDMessageSource);
         return;
     }
     const _MessgValue copy = {nullptr, v->type, v->value, v->idValue, v->retained};
@@ -111,11 +111,11 @@ const _MessgValue* DVDMessage::valueOfType(uint16_t index, int32_t typeLow, int3
 {
     const _MessgValue* v = findValue(index);
     if (!v) {
-        DVDModelAssertText("value", kSourceName);
+        DVDModelAssertText("value", kDVDMessageSource);
         return nullptr;
     }
     if (v->type < typeLow || v->type > typeHigh) {
-        DVDModelAssertText("value->type", kSourceName);
+        DVDModelAssertText("value->type", kDVDMessageSource);
         return nullptr;
     }
     return v;
@@ -125,7 +125,7 @@ _MessgValue& DVDMessage::appendRecord(int32_t type)
 {
     static _MessgValue overflow; // the count is 16 bits wide; values past it are dropped
     if (m_countValues == UINT16_MAX) {
-        DVDModelAssertText("m_countValues < 0xFFFF", kSourceName);
+        DVDModelAssertText("m_countValues < 0xFFFF", kDVDMessageSource);
         overflow = _MessgValue{};
         return overflow;
     }

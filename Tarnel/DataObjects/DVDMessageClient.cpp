@@ -5,7 +5,7 @@
 #include "DataObjects/DVDModelAssert.h"
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/DVDMessageClient";
+constexpr const char* kDVDMessageClientSource = "DataObjects/DVDMessageClient";
 }
 
 DVDMessageClient::DVDMessageClient() = default;
@@ -22,7 +22,7 @@ void DVDMessageClient::initAndRegister(const std::shared_ptr<DVDMessageDispatche
 
 void DVDMessageClient::initAndRegisterWithID(const std::shared_ptr<DVDMessageDispatcher>& dispatcher, DVDOID oid)
 {
-    DVDModelAssert(dispatcher != nullptr, kSourceName);
+    DVDModelAssert(dispatcher != nullptr, kDVDMessageClientSource);
     if (!dispatcher)
         return;
     setDispatcher(dispatcher);
@@ -32,22 +32,22 @@ void DVDMessageClient::initAndRegisterWithID(const std::shared_ptr<DVDMessageDis
 
 void DVDMessageClient::setDispatcher(const std::shared_ptr<DVDMessageDispatcher>& dispatcher)
 {
-    DVDModelAssert(!m_registered, kSourceName);
+    DVDModelAssert(!m_registered, kDVDMessageClientSource);
     if (!m_registered)
         m_Dispatcher = dispatcher;
 }
 
 void DVDMessageClient::setID(DVDOID oid)
 {
-    DVDModelAssert(!m_registered, kSourceName);
+    DVDModelAssert(!m_registered, kDVDMessageClientSource);
     if (!m_registered)
         m_oid = oid;
 }
 
 void DVDMessageClient::registerIt()
 {
-    DVDModelAssert(!m_registered, kSourceName);
-    DVDModelAssert(m_Dispatcher != nullptr, kSourceName);
+    DVDModelAssert(!m_registered, kDVDMessageClientSource);
+    DVDModelAssert(m_Dispatcher != nullptr, kDVDMessageClientSource);
     if (m_registered || !m_Dispatcher)
         return;
     const DVDOID oid = m_oid ? m_Dispatcher->addObject(this, m_oid) : m_Dispatcher->addObject(this);

@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr const char* kSourceName = "DataObjects/DVDMessageClient";
+constexpr const char* kDVDMessageClientHelperSource = "DataObjects/DVDMessageClient";
 
 // The property's current value when it is of kind; else a failed assertion and an invalid value.
 QVariant valueOfKind(const DVDPropertyP* property, int32_t kind)
 {
     if (!property || property->getPropertyType() != kind) {
-        DVDModelAssertText("property kind", kSourceName);
+        DVDModelAssertText("property kind", kDVDMessageClientHelperSource);
         return QVariant();
     }
     return property->currentValueForMessage();

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kSourceName = "DataObjects/DVDMessageDispatcher";
+constexpr const char* kDVDMessageDispatcherSource = "DataObjects/DVDMessageDispatcher";
 // The instrument's turn ends after all model work queued for the end of the turn.
 constexpr int kCycleEndOrder = 1000000;
 
@@ -140,8 +140,8 @@ bool DVDMessageDispatcher::sendMessageToLocal(DVDMessage* message)
     const uint32_t value = listener ? listener->checkMessage(message) : 0;
     const DVDOID target = completeAddress(message->getMessageTarget());
     bool delivered = false;
-    DVDModelAssert(DVDOIDSerial(target) != 0, kSourceName);
-    DVDModelAssert(DVDOIDHighWord(target) == DVDOIDHighWord(m_localBroadcastID), kSourceName);
+    DVDModelAssert(DVDOIDSerial(target) != 0, kDVDMessageDispatcherSource);
+    DVDModelAssert(DVDOIDHighWord(target) == DVDOIDHighWord(m_localBroadcastID), kDVDMessageDispatcherSource);
     if (DVDOIDSerial(target) != 0 && DVDOIDHighWord(target) == DVDOIDHighWord(m_localBroadcastID)) {
         if (DVDMessageClient* client = m_HashList.value(target, nullptr))
             delivered = sendMessageToObject(client, message);
@@ -279,7 +279,7 @@ DVDOID DVDMessageDispatcher::addObject(DVDMessageClient* client, DVDOID oid)
     DVDMessageClient* holder = m_HashList.value(oid, nullptr);
     if (holder && holder != client) {
         // Two objects under one id would make every message to either one ambiguous.
-        DVDModelAssertText("id not in use", kSourceName);
+        DVDModelAssertText("id not in use", kDVDMessageDispatcherSource);
         return kDVDInvalidChildOID;
     }
     m_HashList.insert(oid, client);

@@ -9,7 +9,7 @@
 #include <semaphore>
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/DVDMessageSenderDelegate";
+constexpr const char* kDVDMessageSenderDelegateSource = "DataObjects/DVDMessageSenderDelegate";
 }
 
 // One per waiting sender: a private semaphore (nothing system-wide to collide with or leak) and
@@ -60,7 +60,7 @@ bool DVDMessageSenderDelegate::_sendQueuedMessageAndWait(const std::shared_ptr<D
     if (delivered)
         *delivered = false;
     if (!message) {
-        DVDModelAssertText("err == noErr", kSourceName);
+        DVDModelAssertText("err == noErr", kDVDMessageSenderDelegateSource);
         return true;
     }
     auto waiter = std::make_shared<Waiter>();
@@ -117,7 +117,7 @@ bool DVDMessageSenderDelegate::offerToPort(PortMessage& portMessage)
 void DVDMessageSenderDelegate::handlePortMessage(PortMessage portMessage)
 {
     if (!portMessage.message) {
-        DVDModelAssertText("[portMessage components] != nil", kSourceName);
+        DVDModelAssertText("[portMessage components] != nil", kDVDMessageSenderDelegateSource);
     } else {
         const bool delivered = sendMessage(portMessage.message.get());
         portMessage.message.reset();

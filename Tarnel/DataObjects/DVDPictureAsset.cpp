@@ -31,7 +31,7 @@
 #include <mutex>
 
 namespace {
-constexpr int32_t kWidthNr = 176, kHeightNr = 79, kLayersNr = 94, kMaintainAspectNr = 467, kFileNr = 67;
+constexpr int32_t kWidthNr = 176, kHeightNr = 79, kLayersNr = 94, kMaintainAspectNr = 467, kDVDPictureAssetFileNr = 67;
 constexpr int32_t kOnOffList = 3;
 constexpr char kAttributesType[] = "{_PictureAttributes=iiiiiiQQ}";
 const QString kLayerNamesKey = QStringLiteral("LayerNames");
@@ -47,7 +47,7 @@ std::shared_ptr<DVDAsset> makePicture(DVDProject* project, Tarnelobject* parent,
     return DVDPictureAsset::createAsset(project, parent, path);
 }
 
-const bool kRegistered = DVDAssetCluster::add({QStringLiteral("DVDStillAsset"), 0, QStringLiteral("DVDPictureAsset"),
+const bool kDVDPictureAssetRegistered = DVDAssetCluster::add({QStringLiteral("DVDStillAsset"), 0, QStringLiteral("DVDPictureAsset"),
                                                makePicture, [](const QString& path, bool quick, int32_t standard) {
                                                    return DVDPictureAsset::isValidFileType(path, quick, standard);
                                                }});
@@ -377,7 +377,7 @@ void DVDPictureAsset::recalcDuration_recalcParent(bool recalcParent) { setDurati
 void DVDPictureAsset::setPropertiesFromAttributes()
 {
     DVDAsset::setPropertiesFromAttributes();
-    if (!getPropertyByNameNr(kInspectList, kFileNr))
+    if (!getPropertyByNameNr(kInspectList, kDVDPictureAssetFileNr))
         return;
     const _PictureAttributes& a = m_PictureAttributes;
     // Pictures already of a disc's frame size are shown as they are.

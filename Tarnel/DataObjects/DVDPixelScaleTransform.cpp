@@ -5,7 +5,7 @@
 #include "DataObjects/DVDModelAssert.h"
 
 namespace {
-const char* const kSource = "DVDPixelScaleTransform";
+const char* const kDVDPixelScaleTransformSource = "DVDPixelScaleTransform";
 
 // Aspect ratios are compared exactly with these floats.
 constexpr float k4x3 = 4.0f / 3.0f;
@@ -56,11 +56,11 @@ VEZISize DVDPixelScaleTransform::apply(const VisualAsset& object, const VisualAs
 VEZISize DVDPixelScaleTransform::scalingForObject(DVDOID objectID, DVDOID containerID,
                                                   const DVDPixelScaleSource* project)
 {
-    DVDModelAssert(isValidOID(objectID), kSource);
-    DVDModelAssert(isValidOID(containerID), kSource);
+    DVDModelAssert(isValidOID(objectID), kDVDPixelScaleTransformSource);
+    DVDModelAssert(isValidOID(containerID), kDVDPixelScaleTransformSource);
     const VEZISize unit{1.0f, 1.0f};
     if (!project) {
-        DVDModelAssert(project, kSource);
+        DVDModelAssert(project, kDVDPixelScaleTransformSource);
         return unit;
     }
 
@@ -90,7 +90,7 @@ VEZISize DVDPixelScaleTransform::scalingForObject(DVDOID objectID, DVDOID contai
     }
 
     const DVDOID visualOid = project->visualObjectIDFor(containerID);
-    DVDModelAssert(visualOid == containerID, kSource);
+    DVDModelAssert(visualOid == containerID, kDVDPixelScaleTransformSource);
     VisualAssetContainer container;
     if (const DVDResolutionSpecPtr spec = project->getResolutionSpec(visualOid)) {
         container.width = float(spec->width());

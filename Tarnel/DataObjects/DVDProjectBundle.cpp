@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kSourceName = "DataObjects/DVDProject";
+constexpr const char* kDVDProjectBundleSource = "DataObjects/DVDProject";
 
 Platform::Bundle& tarnelBundle() { return Platform::Bundle::named(QStringLiteral("Tarnel")); }
 
@@ -334,7 +334,7 @@ bool DVDProjectBundle::copyEmbeddedResources(const QString& oldBundle, const QSt
 {
     if (oldBundle.isEmpty() || newBundle.isEmpty() || !isDir(oldBundle) || !isDir(newBundle) ||
         !isDir(resourcePath(oldBundle)) || !isDir(resourcePath(newBundle))) {
-        DVDModelAssertText("embedded resources: a bundle or its resource folder is missing", kSourceName);
+        DVDModelAssertText("embedded resources: a bundle or its resource folder is missing", kDVDProjectBundleSource);
         return true;
     }
     for (const QString& item : {QStringLiteral("Styles"), QStringLiteral("Templates")}) {
@@ -347,7 +347,7 @@ bool DVDProjectBundle::copyEmbeddedResources(const QString& oldBundle, const QSt
                 else
                     QFile::remove(to);
             } else {
-                DVDModelAssertText("doomedPathPassedSanityCheck", kSourceName);
+                DVDModelAssertText("doomedPathPassedSanityCheck", kDVDProjectBundleSource);
                 continue;
             }
         }

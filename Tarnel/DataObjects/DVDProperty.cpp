@@ -12,7 +12,7 @@
 #include "Runtime/MainThread.h"
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/DVDProperty";
+constexpr const char* kDVDPropertySource = "DataObjects/DVDProperty";
 const QString kClearCoalescingKey = QStringLiteral("_clearCoalescingFlag:");
 } // namespace
 
@@ -79,7 +79,7 @@ bool DVDProperty::checkChangeMessage(const DVDMessage* msg, const char* operatio
 {
     if (msg && checkMessageType(msg->getMessageType()))
         return true;
-    _TSAssertionToLog(TSAssertionObject(), nullptr, operation, kSourceName, __LINE__,
+    _TSAssertionToLog(TSAssertionObject(), nullptr, operation, kDVDPropertySource, __LINE__,
                       QStringLiteral("Assertion failed: %s"), "false");
     return false;
 }
@@ -142,7 +142,7 @@ bool DVDProperty::loadFromDictionary(const QVariantMap& dict)
 
 std::shared_ptr<DVDProperty> DVDProperty::clone() const
 {
-    DVDModelAssertText("false", kSourceName);
+    DVDModelAssertText("false", kDVDPropertySource);
     return nullptr;
 }
 

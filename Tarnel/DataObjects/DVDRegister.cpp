@@ -17,7 +17,7 @@ const QString DVDRegisterCellUsageDidChangeNotification = QStringLiteral("DVDReg
 
 namespace {
 
-const char* const kSourceName = "DVDRegister";
+const char* const kDVDRegisterSource = "DVDRegister";
 const QString kInUseKey = QStringLiteral("isInUse");
 const QString kSubArrKey = QStringLiteral("SubArr");
 const QString kSubKey = QStringLiteral("Sub");
@@ -157,10 +157,10 @@ uint32_t DVDRegisterCell::getCellID() const
 uint32_t DVDRegisterCell::getCellNr() const
 {
     const uint32_t width = getCellBits();
-    DVDModelAssert(width != 0, kSourceName);
+    DVDModelAssert(width != 0, kDVDRegisterSource);
     if (width == 0)
         return 0;
-    DVDModelAssert(getCellPos() % width == 0, kSourceName);
+    DVDModelAssert(getCellPos() % width == 0, kDVDRegisterSource);
     return getCellPos() / width;
 }
 
@@ -313,7 +313,7 @@ void DVDRegister::_cellSizeHasChanged()
 {
     const uint32_t reg = getRegisterNr();
     const uint32_t width = getRegisterCellSize();
-    DVDModelAssert(width == 1 || width == 2 || width == 4 || width == 8 || width == 16, kSourceName);
+    DVDModelAssert(width == 1 || width == 2 || width == 4 || width == 8 || width == 16, kDVDRegisterSource);
 
     QStringList names;
     for (uint32_t i = 0; i < getNumChildren(); ++i)
@@ -482,7 +482,7 @@ uint32_t DVDRegisterCellCL::getNumItems() const
 {
     if (!m_Register)
         return 0;
-    DVDModelAssert(m_Register->getNumChildren() == m_Register->getNumOfCells(), kSourceName);
+    DVDModelAssert(m_Register->getNumChildren() == m_Register->getNumOfCells(), kDVDRegisterSource);
     return m_Register->getNumOfCells();
 }
 

@@ -9,7 +9,7 @@
 #include "Runtime/Bundle.h"
 
 namespace {
-const char* const kSourceName = "DataObjects/DVDResolutionCL";
+const char* const kDVDResolutionCLSource = "DataObjects/DVDResolutionCL";
 }
 
 // ---- DVDResolutionCL ----
@@ -46,7 +46,7 @@ bool DVDResolutionCL::validIndex(uint32_t index) const
     buildChoiceList();
     if (index < _items.size())
         return true;
-    DVDModelAssertText("index < _numResolutions", kSourceName);
+    DVDModelAssertText("index < _numResolutions", kDVDResolutionCLSource);
     return false;
 }
 

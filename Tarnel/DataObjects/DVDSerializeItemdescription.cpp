@@ -27,7 +27,7 @@ using namespace ItemDescription;
 
 namespace {
 
-constexpr const char* kSourceName = "DataObjects/Serialize/DVDSerializeItemdescription";
+constexpr const char* kDVDSerializeItemdescriptionSource = "DataObjects/Serialize/DVDSerializeItemdescription";
 
 bool isMap(const QVariant& v) { return v.typeId() == QMetaType::QVariantMap; }
 bool isList(const QVariant& v) { return v.typeId() == QMetaType::QVariantList; }
@@ -94,7 +94,7 @@ bool ItemDescription::DVDVideoTitleSet_DeferAllocation::handlesObject(Tarnelobje
 
 void ItemDescription::DVDVideoTitleSet_DeferAllocation::preBuild()
 {
-    DVDModelAssert(m_layer != nullptr, kSourceName);
+    DVDModelAssert(m_layer != nullptr, kDVDSerializeItemdescriptionSource);
     if (m_layer)
         m_layer->stopObserving();
 }
@@ -120,7 +120,7 @@ void ItemDescription::DVDVideoTitleSet_DeferAllocation::postBuild()
 
 void DVDAssetRemap_Converter::addMapping(const QString& storedReference, DVDAsset* asset)
 {
-    DVDModelAssert(asset != nullptr, kSourceName);
+    DVDModelAssert(asset != nullptr, kDVDSerializeItemdescriptionSource);
     if (asset)
         m_mapping.insert(storedReference, asset->getRelRefName());
 }
@@ -198,7 +198,7 @@ bool DVDSerializeItemdescription::serializeRootObjectToFile(const Tarnelobject* 
     const QVariantMap dict = _serializeToDictionary(root);
     QString why;
     const bool succeeded = Platform::writePropertyListFile(dict, path, Platform::PropertyListFormat::XML, &why);
-    DVDModelAssert(succeeded, kSourceName);
+    DVDModelAssert(succeeded, kDVDSerializeItemdescriptionSource);
     if (!succeeded && error)
         *error = why;
     return succeeded;
@@ -239,7 +239,7 @@ void DVDSerializeItemdescription::_serializeAssetsFor(const Tarnelobject* object
             continue;
         Tarnelobject* found = mProject->getObjectByID(reference->oid());
         auto* asset = dynamic_cast<DVDAsset*>(found);
-        DVDModelAssert((found == nullptr) || asset != nullptr, kSourceName);
+        DVDModelAssert((found == nullptr) || asset != nullptr, kDVDSerializeItemdescriptionSource);
         const QString parent = _encodeParentToString(asset);
         if (!asset || parent.isEmpty())
             continue;
@@ -341,7 +341,7 @@ void DVDSerializeItemdescription::_deserializeAssetsFrom(const QVariantList& ass
     for (const QVariant& value : assets) {
         const QVariantMap entry = value.toMap();
         DVDAssetArray* folder = _decodeParentFromString(entry.value(kParentKey).toString());
-        DVDModelAssert(folder != nullptr, kSourceName);
+        DVDModelAssert(folder != nullptr, kDVDSerializeItemdescriptionSource);
         if (!folder)
             continue;
         const QVariantMap record = entry.value(kReferencedObjectKey).toMap();

@@ -6,7 +6,7 @@
 #include <QHash>
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/DVDStringConstants_Property";
+constexpr const char* kDVDStringConstants_PropertySource = "DataObjects/DVDStringConstants_Property";
 }
 
 const DVDPropertyTableEntry gPropertyTable[kDVDLastPropertyNameNumber + 2] = {
@@ -583,11 +583,11 @@ const char* getPropertyCStringWithNumber(int32_t nr)
         return nullptr;
     if (gPropertyTable[nr].property_nr == nr)
         return gPropertyTable[nr].property_string;
-    DVDModelAssertText("gPropertyTable[nr].property_nr==nr", kSourceName);
+    DVDModelAssertText("gPropertyTable[nr].property_nr==nr", kDVDStringConstants_PropertySource);
     for (int32_t i = 1; i <= kDVDLastPropertyNameNumber; ++i)
         if (gPropertyTable[i].property_nr == nr)
             return gPropertyTable[i].property_string;
-    DVDModelAssertText("FALSE", kSourceName);
+    DVDModelAssertText("FALSE", kDVDStringConstants_PropertySource);
     return nullptr;
 }
 
@@ -606,9 +606,9 @@ uint32_t findNumberOfPropertyString(const QString& persistentName)
         h.reserve(kDVDLastPropertyNameNumber + 1);
         for (int32_t i = 1; i <= kDVDLastPropertyNameNumber; ++i) {
             if (gPropertyTable[i].property_nr != i)
-                DVDModelAssertText("i==gPropertyTable[i].property_nr", kSourceName);
+                DVDModelAssertText("i==gPropertyTable[i].property_nr", kDVDStringConstants_PropertySource);
             if (!gPropertyTable[i].property_string) {
-                DVDModelAssertText("gPropertyTable[i].property_string != nil", kSourceName);
+                DVDModelAssertText("gPropertyTable[i].property_string != nil", kDVDStringConstants_PropertySource);
                 continue;
             }
             // The first record of a name wins, as the table is read in order.

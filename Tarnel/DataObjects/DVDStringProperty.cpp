@@ -7,7 +7,7 @@
 #include "Runtime/SequentialArchive.h"
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/DVDStringProperty";
+constexpr const char* kDVDStringPropertySource = "DataObjects/DVDStringProperty";
 }
 
 // ---- Text ----
@@ -133,7 +133,7 @@ DVDStringProperty::DVDStringProperty(int32_t type, DVDOID oid, uint32_t pid, boo
 {
     // The maximum is declared, not enforced: a longer initial value is reported and kept whole.
     if (uint64_t(DVDEightBitFromString(value).size()) > maxlen)
-        DVDModelAssertText("[value cStringLength]<=maxlen", kSourceName);
+        DVDModelAssertText("[value cStringLength]<=maxlen", kDVDStringPropertySource);
 }
 
 DVDStringProperty::DVDStringProperty(DVDOID oid, uint32_t pid, bool userChange, const QString& propName,

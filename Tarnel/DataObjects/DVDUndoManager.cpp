@@ -11,7 +11,7 @@
 const QString DVDUndoManagerDidResetNotification = QStringLiteral("DVDUndoManagerDidResetNotification");
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/DVDUndoManager";
+constexpr const char* kDVDUndoManagerSource = "DataObjects/DVDUndoManager";
 constexpr uint16_t kUndoLevels = 99;
 } // namespace
 
@@ -176,7 +176,7 @@ void DVDUndoManager::closeUndoFrame(uint32_t frame)
 {
     if (frame == 0 || isUndoingOrRedoing())
         return;
-    DVDModelAssert(mInFrame || mOpenFrameList.empty(), kSourceName);
+    DVDModelAssert(mInFrame || mOpenFrameList.empty(), kDVDUndoManagerSource);
     const auto it = std::find(mOpenFrameList.begin(), mOpenFrameList.end(), frame);
     if (it != mOpenFrameList.end())
         mOpenFrameList.erase(it, mOpenFrameList.end());
@@ -210,7 +210,7 @@ void DVDUndoManager::nameNextUndoFrame(const QString& name)
 void DVDUndoManager::addAction(std::function<void()> action)
 {
     if (mInFrame && mWillUseFrame) {
-        DVDModelAssert(!mFrameOpen, kSourceName);
+        DVDModelAssert(!mFrameOpen, kDVDUndoManagerSource);
         mKorrelUndoManager->beginUndoGrouping();
         const QString name = mNextFrameName.isNull() ? QStringLiteral("") : mNextFrameName;
         mKorrelUndoManager->setActionName(name);

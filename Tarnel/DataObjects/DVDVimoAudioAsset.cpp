@@ -40,7 +40,7 @@ constexpr auto kReadWait = 10001ms;
 // How long a start waits for the converter thread to become active or fail.
 constexpr auto kStartWait = 60s;
 
-QString resolvedPath(const QString& path)
+QString audioResolvedPath(const QString& path)
 {
     FileUtils::FSSpec spec;
     if (FileUtils::getFSSpec(&spec, path, true) != 0)
@@ -485,7 +485,7 @@ void DVDVimoAudioAsset::converterThreadBody()
         QAVVimoExitMoviesOnThread();
     };
 
-    const QString path = resolvedPath(getAssetFileName());
+    const QString path = audioResolvedPath(getAssetFileName());
     if (path.isEmpty() || QAVVimoNewMovieFromFile(path, &movie) != 0 || firstSoundMedia(movie, &m_SourceMedia) != 0)
         return finish(kVimoAudioSourceUnusable);
     QAVVimoSoundDescription description;

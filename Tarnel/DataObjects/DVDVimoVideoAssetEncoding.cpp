@@ -2,6 +2,7 @@
 // settings built from them, the background encode asked of the encoder manager (messages 1701 and
 // 1702), the output file's name and its reuse, and the MPEG-2 child made for a finished encode.
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/DVDChoiceListNumbers.h"
 #include "CoreUtils/VEZIUserPreferencesServices.h"
 #include "DataObjects/DVDAssetArrayP.h"
 #include "DVDStandard/DVDContentProfiles.h"
@@ -34,7 +35,7 @@ namespace {
 
 constexpr int32_t kDropFrameNr = 507, kAspect4x3Nr = 508, kBitrateNr = 509, kFieldOrderNr = 510, kTimecodeNr = 511,
                   kVBRNr = 512, kMaxBitrateNr = 513, kTwoPassNr = 514, kMotionEstNr = 515;
-constexpr int32_t kYesNoList = 0, kFieldOrderList = 111, kMotionEstList = 112;
+constexpr int32_t kFieldOrderList = 111, kMotionEstList = 112;
 constexpr DVDOID kMPEGEncoderManager = DVDMakeOID(0, kDVDApplicationDispatcherGroup, kDVDMPEGEncoderManagerSerial);
 constexpr int32_t kNotEncoded = int32_t(0x80001000);
 const QString kWillChange = QStringLiteral("DVDAssetEncodedAssetWillChange");

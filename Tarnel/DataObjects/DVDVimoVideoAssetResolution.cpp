@@ -1,6 +1,7 @@
 // The resolution a movie is encoded at: the "Resolution" property over the disc's resolution list,
 // kept in step with the video's target frame size and rate, and the codec that follows from it.
 #include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/DVDChoiceListNumbers.h"
 
 #include "DVDStandard/DVDStandard.h"
 #include "DataObjects/DVDChoiceProperty.h"
@@ -12,8 +13,8 @@
 
 namespace {
 
-constexpr int32_t kResolutionNr = 555, kResolutionList = 126;
-constexpr int32_t kDropFrameNr = 507, kAspect4x3Nr = 508, kBitrateNr = 509, kMaxBitrateNr = 513;
+constexpr int32_t kResolutionNr = 555;
+constexpr int32_t kDVDVimoVideoAssetResolutionDropFrameNr = 507, kDVDVimoVideoAssetResolutionAspect4x3Nr = 508, kDVDVimoVideoAssetResolutionBitrateNr = 509, kDVDVimoVideoAssetResolutionMaxBitrateNr = 513;
 constexpr uint64_t kNo = 0, kYes = 1;
 const QString kInvalidResolution = QStringLiteral("DVDResolutionInvalid");
 const QString kEncodingResolutionDidChange = QStringLiteral("QAVVimoVideoAssetEncodingResolutionDidChangeNotification");
@@ -73,15 +74,15 @@ void DVDVimoVideoAsset::_setCodecFromResolution()
     if (!codec)
         return;
     _videoSpec->setCodecSpec(codec);
-    if (auto* rate = dynamic_cast<DVDSIntegerProperty*>(getPropertyByNameNr(kInspectList, kBitrateNr))) {
+    if (auto* rate = dynamic_cast<DVDSIntegerProperty*>(getPropertyByNameNr(kInspectList, kDVDVimoVideoAssetResolutionBitrateNr))) {
         rate->setMin(int32_t(codec->minBitrate()), this);
         rate->setMax(int32_t(codec->maxBitrate()), this);
     }
-    if (auto* top = dynamic_cast<DVDSIntegerProperty*>(getPropertyByNameNr(kInspectList, kMaxBitrateNr))) {
+    if (auto* top = dynamic_cast<DVDSIntegerProperty*>(getPropertyByNameNr(kInspectList, kDVDVimoVideoAssetResolutionMaxBitrateNr))) {
         top->setMin(int32_t(codec->minBitrate()), this);
         top->setMax(int32_t(codec->maxBitrate()), this);
     }
-    auto* dropFrame = dynamic_cast<DVDSingleChoiceProperty*>(getPropertyByNameNr(kInspectList, kDropFrameNr));
+    auto* dropFrame = dynamic_cast<DVDSingleChoiceProperty*>(getPropertyByNameNr(kInspectList, kDVDVimoVideoAssetResolutionDropFrameNr));
     if (dropFrame && dropFrame->getSelectedItemValue() == kYes && !resolution->allowsDropFrame())
         dropFrame->setSelectedValue(kNo);
 }
@@ -114,7 +115,7 @@ bool DVDVimoVideoAsset::changeProperty(DVDProperty* property, DVDMessage* messag
 void DVDVimoVideoAsset::setPropertiesFromAttributes()
 {
     DVDVideoAsset::setPropertiesFromAttributes();
-    auto* aspect = dynamic_cast<DVDSingleChoiceProperty*>(getPropertyByNameNr(kInspectList, kAspect4x3Nr));
+    auto* aspect = dynamic_cast<DVDSingleChoiceProperty*>(getPropertyByNameNr(kInspectList, kDVDVimoVideoAssetResolutionAspect4x3Nr));
     const DVDStandard* standard = discStandard();
     if (!aspect || !standard || aspect->getSelectedItemValue() != kYes)
         return;

@@ -4,20 +4,20 @@
 #include "DataObjects/DVDModelAssert.h"
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/DVDMainThread";
+constexpr const char* kOZRProgressReporterSource = "DataObjects/DVDMainThread";
 }
 
 // ---- The application's side: what it leaves out ----
 
-void OZRAppProgressReporter::startProgressDialog() { DVDModelAssertText("respondsToSelector:startProgressDialog", kSourceName); }
+void OZRAppProgressReporter::startProgressDialog() { DVDModelAssertText("respondsToSelector:startProgressDialog", kOZRProgressReporterSource); }
 void OZRAppProgressReporter::startProgressDialogNoCancelButton()
 {
-    DVDModelAssertText("respondsToSelector:startProgressDialogNoCancelButton", kSourceName);
+    DVDModelAssertText("respondsToSelector:startProgressDialogNoCancelButton", kOZRProgressReporterSource);
 }
 #define OZR_UNIMPLEMENTED_BOOL(name, params)                                                                 \
     bool OZRAppProgressReporter::name params                                                                 \
     {                                                                                                        \
-        DVDModelAssertText("respondsToSelector:" #name, kSourceName);                                        \
+        DVDModelAssertText("respondsToSelector:" #name, kOZRProgressReporterSource);                                   \
         return false;                                                                                        \
     }
 OZR_UNIMPLEMENTED_BOOL(stopProgressDialog, ())

@@ -7,31 +7,31 @@
 #include "Runtime/Format.h"
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/DVDMainThread";
+constexpr const char* kOZRTextReporterSource = "DataObjects/DVDMainThread";
 }
 
 // ---- The application's side: what it leaves out ----
 
 int32_t OZRAppTextReporter::openMissingAssetDialog(DVDOID, const QList<DVDOID>&)
 {
-    DVDModelAssertText("respondsToSelector:openMissingAssetDialog:missingAssets:", kSourceName);
+    DVDModelAssertText("respondsToSelector:openMissingAssetDialog:missingAssets:", kOZRTextReporterSource);
     return 0;
 }
 void OZRAppTextReporter::errorDialog(const QString&)
 {
-    DVDModelAssertText("respondsToSelector:errorDialog:", kSourceName);
+    DVDModelAssertText("respondsToSelector:errorDialog:", kOZRTextReporterSource);
 }
 void OZRAppTextReporter::errorDialog(const QString&, const QString&)
 {
-    DVDModelAssertText("respondsToSelector:errorDialog:withTitle:", kSourceName);
+    DVDModelAssertText("respondsToSelector:errorDialog:withTitle:", kOZRTextReporterSource);
 }
 void OZRAppTextReporter::logString(const QString&, int32_t, int32_t)
 {
-    DVDModelAssertText("respondsToSelector:logString:toLog:withFlag:", kSourceName);
+    DVDModelAssertText("respondsToSelector:logString:toLog:withFlag:", kOZRTextReporterSource);
 }
 void OZRAppTextReporter::showError(const QString&, const QString&)
 {
-    DVDModelAssertText("respondsToSelector:showError:withTitle:", kSourceName);
+    DVDModelAssertText("respondsToSelector:showError:withTitle:", kOZRTextReporterSource);
 }
 
 // ---- Forwarding ----

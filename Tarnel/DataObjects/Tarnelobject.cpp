@@ -29,7 +29,7 @@
 #include <mutex>
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/Tarnelobject";
+constexpr const char* kTarnelobjectSource = "DataObjects/Tarnelobject";
 const QString kRecalcSizeKey = QStringLiteral("_recalcSize:");
 const QString kRecalcDurationKey = QStringLiteral("_recalcDuration:");
 // Candidates for unique names are numbered below this bound.
@@ -80,7 +80,7 @@ std::shared_ptr<Tarnelobject> Tarnelobject::create(DVDProject* project, const QS
 bool Tarnelobject::init(DVDProject* project, const QString& name, Tarnelobject* parent, bool nameEditable,
                         bool hasSize, bool hasDuration)
 {
-    DVDModelAssert(project != nullptr, kSourceName);
+    DVDModelAssert(project != nullptr, kTarnelobjectSource);
     if (!project || !project->getDataDispatcher())
         return false;
     initAndRegister(project->getDataDispatcher());
@@ -285,7 +285,7 @@ Tarnelobject* Tarnelobject::getDVDDisk() const
 {
     if (m_Parent)
         return m_Parent->getDVDDisk();
-    DVDModelAssert(m_Project != nullptr, kSourceName);
+    DVDModelAssert(m_Project != nullptr, kTarnelobjectSource);
     return m_Project ? m_Project->getDVDDisk() : nullptr;
 }
 
@@ -367,7 +367,7 @@ uint32_t Tarnelobject::createAndAddChildPropertyAtPos(uint32_t pos, const std::s
         at = m_realChildList->insertItem(pos, child);
         entryAt = m_childProperties->insertItem(pos, entry);
     }
-    DVDModelAssert(at == entryAt, kSourceName);
+    DVDModelAssert(at == entryAt, kTarnelobjectSource);
     if (at != kNotFound) {
         entry->setPropertyID(at);
         child->setParent(this);
@@ -942,7 +942,7 @@ void Tarnelobject::checkValidityRec()
 {
     for (uint32_t i = 0; i < getNumChildren(); ++i) {
         Tarnelobject* child = getChildObj(i);
-        DVDModelAssert(child != nullptr, kSourceName);
+        DVDModelAssert(child != nullptr, kTarnelobjectSource);
         if (child)
             child->checkValidityRec();
     }
@@ -953,7 +953,7 @@ void Tarnelobject::checkValidityRecIfInvalid()
 {
     for (uint32_t i = 0; i < getNumChildren(); ++i) {
         Tarnelobject* child = getChildObj(i);
-        DVDModelAssert(child != nullptr, kSourceName);
+        DVDModelAssert(child != nullptr, kTarnelobjectSource);
         if (child && !child->isValid())
             child->checkValidityRec();
     }
@@ -1036,7 +1036,7 @@ void Tarnelobject::setSizeOrDuration(uint32_t index, int32_t expectedType, uint6
     DVDProperty* p = getProperty(kInspectList, index);
     if (!p)
         return; // an object without the property keeps answering 0
-    DVDModelAssert(p->getPropertyType() == expectedType, kSourceName);
+    DVDModelAssert(p->getPropertyType() == expectedType, kTarnelobjectSource);
     auto* numeric = dynamic_cast<DVDNumericProperty<uint64_t, PROPERTYTYPE_SIZE>*>(p);
     auto* duration = dynamic_cast<DVDNumericProperty<uint64_t, PROPERTYTYPE_DURATION>*>(p);
     auto* ulong = dynamic_cast<DVDNumericProperty<uint64_t, PROPERTYTYPE_ULINTEGER>*>(p);
@@ -1078,7 +1078,7 @@ void Tarnelobject::recalcSizeRec()
 {
     for (uint32_t i = 0; i < getNumChildren(); ++i) {
         Tarnelobject* child = getChildObj(i);
-        DVDModelAssert(child != nullptr, kSourceName);
+        DVDModelAssert(child != nullptr, kTarnelobjectSource);
         if (child)
             child->recalcSizeRec();
     }
@@ -1089,7 +1089,7 @@ void Tarnelobject::recalcDurationRec()
 {
     for (uint32_t i = 0; i < getNumChildren(); ++i) {
         Tarnelobject* child = getChildObj(i);
-        DVDModelAssert(child != nullptr, kSourceName);
+        DVDModelAssert(child != nullptr, kTarnelobjectSource);
         if (child)
             child->recalcDurationRec();
     }
@@ -1590,14 +1590,14 @@ std::shared_ptr<Tarnelobject> Tarnelobject::createChildOfClass(const QString&, c
 
 std::shared_ptr<DVDChoiceList> Tarnelobject::getChoiceList(int32_t nr) const
 {
-    DVDModelAssert(m_Project != nullptr, kSourceName);
+    DVDModelAssert(m_Project != nullptr, kTarnelobjectSource);
     return m_Project ? m_Project->getChoiceList(nr) : nullptr;
 }
 
 std::shared_ptr<DVDChoiceList> Tarnelobject::getLayerChoiceList(uint32_t) const
 {
     // Projects keep no layer lists of their own; pictures answer theirs.
-    DVDModelAssert(m_Project != nullptr, kSourceName);
+    DVDModelAssert(m_Project != nullptr, kTarnelobjectSource);
     return nullptr;
 }
 
@@ -1620,7 +1620,7 @@ bool Tarnelobject::getUsedAssets(DVDFileReferenceSet* references) const
     }
     for (uint32_t i = 0; i < getNumChildren(); ++i) {
         const Tarnelobject* child = getChildObj(i);
-        DVDModelAssert(child != nullptr, kSourceName);
+        DVDModelAssert(child != nullptr, kTarnelobjectSource);
         if (child && child->getUsedAssets(references) && !references)
             return true;
     }

@@ -8,7 +8,7 @@
 #include "DataObjects/Tarnelobject.h"
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/Tarnelobject";
+constexpr const char* kTarnelobjectArchivingSource = "DataObjects/Tarnelobject";
 } // namespace
 
 void Tarnelobject::encodeWithCoder(Platform::SequentialArchiver& coder) const
@@ -93,14 +93,14 @@ void Tarnelobject::initWithCoder(Platform::SequentialUnarchiver& coder)
                 if (oid == readOID) {
                     // Not given a new id: registering it under the copied one could make two
                     // objects share an id. It takes a fresh one.
-                    DVDModelAssertText("new_oid != loc_oid", kSourceName);
+                    DVDModelAssertText("new_oid != loc_oid", kTarnelobjectArchivingSource);
                     oid = 0;
                 }
             }
             initAndRegisterWithID(project->getDataDispatcher(), oid);
             if (!isRegistered() && oid != 0) {
                 // The id is taken: two live objects must never share one.
-                DVDModelAssertText("id of the archived object is in use", kSourceName);
+                DVDModelAssertText("id of the archived object is in use", kTarnelobjectArchivingSource);
                 initAndRegisterWithID(project->getDataDispatcher(), 0);
             }
         }

@@ -16,7 +16,7 @@
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/TarnelobjectArray";
+constexpr const char* kTarnelobjectArraySource = "DataObjects/TarnelobjectArray";
 constexpr DVDOID kNoChild = ~DVDOID(0);
 OptimizedMultiDelete* sTheOptimizedMultiDeleteObject = nullptr;
 
@@ -27,7 +27,7 @@ uint64_t sumOverChildren(const Tarnelobject& folder, uint64_t (Tarnelobject::*fi
     uint64_t sum = 0;
     for (uint32_t i = 0; i < folder.getNumChildren(); ++i) {
         const Tarnelobject* child = folder.getChildObj(i);
-        DVDModelAssert(child != nullptr, kSourceName);
+        DVDModelAssert(child != nullptr, kTarnelobjectArraySource);
         if (child)
             sum += (child->*figure)();
     }
@@ -60,7 +60,7 @@ QString TarnelobjectArray::getChildObjectName() const
 
 std::shared_ptr<Tarnelobject> TarnelobjectArray::createChild(DVDMessage*)
 {
-    DVDModelAssertText("createChild of the base folder class", kSourceName);
+    DVDModelAssertText("createChild of the base folder class", kTarnelobjectArraySource);
     return nullptr;
 }
 
@@ -95,7 +95,7 @@ uint32_t TarnelobjectArray::insertCreatedChild(const std::shared_ptr<Tarnelobjec
     if (!child)
         return kNotFound;
     // A child made for another folder is inserted all the same.
-    DVDModelAssert(child->getParent() == this, kSourceName);
+    DVDModelAssert(child->getParent() == this, kTarnelobjectArraySource);
     return insertChild(child, pos);
 }
 
@@ -242,7 +242,7 @@ bool TarnelobjectArray::moveChildFromPos(uint32_t from, uint32_t to, Tarnelobjec
         at = destChildren->insertItem(to, child);
         entryAt = destEntries->insertItem(to, entry);
     }
-    DVDModelAssert(at == entryAt, kSourceName);
+    DVDModelAssert(at == entryAt, kTarnelobjectArraySource);
     entry->setPropertyID(at);
     child->setParent(dest);
     child->updateObjectStatus(kStatusAttached);
@@ -275,7 +275,7 @@ bool TarnelobjectArray::isAllowedToDeleteChild(DVDOID childOID, uint32_t pos, DV
     if (childOID == 0 || childOID == kNoChild || pos == kNotFound)
         return false;
     Tarnelobject* child = getChildObj(pos);
-    DVDModelAssert(child != nullptr, kSourceName);
+    DVDModelAssert(child != nullptr, kTarnelobjectArraySource);
     if (!child)
         return false;
     std::vector<DVDOID> subtree;
@@ -330,14 +330,14 @@ void TarnelobjectArray::changeSelectedChildrenProperty(DVDMessage* request)
     if (!request || request->getCountValues() == 0)
         return;
     DVDProperty* property = getPropertyByNameFromMessage(request);
-    DVDModelAssert(property != nullptr, kSourceName);
+    DVDModelAssert(property != nullptr, kTarnelobjectArraySource);
     if (getNumChildren() == 0)
         return;
     auto start = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_SELECTED_CHILDREN_START, getID(), modelBroadcastAddress());
     sendMessage(start.get());
     for (uint32_t i = 0; i < getNumChildren(); ++i) {
         Tarnelobject* child = getChildObj(i);
-        DVDModelAssert(child != nullptr, kSourceName);
+        DVDModelAssert(child != nullptr, kTarnelobjectArraySource);
         if (child && child->isSelected())
             child->changeProperty(property, request);
     }
@@ -358,7 +358,7 @@ void TarnelobjectArray::deleteSelectedChildren()
     OptimizedMultiDelete optimizer(getProject(), this);
     for (uint32_t i = getNumChildren(); i-- > 0;) {
         Tarnelobject* child = getChildObj(i);
-        DVDModelAssert(child != nullptr, kSourceName);
+        DVDModelAssert(child != nullptr, kTarnelobjectArraySource);
         if (child && child->isSelected())
             removeChildAtPos(i);
     }
@@ -369,7 +369,7 @@ uint32_t TarnelobjectArray::numSelectedChildren() const
     uint32_t n = 0;
     for (uint32_t i = 0; i < getNumChildren(); ++i) {
         const Tarnelobject* child = getChildObj(i);
-        DVDModelAssert(child != nullptr, kSourceName);
+        DVDModelAssert(child != nullptr, kTarnelobjectArraySource);
         n += child && child->isSelected();
     }
     return n;
@@ -382,7 +382,7 @@ bool TarnelobjectArray::hasAtLeastNSelectedChildren(uint32_t n) const
     uint32_t found = 0;
     for (uint32_t i = 0; i < getNumChildren(); ++i) {
         const Tarnelobject* child = getChildObj(i);
-        DVDModelAssert(child != nullptr, kSourceName);
+        DVDModelAssert(child != nullptr, kTarnelobjectArraySource);
         if (child && child->isSelected() && ++found == n)
             return true;
     }
@@ -394,7 +394,7 @@ std::vector<DVDOID> TarnelobjectArray::getOidListOfSelectedChildren() const
     std::vector<DVDOID> ids;
     for (uint32_t i = 0; i < getNumChildren(); ++i) {
         const Tarnelobject* child = getChildObj(i);
-        DVDModelAssert(child != nullptr, kSourceName);
+        DVDModelAssert(child != nullptr, kTarnelobjectArraySource);
         if (child && child->isSelected())
             ids.push_back(child->getID());
     }
@@ -406,7 +406,7 @@ std::shared_ptr<DVDBitset> TarnelobjectArray::getBitsetOfSelectedChildren() cons
     auto bits = DVDBitset::createDVDBitset(getNumChildren());
     for (uint32_t i = 0; i < getNumChildren(); ++i) {
         const Tarnelobject* child = getChildObj(i);
-        DVDModelAssert(child != nullptr, kSourceName);
+        DVDModelAssert(child != nullptr, kTarnelobjectArraySource);
         if (child && child->isSelected())
             bits->set(i, true);
     }
@@ -569,7 +569,7 @@ OptimizedMultiDelete::OptimizedMultiDelete(DVDProject* project, TarnelobjectArra
     : mProject(project), mArray(array)
 {
     if (sTheOptimizedMultiDeleteObject)
-        _TSAssertionToLog(TSAssertionObject(), nullptr, __PRETTY_FUNCTION__, kSourceName, __LINE__,
+        _TSAssertionToLog(TSAssertionObject(), nullptr, __PRETTY_FUNCTION__, kTarnelobjectArraySource, __LINE__,
                           QStringLiteral("Assertion failed: %s"), "sTheOptimizedMultiDeleteObject == nil");
     sTheOptimizedMultiDeleteObject = this;
 }

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/Tarnelobject";
+constexpr const char* kTarnelobjectChildrenSource = "DataObjects/Tarnelobject";
 } // namespace
 
 void Tarnelobject::nameOfChildChanged(DVDOID childOID)
@@ -37,7 +37,7 @@ DVDChildProperty* Tarnelobject::getChildProperty(uint32_t pos) const
     if (!p)
         return nullptr;
     auto* entry = dynamic_cast<DVDChildProperty*>(p);
-    DVDModelAssert(entry != nullptr && p->getPropertyType() == PROPERTYTYPE_CHILD, kSourceName);
+    DVDModelAssert(entry != nullptr && p->getPropertyType() == PROPERTYTYPE_CHILD, kTarnelobjectChildrenSource);
     if (!entry)
         return nullptr;
     entry->setPropertyID(pos);

@@ -11,7 +11,7 @@
 #include <functional>
 
 namespace {
-const char* const kSourceName = "DataObjects/Tarnelobject";
+const char* const kTarnelobjectLanguageRunsSource = "DataObjects/Tarnelobject";
 
 // The slot operations of one run kind, with its empty value.
 template <typename Value>
@@ -25,7 +25,7 @@ template <typename Value>
 void moveUp(const Slots<Value>& run, uint32_t from, uint32_t to)
 {
     if (from >= to) {
-        DVDModelAssertText("from < to", kSourceName);
+        DVDModelAssertText("from < to", kTarnelobjectLanguageRunsSource);
         return;
     }
     const Value kept = run.get(from);
@@ -38,7 +38,7 @@ template <typename Value>
 void moveDown(const Slots<Value>& run, uint32_t from, uint32_t to)
 {
     if (from <= to) {
-        DVDModelAssertText("from > to", kSourceName);
+        DVDModelAssertText("from > to", kTarnelobjectLanguageRunsSource);
         return;
     }
     const Value kept = run.get(from);
@@ -60,7 +60,7 @@ template <typename Value>
 void insert(const Slots<Value>& run, uint32_t index, uint32_t oldCount, const Value& value)
 {
     if (oldCount < index) {
-        DVDModelAssertText("oldCount >= index", kSourceName);
+        DVDModelAssertText("oldCount >= index", kTarnelobjectLanguageRunsSource);
         return;
     }
     for (uint32_t i = oldCount; i > index; --i)
@@ -72,7 +72,7 @@ template <typename Value>
 void remove(const Slots<Value>& run, uint32_t index, uint32_t oldCount)
 {
     if (index >= oldCount) {
-        DVDModelAssertText("index < oldCount", kSourceName);
+        DVDModelAssertText("index < oldCount", kTarnelobjectLanguageRunsSource);
         return;
     }
     for (uint32_t i = index; i + 1 < oldCount; ++i)

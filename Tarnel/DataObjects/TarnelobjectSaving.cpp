@@ -19,12 +19,12 @@
 
 namespace {
 
-const QString kClassKey = QStringLiteral("Class");
-const QString kNameKey = QStringLiteral("Name");
-const QString kPropertiesKey = QStringLiteral("Properties");
-const QString kExtendedKey = QStringLiteral("Extended");
-const QString kSubKey = QStringLiteral("Sub");
-const QString kChildrenKey = QStringLiteral("Children");
+const QString kTarnelobjectSavingClassKey = QStringLiteral("Class");
+const QString kTarnelobjectSavingNameKey = QStringLiteral("Name");
+const QString kTarnelobjectSavingPropertiesKey = QStringLiteral("Properties");
+const QString kTarnelobjectSavingExtendedKey = QStringLiteral("Extended");
+const QString kTarnelobjectSavingSubKey = QStringLiteral("Sub");
+const QString kTarnelobjectSavingChildrenKey = QStringLiteral("Children");
 
 void logError(const Tarnelobject& object, const QString& key, const QString& what)
 {
@@ -89,8 +89,8 @@ QVariantMap Tarnelobject::saveToDictionary() const
 
 bool Tarnelobject::saveToDictionary(QVariantMap& dict) const
 {
-    dict.insert(kClassKey, getClassPersName());
-    dict.insert(kNameKey, getPersName());
+    dict.insert(kTarnelobjectSavingClassKey, getClassPersName());
+    dict.insert(kTarnelobjectSavingNameKey, getPersName());
     saveClassKeysToDictionary(dict);
 
     QVariantMap properties;
@@ -102,7 +102,7 @@ bool Tarnelobject::saveToDictionary(QVariantMap& dict) const
             if (p && (folder || !skipProperty(p)))
                 p->saveToDictionary(properties);
         }
-    dict.insert(kPropertiesKey, properties);
+    dict.insert(kTarnelobjectSavingPropertiesKey, properties);
 
     if (m_extendedProperties && m_extendedProperties->count() > 0) {
         QVariantMap extended;
@@ -110,7 +110,7 @@ bool Tarnelobject::saveToDictionary(QVariantMap& dict) const
             if (const DVDProperty* p = m_extendedProperties->getItem(i).get())
                 p->saveToDictionary(extended);
         if (!extended.isEmpty())
-            dict.insert(kExtendedKey, extended);
+            dict.insert(kTarnelobjectSavingExtendedKey, extended);
     }
     return getNumChildren() == 0 || saveChildrenToDictionary(dict);
 }
@@ -128,7 +128,7 @@ bool Tarnelobject::saveChildrenToDictionary(QVariantMap& dict) const
         const QString key = child->getPersName();
         if (sub.contains(key)) {
             // A second entry under the same key would replace the first child's data.
-            logError(*this, kSubKey, QStringLiteral("two children named \"%1\"; the child at position %2 was not saved")
+            logError(*this, kTarnelobjectSavingSubKey, QStringLiteral("two children named \"%1\"; the child at position %2 was not saved")
                                          .arg(key)
                                          .arg(i));
             ok = false;
@@ -136,7 +136,7 @@ bool Tarnelobject::saveChildrenToDictionary(QVariantMap& dict) const
         }
         sub.insert(key, childDict);
     }
-    dict.insert(kSubKey, sub);
+    dict.insert(kTarnelobjectSavingSubKey, sub);
     return ok;
 }
 
@@ -150,7 +150,7 @@ bool TarnelobjectArray::saveChildrenToDictionary(QVariantMap& dict) const
             ok = child->saveToDictionary(childDict) && ok;
             children.append(childDict);
         }
-    dict.insert(kChildrenKey, children);
+    dict.insert(kTarnelobjectSavingChildrenKey, children);
     return ok;
 }
 
@@ -161,7 +161,7 @@ bool Tarnelobject::loadPropertiesFromDictionary(const QVariant& stored)
     if (!stored.isValid())
         return true;
     if (stored.typeId() != QMetaType::QVariantMap) {
-        logError(*this, kPropertiesKey, QStringLiteral("not a dictionary, skipped"));
+        logError(*this, kTarnelobjectSavingPropertiesKey, QStringLiteral("not a dictionary, skipped"));
         return false;
     }
     const QVariantMap entries = stored.toMap();
@@ -198,7 +198,7 @@ bool Tarnelobject::loadExtendedFromDictionary(const QVariant& stored)
     if (!stored.isValid())
         return true;
     if (stored.typeId() != QMetaType::QVariantMap) {
-        logError(*this, kExtendedKey, QStringLiteral("not a dictionary, skipped"));
+        logError(*this, kTarnelobjectSavingExtendedKey, QStringLiteral("not a dictionary, skipped"));
         return false;
     }
     bool ok = true;
@@ -221,21 +221,21 @@ bool Tarnelobject::loadExtendedFromDictionary(const QVariant& stored)
 bool Tarnelobject::loadFromDictionaryAtDepth(const QVariantMap& dict, int depth)
 {
     if (depth > kMaxStoredTreeDepth) {
-        logError(*this, kPropertiesKey, QStringLiteral("object tree nested too deep, skipped"));
+        logError(*this, kTarnelobjectSavingPropertiesKey, QStringLiteral("object tree nested too deep, skipped"));
         return false;
     }
-    bool ok = loadPropertiesFromDictionary(dict.value(kPropertiesKey));
-    ok = loadExtendedFromDictionary(dict.value(kExtendedKey)) && ok;
+    bool ok = loadPropertiesFromDictionary(dict.value(kTarnelobjectSavingPropertiesKey));
+    ok = loadExtendedFromDictionary(dict.value(kTarnelobjectSavingExtendedKey)) && ok;
     return loadChildrenFromDictionary(dict, depth) && ok;
 }
 
 bool Tarnelobject::loadChildrenFromDictionary(const QVariantMap& dict, int depth)
 {
-    const auto found = dict.constFind(kSubKey);
+    const auto found = dict.constFind(kTarnelobjectSavingSubKey);
     if (found == dict.cend())
         return true;
     if (found->typeId() != QMetaType::QVariantMap) {
-        logError(*this, kSubKey, QStringLiteral("not a dictionary, skipped"));
+        logError(*this, kTarnelobjectSavingSubKey, QStringLiteral("not a dictionary, skipped"));
         return false;
     }
     const QVariantMap sub = found->toMap();
@@ -248,7 +248,7 @@ bool Tarnelobject::loadChildrenFromDictionary(const QVariantMap& dict, int depth
         if (entry == sub.cend())
             continue;
         if (entry->typeId() != QMetaType::QVariantMap) {
-            logError(*this, kSubKey + QStringLiteral("/") + entry.key(), QStringLiteral("not a dictionary, skipped"));
+            logError(*this, kTarnelobjectSavingSubKey + QStringLiteral("/") + entry.key(), QStringLiteral("not a dictionary, skipped"));
             ok = false;
             continue;
         }
@@ -259,24 +259,24 @@ bool Tarnelobject::loadChildrenFromDictionary(const QVariantMap& dict, int depth
 
 bool TarnelobjectArray::loadChildrenFromDictionary(const QVariantMap& dict, int depth)
 {
-    const auto found = dict.constFind(kChildrenKey);
+    const auto found = dict.constFind(kTarnelobjectSavingChildrenKey);
     if (found == dict.cend())
         return true;
     if (found->typeId() != QMetaType::QVariantList) {
-        logError(*this, kChildrenKey, QStringLiteral("not an array, skipped"));
+        logError(*this, kTarnelobjectSavingChildrenKey, QStringLiteral("not an array, skipped"));
         return false;
     }
     bool ok = true;
     const QVariantList children = found->toList();
     for (int i = 0; i < children.size(); ++i) {
         if (children[i].typeId() != QMetaType::QVariantMap) {
-            logError(*this, kChildrenKey + QStringLiteral("/%1").arg(i), QStringLiteral("not a dictionary, skipped"));
+            logError(*this, kTarnelobjectSavingChildrenKey + QStringLiteral("/%1").arg(i), QStringLiteral("not a dictionary, skipped"));
             ok = false;
             continue;
         }
         const std::shared_ptr<Tarnelobject> child = createChild(nullptr);
         if (!child) {
-            logError(*this, kChildrenKey + QStringLiteral("/%1").arg(i), QStringLiteral("no child could be made"));
+            logError(*this, kTarnelobjectSavingChildrenKey + QStringLiteral("/%1").arg(i), QStringLiteral("no child could be made"));
             ok = false;
             continue;
         }

@@ -35,7 +35,7 @@ const QString MenuAudioObjectKey = QStringLiteral("MenuAudioObjectKey");
 using namespace DSLDiskObserved;
 
 namespace {
-constexpr const char* kSourceName = "DSLDisk.cpp";
+constexpr const char* kDSLDiskSource = "DSLDisk.cpp";
 const QString kAspect = QStringLiteral("DSLDisk");
 const QString kInstrument = QStringLiteral("VTS Allocation");
 const QString kSlideshowWillBeConverted = QStringLiteral("DVDSlideshowWillBeConvertedNotification");
@@ -285,7 +285,7 @@ void DSLDisk::evaluateObject(Tarnelobject* item, DVDVideoTitleSet* vts)
 
 std::vector<Tarnelobject*> DSLDisk::_arrayOfLockedObjectsWithExtendedCompatibilityInVTS(DVDVideoTitleSet* vts) const
 {
-    DVDModelAssert(vts, kSourceName);
+    DVDModelAssert(vts, kDSLDiskSource);
     std::vector<Tarnelobject*> out;
     if (!vts)
         return out;
@@ -297,7 +297,7 @@ std::vector<Tarnelobject*> DSLDisk::_arrayOfLockedObjectsWithExtendedCompatibili
 
 Tarnelobject* DSLDisk::_objectWithHighestCompatibilityInVTS(DVDVideoTitleSet* vts) const
 {
-    DVDModelAssert(vts, kSourceName);
+    DVDModelAssert(vts, kDSLDiskSource);
     if (!vts)
         return nullptr;
     Tarnelobject* candidate = nullptr;
@@ -319,7 +319,7 @@ Tarnelobject* DSLDisk::_objectWithHighestCompatibilityInVTS(DVDVideoTitleSet* vt
 
 void DSLDisk::_evaluateObject(Tarnelobject* item, DVDVideoTitleSet* vts)
 {
-    DVDModelAssert(vts, kSourceName);
+    DVDModelAssert(vts, kDSLDiskSource);
     if (!vts || !_project)
         return;
     QElapsedTimer timer;
@@ -412,7 +412,7 @@ std::vector<DVDVideoTitleSet*> DSLDisk::_evaluateUnlockedItemsWithVTSRange(uint3
         return out;
     UnlockedObjectCounter::startMeasurement();
     const DVDVideoTitleSetArray* folder = videoTitleSetFolder();
-    DVDModelAssert(folder && folder->getNumChildren() > start, kSourceName);
+    DVDModelAssert(folder && folder->getNumChildren() > start, kDSLDiskSource);
     // Positions fixed before the walk: sets made during it are not visited.
     std::vector<uint64_t> sets;
     for (uint32_t p = start; folder && p < start + length; ++p)
@@ -507,7 +507,7 @@ void DSLDisk::buildVideoTitleSetHierarchyForOldProject()
     DVDVideoTitleSetArray* folder = videoTitleSetFolder();
     if (!folder)
         return;
-    DVDModelAssert(folder->getNumChildren() == 0, kSourceName);
+    DVDModelAssert(folder->getNumChildren() == 0, kDSLDiskSource);
     // Title sets present already: the hierarchy exists; items are not added a second time.
     if (folder->getNumChildren() != 0)
         return;

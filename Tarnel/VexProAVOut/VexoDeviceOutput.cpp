@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kGamma18 = 0x1cccc;
+constexpr int32_t kVexoDeviceOutputGamma18 = 0x1cccc;
 constexpr auto kStartWait = std::chrono::seconds(5);
 constexpr auto kSlotsWait = std::chrono::seconds(1);
 
@@ -83,11 +83,11 @@ void VexoDevice::startOutput(const poDeviceSetupInfo& setup)
         vexoLog(0, "VexoDevice useDevice: no ImageDescription provided!");
     if (isKesvo() && appOutputSetup_.imageDescriptionHandle) {
         VexoImageDescription& description = *appOutputSetup_.imageDescriptionHandle;
-        if (description.gama.value_or(0) != kGamma18) {
+        if (description.gama.value_or(0) != kVexoDeviceOutputGamma18) {
             if (description.gama)
                 vexoLog(1, "VexoDevice useDevice: removing image description gamma entry %d of 0x%x because Kesvo needs 0x1cccc (1.8).",
                         1, unsigned(*description.gama));
-            description.gama = kGamma18;
+            description.gama = kVexoDeviceOutputGamma18;
             vexoLog(1, "VexoDevice useDevice: added image description gamma entry of 0x1cccc (1.8) for Kesvo.");
         }
         const float aspect = VexoVideoBuffer::pixelAspectRatioForImageDescription(description);

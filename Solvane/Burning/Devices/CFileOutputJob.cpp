@@ -22,7 +22,7 @@ constexpr uint32_t kChunkSize = 32768;
 constexpr uint32_t kBlockSize = 2048;
 constexpr uint32_t kCreatorCode = 0x6464736B; // 'ddsk'
 constexpr uint32_t kTypeCode = 0x64657669;    // 'devi'
-constexpr int32_t kUnexpectedErr = -20;
+constexpr int32_t kCFileOutputJobUnexpectedErr = -20;
 
 std::string folderOf(const std::string& path)
 {
@@ -200,7 +200,7 @@ long CFileOutputJobThread::Run()
             NimbrelError_SetError(e.GetErrorCode());
     } catch (...) {
         failed = true;
-        NimbrelError_SetError(kUnexpectedErr);
+        NimbrelError_SetError(kCFileOutputJobUnexpectedErr);
     }
     delete file;
     // Nothing drains the ring any more: the image builder, perhaps waiting for space, must stop too.

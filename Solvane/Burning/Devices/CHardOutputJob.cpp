@@ -9,7 +9,7 @@
 #include <sys/statvfs.h>
 
 namespace {
-constexpr size_t kBlockSize = 2048;
+constexpr size_t kCHardOutputJobBlockSize = 2048;
 constexpr int32_t kThreadStartErr = -619;
 } // namespace
 
@@ -35,7 +35,7 @@ uint32_t CHardOutputJob::FreeBlocksInFolder(const std::string& folder)
     struct statvfs info;
     if (folder.empty() || ::statvfs(folder.c_str(), &info) != 0)
         return 0;
-    uint64_t blocks = uint64_t(info.f_bavail) * info.f_frsize / kBlockSize;
+    uint64_t blocks = uint64_t(info.f_bavail) * info.f_frsize / kCHardOutputJobBlockSize;
     if (blocks <= 10)
         return 0;
     blocks -= 10;
@@ -161,7 +161,7 @@ void CHardOutputJob::FixupSwitchBits(uint32_t sector, void* block)
         if (mSwitchBitSectors[i] != sector)
             continue;
         uint32_t offset = mSwitchBitOffsets[i];
-        if (offset / 8 < kBlockSize) // an offset outside the block is ignored, never written
+        if (offset / 8 < kCHardOutputJobBlockSize) // an offset outside the block is ignored, never written
             bytes[offset / 8] &= uint8_t(~(1u << (offset % 8)));
     }
 }

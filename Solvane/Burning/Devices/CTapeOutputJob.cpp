@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr uint32_t kSectorSize = 2048;
+constexpr uint32_t kCTapeOutputJobSectorSize = 2048;
 constexpr uint32_t kCPRMAISize = 6;
-constexpr int32_t kUnexpectedErr = -20;
+constexpr int32_t kCTapeOutputJobUnexpectedErr = -20;
 constexpr long kRingCancelled = 1; // the ring buffer's cancel marker, never a run's error
 
 // Records code as the run's error unless it is a cancel.
@@ -43,7 +43,7 @@ void ThrowIfActionFailed(int32_t result)
 CTapeOutputJob::CTapeOutputJob(CRingBufferTM* ringBuffer, CWritingActions* actions, CThreadManager* threadManager,
                                uint32_t transferSize)
     : CHardOutputJob(ringBuffer, actions, threadManager),
-      mTransferSize(std::max(transferSize, kSectorSize))
+      mTransferSize(std::max(transferSize, kCTapeOutputJobSectorSize))
 {
 }
 
@@ -142,8 +142,8 @@ void CTapeOutputJob::open()
         throw LException(kNoDestinationErr);
     mTapeDevice->InitialDeviceAccess(mRequestedLayer);
 
-    mBlockSize = HasCopyrightMaterial() ? kSectorSize + kCPRMAISize : kSectorSize;
-    mBlocksPerRecord = mTransferSize / kSectorSize;
+    mBlockSize = HasCopyrightMaterial() ? kCTapeOutputJobSectorSize + kCPRMAISize : kCTapeOutputJobSectorSize;
+    mBlocksPerRecord = mTransferSize / kCTapeOutputJobSectorSize;
     mRecordSize = mBlocksPerRecord * mBlockSize;
     mRecordBuffer.assign(mRecordSize, 0);
 
@@ -404,17 +404,17 @@ long CTapeOutputJobThread::Run()
     try {
         const uint32_t blocksPerRecord = mJob->GetBlocksPerRecord();
         const uint32_t blockSize = mJob->GetBlockSize();
-        const bool withCPRMAI = blockSize == kSectorSize + kCPRMAISize;
+        const bool withCPRMAI = blockSize == kCTapeOutputJobSectorSize + kCPRMAISize;
         const bool marks = withCPRMAI && mJob->Supports2054ByteBlocks() && mJob->HasCopyrightMaterial();
         std::vector<uint8_t>& record = mJob->RecordBuffer();
         for (;;) {
             uint32_t length = 0;
-            uint8_t* data = NextChunk(blocksPerRecord * kSectorSize, length);
+            uint8_t* data = NextChunk(blocksPerRecord * kCTapeOutputJobSectorSize, length);
             if (!data)
                 break;
             uint32_t used = 0;
-            for (uint32_t offset = 0; offset + kSectorSize <= length && used + blockSize <= record.size();
-                 offset += kSectorSize) {
+            for (uint32_t offset = 0; offset + kCTapeOutputJobSectorSize <= length && used + blockSize <= record.size();
+                 offset += kCTapeOutputJobSectorSize) {
                 uint8_t* block = data + offset;
                 uint32_t sector = mJob->GetCurrentSector();
                 if (withCPRMAI) {
@@ -427,8 +427,8 @@ long CTapeOutputJobThread::Run()
                 mJob->FixupRMA(sector, block);
                 mJob->FixupMacrovision(sector, block);
                 mJob->FixupSwitchBits(sector, block);
-                std::memcpy(record.data() + used, block, kSectorSize);
-                used += kSectorSize;
+                std::memcpy(record.data() + used, block, kCTapeOutputJobSectorSize);
+                used += kCTapeOutputJobSectorSize;
                 mJob->IncBlocksWritten(1);
                 mJob->SetCurrentSector(sector + 1);
             }
@@ -440,7 +440,7 @@ long CTapeOutputJobThread::Run()
         RecordUnlessCancelled(e.GetErrorCode());
     } catch (...) {
         failed = true;
-        NimbrelError_SetError(kUnexpectedErr);
+        NimbrelError_SetError(kCTapeOutputJobUnexpectedErr);
     }
     // Nothing drains the ring any more: the image builder, perhaps waiting for space, must stop too.
     if (failed)

@@ -19,7 +19,7 @@ void Put32(uint8_t* p, uint32_t v)
     p[3] = uint8_t(v);
 }
 
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t GetUMMC32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 } // namespace
 
@@ -79,9 +79,9 @@ int32_t UMMCDevice::ReadBufferCapacity(uint32_t* total, uint32_t* free)
     int32_t result = GetData(n, data, cdb, 10, 0, 0);
     if (result == 0 || result == kStatusSuccess) {
         if (total)
-            *total = Get32(data + 4);
+            *total = GetUMMC32(data + 4);
         if (free)
-            *free = Get32(data + 8);
+            *free = GetUMMC32(data + 8);
     }
     return result;
 }
@@ -170,7 +170,7 @@ bool UMMCDevice::IsInCurrentProfile(uint16_t profile, const uint8_t* configurati
     // The profile-list feature follows the 8-byte header: code 0, additional length at byte 3.
     if (length < 12)
         return false;
-    uint32_t dataLength = Get32(configuration) + 4;
+    uint32_t dataLength = GetUMMC32(configuration) + 4;
     const uint8_t* feature = configuration + 8;
     uint32_t additional = feature[3];
     uint32_t end = std::min(length, dataLength);
@@ -196,7 +196,7 @@ void Put24(uint8_t* p, uint32_t v)
 }
 
 constexpr int32_t kBadArgument = -50;
-constexpr uint8_t kCheckCondition = 2;
+constexpr uint8_t kUMMCDeviceCheckCondition = 2;
 constexpr uint8_t kPeripheralCDROM = 5;
 constexpr uint32_t kOPCTableStart = 34;
 constexpr uint32_t kOPCEntrySize = 8;
@@ -309,7 +309,7 @@ int32_t UMMCDevice::ReadCD(void* buffer, int32_t lba, int32_t count, uint32_t bl
         result = GetData(n, buffer, cdb, 12, 0, 0xFFFF);
         if (result == 0 || result == kStatusSuccess)
             return 0;
-        if (result == kCheckCondition) {
+        if (result == kUMMCDeviceCheckCondition) {
             const uint8_t* sense = SenseData();
             if ((sense[2] & 0x0F) == 1)
                 return 0; // recovered
@@ -358,7 +358,7 @@ const uint8_t* UMMCDevice::ExtractFeature(const uint8_t* configuration, uint32_t
     if (!configuration || length < 8)
         return nullptr;
     // The data length counts from byte 4; never past what the buffer holds.
-    const uint32_t end = std::min(length, Get32(configuration) + 4);
+    const uint32_t end = std::min(length, GetUMMC32(configuration) + 4);
     uint32_t at = 8;
     for (uint32_t i = 0;; ++i) {
         if (at + 4 > end)

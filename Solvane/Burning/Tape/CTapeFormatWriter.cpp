@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr long kIdentifierRecord = 128;
+constexpr long kCTapeFormatWriterIdentifierRecord = 128;
 constexpr long kControlRecord = 2054;     // DDP 2.00: sectors with their 6-byte header
 constexpr long kControlBlock = 16 * 2054; // one tape block of 16 sectors
 constexpr long kLocationRecord = 16;
@@ -191,7 +191,7 @@ void CTapeDDPFormatWriter::WriteVolumeHeader(const std::string& reelID, const st
 {
     BeginVolume(reelID, ownerID);
     const long twoLayers = mJob->GetNLayer() >= 2;
-    CDDPID_DATWriter(this).WriteFile(kFileWhole, TapeFileName::kDDPID, kIdentifierRecord, kIdentifierRecord, true,
+    CDDPID_DATWriter(this).WriteFile(kFileWhole, TapeFileName::kDDPID, kCTapeFormatWriterIdentifierRecord, kCTapeFormatWriterIdentifierRecord, true,
                                      twoLayers);
     CControlDATWriter(this).WriteFile(kFileWhole, TapeFileName::kControl, kControlRecord, kControlBlock, true, 0);
     OpenImageFile(TapeFileName::kMain);
@@ -213,7 +213,7 @@ void CTapeCMFFormatWriter::WriteVolumeHeader(const std::string& reelID, const st
 {
     BeginVolume(reelID, ownerID);
     const long twoLayers = mJob->GetNLayer() >= 2;
-    NewIdentifierWriter()->WriteFile(kFileWhole, IdentifierFileName(), kIdentifierRecord, kIdentifierRecord, true,
+    NewIdentifierWriter()->WriteFile(kFileWhole, IdentifierFileName(), kCTapeFormatWriterIdentifierRecord, kCTapeFormatWriterIdentifierRecord, true,
                                      twoLayers);
     if (mJob->HasSourceScrambling())
         CVOBLocationTableWriter(this).WriteFile(kFileWhole, VOBTableFileName(), kLocationRecord, kLocationBlock,

@@ -14,33 +14,33 @@
 namespace {
 
 constexpr size_t kRecordLength = 128;
-using Record = std::array<uint8_t, kRecordLength>;
+using MasterRecord = std::array<uint8_t, kRecordLength>;
 
 constexpr uint32_t kControlStartRed = 0x2F200;
 constexpr uint32_t kControlStartBlue = 124928; // written as the digits 00124928
 constexpr uint32_t kControlLength = 16;
 constexpr uint32_t kDataStart = CTapeFormatWriter::kDataStartSector;
 
-Record Spaces()
+MasterRecord Spaces()
 {
-    Record r;
+    MasterRecord r;
     r.fill(' ');
     return r;
 }
 
-void PutText(Record& r, size_t offset, size_t width, const char* text, size_t length)
+void PutText(MasterRecord& r, size_t offset, size_t width, const char* text, size_t length)
 {
     size_t n = std::min(width, length);
     std::memcpy(r.data() + offset, text, n);
     std::memset(r.data() + offset + n, ' ', width - n);
 }
 
-void PutText(Record& r, size_t offset, const char* text)
+void PutText(MasterRecord& r, size_t offset, const char* text)
 {
     PutText(r, offset, std::strlen(text), text, std::strlen(text));
 }
 
-void PutDigits(Record& r, size_t offset, size_t width, uint32_t value)
+void PutDigits(MasterRecord& r, size_t offset, size_t width, uint32_t value)
 {
     for (size_t i = width; i-- > 0;) {
         r[offset + i] = uint8_t('0' + value % 10);
@@ -50,7 +50,7 @@ void PutDigits(Record& r, size_t offset, size_t width, uint32_t value)
 
 char Digit(int value) { return char('0' + (value % 10 + 10) % 10); }
 
-void PutHex(Record& r, size_t offset, uint8_t value)
+void PutHex(MasterRecord& r, size_t offset, uint8_t value)
 {
     static const char kHex[] = "0123456789ABCDEF";
     r[offset] = uint8_t(kHex[value >> 4]);
@@ -58,7 +58,7 @@ void PutHex(Record& r, size_t offset, uint8_t value)
 }
 
 // Bytes 87-96 common to every identifier record; byte 95 by the format.
-void PutDiscFields(Record& r, CHardOutputJob* job, char scrambling)
+void PutDiscFields(MasterRecord& r, CHardOutputJob* job, char scrambling)
 {
     PutText(r, 87, "DV");
     r[89] = uint8_t(Digit(job->GetNSide()));
@@ -72,9 +72,9 @@ void PutDiscFields(Record& r, CHardOutputJob* job, char scrambling)
 }
 
 // A map record: "VVVM", the stream type, "DV", "017" and the stream's file name (a counted string).
-Record IDDPMS(const char* type, const unsigned char* name)
+MasterRecord IDDPMS(const char* type, const unsigned char* name)
 {
-    Record r = Spaces();
+    MasterRecord r = Spaces();
     PutText(r, 0, "VVVM");
     PutText(r, 4, type);
     PutText(r, 38, "DV");
@@ -83,7 +83,7 @@ Record IDDPMS(const char* type, const unsigned char* name)
     return r;
 }
 
-void PutStream(Record& r, uint32_t length, uint32_t start, char storageMode, char scrambling)
+void PutStream(MasterRecord& r, uint32_t length, uint32_t start, char storageMode, char scrambling)
 {
     PutDigits(r, 14, 8, length);
     PutDigits(r, 22, 8, start);
@@ -102,22 +102,22 @@ uint32_t ImageStart(CHardOutputJob* job)
     return first + kDataStart;
 }
 
-Record ImageMap(CHardOutputJob* job, const unsigned char* name)
+MasterRecord ImageMap(CHardOutputJob* job, const unsigned char* name)
 {
-    Record r = IDDPMS("D0", name);
+    MasterRecord r = IDDPMS("D0", name);
     bool storage = job->HasCopyrightMaterial() && job->Supports2054ByteBlocks();
     PutStream(r, job->GetNumberOfSectorsInLayer(), ImageStart(job), storage ? '1' : '0', '0');
     return r;
 }
 
 void WriteRecords(CSequentialAccessDevice* device, long recordLength, long blockLength, bool fixed,
-                  std::initializer_list<const Record*> records)
+                  std::initializer_list<const MasterRecord*> records)
 {
     device->SetBlockSize(blockLength, fixed);
     // Each record is one block of its own, 128 bytes long.
     if (recordLength != long(kRecordLength))
         throw LException(kParamErr);
-    for (const Record* r : records)
+    for (const MasterRecord* r : records)
         device->WriteBlocks(long(kRecordLength), const_cast<uint8_t*>(r->data()), 1);
 }
 
@@ -143,13 +143,13 @@ void CTapeDDPFormatWriter::CDDPID_DATWriter::WriteSelf(EFilePart, long recordLen
                                                        long)
 {
     CHardOutputJob* job = Job();
-    Record id = Spaces();
+    MasterRecord id = Spaces();
     PutText(id, 0, "DDP 2.00");
     PutDiscFields(id, job, job->HasSourceScrambling() ? '3' : '0');
 
-    Record control = IDDPMS("D2", TapeFileName::kControl);
+    MasterRecord control = IDDPMS("D2", TapeFileName::kControl);
     PutStream(control, kControlLength, ControlStart(job), '1', '0');
-    Record image = ImageMap(job, TapeFileName::kMain);
+    MasterRecord image = ImageMap(job, TapeFileName::kMain);
     WriteRecords(Device(), recordLength, blockLength, fixed, {&id, &control, &image});
 }
 
@@ -158,7 +158,7 @@ void CTapeDDPFormatWriter::CDDPID_DATWriter::WriteSelf(EFilePart, long recordLen
 void CTapeCMFFormatWriter::CDDVID_DATWriter::IDDVID(uint8_t* record)
 {
     CHardOutputJob* job = Job();
-    Record r = Spaces();
+    MasterRecord r = Spaces();
     PutText(r, 0, "DDV 1.00");
     char scrambling = !job->HasSourceScrambling() ? '0' : job->Supports2054ByteBlocks() ? '5' : '4';
     PutDiscFields(r, job, scrambling);
@@ -180,17 +180,17 @@ void CTapeCMFFormatWriter::CDDVID_DATWriter::WriteSelf(EFilePart, long recordLen
                                                        long)
 {
     CHardOutputJob* job = Job();
-    Record id;
+    MasterRecord id;
     IDDVID(id.data());
 
-    Record table = IDDPMS("D5", mCMFWriter->VOBTableFileName());
+    MasterRecord table = IDDPMS("D5", mCMFWriter->VOBTableFileName());
     // The table's size in bytes: its header and one entry per title set on this layer.
     size_t entries = VOBLocationsOfLayer(job->GetFirstSectorOfCurrentLayer(), job->GetNumberOfSectorsInLayer()).size();
     PutDigits(table, 14, 8, uint32_t(16 * (entries + 1)));
 
-    Record control = IDDPMS("D2", TapeFileName::kControl);
+    MasterRecord control = IDDPMS("D2", TapeFileName::kControl);
     PutStream(control, kControlLength, ControlStart(job), job->HasCopyrightMaterial() ? '1' : '0', '0');
-    Record image = ImageMap(job, TapeFileName::kImage);
+    MasterRecord image = ImageMap(job, TapeFileName::kImage);
     if (job->HasSourceScrambling())
         WriteRecords(Device(), recordLength, blockLength, fixed, {&id, &table, &control, &image});
     else

@@ -18,7 +18,7 @@ namespace {
 using Record = DDPFormatConverter::Record;
 
 constexpr int kFailed = -1;
-constexpr uint32_t kDataStart = 0x30000;
+constexpr uint32_t kDDPFormatConverterDataStart = 0x30000;
 constexpr uint32_t kHDControlSectors = 32;
 constexpr size_t kCopyChunk = 65535;
 constexpr size_t kSectorData = 2048;
@@ -251,9 +251,9 @@ int DDPFormatConverter::ValidateDDP(PARAM& param)
     }
     MY_FILE_IO& l0 = *param.layer0;
     // The main data never starts below the data area; below it the address would wrap.
-    if (l0.mainStart < kDataStart)
+    if (l0.mainStart < kDDPFormatConverterDataStart)
         return Fail(param.error, l0.path + " has its main data before the data area");
-    l0.mainStartAddress = l0.mainStart - kDataStart;
+    l0.mainStartAddress = l0.mainStart - kDDPFormatConverterDataStart;
     if (param.layer1) {
         MY_FILE_IO& l1 = *param.layer1;
         l1.mainStartAddress = l0.mainLength;

@@ -16,7 +16,7 @@
 namespace {
 
 const QString kData = QStringLiteral("Data");
-const QString kDefaultMarker = QStringLiteral("--default--");
+const QString kQAVStyleSettingValuesDefaultMarker = QStringLiteral("--default--");
 
 const char* const kTextPositionKeys[] = {"SettingFormat_Bottom", "SettingFormat_Top", "SettingFormat_Right",
                                          "SettingFormat_Left", "SettingFormat_Center"};
@@ -80,7 +80,7 @@ uint64_t QAVStyleSetting::unsignedFromNumberOrString(const QVariant& value)
 
 bool QAVStyleSetting::isDefaultMarker() const
 {
-    return mValue.typeId() == QMetaType::QString && mValue.toString() == kDefaultMarker;
+    return mValue.typeId() == QMetaType::QString && mValue.toString() == kQAVStyleSettingValuesDefaultMarker;
 }
 
 QVariant QAVStyleSetting::settingData() const

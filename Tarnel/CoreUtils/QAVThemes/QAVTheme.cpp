@@ -24,7 +24,7 @@ const QString kThemeExtension = QStringLiteral("qavtemplate");
 const QString kStyleExtension = QStringLiteral("qavstyle");
 const QString kDescriptionFile = QStringLiteral("Description.plist");
 const QString kWrittenDescriptionFolder = QStringLiteral("/Contents/Resources/English.lproj/");
-const QString kNotSet = QStringLiteral("notset");
+const QString kQAVThemeNotSet = QStringLiteral("notset");
 
 // Kinds a theme loads, in order; the drop zone only for single styles.
 constexpr int32_t kLoadOrder[] = {kQAVStyleButton, kQAVStyleText, kQAVStyleMenu, kQAVStyleLayout, kQAVStyleGuide,
@@ -314,7 +314,7 @@ QHash<QString, QString> QAVTheme::createAbsolutePathes(const QStringList& paths,
         const QString inside = QAVBundlePaths::resolveInside(bundlePath, path);
         if (inside.isNull()) {
             QAVBundlePaths::reportRefusedPath(bundlePath, path);
-            result.insert(path, kNotSet);
+            result.insert(path, kQAVThemeNotSet);
         } else {
             result.insert(path, inside);
         }

@@ -14,8 +14,8 @@
 
 namespace {
 
-const QString kThemeExtension = QStringLiteral("qavtemplate");
-const QString kStyleExtension = QStringLiteral("qavstyle");
+const QString kQAVThemeManagerThemeExtension = QStringLiteral("qavtemplate");
+const QString kQAVThemeManagerStyleExtension = QStringLiteral("qavstyle");
 const QString kDefaultButtonStyleEntry = QStringLiteral("DefaultButtonStyle.qavstyle");
 const QString kStockPrefix = QStringLiteral("STOCK/");
 const QString kUserPrefix = QStringLiteral("USER/");
@@ -97,8 +97,8 @@ void QAVThemeManager::_loadFromDirectoriesWithProgress(bool progress)
     }
     QString hint;
     using Path = DVDPathInterface;
-    _loadFolder(stockFolder(Path::kTemplates), kThemeExtension, kStockPrefix, kQAVThemeLocationStock, &hint, progress, false);
-    _loadFolder(stockFolder(Path::kStyles), kStyleExtension, kStockPrefix, kQAVThemeLocationStock, &hint, progress, true);
+    _loadFolder(stockFolder(Path::kTemplates), kQAVThemeManagerThemeExtension, kStockPrefix, kQAVThemeLocationStock, &hint, progress, false);
+    _loadFolder(stockFolder(Path::kStyles), kQAVThemeManagerStyleExtension, kStockPrefix, kQAVThemeLocationStock, &hint, progress, true);
 
     if (!m_DefaultButtonStyleNTSC && !m_DefaultButtonStylePAL) {
         // The stock default ships with the program and the library's resources.
@@ -117,13 +117,13 @@ void QAVThemeManager::_loadFromDirectoriesWithProgress(bool progress)
         }
     }
 
-    _loadFolder(Path::localApplicationSupportPath(Path::kTemplates), kThemeExtension, kUserPrefix,
+    _loadFolder(Path::localApplicationSupportPath(Path::kTemplates), kQAVThemeManagerThemeExtension, kUserPrefix,
                 kQAVThemeLocationShared, &hint, progress, false);
-    _loadFolder(Path::localApplicationSupportPath(Path::kStyles), kStyleExtension, kUserPrefix,
+    _loadFolder(Path::localApplicationSupportPath(Path::kStyles), kQAVThemeManagerStyleExtension, kUserPrefix,
                 kQAVThemeLocationShared, &hint, progress, false);
-    _loadFolder(userFolder(Path::kTemplates), kThemeExtension, kUserPrefix, kQAVThemeLocationShared, &hint, progress,
+    _loadFolder(userFolder(Path::kTemplates), kQAVThemeManagerThemeExtension, kUserPrefix, kQAVThemeLocationShared, &hint, progress,
                 false);
-    _loadFolder(userFolder(Path::kStyles), kStyleExtension, kUserPrefix, kQAVThemeLocationShared, &hint, progress,
+    _loadFolder(userFolder(Path::kStyles), kQAVThemeManagerStyleExtension, kUserPrefix, kQAVThemeLocationShared, &hint, progress,
                 false);
     if (progress)
         mUI->stopProgressDialog();
@@ -346,7 +346,7 @@ QString QAVThemeManager::_targetFolder(bool isTheme, bool shared, int32_t* locat
 
 QString QAVThemeManager::_freeBundleName(const QString& folder, const QString& base, bool isTheme)
 {
-    const QString extension = isTheme ? kThemeExtension : kStyleExtension;
+    const QString extension = isTheme ? kQAVThemeManagerThemeExtension : kQAVThemeManagerStyleExtension;
     QString name = base + QLatin1Char('.') + extension;
     for (int counter = 0; QFileInfo::exists(folder + QLatin1Char('/') + name); ++counter) {
         if (counter > 99997)

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kLogAspect = QStringLiteral("QAVThemes");
+const QString kQAVTransitionManagerLogAspect = QStringLiteral("QAVThemes");
 const QString kTransitionsFolder = QStringLiteral("Transitions");
 const QString kZephroInfo = QStringLiteral("ZephroInfo");
 const QString kLocalizedName = QStringLiteral("LocalizedName");
@@ -138,7 +138,7 @@ void QAVTransitionManager::_confineDefinition(QVariantMap& info, const QString& 
 {
     const QVariant className = info.value(QStringLiteral("ClassName"));
     if (className.isValid() && !isRegisteredTransitionViewClass(className.toString())) {
-        TSLog(kLogAspect, 0, QStringLiteral("%@: the view class \"%@\" is not one of ours; the default view is used"),
+        TSLog(kQAVTransitionManagerLogAspect, 0, QStringLiteral("%@: the view class \"%@\" is not one of ours; the default view is used"),
               source, className.toString());
         info.remove(QStringLiteral("ClassName"));
         info.remove(QStringLiteral("NibName"));

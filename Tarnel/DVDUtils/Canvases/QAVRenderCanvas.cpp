@@ -31,11 +31,11 @@ std::set<const void*>& liveCanvases()
 }
 
 // Larger sides than any OpenGL framebuffer takes; a canvas of them could never draw.
-constexpr uint32_t kLargestSide = 16384;
+constexpr uint32_t kQAVRenderCanvasLargestSide = 16384;
 
 bool drawableSize(uint32_t width, uint32_t height)
 {
-    return width > 0 && height > 0 && width <= kLargestSide && height <= kLargestSide;
+    return width > 0 && height > 0 && width <= kQAVRenderCanvasLargestSide && height <= kQAVRenderCanvasLargestSide;
 }
 
 void reportNoContext(const QString& className)

@@ -12,7 +12,7 @@
 #include <cstring>
 
 namespace {
-const char* const kSource = "ImageConverters.cpp";
+const char* const kImageConvertersSource = "ImageConverters.cpp";
 }
 
 CNSImage2RGBConverter::CNSImage2RGBConverter(ImagePtr image) : _image(std::move(image)) {}
@@ -33,7 +33,7 @@ RGBImageInfo& CNSImage2RGBConverter::GetRGBImageInfo(uint32_t w, uint32_t h, uin
     dataSize = size <= UINT32_MAX ? uint32_t(size) : 0;
     if (dataSize)
         pixels = static_cast<uint8_t*>(std::malloc(dataSize));
-    DVDModelAssert(pixels != nullptr, kSource);
+    DVDModelAssert(pixels != nullptr, kImageConvertersSource);
     if (!pixels) {
         dataSize = 0;
         return *this;
@@ -44,7 +44,7 @@ RGBImageInfo& CNSImage2RGBConverter::GetRGBImageInfo(uint32_t w, uint32_t h, uin
     }
     // Only 32-bit premultiplied ARGB has a painter-backed form; other depths start cleared.
     std::memset(pixels, 0, dataSize);
-    DVDModelAssert(bitsPerPixel == 32, kSource);
+    DVDModelAssert(bitsPerPixel == 32, kImageConvertersSource);
     if (bitsPerPixel != 32)
         return *this;
 
@@ -56,8 +56,8 @@ RGBImageInfo& CNSImage2RGBConverter::GetRGBImageInfo(uint32_t w, uint32_t h, uin
     if (sourceX || sourceY || sourceHeight || sourceWidth) {
         const double sx = imageSize.width() / width;
         const double sy = imageSize.height() / height;
-        DVDModelAssert(uint64_t(sourceX) + sourceWidth <= width, kSource);
-        DVDModelAssert(uint64_t(sourceY) + sourceHeight <= height, kSource);
+        DVDModelAssert(uint64_t(sourceX) + sourceWidth <= width, kImageConvertersSource);
+        DVDModelAssert(uint64_t(sourceY) + sourceHeight <= height, kImageConvertersSource);
         // The rectangle is measured from the bottom left; the painter's origin is the top left.
         const double bottomUpY = sourceY * sy;
         const double h2 = sourceHeight * sy;
@@ -67,7 +67,7 @@ RGBImageInfo& CNSImage2RGBConverter::GetRGBImageInfo(uint32_t w, uint32_t h, uin
     QImage target(pixels, int(width), int(height), int(rowBytes), QImage::Format_ARGB32_Premultiplied);
     auto painter = std::make_shared<QPainter>(&target);
     auto context = Platform::GraphicsContext::initWithDrellworkContext(painter);
-    DVDModelAssert(context != nullptr, kSource);
+    DVDModelAssert(context != nullptr, kImageConvertersSource);
     if (context) {
         Platform::GraphicsContext::saveGraphicsState();
         Platform::GraphicsContext::setCurrentContext(context);
@@ -88,7 +88,7 @@ int CNSImage2RGBConverter::FlipImageBuffer()
 
 ImagePtr CRGB2NSImageConverter::GetNSImage() const
 {
-    DVDModelAssert(_info && _info->pixels, kSource);
+    DVDModelAssert(_info && _info->pixels, kImageConvertersSource);
     if (!_info || !_info->pixels || _info->bitsPerPixel != 32 || !_info->width || !_info->height)
         return nullptr;
     // A deep copy: the caller's buffer may go away before the image does.

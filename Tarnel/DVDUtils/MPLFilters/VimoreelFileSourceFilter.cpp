@@ -17,7 +17,7 @@ const uint64_t VimoreelFileSourceVideoOutputPin::frameIsLateTime = 100000;
 
 namespace {
 
-constexpr double kDVDClock = 27000000.0;
+constexpr double kVimoreelFileSourceFilterDVDClock = 27000000.0;
 
 bool isVideoType(uint32_t type) { return type == Platform::fourCC("vide") || type == Platform::fourCC("m2v "); }
 
@@ -177,13 +177,13 @@ int VimoreelFileSourceVideoOutputPin::prepareForPlayback()
 
 uint64_t VimoreelFileSourceVideoOutputPin::movieTimeToDVDTime(int32_t m) const
 {
-    return m <= 0 || m_movieTimeScale <= 0 ? 0 : uint64_t(std::floor(double(m) * kDVDClock / m_movieTimeScale + 0.5));
+    return m <= 0 || m_movieTimeScale <= 0 ? 0 : uint64_t(std::floor(double(m) * kVimoreelFileSourceFilterDVDClock / m_movieTimeScale + 0.5));
 }
 
 uint64_t VimoreelFileSourceVideoOutputPin::mediaTimeToDVDTime(size_t index, int32_t t) const
 {
     const int32_t scale = index < m_mediaTimeScales.size() ? m_mediaTimeScales[index] : 0;
-    return t <= 0 || scale <= 0 ? 0 : uint64_t(std::floor(double(t) * kDVDClock / scale + 0.5));
+    return t <= 0 || scale <= 0 ? 0 : uint64_t(std::floor(double(t) * kVimoreelFileSourceFilterDVDClock / scale + 0.5));
 }
 
 int32_t VimoreelFileSourceVideoOutputPin::mediaTimeToMovieTime(size_t index, int32_t t) const
@@ -206,7 +206,7 @@ int32_t VimoreelFileSourceVideoOutputPin::expectedNextInterestingMovieTime(int32
 {
     if (m_dvdTimePerFrame == 0)
         return -1;
-    const int32_t fm = toMovieTime(std::floor(double(m_dvdTimePerFrame) * m_movieTimeScale / kDVDClock + 0.5));
+    const int32_t fm = toMovieTime(std::floor(double(m_dvdTimePerFrame) * m_movieTimeScale / kVimoreelFileSourceFilterDVDClock + 0.5));
     if (forward)
         return toMovieTime(double(m) + fm);
     return m >= fm ? m - fm : m;
@@ -239,7 +239,7 @@ void VimoreelFileSourceVideoOutputPin::setCurrentMediaSampleProperties(uint32_t 
 {
     const uint64_t pts = std::max(frameTime(), m_inPoint) + m_segmentStart - m_inPoint;
     m_properties.dts = m_properties.cts = pts;
-    m_properties.mediaCurrentTime = double(pts) / kDVDClock;
+    m_properties.mediaCurrentTime = double(pts) / kVimoreelFileSourceFilterDVDClock;
     m_properties.duration = duration;
     m_properties.incomplete = false;
 }
@@ -314,7 +314,7 @@ bool VimoreelFileSourceVideoOutputPin::shouldSkipThisFrame(MPLiReferenceClock* c
 
 void VimoreelFileSourceVideoOutputPin::setMoviePosition(uint64_t target)
 {
-    QAVVimoSetMovieTimeValue(m_movie, toMovieTime(std::floor(double(target) * m_movieTimeScale / kDVDClock + 0.5)));
+    QAVVimoSetMovieTimeValue(m_movie, toMovieTime(std::floor(double(target) * m_movieTimeScale / kVimoreelFileSourceFilterDVDClock + 0.5)));
     QAVVimoMoviesTask(m_movie, 0);
     const int64_t settled = QAVVimoGetMovieTime(m_movie);
     m_currentMovieTime = settled > INT32_MAX ? INT32_MAX : int32_t(std::max<int64_t>(settled, 0));

@@ -12,9 +12,9 @@ namespace {
 
 enum : unsigned long { kRequestNone = 0, kRequestStream = 1, kRequestExit = 2 };
 constexpr uint32_t kOpenForReading = 0x15;
-constexpr uint32_t kPictureStartCode = 0x100;
-constexpr uint32_t kSequenceHeaderCode = 0x1B3;
-constexpr uint32_t kGroupStartCode = 0x1B8;
+constexpr uint32_t kM2VFileSourceFilterPictureStartCode = 0x100;
+constexpr uint32_t kM2VFileSourceFilterSequenceHeaderCode = 0x1B3;
+constexpr uint32_t kM2VFileSourceFilterGroupStartCode = 0x1B8;
 
 } // namespace
 
@@ -243,14 +243,14 @@ void M2VFileSourceOutputPin::process()
         uint32_t picture = 0;
         uint32_t from = 0;
         uint32_t code32 = 0;
-        while ((code32 = findStartCode(current, picture, from)) != 0 && code32 != kPictureStartCode)
+        while ((code32 = findStartCode(current, picture, from)) != 0 && code32 != kM2VFileSourceFilterPictureStartCode)
             from = picture + 4;
-        if (code32 != kPictureStartCode)
+        if (code32 != kM2VFileSourceFilterPictureStartCode)
             break;
         uint32_t cut = 0;
         from = picture + 4;
-        while ((code32 = findStartCode(current, cut, from)) != 0 && code32 != kPictureStartCode
-               && code32 != kGroupStartCode && code32 != kSequenceHeaderCode)
+        while ((code32 = findStartCode(current, cut, from)) != 0 && code32 != kM2VFileSourceFilterPictureStartCode
+               && code32 != kM2VFileSourceFilterGroupStartCode && code32 != kM2VFileSourceFilterSequenceHeaderCode)
             from = cut + 4;
         if (code32 == 0) {
             // No start code follows: at the end of the file this is the last picture (with whatever

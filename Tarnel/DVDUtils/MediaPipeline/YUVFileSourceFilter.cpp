@@ -8,7 +8,7 @@
 static MPLFilterRegistration<YUVFileSourceFilter> myYUVSourceRegistration("YUVFileSourceFilter");
 
 namespace {
-enum : unsigned long { kRequestNone = 0, kRequestStream = 1, kRequestExit = 2 };
+enum : unsigned long { kYUVRequestNone = 0, kYUVRequestStream = 1, kYUVRequestExit = 2 };
 constexpr uint32_t kOpenForReading = 0x15;
 } // namespace
 
@@ -49,20 +49,20 @@ int YUVFileSourceOutputPin::activate()
         return -1;
     if (const int result = create())
         return result;
-    return callWorker(kRequestNone);
+    return callWorker(kYUVRequestNone);
 }
 
 int YUVFileSourceOutputPin::run(const MPLTimeValue& time)
 {
     m_startTime = time;
-    return callWorker(kRequestStream);
+    return callWorker(kYUVRequestStream);
 }
 
-int YUVFileSourceOutputPin::deactivate() { return MPLStopSourceWorker(*this, m_allocator, kRequestExit); }
+int YUVFileSourceOutputPin::deactivate() { return MPLStopSourceWorker(*this, m_allocator, kYUVRequestExit); }
 
 int YUVFileSourceOutputPin::threadProc()
 {
-    return serveRequests(kRequestExit, kRequestStream, [this] { process(); });
+    return serveRequests(kYUVRequestExit, kYUVRequestStream, [this] { process(); });
 }
 
 void YUVFileSourceOutputPin::process()

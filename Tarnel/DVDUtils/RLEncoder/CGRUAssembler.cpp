@@ -1,4 +1,5 @@
 #include "DVDUtils/RLEncoder/CGRUAssembler.h"
+#include "DVDUtils/RLEncoder/BigEndianBytes.h"
 
 #include "CoreUtils/ImageUtils/DrellImageRep.h"
 #include "DVDStandard/DVDContentProfiles.h"
@@ -13,25 +14,6 @@
 #include <new>
 
 namespace {
-
-void Put16(uint8_t* out, uint32_t value)
-{
-    out[0] = uint8_t(value >> 8);
-    out[1] = uint8_t(value);
-}
-
-void Put32(uint8_t* out, uint32_t value)
-{
-    out[0] = uint8_t(value >> 24);
-    out[1] = uint8_t(value >> 16);
-    out[2] = uint8_t(value >> 8);
-    out[3] = uint8_t(value);
-}
-
-uint32_t Get32(const uint8_t* in)
-{
-    return uint32_t(in[0]) << 24 | uint32_t(in[1]) << 16 | uint32_t(in[2]) << 8 | in[3];
-}
 
 // Pixels of a 32-bit picture are host-order words 0xAARRGGBB.
 uint32_t WordAt(const RGBImageInfo& image, uint32_t x, uint32_t y)

@@ -1,4 +1,5 @@
 #include "DVDUtils/RLEncoder/CSPUnit.h"
+#include "DVDUtils/RLEncoder/BigEndianBytes.h"
 #include "DVDUtils/RLEncoder/SPUnitParameters.h"
 
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -6,17 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-
-namespace {
-
-void Put16(uint8_t* out, uint32_t value)
-{
-    out[0] = uint8_t(value >> 8);
-    out[1] = uint8_t(value);
-}
-
-
-} // namespace
 
 // ---- CSP_DCCMD ----
 

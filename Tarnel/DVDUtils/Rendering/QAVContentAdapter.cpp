@@ -7,14 +7,14 @@
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
 
 namespace {
-const char* const kSourceName = "QAVContentAdapter";
+const char* const kQAVContentAdapterSource = "QAVContentAdapter";
 
 // A usable id whose object has gone (deleted content still shown somewhere) is worth a line in the
 // log; the answers then fall back as for no content.
 void reportMissingContent(const DVDVisualContentInterface& ui, DVDOID oid)
 {
     if (isValidOID(oid) && !ui.getObjectPtr(oid))
-        DVDModelAssertText("content object not found", kSourceName);
+        DVDModelAssertText("content object not found", kQAVContentAdapterSource);
 }
 } // namespace
 

@@ -3,17 +3,17 @@
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 namespace {
-constexpr const char* kSourceName = "Tarnel/DVDUtils/Rendering/QAVRenderer";
+constexpr const char* kQAVRendererSource = "Tarnel/DVDUtils/Rendering/QAVRenderer";
 }
 
 // The base facade's checked operations report from its own source.
-#define QAV_BASE_CHECK(op) checkImpl("QAVRenderer::" #op, __LINE__, kSourceName)
+#define QAV_BASE_CHECK(op) checkImpl("QAVRenderer::" #op, __LINE__, kQAVRendererSource)
 
 QAVRenderer::~QAVRenderer()
 {
     // The subclasses clear their implementation before; one left over is reported and let go.
     if (mImpl)
-        _TSAssertionToLog(TSAssertionObject(this), "dealloc", "QAVRenderer::~QAVRenderer", kSourceName, __LINE__,
+        _TSAssertionToLog(TSAssertionObject(this), "dealloc", "QAVRenderer::~QAVRenderer", kQAVRendererSource, __LINE__,
                           QStringLiteral("implementation still set"));
 }
 

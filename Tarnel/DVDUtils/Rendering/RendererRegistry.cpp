@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kSourceName = "Tarnel/DataObjects/adapter/DVDMenuInterface";
+constexpr const char* kRendererRegistrySource = "Tarnel/DataObjects/adapter/DVDMenuInterface";
 
 std::unique_ptr<RendererRegistry>& sharedSlot()
 {
@@ -80,7 +80,7 @@ void RendererRegistry::_createRendererFor(DVDProject* project)
     if (_renderers.count(key)) {
         // Kept: the compilers may be holding it.
         _TSAssertionToLog(TSAssertionObject(this), "_createRendererFor:", "RendererRegistry::_createRendererFor",
-                          kSourceName, __LINE__, QStringLiteral("the project has a renderer already"));
+                          kRendererRegistrySource, __LINE__, QStringLiteral("the project has a renderer already"));
         return;
     }
     std::unique_ptr<VEZIMenuRenderer> renderer = VEZIMenuRenderer::initWithForExport();
@@ -98,7 +98,7 @@ VEZIMenuRenderer* RendererRegistry::rendererFor(DVDProject* project)
         _createRendererFor(project);
         it = _renderers.find(key);
         if (it == _renderers.end()) {
-            _TSAssertionToLog(TSAssertionObject(this), "rendererFor:", "RendererRegistry::rendererFor", kSourceName,
+            _TSAssertionToLog(TSAssertionObject(this), "rendererFor:", "RendererRegistry::rendererFor", kRendererRegistrySource,
                               __LINE__, QStringLiteral("no renderer could be made"));
             return nullptr;
         }

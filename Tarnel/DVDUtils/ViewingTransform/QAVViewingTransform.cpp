@@ -10,7 +10,7 @@
 #include <functional>
 
 namespace {
-const char* const kSourceName = "QAVViewingTransform";
+const char* const kQAVViewingTransformSource = "QAVViewingTransform";
 
 QAVRect makeRect(float x, float y, float w, float h)
 {
@@ -370,7 +370,7 @@ void QAVPreviewTransform::configureWithScreenRect(const QAVRect& s, uint64_t oid
     if (!(video.height > 0) || !(video.width > 0)) {
         // A picture without size (an asset whose picture is missing): shown as one pixel rather
         // than dividing by zero.
-        DVDModelAssert(video.height > 0 && video.width > 0, kSourceName);
+        DVDModelAssert(video.height > 0 && video.width > 0, kQAVViewingTransformSource);
         video = {1, 1};
     }
     const float vw = video.width, vh = video.height;

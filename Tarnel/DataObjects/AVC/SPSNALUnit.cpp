@@ -51,7 +51,7 @@ bool isHighFamily(uint8_t profile)
     return profile == 100 || profile == 110 || profile == 122 || profile == 144 || profile == 244 || profile == 44;
 }
 
-bool exhausted(const BitStream& bs) { return bs.getBitPos() < 0; }
+bool spsExhausted(const BitStream& bs) { return bs.getBitPos() < 0; }
 
 struct SampleAspectRow {
     int height, width;
@@ -207,7 +207,7 @@ bool SPSNALUnit::_readAllParamsFromBitStream(BitStream& bs)
     constraint_set3_flag = bs.getOneBit();
     reserved_zero_4bits = uint8_t(bs.getBits(4));
     level_idc = uint8_t(bs.getBits(8));
-    if (exhausted(bs))
+    if (spsExhausted(bs))
         return refuse(SPSRefusal::Malformed, "level_idc");
     if (profile_idc == 83)
         return refuse(SPSRefusal::ProfileIdc, "profile_idc");
@@ -311,7 +311,7 @@ bool SPSNALUnit::_parseVUI(BitStream& bs)
         num_units_in_tick = bs.getBits(32);
         time_scale = bs.getBits(32);
         fixed_frame_rate_flag = bs.getOneBit();
-        if (exhausted(bs) || num_units_in_tick == 0)
+        if (spsExhausted(bs) || num_units_in_tick == 0)
             return refuse(SPSRefusal::Malformed, "num_units_in_tick");
         if (time_scale == 0)
             return refuse(SPSRefusal::Malformed, "time_scale");

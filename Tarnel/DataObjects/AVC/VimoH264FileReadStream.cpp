@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kAVCAssetLog = QStringLiteral("VEZI_AVCAssetLog");
+const QString kVimoH264FileReadStreamAVCAssetLog = QStringLiteral("VEZI_AVCAssetLog");
 constexpr int64_t kOutputMargin = 50000;
 constexpr uint8_t kStartCode[4] = {0, 0, 0, 1};
 // More descriptions than this are not looked for.
@@ -36,7 +36,7 @@ VimoH264FileReadStream::VimoH264FileReadStream(int32_t bufferSize, bool forParsi
     _inputBuffer.resize(size_t(bufferCapacity()));
     if (forParsing && _infoRecord)
         _parserDelegate = std::make_unique<AVCVideoAUDescCollector>(_infoRecord);
-    TSSetLogDetailLevelFromDefault(kAVCAssetLog, kAVCAssetLog);
+    TSSetLogDetailLevelFromDefault(kVimoH264FileReadStreamAVCAssetLog, kVimoH264FileReadStreamAVCAssetLog);
 }
 
 VimoH264FileReadStream::~VimoH264FileReadStream()
@@ -74,7 +74,7 @@ void VimoH264FileReadStream::fail(int32_t status, const QString& why)
         return;
     _streamError = status;
     _streamErrorText = QStringLiteral("%1: %2").arg(_path, why);
-    TSLog(kAVCAssetLog, 0, QStringLiteral("H.264 stream refused: %@"), _streamErrorText);
+    TSLog(kVimoH264FileReadStreamAVCAssetLog, 0, QStringLiteral("H.264 stream refused: %@"), _streamErrorText);
     if (_parserDelegate)
         _parserDelegate->setError(uint32_t(status));
 }

@@ -15,7 +15,7 @@ const QString kNumberOfObjectsDeletedKey = QStringLiteral("NumberOfObjectsDelete
 const QString kNumberOfObjectsMovedKey = QStringLiteral("NumberOfObjectsMoved");
 
 namespace {
-constexpr const char* kSourceName = "DVDDataCommand.cpp";
+constexpr const char* kDVDDataCommandSource = "DVDDataCommand.cpp";
 
 bool isTrack(const Tarnelobject* o)
 {
@@ -57,20 +57,20 @@ void DVDMacroDataCommand::addCommand(const std::shared_ptr<DVDDataCommand>& comm
 
 void DVDMacroDataCommand::removeCommandAtIndex(uint32_t index)
 {
-    DVDModelAssert(index < _commandArray.size(), kSourceName);
+    DVDModelAssert(index < _commandArray.size(), kDVDDataCommandSource);
     if (index < _commandArray.size())
         _commandArray.erase(_commandArray.begin() + index);
 }
 
 DVDDataCommand* DVDMacroDataCommand::commandAtIndex(uint32_t index) const
 {
-    DVDModelAssert(index < _commandArray.size(), kSourceName);
+    DVDModelAssert(index < _commandArray.size(), kDVDDataCommandSource);
     return index < _commandArray.size() ? _commandArray[index].get() : nullptr;
 }
 
 bool DVDMacroDataCommand::compatibleCommand(const DVDDataCommand*) const
 {
-    DVDModelAssertText("a macro of no kind accepts no command", kSourceName);
+    DVDModelAssertText("a macro of no kind accepts no command", kDVDDataCommandSource);
     return false;
 }
 
@@ -175,7 +175,7 @@ int32_t DVDDeleteDataCommand::_deleteTrack(Tarnelobject* track)
     case DVDDeleteDataCommandDelegate::kSkip:
         return answer;
     default:
-        DVDModelAssertText("the delegate answered neither delete, cancel nor skip", kSourceName);
+        DVDModelAssertText("the delegate answered neither delete, cancel nor skip", kDVDDataCommandSource);
         return answer;
     }
 }
@@ -183,7 +183,7 @@ int32_t DVDDeleteDataCommand::_deleteTrack(Tarnelobject* track)
 void DVDDeleteDataCommand::_deleteStoriesOfTrack(Tarnelobject* track)
 {
     auto* typed = dynamic_cast<DVDTrack*>(track);
-    DVDModelAssert(typed, kSourceName);
+    DVDModelAssert(typed, kDVDDataCommandSource);
     if (!typed)
         return;
     // Always the first story, as many times as there were stories.

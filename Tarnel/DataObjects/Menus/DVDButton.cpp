@@ -1,5 +1,7 @@
 #include "DataObjects/Menus/DVDButton.h"
+#include "DataObjects/DVDChoiceListNumbers.h"
 #include "DataObjects/Menus/DVDButtonTheme.h"
+#include "DataObjects/Menus/DVDStyleSettingSupport.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDAsset.h"
@@ -24,15 +26,12 @@
 #include "Runtime/MainThread.h"
 
 namespace {
-const char* const kSource = "DataObjects/DVDButton";
+const char* const kDVDButtonSource = "DataObjects/DVDButton";
 
 // Project lists.
-constexpr int32_t kYesNoList = 0;
 constexpr int32_t kNotSetList = 1;
-constexpr int32_t kOnOffList = 3;
 constexpr int32_t kSubtitleOnOffList = 4;
 constexpr int32_t kSelectionTypeList = 13;
-constexpr int32_t kTargetList = 35;
 constexpr int32_t kTargetOrResumeList = 36;
 constexpr int32_t kContentAssetList = 46;
 constexpr int32_t kButtonTransitionModeList = 49;
@@ -50,15 +49,16 @@ constexpr int32_t kNavigationListNr = 10006;
 constexpr int32_t kRectNr = 269;
 constexpr int32_t kJumpNr = 82;
 constexpr int32_t kNavUpNr = 156, kNavDownNr = 65, kNavLeftNr = 96, kNavRightNr = 113;
-constexpr int32_t kTextNr = 352;
-constexpr int32_t kTextPositionNr = 354;
-constexpr int32_t kTextboxAlignmentNr = 355;
 constexpr int32_t kShapeNr = 26;
-constexpr int32_t kContentOffsetNr = 503;
+// The numbers that styles write and capture too.
+using DVDStyleSettingSupport::kContentAssetNr;
+using DVDStyleSettingSupport::kContentOffsetNr;
+using DVDStyleSettingSupport::kStartFrameNr;
+using DVDStyleSettingSupport::kTextboxAlignmentNr;
+using DVDStyleSettingSupport::kTextInHighlightNr;
+using DVDStyleSettingSupport::kTextNr;
+using DVDStyleSettingSupport::kTextPositionNr;
 constexpr int32_t kTransitionModeNr = 544;
-constexpr int32_t kTextInHighlightNr = 484;
-constexpr int32_t kContentAssetNr = 487;
-constexpr int32_t kStartFrameNr = 488;
 constexpr int32_t kIsTextOnlyNr = 498;
 constexpr int32_t kIsDropZoneNr = 505;
 constexpr int32_t kFirstTextNr = 446;
@@ -283,9 +283,9 @@ void DVDButton::convertButton_DropZone(bool dropZone, bool textObject)
     if (wasDropZone == dropZone && wasText == textObject)
         return;
     if (dropZone && textObject)
-        DVDModelAssertText("(!dropZone) || (!textObject)", kSource);
+        DVDModelAssertText("(!dropZone) || (!textObject)", kDVDButtonSource);
     if (wasDropZone && wasText)
-        DVDModelAssertText("(!wasDropZone) || (!wasTexObject)", kSource);
+        DVDModelAssertText("(!wasDropZone) || (!wasTexObject)", kDVDButtonSource);
     const bool wasButton = !wasDropZone && !wasText;
     auto* folder = dynamic_cast<TarnelobjectArray*>(getParent());
     const bool attached = folder && isAttached();
@@ -530,7 +530,7 @@ void DVDButton::_adjustDurationAndMotion(const Tarnelobject* asset)
 {
     auto* menu = dynamic_cast<DVDMenu*>(getParentOfType(eDVDMenu_CLASSID));
     if (!menu) {
-        DVDModelAssertText("[menu isKindOfClass:[DVDMenu class]]", kSource);
+        DVDModelAssertText("[menu isKindOfClass:[DVDMenu class]]", kDVDButtonSource);
         return;
     }
     const uint64_t motion = menu->getMotionDuration();

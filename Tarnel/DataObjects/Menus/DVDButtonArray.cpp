@@ -21,8 +21,8 @@
 #include "Runtime/MainThread.h"
 
 namespace {
-const char* const kSource = "DataObjects/DVDButtonArray";
-constexpr int32_t kNotSetList = 1;
+const char* const kDVDButtonArraySource = "DataObjects/DVDButtonArray";
+constexpr int32_t kDVDButtonArrayNotSetList = 1;
 constexpr int32_t kNumPadList = 113;
 constexpr int32_t kDefaultButtonNr = 29;
 constexpr int32_t kButtonsChangedTargetType = 1;
@@ -206,7 +206,7 @@ std::optional<uint16_t> DVDButtonArray::buttonLimit(int32_t* aspectCode) const
     } else if (owner->getClassID() == eDVDMarker_CLASSID) {
         const auto* track = dynamic_cast<const DVDClipTrackP*>(owner->getParentOfType(eDVDTrack_CLASSID));
         if (!track) {
-            DVDModelAssertText("spec", kSource);
+            DVDModelAssertText("spec", kDVDButtonArraySource);
             return uint16_t(0);
         }
         aspect = track->getDisplayAspectRatio();
@@ -292,7 +292,7 @@ std::shared_ptr<DVDChoiceList> DVDButtonArray::getButtonChoiceListNS() const
     if (!m_ButtonCompChoiceList) {
         auto buttons = std::make_shared<DVDButtonCL>(const_cast<DVDButtonArray*>(this));
         buttons->setDefaultListNr(10000);
-        m_ButtonCompChoiceList = DVDCompChoiceList::create({Tarnelobject::getChoiceList(kNotSetList), buttons}, true);
+        m_ButtonCompChoiceList = DVDCompChoiceList::create({Tarnelobject::getChoiceList(kDVDButtonArrayNotSetList), buttons}, true);
         m_ButtonCompChoiceList->setDefaultListNr(kNavigationListNr);
     }
     return m_ButtonCompChoiceList;

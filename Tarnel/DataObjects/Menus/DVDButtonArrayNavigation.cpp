@@ -13,7 +13,7 @@
 #include <cmath>
 
 namespace {
-const char* const kSource = "DataObjects/DVDButtonArray";
+const char* const kDVDButtonArrayNavigationSource = "DataObjects/DVDButtonArray";
 
 int compare(double a, double b)
 {
@@ -56,7 +56,7 @@ void DVDButtonArray::_autoAssignNavigation()
 {
     int32_t pattern = VEZIUserPreferences().getMenuAutoAssignButtonReading();
     if (pattern != 0 && pattern != 1) {
-        DVDModelAssertText("0", kSource);
+        DVDModelAssertText("0", kDVDButtonArrayNavigationSource);
         pattern = 0;
     }
     autoAssignNavigationWithHorzPattern(pattern, pattern);

@@ -17,7 +17,7 @@
 #include <cmath>
 
 namespace {
-const char* const kSource = "DataObjects/DVDButton";
+const char* const kDVDButtonGeometrySource = "DataObjects/DVDButton";
 
 QAVRect toQAV(const QRectF& r)
 {
@@ -89,7 +89,7 @@ DVDResolutionSpecPtr DVDButton::_resolutionSpecFromParent() const
         if (const DVDStandard* first = DVDStandardVersion1::sharedInstance(ntsc))
             found = first->resolutionSpecDefault();
     if (!found)
-        DVDModelAssertText("resSpec", kSource);
+        DVDModelAssertText("resSpec", kDVDButtonGeometrySource);
     return standard && found ? standard->resolutionSpecWithD1LowerBounds(found) : found;
 }
 

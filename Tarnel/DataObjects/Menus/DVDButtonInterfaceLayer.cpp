@@ -22,8 +22,8 @@
 #include <numbers>
 
 namespace {
-const char* const kSource = "DataObjects/DVDButton";
-constexpr int32_t kFirstTextNr = 446;
+const char* const kDVDButtonInterfaceLayerSource = "DataObjects/DVDButton";
+constexpr int32_t kDVDButtonInterfaceLayerFirstTextNr = 446;
 
 // What display forms leave out of a stored text: its background and the rendering-only distortions.
 void stripDisplayAttributes(QVariantMap& attributes)
@@ -78,7 +78,7 @@ Tarnelobject* DVDButton::objectOf(DVDOID oid) const
 
 QString DVDButton::textPropertyName(uint8_t index) const
 {
-    return getPropertyStringWithNumber(kFirstTextNr + std::min<int32_t>(index, kMaxLanguages - 1));
+    return getPropertyStringWithNumber(kDVDButtonInterfaceLayerFirstTextNr + std::min<int32_t>(index, kMaxLanguages - 1));
 }
 
 // ---- Plain values ----
@@ -111,7 +111,7 @@ bool DVDButton::setStartFrameWithValue(uint64_t frame)
     if (const Tarnelobject* asset = getContentAssetAsAsset()) {
         const auto* assetObj = dynamic_cast<const DVDAsset*>(asset);
         if (!assetObj)
-            DVDModelAssertText("(assetObj == nil) || [assetObj isKindOfClass:[DVDAsset class]]", kSource);
+            DVDModelAssertText("(assetObj == nil) || [assetObj isKindOfClass:[DVDAsset class]]", kDVDButtonInterfaceLayerSource);
         // A start frame inside a video lies on a GOP boundary.
         if (dynamic_cast<const DVDVideoAsset*>(asset) && getProject())
             DVDAssetInterface(*getProject()).getAssetGOPAdjustedSCR(asset->getID(), &frame, 0, false);
@@ -332,7 +332,7 @@ float DVDButton::_horizontalScaleFactor() const
     const auto resolution = _resolutionSpecFromParent();
     const float s = QAVScalingUtilities::sharedInstance().horizontalScaleFactorForResolution(resolution.get(), aspect != 0);
     if (s == 0)
-        DVDModelAssertText("scaleFactor", kSource);
+        DVDModelAssertText("scaleFactor", kDVDButtonInterfaceLayerSource);
     return s;
 }
 
@@ -340,7 +340,7 @@ int DVDButton::_quadrant(double x)
 {
     constexpr double pi = std::numbers::pi;
     if (x > 2.0 * pi)
-        DVDModelAssertText("theta <= (2.0 * pi)", kSource);
+        DVDModelAssertText("theta <= (2.0 * pi)", kDVDButtonInterfaceLayerSource);
     if ((x >= 0 && x < pi / 2) || x == 2.0 * pi)
         return 1;
     if (x >= pi / 2 && x < pi)

@@ -13,7 +13,7 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 
 namespace {
-const char* const kSource = "DataObjects/DVDButton";
+const char* const kDVDButtonLanguageSupportSource = "DataObjects/DVDButton";
 } // namespace
 
 uint32_t DVDButton::languageCount() const
@@ -49,7 +49,7 @@ bool DVDButton::languageChangeApplies(uint32_t* count, uint32_t maxCount, const 
         return false;
     *count = languageCount();
     if (*count > maxCount) {
-        DVDModelAssertText(assertion, kSource);
+        DVDModelAssertText(assertion, kDVDButtonLanguageSupportSource);
         return false;
     }
     return true;
@@ -105,7 +105,7 @@ void DVDButton::languageDeleted(const DVDMessage& message)
 
 void DVDButton::diskPropChanged(const DVDMessage& message)
 {
-    if (DVDIsCurrentLanguageChange(message, getProject(), languageCount(), kSource))
+    if (DVDIsCurrentLanguageChange(message, getProject(), languageCount(), kDVDButtonLanguageSupportSource))
         _resetActualLanguage();
 }
 

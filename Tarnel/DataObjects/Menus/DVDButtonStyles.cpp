@@ -33,7 +33,7 @@ namespace {
 
 const QString kLogAspect = QStringLiteral("QAVThemes");
 const char* const kAssertSource = "DataObjects/DVDButtonTheme";
-const QString kNotSet = QStringLiteral("notset");
+const QString kDVDButtonStylesNotSet = QStringLiteral("notset");
 const QString kAutoFill = QStringLiteral("ButtonTextStyle_AutoFillText");
 const QString kAutoFillArchived = QStringLiteral("ButtonTextStyle_AutoFillTextArchived");
 
@@ -246,7 +246,7 @@ void applyContentAssetTo(const QAVStyleSetting& setting, DVDButton* button)
     const QString path = map.value(QStringLiteral("Path")).toString();
     DVDOID asset = 0;
     DVDProject* project = button->getProject();
-    if (!path.isEmpty() && !is(path, kNotSet) && project) {
+    if (!path.isEmpty() && !is(path, kDVDButtonStylesNotSet) && project) {
         DVDAssetFolderInterface folders(*project);
         if (DVDAssetArray* themeFolder = folders.assetArrayObj(folders.getOrAddThemeFolder())) {
             auto request = DVDMessage::createDVDMessage(0, 0, 0);
@@ -280,7 +280,7 @@ void applyShapeTo(const QAVStyleSetting& setting, DVDButton* button, bool dropZo
     const bool patch = !type.isValid() || is(type.toString(), QStringLiteral("ShapeTypePatch"));
     const QString path = map.value(QStringLiteral("Path")).toString();
     DVDOID asset = 0;
-    if (!path.isEmpty() && !is(path, kNotSet)) {
+    if (!path.isEmpty() && !is(path, kDVDButtonStylesNotSet)) {
         if (DVDAssetArray* super = superAssetFolder(button)) {
             DVDAssetArray* core = patch ? super->getCorePatchAssetArray() : super->getCoreShapeAssetArray();
             DVDAssetArray* user = patch ? super->getUserPatchAssetArray() : super->getUserShapeAssetArray();

@@ -13,7 +13,7 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
-const char* const kSource = "DataObjects/DVDGuide";
+const char* const kDVDGuideSource = "DataObjects/DVDGuide";
 constexpr int32_t kGuideTypeList = 110;
 const QString kTypeName = QStringLiteral("GuideType");
 const QString kOffsetName = QStringLiteral("GuideOffset");
@@ -99,14 +99,14 @@ DVDResolutionSpecPtr DVDGuide::_resolutionSpecFromParent() const
     if (const Tarnelobject* menu = getParent() ? getParent()->getParentOfType(eDVDMenu_CLASSID) : nullptr) {
         const auto* visual = dynamic_cast<const DVDTransitionMenuP*>(menu);
         if (!visual)
-            DVDModelAssertText("[menu conformsToProtocol:@protocol(DVDVisualContaining)]", kSource);
+            DVDModelAssertText("[menu conformsToProtocol:@protocol(DVDVisualContaining)]", kDVDGuideSource);
         if (visual)
             spec = visual->getResolutionSpec();
     }
     if (!spec) {
         const DVDStandard* first = DVDStandardVersion1::sharedInstance(true);
         spec = first ? first->resolutionSpecDefault() : nullptr;
-        DVDModelAssert(spec, kSource);
+        DVDModelAssert(spec, kDVDGuideSource);
     }
     const auto* disk = dynamic_cast<const DVDDisk*>(getDVDDisk());
     const DVDStandard* standard = disk ? disk->getDVDStandard() : nullptr;

@@ -1,4 +1,5 @@
 #include "DataObjects/Menus/DVDMenu.h"
+#include "DataObjects/DVDChoiceListNumbers.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDStandard.h"
@@ -34,22 +35,16 @@
 #include "Runtime/SequentialArchive.h"
 
 namespace {
-const char* const kSource = "DataObjects/DVDMenu";
+const char* const kDVDMenuSource = "DataObjects/DVDMenu";
 
 // Project lists.
-constexpr int32_t kYesNoList = 0;
-constexpr int32_t kDisplayModeList = 17;
-constexpr int32_t kOverlayEncodingList = 22;
 constexpr int32_t kTimeoutTargetList = 35;
 constexpr int32_t kGoUpTargetList = 36;
 constexpr int32_t kOverlayAssetList = 45;
 constexpr int32_t kBackgroundAssetList = 46;
 constexpr int32_t kMenuTransitionModeList = 48;
-constexpr int32_t kScriptList = 53;
-constexpr int32_t kUserOperationsList = 71;
 constexpr int32_t kPreselectSourceList = 74;
 constexpr int32_t kEndStateList = 75;
-constexpr int32_t kResolutionList = 126;
 // The target list of menus in the project's cache of jump targets.
 constexpr int32_t kMenuTargetChangeType = 0;
 // "Previous Program", "Next Program", "Forward Scan", "Backward Scan", "Still Off", "Pause On / Off".
@@ -682,7 +677,7 @@ void DVDMenu::initMembers()
     m_Transition = getTransition();
     m_AudioStreamLanguageArray = DVDFixedChildNamed<DVDMenuAudioStreamArray>(*this, kAudioFolderName);
     if (!m_AudioStreamLanguageArray)
-        DVDModelAssertText("[audioFolder isKindOfClass:[DVDMenuAudioStreamArray class]]", kSource);
+        DVDModelAssertText("[audioFolder isKindOfClass:[DVDMenuAudioStreamArray class]]", kDVDMenuSource);
 }
 
 // ---- Menu folder ----

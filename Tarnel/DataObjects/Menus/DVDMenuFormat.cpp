@@ -27,23 +27,23 @@
 #include <QFileInfo>
 
 namespace {
-const char* const kSource = "DataObjects/DVDMenu";
-constexpr int32_t kResolutionList = 126;
+const char* const kDVDMenuFormatSource = "DataObjects/DVDMenu";
+constexpr int32_t kDVDMenuFormatResolutionList = 126;
 // Display mode by aspect-ratio code and back (the same table both ways).
-constexpr int32_t kAspectOfDisplayMode[4] = {0, 2, 1, 3};
-const char* const kAspectNames[4] = {"4:3", "16:9Letterbox", "16:9PanScan", "16:9PanScanLetterbox"};
+constexpr int32_t kDVDMenuFormatAspectOfDisplayMode[4] = {0, 2, 1, 3};
+const char* const kDVDMenuFormatAspectNames[4] = {"4:3", "16:9Letterbox", "16:9PanScan", "16:9PanScanLetterbox"};
 } // namespace
 
 // ---- Display mode and aspect ratio ----
 
 int32_t DVDMenu::aspectRatioOfDisplayMode(uint64_t mode)
 {
-    return mode < 4 ? kAspectOfDisplayMode[mode] : 0;
+    return mode < 4 ? kDVDMenuFormatAspectOfDisplayMode[mode] : 0;
 }
 
 uint32_t DVDMenu::displayModeOfAspectRatio(int32_t code)
 {
-    return code >= 0 && code < 4 ? uint32_t(kAspectOfDisplayMode[code]) : 0;
+    return code >= 0 && code < 4 ? uint32_t(kDVDMenuFormatAspectOfDisplayMode[code]) : 0;
 }
 
 uint32_t DVDMenu::getDisplayMode() const
@@ -75,7 +75,7 @@ bool DVDMenu::_canChangeAspectRatioTo(int32_t code) const
 void DVDMenu::_errorTooManyButtonsForAspectRatio(int32_t code) const
 {
     const DVDStandard* standard = getProject() ? DVDDiskInterface(*getProject()).getDVDStandard() : nullptr;
-    const QString name = code >= 0 && code < 4 ? DVDErrorMessageText(kAspectNames[code]) : QString();
+    const QString name = code >= 0 && code < 4 ? DVDErrorMessageText(kDVDMenuFormatAspectNames[code]) : QString();
     const int count = standard ? int(standard->maxButtonCountForAspectRatio(code)) : 0;
     DVDErrorContext::currentErrorContext().recordError(
         DVDError::errorWithFormat(DVDErrorMessageText("TooManyMenuButtons"), name, count));
@@ -101,7 +101,7 @@ QString DVDMenu::getResolution() const
 
 bool DVDMenu::setResolution(const QString& name)
 {
-    const auto list = getChoiceList(kResolutionList);
+    const auto list = getChoiceList(kDVDMenuFormatResolutionList);
     for (uint32_t i = 0, n = list ? list->getNumItems() : 0; i < n; ++i) {
         if (list->getPName(i).compare(name, Qt::CaseInsensitive) != 0)
             continue;
@@ -171,7 +171,7 @@ void DVDMenu::setMenuEncodedFileName(const QString& name)
 {
     DVDProperty* p = getProperty(kInspectList, m_EncodedMenuFilenameId);
     if (!p) {
-        DVDModelAssertText("[self getPropertyByName:\"EncodedMenuFile\"]", kSource);
+        DVDModelAssertText("[self getPropertyByName:\"EncodedMenuFile\"]", kDVDMenuFormatSource);
         return;
     }
     p->setNSStringValue(name);
@@ -185,7 +185,7 @@ bool DVDMenu::getMenuIsEncoded() const
 void DVDMenu::setMenuIsEncoded(bool encoded)
 {
     if (!getProperty(kInspectList, m_IsMenuEncodedId)) {
-        DVDModelAssertText("[self getPropertyByName:\"IsMenuEncoded\"]", kSource);
+        DVDModelAssertText("[self getPropertyByName:\"IsMenuEncoded\"]", kDVDMenuFormatSource);
         return;
     }
     if (getMenuIsEncoded() != encoded)
@@ -202,7 +202,7 @@ void DVDMenu::setOverlayEncodedFileName(const QString& name)
 {
     DVDProperty* p = getProperty(kInspectList, m_EncodedOverlayFilenameId);
     if (!p) {
-        DVDModelAssertText("[self getPropertyByName:\"EncodedOverlayFile\"]", kSource);
+        DVDModelAssertText("[self getPropertyByName:\"EncodedOverlayFile\"]", kDVDMenuFormatSource);
         return;
     }
     p->setNSStringValue(name);
@@ -216,7 +216,7 @@ bool DVDMenu::getOverlayIsEncoded() const
 void DVDMenu::setOverlayIsEncoded(bool encoded)
 {
     if (!getProperty(kInspectList, m_IsOverlayEncodedId)) {
-        DVDModelAssertText("[self getPropertyByName:\"IsOverlayEncoded\"]", kSource);
+        DVDModelAssertText("[self getPropertyByName:\"IsOverlayEncoded\"]", kDVDMenuFormatSource);
         return;
     }
     if (getOverlayIsEncoded() != encoded)
@@ -286,7 +286,7 @@ DVDGuide* DVDMenu::guideAtIndex(uint32_t index) const
     Tarnelobject* child = folder && index < folder->getNumChildren() ? folder->getChildObj(index) : nullptr;
     auto* guide = dynamic_cast<DVDGuide*>(child);
     if (child && !guide)
-        DVDModelAssertText("[child isKindOfClass:[DVDGuide class]]", kSource);
+        DVDModelAssertText("[child isKindOfClass:[DVDGuide class]]", kDVDMenuFormatSource);
     return guide;
 }
 
@@ -316,7 +316,7 @@ DVDGuide* DVDMenu::newGuideWithIndex(int32_t index)
     Tarnelobject* made = objectOf(id);
     auto* guide = dynamic_cast<DVDGuide*>(made);
     if (made && !guide)
-        DVDModelAssertText("[guide isKindOfClass:[DVDGuide class]]", kSource);
+        DVDModelAssertText("[guide isKindOfClass:[DVDGuide class]]", kDVDMenuFormatSource);
     return guide;
 }
 

@@ -25,7 +25,7 @@
 #include <cmath>
 
 namespace {
-const char* const kSource = "DataObjects/DVDMenu";
+const char* const kDVDMenuInterfaceLayerSource = "DataObjects/DVDMenu";
 // "NumPadEnabled" values other than button ids.
 constexpr uint64_t kNumPadAll = 0;
 constexpr uint64_t kNumPadNone = 1;
@@ -56,7 +56,7 @@ bool DVDMenu::setVideoAsset(DVDOID asset)
 {
     DVDProperty* actual = getProperty(kInspectList, m_ActualAssetPropertyID);
     if (!actual) {
-        DVDModelAssertText("[self getPropertyByName:\"Asset\"]", kSource);
+        DVDModelAssertText("[self getPropertyByName:\"Asset\"]", kDVDMenuInterfaceLayerSource);
         return false;
     }
     if (mPropertyChangeDelegates)
@@ -249,7 +249,7 @@ bool DVDMenu::setTitleSetWithTitle(uint32_t titleSet)
 std::shared_ptr<DVDBitset> DVDMenu::getUOPs() const
 {
     if (!getPropertyByNameC(kInspectList, "UserOperations")) {
-        DVDModelAssertText("[self getPropertyByName:\"UserOperations\"]", kSource);
+        DVDModelAssertText("[self getPropertyByName:\"UserOperations\"]", kDVDMenuInterfaceLayerSource);
         return nullptr;
     }
     return adapter().getMultiChoiceProperty(getID(), QStringLiteral("UserOperations"));
@@ -377,7 +377,7 @@ DVDButton* DVDMenu::getButton(uint32_t index) const
     Tarnelobject* child = folder && index < folder->getNumChildren() ? folder->getChildObj(index) : nullptr;
     auto* b = dynamic_cast<DVDButton*>(child);
     if (child && !b)
-        DVDModelAssertText("[child isKindOfClass:[DVDButton class]]", kSource);
+        DVDModelAssertText("[child isKindOfClass:[DVDButton class]]", kDVDMenuInterfaceLayerSource);
     return b;
 }
 
@@ -672,7 +672,7 @@ uint64_t DVDMenu::_audioSizeForLanguage(uint32_t language) const
     for (uint32_t i = 0; i < n; ++i) {
         DVDAsset* a = assetOf(getAudioAssetIDAtIndex(i, language));
         if (!a) {
-            DVDModelAssertText("[asset isKindOfClass:[DVDAsset class]]", kSource);
+            DVDModelAssertText("[asset isKindOfClass:[DVDAsset class]]", kDVDMenuInterfaceLayerSource);
             continue;
         }
         size += double(a->getSizeForInterface());
@@ -681,7 +681,7 @@ uint64_t DVDMenu::_audioSizeForLanguage(uint32_t language) const
     if (size <= 0)
         return uint64_t(size);
     if (length <= 0) {
-        DVDModelAssertText("duration > 0", kSource);
+        DVDModelAssertText("duration > 0", kDVDMenuInterfaceLayerSource);
         return uint64_t(size);
     }
     return uint64_t(double(getDuration()) * size / length);

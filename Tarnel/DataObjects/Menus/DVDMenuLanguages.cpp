@@ -26,7 +26,7 @@
 #include <algorithm>
 
 namespace {
-const char* const kSource = "DataObjects/DVDMenu";
+const char* const kDVDMenuLanguagesSource = "DataObjects/DVDMenu";
 const QString kAudioChangedKey = QStringLiteral("notifyMenuAudioChanged");
 constexpr int32_t kAudioAssetList = 30;
 
@@ -75,7 +75,7 @@ void DVDMenu::initLanguageObserver()
     const Tarnelobject* folder = languageFolder();
     const Tarnelobject* disk = folder ? folder->getParent() : nullptr;
     if (!folder || !isValidOID(folder->getID()) || !disk || !getProject()) {
-        DVDModelAssertText("m_LanguageFolder && [m_LanguageFolder getOID] != 0", kSource);
+        DVDModelAssertText("m_LanguageFolder && [m_LanguageFolder getOID] != 0", kDVDMenuLanguagesSource);
         return;
     }
     if (m_LanguageObserversRegistered && folder == m_LanguageFolder)
@@ -160,7 +160,7 @@ bool DVDMenu::languageEventApplies(uint32_t maxCount, const char* assertion) con
     if (!getProject() || getProject()->isUndoingRedoingOrLoading() || m_FirstAssetPropertyID == kNotFound)
         return false;
     if (languageCount() > maxCount) {
-        DVDModelAssertText(assertion, kSource);
+        DVDModelAssertText(assertion, kDVDMenuLanguagesSource);
         return false;
     }
     return true;
@@ -172,7 +172,7 @@ void DVDMenu::passToButtons(const std::function<void(DVDButton&)>& pass) const
     for (uint32_t i = 0; folder && i < folder->getNumChildren(); ++i) {
         auto* b = dynamic_cast<DVDButton*>(folder->getChildObj(i));
         if (!b) {
-            DVDModelAssertText("[child isKindOfClass:[DVDButton class]]", kSource);
+            DVDModelAssertText("[child isKindOfClass:[DVDButton class]]", kDVDMenuLanguagesSource);
             continue;
         }
         pass(*b);
@@ -181,7 +181,7 @@ void DVDMenu::passToButtons(const std::function<void(DVDButton&)>& pass) const
 
 void DVDMenu::diskPropChanged(const DVDMessage& message)
 {
-    if (!DVDIsCurrentLanguageChange(message, getProject(), languageCount(), kSource))
+    if (!DVDIsCurrentLanguageChange(message, getProject(), languageCount(), kDVDMenuLanguagesSource))
         return;
     uint32_t position = 0;
     const DVDOID language = DVDDiskInterface(*getProject()).getCurrentLanguageAndIndex(&position);
@@ -292,11 +292,11 @@ DVDOID DVDMenu::getAudioStreamForLanguage_ReadOnly(uint32_t language) const
 void DVDMenu::_addAudioStreamForLanguage(uint32_t language)
 {
     if (language >= uint32_t(kMaxLanguages)) {
-        DVDModelAssertText("language < 16", kSource);
+        DVDModelAssertText("language < 16", kDVDMenuLanguagesSource);
         return;
     }
     if (!m_AudioStreamLanguageArray || !isValidOID(m_AudioStreamLanguageArray->getID())) {
-        DVDModelAssertText("[m_AudioStreamLanguageArray getOID] != 0", kSource);
+        DVDModelAssertText("[m_AudioStreamLanguageArray getOID] != 0", kDVDMenuLanguagesSource);
         return;
     }
     MethodsFromInterfaceLayer ui = adapter();
@@ -304,7 +304,7 @@ void DVDMenu::_addAudioStreamForLanguage(uint32_t language)
         const uint32_t before = m_AudioStreamLanguageArray->getNumChildren();
         const DVDOID stream = ui.sendAddChild(m_AudioStreamLanguageArray->getID());
         if (!isValidOID(stream) || m_AudioStreamLanguageArray->getNumChildren() == before) {
-            DVDModelAssertText("newStream != 0", kSource);
+            DVDModelAssertText("newStream != 0", kDVDMenuLanguagesSource);
             return;
         }
         _observeLanguageStream(stream);
@@ -312,7 +312,7 @@ void DVDMenu::_addAudioStreamForLanguage(uint32_t language)
         if (first != stream)
             _mirrorContentsOf(first, stream);
     }
-    DVDModelAssert(m_AudioStreamLanguageArray->getNumChildren() <= uint32_t(kMaxLanguages), kSource);
+    DVDModelAssert(m_AudioStreamLanguageArray->getNumChildren() <= uint32_t(kMaxLanguages), kDVDMenuLanguagesSource);
 }
 
 void DVDMenu::_mirrorContentsOf(DVDOID source, DVDOID target)
@@ -336,7 +336,7 @@ void DVDMenu::_mirrorContentsOf(DVDOID source, DVDOID target)
 void DVDMenu::_moveAudioStreamForLanguage(uint32_t from, uint32_t to)
 {
     if (from >= uint32_t(kMaxLanguages) || to >= uint32_t(kMaxLanguages) || !m_AudioStreamLanguageArray) {
-        DVDModelAssertText("language < 16 && m_AudioStreamLanguageArray", kSource);
+        DVDModelAssertText("language < 16 && m_AudioStreamLanguageArray", kDVDMenuLanguagesSource);
         return;
     }
     const uint32_t n = m_AudioStreamLanguageArray->getNumChildren();
@@ -348,7 +348,7 @@ void DVDMenu::_moveAudioStreamForLanguage(uint32_t from, uint32_t to)
 void DVDMenu::_removeAudioStreamForLanguage(uint32_t language)
 {
     if (language >= uint32_t(kMaxLanguages) || !m_AudioStreamLanguageArray) {
-        DVDModelAssertText("language < 16 && m_AudioStreamLanguageArray", kSource);
+        DVDModelAssertText("language < 16 && m_AudioStreamLanguageArray", kDVDMenuLanguagesSource);
         return;
     }
     const DVDOID stream = _getLanguageAtIndex(language);
@@ -419,13 +419,13 @@ bool DVDMenu::_checkIfAudioAssetIsLegalForMenu(DVDOID asset) const
 bool DVDMenu::addAudioAsset(DVDOID asset, int32_t index, uint32_t language)
 {
     if (!m_AudioStreamLanguageArray || !isValidOID(m_AudioStreamLanguageArray->getID())) {
-        DVDModelAssertText("[m_AudioStreamLanguageArray getOID] != 0", kSource);
+        DVDModelAssertText("[m_AudioStreamLanguageArray getOID] != 0", kDVDMenuLanguagesSource);
         return false;
     }
     _addAudioStreamForLanguage(language);
     auto* stream = dynamic_cast<DVDStream*>(objectOf(_getLanguageAtIndex(language)));
     if (!stream) {
-        DVDModelAssertText("stream != nil", kSource);
+        DVDModelAssertText("stream != nil", kDVDMenuLanguagesSource);
         return false;
     }
     if (!_checkIfAudioAssetIsLegalForMenu(asset))
@@ -453,7 +453,7 @@ bool DVDMenu::moveAudioAssetFromIndex(uint32_t from, uint32_t to, uint32_t langu
 {
     const DVDOID streamID = _getLanguageAtIndex(language);
     if (!isValidOID(streamID))
-        DVDModelAssertText("[stream getOID] != 0", kSource);
+        DVDModelAssertText("[stream getOID] != 0", kDVDMenuLanguagesSource);
     const auto* stream = dynamic_cast<const DVDStream*>(objectOf(streamID));
     const DVDClipArray* clips = stream ? stream->getClipFolder() : nullptr;
     if (clips && from < clips->getNumChildren() && to < clips->getNumChildren() && from != to)
@@ -464,10 +464,10 @@ bool DVDMenu::moveAudioAssetFromIndex(uint32_t from, uint32_t to, uint32_t langu
 bool DVDMenu::removeAudioAssetAtIndex(uint32_t index, uint32_t language)
 {
     if (!m_AudioStreamLanguageArray)
-        DVDModelAssertText("m_AudioStreamLanguageArray", kSource);
+        DVDModelAssertText("m_AudioStreamLanguageArray", kDVDMenuLanguagesSource);
     auto* stream = dynamic_cast<DVDStream*>(objectOf(_getLanguageAtIndex(language)));
     if (!stream) {
-        DVDModelAssertText("stream", kSource);
+        DVDModelAssertText("stream", kDVDMenuLanguagesSource);
         return false;
     }
     return index < stream->numberOfClips() && stream->deleteClipWithClipIndex(index);
@@ -507,7 +507,7 @@ void DVDMenu::_postProcess_addAudioAsset(const QString& assetName, uint32_t lang
 {
     DVDProject* project = getProject();
     if (!project) {
-        DVDModelAssertText("[self project]", kSource);
+        DVDModelAssertText("[self project]", kDVDMenuLanguagesSource);
         return;
     }
     const auto list = project->getChoiceList(kAudioAssetList);

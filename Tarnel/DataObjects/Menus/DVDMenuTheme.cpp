@@ -34,8 +34,8 @@ constexpr int32_t kButtonDefaultNr = 518;
 constexpr int32_t kLastAppliedTemplateNr = 529;
 
 const QString kDefaultMarker = QStringLiteral("--default--");
-const QString kTextFields = QStringLiteral("MenuStyle_TextFields");
-const QString kDropZones = QStringLiteral("MenuStyle_DropZones");
+const QString kDVDMenuThemeTextFields = QStringLiteral("MenuStyle_TextFields");
+const QString kDVDMenuThemeDropZones = QStringLiteral("MenuStyle_DropZones");
 
 bool is(const QString& name, const char* key)
 {
@@ -74,7 +74,7 @@ void mergeNamedChildren(const QAVMenuStyle& style, const QAVStyleSetting& settin
     if (!folder)
         return;
     const bool text = kind == Kind::kText;
-    const QVariantList entries = entriesOf(setting, text ? kTextFields : kDropZones);
+    const QVariantList entries = entriesOf(setting, text ? kDVDMenuThemeTextFields : kDVDMenuThemeDropZones);
 
     QHash<QString, DVDButton*> unmatched;
     uint32_t insertAt = text ? Tarnelobject::kNotFound : 0;
@@ -338,7 +338,7 @@ void QAVMenuStyle::applySetting(const QAVStyleSetting& setting, DVDMenu* menu, i
         // added, the others removed. A setting without entries removes the menu's objects only when
         // the caller asked for old objects to go.
         const bool texts = is(name, "MenuStyle_TextFields");
-        const bool none = entriesOf(setting, texts ? kTextFields : kDropZones).isEmpty();
+        const bool none = entriesOf(setting, texts ? kDVDMenuThemeTextFields : kDVDMenuThemeDropZones).isEmpty();
         if (texts)
             applyTextFieldSetting(setting, menu, 1, true, none ? deleteOld : true);
         else

@@ -36,11 +36,11 @@ namespace {
 
 const char* const kAssertSource = "DataObjects/DVDMenuTheme";
 const QString kStandard = QStringLiteral("DVDStandard");
-const QString kNotSet = QStringLiteral("notset");
+const QString kDVDMenuThemeCaptureNotSet = QStringLiteral("notset");
 const QString kRepLocFormat = QStringLiteral("RepLocFormat");
 const QString kPath = QStringLiteral("Path");
-const QString kData = QStringLiteral("Data");
-const QString kName = QStringLiteral("Name");
+const QString kDVDMenuThemeCaptureData = QStringLiteral("Data");
+const QString kDVDMenuThemeCaptureName = QStringLiteral("Name");
 const QString kAutoFillKeys[] = {QStringLiteral("ButtonTextStyle_AutoFillTextArchived"),
                                  QStringLiteral("ButtonTextStyle_Color"), QStringLiteral("ButtonTextStyle_Font")};
 const QString kButtonAsset = QStringLiteral("ButtonZoneStyle_Asset");
@@ -89,7 +89,7 @@ QVariantMap pictureValue(const DVDMenu* menu, DVDOID id, int32_t layersNr, const
     const QString path = asset ? asset->getAssetFileName() : QString();
     *found = path.isEmpty() ? nullptr : asset;
     if (!*found)
-        return {{kRepLocFormat, QAVStyleSetting::createAssetRefRep(QString())}, {kPath, kNotSet}};
+        return {{kRepLocFormat, QAVStyleSetting::createAssetRefRep(QString())}, {kPath, kDVDMenuThemeCaptureNotSet}};
     return {{kRepLocFormat, QAVStyleSetting::createAssetRefRep(path)},
             {kPath, path},
             {QStringLiteral("Layers"), propertyString(menu, layersNr)}};
@@ -152,7 +152,7 @@ QVariant autoFillText(const QVariantMap& fragment)
         text = fragment.value(QStringLiteral("LayoutStyle_AutoFillText"));
         isRTF = true;
     }
-    const QVariant data = text.toMap().value(kData);
+    const QVariant data = text.toMap().value(kDVDMenuThemeCaptureData);
     if (data.typeId() == QMetaType::QString)
         return data;
     if (data.metaType() == QMetaType::fromType<DVDStyledText>())
@@ -194,19 +194,19 @@ void QAVMenuStyle::updateWithMenu(DVDMenu* menu)
         const QString path = audioPath(menu, 0);
         storeSetting(QStringLiteral("MenuStyle_AudioAsset"),
                      QVariantMap{{kRepLocFormat, QAVStyleSetting::createAssetRefRep(path.isEmpty() ? QString() : path)},
-                                 {kData, path.isEmpty() ? kNotSet : path}});
+                                 {kDVDMenuThemeCaptureData, path.isEmpty() ? kDVDMenuThemeCaptureNotSet : path}});
     } else {
         storeSetting(QStringLiteral("MenuStyle_AudioAsset"),
-                     QVariantMap{{kRepLocFormat, QAVStyleSetting::createAssetRefRep(QString())}, {kData, kNotSet}});
+                     QVariantMap{{kRepLocFormat, QAVStyleSetting::createAssetRefRep(QString())}, {kDVDMenuThemeCaptureData, kDVDMenuThemeCaptureNotSet}});
     }
     QStringList audioPaths;
     for (uint32_t i = 0; i < audioCount; ++i) {
         const QString path = audioPath(menu, i);
-        audioPaths << (path.isEmpty() ? kNotSet : path);
+        audioPaths << (path.isEmpty() ? kDVDMenuThemeCaptureNotSet : path);
     }
     storeSetting(QStringLiteral("MenuStyle_MultipleAudioAsset"),
                  QVariantMap{{kRepLocFormat, QAVStyleSetting::createAssetArrayRefRep(audioPaths)},
-                             {kData, QVariant(audioPaths)}});
+                             {kDVDMenuThemeCaptureData, QVariant(audioPaths)}});
 
     const DVDAsset* overlay = nullptr;
     storeSetting(QStringLiteral("MenuStyle_Overlay"),
@@ -224,7 +224,7 @@ void QAVMenuStyle::updateWithMenu(DVDMenu* menu)
             if (child->isTextOnlyButton()) {
                 const DVDMenuThemeSupport::TextboxAlignment alignment(*child);
                 const int32_t delta = FixOldTextObjectSize::correctionDeltaFor(alignment, int32_t(child->getRect().width()));
-                texts << QVariantMap{{kName, child->getName()},
+                texts << QVariantMap{{kDVDMenuThemeCaptureName, child->getName()},
                                      {QStringLiteral("Style"), DVDButtonTheme::createTextStyleDictionary(*child)},
                                      {QStringLiteral("X"), centre.x() + delta},
                                      {QStringLiteral("Y"), centre.y()},
@@ -232,7 +232,7 @@ void QAVMenuStyle::updateWithMenu(DVDMenu* menu)
             } else if (child->isDropZone()) {
                 const QVariantMap look = DVDButtonTheme::createDropZoneStyleDictionary(*child);
                 flag = masked(flag, look);
-                zones << QVariantMap{{kName, child->getName()},
+                zones << QVariantMap{{kDVDMenuThemeCaptureName, child->getName()},
                                      {QStringLiteral("Style"), look},
                                      {QStringLiteral("X"), centre.x()},
                                      {QStringLiteral("Y"), centre.y()},
@@ -290,7 +290,7 @@ QVariantMap QAVMenuStyle::getColorSettings(const DVDMenu* menu)
     const QVariantMap set0 = data.value(QStringLiteral("Set0")).toMap();
     const QVariantList image{swatch(data.value(QStringLiteral("Normal"))), swatch(set0.value(QStringLiteral("Selection"))),
                              swatch(set0.value(QStringLiteral("Action")))};
-    return {{kData, data}, {QStringLiteral("RepImage"), image}};
+    return {{kDVDMenuThemeCaptureData, data}, {QStringLiteral("RepImage"), image}};
 }
 
 QVariant QAVMenuStyle::getColorPalette(const DVDMenu* menu)
@@ -355,15 +355,15 @@ void QAVLayoutStyle::updateWithMenu(DVDMenu* menu)
                 fragment.insert(key, look.value(key));
             look.remove(key);
         }
-        autoFills << QVariantMap{{QStringLiteral("LayoutStyle_AutoFillText"), fragment}, {kName, name}};
+        autoFills << QVariantMap{{QStringLiteral("LayoutStyle_AutoFillText"), fragment}, {kDVDMenuThemeCaptureName, name}};
         QVariantMap asset;
         if (look.contains(kButtonAsset))
             asset.insert(kButtonAsset, look.value(kButtonAsset));
         look.remove(kButtonAsset);
-        assets << QVariantMap{{QStringLiteral("LayoutStyle_ButtonAssets"), asset}, {kName, name}};
+        assets << QVariantMap{{QStringLiteral("LayoutStyle_ButtonAssets"), asset}, {kDVDMenuThemeCaptureName, name}};
 
         const QPointF centre = button->getCenter();
-        QVariantMap entry{{kName, name},
+        QVariantMap entry{{kDVDMenuThemeCaptureName, name},
                           {QStringLiteral("ButtonStyle"), look},
                           {QStringLiteral("X"), centre.x()},
                           {QStringLiteral("Y"), centre.y()},
@@ -445,7 +445,7 @@ QString QAVLayoutStyle::generateAssettListRep(const QVariantList& entries)
                                  .toMap()
                                  .value(kPath)
                                  .toString();
-        names << (path == kNotSet || path.isEmpty() ? QStringLiteral("-") : QFileInfo(path).fileName());
+        names << (path == kDVDMenuThemeCaptureNotSet || path.isEmpty() ? QStringLiteral("-") : QFileInfo(path).fileName());
     }
     return names.join(QStringLiteral(", "));
 }

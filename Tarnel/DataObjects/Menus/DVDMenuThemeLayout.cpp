@@ -23,7 +23,7 @@ namespace {
 
 constexpr int32_t kArrayDefaultButtonNr = 29;
 
-bool is(const QString& name, const char* key)
+bool isLayoutKey(const QString& name, const char* key)
 {
     return name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
 }
@@ -57,7 +57,7 @@ void QAVLayoutStyle::applyToMenu(DVDMenu* menu, int32_t matchPolicy, bool addNew
         return;
     QString resolution;
     for (const QAVStyleSettingPtr& setting : mSettings)
-        if (is(setting->getPersistentName(), "MenuStyle_Resolution"))
+        if (isLayoutKey(setting->getPersistentName(), "MenuStyle_Resolution"))
             resolution = setting->getSettingDictionaryRep().toString();
 
     const QAVStyleSetting* placement = nullptr;
@@ -67,19 +67,19 @@ void QAVLayoutStyle::applyToMenu(DVDMenu* menu, int32_t matchPolicy, bool addNew
     const QAVStyleSetting* transition = nullptr;
     for (const QAVStyleSettingPtr& setting : mSettings) {
         const QString& name = setting->getPersistentName();
-        if (is(name, "LayoutStyle_ButtonPlacement"))
+        if (isLayoutKey(name, "LayoutStyle_ButtonPlacement"))
             placement = setting.get();
-        else if (is(name, "LayoutStyle_AutoFillText"))
+        else if (isLayoutKey(name, "LayoutStyle_AutoFillText"))
             autoFill = setting.get();
-        else if (is(name, "LayoutStyle_ButtonAssets"))
+        else if (isLayoutKey(name, "LayoutStyle_ButtonAssets"))
             assets = setting.get();
-        else if (is(name, "LayoutStyle_DefaultButton"))
+        else if (isLayoutKey(name, "LayoutStyle_DefaultButton"))
             defaultButton = setting.get();
-        else if (is(name, "LayoutStyle_Transition"))
+        else if (isLayoutKey(name, "LayoutStyle_Transition"))
             transition = setting.get();
-        else if (is(name, "GuideStyle_GuideSetting"))
+        else if (isLayoutKey(name, "GuideStyle_GuideSetting"))
             applyGuideSetting(*setting, menu, resolution);
-        else if (is(name, "MenuStyle_Resolution"))
+        else if (isLayoutKey(name, "MenuStyle_Resolution"))
             applyResolutionSetting(*setting, menu);
     }
     // Transitions go only with placed buttons.

@@ -21,11 +21,11 @@ using namespace DVDStyleSettingSupport;
 
 namespace {
 
-const char* const kAssertSource = "DataObjects/DVDMenuTheme";
-constexpr int32_t kLayersAlwaysVisibleNr = 95;
-constexpr int32_t kLayerNr = 93;
+const char* const kDVDMenuThemeSettingsAssertSource = "DataObjects/DVDMenuTheme";
+constexpr int32_t kDVDMenuThemeSettingsLayersAlwaysVisibleNr = 95;
+constexpr int32_t kDVDMenuThemeSettingsLayerNr = 93;
 
-bool isUsablePath(const QString& path)
+bool isUsableThemePath(const QString& path)
 {
     return !path.isEmpty() && path.compare(QLatin1String("notset"), Qt::CaseInsensitive) != 0;
 }
@@ -50,7 +50,7 @@ DVDOID themeFolderAsset(DVDMenu* menu, const QString& path, int32_t ofType, int3
 // Removes every audio entry of the menu (its current language).
 void removeAllAudio(DVDMenu* menu)
 {
-    DVDModelAssert(menu->getID() != 0, kAssertSource);
+    DVDModelAssert(menu->getID() != 0, kDVDMenuThemeSettingsAssertSource);
     for (uint32_t count = menu->getNumAudioAssets(); count > 0; count = menu->getNumAudioAssets()) {
         menu->removeAudioAssetAtIndex(0);
         if (menu->getNumAudioAssets() >= count)
@@ -73,16 +73,16 @@ void QAVMenuStyle::applyBackgroundSetting(const QAVStyleSetting& setting, DVDMen
     const QVariantMap map = value.toMap();
     const QString path = map.value(QStringLiteral("Path")).toString();
     DVDOID id = 0;
-    if (isUsablePath(path)) {
+    if (isUsableThemePath(path)) {
         id = themeFolderAsset(menu, path, 1, 3);
         waitForAssetParsing(menu->getProject(), id);
     }
     changeUInt64ByNr(menu, DVDMenu::kAssetNr, id);
     const QVariant layers = map.value(QStringLiteral("Layers"));
-    if (!isUsablePath(path) || !layers.isValid())
+    if (!isUsableThemePath(path) || !layers.isValid())
         return;
     const auto* current =
-        dynamic_cast<const DVDMultipleChoiceProperty*>(propertyNr(menu, kLayersAlwaysVisibleNr));
+        dynamic_cast<const DVDMultipleChoiceProperty*>(propertyNr(menu, kDVDMenuThemeSettingsLayersAlwaysVisibleNr));
     const std::shared_ptr<DVDProperty> copy = current ? current->clone() : nullptr;
     auto* choice = dynamic_cast<DVDMultipleChoiceProperty*>(copy.get());
     if (choice && choice->setWithStringRepresentation(layers.toString()))
@@ -114,13 +114,13 @@ void QAVMenuStyle::applyMultipleAudioSetting(const QAVStyleSetting& setting, DVD
     bool anyExists = false;
     for (const QVariant& element : data.toList()) {
         paths << element.toString();
-        anyExists = anyExists || (isUsablePath(paths.last()) && QFileInfo::exists(paths.last()));
+        anyExists = anyExists || (isUsableThemePath(paths.last()) && QFileInfo::exists(paths.last()));
     }
     if (!anyExists)
         return;
     removeAllAudio(menu);
     for (const QString& path : std::as_const(paths))
-        menu->addAudioAsset(isUsablePath(path) ? _createAssetIfNotExists(path, menu) : 0, -1);
+        menu->addAudioAsset(isUsableThemePath(path) ? _createAssetIfNotExists(path, menu) : 0, -1);
 }
 
 void QAVMenuStyle::applyOverlaySetting(const QAVStyleSetting& setting, DVDMenu* menu) const
@@ -130,11 +130,11 @@ void QAVMenuStyle::applyOverlaySetting(const QAVStyleSetting& setting, DVDMenu* 
         return;
     const QVariantMap map = value.toMap();
     const QString path = map.value(QStringLiteral("Path")).toString();
-    const DVDOID id = isUsablePath(path) ? themeFolderAsset(menu, path, 3, 0) : 0;
+    const DVDOID id = isUsableThemePath(path) ? themeFolderAsset(menu, path, 3, 0) : 0;
     changeUInt64ByNr(menu, DVDMenu::kOverlayPictureNr, id);
     const QVariant layer = map.value(QStringLiteral("Layers"));
-    if (isUsablePath(path) && layer.isValid())
-        changeByNr(menu, kLayerNr, [name = layer.toString()](DVDMessage& m) { m.appendNSStringValue(name); });
+    if (isUsableThemePath(path) && layer.isValid())
+        changeByNr(menu, kDVDMenuThemeSettingsLayerNr, [name = layer.toString()](DVDMessage& m) { m.appendNSStringValue(name); });
 }
 
 void QAVMenuStyle::applyMotionLoopSetting(const QAVStyleSetting& setting, DVDMenu* menu) const
@@ -203,5 +203,5 @@ void QAVMenuStyle::applyColorInfo(Tarnelobject* colorInfo, const QVariant& value
 
 uint64_t QAVMenuStyle::_createAssetIfNotExists(const QString& path, DVDMenu* menu)
 {
-    return isUsablePath(path) ? themeFolderAsset(menu, path, 2, 0) : 0;
+    return isUsableThemePath(path) ? themeFolderAsset(menu, path, 2, 0) : 0;
 }

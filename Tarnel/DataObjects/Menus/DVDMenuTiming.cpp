@@ -19,7 +19,7 @@
 #include <typeinfo>
 
 namespace {
-const char* const kSource = "DataObjects/DVDMenu";
+const char* const kDVDMenuTimingSource = "DataObjects/DVDMenu";
 const QString kMotionStart = QStringLiteral("MotionStart");
 const QString kMotionDuration = QStringLiteral("MotionDuration");
 const QString kLoopPoint = QStringLiteral("LoopPoint");
@@ -181,7 +181,7 @@ bool DVDMenu::setMotionDurationWithTime(uint64_t duration)
     const uint64_t start = getMotionStart();
     const uint64_t loop = getLoopPoint();
     if (loop < start)
-        DVDModelAssertText("loopPoint >= motionStart", kSource);
+        DVDModelAssertText("loopPoint >= motionStart", kDVDMenuTimingSource);
     // The motion section always reaches the loop point.
     const uint64_t toLoop = loop > start ? loop - start : 0;
     return adapter().setDurationProperty(getID(), kMotionDuration, std::max(duration, toLoop));
@@ -257,7 +257,7 @@ void DVDMenu::recalcMaxDuration()
         const DVDButtonArray* folder = getButtonArray();
         longest = folder ? folder->getLongestButtonAssetDuration() : 0;
         if (!m_AudioStreamLanguageArray || !isValidOID(m_AudioStreamLanguageArray->getID()))
-            DVDModelAssertText("[m_AudioStreamLanguageArray getOID] != 0", kSource);
+            DVDModelAssertText("[m_AudioStreamLanguageArray getOID] != 0", kDVDMenuTimingSource);
         if (const Tarnelobject* stream = objectOf(_getLanguageAtIndex(m_ActualLanguage)))
             longest = std::max(longest, stream->getDuration());
     }

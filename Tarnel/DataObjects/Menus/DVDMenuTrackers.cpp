@@ -15,7 +15,7 @@
 #include "DataObjects/Tools/DVDBitset.h"
 
 namespace {
-const char* const kSource = "DataObjects/DVDPropertyTracker_ResolutionFromAsset";
+const char* const kDVDMenuTrackersSource = "DataObjects/DVDPropertyTracker_ResolutionFromAsset";
 // MPEG-2 aspect_ratio_information of a video asset.
 constexpr int32_t kVideoAspect4x3 = 2;
 constexpr int32_t kVideoAspect16x9 = 3;
@@ -71,7 +71,7 @@ DVDResolutionSpecPtr DVDPropertyTracker_ResolutionFromAsset::_resolutionSpec(DVD
         return video->getResolutionSpec();
     // Picture assets do not describe their size as a resolution yet.
     if (!asset || asset->getAssetType() != DVDAsset::eASSETTYPE_PICTURE)
-        DVDModelAssertText("[asset isVideo] || [asset isPicture]", kSource);
+        DVDModelAssertText("[asset isVideo] || [asset isPicture]", kDVDMenuTrackersSource);
     return nullptr;
 }
 
@@ -95,7 +95,7 @@ void DVDPropertyTracker_ResolutionFromAsset::initialBackgroundAssetAdded(DVDAsse
         return;
     DVDMenu* m = menu();
     if (!m) {
-        DVDModelAssertText("[object isKindOfClass:[DVDMenu class]]", kSource);
+        DVDModelAssertText("[object isKindOfClass:[DVDMenu class]]", kDVDMenuTrackersSource);
         return;
     }
     const auto* disk = project() ? project()->getDisk() : nullptr;

@@ -40,11 +40,11 @@ const char* const kMenuSource = "DataObjects/DVDMenuTransition";
 const char* const kSlideSource = "DataObjects/DVDSlideTransition";
 const char* const kThemeSource = "DataObjects/DVDTransitionTheme";
 
-const QString kNotSet = QStringLiteral("notset");
+const QString kDVDMenuTransitionNotSet = QStringLiteral("notset");
 const QString kColorPath = QStringLiteral("transAssetColor");
-const QString kPath = QStringLiteral("Path");
-const QString kRepLocFormat = QStringLiteral("RepLocFormat");
-const QString kStandard = QStringLiteral("DVDStandard");
+const QString kDVDMenuTransitionPath = QStringLiteral("Path");
+const QString kDVDMenuTransitionRepLocFormat = QStringLiteral("RepLocFormat");
+const QString kDVDMenuTransitionStandard = QStringLiteral("DVDStandard");
 const QString kSDOnly = QStringLiteral("DVDStandard_SD_only");
 const QString kHDOnly = QStringLiteral("DVDStandard_HD_only");
 const QString kSDOrHD = QStringLiteral("DVDStandard_SD_or_HD");
@@ -154,14 +154,14 @@ uint64_t DVDMenuTransition::getTransitionModeFromRep(const QString& text)
 QVariantMap DVDMenuTransition::createTransitionAssetDictionary(uint64_t assetID) const
 {
     const auto noPath = [](const QString& path) {
-        return QVariantMap{{kPath, path}, {kRepLocFormat, repLocFormat(QString())}, {kStandard, kSDOrHD}};
+        return QVariantMap{{kDVDMenuTransitionPath, path}, {kDVDMenuTransitionRepLocFormat, repLocFormat(QString())}, {kDVDMenuTransitionStandard, kSDOrHD}};
     };
     if (assetID == kSolidColorMedia)
         return noPath(kColorPath);
     const auto* asset = isValidOID(assetID) && getProject() ? dynamic_cast<DVDAsset*>(getProject()->getObjectPtr(assetID))
                                                             : nullptr;
     if (!asset)
-        return noPath(kNotSet);
+        return noPath(kDVDMenuTransitionNotSet);
     QString standard = kSDOrHD;
     if (const auto* video = dynamic_cast<const DVDVideoAsset*>(asset))
         if (const auto* follower = dynamic_cast<const DVDStandardVersionFollowerP*>(video)) {
@@ -169,13 +169,13 @@ QVariantMap DVDMenuTransition::createTransitionAssetDictionary(uint64_t assetID)
             standard = sd && !hd ? kSDOnly : !sd ? kHDOnly : kSDOrHD;
         }
     const QString path = asset->getAssetFileName();
-    return {{kPath, path}, {kRepLocFormat, repLocFormat(path)}, {kStandard, standard}};
+    return {{kDVDMenuTransitionPath, path}, {kDVDMenuTransitionRepLocFormat, repLocFormat(path)}, {kDVDMenuTransitionStandard, standard}};
 }
 
 uint64_t DVDMenuTransition::getTransitionAssetFromDictionary(const QVariantMap& dictionary) const
 {
-    const QString path = dictionary.value(kPath).toString();
-    if (path.isEmpty() || path.compare(kNotSet, Qt::CaseInsensitive) == 0)
+    const QString path = dictionary.value(kDVDMenuTransitionPath).toString();
+    if (path.isEmpty() || path.compare(kDVDMenuTransitionNotSet, Qt::CaseInsensitive) == 0)
         return 0;
     if (path.compare(kColorPath, Qt::CaseInsensitive) == 0)
         return kSolidColorMedia;
@@ -200,7 +200,7 @@ QVariantMap DVDMenuTransition::createTransitionStyleSettingDictionary() const
     QVariantMap d;
     uint32_t flags = 3;
     const auto mask = [&flags](const QVariantMap& asset) {
-        const QVariant standard = asset.value(kStandard);
+        const QVariant standard = asset.value(kDVDMenuTransitionStandard);
         if (standard.typeId() == QMetaType::QString)
             flags = QAVTheme::dvdStandardFlag(flags, standard.toString());
     };
@@ -230,7 +230,7 @@ QVariantMap DVDMenuTransition::createTransitionStyleSettingDictionary() const
     }
     // Assets that rule out both standards: reported, and written as fit for either.
     DVDModelAssert(flags != 0, kThemeSource);
-    d.insert(kStandard, flags == 1 ? kSDOnly : flags == 2 ? kHDOnly : kSDOrHD);
+    d.insert(kDVDMenuTransitionStandard, flags == 1 ? kSDOnly : flags == 2 ? kHDOnly : kSDOrHD);
     return d;
 }
 
@@ -447,8 +447,8 @@ bool addIfValidTransitionAsset(const QVariantMap& settings, const QString& key, 
 {
     if (!settings.contains(key))
         return false;
-    const QString path = settings.value(key).toMap().value(kPath).toString();
-    if (path.isEmpty() || path.compare(kNotSet, Qt::CaseInsensitive) == 0 ||
+    const QString path = settings.value(key).toMap().value(kDVDMenuTransitionPath).toString();
+    if (path.isEmpty() || path.compare(kDVDMenuTransitionNotSet, Qt::CaseInsensitive) == 0 ||
         path.compare(kColorPath, Qt::CaseInsensitive) == 0)
         return false;
     paths.insert(path);
@@ -472,10 +472,10 @@ bool replaceTransitionAsset(QVariantMap& settings, const QString& key, const QHa
     if (!settings.contains(key))
         return false;
     QVariantMap asset = settings.value(key).toMap();
-    const auto found = paths.constFind(asset.value(kPath).toString());
+    const auto found = paths.constFind(asset.value(kDVDMenuTransitionPath).toString());
     if (found == paths.constEnd())
         return false;
-    asset.insert(kPath, *found);
+    asset.insert(kDVDMenuTransitionPath, *found);
     settings.insert(key, asset);
     return true;
 }

@@ -19,13 +19,13 @@
 
 namespace {
 
-const QString kData = QStringLiteral("Data");
-const QString kRepLocFormat = QStringLiteral("RepLocFormat");
+const QString kDVDStyleSettingValuesData = QStringLiteral("Data");
+const QString kDVDStyleSettingValuesRepLocFormat = QStringLiteral("RepLocFormat");
 const QString kRepImage = QStringLiteral("RepImage");
 
 QVariantMap settingValue(const QVariant& data, const QVariant& rep)
 {
-    return {{kData, data}, {kRepLocFormat, rep}};
+    return {{kDVDStyleSettingValuesData, data}, {kDVDStyleSettingValuesRepLocFormat, rep}};
 }
 
 bool isStyledText(const QVariant& v)
@@ -237,7 +237,7 @@ QVariantMap QAVStyleSetting::getColorSettingsDictionary(const Tarnelobject* obje
 {
     const QVariant attribute = leadingAttribute(object, nameNr, kDVDForegroundColorAttribute);
     const uint32_t color = attribute.typeId() == QMetaType::QColor ? packedColor(attribute.value<QColor>()) : 0;
-    return {{kData, uint(color)}, {kRepImage, createColorRep(color)}};
+    return {{kDVDStyleSettingValuesData, uint(color)}, {kRepImage, createColorRep(color)}};
 }
 
 QVariantMap QAVStyleSetting::getTransitionSettingDictionary(const DVDMenuTransition* transition)

@@ -19,7 +19,7 @@
 #include <algorithm>
 
 namespace {
-const char* const kSource = "DataObjects/DVDTransition";
+const char* const kDVDTransitionSource = "DataObjects/DVDTransition";
 const QString kModeName = QStringLiteral("TransitionMode");
 const QString kDurationName = QStringLiteral("TransitionDuration");
 const QString kParametersName = QStringLiteral("TransitionParameters");
@@ -252,7 +252,7 @@ DVDTransition* DVDTransition::getMaster() const
     } else if (isSlide()) {
         const DVDOID clip = ancestorOfType({eDVDVideoClip_CLASSID});
         if (clip) {
-            DVDModelAssert(dynamic_cast<DVDClip*>(objectOf(*this, clip)), kSource);
+            DVDModelAssert(dynamic_cast<DVDClip*>(objectOf(*this, clip)), kDVDTransitionSource);
             const DVDOID track = ancestorOfType({eDVDTrack_CLASSID, eDVDSlideShow_CLASSID});
             if (track && propertyValue(objectOf(*this, clip), kModeName) == kModeSameAsParent)
                 if (DVDTransition* master = transitionOf(track))
@@ -381,7 +381,7 @@ void DVDTransition::getDurationBoundaries(uint64_t* minimum, uint64_t* maximum, 
 
 void DVDTransition::getValidDurationBoundaries(uint64_t* minimum, uint64_t* maximum, uint64_t* defaultValue) const
 {
-    DVDModelAssert(minimum && maximum, kSource);
+    DVDModelAssert(minimum && maximum, kDVDTransitionSource);
     uint64_t lo = 0, hi = 0, def = 0;
     getDurationBoundaries(&lo, &hi, &def);
     if (const DVDOID clipID = ancestorOfType({eDVDVideoClip_CLASSID})) {
@@ -389,7 +389,7 @@ void DVDTransition::getValidDurationBoundaries(uint64_t* minimum, uint64_t* maxi
             _determineTransitionDuration(&lo, &hi, clip->getDurationForInterface());
     } else if (const DVDOID trackID = ancestorOfType({eDVDTrack_CLASSID, eDVDSlideShow_CLASSID})) {
         const DVDStream* stream = firstVideoStreamOf(objectOf(*this, trackID));
-        DVDModelAssert(stream, kSource);
+        DVDModelAssert(stream, kDVDTransitionSource);
         if (stream)
             _determineTransitionDuration(&lo, &hi, stream->getShortestStillClipDurationWithOnlySameAsParent(true));
     }
@@ -453,7 +453,7 @@ uint64_t DVDTransition::validate_setDurationFor(uint64_t duration) const
 {
     if (isSlide())
         if (const auto* clip = dynamic_cast<const DVDClip*>(objectOf(*this, ancestorOfType({eDVDVideoClip_CLASSID}))))
-            DVDModelAssert(clip->getDurationForInterface() != 0, kSource);
+            DVDModelAssert(clip->getDurationForInterface() != 0, kDVDTransitionSource);
     uint64_t lo = 0, hi = 0;
     getDurationBoundaries(&lo, &hi, nullptr);
     if (duration < lo)
@@ -507,7 +507,7 @@ uint64_t DVDTransition::getStartTime() const
     if (!clip)
         return 0;
     const uint64_t e = getActualEffectiveDuration();
-    DVDModelAssert(clip->getDurationForInterface() >= e, kSource);
+    DVDModelAssert(clip->getDurationForInterface() >= e, kDVDTransitionSource);
     if (clip->getDurationForInterface() < e)
         return clip->getStartTime();
     return clip->getEndTime() - e;

@@ -22,7 +22,7 @@
 #include <mutex>
 
 namespace {
-const char* const kSource = "DataObjects/DVDTransition";
+const char* const kDVDTransitionPreviewSource = "DataObjects/DVDTransition";
 
 DVDTransitionPreviewStandIn& standIn()
 {
@@ -40,7 +40,7 @@ QColor qColor(const std::optional<VEZIColor>& color)
     return QColor::fromRgbF(float(color->red), float(color->green), float(color->blue), float(color->alpha));
 }
 
-Tarnelobject* objectOf(const Tarnelobject& from, DVDOID oid)
+Tarnelobject* previewObjectOf(const Tarnelobject& from, DVDOID oid)
 {
     if (!isValidOID(oid) || !from.getProject())
         return nullptr;
@@ -50,7 +50,7 @@ Tarnelobject* objectOf(const Tarnelobject& from, DVDOID oid)
 Tarnelobject* ancestor(const Tarnelobject& from, std::initializer_list<int32_t> classIDs)
 {
     const DVDOID id = from.getParentOfTypeAsID(std::vector<int32_t>(classIDs));
-    return objectOf(from, id);
+    return previewObjectOf(from, id);
 }
 
 // The still medium of the master for the start or the end, when it shows one.
@@ -199,10 +199,10 @@ DVDTransition::ImagePtr DVDTransition::getEndImageWithLanguageIndex(uint8_t lang
     if (isMenu()) {
         Tarnelobject* menuObject = ancestor(*this, {eDVDMenu_CLASSID});
         const auto* menu = dynamic_cast<const DVDTransitionMenuP*>(menuObject);
-        DVDModelAssert(!menuObject || menu, kSource);
+        DVDModelAssert(!menuObject || menu, kDVDTransitionPreviewSource);
         if (Tarnelobject* buttonObject = ancestor(*this, {eDVDButton_CLASSID})) {
             const auto* button = dynamic_cast<const DVDTransitionButtonP*>(buttonObject);
-            DVDModelAssert(button, kSource);
+            DVDModelAssert(button, kDVDTransitionPreviewSource);
             const DVDOID target = button ? button->getTarget() : 0;
             return isValidOID(target) ? targetPicture(target) : services.fallbackPicture(fallback, size);
         }
@@ -289,7 +289,7 @@ DVDTransition::ImagePtr DVDTransition::getThumbnailWithLanguageIndex(uint8_t lan
     ImagePtr picture;
     if (useCache) {
         const DVDResolutionSpecPtr spec = _resolutionSpec();
-        DVDModelAssert(spec, kSource);
+        DVDModelAssert(spec, kDVDTransitionPreviewSource);
         // Rendered at no less than the full resolution, so one rendering serves smaller requests.
         const QSizeF render(std::max(size.width(), spec ? double(spec->width()) : 0.0),
                             std::max(size.height(), spec ? double(spec->height()) : 0.0));

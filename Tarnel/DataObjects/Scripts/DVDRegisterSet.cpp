@@ -6,7 +6,7 @@
 #include "DataObjects/Scripts/DVDScriptCommand.h"
 
 namespace {
-constexpr const char* kSource = "DataObjects/DVDRegisterSet";
+constexpr const char* kDVDRegisterSetSource = "DataObjects/DVDRegisterSet";
 
 bool isCellWidth(uint32_t width)
 {
@@ -29,7 +29,7 @@ bool DVDRegisterSet::init(DVDProject* project, const QString& name, Tarnelobject
     for (uint32_t i = 0; i < kNumRegisters; ++i) {
         // A register takes its number from the children its parent has when it is made.
         auto reg = DVDRegister::create(project, DVDFormatNumbers(QStringLiteral("Register%d"), {int(i)}), this);
-        DVDModelAssert(reg, kSource);
+        DVDModelAssert(reg, kDVDRegisterSetSource);
         if (reg)
             createAndAddChildProperty(reg);
     }
@@ -92,7 +92,7 @@ bool DVDRegisterSet::isRegisterInUse(uint32_t regNr) const
     if (regNr > 7)
         return false;
     const DVDRegister* reg = getRegister(regNr);
-    DVDModelAssert(reg, kSource);
+    DVDModelAssert(reg, kDVDRegisterSetSource);
     return reg && reg->isRegisterInUse();
 }
 

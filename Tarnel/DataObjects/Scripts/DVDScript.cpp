@@ -1,4 +1,5 @@
 #include "DataObjects/Scripts/DVDScript.h"
+#include "DataObjects/DVDChoiceListNumbers.h"
 
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDModelTexts.h"
@@ -12,11 +13,9 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
-constexpr const char* kSource = "DataObjects/DVDScript";
+constexpr const char* kDVDScriptSource = "DataObjects/DVDScript";
 const QString kLockedName = QStringLiteral("VTSItemLocked");
 const QString kExtCompatibility = QStringLiteral("DVDExtVideoTitleSetCompatibilityString");
-constexpr int32_t kYesNoList = 0;
-constexpr int32_t kOnOffList = 3;
 } // namespace
 
 MethodsFromInterfaceLayer DVDProjectAdapterOf(const Tarnelobject* object)

@@ -1,4 +1,5 @@
 #include "DataObjects/Scripts/DVDScriptCommand.h"
+#include "DataObjects/DVDChoiceListNumbers.h"
 
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDModelTexts.h"
@@ -11,15 +12,14 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
-constexpr const char* kSource = "DataObjects/DVDScriptCommand";
+constexpr const char* kDVDScriptCommandSource = "DataObjects/DVDScriptCommand";
 
 // Choice lists of the command's fields.
 enum : int32_t {
-    kYesNoList = 0,
     kJumpTargetList = 35,
-    kAudioStreamList = 54,
-    kSubtitleStreamList = 55,
-    kAngleList = 56,
+    kCommandAudioStreamList = 54,
+    kCommandSubtitleStreamList = 55,
+    kCommandAngleList = 56,
     kArgumentTypeList = 76,
     kCommandTypeList = 77,
     kSetOperatorList = 78,
@@ -69,14 +69,14 @@ bool DVDScriptCommand::init(DVDProject* project, const QString& name, Tarnelobje
     choice(299, 0, kJumpTargetList);               // "ScriptTarget"
     addUIntegerInspPropertyNr(315, 1);             // "GotoTarget"
     choice(300, 0, kYesNoList);                    // "SubtitleEnabled"
-    choice(301, 1, kSubtitleStreamList);           // "SubtitleValue"
+    choice(301, 1, kCommandSubtitleStreamList);           // "SubtitleValue"
     choice(534, 0, kYesNoList);                    // "SubtitleVisible"
     cell(302);                                     // "SubtitleGPRM"
     choice(303, 0, kYesNoList);                    // "AudioEnabled"
-    choice(304, 1, kAudioStreamList);              // "AudioValue"
+    choice(304, 1, kCommandAudioStreamList);              // "AudioValue"
     cell(305);                                     // "AudioGPRM"
     choice(306, 0, kYesNoList);                    // "AngleEnabled"
-    choice(307, 1, kAngleList);                    // "AngleValue"
+    choice(307, 1, kCommandAngleList);                    // "AngleValue"
     cell(308);                                     // "AngleGPRM"
     choice(309, 1, kYesNoList);                    // "SetSystemIsImmediate"
     addUIntegerInspPropertyNr(311, 0);             // "ButtonIndex"

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kSourceName = "DataObjects/Serialize/DVDDataObjectTreeBuilder";
+constexpr const char* kDVDDataObjectTreeBuilderSource = "DataObjects/Serialize/DVDDataObjectTreeBuilder";
 const QString kPropertiesKey = QStringLiteral("Properties");
 const QString kExtendedKey = QStringLiteral("Extended");
 const QString kSubKey = QStringLiteral("Sub");
@@ -219,7 +219,7 @@ std::shared_ptr<Tarnelobject> DVDDataObjectTreeBuilder::buildIntoArray(const QVa
 void DVDDataObjectTreeBuilder::buildObject(Tarnelobject* object, const QVariantMap* record)
 {
     if (!object) {
-        DVDModelAssertText("buildObject", kSourceName);
+        DVDModelAssertText("buildObject", kDVDDataObjectTreeBuilderSource);
         return;
     }
     if (m_depth >= kMaxDepth) {
@@ -253,7 +253,7 @@ std::shared_ptr<Tarnelobject> DVDDataObjectTreeBuilder::buildChildForParent(Tarn
         return buildChildForDVDAssetArray(folder, record);
     auto* array = dynamic_cast<TarnelobjectArray*>(folder);
     if (!array) {
-        DVDModelAssertText("buildChildForParent", kSourceName);
+        DVDModelAssertText("buildChildForParent", kDVDDataObjectTreeBuilderSource);
         return nullptr;
     }
     return buildChildForTarnelobjectArray(array, record, dynamic_cast<DVDBuildAddsChildFirstP*>(folder) != nullptr);

@@ -10,7 +10,7 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
-constexpr const char* kSource = "DataObjects/DVDOIDReference";
+constexpr const char* kDVDOIDReferenceSource = "DataObjects/DVDOIDReference";
 constexpr DVDOID kNone = ~DVDOID(0);
 
 int32_t referenceTypeOfClass(int32_t classID, int32_t fallback)

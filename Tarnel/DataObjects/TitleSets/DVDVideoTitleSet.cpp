@@ -1,4 +1,5 @@
 #include "DataObjects/TitleSets/DVDVideoTitleSet.h"
+#include "DataObjects/DVDChoiceListNumbers.h"
 
 #include "DiscStructure/DSLDisk.h"
 
@@ -22,9 +23,8 @@ const QString VTSMenuObjectKey = QStringLiteral("VTSMenuObjectKey");
 const QString VTSMenuPropertyNumberKey = QStringLiteral("VTSMenuPropertyNumberKey");
 
 namespace {
-constexpr const char* kSource = "DataObjects/DVDVideoTitleSet";
+constexpr const char* kDVDVideoTitleSetSource = "DataObjects/DVDVideoTitleSet";
 constexpr int32_t kSizeNr = 124;
-constexpr int32_t kYesNoList = 0;
 const QString kAttributesName = QStringLiteral("VTSSpecAttributes");
 const QString kAutoCreatedName = QStringLiteral("VTSAutoCreated");
 const QString kDomainSizeName = QStringLiteral("VTSMenuDomainSize");
@@ -263,7 +263,7 @@ void DVDVideoTitleSet::insertItem(Tarnelobject* item, uint32_t index)
     if (!item || isBusy())
         return;
     DVDOIDReferenceArray* folder = oidReferenceArrayForClassID(item->getClassID());
-    DVDModelAssert(folder, kSource);
+    DVDModelAssert(folder, kDVDVideoTitleSetSource);
     if (!folder)
         return;
     folder->addOIDReferenceObject(item, std::min(index, folder->getNumChildren()));
@@ -278,7 +278,7 @@ void DVDVideoTitleSet::removeItem(Tarnelobject* item)
         return;
     removeFromAttributes(item);
     DVDOIDReferenceArray* folder = oidReferenceArrayForClassID(item->getClassID());
-    DVDModelAssert(folder, kSource);
+    DVDModelAssert(folder, kDVDVideoTitleSetSource);
     if (folder)
         folder->removeOIDReferenceObject(item->getID());
     if (isMenu(item))
@@ -538,7 +538,7 @@ void DVDVideoTitleSet::userMoveItem(Tarnelobject* item, DVDVideoTitleSet* target
 bool DVDVideoTitleSet::userMoveItemAndLock(Tarnelobject* item, DVDVideoTitleSet* target, uint32_t index)
 {
     if (!item || !target) {
-        DVDModelAssertText("(item != nil) && (toVts != nil)", kSource);
+        DVDModelAssertText("(item != nil) && (toVts != nil)", kDVDVideoTitleSetSource);
         return false;
     }
     auto* folder = DVDVideoTitleSetArray::folderOf(this);
@@ -646,7 +646,7 @@ DVDVideoTitleSet* DVDVideoTitleSetArray::newVideoTitleSet()
 
 DVDVideoTitleSet* DVDVideoTitleSetArray::getCompatibleVideoTitleSetForObject(Tarnelobject* item)
 {
-    DVDModelAssert(item, kSource);
+    DVDModelAssert(item, kDVDVideoTitleSetSource);
     if (!item)
         return nullptr;
     switch (item->getClassID()) {

@@ -10,7 +10,7 @@
 #include "DataObjects/TitleSets/DVDVideoTitleSet.h"
 
 namespace {
-constexpr const char* kSource = "DataObjects/DVDVideoTitleSetAttribute";
+constexpr const char* kDVDVideoTitleSetAttributeSource = "DataObjects/DVDVideoTitleSetAttribute";
 constexpr int32_t kAudioPCM = 6;
 constexpr int32_t kAudioVimoReel = 12;
 
@@ -122,7 +122,7 @@ QVariantMap VideoTitleSetAttribute::_attributeDictionary() const
 
 QVariant VideoTitleSetAttribute::valueOfObject(const Tarnelobject*) const
 {
-    DVDModelAssertText("valueOfObject must be provided by the attribute's type", kSource);
+    DVDModelAssertText("valueOfObject must be provided by the attribute's type", kDVDVideoTitleSetAttributeSource);
     return {};
 }
 
@@ -198,7 +198,7 @@ void VideoTitleSetAttribute::changeItemSet(bool locked, bool add, DVDOID menu)
     undo->registerUndo([project, owner, kind, locked, add, menu] {
         auto* set = dynamic_cast<DVDVideoTitleSet*>(project->getObjectByID(owner));
         VideoTitleSetAttribute* attribute = set ? set->_attributeOfType(kind) : nullptr;
-        DVDModelAssert(attribute, kSource);
+        DVDModelAssert(attribute, kDVDVideoTitleSetAttributeSource);
         if (attribute)
             attribute->changeItemSet(locked, !add, menu);
     });

@@ -1,4 +1,5 @@
 #include "DataObjects/Tools/DVDRangeList.h"
+#include "DataObjects/Tools/DVDRangeSums.h"
 
 #include "DataObjects/DVDModelAssert.h"
 
@@ -6,7 +7,7 @@
 #include <cstring>
 
 namespace {
-const char* const kSource = "DVDRangeList";
+const char* const kDVDRangeListSource = "DVDRangeList";
 
 // Hands a gap to the caller's optional outputs and answers the verdict.
 bool writeGap(bool answer, uint64_t gapStart, uint64_t gapDuration, uint64_t* start, uint64_t* duration)
@@ -18,11 +19,6 @@ bool writeGap(bool answer, uint64_t gapStart, uint64_t gapDuration, uint64_t* st
     return answer;
 }
 
-// a + b, or all ones when the sum does not fit.
-uint64_t saturatingAdd(uint64_t a, uint64_t b)
-{
-    return b > kRangeNoTime - a ? kRangeNoTime : a + b;
-}
 } // namespace
 
 // ---- Creation ----
@@ -44,7 +40,7 @@ DVDRangeList::DVDRangeList(const DVDRangeList* other)
         return;
     }
     init(other->m_allocated, std::max<uint32_t>(other->m_allocated / 16, 16), other->m_streamListType);
-    DVDModelAssert(m_allocated >= other->m_filled + 1, kSource);
+    DVDModelAssert(m_allocated >= other->m_filled + 1, kDVDRangeListSource);
     _checksize(other->m_filled + 1);
     std::memcpy(static_cast<void*>(m_data.get()), other->m_data.get(), sizeof(_RangeItem) * (other->m_filled + 1));
     m_filled = other->m_filled;
@@ -104,7 +100,7 @@ uint64_t DVDRangeList::listMaximum() const
 {
     if (!m_filled)
         return 0;
-    DVDModelAssert(m_data[m_filled].start == end(m_filled - 1), kSource);
+    DVDModelAssert(m_data[m_filled].start == end(m_filled - 1), kDVDRangeListSource);
     return m_data[m_filled].start;
 }
 
@@ -181,9 +177,9 @@ uint64_t DVDRangeList::getFirstClipOfType(int32_t type) const
 
 uint32_t DVDRangeList::search(uint64_t t, uint32_t lo, uint32_t hi, bool interpolate) const
 {
-    DVDModelAssert(lo < m_filled && hi <= m_filled, kSource);
+    DVDModelAssert(lo < m_filled && hi <= m_filled, kDVDRangeListSource);
     if (lo >= hi) {
-        DVDModelAssert(lo < hi, kSource);
+        DVDModelAssert(lo < hi, kDVDRangeListSource);
         return lo;
     }
     // Out-of-order bounds were reported above; clamp them so that no read leaves the array.
@@ -195,15 +191,15 @@ uint32_t DVDRangeList::search(uint64_t t, uint32_t lo, uint32_t hi, bool interpo
             return lo;
         const uint64_t startHi = m_data[hi].start;
         if (t >= startHi) {
-            DVDModelAssert(t < startHi, kSource);
+            DVDModelAssert(t < startHi, kDVDRangeListSource);
             return kRangeAfterList;
         }
         if (t < startLo) {
-            DVDModelAssert(t >= startLo, kSource);
+            DVDModelAssert(t >= startLo, kDVDRangeListSource);
             return kRangeBeforeList;
         }
         if (startLo >= startHi) {
-            DVDModelAssert(startLo < startHi, kSource);
+            DVDModelAssert(startLo < startHi, kDVDRangeListSource);
             return lo;
         }
         const uint32_t width = hi - lo;
@@ -469,7 +465,7 @@ DVDRangeListPtr DVDRangeList::createSubRangeFromSCR(uint64_t s, uint64_t e) cons
 
 DVDRangeListPtr DVDRangeList::createSubRangeFromSCRDuration(uint64_t s, uint64_t duration) const
 {
-    return createSubRangeFromSCR(s, saturatingAdd(s, duration));
+    return createSubRangeFromSCR(s, rangeSaturatingAdd(s, duration));
 }
 
 DVDRangeListPtr DVDRangeList::createCoalescedRangeList(uint64_t threshold, uint32_t a, uint32_t b) const
@@ -490,7 +486,7 @@ DVDRangeListPtr DVDRangeList::createCoalescedRangeList(uint64_t threshold, uint3
         const _RangeItem& p = m_data[c - 1];
         const _RangeItem& r = m_data[c];
         const uint64_t gap = r.start - runEnd;
-        if (saturatingAdd(p.duration, gap) < threshold && saturatingAdd(gap, r.duration) < threshold &&
+        if (rangeSaturatingAdd(p.duration, gap) < threshold && rangeSaturatingAdd(gap, r.duration) < threshold &&
             r.status == p.status) {
             runEnd = end(c);
             runOID = kRangeCoalescedOID;
@@ -516,15 +512,15 @@ void DVDRangeList::addRange(uint64_t oid, uint64_t start, uint64_t duration, uin
 {
     if (validate) {
         if (start < m_data[m_filled].start) {
-            DVDModelAssert(start >= m_data[m_filled].start, kSource);
+            DVDModelAssert(start >= m_data[m_filled].start, kDVDRangeListSource);
             return;
         }
         if (duration == 0) {
-            DVDModelAssert(duration != 0, kSource);
+            DVDModelAssert(duration != 0, kDVDRangeListSource);
             return;
         }
         if (duration > kRangeNoTime - start) {
-            DVDModelAssert(duration <= kRangeNoTime - start, kSource);
+            DVDModelAssert(duration <= kRangeNoTime - start, kDVDRangeListSource);
             return;
         }
     }
@@ -553,7 +549,7 @@ void DVDRangeList::insertRange(uint32_t i, uint64_t oid, uint64_t start, uint64_
         const bool afterPrevious = i == 0 || start >= end(i - 1);
         const bool beforeNext = start < m_data[i].start && duration <= m_data[i].start - start;
         if (!afterPrevious || duration == 0 || !beforeNext) {
-            DVDModelAssert(afterPrevious && duration != 0 && beforeNext, kSource);
+            DVDModelAssert(afterPrevious && duration != 0 && beforeNext, kDVDRangeListSource);
             return;
         }
     }
@@ -599,7 +595,7 @@ uint64_t DVDRangeList::changeStartAndDuration(uint32_t i, uint64_t newStart, uin
     if (i >= m_filled)
         return 0;
     if (!fitsAt(i, newStart, newDuration)) {
-        DVDModelAssertText("changed range stays between its neighbours", kSource);
+        DVDModelAssertText("changed range stays between its neighbours", kDVDRangeListSource);
         return 0;
     }
     m_data[i].start = newStart;

@@ -1,23 +1,19 @@
 // What an edit of a clip may become, asked of its stream's range list, and the points of interest
 // (range starts and ends) that the playhead steps between.
 #include "DataObjects/Tools/DVDRangeList.h"
+#include "DataObjects/Tools/DVDRangeSums.h"
 
 #include "DataObjects/DVDModelAssert.h"
 
 #include <algorithm>
 
 namespace {
-const char* const kSource = "DVDRangeListValidation";
+const char* const kDVDRangeListValidationSource = "DVDRangeListValidation";
 
 // Ends of highlight areas that count as "never ends", by the question asked.
 constexpr uint64_t kOpenEndResize = ~uint64_t(0) - 65535; // at least this: resizing the end
 constexpr uint64_t kOpenEndWindow = ~uint64_t(0) - 65536; // above this: move, add, drop, set
 constexpr uint64_t kOpenEndAdjust = ~uint64_t(0) - 255;   // at least this: adjusting a clip
-
-uint64_t saturatingAdd(uint64_t a, uint64_t b)
-{
-    return b > kRangeNoTime - a ? kRangeNoTime : a + b;
-}
 
 bool isNoTimeWord(uint64_t t)
 {
@@ -37,7 +33,7 @@ uint64_t DVDRangeList::_gridRound(uint64_t t) const
 {
     if (m_grid <= 1 || isNoTimeWord(t))
         return t;
-    const uint64_t r = saturatingAdd(t, m_grid / 2);
+    const uint64_t r = rangeSaturatingAdd(t, m_grid / 2);
     return r == kRangeNoTime ? t : (r / m_grid) * m_grid;
 }
 
@@ -45,7 +41,7 @@ uint64_t DVDRangeList::_gridUp(uint64_t t) const
 {
     if (m_grid <= 1 || isNoTimeWord(t))
         return t;
-    const uint64_t r = saturatingAdd(t, m_grid - 1);
+    const uint64_t r = rangeSaturatingAdd(t, m_grid - 1);
     return r == kRangeNoTime ? t : (r / m_grid) * m_grid;
 }
 
@@ -66,14 +62,14 @@ bool DVDRangeList::validate_isResizable(uint32_t, const DVDRangeList*) const
 uint64_t DVDRangeList::validate_resizeStart(uint32_t i, uint64_t to, const DVDRangeList* h) const
 {
     if (i >= m_filled) {
-        DVDModelAssert(i < m_filled, kSource);
+        DVDModelAssert(i < m_filled, kDVDRangeListValidationSource);
         return to;
     }
     const uint64_t m = _getMinimumClipSize();
     const uint64_t clipStart = m_data[i].start;
     const uint64_t clipEnd = end(i);
     if (m_data[i].duration < m) {
-        DVDModelAssertText("clip is shorter than the minimum clip size", kSource);
+        DVDModelAssertText("clip is shorter than the minimum clip size", kDVDRangeListValidationSource);
         if (clipEnd < m)
             return 0;
     }
@@ -98,7 +94,7 @@ uint64_t DVDRangeList::validate_resizeStart(uint32_t i, uint64_t to, const DVDRa
 uint64_t DVDRangeList::validate_resizeEnd(uint32_t i, uint64_t to, const DVDRangeList* h) const
 {
     if (i >= m_filled) {
-        DVDModelAssert(i < m_filled, kSource);
+        DVDModelAssert(i < m_filled, kDVDRangeListValidationSource);
         return to;
     }
     const uint64_t m = _getMinimumClipSize();
@@ -115,7 +111,7 @@ uint64_t DVDRangeList::validate_resizeEnd(uint32_t i, uint64_t to, const DVDRang
             e = areaEnd >= kOpenEndResize ? std::min(e, areaEnd) : areaEnd;
         }
     }
-    const uint64_t minEnd = saturatingAdd(clipStart, m);
+    const uint64_t minEnd = rangeSaturatingAdd(clipStart, m);
     if (e >= minEnd) {
         if (i + 1 < m_filled && m_streamListType != 1 && e > m_data[i + 1].start)
             return m_data[i + 1].start;
@@ -127,11 +123,11 @@ uint64_t DVDRangeList::validate_resizeEnd(uint32_t i, uint64_t to, const DVDRang
 uint64_t DVDRangeList::validate_resizeDuration(uint32_t i, uint64_t to, const DVDRangeList* h) const
 {
     if (i >= m_filled) {
-        DVDModelAssert(i < m_filled, kSource);
+        DVDModelAssert(i < m_filled, kDVDRangeListValidationSource);
         return to;
     }
     const uint64_t clipStart = m_data[i].start;
-    return validate_resizeEnd(i, saturatingAdd(clipStart, to), h) - clipStart;
+    return validate_resizeEnd(i, rangeSaturatingAdd(clipStart, to), h) - clipStart;
 }
 
 // ---- Windows for moves, additions, drops and set values ----
@@ -143,10 +139,10 @@ bool DVDRangeList::clipWindow(uint64_t time, uint64_t clipLength, uint32_t exclu
     uint64_t gapStart = 0, gapDuration = 0;
     const bool mainVideo = m_streamListType == 1;
     if (!findGAP_Nearest(time, mainVideo ? 0 : m, &gapStart, &gapDuration, exclude))
-        DVDModelAssertText("no gap long enough near the time; the short leading gap is used", kSource);
+        DVDModelAssertText("no gap long enough near the time; the short leading gap is used", kDVDRangeListValidationSource);
     const uint64_t length = mainVideo ? clipLength : gapDuration;
     w.start = gapStart;
-    w.end = length == kRangeUnboundedGap ? kRangeNoTime : saturatingAdd(gapStart, length);
+    w.end = length == kRangeUnboundedGap ? kRangeNoTime : rangeSaturatingAdd(gapStart, length);
     w.inArea = false;
     if (h && h->numRanges()) {
         const uint64_t p = std::clamp(time, w.start, w.end);
@@ -163,7 +159,7 @@ bool DVDRangeList::clipWindow(uint64_t time, uint64_t clipLength, uint32_t exclu
             lo = h->startposOfNthRange(r);
             hi = h->endOfNthRange(r);
             if (hi > kOpenEndWindow)
-                hi = saturatingAdd(lo, clipLength);
+                hi = rangeSaturatingAdd(lo, clipLength);
             w.inArea = true;
         }
         if (lo != kRangeNoTime)
@@ -183,14 +179,14 @@ void DVDRangeList::placeInWindow(uint64_t proposed, uint64_t duration, const Win
     uint64_t s = proposed;
     if (proposed <= w.start || mainVideo)
         s = w.start;
-    else if (w.end <= saturatingAdd(proposed, m))
+    else if (w.end <= rangeSaturatingAdd(proposed, m))
         s = w.end >= w.start + m ? w.end - m : w.start;
     uint64_t e = w.end;
-    const uint64_t wanted = saturatingAdd(s, duration);
+    const uint64_t wanted = rangeSaturatingAdd(s, duration);
     if (!mainVideo && wanted <= w.end)
         e = snapEnd ? _gridDown(wanted) : wanted;
     if (e <= s) // snapping the end down must not empty the clip
-        e = std::min(w.end, saturatingAdd(s, m));
+        e = std::min(w.end, rangeSaturatingAdd(s, m));
     put(newStart, s);
     put(newDuration, e - s);
 }
@@ -226,9 +222,9 @@ bool DVDRangeList::validate_move(uint32_t i, uint64_t o, uint64_t t, uint64_t* n
     }
     uint64_t s = w.start, e = w.end;
     if (d <= w.end - w.start) {
-        if (saturatingAdd(w.start, o) < t)
+        if (rangeSaturatingAdd(w.start, o) < t)
             s = _gridUp(t - o);
-        if (saturatingAdd(s, d) <= w.end) {
+        if (rangeSaturatingAdd(s, d) <= w.end) {
             e = _gridDown(s + d);
         } else {
             s = _gridUp(w.end - d);
@@ -236,7 +232,7 @@ bool DVDRangeList::validate_move(uint32_t i, uint64_t o, uint64_t t, uint64_t* n
         }
         if (e <= s) { // grid rounding at both ends met: keep the window's own placement
             s = w.start;
-            e = std::min(w.end, saturatingAdd(s, d));
+            e = std::min(w.end, rangeSaturatingAdd(s, d));
         }
     }
     put(newStart, s);
@@ -303,7 +299,7 @@ bool DVDRangeList::adjustIfInHighLight(uint64_t S, uint64_t D, uint64_t* newStar
 {
     put(newStart, S);
     put(newDuration, D);
-    const uint64_t E = saturatingAdd(S, D);
+    const uint64_t E = rangeSaturatingAdd(S, D);
     if (!m_filled || E < listMinimum() || S >= listMaximum())
         return false;
     const uint64_t min = listMinimum(), max = listMaximum();
@@ -434,8 +430,8 @@ uint64_t DVDRangeList::getNearestPOI(uint64_t t, bool incl) const
         return q;
     if (q == kRangeNoTime)
         return p;
-    DVDModelAssert(p <= t, kSource);
-    DVDModelAssert(q >= t, kSource);
+    DVDModelAssert(p <= t, kDVDRangeListValidationSource);
+    DVDModelAssert(q >= t, kDVDRangeListValidationSource);
     const uint64_t before = p <= t ? t - p : 0;
     const uint64_t after = q >= t ? q - t : 0;
     return after < before ? q : p;
@@ -449,7 +445,7 @@ uint64_t closestOfLists(uint64_t t, const std::vector<const DVDRangeList*>& list
     uint64_t bestDistance = kRangeNoTime;
     for (const DVDRangeList* list : lists) {
         if (!list) {
-            DVDModelAssert(list, kSource);
+            DVDModelAssert(list, kDVDRangeListValidationSource);
             continue;
         }
         const uint64_t answer = ask(*list);

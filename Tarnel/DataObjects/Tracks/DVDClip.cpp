@@ -31,7 +31,7 @@
 const QString QAVAssociatedAssetWasModifiedNotification = QStringLiteral("QAVAssociatedAssetWasModifiedNotification");
 
 namespace {
-const char* const kSource = "DVDClip";
+const char* const kDVDClipSource = "DVDClip";
 constexpr uint64_t kAllOnes = ~uint64_t(0);
 constexpr int32_t kSelectedStateNr = 116;
 constexpr int32_t kAssetDurationNr = 66;
@@ -252,7 +252,7 @@ Tarnelobject* DVDClip::getParentMarker() const
     if (!markers || markers->getNumChildren() == 0)
         return nullptr;
     const int32_t i = markers->getMarkerIndexAtTime(getClipTimePosition(), DVDMarkerArray::kAtOrBefore);
-    DVDModelAssert(i >= 0, kSource);
+    DVDModelAssert(i >= 0, kDVDClipSource);
     return i >= 0 ? markers->getChildObj(uint32_t(i)) : nullptr;
 }
 
@@ -346,7 +346,7 @@ uint64_t DVDClip::minDurationForMedia() const
         return 0;
     const DVDClipTrackP* track = getTrackRole();
     if (!track) {
-        DVDModelAssertText("clip without track", kSource);
+        DVDModelAssertText("clip without track", kDVDClipSource);
         return 0;
     }
     uint64_t m;
@@ -362,7 +362,7 @@ uint64_t DVDClip::minDurationForMedia() const
         m = track->getFrameSize();
         break;
     }
-    DVDModelAssert(m != 0, kSource);
+    DVDModelAssert(m != 0, kDVDClipSource);
     return m;
 }
 
@@ -462,7 +462,7 @@ DVDRangeListPtr DVDClip::rangeListAndIndex(uint32_t* index) const
         return nullptr;
     const uint32_t pos = list->findRange_Nearest(getClipTimePosition());
     if (pos >= list->numRanges() || list->oidOfNthRange(pos) != getID()) {
-        DVDModelAssertText("[rangelist oidOfNthRange:pos] == m_oid", kSource);
+        DVDModelAssertText("[rangelist oidOfNthRange:pos] == m_oid", kDVDClipSource);
         // The cache lost step with the clips: rebuild it once and look again.
         folder->invalidateClipCache();
         list = folder->getRangeList();
@@ -946,7 +946,7 @@ void DVDClip::handleAssetValidityChanged(const DVDMessage* m)
     if (!m || m->getCountValues() < 1 || m->getValueType(0) != eDATATYPE_BOOLEAN)
         return;
     if (m->getMessageSource() != getActualAsset()) {
-        DVDModelAssertText("validity message from another source than the clip's asset", kSource);
+        DVDModelAssertText("validity message from another source than the clip's asset", kDVDClipSource);
         return;
     }
     setLocalValid(m->getBoolValue(0));
@@ -1122,7 +1122,7 @@ bool DVDVideoClip::handleVideoStandardChange()
     if (!spec && getProject() && getProject()->getDisk())
         spec = getProject()->getDisk()->getDefaultResolutionSpec();
     const uint64_t frame = spec ? spec->dvdTimePerFrame() : 0;
-    DVDModelAssert(frame != 0, kSource);
+    DVDModelAssert(frame != 0, kDVDClipSource);
     if (frame == 0) {
         // Without a frame time the duration cannot be re-timed; it stays as it is.
         DVDRecordModelError("NoFrameTimeForStandardChangeError");

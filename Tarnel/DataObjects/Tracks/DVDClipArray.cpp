@@ -9,7 +9,7 @@
 #include "DataObjects/Tracks/DVDClipRoles.h"
 
 namespace {
-const char* const kSource = "DVDClipArray";
+const char* const kDVDClipArraySource = "DVDClipArray";
 
 template <class Clip>
 std::shared_ptr<Tarnelobject> makeClip(DVDProject* project, const char* nameKey, Tarnelobject* parent, DVDOID asset,
@@ -236,7 +236,7 @@ uint32_t DVDClipArray::createAndAddChildPropertyAtPos(uint32_t pos, const std::s
 {
     auto* clip = dynamic_cast<DVDClip*>(child.get());
     if (!clip) {
-        DVDModelAssertText("child && [child isKindOfClass:[DVDClip class]]", kSource);
+        DVDModelAssertText("child && [child isKindOfClass:[DVDClip class]]", kDVDClipArraySource);
         return kNotFound;
     }
     const uint32_t n = getNumChildren();

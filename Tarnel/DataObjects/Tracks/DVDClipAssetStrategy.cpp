@@ -7,11 +7,11 @@
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 namespace {
-const char* const kSource = "DataObjects/DVDClipAssetStrategy";
+const char* const kDVDClipAssetStrategySource = "DataObjects/DVDClipAssetStrategy";
 
 void report(const char* function, const char* condition)
 {
-    _TSAssertionToLog(TSAssertionObject(), nullptr, function, kSource, __LINE__,
+    _TSAssertionToLog(TSAssertionObject(), nullptr, function, kDVDClipAssetStrategySource, __LINE__,
                       QStringLiteral("Assertion failed: %s"), condition);
 }
 

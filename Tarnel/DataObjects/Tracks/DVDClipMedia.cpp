@@ -23,7 +23,7 @@
 #include <optional>
 
 namespace {
-const char* const kSource = "DVDClip";
+const char* const kDVDClipMediaSource = "DVDClip";
 constexpr int32_t kTransitionModeNr = 544;
 
 DVDVideoAsset* videoAssetOf(const DVDClip& clip)
@@ -103,7 +103,7 @@ bool DVDClip::getGOPAdjustedSCRIncludeEndSCR(uint64_t* time, int snap, bool forc
 bool DVDClip::_getClipGOPAdjustedSCRWithResizeWithTime(uint64_t* time, int snap, bool forceMove, bool forResize,
                                                        bool forPan, bool includeEndSCR)
 {
-    DVDModelAssert(time, kSource);
+    DVDModelAssert(time, kDVDClipMediaSource);
     DVDAsset* asset = getAssetObject();
     if (!time || !asset)
         return false;
@@ -123,7 +123,7 @@ bool DVDClip::_getClipGOPAdjustedSCRWithResizeWithTime(uint64_t* time, int snap,
         if (*time != minimum && *time != maximum) {
             // A GOP is at most about a second long: a longer move is worth a line in the log.
             const uint64_t moved = *time > entry ? *time - entry : entry - *time;
-            DVDModelAssert(double(moved) <= 1.2 * (27000000.0 + 1), kSource);
+            DVDModelAssert(double(moved) <= 1.2 * (27000000.0 + 1), kDVDClipMediaSource);
         }
     } else if (!forResize) {
         *time = 0;
@@ -143,7 +143,7 @@ bool DVDClip::_getClipGOPAdjustedSCRWithResizeWithTime(uint64_t* time, int snap,
 DVDClip* DVDClip::duplicateWithNewStart(uint64_t start)
 {
     auto* stream = dynamic_cast<DVDStream*>(getStream());
-    DVDModelAssert(stream, kSource);
+    DVDModelAssert(stream, kDVDClipMediaSource);
     DVDProject* project = getProject();
     if (!stream || !project)
         return nullptr;
@@ -256,7 +256,7 @@ uint64_t DVDVideoClip::minVOBUTime() const
 
 void DVDVideoClip::adjustTransitionDuration(DVDOID transitionID, uint64_t clipDuration, DVDMessage* message)
 {
-    DVDModelAssert(isValidOID(transitionID), kSource);
+    DVDModelAssert(isValidOID(transitionID), kDVDClipMediaSource);
     DVDProject* project = getProject();
     auto* transition = project ? dynamic_cast<DVDTransition*>(project->getObjectPtr(transitionID)) : nullptr;
     if (!transition)
@@ -351,7 +351,7 @@ bool DVDVideoClip::changeProperty(DVDProperty* property, DVDMessage* message)
                     required = transition->getActualEffectiveDuration() + m;
             } else if (*mode == kOwnTransition) {
                 const auto* own = DVDFixedChildNamed<DVDTransition>(*this, QStringLiteral("Transition"));
-                DVDModelAssert(own, kSource);
+                DVDModelAssert(own, kDVDClipMediaSource);
                 if (own)
                     required = own->getMinDuration() + m;
             }

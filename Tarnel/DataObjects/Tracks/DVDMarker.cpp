@@ -1,4 +1,5 @@
 #include "DataObjects/Tracks/DVDMarker.h"
+#include "DataObjects/DVDChoiceListNumbers.h"
 #include "DataObjects/Tracks/DVDStillAfterPlayback.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -19,13 +20,10 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
-const char* const kSource = "DataObjects/DVDMarker";
+const char* const kDVDMarkerSource = "DataObjects/DVDMarker";
 // Project lists: yes/no, jump targets, targets with "Stop", user operations, marker types, and the
 // copy-protection levels with "Same as Track".
-constexpr int32_t kYesNoList = 0;
-constexpr int32_t kTargetList = 35;
 constexpr int32_t kTargetOrStopList = 37;
-constexpr int32_t kUserOperationsList = 71;
 constexpr int32_t kMarkerTypeList = 73;
 constexpr int32_t kMacrovisionList = 97;
 } // namespace
@@ -144,7 +142,7 @@ uint32_t DVDMarker::typeBits() const
 std::shared_ptr<DVDBitset> DVDMarker::getType() const
 {
     const auto* p = dynamic_cast<const DVDMultipleChoiceProperty*>(getProperty(kInspectList, m_MarkerTypePropID));
-    DVDModelAssert(p, kSource);
+    DVDModelAssert(p, kDVDMarkerSource);
     const auto bits = p ? p->getSelection() : nullptr;
     return bits ? bits->clone() : nullptr;
 }
@@ -265,7 +263,7 @@ bool DVDMarker::setUserOperationsSameAsTrack(bool on)
 std::shared_ptr<DVDBitset> DVDMarker::getUOPs() const
 {
     auto bits = adapter().getMultiChoiceProperty(getID(), QStringLiteral("UserOperations"));
-    DVDModelAssert(bits, kSource);
+    DVDModelAssert(bits, kDVDMarkerSource);
     return bits;
 }
 

@@ -10,7 +10,7 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
-const char* const kSource = "DataObjects/DVDMarkerArray";
+const char* const kDVDMarkerArraySource = "DataObjects/DVDMarkerArray";
 // Folder messages (add, delete, move, undo of those ...) change the order of the children.
 constexpr int32_t kFirstFolderMessage = 200;
 constexpr int32_t kLastFolderMessage = 229;
@@ -79,7 +79,7 @@ uint32_t DVDMarkerArray::createAndAddChildPropertyAtPos(uint32_t pos, const std:
                                                         QPointF offset)
 {
     auto* marker = dynamic_cast<DVDMarker*>(child.get());
-    DVDModelAssert(marker || !child, kSource);
+    DVDModelAssert(marker || !child, kDVDMarkerArraySource);
     // Undo puts a marker back where it was; an append finds the marker's place.
     if (marker && m_SortingEnabled && pos >= getNumChildren())
         pos = findInsertPos(marker->getTimePosition(), 0, getNumChildren());
@@ -230,7 +230,7 @@ int32_t DVDMarkerArray::getIndexOfMarkerWithType(uint32_t mask, uint64_t time, i
                 return k;
         return -1;
     default:
-        DVDModelAssertText("unsupported search direction", kSource);
+        DVDModelAssertText("unsupported search direction", kDVDMarkerArraySource);
         return -1;
     }
 }
@@ -369,7 +369,7 @@ DVDRangeListPtr DVDMarkerArray::_createRangeList(bool allMarkers) const
             continue;
         if (p->isCell() && (allMarkers || p->isButtonHighlight())) {
             const uint64_t start = p->getTimePosition(), end = q->getTimePosition();
-            DVDModelAssert(end >= start, kSource);
+            DVDModelAssert(end >= start, kDVDMarkerArraySource);
             list->addRange(p->getID(), start, end >= start ? end - start : 0, 0, false, validate);
         }
     }

@@ -11,7 +11,7 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
-const char* const kSource = "DataObjects/DVDMarkerButtons";
+const char* const kDVDMarkerButtonsSource = "DataObjects/DVDMarkerButtons";
 const QString kDefaultButton = QStringLiteral("ArrayDefaultButton");
 const QString kNumPad = QStringLiteral("NumPadEnabled");
 const QString kOffset = QStringLiteral("ButtonOffset");
@@ -22,7 +22,7 @@ DVDButton* DVDMarker::getButton(uint32_t index) const
     const Tarnelobject* folder = getButtonFolder();
     Tarnelobject* child = folder && index < folder->getNumChildren() ? folder->getChildObj(index) : nullptr;
     auto* button = dynamic_cast<DVDButton*>(child);
-    DVDModelAssert(!child || button, kSource);
+    DVDModelAssert(!child || button, kDVDMarkerButtonsSource);
     return button;
 }
 
@@ -106,7 +106,7 @@ DVDButton* DVDMarker::newButtonWithIndex(int32_t index)
     const DVDOID id = ui.sendAddChild(folder->getID());
     Tarnelobject* child = id ? ui.getDataObject(id) : nullptr;
     auto* button = dynamic_cast<DVDButton*>(child);
-    DVDModelAssert(!child || button, kSource);
+    DVDModelAssert(!child || button, kDVDMarkerButtonsSource);
     const int32_t at = getButtonIndex(child);
     if (button && index >= 0 && uint32_t(index) < folder->getNumChildren() && at >= 0 && at != index)
         ui.sendMoveChild(folder->getID(), uint32_t(at), uint32_t(index));

@@ -1,4 +1,5 @@
 #include "DataObjects/Tracks/DVDStory.h"
+#include "DataObjects/DVDChoiceListNumbers.h"
 #include "DataObjects/Tracks/DVDStillAfterPlayback.h"
 
 #include "DataObjects/DVDCachedChoiceList.h"
@@ -22,12 +23,8 @@
 #include <optional>
 
 namespace {
-const char* const kSource = "DataObjects/DVDStory";
-constexpr int32_t kYesNoList = 0;
-constexpr int32_t kTargetList = 35;
+const char* const kDVDStorySource = "DataObjects/DVDStory";
 constexpr int32_t kSameAsTrackTargetList = 39;
-constexpr int32_t kScriptList = 53;
-constexpr int32_t kUserOperationsList = 71;
 constexpr int32_t kAudioStreamsList = 116;
 constexpr int32_t kSubtitleStreamsList = 117;
 
@@ -422,7 +419,7 @@ std::vector<DVDStory::WindowPiece> DVDStory::windowPieces(uint64_t at, uint64_t 
     uint64_t pos = 0;
     for (uint32_t i = 0; i < getNumEntries() && pos < windowEnd; ++i) {
         const DVDStoryEntry* e = getEntry(i);
-        DVDModelAssert(e && isValidOID(e->getID()), kSource);
+        DVDModelAssert(e && isValidOID(e->getID()), kDVDStorySource);
         if (!e)
             continue;
         const DVDMarker* marker = e->getMarkerRef();
@@ -611,7 +608,7 @@ void DVDStoryEntry::copyEntryValuesTo(DVDStoryEntry* target) const
     const auto* track = dynamic_cast<const DVDTrackP*>(target->getParentTrack());
     const auto* targetFolder = track ? dynamic_cast<const DVDMarkerArray*>(track->getMarkerFolder()) : nullptr;
     Tarnelobject* same = targetFolder ? targetFolder->getNthChapterMarker(uint32_t(chapter)) : nullptr;
-    DVDModelAssert(same, kSource);
+    DVDModelAssert(same, kDVDStorySource);
     if (same)
         target->setMarkerRef(same);
 }

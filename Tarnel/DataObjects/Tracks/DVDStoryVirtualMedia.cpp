@@ -10,7 +10,7 @@
 #include <algorithm>
 
 namespace {
-const char* const kSource = "DataObjects/DVDStory";
+const char* const kDVDStoryVirtualMediaSource = "DataObjects/DVDStory";
 } // namespace
 
 std::shared_ptr<DVDVirtualVideoAsset> DVDStory::createVirtualVideoAssetWithStream(DVDStream* stream,
@@ -19,7 +19,7 @@ std::shared_ptr<DVDVirtualVideoAsset> DVDStory::createVirtualVideoAssetWithStrea
                                                                                   bool includeVimoVideo)
 {
     auto* track = dynamic_cast<DVDTrack*>(getParentTrack());
-    DVDModelAssert(track != nullptr, kSource); // parentTrack!=UNKNOWN_ID
+    DVDModelAssert(track != nullptr, kDVDStoryVirtualMediaSource); // parentTrack!=UNKNOWN_ID
     if (!stream)
         return nullptr;
     DVDStream* mainAngle = nullptr;
@@ -49,7 +49,7 @@ std::shared_ptr<DVDVirtualAudioAsset> DVDStory::createVirtualAudioAssetWithStrea
     if (duration == 0)
         duration = length > at ? length - at : 0;
     auto* track = dynamic_cast<DVDTrack*>(getParentTrack());
-    DVDModelAssert(track != nullptr, kSource); // parentTrack!=UNKNOWN_ID
+    DVDModelAssert(track != nullptr, kDVDStoryVirtualMediaSource); // parentTrack!=UNKNOWN_ID
     const uint64_t primary = track ? track->getPrimaryStreamLength() : 0;
 
     // The stream's audio over the whole track, cut into the window's pieces.

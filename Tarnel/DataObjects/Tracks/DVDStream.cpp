@@ -20,7 +20,7 @@
 #include <algorithm>
 
 namespace {
-const char* const kSource = "DataObjects/DVDStream";
+const char* const kDVDStreamSource = "DataObjects/DVDStream";
 const QString kClipFolderName = QStringLiteral("StreamClipFolder");
 constexpr int32_t kLanguageList = 10;
 constexpr int32_t kStreamAttributeList = 67;
@@ -118,7 +118,7 @@ bool DVDStream::setLanguage(uint16_t code)
 std::shared_ptr<DVDBitset> DVDStream::getAttributes() const
 {
     auto bits = adapter().getMultiChoiceProperty(getID(), QStringLiteral("StreamAttribute"));
-    DVDModelAssert(bits, kSource);
+    DVDModelAssert(bits, kDVDStreamSource);
     return bits;
 }
 
@@ -355,7 +355,7 @@ bool DVDStream::isReadyForMpegExport() const
 void DVDStream::buttTimePositions(uint32_t index)
 {
     const uint32_t n = numberOfClips();
-    DVDModelAssert(index < n, kSource);
+    DVDModelAssert(index < n, kDVDStreamSource);
     if (index >= n)
         return;
     withoutPositionUpdates([&](DVDClipArray& f) {
@@ -373,7 +373,7 @@ void DVDStream::buttTimePositions(uint32_t index)
 void DVDStream::updateTimePositionsToFitChild(uint32_t index)
 {
     const uint32_t n = numberOfClips();
-    DVDModelAssert(index < n, kSource);
+    DVDModelAssert(index < n, kDVDStreamSource);
     if (index >= n)
         return;
     withoutPositionUpdates([&](DVDClipArray& f) {
@@ -423,7 +423,7 @@ DVDAsset* DVDVideoStream::firstVideoAsset() const
 {
     for (uint32_t i = 0, n = numberOfClips(); i < n; ++i) {
         const DVDClip* c = getClip(i);
-        DVDModelAssert(c, kSource);
+        DVDModelAssert(c, kDVDStreamSource);
         if (c)
             if (auto* video = dynamic_cast<DVDVideoAsset*>(c->getAssetObject()))
                 return video;
@@ -466,7 +466,7 @@ void DVDAudioStream::updateTimePositions(uint32_t index)
 void DVDAudioStream::updateSlideshowAudioClipsFromIndex(uint32_t index, int64_t offset)
 {
     const uint32_t n = numberOfClips();
-    DVDModelAssert(index < n, kSource);
+    DVDModelAssert(index < n, kDVDStreamSource);
     if (index + 1 >= n)
         return;
     withoutPositionUpdates([&](DVDClipArray& f) {
@@ -653,7 +653,7 @@ bool refuseWith(const char* key)
 bool DVDStream::checkIfVideoAssetIsLegalForWithAsset(DVDAsset* asset, uint64_t time)
 {
     (void)time;
-    DVDModelAssert(getType() == eST_VideoStream, kSource);
+    DVDModelAssert(getType() == eST_VideoStream, kDVDStreamSource);
     if (!getID())
         return false;
     const DVDVideoLegalityFacts facts = DVDStreamLegality::videoFactsOf(asset);
@@ -670,8 +670,8 @@ bool DVDStream::checkIfVideoAssetIsLegalForWithAsset(DVDAsset* asset, uint64_t t
 bool DVDStream::checkIfAudioAssetIsLegalForWithAsset(DVDAsset* asset, uint64_t time, const DVDClip* ignoring)
 {
     (void)time;
-    DVDModelAssert(!asset || dynamic_cast<DVDAudioAsset*>(asset), kSource);
-    DVDModelAssert(getType() == eST_AudioStream, kSource);
+    DVDModelAssert(!asset || dynamic_cast<DVDAudioAsset*>(asset), kDVDStreamSource);
+    DVDModelAssert(getType() == eST_AudioStream, kDVDStreamSource);
     const DVDAudioLegalityFacts facts = DVDStreamLegality::audioFactsOf(asset);
     const uint32_t n = numberOfClips();
     const DVDClip* referenceClip = n ? getClip(0) : nullptr;
@@ -709,7 +709,7 @@ DVDClip* DVDStream::newClipAtWithAsset(const DVDAsset* asset, uint64_t time, uin
     if (id == 0 || id == ~DVDOID(0))
         return nullptr;
     auto* clip = dynamic_cast<DVDClip*>(getProject()->getObjectPtr(id));
-    DVDModelAssert(clip, kSource);
+    DVDModelAssert(clip, kDVDStreamSource);
     if (clip && getClassID() == eDVDSubtitleStream_CLASSID) {
         // A new subtitle takes the user's (or the track's) look and fits the button highlights.
         const uint64_t length = duration ? duration : defaultSubtitleLength();
@@ -749,7 +749,7 @@ DVDClip* DVDStream::newClipAtWithAsset(const DVDAsset* asset, int32_t index)
     if (index != 0 && n != 0) {
         if (index < 0 || uint32_t(index) >= n) {
             const DVDClip* last = getClip(n - 1);
-            DVDModelAssert(last, kSource);
+            DVDModelAssert(last, kDVDStreamSource);
             time = last ? last->getEndTime() : 0;
         } else if (const DVDClip* c = getClip(uint32_t(index))) {
             time = c->getStartTime();
@@ -790,8 +790,8 @@ bool DVDStream::deleteAllClips()
 
 void DVDStream::moveAudioClipsAfterTime(uint64_t time, int64_t amount)
 {
-    DVDModelAssert(getType() == eST_AudioStream, kSource);
-    DVDModelAssert(amount != 0, kSource);
+    DVDModelAssert(getType() == eST_AudioStream, kDVDStreamSource);
+    DVDModelAssert(amount != 0, kDVDStreamSource);
     if (amount == 0)
         return;
     int32_t k = getClipIndexAtTime(time, DVDClipArray::kClipCovering);

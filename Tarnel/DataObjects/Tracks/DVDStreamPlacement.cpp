@@ -24,7 +24,7 @@
 #include <algorithm>
 
 namespace {
-const char* const kSource = "DataObjects/DVDStream";
+const char* const kDVDStreamPlacementSource = "DataObjects/DVDStream";
 // A range list's answer for a time in no range.
 constexpr uint32_t kNoRange = 0xFFFFFFF0u;
 // An end at or above this marks a highlight range open to the end of the track.
@@ -76,7 +76,7 @@ void DVDStream::addCreatedClip(DVDClip* clip)
 
 void DVDStream::_setSubtitleClipDefaults(DVDClip* clip, uint64_t duration)
 {
-    DVDModelAssert(clip && clip->getClassID() == eDVDSubtitleClip_CLASSID, kSource);
+    DVDModelAssert(clip && clip->getClassID() == eDVDSubtitleClip_CLASSID, kDVDStreamPlacementSource);
     auto* subtitle = dynamic_cast<DVDSubtitleClip*>(clip);
     if (!subtitle)
         return;
@@ -158,8 +158,8 @@ void DVDStream::_adaptToHighLight(DVDClip* clip, uint64_t start, uint64_t durati
 DVDClip* DVDStream::insertAndOverwriteNewAudioClipAtWithAsset(DVDAsset* asset, uint64_t time, uint64_t duration,
                                                               uint64_t videoDuration)
 {
-    DVDModelAssert(getClassID() == eDVDAudioStream_CLASSID, kSource);
-    DVDModelAssert(duration != 0, kSource);
+    DVDModelAssert(getClassID() == eDVDAudioStream_CLASSID, kDVDStreamPlacementSource);
+    DVDModelAssert(duration != 0, kDVDStreamPlacementSource);
     int32_t index = getClipIndexAtTime(time, DVDClipArray::kClipCovering);
     if (index < 0) {
         index = getClipIndexAtTime(time, DVDClipArray::kInsertionIndex);
@@ -314,7 +314,7 @@ uint64_t DVDStream::constrainClipInWithMediaClip(DVDClip* clip, uint64_t time, b
 
 uint64_t DVDStream::_constrainVideoClipInStream(DVDClip* clip, uint64_t time, bool enforceMinGOP)
 {
-    DVDModelAssert(getType() == eST_VideoStream, kSource);
+    DVDModelAssert(getType() == eST_VideoStream, kDVDStreamPlacementSource);
     if (!_isPrimaryVideoStreamView() && !enforceMinGOP) {
         // Angles start at the track's chapters and cells.
         const auto* track = dynamic_cast<const DVDTrackP*>(getClipFolder() ? getClipFolder()->getTrack() : nullptr);
@@ -375,10 +375,10 @@ uint64_t DVDStream::constrainClipInWithMediaClipToStartTime(DVDClip* clip, uint6
 bool DVDStream::isCompatibleWithAngleAsset(DVDVideoAsset* asset, uint64_t assetOffset, uint64_t at,
                                            uint64_t duration, bool allowGaps, uint64_t* lastValidSCRofAngle)
 {
-    DVDModelAssert(getType() == eST_VideoStream, kSource);
+    DVDModelAssert(getType() == eST_VideoStream, kDVDStreamPlacementSource);
     auto own = createVirtualVideoAssetWithMainAngleStream(nullptr, at, duration, true, true);
-    DVDModelAssert(own, kSource);
-    DVDModelAssert(asset, kSource);
+    DVDModelAssert(own, kDVDStreamPlacementSource);
+    DVDModelAssert(asset, kDVDStreamPlacementSource);
     if (!own || !asset)
         return false;
     // A duration of 0 stands for the rest of the stream.
@@ -391,9 +391,9 @@ bool DVDStream::isCompatibleWithAngleAsset(DVDVideoAsset* asset, uint64_t assetO
 bool DVDStream::isCompatibleToAngleStreamWithAngleStream(DVDStream* other, uint64_t at, uint64_t duration,
                                                          bool allowGaps, uint64_t* lastValidSCRofAngle)
 {
-    DVDModelAssert(getType() == eST_VideoStream, kSource);
+    DVDModelAssert(getType() == eST_VideoStream, kDVDStreamPlacementSource);
     auto own = createVirtualVideoAssetWithMainAngleStream(nullptr, at, duration, true, true);
-    DVDModelAssert(own, kSource);
+    DVDModelAssert(own, kDVDStreamPlacementSource);
     auto theirs = other ? other->createVirtualVideoAssetWithMainAngleStream(nullptr, at, duration, true, true) : nullptr;
     if (!own || !theirs)
         return false;

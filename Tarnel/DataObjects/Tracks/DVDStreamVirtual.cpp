@@ -16,9 +16,9 @@
 #include <algorithm>
 
 namespace {
-const char* const kSource = "DataObjects/DVDStream";
+const char* const kDVDStreamVirtualSource = "DataObjects/DVDStream";
 
-uint64_t minus(uint64_t a, uint64_t b)
+uint64_t minusOrZero(uint64_t a, uint64_t b)
 {
     return a > b ? a - b : 0;
 }
@@ -72,11 +72,11 @@ std::shared_ptr<DVDVideoStretchPlan> DVDStream::planVirtualVideoStretch(DVDStrea
                                                                       uint64_t duration, bool includeVimoVideo,
                                                                       bool encodeStills)
 {
-    DVDModelAssert(getType() == eST_VideoStream, kSource);
+    DVDModelAssert(getType() == eST_VideoStream, kDVDStreamVirtualSource);
     const uint64_t length = getLength();
     const uint64_t end = duration ? at + duration : length;
-    const uint64_t total = minus(end, at);
-    DVDModelAssert(getParentTrack(), kSource);
+    const uint64_t total = minusOrZero(end, at);
+    DVDModelAssert(getParentTrack(), kDVDStreamVirtualSource);
 
     std::shared_ptr<DVDVideoStretchPlan> filler;
     if (mainAngle && mainAngle != this) {
@@ -88,7 +88,7 @@ std::shared_ptr<DVDVideoStretchPlan> DVDStream::planVirtualVideoStretch(DVDStrea
     }
     auto plan = std::make_shared<DVDVideoStretchPlan>();
     const auto fill = [&](uint64_t from, uint64_t to) {
-        return plan->appendGOPsOf(*filler, filler->gopIndexAt(minus(from, at)), filler->gopIndexAt(minus(to, at)),
+        return plan->appendGOPsOf(*filler, filler->gopIndexAt(minusOrZero(from, at)), filler->gopIndexAt(minusOrZero(to, at)),
                                   plan->getDuration());
     };
 
@@ -142,7 +142,7 @@ std::shared_ptr<DVDVideoStretchPlan> DVDStream::planVirtualVideoStretch(DVDStrea
         if (appended) {
             if (e <= end) {
                 if (still) {
-                    from = 1, to = lastGOP + 1, hold = minus(v, encodedDuration);
+                    from = 1, to = lastGOP + 1, hold = minusOrZero(v, encodedDuration);
                 } else if (video) {
                     from = clip->getAssetStartGop();
                     to = clip->getAssetEndGop();
@@ -153,10 +153,10 @@ std::shared_ptr<DVDVideoStretchPlan> DVDStream::planVirtualVideoStretch(DVDStrea
                 if (w == 0)
                     return plan;
                 if (still) {
-                    from = 1, to = lastGOP + 1, hold = minus(w, encodedDuration);
+                    from = 1, to = lastGOP + 1, hold = minusOrZero(w, encodedDuration);
                 } else if (video) {
                     const uint64_t o = clip->getAssetOffset();
-                    const uint64_t taken = std::min(minus(video->getAssetDuration(), o), w);
+                    const uint64_t taken = std::min(minusOrZero(video->getAssetDuration(), o), w);
                     from = video->getVideoGopIDAtScr(o, true);
                     to = video->getVideoGopIDAtScr(o + taken, true);
                     hold = w - taken;
@@ -165,15 +165,15 @@ std::shared_ptr<DVDVideoStretchPlan> DVDStream::planVirtualVideoStretch(DVDStrea
         } else {
             if (e <= at)
                 continue;
-            const uint64_t skip = minus(at, s);
+            const uint64_t skip = minusOrZero(at, s);
             if (s > at && plan->appendDVDVideoAsset(nullptr, 0, 0, plan->getDuration(), s - at) != 0)
                 return nullptr;
             const uint64_t part = std::min(end, e) - (s + skip);
             if (still) {
-                from = 1, to = lastGOP + 1, hold = minus(part, encodedDuration);
+                from = 1, to = lastGOP + 1, hold = minusOrZero(part, encodedDuration);
             } else if (video) {
                 const uint64_t first = clip->getAssetOffset() + skip;
-                const uint64_t taken = std::min(part, minus(video->getAssetDuration(), first));
+                const uint64_t taken = std::min(part, minusOrZero(video->getAssetDuration(), first));
                 from = video->getVideoGopIDAtScr(first, true);
                 to = video->getVideoGopIDAtScr(first + taken, true);
                 hold = part - taken;
@@ -210,7 +210,7 @@ std::shared_ptr<DVDVideoStretchPlan> DVDStream::planVirtualVideoStretch(DVDStrea
 
 std::shared_ptr<DVDAudioStretchPlan> DVDStream::planVirtualAudioStretch(uint64_t at, uint64_t duration)
 {
-    DVDModelAssert(getType() == eST_AudioStream, kSource);
+    DVDModelAssert(getType() == eST_AudioStream, kDVDStreamVirtualSource);
     const uint64_t end = duration ? at + duration : getLength();
     auto plan = std::make_shared<DVDAudioStretchPlan>();
     if (numberOfClips() == 0) {
@@ -226,25 +226,25 @@ std::shared_ptr<DVDAudioStretchPlan> DVDStream::planVirtualAudioStretch(uint64_t
         if (s >= end)
             break;
         auto* audio = dynamic_cast<DVDAudioAsset*>(clip->getAssetObject());
-        DVDModelAssert(!clip->getAssetObject() || audio, kSource);
+        DVDModelAssert(!clip->getAssetObject() || audio, kDVDStreamVirtualSource);
         if (!audio || e <= at)
             continue;
         const uint64_t place = std::max(std::max(s, at) - at, plan->getDuration());
-        const uint64_t skip = minus(at, s);
+        const uint64_t skip = minusOrZero(at, s);
         const uint64_t position = clip->getAssetOffset() + skip;
-        const uint64_t take = std::min(std::min(end, e) - (s + skip), minus(audio->getAssetDuration(), position));
+        const uint64_t take = std::min(std::min(end, e) - (s + skip), minusOrZero(audio->getAssetDuration(), position));
         if (take == 0)
             continue;
         _AudioAccessUnitDescriptor first, last;
         if (audio->getAudioAUDescAtScr(position, &first) != 0 ||
-            audio->getAudioAUDescAtScr(position + minus(take, 2), &last) != 0)
+            audio->getAudioAUDescAtScr(position + minusOrZero(take, 2), &last) != 0)
             return nullptr;
         if (plan->appendDVDAudioAsset(audio, first.auID, last.auID, place, 0) != 0)
             return nullptr;
         if (e >= end)
             break;
     }
-    const uint64_t total = minus(end, at);
+    const uint64_t total = minusOrZero(end, at);
     if (plan->getDuration() < total &&
         plan->appendDVDAudioAsset(nullptr, 0, 0, plan->getDuration(), total - plan->getDuration()) != 0)
         return nullptr;
@@ -287,7 +287,7 @@ uint64_t snapInStill(const DVDClip& clip, uint64_t t, int snap, bool force, bool
 
 bool DVDStream::getGOPAdjustedSCRWithTime(uint64_t* time, int snap, bool forceMove, bool includeClipEnd)
 {
-    DVDModelAssert(time, kSource);
+    DVDModelAssert(time, kDVDStreamVirtualSource);
     if (!time || getType() != eST_VideoStream)
         return false;
     const uint64_t entry = *time;
@@ -329,7 +329,7 @@ bool DVDStream::getGOPAdjustedSCRWithTime(uint64_t* time, int snap, bool forceMo
         if (const DVDClip* after = getClip(uint32_t(k + 1)); after && !isStill(after->getAssetObject()))
             to = after->getEndTime();
     auto plan = to > from ? planVirtualVideoStretch(nullptr, from, to - from, true) : nullptr;
-    uint64_t relative = minus(*time, from);
+    uint64_t relative = minusOrZero(*time, from);
     if (plan && plan->adjustSCRToGOP(&relative, snap, forceMove)) {
         *time = from + relative;
     } else {

@@ -14,7 +14,7 @@
 #include <algorithm>
 
 namespace {
-const char* const kSource = "DataObjects/DVDStream";
+const char* const kDVDStreamVirtualMediaSource = "DataObjects/DVDStream";
 } // namespace
 
 std::shared_ptr<DVDVirtualVideoAsset> DVDVirtualVideoAssetFromPlan(const DVDVideoStretchPlan& plan,
@@ -71,7 +71,7 @@ std::shared_ptr<DVDVirtualVideoAsset> DVDStream::createVirtualVideoAssetWithMain
 
 std::shared_ptr<DVDVirtualAudioAsset> DVDStream::createVirtualAudioAsset(uint64_t at, uint64_t duration)
 {
-    DVDModelAssert(getType() == eST_AudioStream, kSource);
+    DVDModelAssert(getType() == eST_AudioStream, kDVDStreamVirtualMediaSource);
     if (numberOfClips() == 0) {
         uint64_t length = duration;
         return DVDVirtualAudioAsset::createDVDSilenceOnlyVirtualAudioAsset(getProject(), &length);

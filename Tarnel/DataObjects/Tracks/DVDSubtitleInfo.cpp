@@ -16,7 +16,7 @@
 #include <cmath>
 
 namespace {
-const char* const kSource = "DVDSubtitleInfo";
+const char* const kDVDSubtitleInfoSource = "DVDSubtitleInfo";
 const QString kString = QStringLiteral("String");
 const QString kAntialias = QStringLiteral("Antialias");
 const QString kBitmapFilename = QStringLiteral("BitmapFilename");
@@ -107,7 +107,7 @@ DVDResolutionSpecPtr DVDSubtitleInfo::getResolutionSpec() const
     if (!spec) {
         if (const DVDStandard* sd = DVDStandardVersion1::sharedInstance(isNTSC()))
             spec = sd->resolutionSpecDefault();
-        DVDModelAssert(spec, kSource);
+        DVDModelAssert(spec, kDVDSubtitleInfoSource);
     }
     const DVDProject* p = getProject();
     const DVDDisk* disk = p ? p->getDisk() : nullptr;
@@ -147,7 +147,7 @@ float DVDSubtitleInfo::_horizontalScaleFactor() const
     const bool wide = track && track->getDisplayAspectRatio() != 0;
     const float f = QAVScalingUtilities::sharedInstance().horizontalScaleFactorForResolution(getResolutionSpec().get(),
                                                                                             wide);
-    DVDModelAssert(f != 0.0f, kSource);
+    DVDModelAssert(f != 0.0f, kDVDSubtitleInfoSource);
     return f;
 }
 
@@ -307,7 +307,7 @@ QFont DVDSubtitleInfo::getSubPropNSFont() const
 {
     const QVariantMap a = getSubPropTextAttributes();
     if (!a.contains(kDVDFontAttribute))
-        DVDModelAssertText("no text attributes", kSource);
+        DVDModelAssertText("no text attributes", kDVDSubtitleInfoSource);
     return a.value(kDVDFontAttribute).value<QFont>();
 }
 

@@ -1,4 +1,5 @@
 #include "DataObjects/Tracks/DVDTrack.h"
+#include "DataObjects/DVDChoiceListNumbers.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDContentProfiles.h"
@@ -35,27 +36,20 @@
 #include <algorithm>
 
 namespace {
-const char* const kSource = "DataObjects/DVDTrack";
+const char* const kDVDTrackSource = "DataObjects/DVDTrack";
 const QString kPaletteName = QStringLiteral("ColorPalette");
 const QString kViewInfoName = QStringLiteral("ViewInfo");
 const QString kTransitionName = QStringLiteral("Transition");
 const QString kCompatibilityKey = QStringLiteral("DVDExtVideoTitleSetCompatibilityString");
 
 // Project lists.
-constexpr int32_t kYesNoList = 0;
 constexpr int32_t kMacrovisionSameAsDiscList = 16;
-constexpr int32_t kDisplayModeList = 17;
-constexpr int32_t kOverlayEncodingList = 22;
-constexpr int32_t kTargetList = 35;
 constexpr int32_t kSameAsDiscTargetList = 38;
 constexpr int32_t kTransitionOnOffList = 50;
 constexpr int32_t kSameAsSlideshowModeList = 51;
 constexpr int32_t kSameAsTrackModeList = 52;
-constexpr int32_t kScriptList = 53;
-constexpr int32_t kUserOperationsList = 71;
 constexpr int32_t kCompatibilityList = 72;
 constexpr int32_t kSlideshowAudioModeList = 88;
-constexpr int32_t kResolutionList = 126;
 
 constexpr int32_t kSearchCovering = 2;
 constexpr int32_t kNameNr = 0;
@@ -124,7 +118,7 @@ bool DVDTrack::init(DVDProject* project, const QString& name, Tarnelobject* pare
     for (const std::shared_ptr<Tarnelobject>& child :
          std::initializer_list<std::shared_ptr<Tarnelobject>>{video, audio, markers, subtitles, stories, palette,
                                                                precondition, viewInfo, transition}) {
-        DVDModelAssert(child, kSource);
+        DVDModelAssert(child, kDVDTrackSource);
         if (child)
             createAndAddChildProperty(child);
     }
@@ -491,7 +485,7 @@ uint32_t DVDTrack::getMaxAngle() const
 std::pair<uint64_t, uint64_t> DVDTrack::rangeOfMarker(uint32_t index) const
 {
     const DVDMarker* m = markerAtIndex(index);
-    DVDModelAssert(m, kSource);
+    DVDModelAssert(m, kDVDTrackSource);
     if (!m)
         return {0, 0};
     const DVDMarker* next = markerAtIndex(index + 1);
@@ -505,7 +499,7 @@ std::pair<uint64_t, uint64_t> DVDTrack::rangeOfChapter(uint32_t chapter) const
 {
     const DVDMarkerArray* markers = getMarkers();
     const auto* m = markers ? dynamic_cast<const DVDMarker*>(markers->getNthChapterMarker(chapter)) : nullptr;
-    DVDModelAssert(m, kSource);
+    DVDModelAssert(m, kDVDTrackSource);
     if (!m)
         return {0, 0};
     const auto* next = dynamic_cast<const DVDMarker*>(markers->getNthChapterMarker(chapter + 1));
@@ -657,7 +651,7 @@ uint64_t DVDTrack::getFrameSize() const
         const DVDDisk* disk = getProject() ? getProject()->getDisk() : nullptr;
         spec = disk ? disk->getDefaultResolutionSpec() : nullptr;
     }
-    DVDModelAssert(spec, kSource);
+    DVDModelAssert(spec, kDVDTrackSource);
     return spec ? spec->dvdTimePerFrame() : 0;
 }
 

@@ -31,7 +31,7 @@
 #include <QFont>
 
 namespace {
-const char* const kSource = "DataObjects/DVDTrackInterfaceLayer";
+const char* const kDVDTrackInterfaceLayerSource = "DataObjects/DVDTrackInterfaceLayer";
 
 const QString kTextAttributes = QStringLiteral("DVDTrackExtSubtitleTextAttributes");
 const QString kFontName = QStringLiteral("DVDTrackExtSubtitleFontName");
@@ -142,7 +142,7 @@ bool DVDTrack::setAccessEnabledWithValue(bool on)
 std::shared_ptr<DVDBitset> DVDTrack::getUOPs() const
 {
     auto bits = adapter().getMultiChoiceProperty(getID(), QStringLiteral("UserOperations"));
-    DVDModelAssert(bits, kSource);
+    DVDModelAssert(bits, kDVDTrackInterfaceLayerSource);
     return bits;
 }
 
@@ -154,7 +154,7 @@ bool DVDTrack::setUOPs(const std::shared_ptr<DVDBitset>& uops)
 std::shared_ptr<DVDBitset> DVDTrack::getCompatibilityFlags() const
 {
     auto bits = adapter().getMultiChoiceProperty(getID(), QStringLiteral("CompatibilityFlags"));
-    DVDModelAssert(bits, kSource);
+    DVDModelAssert(bits, kDVDTrackInterfaceLayerSource);
     return bits;
 }
 
@@ -425,7 +425,7 @@ int32_t DVDTrack::getTimeCodeFormat() const
         const DVDDisk* disk = getProject() ? getProject()->getDisk() : nullptr;
         spec = disk ? disk->getDefaultResolutionSpec() : nullptr;
     }
-    DVDModelAssert(spec, kSource);
+    DVDModelAssert(spec, kDVDTrackInterfaceLayerSource);
     const double rate = spec ? spec->frameRate() : 0.0;
     // Drop frame only when the first clip's video says so.
     const DVDClip* first = getFirstVideoClip();
@@ -729,7 +729,7 @@ std::shared_ptr<DVDAudioSpec> DVDTrack::getAudioSpec(uint8_t stream) const
 DVDVideoCodecSpecPtr DVDTrack::getVideoCodecSpec() const
 {
     const DVDStream* video = getVideoStream(0);
-    DVDModelAssert(video, kSource);
+    DVDModelAssert(video, kDVDTrackInterfaceLayerSource);
     for (uint32_t i = 0, n = video ? video->numberOfClips() : 0; i < n; ++i) {
         const auto* asset = dynamic_cast<const DVDVideoAsset*>(video->getClip(i)->getAsset());
         if (!asset)

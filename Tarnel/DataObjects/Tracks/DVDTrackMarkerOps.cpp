@@ -25,7 +25,7 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
-const char* const kSource = "DataObjects/DVDTrackMarkerOps";
+const char* const kDVDTrackMarkerOpsSource = "DataObjects/DVDTrackMarkerOps";
 constexpr uint32_t kMaxChapters = 99;
 constexpr uint32_t kMaxCells = 255;
 constexpr uint32_t kChapterBit = 1u << DVDMarker::kChapterBit;
@@ -102,7 +102,7 @@ int32_t DVDTrack::getChapterIndexWithMarker(const DVDMarker* marker) const
 {
     if (!marker)
         return -1;
-    DVDModelAssert(marker->isChapter(), kSource);
+    DVDModelAssert(marker->isChapter(), kDVDTrackMarkerOpsSource);
     return indexIn(getChapterMarkerArray(), marker->getID());
 }
 
@@ -110,7 +110,7 @@ int32_t DVDTrack::getCellIndexWithMarker(const DVDMarker* marker) const
 {
     if (!marker)
         return -1;
-    DVDModelAssert(marker->isCell(), kSource);
+    DVDModelAssert(marker->isCell(), kDVDTrackMarkerOpsSource);
     return indexIn(getCellMarkerArray(), marker->getID());
 }
 
@@ -207,7 +207,7 @@ uint64_t DVDTrack::getChapterLengthWithChapterIndex(uint32_t chapter) const
 uint64_t DVDTrack::getCellLengthWithCellIndex(uint32_t cell) const
 {
     const auto cells = getCellMarkerArray();
-    DVDModelAssert(!cells.empty() && cell < cells.size(), kSource);
+    DVDModelAssert(!cells.empty() && cell < cells.size(), kDVDTrackMarkerOpsSource);
     if (cell >= cells.size())
         return 0;
     auto timeOf = [&](DVDOID id) {
@@ -227,9 +227,9 @@ uint64_t DVDTrack::getCellLengthWithCellIndex(uint32_t cell) const
 
 int32_t DVDTrack::_getTrackMarkerClipIndex(DVDOID marker) const
 {
-    DVDModelAssert(marker != 0, kSource);
+    DVDModelAssert(marker != 0, kDVDTrackMarkerOpsSource);
     const DVDStream* video = getFirstVideoStream();
-    DVDModelAssert(video, kSource);
+    DVDModelAssert(video, kDVDTrackMarkerOpsSource);
     const auto* m = dynamic_cast<const DVDMarker*>(adapter().getDataObject(marker));
     if (!video || !m)
         return -1;
@@ -238,7 +238,7 @@ int32_t DVDTrack::_getTrackMarkerClipIndex(DVDOID marker) const
 
 DVDAsset* DVDTrack::GetMarkerClipAssetIDAndOffsetWithMarker(const DVDMarker* marker, uint64_t* offset) const
 {
-    DVDModelAssert(marker && isValidOID(marker->getID()), kSource);
+    DVDModelAssert(marker && isValidOID(marker->getID()), kDVDTrackMarkerOpsSource);
     if (!marker)
         return nullptr;
     const int32_t at = _getTrackMarkerClipIndex(marker->getID());
@@ -267,9 +267,9 @@ uint64_t DVDTrack::validate_Marker(const DVDMarker* marker, uint64_t time)
             p = previousMarkerForBeforeTime(marker->getTimePosition());
         if (!p) {
             if (requested != 0)
-                DVDModelAssertText("aPreviousMarkerOID", kSource);
+                DVDModelAssertText("aPreviousMarkerOID", kDVDTrackMarkerOpsSource);
             p = markerAtIndex(0);
-            DVDModelAssert(p, kSource);
+            DVDModelAssert(p, kDVDTrackMarkerOpsSource);
         }
         const DVDMarker* n = nextMarkerForAfterTime(t);
         if (n && n == marker)
@@ -344,7 +344,7 @@ bool DVDTrack::deleteMarker(const DVDMarker* marker)
             continue;
         const DVDOID storyID = ui.getParentIDOfType(source, eDVDStory_CLASSID);
         auto* story = dynamic_cast<DVDStory*>(ui.getDataObject(storyID));
-        DVDModelAssert(story, kSource);
+        DVDModelAssert(story, kDVDTrackMarkerOpsSource);
         if (story)
             story->deleteEntryWithEntry(dynamic_cast<const DVDStoryEntry*>(ui.getDataObject(source)));
     }
@@ -372,7 +372,7 @@ void DVDTrack::deleteCellMarkerArray(const std::vector<DVDOID>& markers)
         const auto* m = dynamic_cast<const DVDMarker*>(adapter().getDataObject(*it));
         if (!m)
             continue;
-        DVDModelAssert(m->isCell(), kSource);
+        DVDModelAssert(m->isCell(), kDVDTrackMarkerOpsSource);
         deleteMarker(m);
     }
 }
@@ -393,7 +393,7 @@ void DVDTrack::revalidateMarkersAfterTime(uint64_t time)
     const uint64_t end = getPrimaryStreamLength();
     for (uint32_t i = getNumMarkers(); i-- > 0;) {
         DVDMarker* m = markerAtIndex(i);
-        DVDModelAssert(m, kSource);
+        DVDModelAssert(m, kDVDTrackMarkerOpsSource);
         if (!m)
             continue;
         const uint64_t p = m->getTimePosition();
@@ -448,7 +448,7 @@ DVDClip* DVDTrack::PopulateWithVideoAsset(DVDAsset* asset, bool clearStream, boo
 {
     const DVDTrackUndoFrame frame(*this);
     if (!asset || asset->getAssetType() != DVDAsset::eASSETTYPE_VIDEO)
-        DVDModelAssertText("[videoAssetObj getType] == eASSETTYPE_VIDEO", kSource);
+        DVDModelAssertText("[videoAssetObj getType] == eASSETTYPE_VIDEO", kDVDTrackMarkerOpsSource);
     DVDStream* video = getFirstVideoStream();
     if (!video)
         return nullptr;
@@ -457,7 +457,7 @@ DVDClip* DVDTrack::PopulateWithVideoAsset(DVDAsset* asset, bool clearStream, boo
         video->deleteAllClips();
     }
     DVDClip* clip = video->newClipAtWithAsset(asset, video->getLength());
-    DVDModelAssert(clip, kSource);
+    DVDModelAssert(clip, kDVDTrackMarkerOpsSource);
     if (clip && importMarkers)
         addEmbeddedMarkersForClip(clip);
     if (getNumMarkers() == 0)

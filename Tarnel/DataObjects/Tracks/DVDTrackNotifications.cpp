@@ -36,7 +36,7 @@ const QString kAssociatedAssetWasModified = QStringLiteral("QAVAssociatedAssetWa
 const QString kSlideTransitionModeDidChange = QStringLiteral("QAVSlideTransitionModeDidChangeNotification");
 const QString kVimoEncodingResolutionDidChange =
     QStringLiteral("QAVVimoVideoAssetEncodingResolutionDidChangeNotification");
-const char* const kSource = "DataObjects/DVDTrackNotifications";
+const char* const kDVDTrackNotificationsSource = "DataObjects/DVDTrackNotifications";
 
 bool replaying(const DVDTrack& t)
 {
@@ -211,7 +211,7 @@ void DVDTrack::registerTrackNotificationHandlers()
         if (!movie)
             return;
         if (hasOtherVideoAssetsBesides(movie)) {
-            DVDModelAssertText("![self hasOtherVideoAssetsBesides:asset]", kSource);
+            DVDModelAssertText("![self hasOtherVideoAssetsBesides:asset]", kDVDTrackNotificationsSource);
             return;
         }
         const DVDResolutionSpecPtr spec = movie->getResolutionSpec();

@@ -29,7 +29,7 @@
 #include <algorithm>
 
 namespace {
-const char* const kSource = "DataObjects/DVDTrackSlideshow";
+const char* const kDVDTrackSlideshowSource = "DataObjects/DVDTrackSlideshow";
 constexpr DVDOID kNoID = ~DVDOID(0);
 constexpr uint32_t kMaxSlides = 99;
 constexpr uint32_t kChapterCell = DVDMarker::kChapterAndCell;
@@ -116,7 +116,7 @@ bool notSlideshow(const DVDTrack& t)
 {
     if (t.isSlideshow())
         return false;
-    DVDModelAssertText("[self isSlideshow]", kSource);
+    DVDModelAssertText("[self isSlideshow]", kDVDTrackSlideshowSource);
     return true;
 }
 } // namespace
@@ -186,7 +186,7 @@ bool DVDTrack::deleteSlideshowClipsWithClipArray(const QList<uint32_t>& indexes)
 
 bool DVDTrack::moveSlideshowClipWithClip(const DVDClip* slide, uint64_t time)
 {
-    DVDModelAssert(slide, kSource);
+    DVDModelAssert(slide, kDVDTrackSlideshowSource);
     if (!slide)
         return false;
     auto m = DVDMessage::createDVDMessage(kMoveSlideMessage, getID(), getID());
@@ -197,7 +197,7 @@ bool DVDTrack::moveSlideshowClipWithClip(const DVDClip* slide, uint64_t time)
 
 bool DVDTrack::changeSlideshowClipDurationWithClip(const DVDClip* slide, uint64_t duration)
 {
-    DVDModelAssert(slide, kSource);
+    DVDModelAssert(slide, kDVDTrackSlideshowSource);
     if (!slide)
         return false;
     return sendArrayMessage(*this, kChangeSlideDurationsMessage, {slide->getID()},
@@ -253,7 +253,7 @@ bool DVDTrack::deleteSlideshowAudioClipsWithClipArray(const QList<uint32_t>& ind
 
 bool DVDTrack::moveSlideshowAudioClipWithClip(const DVDClip* clip, uint32_t index)
 {
-    DVDModelAssert(clip, kSource);
+    DVDModelAssert(clip, kDVDTrackSlideshowSource);
     if (!clip)
         return false;
     auto m = DVDMessage::createDVDMessage(kMoveSlideshowAudioMessage, getID(), getID());
@@ -265,7 +265,7 @@ bool DVDTrack::moveSlideshowAudioClipWithClip(const DVDClip* clip, uint32_t inde
 bool DVDTrack::associateAudioClipWithSlideshowClipWithVideoClip(const DVDClip* slide, const DVDAsset* asset,
                                                                 DVDOID* audioClip)
 {
-    DVDModelAssert(slide, kSource);
+    DVDModelAssert(slide, kDVDTrackSlideshowSource);
     if (!slide)
         return false;
     auto m = DVDMessage::createDVDMessage(kAssociateSlideAudioMessage, getID(), getID());
@@ -279,8 +279,8 @@ bool DVDTrack::associateAudioClipWithSlideshowClipWithVideoClip(const DVDClip* s
 
 int32_t DVDTrack::_getAudioClipIndexAtSlideshowClip(DVDOID slideshow, DVDOID slide, DVDOID* audioStream) const
 {
-    DVDModelAssert(slide != 0 && slide != kNoID, kSource);
-    DVDModelAssert(slideshow != 0 && slideshow != kNoID, kSource);
+    DVDModelAssert(slide != 0 && slide != kNoID, kDVDTrackSlideshowSource);
+    DVDModelAssert(slideshow != 0 && slideshow != kNoID, kDVDTrackSlideshowSource);
     const auto* track = dynamic_cast<const DVDTrack*>(adapter().getDataObject(slideshow));
     const auto* clip = dynamic_cast<const DVDClip*>(adapter().getDataObject(slide));
     const DVDStream* audio = track ? track->getFirstAudioStream() : nullptr;
@@ -444,7 +444,7 @@ void DVDTrack::deleteCellMarkersForSlide(const DVDClip* slide)
         if (i == 0)
             continue;
         const DVDMarker* m = markerAtIndex(i);
-        DVDModelAssert(m, kSource);
+        DVDModelAssert(m, kDVDTrackSlideshowSource);
         if (!m || !isValidOID(m->getID()))
             continue;
         const uint64_t t = m->getTimePosition();
@@ -471,7 +471,7 @@ DVDMarker* DVDTrack::cellMarkerAtTransitionForSlide(const DVDClip* slide, bool c
         return nullptr;
     const uint64_t start = t->getStartTime();
     if (start <= slide->getStartTime())
-        DVDModelAssertText("aTransitionStartTime > [aSlideObj getStartTime]", kSource);
+        DVDModelAssertText("aTransitionStartTime > [aSlideObj getStartTime]", kDVDTrackSlideshowSource);
     const int32_t at = getMarkerIndexAtExactTime(start);
     if (at < 0 && !createIfNeeded)
         return nullptr;
@@ -486,7 +486,7 @@ void DVDTrack::setCellMarkerAtTransitionForSlide(const DVDClip* slide)
     if (!cell)
         return;
     if (cell->isChapter())
-        DVDModelAssertText("![aCellMarkerObj isChapter]", kSource);
+        DVDModelAssertText("![aCellMarkerObj isChapter]", kDVDTrackSlideshowSource);
     adapter().setPropertyName(cell->getID(), QStringLiteral("%1 %2").arg(
                                                  localizedPropertyName(QStringLiteral("TransitionCellMarkerName")),
                                                  slide->getName()));
@@ -502,7 +502,7 @@ void DVDTrack::updateStartTimeInSlideshowForMarker(const DVDMarker* marker)
     if (!clip)
         return;
     if (marker->isChapter()) {
-        DVDModelAssert(marker->getTimePosition() == clip->getStartTime(), kSource);
+        DVDModelAssert(marker->getTimePosition() == clip->getStartTime(), kDVDTrackSlideshowSource);
         return;
     }
     if (const DVDTransition* t = activeTransitionOf(clip); t && marker->isCell()) {
@@ -533,7 +533,7 @@ void DVDTrack::revalidateTransitionMarkerForClip(const DVDClip* clip)
     const DVDTransition* t = activeTransitionOf(clip);
     if (!t)
         return;
-    DVDModelAssert(t->getStartTime() > clip->getStartTime(), kSource);
+    DVDModelAssert(t->getStartTime() > clip->getStartTime(), kDVDTrackSlideshowSource);
     const int32_t at = nextMarkerIndexForAfterTime(clip->getStartTime());
     const DVDMarker* m = at >= 0 ? markerAtIndex(uint32_t(at)) : nullptr;
     if (m && m->getTimePosition() > clip->getStartTime() && m->getTimePosition() < clip->getEndTime() &&
@@ -572,7 +572,7 @@ void DVDTrack::_recreateSlideshowMarkers()
             markers->removeChildAtPos(i);
     const uint32_t slides = p.slides ? p.slides->getNumChildren() : 0;
     if (slides != markers->getNumChildren())
-        DVDModelAssertText("numVideoClips == numMarkers", kSource);
+        DVDModelAssertText("numVideoClips == numMarkers", kDVDTrackSlideshowSource);
     for (uint32_t i = 0; i < std::min(slides, markers->getNumChildren()); ++i)
         if (markers->getMarkerTimePosition(i) != p.slides->getClipTimePosition(i))
             markers->setMarkerTimePosition(i, p.slides->getClipTimePosition(i));
@@ -661,7 +661,7 @@ bool DVDTrack::deleteSlideshowClipsWithMessage(DVDMessage* message)
     adapter().sendComplexChangeNotification();
     std::vector<uint64_t> indexes;
     if (!numbersOf(message, 0, &indexes)) {
-        DVDModelAssertText("slide index array", kSource);
+        DVDModelAssertText("slide index array", kDVDTrackSlideshowSource);
         return false;
     }
     const SlideshowParts p = partsOf(*this);
@@ -720,14 +720,14 @@ bool DVDTrack::moveSlideshowClip(DVDMessage* message)
     if (notSlideshow(*this))
         return false;
     if (!valueIs(message, 0, eDATATYPE_UINT64) || !valueIs(message, 1, eDATATYPE_UINT64)) {
-        DVDModelAssertText("slide id and time", kSource);
+        DVDModelAssertText("slide id and time", kDVDTrackSlideshowSource);
         return false;
     }
     const SlideshowParts p = partsOf(*this);
     auto* slide = dynamic_cast<DVDClip*>(adapter().getDataObject(message->getUInt64Value(0)));
     const int32_t index = slide && p.slides ? indexOfClip(p.slides, slide) : -1;
     if (index < 0) {
-        DVDModelAssertText("[aSlideObj isKindOfClass:[DVDClip class]]", kSource);
+        DVDModelAssertText("[aSlideObj isKindOfClass:[DVDClip class]]", kDVDTrackSlideshowSource);
         return false;
     }
     const uint64_t requested = message->getUInt64Value(1);
@@ -792,7 +792,7 @@ bool DVDTrack::changeSlideshowClipDuration(DVDMessage* message)
         return false;
     std::vector<uint64_t> ids;
     if (!numbersOf(message, 0, &ids) || !valueIs(message, 1, eDATATYPE_UINT64)) {
-        DVDModelAssertText("slide id array and duration", kSource);
+        DVDModelAssertText("slide id array and duration", kDVDTrackSlideshowSource);
         return false;
     }
     const uint64_t duration = roundUpToFrame(message->getUInt64Value(1), getFrameSize());
@@ -839,7 +839,7 @@ bool DVDTrack::associateSlideshowAudioClip(DVDMessage* message)
     if (notSlideshow(*this))
         return false;
     if (getAudioMode() != kAudioClipPerSlide) {
-        DVDModelAssertText("audioMode == eCHS_SLIDESHOW_AUDIO_CLIP_PER_SLIDE", kSource);
+        DVDModelAssertText("audioMode == eCHS_SLIDESHOW_AUDIO_CLIP_PER_SLIDE", kDVDTrackSlideshowSource);
         return false;
     }
     const SlideshowParts p = partsOf(*this);
@@ -882,7 +882,7 @@ bool DVDTrack::addSlideshowAudioClip(DVDMessage* message)
     if (notSlideshow(*this))
         return false;
     if (getAudioMode() == kAudioClipPerSlide)
-        DVDModelAssertText("audioMode != eCHS_SLIDESHOW_AUDIO_CLIP_PER_SLIDE", kSource);
+        DVDModelAssertText("audioMode != eCHS_SLIDESHOW_AUDIO_CLIP_PER_SLIDE", kDVDTrackSlideshowSource);
     const SlideshowParts p = partsOf(*this);
     const bool forwarded = p.audioClips && forwardMessage(message, p.audioClips->getID());
     if (getAudioMode() == kFitToAudio)
@@ -898,10 +898,10 @@ bool DVDTrack::deleteSlideshowAudioClips(DVDMessage* message)
     if (notSlideshow(*this))
         return false;
     if (getAudioMode() == kAudioClipPerSlide)
-        DVDModelAssertText("audioMode != eCHS_SLIDESHOW_AUDIO_CLIP_PER_SLIDE", kSource);
+        DVDModelAssertText("audioMode != eCHS_SLIDESHOW_AUDIO_CLIP_PER_SLIDE", kDVDTrackSlideshowSource);
     std::vector<uint64_t> indexes;
     if (!numbersOf(message, 0, &indexes)) {
-        DVDModelAssertText("audio clip index array", kSource);
+        DVDModelAssertText("audio clip index array", kDVDTrackSlideshowSource);
         return false;
     }
     const SlideshowParts p = partsOf(*this);
@@ -937,7 +937,7 @@ bool DVDTrack::moveSlideshowAudioClip(DVDMessage* message)
     if (notSlideshow(*this))
         return false;
     if (!valueIs(message, 0, eDATATYPE_UINT64) || !valueIs(message, 1, eDATATYPE_UINT32)) {
-        DVDModelAssertText("audio clip id and index", kSource);
+        DVDModelAssertText("audio clip id and index", kDVDTrackSlideshowSource);
         return false;
     }
     const SlideshowParts p = partsOf(*this);
@@ -956,7 +956,7 @@ bool DVDTrack::fitSlideshowVideoStreamToAudio()
     if (notSlideshow(*this))
         return false;
     if (getAudioMode() != kFitToAudio)
-        DVDModelAssertText("audioMode == eCHS_SLIDESHOW_AUDIO_FIT_TO_AUDIO", kSource);
+        DVDModelAssertText("audioMode == eCHS_SLIDESHOW_AUDIO_FIT_TO_AUDIO", kDVDTrackSlideshowSource);
     const SlideshowParts p = partsOf(*this);
     const uint32_t slides = p.slides ? p.slides->getNumChildren() : 0;
     const uint32_t clips = p.audioClips ? p.audioClips->getNumChildren() : 0;
@@ -968,7 +968,7 @@ bool DVDTrack::fitSlideshowVideoStreamToAudio()
     uint64_t share = audio / slides;
     for (uint32_t i = 0; i < slides; ++i) {
         const DVDClip* c = p.slides->clipAt(i);
-        DVDModelAssert(c, kSource);
+        DVDModelAssert(c, kDVDTrackSlideshowSource);
         if (c)
             share = std::max(share, c->minDurationForMedia());
     }
@@ -1027,7 +1027,7 @@ bool DVDTrack::layoutSlideshowAudioToLoop()
             return false;
         auto* made = dynamic_cast<DVDClip*>(ui.getDataObject(clip));
         if (!dynamic_cast<DVDAudioClip*>(made))
-            DVDModelAssertText("[aClipObj isKindOfClass:[DVDAudioClip class]]", kSource);
+            DVDModelAssertText("[aClipObj isKindOfClass:[DVDAudioClip class]]", kDVDTrackSlideshowSource);
         if (made) {
             if (const DVDProperty* f = made->getPropertyByNameNr(Tarnelobject::kInspectList, DVDClip::kClipIsFabricatedNr))
                 made->setChoicePropertyValueDirect(f->getPropertyID(), 1, false);

@@ -23,7 +23,7 @@
 #include <algorithm>
 
 namespace {
-const char* const kSource = "DataObjects/DVDTrackStreamOps";
+const char* const kDVDTrackStreamOpsSource = "DataObjects/DVDTrackStreamOps";
 constexpr uint32_t kFullVideoStreams = 9;
 constexpr uint32_t kFullAudioStreams = 8;
 constexpr uint32_t kFullSubtitleStreams = 32;
@@ -48,7 +48,7 @@ uint32_t usedCount(const DVDStreamArray* folder)
     uint32_t n = 0;
     for (uint32_t i = 0, c = folder ? folder->getNumChildren() : 0; i < c; ++i) {
         const DVDStream* s = folder->streamAt(i);
-        DVDModelAssert(s, kSource);
+        DVDModelAssert(s, kDVDTrackStreamOpsSource);
         if (s && s->isUsed())
             ++n;
     }
@@ -59,7 +59,7 @@ int32_t usedIndexToFolderIndex(const DVDStreamArray* folder, uint32_t used)
 {
     for (uint32_t i = 0, c = folder ? folder->getNumChildren() : 0; i < c; ++i) {
         const DVDStream* s = folder->streamAt(i);
-        DVDModelAssert(s, kSource);
+        DVDModelAssert(s, kDVDTrackStreamOpsSource);
         if (s && s->isUsed() && used-- == 0)
             return int32_t(i);
     }
@@ -414,7 +414,7 @@ uint64_t DVDTrack::getNearestPOIAtSCR(uint64_t time, bool inclusive) const
 DVDAsset* DVDTrack::getFirstAudioAssetInStream(uint8_t index) const
 {
     const DVDStream* audio = getAudioStream(index);
-    DVDModelAssert(audio, kSource);
+    DVDModelAssert(audio, kDVDTrackStreamOpsSource);
     const DVDClip* first = firstClipOf(audio);
     return first ? first->getAsset() : nullptr;
 }

@@ -11,7 +11,7 @@ std::chrono::microseconds DVDAssetFolderInterface::encodePollInterval{300000};
 std::chrono::microseconds DVDAssetFolderInterface::parsePollInterval{100000};
 
 namespace {
-bool valueIs(const DVDMessage* m, uint16_t index, int32_t type)
+bool folderValueIs(const DVDMessage* m, uint16_t index, int32_t type)
 {
     return m && m->getCountValues() > index && m->getValueType(index) == type;
 }
@@ -81,7 +81,7 @@ DVDOID DVDAssetFolderInterface::newAssetFolder(DVDOID folder, const QString& nam
     if (!assetArrayObj(folder))
         return 0;
     const auto m = send(eMESSAGE_ADD_ASSETFOLDER, folder, [&](DVDMessage& msg) { msg.appendNSStringValue(name); });
-    if (!valueIs(m.get(), 1, eDATATYPE_UINT64))
+    if (!folderValueIs(m.get(), 1, eDATATYPE_UINT64))
         return 0;
     const DVDOID id = m->getUInt64Value(1);
     return id == kDVDInvalidChildOID ? 0 : id;
@@ -93,7 +93,7 @@ DVDOID DVDAssetFolderInterface::newAssetFolderIfNotExists(DVDOID folder, const Q
         return 0;
     const auto m = send(eMESSAGE_ADD_ASSETFOLDER_IF_NOT_EXISTS, folder,
                         [&](DVDMessage& msg) { msg.appendNSStringValue(name); });
-    if (!valueIs(m.get(), 1, eDATATYPE_UINT64))
+    if (!folderValueIs(m.get(), 1, eDATATYPE_UINT64))
         return 0;
     const DVDOID id = m->getUInt64Value(1);
     return id == kDVDInvalidChildOID ? 0 : id;
@@ -181,12 +181,12 @@ bool DVDAssetFolderInterface::findAssetInMainFolder(const QString& path, DVDOID*
     if (second)
         *second = 0;
     bool found = false;
-    if (valueIs(m.get(), n + 2, eDATATYPE_UINT64)) {
+    if (folderValueIs(m.get(), n + 2, eDATATYPE_UINT64)) {
         if (second)
             *second = m->getUInt64Value(n + 2);
         found = true;
     }
-    if (valueIs(m.get(), n + 1, eDATATYPE_UINT64)) {
+    if (folderValueIs(m.get(), n + 1, eDATATYPE_UINT64)) {
         if (first)
             *first = m->getUInt64Value(n + 1);
         found = true;
@@ -197,7 +197,7 @@ bool DVDAssetFolderInterface::findAssetInMainFolder(const QString& path, DVDOID*
 DVDOID DVDAssetFolderInterface::findMatchingAudio(DVDOID asset, DVDOID folder) const
 {
     const auto m = send(1418, folder, [&](DVDMessage& msg) { msg.appendUInt64Value(asset); });
-    return valueIs(m.get(), 1, eDATATYPE_UINT64) ? m->getUInt64Value(1) : ~DVDOID(0);
+    return folderValueIs(m.get(), 1, eDATATYPE_UINT64) ? m->getUInt64Value(1) : ~DVDOID(0);
 }
 
 bool DVDAssetFolderInterface::deleteAssetOrFolder(DVDOID oid)

@@ -6,14 +6,14 @@
 #include "DataObjects/Tracks/DVDTrack.h"
 
 namespace {
-const char* const kSource = "DataObjects/adapter/DVDAssetInterface";
+const char* const kDVDAssetInterfaceMissingSource = "DataObjects/adapter/DVDAssetInterface";
 }
 
 std::optional<DVDFileReferenceSet> DVDAssetInterface::getMissingAssetsUsedBy(DVDOID oid) const
 {
     const Tarnelobject* object = getDataObject(oid);
     if (!dynamic_cast<const DVDMenu*>(object) && !dynamic_cast<const DVDTrack*>(object)) {
-        DVDModelAssertText("NO", kSource);
+        DVDModelAssertText("NO", kDVDAssetInterfaceMissingSource);
         return std::nullopt;
     }
     DVDFileReferenceSet missing;

@@ -1,4 +1,5 @@
 #include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDObjectIDs.h"
 
 #include "DataObjects/Menus/DVDButton.h"
 #include "DataObjects/Tools/DVDBitset.h"
@@ -16,12 +17,8 @@
         return fallback;
 
 namespace {
-const char* const kSourceName = "DVDButtonInterface";
+const char* const kDVDButtonInterfaceSource = "DVDButtonInterface";
 
-DVDOID idOf(const Tarnelobject* object)
-{
-    return object ? object->getID() : 0;
-}
 } // namespace
 
 DVDButton* DVDButtonInterface::buttonObj(DVDOID button) const
@@ -436,7 +433,7 @@ QSizeF DVDButtonInterface::calcTextSizeForString(const DVDStyledText* text, cons
 {
     BITextHelper* helper = BITextHelper::sharedHelper();
     if (!helper) {
-        DVDModelAssertText("helper", kSourceName);
+        DVDModelAssertText("helper", kDVDButtonInterfaceSource);
         return QSizeF(20, 20);
     }
     if (!text)
@@ -499,7 +496,7 @@ BITextHelper* BITextHelper::sharedHelper()
     if (!sharedSlot() && !helperRetired())
         initialize();
     if (!sharedSlot())
-        DVDModelAssertText("_sTextHelper", kSourceName);
+        DVDModelAssertText("_sTextHelper", kDVDButtonInterfaceSource);
     return sharedSlot().get();
 }
 

@@ -1,4 +1,5 @@
 #include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDObjectIDs.h"
 
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -15,12 +16,7 @@
 // The clip's own operations do the work; these only resolve ids and answer ids.
 
 namespace {
-const char* const kSourceName = "DVDClipInterface";
-
-DVDOID idOf(const Tarnelobject* object)
-{
-    return object ? object->getID() : 0;
-}
+const char* const kDVDClipInterfaceSource = "DVDClipInterface";
 
 uint64_t notNegative(int64_t time)
 {
@@ -384,7 +380,7 @@ DVDClipInterface::ImagePtr DVDClipInterface::getClipThumbnail(DVDOID clip, uint6
         } else {
             spec = visuals.getDefaultResolutionSpec();
         }
-        DVDModelAssert(spec, kSourceName);
+        DVDModelAssert(spec, kDVDClipInterfaceSource);
         const bool squarePixels = !spec || size != QSizeF(spec->width(), spec->height());
         const auto background = VEZIUserPreferences().getSlideShowDefaultBackgroundColor();
         const QColor color = background ? QColor::fromRgbF(float(background->red), float(background->green),

@@ -11,7 +11,7 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 
 namespace {
-const char* const kSourceName = "DVDClipStreamInterfacePrivate";
+const char* const kDVDClipStreamInterfacePrivateSource = "DVDClipStreamInterfacePrivate";
 // A track holds at most this many subtitle streams.
 constexpr uint32_t kMaxSubtitleStreams = 32;
 constexpr uint32_t kNoIndex = ~uint32_t(0);
@@ -191,7 +191,7 @@ void DVDClipStreamInterfacePrivate::__expandAndTrimAllClips(DVDOID track, DVDOID
 {
     const DVDMarkerInterface markers(client());
     const DVDTrackInterface tracks(client());
-    DVDModelAssert(markers.isMarkerButtonHighlight(afterMarker), kSourceName);
+    DVDModelAssert(markers.isMarkerButtonHighlight(afterMarker), kDVDClipStreamInterfacePrivateSource);
     const uint64_t position = markers.getMarkerPos(afterMarker);
     const int32_t index = tracks.getTrackMarkerIndex(track, afterMarker);
     if (index < 0)
@@ -228,7 +228,7 @@ void DVDClipStreamInterfacePrivate::_checkSubTitleHighLight_MarkerAdded(DVDOID m
             const uint64_t from = markers.getMarkerPos(previous);
             const uint64_t to = markers.getMarkerPos(marker);
             if (from >= to) {
-                DVDModelAssertText("the new marker lies after its predecessor", kSourceName);
+                DVDModelAssertText("the new marker lies after its predecessor", kDVDClipStreamInterfacePrivateSource);
                 return;
             }
             __expandAndTrimAllClips(track, from, to, false);

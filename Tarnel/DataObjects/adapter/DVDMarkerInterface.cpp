@@ -1,4 +1,5 @@
 #include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDObjectIDs.h"
 
 #include "DataObjects/Menus/DVDButton.h"
 #include "DataObjects/Menus/DVDColorRecords.h"
@@ -10,12 +11,7 @@
 // The marker's own operations do the work; these only resolve ids and answer ids.
 
 namespace {
-const char* const kSourceName = "DVDMarkerInterface";
-
-DVDOID idOf(const Tarnelobject* object)
-{
-    return object ? object->getID() : 0;
-}
+const char* const kDVDMarkerInterfaceSource = "DVDMarkerInterface";
 
 // Markers, stories and tracks keep a still after playback.
 bool hasStillAfterPlayback(const Tarnelobject* object)
@@ -36,7 +32,7 @@ bool hasStillAfterPlayback(const Tarnelobject* object)
     if (!w)                                                                                                            \
         return fallback;                                                                                               \
     if (!hasStillAfterPlayback(w))                                                                                     \
-        DVDModelAssertText(function ": the object keeps no still after playback", kSourceName);
+        DVDModelAssertText(function ": the object keeps no still after playback", kDVDMarkerInterfaceSource);
 
 DVDMarker* DVDMarkerInterface::markerObj(DVDOID marker) const
 {

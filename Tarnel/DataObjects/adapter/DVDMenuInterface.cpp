@@ -1,4 +1,5 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDObjectIDs.h"
 
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
 #include "CoreUtils/QAVThemes/QAVStyle.h"
@@ -30,12 +31,7 @@
         return fallback;
 
 namespace {
-const char* const kSourceName = "DVDMenuInterface";
-
-DVDOID idOf(const Tarnelobject* object)
-{
-    return object ? object->getID() : 0;
-}
+const char* const kDVDMenuInterfaceSource = "DVDMenuInterface";
 
 DVDMenuInterface::StillRendererProvider& stillRendererProvider()
 {
@@ -623,7 +619,7 @@ DVDMenuSpecPtr DVDMenuInterface::getMenuSpec(DVDOID menu) const
                                                          : QStringLiteral("DVDResolution720x576at25i"),
                                                 0, nullptr, nullptr);
     }
-    DVDModelAssert(spec, kSourceName);
+    DVDModelAssert(spec, kDVDMenuInterfaceSource);
     return spec;
 }
 
@@ -631,7 +627,7 @@ DVDMenuSpecPtr DVDMenuInterface::getMenuSpec(DVDOID menu) const
     Type DVDMenuInterface::getter(DVDOID menu) const                                                                   \
     {                                                                                                                  \
         const auto* m = dynamic_cast<const DVDMenu*>(getDataObject(menu));                                             \
-        DVDModelAssert(m, kSourceName);                                                                                \
+        DVDModelAssert(m, kDVDMenuInterfaceSource);                                                                    \
         return m ? m->forward() : Type();                                                                              \
     }
 
@@ -643,7 +639,7 @@ MENU_SPEC(QString, getMenuResolutionString, getResolution)
 void DVDMenuInterface::setMenuResolution(DVDOID menu, const QString& string)
 {
     auto* m = dynamic_cast<DVDMenu*>(getDataObject(menu));
-    DVDModelAssert(m, kSourceName);
+    DVDModelAssert(m, kDVDMenuInterfaceSource);
     if (m)
         m->setResolution(string);
 }
@@ -742,7 +738,7 @@ DVDMenuInterface::ImagePtr DVDMenuInterface::getMenuThumbnail(DVDOID menu, uint8
             std::shared_ptr<StillRenderer> renderer;
             if (stillRendererProvider())
                 renderer = stillRendererProvider()(client());
-            DVDModelAssert(renderer, kSourceName);
+            DVDModelAssert(renderer, kDVDMenuInterfaceSource);
             if (renderer) {
                 renderer->setMenu(0, client());
                 renderer->setMenu(menu, client());

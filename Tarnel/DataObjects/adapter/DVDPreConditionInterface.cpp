@@ -6,7 +6,7 @@
 #include <array>
 
 namespace {
-const char* const kSourceName = "DVDPreConditionInterface";
+const char* const kDVDPreConditionInterfaceSource = "DVDPreConditionInterface";
 
 struct Condition {
     const char* property;
@@ -104,7 +104,7 @@ int8_t DVDPreConditionInterface::getPreConditionRegisterNumber(DVDOID item) cons
         return int8_t(uint8_t(getRegisterCellRegNr_OID(condition) - 56u));
     if (condition < kConditions.size())
         return kConditions[condition].registerNumber;
-    DVDModelAssertText("FALSE", kSourceName);
+    DVDModelAssertText("FALSE", kDVDPreConditionInterfaceSource);
     return -1;
 }
 

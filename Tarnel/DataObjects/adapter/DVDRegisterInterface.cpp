@@ -7,7 +7,7 @@
 #include <atomic>
 
 namespace {
-const char* const kSourceName = "DVDRegisterInterface";
+const char* const kDVDRegisterInterfaceSource = "DVDRegisterInterface";
 const QString kVersionKey = QStringLiteral("Version");
 const QString kRegistersKey = QStringLiteral("Registers");
 
@@ -69,10 +69,10 @@ uint32_t DVDRegisterInterface::getRegisterCellCellNr_cellID(uint32_t cellID)
 {
     const uint32_t pos = getRegisterCellCellPos_cellID(cellID);
     const uint32_t bits = getRegisterCellCellBits_cellID(cellID);
-    DVDModelAssert(bits != 0, kSourceName);
+    DVDModelAssert(bits != 0, kDVDRegisterInterfaceSource);
     if (bits == 0)
         return 0;
-    DVDModelAssert((pos % bits) == 0, kSourceName);
+    DVDModelAssert((pos % bits) == 0, kDVDRegisterInterfaceSource);
     return pos / bits;
 }
 

@@ -1,16 +1,10 @@
 #include "DataObjects/adapter/DVDScriptInterface.h"
+#include "DataObjects/adapter/DVDObjectIDs.h"
 
 #include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/Scripts/DVDScriptCommand.h"
 
 // The script's own operations do the work; these only resolve ids and answer ids.
-
-namespace {
-DVDOID idOf(const Tarnelobject* object)
-{
-    return object ? object->getID() : 0;
-}
-} // namespace
 
 #define SCRIPT_OR(id, fallback)                                                                                        \
     DVDScript* sc = scriptObj(id);                                                                                     \

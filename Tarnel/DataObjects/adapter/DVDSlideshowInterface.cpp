@@ -1,4 +1,5 @@
 #include "DataObjects/adapter/DVDSlideshowInterface.h"
+#include "DataObjects/adapter/DVDObjectIDs.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDAsset.h"
@@ -12,13 +13,6 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 
 // The slideshow's (the track's) own operations do the work; these only resolve ids and answer ids.
-
-namespace {
-DVDOID idOf(const Tarnelobject* object)
-{
-    return object ? object->getID() : 0;
-}
-} // namespace
 
 #define SLIDESHOW_OR(id, fallback)                                                                                     \
     DVDTrack* t = slideShowObj(id);                                                                                    \

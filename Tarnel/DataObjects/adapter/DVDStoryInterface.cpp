@@ -1,4 +1,5 @@
 #include "DataObjects/adapter/DVDStoryInterface.h"
+#include "DataObjects/adapter/DVDObjectIDs.h"
 
 #include "DVDStandard/DVDStandard.h"
 #include "DataObjects/DVDChoiceList.h"
@@ -10,13 +11,6 @@
 #include "DataObjects/Tracks/DVDStream.h"
 
 // The story's and the entry's own operations do the work; these only resolve ids and answer ids.
-
-namespace {
-DVDOID idOf(const Tarnelobject* object)
-{
-    return object ? object->getID() : 0;
-}
-} // namespace
 
 #define STORY_OR(id, fallback)                                                                                         \
     DVDStory* st = storyObj(id);                                                                                       \

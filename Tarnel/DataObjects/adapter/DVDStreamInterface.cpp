@@ -1,4 +1,5 @@
 #include "DataObjects/adapter/DVDStreamInterface.h"
+#include "DataObjects/adapter/DVDObjectIDs.h"
 
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
@@ -13,13 +14,9 @@
 // The stream's own operations do the work; these only resolve ids and answer ids.
 
 namespace {
-const char* const kSourceName = "DVDStreamInterface";
+const char* const kDVDStreamInterfaceSource = "DVDStreamInterface";
 constexpr uint64_t kNoLimit = ~uint64_t(0);
 
-DVDOID idOf(const Tarnelobject* object)
-{
-    return object ? object->getID() : 0;
-}
 } // namespace
 
 #define STREAM_OR(id, fallback)                                                                                        \
@@ -589,7 +586,7 @@ DVDOID DVDStreamInterface::getStreamParentTrack(DVDOID stream) const
 
 uint64_t DVDStreamInterface::getStreamGapBeforeClip(DVDOID clip, DVDOID excludingClip) const
 {
-    DVDModelAssert(isValidOID(clip), kSourceName);
+    DVDModelAssert(isValidOID(clip), kDVDStreamInterfaceSource);
     const DVDClipInterface clips(client());
     const uint64_t start = clips.getClipStartTime(clip);
     const DVDOID stream = getParentID(getParentID(clip));
@@ -610,7 +607,7 @@ uint64_t DVDStreamInterface::getStreamGapBeforeClip(DVDOID clip, DVDOID excludin
 
 uint64_t DVDStreamInterface::getStreamGapAfterClip(DVDOID clip, DVDOID excludingClip) const
 {
-    DVDModelAssert(isValidOID(clip), kSourceName);
+    DVDModelAssert(isValidOID(clip), kDVDStreamInterfaceSource);
     const DVDClipInterface clips(client());
     const uint64_t end = clips.getClipEndTime(clip);
     const DVDOID stream = getParentID(getParentID(clip));

@@ -23,7 +23,7 @@ const QString DVDNotificationShapeUpdated = QStringLiteral("DVDNotificationShape
 const QString DVD_OID_Key = QStringLiteral("DVD_OID_Key");
 
 namespace {
-const char* const kSourceName = "DVDThemeInterface";
+const char* const kDVDThemeInterfaceSource = "DVDThemeInterface";
 constexpr DVDOID kFailed = ~DVDOID(0);
 // The shared folder kind of button shapes.
 constexpr int32_t kShapesFolderKind = 2;

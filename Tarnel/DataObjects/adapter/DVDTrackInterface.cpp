@@ -10,7 +10,7 @@
 #include "DataObjects/adapter/DVDTrackInterfacePrivate.h"
 
 namespace {
-const char* const kSourceName = "DVDTrackInterface";
+const char* const kDVDTrackInterfaceSource = "DVDTrackInterface";
 } // namespace
 
 // The track's own operations do the work; these only resolve ids and answer ids.
@@ -780,42 +780,42 @@ DVDTrackSpecPtr DVDTrackInterface::getTrackSpec(DVDOID track) const
                                                           : QStringLiteral("DVDResolution720x576at25i"),
                                                  0, {}, nullptr);
     }
-    DVDModelAssert(spec, kSourceName);
+    DVDModelAssert(spec, kDVDTrackInterfaceSource);
     return spec;
 }
 
 DVDResolutionSpecPtr DVDTrackInterface::getTrackResolutionSpec(DVDOID track) const
 {
     const auto* object = dynamic_cast<const DVDTrack*>(getDataObject(track));
-    DVDModelAssert(object, kSourceName);
+    DVDModelAssert(object, kDVDTrackInterfaceSource);
     return object ? object->getResolutionSpec() : nullptr;
 }
 
 std::shared_ptr<DVDAudioSpec> DVDTrackInterface::getTrackAudioSpec(DVDOID track, uint8_t streamIndex) const
 {
     const auto* object = dynamic_cast<const DVDTrack*>(getDataObject(track));
-    DVDModelAssert(object, kSourceName);
+    DVDModelAssert(object, kDVDTrackInterfaceSource);
     return object ? object->getAudioSpec(streamIndex) : nullptr;
 }
 
 DVDVideoCodecSpecPtr DVDTrackInterface::getTrackVideoCodecSpec(DVDOID track) const
 {
     const auto* object = dynamic_cast<const DVDTrack*>(getDataObject(track));
-    DVDModelAssert(object, kSourceName);
+    DVDModelAssert(object, kDVDTrackInterfaceSource);
     return object ? object->getVideoCodecSpec() : nullptr;
 }
 
 QString DVDTrackInterface::getTrackResolutionString(DVDOID track) const
 {
     const auto* object = dynamic_cast<const DVDTrack*>(getDataObject(track));
-    DVDModelAssert(object, kSourceName);
+    DVDModelAssert(object, kDVDTrackInterfaceSource);
     return object ? object->getResolution() : QString();
 }
 
 void DVDTrackInterface::setTrackResolution(DVDOID track, const QString& string)
 {
     auto* object = dynamic_cast<DVDTrack*>(getDataObject(track));
-    DVDModelAssert(object, kSourceName);
+    DVDModelAssert(object, kDVDTrackInterfaceSource);
     if (object)
         object->setResolution(string);
 }

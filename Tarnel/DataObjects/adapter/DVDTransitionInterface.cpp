@@ -1,4 +1,5 @@
 #include "DataObjects/adapter/DVDTransitionInterface.h"
+#include "DataObjects/adapter/DVDObjectIDs.h"
 
 #include "CoreUtils/QAVThemes/QAVTransitionManager.h"
 #include "DataObjects/DVDAsset.h"
@@ -6,13 +7,6 @@
 #include "DataObjects/Menus/DVDTransition.h"
 
 // The transition's own operations do the work; these only resolve ids and answer ids.
-
-namespace {
-DVDOID idOf(const Tarnelobject* object)
-{
-    return object ? object->getID() : 0;
-}
-} // namespace
 
 #define TRANSITION_OR(id, fallback)                                                                                    \
     DVDTransition* t = transitionObj(id);                                                                              \

@@ -10,7 +10,7 @@
 #include "DataObjects/Tracks/DVDStory.h"
 
 namespace {
-const char* const kSourceName = "DVDVisualContentInterface";
+const char* const kDVDVisualContentInterfaceSource = "DVDVisualContentInterface";
 const QString kResolutionName = QStringLiteral("Resolution");
 const QString kDisplayModeName = QStringLiteral("DisplayMode");
 
@@ -82,7 +82,7 @@ DVDResolutionSpecPtr DVDVisualContentInterface::getResolutionSpec(DVDOID oid) co
         if (const _VideoAttributes* a = video->getVideoAttributes(); a && a->frameWidth > 0 && a->frameHeight > 0)
             spec = video->getResolutionSpec();
     }
-    DVDModelAssert(spec, kSourceName);
+    DVDModelAssert(spec, kDVDVisualContentInterfaceSource);
     return spec;
 }
 

@@ -15,7 +15,7 @@
 #include "DataObjects/Tarnelobject.h"
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/adapter/MethodsFromInterfaceLayer";
+constexpr const char* kMethodsFromInterfaceLayerSource = "DataObjects/adapter/MethodsFromInterfaceLayer";
 const QString kNameName = QStringLiteral("Name");
 const QString kObjectTypeName = QStringLiteral("ObjectType");
 const QString kSizeName = QStringLiteral("Size");
@@ -62,7 +62,7 @@ DVDProject* MethodsFromInterfaceLayer::getProjectObject() const
 
 void MethodsFromInterfaceLayer::reportWrongClass(const char* accessor)
 {
-    DVDModelAssertText(accessor, kSourceName);
+    DVDModelAssertText(accessor, kMethodsFromInterfaceLayerSource);
 }
 
 Tarnelobject* MethodsFromInterfaceLayer::objectOfClassID(DVDOID oid, std::initializer_list<int32_t> classIDs,
@@ -89,7 +89,7 @@ DVDProperty* MethodsFromInterfaceLayer::propertyOfClass(DVDOID oid, const QStrin
     DVDProperty* p = object ? object->getPropertyByNameNS(Tarnelobject::kInspectList, pname) : nullptr;
     if (p && accepts(*p))
         return p;
-    DVDModelAssertText(object ? "property missing or of another kind" : "no object under the id", kSourceName);
+    DVDModelAssertText(object ? "property missing or of another kind" : "no object under the id", kMethodsFromInterfaceLayerSource);
     return nullptr;
 }
 

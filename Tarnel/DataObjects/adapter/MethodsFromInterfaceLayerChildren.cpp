@@ -14,7 +14,7 @@
 #include "Runtime/Bundle.h"
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/adapter/MethodsFromInterfaceLayerChildren";
+constexpr const char* kMethodsFromInterfaceLayerChildrenSource = "DataObjects/adapter/MethodsFromInterfaceLayerChildren";
 constexpr int32_t kDropObjectMessage = 1500;
 
 // The folder under oid, none for anything else.
@@ -401,7 +401,7 @@ DVDOID MethodsFromInterfaceLayer::loadItemdescriptionFromFile(DVDOID folder, con
         return 0;
     TarnelobjectArray* f = folderOf(*this, folder);
     if (!f) {
-        DVDModelAssertText("item descriptions load into folders only", kSourceName);
+        DVDModelAssertText("item descriptions load into folders only", kMethodsFromInterfaceLayerChildrenSource);
         return 0;
     }
     const std::shared_ptr<Tarnelobject> loaded = f->loadItemDescriptionFrom(path, error);

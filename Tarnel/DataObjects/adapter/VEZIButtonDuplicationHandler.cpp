@@ -8,15 +8,15 @@
 #include <cmath>
 
 namespace {
-const char* const kSourceName = "VEZIButtonDuplicationHandler";
+const char* const kVEZIButtonDuplicationHandlerSource = "VEZIButtonDuplicationHandler";
 } // namespace
 
 VEZIButtonDuplicationHandler::VEZIButtonDuplicationHandler() = default;
 
 VEZIButtonDuplicationHandler::VEZIButtonDuplicationHandler(const QMouseEvent* startEvent, QWidget* theView)
 {
-    DVDModelAssert(startEvent != nullptr, kSourceName);
-    DVDModelAssert(theView != nullptr, kSourceName);
+    DVDModelAssert(startEvent != nullptr, kVEZIButtonDuplicationHandlerSource);
+    DVDModelAssert(theView != nullptr, kVEZIButtonDuplicationHandlerSource);
     if (startEvent)
         _setStartEvent(startEvent->position());
     _setView(theView);
@@ -31,7 +31,7 @@ VEZIButtonDuplicationHandler::~VEZIButtonDuplicationHandler()
 bool VEZIButtonDuplicationHandler::duplicationIsNeeded()
 {
     if (!m_StartEvent || !m_View) {
-        DVDModelAssertText("\"m_StartEvent or m_View is nil\" == 0", kSourceName);
+        DVDModelAssertText("\"m_StartEvent or m_View is nil\" == 0", kVEZIButtonDuplicationHandlerSource);
         return false;
     }
     m_Result = false;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int64_t kSecondsFrom1970To2001 = 978307200;
+constexpr int64_t kNorvGlobalIDSecondsFrom1970To2001 = 978307200;
 
 struct Generator {
     std::mutex mutex;
@@ -22,7 +22,7 @@ struct Generator {
 
 uint32_t secondsSince2001()
 {
-    return uint32_t(int64_t(time(nullptr)) - kSecondsFrom1970To2001);
+    return uint32_t(int64_t(time(nullptr)) - kNorvGlobalIDSecondsFrom1970To2001);
 }
 
 Generator& generator()

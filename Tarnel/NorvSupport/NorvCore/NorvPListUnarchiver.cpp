@@ -22,7 +22,7 @@ QHash<QString, QString>* g_substitutions = nullptr; // made on first use
     throw Platform::Exception(NorvInvalidObjectPListArchiveException, reason);
 }
 
-void failCheck(const char* function, const char* argument, const char* expectedClass, const QVariant& found)
+void failUnarchiveCheck(const char* function, const char* argument, const char* expectedClass, const QVariant& found)
 {
     if (!found.isValid())
         _TSAssertionFailureHandler(TSAssertionObject(), nullptr, function, __FILE__, __LINE__,
@@ -39,7 +39,7 @@ std::optional<QVariantMap> optionalDictionary(const QVariant& v, const char* nam
     if (!v.isValid())
         return std::nullopt;
     if (v.typeId() != QMetaType::QVariantMap) {
-        failCheck(__PRETTY_FUNCTION__, name, "NSDictionary", v);
+        failUnarchiveCheck(__PRETTY_FUNCTION__, name, "NSDictionary", v);
         return std::nullopt;
     }
     return v.toMap();
@@ -89,7 +89,7 @@ NorvPListUnarchiver::NorvPListUnarchiver(const QVariant& plistArchive, const QVa
                                          const QVariant& contextInfo)
 {
     if (plistArchive.typeId() != QMetaType::QVariantMap)
-        failCheck(__PRETTY_FUNCTION__, "plistArchive", "NSDictionary", plistArchive);
+        failUnarchiveCheck(__PRETTY_FUNCTION__, "plistArchive", "NSDictionary", plistArchive);
     else
         _archiveDictionary = plistArchive.toMap();
     _userSettingsTable = optionalDictionary(userSettings, "userSettings");
@@ -113,7 +113,7 @@ NorvObjectPtr NorvPListUnarchiver::decodeRootObject()
     const auto version = _archiveDictionary.constFind(QStringLiteral("objectVersion"));
     if (version != _archiveDictionary.constEnd()) {
         if (version->typeId() != QMetaType::QString)
-            failCheck(__PRETTY_FUNCTION__, "archiveObjectVersionString", "NSString", *version);
+            failUnarchiveCheck(__PRETTY_FUNCTION__, "archiveObjectVersionString", "NSString", *version);
         else
             _archivedObjectVersion = uint32_t(leadingInteger(version->toString()));
     }
@@ -122,7 +122,7 @@ NorvObjectPtr NorvPListUnarchiver::decodeRootObject()
     const auto root = _archiveDictionary.constFind(QStringLiteral("rootObject"));
     if (root != _archiveDictionary.constEnd()) {
         if (root->typeId() != QMetaType::QString)
-            failCheck(__PRETTY_FUNCTION__, "rootObjectGIDHexString", "NSString", *root);
+            failUnarchiveCheck(__PRETTY_FUNCTION__, "rootObjectGIDHexString", "NSString", *root);
         else
             _rootObject = _unarchiveObjectWithGlobalIDHexString(*root);
     }
@@ -137,9 +137,9 @@ void NorvPListUnarchiver::setClassNameDecodedForArchiveClassName(const QString& 
                                                                  const QString& archiveClassName)
 {
     if (trueClassName.isNull())
-        failCheck(__PRETTY_FUNCTION__, "trueClassName", "NSString", QVariant());
+        failUnarchiveCheck(__PRETTY_FUNCTION__, "trueClassName", "NSString", QVariant());
     if (archiveClassName.isNull())
-        failCheck(__PRETTY_FUNCTION__, "archiveClassName", "NSString", QVariant());
+        failUnarchiveCheck(__PRETTY_FUNCTION__, "archiveClassName", "NSString", QVariant());
     std::lock_guard lock(g_substitutionMutex);
     if (!g_substitutions)
         g_substitutions = new QHash<QString, QString>;
@@ -185,11 +185,11 @@ const NorvClass* NorvPListUnarchiver::classForName(const QString& name) const
 bool NorvPListUnarchiver::checkRecord(const QString& key, const char* function) const
 {
     if (key.isNull()) {
-        failCheck(function, "key", "NSString", QVariant());
+        failUnarchiveCheck(function, "key", "NSString", QVariant());
         return false;
     }
     if (!_currentArchiveDict) {
-        failCheck(function, "_currentArchiveDict", "NSDictionary", QVariant());
+        failUnarchiveCheck(function, "_currentArchiveDict", "NSDictionary", QVariant());
         return false;
     }
     return true;
@@ -298,7 +298,7 @@ QVariant NorvPListUnarchiver::decodeMutableObjectArrayForKey(const QString& key)
     if (!v)
         return QVariant();
     if (v->typeId() != QMetaType::QVariantList) {
-        failCheck(__PRETTY_FUNCTION__, "plistArray", "NSArray", *v);
+        failUnarchiveCheck(__PRETTY_FUNCTION__, "plistArray", "NSArray", *v);
         return QVariant();
     }
     return convertObjects(*v);
@@ -310,7 +310,7 @@ QVariant NorvPListUnarchiver::decodeMutableObjectDictionaryForKey(const QString&
     if (!v)
         return QVariant();
     if (v->typeId() != QMetaType::QVariantMap) {
-        failCheck(__PRETTY_FUNCTION__, "plistDictionary", "NSDictionary", *v);
+        failUnarchiveCheck(__PRETTY_FUNCTION__, "plistDictionary", "NSDictionary", *v);
         return QVariant();
     }
     return convertObjects(*v);
@@ -409,7 +409,7 @@ QVariant NorvPListUnarchiver::performDecode(NorvArchiveOp op, const QString& key
 NorvObjectPtr NorvPListUnarchiver::_unarchiveObjectWithGlobalIDHexString(const QVariant& globalIDHexString)
 {
     if (globalIDHexString.typeId() != QMetaType::QString) {
-        failCheck(__PRETTY_FUNCTION__, "globalIDHexString", "NSString", globalIDHexString);
+        failUnarchiveCheck(__PRETTY_FUNCTION__, "globalIDHexString", "NSString", globalIDHexString);
         return nullptr;
     }
     const QString id = globalIDHexString.toString();

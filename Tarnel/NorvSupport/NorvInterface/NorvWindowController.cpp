@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kModulesAspect = QStringLiteral("Modules");
+const QString kWindowModulesAspect = QStringLiteral("Modules");
 const char* const kControllerProperty = "norvWindowController";
 const QString kFrameKeyPrefix = QStringLiteral("NorvWindowFrame ");
 
@@ -95,13 +95,13 @@ QWidget* takeContentView(QWidget* window)
 
 NorvWindowController::NorvWindowController(NorvModule* module)
 {
-    TSLog(kModulesAspect, 1, QStringLiteral("%@-initWithWindow:"), description());
+    TSLog(kWindowModulesAspect, 1, QStringLiteral("%@-initWithWindow:"), description());
     setRootModule(module);
 }
 
 NorvWindowController::~NorvWindowController()
 {
-    TSLog(kModulesAspect, 1, QStringLiteral("%@-dealloc"), description());
+    TSLog(kWindowModulesAspect, 1, QStringLiteral("%@-dealloc"), description());
     Platform::EndOfTurnQueue::instance().cancel(this);
     leaveDocument();
     delete m_mainWindowObservation;

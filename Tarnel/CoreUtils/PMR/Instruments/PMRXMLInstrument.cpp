@@ -45,7 +45,7 @@ QString xmlSafe(const QString& text)
     return out;
 }
 
-QString orNull(const QString& s) { return s.isNull() ? QStringLiteral("(null)") : s; }
+QString xmlOrNull(const QString& s) { return s.isNull() ? QStringLiteral("(null)") : s; }
 
 // An empty element serialised by the XML writer, attributes in the given order.
 QString emptyElement(const QString& name, const std::initializer_list<std::pair<QString, QString>>& attributes)
@@ -134,7 +134,7 @@ void PMRXMLInstrument::open(const QString& folderIn)
             mStream << '\n';
         writeLine(QStringLiteral("</Run>"));
     }
-    QString start = emptyElement(QStringLiteral("Run"), {{QStringLiteral("instrument"), orNull(name())},
+    QString start = emptyElement(QStringLiteral("Run"), {{QStringLiteral("instrument"), xmlOrNull(name())},
                                                          {QStringLiteral("machine"), QSysInfo::machineHostName()},
                                                          {QStringLiteral("user"), userFullName()},
                                                          {QStringLiteral("date"), nowText()}});
@@ -159,8 +159,8 @@ void PMRXMLInstrument::writeLine(const QString& line)
 QString PMRXMLInstrument::measurementElement(const QString& key, const QString& value, const QString& comment)
 {
     // An absent comment is an empty attribute; absent keys and values read "(null)".
-    return emptyElement(QStringLiteral("Measurement"), {{QStringLiteral("key"), orNull(key)},
-                                                        {QStringLiteral("value"), orNull(value)},
+    return emptyElement(QStringLiteral("Measurement"), {{QStringLiteral("key"), xmlOrNull(key)},
+                                                        {QStringLiteral("value"), xmlOrNull(value)},
                                                         {QStringLiteral("comment"), comment}});
 }
 

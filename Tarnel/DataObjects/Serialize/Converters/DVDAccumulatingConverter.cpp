@@ -5,13 +5,13 @@
 #include "DataObjects/Tarnelobject.h"
 
 namespace {
-constexpr const char* kSourceName = "DataObjects/Serialize/Converters/DVDAccumulatingConverter";
+constexpr const char* kDVDAccumulatingConverterSource = "DataObjects/Serialize/Converters/DVDAccumulatingConverter";
 }
 
 void DVDAccumulatingConverter::accumulateActionForObject(Tarnelobject* object, Action action)
 {
     if (!object || !object->getProject() || !action) {
-        DVDModelAssertText("a recorded call needs an object of a project and an action", kSourceName);
+        DVDModelAssertText("a recorded call needs an object of a project and an action", kDVDAccumulatingConverterSource);
         return;
     }
     mInvocations.push_back({object->getProject(), object->getID(), std::move(action), {}});
@@ -35,7 +35,7 @@ void DVDAccumulatingConverter::postBuild()
         if (Tarnelobject* target = call.project->getObjectByID(call.target))
             call.action(*target);
         else
-            DVDModelAssertText("the target of a recorded call has left the project", kSourceName);
+            DVDModelAssertText("the target of a recorded call has left the project", kDVDAccumulatingConverterSource);
     }
     mInvocations.clear();
 }

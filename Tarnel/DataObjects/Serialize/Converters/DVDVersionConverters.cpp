@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr const char* kSourceName = "DataObjects/Serialize/Converters/DVDVersionConverters";
+constexpr const char* kDVDVersionConvertersSource = "DataObjects/Serialize/Converters/DVDVersionConverters";
 
 constexpr int32_t kButtonRectNr = 269;
 constexpr int32_t kTextPositionNr = 354;
@@ -72,7 +72,7 @@ bool checkKind(Tarnelobject* object, const char* what)
 {
     if (dynamic_cast<T*>(object))
         return true;
-    DVDModelAssertText(what, kSourceName);
+    DVDModelAssertText(what, kDVDVersionConvertersSource);
     return false;
 }
 
@@ -345,9 +345,9 @@ QVariant DVDDiskConverter::preApplyProperties(Tarnelobject* object, const QVaria
 
 DVDDisk* DVDDiskConverter::diskAtEnd(bool checkNotImporting) const
 {
-    DVDModelAssert(mDisk != nullptr, kSourceName);
+    DVDModelAssert(mDisk != nullptr, kDVDVersionConvertersSource);
     if (mDisk && checkNotImporting)
-        DVDModelAssert(!mDisk->getProject()->isImportingIntoProject(), kSourceName);
+        DVDModelAssert(!mDisk->getProject()->isImportingIntoProject(), kDVDVersionConvertersSource);
     return mDisk;
 }
 
@@ -437,7 +437,7 @@ void DVD1440x1080i_4x3Correction::postApplyProperties(Tarnelobject* object)
 
 void DVD1440x1080i_4x3Correction::postBuild()
 {
-    DVDModelAssert(mDisk != nullptr, kSourceName);
+    DVDModelAssert(mDisk != nullptr, kDVDVersionConvertersSource);
     if (!mDisk)
         return;
     DVDProject* project = mDisk->getProject();

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-MSetupData* setupOf(void* instance)
+MSetupData* instanceSetupOf(void* instance)
 {
     auto* module = static_cast<ModuleInstance*>(instance);
     return module ? module->setup.get() : nullptr;
@@ -26,7 +26,7 @@ MSetupData* setupOf(void* instance)
 // numbers arrive as large unsigned ones).
 MLayerSetupData* layerOf(uint32_t layer, void* instance)
 {
-    MSetupData* setup = setupOf(instance);
+    MSetupData* setup = instanceSetupOf(instance);
     return setup ? setup->layer(layer) : nullptr;
 }
 
@@ -46,20 +46,20 @@ ZModuleVideoOutputAPI controlRecord(ModuleInstance* module)
     r.header = {Z_CODE('c', 't', 'r', 'l'), Z_CODE('v', 'o', 'c', 'n'), 4, 1};
     r.instance = module;
     r.SetModuleIndex = [](int32_t index, void* instance) {
-        if (MSetupData* setup = setupOf(instance)) {
+        if (MSetupData* setup = instanceSetupOf(instance)) {
             setup->ModuleIndex = index;
             static_cast<ModuleInstance*>(instance)->ModuleIndexChanged();
         }
     };
     r.GetModuleIndex = [](int32_t* index, void* instance) -> ZBool {
-        MSetupData* setup = setupOf(instance);
+        MSetupData* setup = instanceSetupOf(instance);
         if (!setup)
             return 0;
         put(index, setup->ModuleIndex);
         return 1;
     };
     r.GetTaggedLayerIndex = [](ZCode tag, void* instance) -> int32_t {
-        MSetupData* setup = setupOf(instance);
+        MSetupData* setup = instanceSetupOf(instance);
         for (uint32_t i = 0; setup && i < setup->layerCount; ++i)
             if (setup->layers[i].UserTag == static_cast<int32_t>(tag))
                 return static_cast<int32_t>(i);
@@ -161,7 +161,7 @@ ZModuleVideoOutputAPI controlRecord(ModuleInstance* module)
     return r;
 }
 
-void doNothing() {}
+void instanceDoesNothing() {}
 
 
 } // namespace
@@ -207,7 +207,7 @@ ModuleInstance::ModuleInstance(ZModuleCall* call, bool& ok)
         layer->DescribeTerminals(terminals.data(), placements.data(), row, count);
     layout = {static_cast<int32_t>(placements.size()), placements.data(), "VideoOutput"};
     instanceInfo.header = {Z_CODE('i', 'i', 'n', 'f'), typeCode, 1, 1};
-    instanceInfo.nothing = doNothing;
+    instanceInfo.nothing = instanceDoesNothing;
     instanceInfo.terminalLayout = &layout;
     control = controlRecord(this);
     if (call->services && call->services->Publish)

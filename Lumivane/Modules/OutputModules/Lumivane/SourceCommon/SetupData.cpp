@@ -14,7 +14,7 @@ namespace Lumivane {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kSetupTwoPi = 2.0 * std::numbers::pi;
 
 // 32-bit integers travel as 64-bit ones with a zero high half and come back as their low 32 bits.
 int64_t widen(int32_t value)
@@ -119,7 +119,7 @@ void MNodeSetupData::Save(ZDictionary* dictionary, const ZDictionaryAPI* api) co
     api->SetDouble(dictionary, "FilterGreen", FilterGreen);
     api->SetDouble(dictionary, "FilterBlue", FilterBlue);
     // Stored in turns with the opposite sign.
-    api->SetDouble(dictionary, "Rotation", -static_cast<double>(RotationZ) / kTwoPi);
+    api->SetDouble(dictionary, "Rotation", -static_cast<double>(RotationZ) / kSetupTwoPi);
     if (!TransformationMatrix.isIdentity) {
         double values[16];
         for (int i = 0; i < 16; ++i)
@@ -144,7 +144,7 @@ void MNodeSetupData::Restore(ZDictionary* dictionary, const ZDictionaryAPI* api)
     Axis[0] = Axis[1] = 0;
     Axis[2] = 1;
     RotationX = RotationY = 0;
-    RotationZ = static_cast<float>(-kTwoPi * api->GetDouble(dictionary, "Rotation"));
+    RotationZ = static_cast<float>(-kSetupTwoPi * api->GetDouble(dictionary, "Rotation"));
     TransformationMatrix.Reset();
     double values[16] = {};
     int32_t count = 16;

@@ -5,9 +5,9 @@
 #include <cstring>
 
 namespace {
-constexpr const char* kSourceName = "HDMuxer/HDVOBFile";
-constexpr uint8_t kPCIPacketHeader[7] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xD4, 0x00};
-constexpr uint8_t kDSIPacketHeader[7] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xFA, 0x01};
+constexpr const char* kHDPackFormatSource = "HDMuxer/HDVOBFile";
+constexpr uint8_t kHDPackFormatPCIHeader[7] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xD4, 0x00};
+constexpr uint8_t kHDPackFormatDSIHeader[7] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xFA, 0x01};
 } // namespace
 
 void CHDPackFormat::SetVOBOffset(uint64_t byteOffset)
@@ -18,10 +18,10 @@ void CHDPackFormat::SetVOBOffset(uint64_t byteOffset)
 
 double CHDPackFormat::MakePackHeader(uint8_t* out, uint16_t angle, uint64_t bytesAccounted)
 {
-    MuxerAssertOrThrow(angle < HD_MAX_NUM_ANGLES, kSourceName);
+    MuxerAssertOrThrow(angle < HD_MAX_NUM_ANGLES, kHDPackFormatSource);
     uint64_t base = 0;
     uint32_t extension = 0;
-    const double t = PackLayout::ClockToSCR(bytesAccounted, m_nVOBOffset, m_dMuxRate, base, extension, kSourceName);
+    const double t = PackLayout::ClockToSCR(bytesAccounted, m_nVOBOffset, m_dMuxRate, base, extension, kHDPackFormatSource);
     if (m_nVOBOffset == 0 && base != 0) {
         // The SCR of an angle must grow from pack to pack.
         if (base <= m_nLastSCRBase[angle])
@@ -35,10 +35,10 @@ double CHDPackFormat::MakePackHeader(uint8_t* out, uint16_t angle, uint64_t byte
 
 void CHDPackFormat::ModifySCRField(uint64_t bytesAccounted, uint8_t* pack) const
 {
-    MuxerAssertOrThrow(pack, kSourceName);
+    MuxerAssertOrThrow(pack, kHDPackFormatSource);
     uint64_t base = 0;
     uint32_t extension = 0;
-    PackLayout::ClockToSCR(bytesAccounted, m_nVOBOffset, m_dMuxRate, base, extension, kSourceName);
+    PackLayout::ClockToSCR(bytesAccounted, m_nVOBOffset, m_dMuxRate, base, extension, kHDPackFormatSource);
     PackLayout::FillSCRBytes(pack + 4, base, extension);
 }
 
@@ -65,7 +65,7 @@ uint32_t CHDPackFormat::MakePESHeader(uint8_t* out, uint8_t streamID, uint8_t ts
     uint32_t stuffing = 0;
     uint32_t packetLength = PackLayout::kFullPESPacketLength;
     if (shortBy >= 8) {
-        MuxerAssertOrThrow(shortBy <= PackLayout::kFullPESPacketLength, kSourceName);
+        MuxerAssertOrThrow(shortBy <= PackLayout::kFullPESPacketLength, kHDPackFormatSource);
         paddingOut = shortBy;
         packetLength -= shortBy;
     } else {
@@ -154,17 +154,22 @@ void CHDPackFormat::MakePaddingPack(uint8_t* pack, uint16_t angle, uint64_t byte
 void CHDPackFormat::MakeNavPack(uint8_t* pack, uint16_t angle, uint64_t bytesAccounted, const uint8_t* pci)
 {
     MakePackHeader(pack, angle, bytesAccounted);
+    MakeNavPackBody(pack, pci);
+}
+
+void CHDPackFormat::MakeNavPackBody(uint8_t* pack, const uint8_t* pci) const
+{
     uint32_t n = PackLayout::kPackHeaderSize;
     MakeSystemHeader(pack + n);
     n += PackLayout::kSystemHeaderSize;
-    std::memcpy(pack + n, kPCIPacketHeader, sizeof(kPCIPacketHeader));
-    n += sizeof(kPCIPacketHeader);
+    std::memcpy(pack + n, kHDPackFormatPCIHeader, sizeof(kHDPackFormatPCIHeader));
+    n += sizeof(kHDPackFormatPCIHeader);
     if (pci)
         std::memcpy(pack + n, pci, kPCISize);
     else
         std::memset(pack + n, 0, kPCISize);
     n += kPCISize;
-    std::memcpy(pack + n, kDSIPacketHeader, sizeof(kDSIPacketHeader));
-    n += sizeof(kDSIPacketHeader);
+    std::memcpy(pack + n, kHDPackFormatDSIHeader, sizeof(kHDPackFormatDSIHeader));
+    n += sizeof(kHDPackFormatDSIHeader);
     std::memset(pack + n, 0, kDSISize);
 }

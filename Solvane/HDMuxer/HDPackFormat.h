@@ -67,6 +67,8 @@ public:
     // A navigation pack: pack header, system header, the PCI packet with the angle's PCI image
     // (979 bytes, zero when null) and the DSI packet written as zeros (patched later).
     void MakeNavPack(uint8_t* pack, uint16_t angle, uint64_t bytesAccounted, const uint8_t* pci);
+    // The navigation pack behind a pack header that is already in place (bytes 14 to 2047).
+    void MakeNavPackBody(uint8_t* pack, const uint8_t* pci) const;
 
 private:
     uint64_t LessPTSOffset(uint64_t v90) const;

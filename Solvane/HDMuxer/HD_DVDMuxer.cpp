@@ -4,6 +4,8 @@
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
+#include "HDMuxer/HDVOBFile.h"
+#include "Muxer/MuxerAssert.h"
 #include "Support/CDVDProgressManager.h"
 
 #include <cstring>
@@ -11,6 +13,12 @@
 #include <system_error>
 
 // ---- Construction and destruction ----
+
+HD_VIDEO_MUXINFO_STRUCT::~HD_VIDEO_MUXINFO_STRUCT()
+{
+    for (HD_CC_DATA_INSERT_HELPER_STRUCT* element : rCCInsertQ)
+        CHD_DVDMuxer::CleanCCDataInsertStruct(element);
+}
 
 CHD_DVDMuxer::CHD_DVDMuxer()
     : m_pFinishEvent(std::make_unique<MSEvent>()), m_pThreadEndEvent(std::make_unique<MSEvent>()),
@@ -27,6 +35,8 @@ CHD_DVDMuxer::~CHD_DVDMuxer()
     if (m_hThread.joinable())
         m_hThread.join();
     CleanSPAuxDataStructs();
+    CleanPCIAuxDataStructs();
+    m_pVOBFile.reset();
     for (auto& pairs : m_apOffsetSizePairDQ) {
         if (pairs)
             for (HDOffsetSizePair* pair : *pairs)
@@ -50,12 +60,77 @@ void CHD_DVDMuxer::Initialize()
     m_nWarning = 0;
     m_bTrimAudioToVideo = false;
     m_bMuxFlag2 = false;
+    m_nMaxVideoBitRate = 0;
+    m_nTotalAudioBitRate = 0;
+    m_dCurrSCR = 0;
+    m_nNumAudioDone = 0;
+    m_nCurrAudioID = 1;
+    m_nTotalVideoFrames = 0;
+    m_nNumVAURead = 0;
+    m_bRepeatSeqHeader = false;
+    m_nVideoStartDelay = 0;
+    m_bCellBoundConsumed = false;
+    m_nVideoEndSCR = 0;
+    m_nCurrAngleID = 0;
+    m_nILVUCounter = 0;
+    m_nILVUSize = 3;
+    m_nOrgILVUSize = 3;
+    m_bCCInsertAllowed = true;
+    m_bSeqEndPending = false;
+    m_bSPDue = false;
+    m_dVideoEndPTS = DBL_MAX;
+    m_bLastAudioOnlyVOBU = false;
+    for (uint16_t slot = 0; slot < kHDMaxNumAudio; ++slot) {
+        m_nNextAAUIDList[slot] = 0;
+        m_nAudioVOBStart[slot] = 0;
+        m_nAudSrcFilePos[slot] = 0;
+        m_bAudioDone[slot] = false;
+        m_bAudioContiguous[slot] = true;
+        m_nNumAAUInPack[slot] = 1;
+        m_nPCMLeftOverSamples[slot] = 0;
+        m_nPCMFirstFrameNum[slot] = 0;
+        m_nPCMLastFrameNum[slot] = 0;
+        m_nPCMVOBFirstAUID[slot] = 0;
+        m_apNextAAUPTSList[slot] = std::make_unique<std::list<double>>();
+        m_apNextAAUSizeList[slot] = std::make_unique<std::list<uint32_t>>();
+        m_apNextAAUSizeList2[slot] = std::make_unique<std::list<uint32_t>>();
+    }
+    // The first eight angles' offsets are set again; the ninth keeps its own.
+    for (uint16_t angle = 0; angle < HD_MAX_NUM_ANGLES - 1; ++angle)
+        m_nAngleSCROffset[angle] = 0;
+    for (uint16_t angle = 0; angle < HD_MAX_NUM_ANGLES; ++angle) {
+        m_bAngleVideoEnded[angle] = false;
+        m_bAngleDTSReached[angle] = false;
+    }
+    for (bool& first : m_bSPFirstInVOB)
+        first = true;
     for (auto& pairs : m_apOffsetSizePairDQ) {
         if (pairs)
             for (HDOffsetSizePair* pair : *pairs)
                 delete pair;
         pairs = std::make_unique<std::deque<HDOffsetSizePair*>>();
     }
+}
+
+HD_VIDEO_MUXINFO_STRUCT* CHD_DVDMuxer::GetOrCreateVideoMuxInfo(uint16_t angle)
+{
+    if (angle >= HD_MAX_NUM_ANGLES)
+        return nullptr;
+    if (!m_pVideoMuxInfoArray[angle])
+        m_pVideoMuxInfoArray[angle] = new HD_VIDEO_MUXINFO_STRUCT();
+    return m_pVideoMuxInfoArray[angle];
+}
+
+int32_t CHD_DVDMuxer::CreateVOBFile()
+{
+    m_pVOBFile.reset();
+    try {
+        m_pVOBFile = std::make_unique<CHDVOBFile>(m_pOutFile, this, m_nOutFileStartOffset);
+    } catch (const std::bad_alloc&) {
+        throw CStdException(OBJECT_CREATION_ERR);
+    }
+    m_pVOBFile->SetMuxRate(m_dMuxRate);
+    return 0;
 }
 
 // ---- Status ----
@@ -251,6 +326,58 @@ void CHD_DVDMuxer::CleanSPAuxDataStructs()
     for (AUX_DATA_FEED_STRUCT* item : m_SPOutQ)
         FreeAuxDataFeedStruct(item);
     m_SPOutQ.clear();
+}
+
+void CHD_DVDMuxer::CleanPCIAuxDataStructs()
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    for (auto& [key, pci] : m_PCIDataMap)
+        delete pci;
+    m_PCIDataMap.clear();
+    for (HD_PCI_STRUCT* pci : m_rCellPCIStructForAngles)
+        delete pci;
+    m_rCellPCIStructForAngles.clear();
+}
+
+int32_t CHD_DVDMuxer::FeedPCIData(AUX_DATA_FEED_STRUCT* pStruct)
+{
+    MuxerAssertOrThrow(pStruct && pStruct->data, "HDMuxer/HD_DVDMuxer");
+    MuxerAssertOrThrow(pStruct->dataSize == sizeof(HD_PCI_STRUCT), "HDMuxer/HD_DVDMuxer");
+    const uint16_t key = uint16_t(pStruct->programNum);
+    auto copy = std::make_unique<HD_PCI_STRUCT>();
+    std::memcpy(copy->bytes, pStruct->data, sizeof(copy->bytes));
+    // The worker takes payloads out while it runs: the map changes only under the status mutex.
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    if (m_nFirstPCIKey == 0)
+        m_nFirstPCIKey = key;
+    if (m_PCIDataMap.emplace(key, copy.get()).second)
+        copy.release();
+    return 0;
+}
+
+void CHD_DVDMuxer::AddCellPCIStructForAngle()
+{
+    auto* pci = new (std::nothrow) HD_PCI_STRUCT();
+    MuxerAssertOrThrow(pci, "HDMuxer/HD_DVDMuxer");
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    m_rCellPCIStructForAngles.push_back(pci);
+}
+
+void CHD_DVDMuxer::UpdatePCIInfoMap()
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    if (m_PCIDataMap.empty())
+        return;
+    MuxerAssertOrThrow(m_rCellPCIStructForAngles.size(), "HDMuxer/HD_DVDMuxer");
+    const auto first = m_PCIDataMap.begin();
+    if (first->first != uint32_t(m_nCurrCellIndex) + 1)
+        return;
+    m_nFirstPCIKey = first->first;
+    for (HD_PCI_STRUCT* pci : m_rCellPCIStructForAngles)
+        if (pci)
+            *pci = *first->second;
+    delete first->second;
+    m_PCIDataMap.erase(first);
 }
 
 // ---- Run control ----

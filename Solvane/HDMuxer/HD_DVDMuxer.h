@@ -21,6 +21,7 @@
 #include <thread>
 
 class CHDCloseCaptionParser;
+class CHDVOBFile;
 class CHDVobuTable;
 class CStdFile;
 class DVDAsset;
@@ -42,24 +43,57 @@ struct HD_PCI_STRUCT {
 static_assert(sizeof(HD_PCI_STRUCT) == 976);
 
 // An audio access unit that does not follow its predecessor in the file.
-struct HDOffsetSizePair {
-    uint64_t nOffset = 0;
-    uint32_t size = 0;
-};
+using HDOffsetSizePair = OffsetSizePair;
 
-// The state of one angle (the parts the run control and inputs set up).
+// Caption user data that a video packet inserts for a picture: the DVD-Video multiplexer's record.
+using HD_CC_DATA_INSERT_HELPER_STRUCT = CC_DATA_INSERT_HELPER_STRUCT;
+
+// Presentation type 7 in bits 31-29 of a video descriptor's userData: an angle without a picture.
+constexpr uint64_t HD_EMPTY_IMG_PRESENTATION_TYPE = EMPTY_IMG_PRESENTATION_TYPE;
+
+// The state of one angle.
 struct HD_VIDEO_MUXINFO_STRUCT {
+    HD_VIDEO_MUXINFO_STRUCT() = default;
+    ~HD_VIDEO_MUXINFO_STRUCT();
+    HD_VIDEO_MUXINFO_STRUCT(const HD_VIDEO_MUXINFO_STRUCT&) = delete;
+    HD_VIDEO_MUXINFO_STRUCT& operator=(const HD_VIDEO_MUXINFO_STRUCT&) = delete;
+
     DVDAsset* pVideoAsset = nullptr;
-    uint64_t nVideoInputFilePos = 0;
+    _VideoAttributes videoAttributes{};
+    uint64_t nVideoInputFilePos = 0; // the VOB writer's read position in the angle's video
+    _VideoAccessUnitDescriptor rCurrVUDesc{};
+    _VideoAccessUnitDescriptor rLastVUDesc{};
+    bool bAudioOnlyVOBU = false;
     uint32_t nNextVAUID = 0;
-    uint32_t nVidStdBufFull = kHDVideoBufferSize;
+    uint32_t nVidStdBufFull = kHDVideoBufferSize; // free space of the video buffer
+    uint64_t nVideoTxTime = 0;
+    std::map<uint64_t, uint32_t> rVAUSizeList;       // DTS → size of the units in the buffer
+    std::map<uint32_t, uint32_t> rGOPFirstAUSizeList; // GOP's first unit → its size with the headers
+    std::deque<HD_CC_DATA_INSERT_HELPER_STRUCT*> rCCInsertQ; // owned
+    std::deque<uint32_t> rSCRAdjustPoints;
+    uint32_t nNumFieldsMuxed = 0;
     uint64_t nNumBytesWritten = 0; // the angle's clock in bytes
+    uint64_t nVOBUEndSCR = 0;
+    _VideoParamHeader paramHeader{};
+    uint32_t nCurrVAUFullSize = 0;
+    uint32_t nCurrVAUSize = 0;
+    uint64_t nNextVAUFilePos = 0;
+    bool bDTSQueued = false;
+    std::deque<uint64_t> rAngleSCRPoints;
+    uint32_t nNumSkippedPacks = 0;
     uint8_t nCellID = 1;
     uint16_t nVOBID = 1;
     bool bCellBeginVOBU = true;
-    uint32_t nNextVideoPackPayload = 2012;
+    uint32_t nNextVideoPackPayload = 2012; // 2012 at a VOB start, 2025 after
+    uint32_t nVOBUStartAUID = 0;
     uint32_t nNextCellStartID = 0xFFFFFFFF;
     uint64_t dNextCellStartPTS = 0x7FFFFFFFFFFFFFFFull;
+    uint32_t nNumVOBUsInCell = 0;
+    uint32_t nNumNAVPacks = 0;
+    uint64_t nVOBUDuration = 0;
+    uint64_t nVOBUTargetBytes = 0;
+    uint64_t nInitialDelay = 0;
+    uint64_t nEndPTS = 0;
 };
 
 class CHD_DVDMuxer : public CTarnelMuxer {
@@ -95,6 +129,8 @@ public:
     virtual void SetSplit1GBVobFile(uint8_t split) { m_bSplit1GBVobFile = split; }
     virtual void AttachSingleFrameVideoInput(char*) {}
     virtual int32_t AttachCCParser(CHDCloseCaptionParser* parser);
+    // A new VOB writer over the output file from its start position, at the multiplexer's rate.
+    virtual int32_t CreateVOBFile();
     virtual void SetStatus(tModuleStatus status);
 
     // The asset and its start offset; the further arguments are not used. A ninth stream is refused.
@@ -115,6 +151,70 @@ public:
     static AUX_DATA_FEED_STRUCT* CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct);
     static void FreeAuxDataFeedStruct(AUX_DATA_FEED_STRUCT* pStruct);
     void CleanSPAuxDataStructs();
+    void CleanPCIAuxDataStructs();
+    // A copy of a fed 976-byte PCI payload, kept under its cell key (the low 16 bits of programNum);
+    // the first payload of a key stays. Another size logs and throws MUXER_INTERNAL_ERROR.
+    int32_t FeedPCIData(AUX_DATA_FEED_STRUCT* pStruct);
+    // At the start of a cell: the payload fed for that cell (the smallest key, when it is the
+    // current cell index + 1) goes into every angle's PCI buffer and leaves the map.
+    void UpdatePCIInfoMap();
+    // A zeroed PCI buffer for each angle (attach order); MUXER_INTERNAL_ERROR without memory.
+    void AddCellPCIStructForAngle();
+    // The angle's PCI buffer, or null.
+    const HD_PCI_STRUCT* GetCellPCIStruct(uint16_t angle) const
+    {
+        return angle < m_rCellPCIStructForAngles.size() ? m_rCellPCIStructForAngles[angle] : nullptr;
+    }
+    void SetCurrCellIndex(uint16_t index) { m_nCurrCellIndex = index; }
+    size_t GetNumPCIFeeds()
+    {
+        std::lock_guard<std::mutex> lock(m_StatusMutex);
+        return m_PCIDataMap.size();
+    }
+    // A caption record with a zeroed buffer of size bytes; null without memory.
+    static HD_CC_DATA_INSERT_HELPER_STRUCT* CreateCCDataInsertTElement(uint32_t size)
+    {
+        return CDVDMuxer::CreateCCDataInsertTElement(size);
+    }
+    static void CleanCCDataInsertStruct(HD_CC_DATA_INSERT_HELPER_STRUCT* element)
+    {
+        CDVDMuxer::CleanCCDataInsertStruct(element);
+    }
+
+    // ---- What the VOB writer reads ----
+    uint16_t GetCurrAngleID() const { return m_nCurrAngleID; }
+    void SetCurrAngleID(uint16_t angle) { m_nCurrAngleID = angle; }
+    // The angle's state, or null when the angle has none yet.
+    HD_VIDEO_MUXINFO_STRUCT* GetVideoMuxInfo(uint16_t angle) const
+    {
+        return angle < HD_MAX_NUM_ANGLES ? m_pVideoMuxInfoArray[angle] : nullptr;
+    }
+    // The angle's state, made on first use; null for an angle above 8.
+    HD_VIDEO_MUXINFO_STRUCT* GetOrCreateVideoMuxInfo(uint16_t angle);
+    bool IsSplit1GBVobFile() const { return m_bSplit1GBVobFile != 0; }
+    uint16_t GetCurrCellIndex() const { return m_nCurrCellIndex; }
+    // Bits 31-29 of the angle's current video descriptor's userData (0xE0000000, type 7, for an
+    // angle without state).
+    uint32_t GetCurrDescPresentationType(uint16_t angle) const
+    {
+        const HD_VIDEO_MUXINFO_STRUCT* info = GetVideoMuxInfo(angle);
+        return info ? uint32_t(info->rCurrVUDesc.userData & 0xE0000000) : uint32_t(HD_EMPTY_IMG_PRESENTATION_TYPE);
+    }
+    double GetHalfSecondIn90kHz() const { return m_dHalfSecondIn90kHz; }
+    // Attached MPEG audio streams (their VOBU end times are kept for them).
+    uint8_t GetNumMPEGAudioStreams() const { return m_nNumAudioByCoding[0]; }
+    // The frame duration at 90 kHz (3003 or 3600 and the like); the timing set-up sets it.
+    uint32_t GetTicksPerFrameIn90kHz() const { return m_nTicksPerFrameIn90kHz; }
+    void SetTicksPerFrame(uint32_t ticks27)
+    {
+        m_nTicksPerFrame = ticks27;
+        m_nTicksPerFrameIn90kHz = ticks27 / 300;
+        m_dHalfFrameDuration = ticks27 / 2.0;
+    }
+    void IncrementSPPacksWritten() { ++m_nSPPacksWritten; }
+    uint32_t GetSPPacksWritten() const { return m_nSPPacksWritten; }
+    CHDVOBFile* GetVOBFile() const { return m_pVOBFile.get(); }
+    CHDVobuTable* GetVobuTable() const { return m_pVobuTable; }
 
     double GetMuxRate() const { return m_dMuxRate; }
     uint64_t GetPauseSCR();
@@ -122,6 +222,91 @@ public:
     uint16_t GetNumAngleFiles() const { return m_nNumAngleFiles; }
     size_t GetNumAudioInputs() const { return m_AudioInputList.size(); }
     CHDInputAssetList& GetInputAssetList() { return m_InputAssetList; }
+
+    // ---- What the VOB writer calls back (per-angle queries throw MUXER_INTERNAL_ERROR above 8) ----
+    uint64_t GetCurrVAUDescPTS(uint16_t angle) const;
+    uint64_t GetCurrVAUDescDTS(uint16_t angle) const;
+    uint8_t GetCellIDNumber(uint16_t angle) const;
+    uint16_t GetVOBIDNumber(uint16_t angle) const;
+    bool IsCellBeginVOBU(uint16_t angle) const;
+    void SetCellBegEndVOBUFlag(uint8_t flag, uint16_t angle);
+    uint64_t GetBytesWritten(uint16_t angle) const;
+    // The current angle shows a still: a presentation type other than 0 before the GOP's end.
+    bool IsVideoStillOnly() const;
+    // The interleaving starts again from angle 0 with the original unit size.
+    void ResetILVUSizeToOriginal();
+    // The angle whose turn it is: (counter / unit size) mod angles; the kept packs are dropped when
+    // the turn comes back to angle 0. Without a second video input the current angle.
+    uint16_t ReCalculateAngleID();
+    // The writer added b bytes to the current picture: its size and its entry in the buffer model
+    // grow (with check, the entry must be the picture's: MUXER_INTERNAL_ERROR otherwise).
+    void AdjustVAUSizeInVAUSizeList(uint32_t bytes, uint8_t check);
+    // A cell boundary: the cell numbers of the angles rise (with cells that open VOBs, a new VOB
+    // for angle 0 and its video times in the writer), and the cell index advances.
+    void IncCellIDNumber();
+    // The video end time of the VOB that holds the current cells when an angle starts later.
+    double GetNextVOB_V_E_PTM();
+    // Every angle starts its VOB again: first video packs of 2012 bytes, first audio and subpicture
+    // packs of the VOB.
+    void ResetVOBStartFlags();
+    // The state of each angle of the current program (made when missing; with reset made afresh
+    // over the angle's input) and a zeroed PCI buffer for each.
+    int32_t UpdateMuxInfoArrayStruct(uint8_t reset);
+    // The angles whose empty lead-in ends at angle 0's GOP start begin their VOBUs where angle 0's
+    // ended.
+    int32_t UpdateEmptyAngleDesc();
+    // The byte clock of the current angle jumps ahead to the next point the packs must reach when
+    // nothing is due before it (audio starts, subpicture times, the angle's SCR points).
+    void CalculateAdjustableSCR();
+    void CalculateAdjustableSCRForAngleVOBU();
+    // The interleaved unit is shortened to end on the next cell boundary; true when it changed.
+    bool DetermineCurrILVUSize();
+    uint16_t GetNextAngle() const { return m_nNextAngle; }
+    uint16_t GetILVUSize() const { return m_nILVUSize; }
+    void SetILVUSize(uint16_t size) { m_nILVUSize = size; }
+    void SetILVUCounter(uint64_t counter) { m_nILVUCounter = counter; }
+    bool IsCellIDIncPending() const { return m_bCellIDIncFlag; }
+    void SetCellIDIncFlag(bool on) { m_bCellIDIncFlag = on; }
+    bool IsNewVOBPerCell() const { return m_bNewVOBPerCell; }
+    void SetNewVOBPerCell(bool on) { m_bNewVOBPerCell = on; }
+    bool IsAngleVideoEnded(uint16_t angle) const { return angle < HD_MAX_NUM_ANGLES && m_bAngleVideoEnded[angle]; }
+    void SetAngleVideoEnded(uint16_t angle, bool on)
+    {
+        if (angle < HD_MAX_NUM_ANGLES)
+            m_bAngleVideoEnded[angle] = on;
+    }
+    bool IsCCInsertAllowed() const { return m_bCCInsertAllowed; }
+    void SetCCInsertAllowed(bool on) { m_bCCInsertAllowed = on; }
+    bool IsRepeatSeqHeader() const { return m_bRepeatSeqHeader; }
+    void SetRepeatSeqHeader(bool on) { m_bRepeatSeqHeader = on; }
+    // Per audio slot: the source position, contiguity, gap list, asset, attributes and word swap
+    // that the writer's audio reads use, and the zeros that end the stream's last pack.
+    uint64_t& AudioSourcePos(uint8_t slot) { return m_nAudSrcFilePos[slot < kHDMaxNumAudio ? slot : 0]; }
+    bool IsAudioContiguous(uint8_t slot) const { return slot < kHDMaxNumAudio && m_bAudioContiguous[slot]; }
+    void SetAudioContiguous(uint8_t slot, bool on)
+    {
+        if (slot < kHDMaxNumAudio)
+            m_bAudioContiguous[slot] = on;
+    }
+    std::deque<HDOffsetSizePair*>* GetOffsetSizePairDQ(uint8_t slot)
+    {
+        return slot < kHDMaxNumAudio ? m_apOffsetSizePairDQ[slot].get() : nullptr;
+    }
+    DVDAudioAsset* GetAudioInput(uint8_t slot) const;
+    bool IsAudioWordSwap(uint8_t slot) const { return slot < kHDMaxNumAudio && m_bAudioWordSwap[slot]; }
+    void SetAudioWordSwap(uint8_t slot, bool on)
+    {
+        if (slot < kHDMaxNumAudio)
+            m_bAudioWordSwap[slot] = on;
+    }
+    uint32_t GetEOVAudioFill(uint8_t slot) const { return slot < kHDMaxNumAudio ? m_nIncompleteSize[slot] : 0; }
+    void SetEOVAudioFill(uint8_t slot, uint32_t bytes)
+    {
+        if (slot < kHDMaxNumAudio)
+            m_nIncompleteSize[slot] = uint16_t(bytes);
+    }
+    uint8_t GetCurProgramNum() const { return uint8_t(m_nCurrCellIndex); }
+    uint32_t GetUOPs(uint16_t cell) const { return m_UOPList[cell & 0xFF]; }
 
     // ---- Worker ----
     static void Process(CHD_DVDMuxer* muxer);
@@ -133,8 +318,99 @@ public:
 private:
     uint32_t m_nProgress = 0;
     std::list<DVDAudioAsset*> m_AudioInputList;
-    uint64_t m_nAudioStartOffset[kHDMaxNumAudio] = {};
+    _AudioAccessUnitDescriptor m_AAUList[kHDMaxNumAudio]{};
+    uint32_t m_nMaxVideoBitRate = 0;
+    uint32_t m_nTotalAudioBitRate = 0;
+    std::list<double> m_NextAudioCycleList;
+    double m_dCurrSCR = 0;
+    uint32_t m_nNextAAUIDList[kHDMaxNumAudio] = {};
+    uint16_t m_nAudioSlotNo[kHDMaxNumAudio] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint16_t m_ABufFullList[kHDMaxNumAudio] = {4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096};
+    uint16_t m_nABufSize[kHDMaxNumAudio] = {4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096};
+    uint32_t m_nAudioVOBStart[kHDMaxNumAudio] = {};
+    uint64_t m_nAudSrcFilePos[kHDMaxNumAudio] = {};
+    std::unique_ptr<std::list<double>> m_apNextAAUPTSList[kHDMaxNumAudio];
+    std::unique_ptr<std::list<uint32_t>> m_apNextAAUSizeList[kHDMaxNumAudio];
+    std::unique_ptr<std::list<uint32_t>> m_apNextAAUSizeList2[kHDMaxNumAudio];
     std::unique_ptr<std::deque<HDOffsetSizePair*>> m_apOffsetSizePairDQ[kHDMaxNumAudio];
+    std::unique_ptr<_AudioAttributes> m_aAudioAttributeList[kHDMaxNumAudio];
+    uint64_t m_nAudioStartOffset[kHDMaxNumAudio] = {};
+    uint64_t m_nAngleSCROffset[HD_MAX_NUM_ANGLES] = {};
+    bool m_bAudioDone[kHDMaxNumAudio] = {};
+    bool m_bAudioContiguous[kHDMaxNumAudio] = {true, true, true, true, true, true, true, true};
+    uint32_t m_nAudioStreamCode[kHDMaxNumAudio] = {};
+    uint16_t m_nNumAudioDone = 0;
+    uint32_t m_nCurrAudioID = 1;
+    std::unique_ptr<CHDVOBFile> m_pVOBFile;
+    uint32_t m_nTotalVideoFrames = 0;
+    uint32_t m_nNumVAURead = 0;
+    bool m_bRepeatSeqHeader = false;
+    uint64_t m_nVideoStartDelay = 0;
+    bool m_bRefFrameAddrSet[3] = {};
+    uint16_t m_nNumAAUInPack[kHDMaxNumAudio] = {1, 1, 1, 1, 1, 1, 1, 1};
+    uint64_t m_nNextSPMuxTime = kHDNoSubPicTime;
+    uint64_t m_nFirstSPTime = 0;
+    uint64_t m_nNextSPFeedTime = kHDNoSubPicTime;
+    uint16_t m_nNumSPPacks = 0;
+    uint32_t m_nNextSPCellNo = 1;
+    bool m_bSPFirstInVOB[HD_MAX_NUM_SUBPIC] = {};
+    std::deque<uint32_t> m_rCellBoundInfoTable;
+    std::deque<uint32_t> m_rVideoExistIn2ndAngleDQ;
+    bool m_bCellBoundConsumed = false;
+    uint64_t m_nVideoEndSCR = 0;
+    uint64_t m_nMinVOBUDuration = 0;
+    uint64_t m_nMaxVOBUDuration = 0;
+    uint32_t m_nTimeCodeFormat = 0;
+    uint32_t m_nAudioAUSize[kHDMaxNumAudio] = {};
+    uint32_t m_nAudioAUDuration[kHDMaxNumAudio] = {};
+    uint32_t m_nAudioPacketSize[kHDMaxNumAudio] = {};
+    uint32_t m_nSizePCMAudioPacketData[kHDMaxNumAudio] = {2013, 2013, 2013, 2013, 2013, 2013, 2013, 2013};
+    uint8_t m_nAudioSubStreamNo[kHDMaxNumAudio] = {};
+    uint8_t m_nNumAudioByCoding[4] = {}; // MPEG, AC-3, linear PCM, DTS
+    uint16_t m_nPCMLeftOverSamples[kHDMaxNumAudio] = {};
+    uint32_t m_nPCMFirstFrameNum[kHDMaxNumAudio] = {};
+    uint32_t m_nPCMLastFrameNum[kHDMaxNumAudio] = {};
+    bool m_bAudioWordSwap[kHDMaxNumAudio] = {};
+    double m_dHalfFrameDuration = 0;
+    std::deque<uint64_t> m_dCellStartPTS;
+    std::map<uint32_t, uint32_t> m_AudioStartPTSMap;
+    std::map<uint32_t, uint32_t> m_MCASCRMonitorQ;
+    uint16_t m_nCurrAngleID = 0;
+    uint64_t m_nILVUCounter = 0;
+    uint32_t m_nTicksPerFrameIn90kHz = 0;
+    uint32_t m_nTicksPerFrame = 0;
+    double m_dHalfSecondIn90kHz = 45000.0;
+    uint16_t m_nFirstVOBID = 1;
+    uint16_t m_nILVUSize = 3;
+    uint16_t m_nOrgILVUSize = 3;
+    uint16_t m_nNumCells = 1;
+    uint16_t m_nLastVOBID = 1;
+    uint16_t m_nNextAngle = 0;
+    bool m_bCCInsertAllowed = true;
+    bool m_bPCM96k[kHDMaxNumAudio] = {};
+    uint32_t m_nAudioPacketPayloadMax[kHDMaxNumAudio] = {2013, 2013, 2013, 2013, 2013, 2013, 2013, 2013};
+    uint16_t m_nNumPrivateDataInPacket[kHDMaxNumAudio] = {};
+    uint32_t m_nSamplesPerFrame[kHDMaxNumAudio] = {};
+    uint16_t m_nIncompleteSize[kHDMaxNumAudio] = {};
+    bool m_bStillRefFrame = false;
+    uint32_t m_nAudioEndAUID[kHDMaxNumAudio] = {};
+    bool m_bSeqEndPending = false;
+    bool m_bAngleVideoEnded[HD_MAX_NUM_ANGLES] = {};
+    bool m_bSPDue = false;
+    bool m_bNewVOBPerCell = false;
+    bool m_bAngle0CellEnded = false;
+    double m_dVideoEndPTS = DBL_MAX;
+    uint32_t m_nEOVAudioPayload[kHDMaxNumAudio] = {};
+    std::map<uint16_t, HD_PCI_STRUCT*> m_PCIDataMap;         // owned
+    std::deque<HD_PCI_STRUCT*> m_rCellPCIStructForAngles; // owned
+    uint16_t m_nFirstPCIKey = 0;
+    bool m_bLastAudioOnlyVOBU = false;
+    bool m_bAudioOnlyEPTMAdjusted = false;
+    bool m_bAngleDTSReached[HD_MAX_NUM_ANGLES] = {};
+    uint64_t m_nPCMVOBFirstAUID[kHDMaxNumAudio] = {};
+    bool m_bAudioDoneCounted[kHDMaxNumAudio] = {};
+    std::deque<uint32_t> m_ExpandedStillList;
+    std::deque<uint64_t> m_ExpandedStillPTSList;
     tModuleStatus m_eStatus = kModuleStatusInitialized;
     std::thread m_hThread;
     bool m_bThreadCreated = false;
@@ -162,7 +438,9 @@ private:
     uint16_t m_nNumAngleFiles = 0;
     double m_dMuxRate = kHDDefaultMuxRate;
     uint16_t m_nCurrCellIndex = 0;
+    uint32_t m_nSPPacksWritten = 0; // subpicture packs written in the run
     CHDInputAssetList m_InputAssetList;
     uint8_t m_bSplit1GBVobFile = 0;
     int32_t m_nWarning = 0;
+    bool m_bCellIDIncFlag = false; // a cell begins with the next navigation pack
 };

@@ -14,6 +14,7 @@
 #include "DataObjects/AccessUnit.h"
 #include "DataObjects/ParseInfoHeaders.h"
 #include "DVDStandard/DVDStreamAttributes.h"
+#include "Muxer/AudioGapList.h"
 #include "Muxer/InputAssetList.h"
 #include "Muxer/MuxerDefs.h"
 
@@ -40,12 +41,6 @@ struct AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT;
 struct CC_DATA_INSERT_HELPER_STRUCT;
 struct NONVIDEO_PACK_DESC;
 struct GeneralCallStruct;
-
-// A source range of the audio reader.
-struct OffsetSizePair {
-    uint64_t offset = 0;
-    uint32_t size = 0;
-};
 
 // One angle of the program being multiplexed.
 struct VIDEO_MUXINFO_STRUCT {
@@ -259,7 +254,7 @@ public:
     void CleanPCIAuxDataStructs();
     void UpdatePCIInfoMap();
     uint8_t GetPCICell_VOBU_CAT() const;
-    CC_DATA_INSERT_HELPER_STRUCT* CreateCCDataInsertTElement(uint32_t size);
+    static CC_DATA_INSERT_HELPER_STRUCT* CreateCCDataInsertTElement(uint32_t size);
     static void CleanCCDataInsertStruct(CC_DATA_INSERT_HELPER_STRUCT* element);
     int32_t CreateNAVPack();
 

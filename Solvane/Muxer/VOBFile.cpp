@@ -36,13 +36,11 @@ VOBFILE_VIDEO_INFO_STRUCT::~VOBFILE_VIDEO_INFO_STRUCT()
     std::free(pCCLeftOverBuf);
 }
 
-CVOBFile::CVOBFile(CStdFile* file, CDVDMuxer* muxer, uint64_t initPos)
+CVOBFile::CVOBFile(CStdFile* file, CDVDMuxer* muxer, uint64_t initPos) : m_Files(file, kVOBFileSource)
 {
     if (!file || !muxer)
         throw CStdException(INVALID_PTR_ERR);
-    m_pVOBFile = file;
     m_pMuxer = muxer;
-    m_vecVOBFileHandles.push_back(file);
     m_nOutFilePos = initPos;
     m_nInitOutFilePos = initPos;
     Init();
@@ -51,10 +49,6 @@ CVOBFile::CVOBFile(CStdFile* file, CDVDMuxer* muxer, uint64_t initPos)
 CVOBFile::~CVOBFile()
 {
     CleanSavedNonVideoPacks();
-    // Element 0 is the caller's file; the continuation files are ours.
-    for (size_t i = 1; i < m_vecVOBFileHandles.size(); ++i)
-        delete m_vecVOBFileHandles[i];
-    m_vecVOBFileHandles.clear();
 }
 
 int32_t CVOBFile::Init()
@@ -83,66 +77,22 @@ int32_t CVOBFile::Init()
 
 int32_t CVOBFile::Write(const void* pBuffer, uint32_t length, uint64_t position, uint8_t splitCheck)
 {
-    MuxerAssertOrThrow(pBuffer, kVOBFileSource);
-    MuxerAssertOrThrow(m_pVOBFile, kVOBFileSource);
-    CStdFile* target = m_vecVOBFileHandles[m_nCurrFileIndex];
-    if (splitCheck && position >= m_nNextSplitPos) {
-        if (!m_pMuxer->m_bSplitVobFile)
-            throw CStdException(VTS_MGR_VOB_1GB_LIMIT_ERR);
-        target = CreateNewVOBFile(target->GetPath());
-        if (!target)
-            throw CStdException(kVOBWriteError);
-        m_bFileSplit = 1;
-        m_nNextSplitPos += kVOBSplitSize;
-    }
-    if (m_bFileSplit)
-        GetValidFileHandle_N_Pos(&target, position);
-    uint32_t written = 0;
-    // A failed seek would put the bytes anywhere: it is a write error like a short write.
-    if (target->Seek(position) != 0 || target->Write(pBuffer, length, &written) != 0 || written != length)
-        throw CStdException(kVOBWriteError);
-    return 0;
+    return m_Files.Write(pBuffer, length, position, splitCheck != 0, m_pMuxer->m_bSplitVobFile != 0);
 }
 
 CStdFile* CVOBFile::CreateNewVOBFile(const char* path)
 {
-    const size_t length = path ? std::strlen(path) : 0;
-    if (length < 5)
-        throw CStdException(kVOBPathNoDigit);
-    const char digit = path[length - 5];
-    if (digit > '8')
-        throw CStdException(VTS_MGR_VOB_9GB_LIMIT_ERR);
-    if (digit < '0')
-        throw CStdException(kVOBPathNoDigit);
-    std::string next(path);
-    next[length - 5] = char(digit + 1);
-    auto file = std::make_unique<CStdFile>(next.c_str(), CStdFile::kModeCreateTruncate);
-    if (!file->IsOpen())
-        return nullptr;
-    m_vecVOBFileHandles.push_back(file.get());
-    ++m_nCurrFileIndex;
-    return file.release();
+    return m_Files.CreateNewVOBFile(path);
 }
 
 void CVOBFile::GetValidFileHandle_N_Pos(CStdFile** file, uint64_t& position)
 {
-    const uint64_t nFileIndex = position / kVOBSplitSize;
-    MuxerAssertOrThrow(m_vecVOBFileHandles.size() > nFileIndex, kVOBFileSource);
-    *file = m_vecVOBFileHandles[nFileIndex];
-    position -= nFileIndex * kVOBSplitSize;
+    m_Files.GetValidFileHandle_N_Pos(file, position);
 }
 
 int32_t CVOBFile::ReopenAsReadOnly()
 {
-    MuxerAssertOrThrow(m_vecVOBFileHandles.size(), kVOBFileSource);
-    if (!m_vecVOBFileHandles[0])
-        return INVALID_PTR_ERR;
-    return m_pVOBFile->ReopenAsReadOnly();
-}
-
-CStdFile* CVOBFile::GetVOBFileHandle(size_t index) const
-{
-    return index < m_vecVOBFileHandles.size() ? m_vecVOBFileHandles[index] : nullptr;
+    return m_Files.ReopenAsReadOnly();
 }
 
 // ---- Pack headers ----

@@ -10,7 +10,11 @@
 #include "CoreUtils/PMR/PMR.h"
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 #include "Muxer/MuxerDefs.h"
+#include "Muxer/NavPackPatch.h"
 #include "Muxer/NavRewriteHelper.h"
+#include "Muxer/SavedPackMap.h"
+#include "Muxer/SubPicRateQueue.h"
+#include "Muxer/VOBFileSet.h"
 
 #include <cstdint>
 #include <deque>
@@ -48,34 +52,9 @@ struct AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT {
 };
 #pragma pack(pop)
 
-// An A_SYNCA entry that waits for its audio pack.
-struct AUDIO_SYNC_REQUEST {
-    uint32_t navPack = 0;
-    uint32_t time = 0;
-    uint64_t patchPos = 0;
-};
 
-constexpr uint64_t kVOBSplitSize = 0x3FFD5000; // 524,202 packs
 constexpr uint32_t kDSIDataSize = 546;
 
-// Kinds of the packs the main angle keeps for the other angles of an interleaved unit.
-enum ENonVideoPackType : uint16_t {
-    NV_NAV_PACK = 0,
-    NV_AUDIO_PACK = 1,
-    NV_SUBPIC_PACK = 2,
-};
-
-// One pack of the main angle kept for the other angles.
-struct NONVIDEO_PACK_DESC {
-    uint32_t vobuID = 0;          // angle 0's VOBU when the pack was written
-    uint16_t packType = NV_NAV_PACK;
-    uint8_t streamID = 0;
-    uint8_t* data = nullptr;      // 2048 bytes (C allocator); stays empty for a navigation pack
-    uint16_t processedAngleID = 0; // the highest angle that has written or skipped the pack
-    uint64_t firstTime = 0;       // audio: PTS / 300; subpicture: the unit's time as fed
-    uint64_t secondTime = 0;
-};
-using NonVideoPackMap = std::multimap<uint64_t, NONVIDEO_PACK_DESC*>;
 
 // Where a subpicture PTS was written, to be raised to its cell's start once that is known.
 struct SP_PTS_CHECK_STRUCT {
@@ -178,10 +157,10 @@ public:
     uint64_t GetOutFilePos() const { return m_nOutFilePos; }
     void SetOutFilePos(uint64_t pos) { m_nOutFilePos = pos; }
     uint64_t GetInitOutFilePos() const { return m_nInitOutFilePos; }
-    uint64_t GetNextSplitPos() const { return m_nNextSplitPos; }
-    bool IsFileSplit() const { return m_bFileSplit != 0; }
-    size_t GetNumVOBFiles() const { return m_vecVOBFileHandles.size(); }
-    CStdFile* GetVOBFileHandle(size_t index) const;
+    uint64_t GetNextSplitPos() const { return m_Files.GetNextSplitPos(); }
+    bool IsFileSplit() const { return m_Files.IsFileSplit(); }
+    size_t GetNumVOBFiles() const { return m_Files.GetNumFiles(); }
+    CStdFile* GetVOBFileHandle(size_t index) const { return m_Files.GetFile(index); }
     uint32_t GetVOBU_LB_Counter() const { return m_nVOBU_LB_Counter; }
     uint64_t GetCurrPackClock() const { return m_nCurrPackClock; }
     const uint8_t* GetPackHeader() const { return m_aPackHeader; }
@@ -251,7 +230,7 @@ public:
     void AdjustSPPTSValues();
     // False while the stream's last ten packs left less than ten pack times at 3.36 Mbit/s ago.
     bool Is10_30RuleSatisfied(double scr, uint8_t streamID) const;
-    const std::deque<uint64_t>& GetSubPicSCRQueue(uint8_t streamID) const { return m_dSPPackSCRDQ[streamID & 31]; }
+    const std::deque<uint64_t>& GetSubPicSCRQueue(uint8_t streamID) const { return m_SubPicRate.Queue(streamID); }
 
     // ---- Packs kept for the other angles ----
     NonVideoPackMap::iterator GetNextNonVideoPackPtr(uint16_t angle);
@@ -260,7 +239,7 @@ public:
     void RemoveUsedNonVideoPacks(uint16_t angle);
     int32_t WriteSavedNonVideoPacks(NonVideoPackMap::iterator it, uint8_t modify);
     void CleanSavedNonVideoPacks();
-    const NonVideoPackMap& GetNonVideoPackMap() const { return m_nRepeatNonVideoPackInfoMap; }
+    const NonVideoPackMap& GetNonVideoPackMap() const { return m_SavedPacks.Map(); }
     bool IsSavingNonVideoPacks() const { return m_bSaveNonVideoPacks != 0; }
 
     // ---- Navigation packs ----
@@ -360,6 +339,11 @@ private:
                           const uint8_t* packet, uint32_t length, uint32_t padding);
     void InsertNonVideoPack(NONVIDEO_PACK_DESC* desc);
 
+    // A patch of bytes already written (no split check).
+    NavPackPatch::PatchWriter Patcher()
+    {
+        return [this](const void* bytes, uint32_t length, uint64_t position) { Write(bytes, length, position, 0); };
+    }
     // The SCR of a byte clock, less the VOB offset: base and extension; returns t (27 MHz).
     double ClockToSCR(uint64_t clock, uint64_t& base, uint32_t& extension) const;
 
@@ -392,17 +376,13 @@ private:
     uint32_t m_nVOBU_LB_Counter = 0;
     uint64_t m_nPrevPCIDataStartOffset = 0;
     uint64_t m_nCurrDSIDataStartOffset = 0;
-    CStdFile* m_pVOBFile = nullptr;
     uint32_t m_nCurrVOBUSize = 0;
     uint32_t m_nFirstVOBUSize = 0;
     uint64_t m_nFirstVideoFramePTS = 0;
     uint8_t m_bPCI_VOBU_SE_E_PTMFlag = 0;
     uint64_t m_nSeqEndTime = 0;
     uint8_t m_bVideoPacketWritten = 0;
-    uint64_t m_nNextSplitPos = kVOBSplitSize;
-    uint8_t m_bFileSplit = 0;
-    std::vector<CStdFile*> m_vecVOBFileHandles;
-    uint32_t m_nCurrFileIndex = 0;
+    CVOBFileSet m_Files; // the first file and its continuations
     uint32_t m_nVOBUStartLBN = 0;
     uint8_t m_bSaveNonVideoPacks = 1;
     uint64_t m_nCurrPackClock = 0;
@@ -423,8 +403,8 @@ private:
     uint64_t m_nHeldVideoPTS = 0;
     uint64_t m_nHeldVideoDTS = 0;
     uint8_t m_bCaptionsDeferred = 0;
-    std::deque<uint64_t> m_dSPPackSCRDQ[MAX_NUM_SUBPIC];
-    NonVideoPackMap m_nRepeatNonVideoPackInfoMap;
+    CSubPicRateQueue m_SubPicRate{"VOBFile"};
+    CSavedPackMap m_SavedPacks{"VOBFile"};
     CNavRewriteHelper m_rNavRewriteHelper;
     uint8_t m_bVOBU_E_PTMUpdated = 0;
     uint8_t m_bHLIFirstVobuInCell[MAX_NUM_ANGLES] = {1, 1, 1, 1, 1, 1, 1, 1, 1};

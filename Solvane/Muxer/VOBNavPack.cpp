@@ -6,6 +6,7 @@
 
 #include "Muxer/DVDMuxer.h"
 #include "Muxer/MuxerAssert.h"
+#include "Muxer/VOBUTimes.h"
 #include "UDFBridge/ByteFields.h"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ int32_t CVOBFile::WriteNAVPack()
             return int32_t(EMPTY_IMG_PRESENTATION_TYPE);
         }
         VIDEO_MUXINFO_STRUCT* info = m_pMuxer->m_pVideoMuxInfoArray[angle];
-        if (!m_nRepeatNonVideoPackInfoMap.empty()) {
+        if (!m_SavedPacks.Map().empty()) {
             auto next = GetNextNonVideoPackPtr(angle);
             if (!IsEndOfNonVideoPackInfoMap(next)) {
                 if (info && info->nNumBytesWritten < next->first)
@@ -163,7 +164,7 @@ int32_t CVOBFile::WriteNAVPack()
         return result;
     }
 
-    MuxerAssertOrThrow(m_nRepeatNonVideoPackInfoMap.size(), kVOBNavPackSource);
+    MuxerAssertOrThrow(m_SavedPacks.Map().size(), kVOBNavPackSource);
     auto P_it = GetNextNonVideoPackPtr(angle);
     MuxerAssertOrThrow(!IsEndOfNonVideoPackInfoMap(P_it), kVOBNavPackSource);
     MuxerAssertOrThrow(((*P_it).second)->packType == NV_NAV_PACK, kVOBNavPackSource);
@@ -225,15 +226,13 @@ int32_t CVOBFile::OutNavPack(uint16_t angle)
 void CVOBFile::SetPCI_VOBU_SPTM(uint64_t time27, uint8_t fromLastEnd)
 {
     VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(m_pMuxer->m_nCurrAngleID);
-    const uint32_t start = fromLastEnd && v.nLastVideoVOBU_E_PTM ? v.nLastVideoVOBU_E_PTM : uint32_t(time27 / 300);
-    PutBE32(v.rPCI_GI + kPCI_VOBU_S_PTM, start);
+    VOBUTimes::SetStart({v.rPCI_GI, v.rDSI_data, v.nLastVideoVOBU_E_PTM, v.rCellStartTC}, time27, fromLastEnd != 0);
 }
 
 void CVOBFile::SetPCI_VOBU_EPTM(uint64_t time27)
 {
     VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(m_pMuxer->m_nCurrAngleID);
-    v.nLastVideoVOBU_E_PTM = uint32_t(time27 / 300);
-    PutBE32(v.rPCI_GI + kPCI_VOBU_E_PTM, v.nLastVideoVOBU_E_PTM);
+    VOBUTimes::SetEnd({v.rPCI_GI, v.rDSI_data, v.nLastVideoVOBU_E_PTM, v.rCellStartTC}, time27);
 }
 
 void CVOBFile::SetVOB_V_S_PTM(uint16_t angle, uint32_t ptm)
@@ -270,73 +269,28 @@ void CVOBFile::Set3rdRefFrameAddr(uint16_t angle, uint8_t)
 
 void CVOBFile::UpdatePCI_VOBU_PTMs(uint64_t time27, uint16_t halfFrames, uint16_t flag)
 {
-    const uint16_t nCurrAngleID = m_pMuxer->m_nCurrAngleID;
-    VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(nCurrAngleID);
-    const uint64_t t90 = time27 / 300;
-    uint32_t start = GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM);
-    if (t90 < start) {
-        if (halfFrames >= 2 && v.nLastVideoVOBU_E_PTM && !m_bVOBU_E_PTMUpdated && t90 != v.nLastVideoVOBU_E_PTM)
-            start = v.nLastVideoVOBU_E_PTM;
-        else
-            start = uint32_t(t90);
-        PutBE32(v.rPCI_GI + kPCI_VOBU_S_PTM, start);
-        if (flag == 0) {
-            v.rCellStartTC.SetFromTotalFrames(CTimeCode::ClockToFrames(int64_t(time27), v.rCellStartTC.format));
-            if (start < GetBE32(v.rDSI_data + kDSI_VOB_V_S_PTM))
-                PutBE32(v.rDSI_data + kDSI_VOB_V_S_PTM, start);
-        }
-    } else if (GetBE32(v.rDSI_data + kDSI_VOB_V_S_PTM) == 0) {
-        PutBE32(v.rDSI_data + kDSI_VOB_V_S_PTM, start);
-    }
-    if (t90 < GetBE32(v.rPCI_GI + kPCI_VOBU_E_PTM))
-        return;
-    const double f = m_pMuxer->m_nTicksPerFrameIn90kHz;
-    MuxerAssertOrThrow(f > 0, kVOBNavPackSource);
-    double end = std::floor(double(t90) / f) * f + double(halfFrames) * f / 2.0;
-    if (t90 % uint64_t(f) != 0)
-        end += f / 2.0;
-    v.nLastVideoVOBU_E_PTM = uint32_t(uint64_t(end));
-    MuxerAssertOrThrow(m_rVobVideoInfoStruct[nCurrAngleID].nLastVideoVOBU_E_PTM >
-                           uint32_t(GetBE32(m_rVobVideoInfoStruct[nCurrAngleID].rPCI_GI + kPCI_VOBU_S_PTM)),
-                       kVOBNavPackSource);
-    PutBE32(v.rPCI_GI + kPCI_VOBU_E_PTM, v.nLastVideoVOBU_E_PTM);
-    m_bVOBU_E_PTMUpdated = 1;
+    VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(m_pMuxer->m_nCurrAngleID);
+    VOBUTimes::UpdateWithPicture({v.rPCI_GI, v.rDSI_data, v.nLastVideoVOBU_E_PTM, v.rCellStartTC}, time27, halfFrames,
+                                 flag != 0, m_pMuxer->m_nTicksPerFrameIn90kHz, m_bVOBU_E_PTMUpdated, kVOBNavPackSource);
 }
 
 void CVOBFile::SetAudioOnlyVOBUPCI_VOBU_SPTM(uint16_t flag)
 {
     VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(m_pMuxer->m_nCurrAngleID);
-    const uint32_t start = v.nLastVideoVOBU_E_PTM;
-    PutBE32(v.rPCI_GI + kPCI_VOBU_S_PTM, start);
-    if (flag == 0) {
-        v.rCellStartTC.SetFromTotalFrames(CTimeCode::ClockToFrames(int64_t(uint64_t(start) * 300), v.rCellStartTC.format));
-        if (GetBE32(v.rDSI_data + kDSI_VOB_V_S_PTM) == 0)
-            PutBE32(v.rDSI_data + kDSI_VOB_V_S_PTM, start);
-    }
+    VOBUTimes::StartWithoutVideo({v.rPCI_GI, v.rDSI_data, v.nLastVideoVOBU_E_PTM, v.rCellStartTC}, flag != 0);
 }
 
 void CVOBFile::UpdateAudioOnlyVOBUPCI_VOBU_EPTM(uint64_t time27)
 {
     VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(m_pMuxer->m_nCurrAngleID);
-    const uint64_t t90 = time27 / 300;
-    if (t90 > GetBE32(v.rPCI_GI + kPCI_VOBU_E_PTM)) {
-        v.nLastVideoVOBU_E_PTM = uint32_t(t90);
-        PutBE32(v.rPCI_GI + kPCI_VOBU_E_PTM, uint32_t(t90));
-    }
+    VOBUTimes::RaiseEndWithoutVideo({v.rPCI_GI, v.rDSI_data, v.nLastVideoVOBU_E_PTM, v.rCellStartTC}, time27);
 }
 
 void CVOBFile::AdjustAudioOnlyVOBUPCI_VOBU_EPTM()
 {
     VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(m_pMuxer->m_nCurrAngleID);
-    const uint32_t start = GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM);
-    const int64_t d = int64_t(GetBE32(v.rPCI_GI + kPCI_VOBU_E_PTM)) - int64_t(start);
-    const uint32_t f = m_pMuxer->m_nTicksPerFrameIn90kHz;
-    MuxerAssertOrThrow(f > 0, kVOBNavPackSource);
-    const uint64_t frames = d < 1 ? 1 : uint64_t((d + f - 1) / f);
-    const uint64_t minimum = f == 3600 ? 36000 : 36036; // ten frames at 25, twelve at 29.97 per second
-    const uint64_t length = std::max<uint64_t>(frames * f, minimum);
-    v.nLastVideoVOBU_E_PTM = uint32_t(start + length);
-    PutBE32(v.rPCI_GI + kPCI_VOBU_E_PTM, v.nLastVideoVOBU_E_PTM);
+    VOBUTimes::AdjustEndWithoutVideo({v.rPCI_GI, v.rDSI_data, v.nLastVideoVOBU_E_PTM, v.rCellStartTC},
+                                     m_pMuxer->m_nTicksPerFrameIn90kHz, kVOBNavPackSource);
 }
 
 void CVOBFile::SyncVOBUStartInfo(uint16_t angle)
@@ -450,21 +404,8 @@ int32_t CVOBFile::CreateNVPackDescElement(NONVIDEO_PACK_DESC** out, uint16_t pac
                                           uint64_t firstTime, uint64_t secondTime)
 {
     MuxerAssertOrThrow(out != nullptr, kVOBNavPackSource);
-    *out = nullptr;
-    auto* data = static_cast<uint8_t*>(std::calloc(1, kPackSize));
-    auto* desc = data ? new (std::nothrow) NONVIDEO_PACK_DESC() : nullptr;
-    if (!desc) {
-        std::free(data);
-        return OBJECT_CREATION_ERR;
-    }
-    desc->vobuID = m_rVobVideoInfoStruct[0].nCurrVobuID;
-    desc->packType = packType;
-    desc->streamID = stream;
-    desc->data = data;
-    desc->firstTime = firstTime;
-    desc->secondTime = secondTime;
-    *out = desc;
-    return 0;
+    return CSavedPackMap::CreateElement(out, m_rVobVideoInfoStruct[0].nCurrVobuID, packType, stream, firstTime,
+                                        secondTime);
 }
 
 int64_t CVOBFile::GetNthVOBURefInfo(uint32_t vobuID, int64_t n) const

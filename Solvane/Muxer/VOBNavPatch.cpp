@@ -10,6 +10,7 @@
 #include "Compiler/CVobuTable.h"
 #include "Muxer/DVDMuxer.h"
 #include "Muxer/MuxerAssert.h"
+#include "Muxer/NavPackPatch.h"
 #include "UDFBridge/ByteFields.h"
 
 #include <algorithm>
@@ -42,22 +43,18 @@ constexpr uint32_t kVOBNavPatchDSI_VOB_V_S_PTM = 44;
 constexpr uint32_t kVOBNavPatchDSI_VOB_V_E_PTM = 48;
 constexpr uint32_t kDSI_VOBU_SRI = 234;
 constexpr uint32_t kDSI_SP_SYNCA = 418;
-constexpr uint32_t kSRISize = 168;
-constexpr uint32_t kSMLPBIBack = 202; // SML_PBI's fields start this far before VOBU_SRI
-constexpr uint32_t kSMLAGLIBack = 54;
 constexpr uint32_t kVOB_V_E_PTMInPack = 1079;
 
-constexpr uint32_t kNoVOBU = 0x3FFFFFFF;
-constexpr uint32_t kNoVideoVOBU = 0xBFFFFFFF;
-constexpr uint32_t kVideoBit = 0x80000000;
-constexpr uint32_t kMoreVideoBit = 0x40000000;
-constexpr double kSRIWindow = 21600000.0; // 240 s in 90 kHz ticks
-constexpr double kSRIBackWindow = 10810800.0; // 120 × 90,090
 
 using DiscBytes::GetBE16;
 using DiscBytes::GetBE32;
 using DiscBytes::PutBE16;
 using DiscBytes::PutBE32;
+
+using NavPackPatch::kSMLAGLIBack;
+using NavPackPatch::kSMLPBIBack;
+using NavPackPatch::kSRISize;
+using NavPackPatch::kSRIWindow;
 
 uint32_t Reduced(uint32_t value, uint64_t offset)
 {
@@ -368,106 +365,11 @@ void CVOBFile::PatchDSI_VOBU_SRIInfo(uint8_t endOfUnit, uint8_t inclusive)
         }
     }
 
-    uint32_t e[kSRISize / 4];
     bool computed = false;
     uint32_t i = v.nSRIPatchIndex;
-    const auto d = [&](uint32_t from, uint32_t to) { return h.GetVOBURLBN(from, to, a); };
-    const auto vid = [&](int64_t k) { return k >= 0 && h.VideoExist(uint32_t(k), a); };
     for (; i < last && i < n; ++i) {
-        std::fill(std::begin(e), std::end(e), kNoVOBU);
-        e[0] = e[41] = kNoVideoVOBU;
-        // Forward entries.
-        if (i + 1 < n) {
-            const uint32_t nTemp = d(i, i + 1);
-            MuxerAssertOrThrow(nTemp, kVOBNavPatchSource);
-            e[20] = nTemp | (vid(i + 1) ? kVideoBit : 0);
-            if (vid(i + 1)) {
-                e[0] = e[20];
-            } else {
-                const int64_t k = h.FindNextVideoVOBU(i + 1, a);
-                if (k > 0)
-                    e[0] = d(i, uint32_t(k)) | kVideoBit;
-            }
-            int64_t previous = h.GetNthVOBURefIndex(i, 1, a);
-            if (previous != -1)
-                e[19] = d(i, uint32_t(previous)) | (vid(previous) ? kVideoBit : 0);
-            bool ended = false;
-            for (int s = 2; s <= 15; ++s) {
-                const int64_t k = h.GetNthVOBURefIndex(i, s, a);
-                if (k == -1) {
-                    ended = true;
-                    break;
-                }
-                e[20 - s] = d(i, uint32_t(k)) | (vid(k) ? kVideoBit : 0);
-                previous = k;
-            }
-            const int steps[4] = {20, 60, 120, 240};
-            for (int c = 0; c < 4 && !ended; ++c) {
-                const uint32_t entry = uint32_t(4 - c);
-                const int64_t k = h.GetNthVOBURefIndex(i, steps[c], a);
-                if (k == -1) {
-                    if (previous != -1 && h.VideoExistInRange(uint32_t(previous + 1), a))
-                        e[entry] |= kMoreVideoBit;
-                    break;
-                }
-                const uint32_t to = k == 0 ? uint32_t(previous + 1) : uint32_t(k - 1);
-                const bool between = previous >= 0 && h.VideoExistInRange(uint32_t(previous + 1), to, a);
-                e[entry] = d(i, uint32_t(k)) | (vid(k) ? kVideoBit : 0) | (between ? kMoreVideoBit : 0);
-                previous = k;
-            }
-        }
-        // Backward entries.
-        if (i > 0) {
-            e[21] = d(i - 1, i) | (vid(i - 1) ? kVideoBit : 0);
-            if (vid(i - 1)) {
-                e[41] = e[21];
-            } else {
-                bool found = false;
-                for (int64_t k = int64_t(i) - 2; k >= 0; --k) {
-                    if (vid(k)) {
-                        e[41] = d(uint32_t(k), i) | kVideoBit;
-                        found = true;
-                        break;
-                    }
-                }
-                if (!found) {
-                    const uint32_t nTemp = h.m_nLastPoppedVideoRLBN[a];
-                    const uint32_t nCurrRLBN = h.ReadRLBNField(i, a);
-                    MuxerAssertOrThrow(nCurrRLBN > nTemp, kVOBNavPatchSource);
-                    e[41] = (nCurrRLBN - nTemp) | kVideoBit;
-                }
-            }
-            int64_t previous = h.GetNthVOBURefIndex(i, -1, a);
-            if (previous != -1)
-                e[22] = d(uint32_t(previous), i) | (vid(previous) ? kVideoBit : 0);
-            bool ended = false;
-            for (int s = 2; s <= 15; ++s) {
-                const int64_t k = h.GetNthVOBURefIndex(i, -s, a);
-                if (k == -1) {
-                    ended = true;
-                    break;
-                }
-                e[21 + s] = d(uint32_t(k), i) | (vid(k) ? kVideoBit : 0);
-                previous = k;
-            }
-            const int steps[4] = {20, 60, 120, 240};
-            for (int c = 0; c < 4 && !ended; ++c) {
-                const uint32_t entry = uint32_t(37 + c);
-                const int64_t k = h.GetNthVOBURefIndex(i, -steps[c], a);
-                if (k == -1) {
-                    if (previous > 0 && h.VideoExistInBackwardRange(uint32_t(previous - 1), a))
-                        e[entry] |= kMoreVideoBit;
-                    break;
-                }
-                const uint32_t to = uint32_t(std::max<int64_t>(k + 1, previous - 1));
-                const bool between = h.VideoExistInRange(uint32_t(k + 1), to, a);
-                e[entry] = d(uint32_t(k), i) | (vid(k) ? kVideoBit : 0) | (between ? kMoreVideoBit : 0);
-                previous = k;
-            }
-        }
         uint8_t record[kSRISize];
-        for (uint32_t k = 0; k < kSRISize / 4; ++k)
-            PutBE32(record + 4 * k, e[k]);
+        NavPackPatch::BuildVOBU_SRI(h, i, a, record);
         Write(record, kSRISize, h.ReadSRILocField(i, a), 0);
         std::memcpy(v.rVOBU_SRI, record, kSRISize);
         computed = true;
@@ -479,15 +381,7 @@ void CVOBFile::PatchDSI_VOBU_SRIInfo(uint8_t endOfUnit, uint8_t inclusive)
                     m_rPREUStartPTMDQ.push_back(uint32_t(h.ReadDurationField(i, a)));
                 }
             } else {
-                const uint32_t lastID = endOfUnit ? last : i + 400;
-                SML_PBI_STRUCT_A pbi;
-                SML_AGLI_STRUCT agli;
-                h.FillSML_PBI_ILVU_Fields(&pbi, i, a, end, lastID);
-                h.FillSML_AGLI_Fields(&agli, i, a, end, lastID);
-                const uint64_t nOffset = h.ReadSRILocField(i, a);
-                MuxerAssertOrThrow(nOffset > 202, kVOBNavPatchSource);
-                Write(pbi.bytes, sizeof(pbi.bytes), nOffset - kSMLPBIBack, 0);
-                Write(agli.bytes, sizeof(agli.bytes), nOffset - kSMLAGLIBack, 0);
+                NavPackPatch::WriteILVUFields(h, i, a, end, endOfUnit ? last : i + 400, Patcher());
             }
         }
     }
@@ -548,23 +442,7 @@ void CVOBFile::UpdateSRIInfo(int32_t start, uint32_t last, uint32_t end, uint8_t
             trim();
             return;
         }
-        for (ILVU_REWRITE_ELEMENT* element : h.m_rILVURewriteInfoDQ) {
-            if (!element)
-                continue;
-            SML_PBI_STRUCT_A pbi;
-            PutBE16(pbi.bytes, element->vobuSmlCat);
-            PutBE32(pbi.bytes + 2, element->ilvuEA);
-            PutBE32(pbi.bytes + 6, 0xFFFFFFFF);
-            PutBE16(pbi.bytes + 10, 0xFFFF);
-            if (element->nSRILoc > kSMLPBIBack)
-                Write(pbi.bytes, sizeof(pbi.bytes), element->nSRILoc - kSMLPBIBack, 0);
-            SML_AGLI_STRUCT agli;
-            CNavRewriteHelper::FillLastSML_AGLI_Fields(&agli, uint16_t(h.GetNumAngles(0)));
-            const uint64_t nOffset = element->nSRILoc;
-            MuxerAssertOrThrow(nOffset > 54, kVOBNavPatchSource);
-            Write(agli.bytes, sizeof(agli.bytes), nOffset - kSMLAGLIBack, 0);
-        }
-        h.ClearILVURewriteInfoDQ();
+        NavPackPatch::WriteKeptUnitsAsLast(h, Patcher());
         flush();
         return;
     }
@@ -578,69 +456,23 @@ void CVOBFile::TrimSRIInfoTable()
 {
     const uint16_t a = m_pMuxer->m_nCurrAngleID;
     MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kVOBNavPatchSource);
-    VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[a];
-    CNavRewriteHelper& h = m_rNavRewriteHelper;
-    for (;;) {
-        if (h.GetVOBUDuration(v.nCurrVobuID, 0, a) < kSRIWindow)
-            return;
-        if (v.nSRIPatchIndex < 121)
-            return;
-        if (h.GetAbsoluteVOBUDuration(v.nSRIPatchIndex, 1, a) < kSRIBackWindow)
-            return;
-        const uint32_t k = h.Pop_front(a);
-        if (k == 0)
-            return;
-        for (uint32_t b = 0; b < k && b < MAX_NUM_ANGLES; ++b) {
-            MuxerAssertOrThrow(m_rVobVideoInfoStruct[b].nSRIPatchIndex != 0, kVOBNavPatchSource);
-            --m_rVobVideoInfoStruct[b].nSRIPatchIndex;
-        }
-    }
+    NavPackPatch::TrimSRIInfo(m_rNavRewriteHelper, a, m_rVobVideoInfoStruct[a].nCurrVobuID,
+                              [this](uint16_t b) -> uint32_t& { return m_rVobVideoInfoStruct[b].nSRIPatchIndex; });
 }
 
 // ---- Angle blocks ----
 
 void CVOBFile::RewriteLastANGL_ILVUFields(uint32_t last, uint8_t inclusive)
 {
-    CNavRewriteHelper& h = m_rNavRewriteHelper;
-    const uint32_t from = h.m_nRewriteILVUVobuID;
     const uint32_t end = inclusive ? m_nUnitEndLBN + 1 : m_nUnitEndLBN;
-    const uint32_t N = h.GetNumAngles(from);
-    const bool two = N >= 2 && m_pMuxer->GetCurrDescPresentationType(1) == 0;
-    for (uint16_t k = 0; k < N && k < MAX_NUM_ANGLES; ++k) {
-        for (uint32_t i = from; i < last; ++i) {
-            SML_PBI_STRUCT_A pbi;
-            SML_AGLI_STRUCT agli;
-            if (!h.IsLastILVUInVOB(i, k, last)) {
-                h.FillSML_PBI_ILVU_Fields(&pbi, i, k, end, last);
-                h.FillSML_AGLI_Fields(&agli, i, k, end, last);
-            } else {
-                h.FillLastSML_PBI_ILVU_Fields(&pbi, i, k, end);
-                CNavRewriteHelper::FillLastSML_AGLI_Fields(&agli, uint16_t(N));
-            }
-            const uint64_t nOffset = h.ReadSRILocField(i, k);
-            MuxerAssertOrThrow(nOffset > 202, kVOBNavPatchSource);
-            if (two && GetBE32(pbi.bytes + 6) == 0xFFFFFFFF && inclusive) {
-                h.StoreILVURewriteInfo(i, k, GetBE16(pbi.bytes), GetBE32(pbi.bytes + 2));
-                CNavRewriteHelper::FillLastSML_AGLI_Fields(&agli, uint16_t(N));
-            }
-            Write(pbi.bytes, sizeof(pbi.bytes), nOffset - kSMLPBIBack, 0);
-            Write(agli.bytes, sizeof(agli.bytes), nOffset - kSMLAGLIBack, 0);
-        }
-    }
-    h.m_nRewriteILVUVobuID = 0;
-    h.m_bRewriteILVUVobuIDSaved = 0;
+    NavPackPatch::RewriteLastAngleILVUFields(m_rNavRewriteHelper, last, end,
+                                             m_pMuxer->GetCurrDescPresentationType(1) == 0, inclusive != 0,
+                                             Patcher());
 }
 
 void CVOBFile::PatchPrevChapterLastILVUFields(uint32_t end)
 {
-    CNavRewriteHelper& h = m_rNavRewriteHelper;
-    for (uint32_t k = 0; k < h.m_rILVURewriteInfoDQ.size(); ++k) {
-        SML_PBI_STRUCT_A pbi;
-        const uint64_t nOffset = h.FillPatchSML_PBI_ILVU_Fields(k, &pbi, end);
-        MuxerAssertOrThrow(nOffset > 202, kVOBNavPatchSource);
-        Write(pbi.bytes, sizeof(pbi.bytes), nOffset - kSMLPBIBack, 0);
-    }
-    h.ClearILVURewriteInfoDQ();
+    NavPackPatch::PatchPrevChapterLastILVUFields(m_rNavRewriteHelper, end, Patcher());
 }
 
 void CVOBFile::PatchPREUFlags()

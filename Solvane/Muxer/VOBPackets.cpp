@@ -591,51 +591,9 @@ int32_t CVOBFile::WritePCMAudioPacket(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param)
 void CVOBFile::DisContinuousDataRead(uint8_t stream, uint8_t* destination, uint16_t count, uint8_t allowEmpty)
 {
     MuxerAssertOrThrow(stream < MAX_NUM_AUDIO && destination, kVOBPacketsSource);
-    auto& queue = *m_pMuxer->m_apOffsetSizePairDQ[stream];
-    DVDAudioAsset* audio = AudioAt(m_pMuxer->m_AudioAssetList, stream);
-    MuxerAssertOrThrow(audio, kVOBPacketsSource);
-    MuxerAssertOrThrow(m_pMuxer->m_apOffsetSizePairDQ[stream]->size(), kVOBPacketsSource);
-    OffsetSizePair* pair = queue.front();
-    const uint32_t nCurrAUSize = pair->size;
-    MuxerAssertOrThrow(nCurrAUSize, kVOBPacketsSource);
-    uint64_t nActualFileOffset = pair->offset;
-    MuxerAssertOrThrow(nActualFileOffset >= m_pMuxer->m_nAudSrcFilePos[stream], kVOBPacketsSource);
-
-    const auto readExactly = [&](uint8_t* to, uint64_t at, uint32_t size) {
-        uint64_t got = 0;
-        if (size && (audio->read(to, size, at, &got) != 0 || got != size))
-            throw CStdException(AUDIO_INPUTFILE_READ_ERR);
-    };
-    uint32_t left = count;
-    while (left > queue.front()->size) {
-        pair = queue.front();
-        readExactly(destination, pair->offset, pair->size);
-        left -= pair->size;
-        destination += pair->size;
-        const uint64_t nReadFileOffset = pair->offset + pair->size;
-        delete pair;
-        queue.pop_front();
-        MuxerAssertOrThrow(m_pMuxer->m_apOffsetSizePairDQ[stream]->size(), kVOBPacketsSource);
-        nActualFileOffset = queue.front()->offset;
-        MuxerAssertOrThrow(nReadFileOffset <= nActualFileOffset, kVOBPacketsSource);
-    }
-    pair = queue.front();
-    readExactly(destination, pair->offset, left);
-    uint64_t position = pair->offset + left;
-    if (left == pair->size) {
-        delete pair;
-        queue.pop_front();
-        if (queue.empty()) {
-            if (!allowEmpty)
-                throw CStdException(AUDIO_INPUTFILE_READ_ERR);
-        } else {
-            position = queue.front()->offset;
-        }
-    } else {
-        pair->offset += left;
-        pair->size -= left;
-    }
-    m_pMuxer->m_nAudSrcFilePos[stream] = position;
+    MuxerAssertOrThrow(m_pMuxer->m_apOffsetSizePairDQ[stream], kVOBPacketsSource);
+    ReadAudioThroughGapList(*m_pMuxer->m_apOffsetSizePairDQ[stream], AudioAt(m_pMuxer->m_AudioAssetList, stream),
+                            m_pMuxer->m_nAudSrcFilePos[stream], destination, count, allowEmpty != 0, kVOBPacketsSource);
 }
 
 void CVOBFile::ByteSwap(uint8_t* buffer, uint32_t length, uint32_t bits)
@@ -675,37 +633,9 @@ int32_t CVOBFile::GetAudioSyncPktAddress(uint16_t stream, uint32_t time90, uint3
     MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kVOBPacketsSource);
     const uint16_t angle = m_pMuxer->m_nCurrAngleID;
     MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBPacketsSource);
-    auto& map = m_rVobVideoInfoStruct[angle].rAudioTimeMap[stream];
-    auto& requests = m_rVobVideoInfoStruct[angle].rAudioSyncRequests[stream];
-    const AUDIO_SYNC_REQUEST request{navPack, time90, m_nCurrDSIDataStartOffset + 402 + 2u * stream};
-
-    // Requests of earlier navigation packs first, oldest time first.
-    while (!requests.empty()) {
-        auto r = requests.begin();
-        auto found = map.lower_bound(r->second.time);
-        if (found == map.end()) {
-            requests.emplace(time90, request);
-            return 0;
-        }
-        const int64_t d = int64_t(found->second) - int64_t(r->second.navPack);
-        uint8_t bytes[2] = {0x7F, 0xFF};
-        if (d < 0x7FFF) {
-            bytes[0] = uint8_t((d >> 8) & 0x7F);
-            bytes[1] = uint8_t(d & 0xFF);
-        }
-        Write(bytes, 2, r->second.patchPos, 0);
-        map.erase(map.begin(), found);
-        requests.erase(r);
-    }
-    auto found = map.lower_bound(time90);
-    if (found != map.end()) {
-        const int32_t result = int32_t(int64_t(found->second) - int64_t(navPack));
-        map.erase(map.begin(), found);
-        if (result != 0)
-            return result;
-    }
-    requests.emplace(time90, request);
-    return 0;
+    VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[angle];
+    return NavPackPatch::GetAudioSyncPktAddress(v.rAudioTimeMap[stream], v.rAudioSyncRequests[stream], time90, navPack,
+                                                m_nCurrDSIDataStartOffset + 402 + 2u * stream, Patcher());
 }
 
 void CVOBFile::FillAudioSyncInfo(uint32_t vobuStart90)

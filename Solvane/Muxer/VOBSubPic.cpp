@@ -14,7 +14,6 @@ namespace {
 constexpr const char* kVOBSubPicSource = "VOBFile";
 constexpr const uint8_t* kSubPicBufferField = PackLayout::kPrivateBufferField; // scale 1, 58 × 1024 bytes
 // Ten 2048-byte packs at 3.36 Mbit/s, in 27 MHz ticks.
-constexpr double kTenSubPicPacksTicks = 1316571.0;
 } // namespace
 
 // ---- Subpicture packets ----
@@ -101,20 +100,12 @@ int32_t CVOBFile::WriteSubPicPackets(AUX_DATA_FEED_STRUCT* pSPStruct, uint8_t vo
 
 void CVOBFile::AddSubPicSCR2Q(uint64_t scr, uint8_t streamID)
 {
-    MuxerAssertOrThrow(streamID < 32, kVOBSubPicSource);
-    std::deque<uint64_t>& queue = m_dSPPackSCRDQ[streamID];
-    queue.push_back(scr);
-    if (queue.size() > 10)
-        queue.pop_front();
-    MuxerAssertOrThrow(m_dSPPackSCRDQ[streamID].size() <= 10, kVOBSubPicSource);
+    m_SubPicRate.Add(scr, streamID);
 }
 
 bool CVOBFile::Is10_30RuleSatisfied(double scr, uint8_t streamID) const
 {
-    if (streamID >= MAX_NUM_SUBPIC)
-        return true;
-    const std::deque<uint64_t>& queue = m_dSPPackSCRDQ[streamID];
-    return !(queue.size() > 9 && scr - double(queue.front()) < kTenSubPicPacksTicks);
+    return m_SubPicRate.IsSatisfied(scr, streamID);
 }
 
 void CVOBFile::MakeSPPTS(uint64_t time90)
@@ -163,7 +154,7 @@ void CVOBFile::AdjustSPPTSValues()
 
 void CVOBFile::InsertNonVideoPack(NONVIDEO_PACK_DESC* desc)
 {
-    m_nRepeatNonVideoPackInfoMap.emplace(m_nCurrPackClock, desc);
+    m_SavedPacks.Insert(m_nCurrPackClock, desc);
 }
 
 void CVOBFile::KeepNonVideoPack(uint16_t packType, uint8_t stream, uint64_t firstTime, uint64_t secondTime,
@@ -186,40 +177,22 @@ void CVOBFile::KeepNonVideoPack(uint16_t packType, uint8_t stream, uint64_t firs
 
 NonVideoPackMap::iterator CVOBFile::GetNextNonVideoPackPtr(uint16_t angle)
 {
-    const uint16_t nAngleID = angle;
-    MuxerAssertOrThrow(nAngleID, kVOBSubPicSource);
-    MuxerAssertOrThrow(m_nRepeatNonVideoPackInfoMap.size(), kVOBSubPicSource);
-    for (auto it = m_nRepeatNonVideoPackInfoMap.begin(); it != m_nRepeatNonVideoPackInfoMap.end(); ++it)
-        if (it->second->processedAngleID < angle)
-            return it;
-    return m_nRepeatNonVideoPackInfoMap.end();
+    return m_SavedPacks.GetNext(angle);
 }
 
 bool CVOBFile::IsEndOfNonVideoPackInfoMap(NonVideoPackMap::iterator it) const
 {
-    return it == m_nRepeatNonVideoPackInfoMap.end();
+    return m_SavedPacks.IsEnd(it);
 }
 
 void CVOBFile::ProcessUnusedNonVideoPacks(uint16_t newAngle)
 {
-    const uint16_t nNewAngleID = newAngle;
-    MuxerAssertOrThrow(nNewAngleID, kVOBSubPicSource);
-    auto P_it = GetNextNonVideoPackPtr(newAngle);
-    if (IsEndOfNonVideoPackInfoMap(P_it))
-        return;
-    MuxerAssertOrThrow(((*P_it).second)->packType == NV_NAV_PACK, kVOBSubPicSource);
-    // The packs of one VOBU of the previous angle are passed over without being written.
-    do {
-        MuxerAssertOrThrow(((*P_it).second)->processedAngleID == (nNewAngleID - 1), kVOBSubPicSource);
-        P_it->second->processedAngleID = newAngle;
-        ++P_it;
-    } while (!IsEndOfNonVideoPackInfoMap(P_it) && P_it->second->packType != NV_NAV_PACK);
+    m_SavedPacks.ProcessUnused(newAngle);
 }
 
 void CVOBFile::RemoveUsedNonVideoPacks(uint16_t angle)
 {
-    const uint16_t nAngleID = angle;
-    MuxerAssertOrThrow(!nAngleID, kVOBSubPicSource);
+    m_SavedPacks.RemoveUsed(angle);
 }
 
 int32_t CVOBFile::WriteSavedNonVideoPacks(NonVideoPackMap::iterator it, uint8_t modify)
@@ -258,9 +231,5 @@ int32_t CVOBFile::WriteSavedNonVideoPacks(NonVideoPackMap::iterator it, uint8_t 
 
 void CVOBFile::CleanSavedNonVideoPacks()
 {
-    for (auto& [clock, desc] : m_nRepeatNonVideoPackInfoMap) {
-        std::free(desc->data);
-        delete desc;
-    }
-    m_nRepeatNonVideoPackInfoMap.clear();
+    m_SavedPacks.Clean();
 }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -181,4 +183,101 @@ TEST(HD_DVDMuxer, AttachAndSetOperations)
     EXPECT_NE(CHD_DVDMuxer::WaitForSingleObject(&event, 0), 0);
     event.set();
     EXPECT_EQ(CHD_DVDMuxer::WaitForSingleObject(&event, 0xFFFFFFFF), 0);
+}
+
+TEST(HD_DVDMuxer, OwnedRecordsAreFreedWithTheMultiplexer)
+{
+    auto muxer = std::make_unique<CHD_DVDMuxer>();
+    // Caption records: a zeroed buffer of the size asked; null is accepted by the clean-up.
+    HD_CC_DATA_INSERT_HELPER_STRUCT* caption = CHD_DVDMuxer::CreateCCDataInsertTElement(24);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->length, 24u);
+    EXPECT_EQ(std::vector<uint8_t>(caption->data, caption->data + 24), std::vector<uint8_t>(24, 0));
+    CHD_DVDMuxer::CleanCCDataInsertStruct(nullptr);
+
+    // Angle states are made on first use, once; angles above 8 have none.
+    HD_VIDEO_MUXINFO_STRUCT* info = muxer->GetOrCreateVideoMuxInfo(2);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(muxer->GetOrCreateVideoMuxInfo(2), info);
+    EXPECT_EQ(muxer->GetVideoMuxInfo(1), nullptr);
+    EXPECT_EQ(muxer->GetOrCreateVideoMuxInfo(9), nullptr);
+    EXPECT_EQ(info->nVidStdBufFull, 1230848u);
+    EXPECT_EQ(info->nNextVideoPackPayload, 2012u);
+    EXPECT_EQ(info->nNextCellStartID, 0xFFFFFFFFu);
+    // A queued caption, the VOB writer and the queued feeds go with the multiplexer (the leak check
+    // covers them).
+    info->rCCInsertQ.push_back(caption);
+    const std::string path = ::testing::TempDir() + "HD_DVDMuxer_owned_1.VOB";
+    CStdFile file(path.c_str(), CStdFile::kModeCreateTruncate);
+    ASSERT_TRUE(file.IsOpen());
+    muxer->AttachOutputFile(&file, 0);
+    ASSERT_EQ(muxer->CreateVOBFile(), 0);
+    uint8_t payload[4] = {1, 2, 3, 4};
+    AUX_DATA_FEED_STRUCT feed;
+    feed.dataSize = sizeof(payload);
+    feed.data = payload;
+    ASSERT_EQ(muxer->FeedSubPicData(&feed), 0);
+    muxer.reset();
+    std::remove(path.c_str());
+}
+
+TEST(HD_DVDMuxer, ByteClockJumpsToTheAnglesNextSCRPoint)
+{
+    // At 3,780,000 bytes per second, one second is 3,780,000 bytes: the clock moves by whole packs to
+    // one pack before that point.
+    struct Case {
+        uint64_t clock;
+        uint64_t point27;
+        uint64_t expectedClock;
+        uint32_t skipped;
+        size_t pointsLeft;
+    };
+    const Case cases[] = {
+        {0, 27000000, 3776512, 1844, 0},         // 1845 whole packs reach the point; one stays before it
+        {3776512, 27000000, 3776512, 0, 1},      // within 4096 bytes: no jump, the point waits
+        {2048, 13500000, 1888256 - 2048, 920, 0}, // half a second from one pack in
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point27);
+        CHD_DVDMuxer muxer;
+        HD_VIDEO_MUXINFO_STRUCT* info = muxer.GetOrCreateVideoMuxInfo(0);
+        info->nNumBytesWritten = c.clock;
+        info->rAngleSCRPoints.push_back(c.point27);
+        muxer.CalculateAdjustableSCR();
+        EXPECT_EQ(info->nNumBytesWritten, c.expectedClock);
+        EXPECT_EQ(info->nNumSkippedPacks, c.skipped);
+        EXPECT_EQ(info->rAngleSCRPoints.size(), c.pointsLeft);
+    }
+    // A point already passed is dropped without a jump.
+    CHD_DVDMuxer muxer;
+    HD_VIDEO_MUXINFO_STRUCT* info = muxer.GetOrCreateVideoMuxInfo(0);
+    info->nNumBytesWritten = 3780000;
+    info->rAngleSCRPoints.push_back(27000000 / 2);
+    muxer.CalculateAdjustableSCR();
+    EXPECT_EQ(info->nNumBytesWritten, 3780000u);
+    EXPECT_TRUE(info->rAngleSCRPoints.empty());
+}
+
+TEST(HD_DVDMuxer, AngleTurnsFollowTheUnitCounter)
+{
+    CHD_DVDMuxer muxer;
+    // Without a second video input the current angle stays.
+    muxer.SetILVUCounter(5);
+    EXPECT_EQ(muxer.ReCalculateAngleID(), 0u);
+    FakeVideoAsset a(29.97, 2), b(29.97, 2), c(29.97, 2);
+    ASSERT_EQ(muxer.AttachVideoInput(&a, 0, 0, 0, 0), 0);
+    ASSERT_EQ(muxer.AttachVideoInput(&b, 0, 0, 0, 1), 0);
+    ASSERT_EQ(muxer.AttachVideoInput(&c, 0, 0, 0, 2), 0);
+    muxer.Initialize();
+    // Units of three VOBUs, three angles: 0-2 angle 0, 3-5 angle 1, 6-8 angle 2, 9 angle 0 again.
+    const uint16_t expected[] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 0};
+    for (uint64_t counter = 0; counter < 10; ++counter) {
+        muxer.SetILVUCounter(counter);
+        EXPECT_EQ(muxer.ReCalculateAngleID(), expected[counter]) << counter;
+        EXPECT_EQ(muxer.GetCurrAngleID(), expected[counter]);
+    }
+    muxer.SetILVUSize(1);
+    muxer.ResetILVUSizeToOriginal();
+    EXPECT_EQ(muxer.GetILVUSize(), 3u);
+    EXPECT_EQ(muxer.GetNextAngle(), 0u);
 }

@@ -1,0 +1,49 @@
+// The output files of one VOB writer: the caller's first file and the files that continue it every
+// 0x3FFD5000 bytes ("…_1.VOB" → "…_2.VOB" … "…_9.VOB"). Positions are counted in the concatenation of
+// all files: file k holds positions k × 0x3FFD5000 to (k + 1) × 0x3FFD5000 − 1. The DVD-Video writer
+// and its HD copy both write through it; each names its own source in the assertion log.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CStdFile;
+
+constexpr uint64_t kVOBSplitSize = 0x3FFD5000; // 524,202 packs
+
+class CVOBFileSet {
+public:
+    // first is the caller's file (not owned; may be null, then every write is refused).
+    CVOBFileSet(CStdFile* first, const char* sourceName);
+    ~CVOBFileSet();
+    CVOBFileSet(const CVOBFileSet&) = delete;
+    CVOBFileSet& operator=(const CVOBFileSet&) = delete;
+
+    // Writes the bytes at a position of the concatenated output. With the split check a position at
+    // or past the next split starts the next file, or fails with VTS_MGR_VOB_1GB_LIMIT_ERR when
+    // splitAllowed is false (nothing written). A short or failed write throws 29; returns 0.
+    int32_t Write(const void* pBuffer, uint32_t length, uint64_t position, bool splitCheck, bool splitAllowed);
+    // The file after the one at path (the character before the 4-character extension raised by
+    // one), created and truncated, now the newest file; null when it cannot be created. A '9' or
+    // any character above '8' there throws VTS_MGR_VOB_9GB_LIMIT_ERR; a path shorter than 5
+    // characters or a character below '0' there throws 123.
+    CStdFile* CreateNewVOBFile(const char* path);
+    // The file and in-file offset of a position (once the output is split).
+    void GetValidFileHandle_N_Pos(CStdFile** file, uint64_t& position);
+    // The first file reopened read-only: 0, INVALID_PTR_ERR without one, else the file's code.
+    int32_t ReopenAsReadOnly();
+
+    CStdFile* GetFirstFile() const { return m_pFirstFile; }
+    uint64_t GetNextSplitPos() const { return m_nNextSplitPos; }
+    bool IsFileSplit() const { return m_bFileSplit; }
+    size_t GetNumFiles() const { return m_vecFiles.size(); }
+    CStdFile* GetFile(size_t index) const { return index < m_vecFiles.size() ? m_vecFiles[index] : nullptr; }
+
+private:
+    const char* m_pSourceName;
+    CStdFile* m_pFirstFile;
+    std::vector<CStdFile*> m_vecFiles; // entry 0 is the caller's; the later ones are owned
+    uint32_t m_nCurrFileIndex = 0;
+    uint64_t m_nNextSplitPos = kVOBSplitSize;
+    bool m_bFileSplit = false;
+};

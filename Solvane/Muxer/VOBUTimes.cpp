@@ -1,0 +1,100 @@
+#include "Muxer/VOBUTimes.h"
+
+#include "Muxer/MuxerAssert.h"
+#include "UDFBridge/ByteFields.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr uint32_t kVOBUTimesStart = 12;
+constexpr uint32_t kVOBUTimesEnd = 16;
+constexpr uint32_t kVOBUTimesVobStart = 44;
+
+void VOBUTimesSetTimeCode(const VOBUTimeRecords& r, uint64_t t27)
+{
+    r.timeCode.SetFromTotalFrames(CTimeCode::ClockToFrames(int64_t(t27), r.timeCode.format));
+}
+} // namespace
+
+namespace VOBUTimes {
+
+using DiscBytes::GetBE32;
+using DiscBytes::PutBE32;
+
+void SetStart(const VOBUTimeRecords& r, uint64_t t27, bool fromLastEnd)
+{
+    PutBE32(r.pciGI + kVOBUTimesStart, fromLastEnd && r.lastEnd ? r.lastEnd : uint32_t(t27 / 300));
+}
+
+void SetEnd(const VOBUTimeRecords& r, uint64_t t27)
+{
+    r.lastEnd = uint32_t(t27 / 300);
+    PutBE32(r.pciGI + kVOBUTimesEnd, r.lastEnd);
+}
+
+void UpdateWithPicture(const VOBUTimeRecords& r, uint64_t t27, uint16_t fields, bool noTimeCode, uint32_t frame90,
+                       uint8_t& updated, const char* sourceName)
+{
+    const uint64_t t90 = t27 / 300;
+    uint32_t start = GetBE32(r.pciGI + kVOBUTimesStart);
+    if (t90 < start) {
+        if (fields >= 2 && r.lastEnd && !updated && t90 != r.lastEnd)
+            start = r.lastEnd;
+        else
+            start = uint32_t(t90);
+        PutBE32(r.pciGI + kVOBUTimesStart, start);
+        if (!noTimeCode) {
+            VOBUTimesSetTimeCode(r, t27);
+            if (start < GetBE32(r.dsi + kVOBUTimesVobStart))
+                PutBE32(r.dsi + kVOBUTimesVobStart, start);
+        }
+    } else if (GetBE32(r.dsi + kVOBUTimesVobStart) == 0) {
+        PutBE32(r.dsi + kVOBUTimesVobStart, start);
+    }
+    if (t90 < GetBE32(r.pciGI + kVOBUTimesEnd))
+        return;
+    const double f = frame90;
+    MuxerAssertOrThrow(f > 0, sourceName);
+    double end = std::floor(double(t90) / f) * f + double(fields) * f / 2.0;
+    if (t90 % frame90 != 0)
+        end += f / 2.0;
+    r.lastEnd = uint32_t(uint64_t(end));
+    MuxerAssertOrThrow(r.lastEnd > uint32_t(GetBE32(r.pciGI + kVOBUTimesStart)), sourceName);
+    PutBE32(r.pciGI + kVOBUTimesEnd, r.lastEnd);
+    updated = 1;
+}
+
+void StartWithoutVideo(const VOBUTimeRecords& r, bool noTimeCode)
+{
+    const uint32_t start = r.lastEnd;
+    PutBE32(r.pciGI + kVOBUTimesStart, start);
+    if (noTimeCode)
+        return;
+    VOBUTimesSetTimeCode(r, uint64_t(start) * 300);
+    if (GetBE32(r.dsi + kVOBUTimesVobStart) == 0)
+        PutBE32(r.dsi + kVOBUTimesVobStart, start);
+}
+
+void RaiseEndWithoutVideo(const VOBUTimeRecords& r, uint64_t t27)
+{
+    const uint64_t t90 = t27 / 300;
+    if (t90 > GetBE32(r.pciGI + kVOBUTimesEnd)) {
+        r.lastEnd = uint32_t(t90);
+        PutBE32(r.pciGI + kVOBUTimesEnd, r.lastEnd);
+    }
+}
+
+void AdjustEndWithoutVideo(const VOBUTimeRecords& r, uint32_t frame90, const char* sourceName)
+{
+    MuxerAssertOrThrow(frame90 > 0, sourceName);
+    const uint32_t start = GetBE32(r.pciGI + kVOBUTimesStart);
+    const int64_t d = int64_t(GetBE32(r.pciGI + kVOBUTimesEnd)) - int64_t(start);
+    const uint64_t frames = d < 1 ? 1 : uint64_t((d + frame90 - 1) / frame90);
+    const uint64_t minimum = frame90 == 3600 ? 36000 : 36036; // ten frames at 25, twelve at 29.97 per second
+    const uint64_t length = std::max<uint64_t>(frames * frame90, minimum);
+    r.lastEnd = uint32_t(start + length);
+    PutBE32(r.pciGI + kVOBUTimesEnd, r.lastEnd);
+}
+
+} // namespace VOBUTimes

@@ -1,0 +1,37 @@
+// The VOBU times of an angle's navigation records, kept in memory while a VOBU is written: the start
+// and end of the VOBU in its PCI general information, the VOB's first video time in the DSI, the end
+// of the angle's last video VOBU and the time code of the VOBU's first picture. The DVD-Video writer
+// and the HD copy's writer keep them the same way; each hands in the records of its current angle.
+#pragma once
+
+#include "CoreUtils/ToolSupport/CTimeCode.h"
+
+#include <cstdint>
+
+struct VOBUTimeRecords {
+    uint8_t* pciGI;      // PCI_GI: VOBU_S_PTM at 12, VOBU_E_PTM at 16 (90 kHz, big-endian)
+    uint8_t* dsi;        // DSI image: VOB_V_S_PTM at 44
+    uint32_t& lastEnd;   // the end of the angle's last video VOBU (90 kHz)
+    CTimeCode& timeCode; // set from the VOBU's first picture
+};
+
+namespace VOBUTimes {
+
+// The start: the angle's last video VOBU end with fromLastEnd (when there is one), else t / 300.
+void SetStart(const VOBUTimeRecords& r, uint64_t t27, bool fromLastEnd);
+// The end, also kept as the angle's last video VOBU end.
+void SetEnd(const VOBUTimeRecords& r, uint64_t t27);
+// One picture of the VOBU (PTS t, its field count; frame90 the frame duration): the start moves down
+// to it (to the last VOBU end for a repeated field of it, once per VOBU: updated), setting the time
+// code and VOB_V_S_PTM unless noTimeCode; the end moves up to the picture's end (half a frame later
+// off the frame grid). MUXER_INTERNAL_ERROR for an end not after the start or no frame duration.
+void UpdateWithPicture(const VOBUTimeRecords& r, uint64_t t27, uint16_t fields, bool noTimeCode, uint32_t frame90,
+                       uint8_t& updated, const char* sourceName);
+// A VOBU without video starts at the last video VOBU end (time code and a first VOB_V_S_PTM too,
+// unless noTimeCode), its end rises with its audio, and at its end it lasts whole frames, at least
+// one, and at least 36,000 (3600-tick frames) or 36,036 ticks.
+void StartWithoutVideo(const VOBUTimeRecords& r, bool noTimeCode);
+void RaiseEndWithoutVideo(const VOBUTimeRecords& r, uint64_t t27);
+void AdjustEndWithoutVideo(const VOBUTimeRecords& r, uint32_t frame90, const char* sourceName);
+
+} // namespace VOBUTimes

@@ -220,3 +220,4 @@ uint32_t CPgciUnitTable<LU>::ReadFrom(CStdFile& file)
 template class CPgciUnitTable<CVtsmLu>;
 template class CPgciUnitTable<CVmgmLu>;
 template class CPgciUnitTable<CHDVtsmLu>;
+template class CPgciUnitTable<CHDVmgmLu>;

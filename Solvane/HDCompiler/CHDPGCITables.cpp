@@ -6,6 +6,7 @@ std::unique_ptr<CDVDClass> chdTablesNewPGC() { return std::make_unique<CHDPGCI>(
 
 constexpr PgcitLayout kCHDTitleLayout{uint8_t(CHDPgcit::kSrpSize), {0x82, 0x01}, {0x02, 0x01}, true, chdTablesNewPGC};
 constexpr PgcitLayout kCHDMenuLayout{uint8_t(CHDPgcit::kSrpSize), {0x82, 0x30}, {0x02, 0x00}, false, chdTablesNewPGC};
+constexpr PgcitLayout kCHDVmgmLayout{uint8_t(CHDPgcit::kSrpSize), {0x82, 0x20}, {0x02, 0x00}, false, chdTablesNewPGC};
 
 } // namespace
 
@@ -27,6 +28,8 @@ uint32_t CHDVtsPgcit::SetTitleNumber(uint16_t pgc, uint16_t title, bool entry)
 }
 
 CHDVtsmLu::CHDVtsmLu() : CHDPgcit(kCHDMenuLayout) {}
+
+CHDVmgmLu::CHDVmgmLu() : CHDPgcit(kCHDVmgmLayout) {}
 
 uint16_t CHDVtsmPgciUT::GetNumPGCs(uint16_t unit)
 {

@@ -44,6 +44,13 @@ public:
     CHDVtsmLu();
 };
 
+// A VMGM language unit (the VMGI's menu PGCI unit table, HDCompiler/CHDVmgiTables.h): the title
+// menu is the entry PGC (menu type 2).
+class CHDVmgmLu : public CHDPgcit {
+public:
+    CHDVmgmLu();
+};
+
 class CHDVtsmPgciUT : public CPgciUnitTable<CHDVtsmLu> {
 public:
     // The unit's PGC count, 0 for a unit past the end.

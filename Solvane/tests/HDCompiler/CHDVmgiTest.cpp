@@ -1,5 +1,6 @@
 #include "HDCompiler/CHDVmgi.h"
 
+#include "DVDStandard/DVDContentProfiles.h"
 #include "HDTestFiles.h"
 
 #include <QDir>
@@ -212,6 +213,11 @@ TEST(HDVmgi, PresentTablesFollowOneAnother)
     QTemporaryDir dir;
     CHDVmgi vmgi;
     fillMinimal(vmgi);
+    vmgi.mTTSrpt.SetSRP(0, 1, 1, 40, 12, 1, CHDPtlMait::GetIDFld(8, false), false, 0, false, true);
+    CHDVtsiMat mat; // an HD title set: its attributes go to the VMGI
+    const auto hd = DVDResolutionSpec::initWithWidth(1920, 1080, 30000.0 / 1001);
+    mat.SetVTSVideoAttributes(hd.get(), false, false);
+    vmgi.mVtsAtrt.CopyFromVTS(0, &mat);
     vmgi.mVmgiMat.mFirstPlayPGC.InstallFPSystemSetup();
     vmgi.mVmgmPgciUT.SetNumLUs(1);
     ASSERT_TRUE(vmgi.mVmgmPgciUT.SetNumPGCs(0, 1, 0, 0));
@@ -241,6 +247,9 @@ TEST(HDVmgi, PresentTablesFollowOneAnother)
     EXPECT_EQ(FileBytes(dir.filePath(QStringLiteral("HV000I01.BUP"))), b);
     const QStringList lines = readVmgi(dir.filePath(QStringLiteral("HV000I01.IFO")));
     EXPECT_TRUE(lines.contains(QStringLiteral("ptl.level1 0100")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("tt.1 type 14 angles 1 chapters 12 parental 8000 vts 1 title 1 start 40")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("atrt.1 category 00000000 marker 1 menu_video 20 0c 50 title_video 2b 08 c0")))
+        << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("txt.lu0.text 30 Disc")));
     EXPECT_TRUE(lines.contains(QStringLiteral("menu.0.0 category 82 20 parental 0000")));
 }

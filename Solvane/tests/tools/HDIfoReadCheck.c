@@ -401,8 +401,10 @@ static int read_vmgi(void)
                 const size_t r = t + u32(t + 8 + 4 * i);
                 if (u32(t + 8 + 4 * i) != 8 + 4 * n + 926 * i || u32(r) != 925)
                     fail("VTS_ATRT record pointer or end address");
+                /* The record copies HD_VTSI_MAT from 0x0E8: the menu video at 0x0EA, the title video at 0x214. */
                 printf("atrt.%u category %08x marker %u", i + 1, u32(r + 4), u16(r + 8));
-                bytes(" video", r + 10, 3);
+                printf(" menu_video %02x %02x %02x", u8(r + 10), u8(r + 11), u8(r + 12));
+                bytes(" title_video", r + 8 + 0x214 - 0xE8, 3);
             }
             break;
         }

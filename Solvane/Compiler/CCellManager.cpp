@@ -3,11 +3,15 @@
 #include "Compiler/CAddressTables.h"
 #include "Compiler/CPGCI.h"
 #include "Compiler/CVobuTable.h"
+#include "HDCompiler/CHDPGCI.h"
+#include "HDDVDMuxer/HDVobuTable.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 
 namespace {
 constexpr uint32_t kOutOfMemory = 8;
@@ -62,46 +66,62 @@ void CCellAngleInfo::AssembleAngleInfo(unsigned char blockPosition)
 
 // ---- CCellUnit ----
 
+PB_TIME_STRUCT CellPlaybackTime(const CVobuTable& table, uint64_t duration)
+{
+    const ETimeCodeFormat format = table.GetTimeCodeFormat();
+    CTimeCode time(format);
+    time.SetFromTotalFrames(int64_t(CVobuTable::SCRToFrames(duration, format)));
+    PB_TIME_STRUCT out{};
+    time.FillPBTimeStruct(&out);
+    return out;
+}
+
 uint32_t CCellUnit::ProcessCellUnit(const CVobuTable& table)
+{
+    return ProcessCellUnit(TCellVobuSource<CVobuTable>(table));
+}
+
+uint32_t CCellUnit::ProcessCellUnit(const CHDVobuTable& table)
+{
+    return ProcessCellUnit(TCellVobuSource<CHDVobuTable>(table));
+}
+
+uint32_t CCellUnit::ProcessCellUnit(const CCellVobuSource& table)
 {
     for (CCellAngleInfo& angle : mAngles)
         angle.Reset();
-    TSAssert(mFirstVobu < mEndVobu && mEndVobu <= table.GetNumVobus() && "vobuRange");
-    if (mFirstVobu >= mEndVobu || mEndVobu > table.GetNumVobus())
+    TSAssert(mFirstVobu < mEndVobu && mEndVobu <= table.NumVobus() && "vobuRange");
+    if (mFirstVobu >= mEndVobu || mEndVobu > table.NumVobus())
         return kPrecondition;
 
     uint32_t status = 0;
-    const uint16_t firstVob = table.GetVobuVobID(mFirstVobu);
+    const uint16_t firstVob = table.VobID(mFirstVobu);
     uint32_t runStart = mFirstVobu;
     uint8_t angle = 0;
     for (uint32_t i = mFirstVobu; i < mEndVobu; ++i) {
-        const uint16_t vob = table.GetVobuVobID(i);
-        if (i + 1 < mEndVobu && table.GetVobuVobID(i + 1) == vob)
+        const uint16_t vob = table.VobID(i);
+        if (i + 1 < mEndVobu && table.VobID(i + 1) == vob)
             continue;
-        angle = vob == firstVob ? 0 : uint8_t(angle + 1);
-        TSAssert(angle < mNumAngles && "angle<mNumAngles");
+        // Past the angle count the index stays out of range: no run is stored outside the unit.
+        angle = vob == firstVob ? 0 : angle < mNumAngles ? uint8_t(angle + 1) : angle;
         if (angle < mNumAngles) {
             CCellAngleInfo& info = mAngles[angle];
-            const uint32_t result =
-                info.AppendIluInfo(table.GetVobuStartBlock(runStart), table.GetVobuEndBlock(i), table.GetVobuStartBlock(i));
+            const uint32_t result = info.AppendIluInfo(table.StartBlock(runStart), table.EndBlock(i), table.StartBlock(i));
             if (result && !status)
                 status = result;
             info.mVobID = vob;
         } else if (!status) {
-            status = kPrecondition;
+            status = kTooManyVobChanges;
         }
         runStart = i + 1;
     }
     for (uint8_t a = 0; a < mNumAngles; ++a)
         mAngles[a].AssembleAngleInfo(mNumAngles == 1 ? 0 : a == 0 ? 1 : a + 1 == mNumAngles ? 3 : 2);
 
-    const uint64_t start = table.GetVobuStartSCR(mFirstVobu);
-    const uint64_t end = mEndVobu < table.GetNumVobus() ? table.GetVobuStartSCR(mEndVobu) : table.GetEndSCR();
+    const uint64_t start = table.StartSCR(mFirstVobu);
+    const uint64_t end = mEndVobu < table.NumVobus() ? table.StartSCR(mEndVobu) : table.EndSCR();
     mDuration = end > start ? end - start : 0;
-    const ETimeCodeFormat format = table.GetTimeCodeFormat();
-    CTimeCode time(format);
-    time.SetFromTotalFrames(int64_t(CVobuTable::SCRToFrames(mDuration, format)));
-    time.FillPBTimeStruct(&mPlaybackTime);
+    mPlaybackTime = table.PlaybackTime(mDuration);
     return status;
 }
 
@@ -119,7 +139,13 @@ uint32_t CCellUnit::FillCellAddressTable(CVtsCAdt& cAdt, unsigned short& entry, 
 
 // ---- CCellManager ----
 
-CCellManager::CCellManager(const CVobuTable& table) : mTable(table)
+CCellManager::CCellManager(const CVobuTable& table)
+    : CCellManager(std::make_unique<TCellVobuSource<CVobuTable>>(table), 0)
+{
+}
+
+CCellManager::CCellManager(std::unique_ptr<CCellVobuSource> source, uint32_t titleSet)
+    : mSource(std::move(source)), mTitleSet(titleSet)
 {
     CreateCellUnits();
 }
@@ -131,22 +157,30 @@ CCellManager::~CCellManager()
 
 void CCellManager::CreateCellUnits()
 {
-    const uint32_t count = mTable.GetNumVobus();
+    const CCellVobuSource& table = *mSource;
+    const uint32_t count = table.NumVobus();
     CCellUnit* unit = nullptr;
     uint16_t previousFirstVob = 0;
     uint16_t highestInUnit = 0;
     auto finish = [&](uint32_t end) {
         unit->mEndVobu = end;
-        const uint32_t result = unit->ProcessCellUnit(mTable);
-        if (result && !mStatus)
+        const uint32_t result = unit->ProcessCellUnit(table);
+        if (result && !mStatus) {
             mStatus = result;
+            const std::string program = std::to_string(table.ProgramNum(unit->mFirstVobu));
+            const std::string where = mTitleSet ? "title set " + std::to_string(mTitleSet) + ", " : std::string();
+            mStatusText = result == CCellUnit::kTooManyVobChanges
+                              ? where + "program " + program + ": the VOB id changes more often than its " +
+                                    std::to_string(unit->mNumAngles) + " angles allow"
+                              : where + "program " + program + ": its cells could not be cut";
+        }
     };
     for (uint32_t i = 0; i < count; ++i) {
-        const uint16_t vob = mTable.GetVobuVobID(i);
-        if (i == 0 || mTable.GetVobuProgramNum(i) != mTable.GetVobuProgramNum(i - 1)) {
+        const uint16_t vob = table.VobID(i);
+        if (i == 0 || table.ProgramNum(i) != table.ProgramNum(i - 1)) {
             if (unit)
                 finish(i);
-            unit = new (std::nothrow) CCellUnit(mTable.GetVobuCellID(i));
+            unit = new (std::nothrow) CCellUnit(table.CellID(i));
             if (!unit) {
                 mStatus = kOutOfMemory;
                 return;
@@ -172,9 +206,12 @@ void CCellManager::CreateCellUnits()
 
 uint32_t CCellManager::FillCellAddressTable(CVtsCAdt& cAdt) const
 {
+    // Every angle's own interleaved units: an angle with fewer or more runs than the first gets
+    // exactly its entries.
     uint32_t entries = 0;
     for (const CCellUnit* unit : *this)
-        entries += uint32_t(unit->mNumAngles) * unit->mAngles[0].mNumIlus;
+        for (uint8_t a = 0; a < unit->mNumAngles; ++a)
+            entries += unit->mAngles[a].mNumIlus;
     TSAssert(entries <= 0xFFFF && "entries<=65535");
     cAdt.SetNumCells(uint16_t(std::min<uint32_t>(entries, 0xFFFF)));
     cAdt.SetNumVobIDs(mMaxVobID);
@@ -254,39 +291,56 @@ CCellPlayInfo::CCellPlayInfo(CCellUnit& unit) : mUnit(unit), mPlaybackTime(unit.
     mSeamlessAngle = multi;
 }
 
-uint32_t CCellPlayInfo::FillPGCCellPlaybackInfo(CPGCI& pgc, unsigned short& cellNumber) const
+namespace {
+
+// The playback and position entries of a unit's cells in a program chain of either kind.
+template <class PGC>
+uint32_t CellManagerFillCells(const CCellPlayInfo& info, PGC& pgc, unsigned short& cellNumber, uint32_t maxCells,
+                              bool wideCellID)
 {
-    const uint32_t needed = uint32_t(cellNumber) + mUnit.mNumAngles;
-    TSAssert(needed <= 255 && "cells<=255");
-    if (needed > 255)
+    const CCellUnit& unit = info.mUnit;
+    const uint32_t needed = uint32_t(cellNumber) + unit.mNumAngles;
+    TSAssert(needed <= maxCells && "cells<=max");
+    if (needed > maxCells)
         return kPrecondition;
     if (pgc.mCPbit.GetNumCells() < needed || pgc.mCPosit.GetNumCells() < needed) {
         pgc.SetNumCells(uint16_t(needed));
         if (pgc.mCPbit.GetNumCells() < needed || pgc.mCPosit.GetNumCells() < needed)
             return kOutOfMemory;
     }
-    for (uint8_t a = 0; a < mUnit.mNumAngles; ++a, ++cellNumber) {
-        const CCellAngleInfo& angle = mUnit.mAngles[a];
+    for (uint8_t a = 0; a < unit.mNumAngles; ++a, ++cellNumber) {
+        const CCellAngleInfo& angle = unit.mAngles[a];
         uint8_t* pbi = pgc.mCPbit.Record(cellNumber);
-        pbi[0] = uint8_t((angle.mBlockPosition & 3) << 6 | (mBlockType & 3) << 4 | (mSeamlessPlay ? 0x08 : 0) |
-                         (mInterleaved ? 0x04 : 0) | (mSTCDiscontinuity || mUnit.mStartsNewVob ? 0x02 : 0) |
-                         (mSeamlessAngle ? 0x01 : 0));
-        pbi[1] = uint8_t((pbi[1] & 0x80) | (mVobuStillMode ? 0x40 : 0) | (mAccessRestricted ? 0x20 : 0) |
-                         (mCellType & 0x1F));
-        pbi[2] = mStillTime;
-        pbi[3] = mCellCommand;
-        pbi[4] = mPlaybackTime.hours;
-        pbi[5] = mPlaybackTime.minutes;
-        pbi[6] = mPlaybackTime.seconds;
-        pbi[7] = mPlaybackTime.frames;
+        pbi[0] = uint8_t((angle.mBlockPosition & 3) << 6 | (info.mBlockType & 3) << 4 | (info.mSeamlessPlay ? 0x08 : 0) |
+                         (info.mInterleaved ? 0x04 : 0) | (info.mSTCDiscontinuity || unit.mStartsNewVob ? 0x02 : 0) |
+                         (info.mSeamlessAngle ? 0x01 : 0));
+        pbi[1] = uint8_t((pbi[1] & 0x80) | (info.mVobuStillMode ? 0x40 : 0) | (info.mAccessRestricted ? 0x20 : 0) |
+                         (info.mCellType & 0x1F));
+        pbi[2] = info.mStillTime;
+        pbi[3] = info.mCellCommand;
+        pbi[4] = info.mPlaybackTime.hours;
+        pbi[5] = info.mPlaybackTime.minutes;
+        pbi[6] = info.mPlaybackTime.seconds;
+        pbi[7] = info.mPlaybackTime.frames;
         IfoBytes::Put32(pbi + 8, angle.mFirstVobuStart);
         IfoBytes::Put32(pbi + 12, angle.mFirstIlvuEnd);
         IfoBytes::Put32(pbi + 16, angle.mLastVobuStart);
         IfoBytes::Put32(pbi + 20, angle.mLastVobuEnd);
         uint8_t* posi = pgc.mCPosit.Record(cellNumber);
         IfoBytes::Put16(posi, angle.mVobID);
-        posi[2] = 0;
-        posi[3] = uint8_t(mUnit.mCellID);
+        IfoBytes::Put16(posi + 2, wideCellID ? unit.mCellID : uint16_t(unit.mCellID & 0xFF));
     }
     return 0;
+}
+
+} // namespace
+
+uint32_t CCellPlayInfo::FillPGCCellPlaybackInfo(CPGCI& pgc, unsigned short& cellNumber) const
+{
+    return CellManagerFillCells(*this, pgc, cellNumber, 255, false);
+}
+
+uint32_t CCellPlayInfo::FillPGCCellPlaybackInfo(CHDPGCI& pgc, unsigned short& cellNumber) const
+{
+    return CellManagerFillCells(*this, pgc, cellNumber, CHDPGCI::kMaxCount, true);
 }

@@ -3,17 +3,60 @@
 // per VOB id, up to nine), its angles' VOBUs interleaved in runs (interleaved units). Each unit knows
 // its sector boundaries per angle, its duration and its playback time; the manager fills the cell
 // address table VTS_C_ADT from them and CCellPlayInfo the cell playback and position entries of a
-// program chain.
+// program chain. The HD DVD cells (HDCompiler/CHDCellManager.h) are these classes over the HD DVD
+// VOBU table, playback time and program chain.
 #pragma once
 
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
+class CHDPGCI;
+class CHDVobuTable;
 class CPGCI;
 class CVobuTable;
 class CVtsCAdt;
+
+// What cutting cells reads of a VOBU table: the entries, the end time, and the playback time of a
+// duration in the disc's 4-byte form (PB_TIME_STRUCT, or the HD DVD HD_PB_TIME_STRUCT).
+class CCellVobuSource {
+public:
+    virtual ~CCellVobuSource() = default;
+    virtual uint32_t NumVobus() const = 0;
+    virtual uint16_t VobID(uint32_t n) const = 0;
+    virtual uint16_t CellID(uint32_t n) const = 0;
+    virtual uint16_t ProgramNum(uint32_t n) const = 0;
+    virtual uint32_t StartBlock(uint32_t n) const = 0;
+    virtual uint32_t EndBlock(uint32_t n) const = 0;
+    virtual uint64_t StartSCR(uint32_t n) const = 0;
+    virtual uint64_t EndSCR() const = 0;
+    virtual PB_TIME_STRUCT PlaybackTime(uint64_t duration) const = 0;
+};
+
+// The playback time of a duration in each table's time code.
+PB_TIME_STRUCT CellPlaybackTime(const CVobuTable& table, uint64_t duration);
+PB_TIME_STRUCT CellPlaybackTime(const CHDVobuTable& table, uint64_t duration);
+
+template <class Table>
+class TCellVobuSource : public CCellVobuSource {
+public:
+    explicit TCellVobuSource(const Table& table) : mTable(table) {}
+    uint32_t NumVobus() const override { return mTable.GetNumVobus(); }
+    uint16_t VobID(uint32_t n) const override { return mTable.GetVobuVobID(n); }
+    uint16_t CellID(uint32_t n) const override { return mTable.GetVobuCellID(n); }
+    uint16_t ProgramNum(uint32_t n) const override { return mTable.GetVobuProgramNum(n); }
+    uint32_t StartBlock(uint32_t n) const override { return mTable.GetVobuStartBlock(n); }
+    uint32_t EndBlock(uint32_t n) const override { return mTable.GetVobuEndBlock(n); }
+    uint64_t StartSCR(uint32_t n) const override { return mTable.GetVobuStartSCR(n); }
+    uint64_t EndSCR() const override { return mTable.GetEndSCR(); }
+    PB_TIME_STRUCT PlaybackTime(uint64_t duration) const override { return CellPlaybackTime(mTable, duration); }
+
+private:
+    const Table& mTable;
+};
 
 class CCellAngleInfo {
 public:
@@ -53,9 +96,14 @@ public:
     explicit CCellUnit(unsigned short cellID) : mCellID(cellID) {}
     virtual ~CCellUnit() = default;
 
+    static constexpr uint32_t kTooManyVobChanges = 0xC1030006u; // COMP_INTERNAL_ERR
+
     // The unit's interleaved units, sectors, duration and playback time; the VOBU range and the
-    // angle count must be set. 0, or 8 when a record could not be stored.
+    // angle count must be set. 0, 8 when a record could not be stored, or kTooManyVobChanges when
+    // the VOB id changes more often than the angle count allows (the runs past it are left out).
     uint32_t ProcessCellUnit(const CVobuTable& table);
+    uint32_t ProcessCellUnit(const CHDVobuTable& table);
+    uint32_t ProcessCellUnit(const CCellVobuSource& table);
     // Appends the cell address entries of one angle, numbered from entry on.
     uint32_t FillCellAddressTable(CVtsCAdt& cAdt, unsigned short& entry, unsigned char angle) const;
 
@@ -65,7 +113,7 @@ public:
     uint32_t mFirstVobu = 0;
     uint32_t mEndVobu = 0; // exclusive
     bool mStartsNewVob = false;
-    PB_TIME_STRUCT mPlaybackTime = {};
+    PB_TIME_STRUCT mPlaybackTime = {}; // an HD_PB_TIME_STRUCT's bytes in an HD DVD unit
     uint64_t mDuration = 0;
 };
 
@@ -89,15 +137,23 @@ public:
     void EraseContents();
 
     uint16_t GetMaxVobID() const { return mMaxVobID; }
-    // The first status other than 0 that cutting the cells met (8 when memory ran out).
+    // The first status other than 0 that cutting the cells met (8 when memory ran out,
+    // CCellUnit::kTooManyVobChanges), and what it was about.
     uint32_t GetStatus() const { return mStatus; }
+    const std::string& GetStatusText() const { return mStatusText; }
+
+protected:
+    // titleSet (1-based, 0 unknown) only names the title set in the status text.
+    CCellManager(std::unique_ptr<CCellVobuSource> source, uint32_t titleSet);
 
 private:
     void CreateCellUnits();
 
-    const CVobuTable& mTable;
+    std::unique_ptr<CCellVobuSource> mSource;
+    uint32_t mTitleSet = 0;
     uint16_t mMaxVobID = 0;
     uint32_t mStatus = 0;
+    std::string mStatusText;
 };
 
 class CCellPlayInfo {
@@ -105,8 +161,10 @@ public:
     explicit CCellPlayInfo(CCellUnit& unit);
     virtual ~CCellPlayInfo() = default;
 
-    // Writes one cell entry per angle into the PGC from cellNumber on, advancing it.
+    // Writes one cell entry per angle into the PGC from cellNumber on, advancing it. A DVD-Video
+    // PGC holds 255 cells, an HD DVD one 511 (28-byte entries, the HD DVD playback time).
     uint32_t FillPGCCellPlaybackInfo(CPGCI& pgc, unsigned short& cellNumber) const;
+    uint32_t FillPGCCellPlaybackInfo(CHDPGCI& pgc, unsigned short& cellNumber) const;
 
     CCellUnit& mUnit;
     uint8_t mBlockType = 0;

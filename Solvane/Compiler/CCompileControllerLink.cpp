@@ -9,6 +9,7 @@
 #include "Compiler/CDVDTransitionGenerator.h"
 #include "Compiler/CEncodeCheckSum.h"
 #include "Compiler/DummyVob.h"
+#include "Compiler/InformationFileWriter.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
@@ -218,20 +219,7 @@ uint32_t CCompileController::DoLink()
 
 uint32_t CCompileController::WriteInformationFile(const QString& name, CDVDClass& table)
 {
-    const QString path = QDir(mVideoTSPath).filePath(name);
-    const QString temporary = path + QStringLiteral(".tmp");
-    uint32_t status = 0;
-    {
-        CStdFile file(QFile::encodeName(temporary).constData(), CStdFile::kModeCreateTruncate);
-        status = file.IsOpen() ? table.WriteTo(file) : COMP_FILE_ERR;
-        if (status == 0 && file.Close() != CStdFile::kNoError)
-            status = COMP_FILE_ERR;
-    }
-    if (status == 0 && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
-        status = COMP_FILE_ERR;
-    if (status != 0)
-        QFile::remove(temporary);
-    return status;
+    return InformationFile::Write(QDir(mVideoTSPath).filePath(name), table);
 }
 
 uint32_t CCompileController::DoWrite()

@@ -188,7 +188,7 @@ template class CPGCRecordTable<28, PGC_GI::kNumCells>; // the HD DVD cell playba
 
 // ---- Program chain ----
 
-CPGCI::CPGCI()
+CPGCI::CPGCI() : CPGCCommandInstaller(kDVDForms)
 {
     mGI.bytes[PGC_GI::kPlaybackTime + 3] = mIsPALSystem ? 0x40 : 0xC0;
 }

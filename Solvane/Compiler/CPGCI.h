@@ -125,47 +125,32 @@ private:
 class CC_PBIT : public CPGCRecordTable<24, PGC_GI::kNumCells> {};
 class CC_POSIT : public CPGCRecordTable<4, PGC_GI::kNumCells> {};
 
-class CPGCI : public CDVDClass {
+// The command programs of the navigation PGCs: relays, routers, entry programs and jumps
+// (CPGCIInstallers.cpp). The DVD-Video and the HD DVD program chains install the same programs; the
+// few commands whose bytes differ between the two (the jumps to a system space, the title jumps, the
+// temporary parental level, the stream setting) come from the chain's command forms.
+class CPGCCommandInstaller {
 public:
-    static constexpr uint32_t kCommandTableStart = 0x00EC;
-    // Set by the build controller for the whole process: true for a 625/50 project.
-    static bool mIsPALSystem;
+    // The commands whose form depends on the disc kind, as 64-bit words (byte 0 most significant).
+    struct CommandForms {
+        uint64_t (*jumpSSVMGMPGC)(uint32_t pgc);
+        uint64_t (*callSSVMGMPGC)(uint32_t pgc, uint8_t resumeCell);
+        uint64_t (*jumpSSVTSMRoot)(uint32_t vtsNumber); // title 1, root menu
+        uint64_t (*jumpTT)(uint32_t title);
+        uint64_t (*jumpTTIfEqual)(uint8_t g1, uint8_t g2, uint32_t title);
+        uint64_t (*jumpVTSTT)(uint32_t title);
+        uint64_t (*setTmpPML)(uint8_t level, uint8_t line);
+        uint64_t (*setStreams)(uint16_t streamWord);
+        // The time-out jump of a menu clears GPRM3 first (the DVD-Video program).
+        bool clearMenuBeforeTimeoutJump;
+        // The script assembler reads a register cell narrower than 16 bits for an indirect jump's
+        // target word (the HD DVD program); the DVD-Video program hands on the whole register.
+        bool indirectTargetCells;
+    };
+    static const CommandForms kDVDForms;
 
-    CPGCI();
+    virtual ~CPGCCommandInstaller() = default;
 
-    uint32_t ReadFrom(CStdFile& file) override;
-    uint32_t WriteTo(CStdFile& file) override;
-    uint32_t PreCompile() override;
-    uint32_t Size() override;
-
-    void SetNumPrograms(uint8_t n);
-    void SetNumCells(uint16_t n);
-    // Fills cell cellNum (0-based) from the VOBU table; vobId and cellId are 0-based. 0, or the
-    // status of a broken precondition (no table, no such cell, an end at frame 0), nothing written.
-    uint32_t InitCell(uint16_t vobId, uint16_t cellId, uint16_t cellNum, const CVobuTable* vobuTable, uint64_t startSCR,
-                      uint64_t endSCR, ETimeCodeFormat format, uint8_t stillTime);
-    void InitCellCommand(uint16_t cellNum, uint16_t cmdNum);
-    void SetupStill(const PGC_SP_PLTSET_STRUCT& palette, const PB_TIME_STRUCT& time, uint32_t startSector,
-                    uint32_t endSector, uint16_t vobId, uint8_t stillTime);
-    void SetUOP(uint32_t mask);
-    void SetNumAudioTracks(uint8_t numTracks, uint32_t mask);
-    void SetNumSubTitleTracks(uint8_t numTracks, uint32_t mask);
-    void SetSubTitleTrackStreamNumber(uint8_t trackNum, uint8_t stream4x3, uint8_t streamWide, uint8_t streamLetterbox,
-                                      uint8_t streamPanScan);
-    void CopyTrackProps(CPGCI& other) const;
-    void InstallPGCStillTime(uint8_t seconds) { mGI.bytes[PGC_GI::kStillTime] = seconds; }
-    void InitPalette(const PGC_SP_PLTSET_STRUCT& palette);
-    void InstallNextPGC(uint16_t pgc) { IfoBytes::Put16(mGI.bytes + PGC_GI::kNextPGC, uint16_t(pgc + 1)); }
-    void InstallPrevPGC(uint16_t pgc) { IfoBytes::Put16(mGI.bytes + PGC_GI::kPrevPGC, uint16_t(pgc + 1)); }
-    void InstallGoUpPGC(uint16_t pgc) { IfoBytes::Put16(mGI.bytes + PGC_GI::kGoUpPGC, uint16_t(pgc + 1)); }
-    void SetPlaybackTime(const PB_TIME_STRUCT& time);
-    void CopyFrom(const CPGCI& other);
-    void CopyPGCCommands(const CPGCI& other) { mCmdt.CopyFrom(other.mCmdt); }
-
-    uint8_t NumPrograms() const { return mGI.bytes[PGC_GI::kNumPrograms] & 0x7F; }
-    uint8_t NumCells() const { return mGI.bytes[PGC_GI::kNumCells]; }
-
-    // ---- Command programs: relays, routers, entry programs and jumps (CPGCIInstallers.cpp) ----
     // PGC, title, menu and chapter arguments are 0-based and written + 1. A start of -1 begins at
     // slot 0 and sets the area's count; the installers that take a start answer the slot after
     // their last command. Nothing is ever written outside an area's 128 slots.
@@ -220,6 +205,58 @@ public:
     uint32_t InstallVtsChapterRouterCmds(uint16_t numChapters, uint16_t numEndCmds, uint16_t firstEndPGC,
                                          uint16_t target);
 
+
+protected:
+    explicit CPGCCommandInstaller(const CommandForms& forms) : mForms(&forms) {}
+    CPGCCommandInstaller(const CPGCCommandInstaller&) = default;
+    CPGCCommandInstaller& operator=(const CPGCCommandInstaller&) = default;
+    virtual CPGC_CMDT& InstallerTable() = 0;
+    const CommandForms& Forms() const { return *mForms; }
+
+private:
+    const CommandForms* mForms;
+};
+
+class CPGCI : public CDVDClass, public CPGCCommandInstaller {
+public:
+    static constexpr uint32_t kCommandTableStart = 0x00EC;
+    // Set by the build controller for the whole process: true for a 625/50 project.
+    static bool mIsPALSystem;
+
+    CPGCI();
+
+    uint32_t ReadFrom(CStdFile& file) override;
+    uint32_t WriteTo(CStdFile& file) override;
+    uint32_t PreCompile() override;
+    uint32_t Size() override;
+
+    void SetNumPrograms(uint8_t n);
+    void SetNumCells(uint16_t n);
+    // Fills cell cellNum (0-based) from the VOBU table; vobId and cellId are 0-based. 0, or the
+    // status of a broken precondition (no table, no such cell, an end at frame 0), nothing written.
+    uint32_t InitCell(uint16_t vobId, uint16_t cellId, uint16_t cellNum, const CVobuTable* vobuTable, uint64_t startSCR,
+                      uint64_t endSCR, ETimeCodeFormat format, uint8_t stillTime);
+    void InitCellCommand(uint16_t cellNum, uint16_t cmdNum);
+    void SetupStill(const PGC_SP_PLTSET_STRUCT& palette, const PB_TIME_STRUCT& time, uint32_t startSector,
+                    uint32_t endSector, uint16_t vobId, uint8_t stillTime);
+    void SetUOP(uint32_t mask);
+    void SetNumAudioTracks(uint8_t numTracks, uint32_t mask);
+    void SetNumSubTitleTracks(uint8_t numTracks, uint32_t mask);
+    void SetSubTitleTrackStreamNumber(uint8_t trackNum, uint8_t stream4x3, uint8_t streamWide, uint8_t streamLetterbox,
+                                      uint8_t streamPanScan);
+    void CopyTrackProps(CPGCI& other) const;
+    void InstallPGCStillTime(uint8_t seconds) { mGI.bytes[PGC_GI::kStillTime] = seconds; }
+    void InitPalette(const PGC_SP_PLTSET_STRUCT& palette);
+    void InstallNextPGC(uint16_t pgc) { IfoBytes::Put16(mGI.bytes + PGC_GI::kNextPGC, uint16_t(pgc + 1)); }
+    void InstallPrevPGC(uint16_t pgc) { IfoBytes::Put16(mGI.bytes + PGC_GI::kPrevPGC, uint16_t(pgc + 1)); }
+    void InstallGoUpPGC(uint16_t pgc) { IfoBytes::Put16(mGI.bytes + PGC_GI::kGoUpPGC, uint16_t(pgc + 1)); }
+    void SetPlaybackTime(const PB_TIME_STRUCT& time);
+    void CopyFrom(const CPGCI& other);
+    void CopyPGCCommands(const CPGCI& other) { mCmdt.CopyFrom(other.mCmdt); }
+
+    uint8_t NumPrograms() const { return mGI.bytes[PGC_GI::kNumPrograms] & 0x7F; }
+    uint8_t NumCells() const { return mGI.bytes[PGC_GI::kNumCells]; }
+
     // Single commands; values are written unchanged. Each fills the whole command and answers 0.
     static uint32_t SetCmdType1(NAV_CMD& c, uint8_t g, uint16_t v);
     static uint32_t SetCmdType2(NAV_CMD& c, uint16_t p);
@@ -272,6 +309,9 @@ public:
     CPGC_PGMAP mPgmap;
     CC_PBIT mCPbit;
     CC_POSIT mCPosit;
+
+protected:
+    CPGC_CMDT& InstallerTable() override { return mCmdt; }
 
 private:
     uint32_t ProgramMapBytes() const { return (uint32_t(mPgmap.NumPrograms()) + 1) & ~1u; }

@@ -99,10 +99,19 @@ uint64_t StreamSetting(uint16_t w, bool link = false, uint16_t pgn = 0, uint8_t 
     return Encode(kSetSTN, {{kSrcImm, 1}, {kAudio, audio}, {kSubpicture, sub}, {kAngle, angle}});
 }
 
+uint64_t DVDJumpTT(uint32_t t) { return Encode(kJumpTT, {{kTitle, t}}); }
+uint64_t DVDJumpTTIfEqual(uint8_t g1, uint8_t g2, uint32_t t)
+{
+    return Encode(kJumpTT, {{kCmp, kEq}, {kCmpReg1, g1}, {kCmpReg2, g2}, {kTitle, t}});
+}
+uint64_t DVDJumpVTSTT(uint32_t t) { return Encode(kJumpVTS_TT, {{kTitle, t}}); }
+uint64_t DVDSetTmpPML(uint8_t level, uint8_t line) { return Encode(kSetTmpPML, {{kLevel, level}, {kLine, line}}); }
+uint64_t DVDStreams(uint16_t w) { return StreamSetting(w); }
+
 uint16_t Button(uint16_t sub) { return sub > 35 ? 0 : uint16_t(sub + 1); }
 
 // A jump from a VMGM PGC.
-Program VMGMJump(uint16_t kind, uint16_t vts, uint16_t number, uint16_t sub, bool fromFirstPlay)
+Program VMGMJump(const CPGCCommandInstaller::CommandForms& f, uint16_t kind, uint16_t vts, uint16_t number, uint16_t sub, bool fromFirstPlay)
 {
     Program p;
     if (fromFirstPlay)
@@ -111,17 +120,17 @@ Program VMGMJump(uint16_t kind, uint16_t vts, uint16_t number, uint16_t sub, boo
     case 0:
         p.push_back(Mov(4, Button(sub)));
         p.push_back(Mov(1, uint16_t(number + 1)));
-        p.push_back(JumpSSVTSMRoot(vts + 1u));
+        p.push_back(f.jumpSSVTSMRoot(vts + 1u));
         break;
     case 1:
         p.push_back(Mov(5, uint16_t(sub + 1)));
         p.push_back(Mov(3, uint16_t(number + 1)));
-        p.push_back(Encode(kJumpTT, {{kTitle, number + 1u}}));
+        p.push_back(f.jumpTT(number + 1u));
         break;
     case 2: p.push_back(RSM()); break;
     case 3:
         p.push_back(Mov(2, uint16_t(number + 1)));
-        p.push_back(JumpSSVTSMRoot(vts + 1u));
+        p.push_back(f.jumpSSVTSMRoot(vts + 1u));
         break;
     case 6: p.push_back(Exit()); break;
     default: break;
@@ -130,12 +139,12 @@ Program VMGMJump(uint16_t kind, uint16_t vts, uint16_t number, uint16_t sub, boo
 }
 
 // A jump from a title-set PGC.
-Program VTSJump(uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams, uint16_t relay, bool call)
+Program VTSJump(const CPGCCommandInstaller::CommandForms& f, uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams, uint16_t relay, bool call)
 {
     Program p;
     if (streams)
-        p.push_back(StreamSetting(streams));
-    const uint64_t relayJump = call ? CallSSVMGMPGC(relay + 1u, 1) : JumpSSVMGMPGC(relay + 1u);
+        p.push_back(f.setStreams(streams));
+    const uint64_t relayJump = call ? f.callSSVMGMPGC(relay + 1u, 1) : f.jumpSSVMGMPGC(relay + 1u);
     switch (kind) {
     case 0:
         p.push_back(Mov(4, Button(sub)));
@@ -144,7 +153,7 @@ Program VTSJump(uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams, 
     case 1:
         if (relay == 0) {
             p.push_back(Mov(5, uint16_t(sub + 1)));
-            p.push_back(Encode(kJumpVTS_TT, {{kTitle, number + 1u}}));
+            p.push_back(f.jumpVTSTT(number + 1u));
         } else {
             p.push_back(Mov(3, uint16_t((sub + 1) * 256 + number + 1)));
             p.push_back(relayJump);
@@ -213,7 +222,7 @@ void HugeRouter(CPGC_CMDT& t, uint8_t pending, uint32_t base, uint16_t further, 
     InstallAt(t, kPreArea, -1, p);
 }
 
-Program Relay(const uint32_t* firsts, uint16_t firstVts, uint16_t numVts, uint8_t pending, uint8_t cleared)
+Program Relay(const CPGCCommandInstaller::CommandForms& f, const uint32_t* firsts, uint16_t firstVts, uint16_t numVts, uint8_t pending, uint8_t cleared)
 {
     Program p{Mov(5, 0), Mov(cleared, 0)};
     if (numVts == 0) {
@@ -225,9 +234,9 @@ Program Relay(const uint32_t* firsts, uint16_t firstVts, uint16_t numVts, uint8_
             continue;
         const uint8_t after = uint8_t(p.size() + 3); // the line after the next
         p.push_back(IfGoto(pending, kGe, uint16_t(firsts[v + 1] + 1), after));
-        p.push_back(JumpSSVTSMRoot(v + 1));
+        p.push_back(f.jumpSSVTSMRoot(v + 1));
     }
-    p.push_back(JumpSSVTSMRoot(uint32_t(firstVts) + numVts));
+    p.push_back(f.jumpSSVTSMRoot(uint32_t(firstVts) + numVts));
     p.push_back(Encode(kJumpSSFP, {}));
     return p;
 }
@@ -245,121 +254,130 @@ uint64_t PreconditionRegister(uint16_t reg)
     return Mov(0, 0);
 }
 
-void PreCondition(CPGC_CMDT& t, uint16_t reg, uint16_t value, uint16_t op, uint16_t kind, uint16_t number, uint16_t sub,
+void PreCondition(const CPGCCommandInstaller::CommandForms& f, CPGC_CMDT& t, uint16_t reg, uint16_t value, uint16_t op, uint16_t kind, uint16_t number, uint16_t sub,
                   uint16_t relay, bool call)
 {
     Put(t, kPreArea, 0, PreconditionRegister(reg));
     Put(t, kPreArea, 1, IfGoto(0, std::min<uint16_t>(op, 6) + 1u, value, 6));
     // Lines 3-5 are the room the entry program leaves; a longer jump would overwrite its line 6.
-    Program jump = VTSJump(kind, number, sub, 0, relay, call);
+    Program jump = VTSJump(f, kind, number, sub, 0, relay, call);
     jump.resize(std::min<size_t>(jump.size(), 3));
     Place(t, kPreArea, 2, jump);
 }
 
 } // namespace
 
+const CPGCCommandInstaller::CommandForms CPGCCommandInstaller::kDVDForms = {
+    JumpSSVMGMPGC, CallSSVMGMPGC, JumpSSVTSMRoot, DVDJumpTT, DVDJumpTTIfEqual, DVDJumpVTSTT, DVDSetTmpPML, DVDStreams, true, false,
+};
+
 // ---- A. Jumps ----
 
-int16_t CPGCI::InstallVMGMPreCmdJump(int16_t start, uint16_t kind, uint16_t vts, uint16_t number, uint16_t sub,
+int16_t CPGCCommandInstaller::InstallVMGMPreCmdJump(int16_t start, uint16_t kind, uint16_t vts, uint16_t number, uint16_t sub,
                                      uint8_t fromFirstPlay)
 {
-    return InstallAt(mCmdt, kPreArea, start, VMGMJump(kind, vts, number, sub, fromFirstPlay != 0));
+    return InstallAt(InstallerTable(), kPreArea, start, VMGMJump(Forms(), kind, vts, number, sub, fromFirstPlay != 0));
 }
 
-int16_t CPGCI::InstallVMGMPostCmdJump(int16_t start, uint16_t kind, uint16_t vts, uint16_t number, uint16_t sub,
+int16_t CPGCCommandInstaller::InstallVMGMPostCmdJump(int16_t start, uint16_t kind, uint16_t vts, uint16_t number, uint16_t sub,
                                       uint8_t fromFirstPlay)
 {
-    return InstallAt(mCmdt, kPostArea, start, VMGMJump(kind, vts, number, sub, fromFirstPlay != 0));
+    return InstallAt(InstallerTable(), kPostArea, start, VMGMJump(Forms(), kind, vts, number, sub, fromFirstPlay != 0));
 }
 
-int16_t CPGCI::InstallVTSPreCommandJump(int16_t start, uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams,
+int16_t CPGCCommandInstaller::InstallVTSPreCommandJump(int16_t start, uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams,
                                         uint16_t relayPGC, uint8_t call)
 {
-    return InstallAt(mCmdt, kPreArea, start, VTSJump(kind, number, sub, streams, relayPGC, call != 0));
+    return InstallAt(InstallerTable(), kPreArea, start, VTSJump(Forms(), kind, number, sub, streams, relayPGC, call != 0));
 }
 
-int16_t CPGCI::InstallVTSPostCommandJump(int16_t start, uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams,
+int16_t CPGCCommandInstaller::InstallVTSPostCommandJump(int16_t start, uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams,
                                          uint16_t relayPGC, uint8_t call)
 {
-    return InstallAt(mCmdt, kPostArea, start, VTSJump(kind, number, sub, streams, relayPGC, call != 0));
+    return InstallAt(InstallerTable(), kPostArea, start, VTSJump(Forms(), kind, number, sub, streams, relayPGC, call != 0));
 }
 
-uint32_t CPGCI::InstallSystemSetupPGC(uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams, uint16_t relayPGC)
+uint32_t CPGCCommandInstaller::InstallSystemSetupPGC(uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams, uint16_t relayPGC)
 {
-    Put(mCmdt, kPreArea, 0, Mov(5, kFromFirstPlay));
-    SetCount(mCmdt, kPreArea, uint16_t(InstallVTSPreCommandJump(1, kind, number, sub, streams, relayPGC, 0)));
+    Put(InstallerTable(), kPreArea, 0, Mov(5, kFromFirstPlay));
+    SetCount(InstallerTable(), kPreArea, uint16_t(InstallVTSPreCommandJump(1, kind, number, sub, streams, relayPGC, 0)));
     return 0;
 }
 
-uint32_t CPGCI::InstallNextPrevJumpCmd(uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams, uint16_t relayPGC)
+uint32_t CPGCCommandInstaller::InstallNextPrevJumpCmd(uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams, uint16_t relayPGC)
 {
     InstallVTSPreCommandJump(-1, kind, number, sub, streams, relayPGC, 1);
     return 0;
 }
 
-uint32_t CPGCI::InstallVTSMButtonPGC(uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams, uint16_t relayPGC)
+uint32_t CPGCCommandInstaller::InstallVTSMButtonPGC(uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams, uint16_t relayPGC)
 {
     InstallVTSPreCommandJump(-1, kind, number, sub, streams, relayPGC, 0);
     return 0;
 }
 
-uint32_t CPGCI::InstallInlineVTSMKeyJump(uint16_t block, uint16_t kind, uint16_t number, uint16_t sub, uint16_t relayPGC)
+uint32_t CPGCCommandInstaller::InstallInlineVTSMKeyJump(uint16_t block, uint16_t kind, uint16_t number, uint16_t sub, uint16_t relayPGC)
 {
-    const Program p = VTSJump(kind, number, sub, 0, relayPGC, false);
+    const Program p = VTSJump(Forms(), kind, number, sub, 0, relayPGC, false);
     if (p.size() > 3)
         return COMP_BUTTON_ERR;
-    Place(mCmdt, kPreArea, 4u * block + 17, p);
+    Place(InstallerTable(), kPreArea, 4u * block + 17, p);
     return 0;
 }
 
-uint32_t CPGCI::InstallInlineVTSMButtonJump(uint16_t button, uint16_t kind, uint16_t number, uint16_t sub,
+uint32_t CPGCCommandInstaller::InstallInlineVTSMButtonJump(uint16_t button, uint16_t kind, uint16_t number, uint16_t sub,
                                             uint16_t streams, uint16_t relayPGC)
 {
     // A block holds three commands; the next line is the next button's test, never to be overwritten
     // (a stream setting with a jump to another title set's menu needs four).
-    const Program p = VTSJump(kind, number, sub, streams, relayPGC, false);
+    const Program p = VTSJump(Forms(), kind, number, sub, streams, relayPGC, false);
     if (p.size() > 3)
         return COMP_BUTTON_ERR;
-    Place(mCmdt, kPostArea, 4u * button + 4, p);
+    Place(InstallerTable(), kPostArea, 4u * button + 4, p);
     return 0;
 }
 
-uint32_t CPGCI::InstallTimeoutMenuPostJump(uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams,
+uint32_t CPGCCommandInstaller::InstallTimeoutMenuPostJump(uint16_t kind, uint16_t number, uint16_t sub, uint16_t streams,
                                            uint16_t relayPGC)
 {
-    Put(mCmdt, kPostArea, 0, Mov(3, 0));
-    SetCount(mCmdt, kPostArea, uint16_t(InstallVTSPostCommandJump(1, kind, number, sub, streams, relayPGC, 0)));
+    int16_t start = -1;
+    if (Forms().clearMenuBeforeTimeoutJump) {
+        Put(InstallerTable(), kPostArea, 0, Mov(3, 0));
+        start = 1;
+    }
+    const int16_t end = InstallVTSPostCommandJump(start, kind, number, sub, streams, relayPGC, 0);
+    SetCount(InstallerTable(), kPostArea, uint16_t(end));
     return 0;
 }
 
-uint32_t CPGCI::InstallTmpParentalJump(uint8_t level, uint16_t vts, uint16_t kind, uint16_t number, uint16_t sub)
+uint32_t CPGCCommandInstaller::InstallTmpParentalJump(uint8_t level, uint16_t vts, uint16_t kind, uint16_t number, uint16_t sub)
 {
-    Put(mCmdt, kPreArea, 0, Encode(kSetTmpPML, {{kLevel, level + 1u}, {kLine, 2}}));
-    SetCount(mCmdt, kPreArea, uint16_t(InstallVMGMPreCmdJump(1, kind, vts, number, sub, 0)));
+    Put(InstallerTable(), kPreArea, 0, Forms().setTmpPML(uint8_t(level + 1), 2));
+    SetCount(InstallerTable(), kPreArea, uint16_t(InstallVMGMPreCmdJump(1, kind, vts, number, sub, 0)));
     return 0;
 }
 
-uint32_t CPGCI::InstallFPSystemSetup()
+uint32_t CPGCCommandInstaller::InstallFPSystemSetup()
 {
-    InstallAt(mCmdt, kPreArea, -1, {Mov(5, kFirstPlaySetup), JumpSSVTSMRoot(1)});
+    InstallAt(InstallerTable(), kPreArea, -1, {Mov(5, kFirstPlaySetup), Forms().jumpSSVTSMRoot(1)});
     return 0;
 }
 
-uint32_t CPGCI::InstallResumePGC(uint16_t movieRelayPGC)
+uint32_t CPGCCommandInstaller::InstallResumePGC(uint16_t movieRelayPGC)
 {
-    InstallAt(mCmdt, kPreArea, -1, {Mov(3, 0x0101), JumpSSVMGMPGC(movieRelayPGC + 1u)});
+    InstallAt(InstallerTable(), kPreArea, -1, {Mov(3, 0x0101), Forms().jumpSSVMGMPGC(movieRelayPGC + 1u)});
     return 0;
 }
 
-uint32_t CPGCI::InstallLoopCellCmd(uint8_t)
+uint32_t CPGCCommandInstaller::InstallLoopCellCmd(uint8_t)
 {
-    InstallAt(mCmdt, kCellArea, -1, {LinkSub(0x01)});
+    InstallAt(InstallerTable(), kCellArea, -1, {LinkSub(0x01)});
     return 0;
 }
 
 // ---- B. Relays and the 16-bit router ----
 
-uint32_t CPGCI::InstallVMGMMovieRelay(uint16_t relay, uint16_t firstTitle, uint16_t numTitles, uint16_t nextRelayPGC)
+uint32_t CPGCCommandInstaller::InstallVMGMMovieRelay(uint16_t relay, uint16_t firstTitle, uint16_t numTitles, uint16_t nextRelayPGC)
 {
     Program p;
     if (relay == 0)
@@ -368,26 +386,26 @@ uint32_t CPGCI::InstallVMGMMovieRelay(uint16_t relay, uint16_t firstTitle, uint1
     p.push_back(IfLinkPGCN(3, kGe, uint16_t(firstTitle + numTitles + 1), nextRelayPGC + 1u));
     for (uint32_t t = firstTitle + 1u; t <= uint32_t(firstTitle) + numTitles; ++t) {
         p.push_back(Mov(0, uint16_t(t)));
-        p.push_back(Encode(kJumpTT, {{kCmp, kEq}, {kCmpReg1, 0}, {kCmpReg2, 3}, {kTitle, t}}));
+        p.push_back(Forms().jumpTTIfEqual(0, 3, t));
     }
     p.push_back(Encode(kJumpSSFP, {}));
-    InstallAt(mCmdt, kPreArea, -1, p);
+    InstallAt(InstallerTable(), kPreArea, -1, p);
     return 0;
 }
 
-uint32_t CPGCI::InstallVMGMMenuRelay(const uint32_t* firsts, uint16_t, uint16_t firstVts, uint16_t numVts)
+uint32_t CPGCCommandInstaller::InstallVMGMMenuRelay(const uint32_t* firsts, uint16_t, uint16_t firstVts, uint16_t numVts)
 {
-    InstallAt(mCmdt, kPreArea, -1, Relay(firsts, firstVts, numVts, 1, 2));
+    InstallAt(InstallerTable(), kPreArea, -1, Relay(Forms(), firsts, firstVts, numVts, 1, 2));
     return 0;
 }
 
-uint32_t CPGCI::InstallVMGMCmdSeqRelay(const uint32_t* firsts, uint16_t, uint16_t firstVts, uint16_t numVts)
+uint32_t CPGCCommandInstaller::InstallVMGMCmdSeqRelay(const uint32_t* firsts, uint16_t, uint16_t firstVts, uint16_t numVts)
 {
-    InstallAt(mCmdt, kPreArea, -1, Relay(firsts, firstVts, numVts, 2, 1));
+    InstallAt(InstallerTable(), kPreArea, -1, Relay(Forms(), firsts, firstVts, numVts, 2, 1));
     return 0;
 }
 
-uint32_t CPGCI::InstallVMGMT16Router(uint16_t movieRelayPGC, uint16_t menuRelayPGC, uint16_t cmdSeqRelayPGC,
+uint32_t CPGCCommandInstaller::InstallVMGMT16Router(uint16_t movieRelayPGC, uint16_t menuRelayPGC, uint16_t cmdSeqRelayPGC,
                                      uint16_t menuSplit, uint16_t cmdSeqSplit)
 {
     const uint32_t M = movieRelayPGC, N = menuRelayPGC, C = cmdSeqRelayPGC;
@@ -431,95 +449,95 @@ uint32_t CPGCI::InstallVMGMT16Router(uint16_t movieRelayPGC, uint16_t menuRelayP
         IfLinkPGCN(1, kGe, uint16_t(menuSplit + 1), N + 2),   // 37
         LinkPGCN(N + 1),                                      // 38
     };
-    InstallAt(mCmdt, kPreArea, -1, p);
+    InstallAt(InstallerTable(), kPreArea, -1, p);
     return 0;
 }
 
 // ---- C. Title-set menu routers ----
 
-uint32_t CPGCI::InstallMenuRouter(uint32_t base, uint32_t offset, uint16_t count, const uint32_t* targets)
+uint32_t CPGCCommandInstaller::InstallMenuRouter(uint32_t base, uint32_t offset, uint16_t count, const uint32_t* targets)
 {
-    Router(mCmdt, base, offset, count, targets);
+    Router(InstallerTable(), base, offset, count, targets);
     return 0;
 }
 
-uint32_t CPGCI::InstallCmdSeqRouter(uint32_t base, uint32_t offset, uint16_t count, const uint32_t* targets)
+uint32_t CPGCCommandInstaller::InstallCmdSeqRouter(uint32_t base, uint32_t offset, uint16_t count, const uint32_t* targets)
 {
-    Router(mCmdt, base, offset, count, targets);
+    Router(InstallerTable(), base, offset, count, targets);
     return 0;
 }
 
-uint32_t CPGCI::InstallFirstMenuRouter(uint32_t base, uint16_t count, const uint32_t* targets, uint16_t numRouters,
+uint32_t CPGCCommandInstaller::InstallFirstMenuRouter(uint32_t base, uint16_t count, const uint32_t* targets, uint16_t numRouters,
                                        uint32_t firstRouterPGC, uint32_t perRouter)
 {
-    FirstRouter(mCmdt, 1, base, count, targets, numRouters, firstRouterPGC, perRouter);
+    FirstRouter(InstallerTable(), 1, base, count, targets, numRouters, firstRouterPGC, perRouter);
     return 0;
 }
 
-uint32_t CPGCI::InstallFirstCmdSeqRouter(uint32_t base, uint16_t count, const uint32_t* targets, uint16_t numRouters,
+uint32_t CPGCCommandInstaller::InstallFirstCmdSeqRouter(uint32_t base, uint16_t count, const uint32_t* targets, uint16_t numRouters,
                                          uint32_t firstRouterPGC, uint32_t perRouter)
 {
-    FirstRouter(mCmdt, 2, base, count, targets, numRouters, firstRouterPGC, perRouter);
+    FirstRouter(InstallerTable(), 2, base, count, targets, numRouters, firstRouterPGC, perRouter);
     return 0;
 }
 
-uint32_t CPGCI::InstallHugeMenuRouter(uint32_t base, uint16_t numFurther, uint32_t firstRouterPGC, uint32_t perRouter)
+uint32_t CPGCCommandInstaller::InstallHugeMenuRouter(uint32_t base, uint16_t numFurther, uint32_t firstRouterPGC, uint32_t perRouter)
 {
-    HugeRouter(mCmdt, 1, base, numFurther, firstRouterPGC, perRouter);
+    HugeRouter(InstallerTable(), 1, base, numFurther, firstRouterPGC, perRouter);
     return 0;
 }
 
-uint32_t CPGCI::InstallHugeCmdSeqRouter(uint32_t base, uint16_t numFurther, uint32_t firstRouterPGC, uint32_t perRouter)
+uint32_t CPGCCommandInstaller::InstallHugeCmdSeqRouter(uint32_t base, uint16_t numFurther, uint32_t firstRouterPGC, uint32_t perRouter)
 {
-    HugeRouter(mCmdt, 2, base, numFurther, firstRouterPGC, perRouter);
+    HugeRouter(InstallerTable(), 2, base, numFurther, firstRouterPGC, perRouter);
     return 0;
 }
 
 // ---- D. The root menu PGC and the key routers ----
 
-uint32_t CPGCI::InstallKeyRouter(uint16_t numRanges, const uint16_t* titles, const uint16_t* chapters)
+uint32_t CPGCCommandInstaller::InstallKeyRouter(uint16_t numRanges, const uint16_t* titles, const uint16_t* chapters)
 {
     numRanges = std::min<uint16_t>(numRanges, 25);
     for (uint32_t i = 0; i < 16; ++i)
-        Put(mCmdt, kPreArea, i, 0);
+        Put(InstallerTable(), kPreArea, i, 0);
     for (uint32_t i = 0; i < numRanges; ++i) {
         const uint16_t next = uint16_t((titles[i + 1] + 1) * 256 + chapters[i + 1] + 1);
-        Put(mCmdt, kPreArea, 16 + 4 * i, IfGoto(0, kGe, next, uint8_t(21 + 4 * i)));
+        Put(InstallerTable(), kPreArea, 16 + 4 * i, IfGoto(0, kGe, next, uint8_t(21 + 4 * i)));
         for (uint32_t k = 1; k < 4; ++k)
-            Put(mCmdt, kPreArea, 16 + 4 * i + k, 0);
+            Put(InstallerTable(), kPreArea, 16 + 4 * i + k, 0);
     }
-    Put(mCmdt, kPreArea, 16 + 4u * numRanges, 0);
-    Put(mCmdt, kPreArea, 17 + 4u * numRanges, RSM());
-    SetCount(mCmdt, kPreArea, 18u + 4 * numRanges);
+    Put(InstallerTable(), kPreArea, 16 + 4u * numRanges, 0);
+    Put(InstallerTable(), kPreArea, 17 + 4u * numRanges, RSM());
+    SetCount(InstallerTable(), kPreArea, 18u + 4 * numRanges);
     return 0;
 }
 
-uint32_t CPGCI::InstallVTSMRootKeyCmds(uint32_t firstMenuRouterPGC, uint32_t firstCmdSeqRouterPGC, uint32_t fpSetupPGC)
+uint32_t CPGCCommandInstaller::InstallVTSMRootKeyCmds(uint32_t firstMenuRouterPGC, uint32_t firstCmdSeqRouterPGC, uint32_t fpSetupPGC)
 {
     uint32_t slot = 0;
     if (fpSetupPGC)
-        Put(mCmdt, kPreArea, slot++, IfLinkPGCN(5, kEq, kFirstPlaySetup, fpSetupPGC + 1));
-    Put(mCmdt, kPreArea, slot++, Mov(5, 0));
+        Put(InstallerTable(), kPreArea, slot++, IfLinkPGCN(5, kEq, kFirstPlaySetup, fpSetupPGC + 1));
+    Put(InstallerTable(), kPreArea, slot++, Mov(5, 0));
     if (firstMenuRouterPGC)
-        Put(mCmdt, kPreArea, slot++, IfLinkPGCN(1, kNe, 0, firstMenuRouterPGC + 1));
+        Put(InstallerTable(), kPreArea, slot++, IfLinkPGCN(1, kNe, 0, firstMenuRouterPGC + 1));
     if (firstCmdSeqRouterPGC)
-        Put(mCmdt, kPreArea, slot++, IfLinkPGCN(2, kNe, 0, firstCmdSeqRouterPGC + 1));
+        Put(InstallerTable(), kPreArea, slot++, IfLinkPGCN(2, kNe, 0, firstCmdSeqRouterPGC + 1));
     for (; slot < 4; ++slot)
-        Put(mCmdt, kPreArea, slot, 0);
+        Put(InstallerTable(), kPreArea, slot, 0);
     return 0;
 }
 
-uint32_t CPGCI::InstallRootKeyRouter(uint16_t numKeyRouters, uint32_t rootPGC, uint16_t perRouter, const uint16_t* titles,
+uint32_t CPGCCommandInstaller::InstallRootKeyRouter(uint16_t numKeyRouters, uint32_t rootPGC, uint16_t perRouter, const uint16_t* titles,
                                      const uint16_t* chapters)
 {
     // Lines 8-16 hold the tests of at most ten key routers; line 17 is the first range test.
     numKeyRouters = std::min<uint16_t>(numKeyRouters, 10);
-    Put(mCmdt, kPreArea, 4, SetReg(kMov, 0, 0x85));
-    Put(mCmdt, kPreArea, 5, SetImm(kMul, 0, 256));
-    Put(mCmdt, kPreArea, 6, SetReg(kOr, 0, 0x87));
+    Put(InstallerTable(), kPreArea, 4, SetReg(kMov, 0, 0x85));
+    Put(InstallerTable(), kPreArea, 5, SetImm(kMul, 0, 256));
+    Put(InstallerTable(), kPreArea, 6, SetReg(kOr, 0, 0x87));
     for (uint32_t i = 0; i + 1 < numKeyRouters; ++i) {
         const uint32_t k = (i + 1) * perRouter;
-        Put(mCmdt, kPreArea, numKeyRouters + 5 - i,
+        Put(InstallerTable(), kPreArea, numKeyRouters + 5 - i,
             IfLinkPGCN(0, kGe, uint16_t((titles[k] + 1) * 256 + chapters[k] + 1), rootPGC + 2 + i));
     }
     return 0;
@@ -544,21 +562,21 @@ void ButtonRouter(CPGC_CMDT& t, uint16_t numButtons, uint16_t firstButton, uint3
 }
 } // namespace
 
-uint32_t CPGCI::InstallInlineButtonRouter1(uint16_t numButtons, uint32_t nextRouterPGC)
+uint32_t CPGCCommandInstaller::InstallInlineButtonRouter1(uint16_t numButtons, uint32_t nextRouterPGC)
 {
-    ButtonRouter(mCmdt, numButtons, 0, nextRouterPGC);
+    ButtonRouter(InstallerTable(), numButtons, 0, nextRouterPGC);
     return 0;
 }
 
-uint32_t CPGCI::InstallInlineButtonRouter2(uint16_t numButtons)
+uint32_t CPGCCommandInstaller::InstallInlineButtonRouter2(uint16_t numButtons)
 {
-    ButtonRouter(mCmdt, numButtons, 25, 0);
+    ButtonRouter(InstallerTable(), numButtons, 25, 0);
     return 0;
 }
 
 // ---- F. The menu's entry program ----
 
-uint32_t CPGCI::InstallMenuPreCmd(uint32_t, uint32_t menuIndex, uint8_t preSelectRegister, uint8_t preSelect,
+uint32_t CPGCCommandInstaller::InstallMenuPreCmd(uint32_t, uint32_t menuIndex, uint8_t preSelectRegister, uint8_t preSelect,
                                   uint16_t target, uint16_t increment, uint16_t defaultButton, uint8_t secondCell)
 {
     Program p(5, 0);
@@ -589,27 +607,27 @@ uint32_t CPGCI::InstallMenuPreCmd(uint32_t, uint32_t menuIndex, uint8_t preSelec
         p.push_back(SetImm(kAnd, 4, 0x8000));
         p.push_back(Encode(kLinkCN, {{kCmpImm, 1}, {kCmp, kEq}, {kCmpReg1, 4}, {kCmpArg2, 0x8000}, {kCell, 2}}));
     }
-    InstallAt(mCmdt, kPreArea, -1, p);
+    InstallAt(InstallerTable(), kPreArea, -1, p);
     return 0;
 }
 
-uint32_t CPGCI::InsertMenuPreCondition(uint16_t reg, uint16_t value, uint16_t op, uint16_t kind, uint16_t number,
+uint32_t CPGCCommandInstaller::InsertMenuPreCondition(uint16_t reg, uint16_t value, uint16_t op, uint16_t kind, uint16_t number,
                                        uint16_t sub, uint16_t relayPGC)
 {
-    PreCondition(mCmdt, reg, value, op, kind, number, sub, relayPGC, false);
+    PreCondition(Forms(), InstallerTable(), reg, value, op, kind, number, sub, relayPGC, false);
     return 0;
 }
 
-uint32_t CPGCI::InsertMoviePreCondition(uint16_t reg, uint16_t value, uint16_t op, uint16_t kind, uint16_t number,
+uint32_t CPGCCommandInstaller::InsertMoviePreCondition(uint16_t reg, uint16_t value, uint16_t op, uint16_t kind, uint16_t number,
                                         uint16_t sub, uint16_t relayPGC)
 {
-    PreCondition(mCmdt, reg, value, op, kind, number, sub, relayPGC, true);
+    PreCondition(Forms(), InstallerTable(), reg, value, op, kind, number, sub, relayPGC, true);
     return 0;
 }
 
 // ---- G. The title's entry program ----
 
-uint32_t CPGCI::InstallVtsChapterRouterCmds(uint16_t numChapters, uint16_t, uint16_t, uint16_t target)
+uint32_t CPGCCommandInstaller::InstallVtsChapterRouterCmds(uint16_t numChapters, uint16_t, uint16_t, uint16_t target)
 {
     numChapters = std::min<uint16_t>(numChapters, 99);
     Program p(5, 0);
@@ -619,7 +637,7 @@ uint32_t CPGCI::InstallVtsChapterRouterCmds(uint16_t numChapters, uint16_t, uint
         p.push_back(IfBreak(0, 1));
     for (uint32_t k = 2; k <= numChapters; ++k)
         p.push_back(Encode(kLinkPGN, {{kCmpImm, 1}, {kCmp, kEq}, {kCmpReg1, 0}, {kCmpArg2, k}, {kPgn, k}}));
-    InstallAt(mCmdt, kPreArea, -1, p);
+    InstallAt(InstallerTable(), kPreArea, -1, p);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "Compiler/CPGCITables.h"
 
 #include "CoreUtils/ToolSupport/CStdFile.h"
+#include "HDCompiler/CHDPGCITables.h"
 
 #include <cstring>
 
@@ -8,12 +9,12 @@ using namespace IfoBytes;
 
 namespace {
 
-// The 8-byte header of a table and its 8-byte search pointers, one per entry the header counts.
-uint32_t ReadHeadAndPointers(CStdFile& file, uint8_t* header, std::vector<uint8_t>& pointers)
+// The 8-byte header of a table and its search pointers, one per entry the header counts.
+uint32_t ReadHeadAndPointers(CStdFile& file, uint8_t* header, std::vector<uint8_t>& pointers, uint32_t pointerSize)
 {
     if (const uint32_t r = CDVDClass::ReadBytes(file, header, 8))
         return r;
-    pointers.assign(size_t(8) * Get16(header), 0);
+    pointers.assign(size_t(pointerSize) * Get16(header), 0);
     return pointers.empty() ? 0 : CDVDClass::ReadBytes(file, pointers.data(), uint32_t(pointers.size()));
 }
 
@@ -34,21 +35,30 @@ uint32_t WriteHeadAndEntries(CStdFile& file, const uint8_t* header, const std::v
     return padded ? CDVDClass::WriteFillRlbn(file) : 0;
 }
 
+std::unique_ptr<CDVDClass> NewDVDVideoPGC() { return std::make_unique<CPGCI>(); }
+
 } // namespace
 
 // ---- One PGCIT ----
+
+CPgcitBase::CPgcitBase(uint8_t entryCategory, uint8_t otherCategory, bool padded)
+    : mLayout{uint8_t(kSrpSize), {entryCategory, 0}, {otherCategory, 0}, padded, NewDVDVideoPGC}
+{
+}
 
 bool CPgcitBase::SetNumPGCs(uint16_t count, uint16_t entryPGC, uint16_t parentalMask)
 {
     if (count > 0 && entryPGC >= count)
         return false;
     Put16(mHeader, count);
-    mSrp.assign(size_t(kSrpSize) * count, 0);
+    mSrp.assign(size_t(mLayout.srpSize) * count, 0);
     mPGCs.clear();
     for (uint16_t i = 0; i < count; ++i) {
-        mPGCs.push_back(std::make_unique<CPGCI>());
-        uint8_t* srp = mSrp.data() + kSrpSize * i;
-        srp[0] = i == entryPGC ? mEntryCategory : mOtherCategory;
+        mPGCs.push_back(mLayout.newPGC());
+        uint8_t* srp = mSrp.data() + size_t(mLayout.srpSize) * i;
+        const uint8_t* category = i == entryPGC ? mLayout.entryCategory : mLayout.otherCategory;
+        srp[0] = category[0];
+        srp[1] = category[1];
         Put16(srp + 2, parentalMask);
     }
     return true;
@@ -56,7 +66,7 @@ bool CPgcitBase::SetNumPGCs(uint16_t count, uint16_t entryPGC, uint16_t parental
 
 uint32_t CPgcitBase::ContentSize()
 {
-    uint32_t size = kHeaderSize + kSrpSize * uint32_t(mPGCs.size());
+    uint32_t size = kHeaderSize + mLayout.srpSize * uint32_t(mPGCs.size());
     for (const auto& pgc : mPGCs)
         size += pgc->Size();
     return size;
@@ -64,10 +74,10 @@ uint32_t CPgcitBase::ContentSize()
 
 uint32_t CPgcitBase::PreCompile()
 {
-    uint32_t offset = kHeaderSize + kSrpSize * uint32_t(mPGCs.size());
+    uint32_t offset = kHeaderSize + mLayout.srpSize * uint32_t(mPGCs.size());
     for (size_t i = 0; i < mPGCs.size(); ++i) {
         mPGCs[i]->PreCompile();
-        Put32(mSrp.data() + kSrpSize * i + 4, offset);
+        Put32(mSrp.data() + size_t(mLayout.srpSize) * (i + 1) - 4, offset);
         offset += mPGCs[i]->Size();
     }
     Put32(mHeader + 4, offset - 1);
@@ -77,12 +87,12 @@ uint32_t CPgcitBase::PreCompile()
 uint32_t CPgcitBase::Size()
 {
     const uint32_t size = ContentSize();
-    return mPadded ? RoundRlbn(size) : size;
+    return mLayout.padded ? RoundRlbn(size) : size;
 }
 
 uint32_t CPgcitBase::WriteTo(CStdFile& file)
 {
-    return WriteHeadAndEntries(file, mHeader, mSrp, mPGCs, mPadded);
+    return WriteHeadAndEntries(file, mHeader, mSrp, mPGCs, mLayout.padded);
 }
 
 uint32_t CPgcitBase::ReadFrom(CStdFile& file)
@@ -92,13 +102,13 @@ uint32_t CPgcitBase::ReadFrom(CStdFile& file)
         return kFileWriteError;
     uint8_t header[kHeaderSize];
     std::vector<uint8_t> srp;
-    if (const uint32_t r = ReadHeadAndPointers(file, header, srp))
+    if (const uint32_t r = ReadHeadAndPointers(file, header, srp, mLayout.srpSize))
         return r;
     const uint16_t count = Get16(header);
-    std::vector<std::unique_ptr<CPGCI>> pgcs;
+    std::vector<std::unique_ptr<CDVDClass>> pgcs;
     for (uint16_t i = 0; i < count; ++i) {
-        auto pgc = std::make_unique<CPGCI>();
-        if (file.Seek(start + Get32(srp.data() + kSrpSize * i + 4)) != 0)
+        auto pgc = mLayout.newPGC();
+        if (file.Seek(start + Get32(srp.data() + size_t(mLayout.srpSize) * (i + 1) - 4)) != 0)
             return kFileWriteError;
         if (const uint32_t r = pgc->ReadFrom(file))
             return r;
@@ -142,14 +152,7 @@ template <class LU>
 bool CPgciUnitTable<LU>::SetNumPGCs(uint16_t unit, uint16_t count, uint16_t entryPGC, uint16_t parentalMask)
 {
     LU* lu = GetLU(unit);
-    return lu && lu->SetNumPGCs(count, entryPGC, parentalMask);
-}
-
-template <class LU>
-CPGCI* CPgciUnitTable<LU>::GetPGCI(uint16_t unit, uint16_t index)
-{
-    LU* lu = GetLU(unit);
-    return lu ? lu->GetPGCI(index) : nullptr;
+    return lu && lu->CPgcitBase::SetNumPGCs(count, entryPGC, parentalMask);
 }
 
 template <class LU>
@@ -191,7 +194,7 @@ uint32_t CPgciUnitTable<LU>::ReadFrom(CStdFile& file)
 {
     uint8_t header[kHeaderSize];
     std::vector<uint8_t> srp;
-    if (const uint32_t r = ReadHeadAndPointers(file, header, srp))
+    if (const uint32_t r = ReadHeadAndPointers(file, header, srp, kLuSrpSize))
         return r;
     const uint16_t count = Get16(header);
     // The units follow one another as WriteTo leaves them.
@@ -216,3 +219,5 @@ uint32_t CPgciUnitTable<LU>::ReadFrom(CStdFile& file)
 
 template class CPgciUnitTable<CVtsmLu>;
 template class CPgciUnitTable<CVmgmLu>;
+template class CPgciUnitTable<CHDVtsmLu>;
+template class CPgciUnitTable<CHDVmgmLu>;

@@ -17,13 +17,25 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
-// One PGCIT: the header (count, end address), 8-byte search pointers and the PGCs.
+// How a PGCIT lays out its search pointers and what it holds: the pointer size (the PGC's offset in
+// its last 4 bytes), the first two bytes of the entry PGC's pointer and of every other one, whether
+// the table is padded to whole sectors, and the program chain class (DVD-Video or HD DVD).
+struct PgcitLayout {
+    uint8_t srpSize;
+    uint8_t entryCategory[2];
+    uint8_t otherCategory[2];
+    bool padded;
+    std::unique_ptr<CDVDClass> (*newPGC)();
+};
+
+// One PGCIT: the header (count, end address), the search pointers and the PGCs.
 class CPgcitBase : public CDVDClass {
 public:
     static constexpr uint32_t kHeaderSize = 8;
-    static constexpr uint32_t kSrpSize = 8;
+    static constexpr uint32_t kSrpSize = 8; // the DVD-Video pointer
 
     uint32_t ReadFrom(CStdFile& file) override;
     uint32_t WriteTo(CStdFile& file) override;
@@ -35,24 +47,24 @@ public:
     bool SetNumPGCs(uint16_t count, uint16_t entryPGC, uint16_t parentalMask);
     uint16_t GetNumPGCs() const { return IfoBytes::Get16(mHeader); }
     uint32_t EndAddress() const { return IfoBytes::Get32(mHeader + 4); }
-    CPGCI* GetPGCI(uint16_t index) { return index < mPGCs.size() ? mPGCs[index].get() : nullptr; }
+    CPGCI* GetPGCI(uint16_t index) { return static_cast<CPGCI*>(PGC(index)); }
     // The search pointer of a PGC (category bytes, parental mask, start address), null out of range.
-    uint8_t* SearchPointer(uint16_t index) { return index < GetNumPGCs() ? mSrp.data() + kSrpSize * index : nullptr; }
+    uint8_t* SearchPointer(uint16_t index)
+    {
+        return index < GetNumPGCs() ? mSrp.data() + size_t(mLayout.srpSize) * index : nullptr;
+    }
 
 protected:
-    CPgcitBase(uint8_t entryCategory, uint8_t otherCategory, bool padded)
-        : mEntryCategory(entryCategory), mOtherCategory(otherCategory), mPadded(padded)
-    {
-    }
+    CPgcitBase(uint8_t entryCategory, uint8_t otherCategory, bool padded);
+    explicit CPgcitBase(const PgcitLayout& layout) : mLayout(layout) {}
     uint32_t ContentSize();
+    CDVDClass* PGC(uint16_t index) { return index < mPGCs.size() ? mPGCs[index].get() : nullptr; }
 
 private:
     uint8_t mHeader[kHeaderSize] = {};
     std::vector<uint8_t> mSrp;
-    std::vector<std::unique_ptr<CPGCI>> mPGCs;
-    uint8_t mEntryCategory;
-    uint8_t mOtherCategory;
-    bool mPadded;
+    std::vector<std::unique_ptr<CDVDClass>> mPGCs;
+    PgcitLayout mLayout;
 };
 
 // A VTSM language unit: entry PGC the root menu.
@@ -91,7 +103,12 @@ public:
     uint16_t GetNumLUs() const { return IfoBytes::Get16(mHeader); }
     bool SetLUCode(uint16_t unit, uint8_t first, uint8_t second);
     bool SetNumPGCs(uint16_t unit, uint16_t count, uint16_t entryPGC, uint16_t parentalMask);
-    CPGCI* GetPGCI(uint16_t unit, uint16_t index);
+    // The unit's PGC (a CPGCI, or a CHDPGCI in an HD DVD unit), null out of range.
+    auto GetPGCI(uint16_t unit, uint16_t index) -> decltype(std::declval<LU&>().GetPGCI(0))
+    {
+        LU* lu = GetLU(unit);
+        return lu ? lu->GetPGCI(index) : nullptr;
+    }
     LU* GetLU(uint16_t unit) { return unit < mUnits.size() ? mUnits[unit].get() : nullptr; }
     // The unit's search pointer (language code, extension, menu existence flags, start address).
     uint8_t* SearchPointer(uint16_t unit) { return unit < GetNumLUs() ? mSrp.data() + kLuSrpSize * unit : nullptr; }

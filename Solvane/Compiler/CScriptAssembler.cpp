@@ -28,8 +28,9 @@ uint16_t CellMask(VirtualRegID cell) { return uint16_t((1u << VirtualRegWidth(ce
 
 CScriptCmdAssembler::CScriptCmdAssembler(const CAbstractScriptCmd& cmd, E_NavDomain domain, uint8_t baseLine,
                                          const uint8_t* lineTable, uint8_t vtsIndex, const CDVDMapper* mapper,
-                                         uint16_t ownerTarget, DVDOID ownerID, const DVDCompileProject* project)
-    : mCmd(cmd), mDomain(domain), mMapper(mapper), mProject(project), mLineTable(lineTable), mBaseLine(baseLine),
+                                         uint16_t ownerTarget, DVDOID ownerID, const DVDCompileProject* project,
+                                         const CPGCCommandInstaller::CommandForms& forms)
+    : mCmd(cmd), mForms(&forms), mDomain(domain), mMapper(mapper), mProject(project), mLineTable(lineTable), mBaseLine(baseLine),
       mVtsIndex(vtsIndex), mOwnerTarget(ownerTarget), mOwnerID(ownerID)
 {
     mStatus = DoAssemble();
@@ -391,11 +392,16 @@ uint32_t CScriptCmdAssembler::AssembleJumpCommand()
             Set(kCScriptAssemblerMov, into, {true, value});
         }
     };
-    const auto jumpSS = [&](uint16_t pgc) {
-        const uint8_t second = JumpFormSecond();
-        Emit(JumpCompare(Encode(kJumpSSVMGMPGC, {{kPgcn, pgc}}), second));
-    };
     const auto linkPGCN = [&](uint32_t pgc) { Emit(LinkCompare(Encode(kLinkPGCN, {{kPgcn, pgc}}))); };
+    // A relay PGC of the VMGM: linked from the VMGM itself, jumped to from a title set.
+    const auto jumpSS = [&](uint16_t pgc) {
+        if (mDomain == kNavDomainVMGM) {
+            linkPGCN(pgc);
+            return;
+        }
+        const uint8_t second = JumpFormSecond();
+        Emit(JumpCompare(mForms->jumpSSVMGMPGC(pgc), second));
+    };
     switch (kind) {
     case 0: { // menu
         entryValue(kMenuEntry, uint16_t((sub + 1) | (mCmd.m_TargetIsLoop ? 0x8000 : 0)));
@@ -424,7 +430,12 @@ uint32_t CScriptCmdAssembler::AssembleJumpCommand()
         break;
     }
     case 3: // indirect: the 16-bit target value goes to the router
-        Set(kCScriptAssemblerMov, kCmdSeqRelay, {false, AuthorReg(mCmd.m_Arg1)});
+        if (mForms->indirectTargetCells && !IsWhole(mCmd.m_Arg1)) {
+            Extract(mCmd.m_Arg1, kTitleRelay);
+            Set(kCScriptAssemblerMov, kCmdSeqRelay, {false, kTitleRelay});
+        } else {
+            Set(kCScriptAssemblerMov, kCmdSeqRelay, {false, AuthorReg(mCmd.m_Arg1)});
+        }
         jumpSS(uint16_t(CDVDMapper::GetVMGMT16RouterPGC() + 1));
         break;
     case kJumpResume: Emit(LinkCompare(Encode(kLinkSIns, {{kLinkSub, 0x10}}))); break;
@@ -443,8 +454,8 @@ uint32_t CScriptCmdAssembler::AssembleJumpCommand()
 // ---- A whole script ----
 
 CScriptAssembler::CScriptAssembler(DVDOID scriptID, const CDVDMapper* mapper, E_NavDomain domain,
-                                   const DVDCompileProject* project)
-    : mScriptID(scriptID), mMapper(mapper), mDomain(domain), mProject(project)
+                                   const DVDCompileProject* project, const CPGCCommandInstaller::CommandForms& forms)
+    : mScriptID(scriptID), mMapper(mapper), mDomain(domain), mProject(project), mForms(&forms)
 {
 }
 
@@ -465,11 +476,12 @@ uint16_t CScriptAssembler::OwnerTarget(DVDOID ownerID) const
 }
 
 uint32_t CScriptAssembler::CountCommands(const std::vector<CAbstractScriptCmd>& records, const CDVDMapper* mapper,
-                                         E_NavDomain domain, const DVDCompileProject* project)
+                                         E_NavDomain domain, const DVDCompileProject* project,
+                                         const CPGCCommandInstaller::CommandForms& forms)
 {
     uint32_t total = 0;
     for (const CAbstractScriptCmd& cmd : records)
-        total += CScriptCmdAssembler(cmd, domain, 0, nullptr, 0, mapper, 0, 0, project).GetNumCmds();
+        total += CScriptCmdAssembler(cmd, domain, 0, nullptr, 0, mapper, 0, 0, project, forms).GetNumCmds();
     return total;
 }
 
@@ -479,7 +491,7 @@ uint16_t CScriptAssembler::GetNumCommands() const
     std::vector<CAbstractScriptCmd> records(n);
     for (uint32_t i = 0; i < n; ++i)
         ReadCommand(i, records[i]);
-    return uint16_t(CountCommands(records, mMapper, mDomain, mProject));
+    return uint16_t(CountCommands(records, mMapper, mDomain, mProject, *mForms));
 }
 
 uint32_t CScriptAssembler::DoAssemble(CScriptCodeBlock& block, uint8_t vtsIndex, DVDOID ownerID) const
@@ -495,22 +507,23 @@ uint32_t CScriptAssembler::DoAssemble(CScriptCodeBlock& block, uint8_t vtsIndex,
         ReadCommand(i, cmd);
         if (i < kLineTableSize)
             lineTable[i] = uint8_t(total + 1);
-        total += CScriptCmdAssembler(cmd, mDomain, 0, nullptr, vtsIndex, mMapper, ownerTarget, ownerID, mProject)
-                     .GetNumCmds();
+        total +=
+            CScriptCmdAssembler(cmd, mDomain, 0, nullptr, vtsIndex, mMapper, ownerTarget, ownerID, mProject, *mForms)
+                .GetNumCmds();
     }
     block.Clear();
     for (uint32_t i = 0; i < n; ++i) {
         ReadCommand(i, cmd);
         const uint8_t base = uint8_t(lineTable[i < kLineTableSize ? i : kLineTableSize - 1] - 1);
         CScriptCmdAssembler one(cmd, mDomain, i < kLineTableSize ? base : uint8_t(block.Size()), lineTable, vtsIndex,
-                                mMapper, ownerTarget, ownerID, mProject);
+                                mMapper, ownerTarget, ownerID, mProject, *mForms);
         if (const uint32_t status = one.AppendToCmdBlock(block))
             return status;
     }
     if (ownerID) {
         CScriptCmdAssembler::MakeJumpTo(mProject, ownerID, cmd);
         CScriptCmdAssembler last(cmd, mDomain, uint8_t(block.Size()), lineTable, vtsIndex, mMapper, ownerTarget,
-                                 ownerID, mProject);
+                                 ownerID, mProject, *mForms);
         if (const uint32_t status = last.AppendToCmdBlock(block))
             return status;
     }

@@ -10,9 +10,11 @@
 //     if (const uint32_t status = assembler.DoAssemble(block, vts, ownerID))
 //         return status;
 //
-// Without a mapper the commands are only counted (the script editor's line count).
+// Without a mapper the commands are only counted (the script editor's line count). The HD DVD
+// assembler (HDCompiler/CHDScriptAssembler.h) is this one with the HD DVD command forms.
 #pragma once
 
+#include "Compiler/CPGCI.h"
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/adapter/CAbstractScriptCmd.h"
 
@@ -51,9 +53,11 @@ public:
 
     // Assembles the record at once. lineTable (128 entries of 1-based lines) may be null: gotos
     // then go to line 1. project is only read for a pre-script's jump to its owner and may be null.
+    // In the VMGM domain a relay is reached by link PGCN, elsewhere by a jump to the VMGM PGC.
     CScriptCmdAssembler(const CAbstractScriptCmd& cmd, E_NavDomain domain, uint8_t baseLine, const uint8_t* lineTable,
                         uint8_t vtsIndex, const CDVDMapper* mapper, uint16_t ownerTarget, DVDOID ownerID,
-                        const DVDCompileProject* project = nullptr);
+                        const DVDCompileProject* project = nullptr,
+                        const CPGCCommandInstaller::CommandForms& forms = CPGCCommandInstaller::kDVDForms);
 
     uint32_t GetNumCmds() const { return mAssembled ? mNumCmds : 0; }
     uint32_t AppendToCmdBlock(CScriptCodeBlock& block) const;
@@ -102,6 +106,7 @@ private:
     void EndLiftedCompare();
 
     CAbstractScriptCmd mCmd;
+    const CPGCCommandInstaller::CommandForms* mForms;
     E_NavDomain mDomain;
     const CDVDMapper* mMapper;
     const DVDCompileProject* mProject;
@@ -129,13 +134,15 @@ public:
     static constexpr uint32_t kLineTableSize = 128;
     static constexpr uint32_t COMP_TOO_MANY_CMDS = 0xC1030021u;
 
-    CScriptAssembler(DVDOID scriptID, const CDVDMapper* mapper, E_NavDomain domain, const DVDCompileProject* project);
+    CScriptAssembler(DVDOID scriptID, const CDVDMapper* mapper, E_NavDomain domain, const DVDCompileProject* project,
+                     const CPGCCommandInstaller::CommandForms& forms = CPGCCommandInstaller::kDVDForms);
 
     // The number of commands the script needs, each script command assembled on its own.
     uint16_t GetNumCommands() const;
     // The same count over records in hand (the script editor's count reads them from the model).
     static uint32_t CountCommands(const std::vector<CAbstractScriptCmd>& records, const CDVDMapper* mapper,
-                                  E_NavDomain domain, const DVDCompileProject* project = nullptr);
+                                  E_NavDomain domain, const DVDCompileProject* project = nullptr,
+                                  const CPGCCommandInstaller::CommandForms& forms = CPGCCommandInstaller::kDVDForms);
     // Replaces the block's contents by the script's commands; with an owner the script ends with a
     // jump to it. 0, the first failure, or COMP_TOO_MANY_CMDS (block empty) when the script needs
     // more commands than a command area holds.
@@ -149,4 +156,5 @@ private:
     const CDVDMapper* mMapper;
     E_NavDomain mDomain;
     const DVDCompileProject* mProject;
+    const CPGCCommandInstaller::CommandForms* mForms;
 };

@@ -10,7 +10,7 @@
 uint32_t CTTSrpt::AllocSRPs()
 {
     try {
-        mEntries.assign(size_t(GetNumSRPs()) * kEntrySize, 0);
+        mEntries.assign(size_t(GetNumSRPs()) * mEntrySize, 0);
     } catch (const std::bad_alloc&) {
         mEntries.clear();
         return kOutOfMemory;
@@ -22,12 +22,11 @@ void CTTSrpt::SetSRP(uint16_t srpNum, uint8_t vtsNum, uint8_t vtsTitleNum, uint3
                      uint8_t angles, uint16_t ptlIdFld, bool multiPGC, uint32_t buttons, bool shortTitle,
                      bool noCellJumps)
 {
-    TSAssert(srpNum < mEntries.size() / kEntrySize && "srpNum<GetNumSRPs()");
-    if (srpNum >= mEntries.size() / kEntrySize)
+    uint8_t* e = Entry(srpNum);
+    TSAssert(e && "srpNum<GetNumSRPs()");
+    if (!e)
         return;
-    uint8_t* e = &mEntries[srpNum * kEntrySize];
-    e[0] = uint8_t((multiPGC ? 0x40 : 0) | (!noCellJumps || buttons ? 0x20 : 0) | 0x10 | (buttons ? 0x08 : 0) | 0x04 |
-                   (shortTitle ? 0x02 : 0) | (multiPGC || shortTitle ? 0x01 : 0));
+    e[0] = TitleType(multiPGC, buttons != 0, shortTitle, noCellJumps);
     e[1] = angles;
     IfoBytes::Put16(e + 2, chapters);
     IfoBytes::Put16(e + 4, ptlIdFld);
@@ -36,15 +35,21 @@ void CTTSrpt::SetSRP(uint16_t srpNum, uint8_t vtsNum, uint8_t vtsTitleNum, uint3
     IfoBytes::Put32(e + 8, startSector);
 }
 
+uint8_t CTTSrpt::TitleType(bool multiPGC, bool hasButtons, bool shortTitle, bool noCellJumps)
+{
+    return uint8_t((multiPGC ? 0x40 : 0) | (!noCellJumps || hasButtons ? 0x20 : 0) | 0x10 | (hasButtons ? 0x08 : 0) |
+                   0x04 | (shortTitle ? 0x02 : 0) | (multiPGC || shortTitle ? 0x01 : 0));
+}
+
 uint32_t CTTSrpt::PreCompile()
 {
-    IfoBytes::Put32(mHeader + 4, uint16_t(kHeaderSize + kEntrySize * GetNumSRPs() - 1));
+    IfoBytes::Put32(mHeader + 4, uint16_t(kHeaderSize + mEntrySize * GetNumSRPs() - 1));
     return 0;
 }
 
 uint32_t CTTSrpt::Size()
 {
-    return RoundRlbn(kHeaderSize + kEntrySize * GetNumSRPs());
+    return RoundRlbn(kHeaderSize + mEntrySize * GetNumSRPs());
 }
 
 uint32_t CTTSrpt::WriteTo(CStdFile& file)

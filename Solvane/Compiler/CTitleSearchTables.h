@@ -13,6 +13,8 @@ class CTTSrpt : public CDVDClass {
 public:
     static constexpr uint32_t kHeaderSize = 8, kEntrySize = 12;
 
+    CTTSrpt() : CTTSrpt(kEntrySize) {}
+
     uint32_t ReadFrom(CStdFile& file) override;
     uint32_t WriteTo(CStdFile& file) override;
     uint32_t PreCompile() override;
@@ -24,11 +26,20 @@ public:
     uint32_t AllocSRPs();
     void SetSRP(uint16_t srpNum, uint8_t vtsNum, uint8_t vtsTitleNum, uint32_t startSector, uint16_t chapters,
                 uint8_t angles, uint16_t ptlIdFld, bool multiPGC, uint32_t buttons, bool shortTitle, bool noCellJumps);
-    const uint8_t* SRP(uint16_t i) const { return i < mEntries.size() / kEntrySize ? &mEntries[i * kEntrySize] : nullptr; }
+    const uint8_t* SRP(uint16_t i) const { return const_cast<CTTSrpt*>(this)->Entry(i); }
+    // The title-type byte of a search pointer.
+    static uint8_t TitleType(bool multiPGC, bool hasButtons, bool shortTitle, bool noCellJumps);
 
     uint8_t mHeader[kHeaderSize] = {};
 
+protected:
+    // The HD DVD table (HDCompiler/CHDVmgiTables.h) has the same header and 16-byte pointers.
+    explicit CTTSrpt(uint32_t entrySize) : mEntrySize(entrySize) {}
+    // Pointer i, null past the allocated count.
+    uint8_t* Entry(uint16_t i) { return i < mEntries.size() / mEntrySize ? &mEntries[size_t(i) * mEntrySize] : nullptr; }
+
 private:
+    uint32_t mEntrySize;
     std::vector<uint8_t> mEntries;
 };
 

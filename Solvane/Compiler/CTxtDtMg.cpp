@@ -202,9 +202,9 @@ uint32_t CTxtDtLu::WriteTo(CStdFile& file)
 
 // ---- Manager ----
 
-CTxtDtMg::CTxtDtMg()
+CTxtDtMg::CTxtDtMg(const char* tag)
 {
-    std::memcpy(mTxtDtMgi, kTag, 4);
+    std::memcpy(mTxtDtMgi, tag, 4);
     std::memcpy(mTxtDtMgi + 4, "_DATA", 5);
 }
 

@@ -103,7 +103,7 @@ public:
     // The tag that begins the identifier and every web-link record.
     static constexpr const char* kTag = "VNTR";
 
-    CTxtDtMg();
+    CTxtDtMg() : CTxtDtMg(kTag) {}
 
     uint32_t ReadFrom(CStdFile&) override;
     uint32_t WriteTo(CStdFile& file) override;
@@ -117,6 +117,10 @@ public:
     CTxtDtLu* LanguageUnit(uint8_t lu) { return lu < mUnits.size() ? mUnits[lu].get() : nullptr; }
 
     uint8_t mTxtDtMgi[kHeaderSize] = {};
+
+protected:
+    // The identifier is the 4-character tag and "_DATA" (the HD DVD table has a tag of its own).
+    explicit CTxtDtMg(const char* tag);
 
 private:
     std::vector<uint8_t> mSearchPointers;

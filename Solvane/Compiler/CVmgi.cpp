@@ -13,14 +13,13 @@ uint32_t CVtsAtrt::AllocSpace()
     const uint16_t n = GetNumVTSs();
     try {
         mStarts.assign(n, 0);
-        mRecords.assign(size_t(n) * kRecordSize, 0);
+        mRecords.assign(size_t(n) * mLayout.recordSize, 0);
     } catch (const std::bad_alloc&) {
         FreeSpace();
         return kOutOfMemory;
     }
-    // Until a title set's attributes are copied: MPEG-2, 525/60, 4:3, neither pan-scan nor letterbox.
     for (uint16_t i = 0; i < n; ++i)
-        mRecords[size_t(i) * kRecordSize + 8] = 0x43;
+        std::memcpy(&mRecords[size_t(i) * mLayout.recordSize + 8], mLayout.defaults, mLayout.numDefaults);
     return 0;
 }
 
@@ -32,28 +31,34 @@ void CVtsAtrt::FreeSpace()
 
 void CVtsAtrt::CopyFromVTS(uint16_t index, const CVtsiMat* vtsiMat)
 {
-    TSAssert(index < mStarts.size() && vtsiMat && "index<numVTSs");
-    if (index >= mStarts.size() || !vtsiMat)
+    CopyFromMat(index, vtsiMat ? vtsiMat->mMat : nullptr);
+}
+
+void CVtsAtrt::CopyFromMat(uint16_t index, const uint8_t* mat)
+{
+    TSAssert(index < mStarts.size() && mat && "index<numVTSs");
+    if (index >= mStarts.size() || !mat)
         return;
-    uint8_t* record = &mRecords[size_t(index) * kRecordSize];
-    std::memcpy(record + 4, vtsiMat->mMat + CVtsiMat::kCategory, 4);
-    std::memcpy(record + 8, vtsiMat->mMat + CVtsiMat::kAttributesStart, CVtsiMat::kAttributesSize);
+    uint8_t* record = &mRecords[size_t(index) * mLayout.recordSize];
+    std::memcpy(record + 4, mat + mLayout.categoryOffset, 4);
+    std::memcpy(record + 8, mat + mLayout.attributesOffset, mLayout.attributesSize);
 }
 
 uint32_t CVtsAtrt::PreCompile()
 {
     const uint32_t n = uint32_t(mStarts.size());
+    const uint32_t size = mLayout.recordSize;
     for (uint32_t i = 0; i < n; ++i) {
-        mStarts[i] = kHeaderSize + 4 * n + kRecordSize * i;
-        IfoBytes::Put32(&mRecords[size_t(i) * kRecordSize], kRecordSize - 1);
+        mStarts[i] = kHeaderSize + 4 * n + size * i;
+        IfoBytes::Put32(&mRecords[size_t(i) * size], size - 1);
     }
-    IfoBytes::Put32(mHeader + 4, kHeaderSize + (4 + kRecordSize) * n - 1);
+    IfoBytes::Put32(mHeader + 4, kHeaderSize + (4 + size) * n - 1);
     return 0;
 }
 
 uint32_t CVtsAtrt::Size()
 {
-    return RoundRlbn(kHeaderSize + (4 + kRecordSize) * uint32_t(mStarts.size()));
+    return RoundRlbn(kHeaderSize + (4 + mLayout.recordSize) * uint32_t(mStarts.size()));
 }
 
 uint32_t CVtsAtrt::WriteTo(CStdFile& file)
@@ -94,6 +99,8 @@ uint32_t CVtsAtrt::ReadFrom(CStdFile& file)
 const uint32_t CVmgi::kPointerOffsets[7] = {CVmgiMat::kTTSrpt, CVmgiMat::kVMGMPgciUT, CVmgiMat::kPtlMait,
                                             CVmgiMat::kVTSAtrt, CVmgiMat::kTxtDtMg, CVmgiMat::kVMGMCAdt,
                                             CVmgiMat::kVMGMVobuAdmap};
+const ManagerFileLayout CVmgi::kLayout = {CVmgiMat::kLastSectorOfVMG, CVmgiMat::kLastSectorOfIFO, CVmgiMat::kVMGMVobs,
+                                          kPointerOffsets};
 
 CVmgi::CVmgi() = default;
 CVmgi::~CVmgi() = default;
@@ -112,55 +119,78 @@ uint32_t CVmgi::SetNumVTSs(uint16_t n)
 
 uint32_t CVmgi::PreCompile()
 {
-    uint32_t status = mVmgiMat.PreCompile();
-    for (CDVDClass* table : Tables())
-        if (table)
-            if (const uint32_t result = table->PreCompile(); result && !status)
-                status = result;
-
-    const uint32_t first = mVmgiMat.Size() / kSectorSize;
-    uint32_t last = 0;
-    const std::vector<uint32_t> pointers = LayOutMembers(first, Tables(), &last);
-    for (size_t i = 0; i < pointers.size(); ++i)
-        mVmgiMat.SetField32(kPointerOffsets[i], pointers[i]);
-    const uint32_t ifoSectors = last + 1;
-    mVmgiMat.SetField32(CVmgiMat::kLastSectorOfIFO, ifoSectors - 1);
-    mVmgiMat.SetField32(CVmgiMat::kVMGMVobs, mVOBBlockLength ? ifoSectors : 0);
-    mVmgiMat.SetField32(CVmgiMat::kLastSectorOfVMG, mVOBBlockLength + 2 * ifoSectors - 1);
-    return status;
+    return ManagerFile::PreCompile(mVmgiMat, mVmgiMat.mMat, Tables(), kLayout, mVOBBlockLength);
 }
 
 uint32_t CVmgi::Size()
 {
-    uint32_t size = mVmgiMat.Size();
-    for (CDVDClass* table : Tables())
-        if (table)
-            size += table->Size();
-    return RoundRlbn(size);
+    return ManagerFile::Size(mVmgiMat, Tables());
 }
 
 uint32_t CVmgi::WriteTo(CStdFile& file)
 {
-    if (const uint32_t result = mVmgiMat.WriteTo(file))
-        return result;
-    if (const uint32_t result = WriteMembers(file, Tables()))
-        return result;
-    return WriteFillRlbn(file);
+    return ManagerFile::WriteTo(file, mVmgiMat, Tables());
 }
 
 uint32_t CVmgi::ReadFrom(CStdFile& file)
 {
-    if (file.Seek(0) != 0)
-        return kFileWriteError;
-    if (const uint32_t result = mVmgiMat.ReadFrom(file))
+    return ManagerFile::ReadFrom(file, mVmgiMat, mVmgiMat.mMat, Tables(), kLayout);
+}
+
+// ---- A manager information file ----
+
+uint32_t ManagerFile::PreCompile(CDVDClass& mat, uint8_t* matBytes, const std::vector<CDVDClass*>& tables,
+                                 const ManagerFileLayout& layout, uint32_t vobBlockLength)
+{
+    uint32_t status = mat.PreCompile();
+    for (CDVDClass* table : tables)
+        if (table)
+            if (const uint32_t result = table->PreCompile(); result && !status)
+                status = result;
+
+    const uint32_t first = mat.Size() / CDVDClass::kSectorSize;
+    uint32_t last = 0;
+    const std::vector<uint32_t> pointers = CDVDClass::LayOutMembers(first, tables, &last);
+    for (size_t i = 0; i < pointers.size(); ++i)
+        IfoBytes::Put32(matBytes + layout.pointerOffsets[i], pointers[i]);
+    const uint32_t ifoSectors = last + 1;
+    IfoBytes::Put32(matBytes + layout.lastSectorOfIFO, ifoSectors - 1);
+    IfoBytes::Put32(matBytes + layout.menuVobs, vobBlockLength ? ifoSectors : 0);
+    IfoBytes::Put32(matBytes + layout.lastSectorOfSet, vobBlockLength + 2 * ifoSectors - 1);
+    return status;
+}
+
+uint32_t ManagerFile::Size(CDVDClass& mat, const std::vector<CDVDClass*>& tables)
+{
+    uint32_t size = mat.Size();
+    for (CDVDClass* table : tables)
+        if (table)
+            size += table->Size();
+    return CDVDClass::RoundRlbn(size);
+}
+
+uint32_t ManagerFile::WriteTo(CStdFile& file, CDVDClass& mat, const std::vector<CDVDClass*>& tables)
+{
+    if (const uint32_t result = mat.WriteTo(file))
         return result;
-    const std::vector<CDVDClass*> tables = Tables();
+    if (const uint32_t result = CDVDClass::WriteMembers(file, tables))
+        return result;
+    return CDVDClass::WriteFillRlbn(file);
+}
+
+uint32_t ManagerFile::ReadFrom(CStdFile& file, CDVDClass& mat, const uint8_t* matBytes,
+                               const std::vector<CDVDClass*>& tables, const ManagerFileLayout& layout)
+{
+    if (file.Seek(0) != 0)
+        return CDVDClass::kFileWriteError;
+    if (const uint32_t result = mat.ReadFrom(file))
+        return result;
     for (size_t i = 0; i < tables.size(); ++i) {
-        const uint32_t sector = mVmgiMat.Field32(kPointerOffsets[i]);
+        const uint32_t sector = IfoBytes::Get32(matBytes + layout.pointerOffsets[i]);
         if (sector == 0 || !tables[i])
             continue;
-        if (file.Seek(uint64_t(sector) * kSectorSize) != 0)
-            return kFileWriteError;
+        if (file.Seek(uint64_t(sector) * CDVDClass::kSectorSize) != 0)
+            return CDVDClass::kFileWriteError;
         if (const uint32_t result = tables[i]->ReadFrom(file))
             return result;
     }

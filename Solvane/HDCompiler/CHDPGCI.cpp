@@ -1,5 +1,6 @@
 #include "HDCompiler/CHDPGCI.h"
 
+#include "Compiler/CScriptAssemblerOpcodes.h"
 #include "Compiler/CVobuTable.h"
 #include "Compiler/PgcSubTables.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
@@ -117,7 +118,7 @@ uint32_t CHDPGC_PGMAP::ReadEntries(CStdFile& file, uint16_t n)
 
 // ---- Program chain ----
 
-CHDPGCI::CHDPGCI()
+CHDPGCI::CHDPGCI() : CPGCCommandInstaller(kHDForms)
 {
     uint8_t* time = mGI.bytes + HD_PGC_GI::kPlaybackTime;
     if (!mIsPALSystem)
@@ -669,4 +670,88 @@ uint32_t CHDPGCI::SetSystemAndLinkCmdType(HD_NAV_CMD& c, uint16_t w, uint16_t n,
     putStreams(c, w);
     putLinkNumber(c, n, b);
     return 0;
+}
+
+// ---- Command programs ----
+
+namespace {
+
+// One HD DVD command as a 64-bit word (byte 0 most significant).
+template <class Build>
+uint64_t chdpgciCommand(Build build)
+{
+    HD_NAV_CMD c{};
+    build(c);
+    return NavCmd::FromBytes(c.data());
+}
+
+// The registers a display condition may read: SPRM 0-23, GPRM 8-15 as 200-207, GPRM 0-15 as 220-235.
+uint32_t chdpgciCheckCondition(uint16_t reg, uint16_t op)
+{
+    if (op > 6)
+        return refuse("display condition: operator " + std::to_string(op) + " is outside the bounds 0 to 6");
+    if (reg <= 23 || (reg >= 200 && reg <= 207) || (reg >= 220 && reg <= 235))
+        return 0;
+    return refuse("display condition: register " + std::to_string(reg) + " cannot be compared");
+}
+
+} // namespace
+
+const CPGCCommandInstaller::CommandForms CHDPGCI::kHDForms = {
+    [](uint32_t p) { return chdpgciCommand([p](HD_NAV_CMD& c) { CHDPGCI::SetCmdType2(c, uint16_t(p)); }); },
+    [](uint32_t p, uint8_t r) { return chdpgciCommand([=](HD_NAV_CMD& c) { CHDPGCI::SetCmdType13(c, uint16_t(p), r); }); },
+    [](uint32_t v) { return chdpgciCommand([v](HD_NAV_CMD& c) { CHDPGCI::SetCmdType34(c, uint8_t(v), 1); }); },
+    [](uint32_t t) { return chdpgciCommand([t](HD_NAV_CMD& c) { CHDPGCI::SetCmdType27(c, uint16_t(t)); }); },
+    [](uint8_t g1, uint8_t g2, uint32_t t) {
+        return chdpgciCommand([=](HD_NAV_CMD& c) { CHDPGCI::SetCmdType8(c, g1, g2, uint16_t(t)); });
+    },
+    [](uint32_t t) { return chdpgciCommand([t](HD_NAV_CMD& c) { CHDPGCI::SetCmdType35(c, uint16_t(t)); }); },
+    [](uint8_t level, uint8_t line) {
+        return chdpgciCommand([=](HD_NAV_CMD& c) { CHDPGCI::SetCmdType41(c, level, line); });
+    },
+    [](uint16_t w) { return chdpgciCommand([w](HD_NAV_CMD& c) { CHDPGCI::SetSystemCmdType(c, w); }); },
+    false, // the time-out jump starts at the first post-command
+    true,  // indirect jumps read their target word out of a register cell
+};
+
+uint32_t CHDPGCI::InstallInlineButtonRouter1(uint16_t numButtons, uint32_t nextRouterPGC)
+{
+    if (numButtons > 30)
+        return refuse("inline button router: " + std::to_string(numButtons) + " buttons, at most 30");
+    return CPGCCommandInstaller::InstallInlineButtonRouter1(numButtons, nextRouterPGC);
+}
+
+uint32_t CHDPGCI::InstallInlineButtonRouter2(uint16_t numButtons)
+{
+    if (numButtons > 30)
+        return refuse("inline button router: " + std::to_string(numButtons) + " buttons, at most 30");
+    return CPGCCommandInstaller::InstallInlineButtonRouter2(numButtons);
+}
+
+uint32_t CHDPGCI::InsertMenuPreCondition(uint16_t reg, uint16_t value, uint16_t op, uint16_t kind, uint16_t number,
+                                         uint16_t sub, int16_t relayPGC)
+{
+    if (const uint32_t status = chdpgciCheckCondition(reg, op))
+        return status;
+    return CPGCCommandInstaller::InsertMenuPreCondition(reg, value, op, kind, number, sub, uint16_t(relayPGC));
+}
+
+uint32_t CHDPGCI::InsertMoviePreCondition(uint16_t reg, uint16_t value, uint16_t op, uint16_t kind, uint16_t number,
+                                          uint16_t sub, int16_t relayPGC)
+{
+    if (const uint32_t status = chdpgciCheckCondition(reg, op))
+        return status;
+    return CPGCCommandInstaller::InsertMoviePreCondition(reg, value, op, kind, number, sub, uint16_t(relayPGC));
+}
+
+uint32_t CHDPGCI::InstallVtsChapterRouterCmds(uint16_t numChapters, uint8_t, uint16_t, uint16_t target, uint8_t)
+{
+    if (numChapters >= 100)
+        return refuse("chapter router: " + std::to_string(numChapters) + " chapters, at most 99");
+    return CPGCCommandInstaller::InstallVtsChapterRouterCmds(numChapters, 0, 0, target);
+}
+
+uint32_t CHDPGCI::InstallHugeCmdSeqRouter(uint32_t, uint16_t numFurther, uint32_t firstRouterPGC, uint32_t perRouter)
+{
+    return CPGCCommandInstaller::InstallHugeCmdSeqRouter(0, numFurther, firstRouterPGC, perRouter);
 }

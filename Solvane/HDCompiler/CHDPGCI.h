@@ -61,7 +61,7 @@ private:
 class CHDHD_C_PBIT : public CPGCRecordTable<28, PGC_GI::kNumCells> {};
 class CHDHD_C_POSIT : public CPGCRecordTable<4, PGC_GI::kNumCells> {};
 
-class CHDPGCI : public CHDDVDClass {
+class CHDPGCI : public CHDDVDClass, public CPGCCommandInstaller {
 public:
     static constexpr uint32_t kCommandTableStart = HD_PGC_GI::kSize;
     static constexpr uint16_t kMaxCount = 0x1FF; // programs and cells: 9 bits
@@ -105,6 +105,22 @@ public:
     uint32_t CopyFrom(const CHDPGCI& other);
     void CopyPGCCommands(const CHDPGCI& other) { mCmdt.CopyFrom(other.mCmdt); }
     void CopyTrackProps(CHDPGCI& other) const;
+
+    // ---- Command programs ----
+    // The DVD-Video chain's installers (CPGCCommandInstaller) with the HD DVD command forms. These
+    // refuse with kBadArgument, writing nothing, what the programs cannot hold: more than 30 buttons
+    // in an inline button router, 100 or more chapters in a chapter router, a display condition with
+    // an operator above 6 or a register outside SPRM 0-23, 200-207 (GPRM 8-15) and 220-235 (GPRM 0-15).
+    static const CommandForms kHDForms;
+    uint32_t InstallInlineButtonRouter1(uint16_t numButtons, uint32_t nextRouterPGC);
+    uint32_t InstallInlineButtonRouter2(uint16_t numButtons);
+    uint32_t InsertMenuPreCondition(uint16_t reg, uint16_t value, uint16_t op, uint16_t kind, uint16_t number,
+                                    uint16_t sub, int16_t relayPGC);
+    uint32_t InsertMoviePreCondition(uint16_t reg, uint16_t value, uint16_t op, uint16_t kind, uint16_t number,
+                                     uint16_t sub, int16_t relayPGC);
+    uint32_t InstallVtsChapterRouterCmds(uint16_t numChapters, uint8_t, uint16_t, uint16_t target, uint8_t = 0);
+    // The first argument is not used: the command-sequence splits count from 0.
+    uint32_t InstallHugeCmdSeqRouter(uint32_t, uint16_t numFurther, uint32_t firstRouterPGC, uint32_t perRouter);
 
     // ---- Single commands ----
     // Each fills all 8 bytes and answers 0. Numbers are written as given (a builder never adds 1)
@@ -171,6 +187,9 @@ public:
     CHDPGC_PGMAP mPgmap;
     CHDHD_C_PBIT mCPbit;
     CHDHD_C_POSIT mCPosit;
+
+protected:
+    CPGC_CMDT& InstallerTable() override { return mCmdt; }
 
 private:
     uint16_t Count(uint32_t at) const { return uint16_t((mGI.bytes[at] & 1) << 8 | mGI.bytes[at + 1]); }

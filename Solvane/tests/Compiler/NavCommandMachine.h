@@ -23,8 +23,36 @@ inline std::vector<uint64_t> area(const NAV_CMD* commands, uint16_t count)
         out.push_back(FromBytes(commands[i].data()));
     return out;
 }
-inline std::vector<uint64_t> pre(const CPGCI& p) { return area(p.mCmdt.mPre, p.mCmdt.NumPre()); }
-inline std::vector<uint64_t> post(const CPGCI& p) { return area(p.mCmdt.mPost, p.mCmdt.NumPost()); }
+// The areas of a DVD-Video (CPGCI) or HD DVD (CHDPGCI) program chain.
+template <class PGC>
+std::vector<uint64_t> pre(const PGC& p)
+{
+    return area(p.mCmdt.mPre, p.mCmdt.NumPre());
+}
+template <class PGC>
+std::vector<uint64_t> post(const PGC& p)
+{
+    return area(p.mCmdt.mPost, p.mCmdt.NumPost());
+}
+
+// An HD DVD command in the DVD-Video form that Decode reads. The HD DVD jumps and calls to a system
+// space carry the title-set or resume-cell number in bits 30-23 and the domain in bits 21-20 (the
+// DVD-Video form: bits 31-24 and 23-22), the temporary parental level sits in bits 15-12 (DVD-Video:
+// 11-8); every other command reads alike for the numbers the tests use (below 256).
+inline uint64_t hdToDVDForm(uint64_t w)
+{
+    const uint32_t head = uint32_t(w >> 48);
+    if ((head & 0xFF0F) == 0x3006 || (head & 0xFF0F) == 0x3008) {
+        const uint32_t low = uint32_t(w);
+        const uint32_t number = low >> 23 & 0xFF, domain = low >> 20 & 3, menu = low >> 16 & 0xF;
+        return (w & 0xFFFFFFFF00000000ull) | uint64_t(number << 24 | domain << 22 | menu << 16 | (low & 0xFFFF));
+    }
+    if ((head & 0xFF0F) == 0x0003) {
+        const uint32_t low = uint32_t(w & 0xFFFF);
+        return (w & ~0xFFFFull) | uint64_t((low >> 12) << 8 | (low & 0xFFF));
+    }
+    return w;
+}
 
 inline std::string hex(uint64_t w)
 {
@@ -39,6 +67,7 @@ inline std::string hex(uint64_t w)
 struct Machine {
     uint16_t g[16] = {};
     uint16_t s[24] = {};
+    bool hd = false; // the commands are HD DVD commands (hdToDVDForm)
 
     struct Exit {
         Form form = kNop; // kNop: ran off the end of the area
@@ -77,7 +106,7 @@ struct Machine {
         size_t pc = 0;
         for (int steps = 0; pc < cmds.size() && steps < 1000; ++steps) {
             Decoded d;
-            EXPECT_TRUE(Decode(cmds[pc], d)) << "line " << pc + 1 << ": " << hex(cmds[pc]);
+            EXPECT_TRUE(Decode(hd ? hdToDVDForm(cmds[pc]) : cmds[pc], d)) << "line " << pc + 1 << ": " << hex(cmds[pc]);
             const uint32_t line = uint32_t(pc + 1);
             ++pc;
             if (!condition(d))
@@ -121,6 +150,7 @@ struct Machine {
             case kJumpSSFP: return {kJumpSSFP, 0, line};
             case kBreak: return {kBreak, 0, line};
             case kExit: return {kExit, 0, line};
+            case kSetTmpPML: pc = d.Get(kLine) - 1; break;
             case kSetHL_BTNN: s[8] = d.Get(kSrcImm) ? uint16_t(d.Get(kSrc)) : reg(d.Get(kSrc)); break;
             default: ADD_FAILURE() << "form " << Spec(d.form).name;
             }

@@ -10,8 +10,12 @@
  *         ids non-zero and its first sector not after its last, the table padded with zeros to a
  *         whole sector;
  *   vobu  a VOBU address map: the end address agreeing with whole 4-byte entries, start sectors
- *         rising, the map padded with zeros to a whole sector.
- * Usage: SolvaneHDIfoReadCheck pgc|cadt|vobu FILE OFFSET
+ *         rising, the map padded with zeros to a whole sector;
+ *   vmgi  a whole video manager information file (OFFSET 0): the management table and the
+ *         first-play PGC, then every table at its start sector (each inside the file, in the order
+ *         of the pointers, none overlapping the next), with the title search pointers, the parental
+ *         table, the title-set attributes, the menu units and the text data printed field by field.
+ * Usage: SolvaneHDIfoReadCheck pgc|cadt|vobu|vmgi FILE OFFSET
  * Exits 0 when the table was read and sound; 1 with "error ..." lines otherwise; 2 on bad usage. */
 #include <stdint.h>
 #include <stdio.h>
@@ -256,6 +260,172 @@ static int read_vobu(size_t t)
     return 0;
 }
 
+/* The text of a TXTDT_MG language unit at byte u of the file: every entry and the text it points at. */
+static void read_text_unit(size_t u, unsigned lu)
+{
+    if (!have(u, 208)) {
+        fail("text language unit outside the file");
+        return;
+    }
+    const unsigned length = u16(u + 2) + 1, entries = u16(u + 0xCC);
+    printf("txt.lu%u.length %u\ntxt.lu%u.entries %u\n", lu, length, lu, entries);
+    if (u16(u + 4) != 0xD0)
+        fail("text volume entries not at 0xD0");
+    if (!have(u, length) || 208 + 4u * entries > length) {
+        fail("text language unit runs past its end");
+        return;
+    }
+    for (unsigned e = 0; e < entries; ++e) {
+        const size_t at = u + 0xD0 + 4 * e;
+        const unsigned code = u8(at);
+        if (u8(at + 1) == 0 && u16(at + 2) == 0) {
+            printf("txt.lu%u.item %02x\n", lu, code);
+            continue;
+        }
+        const unsigned offset = u16(at + 2);
+        const size_t text = u + 0xCC + offset;
+        size_t end = text;
+        while (end < u + length && data[end] != 0x09)
+            ++end;
+        if (end >= u + length) {
+            fail("text without its 0x09 end inside the unit");
+            return;
+        }
+        printf("txt.lu%u.text %02x %.*s\n", lu, code, (int)(end - text), (const char*)data + text);
+    }
+}
+
+static const char* const vmgi_tables[7] = {"tt_srpt", "vmgm_pgci_ut", "ptl_mait", "vts_atrt", "txtdt_mg",
+                                           "vmgm_c_adt", "vmgm_vobu_admap"};
+static const size_t vmgi_pointers[7] = {0xC4, 0xC8, 0xCC, 0xD0, 0xD4, 0xE0, 0xE4};
+
+/* The length a table states for itself (its end address + 1). */
+static size_t table_length(int k, size_t t)
+{
+    if (k == 4)
+        return have(t, 20) ? (size_t)u32(t + 16) + 1 : 0;
+    if (k == 6)
+        return have(t, 4) ? (size_t)u32(t) + 1 : 0;
+    return have(t, 8) ? (size_t)u32(t + 4) + 1 : 0;
+}
+
+static int read_vmgi(void)
+{
+    if (!have(0, 1158)) {
+        fail("file shorter than HD_VMGI_MAT");
+        return 1;
+    }
+    printf("identifier %.12s\n", (const char*)data);
+    if (memcmp(data, "HVDVD-VMG100", 12) != 0)
+        fail("identifier is not HVDVD-VMG100");
+    printf("version %u\nlast_sector_vmg %u\nlast_sector_ifo %u\n", u16(0x20), u32(0x0C), u32(0x1C));
+    printf("volumes %u\nvolume %u\nside %u\nvts %u\n", u16(0x26), u16(0x28), u8(0x2A), u16(0x3E));
+    printf("provider %.32s\n", (const char*)data + 0x40);
+    printf("mat_end %u\nfirst_play %u\nvmgm_evos %u\n", u32(0x80), u32(0x84), u32(0xC0));
+    bytes("vmgm_video", 0xFE, 3);
+    printf("vmgm_subpictures %u\nflags %02x\n", u16(0x154), u8(0x47E));
+    const size_t ifo_sectors = (size_t)u32(0x1C) + 1;
+    if (ifo_sectors * 2048 != size)
+        fail("last sector of the IFO does not end the file");
+    size_t used = (size_t)u32(0x80) + 1; /* the MAT and the first-play PGC */
+    if (u32(0x84) != 0) {
+        if (u32(0x84) != 1158)
+            fail("first-play PGC not right behind the table");
+        else
+            read_pgc(1158);
+    } else if (u32(0x80) != 1157) {
+        fail("end address without a first-play PGC is not 1157");
+    }
+    size_t previous_end = used;
+    for (int k = 0; k < 7; ++k) {
+        const uint32_t sector = u32(vmgi_pointers[k]);
+        printf("%s.sector %u\n", vmgi_tables[k], sector);
+        if (sector == 0)
+            continue;
+        const size_t t = (size_t)sector * 2048;
+        const size_t length = table_length(k, t);
+        if (t < previous_end)
+            fail("table starts before the end of the one before it");
+        if (length == 0 || !have(t, length)) {
+            fail("table outside the file");
+            continue;
+        }
+        previous_end = t + length;
+        switch (k) {
+        case 0: {
+            const unsigned n = u16(t);
+            printf("tt.count %u\n", n);
+            if (8 + 16 * n != length)
+                fail("TT_SRPT end address does not match its count");
+            for (unsigned i = 0; i < n; ++i) {
+                const size_t e = t + 8 + 16 * i;
+                printf("tt.%u type %02x angles %u chapters %u parental %04x vts %u title %u start %u\n", i + 1, u8(e),
+                       u8(e + 1), u16(e + 4), u16(e + 6), u16(e + 8), u16(e + 10), u32(e + 12));
+            }
+            break;
+        }
+        case 1: {
+            const unsigned n = u16(t);
+            printf("menu.units %u\n", n);
+            for (unsigned i = 0; i < n; ++i) {
+                const size_t srp = t + 8 + 8 * i, unit = t + u32(srp + 4);
+                if (!have(unit, 8) || u32(srp + 4) >= length) {
+                    fail("menu unit outside its table");
+                    continue;
+                }
+                const unsigned pgcs = u16(unit);
+                printf("menu.%u language %c%c pgcs %u\n", i, u8(srp), u8(srp + 1), pgcs);
+                for (unsigned j = 0; j < pgcs; ++j) {
+                    const size_t p = unit + 8 + 12 * j;
+                    printf("menu.%u.%u category %02x %02x parental %04x\n", i, j, u8(p), u8(p + 1), u16(p + 2));
+                    read_pgc(unit + u32(p + 8));
+                }
+            }
+            break;
+        }
+        case 2: {
+            const unsigned n = u16(t + 2);
+            printf("ptl.countries %u\nptl.vts %u\nptl.country %c%c\n", u16(t), n, u8(t + 8), u8(t + 9));
+            if (16 * n + 32 != length || u16(t + 12) != 16)
+                fail("PTL_MAIT end address or level table start");
+            for (unsigned r = 0; r < 8; ++r)
+                printf("ptl.level%u %04x\n", 8 - r, u16(t + 16 + 2 * (n + 1) * r));
+            break;
+        }
+        case 3: {
+            const unsigned n = u16(t);
+            printf("atrt.count %u\n", n);
+            if (8 + 930 * n != length)
+                fail("VTS_ATRT end address does not match its count");
+            for (unsigned i = 0; i < n; ++i) {
+                const size_t r = t + u32(t + 8 + 4 * i);
+                if (u32(t + 8 + 4 * i) != 8 + 4 * n + 926 * i || u32(r) != 925)
+                    fail("VTS_ATRT record pointer or end address");
+                /* The record copies HD_VTSI_MAT from 0x0E8: the menu video at 0x0EA, the title video at 0x214. */
+                printf("atrt.%u category %08x marker %u", i + 1, u32(r + 4), u16(r + 8));
+                printf(" menu_video %02x %02x %02x", u8(r + 10), u8(r + 11), u8(r + 12));
+                bytes(" title_video", r + 8 + 0x214 - 0xE8, 3);
+            }
+            break;
+        }
+        case 4: {
+            printf("txt.identifier %.12s\n", (const char*)data + t);
+            const unsigned n = u16(t + 14);
+            printf("txt.units %u\n", n);
+            for (unsigned i = 0; i < n; ++i) {
+                const size_t srp = t + 20 + 8 * i;
+                printf("txt.lu%u language %c%c charset %u\n", i, u8(srp), u8(srp + 1), u8(srp + 3));
+                read_text_unit(t + u32(srp + 4), i);
+            }
+            break;
+        }
+        case 5: read_cadt(t); break;
+        case 6: read_vobu(t); break;
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 4)
@@ -281,6 +451,8 @@ int main(int argc, char** argv)
         read_cadt(offset);
     else if (!strcmp(argv[1], "vobu"))
         read_vobu(offset);
+    else if (!strcmp(argv[1], "vmgi"))
+        read_vmgi();
     else {
         free(data);
         return 2;

@@ -8,6 +8,7 @@
 #include "HDDVDMuxer/NavPackFiles/NavPack.h"
 #include "HDDVDMuxer/NavRewriter.h"
 #include "Muxer/VOBFile.h"
+#include "UDFBridge/ByteFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,17 +34,6 @@ uint64_t TimeStampValue(const uint8_t* f)
            (uint64_t(f[3]) << 7) | (uint64_t(f[4]) >> 1);
 }
 
-void PutBE32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-uint32_t GetBE32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
 } // namespace
 
 // ---- Construction ----
@@ -625,15 +615,15 @@ void CDVDPacketizer::AdjustTimeForHliGiStruct(CDVDAngleManager* manager)
     if (((gi[2] << 8) | gi[3]) != 1)
         return;
     const uint32_t vobuStart = manager->GetNavPack()->GetNavPCI().GetPciGi().GetVobuStartPTM();
-    PutBE32(gi + 4, vobuStart);
-    PutBE32(gi + 16, vobuStart);
-    if (GetBE32(gi + 8) == 0xFFFFFFFFu)
+    DiscBytes::PutBE32(gi + 4, vobuStart);
+    DiscBytes::PutBE32(gi + 16, vobuStart);
+    if (DiscBytes::GetBE32(gi + 8) == 0xFFFFFFFFu)
         return;
     const uint32_t delay = uint32_t(manager->GetInitialDelay() / 300.0);
     const uint32_t frame = manager->GetVideoInput() ? manager->GetFrameDuration() / 300 : 1;
     for (uint8_t* field : {gi + 8, gi + 12}) {
-        const uint32_t v = GetBE32(field);
-        PutBE32(field, v ? v + delay : vobuStart + (frame ? frame : 1));
+        const uint32_t v = DiscBytes::GetBE32(field);
+        DiscBytes::PutBE32(field, v ? v + delay : vobuStart + (frame ? frame : 1));
     }
 }
 
@@ -829,7 +819,7 @@ void CDVDPacketizer::PatchLastILVUStored(uint32_t totalLBN)
                 continue;
             }
             uint8_t nextUnit[6];
-            PutBE32(nextUnit, next - block);
+            DiscBytes::PutBE32(nextUnit, next - block);
             nextUnit[4] = uint8_t(size >> 8);
             nextUnit[5] = uint8_t(size);
             uint32_t written = 0;

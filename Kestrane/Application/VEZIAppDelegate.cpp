@@ -1,5 +1,6 @@
 #include "Application/VEZIAppDelegate.h"
 #include "VEZIProjectBinModule.h"
+#include "Timeline/VEZIProjectTimelineEditorModule.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "Preferences/VEZIPreferences.h"
@@ -1124,4 +1125,7 @@ void VEZIRegisterApplicationModuleClasses()
     QAVModule::registerModuleClass(QStringLiteral("VEZIProjectLogModule"), [] { return new VEZIProjectLogModule; });
     QAVModule::registerModuleClass(VEZIProjectPreviewModuleClassName, [] { return new VEZIProjectPreviewModule; });
     QAVModule::registerModuleClass(QStringLiteral("VEZIProjectBinModule"), [] { return new VEZIProjectBinModule; });
+    QAVModule::registerModuleClass(VEZIProjectTimelineEditorModuleClassName,
+                                   [] { return new VEZIProjectTimelineEditorModule; },
+                                   {VEZIProjectTimelineEditorModule::editableTypes(), true});
 }

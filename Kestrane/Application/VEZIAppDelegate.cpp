@@ -1,4 +1,5 @@
 #include "Application/VEZIAppDelegate.h"
+#include "ScriptEditor/VEZIScriptEditorModule.h"
 #include "VEZIProjectBinModule.h"
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 
@@ -1128,4 +1129,5 @@ void VEZIRegisterApplicationModuleClasses()
     QAVModule::registerModuleClass(VEZIProjectTimelineEditorModuleClassName,
                                    [] { return new VEZIProjectTimelineEditorModule; },
                                    {VEZIProjectTimelineEditorModule::editableTypes(), true});
+    VEZIScriptEditorModule::registerModuleClass();
 }

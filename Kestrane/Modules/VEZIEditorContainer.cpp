@@ -6,7 +6,8 @@
 const QStringList& VEZIEditorContainerClassNames()
 {
     static const QStringList names{QStringLiteral("VEZIEditorContainer"), QStringLiteral("VEZISlideShowContainer"),
-                                   QStringLiteral("VEZIMenuEditorContainer"), QStringLiteral("VEZITimelineContainer")};
+                                   QStringLiteral("VEZIMenuEditorContainer"), QStringLiteral("VEZITimelineContainer"),
+                                   QStringLiteral("VEZIScriptEditorContainer")};
     return names;
 }
 

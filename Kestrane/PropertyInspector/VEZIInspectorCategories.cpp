@@ -11,7 +11,10 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "PropertyInspector/VEZIButtonColorMappingPIModule.h"
+#include "PropertyInspector/QAVRegisterPartitioningController.h"
+#include "PropertyInspector/VEZIInspectorProjectAdvancedModules.h"
 #include "PropertyInspector/VEZIInspectorProjectViewReplicationModule.h"
+#include "PropertyInspector/VEZIInspectorScriptEditorViewModule.h"
 #include "PropertyInspector/VEZIInspectorSubCategoryViewModule.h"
 #include "PropertyInspector/VEZIInspectorSubtitleColorViewModule.h"
 #include "PropertyInspector/VEZIInspectorSubtitleViewModules.h"
@@ -69,10 +72,15 @@ void VEZIRegisterInspectorPaneClasses()
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIInspectorTrackViewModule2"), [](const VEZIInspectorPaneEntry& entry) {
         return new VEZIInspectorTrackViewModule2(entry.subCategoryID.value_or(VEZIInspectorTrackViewModule2::kTrackSubCategory));
     });
+    VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIInspectorScriptViewModule"),
+                                   [](const VEZIInspectorPaneEntry&) { return new VEZIInspectorScriptViewModule; });
+    VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIInspectorScriptEditorViewModule"),
+                                   [](const VEZIInspectorPaneEntry&) { return new VEZIInspectorScriptEditorViewModule; });
     VEZIRegisterInspectorHeaderClasses();
     VEZIRegisterInspectorAssetPaneClasses();
     VEZIRegisterInspectorSubtitlePaneClasses();
     VEZIRegisterInspectorSubtitleColorPaneClass();
+    VEZIRegisterInspectorProjectAdvancedPaneClasses();
 }
 
 const VEZIInspectorCategoryEntry& VEZIInspectorCategoryTable(int32_t categoryID)

@@ -7,13 +7,11 @@
 //   figure); the fixtures are kept in WORK-FOLDER and made again only when missing or of another size.
 #include "Compiler/CVobuTable.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
-#include "DataObjects/DVDAudioAsset.h"
-#include "DataObjects/DVDProject.h"
-#include "DataObjects/DVDVideoAsset.h"
 #include "HDDVDMuxer/DVDMultiplexer.h"
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "Muxer/DVDMuxer.h"
 
+#include "MuxBenchSupport.h"
 #include "ToolRunner.h"
 
 #include <QCoreApplication>
@@ -21,57 +19,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-static double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-// The peak resident size of this process since the last reset, in kB.
-static long PeakKB()
-{
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "VmHWM:") {
-            long kb = 0;
-            in >> kb;
-            return kb;
-        }
-        in.ignore(1 << 12, '\n');
-    }
-    return -1;
-}
-
-static void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// Runs a program and answers its wall time; maxKB receives its peak resident size.
-static double RunTimed(const std::vector<std::string>& args, long& maxKB)
-{
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    maxKB = usage.ru_maxrss;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Seconds(start) : -1.0;
-}
+using namespace mux_bench;
 
 int main(int argc, char** argv)
 {
@@ -82,36 +34,15 @@ int main(int argc, char** argv)
     }
     const fs::path work = argv[1];
     const long megabytes = argc > 2 ? std::max(1L, std::atol(argv[2])) : 48;
-    fs::create_directories(work);
-    const std::string m2v = (work / ("bench-" + std::to_string(megabytes) + ".m2v")).string();
-    const std::string ac3 = (work / ("bench-" + std::to_string(megabytes) + ".ac3")).string();
-    // 8 Mbit/s of video: a megabyte per second; the audio ends a second before the video.
-    const std::string seconds = std::to_string(megabytes * 1024 * 1024 * 8 / 8000000 + 1);
-    const std::string audioSeconds = std::to_string(megabytes * 1024 * 1024 * 8 / 8000000);
-    long ignored = 0;
-    if (!fs::exists(m2v) &&
-        RunTimed({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                  "testsrc=size=720x480:rate=30000/1001:duration=" + seconds, "-c:v", "mpeg2video", "-g", "12",
-                  "-bf", "2", "-b:v", "8M", "-minrate", "8M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3",
-                  m2v},
-                 ignored) < 0)
+    Streams streams;
+    if (!MakeStreams(work, "bench-" + std::to_string(megabytes), megabytes, 12, streams))
         return 1;
-    if (!fs::exists(ac3) &&
-        RunTimed({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + audioSeconds,
-                  "-ac", "2", "-c:a", "ac3", "-b:a", "192k", ac3},
-                 ignored) < 0)
-        return 1;
-    const double inputMB = double(fs::file_size(m2v) + fs::file_size(ac3)) / 1048576.0;
-
-    auto project = DVDProject::createProject();
-    auto video = std::dynamic_pointer_cast<DVDVideoAsset>(DVDAsset::createAsset(project.get(), nullptr, QString::fromStdString(m2v)));
-    auto audio = std::dynamic_pointer_cast<DVDAudioAsset>(DVDAsset::createAsset(project.get(), nullptr, QString::fromStdString(ac3)));
-    if (!video || !audio)
-        return 1;
-    for (DVDAsset* asset : {static_cast<DVDAsset*>(video.get()), static_cast<DVDAsset*>(audio.get())})
-        for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-            asset->doParse();
-    const long afterParse = PeakKB();
+    const std::string& m2v = streams.m2v;
+    const std::string& ac3 = streams.ac3;
+    const double inputMB = streams.inputMB;
+    const long afterParse = streams.peakAfterParseKB;
+    const auto& video = streams.video;
+    const auto& audio = streams.audio;
 
     // The HD front.
     ResetPeak();

@@ -170,6 +170,40 @@ void DVDPopupButton::popUpMenu(DVDChoiceListMenu* menu)
     menu->exec(mapToGlobal(QPoint(0, height())), m_selectedItem);
 }
 
+namespace {
+QAction* DVDPopupButtonItemOfValue(QMenu* menu, uint64_t value)
+{
+    for (QAction* item : menu->actions()) {
+        if (QMenu* sub = item->menu()) {
+            if (QAction* found = DVDPopupButtonItemOfValue(sub, value))
+                return found;
+        } else if (!item->isSeparator() && item->isEnabled() && item->data().isValid() &&
+                   DVDChoiceListMenu::valueOfItem(item) == value) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+bool DVDPopupButton::offersItemValue(uint64_t value)
+{
+    DVDChoiceListMenu* menu = m_project && m_oid ? getChoiceListMenu() : nullptr;
+    return menu && DVDPopupButtonItemOfValue(menu, value);
+}
+
+bool DVDPopupButton::chooseItemValue(uint64_t value)
+{
+    refreshMenu();
+    QAction* item = isEnabled() && m_choiceListMenu ? DVDPopupButtonItemOfValue(m_choiceListMenu.get(), value) : nullptr;
+    if (!item)
+        return false;
+    item->trigger();
+    if (m_buttonAction)
+        m_buttonAction(this);
+    return true;
+}
+
 void DVDPopupButton::mouseDown()
 {
     refreshMenu();

@@ -52,6 +52,11 @@ public:
 
     // What a mouse press does: refresh, show the menu, then the action.
     void mouseDown();
+    // What choosing the value's item in the open menu does, then the action; false (nothing
+    // chosen) when the button is disabled or its menu offers no item of that value.
+    bool chooseItemValue(uint64_t value);
+    // Whether the menu, built afresh, offers an item of the value.
+    bool offersItemValue(uint64_t value);
 
 protected:
     void showPopup() override { mouseDown(); }

@@ -255,8 +255,10 @@ TEST_F(InspectorTest, TheMainWindowFollowsTheSelectionKeepsTabsPerCategoryAndEmp
     EXPECT_EQ(mainView()->getCategoryID(), 0);
     EXPECT_EQ(mainView()->oid(), diskID);
     EXPECT_EQ(mainView()->nameFieldText(), QStringLiteral("Disc"));
-    ASSERT_NE(mainView()->fakeTabRod()->pane(), nullptr) << "the disc has one tab of this program";
-    EXPECT_EQ(mainView()->fakeTabRod()->pane()->getLabel(), QStringLiteral("Disc/Volume"));
+    ASSERT_EQ(mainView()->tabView()->numberOfTabViewItems(), 3) << "the disc's tabs of this program";
+    EXPECT_EQ(mainView()->tabView()->tabText(0), QStringLiteral("Disc/Volume"));
+    EXPECT_EQ(mainView()->tabView()->tabText(1), QStringLiteral("Region/Copyright"));
+    EXPECT_EQ(mainView()->tabView()->tabText(2), QStringLiteral("Advanced"));
 
     select(track);
     EXPECT_EQ(mainView()->getCategoryID(), 1);
@@ -501,9 +503,9 @@ TEST_F(InspectorTest, TheDiscTabTornOffByDoubleClickTakesALayerChangeByMouseThat
     select(diskID);
     QWidget* main = mainView()->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-    FakeTabRodView* rod = mainView()->fakeTabRod();
-    ASSERT_TRUE(rod->isVisible());
-    QTest::mouseDClick(rod, Qt::LeftButton, {}, rod->rect().center());
+    QTabBar* tabs = mainView()->tabView()->tabBar();
+    ASSERT_TRUE(tabs->isVisible());
+    QTest::mouseDClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     drain();
     VEZIInspectorBaseViewModule* torn = inspector->getSubCategoryViewModule(2);
     ASSERT_NE(torn, nullptr);

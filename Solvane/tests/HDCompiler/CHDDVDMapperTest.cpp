@@ -490,7 +490,7 @@ TEST(HDDVDMapper, DummyVOBDefaultsFollowTheTitleSetsFormat)
 {
     struct {
         const char* what;
-        bool menus; // the spec is the menus' (else the track's)
+        bool menus; // the format comes from the menus (else from the track)
         uint32_t width, height;
         double rate;
         uint32_t blocks, frames;

@@ -366,7 +366,15 @@ TEST(SubtitleButtonEditing, TheDraggedNavigationLinkIsDrawnGreenOverAButtonAndGr
     const auto onLine = [&](QPointF a, QPointF b) {
         const QImage frame(memoryCanvas->memory(), 720, 480, int(memoryCanvas->rowBytes()),
                            QImage::Format_ARGB32_Premultiplied);
+        // The thin line's pixels near the middle (the rasteriser may put a diagonal one pixel either
+        // way); the video and the black edge around the line are black.
         const QPointF m = (a + b) / 2;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const uint32_t p = pixelAt(frame, int(m.x()) + dx, frame.height() - 1 - int(m.y()) - dy);
+                if ((p & 0xFFFFFFu) != 0)
+                    return p;
+            }
         return pixelAt(frame, int(m.x()), frame.height() - 1 - int(m.y()));
     };
 

@@ -257,7 +257,8 @@ float VEZIProjectTimelineEditorModule::zoomStepValue(float knob, bool zoomIn)
 
 bool VEZIProjectTimelineEditorModule::performKeyEquivalent(QKeyEvent* event)
 {
-    if (!(event->modifiers() & Qt::ControlModifier))
+    // Only a press acts: the viewer's key handling hands releases on to this too.
+    if (event->type() != QEvent::KeyPress || !(event->modifiers() & Qt::ControlModifier))
         return QAVEditorModule::performKeyEquivalent(event);
     VEZIProject* proj = project();
     if (proj && m_VideoStreamView && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
@@ -397,8 +398,12 @@ bool VEZIProjectTimelineEditorModule::keyDown(QKeyEvent* event)
 
 void VEZIProjectTimelineEditorModule::addChapterToPlayCursorGOP()
 {
-    if (m_VideoStreamView && project())
-        m_VideoStreamView->addMarkerOfType(1, m_VideoStreamView->playCursorDVDTime());
+    if (!m_VideoStreamView || !project())
+        return;
+    // One named undo step, as when the chapter is added with the mouse.
+    const uint32_t frame = m_VideoStreamView->openNamedUndoFrame(QStringLiteral("Add Chapter Marker"));
+    m_VideoStreamView->addMarkerOfType(1, m_VideoStreamView->playCursorDVDTime());
+    m_VideoStreamView->closeUndoFrame(frame);
 }
 
 bool VEZIProjectTimelineEditorModule::deleteMarker(DVDOID marker)
@@ -503,6 +508,71 @@ DVDOID VEZIProjectTimelineEditorModule::_selectedSubtitleStreamOIDVetoIfLocked(b
             chosen = 0;
     }
     return chosen;
+}
+
+DVDOID VEZIProjectTimelineEditorModule::_selectedSubtitleStreamOID() const
+{
+    VEZIProject* proj = project();
+    if (!proj || !isValidOID(m_TrackOID))
+        return 0;
+    if (QWidget* focus = QApplication::focusWidget())
+        if (auto* row = dynamic_cast<VEZISubtitleStreamView*>(focus); row && row->ownerTrackID() == m_TrackOID)
+            return row->streamID();
+    DVDTrackInterface tracks(*proj);
+    DVDStreamInterface streams(*proj);
+    for (unsigned i = 0; i < kMaxNumDVDSubtitleStreams; ++i) {
+        const DVDOID stream = tracks.getTrackSubtitleStreamID(m_TrackOID, i);
+        if (isValidOID(stream) && streams.isSelected(stream))
+            return stream;
+    }
+    return 0;
+}
+
+DVDOID VEZIProjectTimelineEditorModule::_clipNextToPlayCursorForStream(DVDOID stream, bool after) const
+{
+    VEZIProject* proj = project();
+    if (!proj || !isValidOID(stream) || !m_VideoStreamView)
+        return 0;
+    DVDStreamInterface streams(*proj);
+    const uint32_t count = streams.getNumStreamClips(stream);
+    if (count == 0)
+        return 0;
+    // From the edge of the clip under the play cursor, so that the clip itself is not found again.
+    uint64_t t = m_VideoStreamView->playCursorDVDTime();
+    const int32_t containing = streams.getStreamClipIndexAtTime(stream, t, 2);
+    if (containing >= 0 && uint32_t(containing) < count) {
+        DVDClipInterface clips(*proj);
+        const DVDOID clip = streams.getStreamClipID(stream, uint32_t(containing));
+        t = after ? clips.getClipEndTime(clip) : clips.getClipStartTime(clip);
+    }
+    const int32_t found = streams.getStreamClipIndexAtTime(stream, t, after ? 1 : -1);
+    return found >= 0 && uint32_t(found) < count ? streams.getStreamClipID(stream, uint32_t(found)) : 0;
+}
+
+bool VEZIProjectTimelineEditorModule::canGoToSubtitle(bool next) const
+{
+    return isValidOID(_clipNextToPlayCursorForStream(_selectedSubtitleStreamOID(), next));
+}
+
+bool VEZIProjectTimelineEditorModule::goToSubtitle(bool next)
+{
+    VEZIProject* proj = project();
+    if (!proj || !isValidOID(m_TrackOID)) {
+        VEZIShellPanels::shared().beep();
+        return false;
+    }
+    const DVDOID stream = _selectedSubtitleStreamOID();
+    VEZISubtitleStreamView* row = _subtitleStreamViewForOID(stream);
+    const DVDOID clip = _clipNextToPlayCursorForStream(stream, next);
+    if (!row || !isValidOID(clip))
+        return false;
+    DVDStreamInterface streams(*proj);
+    streams.setSelectedAllStreamClips(stream, false);
+    if (!row->showClipInViewer(clip))
+        return false;
+    streams.setSelected(clip, true);
+    orderFront();
+    return true;
 }
 
 bool VEZIProjectTimelineEditorModule::canAddSubtitleClipAtPlayCursor() const
@@ -646,6 +716,12 @@ bool VEZIProjectTimelineEditorModule::validateLocalUserInterfaceItem(QAction* it
         return true;
     if (action == QLatin1String("addSubtitleClipAtPlayCursor:"))
         return canAddSubtitleClipAtPlayCursor();
+    if (action == QLatin1String("nextSubtitle:") || action == QLatin1String("prevSubtitle:"))
+        return canGoToSubtitle(action == QLatin1String("nextSubtitle:"));
+    if (action == QLatin1String("zoomToSelection:")) {
+        uint64_t start = 0, end = 0;
+        return track && m_VideoStreamView && tracks.getSelectedRangeOfTrack(m_TrackOID, &start, &end) && end > start;
+    }
     if (action == QLatin1String("playPause:") && (!track || tracks.getTrackLength(m_TrackOID) == 0))
         return false;
     if (action == QLatin1String("zoom:"))

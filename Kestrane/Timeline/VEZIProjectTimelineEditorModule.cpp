@@ -211,13 +211,14 @@ VEZIProjectTimelineEditorModule::VEZIProjectTimelineEditorModule() : QAVEditorMo
     registerAction(QStringLiteral("importLine21File:"), [this](QObject*) { importLine21File(); });
     registerAction(QStringLiteral("lockAllStreams:"), [this](QObject*) { lockAllStreams(); });
     registerAction(QStringLiteral("addSubtitleClipAtPlayCursor:"), [this](QObject*) { addSubtitleClipAtPlayCursor(); });
+    registerAction(QStringLiteral("nextSubtitle:"), [this](QObject*) { goToSubtitle(true); });
+    registerAction(QStringLiteral("prevSubtitle:"), [this](QObject*) { goToSubtitle(false); });
     registerAction(QStringLiteral("setAbsoluteTimescale:"), [this](QObject*) { setTimescaleType(0); });
     registerAction(QStringLiteral("setTapeTimescale:"), [this](QObject*) { setTimescaleType(1); });
     registerAction(QStringLiteral("addChapterToPlayCursorGOP:"), [this](QObject*) { addChapterToPlayCursorGOP(); });
     registerAction(QStringLiteral("deleteAllMarkers:"), [this](QObject*) { deleteAllMarkers(); });
     registerAction(QStringLiteral("delete:"), [this](QObject*) { deleteSelection(); });
     registerAction(QStringLiteral("zoomToSelection:"), [this](QObject*) { zoomToSelection(); });
-    registerAction(QStringLiteral("changeSplitterConfiguration:"), [this](QObject*) { changeSplitterConfiguration(); });
 
     buildEditorView();
 }

@@ -216,6 +216,14 @@ public:
     void deleteSelection();
     void addSubtitleClipAtPlayCursor();
     bool canAddSubtitleClipAtPlayCursor() const;
+    // The next (or previous) clip of the target subtitle stream from the play cursor, shown in the
+    // viewer and selected; false when there is none.
+    bool goToSubtitle(bool next);
+    bool canGoToSubtitle(bool next) const;
+    // The target of the subtitle commands: the subtitle row with the keyboard, else the first
+    // selected subtitle stream; 0 when none.
+    DVDOID _selectedSubtitleStreamOID() const;
+    DVDOID _clipNextToPlayCursorForStream(DVDOID stream, bool after) const;
     void lockAllStreams();
     bool _isAllStreamsViewLockedState() const;
     void _setAllStreamsViewLockedState(bool locked);

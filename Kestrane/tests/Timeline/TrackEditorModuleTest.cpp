@@ -8,6 +8,8 @@
 #include "../WorkspaceTestSupport.h"
 #include "Application/VEZIAppDelegate.h"
 #include "DVDUI/DVDTimecodeTextField.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
@@ -158,8 +160,11 @@ protected:
         const QModelIndex found = hierarchy->outlineModel()->indexForOID(track);
         ASSERT_TRUE(found.isValid()) << "the track is in the outline";
         view->scrollTo(found);
+        // As the mouse gives it: a click, then the second press as a double click.
         const QPoint at = view->visualRect(found).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
         Platform::EndOfTurnQueue::instance().drain();
     }
     TrackEditorComponents* madeComponents = nullptr;
@@ -196,6 +201,9 @@ TEST_F(TrackEditorTest, DoubleClickOpensTheTrackWithItsRowsAndRuler)
     const DVDOID track = palMovieTrack(100);
     DVDTrackInterface tracks(*project);
     Platform::EndOfTurnQueue::instance().drain();
+    // A zoom outside 0 to 1 stored with the track (a damaged or foreign file) is taken as 1.
+    MethodsFromInterfaceLayer(*project).setExtendedProperty(track, VEZITimelineExtPropName(kTimelineZoomLevelKey),
+                                                            {{kTimelineZoomLevelKey, 1.7}}, true, false);
     QWidget* window = showWindow();
     panels->savePaths.push_back(path(QStringLiteral("Disc.qavproj")));
     ASSERT_TRUE(document->saveDocumentAs());
@@ -206,14 +214,13 @@ TEST_F(TrackEditorTest, DoubleClickOpensTheTrackWithItsRowsAndRuler)
     ASSERT_NE(e, nullptr) << "the double click made the track editor";
     EXPECT_EQ(e->trackOID(), track);
     ASSERT_TRUE(e->isViewLoaded());
-    // Where the workspace puts a newly made editor depends on its template; here it is brought
-    // into a window of its own so that keys and pictures reach it.
-    if (!spinUntil([&] { return e->view()->isVisible(); }, 2000))
-        workspace->tearOffModule(e, true);
+    // The layout has no place for the track editor: it comes into the project window, in sight and
+    // with the keyboard on its primary row.
     ASSERT_TRUE(spinUntil([&] { return e->view()->isVisible(); })) << "shown";
+    EXPECT_EQ(e->view()->window(), window) << "in the project window";
     window = e->view()->window();
-    window->resize(1200, 700);
     QCoreApplication::processEvents();
+    EXPECT_EQ(window->focusWidget(), e->primaryRow());
 
     // Rows: the primary one, the angles, every audio and subtitle stream in its row; the ruler over the primary row.
     ASSERT_NE(e->primaryRow(), nullptr);
@@ -246,7 +253,7 @@ TEST_F(TrackEditorTest, DoubleClickOpensTheTrackWithItsRowsAndRuler)
     EXPECT_EQ(posts, 0);
     document->removeProjectObserver(this, VEZISelectionDidChangeNotification);
 
-    // A new track opens fitted, at height index 1, with 56 points of audio rows.
+    // A new track opens fitted (the stored 1.7 read as 1), at height index 1, with 56 points of audio rows.
     EXPECT_FLOAT_EQ(e->primaryRow()->zoomValue(), 1.0f);
     EXPECT_EQ(e->streamHeightIndex(), 1);
     EXPECT_EQ(e->splitterView()->sizes().value(0), 0);
@@ -255,19 +262,21 @@ TEST_F(TrackEditorTest, DoubleClickOpensTheTrackWithItsRowsAndRuler)
 
 
     // Keys zoom in and out by a tenth of the knob; every row follows and the track keeps the value.
+    // (Typed on the window's keyboard: to its focused widget, through its shortcuts.)
     VEZIVideoStreamView* row = e->primaryRow();
     ASSERT_TRUE(row->canZoom());
-    row->setFocus();
-    QTest::keyClick(row, Qt::Key_Plus, Qt::ControlModifier);
-    const float first = row->zoomValue();
-    EXPECT_LT(first, 1.0f) << "zoomed in";
-    QTest::keyClick(row, Qt::Key_Plus, Qt::ControlModifier);
-    QTest::keyClick(row, Qt::Key_Plus, Qt::ControlModifier);
-    const float in = row->zoomValue();
-    EXPECT_LT(in, first);
-    QTest::keyClick(row, Qt::Key_Underscore, Qt::ControlModifier | Qt::ShiftModifier);
+    const auto type = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+        QCoreApplication::processEvents();
+    };
+    type(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_NEAR(row->zoomValue(), 0.9f, 0.001f) << "one step";
+    type(Qt::Key_Plus, Qt::ControlModifier);
+    type(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_NEAR(row->zoomValue(), 0.7f, 0.001f) << "one step a key";
+    type(Qt::Key_Underscore, Qt::ControlModifier | Qt::ShiftModifier);
     const float zoom = row->zoomValue();
-    EXPECT_GT(zoom, in) << "zoomed out again";
+    EXPECT_NEAR(zoom, 0.8f, 0.001f) << "zoomed out again";
     EXPECT_FLOAT_EQ(e->audioRow(0)->zoomValue(), zoom);
     EXPECT_EQ(e->audioRow(0)->width(), row->width());
     EXPECT_FLOAT_EQ(e->getTimelineExtProp_ZoomLevel(), zoom);
@@ -284,19 +293,27 @@ TEST_F(TrackEditorTest, DoubleClickOpensTheTrackWithItsRowsAndRuler)
     auto* viewer = dynamic_cast<VEZIProjectPreviewModule*>(
         QAVModule::editorForDocument(VEZIProjectPreviewModuleClassName, document, false));
     ASSERT_NE(viewer, nullptr) << "the stock workspace holds the viewer";
-    QTest::keyClick(row, Qt::Key_Space);
+    type(Qt::Key_Space);
     EXPECT_TRUE(spinUntil([&] { return viewer->isPlaying(); })) << "Space starts playback";
     EXPECT_EQ(viewer->shownObject(), track);
-    QTest::keyClick(row, Qt::Key_Space);
+    type(Qt::Key_Space);
     EXPECT_TRUE(spinUntil([&] { return !viewer->isPlaying(); })) << "a second Space stops it";
 
-    // The chapter command adds a chapter at the play cursor.
+    // The marker key adds a chapter at the play cursor, one undo step.
     e->_acquireAndUpdateTimelineAndPreviewWithPlayCursorDVDTime(2 * kSecond);
     EXPECT_EQ(row->playCursorDVDTime(), 2 * kSecond);
     const uint32_t markersBefore = tracks.getNumTrackMarkers(track);
-    e->addChapterToPlayCursorGOP();
+    type(Qt::Key_M);
     Platform::EndOfTurnQueue::instance().drain();
     ASSERT_EQ(tracks.getNumTrackMarkers(track), markersBefore + 1) << "one chapter more";
+    KorrelUndoManager* undo = project->getUndoManager()->getKorrelUndoManager();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Add Chapter Marker"));
+    undo->undo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(tracks.getNumTrackMarkers(track), markersBefore) << "undone in one step";
+    undo->redo();
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(tracks.getNumTrackMarkers(track), markersBefore + 1);
 
     // A marker list chosen in the panel becomes markers of the track.
     const QString chp = path(QStringLiteral("list.chp"));
@@ -343,9 +360,6 @@ TEST_F(TrackEditorTest, DoubleClickOpensTheTrackWithItsRowsAndRuler)
     e = editor();
     ASSERT_NE(e, nullptr);
     ASSERT_EQ(e->trackOID(), DVDTrackInterface(*project).getDiskTrackID(0));
-    if (!spinUntil([&] { return e->view()->isVisible(); }, 2000))
-        workspace->tearOffModule(e, true);
-    e->view()->window()->resize(1200, 700);
     ASSERT_TRUE(spinUntil([&] { return e->view()->isVisible() && e->primaryRow()->visibleRect().width() > 1; }));
     QCoreApplication::processEvents();
     EXPECT_NEAR(e->primaryRow()->zoomValue(), zoom, 0.001f) << "the same zoom";

@@ -475,6 +475,9 @@ QVariantMap VEZIProjectTimelineEditorModule::contentConfigurationDictionary()
     if (!isViewLoaded() || !isValidOID(m_TrackOID) || !document || document->isClosing())
         return dictionary;
     if (document->isWritingConfiguration()) {
+        // A save gathers the configuration just before it writes the project: the track's view state
+        // (play cursor, row height, split heights) goes into the file with it.
+        _setExtendedPropertiesFromSubViewInfo();
         const QList<int> sizes = m_SplitterView->sizes();
         dictionary.insert(QStringLiteral("defaultStreamHeightIndexKey"), getTimelineExtProp_StreamHeightSelectedIndex());
         dictionary.insert(QStringLiteral("defaultTimelineVideoHeightKey"), double(sizes.value(0)));

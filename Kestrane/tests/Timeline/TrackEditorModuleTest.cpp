@@ -34,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSplitter>
@@ -339,9 +340,21 @@ TEST_F(TrackEditorTest, DoubleClickOpensTheTrackWithItsRowsAndRuler)
     ASSERT_TRUE(window->grab().toImage().save(png));
     std::cout << "screenshot: " << png.toStdString() << std::endl;
 
+    // The import's summary sheet is dismissed; End puts the play cursor at the end of the primary stream.
+    for (QMessageBox* box : window->findChildren<QMessageBox*>())
+        if (box->isVisible())
+            box->accept();
+    QCoreApplication::processEvents();
+    const uint64_t length = tracks.getPrimaryStreamLength(track);
+    type(Qt::Key_End);
+    EXPECT_EQ(row->playCursorDVDTime(), length);
+
     // Saved, the project file holds the view state; opened again, the track comes back as it was.
     const float scrolled = float(row->visibleRect().x());
     ASSERT_TRUE(document->saveDocument());
+    const QVariantMap cursor = MethodsFromInterfaceLayer(*project).getExtendedProperty(
+        track, VEZITimelineExtPropName(QStringLiteral("PlayCursor")), {});
+    EXPECT_EQ(cursor.value(QStringLiteral("PlayCursor")).toULongLong(), length) << "kept within the primary stream";
     const QString bundle = path(QStringLiteral("Disc.qavproj"));
     QProcess plistutil;
     plistutil.start(QStringLiteral("plistutil"),
@@ -349,7 +362,10 @@ TEST_F(TrackEditorTest, DoubleClickOpensTheTrackWithItsRowsAndRuler)
                      QStringLiteral("xml")});
     ASSERT_TRUE(plistutil.waitForFinished(20000));
     const QString xml = QString::fromUtf8(plistutil.readAllStandardOutput());
-    for (const char* key : {"QAV:Timeline:ZoomLevel", "QAV:Timeline:ScrolledXPosition"})
+    for (const char* key : {"QAV:Timeline:ZoomLevel", "QAV:Timeline:ScrolledXPosition",
+                            "QAV:Timeline:StreamHeightSelectedIndex", "QAV:Timeline:VideoSplitterHeight",
+                            "QAV:Timeline:AudioSplitterHeight", "QAV:Timeline:SubtitleSplitterHeight",
+                            "QAV:Timeline:PlayCursor"})
         EXPECT_TRUE(xml.contains(QString::fromLatin1(key))) << key;
     controller()._discardAllDocuments();
     Platform::EndOfTurnQueue::instance().drain();
@@ -364,6 +380,7 @@ TEST_F(TrackEditorTest, DoubleClickOpensTheTrackWithItsRowsAndRuler)
     QCoreApplication::processEvents();
     EXPECT_NEAR(e->primaryRow()->zoomValue(), zoom, 0.001f) << "the same zoom";
     EXPECT_NEAR(float(e->primaryRow()->visibleRect().x()), scrolled, 1.0f) << "the same scroll position";
+    EXPECT_EQ(e->primaryRow()->playCursorDVDTime(), length) << "the same play cursor";
 }
 
 TEST_F(TrackEditorTest, MarkerListsCountEntriesAndStopAtACancel)

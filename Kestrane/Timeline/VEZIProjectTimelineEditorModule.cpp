@@ -542,22 +542,14 @@ bool VEZIProjectTimelineEditorModule::loadView()
             }
             if (event->type() != QEvent::KeyPress)
                 return false;
+            // A press reaches the editor's view once on its way up from the focused widget; two
+            // presses in the same millisecond are two presses.
             auto* key = static_cast<QKeyEvent*>(event);
-            // A key press handed on from view to view reaches the module once.
-            if (key == m_lastEvent && key->timestamp() == m_lastTimestamp)
-                return m_lastAnswer;
-            m_lastEvent = key;
-            m_lastTimestamp = key->timestamp();
-            m_lastAnswer = (key->modifiers() & Qt::ControlModifier) ? m_module->performKeyEquivalent(key)
-                                                                    : m_module->keyDown(key);
-            return m_lastAnswer;
+            return (key->modifiers() & Qt::ControlModifier) ? m_module->performKeyEquivalent(key) : m_module->keyDown(key);
         }
 
     private:
         VEZIProjectTimelineEditorModule* m_module;
-        const QKeyEvent* m_lastEvent = nullptr;
-        quint64 m_lastTimestamp = 0;
-        bool m_lastAnswer = false;
     };
     QWidget* root = view();
     root->installEventFilter(new KeyFilter(this, root));

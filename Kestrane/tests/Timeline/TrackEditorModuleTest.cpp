@@ -29,6 +29,7 @@
 #include "VEZIProjectWorkspaceModule.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -281,6 +282,30 @@ TEST_F(TrackEditorTest, DoubleClickOpensTheTrackWithItsRowsAndRuler)
     EXPECT_FLOAT_EQ(e->audioRow(0)->zoomValue(), zoom);
     EXPECT_EQ(e->audioRow(0)->width(), row->width());
     EXPECT_FLOAT_EQ(e->getTimelineExtProp_ZoomLevel(), zoom);
+
+    // Shift+F4 locks every stream of the track and again unlocks them; F4 alone does nothing.
+    DVDStreamInterface streams(*project);
+    const DVDOID audio0 = tracks.getTrackAudioStreamID(track, 0);
+    auto* audioLock =
+        dynamic_cast<QAbstractButton*>(e->controlsForStream(eDVDAudioStream_CLASSID, 0)->viewWithTag(kTimelineLockToggleTag));
+    ASSERT_NE(audioLock, nullptr);
+    type(Qt::Key_F4);
+    EXPECT_FALSE(streams.isStreamLocked(audio0));
+    type(Qt::Key_F4, Qt::ShiftModifier);
+    EXPECT_TRUE(e->_isAllStreamsViewLockedState());
+    EXPECT_TRUE(streams.isStreamLocked(tracks.getTrackSubtitleStreamID(track, 31)));
+    EXPECT_TRUE(audioLock->isChecked()) << "the row's lock shows it";
+    type(Qt::Key_F4, Qt::ShiftModifier);
+    EXPECT_FALSE(streams.isStreamLocked(audio0));
+    EXPECT_FALSE(audioLock->isChecked());
+
+    // Shift+S cycles the row heights 2, 3, 0 and back to 1; the track keeps the index.
+    for (int expected : {2, 3, 0, 1}) {
+        type(Qt::Key_S, Qt::ShiftModifier);
+        EXPECT_EQ(e->streamHeightIndex(), expected);
+        EXPECT_EQ(e->getTimelineExtProp_StreamHeightSelectedIndex(), expected);
+    }
+    EXPECT_EQ(e->audioRow(0)->height(), 28) << "index 1 is 28 points";
 
     // Scrolling the lowest table scrolls them all, and the track keeps the position.
     QScrollBar* scroller = e->streamTable(3)->horizontalScrollBar();

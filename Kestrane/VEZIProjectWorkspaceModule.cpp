@@ -384,13 +384,19 @@ NorvModule* VEZIProjectWorkspaceModule::editorForID(DVDOID oid, int32_t type, bo
     }
     if (existing && editor != existing)
         releaseAtEndOfTurn(existing);
-    if (editor == existing && editor->supermodule())
+    // An editor parked in a floating window that was never shown (the configuration pass puts every
+    // module class the layout leaves out there) is placed like a new one, where the author sees it.
+    auto* parking = editor == existing ? dynamic_cast<QAVFloatingModule*>(editor->supermodule()) : nullptr;
+    NorvWindowController* parkingController = parking ? parking->windowController() : nullptr;
+    const bool parked = parkingController && parkingController->window() && !parkingController->window()->isVisible() &&
+                        parking->submodules().size() == 1;
+    if (editor == existing && editor->supermodule() && !(parked && m_quadSplitModule))
         return editor;
     const int quadrant = preferredQuadrantForClass(className);
     NorvModule* container = m_quadSplitModule ? m_quadSplitModule->submoduleInQuadrant(quadrant) : nullptr;
     if (container)
         container->addSubmodule(editor);
-    else
+    else if (!editor->supermodule())
         tearOffModule(editor, false); // somewhere to live until it is shown
     return editor;
 }

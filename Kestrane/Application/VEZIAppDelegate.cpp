@@ -1,6 +1,7 @@
 #include "Application/VEZIAppDelegate.h"
 #include "ScriptEditor/VEZIScriptEditorModule.h"
 #include "VEZIProjectBinModule.h"
+#include "Timeline/VEZIProjectTimelineEditorModule.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "Preferences/VEZIPreferences.h"
@@ -519,6 +520,7 @@ void VEZIAppDelegate::buildMenus()
     QObject::connect(m_viewMenu, &QMenu::aboutToShow, m_viewMenu, [this] { validateMenu(m_viewMenu); });
 
     buildProjectMenu();
+    buildTrackMenu();
     buildDiscMenu();
     buildWindowMenu();
 
@@ -632,6 +634,35 @@ void VEZIAppDelegate::buildProjectMenu()
     item->setCheckable(true);
     for (QMenu* m : {menu, display, pixels})
         QObject::connect(m, &QMenu::aboutToShow, m, [this, m] { validateMenu(m); });
+}
+
+void VEZIAppDelegate::buildTrackMenu()
+{
+    // The commands of the track editor with the keyboard; its keys are listed in the titles where
+    // the editor takes them itself (a shortcut here would fire besides the editor's own key).
+    m_trackMenu = new QMenu(QStringLiteral("T&rack"));
+    m_trackMenu->menuAction()->setProperty("tag", int(kTrackMenuTag));
+    QMenu* menu = m_trackMenu;
+    addChainItem(menu, QStringLiteral("Add Chapter Marker at Play Cursor\tM"), QStringLiteral("addChapterToPlayCursorGOP:"));
+    addChainItem(menu, QStringLiteral("Import Markers…"), QStringLiteral("importMarkers:"));
+    // Index 2: the Line 21 item is taken out for high-definition projects and put back here.
+    QAction* item = addChainItem(menu, QStringLiteral("Import Line 21 File…"), QStringLiteral("importLine21File:"));
+    item->setProperty("tag", int(kImportLine21FileMenuTag));
+    addChainItem(menu, QStringLiteral("Delete All Markers"), QStringLiteral("deleteAllMarkers:"));
+    menu->addSeparator();
+    addChainItem(menu, QStringLiteral("Add Subtitle at Play Cursor\tT"), QStringLiteral("addSubtitleClipAtPlayCursor:"));
+    addChainItem(menu, QStringLiteral("Next Subtitle"), QStringLiteral("nextSubtitle:"));
+    addChainItem(menu, QStringLiteral("Previous Subtitle"), QStringLiteral("prevSubtitle:"));
+    menu->addSeparator();
+    addChainItem(menu, QStringLiteral("Absolute Time Scale"), QStringLiteral("setAbsoluteTimescale:"))->setCheckable(true);
+    addChainItem(menu, QStringLiteral("Tape Time Scale"), QStringLiteral("setTapeTimescale:"))->setCheckable(true);
+    menu->addSeparator();
+    addChainItem(menu, QStringLiteral("Zoom to Selection\tShift+Alt+F"), QStringLiteral("zoomToSelection:"));
+    addChainItem(menu, QStringLiteral("Lock All Streams\tShift+F4"), QStringLiteral("lockAllStreams:"))->setCheckable(true);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+        menuNeedsUpdate(menu);
+        validateMenu(menu);
+    });
 }
 
 void VEZIAppDelegate::buildDiscMenu()
@@ -818,7 +849,7 @@ QList<QMenu*> VEZIAppDelegate::mainMenus() const
 {
     QList<QMenu*> menus;
     for (QMenu* menu : {m_fileMenu.data(), m_editMenu.data(), m_viewMenu.data(), m_projectMenu.data(),
-                        m_discMenu.data(), m_windowMenu.data(), m_templatesMenu.data(), m_LanguageMenu.data(),
+                        m_trackMenu.data(), m_discMenu.data(), m_windowMenu.data(), m_templatesMenu.data(), m_LanguageMenu.data(),
                         m_helpMenu.data(), m_debugMenu.data()})
         if (menu)
             menus << menu;
@@ -940,14 +971,26 @@ void VEZIAppDelegate::storeMenuItem(QAction* item, QMenu* menu)
         m_RemovedMenuItems = new QMenu;
     menu->removeAction(item);
     item->setParent(m_RemovedMenuItems);
+    // Items of different menus may share a tag: each goes back only to its own menu.
+    item->setProperty("VEZIRemovedFromMenu", QVariant::fromValue(static_cast<QObject*>(menu)));
     m_RemovedMenuItems->addAction(item);
 }
 
 void VEZIAppDelegate::restoreMenuItemWithTag(int tag, QMenu* menu, int index)
 {
-    QAction* item = itemWithTag(m_RemovedMenuItems, tag);
-    if (!item || !menu)
+    if (!menu || !m_RemovedMenuItems)
         return;
+    QAction* item = nullptr;
+    for (QAction* removed : m_RemovedMenuItems->actions()) {
+        const QObject* home = removed->property("VEZIRemovedFromMenu").value<QObject*>();
+        if (removed->property("tag").toInt() == tag && (!home || home == menu)) {
+            item = removed;
+            break;
+        }
+    }
+    if (!item)
+        return;
+    item->setProperty("VEZIRemovedFromMenu", QVariant());
     m_RemovedMenuItems->removeAction(item);
     item->setParent(menu);
     menu->insertAction(menu->actions().value(index), item);
@@ -955,7 +998,19 @@ void VEZIAppDelegate::restoreMenuItemWithTag(int tag, QMenu* menu, int index)
 
 void VEZIAppDelegate::menuNeedsUpdate(QMenu* menu)
 {
-    if (!m_Project || !menu || menu != m_previewMenu)
+    if (!m_Project || !menu)
+        return;
+    // Line 21 captions exist on DVD-Video discs only.
+    if (menu == m_trackMenu) {
+        if (DVDDiskInterface(*m_Project).getDVDStandardVersion() == 2) {
+            if (QAction* item = itemWithTag(menu, kImportLine21FileMenuTag))
+                storeMenuItem(item, menu);
+        } else if (!itemWithTag(menu, kImportLine21FileMenuTag)) {
+            restoreMenuItemWithTag(kImportLine21FileMenuTag, menu, kImportLine21FileMenuIndex);
+        }
+        return;
+    }
+    if (menu != m_previewMenu)
         return;
     if (DVDDiskInterface(*m_Project).getDVDStandardVersion() == 2) {
         if (QAction* item = itemWithTag(menu, kPanScanItemTag))
@@ -1125,5 +1180,8 @@ void VEZIRegisterApplicationModuleClasses()
     QAVModule::registerModuleClass(QStringLiteral("VEZIProjectLogModule"), [] { return new VEZIProjectLogModule; });
     QAVModule::registerModuleClass(VEZIProjectPreviewModuleClassName, [] { return new VEZIProjectPreviewModule; });
     QAVModule::registerModuleClass(QStringLiteral("VEZIProjectBinModule"), [] { return new VEZIProjectBinModule; });
+    QAVModule::registerModuleClass(VEZIProjectTimelineEditorModuleClassName,
+                                   [] { return new VEZIProjectTimelineEditorModule; },
+                                   {VEZIProjectTimelineEditorModule::editableTypes(), true});
     VEZIScriptEditorModule::registerModuleClass();
 }

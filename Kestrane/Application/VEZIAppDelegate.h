@@ -60,6 +60,7 @@ enum VEZIMenuTag : int {
     kSquarePixelsItemTag = 242,
     kPanScanItemTag = 243, // DVD-Video projects only
     kProjectMenuTag = 300,
+    kTrackMenuTag = 350, // the track editor's commands
     kDiscMenuTag = 400,
     kWindowMenuTag = 500,
     kTemplatesMenuTag = 600,
@@ -181,6 +182,7 @@ private:
     void buildEditMenu();
     void buildProjectMenu();
     void buildDiscMenu();
+    void buildTrackMenu();
     void buildWindowMenu();
     void installDebugMenuIfNeeded();
     void observeProject(VEZIProject* project, bool on);
@@ -196,6 +198,7 @@ private:
     QPointer<QMenu> m_helpMenu;
     QPointer<QMenu> m_editMenu;
     QPointer<QMenu> m_projectMenu;
+    QPointer<QMenu> m_trackMenu;
     QPointer<QMenu> m_discMenu;
     QPointer<QMenu> m_debugMenu;
     QPointer<QMenu> m_RemovedMenuItems;

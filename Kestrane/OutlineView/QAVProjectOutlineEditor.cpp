@@ -322,6 +322,9 @@ bool QAVProjectOutlineEditor::loadView()
         if (QAVOutlineNode* n = m_model->nodeForIndex(i))
             m_expanded.remove(n->oid);
     });
+    // A double click opens the clicked object in its editor (a track in the track editor).
+    QObject::connect(m_outlineView, &QAbstractItemView::doubleClicked, m_outlineView,
+                     [this](const QModelIndex&) { editSelectedItem(); });
     setView(m_outlineView);
     reloadNow();
     return true;

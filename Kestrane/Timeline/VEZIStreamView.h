@@ -28,6 +28,8 @@ class QMimeData;
 class QPainter;
 class VEZIProject;
 class VEZIProjectItem;
+class QMenu;
+class VEZIStreamView;
 
 // The play-cursor time of the track editor, shared by every row (one track editor at a time).
 extern uint64_t gCachedPlayCursor;
@@ -44,6 +46,8 @@ public:
     virtual bool hasCurrentPreviewModule() const = 0;
     // The stream's "StreamAttribute" changed: the module updates the row header's lock button.
     virtual void setLockedStateForStream(DVDOID stream) = 0;
+    // A row's context menu is about to show: the module adds its own items.
+    virtual void timelineContextMenuWillShow(QMenu&, VEZIStreamView*) {}
 };
 
 // A time range of the timeline: start and duration.
@@ -349,6 +353,14 @@ public:
     int32_t tag() const { return _tag; }
     void setFlipped(bool flipped) { _isFlipped = flipped; }
     bool isFlipped() const { return _isFlipped; }
+    // The control with the tag (a child carrying it as its "tag" property), or null.
+    QWidget* viewWithTag(int tag) const
+    {
+        for (QWidget* child : findChildren<QWidget*>())
+            if (const QVariant t = child->property("tag"); t.isValid() && t.toInt() == tag)
+                return child;
+        return nullptr;
+    }
 
 private:
     int32_t _tag = -1;

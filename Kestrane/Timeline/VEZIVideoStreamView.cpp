@@ -663,31 +663,37 @@ void VEZIVideoStreamView::handleClipDeletions(const Platform::Notification& note
     VEZIStreamView::handleClipDeletions(note);
 }
 
-void VEZIVideoStreamView::contextMenuEvent(QContextMenuEvent* event)
+std::unique_ptr<QMenu> VEZIVideoStreamView::contextMenuAtPoint(QPointF point)
 {
-    if (!isEditable())
-        return;
-    const QPointF point = event->pos();
-    QMenu menu(this);
-    QAction* chapter = menu.addAction(videoRowText("Add Chapter Marker"));
-    QAction* marker = menu.addAction(videoRowText("Add Marker"));
-    QAction* embedded = menu.addAction(videoRowText("Apply Embedded Markers"));
-    menu.addSeparator();
-    QAction* exportFile = menu.addAction(videoRowText("Save Stream As MPEG"));
+    auto menu = std::make_unique<QMenu>(this);
+    QAction* chapter = menu->addAction(videoRowText("Add Chapter Marker"));
+    QAction* marker = menu->addAction(videoRowText("Add Marker"));
+    QAction* embedded = menu->addAction(videoRowText("Apply Embedded Markers"));
+    menu->addSeparator();
+    QAction* exportFile = menu->addAction(videoRowText("Save Stream As MPEG"));
     const bool canAdd = canAddMarkerToMediaClipEndAtPoint(point);
     chapter->setEnabled(canAdd);
     marker->setEnabled(canAdd);
     embedded->setEnabled(isPrimaryVideoStreamView() && isValidOID(mediaClipOIDAtPoint(point)));
     exportFile->setEnabled(canExportMPEGFile());
-    QAction* chosen = menu.exec(event->globalPos());
-    if (chosen == chapter)
-        addMarkerOfTypeAtPoint(1, point);
-    else if (chosen == marker)
-        addMarkerOfTypeAtPoint(0, point);
-    else if (chosen == embedded)
+    QObject::connect(chapter, &QAction::triggered, this, [this, point] { addMarkerOfTypeAtPoint(1, point); });
+    QObject::connect(marker, &QAction::triggered, this, [this, point] { addMarkerOfTypeAtPoint(0, point); });
+    QObject::connect(embedded, &QAction::triggered, this, [this, point] {
         applyEmbeddedMarkersFromClipOID(mediaClipOIDAtDVDTime(convertPixelToDVDTime(point.x())));
-    else if (chosen == exportFile)
-        exportMPEGFile();
+    });
+    QObject::connect(exportFile, &QAction::triggered, this, [this] { exportMPEGFile(); });
+    // The track editor adds its own items (the imports) to the primary row's menu.
+    if (VEZITimelineEditorHost* editor = timelineEditor())
+        editor->timelineContextMenuWillShow(*menu, this);
+    return menu;
+}
+
+void VEZIVideoStreamView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!isEditable())
+        return;
+    const std::unique_ptr<QMenu> menu = contextMenuAtPoint(event->pos());
+    menu->exec(event->globalPos());
 }
 
 // ---- Ruler ----

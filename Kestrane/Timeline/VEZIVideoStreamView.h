@@ -12,10 +12,12 @@
 #include "Timeline/VEZIStreamView.h"
 
 #include <QPointer>
+#include <memory>
 
 class VEZITimescaleView;
 class VEZIProjectItem;
 class QAVTimelineMarker;
+class QMenu;
 
 inline const QString VEZIMarkerChangedNotification = QStringLiteral("VEZIMarkerChangedNotification");
 inline const QString kDVDMarkerLocationChangedKey = QStringLiteral("DVDMarkerLocationChanged");
@@ -137,6 +139,8 @@ public:
     QString lastOpenSavePanelDirectory() const { return m_LastOpenSavePanelDir; }
     void setLastOpenSavePanelDirectory(const QString& dir) { m_LastOpenSavePanelDir = dir; }
 
+    // The row's context menu for a point of the row, its items connected to their commands.
+    std::unique_ptr<QMenu> contextMenuAtPoint(QPointF point);
     // Makes this primary row the client of the ruler of its scroll view.
     void bindToRuler();
 

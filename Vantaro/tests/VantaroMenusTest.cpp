@@ -333,8 +333,9 @@ TEST_F(ProgramWindowTest, EveryRegisteredCommandIsReachableAndEveryItemIsAnswere
     QStringList titles;
     for (QAction* a : window->menuBar()->actions())
         titles << plain(a->text());
-    EXPECT_EQ(titles, (QStringList{"File", "Edit", "View", "Project", "Disc", "Window", "Templates", "Language", "Help"}));
-    for (int tag : {kFileMenuTag, kEditMenuTag, kViewMenuTag, kProjectMenuTag, kDiscMenuTag, kWindowMenuTag,
+    EXPECT_EQ(titles, (QStringList{"File", "Edit", "View", "Project", "Track", "Disc", "Window", "Templates", "Language",
+                                   "Help"}));
+    for (int tag : {kFileMenuTag, kEditMenuTag, kViewMenuTag, kProjectMenuTag, kTrackMenuTag, kDiscMenuTag, kWindowMenuTag,
                     kTemplatesMenuTag, kLanguageMenuTag, kHelpMenuTag})
         EXPECT_NE(delegate->menuWithTag(tag), nullptr) << tag;
     QMenu* display = nullptr;

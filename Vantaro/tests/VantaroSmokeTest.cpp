@@ -133,8 +133,8 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
         QMainWindow* window = projectWindow(document);
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
-        EXPECT_EQ(menuTitles(window), (QStringList{"File", "Edit", "View", "Project", "Disc", "Window", "Templates", "Language",
-                                                  "Help"}));
+        EXPECT_EQ(menuTitles(window), (QStringList{"File", "Edit", "View", "Project", "Track", "Disc", "Window",
+                                                  "Templates", "Language", "Help"}));
         EXPECT_TRUE(QFileInfo::exists(VEZIWorkspaceTemplateManager::sharedInstance().defaultTemplatePath()));
         ASSERT_NE(logModule(document), nullptr);
         // The new project's disc has its language in the menu.

@@ -1,0 +1,413 @@
+// The track editor in the program's own window, as an author uses it: a double click on the track in
+// the project outline opens it where it can be seen; keys typed into the window zoom one step at a
+// time, play and stop, and add a chapter marker at the play cursor; Track > Import Markers reads a
+// marker list; the project is saved, and opened again the track shows the same zoom and scroll
+// position. Pictures of the editor go to the test output folder.
+#include "Application/VEZIAppDelegate.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "OutlineView/QAVOutlineModule.h"
+#include "OutlineView/QAVProjectOutlineEditor.h"
+#include "Runtime/MainThread.h"
+#include "Runtime/UserDefaults.h"
+#include "Templates/VEZIWorkspaceTemplate.h"
+#include "Timeline/QAVStreamScrollView.h"
+#include "Timeline/VEZIProjectTimelineEditorModule.h"
+#include "Timeline/VEZIVideoStreamView.h"
+#include "VEZIDocumentController.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIProjectHierarchyModule.h"
+#include "VEZIProjectWorkspaceModule.h"
+#include "VEZIShellPanels.h"
+#include "Viewer/VEZIProjectPreviewModule.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+constexpr uint64_t kTrackEditorSecond = 27000000;
+
+class TrackEditorPanels : public VEZIShellPanels {
+public:
+    QString savePath;
+    QStringList chosenFiles;
+    std::vector<VEZIFilePanel> filePanels;
+    int runAlert(const VEZIAlert& alert) override
+    {
+        const int dontSave = int(alert.buttons.indexOf(VEZIProjectDocument::appGeneral(QStringLiteral("VEZIProjectDocumentDontSave"))));
+        return dontSave >= 0 ? dontSave : 0;
+    }
+    QString runSavePanel(const QString&, const QString&) override { return savePath; }
+    VEZIFilePanelResult runFilePanel(const VEZIFilePanel& panel) override
+    {
+        filePanels.push_back(panel);
+        return {chosenFiles, chosenFiles.isEmpty() ? panel.directory : QFileInfo(chosenFiles.first()).path()};
+    }
+};
+
+template <class Done>
+bool trackEditorWaitFor(Done done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+void trackEditorSettle(int ms = 200)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QString trackEditorOutputFolder()
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(dir);
+    return QDir(dir).absolutePath();
+}
+
+void trackEditorAcceptFirstLaunchDialog()
+{
+    QTimer::singleShot(50, qApp, [] {
+        auto* dialog = dynamic_cast<VEZITemplateStartupController*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return trackEditorAcceptFirstLaunchDialog();
+        dialog->setSelectedType(VEZIWorkspaceTemplate::kBasicType);
+        dialog->ok();
+    });
+}
+
+class ProgramTrackEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server";
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            GTEST_SKIP() << "ffmpeg is not installed";
+        ASSERT_TRUE(home.isValid());
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        qputenv("XDG_DATA_DIRS", home.filePath("machine").toUtf8());
+        Platform::UserDefaults::standard().setInteger(0, QStringLiteral("LaunchAction"));
+        panels->savePath = home.filePath(QStringLiteral("Track.qavproj"));
+        VEZIShellPanels::setShared(panels);
+        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
+        trackEditorAcceptFirstLaunchDialog();
+        ASSERT_NO_FATAL_FAILURE(launch({}));
+    }
+    // The program starts with the files (none: a new project) as from the command line.
+    void launch(const QStringList& files)
+    {
+        delegate = std::make_unique<VEZIAppDelegate>();
+        delegate->applicationWillFinishLaunching();
+        delegate->openFilesOrUntitled(files);
+        delegate->applicationDidFinishLaunching();
+        trackEditorSettle();
+        ASSERT_NO_FATAL_FAILURE(adopt(VEZIDocumentController::sharedDocumentController().currentDocument()));
+    }
+    void quit()
+    {
+        ASSERT_TRUE(delegate->applicationShouldTerminate());
+        delegate->applicationWillTerminate();
+        delegate.reset();
+        document = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void TearDown() override
+    {
+        if (delegate) {
+            if (document)
+                document->setDocumentEdited(false);
+            EXPECT_TRUE(delegate->applicationShouldTerminate());
+            delegate->applicationWillTerminate();
+            delegate.reset();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        VEZIShellPanels::setShared(nullptr);
+        VEZIShellComponents::setShared(nullptr);
+        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
+        Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("LaunchAction"));
+    }
+    void adopt(VEZIProjectDocument* doc)
+    {
+        document = doc;
+        ASSERT_NE(document, nullptr);
+        workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
+        ASSERT_NE(workspace, nullptr);
+        window = qobject_cast<QMainWindow*>(workspace->view()->window());
+        ASSERT_NE(window, nullptr);
+        window->resize(1400, 950);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        trackEditorSettle();
+    }
+    // A PAL project whose first track holds a 25 fps movie of the frames, made now.
+    DVDOID palMovieTrack(int frames)
+    {
+        VEZIProject& project = *document->project();
+        MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
+                                                                    QStringLiteral("VideoStandard"), 0);
+        const QString movie = home.filePath(QStringLiteral("pal.m2v"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-frames:v",
+                      QString::number(frames), "-c:v", "mpeg2video", "-g", "12", "-bf", "2", "-flags", "+cgop",
+                      "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect",
+                      "4:3", movie});
+        EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+        DVDOID assetID = 0, unused = 0;
+        DVDAssetFolderInterface(project).newAssetInMainFolder(movie, &assetID, &unused, 0, 0, false);
+        auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(assetID));
+        EXPECT_NE(asset, nullptr);
+        if (!asset)
+            return 0;
+        for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+            asset->doParse();
+        DVDTrackInterface tracks(project);
+        const DVDOID track = tracks.getDiskTrackID(0);
+        if (tracks.getNumTrackVideoStreams(track, false) == 0)
+            tracks.createEmptyStreamsForTrack(track);
+        tracks.PopulateTrackWithVideoAsset(track, asset->getID(), true, false);
+        trackEditorSettle();
+        return track;
+    }
+    // Double-clicks the track's line in the project outline of the window.
+    void doubleClickTrack(DVDOID track) { clickTrack(track, true); }
+    void clickTrack(DVDOID track, bool twice = false)
+    {
+        auto* outline = dynamic_cast<QAVOutlineModule*>(workspace->moduleWithClass(QStringLiteral("QAVOutlineModule")));
+        ASSERT_NE(outline, nullptr);
+        VEZIProjectHierarchyModule* hierarchy = outline->hierarchyModule();
+        ASSERT_NE(hierarchy, nullptr);
+        NorvExtendedOutlineView* view = hierarchy->outlineView();
+        ASSERT_TRUE(trackEditorWaitFor([&] { return view->isVisible(); })) << "the outline shows in the window";
+        view->expandAll();
+        const QModelIndex found = hierarchy->outlineModel()->indexForOID(track);
+        ASSERT_TRUE(found.isValid());
+        view->scrollTo(found);
+        // As the mouse gives it: a click, then the second press as a double click.
+        const QPoint at = view->visualRect(found).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        if (twice) {
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+        }
+        trackEditorSettle();
+    }
+    VEZIProjectTimelineEditorModule* editor() const
+    {
+        return dynamic_cast<VEZIProjectTimelineEditorModule*>(
+            workspace->moduleWithClass(VEZIProjectTimelineEditorModuleClassName));
+    }
+    // A key typed on the keyboard of the window that holds the editor (to its focused widget, through
+    // the window's shortcuts).
+    void type(QWidget* in, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(in->window()->windowHandle(), key, modifiers);
+        trackEditorSettle(50);
+    }
+    // Chooses the item of a main menu as a click on the menu bar and on the item would.
+    void chooseMenuItem(QMenu* menu, const QString& prefix)
+    {
+        QMenuBar* bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(trackEditorWaitFor([menu] { return menu->isVisible(); }));
+        trackEditorSettle(100);
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->text().remove(u'&').startsWith(prefix))
+                item = a;
+        ASSERT_NE(item, nullptr) << prefix.toStdString();
+        ASSERT_TRUE(item->isEnabled()) << prefix.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        trackEditorSettle();
+    }
+
+    QTemporaryDir home;
+    std::shared_ptr<TrackEditorPanels> panels = std::make_shared<TrackEditorPanels>();
+    std::unique_ptr<VEZIAppDelegate> delegate;
+    VEZIProjectDocument* document = nullptr;
+    VEZIProjectWorkspaceModule* workspace = nullptr;
+    QMainWindow* window = nullptr;
+};
+
+} // namespace
+
+TEST_F(ProgramTrackEditorTest, AnAuthorOpensZoomsPlaysMarksImportsSavesAndReopensATrack)
+{
+    const DVDOID track = palMovieTrack(150);
+    ASSERT_TRUE(isValidOID(track));
+    VEZIProject* project = document->project();
+    DVDTrackInterface tracks(*project);
+    // Selecting the track marks it selected in the project (an edit); saved after that, the
+    // double click that opens it must leave the project as saved.
+    ASSERT_NO_FATAL_FAILURE(clickTrack(track));
+    ASSERT_TRUE(document->saveDocumentAs());
+    ASSERT_FALSE(document->isDocumentEdited());
+
+    // A double click on the track opens it in the track editor, in sight and with the keyboard.
+    ASSERT_NO_FATAL_FAILURE(doubleClickTrack(track));
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->trackOID(), track);
+    ASSERT_TRUE(trackEditorWaitFor([&] { return e->isViewLoaded() && e->view()->isVisible(); }))
+        << "the editor shows without being torn off";
+    EXPECT_FALSE(document->isDocumentEdited()) << "opening a track is no edit";
+    VEZIVideoStreamView* row = e->primaryRow();
+    ASSERT_TRUE(trackEditorWaitFor([&] { return row->visibleRect().width() > 100; }));
+    EXPECT_EQ(row->window()->focusWidget(), row) << "the primary row has the keyboard";
+    EXPECT_EQ(e->ruler()->clientView(), row);
+    EXPECT_EQ(e->audioRow(0)->streamID(), tracks.getTrackAudioStreamID(track, 0));
+    EXPECT_EQ(e->subtitleRow(0)->streamID(), tracks.getTrackSubtitleStreamID(track, 0));
+    EXPECT_FLOAT_EQ(row->zoomValue(), 1.0f) << "a new track opens fitted";
+
+    // Ctrl+"+" zooms in one tenth of the track at a time, Ctrl+"_" out again; every row follows.
+    ASSERT_TRUE(row->canZoom());
+    type(row, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_NEAR(row->zoomValue(), 0.9f, 0.001f) << "one step";
+    type(row, Qt::Key_Plus, Qt::ControlModifier);
+    type(row, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_NEAR(row->zoomValue(), 0.7f, 0.001f) << "one step a key";
+    type(row, Qt::Key_Underscore, Qt::ControlModifier | Qt::ShiftModifier);
+    const float zoom = row->zoomValue();
+    EXPECT_NEAR(zoom, 0.8f, 0.001f);
+    EXPECT_FLOAT_EQ(e->audioRow(0)->zoomValue(), zoom);
+    EXPECT_FLOAT_EQ(e->getTimelineExtProp_ZoomLevel(), zoom);
+
+    // The lowest table's scroller scrolls all rows.
+    QScrollBar* scroller = e->streamTable(3)->horizontalScrollBar();
+    ASSERT_GT(scroller->maximum(), 40);
+    scroller->setValue(40);
+    trackEditorSettle(50);
+    EXPECT_EQ(e->streamTable(0)->horizontalScrollBar()->value(), 40);
+    const float scrolled = float(row->visibleRect().x());
+    EXPECT_FLOAT_EQ(e->getTimelineExtProp_ScrolledXPosition(), scrolled);
+
+    // Space plays the track in the window's viewer, a second Space stops it.
+    auto* viewer = dynamic_cast<VEZIProjectPreviewModule*>(
+        QAVModule::editorForDocument(VEZIProjectPreviewModuleClassName, document, false));
+    ASSERT_NE(viewer, nullptr);
+    type(row, Qt::Key_Space);
+    EXPECT_TRUE(trackEditorWaitFor([&] { return viewer->isPlaying(); })) << "Space plays";
+    EXPECT_EQ(viewer->shownObject(), track);
+    type(row, Qt::Key_Space);
+    EXPECT_TRUE(trackEditorWaitFor([&] { return !viewer->isPlaying(); })) << "Space stops";
+
+    // "m" puts a chapter marker at the play cursor.
+    e->_acquireAndUpdateTimelineAndPreviewWithPlayCursorDVDTime(2 * kTrackEditorSecond);
+    ASSERT_EQ(row->playCursorDVDTime(), 2 * kTrackEditorSecond);
+    const uint32_t before = tracks.getNumTrackMarkers(track);
+    type(row, Qt::Key_M);
+    ASSERT_EQ(tracks.getNumTrackMarkers(track), before + 1) << "one marker more";
+    const DVDOID added = tracks.getTrackMarkerID(track, tracks.getNumTrackMarkers(track) - 1);
+    EXPECT_NEAR(double(DVDMarkerInterface(*project).getMarkerPos(added)), double(2 * kTrackEditorSecond),
+                double(kTrackEditorSecond / 2))
+        << "at the play cursor (on a picture group)";
+
+    // Track > Import Markers… reads the list chosen in the panel; the summary shows on the window.
+    const QString chp = home.filePath(QStringLiteral("list.chp"));
+    {
+        QFile file(chp);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("00:00:04:00 Four\n");
+    }
+    panels->chosenFiles = {chp};
+    QMenu* trackMenu = delegate->menuWithTag(kTrackMenuTag);
+    ASSERT_NE(trackMenu, nullptr);
+    ASSERT_NO_FATAL_FAILURE(chooseMenuItem(trackMenu, QStringLiteral("Import Markers")));
+    ASSERT_FALSE(panels->filePanels.empty());
+    EXPECT_TRUE(panels->filePanels.back().types.contains(QStringLiteral("chp")));
+    DVDOID four = 0;
+    for (uint32_t i = 0; i < tracks.getNumTrackMarkers(track); ++i)
+        if (tracks.getPropertyName(tracks.getTrackMarkerID(track, i)) == QStringLiteral("Four"))
+            four = tracks.getTrackMarkerID(track, i);
+    ASSERT_TRUE(isValidOID(four)) << "the entry became a marker with its name";
+    EXPECT_EQ(DVDMarkerInterface(*project).getMarkerPos(four), 4 * kTrackEditorSecond);
+    for (QMessageBox* box : window->findChildren<QMessageBox*>())
+        if (box->isVisible())
+            box->accept();
+    trackEditorSettle();
+
+    const QString png = trackEditorOutputFolder() + QStringLiteral("/vantaro-track-editor.png");
+    EXPECT_TRUE(window->grab().toImage().save(png));
+    std::cout << "screenshot: " << png.toStdString() << std::endl;
+
+    // Saved and opened again: the same zoom and scroll position.
+    ASSERT_TRUE(document->saveDocument());
+    const QString bundle = document->fileName();
+    ASSERT_NO_FATAL_FAILURE(quit());
+    ASSERT_NO_FATAL_FAILURE(launch({bundle}));
+    const DVDOID reopened = DVDTrackInterface(*document->project()).getDiskTrackID(0);
+    ASSERT_NO_FATAL_FAILURE(doubleClickTrack(reopened));
+    e = editor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->trackOID(), reopened);
+    ASSERT_TRUE(trackEditorWaitFor([&] { return e->view()->isVisible() && e->primaryRow()->visibleRect().width() > 100; }));
+    trackEditorSettle();
+    EXPECT_NEAR(e->primaryRow()->zoomValue(), zoom, 0.001f) << "the same zoom";
+    EXPECT_NEAR(float(e->primaryRow()->visibleRect().x()), scrolled, 1.0f) << "the same scroll position";
+}
+
+TEST_F(ProgramTrackEditorTest, TheTrackMenuOffersLineTwentyOneImportOnlyInStandardDefinition)
+{
+    QMenu* trackMenu = delegate->menuWithTag(kTrackMenuTag);
+    ASSERT_NE(trackMenu, nullptr);
+    const auto line21Index = [&] {
+        emit trackMenu->aboutToShow();
+        const QList<QAction*> items = trackMenu->actions();
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i]->property("tag").toInt() == kImportLine21FileMenuTag)
+                return i;
+        return -1;
+    };
+    DVDDiskInterface disc(*document->project());
+    const int32_t standard = disc.getDVDStandardVersion();
+    ASSERT_NE(standard, 2);
+    EXPECT_EQ(line21Index(), kImportLine21FileMenuIndex);
+    ASSERT_TRUE(disc.setDVDStandardVersion(2));
+    EXPECT_EQ(line21Index(), -1) << "no Line 21 captions in high definition";
+    ASSERT_TRUE(disc.setDVDStandardVersion(standard));
+    EXPECT_EQ(line21Index(), kImportLine21FileMenuIndex) << "back where it was";
+    // The preview menu's pan-scan item shares the tag and goes back to its own menu only.
+    QMenu* preview = delegate->menuWithTag(kPreviewMenuTag);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(disc.setDVDStandardVersion(2));
+    emit preview->aboutToShow();
+    line21Index();
+    ASSERT_TRUE(disc.setDVDStandardVersion(standard));
+    EXPECT_EQ(line21Index(), kImportLine21FileMenuIndex);
+    emit preview->aboutToShow();
+    int panScan = 0;
+    for (QAction* a : preview->actions())
+        panScan += a->property("tag").toInt() == kPanScanItemTag;
+    EXPECT_EQ(panScan, 1) << "the pan-scan item is back in its menu";
+    EXPECT_EQ(NorvActionName(trackMenu->actions().value(kImportLine21FileMenuIndex)), QStringLiteral("importLine21File:"));
+}

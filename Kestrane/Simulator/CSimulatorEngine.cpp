@@ -295,10 +295,8 @@ void CSimulatorEngine::OnStop()
 
 // ---- Starting ----
 
-void CSimulatorEngine::StartSimulation(DVDOID from, bool firstPlay)
+void CSimulatorEngine::InitSimulationState()
 {
-    if (!mRegisters || !mProject)
-        return;
     InitSystemRegisters();
     mRegisters->ResetGPRMs();
     if (mCompileSource)
@@ -308,23 +306,45 @@ void CSimulatorEngine::StartSimulation(DVDOID from, bool firstPlay)
     mResumeObjectID = mResumeChapterID = 0;
     mDisplayConditionPending = false;
     mInPrescript = mPrescriptDone = false;
-    if (mLog)
-        mLog->sendBeginSimulationFrom(from, firstPlay);
-    if (!from) {
-        StopSimulation();
-        return;
-    }
-    JumpTo(from, false);
 }
 
 void CSimulatorEngine::OnFirstPlay()
 {
-    StartSimulation(mProject ? DVDDiskInterface(*mProject).getDiskStartupAction() : 0, true);
+    // The first-play key: the player starts again from the disc's startup action, without a new
+    // begin line in the log.
+    if (!mRegisters || !mProject)
+        return;
+    InitSimulationState();
+    const DVDOID startup = DVDDiskInterface(*mProject).getDiskStartupAction();
+    if (startup)
+        JumpTo(startup, false);
+    else
+        StopSimulation();
+    mCurrTransitionID = 0;
 }
 
 void CSimulatorEngine::OnStartAtObject(DVDOID oid)
 {
-    StartSimulation(oid, false);
+    if (!mRegisters || !mProject)
+        return;
+    InitSimulationState();
+    // The stop picture is ready before anything plays.
+    SetJacketPictureImage();
+    // Without an object the disc's startup action is first played; without that either, the
+    // simulation stops at once.
+    const DVDOID startup = DVDDiskInterface(*mProject).getDiskStartupAction();
+    bool firstPlay = false;
+    if (!oid || !isValidOID(oid) || oid == ~DVDOID(0)) {
+        if (!startup || !isValidOID(startup) || startup == ~DVDOID(0)) {
+            StopSimulation();
+            return;
+        }
+        oid = startup;
+        firstPlay = true;
+    }
+    if (mLog)
+        mLog->sendBeginSimulationFrom(oid, firstPlay);
+    JumpTo(oid, false);
 }
 
 // ---- Scripts ----

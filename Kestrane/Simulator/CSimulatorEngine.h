@@ -72,10 +72,11 @@ public:
     uint8_t IsGPRMCounterMode(uint8_t reg) const;
 
     // ---- Starting and stopping ----
-    // A simulation from the disc's first-play target; without one the simulation stops at once.
+    // The first-play key: the running simulation starts again from the disc's first-play target;
+    // without one it stops.
     void OnFirstPlay();
-    // A simulation from an object (as far as the player goes: scripts; anything else is logged and
-    // the simulation stops).
+    // A simulation from an object; 0 starts from the disc's first-play target (and without one the
+    // simulation stops at once).
     void OnStartAtObject(DVDOID oid);
     void OnStop();
     // Stops what plays before something else is shown.
@@ -114,6 +115,12 @@ public:
     void UpdateCurrentChapterInfo(DVDOID chapter);
     DVDOID GetCurChapterEndTarget() const;
     DVDOID GetNextProgramTarget() const;
+    // A still cell: a marker whose cell ends with a picture clip holds that picture one frame before
+    // the clip's end (until the user continues).
+    void UpdatePauseAfterVobu();
+    bool IsPauseAfterVobuPending() const { return mPauseAfterVobuPending; }
+    // A marker's or menu's web link, opened when web access is on in the preferences.
+    void HandleLintrel(DVDOID object);
 
     // ---- Menus and buttons ----
     void ChangeMenu(DVDOID menu, DVDOID button);
@@ -121,6 +128,12 @@ public:
     void ButtonSelected(DVDOID button);
     void ButtonActivated(DVDOID button);
     bool IsButtonSelected(DVDOID button) const;
+    // The buttons of a marker over the video, or of the menu shown, become the view's tracking areas.
+    void InitButtonTracking(DVDOID object);
+    // Whether buttons show over the playing video, and which one is selected.
+    bool IsCurMarkerButtonHighlight() const;
+    DVDOID GetMarkerButton() const { return mMarkerButtonID; }
+    DVDOID GetCurMarker() const { return mCurrMarkerID; }
     // Seconds the activated highlight shows before the button's jump.
     static constexpr double kActivationDelay = 0.07;
 
@@ -164,6 +177,13 @@ public:
     // Operations the window has no control for.
     void OnPlay();
     void OnPause();
+    // One frame on or back (paused).
+    void OnStep(bool forward);
+    // The simulated output changed its resolution: the buttons' areas and the stop picture follow.
+    void OnResolutionChange();
+    // The disc's jacket picture, fitted to the menu canvas and the display mode, for the window's stop
+    // picture.
+    void SetJacketPictureImage();
     void OnRtz();
     void OnPrevProgram();
     void OnNextProgram();
@@ -206,7 +226,8 @@ private:
     void UpdateUIForStop(bool simulationStopped);
     void StopSimulation();
     void EndOfScriptStop();
-    void StartSimulation(DVDOID from, bool firstPlay);
+    // The registers and position of a fresh simulation.
+    void InitSimulationState();
     bool UpdateCounters();
     void UpdateActivity();
     bool IsClass(DVDOID oid, std::initializer_list<int32_t> classes) const;
@@ -227,6 +248,10 @@ private:
     void UpdateButtonSelectionAbility(DVDOID object);
     void HandleUserOperations(DVDOID object);
     void UpdateMarkerButtonHighlight(DVDOID marker);
+    // The angle check of a title (the window is told when the angles do not line up).
+    void UpdateTrackAngleIntegrity(DVDOID track);
+    // False, after stopping and showing the missing-assets alert, for an object whose media are missing.
+    bool IsTargetComplete(DVDOID object);
     void SetTrackStoryPlaybackRange(uint64_t start);
     void InitMenuRenderer(DVDOID menu, DVDOID button);
     void TitleOver();
@@ -294,6 +319,10 @@ private:
     bool mMarkerWaitStarted = false;
     uint32_t mMarkerWaitSeconds = 0;
     uint64_t mMarkerWaitDeadline = 0;
+    // A still cell: the picture clip's end in title time.
+    bool mPauseAfterVobuPending = false;
+    uint64_t mVobuStillTime = 0;
+    bool mAnglesValid = true;
 
     // Menus
     bool mMenuTimeoutArmed = false;

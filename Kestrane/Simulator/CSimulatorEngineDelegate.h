@@ -6,7 +6,13 @@
 #include "DataObjects/DVDObjectID.h"
 
 #include <QImage>
+#include <QUrl>
 #include <cstdint>
+#include <memory>
+
+namespace Platform {
+class Image;
+}
 
 class CSimulatorEngineDelegate {
 public:
@@ -33,4 +39,12 @@ public:
         (void)prohibited;
         (void)isTrack;
     }
+    // The subtitle display switched on or off by a stream setting.
+    virtual void setSubtitleState(bool on) { (void)on; }
+    // The output's display mode (0 4:3, 1 16:9 letterbox, 2 16:9 wide), for the stop picture.
+    virtual int32_t simulatorDisplayMode() { return 0; }
+    // The picture shown while the simulation is stopped (none: the plain stop picture).
+    virtual void setJacketPictureImage(const std::shared_ptr<Platform::Image>& image) { (void)image; }
+    // A marker's or menu's web link, for the user's browser or the file's application.
+    virtual void openWebLink(const QUrl& url);
 };

@@ -106,6 +106,16 @@ uint32_t CSimulatorEngine::JumpTo(DVDOID target, bool fromNavigation)
     }
 }
 
+bool CSimulatorEngine::IsTargetComplete(DVDOID object)
+{
+    if (MethodsFromInterfaceLayer(*mProject).isValid(object))
+        return true;
+    StopPreview();
+    if (mDelegate)
+        mDelegate->showMissingAssetsAlertPanel();
+    return false;
+}
+
 bool CSimulatorEngine::EnterPrescript(DVDOID target, bool currentIsSameKind, DVDOID prescript)
 {
     // A target's pre-script runs once on entering it from another kind of object, and again on every
@@ -133,6 +143,8 @@ uint32_t CSimulatorEngine::JumpToTrack(DVDOID track)
 {
     if (!valid(track))
         return kStatusInvalidTarget;
+    if (!IsTargetComplete(track))
+        return kStatusIncompleteTarget;
     const bool curIsTitle = IsCurTrack();
     const DVDOID prescript = mCompileSource->getTrackPreScriptTarget(track);
     if (EnterPrescript(track, curIsTitle, prescript))
@@ -147,6 +159,13 @@ uint32_t CSimulatorEngine::JumpToChapter(DVDOID marker)
                       : 0;
     if (!valid(track))
         return kStatusInvalidTarget;
+    if (!IsTargetComplete(track))
+        return kStatusIncompleteTarget;
+    if (IsClass(track, {eDVDTrack_CLASSID}) && !valid(DVDTrackInterface(*mProject).getTrackFirstVideoClip(track))) {
+        StopPreview();
+        UpdateTrackAngleIntegrity(track);
+        return kStatusIncompleteTarget;
+    }
     mMenuTimeoutArmed = false;
     if (!IsCurTrack() || mCurrObjectID != track) {
         if (const uint64_t frame = mCompileSource->dvdTimePerFrame(track))
@@ -158,6 +177,7 @@ uint32_t CSimulatorEngine::JumpToChapter(DVDOID marker)
             return 0;
         }
         mDisplayConditionPending = false;
+        UpdateTrackAngleIntegrity(track);
         UpdateButtonSelectionAbility(marker);
     }
     if (mLog)
@@ -170,9 +190,12 @@ uint32_t CSimulatorEngine::JumpToStory(DVDOID story)
 {
     if (!valid(story))
         return kStatusInvalidTarget;
+    if (!IsTargetComplete(story))
+        return kStatusIncompleteTarget;
     const DVDOID entry = mCompileSource->getStoryEntryID(story, 0);
     if (!valid(entry)) {
         StopPreview();
+        UpdateTrackAngleIntegrity(MethodsFromInterfaceLayer(*mProject).getParentIDOfType(story, eDVDTrack_CLASSID));
         return kStatusInvalidTarget;
     }
     const bool curIsStory = IsCurStory();
@@ -186,10 +209,16 @@ uint32_t CSimulatorEngine::JumpToStoryEntry(DVDOID entry)
 {
     const MethodsFromInterfaceLayer model(*mProject);
     const DVDOID story = valid(entry) ? model.getParentIDOfType(entry, eDVDStory_CLASSID) : 0;
-    if (!valid(story))
+    if (!valid(story) || !IsTargetComplete(story))
         return kStatusIncompleteTarget;
+    const DVDOID storyTrack = model.getParentIDOfType(story, eDVDTrack_CLASSID);
+    if (!valid(DVDTrackInterface(*mProject).getTrackFirstVideoClip(storyTrack))) {
+        StopPreview();
+        UpdateTrackAngleIntegrity(storyTrack);
+        return kStatusIncompleteTarget;
+    }
     if (!IsCurStory() || mCurrObjectID != story) {
-        if (const uint64_t frame = mCompileSource->dvdTimePerFrame(model.getParentIDOfType(story, eDVDTrack_CLASSID)))
+        if (const uint64_t frame = mCompileSource->dvdTimePerFrame(storyTrack))
             mFrameDuration = frame;
         if (mDisplayConditionPending) {
             mDisplayConditionPending = false;
@@ -203,6 +232,7 @@ uint32_t CSimulatorEngine::JumpToStoryEntry(DVDOID entry)
                 return 0;
             }
         }
+        UpdateTrackAngleIntegrity(storyTrack);
     }
     if (mLog)
         mLog->sendJumpToTarget(entry);
@@ -214,6 +244,8 @@ uint32_t CSimulatorEngine::JumpToMenu(DVDOID menu)
 {
     if (!valid(menu))
         return kStatusInvalidTarget;
+    if (!IsTargetComplete(menu))
+        return kStatusIncompleteTarget;
     const bool curIsMenu = IsCurMenu();
     const DVDOID prescript = mCompileSource->getMenuPreScript(menu);
     if (EnterPrescript(menu, curIsMenu, prescript))
@@ -278,6 +310,8 @@ uint32_t CSimulatorEngine::JumpToButton(DVDOID button, bool fromNavigation)
         Assertion("IS_VALID_OID(menu)");
         return kStatusInvalidTarget;
     }
+    if (!IsTargetComplete(menu))
+        return kStatusIncompleteTarget;
     if (!IsCurMenu() || mCurrMenuID != menu) {
         if (mDisplayConditionPending || !mCompileSource->isPreConditionEnabled(menu)) {
             mDisplayConditionPending = false;
@@ -291,8 +325,10 @@ uint32_t CSimulatorEngine::JumpToButton(DVDOID button, bool fromNavigation)
         }
         return 0;
     }
-    if (mPlaybackStopped)
+    if (mPlaybackStopped) {
         InitMenuRenderer(menu, button);
+        InitButtonTracking(menu);
+    }
     if (valid(button))
         ChangeButtonSelection(menu, button, true);
     return 0;
@@ -300,6 +336,21 @@ uint32_t CSimulatorEngine::JumpToButton(DVDOID button, bool fromNavigation)
 
 void CSimulatorEngine::PlayFromResumeLocation()
 {
+    if (IsCurTransition()) {
+        // A transition goes on from where it stopped.
+        const uint64_t resumeAt = mLastPlayTime;
+        StopPreview();
+        if (mDelegate)
+            mDelegate->showVideoView();
+        if (mVideoView) {
+            if (mVideoView->oid() != mCurrTransitionID)
+                mVideoView->setOID(mCurrTransitionID, mMenuLanguageIndex);
+            mVideoView->setPlaybackRange(resumeAt, mTransitionDuration);
+        }
+        StartPreview();
+        mPlaybackStopped = mSimulationStopped = false;
+        return;
+    }
     if (!valid(mResumeObjectID))
         return;
     StopPreview();
@@ -309,8 +360,11 @@ void CSimulatorEngine::PlayFromResumeLocation()
                                : mCompileSource->getTrackChapterID(mResumeObjectID, 0);
     if (!valid(mResumeChapterID))
         return;
-    const uint64_t resumeAt = mLastPlayTime;
+    uint64_t resumeAt = mLastPlayTime;
     UpdateCurrentChapterInfo(mResumeChapterID);
+    // Not past a pause point: the picture holds there again.
+    if (mPauseTime && resumeAt >= mPauseTime)
+        resumeAt = mPauseTime > mFrameDuration ? mPauseTime - mFrameDuration : 0;
     if (mVideoView) {
         mVideoView->setOID(mResumeObjectID, mMenuLanguageIndex);
         int32_t angle = 0, audio = 0, subtitle = 0;
@@ -408,6 +462,7 @@ void CSimulatorEngine::ChangeChapter(DVDOID chapter)
     mCurrMenuID = mCurrButtonID = 0;
     if (mDelegate)
         mDelegate->showVideoView();
+    HandleLintrel(chapter);
     UpdateCurrentChapterInfo(chapter);
     int32_t angle = 0, audio = 0, subtitle = 0;
     GetCurrentStreamNumbers(mCurrTrackID, &angle, &audio, &subtitle);
@@ -602,6 +657,7 @@ void CSimulatorEngine::UpdateCurrentMarkerInfo(DVDOID marker)
         if (mVideoView && (IsCurStory() || valid(mVideoView->oid())))
             mVideoView->setFinishTime(mPauseTime);
     }
+    UpdatePauseAfterVobu();
 }
 
 DVDOID CSimulatorEngine::GetNextMarker() const
@@ -617,6 +673,7 @@ DVDOID CSimulatorEngine::GetNextMarker() const
 void CSimulatorEngine::MarkerChanged()
 {
     UpdateMarkerButtonHighlight(mCurrMarkerID);
+    HandleLintrel(mCurrMarkerID);
     if (mDelegate)
         mDelegate->simulatorSelectionChanged(mCurrMarkerID);
     HandleUserOperations(mCurrMarkerID);
@@ -657,6 +714,8 @@ void CSimulatorEngine::VideoTick()
         if (next) {
             UpdateCurrentMarkerInfo(next);
             MarkerChanged();
+        } else if (mPauseAfterVobuPending && t > mVobuStillTime) {
+            UpdatePauseAfterVobu();
         }
         if (next || t + kLookAhead < mChapterEndTime)
             return;
@@ -687,6 +746,7 @@ void CSimulatorEngine::VideoTick()
         } else {
             UpdateCurrentChapterInfo(next);
             UpdateMarkerButtonHighlight(mCurrMarkerID);
+            HandleLintrel(mCurrChapterID);
             if (mDelegate)
                 mDelegate->simulatorSelectionChanged(mCurrChapterID);
             HandleUserOperations(mCurrChapterID);
@@ -767,10 +827,12 @@ void CSimulatorEngine::ChangeMenu(DVDOID menu, DVDOID button)
     if (!menu)
         return;
     StopPreview();
+    HandleLintrel(menu);
     InitMenuRenderer(menu, button);
     mCurrMenuID = mCurrObjectID = menu;
     mCurrTrackID = mCurrStoryID = mCurrChapterID = 0;
     mPlaybackStopped = mSimulationStopped = false;
+    InitButtonTracking(menu);
     ChangeButtonSelection(menu, button, false);
     if (mDelegate)
         mDelegate->simulatorSelectionChanged(valid(button) ? button : menu);
@@ -904,15 +966,6 @@ void CSimulatorEngine::ActivationTick()
     JumpTo(target, false);
 }
 
-void CSimulatorEngine::UpdateMarkerButtonHighlight(DVDOID marker)
-{
-    mMarkerButtonsActive = false;
-    mMarkerButtonID = 0;
-    if (mVideoView)
-        mVideoView->removeTrackingRects();
-    (void)marker;
-}
-
 void CSimulatorEngine::MenuTick()
 {
     const uint64_t now = Now27();
@@ -1037,6 +1090,8 @@ void CSimulatorEngine::SetSystemSetting(uint32_t word)
     if (s & 0x2000) {
         const bool on = s & 0x20;
         SetSPRMValue(2, uint16_t((s & 0x1F) | (on ? 64 : 0)));
+        if (mDelegate)
+            mDelegate->setSubtitleState(on);
         if (mVideoView)
             mVideoView->hideSubtitleStream(!on);
     }
@@ -1152,6 +1207,7 @@ void CSimulatorEngine::ChangeStreamSelection(int32_t type, int32_t n)
         if ((GetSPRM(3) & 0xF) == n + 1)
             return;
         SetSPRMValue(3, uint16_t(n + 1));
+        UpdatePauseAfterVobu();
         if (mVideoView)
             mVideoView->setStreams(n, keep, keep);
         break;

@@ -5,6 +5,7 @@
 
 #include "DataObjects/DVDObjectID.h"
 
+#include <QRectF>
 #include <cstdint>
 
 class SimulatorVideoView {
@@ -31,6 +32,17 @@ public:
     virtual void setButtonSelect(DVDOID button) = 0;
     virtual void setButtonActive(DVDOID button) = 0;
     virtual void removeTrackingRects() = 0;
+    // A button's rectangle over the video in view coordinates (from DVD pixels), and the area in which
+    // the pointer selects and clicks that button.
+    virtual QRectF boundsRectFromDvd(const QRectF& dvd) const { return dvd; }
+    virtual void addTrackingRect(const QRectF& rect, DVDOID button)
+    {
+        (void)rect;
+        (void)button;
+    }
+    // One frame on or back, paused.
+    virtual void stepForward() {}
+    virtual void stepBackward() {}
 };
 
 class SimulatorMenuView {
@@ -52,4 +64,13 @@ public:
     virtual void setButtonSelect(DVDOID button) = 0;
     virtual void setButtonActive(DVDOID button) = 0;
     virtual void removeTrackingRects() = 0;
+    // As for the video view: a button's area, from DVD pixels to view coordinates.
+    virtual QRectF boundsRectFromDvd(const QRectF& dvd) const { return dvd; }
+    virtual void addTrackingRect(const QRectF& rect, DVDOID button)
+    {
+        (void)rect;
+        (void)button;
+    }
+    // The frame of the canvas the menus (and the stop picture) are drawn on.
+    virtual QRectF canvasFrame() const { return QRectF(0, 0, 720, 480); }
 };

@@ -46,20 +46,32 @@ TEST(CSimulatorEngine, AScriptEndStopsTheSimulationAndTellsTheWindow)
     EXPECT_EQ(f.logText, "User action: System initialization\n");
     EXPECT_EQ(f.delegate.calls, QStringList({"didStop:YES", "jacket"}));
 
-    // No first-play target: the simulation begins and stops at once.
-    f.logText.clear();
-    e.OnFirstPlay();
-    EXPECT_TRUE(e.IsSimulationStopped());
-    // The player settings are written first (each register change is logged).
-    EXPECT_TRUE(f.logText.startsWith("SPRM ")) << qPrintable(f.logText);
-    EXPECT_TRUE(f.logText.endsWith("Beginning from first play target\nUser action: System initialization\n"))
-        << qPrintable(f.logText);
+    // Neither an object nor a first-play target: the simulation stops at once, and the first-play key
+    // does the same.
+    for (const bool key : {false, true}) {
+        f.logText.clear();
+        if (key)
+            e.OnFirstPlay();
+        else
+            e.OnStartAtObject(0);
+        EXPECT_TRUE(e.IsSimulationStopped());
+        // The player settings are written first (each register change is logged).
+        EXPECT_TRUE(f.logText.startsWith("SPRM ")) << qPrintable(f.logText);
+        EXPECT_TRUE(f.logText.endsWith("User action: System initialization\n")) << qPrintable(f.logText);
+        EXPECT_FALSE(f.logText.contains("Beginning")) << qPrintable(f.logText);
+    }
 
-    // The first-play target is a script: it runs, with the general registers cleared first.
+    // The first-play target is a script: a start without an object begins there (and says so); the
+    // first-play key starts it again, with the general registers cleared first, without a new begin.
     f.disc.setDiskStartupAction(target);
     Platform::EndOfTurnQueue::instance().drain();
+    f.logText.clear();
+    e.OnStartAtObject(0);
+    EXPECT_TRUE(f.logText.contains("Beginning from first play target")) << qPrintable(f.logText);
     e.GetRegisters()->SetGPRMWord(2, 77);
+    f.logText.clear();
     e.OnFirstPlay();
+    EXPECT_FALSE(f.logText.contains("Beginning")) << qPrintable(f.logText);
     EXPECT_FALSE(e.IsSimulationStopped());
     EXPECT_EQ(f.gprm(2), 0);
     f.runUntilStopped();

@@ -8,6 +8,10 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDPreConditionInterface.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace sim_test;
 
 namespace {
@@ -343,4 +347,74 @@ TEST(CSimulatorNavigation, MenuTitleAndReturnKeysFollowTheDiscTargets)
     f.engine->JumpTo(second, false);
     e.OnReturn();
     EXPECT_EQ(e.GetCurMenu(), third);
+}
+
+TEST(CSimulatorNavigation, AMenusWebLinkOpensAFileOfTheDiscOrAnyOtherAddressAsItStands)
+{
+    QTemporaryDir content;
+    ASSERT_TRUE(QDir(content.path()).mkpath(QStringLiteral("web")));
+    const QString page = content.filePath(QStringLiteral("web/index.html"));
+    {
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    struct Row {
+        const char* url;
+        bool enabled;
+        QString opened; // empty: nothing opens
+    };
+    const Row rows[] = {
+        {"FILE:///MYDISC/web/index.html", true, QUrl::fromLocalFile(page).toString()},
+        {"file:///MyDisc//web/index.html", true, QUrl::fromLocalFile(page).toString()},
+        {"file:///MyDisc/web/missing.html", true, QString()},
+        {"file:///OtherDisc/web/index.html", true, QString()},
+        {"file:///MyDisc", true, QString()},
+        {"http://example.com/menu", true, QStringLiteral("http://example.com/menu")},
+        {"a.html", true, QStringLiteral("a.html")},
+        {"http://example.com/menu", false, QString()},
+        {"", true, QString()},
+    };
+    VEZIUserPreferences prefs;
+    const bool saved = prefs.getSimulatorEnableDVDWebAccess();
+    prefs.setSimulatorEnableDVDWebAccess(true);
+    for (const Row& row : rows) {
+        NavFixture f;
+        QList<DVDOID> b;
+        const DVDOID menu = f.newMenu(1, &b);
+        f.menus.setMenuAccessURL(menu, QString::fromLatin1(row.url));
+        f.menus.setMenuAccessEnabled(menu, row.enabled);
+        MethodsFromInterfaceLayer(*f.project).setPropertyName(f.disc.getDiskID(), QStringLiteral("MyDisc"));
+        f.disc.setDVDROMContentPath(content.path());
+        f.start(menu);
+        ASSERT_TRUE(f.engine->IsCurMenu()) << row.url;
+        if (row.opened.isEmpty()) {
+            EXPECT_TRUE(f.delegate.links.isEmpty()) << row.url;
+        } else {
+            ASSERT_EQ(f.delegate.links.size(), 1) << row.url;
+            EXPECT_EQ(f.delegate.links[0].toString(), row.opened) << row.url;
+        }
+    }
+    // Without a DVD-ROM content folder a file of the disc does not open.
+    {
+        NavFixture f;
+        QList<DVDOID> b;
+        const DVDOID menu = f.newMenu(1, &b);
+        f.menus.setMenuAccessURL(menu, QStringLiteral("file:///MyDisc/web/index.html"));
+        f.menus.setMenuAccessEnabled(menu, true);
+        MethodsFromInterfaceLayer(*f.project).setPropertyName(f.disc.getDiskID(), QStringLiteral("MyDisc"));
+        f.start(menu);
+        EXPECT_TRUE(f.delegate.links.isEmpty());
+    }
+    // With the preference off nothing opens.
+    prefs.setSimulatorEnableDVDWebAccess(false);
+    {
+        NavFixture f;
+        QList<DVDOID> b;
+        const DVDOID menu = f.newMenu(1, &b);
+        f.menus.setMenuAccessURL(menu, QStringLiteral("http://example.com/menu"));
+        f.menus.setMenuAccessEnabled(menu, true);
+        f.start(menu);
+        EXPECT_TRUE(f.delegate.links.isEmpty());
+    }
+    prefs.setSimulatorEnableDVDWebAccess(saved);
 }

@@ -5,9 +5,16 @@
 
 #include "../../../Solvane/tests/Compiler/NavMenuDisc.h"
 
+#include "CoreUtils/ImageUtils/QAVImageRep.h"
+#include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/Tools/DVDBitset.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTransitionInterface.h"
+
+#include <QFile>
+#include <algorithm>
 
 using namespace NavMenuFixture;
 
@@ -256,4 +263,326 @@ TEST_F(CSimulatorRemote, AButtonsTransitionPlaysBeforeItsTarget)
     EXPECT_FALSE(e.IsCurTransition());
     EXPECT_EQ(e.GetCurTrack(), disc.tracks[0]);
     EXPECT_TRUE(f.video.isPlaying());
+}
+
+TEST_F(CSimulatorRemote, AStoppedTransitionResumesWhereItStopped)
+{
+    NavMenuDisc disc;
+    DVDTransitionInterface transitions(*disc.f.project);
+    const DVDOID transition = transitions.getTransitionID(disc.buttons[1]);
+    transitions.setTransitionTypeKey(transition, QStringLiteral("Dissolve"), true);
+    transitions.setTransitionMode(transition, 0xFFFFFF0Bull);
+    endTurn();
+    const uint64_t duration = transitions.getActualEffectiveTransitionDuration(transition);
+    ASSERT_GT(duration, 2000000u);
+
+    RemoteFixture f(disc);
+    CSimulatorEngine& e = f.start(disc.menu);
+    e.OnRight(); // button 2
+    ASSERT_EQ(e.GetCurButton(), disc.buttons[1]);
+    e.OnEnter();
+    f.tick(3);
+    ASSERT_TRUE(e.IsCurTransition());
+    const uint64_t at = duration - 2000000;
+    f.video.time = at;
+    f.tick(1);
+    // The view stops (the window stopped it); play goes on from the same place, still the transition.
+    f.video.stop();
+    f.video.time = 0;
+    e.OnPlayPause();
+    EXPECT_TRUE(e.IsCurTransition());
+    EXPECT_TRUE(f.video.isPlaying());
+    EXPECT_EQ(f.video.time, at);
+    EXPECT_EQ(f.video.object, transition);
+    EXPECT_FALSE(e.IsPlaybackStopped());
+    f.video.time = duration - 1000000;
+    f.tick(2);
+    EXPECT_FALSE(e.IsCurTransition());
+    EXPECT_EQ(e.GetCurTrack(), disc.tracks[1]);
+}
+
+TEST_F(CSimulatorRemote, ButtonsOverTheVideoAreSelectedTrackedAndActivated)
+{
+    NavMenuDisc disc;
+    DVDProject& p = *disc.f.project;
+    DVDMarkerInterface markers(p);
+    DVDButtonInterface buttonOf(p);
+    const DVDOID marker = DVDTrackInterface(p).getTrackMarkerID(disc.tracks[0], 0);
+    ASSERT_TRUE(markers.setMarkerButtonHighlight(marker, true));
+    endTurn();
+    std::vector<DVDOID> b;
+    for (int i = 0; i < 3; ++i) {
+        b.push_back(markers.newMarkerButton(marker, -1));
+        endTurn();
+        buttonOf.setButtonRect(b.back(), QRectF(100 + 200 * i, 300, 150, 50));
+    }
+    // 1 plays title 3; 2 only sets the audio stream; 3 goes to the menu as soon as it is selected.
+    buttonOf.setButtonTarget(b[0], disc.tracks[2]);
+    buttonOf.setSetAudioStreamTo(b[1], 3);
+    buttonOf.setButtonTarget(b[2], disc.menu);
+    buttonOf.setButtonAutoAction(b[2], true);
+    for (int i = 0; i < 3; ++i) {
+        buttonOf.setButtonRight(b[size_t(i)], b[size_t(std::min(i + 1, 2))]);
+        buttonOf.setButtonLeft(b[size_t(i)], b[size_t(std::max(i - 1, 0))]);
+    }
+    endTurn();
+    const uint16_t setting = buttonOf.getButtonSystemSetting(b[1]);
+    ASSERT_TRUE(setting & 0x4000);
+
+    RemoteFixture f(disc);
+    CSimulatorEngine& e = f.start(disc.tracks[0]);
+    // Without a default button the first is selected; every button's area is tracked.
+    ASSERT_TRUE(e.IsCurMarkerButtonHighlight());
+    EXPECT_EQ(e.GetMarkerButton(), b[0]);
+    EXPECT_EQ(f.video.selected, b[0]);
+    ASSERT_EQ(f.video.tracking.size(), 3);
+    EXPECT_EQ(f.video.tracking[1].first, QRectF(300, 300, 150, 50));
+    EXPECT_EQ(f.video.tracking[1].second, b[1]);
+    EXPECT_TRUE(e.IsButtonSelected(b[0]));
+
+    // A new output resolution tracks the same buttons again.
+    e.OnResolutionChange();
+    EXPECT_EQ(f.video.tracking.size(), 3);
+
+    // The arrows move; Enter on a button without a target applies its setting to the streams shown
+    // and the button stays selected.
+    f.logText.clear();
+    e.OnRight();
+    EXPECT_EQ(e.GetMarkerButton(), b[1]);
+    EXPECT_EQ(f.video.selected, b[1]);
+    EXPECT_TRUE(f.logText.contains("selected")) << qPrintable(f.logText);
+    e.OnEnter();
+    EXPECT_EQ(f.video.active, b[1]);
+    EXPECT_FALSE(e.IsActivationPending());
+    EXPECT_EQ(e.GetSPRM(1), (setting >> 6) & 7);
+    EXPECT_EQ(f.video.audio, (setting >> 6) & 7);
+    EXPECT_EQ(e.GetMarkerButton(), b[1]);
+    EXPECT_EQ(e.GetCurTrack(), disc.tracks[0]);
+
+    // The pointer selects; Enter runs the button's jump once its highlight has shown.
+    e.ButtonSelected(b[0]);
+    EXPECT_EQ(e.GetMarkerButton(), b[0]);
+    e.OnEnter();
+    EXPECT_TRUE(e.IsActivationPending());
+    f.tick(3);
+    EXPECT_EQ(e.GetCurTrack(), disc.tracks[2]);
+    EXPECT_FALSE(e.IsCurMarkerButtonHighlight()) << "title 3 has no buttons";
+    EXPECT_TRUE(f.video.tracking.isEmpty());
+
+    // An auto-action button runs when the arrows reach it.
+    e.JumpTo(disc.tracks[0], false);
+    ASSERT_EQ(e.GetMarkerButton(), b[0]);
+    e.OnRight();
+    e.OnRight();
+    f.tick(3);
+    EXPECT_EQ(e.GetCurMenu(), disc.menu);
+    // The menu's buttons are the menu view's tracking areas.
+    EXPECT_EQ(f.menu.tracking.size(), 6);
+
+    // With a default button the marker starts on it.
+    markers.setMarkerDefaultButton(marker, b[1]);
+    endTurn();
+    e.JumpTo(disc.tracks[0], false);
+    EXPECT_EQ(e.GetMarkerButton(), b[1]);
+    EXPECT_EQ(f.video.selected, b[1]);
+}
+
+TEST_F(CSimulatorRemote, ButtonsOverTheVideoFollowTheTitlesProhibitedButtonOperations)
+{
+    NavMenuDisc disc;
+    DVDProject& p = *disc.f.project;
+    DVDMarkerInterface markers(p);
+    const DVDOID marker = DVDTrackInterface(p).getTrackMarkerID(disc.tracks[0], 0);
+    ASSERT_TRUE(markers.setMarkerButtonHighlight(marker, true));
+    endTurn();
+    const DVDOID button = markers.newMarkerButton(marker, -1);
+    endTurn();
+    DVDButtonInterface(p).setButtonTarget(button, disc.tracks[2]);
+    markers.setMarkerUserOperationsSameAsTrack(marker, true);
+    DVDTrackInterface(p).setTrackUOPs(disc.tracks[0], DVDBitset::createDVDBitsetWithBits(0x00020000u));
+    endTurn();
+    RemoteFixture f(disc);
+    CSimulatorEngine& e = f.start(disc.tracks[0]);
+    ASSERT_EQ(e.GetMarkerButton(), button);
+    EXPECT_TRUE(e.AreButtonOpsForbidden());
+    e.OnEnter();
+    f.tick(3);
+    EXPECT_EQ(f.video.active, 0u);
+    EXPECT_EQ(e.GetCurTrack(), disc.tracks[0]);
+}
+
+TEST_F(CSimulatorRemote, AStillCellHoldsItsPictureUntilTheUserContinues)
+{
+    NavMenuDisc disc;
+    DVDProject& p = *disc.f.project;
+    QImage red(720, 480, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString path = disc.dir.filePath(QStringLiteral("still.png"));
+    ASSERT_TRUE(red.save(path));
+    const DVDOID picture = disc.import(path);
+    ASSERT_TRUE(isValidOID(picture));
+    DVDTrackInterface trackOf(p);
+    const DVDOID track = disc.tracks[2];
+    // Title 3: the movie (2 s), then the picture for 2 s in a cell of its own, a still cell.
+    const DVDOID stream = trackOf.getTrackVideoStreamID(track, 0);
+    const DVDOID clip = DVDStreamInterface(p).newStreamClipAt(stream, picture, 2 * disc.second, 2 * disc.second);
+    endTurn();
+    ASSERT_TRUE(isValidOID(clip));
+    const uint64_t pictureEnd = DVDClipInterface(p).getClipEndTime(clip);
+    ASSERT_EQ(pictureEnd, 4 * disc.second);
+    const DVDOID cell = trackOf.newTrackMarkerAt(track, 2 * disc.second, 2);
+    endTurn();
+    ASSERT_TRUE(isValidOID(cell));
+    DVDMarkerInterface markers(p);
+    markers.setMarkerVobuStill(cell, true);
+    endTurn();
+
+    RemoteFixture f(disc);
+    CSimulatorEngine& e = f.start(disc.chapters[2]);
+    ASSERT_EQ(e.GetCurTrack(), track);
+    ASSERT_EQ(e.GetSPRM(7), 2);
+    EXPECT_FALSE(e.IsPauseAfterVobuPending()) << "the chapter's first cell is the movie";
+    // Playback passes into the still cell.
+    f.video.time = 2 * disc.second + 100000;
+    f.tick(1);
+    ASSERT_EQ(e.GetCurChapter(), disc.chapters[2]);
+    EXPECT_TRUE(e.IsPauseAfterVobuPending());
+    // One frame before the picture's end the picture holds, for as long as the user does nothing.
+    const uint64_t frame = 900900;
+    f.video.time = pictureEnd - frame - 1000000;
+    f.tick(1);
+    ASSERT_TRUE(f.video.isPaused());
+    EXPECT_EQ(f.video.time, pictureEnd - frame);
+    f.tick(10000);
+    EXPECT_TRUE(f.video.isPaused());
+    EXPECT_EQ(e.GetCurTrack(), track);
+    // Play goes on to the chapter's end, which goes back to the menu.
+    e.OnPlayPause();
+    EXPECT_TRUE(f.video.isPlaying());
+    f.video.time = pictureEnd;
+    f.tick(1);
+    f.settle();
+    EXPECT_EQ(e.GetCurMenu(), disc.menu);
+}
+
+TEST_F(CSimulatorRemote, StepsPauseAndMoveOneFrame)
+{
+    NavMenuDisc disc;
+    RemoteFixture f(disc);
+    CSimulatorEngine& e = f.start(disc.tracks[0]);
+    ASSERT_TRUE(f.video.isPlaying());
+    e.OnStep(true);
+    EXPECT_TRUE(f.video.isPaused());
+    EXPECT_EQ(f.video.steps, 1);
+    e.OnStep(false);
+    e.OnStep(false);
+    EXPECT_EQ(f.video.steps, -1);
+    f.video.stop();
+    e.OnStep(true);
+    EXPECT_EQ(f.video.steps, -1) << "a stopped view does not step";
+}
+
+TEST_F(CSimulatorRemote, ATitleWithoutVideoIsNotPlayedAndTheWindowHearsOfItsAngles)
+{
+    NavMenuDisc disc;
+    DVDProject& p = *disc.f.project;
+    DVDDiskInterface discOf(p);
+    DVDTrackInterface trackOf(p);
+    const DVDOID empty = discOf.createTrack();
+    trackOf.createEmptyStreamsForTrack(empty);
+    discOf.addCreatedTrack(empty, ~0u);
+    DVDButtonInterface(p).setButtonTarget(disc.buttons[5], empty);
+    endTurn();
+    RemoteFixture f(disc);
+    CSimulatorEngine& e = f.start(disc.tracks[0]);
+    ASSERT_EQ(e.GetCurTrack(), disc.tracks[0]);
+    f.delegate.calls.clear();
+    e.JumpTo(empty, false);
+    EXPECT_NE(e.GetCurTrack(), empty);
+    EXPECT_TRUE(f.delegate.calls.contains("angleError")) << qPrintable(f.delegate.calls.join(' '));
+    EXPECT_TRUE(e.IsPlaybackStopped());
+}
+
+TEST_F(CSimulatorRemote, TheJacketPictureFillsTheCanvasOrItsMiddleFourByThree)
+{
+    NavMenuDisc disc;
+    DVDProject& p = *disc.f.project;
+    QImage red(640, 480, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString path = disc.dir.filePath(QStringLiteral("jacket.png"));
+    ASSERT_TRUE(red.save(path));
+    const DVDOID picture = disc.import(path);
+    DVDDiskInterface(p).setJacketPicture(picture);
+    endTurn();
+    struct Row {
+        int32_t mode;
+        bool barAtLeft;
+    };
+    for (const Row row : {Row{0, false}, Row{2, true}}) {
+        RemoteFixture f(disc);
+        f.delegate.displayMode = row.mode;
+        f.menu.canvas = QRectF(0, 0, 854, 480);
+        f.start(disc.tracks[0]);
+        ASSERT_TRUE(f.delegate.jacket) << "mode " << row.mode;
+        EXPECT_EQ(f.delegate.jacket->size(), QSizeF(854, 480));
+        ASSERT_FALSE(f.delegate.jacket->representations().empty());
+        auto rep = std::dynamic_pointer_cast<QAVImageRep>(f.delegate.jacket->representations().front());
+        ASSERT_TRUE(rep);
+        const uint8_t* bits = rep->bitmapData();
+        ASSERT_TRUE(bits);
+        const uint32_t row240 = rep->bytesPerRow() * 240;
+        const auto pixel = [&](int x) { return QByteArray(reinterpret_cast<const char*>(bits + row240 + 4 * x), 4); };
+        // Display mode 2 leaves black bars beside a 640-wide picture; mode 0 fills the canvas.
+        EXPECT_EQ(pixel(50) != pixel(427), row.barAtLeft) << "mode " << row.mode;
+        EXPECT_EQ(pixel(427), pixel(700)) << "mode " << row.mode;
+        // A new output resolution makes the picture again.
+        f.delegate.jacket.reset();
+        f.engine->OnResolutionChange();
+        EXPECT_TRUE(f.delegate.jacket);
+    }
+}
+
+TEST_F(CSimulatorRemote, AMarkersWebLinkOpensAtItsChapter)
+{
+    NavMenuDisc disc;
+    DVDMarkerInterface markers(*disc.f.project);
+    markers.setMarkerAccessURL(disc.chapters[0], QStringLiteral("http://example.com/chapter-2"));
+    markers.setMarkerAccessEnabled(disc.chapters[0], true);
+    endTurn();
+    VEZIUserPreferences prefs;
+    const bool saved = prefs.getSimulatorEnableDVDWebAccess();
+    for (const bool enabled : {true, false}) {
+        prefs.setSimulatorEnableDVDWebAccess(enabled);
+        RemoteFixture f(disc);
+        CSimulatorEngine& e = f.start(disc.tracks[0]);
+        // Switching the preference while the simulation runs changes nothing.
+        prefs.setSimulatorEnableDVDWebAccess(!enabled);
+        EXPECT_TRUE(f.delegate.links.isEmpty());
+        // The chapter is reached by playing into it.
+        f.video.time = disc.second + 100000;
+        f.tick(1);
+        ASSERT_EQ(e.GetSPRM(7), 2);
+        EXPECT_EQ(f.delegate.links, enabled ? QList<QUrl>{QUrl(QStringLiteral("http://example.com/chapter-2"))} : QList<QUrl>{});
+    }
+    prefs.setSimulatorEnableDVDWebAccess(saved);
+}
+
+TEST_F(CSimulatorRemote, ATitleWhoseMediaAreMissingIsNotPlayedAndTheWindowSaysSo)
+{
+    NavMenuDisc disc;
+    DVDProject& p = *disc.f.project;
+    ASSERT_TRUE(QFile::remove(disc.dir.filePath(QStringLiteral("title.m2v"))));
+    MethodsFromInterfaceLayer model(p);
+    model.recheckValidity_Rec(DVDDiskInterface(p).getDiskID(), false);
+    endTurn();
+    ASSERT_FALSE(model.isValid(disc.tracks[0]));
+    RemoteFixture f(disc);
+    CSimulatorEngine& e = f.start(disc.menu);
+    ASSERT_EQ(e.GetCurMenu(), disc.menu);
+    f.delegate.calls.clear();
+    e.OnEnter();
+    f.tick(3);
+    EXPECT_TRUE(f.delegate.calls.contains("missingAssets")) << qPrintable(f.delegate.calls.join(' '));
+    EXPECT_EQ(e.GetCurTrack(), 0u);
+    EXPECT_TRUE(e.IsPlaybackStopped());
 }

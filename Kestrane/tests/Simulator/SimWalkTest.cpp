@@ -1,6 +1,7 @@
 // The simulated player against a real one: the compiler's navigation disc and variants of it (a
 // first-play script writing register cells, pre-select by the audio stream, a display condition, a
-// story out of order, streams with languages, prohibited user operations) are built into VIDEO_TS and
+// story out of order, streams with languages, prohibited user operations, buttons over a title's
+// video) are built into VIDEO_TS and
 // walked with the remote's keys by the libdvdnav player, and the same project is walked with the same
 // keys by the simulator. After each key both sides settle (a menu waiting for input, a title playing,
 // or a stop) and say where they are: the domain, title and chapter of a landing with a title's audio,
@@ -110,10 +111,20 @@ struct SimWalker {
     }
     QString selected()
     {
+        if (e().IsCurMarkerButtonHighlight()) {
+            // A button over the video, numbered among its marker's buttons.
+            const int32_t i = DVDMarkerInterface(*d.f.project).getMarkerButtonIndex(e().GetCurMarker(), e().GetMarkerButton());
+            return QStringLiteral("selected button=%1").arg(i + 1);
+        }
         const int32_t i = source->getMenuDVDButtonIndex(e().GetCurMenu(), e().GetCurButton());
         return QStringLiteral("selected button=%1").arg(i + 1);
     }
-    DVDOID button(int n) { return source->getMenuDVDButtonID(e().GetCurMenu(), uint32_t(n - 1)); }
+    DVDOID button(int n)
+    {
+        if (e().IsCurMarkerButtonHighlight())
+            return DVDMarkerInterface(*d.f.project).getMarkerButtonID(e().GetCurMarker(), uint32_t(n - 1));
+        return source->getMenuDVDButtonID(e().GetCurMenu(), uint32_t(n - 1));
+    }
 
     QStringList walk(const QString& keys)
     {
@@ -183,7 +194,7 @@ struct SimWalker {
                 stays = false;
             }
             settle();
-            if (stays && e().IsCurMenu())
+            if (stays && (e().IsCurMenu() || e().IsCurMarkerButtonHighlight()))
                 out << selected();
             else
                 landed(out);
@@ -336,6 +347,56 @@ struct StoryNavDisc : NavMenuDisc {
     DVDOID story = 0;
 };
 
+// Title 1 of the navigation disc shows two buttons over its first chapter's video (a subtitle clip
+// carries their picture): the first, its default, plays title 3, the second goes back to the menu;
+// the arrows move between them. (The default is the first button because libdvdnav does not take
+// the disc's forced-selected button: it keeps the button number the menu left in SPRM 8, here 1.
+// That the simulator starts on another default button is checked without a disc.)
+struct VideoButtonsNavDisc : NavMenuDisc {
+    VideoButtonsNavDisc()
+    {
+        DVDProject& p = *f.project;
+        QImage look(720, 480, QImage::Format_ARGB32);
+        look.fill(Qt::transparent);
+        {
+            QPainter painter(&look);
+            painter.fillRect(QRect(100, 300, 200, 60), Qt::white);
+            painter.fillRect(QRect(420, 300, 200, 60), Qt::white);
+        }
+        const QString lookPath = dir.filePath(QStringLiteral("video-buttons.png"));
+        EXPECT_TRUE(look.save(lookPath));
+        DVDTrackInterface trackOf(p);
+        DVDStreamInterface streamOf(p);
+        const DVDOID subtitle = trackOf.getTrackSubtitleStreamID(tracks[0], 0);
+        const DVDOID clip = streamOf.newStreamClipAt(subtitle, 0, 0, second * 3 / 2);
+        endTurn();
+        const DVDOID prop = DVDClipInterface(p).getClipSubtitlePropID(clip);
+        EXPECT_TRUE(isValidOID(prop));
+        DVDSubtitlePropInterface(p).setSubPropBitmapFileName(prop, lookPath);
+
+        DVDMarkerInterface markers(p);
+        marker = trackOf.getTrackMarkerID(tracks[0], 0);
+        EXPECT_TRUE(markers.setMarkerButtonHighlight(marker, true));
+        endTurn();
+        for (int i = 0; i < 2; ++i) {
+            videoButtons.push_back(markers.newMarkerButton(marker, -1));
+            endTurn();
+        }
+        DVDButtonInterface buttonOf(p);
+        buttonOf.setButtonRect(videoButtons[0], QRectF(100, 300, 200, 60));
+        buttonOf.setButtonRect(videoButtons[1], QRectF(420, 300, 200, 60));
+        buttonOf.setButtonTarget(videoButtons[0], tracks[2]);
+        buttonOf.setButtonTarget(videoButtons[1], menu);
+        // New buttons are routed in a ring: with two, every arrow goes to the other one.
+        buttonOf.setButtonRight(videoButtons[0], videoButtons[1]);
+        buttonOf.setButtonLeft(videoButtons[1], videoButtons[0]);
+        markers.setMarkerDefaultButton(marker, videoButtons[0]);
+        endTurn();
+    }
+    DVDOID marker = 0;
+    std::vector<DVDOID> videoButtons;
+};
+
 // Title 1 of the navigation disc prohibits the next-chapter key and the chapter menu, the menu
 // prohibits the title menu key.
 struct ProhibitingNavDisc : NavMenuDisc {
@@ -463,6 +524,15 @@ TEST_F(SimWalk, ProhibitedUserOperationsAreThoseOfTheDisc)
     EXPECT_EQ(real[0].count(QStringLiteral("uops prohibited=0x00008080")), 2) << real[0].join('\n').toStdString();
     EXPECT_EQ(real[0].count(QStringLiteral("uops prohibited=0x00000400")), 3) << real[0].join('\n').toStdString();
     EXPECT_EQ(real[0].count(QStringLiteral("uops prohibited=0x00000000")), 1) << real[0].join('\n').toStdString();
+}
+
+// Buttons over the video: the default one is highlighted, the arrows move between them and Enter
+// runs the highlighted one.
+TEST_F(SimWalk, ButtonsOverTheVideoWalkAsLibdvdnavPlaysThem)
+{
+    VideoButtonsNavDisc disc;
+    walk(disc, {QStringLiteral("activate:1,right,left,right,activate,activate:1,activate"),
+                QStringLiteral("activate:1,select:2,up,down,activate:2,activate:1,activate:2")});
 }
 
 // Title 1 with the streams the player picks, with those button 6 sets, and keeping them when it is

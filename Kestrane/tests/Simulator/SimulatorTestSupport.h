@@ -14,6 +14,7 @@
 #include "DataObjects/adapter/DVDScriptCmdInterface.h"
 #include "DataObjects/adapter/DVDScriptInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Graphics/ImageRep.h"
 #include "Simulator/CNavRegisters.h"
 #include "Simulator/CScriptSimulator.h"
 #include "Simulator/CSimulatorEngine.h"
@@ -23,6 +24,7 @@
 #include "Simulator/SimulatorRegisterCell.h"
 
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -69,8 +71,20 @@ public:
         calls << QStringLiteral("uops:%1:%2").arg(prohibited, 0, 16).arg(isTrack ? "track" : "menu");
         lastProhibited = prohibited;
     }
+    void setSubtitleState(bool on) override { calls << (on ? QStringLiteral("subtitles:on") : QStringLiteral("subtitles:off")); }
+    int32_t simulatorDisplayMode() override { return displayMode; }
+    void setJacketPictureImage(const std::shared_ptr<Platform::Image>& image) override
+    {
+        calls << QStringLiteral("setJacket");
+        jacket = image;
+    }
+    // Links are recorded, never opened.
+    void openWebLink(const QUrl& url) override { links << url; }
     QStringList calls;
     uint32_t lastProhibited = 0;
+    int32_t displayMode = 0;
+    std::shared_ptr<Platform::Image> jacket;
+    QList<QUrl> links;
 };
 
 using Cmd = DVDScriptCommand;
@@ -228,11 +242,17 @@ public:
     void hideSubtitleStream(bool hide) override { hidden = hide; }
     DVDOID oid() const override { return object; }
     void setOID(DVDOID o, uint32_t) override { object = o; }
-    void setButtonSelect(DVDOID) override {}
-    void setButtonActive(DVDOID) override {}
-    void removeTrackingRects() override {}
+    void setButtonSelect(DVDOID button) override { selected = button; }
+    void setButtonActive(DVDOID button) override { active = button; }
+    void removeTrackingRects() override { tracking.clear(); }
+    void addTrackingRect(const QRectF& rect, DVDOID button) override { tracking.append({rect, button}); }
+    void stepForward() override { ++steps; }
+    void stepBackward() override { --steps; }
     int state = 0;
     uint64_t time = 0;
+    DVDOID selected = 0, active = 0;
+    QList<QPair<QRectF, DVDOID>> tracking;
+    int steps = 0;
     int32_t video = -1, audio = -1, subtitle = -1;
     bool hidden = true;
     DVDOID object = 0;
@@ -248,8 +268,12 @@ public:
     void setCurrentTime(uint64_t) override {}
     void setButtonSelect(DVDOID) override {}
     void setButtonActive(DVDOID) override { ++activations; }
-    void removeTrackingRects() override {}
+    void removeTrackingRects() override { tracking.clear(); }
+    void addTrackingRect(const QRectF& rect, DVDOID button) override { tracking.append({rect, button}); }
+    QRectF canvasFrame() const override { return canvas; }
     int activations = 0;
+    QList<QPair<QRectF, DVDOID>> tracking;
+    QRectF canvas{0, 0, 720, 480};
 };
 
 } // namespace sim_test

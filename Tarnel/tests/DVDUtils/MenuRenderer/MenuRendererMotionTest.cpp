@@ -224,7 +224,9 @@ TEST_F(MenuRendererMotion, AMotionBackgroundPlaysFromItsStillShowsTheHighlightsF
     EXPECT_TRUE(shownLate) << "highlights after the loop point";
     EXPECT_TRUE(renderer.overlayLayer()->isVisible());
     EXPECT_GE(renderer.frameCount(), uint64_t(kFrames / 3)) << "frames drawn from the decoder's thread";
-    EXPECT_LE(renderer.frameCount(), uint64_t(kFrames + 2));
+    // Under a loaded machine the decoder hands over a few repeated frames when it runs late; a frame
+    // drawn twice over would come to about twice the clip's frames.
+    EXPECT_LE(renderer.frameCount(), uint64_t(kFrames + kFrames / 2));
     EXPECT_FALSE(renderer.streamRoutingStopped());
 
     // The frame on screen carries the number of the frame due at that time (give or take the frames

@@ -94,6 +94,12 @@ public:
 
     QCheckBox* embedTextDataButton() const { return m_EmbedTextDataButton; }
     DVDPopupButton* textDataLanguagePopUp() const { return m_TextDataLanguagePopUp; }
+    // The remote control's chapter, angle, audio and subtitle keys, and the jacket picture.
+    DVDPopupButton* chapterPopUp() const { return m_ChapterPopUp; }
+    DVDPopupButton* anglePopUp() const { return m_AnglePopUp; }
+    DVDPopupButton* audioPopUp() const { return m_AudioPopUp; }
+    DVDPopupButton* subtitlePopUp() const { return m_SubtitlePopUp; }
+    DVDPopupButton* jacketPicturePopUp() const { return m_JacketPicturePopUp; }
     QAVRegisterPartitioningController* partitioningController() const { return _partitioningController.get(); }
 
 protected:

@@ -62,12 +62,15 @@ public:
     QString currentCompareTab() const;
     QCheckBox* compareCheckbox() const { return m_CompareCheckbox; }
     QComboBox* compareArgument1ComboBox() const { return m_CompareArgument1ComboBox; }
+    DVDPopupButton* compareOperatorPopup() const { return m_CompareOperatorPopup; }
     DVDPopupButton* compareTypePopup() const { return m_CompareTypePopup; }
     QLineEdit* compareImmediateField() const { return m_CompareArgument2ImmediateTextField; }
     QComboBox* setTargetComboBox() const { return m_SetGPRM_Command1ComboBox; }
     DVDPopupButton* setOperatorPopup() const { return m_SetGPRM_Popup; }
     DVDPopupButton* setSourceTypePopup() const { return m_SetGPRM_SelectPopup; }
     QLineEdit* setImmediateField() const { return m_SetGPRM_CommandImmediateTextField; }
+    QComboBox* setSourceComboBox() const { return m_SetGPRM_Source_ComboBox; }
+    DVDPopupButton* jumpTargetPopup() const { return m_JumpCommand1_Popup; }
     QLineEdit* gotoField() const { return m_GOTOInput; }
     QComboBox* jumpIndirectComboBox() const { return m_JumpIndirect_ComboBox; }
     QPlainTextEdit* commentView() const { return m_CommentInputField; }

@@ -3,7 +3,7 @@
 // driven with clicks and typing (under Xvfb). Partition maps are checked with plistutil and
 // xmllint. With SCRIPT_EDITOR_SCREENSHOT set to a folder, PNGs of the panes are written there.
 #include "../ShellTestSupport.h"
-#include "ColorPaneTestSupport.h"
+#include "InspectorPaneTestSupport.h"
 
 #include "DVDUI/DVDPopupButton.h"
 #include "DataObjects/DVDRegister.h"
@@ -16,6 +16,8 @@
 #include "DataObjects/adapter/DVDRegisterInterface.h"
 #include "DataObjects/adapter/DVDScriptCmdInterface.h"
 #include "DataObjects/adapter/DVDScriptInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/Tracks/DVDTrack.h"
 #include "PropertyInspector/QAVRegisterPartitioningController.h"
 #include "PropertyInspector/VEZIInspectorControllerModule.h"
 #include "PropertyInspector/VEZIInspectorProjectAdvancedModules.h"
@@ -83,22 +85,7 @@ protected:
     template <class Pane>
     Pane* pane()
     {
-        VEZIInspectorTabView* tabs = inspector->mainView()->tabView();
-        for (int i = 0; i < tabs->numberOfTabViewItems(); ++i)
-            if (auto* p = dynamic_cast<Pane*>(tabs->tabViewItemAtIndex(i).module())) {
-                tabs->selectTabViewItemAtIndex(i);
-                drain();
-                p->view();
-                drain();
-                return p;
-            }
-        // A category of one tab shows its pane without a tab row.
-        if (auto* p = dynamic_cast<Pane*>(inspector->mainView()->fakeTabRod()->pane())) {
-            p->view();
-            drain();
-            return p;
-        }
-        return nullptr;
+        return InspectorPaneTest::shownPane<Pane>(*inspector);
     }
     DVDOID newCommand(int32_t type)
     {
@@ -239,6 +226,135 @@ TEST_F(ScriptAndDiscPanesTest, APALDiscOffersNoType3AndAStoredType3BecomesType1)
     ASSERT_TRUE(disc.setNTSC(1));
     drain();
     EXPECT_TRUE(region->macrovisionLevelPopUp()->offersItemValue(3)) << "NTSC offers all four levels";
+}
+
+// ---- Advanced ----
+
+// Turning off what a track uses asks first: embedded text data while a track's web link is on
+// (Advanced), copyright management while a track uses analog protection (Region/Copyright). Cancel
+// puts the check box back and changes nothing; continue turns it off in one undo step; without such a
+// track nothing is asked.
+TEST_F(ScriptAndDiscPanesTest, TurningOffWhatATrackUsesAsksFirstAndCancelKeepsIt)
+{
+    DVDDiskInterface disc(*project);
+    DVDTrackInterface tracks(*project);
+    const DVDOID trackID = tracks.getDiskTrackID(0);
+    auto* track = dynamic_cast<DVDTrack*>(project->getObjectByID(trackID));
+    ASSERT_NE(track, nullptr) << "a new document has a track";
+    select(diskID);
+
+    struct Case {
+        const char* name;
+        bool advanced; // else Region/Copyright
+        bool trackUsesIt;
+        std::deque<int> answers;
+        const char* title; // "" when nothing is asked
+        bool staysOn;
+    } const cases[] = {
+        {"web link, cancel", true, true, {1}, "Web links are in use", true},
+        {"web link, continue", true, true, {0}, "Web links are in use", false},
+        {"no web link", true, false, {}, "", false},
+        {"analog protection, cancel", false, true, {1}, "Analog protection is on in a track", true},
+        {"analog protection, continue", false, true, {0}, "Analog protection is on in a track", false},
+        {"no analog protection", false, false, {}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QCheckBox* box = nullptr;
+        std::function<bool()> isOn;
+        if (c.advanced) {
+            disc.setDiskTextInfo(1);
+            track->setAccessEnabledWithValue(c.trackUsesIt);
+            drain();
+            auto* advanced = pane<VEZIInspectorProjectAdvancedModule>();
+            ASSERT_NE(advanced, nullptr);
+            box = advanced->embedTextDataButton();
+            isOn = [&] { return disc.isDiskTextInfo(); };
+        } else {
+            disc.setDiskCSSProtection(1);
+            tracks.setTrackMacrovisionLevel(trackID, c.trackUsesIt ? 1 : 0);
+            drain();
+            ASSERT_EQ(tracks.isTrackMacrovisionEnabled(trackID), c.trackUsesIt);
+            auto* region = pane<VEZIInspectorProjectRegionCopyrightModule>();
+            ASSERT_NE(region, nullptr);
+            box = region->copyrightButton();
+            isOn = [&] { return disc.getDiskCSSProtection() != 0; };
+        }
+        ASSERT_TRUE(box->isChecked());
+        panels->alerts.clear();
+        panels->answers.assign(c.answers.begin(), c.answers.end());
+        const size_t steps = undo()->undoCount();
+        clickCheck(box);
+        if (*c.title) {
+            ASSERT_EQ(panels->alerts.size(), 1u);
+            EXPECT_EQ(panels->alerts.back().title, QString::fromLatin1(c.title));
+            EXPECT_FALSE(panels->alerts.back().message.isEmpty());
+            EXPECT_EQ(panels->alerts.back().buttons, (QStringList{"Continue", "Cancel"})) << "continue is the default";
+        } else {
+            EXPECT_TRUE(panels->alerts.empty());
+        }
+        EXPECT_EQ(isOn(), c.staysOn);
+        EXPECT_EQ(box->isChecked(), c.staysOn) << "the check box shows the disc";
+        EXPECT_EQ(undo()->undoCount(), steps + (c.staysOn ? 0 : 1));
+        if (c.advanced) {
+            auto* advanced = pane<VEZIInspectorProjectAdvancedModule>();
+            EXPECT_EQ(advanced->textDataLanguagePopUp()->isEnabled(), c.staysOn) << "the language follows";
+        }
+    }
+}
+
+// The remote control's keys (chapter, angle, audio, subtitle) and the jacket picture are pop-ups
+// bound to the disc's properties; a choice writes the disc's target in one undo step and the pop-up
+// shows it.
+TEST_F(ScriptAndDiscPanesTest, TheRemoteKeyPopUpsSetTheDiscsTargets)
+{
+    DVDDiskInterface disc(*project);
+    const DVDOID menu = disc.getDiskMenuID(0);
+    const DVDOID track = DVDTrackInterface(*project).getDiskTrackID(0);
+    ASSERT_TRUE(isValidOID(menu) && isValidOID(track)) << "a new document has a menu and a track";
+    select(diskID);
+    auto* advanced = pane<VEZIInspectorProjectAdvancedModule>();
+    ASSERT_NE(advanced, nullptr);
+    EXPECT_EQ(advanced->jacketPicturePopUp()->parentID(), diskID);
+    EXPECT_EQ(advanced->jacketPicturePopUp()->propertyID(), 548u);
+
+    struct Key {
+        const char* name;
+        DVDPopupButton* popup;
+        uint32_t property;
+        std::function<DVDOID()> target;
+    } const keys[] = {
+        {"chapter", advanced->chapterPopUp(), 129, [&] { return disc.getDiskChapterTarget(); }},
+        {"angle", advanced->anglePopUp(), 151, [&] { return disc.getDiskAngleTarget(); }},
+        {"audio", advanced->audioPopUp(), 9, [&] { return disc.getDiskAudioTarget(); }},
+        {"subtitle", advanced->subtitlePopUp(), 126, [&] { return disc.getDiskSubtitleTarget(); }},
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.name);
+        ASSERT_NE(k.popup, nullptr);
+        EXPECT_EQ(k.popup->parentID(), diskID);
+        EXPECT_EQ(k.popup->propertyID(), k.property);
+        const DVDOID before = k.target();
+        int made = 0;
+        for (const DVDOID choice : {menu, track}) {
+            if (choice == k.target())
+                continue;
+            ++made;
+            const size_t steps = undo()->undoCount();
+            ASSERT_TRUE(k.popup->chooseItemValue(choice)) << "offers the disc's menus and tracks";
+            drain();
+            EXPECT_EQ(k.target(), choice);
+            EXPECT_EQ(k.popup->itemValue(), choice) << "the pop-up shows the new target";
+            EXPECT_EQ(k.popup->title(), MethodsFromInterfaceLayer(*project).getPropertyName(choice));
+            EXPECT_EQ(undo()->undoCount(), steps + 1);
+        }
+        for (int i = 0; i < made; ++i) {
+            undo()->undo();
+            drain();
+        }
+        EXPECT_EQ(k.target(), before) << "undone";
+    }
+    screenshot("advanced.png");
 }
 
 // ---- Register partitioning ----

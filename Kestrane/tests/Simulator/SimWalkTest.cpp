@@ -9,12 +9,10 @@
 // two transcripts must be equal. Stills and time-outs are skipped on the player's side exactly where
 // the simulator's clock is moved past them. libdvdnav does not show general registers: the discs make
 // register values visible by where they lead.
-#include "SimulatorTestSupport.h"
+#include "SimWalkSupport.h"
 
 #include "../../../Solvane/tests/Compiler/NavMenuDisc.h"
 
-#include "Compiler/CDVDMapper.h"
-#include "Compiler/DVDProjectCompileSource.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
@@ -23,192 +21,12 @@
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDSubtitlePropInterface.h"
 
-#include <QRegularExpression>
-
 using namespace NavMenuFixture;
 
 #ifdef SOLVANE_DVDNAV_PLAY
 namespace {
 
-// The player's lines that say where it went and what it highlighted, without what the two sides
-// number in their own way (title sets, cells, the program of a menu).
-QStringList playerTranscript(const QString& output)
-{
-    static const QRegularExpression titleSet(QStringLiteral(" vts=\\d+"));
-    static const QRegularExpression cell(QStringLiteral(" cell=\\d+"));
-    static const QRegularExpression menuPlace(QStringLiteral("^(landed domain=(VMGM|VTSM)).*$"));
-    QStringList lines;
-    for (const QString& raw : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        QString line = raw.trimmed();
-        if (line.startsWith(QLatin1String("key ")) || line.startsWith(QLatin1String("selected ")) ||
-            line.startsWith(QLatin1String("landed ")) || line.startsWith(QLatin1String("streams ")) ||
-            line.startsWith(QLatin1String("uops ")) || line.startsWith(QLatin1String("highlight ")) ||
-            line == QLatin1String("stop"))
-            lines << line.remove(titleSet).remove(cell).replace(menuPlace, QStringLiteral("\\1"));
-    }
-    return lines;
-}
-
-// Walks the simulator with the player's keys.
-struct SimWalker {
-    SimWalker(sim_test::SimFixture& fixture, NavMenuDisc& disc) : f(fixture), d(disc)
-    {
-        source = std::make_unique<DVDProjectCompileSource>(disc.f.project);
-        mapper.BuildMap(source.get(), 1, 0);
-    }
-    CSimulatorEngine& e() { return *f.engine; }
-    // Runs what needs no time (scripts, display conditions) and lets an activated highlight show.
-    void settle()
-    {
-        for (int i = 0; i < 200; ++i) {
-            if (e().IsActivationPending())
-                f.clock->now += CSimulatorEngine::kActivationDelay;
-            else if (!e().IsCurScript() && !e().IsDisplayConditionPending())
-                return;
-            e().OnTimer();
-        }
-    }
-    QString where()
-    {
-        if (e().IsSimulationStopped() || !e().GetCurObject())
-            return QStringLiteral("stop");
-        if (e().IsCurMenu()) {
-            // Every menu is compiled into the menus of its title set; the manager's menus only route.
-            const int32_t index = mapper.GetSortedMenuIndex(e().GetCurMenu());
-            return index < 0 ? QStringLiteral("landed domain=VMGM") : QStringLiteral("landed domain=VTSM");
-        }
-        return QStringLiteral("landed domain=VTS title=%1 chapter=%2").arg(e().GetSPRM(4)).arg(e().GetSPRM(7));
-    }
-    // The streams a title plays, as a player reports them: none of a kind the title does not have.
-    QString streams()
-    {
-        int32_t angle = 0, audio = 0, subtitle = 0;
-        e().GetSelectedStreamNumbers(&angle, &audio, &subtitle);
-        const DVDOID track = e().GetCurTrack();
-        if (!source->getNumTrackAudioStreams(track, true))
-            audio = -1;
-        if (!source->getNumTrackSubtitleStreams(track, true))
-            subtitle = -1;
-        return QStringLiteral("streams audio=%1 subtitle=%2 shown=%3 angle=%4")
-            .arg(audio)
-            .arg(subtitle)
-            .arg(subtitle >= 0 && e().IsSubtitleDisplayOn() ? 1 : 0)
-            .arg(angle + 1);
-    }
-    // Where the player is after a landing, with the streams of a title.
-    void landed(QStringList& out)
-    {
-        out << where();
-        if (out.last() == QLatin1String("stop"))
-            return;
-        if (out.last().startsWith(QLatin1String("landed domain=VTS ")))
-            out << streams();
-        else
-            out << QStringLiteral("highlight button=%1")
-                       .arg(source->getMenuDVDButtonIndex(e().GetCurMenu(), e().GetCurButton()) + 1);
-        // What the window was told to prohibit there.
-        out << QStringLiteral("uops prohibited=0x%1").arg(f.delegate.lastProhibited, 8, 16, QLatin1Char('0'));
-    }
-    QString selected()
-    {
-        if (e().IsCurMarkerButtonHighlight()) {
-            // A button over the video, numbered among its marker's buttons.
-            const int32_t i = DVDMarkerInterface(*d.f.project).getMarkerButtonIndex(e().GetCurMarker(), e().GetMarkerButton());
-            return QStringLiteral("selected button=%1").arg(i + 1);
-        }
-        const int32_t i = source->getMenuDVDButtonIndex(e().GetCurMenu(), e().GetCurButton());
-        return QStringLiteral("selected button=%1").arg(i + 1);
-    }
-    DVDOID button(int n)
-    {
-        if (e().IsCurMarkerButtonHighlight())
-            return DVDMarkerInterface(*d.f.project).getMarkerButtonID(e().GetCurMarker(), uint32_t(n - 1));
-        return source->getMenuDVDButtonID(e().GetCurMenu(), uint32_t(n - 1));
-    }
-
-    QStringList walk(const QString& keys)
-    {
-        QStringList out;
-        e().OnFirstPlay();
-        settle();
-        landed(out);
-        for (const QString& key : keys.split(QLatin1Char(','))) {
-            out << QStringLiteral("key ") + key;
-            const QString name = key.section(QLatin1Char(':'), 0, 0);
-            const int n = key.section(QLatin1Char(':'), 1, 1).toInt();
-            bool stays = true;
-            if (name == QLatin1String("activate")) {
-                if (n)
-                    e().ButtonSelected(button(n));
-                e().OnEnter();
-                stays = false;
-            } else if (name == QLatin1String("select")) {
-                e().ButtonSelected(button(n));
-            } else if (name == QLatin1String("up")) {
-                e().OnUp();
-            } else if (name == QLatin1String("down")) {
-                e().OnDown();
-            } else if (name == QLatin1String("left")) {
-                e().OnLeft();
-            } else if (name == QLatin1String("right")) {
-                e().OnRight();
-            } else if (name == QLatin1String("menu")) {
-                e().OnMenu();
-                stays = false;
-            } else if (name == QLatin1String("title")) {
-                e().OnTitle();
-                stays = false;
-            } else if (name == QLatin1String("goup")) {
-                e().OnReturn();
-                stays = false;
-            } else if (name == QLatin1String("next")) {
-                e().OnSkipNext();
-                stays = false;
-            } else if (name == QLatin1String("prev")) {
-                e().OnSkipPrev();
-                stays = false;
-            } else if (name == QLatin1String("stop")) {
-                e().OnStop();
-                stays = false;
-            } else if (name == QLatin1String("timeout")) {
-                // The still runs out: the clock moves on until the menu is left (at most 255 s).
-                const DVDOID menu = e().GetCurMenu();
-                for (int i = 0; i < 9000 && e().IsCurMenu() && e().GetCurMenu() == menu; ++i) {
-                    f.clock->now += 0.03;
-                    e().OnTimer();
-                }
-                stays = false;
-            } else if (name == QLatin1String("end")) {
-                // The title plays to its end: each tick finds the playing chapter over, and a marker's
-                // wait passes on the clock.
-                const DVDOID title = e().GetCurObject();
-                for (int i = 0; i < 9000 && e().GetCurObject() == title && !e().IsSimulationStopped(); ++i) {
-                    if (video.isPaused()) {
-                        f.clock->now += 0.03;
-                    } else {
-                        video.time = uint64_t(1) << 60;
-                        video.state = 1;
-                    }
-                    e().OnTimer();
-                }
-                stays = false;
-            }
-            settle();
-            if (stays && (e().IsCurMenu() || e().IsCurMarkerButtonHighlight()))
-                out << selected();
-            else
-                landed(out);
-        }
-        return out;
-    }
-
-    sim_test::SimFixture& f;
-    NavMenuDisc& d;
-    std::unique_ptr<DVDProjectCompileSource> source;
-    CDVDMapper mapper;
-    sim_test::FakeVideoView video;
-    sim_test::FakeMenuView menu;
-};
+using namespace sim_walk;
 
 // The navigation disc started by a script, as an author keeps state in register cells: first play
 // runs a script that writes 2 into the low 4-bit cell of register 1 and 1 into the cell above it,
@@ -434,50 +252,15 @@ protected:
         if (!CompilerTest::hasTool("ffmpeg"))
             GTEST_SKIP() << "ffmpeg missing";
     }
-    QStringList player(const QString& folder, const QString& keys)
-    {
-        const CompilerTest::ToolRun run =
-            CompilerTest::runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {"--streams", "--uops", "--keys", keys, folder});
-        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-        return playerTranscript(run.output);
-    }
     // Builds the disc and walks it on both sides with each list of keys; the player's transcripts.
     QList<QStringList> walk(NavMenuDisc& disc, const QStringList& walks)
     {
-        QList<QStringList> transcripts;
         QTemporaryDir target;
-        {
-            DVDProjectCompileSource source(disc.f.project);
-            CCompileController controller(&source, target.path(), nullptr, 0, 1);
-            const uint32_t status = CompilerTest::runBuild(controller);
-            EXPECT_EQ(status, 0u) << buildLog().toStdString();
-            if (status)
-                return transcripts;
-        }
-        for (const QString& keys : walks) {
-            SCOPED_TRACE(keys.toStdString());
-            const QStringList real = player(target.path(), keys);
-            const QStringList simulated = simulator(disc, keys);
-            EXPECT_EQ(simulated, real) << "simulator:\n"
-                                       << simulated.join('\n').toStdString() << "\nlibdvdnav:\n"
-                                       << real.join('\n').toStdString();
-            transcripts << real;
-        }
-        return transcripts;
-    }
-    QStringList simulator(NavMenuDisc& disc, const QString& keys)
-    {
-        sim_test::SimFixture f;
-        // The fixture's own disc stays alive beside the walked one: its adapters point at it.
-        const std::shared_ptr<DVDProject> own = f.project;
-        f.project = disc.f.project;
-        SimWalker walker(f, disc);
-        CSimulatorEngine& e = f.makeEngine();
-        e.SetViews(&walker.video, &walker.menu);
-        QStringList lines = walker.walk(keys);
-        f.engine.reset();
-        f.project = own;
-        return lines;
+        const uint32_t status = buildDisc(disc.f.project, target.path());
+        EXPECT_EQ(status, 0u) << buildLog().toStdString();
+        if (status)
+            return {};
+        return compareWalks(disc.f.project, target.path(), walks);
     }
 };
 

@@ -11,6 +11,9 @@
 #include "Templates/VEZIWorkspaceTemplate.h"
 
 #include "Controls/QAVDrawerView.h"
+#include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DVDUtils/Preview/QAVPreviewRenderer.h"
+#include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
 #include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
 #include "DataObjects/Tarnelobject.h"
@@ -26,6 +29,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
@@ -83,6 +88,38 @@ void space(QWidget* w)
         QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         QCoreApplication::sendEvent(w, &event);
     }
+}
+
+// The object at the time as the viewer's renderer draws it on an offscreen EGL canvas of the frame's
+// size, read back upright; null without an offscreen context. The decoded picture arrives from the
+// decoder's thread (a moved decoder may show another picture first): the read-back is taken once five
+// in a row agree and the caller accepts it, or the last one after 20 s.
+QImage offscreenFrame(VEZIProject* project, DVDOID oid, uint64_t time, QSize size,
+                      const std::function<bool(const QImage&)>& accept)
+{
+    QAVRenderCanvasRef canvas = QAVRenderCanvasRef::adopt(QAVRenderCanvasFactory::createCanvas(
+        QStringLiteral("QAVVideoMemoryCanvas"), {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}}));
+    auto* offscreen = dynamic_cast<QAVOffscreenCanvas*>(canvas.get());
+    if (!offscreen || !offscreen->hasContext())
+        return {};
+    QAVPreviewRenderer preview(canvas.get());
+    preview.setProject(project);
+    preview.setOID(oid);
+    preview.setCurrentTime(time);
+    preview.compositor()->beginScrubbing();
+    preview.setCurrentTime(time);
+    QImage last, upright;
+    int agreeing = 0;
+    spin([&] {
+        const QImage now = preview.readFrameBuffer();
+        agreeing = !now.isNull() && now == last ? agreeing + 1 : 0;
+        last = now;
+        // An offscreen canvas holds its picture bottom row first.
+        upright = now.isNull() ? now : now.mirrored(false, true).convertToFormat(QImage::Format_RGB32);
+        return agreeing >= 5 && accept(upright);
+    });
+    preview.compositor()->endScrubbing();
+    return upright;
 }
 
 // The program's way to a workspace: the new document makes its own from its default template.
@@ -162,6 +199,42 @@ protected:
         [&] { ASSERT_NO_FATAL_FAILURE(MovieTestSupport::addMovieToFirstTrack(*project, path("movie.m2v"), frames)); }();
         return DVDTrackInterface(*project).getDiskTrackID(0);
     }
+    // The stock workspace with an editor of a 150-frame MPEG-2 movie track, in a window on the screen.
+    void showPlayingWorkspace()
+    {
+        QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
+        classes.insert(QStringLiteral("PlayingEditor"), QVariantMap{{"Tag", 150}, {"Quadrant", "TopLeftQuadrant"}});
+        VEZIProjectWorkspaceModule::setModuleClassDictionary(classes);
+        ASSERT_NO_FATAL_FAILURE(openDocument());
+        played.movie = addMovieTrack(150);
+        ASSERT_TRUE(isValidOID(played.movie));
+        ASSERT_EQ(VEZIPreviewView::transportControlMaskForOID(played.movie, 0, project), 3u | 8u);
+
+        played.viewer = viewer(false);
+        ASSERT_NE(played.viewer, nullptr) << "the stock workspace holds the viewer";
+        auto* workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
+        ASSERT_NE(workspace, nullptr);
+        played.editor = dynamic_cast<PlayingEditor*>(workspace->moduleWithClass(QStringLiteral("PlayingEditor"), true));
+        ASSERT_NE(played.editor, nullptr);
+        played.editor->setOID(played.movie);
+        played.window = workspace->view()->window();
+        played.window->resize(1400, 1100);
+        played.window->show();
+        QWidget* window = played.window;
+        ASSERT_TRUE(spin([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+        played.submodule = played.viewer->previewSubmodule();
+        ASSERT_NE(played.submodule, nullptr);
+        played.view = played.submodule->previewView();
+        ASSERT_EQ(played.view->window(), window) << "the viewer shows its submodule in the workspace";
+    }
+    struct {
+        DVDOID movie = 0;
+        VEZIProjectPreviewModule* viewer = nullptr;
+        PlayingEditor* editor = nullptr;
+        QWidget* window = nullptr;
+        QAVPreviewSubmodule* submodule = nullptr;
+        VEZIPreviewView* view = nullptr;
+    } played;
     WorkspaceComponents* workspaceComponents = nullptr;
     VEZIProjectDocument* document = nullptr;
     VEZIProject* project = nullptr;
@@ -310,31 +383,15 @@ TEST_F(ViewerTest, SpacePlaysAndPausesAMovieInTheWorkspacesViewer)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "no display for an OpenGL window";
-    QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
-    classes.insert(QStringLiteral("PlayingEditor"), QVariantMap{{"Tag", 150}, {"Quadrant", "TopLeftQuadrant"}});
-    VEZIProjectWorkspaceModule::setModuleClassDictionary(classes);
-    ASSERT_NO_FATAL_FAILURE(openDocument());
-    const DVDOID movie = addMovieTrack(150);
-    ASSERT_TRUE(isValidOID(movie));
-    ASSERT_EQ(VEZIPreviewView::transportControlMaskForOID(movie, 0, project), 3u | 8u);
-
-    VEZIProjectPreviewModule* v = viewer(false);
-    ASSERT_NE(v, nullptr) << "the stock workspace holds the viewer";
-    auto* workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
-    ASSERT_NE(workspace, nullptr);
-    auto* editor = dynamic_cast<PlayingEditor*>(workspace->moduleWithClass(QStringLiteral("PlayingEditor"), true));
-    ASSERT_NE(editor, nullptr);
-    editor->setOID(movie);
-    QWidget* window = workspace->view()->window();
-    window->resize(1400, 1100);
-    window->show();
-    ASSERT_TRUE(spin([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+    ASSERT_NO_FATAL_FAILURE(showPlayingWorkspace());
+    const DVDOID movie = played.movie;
+    VEZIProjectPreviewModule* v = played.viewer;
+    PlayingEditor* editor = played.editor;
+    QWidget* window = played.window;
+    QAVPreviewSubmodule* sub = played.submodule;
+    VEZIPreviewView* view = played.view;
 
     // The view's sleep requests (the decoder keeps the machine awake with requests of its own).
-    QAVPreviewSubmodule* sub = v->previewSubmodule();
-    ASSERT_NE(sub, nullptr);
-    VEZIPreviewView* view = sub->previewView();
-    ASSERT_EQ(view->window(), window) << "the viewer shows its submodule in the workspace";
     int disables = 0, enables = 0, allDisables = 0, allEnables = 0;
     auto& centre = Platform::NotificationCenter::defaultCenter();
     centre.addObserver(this, QString::fromLatin1(TarnelDisableSleepNotification), nullptr,
@@ -446,6 +503,71 @@ TEST_F(ViewerTest, SpacePlaysAndPausesAMovieInTheWorkspacesViewer)
     const double decoded = meanDifference(picturePixels, reference, frameInner);
     EXPECT_LT(decoded, 8.0) << "mean difference per channel between the viewer and ffmpeg's frame 30";
     RecordProperty("MeanDifferenceToFFmpegFrame", QString::number(decoded, 'f', 2).toStdString());
+
+    // The same time drawn offscreen by the viewer's renderer (EGL, no window) and read back: the
+    // picture on the screen is that frame.
+    const QImage drawnOffscreen = offscreenFrame(project, movie, 30 * kFrame, QSize(720, 480), [&](const QImage& frame) {
+        return meanDifference(frame, reference, frameInner) < 8.0;
+    });
+    ASSERT_FALSE(drawnOffscreen.isNull()) << "an offscreen EGL canvas";
+    if (const QByteArray out = qgetenv("VIEWER_OFFSCREEN"); !out.isEmpty())
+        drawnOffscreen.save(QString::fromLocal8Bit(out));
+    EXPECT_LT(meanDifference(drawnOffscreen, reference, frameInner), 8.0) << "the offscreen frame is ffmpeg's frame 30";
+    const double screenToOffscreen = meanDifference(picturePixels, drawnOffscreen, frameInner);
+    EXPECT_LT(screenToOffscreen, 6.0) << "mean difference per channel between the screen and the offscreen read-back";
+    RecordProperty("MeanDifferenceToOffscreenFrame", QString::number(screenToOffscreen, 'f', 2).toStdString());
     holdOpenGLDriver();
     window->hide();
+}
+
+namespace {
+
+// The inhibitors that logind lists; false when systemd-inhibit is missing or no logind answers.
+bool listLogindInhibitors(QString* listing)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("systemd-inhibit")).isEmpty())
+        return false;
+    QProcess list;
+    list.start(QStringLiteral("systemd-inhibit"), {QStringLiteral("--list"), QStringLiteral("--no-pager")});
+    if (!list.waitForFinished(10000) || list.exitStatus() != QProcess::NormalExit || list.exitCode() != 0)
+        return false;
+    *listing = QString::fromLocal8Bit(list.readAllStandardOutput());
+    return true;
+}
+
+} // namespace
+
+// The program's disruptor with the logind inhibitor: while the viewer plays, logind lists the
+// program's sleep inhibitor; once playback pauses (and the decoder has ended its own requests) it
+// is gone. Where no logind runs (a container without a system bus) there is nothing to look at.
+TEST_F(ViewerTest, LogindListsTheSleepInhibitorWhilePlaying)
+{
+    QString listing;
+    if (!listLogindInhibitors(&listing))
+        GTEST_SKIP() << "no logind here (systemd-inhibit --list fails): the inhibitor is not checked";
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no display for an OpenGL window";
+    ASSERT_FALSE(listing.contains(QLatin1String("Vantaro"))) << "no inhibitor of ours before playback";
+    ASSERT_EQ(SleepRequestsDisruptor::sleepRequestsDisruptor(), nullptr);
+    SleepRequestsDisruptor::createSleepRequestsDisruptor();
+    struct DisruptorEnds {
+        ~DisruptorEnds() { SleepRequestsDisruptor::deleteSleepRequestsDisruptor(); }
+    } ends;
+    ASSERT_NO_FATAL_FAILURE(showPlayingWorkspace());
+    VEZIPreviewView* view = played.view;
+
+    space(played.editor->editorView());
+    ASSERT_TRUE(spin([&] { return view->isPlaying(); })) << "Space starts playback";
+    ASSERT_TRUE(listLogindInhibitors(&listing));
+    EXPECT_TRUE(listing.contains(QLatin1String("Vantaro"))) << listing.toStdString();
+    EXPECT_FALSE(SleepRequestsDisruptor::sleepRequestsDisruptor()->_isSleepAllowed());
+
+    space(view);
+    ASSERT_TRUE(spin([&] { return !view->isPlaying(); }));
+    EXPECT_TRUE(spin([&] { return SleepRequestsDisruptor::sleepRequestsDisruptor()->_isSleepAllowed(); }))
+        << "every request ended";
+    ASSERT_TRUE(listLogindInhibitors(&listing));
+    EXPECT_FALSE(listing.contains(QLatin1String("Vantaro"))) << listing.toStdString();
+    holdOpenGLDriver();
+    played.window->hide();
 }

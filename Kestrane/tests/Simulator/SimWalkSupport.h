@@ -41,7 +41,7 @@ inline QStringList playerTranscript(const QString& output)
 
 // Walks the simulator with the player's keys.
 struct SimWalker {
-    SimWalker(sim_test::SimFixture& fixture, const std::shared_ptr<DVDProject>& project) : f(fixture)
+    SimWalker(sim_test::SimFixture& fixture, const std::shared_ptr<DVDProject>& project) : f(fixture), project(project)
     {
         source = std::make_unique<DVDProjectCompileSource>(project);
         mapper.BuildMap(source.get(), 1, 0);
@@ -103,7 +103,7 @@ struct SimWalker {
     {
         if (e().IsCurMarkerButtonHighlight()) {
             // A button over the video, numbered among its marker's buttons.
-            const int32_t i = DVDMarkerInterface(*d.f.project).getMarkerButtonIndex(e().GetCurMarker(), e().GetMarkerButton());
+            const int32_t i = DVDMarkerInterface(*project).getMarkerButtonIndex(e().GetCurMarker(), e().GetMarkerButton());
             return QStringLiteral("selected button=%1").arg(i + 1);
         }
         const int32_t i = source->getMenuDVDButtonIndex(e().GetCurMenu(), e().GetCurButton());
@@ -112,7 +112,7 @@ struct SimWalker {
     DVDOID button(int n)
     {
         if (e().IsCurMarkerButtonHighlight())
-            return DVDMarkerInterface(*d.f.project).getMarkerButtonID(e().GetCurMarker(), uint32_t(n - 1));
+            return DVDMarkerInterface(*project).getMarkerButtonID(e().GetCurMarker(), uint32_t(n - 1));
         return source->getMenuDVDButtonID(e().GetCurMenu(), uint32_t(n - 1));
     }
 
@@ -193,6 +193,7 @@ struct SimWalker {
     }
 
     sim_test::SimFixture& f;
+    std::shared_ptr<DVDProject> project;
     std::unique_ptr<DVDProjectCompileSource> source;
     CDVDMapper mapper;
     sim_test::FakeVideoView video;

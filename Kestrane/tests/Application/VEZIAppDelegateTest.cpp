@@ -222,7 +222,7 @@ TEST_F(DelegateTest, MainMenusAndTheFileCommands)
     QStringList menus;
     for (QMenu* menu : delegate->mainMenus())
         menus << menu->title().remove(u'&');
-    EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Project", "Disc", "Window", "Templates", "Language", "Help"}));
+    EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Project", "Track", "Disc", "Window", "Templates", "Language", "Help"}));
     QStringList file;
     for (QAction* a : delegate->menuWithTag(kFileMenuTag)->actions())
         if (!a->isSeparator())

@@ -2,6 +2,7 @@
 // close and reopen, failed saves that keep the last good project, damaged files, per-user data,
 // backups and the openers marker.
 #include "BuilderTestSupport.h"
+#include "DiscTestSupport.h"
 #include "../../../Platform/tests/Support/PermissionsBind.h"
 #include "DataObjects/DVDBundleMarker.h"
 #include "DataObjects/DVDDisk.h"
@@ -25,12 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString lastError()
-{
-    const auto e = DVDErrorContext::currentErrorContext().currentError();
-    return e ? e->message() : QString();
-}
 
 QByteArray readAll(const QString& path)
 {

@@ -3,6 +3,7 @@
 // wherever the table has none of its own.
 #pragma once
 
+#include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDLanguage.h"
@@ -34,6 +35,19 @@ inline void installMissingLists(DVDProject& project)
             project.setChoiceList(nr, DVDConstChoiceList::create(table, true));
 }
 } // namespace disc_test
+
+// The message of the error the last failed call left in the error context (empty: none).
+inline QString lastError()
+{
+    const auto e = DVDErrorContext::currentErrorContext().currentError();
+    return e ? e->message() : QString();
+}
+
+// The project's main asset folder.
+inline DVDAssetArray* mainFolder(DVDProject& project)
+{
+    return dynamic_cast<DVDAssetArray*>(project.getMainAssetArray());
+}
 
 struct DiscFixture {
     DiscFixture()

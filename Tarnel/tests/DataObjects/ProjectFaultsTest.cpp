@@ -2,6 +2,7 @@
 // open with a warning and are not saved over, versions that are no version are refused, and a full
 // disk keeps the saved project whole and says so.
 #include "BuilderTestSupport.h"
+#include "DiscTestSupport.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDProjectStore.h"
@@ -25,12 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString lastError()
-{
-    const auto e = DVDErrorContext::currentErrorContext().currentError();
-    return e ? e->message() : QString();
-}
 
 QByteArray readAll(const QString& path)
 {

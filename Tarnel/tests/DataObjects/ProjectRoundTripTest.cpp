@@ -170,7 +170,7 @@ void forEachObject(Tarnelobject& object, const std::function<void(Tarnelobject&)
 }
 
 // The paths at which two saved dictionaries differ ("Disk/Sub/Menus/Children/0/Properties/Name: a | b").
-void differences(const QVariant& a, const QVariant& b, const QString& path, QStringList& out)
+void roundTripDifferences(const QVariant& a, const QVariant& b, const QString& path, QStringList& out)
 {
     if (a.typeId() == QMetaType::QVariantMap && b.typeId() == QMetaType::QVariantMap) {
         const QVariantMap ma = a.toMap(), mb = b.toMap();
@@ -182,13 +182,13 @@ void differences(const QVariant& a, const QVariant& b, const QString& path, QStr
         QStringList sorted = keys.values();
         sorted.sort();
         for (const QString& k : sorted)
-            differences(ma.value(k), mb.value(k), path + QLatin1Char('/') + k, out);
+            roundTripDifferences(ma.value(k), mb.value(k), path + QLatin1Char('/') + k, out);
         return;
     }
     if (a.typeId() == QMetaType::QVariantList && b.typeId() == QMetaType::QVariantList) {
         const QVariantList la = a.toList(), lb = b.toList();
         for (int i = 0; i < std::max(la.size(), lb.size()); ++i)
-            differences(i < la.size() ? la[i] : QVariant(), i < lb.size() ? lb[i] : QVariant(),
+            roundTripDifferences(i < la.size() ? la[i] : QVariant(), i < lb.size() ? lb[i] : QVariant(),
                         path + QStringLiteral("/%1").arg(i), out);
         return;
     }
@@ -215,7 +215,7 @@ void classesIn(const QVariant& value, QSet<QString>& classes, QSet<QString>& for
     }
 }
 
-void endTurn() { Platform::EndOfTurnQueue::instance().drain(); }
+void endRoundTripTurn() { Platform::EndOfTurnQueue::instance().drain(); }
 
 // ---- Non-default values ----
 // A value the kind takes that differs from the present one: a saved value dropped on reopening and
@@ -376,7 +376,7 @@ void dictionaryPaths(const Tarnelobject& o, const QString& path, std::map<const 
                             out);
 }
 
-QVariant valueAt(const QVariant& root, const QString& path)
+QVariant roundTripValueAt(const QVariant& root, const QString& path)
 {
     QVariant v = root;
     for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -401,14 +401,14 @@ struct Reopened {
         store = std::make_unique<DVDProjectStore>(*project);
         const auto data = DVDProjectStore::readProjectData(bundle);
         loaded = data && store->loadProjectData(bundle, *data);
-        endTurn();
+        endRoundTripTurn();
     }
     ~Reopened()
     {
-        endTurn();
+        endRoundTripTurn();
         if (project && project->getDVDDisk())
             project->getDVDDisk()->deleteRecursive();
-        endTurn();
+        endRoundTripTurn();
     }
     std::shared_ptr<DVDProject> project;
     std::unique_ptr<DVDProjectStore> store;
@@ -464,7 +464,7 @@ protected:
         if (auto* a = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset)))
             for (int i = 0; i < 4 && a->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
                 a->doParse();
-        endTurn();
+        endRoundTripTurn();
         return asset;
     }
 
@@ -473,12 +473,12 @@ protected:
     {
         DVDDiskInterface disc(p);
         disc.setNTSC(1);
-        endTurn();
+        endRoundTripTurn();
         const uint64_t second = disc.getDVDTimePerSecond();
         // Two languages: the second slot of every per-language property is saved, the rest are not.
         disc.newLanguage(~0u);
         disc.newLanguage(~0u);
-        endTurn();
+        endRoundTripTurn();
 
         const DVDOID video = import(p, "title.m2v");
         import(p, "old.m1v");
@@ -506,7 +506,7 @@ protected:
             folders.newAsset(shapes->getID(), path("shape.psd"), &shape, &none, 0, 0, false);
             EXPECT_TRUE(isValidOID(shape)) << "a shape";
         }
-        endTurn();
+        endRoundTripTurn();
 
         DVDTrackInterface tracks(p);
         DVDStreamInterface streams(p);
@@ -515,37 +515,37 @@ protected:
         tracks.createEmptyStreamsForTrack(track);
         disc.addCreatedTrack(track, ~0u);
         tracks.PopulateTrackWithVideoAsset(track, video, true, false);
-        endTurn();
+        endRoundTripTurn();
         streams.newStreamClipAt(tracks.getTrackAudioStreamID(track, 0), ac3, 0);
         const DVDOID subtitles = tracks.getTrackSubtitleStreamID(track, 0);
         const DVDOID subtitleClip = streams.createStreamClip(subtitles, true);
         streams.addCreatedStreamClip(subtitles, subtitleClip);
         const DVDOID chapter = tracks.newTrackMarkerAt(track, second / 2);
         tracks.newTrackMarkerAt(track, second / 4); // another marker for the story entry to name
-        endTurn();
+        endRoundTripTurn();
         // A chapter marker that also shows buttons: a type other than a new marker's.
         EXPECT_TRUE(markers.setMarkerButtonHighlight(chapter, true));
         markers.newMarkerButton(chapter, -1);
         const DVDOID story = tracks.newTrackStory(track);
-        endTurn();
+        endRoundTripTurn();
         DVDStoryInterface(p).newStoryEntry(story, -1);
-        endTurn();
+        endRoundTripTurn();
 
         const DVDOID movieTrack = disc.createTrack();
         tracks.createEmptyStreamsForTrack(movieTrack);
         disc.addCreatedTrack(movieTrack, ~0u);
         tracks.PopulateTrackWithVideoAsset(movieTrack, movie, true, false);
-        endTurn();
+        endRoundTripTurn();
 
         const DVDOID slideshow = disc.newTrack(~0u, true);
-        endTurn();
+        endRoundTripTurn();
         tracks.newSlideshowClip(slideshow, still, 0);
         tracks.newSlideshowAudioClip(slideshow, aiff, -1);
-        endTurn();
+        endRoundTripTurn();
 
         DVDMenuInterface menus(p);
         const DVDOID menu = disc.newMenu(~0u);
-        endTurn();
+        endRoundTripTurn();
         // Three buttons: the first one's neighbours, set when buttons are added, name the second; in
         // the round trip it names the third, a button read after it.
         const DVDOID button = menus.newMenuButton(menu, -1);
@@ -556,30 +556,30 @@ protected:
         menus.newMenuGuide(menu, -1);
         menus.setMenuVideoAssetID(menu, still);
         menus.addMenuAudioAsset(menu, ac3);
-        endTurn();
+        endRoundTripTurn();
         DVDButtonInterface(p).setButtonTarget(button, track);
 
         const DVDOID script = disc.newScript(~0u);
-        endTurn();
+        endRoundTripTurn();
         DVDScriptInterface(p).newScriptCommand(script, -1);
         const DVDOID group = disc.newGroup(~0u);
-        endTurn();
+        endRoundTripTurn();
         DVDGroupInterface(p).addObjectToGroup(group, track);
         DVDVideoTitleSetInterface sets(p);
         if (sets.canAddVideoTitleSet())
             sets.createVideoTitleSet();
         disc.setDiskStartupAction(menu);
-        endTurn();
+        endRoundTripTurn();
         // A register divided into 8-bit cells, through the register's own command.
         const Tarnelobject* registers = p.getDisk() ? p.getDisk()->getDVDRegisterSet() : nullptr;
         auto* reg = registers ? dynamic_cast<DVDRegister*>(registers->getChildObj(1)) : nullptr;
         ASSERT_TRUE(reg);
         EXPECT_TRUE(reg->setRegisterCellWidth(8));
         EXPECT_EQ(reg->getNumChildren(), 2u);
-        endTurn();
+        endRoundTripTurn();
     }
 
-    void TearDown() override { endTurn(); }
+    void TearDown() override { endRoundTripTurn(); }
 };
 
 TEST_F(ProjectRoundTrip, EveryStoredClassKeepsEverySavedProperty)
@@ -625,7 +625,7 @@ TEST_F(ProjectRoundTrip, EveryStoredClassKeepsEverySavedProperty)
         unchanged.removeIf([&](const QString& name) { return changedNames.contains(name); });
         EXPECT_TRUE(unchanged.isEmpty()) << "saved properties that took no other value:\n"
                                          << unchanged.join('\n').toStdString();
-        endTurn();
+        endRoundTripTurn();
         DVDProjectStore store(*f.project);
         ASSERT_TRUE(store.saveProjectData(saved.filePath("RoundTrip"))) << "the project's own save";
         bundle = store.getPath();
@@ -670,7 +670,7 @@ TEST_F(ProjectRoundTrip, EveryStoredClassKeepsEverySavedProperty)
     ASSERT_TRUE(again.loaded);
     EXPECT_TRUE(log.lostValues().isEmpty()) << log.lostValues().join('\n').toStdString();
     QStringList diff;
-    differences(written, again.project->getDVDDisk()->saveToDictionary(), QStringLiteral("Disk"), diff);
+    roundTripDifferences(written, again.project->getDVDDisk()->saveToDictionary(), QStringLiteral("Disk"), diff);
     QStringList unexpected;
     for (const QString& line : diff) {
         const QString key = line.section(QLatin1Char(':'), 0, 0).section(QLatin1Char('/'), -1);
@@ -684,9 +684,9 @@ TEST_F(ProjectRoundTrip, EveryStoredClassKeepsEverySavedProperty)
     QStringList notSaved, notBack;
     for (const Changed& c : changed) {
         const QString line = QStringLiteral("%1/%2 (%3)").arg(c.path, c.key, c.className);
-        if (valueAt(written, c.path).toMap().value(c.key) != c.value)
+        if (roundTripValueAt(written, c.path).toMap().value(c.key) != c.value)
             notSaved << line;
-        else if (valueAt(reopened, c.path).toMap().value(c.key) != c.value)
+        else if (roundTripValueAt(reopened, c.path).toMap().value(c.key) != c.value)
             notBack << line;
     }
     EXPECT_TRUE(notSaved.isEmpty()) << "changed values saved otherwise:\n" << notSaved.join('\n').toStdString();
@@ -715,7 +715,7 @@ TEST_F(ProjectRoundTrip, AMovieKeepsItsEncodeSettings)
     {
         DiscFixture f;
         DVDDiskInterface(*f.project).setNTSC(1);
-        endTurn();
+        endRoundTripTurn();
         const DVDOID id = import(*f.project, "movie.mov");
         auto* movie = dynamic_cast<DVDVimoVideoAsset*>(f.project->getObjectByID(id));
         ASSERT_TRUE(movie);

@@ -104,28 +104,28 @@ struct SavingTest : ::testing::Test {
 };
 
 // Where two saved trees differ, one line each (for failure messages).
-void differences(const QVariant& a, const QVariant& b, const QString& at, QStringList& out)
+void savedFormDifferences(const QVariant& a, const QVariant& b, const QString& at, QStringList& out)
 {
     if (a.typeId() == QMetaType::QVariantMap && b.typeId() == QMetaType::QVariantMap) {
         const QVariantMap ma = a.toMap(), mb = b.toMap();
         QStringList keys = ma.keys() + mb.keys();
         keys.removeDuplicates();
         for (const QString& k : keys)
-            differences(ma.value(k), mb.value(k), at + "/" + k, out);
+            savedFormDifferences(ma.value(k), mb.value(k), at + "/" + k, out);
     } else if (a.typeId() == QMetaType::QVariantList && b.typeId() == QMetaType::QVariantList &&
                a.toList().size() == b.toList().size()) {
         for (int i = 0; i < a.toList().size(); ++i)
-            differences(a.toList()[i], b.toList()[i], at + QStringLiteral("/%1").arg(i), out);
+            savedFormDifferences(a.toList()[i], b.toList()[i], at + QStringLiteral("/%1").arg(i), out);
     } else if (a != b) {
         out << QStringLiteral("%1: %2 | %3").arg(at, a.toString(), b.toString()) + " (" + a.typeName() + "/" +
                    (b.typeName() ? b.typeName() : "none") + ")";
     }
 }
 
-std::string differences(const QVariant& a, const QVariant& b)
+std::string savedFormDifferences(const QVariant& a, const QVariant& b)
 {
     QStringList out;
-    differences(a, b, QString(), out);
+    savedFormDifferences(a, b, QString(), out);
     return out.join('\n').toStdString();
 }
 
@@ -172,7 +172,7 @@ TEST_F(SavingTest, LayoutThroughPlistutilAndBackIntoAFreshTree)
     ASSERT_NE(fresh->saveToDictionary(), saved);
     AssertionCapture log;
     EXPECT_TRUE(load(*fresh, xml)) << log.lines().join('\n').toStdString();
-    EXPECT_EQ(fresh->saveToDictionary(), saved) << differences(fresh->saveToDictionary(), saved);
+    EXPECT_EQ(fresh->saveToDictionary(), saved) << savedFormDifferences(fresh->saveToDictionary(), saved);
     EXPECT_EQ(log.count(), 0);
     const Tarnelobject* folder = fresh->getChildObj(0);
     ASSERT_EQ(folder->getNumChildren(), 2u);
@@ -245,14 +245,14 @@ namespace {
 // A path to a value inside a saved tree: map keys and list indexes.
 using Path = std::vector<QVariant>;
 
-QVariant valueAt(const QVariant& root, const Path& path, size_t from = 0)
+QVariant savedFormValueAt(const QVariant& root, const Path& path, size_t from = 0)
 {
     if (from == path.size())
         return root;
     const QVariant& step = path[from];
     const QVariant next = step.typeId() == QMetaType::Int ? root.toList().value(step.toInt())
                                                           : root.toMap().value(step.toString());
-    return valueAt(next, path, from + 1);
+    return savedFormValueAt(next, path, from + 1);
 }
 
 // Sets (or, with an invalid value, removes) the value at path.
@@ -318,12 +318,12 @@ TEST_F(SavingTest, RandomlyDamagedPropertiesKeepTheDefaults)
     for (unsigned seed = 1; seed <= 60; ++seed) {
         std::mt19937 rng(seed);
         const Path props = paths[rng() % paths.size()];
-        const QStringList keys = valueAt(saved, props).toMap().keys();
+        const QStringList keys = savedFormValueAt(saved, props).toMap().keys();
         ASSERT_FALSE(keys.isEmpty());
         const QString key = keys[int(rng() % keys.size())];
         Path path = props;
         path.push_back(key);
-        const QVariant original = valueAt(saved, path);
+        const QVariant original = savedFormValueAt(saved, path);
 
         QVariant replacement;
         bool unknownKey = false;
@@ -355,14 +355,14 @@ TEST_F(SavingTest, RandomlyDamagedPropertiesKeepTheDefaults)
         load(*fresh, damaged);
         // The object is named as it stands: by its default name when the name itself was damaged.
         const QString name = path.back() == "Name" ? QString()
-                                                   : valueAt(saved, Path(props.begin(), props.end() - 1)).toMap().value("Name").toString();
+                                                   : savedFormValueAt(saved, Path(props.begin(), props.end() - 1)).toMap().value("Name").toString();
         EXPECT_TRUE((name.isNull() || log.mentions(QStringLiteral("\"%1\"").arg(name))) &&
                     log.mentions(QStringLiteral("key \"%1\"").arg(path.back().toString())))
             << "seed " << seed << " key " << path.back().toString().toStdString() << "\n"
             << log.lines().join('\n').toStdString();
         EXPECT_EQ(fresh->saveToDictionary(), reference->saveToDictionary())
             << "seed " << seed << " key " << key.toStdString() << "\n"
-            << differences(fresh->saveToDictionary(), reference->saveToDictionary());
+            << savedFormDifferences(fresh->saveToDictionary(), reference->saveToDictionary());
     }
 }
 

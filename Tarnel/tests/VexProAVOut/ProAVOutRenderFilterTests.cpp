@@ -24,7 +24,6 @@ using namespace VexoFake;
 
 namespace {
 
-constexpr int64_t kSecond = 1000000000;
 constexpr double kPi = 3.14159265358979323846;
 
 // The filter's own clock runs well past any start time, so that pulls after "run" carry frames at once.

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t k2vuy = VexoVideoBuffer::kType2vuy;
-
 uint32_t fourCC(const char* s)
 {
     return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);

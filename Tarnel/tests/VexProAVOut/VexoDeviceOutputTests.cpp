@@ -14,8 +14,6 @@ using namespace VexoFake;
 
 namespace {
 
-constexpr int64_t kSecond = 1000000000;
-
 // The client: frames whose every luma byte is 20 + the pull number (mod 200), from a small pool that
 // the device gives back.
 class Client {

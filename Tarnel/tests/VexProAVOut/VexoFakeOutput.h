@@ -22,6 +22,8 @@
 
 namespace VexoFake {
 
+// The fake clock counts nanoseconds.
+constexpr int64_t kSecond = 1000000000;
 constexpr int32_t kRate2997 = 0x1DF853;  // 29.97 in 16.16
 constexpr int32_t kRate23976 = 0x17F9DB; // 23.976
 constexpr int32_t kRate25 = 25 << 16;

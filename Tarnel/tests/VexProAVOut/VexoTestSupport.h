@@ -3,10 +3,14 @@
 
 #include "Runtime/Log.h"
 #include "VexProAVOut/VexoLog.h"
+#include "VexProAVOut/VexoVideoBuffer.h"
 
 #include <QString>
 #include <string>
 #include <vector>
+
+// The pixel type of the device's own raster.
+constexpr uint32_t k2vuy = VexoVideoBuffer::kType2vuy;
 
 // Captures the system log (and the module's level) for the life of the object.
 class VexoLogCapture {

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t k2vuy = VexoVideoBuffer::kType2vuy;
-
 VexoImageDescription description(uint32_t type, int width, int height)
 {
     return VexoVideoBuffer::imageDescriptionForPixelType(type, width, height);

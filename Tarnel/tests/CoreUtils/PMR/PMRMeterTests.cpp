@@ -11,7 +11,7 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& data)
+void writeMeterFile(const QString& path, const QByteArray& data)
 {
     QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
     QFile f(path);
@@ -135,10 +135,10 @@ TEST(PMRTaskInfo, FinishedThreadTimesAndSaturatedSizes)
     const QString root = proc.dir.path();
     const long hz = sysconf(_SC_CLK_TCK);
     // Process: 5 s user, 1 s system in all; live threads: 1.5 s and 0.5 s user (the second idle).
-    writeFile(root + "/self/stat", statLine('S', 5 * hz, 1 * hz, 6ull << 30, 1000, 2));
-    writeFile(root + "/self/task/100/stat", statLine('R', hz + hz / 2, hz / 2, 0, 0));
-    writeFile(root + "/self/task/101/stat", statLine('I', hz / 2, 0, 0, 0));
-    writeFile(root + "/uptime", "100.0 50.0\n");
+    writeMeterFile(root + "/self/stat", statLine('S', 5 * hz, 1 * hz, 6ull << 30, 1000, 2));
+    writeMeterFile(root + "/self/task/100/stat", statLine('R', hz + hz / 2, hz / 2, 0, 0));
+    writeMeterFile(root + "/self/task/101/stat", statLine('I', hz / 2, 0, 0, 0));
+    writeMeterFile(root + "/uptime", "100.0 50.0\n");
 
     PMRTaskInfo info{};
     ASSERT_EQ(pmr_getTaskInfo(&info), 0);

@@ -75,7 +75,7 @@ TEST(QAVStyleAssets, SelfContainedSaveCopiesEveryUsedFileOnceAndRewritesThePaths
     QTemporaryDir dir;
     const QStringList names{"a.mov", "b.png", "c.mov", "d.aiff", "e.png"};
     for (const QString& name : names)
-        ASSERT_TRUE(writeFile(dir.filePath("media/" + name), name.toUtf8()));
+        ASSERT_TRUE(writeThemeFile(dir.filePath("media/" + name), name.toUtf8()));
     const QAVThemePtr theme = QAVTheme::createTempQAVThemeWithDictionary(
         description("Packed", stylesUsing(dir.filePath("media/a.mov"), dir.filePath("media/b.png"),
                                           dir.filePath("media/c.mov"), dir.filePath("media/d.aiff"),
@@ -135,7 +135,7 @@ TEST(QAVStyleAssets, LabelTableLocalisesNamesAndTexts)
                       QVariantMap{{"MenuStyle_DropZones", QVariantList{QVariantMap{{"Name", "Zone"}}}}}}}},
         {"StyleName_Text", QVariantMap{{"ButtonTextStyle_AutoFillText", QVariantMap{{"Data", "Main Menu"}}}}}};
     ASSERT_TRUE(writeBundle(bundle, description("Labels", styles)));
-    ASSERT_TRUE(writeFile(bundle + "/Contents/Resources/English.lproj/Label.strings",
+    ASSERT_TRUE(writeThemeFile(bundle + "/Contents/Resources/English.lproj/Label.strings",
                           "\"Play\" = \"Abspielen\";\n\"Play Movie\" = \"Film abspielen\";\n"
                           "\"Main Menu\" = \"Hauptmenü\";\n\"Zone\" = \"Bereich\";\n"));
 
@@ -185,7 +185,7 @@ TEST(QAVStyleAssets, ArchivedAutoFillTextIsABinaryPropertyListInsideTheDescripti
     const QByteArray bytes = read.value("Styles").toMap().value("StyleName_Text").toMap()
                                  .value("ButtonTextStyle_AutoFillTextArchived").toMap().value("Data").toByteArray();
     ASSERT_TRUE(bytes.startsWith("bplist00"));
-    ASSERT_TRUE(writeFile(dir.filePath("text.plist"), bytes));
+    ASSERT_TRUE(writeThemeFile(dir.filePath("text.plist"), bytes));
     const QVariantMap archived =
         Platform::propertyListFromData(runTool("plistutil", {"-i", dir.filePath("text.plist"), "-f", "xml"}))
             .value_or(QVariant())

@@ -16,7 +16,7 @@ namespace QAVThemeFixtures {
 
 using ElementFolders = ScopedElementFolders;
 
-inline bool writeFile(const QString& path, const QByteArray& bytes)
+inline bool writeThemeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);

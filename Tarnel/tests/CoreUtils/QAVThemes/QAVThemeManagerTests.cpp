@@ -63,7 +63,7 @@ TEST_F(ManagerFixture, ListsByKindSystemAndStandard)
     ASSERT_TRUE(writeBundle(themes + "/any.qavtemplate", themeDescription("Gamma", "DVDStandard_SD_or_HD")));
     ASSERT_TRUE(writeBundle(themes + "/odd.qavtemplate", themeDescription("Odd", "DVDStandard_3D")));
     ASSERT_TRUE(writeBundle(themes + "/skipped.qavstyle", themeDescription("Wrong extension")));
-    ASSERT_TRUE(writeFile(themes + "/broken.qavtemplate/Contents/Resources/English.lproj/Description.plist", "junk"));
+    ASSERT_TRUE(writeThemeFile(themes + "/broken.qavtemplate/Contents/Resources/English.lproj/Description.plist", "junk"));
     ASSERT_TRUE(writeBundle(folders.machine("Styles") + "/zone.QAVSTYLE",
                             description("Zone", {{"StyleName_DropZone", QVariantMap{{"ButtonZoneStyle_Size", 1}}}}, "Style")));
 
@@ -149,7 +149,7 @@ TEST_F(ManagerFixture, ProjectElementsAndImports)
     QTemporaryDir project;
     const QString projectThemes = project.path() + "/Contents/Resources/Templates";
     ASSERT_TRUE(writeBundle(projectThemes + "/hd.qavtemplate", themeDescription("Project HD", "DVDStandard_HD_only")));
-    ASSERT_TRUE(writeFile(projectThemes + "/notes.txt", "not a bundle"));
+    ASSERT_TRUE(writeThemeFile(projectThemes + "/notes.txt", "not a bundle"));
 
     EXPECT_TRUE(manager.setProjectPath(project.path(), false));
     EXPECT_FALSE(manager.setProjectPath(project.path(), false));
@@ -164,7 +164,7 @@ TEST_F(ManagerFixture, ProjectElementsAndImports)
     // Import into the shared folder and into the project; project elements come first.
     QTemporaryDir outside;
     ASSERT_TRUE(writeBundle(outside.filePath("In.qavtemplate"), themeDescription("Imported")));
-    ASSERT_TRUE(writeFile(outside.filePath("secret"), "secret"));
+    ASSERT_TRUE(writeThemeFile(outside.filePath("secret"), "secret"));
     ASSERT_TRUE(QFile::link(outside.filePath("secret"), outside.filePath("In.qavtemplate/Contents/Resources/link")));
     EXPECT_EQ(manager.importThemeToThemeManager(outside.filePath("In.qavtemplate"), true), QAVThemeManager::kSaveSucceeded);
     EXPECT_EQ(manager.importThemeToThemeManager(outside.filePath("In.qavtemplate"), false), QAVThemeManager::kSaveSucceeded);
@@ -198,7 +198,7 @@ TEST_F(ManagerFixture, DefaultButtonStyleFromTheStockResources)
     const QString stock = folders.home.filePath("stock");
     ASSERT_TRUE(writeBundle(stock + "/Styles/DefaultButtonStyle.qavstyle",
                             description("Own default", {{"StyleName_Button", QVariantMap{{"ButtonStyle_Invisible", 1}}}}, "Style")));
-    ASSERT_TRUE(writeFile(folders.machine("") + "/InstalledContent.plist",
+    ASSERT_TRUE(writeThemeFile(folders.machine("") + "/InstalledContent.plist",
                           "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Pack</key><dict>"
                           "<key>ContentTimeStamp</key><integer>1</integer><key>ContentURL</key><string>" +
                               stock.toUtf8() + "</string></dict></dict></plist>"));

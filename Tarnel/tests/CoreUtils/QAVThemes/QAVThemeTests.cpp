@@ -271,10 +271,10 @@ TEST(QAVTheme, SavePathsAndLocations)
 TEST(QAVTheme, SelfContainedSaveCopiesMediaUnderFreeNames)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(writeFile(dir.filePath("one/a.jpg"), "first"));
-    ASSERT_TRUE(writeFile(dir.filePath("two/a.jpg"), "second"));
-    ASSERT_TRUE(writeFile(dir.filePath("one/b"), "plain"));
-    ASSERT_TRUE(writeFile(dir.filePath("two/b"), "plain too"));
+    ASSERT_TRUE(writeThemeFile(dir.filePath("one/a.jpg"), "first"));
+    ASSERT_TRUE(writeThemeFile(dir.filePath("two/a.jpg"), "second"));
+    ASSERT_TRUE(writeThemeFile(dir.filePath("one/b"), "plain"));
+    ASSERT_TRUE(writeThemeFile(dir.filePath("two/b"), "plain too"));
     const QVariantMap styles{
         {"StyleName_Button", QVariantMap{{"ButtonZoneStyle_Asset", pathValue(dir.filePath("one/a.jpg"))},
                                          {"ButtonZoneStyle_Shape", QVariantMap{{"ShapeType", "ShapeTypeShape"},
@@ -345,10 +345,10 @@ TEST(QAVTheme, PathsLeavingTheBundleAreRefused)
     QTemporaryDir dir;
     Errors::clear();
     const QString bundle = dir.filePath("Sly.qavtemplate");
-    ASSERT_TRUE(writeFile(dir.filePath("secret.txt"), "secret"));
-    ASSERT_TRUE(writeFile(bundle + "/Contents/Resources/ok.jpg", "ok"));
+    ASSERT_TRUE(writeThemeFile(dir.filePath("secret.txt"), "secret"));
+    ASSERT_TRUE(writeThemeFile(bundle + "/Contents/Resources/ok.jpg", "ok"));
     ASSERT_TRUE(QFile::link(dir.filePath("secret.txt"), bundle + "/Contents/Resources/link.jpg"));
-    ASSERT_TRUE(writeFile(dir.filePath("own.jpg"), "own"));
+    ASSERT_TRUE(writeThemeFile(dir.filePath("own.jpg"), "own"));
     const QVariantMap styles{
         {"StyleName_Button", QVariantMap{{"ButtonZoneStyle_Asset", pathValue("Contents/Resources/../../secret.txt")}}},
         {"StyleName_Menu", QVariantMap{{"MenuStyle_BackgroundAsset", pathValue("Contents/Resources/link.jpg")},
@@ -381,7 +381,7 @@ TEST(QAVTheme, DescriptionSearchHintAndLabels)
     QTemporaryDir dir;
     const QString first = dir.filePath("First.qavtemplate");
     ASSERT_TRUE(writeBundle(first, description("First", {})));
-    ASSERT_TRUE(writeFile(first + "/Contents/Resources/English.lproj/Label.strings",
+    ASSERT_TRUE(writeThemeFile(first + "/Contents/Resources/English.lproj/Label.strings",
                           "\"Theme_Name_Localized\" = \"Erstes\";\n"));
     const QString second = dir.filePath("Second.qavtemplate");
     ASSERT_TRUE(QDir().mkpath(second + "/Contents/Resources"));
@@ -397,7 +397,7 @@ TEST(QAVTheme, DescriptionSearchHintAndLabels)
     EXPECT_EQ(hint, "/Contents/Resources/");
 
     const QString damaged = dir.filePath("Damaged.qavtemplate");
-    ASSERT_TRUE(writeFile(damaged + "/Contents/Resources/English.lproj/Description.plist", "bplist00 broken"));
+    ASSERT_TRUE(writeThemeFile(damaged + "/Contents/Resources/English.lproj/Description.plist", "bplist00 broken"));
     EXPECT_EQ(QAVTheme::createQAVThemeFromFile(damaged, "", 3, nullptr), nullptr);
     ASSERT_TRUE(QDir().mkpath(dir.filePath("Empty.qavtemplate/Contents")));
     EXPECT_EQ(QAVTheme::createQAVThemeFromFile(dir.filePath("Empty.qavtemplate"), "", 3, nullptr), nullptr);

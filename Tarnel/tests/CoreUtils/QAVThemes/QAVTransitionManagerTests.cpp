@@ -32,7 +32,7 @@ bool makeMovie(const QString& path, const QString& rate, double seconds, const Q
             meta += QStringLiteral("[CHAPTER]\nTIMEBASE=1/1000\nSTART=%1\nEND=%2\ntitle=%3\n")
                         .arg(c.startMs).arg(c.endMs).arg(QLatin1String(c.title)).toUtf8();
         const QString metaPath = path + ".txt";
-        if (!writeFile(metaPath, meta))
+        if (!writeThemeFile(metaPath, meta))
             return false;
         arguments << "-i" << metaPath << "-map_metadata" << "1" << "-map_chapters" << "1";
     }
@@ -69,7 +69,7 @@ public:
                makeMovie(root + "/Start/start.mkv", "24", 4, {{1000, 4000, "Start"}}) &&
                makeMovie(root + "/Back/Back-backgroundmatte.mov", "30000/1001", 2, {}) &&
                makeMovie(root + "/Fifty/Fifty.mp4", "50", 1, {}) && makeStill(root + "/Matte/Matte-matte.tif") &&
-               writeFile(root + "/notes.txt", "a plain file") && writeFile(dir->filePath("outside.mov"), "x") &&
+               writeThemeFile(root + "/notes.txt", "a plain file") && writeThemeFile(dir->filePath("outside.mov"), "x") &&
                QDir().mkpath(root + "/Sneaky") && QFile::link(dir->filePath("outside.mov"), root + "/Sneaky/Sneaky.mov");
     }
     static QString folder() { return dir->filePath("Transitions"); }
@@ -151,7 +151,7 @@ TEST(QAVTransitionManager, DefinitionFilesBundlesAndFolderOrder)
                                                           {"TransitionAssetMatte", "/etc/hosts"}}}}}};
     ASSERT_TRUE(QDir().mkpath(stock));
     ASSERT_TRUE(Platform::writePropertyListFile(stockDefinitions, stock + "/Stock.PLIST", Platform::PropertyListFormat::XML));
-    ASSERT_TRUE(writeFile(stock + "/damaged.plist", "not a list"));
+    ASSERT_TRUE(writeThemeFile(stock + "/damaged.plist", "not a list"));
 
     const QVariantMap override{{"Push", QVariantMap{{"InternalName", "Push"}, {"LocalizedName", "Push again"},
                                                     {"TVFormat", "PAL"}}}};
@@ -166,7 +166,7 @@ TEST(QAVTransitionManager, DefinitionFilesBundlesAndFolderOrder)
     ASSERT_TRUE(QDir().mkpath(bundle + "/Contents/Resources/English.lproj"));
     ASSERT_TRUE(Platform::writePropertyListFile(fancy, bundle + "/Contents/Resources/Transition.plist",
                                                 Platform::PropertyListFormat::XML));
-    ASSERT_TRUE(writeFile(bundle + "/Contents/Resources/English.lproj/Transition.strings",
+    ASSERT_TRUE(writeThemeFile(bundle + "/Contents/Resources/English.lproj/Transition.strings",
                           "\"FancyName\" = \"Fancy Localised\";\n\"Speed\" = \"Velocity\";\n"));
 
     const QAVTransitionManager library(QStringList{stock, user});

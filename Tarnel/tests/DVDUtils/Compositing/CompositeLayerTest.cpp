@@ -25,7 +25,7 @@ using namespace EncodingFixtures;
 
 namespace {
 
-constexpr int32_t fourCC(const char (&c)[5]) { return int32_t(c[0]) << 24 | int32_t(c[1]) << 16 | int32_t(c[2]) << 8 | c[3]; }
+constexpr int32_t layerFourCC(const char (&c)[5]) { return int32_t(c[0]) << 24 | int32_t(c[1]) << 16 | int32_t(c[2]) << 8 | c[3]; }
 
 // Notes the moves and fades it is given.
 class NotingStackInfo : public VEZICompositorStackInfo {
@@ -125,7 +125,7 @@ TEST(VEZICompositeLayerYUVStream, StreamLayersDescribeTheDecodersBufferAndRefuse
         int32_t format;
         int32_t textureFormat;
         bool streamingLayerIsYUV;
-    } formats[] = {{fourCC("2vuy"), 5, true}, {fourCC("yuvs"), 4, true}, {32, 2, false}};
+    } formats[] = {{layerFourCC("2vuy"), 5, true}, {layerFourCC("yuvs"), 4, true}, {32, 2, false}};
     for (const auto& f : formats) {
         SCOPED_TRACE(f.format);
         const _StreamConfig config = streamConfig(720, 480, int32_t(buffer.size()), f.format, buffer.data());
@@ -158,11 +158,11 @@ TEST(VEZICompositeLayerYUVStream, StreamLayersDescribeTheDecodersBufferAndRefuse
         const char* what;
         _StreamConfig config;
     } refused[] = {
-        {"height 0", streamConfig(720, 0, 1440 * 480, fourCC("2vuy"), buffer.data())},
-        {"width 0", streamConfig(0, 480, 1440 * 480, fourCC("2vuy"), buffer.data())},
-        {"no buffer", streamConfig(720, 480, 1440 * 480, fourCC("2vuy"), nullptr)},
-        {"rows shorter than the width", streamConfig(720, 480, 1000 * 480, fourCC("2vuy"), buffer.data())},
-        {"empty buffer", streamConfig(720, 480, 0, fourCC("2vuy"), buffer.data())},
+        {"height 0", streamConfig(720, 0, 1440 * 480, layerFourCC("2vuy"), buffer.data())},
+        {"width 0", streamConfig(0, 480, 1440 * 480, layerFourCC("2vuy"), buffer.data())},
+        {"no buffer", streamConfig(720, 480, 1440 * 480, layerFourCC("2vuy"), nullptr)},
+        {"rows shorter than the width", streamConfig(720, 480, 1000 * 480, layerFourCC("2vuy"), buffer.data())},
+        {"empty buffer", streamConfig(720, 480, 0, layerFourCC("2vuy"), buffer.data())},
     };
     for (const auto& r : refused) {
         EXPECT_FALSE(QAVStreamingLayer::initWithStreamConfig(&r.config)) << r.what;
@@ -205,8 +205,8 @@ TEST(VEZIOpenGLStackInfo, TextureDescriptionFollowsTheLayer)
     EXPECT_EQ(736u, VEZIOpenGLStackInfo(&wide).textureRowLength());
 
     std::vector<uint8_t> buffer(720 * 2 * 480);
-    for (const auto& [format, type] : {std::pair{fourCC("yuvs"), VEZIOpenGLStackInfo::kUnsigned88ReversedType},
-                                       std::pair{fourCC("2vuy"), VEZIOpenGLStackInfo::kUnsigned88Type}}) {
+    for (const auto& [format, type] : {std::pair{layerFourCC("yuvs"), VEZIOpenGLStackInfo::kUnsigned88ReversedType},
+                                       std::pair{layerFourCC("2vuy"), VEZIOpenGLStackInfo::kUnsigned88Type}}) {
         const _StreamConfig config = streamConfig(720, 480, int32_t(buffer.size()), format, buffer.data());
         auto layer = QAVStreamingLayer::initWithStreamConfig(&config);
         ASSERT_TRUE(layer);

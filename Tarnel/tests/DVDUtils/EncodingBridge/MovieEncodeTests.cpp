@@ -9,6 +9,7 @@
 #include "DataObjects/ParseInfoHeaders.h"
 #include "M2V/EncoderParams.h"
 #include "Pellador/ResourceFile.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,12 +34,6 @@ EncodingParams assetParams(bool ntsc)
     EncodingParams p = StandardMovieEncodingParams(ntsc);
     p.bitRate = 5000000;
     return p;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Rewrites a file's bytes in place (it keeps its identity, so its side file stays its own).
@@ -149,7 +144,7 @@ TEST_F(MovieEncode, EncodesNtscAndPalWithTheirRecords)
         EXPECT_EQ(video.value("r_frame_rate").toString(), c.rate);
         EXPECT_EQ(video.value("field_order").toString(), "tt");
         EXPECT_TRUE(decodesCleanly(stream));
-        EXPECT_TRUE(readAll(stream).endsWith(QByteArray("\x00\x00\x01\xB7", 4)));
+        EXPECT_TRUE(TestFiles::fileBytes(stream).endsWith(QByteArray("\x00\x00\x01\xB7", 4)));
 
         // Resources of a complete encode.
         EXPECT_EQ(inWork(stream), 0);
@@ -187,7 +182,7 @@ TEST_F(MovieEncode, RecordTimestampsMatchTheMuxedStream)
                     &json));
     const QJsonArray packets = QJsonDocument::fromJson(json).object().value("packets").toArray();
     ASSERT_EQ(packets.size(), kNtscFrames);
-    const QByteArray bytes = readAll(par);
+    const QByteArray bytes = TestFiles::fileBytes(par);
     ASSERT_EQ(bytes.size(), 1224 + 264 * kNtscFrames);
     auto unit = [&](int i) {
         _VideoAccessUnitDescriptor u;
@@ -283,8 +278,8 @@ TEST_F(MovieEncode, KilledEncodeResumesFromItsLastCheckpoint)
         COutputFileWrapper wrapper(path("ntsc.mp4"), stream, QString(), &params);
         ASSERT_EQ(wrapper.encodeMPEG([&](int32_t, int32_t done, int32_t) -> int16_t {
             if (done == 20 && streamAtKill.isEmpty()) {
-                streamAtKill = readAll(stream) + QByteArray(777, '\x55'); // a write cut short
-                sideAtKill = readAll(QAVVimoResourceSidePath(stream));
+                streamAtKill = TestFiles::fileBytes(stream) + QByteArray(777, '\x55'); // a write cut short
+                sideAtKill = TestFiles::fileBytes(QAVVimoResourceSidePath(stream));
             }
             return 0;
         }, nullptr, 0, true), 0);
@@ -429,9 +424,9 @@ TEST_F(MovieEncode, FooterAndGopIndexOfTheEncoderAgree)
     settings.frameRate = k2997;
     ASSERT_EQ(MPEGParInfoInterface(stream, out("footer.par"), settings, true, nullptr, nullptr), 0);
     ASSERT_EQ(MPEGParInfoInterface(stream, out("gops.par"), settings, false, nullptr, nullptr), 0);
-    const QByteArray footer = readAll(out("footer.par"));
+    const QByteArray footer = TestFiles::fileBytes(out("footer.par"));
     EXPECT_EQ(footer.size(), 1224 + 264 * 20);
-    EXPECT_EQ(footer, readAll(out("gops.par")));
+    EXPECT_EQ(footer, TestFiles::fileBytes(out("gops.par")));
 }
 
 // When an output may be continued: no encoding needed, only a source file and the resources.

@@ -6,6 +6,7 @@
 #include "DataObjects/AssetInfoRecord.h"
 #include "DataObjects/ParseInfoHeaders.h"
 #include "Pellador/ResourceFile.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr double k2997 = 30000.0 / 1001.0;
+constexpr double kParInfo2997 = 30000.0 / 1001.0;
 
 uint32_t frameWord(uint32_t size, uint32_t fields, uint32_t temporalRef, uint32_t type, bool rff = false)
 {
@@ -101,7 +102,7 @@ Par::EncoderSettings ntscSettings()
     s.is4x3 = 1;
     s.width = 720;
     s.height = 480;
-    s.frameRate = k2997;
+    s.frameRate = kParInfo2997;
     return s;
 }
 
@@ -179,7 +180,7 @@ TEST(ParInfoRecord, FieldDurations)
     const Case cases[] = {
         // Three-field pictures take the top and the bottom half of a frame in turn.
         {24000.0 / 1001.0, 6, {3, 3}, {1126125 + 563062, 1126125 + 563063}, {3, 3}},
-        {k2997, 6, {3, 3}, {900900 + 450450, 900900 + 450450}, {3, 3}},
+        {kParInfo2997, 6, {3, 3}, {900900 + 450450, 900900 + 450450}, {3, 3}},
         // A field total above three per picture: the two-bit counts 0 and 2 stand for 4 and 6.
         {24000.0 / 1001.0, 10, {0, 2}, {2 * 1126125, 3 * 1126125}, {4, 6}},
     };
@@ -206,7 +207,7 @@ TEST(ParInfoRecord, StartTimecode)
     EXPECT_EQ(Par::Pars::TimeCodeFormat(s), 1);
     EXPECT_EQ(Par::Pars::StartTimeCodeClock(s), 97199902800u); // 107 892 frames
     s.isDropFrame = 0;
-    EXPECT_EQ(Par::Pars::StartTimeCodeClock(s), uint64_t(108000 / k2997 * 27e6 + 0.5));
+    EXPECT_EQ(Par::Pars::StartTimeCodeClock(s), uint64_t(108000 / kParInfo2997 * 27e6 + 0.5));
     s.frameRate = 25;
     s.isNTSC = 0;
     EXPECT_EQ(Par::Pars::StartTimeCodeClock(s), 90000ull * 27000000 / 25);
@@ -256,12 +257,6 @@ bool writeBytes(const QString& path, const std::vector<uint8_t>& bytes)
            f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size());
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class ParInfoFiles : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -283,7 +278,7 @@ TEST_F(ParInfoFiles, FooterAndCollectedIndexGiveTheSameRecord)
     const Par::EncoderSettings settings = ntscSettings();
     ASSERT_EQ(MPEGParInfoInterface(stream, path("footer.par"), settings, true, nullptr, nullptr), 0);
     ASSERT_EQ(MPEGParInfoInterface(stream, path("collected.par"), settings, false, nullptr, nullptr), 0);
-    const QByteArray footer = readAll(path("footer.par")), collected = readAll(path("collected.par"));
+    const QByteArray footer = TestFiles::fileBytes(path("footer.par")), collected = TestFiles::fileBytes(path("collected.par"));
     EXPECT_EQ(footer.size(), 1224 + 30 * 264);
     EXPECT_EQ(footer, collected);
 
@@ -302,7 +297,7 @@ TEST_F(ParInfoFiles, DefaultPlaceIsReusedAndRewritten)
     ASSERT_TRUE(QDir().mkpath(path("PAR")));
     ASSERT_TRUE(writeBytes(par, std::vector<uint8_t>(20000, 0xEE))); // longer than the record
     ASSERT_EQ(MPEGParInfoInterface(stream, QString(), ntscSettings(), true, nullptr, nullptr), 0);
-    const QByteArray bytes = readAll(par);
+    const QByteArray bytes = TestFiles::fileBytes(par);
     ASSERT_EQ(bytes.size(), 1224 + 15 * 264);
     _GeneralParamHeader header;
     readGeneralParamHeaderFromBuffer(&header, reinterpret_cast<const uint8_t*>(bytes.constData()), 1068);
@@ -355,7 +350,7 @@ TEST_F(ParInfoFiles, CancelLeavesNoRecord)
     attributes.tvSystem = 0;
     attributes.frameWidth = 720;
     attributes.frameHeight = 480;
-    attributes.frameRate = k2997;
+    attributes.frameRate = kParInfo2997;
     attributes.aspectRatio = 2;
     {
         EnocderParInfoWrapper wrapper(stream, path("w.par"), attributes);
@@ -378,7 +373,7 @@ TEST(EncoderParInfoWrapper, SettingsFromAttributes)
 {
     for (double rate : {24000.0 / 1001.0, 24.0, 50.0, 60000.0 / 1001.0, 60.0})
         EXPECT_TRUE(EnocderParInfoWrapper::definedFrameRateIsProgressive(rate)) << rate;
-    for (double rate : {25.0, k2997, 30.0, 23.976})
+    for (double rate : {25.0, kParInfo2997, 30.0, 23.976})
         EXPECT_FALSE(EnocderParInfoWrapper::definedFrameRateIsProgressive(rate)) << rate;
 
     _VideoAttributes a;

@@ -13,7 +13,7 @@ using namespace EncodingFixtures;
 
 namespace {
 
-constexpr uint64_t F = 900900;
+constexpr uint64_t kMovieFrame = 900900;
 
 int lumaIndex(const std::vector<uint8_t>& frame, uint32_t rowBytes, uint32_t height)
 {
@@ -113,7 +113,7 @@ TEST_F(MovieFileSource, PlaysAStretchFromTheSegmentStartAndSeeksInsideIt)
     const std::vector<Received>& frames = chain.received();
     ASSERT_EQ(5u, frames.size());
     for (size_t k = 0; k < frames.size(); ++k) {
-        EXPECT_EQ(27000000 + k * F, frames[k].properties.cts) << k;
+        EXPECT_EQ(27000000 + k * kMovieFrame, frames[k].properties.cts) << k;
         EXPECT_EQ(frames[k].properties.cts, frames[k].properties.dts) << k;
         EXPECT_EQ(k < 2, frames[k].properties.discontinuity) << k;
         EXPECT_EQ(int(5 + k), lumaIndex(frames[k].bytes, rowBytes, height)) << k;
@@ -129,10 +129,10 @@ TEST_F(MovieFileSource, PlaysAStretchFromTheSegmentStartAndSeeksInsideIt)
         uint32_t flags;
         int32_t movieTime;
     } seeks[] = { { 0, 1, 5 * 1001 },
-                  { 27000000 + 2 * F, 1, 7 * 1001 },
+                  { 27000000 + 2 * kMovieFrame, 1, 7 * 1001 },
                   { 100000000, 1, 9 * 1001 },
                   { 0, 1, 5 * 1001 },
-                  { int64_t(27000000 - 2 * F), 2, 8 * 1001 } };
+                  { int64_t(27000000 - 2 * kMovieFrame), 2, 8 * 1001 } };
     for (const auto& s : seeks) {
         EXPECT_EQ(0, filter->setPositions(s.position, s.flags, 0, 0)) << s.position;
         EXPECT_EQ(s.movieTime, pin->currentMovieTime()) << s.position;
@@ -143,7 +143,7 @@ TEST_F(MovieFileSource, PlaysAStretchFromTheSegmentStartAndSeeksInsideIt)
 TEST_F(MovieFileSource, StepsByTheFramePeriodWhenTheMovieTimeIsFollowed)
 {
     MPLParams config = configFor(path("twotracks.mp4"));
-    config.setUInt32("dvdTimePerFrame", uint32_t(F));
+    config.setUInt32("dvdTimePerFrame", uint32_t(kMovieFrame));
     MPLTestChain chain;
     chain.add("VimoreelFileSourceFilter", config).capture();
     ASSERT_EQ(0, chain.connect());

@@ -20,7 +20,7 @@ using namespace EncodingFixtures;
 
 namespace {
 
-constexpr uint64_t F = 900900;
+constexpr uint64_t kClipFrame = 900900;
 constexpr uint32_t kWidth = 72, kHeight = 48;
 constexpr uint32_t k2vuyRowBytes = 192; // 72 × 2 rounded up to 64
 
@@ -78,7 +78,7 @@ void commitPool(MPLMediaSampleAllocator& allocator, uint32_t buffers)
 struct Walker {
     Walker() { commitPool(allocator, 2); }
     ~Walker() { allocator.decommit(); }
-    int format() { return stream.setOutputFormat(MPLMultiClipVideoStream::kFormat2vuy, kWidth, kHeight, k2vuyRowBytes, false, F, false); }
+    int format() { return stream.setOutputFormat(MPLMultiClipVideoStream::kFormat2vuy, kWidth, kHeight, k2vuyRowBytes, false, kClipFrame, false); }
 
     struct Shown {
         uint64_t pts;
@@ -124,13 +124,13 @@ struct Walker {
 // Two clips: idx.mp4 frames 0-29 at frames 0-29, and ps.mpg's frames 5-24 (indexes 45-64) at 30-49.
 void addTwoClips(MPLMultiClipVideoStream& stream, MPLThreadedMovieHelper& binding)
 {
-    ASSERT_EQ(0, stream.addClip(MultiClipMovieSource::file("idx.mp4"), 0, 30 * F, 0, 30 * F, binding));
-    ASSERT_EQ(0, stream.addClip(MultiClipMovieSource::file("ps.mpg"), 5 * F, 25 * F, 30 * F, 50 * F, binding));
+    ASSERT_EQ(0, stream.addClip(MultiClipMovieSource::file("idx.mp4"), 0, 30 * kClipFrame, 0, 30 * kClipFrame, binding));
+    ASSERT_EQ(0, stream.addClip(MultiClipMovieSource::file("ps.mpg"), 5 * kClipFrame, 25 * kClipFrame, 30 * kClipFrame, 50 * kClipFrame, binding));
 }
 
 int expectedIndex(uint64_t pts)
 {
-    const uint64_t k = pts / F;
+    const uint64_t k = pts / kClipFrame;
     return k < 30 ? int(k) : int(40 + k - 30 + 5);
 }
 
@@ -153,7 +153,7 @@ TEST(MultiClipVideoStream, SnapsToTheFrameGridAndRefusesAZeroFramePeriod)
 {
     MPLMultiClipVideoStream stream;
     EXPECT_EQ(-1, stream.setOutputFormat(MPLMultiClipVideoStream::kFormat2vuy, kWidth, kHeight, k2vuyRowBytes, false, 0, false));
-    ASSERT_EQ(0, stream.setOutputFormat(MPLMultiClipVideoStream::kFormat2vuy, kWidth, kHeight, k2vuyRowBytes, false, F, false));
+    ASSERT_EQ(0, stream.setOutputFormat(MPLMultiClipVideoStream::kFormat2vuy, kWidth, kHeight, k2vuyRowBytes, false, kClipFrame, false));
     EXPECT_EQ(k2vuyRowBytes * kHeight, stream.getImageBufferSize());
     const struct {
         uint64_t in, out;
@@ -167,7 +167,7 @@ TEST_F(MultiClipMovieSource, UsesTheExactNTSCScale)
 {
     Walker w;
     ASSERT_EQ(0, w.format());
-    ASSERT_EQ(0, w.stream.addClip(path("scale2997.mp4"), 0, 5 * F, 0, 5 * F, w.binding));
+    ASSERT_EQ(0, w.stream.addClip(path("scale2997.mp4"), 0, 5 * kClipFrame, 0, 5 * kClipFrame, w.binding));
     int32_t m = -1;
     ASSERT_EQ(0, w.stream.openMovieAtTime(0, m, w.binding));
     EXPECT_DOUBLE_EQ(3000000.0 / 1001.0, w.stream.getPreciseTimeScale());
@@ -176,7 +176,7 @@ TEST_F(MultiClipMovieSource, UsesTheExactNTSCScale)
     EXPECT_EQ(100, w.stream.getFrameDurationInMovieTimeScale());
     // The plain scale would be one tick off: 100 × 27,000,000 / 2997 = 900900.9.
     EXPECT_EQ(900901, std::llround(100 * 27000000.0 / 2997));
-    EXPECT_EQ(3 * F, w.seek(3 * F).pts);
+    EXPECT_EQ(3 * kClipFrame, w.seek(3 * kClipFrame).pts);
 }
 
 TEST_F(MultiClipMovieSource, ClipRangesAndClipLookup)
@@ -207,13 +207,13 @@ TEST_F(MultiClipMovieSource, ClipRangesAndClipLookup)
     // the first clip the first one.
     Walker w;
     ASSERT_EQ(0, w.format());
-    ASSERT_EQ(0, w.stream.addClip(path("idx.mp4"), 0, 10 * F, 5 * F, 10 * F, w.binding));
-    ASSERT_EQ(0, w.stream.addClip(path("idx.mp4"), 0, 10 * F, 20 * F, 30 * F, w.binding));
-    EXPECT_EQ(-1, w.stream.addClip(path("idx.mp4"), 0, 10 * F, 20 * F, 25 * F, w.binding)) << "same start";
+    ASSERT_EQ(0, w.stream.addClip(path("idx.mp4"), 0, 10 * kClipFrame, 5 * kClipFrame, 10 * kClipFrame, w.binding));
+    ASSERT_EQ(0, w.stream.addClip(path("idx.mp4"), 0, 10 * kClipFrame, 20 * kClipFrame, 30 * kClipFrame, w.binding));
+    EXPECT_EQ(-1, w.stream.addClip(path("idx.mp4"), 0, 10 * kClipFrame, 20 * kClipFrame, 25 * kClipFrame, w.binding)) << "same start";
     const struct {
         uint64_t t, clipStart;
         int32_t movieTime;
-    } lookups[] = { { 15 * F, 20 * F, 0 }, { 40 * F, 20 * F, 10010 }, { 0, 5 * F, 0 }, { 7 * F, 5 * F, 2002 } };
+    } lookups[] = { { 15 * kClipFrame, 20 * kClipFrame, 0 }, { 40 * kClipFrame, 20 * kClipFrame, 10010 }, { 0, 5 * kClipFrame, 0 }, { 7 * kClipFrame, 5 * kClipFrame, 2002 } };
     for (const auto& l : lookups) {
         int32_t m = -2;
         ASSERT_EQ(0, w.stream.openMovieAtTime(l.t, m, w.binding)) << l.t;
@@ -239,32 +239,32 @@ TEST_F(MultiClipMovieSource, StepsAcrossTheJoinAndSeeksBack)
     const std::vector<Walker::Shown> frames = w.walk();
     ASSERT_EQ(50u, frames.size());
     for (size_t k = 0; k < frames.size(); ++k) {
-        EXPECT_EQ(k * F, frames[k].pts) << k;
-        EXPECT_EQ(expectedIndex(k * F), frames[k].index) << k;
+        EXPECT_EQ(k * kClipFrame, frames[k].pts) << k;
+        EXPECT_EQ(expectedIndex(k * kClipFrame), frames[k].index) << k;
     }
     // Seeks from wherever the stream stands, backwards included: the frame shown at t, at its PTS.
     const struct {
         uint64_t t, pts;
-    } seeks[] = { { 12 * F, 12 * F }, { 12 * F + 500000, 12 * F }, { 40 * F, 40 * F }, { 3 * F, 3 * F },
-                  { 29 * F + 1, 29 * F }, { 30 * F, 30 * F } };
+    } seeks[] = { { 12 * kClipFrame, 12 * kClipFrame }, { 12 * kClipFrame + 500000, 12 * kClipFrame }, { 40 * kClipFrame, 40 * kClipFrame }, { 3 * kClipFrame, 3 * kClipFrame },
+                  { 29 * kClipFrame + 1, 29 * kClipFrame }, { 30 * kClipFrame, 30 * kClipFrame } };
     for (const auto& s : seeks) {
         const Walker::Shown shown = w.seek(s.t);
         EXPECT_EQ(s.pts, shown.pts) << s.t;
         EXPECT_EQ(expectedIndex(s.pts), shown.index) << s.t;
     }
     // After a backward seek the stream steps on from there.
-    w.seek(27 * F);
+    w.seek(27 * kClipFrame);
     const std::vector<Walker::Shown> rest = w.walk();
     ASSERT_EQ(23u, rest.size());
-    EXPECT_EQ(expectedIndex(30 * F), rest[3].index);
+    EXPECT_EQ(expectedIndex(30 * kClipFrame), rest[3].index);
 }
 
 TEST_F(MultiClipMovieSource, RepeatsAFrameWhileASampleLastsLonger)
 {
     Walker w;
     ASSERT_EQ(0, w.format());
-    ASSERT_EQ(0, w.stream.addClip(path("gap.mp4"), 0, 8 * F, 0, 8 * F, w.binding));
-    w.seek(F);
+    ASSERT_EQ(0, w.stream.addClip(path("gap.mp4"), 0, 8 * kClipFrame, 0, 8 * kClipFrame, w.binding));
+    w.seek(kClipFrame);
     ASSERT_EQ(1001, w.movieTime);
     const int32_t fm = w.stream.getFrameDurationInMovieTimeScale();
     EXPECT_EQ(1001, fm);
@@ -283,11 +283,11 @@ TEST_F(MultiClipMovieSource, AFileThatCannotBeOpenedFailsAndLeavesNothingOpen)
 {
     const QString missing = path("missing.mov");
     Walker w;
-    EXPECT_EQ(-1, w.stream.addClip(path("idx.mp4"), 0, F, 0, F, w.binding)) << "no output format yet";
+    EXPECT_EQ(-1, w.stream.addClip(path("idx.mp4"), 0, kClipFrame, 0, kClipFrame, w.binding)) << "no output format yet";
     ASSERT_EQ(0, w.format());
-    ASSERT_EQ(0, w.stream.addClip(path("idx.mp4"), 0, 10 * F, 0, 10 * F, w.binding));
+    ASSERT_EQ(0, w.stream.addClip(path("idx.mp4"), 0, 10 * kClipFrame, 0, 10 * kClipFrame, w.binding));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(-1, w.stream.addClip(missing, 0, 10 * F, 10 * F, 20 * F, w.binding));
+    EXPECT_EQ(-1, w.stream.addClip(missing, 0, 10 * kClipFrame, 10 * kClipFrame, 20 * kClipFrame, w.binding));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find(missing.toStdString()));
     EXPECT_EQ(1u, w.stream.clipCount());
     EXPECT_EQ(nullptr, w.stream.getMovieForFilename(missing));
@@ -334,12 +334,12 @@ TEST_F(MultiClipMovieSource, SkipsLateFramesWithoutDrawingThem)
     MPLParams config;
     config.setString("fileName", path("idx.mp4").toStdString());
     config.setString("colorFormat", "2vuy");
-    config.setUInt32("dvdTimePerFrame", F);
+    config.setUInt32("dvdTimePerFrame", kClipFrame);
     ASSERT_EQ(0, filter.configure(config));
     // A whole file in '2vuy': rows of 72 × 2 bytes rounded up to 64.
     EXPECT_EQ(k2vuyRowBytes, filter.getMultiClipVideoStream()->getRowBytes());
-    EXPECT_EQ(F, filter.getMultiClipVideoStream()->getDVDTimePerFrame());
-    EXPECT_EQ(30 * F, filter.getDuration());
+    EXPECT_EQ(kClipFrame, filter.getMultiClipVideoStream()->getDVDTimePerFrame());
+    EXPECT_EQ(30 * kClipFrame, filter.getDuration());
     MPLMultiVimoreelFileSourceVideoOutputPin* pin = filter.videoPin();
     ASSERT_EQ(0, pin->prepareForPlayback());
     FakeClock clock;
@@ -361,7 +361,7 @@ TEST_F(MultiClipMovieSource, SkipsLateFramesWithoutDrawingThem)
     commitPool(allocator, 1);
     ASSERT_EQ(0, filter.getMultiClipVideoStream()->takeSnapshot(&allocator, sample, binding));
     EXPECT_EQ(11, lumaIndex(sample->getBaseAddress(), k2vuyRowBytes));
-    EXPECT_EQ(11 * F, sample->getCts());
+    EXPECT_EQ(11 * kClipFrame, sample->getCts());
     allocator.releaseMediaSample(sample);
     allocator.decommit();
     filter.changePlayState(MPLiGraph::Stopped, MPLTimeValue(0));
@@ -378,7 +378,7 @@ TEST_F(MultiClipMovieSource, GraphWritesTheClipTableThroughTheFileDump)
 {
     auto wrapper = std::make_shared<MPLMultiClipVideoStreamWrapper>();
     MPLMultiClipVideoStream& stream = *wrapper->stream();
-    ASSERT_EQ(0, stream.setOutputFormat(MPLMultiClipVideoStream::kFormat2vuy, kWidth, kHeight, k2vuyRowBytes, false, F, false));
+    ASSERT_EQ(0, stream.setOutputFormat(MPLMultiClipVideoStream::kFormat2vuy, kWidth, kHeight, k2vuyRowBytes, false, kClipFrame, false));
     {
         MPLThreadedMovieHelper binding;
         addTwoClips(stream, binding);
@@ -386,7 +386,7 @@ TEST_F(MultiClipMovieSource, GraphWritesTheClipTableThroughTheFileDump)
     void* pointer = wrapper.get();
     MPLParams source;
     source.setPointer("multiClipVideoStream", pointer);
-    source.setUInt32("dvdTimePerFrame", F);
+    source.setUInt32("dvdTimePerFrame", kClipFrame);
 
     // Time stamps and indexes as they leave the source.
     {
@@ -405,9 +405,9 @@ TEST_F(MultiClipMovieSource, GraphWritesTheClipTableThroughTheFileDump)
         const std::vector<Received>& frames = chain.received();
         ASSERT_EQ(50u, frames.size());
         for (size_t k = 0; k < frames.size(); ++k) {
-            EXPECT_EQ(k * F, frames[k].properties.cts) << k;
+            EXPECT_EQ(k * kClipFrame, frames[k].properties.cts) << k;
             EXPECT_EQ(k == 0, frames[k].properties.discontinuity) << k;
-            EXPECT_EQ(expectedIndex(k * F), lumaIndex(frames[k].bytes.data(), k2vuyRowBytes)) << k;
+            EXPECT_EQ(expectedIndex(k * kClipFrame), lumaIndex(frames[k].bytes.data(), k2vuyRowBytes)) << k;
         }
         EXPECT_EQ(std::vector<uint64_t> { 0 }, chain.capturePin().segments);
     }
@@ -429,5 +429,5 @@ TEST_F(MultiClipMovieSource, GraphWritesTheClipTableThroughTheFileDump)
                     &grey));
     ASSERT_EQ(50 * 4, grey.size());
     for (int k = 0; k < 50; ++k)
-        EXPECT_EQ(expectedIndex(k * F), int(std::lround((uint8_t(grey[4 * k + 1]) - 16) / 3.0))) << k;
+        EXPECT_EQ(expectedIndex(k * kClipFrame), int(std::lround((uint8_t(grey[4 * k + 1]) - 16) / 3.0))) << k;
 }

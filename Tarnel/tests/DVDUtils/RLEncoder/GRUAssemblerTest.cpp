@@ -2,6 +2,7 @@
 // tables, and a three-button overlay on a marker whose masks and graphic, read back with the
 // run-length decoder, are the button rectangles and the picture's levels and colour sets.
 #include "../../DataObjects/Tracks/TrackTestSupport.h"
+#include "SubPictureTestBytes.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDUtils/RLEncoder/CGRUAssembler.h"
 #include "DVDUtils/RLEncoder/RLEncoders.h"
@@ -16,17 +17,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kHighlight = 1u << DVDMarker::kHighlightBit;
 constexpr uint32_t kWidth = 160, kHeight = 96;
-
-uint32_t be32(const Bytes& b, size_t at)
-{
-    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
-uint32_t be16(const Bytes& b, size_t at)
-{
-    return uint32_t(b[at]) << 8 | b[at + 1];
-}
 
 // The level of the picture's pixel colours: white 0, grey 128 1, grey 64 2, black 3.
 QColor levelColor(int level)
@@ -78,7 +69,7 @@ Bytes decode(const uint8_t* data, uint32_t length, int bits)
 struct GRUFixture : track_test::InterfaceFixture {
     GRUFixture() : buttons(*project), markers(*project)
     {
-        marker = addMarker(10 * second, track_test::kChapterCell | kHighlight);
+        marker = addMarker(10 * second, track_test::kChapterCell | track_test::kHighlight);
         Platform::EndOfTurnQueue::instance().drain();
     }
     DVDOID addButton(const QRectF& rect, uint8_t group)

@@ -3,6 +3,7 @@
 // ffmpeg's DVD subtitle decoder (which reads the HD header and address command) showing a rendered
 // subtitle's unit as the source picture.
 #include "support/PaletteCodes.h"
+#include "SubPictureTestBytes.h"
 #include "../../M2V/M2VTestSupport.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "DVDUtils/RLEncoder/CHDSPUnit.h"
@@ -23,11 +24,6 @@ using Bytes = std::vector<uint8_t>;
 Bytes slice(const Bytes& b, size_t at, size_t n)
 {
     return Bytes(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + n));
-}
-
-uint32_t be32(const Bytes& b, size_t at)
-{
-    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
 const uint8_t kPixels[5] = {1, 2, 3, 4, 5};

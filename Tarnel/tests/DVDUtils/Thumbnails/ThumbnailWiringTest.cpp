@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr uint64_t kFrame = 900900;
+constexpr uint64_t kThumbnailFrame = 900900;
 
 // Installs an adapter over its own cache as the disc's cache for one test.
 struct InstalledCache {
@@ -45,21 +45,21 @@ TEST(ThumbnailWiring, TracksAndTheDiscAnswerTheMainStreamsFrameThroughTheCache)
     InstalledCache installed;
     const QSizeF size(160, 120);
 
-    const auto first = f.track->getThumbnailWithAt(10 * kFrame, size);
+    const auto first = f.track->getThumbnailWithAt(10 * kThumbnailFrame, size);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->size(), size);
     EXPECT_EQ(installed.cache->entryCount(), 1u);
     // The second lookup is answered by the cache: same pixels, no new entry.
-    const auto again = f.track->getThumbnailWithAt(10 * kFrame, size);
+    const auto again = f.track->getThumbnailWithAt(10 * kThumbnailFrame, size);
     ASSERT_TRUE(again);
     EXPECT_EQ(DVDThumbnailImages::toQImage(*again), DVDThumbnailImages::toQImage(*first));
     EXPECT_EQ(installed.cache->entryCount(), 1u);
     // Another time is another picture (testsrc moves).
-    const auto later = f.track->getThumbnailWithAt(25 * kFrame, size);
+    const auto later = f.track->getThumbnailWithAt(25 * kThumbnailFrame, size);
     ASSERT_TRUE(later);
     EXPECT_NE(DVDThumbnailImages::toQImage(*later), DVDThumbnailImages::toQImage(*first));
     // Past the last clip there is no picture.
-    EXPECT_EQ(f.track->getThumbnailWithAt(1000 * kFrame, size), nullptr);
+    EXPECT_EQ(f.track->getThumbnailWithAt(1000 * kThumbnailFrame, size), nullptr);
 }
 
 TEST(ThumbnailWiring, TheDiscDrawsWhatStandsForEachKindOfObject)
@@ -87,7 +87,7 @@ TEST(ThumbnailWiring, TheDiscDrawsWhatStandsForEachKindOfObject)
 
     DVDClip* movie = f.placeAsset(f.track->getVideoStream(0), video, 0);
     ASSERT_TRUE(movie);
-    DVDMarker* marker = f.addMarker(10 * kFrame);
+    DVDMarker* marker = f.addMarker(10 * kThumbnailFrame);
     ASSERT_TRUE(marker);
     Tarnelobject* story = f.project->getObjectByID(f.ui->sendAddChild(f.track->getStories()->getID()));
     ASSERT_TRUE(story);
@@ -112,7 +112,7 @@ TEST(ThumbnailWiring, TheDiscDrawsWhatStandsForEachKindOfObject)
     uint64_t offset = 0;
     std::optional<VEZIColor> colour;
     EXPECT_EQ(disc.getDiskObjectPrimitive(entry, &offset, &colour, nullptr, 0, 1), video->getID());
-    EXPECT_EQ(offset, 10 * kFrame);
+    EXPECT_EQ(offset, 10 * kThumbnailFrame);
     EXPECT_TRUE(colour && colour->red == 0 && colour->green == 0 && colour->blue == 0) << "black behind video";
     offset = 0;
     EXPECT_EQ(disc.getDiskObjectPrimitive(menu, &offset, nullptr, nullptr, 0, 0), menu) << "a full render";
@@ -190,16 +190,16 @@ TEST(ThumbnailWiring, ThePrimitiveOfAMarkerIsTheAssetPlayingThere)
     if (!video)
         GTEST_SKIP() << "ffmpeg could not make an MPEG-2 stream";
     ASSERT_TRUE(f.placeAsset(f.track->getVideoStream(0), video, 0));
-    DVDClip* clip = f.placeAsset(f.track->getVideoStream(0), video, 60 * kFrame);
+    DVDClip* clip = f.placeAsset(f.track->getVideoStream(0), video, 60 * kThumbnailFrame);
     ASSERT_TRUE(clip);
     ASSERT_EQ(clip->getAssetOffset(), 0u);
-    ASSERT_EQ(clip->getStartTime(), 60 * kFrame);
-    DVDMarker* marker = f.addMarker(80 * kFrame);
+    ASSERT_EQ(clip->getStartTime(), 60 * kThumbnailFrame);
+    DVDMarker* marker = f.addMarker(80 * kThumbnailFrame);
     ASSERT_TRUE(marker);
     uint64_t offset = 5;
     std::optional<VEZIColor> colour;
     EXPECT_EQ(DVDDiskPictures::getObjectPrimitive(*f.disk, marker, &offset, &colour, nullptr, 0, 0), video);
-    EXPECT_EQ(offset, 5 + 20 * kFrame);
+    EXPECT_EQ(offset, 5 + 20 * kThumbnailFrame);
     // Nothing: none, and the offset stays.
     offset = 0;
     EXPECT_EQ(DVDDiskPictures::getObjectPrimitive(*f.disk, nullptr, &offset, nullptr, nullptr, 0, 0), nullptr);

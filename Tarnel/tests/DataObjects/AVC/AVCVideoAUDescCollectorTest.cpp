@@ -38,13 +38,13 @@ std::vector<AVCAccessUnit> collect(const std::vector<Sample>& samples, AVCVideoA
     return receiver->units;
 }
 
-constexpr uint64_t kFrame = 900900; // 29.97 frames per second at 27 MHz
+constexpr uint64_t kCollectorFrame = 900900; // 29.97 frames per second at 27 MHz
 
 } // namespace
 
 TEST(AVCVideoAUDescCollector, EveryStartableUnitMakesItsOwnGOVU)
 {
-    const auto units = collect({{true, kFrame, 0, kFrame, 100}, {true, kFrame, kFrame, 2 * kFrame, 200}, {true, kFrame, 2 * kFrame, 3 * kFrame, 300}});
+    const auto units = collect({{true, kCollectorFrame, 0, kCollectorFrame, 100}, {true, kCollectorFrame, kCollectorFrame, 2 * kCollectorFrame, 200}, {true, kCollectorFrame, 2 * kCollectorFrame, 3 * kCollectorFrame, 300}});
     ASSERT_EQ(units.size(), 3u);
     for (uint64_t i = 0; i < 3; ++i) {
         EXPECT_EQ(units[i].govuHeaderID(), i + 1);
@@ -59,20 +59,20 @@ TEST(AVCVideoAUDescCollector, EveryStartableUnitMakesItsOwnGOVU)
 TEST(AVCVideoAUDescCollector, GOVUValuesFollowDisplayOrder)
 {
     // Decode order I P B B, display order I B B P; then the next GOVU.
-    const auto units = collect({{true, kFrame, 0, kFrame, 400000},
-                                {false, kFrame, kFrame, 4 * kFrame, 300000, 0},
-                                {false, kFrame, 2 * kFrame, 2 * kFrame, 150000, 1},
-                                {false, kFrame, 3 * kFrame, 3 * kFrame, 150000, 1},
-                                {true, kFrame, 4 * kFrame, 5 * kFrame, 100, 2}});
+    const auto units = collect({{true, kCollectorFrame, 0, kCollectorFrame, 400000},
+                                {false, kCollectorFrame, kCollectorFrame, 4 * kCollectorFrame, 300000, 0},
+                                {false, kCollectorFrame, 2 * kCollectorFrame, 2 * kCollectorFrame, 150000, 1},
+                                {false, kCollectorFrame, 3 * kCollectorFrame, 3 * kCollectorFrame, 150000, 1},
+                                {true, kCollectorFrame, 4 * kCollectorFrame, 5 * kCollectorFrame, 100, 2}});
     ASSERT_EQ(units.size(), 5u);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(units[i].govuSize(), 4u);
         EXPECT_EQ(units[i].govu1stDisplayAUID(), 0u);
-        EXPECT_EQ(units[i].govuStartPTS(), kFrame);
-        EXPECT_EQ(units[i].govuEndPTS(), 5 * kFrame); // the P unit's PTS + duration
+        EXPECT_EQ(units[i].govuStartPTS(), kCollectorFrame);
+        EXPECT_EQ(units[i].govuEndPTS(), 5 * kCollectorFrame); // the P unit's PTS + duration
         EXPECT_EQ(units[i].govuHeaderID(), 1u);
         // 1000000 bytes over 4 frames
-        EXPECT_EQ(units[i].govuBitrate(), uint32_t(1000000ull * 216000000 / (4 * kFrame)));
+        EXPECT_EQ(units[i].govuBitrate(), uint32_t(1000000ull * 216000000 / (4 * kCollectorFrame)));
     }
     EXPECT_EQ(units[4].govuHeaderID(), 2u);
     EXPECT_EQ(units[4].govuStartOffset(), 1000u + 1000000u);
@@ -81,7 +81,7 @@ TEST(AVCVideoAUDescCollector, GOVUValuesFollowDisplayOrder)
 TEST(AVCVideoAUDescCollector, EdgeCases)
 {
     // A tie on the smallest PTS keeps the earlier unit as first displayed.
-    auto units = collect({{true, kFrame, 0, kFrame, 10}, {false, kFrame, kFrame, kFrame, 10}});
+    auto units = collect({{true, kCollectorFrame, 0, kCollectorFrame, 10}, {false, kCollectorFrame, kCollectorFrame, kCollectorFrame, 10}});
     EXPECT_EQ(units[1].govu1stDisplayAUID(), 0u);
 
     // Half a second of 1000000 bytes: just under 16 Mbit/s (rounded down).
@@ -100,17 +100,17 @@ TEST(AVCVideoAUDescCollector, PrecisionSnapAgainstThePreviousGOVUEnd)
         int64_t shift;
         uint64_t pts, duration;
     } cases[] = {
-        {2, kFrame, kFrame + 2},  // moved back by 2, duration grows by 2
-        {-1, kFrame, kFrame - 1}, // moved on by 1, duration shrinks by 1
-        {3, kFrame + 3, kFrame},  // left alone
-        {0, kFrame, kFrame},
+        {2, kCollectorFrame, kCollectorFrame + 2},  // moved back by 2, duration grows by 2
+        {-1, kCollectorFrame, kCollectorFrame - 1}, // moved on by 1, duration shrinks by 1
+        {3, kCollectorFrame + 3, kCollectorFrame},  // left alone
+        {0, kCollectorFrame, kCollectorFrame},
     };
     for (const auto& c : cases) {
-        const auto units = collect({{true, kFrame, 0, 0, 10}, {true, kFrame, kFrame, uint64_t(int64_t(kFrame) + c.shift), 10}});
+        const auto units = collect({{true, kCollectorFrame, 0, 0, 10}, {true, kCollectorFrame, kCollectorFrame, uint64_t(int64_t(kCollectorFrame) + c.shift), 10}});
         ASSERT_EQ(units.size(), 2u);
         EXPECT_EQ(units[1].auPTS(), c.pts) << c.shift;
         EXPECT_EQ(units[1].auDuration(), c.duration) << c.shift;
-        EXPECT_EQ(units[1].auPTS() + units[1].auDuration(), uint64_t(int64_t(2 * kFrame) + c.shift)) << "the end stays";
+        EXPECT_EQ(units[1].auPTS() + units[1].auDuration(), uint64_t(int64_t(2 * kCollectorFrame) + c.shift)) << "the end stays";
     }
 }
 
@@ -120,17 +120,17 @@ TEST(AVCVideoAUDescCollector, StateBetweenCalls)
     // Closing a unit that is not open changes nothing.
     EXPECT_FALSE(collector.auFinished(0, 10));
     collector.auStarted(0, 0, true);
-    collector.setCurrentAUDuration(kFrame, 0, kFrame);
+    collector.setCurrentAUDuration(kCollectorFrame, 0, kCollectorFrame);
     EXPECT_FALSE(collector.auFinished(1, 10));
     EXPECT_EQ(collector.currentAUID(), 0u);
     EXPECT_TRUE(collector.auFinished(0, 10));
     EXPECT_EQ(collector.currentAU(), nullptr);
     collector.auStarted(1, 10, true);
-    collector.setCurrentAUDuration(kFrame, kFrame, 2 * kFrame);
-    EXPECT_EQ(collector.currentGOVUStartDTS(), kFrame);
+    collector.setCurrentAUDuration(kCollectorFrame, kCollectorFrame, 2 * kCollectorFrame);
+    EXPECT_EQ(collector.currentGOVUStartDTS(), kCollectorFrame);
     EXPECT_EQ(collector.previousGOVUStartDTS(), 0u);
-    EXPECT_EQ(collector.currentGOVUStartPTS(), 2 * kFrame);
-    EXPECT_EQ(collector.previousGOVUStartPTS(), kFrame);
+    EXPECT_EQ(collector.currentGOVUStartPTS(), 2 * kCollectorFrame);
+    EXPECT_EQ(collector.previousGOVUStartPTS(), kCollectorFrame);
     EXPECT_TRUE(collector.auFinished(1, 20));
     EXPECT_EQ(collector.currentGOVUHeaderID(), 1u); // the first GOVU was flushed (no receiver: dropped)
     EXPECT_EQ(collector.auArray().size(), 1u);

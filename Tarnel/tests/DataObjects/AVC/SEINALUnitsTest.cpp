@@ -10,7 +10,7 @@ using namespace AVCTest;
 
 namespace {
 
-constexpr int64_t kFrame = 900900; // 29.97 frames per second at 27 MHz
+constexpr int64_t kSEIFrame = 900900; // 29.97 frames per second at 27 MHz
 
 // A rewritten SPS with the 29.97 clock (one tick per field) and the given id.
 std::shared_ptr<SPSNALUnit> sps2997(uint32_t id = 0)
@@ -101,7 +101,7 @@ TEST(SEINALUnits, SourceDelaysCarryTheRewrittenSPSID)
 TEST(SEINALUnits, PictureTimingBytes)
 {
     // cpb_removal_delay 2 (one frame after the GOVU start), dpb_output_delay 4 (two frames later shown).
-    auto unit = pictureTiming({1, 0, kFrame, kFrame, 2 * kFrame}, {0, 0}, false);
+    auto unit = pictureTiming({1, 0, kSEIFrame, kSEIFrame, 2 * kSEIFrame}, {0, 0}, false);
     ASSERT_TRUE(unit);
     EXPECT_EQ(hex(rbspOf(*unit)), "01 07 00 00 02 00 00 04 04 02 09 00 00 00 02 22 B2 21 9B F8 80");
     EXPECT_EQ(unit->length(), 1u + 21u + 2u); // two emulation-prevention bytes
@@ -116,12 +116,12 @@ TEST(SEINALUnits, PictureTimingDelays)
         bool start;
         uint32_t cpb, dpb;
     } cases[] = {
-        {"first access unit", {0, 0, 5 * kFrame, kFrame, 3 * kFrame}, {0, 0}, true, 0, 0},
-        {"GOVU start half a second after the previous", {15, 0, 13513500 + 1000, kFrame, 0}, {1000, 13513500 + 1000}, true, 30, 0},
-        {"inside a GOVU", {16, 0, 13513500 + 1000 + kFrame, kFrame, 0}, {1000, 13513500 + 1000}, false, 2, 0},
-        {"B picture shown one frame later", {3, 0, 3 * kFrame, kFrame, kFrame}, {0, 0}, false, 6, 2},
-        {"negative display offset", {3, 0, 3 * kFrame, kFrame, -kFrame}, {0, 0}, false, 6, 0},
-        {"half a tick rounds away from zero", {1, 0, 225225, kFrame, 225225}, {0, 0}, false, 1, 1},
+        {"first access unit", {0, 0, 5 * kSEIFrame, kSEIFrame, 3 * kSEIFrame}, {0, 0}, true, 0, 0},
+        {"GOVU start half a second after the previous", {15, 0, 13513500 + 1000, kSEIFrame, 0}, {1000, 13513500 + 1000}, true, 30, 0},
+        {"inside a GOVU", {16, 0, 13513500 + 1000 + kSEIFrame, kSEIFrame, 0}, {1000, 13513500 + 1000}, false, 2, 0},
+        {"B picture shown one frame later", {3, 0, 3 * kSEIFrame, kSEIFrame, kSEIFrame}, {0, 0}, false, 6, 2},
+        {"negative display offset", {3, 0, 3 * kSEIFrame, kSEIFrame, -kSEIFrame}, {0, 0}, false, 6, 0},
+        {"half a tick rounds away from zero", {1, 0, 225225, kSEIFrame, 225225}, {0, 0}, false, 1, 1},
     };
     for (const auto& c : cases) {
         auto unit = pictureTiming(c.sample, c.govu, c.start);
@@ -160,7 +160,7 @@ TEST(SEINALUnits, MessagesThatCannotBeBuiltAreNeverHandedOut)
     auto buffering = SEIBufferingPeriodNALUnit::createSEIBufferingPeriodNALU(length, uint64_t(0), 0u);
     EXPECT_FALSE(buffering);
     EXPECT_EQ(length, 0u);
-    auto timing = SEIPictureTimingNALUnit::createSEIPictureTimingNALU(length, {1, 0, kFrame, kFrame, 0}, {}, false, sps, nullptr);
+    auto timing = SEIPictureTimingNALUnit::createSEIPictureTimingNALU(length, {1, 0, kSEIFrame, kSEIFrame, 0}, {}, false, sps, nullptr);
     EXPECT_FALSE(timing);
     SEIBufferingPeriodNALUnit unit;
     EXPECT_EQ(unit.init(length, uint64_t(0), 0u), kNALStatusNoMemory);
@@ -194,7 +194,7 @@ TEST(SEINALUnits, FFmpegReadsTheGeneratedUnits)
     std::shared_ptr<SEIBufferingPeriodNALUnit> buffering = SEIBufferingPeriodNALUnit::createSEIBufferingPeriodNALU(length, 123456u, 7u);
     ASSERT_TRUE(pps && buffering);
     buffering->setSeqParameterSetID(sps->seqParameterSetID());
-    auto timing = SEIPictureTimingNALUnit::createSEIPictureTimingNALU(length, {4, 0, 2 * kFrame, kFrame, 2 * kFrame}, {0, 0}, false, sps, buffering);
+    auto timing = SEIPictureTimingNALUnit::createSEIPictureTimingNALU(length, {4, 0, 2 * kSEIFrame, kSEIFrame, 2 * kSEIFrame}, {0, 0}, false, sps, buffering);
     ASSERT_TRUE(timing);
 
     uint32_t n = 0;

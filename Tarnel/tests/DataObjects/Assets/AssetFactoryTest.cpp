@@ -11,26 +11,13 @@
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "VimoAccess/VimoAccess.h"
+#include "support/FileBytes.h"
 
 #include <QFile>
 
 using namespace EncodingFixtures;
-
-namespace {
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
+using TestFiles::fileBytes;
+using TestFiles::writeBytes;
 
 class AssetFactory : public FixtureSuite<AssetFactory> {
 public:

@@ -72,7 +72,7 @@ inline QString writeClip(const QString& path, const QByteArray& line)
     return path;
 }
 
-inline QString writeFile(const QString& path, const QByteArray& bytes = "subtitle")
+inline QString writeAssetFile(const QString& path, const QByteArray& bytes = "subtitle")
 {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))

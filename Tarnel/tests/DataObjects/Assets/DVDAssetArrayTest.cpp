@@ -24,7 +24,7 @@ DVDAssetArray* superFolder(DVDProject& project)
 }
 
 // A patch bundle (a folder with the patch extension) with a size record.
-QString makePatch(const QString& folder, const QString& name)
+QString makeArrayPatch(const QString& folder, const QString& name)
 {
     const QString path = QDir(folder).filePath(name);
     QDir().mkpath(path + "/Contents");
@@ -174,7 +174,7 @@ TEST(DVDAssetArray, UserPatchesComeFromDiskAndAreNeverSaved)
     ElementFolders elements;
     const QString patches = elements.machine("Patches");
     for (const char* name : {"b.zph", "a.ZPH", "c.Zph", ".hidden.zph", "d.txt"})
-        makePatch(patches, name);
+        makeArrayPatch(patches, name);
 
     DiscFixture f;
     DVDAssetArray* user = superFolder(*f.project)->getUserPatchAssetArray();
@@ -187,9 +187,9 @@ TEST(DVDAssetArray, UserPatchesComeFromDiskAndAreNeverSaved)
 TEST(DVDAssetArray, NestedFoldersSaveAndReloadWithTheSameTreeAndCounters)
 {
     ElementFolders elements;
-    makePatch(elements.machine("Patches"), "glow.zph");
+    makeArrayPatch(elements.machine("Patches"), "glow.zph");
     QTemporaryDir dir;
-    const QString patch = makePatch(dir.path(), "star.zph");
+    const QString patch = makeArrayPatch(dir.path(), "star.zph");
     const QString still = dir.filePath("still.png");
     {
         QFile s(still);

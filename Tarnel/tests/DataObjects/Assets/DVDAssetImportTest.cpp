@@ -28,7 +28,7 @@ QString makePatch(const QString& folder, const QString& name)
 {
     const QString path = QDir(folder).filePath(name);
     QDir().mkpath(path + "/Contents");
-    writeFile(path + "/Contents/PatchProperties",
+    writeAssetFile(path + "/Contents/PatchProperties",
               "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Width</key><real>64</real>"
               "<key>Height</key><real>48</real></dict></plist>");
     return QFileInfo(path).canonicalFilePath();
@@ -95,7 +95,7 @@ TEST(DVDAssetImport, AddFindsOnceAndMakesTheRequestedKind)
     ImportFixture f;
     ASSERT_TRUE(f.main);
     const QString patch = makePatch(f.root, "glow.zph");
-    const QString subtitle = writeFile(f.file("talk.sub"));
+    const QString subtitle = writeAssetFile(f.file("talk.sub"));
     const QString clip = writeClip(f.file("walk.clip"), "video 100");
 
     struct Case {
@@ -114,7 +114,7 @@ TEST(DVDAssetImport, AddFindsOnceAndMakesTheRequestedKind)
         {"a patch asked for as audio", makePatch(f.root, "ring.zph"), {2}, 0, false},
         {"a missing file", f.file("gone.zph"), {}, 0},
     };
-    writeFile(f.file("other.sub"));
+    writeAssetFile(f.file("other.sub"));
     for (const Case& c : cases) {
         DVDErrorContext::currentErrorContext().clear();
         auto m = f.add(f.main, c.path, c.kinds);
@@ -168,8 +168,8 @@ TEST(DVDAssetImport, AddWithoutAPathAsksTheOpenPanelOrFailsWithAnError)
 TEST(DVDAssetImport, NewAssetChecksTheTVSystemOfMPEGStreams)
 {
     ImportFixture f;
-    const QString stream = writeFile(f.file("film.m2v"), "not read here");
-    const QString sub = writeFile(f.file("talk.sub"));
+    const QString stream = writeAssetFile(f.file("film.m2v"), "not read here");
+    const QString sub = writeAssetFile(f.file("talk.sub"));
     const QString patch = makePatch(f.root, "star.zph");
     const bool ntsc = f.disk->isNTSC();
     struct Case {
@@ -255,7 +255,7 @@ TEST(DVDAssetImport, AFileNameThatIsNotTextIsReportedAsUnopenable)
     ASSERT_TRUE(dynamic_cast<const DVDUnopenableFileError*>(error.get())) << (error ? error->message().toStdString() : "");
     EXPECT_TRUE(error->message().contains(QStringLiteral("cannot be opened"))) << error->message().toStdString();
 
-    const QString real = writeFile(f.file(QStringLiteral("talk\u00a0\ufffd.sub")));
+    const QString real = writeAssetFile(f.file(QStringLiteral("talk\u00a0\ufffd.sub")));
     DVDErrorContext::currentErrorContext().clear();
     f.main->newAssetWithFileName(real, 5, 0, &first, &second);
     EXPECT_NE(f.asset(first), nullptr);
@@ -265,8 +265,8 @@ TEST(DVDAssetImport, AFileNameThatIsNotTextIsReportedAsUnopenable)
 TEST(DVDAssetImport, ReplaceRedirectsEveryLinkAndRemovesTheOldAsset)
 {
     ImportFixture f;
-    const QString first = writeFile(f.file("first.sub"));
-    const QString second = writeFile(f.file("second.sub"));
+    const QString first = writeAssetFile(f.file("first.sub"));
+    const QString second = writeAssetFile(f.file("second.sub"));
     DVDAsset* old = f.asset(lastID(*f.add(f.main, first, {5})));
     ASSERT_NE(old, nullptr);
     const DVDOID oldID = old->getID();
@@ -385,7 +385,7 @@ TEST(DVDAssetImport, EncodeWorkIsWeightedByKindAndResolution)
         EXPECT_FALSE(f.main->getEncodeProgressForAllAssets(&remaining, true, &error, &path2)) << c.line;
         EXPECT_EQ(remaining, c.expected) << c.line;
         // Half done, with its encoded file in place: half the work.
-        asset->setAssetEncodedPath(writeFile(f.file("w.m2v"), "encoded"));
+        asset->setAssetEncodedPath(writeAssetFile(f.file("w.m2v"), "encoded"));
         asset->setPercentEncoded(50);
         f.main->getEncodeProgressForAllAssets(&remaining, true);
         EXPECT_EQ(remaining, c.expected / 2) << c.line;

@@ -22,7 +22,7 @@
 
 namespace {
 
-class LogLines : public OZRAppTextReporter {
+class RefreshLogLines : public OZRAppTextReporter {
 public:
     void logString(const QString& text, int32_t log, int32_t) override { lines << QStringLiteral("%1|%2").arg(log).arg(text); }
     void errorDialog(const QString& message, const QString& title) override { dialogs << title + "|" + message; }
@@ -36,7 +36,7 @@ struct Reporter {
         OZR::theContext()->setTextReporter(text);
     }
     ~Reporter() { OZR::stop(); }
-    std::shared_ptr<LogLines> text = std::make_shared<LogLines>();
+    std::shared_ptr<RefreshLogLines> text = std::make_shared<RefreshLogLines>();
 };
 
 void setModTime(const QString& path, time_t seconds)
@@ -270,7 +270,7 @@ TEST(DVDAssetRefresh, UserElementFilesGoToTheTrashAndUndoBringsThemBack)
 TEST(DVDSubtitleAsset, CreationByFormatAndPath)
 {
     AssetFixture f;
-    const QString path = writeFile(f.file("s.sub"), "0123456789");
+    const QString path = writeAssetFile(f.file("s.sub"), "0123456789");
     EXPECT_EQ(DVDSubtitleAsset::createAsset(f.project.get(), "s", f.main, false, path, "", 17), nullptr);
     for (int32_t format : {18, 19}) {
         auto asset = DVDSubtitleAsset::createAsset(f.project.get(), "s", f.main, false, path,
@@ -296,7 +296,7 @@ TEST(DVDAssetRefresh, SubtitleAndPatchAssetsInNestedFoldersReloadWithTheSameTree
 {
     QTemporaryDir dir;
     const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    const QString sub = writeFile(root + "/talk.sub", "subtitles");
+    const QString sub = writeAssetFile(root + "/talk.sub", "subtitles");
     QDir().mkpath(root + "/glow.zph/Contents");
     const auto add = [](DVDAssetArray* folder, const QString& path, uint32_t kind) {
         auto m = DVDMessage::createDVDMessage(eMESSAGE_ADD_ASSET, folder->getID(), folder->getID());

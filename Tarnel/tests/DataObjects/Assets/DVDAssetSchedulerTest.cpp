@@ -30,7 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class LogLines : public OZRAppTextReporter {
+class SchedulerLogLines : public OZRAppTextReporter {
 public:
     void errorDialog(const QString&) override {}
     void errorDialog(const QString&, const QString&) override {}
@@ -130,7 +130,7 @@ struct SchedulerFixture : DiscFixture {
     DVDAssetArray* top = nullptr;
     DVDAssetArray* main = nullptr;
     DVDAssetScheduler* scheduler = nullptr;
-    std::shared_ptr<LogLines> log = std::make_shared<LogLines>();
+    std::shared_ptr<SchedulerLogLines> log = std::make_shared<SchedulerLogLines>();
     std::mutex mutex;
     std::vector<DVDAsset*> stages;
     std::vector<DVDAsset*> parsed;

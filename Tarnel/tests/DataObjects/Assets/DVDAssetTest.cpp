@@ -1,6 +1,7 @@
 // The asset base: format keys, creation, properties and encoding state, validity, reads from the
 // source file, the parse levels and priorities, waiting, synchronous parsing, and the class cluster.
 #include "../DataObjectTestSupport.h"
+#include "support/FileBytes.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAssetImportError.h"
 #include "DataObjects/DVDObjectArchiver.h"
@@ -18,13 +19,6 @@
 #include <thread>
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 std::shared_ptr<DVDAsset> makeAsset(ProjectFixture& f, const QString& path, int32_t format = 2, int32_t type = 1)
 {
@@ -81,7 +75,7 @@ TEST(DVDAsset, CreationPropertiesAndName)
     ProjectFixture f;
     QTemporaryDir dir;
     const QString path = dir.filePath("holiday.m2v");
-    writeFile(path, QByteArray(1234, 'x'));
+    ASSERT_TRUE(TestFiles::writeBytes(path, QByteArray(1234, 'x')));
     auto asset = makeAsset(f, path);
     EXPECT_EQ(asset->getClassID(), 6);
     EXPECT_EQ(asset->getName(), "holiday.m2v");
@@ -116,7 +110,7 @@ TEST(DVDAsset, EncodingStateMessages)
 {
     ProjectFixture f;
     QTemporaryDir dir;
-    writeFile(dir.filePath("a.m2v"), "x");
+    ASSERT_TRUE(TestFiles::writeBytes(dir.filePath("a.m2v"), "x"));
     auto asset = makeAsset(f, dir.filePath("a.m2v"));
     f.recorder->seen.clear();
     asset->setPercentEncoded(0); // unchanged: silent
@@ -143,7 +137,7 @@ TEST(DVDAsset, ArchivesKeepKindFormatPriorityAndValidity)
     ProjectFixture f;
     DVDRegisterModelArchiveClasses();
     QTemporaryDir dir;
-    writeFile(dir.filePath("song.mpa"), "x");
+    ASSERT_TRUE(TestFiles::writeBytes(dir.filePath("song.mpa"), "x"));
     auto asset = makeAsset(f, dir.filePath("song.mpa"), 8, 2);
     asset->setParsingPriority(1);
     asset->doParse();
@@ -167,7 +161,7 @@ TEST(DVDAsset, ValidityFollowsFileAndError)
 {
     ProjectFixture f;
     QTemporaryDir dir;
-    writeFile(dir.filePath("a.m2v"), "x");
+    ASSERT_TRUE(TestFiles::writeBytes(dir.filePath("a.m2v"), "x"));
     auto asset = makeAsset(f, dir.filePath("a.m2v"));
     struct Case {
         int32_t error;
@@ -192,7 +186,7 @@ TEST(DVDAsset, ReadsAtPositions)
     QByteArray bytes;
     for (int i = 0; i < 100; ++i)
         bytes.append(char(i));
-    writeFile(dir.filePath("a.m2v"), bytes);
+    ASSERT_TRUE(TestFiles::writeBytes(dir.filePath("a.m2v"), bytes));
     auto asset = makeAsset(f, dir.filePath("a.m2v"));
     struct Case {
         uint64_t pos;
@@ -253,7 +247,7 @@ TEST(DVDAsset, ParseLevelsAndPriorities)
     // Names and references in a project folder; in a shape folder the automatic name drops the extension.
     EXPECT_EQ(asset->getRelRefName(), asset->getRefName() + " of " + folder->getRelRefName());
     QTemporaryDir dir;
-    writeFile(dir.filePath("star.shape.tif"), "x");
+    ASSERT_TRUE(TestFiles::writeBytes(dir.filePath("star.shape.tif"), "x"));
     auto shape = std::make_shared<DVDAsset>();
     ASSERT_TRUE(shape->init(f.project.get(), "s", folder.get(), true, dir.filePath("star.shape.tif"), "", 3, 17));
     EXPECT_EQ(shape->makeNameFromPath(), "star.shape.tif");
@@ -451,7 +445,7 @@ TEST(DVDAssetCluster, PatchBundlesAndOtherFiles)
         EXPECT_EQ(patch->getBounds(), b.bounds) << b.name.toStdString();
         EXPECT_TRUE(patch->isReadyForUse());
     }
-    writeFile(dir.filePath("clip.m2v"), "x");
+    ASSERT_TRUE(TestFiles::writeBytes(dir.filePath("clip.m2v"), "x"));
     EXPECT_EQ(DVDAsset::createAsset(f.project.get(), f.disk.get(), dir.filePath("clip.m2v")), nullptr);
     EXPECT_EQ(DVDAsset::createAsset(f.project.get(), f.disk.get(), dir.filePath("none.zph")), nullptr);
     EXPECT_EQ(DVDAssetCluster::clusterClasses("DVDAsset").first(), "DVDPatchAsset");

@@ -15,7 +15,7 @@ using namespace H264Fixtures;
 
 namespace {
 
-std::shared_ptr<DVDVimoH264VideoAsset> import(DiscFixture& f, const QString& path)
+std::shared_ptr<DVDVimoH264VideoAsset> importH264(DiscFixture& f, const QString& path)
 {
     return DVDVimoH264VideoAsset::createAsset(f.project.get(), f.disk, path);
 }
@@ -28,7 +28,7 @@ void makeHD(DiscFixture& f, bool ntsc = true)
 }
 
 // Both parse stages, as the scheduler runs them.
-int32_t parseFully(DVDVimoH264VideoAsset& asset)
+int32_t parseH264Fully(DVDVimoH264VideoAsset& asset)
 {
     asset.doParse();
     return asset.doParse();
@@ -80,7 +80,7 @@ protected:
 TEST_F(H264MovieAsset, ImportedIntoAnHDProjectParsesAndServesTheSourcesFrames)
 {
     makeHD(f);
-    auto asset = import(f, path("p720.mp4"));
+    auto asset = importH264(f, path("p720.mp4"));
     ASSERT_TRUE(asset);
     const _VideoAttributes* a = asset->getVideoAttributes();
     EXPECT_EQ(a->type, 5);
@@ -97,7 +97,7 @@ TEST_F(H264MovieAsset, ImportedIntoAnHDProjectParsesAndServesTheSourcesFrames)
     EXPECT_FALSE(asset->ofTypeThatMustBeEncoded());
     EXPECT_FALSE(asset->isReadyForUse());
 
-    ASSERT_EQ(parseFully(*asset), kH264AssetParseComplete);
+    ASSERT_EQ(parseH264Fully(*asset), kH264AssetParseComplete);
     EXPECT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
     EXPECT_TRUE(asset->isReadyForUse());
     const _VideoParamHeader* h = asset->getVideoParamHeader();
@@ -143,7 +143,7 @@ TEST_F(H264MovieAsset, ImportedIntoAnHDProjectParsesAndServesTheSourcesFrames)
     EXPECT_EQ(d.auID, lastShown);
 
     // A second asset on the same file finds the finished record.
-    auto again = import(f, path("p720.mp4"));
+    auto again = importH264(f, path("p720.mp4"));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->validateParseInfo(), 0);
 }
@@ -189,21 +189,21 @@ TEST_F(H264MovieAsset, ProjectsThatCannotTakeTheMovieRefuseIt)
     {
         DiscFixture sd;
         ASSERT_TRUE(sd.disk->setDVDStandardVersion(1));
-        EXPECT_FALSE(import(sd, path("p720.mp4")));
+        EXPECT_FALSE(importH264(sd, path("p720.mp4")));
     }
     {
         DiscFixture pal;
         makeHD(pal, false);
-        EXPECT_FALSE(import(pal, path("p720.mp4")));
+        EXPECT_FALSE(importH264(pal, path("p720.mp4")));
     }
     makeHD(f);
-    EXPECT_FALSE(import(f, path("high1080.mp4"))); // progressive 1080 lines for the interlaced 1080 resolution
-    auto i1080 = import(f, path("i1080.mp4"));
+    EXPECT_FALSE(importH264(f, path("high1080.mp4"))); // progressive 1080 lines for the interlaced 1080 resolution
+    auto i1080 = importH264(f, path("i1080.mp4"));
     ASSERT_TRUE(i1080);
     EXPECT_EQ(i1080->getVideoAttributes()->frameHeight, 1080);
-    EXPECT_FALSE(import(f, path("nob.mp4")));
-    EXPECT_FALSE(import(f, path("hi10.mp4")));
-    auto p720 = import(f, path("p720.mp4"));
+    EXPECT_FALSE(importH264(f, path("nob.mp4")));
+    EXPECT_FALSE(importH264(f, path("hi10.mp4")));
+    auto p720 = importH264(f, path("p720.mp4"));
     ASSERT_TRUE(p720);
     EXPECT_EQ(p720->getVideoAttributes()->frameHeight, 720);
     EXPECT_EQ(p720->getVideoAttributes()->timeCodeFormat, 6);

@@ -27,12 +27,6 @@ using namespace MPEGVideoTest;
 
 namespace {
 
-void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 struct ParseResult {
     int32_t status = 0;
     std::vector<_VideoAccessUnitDescriptor> units; // by auID
@@ -115,7 +109,7 @@ TEST(MPEGVideoParser, MatchesFFprobeOnFFmpegStreams)
             bytes.insert(bytes.end(), {0, 0, 1, 0xB7});
         if (!c.appendEndCode && hadEnd)
             bytes.resize(bytes.size() - 4);
-        writeBytes(path, bytes);
+        writeStreamFile(path, bytes);
 
         const ParseResult r = parseFile(path, dir.path / (std::string(c.name) + ".par"));
         EXPECT_EQ(r.status, c.appendEndCode ? int32_t(0x80001107) : int32_t(0x80001106));
@@ -178,7 +172,7 @@ TEST(MPEGVideoParser, GroupTimesFieldsAndEndCodes)
     s.gops = ibbpGroups(2, 12);
     s.gops[1][1].repeatFirstField = 1; // a progressive B frame of the second group lasts three fields
     s.gops[1][1].progressiveFrame = 1;
-    writeBytes(dir.path / "a.m2v", makeStream(s));
+    writeStreamFile(dir.path / "a.m2v", makeStream(s));
     ParseResult r = parseFile(dir.path / "a.m2v", dir.path / "a.par");
     ASSERT_EQ(r.status, int32_t(0x80001107));
     ASSERT_EQ(r.units.size(), 24u);
@@ -205,7 +199,7 @@ TEST(MPEGVideoParser, GroupTimesFieldsAndEndCodes)
 
     // Without an end code: 0x80001106, still one end counted.
     s.endCode = false;
-    writeBytes(dir.path / "b.m2v", makeStream(s));
+    writeStreamFile(dir.path / "b.m2v", makeStream(s));
     r = parseFile(dir.path / "b.m2v", dir.path / "b.par");
     EXPECT_EQ(r.status, int32_t(0x80001106));
     EXPECT_EQ(r.units.size(), 24u);
@@ -219,7 +213,7 @@ TEST(MPEGVideoParser, GroupTimesFieldsAndEndCodes)
     m1.aspect = 12;
     m1.bitRate = 1150000;
     m1.gops = ibbpGroups(1, 6);
-    writeBytes(dir.path / "c.m1v", makeStream(m1));
+    writeStreamFile(dir.path / "c.m1v", makeStream(m1));
     r = parseFile(dir.path / "c.m1v", dir.path / "c.par");
     ASSERT_EQ(r.units.size(), 6u);
     for (const auto& u : r.units) {
@@ -231,7 +225,7 @@ TEST(MPEGVideoParser, GroupTimesFieldsAndEndCodes)
     // Field pictures: the second field's DTS follows the first's.
     StreamShape fields;
     fields.gops = {{Pic{1, 0, 0, 1, 1}, Pic{1, 0, 0, 1, 2}, Pic{2, 1, 0, 1, 1}, Pic{2, 1, 0, 1, 2}}};
-    writeBytes(dir.path / "d.m2v", makeStream(fields));
+    writeStreamFile(dir.path / "d.m2v", makeStream(fields));
     r = parseFile(dir.path / "d.m2v", dir.path / "d.par");
     ASSERT_EQ(r.units.size(), 4u);
     EXPECT_EQ(r.units[1].duration, f / 2);
@@ -249,7 +243,7 @@ TEST(MPEGVideoParser, GroupTimesFieldsAndEndCodes)
         bad.progressiveSequence = c.progressiveSequence;
         bad.rateCode = c.rateCode;
         bad.gops = {{c.pic}};
-        writeBytes(dir.path / "e.m2v", makeStream(bad));
+        writeStreamFile(dir.path / "e.m2v", makeStream(bad));
         r = parseFile(dir.path / "e.m2v", dir.path / "e.par");
         EXPECT_EQ(r.status, int32_t(0x80001108));
         EXPECT_TRUE(r.units.empty());
@@ -297,7 +291,7 @@ TEST(DVDMPEGVideoAsset, AttributeRefusals)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = dir.path / "s.mpv";
-        writeBytes(path, makeStream(c.shape));
+        writeStreamFile(path, makeStream(c.shape));
         const QString p = QString::fromStdString(path.string());
         _VideoAttributes base, a2, a1;
         EXPECT_EQ(DVDMPEGVideoAsset::getVideoAttributesFromFile(p, &base, nullptr, c.version), c.baseStatus);
@@ -340,11 +334,6 @@ std::shared_ptr<DVDMPEGVideoAsset> importAsset(ProjectFixture& f, const std::fil
     return asset;
 }
 
-void parseFully(DVDAsset& asset)
-{
-    for (int i = 0; i < 4 && asset.getParsingState() != DVDAsset::ePARSESTATE_PARSED && asset.getParsingLevel() != 0; ++i)
-        asset.doParse();
-}
 } // namespace
 
 TEST(DVDMPEGVideoAsset, ImportParsesAgainstFFprobeAndTouchMakesStale)
@@ -457,14 +446,14 @@ TEST(DVDMPEGVideoAsset, AnIncompleteLastPictureIsNotCounted)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = dir.path / "cut.m2v";
-        writeBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(c.size)));
+        writeStreamFile(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(c.size)));
         const ParseResult r = parseFile(path, dir.path / "cut.par");
         EXPECT_EQ(r.status, int32_t(0x80001106));
         EXPECT_EQ(r.units.size(), c.pictures);
     }
     // The 200-byte piece through the import: no frame.
     const auto piece = dir.path / "piece.m2v";
-    writeBytes(piece, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 200));
+    writeStreamFile(piece, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 200));
     ProjectFixture f;
     auto asset = importAsset(f, piece);
     if (asset) {
@@ -482,7 +471,7 @@ TEST(DVDMPEGVideoAsset, ReadsBlankExactlyTheUserDataBlock)
     s.userData.assign(marker.begin(), marker.end());
     const auto bytes = makeStream(s);
     const auto path = dir.path / "markers.m2v";
-    writeBytes(path, bytes);
+    writeStreamFile(path, bytes);
     ProjectFixture f;
     auto asset = importAsset(f, path);
     ASSERT_TRUE(asset);
@@ -512,7 +501,7 @@ TEST(DVDVideoAsset, SnappingAnglesAndCodedReads)
     M2VTest::TempDir dir;
     ProjectFixture f;
     auto make = [&](const char* name, const StreamShape& s) {
-        writeBytes(dir.path / name, makeStream(s));
+        writeStreamFile(dir.path / name, makeStream(s));
         auto asset = importAsset(f, dir.path / name);
         EXPECT_TRUE(asset);
         if (asset)
@@ -628,7 +617,7 @@ TEST(MPEGVideoParser, RandomlyCorruptedStreamsNeverCrash)
                 bytes[p + 2] = 1;
                 bytes[p + 3] = uint8_t(0xB3 + random() % 6);
             }
-        writeBytes(dir.path / "x.m2v", bytes);
+        writeStreamFile(dir.path / "x.m2v", bytes);
         const ParseResult r = parseFile(dir.path / "x.m2v", dir.path / "x.par");
         EXPECT_TRUE(r.status == int32_t(0x80001106) || r.status == int32_t(0x80001107) || r.status == int32_t(0x80001108))
             << "round " << round << " status " << std::hex << r.status;
@@ -710,7 +699,7 @@ TEST(DVDVideoAsset, ForegroundEncodeCancelsOnlyItselfAndDeleteStopsFirst)
     // Deleting encoded material during a background encode stops that encode while its file still exists.
     M2VTest::TempDir dir;
     const QString encoded = QString::fromStdString((dir.path / "enc.m2v").string());
-    writeBytes(dir.path / "enc.m2v", {1, 2, 3});
+    writeStreamFile(dir.path / "enc.m2v", {1, 2, 3});
     b->setAssetEncodedPath(encoded);
     b->setIsAssetEncodingInProgress(true);
     b->deleteEncodedMaterial();

@@ -38,13 +38,6 @@ public:
     std::vector<uint8_t> index;
 };
 
-void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b = {})
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(a.data()), std::streamsize(a.size()));
-    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
 // A stream of our encoder with chapter markers at frames 0 and 17 and its sequence index. With
 // `announced` the end code is inside the last GOP; without it the pass appends it on its own.
 struct EncodedStream {
@@ -102,7 +95,7 @@ std::string describe(const _VideoAccessUnitDescriptor& d)
     return s.str();
 }
 
-std::shared_ptr<DVDMPEGVideoAsset> import(DVDProject* project, DVDAssetArray* folder, const std::filesystem::path& path)
+std::shared_ptr<DVDMPEGVideoAsset> importMPEGVideo(DVDProject* project, DVDAssetArray* folder, const std::filesystem::path& path)
 {
     auto asset = std::dynamic_pointer_cast<DVDMPEGVideoAsset>(
         DVDAsset::createAsset(project, folder, QString::fromStdString(path.string())));
@@ -110,14 +103,6 @@ std::shared_ptr<DVDMPEGVideoAsset> import(DVDProject* project, DVDAssetArray* fo
         folder->addCreatedChild(asset);
     return asset;
 }
-
-void parseFully(DVDAsset& asset)
-{
-    for (int i = 0; i < 4 && asset.getParsingState() != DVDAsset::ePARSESTATE_PARSED && asset.getParsingLevel() != 0; ++i)
-        asset.doParse();
-}
-
-DVDAssetArray* mainFolder(DVDProject& project) { return dynamic_cast<DVDAssetArray*>(project.getMainAssetArray()); }
 
 } // namespace
 
@@ -131,14 +116,14 @@ TEST(DVDMPEGVideoAsset, IndexFooterGivesTheRecordAParseGivesAndMarkersWhereTheyW
         const EncodedStream e = encode(dir, announced);
         ASSERT_FALSE(e.index.empty());
         const auto plain = dir.path / "plain.m2v", indexed = dir.path / "indexed.m2v";
-        writeBytes(plain, e.stream);
-        writeBytes(indexed, e.stream, e.index);
+        writeStreamFile(plain, e.stream);
+        writeStreamFile(indexed, e.stream, e.index);
         ASSERT_TRUE(DVDMPEGVideoAsset::hasIndexInfo(QString::fromStdString(indexed.string())));
         const auto reference = parseStream(plain, dir.path / "reference.par");
         ASSERT_EQ(reference.size(), size_t(kFrames));
 
         DiscFixture f;
-        auto asset = import(f.project.get(), mainFolder(*f.project), indexed);
+        auto asset = importMPEGVideo(f.project.get(), mainFolder(*f.project), indexed);
         ASSERT_TRUE(asset);
         parseFully(*asset);
         ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
@@ -195,7 +180,7 @@ TEST(DVDMPEGVideoAsset, DamagedIndexFallsBackToTheParse)
     M2VTest::TempDir dir;
     EncodedStream e = encode(dir, true);
     const auto plain = dir.path / "plain.m2v";
-    writeBytes(plain, e.stream);
+    writeStreamFile(plain, e.stream);
     const auto reference = parseStream(plain, dir.path / "reference.par");
     struct Damage {
         const char* what;
@@ -211,10 +196,10 @@ TEST(DVDMPEGVideoAsset, DamagedIndexFallsBackToTheParse)
         std::vector<uint8_t> index = e.index;
         index[d.at] ^= d.flip;
         const auto path = dir.path / "damaged.m2v";
-        writeBytes(path, e.stream, index);
+        writeStreamFile(path, e.stream, index);
         EXPECT_EQ(DVDMPEGVideoAsset::hasIndexInfo(QString::fromStdString(path.string())), d.footerStillValid);
         DiscFixture f;
-        auto asset = import(f.project.get(), mainFolder(*f.project), path);
+        auto asset = importMPEGVideo(f.project.get(), mainFolder(*f.project), path);
         ASSERT_TRUE(asset);
         parseFully(*asset);
         ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
@@ -240,20 +225,20 @@ TEST(DVDMPEGVideoAsset, UnfinishedEncodeOfOurEncoderIsRefused)
     for (const bool ended : {false, true}) {
         s.endCode = ended;
         const auto path = dir.path / (ended ? "done.m2v" : "partial.m2v");
-        writeBytes(path, MPEGVideoTest::makeStream(s));
+        writeStreamFile(path, MPEGVideoTest::makeStream(s));
         bool completed = !ended;
         EXPECT_TRUE(DVDMPEGVideoAsset::fileHasInternalEncodeResourceSignature(QString::fromStdString(path.string()),
                                                                               &completed));
         EXPECT_EQ(completed, ended);
-        EXPECT_EQ(import(f.project.get(), mainFolder(*f.project), path) != nullptr, ended);
+        EXPECT_EQ(importMPEGVideo(f.project.get(), mainFolder(*f.project), path) != nullptr, ended);
     }
     // Streams of other encoders carry no signature.
     s.userData.clear();
     s.endCode = false;
-    writeBytes(dir.path / "other.m2v", MPEGVideoTest::makeStream(s));
+    writeStreamFile(dir.path / "other.m2v", MPEGVideoTest::makeStream(s));
     EXPECT_FALSE(DVDMPEGVideoAsset::fileHasInternalEncodeResourceSignature(
         QString::fromStdString((dir.path / "other.m2v").string()), nullptr));
-    EXPECT_TRUE(import(f.project.get(), mainFolder(*f.project), dir.path / "other.m2v"));
+    EXPECT_TRUE(importMPEGVideo(f.project.get(), mainFolder(*f.project), dir.path / "other.m2v"));
 }
 
 namespace {
@@ -287,10 +272,10 @@ TEST(DVDMPEGVideoAsset, PropertiesArchivesAndFormatValidity)
     const std::string marker = "KAVRO_MARKER_INFO 1.0\n1\n6 18018 5 Scene\n";
     s.userData.assign(marker.begin(), marker.end());
     const auto path = dir.path / "wide.m2v";
-    writeBytes(path, MPEGVideoTest::makeStream(s));
+    writeStreamFile(path, MPEGVideoTest::makeStream(s));
     DiscFixture f;
     DVDRegisterModelArchiveClasses();
-    auto asset = import(f.project.get(), mainFolder(*f.project), path);
+    auto asset = importMPEGVideo(f.project.get(), mainFolder(*f.project), path);
     ASSERT_TRUE(asset);
     parseFully(*asset);
     ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
@@ -351,13 +336,13 @@ TEST(DVDMPEGVideoAsset, SavedProjectReopensTheAssetWithItsRecord)
     MPEGVideoTest::StreamShape s;
     s.gops = MPEGVideoTest::ibbpGroups(2, 12);
     const auto path = dir.path / "saved.m2v";
-    writeBytes(path, MPEGVideoTest::makeStream(s));
+    writeStreamFile(path, MPEGVideoTest::makeStream(s));
     QString bundle, par;
     uint64_t frames = 0;
     {
         DiscFixture f;
         auto store = std::make_unique<DVDProjectStore>(*f.project);
-        auto asset = import(f.project.get(), mainFolder(*f.project), path);
+        auto asset = importMPEGVideo(f.project.get(), mainFolder(*f.project), path);
         ASSERT_TRUE(asset);
         parseFully(*asset);
         ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
@@ -410,9 +395,9 @@ TEST(DVDMPEGVideoAsset, RefreshDiscoveredFileSettlesOnlyAnUnchangedFile)
     s.gops = MPEGVideoTest::ibbpGroups(2, 6);
     const auto path = dir.path / "found.m2v";
     const auto bytes = MPEGVideoTest::makeStream(s);
-    writeBytes(path, bytes);
+    writeStreamFile(path, bytes);
     DiscFixture f;
-    auto asset = import(f.project.get(), mainFolder(*f.project), path);
+    auto asset = importMPEGVideo(f.project.get(), mainFolder(*f.project), path);
     ASSERT_TRUE(asset);
     parseFully(*asset);
     ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
@@ -433,7 +418,7 @@ TEST(DVDMPEGVideoAsset, RefreshDiscoveredFileSettlesOnlyAnUnchangedFile)
 
     // A file that changed since it was saved is refused.
     forget();
-    writeBytes(path, bytes, {0, 0, 1, 0xB2});
+    writeStreamFile(path, bytes, {0, 0, 1, 0xB2});
     EXPECT_FALSE(asset->refreshDiscoveredAssetFile());
     EXPECT_EQ(asset->getDVDAssetError(), int32_t(0x80001006));
     asset.reset();

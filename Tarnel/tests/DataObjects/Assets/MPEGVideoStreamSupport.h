@@ -2,7 +2,11 @@
 // and asset tests that need exact temporal references, field flags and group layouts.
 #pragma once
 
+#include "DataObjects/DVDAsset.h"
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace MPEGVideoTest {
@@ -163,3 +167,19 @@ inline std::vector<std::vector<Pic>> ibbpGroups(int count, int size)
 }
 
 } // namespace MPEGVideoTest
+
+// Parses an imported asset to the end (a few passes at most).
+inline void parseFully(DVDAsset& asset)
+{
+    for (int i = 0; i < 4 && asset.getParsingState() != DVDAsset::ePARSESTATE_PARSED && asset.getParsingLevel() != 0; ++i)
+        asset.doParse();
+}
+
+// Writes a stream file: the bytes of a, then those of b.
+inline void writeStreamFile(const std::filesystem::path& path, const std::vector<uint8_t>& a,
+                            const std::vector<uint8_t>& b = {})
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(a.data()), std::streamsize(a.size()));
+    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}

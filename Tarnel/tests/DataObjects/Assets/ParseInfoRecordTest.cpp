@@ -16,13 +16,6 @@ using TestFiles::fileBytes;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 _VideoAccessUnitDescriptor videoUnit(uint64_t id)
 {
     _VideoAccessUnitDescriptor d;
@@ -114,7 +107,7 @@ TEST_F(ParseInfoRecordTest, LastUnitStartAndDuration)
     // Headers only, an empty file and a shorter one describe no unit.
     for (int size : {1224, 0, 700}) {
         SCOPED_TRACE(size);
-        writeFile(path("h.par"), QByteArray(size, '\0'));
+        ASSERT_TRUE(TestFiles::writeBytes(path("h.par"), QByteArray(size, '\0')));
         auto headers = VideoInfoRecord::createWithPath(path("h.par"));
         _VideoAccessUnitDescriptor d;
         EXPECT_EQ(headers->getLastAUDescFromRecord(nullptr, &d), kParseInfoNoAccessUnit);
@@ -163,7 +156,7 @@ TEST_F(ParseInfoRecordTest, AudioFramesAndHeader)
     QString error;
     EXPECT_EQ(record->validateStructure(&error), 0) << error.toStdString();
 
-    writeFile(path("empty.par"), QByteArray(1240, '\0'));
+    ASSERT_TRUE(TestFiles::writeBytes(path("empty.par"), QByteArray(1240, '\0')));
     auto empty = AudioInfoRecord::createWithPath(path("empty.par"));
     EXPECT_EQ(empty->getLastAuID(), 0u);
     EXPECT_EQ(empty->getduration(), 0u);
@@ -173,7 +166,7 @@ TEST_F(ParseInfoRecordTest, ResourceRecordIsReadOnly)
 {
     makeVideoRecord(path("src.par"), 2);
     const QString media = path("movie.m2v");
-    writeFile(media, QByteArray(64, 'x'));
+    ASSERT_TRUE(TestFiles::writeBytes(media, QByteArray(64, 'x')));
     EXPECT_EQ(VideoInfoRecord::createFromResourceFork(media), nullptr);
     ASSERT_EQ(QAVVimoAddResource(media, kParseInfoResourceType, fileBytes(path("src.par")), 0, 0), 0);
 
@@ -258,7 +251,7 @@ TEST_F(ParseInfoRecordTest, ValidationRejectsDamagedRecords)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        writeFile(path("t.par"), c.bytes);
+        ASSERT_TRUE(TestFiles::writeBytes(path("t.par"), c.bytes));
         auto record = VideoInfoRecord::createWithPath(path("t.par"));
         QString error;
         EXPECT_EQ(record->validateStructure(&error), c.status);
@@ -292,7 +285,7 @@ TEST_F(ParseInfoRecordTest, RandomCorruptionIsRejectedOrReadable)
             bytes[int(random() % 1224)] ^= char(1u << (random() % 8));
             break;
         }
-        writeFile(path("r.par"), bytes);
+        ASSERT_TRUE(TestFiles::writeBytes(path("r.par"), bytes));
         auto record = VideoInfoRecord::createWithPath(path("r.par"));
         QString error;
         const int32_t status = record->validateStructure(&error);

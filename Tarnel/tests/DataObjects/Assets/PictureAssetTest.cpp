@@ -25,9 +25,7 @@ using namespace TestFixtures;
 
 namespace {
 
-DVDAssetArray* mainFolder(DVDProject& project) { return dynamic_cast<DVDAssetArray*>(project.getMainAssetArray()); }
-
-std::shared_ptr<DVDPictureAsset> import(DiscFixture& f, const QString& path)
+std::shared_ptr<DVDPictureAsset> importPicture(DiscFixture& f, const QString& path)
 {
     auto asset = DVDPictureAsset::createAsset(f.project.get(), mainFolder(*f.project), path);
     if (asset)
@@ -104,7 +102,7 @@ TEST(DVDPictureAsset, AttributesAndPropertiesOfFlatPictures)
                           Case{960, 720, 0}, Case{640, 480, 1}, Case{720, 486, 1}}) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         const QString path = writePicture(dir, QStringLiteral("p%1x%2.png").arg(c.width).arg(c.height), c.width, c.height);
-        auto asset = import(f, path);
+        auto asset = importPicture(f, path);
         ASSERT_TRUE(asset);
         EXPECT_EQ(asset->getAssetFormat(), DVDAsset::eASSETFORMAT_PICTURE_VIMO);
         EXPECT_EQ(asset->getAssetType(), DVDAsset::eASSETTYPE_PICTURE);
@@ -137,7 +135,7 @@ TEST(DVDPictureAsset, LayerNamesBoundsAndComposites)
     int32_t count = 0;
     EXPECT_TRUE(DVDPictureAsset::getQuickPSDFileLayerCountForPath(path, &count));
     EXPECT_EQ(count, 3);
-    auto asset = import(f, path);
+    auto asset = importPicture(f, path);
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->getAssetFormat(), DVDAsset::eASSETFORMAT_PICTURE_PSD);
     EXPECT_EQ(inspected(*asset, "Layers"), 3u);
@@ -166,7 +164,7 @@ TEST(DVDPictureAsset, LayerNamesBoundsAndComposites)
     EXPECT_EQ(pixelAt(*mask, 2, 2), 0xFFFFFFFFu);
 
     // A layered file without layers is a flat picture.
-    auto flat = import(f, writeBytes(dir, "flat.psd", writeLayeredPicture(30, 20, {}, solid(30, 20, qRgba(9, 9, 9, 255)))));
+    auto flat = importPicture(f, writeBytes(dir, "flat.psd", writeLayeredPicture(30, 20, {}, solid(30, 20, qRgba(9, 9, 9, 255)))));
     ASSERT_TRUE(flat);
     EXPECT_EQ(flat->getAssetFormat(), DVDAsset::eASSETFORMAT_PICTURE_VIMO);
     EXPECT_EQ(flat->getNumLayers(), 0u);
@@ -185,13 +183,13 @@ TEST(DVDPictureAsset, ThumbnailSizesCoverTheBoxWithinTheStandardsLargestPicture)
                           Case{100, 50, {400, 400}, {100, 50}}, Case{4000, 3000, {2000, 1500}, {720, 540}},
                           Case{3000, 4000, {1500, 2000}, {720, 960}}, Case{4000, 1000, {1600, 400}, {1600, 400}}}) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.asked.width() << "x" << c.asked.height());
-        auto asset = import(f, writePicture(dir, QStringLiteral("big%1x%2.png").arg(c.width).arg(c.height), c.width, c.height));
+        auto asset = importPicture(f, writePicture(dir, QStringLiteral("big%1x%2.png").arg(c.width).arg(c.height), c.width, c.height));
         ASSERT_TRUE(asset);
         const QSizeF made = asset->getCachedSizeWithDesiredSize(c.asked);
         EXPECT_NEAR(made.width(), c.made.width(), 1e-6);
         EXPECT_NEAR(made.height(), c.made.height(), 1e-6);
     }
-    auto asset = import(f, writePicture(dir, "thumb.png", 400, 300));
+    auto asset = importPicture(f, writePicture(dir, "thumb.png", 400, 300));
     ASSERT_TRUE(asset);
     auto thumbnail = asset->getThumbnail(QSizeF(80, 60));
     ASSERT_TRUE(thumbnail);
@@ -210,7 +208,7 @@ TEST(DVDPictureAsset, PicturesThatCannotBeReadHereAreRefusedWithAnErrorNamingThe
         const QString path = writeBytes(dir, name, bytes);
         _PictureAttributes a;
         EXPECT_EQ(DVDPictureAsset::getPictureAttributesFromFile(path, &a), int32_t(0x8000100D));
-        EXPECT_EQ(import(f, path), nullptr);
+        EXPECT_EQ(importPicture(f, path), nullptr);
         auto error = DVDErrorContext::currentErrorContext().currentError();
         ASSERT_TRUE(error);
         EXPECT_TRUE(error->message().contains(QString::fromLatin1(name)))
@@ -281,7 +279,7 @@ TEST(DVDPictureAsset, DamagedAndOversizedPicturesAreRefusedAtImport)
         const QString path = writeBytes(dir, QString::fromLatin1(c.name), c.bytes);
         _PictureAttributes a;
         EXPECT_EQ(DVDPictureAsset::getPictureAttributesFromFile(path, &a), int32_t(kPictureAssetUnreadable));
-        EXPECT_EQ(import(f, path), nullptr);
+        EXPECT_EQ(importPicture(f, path), nullptr);
         if (!c.says)
             continue;
         auto error = DVDErrorContext::currentErrorContext().currentError();
@@ -292,15 +290,15 @@ TEST(DVDPictureAsset, DamagedAndOversizedPicturesAreRefusedAtImport)
     }
     DVDErrorContext::currentErrorContext().clear();
     // The whole pictures still import.
-    EXPECT_TRUE(import(f, whole));
-    EXPECT_TRUE(import(f, noisePath));
+    EXPECT_TRUE(importPicture(f, whole));
+    EXPECT_TRUE(importPicture(f, noisePath));
 }
 
 TEST(DVDPictureAsset, EncodingIsCurrentWhileTheStampMatches)
 {
     QTemporaryDir dir;
     DiscFixture f;
-    auto asset = import(f, writePicture(dir, "menu.png", 720, 480));
+    auto asset = importPicture(f, writePicture(dir, "menu.png", 720, 480));
     ASSERT_TRUE(asset);
     EXPECT_TRUE(asset->assetNeedsEncoding()) << "nothing encoded yet";
     const QString encoded = asset->getAssetEncodedPath();
@@ -342,7 +340,7 @@ TEST(DVDPictureAsset, ArchivesAndSavedProjectsKeepTheLayers)
     QString bundle;
     {
         DiscFixture f;
-        auto asset = import(f, path);
+        auto asset = importPicture(f, path);
         ASSERT_TRUE(asset);
         const QByteArray data = DVDArchiver::archivedDataWithRootObject(asset.get(), true);
         auto copy = std::dynamic_pointer_cast<DVDPictureAsset>(

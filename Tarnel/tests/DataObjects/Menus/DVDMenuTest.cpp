@@ -88,22 +88,6 @@ std::string unnamedText(const QVariantMap& disc)
     return savedText(d);
 }
 
-// A saved record without the lines that name assets or sizes: the fixture's stand-in assets are
-// files without media, which a reopened project reads back as other asset kinds.
-std::string withoutAssetLines(const std::string& text)
-{
-    std::string out;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = text.substr(start, end - start);
-        if (line.find("\"Asset") == std::string::npos && line.find("\"Size\"") == std::string::npos)
-            out += line + "\n";
-        start = end + 1;
-    }
-    return out;
-}
-
 QVariantMap propertiesOf(const QVariantMap& object)
 {
     return object.value("Properties").toMap();

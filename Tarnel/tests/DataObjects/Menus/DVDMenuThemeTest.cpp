@@ -323,22 +323,6 @@ TEST(DVDMenuTheme, TextObjectPositionDoesNotDependOnItsWidth)
 
 namespace {
 
-// A saved record without the lines that name assets or sizes: the test's media kinds are read back
-// as other asset kinds by a reopened project.
-std::string withoutAssetLines(const std::string& text)
-{
-    std::string out;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = text.substr(start, end - start);
-        if (line.find("\"Asset") == std::string::npos && line.find("\"Size\"") == std::string::npos)
-            out += line + "\n";
-        start = end + 1;
-    }
-    return out;
-}
-
 // The theme manager's dialogs, answered by nobody.
 class QAVThemeManagerUIForTests : public QAVThemeManagerUI {
 public:

@@ -11,6 +11,8 @@
 #include "Runtime/UserDefaults.h"
 
 #include <QVariantMap>
+#include <algorithm>
+#include <string>
 
 // Sets user defaults for one test and restores what was there.
 class ScopedDefaults {
@@ -143,3 +145,19 @@ struct TransitionFixture : stream_test::StreamFixture {
 
 inline constexpr uint64_t kNTSCSecond = 27027000;
 inline constexpr uint64_t kNTSCFrame = 900900;
+
+// A saved record without the lines that name assets or sizes: stand-in assets (files without media)
+// and some media kinds are read back as other asset kinds by a reopened project.
+inline std::string withoutAssetLines(const std::string& text)
+{
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        if (line.find("\"Asset") == std::string::npos && line.find("\"Size\"") == std::string::npos)
+            out += line + "\n";
+        start = end + 1;
+    }
+    return out;
+}

@@ -34,12 +34,6 @@
 
 namespace {
 
-QString lastError()
-{
-    const auto e = DVDErrorContext::currentErrorContext().currentError();
-    return e ? e->message() : QString();
-}
-
 // A disc of the given standards with a menu folder to work in.
 struct Disc : DiscFixture {
     Disc(bool ntsc, int32_t standard) : ui(*project)

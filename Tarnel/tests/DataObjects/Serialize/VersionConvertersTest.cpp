@@ -26,12 +26,6 @@
 
 namespace {
 
-QString lastError()
-{
-    const auto e = DVDErrorContext::currentErrorContext().currentError();
-    return e ? e->message() : QString();
-}
-
 // A project with a store, closed again at the end.
 struct StoredProject {
     StoredProject()

@@ -9,11 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString lastError()
-{
-    const auto e = DVDErrorContext::currentErrorContext().currentError();
-    return e ? e->message() : QString();
-}
 constexpr uint64_t kSDMenuDomain = 1042284544ull;
 } // namespace
 

@@ -3,7 +3,7 @@
 #include "DataObjects/Tools/DVDToolsArchiving.h"
 #include "Runtime/Exception.h"
 #include "Runtime/PropertyList.h"
-#include "ToolsTestSupport.h"
+#include "../ModelTestSupport.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -145,7 +145,7 @@ TEST(DVDBitset, EqualityComparesContent)
     one->copyFrom(nullptr);
     one->opAnd(nullptr);
     EXPECT_EQ(one->get32BitValue(), 5u);
-    EXPECT_EQ(capture.reports(), 3);
+    EXPECT_EQ(capture.count(), 3);
 }
 
 TEST(DVDBitset, CopyFromFillsBeyondTheSource)

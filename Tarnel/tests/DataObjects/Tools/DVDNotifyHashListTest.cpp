@@ -1,6 +1,6 @@
 #include "DataObjects/Tools/DVDNotifyHashList.h"
 
-#include "ToolsTestSupport.h"
+#include "../ModelTestSupport.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ TEST(DVDNotifyHashList, ExactKeysAndWildcards)
     {
         AssertionCapture capture;
         registry.addItem(0, 0, &l, &Listener::notify, label("r00")); // reported, registered, never called
-        EXPECT_EQ(capture.reports(), 1);
+        EXPECT_EQ(capture.count(), 1);
     }
     EXPECT_EQ(registry.registrationCount(), 4u);
 
@@ -191,6 +191,6 @@ TEST(DVDNotifyHashList, CallbacksCannotChangeTheRegistryWhileNotifying)
     registry.addItem(1, 1, &remover, &Remover::notify, nullptr);
     AssertionCapture capture;
     EXPECT_TRUE(registry.notifyItems(nullptr, 1, 1));
-    EXPECT_EQ(capture.reports(), 1);
+    EXPECT_EQ(capture.count(), 1);
     EXPECT_EQ(registry.registrationCount(), 1u);
 }

@@ -11,8 +11,9 @@
 
 namespace {
 
-constexpr uint32_t B = kRangeBeforeList, G = kRangeInGap, A = kRangeAfterList;
-constexpr uint64_t U = kRangeUnboundedGap;
+// Short names for the tables (file-local names of a test file are unique: test files share unity batches).
+constexpr uint32_t kBefore = kRangeBeforeList, kGap = kRangeInGap, kAfter = kRangeAfterList;
+constexpr uint64_t kUnbounded = kRangeUnboundedGap;
 
 DVDRangeListPtr listOf(std::initializer_list<std::pair<uint64_t, uint64_t>> ranges, uint64_t firstOID = 1)
 {
@@ -43,13 +44,13 @@ TEST(DVDRangeList, EmptyList)
     EXPECT_EQ(list->listMinimum(), kRangeNoTime);
     EXPECT_EQ(list->listMaximum(), 0u);
     for (uint64_t t : {uint64_t(0), uint64_t(5), kRangeNoTime - 1})
-        EXPECT_EQ(list->findRange(t), B);
-    EXPECT_EQ(list->findRange_Nearest(7), B);
-    EXPECT_EQ(list->findRange_Successor(7), B);
+        EXPECT_EQ(list->findRange(t), kBefore);
+    EXPECT_EQ(list->findRange_Nearest(7), kBefore);
+    EXPECT_EQ(list->findRange_Successor(7), kBefore);
     uint64_t start = 9, duration = 9;
     EXPECT_TRUE(list->findGAP(3, &start, &duration));
     EXPECT_EQ(start, 0u);
-    EXPECT_EQ(duration, U);
+    EXPECT_EQ(duration, kUnbounded);
     EXPECT_EQ(list->createCoalescedRangeList(100)->numRanges(), 0u);
     EXPECT_EQ(list->createSubRangeFromSCR(0, 100)->numRanges(), 0u);
     EXPECT_EQ(list->getClipAssetType(0), 1);
@@ -63,8 +64,10 @@ TEST(DVDRangeList, SearchesOverTwoRanges)
         uint64_t t;
         uint32_t find, predecessor, successor, nearest;
     } cases[] = {
-        {0, 0, 0, 0, 0},  {9, 0, 0, 0, 0},   {10, G, 0, 1, 0}, {14, G, 0, 1, 0}, {15, G, 0, 1, 1},
-        {16, G, 0, 1, 1}, {20, 1, 1, 1, 1},  {29, 1, 1, 1, 1}, {30, A, 1, A, 1}, {1000, A, 1, A, 1},
+        {0, 0, 0, 0, 0},          {9, 0, 0, 0, 0},          {10, kGap, 0, 1, 0},
+        {14, kGap, 0, 1, 0},      {15, kGap, 0, 1, 1},      {16, kGap, 0, 1, 1},
+        {20, 1, 1, 1, 1},         {29, 1, 1, 1, 1},         {30, kAfter, 1, kAfter, 1},
+        {1000, kAfter, 1, kAfter, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(list->findRange(c.t), c.find) << c.t;
@@ -80,8 +83,8 @@ TEST(DVDRangeList, SearchesOverTwoRanges)
     EXPECT_FALSE(list->inListRange(30));
 
     const auto late = listOf({{5, 10}});
-    EXPECT_EQ(late->findRange(4), B);
-    EXPECT_EQ(late->findRange_Predecessor(4), B);
+    EXPECT_EQ(late->findRange(4), kBefore);
+    EXPECT_EQ(late->findRange_Predecessor(4), kBefore);
     EXPECT_EQ(late->findRange_Successor(4), 0u);
 }
 
@@ -97,17 +100,17 @@ TEST(DVDRangeList, GapsOverTwoRanges)
     } cases[] = {
         {15, 0, kRangeNoExclusion, Case::Plain, true, 10, 10},
         {5, 0, kRangeNoExclusion, Case::Plain, false, 0, 0},
-        {35, 0, kRangeNoExclusion, Case::Plain, true, 30, U},
-        {5, 20, kRangeNoExclusion, Case::Successor, true, 30, U},
-        {25, 0, 1, Case::Successor, true, 10, U},   // range 1 treated as absent
-        {25, 20, 1, Case::Predecessor, true, 10, U},
+        {35, 0, kRangeNoExclusion, Case::Plain, true, 30, kUnbounded},
+        {5, 20, kRangeNoExclusion, Case::Successor, true, 30, kUnbounded},
+        {25, 0, 1, Case::Successor, true, 10, kUnbounded},   // range 1 treated as absent
+        {25, 20, 1, Case::Predecessor, true, 10, kUnbounded},
         {25, 5, kRangeNoExclusion, Case::Predecessor, true, 10, 10},
         {25, 11, kRangeNoExclusion, Case::Predecessor, false, 0, 0},
         {5, 0, 0, Case::Predecessor, true, 0, 20},  // range 0 absent: the leading gap runs to 20
-        {35, 100, 1, Case::Predecessor, true, 10, U},
-        {25, 5, kRangeNoExclusion, Case::Nearest, true, 30, U}, // 5 from either: the later wins
+        {35, 100, 1, Case::Predecessor, true, 10, kUnbounded},
+        {25, 5, kRangeNoExclusion, Case::Nearest, true, 30, kUnbounded}, // 5 from either: the later wins
         {21, 5, kRangeNoExclusion, Case::Nearest, true, 10, 10},
-        {25, 11, kRangeNoExclusion, Case::Nearest, true, 30, U},
+        {25, 11, kRangeNoExclusion, Case::Nearest, true, 30, kUnbounded},
     };
     for (const Case& c : cases) {
         uint64_t start = 0, duration = 0;
@@ -256,24 +259,27 @@ struct Model {
         for (uint32_t i = 0; i < r.size(); ++i)
             if (r[i].start <= t && t < end(i))
                 return i;
-        return t < min() ? B : t >= max() ? A : G;
+        return t < min() ? kBefore : t >= max() ? kAfter : kGap;
     }
-    uint32_t predecessor(uint64_t t) const { return t < min() ? B : t >= max() ? uint32_t(r.size() - 1) : *last(t); }
+    uint32_t predecessor(uint64_t t) const
+    {
+        return t < min() ? kBefore : t >= max() ? uint32_t(r.size() - 1) : *last(t);
+    }
     uint32_t successor(uint64_t t) const
     {
         if (r.empty())
-            return B;
+            return kBefore;
         if (t < min())
             return 0;
         if (t >= max())
-            return A;
+            return kAfter;
         const uint32_t i = *last(t);
         return t < end(i) ? i : i + 1;
     }
     uint32_t nearest(uint64_t t) const
     {
         if (r.empty())
-            return B;
+            return kBefore;
         if (t < min())
             return 0;
         if (t >= max())
@@ -296,12 +302,12 @@ struct Model {
             g.push_back({at, r[i].start - at});
             at = end(i);
         }
-        g.push_back({at, U});
+        g.push_back({at, kUnbounded});
         return g;
     }
     static bool inside(const std::pair<uint64_t, uint64_t>& gap, uint64_t t)
     {
-        return gap.first <= t && (gap.second == U || t < gap.first + gap.second);
+        return gap.first <= t && (gap.second == kUnbounded || t < gap.first + gap.second);
     }
     std::optional<std::pair<uint64_t, uint64_t>> gapAt(uint64_t t, uint32_t x) const
     {
@@ -472,10 +478,10 @@ TEST(DVDRangeList, RandomisedAgainstAPlainModel)
             const uint64_t s = pick(0, 290), e = pick(0, 290);
             std::vector<_RangeItem> expected;
             const uint32_t a0 = model.successor(s);
-            if (a0 != A && n) {
-                uint32_t a = a0 == B ? 0 : a0;
+            if (a0 != kAfter && n) {
+                uint32_t a = a0 == kBefore ? 0 : a0;
                 uint32_t b = model.predecessor(e);
-                if (b != B) {
+                if (b != kBefore) {
                     if (model.r[a].oid == 0)
                         ++a;
                     uint32_t last = b; // inclusive unless it has no object

@@ -1,6 +1,6 @@
 #include "DataObjects/Tools/DVDString.h"
 
-#include "ToolsTestSupport.h"
+#include "../ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ TEST(DVDString, CopyIntoCallerBuffers)
     EXPECT_STREQ(buffer, "abc");
     AssertionCapture capture;
     c8("abc")->getStringValueC(nullptr, 4);
-    EXPECT_EQ(capture.reports(), 1);
+    EXPECT_EQ(capture.count(), 1);
 }
 
 TEST(DVDString, PartsAndEditsOfByteStrings)
@@ -155,7 +155,7 @@ TEST(DVDString, Searching)
     AssertionCapture capture;
     EXPECT_EQ(bytes->findString(nullptr), DVDString::kNotFound);
     EXPECT_EQ(bytes->compare(nullptr), 0);
-    EXPECT_EQ(capture.reports(), 2);
+    EXPECT_EQ(capture.count(), 2);
 }
 
 TEST(DVDString, Comparing)
@@ -188,7 +188,7 @@ TEST(DVDString, ConstantStringsRefuseEveryChange)
         s->cutAtBegin(1);
         s->deleteFrom(0, 2);
         EXPECT_EQ(textOf(s), QStringLiteral("fixed"));
-        EXPECT_EQ(capture.reports(), 8);
+        EXPECT_EQ(capture.count(), 8);
     }
     EXPECT_STREQ(literal, "fixed");
 }
@@ -217,7 +217,7 @@ TEST(DVDString, LengthsStayWithinSixteenBits)
     EXPECT_EQ(s->getLength(), DVDString::kMaxLength);
     auto m = ns(QString(70000, u'y'));
     EXPECT_EQ(m->getLength(), DVDString::kMaxLength);
-    EXPECT_GE(capture.reports(), 2);
+    EXPECT_GE(capture.count(), 2);
 }
 
 TEST(DVDString, TheBaseClassIsAbstract)
@@ -227,5 +227,5 @@ TEST(DVDString, TheBaseClassIsAbstract)
     EXPECT_EQ(base.getLength(), 0u);
     EXPECT_FALSE(base.createCopy());
     base.append(nullptr);
-    EXPECT_EQ(capture.reports(), 3);
+    EXPECT_EQ(capture.count(), 3);
 }

@@ -16,6 +16,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+// How many errors the thread's error context holds.
+inline size_t recordedErrors()
+{
+    return DVDErrorContext::currentErrorContext().errors().size();
+}
+
+// Ends the turn: queued notifications go out and the undo group closes.
+inline void endTurn()
+{
+    Platform::EndOfTurnQueue::instance().drain();
+}
+
 // 25 frames a second.
 inline constexpr uint64_t kPALFrame = 1080000;
 

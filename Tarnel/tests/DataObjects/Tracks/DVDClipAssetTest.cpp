@@ -13,11 +13,6 @@ namespace {
 
 using A = DVDAsset;
 
-void endTurn()
-{
-    Platform::EndOfTurnQueue::instance().drain();
-}
-
 enum class Event { Init, Changed, Validity };
 
 void fire(DVDClip& clip, Event event)

@@ -2,12 +2,13 @@
 // transition of a still (its mode, the room the still leaves it, the fitting in both directions),
 // and the subtitle info's colours and guides.
 #include "ClipTestSupport.h"
+#include "StreamTestSupport.h"
 #include "CoreUtils/QAVThemes/QAVTransitionManager.h"
 #include "DataObjects/Menus/DVDColorRecords.h"
 #include "DataObjects/Menus/DVDTransition.h"
 
 namespace {
-constexpr uint64_t S = 27000000; // one second (PAL)
+using stream_test::S;
 using A = DVDAsset;
 
 DVDTransition* transitionOf(DVDClip* clip)

@@ -3,6 +3,7 @@
 // folder's order, its range cache and the no-overlap rule after every step.
 #include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
 #include "ClipTestSupport.h"
+#include "StreamTestSupport.h"
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
 #include "ErrorManagement/DVDErrorContext.h"
 
@@ -10,19 +11,9 @@
 
 namespace {
 
-constexpr uint64_t S = 27000000; // one second
+using stream_test::S;
 
 using A = DVDAsset;
-
-size_t recordedErrors()
-{
-    return DVDErrorContext::currentErrorContext().errors().size();
-}
-
-void endTurn()
-{
-    Platform::EndOfTurnQueue::instance().drain();
-}
 
 struct Values {
     uint64_t start, offset, duration;

@@ -11,7 +11,7 @@
 using namespace track_test;
 
 namespace {
-constexpr uint32_t kHighlight = DVDMarker::kChapterAndCell | (1u << DVDMarker::kHighlightBit);
+constexpr uint32_t kChapterHighlight = DVDMarker::kChapterAndCell | (1u << DVDMarker::kHighlightBit);
 
 BColorInfo highlightColors(const DVDMarker* m, int32_t set)
 {
@@ -44,7 +44,7 @@ TEST(DVDMarkerButtons, AHighlightTypeBringsTheDefaultColorsInOneUndoStep)
     for (int32_t set = 0; set < 6; ++set)
         before.push_back(highlightColors(m, set));
 
-    m->setType(DVDBitset::createDVDBitsetWithBits(kHighlight));
+    m->setType(DVDBitset::createDVDBitsetWithBits(kChapterHighlight));
     EXPECT_TRUE(m->isHighLightMarker());
     for (int32_t set = 0; set < 6; ++set)
         EXPECT_EQ(highlightColors(m, set), defaultColors(set)) << set;
@@ -63,7 +63,7 @@ TEST(DVDMarkerButtons, ButtonsAreMadePlacedAndDeletedThroughTheFolder)
 {
     InterfaceFixture f;
     f.place(f.track->getVideoStream(0), {{0, 100}});
-    DVDMarker* m = f.addMarker(10 * f.second, kHighlight);
+    DVDMarker* m = f.addMarker(10 * f.second, kChapterHighlight);
     ASSERT_TRUE(m);
     DVDButton* a = m->createButton();
     ASSERT_TRUE(a);
@@ -108,7 +108,7 @@ TEST(DVDMarkerButtons, HighlightInfoOfAButtonFollowsItsGroup)
     InterfaceFixture f;
     f.place(f.track->getVideoStream(0), {{0, 100}});
     DVDMarker* plain = f.addMarker(5 * f.second);
-    DVDMarker* m = f.addMarker(10 * f.second, kHighlight);
+    DVDMarker* m = f.addMarker(10 * f.second, kChapterHighlight);
     ASSERT_TRUE(plain && m);
     DVDButton* button = m->createButton();
     ASSERT_TRUE(button);
@@ -145,7 +145,7 @@ TEST(DVDMarkerButtons, ArrangementAndNavigationAreCarriedOutByTheFolder)
 {
     InterfaceFixture f;
     f.place(f.track->getVideoStream(0), {{0, 100}});
-    DVDMarker* m = f.addMarker(10 * f.second, kHighlight);
+    DVDMarker* m = f.addMarker(10 * f.second, kChapterHighlight);
     ASSERT_TRUE(m);
     DVDButton* a = m->createButton();
     DVDButton* b = m->createButton();

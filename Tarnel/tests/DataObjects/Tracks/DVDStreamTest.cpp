@@ -13,11 +13,6 @@ namespace {
 
 using A = DVDAsset;
 
-size_t recordedErrors()
-{
-    return DVDErrorContext::currentErrorContext().errors().size();
-}
-
 } // namespace
 
 TEST(DVDStream, NewStreamPropertiesAndTheirChanges)

@@ -3,6 +3,8 @@
 #include "../BuilderTestSupport.h"
 #include "../PlistutilSupport.h"
 #include "ClipTestSupport.h"
+#include "StreamTestSupport.h"
+#include "TrackTestSupport.h"
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDVirtualAudioAsset.h"
 #include "DataObjects/DVDVirtualVideoAsset.h"
@@ -18,11 +20,12 @@
 
 #include <QTemporaryDir>
 
+using track_test::kCellOnly;
+using track_test::kChapterCell;
+using track_test::kHighlight;
+
 namespace {
-constexpr uint64_t S = 27000000; // one second
-constexpr uint32_t kChapterCell = DVDMarker::kChapterAndCell;
-constexpr uint32_t kCell = 1u << DVDMarker::kCellBit;
-constexpr uint32_t kHighlight = 1u << DVDMarker::kHighlightBit;
+using stream_test::S;
 
 struct TrackFixture : DiscFixture {
     TrackFixture() { ui = std::make_unique<MethodsFromInterfaceLayer>(*project); }
@@ -127,7 +130,7 @@ TEST(DVDMarkerArray, SearchesByTimeAndType)
     DVDTrack* t = f.newTrack();
     ASSERT_TRUE(t);
     f.addMarker(t, 200);
-    f.addMarker(t, 100, kCell); // a cell that is no chapter
+    f.addMarker(t, 100, kCellOnly); // a cell that is no chapter
     ASSERT_EQ(f.times(t), (std::vector<uint64_t>{0, 100, 200}));
     const DVDMarkerArray& m = *t->getMarkers();
     const struct {
@@ -184,7 +187,7 @@ TEST(DVDMarkerArray, MarkersStayInTimeOrderWithTheirDurations)
     EXPECT_EQ(first->getTimePosition(), 0u);
     EXPECT_TRUE(first->setChapterWithValue(false));
     EXPECT_TRUE(first->isChapter());
-    first->setType(DVDBitset::createDVDBitsetWithBits(kCell));
+    first->setType(DVDBitset::createDVDBitsetWithBits(kCellOnly));
     EXPECT_TRUE(first->isChapter());
     EXPECT_FALSE(b->setChapterWithValue(false));
     EXPECT_FALSE(b->isChapter());
@@ -228,8 +231,8 @@ TEST(DVDMarker, ChapterRefusalsRecordOneErrorAndChangeNothing)
     DVDTrack* t = f.newTrack();
     for (uint64_t i = 1; i < 98; ++i)
         f.addMarker(t, i * 100);
-    DVDMarker* ninetyNinth = f.addMarker(t, 9800, kCell);
-    DVDMarker* hundredth = f.addMarker(t, 9900, kCell);
+    DVDMarker* ninetyNinth = f.addMarker(t, 9800, kCellOnly);
+    DVDMarker* hundredth = f.addMarker(t, 9900, kCellOnly);
     ASSERT_EQ(t->getMarkers()->numOfChapterMarker(), 98u);
     EXPECT_TRUE(ninetyNinth->setChapterWithValue(true));
     EXPECT_EQ(f.errorCount(), 0u);
@@ -261,7 +264,7 @@ TEST(DVDStory, LengthEntriesAndWindows)
     f.placeVideo(t, {{0, 35}});
     DVDMarker* second = f.addMarker(t, 10 * S);
     DVDMarker* third = f.addMarker(t, 15 * S);
-    f.addMarker(t, 20 * S, kCell); // a cell inside the third chapter
+    f.addMarker(t, 20 * S, kCellOnly); // a cell inside the third chapter
     DVDStory* story = f.newStory(t);
     ASSERT_TRUE(story);
     for (const DVDMarker* m : {t->markerAtIndex(0), second, third})
@@ -594,7 +597,7 @@ TEST(DVDTrack, TrackSlideshowMarkersAndStorySurviveSaveReopenAndUndo)
         f.placeVideo(t, {{0, 20}});
         f.place(t->getAudioFolder(), DVDAsset::eASSETTYPE_AUDIO, DVDAsset::eASSETFORMAT_AUDIO_AC3, {{0, 20}});
         DVDMarker* second = f.addMarker(t, 8 * S);
-        f.addMarker(t, 12 * S, kCell | kHighlight);
+        f.addMarker(t, 12 * S, kCellOnly | kHighlight);
         second->setStillTime(4);
         secondName = second->getName();
         DVDStory* story = f.newStory(t);

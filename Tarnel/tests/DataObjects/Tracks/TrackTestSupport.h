@@ -20,6 +20,7 @@
 namespace track_test {
 constexpr uint32_t kChapterCell = DVDMarker::kChapterAndCell;
 constexpr uint32_t kCellOnly = 1u << DVDMarker::kCellBit;
+constexpr uint32_t kHighlight = 1u << DVDMarker::kHighlightBit;
 
 struct InterfaceFixture : DiscFixture {
     explicit InterfaceFixture(bool ntsc = false)

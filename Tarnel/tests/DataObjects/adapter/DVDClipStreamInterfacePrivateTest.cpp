@@ -18,8 +18,6 @@ using namespace track_test;
 
 namespace {
 
-constexpr uint32_t kHighlight = 1u << DVDMarker::kHighlightBit;
-
 // A track with 40 s of video and subtitle clips placed in its first subtitle stream.
 struct SubtitleFixture : InterfaceFixture {
     SubtitleFixture() : streams(*project), clips(*project), markers(*project)

@@ -40,8 +40,6 @@ using namespace track_test;
 
 namespace {
 
-constexpr uint32_t kHighlight = 1u << DVDMarker::kHighlightBit;
-
 // The application's dialogs, as lines "title|message".
 class Dialogs : public OZRAppTextReporter {
 public:

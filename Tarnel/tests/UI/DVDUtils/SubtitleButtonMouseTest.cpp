@@ -27,8 +27,6 @@ using namespace track_test;
 
 namespace {
 
-constexpr uint32_t kHighlight = 1u << DVDMarker::kHighlightBit;
-
 struct Host : VEZISubtitleObjectHost {
     DVDProject* project() const override { return p; }
     QSizeF hostOverlaySize() const override { return {720, 480}; }

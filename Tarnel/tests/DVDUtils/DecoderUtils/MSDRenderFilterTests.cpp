@@ -52,9 +52,11 @@ TEST(MSDClipRange, RangesJoinAndAnswerByTheLastEntryBefore)
 TEST(MSDStreamConfigCollection, NestedVirtualSegmentsAreCutToTheWindowAndLaidEndToEnd)
 {
     // An outer segment shows source 50 to 150 of an inner virtual asset made of [0, 100) and [100, 200).
-    auto innerAsset = std::shared_ptr<DVDVideoAsset>(reinterpret_cast<DVDVideoAsset*>(0x1000), [](DVDVideoAsset*) {});
-    auto plainA = std::shared_ptr<DVDVideoAsset>(reinterpret_cast<DVDVideoAsset*>(0x2000), [](DVDVideoAsset*) {});
-    auto plainB = std::shared_ptr<DVDVideoAsset>(reinterpret_cast<DVDVideoAsset*>(0x3000), [](DVDVideoAsset*) {});
+    // The assets are only told apart by address: pointers that own nothing (the aliasing form never
+    // touches the object, which a fake address does not hold).
+    auto innerAsset = std::shared_ptr<DVDVideoAsset>(std::shared_ptr<void>(), reinterpret_cast<DVDVideoAsset*>(0x1000));
+    auto plainA = std::shared_ptr<DVDVideoAsset>(std::shared_ptr<void>(), reinterpret_cast<DVDVideoAsset*>(0x2000));
+    auto plainB = std::shared_ptr<DVDVideoAsset>(std::shared_ptr<void>(), reinterpret_cast<DVDVideoAsset*>(0x3000));
     const std::vector<MSDVirtualVideoSegment> inner = {
         { plainA, nullptr, 1000, 1100, 0, 100 },
         { plainB, nullptr, 2000, 2100, 100, 200 },

@@ -59,8 +59,8 @@ public:
     void SetVTSAspectRatio(int32_t aspectMode) { PutAspect(mMat + kVideo, aspectMode); }
     // At most 8 (more are cut to 8); each stream gets the default (AC-3) attribute.
     void SetVTSNumAudioTracks(uint8_t n);
-    // The stream's language, then its coding values from the spec (the defaults without one).
-    void SetVTSAudioAttributes(uint8_t index, const DVDAudioSpec* spec, uint16_t language);
+    // The stream's language, then the coding values its audio format names (the defaults without one).
+    void SetVTSAudioAttributes(uint8_t index, const DVDAudioSpec* format, uint16_t language);
     void SetVTSAudioType(uint8_t index, uint8_t codingMode, uint8_t channels, uint32_t sampleRate,
                          uint8_t bitsPerSample);
     void SetVTSAudioTrackLanguage(uint8_t index, uint16_t language);
@@ -69,9 +69,9 @@ public:
     void SetVTSSubTitleTrackLanguage(uint8_t index, uint16_t language);
 
     // ---- Menu attributes ----
-    // Video (and the menu subpicture streams) and one audio stream when the spec has audio; nothing
-    // without a spec.
-    uint32_t SetVTSMAudioVideoAttributes(const DVDMenuSpec* spec);
+    // Video (and the menu subpicture streams) and one audio stream when the menu format has audio;
+    // nothing without a menu format.
+    uint32_t SetVTSMAudioVideoAttributes(const DVDMenuSpec* format);
     void SetVTSMVideoAttributes(const DVDMenuSpec* spec);
     // A dummy menu's video from its resolution (nothing for none).
     void SetVTSMVideoAttributes(const DVDResolutionSpec* resolution);

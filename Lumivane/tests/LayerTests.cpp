@@ -11,7 +11,6 @@ using namespace stage;
 
 namespace {
 
-constexpr ZCode kOneLayer = Z_CODE('v', 'o', 0x00, 0x01);
 constexpr ZCode kYuvTwoLayers = Z_CODE('a', 'r', 0x01, 0x01);
 
 std::string codeText(ZCode code)

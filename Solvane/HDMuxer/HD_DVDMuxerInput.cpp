@@ -77,22 +77,12 @@ int32_t CHD_DVDMuxer::AttachAudioInput(DVDAsset* asset, uint64_t startSCR, uint6
     _AudioAttributes attributes;
     audio->getAudioAttributes(&attributes);
     const MuxerClockRules::AudioSlotSetup setup = MuxerClockRules::AudioSlotSetupOf(attributes);
-    if (setup.known)
-        m_nAudioStreamCode[slot] = setup.streamCode;
-    if (setup.packed) {
-        m_nAudioPacketSize[slot] = setup.packetSize;
-        m_nAudioPacketPayloadMax[slot] = setup.payloadMax;
-        m_nNumPrivateDataInPacket[slot] = setup.privateBytes;
-        if (setup.pcm)
-            m_nSizePCMAudioPacketData[slot] = setup.packetSize;
-        if (setup.setsSamplesPerFrame)
-            m_nSamplesPerFrame[slot] = setup.samplesPerFrame;
-        if (setup.setsWordSwap)
-            m_bAudioWordSwap[slot] = setup.wordSwap;
-        if (setup.pcm96k)
-            m_bPCM96k[slot] = true;
-        m_nAudioSubStreamNo[slot] = m_nNumAudioByCoding[setup.counter]++;
-    }
+    MuxerClockRules::ApplyAudioSlotSetup<bool>(
+        setup,
+        {m_nAudioStreamCode[slot], m_nAudioPacketSize[slot], m_nAudioPacketPayloadMax[slot],
+         m_nNumPrivateDataInPacket[slot], m_nSizePCMAudioPacketData[slot], m_nSamplesPerFrame[slot],
+         m_bAudioWordSwap[slot], m_bPCM96k[slot], m_nAudioSubStreamNo[slot]},
+        m_nNumAudioByCoding);
     if (setup.buffered) {
         m_ABufFullList[slot] = 4096;
         m_nABufSize[slot] = 4096;

@@ -206,21 +206,11 @@ int32_t CDVDMuxer::AttachAudioInput(DVDAsset* asset, uint64_t startSCR, uint64_t
     _AudioAttributes attributes;
     audio->getAudioAttributes(&attributes);
     const MuxerClockRules::AudioSlotSetup setup = MuxerClockRules::AudioSlotSetupOf(attributes);
-    if (setup.known)
-        m_nAudioStreamID[n] = setup.streamCode;
-    if (setup.packed) {
-        m_nAudioPacketSize[n] = setup.packetSize;
-        m_nAudioPacketBufBytes[n] = setup.payloadMax;
-        m_nNumPrivateDataInPacket[n] = setup.privateBytes;
-        if (setup.pcm)
-            m_nSizePCMAudioPacketData[n] = setup.packetSize;
-        if (setup.setsSamplesPerFrame)
-            m_nSamplesPerFrame[n] = setup.samplesPerFrame;
-        if (setup.setsWordSwap)
-            m_bAudioWordSwap[n] = setup.wordSwap;
-        m_bPCM96k[n] = setup.pcm96k;
-        m_nAudioSubstreamNum[n] = m_nSubstreamCounters[setup.counter]++;
-    }
+    MuxerClockRules::ApplyAudioSlotSetup<uint8_t>(
+        setup,
+        {m_nAudioStreamID[n], m_nAudioPacketSize[n], m_nAudioPacketBufBytes[n], m_nNumPrivateDataInPacket[n],
+         m_nSizePCMAudioPacketData[n], m_nSamplesPerFrame[n], m_bAudioWordSwap[n], m_bPCM96k[n], m_nAudioSubstreamNum[n]},
+        m_nSubstreamCounters);
     // Of the linear-PCM kinds only plain PCM takes the decoder buffer and start offset here.
     const bool buffered = setup.buffered && (!setup.pcm || attributes.type == DVDAsset::eASSETFORMAT_AUDIO_PCM);
     if (buffered) {

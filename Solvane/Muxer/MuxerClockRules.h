@@ -71,6 +71,41 @@ struct AudioSlotSetup {
 };
 AudioSlotSetup AudioSlotSetupOf(const _AudioAttributes& attributes);
 
+// A slot's fields as a multiplexer keeps them (its flags may be bool or byte-wide).
+template <class Flag>
+struct AudioSlotFields {
+    uint32_t& streamCode;
+    uint32_t& packetSize;
+    uint32_t& payloadMax;
+    uint16_t& privateBytes;
+    uint32_t& pcmPacketSize;
+    uint32_t& samplesPerFrame;
+    Flag& wordSwap;
+    Flag& pcm96k;
+    uint8_t& subStream;
+};
+
+// Sets a new slot up by its coding; the sub-stream number is the next of its coding's counter.
+template <class Flag>
+void ApplyAudioSlotSetup(const AudioSlotSetup& s, AudioSlotFields<Flag> f, uint8_t (&counters)[4])
+{
+    if (s.known)
+        f.streamCode = s.streamCode;
+    if (!s.packed)
+        return;
+    f.packetSize = s.packetSize;
+    f.payloadMax = s.payloadMax;
+    f.privateBytes = s.privateBytes;
+    if (s.pcm)
+        f.pcmPacketSize = s.packetSize;
+    if (s.setsSamplesPerFrame)
+        f.samplesPerFrame = s.samplesPerFrame;
+    if (s.setsWordSwap)
+        f.wordSwap = Flag(s.wordSwap);
+    f.pcm96k = Flag(s.pcm96k);
+    f.subStream = counters[s.counter]++;
+}
+
 // The room an audio slot's decoder buffer has filled by a time: starting at `level`, the queued
 // units (PTS and pack size in step) that are due by `time` and still fit the buffer are added.
 template <class PTSList, class SizeList>

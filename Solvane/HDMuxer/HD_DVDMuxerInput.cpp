@@ -365,8 +365,8 @@ void CHD_DVDMuxer::CalculateInitialDelay()
         if (m_bAudioDone[slot])
             continue;
         DVDAudioAsset* audio = *it;
-        _AudioAccessUnitDescriptor& first = m_AAUList[slot];
-        if (audio->getAudioAUDescAtauID(0, &first) != 0) {
+        MuxerClockRules::FirstAudioUnits units;
+        if (!MuxerClockRules::ReadFirstAudioUnits(*audio, units, kHDMuxerInputSource)) {
             m_bAudioDone[slot] = true;
             if (!m_bAudioDoneCounted[slot]) {
                 m_bAudioDoneCounted[slot] = true;
@@ -374,22 +374,17 @@ void CHD_DVDMuxer::CalculateInitialDelay()
             }
             continue;
         }
+        const _AudioAccessUnitDescriptor& first = m_AAUList[slot] = units.first;
         m_NextAudioCycleList.push_back(double(first.size + 4113) * 27000000.0 / m_dMuxRate);
-        _AudioAccessUnitDescriptor second{};
-        const bool hasSecond = audio->getAudioAUDescAtauID(1, &second) == 0;
-        if ((first.offset != 0 && audio->getAssetFormat() == DVDAsset::eASSETFORMAT_AUDIO_AC3) ||
-            (hasSecond && second.offset != first.offset + first.size)) {
+        if (!units.contiguous) {
             m_bAudioContiguous[slot] = false;
             m_apOffsetSizePairDQ[slot]->push_back(new HDOffsetSizePair{first.offset, uint32_t(first.size)});
         }
         m_nAudioAUSize[slot] = uint32_t(first.size);
-        const double dAUPTSInterval = hasSecond ? double(second.pts) - double(first.pts) : 0.0;
-        MuxerAssertOrThrow(dAUPTSInterval > 0, kHDMuxerInputSource);
-        m_nAudioAUDuration[slot] = uint32_t(dAUPTSInterval);
+        m_nAudioAUDuration[slot] = units.auDuration;
         if (m_nAudioStreamCode[slot] == 0x188 && first.size) {
             // A DTS pack carries whole access units only.
-            const uint32_t units = uint32_t(2016 / first.size);
-            m_nAudioPacketSize[slot] = uint32_t(first.size) * units;
+            m_nAudioPacketSize[slot] = MuxerClockRules::DTSPacketSizeOf(uint32_t(first.size));
             m_nAudioPacketPayloadMax[slot] = m_nAudioPacketSize[slot] + 4;
             m_nSamplesPerFrame[slot] = uint32_t(first.size);
         }

@@ -457,8 +457,8 @@ void CDVDMuxer::CalculateInitialDelay()
         if (m_bAudioDone[i])
             continue;
         DVDAudioAsset* audio = *it;
-        _AudioAccessUnitDescriptor& au0 = m_AAUList[i];
-        if (audio->getAudioAUDescAtauID(0, &au0) != 0) {
+        MuxerClockRules::FirstAudioUnits units;
+        if (!MuxerClockRules::ReadFirstAudioUnits(*audio, units, kDVDMuxerInputSource)) {
             m_bAudioDone[i] = 1;
             if (!m_bInputDoneCounted[i]) {
                 m_bInputDoneCounted[i] = 1;
@@ -466,21 +466,17 @@ void CDVDMuxer::CalculateInitialDelay()
             }
             continue;
         }
+        const _AudioAccessUnitDescriptor& au0 = m_AAUList[i] = units.first;
         m_dFirstAudioDeliveryList.push_back(double(au0.size + 4113) * 27000000.0 / m_dMuxRate);
-        _AudioAccessUnitDescriptor au1{};
-        const bool hasSecond = audio->getAudioAUDescAtauID(1, &au1) == 0;
-        if ((audio->getAssetFormat() == DVDAsset::eASSETFORMAT_AUDIO_AC3 && au0.offset != 0) ||
-            (hasSecond && au1.offset != au0.offset + au0.size)) {
+        if (!units.contiguous) {
             m_bContinuousAudioRead[i] = 0;
             m_apOffsetSizePairDQ[i]->push_back(new OffsetSizePair{au0.offset, uint32_t(au0.size)});
         }
         m_nAAUSize[i] = uint32_t(au0.size);
-        const double dAUPTSInterval = hasSecond ? double(au1.pts) - double(au0.pts) : 0.0;
-        MuxerAssertOrThrow(dAUPTSInterval > 0, kDVDMuxerInputSource);
-        m_nAAUPTSInterval[i] = uint32_t(dAUPTSInterval);
+        m_nAAUPTSInterval[i] = units.auDuration;
         if (m_nAudioStreamID[i] == 0x188 && m_nAAUSize[i]) {
             // A DTS packet carries whole frames only.
-            m_nAudioPacketSize[i] = (2016 / m_nAAUSize[i]) * m_nAAUSize[i];
+            m_nAudioPacketSize[i] = MuxerClockRules::DTSPacketSizeOf(m_nAAUSize[i]);
             m_nAudioPacketBufBytes[i] = m_nAudioPacketSize[i] + 4;
             m_nSamplesPerFrame[i] = m_nAAUSize[i];
         }

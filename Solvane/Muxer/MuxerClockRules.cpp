@@ -3,7 +3,9 @@
 #include "CoreUtils/MSEvent.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDAudioAsset.h"
 #include "DVDStandard/DVDStreamAttributes.h"
+#include "Muxer/MuxerAssert.h"
 #include "Muxer/MuxerDefs.h"
 
 #include <algorithm>
@@ -131,6 +133,27 @@ AudioSlotSetup AudioSlotSetupOf(const _AudioAttributes& attributes)
     s.buffered = true;
     s.wordSwap = s.setsWordSwap && attributes.wordSwap;
     return s;
+}
+
+bool ReadFirstAudioUnits(DVDAudioAsset& audio, FirstAudioUnits& units, const char* source)
+{
+    units = FirstAudioUnits{};
+    if (audio.getAudioAUDescAtauID(0, &units.first) != 0)
+        return false;
+    const _AudioAccessUnitDescriptor& first = units.first;
+    _AudioAccessUnitDescriptor second{};
+    const bool hasSecond = audio.getAudioAUDescAtauID(1, &second) == 0;
+    units.contiguous = !((first.offset != 0 && audio.getAssetFormat() == DVDAsset::eASSETFORMAT_AUDIO_AC3) ||
+                         (hasSecond && second.offset != first.offset + first.size));
+    const double dAUPTSInterval = hasSecond ? double(second.pts) - double(first.pts) : 0.0;
+    MuxerAssertOrThrow(dAUPTSInterval > 0, source);
+    units.auDuration = uint32_t(dAUPTSInterval);
+    return true;
+}
+
+uint32_t DTSPacketSizeOf(uint32_t unitSize)
+{
+    return unitSize ? 2016 / unitSize * unitSize : 0;
 }
 
 uint32_t PacksInLevel(uint32_t level, uint32_t payloadMax)

@@ -12,7 +12,10 @@
 #include <cstdint>
 #include <map>
 
+#include "DataObjects/AccessUnit.h"
+
 class DVDAsset;
+class DVDAudioAsset;
 class MSEvent;
 struct _AudioAttributes;
 
@@ -105,6 +108,19 @@ void ApplyAudioSlotSetup(const AudioSlotSetup& s, AudioSlotFields<Flag> f, uint8
     f.pcm96k = Flag(s.pcm96k);
     f.subStream = counters[s.counter]++;
 }
+
+// The first two access units of an audio stream as the initial delay reads them.
+struct FirstAudioUnits {
+    _AudioAccessUnitDescriptor first;
+    bool contiguous = true;  // the units follow each other in the file
+    uint32_t auDuration = 0; // PTS distance of the first two units
+};
+// False when the first unit cannot be read. Units without a PTS distance log the failed condition
+// under `source` and throw MUXER_INTERNAL_ERROR. An AC-3 stream that does not start at offset 0
+// is read through its gap list.
+bool ReadFirstAudioUnits(DVDAudioAsset& audio, FirstAudioUnits& units, const char* source);
+// A DTS pack carries whole units only: as many as fit into 2016 bytes (payload + 4 with the header).
+uint32_t DTSPacketSizeOf(uint32_t unitSize);
 
 // The room an audio slot's decoder buffer has filled by a time: starting at `level`, the queued
 // units (PTS and pack size in step) that are due by `time` and still fit the buffer are added.

@@ -34,16 +34,37 @@ bool hdWaitForStatus(CHD_DVDMuxer& muxer, tModuleStatus status)
     return false;
 }
 
+// What a run needs to get through its set-up: a video of 30 pictures on angle 0 and an output file.
+// Declared before the multiplexer, so that both outlive it.
+struct RunnableInputs {
+    FakeVideoAsset video{29.97, 2};
+    std::string path;
+    std::unique_ptr<CStdFile> file;
+    explicit RunnableInputs(const char* name) : path(::testing::TempDir() + name)
+    {
+        addPictures(video, 30, 20000);
+        file = std::make_unique<CStdFile>(path.c_str(), CStdFile::kModeCreateTruncate);
+    }
+    ~RunnableInputs() { std::remove(path.c_str()); }
+    void attachTo(CHD_DVDMuxer& muxer)
+    {
+        EXPECT_EQ(muxer.AttachVideoInput(&video, 0, 0, kToEnd, 0), 0);
+        muxer.AttachOutputFile(file.get(), 0);
+    }
+};
+
 } // namespace
 
 TEST(HD_DVDMuxer, RunControlCodes)
 {
+    RunnableInputs inputs("HD_DVDMuxer_runcontrol.EVO");
     CHD_DVDMuxer muxer;
     EXPECT_EQ(muxer.GetStatus(), kModuleStatusInitialized);
     // No run yet.
     EXPECT_EQ(muxer.WaitForFinishMux(0), OBJECT_NOT_FOUND_ERR);
     EXPECT_EQ(muxer.AttachVobuTable(nullptr), INVALID_PTR_ERR);
     EXPECT_EQ(codeOf([&] { muxer.AttachOutputFile(nullptr, 0); }), INVALID_PTR_ERR);
+    inputs.attachTo(muxer);
 
     GeneralCallStruct call;
     ASSERT_EQ(muxer.Mux(&call, 0, 1), 0);
@@ -57,7 +78,7 @@ TEST(HD_DVDMuxer, RunControlCodes)
     FakeAudioAsset audio(DVDAsset::eASSETFORMAT_AUDIO_AC3);
     EXPECT_EQ(muxer.AttachVideoInput(&video, 0, 0, kHDToEnd, 0), 0xAA);
     EXPECT_EQ(muxer.AttachAudioInput(&audio, 0, 0, 0, 0), 0xAA);
-    EXPECT_EQ(muxer.GetNumAngleFiles(), 0);
+    EXPECT_EQ(muxer.GetNumAngleFiles(), 1);
     // Still running after a short wait: time-out.
     EXPECT_EQ(muxer.WaitForFinishMux(20), 1);
     muxer.Stop();
@@ -106,7 +127,9 @@ TEST(HD_DVDMuxer, NinthAudioInputIsRefused)
 
 TEST(HD_DVDMuxer, ResumeLiftsThePausePoint)
 {
+    RunnableInputs inputs("HD_DVDMuxer_resume.EVO");
     CHD_DVDMuxer muxer;
+    inputs.attachTo(muxer);
     // Not paused: Resume leaves the pause point alone.
     muxer.PauseAt(5000);
     muxer.Resume();
@@ -129,7 +152,9 @@ TEST(HD_DVDMuxer, ResumeLiftsThePausePoint)
 
 TEST(HD_DVDMuxer, SubpictureFeedReleasesAWorkerAtItsPausePoint)
 {
+    RunnableInputs inputs("HD_DVDMuxer_spfeed.EVO");
     CHD_DVDMuxer muxer;
+    inputs.attachTo(muxer);
     muxer.PauseAt(0);
     GeneralCallStruct call;
     ASSERT_EQ(muxer.Mux(&call, 0, 0), 0);
@@ -144,7 +169,7 @@ TEST(HD_DVDMuxer, SubpictureFeedReleasesAWorkerAtItsPausePoint)
     EXPECT_EQ(muxer.QuerySubPicDataFeedQSize(), 1u);
     EXPECT_TRUE(hdWaitForStatus(muxer, kModuleStatusRunning));
     feed.streamNum = 32;
-    EXPECT_EQ(muxer.FeedSubPicData(&feed), INVALID_SETTING_ERR);
+    EXPECT_EQ(codeOf([&] { muxer.FeedSubPicData(&feed); }), MUXER_INTERNAL_ERROR);
     feed.streamNum = 0;
     feed.dataSize = 0;
     EXPECT_EQ(codeOf([&] { muxer.FeedSubPicData(&feed); }), MUXER_INTERNAL_ERROR);
@@ -162,7 +187,9 @@ TEST(HD_DVDMuxer, DestroyedWithoutARunOrWhileRunning)
     {
         // A running worker is stopped and joined before the members go (the sanitizer sees any
         // use of a freed member).
+        RunnableInputs inputs("HD_DVDMuxer_destroyed.EVO");
         CHD_DVDMuxer running;
+        inputs.attachTo(running);
         GeneralCallStruct call;
         ASSERT_EQ(running.Mux(&call, 0, 0), 0);
         ASSERT_TRUE(hdWaitForStatus(running, kModuleStatusRunning));
@@ -212,6 +239,9 @@ TEST(HD_DVDMuxer, OwnedRecordsAreFreedWithTheMultiplexer)
     ASSERT_TRUE(file.IsOpen());
     muxer->AttachOutputFile(&file, 0);
     ASSERT_EQ(muxer->CreateVOBFile(), 0);
+    FakeVideoAsset video(29.97, 2);
+    addPictures(video, 30, 20000);
+    ASSERT_EQ(muxer->AttachVideoInput(&video, 0, 0, kToEnd, 0), 0);
     uint8_t payload[4] = {1, 2, 3, 4};
     AUX_DATA_FEED_STRUCT feed;
     feed.dataSize = sizeof(payload);

@@ -238,10 +238,11 @@ def graph_images():
     out["tile-flag"] = render(32, 20, [(rect(2, 1, 4, 20), DARK), (polygon([(4, 1), (30, 4), (22, 8), (30, 12), (4, 12)]), PIN)])
     out["tile-flag-small"] = render(13, 10, [(rect(1, 0.5, 2, 10), DARK), (polygon([(2, 0.5), (12.5, 2), (9, 4), (12.5, 6), (2, 6)]), PIN)])
     # The label plate: a capsule whose ends stay and whose middle stretches; blue when selected.
-    out["tile-plate"] = render(40, 25, [(rounded(1, 4, 39, 21, 8.5), (120, 120, 128, 255)),
-                                        (rounded(2, 5, 38, 20, 7.5), (226, 226, 232, 255))])
-    out["tile-plate-selected"] = render(40, 25, [(rounded(1, 4, 39, 21, 8.5), (30, 60, 140, 255)),
-                                                 (rounded(2, 5, 38, 20, 7.5), (60, 110, 210, 255))])
+    # The capsule covers the plate's hit area: rows 2 to 18 of its 25.
+    out["tile-plate"] = render(40, 25, [(rounded(1, 2, 39, 18, 8), (120, 120, 128, 255)),
+                                        (rounded(2, 3, 38, 17, 7), (226, 226, 232, 255))])
+    out["tile-plate-selected"] = render(40, 25, [(rounded(1, 2, 39, 18, 8), (30, 60, 140, 255)),
+                                                 (rounded(2, 3, 38, 17, 7), (60, 110, 210, 255))])
     # Badges: the first-play item (a play sign) and a transition (two frames), regular and small.
     for width, height, suffix in ((18, 18, ""), (10, 11, "-small")):
         w, h = float(width), float(height)

@@ -29,7 +29,6 @@
 #include "VEZIShellPanels.h"
 
 #include <QApplication>
-#include <QCollator>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLineEdit>
@@ -786,9 +785,9 @@ bool QAVGraphTile::orderByTypeAndName(const QAVGraphTile* other) const
     const int theirs = QAVSortOrderForTileType(other->themeTileIndex());
     if (mine != theirs)
         return mine < theirs;
-    QCollator collator;
-    collator.setNumericMode(true);
-    return collator.compare(title(), other->title()) < 0;
+    const QString mine_ = title(), theirs_ = other->title();
+    const int order = QAVAdditions::numericCaseInsensitiveCompare(mine_, theirs_);
+    return order != 0 ? order < 0 : QString::compare(mine_, theirs_) < 0;
 }
 
 // ---- Menu tiles ----

@@ -42,23 +42,8 @@ int differences(const QImage& image, int x, int y, const QImage& reference, cons
     return bad;
 }
 
-class GraphRenderingTest : public ShellFixture {
+class GraphRenderingTest : public GraphFixture {
 protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        controller().newDocument();
-        ASSERT_NE(controller().currentDocument(), nullptr);
-        project = controller().currentDocument()->project();
-        host = std::make_unique<GraphHost>(*project);
-        p = makeGraphProject(*project);
-    }
-    void TearDown() override
-    {
-        host.reset();
-        drain();
-        ShellFixture::TearDown();
-    }
     // The tile alone at the canvas origin, drawn with the origin at (150, 100) of a grey image.
     QImage drawTile(QAVGraphTile* tile)
     {
@@ -70,10 +55,6 @@ protected:
         tile->drawInView(painter, *host);
         return image;
     }
-
-    VEZIProject* project = nullptr;
-    std::unique_ptr<GraphHost> host;
-    GraphProject p;
 };
 
 } // namespace

@@ -227,4 +227,28 @@ inline GraphProject makeGraphProject(VEZIProject& project)
     return p;
 }
 
+// A new document's project made into the fixture project, with a graph host over it.
+class GraphFixture : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        controller().newDocument();
+        ASSERT_NE(controller().currentDocument(), nullptr);
+        project = controller().currentDocument()->project();
+        host = std::make_unique<GraphHost>(*project);
+        p = makeGraphProject(*project);
+    }
+    void TearDown() override
+    {
+        host.reset();
+        drain();
+        ShellFixture::TearDown();
+    }
+
+    VEZIProject* project = nullptr;
+    std::unique_ptr<GraphHost> host;
+    GraphProject p;
+};
+
 } // namespace graph_test

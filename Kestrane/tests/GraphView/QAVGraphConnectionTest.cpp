@@ -8,24 +8,13 @@ using namespace graph_test;
 
 namespace {
 
-class GraphConnectionTest : public ShellFixture {
+class GraphConnectionTest : public GraphFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        controller().newDocument();
-        ASSERT_NE(controller().currentDocument(), nullptr);
-        project = controller().currentDocument()->project();
-        host = std::make_unique<GraphHost>(*project);
-        p = makeGraphProject(*project);
+        GraphFixture::SetUp();
         a = host->add(p.mainMenu, {0, 0});
         b = host->add(p.scenesMenu, {300, 0});
-    }
-    void TearDown() override
-    {
-        host.reset();
-        drain();
-        ShellFixture::TearDown();
     }
     // Draws the connection alone (no tiles) into an image with the canvas origin at (20, 100), y up.
     QImage drawn(QAVGraphConnection* c)
@@ -40,9 +29,6 @@ protected:
     }
     static bool inked(const QImage& image, int x, int y) { return image.pixel(x, y) != qRgb(255, 255, 255); }
 
-    VEZIProject* project = nullptr;
-    std::unique_ptr<GraphHost> host;
-    GraphProject p;
     QAVGraphTile* a = nullptr;
     QAVGraphTile* b = nullptr;
 };

@@ -12,23 +12,8 @@ using namespace graph_test;
 
 namespace {
 
-class GraphTileTest : public ShellFixture {
+class GraphTileTest : public GraphFixture {
 protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        controller().newDocument();
-        ASSERT_NE(controller().currentDocument(), nullptr);
-        project = controller().currentDocument()->project();
-        host = std::make_unique<GraphHost>(*project);
-        p = makeGraphProject(*project);
-    }
-    void TearDown() override
-    {
-        host.reset();
-        drain();
-        ShellFixture::TearDown();
-    }
     // A track tile at the origin with a 60 wide label.
     QAVGraphTile* trackAtOrigin()
     {
@@ -36,10 +21,6 @@ protected:
         tile->setLabelTextWidth(60);
         return tile;
     }
-
-    VEZIProject* project = nullptr;
-    std::unique_ptr<GraphHost> host;
-    GraphProject p;
 };
 
 QRectF R(double x, double y, double w, double h)

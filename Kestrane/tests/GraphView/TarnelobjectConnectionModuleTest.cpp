@@ -17,16 +17,8 @@ namespace CM = ConnectionModule;
 
 namespace {
 
-class ConnectionModuleTest : public ShellFixture {
+class ConnectionModuleTest : public GraphFixture {
 protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        controller().newDocument();
-        ASSERT_NE(controller().currentDocument(), nullptr);
-        project = controller().currentDocument()->project();
-        p = makeGraphProject(*project);
-    }
     // "scoped name = value" of every set link, in list order.
     QStringList setLinks(DVDOID oid)
     {
@@ -43,9 +35,6 @@ protected:
             out << CM::scopedNameInProject(*link, *project);
         return out;
     }
-
-    VEZIProject* project = nullptr;
-    GraphProject p;
 };
 
 } // namespace

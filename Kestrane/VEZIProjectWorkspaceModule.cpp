@@ -220,6 +220,8 @@ void VEZIProjectWorkspaceModule::registerDocumentCommands()
         {"importScript:", &VEZIDocumentCommands::importScript},
         {"importItemDescription:", &VEZIDocumentCommands::importItemDescription},
         {"exportItemDescription:", &VEZIDocumentCommands::exportItemDescription},
+        {"simulate:", &VEZIDocumentCommands::simulate},
+        {"simulateDisc:", &VEZIDocumentCommands::simulateDisc},
     };
     for (const auto& [name, command] : documentCommands)
         registerAction(QString::fromLatin1(name), [this, command = command](QObject*) {

@@ -296,10 +296,25 @@ def images():
     return out
 
 
+def simulator_images():
+    out = {}
+    # The simulator's video bevel: a sunken frame, two pixels of edge darker above and left, lighter
+    # below and right, around a black middle (a nine-part element with 4-pixel corners).
+    out["simulator-bevel"] = render(12, 12, [(rect(0, 0, 12, 12), (150, 150, 158, 255)),
+                                             (polygon([(0, 0), (12, 0), (10, 2), (2, 2), (2, 10), (0, 12)]), (40, 40, 44, 255)),
+                                             (rect(2, 2, 10, 10), (0, 0, 0, 255))])
+    # Cursor 12: a pointing hand, its finger's tip the hot spot.
+    out["cursor-12"] = render(16, 16, [(rounded(5, 0.5, 8, 9, 1.5), WHITE), (rounded(3, 6, 13, 15.5, 2.5), WHITE),
+                                       (minus(rounded(5, 0.5, 8, 9, 1.5), rounded(6, 1.5, 7, 9, 0.5)), DARK),
+                                       (minus(rounded(3, 6, 13, 15.5, 2.5), rounded(4, 7, 12, 14.5, 1.5)), DARK),
+                                       (rounded(6, 1.5, 7, 9, 0.5), WHITE)])
+    return out
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "Kestrane/Resources/Theme"
     os.makedirs(folder, exist_ok=True)
-    for name, image in images().items():
+    for name, image in list(images().items()) + list(simulator_images().items()):
         with open(os.path.join(folder, name + ".png"), "wb") as f:
             f.write(png(image))
 

@@ -63,6 +63,8 @@ void fill(Glaze::Theme& theme)
     theme.setCursor(kResizeLeftCursor, load(QStringLiteral("cursor-16")), QPoint(8, 8));
     theme.setCursor(kResizeRightCursor, load(QStringLiteral("cursor-17")), QPoint(8, 8));
     theme.setCursor(kMoveCursor, load(QStringLiteral("cursor-move")), QPoint(8, 8));
+    theme.setNinePart(kSimulatorBevel, 0, load(QStringLiteral("simulator-bevel")), QMargins(4, 4, 4, 4));
+    theme.setCursor(kHandCursor, load(QStringLiteral("cursor-12")), QPoint(6, 1));
     theme.setColor(QStringLiteral("pane"), QColor(58, 58, 64));
     theme.setColor(QStringLiteral("separator"), QColor(30, 30, 34));
     theme.setColor(QStringLiteral("lineBorder"), QColor(90, 90, 98));

@@ -36,7 +36,7 @@ EGLDisplay headlessContextDisplay()
 HeadlessGLContext::HeadlessGLContext(int width, int height, const HeadlessGLContext* shareWith)
     : m_width(width), m_height(height)
 {
-    create(shareWith ? shareWith->m_context : nullptr);
+    create(shareWith ? shareWith->m_context : nullptr, false);
 }
 
 HeadlessGLContext::HeadlessGLContext(int width, int height, ShareWithCurrent) : m_width(width), m_height(height)
@@ -45,10 +45,10 @@ HeadlessGLContext::HeadlessGLContext(int width, int height, ShareWithCurrent) : 
     const EGLContext current = eglGetCurrentContext();
     const bool headless = current != EGL_NO_CONTEXT && width > 0 && height > 0 &&
                           eglGetCurrentDisplay() == headlessContextDisplay();
-    create(headless ? current : nullptr);
+    create(headless ? current : nullptr, true);
 }
 
-void HeadlessGLContext::create(void* shareContext)
+void HeadlessGLContext::create(void* shareContext, bool aloneWhenRefused)
 {
     if (m_width <= 0 || m_height <= 0)
         return;
@@ -62,8 +62,8 @@ void HeadlessGLContext::create(void* shareContext)
     const EGLint attributes[] = { EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE };
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, shareContext ? shareContext : EGL_NO_CONTEXT,
                                           attributes);
-    // A context the driver will not share with still draws: on its own.
-    if (context == EGL_NO_CONTEXT && shareContext)
+    // Where the caller allows it, a context the driver will not share with still draws: on its own.
+    if (context == EGL_NO_CONTEXT && shareContext && aloneWhenRefused)
         context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     else
         m_sharing = shareContext != nullptr;

@@ -47,7 +47,8 @@ public:
     std::vector<uint32_t> readPixels();
 
 private:
-    void create(void* shareContext);
+    // Makes the context and its framebuffer; a refused share leaves no context unless aloneWhenRefused.
+    void create(void* shareContext, bool aloneWhenRefused);
 
     void* m_display = nullptr;
     void* m_context = nullptr;

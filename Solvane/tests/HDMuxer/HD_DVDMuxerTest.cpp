@@ -48,7 +48,7 @@ struct RunnableInputs {
     ~RunnableInputs() { std::remove(path.c_str()); }
     void attachTo(CHD_DVDMuxer& muxer)
     {
-        EXPECT_EQ(muxer.AttachVideoInput(&video, 0, 0, kToEnd, 0), 0);
+        EXPECT_EQ(muxer.AttachVideoInput(&video, 0, 0, kHDToEnd, 0), 0);
         muxer.AttachOutputFile(file.get(), 0);
     }
 };
@@ -241,7 +241,7 @@ TEST(HD_DVDMuxer, OwnedRecordsAreFreedWithTheMultiplexer)
     ASSERT_EQ(muxer->CreateVOBFile(), 0);
     FakeVideoAsset video(29.97, 2);
     addPictures(video, 30, 20000);
-    ASSERT_EQ(muxer->AttachVideoInput(&video, 0, 0, kToEnd, 0), 0);
+    ASSERT_EQ(muxer->AttachVideoInput(&video, 0, 0, kHDToEnd, 0), 0);
     uint8_t payload[4] = {1, 2, 3, 4};
     AUX_DATA_FEED_STRUCT feed;
     feed.dataSize = sizeof(payload);

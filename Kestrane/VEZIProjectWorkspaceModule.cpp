@@ -221,7 +221,6 @@ void VEZIProjectWorkspaceModule::registerDocumentCommands()
         {"importItemDescription:", &VEZIDocumentCommands::importItemDescription},
         {"exportItemDescription:", &VEZIDocumentCommands::exportItemDescription},
         {"simulate:", &VEZIDocumentCommands::simulate},
-        {"simulateDisc:", &VEZIDocumentCommands::simulateDisc},
     };
     for (const auto& [name, command] : documentCommands)
         registerAction(QString::fromLatin1(name), [this, command = command](QObject*) {

@@ -113,11 +113,6 @@ void VEZIDocumentCommands::simulate()
         VEZIShellPanels::shared().beep();
 }
 
-void VEZIDocumentCommands::simulateDisc()
-{
-    (void)SimulatorModule::simulateItemWithOID(_simulateDiscOID(), &m_document);
-}
-
 bool VEZIDocumentCommands::validateSimulateItem(QAction* item, DVDOID oid)
 {
     VEZIProject* project = m_document.project();

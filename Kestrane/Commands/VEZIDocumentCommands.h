@@ -64,9 +64,8 @@ public:
     // Stops what plays in the document's editors and viewer.
     static void stopPlayback(VEZIProjectDocument& document);
     // Simulates the active module's simulate id (the disc without one) in the simulator window; the
-    // system beep when nothing could be simulated. simulateDisc simulates the whole disc.
+    // system beep when nothing could be simulated.
     void simulate();
-    void simulateDisc();
     // The simulate item's title names the class of what would be simulated; enabled for a valid id.
     bool validateSimulateItem(QAction* item, DVDOID oid);
 

@@ -1,6 +1,8 @@
 #include "SimulatorModule/SimulatorModule.h"
 
 #include "Commands/VEZIDocumentCommands.h"
+#include "CoreUtils/PMR/PMR.h"
+#include "CoreUtils/PMR/PMRContext.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUI/DVDTimecodeTextField.h"
 #include "DataObjects/DVDThumbnailImages.h"
@@ -36,6 +38,20 @@
 namespace {
 
 constexpr int kSimulatorRemoteBoxWidth = 180;
+const QString kSimulatorInstrument = QStringLiteral("Simulation");
+const QString kSimulatorComment = QStringLiteral("(Seconds)");
+
+// One simulation runs at a time (its window is application-modal), so the start-up and shut-down
+// measurements are the simulator's own.
+PMRTimer gSimulatorStartUpTimer{};
+PMRTimer gSimulatorShutDownTimer{};
+
+void logSimulatorTime(const QString& key, const PMRTimer& timer)
+{
+    pmrInstrument_logDouble(PMRContext::sharedInstance().instrument(kSimulatorInstrument), key,
+                            pmrTimer_delta(&timer), kSimulatorComment);
+}
+
 const QString kSimulatorCanQuitKey = QStringLiteral("SimulatorModule.canQuit");
 const QString kSimulatorSPRMKey = QStringLiteral("isSystemParameterRegisterDisplayEnabled");
 const QString kSimulatorGPRMKey = QStringLiteral("isGeneralPurposeRegisterDisplayEnabled");
@@ -139,6 +155,8 @@ void SimulatorWindow::mousePressEvent(QMouseEvent* event)
 
 bool SimulatorModule::simulateItemWithOID(DVDOID oid, VEZIProjectDocument* document)
 {
+    pmrTimer_init(&gSimulatorStartUpTimer);
+    pmrTimer_begin(&gSimulatorStartUpTimer);
     if (!isValidOID(oid) || !document || !document->project())
         return false;
     auto module = std::make_unique<SimulatorModule>(oid, document);
@@ -201,6 +219,10 @@ SimulatorModule::~SimulatorModule()
         _videoView->VEZIPreviewView::setOID(DVDOID(0));
     _outputState.reset();
     delete _window;
+    if (_shutDownMeasured) {
+        pmrTimer_end(&gSimulatorShutDownTimer);
+        logSimulatorTime(QStringLiteral("Simulation shut down time"), gSimulatorShutDownTimer);
+    }
 }
 
 void SimulatorModule::_buildWindow()
@@ -505,6 +527,8 @@ void SimulatorModule::startSimulation()
          {VEZIOutputTextKey, title},
          {VEZIOutputTextNeedsNewlineKey, true}});
     _simulator->startSimulation(_startObjectID);
+    pmrTimer_end(&gSimulatorStartUpTimer);
+    logSimulatorTime(QStringLiteral("Simulation start up time"), gSimulatorStartUpTimer);
 }
 
 void SimulatorModule::windowWillClose()
@@ -521,6 +545,9 @@ void SimulatorModule::_teardown()
         return;
     _tornDown = true;
     if (_simulator) {
+        _shutDownMeasured = true;
+        pmrTimer_init(&gSimulatorShutDownTimer);
+        pmrTimer_begin(&gSimulatorShutDownTimer);
         _simulator->stopAction();
         _simulator->setDelegate(nullptr);
         _simulator->stopSimulation();

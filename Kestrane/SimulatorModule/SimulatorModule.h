@@ -189,4 +189,5 @@ private:
     bool _playGlyph = true;
     bool _playPauseEnabled = true;
     bool _tornDown = false;
+    bool _shutDownMeasured = false; // the shut-down time is logged once the module is gone
 };

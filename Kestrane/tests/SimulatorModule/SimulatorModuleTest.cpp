@@ -8,6 +8,8 @@
 
 #include "../../../Solvane/tests/Compiler/NavMenuDisc.h"
 
+#include "CoreUtils/PMR/PMRContext.h"
+#include "CoreUtils/PMR/Instruments/PMRVeskInstrument.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/Tools/DVDBitset.h"
@@ -336,9 +338,9 @@ TEST_F(SimulatorModuleFixture, CancellingAnAlertBeforeTheRunStartsNothingAndSays
     // A region the disc does not play in.
     DVDDiskInterface(p).setDiskStartupAction(DVDDiskInterface(p).getDiskMenuID(0));
     CompilerTest::endTurn();
+    DVDDiskInterface(p).setDiskRegionCode(DVDBitset::createDVDBitsetWithBits(0x01));
+    CompilerTest::endTurn();
     VEZIUserPreferences().setSimulatorRegionCode(8);
-    if (const auto regions = DVDDiskInterface(p).getDiskRegionCode(); regions && regions->get(7))
-        GTEST_SKIP() << "the disc plays everywhere";
     panels->answers = {1};
     EXPECT_FALSE(SimulatorModule::simulateItemWithOID(discID(), document));
     EXPECT_EQ(panels->alerts.size(), 2u);
@@ -352,6 +354,34 @@ TEST_F(SimulatorModuleFixture, CancellingAnAlertBeforeTheRunStartsNothingAndSays
     EXPECT_TRUE(SimulatorModule::simulateItemWithOID(discID(), document));
     EXPECT_FALSE(SimulatorModule::simulateItemWithOID(0, document));
     EXPECT_FALSE(SimulatorModule::simulateItemWithOID(discID(), nullptr));
+}
+
+TEST_F(SimulatorModuleFixture, StartUpAndShutDownTimesGoToTheSimulationInstrument)
+{
+    const QVariantMap on{{QStringLiteral("enable"), QStringLiteral("YES")},
+                         {QStringLiteral("instruments"), QVariantMap{{QStringLiteral("Simulation"), QStringLiteral("Vesk")}}}};
+    PMRContext::sharedInstance().setParameters(&on);
+    QList<QVariantMap> messages;
+    PMRVeskInstrument::setMessageSink([&](const QVariantMap& m) { messages << m; });
+    // Closed on the turn after the one that starts the simulation.
+    QTimer::singleShot(0, [] {
+        QTimer::singleShot(0, [] {
+            if (SimulatorModule* running = SimulatorModule::runningModule())
+                running->window()->close();
+        });
+    });
+    EXPECT_TRUE(SimulatorModule::simulateItemWithOID(discID(), document));
+    PMRVeskInstrument::setMessageSink({});
+    const QVariantMap off{{QStringLiteral("enable"), QStringLiteral("NO")}};
+    PMRContext::sharedInstance().setParameters(&off);
+
+    QStringList keys;
+    for (const QVariantMap& m : messages) {
+        EXPECT_EQ(m.value(QStringLiteral("instrument")).toString(), QStringLiteral("Simulation"));
+        EXPECT_GE(m.value(QStringLiteral("value")).toString().toDouble(), 0.0);
+        keys << m.value(QStringLiteral("key")).toString();
+    }
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("Simulation start up time"), QStringLiteral("Simulation shut down time")}));
 }
 
 } // namespace

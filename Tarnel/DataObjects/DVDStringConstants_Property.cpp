@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 namespace {
 constexpr const char* kDVDStringConstants_PropertySource = "DataObjects/DVDStringConstants_Property";
 }
@@ -593,8 +595,15 @@ const char* getPropertyCStringWithNumber(int32_t nr)
 
 QString getPropertyStringWithNumber(int32_t nr)
 {
-    const char* name = getPropertyCStringWithNumber(nr);
-    return name ? QString::fromLatin1(name) : QString();
+    // Every property change and copy asks for names by number: they are made once and then shared.
+    static const std::vector<QString> names = [] {
+        std::vector<QString> made(size_t(kDVDLastPropertyNameNumber) + 1);
+        for (int32_t i = 1; i <= kDVDLastPropertyNameNumber; ++i)
+            if (const char* name = getPropertyCStringWithNumber(i))
+                made[size_t(i)] = QString::fromLatin1(name);
+        return made;
+    }();
+    return nr > 0 && nr <= kDVDLastPropertyNameNumber ? names[size_t(nr)] : QString();
 }
 
 uint32_t findNumberOfPropertyString(const QString& persistentName)

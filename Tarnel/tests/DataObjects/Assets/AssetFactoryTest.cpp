@@ -170,8 +170,9 @@ TEST_F(AssetFactory, RefusalsLeaveOneErrorNamingTheFile)
         const auto error = DVDErrorContext::currentErrorContext().currentError();
         ASSERT_TRUE(error);
         EXPECT_TRUE(error->description().contains(QString::fromLatin1(c.file))) << error->description().toStdString();
-        if (!c.key)
+        if (!c.key) {
             EXPECT_TRUE(std::dynamic_pointer_cast<DVDBadAssetError>(error));
+        }
     }
     EXPECT_EQ(folder->getSumOfChildType(DVDAsset::eASSETTYPE_VIDEO), 0u);
 }

@@ -410,6 +410,66 @@ TEST_F(DVDGraphViewTest, InvalidationsReachTheDelegate)
     EXPECT_TRUE(module->drawn.back().adjusted(-1, -1, 1, 1).contains(main->drawingBounds()));
 }
 
+// Drawing order: lines under the tiles (none in mode 0), a later tile over an earlier one, the tile
+// whose title is edited over everything; the marquee is a translucent dark fill; each pass is
+// reported with its rectangle.
+TEST_F(DVDGraphViewTest, DrawingOrder)
+{
+    const std::vector<std::shared_ptr<QAVGraphTile>> tiles{module->make(p.mainMenu, {0, 0}),
+                                                           module->make(p.scenesMenu, {400, 0}),
+                                                           module->make(p.track, {40, 0})};
+    canvas->setItems(tiles);
+    canvas->setConnectionMask(0x7);
+    module->updateAllConnections();
+    ASSERT_NE(tiles[0]->connectionToTile(tiles[1].get()), nullptr);
+    canvas->setVisibleRect(QRectF(-100, -150, canvas->clipSize().width(), canvas->clipSize().height()));
+    ASSERT_DOUBLE_EQ(canvas->zoomValue(), 1.0);
+    const auto render = [this] {
+        QImage image(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        painter.setTransform(canvas->canvasToWidget());
+        canvas->drawRect(painter, canvas->visibleRect());
+        return image;
+    };
+    const QRgb background = canvas->backgroundColor().rgb();
+    // Halfway between the two menus, across their line.
+    const QPoint onLine = canvas->canvasToWidget().map(QPointF(240, 0)).toPoint();
+    const auto lineDrawn = [&](const QImage& image) {
+        for (int dy = -3; dy <= 3; ++dy)
+            if (image.pixel(onLine + QPoint(0, dy)) != background)
+                return true;
+        return false;
+    };
+    canvas->setConnectionDisplayMode(2);
+    EXPECT_TRUE(lineDrawn(render()));
+    canvas->setConnectionDisplayMode(0);
+    tiles[0]->setSelected(true);
+    EXPECT_FALSE(lineDrawn(render()));
+
+    // The track lies over the main menu where they overlap, until the menu's title is edited.
+    const QPoint overlap = canvas->canvasToWidget().map(QPointF(-10, 25)).toPoint();
+    canvas->setDisplayedItemMask(~tiles[2]->displayedItemMask());
+    const QRgb menuPixel = render().pixel(overlap);
+    canvas->setDisplayedItemMask(0xFFFFFFFFu);
+    EXPECT_NE(render().pixel(overlap), menuPixel);
+    canvas->editItem(tiles[0].get(), true);
+    ASSERT_EQ(canvas->editingItem(), tiles[0].get());
+    EXPECT_EQ(render().pixel(overlap), menuPixel);
+    canvas->abortEditing();
+    EXPECT_EQ(canvas->editingItem(), nullptr);
+
+    // The marquee darkens what it covers.
+    module->drawn.clear();
+    const QPointF empty(150, 100);
+    const QRgb before = render().pixel(canvas->canvasToWidget().map(empty).toPoint());
+    canvas->setSelectionRect(QRectF(130, 80, 40, 40));
+    const QRgb under = render().pixel(canvas->canvasToWidget().map(empty).toPoint());
+    EXPECT_LT(qRed(under), qRed(before));
+    EXPECT_NEAR(qRed(under), qRed(before) * 0.88, 2);
+    ASSERT_EQ(module->drawn.size(), 2u);
+    EXPECT_EQ(module->drawn.back(), canvas->visibleRect());
+}
+
 // One tooltip rectangle per tile, following moves and removals; the text is the delegate's for
 // the tile under the point.
 TEST_F(DVDGraphViewTest, TooltipsPerTile)

@@ -410,6 +410,43 @@ TEST_F(DVDGraphViewTest, InvalidationsReachTheDelegate)
     EXPECT_TRUE(module->drawn.back().adjusted(-1, -1, 1, 1).contains(main->drawingBounds()));
 }
 
+// A new tile size moves every tile so that its offset from the content's top-left corner scales
+// with the body, telling the delegate; centring a far rectangle puts it in the middle.
+TEST_F(DVDGraphViewTest, TileSizeScalesPlacesAndCentring)
+{
+    QAVGraphTile* a = module->add(p.mainMenu, {0, 0});
+    QAVGraphTile* b = module->add(p.track, {400, -300});
+    const QPointF anchor(canvas->contentBounds().x(), canvas->contentBounds().bottom());
+    const QPointF offsetB = b->location() - anchor;
+    module->clearRecords();
+    canvas->setTileSize(1);
+    EXPECT_TRUE(a->isSmall() && b->isSmall());
+    const double sx = 49.0 / 123.0, sy = 33.0 / 73.0;
+    const QPointF expectedB = b->location();
+    EXPECT_EQ(expectedB, anchor + QPointF(offsetB.x() + std::rint(offsetB.x() * sx - offsetB.x()),
+                                          offsetB.y() + std::rint(offsetB.y() * sy - offsetB.y())));
+    EXPECT_EQ(module->moves.size(), 2u);
+    EXPECT_EQ(canvas->contentBounds(), a->drawingBounds().united(b->drawingBounds()));
+    // Without adjusting, only the size changes.
+    module->clearRecords();
+    canvas->setTileSizeAdjustLocation(0, false);
+    EXPECT_FALSE(a->isSmall());
+    EXPECT_EQ(b->location(), expectedB);
+    EXPECT_TRUE(module->moves.empty());
+
+    const QRectF far(5000, 4000, 100, 60);
+    canvas->scrollRectToVisibleCenter(far);
+    const QRectF visible = canvas->visibleRect();
+    EXPECT_TRUE(visible.contains(far));
+    EXPECT_NEAR(visible.center().x(), far.center().x(), 1.0);
+    EXPECT_NEAR(visible.center().y(), far.center().y(), 1.0);
+    // A rectangle partly in view is scrolled in by the least amount.
+    const QRectF edge(visible.right() - 20, visible.y() + 10, 60, 20);
+    canvas->scrollRectToVisibleCenter(edge);
+    EXPECT_NEAR(canvas->visibleRect().right(), edge.right(), 1.0);
+    EXPECT_NEAR(canvas->visibleRect().y(), visible.y(), 1e-6);
+}
+
 // Drawing order: lines under the tiles (none in mode 0), a later tile over an earlier one, the tile
 // whose title is edited over everything; the marquee is a translucent dark fill; each pass is
 // reported with its rectangle.

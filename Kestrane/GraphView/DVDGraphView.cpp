@@ -43,17 +43,17 @@ const GraphViewDebugDefaults& graphViewDebugDefaults()
     return graphViewDebugStorage();
 }
 
-// The redraw-rate log and the cycling background grey (class-wide, main thread).
-struct GraphViewPassCounter {
-    qint64 lastReport = 0;
-    int passes = 0;
-    int grey = 0;
-};
-
-GraphViewPassCounter& graphViewPassCounter()
+// The redraw-rate count and the cycling background grey (class-wide, main thread).
+DVDGraphViewPassCounter& graphViewPassCounter()
 {
-    static GraphViewPassCounter counter;
+    static DVDGraphViewPassCounter counter;
     return counter;
+}
+
+int& graphViewBackgroundGrey()
+{
+    static int grey = 0;
+    return grey;
 }
 
 bool graphViewIsWhole(double v)
@@ -949,9 +949,9 @@ QColor DVDGraphView::backgroundColor() const
 {
     if (!graphViewDebugDefaults().cycleBackgroundColor)
         return Glaze::darkWindowBackgroundColor();
-    auto& counter = graphViewPassCounter();
-    const int n = counter.grey;
-    counter.grey = (counter.grey + 1) % 16;
+    int& grey = graphViewBackgroundGrey();
+    const int n = grey;
+    grey = (grey + 1) % 16;
     return QColor::fromRgbF(float(n * 16) / 256.0f, float(n * 16) / 256.0f, float(n * 16) / 256.0f, 1.0f);
 }
 
@@ -1041,19 +1041,25 @@ void DVDGraphView::drawRect(QPainter& painter, const QRectF& dirty)
         logFramesPerSecond();
 }
 
+std::optional<QString> DVDGraphViewPassCounter::countPass(qint64 nowSeconds)
+{
+    const qint64 elapsed = nowSeconds - lastReport;
+    if (elapsed < 2) {
+        ++passes;
+        return std::nullopt;
+    }
+    std::optional<QString> line;
+    if (lastReport != 0)
+        line = Platform::stringWithFormat(QStringLiteral("Graph view FPS: %.2f"), double(passes) / double(elapsed));
+    lastReport = nowSeconds;
+    passes = 0;
+    return line;
+}
+
 void DVDGraphView::logFramesPerSecond()
 {
-    auto& counter = graphViewPassCounter();
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const qint64 elapsed = now - counter.lastReport;
-    if (elapsed < 2) {
-        ++counter.passes;
-        return;
-    }
-    if (counter.lastReport != 0)
-        Platform::systemLogFormat(QStringLiteral("Graph view FPS: %.2f"), double(counter.passes) / double(elapsed));
-    counter.lastReport = now;
-    counter.passes = 0;
+    if (const auto line = graphViewPassCounter().countPass(QDateTime::currentSecsSinceEpoch()))
+        Platform::systemLog(*line);
 }
 
 // ---- Invalidation ----

@@ -25,12 +25,22 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DVDGraphViewDelegate;
 class QAVGraphConnection;
 class QAVGraphScrollView;
 class QLineEdit;
+
+// The redraw-rate count of the "DVDGraphViewLogFPS" debug default: passes are counted for 2 whole
+// seconds of the clock; the first pass after that answers the line to log (none for the very first
+// report, which only starts the count).
+struct DVDGraphViewPassCounter {
+    qint64 lastReport = 0;
+    int passes = 0;
+    std::optional<QString> countPass(qint64 nowSeconds);
+};
 
 class DVDGraphView : public QWidget, public QAVGraphViewP, public QAVTrackingView {
 public:

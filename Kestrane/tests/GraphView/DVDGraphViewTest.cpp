@@ -569,6 +569,19 @@ TEST_F(DVDGraphViewTest, PrintingResizesToTheTilesAndBack)
     canvas->endDocument();
 }
 
+// The redraw-rate log: the first pass only starts the count; the first line comes with the first
+// pass 2 or more seconds later, with the passes counted in between over the seconds elapsed.
+TEST(DVDGraphViewPassCounterTest, FirstReportOnlyStartsTheCount)
+{
+    DVDGraphViewPassCounter counter;
+    EXPECT_EQ(counter.countPass(1000), std::nullopt);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(counter.countPass(1001), std::nullopt);
+    EXPECT_EQ(counter.countPass(1004), QStringLiteral("Graph view FPS: 2.25"));
+    EXPECT_EQ(counter.countPass(1005), std::nullopt);
+    EXPECT_EQ(counter.countPass(1006), QStringLiteral("Graph view FPS: 0.50"));
+}
+
 // The debug default that cycles the background through 16 greys.
 TEST_F(DVDGraphViewTest, CyclingBackgroundDebugDefault)
 {

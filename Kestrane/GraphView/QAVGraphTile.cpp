@@ -291,6 +291,11 @@ QRectF QAVGraphTile::offsetRect(double x, double y, double w, double h) const
     return {_location.x() + 0.5 + x, _location.y() + 0.5 + y, w, h};
 }
 
+QSizeF QAVGraphTile::sizeOfTileSize(int tileSize)
+{
+    return tileSize == 1 ? QSizeF(49, 33) : QSizeF(123, 73);
+}
+
 QRectF QAVGraphTile::drawingRectForPart(int part)
 {
     const bool small = isSmall();

@@ -103,6 +103,8 @@ public:
     QColor labelColor(const QAVGraphViewP* view) const;
 
     // ---- Geometry (canvas coordinates) ----
+    // The body's size for a tile size index (0 regular, 1 small).
+    static QSizeF sizeOfTileSize(int tileSize);
     QRectF drawingRectForPart(int part);
     QRectF hitRectForPart(int part);
     QRectF drawingBounds();

@@ -46,6 +46,16 @@ inline void drain()
     Platform::EndOfTurnQueue::instance().drain();
 }
 
+// The tile of the object, else of its nearest ancestor with one, as module knows them.
+inline QAVGraphTile* tileOfOrAbove(VEZIProject& project, DVDOID oid, const QAVGraphModuleP& module)
+{
+    const MethodsFromInterfaceLayer ui(project);
+    for (DVDOID id = oid; isValidOID(id); id = ui.getParentID(id))
+        if (QAVGraphTile* tile = module.itemWithOID(id))
+            return tile;
+    return nullptr;
+}
+
 // Stands for the graph module and its canvas.
 class GraphHost : public QAVGraphModuleP, public QAVGraphViewP {
 public:
@@ -62,14 +72,7 @@ public:
                 return tile.get();
         return nullptr;
     }
-    QAVGraphTile* itemOrAncestorWithOID(DVDOID oid) const override
-    {
-        const MethodsFromInterfaceLayer ui(m_project);
-        for (DVDOID id = oid; isValidOID(id); id = ui.getParentID(id))
-            if (QAVGraphTile* tile = itemWithOID(id))
-                return tile;
-        return nullptr;
-    }
+    QAVGraphTile* itemOrAncestorWithOID(DVDOID oid) const override { return tileOfOrAbove(m_project, oid, *this); }
     void displayConnectionViewForTile(QAVGraphTile* tile) override { connectionViews.push_back(tile); }
     void displayEditorForTile(QAVGraphTile* tile) override { editors.push_back(tile); }
 

@@ -1,0 +1,1204 @@
+#include "GraphView/DVDGraphView.h"
+
+#include "Glaze/Glaze.h"
+#include "GraphView/DVDGraphViewDelegate.h"
+#include "GraphView/QAVGraphConnection.h"
+#include "GraphView/QAVGraphScrollView.h"
+#include "GraphView/QAVGraphTile.h"
+#include "Runtime/Log.h"
+#include "Runtime/MainThread.h"
+#include "Runtime/UserDefaults.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+
+#include <QDateTime>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace {
+
+struct GraphViewDebugDefaults {
+    bool read = false;
+    bool showDebugRects = false;
+    bool cycleBackgroundColor = false;
+    bool logFPS = false;
+};
+
+GraphViewDebugDefaults& graphViewDebugStorage()
+{
+    static GraphViewDebugDefaults defaults;
+    return defaults;
+}
+
+const GraphViewDebugDefaults& graphViewDebugDefaults()
+{
+    if (!graphViewDebugStorage().read)
+        DVDGraphView::readDebugDefaults();
+    return graphViewDebugStorage();
+}
+
+// The redraw-rate count and the cycling background grey (class-wide, main thread).
+DVDGraphViewPassCounter& graphViewPassCounter()
+{
+    static DVDGraphViewPassCounter counter;
+    return counter;
+}
+
+int& graphViewBackgroundGrey()
+{
+    static int grey = 0;
+    return grey;
+}
+
+bool graphViewIsWhole(double v)
+{
+    return v == std::rint(v);
+}
+
+// Floors the origin and ceils the far corner; the zero rectangle for an empty one.
+QRectF graphViewIntegralRect(const QRectF& r)
+{
+    if (r.isEmpty())
+        return {};
+    const double x = std::floor(r.x()), y = std::floor(r.y());
+    return {x, y, std::ceil(r.right()) - x, std::ceil(r.bottom()) - y};
+}
+
+QRectF graphViewUnion(const QRectF& a, const QRectF& b)
+{
+    if (a.isEmpty())
+        return b.isEmpty() ? QRectF() : b;
+    return b.isEmpty() ? a : a.united(b);
+}
+
+bool graphViewSameRect(const QRectF& a, const QRectF& b)
+{
+    return qFuzzyCompare(a.x() + 1e9, b.x() + 1e9) && qFuzzyCompare(a.y() + 1e9, b.y() + 1e9) &&
+           qFuzzyCompare(a.width() + 1e9, b.width() + 1e9) && qFuzzyCompare(a.height() + 1e9, b.height() + 1e9);
+}
+
+} // namespace
+
+// ---- Debug defaults ----
+
+void DVDGraphView::readDebugDefaults()
+{
+    auto& d = graphViewDebugStorage();
+    const auto& defaults = Platform::UserDefaults::standard();
+    d.showDebugRects = defaults.boolForKey(QStringLiteral("DVDGraphViewShowDebugRects"));
+    d.cycleBackgroundColor = defaults.boolForKey(QStringLiteral("DVDGraphViewCycleBackgroundColor"));
+    d.logFPS = defaults.boolForKey(QStringLiteral("DVDGraphViewLogFPS"));
+    d.read = true;
+}
+
+bool DVDGraphView::showDebugRects()
+{
+    return graphViewDebugDefaults().showDebugRects;
+}
+
+// ---- Life ----
+
+DVDGraphView::DVDGraphView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+}
+
+DVDGraphView::~DVDGraphView()
+{
+    TSAssert(_editingItem == nullptr);
+    abortEditing();
+    for (const auto& item : _items)
+        item->setToolTipTag(0);
+}
+
+QAVGraphScrollView* DVDGraphView::enclosingScrollView() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* scroll = dynamic_cast<QAVGraphScrollView*>(w))
+            return scroll;
+    return nullptr;
+}
+
+// ---- Tiles ----
+
+void DVDGraphView::setItems(TileList items)
+{
+    abortEditing();
+    if (_dropTarget)
+        _dropTarget->setIsDropTarget(false);
+    _dropTarget = nullptr;
+    deselectAll();
+    _lastSelectedItem = nullptr;
+    _lastAddedItem = nullptr;
+    for (const auto& item : _items)
+        item->setToolTipTag(0);
+    _toolTipRects.clear();
+    _items = std::move(items);
+    updateContentBounds();
+    setNeedsDisplay();
+    for (const auto& item : _items)
+        addToolTipForItem(item.get());
+}
+
+DVDGraphView::TileList DVDGraphView::displayedItems() const
+{
+    if (_displayedItemMask == 0xFFFFFFFFu)
+        return _items;
+    TileList shown;
+    for (const auto& item : _items)
+        if (isItemDisplayed(item.get()))
+            shown.push_back(item);
+    return shown;
+}
+
+bool DVDGraphView::hasDisplayedItemCount(size_t n) const
+{
+    size_t count = 0;
+    for (const auto& item : _items)
+        if (isItemDisplayed(item.get()) && ++count >= n)
+            return true;
+    return n == 0;
+}
+
+bool DVDGraphView::isItemDisplayed(const QAVGraphTile* item) const
+{
+    if (_displayedItemMask == 0xFFFFFFFFu)
+        return true;
+    return item && (_displayedItemMask & item->displayedItemMask()) != 0;
+}
+
+bool DVDGraphView::isConnectionDisplayed(const QAVGraphConnection* connection) const
+{
+    if (_displayedItemMask == 0xFFFFFFFFu)
+        return true;
+    if (!connection)
+        return false;
+    for (QAVGraphTile* item : connection->items())
+        if (!isItemDisplayed(item))
+            return false;
+    return true;
+}
+
+void DVDGraphView::addItem(std::shared_ptr<QAVGraphTile> item)
+{
+    if (!item)
+        return;
+    QAVGraphTile* added = item.get();
+    _items.push_back(std::move(item));
+    _lastAddedItem = added;
+    updateContentBounds();
+    addToolTipForItem(added);
+    setNeedsDisplayForItem(added, true);
+}
+
+void DVDGraphView::addItemRelativeTo(std::shared_ptr<QAVGraphTile> item, QAVGraphTile* reference)
+{
+    if (!item)
+        return;
+    QAVGraphTile* tile = item.get();
+    QPointF point;
+    if (reference) {
+        point = reference->location();
+    } else {
+        const QRectF visible = constrainRect(visibleRect());
+        tile->setDrawingBoundsTopLeftPoint(QPointF(std::rint(visible.x()) + kDefaultItemOffset.x(),
+                                                   std::rint(visible.bottom()) + kDefaultItemOffset.y()));
+        point = tile->location();
+        if (_snapsToGrid)
+            point = constrainPointToGrid(point);
+        point = constrainLocationForItem(point, tile);
+    }
+    while (itemAtPoint(point, {tile})) {
+        QSizeF step(tile->drawingBounds().width() - 30, -20);
+        if (_snapsToGrid)
+            step = constrainSizeToGrid(step);
+        const QPointF candidate = point + QPointF(step.width(), step.height());
+        const QPointF constrained = constrainLocationForItem(candidate, tile);
+        point = constrained;
+        if (constrained.x() != candidate.x() && constrained.y() != candidate.y())
+            break;
+    }
+    tile->setLocation(point);
+    if (_delegate)
+        _delegate->graphViewDidMoveItem(this, tile, point);
+    addItem(std::move(item));
+}
+
+void DVDGraphView::removeItem(QAVGraphTile* item)
+{
+    const auto it = std::find_if(_items.begin(), _items.end(), [item](const auto& held) { return held.get() == item; });
+    if (!item || it == _items.end())
+        return;
+    if (_editingItem == item)
+        abortEditing();
+    if (_lastSelectedItem == item)
+        _lastSelectedItem = nullptr;
+    if (_lastAddedItem == item)
+        _lastAddedItem = nullptr;
+    if (_dropTarget == item) {
+        item->setIsDropTarget(false);
+        _dropTarget = nullptr;
+    }
+    // The caller may still be using the tile in this turn.
+    std::shared_ptr<QAVGraphTile> kept = *it;
+    Platform::EndOfTurnQueue::instance().perform([kept] {}, 0);
+    removeToolTipForItem(item);
+    _items.erase(it);
+    updateContentBounds();
+    setNeedsDisplayForItem(item, true);
+}
+
+void DVDGraphView::orderFrontItems(const std::vector<QAVGraphTile*>& items)
+{
+    if (items.empty() || items.size() >= _items.size())
+        return;
+    TileList front;
+    for (QAVGraphTile* item : items) {
+        const auto it = std::find_if(_items.begin(), _items.end(), [item](const auto& held) { return held.get() == item; });
+        if (it != _items.end()) {
+            front.push_back(*it);
+            _items.erase(it);
+        }
+    }
+    _items.insert(_items.end(), front.begin(), front.end());
+}
+
+void DVDGraphView::moveItemToLocation(QAVGraphTile* item, QPointF location)
+{
+    if (!item || item->location() == location)
+        return;
+    TSAssert(graphViewIsWhole(location.x()) && graphViewIsWhole(location.y()));
+    if (!_isDraggingItems)
+        removeToolTipForItem(item);
+    setNeedsDisplayForItem(item, true);
+    item->setLocation(location);
+    setNeedsDisplayForItem(item, true);
+    if (!_isDraggingItems) {
+        addToolTipForItem(item);
+        if (_delegate)
+            _delegate->graphViewDidMoveItem(this, item, location);
+    }
+}
+
+QAVGraphTile* DVDGraphView::itemAtPoint(QPointF point, const std::vector<const QAVGraphTile*>& exclude) const
+{
+    for (auto it = _items.rbegin(); it != _items.rend(); ++it) {
+        QAVGraphTile* item = it->get();
+        if (!isItemDisplayed(item) || std::find(exclude.begin(), exclude.end(), item) != exclude.end())
+            continue;
+        if (item->pointInItem(point))
+            return item;
+    }
+    return nullptr;
+}
+
+void DVDGraphView::setDisplayedItemMask(uint32_t mask)
+{
+    if (mask == _displayedItemMask)
+        return;
+    _displayedItemMask = mask;
+    if (_lastSelectedItem && !isItemDisplayed(_lastSelectedItem))
+        _lastSelectedItem = nullptr;
+    if (_lastAddedItem && !isItemDisplayed(_lastAddedItem))
+        _lastAddedItem = nullptr;
+    if (_editingItem && !isItemDisplayed(_editingItem))
+        endEditing();
+    if (_dropTarget && !isItemDisplayed(_dropTarget)) {
+        _dropTarget->setIsDropTarget(false);
+        _dropTarget = nullptr;
+    }
+    setNeedsDisplay();
+}
+
+void DVDGraphView::setConnectionDisplayMode(int mode)
+{
+    if (mode == _connectionDisplayMode)
+        return;
+    _connectionDisplayMode = mode & 3;
+    setNeedsDisplay();
+}
+
+void DVDGraphView::setConnectionMask(uint32_t mask)
+{
+    if ((mask & 0xF) == _connectionMask)
+        return;
+    _connectionMask = mask & 0xF;
+    setNeedsDisplay();
+}
+
+void DVDGraphView::setLocked(bool locked)
+{
+    if (locked == _isLocked)
+        return;
+    _isLocked = locked;
+    for (const auto& item : _items)
+        item->setLocked(locked);
+    setNeedsDisplay();
+}
+
+void DVDGraphView::setTileSizeAdjustLocation(int size, bool adjustLocation)
+{
+    endEditing();
+    size &= 1;
+    if (size == _tileSize)
+        return;
+    if (!adjustLocation || _items.empty()) {
+        _tileSize = size;
+        for (const auto& item : _items)
+            item->setTileSize(size);
+        setNeedsDisplay();
+        return;
+    }
+    const QSizeF oldSize = QAVGraphTile::sizeOfTileSize(_tileSize);
+    const QSizeF newSize = QAVGraphTile::sizeOfTileSize(size);
+    const double sx = newSize.width() / oldSize.width();
+    const double sy = newSize.height() / oldSize.height();
+    const QPointF anchor(_contentBounds.x(), _contentBounds.bottom());
+    _tileSize = size;
+    QRectF united;
+    for (auto it = _items.rbegin(); it != _items.rend(); ++it) {
+        QAVGraphTile* item = it->get();
+        const QPointF offset = item->location() - anchor;
+        QSizeF move(offset.x() * sx - offset.x(), offset.y() * sy - offset.y());
+        move = _snapsToGrid ? constrainSizeToGrid(move) : QSizeF(std::rint(move.width()), std::rint(move.height()));
+        setNeedsDisplayForItem(item, true);
+        item->setTileSize(size);
+        moveItemToLocation(item, item->location() + QPointF(move.width(), move.height()));
+        setNeedsDisplayForItem(item, true);
+        united = graphViewUnion(united, item->drawingBounds());
+    }
+    setContentBounds(united);
+    QRectF visible = visibleRect();
+    if (!visible.contains(united.adjusted(10, 10, -10, -10))) {
+        const QPointF centre = visible.center() - anchor;
+        visible.moveCenter(anchor + QPointF(centre.x() * sx, centre.y() * sy));
+        updateFrameAndBoundsForVisibleRect(constrainRect(visible), false);
+    }
+}
+
+// ---- Title editing ----
+
+void DVDGraphView::editItem(QAVGraphTile* item, bool select)
+{
+    endEditing();
+    if (!item || !isItemDisplayed(item))
+        return;
+    _editingItem = item;
+    _editor = item->editInView(*this, select);
+    if (_editor)
+        connect(_editor, &QLineEdit::editingFinished, this, [this] { endEditing(); });
+    setNeedsDisplayForItem(item);
+}
+
+void DVDGraphView::endEditing()
+{
+    finishEditing(true);
+}
+
+void DVDGraphView::abortEditing()
+{
+    finishEditing(false);
+}
+
+void DVDGraphView::finishEditing(bool storeTitle)
+{
+    if (!_editingItem)
+        return;
+    QAVGraphTile* item = _editingItem;
+    QLineEdit* editor = _editor;
+    _editingItem = nullptr;
+    _editor = nullptr;
+    if (editor) {
+        disconnect(editor, nullptr, this, nullptr);
+        if (storeTitle)
+            item->setTitle(editor->text());
+    }
+    item->endEditing(editor);
+    if (editor)
+        editor->deleteLater();
+    setNeedsDisplayForItem(item);
+}
+
+// ---- Selection ----
+
+void DVDGraphView::setItemSelected(QAVGraphTile* item, bool selected)
+{
+    // Before and after: in mode 1 a tile's connections are drawn only while it is selected.
+    setNeedsDisplayForItem(item, true);
+    item->setSelected(selected);
+    setNeedsDisplayForItem(item, true);
+}
+
+void DVDGraphView::selectItem(QAVGraphTile* item, bool extend)
+{
+    const bool known =
+        std::any_of(_items.begin(), _items.end(), [item](const auto& held) { return held.get() == item; });
+    TSAssert(known);
+    if (!known || !isItemDisplayed(item))
+        return;
+    if (!extend)
+        deselectAll();
+    _lastSelectedItem = item;
+    item->setSelected(true);
+    setNeedsDisplayForItem(item, true);
+}
+
+void DVDGraphView::deselectItem(QAVGraphTile* item)
+{
+    if (!item)
+        return;
+    const bool known =
+        std::any_of(_items.begin(), _items.end(), [item](const auto& held) { return held.get() == item; });
+    TSAssert(known);
+    if (!known || !isItemDisplayed(item) || !item->isSelected())
+        return;
+    if (_editingItem == item)
+        endEditing();
+    if (_lastSelectedItem == item)
+        _lastSelectedItem = precedingSelectedItem(item);
+    setNeedsDisplayForItem(item, true);
+    item->setSelected(false);
+}
+
+QAVGraphTile* DVDGraphView::precedingSelectedItem(QAVGraphTile* item) const
+{
+    const auto it = std::find_if(_items.begin(), _items.end(), [item](const auto& held) { return held.get() == item; });
+    if (it == _items.end())
+        return nullptr;
+    const auto selectedShown = [this](const auto& held) { return isItemDisplayed(held.get()) && held->isSelected(); };
+    const auto index = std::distance(_items.begin(), it);
+    for (auto i = index - 1; i >= 0; --i)
+        if (selectedShown(_items[size_t(i)]))
+            return _items[size_t(i)].get();
+    for (auto i = size_t(index) + 1; i < _items.size(); ++i)
+        if (selectedShown(_items[i]))
+            return _items[i].get();
+    return nullptr;
+}
+
+void DVDGraphView::selectAll()
+{
+    if (!hasDisplayedItems()) {
+        Glaze::beep();
+        return;
+    }
+    QAVGraphTile* lastShown = nullptr;
+    for (const auto& item : _items)
+        if (isItemDisplayed(item.get())) {
+            item->setSelected(true);
+            lastShown = item.get();
+        }
+    if (!_lastSelectedItem)
+        _lastSelectedItem = lastShown;
+    setNeedsDisplay();
+    if (_delegate)
+        _delegate->graphViewSelectionDidChange(this);
+}
+
+void DVDGraphView::deselectAll()
+{
+    if (!hasSelectedItems())
+        return;
+    _lastSelectedItem = nullptr;
+    endEditing();
+    for (const auto& item : _items)
+        if (isItemDisplayed(item.get()))
+            item->setSelected(false);
+    setNeedsDisplay();
+    if (_delegate)
+        _delegate->graphViewSelectionDidChange(this);
+}
+
+void DVDGraphView::selectItemsInRect(const QRectF& rect, bool extend)
+{
+    for (auto it = _items.rbegin(); it != _items.rend(); ++it) {
+        QAVGraphTile* item = it->get();
+        if (!isItemDisplayed(item))
+            continue;
+        const bool selected = item->intersectsRect(rect) || (extend && item->isSelected());
+        if (selected != item->isSelected())
+            setItemSelected(item, selected);
+    }
+}
+
+std::vector<QAVGraphTile*> DVDGraphView::selectedItems() const
+{
+    std::vector<QAVGraphTile*> selected;
+    for (const auto& item : _items)
+        if (item.get() != _lastSelectedItem && isItemDisplayed(item.get()) && item->isSelected())
+            selected.push_back(item.get());
+    if (_lastSelectedItem)
+        selected.push_back(_lastSelectedItem);
+    return selected;
+}
+
+size_t DVDGraphView::selectedItemCount() const
+{
+    return size_t(std::count_if(_items.begin(), _items.end(),
+                                [this](const auto& item) { return isItemDisplayed(item.get()) && item->isSelected(); }));
+}
+
+bool DVDGraphView::hasSelectedItemCount(size_t n) const
+{
+    return selectedItemCount() >= n;
+}
+
+QRectF DVDGraphView::selectedBounds() const
+{
+    QRectF selected;
+    getSelectedBounds(&selected, nullptr);
+    return selected;
+}
+
+void DVDGraphView::getSelectedBounds(QRectF* selected, QRectF* unselected) const
+{
+    QRectF s, u;
+    for (const auto& item : _items) {
+        if (item->isSelected() && isItemDisplayed(item.get()))
+            s = graphViewUnion(s, item->drawingBounds());
+        else
+            u = graphViewUnion(u, item->drawingBounds());
+    }
+    if (selected)
+        *selected = s;
+    if (unselected)
+        *unselected = u;
+}
+
+// ---- Zoom and visible area ----
+
+QRectF DVDGraphView::visibleRect() const
+{
+    return {_visibleOrigin, clipSize() / _currentScale};
+}
+
+double DVDGraphView::fitToWindowZoomValue() const
+{
+    const QRectF content = displayContentBounds();
+    const QSizeF clip = clipSize();
+    if (content.isEmpty() || clip.isEmpty())
+        return 1.0;
+    return std::min(clip.height() / content.height(), clip.width() / content.width());
+}
+
+double DVDGraphView::minZoomValue() const
+{
+    return std::min(0.1, fitToWindowZoomValue());
+}
+
+double DVDGraphView::adjustZoomValue(bool zoomIn) const
+{
+    const double value = std::rint(10.0 * _currentScale) / 10.0 + (zoomIn ? 0.1 : -0.1);
+    return std::clamp(value, minZoomValue(), 1.0);
+}
+
+void DVDGraphView::setZoomValue(double value)
+{
+    setZoomValueRelativeToPoint(value, visibleRect().center());
+}
+
+void DVDGraphView::setZoomValueRelativeToPoint(double value, QPointF point)
+{
+    if (value == _currentScale)
+        return;
+    const double k = std::clamp(value, 0.1, 1.0);
+    const QSizeF clip = clipSize();
+    const QPointF q = point * _currentScale;
+    const QPointF clipOrigin = _visibleOrigin * _currentScale;
+    const QRectF visible(((clipOrigin - q) / k) + point, clip / k);
+    setVisibleRect(visible);
+}
+
+void DVDGraphView::zoomToFit()
+{
+    QRectF content = displayContentBounds();
+    if (content.isEmpty())
+        content = QRectF(QPointF(0, 0), clipSize());
+    setVisibleRect(content);
+}
+
+bool DVDGraphView::toggleZoom(bool senderOn)
+{
+    setZoomValue(senderOn ? minZoomValue() : 1.0);
+    return !senderOn;
+}
+
+void DVDGraphView::zoomToSelection()
+{
+    const QRectF selected = selectedBounds();
+    if (selected.isEmpty()) {
+        Glaze::beep();
+        return;
+    }
+    setVisibleRect(selected);
+}
+
+void DVDGraphView::setVisibleRect(const QRectF& rect)
+{
+    const QSizeF clip = clipSize();
+    if (rect.isEmpty() || clip.isEmpty())
+        return;
+    const QRect inClip = QRectF(rect.topLeft() * _currentScale, rect.size() * _currentScale).toAlignedRect();
+    if (graphViewSameRect(QRectF(inClip), QRectF(_visibleOrigin * _currentScale, clip)))
+        return;
+    QRectF r = rect;
+    const double oldScale = _currentScale;
+    if (QSizeF(inClip.size()) != clip) {
+        double s = std::min(clip.height() / r.height(), clip.width() / r.width());
+        const double minimum = minZoomValue();
+        s = s < minimum ? minimum : std::min(s, 1.0);
+        _currentScale = s;
+        const QPointF centre = r.center();
+        r = QRectF(QPointF(), clip / s);
+        r.moveCenter(centre);
+    }
+    updateFrameAndBoundsForVisibleRect(r, _currentScale != oldScale);
+}
+
+void DVDGraphView::scrollRectToVisibleCenter(const QRectF& rect)
+{
+    const QRectF visible = visibleRect();
+    if (rect.intersects(visible)) {
+        // The least scroll that shows the rectangle.
+        QPointF d;
+        if (rect.left() < visible.left())
+            d.setX(rect.left() - visible.left());
+        else if (rect.right() > visible.right())
+            d.setX(std::min(rect.right() - visible.right(), rect.left() - visible.left()));
+        if (rect.top() < visible.top())
+            d.setY(rect.top() - visible.top());
+        else if (rect.bottom() > visible.bottom())
+            d.setY(std::min(rect.bottom() - visible.bottom(), rect.top() - visible.top()));
+        if (!d.isNull())
+            updateFrameAndBoundsForVisibleRect(visible.translated(d), false);
+        return;
+    }
+    const double x = visible.width() > rect.width() ? rect.x() - std::rint((visible.width() - rect.width()) * 0.5)
+                                                    : rect.x();
+    const double top = visible.height() > rect.height()
+                           ? rect.bottom() + std::rint((visible.height() - rect.height()) * 0.5)
+                           : rect.bottom();
+    updateFrameAndBoundsForVisibleRect(QRectF(x, top - visible.height(), visible.width(), visible.height()), false);
+}
+
+void DVDGraphView::scrollItemToVisibleCenter(QAVGraphTile* item)
+{
+    if (item && isItemDisplayed(item))
+        scrollRectToVisibleCenter(item->drawingBounds());
+}
+
+void DVDGraphView::scrollToPoint(QPointF origin)
+{
+    // The visible area starts on a whole pixel, so that tiles stay sharp and copies exact.
+    const double z = _currentScale;
+    origin = QPointF(std::rint(origin.x() * z) / z, std::rint(origin.y() * z) / z);
+    if (origin == _visibleOrigin)
+        return;
+    const QPointF d = (origin - _visibleOrigin) * _currentScale;
+    _visibleOrigin = origin;
+    // Copy what stays visible when the move is whole pixels and smaller than the view.
+    const bool whole = std::abs(d.x() - std::rint(d.x())) < 1e-6 && std::abs(d.y() - std::rint(d.y())) < 1e-6;
+    if (whole && !_fullRedrawPending && isVisible() && std::abs(d.x()) < width() && std::abs(d.y()) < height())
+        scroll(-int(std::rint(d.x())), int(std::rint(d.y())));
+    else
+        update();
+    if (QAVGraphScrollView* scrollView = enclosingScrollView())
+        scrollView->reflectScrolledClipView();
+}
+
+bool DVDGraphView::autoscroll(QPointF point)
+{
+    const QRectF visible = visibleRect();
+    QPointF d;
+    if (point.x() < visible.left())
+        d.setX(point.x() - visible.left());
+    else if (point.x() > visible.right())
+        d.setX(point.x() - visible.right());
+    if (point.y() < visible.top())
+        d.setY(point.y() - visible.top());
+    else if (point.y() > visible.bottom())
+        d.setY(point.y() - visible.bottom());
+    if (d.isNull())
+        return false;
+    const QRectF proposed = adjustScroll(visible.translated(d));
+    const QPointF before = _visibleOrigin;
+    updateFrameAndBoundsForVisibleRect(proposed, false);
+    return _visibleOrigin != before;
+}
+
+// ---- Content, frame and bounds ----
+
+QRectF DVDGraphView::displayContentBounds() const
+{
+    if (_contentBounds.isEmpty())
+        return {};
+    return graphViewUnion(_contentBounds, _proposedContentBounds);
+}
+
+QRectF DVDGraphView::updateContentBounds()
+{
+    QRectF united;
+    for (const auto& item : _items)
+        united = graphViewUnion(united, item->drawingBounds());
+    setContentBounds(united);
+    return _contentBounds;
+}
+
+bool DVDGraphView::setContentBounds(QRectF rect)
+{
+    if (_snapsToGrid && !rect.isEmpty())
+        rect = constrainRectToGrid(rect);
+    if (rect == _contentBounds)
+        return false;
+    _contentBounds = rect;
+    return updateFrameAndBounds();
+}
+
+void DVDGraphView::setNeedsFrameUpdate(bool needs)
+{
+    auto& queue = Platform::EndOfTurnQueue::instance();
+    if (needs && !_needsFrameUpdate)
+        queue.perform([this] { updateFrameAndBoundsIfNeeded(); }, 1, this, QStringLiteral("updateFrameAndBounds"));
+    else if (!needs)
+        queue.cancel(this, QStringLiteral("updateFrameAndBounds"));
+    _needsFrameUpdate = needs;
+}
+
+void DVDGraphView::updateFrameAndBoundsIfNeeded()
+{
+    if (_needsFrameUpdate)
+        updateFrameAndBounds();
+    _needsFrameUpdate = false;
+}
+
+bool DVDGraphView::updateFrameAndBounds()
+{
+    return updateFrameAndBoundsForVisibleRect(visibleRect(), false);
+}
+
+bool DVDGraphView::updateFrameAndBoundsForVisibleRect(QRectF visible, bool scaleChanged)
+{
+    visible = constrainRect(visible);
+    const QRectF u = pinRectIfNeeded(graphViewUnion(displayContentBounds(), visible));
+    const double z = _currentScale;
+    const QRectF frame(std::rint(z * u.x()), std::rint(z * u.y()), std::rint(z * u.width()), std::rint(z * u.height()));
+    const QRectF bounds(frame.x() / z, frame.y() / z, frame.width() / z, frame.height() / z);
+    const bool changed = bounds != _bounds || frame != _frame;
+    if (changed)
+        setFrameAndBounds(frame, bounds);
+    // A new scale draws everything anew, whether the frame changed or not.
+    if (scaleChanged)
+        setNeedsDisplay();
+    if (visible.topLeft() != _visibleOrigin)
+        scrollToPoint(visible.topLeft());
+    else if (changed && !_printing)
+        if (QAVGraphScrollView* scrollView = enclosingScrollView())
+            scrollView->reflectScrolledClipView();
+    setNeedsFrameUpdate(false);
+    return changed;
+}
+
+void DVDGraphView::setFrameAndBounds(const QRectF& frame, const QRectF& bounds)
+{
+    _frame = frame;
+    _bounds = bounds;
+}
+
+QRectF DVDGraphView::adjustScroll(QRectF proposed)
+{
+    if (_snapsToGrid && (_isDraggingItems || _isNudgingItems)) {
+        const QRectF visible = visibleRect();
+        if (proposed.x() > visible.x())
+            proposed.moveLeft(std::ceil(proposed.right() / kGridSpacing) * kGridSpacing - proposed.width());
+        else if (proposed.x() < visible.x())
+            proposed.moveLeft(std::floor(proposed.x() / kGridSpacing) * kGridSpacing);
+        if (proposed.y() > visible.y())
+            proposed.moveTop(std::ceil(proposed.bottom() / kGridSpacing) * kGridSpacing - proposed.height());
+        else if (proposed.y() < visible.y())
+            proposed.moveTop(std::floor(proposed.y() / kGridSpacing) * kGridSpacing);
+    }
+    proposed = constrainRect(proposed);
+    if (!_isDraggingItems && !_isNudgingItems)
+        setNeedsFrameUpdate(true);
+    return proposed;
+}
+
+// ---- Canvas limits and grid ----
+
+void DVDGraphView::setTopLeftCorner(QPointF corner)
+{
+    _minLocation.setX(corner.x());
+    _maxLocation.setY(corner.y());
+}
+
+bool DVDGraphView::isPinnedToTopLeftCorner() const
+{
+    return _minLocation.x() > -kUnboundedLimit && _maxLocation.y() < kUnboundedLimit;
+}
+
+QRectF DVDGraphView::pinRectIfNeeded(QRectF rect) const
+{
+    if (!isPinnedToTopLeftCorner())
+        return rect;
+    return graphViewUnion(rect, QRectF(_minLocation.x(), _maxLocation.y() - 1, 1, 1));
+}
+
+QPointF DVDGraphView::constrainPoint(QPointF p, bool includeMargin) const
+{
+    const double margin = includeMargin ? 10.0 : 0.0;
+    if (p.x() < _minLocation.x())
+        p.setX(_minLocation.x() + margin);
+    else if (p.x() > _maxLocation.x())
+        p.setX(_maxLocation.x() - margin);
+    if (p.y() < _minLocation.y())
+        p.setY(_minLocation.y() + margin);
+    else if (p.y() > _maxLocation.y())
+        p.setY(_maxLocation.y() - margin);
+    return p;
+}
+
+QRectF DVDGraphView::constrainRect(QRectF rect, bool includeMargin) const
+{
+    const QPointF origin = constrainPoint(rect.topLeft(), includeMargin);
+    const QPointF far = constrainPoint(origin + QPointF(rect.width(), rect.height()), includeMargin);
+    return {far - QPointF(rect.width(), rect.height()), rect.size()};
+}
+
+QPointF DVDGraphView::constrainLocationForItem(QPointF location, QAVGraphTile* item) const
+{
+    const bool unbounded = _minLocation == QPointF(-kUnboundedLimit, -kUnboundedLimit) &&
+                           _maxLocation == QPointF(kUnboundedLimit, kUnboundedLimit);
+    if (unbounded || !item)
+        return location;
+    const QRectF r = item->drawingBoundsForLocation(location).adjusted(-10, -10, 10, 10);
+    const auto limit = [this](double low, double high, double lowLimit, double highLimit) {
+        double d = lowLimit - low;
+        if (d > 0)
+            return _snapsToGrid ? std::ceil(d / kGridSpacing) * kGridSpacing : d;
+        d = highLimit - high;
+        if (d < 0)
+            return _snapsToGrid ? std::floor(d / kGridSpacing) * kGridSpacing : d;
+        return 0.0;
+    };
+    return location + QPointF(limit(r.left(), r.right(), _minLocation.x(), _maxLocation.x()),
+                              limit(r.top(), r.bottom(), _minLocation.y(), _maxLocation.y()));
+}
+
+void DVDGraphView::moveContentIntoCanvas()
+{
+    const QRectF canvas = canvasBounds();
+    const QRectF content = _contentBounds;
+    if (content.isEmpty() || canvas.contains(content))
+        return;
+    const double dx0 = std::ceil(canvas.x() - content.x());
+    const double dy0 = std::ceil(canvas.bottom() - content.bottom());
+    const double dx = dx0 < 0 ? 0 : dx0 + 10;
+    const double dy = dy0 > 0 ? 0 : dy0 - 10;
+    for (auto it = _items.rbegin(); it != _items.rend(); ++it)
+        moveItemToLocation(it->get(), (*it)->location() + QPointF(dx, dy));
+    setContentBounds(content.translated(dx, dy));
+}
+
+QPointF DVDGraphView::constrainPointToGrid(QPointF point)
+{
+    return {std::rint(point.x() / kGridSpacing) * kGridSpacing, std::rint(point.y() / kGridSpacing) * kGridSpacing};
+}
+
+QSizeF DVDGraphView::constrainSizeToGrid(QSizeF size)
+{
+    return {std::rint(size.width() / kGridSpacing) * kGridSpacing,
+            std::rint(size.height() / kGridSpacing) * kGridSpacing};
+}
+
+QRectF DVDGraphView::constrainRectToGrid(QRectF rect)
+{
+    const double x = std::floor(rect.x() / kGridSpacing) * kGridSpacing;
+    const double y = std::floor(rect.y() / kGridSpacing) * kGridSpacing;
+    const double right = std::ceil(rect.right() / kGridSpacing) * kGridSpacing;
+    const double top = std::ceil(rect.bottom() / kGridSpacing) * kGridSpacing;
+    return {x, y, right - x, top - y};
+}
+
+// ---- Drawing ----
+
+QTransform DVDGraphView::canvasToWidget() const
+{
+    const double z = _currentScale;
+    return QTransform(z, 0, 0, -z, -_visibleOrigin.x() * z, height() + _visibleOrigin.y() * z);
+}
+
+QPointF DVDGraphView::convertPointFromWidget(QPointF widgetPoint) const
+{
+    return canvasToWidget().inverted().map(widgetPoint);
+}
+
+QRect DVDGraphView::widgetRectForRect(const QRectF& rect) const
+{
+    return canvasToWidget().mapRect(rect).toAlignedRect();
+}
+
+QColor DVDGraphView::backgroundColor() const
+{
+    if (!graphViewDebugDefaults().cycleBackgroundColor)
+        return Glaze::darkWindowBackgroundColor();
+    int& grey = graphViewBackgroundGrey();
+    const int n = grey;
+    grey = (grey + 1) % 16;
+    return QColor::fromRgbF(float(n * 16) / 256.0f, float(n * 16) / 256.0f, float(n * 16) / 256.0f, 1.0f);
+}
+
+void DVDGraphView::paintEvent(QPaintEvent* event)
+{
+    _fullRedrawPending = false;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, isScaled());
+    const QTransform transform = canvasToWidget();
+    painter.setTransform(transform);
+    drawRect(painter, transform.inverted().mapRect(QRectF(event->rect())));
+}
+
+void DVDGraphView::drawConnections(QPainter& painter, const QRectF& dirty)
+{
+    if (_connectionDisplayMode != 1 && _connectionDisplayMode != 2)
+        return;
+    std::vector<QAVGraphConnection*> gathered;
+    std::unordered_set<QAVGraphConnection*> seen;
+    for (const auto& item : _items) {
+        if (!isItemDisplayed(item.get()) || (_connectionDisplayMode == 1 && !item->isSelected()))
+            continue;
+        for (const auto& connection : item->connections())
+            if (seen.insert(connection.get()).second)
+                gathered.push_back(connection.get());
+    }
+    for (QAVGraphConnection* connection : gathered)
+        if (isConnectionDisplayed(connection) && connection->intersectsRect(dirty))
+            connection->drawInView(painter, *this);
+}
+
+void DVDGraphView::drawRect(QPainter& painter, const QRectF& dirty)
+{
+    const bool debug = showDebugRects();
+    if (!_printing) {
+        painter.fillRect(dirty, backgroundColor());
+        if (debug) {
+            painter.save();
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(Qt::black, 0));
+            painter.drawRect(_bounds);
+            painter.setPen(QPen(Qt::blue, 0));
+            painter.drawRect(_contentBounds);
+            painter.restore();
+        }
+    }
+    drawConnections(painter, dirty);
+    for (const auto& item : _items) {
+        QAVGraphTile* tile = item.get();
+        if (tile == _editingItem || tile == _dropTarget || !isItemDisplayed(tile))
+            continue;
+        if (tile->drawingBounds().intersects(dirty))
+            tile->drawInView(painter, *this);
+    }
+    for (QAVGraphTile* onTop : {_dropTarget, _editingItem}) {
+        if (!onTop)
+            continue;
+        TSAssert(isItemDisplayed(onTop));
+        onTop->drawInView(painter, *this);
+    }
+    if (debug) {
+        painter.save();
+        painter.setBrush(Qt::NoBrush);
+        if (_dropTarget) {
+            painter.setPen(QPen(Qt::green, 0));
+            painter.drawRect(_dropTarget->drawingBounds());
+        }
+        if (_lastSelectedItem) {
+            painter.setPen(QPen(Qt::yellow, 0));
+            painter.drawRect(_lastSelectedItem->drawingBounds());
+        }
+        painter.restore();
+    }
+    if (!_selectionRect.isEmpty()) {
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.fillRect(_selectionRect, QColor::fromRgbF(0, 0, 0, 0.12f));
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor::fromRgbF(0.8667f, 0.8667f, 0.8667f, 1.0f), 0));
+        painter.drawRect(_selectionRect);
+        painter.restore();
+    }
+    if (_delegate)
+        _delegate->graphViewDidDrawRect(dirty);
+    if (graphViewDebugDefaults().logFPS)
+        logFramesPerSecond();
+}
+
+std::optional<QString> DVDGraphViewPassCounter::countPass(qint64 nowSeconds)
+{
+    const qint64 elapsed = nowSeconds - lastReport;
+    if (elapsed < 2) {
+        ++passes;
+        return std::nullopt;
+    }
+    std::optional<QString> line;
+    if (lastReport != 0)
+        line = Platform::stringWithFormat(QStringLiteral("Graph view FPS: %.2f"), double(passes) / double(elapsed));
+    lastReport = nowSeconds;
+    passes = 0;
+    return line;
+}
+
+void DVDGraphView::logFramesPerSecond()
+{
+    if (const auto line = graphViewPassCounter().countPass(QDateTime::currentSecsSinceEpoch()))
+        Platform::systemLog(*line);
+}
+
+// ---- Invalidation ----
+
+void DVDGraphView::setNeedsDisplayInRect(const QRectF& rect)
+{
+    if (rect.isEmpty())
+        return;
+    update(canvasToWidget().mapRect(rect).toAlignedRect());
+    if (_delegate)
+        _delegate->graphViewNeedsDisplayInRect(rect);
+}
+
+void DVDGraphView::setNeedsDisplay()
+{
+    _fullRedrawPending = true;
+    const QRectF all = graphViewUnion(_bounds, visibleRect());
+    if (all.isEmpty())
+        update();
+    else
+        setNeedsDisplayInRect(all);
+}
+
+void DVDGraphView::setNeedsDisplayForItem(QAVGraphTile* item, bool includeConnections)
+{
+    if (!item || !isItemDisplayed(item))
+        return;
+    setNeedsDisplayInRect(item->drawingBounds());
+    if (!includeConnections || !item->hasConnections())
+        return;
+    if (_connectionDisplayMode == 2 || (_connectionDisplayMode == 1 && item->isSelected()))
+        setNeedsDisplayForConnections(item->connections());
+}
+
+void DVDGraphView::setNeedsDisplayForConnections(const std::vector<std::shared_ptr<QAVGraphConnection>>& connections)
+{
+    for (const auto& connection : connections)
+        setNeedsDisplayInRect(connection->drawingBounds());
+}
+
+void DVDGraphView::setSelectionRect(const QRectF& rect)
+{
+    const QRectF marquee = graphViewIntegralRect(rect.intersected(_bounds));
+    if (marquee == _selectionRect)
+        return;
+    setNeedsDisplayInRect(_selectionRect);
+    setNeedsDisplayInRect(marquee);
+    _selectionRect = marquee;
+}
+
+// ---- Tooltips ----
+
+void DVDGraphView::addToolTipForItem(QAVGraphTile* item)
+{
+    const int32_t tag = _nextToolTipTag++;
+    _toolTipRects[tag] = item->drawingBounds();
+    item->setToolTipTag(tag);
+}
+
+void DVDGraphView::removeToolTipForItem(QAVGraphTile* item)
+{
+    _toolTipRects.erase(item->toolTipTag());
+    item->setToolTipTag(0);
+}
+
+void DVDGraphView::updateToolTipRectForItem(QAVGraphTile* item)
+{
+    // Tiles ask while they are made, before they are the canvas's.
+    if (!item || std::none_of(_items.begin(), _items.end(), [item](const auto& held) { return held.get() == item; }))
+        return;
+    removeToolTipForItem(item);
+    addToolTipForItem(item);
+}
+
+QString DVDGraphView::toolTipAtPoint(QPointF point)
+{
+    const bool inRect = std::any_of(_toolTipRects.begin(), _toolTipRects.end(),
+                                    [point](const auto& entry) { return entry.second.contains(point); });
+    if (!inRect || !_delegate)
+        return {};
+    return _delegate->graphViewToolTipForItem(this, itemAtPoint(point));
+}
+
+// ---- Events ----
+
+bool DVDGraphView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPointF point = convertPointFromWidget(help->pos());
+        const QString text = toolTipAtPoint(point);
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void DVDGraphView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const double z = _currentScale;
+    const double oldHeight = event->oldSize().height() < 0 ? 0 : event->oldSize().height();
+    QRectF visible = visibleRect();
+    visible.moveTop(visible.y() + (oldHeight - height()) / z);
+    _fullRedrawPending = true;
+    update();
+    updateFrameAndBoundsForVisibleRect(visible, false);
+}
+
+void DVDGraphView::viewWillMoveToWindow(QWidget* window)
+{
+    if (_delegate)
+        _delegate->graphViewWillMoveToWindow(this, window);
+}
+
+void DVDGraphView::viewDidMoveToWindow()
+{
+    if (_delegate)
+        _delegate->graphViewDidMoveToWindow(this);
+}
+
+// ---- Printing ----
+
+void DVDGraphView::beginDocument()
+{
+    _printSavedFrame = _frame;
+    _printSavedBounds = _bounds;
+    _printing = true;
+    const QRectF printed = pinRectIfNeeded(printBounds());
+    setFrameAndBounds(printed, printed);
+}
+
+void DVDGraphView::endDocument()
+{
+    if (!_printing)
+        return;
+    setFrameAndBounds(_printSavedFrame, _printSavedBounds);
+    _printing = false;
+}

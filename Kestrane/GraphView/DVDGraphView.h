@@ -1,0 +1,266 @@
+// The canvas of the graph view: the project's tiles (QAVGraphTile) and their connections on a plane
+// of canvas units whose y grows upward, zoomed between a fit-everything minimum and 1.0, with a
+// 10-unit grid, the selection, the marquee, tooltips per tile, and a frame that always covers the
+// tiles and what is visible. It is the viewport of a QAVGraphScrollView: "frame" is the canvas's
+// extent in pixels (y up), "bounds" the same in canvas units, and the visible rectangle is the
+// part of the bounds the viewport shows. A QTransform maps canvas units to widget pixels.
+// The canvas never changes the project: positions, selection changes and tooltip texts go to its
+// delegate (the graph module), which also hears every invalidation and drawing pass.
+//
+//   auto* scroll = new QAVGraphScrollView(parent);
+//   auto* canvas = scroll->graphView();
+//   canvas->setDelegate(module);
+//   canvas->setItems(tiles);                     // tiles made by the module
+//   canvas->zoomToFit();
+#pragma once
+
+#include "GraphView/QAVGraphHosts.h"
+#include "GraphView/QAVTrackingLoop.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QTransform>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class DVDGraphViewDelegate;
+class QAVGraphConnection;
+class QAVGraphScrollView;
+class QLineEdit;
+
+// The redraw-rate count of the "DVDGraphViewLogFPS" debug default: passes are counted for 2 whole
+// seconds of the clock; the first pass after that answers the line to log (none for the very first
+// report, which only starts the count).
+struct DVDGraphViewPassCounter {
+    qint64 lastReport = 0;
+    int passes = 0;
+    std::optional<QString> countPass(qint64 nowSeconds);
+};
+
+class DVDGraphView : public QWidget, public QAVGraphViewP, public QAVTrackingView {
+public:
+    using TileList = std::vector<std::shared_ptr<QAVGraphTile>>;
+
+    static constexpr double kGridSpacing = 10.0;
+    static constexpr double kUnboundedLimit = 100000.0;
+    // Where a tile added without a reference goes, from the top-left corner of the visible area.
+    static constexpr QPointF kDefaultItemOffset{10, -10};
+
+    explicit DVDGraphView(QWidget* parent = nullptr);
+    ~DVDGraphView() override;
+
+    // ---- Debug defaults ("DVDGraphViewShowDebugRects", "DVDGraphViewCycleBackgroundColor",
+    // "DVDGraphViewLogFPS"), read once from the user defaults; readDebugDefaults reads them again.
+    static bool showDebugRects();
+    static void readDebugDefaults();
+
+    void setDelegate(DVDGraphViewDelegate* delegate) { _delegate = delegate; }
+    DVDGraphViewDelegate* delegate() const { return _delegate; }
+
+    // ---- Tiles ----
+    void setItems(TileList items);
+    const TileList& items() const { return _items; }
+    TileList displayedItems() const;
+    bool hasDisplayedItems() const { return hasDisplayedItemCount(1); }
+    bool hasDisplayedItemCount(size_t n) const;
+    bool isItemDisplayed(const QAVGraphTile* item) const;
+    bool isConnectionDisplayed(const QAVGraphConnection* connection) const;
+    void addItem(std::shared_ptr<QAVGraphTile> item);
+    // Places the tile near reference (else at the top left of the visible area), away from tiles
+    // already there, tells the delegate the place and adds it.
+    void addItemRelativeTo(std::shared_ptr<QAVGraphTile> item, QAVGraphTile* reference);
+    void removeItem(QAVGraphTile* item);
+    void orderFrontItems(const std::vector<QAVGraphTile*>& items);
+    void orderItemToFront(QAVGraphTile* item) { orderFrontItems({item}); }
+    void moveItemToLocation(QAVGraphTile* item, QPointF location);
+    // The front-most shown tile whose outline holds point, leaving out the excluded ones.
+    QAVGraphTile* itemAtPoint(QPointF point, const std::vector<const QAVGraphTile*>& exclude = {}) const;
+
+    void setDisplayedItemMask(uint32_t mask);
+    uint32_t displayedItemMask() const { return _displayedItemMask; }
+    // 0 no connections, 1 those of selected tiles, 2 those of all shown tiles, 3 none.
+    void setConnectionDisplayMode(int mode);
+    int connectionDisplayMode() const { return _connectionDisplayMode; }
+    void setConnectionMask(uint32_t mask);
+    void setTileSize(int size) { setTileSizeAdjustLocation(size, true); }
+    void setTileSizeAdjustLocation(int size, bool adjustLocation);
+    int tileSize() const { return _tileSize; }
+    void setLocked(bool locked);
+    bool isLocked() const { return _isLocked; }
+    void setSnapsToGrid(bool snaps) { _snapsToGrid = snaps; }
+    bool snapsToGrid() const { return _snapsToGrid; }
+    QAVGraphTile* editingItem() const { return _editingItem; }
+    QAVGraphTile* dropTarget() const { return _dropTarget; }
+    QAVGraphTile* lastAddedItem() const { return _lastAddedItem; }
+    void setProposedContentBounds(const QRectF& rect) { _proposedContentBounds = rect; }
+    QRectF proposedContentBounds() const { return _proposedContentBounds; }
+    // Title editing: ends (storing the text) or aborts the editing in progress.
+    void endEditing();
+    void abortEditing();
+
+    // ---- Selection ----
+    void selectItem(QAVGraphTile* item, bool extend);
+    void deselectItem(QAVGraphTile* item);
+    void selectAll();
+    void deselectAll();
+    void selectItemsInRect(const QRectF& rect, bool extend);
+    // The shown selected tiles in stacking order, the anchor last.
+    std::vector<QAVGraphTile*> selectedItems() const;
+    QAVGraphTile* selectedItem() const { return _lastSelectedItem; }
+    size_t selectedItemCount() const;
+    bool hasSelectedItems() const { return hasSelectedItemCount(1); }
+    bool hasSelectedItemCount(size_t n) const;
+    QRectF selectedBounds() const;
+    void getSelectedBounds(QRectF* selected, QRectF* unselected) const;
+
+    // ---- Zoom and visible area ----
+    double zoomValue() const { return _currentScale; }
+    void setZoomValue(double value);
+    void setZoomValueRelativeToPoint(double value, QPointF point);
+    double minZoomValue() const;
+    double fitToWindowZoomValue() const;
+    double adjustZoomValue(bool zoomIn) const;
+    void zoomIn() { setZoomValue(adjustZoomValue(true)); }
+    void zoomOut() { setZoomValue(adjustZoomValue(false)); }
+    void zoomToFit();
+    void zoomToSelection();
+    // The zoom command of a menu item or button: its tag in percent when not 0, else its value.
+    void zoom(int senderTag, double senderValue) { setZoomValue(senderTag != 0 ? senderTag / 100.0 : senderValue); }
+    // Toggles between the smallest zoom and 1.0; answers the sender's new state (on at 1.0).
+    bool toggleZoom(bool senderOn);
+    void setVisibleRect(const QRectF& rect);
+    QRectF visibleRect() const override;
+    void scrollRectToVisibleCenter(const QRectF& rect);
+    void scrollItemToVisibleCenter(QAVGraphTile* item);
+    // Scrolls so that the visible area starts at origin (canvas units), on the nearest whole pixel.
+    void scrollToPoint(QPointF origin);
+
+    // ---- Content, frame and bounds ----
+    QRectF contentBounds() const { return _contentBounds; }
+    QRectF updateContentBounds();
+    bool setContentBounds(QRectF rect);
+    QRectF displayContentBounds() const;
+    QRectF frameRect() const { return _frame; }
+    QRectF bounds() const { return _bounds; }
+    void setNeedsFrameUpdate(bool needs);
+    bool needsFrameUpdate() const { return _needsFrameUpdate; }
+    void updateFrameAndBoundsIfNeeded();
+    bool updateFrameAndBounds();
+    bool updateFrameAndBoundsForVisibleRect(QRectF visible, bool scaleChanged);
+    // What the scroll view proposes as the next visible rectangle; answers the one to use.
+    QRectF adjustScroll(QRectF proposed);
+
+    // ---- Canvas limits and grid ----
+    QRectF canvasBounds() const { return QRectF(_minLocation, _maxLocation); }
+    void setTopLeftCorner(QPointF corner);
+    QPointF topLeftCorner() const { return {_minLocation.x(), _maxLocation.y()}; }
+    bool isPinnedToTopLeftCorner() const;
+    QRectF pinRectIfNeeded(QRectF rect) const;
+    QPointF constrainPoint(QPointF point, bool includeMargin = false) const;
+    QRectF constrainRect(QRectF rect, bool includeMargin = false) const;
+    QPointF constrainLocationForItem(QPointF location, QAVGraphTile* item) const;
+    void moveContentIntoCanvas();
+    static QPointF constrainPointToGrid(QPointF point);
+    static QSizeF constrainSizeToGrid(QSizeF size);
+    static QRectF constrainRectToGrid(QRectF rect);
+
+    // ---- Drawing and invalidation ----
+    // Paints the dirty rectangle d (canvas units) in the canvas's order.
+    void drawRect(QPainter& painter, const QRectF& dirty);
+    QColor backgroundColor() const;
+    void setNeedsDisplayInRect(const QRectF& rect) override;
+    void setNeedsDisplayForItem(QAVGraphTile* item) override { setNeedsDisplayForItem(item, false); }
+    void setNeedsDisplayForItem(QAVGraphTile* item, bool includeConnections);
+    void setNeedsDisplayForConnections(const std::vector<std::shared_ptr<QAVGraphConnection>>& connections);
+    // Marks the whole canvas for redraw.
+    void setNeedsDisplay();
+    void setSelectionRect(const QRectF& rect);
+    QRectF selectionRect() const { return _selectionRect; }
+    // Canvas units to widget pixels, and back.
+    QTransform canvasToWidget() const;
+    QPointF convertPointFromWidget(QPointF widgetPoint) const override;
+
+    // ---- Tooltips ----
+    void updateToolTipRectForItem(QAVGraphTile* item) override;
+    // The text the tooltip shows at point (canvas units); empty where no tooltip rectangle is.
+    QString toolTipAtPoint(QPointF point);
+    size_t toolTipRectCount() const { return _toolTipRects.size(); }
+
+    // ---- Printing: frame and bounds become the tiles' extent between the two calls ----
+    QRectF printBounds() const { return _contentBounds; }
+    void beginDocument();
+    void endDocument();
+    bool isPrinting() const { return _printing; }
+
+    // ---- What tiles ask ----
+    uint32_t connectionMask() const override { return _connectionMask; }
+    bool isDrawingToScreen() const override { return !_printing; }
+    bool isScaled() const override { return _currentScale != 1.0; }
+    bool showDebugRectangles() const override { return showDebugRects(); }
+    void editItem(QAVGraphTile* item, bool select) override;
+    QWidget* widget() const override { return const_cast<DVDGraphView*>(this); }
+    QRect widgetRectForRect(const QRectF& rect) const override;
+
+    // ---- Tracking ----
+    QWidget* trackingWidget() override { return this; }
+    bool autoscroll(QPointF point) override;
+
+    // The scroll view tells the canvas when it leaves a window (window is the new one) and enters one.
+    void viewWillMoveToWindow(QWidget* window);
+    void viewDidMoveToWindow();
+
+    QAVGraphScrollView* enclosingScrollView() const;
+    QSizeF clipSize() const { return QSizeF(width(), height()); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void addToolTipForItem(QAVGraphTile* item);
+    void removeToolTipForItem(QAVGraphTile* item);
+    QAVGraphTile* precedingSelectedItem(QAVGraphTile* item) const;
+    void drawConnections(QPainter& painter, const QRectF& dirty);
+    void setFrameAndBounds(const QRectF& frame, const QRectF& bounds);
+    void logFramesPerSecond();
+    void setItemSelected(QAVGraphTile* item, bool selected);
+    void finishEditing(bool storeTitle);
+
+    TileList _items;
+    uint32_t _displayedItemMask = 0xFFFFFFFFu;
+    int _tileSize = 0;
+    int _connectionDisplayMode = 2;
+    uint32_t _connectionMask = 0xF;
+    bool _snapsToGrid = false;
+    bool _isLocked = false;
+    bool _needsFrameUpdate = false;
+    bool _isDraggingItems = false;
+    bool _isNudgingItems = false;
+    bool _printing = false;
+    DVDGraphViewDelegate* _delegate = nullptr;
+    QAVGraphTile* _editingItem = nullptr;
+    QLineEdit* _editor = nullptr;
+    QPointF _minLocation{-kUnboundedLimit, -kUnboundedLimit};
+    QPointF _maxLocation{kUnboundedLimit, kUnboundedLimit};
+    double _currentScale = 1.0;
+    QRectF _contentBounds;
+    QRectF _proposedContentBounds;
+    QRectF _selectionRect;
+    QAVGraphTile* _lastSelectedItem = nullptr;
+    QAVGraphTile* _lastAddedItem = nullptr;
+    QAVGraphTile* _dropTarget = nullptr;
+    // Frame (pixels) and bounds (canvas units) of the canvas, y up; the visible area's origin.
+    QRectF _frame;
+    QRectF _bounds;
+    QPointF _visibleOrigin;
+    std::map<int32_t, QRectF> _toolTipRects;
+    int32_t _nextToolTipTag = 1;
+    QRectF _printSavedFrame, _printSavedBounds;
+    bool _fullRedrawPending = false;
+};

@@ -1,0 +1,28 @@
+// What the graph canvas tells its owner (the graph module). The canvas never changes the project:
+// moves, selection changes and tooltips go through these calls, and every invalidation and drawing
+// pass is reported so that the owner can mirror the canvas (the floating overview).
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+class DVDGraphView;
+class QAVGraphTile;
+class QWidget;
+
+class DVDGraphViewDelegate {
+public:
+    virtual ~DVDGraphViewDelegate() = default;
+    // The canvas is about to leave its window (window is the new one or none), and has entered one.
+    virtual void graphViewWillMoveToWindow(DVDGraphView* view, QWidget* window) = 0;
+    virtual void graphViewDidMoveToWindow(DVDGraphView* view) = 0;
+    // rect (canvas units) was marked for redraw; rect was drawn.
+    virtual void graphViewNeedsDisplayInRect(const QRectF& rect) = 0;
+    virtual void graphViewDidDrawRect(const QRectF& rect) = 0;
+    // The tooltip text for the tile under the pointer (none when no tile is there).
+    virtual QString graphViewToolTipForItem(DVDGraphView* view, QAVGraphTile* item) = 0;
+    virtual void graphViewSelectionDidChange(DVDGraphView* view) = 0;
+    // How a tile's new place reaches the model.
+    virtual void graphViewDidMoveItem(DVDGraphView* view, QAVGraphTile* item, QPointF location) = 0;
+};

@@ -2,6 +2,7 @@
 // clang) for a fixed number of inputs, seeded with valid files: a bounded amount of work, not a
 // time limit.
 #include "Compiler/CVobDataCache.h"
+#include "HDCompiler/CHDVobDataCache.h"
 #include "Compiler/DVDCompileProjectInMemory.h"
 #include "ToolRunner.h"
 
@@ -96,6 +97,31 @@ TEST(CompilerFuzz, VobDataCacheReaderRunsBriefly)
     table.AppendVobu(20, 1080000, 1, 2, 1);
     ASSERT_EQ(cache.SetVOBTableAndChecksum(0, table, 7), 0u);
     ASSERT_EQ(cache.SetVOBTableAndChecksum(1, table, 8), 0u);
+    ASSERT_EQ(cache.Write(), 0u);
+    QFile file(QString::fromStdString(cache.CacheFilePath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    WriteSeed(dir.path(), 0, bytes.toStdString());
+    WriteSeed(dir.path(), 1, bytes.left(60).toStdString());
+    const std::string output = RunFuzzer(exe, dir.path());
+    EXPECT_NE(std::string::npos, output.find("Done 3000 runs")) << output;
+}
+
+TEST(CompilerFuzz, HDVobDataCacheReaderRunsBriefly)
+{
+    const auto exe = FuzzerPath("HDVobDataCacheFuzzer");
+    if (FuzzerMissing(exe))
+        GTEST_SKIP() << "fuzzer not built (needs clang and its fuzzer runtime)";
+    QTemporaryDir cacheDir, dir;
+    DVDCompileProjectInMemory project;
+    project.addTitleSet();
+    project.addTitleSet();
+    CHDVobDataCache cache(&project, cacheDir.path(), false);
+    CHDVobuTable table(kTimeCode25);
+    table.AppendVobu(0, uint64_t(0), 1, 1, 1);
+    table.AppendVobu(20, uint64_t(1080000), 1, 2, 1);
+    ASSERT_EQ(cache.SetVOBTableAndChecksum(0, table), 0u);
+    ASSERT_EQ(cache.SetVOBTableAndChecksum(1, table), 0u);
     ASSERT_EQ(cache.Write(), 0u);
     QFile file(QString::fromStdString(cache.CacheFilePath()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -281,6 +281,9 @@ TEST(HDVtsiCompile, TitleWithoutTrackIsOneDummyCellAndAStillMenu)
 {
     DVDCompileProjectInMemory project;
     project.addTitleSet();
+    // Without a track the dummies take the title set's menu format.
+    project.titleSetMenuSpecs[project.videoTitleSetAtIndex(0)] =
+        std::make_shared<DVDMenuSpec>(1920, 1080, 1, 30000.0 / 1001.0, 48, nullptr, nullptr);
     CHDDVDMapper mapper;
     ASSERT_EQ(mapper.BuildMap(&project, 1, 0), 0u);
     CHDVobuTable vobus(mapper.GetDummyVOBDefaultTimecodeFormat(0));

@@ -176,7 +176,9 @@ uint32_t TVobDataCache<VobuTable>::ReadCacheFile()
     if (archiver.FileVersion() == mForm.fileVersion)
         status = mTable.Load(archiver);
     if (status != 0) {
-        mTable.EraseContents();
+        // The records before a damaged one stay when the form keeps them (the table loaded them).
+        if (!mForm.keepLoadedRecords || archiver.FileVersion() != mForm.fileVersion)
+            mTable.EraseContents();
         LogIgnoredFile(status);
     }
     return status;

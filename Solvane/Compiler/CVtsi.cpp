@@ -79,6 +79,8 @@ uint32_t TTitleSetFile<Mat>::ReadFrom(CStdFile& file)
     const uint32_t titleStart = mVtsiMat.Field32(kTitleVobs);
     const uint32_t lastSector = mVtsiMat.Field32(kLastSectorOfVTS);
     mMenuVOBLength = menuStart && titleStart > menuStart ? titleStart - menuStart : 0;
+    // A menu VOB set start also tells of a menu domain.
+    mHasMenu = mHasMenu || menuStart != 0;
     const uint64_t used = uint64_t(2) * ifoSectors + mMenuVOBLength;
     mTitleVOBLength = uint64_t(lastSector) + 1 > used ? uint32_t(uint64_t(lastSector) + 1 - used) : 0;
     return 0;

@@ -2,11 +2,11 @@
 // content checksum of what they show so that a later build with the same content finds them again.
 //
 // CEncodeCheckSum is one such file; CEncodeCheckSumTable holds those a build used. The HD DVD build
-// keeps its rendered menus and transitions in the same tables (CHDEncodeCheckSum, CHDEncodeCheckSumTable). After the build,
-// the render folder keeps what the table names; a file of the folder is only ever removed when it
-// carries a checksum name and the project's own record (CEncodeWrittenRecord) says one of its builds
-// wrote it, so that a render folder shared with other projects or holding the user's own files loses
-// nothing that is not ours.
+// keeps its rendered menus and transitions in the same tables (CHDEncodeCheckSum,
+// CHDEncodeCheckSumTable). After the build, the render folder keeps what the table names; a file of
+// the folder is only ever removed when it carries a checksum name and the project's own record
+// (CEncodeWrittenRecord) says one of its builds wrote it, so that a render folder shared with other
+// projects or holding the user's own files loses nothing that is not ours.
 #pragma once
 
 #include <QJsonObject>

@@ -151,11 +151,18 @@ std::string TVobDataCache<VobuTable>::CacheFilePath() const
 template <class VobuTable>
 void TVobDataCache<VobuTable>::LogIgnoredFile(uint32_t status) const
 {
-    QString text = CDVDCompileMessenger::GetLocString(QStringLiteral("VOBDataCache Ignored"));
+    // A table that kept the records before a damaged one names the last record it keeps.
+    const uint32_t kept = mTable.Count();
+    QString text = CDVDCompileMessenger::GetLocString(kept ? QStringLiteral("VOBDataCache Partly Used")
+                                                           : QStringLiteral("VOBDataCache Ignored"));
     if (text.isEmpty())
-        text = QStringLiteral("The build cache %1 cannot be used (error %2); every title set is multiplexed again.");
-    const QString line = text.arg(QFile::decodeName(CacheFilePath().c_str()),
-                                  QStringLiteral("0x%1").arg(status, 8, 16, QLatin1Char('0')));
+        text = kept ? QStringLiteral("The build cache %1 is damaged after record %3 (error %2); the title sets after "
+                                     "it are multiplexed again.")
+                    : QStringLiteral("The build cache %1 cannot be used (error %2); every title set is multiplexed "
+                                     "again.");
+    const QString path = QFile::decodeName(CacheFilePath().c_str());
+    const QString code = QStringLiteral("0x%1").arg(status, 8, 16, QLatin1Char('0'));
+    const QString line = kept ? text.arg(path, code, QString::number(kept)) : text.arg(path, code);
     DVDInterThreadMessenger::SendMessageStringWithoutArgsForProject(mProject, line, eDVDLogWarning);
 }
 
@@ -241,7 +248,8 @@ bool TVobDataCache<VobuTable>::IsVOBUpToDate(uint8_t index, uint64_t trackCheckS
 }
 
 template <class VobuTable>
-uint32_t TVobDataCache<VobuTable>::GetVOBTable(uint8_t index, VobuTable& table, bool onlyWhenUpToDate, uint64_t trackCheckSum)
+uint32_t TVobDataCache<VobuTable>::GetVOBTable(uint8_t index, VobuTable& table, bool onlyWhenUpToDate,
+                                               uint64_t trackCheckSum)
 {
     const TVobCheckSum<VobuTable>* entry = mTable.At(index);
     if (!entry || (onlyWhenUpToDate && !IsVOBUpToDate(index, trackCheckSum)))

@@ -186,7 +186,6 @@ static uint32_t CompileTitlePGC(CVtsi& vtsi, const TitleContext& x, uint16_t p)
 
     // 3. The streams and operations of the story, or of the whole track.
     const TitleSetCompile::TitleSource source = TitleSetCompile::TitleSourceOf(client, x.track, p);
-    const DVDOID story = source.story;
     pgc->SetUOP(source.uops);
     pgc->SetNumAudioTracks(x.numAudio, source.audioFlags);
     pgc->SetNumSubTitleTracks(x.numSubpictures, source.subpictureFlags);
@@ -220,19 +219,8 @@ static uint32_t CompileTitlePGC(CVtsi& vtsi, const TitleContext& x, uint16_t p)
     pgc->SetPlaybackTime(PlaybackTime(duration, x.vobus.GetTimeCodeFormat()));
     pgc->mGI.bytes[PGC_GI::kNumCells] = uint8_t(pgcCells);
 
-    // 11. The title's end action after the chapter's. A title may leave its domain only by a call
-    // (JumpSS is for first play and the menus): the relay is called with resume cell 1, as the
-    // chapter ends do.
-    uint16_t relay = 0, kind = 0, number = 0, element = 0, other = 0;
-    if (mapper->GetTitleEndTarget(t, &relay, kind, number, element, other)) {
-        const int16_t end = pgc->InstallVTSPostCommandJump(int16_t(pgc->mCmdt.NumPost()), kind, number, element,
-                                                           other, relay, 1);
-        pgc->mCmdt.SetNumPost(uint16_t(std::max<int16_t>(end, 0)));
-    }
-
-    // 12. The still after playback.
-    if (story ? client->isStoryWaitAfterPlayback(story) : client->isTrackWaitAfterPlayback(x.track))
-        pgc->InstallPGCStillTime(story ? client->getStoryStillTime(story) : client->getTrackStillTime(x.track));
+    // 11-12. The title's end action after the chapters', and the still after playback.
+    TitleSetCompile::InstallTitleEndAndStill(client, mapper, t, x.track, source, *pgc);
     return 0;
 }
 

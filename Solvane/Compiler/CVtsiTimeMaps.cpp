@@ -36,8 +36,14 @@ long cellIndexOfMarker(const DVDCompileProject& client, DVDOID track, DVDOID mar
 
 ETimeCodeFormat tableFormat(const CVobuTable& table) { return table.GetTimeCodeFormat(); }
 ETimeCodeFormat tableFormat(const CHDVobuTable& table) { return table.GetTCFormat(); }
-void appendCoarseVobu(CVobuTable& table, uint32_t sector, uint32_t frame) { table.AppendVobuAtFrame(sector, frame, 1, 1, 1); }
-void appendCoarseVobu(CHDVobuTable& table, uint32_t sector, uint32_t frame) { table.AppendVobu(sector, frame, 1, 1, 1); }
+void appendCoarseVobu(CVobuTable& table, uint32_t sector, uint32_t frame)
+{
+    table.AppendVobuAtFrame(sector, frame, 1, 1, 1);
+}
+void appendCoarseVobu(CHDVobuTable& table, uint32_t sector, uint32_t frame)
+{
+    table.AppendVobu(sector, frame, 1, 1, 1);
+}
 
 // The VOBU that plays at scr; the last one for a time at or past the table's end.
 template <class VobuTable>
@@ -155,8 +161,9 @@ uint32_t TitleSetTimeMaps::SetupPlaylistTMap(CVtsTmapt& maps, const DVDCompilePr
         CTimeCode duration(trackFormat);
         PlaylistDuration(client, mapper, cells, vts, p, &duration, vobuTable);
         const int64_t frames = std::max<int64_t>(duration.GetTotalFrames(), 0);
-        const TmapGeometry geometry = TmapGeometryForSeconds(uint64_t(frames) / uint64_t(framesPerSecond), hasTrack,
-                                                             countPartSecond && uint64_t(frames) % uint64_t(framesPerSecond) != 0);
+        const bool partSecond = countPartSecond && uint64_t(frames) % uint64_t(framesPerSecond) != 0;
+        const TmapGeometry geometry =
+            TmapGeometryForSeconds(uint64_t(frames) / uint64_t(framesPerSecond), hasTrack, partSecond);
         maps.SetTMU(p, geometry.timeUnit);
         if (const uint32_t status = maps.SetNumMapEntries(p, geometry.entries))
             return status;

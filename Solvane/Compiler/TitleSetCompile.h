@@ -1,9 +1,9 @@
 // The steps of a title set's compile that the DVD-Video (CVtsi) and HD DVD (CHDVtsi) title sets take
 // alike, over either program chain (CPGCI, CHDPGCI) and PGC table: a title's chapter-end commands, its
-// cells chapter by chapter, its display condition, the previous and next relay PGCs, the other menu
-// sources (subtitle, audio, angle, chapter menus) and the title-key routers of the root menu. What the
-// two chains store differently (the program map's width, a menu's type in the search pointer) comes
-// in as overloads or arguments.
+// cells chapter by chapter, its display condition, its end action and still, the previous and next
+// relay PGCs, the other menu sources (subtitle, audio, angle, chapter menus) and the title-key
+// routers of the root menu. What the two chains store differently (the program map's width, a menu's
+// type in the search pointer) comes in as overloads or arguments.
 #pragma once
 
 #include "Compiler/CCellManager.h"
@@ -218,6 +218,24 @@ uint32_t FillTitleCells(const DVDCompileProject* client, CDVDMapper* mapper, con
         }
     }
     return 0;
+}
+
+// After title t's chapters: its end action and the still after playback. A title may leave its domain
+// only by a call (JumpSS is for first play and the menus): the relay is called with resume cell 1, as
+// the chapter ends do.
+template <class PGCI>
+void InstallTitleEndAndStill(const DVDCompileProject* client, CDVDMapper* mapper, uint16_t t, DVDOID track,
+                             const TitleSource& source, PGCI& pgc)
+{
+    uint16_t relay = 0, kind = 0, number = 0, element = 0, other = 0;
+    if (mapper->GetTitleEndTarget(t, &relay, kind, number, element, other)) {
+        const int16_t end = pgc.InstallVTSPostCommandJump(int16_t(pgc.mCmdt.NumPost()), kind, number, element, other,
+                                                          relay, 1);
+        pgc.mCmdt.SetNumPost(uint16_t(std::max<int16_t>(end, 0)));
+    }
+    const DVDOID story = source.story;
+    if (story ? client->isStoryWaitAfterPlayback(story) : client->isTrackWaitAfterPlayback(track))
+        pgc.InstallPGCStillTime(story ? client->getStoryStillTime(story) : client->getTrackStillTime(track));
 }
 
 // The title's precondition: the track's (for the track's title, or when it applies to the stories)

@@ -29,8 +29,8 @@ QString CHDVtsi::BupName(uint32_t titleSetNumber)
 uint32_t CHDVtsi::WriteFiles(const QString& directory, uint32_t titleSetNumber)
 {
     const QDir dir(directory);
-    return InformationFile::WriteWithBackup(dir.filePath(IfoName(titleSetNumber)), dir.filePath(BupName(titleSetNumber)),
-                                            *this);
+    return InformationFile::WriteWithBackup(dir.filePath(IfoName(titleSetNumber)),
+                                            dir.filePath(BupName(titleSetNumber)), *this);
 }
 
 uint32_t CHDVtsi::SetupVobuAdmap(const CHDVobuTable& vobuTable)

@@ -98,7 +98,6 @@ static uint32_t CompileHDTitlePGC(CHDVtsi& vtsi, const HDTitleContext& x, uint16
 
     // The streams and operations of the story, or of the whole track.
     const TitleSetCompile::TitleSource source = TitleSetCompile::TitleSourceOf(client, x.track, p);
-    const DVDOID story = source.story;
     pgc->SetUOP(source.uops);
     if (const uint32_t status = pgc->SetNumAudioTracks(x.numAudio, source.audioFlags))
         return status;
@@ -130,18 +129,8 @@ static uint32_t CompileHDTitlePGC(CHDVtsi& vtsi, const HDTitleContext& x, uint16
     if (const uint32_t status = pgc->SetNumCells(pgcCells))
         return status;
 
-    // The title's end action after the chapters'. Like a chapter end it calls its relay with resume
-    // cell 1.
-    uint16_t relay = 0, kind = 0, number = 0, element = 0, other = 0;
-    if (mapper->GetTitleEndTarget(t, &relay, kind, number, element, other)) {
-        const int16_t end = pgc->InstallVTSPostCommandJump(int16_t(pgc->mCmdt.NumPost()), kind, number, element,
-                                                           other, relay, 1);
-        pgc->mCmdt.SetNumPost(uint16_t(std::max<int16_t>(end, 0)));
-    }
-
-    // The still after playback.
-    if (story ? client->isStoryWaitAfterPlayback(story) : client->isTrackWaitAfterPlayback(x.track))
-        pgc->InstallPGCStillTime(story ? client->getStoryStillTime(story) : client->getTrackStillTime(x.track));
+    // The title's end action after the chapters', and the still after playback.
+    TitleSetCompile::InstallTitleEndAndStill(client, mapper, t, x.track, source, *pgc);
     return 0;
 }
 
@@ -275,7 +264,7 @@ uint32_t CHDVtsi::CompileVTSM(DVDCompileProject* client, unsigned long vtsIndex,
     if (dummy && mVtsmPgciUT.GetNumLUs() == 0)
         TitleSetCompile::SizeMenuUnits(mVtsmPgciUT, client, mapper, vts);
 
-    // The menu domain and its attributes: the menu spec's, else the dummy EVO's video.
+    // The menu domain and its attributes: those of the title set's menus, else the dummy EVO's video.
     mHasMenu = true;
     const std::shared_ptr<DVDMenuSpec> spec = client->videoTitleSetMenuSpec(client->videoTitleSetAtIndex(vts));
     if (spec)
@@ -315,10 +304,11 @@ uint32_t CHDVtsi::InstallOtherMenuSources(DVDCompileProject* client, unsigned lo
         return COMP_INTERNAL_ERR;
     // The HD DVD pointer holds the entry flag in bit 7 of its first byte and the menu type in the high
     // half of its second.
-    TitleSetCompile::InstallOtherMenuSources(mapper, mVtsmPgciUT, uint32_t(vtsIndex), [](uint8_t* pointer, uint8_t type) {
+    const auto markType = [](uint8_t* pointer, uint8_t type) {
         pointer[0] = uint8_t(pointer[0] | 0x80);
         pointer[1] = uint8_t((pointer[1] & 0x0F) | type << 4);
-    });
+    };
+    TitleSetCompile::InstallOtherMenuSources(mapper, mVtsmPgciUT, uint32_t(vtsIndex), markType);
     return 0;
 }
 

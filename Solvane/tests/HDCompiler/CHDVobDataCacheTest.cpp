@@ -166,6 +166,7 @@ TEST_F(HDVobDataCacheTest, ADamagedRecordKeepsTheRecordsBeforeIt)
     EXPECT_TRUE(cache.IsVOBUpToDate(0));
     EXPECT_FALSE(cache.IsVOBUpToDate(1));
     ASSERT_EQ(log->lines().size(), 1u);
+    EXPECT_TRUE(log->texts().front().contains(QStringLiteral("damaged after record 1"))) << buildLog().toStdString();
 
     // Another version, or a wrong marker: an empty table, logged.
     for (const QByteArray& foreign : {QByteArray::fromHex("00001001") + bytes.mid(4),
@@ -174,7 +175,9 @@ TEST_F(HDVobDataCacheTest, ADamagedRecordKeepsTheRecordsBeforeIt)
         log->clear();
         CHDVobDataCache other(&project, dir.path(), true);
         EXPECT_EQ(other.GetNumEntries(), 0u);
-        EXPECT_EQ(log->lines().size(), 1u);
+        ASSERT_EQ(log->lines().size(), 1u);
+        EXPECT_TRUE(log->texts().front().contains(QStringLiteral("every title set is multiplexed again")))
+            << buildLog().toStdString();
     }
 }
 

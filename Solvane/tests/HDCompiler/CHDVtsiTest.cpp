@@ -57,8 +57,8 @@ struct HDTitleSetFixture {
         track = project.add(trackObject);
         vobus.SetTotalBlocks(kHDVtsiSectorsPerVobu * vobu);
         vobus.SetTotalFrames(totalFrames);
-        project.facts(track).trackSpec =
-            std::make_shared<DVDTrackSpec>(1920, 1080, 1, 30.0, 0, std::vector<std::shared_ptr<DVDAudioSpec>>{}, nullptr);
+        project.facts(track).trackSpec = std::make_shared<DVDTrackSpec>(
+            1920, 1080, 1, 30.0, 0, std::vector<std::shared_ptr<DVDAudioSpec>>{}, nullptr);
     }
 
     void map()
@@ -337,11 +337,23 @@ TEST(HDVtsiCompile, PreconditionOnRegisterEightComparesTheShiftedValue)
     uint16_t kind = 0, number = 0, element = 0, relay = 0, other = 0;
     ASSERT_TRUE(f.mapper.GetTitleCondJumpTarget(0, kind, number, element));
     f.mapper.TranslateCrossVTSMTarget(255, relay, kind, number, element, other);
+    // The precondition takes the five lines the chapter router keeps free in front of it.
     CHDPGCI expected;
+    ASSERT_EQ(expected.InstallVtsChapterRouterCmds(2, 0, 0, 0), 0u);
     ASSERT_EQ(expected.InsertMoviePreCondition(8, 3072, 1, kind, number, element, relay), 0u);
     const CHDPGCI& title = *f.vtsi.mVtsPgcit.GetPGCI(0);
-    for (uint16_t i = 0; i < 6; ++i)
+    for (uint16_t i = 0; i < 5; ++i)
         EXPECT_EQ(title.mCmdt.mPre[i], expected.mCmdt.mPre[i]) << i;
+    // The highlighted-button register holds the button number times 1024: button 3 passes the test
+    // and plays chapter 1; the plain value 3 does not.
+    for (const uint16_t value : {uint16_t(3 << 10), uint16_t(3)}) {
+        Machine m;
+        m.hd = true;
+        m.s[8] = value;
+        m.g[5] = 1;
+        const Machine::Exit e = m.run(pre(title));
+        EXPECT_EQ(e.form == kBreak, value == 3072) << value << " left at line " << e.line;
+    }
 }
 
 TEST(HDVtsiCompile, ChapterRouterAndRelayLeadToTheChaptersTheyName)
@@ -356,28 +368,32 @@ TEST(HDVtsiCompile, ChapterRouterAndRelayLeadToTheChaptersTheyName)
     ASSERT_EQ(f.vtsi.Compile(&f.project, 0, &f.vobus, &f.mapper), 0u);
     CHDPGCI& title = *f.vtsi.mVtsPgcit.GetPGCI(0);
 
-    // The chapter router plays the chapter that the word in GPRM2 names.
-    for (uint16_t chapter = 0; chapter < 3; ++chapter) {
+    // The chapter router plays the chapter that GPRM5 names: chapter 1 from the start, the others
+    // by a link to their program.
+    for (uint16_t chapter = 1; chapter <= 3; ++chapter) {
         Machine m;
         m.hd = true;
-        m.g[2] = uint16_t(0xC000 | 1 << 7 | chapter);
+        m.g[5] = chapter;
         const Machine::Exit e = m.run(pre(title));
-        if (chapter == 0) {
+        if (chapter == 1) {
             EXPECT_EQ(e.form, kBreak);
         } else {
             EXPECT_EQ(e.form, kLinkPGN) << chapter;
-            EXPECT_EQ(e.target, chapter + 1u);
+            EXPECT_EQ(e.target, chapter);
         }
+        EXPECT_EQ(m.g[5], 0) << chapter;
     }
-    // The next relay jumps to title 2, the second title set's.
+    // The next relay calls the manager menus' movie relay (VMGM PGC 2, resume cell 1) with GPRM3
+    // naming chapter 1 of title 2, the second title set's title.
     const uint16_t relayIndex = IfoBytes::Get16(title.mGI.bytes + HD_PGC_GI::kNextPGC);
     ASSERT_EQ(relayIndex, 2u);
     CHDPGCI& relay = *f.vtsi.mVtsPgcit.GetPGCI(uint16_t(relayIndex - 1));
     Machine m;
     m.hd = true;
     const Machine::Exit e = m.run(pre(relay));
-    EXPECT_EQ(e.form, kJumpTT);
+    EXPECT_EQ(e.form, kCallSSVMGMPGC);
     EXPECT_EQ(e.target, 2u);
+    EXPECT_EQ(m.g[3], 1 * 256 + 2);
     EXPECT_EQ(relay.NumCells(), title.NumCells());
 }
 
@@ -413,9 +429,17 @@ TEST(HDVtsiCompile, MenuSourcesAndKeyRouters)
     f.mapper.GetMovieKeyPGCs(0, &total, playlists.data(), keys.data());
     playlists[60] = keys[60] = 100;
     const uint16_t counts[3] = {25, 25, 10};
-    for (uint16_t r = 1; r < 3; ++r) {
+    for (uint16_t r = 0; r < 3; ++r) {
         CHDPGCI expected;
         ASSERT_EQ(expected.InstallKeyRouter(counts[r], playlists.data() + 25 * r, keys.data() + 25 * r), 0u);
+        if (r == 0) {
+            // Router 0 also carries the root key commands and the root key router over all three.
+            const uint32_t menuRouter = f.mapper.GetVTSNumMenuRouterPGCs(0) ? f.mapper.GetVTSMenuRouterPGC(0, 0) : 0;
+            const uint32_t cmdSeqRouter =
+                f.mapper.GetVTSNumCmdSeqRouterPGCs(0) ? f.mapper.GetVTSCmdSeqRouterPGC(0, 0) : 0;
+            expected.InstallVTSMRootKeyCmds(menuRouter, cmdSeqRouter, f.mapper.GetVTSFPSetupPGC(0));
+            expected.InstallRootKeyRouter(3, root, 25, playlists.data(), keys.data());
+        }
         for (uint16_t n = 0; n < counts[r]; ++n) {
             uint16_t kind = 0, number = 0, element = 0, other = 0, relay = 0;
             const uint32_t pair = 25u * r + n;
@@ -429,7 +453,4 @@ TEST(HDVtsiCompile, MenuSourcesAndKeyRouters)
         for (uint16_t i = 0; i < expected.mCmdt.NumPre(); ++i)
             EXPECT_EQ(router.mCmdt.mPre[i], expected.mCmdt.mPre[i]) << "router " << r << " line " << i;
     }
-    // Router 0 also carries the root key commands and the root key router over all three.
-    EXPECT_GT(f.vtsi.mVtsmPgciUT.GetPGCI(0, uint16_t(root))->mCmdt.NumPre(),
-              f.vtsi.mVtsmPgciUT.GetPGCI(0, uint16_t(root + 1))->mCmdt.NumPre());
 }
